@@ -8,6 +8,7 @@
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
+#include "ponta_a_ponta/processo_novo.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
@@ -456,24 +457,7 @@ bool logTemPronto() {
 // What a new process of the program would start with: the services a quit left behind are
 // dropped, the vault is the desktop's (on a service name of this run), and the same home.
 void novoProcesso(const QString& servicoDoCofre) {
-    Db::reiniciarParaTeste();
-    Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servicoDoCofre));
-    AppState::instance().reiniciarParaTeste();
-    ArranqueLumora::instance().reiniciarParaTeste();
-    janela_secundaria::_desmarcarParaTeste();
-    Bandeja::instance().reiniciarParaTeste();
-    ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
-    AtualizadorDeProvedores::instance().reiniciarParaTeste();
-    StatusDasConversas::instance().reiniciarParaTeste();
-    VigiaDeTravamento::reiniciarParaTeste();
-    Updater::instance().trabalhoEmCurso = nullptr;
-    InstanciaUnica::instance().reiniciarParaTeste();
-    DeepLinks::instance().reiniciarParaTeste();
-    ServicosDoDestino::instance().reiniciarParaTeste();
-    PushLumora::instance().abrirLink = nullptr;
-    AvisoNoTopo::esconderAvisos();
-    NavegacaoDaBarraDesktop::instance().reiniciarParaTeste();
-    TelasNoLayout::instance().reiniciarParaTeste();
+    ponta_a_ponta::processoNovo(servicoDoCofre);
     QFile::remove(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
 }
 

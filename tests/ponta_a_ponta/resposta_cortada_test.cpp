@@ -8,6 +8,7 @@
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
+#include "ponta_a_ponta/processo_novo.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/atualizacoes/updater.h"
@@ -104,27 +105,8 @@ ChatPage* chatNaTela() {
     return l.isEmpty() ? nullptr : l.first();
 }
 
-// What a new process of the program starts with: the services left behind are dropped,
-// the vault is the desktop's (on a service name of this run).
 void processoNovo(const QString& servicoDoCofre) {
-    Db::reiniciarParaTeste();
-    Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servicoDoCofre));
-    AppState::instance().reiniciarParaTeste();
-    ArranqueLumora::instance().reiniciarParaTeste();
-    janela_secundaria::_desmarcarParaTeste();
-    Bandeja::instance().reiniciarParaTeste();
-    ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
-    AtualizadorDeProvedores::instance().reiniciarParaTeste();
-    StatusDasConversas::instance().reiniciarParaTeste();
-    VigiaDeTravamento::reiniciarParaTeste();
-    Updater::instance().trabalhoEmCurso = nullptr;
-    InstanciaUnica::instance().reiniciarParaTeste();
-    DeepLinks::instance().reiniciarParaTeste();
-    ServicosDoDestino::instance().reiniciarParaTeste();
-    PushLumora::instance().abrirLink = nullptr;
-    AvisoNoTopo::esconderAvisos();
-    NavegacaoDaBarraDesktop::instance().reiniciarParaTeste();
-    TelasNoLayout::instance().reiniciarParaTeste();
+    ponta_a_ponta::processoNovo(servicoDoCofre);
 }
 
 QPointer<QWidget> abrirOPrograma() {

@@ -1,0 +1,54 @@
+#pragma once
+
+// What a new process of the program starts with, for the end-to-end tests that start the
+// program again in the same test process: the services a quit (or a killed process) left
+// behind are dropped and the vault is the desktop's, on a service name of the run.
+
+#include "core/app_state/app_state.h"
+#include "core/atualizacoes/updater.h"
+#include "core/avisos/bandeja.h"
+#include "core/avisos/contador_icone.h"
+#include "core/avisos/push.h"
+#include "core/base/janela_secundaria.h"
+#include "core/conversas/status_na_lista.h"
+#include "core/desktop/arranque.h"
+#include "core/desktop/deep_links.h"
+#include "core/diagnostico/vigia_de_travamento.h"
+#include "core/provedores/atualizacao_provedores.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "data/store_cofre.h"
+#include "plataforma/instancia_unica.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/destino_do_aviso.h"
+#include "ui/navegacao/lumora_title_bar.h"
+#include "ui/navegacao/tela_no_layout.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <memory>
+
+namespace ponta_a_ponta {
+
+inline void processoNovo(const QString& servicoDoCofre) {
+    Db::reiniciarParaTeste();
+    Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servicoDoCofre));
+    AppState::instance().reiniciarParaTeste();
+    ArranqueLumora::instance().reiniciarParaTeste();
+    janela_secundaria::_desmarcarParaTeste();
+    Bandeja::instance().reiniciarParaTeste();
+    ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+    AtualizadorDeProvedores::instance().reiniciarParaTeste();
+    StatusDasConversas::instance().reiniciarParaTeste();
+    VigiaDeTravamento::reiniciarParaTeste();
+    Updater::instance().trabalhoEmCurso = nullptr;
+    InstanciaUnica::instance().reiniciarParaTeste();
+    DeepLinks::instance().reiniciarParaTeste();
+    ServicosDoDestino::instance().reiniciarParaTeste();
+    PushLumora::instance().abrirLink = nullptr;
+    AvisoNoTopo::esconderAvisos();
+    NavegacaoDaBarraDesktop::instance().reiniciarParaTeste();
+    TelasNoLayout::instance().reiniciarParaTeste();
+}
+
+} // namespace ponta_a_ponta
