@@ -127,7 +127,7 @@ struct PaginaDoProvedor : ::testing::Test {
     static ModelSheet* abrirModelos(QWidget& janela, const ProviderProfile& p, QSize tamanho,
                                     ProviderPage*& pagina) {
         janela.resize(tamanho);
-        pagina = new ProviderPage(nullptr, p, &janela);
+        pagina = new ProviderPage(nullptr, p, AppState::instance().provedores(), &janela);
         pagina->resize(tamanho);
         janela.show();
         pagina->findChild<QAction*>(u"buscarModelos"_qs)->trigger();
@@ -478,7 +478,8 @@ TEST_F(PaginaDoProvedor, TheHouseProfileAndTheKeyLink) {
     // address is shown at the top of the window.
     QWidget janela;
     janela.resize(1000, 900);
-    auto* pagina = new ProviderPage(presets::presetById(u"openai"_qs), std::nullopt, &janela);
+    auto* pagina = new ProviderPage(presets::presetById(u"openai"_qs), std::nullopt,
+                                    AppState::instance().provedores(), &janela);
     pagina->resize(1000, 900);
     QPushButton* link = pagina->botao(u"pegarChave"_qs);
     ASSERT_TRUE(link);
@@ -527,7 +528,7 @@ TEST_F(PaginaDoProvedor, TheVisibleModelsFieldStoresTheSheetsChoice) {
         p.models << u"m"_qs + QString::number(i);
     QWidget janela;
     janela.resize(1000, 900);
-    auto* pagina = new ProviderPage(nullptr, p, &janela);
+    auto* pagina = new ProviderPage(nullptr, p, AppState::instance().provedores(), &janela);
     pagina->resize(1000, 900);
     janela.show();
     EXPECT_EQ(pagina->textoDosVisiveis(), u"Todos (12)");
