@@ -117,7 +117,7 @@ public:
         const AppState& estado = AppState::instance();
         QList<ProviderProfile> perfis;
         for (const Conversation& c : estado.lista().conversas()) {
-            const auto sessao = estado.sessoes.value(c.id);
+            const auto sessao = estado.motor().sessoes().value(c.id);
             if (!sessao || !sessao->gerando) continue;
             if (auto perfil = estado.provedores().provedorDaConversa(c)) perfis << *perfil;
         }
@@ -154,8 +154,6 @@ void AppState::_criarServicos() {
     _conversaAberta = std::make_unique<ConversaAberta>(*_anfitriaoDaConversaAberta);
     _anfitriaoDosAjustes = criarAnfitriaoDosAjustes(*this);
     _ajustes = std::make_unique<AjustesDaConversa>(*_anfitriaoDosAjustes);
-    _anfitriaoDoMotor = criarAnfitriaoDoMotor(*this);
-    _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
     _anfitriaoDoEnvio = criarAnfitriaoDoEnvio(*this);
     _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio);
     _envio->ligar();
@@ -247,7 +245,6 @@ qint64 AppState::_agoraSeg() {
 
 // Sessions go first: a cancelled turn must find nothing it reads already gone.
 void AppState::reiniciarParaTeste() {
-    _reiniciarMotorDoTurno();
     _motor->reiniciarParaTeste();
     _provedores->reiniciarParaTeste();
     _lista->reiniciarParaTeste();
@@ -273,23 +270,6 @@ void AppState::_reiniciarRaiz() {
     _trabalhoAtivoParaTeste = -1;
 }
 
-void AppState::_reiniciarMotorDoTurno() {
-    for (const auto& s : std::as_const(sessoes)) {
-        s->cancelada = true;
-        s->cancelarTemporizadores();
-    }
-    desvioNaGeracao = nullptr;
-    sessoes.clear();
-    finalizacoesPendentes.clear();
-    areasIsoladasPorMensagem.clear();
-    retomadasPendentes.clear();
-    retomadasRecusadas.clear();
-    compactando = false;
-    textoOcrDaImagem.clear();
-    marcasDeAnexo.clear();
-    falhasRecentes.clear();
-}
-
 QCoro::Task<> AppState::setTheme(QString modo) {
     _themeMode = modo;
     co_await Store::instance().setThemeMode(modo);
@@ -303,10 +283,10 @@ Json AppState::retratoParaVigia() const {
     for (const Message& m : mensagens) {
         cartoes += int(m.acoes.size());
         // The context meter's own measure: the mentions of a prompt count too.
-        maiorTokens = std::max(maiorTokens, _medidaDoTexto(m).tokens);
+        maiorTokens = std::max(maiorTokens, _motor->medidaDoTexto(m).tokens);
     }
     Json o = Json::object();
-    o["gerando"] = streaming();
+    o["gerando"] = _motor->streaming();
     o["mensagens"] = mensagens.size();
     o["cartoes"] = cartoes;
     o["maior_tokens"] = maiorTokens;
@@ -314,7 +294,7 @@ Json AppState::retratoParaVigia() const {
     o["tarefas"] = Tarefas::instance().tudo().size();
     o["missoes"] = MissoesLongas::instance().totalRegistradas();
     o["linhas"] = _lista->linhas().size();
-    o["sessoes"] = sessoes.size();
+    o["sessoes"] = _motor->sessoes().size();
     return o;
 }
 
@@ -347,4 +327,10 @@ QString AppState::erroParaTela(const std::optional<QString>& erro) const {
         return idioma::t(QStringLiteral("Sem conexão com o servidor agora. Tente de novo em instantes."));
     return idioma::t(
         QStringLiteral("Não consegui responder agora. Tente de novo; se continuar, fale com o suporte."));
+}
+
+UsoDoContexto AppState::usoContextoDetalhadoDe(const QList<Message>& mensagens,
+                                               const std::optional<Conversation>& conversa,
+                                               const std::optional<QString>& modelo) const {
+    return _motor->usoContextoDetalhadoDe(mensagens, conversa, modelo);
 }

@@ -9,6 +9,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "sync/zu_sync.h"
 
 namespace {
@@ -56,12 +57,7 @@ public:
 
     void fecharConversaAberta() override { _raiz.conversaAberta().fechar(); }
     void cancelarTurnos() override {
-        const auto vivas = _raiz.sessoes;
-        for (const auto& sessao : vivas) {
-            sessao->cancelarTemporizadores();
-            _raiz._cancelarSessao(sessao);
-        }
-        _raiz.sessoes.clear();
+        _raiz.motor().cancelarTodasAsSessoes();
     }
     void esquecerFilasNaMemoria() override { _raiz.envio().limparFilasDaMemoria(); }
     void esquecerProjetosDoEspaco() override { _raiz.sincronia().esquecerProjetosDoEspaco(); }
