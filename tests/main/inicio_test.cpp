@@ -338,8 +338,9 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
         return marca(u"aberta"_qs) == StatusNaLista::rodando && marca(u"outra"_qs) == StatusNaLista::rodando;
     }));
     portao->completar();
-    ASSERT_TRUE(apoio::girarAte(
-        [&] { return !estado.motor().conversaOcupada(u"aberta"_qs) && !estado.motor().conversaOcupada(u"outra"_qs); }));
+    ASSERT_TRUE(apoio::girarAte([&] {
+        return !estado.motor().conversaOcupada(u"aberta"_qs) && !estado.motor().conversaOcupada(u"outra"_qs);
+    }));
     ASSERT_TRUE(apoio::girarAte([&] { return marca(u"outra"_qs) == StatusNaLista::concluido; }));
     EXPECT_EQ(marca(u"aberta"_qs), StatusNaLista::nenhum);
     // The icon's unread badge, switched on after the first frame, counts the unseen finished

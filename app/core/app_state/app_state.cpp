@@ -183,19 +183,14 @@ void AppState::_criarServicos() {
 
 AppState::~AppState() = default;
 
-// The hooks and services each block installs, at start and again after a test reset.
-void AppState::_valoresIniciais() {
-    _valoresIniciaisDaRaiz();
-    _lista->ligar();
-    _religador->instalarGanchos();
+void AppState::guardarFraseLegivel(const QString& frase) {
+    if (!_frasesJaLegiveis.contains(frase)) _frasesJaLegiveis.append(frase);
 }
 
-void AppState::_valoresIniciaisDaRaiz() {
-    store = &Store::instance();
-    db = &Db::instance();
-    _filaMudouPeloEventoGancho = [](QString id) {
-        return FilasDePrompts::_filaMudouPeloEvento(std::move(id));
-    };
+// The hooks and services each block installs, at start and again after a test reset.
+void AppState::_valoresIniciais() {
+    _lista->ligar();
+    _religador->instalarGanchos();
 }
 
 namespace servicos {
@@ -239,10 +234,6 @@ PlanoDaConversa& plano() {
 
 } // namespace servicos
 
-qint64 AppState::_agoraSeg() {
-    return relogio::agoraMs() / 1000;
-}
-
 // Sessions go first: a cancelled turn must find nothing it reads already gone.
 void AppState::reiniciarParaTeste() {
     _motor->reiniciarParaTeste();
@@ -262,11 +253,11 @@ void AppState::reiniciarParaTeste() {
 }
 
 void AppState::_reiniciarRaiz() {
-    frasesJaLegiveis.clear();
+    _frasesJaLegiveis.clear();
     _themeMode = QStringLiteral("system");
     emPrimeiroPlano = true;
-    encerrando = false;
-    automacoesPodemRodar = false;
+    _encerrando = false;
+    _automacoesPodemRodar = false;
     _trabalhoAtivoParaTeste = -1;
 }
 
@@ -311,7 +302,7 @@ QString AppState::erroParaTela(const std::optional<QString>& erro) const {
     if (t.startsWith(u"requisicao_recusada: "))
         return idioma::t(
             QStringLiteral("O servidor recusou esta mensagem. Revise o conteúdo antes de enviar novamente."));
-    for (const QString& frase : frasesJaLegiveis)
+    for (const QString& frase : _frasesJaLegiveis)
         if (t.contains(frase)) return frase;
     if (t.startsWith(u"resposta_vazia"))
         return idioma::t(QStringLiteral("O modelo não conseguiu responder desta vez. Tente de novo."));

@@ -1,21 +1,15 @@
 #pragma once
 
-// The one central state object of a process. It holds the provider profiles, the
-// loaded conversation list, the open conversation and its messages, the live turn
-// sessions, the local prompt queues and their stop reasons, the account snapshot and
-// the marks that keep asynchronous work from running twice. Screens read its fields
-// and rebuild on mudou(); every change to conversations that the person sees goes
-// through it.
+// The one central state object of a process: the root that owns the services (provider
+// profiles, account session and sync, conversation list, open conversation, settings, turn
+// engine, prompt queues, reconnection, review, workers, plan), wires their hosts and relays
+// their mudou() to its own, and keeps boot, shutdown, the test reset and the foreground flag.
+// Screens rebuild on mudou(); every change to conversations that the person sees goes
+// through a service.
 //
-// The class reads as one block per concern, each the future service named in its
-// heading (Raiz is what the root keeps): its fields, then its operations grouped by the
-// file that holds their bodies ("-- <file>"), then its private members. The test reset
-// follows the same blocks, one function each.
-//
-// Concurrency: everything runs on the interface thread. Work that must not run twice is
-// guarded by the flag and set fields below, tested and set before any wait; results
-// that may be stale are checked after every wait against the generation counters, the
-// local owner and the identity of the session in `sessoes`.
+// Concurrency: everything runs on the interface thread. What the root itself guards is the
+// shutdown (`_encerrando`, set once before any wait); each service's header says what it
+// guards and how.
 
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/app_state/raiz/anfitrioes.h"
@@ -107,24 +101,21 @@ class AppState : public QObject {
 public:
     // ==== Raiz: what the root keeps: instance, boot, shutdown, test reset, glue.
 
-    // Failure sentences already written for people, in the order added.
-    static inline QStringList frasesJaLegiveis;
-    Store* store = nullptr;
-    Db* db = nullptr;
+    // The window is in front (the screens set it as the application comes and goes).
     bool emPrimeiroPlano = true;
-    // Set by the shutdown and never cleared: no new turn, drain or automatic work starts.
-    bool encerrando = false;
-    // What a "prompt_queue.updated" event does to the shared prompt queues; none until
-    // those queues exist.
-    std::function<QCoro::Task<>(QString id)> _filaMudouPeloEventoGancho;
-    // Whether automations may run (after the open conversation was restored).
-    bool automacoesPodemRodar = false;
 
     // -- app_state.cpp: the instance, initial values and test reset, theme, failure texts, freeze figures.
     static AppState& instance();
     // Tells the screens that something they show changed.
     void notificar() { Q_EMIT mudou(); }
-    static qint64 _agoraSeg();
+    // Failure sentences already written for people, in the order added; a sentence is kept once.
+    static const QStringList& frasesJaLegiveis() { return _frasesJaLegiveis; }
+    static void guardarFraseLegivel(const QString& frase);
+    // Set by the shutdown and never cleared: no new turn, drain or automatic work starts.
+    bool encerrando() const { return _encerrando; }
+    // Whether automations may run (after the open conversation was restored).
+    bool automacoesPodemRodar() const { return _automacoesPodemRodar; }
+    void definirAutomacoesPodemRodar(bool podem) { _automacoesPodemRodar = podem; }
     // "light", "dark" or "system" (preference "theme").
     QString themeMode() const { return _themeMode; }
     QCoro::Task<> setTheme(QString modo);
@@ -134,6 +125,8 @@ public:
     // Test-only: every field back to its initial value (sessions cancelled, queues and
     // static members emptied), one block at a time. Services are not reopened.
     void reiniciarParaTeste();
+    // Test-only: the shutdown's mark without the shutdown.
+    void definirEncerrandoParaTeste() { _encerrando = true; }
     // Test-only: pretends this many conversations are working (negative: count for real).
     void _definirTrabalhoAtivoParaTeste(int quantidade) { _trabalhoAtivoParaTeste = quantidade; }
 
@@ -175,13 +168,14 @@ public:
 
     // -- boot.cpp: the boot.
     QCoro::Task<> boot();
-    // Its account work, after the capability review; nobody waits for it.
-    QCoro::Task<> _continuarContaDoBoot();
 
 Q_SIGNALS:
     void mudou();
 
 private:
+    static inline QStringList _frasesJaLegiveis;
+    bool _encerrando = false;
+    bool _automacoesPodemRodar = false;
     int _trabalhoAtivoParaTeste = -1;
     // "system", "light" or "dark".
     QString _themeMode = QStringLiteral("system");
@@ -217,8 +211,10 @@ private:
     ~AppState() override;
     void _criarServicos();
     void _valoresIniciais();
-    void _valoresIniciaisDaRaiz();
     void _reiniciarRaiz();
+
+    // -- boot.cpp: the boot's account work, after the capability review; nobody waits for it.
+    QCoro::Task<> _continuarContaDoBoot();
 
 public:
     // ---- Forwarders for the screens (go when the screens take MotorDoTurno)
@@ -227,20 +223,34 @@ public:
     const QHash<QString, MotorDoTurno::RetomadaRecusada>& retomadasRecusadas = _motor->retomadasRecusadas();
     bool conversaGerando(const QString& conversaId) const { return _motor->conversaGerando(conversaId); }
     bool streaming() const { return _motor->streaming(); }
-    std::optional<Message> mensagemViva(const QString& conversaId) const { return _motor->mensagemViva(conversaId); }
-    std::optional<QString> mensagemEmStreamingDe(const QString& id) const { return _motor->mensagemEmStreamingDe(id); }
+    std::optional<Message> mensagemViva(const QString& conversaId) const {
+        return _motor->mensagemViva(conversaId);
+    }
+    std::optional<QString> mensagemEmStreamingDe(const QString& id) const {
+        return _motor->mensagemEmStreamingDe(id);
+    }
     std::optional<QString> streamingMessageId() const { return _motor->streamingMessageId(); }
     std::optional<QString> streamingConversaId() const { return _motor->streamingConversaId(); }
     void stop() { _motor->stop(); }
-    void stopEm(const QString& conversaId, bool pararMissao = true) { _motor->stopEm(conversaId, pararMissao); }
+    void stopEm(const QString& conversaId, bool pararMissao = true) {
+        _motor->stopEm(conversaId, pararMissao);
+    }
     UsoDoContexto usoContextoDetalhadoDe(const QList<Message>& mensagens,
                                          const std::optional<Conversation>& conversa = std::nullopt,
                                          const std::optional<QString>& modelo = std::nullopt) const;
     bool modeloGerenciaOProprioContexto(const std::optional<QString>& modelo = std::nullopt) const {
         return _motor->modeloGerenciaOProprioContexto(modelo);
     }
-    bool capacidadeDoModeloEm(const Conversation& c, const QString& cap) const { return _motor->capacidadeDoModeloEm(c, cap); }
-    QList<FerramentaNaResposta> ferramentasIntercaladasDe(const QString& id) const { return _motor->ferramentasIntercaladasDe(id); }
-    QStringList nomesDeFerramentasEmCursoDe(const QString& id) const { return _motor->nomesDeFerramentasEmCursoDe(id); }
-    std::optional<Json> escrevendoAgoraDe(const QString& conversaId) const { return _motor->escrevendoAgoraDe(conversaId); }
+    bool capacidadeDoModeloEm(const Conversation& c, const QString& cap) const {
+        return _motor->capacidadeDoModeloEm(c, cap);
+    }
+    QList<FerramentaNaResposta> ferramentasIntercaladasDe(const QString& id) const {
+        return _motor->ferramentasIntercaladasDe(id);
+    }
+    QStringList nomesDeFerramentasEmCursoDe(const QString& id) const {
+        return _motor->nomesDeFerramentasEmCursoDe(id);
+    }
+    std::optional<Json> escrevendoAgoraDe(const QString& conversaId) const {
+        return _motor->escrevendoAgoraDe(conversaId);
+    }
 };

@@ -47,8 +47,8 @@ QCoro::Task<> registrarNoLog(QString evento) {
 } // namespace
 
 QCoro::Task<> AppState::encerrar() {
-    if (encerrando) co_return;
-    encerrando = true;
+    if (_encerrando) co_return;
+    _encerrando = true;
 
     // Every step runs even when an earlier one failed, so servers, terminals and the
     // database are never left open by an unrelated failure; the database closes last.
@@ -95,7 +95,8 @@ QCoro::Task<> AppState::encerrar() {
         const QString nivel = QStringLiteral("aviso");
         co_await registrarNoLog(evento, nivel, std::move(dados));
     });
-    passos.emplace_back(QStringLiteral("persistencia"), [this] { return _motor->drenarPersistenciaPendente(); });
+    passos.emplace_back(QStringLiteral("persistencia"),
+                        [this] { return _motor->drenarPersistenciaPendente(); });
     passos.emplace_back(QStringLiteral("equipes"),
                         [] { return CoordenadorEquipes::instance().aguardarPendencias(); });
     passos.emplace_back(QStringLiteral("tarefas"), [] { return Tarefas::instance().pararTudo(); });

@@ -52,7 +52,7 @@ TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
     aguardar(Db::instance().upsertConversation(conversa("c1")));
 
     aguardar(estado().encerrar());
-    EXPECT_TRUE(estado().encerrando);
+    EXPECT_TRUE(estado().encerrando());
     EXPECT_EQ(Tarefas::instance().porId("t1")->estado, models::EstadoTarefa::parada);
     EXPECT_EQ(Tarefas::instance().porId("t2")->estado, models::EstadoTarefa::terminou);
     EXPECT_EQ(eventosDoEncerramento(), (QStringList{"encerramento_inicio", "encerramento_concluido"}));
@@ -113,7 +113,7 @@ TEST(NumeroDoUso, TakesTheFirstNumericKeyTruncatedTowardZero) {
     };
     for (const auto& [uso, esperado] : casos)
         EXPECT_EQ(MotorDoTurno::num(json::ler(std::string_view(uso)),
-                                 {"prompt_tokens", "input_tokens", "promptTokenCount"}),
+                                    {"prompt_tokens", "input_tokens", "promptTokenCount"}),
                   esperado)
             << uso;
     EXPECT_EQ(MotorDoTurno::num(std::nullopt, {"prompt_tokens"}), std::nullopt);

@@ -146,7 +146,7 @@ public:
     }
     void TearDown() override {
         // Turns still running are stopped and end before the services go, as at shutdown.
-        estado().encerrando = true;
+        estado().definirEncerrandoParaTeste();
         for (const QString& id : estado().motor().sessoes().keys())
             estado().motor().stopEm(id, false);
         apoio::girarAte([] {

@@ -380,8 +380,9 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
             relogio::RelogioManual::atual()->avancar(20);
             depois += 20;
         }
-        return !estado().motor().conversaOcupada(conversaId) && estado().motor().finalizacoesPendentes().empty() &&
-               linha(respostaId) && !linha(respostaId)->property("transmitindo").toBool();
+        return !estado().motor().conversaOcupada(conversaId) &&
+               estado().motor().finalizacoesPendentes().empty() && linha(respostaId) &&
+               !linha(respostaId)->property("transmitindo").toBool();
     });
     girar();
     EXPECT_TRUE(textoDaLinha(respostaId).contains(u"Olá! Tudo certo por aqui."_s))
@@ -1470,7 +1471,9 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
 
     // Regenerating runs the answer again and leaves the pinned views alone.
     aguardar(pagina->_messageAction(r, u"regenerate"_s));
-    ate([&] { return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty(); });
+    ate([&] {
+        return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty();
+    });
     ASSERT_TRUE(assistente(c.id));
     EXPECT_EQ(assistente(c.id)->text(), u"feito"_s);
     EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 0);
@@ -1506,7 +1509,9 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     girar();
     editar(u"Qual a capital da França?"_s);
     ate([&] { return RevisaoDasMensagensFixadas::instance().valor() == 2; });
-    ate([&] { return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty(); });
+    ate([&] {
+        return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty();
+    });
     EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital da França?"_s);
 }
 

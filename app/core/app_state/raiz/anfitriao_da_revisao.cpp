@@ -30,7 +30,9 @@ public:
     }
 
     // ---- Turns
-    bool conversaOcupada(const QString& conversaId) const override { return _raiz.motor().conversaOcupada(conversaId); }
+    bool conversaOcupada(const QString& conversaId) const override {
+        return _raiz.motor().conversaOcupada(conversaId);
+    }
 
 private:
     AppState& _raiz;

@@ -67,7 +67,7 @@ public:
     }
 
     // ---- AnfitriaoDoEnvio
-    bool encerrando() const override { return _raiz.encerrando; }
+    bool encerrando() const override { return _raiz.encerrando(); }
     bool temProvedores() const override { return _raiz.provedores().configured(); }
     std::optional<ProviderProfile> provedorAtivo() const override {
         return _raiz.provedores().activeProvider();

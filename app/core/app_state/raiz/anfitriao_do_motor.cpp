@@ -13,11 +13,9 @@ public:
     explicit AnfitriaoDoMotorDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
     // ---- The program
-    bool encerrando() const override { return _raiz.encerrando; }
+    bool encerrando() const override { return _raiz.encerrando(); }
     bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
-    void guardarFraseLegivel(const QString& frase) override {
-        if (!AppState::frasesJaLegiveis.contains(frase)) AppState::frasesJaLegiveis.append(frase);
-    }
+    void guardarFraseLegivel(const QString& frase) override { AppState::guardarFraseLegivel(frase); }
 
     // ---- The services a turn works with throughout
     Provedores& provedores() override { return _raiz.provedores(); }
@@ -32,8 +30,10 @@ public:
     QCoro::Task<> contarMemorias() override { return _raiz.sincronia().contarMemorias(); }
     QCoro::Task<int> sincronizarMemorias() override { return _raiz.sincronia().sincronizarMemorias(); }
     bool sincroniaOciosa() const override { return _raiz.sincronia().ociosa(); }
-    QCoro::Task<> finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa, Message resposta) override {
-        return _raiz.sincronia().finalizarEspelhoRemoto(std::move(perfil), std::move(conversa), std::move(resposta));
+    QCoro::Task<> finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa,
+                                         Message resposta) override {
+        return _raiz.sincronia().finalizarEspelhoRemoto(std::move(perfil), std::move(conversa),
+                                                        std::move(resposta));
     }
 
     // ---- Workers and long tasks

@@ -78,9 +78,12 @@ public:
     }
 
     // ---- Turns
-    bool conversaOcupada(const QString& conversaId) const override { return _raiz.motor().conversaOcupada(conversaId); }
+    bool conversaOcupada(const QString& conversaId) const override {
+        return _raiz.motor().conversaOcupada(conversaId);
+    }
     QCoro::Task<> gerar(Conversation conversa, Message mensagem, Zona zona) override {
-        return _raiz.motor().generate(std::move(conversa), std::move(mensagem), std::nullopt, std::move(zona));
+        return _raiz.motor().generate(std::move(conversa), std::move(mensagem), std::nullopt,
+                                      std::move(zona));
     }
 
 private:

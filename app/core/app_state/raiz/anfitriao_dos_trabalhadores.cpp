@@ -18,8 +18,8 @@ public:
 
     // ---- The program
     bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
-    bool automacoesPodemRodar() const override { return _raiz.automacoesPodemRodar; }
-    void definirAutomacoesPodemRodar(bool podem) override { _raiz.automacoesPodemRodar = podem; }
+    bool automacoesPodemRodar() const override { return _raiz.automacoesPodemRodar(); }
+    void definirAutomacoesPodemRodar(bool podem) override { _raiz.definirAutomacoesPodemRodar(podem); }
 
     // ---- Providers and settings
     QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }
@@ -41,7 +41,9 @@ public:
     }
 
     // ---- Turns
-    bool conversaOcupada(const QString& conversaId) const override { return _raiz.motor().conversaOcupada(conversaId); }
+    bool conversaOcupada(const QString& conversaId) const override {
+        return _raiz.motor().conversaOcupada(conversaId);
+    }
     QCoro::Task<> gerar(Conversation conversa, Message pedido, Zona zona) override {
         return _raiz.motor().generate(std::move(conversa), std::move(pedido), std::nullopt, std::move(zona));
     }

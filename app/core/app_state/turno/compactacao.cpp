@@ -29,8 +29,7 @@ struct GuardaDaCompactacao {
 
     static GuardaDaCompactacao capturar(ConversaAberta& aberta, const Conversation& conversa) {
         Store& s = Store::instance();
-        const Conversation& c =
-            aberta.ehAberta(conversa.id) ? *aberta.atual() : conversa;
+        const Conversation& c = aberta.ehAberta(conversa.id) ? *aberta.atual() : conversa;
         return {s.geracaoContaLocal(), s.preferenciasCarregadas() ? s.contaLocal() : QString(), c.id,
                 c.projeto, c.updatedAt};
     }
@@ -48,7 +47,8 @@ struct GuardaDaCompactacao {
 
 } // namespace
 
-QCoro::Task<> MotorDoTurno::compactarSePreciso(Conversation conversa, ProviderProfile perfil, QString modelo) {
+QCoro::Task<> MotorDoTurno::compactarSePreciso(Conversation conversa, ProviderProfile perfil,
+                                               QString modelo) {
     const GuardaDaCompactacao guarda = GuardaDaCompactacao::capturar(_anfitriao.conversaAberta(), conversa);
     QList<Message> copia = _anfitriao.conversaAberta().mensagens();
     const auto projeto = Projetos::instance().porNome(conversa.projeto);
@@ -148,7 +148,8 @@ bool MotorDoTurno::modeloGerenciaOProprioContexto(const std::optional<QString>& 
     const auto perfil = _anfitriao.provedores().activeProvider();
     if (!perfil || !_anfitriao.provedores().ehDaCasa(*perfil)) return false;
     QString nome = modelo.value_or(QString());
-    if (nome.trimmed().isEmpty() && _anfitriao.conversaAberta().atual()) nome = _anfitriao.conversaAberta().atual()->model;
+    if (nome.trimmed().isEmpty() && _anfitriao.conversaAberta().atual())
+        nome = _anfitriao.conversaAberta().atual()->model;
     if (nome.trimmed().isEmpty()) nome = perfil->model;
     nome = nome.trimmed();
     if (const Json* info = json::campo(perfil->modelInfo, json::utf8(nome).c_str());

@@ -2,9 +2,9 @@
 // with the person's attachments as images, notes, OCR texts, house attachment marks,
 // document texts or PDF files, and the action register of recent answers.
 
+#include "core/app_state/turno/contexto_do_turno.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
-#include "core/app_state/turno/contexto_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/documentos/documentos.h"
 #include "core/permissoes/modo_plano.h"
@@ -154,7 +154,7 @@ bool pdfViajaComoArquivo(bool sincronizaConta, bool modoZu, const QString& model
 } // namespace app_state
 
 QCoro::Task<QList<OutMessage>> MotorDoTurno::buildContext(ProviderProfile perfil, Conversation conversa,
-                                                       QList<Message> mensagens, Zona zona) {
+                                                          QList<Message> mensagens, Zona zona) {
     const QString modelo = conversa.model.isEmpty() ? perfil.model : conversa.model;
     const bool contaOficial = perfil.usaContaOficial();
     const bool runtimeSemImagens =

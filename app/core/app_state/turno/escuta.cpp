@@ -143,7 +143,8 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
     e->publico = TextoPublicoProgressivo(contexto_interno::textoPublicoDoModelo(t->textoDaResposta));
     for (const ContentPart& p : m->parts)
         if (p.type() != u"text") e->midias << p;
-    const bool zu = t->conversa.zu && _anfitriao.sessaoDaConta().conta() && _anfitriao.sessaoDaConta().conta()->zu_mode;
+    const bool zu =
+        t->conversa.zu && _anfitriao.sessaoDaConta().conta() && _anfitriao.sessaoDaConta().conta()->zu_mode;
     e->tolerancia = zu ? app_state::kToleranciaDeExpiracoesZu : app_state::kToleranciaDeExpiracoes;
     sessao->fimDaResposta = e->fim;
 
@@ -313,7 +314,8 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
         auto mapa = geracao_midia::normalizarGeracaoMidia(*ev.generation);
         if (!mapa) return;
         cancelarGuarda();
-        if (!_anfitriao.provedores().ehDaCasa(t->perfil) && mapa->value("provenance", Json("")) == "house_gpu")
+        if (!_anfitriao.provedores().ehDaCasa(t->perfil) &&
+            mapa->value("provenance", Json("")) == "house_gpu")
             (*mapa)["provenance"] = "unknown";
         m->geracaoAoVivo = *mapa;
         pedirRepintura();
@@ -584,9 +586,10 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
         const QString texto = depuracao::textoDoErro(e->erro);
         if (texto.contains(u"fallback_ferramentas_esgotadas") &&
             !orcamento_ciclo_ferramentas::ehLimiteDeTempoDoCiclo(texto)) {
-            const QString modo = _anfitriao.ajustes().modoCodigoDe(t->conversa, t->zona) ? QStringLiteral("vibe")
-                                 : t->conversa.zu                             ? QStringLiteral("zu")
-                                                                              : QStringLiteral("chat");
+            const QString modo = _anfitriao.ajustes().modoCodigoDe(t->conversa, t->zona)
+                                     ? QStringLiteral("vibe")
+                                 : t->conversa.zu ? QStringLiteral("zu")
+                                                  : QStringLiteral("chat");
             RelatoAutomatico::contar(texto.section(QLatin1Char('.'), 0, 0), std::nullopt, modo,
                                      QStringLiteral("tarefa_longa"));
         }
@@ -655,7 +658,7 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
 }
 
 std::optional<qint64> MotorDoTurno::num(const std::optional<Json>& uso,
-                                     std::initializer_list<const char*> chaves) {
+                                        std::initializer_list<const char*> chaves) {
     if (!uso) return std::nullopt;
     for (const char* chave : chaves) {
         const Json* v = json::campo(*uso, chave);

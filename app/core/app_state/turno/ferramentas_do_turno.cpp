@@ -103,12 +103,12 @@ FerramentaSpec especGerarImagem() {
 } // namespace app_state
 
 QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                                const Conversation& conversa) const {
+                                                    const Conversation& conversa) const {
     return ferramentasPara(perfil, modelo, conversa, Zona{});
 }
 
 QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                                const Conversation& conversa, const Zona& zona) const {
+                                                    const Conversation& conversa, const Zona& zona) const {
     // Only the vendor transports take tools: an official account's runtime brings its own.
     // Every other profile is served by the OpenAI-compatible, Gemini or Anthropic one.
     if (perfil.usaContaOficial()) return {};
@@ -136,7 +136,8 @@ QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfi
     e.algumMcpAtivo = !ativos.isEmpty();
     for (const ServidorMcp& s : Mcp::instance().externos())
         if (s.exclusivo && ativos.contains(s.slug())) e.mcpExclusivoAtivo = true;
-    e.webPermitida = _anfitriao.ajustes().pesquisaLigadaEm(conversa) && _anfitriao.ajustes().webPermitidaEm(conversa);
+    e.webPermitida =
+        _anfitriao.ajustes().pesquisaLigadaEm(conversa) && _anfitriao.ajustes().webPermitidaEm(conversa);
     e.buscaDisponivel = PesquisaWeb::instance().usaServidorPersonalizado() ||
                         (_anfitriao.provedores().syncProvider() && _anfitriao.sessaoDaConta().conta());
     e.mcp = Mcp::instance().especsPara(oferecidos);
@@ -179,7 +180,8 @@ std::shared_ptr<SessaoDeConversa> sessaoViva(const QHash<QString, std::shared_pt
 
 } // namespace
 
-QList<MotorDoTurno::FerramentaNaResposta> MotorDoTurno::ferramentasIntercaladasDe(const QString& conversaId) const {
+QList<MotorDoTurno::FerramentaNaResposta>
+MotorDoTurno::ferramentasIntercaladasDe(const QString& conversaId) const {
     QList<FerramentaNaResposta> lista;
     if (const auto s = sessaoViva(_sessoes, conversaId))
         for (const FerramentaIntercalada& f : s->ferramentasIntercaladas)
@@ -188,8 +190,9 @@ QList<MotorDoTurno::FerramentaNaResposta> MotorDoTurno::ferramentasIntercaladasD
 }
 
 QList<MotorDoTurno::FerramentaNaResposta> MotorDoTurno::ferramentasIntercaladas() const {
-    return _anfitriao.conversaAberta().atual() ? ferramentasIntercaladasDe(_anfitriao.conversaAberta().atual()->id)
-                                    : QList<FerramentaNaResposta>{};
+    return _anfitriao.conversaAberta().atual()
+               ? ferramentasIntercaladasDe(_anfitriao.conversaAberta().atual()->id)
+               : QList<FerramentaNaResposta>{};
 }
 
 QStringList MotorDoTurno::nomesDeFerramentasEmCursoDe(const QString& conversaId) const {
@@ -206,5 +209,6 @@ std::optional<Json> MotorDoTurno::escrevendoAgoraDe(const QString& conversaId) c
 }
 
 std::optional<Json> MotorDoTurno::escrevendoAgora() const {
-    return _anfitriao.conversaAberta().atual() ? escrevendoAgoraDe(_anfitriao.conversaAberta().atual()->id) : std::nullopt;
+    return _anfitriao.conversaAberta().atual() ? escrevendoAgoraDe(_anfitriao.conversaAberta().atual()->id)
+                                               : std::nullopt;
 }

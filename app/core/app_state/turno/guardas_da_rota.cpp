@@ -84,8 +84,7 @@ QCoro::Task<> EncerramentoFerramentasRuntime::concluir() {
 GuardasDaRota::GuardasDaRota(MotorDoTurno& motor, std::shared_ptr<Turno> turno)
     : plano(ModoPlano::ativo(turno->zona)),
       codigo(motor.anfitriao().ajustes().modoCodigoDe(turno->conversa, turno->zona)), _motor(motor),
-      _anfitriao(motor.anfitriao()),
-      _t(std::move(turno)) {
+      _anfitriao(motor.anfitriao()), _t(std::move(turno)) {
     _dono = donoAtual();
     _conta = _anfitriao.sessaoDaConta().contaDasConversas();
     _contaEsperada = _t->contaEsperada.value_or(_conta);

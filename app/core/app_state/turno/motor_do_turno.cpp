@@ -33,6 +33,7 @@ void MotorDoTurno::cancelarTodasAsSessoes() {
 }
 
 void MotorDoTurno::desistirDaRetomada(const QString& conversaId, const QString& mensagemId) {
-    if (_retomadasPendentes.contains(conversaId) && _retomadasPendentes.value(conversaId).mensagemId == mensagemId)
+    if (_retomadasPendentes.contains(conversaId) &&
+        _retomadasPendentes.value(conversaId).mensagemId == mensagemId)
         _retomadasPendentes.remove(conversaId);
 }

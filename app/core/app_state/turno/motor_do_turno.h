@@ -3,14 +3,14 @@
 // The turn engine: the conversations' live sessions, the running turn and its stream, context, tools and what
 // follows an answer.
 //
-// The service owns the sessions (one per conversation with a live or recent turn), the marks of work that must
-// not run twice (a compaction, the post-answer jobs) and the caches a turn's context reads (OCR text, attachment
-// marks, recent failures); everything else it reads or changes goes through AnfitriaoDoMotor.
+// The service owns the sessions (one per conversation with a live or recent turn), the marks of work that
+// must not run twice (a compaction, the post-answer jobs) and the caches a turn's context reads (OCR text,
+// attachment marks, recent failures); everything else it reads or changes goes through AnfitriaoDoMotor.
 //
-// Concurrency: everything runs on the interface thread. Work that must not run twice is guarded by the flag and
-// set fields below (`_compactando`, `_finalizacoesPendentes`), tested and set before any wait; results that may
-// be stale are checked after every wait against the generation counters, the local owner and the identity of
-// the session in `_sessoes`.
+// Concurrency: everything runs on the interface thread. Work that must not run twice is guarded by the flag
+// and set fields below (`_compactando`, `_finalizacoesPendentes`), tested and set before any wait; results
+// that may be stale are checked after every wait against the generation counters, the local owner and the
+// identity of the session in `_sessoes`.
 
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/base/json.h"
@@ -145,15 +145,21 @@ public:
         _retomadasPendentes.insert(conversaId, std::move(retomada));
     }
     // Test-only: the conversation's refused resumption is forgotten.
-    void esquecerRecusaDeRetomadaParaTeste(const QString& conversaId) { _retomadasRecusadas.remove(conversaId); }
+    void esquecerRecusaDeRetomadaParaTeste(const QString& conversaId) {
+        _retomadasRecusadas.remove(conversaId);
+    }
 
     // -- the state.
     const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sessoes() const { return _sessoes; }
     // The session leaves the engine (the conversation was deleted or moved); none when it had none.
-    std::shared_ptr<SessaoDeConversa> tirarSessao(const QString& conversaId) { return _sessoes.take(conversaId); }
+    std::shared_ptr<SessaoDeConversa> tirarSessao(const QString& conversaId) {
+        return _sessoes.take(conversaId);
+    }
     // Every session is cancelled and forgotten (the local owner changed).
     void cancelarTodasAsSessoes();
-    const std::set<std::shared_ptr<SinalDeFim>>& finalizacoesPendentes() const { return _finalizacoesPendentes; }
+    const std::set<std::shared_ptr<SinalDeFim>>& finalizacoesPendentes() const {
+        return _finalizacoesPendentes;
+    }
     const QHash<QString, QString>& areasIsoladasPorMensagem() const { return _areasIsoladasPorMensagem; }
     const bool& compactando() const { return _compactando; }
     const QHash<QString, RetomadaPendente>& retomadasPendentes() const { return _retomadasPendentes; }
@@ -173,7 +179,8 @@ public:
 
     // -- turno/escuta.cpp: the stream listener.
     // The first of the keys that holds a number in a usage object; none without one.
-    static std::optional<qint64> num(const std::optional<Json>& uso, std::initializer_list<const char*> chaves);
+    static std::optional<qint64> num(const std::optional<Json>& uso,
+                                     std::initializer_list<const char*> chaves);
 
     // -- turno/sessoes.cpp: sessions, live readings, repaint and saves.
     std::shared_ptr<SessaoDeConversa> sessaoDe(const QString& conversaId);

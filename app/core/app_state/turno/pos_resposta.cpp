@@ -1,6 +1,6 @@
-#include "core/app_state/turno/motor_do_turno.h"
-#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/pos_resposta.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/motor_do_turno.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"

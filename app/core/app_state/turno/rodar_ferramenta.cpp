@@ -64,7 +64,7 @@ QCoro::Task<> emitirDaFerramenta(const Turno& t, TipoEventoLumora tipo, Json dad
 } // namespace
 
 QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<Turno> t, PedidoFerramenta p,
-                                                           std::function<void()> validarDono, Zona zona) {
+                                                               std::function<void()> validarDono, Zona zona) {
     Q_UNUSED(validarDono)
     auto sessao = t->sessao;
     sessao->sincronizar();
@@ -214,8 +214,8 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
     co_return r;
 }
 
-QCoro::Task<RespostaFerramenta> MotorDoTurno::_gerarImagemNoTurno(std::shared_ptr<Turno> t, PedidoFerramenta p,
-                                                              Zona zona) {
+QCoro::Task<RespostaFerramenta> MotorDoTurno::_gerarImagemNoTurno(std::shared_ptr<Turno> t,
+                                                                  PedidoFerramenta p, Zona zona) {
     const std::shared_ptr<LlmTransport> transporte = registry::transportFor(t->perfil);
     auto* openAi = dynamic_cast<OpenAiCompat*>(transporte.get());
     if (!openAi) throw ErroDeEstado(QStringLiteral("Este provedor não implementa geração de imagens."));
@@ -228,9 +228,10 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_gerarImagemNoTurno(std::shared_pt
     auto sessao = t->sessao;
     Message& m = *t->placeholder;
     const QString mensagemId = m.id;
-    m.geracaoAoVivo = Json{{"kind", "image"},
-                           {"provenance", _anfitriao.provedores().ehDaCasa(t->perfil) ? "house_gpu" : "external"},
-                           {"state", "queued"}};
+    m.geracaoAoVivo =
+        Json{{"kind", "image"},
+             {"provenance", _anfitriao.provedores().ehDaCasa(t->perfil) ? "house_gpu" : "external"},
+             {"state", "queued"}};
     schedulePaint(sessao);
 
     // Progress counts only while the answer is still this turn's, under the same account.

@@ -121,7 +121,7 @@ void MotorDoTurno::schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao
 }
 
 void MotorDoTurno::agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
-                                           std::shared_ptr<Message> mensagem) {
+                                              std::shared_ptr<Message> mensagem) {
     if (sessao->persistencia) return;
     sessao->persistencia = std::make_unique<relogio::Temporizador>();
     std::weak_ptr<SessaoDeConversa> fraca = sessao;
@@ -136,7 +136,7 @@ void MotorDoTurno::agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConv
 }
 
 void MotorDoTurno::enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao,
-                                       const Message& mensagem) {
+                                          const Message& mensagem) {
     // The row is taken now; the write waits for the saves before it.
     atividade::marcar(QStringLiteral("persistir"));
     sessao->sincronizar();
@@ -152,7 +152,8 @@ void MotorDoTurno::enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa
                        QStringLiteral("[stream-persistencia] "));
 }
 
-QCoro::Task<> MotorDoTurno::persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao, Message mensagem) {
+QCoro::Task<> MotorDoTurno::persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao,
+                                                   Message mensagem) {
     sessao->persistencia.reset();
     co_await sessao->filaDePersistencia.aguardar();
     co_await Db::instance().upsertMessage(std::move(mensagem));

@@ -55,7 +55,7 @@ bool itemNaFila(const FilaRemota& fila, const QString& id) {
 } // namespace
 
 QCoro::Task<> MotorDoTurno::generate(Conversation conversa, std::optional<Message> mensagem,
-                                  std::optional<Message> origem, Zona zona) {
+                                     std::optional<Message> origem, Zona zona) {
     std::optional<Message> efetiva = mensagem ? mensagem : origem;
     if (!efetiva) co_return;
     if (temParte(*efetiva, QLatin1String("plano_fila")) &&
@@ -73,8 +73,9 @@ QCoro::Task<> MotorDoTurno::generate(Conversation conversa, std::optional<Messag
     co_await Permissoes::rodarNoProjeto<void>(std::move(daVez), dono, identidade, std::move(corpo));
 }
 
-QCoro::Task<> MotorDoTurno::_generateInterna(Zona zona, Conversation conversa, std::optional<Message> mensagem,
-                                         std::optional<Message> efetiva) {
+QCoro::Task<> MotorDoTurno::_generateInterna(Zona zona, Conversation conversa,
+                                             std::optional<Message> mensagem,
+                                             std::optional<Message> efetiva) {
     auto t = std::make_shared<Turno>(conversa);
     t->zona = zona;
     t->mensagem = mensagem;
@@ -110,7 +111,8 @@ QCoro::Task<> MotorDoTurno::_generateInterna(Zona zona, Conversation conversa, s
 
     // The house engine follows the code mode: the turn's copy is corrected at once, so this
     // turn already asks the right engine, and the conversation is stored without holding it up.
-    if (!t->modoPlano) assincrono::soltar(_anfitriao.ajustes().acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
+    if (!t->modoPlano)
+        assincrono::soltar(_anfitriao.ajustes().acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
 
     if (_anfitriao.encerrando()) {
         if (mensagem) co_await _anfitriao.envio().reenfileirarAguardandoVaga(conversa, *mensagem);
@@ -128,9 +130,11 @@ QCoro::Task<> MotorDoTurno::_generateInterna(Zona zona, Conversation conversa, s
 
     // Servers active when a turn starts stay with the conversation from now on; pinning them
     // never holds the turn up, and its failure is not the turn's.
-    if (!t->modoPlano) assincrono::soltar(_anfitriao.ajustes().cravarMcpsDe(t->conversa), QStringLiteral("[mcp] "));
+    if (!t->modoPlano)
+        assincrono::soltar(_anfitriao.ajustes().cravarMcpsDe(t->conversa), QStringLiteral("[mcp] "));
 
-    t->temMissao = !t->modoPlano && _anfitriao.ajustes().modoCodigoDe(conversa, zona) && !conversa.segundoPlano;
+    t->temMissao =
+        !t->modoPlano && _anfitriao.ajustes().modoCodigoDe(conversa, zona) && !conversa.segundoPlano;
 
     std::exception_ptr falha;
     try {

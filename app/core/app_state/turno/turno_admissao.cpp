@@ -69,7 +69,8 @@ QCoro::Task<bool> MotorDoTurno::_admitirEPreparar(std::shared_ptr<Turno> t) {
             break;
         }
     if (!perfil) perfil = _anfitriao.provedores().activeProvider();
-    if (!perfil && !_anfitriao.provedores().provedores().isEmpty()) perfil = _anfitriao.provedores().provedores().first();
+    if (!perfil && !_anfitriao.provedores().provedores().isEmpty())
+        perfil = _anfitriao.provedores().provedores().first();
     if (!perfil)
         co_return co_await _recusar(
             t, idioma::t(QStringLiteral("Nenhum modelo selecionado. Escolha um modelo no topo da conversa.")),
@@ -107,8 +108,9 @@ QCoro::Task<bool> MotorDoTurno::_admitirEPreparar(std::shared_ptr<Turno> t) {
         evento.tipo = TipoEventoLumora::promptEnviado;
         evento.conversaId = t->conversa.id;
         evento.projetoId = projetoIdDe(t->conversa);
-        evento.dados = Json::object({{"modo", _anfitriao.ajustes().modoCodigoDe(t->conversa, t->zona) ? "code" : "chat"},
-                                     {"segundo_plano", t->conversa.segundoPlano}});
+        evento.dados =
+            Json::object({{"modo", _anfitriao.ajustes().modoCodigoDe(t->conversa, t->zona) ? "code" : "chat"},
+                          {"segundo_plano", t->conversa.segundoPlano}});
         evento.quando = app_state::nowMs();
         co_await EventosLumora::instance().emitir(t->zona, std::move(evento));
     }
@@ -121,7 +123,8 @@ QCoro::Task<bool> MotorDoTurno::_admitirEPreparar(std::shared_ptr<Turno> t) {
     if (t->conversa.providerId != t->perfil.id && !t->desvioTrocouMotor) {
         t->conversa.providerId = t->perfil.id;
         co_await Db::instance().upsertConversation(t->conversa);
-        _anfitriao.conversaAberta().editarAtual(t->conversa.id, [&](Conversation& c) { c.providerId = t->perfil.id; });
+        _anfitriao.conversaAberta().editarAtual(t->conversa.id,
+                                                [&](Conversation& c) { c.providerId = t->perfil.id; });
     }
 
     // Deleted or taken by another owner while the turn was admitted: no placeholder.
@@ -169,9 +172,9 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
         else if (t->execucaoPreparada)
             execucao = t->execucaoPreparada;
         else
-            execucao =
-                ConclusaoDeterministica::iniciar(app_state::nowMs(), conversa.zu && _anfitriao.sessaoDaConta().podeZu(),
-                                                 _anfitriao.ajustes().modoCodigoDe(conversa, t->zona), t->textoDoPedido);
+            execucao = ConclusaoDeterministica::iniciar(
+                app_state::nowMs(), conversa.zu && _anfitriao.sessaoDaConta().podeZu(),
+                _anfitriao.ajustes().modoCodigoDe(conversa, t->zona), t->textoDoPedido);
     }
 
     // Dated after the whole history, as the prompt was: a message synced from a device whose

@@ -176,7 +176,8 @@ PedidoDoLaco MotorDoTurno::pedidoDoLaco(std::shared_ptr<Turno> t) {
     o.thinking = c.thinking;
     o.webSearch = false;
     o.modoWeb = QStringLiteral("off");
-    o.modoZu = !g->plano && c.zu && _anfitriao.sessaoDaConta().conta() && _anfitriao.sessaoDaConta().conta()->zu_mode;
+    o.modoZu = !g->plano && c.zu && _anfitriao.sessaoDaConta().conta() &&
+               _anfitriao.sessaoDaConta().conta()->zu_mode;
     o.modoCodigo = !g->plano && !Permissoes::naCercaDaSinapse(t->zona) && g->codigo;
     o.conversationId = c.id;
     o.turnId = c.origem == u"sinapse" && t->ultimoPedido ? t->ultimoPedido->id : QString();

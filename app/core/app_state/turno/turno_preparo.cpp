@@ -115,8 +115,8 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         if (!remotas.isEmpty())
             t->instrucoes = t->instrucoes.isEmpty() ? remotas : QString(t->instrucoes + u"\n\n"_qs + remotas);
     }
-    _anfitriao.conversaAberta().marcarRegrasDoProjeto(c.id,
-                                           t->projetoEfetivo && (!lidos.isEmpty() || !remotas.isEmpty()));
+    _anfitriao.conversaAberta().marcarRegrasDoProjeto(c.id, t->projetoEfetivo &&
+                                                                (!lidos.isEmpty() || !remotas.isEmpty()));
 
     // The routes: the admitted one, then the automatic fallback's when it is on.
     const bool podeZu = _anfitriao.sessaoDaConta().conta() && _anfitriao.sessaoDaConta().conta()->zu_mode;
@@ -138,7 +138,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
 }
 
 void MotorDoTurno::_registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, Message& mensagem,
-                                     std::shared_ptr<AreaIsoladaDeTarefa> area) {
+                                         std::shared_ptr<AreaIsoladaDeTarefa> area) {
     sessao->areaIsolada = area;
     _areasIsoladasPorMensagem.insert(mensagem.id, area->caminho());
     if (!mensagem.execucao) return;

@@ -349,8 +349,9 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
         // A failure stops the queue only with stop-on-error; any other end always does.
         const bool falhou = m.status == QLatin1String(models::statusFalhou) ||
                             m.status == QLatin1String(models::statusBloqueada);
-        _anfitriao.envio().pausarFila(t->conversa.id, falhou ? MotivoDaParada::falhou : MotivoDaParada::interrompida,
-                           m.error.value_or(QString()));
+        _anfitriao.envio().pausarFila(t->conversa.id,
+                                      falhou ? MotivoDaParada::falhou : MotivoDaParada::interrompida,
+                                      m.error.value_or(QString()));
     }
 
     if (!algoAndando()) co_await Notificacoes::instance().pararServico();
@@ -369,11 +370,11 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
                                    ? t->conversa.title
                                    : t->conversa.title.left(34) + QStringLiteral("...");
         Notificacoes& avisos = Notificacoes::instance();
-        assincrono::soltar(avisos.avisar(m.text(),
-                                         _anfitriao.provedores().rotuloDoModelo(m.model) + QStringLiteral(" — ") + titulo,
-                                         Notificacoes::idDaConversa(t->conversa.id),
-                                         avisos.remetenteDaResposta(m.model, t->perfil)),
-                           QStringLiteral("[notificacoes] "));
+        assincrono::soltar(
+            avisos.avisar(
+                m.text(), _anfitriao.provedores().rotuloDoModelo(m.model) + QStringLiteral(" — ") + titulo,
+                Notificacoes::idDaConversa(t->conversa.id), avisos.remetenteDaResposta(m.model, t->perfil)),
+            QStringLiteral("[notificacoes] "));
     }
 
     co_await _anfitriao.lista().refreshConversations();

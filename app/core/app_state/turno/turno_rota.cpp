@@ -51,7 +51,8 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
     t->perfil = rota.perfil;
     t->modelo = rota.modelo;
 
-    const bool zuAutenticado = c.zu && _anfitriao.sessaoDaConta().conta() && _anfitriao.sessaoDaConta().conta()->zu_mode;
+    const bool zuAutenticado =
+        c.zu && _anfitriao.sessaoDaConta().conta() && _anfitriao.sessaoDaConta().conta()->zu_mode;
     t->ferramentas =
         zuAutenticado ? QList<FerramentaSpec>{} : ferramentasPara(t->perfil, t->modelo, c, t->zona);
     if (t->modoPlano) t->ferramentas = app_state::ferramentasDoPlano(t->ferramentas);
@@ -151,14 +152,16 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
 }
 
 QCoro::Task<bool> MotorDoTurno::revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl,
-                                                            QString chave, ProviderProfile perfil) {
-    if (!falha.status || (*falha.status != 401 && *falha.status != 403) || !_anfitriao.provedores().ehDaCasa(perfil))
+                                                                QString chave, ProviderProfile perfil) {
+    if (!falha.status || (*falha.status != 401 && *falha.status != 403) ||
+        !_anfitriao.provedores().ehDaCasa(perfil))
         co_return false;
     // The request is still the account's own: same sync provider, address and key.
     auto mesmaConta = [this, perfil, baseUrl, chave]() -> QCoro::Task<bool> {
         const auto sync = _anfitriao.provedores().syncProvider();
         if (!perfil.zuSync || perfil.guestAccess) co_return false;
-        if (!sync || sync->id != perfil.id || sync->baseUrl != baseUrl || _anfitriao.sessaoDaConta().saindoDaConta())
+        if (!sync || sync->id != perfil.id || sync->baseUrl != baseUrl ||
+            _anfitriao.sessaoDaConta().saindoDaConta())
             co_return false;
         co_return co_await _anfitriao.provedores().keyOf(perfil.id) == chave;
     };
@@ -179,8 +182,8 @@ QCoro::Task<bool> MotorDoTurno::revalidarSessaoAposRecusaDoChat(LlmException fal
 }
 
 QCoro::Task<> MotorDoTurno::_registrarTrocaDeMotor(RotaDeMotor atual, std::shared_ptr<Message> mensagem,
-                                               QString motivo, RotaDeMotor proxima,
-                                               std::shared_ptr<SessaoDeConversa> sessao) {
+                                                   QString motivo, RotaDeMotor proxima,
+                                                   std::shared_ptr<SessaoDeConversa> sessao) {
     if (!mensagem->execucao) co_return;
     const qint64 agora = app_state::nowMs();
     ExecucaoDaTarefa& r = *mensagem->execucao;

@@ -80,7 +80,8 @@ std::optional<qint64> MotorDoTurno::janelaContextoDoModelo(const std::optional<Q
     const auto perfil = _anfitriao.provedores().activeProvider();
     if (!perfil || !_anfitriao.provedores().ehDaCasa(*perfil)) return std::nullopt;
     QString nome = modelo.value_or(QString()).trimmed();
-    if (nome.isEmpty() && _anfitriao.conversaAberta().atual() && !_anfitriao.conversaAberta().atual()->model.trimmed().isEmpty())
+    if (nome.isEmpty() && _anfitriao.conversaAberta().atual() &&
+        !_anfitriao.conversaAberta().atual()->model.trimmed().isEmpty())
         nome = _anfitriao.conversaAberta().atual()->model;
     if (nome.isEmpty()) nome = perfil->model;
     const Json* info = json::campo(perfil->modelInfo, json::utf8(nome.trimmed()).c_str());
@@ -110,8 +111,8 @@ qint64 MotorDoTurno::_tokensDasFerramentas(const QList<Message>& mensagens) cons
 }
 
 UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensagens,
-                                               const std::optional<Conversation>& conversa,
-                                               const std::optional<QString>& modelo) const {
+                                                   const std::optional<Conversation>& conversa,
+                                                   const std::optional<QString>& modelo) const {
     const std::optional<Conversation> c = conversa ? conversa : _anfitriao.conversaAberta().atual();
     UsoDoContexto u;
     QList<const Message*> contadas;
@@ -139,7 +140,8 @@ UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensage
                                  personalidade::tomPersonalidadeDe(Store::instance().personalidade()),
                                  Store::instance().personalidadePersonalizada()));
     if (c) semRepetir(sistemas, c->systemPrompt);
-    if (const auto perfil = _anfitriao.provedores().provedorDaConversa(c)) semRepetir(sistemas, perfil->systemPrompt);
+    if (const auto perfil = _anfitriao.provedores().provedorDaConversa(c))
+        semRepetir(sistemas, perfil->systemPrompt);
     for (const QString& s : sistemas)
         u.sistema += cerebro::estimarTokens(s.size());
 

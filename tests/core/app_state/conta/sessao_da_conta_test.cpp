@@ -195,8 +195,8 @@ protected:
     }
     bool revalidar(int status, const QString& chave, std::optional<ProviderProfile> outro = std::nullopt) {
         const ProviderProfile p = outro.value_or(estado().provedores().provedores()[0]);
-        return aguardar(
-            estado().motor().revalidarSessaoAposRecusaDoChat(LlmException(u"recusa"_s, status), p.baseUrl, chave, p));
+        return aguardar(estado().motor().revalidarSessaoAposRecusaDoChat(LlmException(u"recusa"_s, status),
+                                                                         p.baseUrl, chave, p));
     }
 };
 

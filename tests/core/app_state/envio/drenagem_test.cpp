@@ -108,7 +108,7 @@ TEST_F(Drenagem, SemNadaAndandoPedeParaPararOServico) {
 
 TEST_F(Drenagem, EncerrandoNadaComeca) {
     enfileirar(conversa("a"), "x");
-    estado().encerrando = true;
+    estado().definirEncerrandoParaTeste();
     estado().envio().agendarFila();
     EXPECT_FALSE(estado().envio().drenando());
     girar();

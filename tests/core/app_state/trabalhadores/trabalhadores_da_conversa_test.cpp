@@ -468,7 +468,8 @@ TEST_F(Trabalhadores, StoppingARunningWorkerCancelsItsAnswer) {
         co_return true;
     }));
     ate([&] {
-        return !estado().trabalhadores().trabalhadoresAcompanhados().contains(t.id) && !estado().motor().conversaOcupada(t.id);
+        return !estado().trabalhadores().trabalhadoresAcompanhados().contains(t.id) &&
+               !estado().motor().conversaOcupada(t.id);
     });
     const Tarefa fim = *Tarefas::instance().porId(t.id);
     EXPECT_EQ(fim.estado, EstadoTarefa::parada);
@@ -546,7 +547,7 @@ TEST_F(Trabalhadores, AutomationsRunOnlyAfterTheBootAndWhenTheirCompanionLetsThe
         {"a companion's routine whose companion is not here", true, automacao("s9", "outra"), false},
     };
     for (const Caso& caso : casos) {
-        estado().automacoesPodemRodar = caso.bootTerminou;
+        estado().definirAutomacoesPodemRodar(caso.bootTerminou);
         ASSERT_TRUE(Automacoes::instance().podeRodar);
         EXPECT_EQ(Automacoes::instance().podeRodar(caso.automacao), caso.pode) << caso.nome;
     }

@@ -113,7 +113,9 @@ TEST_F(Admissao, AQueuedPlanRunsOnlyWhileThisDeviceHoldsALiveLease) {
         aguardar(estado().motor().generate(conversa, m));
         esperarLivre(conversa.id);
         EXPECT_EQ(assistente(conversa.id).has_value(), c.roda) << c.nome;
-        if (!c.roda) EXPECT_FALSE(estado().motor().sessoes().contains(conversa.id)) << c.nome << ": the body never ran";
+        if (!c.roda)
+            EXPECT_FALSE(estado().motor().sessoes().contains(conversa.id))
+                << c.nome << ": the body never ran";
     }
     EXPECT_EQ(transporte->modelos.size(), 1);
 }

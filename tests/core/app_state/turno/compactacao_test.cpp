@@ -43,7 +43,8 @@ protected:
         transporte->passos = {evento(LlmEvent::delta(kResumoJson)), evento(LlmEvent::done(std::nullopt))};
         QObject::connect(&EventosLumora::instance(), &EventosLumora::emitido, &contexto,
                          [this](const EventoLumora& e) { eventos << e; });
-        QObject::connect(&estado(), &AppState::mudou, &contexto, [this] { flags << estado().motor().compactando(); });
+        QObject::connect(&estado(), &AppState::mudou, &contexto,
+                         [this] { flags << estado().motor().compactando(); });
     }
     void TearDown() override {
         depuracao::desviarParaTeste({});

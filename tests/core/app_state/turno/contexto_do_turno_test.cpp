@@ -234,7 +234,8 @@ TEST_F(ContextoComCasa, AttachmentMarksLastThreeDaysAndOutliveAFailedRenewal) {
     // An image never marked gets nothing when the server fails.
     EXPECT_FALSE(aguardar(estado().motor().marcaDeAnexoDaImagem(
         ContentPart::image(u"image/png"_s, arquivo(u"outra.png"_s, "outra")))));
-    EXPECT_FALSE(aguardar(estado().motor().marcaDeAnexoDaImagem(ContentPart::image(u"image/png"_s, QString()))));
+    EXPECT_FALSE(
+        aguardar(estado().motor().marcaDeAnexoDaImagem(ContentPart::image(u"image/png"_s, QString()))));
 }
 
 TEST_F(ContextoDoTurno, DocumentsTravelAsTextOrAsAFailureNote) {

@@ -242,7 +242,8 @@ TEST_F(FerramentasDoTurno, VistasDasChamadasEmCurso) {
     EXPECT_EQ(vistas[1].rotulo, u"Escrevendo b.txt"_s);
     EXPECT_EQ(estado().motor().nomesDeFerramentasEmCursoDe(u"c"_s),
               (QStringList{u"ler_arquivo"_s, u"escrever_arquivo"_s}));
-    EXPECT_EQ(json::compacto(*estado().motor().escrevendoAgoraDe(u"c"_s)), R"({"arquivo":"b.txt","linhas":4})");
+    EXPECT_EQ(json::compacto(*estado().motor().escrevendoAgoraDe(u"c"_s)),
+              R"({"arquivo":"b.txt","linhas":4})");
     s->gerando = false;
 }
 

@@ -185,7 +185,8 @@ TEST_F(Preparo, TheSecondRouteCarriesTheResumptionThenTheTransferNote) {
                                                  {"ok", true},
                                                  {"rotulo", "Leu schema.sql"},
                                                  {"saida", "CREATE TABLE"}}})}};
-    estado().motor().definirRetomadaPendenteParaTeste(c.id, {*ExecucaoDaTarefa::fromJson(json::texto(registro)), u"m0"_s});
+    estado().motor().definirRetomadaPendenteParaTeste(
+        c.id, {*ExecucaoDaTarefa::fromJson(json::texto(registro)), u"m0"_s});
 
     rodar(c);
 

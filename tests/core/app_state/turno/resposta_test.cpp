@@ -151,7 +151,9 @@ TEST_F(Resposta, APromptSentToANewConversationRunsItsToolOnceAndIsAnswered) {
     EXPECT_EQ(aguardar(estado().envio().send(u"quais tarefas estão rodando?"_s)), ResultadoEnvio::enviado);
     ASSERT_TRUE(estado().conversaAberta().atual());
     const QString id = estado().conversaAberta().atual()->id;
-    ate([&] { return !estado().motor().conversaOcupada(id) && estado().motor().finalizacoesPendentes().empty(); });
+    ate([&] {
+        return !estado().motor().conversaOcupada(id) && estado().motor().finalizacoesPendentes().empty();
+    });
 
     const QList<Message> mensagens = mensagensDe(id);
     ASSERT_EQ(mensagens.size(), 2);
@@ -576,7 +578,8 @@ TEST_F(PedidoDoLacoTeste, OwnerRedactionDeadlineAndPlanMode) {
     PedidoFerramenta escrever;
     escrever.id = u"2"_s;
     escrever.nome = u"escrever_arquivo"_s;
-    const RespostaFerramenta recusa = aguardar(estado().motor().pedidoDoLaco(plano).entrada.executar(escrever));
+    const RespostaFerramenta recusa =
+        aguardar(estado().motor().pedidoDoLaco(plano).entrada.executar(escrever));
     EXPECT_FALSE(recusa.ok);
     EXPECT_EQ(recusa.saida, u"Modo Plano: apenas leitura. Nada foi executado."_s);
     EXPECT_EQ(recusa.rotulo, u"Modo Plano"_s);

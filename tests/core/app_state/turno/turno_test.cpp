@@ -128,14 +128,15 @@ TEST_F(Turno, ProvedorDesconhecidoUsaOAtivoEGravaNaConversa) {
 }
 
 TEST_F(Turno, DesvioDoMotorLocalPodeRecusar) {
-    MotorDoTurno::definirDesvioNaGeracao([](ProviderProfile, QString) -> QCoro::Task<std::optional<RotaDeMotor>> {
-        co_return RotaDeMotor{ProviderProfile{}, QString(), QStringLiteral("O motor parou.")};
-    });
+    MotorDoTurno::definirDesvioNaGeracao(
+        [](ProviderProfile, QString) -> QCoro::Task<std::optional<RotaDeMotor>> {
+            co_return RotaDeMotor{ProviderProfile{}, QString(), QStringLiteral("O motor parou.")};
+        });
     rodar(conversa("c"), "oi");
     // The refusal frees the conversation before its message is stored.
     ate([&] { return assistente("c").has_value(); });
     EXPECT_EQ(assistente("c")->error, QStringLiteral("O motor parou."));
-    EXPECT_TRUE(AppState::frasesJaLegiveis.contains(QStringLiteral("O motor parou.")));
+    EXPECT_TRUE(AppState::frasesJaLegiveis().contains(QStringLiteral("O motor parou.")));
 }
 
 TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
@@ -173,7 +174,7 @@ TEST_F(Turno, EncerrandoDevolveOPedidoSemPlaceholder) {
     const Conversation c = conversa("c");
     const Message pedido = enfileirar(c, "oi");
     estado().envio().definirFilaParaTeste("c", {});
-    estado().encerrando = true;
+    estado().definirEncerrandoParaTeste();
     aguardar(estado().motor().generate(c, pedido));
     EXPECT_EQ(estado().envio().filaDe("c").size(), 1);
     EXPECT_FALSE(assistente("c").has_value());
