@@ -105,7 +105,7 @@ void ligarServicos(bool flutuante) {
     AppState& estado = AppState::instance();
     // An update is held back while a turn, a queue or a child window is still working.
     Updater::instance().trabalhoEmCurso = [] {
-        return AppState::instance()._algoAndando() || JanelasFlutuantes::instance().temTrabalhoAtivo();
+        return AppState::instance().motor().algoAndando() || JanelasFlutuantes::instance().temTrabalhoAtivo();
     };
     // The provider-runtime updater belongs to the main window (its notices: ligarAvisos).
     if (!flutuante) AtualizadorDeProvedores::instance().iniciar();

@@ -92,7 +92,7 @@ public:
         const AppState& estado = AppState::instance();
         QList<ProviderProfile> perfis;
         for (const Conversation& c : estado.lista().conversas()) {
-            const auto sessao = estado.sessoes.value(c.id);
+            const auto sessao = estado.motor().sessoes().value(c.id);
             if (!sessao || !sessao->gerando) continue;
             if (auto perfil = estado.provedores().provedorDaConversa(c)) perfis << *perfil;
         }
@@ -129,8 +129,6 @@ void AppState::_criarServicos() {
     _conversaAberta = std::make_unique<ConversaAberta>(*_anfitriaoDaConversaAberta);
     _anfitriaoDosAjustes = criarAnfitriaoDosAjustes(*this);
     _ajustes = std::make_unique<AjustesDaConversa>(*_anfitriaoDosAjustes);
-    _anfitriaoDoMotor = criarAnfitriaoDoMotor(*this);
-    _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
     _anfitriaoDoEnvio = criarAnfitriaoDoEnvio(*this);
     _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio);
     _envio->ligar();
@@ -160,19 +158,14 @@ void AppState::_criarServicos() {
 
 AppState::~AppState() = default;
 
-// The hooks and services each block installs, at start and again after a test reset.
-void AppState::_valoresIniciais() {
-    _valoresIniciaisDaRaiz();
-    _lista->ligar();
-    _religador->instalarGanchos();
+void AppState::guardarFraseLegivel(const QString& frase) {
+    if (!_frasesJaLegiveis.contains(frase)) _frasesJaLegiveis.append(frase);
 }
 
-void AppState::_valoresIniciaisDaRaiz() {
-    store = &Store::instance();
-    db = &Db::instance();
-    _filaMudouPeloEventoGancho = [](QString id) {
-        return FilasDePrompts::_filaMudouPeloEvento(std::move(id));
-    };
+// The hooks and services each block installs, at start and again after a test reset.
+void AppState::_valoresIniciais() {
+    _lista->ligar();
+    _religador->instalarGanchos();
 }
 
 namespace servicos {
@@ -216,13 +209,8 @@ PlanoDaConversa& plano() {
 
 } // namespace servicos
 
-qint64 AppState::_agoraSeg() {
-    return relogio::agoraMs() / 1000;
-}
-
 // Sessions go first: a cancelled turn must find nothing it reads already gone.
 void AppState::reiniciarParaTeste() {
-    _reiniciarMotorDoTurno();
     _motor->reiniciarParaTeste();
     _provedores->reiniciarParaTeste();
     _lista->reiniciarParaTeste();
@@ -240,29 +228,12 @@ void AppState::reiniciarParaTeste() {
 }
 
 void AppState::_reiniciarRaiz() {
-    frasesJaLegiveis.clear();
+    _frasesJaLegiveis.clear();
     _themeMode = QStringLiteral("system");
     emPrimeiroPlano = true;
-    encerrando = false;
-    automacoesPodemRodar = false;
+    _encerrando = false;
+    _automacoesPodemRodar = false;
     _trabalhoAtivoParaTeste = -1;
-}
-
-void AppState::_reiniciarMotorDoTurno() {
-    for (const auto& s : std::as_const(sessoes)) {
-        s->cancelada = true;
-        s->cancelarTemporizadores();
-    }
-    desvioNaGeracao = nullptr;
-    sessoes.clear();
-    finalizacoesPendentes.clear();
-    areasIsoladasPorMensagem.clear();
-    retomadasPendentes.clear();
-    retomadasRecusadas.clear();
-    compactando = false;
-    textoOcrDaImagem.clear();
-    marcasDeAnexo.clear();
-    falhasRecentes.clear();
 }
 
 QCoro::Task<> AppState::setTheme(QString modo) {
@@ -278,10 +249,10 @@ Json AppState::retratoParaVigia() const {
     for (const Message& m : mensagens) {
         cartoes += int(m.acoes.size());
         // The context meter's own measure: the mentions of a prompt count too.
-        maiorTokens = std::max(maiorTokens, _medidaDoTexto(m).tokens);
+        maiorTokens = std::max(maiorTokens, _motor->medidaDoTexto(m).tokens);
     }
     Json o = Json::object();
-    o["gerando"] = streaming();
+    o["gerando"] = _motor->streaming();
     o["mensagens"] = mensagens.size();
     o["cartoes"] = cartoes;
     o["maior_tokens"] = maiorTokens;
@@ -289,10 +260,16 @@ Json AppState::retratoParaVigia() const {
     o["tarefas"] = Tarefas::instance().tudo().size();
     o["missoes"] = MissoesLongas::instance().totalRegistradas();
     o["linhas"] = _lista->linhas().size();
-    o["sessoes"] = sessoes.size();
+    o["sessoes"] = _motor->sessoes().size();
     return o;
 }
 
 QString AppState::erroParaTela(const std::optional<QString>& erro) const {
     return app_state::erroParaTela(erro, _sessaoDaConta->souAdmin());
+}
+
+UsoDoContexto AppState::usoContextoDetalhadoDe(const QList<Message>& mensagens,
+                                               const std::optional<Conversation>& conversa,
+                                               const std::optional<QString>& modelo) const {
+    return _motor->usoContextoDetalhadoDe(mensagens, conversa, modelo);
 }

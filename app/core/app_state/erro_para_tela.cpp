@@ -50,7 +50,7 @@ QString erroParaTela(const std::optional<QString>& erro, bool souAdmin) {
     if (t.startsWith(u"requisicao_recusada: "))
         return idioma::t(
             QStringLiteral("O servidor recusou esta mensagem. Revise o conteúdo antes de enviar novamente."));
-    for (const QString& frase : AppState::frasesJaLegiveis)
+    for (const QString& frase : AppState::frasesJaLegiveis())
         if (t.contains(frase)) return frase;
     if (t.startsWith(u"resposta_vazia"))
         return idioma::t(QStringLiteral("O modelo não conseguiu responder desta vez. Tente de novo."));

@@ -47,7 +47,7 @@ TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
     EXPECT_EQ(estado().conversaAberta().atual()->id, QStringLiteral("aberta"));
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 1);
     EXPECT_EQ(estado().lista().conversas().size(), 1);
-    EXPECT_TRUE(estado().automacoesPodemRodar);
+    EXPECT_TRUE(estado().automacoesPodemRodar());
     EXPECT_GE(avisos.count(), 1);
 }
 

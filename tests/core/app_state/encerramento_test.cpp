@@ -52,7 +52,7 @@ TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
     aguardar(Db::instance().upsertConversation(conversa("c1")));
 
     aguardar(estado().encerrar());
-    EXPECT_TRUE(estado().encerrando);
+    EXPECT_TRUE(estado().encerrando());
     EXPECT_EQ(Tarefas::instance().porId("t1")->estado, models::EstadoTarefa::parada);
     EXPECT_EQ(Tarefas::instance().porId("t2")->estado, models::EstadoTarefa::terminou);
     EXPECT_EQ(eventosDoEncerramento(), (QStringList{"encerramento_inicio", "encerramento_concluido"}));
@@ -66,7 +66,7 @@ TEST_F(Encerramento, ATurnStillGeneratingIsReportedAfterTenSecondsAndTheShutdown
     abrirStore();
     auto presa = std::make_shared<SessaoDeConversa>(QStringLiteral("c1"));
     presa->gerando = true;
-    estado().sessoes.insert(presa->conversaId, presa);
+    estado().motor().definirSessaoParaTeste(presa->conversaId, presa);
 
     auto terminou = std::make_shared<bool>(false);
     auto rodar = [](std::shared_ptr<bool> fim) -> QCoro::Task<> {
@@ -112,11 +112,11 @@ TEST(NumeroDoUso, TakesTheFirstNumericKeyTruncatedTowardZero) {
         {R"({})", std::nullopt},
     };
     for (const auto& [uso, esperado] : casos)
-        EXPECT_EQ(AppState::_num(json::ler(std::string_view(uso)),
-                                 {"prompt_tokens", "input_tokens", "promptTokenCount"}),
+        EXPECT_EQ(MotorDoTurno::num(json::ler(std::string_view(uso)),
+                                    {"prompt_tokens", "input_tokens", "promptTokenCount"}),
                   esperado)
             << uso;
-    EXPECT_EQ(AppState::_num(std::nullopt, {"prompt_tokens"}), std::nullopt);
+    EXPECT_EQ(MotorDoTurno::num(std::nullopt, {"prompt_tokens"}), std::nullopt);
 }
 
 class UsoContado : public EstadoComConta {

@@ -146,16 +146,16 @@ public:
     }
     void TearDown() override {
         // Turns still running are stopped and end before the services go, as at shutdown.
-        estado().encerrando = true;
-        for (const QString& id : estado().sessoes.keys())
-            estado().stopEm(id, false);
+        estado().definirEncerrandoParaTeste();
+        for (const QString& id : estado().motor().sessoes().keys())
+            estado().motor().stopEm(id, false);
         apoio::girarAte([] {
-            for (const auto& s : AppState::instance().sessoes)
+            for (const auto& s : AppState::instance().motor().sessoes())
                 if (s->ocupada()) return false;
             return !AppState::instance().envio().drenando() &&
-                   AppState::instance().finalizacoesPendentes.empty();
+                   AppState::instance().motor().finalizacoesPendentes().empty();
         });
-        for (const auto& s : AppState::instance().sessoes)
+        for (const auto& s : AppState::instance().motor().sessoes())
             if (s->ocupada() || AppState::instance().envio().drenando())
                 ADD_FAILURE() << "still busy: " << s->conversaId.toStdString() << " gerando=" << s->gerando
                               << " finalizando=" << s->finalizando
@@ -361,8 +361,8 @@ public:
             m.parts.append(
                 ContentPart::metadado(QStringLiteral(R"({"estado":"pedido"})"), QStringLiteral("plano")));
         aguardar(Db::instance().upsertMessage(m));
-        aguardar(estado()._generate(c, m));
-        ate([&] { return !estado()._conversaOcupada(c.id); });
+        aguardar(estado().motor().generate(c, m));
+        ate([&] { return !estado().motor().conversaOcupada(c.id); });
         return assistente(c.id);
     }
 };

@@ -272,7 +272,7 @@ TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
 
     digitar(u"pergunta"_s);
     teclar(Qt::Key_Return);
-    ate([&] { return !estado()._algoAndando() && estado().conversaAberta().mensagens().size() == 2; });
+    ate([&] { return !estado().motor().algoAndando() && estado().conversaAberta().mensagens().size() == 2; });
     EXPECT_EQ(composto(), QString());
     ASSERT_EQ(doUsuario(c.id).size(), 1);
     EXPECT_EQ(doUsuario(c.id).first().text(), u"pergunta"_s);
@@ -380,8 +380,9 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
             relogio::RelogioManual::atual()->avancar(20);
             depois += 20;
         }
-        return !estado()._conversaOcupada(conversaId) && estado().finalizacoesPendentes.empty() &&
-               linha(respostaId) && !linha(respostaId)->property("transmitindo").toBool();
+        return !estado().motor().conversaOcupada(conversaId) &&
+               estado().motor().finalizacoesPendentes().empty() && linha(respostaId) &&
+               !linha(respostaId)->property("transmitindo").toBool();
     });
     girar();
     EXPECT_TRUE(textoDaLinha(respostaId).contains(u"Olá! Tudo certo por aqui."_s))
@@ -934,7 +935,7 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
         // Both prompts answered, the queue drained.
-        return !estado()._algoAndando() && !estado().envio().drenando() &&
+        return !estado().motor().algoAndando() && !estado().envio().drenando() &&
                estado().envio().filaDe(c.id).isEmpty() && estado().conversaAberta().mensagens().size() == 4 &&
                !pagina->compositor()->botaoParar()->isVisible();
     });
@@ -950,7 +951,7 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
     EXPECT_EQ(composto(), u"na fila\n"_s);
     teclar(Qt::Key_Return, Qt::ControlModifier);
     ate([&] { return doUsuario(c.id).size() == antes + 1; });
-    ate([&] { return !estado()._algoAndando(); });
+    ate([&] { return !estado().motor().algoAndando(); });
 }
 
 TEST_F(PaginaDoChat, TheVisionNoticeShowsOnlyForAnImageOnAModelWithoutSight) {
@@ -1470,7 +1471,9 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
 
     // Regenerating runs the answer again and leaves the pinned views alone.
     aguardar(pagina->_messageAction(r, u"regenerate"_s));
-    ate([&] { return !estado()._conversaOcupada(c.id) && estado().finalizacoesPendentes.empty(); });
+    ate([&] {
+        return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty();
+    });
     ASSERT_TRUE(assistente(c.id));
     EXPECT_EQ(assistente(c.id)->text(), u"feito"_s);
     EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 0);
@@ -1506,7 +1509,9 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     girar();
     editar(u"Qual a capital da França?"_s);
     ate([&] { return RevisaoDasMensagensFixadas::instance().valor() == 2; });
-    ate([&] { return !estado()._conversaOcupada(c.id) && estado().finalizacoesPendentes.empty(); });
+    ate([&] {
+        return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty();
+    });
     EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital da França?"_s);
 }
 

@@ -244,7 +244,7 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     aguardar(etiquetas[0]->_escolher(u"alternar"_s));
     EXPECT_FALSE(estado().envio().filaParadaDe(c.id));
     // Resuming started the drain: it ends here, not in the next test.
-    ate([&] { return !estado().envio().drenando() && !estado()._conversaOcupada(c.id); });
+    ate([&] { return !estado().envio().drenando() && !estado().motor().conversaOcupada(c.id); });
 }
 
 TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado) {

@@ -79,7 +79,7 @@ protected:
         Conversation c = nova(u"c"_s);
         if (comProjeto) c.projeto = projeto.nome;
         auto t = std::make_shared<Turno>(c);
-        t->sessao = estado()._sessaoDe(c.id);
+        t->sessao = estado().motor().sessaoDe(c.id);
         t->sessao->cancelada = false;
         t->sessao->areaIsolada.reset();
         t->perfil = perfil(u"p1"_s);
@@ -89,7 +89,7 @@ protected:
         return t;
     }
     std::shared_ptr<GuardasDaRota> guardas(std::shared_ptr<Turno> t) {
-        return std::make_shared<GuardasDaRota>(estado(), std::move(t));
+        return std::make_shared<GuardasDaRota>(estado().motor(), std::move(t));
     }
     // A run that waits at `portao` and then answers with `id`; its zone goes to `zona`.
     static GuardasDaRota::Acao esperando(std::shared_ptr<Portao> portao, const QString& id,
