@@ -205,7 +205,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              const Conversation c = conversa(u"c"_s);
              estado().lista().definirConversasParaTeste({c});
              enfileirar(c, v);
-             return new PainelDaFilaDaConversa(estado(), c.id, PainelDaFilaDaConversa::Forma::pagina, j);
+             return new PainelDaFilaDaConversa(c.id, PainelDaFilaDaConversa::Forma::pagina, estado().envio(), j);
          }},
         {"the AI's question",
          [](const QString& v, QWidget* j) -> QWidget* {

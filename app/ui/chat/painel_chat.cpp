@@ -261,7 +261,7 @@ void PainelDeChat::_montar() {
 
     // The queue panel shows itself when it holds something; its place goes while the
     // conversation waits for a place to run code.
-    _fila = new PainelDaFilaDaConversa(AppState::instance(), _id, true);
+    _fila = new PainelDaFilaDaConversa(_id, true);
     _lugarDaFila = new QWidget;
     auto* lugar = new QVBoxLayout(_lugarDaFila);
     lugar->setContentsMargins(0, 0, 0, 0);

@@ -54,7 +54,7 @@ protected:
         for (const QString& t : textos)
             mensagens.append(enfileirar(c, t));
         janela->resize(largura, 640);
-        auto* p = new PainelDaFilaDaConversa(estado(), c.id, forma);
+        auto* p = new PainelDaFilaDaConversa(c.id, forma, estado().envio());
         coluna->addWidget(p);
         janela->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
@@ -148,7 +148,7 @@ TEST_F(PainelDaFila, EstreitoMostraSoOCabecalhoEAbreAFolha) {
 TEST_F(PainelDaFila, AlturaDaListaPorPromptComTetoInlineENaFolha) {
     PainelDaFilaDaConversa* p = painelCom({u"1"_s, u"2"_s, u"3"_s, u"4"_s});
     EXPECT_EQ(filho<QScrollArea>(p, u"rolagemDaFila"_s)->height(), 160) << "four prompts inline: capped";
-    auto* folha = new PainelDaFilaDaConversa(estado(), u"c"_s, PainelDaFilaDaConversa::Forma::folha);
+    auto* folha = new PainelDaFilaDaConversa(u"c"_s, PainelDaFilaDaConversa::Forma::folha, estado().envio());
     coluna->addWidget(folha);
     girar();
     EXPECT_EQ(filho<QScrollArea>(folha, u"rolagemDaFila"_s)->height(), 200);
@@ -217,7 +217,7 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     EXPECT_EQ(orientar->text(), u"Orientar"_s) << "no shared queue";
 
     // A compact label never shows the place text.
-    auto* compacta = new EtiquetaDaFila(estado(), etiquetas[2]->mensagem(), true);
+    auto* compacta = new EtiquetaDaFila(etiquetas[2]->mensagem(), true, estado().envio());
     compacta->resize(600, 50);
     coluna->addWidget(compacta);
     girar();
