@@ -21,6 +21,7 @@ class CicloDeVida : public EstadoTeste {
 protected:
     void SetUp() override {
         EstadoTeste::SetUp();
+        abrirStore();
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
         Updater::instance().reiniciarParaTeste();
         Updater::instance().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));

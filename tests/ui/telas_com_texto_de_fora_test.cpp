@@ -172,7 +172,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              s.slugGravado = u"s1"_s;
              s.url = u"https://mcp.example.test/s1"_s;
              Mcp::instance().registrar(s);
-             auto* seletor = new SeletorMcp(j, std::nullopt, false, j);
+             auto* seletor = new SeletorMcp(j, std::nullopt, false, estado().ajustes(), estado().conversaAberta(), estado().sincronia(), j);
              girar();
              return seletor;
          }},
@@ -182,7 +182,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              p.name = v;
              p.models = {v};
              estado().provedores().definirProvedores({p});
-             auto* folha = new FolhaDoModelo({}, std::nullopt, std::nullopt, j);
+             auto* folha = new FolhaDoModelo({}, std::nullopt, std::nullopt, estado().provedores(), estado().ajustes(), estado().conversaAberta(), estado().sessaoDaConta(), j);
              girar();
              return folha;
          }},

@@ -497,7 +497,7 @@ void CompositorDaConversa::_atualizarAvisos() {
     _espera->setVisible(_e.aguardandoEnvio);
     const tema::Cores& cores = tema::atual().cores();
     _avisoSemVisao->setVisible(compositor_da_conversa::mostraAvisoSemVisao(
-        compositor_da_conversa::veImagens(AppState::instance(), conversaEfetiva()), _e.anexos));
+        compositor_da_conversa::veImagens(AppState::instance().provedores(), conversaEfetiva()), _e.anexos));
     if (auto* icone = _avisoSemVisao->findChild<QLabel*>(u"icone"_s))
         icone->setPixmap(recursos::iconeDaInterface(u"info"_s, cores.naSuperficieVariante).pixmap(16, 16));
 }
@@ -564,7 +564,7 @@ void CompositorDaConversa::_atualizarRodape() {
     _pastilhas->setMinimumWidth(std::min(_pastilhas->widget()->sizeHint().width(), 34));
 
     // The "+" button: its marks beside it when narrow or in plan mode, primary when any is on.
-    const QStringList marcas = compositor_da_conversa::marcasLigadas(e, conversa);
+    const QStringList marcas = compositor_da_conversa::marcasLigadas(e.plano(), e.ajustes(), conversa);
     const bool plano = conversa && e.plano().modoPlanoEm(conversa->id);
     const QColor corDoMais = marcas.isEmpty() ? cores.naSuperficieVariante : cores.primaria;
     const QStringList mostradas = (!largo || plano) ? marcas.mid(0, 3) : QStringList();
@@ -595,7 +595,7 @@ void CompositorDaConversa::_atualizarRodape() {
     QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : e.provedores().rotuloDoModelo(modelo);
     QString dica = rotulo;
     const int larguraDoSeletor = largo ? 260 : 190;
-    if (model_sheet::modeloEscolheRaciocinio(e, conversa)) {
+    if (model_sheet::modeloEscolheRaciocinio(e.ajustes(), conversa)) {
         const QString nivel = model_sheet::rotuloDoNivelDeRaciocinio(e.ajustes().nivelRaciocinioDe(conversa));
         if (larguraDoSeletor >= 120) rotulo += u" · "_s + nivel;
         dica += u" · "_s + idioma::t(u"Raciocínio"_s) + u": "_s + nivel;

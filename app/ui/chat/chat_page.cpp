@@ -391,6 +391,7 @@ ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio,
     connect(&_envio, &FilaDeEnvio::mudou, this, &ChatPage::_onState);
     connect(&_sessao, &SessaoDaConta::mudou, this, &ChatPage::_onState);
     connect(&_provedores, &Provedores::mudou, this, &ChatPage::_onState);
+    connect(&_motor, &MotorDoTurno::mudou, this, &ChatPage::_aoMudarMotor);
     // until the engine announces its own changes
     connect(&AppState::instance(), &AppState::mudou, this, &ChatPage::_aoMudarMotor);
     connect(&_motor, &MotorDoTurno::respostaVivaMudou, this, &ChatPage::_aoMudarRespostaViva);

@@ -573,7 +573,7 @@ void PainelDeChat::_atualizarFaixa(const QList<Message>& mostradas, bool gerando
                 if (eu) assincrono::soltar(eu->_abrirProjetoDesteChat(projeto), u"[mosaico] projeto: "_s);
             };
     }
-    const QString mcp = mcp_conversa::rotuloMcpDaConversa(e, _conversa);
+    const QString mcp = mcp_conversa::rotuloMcpDaConversa(e.ajustes(), _conversa);
     if (!mcp.isEmpty()) f.rotuloMcp = mcp;
     f.mcpFixo = e.ajustes().mcpCravadoNaConversa(_conversa);
     _faixa->definir(std::move(f));

@@ -312,7 +312,7 @@ TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmp
     capturar(u"moldura_fila"_s);
 
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.locais[c.id].clear(); });
-    estado().notificar();
+    Q_EMIT estado().envio().mudou();
     girar();
     EXPECT_FALSE(visivel(u"contador-fila-prompts"_s));
 }

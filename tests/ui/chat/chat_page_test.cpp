@@ -1198,12 +1198,12 @@ TEST_F(PaginaDoChat, TheWelcomeAppearsOncePerPageAndNeverWithoutAName) {
     auto quantas = [] { return AvisoNoTopo::avisosVisiveis().count(u"Bem-vindo de volta, Ana!"_s); };
     estado().sessaoDaConta().definirContaParaTeste(
         ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","name":"   "})")));
-    estado().notificar();
+    Q_EMIT estado().sessaoDaConta().mudou();
     girar();
     EXPECT_FALSE(pagina->boasVindasMostradas());
     estado().sessaoDaConta().definirContaParaTeste(
         ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","name":" Ana "})")));
-    estado().notificar();
+    Q_EMIT estado().sessaoDaConta().mudou();
     girar();
     EXPECT_TRUE(pagina->boasVindasMostradas());
     EXPECT_EQ(quantas(), 1);
@@ -1212,7 +1212,7 @@ TEST_F(PaginaDoChat, TheWelcomeAppearsOncePerPageAndNeverWithoutAName) {
     // Another account later: no second welcome on this page.
     estado().sessaoDaConta().definirContaParaTeste(
         ZuAccount::fromJson(lj(R"({"id":"u2","email":"b@b.c","name":"Ana"})")));
-    estado().notificar();
+    Q_EMIT estado().sessaoDaConta().mudou();
     girar();
     EXPECT_EQ(quantas(), 0);
 }

@@ -154,7 +154,7 @@ TEST_F(PainelDaFila, AlturaDaListaPorPromptComTetoInlineENaFolha) {
     EXPECT_EQ(filho<QScrollArea>(folha, u"rolagemDaFila"_s)->height(), 200);
     for (int i = 5; i <= 8; ++i)
         enfileirar(conversa(u"c"_s), QString::number(i));
-    estado().notificar();
+    Q_EMIT estado().envio().mudou();
     girar();
     EXPECT_EQ(filho<QScrollArea>(folha, u"rolagemDaFila"_s)->height(), 380) << "eight prompts in the sheet";
 }
@@ -202,7 +202,7 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     soAnexos.parts = {ContentPart::image(u"image/png"_s, u"/x.png"_s, {})};
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.locais[c.id].last() = soAnexos; });
     enfileirar(c, u"Terceiro"_s);
-    estado().notificar();
+    Q_EMIT estado().envio().mudou();
     girar();
     const auto etiquetas = p->findChildren<EtiquetaDaFila*>();
     ASSERT_EQ(etiquetas.size(), 3);
@@ -273,7 +273,7 @@ TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado)
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) {
         f.itensAbertos.insert(u"f1"_s, Json{{"error", "Sem créditos na conta"}});
     });
-    estado().notificar();
+    Q_EMIT estado().envio().mudou();
     girar();
     ASSERT_EQ(p->findChildren<QLabel*>(u"tituloDaFila"_s).size(), 1) << "one header after rebuilds";
     EXPECT_EQ(titulo(p), u"2/4 na fila"_s);
