@@ -8,6 +8,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
@@ -360,9 +361,9 @@ void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::T
 
 ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio, MotorDoTurno& motor,
                    AjustesDaConversa& ajustes, const Provedores& provedores, SessaoDaConta& sessao,
-                   ListaDeConversas& lista, PlanoDaConversa& plano, QWidget* pai)
+                   ListaDeConversas& lista, PlanoDaConversa& plano, Religador& religador, QWidget* pai)
     : QWidget(pai), _flutuante(flutuante), _conversa(conversa), _envio(envio), _motor(motor), _ajustes(ajustes),
-      _provedores(provedores), _sessao(sessao), _lista(lista), _plano(plano) {
+      _provedores(provedores), _sessao(sessao), _lista(lista), _plano(plano), _religador(religador) {
     setProperty("papel", u"pagina"_s);
     setAttribute(Qt::WA_StyledBackground);
     QPointer<ChatPage> eu = this;
@@ -380,7 +381,7 @@ ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio,
     dono.aoEntregar = [eu] {
         if (eu) eu->_seguindoFim = true;
     };
-    _estado = new EstadoDoCompositor(std::move(dono), this);
+    _estado = new EstadoDoCompositor(std::move(dono), this, _envio, _sessao, _provedores);
     _controlador = _estado->controlador();
     _montar();
 
@@ -391,6 +392,8 @@ ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio,
     connect(&_envio, &FilaDeEnvio::mudou, this, &ChatPage::_onState);
     connect(&_sessao, &SessaoDaConta::mudou, this, &ChatPage::_onState);
     connect(&_provedores, &Provedores::mudou, this, &ChatPage::_onState);
+    // The reconnection of a remote project (the unavailable-chat notice says it reconnects).
+    connect(&_religador, &Religador::mudou, this, &ChatPage::_onState);
     connect(&_motor, &MotorDoTurno::mudou, this, &ChatPage::_aoMudarMotor);
     // until the engine announces its own changes
     connect(&AppState::instance(), &AppState::mudou, this, &ChatPage::_aoMudarMotor);
@@ -413,7 +416,7 @@ ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio,
 
 ChatPage::~ChatPage() {
     for (QObject* servico : std::initializer_list<QObject*>{&_conversa, &_ajustes, &_envio, &_sessao, &_motor,
-                                                            &AppState::instance()})
+                                                            &_religador, &AppState::instance()})
         disconnect(servico, nullptr, this, nullptr);
     disconnect(&_provedores, nullptr, this, nullptr);
     ComandosDaBarraDesktop::instance().retirarLateral(this);
@@ -441,7 +444,7 @@ void ChatPage::_montar() {
     auto* coluna = new QVBoxLayout(centro);
     coluna->setContentsMargins(0, 0, 0, tema::espaco::g);
     coluna->setSpacing(0);
-    auto* chips = new ChipsDeContexto;
+    auto* chips = new ChipsDeContexto(_conversa, _ajustes, _motor);
     _faixa = chips->faixa();
     coluna->addWidget(chips);
 
@@ -488,7 +491,7 @@ void ChatPage::_montar() {
     coluna->addWidget(_historico, 1);
 
     // The queue panel under the messages follows the open conversation.
-    auto* painelDaFila = new PainelDaFilaDaConversa(std::nullopt, _flutuante);
+    auto* painelDaFila = new PainelDaFilaDaConversa(std::nullopt, _flutuante, _envio);
     coluna->addWidget(painelDaFila);
     ConversaAberta* aberta = &_conversa;
     auto seguirConversa = [painelDaFila, aberta] { painelDaFila->definirConversa(aberta->idAberto()); };
@@ -497,14 +500,15 @@ void ChatPage::_montar() {
 
     auto* rodape = new QHBoxLayout;
     rodape->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 0);
-    _compositor = new CompositorDaConversa(_entradasDoCompositor());
+    _compositor = new CompositorDaConversa(_entradasDoCompositor(), _conversa, _ajustes, _plano, _provedores, _sessao,
+                                           _lista, _motor);
     QPointer<ChatPage> eu = this;
     // The notices and the composer follow the same body width as the rows.
     auto* colunaDoRodape = new QWidget;
     auto* pilha = new QVBoxLayout(colunaDoRodape);
     pilha->setContentsMargins(0, 0, 0, 0);
     pilha->setSpacing(tema::espaco::p);
-    _indisponivel = new ChatIndisponivel;
+    _indisponivel = new ChatIndisponivel(_envio, _conversa, _religador, _sessao);
     _indisponivel->abrirAjustes = [eu] {
         if (eu) eu->_openSettings();
     };

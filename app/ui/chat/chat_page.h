@@ -38,6 +38,7 @@ class ListaDeConversas;
 class MotorDoTurno;
 class PlanoDaConversa;
 class Provedores;
+class Religador;
 class SessaoDaConta;
 class ConversationDrawer;
 class GuiaNoChat;
@@ -192,7 +193,7 @@ public:
                       const Provedores& provedores = servicos::provedores(),
                       SessaoDaConta& sessao = servicos::sessaoDaConta(),
                       ListaDeConversas& lista = servicos::lista(), PlanoDaConversa& plano = servicos::plano(),
-                      QWidget* pai = nullptr);
+                      Religador& religador = servicos::religador(), QWidget* pai = nullptr);
     ~ChatPage() override;
     bool flutuante() const { return _flutuante; }
     // The conversation list beside the chat (none in a floating window).
@@ -342,6 +343,7 @@ private:
     SessaoDaConta& _sessao;
     ListaDeConversas& _lista;
     PlanoDaConversa& _plano;
+    Religador& _religador;
     QWidget* _lateral = nullptr;
     ModoLateral _modo = ModoLateral::fixa;
     bool _lateralRecolhida = false;

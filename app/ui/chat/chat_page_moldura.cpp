@@ -305,12 +305,13 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     _colunaDaArea->setContentsMargins(0, 0, 0, 0);
     _colunaDaArea->setSpacing(0);
     // The side-panel bench frames the chat column in every layout.
-    _colunaDaArea->addWidget(new Bancada(coluna), 1);
+    _colunaDaArea->addWidget(new Bancada(coluna, _conversa, _ajustes), 1);
     auto* pilhaDaArea = new QVBoxLayout(_areaDoChat);
     pilhaDaArea->setContentsMargins(0, 0, 0, 0);
     QPointer<ChatPage> pagina = this;
     pilhaDaArea->addWidget(new GradeDoMosaico(
-        celula, [pagina] { return pagina && !pagina->_flutuante && pagina->_modo != ModoLateral::oculta; }));
+        celula, [pagina] { return pagina && !pagina->_flutuante && pagina->_modo != ModoLateral::oculta; },
+        _conversa));
     if (!_flutuante) {
         // The learning guide's card heads the chat column.
         QPointer<ChatPage> eu = this;
