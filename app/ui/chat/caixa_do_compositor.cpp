@@ -370,7 +370,7 @@ void CompositorDaConversa::_montar() {
     pastilhas->addWidget(_pastilhaMcp);
     _chipDePolitica = new ChipDePolitica(false);
     pastilhas->addWidget(_chipDePolitica);
-    _medidor = new MedidorDaConversa(_e.conversa, _e.mensagensNaTela);
+    _medidor = new MedidorDaConversa(_e.conversa, _e.mensagensNaTela, false, _aberta, _provedores);
     pastilhas->addWidget(_medidor);
     // A pill keeps its label whole: short of room the strip ends at its edge instead.
     for (QWidget* pilula :

@@ -704,7 +704,7 @@ QList<QWidget*> ChatPage::_acoesDoCabecalho() {
                               " font-weight: 600; }"_s.arg(tema::css(cores.primaria), tema::css(fundo)));
         acoes << rotulo;
     }
-    acoes << new AcoesDaBancadaNoCabecalho << menuDoCabecalho(this, _conversa);
+    acoes << new AcoesDaBancadaNoCabecalho(_conversa, _motor) << menuDoCabecalho(this, _conversa);
     return acoes;
 }
 
