@@ -332,3 +332,17 @@ TEST_F(PainelDaFila, TheQueueEstimateComesFromThePastRunsOfTheConversation) {
 }
 
 } // namespace
+
+TEST_F(PainelDaFila, FollowsTheSendingServiceAndNoUnrelatedOne) {
+    PainelDaFilaDaConversa* p = painelCom({u"1"_s, u"2"_s});
+    EXPECT_EQ(titulo(p), u"2/15 na fila"_s);
+    enfileirar(conversa(u"c"_s), u"3"_s);
+    // Another service's change leaves the panel as it was drawn.
+    Q_EMIT estado().provedores().mudou();
+    girar();
+    EXPECT_EQ(titulo(p), u"2/15 na fila"_s);
+    // The sending service's change draws it again.
+    Q_EMIT estado().envio().mudou();
+    girar();
+    EXPECT_EQ(titulo(p), u"3/15 na fila"_s);
+}
