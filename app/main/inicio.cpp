@@ -32,6 +32,7 @@
 #include "llm/registry.h"
 #include "main/bandeja_ligacao.h"
 #include "main/canal_do_banco.h"
+#include "main/ciclo_de_vida.h"
 #include "main/ganchos_de_erro.h"
 #include "main/geometria_janela.h"
 #include "main/pedidos_a_pessoa.h"
@@ -310,6 +311,9 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
         pedidos_a_pessoa::ligarPermissoes(janela);
         pedidos_a_pessoa::ligarPerguntas(janela);
         ligarServicos(flutuante);
+        // The foreground flag and what a return to the foreground refreshes live as long as the window.
+        (new CicloDeVidaDoApp(flutuante, servicos::sessaoDaConta(), servicos::sincronia(), {}, janela.data()))
+            ->vigiarAplicacao();
         if (!flutuante) co_await geometria_janela::_restaurarJanela(janela);
         if (!janela) co_return nullptr;
     } catch (...) {

@@ -255,13 +255,6 @@ TEST(RespostaVisual, AnAnswerOnceSeenFinishedNeverStreamsAgain) {
     EXPECT_FALSE(estado.estaTransmitindo(pergunta, true));
 }
 
-TEST(RespostaVisual, TheDesktopLifecycleNeverCountsATrayWindowAsPaused) {
-    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationActive), EstadoDoApp::resumed);
-    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationInactive), EstadoDoApp::inactive);
-    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationHidden), EstadoDoApp::hidden);
-    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationSuspended), EstadoDoApp::paused);
-}
-
 TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
     const Conversation c = abrir(u"c1"_s);
     digitar(u"   \n  "_s);
@@ -617,31 +610,6 @@ TEST_F(PaginaDoChat, ALongConversationOpensBuildingOnlyTheRowsNearTheView) {
     girar();
     EXPECT_LT(pagina->linhasConstruidas() - antes, 120);
     EXPECT_FALSE(lista->linha(muitas.at(1'000).id));
-}
-
-TEST_F(PaginaDoChat, TheAppLifecycleMovesTheForegroundFlagAndTheUpdateWatch) {
-    struct Caso {
-        EstadoDoApp estado;
-        bool primeiroPlano;
-        int retomadas; // only a return after hidden or paused refreshes the services
-    };
-    for (const Caso& c : {Caso{EstadoDoApp::inactive, false, 0}, Caso{EstadoDoApp::resumed, true, 0},
-                          Caso{EstadoDoApp::inactive, false, 0}, Caso{EstadoDoApp::hidden, false, 0},
-                          Caso{EstadoDoApp::resumed, true, 1}, Caso{EstadoDoApp::inactive, false, 1},
-                          Caso{EstadoDoApp::resumed, true, 1}, Caso{EstadoDoApp::paused, false, 1}}) {
-        pagina->_aoMudarCicloDeVida(c.estado);
-        EXPECT_EQ(estado().emPrimeiroPlano, c.primeiroPlano);
-        EXPECT_EQ(pagina->retomadas(), c.retomadas);
-    }
-    // Paused with automatic updates on: the watch goes on; with them off it stops.
-    pagina->_aoMudarCicloDeVida(EstadoDoApp::resumed);
-    EXPECT_TRUE(Updater::instance().vigiando());
-    pagina->_aoMudarCicloDeVida(EstadoDoApp::paused);
-    EXPECT_TRUE(Updater::instance().vigiando());
-    ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"auto_update"_s, false)));
-    pagina->_aoMudarCicloDeVida(EstadoDoApp::paused);
-    EXPECT_FALSE(Updater::instance().vigiando());
-    girar();
 }
 
 TEST_F(PaginaDoChat, ThePageAsAPersonSeesIt) {
@@ -1231,12 +1199,12 @@ TEST_F(PaginaDoChat, TheWelcomeAppearsOncePerPageAndNeverWithoutAName) {
     auto quantas = [] { return AvisoNoTopo::avisosVisiveis().count(u"Bem-vindo de volta, Ana!"_s); };
     estado().sessaoDaConta().definirContaParaTeste(
         ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","name":"   "})")));
-    estado().notificar();
+    Q_EMIT estado().sessaoDaConta().mudou();
     girar();
     EXPECT_FALSE(pagina->boasVindasMostradas());
     estado().sessaoDaConta().definirContaParaTeste(
         ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","name":" Ana "})")));
-    estado().notificar();
+    Q_EMIT estado().sessaoDaConta().mudou();
     girar();
     EXPECT_TRUE(pagina->boasVindasMostradas());
     EXPECT_EQ(quantas(), 1);
@@ -1245,7 +1213,7 @@ TEST_F(PaginaDoChat, TheWelcomeAppearsOncePerPageAndNeverWithoutAName) {
     // Another account later: no second welcome on this page.
     estado().sessaoDaConta().definirContaParaTeste(
         ZuAccount::fromJson(lj(R"({"id":"u2","email":"b@b.c","name":"Ana"})")));
-    estado().notificar();
+    Q_EMIT estado().sessaoDaConta().mudou();
     girar();
     EXPECT_EQ(quantas(), 0);
 }
