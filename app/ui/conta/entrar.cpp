@@ -33,9 +33,12 @@ QCoro::Task<bool> abrirEntrar(QWidget* contexto, bool criando) {
     co_return r && r->toBool();
 }
 
+bool ehConvidado(const Provedores& provedores, const SessaoDaConta& sessao) {
+    return !provedores.syncProvider() && !sessao.conta() && !sessao.carregandoConta();
+}
+
 bool ehConvidado(const AppState& estado) {
-    return !estado.provedores().syncProvider() && !estado.sessaoDaConta().conta() &&
-           !estado.sessaoDaConta().carregandoConta();
+    return ehConvidado(estado.provedores(), estado.sessaoDaConta());
 }
 
 } // namespace entrar

@@ -6,7 +6,9 @@
 #include <QCoro/QCoroTask>
 
 class AppState;
+class Provedores;
 class QWidget;
+class SessaoDaConta;
 
 namespace entrar {
 
@@ -15,6 +17,7 @@ namespace entrar {
 QCoro::Task<bool> abrirEntrar(QWidget* contexto, bool criando = false);
 
 // True with no sync provider, no account snapshot and no account load in progress.
+bool ehConvidado(const Provedores& provedores, const SessaoDaConta& sessao);
 bool ehConvidado(const AppState& estado);
 
 } // namespace entrar
