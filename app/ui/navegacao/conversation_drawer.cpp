@@ -842,7 +842,10 @@ void ConversationDrawer::_montar() {
     const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce();
     StatusDasConversas& status = StatusDasConversas::instance();
     const std::optional<QString> aberta = _servicos.conversaAberta.idAberto();
-    status.observar(trabalho, aberta, precisam);
+    // A mark this observation changed reaches the statuses' other readers (the icon's unread
+    // badge) too: the watch's own recomputation will find nothing left to announce.
+    if (status.observar(trabalho, aberta, precisam))
+        QTimer::singleShot(0, &status, [&status] { Q_EMIT status.mudou(); });
     _status = status.todos(trabalho, precisam);
     _resumos.clear();
     for (const auto& [pasta, resumo] : status_na_lista::resumoPorPasta(

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -396,6 +397,22 @@ TEST_F(Gaveta, ADrawerGivenItsOwnListShowsItAndFollowsItsChanges) {
     gaveta.reset();
     ASSERT_TRUE(apoio::girarAte([&] { return !propria.filtroPublicado().has_value(); }, 5'000));
     girar();
+}
+
+// Opening a finished, unseen conversation clears its mark while the drawer builds; the
+// statuses' other readers (the icon's unread badge) hear of it.
+TEST_F(Gaveta, AMarkClearedWhileBuildingIsAnnounced) {
+    const Conversation c1 = guardar(u"c1"_qs);
+    abrir();
+    StatusDasConversas& status = StatusDasConversas::instance();
+    status.observar({{u"c1"_qs, TrabalhoNaLista::rodando}}, std::nullopt, {});
+    status.observar({}, std::nullopt, {});
+    ASSERT_EQ(status.concluidasNaoLidas({u"c1"_qs}), 1);
+    QSignalSpy avisos(&status, &StatusDasConversas::mudou);
+    e().conversaAberta().mudarAtual(c1);
+    girar();
+    EXPECT_EQ(status.concluidasNaoLidas({u"c1"_qs}), 0);
+    EXPECT_GE(avisos.count(), 1);
 }
 
 TEST_F(Gaveta, Screenshots) {
