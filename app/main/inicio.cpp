@@ -193,7 +193,20 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     if (Idioma::revisar()) AppState::instance().notificar();
     if (flutuante || !janela) return;
     assincrono::soltar(bandeja_ligacao::_ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
-    contador_nao_lidas::ligarContadorNaoLidas();
+    {
+        // The badge counts the conversations of the list as it changes.
+        ListaDeConversas& lista = AppState::instance().lista();
+        contador_nao_lidas::ligarContadorNaoLidas(
+            {[&lista] {
+                 QStringList ids;
+                 for (const Conversation& c : lista.conversas())
+                     ids << c.id;
+                 return ids;
+             },
+             [&lista](std::function<void()> aoMudar) {
+                 return QObject::connect(&lista, &ListaDeConversas::mudou, &lista, std::move(aoMudar));
+             }});
+    }
     // The update check starts only once the window is up, so it never delays it: a first
     // check now, then the watch.
     Updater::instance().vigiar();

@@ -352,13 +352,13 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     });
     ASSERT_TRUE(apoio::girarAte([] { return contador_nao_lidas::_ligado(); }));
     estado.lista().definirConversasParaTeste({aberta, outra});
-    estado.notificar();
+    Q_EMIT estado.lista().mudou();
     QCoreApplication::processEvents();
     EXPECT_EQ(contador_nao_lidas::contagemAtual(), 0) << "signed out";
     ZuAccount conta;
     conta.id = u"u1"_qs;
     estado.sessaoDaConta().definirContaParaTeste(conta);
-    estado.notificar();
+    Q_EMIT estado.sessaoDaConta().mudou();
     ASSERT_TRUE(apoio::girarAte([&] { return !contagens->isEmpty() && contagens->last() == 1; }));
     // Opening it clears the mark, and the badge with it.
     estado.conversaAberta().mudarAtual(outra);

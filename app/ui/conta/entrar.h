@@ -7,7 +7,9 @@
 
 #include <QCoro/QCoroTask>
 
+class Provedores;
 class QWidget;
+class SessaoDaConta;
 
 namespace entrar {
 
@@ -19,9 +21,5 @@ QCoro::Task<bool> abrirEntrar(QWidget* contexto, bool criando = false,
 // True with no sync provider, no account snapshot and no account load in progress.
 bool ehConvidado(const Provedores& provedores = servicos::provedores(),
                  const SessaoDaConta& sessao = servicos::sessaoDaConta());
-// The same for callers that hold the central state (or anything with both accessors).
-template <class Raiz> bool ehConvidado(const Raiz& raiz) {
-    return ehConvidado(raiz.provedores(), raiz.sessaoDaConta());
-}
 
 } // namespace entrar
