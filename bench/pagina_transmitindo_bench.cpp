@@ -2,13 +2,15 @@
 // and sent with Enter, a loopback OpenAI-compatible provider on its own thread streaming
 // short deltas (~70 bytes) at a fixed spacing, the real transport, turn engine, central
 // state, history rows and message view, with the reveal running as it does on screen.
-// Measured from Enter until the stored answer is complete and a painted frame shows it whole:
+// Measured from Enter until the stored answer is complete and a painted frame shows it whole,
+// and the half second after (the work the end of the turn leaves for the loop):
 //   cpu_ms_por_delta  CPU of the program (every thread but the stand-in's) per delta
 //   fatia_do_nucleo   that CPU over the wall time (1.0 is one core kept busy)
 //   retencao_max_ms   the longest the interface thread was held by one event once deltas
 //                     flow; retencao_do_envio_ms: the same before the first (the send)
 //   quadros           frames painted; layouts: layout passes asked of widgets
-//   final_ms          from the last delta sent to the first frame showing the whole answer
+//   final_ms          from the last delta sent to the page showing the whole answer (its
+//                     frame painted, when one shows anything new)
 //   mudou             wakes of the central state's listeners during the answer
 //   rss_mb            resident memory once the answer is shown
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
@@ -51,6 +53,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <sys/resource.h>
@@ -340,11 +343,29 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
             if (respostaId.isEmpty())
                 if (const auto viva = app.mensagemViva(id)) respostaId = viva->id;
             if (provedor.ultimoDeltaNs) a.transmitindo = true;
-            if (Relogio::now() - inicio > std::chrono::minutes(10)) falhou = true;
+            // A frame that would show nothing new is not painted: the state alone counts then.
+            if (a.aposQuadro) a.aposQuadro();
+            if (Relogio::now() - inicio >
+                std::chrono::milliseconds(
+                    qEnvironmentVariableIsSet("DBG") ? 30'000 : 60'000 + 10 * deltas * intervaloMs)) {
+                falhou = true;
+                std::fprintf(stderr, "still waiting: answer %s, busy %d, shown whole %d\n",
+                             qPrintable(respostaId), int(app._algoAndando()),
+                             int(!respostaId.isEmpty() && mostraTudo(pagina, respostaId, esperado)));
+                if (auto* linha = pagina->findChild<MessageView*>(u"linha-"_qs + respostaId))
+                    for (RespostaTransmitida* r : linha->findChildren<RespostaTransmitida*>())
+                        std::fprintf(stderr,
+                                     "  stretch %s: streaming %d, revealing %d, %lld of %lld (want %lld)\n",
+                                     qPrintable(r->entradas().idDoBloco), int(r->entradas().emTransmissao),
+                                     int(r->revelando()), qlonglong(r->visiveis()),
+                                     qlonglong(r->textoEstavel().size()), qlonglong(esperado));
+            }
             if (falhou || (finalNs && !app._algoAndando())) laco.quit();
         });
         vigia.start();
         laco.exec();
+        // What the end of the turn still does (the finished row's build) belongs to it.
+        girar(500);
         a.medindo = false;
         const double cpuMs = cpuDoProcessoMs() - cpu0;
         const double cpuUiMs = cpuDaLinhaMs() - cpuUi0;
@@ -360,8 +381,8 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         std::optional<Message> final;
         for (const Message& m : esperar(Db::instance().listMessages(id)))
             if (m.role == u"assistant") final = m;
-        if (falhou || !final || final->status != u"completed" || final->text().trimmed() != texto.trimmed())
-            estado.SkipWithError("the stored answer differs from what was streamed");
+        const bool igual =
+            !falhou && final && final->status == u"completed" && final->text().trimmed() == texto.trimmed();
         const double programaMs = cpuMs - cpuDoProvedor;
         estado.counters["cpu_ms_por_delta"] = programaMs / partes.size();
         estado.counters["ui_cpu_ms_por_delta"] = cpuUiMs / partes.size();
@@ -377,6 +398,8 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         estado.counters["rss_mb"] = residenteMb();
         estado.counters["kb"] = double(texto.toUtf8().size()) / 1024.0;
         estado.ResumeTiming();
+        if (!igual)
+            estado.SkipWithError("the stored answer differs from what was streamed, or was not shown");
     }
 }
 BENCHMARK(BM_RespostaNaPagina)

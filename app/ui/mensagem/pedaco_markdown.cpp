@@ -121,6 +121,7 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
     };
 
     g.imagem = [this, e](const QString& destino) -> QWidget* {
+        _temImagem = true;
         const bool sensivel = pedaco_markdown::imagemSensivel(destino);
         const bool podeGuardar = sensivel && !e.conversaId.isEmpty() && !e.emTransmissao && e.souAdmin;
         auto* img = new ImagemDaConversa(destino, sensivel, podeGuardar);

@@ -62,6 +62,9 @@ public:
     markdown::VistaMarkdown* markdown() const { return _markdown; }
     // The editable blocks this piece counted, by text, so a reused piece counts again.
     const QHash<QString, int>& editaveisContados() const { return _editaveis; }
+    // The piece holds something drawn differently once the answer is final (an editable
+    // block, which saves only then; an image, which may be kept only then).
+    bool dependeDoFim() const { return !_editaveis.isEmpty() || _temImagem; }
     CitacoesNoTexto* citacoes() const { return _citacoes; }
     // The floating preview of the piece's web links.
     PreviaFlutuante* previa() const { return _previa; }
@@ -74,6 +77,7 @@ private:
     QString _texto;
     QString _chave;
     QHash<QString, int> _editaveis;
+    bool _temImagem = false;
     markdown::VistaMarkdown* _markdown = nullptr;
     CitacoesNoTexto* _citacoes = nullptr;
     PreviaFlutuante* _previa = nullptr;
