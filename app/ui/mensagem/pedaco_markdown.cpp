@@ -192,3 +192,14 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
         connect(t, &TextoRico::linkAtivado, _previa, &PreviaFlutuante::esconder);
     }
 }
+
+void VistaDoPedaco::definirSeguinte(const VistaDoPedaco* seguinte) {
+    // Settled pieces keep their neighbour from one reveal step to the next.
+    if (_medido && _seguinte.data() == seguinte) return;
+    _medido = true;
+    _seguinte = seguinte;
+    const int espaco = seguinte ? _markdown->espacoAntes(*seguinte->_markdown) : 0;
+    if (espaco == _espacoAbaixo) return;
+    _espacoAbaixo = espaco;
+    layout()->setContentsMargins(0, 0, 0, espaco);
+}

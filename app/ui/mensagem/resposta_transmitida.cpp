@@ -95,6 +95,10 @@ void MarkdownEmQuadros::_mostrar() {
             destino->insertWidget(posicao, q);
         }
         q->setVisible(i < _quantos);
+        // Pieces are cut at block boundaries; the space between two is the one a single
+        // drawing of their text would have, so the answer does not move when it ends.
+        if (auto* v = qobject_cast<VistaDoPedaco*>(q))
+            v->definirSeguinte(ultimo ? nullptr : qobject_cast<VistaDoPedaco*>(_quadros.at(i + 1).data()));
     }
     if (_quantos < _quadros.size() && !_agendado) {
         _agendado = true;

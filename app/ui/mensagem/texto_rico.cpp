@@ -115,7 +115,7 @@ void TextoRico::_recarregar() {
     _doc->setDefaultStyleSheet(u"a { text-decoration: none; }"_qs);
     // Laid out at the width it shows at: a text not placed yet waits for the width its
     // layout asks (heightForWidth), instead of being laid out once at a guess and again.
-    if (width() > 0) _doc->setTextWidth(width());
+    _doc->setTextWidth(width() > 0 ? width() : 600);
     _doc->setHtml(_html);
     _marcarPecas();
     _alturas.clear();
@@ -228,6 +228,10 @@ const PecaEmLinha* TextoRico::pecaEm(const QPoint& ponto) const {
     for (int i = 0; i < _pecas.size(); ++i)
         if (caixaDaPeca(i).contains(ponto)) return _pecas.at(i).get();
     return nullptr;
+}
+
+int TextoRico::margemAbaixoDoFim() const {
+    return qRound(_doc->lastBlock().blockFormat().bottomMargin());
 }
 
 QTextDocument* TextoRico::documento() const {

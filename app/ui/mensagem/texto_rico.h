@@ -100,6 +100,9 @@ public:
     void limparSelecao();
     bool temSelecao() const { return _ancora >= 0 && _posicao >= 0 && _ancora != _posicao; }
 
+    // The bottom margin of the last block (a drawing that continues below adds it).
+    int margemAbaixoDoFim() const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int largura) const override;
     QSize sizeHint() const override;
