@@ -57,6 +57,7 @@
 #include <ctime>
 #include <memory>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -201,35 +202,47 @@ public:
     double retencaoDoEnvioMs = 0;
     double retencaoMaxMs = 0;
     int quadros = 0;
-    int layouts = 0;
     std::function<void()> aposQuadro;
 
     bool notify(QObject* alvo, QEvent* evento) override {
         const QEvent::Type tipo = evento->type();
-        if (!medindo || _profundidade > 0) {
-            ++_profundidade;
-            const bool r = QApplication::notify(alvo, evento);
-            --_profundidade;
-            return r;
+        const int nivel = QThread::currentThread()->loopLevel();
+        // An event a loop hands out (not one sent from inside a handler): the first at this
+        // loop's level. Handlers that wait in a loop of their own are not one hold, so they
+        // are left out; the events of their loop are timed instead.
+        for (Aberto& a : _abertos)
+            if (a.nivel < nivel) a.aninhado = true;
+        const bool doLaco = _abertos.empty() || _abertos.back().nivel < nivel;
+        bool r = false;
+        if (!doLaco) {
+            r = QApplication::notify(alvo, evento);
+        } else {
+            _abertos.push_back({nivel, false});
+            QElapsedTimer t;
+            t.start();
+            r = QApplication::notify(alvo, evento);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            const bool aninhado = _abertos.back().aninhado;
+            _abertos.pop_back();
+            if (medindo && !aninhado) {
+                double& maximo = transmitindo ? retencaoMaxMs : retencaoDoEnvioMs;
+                maximo = std::max(maximo, ms);
+            }
         }
-        ++_profundidade;
-        QElapsedTimer t;
-        t.start();
-        const bool r = QApplication::notify(alvo, evento);
-        double& maximo = transmitindo ? retencaoMaxMs : retencaoDoEnvioMs;
-        maximo = std::max(maximo, double(t.nsecsElapsed()) / 1e6);
-        --_profundidade;
-        if (tipo == QEvent::UpdateRequest && alvo->isWidgetType() &&
+        if (medindo && tipo == QEvent::UpdateRequest && alvo->isWidgetType() &&
             static_cast<QWidget*>(alvo)->isWindow()) {
             ++quadros;
             if (aposQuadro) aposQuadro();
         }
         return r;
     }
-    void contarLayout() { ++layouts; }
 
 private:
-    int _profundidade = 0;
+    struct Aberto {
+        int nivel;
+        bool aninhado;
+    };
+    std::vector<Aberto> _abertos;
 };
 
 Aplicacao* aplicacao() {

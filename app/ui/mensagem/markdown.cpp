@@ -561,8 +561,7 @@ int VistaMarkdown::espacoAntes(const VistaMarkdown& seguinte) const {
         return qobject_cast<TextoRico*>(c->itemAt(i)->widget());
     };
     TextoRico* fim = texto(_coluna, _coluna->count() - 1);
-    if (fim && texto(seguinte._coluna, 0))
-        return fim->margemAbaixoDoFim();
+    if (fim && texto(seguinte._coluna, 0)) return fim->margemAbaixoDoFim();
     return _coluna->spacing();
 }
 

@@ -313,7 +313,8 @@ TEST_F(RespostaTransmitidaTeste, AStreamedAnswerSitsWhereTheFinishedOneDoes) {
              .repeated(4),
          false},
         {"lists and quotes",
-         QString(paragrafo + u"- um item\n- outro item\n\n"_s + paragrafo + u"> uma citação\n\n"_s).repeated(4),
+         QString(paragrafo + u"- um item\n- outro item\n\n"_s + paragrafo + u"> uma citação\n\n"_s)
+             .repeated(4),
          false},
         {"headings between paragraphs", QString(u"## Seção\n\n"_s + paragrafo + paragrafo).repeated(4), true},
     };
