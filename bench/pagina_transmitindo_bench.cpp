@@ -205,6 +205,8 @@ public:
     std::function<void()> aposQuadro;
 
     bool notify(QObject* alvo, QEvent* evento) override {
+        // Events of the stand-in's thread come here too; only the interface thread is timed.
+        if (QThread::currentThread() != thread()) return QApplication::notify(alvo, evento);
         const QEvent::Type tipo = evento->type();
         const int nivel = QThread::currentThread()->loopLevel();
         // An event a loop hands out (not one sent from inside a handler): the first at this
