@@ -63,6 +63,11 @@ constexpr Entrada tabela[] = {
     {u"Pasta vazia", u"Empty folder", u"Carpeta vacía", u"空のフォルダ"},
     {u"Sem conexão com o servidor.", u"No connection to the server.", u"Sin conexión con el servidor.",
      u"サーバーに接続していません。"},
+    {u"A Zerudad só usa pastas locais liberadas.", u"Zerudad only uses local folders you released.",
+     u"Zerudad solo usa carpetas locales liberadas.", u"Zerudad は許可されたローカルフォルダーだけを使います。"},
+    {u"Checkpoint bloqueado: caminho com link simbólico.", u"Checkpoint blocked: the path has a symbolic link.",
+     u"Punto de control bloqueado: la ruta tiene un enlace simbólico.",
+     u"チェックポイントをブロックしました: パスにシンボリックリンクがあります。"},
     {u"Sem ligação com o outro aparelho.", u"No link to the other device.",
      u"Sin enlace con el otro dispositivo.", u"もう一方のデバイスとつながっていません。"},
 };
