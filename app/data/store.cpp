@@ -176,7 +176,7 @@ QCoro::Task<> Store::gravarSegredo(QString nome, QString valor) {
     } catch (...) {
         falha = std::current_exception();
     }
-    if (falha) throw CofreIndisponivel(CofreIndisponivel::mensagemDe(falha));
+    if (falha) throw CofreIndisponivel::de(falha);
 }
 
 QCoro::Task<std::optional<QString>> Store::lerSegredo(QString nome) {

@@ -1,11 +1,13 @@
 #include "data/store_cofre.h"
 
+#include "plataforma/cofre_do_sistema.h"
+
 #include <QCoro/QCoroSignal>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
-CofreIndisponivel::CofreIndisponivel(const QString& mensagem)
-    : std::runtime_error("cofre indisponível: " + mensagem.toStdString()), _mensagem(mensagem) {}
+CofreIndisponivel::CofreIndisponivel(const QString& mensagem, Causa causa)
+    : std::runtime_error("cofre indisponível: " + mensagem.toStdString()), _mensagem(mensagem), _causa(causa) {}
 
 QString CofreIndisponivel::mensagemDe(std::exception_ptr falha) {
     try {
@@ -17,6 +19,16 @@ QString CofreIndisponivel::mensagemDe(std::exception_ptr falha) {
     } catch (...) {
     }
     return QStringLiteral("erro desconhecido");
+}
+
+CofreIndisponivel CofreIndisponivel::de(std::exception_ptr falha) {
+    try {
+        if (falha) std::rethrow_exception(falha);
+    } catch (const CofreIndisponivel& e) {
+        return e;
+    } catch (...) {
+    }
+    return CofreIndisponivel(mensagemDe(falha));
 }
 
 namespace {
@@ -31,32 +43,66 @@ template <typename Job> QCoro::Task<> executar(Job& job) {
     co_await std::move(fim);
 }
 
+bool falhou(const QKeychain::Job& job) {
+    return job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound;
+}
+
+// Runs the job made by `criar`. Any failure drops the desktop connection, so the next call
+// starts on a new one; a failure that is not a refusal (the service no longer knows the
+// connection's session) is tried once more at once. A refusal is not: asking again would
+// show the person a second unlock prompt right after they dismissed the first.
+template <typename Job, typename Criar> QCoro::Task<std::unique_ptr<Job>> executarComNovaTentativa(Criar criar) {
+    std::unique_ptr<Job> job = criar();
+    co_await executar(*job);
+    if (!falhou(*job)) co_return job;
+    plataforma::reabrirCofreDoSistema();
+    if (job->error() != QKeychain::OtherError) co_return job;
+    job = criar();
+    co_await executar(*job);
+    if (falhou(*job)) plataforma::reabrirCofreDoSistema();
+    co_return job;
+}
+
+// A refusal because the keyring is locked or absent reads apart from a vault that did
+// not answer. The Secret Service says "locked collection" as a refusal and a default
+// keyring that does not exist as a missing collection object; its texts are not translated.
+CofreIndisponivel falhaDe(const QKeychain::Job& job) {
+    const bool trancado = job.error() == QKeychain::AccessDenied || job.error() == QKeychain::AccessDeniedByUser ||
+                          job.errorString().contains(QStringLiteral("collection"), Qt::CaseInsensitive);
+    return CofreIndisponivel(job.errorString(), trancado ? CofreIndisponivel::Causa::trancado
+                                                          : CofreIndisponivel::Causa::semResposta);
+}
+
 } // namespace
 
 CofreKeychain::CofreKeychain(QString servico) : _servico(std::move(servico)) {}
 
 QCoro::Task<std::optional<QString>> CofreKeychain::ler(QString nome) {
-    auto job = std::make_unique<QKeychain::ReadPasswordJob>(_servico);
-    job->setKey(nome);
-    co_await executar(*job);
+    auto job = co_await executarComNovaTentativa<QKeychain::ReadPasswordJob>([&] {
+        auto j = std::make_unique<QKeychain::ReadPasswordJob>(_servico);
+        j->setKey(nome);
+        return j;
+    });
     if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
-    if (job->error() != QKeychain::NoError) throw CofreIndisponivel(job->errorString());
+    if (job->error() != QKeychain::NoError) throw falhaDe(*job);
     co_return job->textData();
 }
 
 QCoro::Task<> CofreKeychain::gravar(QString nome, QString valor) {
-    auto job = std::make_unique<QKeychain::WritePasswordJob>(_servico);
-    job->setKey(nome);
-    job->setTextData(valor);
-    co_await executar(*job);
-    if (job->error() != QKeychain::NoError) throw CofreIndisponivel(job->errorString());
+    auto job = co_await executarComNovaTentativa<QKeychain::WritePasswordJob>([&] {
+        auto j = std::make_unique<QKeychain::WritePasswordJob>(_servico);
+        j->setKey(nome);
+        j->setTextData(valor);
+        return j;
+    });
+    if (job->error() != QKeychain::NoError) throw falhaDe(*job);
 }
 
 QCoro::Task<> CofreKeychain::apagar(QString nome) {
-    auto job = std::make_unique<QKeychain::DeletePasswordJob>(_servico);
-    job->setKey(nome);
-    co_await executar(*job);
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
-        throw CofreIndisponivel(job->errorString());
-    }
+    auto job = co_await executarComNovaTentativa<QKeychain::DeletePasswordJob>([&] {
+        auto j = std::make_unique<QKeychain::DeletePasswordJob>(_servico);
+        j->setKey(nome);
+        return j;
+    });
+    if (falhou(*job)) throw falhaDe(*job);
 }

@@ -12,14 +12,24 @@
 // "cofre indisponível: " followed by the message.
 class CofreIndisponivel : public std::runtime_error {
 public:
-    explicit CofreIndisponivel(const QString& mensagem);
+    // Why: the vault did not answer or failed, or it answered that its keyring is locked
+    // or missing (a fresh desktop where no default keyring exists yet) — something the
+    // person can act on.
+    enum class Causa { semResposta, trancado };
+
+    explicit CofreIndisponivel(const QString& mensagem, Causa causa = Causa::semResposta);
     const QString& mensagem() const { return _mensagem; }
+    Causa causa() const { return _causa; }
 
     // The message of any failure: a CofreIndisponivel's own message, else its printed form.
     static QString mensagemDe(std::exception_ptr falha);
+    // Any failure as a CofreIndisponivel: a CofreIndisponivel as it is (with its cause), else
+    // one carrying the failure's printed form.
+    static CofreIndisponivel de(std::exception_ptr falha);
 
 private:
     QString _mensagem;
+    Causa _causa;
 };
 
 // Read, write and delete a text under a name. All three are asynchronous and may
@@ -34,7 +44,9 @@ public:
 };
 
 // Items of the application's own service in the desktop's secret store (the Secret
-// Service on Linux, the Keychain on macOS), through QtKeychain.
+// Service on Linux, the Keychain on macOS), through QtKeychain. A failed call drops the
+// desktop connection and is tried once more on a new one, so a keyring created or
+// unlocked while the program runs is used at the next call.
 class CofreKeychain : public CofreSeguro {
 public:
     explicit CofreKeychain(QString servico = QStringLiteral("Lumora"));

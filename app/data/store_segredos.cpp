@@ -95,7 +95,7 @@ QCoro::Task<std::optional<QString>> Store::lerChave(QString nome) {
     } catch (...) {
         falha = std::current_exception();
     }
-    if (falha) throw CofreIndisponivel(CofreIndisponivel::mensagemDe(falha));
+    if (falha) throw CofreIndisponivel::de(falha);
     co_return valor;
 }
 
@@ -111,7 +111,7 @@ QCoro::Task<> Store::deleteKey(QString nome) {
     } catch (...) {
         falha = std::current_exception();
     }
-    if (falha) throw CofreIndisponivel(CofreIndisponivel::mensagemDe(falha));
+    if (falha) throw CofreIndisponivel::de(falha);
 }
 
 QCoro::Task<std::optional<QString>> Store::readSearchKey(QString id) {

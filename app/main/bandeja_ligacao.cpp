@@ -13,6 +13,7 @@
 #include "core/desktop/janelas_flutuantes.h"
 #include "data/store.h"
 #include "ia_local/ia_local.h"
+#include "main/geometria_janela.h"
 #include "sinapses/mascote_desktop.h"
 #include "ui/conta/uso_page.h"
 #include "ui/navegacao/alerta_saida_lumora.h"
@@ -65,6 +66,7 @@ QCoro::Task<> _executarPassos(std::vector<std::pair<const char*, std::function<Q
 QCoro::Task<> _antesDeSair() {
     // The central state closes the database, so it goes last, whatever failed before it.
     std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passos{
+        {"janela", [] { return geometria_janela::guardarAntesDeSair(); }},
         {"mascote", [] { return MascoteDesktop::instance().ligar(false); }},
         {"janelas", [] { return JanelasFlutuantes::instance().fecharTodas(); }},
         {"ia_local", [] { return IaLocal::instance().encerrar(); }},

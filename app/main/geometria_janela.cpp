@@ -51,7 +51,18 @@ void aplicar(QWidget* janela, const QString& texto) {
 
 } // namespace
 
+namespace {
+
+// The main window's guard (one window is restored per process).
+QPointer<GuardaJanela>& guardaAtual() {
+    static QPointer<GuardaJanela> g;
+    return g;
+}
+
+} // namespace
+
 GuardaJanela::GuardaJanela(QWidget* janela) : QObject(janela), _janela(janela) {
+    guardaAtual() = this;
     janela->installEventFilter(this);
 }
 
@@ -91,7 +102,17 @@ void GuardaJanela::_gravar() {
         QStringLiteral("[janela] nao guardei a geometria: "));
 }
 
+QCoro::Task<> GuardaJanela::gravarPendente() {
+    if (!_pendente || !_pendente->ativo() || !_janela) co_return;
+    _pendente->parar();
+    co_await Store::instance().setJanela(geometria_janela::textoDaJanela(*_janela));
+}
+
 namespace geometria_janela {
+
+QCoro::Task<> guardarAntesDeSair() {
+    if (QPointer<GuardaJanela> guarda = guardaAtual()) co_await guarda->gravarPendente();
+}
 
 QString textoDaJanela(const QWidget& janela) {
     if (janela.isMaximized()) return json::texto(Json{{"max", true}});

@@ -2,7 +2,7 @@
 
 // The main window reopens where it was left: maximised, or at its last place and size
 // pulled back inside an attached screen. Saved in the preference "janela" 700 ms after
-// the last move, resize, maximise or unmaximise.
+// the last move, resize, maximise or unmaximise, and at quit when a save is still waiting.
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -24,6 +24,8 @@ public:
 
     bool eventFilter(QObject* alvo, QEvent* evento) override;
     void _anotar();
+    // The waiting save, written now and awaited; nothing when none waits.
+    QCoro::Task<> gravarPendente();
 
 private:
     void _gravar();
@@ -39,5 +41,8 @@ QCoro::Task<> _restaurarJanela(QWidget* janela);
 
 // The preference text for a window: {"max":true} or {"max":false,"l","a","x","y"}.
 QString textoDaJanela(const QWidget& janela);
+
+// At quit: the main window's waiting save, written before the store closes.
+QCoro::Task<> guardarAntesDeSair();
 
 } // namespace geometria_janela

@@ -9,7 +9,7 @@ QCoro::Task<> CofreNaMemoria::_passar(QString operacao, QString nome, bool falha
     operacoes << operacao + QLatin1Char(' ') + nome;
     if (responderDepois) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (durante) durante(operacao, nome);
-    if (falhar || (falharSe && falharSe(operacao, nome))) throw CofreIndisponivel(textoDaFalha);
+    if (falhar || (falharSe && falharSe(operacao, nome))) throw CofreIndisponivel(textoDaFalha, causaDaFalha);
 }
 
 QCoro::Task<std::optional<QString>> CofreNaMemoria::ler(QString nome) {

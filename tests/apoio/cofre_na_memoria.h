@@ -30,6 +30,7 @@ public:
     bool falharRemocoes = false;
     std::function<bool(const QString& operacao, const QString& nome)> falharSe;
     QString textoDaFalha = QStringLiteral("o cofre de teste recusou");
+    CofreIndisponivel::Causa causaDaFalha = CofreIndisponivel::Causa::semResposta;
 
     // Called while the operation waits for its answer, as a real vault would let
     // other work run meanwhile (for example an account switch).

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 namespace {
 
@@ -106,4 +107,58 @@ TEST(CofreSecretServiceSemBarramento, WithNoVaultReachableSecretsAreRefusedAndNe
     EXPECT_FALSE(apoio::aguardar(Store::instance().readKey(QStringLiteral("openai"))).has_value());
     EXPECT_TRUE(arquivosCom("sk-em-claro-nunca-4410").isEmpty());
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+}
+
+// A fresh desktop: the Secret Service runs but has no usable default keyring. Writes are
+// refused as a locked keyring (not as a vault that did not answer); once a keyring exists —
+// here the service is replaced by one with a login keyring, which also leaves the old
+// connection's session stale — the next write in the same process works. Runs itself again
+// in a child with its own bus and service, since a process keeps the bus it first used.
+TEST(CofreSecretServiceSemChaveiro, ALockedKeyringIsSaidSoAndTheNextCallUsesTheNewOne) {
+    if (qEnvironmentVariableIsEmpty("LUMORA_TESTE_SEM_CHAVEIRO")) {
+        QProcess filho;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("LUMORA_TESTE_SEM_CHAVEIRO"), QStringLiteral("1"));
+        ambiente.remove(QStringLiteral("DISPLAY"));
+        filho.setProcessEnvironment(ambiente);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QStringLiteral("dbus-run-session"),
+                    {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("export XDG_RUNTIME_DIR=$(mktemp -d); chmod 700 \"$XDG_RUNTIME_DIR\"; "
+                                    "eval \"$(printf '' | gnome-keyring-daemon --unlock --components=secrets)\" "
+                                    ">/dev/null; exec \"$0\" --gtest_filter=CofreSecretServiceSemChaveiro.*"),
+                     QCoreApplication::applicationFilePath()});
+        ASSERT_TRUE(filho.waitForFinished(120'000));
+        const QByteArray saida = filho.readAll();
+        EXPECT_EQ(filho.exitCode(), 0) << saida.constData();
+        EXPECT_TRUE(saida.contains("[  PASSED  ] 1 test")) << saida.constData();
+        return;
+    }
+
+    CofreKeychain cofre(servicoDeTeste());
+    try {
+        apoio::aguardar(cofre.gravar(QStringLiteral("apikey_x"), QStringLiteral("sk-sem-chaveiro")));
+        FAIL() << "a keyring-less service must refuse the write";
+    } catch (const CofreIndisponivel& e) {
+        EXPECT_EQ(e.causa(), CofreIndisponivel::Causa::trancado) << e.mensagem().toStdString();
+    }
+
+    QProcess novo;
+    novo.start(QStringLiteral("sh"),
+               {QStringLiteral("-c"),
+                QStringLiteral("printf '\\n' | gnome-keyring-daemon --replace --unlock --components=secrets")});
+    ASSERT_TRUE(novo.waitForFinished(30'000));
+    // The new service owns the bus name once its first answer comes; a few tries at most.
+    bool gravou = false;
+    for (int tentativa = 0; tentativa < 20 && !gravou; ++tentativa) {
+        try {
+            apoio::aguardar(cofre.gravar(QStringLiteral("apikey_x"), QStringLiteral("sk-com-chaveiro")));
+            gravou = true;
+        } catch (const CofreIndisponivel& e) {
+            EXPECT_NE(e.mensagem(), QStringLiteral("The session wrapping the secret does not exist"));
+            QThread::msleep(100);
+        }
+    }
+    ASSERT_TRUE(gravou);
+    EXPECT_EQ(apoio::aguardar(cofre.ler(QStringLiteral("apikey_x"))), QStringLiteral("sk-com-chaveiro"));
 }

@@ -109,3 +109,23 @@ TEST_F(GeometriaJanela, ABurstOfMovesIsWrittenOnce700MsAfterTheLast) {
     EXPECT_EQ(janela->geometry(), salva);
     relogio::RelogioManual::desinstalar();
 }
+
+// A resize right before quitting is not lost to the 700 ms wait: the quit writes it.
+TEST_F(GeometriaJanela, AResizeJustBeforeQuitIsSavedByTheQuit) {
+    auto& relogio = relogio::RelogioManual::instalar();
+    janela->show();
+    restaurar(std::nullopt);
+    const QRect area = areaDaTela();
+    janela->setGeometry(area.left() + 30, area.top() + 40, 640, 480);
+    QCoreApplication::processEvents();
+    relogio.avancar(100);
+    EXPECT_FALSE(Store::instance().janela().has_value());
+    apoio::aguardar(geometria_janela::guardarAntesDeSair());
+    ASSERT_TRUE(Store::instance().janela().has_value());
+    EXPECT_EQ(json::ler(*Store::instance().janela()), (Json{{"max", false},
+                                                           {"l", 640.0},
+                                                           {"a", 480.0},
+                                                           {"x", static_cast<double>(area.left() + 30)},
+                                                           {"y", static_cast<double>(area.top() + 40)}}));
+    relogio::RelogioManual::desinstalar();
+}

@@ -48,29 +48,27 @@ Preset api(const char* id, const char* nome, ProviderKind kind, const char* base
 QList<Preset> montar() {
     using K = ProviderKind;
     QList<Preset> l;
-    l << conta("conta-codex", "OpenAI Codex (minha conta)", K::openai, "codex", "auto", {"auto"},
+    l << conta("conta-codex", TEXTO_TRADUZIVEL("OpenAI Codex (minha conta)"), K::openai, "codex", "auto", {"auto"},
                TEXTO_TRADUZIVEL("Usa a assinatura conectada no cliente oficial Codex."));
-    l << conta("conta-claude", "Claude (minha conta)", K::anthropic, "claude", "sonnet",
+    l << conta("conta-claude", TEXTO_TRADUZIVEL("Claude (minha conta)"), K::anthropic, "claude", "sonnet",
                {"sonnet", "opus", "fable", "haiku"},
                TEXTO_TRADUZIVEL("Usa a assinatura conectada no cliente oficial Claude Code."));
-    l << conta("conta-gemini", "Google Gemini (minha conta)", K::gemini, "gemini", "auto",
+    l << conta("conta-gemini", TEXTO_TRADUZIVEL("Google Gemini (minha conta)"), K::gemini, "gemini", "auto",
                {"auto", "pro", "flash", "flash-lite"},
                TEXTO_TRADUZIVEL("Usa a conta Google conectada no Gemini CLI oficial."));
-    l << conta("conta-copilot", "GitHub Copilot (minha conta)", K::openai, "copilot", "auto",
+    l << conta("conta-copilot", TEXTO_TRADUZIVEL("GitHub Copilot (minha conta)"), K::openai, "copilot", "auto",
                {"auto", "claude-sonnet-5.5", "claude-fable-5.1", "claude-opus-5.5", "claude-haiku-5.5",
                 "gpt-6.1-sol", "gpt-6-astra", "gpt-6-sol", "gpt-6-luna", "gemini-4-argon", "gemini-3.8-flash",
                 "mai-code-1.1-flash", "grok-4.7", "kimi-k3"},
                TEXTO_TRADUZIVEL("Usa a assinatura da conta autenticada no GitHub Copilot CLI."));
-    l << conta(
-        "conta-qwen", "Qwen Alibaba (minha conta)", K::openai, "qwen", "auto", {"auto"},
+    l << conta("conta-qwen", TEXTO_TRADUZIVEL("Qwen Alibaba (minha conta)"), K::openai, "qwen", "auto", {"auto"},
         TEXTO_TRADUZIVEL("Usa o Coding Plan ou a chave da Alibaba configurados no Qwen Code oficial."));
-    l << conta(
-        "conta-zai", "Z.ai (minha conta)", K::openai, "qwen-zai", "auto", {"auto"},
+    l << conta("conta-zai", TEXTO_TRADUZIVEL("Z.ai (minha conta)"), K::openai, "qwen-zai", "auto", {"auto"},
         TEXTO_TRADUZIVEL("Usa a conta Z.ai configurada como provedor oficial de terceiros no Qwen Code."));
-    l << conta("conta-deepseek", "DeepSeek (minha conta)", K::openai, "qwen-deepseek", "auto", {"auto"},
+    l << conta("conta-deepseek", TEXTO_TRADUZIVEL("DeepSeek (minha conta)"), K::openai, "qwen-deepseek", "auto", {"auto"},
                TEXTO_TRADUZIVEL(
                    "Usa a conta DeepSeek configurada como provedor oficial de terceiros no Qwen Code."));
-    l << conta("conta-muse", "Muse Code (minha conta)", K::openai, "muse", "auto", {"auto"},
+    l << conta("conta-muse", TEXTO_TRADUZIVEL("Muse Code (minha conta)"), K::openai, "muse", "auto", {"auto"},
                TEXTO_TRADUZIVEL("Usa a conta Meta conectada no cliente oficial Muse Code."));
 
     Preset casa = api("lumora", "Lumora (Talvex)", K::openai, "", "Lumora",
@@ -118,7 +116,8 @@ QList<Preset> montar() {
 ProviderProfile Preset::toProfile(const QString& novoId) const {
     ProviderProfile p;
     p.id = novoId;
-    p.name = name;
+    // A new profile is named in the person's language; after that the name is theirs.
+    p.name = idioma::t(name);
     p.kind = kind;
     p.baseUrl = baseUrl;
     p.model = defaultModel;

@@ -2,7 +2,11 @@
 
 #include "core/texto/idioma_tabelas.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -46,9 +50,29 @@ std::optional<int> linguaDoCodigo(const QString& codigo) {
     return std::nullopt;
 }
 
+// Qt's own texts (file dialogs, standard buttons, context menus of text fields) follow the
+// chosen language too, from the translations Qt installs beside itself. Without them, or
+// before the application exists, Qt keeps its English.
+void traduzirOProprioQt(const QString& codigo) {
+    static std::unique_ptr<QTranslator> atual;
+    static QString carregado;
+    auto* app = QCoreApplication::instance();
+    if (!app || (atual && carregado == codigo)) return;
+    if (atual) QCoreApplication::removeTranslator(atual.get());
+    atual.reset();
+    carregado = codigo;
+    if (codigo == u"en") return;
+    auto novo = std::make_unique<QTranslator>();
+    const QString nome = codigo == u"pt" ? QStringLiteral("qtbase_pt_BR") : u"qtbase_" + codigo;
+    if (!novo->load(nome, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
+    QCoreApplication::installTranslator(novo.get());
+    atual = std::move(novo);
+}
+
 void tornarAtual(const QString& codigo, int lingua) {
     estado().codigo = codigo;
     estado().lingua = lingua;
+    traduzirOProprioQt(codigo);
 }
 
 // The language subtag of a locale name ("pt-PT", "en_US.UTF-8"), lower-cased, with

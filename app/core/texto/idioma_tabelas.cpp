@@ -388,6 +388,14 @@ constexpr Entrada tabelaGeral[] = {
      u"The system's password vault did not answer — the key was not saved.",
      u"El almacén de contraseñas del sistema no respondió — la clave no se guardó.",
      u"システムのパスワード保管庫が応答しませんでした — キーは保存されていません。"},
+    {u"O chaveiro padrão do sistema está trancado ou ainda não existe — a chave não foi guardada. Crie ou "
+     u"desbloqueie o chaveiro padrão da sua sessão e tente de novo.",
+     u"The system's default keyring is locked or does not exist yet — the key was not saved. Create or unlock "
+     u"your session's default keyring and try again.",
+     u"El llavero predeterminado del sistema está bloqueado o aún no existe — la clave no se guardó. Crea o "
+     u"desbloquea el llavero predeterminado de tu sesión e inténtalo de nuevo.",
+     u"システムの既定のキーリングがロックされているか、まだありません — キーは保存されていません。"
+     u"セッションの既定のキーリングを作成するかロックを解除して、もう一度お試しください。"},
     {u"O cofre de senhas do sistema não respondeu — a chave guardada não foi apagada.",
      u"The system's password vault did not answer — the saved key was not deleted.",
      u"El almacén de contraseñas del sistema no respondió — la clave guardada no se borró.",

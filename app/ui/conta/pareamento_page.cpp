@@ -1,5 +1,6 @@
 #include "ui/conta/pareamento_page.h"
 
+
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -10,6 +11,7 @@
 #include "data/store_cofre.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/conta/falha_do_cofre.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -497,9 +499,8 @@ QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
     if (!chave.isEmpty()) {
         try {
             co_await Store::instance().writeKey(perfil.id, chave);
-        } catch (const CofreIndisponivel&) {
-            if (eu)
-                erro = idioma::t(u"O cofre de senhas do sistema não respondeu — a chave não foi guardada."_s);
+        } catch (const CofreIndisponivel& e) {
+            if (eu) erro = fraseDaChaveNaoGuardada(e.causa());
             co_return;
         }
     }

@@ -1,5 +1,6 @@
 #include "ui/conta/provider_page.h"
 
+
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
@@ -18,6 +19,7 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/conta/falha_do_cofre.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/miolo.h"
 #include "ui/navegacao/fileira.h"
@@ -958,10 +960,12 @@ QCoro::Task<> ProviderPage::_save() {
     if (!_casaEmbutida && (_chaveCarregada || !digitada.isEmpty())) chave = digitada;
     std::exception_ptr falha;
     bool cofre = false;
+    auto causa = CofreIndisponivel::Causa::semResposta;
     try {
         co_await AppState::instance().provedores().saveProvider(perfil, chave);
-    } catch (const CofreIndisponivel&) {
+    } catch (const CofreIndisponivel& e) {
         cofre = true;
+        causa = e.causa();
     } catch (...) {
         falha = std::current_exception();
     }
@@ -971,8 +975,7 @@ QCoro::Task<> ProviderPage::_save() {
             _definirMensagem(
                 t(u"O cofre de senhas do sistema não respondeu — a chave guardada não foi apagada."), false);
         else if (cofre)
-            _definirMensagem(t(u"O cofre de senhas do sistema não respondeu — a chave não foi guardada."),
-                             false);
+            _definirMensagem(fraseDaChaveNaoGuardada(causa), false);
         else
             _mensagemDe(falha);
         _ocupado = false;

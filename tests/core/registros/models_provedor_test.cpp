@@ -1,6 +1,7 @@
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/provedores/presets.h"
 #include "core/registros/models_provedor.h"
+#include "core/texto/idioma.h"
 
 #include "apoio/impressao.h"
 
@@ -176,6 +177,31 @@ TEST(Presets, TableOrderAndProfilesMadeFromThem) {
     EXPECT_EQ(presets::presetById(QStringLiteral("ollama"))->baseUrl, "http://127.0.0.1:11434/v1");
     EXPECT_EQ(presets::presetById(std::nullopt), nullptr);
     EXPECT_EQ(presets::presetById(QStringLiteral("Lumora")), nullptr);
+}
+
+// A profile made from a preset is named in the language the person chose; the preset keeps
+// its Portuguese key, and a name the program does not translate (a brand) stays as it is.
+TEST(Presets, ANewProfileIsNamedInThePersonsLanguage) {
+    const struct {
+        const char* preset;
+        const char* idioma;
+        const char* nome;
+    } casos[] = {
+        {"custom", "pt", "Personalizado (compatível com OpenAI)"},
+        {"custom", "en", "Custom (OpenAI-compatible)"},
+        {"custom", "es", "Personalizado (compatible con OpenAI)"},
+        {"conta-claude", "en", "Claude (my account)"},
+        {"conta-muse", "ja", "Muse Code（自分のアカウント）"},
+        {"openai", "en", "OpenAI"},
+    };
+    for (const auto& c : casos) {
+        Idioma::aplicar(QString::fromUtf8(c.idioma));
+        const Preset* preset = presets::presetById(QString::fromUtf8(c.preset));
+        ASSERT_NE(preset, nullptr);
+        EXPECT_EQ(preset->toProfile("n").name, QString::fromUtf8(c.nome)) << c.preset << " " << c.idioma;
+    }
+    Idioma::aplicar(QStringLiteral("pt"));
+    EXPECT_EQ(presets::presetById(QStringLiteral("custom"))->name, "Personalizado (compatível com OpenAI)");
 }
 
 TEST(AtualizacaoProvedores, NewModelsFoldIntoTheFilterOnly) {

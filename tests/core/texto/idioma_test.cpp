@@ -6,6 +6,7 @@
 #include "core/texto/idioma_tabelas.h"
 #include "data/store.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -172,5 +173,18 @@ TEST_F(IdiomaTeste, AnAreasRegisteredTableJoinsTheGeneralOneWithoutOverridingIt)
         SCOPED_TRACE(std::string(c.lingua) + " " + c.fonte.toStdString());
         Idioma::aplicar(QString::fromLatin1(c.lingua));
         EXPECT_EQ(idioma::t(c.fonte), c.esperado);
+    }
+}
+
+// Qt's own texts (a standard button, a file dialog) come in the chosen language as well.
+TEST_F(IdiomaTeste, QtsOwnTextsFollowTheChosenLanguage) {
+    const struct {
+        const char* codigo;
+        const char* cancelar;
+    } casos[] = {{"pt", "Cancelar"}, {"ja", "キャンセル"}, {"es", "Cancelar"}, {"en", "Cancel"}, {"pt", "Cancelar"}};
+    for (const auto& c : casos) {
+        Idioma::aplicar(QString::fromUtf8(c.codigo));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancelar))
+            << c.codigo;
     }
 }

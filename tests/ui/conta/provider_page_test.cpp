@@ -387,6 +387,35 @@ TEST_F(PaginaDoProvedor, AVaultThatFailsNeverLosesTheKeyNorReportsSuccess) {
     }
 }
 
+// A fresh desktop with no usable keyring: the page says what to do about it, keeps the form as
+// typed, and the next Save after the keyring was made works without a restart.
+TEST_F(PaginaDoProvedor, ALockedKeyringIsNamedAndTheNextSaveTriesAgain) {
+    const ProviderProfile p = guardado(u"http://127.0.0.1:9/v1"_qs, u"sk-antiga"_qs);
+    auto pagina = std::make_unique<ProviderPage>(nullptr, p);
+    pagina->resize(1000, 900);
+    Fechamento fim;
+    fim.ligar(pagina.get());
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina->_chaveCarregada; }));
+    digitar(pagina->campoChave(), u"sk-nova"_qs);
+    cofre().falharGravacoes = true;
+    cofre().causaDaFalha = CofreIndisponivel::Causa::trancado;
+    clicar(*pagina, u"salvar"_qs);
+    ASSERT_TRUE(esperarLivre(*pagina));
+    apoio::girarAte([] { return false; }, 50);
+    EXPECT_FALSE(fim.fechou);
+    EXPECT_FALSE(pagina->_sucesso);
+    EXPECT_TRUE(status(*pagina).startsWith(u"O chaveiro padrão do sistema está trancado ou ainda não existe"))
+        << status(*pagina).toStdString();
+    EXPECT_EQ(pagina->campoChave()->text(), u"sk-nova");
+    EXPECT_EQ(cofre().itens.value(u"apikey_guardado"_qs), u"sk-antiga");
+
+    cofre().falharGravacoes = false;
+    clicar(*pagina, u"salvar"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
+    EXPECT_EQ(cofre().itens.value(u"apikey_guardado"_qs), u"sk-nova");
+    pagina.release();
+}
+
 // A long test keeps what the person changed meanwhile, and the switches show what was saved.
 TEST_F(PaginaDoProvedor, EditsMadeDuringATestSurviveIt) {
     const ProviderProfile p = guardado(servidor.url() + u"/v1"_qs, u"sk-guardada"_qs);
