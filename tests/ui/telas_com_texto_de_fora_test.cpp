@@ -4,6 +4,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/texto_de_fora.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp.h"
@@ -245,7 +246,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              p.name = v;
              p.model = v;
              p.models = {v};
-             return new CartaoDeProvedor(p, {}, j);
+             return new CartaoDeProvedor(p, {}, estado().provedores(), estado().ajustes(), j);
          }},
         {"provider picker row",
          [](const QString& v, QWidget* j) -> QWidget* {

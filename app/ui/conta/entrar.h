@@ -3,18 +3,25 @@
 // The sign-in dialog, from any screen, and the test for a guest (a device used without
 // an account).
 
+#include "core/app_state/servicos.h"
+
 #include <QCoro/QCoroTask>
 
-class AppState;
 class QWidget;
 
 namespace entrar {
 
 // The account page in a dialog over the window of `contexto` (at most 460 × 720); true
 // only when an account session was entered; a dismissed dialog gives false.
-QCoro::Task<bool> abrirEntrar(QWidget* contexto, bool criando = false);
+QCoro::Task<bool> abrirEntrar(QWidget* contexto, bool criando = false,
+                              SessaoDaConta& sessao = servicos::sessaoDaConta());
 
 // True with no sync provider, no account snapshot and no account load in progress.
-bool ehConvidado(const AppState& estado);
+bool ehConvidado(const Provedores& provedores = servicos::provedores(),
+                 const SessaoDaConta& sessao = servicos::sessaoDaConta());
+// The same for callers that hold the central state (or anything with both accessors).
+template <class Raiz> bool ehConvidado(const Raiz& raiz) {
+    return ehConvidado(raiz.provedores(), raiz.sessaoDaConta());
+}
 
 } // namespace entrar
