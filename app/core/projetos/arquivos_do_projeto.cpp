@@ -81,7 +81,23 @@ void conferirEscrita(const Zona& zona, const QString& alvo, const Projeto& proje
     permissoes.validarAlvoNoEscopoDeEscrita(zona, alvo, identidade);
 }
 
+const QString kMudouNaAprovacao = u"O arquivo mudou durante a aprovação. Nada foi gravado."_s;
+const QString kGitProtegido = u"Por segurança, a IA não grava dentro da pasta .git do projeto."_s;
+
 enum class Operacao { leitura, escrita };
+
+// Whether a path under the project root runs through a ".git" folder (any letter case: some
+// file systems ignore it), or is the ".git" entry itself.
+bool dentroDeGit(const QString& raiz, const QString& caminho) {
+    QString relativo = QDir::cleanPath(caminho);
+    relativo.replace(u'\\', u'/');
+    QString base = QDir::cleanPath(raiz.trimmed());
+    base.replace(u'\\', u'/');
+    if (relativo.startsWith(base + u'/')) relativo = relativo.mid(base.size() + 1);
+    for (const QString& parte : relativo.split(u'/', Qt::SkipEmptyParts))
+        if (parte.compare(u".git"_s, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 
 // The absolute path of a file operation after the project, door and fence checks.
 QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA,
@@ -97,6 +113,10 @@ QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> 
     else if (permissoes.de(zona, Capacidade::arquivos) == Permissao::negar)
         throw ErroDeEstado(recusa);
     if (operacao == Operacao::escrita) conferirEscrita(zona, resolvido, *alvo, porIA, recusa);
+    // The repository's own files (its config, hooks, filters) would run programs outside any
+    // command approval at the next git call: a model never writes there.
+    if (operacao == Operacao::escrita && porIA && dentroDeGit(alvo->caminho, resolvido))
+        throw ErroDeEstado(kGitProtegido);
     if (alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
     if (!permissoes.dentroDaCerca(zona, resolvido))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + resolvido);
@@ -127,7 +147,8 @@ void conferirEstado(const QString& caminho, const std::optional<QByteArray>& atu
                     const std::optional<EstadoEsperado>& esperado) {
     if (!esperado) return;
     if (atual.has_value() != esperado->existia || (atual && esperado->bytes && *atual != *esperado->bytes))
-        throw ErroDeEstado(u"O arquivo mudou depois de lido; nada foi gravado: "_s + caminho);
+        throw ErroDeEstado(kMudouNaAprovacao);
+    Q_UNUSED(caminho)
 }
 
 void escrever(const QString& caminho, const QByteArray& bytes) {
@@ -161,10 +182,13 @@ QCoro::Task<bool> ehPastaEm(std::shared_ptr<ClienteSsh> cliente, QString caminho
     co_return tipo.value_or(false);
 }
 
-QCoro::Task<> aprovarSePedido(Zona zona, QString caminho, bool porIA, QString antes, QString depois) {
-    if (!porIA || !Store::instance().aprovarAntesDeGravar()) co_return;
+// Whether the person was asked (and approved).
+QCoro::Task<bool> aprovarSePedido(Zona zona, QString caminho, bool porIA, QString antes, QString depois) {
+    ContextoDeEdicao::conferir(zona);
+    if (!porIA || !Store::instance().aprovarAntesDeGravar()) co_return false;
     Q_UNUSED(antes)
     co_await Permissoes::instance().aprovarEdicao(zona, caminho, depois);
+    co_return true;
 }
 
 } // namespace
@@ -263,10 +287,13 @@ QCoro::Task<BytesLimitados> lerBytesAte(Zona zona, QString caminho, std::optiona
 }
 
 namespace {
+// The text of the first 400 KB (a leading byte-order mark left out), with a note when the
+// file holds more.
 QString textoLimitado(const QByteArray& bytes) {
-    if (bytes.size() > kMaiorLeitura)
-        return QString::fromUtf8(bytes.left(kMaiorLeitura)) + u"\n\n[... arquivo cortado em 400 KB ...]"_s;
-    return QString::fromUtf8(bytes);
+    QByteArray corpo = bytes.left(kMaiorLeitura);
+    if (corpo.startsWith("\xEF\xBB\xBF")) corpo.remove(0, 3);
+    const QString texto = QString::fromUtf8(corpo);
+    return bytes.size() > kMaiorLeitura ? texto + u"\n\n[... arquivo cortado em 400 KB ...]"_s : texto;
 }
 } // namespace
 
@@ -375,12 +402,17 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
     const bool existia = atual.has_value();
     const QByteArray velhos = atual.value_or(QByteArray());
     if (opcoes.antesDeGravar) co_await opcoes.antesDeGravar(existia, velhos);
-    co_await aprovarSePedido(zona, alvo, opcoes.porIA, anterior, preparado);
+    // The state the change was prepared from: the file must still be so when it is swapped.
+    const EstadoEsperado tomado{atual, atual.has_value()};
+    const bool aprovado = co_await aprovarSePedido(zona, alvo, opcoes.porIA, anterior, preparado);
     ContextoDeEdicao::conferir(zona);
     // The file may have changed while the person looked at the approval, and the scope
     // that allowed the write may have ended.
-    if (opcoes.estadoEsperado) {
+    if (aprovado || adaptar || opcoes.estadoEsperado) {
+        if (!cliente) projeto::conferirCaminhoSemLinks(alvo, std::nullopt);
         const std::optional<QByteArray> agora = co_await bytesEm(cliente, alvo);
+        ContextoDeEdicao::conferir(zona);
+        conferirEstado(alvo, agora, tomado);
         conferirEstado(alvo, agora, opcoes.estadoEsperado);
     }
     conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), opcoes.porIA,
@@ -488,7 +520,7 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
     co_await aprovarSePedido(zona, alvo, true, texto, conteudo);
     ContextoDeEdicao::conferir(zona);
     const auto agora = co_await bytesEm(cliente, alvo);
-    if (agora != bytes) throw ErroDeEstado(u"O arquivo mudou depois de lido; nada foi gravado: "_s + alvo);
+    if (agora != bytes) throw ErroDeEstado(kMudouNaAprovacao);
     conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), true,
                     kArquivosBloqueados);
     co_await escreverEm(cliente, alvo, conteudo.toUtf8());

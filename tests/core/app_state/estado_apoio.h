@@ -299,7 +299,7 @@ public:
     apoio::ServidorSimulado servidor;
 };
 
-// The SSH project "remoto" (id "proj-1") on a real sshd on loopback, not started yet, with
+// The SSH project "remoto" on a real sshd on loopback, not started yet, with
 // this device's key file stored for it; no known host keys, no terminals.
 class EstadoComSshd : public EstadoTeste {
 public:
@@ -310,7 +310,6 @@ public:
         Terminais::instance().fecharTodos();
         Projeto p;
         p.nome = kProjeto;
-        p.id = QStringLiteral("proj-1");
         p.onde = QStringLiteral("ssh");
         p.host = QStringLiteral("127.0.0.1");
         p.usuario = sshd.usuario();

@@ -216,7 +216,6 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
     casa.zuSync = true;
     Projeto remoto;
     remoto.nome = u"remoto"_qs;
-    remoto.id = u"proj-r"_qs;
     remoto.onde = u"ssh"_qs;
     remoto.host = u"127.0.0.1"_qs;
     remoto.usuario = u"ana"_qs;

@@ -66,7 +66,6 @@ protected:
         raiz = pasta.path() + u"/projeto"_s;
         QDir().mkpath(raiz);
         projeto.nome = u"app"_s;
-        projeto.id = u"proj-app"_s;
         projeto.caminho = raiz;
         Projetos::instance().registrar(projeto);
     }
@@ -262,7 +261,7 @@ TEST_F(GuardasDaRotaTeste, ToolRunsGoOneAfterAnotherInsideTheRunsScopes) {
     // The run's zone: the project's permission scope, the conversation's working mark,
     // the answer's edit session and the checkpoint guard of the turn's owner.
     EXPECT_EQ(zona.donoDasPermissoes, u"eu"_s);
-    EXPECT_EQ(zona.projetoDasPermissoes, u"proj-app"_s);
+    EXPECT_EQ(zona.projetoDasPermissoes, projeto.identidadeNoCatalogo());
     EXPECT_EQ(zona.conversa, u"c"_s);
     ASSERT_TRUE(zona.edicao);
     EXPECT_EQ(falhaDe([&] { ContextoDeEdicao::conferir(zona); }), QString());
