@@ -1,11 +1,12 @@
 #include "core/terminal/canal_sftp.h"
 
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
 #include "core/terminal/cliente_ssh.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QDir>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
@@ -195,8 +196,12 @@ QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QStri
 
 QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes) {
     const QByteArray c = caminho.toUtf8();
-    const QByteArray temporario =
-        c + ".lumora-" + QUuid::createUuid().toString(QUuid::Id128).left(12).toLatin1() + ".tmp";
+    // Hidden beside the target, named by this process and the time; opened exclusively so
+    // that a file already there under that name is never written through.
+    const qsizetype barra = c.lastIndexOf('/');
+    const QByteArray temporario = c.left(barra + 1) + '.' + c.mid(barra + 1) + ".lumora-" +
+                                  QByteArray::number(QCoreApplication::applicationPid()) + '-' +
+                                  QByteArray::number(relogio::agoraUs()) + ".tmp";
     auto passo = [c, temporario, caminho, bytes](const Sessao& s) -> Resultado<bool> {
         const auto falha = [&](const QString& acao) {
             const QString erro = s.erro(acao, caminho);
@@ -214,8 +219,9 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
             modo = mode_t(a->permissions & 07777);
             sftp_attributes_free(a);
         }
-        sftp_file f = sftp_open(s.sftp(), temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC, modo);
-        if (!f) return falha(u"Não consegui gravar"_s);
+        sftp_file f = sftp_open(s.sftp(), temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL, modo);
+        // Not `falha`: a temporary file that was there before is not this write's to remove.
+        if (!f) return {std::nullopt, s.erro(u"Não consegui gravar"_s, caminho)};
         qsizetype feito = 0;
         while (feito < bytes.size()) {
             const ssize_t n = sftp_write(f, bytes.constData() + feito, size_t(bytes.size() - feito));
