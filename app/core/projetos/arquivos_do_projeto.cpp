@@ -461,8 +461,8 @@ QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::
         throw ErroDeEstado(acao + u" precisa de permissão de arquivos liberada."_s);
     const QString resolvido = registro.resolver(zona, caminho, alvo, true);
     if (alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
-    if (alvo->remoto()) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
-    if (!dentroDaPasta(alvo->caminho, resolvido))
+    // A server's paths are kept inside by their text here and by the link check below.
+    if (alvo->remoto() ? !dentroDoCaminho(alvo->caminho, resolvido) : !dentroDaPasta(alvo->caminho, resolvido))
         throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
     return resolvido;
 }
@@ -470,10 +470,26 @@ QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::
 // The project's own folder is never moved, renamed or trashed.
 void exigirForaDaRaiz(const Zona& zona, const QString& resolvido, const std::optional<Projeto>& projeto) {
     const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
-    const QString raiz = QFileInfo(alvo->caminho).canonicalFilePath();
-    const QString real = QFileInfo(resolvido).canonicalFilePath();
-    if (QDir::cleanPath(resolvido) == QDir::cleanPath(alvo->caminho) || (!raiz.isEmpty() && real == raiz))
-        throw ErroDeEstado(u"A pasta raiz do projeto é protegida."_s);
+    bool raiz = QDir::cleanPath(resolvido) == QDir::cleanPath(alvo->caminho);
+    if (!raiz && !alvo->remoto()) {
+        const QString real = QFileInfo(alvo->caminho).canonicalFilePath();
+        raiz = !real.isEmpty() && QFileInfo(resolvido).canonicalFilePath() == real;
+    }
+    if (raiz) throw ErroDeEstado(u"A pasta raiz do projeto é protegida."_s);
+}
+
+// Whether anything (a link too) is at that path, here or on the server.
+QCoro::Task<bool> existeNo(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    if (!cliente) co_return QFileInfo::exists(caminho) || QFileInfo(caminho).isSymLink();
+    const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, caminho);
+    co_return tipo.has_value();
+}
+
+// On a server a link below the project's folder could lead anywhere: such a path is refused.
+QCoro::Task<> semLinkNoServidor(std::shared_ptr<ClienteSsh> cliente, Projeto projeto, QString caminho) {
+    if (!cliente) co_return;
+    const bool link = co_await canal_sftp::passaPorLinkAbaixoDe(cliente, projeto.caminho, caminho);
+    if (link) throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
 }
 
 } // namespace
@@ -491,12 +507,17 @@ QString validarNome(const QString& nome) {
 QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto) {
     const QString base = caminhoDeEstrutura(zona, pai, projeto, u"Criar pasta"_s);
     const QString alvo = QDir::cleanPath(base + u'/' + validarNome(nome));
-    if (QFileInfo::exists(alvo) || QFileInfo(alvo).isSymLink())
-        throw ErroDeEstado(u"Já existe um item com esse nome."_s);
+    const auto cliente = clienteDe(zona, projeto);
+    co_await semLinkNoServidor(cliente, *Projetos::instance().resolverProjeto(zona, projeto), alvo);
+    const bool existe = co_await existeNo(cliente, alvo);
+    if (existe) throw ErroDeEstado(u"Já existe um item com esse nome."_s);
     if (!Permissoes::instance().dentroDaCerca(zona, alvo))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + alvo);
     ContextoDeEdicao::conferir(zona);
-    if (!QDir().mkpath(alvo)) throw ErroDeEstado(u"Não consegui criar a pasta "_s + alvo);
+    if (cliente)
+        co_await canal_sftp::criarPasta(cliente, alvo);
+    else if (!QDir().mkpath(alvo))
+        throw ErroDeEstado(u"Não consegui criar a pasta "_s + alvo);
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"criado"_s);
     co_return alvo;
 }
@@ -504,16 +525,21 @@ QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optio
 QCoro::Task<QString> criarArquivo(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto) {
     const QString base = caminhoDeEstrutura(zona, pai, projeto, u"Criar arquivo"_s);
     const QString alvo = QDir::cleanPath(base + u'/' + validarNome(nome));
-    if (QFileInfo::exists(alvo) || QFileInfo(alvo).isSymLink())
-        throw ErroDeEstado(u"Já existe um item com esse nome."_s);
+    const auto cliente = clienteDe(zona, projeto);
+    co_await semLinkNoServidor(cliente, *Projetos::instance().resolverProjeto(zona, projeto), alvo);
+    const bool existe = co_await existeNo(cliente, alvo);
+    if (existe) throw ErroDeEstado(u"Já existe um item com esse nome."_s);
     if (!Permissoes::instance().dentroDaCerca(zona, alvo))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + alvo);
     ContextoDeEdicao::conferir(zona);
     // Exclusive: a file that appeared meanwhile is never truncated; missing folders are not made.
-    QFile f(alvo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw ErroDeEstado(u"Não consegui criar o arquivo "_s + alvo + u": "_s + f.errorString());
-    f.close();
+    if (cliente) {
+        co_await canal_sftp::criarArquivo(cliente, alvo);
+    } else {
+        QFile f(alvo);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw ErroDeEstado(u"Não consegui criar o arquivo "_s + alvo + u": "_s + f.errorString());
+    }
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"criado"_s);
     co_return alvo;
 }
@@ -527,18 +553,25 @@ QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString dest
     if (de == para) co_return de;
     if (ehPasta && para.startsWith(de + u'/'))
         throw ErroDeEstado(u"Uma pasta não pode ser movida para dentro dela mesma."_s);
-    const QFileInfo info(de);
-    if (!info.exists() && !info.isSymLink())
-        throw ErroDeEstado(u"O item não existe mais. Recarregue o projeto."_s);
-    if (QFileInfo::exists(para) || QFileInfo(para).isSymLink())
-        throw ErroDeEstado(u"Já existe um item com esse nome no destino."_s);
-    if (!QFileInfo(QFileInfo(para).absolutePath()).isDir())
-        throw ErroDeEstado(u"A pasta de destino não existe mais."_s);
+    const auto cliente = clienteDe(zona, projeto);
+    const Projeto alvo = *Projetos::instance().resolverProjeto(zona, projeto);
+    co_await semLinkNoServidor(cliente, alvo, QFileInfo(de).path());
+    co_await semLinkNoServidor(cliente, alvo, QFileInfo(para).path());
+    const bool haOrigem = co_await existeNo(cliente, de);
+    if (!haOrigem) throw ErroDeEstado(u"O item não existe mais. Recarregue o projeto."_s);
+    const bool haDestino = co_await existeNo(cliente, para);
+    if (haDestino) throw ErroDeEstado(u"Já existe um item com esse nome no destino."_s);
+    const QString pastaDoDestino = QFileInfo(para).path();
+    const bool temPasta = co_await ehPastaEm(cliente, pastaDoDestino);
+    if (!temPasta) throw ErroDeEstado(u"A pasta de destino não existe mais."_s);
     Permissoes& permissoes = Permissoes::instance();
     if (!permissoes.dentroDaCerca(zona, de) || !permissoes.dentroDaCerca(zona, para))
         throw ErroDeEstado(u"A operação saiu das pastas permitidas."_s);
     ContextoDeEdicao::conferir(zona);
-    if (!QDir().rename(de, para)) throw ErroDeEstado(u"Não consegui mover "_s + de + u" para "_s + para);
+    if (cliente)
+        co_await canal_sftp::renomear(cliente, de, para);
+    else if (!QDir().rename(de, para))
+        throw ErroDeEstado(u"Não consegui mover "_s + de + u" para "_s + para);
     co_await permissoes.anotar(zona, Capacidade::arquivos, de + u" → "_s + para, u"movido"_s);
     co_return para;
 }
@@ -554,19 +587,30 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, 
     const QString de = caminhoDeEstrutura(zona, caminho, projeto, u"Excluir item"_s);
     exigirForaDaRaiz(zona, de, projeto);
     const Projeto alvo = *Projetos::instance().resolverProjeto(zona, projeto);
+    const auto cliente = clienteDe(zona, projeto);
     const QString lixeira = QDir::cleanPath(alvo.caminho + u"/.lumora-trash"_s);
-    // Trashing the trash itself is a move into itself, which `mover` refuses.
-    if (!QFileInfo(lixeira).isDir() || QFileInfo(lixeira).isSymLink()) {
-        if (QFileInfo(lixeira).isSymLink() || QFileInfo::exists(lixeira))
+    // A trash that is a link or a file is not used; trashing the trash itself is a move into
+    // itself, which `mover` refuses.
+    co_await semLinkNoServidor(cliente, alvo, lixeira);
+    const bool haLixeira = co_await ehPastaEm(cliente, lixeira);
+    if (!haLixeira) {
+        const bool ocupada = co_await existeNo(cliente, lixeira);
+        if (ocupada)
             throw ErroDeEstado(u"Já existe um item com esse nome no destino."_s);
         ContextoDeEdicao::conferir(zona);
-        if (!QDir().mkpath(lixeira)) throw ErroDeEstado(u"Não consegui criar a pasta "_s + lixeira);
+        if (cliente)
+            co_await canal_sftp::criarPasta(cliente, lixeira);
+        else if (!QDir().mkpath(lixeira))
+            throw ErroDeEstado(u"Não consegui criar a pasta "_s + lixeira);
     }
     const QString nome = QFileInfo(de).fileName();
     QString destino = lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + nome;
-    for (int n = 1; QFileInfo::exists(destino) || QFileInfo(destino).isSymLink(); ++n)
+    for (int n = 1;; ++n) {
+        const bool tomado = co_await existeNo(cliente, destino);
+        if (!tomado) break;
         destino = lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + QString::number(n) + u'-' +
                   nome;
+    }
     co_return co_await mover(zona, de, ehPasta, destino, projeto);
 }
 
@@ -606,7 +650,8 @@ QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto
     const auto cliente = clienteDe(zona, projeto);
     // A link is refused like a folder: removing it would record its target's bytes as the
     // removed file's, and undo would then write a file where a link was.
-    if (co_await ehPastaEm(cliente, alvo) || (!cliente && QFileInfo(alvo).isSymLink()))
+    const bool pasta = co_await ehPastaEm(cliente, alvo);
+    if (pasta || (!cliente && QFileInfo(alvo).isSymLink()))
         throw ErroDeEstado(u"Só é seguro remover arquivos, não pastas: "_s + alvo);
     const auto atual = co_await bytesEm(cliente, alvo);
     conferirEstado(alvo, atual, estadoEsperado);

@@ -7,8 +7,8 @@
 // device's folder the path must be inside the folder fence.
 //
 // An SSH project's files are reached over SFTP through the live terminal connected to its
-// server ("Sem conexão com o servidor." without one); folders are neither created nor
-// moved there yet. A paired device's folder fails with "Sem ligação com o
+// server ("Sem conexão com o servidor." without one); there a path through a link below
+// the project's folder is refused by the structure operations. A paired device's folder fails with "Sem ligação com o
 // outro aparelho." (no shared-folder client yet).
 
 #include "core/permissoes/zona.h"

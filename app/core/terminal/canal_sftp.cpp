@@ -267,4 +267,62 @@ QCoro::Task<> remover(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
     co_await naSessao<bool>(cliente, passo);
 }
 
+QCoro::Task<bool> passaPorLinkAbaixoDe(std::shared_ptr<ClienteSsh> cliente, QString raiz, QString caminho) {
+    const QByteArray base = QDir::cleanPath(raiz).toUtf8();
+    const QByteArray c = QDir::cleanPath(caminho).toUtf8();
+    auto passo = [base, c](const Sessao& s) -> Resultado<bool> {
+        QByteArray atual;
+        for (const QByteArray& parte : c.split('/')) {
+            if (parte.isEmpty()) continue;
+            atual += '/' + parte;
+            if (atual.size() <= base.size() && base.startsWith(atual)) continue;
+            sftp_attributes a = sftp_lstat(s.sftp(), atual.constData());
+            if (!a) return {false, {}};
+            const bool link = a->type == SSH_FILEXFER_TYPE_SYMLINK;
+            sftp_attributes_free(a);
+            if (link) return {true, {}};
+        }
+        return {false, {}};
+    };
+    co_return co_await naSessao<bool>(cliente, passo);
+}
+
+QCoro::Task<> renomear(std::shared_ptr<ClienteSsh> cliente, QString de, QString para) {
+    const QByteArray a = de.toUtf8();
+    const QByteArray b = para.toUtf8();
+    auto passo = [a, b, de](const Sessao& s) -> Resultado<bool> {
+        if (sftp_rename(s.sftp(), a.constData(), b.constData()) != SSH_OK)
+            return {std::nullopt, s.erro(u"Não consegui mover"_s, de)};
+        return {true, {}};
+    };
+    co_await naSessao<bool>(cliente, passo);
+}
+
+QCoro::Task<> criarPasta(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    const QByteArray c = QDir::cleanPath(caminho).toUtf8();
+    auto passo = [c, caminho](const Sessao& s) -> Resultado<bool> {
+        // Every level from the top is tried; a level that is there already fails harmlessly.
+        criarPais(s, c + "/-");
+        sftp_attributes a = sftp_lstat(s.sftp(), c.constData());
+        const bool pasta = a && a->type == SSH_FILEXFER_TYPE_DIRECTORY;
+        if (a) sftp_attributes_free(a);
+        if (!pasta)
+            return {std::nullopt, u"Não consegui criar a pasta no servidor: "_s + caminho +
+                                      u". Confira a permissão de escrita nesse caminho."_s};
+        return {true, {}};
+    };
+    co_await naSessao<bool>(cliente, passo);
+}
+
+QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    const QByteArray c = caminho.toUtf8();
+    auto passo = [c, caminho](const Sessao& s) -> Resultado<bool> {
+        sftp_file f = sftp_open(s.sftp(), c.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (!f) return {std::nullopt, s.erro(u"Não consegui criar o arquivo"_s, caminho)};
+        if (sftp_close(f) != SSH_OK) return {std::nullopt, s.erro(u"Não consegui criar o arquivo"_s, caminho)};
+        return {true, {}};
+    };
+    co_await naSessao<bool>(cliente, passo);
+}
+
 } // namespace canal_sftp
