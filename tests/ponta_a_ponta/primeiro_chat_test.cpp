@@ -230,17 +230,34 @@ template <typename W> W* esperar(const QString& nome) {
 
 // Scrolls every scroll area around the widget until it is in view, as a person would
 // before pointing at it: a click lands where the widget shows.
+// Whether the whole of `w` lies inside its window, where a click can reach it.
+bool dentroDaJanela(const QWidget* w) {
+    const QWidget* janela = w->window();
+    return janela->rect().contains(QRect(w->mapTo(janela, QPoint(0, 0)), w->size()));
+}
+
+// Scrolls every scroll area around `w` until `w` lies inside the window. Pending layouts run
+// first: a page that just grew (a status line after a test) has a scroll range that follows
+// its next layout, and scrolling before it stops short of the widget.
 void trazerAVista(QWidget* w) {
-    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(p);
-            area && area->widget() && area->widget()->isAncestorOf(w))
-            area->ensureWidgetVisible(w);
-    QCoreApplication::processEvents();
+    apoio::girarAte(
+        [w] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(p);
+                    area && area->widget() && area->widget()->isAncestorOf(w))
+                    area->ensureWidgetVisible(w);
+            QCoreApplication::processEvents();
+            return dentroDaJanela(w);
+        },
+        10'000);
 }
 
 void clicar(QWidget* w) {
     ASSERT_TRUE(w);
     trazerAVista(w);
+    ASSERT_TRUE(dentroDaJanela(w)) << "a click outside the window reaches nothing: "
+                                   << w->objectName().toStdString();
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
