@@ -6,6 +6,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
@@ -86,7 +87,7 @@ void BM_DrenagemComecaOsTurnos(benchmark::State& estado) {
         const QStringList ids = enfileirar(n);
         estado.ResumeTiming();
 
-        app._agendarFila();
+        app.envio().agendarFila();
         girarAte([&] { return !app.drenando; });
 
         estado.PauseTiming();
@@ -119,7 +120,7 @@ void BM_PassadaPorFilasParadas(benchmark::State& estado) {
     for (const QString& id : ids)
         app.filasParadas.insert(id, ParadaDaFila{QStringLiteral("parada"), MotivoDaParada::desativada});
     for (auto _ : estado)
-        esperar(app._drenar());
+        esperar(app.envio().drenar());
     for (const QString& id : ids)
         app.filas.remove(id);
     app.filasParadas.clear();

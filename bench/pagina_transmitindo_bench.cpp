@@ -356,7 +356,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         bool falhou = false;
         QObject::connect(&vigia, &QTimer::timeout, [&] {
             if (respostaId.isEmpty())
-                if (const auto viva = app.mensagemViva(id)) respostaId = viva->id;
+                if (const auto viva = app.motor().mensagemViva(id)) respostaId = viva->id;
             if (provedor.ultimoDeltaNs) a.transmitindo = true;
             // A frame that would show nothing new is not painted: the state alone counts then.
             if (a.aposQuadro) a.aposQuadro();
@@ -365,7 +365,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
                     qEnvironmentVariableIsSet("DBG") ? 30'000 : 60'000 + 10 * deltas * intervaloMs)) {
                 falhou = true;
                 std::fprintf(stderr, "still waiting: answer %s, busy %d, shown whole %d\n",
-                             qPrintable(respostaId), int(app._algoAndando()),
+                             qPrintable(respostaId), int(app.motor().algoAndando()),
                              int(!respostaId.isEmpty() && mostraTudo(pagina, respostaId, esperado)));
                 if (auto* linha = pagina->findChild<MessageView*>(u"linha-"_qs + respostaId))
                     for (RespostaTransmitida* r : linha->findChildren<RespostaTransmitida*>())
@@ -375,7 +375,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
                                      int(r->revelando()), qlonglong(r->visiveis()),
                                      qlonglong(r->textoEstavel().size()), qlonglong(esperado));
             }
-            if (falhou || (finalNs && !app._algoAndando())) laco.quit();
+            if (falhou || (finalNs && !app.motor().algoAndando())) laco.quit();
         });
         vigia.start();
         laco.exec();

@@ -36,7 +36,7 @@ CicloDeVidaDoApp::CicloDeVidaDoApp(bool flutuante, SessaoDaConta& sessao, Sincro
     : QObject(pai), _flutuante(flutuante), _sessao(sessao), _sincronia(sincronia),
       _definirPrimeiroPlano(std::move(definirPrimeiroPlano)) {
     if (!_definirPrimeiroPlano)
-        _definirPrimeiroPlano = [](bool emPrimeiroPlano) { AppState::instance().emPrimeiroPlano = emPrimeiroPlano; };
+        _definirPrimeiroPlano = [](bool emPrimeiroPlano) { AppState::instance().definirEmPrimeiroPlano(emPrimeiroPlano); };
 }
 
 void CicloDeVidaDoApp::vigiarAplicacao() {

@@ -42,6 +42,7 @@
 #include "plataforma/gravador_de_audio.h"
 #include "plataforma/plataforma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/chat_page.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -190,7 +191,11 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                                         {"boot_ms", t.bootMs},
                                         {"plataforma", json::js(plataforma::nome())},
                                         {"janela_flutuante", flutuante}});
-    if (Idioma::revisar()) AppState::instance().notificar();
+    // A new language: the screens rebuild their texts with the appearance notice.
+    if (Idioma::revisar()) {
+        AppState::instance().notificar();
+        Q_EMIT tema::Avisos::instance().mudou();
+    }
     if (flutuante || !janela) return;
     assincrono::soltar(bandeja_ligacao::_ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
     {

@@ -103,7 +103,7 @@ TEST_F(BandejaLigacaoTest, WiresTheTrayAndClosingFollowsThePreference) {
 }
 
 TEST_F(BandejaLigacaoTest, QuittingWithTwoWorkingChatsAsksFirst) {
-    AppState::instance()._definirTrabalhoAtivoParaTeste(2);
+    AppState::instance().definirTrabalhoAtivoParaTeste(2);
     apoio::aguardar(bandeja_ligacao::_ligarBandeja());
     auto saida = b.sair();
     ASSERT_TRUE(apoio::girarAte([&] { return alerta() != nullptr; }));

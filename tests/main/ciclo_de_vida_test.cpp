@@ -56,7 +56,7 @@ TEST_F(CicloDeVida, TheAppLifecycleMovesTheForegroundFlagAndTheUpdateWatch) {
                           Caso{EstadoDoApp::resumed, true, 1}, Caso{EstadoDoApp::inactive, false, 1},
                           Caso{EstadoDoApp::resumed, true, 1}, Caso{EstadoDoApp::paused, false, 1}}) {
         ciclo.aoMudar(c.estado);
-        EXPECT_EQ(estado().emPrimeiroPlano, c.primeiroPlano);
+        EXPECT_EQ(estado().emPrimeiroPlano(), c.primeiroPlano);
         EXPECT_EQ(ciclo.retomadas(), c.retomadas);
     }
     // Paused with automatic updates on: the watch goes on; with them off it stops.

@@ -311,7 +311,7 @@ TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
 TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     ASSERT_TRUE(iniciar({}));
     AppState& estado = AppState::instance();
-    estado.emPrimeiroPlano = true;
+    estado.definirEmPrimeiroPlano(true);
     auto transporte = std::make_shared<estado_teste::TransporteRoteirizado>();
     auto portao = std::make_shared<estado_teste::Portao>();
     transporte->passos = {estado_teste::espera(portao), estado_teste::evento(LlmEvent::delta(u"pronto"_qs)),
@@ -376,7 +376,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
 TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
     ASSERT_TRUE(iniciar({}));
     AppState& estado = AppState::instance();
-    estado.emPrimeiroPlano = false;
+    estado.definirEmPrimeiroPlano(false);
     Notificacoes::instance().reiniciarParaTeste();
     auto transporte = std::make_shared<estado_teste::TransporteRoteirizado>();
     transporte->passos = {estado_teste::evento(LlmEvent::delta(u"pronto"_qs)),
@@ -399,7 +399,7 @@ TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
     ASSERT_TRUE(apoio::girarAte([&] { return !estado.motor().conversaOcupada(c.id); }));
     apoio::aguardar(Ambiente::instance().sondar());
     registry::substituirParaTeste(nullptr);
-    estado.emPrimeiroPlano = true;
+    estado.definirEmPrimeiroPlano(true);
 }
 
 namespace {

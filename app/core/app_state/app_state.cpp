@@ -158,10 +158,6 @@ void AppState::_criarServicos() {
 
 AppState::~AppState() = default;
 
-void AppState::guardarFraseLegivel(const QString& frase) {
-    if (!_frasesJaLegiveis.contains(frase)) _frasesJaLegiveis.append(frase);
-}
-
 // The hooks and services each block installs, at start and again after a test reset.
 void AppState::_valoresIniciais() {
     _lista->ligar();
@@ -228,11 +224,10 @@ void AppState::reiniciarParaTeste() {
 }
 
 void AppState::_reiniciarRaiz() {
-    _frasesJaLegiveis.clear();
+    app_state::esquecerFrasesLegiveisParaTeste();
     _themeMode = QStringLiteral("system");
-    emPrimeiroPlano = true;
+    _emPrimeiroPlano = true;
     _encerrando = false;
-    _automacoesPodemRodar = false;
     _trabalhoAtivoParaTeste = -1;
 }
 
@@ -268,8 +263,3 @@ QString AppState::erroParaTela(const std::optional<QString>& erro) const {
     return app_state::erroParaTela(erro, _sessaoDaConta->souAdmin());
 }
 
-UsoDoContexto AppState::usoContextoDetalhadoDe(const QList<Message>& mensagens,
-                                               const std::optional<Conversation>& conversa,
-                                               const std::optional<QString>& modelo) const {
-    return _motor->usoContextoDetalhadoDe(mensagens, conversa, modelo);
-}

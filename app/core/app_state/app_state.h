@@ -101,21 +101,16 @@ class AppState : public QObject {
 public:
     // ==== Raiz: what the root keeps: instance, boot, shutdown, test reset, glue.
 
-    // The window is in front (the screens set it as the application comes and goes).
-    bool emPrimeiroPlano = true;
 
     // -- app_state.cpp: the instance, initial values and test reset, theme, failure texts, freeze figures.
     static AppState& instance();
+    // The window is in front (the process start sets it as the application comes and goes).
+    bool emPrimeiroPlano() const { return _emPrimeiroPlano; }
+    void definirEmPrimeiroPlano(bool emFrente) { _emPrimeiroPlano = emFrente; }
     // Tells the screens that something they show changed.
     void notificar() { Q_EMIT mudou(); }
-    // Failure sentences already written for people, in the order added; a sentence is kept once.
-    static const QStringList& frasesJaLegiveis() { return _frasesJaLegiveis; }
-    static void guardarFraseLegivel(const QString& frase);
     // Set by the shutdown and never cleared: no new turn, drain or automatic work starts.
     bool encerrando() const { return _encerrando; }
-    // Whether automations may run (after the open conversation was restored).
-    bool automacoesPodemRodar() const { return _automacoesPodemRodar; }
-    void definirAutomacoesPodemRodar(bool podem) { _automacoesPodemRodar = podem; }
     // "light", "dark" or "system" (preference "theme").
     QString themeMode() const { return _themeMode; }
     QCoro::Task<> setTheme(QString modo);
@@ -128,7 +123,7 @@ public:
     // Test-only: the shutdown's mark without the shutdown.
     void definirEncerrandoParaTeste() { _encerrando = true; }
     // Test-only: pretends this many conversations are working (negative: count for real).
-    void _definirTrabalhoAtivoParaTeste(int quantidade) { _trabalhoAtivoParaTeste = quantidade; }
+    void definirTrabalhoAtivoParaTeste(int quantidade) { _trabalhoAtivoParaTeste = quantidade; }
 
     // -- app_state.cpp: the services, one accessor each.
     Provedores& provedores() { return *_provedores; }
@@ -173,9 +168,8 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    static inline QStringList _frasesJaLegiveis;
+    bool _emPrimeiroPlano = true;
     bool _encerrando = false;
-    bool _automacoesPodemRodar = false;
     int _trabalhoAtivoParaTeste = -1;
     // "system", "light" or "dark".
     QString _themeMode = QStringLiteral("system");
@@ -215,42 +209,4 @@ private:
 
     // -- boot.cpp: the boot's account work, after the capability review; nobody waits for it.
     QCoro::Task<> _continuarContaDoBoot();
-
-public:
-    // ---- Forwarders for the screens (go when the screens take MotorDoTurno)
-    using FerramentaNaResposta = MotorDoTurno::FerramentaNaResposta;
-    const bool& compactando = _motor->compactando();
-    const QHash<QString, MotorDoTurno::RetomadaRecusada>& retomadasRecusadas = _motor->retomadasRecusadas();
-    bool conversaGerando(const QString& conversaId) const { return _motor->conversaGerando(conversaId); }
-    bool streaming() const { return _motor->streaming(); }
-    std::optional<Message> mensagemViva(const QString& conversaId) const {
-        return _motor->mensagemViva(conversaId);
-    }
-    std::optional<QString> mensagemEmStreamingDe(const QString& id) const {
-        return _motor->mensagemEmStreamingDe(id);
-    }
-    std::optional<QString> streamingMessageId() const { return _motor->streamingMessageId(); }
-    std::optional<QString> streamingConversaId() const { return _motor->streamingConversaId(); }
-    void stop() { _motor->stop(); }
-    void stopEm(const QString& conversaId, bool pararMissao = true) {
-        _motor->stopEm(conversaId, pararMissao);
-    }
-    UsoDoContexto usoContextoDetalhadoDe(const QList<Message>& mensagens,
-                                         const std::optional<Conversation>& conversa = std::nullopt,
-                                         const std::optional<QString>& modelo = std::nullopt) const;
-    bool modeloGerenciaOProprioContexto(const std::optional<QString>& modelo = std::nullopt) const {
-        return _motor->modeloGerenciaOProprioContexto(modelo);
-    }
-    bool capacidadeDoModeloEm(const Conversation& c, const QString& cap) const {
-        return _motor->capacidadeDoModeloEm(c, cap);
-    }
-    QList<FerramentaNaResposta> ferramentasIntercaladasDe(const QString& id) const {
-        return _motor->ferramentasIntercaladasDe(id);
-    }
-    QStringList nomesDeFerramentasEmCursoDe(const QString& id) const {
-        return _motor->nomesDeFerramentasEmCursoDe(id);
-    }
-    std::optional<Json> escrevendoAgoraDe(const QString& conversaId) const {
-        return _motor->escrevendoAgoraDe(conversaId);
-    }
 };

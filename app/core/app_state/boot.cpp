@@ -135,7 +135,7 @@ QCoro::Task<> AppState::boot() {
         const auto guardada = co_await Db::instance().getConversation(*ativa);
         if (guardada) co_await conversaAberta().openConversation(*ativa, std::nullopt, false);
     }
-    _automacoesPodemRodar = true;
+    _trabalhadores->definirAutomacoesPodemRodar(true);
     notificar();
 
     auto revisarEContinuar = [](AppState* estado) -> QCoro::Task<> {

@@ -1,6 +1,5 @@
 #include "core/app_state/erro_para_tela.h"
 
-#include "core/app_state/app_state.h"
 #include "core/terminal/seguranca_coding.h"
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
@@ -33,9 +32,26 @@ bool temPalavra(const QString& texto, const QString& palavra) {
     return false;
 }
 
+QStringList& frasesGuardadas() {
+    static QStringList frases;
+    return frases;
+}
+
 } // namespace
 
 namespace app_state {
+
+const QStringList& frasesJaLegiveis() {
+    return frasesGuardadas();
+}
+
+void guardarFraseLegivel(const QString& frase) {
+    if (!frasesGuardadas().contains(frase)) frasesGuardadas().append(frase);
+}
+
+void esquecerFrasesLegiveisParaTeste() {
+    frasesGuardadas().clear();
+}
 
 QString erroParaTela(const std::optional<QString>& erro, bool souAdmin) {
     const QString t = erro.value_or(QString()).trimmed();
@@ -50,7 +66,7 @@ QString erroParaTela(const std::optional<QString>& erro, bool souAdmin) {
     if (t.startsWith(u"requisicao_recusada: "))
         return idioma::t(
             QStringLiteral("O servidor recusou esta mensagem. Revise o conteúdo antes de enviar novamente."));
-    for (const QString& frase : AppState::frasesJaLegiveis())
+    for (const QString& frase : frasesJaLegiveis())
         if (t.contains(frase)) return frase;
     if (t.startsWith(u"resposta_vazia"))
         return idioma::t(QStringLiteral("O modelo não conseguiu responder desta vez. Tente de novo."));

@@ -97,7 +97,7 @@ QCoro::Task<ContentPart> prepararImagemEscolhida(ArquivoEscolhido arquivo) {
     co_return ContentPart::image(guardada->mime, guardada->path, opcoes);
 }
 
-QCoro::Task<std::optional<ContentPart>> _prepararDocumento(AppState& estado, ArquivoEscolhido arquivo,
+QCoro::Task<std::optional<ContentPart>> _prepararDocumento(ArquivoEscolhido arquivo,
                                                            std::function<bool()> aindaValido,
                                                            std::function<void(QString)> avisar,
                                                            std::function<void(QString)> etapa) {
@@ -201,7 +201,7 @@ QCoro::Task<std::optional<ContentPart>> _prepararDocumento(AppState& estado, Arq
     co_return ContentPart(c);
 }
 
-QCoro::Task<QList<ContentPart>> prepararEscolhido(AppState& estado, ArquivoEscolhido arquivo,
+QCoro::Task<QList<ContentPart>> prepararEscolhido(ArquivoEscolhido arquivo,
                                                   std::function<bool()> aindaValido,
                                                   std::function<void(QString)> avisar,
                                                   std::function<void(QString)> etapa, bool soDocumento) {
@@ -210,7 +210,7 @@ QCoro::Task<QList<ContentPart>> prepararEscolhido(AppState& estado, ArquivoEscol
         co_return QList<ContentPart>{imagem};
     }
     std::optional<ContentPart> doc = co_await _prepararDocumento(
-        estado, std::move(arquivo), std::move(aindaValido), std::move(avisar), std::move(etapa));
+        std::move(arquivo), std::move(aindaValido), std::move(avisar), std::move(etapa));
     if (!doc) co_return QList<ContentPart>{};
     co_return QList<ContentPart>{*doc};
 }

@@ -22,7 +22,6 @@
 #include <optional>
 #include <stdexcept>
 
-class AppState;
 
 class AnexoRecusado : public std::runtime_error {
 public:
@@ -58,13 +57,13 @@ bool ehImagemAnexavel(const QString& nome);
 QCoro::Task<ContentPart> prepararImagemEscolhida(ArquivoEscolhido arquivo);
 // The copy's "doc" part, or none when `aindaValido` answers false (what was written by
 // then is removed). `avisar` hears why a document could not be read; `etapa` the steps.
-QCoro::Task<std::optional<ContentPart>> _prepararDocumento(AppState& estado, ArquivoEscolhido arquivo,
+QCoro::Task<std::optional<ContentPart>> _prepararDocumento(ArquivoEscolhido arquivo,
                                                            std::function<bool()> aindaValido,
                                                            std::function<void(QString)> avisar,
                                                            std::function<void(QString)> etapa);
 // The image part unless `soDocumento`, for an attachable image; else the document part
 // (an empty list when the document preparation gives none).
-QCoro::Task<QList<ContentPart>> prepararEscolhido(AppState& estado, ArquivoEscolhido arquivo,
+QCoro::Task<QList<ContentPart>> prepararEscolhido(ArquivoEscolhido arquivo,
                                                   std::function<bool()> aindaValido,
                                                   std::function<void(QString)> avisar,
                                                   std::function<void(QString)> etapa, bool soDocumento);

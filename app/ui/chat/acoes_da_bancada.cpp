@@ -1,6 +1,5 @@
 #include "ui/chat/acoes_da_bancada.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/tarefas/tarefas.h"
@@ -66,10 +65,10 @@ QString dicaDoPainel(Painel painel) {
     return {};
 }
 
-area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId, const ConversaAberta& aberta) {
+area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId, const ConversaAberta& aberta,
+                                              const MotorDoTurno& motor) {
     area_trabalho::EntradasDaAtividade e;
     if (conversaId.isEmpty()) return e;
-    const AppState& estado = AppState::instance();
     const QList<Message>& mensagens = aberta.mensagens();
     int seguidas = 0;
     for (const Tarefa& t : Tarefas::instance().tudo()) {
@@ -78,7 +77,7 @@ area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId, const C
         if (t.tipo == models::TipoTarefa::comando) ++e.processosRodando;
     }
     const bool turnoVivo =
-        estado.conversaGerando(conversaId) &&
+        motor.conversaGerando(conversaId) &&
         std::any_of(mensagens.cbegin(), mensagens.cend(),
                     [&](const Message& m) {
                         return m.conversationId == conversaId && tarefas_painel::execucaoEstaViva(m);
@@ -99,7 +98,7 @@ area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId, const C
 
 AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(const ConversaAberta& aberta, const MotorDoTurno& motor,
                                                      QWidget* pai)
-    : QWidget(pai), _aberta(aberta) {
+    : QWidget(pai), _aberta(aberta), _motor(motor) {
     setObjectName(u"acoes-da-bancada-no-cabecalho"_s);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     _linha = new QHBoxLayout(this);
@@ -111,8 +110,6 @@ AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(const ConversaAberta& abert
     seguir(&AreaTrabalho::instance(), &AreaTrabalho::mudou);
     seguir(&_aberta, &ConversaAberta::mudou);
     seguir(&motor, &MotorDoTurno::mudou);
-    // until the engine announces its own changes
-    seguir(&AppState::instance(), &AppState::mudou);
     // The tools a live answer runs show here while it streams.
     connect(&motor, &MotorDoTurno::respostaVivaMudou, this, [this](const QString& id) {
         if (_aberta.idAberto() == id) atualizar();
@@ -141,13 +138,12 @@ void AcoesDaBancadaNoCabecalho::_seguirSessao(SessaoDeNavegador* sessao) {
 }
 
 void AcoesDaBancadaNoCabecalho::atualizar() {
-    const AppState& estado = AppState::instance();
     AreaTrabalho& area = AreaTrabalho::instance();
     const QString id = _aberta.idAberto().value_or(QString());
     _seguirSessao(id.isEmpty() ? nullptr : Navegadores::instance().existente(id));
 
-    const QStringList emCurso = id.isEmpty() ? QStringList() : estado.nomesDeFerramentasEmCursoDe(id);
-    const area_trabalho::EntradasDaAtividade entradas = acoes_da_bancada::entradasDe(id, _aberta);
+    const QStringList emCurso = id.isEmpty() ? QStringList() : _motor.nomesDeFerramentasEmCursoDe(id);
+    const area_trabalho::EntradasDaAtividade entradas = acoes_da_bancada::entradasDe(id, _aberta, _motor);
     if (const std::optional<qint64> falta = FalhasRecentes::instance().proximaSaida(id))
         _vencimento->iniciar(*falta + 1);
     else

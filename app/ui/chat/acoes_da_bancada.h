@@ -29,7 +29,8 @@ QString dicaDoPainel(Painel painel);
 // What a conversation's buttons read besides its running tools; all none for an empty id.
 // `aberta` holds the messages read for a live turn's task.
 area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId,
-                                              const ConversaAberta& aberta = servicos::conversaAberta());
+                                              const ConversaAberta& aberta = servicos::conversaAberta(),
+                                              const MotorDoTurno& motor = servicos::motor());
 } // namespace acoes_da_bancada
 
 class AcoesDaBancadaNoCabecalho : public QWidget {
@@ -49,6 +50,7 @@ private:
     void _seguirSessao(SessaoDeNavegador* sessao);
 
     const ConversaAberta& _aberta;
+    const MotorDoTurno& _motor;
     QHBoxLayout* _linha = nullptr;
     QList<Painel> _tipos;
     QList<QPointer<BotaoDePainel>> _botoes;

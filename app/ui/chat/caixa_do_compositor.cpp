@@ -2,7 +2,6 @@
 
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
@@ -171,10 +170,10 @@ QString juntarDitado(const QString& base, const QString& ditado) {
 CompositorDaConversa::CompositorDaConversa(Entradas entradas, const ConversaAberta& aberta,
                                            const AjustesDaConversa& ajustes, const PlanoDaConversa& plano,
                                            const Provedores& provedores, const SessaoDaConta& sessao,
-                                           const ListaDeConversas& lista, const MotorDoTurno& motor,
+                                           const ListaDeConversas& lista, MotorDoTurno& motor,
                                            QWidget* pai)
     : QWidget(pai), _aberta(aberta), _ajustes(ajustes), _plano(plano), _provedores(provedores), _sessao(sessao),
-      _lista(lista), _e(std::move(entradas)) {
+      _lista(lista), _motor(motor), _e(std::move(entradas)) {
     setObjectName(u"compositor-da-conversa"_s);
     _montar();
     connect(&_aberta, &ConversaAberta::mudou, this, &CompositorDaConversa::_atualizar);
@@ -183,8 +182,6 @@ CompositorDaConversa::CompositorDaConversa(Entradas entradas, const ConversaAber
     connect(&_provedores, &Provedores::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&_sessao, &SessaoDaConta::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&motor, &MotorDoTurno::mudou, this, &CompositorDaConversa::_atualizar);
-    // until the engine announces its own changes
-    connect(&AppState::instance(), &AppState::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
         _estilizar();
         _reconstruirAnexos();
@@ -213,7 +210,7 @@ std::optional<Conversation> CompositorDaConversa::conversaEfetiva() const {
 }
 
 bool CompositorDaConversa::gerando() const {
-    return _e.gerando ? *_e.gerando : AppState::instance().streaming();
+    return _e.gerando ? *_e.gerando : _motor.streaming();
 }
 
 QObject* CompositorDaConversa::_donoDoDitado() {
@@ -412,7 +409,7 @@ void CompositorDaConversa::_montar() {
         if (eu->_e.aoParar)
             eu->_e.aoParar();
         else
-            AppState::instance().stop();
+            eu->_motor.stop();
         eu->_entrada->setFocus(Qt::OtherFocusReason);
     });
     linha->addWidget(_parar, 0, Qt::AlignVCenter);
@@ -604,7 +601,7 @@ void CompositorDaConversa::_atualizarRodape() {
     QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : _provedores.rotuloDoModelo(modelo);
     QString dica = rotulo;
     const int larguraDoSeletor = largo ? 260 : 190;
-    if (model_sheet::modeloEscolheRaciocinio(_ajustes, conversa)) {
+    if (model_sheet::modeloEscolheRaciocinio(_ajustes, conversa, _motor)) {
         const QString nivel = model_sheet::rotuloDoNivelDeRaciocinio(_ajustes.nivelRaciocinioDe(conversa));
         if (larguraDoSeletor >= 120) rotulo += u" · "_s + nivel;
         dica += u" · "_s + idioma::t(u"Raciocínio"_s) + u": "_s + nivel;
@@ -661,15 +658,14 @@ EstadoDoCompositor::EstadoDoCompositor(Dono dono, QObject* pai, FilaDeEnvio& env
                                        const Provedores& provedores)
     : QObject(pai), _dono(std::move(dono)), _envio(envio), _sessao(sessao), _provedores(provedores) {
     _controlador = new EntradaComMencoes(this);
-    AppState* estado = &AppState::instance();
     QPointer<EstadoDoCompositor> eu = this;
     _preparo = new PreparoDeAnexos(
-        [eu, estado](AnexoPtr a, std::function<void(QString)> etapa,
+        [eu](AnexoPtr a, std::function<void(QString)> etapa,
                      std::function<bool()> valido) -> QCoro::Task<QList<ContentPart>> {
             auto avisar = [eu](QString texto) {
                 if (eu && eu->_dono.avisar) eu->_dono.avisar(texto, true);
             };
-            return anexos::prepararEscolhido(*estado, a->arquivo, std::move(valido), avisar, std::move(etapa),
+            return anexos::prepararEscolhido(a->arquivo, std::move(valido), avisar, std::move(etapa),
                                              !a->ehImagem);
         },
         [eu](QList<ContentPart> partes) {

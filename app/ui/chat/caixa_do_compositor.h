@@ -103,7 +103,7 @@ public:
                                   const Provedores& provedores = servicos::provedores(),
                                   const SessaoDaConta& sessao = servicos::sessaoDaConta(),
                                   const ListaDeConversas& lista = servicos::lista(),
-                                  const MotorDoTurno& motor = servicos::motor(), QWidget* pai = nullptr);
+                                  MotorDoTurno& motor = servicos::motor(), QWidget* pai = nullptr);
     // New inputs: everything shown follows them.
     void definir(Entradas entradas);
     const Entradas& entradas() const { return _e; }
@@ -154,6 +154,7 @@ private:
     const Provedores& _provedores;
     const SessaoDaConta& _sessao;
     const ListaDeConversas& _lista;
+    MotorDoTurno& _motor;
     Entradas _e;
     QFrame* _caixa = nullptr;
     CampoDoCompositor* _entrada = nullptr;

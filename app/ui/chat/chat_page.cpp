@@ -1,7 +1,6 @@
 #include "ui/chat/chat_page.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
@@ -283,7 +282,7 @@ QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, con
     return partes.join(u'|');
 }
 
-MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista) {
+MessageView* construirLinha(const LinhaDoHistorico& linha, const MotorDoTurno& motor, MessageView* vista) {
     if (!vista) {
         vista = new MessageView;
         vista->setObjectName(u"linha-"_s + linha.mensagem.id);
@@ -299,11 +298,10 @@ MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista) {
     entradas.podeParar = linha.podeParar && linha.transmitindo;
     if (linha.transmitindo) {
         // The row's own conversation: a mosaic panel builds rows of another than the open one.
-        const AppState& estado = AppState::instance();
         const QString& conversaId = linha.mensagem.conversationId;
-        for (const AppState::FerramentaNaResposta& f : estado.ferramentasIntercaladasDe(conversaId))
+        for (const MotorDoTurno::FerramentaNaResposta& f : motor.ferramentasIntercaladasDe(conversaId))
             entradas.ferramentasIntercaladas << FerramentaEmCurso{f.aposTexto, f.rotulo};
-        entradas.escrevendoAgora = estado.escrevendoAgoraDe(conversaId);
+        entradas.escrevendoAgora = motor.escrevendoAgoraDe(conversaId);
     }
     if (linha.fimDoGrupo && linha.mensagem.role == u"assistant"_s)
         entradas.textoDaResposta = linha.textoDoGrupo;
@@ -395,8 +393,6 @@ ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio,
     // The reconnection of a remote project (the unavailable-chat notice says it reconnects).
     connect(&_religador, &Religador::mudou, this, &ChatPage::_onState);
     connect(&_motor, &MotorDoTurno::mudou, this, &ChatPage::_aoMudarMotor);
-    // until the engine announces its own changes
-    connect(&AppState::instance(), &AppState::mudou, this, &ChatPage::_aoMudarMotor);
     connect(&_motor, &MotorDoTurno::respostaVivaMudou, this, &ChatPage::_aoMudarRespostaViva);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChatPage::_aoMudarTema);
     connect(_estado, &EstadoDoCompositor::mudou, this, &ChatPage::_reconstruirAnexos);
@@ -416,7 +412,7 @@ ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio,
 
 ChatPage::~ChatPage() {
     for (QObject* servico : std::initializer_list<QObject*>{&_conversa, &_ajustes, &_envio, &_sessao, &_motor,
-                                                            &_religador, &AppState::instance()})
+                                                            &_religador})
         disconnect(servico, nullptr, this, nullptr);
     disconnect(&_provedores, nullptr, this, nullptr);
     ComandosDaBarraDesktop::instance().retirarLateral(this);
@@ -837,8 +833,8 @@ void ChatPage::_reconstruirHistorico() {
         entradas.conversaId = aberta->id;
         entradas.mensagens = _conversa.mensagens();
         entradas.compartilhada = _envio.ehCompartilhada(aberta->id);
-        entradas.viva = AppState::instance().mensagemViva(aberta->id);
-        entradas.transmitindo = AppState::instance().streamingMessageId();
+        entradas.viva = _motor.mensagemViva(aberta->id);
+        entradas.transmitindo = _motor.streamingMessageId();
         entradas.minhaConta = _sessao.idDaConta();
     }
     _linhasAtuais = chat_page::linhasDoHistorico(entradas, _monotonico);
@@ -910,7 +906,7 @@ void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHisto
         // changed: a streaming answer rebuilds only itself, in place, so its body keeps
         // the stretches it already drew.
         if (l.transmitindo || g.assinatura.isEmpty() || g.assinatura != assinatura) {
-            chat_page::construirLinha(l, linha->vista());
+            chat_page::construirLinha(l, eu->_motor, linha->vista());
             ++eu->_linhasConstruidas;
             g.assinatura = l.transmitindo ? QString() : assinatura;
         }

@@ -175,7 +175,7 @@ QList<LinhaDoHistorico> linhasDoHistorico(const EntradasDoHistorico& entradas,
 
 // The one builder of a history row: the message view with the row's place in its answer
 // group and the context the page reads for it. Given `vista`, that row is built again.
-MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista = nullptr);
+MessageView* construirLinha(const LinhaDoHistorico& linha, const MotorDoTurno& motor, MessageView* vista = nullptr);
 // What a row's message asks for (an action, or one chosen from its menu) goes to `agir` while
 // `dono` lives, and its "Entrar" opens the sign-in dialog; `etiqueta` heads the log line of a
 // failure.

@@ -5,10 +5,9 @@
 #include "ui/chat/chat_page.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
-#include "core/app_state/retomada_da_tarefa.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "data/store.h"
 #include "ui/chat/caixa_do_compositor.h"
@@ -70,7 +69,7 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         _compositor->entrada()->setFocus();
     } else if (eh(message_view::acaoContinuarSemAcao)) {
         _seguindoFim = true;
-        auto retomada = retomada_da_tarefa::retomarTarefa(AppState::instance(), conversaId, mensagem.id);
+        auto retomada = _motor.retomarTarefa(conversaId, mensagem.id);
         co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
         _seguindoFim = true;

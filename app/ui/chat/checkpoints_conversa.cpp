@@ -1,10 +1,9 @@
 #include "ui/chat/checkpoints_conversa.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/retomada_da_tarefa.h"
-#include "core/app_state/servicos.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
+#include "core/app_state/servicos.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/registros/leitura_da_execucao.h"
@@ -215,16 +214,17 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
     const QString c = conversaId;
     const QString id = m.id;
     if (m.execucao && leitura_da_execucao::podeRetomar(*m.execucao)) {
-        op.retomar = [c, id] {
+        MotorDoTurno* motor = &servicos::motor();
+        op.retomar = [motor, c, id] {
             // The refusal is kept for the conversation; the card has nothing more to do.
-            auto retomar = [](QString conversa, QString mensagem) -> QCoro::Task<> {
-                auto r = retomada_da_tarefa::retomarTarefa(AppState::instance(), conversa, mensagem, false);
+            auto retomar = [motor](QString conversa, QString mensagem) -> QCoro::Task<> {
+                auto r = motor->retomarTarefa(conversa, mensagem, false);
                 co_await std::move(r);
             };
             assincrono::soltar(retomar(c, id), u"[chat] retomar: "_s);
         };
-        op.cancelarRetomada = [c, id] {
-            assincrono::soltar(retomada_da_tarefa::cancelarRetomada(AppState::instance(), c, id),
+        op.cancelarRetomada = [motor, c, id] {
+            assincrono::soltar(motor->cancelarRetomada(c, id),
                                u"[chat] cancelar retomada: "_s);
         };
     }

@@ -1,7 +1,6 @@
 #include "ui/chat/chips_de_contexto.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
@@ -39,7 +38,8 @@ QString apelidoDoServidor(const QString& host, const QString& usuario, int porta
 
 namespace chips_de_contexto {
 
-std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const AjustesDaConversa& ajustes) {
+std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
+                                       const MotorDoTurno& motor) {
     const std::optional<Conversation>& aberta = conversa.atual();
     if (ajustes.precisaEscolherModo()) return std::nullopt;
     if (aberta && aberta->origem == u"sinapse"_s && conversa.mensagens().isEmpty())
@@ -61,7 +61,6 @@ std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const Aju
     QList<Message> mostradas;
     for (const Message& m : conversa.mensagens())
         if (m.status != QLatin1StringView(models::statusNaFila)) mostradas << m;
-    const AppState& motor = AppState::instance();
     const bool gerando = motor.streaming();
     const std::optional<ExecucaoDaTarefa> execucao =
         contexto_conversa::execucaoDaFaixa(gerando, motor.streamingMessageId(), mostradas);
@@ -103,7 +102,7 @@ std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const Aju
 
 ChipsDeContexto::ChipsDeContexto(const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
                                  const MotorDoTurno& motor, QWidget* pai)
-    : QWidget(pai), _conversa(conversa), _ajustes(ajustes) {
+    : QWidget(pai), _conversa(conversa), _ajustes(ajustes), _motor(motor) {
     setObjectName(u"chips-de-contexto"_s);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
@@ -112,8 +111,6 @@ ChipsDeContexto::ChipsDeContexto(const ConversaAberta& conversa, const AjustesDa
     connect(&_conversa, &ConversaAberta::mudou, this, &ChipsDeContexto::reconstruir);
     connect(&_ajustes, &AjustesDaConversa::mudou, this, &ChipsDeContexto::reconstruir);
     connect(&motor, &MotorDoTurno::mudou, this, &ChipsDeContexto::reconstruir);
-    // until the engine announces its own changes
-    connect(&AppState::instance(), &AppState::mudou, this, &ChipsDeContexto::reconstruir);
     connect(&Projetos::instance(), &Projetos::mudou, this, &ChipsDeContexto::reconstruir);
     // The place follows the terminal: connecting it to a server (or leaving one) redraws.
     connect(&Terminais::instance(), &Terminais::mudou, this, &ChipsDeContexto::reconstruir);
@@ -122,7 +119,7 @@ ChipsDeContexto::ChipsDeContexto(const ConversaAberta& conversa, const AjustesDa
 }
 
 void ChipsDeContexto::reconstruir() {
-    std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(_conversa, _ajustes);
+    std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(_conversa, _ajustes, _motor);
     setVisible(f.has_value());
     if (!f) return;
     QPointer<ChipsDeContexto> eu = this;

@@ -16,7 +16,8 @@ namespace chips_de_contexto {
 // The strip's values for the open conversation (the actions are left empty), or none when
 // the strip shows nothing: while the empty screen asks how to start, and for a
 // companion's conversation without messages.
-std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const AjustesDaConversa& ajustes);
+std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
+                                       const MotorDoTurno& motor);
 
 } // namespace chips_de_contexto
 
@@ -32,5 +33,6 @@ public:
 private:
     const ConversaAberta& _conversa;
     const AjustesDaConversa& _ajustes;
+    const MotorDoTurno& _motor;
     FaixaDeTrabalhoView* _faixa = nullptr;
 };

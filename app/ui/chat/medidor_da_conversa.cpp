@@ -1,6 +1,5 @@
 #include "ui/chat/medidor_da_conversa.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -106,10 +105,9 @@ QList<double> largurasDaBarra(qint64 comprimento, double largura, qint64 mensage
 }
 
 ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& provedores,
-                                const std::optional<Conversation>& conversa,
+                                const MotorDoTurno& e, const std::optional<Conversation>& conversa,
                                 const std::optional<QList<Message>>& mensagensNaTela, const QString& modelo,
                                 const Medicao& doMedidor) {
-    const AppState& e = AppState::instance();
     const std::optional<Conversation> medida = conversa ? conversa : aberta.atual();
     const bool ehAberta = medida && aberta.ehAberta(medida->id);
     std::optional<QList<Message>> mensagens =
@@ -155,7 +153,7 @@ ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& 
     v.automatico = daCasa && e.modeloGerenciaOProprioContexto(
                                  modelo.isEmpty() ? std::nullopt : std::optional<QString>(modelo));
     v.janelaConhecida = daCasa && v.janela > 0;
-    v.resumindo = e.compactando;
+    v.resumindo = e.compactando();
     v.resumoAutomatico = ativo && ativo->autoResumo ? *ativo->autoResumo : Store::instance().autoCompact();
     v.limiteDoResumo = ativo ? ativo->limiteDeResumo() : Store::instance().compactLimit();
     return v;
@@ -361,7 +359,7 @@ void MedidorDaConversa::definir(std::optional<Conversation> conversa,
 }
 
 void MedidorDaConversa::atualizar() {
-    const AppState& e = AppState::instance();
+    const MotorDoTurno& e = _motor;
     const std::optional<Conversation> medida = _conversa ? _conversa : _aberta.atual();
     const std::optional<ProviderProfile> perfil = _provedores.provedorDaConversa(medida);
     if (!perfil) {
@@ -376,7 +374,7 @@ void MedidorDaConversa::atualizar() {
     _medicao = {u.fracao, u.janela, u.usados};
     const bool viaApi = !_provedores.usoGerenciadoPeloLumora();
     const bool automatico = e.modeloGerenciaOProprioContexto(_modelo);
-    const bool resumindo = !_conversa && e.compactando;
+    const bool resumindo = !_conversa && e.compactando();
     _aparencia = aparencia(viaApi, automatico, resumindo, u.fracao, u.janela, _estreito);
 
     const tema::Cores& cores = tema::atual().cores();
@@ -398,7 +396,7 @@ void MedidorDaConversa::atualizar() {
 }
 
 ValoresDoPainel MedidorDaConversa::valores() const {
-    return valoresDoPainel(_aberta, _provedores, _conversa, _mensagens, _modelo, _medicao);
+    return valoresDoPainel(_aberta, _provedores, _motor, _conversa, _mensagens, _modelo, _medicao);
 }
 
 void MedidorDaConversa::_detalhe() {
@@ -441,8 +439,6 @@ void MedidorDaConversa::_detalhe() {
         QObject::connect(&eu->_aberta, &ConversaAberta::mudou, corpo, remontar);
         QObject::connect(&eu->_provedores, &Provedores::mudou, corpo, remontar);
         QObject::connect(&eu->_motor, &MotorDoTurno::mudou, corpo, remontar);
-        // until the engine announces its own changes
-        QObject::connect(&AppState::instance(), &AppState::mudou, corpo, remontar);
         // The live answer's size counts while it streams.
         QObject::connect(&eu->_motor, &MotorDoTurno::respostaVivaMudou, corpo, remontar);
         return corpo;

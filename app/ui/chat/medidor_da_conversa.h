@@ -80,7 +80,7 @@ struct Medicao {
     qint64 total = 0;
 };
 ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& provedores,
-                                const std::optional<Conversation>& conversa,
+                                const MotorDoTurno& motor, const std::optional<Conversation>& conversa,
                                 const std::optional<QList<Message>>& mensagensNaTela, const QString& modelo,
                                 const Medicao& doMedidor);
 

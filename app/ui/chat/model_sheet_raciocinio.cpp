@@ -2,7 +2,7 @@
 // card of the model sheet that shows and changes the level.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "plataforma/recursos.h"
@@ -60,12 +60,13 @@ QString fraseDoNivelDeRaciocinio(const QString& nivel) {
     return {};
 }
 
-bool modeloEscolheRaciocinio(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa) {
+bool modeloEscolheRaciocinio(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa,
+                             const MotorDoTurno& motor) {
     if (conversa ? conversa->zu : ajustes.zu()) return false;
     // Without a conversation: the active provider and its default model.
     const Conversation alvo =
         conversa ? *conversa : Conversation(QString(), QString(), QString(), QString(), 0, 0, QString());
-    if (!AppState::instance().capacidadeDoModeloEm(alvo, u"raciocinio"_s)) return false;
+    if (!motor.capacidadeDoModeloEm(alvo, u"raciocinio"_s)) return false;
     return ajustes.thinkingLevelsDe(conversa).size() > 1;
 }
 

@@ -1,9 +1,8 @@
 #include "ui/chat/objetivo_conversa.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
-#include "core/app_state/retomada_da_tarefa.h"
 #include "core/app_state/servicos.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/tarefas.h"
@@ -124,8 +123,8 @@ PedidoDeAba& pedidoDeAbaDasTarefas() {
     return pedido;
 }
 
-QCoro::Task<> pausar(QString conversaId) {
-    AppState::instance().stopEm(conversaId, false);
+QCoro::Task<> pausar(QString conversaId, MotorDoTurno& motor) {
+    motor.stopEm(conversaId, false);
     for (const Tarefa& t :
          tarefasDe(conversaId, {models::TipoTarefa::agente}, {models::EstadoTarefa::rodando})) {
         auto pausa = Tarefas::instance().pausar(t.id);
@@ -135,12 +134,12 @@ QCoro::Task<> pausar(QString conversaId) {
     co_await std::move(missao);
 }
 
-QCoro::Task<bool> retomar(QString conversaId) {
+QCoro::Task<bool> retomar(QString conversaId, MotorDoTurno& motor) {
     const std::optional<MissaoLonga> m = MissoesLongas::instance().daConversa(conversaId);
     const QString mensagemId = m ? m->ultimaMensagemId.trimmed() : QString();
     // Without a last message there is no safe point to start from.
     if (mensagemId.isEmpty()) co_return false;
-    auto retomada = retomada_da_tarefa::retomarTarefa(AppState::instance(), conversaId, mensagemId, false);
+    auto retomada = motor.retomarTarefa(conversaId, mensagemId, false);
     const bool comecou = co_await std::move(retomada);
     if (!comecou) co_return false;
     for (const Tarefa& t :
@@ -157,15 +156,14 @@ QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto
     co_await std::move(troca);
 }
 
-std::optional<QString> recusaDaRetomada(const QString& conversaId) {
-    const AppState& estado = AppState::instance();
-    const auto it = estado.retomadasRecusadas.constFind(conversaId);
-    if (it == estado.retomadasRecusadas.cend() || it->motivo.trimmed().isEmpty()) return std::nullopt;
+std::optional<QString> recusaDaRetomada(const QString& conversaId, const MotorDoTurno& motor) {
+    const auto it = motor.retomadasRecusadas().constFind(conversaId);
+    if (it == motor.retomadasRecusadas().cend() || it->motivo.trimmed().isEmpty()) return std::nullopt;
     return idioma::t(it->motivo);
 }
 
-QCoro::Task<> descartar(QString conversaId) {
-    AppState::instance().stopEm(conversaId);
+QCoro::Task<> descartar(QString conversaId, MotorDoTurno& motor) {
+    motor.stopEm(conversaId);
     for (const Tarefa& t : tarefasDe(conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
                                      {models::EstadoTarefa::rodando, models::EstadoTarefa::pausada})) {
         auto parada = Tarefas::instance().parar(t.id);

@@ -7,6 +7,7 @@
 // goal and discard. Both follow the mission and task registries while shown, and count
 // the running time up once a second only while the mission is running.
 
+#include "core/app_state/servicos.h"
 #include "core/tarefas/missao_longa.h"
 
 #include <QColor>
@@ -58,13 +59,14 @@ private:
 PedidoDeAba& pedidoDeAbaDasTarefas();
 
 // The person's controls of a conversation's long task.
-QCoro::Task<> pausar(QString conversaId);
+QCoro::Task<> pausar(QString conversaId, MotorDoTurno& motor = servicos::motor());
 // Resumes from the last safe point; answers whether it started. A mission without a last
 // message has no safe point and the resume is refused.
-QCoro::Task<bool> retomar(QString conversaId);
+QCoro::Task<bool> retomar(QString conversaId, MotorDoTurno& motor = servicos::motor());
 // The reason recorded when the conversation's last resume was refused, or none.
-std::optional<QString> recusaDaRetomada(const QString& conversaId);
-QCoro::Task<> descartar(QString conversaId);
+std::optional<QString> recusaDaRetomada(const QString& conversaId,
+                                        const MotorDoTurno& motor = servicos::motor());
+QCoro::Task<> descartar(QString conversaId, MotorDoTurno& motor = servicos::motor());
 // Replaces the goal with the text the person saved; none or a blank text changes nothing.
 QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto);
 

@@ -1,11 +1,10 @@
 #include "ui/chat/painel_chat.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
-#include "core/app_state/retomada_da_tarefa.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/diagnostico/vigia_de_travamento.h"
@@ -146,11 +145,10 @@ QColor corDoContorno() {
 
 PainelDeChat::PainelDeChat(QString conversaId, ConversaAberta& aberta, AjustesDaConversa& ajustes,
                            const Provedores& provedores, const SessaoDaConta& sessao, MotorDoTurno& motor,
-                           QWidget* pai)
+                           ListaDeConversas& lista, QWidget* pai)
     : QFrame(pai), _aberta(aberta), _ajustes(ajustes), _provedores(provedores), _sessao(sessao), _motor(motor),
-      _id(std::move(conversaId)) {
+      _listaDeConversas(lista), _id(std::move(conversaId)) {
     setObjectName(u"mosaico-"_s + _id);
-    const AppState* estado = &AppState::instance();
     QPointer<PainelDeChat> eu = this;
     EstadoDoCompositor::Dono dono;
     dono.conversaId = _id;
@@ -166,13 +164,11 @@ PainelDeChat::PainelDeChat(QString conversaId, ConversaAberta& aberta, AjustesDa
         co_await std::move(recarga);
     };
     _estado = new EstadoDoCompositor(std::move(dono), this);
-    _gerando = estado->conversaGerando(_id);
+    _gerando = _motor.conversaGerando(_id);
     _montar();
     connect(&_aberta, &ConversaAberta::mudou, this, &PainelDeChat::_mudou);
     connect(&_ajustes, &AjustesDaConversa::mudou, this, &PainelDeChat::_mudou);
     connect(&_motor, &MotorDoTurno::mudou, this, &PainelDeChat::_mudou);
-    // until the engine announces its own changes
-    connect(&AppState::instance(), &AppState::mudou, this, &PainelDeChat::_mudou);
     // The live answer repaints only its own panel.
     connect(&_motor, &MotorDoTurno::respostaVivaMudou, this, [this](const QString& conversaId) {
         if (conversaId == _id) _mudou();
@@ -191,7 +187,6 @@ PainelDeChat::PainelDeChat(QString conversaId, ConversaAberta& aberta, AjustesDa
 }
 
 PainelDeChat::~PainelDeChat() {
-    disconnect(&AppState::instance(), nullptr, this, nullptr);
     disconnect(&_aberta, nullptr, this, nullptr);
     disconnect(&_ajustes, nullptr, this, nullptr);
     disconnect(&_motor, nullptr, this, nullptr);
@@ -308,7 +303,7 @@ void PainelDeChat::_montar() {
 }
 
 QList<Message> PainelDeChat::naTela() const {
-    return painel_chat::mensagensNaTela(_mensagens, AppState::instance().mensagemViva(_id));
+    return painel_chat::mensagensNaTela(_mensagens, _motor.mensagemViva(_id));
 }
 
 bool PainelDeChat::aguardandoLugar() const {
@@ -321,7 +316,7 @@ bool PainelDeChat::aguardandoLugar() const {
 // ---- Following the central state
 
 void PainelDeChat::_mudou() {
-    const bool agora = AppState::instance().conversaGerando(_id);
+    const bool agora = _motor.conversaGerando(_id);
     if (agora == _gerando) {
         _reconstruir();
         return;
@@ -362,7 +357,7 @@ void PainelDeChat::_paraOFim() {
 
 void PainelDeChat::_reconstruir() {
     VigiaDeTravamento::marcar(u"painel:montar"_s);
-    const AppState& e = AppState::instance();
+    const MotorDoTurno& e = _motor;
     const bool gerando = e.conversaGerando(_id);
     const QList<Message> mostradas = naTela();
     const bool esperando = aguardandoLugar();
@@ -420,7 +415,7 @@ void PainelDeChat::_reconstruir() {
 // ---- Header and strip
 
 QString PainelDeChat::_assinaturaDoCabecalho() const {
-    const AppState& e = AppState::instance();
+    const MotorDoTurno& e = _motor;
     if (!_conversa) return u"vazio"_s + QString::number(int(tema::atual().escuro()));
     return QStringList{_conversa->title,
                        _conversa->projeto,
@@ -446,7 +441,7 @@ void PainelDeChat::_montarCabecalho() {
         novo = new QWidget;
         novo->setFixedHeight(44);
     } else {
-        const AppState& e = AppState::instance();
+        const MotorDoTurno& e = _motor;
         QPointer<PainelDeChat> eu = this;
         QList<QWidget*> acoes;
         MenuDaConversa::Dados menu;
@@ -542,18 +537,18 @@ void PainelDeChat::_atualizarVista() {
 
 void PainelDeChat::_atualizarBotoesDeVista() {
     if (!_botaoDeTarefas) return;
-    const AppState& e = AppState::instance();
+    const MotorDoTurno& e = _motor;
     BotaoDePainel::Dados d = _botaoDeTarefas->dados();
     d.selecionado = _vistaLateral == u"tasks"_s;
     d.atividade = area_trabalho::calcularAtividadeDoPainel(
-        e.nomesDeFerramentasEmCursoDe(_id), Painel::tarefas, acoes_da_bancada::entradasDe(_id, _aberta));
+        e.nomesDeFerramentasEmCursoDe(_id), Painel::tarefas, acoes_da_bancada::entradasDe(_id, _aberta, _motor));
     if (d.selecionado != _botaoDeTarefas->dados().selecionado ||
         !(d.atividade == _botaoDeTarefas->dados().atividade))
         _botaoDeTarefas->definir(std::move(d));
 }
 
 void PainelDeChat::_atualizarFaixa(const QList<Message>& mostradas, bool gerando) {
-    const AppState& e = AppState::instance();
+    const MotorDoTurno& e = _motor;
     FaixaDeTrabalho f;
     f.contexto = contexto();
     f.compacta = true;
@@ -592,7 +587,7 @@ void PainelDeChat::_atualizarFaixa(const QList<Message>& mostradas, bool gerando
 // ---- The message rows
 
 void PainelDeChat::_atualizarLinhas(const QList<Message>& mostradas, bool gerando) {
-    const AppState& e = AppState::instance();
+    const MotorDoTurno& e = _motor;
     const std::optional<Message> viva = e.mensagemViva(_id);
     _linhas.clear();
     for (int i = 0; i < mostradas.size(); ++i) {
@@ -638,7 +633,7 @@ LinhaDoHistoricoView* PainelDeChat::_novaLinha(const QString& id) {
         u"[mosaico] "_s);
     // A streaming answer stops from its row, always in this panel's conversation.
     const QString conversa = _id;
-    connect(vista, &MessageView::pararPedido, this, [conversa] { AppState::instance().stopEm(conversa); });
+    connect(vista, &MessageView::pararPedido, this, [this, conversa] { _motor.stopEm(conversa); });
     return new LinhaDoHistoricoView(id, vista, Store::instance().layoutDaConversa());
 }
 
@@ -672,7 +667,7 @@ void PainelDeChat::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoH
         linha->definirSeparador(std::nullopt);
         linha->definirLayout(Store::instance().layoutDaConversa());
         if (l.transmitindo || g.assinatura.isEmpty() || g.assinatura != assinatura) {
-            chat_page::construirLinha(l, linha->vista());
+            chat_page::construirLinha(l, eu->_motor, linha->vista());
             linha->vista()->setObjectName(u"mensagem-"_s + id);
             g.assinatura = l.transmitindo ? QString() : assinatura;
         }
@@ -734,7 +729,7 @@ void PainelDeChat::_atualizarCompositor(const QList<Message>& mostradas, bool ge
         co_await eu->_ajustar([nivel](Conversation& c) { c.thinking = nivel; });
     };
     const QString id = _id;
-    e.aoParar = [id] { AppState::instance().stopEm(id); };
+    e.aoParar = [motor = &_motor, id] { motor->stopEm(id); };
     _compositor->definir(std::move(e));
 }
 
@@ -803,6 +798,7 @@ void PainelDeChat::_receberEscolhidos(const QList<ArquivoEscolhido>& arquivos) {
 QCoro::Task<> PainelDeChat::_ajustar(std::function<void(Conversation&)> mudanca) {
     if (!_conversa) co_return;
     QPointer<PainelDeChat> eu = this;
+    ListaDeConversas& lista = _listaDeConversas;
     const QString id = _id;
     // The row is read again right before the write, so a rename, a revision or a sync state
     // written since the panel's last load is kept.
@@ -820,8 +816,9 @@ QCoro::Task<> PainelDeChat::_ajustar(std::function<void(Conversation&)> mudanca)
     eu->_reconstruir();
     auto salvar = Db::instance().upsertConversation(*atual);
     co_await std::move(salvar);
-    // The list and other views read the new row.
-    AppState::instance().notificar();
+    // The list reads the new row.
+    auto reler = lista.refreshConversations();
+    co_await std::move(reler);
 }
 
 // ---- Message actions
@@ -834,6 +831,7 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
     AjustesDaConversa& ajustes = _ajustes;
     const Provedores& provedores = _provedores;
     const SessaoDaConta& sessao = _sessao;
+    MotorDoTurno& motor = _motor;
     const QString id = _id;
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
     const qint64 geracao = Store::instance().geracaoContaLocal();
@@ -890,7 +888,7 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         co_await std::move(regenerar);
         RevisaoDasMensagensFixadas::instance().subir();
     } else if (eh(message_view::acaoContinuarSemAcao)) {
-        auto retomada = retomada_da_tarefa::retomarTarefa(AppState::instance(), id, mensagem.id);
+        auto retomada = motor.retomarTarefa(id, mensagem.id);
         co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
         auto ativar = ajustes.ativarInternetEContinuarEm(id, mensagem.id);

@@ -1,7 +1,6 @@
 #include "ui/navegacao/conversation_drawer.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
@@ -615,8 +614,6 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, ServicosDaGav
     connect(&_servicos.ajustes, &AjustesDaConversa::mudou, this, &ConversationDrawer::_montar);
     connect(&_servicos.motor, &MotorDoTurno::mudou, this, &ConversationDrawer::_montar);
     if (_menuDaConta) connect(&_servicos.provedores, &Provedores::mudou, this, &ConversationDrawer::_montar);
-    // until the engine announces its own changes
-    connect(&AppState::instance(), &AppState::mudou, this, &ConversationDrawer::_montar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
         setStyleSheet(QStringLiteral("#gaveta-de-conversas { background: %1; }")
                           .arg(tema::css(tema::atual().cores().superficie)));
@@ -717,7 +714,7 @@ QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
         chaveDoRetrato(),
         chaveDasContagens(lista.contagemPorProjeto()),
         Idioma::codigo(),
-        AppState::instance().streamingConversaId().value_or(QString())};
+        _servicos.motor.streamingConversaId().value_or(QString())};
     return _fiacao->linhas.obter(lista.linhas(), chave, [&] {
         EntradasDasLinhas entradas;
         entradas.agrupadas = lista.linhas();

@@ -50,7 +50,7 @@ TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
     EXPECT_EQ(estado().conversaAberta().atual()->id, QStringLiteral("aberta"));
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 1);
     EXPECT_EQ(estado().lista().conversas().size(), 1);
-    EXPECT_TRUE(estado().automacoesPodemRodar());
+    EXPECT_TRUE(estado().trabalhadores().automacoesPodemRodar());
     EXPECT_GE(avisos.count(), 1);
 }
 
@@ -243,7 +243,7 @@ TEST_F(Boot, AvisoDoFimDaTarefa) {
     Tarefas::instance().terminar("t", models::EstadoTarefa::terminou, 0);
     girar();
     EXPECT_TRUE(Notificacoes::instance()._pedidos().isEmpty());
-    estado().emPrimeiroPlano = false;
+    estado().definirEmPrimeiroPlano(false);
     Tarefas::instance().terminar("t", models::EstadoTarefa::terminou, 0);
     girar();
     ASSERT_EQ(Notificacoes::instance()._pedidos().size(), 1);

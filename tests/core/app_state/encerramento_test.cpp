@@ -190,7 +190,7 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        estado().emPrimeiroPlano = false;
+        estado().definirEmPrimeiroPlano(false);
     }
     static Tarefa tarefa(models::TipoTarefa tipo, bool comEscopo, models::EstadoTarefa estado,
                          std::optional<int> codigo) {

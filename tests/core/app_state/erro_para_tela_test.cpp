@@ -1,5 +1,6 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/erro_para_tela.h"
 #include "core/terminal/seguranca_coding.h"
 
 #include "apoio/impressao.h"
@@ -31,7 +32,7 @@ protected:
 };
 
 TEST_F(ErroParaTela, RegrasEmOrdemParaQuemNaoEhAdministrador) {
-    AppState::guardarFraseLegivel(QStringLiteral("A IA local está desligada."));
+    app_state::guardarFraseLegivel(QStringLiteral("A IA local está desligada."));
     const QList<Caso> casos = {
         {"nulo", std::nullopt, kFalhou},
         {"vazio", QString(), kFalhou},

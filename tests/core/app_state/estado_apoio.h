@@ -10,10 +10,13 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/status_na_lista.h"
@@ -40,6 +43,15 @@
 #include <gtest/gtest.h>
 
 namespace estado_teste {
+
+// A test that changed the state of the turn engine, the open conversation or its settings by hand
+// (a session's fields, a hook) announces it as those services would: the screens follow their signals.
+inline void avisarMudancaDosServicos() {
+    AppState& e = AppState::instance();
+    Q_EMIT e.motor().mudou();
+    Q_EMIT e.conversaAberta().mudou();
+    Q_EMIT e.ajustes().mudou();
+}
 
 // A gate the scripted stream waits at: completar() opens it.
 using Portao = SinalDeFim;

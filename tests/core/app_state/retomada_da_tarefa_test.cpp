@@ -1,7 +1,6 @@
 // Resuming a conversation's interrupted task from its last safe point: the refusals and
 // their recorded reasons, the turn that takes the stored execution record, and declining.
 
-#include "core/app_state/retomada_da_tarefa.h"
 
 #include "core/app_state/estado_apoio.h"
 
@@ -91,7 +90,7 @@ TEST_F(Retomada, APausedMissionResumesFromItsLastAnswerWithTheStoredRecord) {
     missaoPausada();
     estado().motor().recusarRetomada(c.id, {u"antiga"_s, false});
 
-    EXPECT_TRUE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, u" r0 "_s, true)));
+    EXPECT_TRUE(aguardar(estado().motor().retomarTarefa(c.id, u" r0 "_s, true)));
     ate([&] { return !estado().motor().conversaOcupada(c.id); });
 
     ASSERT_EQ(transporte->historicos.size(), 1);
@@ -117,7 +116,7 @@ TEST_F(Retomada, AnAnswerThatOffersResumptionNeedsNoMission) {
     registro["etapa"] = "falhou";
     registro["retomada_disponivel"] = true;
     guardarTurno(registro, models::statusFalhou);
-    EXPECT_TRUE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, u"r0"_s, false)));
+    EXPECT_TRUE(aguardar(estado().motor().retomarTarefa(c.id, u"r0"_s, false)));
     ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(c.id); });
     EXPECT_EQ(notasDeRetomada(transporte->historicos.first()).size(), 1);
 }
@@ -162,7 +161,7 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
         estado().motor().sessaoDe(c.id)->gerando = k.ocupada;
         estado().motor().esquecerRecusaDeRetomadaParaTeste(c.id);
 
-        EXPECT_FALSE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, k.mensagem, false)));
+        EXPECT_FALSE(aguardar(estado().motor().retomarTarefa(c.id, k.mensagem, false)));
         estado().motor().sessaoDe(c.id)->gerando = false;
         ASSERT_TRUE(estado().motor().retomadasRecusadas().contains(c.id));
         EXPECT_EQ(estado().motor().retomadasRecusadas().value(c.id).motivo, k.motivo);
@@ -173,7 +172,7 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty());
     // A conversation that does not exist.
-    EXPECT_FALSE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), u"sumiu"_s, u"r0"_s, false)));
+    EXPECT_FALSE(aguardar(estado().motor().retomarTarefa(u"sumiu"_s, u"r0"_s, false)));
     EXPECT_EQ(estado().motor().retomadasRecusadas().value(u"sumiu"_s).motivo, kSemPontoSeguro);
 }
 
@@ -186,7 +185,7 @@ TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn)
 
     // A pending resumption of another answer stays.
     estado().motor().definirRetomadaPendenteParaTeste(c.id, {execucao, u"outra"_s});
-    aguardar(retomada_da_tarefa::cancelarRetomada(estado(), c.id, u"r0"_s));
+    aguardar(estado().motor().cancelarRetomada(c.id, u"r0"_s));
     EXPECT_TRUE(estado().motor().retomadasPendentes().contains(c.id));
     const std::optional<Message> r = guardada(c.id, u"r0"_s);
     ASSERT_TRUE(r && r->execucao);
@@ -194,13 +193,13 @@ TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn)
     EXPECT_EQ(r->execucao->toJson().value("etapa", Json()), "cancelada");
     EXPECT_EQ(r->execucao->toJson().value("pendencias", Json()),
               Json::array({json::js(u"Retomada cancelada pela pessoa."_s)}));
-    EXPECT_FALSE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, u"r0"_s, false)))
+    EXPECT_FALSE(aguardar(estado().motor().retomarTarefa(c.id, u"r0"_s, false)))
         << "nothing to resume any more";
 
     // Declining the answer a pending resumption names drops it.
     guardarTurno(registro, models::statusFalhou);
     estado().motor().definirRetomadaPendenteParaTeste(c.id, {execucao, u"r0"_s});
-    aguardar(retomada_da_tarefa::cancelarRetomada(estado(), c.id, u" r0 "_s));
+    aguardar(estado().motor().cancelarRetomada(c.id, u" r0 "_s));
     EXPECT_FALSE(estado().motor().retomadasPendentes().contains(c.id));
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty());

@@ -31,7 +31,7 @@ struct Anexos : ::testing::Test {
     QList<ContentPart> preparar(const QString& caminho, bool soDocumento = false,
                                 std::function<bool()> valido = {}, QStringList* avisos = nullptr) {
         return apoio::aguardar(anexos::prepararEscolhido(
-            AppState::instance(), ArquivoEscolhido::doCaminho(caminho), std::move(valido),
+            ArquivoEscolhido::doCaminho(caminho), std::move(valido),
             [avisos](QString t) {
                 if (avisos) *avisos << t;
             },

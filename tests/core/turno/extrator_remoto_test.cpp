@@ -188,7 +188,7 @@ TEST_F(Extrator, AnUnreadableDocumentIsReadOnTheServerWhenWorthIt) {
     const auto preparar = [&](const QString& caminho) {
         Resultado r;
         r.partes = aguardar(anexos::prepararEscolhido(
-            estado(), ArquivoEscolhido::doCaminho(caminho), {}, [&r](QString t) { r.avisos << t; },
+            ArquivoEscolhido::doCaminho(caminho), {}, [&r](QString t) { r.avisos << t; },
             [&r](QString t) { r.etapas << t; }, false));
         return r;
     };

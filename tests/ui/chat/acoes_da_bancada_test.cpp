@@ -70,7 +70,7 @@ protected:
         Conversation c = nova(u"c1"_s);
         c.codigo = codigo;
         estado().conversaAberta().mudarAtual(c);
-        estado().notificar();
+        avisarMudancaDosServicos();
     }
     void mostrar() {
         linha = std::make_unique<AcoesDaBancadaNoCabecalho>();
@@ -111,7 +111,7 @@ protected:
         for (const QString& n : nomes)
             s->ferramentasIntercaladas.append({0, n, app_state::newId(), n});
         s->gerando = !nomes.isEmpty();
-        estado().notificar();
+        avisarMudancaDosServicos();
     }
 
     bool zu = false;
@@ -136,14 +136,14 @@ TEST_F(AcoesDaBancada, TheButtonsFollowTheConversationsMode) {
     EXPECT_EQ(botao(u"tarefas"_s)->toolTip(), u"Tarefas  ·  Ctrl+Alt+B"_s);
 
     zu = true;
-    estado().notificar();
+    avisarMudancaDosServicos();
     EXPECT_EQ(chaves(), semCodigo) << "ZU mode has no project or terminal";
     zu = false;
     abrir(false);
     EXPECT_EQ(chaves(), semCodigo);
 
     Idioma::aplicar(u"es"_s);
-    estado().notificar();
+    avisarMudancaDosServicos();
     EXPECT_EQ(botao(u"biblioteca"_s)->toolTip(), u"Biblioteca de este chat"_s);
     EXPECT_EQ(botao(u"navegador"_s)->toolTip(), u"Navegador  ·  Ctrl+Alt+N"_s);
     Idioma::reiniciarParaTeste();
@@ -155,7 +155,7 @@ TEST_F(AcoesDaBancada, TheButtonsFollowTheConversationsMode) {
         {tarefa(u"t1"_s, models::EstadoTarefa::rodando, models::TipoTarefa::comando)});
     EXPECT_EQ(contagem(botao(u"projeto"_s)), u"1"_s);
     estado().conversaAberta().fechar();
-    estado().notificar();
+    avisarMudancaDosServicos();
     for (BotaoDePainel* b : linha->botoes()) {
         SCOPED_TRACE(b->objectName().toStdString());
         EXPECT_EQ(b->dados().atividade, AtividadeDoPainel{});
@@ -198,16 +198,16 @@ TEST_F(AcoesDaBancada, BadgesCountTheWorkOfEachArea) {
     ASSERT_TRUE(tarefas_painel::execucaoEstaViva(viva));
     estado().conversaAberta().mudarMensagens(QList<Message>{viva});
     estado().motor().sessaoDe(u"c1"_s)->gerando = true;
-    estado().notificar();
+    avisarMudancaDosServicos();
     EXPECT_EQ(contagem(botao(u"tarefas"_s)), u"1"_s);
     // A run at a final stage is not alive.
     e.definir("etapa", "concluida");
     estado().conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista.first().execucao = e; });
-    estado().notificar();
+    avisarMudancaDosServicos();
     EXPECT_EQ(contagem(botao(u"tarefas"_s)), QString());
     estado().motor().sessaoDe(u"c1"_s)->gerando = false;
     estado().conversaAberta().mudarMensagens(QList<Message>{});
-    estado().notificar();
+    avisarMudancaDosServicos();
 
     // A loading page turns the browser button.
     EXPECT_FALSE(botao(u"navegador"_s)->dados().atividade.ocupado);
@@ -343,7 +343,7 @@ TEST_F(AcoesDaBancada, Capturas) {
     mostrar();
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        estado().notificar();
+        avisarMudancaDosServicos();
         girar();
         EXPECT_FALSE(apoio::salvarCaptura(linha.get(),
                                           escuro ? u"acoes_da_bancada_escuro"_s : u"acoes_da_bancada_claro"_s)

@@ -62,7 +62,7 @@ protected:
         aguardar(Db::instance().upsertConversation(c));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(QList<Message>{});
-        estado().notificar();
+        avisarMudancaDosServicos();
         girar();
     }
     void teclar(Qt::Key tecla, Qt::KeyboardModifiers mod = Qt::ControlModifier) {
@@ -150,7 +150,7 @@ TEST_F(BancadaDoChat, PanelShortcutsToggleAndTheHeaderCloses) {
 
 TEST_F(BancadaDoChat, WithoutAConversationThePanelAsksForOne) {
     estado().conversaAberta().fechar();
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     teclar(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(bancada->painel()->isVisible());

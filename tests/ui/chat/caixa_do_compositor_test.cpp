@@ -90,7 +90,7 @@ TEST_F(CompositorDoPainel, FollowsItsOwnConversationAndCallsItsOwner) {
     compositor->botaoEnviar()->click();
     compositor->botaoParar()->click();
     EXPECT_EQ(acoes, (QStringList{u"enviar"_s, u"parar"_s}));
-    EXPECT_FALSE(estado().streaming()) << "the open conversation was not asked to stop";
+    EXPECT_FALSE(estado().motor().streaming()) << "the open conversation was not asked to stop";
 
     acoes.clear();
     compositor->definir(entradas(false));

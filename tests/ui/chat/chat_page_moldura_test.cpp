@@ -119,7 +119,7 @@ protected:
         aguardar(Db::instance().upsertConversation(c));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(mensagensDe(id));
-        estado().notificar();
+        avisarMudancaDosServicos();
         girar();
         return c;
     }
@@ -301,7 +301,7 @@ TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmp
     for (int i = 0; i < 3; ++i)
         enfileirar(c, u"pedido "_s + QString::number(i));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     auto* contador = achar<QLabel>(u"contador-fila-prompts"_s);
     ASSERT_NE(contador, nullptr);
@@ -340,7 +340,7 @@ TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) 
     c.codigo = true;
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     auto* acoes = achar(u"acoes-da-bancada-no-cabecalho"_s);
     ASSERT_NE(acoes, nullptr);
@@ -464,7 +464,7 @@ TEST_F(MolduraDaPagina, ReadingBackOffersTheWayToTheEnd) {
     for (int i = 0; i < 30; ++i)
         aguardar(Db::instance().upsertMessage(usuario(c.id, u"linha "_s + QString::number(i), 1000 + i)));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     QScrollBar* barra = pagina->historico()->verticalScrollBar();
     ate([&] { return barra->maximum() > 200 && barra->value() == barra->maximum(); });
@@ -530,7 +530,7 @@ protected:
         aguardar(Db::instance().upsertMessage(usuario(c.id, u"oi"_s, app_state::nowMs())));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
-        estado().notificar();
+        avisarMudancaDosServicos();
         girar();
     }
     largura::Painel* painel() const { return largura::painelAberto(janela.get()); }
@@ -623,7 +623,7 @@ TEST_F(CompartilharPorLink, TheChosenConversationIsTheOneShared) {
     ate([&] { return noPainel(u"confirmar-compartilhamento"_s) != nullptr; });
     // Another conversation opens while the question is shown.
     estado().conversaAberta().mudarAtual(outra);
-    estado().notificar();
+    avisarMudancaDosServicos();
     noPainel(u"confirmar-compartilhamento"_s)->click();
     ate([&] { return noPainel(u"parar-de-compartilhar"_s) != nullptr; });
     estado().conversaAberta().mudarAtual(outra);

@@ -133,7 +133,7 @@ protected:
         estado().ajustes().marcarModoEscolhido(id);
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(mensagensDe(id));
-        estado().notificar();
+        avisarMudancaDosServicos();
         return c;
     }
     void digitar(const QString& texto) {
@@ -327,7 +327,7 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     qint64 textoEm = -1;
     ate([&] {
         const std::optional<Message> viva = estado().conversaAberta().atual()
-                                                ? estado().mensagemViva(estado().conversaAberta().atual()->id)
+                                                ? estado().motor().mensagemViva(estado().conversaAberta().atual()->id)
                                                 : std::nullopt;
         if (viva && !viva->text().isEmpty() && textoEm < 0) textoEm = andado;
         if (textoEm < 0 || andado - textoEm < 1000) {
@@ -352,7 +352,7 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     // A repaint while the answer streams builds the streaming row only; the prompt's row
     // keeps what it built.
     const int construidas = pagina->linhasConstruidas();
-    estado().notificar();
+    Q_EMIT estado().motor().mudou();
     EXPECT_EQ(pagina->linhasConstruidas(), construidas + 1);
     // The strip says the chat is answering.
     ASSERT_TRUE(pagina->faixa()->pastilhaDaEtapa());
@@ -386,7 +386,7 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     EXPECT_TRUE(pagina->seguindoFim());
     apoio::salvarCaptura(navegador.get(), u"chat_resposta_pronta_claro"_s);
     tema::aplicar(tema::Modo::escuro, 1.0);
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     apoio::salvarCaptura(navegador.get(), u"chat_resposta_pronta_escuro"_s);
     tema::aplicar(tema::Modo::claro, 1.0);
@@ -470,7 +470,7 @@ TEST_F(PaginaDoChat, AWaitingSendIsDroppedAfterAConversationSwitchOrAFailedAttac
     // Another conversation opens before the attachment is ready (no event turns between).
     estado().conversaAberta().mudarAtual(outra);
     estado().conversaAberta().mudarMensagens(QList<Message>{});
-    estado().notificar();
+    avisarMudancaDosServicos();
     ate([&] { return !pagina->preparo()->ocupado(); });
     girar();
     EXPECT_FALSE(pagina->pendente());
@@ -547,7 +547,7 @@ TEST_F(PaginaDoChat, TheListStopsFollowingWhenTheReaderGoesBackAndResumesNearThe
         aguardar(Db::instance().upsertMessage(m));
     }
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     QScrollBar* barra = pagina->historico()->verticalScrollBar();
     ASSERT_GT(barra->maximum(), 500);
@@ -560,7 +560,7 @@ TEST_F(PaginaDoChat, TheListStopsFollowingWhenTheReaderGoesBackAndResumesNearThe
     QCoreApplication::sendEvent(pagina->historico()->viewport(), &roda);
     EXPECT_FALSE(pagina->seguindoFim());
     barra->setValue(barra->maximum() - 300);
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     EXPECT_EQ(barra->value(), barra->maximum() - 300);
 
@@ -574,7 +574,7 @@ TEST_F(PaginaDoChat, TheListStopsFollowingWhenTheReaderGoesBackAndResumesNearThe
 
     // Rows already built are kept when nothing in them changed.
     const int construidas = pagina->linhasConstruidas();
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     EXPECT_EQ(pagina->linhasConstruidas(), construidas);
 }
@@ -589,7 +589,7 @@ TEST_F(PaginaDoChat, ALongConversationOpensBuildingOnlyTheRowsNearTheView) {
                          : usuario(c.id, u"pergunta "_s + QString::number(i), t0 + i));
     const int antes = pagina->linhasConstruidas();
     estado().conversaAberta().mudarMensagens(muitas);
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     ListaDeMensagens* lista = pagina->historico();
     EXPECT_EQ(lista->quantidade(), 2'000);
@@ -623,7 +623,7 @@ TEST_F(PaginaDoChat, ThePageAsAPersonSeesIt) {
     aguardar(Db::instance().upsertMessage(
         resposta(c.id, u"No próximo trimestre, vale olhar os custos de frete."_s, t0 + 2)));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
-    estado().notificar();
+    avisarMudancaDosServicos();
     pagina->controlador()->adicionar(MencaoPrompt{
         TipoMencao::arquivo, u"src/vendas.csv"_s, u"src/vendas.csv"_s, u"src/vendas.csv"_s, {}, u"/p"_s});
     digitar(u"Compare com o ano passado"_s);
@@ -654,7 +654,7 @@ TEST_F(PaginaDoChat, ThePageAsAPersonSeesIt) {
         navegador->resize(largura, 800);
         for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
             tema::aplicar(modo, 1.0);
-            estado().notificar();
+            avisarMudancaDosServicos();
             girar();
             SCOPED_TRACE(largura);
             // A composer laid out wide never holds the window wide: it narrows to the drawer's form.
@@ -888,7 +888,7 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
     // The page hears of the streaming answer at its next frame.
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
-        return estado().streaming() && pagina->compositor()->botaoParar()->isVisible();
+        return estado().motor().streaming() && pagina->compositor()->botaoParar()->isVisible();
     });
     EXPECT_EQ(pagina->compositor()->botaoEnviar()->toolTip(), u"Mandar para a fila"_s);
     EXPECT_TRUE(pagina->compositor()->botaoParar()->isVisible());
@@ -910,7 +910,7 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
 
     // With "send_on_enter" off the tooltip drops "(Enter)" and Ctrl+Enter still queues.
     ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"send_on_enter"_s, false)));
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     EXPECT_EQ(pagina->compositor()->botaoEnviar()->toolTip(), u"Enviar"_s);
     const qsizetype antes = doUsuario(c.id).size();
@@ -944,7 +944,7 @@ TEST_F(PaginaDoChat, TheVisionNoticeShowsOnlyForAnImageOnAModelWithoutSight) {
     EXPECT_TRUE(aviso->isVisible());
     // A model that sees: no notice.
     mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.supportsVision = true; });
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     EXPECT_FALSE(aviso->isVisible());
 }
@@ -1222,7 +1222,7 @@ TEST_F(PaginaDoChat, SharedContentStartsAFreshConversationAndWaitsInTheComposer)
     const Conversation c = abrir(u"c1"_s);
     aguardar(Db::instance().upsertMessage(usuario(c.id, u"antiga"_s, app_state::nowMs())));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
-    estado().notificar();
+    avisarMudancaDosServicos();
     digitar(u"  rascunho  "_s);
     const QString caminho = arquivo(u"relatorio.txt"_s, "conteúdo\n");
     ContentPart doc = ContentPart::fromJson(Json{
@@ -1252,7 +1252,7 @@ TEST_F(PaginaDoChat, FilesDroppedInOneConversationNeverLandInAnother) {
     // Another conversation opens before the file is ready (no event turns between).
     estado().conversaAberta().mudarAtual(outra);
     estado().conversaAberta().mudarMensagens(QList<Message>{});
-    estado().notificar();
+    avisarMudancaDosServicos();
     ate([&] { return !pagina->preparo()->ocupado(); });
     girar();
     EXPECT_TRUE(pagina->anexos().isEmpty());
@@ -1359,7 +1359,7 @@ TEST_F(PaginaDoChat, TheHistoryShowsTurnsDaysAndTheCardsOfATask) {
     for (const Message& m : {p1, r1, p2})
         aguardar(Db::instance().upsertMessage(m));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
 
     ASSERT_TRUE(pagina->findChild<QWidget*>(u"viva-"_s + p1.id));
@@ -1406,7 +1406,7 @@ TEST_F(PaginaDoChat, TheHistoryShowsTurnsDaysAndTheCardsOfATask) {
     QWidget* linhaDoP1 = pagina->findChild<QWidget*>(u"viva-"_s + p1.id);
     EXPECT_LE(linhaDoP1->findChild<MioloDaConversa*>()->filho()->width(), 980);
     apoio::preferir(u"layout_da_conversa"_s, ValorDePreferencia(u"full"_s));
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     EXPECT_GT(linhaDoP1->findChild<MioloDaConversa*>()->filho()->width(), 980);
 }
@@ -1419,7 +1419,7 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     aguardar(Db::instance().upsertMessage(pergunta));
     aguardar(Db::instance().upsertMessage(r));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     RevisaoDasMensagensFixadas::reiniciarParaTeste();
 
@@ -1473,7 +1473,7 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     // Confirmed in place: edited, sent again, the revision raised.
     estado().conversaAberta().mudarAtual(c);
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     editar(u"Qual a capital da França?"_s);
     ate([&] { return RevisaoDasMensagensFixadas::instance().valor() == 2; });
@@ -1488,7 +1488,7 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     // chosen on the empty screen, so the composer area shows).
     estado().ajustes().marcarModoEscolhido(QString());
     estado().provedores().definirProvedores({});
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     ChatIndisponivel* aviso = pagina->indisponivel();
     ASSERT_TRUE(aviso->isVisible());
@@ -1526,7 +1526,7 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     EXPECT_EQ(pagina->convites()->quantos(), 3);
     apoio::salvarCaptura(navegador.get(), u"chat_convites_claro"_s);
     tema::aplicar(tema::Modo::escuro, 1.0);
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     apoio::salvarCaptura(navegador.get(), u"chat_convites_escuro"_s);
     tema::aplicar(tema::Modo::claro, 1.0);
@@ -1556,7 +1556,7 @@ TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt
     estado().conversaAberta().fechar();
     estado().conversaAberta().mudarMensagens(QList<Message>{});
     estado().ajustes().esquecerModoEscolhido(QString());
-    estado().notificar();
+    avisarMudancaDosServicos();
     girar();
     ASSERT_TRUE(pagina->telaVazia()->isVisible());
     EXPECT_FALSE(pagina->compositor()->entrada()->isVisible());

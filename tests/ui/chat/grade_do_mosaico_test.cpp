@@ -60,7 +60,7 @@ protected:
         estado().conversaAberta().mudarAtual(*aguardar(Db::instance().getConversation(u"aberta"_s)));
         estado().conversaAberta().mudarMensagens(mensagensDe(u"aberta"_s));
         montar({1400, 800});
-        estado().notificar();
+        avisarMudancaDosServicos();
         girar();
     }
     GradeDoMosaico* grade() const { return pagina->findChild<GradeDoMosaico*>(); }

@@ -419,5 +419,5 @@ TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
     ate([&] { return retomadas == QStringList{u"t1"_s}; });
     ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(u"c"_s); });
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
-    EXPECT_FALSE(estado().retomadasRecusadas.contains(u"c"_s));
+    EXPECT_FALSE(estado().motor().retomadasRecusadas().contains(u"c"_s));
 }

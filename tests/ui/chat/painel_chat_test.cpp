@@ -274,7 +274,7 @@ TEST_F(PainelNaJanela, ASendGoesToThePanelsConversationAndTheEndOfTheTurnReloads
     const qint64 antes = painel->recargas();
     digitar(u"oi do painel"_s);
     QTest::keyClick(painel->compositor()->entrada(), Qt::Key_Return);
-    ate([&] { return assistente(c.id).has_value() && !estado().conversaGerando(c.id); });
+    ate([&] { return assistente(c.id).has_value() && !estado().motor().conversaGerando(c.id); });
     ate([&] { return linhasMostradas().size() == 2; });
     EXPECT_GT(painel->recargas(), antes) << "the turn's start and end read the database again";
     EXPECT_EQ(digitado(), QString());
@@ -361,7 +361,7 @@ TEST_F(PainelNaJanela, MessageActionsWriteIntoThePanelOrHandOver) {
     ASSERT_TRUE(estado().conversaAberta().atual().has_value());
     EXPECT_EQ(estado().conversaAberta().atual()->id, c.id);
     EXPECT_FALSE(AreaTrabalho::instance().mosaico().contains(c.id));
-    ate([&] { return !estado().conversaGerando(c.id); });
+    ate([&] { return !estado().motor().conversaGerando(c.id); });
 }
 
 TEST_F(PainelNaJanela, TheTitleHandsTheConversationToTheMainChat) {

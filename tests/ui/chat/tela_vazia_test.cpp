@@ -55,7 +55,7 @@ protected:
         aguardar(Db::instance().upsertConversation(c));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(QList<Message>{});
-        estado().notificar();
+        avisarMudancaDosServicos();
         girar();
     }
     void entrar(const QString& nome, bool zu = false) {
@@ -299,7 +299,7 @@ TEST_F(TelaDaConversaVazia, AsAPersonSeesIt) {
         const QString sufixo = escuro ? u"-escuro"_s : u"-claro"_s;
         estado().conversaAberta().fechar();
         estado().ajustes().esquecerModoEscolhido(QString());
-        estado().notificar();
+        avisarMudancaDosServicos();
         for (int largura : {619, 900}) {
             criar(largura, 720);
             ASSERT_TRUE(tela->bifurcacao());

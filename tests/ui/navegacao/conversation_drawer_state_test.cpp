@@ -132,14 +132,14 @@ TEST_F(FiacaoDaGaveta, FoldersAreCheckedAfterTheFirstFrameAndEveryMinuteInTheFor
     ASSERT_TRUE(apoio::girarAte([&] { return verificada() == inicio; }));
 
     // In the background the ticks do nothing.
-    e().emPrimeiroPlano = false;
+    e().definirEmPrimeiroPlano(false);
     avancar(60'000);
     avancar(60'000);
     assentar();
     EXPECT_EQ(verificada(), inicio);
 
     // The first tick back in the foreground checks again.
-    e().emPrimeiroPlano = true;
+    e().definirEmPrimeiroPlano(true);
     avancar(60'000);
     ASSERT_TRUE(apoio::girarAte([&] { return verificada() == inicio + 180'000; }));
 }

@@ -64,7 +64,7 @@ public:
     void pararReligador() override { _raiz.religador().pararReligador(); }
     void esquecerFalhasDeSsh() override { _raiz.religador().esquecerFalhasDeSsh(); }
 
-    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
+    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano(); }
     const QList<Conversation>& conversas() const override { return _raiz.lista().conversas(); }
     qint64 geracaoDasFilas() const override { return _raiz.envio().geracaoDasFilas(); }
     QCoro::Task<> filaMudouPeloEvento(QString id) override {

@@ -22,7 +22,7 @@ public:
     QCoro::Task<QString> keyOf(QString id) override { return _raiz.provedores().keyOf(std::move(id)); }
     QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
     std::optional<ZuAccount> conta() const override { return _raiz.sessaoDaConta().conta(); }
-    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
+    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano(); }
     void marcarFalhaDeRede() override { _raiz.sessaoDaConta().marcarFalhaDeRede(); }
     void marcarRedeOk() override { _raiz.sessaoDaConta().marcarRedeOk(); }
     QString erroParaTela(const std::optional<QString>& erro) const override {

@@ -1,6 +1,7 @@
 // What MotorDoTurno reaches of its neighbours, answered by the central state.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/erro_para_tela.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
@@ -14,8 +15,8 @@ public:
 
     // ---- The program
     bool encerrando() const override { return _raiz.encerrando(); }
-    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
-    void guardarFraseLegivel(const QString& frase) override { AppState::guardarFraseLegivel(frase); }
+    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano(); }
+    void guardarFraseLegivel(const QString& frase) override { app_state::guardarFraseLegivel(frase); }
 
     // ---- The services a turn works with throughout
     Provedores& provedores() override { return _raiz.provedores(); }

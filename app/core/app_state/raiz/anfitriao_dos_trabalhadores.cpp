@@ -17,9 +17,7 @@ public:
     explicit AnfitriaoDosTrabalhadoresDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
     // ---- The program
-    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
-    bool automacoesPodemRodar() const override { return _raiz.automacoesPodemRodar(); }
-    void definirAutomacoesPodemRodar(bool podem) override { _raiz.definirAutomacoesPodemRodar(podem); }
+    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano(); }
 
     // ---- Providers and settings
     QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }

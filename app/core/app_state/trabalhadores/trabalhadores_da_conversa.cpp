@@ -73,6 +73,7 @@ void TrabalhadoresDaConversa::reiniciarParaTeste() {
     _esperasDeProcessoVigiadas.clear();
     pararPulsos();
     _consultandoCanalExecutor = false;
+    _automacoesPodemRodar = false;
 }
 
 void TrabalhadoresDaConversa::pararPulsos() {
@@ -405,10 +406,10 @@ QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
         });
 
     // Nothing runs until the boot has restored the open conversation.
-    _anfitriao.definirAutomacoesPodemRodar(false);
+    _automacoesPodemRodar = false;
     Automacoes& automacoes = Automacoes::instance();
     automacoes.podeRodar = [this](const Automacao& a) {
-        if (!_anfitriao.automacoesPodemRodar()) return false;
+        if (!_automacoesPodemRodar) return false;
         if (!textoDe(a.dados, "sinapse_id").isEmpty())
             return SinapsesEstado::instance().podeExecutarRotina(a);
         return true;

@@ -38,9 +38,6 @@ public:
 
     // ---- The program
     virtual bool emPrimeiroPlano() const = 0;
-    // Whether automations may run (after the open conversation was restored), and setting it.
-    virtual bool automacoesPodemRodar() const = 0;
-    virtual void definirAutomacoesPodemRodar(bool podem) = 0;
 
     // ---- Providers and settings
     virtual QList<ProviderProfile> provedores() const = 0;
@@ -96,6 +93,10 @@ public:
     void reiniciarParaTeste();
     void acompanharParaTeste(const QString& conversaId) { _trabalhadoresAcompanhados.insert(conversaId); }
 
+    // Whether automations may run: set by the boot once the open conversation was restored.
+    bool automacoesPodemRodar() const { return _automacoesPodemRodar; }
+    void definirAutomacoesPodemRodar(bool podem) { _automacoesPodemRodar = podem; }
+
     // The worker conversations a follower follows now.
     const QSet<QString>& trabalhadoresAcompanhados() const { return _trabalhadoresAcompanhados; }
     bool acompanhando(const QString& conversaId) const { return _trabalhadoresAcompanhados.contains(conversaId); }
@@ -148,4 +149,5 @@ private:
     std::unique_ptr<relogio::Temporizador> _pulsoDasExecucoesExternas;
     std::unique_ptr<relogio::Temporizador> _pulsoDoCanalExecutor;
     bool _consultandoCanalExecutor = false;
+    bool _automacoesPodemRodar = false;
 };

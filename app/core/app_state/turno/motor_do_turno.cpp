@@ -30,6 +30,7 @@ void MotorDoTurno::cancelarTodasAsSessoes() {
         cancelarSessao(sessao);
     }
     _sessoes.clear();
+    if (!vivas.isEmpty()) Q_EMIT mudou();
 }
 
 void MotorDoTurno::desistirDaRetomada(const QString& conversaId, const QString& mensagemId) {

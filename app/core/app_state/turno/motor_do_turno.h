@@ -177,6 +177,18 @@ public:
     void desistirDaRetomada(const QString& conversaId, const QString& mensagemId);
     void esquecerRetomadasPendentes() { _retomadasPendentes.clear(); }
 
+    // -- turno/retomada_da_tarefa.cpp: resuming an interrupted task from its last safe point.
+    // Starts the resumed turn of `mensagemId`'s task: the conversation's next turn takes the answer's stored
+    // execution record (and hands the model the durable resume note). True when it started (or, with
+    // `aguardarConclusao`, ran); false when refused, with the reason kept in `retomadasRecusadas()`
+    // ("transitoria" while another turn of it runs). Refused: a blank or unknown id, a message that is not an
+    // answer with an execution record, a finished record, or a record that offers no resumption unless the
+    // conversation's mission, paused, waiting for a continuation or at its limit, ended at that answer.
+    QCoro::Task<bool> retomarTarefa(QString conversaId, QString mensagemId, bool aguardarConclusao = true);
+    // The person declines the resumption `mensagemId` offers: its record no longer offers it and a
+    // resumption of it waiting for the conversation's next turn is dropped.
+    QCoro::Task<> cancelarRetomada(QString conversaId, QString mensagemId);
+
     // -- turno/escuta.cpp: the stream listener.
     // The first of the keys that holds a number in a usage object; none without one.
     static std::optional<qint64> num(const std::optional<Json>& uso,

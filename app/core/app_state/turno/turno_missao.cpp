@@ -72,6 +72,7 @@ QCoro::Task<bool> MotorDoTurno::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
     if (!t->missaoIniciada && politica.ativas) {
         // No mission slot: the prompt waits at the head of its queue for the next drain.
         t->sessao->gerando = false;
+        Q_EMIT mudou();
         if (t->mensagem) co_await _anfitriao.envio().reenfileirarAguardandoVaga(t->conversa, *t->mensagem);
         _anfitriao.envio().agendarFila();
         co_return false;

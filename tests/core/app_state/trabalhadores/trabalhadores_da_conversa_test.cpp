@@ -547,7 +547,7 @@ TEST_F(Trabalhadores, AutomationsRunOnlyAfterTheBootAndWhenTheirCompanionLetsThe
         {"a companion's routine whose companion is not here", true, automacao("s9", "outra"), false},
     };
     for (const Caso& caso : casos) {
-        estado().definirAutomacoesPodemRodar(caso.bootTerminou);
+        estado().trabalhadores().definirAutomacoesPodemRodar(caso.bootTerminou);
         ASSERT_TRUE(Automacoes::instance().podeRodar);
         EXPECT_EQ(Automacoes::instance().podeRodar(caso.automacao), caso.pode) << caso.nome;
     }

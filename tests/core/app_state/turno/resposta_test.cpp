@@ -499,7 +499,7 @@ TEST_F(Resposta, ADesktopNoticeOnlyInTheBackgroundWithTheTitleCut) {
     int n = 0;
     for (const Caso& caso : casos) {
         const qsizetype antes = Notificacoes::instance()._pedidos().size();
-        estado().emPrimeiroPlano = caso.primeiroPlano;
+        estado().definirEmPrimeiroPlano(caso.primeiroPlano);
         Conversation c = nova(u"n"_s + QString::number(n++));
         c.title = caso.titulo;
         c.segundoPlano = caso.segundoPlano;

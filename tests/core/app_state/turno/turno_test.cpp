@@ -1,4 +1,5 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/erro_para_tela.h"
 #include "core/app_state/estado_apoio.h"
 
 using namespace estado_teste;
@@ -136,7 +137,7 @@ TEST_F(Turno, DesvioDoMotorLocalPodeRecusar) {
     // The refusal frees the conversation before its message is stored.
     ate([&] { return assistente("c").has_value(); });
     EXPECT_EQ(assistente("c")->error, QStringLiteral("O motor parou."));
-    EXPECT_TRUE(AppState::frasesJaLegiveis().contains(QStringLiteral("O motor parou.")));
+    EXPECT_TRUE(app_state::frasesJaLegiveis().contains(QStringLiteral("O motor parou.")));
 }
 
 TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {

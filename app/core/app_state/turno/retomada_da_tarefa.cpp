@@ -1,14 +1,10 @@
-#include "core/app_state/retomada_da_tarefa.h"
-
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/registros/leitura_da_execucao.h"
 #include "core/texto/texto_traduzivel.h"
 #include "data/db.h"
-
-namespace retomada_da_tarefa {
 
 namespace {
 
@@ -29,23 +25,22 @@ bool missaoEsperaRetomadaDe(const QString& conversaId, const QString& mensagemId
 
 } // namespace
 
-QCoro::Task<bool> retomarTarefa(AppState& estado, QString conversaId, QString mensagemId,
-                                bool aguardarConclusao) {
+QCoro::Task<bool> MotorDoTurno::retomarTarefa(QString conversaId, QString mensagemId, bool aguardarConclusao) {
     const QString id = conversaId.trimmed();
     const QString alvo = mensagemId.trimmed();
-    auto recusar = [&estado, id](const QString& motivo, bool transitoria) {
-        if (!id.isEmpty()) estado.motor().recusarRetomada(id, {motivo, transitoria});
-        estado.notificar();
+    auto recusar = [this, id](const QString& motivo, bool transitoria) {
+        if (!id.isEmpty()) recusarRetomada(id, {motivo, transitoria});
+        Q_EMIT mudou();
         return false;
     };
     if (id.isEmpty() || alvo.isEmpty()) co_return recusar(kSemPontoSeguro, false);
-    if (estado.motor().conversaOcupada(id)) co_return recusar(kConversaOcupada, true);
+    if (conversaOcupada(id)) co_return recusar(kConversaOcupada, true);
 
     std::optional<Conversation> conversa;
     QList<Message> lista;
-    if (estado.conversaAberta().ehAberta(id)) {
-        conversa = estado.conversaAberta().atual();
-        lista = estado.conversaAberta().mensagens();
+    if (_anfitriao.conversaAberta().ehAberta(id)) {
+        conversa = _anfitriao.conversaAberta().atual();
+        lista = _anfitriao.conversaAberta().mensagens();
     } else {
         auto lerConversa = Db::instance().getConversation(id);
         conversa = co_await std::move(lerConversa);
@@ -80,12 +75,12 @@ QCoro::Task<bool> retomarTarefa(AppState& estado, QString conversaId, QString me
     }
     if (!origem) co_return recusar(kSemPontoSeguro, false);
     // Another turn may have started while the conversation was read.
-    if (estado.motor().conversaOcupada(id)) co_return recusar(kConversaOcupada, true);
+    if (conversaOcupada(id)) co_return recusar(kConversaOcupada, true);
 
-    estado.motor().agendarRetomada(id, {execucao, alvo});
+    agendarRetomada(id, {execucao, alvo});
     const Conversation atual =
-        estado.conversaAberta().ehAberta(id) ? *estado.conversaAberta().atual() : *conversa;
-    auto turno = estado.motor().generate(atual, std::nullopt, *origem);
+        _anfitriao.conversaAberta().ehAberta(id) ? *_anfitriao.conversaAberta().atual() : *conversa;
+    auto turno = generate(atual, std::nullopt, *origem);
     if (aguardarConclusao)
         co_await std::move(turno);
     else
@@ -93,14 +88,14 @@ QCoro::Task<bool> retomarTarefa(AppState& estado, QString conversaId, QString me
     co_return true;
 }
 
-QCoro::Task<> cancelarRetomada(AppState& estado, QString conversaId, QString mensagemId) {
+QCoro::Task<> MotorDoTurno::cancelarRetomada(QString conversaId, QString mensagemId) {
     const QString id = conversaId.trimmed();
     const QString alvo = mensagemId.trimmed();
     if (id.isEmpty() || alvo.isEmpty()) co_return;
-    estado.motor().desistirDaRetomada(id, alvo);
+    desistirDaRetomada(id, alvo);
     QList<Message> lista;
-    if (estado.conversaAberta().ehAberta(id))
-        lista = estado.conversaAberta().mensagens();
+    if (_anfitriao.conversaAberta().ehAberta(id))
+        lista = _anfitriao.conversaAberta().mensagens();
     else {
         auto ler = Db::instance().listMessages(id);
         lista = co_await std::move(ler);
@@ -122,8 +117,7 @@ QCoro::Task<> cancelarRetomada(AppState& estado, QString conversaId, QString men
     const Message mensagem = *achada;
     auto gravar = Db::instance().upsertMessage(mensagem);
     co_await std::move(gravar);
-    estado.conversaAberta().substituirMensagem(mensagem);
-    estado.notificar();
+    _anfitriao.conversaAberta().substituirMensagem(mensagem);
+    Q_EMIT mudou();
 }
 
-} // namespace retomada_da_tarefa
