@@ -4,6 +4,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/retomada_da_tarefa.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -146,9 +147,9 @@ QColor corDoContorno() {
 
 PainelDeChat::PainelDeChat(QString conversaId, ConversaAberta& aberta, AjustesDaConversa& ajustes,
                            const Provedores& provedores, const SessaoDaConta& sessao, MotorDoTurno& motor,
-                           QWidget* pai)
+                           ListaDeConversas& lista, QWidget* pai)
     : QFrame(pai), _aberta(aberta), _ajustes(ajustes), _provedores(provedores), _sessao(sessao), _motor(motor),
-      _id(std::move(conversaId)) {
+      _conversas(lista), _id(std::move(conversaId)) {
     setObjectName(u"mosaico-"_s + _id);
     const AppState* estado = &AppState::instance();
     QPointer<PainelDeChat> eu = this;
@@ -803,25 +804,20 @@ void PainelDeChat::_receberEscolhidos(const QList<ArquivoEscolhido>& arquivos) {
 QCoro::Task<> PainelDeChat::_ajustar(std::function<void(Conversation&)> mudanca) {
     if (!_conversa) co_return;
     QPointer<PainelDeChat> eu = this;
-    const QString id = _id;
-    // The row is read again right before the write, so a rename, a revision or a sync state
-    // written since the panel's last load is kept.
-    auto ler = Db::instance().getConversation(id);
-    std::optional<Conversation> atual = co_await std::move(ler);
-    if (!eu || !atual) co_return;
-    const bool zu = atual->zu;
-    const bool codigo = atual->codigo;
-    mudanca(*atual);
-    // A panel never takes a conversation out of ZU mode or code mode.
-    if (zu) atual->zu = true;
-    if (codigo) atual->codigo = true;
-    atual->updatedAt = app_state::nowMs();
-    eu->_conversa = atual;
+    // The list service writes the row: it reads it again right before the write, so a
+    // rename, a revision or a sync state written since the panel's last load is kept.
+    auto salvar = _conversas.ajustarConversa(_id, [mudanca = std::move(mudanca)](Conversation& c) {
+        const bool zu = c.zu;
+        const bool codigo = c.codigo;
+        mudanca(c);
+        // A panel never takes a conversation out of ZU mode or code mode.
+        if (zu) c.zu = true;
+        if (codigo) c.codigo = true;
+    });
+    const std::optional<Conversation> salva = co_await std::move(salvar);
+    if (!eu || !salva) co_return;
+    eu->_conversa = salva;
     eu->_reconstruir();
-    auto salvar = Db::instance().upsertConversation(*atual);
-    co_await std::move(salvar);
-    // The list and other views read the new row.
-    AppState::instance().notificar();
 }
 
 // ---- Message actions
