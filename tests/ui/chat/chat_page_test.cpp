@@ -1249,12 +1249,12 @@ TEST_F(PaginaDoChat, SharedContentUnderAnAccountThatLeftNeverReachesTheComposer)
     aguardar(Db::instance().upsertMessage(usuario(c.id, u"antiga"_s, app_state::nowMs())));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     estado().notificar();
-    Compartilhado::instance()._receber(u"veja isto"_s, {});
+    auto chegada = pagina->_chegouCompartilhado(u"veja isto"_s, {});
     // Another local account takes the device while the fresh conversation is being made.
     aguardar(Store::instance().setContaLocal(u"outra"_s));
-    ate([&] { return estado().conversaAberta().atual() && estado().conversaAberta().atual()->id != c.id; });
+    aguardar(std::move(chegada));
     girar();
-    EXPECT_FALSE(composto().contains(u"veja isto"_s));
+    EXPECT_FALSE(composto().contains(u"veja isto"_s)) << composto().toStdString();
     aguardar(Store::instance().setContaLocal(u"eu"_s));
 }
 
