@@ -17,6 +17,7 @@ struct EstadoRuntimeOficial {
     // The client can tell whether it is signed in (codex and claude, and the states of a
     // missing client or a failed read, which count as not connected).
     bool podeInformarLogin = true;
+    bool operator==(const EstadoRuntimeOficial&) const = default;
 };
 
 struct ProgressoInstalacaoRuntime {

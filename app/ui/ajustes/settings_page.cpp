@@ -9,6 +9,7 @@
 #include "ui/ajustes/importacao_page.h"
 #include "ui/ajustes/personalidade_page.h"
 #include "ui/base/componentes.h"
+#include "ui/conta/atualizar_provedor.h"
 #include "ui/conta/cartao_provedor.h"
 #include "ui/conta/entrar.h"
 #include "ui/conta/onboarding_page.h"
@@ -44,6 +45,10 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
         }
     }
     coluna->addWidget(componentes::rotulo(idioma::t(u"Provedores"_qs), "tituloDeLista"));
+    // The section opens with the official clients' updates (nothing while none is in use).
+    auto* atualizacoes = new LinhaAtualizarProvedores(this);
+    atualizar_provedor::ligar(atualizacoes);
+    coluna->addWidget(atualizacoes);
     _cartoes = new QVBoxLayout;
     _cartoes->setSpacing(tema::espaco::m);
     coluna->addLayout(_cartoes);

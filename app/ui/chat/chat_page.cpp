@@ -65,6 +65,7 @@
 #include "ui/navegacao/menu_arquivo_desktop.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
+#include "ui/sinapses/pedido_de_abrir_sinapse.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -399,6 +400,9 @@ ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio,
     connect(_controlador, &EntradaComMencoes::mudou, this, &ChatPage::_aoMudarRascunho);
     if (!_flutuante)
         connect(&AprenderLumora::instance(), &AprenderLumora::mudou, this, &ChatPage::_aoMudarGuia);
+    // A companion's chat asked to open: the screen shown inside the layout gives way to it.
+    connect(&sinapse_page::PedidoDeAbrirSinapse::instance(), &sinapse_page::PedidoDeAbrirSinapse::mudou, this,
+            [] { TelasNoLayout::instance().fechar(); });
     if (!_flutuante)
         Compartilhado::instance().aoChegar([eu](const QString& texto, const QList<ContentPart>& partes) {
             if (eu) assincrono::soltar(eu->_chegouCompartilhado(texto, partes), u"[chat] compartilhado: "_s);
@@ -588,13 +592,8 @@ void ChatPage::_receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::fu
 
 void ChatPage::_receberSoltos(const QList<ArquivoEscolhido>& arquivos) {
     // A drop or paste belongs to the conversation open when it was made.
-    const qint64 geracao = Store::instance().geracaoContaLocal();
-    const std::optional<QString> conversa = GuardaDaTela::idAberto();
-    QPointer<ChatPage> eu = this;
-    _receberArquivos(arquivos, [eu, geracao, conversa] {
-        return eu && eu->isVisible() && Store::instance().geracaoContaLocal() == geracao &&
-               GuardaDaTela::idAberto() == conversa;
-    });
+    const GuardaDaTela guarda(this, &_conversa);
+    _receberArquivos(arquivos, [this, guarda] { return guarda.valida() && isVisible(); });
 }
 
 void ChatPage::_aviso(const QString& texto, bool erro) {
@@ -654,20 +653,22 @@ bool ChatPage::eventFilter(QObject* objeto, QEvent* evento) {
 
 QCoro::Task<> ChatPage::_chegouCompartilhado(QString texto, QList<ContentPart> partes) {
     if (texto.isEmpty() && partes.isEmpty()) co_return;
-    QPointer<ChatPage> eu = this;
+    // What was shared under one account never lands in another's composer.
+    const GuardaDaTela guarda(this);
     if (_conversa.atual() && !_conversa.mensagens().isEmpty()) {
         auto nova = _conversa.newConversation();
-        co_await std::move(nova);
+        auto depois = guarda.depois(std::move(nova));
+        if (!co_await std::move(depois)) co_return;
     }
-    if (!eu || !eu->isVisible()) co_return;
-    eu->_estado->adicionarAnexos(partes);
+    if (!guarda.valida() || !isVisible()) co_return;
+    _estado->adicionarAnexos(partes);
     if (!texto.isEmpty()) {
-        const QString atual = eu->_controlador->texto().trimmed();
+        const QString atual = _controlador->texto().trimmed();
         const QString novo = atual.isEmpty() ? texto : atual + u"\n\n"_s + texto;
-        eu->_controlador->definirValor(novo, int(novo.size()));
+        _controlador->definirValor(novo, int(novo.size()));
     }
-    eu->_reconstruirAnexos();
-    eu->_compositor->entrada()->setFocus();
+    _reconstruirAnexos();
+    _compositor->entrada()->setFocus();
 }
 
 void ChatPage::_aoMudarRascunho() {

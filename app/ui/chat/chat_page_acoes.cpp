@@ -24,13 +24,16 @@
 using namespace Qt::StringLiterals;
 
 QCoro::Task<> ChatPage::_abrirConviteDeChat(SugestaoDeChat sugestao) {
-    QPointer<ChatPage> eu = this;
+    // The suggestion's prompt waits in the composer only under the account it was chosen in.
+    const GuardaDaTela guarda(this);
     ConversaAberta& aberta = _conversa;
     auto criar = aberta.abrirSugestaoDeChat(sugestao);
-    const Conversation conversa = co_await std::move(criar);
-    auto abrir = aberta.openConversation(conversa.id);
-    co_await std::move(abrir);
-    if (!eu) co_return;
+    auto criada = guarda.depois(std::move(criar));
+    const std::optional<Conversation> conversa = co_await std::move(criada);
+    if (!conversa) co_return;
+    auto abrir = aberta.openConversation(conversa->id);
+    auto aberto = guarda.depois(std::move(abrir));
+    if (!co_await std::move(aberto)) co_return;
     _controlador->definirTexto(sugestao.prompt);
     _compositor->focarNoFim();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 // Work of a screen that outlives an await: a snapshot of what it started with (the
-// screen itself, the local-account generation and, when asked, the open conversation)
-// and the checks every step after an await runs before touching the screen. Awaiting
-// through `depois` gives none when the screen is gone or the account or conversation
-// moved meanwhile; failures of the task still reach the caller. See core/base/gcc12.h
-// for why the task is a named value before it is awaited.
+// screen itself, the local-account generation and, when given the screen's open
+// conversation service, the conversation open then) and the checks every step after an
+// await runs before touching the screen. Awaiting through `depois` gives none when the
+// screen is gone or the account or conversation moved meanwhile; failures of the task
+// still reach the caller. See core/base/gcc12.h for why the task is a named value before
+// it is awaited. The chat page resumes through it after opening a suggested chat, after
+// shared content made a fresh conversation, and when dropped files are ready.
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/servicos.h"
@@ -19,10 +21,12 @@
 
 class GuardaDaTela {
 public:
-    explicit GuardaDaTela(QObject* tela, bool comConversa = false)
-        : _tela(tela), _geracao(Store::instance().geracaoContaLocal()), _comConversa(comConversa),
-          _conversa(idAberto()) {}
+    // With `aberta`, the conversation it has open now must still be the open one.
+    explicit GuardaDaTela(QObject* tela, const ConversaAberta* aberta = nullptr)
+        : _tela(tela), _geracao(Store::instance().geracaoContaLocal()), _aberta(aberta),
+          _conversa(aberta ? aberta->idAberto() : std::nullopt) {}
 
+    // The conversation the process's open-conversation service has open.
     static std::optional<QString> idAberto() { return servicos::conversaAberta().idAberto(); }
 
     // The screen still exists.
@@ -31,7 +35,7 @@ public:
     // conversation is open.
     bool valida() const {
         return telaViva() && Store::instance().geracaoContaLocal() == _geracao &&
-               (!_comConversa || idAberto() == _conversa);
+               (!_aberta || _aberta->idAberto() == _conversa);
     }
     qint64 geracao() const { return _geracao; }
     const std::optional<QString>& conversa() const { return _conversa; }
@@ -51,6 +55,6 @@ public:
 private:
     QPointer<QObject> _tela;
     qint64 _geracao = 0;
-    bool _comConversa = false;
+    const ConversaAberta* _aberta = nullptr;
     std::optional<QString> _conversa;
 };

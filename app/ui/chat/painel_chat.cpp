@@ -798,27 +798,20 @@ void PainelDeChat::_receberEscolhidos(const QList<ArquivoEscolhido>& arquivos) {
 QCoro::Task<> PainelDeChat::_ajustar(std::function<void(Conversation&)> mudanca) {
     if (!_conversa) co_return;
     QPointer<PainelDeChat> eu = this;
-    ListaDeConversas& lista = _listaDeConversas;
-    const QString id = _id;
-    // The row is read again right before the write, so a rename, a revision or a sync state
-    // written since the panel's last load is kept.
-    auto ler = Db::instance().getConversation(id);
-    std::optional<Conversation> atual = co_await std::move(ler);
-    if (!eu || !atual) co_return;
-    const bool zu = atual->zu;
-    const bool codigo = atual->codigo;
-    mudanca(*atual);
-    // A panel never takes a conversation out of ZU mode or code mode.
-    if (zu) atual->zu = true;
-    if (codigo) atual->codigo = true;
-    atual->updatedAt = app_state::nowMs();
-    eu->_conversa = atual;
+    // The list service writes the row: it reads it again right before the write, so a
+    // rename, a revision or a sync state written since the panel's last load is kept.
+    auto salvar = _listaDeConversas.ajustarConversa(_id, [mudanca = std::move(mudanca)](Conversation& c) {
+        const bool zu = c.zu;
+        const bool codigo = c.codigo;
+        mudanca(c);
+        // A panel never takes a conversation out of ZU mode or code mode.
+        if (zu) c.zu = true;
+        if (codigo) c.codigo = true;
+    });
+    const std::optional<Conversation> salva = co_await std::move(salvar);
+    if (!eu || !salva) co_return;
+    eu->_conversa = salva;
     eu->_reconstruir();
-    auto salvar = Db::instance().upsertConversation(*atual);
-    co_await std::move(salvar);
-    // The list reads the new row.
-    auto reler = lista.refreshConversations();
-    co_await std::move(reler);
 }
 
 // ---- Message actions

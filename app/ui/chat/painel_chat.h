@@ -63,8 +63,8 @@ public:
                           AjustesDaConversa& ajustes = servicos::ajustes(),
                           const Provedores& provedores = servicos::provedores(),
                           const SessaoDaConta& sessao = servicos::sessaoDaConta(),
-                          MotorDoTurno& motor = servicos::motor(), ListaDeConversas& lista = servicos::lista(),
-                          QWidget* pai = nullptr);
+                          MotorDoTurno& motor = servicos::motor(),
+                          ListaDeConversas& lista = servicos::lista(), QWidget* pai = nullptr);
     ~PainelDeChat() override;
 
     const QString& conversaId() const { return _id; }
@@ -144,6 +144,7 @@ private:
     const Provedores& _provedores;
     const SessaoDaConta& _sessao;
     MotorDoTurno& _motor;
+    // The single writer of the conversation rows.
     ListaDeConversas& _listaDeConversas;
     QString _id;
     std::optional<Conversation> _conversa;

@@ -3,11 +3,10 @@
 #include "core/base/assincrono.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/texto/idioma.h"
+#include "ui/conta/atualizar_provedor.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -124,18 +123,8 @@ void BlocoDeVersaoDoProvedor::_redesenhar() {
         _coluna->addWidget(erro);
     }
     if (!e.passoManual.isEmpty()) {
-        _coluna->addWidget(componentes::rotulo(idioma::t(u"No terminal, rode:"_qs), "legenda"));
-        auto* passo = new QHBoxLayout;
-        QLabel* comando = componentes::rotuloDeTexto(e.passoManual);
-        comando->setObjectName(QStringLiteral("passoManual"));
-        comando->setFont(tema::atual().fonte(tema::Papel::monoespacado));
-        comando->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        passo->addWidget(comando, 1);
-        auto* copiar = componentes::botao(idioma::t(u"Copiar"_qs));
-        copiar->setObjectName(QStringLiteral("copiarPassoManual"));
-        const QString texto = e.passoManual;
-        connect(copiar, &QPushButton::clicked, this, [texto] { QApplication::clipboard()->setText(texto); });
-        passo->addWidget(copiar);
-        _coluna->addLayout(passo);
+        auto* passo = new PassoManual(e.passoManual);
+        passo->setObjectName(QStringLiteral("passoManual"));
+        _coluna->addWidget(passo);
     }
 }

@@ -221,6 +221,10 @@ QCoro::Task<> ProviderPage::_carregarEstadoConta() {
         if (!eu) co_return;
         if (_fechado || geracao != _geracaoDoEstado) continue;
         const bool antes = _estadoConta && _estadoConta->conectado;
+        // The login watch reads every few seconds: an answer that changes nothing shown
+        // leaves the layout (and the version block, which asks the updater once) in place.
+        const bool mudou = !_estadoConta || !(*_estadoConta == novo) || _versaoInstalada != versao ||
+                           (novo.conectado && _aguardandoLogin);
         _estadoConta = novo;
         _versaoInstalada = versao;
         if (novo.conectado && _aguardandoLogin) {
@@ -231,7 +235,7 @@ QCoro::Task<> ProviderPage::_carregarEstadoConta() {
             if (_vigia) _vigia->parar();
             _inicioDaVigia.reset();
         }
-        _atualizarVista();
+        if (mudou) _atualizarVista();
         if (novo.conectado && !antes) {
             co_await _recarregarModelosDaConta();
             if (!eu) co_return;

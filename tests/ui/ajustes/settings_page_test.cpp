@@ -8,7 +8,9 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores_apoio.h"
+#include "core/provedores/atualizacao_provedores.h"
 #include "ui/base/tema.h"
+#include "ui/conta/atualizar_provedor.h"
 #include "ui/conta/cartao_provedor.h"
 #include "ui/conta/conta_page.h"
 #include "ui/conta/pagina_legal.h"
@@ -16,6 +18,8 @@
 #include "ui/navegacao/navegador.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 
@@ -107,5 +111,32 @@ TEST(SettingsPage, TheCardsFollowTheirProvidersAndTheOpenConversation) {
     raiz.conversaAberta().mudarAtual(conversa, {});
     cartoes();
     EXPECT_EQ(emUso(), QStringList{u"b"_s});
+    raiz.reiniciarParaTeste();
+}
+
+TEST(SettingsPage, TheProvidersSectionOpensWithTheUpdatesRowBoundToTheUpdater) {
+    tema::aplicar(tema::Modo::claro, 1.0);
+    apoio::abrirStoreDeTeste();
+    AppState& raiz = AppState::instance();
+    raiz.reiniciarParaTeste();
+    AtualizadorDeProvedores& atualizador = AtualizadorDeProvedores::instance();
+    atualizador.reiniciarParaTeste();
+    SettingsPage pagina(u"provedores"_s, raiz.provedores(), raiz.sessaoDaConta(), raiz.conversaAberta(),
+                        raiz.ajustes());
+    const QList<LinhaAtualizarProvedores*> linhas = pagina.findChildren<LinhaAtualizarProvedores*>();
+    ASSERT_EQ(linhas.size(), 1);
+    // Right under the section's title.
+    QLayout* coluna = linhas.first()->parentWidget()->layout();
+    ASSERT_NE(coluna, nullptr);
+    const int indice = coluna->indexOf(linhas.first());
+    ASSERT_GT(indice, 0);
+    auto* titulo = qobject_cast<QLabel*>(coluna->itemAt(indice - 1)->widget());
+    ASSERT_NE(titulo, nullptr);
+    EXPECT_EQ(titulo->text(), u"Provedores"_s);
+    // It follows the updater.
+    EXPECT_EQ(linhas.first()->resumo(), atualizador.resumo());
+    atualizador.definirAutomatico(false);
+    EXPECT_FALSE(linhas.first()->resumo().automatico);
+    atualizador.reiniciarParaTeste();
     raiz.reiniciarParaTeste();
 }

@@ -27,6 +27,7 @@
 #include "ui/navegacao/lumora_title_bar.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
+#include "ui/sinapses/pedido_de_abrir_sinapse.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -258,6 +259,23 @@ TEST_F(MolduraDaPagina, ScreensOpenBesideTheRailAndMoveToAPageWhenTheWindowNarro
     ate([&] { return !TelasNoLayout::instance().atual() && navegador->count() == 2; });
     EXPECT_NE(qobject_cast<SettingsPage*>(navegador->paginaAtual()), nullptr);
     EXPECT_EQ(navegador->widget(0), pagina.data());
+}
+
+TEST_F(MolduraDaPagina, OpeningACompanionClosesTheScreenInTheLayoutUntilThePageGoes) {
+    pagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s)->click();
+    girar();
+    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    sinapse_page::PedidoDeAbrirSinapse::instance().pedir();
+    girar();
+    EXPECT_FALSE(TelasNoLayout::instance().atual());
+    EXPECT_TRUE(pagina->lateral()->isVisibleTo(janela.get())) << "the list comes back";
+    // A page that went away no longer listens.
+    delete pagina.data();
+    girar();
+    TelasNoLayout::instance().abrir(TelaNoLayout{u"ajustes"_s, [] { return new QWidget; }, std::nullopt});
+    sinapse_page::PedidoDeAbrirSinapse::instance().pedir();
+    EXPECT_TRUE(TelasNoLayout::instance().atual());
+    TelasNoLayout::instance().fechar();
 }
 
 // The rail's tasks button counts the missions that run or wait in conversations this

@@ -1244,6 +1244,20 @@ TEST_F(PaginaDoChat, SharedContentStartsAFreshConversationAndWaitsInTheComposer)
     EXPECT_EQ(pagina->anexos().size(), 1);
 }
 
+TEST_F(PaginaDoChat, SharedContentUnderAnAccountThatLeftNeverReachesTheComposer) {
+    const Conversation c = abrir(u"c1"_s);
+    aguardar(Db::instance().upsertMessage(usuario(c.id, u"antiga"_s, app_state::nowMs())));
+    estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
+    estado().notificar();
+    auto chegada = pagina->_chegouCompartilhado(u"veja isto"_s, {});
+    // Another local account takes the device while the fresh conversation is being made.
+    aguardar(Store::instance().setContaLocal(u"outra"_s));
+    aguardar(std::move(chegada));
+    girar();
+    EXPECT_FALSE(composto().contains(u"veja isto"_s)) << composto().toStdString();
+    aguardar(Store::instance().setContaLocal(u"eu"_s));
+}
+
 TEST_F(PaginaDoChat, FilesDroppedInOneConversationNeverLandInAnother) {
     abrir(u"c1"_s);
     const Conversation outra = nova(u"c2"_s);

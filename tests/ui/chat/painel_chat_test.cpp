@@ -310,6 +310,7 @@ TEST_F(PainelNaJanela, AdjustingKeepsWhatOthersWroteAndTouchesOnlyThisRow) {
     c.title = u"Renomeada"_s;
     aguardar(Db::instance().upsertConversation(c));
     const QString nivelDaPrincipal = principal.thinking;
+    const qint64 geracaoDaLista = estado().lista().geracaoDaLista();
     aguardar(painel->_ajustar([](Conversation& x) {
         x.thinking = u"high"_s;
         x.codigo = false;
@@ -321,6 +322,8 @@ TEST_F(PainelNaJanela, AdjustingKeepsWhatOthersWroteAndTouchesOnlyThisRow) {
     EXPECT_TRUE(salva->codigo) << "a panel never leaves code mode";
     EXPECT_EQ(aguardar(Db::instance().getConversation(principal.id))->thinking, nivelDaPrincipal);
     EXPECT_EQ(estado().conversaAberta().atual()->thinking, nivelDaPrincipal);
+    // The list service wrote the row and reloaded its page.
+    EXPECT_GT(estado().lista().geracaoDaLista(), geracaoDaLista);
 }
 
 TEST_F(PainelNaJanela, MessageActionsWriteIntoThePanelOrHandOver) {

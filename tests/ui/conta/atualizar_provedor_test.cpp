@@ -1,11 +1,14 @@
 #include "ui/conta/atualizar_provedor.h"
 
 #include "apoio/captura.h"
+#include "apoio/clientes_oficiais.h"
+#include "apoio/tarefa.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/traducao.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "ui/base/tema.h"
+#include "ui/conta/bloco_de_versao_do_provedor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -139,6 +142,27 @@ TEST_F(AtualizarProvedorUi, TheManualStepShowsTheCommandAndCopiesIt) {
     QApplication::clipboard()->clear();
     QTest::mouseClick(copiar, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), u"npm install -g @openai/codex@latest");
+}
+
+// A failed update leaves the version block with its error and the one manual step component.
+TEST_F(AtualizarProvedorUi, AFailedUpdateShowsTheManualStepInTheVersionBlock) {
+    apoio::ClientesOficiais clientes;
+    clientes.programas.criar(u"qwen"_s, "echo 'qwen 0.1.0'\n");
+    clientes.programas.criar(u"npm"_s, "case \"$1\" in\n"
+                                       "  view) echo 0.2.0 ;;\n"
+                                       "  install) echo 'npm ERR! sem permissão'; exit 1 ;;\n"
+                                       "esac\n");
+    const auto r = apoio::aguardar(AtualizadorDeProvedores::instance().atualizar(u"qwen"_s));
+    ASSERT_FALSE(r.sucesso);
+    const QString comando = AtualizadorDeProvedores::instance().estadoDe(u"qwen"_s).passoManual;
+    ASSERT_FALSE(comando.isEmpty());
+    BlocoDeVersaoDoProvedor bloco(u"qwen"_s, false);
+    bloco.show();
+    const QList<PassoManual*> passos = bloco.findChildren<PassoManual*>();
+    ASSERT_EQ(passos.size(), 1);
+    EXPECT_EQ(passos.first()->comando(), comando);
+    EXPECT_EQ(bloco.textos().count(u"No terminal, rode:"_s), 1);
+    EXPECT_NE(bloco.findChild<QLabel*>(u"erroDaAtualizacao"_s), nullptr);
 }
 
 // A person who picked another language reads no Portuguese in the row's states or the

@@ -12,6 +12,7 @@
 #include "core/provedores/presets.h"
 #include "llm/runtime_oficial_versao.h"
 #include "ui/base/tema.h"
+#include "ui/conta/bloco_de_versao_do_provedor.h"
 #include "ui/navegacao/largura.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -175,6 +177,16 @@ TEST_F(ContaOficial, TheWatchNoticesACompletedSignInOnItsNextTickAndStops) {
     tique();
     EXPECT_EQ(texto(p, "tituloDoEstado"), u"Conta não conectada");
     EXPECT_TRUE(p._vigia->ativo());
+    // A read that changes nothing shown leaves the layout and its version block in place.
+    const QPointer<QLabel> titulo = p.findChild<QLabel*>(u"tituloDoEstado"_qs);
+    const QPointer<BlocoDeVersaoDoProvedor> bloco = p.findChild<BlocoDeVersaoDoProvedor*>();
+    ASSERT_TRUE(titulo);
+    ASSERT_TRUE(bloco);
+    tique();
+    tique();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(titulo);
+    EXPECT_TRUE(bloco);
 
     clientes.marcar("conectado", true);
     tique();

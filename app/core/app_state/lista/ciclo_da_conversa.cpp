@@ -1,4 +1,5 @@
-// Renaming a conversation (mirrored to its server copy), deleting it (confirmed by the
+// Renaming a conversation (mirrored to its server copy), the one write of a row by id,
+// deleting it (confirmed by the
 // account first when it syncs) with every trace of it on this device, its public share
 // link, and a shared room's settings applied to the local conversation.
 
@@ -71,6 +72,22 @@ QCoro::Task<> ListaDeConversas::renameConversation(QString id, QString nome) {
         aberta.tituladaPorIa = true;
     });
     co_await refreshConversations();
+}
+
+QCoro::Task<std::optional<Conversation>> ListaDeConversas::ajustarConversa(QString id,
+                                                                           std::function<void(Conversation&)> mudar) {
+    const Validade v = validadeAgora(_anfitriao);
+    std::optional<Conversation> lida = co_await Db::instance().getConversation(id);
+    if (!lida || !aindaValida(_anfitriao, v) || deOutroDono(_anfitriao, *lida, v.dono)) co_return std::nullopt;
+    mudar(*lida);
+    lida->id = id;
+    lida->updatedAt = app_state::nowMs();
+    co_await Db::instance().upsertConversation(*lida);
+    if (!aindaValida(_anfitriao, v)) co_return lida;
+    const Conversation salva = *lida;
+    _anfitriao.mudarConversaAberta(id, [&](Conversation& aberta) { aberta = salva; });
+    co_await refreshConversations();
+    co_return lida;
 }
 
 QCoro::Task<bool> ListaDeConversas::deleteConversation(QString id, bool noServidor, QString remoteTombstone) {

@@ -194,6 +194,13 @@ public:
     // failures reach the caller.
     QCoro::Task<Json> compartilharConversa(QString id);
     QCoro::Task<> descompartilharConversa(QString id);
+    // The one write of a single conversation's row by id: reads it again (so a rename, a
+    // revision or a sync state written since the caller's copy is kept), applies `mudar`,
+    // stamps the update time, saves it, mirrors it on the open conversation and reloads the
+    // page. Answers the saved row; none when it is gone, belongs to another owner, or the
+    // account changed during the read (nothing written).
+    QCoro::Task<std::optional<Conversation>> ajustarConversa(QString id,
+                                                             std::function<void(Conversation&)> mudar);
     QCoro::Task<> ajustarConversaCompartilhada(QString id, std::optional<QStringList> mcps,
                                                std::optional<QString> modelo, std::optional<QString> thinking,
                                                std::optional<QString> webMode);

@@ -70,6 +70,30 @@ TEST_F(Ciclo, RenamingKeepsAnEmptyNameAsUntitledAndMarksItNamed) {
     EXPECT_EQ(lida(u"alheia"_qs)->title, u"alheia");
 }
 
+TEST_F(Ciclo, AdjustingARowRereadsItAndReachesThePageAndTheOpenCopy) {
+    guardar(u"a"_qs);
+    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
+    // Renamed in the database after the caller's copy was read.
+    Conversation escrita = *lida(u"a"_qs);
+    escrita.title = u"Renomeada"_qs;
+    aguardar(Db::instance().upsertConversation(escrita));
+    const std::optional<Conversation> salva =
+        aguardar(lista().ajustarConversa(u"a"_qs, [](Conversation& c) { c.thinking = u"high"_qs; }));
+    ASSERT_TRUE(salva.has_value());
+    EXPECT_EQ(lida(u"a"_qs)->thinking, u"high"_qs);
+    EXPECT_EQ(lida(u"a"_qs)->title, u"Renomeada"_qs);
+    EXPECT_EQ(estado().conversaAberta().atual()->thinking, u"high"_qs);
+    ASSERT_FALSE(lista().conversas().isEmpty());
+    EXPECT_EQ(lista().conversas().first().thinking, u"high"_qs);
+    // Neither a missing row nor another owner's is written.
+    EXPECT_FALSE(aguardar(lista().ajustarConversa(u"sumiu"_qs, [](Conversation&) {})).has_value());
+    EXPECT_FALSE(lida(u"sumiu"_qs).has_value());
+    guardar(u"alheia"_qs, {.conta = u"outro"_qs});
+    EXPECT_FALSE(aguardar(lista().ajustarConversa(u"alheia"_qs, [](Conversation& c) { c.thinking = u"high"_qs; }))
+                     .has_value());
+    EXPECT_NE(lida(u"alheia"_qs)->thinking, u"high"_qs);
+}
+
 TEST_F(Ciclo, ARenameConflictIsRetriedOnceWithTheRevisionTheServerNames) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
     conta.conversa(u"srv-1"_qs)["revision"] = 7;

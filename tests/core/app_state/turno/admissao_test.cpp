@@ -12,6 +12,11 @@
 #include "core/base/erros.h"
 #include "core/mcp/mcp.h"
 #include "core/projetos/isolamento_git.h"
+#include "core/projetos/projeto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -216,6 +221,47 @@ TEST_F(Admissao, EveryTurnCorrectsTheHouseEngineAndPinsTheActiveServers) {
         ate([&] { return aguardar(Db::instance().getConversation(conversa.id))->model == u"Tesku"_s; });
         ate([&] { return Store::instance().mcpsCravados().value(conversa.id) == QStringList{u"jira"_s}; });
     }
+    Mcp::instance().reiniciarParaTeste();
+}
+
+// Pinning the active servers is the turn's side errand: when its write fails (the preferences
+// file can no longer be replaced), the turn, in a plain chat or in a project, still answers.
+TEST_F(Admissao, AFailingPinNeverFailsTheTurn) {
+    Mcp::instance().reiniciarParaTeste();
+    ServidorMcp jira;
+    jira.nome = u"Jira"_s;
+    Mcp::instance().registrar(jira);
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    Projeto app;
+    app.nome = u"app"_s;
+    app.caminho = pasta.path();
+    Projetos::instance().registrar(app);
+    struct Caso {
+        const char* nome;
+        QString projeto;
+    };
+    const Caso casos[] = {{"chat", QString()}, {"project", u"app"_s}};
+    const QString caminho = Store::caminhoDasPreferencias();
+    for (const Caso& c : casos) {
+        Conversation conversa = nova(QString::fromLatin1(c.nome));
+        conversa.projeto = c.projeto;
+        MapaDeListas escolhas = Store::instance().mcpsPorConversa();
+        escolhas.insert(conversa.id, {u"jira"_s});
+        ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(escolhas)));
+        ASSERT_EQ(estado().ajustes().mcpsAtivosDe(conversa), QStringList{u"jira"_s}) << c.nome;
+        // A folder where the file should be: every later write of the preferences fails.
+        QFile::remove(caminho);
+        ASSERT_TRUE(QDir().mkpath(caminho + u"/ocupado"_s));
+        const std::optional<Message> resposta = rodar(conversa, u"oi"_s);
+        QDir(caminho).removeRecursively();
+        ASSERT_TRUE(resposta.has_value()) << c.nome;
+        EXPECT_EQ(resposta->status, u"completed"_s) << c.nome;
+        EXPECT_EQ(resposta->text(), u"feito"_s) << c.nome;
+        // The pin was tried: the servers are pinned in memory, only their write failed.
+        EXPECT_EQ(Store::instance().mcpsCravados().value(conversa.id), QStringList{u"jira"_s}) << c.nome;
+    }
+    Projetos::instance().esquecerTudo();
     Mcp::instance().reiniciarParaTeste();
 }
 
