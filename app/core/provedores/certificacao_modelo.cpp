@@ -3,6 +3,7 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/rede/transport_erro.h"
+#include "core/texto/texto_traduzivel.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QCryptographicHash>
@@ -247,7 +248,7 @@ QCoro::Task<ResultadoProvaCode> provarCicloDeFerramentas(QString apiKey, QString
                                                          ProviderProfile perfil, LlmTransport& t) {
     auto* ferramentas = dynamic_cast<TransporteDeFerramentas*>(&t);
     if (!ferramentas || !ferramentas->suportaFerramentas(perfil, modelo))
-        co_return falha(ptTexto("O transporte não implementa tool calling."));
+        co_return falha(ptTexto(TEXTO_TRADUZIVEL("O transporte não implementa tool calling.")));
     const QString desafio = CertificacaoDeModelo::_desafio(marcador);
     const QString prova = CertificacaoDeModelo::_comprovante(marcador, desafio);
     QList<OutMessage> historico{mensagem(
@@ -268,7 +269,7 @@ QCoro::Task<ResultadoProvaCode> provarCicloDeFerramentas(QString apiKey, QString
             co_return falha(
                 !r1.erro.isEmpty()
                     ? r1.erro
-                    : ptTexto("A primeira rodada não pediu a ferramenta com os argumentos esperados."));
+                    : ptTexto(TEXTO_TRADUZIVEL("A primeira rodada não pediu a ferramenta com os argumentos esperados.")));
         historico << mensagemDaRodada(r1)
                   << resultadoDaRodada(*p1, resultadoJson(1, "proximo_desafio", desafio));
         const auto r2 = co_await coletarRodada(apiKey, marcador + QStringLiteral("-ferramenta-2"), historico,
@@ -277,8 +278,8 @@ QCoro::Task<ResultadoProvaCode> provarCicloDeFerramentas(QString apiKey, QString
         if (!p2 || p2->id == p1->id)
             co_return falha(!r2.erro.isEmpty()
                                 ? r2.erro
-                                : ptTexto("A segunda rodada não consumiu o retorno executado da "
-                                          "primeira."));
+                                : ptTexto(TEXTO_TRADUZIVEL("A segunda rodada não consumiu o retorno executado da "
+                                                          "primeira.")));
         historico << mensagemDaRodada(r2)
                   << resultadoDaRodada(*p2, resultadoJson(2, "comprovante_final", prova));
         const auto fim =
@@ -287,9 +288,9 @@ QCoro::Task<ResultadoProvaCode> provarCicloDeFerramentas(QString apiKey, QString
         if (fim.integra() && fim.texto.trimmed() == prova)
             co_return ResultadoProvaCode{
                 true,
-                ptTexto(
-                    "Duas rodadas foram executadas, devolvidas ao modelo e finalizadas com comprovante.")};
-        co_return falha(ptTexto("O modelo não finalizou com o comprovante produzido pela segunda execução."));
+                ptTexto(TEXTO_TRADUZIVEL(
+                    "Duas rodadas foram executadas, devolvidas ao modelo e finalizadas com comprovante."))};
+        co_return falha(ptTexto(TEXTO_TRADUZIVEL("O modelo não finalizou com o comprovante produzido pela segunda execução.")));
     } catch (...) {
         erro = textoDoErro(std::current_exception());
     }
@@ -300,7 +301,7 @@ QCoro::Task<ResultadoProvaCode> provarContextoLongo(QString apiKey, std::optiona
                                                     QString marcador, QString modelo, ProviderProfile perfil,
                                                     LlmTransport& t) {
     if (!limite || *limite < CertificacaoDeModelo::kJanelaMinima)
-        co_return falha(ptTexto("Configure context_window/context_length antes da homologação."));
+        co_return falha(ptTexto(TEXTO_TRADUZIVEL("Configure context_window/context_length antes da homologação.")));
     const QString enchimento = CertificacaoDeModelo::_contextoParaLimite(*limite, marcador);
     const auto r = co_await respostaCurta(
         apiKey, pedidoDoUsuario(enchimento + QStringLiteral("\nResponda somente ") + marcador + u'.'), modelo,
@@ -329,7 +330,7 @@ QCoro::Task<ResultadoProvaCode> provarRetomada(QString apiKey, QString marcador,
             co_await respostaCurta(apiKey, pedidoDoUsuario(primeira), modelo, perfil, t,
                                    comConversa({}, marcador + QStringLiteral("-instancia-original")));
         if (!r1.fim || r1.texto.trimmed() != QStringLiteral("CONFIRMADO"))
-            co_return falha(ptTexto("A instância original não confirmou o estado a persistir."));
+            co_return falha(ptTexto(TEXTO_TRADUZIVEL("A instância original não confirmou o estado a persistir.")));
         const QString caminho = pasta.filePath(QStringLiteral("historico.json"));
         {
             QFile arq(caminho);
@@ -343,7 +344,7 @@ QCoro::Task<ResultadoProvaCode> provarRetomada(QString apiKey, QString marcador,
         QFile arq(caminho);
         if (!arq.open(QIODevice::ReadOnly)) throw std::runtime_error(arq.errorString().toStdString());
         const auto lido = json::tentarLer(arq.readAll());
-        if (!lido || !lido->is_array()) co_return falha(ptTexto("O histórico persistido ficou ilegível."));
+        if (!lido || !lido->is_array()) co_return falha(ptTexto(TEXTO_TRADUZIVEL("O histórico persistido ficou ilegível.")));
         QList<OutMessage> historico;
         for (const auto& item : *lido) {
             if (!item.is_object()) continue;
@@ -360,8 +361,8 @@ QCoro::Task<ResultadoProvaCode> provarRetomada(QString apiKey, QString marcador,
                                                comConversa({}, marcador + QStringLiteral("-nova-instancia")));
         if (r2.integra() && r2.texto.trimmed() == marcador)
             co_return ResultadoProvaCode{
-                true, ptTexto("Histórico persistido foi recarregado por uma nova requisição independente.")};
-        co_return falha(ptTexto("A nova requisição não recuperou o estado persistido."));
+                true, ptTexto(TEXTO_TRADUZIVEL("Histórico persistido foi recarregado por uma nova requisição independente."))};
+        co_return falha(ptTexto(TEXTO_TRADUZIVEL("A nova requisição não recuperou o estado persistido.")));
     } catch (...) {
         erro = textoDoErro(std::current_exception());
     }
@@ -586,35 +587,35 @@ CertificacaoCode CertificacaoDeModelo::avaliar(const ProviderProfile& perfil, co
             CertificacaoCode v{EstadoCertificacaoCode::aprovado, {}, quando, provas};
             if (!v.completa())
                 v = {EstadoCertificacaoCode::declarado,
-                     ptTexto("A aprovação antiga não contém as seis provas exigidas."), quando, provas};
+                     ptTexto(TEXTO_TRADUZIVEL("A aprovação antiga não contém as seis provas exigidas.")), quando, provas};
             else if (!assinaturaEsperada.isEmpty() && assinaturaEsperada != texto(c, "assinatura_ambiente"))
                 v = {EstadoCertificacaoCode::declarado,
-                     ptTexto("A homologação pertence a outro ambiente ou versão do cliente."), quando,
+                     ptTexto(TEXTO_TRADUZIVEL("A homologação pertence a outro ambiente ou versão do cliente.")), quando,
                      provas};
             else
-                v.motivo = ptTexto("Matriz Code completa comprovada neste ambiente.");
+                v.motivo = ptTexto(TEXTO_TRADUZIVEL("Matriz Code completa comprovada neste ambiente."));
             return v;
         }
         if (estado == QStringLiteral("reprovado")) {
             const QString motivo = texto(c, "motivo");
             return {EstadoCertificacaoCode::reprovado,
-                    c.contains("motivo") ? motivo : ptTexto("A sonda não recebeu tool calling."), quando,
+                    c.contains("motivo") ? motivo : ptTexto(TEXTO_TRADUZIVEL("A sonda não recebeu tool calling.")), quando,
                     provas};
         }
     }
     const Json ferramentas = entrada.contains("tools") ? entrada.at("tools") : Json();
     if (ferramentas.is_boolean() && !ferramentas.get<bool>())
         return {EstadoCertificacaoCode::reprovado,
-                ptTexto("O provedor declarou que este modelo não usa ferramentas."),
+                ptTexto(TEXTO_TRADUZIVEL("O provedor declarou que este modelo não usa ferramentas.")),
                 std::nullopt,
                 {}};
     if (ferramentas.is_boolean())
         return {EstadoCertificacaoCode::declarado,
-                ptTexto("O servidor declarou ferramentas, mas a sonda ainda não rodou."),
+                ptTexto(TEXTO_TRADUZIVEL("O servidor declarou ferramentas, mas a sonda ainda não rodou.")),
                 std::nullopt,
                 {}};
     return {EstadoCertificacaoCode::desconhecido,
-            ptTexto("Ainda não foi comprovado que este modelo chama ferramentas."),
+            ptTexto(TEXTO_TRADUZIVEL("Ainda não foi comprovado que este modelo chama ferramentas.")),
             std::nullopt,
             {}};
 }
@@ -640,7 +641,7 @@ QCoro::Task<ResultadoProvaCode> CertificacaoDeModelo::_provarTimeoutReal(QString
             if (f->erro)
                 co_return falha(ptTexto("O stream falhou antes do deadline: ") +
                                 humano(textoDoErro(f->erro)));
-            co_return falha(ptTexto("O stream terminou antes do deadline controlado."));
+            co_return falha(ptTexto(TEXTO_TRADUZIVEL("O stream terminou antes do deadline controlado.")));
         }
         const qint64 inicio = relogio::agoraUs();
         const bool cancelou = co_await cancelarEEsperar(f.get(), kEsperaCancelamentoMs);
@@ -683,7 +684,7 @@ QCoro::Task<ResultadoProvaCode> CertificacaoDeModelo::_provarCancelamento(QStrin
             throw std::runtime_error("O stream terminou sem atividade cancelável.");
         }
         co_await relogio::esperar(0);
-        if (f->fim) co_return falha(ptTexto("O stream terminou antes de receber o cancelamento."));
+        if (f->fim) co_return falha(ptTexto(TEXTO_TRADUZIVEL("O stream terminou antes de receber o cancelamento.")));
         const qint64 inicio = relogio::agoraUs();
         const bool cancelou = co_await cancelarEEsperar(f.get(), kEsperaCancelamentoMs);
         const qint64 decorrido = relogio::agoraUs() - inicio;
@@ -713,8 +714,8 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarCompleta(QString apiKe
         pedidoDoUsuario(QStringLiteral("Responda somente com ") + marcador + ptTexto(", sem pontuação.")),
         modelo, copia, transporte);
     const ResultadoProvaCode streaming =
-        curta.integra() ? ResultadoProvaCode{true, ptTexto("Streaming entregou conteúdo e término.")}
-                        : falha(ptTexto("Streaming não entregou delta e término de forma íntegra."));
+        curta.integra() ? ResultadoProvaCode{true, ptTexto(TEXTO_TRADUZIVEL("Streaming entregou conteúdo e término."))}
+                        : falha(ptTexto(TEXTO_TRADUZIVEL("Streaming não entregou delta e término de forma íntegra.")));
     const auto timeout = co_await _provarTimeoutReal(apiKey, modelo, copia, transporte);
     const auto contexto = co_await provarContextoLongo(apiKey, _limiteContextoConfigurado(copia, modelo),
                                                        marcador, modelo, copia, transporte);
@@ -728,8 +729,8 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarCompleta(QString apiKe
         std::all_of(provas.begin(), provas.end(), [](const auto& p) { return p.second.aprovado; });
     co_return _gravar(perfil, modelo,
                       todas ? EstadoCertificacaoCode::aprovado : EstadoCertificacaoCode::reprovado,
-                      todas ? ptTexto("Matriz Code completa aprovada.")
-                            : ptTexto("Uma ou mais provas da matriz Code falharam."),
+                      todas ? ptTexto(TEXTO_TRADUZIVEL("Matriz Code completa aprovada."))
+                            : ptTexto(TEXTO_TRADUZIVEL("Uma ou mais provas da matriz Code falharam.")),
                       assinatura, provas);
 }
 
@@ -817,9 +818,9 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarRuntimeOficialCompleta
         const auto configurado = _limiteContextoConfigurado(perfil, modelo);
         if (configurado && *configurado < kJanelaMinima) {
             provas = {{ProvaCode::contextoLongo,
-                       falha(ptTexto("Configure context_window/context_length antes da homologação."))}};
+                       falha(ptTexto(TEXTO_TRADUZIVEL("Configure context_window/context_length antes da homologação.")))}};
             co_return gravar(EstadoCertificacaoCode::reprovado,
-                             ptTexto("O modelo não informou um limite de contexto certificável."));
+                             ptTexto(TEXTO_TRADUZIVEL("O modelo não informou um limite de contexto certificável.")));
         }
         const qint64 limite = configurado.value_or(kJanelaMinima);
         const QString enchimento = _contextoParaLimite(limite, marcador);
@@ -849,11 +850,11 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarRuntimeOficialCompleta
                    r1.delta && r1.fim
                        ? ResultadoProvaCode{true, QStringLiteral("Streaming entregou conteudo e termino.")}
                        : falha(QStringLiteral("Streaming nao entregou delta e termino de forma integra.")));
-        substituir(ProvaCode::timeout, falha(ptTexto("A prova de timeout ainda não foi executada.")));
+        substituir(ProvaCode::timeout, falha(ptTexto(TEXTO_TRADUZIVEL("A prova de timeout ainda não foi executada."))));
         const QString tamanho = QString::number(enchimento.size());
         substituir(
             ProvaCode::contextoLongo,
-            gravado != marcador ? falha(ptTexto("O marcador final se perdeu no contexto extenso."))
+            gravado != marcador ? falha(ptTexto(TEXTO_TRADUZIVEL("O marcador final se perdeu no contexto extenso.")))
             : configurado
                 ? ResultadoProvaCode{true, QStringLiteral("Janela declarada de ") + QString::number(limite) +
                                                QStringLiteral(" tokens preservou o marcador com ") + tamanho +

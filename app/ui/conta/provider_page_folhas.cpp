@@ -416,7 +416,8 @@ CartaoDeHomologacao::CartaoDeHomologacao(const CertificacaoCode& veredicto, QWid
         auto* rotulo = componentes::rotulo(t(p.rotulo));
         rotulo->setWordWrap(false);
         linha->addWidget(rotulo, 1);
-        const QString detalhe = r && !r->detalhe.trimmed().isEmpty() ? r->detalhe : t(u"Não verificado");
+        const QString detalhe =
+            r && !r->detalhe.trimmed().isEmpty() ? idioma::t(r->detalhe) : t(u"Não verificado");
         ladrilho->setToolTip(componentes::dicaLiteral(detalhe));
         ladrilho->setAccessibleName(t(p.rotulo) + u": " + (ok ? t(u"Aprovado") : t(u"Reprovado")));
         _ladrilhos << ladrilho;

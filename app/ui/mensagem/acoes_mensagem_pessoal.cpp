@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -50,6 +51,31 @@ void alturaPorLinhas(QPlainTextEdit* campo, int min, int max) {
     QObject::connect(campo, &QPlainTextEdit::textChanged, campo, ajustar);
 }
 
+// Enter (without Shift) presses `botao`, as the composer sends; Shift+Enter breaks the line.
+class EnterConfirma : public QObject {
+public:
+    EnterConfirma(QPlainTextEdit* campo, QPushButton* botao) : QObject(campo), _botao(botao) {
+        campo->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        if (evento->type() == QEvent::KeyPress) {
+            const auto* tecla = static_cast<QKeyEvent*>(evento);
+            const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
+            const Qt::KeyboardModifiers mods = tecla->modifiers() & ~Qt::KeypadModifier;
+            if (enter && mods == Qt::NoModifier && _botao) {
+                _botao->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(alvo, evento);
+    }
+
+private:
+    QPointer<QPushButton> _botao;
+};
+
 struct FormaDoDialogo {
     QString titulo;
     QString nota;
@@ -58,6 +84,8 @@ struct FormaDoDialogo {
     int largura = 560;
     int minLinhas = 2;
     int maxLinhas = 8;
+    // Enter confirms (Shift+Enter breaks the line), as in the composer.
+    bool enterConfirma = false;
     // Answers the dialog's value from the field, or none to keep it open.
     std::function<std::optional<QString>(const QString&)> resultado;
 };
@@ -105,6 +133,7 @@ QCoro::Task<std::optional<QString>> pedirTextoLongo(QWidget* contexto, FormaDoDi
         linha->addWidget(cancelar);
         linha->addWidget(ok);
         coluna->addLayout(linha);
+        if (forma.enterConfirma) new EnterConfirma(campo, ok);
         QTimer::singleShot(0, campo, [campo] { campo->setFocus(); });
         return caixa;
     };
@@ -200,6 +229,7 @@ QCoro::Task<std::optional<QString>> pedirEdicaoDaMensagem(QWidget* contexto, Mes
     forma.titulo = idioma::t(u"Editar e reenviar"_s);
     forma.inicial = mensagem.text();
     forma.rotuloOk = idioma::t(u"Reenviar"_s);
+    forma.enterConfirma = true;
     // Blank included: the caller ignores blank texts.
     forma.resultado = [](const QString& t) { return std::optional<QString>(t); };
     auto dialogo = pedirTextoLongo(contexto, std::move(forma));

@@ -3,6 +3,7 @@
 #include "ui/mensagem/mensagem_viva.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -330,6 +331,22 @@ bool ListaDeMensagens::mostrarLinha(const QString& chave) {
             break;
     }
     return _construidas.contains(chave);
+}
+
+void ListaDeMensagens::keyPressEvent(QKeyEvent* evento) {
+    const Qt::KeyboardModifiers mods = evento->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier);
+    if (mods == Qt::NoModifier && evento->key() == Qt::Key_Home) {
+        _sentido = 1;
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+        evento->accept();
+        return;
+    }
+    if (mods == Qt::NoModifier && evento->key() == Qt::Key_End) {
+        rolarParaOFim();
+        evento->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(evento);
 }
 
 void ListaDeMensagens::rolarParaOFim() {

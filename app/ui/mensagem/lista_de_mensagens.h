@@ -77,6 +77,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;
+    // Home and End go to the start and the end of the conversation (the scroll area itself
+    // only knows the page and arrow keys).
+    void keyPressEvent(QKeyEvent* evento) override;
     void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     bool viewportEvent(QEvent* evento) override;

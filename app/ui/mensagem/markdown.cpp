@@ -490,7 +490,14 @@ struct Desenhista {
             const auto t = cmark_node_get_type(no);
             if (t == CMARK_NODE_CODE_BLOCK) {
                 const QString info = QString::fromUtf8(cmark_node_get_fence_info(no)).trimmed();
-                const QString linguagem = info.section(u' ', 0, 0);
+                // While an answer streams in, a text that ends on the opening fence line holds
+                // only part of the language's name ("pyt"): the block has no language yet.
+                int comprimento = 0, recuo = 0;
+                char marca = 0;
+                const bool infoIncompleta = cmark_node_get_fenced(no, &comprimento, &recuo, &marca) &&
+                                            !cmark_node_next(no) && n.literal().isEmpty() &&
+                                            !fonte.texto.endsWith(u'\n');
+                const QString linguagem = infoIncompleta ? QString() : info.section(u' ', 0, 0);
                 QString codigo = comFormulas(n.literal(), false);
                 if (codigo.endsWith(u'\n')) codigo.chop(1);
                 if (vista._ganchos.blocoDeCodigo)

@@ -90,7 +90,11 @@ QCoro::Task<> apagar(QWidget* gaveta, QString id, const Guarda& guarda, const Ac
     QPointer<QWidget> g = gaveta;
     auto lendo = acoes.lerConversa(id);
     const std::optional<Conversation> conversa = co_await std::move(lendo);
-    const bool sincronizada = conversa && conversa->sincroniza;
+    // A conversation can be on the account only when an account is signed in or it is already
+    // linked to a server copy; one that never left this device (local mode) is deleted here.
+    const bool conectada = acoes.contaConectada && acoes.contaConectada();
+    const bool vinculada = conversa && !conversa->remoteId.value_or(QString()).isEmpty();
+    const bool sincronizada = conversa && conversa->sincroniza && (conectada || vinculada);
     if (!g || !guarda.vale()) co_return;
     const QString corpo =
         sincronizada

@@ -222,6 +222,18 @@ TEST_F(Folhas, TheCertificationCardReadsTheStoredVerdict) {
     EXPECT_EQ(incompleto.findChild<QFrame*>(u"prova-timeout"_qs)->accessibleName(),
               u"Tempo limite: Reprovado");
 
+    // A probe's detail is a sentence of the certification: it is read in the chosen language.
+    p.modelInfo["modelo-x"]["certificacao_code"]["provas"]["ferramentas"] = {
+        {"aprovado", false}, {"detalhe", "A primeira rodada não pediu a ferramenta com os argumentos esperados."}};
+    const CertificacaoCode reprovado = CertificacaoDeModelo::avaliar(p, u"modelo-x"_qs, assinatura);
+    Idioma::aplicar(u"en"_qs);
+    {
+        CartaoDeHomologacao emIngles(reprovado);
+        EXPECT_EQ(emIngles.findChild<QFrame*>(u"prova-ferramentas"_qs)->toolTip(),
+                  u"The first round did not call the tool with the expected arguments.");
+    }
+    Idioma::aplicar(u"pt"_qs);
+
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         for (const int largura : {560, 400}) {

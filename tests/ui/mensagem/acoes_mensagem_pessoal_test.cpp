@@ -461,6 +461,30 @@ TEST_F(AcoesDaMensagem, TheTaskDialogStaysOpenWhileBlank) {
     clicarNoPainel(u"cancelar"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return edicao.fim; }));
     EXPECT_EQ(edicao.valor, std::make_optional(std::optional<QString>()));
+
+    // The field shows two whole lines without a scroll bar; Shift+Enter breaks the line and
+    // Enter resends, as in the composer.
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        Em<std::optional<QString>> reenvio;
+        rodar(amp::pedirEdicaoDaMensagem(janela.get(), mensagem(u"m"_s, u"user"_s, u"Texto antigo"_s)),
+              reenvio);
+        ASSERT_TRUE(
+            apoio::girarAte([&] { return painel() && painel()->findChild<QPlainTextEdit*>(u"campo"_s); }));
+        auto* campoDaEdicao = painel()->findChild<QPlainTextEdit*>(u"campo"_s);
+        apoio::girarAte([&] { return campoDaEdicao->hasFocus(); }, 500);
+        QTest::keyClick(campoDaEdicao, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(campoDaEdicao, u"e mais"_s);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(reenvio.fim);
+        EXPECT_GE(campoDaEdicao->viewport()->height(), 2 * campoDaEdicao->fontMetrics().lineSpacing());
+        EXPECT_FALSE(campoDaEdicao->verticalScrollBar()->isVisible());
+        apoio::salvarCaptura(janela.get(), escuro ? u"editar_e_reenviar_escuro"_s : u"editar_e_reenviar_claro"_s);
+        QTest::keyClick(campoDaEdicao, Qt::Key_Return);
+        ASSERT_TRUE(apoio::girarAte([&] { return reenvio.fim; }));
+        EXPECT_EQ(reenvio.valor, std::make_optional(std::optional<QString>(u"Texto antigo\ne mais"_s)));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 } // namespace

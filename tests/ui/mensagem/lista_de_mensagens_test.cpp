@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,25 @@ TEST_F(ListaPreguicosa, OpensALongConversationAtItsEndBuildingOnlyTheRowsNearThe
     EXPECT_TRUE(lista->linha(u"m0"_s));
     EXPECT_LE(lista->construidas().size(), MemoriaDaConversa::limite + 16);
     EXPECT_FALSE(lista->linha(u"m1999"_s));
+}
+
+TEST_F(ListaPreguicosa, HomeAndEndGoToTheStartAndTheEndOfTheConversation) {
+    definir(200);
+    lista->show();
+    lista->rolarParaOFim();
+    fimDoQuadro();
+    ASSERT_GT(barra()->maximum(), 0);
+    for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier),
+                                             Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        QTest::keyClick(lista.get(), Qt::Key_Home, mods);
+        fimDoQuadro();
+        EXPECT_EQ(barra()->value(), 0);
+        EXPECT_TRUE(lista->linha(u"m0"_s));
+        QTest::keyClick(lista.get(), Qt::Key_End, mods);
+        fimDoQuadro();
+        EXPECT_EQ(barra()->value(), barra()->maximum());
+        EXPECT_TRUE(lista->linha(u"m199"_s));
+    }
 }
 
 TEST_F(ListaPreguicosa, MeasuredRowsAboveTheViewKeepTheFirstVisibleRowInPlace) {

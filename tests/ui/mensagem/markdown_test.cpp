@@ -82,6 +82,33 @@ TEST_F(MarkdownTeste, GfmBlocksAreDrawn) {
     EXPECT_EQ(v->textos().last()->textoSimples(), u"fim"_s);
 }
 
+TEST_F(MarkdownTeste, AFenceLanguageCountsOnlyOnceItsLineIsComplete) {
+    // The stages of a streamed answer: the language's name is known once its line ends.
+    const struct {
+        const char16_t* texto;
+        const char16_t* linguagem;
+        const char16_t* codigo;
+    } casos[] = {
+        {u"Veja:\n\n```pyt", u"", u""},
+        {u"Veja:\n\n```python", u"", u""},
+        {u"Veja:\n\n```python\n", u"python", u""},
+        {u"Veja:\n\n```python\nprint(1)", u"python", u"print(1)"},
+        {u"```python\n```\n\nfim", u"python", u""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QString::fromUtf16(c.texto).toStdString());
+        QList<std::pair<QString, QString>> codigos;
+        GanchosDoMarkdown g;
+        g.blocoDeCodigo = [&](const QString& l, const QString& codigo) -> QWidget* {
+            codigos.append({l, codigo});
+            return new QLabel(codigo);
+        };
+        auto v = desenhar(QString::fromUtf16(c.texto), g);
+        ASSERT_EQ(codigos.size(), 1);
+        EXPECT_EQ(codigos.first(), std::make_pair(QString::fromUtf16(c.linguagem), QString::fromUtf16(c.codigo)));
+    }
+}
+
 TEST_F(MarkdownTeste, ModelMarkupIsShownNotInterpreted) {
     auto v = desenhar(u"antes <img src=\"http://x/y.png\"> <b>negrito</b>\n\n<div>bloco</div>"_s);
     QString tudo;

@@ -93,9 +93,11 @@ protected:
         Db::reiniciarParaTeste();
     }
 
-    void gravarConversa(const QString& id, const QString& dono, bool sinc = true) {
+    void gravarConversa(const QString& id, const QString& dono, bool sinc = true,
+                        const QString& remoto = QString()) {
         Conversation c(id, u"Plano da viagem"_qs, u"p1"_qs, u"m"_qs, 1'000, 2'000, dono);
         c.sincroniza = sinc;
+        if (!remoto.isEmpty()) c.remoteId = remoto;
         apoio::aguardar(Db::instance().upsertConversation(c));
         Message pergunta(u"m1"_qs, id, u"user"_qs, {ContentPart::text(u"Quais cidades visitar?"_qs)}, 1'000,
                          1'000);
@@ -229,17 +231,24 @@ TEST_F(MenuDaConversaTest, ExportWritesMarkdownAndCancellingWritesNothing) {
 TEST_F(MenuDaConversaTest, DeleteAsksAccordingToSyncAndReportsRefusals) {
     gravarConversa(u"sinc"_qs, QString(), true);
     gravarConversa(u"local"_qs, QString(), false);
+    gravarConversa(u"vinculada"_qs, QString(), true, u"srv-9"_qs);
+    // Without an account, a conversation following the account but never linked has no copy
+    // anywhere else: it is deleted here; a linked one still needs the account to confirm.
     const struct {
         const char* id;
+        bool conectada;
         const char16_t* botao;
         const char* chamada;
     } casos[] = {
-        {"sinc", u"Apagar em todos os aparelhos", "apagar:sinc:servidor"},
-        {"local", u"Apagar", "apagar:local:local"},
+        {"sinc", true, u"Apagar em todos os aparelhos", "apagar:sinc:servidor"},
+        {"local", true, u"Apagar", "apagar:local:local"},
+        {"sinc", false, u"Apagar", "apagar:sinc:local"},
+        {"vinculada", false, u"Apagar em todos os aparelhos", "apagar:vinculada:servidor"},
     };
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(std::string(c.id) + (c.conectada ? " conectada" : " sem conta"));
         feito.clear();
+        conectada = c.conectada;
         Execucao e;
         abrirMenu(QString::fromLatin1(c.id), e);
         escolher(u"Apagar conversa"_qs);
