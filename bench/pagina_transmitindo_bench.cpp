@@ -371,7 +371,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
                     qEnvironmentVariableIsSet("DBG") ? 30'000 : 60'000 + 10 * deltas * intervaloMs)) {
                 falhou = true;
                 std::fprintf(stderr, "still waiting: answer %s, busy %d, shown whole %d\n",
-                             qPrintable(respostaId), int(app._algoAndando()),
+                             qPrintable(respostaId), int(app.motor().algoAndando()),
                              int(!respostaId.isEmpty() && mostraTudo(pagina, respostaId, esperado)));
                 if (auto* linha = pagina->findChild<MessageView*>(u"linha-"_qs + respostaId))
                     for (RespostaTransmitida* r : linha->findChildren<RespostaTransmitida*>())
@@ -381,7 +381,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
                                      int(r->revelando()), qlonglong(r->visiveis()),
                                      qlonglong(r->textoEstavel().size()), qlonglong(esperado));
             }
-            if (falhou || (finalNs && !app._algoAndando())) laco.quit();
+            if (falhou || (finalNs && !app.motor().algoAndando())) laco.quit();
         });
         vigia.start();
         laco.exec();
@@ -485,7 +485,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    AppState::instance().encerrando = true;
+    AppState::instance().definirEncerrandoParaTeste();
     amb.navegador.reset();
     girar(200);
     QMetaObject::invokeMethod(
