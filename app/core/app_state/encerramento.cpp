@@ -12,6 +12,7 @@
 #include "core/base/relogio.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/diagnostico/log_local.h"
+#include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
@@ -103,6 +104,10 @@ QCoro::Task<> AppState::encerrar() {
     passos.emplace_back(QStringLiteral("terminais"), []() -> QCoro::Task<> {
         Terminais::instance().fecharTodos();
         co_return;
+    });
+    passos.emplace_back(QStringLiteral("projetos"), []() -> QCoro::Task<> {
+        Projetos::instance().fechar();
+        co_await Projetos::instance().gravacoesFeitas();
     });
     passos.emplace_back(QStringLiteral("banco"), [] { return Db::instance().fechar(); });
     passos.emplace_back(QStringLiteral("log_fim"),

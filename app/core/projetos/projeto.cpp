@@ -886,8 +886,11 @@ QCoro::Task<> Projetos::_conferir() {
                 novo.verificadaEm = agora;
                 if (vistas[i] == Pasta::falta)
                     novo.ausenteDesde = antes && antes->ausenteDesde ? *antes->ausenteDesde : agora;
-                else if (p.dono.trimmed().isEmpty())
+                else if (p.dono.trimmed().isEmpty()) {
                     p.dono = aparelho;
+                    // The owner is part of a local folder's identity: the new one was checked now too.
+                    _conferidasEm.insert(conta + u'|' + p.identidadeNoCatalogo(), agora);
+                }
                 // A first state, or a folder that came back or went away, is news for other devices.
                 if (!antes || bool(antes->ausenteDesde) != bool(novo.ausenteDesde)) espelhar = true;
                 p.pastaEstado = novo;

@@ -7,9 +7,11 @@
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/diagnostico/log_local.h"
 #include "core/mcp/automacoes.h"
+#include "core/projetos/projeto.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 using namespace estado_teste;
 
@@ -60,6 +62,23 @@ TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
     // A second call returns at once and writes nothing.
     aguardar(estado().encerrar());
     EXPECT_EQ(eventosDoEncerramento(), (QStringList{"encerramento_inicio", "encerramento_concluido"}));
+}
+
+// The shutdown closes the current project and the saved list keeps the recent ones.
+TEST_F(Encerramento, ClosesTheCurrentProjectAndKeepsTheList) {
+    abrirStore();
+    QTemporaryDir pasta;
+    Projeto app;
+    app.nome = QStringLiteral("app");
+    app.caminho = pasta.path();
+    Projetos::instance().abrir(app);
+    aguardar(estado().encerrar());
+    EXPECT_FALSE(Projetos::instance().atual().has_value());
+    const Json guardado = json::ler(Store::instance().projetos().value_or(QString()));
+    EXPECT_TRUE(guardado.value("atual", Json()).is_null());
+    ASSERT_TRUE(guardado.value("recentes", Json()).is_array());
+    ASSERT_EQ(guardado["recentes"].size(), 1u);
+    EXPECT_EQ(guardado["recentes"][0].value("nome", std::string()), "app");
 }
 
 TEST_F(Encerramento, ATurnStillGeneratingIsReportedAfterTenSecondsAndTheShutdownGoesOn) {
