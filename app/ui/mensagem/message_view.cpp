@@ -156,7 +156,8 @@ void MessageView::_copiar(const QString& texto) {
 }
 
 QString MessageView::_molduraAoVivo(const Message& m, bool streaming, const QString& texto) const {
-    if (!streaming || m.role != u"assistant" || texto.isEmpty() || !m.sources.isEmpty() || _contexto.salaCompartilhada)
+    if (!streaming || m.role != u"assistant" || texto.isEmpty() || !m.sources.isEmpty() ||
+        _contexto.salaCompartilhada)
         return QString();
     for (const ContentPart& p : m.parts)
         if (p.type() != u"text") return QString();

@@ -251,8 +251,8 @@ QWidget* RespostaTransmitida::_pedacoSobDemanda(const QStringList& textos, int i
             for (auto it = v->editaveisContados().cbegin(); it != v->editaveisContados().cend(); ++it)
                 contador[it.key()] += it.value();
     const bool cauda = indice >= _vistasAssentadas.size();
-    VistaDoPedaco* v = _novoPedaco(textos.at(indice),
-                                   cauda ? u"cauda"_qs : u"assentado-"_qs + QString::number(indice), contador);
+    VistaDoPedaco* v = _novoPedaco(
+        textos.at(indice), cauda ? u"cauda"_qs : u"assentado-"_qs + QString::number(indice), contador);
     if (!cauda) _vistasAssentadas[indice] = v;
     return v;
 }

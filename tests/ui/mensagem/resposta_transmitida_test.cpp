@@ -211,8 +211,9 @@ TEST_F(RespostaTransmitidaTeste, SettledPiecesAreTheSameWidgetsAcrossTicks) {
 TEST_F(RespostaTransmitidaTeste, TheEndOfAnAnswerKeepsItsPiecesAndDrawsTheRestFrameByFrame) {
     QString texto;
     for (int i = 0; texto.size() < 60'000; ++i)
-        texto += u"## Seção %1\n\nUm parágrafo com **negrito** e `código`, frase após frase.\n\n"
-                 "- um item\n- outro item\n\n```cpp\nint soma(int a, int b) { return a + b; }\n```\n\n"_s.arg(i);
+        texto +=
+            u"## Seção %1\n\nUm parágrafo com **negrito** e `código`, frase após frase.\n\n"
+            "- um item\n- outro item\n\n```cpp\nint soma(int a, int b) { return a + b; }\n```\n\n"_s.arg(i);
     texto = texto.trimmed();
     RespostaTransmitida r(trecho(texto.left(70), true));
     for (qsizetype n = 70; n < texto.size(); n += 140) {
