@@ -276,7 +276,8 @@ void girar(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// The row's stretches all show their whole text, and none still streams.
+// The row's stretches all show their whole text, every piece of it drawn, and none still
+// streams.
 bool mostraTudo(ChatPage* pagina, const QString& respostaId, qsizetype tamanho) {
     auto* linha = pagina->findChild<MessageView*>(u"linha-"_qs + respostaId);
     if (!linha || linha->property("transmitindo").toBool()) return false;
@@ -284,6 +285,11 @@ bool mostraTudo(ChatPage* pagina, const QString& respostaId, qsizetype tamanho) 
     for (RespostaTransmitida* r : linha->findChildren<RespostaTransmitida*>()) {
         if (r->entradas().emTransmissao || r->revelando()) return false;
         if (r->visiveis() < r->textoEstavel().size()) return false;
+        // Every piece of the text built and shown (a long text shows a piece per frame).
+        const MarkdownEmQuadros* q = r->quadros();
+        if (q->quantos() < q->quadros().size()) return false;
+        for (const QPointer<QWidget>& v : q->quadros())
+            if (!v) return false;
         mostrado += r->textoEstavel().size();
     }
     return mostrado >= tamanho;
@@ -479,7 +485,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    AppState::instance().encerrando = true;
+    AppState::instance().definirEncerrandoParaTeste();
     amb.navegador.reset();
     girar(200);
     QMetaObject::invokeMethod(

@@ -155,8 +155,53 @@ void MessageView::_copiar(const QString& texto) {
     Q_EMIT copiado(texto);
 }
 
+QString MessageView::_molduraAoVivo(const Message& m, bool streaming, const QString& texto) const {
+    if (!streaming || m.role != u"assistant" || texto.isEmpty() || !m.sources.isEmpty() ||
+        _contexto.salaCompartilhada)
+        return QString();
+    for (const ContentPart& p : m.parts)
+        if (p.type() != u"text") return QString();
+    if (const std::optional<AutorDaMensagem> autor = m.autor(); autor && !autor->texto("sid").isEmpty())
+        return QString();
+    const tema::Tema& t = tema::atual();
+    const std::optional<ProviderProfile>& perfil = _contexto.perfilDoProvedor;
+    return QStringList{m.id,
+                       m.model,
+                       m.status,
+                       m.error.value_or(QString()),
+                       QString::number(acoes_mensagem_pessoal::estaFixada(m)),
+                       QString::number(m.acoes.isEmpty()),
+                       QString::number(_entradas.ferramentasIntercaladas.isEmpty()),
+                       QString::number(_entradas.continuaAnterior),
+                       QString::number(_entradas.fechaResposta),
+                       QString::number(_entradas.podeParar),
+                       QString::number(_entradas.mostrarCartoesDeFontes),
+                       _contexto.rotuloDoModelo,
+                       perfil ? perfil->id + u'|' + perfil->name + u'|' + QString::number(int(perfil->kind)) +
+                                    u'|' + perfil->baseUrl + u'|' + perfil->presetId.value_or(QString())
+                              : QString(),
+                       QString::number(_contexto.escuro),
+                       QString::number(t.escuro()),
+                       QString::number(t.escalaTexto()),
+                       Idioma::codigo()}
+        .join(u'\x1f');
+}
+
 void MessageView::_montar() {
     VigiaDeTravamento::marcar(u"cartao:montar"_qs);
+    if (_entradas.mensagem && !_molduraMontada.isEmpty() && _corpo && _estado) {
+        // A streaming answer's next build: only its text and live status change, so the header,
+        // the stop button and the rest stay as they are instead of being made again each time.
+        const Message& m = *_entradas.mensagem;
+        const bool streaming = message_view::respostaEstaVisualmenteEmStreaming(m, _entradas.transmitindo);
+        const QString texto = message_view::_textoPublicoGuardado(m.id, m.text());
+        if (_estadoDe == m.id && _molduraAoVivo(m, streaming, texto) == _molduraMontada) {
+            _estado->definir(_entradasDoEstado(m, texto));
+            _corpo->definir(_entradasDoCorpo(m));
+            return;
+        }
+    }
+    _molduraMontada.clear();
     _limpar();
     _vazia = true;
     _menuAtivo = false;
@@ -192,6 +237,7 @@ void MessageView::_montar() {
         _bolhaDoUsuario(m, texto);
     } else {
         _colunaDaResposta(m, streaming, texto);
+        if (_corpo && _estado && _estadoDe == m.id) _molduraMontada = _molduraAoVivo(m, streaming, texto);
     }
     // A live status the new build does not place goes (its clock with it).
     if (_estado && _estado->isHidden()) {
@@ -318,7 +364,7 @@ void MessageView::_raciocinio(const QString& texto) {
     _coluna->addWidget(painel);
 }
 
-void MessageView::_estadoAoVivo(const Message& m, const QString& texto) {
+EntradasDoEstado MessageView::_entradasDoEstado(const Message& m, const QString& texto) const {
     EntradasDoEstado e;
     e.semTextoAinda = texto.isEmpty();
     e.comRaciocinio = !m.reasoning.trimmed().isEmpty();
@@ -326,6 +372,11 @@ void MessageView::_estadoAoVivo(const Message& m, const QString& texto) {
     e.forja = texto.isEmpty() ? estado_da_resposta::forjaDoRaciocinio(m.reasoning) : ForjaNaResposta::nada;
     e.passo = estado_da_resposta::passoVivoDoRaciocinio(m.reasoning);
     e.daCasa = _contexto.daCasa;
+    return e;
+}
+
+void MessageView::_estadoAoVivo(const Message& m, const QString& texto) {
+    EntradasDoEstado e = _entradasDoEstado(m, texto);
     if (_estado && _estadoDe == m.id) {
         _estado->definir(std::move(e));
     } else {
@@ -592,7 +643,7 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
     _coluna->addWidget(caixa(acoes));
 }
 
-void MessageView::_corpoDaResposta(const Message& m) {
+EntradasDoCorpo MessageView::_entradasDoCorpo(const Message& m) const {
     const QString texto = m.text();
     EntradasDoCorpo e;
     e.mensagemId = m.id;
@@ -609,6 +660,11 @@ void MessageView::_corpoDaResposta(const Message& m) {
     e.souAdmin = _contexto.souAdmin;
     e.construirFerramentas = _entradas.construirFerramentas;
     e.aoSalvarBloco = _contexto.aoSalvarBloco;
+    return e;
+}
+
+void MessageView::_corpoDaResposta(const Message& m) {
+    const EntradasDoCorpo e = _entradasDoCorpo(m);
     if (!_corpo) {
         _corpo = new CorpoDaResposta(this);
         connect(_corpo, &CorpoDaResposta::linkAtivado, this, &MessageView::linkAtivado);

@@ -125,6 +125,10 @@ private:
     void _resumo(const Message& m);
     void _raciocinio(const QString& texto);
     void _estadoAoVivo(const Message& m, const QString& texto);
+    EntradasDoEstado _entradasDoEstado(const Message& m, const QString& texto) const;
+    // What the column of a streaming answer shows apart from its text and live status; empty
+    // when the column holds more than those can keep up to date in place (media, sources).
+    QString _molduraAoVivo(const Message& m, bool streaming, const QString& texto) const;
     void _bloqueioDeInternet(bool indisponivel);
     void _avisoDoCompartilhado(const QString& texto);
     void _bolhaCompartilhada(const Message& m, bool streaming, const QString& texto);
@@ -135,6 +139,7 @@ private:
     void _midias(const Message& m, bool minhas);
     void _fontes(const Message& m);
     void _corpoDaResposta(const Message& m);
+    EntradasDoCorpo _entradasDoCorpo(const Message& m) const;
     void _copiar(const QString& texto);
 
     QVBoxLayout* _coluna = nullptr;
@@ -144,6 +149,9 @@ private:
     // The live status keeps its clock across builds of the same answer.
     QPointer<EstadoDaResposta> _estado;
     QString _estadoDe;
+    // The frame of the streaming answer the last build drew (see _molduraAoVivo): a new build
+    // with the same frame only brings the text and the live status up to date.
+    QString _molduraMontada;
     // The folding panels keep their state while the view keeps its place.
     bool _raciocinioAberto = false;
     bool _resumoAberto = false;

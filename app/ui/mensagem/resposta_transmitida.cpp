@@ -55,7 +55,7 @@ int MarkdownEmQuadros::inicial(const QStringList& textos, int views) {
     return views;
 }
 
-void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>& quadros) {
+void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>& quadros, Fabrica fabrica) {
     const bool primeira = _quadros.isEmpty() && _textos.isEmpty();
     qsizetype difere = qMin(_textos.size(), textos.size());
     for (qsizetype i = 0; i < difere; ++i)
@@ -69,11 +69,16 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
 
     // Views that left the list go; the others keep their place in the column. Looked up in
     // a set: a long answer has thousands of pieces and this runs on every reveal step.
-    const QSet<QWidget*> ficam(quadros.cbegin(), quadros.cend());
+    QSet<QWidget*> ficam;
+    ficam.reserve(quadros.size());
+    for (QWidget* q : quadros)
+        if (q) ficam.insert(q);
     for (const QPointer<QWidget>& antigo : std::as_const(_quadros))
         if (antigo && !ficam.contains(antigo.data())) componentes::tirarDaTela(antigo);
     _textos = textos;
+    _fabrica = std::move(fabrica);
     _quadros.clear();
+    _quadros.reserve(quadros.size());
     for (QWidget* q : quadros)
         _quadros.append(q);
     _mostrar();
@@ -81,12 +86,17 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
 
 void MarkdownEmQuadros::_mostrar() {
     const int n = int(_quadros.size());
+    // Views about to show are built first, in order, so each finds the ones before it.
+    for (int i = 0; i < _quantos && _fabrica; ++i)
+        if (!_quadros.at(i)) _quadros[i] = _fabrica(i);
+    // Views not built yet take no place: the others sit one after another.
+    int posicaoFixa = 0;
     for (int i = 0; i < n; ++i) {
         QWidget* q = _quadros.at(i);
         if (!q) continue;
         const bool ultimo = i == n - 1;
         QVBoxLayout* destino = ultimo ? _coluna : _colunaFixa;
-        const int posicao = ultimo ? 1 : i;
+        const int posicao = ultimo ? 1 : posicaoFixa++;
         // Checked at its place (not searched for): views already in place cost nothing.
         QLayoutItem* ali = destino->itemAt(posicao);
         if (!ali || ali->widget() != q) {
@@ -232,6 +242,21 @@ VistaDoPedaco* RespostaTransmitida::_novoPedaco(const QString& texto, const QStr
     return v;
 }
 
+QWidget* RespostaTransmitida::_pedacoSobDemanda(const QStringList& textos, int indice) {
+    // Editable blocks count on across the pieces before this one, which all exist by now.
+    QHash<QString, int> contador;
+    const QList<QPointer<QWidget>>& quadros = _quadros->quadros();
+    for (int i = 0; i < indice && i < quadros.size(); ++i)
+        if (auto* v = qobject_cast<VistaDoPedaco*>(quadros.at(i).data()))
+            for (auto it = v->editaveisContados().cbegin(); it != v->editaveisContados().cend(); ++it)
+                contador[it.key()] += it.value();
+    const bool cauda = indice >= _vistasAssentadas.size();
+    VistaDoPedaco* v = _novoPedaco(
+        textos.at(indice), cauda ? u"cauda"_qs : u"assentado-"_qs + QString::number(indice), contador);
+    if (!cauda) _vistasAssentadas[indice] = v;
+    return v;
+}
+
 QList<VistaDoPedaco*> RespostaTransmitida::pedacos() const {
     QList<VistaDoPedaco*> r;
     for (const auto& q : _quadros->quadros())
@@ -281,34 +306,27 @@ void RespostaTransmitida::_montar() {
 
     QStringList textos;
     QList<QWidget*> vistas;
-    QHash<QString, int> contador;
     if (temConteudo) {
         const QStringList& pedacos = _assentado.pedacos();
-        if (_vistasAssentadas.size() > pedacos.size()) _vistasAssentadas.resize(pedacos.size());
+        _vistasAssentadas.resize(pedacos.size());
         for (int i = 0; i < pedacos.size(); ++i) {
-            VistaDoPedaco* v = i < _vistasAssentadas.size() ? _vistasAssentadas.at(i).data() : nullptr;
-            if (v && (v->texto().isSharedWith(pedacos.at(i)) || v->texto() == pedacos.at(i))) {
-                // A reused piece still counts its editable blocks, so later indexes hold.
-                for (auto it = v->editaveisContados().cbegin(); it != v->editaveisContados().cend(); ++it)
-                    contador[it.key()] += it.value();
-            } else {
-                v = _novoPedaco(pedacos.at(i), u"assentado-"_qs + QString::number(i), contador);
-                if (i < _vistasAssentadas.size())
-                    _vistasAssentadas[i] = v;
-                else
-                    _vistasAssentadas.append(v);
-            }
+            VistaDoPedaco* v = _vistasAssentadas.at(i).data();
+            // A piece whose text changed is built again once it is to be shown.
+            if (v && !v->texto().isSharedWith(pedacos.at(i)) && v->texto() != pedacos.at(i)) v = nullptr;
+            _vistasAssentadas[i] = v;
             textos.append(pedacos.at(i));
             vistas.append(v);
         }
         if (!_assentado.cauda().isEmpty()) {
             textos.append(_assentado.cauda());
-            vistas.append(_novoPedaco(_assentado.cauda(), u"cauda"_qs, contador));
+            vistas.append(nullptr);
         }
     } else {
         _vistasAssentadas.clear();
     }
-    _quadros->definir(textos, vistas);
+    // Views are built as the column shows them: the end of a long answer the reveal had not
+    // caught up with builds one piece per frame instead of all of them at once.
+    _quadros->definir(textos, vistas, [this, textos](int i) { return _pedacoSobDemanda(textos, i); });
     if (_bibliografia) {
         _bibliografia->deleteLater();
         _bibliografia = nullptr;

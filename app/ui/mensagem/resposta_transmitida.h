@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QVBoxLayout;
 namespace relogio {
@@ -43,10 +44,17 @@ qsizetype _limiteSeguro(const QString& texto, qsizetype n);
 class MarkdownEmQuadros : public QWidget {
     Q_OBJECT
 public:
+    // Builds the view of text `indice` when it is about to be shown; every view before it
+    // exists by then.
+    using Fabrica = std::function<QWidget*(int indice)>;
+
     explicit MarkdownEmQuadros(QWidget* pai = nullptr);
-    // Takes the views (which it owns from now on; views it no longer gets are deleted).
-    void definir(const QStringList& textos, const QList<QWidget*>& quadros);
+    // Takes the views (which it owns from now on; views it no longer gets are deleted). With
+    // a factory, a view may be null: it is built only once it is to be shown, so a long text
+    // costs one view per frame, not all of them in the event that gave it.
+    void definir(const QStringList& textos, const QList<QWidget*>& quadros, Fabrica fabrica = {});
     int quantos() const { return _quantos; }
+    // One entry per text; null for a view not built yet.
     const QList<QPointer<QWidget>>& quadros() const { return _quadros; }
 
 private:
@@ -61,6 +69,7 @@ private:
     QVBoxLayout* _colunaFixa = nullptr;
     QStringList _textos;
     QList<QPointer<QWidget>> _quadros;
+    Fabrica _fabrica;
     int _quantos = 0;
     bool _agendado = false;
 };
@@ -103,6 +112,9 @@ private:
     QString _aparencia() const;
     // A new piece counting its editable blocks on from `contador`, which it then advances.
     VistaDoPedaco* _novoPedaco(const QString& texto, const QString& chave, QHash<QString, int>& contador);
+    // The view of piece `indice` of `textos` (the settled pieces, then the tail), built when
+    // the column is about to show it.
+    QWidget* _pedacoSobDemanda(const QStringList& textos, int indice);
 
     EntradasDoTrecho _entradas;
     QString _textoEstavel;

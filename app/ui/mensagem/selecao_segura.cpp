@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
 #include <algorithm>
 #include <limits>
 
@@ -74,8 +75,15 @@ int DelegadoDeSelecaoSeguro::_comparar(QWidget* a, QWidget* b) {
 
 void DelegadoDeSelecaoSeguro::registrar(const QList<QWidget*>& novas) {
     bool mudou = false;
+    // Looked up in a set: a long answer has thousands of pieces and this runs on every
+    // layout request of the area.
+    QSet<QWidget*> conhecidas;
+    conhecidas.reserve(_pecas.size() + novas.size());
+    for (const QPointer<QWidget>& p : std::as_const(_pecas))
+        if (p) conhecidas.insert(p.data());
     for (QWidget* p : novas) {
-        if (!p || _pecas.contains(p)) continue;
+        if (!p || conhecidas.contains(p)) continue;
+        conhecidas.insert(p);
         qsizetype onde = _pecas.size();
         for (qsizetype k = 0; k < _pecas.size(); ++k)
             if (_pecas.at(k) && _comparar(p, _pecas.at(k)) < 0) {
@@ -90,7 +98,8 @@ void DelegadoDeSelecaoSeguro::registrar(const QList<QWidget*>& novas) {
 
 void DelegadoDeSelecaoSeguro::retirar(const QList<QWidget*>& saidas) {
     const qsizetype antes = _pecas.size();
-    _pecas.removeIf([&saidas](const QPointer<QWidget>& p) { return !p || saidas.contains(p.data()); });
+    const QSet<QWidget*> fora(saidas.cbegin(), saidas.cend());
+    _pecas.removeIf([&fora](const QPointer<QWidget>& p) { return !p || fora.contains(p.data()); });
     if (_pecas.size() != antes) _listaMudou();
 }
 
@@ -250,16 +259,20 @@ SelecaoSegura::~SelecaoSegura() {
 
 void SelecaoSegura::atualizarPecas() {
     QList<QWidget*> presentes;
+    QSet<QWidget*> vistas;
     for (TextoRico* t : _area->findChildren<TextoRico*>()) {
         QWidget* peca = t;
         if (EscopoDeSelecaoSegura* e = escopoQueContem(t, _area)) peca = e->area();
-        if (!presentes.contains(peca)) presentes.append(peca);
+        if (!vistas.contains(peca)) {
+            vistas.insert(peca);
+            presentes.append(peca);
+        }
         t->removeEventFilter(this);
         t->installEventFilter(this);
     }
     QList<QWidget*> saidas;
     for (QWidget* p : _delegado->pecas())
-        if (!presentes.contains(p)) saidas.append(p);
+        if (!vistas.contains(p)) saidas.append(p);
     if (!saidas.isEmpty()) _delegado->retirar(saidas);
     _delegado->registrar(presentes);
 }

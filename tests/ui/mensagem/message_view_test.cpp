@@ -10,6 +10,7 @@
 #include "ui/chat/pontos_da_conversa.h"
 #include "ui/conta/marca_provedor.h"
 #include "ui/mensagem/estado_da_resposta.h"
+#include "ui/mensagem/midias_da_mensagem.h"
 #include "ui/mensagem/resposta_transmitida.h"
 
 #include <QApplication>
@@ -322,6 +323,72 @@ TEST_F(MessageViewTeste, StreamingAnswerHasHeaderSpinnerAndNoActionBar) {
     m.model.clear();
     mostrar(v, m, {});
     EXPECT_EQ(achar<QLabel>(v, "rotulo-do-modelo")->text(), u"Assistente"_s);
+}
+
+// While an answer streams, each new build shows the new text and keeps the rest of the
+// column (header, live status, stop button) as the same widgets; anything else that changes
+// the column is drawn, and the end of the answer draws the finished column.
+TEST_F(MessageViewTeste, AStreamingAnswersNextBuildKeepsItsFrameAndShowsTheNewText) {
+    MessageView v;
+    Message m = mensagem(u"assistant"_s, u"Primeiras palavras"_s, u"streaming"_s);
+    m.model = u"modelo-x"_s;
+    ContextoDaMensagem ctx;
+    ctx.rotuloDoModelo = u"Modelo X"_s;
+    EntradasDaMensagem e;
+    e.mensagem = m;
+    e.transmitindo = true;
+    e.podeParar = true;
+    v.definir(e, ctx);
+    QPointer<QWidget> cabecalho = achar(v, "cabecalho-da-resposta");
+    QPointer<QWidget> parar = achar(v, "botao-parar");
+    QPointer<EstadoDaResposta> estado = v.estado();
+    QPointer<CorpoDaResposta> corpo = v.corpo();
+    ASSERT_TRUE(cabecalho && parar && estado && corpo);
+    const auto textoMostrado = [&v] {
+        QString t;
+        for (RespostaTransmitida* r : v.findChildren<RespostaTransmitida*>())
+            t += r->textoEstavel();
+        return t;
+    };
+
+    QString texto = u"Primeiras palavras"_s;
+    for (int i = 0; i < 5; ++i) {
+        texto += u" e mais"_s;
+        m.parts = {ContentPart::text(texto)};
+        e.mensagem = m;
+        v.definir(e, ctx);
+        EXPECT_EQ(achar(v, "cabecalho-da-resposta"), cabecalho.data());
+        EXPECT_EQ(achar(v, "botao-parar"), parar.data());
+        EXPECT_EQ(v.estado(), estado.data());
+        EXPECT_EQ(v.corpo(), corpo.data());
+        EXPECT_EQ(textoMostrado(), texto);
+    }
+
+    // Another label for the model is drawn at once.
+    ctx.rotuloDoModelo = u"Modelo Y"_s;
+    v.definir(e, ctx);
+    EXPECT_EQ(achar<QLabel>(v, "rotulo-do-modelo")->text(), u"Modelo Y"_s);
+    // A stop the side panel no longer offers goes.
+    e.podeParar = false;
+    v.definir(e, ctx);
+    EXPECT_FALSE(achar(v, "botao-parar"));
+    // An image that arrives mid-stream shows.
+    m.parts = {ContentPart::text(texto), ContentPart::image(u"image/png"_s, u"/tmp/imagem.png"_s)};
+    e.mensagem = m;
+    v.definir(e, ctx);
+    EXPECT_TRUE(v.findChild<ImagensDaMensagem*>());
+
+    // The end: spinner, status and stop go, the action bar comes, the text stays whole.
+    m.parts = {ContentPart::text(texto + u"."_s)};
+    m.status = u"completed"_s;
+    e.mensagem = m;
+    e.podeParar = true;
+    v.definir(e, ctx);
+    EXPECT_FALSE(achar(v, "indicador-de-progresso"));
+    EXPECT_FALSE(achar(v, "estado-ao-vivo"));
+    EXPECT_FALSE(achar(v, "botao-parar"));
+    EXPECT_TRUE(achar(v, "barra-de-acoes"));
+    EXPECT_EQ(textoMostrado(), texto + u"."_s);
 }
 
 TEST_F(MessageViewTeste, InternetBlockSendsItsAction) {

@@ -205,6 +205,57 @@ TEST_F(RespostaTransmitidaTeste, SettledPiecesAreTheSameWidgetsAcrossTicks) {
     }
 }
 
+// A long answer streamed faster than the reveal shows it, then finished: the pieces already
+// drawn are the same widgets afterwards, the rest appears a piece per frame (not all in the
+// event that ended the answer), and in the end the whole text is drawn, in order, once.
+TEST_F(RespostaTransmitidaTeste, TheEndOfAnAnswerKeepsItsPiecesAndDrawsTheRestFrameByFrame) {
+    QString texto;
+    for (int i = 0; texto.size() < 60'000; ++i)
+        texto +=
+            u"## Seção %1\n\nUm parágrafo com **negrito** e `código`, frase após frase.\n\n"
+            "- um item\n- outro item\n\n```cpp\nint soma(int a, int b) { return a + b; }\n```\n\n"_s.arg(i);
+    texto = texto.trimmed();
+    RespostaTransmitida r(trecho(texto.left(70), true));
+    for (qsizetype n = 70; n < texto.size(); n += 140) {
+        r.definir(trecho(texto.left(n), true));
+        avancar(30);
+    }
+    // The reveal lags far behind: most of the text is not shown yet.
+    ASSERT_LT(r.visiveis(), texto.size() / 2);
+    QList<QPointer<VistaDoPedaco>> antes;
+    for (VistaDoPedaco* v : r.pedacos())
+        if (v->chave().startsWith(u"assentado-"_s)) antes.append(v);
+    ASSERT_FALSE(antes.isEmpty()) << "nothing settled while streaming";
+
+    r.definir(trecho(texto, false));
+    EXPECT_EQ(r.visiveis(), texto.size());
+    EXPECT_FALSE(r.revelando());
+    const QList<VistaDoPedaco*> logo = r.pedacos();
+    for (int i = 0; i < antes.size(); ++i) {
+        ASSERT_TRUE(antes.at(i)) << "settled piece " << i << " was deleted";
+        ASSERT_LT(i, logo.size());
+        EXPECT_EQ(logo.at(i), antes.at(i).data()) << "settled piece " << i << " was built again";
+    }
+    const int pedacos = int(r.assentado().pedacos().size()) + (r.assentado().cauda().isEmpty() ? 0 : 1);
+    ASSERT_GT(pedacos, antes.size() + 2);
+    // The event that ended the answer drew at most one piece more than were shown.
+    EXPECT_LE(logo.size(), antes.size() + 2);
+
+    for (int i = 0; i < pedacos + 2; ++i)
+        QApplication::processEvents();
+    const QList<VistaDoPedaco*> fim = r.pedacos();
+    ASSERT_EQ(fim.size(), pedacos);
+    EXPECT_EQ(r.quadros()->quantos(), pedacos);
+    QString desenhado;
+    for (VistaDoPedaco* v : fim) {
+        EXPECT_TRUE(v->isVisibleTo(&r));
+        desenhado += v->texto();
+    }
+    EXPECT_EQ(desenhado, texto);
+    for (int i = 0; i < antes.size(); ++i)
+        EXPECT_EQ(fim.at(i), antes.at(i).data());
+}
+
 TEST_F(RespostaTransmitidaTeste, LongPiecesAppearOnePerFrame) {
     MarkdownEmQuadros q;
     const auto vistas = [](int n) {
