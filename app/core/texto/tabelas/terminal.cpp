@@ -1,0 +1,20 @@
+// Texts of the terminals: their notices on the screen and the cut notices of their output.
+
+#include "core/texto/idioma_tabelas.h"
+
+namespace {
+
+using idioma_tabelas::Entrada;
+
+constexpr Entrada tabela[] = {
+    {u"caracteres omitidos nesta linha", u"characters omitted from this line", u"caracteres omitidos en esta línea",
+     u"文字がこの行から省略されました"},
+    {u"caracteres da saída passaram rápido demais para a tela; o fim continua abaixo",
+     u"output characters went by too fast for the screen; the end continues below",
+     u"caracteres de la salida pasaron demasiado rápido para la pantalla; el final sigue abajo",
+     u"文字の出力が速すぎて画面に表示できませんでした。続きは下にあります"},
+};
+
+const idioma_tabelas::Registro registro(tabela);
+
+} // namespace
