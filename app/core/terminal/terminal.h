@@ -10,6 +10,7 @@
 
 #include "core/permissoes/zona.h"
 #include "core/terminal/falha_ssh.h"
+#include "core/terminal/saida_de_comando.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -18,6 +19,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,17 +28,18 @@
 class ClienteSsh;
 class QProcess;
 
-// What one command run through a terminal gave back.
+// What one command run through a terminal gave back. At most one flag is set, and none
+// when a code was read.
 struct SaidaDoComando {
     QString texto;
     // None when no exit code was seen.
     std::optional<int> codigo;
-    // The runner gave up and interrupted the command.
-    bool estourou = false;
-    // The terminal closed during the command.
-    bool caiu = false;
+    // A time limit was reached and the runner interrupted the command (Ctrl-C).
+    bool estourouOTempo = false;
+    // The terminal stopped being open during the command.
+    bool terminalCaiu = false;
     // The command went silent on what looks like a prompt and is still running.
-    bool esperando = false;
+    bool esperandoResposta = false;
 
     // The text without the runner's exit-marker lines, right-trimmed.
     QString textoLimpo() const;
@@ -67,9 +70,6 @@ namespace terminal {
 // "passphrase", … mean a refused credential), else transient.
 TipoDaFalhaSsh tipoDaFalhaSsh(std::exception_ptr erro);
 
-// The text in single quotes for a POSIX shell; a quote inside is written '\''.
-QString aspasDeShell(const QString& texto);
-
 // A program (by its file name) whose input is code: a shell, a language interpreter, a
 // database console or a remote shell.
 bool ehInterpretador(const QString& programa);
@@ -78,8 +78,52 @@ bool iniciaInterpretador(const QString& comando);
 
 // How long a command may stay silent before the runner acts: 45 s for syntax checks,
 // 300 s otherwise; the whole run may last 2,700 s.
-qint64 limiteDeSilencioMs(const QString& comando);
+qint64 silencioMaximoParaComandoMs(const QString& comando);
 inline constexpr qint64 limiteTotalDoComandoMs = 2'700'000;
+
+// The command followed by its exit marker: a line "[lumora id=<id> rc=<status>]" the shell
+// prints after it. A command that would take the marker for its own continuation (ending in
+// "\\", "|" or "&&") comes back unchanged. An id outside [A-Za-z0-9_-]{1,80} fails with
+// "Identificador de comando inválido.".
+QString comandoComMarca(const QString& comando, const std::optional<QString>& id, bool powershell = false);
+// The status of the first marker (with that id, or with none) that starts a line.
+std::optional<int> codigoDaExecucao(const QString& texto, const std::optional<QString>& id);
+// The text ends at what looks like a prompt for input (a question, a colon, [Y/n], >…).
+bool pareceEsperandoResposta(const QString& texto);
+// The text says a command does not exist (POSIX shells, cmd, PowerShell).
+bool pareceComandoInexistente(const QString& texto);
+} // namespace terminal
+
+// The output of one command run within a character budget: its first and last `teto`/2
+// characters, and a recent window where the exit marker is looked for. Lengths are UTF-16
+// units; no cut separates a surrogate pair.
+class CapturaDeComando {
+public:
+    explicit CapturaDeComando(qint64 teto = 400'000) : teto(teto) {}
+    void write(const QString& pedaco);
+    // The last 4000 characters of the recent window.
+    QString cauda() const;
+    // The head, a note of the cut middle when one was cut, and the tail.
+    QString toString() const;
+    qint64 total() const { return _total; }
+    bool cortado() const { return _cortado; }
+    // Called once when a chunk holding "rc=" arrives (a marker may have come).
+    std::function<void()> aoVerMarca;
+
+    const qint64 teto;
+
+private:
+    QString _cabeca;
+    std::deque<QString> _cauda;
+    qint64 _tamanhoDaCauda = 0;
+    qint64 _deslocamento = 0;
+    std::deque<QString> _janela;
+    qint64 _tamanhoDaJanela = 0;
+    qint64 _total = 0;
+    bool _cortado = false;
+};
+
+namespace terminal {
 
 // What one command run over an SSH client gave back.
 struct SaidaRemota {

@@ -13,6 +13,14 @@ constexpr Entrada tabela[] = {
      u"output characters went by too fast for the screen; the end continues below",
      u"caracteres de la salida pasaron demasiado rápido para la pantalla; el final sigue abajo",
      u"文字の出力が速すぎて画面に表示できませんでした。続きは下にあります"},
+    {u"Identificador de comando inválido.", u"Invalid command identifier.", u"Identificador de comando no válido.",
+     u"コマンドの識別子が無効です。"},
+    {u"[sessão encerrada]", u"[session ended]", u"[sesión terminada]", u"[セッション終了]"},
+    {u"Bloqueado: ", u"Blocked: ", u"Bloqueado: ", u"ブロック中: "},
+    {u" está desligado nos Ajustes.", u" is turned off in Settings.", u" está desactivado en Ajustes.",
+     u" は設定でオフになっています。"},
+    {u"O terminal não está aberto.", u"The terminal is not open.", u"El terminal no está abierto.",
+     u"ターミナルが開いていません。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);
