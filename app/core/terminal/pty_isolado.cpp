@@ -1,6 +1,7 @@
 #include "core/terminal/pty_isolado.h"
 
 #include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFile>
@@ -253,8 +254,9 @@ QCoro::Task<std::shared_ptr<PtyIsolado>> PtyIsolado::iniciar(QString shell, QHas
     t->fio = std::thread([t, programa, env, colunas, linhas, onde]() mutable {
         t->trabalhar(programa, env, colunas, linhas, onde);
     });
-    while (!inicio->pronto && !inicio->falha)
-        co_await qCoro(p, &PtyIsolado::_inicio);
+    const auto sinal = std::make_shared<SinalDeFim>();
+    QObject::connect(p, &PtyIsolado::_inicio, sinal.get(), &SinalDeFim::completar);
+    if (!inicio->pronto && !inicio->falha) co_await sinal->aguardar();
     if (inicio->falha) {
         pty->_codigo = -1;
         throw std::runtime_error(inicio->falha->toStdString());

@@ -27,6 +27,10 @@
 
 class ClienteSsh;
 class QProcess;
+class EmuladorDeTerminal;
+class EntregaAoTerminal;
+class PtyIsolado;
+enum class Capacidade;
 
 // What one command run through a terminal gave back. At most one flag is set, and none
 // when a code was read.
@@ -142,6 +146,11 @@ QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente,
 
 class Terminal {
 public:
+    Terminal();
+    Terminal(const Terminal&) = default;
+    Terminal& operator=(const Terminal&) = default;
+    ~Terminal();
+
     // The terminal of the open conversation (made on first use), found through the hook the
     // central state installs at boot; none while no conversation is open or before the boot.
     static std::shared_ptr<Terminal> instance();
@@ -150,8 +159,39 @@ public:
     QString host; // empty: this computer
     QString usuario;
     int porta = 22;
-    // The interactive shell is running.
+    // The interactive shell is running (a shell is open).
     bool shellRodando = false;
+    bool aberto() const { return shellRodando; }
+    // Ended by dispose: the end of its shell is ignored.
+    bool descartado = false;
+    // The last command line sent by rodar.
+    std::optional<QString> ultimoComando;
+
+    // The screen model (80 x 24, 8000 lines of scroll-back) and the paced delivery into it.
+    EmuladorDeTerminal& emulador() const;
+    EntregaAoTerminal& entrega() const;
+    // The local shell's pseudo-terminal; none while closed or on SSH.
+    std::shared_ptr<PtyIsolado> pty() const;
+    // "bash" on this computer (whatever shell runs), else user@host.
+    QString titulo() const;
+    // The permission door of this terminal's destination.
+    Capacidade capacidade() const;
+    // Opens the shell (on this computer: $SHELL, else /bin/bash, with TERM xterm-256color,
+    // in `pasta` or the working folder of the current project); true when one is open
+    // afterwards. Concurrent calls share one opening. A terminal set to "negar" opens
+    // nothing, says so on the screen and in the permission history.
+    QCoro::Task<bool> abrir(Zona zona, std::optional<QString> pasta);
+    QCoro::Task<bool> abrir() { return abrir(Zona{}, std::nullopt); }
+    // Closes the shell (it ends with "[sessão encerrada]"); an SSH client stays connected.
+    QCoro::Task<> fechar();
+    // Clears the screen and what waits to reach it.
+    void limpar();
+    // Ends the terminal's life; callers close it first.
+    void dispose();
+    void limparFalha();
+    // A notice framed by CR LF in an SGR colour (31 red, 33 yellow, 36 cyan, 90 grey), after
+    // everything the shell printed before it.
+    void escreverNaTela(const QString& texto, int sgr);
     // A connection to the server is being made.
     bool conectando = false;
     // Kept up by the automatic-connection service, which reconnects it.
@@ -183,15 +223,21 @@ public:
     // interpreter, the text is a command: it passes the terminal door's command check
     // (`Permissoes::exigirComando`, with `escopo`) first.
     QCoro::Task<QString> responder(Zona zona, QString texto, bool enter, QString escopo);
-    // The command left waiting reads its input with a shell or an interpreter (a process
-    // of its group runs one), so what is typed there runs as code.
+    // What reads the local shell's input runs it as code: the shell's own prompt, or an
+    // interpreter in the terminal's foreground.
     bool esperaInterpretador() const;
 
+    struct Estado;
+
 private:
+    QCoro::Task<bool> _abrir(Zona zona, std::optional<QString> pasta);
+    QCoro::Task<std::optional<SaidaDoComando>> _rodarLocal(Zona zona, QString linha, QString comando,
+                                                           std::optional<QString> pasta);
+    QCoro::Task<QString> _responderLocal(Zona zona, QString texto, bool enter, QString escopo);
+    void _morreu(const std::shared_ptr<PtyIsolado>& qual);
+
+    std::shared_ptr<Estado> _e;
     std::shared_ptr<ClienteSsh> _cliente;
-    // The command left waiting for input, when one is, and its command line.
-    std::shared_ptr<QProcess> _esperando;
-    QString _comandoEsperando;
 };
 
 // Notifies (`mudou`) when a terminal is made or removed and when one starts or ends a
@@ -207,13 +253,16 @@ public:
     std::optional<Terminal> registrado(const QString& id) const;
     void registrar(const QString& id, Terminal terminal);
     // The terminal with that id, made when missing.
+    // An empty id (or none) is "_avulsa", the terminal used without a conversation.
     std::shared_ptr<Terminal> de(const QString& id);
+    std::shared_ptr<Terminal> de() { return de(QString()); }
     // The terminal registered under that id, or none; creates nothing.
     std::shared_ptr<Terminal> porId(const QString& id) const { return _terminais.value(id); }
     // The terminal whose SSH connection to that host, user and port is live.
     std::shared_ptr<Terminal> conectadoEm(const QString& host, const QString& usuario, int porta) const;
     // A terminal aimed at that host, user and port, connected or not.
     std::shared_ptr<Terminal> terminalEm(const QString& host, const QString& usuario, int porta) const;
+    // None for a terminal not registered, and for "_avulsa".
     std::optional<QString> idDe(const std::shared_ptr<Terminal>& terminal) const;
     QStringList ids() const { return _terminais.keys(); }
     // Closes and disconnects every terminal and empties the registry.

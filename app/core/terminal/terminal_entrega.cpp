@@ -2,7 +2,7 @@
 
 #include "core/texto/idioma.h"
 
-#include <QTimer>
+#include "core/base/relogio.h"
 
 using namespace Qt::StringLiterals;
 
@@ -205,7 +205,7 @@ EntregaAoTerminal::EntregaAoTerminal(std::function<void(const QString&)> escreve
     : _escrever(std::move(escrever)), _agendarFn(std::move(agendar)),
       _vivo(std::make_shared<EntregaAoTerminal*>(this)) {
     if (!_agendarFn)
-        _agendarFn = [](int ms, std::function<void()> f) { QTimer::singleShot(ms, Qt::PreciseTimer, std::move(f)); };
+        _agendarFn = [](int ms, std::function<void()> f) { relogio::depois(ms, nullptr, std::move(f)); };
 }
 
 EntregaAoTerminal::~EntregaAoTerminal() = default;
