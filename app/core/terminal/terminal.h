@@ -223,9 +223,23 @@ public:
     // interpreter, the text is a command: it passes the terminal door's command check
     // (`Permissoes::exigirComando`, with `escopo`) first.
     QCoro::Task<QString> responder(Zona zona, QString texto, bool enter, QString escopo);
-    // What reads the local shell's input runs it as code: the shell's own prompt, or an
-    // interpreter in the terminal's foreground.
+    // The command left waiting reads its input with a shell or an interpreter (a process
+    // of its group runs one), so what is typed there runs as code.
     bool esperaInterpretador() const;
+
+    // The same run typed into this terminal's own interactive shell (opened on demand, in
+    // `pasta`), as the person sees it: "cd -- '<pasta>' && <comando>" with an exit marker
+    // under an id nobody can guess; it ends at the marker, when the shell ends, or by the
+    // silence rule (Ctrl-C, or a wait for an answer at what looks like a prompt).
+    QCoro::Task<std::optional<SaidaDoComando>> rodarNoShell(Zona zona, QString comando, std::optional<QString> pasta,
+                                                            QString escopo);
+    // Types into that shell and answers what it printed next (after 0.9 s of quiet, at most
+    // 20 s and 40,000 characters). Text that lands at the shell's prompt or in an interpreter
+    // passes the terminal door's command check first.
+    QCoro::Task<QString> responderNoShell(Zona zona, QString texto, bool enter, QString escopo);
+    // What reads the local shell's input runs it as code (its prompt, an interpreter).
+    bool shellEsperaCodigo() const;
+
 
     struct Estado;
 
@@ -238,6 +252,9 @@ private:
 
     std::shared_ptr<Estado> _e;
     std::shared_ptr<ClienteSsh> _cliente;
+    // The command left waiting for input, when one is, and its command line.
+    std::shared_ptr<QProcess> _esperando;
+    QString _comandoEsperando;
 };
 
 // Notifies (`mudou`) when a terminal is made or removed and when one starts or ends a

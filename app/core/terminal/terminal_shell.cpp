@@ -304,7 +304,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarLocal(Zona zona, QStr
     co_return saida;
 }
 
-bool Terminal::esperaInterpretador() const {
+bool Terminal::shellEsperaCodigo() const {
     const auto p = _e->pty;
     if (!p) return false;
     auto campos = [](qint64 pid) -> QList<QByteArray> {
@@ -338,7 +338,7 @@ bool Terminal::esperaInterpretador() const {
 QCoro::Task<QString> Terminal::_responderLocal(Zona zona, QString texto, bool enter, QString escopo) {
     if (!shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
     // What is typed at the shell's prompt, or into an interpreter, runs as code.
-    if (esperaInterpretador()) {
+    if (shellEsperaCodigo()) {
         const Capacidade porta = capacidade();
         co_await Permissoes::instance().exigirComando(zona, porta, texto, escopo);
     }

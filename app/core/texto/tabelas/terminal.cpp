@@ -21,6 +21,8 @@ constexpr Entrada tabela[] = {
      u" は設定でオフになっています。"},
     {u"O terminal não está aberto.", u"The terminal is not open.", u"El terminal no está abierto.",
      u"ターミナルが開いていません。"},
+    {u"Sem conexão. Escolha um servidor primeiro.", u"Not connected. Choose a server first.",
+     u"Sin conexión. Elige un servidor primero.", u"接続していません。先にサーバーを選んでください。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);
