@@ -96,7 +96,7 @@ void BM_DrenagemComecaOsTurnos(benchmark::State& estado) {
         transporte->portao->completar();
         girarAte([&] {
             for (const QString& id : ids)
-                if (app._conversaOcupada(id)) return false;
+                if (app.motor().conversaOcupada(id)) return false;
             return true;
         });
         estado.ResumeTiming();

@@ -105,8 +105,8 @@ void BM_RespostaLonga(benchmark::State& estado) {
 
         const auto inicio = Relogio::now();
         const std::clock_t cpu = std::clock();
-        esperar(app._generate(c, pedido));
-        while (app._conversaOcupada(id))
+        esperar(app.motor().generate(c, pedido));
+        while (app.motor().conversaOcupada(id))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double cpuS = double(std::clock() - cpu) / CLOCKS_PER_SEC;
         const double segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();

@@ -8,6 +8,7 @@
 #include "data/store.h"
 #include "plataforma/pastas.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -126,8 +127,32 @@ Json PerfilAgente::snapshot() const {
 
 // ---- Project identity
 
+namespace {
+
+// Local paths absolute and clean; others with forward slashes, Windows ones lower-cased.
+QString caminhoCanonicoDoPerfil(const Projeto& p) {
+    const QString caminho = p.caminho.trimmed();
+    const bool windows = projeto::caminhoPareceWindows(caminho);
+    if (p.onde == u"local" && !caminho.isEmpty() && !windows)
+        return QDir::cleanPath(QDir::current().absoluteFilePath(caminho));
+    QString normal = caminho;
+    normal.replace(u'\\', u'/');
+    if (!normal.isEmpty()) normal = QDir::cleanPath(normal);
+    return windows ? normal.toLower() : normal;
+}
+
+} // namespace
+
+// Kept apart from the project's own identities: profiles stored with it must keep matching.
 QString perfis_agente::identidadeEstavelPerfilProjeto(const Projeto& p) {
-    return p.identidadeEstavel();
+    const QString partes = QStringList{p.onde,
+                                       p.dono.trimmed().toLower(),
+                                       p.host.trimmed().toLower(),
+                                       p.usuario.trimmed().toLower(),
+                                       QString::number(p.porta),
+                                       caminhoCanonicoDoPerfil(p)}
+                               .join(QChar(0x1F));
+    return QString::fromLatin1(QCryptographicHash::hash(partes.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 std::optional<QString> perfis_agente::_identidadeUnicaPorNome(const QString& nome) {

@@ -32,6 +32,7 @@
 #include "llm/registry.h"
 #include "main/bandeja_ligacao.h"
 #include "main/canal_do_banco.h"
+#include "main/ciclo_de_vida.h"
 #include "main/ganchos_de_erro.h"
 #include "main/geometria_janela.h"
 #include "main/pedidos_a_pessoa.h"
@@ -105,7 +106,7 @@ void ligarServicos(bool flutuante) {
     AppState& estado = AppState::instance();
     // An update is held back while a turn, a queue or a child window is still working.
     Updater::instance().trabalhoEmCurso = [] {
-        return AppState::instance()._algoAndando() || JanelasFlutuantes::instance().temTrabalhoAtivo();
+        return AppState::instance().motor().algoAndando() || JanelasFlutuantes::instance().temTrabalhoAtivo();
     };
     // The provider-runtime updater belongs to the main window (its notices: ligarAvisos).
     if (!flutuante) AtualizadorDeProvedores::instance().iniciar();
@@ -192,7 +193,20 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     if (Idioma::revisar()) AppState::instance().notificar();
     if (flutuante || !janela) return;
     assincrono::soltar(bandeja_ligacao::_ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
-    contador_nao_lidas::ligarContadorNaoLidas();
+    {
+        // The badge counts the conversations of the list as it changes.
+        ListaDeConversas& lista = AppState::instance().lista();
+        contador_nao_lidas::ligarContadorNaoLidas(
+            {[&lista] {
+                 QStringList ids;
+                 for (const Conversation& c : lista.conversas())
+                     ids << c.id;
+                 return ids;
+             },
+             [&lista](std::function<void()> aoMudar) {
+                 return QObject::connect(&lista, &ListaDeConversas::mudou, &lista, std::move(aoMudar));
+             }});
+    }
     // The update check starts only once the window is up, so it never delays it: a first
     // check now, then the watch.
     Updater::instance().vigiar();
@@ -310,6 +324,9 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
         pedidos_a_pessoa::ligarPermissoes(janela);
         pedidos_a_pessoa::ligarPerguntas(janela);
         ligarServicos(flutuante);
+        // The foreground flag and what a return to the foreground refreshes live as long as the window.
+        (new CicloDeVidaDoApp(flutuante, servicos::sessaoDaConta(), servicos::sincronia(), {}, janela.data()))
+            ->vigiarAplicacao();
         if (!flutuante) co_await geometria_janela::_restaurarJanela(janela);
         if (!janela) co_return nullptr;
     } catch (...) {

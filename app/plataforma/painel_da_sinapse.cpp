@@ -2,6 +2,7 @@
 
 #include "plataforma/canal_de_metodos.h"
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -143,17 +145,38 @@ void PainelDaSinapse::atualizarEntrada() {
         clearMask();
         return;
     }
-    setMask(regiao);
+    // The toolkit resets the input shape to the whole window when the window starts taking
+    // the pointer again, so the shape goes on after the flag.
     definirTransparenteAoPonteiro(false);
+    if (aplicarFormaDeEntradaX11(regiao)) {
+        // A window mask would clip the drawing too.
+        clearMask();
+        return;
+    }
+    setMask(regiao);
+}
+
+bool PainelDaSinapse::aplicarFormaDeEntradaX11(const QRegion& regiao) {
+    if (!qGuiApp || QGuiApplication::platformName() != u"xcb"_s) return false;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return false;
+    std::vector<xcb_rectangle_t> retangulos;
+    for (const QRect& r : regiao)
+        retangulos.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(winId()),
+                         0, 0, uint32_t(retangulos.size()), retangulos.data());
+    xcb_flush(c);
+    return true;
 }
 
 void PainelDaSinapse::resizeEvent(QResizeEvent* evento) {
     QWidget::resizeEvent(evento);
-    // X11: the toolkit writes the window's input shape at its size of the moment it starts
-    // taking the pointer again, and never after; a grown window would keep the old one.
+    // The region is written again at the new size: a shape or mask the toolkit set at the
+    // old size never grows with the window.
     if (!_regiaoEntrada.isEmpty() && windowHandle() && windowHandle()->handle()) {
         definirTransparenteAoPonteiro(true);
-        definirTransparenteAoPonteiro(false);
+        atualizarEntrada();
     }
 }
 

@@ -52,6 +52,8 @@ public:
     const QList<QRectF>& regiaoEntrada() const { return _regiaoEntrada; }
 
     // Makes the window take the pointer inside the region only (nowhere when it is empty).
+    // On X11 the region is the window's input shape, so what the mascot draws outside it
+    // still shows; elsewhere it is the window mask.
     void atualizarEntrada();
 
     // The channel's methods.
@@ -65,6 +67,8 @@ private:
     void mostrarSemFoco();
     void marcarComoPainelDeTodasAsAreas();
     void definirTransparenteAoPonteiro(bool transparente);
+    // X11 only: the input shape set to the region; false on other platforms.
+    bool aplicarFormaDeEntradaX11(const QRegion& regiao);
 
     QList<QRectF> _regiaoEntrada;
 };

@@ -98,7 +98,7 @@ TEST_F(BandejaLigacaoTest, WiresTheTrayAndClosingFollowsThePreference) {
     ASSERT_TRUE(apoio::girarAte([&] { return destruicoes == 1; }));
     EXPECT_EQ(alerta(), nullptr);
     EXPECT_TRUE(IaLocal::instance()._encerrado());
-    EXPECT_TRUE(AppState::instance().encerrando);
+    EXPECT_TRUE(AppState::instance().encerrando());
     EXPECT_FALSE(contador_nao_lidas::_ligado());
 }
 

@@ -286,7 +286,7 @@ TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
     Updater& updater = Updater::instance();
     ASSERT_TRUE(updater.trabalhoEmCurso);
     EXPECT_FALSE(updater.bloqueadaPorTrabalho());
-    const auto sessao = AppState::instance()._sessaoDe(u"c1"_qs);
+    const auto sessao = AppState::instance().motor().sessaoDe(u"c1"_qs);
     sessao->gerando = true;
     EXPECT_TRUE(updater.bloqueadaPorTrabalho()) << "a turn is running";
     sessao->gerando = false;
@@ -332,14 +332,15 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
         apoio::aguardar(Db::instance().upsertConversation(c));
         const Message pedido = estado_teste::EstadoTeste::usuario(c.id, u"olá"_qs, app_state::nowMs());
         apoio::aguardar(Db::instance().upsertMessage(pedido));
-        assincrono::soltar(estado._generate(c, pedido), u"[teste] "_qs);
+        assincrono::soltar(estado.motor().generate(c, pedido), u"[teste] "_qs);
     }
     ASSERT_TRUE(apoio::girarAte([&] {
         return marca(u"aberta"_qs) == StatusNaLista::rodando && marca(u"outra"_qs) == StatusNaLista::rodando;
     }));
     portao->completar();
-    ASSERT_TRUE(apoio::girarAte(
-        [&] { return !estado._conversaOcupada(u"aberta"_qs) && !estado._conversaOcupada(u"outra"_qs); }));
+    ASSERT_TRUE(apoio::girarAte([&] {
+        return !estado.motor().conversaOcupada(u"aberta"_qs) && !estado.motor().conversaOcupada(u"outra"_qs);
+    }));
     ASSERT_TRUE(apoio::girarAte([&] { return marca(u"outra"_qs) == StatusNaLista::concluido; }));
     EXPECT_EQ(marca(u"aberta"_qs), StatusNaLista::nenhum);
     // The icon's unread badge, switched on after the first frame, counts the unseen finished
@@ -351,13 +352,13 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     });
     ASSERT_TRUE(apoio::girarAte([] { return contador_nao_lidas::_ligado(); }));
     estado.lista().definirConversasParaTeste({aberta, outra});
-    estado.notificar();
+    Q_EMIT estado.lista().mudou();
     QCoreApplication::processEvents();
     EXPECT_EQ(contador_nao_lidas::contagemAtual(), 0) << "signed out";
     ZuAccount conta;
     conta.id = u"u1"_qs;
     estado.sessaoDaConta().definirContaParaTeste(conta);
-    estado.notificar();
+    Q_EMIT estado.sessaoDaConta().mudou();
     ASSERT_TRUE(apoio::girarAte([&] { return !contagens->isEmpty() && contagens->last() == 1; }));
     // Opening it clears the mark, and the badge with it.
     estado.conversaAberta().mudarAtual(outra);
@@ -386,7 +387,7 @@ TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
     apoio::aguardar(Db::instance().upsertConversation(c));
     const Message pedido = estado_teste::EstadoTeste::usuario(c.id, u"olá"_qs, app_state::nowMs());
     apoio::aguardar(Db::instance().upsertMessage(pedido));
-    assincrono::soltar(estado._generate(c, pedido), u"[teste] "_qs);
+    assincrono::soltar(estado.motor().generate(c, pedido), u"[teste] "_qs);
     const auto aviso = [] {
         for (const Notificacoes::Pedido& p : Notificacoes::instance()._pedidos())
             if (p.metodo == u"avisar" && p.id == Notificacoes::idDaConversa(u"fundo"_qs)) return std::optional(p);
@@ -395,7 +396,7 @@ TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
     ASSERT_TRUE(apoio::girarAte([&] { return aviso().has_value(); }));
     EXPECT_EQ(aviso()->texto, u"pronto");
     EXPECT_EQ(aviso()->remetente, u"glm-4.6") << "the AI's sender, not the product's";
-    ASSERT_TRUE(apoio::girarAte([&] { return !estado._conversaOcupada(c.id); }));
+    ASSERT_TRUE(apoio::girarAte([&] { return !estado.motor().conversaOcupada(c.id); }));
     apoio::aguardar(Ambiente::instance().sondar());
     registry::substituirParaTeste(nullptr);
     estado.emPrimeiroPlano = true;

@@ -671,7 +671,8 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
             return chat->historico()->quantidade() == 4 && !h.isEmpty() &&
                    h.last().texto.contains(kResposta2) &&
                    h.last().vista->entradas().mensagem->status == u"completed" &&
-                   !AppState::instance()._conversaOcupada(AppState::instance().conversaAberta().atual()->id);
+                   !AppState::instance().motor().conversaOcupada(
+                       AppState::instance().conversaAberta().atual()->id);
         },
         kLimite));
     EXPECT_EQ(provedor.prompts, (QStringList{kPrompt1, kPrompt2}));

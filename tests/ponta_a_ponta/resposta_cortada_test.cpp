@@ -332,6 +332,6 @@ TEST_F(RespostaCortada, AnAnswerKilledMidStreamIsClosedAtTheNextStartWithItsText
         },
         kEspera));
     ASSERT_TRUE(apoio::girarAte(
-        [&] { return !AppState::instance()._conversaOcupada(guardada->conversationId); }, kEspera));
+        [&] { return !AppState::instance().motor().conversaOcupada(guardada->conversationId); }, kEspera));
     fotografar(janela, u"21_resposta_cortada_regenerada"_qs);
 }

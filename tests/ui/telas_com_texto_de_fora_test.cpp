@@ -4,6 +4,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/texto_de_fora.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp.h"
@@ -172,7 +173,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              s.slugGravado = u"s1"_s;
              s.url = u"https://mcp.example.test/s1"_s;
              Mcp::instance().registrar(s);
-             auto* seletor = new SeletorMcp(j, std::nullopt, false, j);
+             auto* seletor = new SeletorMcp(j, std::nullopt, false, estado().ajustes(), estado().conversaAberta(), estado().sincronia(), j);
              girar();
              return seletor;
          }},
@@ -182,7 +183,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              p.name = v;
              p.models = {v};
              estado().provedores().definirProvedores({p});
-             auto* folha = new FolhaDoModelo({}, std::nullopt, std::nullopt, j);
+             auto* folha = new FolhaDoModelo({}, std::nullopt, std::nullopt, estado().provedores(), estado().ajustes(), estado().conversaAberta(), estado().sessaoDaConta(), j);
              girar();
              return folha;
          }},
@@ -205,7 +206,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              const Conversation c = conversa(u"c"_s);
              estado().lista().definirConversasParaTeste({c});
              enfileirar(c, v);
-             return new PainelDaFilaDaConversa(estado(), c.id, PainelDaFilaDaConversa::Forma::pagina, j);
+             return new PainelDaFilaDaConversa(c.id, PainelDaFilaDaConversa::Forma::pagina, estado().envio(), j);
          }},
         {"the AI's question",
          [](const QString& v, QWidget* j) -> QWidget* {
@@ -245,7 +246,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              p.name = v;
              p.model = v;
              p.models = {v};
-             return new CartaoDeProvedor(p, {}, j);
+             return new CartaoDeProvedor(p, {}, estado().provedores(), estado().ajustes(), j);
          }},
         {"provider picker row",
          [](const QString& v, QWidget* j) -> QWidget* {

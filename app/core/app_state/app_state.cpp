@@ -10,6 +10,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/erro_para_tela.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
@@ -33,32 +34,6 @@
 #include "data/db.h"
 
 namespace {
-
-// Whether `palavra` (lower case) occurs in `texto` as a word of its own, in any case. A word
-// ends where letters stop and also where a lower-case letter meets an upper-case one, so
-// "credenciais" does not count as "rede" nor "temporário" as "tempo", while
-// "SocketTimeoutException" and "readTimeout" hold "timeout"; a plural "s" still counts.
-bool temPalavra(const QString& texto, const QString& palavra) {
-    const auto letra = [&](qsizetype i) { return i >= 0 && i < texto.size() && texto.at(i).isLetter(); };
-    const auto minuscula = [&](qsizetype i) { return letra(i) && texto.at(i).isLower(); };
-    const auto maiuscula = [&](qsizetype i) { return letra(i) && texto.at(i).isUpper(); };
-    // A word begins at `i`: no letter before it, or a case change ("readTimeout",
-    // "HTTPTimeout").
-    const auto comeca = [&](qsizetype i) {
-        return !letra(i - 1) || (minuscula(i - 1) && maiuscula(i)) ||
-               (maiuscula(i - 1) && maiuscula(i) && minuscula(i + 1));
-    };
-    // A word that ended at `fim - 1` ends there: no letter after it, or a case change.
-    const auto termina = [&](qsizetype fim) { return !letra(fim) || (minuscula(fim - 1) && maiuscula(fim)); };
-    qsizetype de = 0;
-    while ((de = texto.indexOf(palavra, de, Qt::CaseInsensitive)) >= 0) {
-        const qsizetype fim = de + palavra.size();
-        const bool plural = letra(fim) && texto.at(fim).toLower() == u's' && termina(fim + 1);
-        if (comeca(de) && (termina(fim) || plural)) return true;
-        de = de + 1;
-    }
-    return false;
-}
 
 // A profile's id and address, as the doors below hand them out.
 std::optional<app_state::PerfilDeSync> perfilDeSync(const std::optional<ProviderProfile>& p) {
@@ -117,7 +92,7 @@ public:
         const AppState& estado = AppState::instance();
         QList<ProviderProfile> perfis;
         for (const Conversation& c : estado.lista().conversas()) {
-            const auto sessao = estado.sessoes.value(c.id);
+            const auto sessao = estado.motor().sessoes().value(c.id);
             if (!sessao || !sessao->gerando) continue;
             if (auto perfil = estado.provedores().provedorDaConversa(c)) perfis << *perfil;
         }
@@ -154,8 +129,6 @@ void AppState::_criarServicos() {
     _conversaAberta = std::make_unique<ConversaAberta>(*_anfitriaoDaConversaAberta);
     _anfitriaoDosAjustes = criarAnfitriaoDosAjustes(*this);
     _ajustes = std::make_unique<AjustesDaConversa>(*_anfitriaoDosAjustes);
-    _anfitriaoDoMotor = criarAnfitriaoDoMotor(*this);
-    _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
     _anfitriaoDoEnvio = criarAnfitriaoDoEnvio(*this);
     _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio);
     _envio->ligar();
@@ -185,19 +158,14 @@ void AppState::_criarServicos() {
 
 AppState::~AppState() = default;
 
-// The hooks and services each block installs, at start and again after a test reset.
-void AppState::_valoresIniciais() {
-    _valoresIniciaisDaRaiz();
-    _lista->ligar();
-    _religador->instalarGanchos();
+void AppState::guardarFraseLegivel(const QString& frase) {
+    if (!_frasesJaLegiveis.contains(frase)) _frasesJaLegiveis.append(frase);
 }
 
-void AppState::_valoresIniciaisDaRaiz() {
-    store = &Store::instance();
-    db = &Db::instance();
-    _filaMudouPeloEventoGancho = [](QString id) {
-        return FilasDePrompts::_filaMudouPeloEvento(std::move(id));
-    };
+// The hooks and services each block installs, at start and again after a test reset.
+void AppState::_valoresIniciais() {
+    _lista->ligar();
+    _religador->instalarGanchos();
 }
 
 namespace servicos {
@@ -241,13 +209,8 @@ PlanoDaConversa& plano() {
 
 } // namespace servicos
 
-qint64 AppState::_agoraSeg() {
-    return relogio::agoraMs() / 1000;
-}
-
 // Sessions go first: a cancelled turn must find nothing it reads already gone.
 void AppState::reiniciarParaTeste() {
-    _reiniciarMotorDoTurno();
     _motor->reiniciarParaTeste();
     _provedores->reiniciarParaTeste();
     _lista->reiniciarParaTeste();
@@ -265,29 +228,12 @@ void AppState::reiniciarParaTeste() {
 }
 
 void AppState::_reiniciarRaiz() {
-    frasesJaLegiveis.clear();
+    _frasesJaLegiveis.clear();
     _themeMode = QStringLiteral("system");
     emPrimeiroPlano = true;
-    encerrando = false;
-    automacoesPodemRodar = false;
+    _encerrando = false;
+    _automacoesPodemRodar = false;
     _trabalhoAtivoParaTeste = -1;
-}
-
-void AppState::_reiniciarMotorDoTurno() {
-    for (const auto& s : std::as_const(sessoes)) {
-        s->cancelada = true;
-        s->cancelarTemporizadores();
-    }
-    desvioNaGeracao = nullptr;
-    sessoes.clear();
-    finalizacoesPendentes.clear();
-    areasIsoladasPorMensagem.clear();
-    retomadasPendentes.clear();
-    retomadasRecusadas.clear();
-    compactando = false;
-    textoOcrDaImagem.clear();
-    marcasDeAnexo.clear();
-    falhasRecentes.clear();
 }
 
 QCoro::Task<> AppState::setTheme(QString modo) {
@@ -303,10 +249,10 @@ Json AppState::retratoParaVigia() const {
     for (const Message& m : mensagens) {
         cartoes += int(m.acoes.size());
         // The context meter's own measure: the mentions of a prompt count too.
-        maiorTokens = std::max(maiorTokens, _medidaDoTexto(m).tokens);
+        maiorTokens = std::max(maiorTokens, _motor->medidaDoTexto(m).tokens);
     }
     Json o = Json::object();
-    o["gerando"] = streaming();
+    o["gerando"] = _motor->streaming();
     o["mensagens"] = mensagens.size();
     o["cartoes"] = cartoes;
     o["maior_tokens"] = maiorTokens;
@@ -314,37 +260,16 @@ Json AppState::retratoParaVigia() const {
     o["tarefas"] = Tarefas::instance().tudo().size();
     o["missoes"] = MissoesLongas::instance().totalRegistradas();
     o["linhas"] = _lista->linhas().size();
-    o["sessoes"] = sessoes.size();
+    o["sessoes"] = _motor->sessoes().size();
     return o;
 }
 
 QString AppState::erroParaTela(const std::optional<QString>& erro) const {
-    const QString t = erro.value_or(QString()).trimmed();
-    const QString l = t.toLower();
-    if (t.isEmpty()) return idioma::t(QStringLiteral("A resposta falhou. Toque em tentar de novo."));
-    if (t.startsWith(u"sessao_expirada: "))
-        return atendimento_textos::textoAtendimento(QStringLiteral("Entre novamente na sua conta Lumora."),
-                                                    Idioma::codigo());
-    // Administrators see the stored text, with secrets of provider answers taken out.
-    if (_sessaoDaConta->souAdmin()) return RedatorDeSegredos::redigir(t);
-    if (t.startsWith(u"cerca_sinapse: ")) return t.mid(15);
-    if (t.startsWith(u"requisicao_recusada: "))
-        return idioma::t(
-            QStringLiteral("O servidor recusou esta mensagem. Revise o conteúdo antes de enviar novamente."));
-    for (const QString& frase : frasesJaLegiveis)
-        if (t.contains(frase)) return frase;
-    if (t.startsWith(u"resposta_vazia"))
-        return idioma::t(QStringLiteral("O modelo não conseguiu responder desta vez. Tente de novo."));
-    if (l.contains(u"homologação code") || l.contains(u"homologacao_code"))
-        return idioma::t(
-            QStringLiteral("Este motor ainda não concluiu a homologação Code neste ambiente. Abra "
-                           "Ajustes → Provedores, toque em Testar e conclua as seis provas antes de "
-                           "alterar projetos."));
-    if (temPalavra(t, QStringLiteral("timeout")) || temPalavra(t, QStringLiteral("tempo")))
-        return idioma::t(QStringLiteral("A resposta demorou demais e foi encerrada. Tente de novo."));
-    if (temPalavra(t, QStringLiteral("rede")) || temPalavra(t, QStringLiteral("socket")) ||
-        temPalavra(t, QStringLiteral("conexão")))
-        return idioma::t(QStringLiteral("Sem conexão com o servidor agora. Tente de novo em instantes."));
-    return idioma::t(
-        QStringLiteral("Não consegui responder agora. Tente de novo; se continuar, fale com o suporte."));
+    return app_state::erroParaTela(erro, _sessaoDaConta->souAdmin());
+}
+
+UsoDoContexto AppState::usoContextoDetalhadoDe(const QList<Message>& mensagens,
+                                               const std::optional<Conversation>& conversa,
+                                               const std::optional<QString>& modelo) const {
+    return _motor->usoContextoDetalhadoDe(mensagens, conversa, modelo);
 }

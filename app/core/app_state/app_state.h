@@ -1,23 +1,19 @@
 #pragma once
 
-// The one central state object of a process. It holds the provider profiles, the
-// loaded conversation list, the open conversation and its messages, the live turn
-// sessions, the local prompt queues and their stop reasons, the account snapshot and
-// the marks that keep asynchronous work from running twice. Screens read its fields
-// and rebuild on mudou(); every change to conversations that the person sees goes
-// through it.
+// The one central state object of a process: the root that owns the services (provider
+// profiles, account session and sync, conversation list, open conversation, settings, turn
+// engine, prompt queues, reconnection, review, workers, plan), wires their hosts and relays
+// their mudou() to its own, and keeps boot, shutdown, the test reset and the foreground flag.
+// Screens rebuild on mudou(); every change to conversations that the person sees goes
+// through a service.
 //
-// The class reads as one block per concern, each the future service named in its
-// heading (Raiz is what the root keeps): its fields, then its operations grouped by the
-// file that holds their bodies ("-- <file>"), then its private members. The test reset
-// follows the same blocks, one function each.
-//
-// Concurrency: everything runs on the interface thread. Work that must not run twice is
-// guarded by the flag and set fields below, tested and set before any wait; results
-// that may be stale are checked after every wait against the generation counters, the
-// local owner and the identity of the session in `sessoes`.
+// Concurrency: everything runs on the interface thread. What the root itself guards is the
+// shutdown (`_encerrando`, set once before any wait); each service's header says what it
+// guards and how.
 
 #include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -105,24 +101,21 @@ class AppState : public QObject {
 public:
     // ==== Raiz: what the root keeps: instance, boot, shutdown, test reset, glue.
 
-    // Failure sentences already written for people, in the order added.
-    static inline QStringList frasesJaLegiveis;
-    Store* store = nullptr;
-    Db* db = nullptr;
+    // The window is in front (the screens set it as the application comes and goes).
     bool emPrimeiroPlano = true;
-    // Set by the shutdown and never cleared: no new turn, drain or automatic work starts.
-    bool encerrando = false;
-    // What a "prompt_queue.updated" event does to the shared prompt queues; none until
-    // those queues exist.
-    std::function<QCoro::Task<>(QString id)> _filaMudouPeloEventoGancho;
-    // Whether automations may run (after the open conversation was restored).
-    bool automacoesPodemRodar = false;
 
     // -- app_state.cpp: the instance, initial values and test reset, theme, failure texts, freeze figures.
     static AppState& instance();
     // Tells the screens that something they show changed.
     void notificar() { Q_EMIT mudou(); }
-    static qint64 _agoraSeg();
+    // Failure sentences already written for people, in the order added; a sentence is kept once.
+    static const QStringList& frasesJaLegiveis() { return _frasesJaLegiveis; }
+    static void guardarFraseLegivel(const QString& frase);
+    // Set by the shutdown and never cleared: no new turn, drain or automatic work starts.
+    bool encerrando() const { return _encerrando; }
+    // Whether automations may run (after the open conversation was restored).
+    bool automacoesPodemRodar() const { return _automacoesPodemRodar; }
+    void definirAutomacoesPodemRodar(bool podem) { _automacoesPodemRodar = podem; }
     // "light", "dark" or "system" (preference "theme").
     QString themeMode() const { return _themeMode; }
     QCoro::Task<> setTheme(QString modo);
@@ -132,6 +125,8 @@ public:
     // Test-only: every field back to its initial value (sessions cancelled, queues and
     // static members emptied), one block at a time. Services are not reopened.
     void reiniciarParaTeste();
+    // Test-only: the shutdown's mark without the shutdown.
+    void definirEncerrandoParaTeste() { _encerrando = true; }
     // Test-only: pretends this many conversations are working (negative: count for real).
     void _definirTrabalhoAtivoParaTeste(int quantidade) { _trabalhoAtivoParaTeste = quantidade; }
 
@@ -148,6 +143,7 @@ public:
     AjustesDaConversa& ajustes() { return *_ajustes; }
     const AjustesDaConversa& ajustes() const { return *_ajustes; }
     MotorDoTurno& motor() { return *_motor; }
+    const MotorDoTurno& motor() const { return *_motor; }
     FilaDeEnvio& envio() { return *_envio; }
     const FilaDeEnvio& envio() const { return *_envio; }
     Religador& religador() { return *_religador; }
@@ -172,13 +168,14 @@ public:
 
     // -- boot.cpp: the boot.
     QCoro::Task<> boot();
-    // Its account work, after the capability review; nobody waits for it.
-    QCoro::Task<> _continuarContaDoBoot();
 
 Q_SIGNALS:
     void mudou();
 
 private:
+    static inline QStringList _frasesJaLegiveis;
+    bool _encerrando = false;
+    bool _automacoesPodemRodar = false;
     int _trabalhoAtivoParaTeste = -1;
     // "system", "light" or "dark".
     QString _themeMode = QStringLiteral("system");
@@ -190,7 +187,7 @@ private:
     std::unique_ptr<AnfitriaoDaLista> _anfitriaoDaLista;
     std::unique_ptr<AnfitriaoDaConversaAberta> _anfitriaoDaConversaAberta;
     std::unique_ptr<AnfitriaoDosAjustes> _anfitriaoDosAjustes;
-    std::unique_ptr<AnfitriaoDoMotor> _anfitriaoDoMotor;
+    std::unique_ptr<AnfitriaoDoMotor> _anfitriaoDoMotor = criarAnfitriaoDoMotor(*this);
     std::unique_ptr<AnfitriaoDoEnvio> _anfitriaoDoEnvio;
     std::unique_ptr<AnfitriaoDoReligador> _anfitriaoDoReligador;
     std::unique_ptr<AnfitriaoDaRevisao> _anfitriaoDaRevisao;
@@ -202,7 +199,7 @@ private:
     std::unique_ptr<ListaDeConversas> _lista;
     std::unique_ptr<ConversaAberta> _conversaAberta;
     std::unique_ptr<AjustesDaConversa> _ajustes;
-    std::unique_ptr<MotorDoTurno> _motor;
+    std::unique_ptr<MotorDoTurno> _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
     std::unique_ptr<FilaDeEnvio> _envio;
     std::unique_ptr<Religador> _religador;
     std::unique_ptr<RevisaoDeAlteracoes> _revisao;
@@ -214,226 +211,46 @@ private:
     ~AppState() override;
     void _criarServicos();
     void _valoresIniciais();
-    void _valoresIniciaisDaRaiz();
     void _reiniciarRaiz();
 
+    // -- boot.cpp: the boot's account work, after the capability review; nobody waits for it.
+    QCoro::Task<> _continuarContaDoBoot();
+
 public:
-    // ==== MotorDoTurno: sessions, the running turn, its stream, context, tools, follow-up.
-
-    // The local engine's detour: given the resolved profile and model, none keeps the
-    // route; a route replaces it or carries a refusal.
-    using DesvioNaGeracao = std::function<QCoro::Task<std::optional<RotaDeMotor>>(ProviderProfile, QString)>;
-    static inline DesvioNaGeracao desvioNaGeracao;
-    QHash<QString, std::shared_ptr<SessaoDeConversa>> sessoes;
-    std::set<std::shared_ptr<SinalDeFim>> finalizacoesPendentes;
-    QHash<QString, QString> areasIsoladasPorMensagem;
-    struct RetomadaPendente {
-        ExecucaoDaTarefa execucao;
-        QString mensagemId;
-    };
-    QHash<QString, RetomadaPendente> retomadasPendentes;
-    struct RetomadaRecusada {
-        QString motivo;
-        bool transitoria = false;
-    };
-    QHash<QString, RetomadaRecusada> retomadasRecusadas;
-    bool compactando = false;
-    QHash<QString, QString> textoOcrDaImagem;
-    struct MarcaDeAnexo {
-        qint64 em = 0;
-        QString marca;
-    };
-    QHash<QString, MarcaDeAnexo> marcasDeAnexo;
-    QHash<QString, qint64> falhasRecentes;
-    struct FerramentaNaResposta {
-        qint64 aposTexto = 0;
-        QString rotulo;
-    };
-
-    // -- turno/escuta.cpp: the stream listener.
-    static std::optional<qint64> _num(const std::optional<Json>& uso,
-                                      std::initializer_list<const char*> chaves);
-    // One call of the turn's model: applies the stream to the answer until it ends.
-    // Throws what ended the stream.
-    QCoro::Task<> _escutar(std::shared_ptr<Turno> t);
-
-    // -- envio/sessoes.cpp: sessions, live readings, repaint and saves.
-    std::shared_ptr<SessaoDeConversa> _sessaoDe(const QString& conversaId);
-    bool _conversaOcupada(const QString& conversaId) const;
-    bool conversaGerando(const QString& conversaId) const;
-    std::shared_ptr<SessaoDeConversa> _sessaoAtual() const;
-    bool streaming() const;
-    bool _algoAndando() const;
-    std::optional<Message> mensagemViva(const QString& conversaId) const;
-    std::optional<Message> respostaVivaDe(const QString& conversaId) const;
-    std::optional<QString> mensagemEmStreamingDe(const QString& conversaId) const;
-    // The live message id of the open conversation's session.
-    std::optional<QString> streamingMessageId() const;
-    // The first conversation, in session creation order, with a live turn.
-    std::optional<QString> streamingConversaId() const;
-    // At shutdown: timers cancelled, up to 10 s for live turns and post-answer jobs, then
-    // every session's queued saves awaited (also when the wait ran out).
-    QCoro::Task<> drenarPersistenciaPendente();
-    // The Markdown links to the given images leave the message's text parts.
-    static void tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls);
-    void _schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao);
-    void _agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
-                                     std::shared_ptr<Message> mensagem);
-    void _enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao, const Message& mensagem);
-    QCoro::Task<> _persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao, Message mensagem);
-    void _encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao);
-    QCoro::Task<> _failLast(Conversation conversa, QString erro);
-
-    // -- envio/parada.cpp: stopping.
-    void stop();
-    void stopEm(const QString& conversaId, bool pararMissao = true);
-    void _encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao);
-    // Cancels a session without waiting: its tools, its pending end and its stream.
-    void _cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
-    void _cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
-
-    // -- turno/turno.cpp: the turn's entry.
-    // The entry of every turn. Runs nothing when both messages are absent.
-    QCoro::Task<> _generate(Conversation conversa, std::optional<Message> mensagem,
-                            std::optional<Message> origem = std::nullopt, Zona zona = {});
-    // The turn body, inside the zone _generate prepared.
-    QCoro::Task<> _generateInterna(Zona zona, Conversation conversa, std::optional<Message> mensagem,
-                                   std::optional<Message> efetiva);
-    QCoro::Task<> _tituloProvisorio(Conversation conversa, QString texto);
-
-    // -- turno/pos_resposta.cpp: titles, memories and the follow-up of an ended answer.
-    // Names the conversation by its first exchange, once, unless someone renamed it meanwhile.
-    QCoro::Task<> _titular(ProviderProfile perfil, QString modelo, Conversation conversa);
-    // Every "memoria_cada" answers, learns memories from the conversation.
-    QCoro::Task<> _talvezLembrar(ProviderProfile perfil, QString modelo, Conversation conversa);
-    // Runs `operacao` without waiting for it, kept in `finalizacoesPendentes` until it ends.
-    void _acompanharFinalizacaoPosResposta(std::function<QCoro::Task<>()> operacao);
-    // Waits (at most about 10 s) for the conversation's answer to end; whether it is free.
-    QCoro::Task<bool> _esperarRespostaEncerrar(QString conversaId);
-    // The title, mirror and memory work after a completed answer.
-    void _acompanharRespostaConcluida(const Turno& t, const Message& resposta);
-
-    // -- turno/uso_do_contexto.cpp: the context meter.
-    // Without a conversation, the open one; without a model, the conversation's.
+    // ---- Forwarders for the screens (go when the screens take MotorDoTurno)
+    using FerramentaNaResposta = MotorDoTurno::FerramentaNaResposta;
+    const bool& compactando = _motor->compactando();
+    const QHash<QString, MotorDoTurno::RetomadaRecusada>& retomadasRecusadas = _motor->retomadasRecusadas();
+    bool conversaGerando(const QString& conversaId) const { return _motor->conversaGerando(conversaId); }
+    bool streaming() const { return _motor->streaming(); }
+    std::optional<Message> mensagemViva(const QString& conversaId) const {
+        return _motor->mensagemViva(conversaId);
+    }
+    std::optional<QString> mensagemEmStreamingDe(const QString& id) const {
+        return _motor->mensagemEmStreamingDe(id);
+    }
+    std::optional<QString> streamingMessageId() const { return _motor->streamingMessageId(); }
+    std::optional<QString> streamingConversaId() const { return _motor->streamingConversaId(); }
+    void stop() { _motor->stop(); }
+    void stopEm(const QString& conversaId, bool pararMissao = true) {
+        _motor->stopEm(conversaId, pararMissao);
+    }
     UsoDoContexto usoContextoDetalhadoDe(const QList<Message>& mensagens,
                                          const std::optional<Conversation>& conversa = std::nullopt,
                                          const std::optional<QString>& modelo = std::nullopt) const;
-    // Only the house provider describes its windows.
-    std::optional<qint64> janelaContextoDoModelo(const std::optional<QString>& modelo = std::nullopt) const;
-    MedidaDoTexto _medidaDoTexto(const Message& mensagem) const;
-    qint64 _tokensDasFerramentas(const QList<Message>& mensagens) const;
-
-    // -- turno/compactacao.cpp: history compaction and context use.
-    // Before a turn of the open conversation reads its history (outside plan mode): the
-    // older history is summarised when that would give room back.
-    QCoro::Task<> _compactarSePreciso(Conversation conversa, ProviderProfile perfil, QString modelo);
-    // The context page's "summarise now": true when a summary was made; false at once while
-    // an answer streams, prompts wait or another compaction runs.
-    QCoro::Task<bool> compactarAgora();
-    FracaoDoContexto usoContexto() const;
-    FracaoDoContexto usoContextoDe(const QList<Message>& mensagens) const;
-    // House models that keep their own context (the meter shows them differently).
-    bool modeloGerenciaOProprioContexto(const std::optional<QString>& modelo = std::nullopt) const;
-
-    // -- turno/contexto_do_turno.cpp: the history a turn sends.
-    // The stored messages as the model receives them: the last summary as a pair first,
-    // failed, queued, compacted and internal messages left out, attachments and mentions
-    // turned into images, documents and notes, recent answers with their action register.
-    QCoro::Task<QList<OutMessage>> _buildContext(ProviderProfile perfil, Conversation conversa,
-                                                 QList<Message> mensagens, Zona zona = {});
-    // The text of a "doc" part: the text file kept beside it, else a new reading.
-    QCoro::Task<std::optional<QString>> _textoDoDocumento(ContentPart parte);
-    // Read and encoded off the interface thread; none without a path or when unreadable.
-    QCoro::Task<std::optional<QByteArray>> _emBase64(std::optional<QString> caminho);
-    QCoro::Task<std::optional<QString>> _marcaDeAnexoDaImagem(ContentPart imagem);
-    // The OCR text (empty when the image has none) or none when it could not be read.
-    QCoro::Task<std::optional<QString>> _textoDaImagemPorOcr(ContentPart imagem);
-    // The key failed less than 10 minutes ago.
-    bool _falhouHaPouco(const QString& chave) const;
-
-    // -- turno/ferramentas_do_turno.cpp: the tools offered and the tool views of a live answer.
-    // The tools offered to a model in a conversation; empty when it gets none.
-    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                          const Conversation& conversa) const;
-    // The same inside a turn's zone: its plan mode and its project's permissions.
-    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                          const Conversation& conversa, const Zona& zona) const;
-    // Absent metadata or capability counts as present.
-    bool capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const;
-    QCoro::Task<> recarregarFerramentasDaCasa();
-    QList<FerramentaNaResposta> ferramentasIntercaladas() const;
-    QList<FerramentaNaResposta> ferramentasIntercaladasDe(const QString& conversaId) const;
-    QStringList nomesDeFerramentasEmCursoDe(const QString& conversaId) const;
-    // {"arquivo", "linhas"} of the file being written; none when nothing is.
-    std::optional<Json> escrevendoAgora() const;
-    std::optional<Json> escrevendoAgoraDe(const QString& conversaId) const;
-
-    // -- turno/ambiente_do_turno.cpp: where commands run.
-    // Where the conversation's commands run and which programs exist there, told to the
-    // model; waits at most 3 s for the probe and gives "" on failure.
-    QCoro::Task<QString> _ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto);
-
-    // -- turno/turno_rota.cpp: the route request.
-    // After a chat request the house provider refused (401/403): reloads the account with
-    // the key and address that were used; true when the account session itself was refused.
-    QCoro::Task<bool> revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl, QString chave,
-                                                      ProviderProfile perfil);
-    // The engine switch recorded on the answer's execution record.
-    QCoro::Task<> _registrarTrocaDeMotor(RotaDeMotor atual, std::shared_ptr<Message> mensagem, QString motivo,
-                                         RotaDeMotor proxima, std::shared_ptr<SessaoDeConversa> sessao);
-
-    // -- turno/turno_laco.cpp: the tool loop's request.
-    // The tool loop's request for the turn's current route, with its guards and executor.
-    PedidoDoLaco _pedidoDoLaco(std::shared_ptr<Turno> t);
-
-private:
-    // -- turno/turno_admissao.cpp: admission, refusals, the placeholder.
-    QCoro::Task<bool> _admitirEPreparar(std::shared_ptr<Turno> t);
-    QCoro::Task<bool> _recusar(std::shared_ptr<Turno> t, QString texto, bool legivel);
-    QCoro::Task<> _criarPlaceholder(std::shared_ptr<Turno> t);
-
-    // -- turno/turno_missao.cpp: the mission cycle.
-    QCoro::Task<bool> _abrirCicloDaMissao(std::shared_ptr<Turno> t);
-    QCoro::Task<> _fecharCicloDaMissao(std::shared_ptr<Turno> t);
-
-    // -- turno/turno_preparo.cpp: where the answer works.
-    // Where the answer works, before any model call; throws what fails the answer.
-    QCoro::Task<> _prepararLugar(std::shared_ptr<Turno> t);
-    // A worker's parallel area becomes the turn's project only after git and the paths
-    // confirm it, with the admission checked again after every step.
-    QCoro::Task<> _admitirAreaParalela(std::shared_ptr<Turno> t);
-    // Records the turn's isolated area on the session, in areasIsoladasPorMensagem and on
-    // the message's execution record (promotion state "trabalhando").
-    void _registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, Message& mensagem,
-                               std::shared_ptr<AreaIsoladaDeTarefa> area);
-
-    // -- turno/turno_resposta.cpp: the answer and its end.
-    QCoro::Task<> _responder(std::shared_ptr<Turno> t);
-    QCoro::Task<> _fecharResposta(std::shared_ptr<Turno> t);
-    QCoro::Task<> _encerrarTurno(std::shared_ptr<Turno> t);
-
-    // -- turno/turno_rota.cpp: the route request.
-    QCoro::Task<> _montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Message> armazenadas);
-
-    // -- turno/rodar_ferramenta.cpp: running one tool call.
-    // The tool runner of one call, inside the turn's tracked chain.
-    // `zona` is the run's zone (its edit session is checked right before the tool acts).
-    QCoro::Task<RespostaFerramenta> _rodarFerramenta(std::shared_ptr<Turno> t, PedidoFerramenta p,
-                                                     std::function<void()> validarDono, Zona zona);
-    // "gerar_imagem": an image from the turn's OpenAI-compatible provider, attached to the answer.
-    QCoro::Task<RespostaFerramenta> _gerarImagemNoTurno(std::shared_ptr<Turno> t, PedidoFerramenta p,
-                                                        Zona zona);
-
-    // -- turno/turno_falha.cpp: the failure path and cleanup.
-    QCoro::Task<> _falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro);
-    QCoro::Task<> _limparTurno(std::shared_ptr<Turno> t);
-    // A turn whose session was replaced (owner switch) still leaves its stored answer in a
-    // final state, unless the answer's row is gone.
-    QCoro::Task<> _encerrarRespostaSemSessao(std::shared_ptr<Turno> t);
-
-    // -- turno/turno.cpp: the turn's entry.
-    bool _sessaoAindaEhDoTurno(const Turno& t) const;
-
-    // -- app_state.cpp: the test reset of this block.
-    void _reiniciarMotorDoTurno();
+    bool modeloGerenciaOProprioContexto(const std::optional<QString>& modelo = std::nullopt) const {
+        return _motor->modeloGerenciaOProprioContexto(modelo);
+    }
+    bool capacidadeDoModeloEm(const Conversation& c, const QString& cap) const {
+        return _motor->capacidadeDoModeloEm(c, cap);
+    }
+    QList<FerramentaNaResposta> ferramentasIntercaladasDe(const QString& id) const {
+        return _motor->ferramentasIntercaladasDe(id);
+    }
+    QStringList nomesDeFerramentasEmCursoDe(const QString& id) const {
+        return _motor->nomesDeFerramentasEmCursoDe(id);
+    }
+    std::optional<Json> escrevendoAgoraDe(const QString& conversaId) const {
+        return _motor->escrevendoAgoraDe(conversaId);
+    }
 };

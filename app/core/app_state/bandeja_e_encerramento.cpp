@@ -12,8 +12,8 @@
 int AppState::quantidadeConversasComTrabalhoAtivo() const {
     if (_trabalhoAtivoParaTeste >= 0) return _trabalhoAtivoParaTeste;
     QSet<QString> ativas;
-    for (auto it = sessoes.cbegin(); it != sessoes.cend(); ++it)
-        if (_conversaOcupada(it.key())) ativas.insert(it.key());
+    for (auto it = _motor->sessoes().cbegin(); it != _motor->sessoes().cend(); ++it)
+        if (_motor->conversaOcupada(it.key())) ativas.insert(it.key());
     for (const QString& id : envio().conversasComFilaAndando())
         ativas.insert(id);
     return int(ativas.size());

@@ -59,6 +59,9 @@ QCoro::Task<> AppState::boot() {
     disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
     connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { envio().agendarFila(); });
 
+    // The projects the person opened before, and a look at whether their folders are still there.
+    co_await Projetos::instance().carregar();
+    assincrono::soltar(Projetos::instance().conferirPastas(), u"[projetos] pastas: "_qs);
     lista().restaurarResumos();
     // Answers a stopped run left streaming are closed before any list or task reads them.
     co_await execucoes_interrompidas::recuperar();
@@ -132,7 +135,7 @@ QCoro::Task<> AppState::boot() {
         const auto guardada = co_await Db::instance().getConversation(*ativa);
         if (guardada) co_await conversaAberta().openConversation(*ativa, std::nullopt, false);
     }
-    automacoesPodemRodar = true;
+    _automacoesPodemRodar = true;
     notificar();
 
     auto revisarEContinuar = [](AppState* estado) -> QCoro::Task<> {

@@ -12,6 +12,7 @@
 #include "core/base/relogio.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/diagnostico/log_local.h"
+#include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
@@ -47,8 +48,8 @@ QCoro::Task<> registrarNoLog(QString evento) {
 } // namespace
 
 QCoro::Task<> AppState::encerrar() {
-    if (encerrando) co_return;
-    encerrando = true;
+    if (_encerrando) co_return;
+    _encerrando = true;
 
     // Every step runs even when an earlier one failed, so servers, terminals and the
     // database are never left open by an unrelated failure; the database closes last.
@@ -69,8 +70,8 @@ QCoro::Task<> AppState::encerrar() {
     passos.emplace_back(QStringLiteral("log_inicio"),
                         [] { return registrarNoLog(QStringLiteral("encerramento_inicio")); });
     passos.emplace_back(QStringLiteral("temporizadores"), [this]() -> QCoro::Task<> {
-        for (const auto& s : std::as_const(sessoes))
-            _cancelarTemporizadoresDaSessao(s);
+        for (const auto& s : std::as_const(_motor->sessoes()))
+            _motor->cancelarTemporizadoresDaSessao(s);
         _sessaoDaConta->pararTemporizadores();
         _trabalhadores->pararPulsos();
         co_return;
@@ -78,16 +79,16 @@ QCoro::Task<> AppState::encerrar() {
     passos.emplace_back(QStringLiteral("eventos"), [this] { return _sessaoDaConta->encerrarEventos(); });
     passos.emplace_back(QStringLiteral("turnos"), [this]() -> QCoro::Task<> {
         // Missions are not stopped: they resume on the next start.
-        const QStringList ids = sessoes.keys();
+        const QStringList ids = _motor->sessoes().keys();
         for (const QString& id : ids)
-            stopEm(id, false);
+            _motor->stopEm(id, false);
         co_return;
     });
     passos.emplace_back(QStringLiteral("fluxos"), [this]() -> QCoro::Task<> {
         const qint64 prazo = relogio::agoraMs() + kEsperaDosFluxosMs;
-        while (sessoesGerando(sessoes) > 0 && relogio::agoraMs() < prazo)
+        while (sessoesGerando(_motor->sessoes()) > 0 && relogio::agoraMs() < prazo)
             co_await relogio::esperar(kPassoDosFluxosMs);
-        const int vivos = sessoesGerando(sessoes);
+        const int vivos = sessoesGerando(_motor->sessoes());
         if (vivos == 0) co_return;
         Json dados = Json::object();
         dados["quantidade"] = vivos;
@@ -95,13 +96,18 @@ QCoro::Task<> AppState::encerrar() {
         const QString nivel = QStringLiteral("aviso");
         co_await registrarNoLog(evento, nivel, std::move(dados));
     });
-    passos.emplace_back(QStringLiteral("persistencia"), [this] { return drenarPersistenciaPendente(); });
+    passos.emplace_back(QStringLiteral("persistencia"),
+                        [this] { return _motor->drenarPersistenciaPendente(); });
     passos.emplace_back(QStringLiteral("equipes"),
                         [] { return CoordenadorEquipes::instance().aguardarPendencias(); });
     passos.emplace_back(QStringLiteral("tarefas"), [] { return Tarefas::instance().pararTudo(); });
     passos.emplace_back(QStringLiteral("terminais"), []() -> QCoro::Task<> {
         Terminais::instance().fecharTodos();
         co_return;
+    });
+    passos.emplace_back(QStringLiteral("projetos"), []() -> QCoro::Task<> {
+        Projetos::instance().fechar();
+        co_await Projetos::instance().gravacoesFeitas();
     });
     passos.emplace_back(QStringLiteral("banco"), [] { return Db::instance().fechar(); });
     passos.emplace_back(QStringLiteral("log_fim"),

@@ -22,14 +22,17 @@ namespace {
 struct Dono {
     QString conta;
     qint64 geracao = 0;
-    static Dono agora(const AppState& estado) {
-        return {estado.sessaoDaConta().contaDasConversas(), Store::instance().geracaoContaLocal()};
+    static Dono agora(const SessaoDaConta& sessao) {
+        return {sessao.contaDasConversas(), Store::instance().geracaoContaLocal()};
     }
-    bool mudou(const AppState& estado) const {
-        return estado.sessaoDaConta().contaDasConversas() != conta ||
-               Store::instance().geracaoContaLocal() != geracao;
+    bool mudou(const SessaoDaConta& sessao) const {
+        return sessao.contaDasConversas() != conta || Store::instance().geracaoContaLocal() != geracao;
     }
 };
+
+app_state::ServicosDaImportacao servicosDe(AppState& estado) {
+    return {estado.sessaoDaConta(), estado.provedores(), estado.lista()};
+}
 
 // The text an imported line is stored with: secrets a history may hold (keys, tokens,
 // private-key blocks) never reach this copy, so neither the cloud nor a model gets them.
@@ -56,35 +59,42 @@ bool mesmaFala(const Message& guardada, const Fala& fala) {
 
 namespace app_state {
 
-QCoro::Task<std::optional<QString>> idDaImportacaoExistente(AppState& estado, ConversaDeFora conversa) {
-    const Dono dono = Dono::agora(estado);
+QCoro::Task<std::optional<QString>> idDaImportacaoExistente(ServicosDaImportacao servicos,
+                                                            ConversaDeFora conversa) {
+    const SessaoDaConta& sessao = servicos.sessao;
+    const Dono dono = Dono::agora(sessao);
     QStringList vistos;
     for (const QString& id : Importador::idsCompativeis(conversa, dono.conta)) {
         if (vistos.contains(id)) continue;
         vistos << id;
         const QString conta = dono.conta;
         const std::optional<QString> achado = co_await Db::instance().idDaImportacaoDaConta(id, conta);
-        if (dono.mudou(estado)) co_return std::nullopt;
+        if (dono.mudou(sessao)) co_return std::nullopt;
         if (achado) co_return achado;
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> importarConversa(AppState& estado, ConversaDeFora conversa) {
-    const Dono dono = Dono::agora(estado);
-    const std::optional<QString> anterior = co_await idDaImportacaoExistente(estado, conversa);
+QCoro::Task<std::optional<QString>> idDaImportacaoExistente(AppState& estado, ConversaDeFora conversa) {
+    co_return co_await idDaImportacaoExistente(servicosDe(estado), std::move(conversa));
+}
+
+QCoro::Task<bool> importarConversa(ServicosDaImportacao servicos, ConversaDeFora conversa) {
+    const SessaoDaConta& sessao = servicos.sessao;
+    const Dono dono = Dono::agora(sessao);
+    const std::optional<QString> anterior = co_await idDaImportacaoExistente(servicos, conversa);
     QString id = anterior ? *anterior : Importador::idLocal(conversa, dono.conta);
-    if (dono.mudou(estado)) co_return false;
-    const std::optional<ProviderProfile> provedor = estado.provedores().activeProvider();
+    if (dono.mudou(sessao)) co_return false;
+    const std::optional<ProviderProfile> provedor = servicos.provedores.activeProvider();
     std::optional<Conversation> guardada = co_await Db::instance().getConversation(id);
-    if (dono.mudou(estado)) co_return false;
+    if (dono.mudou(sessao)) co_return false;
     // The id is another account's: a conversation of our own beside it.
     if (guardada && guardada->conta.trimmed().toLower() != dono.conta) {
         id += u"~"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
         guardada.reset();
     }
     const QList<Message> mensagens = co_await Db::instance().listMessages(id);
-    if (dono.mudou(estado)) co_return false;
+    if (dono.mudou(sessao)) co_return false;
 
     // What an earlier import wrote, by index, and whether the person went on with it.
     QHash<qsizetype, Message> importadas;
@@ -150,23 +160,29 @@ QCoro::Task<bool> importarConversa(AppState& estado, ConversaDeFora conversa) {
     c.updatedAt = std::max(c.updatedAt, maisNova);
     co_await Db::instance().upsertConversation(c);
     for (const Message& m : std::as_const(escrever)) {
-        if (dono.mudou(estado)) co_return false;
+        if (dono.mudou(sessao)) co_return false;
         co_await Db::instance().upsertMessage(m);
     }
     co_return true;
 }
 
-QCoro::Task<int> importarVarias(AppState& estado, QList<ConversaDeFora> lista, OpcoesDaImportacao opcoes) {
-    const Dono dono = Dono::agora(estado);
+QCoro::Task<bool> importarConversa(AppState& estado, ConversaDeFora conversa) {
+    co_return co_await importarConversa(servicosDe(estado), std::move(conversa));
+}
+
+QCoro::Task<int> importarVarias(ServicosDaImportacao servicos, QList<ConversaDeFora> lista,
+                                OpcoesDaImportacao opcoes) {
+    const SessaoDaConta& sessao = servicos.sessao;
+    const Dono dono = Dono::agora(sessao);
     int escritas = 0;
     int feitas = 0;
     for (const ConversaDeFora& c : lista) {
-        if (dono.mudou(estado)) co_return escritas;
-        if (co_await importarConversa(estado, c)) ++escritas;
+        if (dono.mudou(sessao)) co_return escritas;
+        if (co_await importarConversa(servicos, c)) ++escritas;
         ++feitas;
         if (opcoes.progresso) opcoes.progresso(feitas, static_cast<int>(lista.size()));
     }
-    if (dono.mudou(estado)) co_return escritas;
+    if (dono.mudou(sessao)) co_return escritas;
     Store& s = Store::instance();
     QStringList pastas = s.pastas();
     QStringList fontes;
@@ -175,18 +191,24 @@ QCoro::Task<int> importarVarias(AppState& estado, QList<ConversaDeFora> lista, O
         if (!fontes.contains(c.fonte)) fontes << c.fonte;
     }
     if (pastas != s.pastas()) co_await s.setPastas(pastas);
-    if (dono.mudou(estado)) co_return escritas;
+    if (dono.mudou(sessao)) co_return escritas;
     if (opcoes.registrarFontes && s.sincronizarImportacoes() && !fontes.isEmpty()) {
         const QSet<QString> antes = s.fontesDeImportacaoSincronizadas();
         QStringList todas(antes.begin(), antes.end());
         todas << fontes;
         co_await s.setFontesDeImportacaoSincronizadas(todas);
     }
-    if (dono.mudou(estado)) co_return escritas;
-    if (opcoes.atualizarTela) {
-        co_await estado.lista().refreshConversations();
-        estado.notificar();
-    }
+    if (dono.mudou(sessao)) co_return escritas;
+    if (opcoes.atualizarTela) co_await servicos.lista.refreshConversations();
+    co_return escritas;
+}
+
+QCoro::Task<int> importarVarias(AppState& estado, QList<ConversaDeFora> lista, OpcoesDaImportacao opcoes) {
+    const bool atualizar = opcoes.atualizarTela;
+    const Dono dono = Dono::agora(estado.sessaoDaConta());
+    const int escritas = co_await importarVarias(servicosDe(estado), std::move(lista), std::move(opcoes));
+    // The list refreshed only when the account stayed.
+    if (atualizar && !dono.mudou(estado.sessaoDaConta())) estado.notificar();
     co_return escritas;
 }
 
@@ -198,19 +220,20 @@ QCoro::Task<int> sincronizarImportacoesExternas(AppState& estado) {
     QStringList fontes(conjunto.begin(), conjunto.end());
     std::sort(fontes.begin(), fontes.end());
     estado.lista().definirSincronizandoImportacoes(true);
-    const Dono dono = Dono::agora(estado);
+    const SessaoDaConta& sessao = estado.sessaoDaConta();
+    const Dono dono = Dono::agora(sessao);
     int escritas = 0;
     try {
         for (const QString& fonte : fontes) {
-            if (dono.mudou(estado)) break;
+            if (dono.mudou(sessao)) break;
             QList<ConversaDeFora> lidas = co_await Importador::instance().ler(fonte);
-            if (dono.mudou(estado)) break;
+            if (dono.mudou(sessao)) break;
             OpcoesDaImportacao opcoes;
             opcoes.atualizarTela = false;
             opcoes.registrarFontes = false;
             escritas += co_await importarVarias(estado, std::move(lidas), std::move(opcoes));
         }
-        if (!dono.mudou(estado) && escritas > 0) {
+        if (!dono.mudou(sessao) && escritas > 0) {
             co_await estado.lista().refreshConversations();
             estado.notificar();
         }

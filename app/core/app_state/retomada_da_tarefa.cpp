@@ -34,12 +34,12 @@ QCoro::Task<bool> retomarTarefa(AppState& estado, QString conversaId, QString me
     const QString id = conversaId.trimmed();
     const QString alvo = mensagemId.trimmed();
     auto recusar = [&estado, id](const QString& motivo, bool transitoria) {
-        if (!id.isEmpty()) estado.retomadasRecusadas.insert(id, {motivo, transitoria});
+        if (!id.isEmpty()) estado.motor().recusarRetomada(id, {motivo, transitoria});
         estado.notificar();
         return false;
     };
     if (id.isEmpty() || alvo.isEmpty()) co_return recusar(kSemPontoSeguro, false);
-    if (estado._conversaOcupada(id)) co_return recusar(kConversaOcupada, true);
+    if (estado.motor().conversaOcupada(id)) co_return recusar(kConversaOcupada, true);
 
     std::optional<Conversation> conversa;
     QList<Message> lista;
@@ -80,13 +80,12 @@ QCoro::Task<bool> retomarTarefa(AppState& estado, QString conversaId, QString me
     }
     if (!origem) co_return recusar(kSemPontoSeguro, false);
     // Another turn may have started while the conversation was read.
-    if (estado._conversaOcupada(id)) co_return recusar(kConversaOcupada, true);
+    if (estado.motor().conversaOcupada(id)) co_return recusar(kConversaOcupada, true);
 
-    estado.retomadasRecusadas.remove(id);
-    estado.retomadasPendentes.insert(id, {execucao, alvo});
+    estado.motor().agendarRetomada(id, {execucao, alvo});
     const Conversation atual =
         estado.conversaAberta().ehAberta(id) ? *estado.conversaAberta().atual() : *conversa;
-    auto turno = estado._generate(atual, std::nullopt, *origem);
+    auto turno = estado.motor().generate(atual, std::nullopt, *origem);
     if (aguardarConclusao)
         co_await std::move(turno);
     else
@@ -98,8 +97,7 @@ QCoro::Task<> cancelarRetomada(AppState& estado, QString conversaId, QString men
     const QString id = conversaId.trimmed();
     const QString alvo = mensagemId.trimmed();
     if (id.isEmpty() || alvo.isEmpty()) co_return;
-    if (estado.retomadasPendentes.contains(id) && estado.retomadasPendentes.value(id).mensagemId == alvo)
-        estado.retomadasPendentes.remove(id);
+    estado.motor().desistirDaRetomada(id, alvo);
     QList<Message> lista;
     if (estado.conversaAberta().ehAberta(id))
         lista = estado.conversaAberta().mensagens();

@@ -13,7 +13,7 @@ namespace retomada_da_tarefa {
 
 // Starts the resumed turn of `mensagemId`'s task. True when it started (or, with
 // `aguardarConclusao`, ran); false when refused, with the reason kept for the conversation in
-// `AppState::retomadasRecusadas` ("transitoria" while another turn of it runs). Refused: a blank
+// `MotorDoTurno::retomadasRecusadas()` ("transitoria" while another turn of it runs). Refused: a blank
 // or unknown id, a message that is not an answer with an execution record, a finished record,
 // or a record that offers no resumption unless the conversation's mission, paused, waiting for a
 // continuation or at its limit, ended at that answer.

@@ -1,6 +1,5 @@
 #include "core/app_state/videos_gerados.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
@@ -57,8 +56,9 @@ void darCapaAAcao(Message& m, const ContentPart& parte, const QString& capa) {
 
 namespace app_state {
 
-QCoro::Task<> atualizarVideoGerado(AppState& estado, Message mensagem, ContentPart parte,
-                                   std::optional<QString> capa, std::optional<ContentPart> copia) {
+QCoro::Task<> atualizarVideoGerado(const Provedores& provedores, ConversaAberta& aberta, Message mensagem,
+                                   ContentPart parte, std::optional<QString> capa,
+                                   std::optional<ContentPart> copia) {
     const QString id = parte.text().value_or(QString());
     int posicao = -1;
     for (int i = 0; i < mensagem.parts.size(); ++i)
@@ -87,16 +87,14 @@ QCoro::Task<> atualizarVideoGerado(AppState& estado, Message mensagem, ContentPa
     }
     if (copia) {
         const auto conversa = co_await Db::instance().getConversation(mensagem.conversationId);
-        const bool naConta =
-            conversa && conversa->sincroniza && estado.provedores().syncProvider().has_value();
+        const bool naConta = conversa && conversa->sincroniza && provedores.syncProvider().has_value();
         bool jaTem = false;
         for (const ContentPart& p : mensagem.parts)
             if (p.type() == u"doc" && p.nome() == copia->nome()) jaTem = true;
         if (!naConta && !jaTem) mensagem.parts << *copia;
     }
     co_await Db::instance().upsertMessage(mensagem);
-    estado.conversaAberta().substituirMensagem(mensagem);
-    estado.notificar();
+    aberta.mensagemRegravada(mensagem);
 }
 
 } // namespace app_state

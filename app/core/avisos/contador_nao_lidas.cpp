@@ -2,8 +2,6 @@
 
 #include "core/avisos/contador_icone.h"
 #include "core/base/assincrono.h"
-#include "core/app_state/app_state.h"
-#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/conversas/status_na_lista.h"
 
@@ -18,6 +16,11 @@ QList<QMetaObject::Connection>& ouvintes() {
     return c;
 }
 
+ListaDoContador& listaLida() {
+    static ListaDoContador l;
+    return l;
+}
+
 void recontar() {
     assincrono::soltar(ContadorIcone::instance().atualizar(contagemAtual()),
                        QStringLiteral("[contador] nao atualizei o icone: "));
@@ -30,21 +33,18 @@ int contagemAtual() {
     if (!conta || !conta->contaConectada()) return 0;
     int total = 0;
     // Listed conversations whose finished work the person has not looked at yet.
-    QList<QString> ids;
-    for (const Conversation& c : AppState::instance().lista().conversas())
-        ids << c.id;
+    const QStringList ids = listaLida().ids ? listaLida().ids() : QStringList();
     total += StatusDasConversas::instance().concluidasNaoLidas(ids);
     return total;
 }
 
-void ligarContadorNaoLidas() {
+void ligarContadorNaoLidas(ListaDoContador lista) {
     if (!ouvintes().isEmpty()) return;
+    listaLida() = std::move(lista);
     if (app_state::ContaDeSync* conta = app_state::contaDeSync()) ouvintes() << conta->aoMudarConta(&recontar);
     StatusDasConversas& status = StatusDasConversas::instance();
     ouvintes() << QObject::connect(&status, &StatusDasConversas::mudou, &status, &recontar);
-    // The central state object notifies for its conversation list too.
-    AppState& estado = AppState::instance();
-    ouvintes() << QObject::connect(&estado, &AppState::mudou, &estado, &recontar);
+    if (listaLida().aoMudar) ouvintes() << listaLida().aoMudar(&recontar);
     recontar();
 }
 

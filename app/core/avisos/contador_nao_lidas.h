@@ -4,18 +4,29 @@
 // notifies, and handed to the badge queue. No account signed in gives 0 (the account
 // session is read and listened to through the account door the central state installs);
 // signed in, the listed conversations whose finished work is still unseen count (the
-// conversation statuses and the central state object are listened to). The messaging inbox and
-// the teams join it when they exist.
+// conversation statuses and the conversation list, handed in by whoever switches the counter
+// on, are listened to). The messaging inbox and the teams join it when they exist.
 
 #include <QCoro/QCoroTask>
+#include <QMetaObject>
+#include <QStringList>
+#include <functional>
 
 namespace contador_nao_lidas {
 
+// The conversation list as the counter reads it.
+struct ListaDoContador {
+    // The ids of the conversations the list shows now.
+    std::function<QStringList()> ids;
+    // Calls `aoMudar` after every change of the list, until the connection it returns is cut.
+    std::function<QMetaObject::Connection(std::function<void()> aoMudar)> aoMudar;
+};
+
 // Once per process; a second call does nothing.
-void ligarContadorNaoLidas();
+void ligarContadorNaoLidas(ListaDoContador lista);
 // Stops listening and clears the badge.
 QCoro::Task<> desligarContadorNaoLidas();
-// The count as the sources give it now.
+// The count as the sources give it now (no listed conversation before the counter is on).
 int contagemAtual();
 
 bool _ligado();

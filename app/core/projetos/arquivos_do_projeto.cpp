@@ -29,7 +29,9 @@ namespace {
 constexpr qint64 kMaiorLeitura = 409'600;
 constexpr int kMaximoEncontrados = 200;
 constexpr int kMaximoDePastas = 2'000;
-constexpr qint64 kTempoDaBuscaMs = 15'000;
+constexpr qint64 kTempoDaBuscaMs = 20'000;
+// The start folder is depth 0; deeper server folders are not listed.
+constexpr int kProfundidadeSftp = 12;
 
 // Whether `caminho` stays inside the folder `raiz` once links are followed (for a path that
 // does not exist yet, through its nearest existing folder).
@@ -81,7 +83,23 @@ void conferirEscrita(const Zona& zona, const QString& alvo, const Projeto& proje
     permissoes.validarAlvoNoEscopoDeEscrita(zona, alvo, identidade);
 }
 
+const QString kMudouNaAprovacao = u"O arquivo mudou durante a aprovação. Nada foi gravado."_s;
+const QString kGitProtegido = u"Por segurança, a IA não grava dentro da pasta .git do projeto."_s;
+
 enum class Operacao { leitura, escrita };
+
+// Whether a path under the project root runs through a ".git" folder (any letter case: some
+// file systems ignore it), or is the ".git" entry itself.
+bool dentroDeGit(const QString& raiz, const QString& caminho) {
+    QString relativo = QDir::cleanPath(caminho);
+    relativo.replace(u'\\', u'/');
+    QString base = QDir::cleanPath(raiz.trimmed());
+    base.replace(u'\\', u'/');
+    if (relativo.startsWith(base + u'/')) relativo = relativo.mid(base.size() + 1);
+    for (const QString& parte : relativo.split(u'/', Qt::SkipEmptyParts))
+        if (parte.compare(u".git"_s, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 
 // The absolute path of a file operation after the project, door and fence checks.
 QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA,
@@ -97,6 +115,10 @@ QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> 
     else if (permissoes.de(zona, Capacidade::arquivos) == Permissao::negar)
         throw ErroDeEstado(recusa);
     if (operacao == Operacao::escrita) conferirEscrita(zona, resolvido, *alvo, porIA, recusa);
+    // The repository's own files (its config, hooks, filters) would run programs outside any
+    // command approval at the next git call: a model never writes there.
+    if (operacao == Operacao::escrita && porIA && dentroDeGit(alvo->caminho, resolvido))
+        throw ErroDeEstado(kGitProtegido);
     if (alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
     if (!permissoes.dentroDaCerca(zona, resolvido))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + resolvido);
@@ -127,7 +149,8 @@ void conferirEstado(const QString& caminho, const std::optional<QByteArray>& atu
                     const std::optional<EstadoEsperado>& esperado) {
     if (!esperado) return;
     if (atual.has_value() != esperado->existia || (atual && esperado->bytes && *atual != *esperado->bytes))
-        throw ErroDeEstado(u"O arquivo mudou depois de lido; nada foi gravado: "_s + caminho);
+        throw ErroDeEstado(kMudouNaAprovacao);
+    Q_UNUSED(caminho)
 }
 
 void escrever(const QString& caminho, const QByteArray& bytes) {
@@ -152,6 +175,16 @@ QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, Q
         co_return;
     }
     co_await canal_sftp::gravar(cliente, caminho, bytes);
+    // A server that reported success without the file being there wrote nothing.
+    std::optional<bool> tipo;
+    try {
+        tipo = co_await canal_sftp::tipo(cliente, caminho);
+    } catch (const ErroDeEstado&) {
+        co_return;
+    }
+    if (!tipo)
+        throw ErroDeEstado(u"A gravação não chegou ao destino: "_s + caminho +
+                           u". O arquivo não está lá depois de gravar — nada foi criado."_s);
 }
 
 // Whether the path is a folder (a link is not).
@@ -161,10 +194,13 @@ QCoro::Task<bool> ehPastaEm(std::shared_ptr<ClienteSsh> cliente, QString caminho
     co_return tipo.value_or(false);
 }
 
-QCoro::Task<> aprovarSePedido(Zona zona, QString caminho, bool porIA, QString antes, QString depois) {
-    if (!porIA || !Store::instance().aprovarAntesDeGravar()) co_return;
+// Whether the person was asked (and approved).
+QCoro::Task<bool> aprovarSePedido(Zona zona, QString caminho, bool porIA, QString antes, QString depois) {
+    ContextoDeEdicao::conferir(zona);
+    if (!porIA || !Store::instance().aprovarAntesDeGravar()) co_return false;
     Q_UNUSED(antes)
     co_await Permissoes::instance().aprovarEdicao(zona, caminho, depois);
+    co_return true;
 }
 
 } // namespace
@@ -263,10 +299,13 @@ QCoro::Task<BytesLimitados> lerBytesAte(Zona zona, QString caminho, std::optiona
 }
 
 namespace {
+// The text of the first 400 KB (a leading byte-order mark left out), with a note when the
+// file holds more.
 QString textoLimitado(const QByteArray& bytes) {
-    if (bytes.size() > kMaiorLeitura)
-        return QString::fromUtf8(bytes.left(kMaiorLeitura)) + u"\n\n[... arquivo cortado em 400 KB ...]"_s;
-    return QString::fromUtf8(bytes);
+    QByteArray corpo = bytes.left(kMaiorLeitura);
+    if (corpo.startsWith("\xEF\xBB\xBF")) corpo.remove(0, 3);
+    const QString texto = QString::fromUtf8(corpo);
+    return bytes.size() > kMaiorLeitura ? texto + u"\n\n[... arquivo cortado em 400 KB ...]"_s : texto;
 }
 } // namespace
 
@@ -375,12 +414,17 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
     const bool existia = atual.has_value();
     const QByteArray velhos = atual.value_or(QByteArray());
     if (opcoes.antesDeGravar) co_await opcoes.antesDeGravar(existia, velhos);
-    co_await aprovarSePedido(zona, alvo, opcoes.porIA, anterior, preparado);
+    // The state the change was prepared from: the file must still be so when it is swapped.
+    const EstadoEsperado tomado{atual, atual.has_value()};
+    const bool aprovado = co_await aprovarSePedido(zona, alvo, opcoes.porIA, anterior, preparado);
     ContextoDeEdicao::conferir(zona);
     // The file may have changed while the person looked at the approval, and the scope
     // that allowed the write may have ended.
-    if (opcoes.estadoEsperado) {
+    if (aprovado || adaptar || opcoes.estadoEsperado) {
+        if (!cliente) projeto::conferirCaminhoSemLinks(alvo, std::nullopt);
         const std::optional<QByteArray> agora = co_await bytesEm(cliente, alvo);
+        ContextoDeEdicao::conferir(zona);
+        conferirEstado(alvo, agora, tomado);
         conferirEstado(alvo, agora, opcoes.estadoEsperado);
     }
     conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), opcoes.porIA,
@@ -417,29 +461,85 @@ QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::
         throw ErroDeEstado(acao + u" precisa de permissão de arquivos liberada."_s);
     const QString resolvido = registro.resolver(zona, caminho, alvo, true);
     if (alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
-    if (alvo->remoto()) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
-    if (!dentroDaPasta(alvo->caminho, resolvido))
+    // A server's paths are kept inside by their text here and by the link check below.
+    if (alvo->remoto() ? !dentroDoCaminho(alvo->caminho, resolvido) : !dentroDaPasta(alvo->caminho, resolvido))
         throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
     return resolvido;
 }
 
+// The project's own folder is never moved, renamed or trashed.
+void exigirForaDaRaiz(const Zona& zona, const QString& resolvido, const std::optional<Projeto>& projeto) {
+    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    bool raiz = QDir::cleanPath(resolvido) == QDir::cleanPath(alvo->caminho);
+    if (!raiz && !alvo->remoto()) {
+        const QString real = QFileInfo(alvo->caminho).canonicalFilePath();
+        raiz = !real.isEmpty() && QFileInfo(resolvido).canonicalFilePath() == real;
+    }
+    if (raiz) throw ErroDeEstado(u"A pasta raiz do projeto é protegida."_s);
+}
+
+// Whether anything (a link too) is at that path, here or on the server.
+QCoro::Task<bool> existeNo(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    if (!cliente) co_return QFileInfo::exists(caminho) || QFileInfo(caminho).isSymLink();
+    const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, caminho);
+    co_return tipo.has_value();
+}
+
+// On a server a link below the project's folder could lead anywhere: such a path is refused.
+QCoro::Task<> semLinkNoServidor(std::shared_ptr<ClienteSsh> cliente, Projeto projeto, QString caminho) {
+    if (!cliente) co_return;
+    const bool link = co_await canal_sftp::passaPorLinkAbaixoDe(cliente, projeto.caminho, caminho);
+    if (link) throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
+}
+
 } // namespace
 
-QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto) {
-    const QString base = caminhoDeEstrutura(zona, pai, projeto, u"Criar pasta"_s);
+QString validarNome(const QString& nome) {
     const QString limpo = nome.trimmed();
     if (limpo.isEmpty() || limpo == u"."_s || limpo == u".."_s)
         throw ErroDeEstado(u"Digite um nome válido."_s);
     for (const QChar c : limpo)
-        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+        if (c == u'/' || c == u'\\' || c.unicode() < 32 || c.unicode() == 127)
             throw ErroDeEstado(u"Use somente o nome, sem /, \\ ou caracteres de controle."_s);
-    const QString alvo = QDir::cleanPath(base + u'/' + limpo);
-    if (QFileInfo::exists(alvo) || QFileInfo(alvo).isSymLink())
-        throw ErroDeEstado(u"Já existe um item com esse nome."_s);
+    return limpo;
+}
+
+QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto) {
+    const QString base = caminhoDeEstrutura(zona, pai, projeto, u"Criar pasta"_s);
+    const QString alvo = QDir::cleanPath(base + u'/' + validarNome(nome));
+    const auto cliente = clienteDe(zona, projeto);
+    co_await semLinkNoServidor(cliente, *Projetos::instance().resolverProjeto(zona, projeto), alvo);
+    const bool existe = co_await existeNo(cliente, alvo);
+    if (existe) throw ErroDeEstado(u"Já existe um item com esse nome."_s);
     if (!Permissoes::instance().dentroDaCerca(zona, alvo))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + alvo);
     ContextoDeEdicao::conferir(zona);
-    if (!QDir().mkpath(alvo)) throw ErroDeEstado(u"Não consegui criar a pasta "_s + alvo);
+    if (cliente)
+        co_await canal_sftp::criarPasta(cliente, alvo);
+    else if (!QDir().mkpath(alvo))
+        throw ErroDeEstado(u"Não consegui criar a pasta "_s + alvo);
+    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"criado"_s);
+    co_return alvo;
+}
+
+QCoro::Task<QString> criarArquivo(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto) {
+    const QString base = caminhoDeEstrutura(zona, pai, projeto, u"Criar arquivo"_s);
+    const QString alvo = QDir::cleanPath(base + u'/' + validarNome(nome));
+    const auto cliente = clienteDe(zona, projeto);
+    co_await semLinkNoServidor(cliente, *Projetos::instance().resolverProjeto(zona, projeto), alvo);
+    const bool existe = co_await existeNo(cliente, alvo);
+    if (existe) throw ErroDeEstado(u"Já existe um item com esse nome."_s);
+    if (!Permissoes::instance().dentroDaCerca(zona, alvo))
+        throw ErroDeEstado(u"Fora das pastas permitidas: "_s + alvo);
+    ContextoDeEdicao::conferir(zona);
+    // Exclusive: a file that appeared meanwhile is never truncated; missing folders are not made.
+    if (cliente) {
+        co_await canal_sftp::criarArquivo(cliente, alvo);
+    } else {
+        QFile f(alvo);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw ErroDeEstado(u"Não consegui criar o arquivo "_s + alvo + u": "_s + f.errorString());
+    }
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"criado"_s);
     co_return alvo;
 }
@@ -448,23 +548,70 @@ QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString dest
                            std::optional<Projeto> projeto) {
     const QString de = caminhoDeEstrutura(zona, origem, projeto, u"Mover item"_s);
     const QString para = caminhoDeEstrutura(zona, destino, projeto, u"Mover item"_s);
+    exigirForaDaRaiz(zona, de, projeto);
+    exigirForaDaRaiz(zona, para, projeto);
     if (de == para) co_return de;
     if (ehPasta && para.startsWith(de + u'/'))
         throw ErroDeEstado(u"Uma pasta não pode ser movida para dentro dela mesma."_s);
-    const QFileInfo info(de);
-    if (!info.exists() && !info.isSymLink())
-        throw ErroDeEstado(u"O item não existe mais. Recarregue o projeto."_s);
-    if (QFileInfo::exists(para) || QFileInfo(para).isSymLink())
-        throw ErroDeEstado(u"Já existe um item com esse nome no destino."_s);
-    if (!QFileInfo(QFileInfo(para).absolutePath()).isDir())
-        throw ErroDeEstado(u"A pasta de destino não existe mais."_s);
+    const auto cliente = clienteDe(zona, projeto);
+    const Projeto alvo = *Projetos::instance().resolverProjeto(zona, projeto);
+    co_await semLinkNoServidor(cliente, alvo, QFileInfo(de).path());
+    co_await semLinkNoServidor(cliente, alvo, QFileInfo(para).path());
+    const bool haOrigem = co_await existeNo(cliente, de);
+    if (!haOrigem) throw ErroDeEstado(u"O item não existe mais. Recarregue o projeto."_s);
+    const bool haDestino = co_await existeNo(cliente, para);
+    if (haDestino) throw ErroDeEstado(u"Já existe um item com esse nome no destino."_s);
+    const QString pastaDoDestino = QFileInfo(para).path();
+    const bool temPasta = co_await ehPastaEm(cliente, pastaDoDestino);
+    if (!temPasta) throw ErroDeEstado(u"A pasta de destino não existe mais."_s);
     Permissoes& permissoes = Permissoes::instance();
     if (!permissoes.dentroDaCerca(zona, de) || !permissoes.dentroDaCerca(zona, para))
         throw ErroDeEstado(u"A operação saiu das pastas permitidas."_s);
     ContextoDeEdicao::conferir(zona);
-    if (!QDir().rename(de, para)) throw ErroDeEstado(u"Não consegui mover "_s + de + u" para "_s + para);
+    if (cliente)
+        co_await canal_sftp::renomear(cliente, de, para);
+    else if (!QDir().rename(de, para))
+        throw ErroDeEstado(u"Não consegui mover "_s + de + u" para "_s + para);
     co_await permissoes.anotar(zona, Capacidade::arquivos, de + u" → "_s + para, u"movido"_s);
     co_return para;
+}
+
+QCoro::Task<QString> renomear(Zona zona, QString caminho, bool ehPasta, QString nome,
+                              std::optional<Projeto> projeto) {
+    const QString de = caminhoDeEstrutura(zona, caminho, projeto, u"Mover item"_s);
+    exigirForaDaRaiz(zona, de, projeto);
+    co_return co_await mover(zona, de, ehPasta, QFileInfo(de).path() + u'/' + validarNome(nome), projeto);
+}
+
+QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, std::optional<Projeto> projeto) {
+    const QString de = caminhoDeEstrutura(zona, caminho, projeto, u"Excluir item"_s);
+    exigirForaDaRaiz(zona, de, projeto);
+    const Projeto alvo = *Projetos::instance().resolverProjeto(zona, projeto);
+    const auto cliente = clienteDe(zona, projeto);
+    const QString lixeira = QDir::cleanPath(alvo.caminho + u"/.lumora-trash"_s);
+    // A trash that is a link or a file is not used; trashing the trash itself is a move into
+    // itself, which `mover` refuses.
+    co_await semLinkNoServidor(cliente, alvo, lixeira);
+    const bool haLixeira = co_await ehPastaEm(cliente, lixeira);
+    if (!haLixeira) {
+        const bool ocupada = co_await existeNo(cliente, lixeira);
+        if (ocupada)
+            throw ErroDeEstado(u"Já existe um item com esse nome no destino."_s);
+        ContextoDeEdicao::conferir(zona);
+        if (cliente)
+            co_await canal_sftp::criarPasta(cliente, lixeira);
+        else if (!QDir().mkpath(lixeira))
+            throw ErroDeEstado(u"Não consegui criar a pasta "_s + lixeira);
+    }
+    const QString nome = QFileInfo(de).fileName();
+    QString destino = lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + nome;
+    for (int n = 1;; ++n) {
+        const bool tomado = co_await existeNo(cliente, destino);
+        if (!tomado) break;
+        destino = lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + QString::number(n) + u'-' +
+                  nome;
+    }
+    co_return co_await mover(zona, de, ehPasta, destino, projeto);
 }
 
 QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QString novo,
@@ -488,7 +635,7 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
     co_await aprovarSePedido(zona, alvo, true, texto, conteudo);
     ContextoDeEdicao::conferir(zona);
     const auto agora = co_await bytesEm(cliente, alvo);
-    if (agora != bytes) throw ErroDeEstado(u"O arquivo mudou depois de lido; nada foi gravado: "_s + alvo);
+    if (agora != bytes) throw ErroDeEstado(kMudouNaAprovacao);
     conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), true,
                     kArquivosBloqueados);
     co_await escreverEm(cliente, alvo, conteudo.toUtf8());
@@ -501,13 +648,14 @@ QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto
     const QString alvo =
         co_await acessar(zona, caminho, projeto, porIA, kRemoverBloqueado, Operacao::escrita);
     const auto cliente = clienteDe(zona, projeto);
-    const QFileInfo info(alvo);
-    const bool link = !cliente && info.isSymLink();
-    if (co_await ehPastaEm(cliente, alvo))
+    // A link is refused like a folder: removing it would record its target's bytes as the
+    // removed file's, and undo would then write a file where a link was.
+    const bool pasta = co_await ehPastaEm(cliente, alvo);
+    if (pasta || (!cliente && QFileInfo(alvo).isSymLink()))
         throw ErroDeEstado(u"Só é seguro remover arquivos, não pastas: "_s + alvo);
     const auto atual = co_await bytesEm(cliente, alvo);
     conferirEstado(alvo, atual, estadoEsperado);
-    if (!atual && !link) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+    if (!atual) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
     const QByteArray velhos = atual.value_or(QByteArray());
     if (antesDeRemover) co_await antesDeRemover(true, velhos);
     const QString textoVelho = QString::fromUtf8(velhos);
@@ -591,8 +739,8 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
     const QString pedido = inicio + u" (encontrar "_s + padrao.trimmed() + u')';
     co_await Permissoes::instance().exigir(zona, Capacidade::arquivos, pedido);
     if (alvo && alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
-    if (alvo && alvo->remoto()) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
-    if (!QFileInfo(inicio).isDir()) throw ErroDeEstado(u"Pasta não encontrada: "_s + inicio);
+    const auto cliente = alvo && alvo->remoto() ? clienteDe(zona, alvo) : nullptr;
+    if (!cliente && !QFileInfo(inicio).isDir()) throw ErroDeEstado(u"Pasta não encontrada: "_s + inicio);
 
     // A pattern without "/" names files at any depth; one with "/" is a path pattern.
     QString limpo = padrao.trimmed();
@@ -605,9 +753,13 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
 
     ArquivosEncontrados r;
     const QDir raiz(inicio);
-    QList<QString> pilha{inicio};
+    // Folders still to list, with their depth below the start folder.
+    QList<std::pair<QString, int>> pilha{{inicio, 0}};
     int pastas = 0;
     const qint64 comeco = relogio::agoraMs();
+    const auto confere = [&](const QString& relativo, const QString& nome) {
+        if (expressao.match(porCaminho ? relativo : nome).hasMatch()) r.caminhos << relativo;
+    };
     while (!pilha.isEmpty()) {
         if (++pastas > kMaximoDePastas) {
             r.aviso =
@@ -621,16 +773,39 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
                 u"padrão mais estreito."_s;
             break;
         }
-        const QString atual = pilha.takeLast();
-        for (const QFileInfo& i :
-             QDir(atual).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
-            if (i.isDir() && !i.isSymLink()) {
-                if (!ignoradas.contains(i.fileName(), Qt::CaseInsensitive)) pilha << i.absoluteFilePath();
+        const auto [atual, profundidade] = pilha.takeLast();
+        if (cliente) {
+            // A server folder that cannot be listed is skipped; links are never entered.
+            QList<canal_sftp::ItemRemoto> itens;
+            try {
+                itens = co_await canal_sftp::listar(cliente, atual);
+            } catch (const ErroDeEstado& e) {
+                // A lost connection is no empty folder: an empty answer would read as "no files".
+                if (e.mensagem() == u"Sem conexão com o servidor.") throw;
                 continue;
             }
-            const QString relativo = raiz.relativeFilePath(i.absoluteFilePath());
-            if (!expressao.match(porCaminho ? relativo : i.fileName()).hasMatch()) continue;
-            r.caminhos << relativo;
+            const QString prefixo = atual.endsWith(u'/') ? atual : atual + u'/';
+            const QString base = inicio.endsWith(u'/') ? inicio : inicio + u'/';
+            for (const auto& i : itens) {
+                const QString caminhoDoItem = prefixo + i.nome;
+                if (i.pasta && !i.link) {
+                    if (profundidade < kProfundidadeSftp &&
+                        !ignoradas.contains(i.nome, Qt::CaseInsensitive))
+                        pilha << std::pair{caminhoDoItem, profundidade + 1};
+                    continue;
+                }
+                confere(caminhoDoItem.mid(base.size()), i.nome);
+            }
+        } else {
+            for (const QFileInfo& i : QDir(atual).entryInfoList(
+                     QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+                if (i.isDir() && !i.isSymLink()) {
+                    if (!ignoradas.contains(i.fileName(), Qt::CaseInsensitive))
+                        pilha << std::pair{i.absoluteFilePath(), profundidade + 1};
+                    continue;
+                }
+                confere(raiz.relativeFilePath(i.absoluteFilePath()), i.fileName());
+            }
         }
         if (r.caminhos.size() >= kMaximoEncontrados) break;
     }

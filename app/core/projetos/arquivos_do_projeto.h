@@ -7,8 +7,8 @@
 // device's folder the path must be inside the folder fence.
 //
 // An SSH project's files are reached over SFTP through the live terminal connected to its
-// server ("Sem conexão com o servidor." without one); folders are neither created nor
-// moved nor searched there yet. A paired device's folder fails with "Sem ligação com o
+// server ("Sem conexão com o servidor." without one); there a path through a link below
+// the project's folder is refused by the structure operations. A paired device's folder fails with "Sem ligação com o
 // outro aparelho." (no shared-folder client yet).
 
 #include "core/permissoes/zona.h"
@@ -120,14 +120,27 @@ QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::opt
 // Creates the folder `nome` inside `pai` with its missing parents; the created path. Needs
 // the files door set to allow without asking.
 QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto);
-// Moves or renames a file or folder to `destino`; the new path (unchanged when both are
-// the same). Needs the files door set to allow without asking.
+// The name trimmed; refuses an empty name, "." and "..", and a name with a slash, a
+// backslash or a control character.
+QString validarNome(const QString& nome);
+// Creates the empty file `nome` inside the existing folder `pai`, never over an existing
+// one; the created path. Needs the files door set to allow without asking.
+QCoro::Task<QString> criarArquivo(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto);
+// Gives the item a new name in its folder; the new path.
+QCoro::Task<QString> renomear(Zona zona, QString caminho, bool ehPasta, QString nome,
+                              std::optional<Projeto> projeto);
+// Moves the item into the project's ".lumora-trash" (made on first use) as
+// "<microseconds>-<name>", or "<microseconds>-<n>-<name>" while that is taken; the new path.
+QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, std::optional<Projeto> projeto);
+// Moves or renames a file or folder to `destino` (never the project's folder itself); the
+// new path (unchanged when both are the same). Needs the files door set to allow without asking.
 QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString destino,
                            std::optional<Projeto> projeto);
 // The line break a new file at that path gets.
 QCoro::Task<QString> padraoParaArquivoNovo(Zona zona, QString caminho, std::optional<Projeto> projeto);
 // Files whose name (or, for a pattern with "/", whose path relative to the start folder)
-// matches a glob; stops at 200 paths or 2,000 folders. The start folder is the project's
+// matches a glob; stops at 200 paths, 2,000 folders or 20 seconds; on an SSH server it
+// lists one folder at a time, at most 12 folders below the start. The start folder is the project's
 // (or `pasta` inside it); without a project only a companion's folders serve. The door is
 // asked with the folder and the pattern.
 QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optional<QString> pasta,

@@ -1,11 +1,12 @@
 #include "core/terminal/canal_sftp.h"
 
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
 #include "core/terminal/cliente_ssh.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QDir>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
@@ -195,8 +196,12 @@ QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QStri
 
 QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes) {
     const QByteArray c = caminho.toUtf8();
-    const QByteArray temporario =
-        c + ".lumora-" + QUuid::createUuid().toString(QUuid::Id128).left(12).toLatin1() + ".tmp";
+    // Hidden beside the target, named by this process and the time; opened exclusively so
+    // that a file already there under that name is never written through.
+    const qsizetype barra = c.lastIndexOf('/');
+    const QByteArray temporario = c.left(barra + 1) + '.' + c.mid(barra + 1) + ".lumora-" +
+                                  QByteArray::number(QCoreApplication::applicationPid()) + '-' +
+                                  QByteArray::number(relogio::agoraUs()) + ".tmp";
     auto passo = [c, temporario, caminho, bytes](const Sessao& s) -> Resultado<bool> {
         const auto falha = [&](const QString& acao) {
             const QString erro = s.erro(acao, caminho);
@@ -214,8 +219,9 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
             modo = mode_t(a->permissions & 07777);
             sftp_attributes_free(a);
         }
-        sftp_file f = sftp_open(s.sftp(), temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC, modo);
-        if (!f) return falha(u"Não consegui gravar"_s);
+        sftp_file f = sftp_open(s.sftp(), temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL, modo);
+        // Not `falha`: a temporary file that was there before is not this write's to remove.
+        if (!f) return {std::nullopt, s.erro(u"Não consegui gravar"_s, caminho)};
         qsizetype feito = 0;
         while (feito < bytes.size()) {
             const ssize_t n = sftp_write(f, bytes.constData() + feito, size_t(bytes.size() - feito));
@@ -256,6 +262,64 @@ QCoro::Task<> remover(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
     auto passo = [c, caminho](const Sessao& s) -> Resultado<bool> {
         if (sftp_unlink(s.sftp(), c.constData()) != SSH_OK)
             return {std::nullopt, s.erro(u"Não consegui remover"_s, caminho)};
+        return {true, {}};
+    };
+    co_await naSessao<bool>(cliente, passo);
+}
+
+QCoro::Task<bool> passaPorLinkAbaixoDe(std::shared_ptr<ClienteSsh> cliente, QString raiz, QString caminho) {
+    const QByteArray base = QDir::cleanPath(raiz).toUtf8();
+    const QByteArray c = QDir::cleanPath(caminho).toUtf8();
+    auto passo = [base, c](const Sessao& s) -> Resultado<bool> {
+        QByteArray atual;
+        for (const QByteArray& parte : c.split('/')) {
+            if (parte.isEmpty()) continue;
+            atual += '/' + parte;
+            if (atual.size() <= base.size() && base.startsWith(atual)) continue;
+            sftp_attributes a = sftp_lstat(s.sftp(), atual.constData());
+            if (!a) return {false, {}};
+            const bool link = a->type == SSH_FILEXFER_TYPE_SYMLINK;
+            sftp_attributes_free(a);
+            if (link) return {true, {}};
+        }
+        return {false, {}};
+    };
+    co_return co_await naSessao<bool>(cliente, passo);
+}
+
+QCoro::Task<> renomear(std::shared_ptr<ClienteSsh> cliente, QString de, QString para) {
+    const QByteArray a = de.toUtf8();
+    const QByteArray b = para.toUtf8();
+    auto passo = [a, b, de](const Sessao& s) -> Resultado<bool> {
+        if (sftp_rename(s.sftp(), a.constData(), b.constData()) != SSH_OK)
+            return {std::nullopt, s.erro(u"Não consegui mover"_s, de)};
+        return {true, {}};
+    };
+    co_await naSessao<bool>(cliente, passo);
+}
+
+QCoro::Task<> criarPasta(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    const QByteArray c = QDir::cleanPath(caminho).toUtf8();
+    auto passo = [c, caminho](const Sessao& s) -> Resultado<bool> {
+        // Every level from the top is tried; a level that is there already fails harmlessly.
+        criarPais(s, c + "/-");
+        sftp_attributes a = sftp_lstat(s.sftp(), c.constData());
+        const bool pasta = a && a->type == SSH_FILEXFER_TYPE_DIRECTORY;
+        if (a) sftp_attributes_free(a);
+        if (!pasta)
+            return {std::nullopt, u"Não consegui criar a pasta no servidor: "_s + caminho +
+                                      u". Confira a permissão de escrita nesse caminho."_s};
+        return {true, {}};
+    };
+    co_await naSessao<bool>(cliente, passo);
+}
+
+QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    const QByteArray c = caminho.toUtf8();
+    auto passo = [c, caminho](const Sessao& s) -> Resultado<bool> {
+        sftp_file f = sftp_open(s.sftp(), c.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (!f) return {std::nullopt, s.erro(u"Não consegui criar o arquivo"_s, caminho)};
+        if (sftp_close(f) != SSH_OK) return {std::nullopt, s.erro(u"Não consegui criar o arquivo"_s, caminho)};
         return {true, {}};
     };
     co_await naSessao<bool>(cliente, passo);

@@ -38,5 +38,15 @@ QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QStri
 QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes);
 // Removes one file (never a folder).
 QCoro::Task<> remover(std::shared_ptr<ClienteSsh> cliente, QString caminho);
+// Whether a folder below `raiz` on the way to `caminho`, or the path itself, is a symbolic
+// link (the folders down to `raiz` are not looked at).
+QCoro::Task<bool> passaPorLinkAbaixoDe(std::shared_ptr<ClienteSsh> cliente, QString raiz, QString caminho);
+// Renames a file or folder.
+QCoro::Task<> renomear(std::shared_ptr<ClienteSsh> cliente, QString de, QString para);
+// Creates the folder and its missing parents, top down; fails when no folder is there
+// afterwards.
+QCoro::Task<> criarPasta(std::shared_ptr<ClienteSsh> cliente, QString caminho);
+// Creates an empty file, never over an existing one; missing folders are not made.
+QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 
 } // namespace canal_sftp

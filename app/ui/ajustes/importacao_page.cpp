@@ -1,7 +1,5 @@
 #include "ui/ajustes/importacao_page.h"
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/importacao.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
@@ -42,7 +40,9 @@ QString ImportacaoPage::textoDoResultado(int escritas) {
     return QString::number(escritas) + u" "_s + t(u"conversas novas ou atualizadas");
 }
 
-ImportacaoPage::ImportacaoPage(QWidget* pai) : QWidget(pai) {
+ImportacaoPage::ImportacaoPage(const SessaoDaConta& sessao, const Provedores& provedores,
+                               ListaDeConversas& lista, QWidget* pai)
+    : QWidget(pai), _servicos{sessao, provedores, lista} {
     setObjectName(u"importacao-page"_s);
     const tema::Cores& c = tema::atual().cores();
     auto* fora = new QVBoxLayout(this);
@@ -191,11 +191,12 @@ QCoro::Task<> ImportacaoPage::lerFonte(QString fonte) {
     auto pedido = Importador::instance().ler(fonte);
     QList<ConversaDeFora> lidas = co_await std::move(pedido);
     if (!eu) co_return;
-    AppState& estado = AppState::instance();
     const tema::Cores& c = tema::atual().cores();
+    // The services outlive the page, which may be gone after a wait.
+    const app_state::ServicosDaImportacao servicos = _servicos;
     for (const ConversaDeFora& conversa : lidas) {
         const std::optional<QString> existente =
-            co_await app_state::idDaImportacaoExistente(estado, conversa);
+            co_await app_state::idDaImportacaoExistente(servicos, conversa);
         if (!eu) co_return;
         auto* linha = new QWidget;
         auto* h = new QHBoxLayout(linha);
@@ -245,7 +246,7 @@ QCoro::Task<int> ImportacaoPage::importarSelecionadas() {
     opcoes.progresso = [barra](int feitas, int) {
         if (barra) barra->setValue(feitas);
     };
-    auto pedido = app_state::importarVarias(AppState::instance(), std::move(escolhidas), std::move(opcoes));
+    auto pedido = app_state::importarVarias(_servicos, std::move(escolhidas), std::move(opcoes));
     const int escritas = co_await std::move(pedido);
     if (!eu) co_return escritas;
     _ocupada = false;

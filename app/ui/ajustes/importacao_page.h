@@ -5,6 +5,8 @@
 // the person picks, with progress and the count written. A switch keeps the imported
 // sources in sync at every start.
 
+#include "core/app_state/importacao.h"
+#include "core/app_state/servicos.h"
 #include "core/conversas/importador.h"
 
 #include <QCoro/QCoroTask>
@@ -23,7 +25,11 @@ class Interruptor;
 class ImportacaoPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ImportacaoPage(QWidget* pai = nullptr);
+    // Imports into the local account of `sessao`, with the provider in use of `provedores`, and
+    // refreshes `lista`.
+    explicit ImportacaoPage(const SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                            const Provedores& provedores = servicos::provedores(),
+                            ListaDeConversas& lista = servicos::lista(), QWidget* pai = nullptr);
 
     // Lists the sources found (run once when the page opens).
     QCoro::Task<> procurar();
@@ -41,6 +47,7 @@ private:
     void _mostrarFontes(const QList<FonteDeImportacao>& fontes);
     void _atualizarBotao();
 
+    app_state::ServicosDaImportacao _servicos;
     QVBoxLayout* _fontes = nullptr;
     QVBoxLayout* _conversas = nullptr;
     QLabel* _situacao = nullptr;

@@ -1,6 +1,6 @@
 #include "ui/ajustes/personalidade_page.h"
 
-#include "core/app_state/app_state.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/texto/idioma.h"
@@ -142,7 +142,8 @@ QList<QPair<QString, QString>> PersonalidadePage::_atalhos() {
     return lista;
 }
 
-PersonalidadePage::PersonalidadePage(QWidget* pai) : QWidget(pai) {
+PersonalidadePage::PersonalidadePage(AjustesDaConversa& ajustes, QWidget* pai)
+    : QWidget(pai), _ajustes(ajustes) {
     Store& store = Store::instance();
     _tom = personalidade::tomPersonalidadeDe(store.personalidade());
     const tema::Cores& cores = tema::atual().cores();
@@ -358,14 +359,11 @@ QCoro::Task<> PersonalidadePage::_salvar() {
     const QString texto = _prompt->toPlainText();
     bool gravou = false;
     try {
-        Store& store = Store::instance();
-        gravou = co_await store.setPersonalidade(tom);
-        gravou = (co_await store.setPersonalidadePersonalizada(texto)) && gravou;
+        gravou = co_await _ajustes.definirPersonalidade(tom, texto);
     } catch (...) {
         depuracao::escrever(u"[personalidade] não foi possível salvar: "_qs +
                             depuracao::textoDoErro(std::current_exception()));
     }
-    AppState::instance().notificar();
     if (!eu) co_return;
     _salvando = false;
     // A failed write keeps the page changed, so the person can try again.

@@ -4,6 +4,7 @@
 // a working copy (a ready tone, or free instructions helped by the house text and by
 // one-tap behaviour shortcuts) and stores it only on save.
 
+#include "core/app_state/servicos.h"
 #include "llm/personalidade.h"
 
 #include <QCoro/QCoroTask>
@@ -38,7 +39,8 @@ public:
     // Typed input in the instructions stops at this many characters.
     static constexpr int kLimiteDoTexto = 8000;
 
-    explicit PersonalidadePage(QWidget* pai = nullptr);
+    // Saves through `ajustes`.
+    explicit PersonalidadePage(AjustesDaConversa& ajustes = servicos::ajustes(), QWidget* pai = nullptr);
 
     // (chip label, instruction it adds), translated.
     static QList<QPair<QString, QString>> _atalhos();
@@ -63,6 +65,7 @@ private:
     void _redesenhar();
     void _limitarDigitacao();
 
+    AjustesDaConversa& _ajustes;
     QComboBox* _escolha = nullptr;
     QLabel* _descricao = nullptr;
     QWidget* _personalizada = nullptr;

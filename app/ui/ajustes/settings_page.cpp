@@ -1,6 +1,7 @@
 #include "ui/ajustes/settings_page.h"
 
-#include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/provedores/presets.h"
@@ -21,20 +22,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SettingsPage::SettingsPage(const QString& secao, QWidget* pai) : QWidget(pai), _secao(secao) {
+SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoDaConta& sessao,
+                           const ConversaAberta& aberta, const AjustesDaConversa& ajustes, QWidget* pai)
+    : QWidget(pai), _provedores(provedores), _sessao(sessao), _ajustes(ajustes), _secao(secao) {
     QVBoxLayout* coluna = componentes::paginaEm(this);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Ajustes"_qs), "tituloDePagina"));
     if (secao == u"conta") {
         coluna->addWidget(componentes::rotulo(idioma::t(u"Conta"_qs), "tituloDeLista"));
         coluna->addWidget(componentes::rotulo(idioma::t(u"Modo local, sem conta"_qs), "subtituloDeLista"));
-        if (entrar::ehConvidado(AppState::instance())) {
+        if (entrar::ehConvidado(_provedores, _sessao)) {
             auto* criar = componentes::botao(idioma::t(u"Criar conta"_qs));
             criar->setObjectName(QStringLiteral("ajustes-criar-conta"));
             connect(criar, &QPushButton::clicked, this, [this] {
                 assincrono::soltar(
-                    [](QPointer<QWidget> pagina) -> QCoro::Task<> {
-                        if (pagina) co_await entrar::abrirEntrar(pagina, true);
-                    }(this),
+                    [](QPointer<QWidget> pagina, SessaoDaConta* sessao) -> QCoro::Task<> {
+                        if (pagina) co_await entrar::abrirEntrar(pagina, true, *sessao);
+                    }(this, &_sessao),
                     u"[conta] "_qs);
             });
             coluna->addWidget(criar, 0, Qt::AlignLeft);
@@ -45,7 +48,9 @@ SettingsPage::SettingsPage(const QString& secao, QWidget* pai) : QWidget(pai), _
     _cartoes->setSpacing(tema::espaco::m);
     coluna->addLayout(_cartoes);
     _montarCartoes();
-    connect(&AppState::instance(), &AppState::mudou, this, &SettingsPage::_montarCartoes);
+    connect(&_provedores, &Provedores::mudou, this, &SettingsPage::_montarCartoes);
+    // The profile in use is the open conversation's.
+    connect(&aberta, &ConversaAberta::mudou, this, &SettingsPage::_montarCartoes);
     coluna->addWidget(onboarding::botaoDoSeletor(this, idioma::t(u"Adicionar provedor"_qs), nullptr,
                                                  [this](const Preset& p) {
                                                      _presetEscolhido = &p;
@@ -91,10 +96,9 @@ SettingsPage::SettingsPage(const QString& secao, QWidget* pai) : QWidget(pai), _
 }
 
 void SettingsPage::_montarCartoes() {
-    const AppState& estado = AppState::instance();
-    const auto ativo = estado.provedores().activeProvider();
+    const auto ativo = _provedores.activeProvider();
     QString assinatura = ativo ? ativo->id : QString();
-    for (const ProviderProfile& p : estado.provedores().provedores())
+    for (const ProviderProfile& p : _provedores.provedores())
         assinatura += u'|' + QString::fromStdString(json::compacto(p.toJson()));
     if (assinatura == _assinaturaDosCartoes) return;
     _assinaturaDosCartoes = assinatura;
@@ -102,18 +106,19 @@ void SettingsPage::_montarCartoes() {
         if (item->widget()) item->widget()->deleteLater();
         delete item;
     }
-    for (const ProviderProfile& p : estado.provedores().provedores()) {
+    for (const ProviderProfile& p : _provedores.provedores()) {
         // The house provider is configured by the account, not by the editor.
         std::function<void()> abrir;
-        if (!estado.provedores().ehDaCasa(p)) {
-            abrir = [p] {
-                auto editar = [](ProviderProfile perfil) -> QCoro::Task<> {
+        if (!_provedores.ehDaCasa(p)) {
+            Provedores* provedores = &_provedores;
+            abrir = [p, provedores] {
+                auto editar = [](ProviderProfile perfil, Provedores* provedores) -> QCoro::Task<> {
                     const std::optional<ProviderProfile> existente = perfil;
-                    co_await ProviderPage::abrir(nullptr, existente);
+                    co_await ProviderPage::abrir(nullptr, existente, *provedores);
                 };
-                assincrono::soltar(editar(p), u"[provedores] o editor de provedor falhou: "_qs);
+                assincrono::soltar(editar(p, provedores), u"[provedores] o editor de provedor falhou: "_qs);
             };
         }
-        _cartoes->addWidget(new CartaoDeProvedor(p, std::move(abrir)));
+        _cartoes->addWidget(new CartaoDeProvedor(p, std::move(abrir), _provedores, _ajustes));
     }
 }

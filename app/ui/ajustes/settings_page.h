@@ -3,6 +3,8 @@
 // The settings hub, opened on a section ("conta", …). Its providers section lists one
 // card per provider profile and adds new ones through the provider picker.
 
+#include "core/app_state/servicos.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -12,7 +14,12 @@ struct Preset;
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsPage(const QString& secao = QString(), QWidget* pai = nullptr);
+    // The provider cards follow `provedores` and, for the profile in use, `aberta`; `sessao`
+    // tells a guest; `ajustes` gives the cards' mode.
+    explicit SettingsPage(const QString& secao = QString(), Provedores& provedores = servicos::provedores(),
+                          SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                          const ConversaAberta& aberta = servicos::conversaAberta(),
+                          const AjustesDaConversa& ajustes = servicos::ajustes(), QWidget* pai = nullptr);
     const QString& secao() const { return _secao; }
 
     // The preset last chosen in the provider picker, kept for the provider page that follows.
@@ -25,6 +32,9 @@ private:
     // Rebuilds the provider cards when the profiles (or the one in use) changed.
     void _montarCartoes();
 
+    Provedores& _provedores;
+    SessaoDaConta& _sessao;
+    const AjustesDaConversa& _ajustes;
     QString _secao;
     const Preset* _presetEscolhido = nullptr;
     QVBoxLayout* _cartoes = nullptr;

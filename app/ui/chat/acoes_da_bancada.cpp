@@ -66,10 +66,11 @@ QString dicaDoPainel(Painel painel) {
     return {};
 }
 
-area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId) {
+area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId, const ConversaAberta& aberta) {
     area_trabalho::EntradasDaAtividade e;
     if (conversaId.isEmpty()) return e;
     const AppState& estado = AppState::instance();
+    const QList<Message>& mensagens = aberta.mensagens();
     int seguidas = 0;
     for (const Tarefa& t : Tarefas::instance().tudo()) {
         if (t.conversaId != conversaId || t.estado != models::EstadoTarefa::rodando) continue;
@@ -78,7 +79,7 @@ area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId) {
     }
     const bool turnoVivo =
         estado.conversaGerando(conversaId) &&
-        std::any_of(estado.conversaAberta().mensagens().cbegin(), estado.conversaAberta().mensagens().cend(),
+        std::any_of(mensagens.cbegin(), mensagens.cend(),
                     [&](const Message& m) {
                         return m.conversationId == conversaId && tarefas_painel::execucaoEstaViva(m);
                     });
@@ -96,7 +97,9 @@ area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId) {
 
 } // namespace acoes_da_bancada
 
-AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(QWidget* pai) : QWidget(pai) {
+AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(const ConversaAberta& aberta, const MotorDoTurno& motor,
+                                                     QWidget* pai)
+    : QWidget(pai), _aberta(aberta) {
     setObjectName(u"acoes-da-bancada-no-cabecalho"_s);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     _linha = new QHBoxLayout(this);
@@ -106,10 +109,13 @@ AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(QWidget* pai) : QWidget(pai
         connect(origem, sinal, this, [this] { atualizar(); });
     };
     seguir(&AreaTrabalho::instance(), &AreaTrabalho::mudou);
+    seguir(&_aberta, &ConversaAberta::mudou);
+    seguir(&motor, &MotorDoTurno::mudou);
+    // until the engine announces its own changes
     seguir(&AppState::instance(), &AppState::mudou);
     // The tools a live answer runs show here while it streams.
-    connect(&AppState::instance().motor(), &MotorDoTurno::respostaVivaMudou, this, [this](const QString& id) {
-        if (AppState::instance().conversaAberta().idAberto() == id) atualizar();
+    connect(&motor, &MotorDoTurno::respostaVivaMudou, this, [this](const QString& id) {
+        if (_aberta.idAberto() == id) atualizar();
     });
     seguir(&Tarefas::instance(), &Tarefas::mudou);
     seguir(&FalhasRecentes::instance(), &FalhasRecentes::mudou);
@@ -135,13 +141,13 @@ void AcoesDaBancadaNoCabecalho::_seguirSessao(SessaoDeNavegador* sessao) {
 }
 
 void AcoesDaBancadaNoCabecalho::atualizar() {
-    AppState& estado = AppState::instance();
+    const AppState& estado = AppState::instance();
     AreaTrabalho& area = AreaTrabalho::instance();
-    const QString id = estado.conversaAberta().idAberto().value_or(QString());
+    const QString id = _aberta.idAberto().value_or(QString());
     _seguirSessao(id.isEmpty() ? nullptr : Navegadores::instance().existente(id));
 
     const QStringList emCurso = id.isEmpty() ? QStringList() : estado.nomesDeFerramentasEmCursoDe(id);
-    const area_trabalho::EntradasDaAtividade entradas = acoes_da_bancada::entradasDe(id);
+    const area_trabalho::EntradasDaAtividade entradas = acoes_da_bancada::entradasDe(id, _aberta);
     if (const std::optional<qint64> falta = FalhasRecentes::instance().proximaSaida(id))
         _vencimento->iniciar(*falta + 1);
     else

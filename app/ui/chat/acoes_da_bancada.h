@@ -6,6 +6,7 @@
 // state, the tasks, the recent failures, the conversation's terminal and browser session
 // itself, and never makes a terminal or a browser session by looking them up.
 
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "ui/chat/area_trabalho.h"
 
@@ -26,13 +27,18 @@ QString iconeDoPainel(Painel painel);
 // and its shortcut.
 QString dicaDoPainel(Painel painel);
 // What a conversation's buttons read besides its running tools; all none for an empty id.
-area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId);
+// `aberta` holds the messages read for a live turn's task.
+area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId,
+                                              const ConversaAberta& aberta = servicos::conversaAberta());
 } // namespace acoes_da_bancada
 
 class AcoesDaBancadaNoCabecalho : public QWidget {
     Q_OBJECT
 public:
-    explicit AcoesDaBancadaNoCabecalho(QWidget* pai = nullptr);
+    // It follows the open conversation, the turns (and the live answer's tools), the work area,
+    // the tasks, the recent failures, the terminals and the browsers.
+    explicit AcoesDaBancadaNoCabecalho(const ConversaAberta& aberta = servicos::conversaAberta(),
+                                       const MotorDoTurno& motor = servicos::motor(), QWidget* pai = nullptr);
 
     // Brings the buttons up to date with the state.
     void atualizar();
@@ -42,6 +48,7 @@ public:
 private:
     void _seguirSessao(SessaoDeNavegador* sessao);
 
+    const ConversaAberta& _aberta;
     QHBoxLayout* _linha = nullptr;
     QList<Painel> _tipos;
     QList<QPointer<BotaoDePainel>> _botoes;

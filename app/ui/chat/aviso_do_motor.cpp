@@ -1,7 +1,6 @@
 #include "ui/chat/aviso_do_motor.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
@@ -11,8 +10,9 @@
 #include <QLabel>
 #include <QToolButton>
 
-AvisoDoMotorDaConversa::AvisoDoMotorDaConversa(std::optional<QString> conversaId, QWidget* pai)
-    : QWidget(pai), _conversaId(std::move(conversaId)) {
+AvisoDoMotorDaConversa::AvisoDoMotorDaConversa(std::optional<QString> conversaId, AjustesDaConversa& ajustes,
+                                               QWidget* pai)
+    : QWidget(pai), _ajustes(ajustes), _conversaId(std::move(conversaId)) {
     auto* fora = new QHBoxLayout(this);
     fora->setContentsMargins(0, tema::espaco::xs, 0, tema::espaco::xs);
     fora->addStretch();
@@ -47,9 +47,9 @@ AvisoDoMotorDaConversa::AvisoDoMotorDaConversa(std::optional<QString> conversaId
     pintar();
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, pintar);
     connect(_fechar, &QToolButton::clicked, this, [this] {
-        if (_conversaId) AppState::instance().ajustes().dispensarAvisoDoMotor(*_conversaId);
+        if (_conversaId) _ajustes.dispensarAvisoDoMotor(*_conversaId);
     });
-    connect(&AppState::instance(), &AppState::mudou, this, &AvisoDoMotorDaConversa::reconstruir);
+    connect(&_ajustes, &AjustesDaConversa::mudou, this, &AvisoDoMotorDaConversa::reconstruir);
     reconstruir();
 }
 
@@ -59,7 +59,7 @@ void AvisoDoMotorDaConversa::definirConversa(std::optional<QString> conversaId) 
 }
 
 void AvisoDoMotorDaConversa::reconstruir() {
-    const auto aviso = AppState::instance().ajustes().avisoDoMotor(_conversaId);
+    const auto aviso = _ajustes.avisoDoMotor(_conversaId);
     _texto->setText(aviso.value_or(QString()));
     setVisible(aviso.has_value());
 }

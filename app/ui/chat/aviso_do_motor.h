@@ -1,7 +1,10 @@
 #pragma once
 
 // The engine notice of one conversation (for instance after its provider went away),
-// shown centred over the chat until the person dismisses it.
+// shown centred over the chat until the person dismisses it. The notices live in the
+// conversation's settings, which it follows.
+
+#include "core/app_state/servicos.h"
 
 #include <QString>
 #include <QWidget>
@@ -13,7 +16,8 @@ class QToolButton;
 class AvisoDoMotorDaConversa : public QWidget {
     Q_OBJECT
 public:
-    explicit AvisoDoMotorDaConversa(std::optional<QString> conversaId, QWidget* pai = nullptr);
+    explicit AvisoDoMotorDaConversa(std::optional<QString> conversaId,
+                                    AjustesDaConversa& ajustes = servicos::ajustes(), QWidget* pai = nullptr);
     void definirConversa(std::optional<QString> conversaId);
 
     QLabel* texto() const { return _texto; }
@@ -22,6 +26,7 @@ public:
 private:
     void reconstruir();
 
+    AjustesDaConversa& _ajustes;
     std::optional<QString> _conversaId;
     QWidget* _linha;
     QLabel* _texto;

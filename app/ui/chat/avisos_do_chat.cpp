@@ -1,6 +1,5 @@
 #include "ui/chat/avisos_do_chat.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
@@ -26,7 +25,9 @@ using namespace Qt::StringLiterals;
 
 // ---- Why chatting is not possible
 
-ChatIndisponivel::ChatIndisponivel(QWidget* pai) : QWidget(pai) {
+ChatIndisponivel::ChatIndisponivel(const FilaDeEnvio& envio, const ConversaAberta& aberta, Religador& religador,
+                                   const SessaoDaConta& sessao, QWidget* pai)
+    : QWidget(pai), _envio(envio), _aberta(aberta), _religador(religador), _sessao(sessao) {
     setObjectName(u"chat-disponivel"_s);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     _troca = new AnimacaoNoRelogio(kTrocaMs, QEasingCurve::Linear, this);
@@ -41,11 +42,9 @@ ChatIndisponivel::ChatIndisponivel(QWidget* pai) : QWidget(pai) {
 }
 
 void ChatIndisponivel::atualizar(bool sempre) {
-    const AppState& estado = AppState::instance();
-    const std::optional<MotivoIndisponivel> motivo = estado.envio().porQueNaoDaParaConversar();
-    const bool reconectando = estado.conversaAberta().atual() &&
-                              estado.religador().reconectando(estado.conversaAberta().atual()->id);
-    const bool restaurando = estado.sessaoDaConta().carregandoConta() && !estado.sessaoDaConta().conta();
+    const std::optional<MotivoIndisponivel> motivo = _envio.porQueNaoDaParaConversar();
+    const bool reconectando = _aberta.atual() && _religador.reconectando(_aberta.atual()->id);
+    const bool restaurando = _sessao.carregandoConta() && !_sessao.conta();
     QString chave;
     if (motivo)
         chave = reconectando  ? u"chat-reconectando"_s
@@ -207,20 +206,19 @@ void ChatIndisponivel::_resolver(const QString& acao) {
         if (abrirAjustes) abrirAjustes();
         return;
     }
-    const AppState& estado = AppState::instance();
-    if (!estado.conversaAberta().atual()) return;
-    const Conversation c = *estado.conversaAberta().atual();
+    if (!_aberta.atual()) return;
+    const Conversation c = *_aberta.atual();
     QPointer<ChatIndisponivel> eu = this;
     assincrono::soltar(
-        [](QPointer<ChatIndisponivel> eu, Conversation c) -> QCoro::Task<> {
-            auto conectar = AppState::instance().religador().conectarProjetoRemoto(c.id, c.projeto, true);
+        [](QPointer<ChatIndisponivel> eu, Religador* religador, Conversation c) -> QCoro::Task<> {
+            auto conectar = religador->conectarProjetoRemoto(c.id, c.projeto, true);
             const bool ok = co_await std::move(conectar);
             if (!ok || !eu || !eu->isVisible()) co_return;
             AvisoNoTopo::esconderAvisos();
             DescricaoDoAviso d = DescricaoDoAviso::deTexto(idioma::t(u"Conexão restabelecida."_s));
             d.duracaoMs = 2'000;
             AvisoNoTopo::avisarNoTopo(eu, d);
-        }(eu, c),
+        }(eu, &_religador, c),
         u"[chat] reconectar: "_s);
 }
 

@@ -4,6 +4,7 @@
 // says why chatting is not possible now and offers the one action that fixes it, and the
 // invitation cards in the corner of the history for chats the model suggested.
 
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 
 #include <QPointer>
@@ -15,8 +16,9 @@
 class AnimacaoNoRelogio;
 class QVBoxLayout;
 
-// Rebuilt whenever the central state changes; empty (identified "chat-disponivel") when
-// chatting is possible. A change between no notice and a notice, or between two notices,
+// Rebuilt by its owner (the page, whenever the sending service, the open conversation, the
+// reconnection, the account or the providers change); empty (identified "chat-disponivel")
+// when chatting is possible. A change between no notice and a notice, or between two notices,
 // cross-fades the cards while the new one slides up from 8 % of its height below (220 ms),
 // and the height follows in 240 ms, anchored at the top.
 class ChatIndisponivel : public QWidget {
@@ -25,7 +27,10 @@ public:
     static constexpr qint64 kTrocaMs = 220;
     static constexpr qint64 kAlturaMs = 240;
 
-    explicit ChatIndisponivel(QWidget* pai = nullptr);
+    explicit ChatIndisponivel(const FilaDeEnvio& envio = servicos::envio(),
+                              const ConversaAberta& aberta = servicos::conversaAberta(),
+                              Religador& religador = servicos::religador(),
+                              const SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr);
     // `sempre`: built again even when the reason is the same (the theme changed).
     void atualizar(bool sempre = false);
     // Carries out an action by its label ("Reconectar", or anything that opens the settings).
@@ -47,6 +52,11 @@ protected:
 
 private:
     void _trocar(QWidget* novo, bool animar);
+
+    const FilaDeEnvio& _envio;
+    const ConversaAberta& _aberta;
+    Religador& _religador;
+    const SessaoDaConta& _sessao;
     void _dispor();
     void _fimDaTroca();
     QPointer<QWidget> _cartao;

@@ -1,7 +1,6 @@
 #include "ui/chat/bancada.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
@@ -210,12 +209,13 @@ CabecalhoPainel::CabecalhoPainel(Painel painel, QWidget* pai) : QFrame(pai) {
 
 // ---- The bench
 
-Bancada::Bancada(QWidget* conteudo, QWidget* pai)
-    : QWidget(pai), _estado(AppState::instance()), _conteudo(conteudo) {
+Bancada::Bancada(QWidget* conteudo, const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
+                 QWidget* pai)
+    : QWidget(pai), _aberta(conversa), _ajustes(ajustes), _conteudo(conteudo) {
     setObjectName(QString::fromLatin1(area_trabalho::chaveDaBancada));
-    const std::optional<Conversation>& aberta = _estado.conversaAberta().atual();
+    const std::optional<Conversation>& aberta = _aberta.atual();
     _conversaId = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
-    _zu = _estado.ajustes().zu();
+    _zu = _ajustes.zu();
     _codigo = aberta ? std::optional<bool>(aberta->codigo) : std::nullopt;
 
     auto* linha = new QHBoxLayout(this);
@@ -236,7 +236,8 @@ Bancada::Bancada(QWidget* conteudo, QWidget* pai)
     linha->addWidget(_painel);
 
     connect(&AreaTrabalho::instance(), &AreaTrabalho::mudou, this, &Bancada::_reconstruir);
-    connect(&_estado, &AppState::mudou, this, &Bancada::_aoMudarEstado);
+    connect(&_aberta, &ConversaAberta::mudou, this, &Bancada::_aoMudarEstado);
+    connect(&_ajustes, &AjustesDaConversa::mudou, this, &Bancada::_aoMudarEstado);
     connect(&VisualizadoresDeArquivo::instance(), &VisualizadoresDeArquivo::mudou, this, [this] {
         if (AreaTrabalho::instance().painelAberto() &&
             AreaTrabalho::instance().atual().qual == Painel::arquivo)
@@ -274,10 +275,10 @@ bool Bancada::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 void Bancada::_aoMudarEstado() {
-    const std::optional<Conversation>& aberta = _estado.conversaAberta().atual();
+    const std::optional<Conversation>& aberta = _aberta.atual();
     const std::optional<QString> id = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
     const std::optional<bool> codigo = aberta ? std::optional<bool>(aberta->codigo) : std::nullopt;
-    const bool zu = _estado.ajustes().zu();
+    const bool zu = _ajustes.zu();
     if (id == _conversaId && zu == _zu && codigo == _codigo) return;
     _conversaId = id;
     _zu = zu;

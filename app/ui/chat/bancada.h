@@ -6,6 +6,7 @@
 // dock; they act while the focus is anywhere inside the bench, also inside views that
 // swallow keys (a terminal).
 
+#include "core/app_state/servicos.h"
 #include "ui/chat/area_trabalho.h"
 
 #include <QFrame>
@@ -15,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-class AppState;
+
 class QKeyEvent;
 class QLabel;
 
@@ -69,7 +70,9 @@ public:
 class Bancada : public QWidget {
     Q_OBJECT
 public:
-    explicit Bancada(QWidget* conteudo, QWidget* pai = nullptr);
+    // The panels follow the open conversation and its modes.
+    explicit Bancada(QWidget* conteudo, const ConversaAberta& aberta = servicos::conversaAberta(),
+                     const AjustesDaConversa& ajustes = servicos::ajustes(), QWidget* pai = nullptr);
     ~Bancada() override;
 
     QWidget* conteudo() const { return _conteudo; }
@@ -91,7 +94,8 @@ private:
     QWidget* _conteudoDoPainel(Painel painel, const QString& id);
     QWidget* _textoNoCentro(const QString& texto, const QString& nome);
 
-    AppState& _estado;
+    const ConversaAberta& _aberta;
+    const AjustesDaConversa& _ajustes;
     std::optional<QString> _conversaId;
     bool _zu = false;
     std::optional<bool> _codigo;

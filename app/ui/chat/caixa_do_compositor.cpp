@@ -6,8 +6,10 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/conversas/tipo_da_conversa.h"
 #include "core/diagnostico/falha_de_sync.h"
@@ -166,10 +168,22 @@ QString juntarDitado(const QString& base, const QString& ditado) {
 
 } // namespace
 
-CompositorDaConversa::CompositorDaConversa(Entradas entradas, QWidget* pai)
-    : QWidget(pai), _e(std::move(entradas)) {
+CompositorDaConversa::CompositorDaConversa(Entradas entradas, const ConversaAberta& aberta,
+                                           const AjustesDaConversa& ajustes, const PlanoDaConversa& plano,
+                                           const Provedores& provedores, const SessaoDaConta& sessao,
+                                           const ListaDeConversas& lista, const MotorDoTurno& motor,
+                                           QWidget* pai)
+    : QWidget(pai), _aberta(aberta), _ajustes(ajustes), _plano(plano), _provedores(provedores), _sessao(sessao),
+      _lista(lista), _e(std::move(entradas)) {
     setObjectName(u"compositor-da-conversa"_s);
     _montar();
+    connect(&_aberta, &ConversaAberta::mudou, this, &CompositorDaConversa::_atualizar);
+    connect(&_ajustes, &AjustesDaConversa::mudou, this, &CompositorDaConversa::_atualizar);
+    connect(&_plano, &PlanoDaConversa::mudou, this, &CompositorDaConversa::_atualizar);
+    connect(&_provedores, &Provedores::mudou, this, &CompositorDaConversa::_atualizar);
+    connect(&_sessao, &SessaoDaConta::mudou, this, &CompositorDaConversa::_atualizar);
+    connect(&motor, &MotorDoTurno::mudou, this, &CompositorDaConversa::_atualizar);
+    // until the engine announces its own changes
     connect(&AppState::instance(), &AppState::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
         _estilizar();
@@ -195,7 +209,7 @@ void CompositorDaConversa::definir(Entradas entradas) {
 }
 
 std::optional<Conversation> CompositorDaConversa::conversaEfetiva() const {
-    return _e.conversa ? _e.conversa : AppState::instance().conversaAberta().atual();
+    return _e.conversa ? _e.conversa : _aberta.atual();
 }
 
 bool CompositorDaConversa::gerando() const {
@@ -294,11 +308,10 @@ void CompositorDaConversa::_montar() {
     _menu = new MenuDeAtalhos(_e.controlador, _entrada);
     _menu->definirMencoesExtras([eu]() -> QList<MencaoPrompt> {
         if (!eu) return {};
-        const AppState& e = AppState::instance();
         const std::optional<Conversation> conversa = eu->conversaEfetiva();
         const QList<Message> mensagens =
-            eu->_e.mensagensNaTela ? *eu->_e.mensagensNaTela : e.conversaAberta().mensagens();
-        return mencoes_compositor::fontesDeMencoes(e, conversa, mensagens, eu->_e.anexos);
+            eu->_e.mensagensNaTela ? *eu->_e.mensagensNaTela : eu->_aberta.mensagens();
+        return mencoes_compositor::fontesDeMencoes(eu->_lista, conversa, mensagens, eu->_e.anexos);
     });
     coluna->addWidget(_menu);
     coluna->addWidget(new ChipsDeMencoes(_e.controlador));
@@ -357,7 +370,7 @@ void CompositorDaConversa::_montar() {
     pastilhas->addWidget(_pastilhaMcp);
     _chipDePolitica = new ChipDePolitica(false);
     pastilhas->addWidget(_chipDePolitica);
-    _medidor = new MedidorDaConversa(_e.conversa, _e.mensagensNaTela);
+    _medidor = new MedidorDaConversa(_e.conversa, _e.mensagensNaTela, false, _aberta, _provedores);
     pastilhas->addWidget(_medidor);
     // A pill keeps its label whole: short of room the strip ends at its edge instead.
     for (QWidget* pilula :
@@ -497,7 +510,7 @@ void CompositorDaConversa::_atualizarAvisos() {
     _espera->setVisible(_e.aguardandoEnvio);
     const tema::Cores& cores = tema::atual().cores();
     _avisoSemVisao->setVisible(compositor_da_conversa::mostraAvisoSemVisao(
-        compositor_da_conversa::veImagens(AppState::instance(), conversaEfetiva()), _e.anexos));
+        compositor_da_conversa::veImagens(_provedores, conversaEfetiva()), _e.anexos));
     if (auto* icone = _avisoSemVisao->findChild<QLabel*>(u"icone"_s))
         icone->setPixmap(recursos::iconeDaInterface(u"info"_s, cores.naSuperficieVariante).pixmap(16, 16));
 }
@@ -512,11 +525,8 @@ void CompositorDaConversa::_atualizar() {
     }
     _pastilhaMcp->definirConversa(_e.conversa);
     // The meter measures the messages shown, or the open conversation's when it is the one.
-    const AppState& e = AppState::instance();
     std::optional<QList<Message>> medidas = _e.mensagensNaTela;
-    if (!medidas)
-        medidas = conversa && e.conversaAberta().ehAberta(conversa->id) ? e.conversaAberta().mensagens()
-                                                                        : QList<Message>{};
+    if (!medidas) medidas = conversa && _aberta.ehAberta(conversa->id) ? _aberta.mensagens() : QList<Message>{};
     _medidor->definir(_e.conversa, medidas);
     // The attachment row is built again only when the ready attachments changed (the
     // preparation's own changes rebuild it too).
@@ -537,21 +547,20 @@ bool CompositorDaConversa::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 void CompositorDaConversa::_atualizarRodape() {
-    const AppState& e = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
     const std::optional<Conversation> conversa = conversaEfetiva();
     const int largura = _rodape->width();
     const bool largo = compositor_da_conversa::rodapeLargo(largura);
-    const bool zu = conversa ? conversa->zu : e.ajustes().zu();
-    const TipoDaConversa tipo = zu                                   ? TipoDaConversa::zu
-                                : e.ajustes().modoCodigoDe(conversa) ? TipoDaConversa::code
-                                                                     : TipoDaConversa::chat;
+    const bool zu = conversa ? conversa->zu : _ajustes.zu();
+    const TipoDaConversa tipo = zu                               ? TipoDaConversa::zu
+                                : _ajustes.modoCodigoDe(conversa) ? TipoDaConversa::code
+                                                                  : TipoDaConversa::chat;
     const pastilhas_compositor::EstiloDoTipo estilo =
         pastilhas_compositor::estiloDoTipo(tipo, cores.naSuperficieVariante);
     _pastilhaDoTipo->definir({estilo.icone, estilo.cor, pastilhas_compositor::dicaDoTipo(tipo),
                               largo ? std::optional<QString>(estilo.rotulo) : std::nullopt, true, false,
                               nullptr});
-    _pastilhaMcp->setVisible(!zu && e.ajustes().temMcpParaEscolher());
+    _pastilhaMcp->setVisible(!zu && _ajustes.temMcpParaEscolher());
     _pastilhaMcp->definirCompacto(!largo);
     _chipDePolitica->setVisible(!zu);
     _chipDePolitica->definirCompacto(!largo);
@@ -564,8 +573,8 @@ void CompositorDaConversa::_atualizarRodape() {
     _pastilhas->setMinimumWidth(std::min(_pastilhas->widget()->sizeHint().width(), 34));
 
     // The "+" button: its marks beside it when narrow or in plan mode, primary when any is on.
-    const QStringList marcas = compositor_da_conversa::marcasLigadas(e, conversa);
-    const bool plano = conversa && e.plano().modoPlanoEm(conversa->id);
+    const QStringList marcas = compositor_da_conversa::marcasLigadas(_plano, _ajustes, conversa);
+    const bool plano = conversa && _plano.modoPlanoEm(conversa->id);
     const QColor corDoMais = marcas.isEmpty() ? cores.naSuperficieVariante : cores.primaria;
     const QStringList mostradas = (!largo || plano) ? marcas.mid(0, 3) : QStringList();
     const int lado = 18;
@@ -586,17 +595,17 @@ void CompositorDaConversa::_atualizarRodape() {
         u"QToolButton:hover { background: %2; }"_s.arg(tema::css(cores.hover), tema::css(cores.foco)));
 
     // The model: the conversation's, else its provider's default.
-    const std::optional<ProviderProfile> perfil = e.provedores().provedorDaConversa(conversa);
+    const std::optional<ProviderProfile> perfil = _provedores.provedorDaConversa(conversa);
     QString modelo = conversa && !conversa->model.isEmpty() ? conversa->model : QString();
     if (modelo.isEmpty() && perfil) modelo = perfil->model;
     const auto status =
         perfil && !modelo.isEmpty() ? Provedores::statusDoModelo(*perfil, modelo) : std::nullopt;
-    const bool online = (!status || status->second == u"online") && !e.sessaoDaConta().semContato();
-    QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : e.provedores().rotuloDoModelo(modelo);
+    const bool online = (!status || status->second == u"online") && !_sessao.semContato();
+    QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : _provedores.rotuloDoModelo(modelo);
     QString dica = rotulo;
     const int larguraDoSeletor = largo ? 260 : 190;
-    if (model_sheet::modeloEscolheRaciocinio(e, conversa)) {
-        const QString nivel = model_sheet::rotuloDoNivelDeRaciocinio(e.ajustes().nivelRaciocinioDe(conversa));
+    if (model_sheet::modeloEscolheRaciocinio(_ajustes, conversa)) {
+        const QString nivel = model_sheet::rotuloDoNivelDeRaciocinio(_ajustes.nivelRaciocinioDe(conversa));
         if (larguraDoSeletor >= 120) rotulo += u" · "_s + nivel;
         dica += u" · "_s + idioma::t(u"Raciocínio"_s) + u": "_s + nivel;
     }
@@ -648,7 +657,9 @@ void CompositorDaConversa::_atualizarRodape() {
 
 // ---- The owner's state and the send road
 
-EstadoDoCompositor::EstadoDoCompositor(Dono dono, QObject* pai) : QObject(pai), _dono(std::move(dono)) {
+EstadoDoCompositor::EstadoDoCompositor(Dono dono, QObject* pai, FilaDeEnvio& envio, SessaoDaConta& sessao,
+                                       const Provedores& provedores)
+    : QObject(pai), _dono(std::move(dono)), _envio(envio), _sessao(sessao), _provedores(provedores) {
     _controlador = new EntradaComMencoes(this);
     AppState* estado = &AppState::instance();
     QPointer<EstadoDoCompositor> eu = this;
@@ -780,7 +791,9 @@ void EstadoDoCompositor::_preparoMudou() {
 
 QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
     QPointer<EstadoDoCompositor> eu = this;
-    AppState& estado = AppState::instance();
+    // The services outlive the state, which may go while a step waits.
+    FilaDeEnvio& envio = _envio;
+    SessaoDaConta& sessao = _sessao;
     const auto avisar = [eu](const QString& texto, bool erro) {
         if (eu && eu->_dono.avisar) eu->_dono.avisar(texto, erro);
     };
@@ -788,12 +801,12 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
     const QString digitado = _controlador->texto();
     const QString expandido = AtalhosDoCompositor::expandir(digitado, ComandosSalvos::instance().itens());
     if (expandido != digitado)
-        assincrono::soltar(estado.sessaoDaConta().contarUsoDeRecurso(), u"[comandos] uso: "_s);
+        assincrono::soltar(sessao.contarUsoDeRecurso(), u"[comandos] uso: "_s);
 
     const bool temAlgo = !expandido.trimmed().isEmpty() || !_anexos.isEmpty() || !_preparo->vazio() ||
                          !_controlador->mencoes().isEmpty();
     if (!temAlgo) co_return;
-    if (estado.provedores().provedores().isEmpty() && _dono.semProvedor) {
+    if (_provedores.provedores().isEmpty() && _dono.semProvedor) {
         _dono.semProvedor();
         co_return;
     }
@@ -830,7 +843,7 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
         std::optional<QList<ContentPart>> preparadas;
         std::exception_ptr falha;
         try {
-            auto preparo = mencoes_compositor::prepararMencoes(estado, conversa, fontes, mencoes, expandido);
+            auto preparo = mencoes_compositor::prepararMencoes(sessao, conversa, fontes, mencoes, expandido);
             preparadas = co_await std::move(preparo);
         } catch (...) {
             falha = std::current_exception();
@@ -855,9 +868,9 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
 
     ResultadoEnvio resultado = ResultadoEnvio::vazio;
     try {
-        auto envio = alvo ? estado.envio().sendEm(*alvo, expandido, partes, enfileirar, false)
-                          : estado.envio().send(expandido, partes, enfileirar, false);
-        resultado = co_await std::move(envio);
+        auto entrega = alvo ? envio.sendEm(*alvo, expandido, partes, enfileirar, false)
+                            : envio.send(expandido, partes, enfileirar, false);
+        resultado = co_await std::move(entrega);
     } catch (...) {
         const std::exception_ptr falha = std::current_exception();
         if (!eu) co_return;
@@ -879,7 +892,7 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
         break;
     case ResultadoEnvio::filaCheia:
         restaurar(digitado, mencoes, partes);
-        avisar(idioma::t(u"A fila está cheia"_s) + u" ("_s + QString::number(estado.envio().filaMaxima()) +
+        avisar(idioma::t(u"A fila está cheia"_s) + u" ("_s + QString::number(envio.filaMaxima()) +
                    u"). "_s + idioma::t(u"Espere terminar ou limpe a fila."_s),
                true);
         co_return;

@@ -8,6 +8,7 @@
 // owner's controller, paste and drop around it, the attachment row's viewing actions. Its rules
 // and small parts come from `compositor_da_conversa`.
 
+#include "core/app_state/servicos.h"
 #include "core/fila_prompts/anexos.h"
 #include "core/registros/models.h"
 #include "core/turno/contexto_mencionado.h"
@@ -65,7 +66,7 @@ class CompositorDaConversa : public QWidget {
     Q_OBJECT
 public:
     // What the owner hands the composer. The five after the blank line are optional: without
-    // them the composer follows the open conversation of the central state.
+    // them the composer follows the open conversation.
     struct Entradas {
         EntradaComMencoes* controlador = nullptr;
         QList<ContentPart> anexos;
@@ -93,7 +94,16 @@ public:
         std::function<void()> aoParar;
     };
 
-    explicit CompositorDaConversa(Entradas entradas, QWidget* pai = nullptr);
+    // What the composer shows follows the open conversation, its settings and plan mode, the
+    // providers, the account (whether the server is reachable), the conversation list (the
+    // mentions it offers) and the turns.
+    explicit CompositorDaConversa(Entradas entradas, const ConversaAberta& aberta = servicos::conversaAberta(),
+                                  const AjustesDaConversa& ajustes = servicos::ajustes(),
+                                  const PlanoDaConversa& plano = servicos::plano(),
+                                  const Provedores& provedores = servicos::provedores(),
+                                  const SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                                  const ListaDeConversas& lista = servicos::lista(),
+                                  const MotorDoTurno& motor = servicos::motor(), QWidget* pai = nullptr);
     // New inputs: everything shown follows them.
     void definir(Entradas entradas);
     const Entradas& entradas() const { return _e; }
@@ -138,6 +148,12 @@ private:
     void _parcialDoDitado();
     QObject* _donoDoDitado();
 
+    const ConversaAberta& _aberta;
+    const AjustesDaConversa& _ajustes;
+    const PlanoDaConversa& _plano;
+    const Provedores& _provedores;
+    const SessaoDaConta& _sessao;
+    const ListaDeConversas& _lista;
     Entradas _e;
     QFrame* _caixa = nullptr;
     CampoDoCompositor* _entrada = nullptr;
@@ -169,7 +185,7 @@ private:
 // What an owner of the composer keeps between rebuilds (the home page for the open conversation,
 // a mosaic panel for its own): the text controller, the ready attachments, the attachments in
 // preparation and a send waiting for them; and the one road a prompt takes from there to the
-// central state. Notifies with `mudou()` whenever what the composer shows changed.
+// sending service. Notifies with `mudou()` whenever what the composer shows changed.
 class EstadoDoCompositor : public QObject {
     Q_OBJECT
 public:
@@ -184,7 +200,7 @@ public:
         std::function<void(const QString&, bool)> avisar;
         // Checked before anything else; false stops the send (it told why).
         std::function<bool()> podeEnviar;
-        // The central state has no provider at all; none: the send goes on.
+        // There is no provider at all; none: the send goes on.
         std::function<void()> semProvedor;
         // Right before the prompt is handed over (the composer was just cleared).
         std::function<void()> aoEntregar;
@@ -198,7 +214,9 @@ public:
         bool enfileirar = false;
     };
 
-    EstadoDoCompositor(Dono dono, QObject* pai);
+    EstadoDoCompositor(Dono dono, QObject* pai, FilaDeEnvio& envio = servicos::envio(),
+                       SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                       const Provedores& provedores = servicos::provedores());
     ~EstadoDoCompositor() override;
 
     EntradaComMencoes* controlador() const { return _controlador; }
@@ -235,6 +253,9 @@ private:
     void _preparoMudou();
 
     Dono _dono;
+    FilaDeEnvio& _envio;
+    SessaoDaConta& _sessao;
+    const Provedores& _provedores;
     EntradaComMencoes* _controlador = nullptr;
     PreparoDeAnexos* _preparo = nullptr;
     QList<ContentPart> _anexos;

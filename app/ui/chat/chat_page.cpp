@@ -1,17 +1,16 @@
 #include "ui/chat/chat_page.h"
 
-#include "core/app_state/plano/plano_da_conversa.h"
-#include "ui/chat/checkpoints_conversa.h"
-#include "ui/chat/plano_do_turno.h"
-
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
-#include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
-#include "core/atualizacoes/updater.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/conversas/conversa_entre_pessoas.h"
@@ -23,7 +22,6 @@
 #include "core/projetos/atalhos_compositor.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/leitura_da_execucao.h"
-#include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "equipe/chat_compartilhado.h"
@@ -37,6 +35,7 @@
 #include "ui/chat/atalhos_compositor_view.h"
 #include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/caixa_do_compositor.h"
+#include "ui/chat/checkpoints_conversa.h"
 #include "ui/chat/chip_de_politica.h"
 #include "ui/chat/chips_de_contexto.h"
 #include "ui/chat/compositor_da_conversa.h"
@@ -50,6 +49,7 @@
 #include "ui/chat/model_sheet.h"
 #include "ui/chat/objetivo_conversa.h"
 #include "ui/chat/pastilhas_compositor.h"
+#include "ui/chat/plano_do_turno.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/chat/sanfona_de_acoes.h"
 #include "ui/chat/tela_vazia.h"
@@ -110,20 +110,6 @@ std::optional<QString> mensagemBoasVindas(const std::optional<QString>& nome) {
     const QString limpo = nome.value_or(QString()).simplified();
     if (limpo.isEmpty()) return std::nullopt;
     return idioma::t(u"Bem-vindo de volta"_s) + u", "_s + limpo + u'!';
-}
-
-EstadoDoApp estadoDoApp(Qt::ApplicationState estado) {
-    switch (estado) {
-    case Qt::ApplicationActive:
-        return EstadoDoApp::resumed;
-    case Qt::ApplicationInactive:
-        return EstadoDoApp::inactive;
-    case Qt::ApplicationHidden:
-        return EstadoDoApp::hidden;
-    case Qt::ApplicationSuspended:
-        return EstadoDoApp::paused;
-    }
-    return EstadoDoApp::inactive;
 }
 
 namespace {
@@ -206,18 +192,17 @@ QString LinhaDoHistorico::assinatura() const {
     return partes.join(u'|');
 }
 
-QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
+QList<LinhaDoHistorico> linhasDoHistorico(const EntradasDoHistorico& entradas,
                                           EstadoVisualMonotonicoDaConversa& monotonico) {
-    if (!estado.conversaAberta().atual()) return {};
-    const QString conversaId = estado.conversaAberta().atual()->id;
-    const bool compartilhada = estado.envio().ehCompartilhada(conversaId);
+    if (!entradas.conversaId) return {};
+    const bool compartilhada = entradas.compartilhada;
     QList<Message> mostradas;
-    for (const Message& m : estado.conversaAberta().mensagens()) {
+    for (const Message& m : entradas.mensagens) {
         if (m.role != u"user"_s && m.role != u"assistant"_s) continue;
         if (!compartilhada && m.status == QLatin1StringView(models::statusNaFila)) continue;
         mostradas << m;
     }
-    if (const std::optional<Message> viva = estado.mensagemViva(conversaId)) {
+    if (const std::optional<Message>& viva = entradas.viva) {
         bool posta = false;
         for (Message& m : mostradas)
             if (m.id == viva->id) {
@@ -226,8 +211,8 @@ QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
             }
         if (!posta) mostradas << *viva;
     }
-    const std::optional<QString> transmitindo = estado.streamingMessageId();
-    const QString minhaConta = estado.sessaoDaConta().idDaConta();
+    const std::optional<QString>& transmitindo = entradas.transmitindo;
+    const QString& minhaConta = entradas.minhaConta;
     const auto item = [&minhaConta](const Message& m) {
         const std::optional<AutorDaMensagem> autor = m.autor();
         const QString autorId = m.role == u"assistant"_s ? u"ia"_s : autor ? autor->texto("id") : QString();
@@ -354,7 +339,7 @@ void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::T
             const Message& m = *v->entradas().mensagem;
             acoes_mensagem_pessoal::EntradasDoMenu entradas{
                 m, deUsuario, v->entradas().textoDaResposta,
-                AppState::instance().envio().ehCompartilhada(m.conversationId)};
+                servicos::envio().ehCompartilhada(m.conversationId)};
             assincrono::soltar(
                 [](QPointer<QObject> dono, QPointer<MessageView> vista,
                    std::function<QCoro::Task<>(Message, QString)> agir,
@@ -374,14 +359,18 @@ void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::T
 
 // ---- The page
 
-ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flutuante) {
+ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio, MotorDoTurno& motor,
+                   AjustesDaConversa& ajustes, const Provedores& provedores, SessaoDaConta& sessao,
+                   ListaDeConversas& lista, PlanoDaConversa& plano, Religador& religador, QWidget* pai)
+    : QWidget(pai), _flutuante(flutuante), _conversa(conversa), _envio(envio), _motor(motor), _ajustes(ajustes),
+      _provedores(provedores), _sessao(sessao), _lista(lista), _plano(plano), _religador(religador) {
     setProperty("papel", u"pagina"_s);
     setAttribute(Qt::WA_StyledBackground);
-    AppState* estado = &AppState::instance();
     QPointer<ChatPage> eu = this;
     EstadoDoCompositor::Dono dono;
-    dono.conversa = [] { return AppState::instance().conversaAberta().atual(); };
-    dono.mensagens = [] { return AppState::instance().conversaAberta().mensagens(); };
+    ConversaAberta* aberta = &_conversa;
+    dono.conversa = [aberta] { return aberta->atual(); };
+    dono.mensagens = [aberta] { return aberta->mensagens(); };
     dono.avisar = [eu](const QString& texto, bool erro) {
         if (eu) eu->_aviso(texto, erro);
     };
@@ -392,12 +381,23 @@ ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flut
     dono.aoEntregar = [eu] {
         if (eu) eu->_seguindoFim = true;
     };
-    _estado = new EstadoDoCompositor(std::move(dono), this);
+    _estado = new EstadoDoCompositor(std::move(dono), this, _envio, _sessao, _provedores);
     _controlador = _estado->controlador();
     _montar();
 
-    connect(estado, &AppState::mudou, this, &ChatPage::_onState);
-    connect(&estado->motor(), &MotorDoTurno::respostaVivaMudou, this, &ChatPage::_aoMudarRespostaViva);
+    // What the page shows: the open conversation and its settings, its queue, the signed-in
+    // account (the welcome, whose prompts are "mine"), the providers (the unavailable-chat notice).
+    connect(&_conversa, &ConversaAberta::mudou, this, &ChatPage::_onState);
+    connect(&_ajustes, &AjustesDaConversa::mudou, this, &ChatPage::_onState);
+    connect(&_envio, &FilaDeEnvio::mudou, this, &ChatPage::_onState);
+    connect(&_sessao, &SessaoDaConta::mudou, this, &ChatPage::_onState);
+    connect(&_provedores, &Provedores::mudou, this, &ChatPage::_onState);
+    // The reconnection of a remote project (the unavailable-chat notice says it reconnects).
+    connect(&_religador, &Religador::mudou, this, &ChatPage::_onState);
+    connect(&_motor, &MotorDoTurno::mudou, this, &ChatPage::_aoMudarMotor);
+    // until the engine announces its own changes
+    connect(&AppState::instance(), &AppState::mudou, this, &ChatPage::_aoMudarMotor);
+    connect(&_motor, &MotorDoTurno::respostaVivaMudou, this, &ChatPage::_aoMudarRespostaViva);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChatPage::_aoMudarTema);
     connect(_estado, &EstadoDoCompositor::mudou, this, &ChatPage::_reconstruirAnexos);
     connect(_controlador, &EntradaComMencoes::mudou, this, &ChatPage::_aoMudarRascunho);
@@ -411,23 +411,14 @@ ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flut
     QTimer::singleShot(0, this, [eu] {
         if (eu) eu->_mostrarBoasVindasSePronta();
     });
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        const EstadoDoApp novo = chat_page::estadoDoApp(s);
-        // The toolkit also reports the first activation at launch, which is no return
-        // to the foreground: only the flag follows it.
-        if (!_jaAtivo && novo == EstadoDoApp::resumed) {
-            _jaAtivo = true;
-            AppState::instance().emPrimeiroPlano = true;
-            return;
-        }
-        _aoMudarCicloDeVida(novo);
-    });
     _onState();
 }
 
 ChatPage::~ChatPage() {
-    disconnect(&AppState::instance(), nullptr, this, nullptr);
-    disconnect(&AppState::instance().motor(), nullptr, this, nullptr);
+    for (QObject* servico : std::initializer_list<QObject*>{&_conversa, &_ajustes, &_envio, &_sessao, &_motor,
+                                                            &_religador, &AppState::instance()})
+        disconnect(servico, nullptr, this, nullptr);
+    disconnect(&_provedores, nullptr, this, nullptr);
     ComandosDaBarraDesktop::instance().retirarLateral(this);
     if (_gavetaSobreposta) _gavetaSobreposta->deleteLater();
     // Nothing of the prompt state reaches the page while its children go.
@@ -453,7 +444,7 @@ void ChatPage::_montar() {
     auto* coluna = new QVBoxLayout(centro);
     coluna->setContentsMargins(0, 0, 0, tema::espaco::g);
     coluna->setSpacing(0);
-    auto* chips = new ChipsDeContexto;
+    auto* chips = new ChipsDeContexto(_conversa, _ajustes, _motor);
     _faixa = chips->faixa();
     coluna->addWidget(chips);
 
@@ -500,25 +491,24 @@ void ChatPage::_montar() {
     coluna->addWidget(_historico, 1);
 
     // The queue panel under the messages follows the open conversation.
-    AppState* estado = &AppState::instance();
-    auto* painelDaFila = new PainelDaFilaDaConversa(*estado, std::nullopt, _flutuante);
+    auto* painelDaFila = new PainelDaFilaDaConversa(std::nullopt, _flutuante, _envio);
     coluna->addWidget(painelDaFila);
-    auto seguirConversa = [painelDaFila, estado] {
-        painelDaFila->definirConversa(estado->conversaAberta().idAberto());
-    };
-    connect(estado, &AppState::mudou, painelDaFila, seguirConversa);
+    ConversaAberta* aberta = &_conversa;
+    auto seguirConversa = [painelDaFila, aberta] { painelDaFila->definirConversa(aberta->idAberto()); };
+    connect(aberta, &ConversaAberta::mudou, painelDaFila, seguirConversa);
     seguirConversa();
 
     auto* rodape = new QHBoxLayout;
     rodape->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 0);
-    _compositor = new CompositorDaConversa(_entradasDoCompositor());
+    _compositor = new CompositorDaConversa(_entradasDoCompositor(), _conversa, _ajustes, _plano, _provedores, _sessao,
+                                           _lista, _motor);
     QPointer<ChatPage> eu = this;
     // The notices and the composer follow the same body width as the rows.
     auto* colunaDoRodape = new QWidget;
     auto* pilha = new QVBoxLayout(colunaDoRodape);
     pilha->setContentsMargins(0, 0, 0, 0);
     pilha->setSpacing(tema::espaco::p);
-    _indisponivel = new ChatIndisponivel;
+    _indisponivel = new ChatIndisponivel(_envio, _conversa, _religador, _sessao);
     _indisponivel->abrirAjustes = [eu] {
         if (eu) eu->_openSettings();
     };
@@ -530,8 +520,8 @@ void ChatPage::_montar() {
     auto* objetivo = new ObjetivoDaConversa(
         std::nullopt, [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); });
     pilha->addWidget(objetivo, 0, Qt::AlignLeft);
-    connect(estado, &AppState::mudou, objetivo,
-            [objetivo, estado] { objetivo->definirConversa(estado->conversaAberta().idAberto()); });
+    connect(aberta, &ConversaAberta::mudou, objetivo,
+            [objetivo, aberta] { objetivo->definirConversa(aberta->idAberto()); });
     pilha->addWidget(_compositor);
     _mioloDoRodape = new MioloDaConversa(colunaDoRodape, Store::instance().layoutDaConversa());
     rodape->addWidget(_mioloDoRodape);
@@ -669,9 +659,8 @@ bool ChatPage::eventFilter(QObject* objeto, QEvent* evento) {
 QCoro::Task<> ChatPage::_chegouCompartilhado(QString texto, QList<ContentPart> partes) {
     if (texto.isEmpty() && partes.isEmpty()) co_return;
     QPointer<ChatPage> eu = this;
-    AppState& e = AppState::instance();
-    if (e.conversaAberta().atual() && !e.conversaAberta().mensagens().isEmpty()) {
-        auto nova = e.conversaAberta().newConversation();
+    if (_conversa.atual() && !_conversa.mensagens().isEmpty()) {
+        auto nova = _conversa.newConversation();
         co_await std::move(nova);
     }
     if (!eu || !eu->isVisible()) co_return;
@@ -702,16 +691,14 @@ void ChatPage::_aoMudarRascunho() {
 }
 
 void ChatPage::_aoMudarGuia() {
-    AppState& estado = AppState::instance();
-    if (AprenderLumora::instance().progresso().ativo && estado.ajustes().precisaEscolherModo())
-        assincrono::soltar(estado.ajustes().escolherSoConversar(), u"[aprender] modo: "_s);
+    if (AprenderLumora::instance().progresso().ativo && _ajustes.precisaEscolherModo())
+        assincrono::soltar(_ajustes.escolherSoConversar(), u"[aprender] modo: "_s);
 }
 
 void ChatPage::_mostrarBoasVindasSePronta() {
     if (_flutuante || _boasVindasMostradas || !isVisible()) return;
-    const AppState& e = AppState::instance();
     const std::optional<QString> texto = chat_page::mensagemBoasVindas(
-        e.sessaoDaConta().conta() ? std::optional<QString>(e.sessaoDaConta().conta()->name) : std::nullopt);
+        _sessao.conta() ? std::optional<QString>(_sessao.conta()->name) : std::nullopt);
     if (!texto) return;
     _boasVindasMostradas = true;
     QPointer<ChatPage> eu = this;
@@ -743,18 +730,24 @@ void ChatPage::_posicionarConvites() {
 void ChatPage::_onState() {
     _atualizarMoldura();
     _mostrarBoasVindasSePronta();
-    _mioloDoRodape->setVisible(tela_vazia::mostraCompositor(AppState::instance()));
+    _mioloDoRodape->setVisible(tela_vazia::mostraCompositor(_conversa, _ajustes));
     if (_indisponivel) _indisponivel->atualizar();
     if (_convites) {
-        _convites->definirConversa(AppState::instance().conversaAberta().idAberto());
+        _convites->definirConversa(_conversa.idAberto());
         _posicionarConvites();
     }
     _reconstruirHistorico();
     _seguirOFimSeAcompanha();
 }
 
+void ChatPage::_aoMudarMotor() {
+    // What the engine changes here: the live answer among the rows, and whether a row streams.
+    _reconstruirHistorico();
+    _seguirOFimSeAcompanha();
+}
+
 void ChatPage::_aoMudarRespostaViva(const QString& conversaId) {
-    if (AppState::instance().conversaAberta().idAberto() != conversaId) return;
+    if (_conversa.idAberto() != conversaId) return;
     _reconstruirHistorico();
     _seguirOFimSeAcompanha();
 }
@@ -795,10 +788,8 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
     if (linha->sanfona() && linha->assinaturaDaSanfona == assinatura) return;
     linha->assinaturaDaSanfona = assinatura;
 
-    const AppState& estado = AppState::instance();
-    const QString conversaId = estado.conversaAberta().idAberto().value_or(QString());
-    const QString nomeDoProjeto =
-        estado.conversaAberta().atual() ? estado.conversaAberta().atual()->projeto : QString();
+    const QString conversaId = _conversa.idAberto().value_or(QString());
+    const QString nomeDoProjeto = _conversa.atual() ? _conversa.atual()->projeto : QString();
     const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l);
     EntradasDaSanfona e;
     chat_page::sanfonaDaLinha(l, conversaId, nomeDoProjeto, &e);
@@ -816,14 +807,15 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
     dentro->setContentsMargins(0, 0, 0, 0);
     // A plan stands in place of the answer's text: the card shows it with its controls.
     if (plano && linha->vista()) linha->vista()->hide();
-    if (plano && estado.conversaAberta().atual()) {
-        const QString conversaId = estado.conversaAberta().atual()->id;
+    if (plano && _conversa.atual()) {
+        const QString conversaId = _conversa.atual()->id;
         const QString mensagemId = m.id;
-        CartaoPlanoDoTurno::Salvar salvar = [conversaId, mensagemId](QString texto) {
-            return AppState::instance().plano().editarPlano(conversaId, mensagemId, texto);
+        PlanoDaConversa* planos = &_plano;
+        CartaoPlanoDoTurno::Salvar salvar = [planos, conversaId, mensagemId](QString texto) {
+            return planos->editarPlano(conversaId, mensagemId, texto);
         };
-        CartaoPlanoDoTurno::Aprovar aprovar = [conversaId, mensagemId]() {
-            return AppState::instance().plano().aprovarPlano(conversaId, mensagemId, false);
+        CartaoPlanoDoTurno::Aprovar aprovar = [planos, conversaId, mensagemId]() {
+            return planos->aprovarPlano(conversaId, mensagemId, false);
         };
         auto* cartao = new CartaoPlanoDoTurno(*plano, std::move(salvar), std::move(aprovar));
         cartao->setObjectName(u"plano-"_s + m.id);
@@ -840,7 +832,16 @@ void ChatPage::_abrirProjetoVinculado(const QString& nome) {
 
 void ChatPage::_reconstruirHistorico() {
     VigiaDeTravamento::marcar(u"chat:montar"_s);
-    _linhasAtuais = chat_page::linhasDoHistorico(AppState::instance(), _monotonico);
+    chat_page::EntradasDoHistorico entradas;
+    if (const std::optional<Conversation>& aberta = _conversa.atual()) {
+        entradas.conversaId = aberta->id;
+        entradas.mensagens = _conversa.mensagens();
+        entradas.compartilhada = _envio.ehCompartilhada(aberta->id);
+        entradas.viva = AppState::instance().mensagemViva(aberta->id);
+        entradas.transmitindo = AppState::instance().streamingMessageId();
+        entradas.minhaConta = _sessao.idDaConta();
+    }
+    _linhasAtuais = chat_page::linhasDoHistorico(entradas, _monotonico);
     if (_mioloDoRodape) _mioloDoRodape->definirLayout(Store::instance().layoutDaConversa());
     QStringList chaves;
     chaves.reserve(_linhasAtuais.size());
@@ -878,9 +879,7 @@ MensagemViva* ChatPage::_construirLinhaViva(int indice) {
 QString ChatPage::_assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l) const {
     const chat_page::PartesDaLinha partes = chat_page::partesDaLinha(l);
     if (!partes.sanfona && !partes.plano) return QString();
-    const AppState& estado = AppState::instance();
-    const QString nomeDoProjeto =
-        estado.conversaAberta().atual() ? estado.conversaAberta().atual()->projeto : QString();
+    const QString nomeDoProjeto = _conversa.atual() ? _conversa.atual()->projeto : QString();
     QString assinatura = chat_page::sanfonaDaLinha(l, QString(), nomeDoProjeto);
     if (const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l))
         assinatura += u'|' + plano->codificar();
@@ -935,37 +934,4 @@ bool ChatPage::_podeEnviar() {
 
 QCoro::Task<> ChatPage::_send(bool enfileirar) {
     return _estado->enviar(enfileirar);
-}
-
-void ChatPage::_aoMudarCicloDeVida(EstadoDoApp novo) {
-    AppState& estado = AppState::instance();
-    estado.emPrimeiroPlano = novo == EstadoDoApp::resumed;
-    switch (novo) {
-    case EstadoDoApp::resumed:
-        // Only coming back after the window was hidden or the app paused is a resume; the
-        // window merely getting the focus back from another one is not.
-        if (!std::exchange(_longeDaTela, false)) break;
-        ++_retomadas;
-        if (!_flutuante) Updater::instance().vigiar();
-        assincrono::soltar(estado.sessaoDaConta().ligarEventos(), u"[eventos] ligar: "_s);
-        assincrono::soltar(estado.sessaoDaConta().atualizarNaoLidas(), u"[avisos] não lidas: "_s);
-        estado.sincronia().tentarSyncPendenteAoVoltar();
-        if (!_flutuante)
-            assincrono::soltar(Updater::instance().verificarEBaixar(), u"[atualizacao] checagem: "_s);
-        assincrono::soltar([](SincroniaDaConta* s) -> QCoro::Task<> { co_await s->recuperarDoServidor(); }(
-                                                       &estado.sincronia()),
-                           u"[sync] recuperar: "_s);
-        assincrono::soltar(Terminais::instance().religarCaidos(), u"[ssh] religar: "_s);
-        break;
-    case EstadoDoApp::hidden:
-        _longeDaTela = true;
-        break;
-    case EstadoDoApp::paused:
-        _longeDaTela = true;
-        if (!_flutuante && !Store::instance().autoUpdate()) Updater::instance().pararDeVigiar();
-        assincrono::soltar(estado.sessaoDaConta().desligarEventos(), u"[eventos] desligar: "_s);
-        break;
-    default:
-        break;
-    }
 }

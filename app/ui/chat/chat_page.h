@@ -4,14 +4,13 @@
 // flag): the conversation's history and the composer's prompt state (`EstadoDoCompositor`,
 // with the one road a prompt takes to the central state), with the page's own blocks on
 // sending (the learning guide's) and notices. It follows a
-// streaming answer to its end until the person scrolls away, and answers the app's
-// lifecycle (foreground, events stream, pending sync).
+// streaming answer to its end until the person scrolls away.
 //
 // The history is a column of message views that come from one row builder; the composer is
 // the one composer component (`CompositorDaConversa`), following the open conversation.
 
 #include "aprender/aprender_lumora.h"
-#include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
 #include "core/fila_prompts/anexos.h"
 #include "core/fila_prompts/previsao_da_fila.h"
 #include "core/registros/models.h"
@@ -31,7 +30,16 @@
 #include <memory>
 #include <optional>
 
+class AjustesDaConversa;
 class ChatIndisponivel;
+class ConversaAberta;
+class FilaDeEnvio;
+class ListaDeConversas;
+class MotorDoTurno;
+class PlanoDaConversa;
+class Provedores;
+class Religador;
+class SessaoDaConta;
 class ConversationDrawer;
 class GuiaNoChat;
 class LumoraRail;
@@ -58,12 +66,6 @@ namespace relogio {
 class Temporizador;
 }
 
-// The app's lifecycle as the page reads it. On this desktop the application is "resumed"
-// while one of its windows is active, "inactive" otherwise and "hidden" when it has no
-// visible window (in the tray); "paused" only where the system suspends it. A window in
-// the tray is never paused, so the account's events keep flowing.
-enum class EstadoDoApp { resumed, inactive, hidden, paused, detached };
-
 // Where the conversation list goes: beside the chat (300 wide), collapsed (the header
 // offers to show it again), or, on a narrow or floating window, in a drawer opened from
 // the app bar.
@@ -83,8 +85,6 @@ private:
 };
 
 namespace chat_page {
-
-EstadoDoApp estadoDoApp(Qt::ApplicationState estado);
 
 // The welcome of a returning person: "Bem-vindo de volta, <name>!" (the name trimmed, runs of
 // blanks made one space), or none without a name.
@@ -156,9 +156,21 @@ PartesDaLinha partesDaLinha(const LinhaDoHistorico& linha);
 QString sanfonaDaLinha(const LinhaDoHistorico& linha, const QString& conversaId, const QString& nomeDoProjeto,
                        EntradasDaSanfona* entradas = nullptr);
 
+// What the rows of the open conversation are made of: its stored messages, whether it is
+// shared with a team, its live answer and the id of the message that streams, and the
+// signed-in account (whose prompts are "mine").
+struct EntradasDoHistorico {
+    std::optional<QString> conversaId;
+    QList<Message> mensagens;
+    bool compartilhada = false;
+    std::optional<Message> viva;
+    std::optional<QString> transmitindo;
+    QString minhaConta;
+};
+
 // The rows of the open conversation: its stored messages with the live answer put in,
 // queued prompts left out (outside chats shared with a team), only prompts and answers.
-QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
+QList<LinhaDoHistorico> linhasDoHistorico(const EntradasDoHistorico& entradas,
                                           EstadoVisualMonotonicoDaConversa& monotonico);
 
 // The one builder of a history row: the message view with the row's place in its answer
@@ -175,7 +187,13 @@ void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::T
 class ChatPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ChatPage(bool flutuante = false, QWidget* pai = nullptr);
+    explicit ChatPage(bool flutuante = false, ConversaAberta& conversa = servicos::conversaAberta(),
+                      FilaDeEnvio& envio = servicos::envio(), MotorDoTurno& motor = servicos::motor(),
+                      AjustesDaConversa& ajustes = servicos::ajustes(),
+                      const Provedores& provedores = servicos::provedores(),
+                      SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                      ListaDeConversas& lista = servicos::lista(), PlanoDaConversa& plano = servicos::plano(),
+                      Religador& religador = servicos::religador(), QWidget* pai = nullptr);
     ~ChatPage() override;
     bool flutuante() const { return _flutuante; }
     // The conversation list beside the chat (none in a floating window).
@@ -244,9 +262,6 @@ public:
     void _aviso(const QString& texto, bool erro = false);
     void _toBottom(bool animar = true);
     void _openSettings();
-    void _aoMudarCicloDeVida(EstadoDoApp estado);
-    // Returns to the foreground that refreshed the page's services (tests read it).
-    int retomadas() const { return _retomadas; }
     // Hands picked, pasted or dropped files to the preparation (same account check).
     // `aindaValido` absent: the same local account while the page is shown.
     void _receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido = {});
@@ -290,6 +305,8 @@ private:
     CompositorDaConversa::Entradas _entradasDoCompositor();
     void _aoMudarTema();
     void _onState();
+    // A turn started or ended somewhere: the rows are built again.
+    void _aoMudarMotor();
     // The open conversation's live answer changed: its rows are rebuilt and the view follows the end.
     void _aoMudarRespostaViva(const QString& conversaId);
     // Scrolls to the end on the next turn of the loop while the person follows the answer.
@@ -318,6 +335,15 @@ private:
     void _abrirProjetoVinculado(const QString& nome);
 
     bool _flutuante;
+    ConversaAberta& _conversa;
+    FilaDeEnvio& _envio;
+    MotorDoTurno& _motor;
+    AjustesDaConversa& _ajustes;
+    const Provedores& _provedores;
+    SessaoDaConta& _sessao;
+    ListaDeConversas& _lista;
+    PlanoDaConversa& _plano;
+    Religador& _religador;
     QWidget* _lateral = nullptr;
     ModoLateral _modo = ModoLateral::fixa;
     bool _lateralRecolhida = false;
@@ -342,10 +368,6 @@ private:
     bool _saltoAgendado = false;
     EstadoVisualMonotonicoDaConversa _monotonico;
     bool _rolagemDoCodigo = false;
-    bool _jaAtivo = false;
-    // The window was hidden or the app paused since it was last in front.
-    bool _longeDaTela = false;
-    int _retomadas = 0;
 
     ListaDeMensagens* _historico = nullptr;
     TelaVazia* _vazio = nullptr;

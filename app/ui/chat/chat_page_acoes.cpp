@@ -26,10 +26,10 @@ using namespace Qt::StringLiterals;
 
 QCoro::Task<> ChatPage::_abrirConviteDeChat(SugestaoDeChat sugestao) {
     QPointer<ChatPage> eu = this;
-    AppState& estado = AppState::instance();
-    auto criar = estado.conversaAberta().abrirSugestaoDeChat(sugestao);
+    ConversaAberta& aberta = _conversa;
+    auto criar = aberta.abrirSugestaoDeChat(sugestao);
     const Conversation conversa = co_await std::move(criar);
-    auto abrir = estado.conversaAberta().openConversation(conversa.id);
+    auto abrir = aberta.openConversation(conversa.id);
     co_await std::move(abrir);
     if (!eu) co_return;
     _controlador->definirTexto(sugestao.prompt);
@@ -44,16 +44,16 @@ void ChatPage::_porNoCompositor(const QString& texto) {
 }
 
 QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
-    AppState& estado = AppState::instance();
-    if (!estado.conversaAberta().ehAberta(mensagem.conversationId)) co_return;
+    ConversaAberta& aberta = _conversa;
+    if (!aberta.ehAberta(mensagem.conversationId)) co_return;
     // A dialog may outlive an account switch or a change of the open conversation: its
     // result is then dropped.
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
     const qint64 geracao = Store::instance().geracaoContaLocal();
     const QString conversaId = mensagem.conversationId;
     QPointer<ChatPage> eu = this;
-    const auto aindaValido = [eu, &estado, conversaId, dono, geracao] {
-        return eu && estado.conversaAberta().ehAberta(conversaId) &&
+    const auto aindaValido = [eu, &aberta, conversaId, dono, geracao] {
+        return eu && aberta.ehAberta(conversaId) &&
                Store::instance().chaveDoDonoDasTarefas() == dono &&
                Store::instance().geracaoContaLocal() == geracao;
     };
@@ -70,15 +70,15 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         _compositor->entrada()->setFocus();
     } else if (eh(message_view::acaoContinuarSemAcao)) {
         _seguindoFim = true;
-        auto retomada = retomada_da_tarefa::retomarTarefa(estado, conversaId, mensagem.id);
+        auto retomada = retomada_da_tarefa::retomarTarefa(AppState::instance(), conversaId, mensagem.id);
         co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
         _seguindoFim = true;
-        auto ativar = estado.ajustes().ativarInternetEContinuarEm(conversaId, mensagem.id);
+        auto ativar = _ajustes.ativarInternetEContinuarEm(conversaId, mensagem.id);
         co_await std::move(ativar);
     } else if (eh(message_view::acaoConfigurarInternet)) {
         const std::optional<ProviderProfile> perfil =
-            estado.provedores().provedorDaConversa(estado.conversaAberta().atual());
+            _provedores.provedorDaConversa(aberta.atual());
         if (!perfil) co_return;
         const ProviderProfile p = *perfil;
         tela_no_layout::abrirTela(
@@ -86,10 +86,10 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
             u"ajustes"_s);
     } else if (eh(message_view::acaoRegenerar)) {
         _seguindoFim = true;
-        auto regenerar = estado.conversaAberta().regenerate();
+        auto regenerar = aberta.regenerate();
         co_await std::move(regenerar);
     } else if (eh(message_view::acaoApagar)) {
-        auto apagar = estado.conversaAberta().deleteMessage(mensagem.id);
+        auto apagar = aberta.deleteMessage(mensagem.id);
         co_await std::move(apagar);
         RevisaoDasMensagensFixadas::instance().subir();
     } else if (eh(message_view::acaoEditar)) {
@@ -97,7 +97,7 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         const std::optional<QString> texto = co_await std::move(dialogo);
         if (!texto || texto->trimmed().isEmpty() || !aindaValido()) co_return;
         _seguindoFim = true;
-        auto reenviar = estado.conversaAberta().editAndResend(mensagem, *texto);
+        auto reenviar = aberta.editAndResend(mensagem, *texto);
         co_await std::move(reenviar);
         RevisaoDasMensagensFixadas::instance().subir();
     }

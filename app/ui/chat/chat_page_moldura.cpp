@@ -3,7 +3,6 @@
 
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
@@ -287,9 +286,8 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
         QPointer<ChatPage> eu = this;
         area->aceita = [eu](const QString& id) {
             if (!eu || eu->_modo == ModoLateral::oculta) return false;
-            const AppState& e = AppState::instance();
             const AreaTrabalho& mosaico = AreaTrabalho::instance();
-            return chat_page::aceitaNoMosaico(id, e.conversaAberta().idAberto().value_or(QString()),
+            return chat_page::aceitaNoMosaico(id, eu->_conversa.idAberto().value_or(QString()),
                                               mosaico.mosaico(), mosaico.tetoDoMosaico());
         };
         area->soltou = [](const QString& id) { AreaTrabalho::instance().abrirNoMosaico(id); };
@@ -307,12 +305,13 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     _colunaDaArea->setContentsMargins(0, 0, 0, 0);
     _colunaDaArea->setSpacing(0);
     // The side-panel bench frames the chat column in every layout.
-    _colunaDaArea->addWidget(new Bancada(coluna), 1);
+    _colunaDaArea->addWidget(new Bancada(coluna, _conversa, _ajustes), 1);
     auto* pilhaDaArea = new QVBoxLayout(_areaDoChat);
     pilhaDaArea->setContentsMargins(0, 0, 0, 0);
     QPointer<ChatPage> pagina = this;
     pilhaDaArea->addWidget(new GradeDoMosaico(
-        celula, [pagina] { return pagina && !pagina->_flutuante && pagina->_modo != ModoLateral::oculta; }));
+        celula, [pagina] { return pagina && !pagina->_flutuante && pagina->_modo != ModoLateral::oculta; },
+        _conversa));
     if (!_flutuante) {
         // The learning guide's card heads the chat column.
         QPointer<ChatPage> eu = this;
@@ -495,16 +494,15 @@ void ChatPage::_abrirGaveta() {
     gaveta->raise();
     gaveta->setFocus();
     _gavetaSobreposta = gaveta;
-    assincrono::soltar(AppState::instance().sessaoDaConta().atualizarNaoLidas(), u"[chat] nao lidas: "_s);
+    assincrono::soltar(_sessao.atualizarNaoLidas(), u"[chat] nao lidas: "_s);
 }
 
 // ---- The app bar, the header and their actions
 
 void ChatPage::_atualizarBotaoDoFim() {
     if (!_botaoDoFim) return;
-    const AppState& e = AppState::instance();
     const bool compartilhada =
-        e.conversaAberta().atual() && e.envio().ehCompartilhada(e.conversaAberta().atual()->id);
+        _conversa.atual() && _envio.ehCompartilhada(_conversa.atual()->id);
     QScrollBar* barra = _historico->verticalScrollBar();
     // Near the end the page follows again by itself.
     const bool mostrar = !_seguindoFim && !compartilhada && barra->value() < barra->maximum() - 120;
@@ -523,19 +521,18 @@ void ChatPage::_estilizarBotaoDoFim() {
 }
 
 QString ChatPage::_assinaturaDaMoldura() const {
-    const AppState& e = AppState::instance();
-    const std::optional<Conversation>& aberta = e.conversaAberta().atual();
+    const std::optional<Conversation>& aberta = _conversa.atual();
     QStringList partes{QString::number(int(_modo)),
                        QString::number(int(tema::atual().escuro())),
                        Idioma::codigo(),
-                       QString::number(int(e.ajustes().zu())),
-                       QString::number(int(e.ajustes().modoCodigoDe(aberta))),
-                       QString::number(int(e.conversaAberta().mensagens().isEmpty()))};
+                       QString::number(int(_ajustes.zu())),
+                       QString::number(int(_ajustes.modoCodigoDe(aberta))),
+                       QString::number(int(_conversa.mensagens().isEmpty()))};
     if (aberta) {
         partes << aberta->id << aberta->title << aberta->projeto
-               << QString::number(int(e.conversaAberta().regrasDoProjetoAtivasEm(aberta->id)))
-               << QString::number(e.envio().filaDe(aberta->id).size())
-               << QString::number(e.envio().filaMaxima());
+               << QString::number(int(_conversa.regrasDoProjetoAtivasEm(aberta->id)))
+               << QString::number(_envio.filaDe(aberta->id).size())
+               << QString::number(_envio.filaMaxima());
     }
     return partes.join(u'|');
 }
@@ -544,16 +541,15 @@ void ChatPage::_atualizarMoldura() {
     if (!_colunaDaPagina) return;
     // Each local account has its own place in the guide.
     if (!_flutuante)
-        AprenderLumora::instance().usarConta(AppState::instance().sessaoDaConta().contaDasConversas());
+        AprenderLumora::instance().usarConta(_sessao.contaDasConversas());
     const QString assinatura = _assinaturaDaMoldura();
     if (assinatura == _assinaturaDaMolduraFeita) return;
     _assinaturaDaMolduraFeita = assinatura;
 
     // The page's background carries the mode's tint.
-    const AppState& e = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
     const std::optional<QColor> acento =
-        chat_page::acentoDoChat(e.ajustes().zu(), e.ajustes().modoCodigoDe(e.conversaAberta().atual()));
+        chat_page::acentoDoChat(_ajustes.zu(), _ajustes.modoCodigoDe(_conversa.atual()));
     setStyleSheet(acento ? u"ChatPage { background: %1; }"_s.arg(
                                tema::css(chat_page::misturar(*acento, 0.04, cores.fundo)))
                          : QString());
@@ -575,14 +571,13 @@ void ChatPage::_atualizarMoldura() {
 }
 
 QWidget* ChatPage::_montarBarraDoApp() {
-    const AppState& e = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
-    const std::optional<Conversation>& aberta = e.conversaAberta().atual();
+    const std::optional<Conversation>& aberta = _conversa.atual();
     auto* barra = new QFrame;
     barra->setObjectName(u"barra-do-app"_s);
     barra->setAttribute(Qt::WA_StyledBackground);
     const std::optional<QColor> acento =
-        chat_page::acentoDoChat(e.ajustes().zu(), e.ajustes().modoCodigoDe(aberta));
+        chat_page::acentoDoChat(_ajustes.zu(), _ajustes.modoCodigoDe(aberta));
     const QColor fundo = acento ? chat_page::misturar(*acento, 0.10, cores.barraDeApp) : cores.barraDeApp;
     barra->setStyleSheet(u"QFrame#barra-do-app { background: %1; border-bottom: 1px solid %2; }"_s.arg(
         tema::css(fundo), tema::css(cores.divisor)));
@@ -616,7 +611,7 @@ QWidget* ChatPage::_montarBarraDoApp() {
     auto* titulo = componentes::rotulo(chat_page::tituloCurtoMobile(completo), "tituloDaBarra");
     titulo->setObjectName(u"titulo-da-barra"_s);
     coluna->addWidget(titulo);
-    if (aberta && e.conversaAberta().regrasDoProjetoAtivasEm(aberta->id)) {
+    if (aberta && _conversa.regrasDoProjetoAtivasEm(aberta->id)) {
         auto* regras = componentes::rotulo(idioma::t(u"Regras do projeto ativas"_s), "legenda");
         regras->setObjectName(u"regras-do-projeto"_s);
         coluna->addWidget(regras);
@@ -628,9 +623,8 @@ QWidget* ChatPage::_montarBarraDoApp() {
 }
 
 QWidget* ChatPage::_montarCabecalho() {
-    const AppState& e = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
-    const std::optional<Conversation>& aberta = e.conversaAberta().atual();
+    const std::optional<Conversation>& aberta = _conversa.atual();
     QToolButton* mostrar = nullptr;
     if (_modo == ModoLateral::recolhida) {
         mostrar =
@@ -643,7 +637,7 @@ QWidget* ChatPage::_montarCabecalho() {
     if (aberta) {
         ConversationHeader::Dados d{44, false, *aberta};
         d.inicio = mostrar;
-        d.regrasAtivas = e.conversaAberta().regrasDoProjetoAtivasEm(aberta->id);
+        d.regrasAtivas = _conversa.regrasDoProjetoAtivasEm(aberta->id);
         d.acoes = _acoesDoCabecalho();
         auto* h = new ConversationHeader(std::move(d));
         h->setObjectName(u"cabecalho-do-chat"_s);
@@ -655,7 +649,7 @@ QWidget* ChatPage::_montarCabecalho() {
     barra->setAttribute(Qt::WA_StyledBackground);
     barra->setFixedHeight(44);
     const std::optional<QColor> acento =
-        chat_page::acentoDoChat(e.ajustes().zu(), e.ajustes().modoCodigoDe(aberta));
+        chat_page::acentoDoChat(_ajustes.zu(), _ajustes.modoCodigoDe(aberta));
     const QColor fundo = acento ? chat_page::misturar(*acento, 0.10, cores.fundo) : cores.fundo;
     QColor borda = cores.contornoVariante;
     borda.setAlphaF(0.4);
@@ -677,13 +671,12 @@ QWidget* ChatPage::_montarCabecalho() {
 }
 
 namespace {
-MenuDaConversa* menuDoCabecalho(ChatPage* pagina) {
-    const AppState& e = AppState::instance();
+MenuDaConversa* menuDoCabecalho(ChatPage* pagina, const ConversaAberta& aberta) {
     MenuDaConversa::Dados d;
-    d.conversa = e.conversaAberta().atual();
+    d.conversa = aberta.atual();
     // Sharing needs something to show. There is no notices inbox to open from here, so the
     // menu offers none and shows no unread mark.
-    if (e.conversaAberta().atual() && !e.conversaAberta().mensagens().isEmpty()) {
+    if (aberta.atual() && !aberta.mensagens().isEmpty()) {
         QPointer<ChatPage> eu = pagina;
         d.compartilhar = [eu] {
             if (eu) assincrono::soltar(eu->_compartilhar(), u"[chat] compartilhar: "_s);
@@ -694,12 +687,11 @@ MenuDaConversa* menuDoCabecalho(ChatPage* pagina) {
 } // namespace
 
 QList<QWidget*> ChatPage::_acoesDoCabecalho() {
-    const AppState& e = AppState::instance();
     QList<QWidget*> acoes;
-    if (!e.conversaAberta().atual()) return acoes << menuDoCabecalho(this);
-    const QString id = e.conversaAberta().atual()->id;
+    if (!_conversa.atual()) return acoes << menuDoCabecalho(this, _conversa);
+    const QString id = _conversa.atual()->id;
     if (const std::optional<QString> contador =
-            chat_page::contadorDaFila(int(e.envio().filaDe(id).size()), e.envio().filaMaxima())) {
+            chat_page::contadorDaFila(int(_envio.filaDe(id).size()), _envio.filaMaxima())) {
         auto* rotulo = new QLabel(*contador);
         rotulo->setObjectName(u"contador-fila-prompts"_s);
         rotulo->setToolTip(idioma::t(u"Fila de prompts"_s));
@@ -712,7 +704,7 @@ QList<QWidget*> ChatPage::_acoesDoCabecalho() {
                               " font-weight: 600; }"_s.arg(tema::css(cores.primaria), tema::css(fundo)));
         acoes << rotulo;
     }
-    acoes << new AcoesDaBancadaNoCabecalho << menuDoCabecalho(this);
+    acoes << new AcoesDaBancadaNoCabecalho(_conversa, _motor) << menuDoCabecalho(this, _conversa);
     return acoes;
 }
 
@@ -784,7 +776,7 @@ QWidget* confirmacaoDoCompartilhamento(largura::Painel& painel) {
 QCoro::Task<> ChatPage::_compartilhar() {
     QPointer<ChatPage> eu = this;
     // The conversation the person asked to share, whatever is open when the request runs.
-    const auto aberta = AppState::instance().conversaAberta().atual();
+    const auto aberta = _conversa.atual();
     const QString conversaId = aberta ? aberta->id : QString();
     auto pergunta = largura::abrirPainel(this, confirmacaoDoCompartilhamento, {440, 260});
     const std::optional<QVariant> confirmou = co_await std::move(pergunta);
@@ -793,7 +785,7 @@ QCoro::Task<> ChatPage::_compartilhar() {
     std::optional<Json> resposta;
     QString falha;
     try {
-        auto pedido = AppState::instance().lista().compartilharConversa(conversaId);
+        auto pedido = _lista.compartilharConversa(conversaId);
         resposta = co_await std::move(pedido);
     } catch (...) {
         falha = textoDaFalha(std::current_exception());
@@ -809,7 +801,8 @@ QCoro::Task<> ChatPage::_compartilhar() {
                                                 : json::texto(*campoUrl);
     const bool exigeConta = resposta->contains("exige_conta") && (*resposta)["exige_conta"] == true;
 
-    const std::function<QWidget*(largura::Painel&)> construir = [eu, url, exigeConta,
+    ListaDeConversas* lista = &_lista;
+    const std::function<QWidget*(largura::Painel&)> construir = [eu, lista, url, exigeConta,
                                                                  conversaId](largura::Painel& painel) {
         const tema::Cores& cores = tema::atual().cores();
         auto* corpo = new QWidget;
@@ -859,13 +852,13 @@ QCoro::Task<> ChatPage::_compartilhar() {
             QGuiApplication::clipboard()->setText(url);
             if (p) p->fechar(QVariant(u"copiado"_s));
         });
-        QObject::connect(parar, &QPushButton::clicked, corpo, [eu, p, parar, conversaId] {
+        QObject::connect(parar, &QPushButton::clicked, corpo, [eu, lista, p, parar, conversaId] {
             parar->setEnabled(false);
-            auto derrubar = [](QPointer<ChatPage> pagina, QPointer<largura::Painel> painel,
+            auto derrubar = [](QPointer<ChatPage> pagina, ListaDeConversas* lista, QPointer<largura::Painel> painel,
                                QString id) -> QCoro::Task<> {
                 QString falha;
                 try {
-                    auto pedido = AppState::instance().lista().descompartilharConversa(id);
+                    auto pedido = lista->descompartilharConversa(id);
                     co_await std::move(pedido);
                 } catch (...) {
                     falha = textoDaFalha(std::current_exception());
@@ -877,7 +870,7 @@ QCoro::Task<> ChatPage::_compartilhar() {
                     pagina->_aviso(falha.isEmpty() ? idioma::t(u"Link derrubado."_s) : falha,
                                    !falha.isEmpty());
             };
-            assincrono::soltar(derrubar(eu, p, conversaId), u"[chat] descompartilhar: "_s);
+            assincrono::soltar(derrubar(eu, lista, p, conversaId), u"[chat] descompartilhar: "_s);
         });
         coluna->addWidget(linhaDeBotoes({parar, copiar}));
         return corpo;

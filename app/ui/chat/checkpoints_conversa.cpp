@@ -3,6 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/retomada_da_tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -70,31 +71,31 @@ OperacoesDaRevisao checkpoints_conversa::operacoes(const QString& conversaId, co
     const QString c = conversaId;
     const QString m = mensagemId;
     op.carregarArquivo = [c, m](QString caminho) {
-        return AppState::instance().revisao().revisarArquivo(c, m, caminho);
+        return servicos::revisao().revisarArquivo(c, m, caminho);
     };
     op.aceitarArquivo = [c, m](QString caminho) {
-        return AppState::instance().revisao().aceitarArquivo(c, m, caminho);
+        return servicos::revisao().aceitarArquivo(c, m, caminho);
     };
     op.aceitarHunk = [c, m](QString caminho, int hunk) {
-        return AppState::instance().revisao().aceitarHunk(c, m, caminho, hunk);
+        return servicos::revisao().aceitarHunk(c, m, caminho, hunk);
     };
-    op.aceitarTodos = [c, m]() { return AppState::instance().revisao().aceitarTodasAsAlteracoes(c, m); };
-    op.contextoGit = [c]() { return AppState::instance().revisao().contextoGitDaRevisao(c); };
-    op.pastaGit = [c]() { return AppState::instance().revisao().pastaGitDaRevisao(c); };
+    op.aceitarTodos = [c, m]() { return servicos::revisao().aceitarTodasAsAlteracoes(c, m); };
+    op.contextoGit = [c]() { return servicos::revisao().contextoGitDaRevisao(c); };
+    op.pastaGit = [c]() { return servicos::revisao().pastaGitDaRevisao(c); };
     op.desfazerArquivo = [c, m](QString caminho) -> QCoro::Task<> {
-        auto tarefa = AppState::instance().revisao().desfazerArquivo(c, m, caminho);
+        auto tarefa = servicos::revisao().desfazerArquivo(c, m, caminho);
         const ResultadoDeRestauracao r = co_await std::move(tarefa);
         if (const auto falha = falhaDoDesfazer(r, idioma::t(u"O arquivo mudou depois deste turno."_s)))
             throw ErroDeEstado(*falha);
     };
     op.desfazerHunk = [c, m](QString caminho, int hunk) -> QCoro::Task<> {
-        auto tarefa = AppState::instance().revisao().desfazerHunk(c, m, caminho, hunk);
+        auto tarefa = servicos::revisao().desfazerHunk(c, m, caminho, hunk);
         const ResultadoDeRestauracao r = co_await std::move(tarefa);
         if (const auto falha = falhaDoDesfazer(r, idioma::t(u"O trecho mudou depois deste turno."_s)))
             throw ErroDeEstado(*falha);
     };
     op.desfazerTurno = [c, m]() -> QCoro::Task<> {
-        auto tarefa = AppState::instance().revisao().desfazerTurno(c, m);
+        auto tarefa = servicos::revisao().desfazerTurno(c, m);
         const ResultadoDeRestauracao r = co_await std::move(tarefa);
         if (const auto falha = falhaDoDesfazer(r)) throw ErroDeEstado(*falha);
     };
@@ -232,7 +233,7 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
     if (cp->podeDesfazer())
         op.desfazerTurno = [c, id]() -> QCoro::Task<QString> {
             try {
-                auto tarefa = AppState::instance().revisao().desfazerTurno(c, id);
+                auto tarefa = servicos::revisao().desfazerTurno(c, id);
                 const ResultadoDeRestauracao r = co_await std::move(tarefa);
                 co_return resumoDoDesfazerTurno(r);
             } catch (const ErroDeEstado& e) {
@@ -243,7 +244,7 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
         op.revisar = [c, id](QWidget* contexto) {
             // The answer as it is now: the card may be older than the last review.
             std::optional<Message> atual;
-            for (const Message& x : AppState::instance().conversaAberta().mensagens())
+            for (const Message& x : servicos::conversaAberta().mensagens())
                 if (x.id == id) atual = x;
             if (!atual) return;
             assincrono::soltar(abrirCheckpointDaConversa(contexto, c, *atual), u"[chat] revisar: "_s);
@@ -261,7 +262,7 @@ QCoro::Task<> checkpoints_conversa::abrirCheckpointDaConversa(QWidget* contexto,
 
 QCoro::Task<> checkpoints_conversa::mostrarCheckpointsDaConversa(QWidget* contexto, QString conversaId) {
     QPointer<QWidget> ctx = contexto;
-    auto busca = AppState::instance().revisao().checkpointsDaConversa(conversaId);
+    auto busca = servicos::revisao().checkpointsDaConversa(conversaId);
     const QList<Message> mensagens = co_await std::move(busca);
     if (!ctx) co_return;
     auto construir = [mensagens](largura::Dropdown& d) -> QWidget* {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The checkpoints of a conversation: the list of its answers that changed files (newest
-// first), and opening one answer's review dialog with the review operations of the central
-// state bound to that conversation and answer. The answer cards use the same operations.
+// first), and opening one answer's review dialog with the change review's operations bound
+// to that conversation and answer. The answer cards use the same operations.
 
 #include "core/projetos/checkpoint.h"
 #include "core/registros/models.h"

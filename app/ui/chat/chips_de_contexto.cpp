@@ -3,6 +3,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/leitura_da_execucao.h"
@@ -38,19 +39,19 @@ QString apelidoDoServidor(const QString& host, const QString& usuario, int porta
 
 namespace chips_de_contexto {
 
-std::optional<FaixaDeTrabalho> faixaDe(const AppState& e) {
-    const std::optional<Conversation>& aberta = e.conversaAberta().atual();
-    if (e.ajustes().precisaEscolherModo()) return std::nullopt;
-    if (aberta && aberta->origem == u"sinapse"_s && e.conversaAberta().mensagens().isEmpty())
+std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const AjustesDaConversa& ajustes) {
+    const std::optional<Conversation>& aberta = conversa.atual();
+    if (ajustes.precisaEscolherModo()) return std::nullopt;
+    if (aberta && aberta->origem == u"sinapse"_s && conversa.mensagens().isEmpty())
         return std::nullopt;
 
     // The interface runs outside any companion's folder fence: the registry's current
     // project is the one in use.
     const std::optional<Projeto> atual = Projetos::instance().atual();
     FaixaDeTrabalho f;
-    f.contexto = e.ajustes().zu()                   ? ContextoVisual::zuSuporte
-                 : e.ajustes().modoCodigoDe(aberta) ? ContextoVisual::vibeCoding
-                                                    : ContextoVisual::chatAgent;
+    f.contexto = ajustes.zu()                   ? ContextoVisual::zuSuporte
+                 : ajustes.modoCodigoDe(aberta) ? ContextoVisual::vibeCoding
+                                                : ContextoVisual::chatAgent;
     std::optional<QString> projeto;
     if (atual)
         projeto = atual->nome;
@@ -58,11 +59,12 @@ std::optional<FaixaDeTrabalho> faixaDe(const AppState& e) {
         projeto = aberta->projeto;
 
     QList<Message> mostradas;
-    for (const Message& m : e.conversaAberta().mensagens())
+    for (const Message& m : conversa.mensagens())
         if (m.status != QLatin1StringView(models::statusNaFila)) mostradas << m;
-    const bool gerando = e.streaming();
+    const AppState& motor = AppState::instance();
+    const bool gerando = motor.streaming();
     const std::optional<ExecucaoDaTarefa> execucao =
-        contexto_conversa::execucaoDaFaixa(gerando, e.streamingMessageId(), mostradas);
+        contexto_conversa::execucaoDaFaixa(gerando, motor.streamingMessageId(), mostradas);
     const bool respondendo = gerando && !execucao;
     const bool aguardandoProjeto = f.contexto == ContextoVisual::vibeCoding && !projeto;
 
@@ -91,20 +93,26 @@ std::optional<FaixaDeTrabalho> faixaDe(const AppState& e) {
             }
         }
     }
-    const QString mcp = mcp_conversa::rotuloMcpDaConversa(e, aberta);
+    const QString mcp = mcp_conversa::rotuloMcpDaConversa(ajustes, aberta);
     if (!mcp.isEmpty()) f.rotuloMcp = mcp;
-    f.mcpFixo = e.ajustes().mcpCravadoNaConversa(aberta);
+    f.mcpFixo = ajustes.mcpCravadoNaConversa(aberta);
     return f;
 }
 
 } // namespace chips_de_contexto
 
-ChipsDeContexto::ChipsDeContexto(QWidget* pai) : QWidget(pai) {
+ChipsDeContexto::ChipsDeContexto(const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
+                                 const MotorDoTurno& motor, QWidget* pai)
+    : QWidget(pai), _conversa(conversa), _ajustes(ajustes) {
     setObjectName(u"chips-de-contexto"_s);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
     _faixa = new FaixaDeTrabalhoView({});
     coluna->addWidget(_faixa);
+    connect(&_conversa, &ConversaAberta::mudou, this, &ChipsDeContexto::reconstruir);
+    connect(&_ajustes, &AjustesDaConversa::mudou, this, &ChipsDeContexto::reconstruir);
+    connect(&motor, &MotorDoTurno::mudou, this, &ChipsDeContexto::reconstruir);
+    // until the engine announces its own changes
     connect(&AppState::instance(), &AppState::mudou, this, &ChipsDeContexto::reconstruir);
     connect(&Projetos::instance(), &Projetos::mudou, this, &ChipsDeContexto::reconstruir);
     // The place follows the terminal: connecting it to a server (or leaving one) redraws.
@@ -114,8 +122,7 @@ ChipsDeContexto::ChipsDeContexto(QWidget* pai) : QWidget(pai) {
 }
 
 void ChipsDeContexto::reconstruir() {
-    const AppState& e = AppState::instance();
-    std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(e);
+    std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(_conversa, _ajustes);
     setVisible(f.has_value());
     if (!f) return;
     QPointer<ChipsDeContexto> eu = this;
@@ -131,8 +138,9 @@ void ChipsDeContexto::reconstruir() {
         } else {
             const QString projeto = *f->rotuloDoProjeto;
             f->acaoDoLugar = [eu, escolher, projeto](QWidget* pastilha) {
-                const AppState& estado = AppState::instance();
-                if (!estado.conversaAberta().lugarTravado(estado.conversaAberta().atual()))
+                if (!eu) return;
+                const ConversaAberta& aberta = eu->_conversa;
+                if (!aberta.lugarTravado(aberta.atual()))
                     return escolher(pastilha);
                 // A locked place: its project comes back, with its panel.
                 Projetos::instance().irPara(projeto);

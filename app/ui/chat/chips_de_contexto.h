@@ -3,30 +3,34 @@
 // The context strip at the top of the chat page's column: for the open conversation it
 // fills the work strip with the kind of work, where code runs and on which project, the
 // active MCP servers and the step of the running task. A code chat without a project asks
-// for one. It follows the central state and the project registry while shown.
+// for one. It follows the open conversation, its settings, the turns, the project
+// registry and the terminals while shown.
 
+#include "core/app_state/servicos.h"
 #include "ui/chat/contexto_conversa.h"
 
 #include <QWidget>
-
-class AppState;
 
 namespace chips_de_contexto {
 
 // The strip's values for the open conversation (the actions are left empty), or none when
 // the strip shows nothing: while the empty screen asks how to start, and for a
 // companion's conversation without messages.
-std::optional<FaixaDeTrabalho> faixaDe(const AppState& estado);
+std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const AjustesDaConversa& ajustes);
 
 } // namespace chips_de_contexto
 
 class ChipsDeContexto : public QWidget {
     Q_OBJECT
 public:
-    explicit ChipsDeContexto(QWidget* pai = nullptr);
+    explicit ChipsDeContexto(const ConversaAberta& conversa = servicos::conversaAberta(),
+                             const AjustesDaConversa& ajustes = servicos::ajustes(),
+                             const MotorDoTurno& motor = servicos::motor(), QWidget* pai = nullptr);
     FaixaDeTrabalhoView* faixa() const { return _faixa; }
     void reconstruir();
 
 private:
+    const ConversaAberta& _conversa;
+    const AjustesDaConversa& _ajustes;
     FaixaDeTrabalhoView* _faixa = nullptr;
 };

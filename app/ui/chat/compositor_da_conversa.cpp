@@ -1,7 +1,6 @@
 #include "ui/chat/compositor_da_conversa.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/plano/plano_da_conversa.h"
@@ -56,9 +55,9 @@ QString dicaDoEnviar(bool gerando, bool preparando, bool enterEnvia) {
     return idioma::t(u"Enviar"_s);
 }
 
-bool veImagens(const AppState& estado, const std::optional<Conversation>& conversa) {
-    if (conversa) return estado.provedores().veImagensNaConversa(*conversa);
-    const auto perfil = estado.provedores().activeProvider();
+bool veImagens(const Provedores& provedores, const std::optional<Conversation>& conversa) {
+    if (conversa) return provedores.veImagensNaConversa(*conversa);
+    const auto perfil = provedores.activeProvider();
     return !perfil || perfil->supportsVision;
 }
 
@@ -68,10 +67,11 @@ bool mostraAvisoSemVisao(bool ve, const QList<ContentPart>& anexos) {
                        [](const ContentPart& p) { return p.type() == u"image"; });
 }
 
-QStringList marcasLigadas(const AppState& estado, const std::optional<Conversation>& conversa) {
+QStringList marcasLigadas(const PlanoDaConversa& plano, const AjustesDaConversa& ajustes,
+                          const std::optional<Conversation>& conversa) {
     QStringList marcas;
-    if (conversa && estado.plano().modoPlanoEm(conversa->id)) marcas << u"plano"_s;
-    if (estado.ajustes().nivelRaciocinioDe(conversa) != estado.ajustes().nivelRaciocinioPadraoDe(conversa))
+    if (conversa && plano.modoPlanoEm(conversa->id)) marcas << u"plano"_s;
+    if (ajustes.nivelRaciocinioDe(conversa) != ajustes.nivelRaciocinioPadraoDe(conversa))
         marcas << u"lampada"_s;
     return marcas;
 }
@@ -140,9 +140,9 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
                 delete item->widget();
                 delete item;
             }
-            const AppState& e = AppState::instance();
-            // The conversation as the state has it now (plan mode may have created one).
-            std::optional<Conversation> conversa = c.conversa ? c.conversa : e.conversaAberta().atual();
+            const AjustesDaConversa& ajustes = servicos::ajustes();
+            // The conversation as it is now (plan mode may have created one).
+            std::optional<Conversation> conversa = c.conversa ? c.conversa : servicos::conversaAberta().atual();
             auto fechar = [menu] {
                 if (menu) menu->fechar();
             };
@@ -163,11 +163,11 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
                                     }));
 
             coluna->addWidget(tituloDeSecao(idioma::t(u"Como responder"_s), false));
-            if (ControleDePlano::mostrado(e, conversa))
+            if (ControleDePlano::mostrado(servicos::envio(), conversa))
                 coluna->addWidget(new ControleDePlano(conversa, [menu] {
                     if (menu && !menu->fechado()) menu->fechar();
                 }));
-            const QString nivel = e.ajustes().nivelRaciocinioDe(conversa);
+            const QString nivel = ajustes.nivelRaciocinioDe(conversa);
             coluna->addWidget(linha(u"controles-pensar"_s, u"lampada"_s, nivel != u"off"_s,
                                     idioma::t(u"Pensar"_s), {model_sheet::rotuloDoNivelDeRaciocinio(nivel)},
                                     true, [fechar, seguinte] {
@@ -175,14 +175,13 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
                                         fechar();
                                     }));
 
-            const bool zu = conversa ? conversa->zu : e.ajustes().zu();
-            if (!zu && !e.ajustes().servidoresMcpExternos().isEmpty()) {
+            const bool zu = conversa ? conversa->zu : ajustes.zu();
+            if (!zu && !ajustes.servidoresMcpExternos().isEmpty()) {
                 coluna->addWidget(tituloDeSecao(u"MCP"_s, false));
-                const bool ativos = !e.ajustes().mcpsAtivosDe(conversa).isEmpty();
+                const bool ativos = !ajustes.mcpsAtivosDe(conversa).isEmpty();
                 QStringList dica;
                 if (ativos)
-                    dica << (e.ajustes().mcpCravadoNaConversa(conversa) ? idioma::t(u"MCP fixo"_s)
-                                                                        : u"MCP"_s);
+                    dica << (ajustes.mcpCravadoNaConversa(conversa) ? idioma::t(u"MCP fixo"_s) : u"MCP"_s);
                 coluna->addWidget(linha(u"controles-mcp"_s, u"hub"_s, ativos,
                                         idioma::t(u"Escolher MCPs desta conversa"_s), dica, true,
                                         [fechar, seguinte] {
@@ -193,18 +192,22 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
             coluna->addStretch();
         };
         montar();
-        QObject::connect(&AppState::instance(), &AppState::mudou, corpo, [montar, menu] {
+        // The rows follow the conversation, its settings, its plan mode and its sharing.
+        const auto remontar = [montar, menu] {
             if (!menu || menu->fechado()) return;
             montar();
             menu->reposicionar();
-        });
+        };
+        QObject::connect(&servicos::ajustes(), &AjustesDaConversa::mudou, corpo, remontar);
+        QObject::connect(&servicos::conversaAberta(), &ConversaAberta::mudou, corpo, remontar);
+        QObject::connect(&servicos::plano(), &PlanoDaConversa::mudou, corpo, remontar);
+        QObject::connect(&servicos::envio(), &FilaDeEnvio::mudou, corpo, remontar);
         return corpo;
     };
     auto menu = largura::abrirDropdown(ancora, construir, std::clamp(larguraDoRodape, 240, 720), 440);
     co_await std::move(menu);
     if (!dono || !dono->isVisible()) co_return;
-    const AppState& e = AppState::instance();
-    const std::optional<Conversation> conversa = c.conversa ? c.conversa : e.conversaAberta().atual();
+    const std::optional<Conversation> conversa = c.conversa ? c.conversa : servicos::conversaAberta().atual();
     if (*seguinte == Seguinte::raciocinio) {
         auto escolha = escolherNivel(dono, conversa);
         const std::optional<QString> nivel = co_await std::move(escolha);
@@ -212,7 +215,7 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
         if (c.aoEscolherNivel) {
             c.aoEscolherNivel(*nivel);
         } else {
-            auto definir = AppState::instance().ajustes().setThinking(*nivel);
+            auto definir = servicos::ajustes().setThinking(*nivel);
             co_await std::move(definir);
         }
     } else if (*seguinte == Seguinte::mcp) {
@@ -222,18 +225,17 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
 }
 
 QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional<Conversation> conversa) {
-    const AppState& e = AppState::instance();
-    const QStringList niveis = e.ajustes().thinkingLevelsDe(conversa);
-    const QString atual = e.ajustes().nivelRaciocinioDe(conversa);
-    const QString padrao = e.ajustes().nivelRaciocinioPadraoDe(conversa);
+    const AjustesDaConversa& ajustes = servicos::ajustes();
+    const QStringList niveis = ajustes.thinkingLevelsDe(conversa);
+    const QString atual = ajustes.nivelRaciocinioDe(conversa);
+    const QString padrao = ajustes.nivelRaciocinioPadraoDe(conversa);
     const QString modelo =
         conversa && !conversa->model.isEmpty()
             ? conversa->model
-            : e.provedores().provedorDaConversa(conversa).value_or(ProviderProfile{}).model;
+            : servicos::provedores().provedorDaConversa(conversa).value_or(ProviderProfile{}).model;
     const int inicial = std::max(0, int(niveis.indexOf(atual)));
     auto construir = [niveis, inicial, padrao, modelo](largura::Dropdown& d) -> QWidget* {
         const tema::Cores& cores = tema::atual().cores();
-        const AppState& e = AppState::instance();
         auto* corpo = new QWidget;
         corpo->setObjectName(u"seletor-visual-de-esforco"_s);
         auto* coluna = new QVBoxLayout(corpo);
@@ -247,7 +249,7 @@ QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional
         selecionado->setObjectName(u"nivel-de-esforco-selecionado"_s);
         rotulos->addWidget(selecionado);
         if (!modelo.isEmpty())
-            rotulos->addWidget(componentes::textoSimples(e.provedores().rotuloDoModelo(modelo),
+            rotulos->addWidget(componentes::textoSimples(servicos::provedores().rotuloDoModelo(modelo),
                                                          tema::Papel::legenda, cores.naSuperficieVariante));
         topo->addLayout(rotulos, 1);
         auto* restaurar = componentes::botaoDeIcone(u"desfazer"_s, idioma::t(u"Restaurar padrão"_s));
@@ -353,14 +355,15 @@ LinhaEnvioAguardando::LinhaEnvioAguardando(std::function<void()> aoCancelar, QWi
 
 // ---- The plan switch
 
-bool ControleDePlano::mostrado(const AppState& e, const std::optional<Conversation>& c) {
+bool ControleDePlano::mostrado(const FilaDeEnvio& envio, const std::optional<Conversation>& c) {
     if (!c) return true;
-    return !(c->zu || c->origem == u"Agentes encontrados" || e.envio().ehCompartilhada(c->id));
+    return !(c->zu || c->origem == u"Agentes encontrados" || envio.ehCompartilhada(c->id));
 }
 
 ControleDePlano::ControleDePlano(std::optional<Conversation> conversa, std::function<void()> depois,
+                                 PlanoDaConversa& plano, ConversaAberta& aberta, const FilaDeEnvio& envio,
                                  QWidget* pai)
-    : QWidget(pai), _conversa(std::move(conversa)), _depois(std::move(depois)) {
+    : QWidget(pai), _plano(plano), _aberta(aberta), _conversa(std::move(conversa)), _depois(std::move(depois)) {
     setObjectName(u"compositor-modo-plano"_s);
     const tema::Cores& cores = tema::atual().cores();
     auto* h = new QHBoxLayout(this);
@@ -384,12 +387,11 @@ ControleDePlano::ControleDePlano(std::optional<Conversation> conversa, std::func
     connect(_interruptor, &QAbstractButton::clicked, this, [eu](bool ligado) {
         if (eu) assincrono::soltar(eu->mudar(ligado), u"[plano] modo: "_s);
     });
-    setVisible(mostrado(AppState::instance(), _conversa));
+    setVisible(mostrado(envio, _conversa));
 }
 
 void ControleDePlano::_seguirEstado() {
-    const AppState& e = AppState::instance();
-    const bool ligado = _conversa && e.plano().modoPlanoEm(_conversa->id);
+    const bool ligado = _conversa && _plano.modoPlanoEm(_conversa->id);
     const QSignalBlocker bloqueio(_interruptor);
     _interruptor->setChecked(ligado);
     const tema::Cores& cores = tema::atual().cores();
@@ -400,7 +402,8 @@ void ControleDePlano::_seguirEstado() {
 
 QCoro::Task<> ControleDePlano::mudar(bool ligado) {
     QPointer<ControleDePlano> eu = this;
-    AppState& e = AppState::instance();
+    PlanoDaConversa& plano = _plano;
+    ConversaAberta& aberta = _aberta;
     // Kept apart: a menu that rebuilds on the state's change replaces this switch with an
     // equal one, and the after-change still belongs to it.
     const std::function<void()> depois = _depois;
@@ -409,12 +412,12 @@ QCoro::Task<> ControleDePlano::mudar(bool ligado) {
         if (_conversa) {
             id = _conversa->id;
         } else {
-            auto nova = e.conversaAberta().newConversation();
+            auto nova = aberta.newConversation();
             const Conversation criada = co_await std::move(nova);
             id = criada.id;
             if (eu) eu->_conversa = criada;
         }
-        auto definir = e.plano().definirModoPlano(id, ligado);
+        auto definir = plano.definirModoPlano(id, ligado);
         co_await std::move(definir);
         if (eu) eu->_seguirEstado();
         if ((!eu || eu->isVisible()) && depois) depois();

@@ -6,6 +6,7 @@
 // attachments, the plan-mode switch, and `EnterEnvia` (plain Enter runs an action) for other
 // screens' fields.
 
+#include "core/app_state/servicos.h"
 #include "core/registros/models.h"
 
 #include <QCoro/QCoroTask>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 
-class AppState;
 class Interruptor;
 class QToolButton;
 namespace relogio {
@@ -37,20 +37,21 @@ int larguraDasPastilhas(int largura);
 QString dicaDoEnviar(bool gerando, bool preparando, bool enterEnvia);
 
 // Whether the model of the conversation (the active provider's without one) sees images.
-bool veImagens(const AppState& estado, const std::optional<Conversation>& conversa);
+bool veImagens(const Provedores& provedores, const std::optional<Conversation>& conversa);
 // The notice shows when the model does not see images and an image is attached.
 bool mostraAvisoSemVisao(bool veImagens, const QList<ContentPart>& anexos);
 
 // The icons of the "+" button's marks: "plano" when plan mode is on for the conversation, then
 // "lampada" when its reasoning level differs from the model's default.
-QStringList marcasLigadas(const AppState& estado, const std::optional<Conversation>& conversa);
+QStringList marcasLigadas(const PlanoDaConversa& plano, const AjustesDaConversa& ajustes,
+                          const std::optional<Conversation>& conversa);
 
 // What the controls menu acts on.
 struct Controles {
     std::optional<Conversation> conversa;
     std::function<void()> anexar;
     std::function<void()> enfileirar;
-    // Stores a reasoning level; absent: the central state's.
+    // Stores a reasoning level; absent: the conversation settings'.
     std::function<void(QString)> aoEscolherNivel;
 };
 // The controls menu as an anchored drop-down (`largura` clamped to 240..720, at most 440 high);
@@ -88,16 +89,19 @@ class ControleDePlano : public QWidget {
 public:
     // `conversa` absent: none is open (a flip creates one).
     ControleDePlano(std::optional<Conversation> conversa, std::function<void()> depois,
-                    QWidget* pai = nullptr);
-    static bool mostrado(const AppState& estado, const std::optional<Conversation>& conversa);
+                    PlanoDaConversa& plano = servicos::plano(), ConversaAberta& aberta = servicos::conversaAberta(),
+                    const FilaDeEnvio& envio = servicos::envio(), QWidget* pai = nullptr);
+    static bool mostrado(const FilaDeEnvio& envio, const std::optional<Conversation>& conversa);
     Interruptor* interruptor() const { return _interruptor; }
     // What a flip does: create the conversation when none, set plan mode, run `depois`; a
-    // refusal is shown and the switch follows the central state.
+    // refusal is shown and the switch follows the plan service.
     QCoro::Task<> mudar(bool ligado);
 
 private:
     void _seguirEstado();
 
+    PlanoDaConversa& _plano;
+    ConversaAberta& _aberta;
     std::optional<Conversation> _conversa;
     std::function<void()> _depois;
     Interruptor* _interruptor = nullptr;

@@ -1,6 +1,5 @@
 #include "ui/chat/grade_do_mosaico.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
@@ -38,8 +37,9 @@ QStringList outrosPaineis(const QStringList& visiveis, const QString& aberta) {
 
 } // namespace grade_do_mosaico
 
-GradeDoMosaico::GradeDoMosaico(QWidget* celula, std::function<bool()> permitido, QWidget* pai)
-    : QWidget(pai), _celula(celula), _permitido(std::move(permitido)) {
+GradeDoMosaico::GradeDoMosaico(QWidget* celula, std::function<bool()> permitido, const ConversaAberta& aberta,
+                               QWidget* pai)
+    : QWidget(pai), _celula(celula), _permitido(std::move(permitido)), _aberta(aberta) {
     setObjectName(u"divisor-visivel-do-mosaico"_s);
     _celula->setObjectName(u"celula-principal-do-mosaico"_s);
     _grade = new QGridLayout(this);
@@ -47,7 +47,7 @@ GradeDoMosaico::GradeDoMosaico(QWidget* celula, std::function<bool()> permitido,
     _grade->setSpacing(0);
     _grade->addWidget(_celula, 0, 0);
     connect(&AreaTrabalho::instance(), &AreaTrabalho::mudou, this, &GradeDoMosaico::atualizar);
-    connect(&AppState::instance(), &AppState::mudou, this, &GradeDoMosaico::atualizar);
+    connect(&_aberta, &ConversaAberta::mudou, this, &GradeDoMosaico::atualizar);
     atualizar();
 }
 
@@ -59,8 +59,7 @@ QList<PainelDeChat*> GradeDoMosaico::paineis() const {
 }
 
 void GradeDoMosaico::atualizar() {
-    const AppState& e = AppState::instance();
-    const QString aberta = e.conversaAberta().idAberto().value_or(QString());
+    const QString aberta = _aberta.idAberto().value_or(QString());
     const QStringList ids =
         _permitido && _permitido()
             ? grade_do_mosaico::outrosPaineis(AreaTrabalho::instance().mosaicoVisivel(), aberta)

@@ -4,6 +4,8 @@
 // beside it, one chat panel for each other conversation the work area's mosaic shows, laid out
 // by how many there are. A panel keeps its widget while its id stays in the mosaic.
 
+#include "core/app_state/servicos.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -36,7 +38,9 @@ class GradeDoMosaico : public QWidget {
 public:
     // `celula` is the main cell (the grid takes it); `permitido` tells whether panels may show
     // (a wide window; never in a floating window).
-    GradeDoMosaico(QWidget* celula, std::function<bool()> permitido, QWidget* pai = nullptr);
+    // The panels follow the mosaic and the open conversation (never beside itself).
+    GradeDoMosaico(QWidget* celula, std::function<bool()> permitido,
+                   const ConversaAberta& aberta = servicos::conversaAberta(), QWidget* pai = nullptr);
     QWidget* celula() const { return _celula; }
     // The panels shown now, in the mosaic's order.
     QList<PainelDeChat*> paineis() const;
@@ -49,6 +53,7 @@ protected:
 private:
     QWidget* _celula;
     std::function<bool()> _permitido;
+    const ConversaAberta& _aberta;
     QGridLayout* _grade;
     QStringList _ids;
     QHash<QString, QPointer<PainelDeChat>> _paineis;

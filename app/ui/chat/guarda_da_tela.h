@@ -7,8 +7,8 @@
 // moved meanwhile; failures of the task still reach the caller. See core/base/gcc12.h
 // for why the task is a named value before it is awaited.
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroTask>
@@ -23,7 +23,7 @@ public:
         : _tela(tela), _geracao(Store::instance().geracaoContaLocal()), _comConversa(comConversa),
           _conversa(idAberto()) {}
 
-    static std::optional<QString> idAberto() { return AppState::instance().conversaAberta().idAberto(); }
+    static std::optional<QString> idAberto() { return servicos::conversaAberta().idAberto(); }
 
     // The screen still exists.
     bool telaViva() const { return !_tela.isNull(); }

@@ -2,6 +2,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/terminal/seguranca_coding.h"
@@ -28,17 +29,17 @@ namespace mcp_conversa {
 namespace {
 constexpr QRgb kCorDaPastilha = 0xFF0F766E;
 
-bool zuEm(const AppState& estado, const std::optional<Conversation>& conversa) {
-    return conversa ? conversa->zu : estado.ajustes().zu();
+bool zuEm(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa) {
+    return conversa ? conversa->zu : ajustes.zu();
 }
 } // namespace
 
-std::optional<QString> _motivoBloqueio(const AppState& estado, const ServidorMcp& servidor,
+std::optional<QString> _motivoBloqueio(const AjustesDaConversa& ajustes, const ServidorMcp& servidor,
                                        const std::optional<Conversation>& conversa) {
-    if (zuEm(estado, conversa)) return idioma::t(u"A ZU usa somente as ferramentas próprias dela."_s);
+    if (zuEm(ajustes, conversa)) return idioma::t(u"A ZU usa somente as ferramentas próprias dela."_s);
     if (!servidor.ligado) return idioma::t(u"Ative este servidor em Ajustes > Habilidades > MCP."_s);
     const auto bloqueio =
-        mcp::bloqueioDoMcp(servidor, static_cast<int>(estado.ajustes().contextoMcpDe(conversa)));
+        mcp::bloqueioDoMcp(servidor, static_cast<int>(ajustes.contextoMcpDe(conversa)));
     if (!bloqueio) return std::nullopt;
     switch (*bloqueio) {
     case BloqueioMcp::aparelhoIncompativel:
@@ -72,10 +73,10 @@ QString _estadoMcp(const Mcp& registro, const ServidorMcp& servidor) {
     return {};
 }
 
-QString rotuloMcpDaConversa(const AppState& estado, const std::optional<Conversation>& conversa) {
-    const QStringList ativos = estado.ajustes().mcpsAtivosDe(conversa);
+QString rotuloMcpDaConversa(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa) {
+    const QStringList ativos = ajustes.mcpsAtivosDe(conversa);
     QList<ServidorMcp> servidores;
-    for (const ServidorMcp& s : estado.ajustes().servidoresMcpExternos())
+    for (const ServidorMcp& s : ajustes.servidoresMcpExternos())
         if (ativos.contains(s.slug())) servidores << s;
     if (servidores.isEmpty()) return {};
     if (servidores.size() == 1) return u"MCP · "_s + servidores.first().nome;
@@ -83,7 +84,7 @@ QString rotuloMcpDaConversa(const AppState& estado, const std::optional<Conversa
 }
 
 QCoro::Task<> abrirSeletorMcpDaConversa(QWidget* abridor, std::optional<Conversation> conversa) {
-    const bool escolhaDeModo = AppState::instance().ajustes().precisaEscolherModo();
+    const bool escolhaDeModo = servicos::ajustes().precisaEscolherModo();
     QPointer<QWidget> dono = abridor;
     auto construir = [dono, conversa, escolhaDeModo](largura::Dropdown& dropdown) -> QWidget* {
         auto* seletor = new SeletorMcp(dono, conversa, escolhaDeModo);
@@ -133,34 +134,37 @@ QWidget* caixaDeAviso(const QString& t, const QString& nome) {
 } // namespace
 
 SeletorMcp::SeletorMcp(QWidget* abridor, std::optional<Conversation> conversa, bool escolhaDeModo,
+                       AjustesDaConversa& ajustes, ConversaAberta& aberta, const SincroniaDaConta& sincronia,
                        QWidget* pai)
-    : QWidget(pai), _abridor(abridor), _conversa(std::move(conversa)), _escolhaDeModo(escolhaDeModo) {
+    : QWidget(pai), _ajustes(ajustes), _aberta(aberta), _abridor(abridor), _conversa(std::move(conversa)),
+      _escolhaDeModo(escolhaDeModo) {
     setObjectName(u"seletor-mcp"_s);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(tema::espaco::m, tema::espaco::m, tema::espaco::m, tema::espaco::m);
-    connect(&AppState::instance(), &AppState::mudou, this, &SeletorMcp::_redesenhar);
+    connect(&_ajustes, &AjustesDaConversa::mudou, this, &SeletorMcp::_redesenhar);
+    connect(&_aberta, &ConversaAberta::mudou, this, &SeletorMcp::_redesenhar);
+    connect(&sincronia, &SincroniaDaConta::mudou, this, &SeletorMcp::_redesenhar);
     connect(&EstadosMcp::instance(), &EstadosMcp::mudou, this, &SeletorMcp::_redesenhar);
     _redesenhar();
 }
 
 bool SeletorMcp::_zu() const {
-    return _conversa ? _conversa->zu : AppState::instance().ajustes().zu();
+    return _conversa ? _conversa->zu : _ajustes.zu();
 }
 
 SeletorMcp::ListaDeTodos SeletorMcp::listaDeTodos() const {
-    const AppState& estado = AppState::instance();
-    const QSet<QString> selecionados = estado.ajustes().mcpsSelecionadosDe(_conversa);
-    const QSet<QString> cravados = estado.ajustes().mcpsCravadosDe(_conversa);
-    const bool temFixo = estado.ajustes().mcpSistemaFixoDe(_conversa).has_value();
+    const QSet<QString> selecionados = _ajustes.mcpsSelecionadosDe(_conversa);
+    const QSet<QString> cravados = _ajustes.mcpsCravadosDe(_conversa);
+    const bool temFixo = _ajustes.mcpSistemaFixoDe(_conversa).has_value();
     QList<ServidorMcp> ligar, desligar;
-    for (const ServidorMcp& s : estado.ajustes().servidoresMcpExternos()) {
+    for (const ServidorMcp& s : _ajustes.servidoresMcpExternos()) {
         const QString slug = s.slug();
         const bool selecionado = selecionados.contains(slug);
         if (selecionado && cravados.contains(slug)) continue;
         if (!selecionado && temFixo && Mcp::ehSistema(slug)) continue;
         if (selecionado) {
             desligar << s;
-        } else if (!mcp_conversa::_motivoBloqueio(estado, s, _conversa) && !s.exclusivo) {
+        } else if (!mcp_conversa::_motivoBloqueio(_ajustes, s, _conversa) && !s.exclusivo) {
             // An exclusive server would replace the others: "all on" leaves it to its own switch.
             ligar << s;
         }
@@ -176,13 +180,13 @@ void SeletorMcp::_avisar(const QString& t) {
 }
 
 QCoro::Task<std::optional<QString>> SeletorMcp::_trocar(ServidorMcp servidor, bool ligar) {
-    AppState& estado = AppState::instance();
+    AjustesDaConversa& ajustes = _ajustes;
     if (ligar && _escolhaDeModo) {
-        auto escolha = estado.ajustes().escolherMcp(std::move(servidor));
+        auto escolha = ajustes.escolherMcp(std::move(servidor));
         const std::optional<QString> r = co_await std::move(escolha);
         co_return r;
     }
-    auto troca = estado.ajustes().alternarMcpNaConversa(std::move(servidor), ligar, _conversa);
+    auto troca = ajustes.alternarMcpNaConversa(std::move(servidor), ligar, _conversa);
     const std::optional<QString> r = co_await std::move(troca);
     co_return r;
 }
@@ -224,7 +228,6 @@ QCoro::Task<> SeletorMcp::alternarTodos() {
 }
 
 void SeletorMcp::_redesenhar() {
-    const AppState& estado = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
     int rolagem = 0;
     if (_corpo)
@@ -237,9 +240,9 @@ void SeletorMcp::_redesenhar() {
     coluna->setSpacing(tema::espaco::p);
 
     const bool zu = _zu();
-    const QList<ServidorMcp> servidores = estado.ajustes().servidoresMcpExternos();
-    const QSet<QString> selecionados = estado.ajustes().mcpsSelecionadosDe(_conversa);
-    const std::optional<ServidorMcp> fixo = estado.ajustes().mcpSistemaFixoDe(_conversa);
+    const QList<ServidorMcp> servidores = _ajustes.servidoresMcpExternos();
+    const QSet<QString> selecionados = _ajustes.mcpsSelecionadosDe(_conversa);
+    const std::optional<ServidorMcp> fixo = _ajustes.mcpSistemaFixoDe(_conversa);
 
     auto* cabecalho = new QHBoxLayout;
     cabecalho->setSpacing(tema::espaco::p);
@@ -331,7 +334,7 @@ void SeletorMcp::_redesenhar() {
         trocar->setObjectName(u"mcp-conversa-trocar"_s);
         connect(trocar, &QPushButton::clicked, this, [this] {
             Q_EMIT fecharPedido();
-            AppState::instance().conversaAberta().novoChat();
+            _aberta.novoChat();
         });
         acoes->addWidget(trocar);
         temAcoes = true;
@@ -351,15 +354,14 @@ void SeletorMcp::_redesenhar() {
 }
 
 QWidget* SeletorMcp::_linha(const ServidorMcp& s, const std::optional<ServidorMcp>& fixo) {
-    const AppState& estado = AppState::instance();
     const Mcp& registro = Mcp::instance();
     const tema::Cores& cores = tema::atual().cores();
     const QString slug = s.slug();
-    const bool ligado = estado.ajustes().mcpsSelecionadosDe(_conversa).contains(slug);
-    const bool fixoAqui = ligado && estado.ajustes().mcpsCravadosDe(_conversa).contains(slug);
+    const bool ligado = _ajustes.mcpsSelecionadosDe(_conversa).contains(slug);
+    const bool fixoAqui = ligado && _ajustes.mcpsCravadosDe(_conversa).contains(slug);
     const bool utilidade = Mcp::categoriaDe(slug) == u"utilidade";
     const bool outroSistema = !ligado && fixo.has_value() && !utilidade;
-    const std::optional<QString> bloqueio = mcp_conversa::_motivoBloqueio(estado, s, _conversa);
+    const std::optional<QString> bloqueio = mcp_conversa::_motivoBloqueio(_ajustes, s, _conversa);
 
     QStringList partes{mcp_conversa::_estadoMcp(registro, s)};
     if (utilidade) partes << idioma::t(u"Utilidade"_s);
@@ -404,17 +406,18 @@ QWidget* SeletorMcp::_linha(const ServidorMcp& s, const std::optional<ServidorMc
         nova->setToolTip(idioma::t(u"Abrir nova conversa com este MCP"_s));
         nova->setEnabled(!bloqueio);
         QPointer<QWidget> abridor = _abridor;
-        connect(nova, &QPushButton::clicked, this, [eu, abridor, s] {
+        AjustesDaConversa* ajustes = &_ajustes;
+        connect(nova, &QPushButton::clicked, this, [eu, ajustes, abridor, s] {
             if (!eu) return;
             Q_EMIT eu->fecharPedido();
             assincrono::soltar(
-                [](QPointer<QWidget> dono, ServidorMcp servidor) -> QCoro::Task<> {
-                    auto abrir = AppState::instance().ajustes().abrirNovaConversaComMcp(std::move(servidor));
+                [](AjustesDaConversa* ajustes, QPointer<QWidget> dono, ServidorMcp servidor) -> QCoro::Task<> {
+                    auto abrir = ajustes->abrirNovaConversaComMcp(std::move(servidor));
                     const std::optional<QString> recusa = co_await std::move(abrir);
                     if (!recusa || !dono) co_return;
                     AvisoNoTopo::esconderAvisos();
                     AvisoNoTopo::avisarNoTopo(dono.data(), *recusa);
-                }(abridor, s),
+                }(ajustes, abridor, s),
                 u"[mcp] nova conversa: "_s);
         });
         h->addWidget(nova);
@@ -437,10 +440,13 @@ QWidget* SeletorMcp::_linha(const ServidorMcp& s, const std::optional<ServidorMc
 
 // ---- The pill
 
-PastilhaMcp::PastilhaMcp(std::optional<Conversation> conversa, bool compacto, QWidget* pai)
-    : PastilhaDoCompositor({}, pai), _conversa(std::move(conversa)), _compacto(compacto) {
+PastilhaMcp::PastilhaMcp(std::optional<Conversation> conversa, bool compacto, const AjustesDaConversa& ajustes,
+                         const ConversaAberta& aberta, const SincroniaDaConta& sincronia, QWidget* pai)
+    : PastilhaDoCompositor({}, pai), _ajustes(ajustes), _conversa(std::move(conversa)), _compacto(compacto) {
     setObjectName(u"pastilha-mcp"_s);
-    connect(&AppState::instance(), &AppState::mudou, this, &PastilhaMcp::_atualizar);
+    connect(&_ajustes, &AjustesDaConversa::mudou, this, &PastilhaMcp::_atualizar);
+    connect(&aberta, &ConversaAberta::mudou, this, &PastilhaMcp::_atualizar);
+    connect(&sincronia, &SincroniaDaConta::mudou, this, &PastilhaMcp::_atualizar);
     connect(&EstadosMcp::instance(), &EstadosMcp::mudou, this, &PastilhaMcp::_atualizar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &PastilhaMcp::_atualizar);
     _atualizar();
@@ -458,9 +464,8 @@ void PastilhaMcp::definirCompacto(bool compacto) {
 }
 
 void PastilhaMcp::_atualizar() {
-    const AppState& estado = AppState::instance();
-    const qsizetype ativos = estado.ajustes().mcpsAtivosDe(_conversa).size();
-    const bool fixo = estado.ajustes().mcpCravadoNaConversa(_conversa);
+    const qsizetype ativos = _ajustes.mcpsAtivosDe(_conversa).size();
+    const bool fixo = _ajustes.mcpCravadoNaConversa(_conversa);
     Entradas e;
     e.icone = u"rede"_s;
     e.cor = QColor(mcp_conversa::kCorDaPastilha);

@@ -4,10 +4,12 @@
 // external MCP servers on and off for one conversation, sees each server's state and why
 // it cannot be used there, switches them all at once, or leaves for a new conversation
 // when the conversation is pinned to a system server. Also the composer's MCP pill and
-// the short MCP label of a conversation. The selection and its rules belong to AppState,
-// the servers and their states to the MCP registry.
+// the short MCP label of a conversation. The selection and its rules belong to the
+// conversation's settings, the servers and their states to the MCP registry.
 
-#include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
+#include "core/mcp/mcp.h"
+#include "core/registros/models.h"
 #include "ui/chat/pastilhas_compositor.h"
 
 #include <QCoro/QCoroTask>
@@ -15,27 +17,35 @@
 #include <QWidget>
 #include <optional>
 
+class AjustesDaConversa;
+class ConversaAberta;
+class SincroniaDaConta;
+
 namespace mcp_conversa {
 
 // Opens the chooser anchored at `abridor` (390 wide, at most 420 high); completes when it
 // has closed. Without `conversa`, the open conversation (or the empty chat).
 QCoro::Task<> abrirSeletorMcpDaConversa(QWidget* abridor, std::optional<Conversation> conversa);
 // "" without active servers, "MCP · " and the name of the only one, else "MCP · N ativos".
-QString rotuloMcpDaConversa(const AppState& estado, const std::optional<Conversation>& conversa);
+QString rotuloMcpDaConversa(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa);
 // Why the server cannot be switched on in the conversation, or none.
-std::optional<QString> _motivoBloqueio(const AppState& estado, const ServidorMcp& servidor,
+std::optional<QString> _motivoBloqueio(const AjustesDaConversa& ajustes, const ServidorMcp& servidor,
                                        const std::optional<Conversation>& conversa);
 // The server's state as a row's subtitle shows it.
 QString _estadoMcp(const Mcp& registro, const ServidorMcp& servidor);
 
 } // namespace mcp_conversa
 
-// The chooser's body. It asks its drop-down to close with `fecharPedido`.
+// The chooser's body. It asks its drop-down to close with `fecharPedido`. It follows the
+// settings, the open conversation (read without `conversa`) and the account sync (which
+// brings the account's servers).
 class SeletorMcp : public QWidget {
     Q_OBJECT
 public:
     SeletorMcp(QWidget* abridor, std::optional<Conversation> conversa, bool escolhaDeModo,
-               QWidget* pai = nullptr);
+               AjustesDaConversa& ajustes = servicos::ajustes(),
+               ConversaAberta& aberta = servicos::conversaAberta(),
+               const SincroniaDaConta& sincronia = servicos::sincronia(), QWidget* pai = nullptr);
 
     bool ocupado() const { return _ocupado; }
     // The servers the all-button works on and whether it switches them on.
@@ -58,6 +68,8 @@ private:
     void _avisar(const QString& texto);
     QCoro::Task<std::optional<QString>> _trocar(ServidorMcp servidor, bool ligar);
 
+    AjustesDaConversa& _ajustes;
+    ConversaAberta& _aberta;
     QPointer<QWidget> _abridor;
     std::optional<Conversation> _conversa;
     bool _escolhaDeModo = false;
@@ -69,12 +81,16 @@ private:
 class PastilhaMcp : public PastilhaDoCompositor {
     Q_OBJECT
 public:
-    PastilhaMcp(std::optional<Conversation> conversa, bool compacto, QWidget* pai = nullptr);
+    PastilhaMcp(std::optional<Conversation> conversa, bool compacto,
+                const AjustesDaConversa& ajustes = servicos::ajustes(),
+                const ConversaAberta& aberta = servicos::conversaAberta(),
+                const SincroniaDaConta& sincronia = servicos::sincronia(), QWidget* pai = nullptr);
     void definirConversa(std::optional<Conversation> conversa);
     void definirCompacto(bool compacto);
 
 private:
     void _atualizar();
+    const AjustesDaConversa& _ajustes;
     std::optional<Conversation> _conversa;
     bool _compacto = false;
 };

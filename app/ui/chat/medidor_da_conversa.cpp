@@ -105,13 +105,15 @@ QList<double> largurasDaBarra(qint64 comprimento, double largura, qint64 mensage
     return {parte(mensagens), parte(sistema), parte(resumo)};
 }
 
-ValoresDoPainel valoresDoPainel(const AppState& e, const std::optional<Conversation>& conversa,
+ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& provedores,
+                                const std::optional<Conversation>& conversa,
                                 const std::optional<QList<Message>>& mensagensNaTela, const QString& modelo,
                                 const Medicao& doMedidor) {
-    const std::optional<Conversation> medida = conversa ? conversa : e.conversaAberta().atual();
-    const bool ehAberta = medida && e.conversaAberta().ehAberta(medida->id);
+    const AppState& e = AppState::instance();
+    const std::optional<Conversation> medida = conversa ? conversa : aberta.atual();
+    const bool ehAberta = medida && aberta.ehAberta(medida->id);
     std::optional<QList<Message>> mensagens =
-        ehAberta ? std::optional<QList<Message>>(e.conversaAberta().mensagens()) : mensagensNaTela;
+        ehAberta ? std::optional<QList<Message>>(aberta.mensagens()) : mensagensNaTela;
     if (medida) {
         if (const auto viva = e.mensagemViva(medida->id)) {
             if (!mensagens) mensagens.emplace();
@@ -146,8 +148,8 @@ ValoresDoPainel valoresDoPainel(const AppState& e, const std::optional<Conversat
         v.tokensLivres =
             std::clamp<qint64>(doMedidor.janela - doMedidor.total, 0, std::max<qint64>(0, doMedidor.janela));
     }
-    const std::optional<ProviderProfile> ativo = e.provedores().activeProvider();
-    const bool daCasa = e.provedores().usoGerenciadoPeloLumora();
+    const std::optional<ProviderProfile> ativo = provedores.activeProvider();
+    const bool daCasa = provedores.usoGerenciadoPeloLumora();
     v.clienteOficial = ativo && ativo->usaContaOficial();
     v.viaApi = !daCasa && !v.clienteOficial;
     v.automatico = daCasa && e.modeloGerenciaOProprioContexto(
@@ -339,9 +341,10 @@ PainelJanelaContexto::PainelJanelaContexto(const ValoresDoPainel& v, QWidget* pa
 
 MedidorDaConversa::MedidorDaConversa(std::optional<Conversation> conversa,
                                      std::optional<QList<Message>> mensagensNaTela, bool estreito,
-                                     QWidget* pai)
-    : QToolButton(pai), _conversa(std::move(conversa)), _mensagens(std::move(mensagensNaTela)),
-      _estreito(estreito) {
+                                     const ConversaAberta& aberta, const Provedores& provedores,
+                                     const MotorDoTurno& motor, QWidget* pai)
+    : QToolButton(pai), _aberta(aberta), _provedores(provedores), _motor(motor), _conversa(std::move(conversa)),
+      _mensagens(std::move(mensagensNaTela)), _estreito(estreito) {
     setObjectName(u"medidor-contexto"_s);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setCursor(Qt::PointingHandCursor);
@@ -359,19 +362,19 @@ void MedidorDaConversa::definir(std::optional<Conversation> conversa,
 
 void MedidorDaConversa::atualizar() {
     const AppState& e = AppState::instance();
-    const std::optional<Conversation> medida = _conversa ? _conversa : e.conversaAberta().atual();
-    const std::optional<ProviderProfile> perfil = e.provedores().provedorDaConversa(medida);
+    const std::optional<Conversation> medida = _conversa ? _conversa : _aberta.atual();
+    const std::optional<ProviderProfile> perfil = _provedores.provedorDaConversa(medida);
     if (!perfil) {
         setVisible(false);
         return;
     }
-    const bool ehAberta = medida && e.conversaAberta().ehAberta(medida->id);
+    const bool ehAberta = medida && _aberta.ehAberta(medida->id);
     const QList<Message> mensagens =
-        _mensagens ? *_mensagens : (ehAberta ? e.conversaAberta().mensagens() : QList<Message>());
+        _mensagens ? *_mensagens : (ehAberta ? _aberta.mensagens() : QList<Message>());
     _modelo = medida && !medida->model.isEmpty() ? medida->model : perfil->model;
     const UsoDoContexto u = e.usoContextoDetalhadoDe(mensagens, medida, _modelo);
     _medicao = {u.fracao, u.janela, u.usados};
-    const bool viaApi = !e.provedores().usoGerenciadoPeloLumora();
+    const bool viaApi = !_provedores.usoGerenciadoPeloLumora();
     const bool automatico = e.modeloGerenciaOProprioContexto(_modelo);
     const bool resumindo = !_conversa && e.compactando;
     _aparencia = aparencia(viaApi, automatico, resumindo, u.fracao, u.janela, _estreito);
@@ -395,7 +398,7 @@ void MedidorDaConversa::atualizar() {
 }
 
 ValoresDoPainel MedidorDaConversa::valores() const {
-    return valoresDoPainel(AppState::instance(), _conversa, _mensagens, _modelo, _medicao);
+    return valoresDoPainel(_aberta, _provedores, _conversa, _mensagens, _modelo, _medicao);
 }
 
 void MedidorDaConversa::_detalhe() {
@@ -434,9 +437,14 @@ void MedidorDaConversa::_detalhe() {
             montar();
             if (dono) dono->reposicionar();
         };
+        if (!eu) return corpo;
+        QObject::connect(&eu->_aberta, &ConversaAberta::mudou, corpo, remontar);
+        QObject::connect(&eu->_provedores, &Provedores::mudou, corpo, remontar);
+        QObject::connect(&eu->_motor, &MotorDoTurno::mudou, corpo, remontar);
+        // until the engine announces its own changes
         QObject::connect(&AppState::instance(), &AppState::mudou, corpo, remontar);
         // The live answer's size counts while it streams.
-        QObject::connect(&AppState::instance().motor(), &MotorDoTurno::respostaVivaMudou, corpo, remontar);
+        QObject::connect(&eu->_motor, &MotorDoTurno::respostaVivaMudou, corpo, remontar);
         return corpo;
     };
     assincrono::soltar(

@@ -6,6 +6,7 @@
 // Every number comes from the central state's detailed estimate; this module decides what is
 // shown, with which words and colours.
 
+#include "core/app_state/servicos.h"
 #include "core/registros/models.h"
 
 #include <QColor>
@@ -17,7 +18,7 @@
 #include <functional>
 #include <optional>
 
-class AppState;
+
 class QLabel;
 
 namespace medidor_da_conversa {
@@ -78,7 +79,8 @@ struct Medicao {
     qint64 janela = 0;
     qint64 total = 0;
 };
-ValoresDoPainel valoresDoPainel(const AppState& estado, const std::optional<Conversation>& conversa,
+ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& provedores,
+                                const std::optional<Conversation>& conversa,
                                 const std::optional<QList<Message>>& mensagensNaTela, const QString& modelo,
                                 const Medicao& doMedidor);
 
@@ -128,9 +130,12 @@ class MedidorDaConversa : public QToolButton {
 public:
     // `conversa` absent: the open conversation; `mensagensNaTela` absent: its messages when it
     // is the open one.
+    // Its detail follows the open conversation, the providers and the turns (the live answer too).
     MedidorDaConversa(std::optional<Conversation> conversa = std::nullopt,
                       std::optional<QList<Message>> mensagensNaTela = std::nullopt, bool estreito = false,
-                      QWidget* pai = nullptr);
+                      const ConversaAberta& aberta = servicos::conversaAberta(),
+                      const Provedores& provedores = servicos::provedores(),
+                      const MotorDoTurno& motor = servicos::motor(), QWidget* pai = nullptr);
     void definir(std::optional<Conversation> conversa, std::optional<QList<Message>> mensagensNaTela);
     // Reads the central state again.
     void atualizar();
@@ -141,6 +146,9 @@ public:
     void _detalhe();
 
 private:
+    const ConversaAberta& _aberta;
+    const Provedores& _provedores;
+    const MotorDoTurno& _motor;
     std::optional<Conversation> _conversa;
     std::optional<QList<Message>> _mensagens;
     bool _estreito;

@@ -1,6 +1,6 @@
 #include "ui/chat/mencoes_compositor.h"
 
-#include "core/app_state/app_state.h"
+#include "core/app_state/conta/dono_local.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/base/erros.h"
@@ -232,11 +232,11 @@ QStringList linksDoTexto(const QString& texto) {
     return saida;
 }
 
-QList<MencaoPrompt> fontesDeMencoes(const AppState& estado, const std::optional<Conversation>& aberta,
+QList<MencaoPrompt> fontesDeMencoes(const ListaDeConversas& lista, const std::optional<Conversation>& aberta,
                                     const QList<Message>& mensagens, const QList<ContentPart>& pendentes) {
     if (!aberta) return {};
     QList<MencaoPrompt> conversas, documentos, links;
-    const QList<Conversation>& carregadas = AppState::instance().lista().conversas();
+    const QList<Conversation>& carregadas = lista.conversas();
     const qsizetype n = std::min<qsizetype>(carregadas.size(), kConversas);
     for (qsizetype i = 0; i < n; ++i) {
         const Conversation& c = carregadas[i];
@@ -262,12 +262,12 @@ QList<MencaoPrompt> fontesDeMencoes(const AppState& estado, const std::optional<
     return conversas + documentos + links;
 }
 
-QCoro::Task<QList<ContentPart>> prepararMencoes(AppState& estado, std::optional<Conversation> conversa,
+QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao, std::optional<Conversation> conversa,
                                                 QList<ContentPart> candidatos, QList<MencaoPrompt> mencoes,
                                                 QString prompt) {
     if (mencoes.isEmpty()) co_return QList<ContentPart>{};
     if (!conversa) recusar(u"Selecione uma conversa."_s);
-    const QString dono = estado.sessaoDaConta().contaDasConversas();
+    const QString dono = sessao.contaDasConversas();
     // Guest and adopted conversations have no owner field: they belong to the owner as the
     // rest of the system reads it.
     if (!app_state::pertenceAoDono(app_state::normalizarDono(conversa->conta), dono))
@@ -276,14 +276,14 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(AppState& estado, std::optional<
                                                ? std::nullopt
                                                : Projetos::instance().porNome(conversa->projeto);
     auto mapa = std::make_shared<std::optional<std::optional<MapaDoProjeto>>>();
-    AppState* e = &estado;
+    const SessaoDaConta* e = &sessao;
     const Conversation daConversa = *conversa;
 
     auto conferirDono = [e, dono] {
-        if (e->sessaoDaConta().contaDasConversas() != dono) recusar(u"A conta mudou durante o envio."_s);
+        if (e->contaDasConversas() != dono) recusar(u"A conta mudou durante o envio."_s);
     };
 
-    ContextoMencionado::Leitor leitor = [e, daConversa, projeto, candidatos, mapa,
+    ContextoMencionado::Leitor leitor = [daConversa, projeto, candidatos, mapa,
                                          conferirDono](MencaoPrompt m) -> QCoro::Task<QString> {
         conferirDono();
         switch (m.tipo) {
@@ -387,7 +387,7 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(AppState& estado, std::optional<
     };
 
     const QStringList textos = co_await ContextoMencionado::preparar(mencoes, prompt, leitor);
-    if (estado.sessaoDaConta().contaDasConversas() != dono) recusar(u"A conta mudou durante o envio."_s);
+    if (sessao.contaDasConversas() != dono) recusar(u"A conta mudou durante o envio."_s);
     QList<ContentPart> partes;
     for (const QString& t : textos) {
         Json objeto = json::ler(t);

@@ -15,7 +15,8 @@
 #include <QWidget>
 #include <optional>
 
-class AppState;
+class ListaDeConversas;
+class SessaoDaConta;
 class QHBoxLayout;
 
 // The composer's controller: its text, its selection and at most 8 mentions. It
@@ -86,7 +87,8 @@ QStringList linksDoTexto(const QString& texto);
 // Conversations of the same account (not the open one, not background ones), the
 // documents of the last 40 messages and of the pending attachments, and the links of the
 // last 40 messages; empty without an open conversation.
-QList<MencaoPrompt> fontesDeMencoes(const AppState& estado, const std::optional<Conversation>& aberta,
+// `lista` is the loaded conversation list.
+QList<MencaoPrompt> fontesDeMencoes(const ListaDeConversas& lista, const std::optional<Conversation>& aberta,
                                     const QList<Message>& mensagens, const QList<ContentPart>& pendentes);
 
 // One "mencao" part per mention handled. Failures are ErroDeEstado with a translated
@@ -94,7 +96,8 @@ QList<MencaoPrompt> fontesDeMencoes(const AppState& estado, const std::optional<
 // envio.", "Não foi possível ler a referência.", "Arquivo grande demais para uma
 // menção.", "As menções de arquivos exigem um projeto neste aparelho.", "Referência fora
 // do projeto."); "Muitas menções." is a format error.
-QCoro::Task<QList<ContentPart>> prepararMencoes(AppState& estado, std::optional<Conversation> conversa,
+// `sessao` tells the local owner, checked again after every reading.
+QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao, std::optional<Conversation> conversa,
                                                 QList<ContentPart> candidatos, QList<MencaoPrompt> mencoes,
                                                 QString prompt);
 

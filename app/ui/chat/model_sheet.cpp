@@ -114,8 +114,10 @@ QLabel* selo(const QString& texto, const QColor& cor) {
 
 FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
                              std::optional<Conversation> conversa, std::optional<QString> conversaId,
-                             QWidget* pai)
-    : QWidget(pai), _aoEscolherNivel(std::move(aoEscolherNivel)), _conversaId(std::move(conversaId)),
+                             Provedores& provedores, AjustesDaConversa& ajustes, const ConversaAberta& aberta,
+                             const SessaoDaConta& sessao, QWidget* pai)
+    : QWidget(pai), _provedores(provedores), _ajustes(ajustes), _aberta(aberta), _sessao(sessao),
+      _aoEscolherNivel(std::move(aoEscolherNivel)), _conversaId(std::move(conversaId)),
       _alvo(std::move(conversa)) {
     setObjectName(u"seletor-modelo-e-raciocinio"_s);
     _coluna = new QVBoxLayout(this);
@@ -133,7 +135,7 @@ FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
         assincrono::soltar(escolherNivel(nivel), u"[modelos] nível: "_s);
     });
     connect(_cartao, &CartaoDeRaciocinio::modeloTocado, this, [this] {
-        if (const auto p = AppState::instance().provedores().provedorDaConversa(_emVista())) {
+        if (const auto p = _provedores.provedorDaConversa(_emVista())) {
             _expandidos.insert(p->id);
             _redesenhar();
         }
@@ -163,19 +165,20 @@ FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
     _lista->viewport()->setAutoFillBackground(false);
     _coluna->addWidget(_lista, 1);
 
-    connect(&AppState::instance(), &AppState::mudou, this, &FolhaDoModelo::_redesenhar);
+    connect(&_provedores, &Provedores::mudou, this, &FolhaDoModelo::_redesenhar);
+    connect(&_ajustes, &AjustesDaConversa::mudou, this, &FolhaDoModelo::_redesenhar);
+    connect(&_aberta, &ConversaAberta::mudou, this, &FolhaDoModelo::_redesenhar);
+    connect(&_sessao, &SessaoDaConta::mudou, this, &FolhaDoModelo::_redesenhar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &FolhaDoModelo::_redesenhar);
-    const AppState& estado = AppState::instance();
     if (const auto perfil =
-            estado.provedores().provedorDaConversa(_alvo ? _alvo : estado.conversaAberta().atual()))
+            _provedores.provedorDaConversa(_alvo ? _alvo : _aberta.atual()))
         _expandidos.insert(perfil->id);
     _redesenhar();
 }
 
 void FolhaDoModelo::comecar() {
-    AppState& estado = AppState::instance();
     const std::optional<ProviderProfile> primeiro =
-        estado.provedores().provedorDaConversa(_alvo ? _alvo : estado.conversaAberta().atual());
+        _provedores.provedorDaConversa(_alvo ? _alvo : _aberta.atual());
     if (!_alvo && _conversaId) {
         assincrono::soltar(
             [](QPointer<FolhaDoModelo> folha, QString id) -> QCoro::Task<> {
@@ -183,7 +186,7 @@ void FolhaDoModelo::comecar() {
                 const std::optional<Conversation> lida = co_await std::move(leitura);
                 if (!folha) co_return;
                 folha->_alvo = lida;
-                const auto perfil = AppState::instance().provedores().provedorDaConversa(lida);
+                const auto perfil = folha->_provedores.provedorDaConversa(lida);
                 if (perfil) {
                     folha->_expandidos.insert(perfil->id);
                     folha->_atualizarEmSegundoPlano(*perfil);
@@ -197,9 +200,9 @@ void FolhaDoModelo::comecar() {
 
 void FolhaDoModelo::_atualizarEmSegundoPlano(ProviderProfile perfil) {
     assincrono::soltar(
-        [](QPointer<FolhaDoModelo> folha, ProviderProfile p) -> QCoro::Task<> {
+        [](QPointer<FolhaDoModelo> folha, Provedores* provedores, ProviderProfile p) -> QCoro::Task<> {
             try {
-                auto busca = AppState::instance().provedores().fetchModels(std::move(p));
+                auto busca = provedores->fetchModels(std::move(p));
                 const QStringList modelos = co_await std::move(busca);
                 Q_UNUSED(modelos);
             } catch (...) {
@@ -207,12 +210,12 @@ void FolhaDoModelo::_atualizarEmSegundoPlano(ProviderProfile perfil) {
                     model_sheet::linhaDaFalhaDeFundo(depuracao::textoDoErro(std::current_exception())));
             }
             if (folha) folha->_redesenhar();
-        }(this, std::move(perfil)),
+        }(this, &_provedores, std::move(perfil)),
         u"[modelos] "_s);
 }
 
 std::optional<Conversation> FolhaDoModelo::_emVista() const {
-    return _alvo ? _alvo : AppState::instance().conversaAberta().atual();
+    return _alvo ? _alvo : _aberta.atual();
 }
 
 QString FolhaDoModelo::_modeloDaConversa() const {
@@ -223,12 +226,12 @@ QString FolhaDoModelo::_modeloDaConversa() const {
 QString FolhaDoModelo::_modeloAtual() const {
     const QString daConversa = _modeloDaConversa();
     if (!daConversa.isEmpty()) return daConversa;
-    const auto perfil = AppState::instance().provedores().provedorDaConversa(_emVista());
+    const auto perfil = _provedores.provedorDaConversa(_emVista());
     return perfil ? perfil->model : QString();
 }
 
 QString FolhaDoModelo::_nivelMostrado() const {
-    return _nivelEscolhido ? *_nivelEscolhido : AppState::instance().ajustes().nivelRaciocinioDe(_emVista());
+    return _nivelEscolhido ? *_nivelEscolhido : _ajustes.nivelRaciocinioDe(_emVista());
 }
 
 // ---- Actions
@@ -268,7 +271,7 @@ QCoro::Task<> FolhaDoModelo::recarregar(ProviderProfile perfil) {
     _redesenhar();
     std::optional<QString> falha;
     try {
-        auto busca = AppState::instance().provedores().fetchModels(std::move(perfil));
+        auto busca = _provedores.fetchModels(std::move(perfil));
         const QStringList modelos = co_await std::move(busca);
         Q_UNUSED(modelos);
     } catch (...) {
@@ -288,7 +291,7 @@ QCoro::Task<> FolhaDoModelo::escolherNivel(QString nivel) {
         auto escolha = _aoEscolherNivel(nivel);
         co_await std::move(escolha);
     } else {
-        auto escolha = AppState::instance().ajustes().setThinking(nivel);
+        auto escolha = _ajustes.setThinking(nivel);
         co_await std::move(escolha);
     }
     if (eu) _redesenhar();
@@ -296,67 +299,69 @@ QCoro::Task<> FolhaDoModelo::escolherNivel(QString nivel) {
 
 QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString modelo) {
     QPointer<FolhaDoModelo> eu = this;
-    AppState& estado = AppState::instance();
+    // The services outlive the sheet, which may close while a step waits.
+    Provedores& provedores = _provedores;
+    AjustesDaConversa& definicoes = _ajustes;
+    const ConversaAberta& aberta = _aberta;
+    const SessaoDaConta& sessao = _sessao;
     const std::optional<Conversation> emVista = _emVista();
-    const bool codigoEmVista = estado.ajustes().modoCodigoDe(emVista);
+    const bool codigoEmVista = definicoes.modoCodigoDe(emVista);
     const Json* informacao = informacaoDe(perfil, modelo);
     const Json info = informacao ? *informacao : Json();
 
     // The profile's default model becomes the chosen one, and all profiles are saved.
-    const auto tornarPadrao = [](QString id, QString m) -> QCoro::Task<> {
-        AppState& e = AppState::instance();
-        auto ativo = e.provedores().setActiveProvider(id);
+    const auto tornarPadrao = [](Provedores* provedores, QString id, QString m) -> QCoro::Task<> {
+        auto ativo = provedores->setActiveProvider(id);
         co_await std::move(ativo);
-        const QList<ProviderProfile> perfis = e.provedores().provedores();
+        const QList<ProviderProfile> perfis = provedores->provedores();
         for (ProviderProfile p : perfis)
             if (p.id == id) {
                 p.model = m;
-                e.provedores().substituirPerfil(p);
+                provedores->substituirPerfil(p);
             }
-        auto salvar = e.provedores().salvarProvedores();
+        auto salvar = provedores->salvarProvedores();
         co_await std::move(salvar);
     };
     const auto forcarZu = [&]() -> bool {
-        return info.is_object() && sinalizado(info, "forca_zu") &&
-               (!estado.sessaoDaConta().souAdmin() || !codigoEmVista) && !estado.ajustes().zu();
+        return info.is_object() && sinalizado(info, "forca_zu") && (!sessao.souAdmin() || !codigoEmVista) &&
+               !definicoes.zu();
     };
 
     bool bandeiras = false;
-    if (!_conversaId && !estado.conversaAberta().atual()) {
-        auto padrao = tornarPadrao(perfil.id, modelo);
+    if (!_conversaId && !aberta.atual()) {
+        auto padrao = tornarPadrao(&provedores, perfil.id, modelo);
         co_await std::move(padrao);
         if (forcarZu()) {
-            auto zu = estado.ajustes().setZu();
+            auto zu = definicoes.setZu();
             co_await std::move(zu);
         }
     } else if (!_conversaId) {
         AjustesDaConversa::AjustesDaAtual ajustes;
         ajustes.providerId = perfil.id;
         ajustes.model = modelo;
-        auto atual = estado.ajustes().updateCurrent(ajustes);
+        auto atual = definicoes.updateCurrent(ajustes);
         co_await std::move(atual);
-        auto padrao = tornarPadrao(perfil.id, modelo);
+        auto padrao = tornarPadrao(&provedores, perfil.id, modelo);
         co_await std::move(padrao);
         bandeiras = true;
     } else {
         const QString id = *_conversaId;
-        auto gravar = estado.ajustes().updateConversationModel(id, modelo, perfil.id);
+        auto gravar = definicoes.updateConversationModel(id, modelo, perfil.id);
         co_await std::move(gravar);
-        if (estado.conversaAberta().ehAberta(id)) {
-            auto padrao = tornarPadrao(perfil.id, modelo);
+        if (aberta.ehAberta(id)) {
+            auto padrao = tornarPadrao(&provedores, perfil.id, modelo);
             co_await std::move(padrao);
             bandeiras = true;
         }
     }
     if (bandeiras && info.is_object()) {
         if (forcarZu()) {
-            auto zu = estado.ajustes().setZu();
+            auto zu = definicoes.setZu();
             co_await std::move(zu);
         }
-        if (sinalizado(info, "desliga_web") &&
-            estado.ajustes().pesquisaLigadaEm(estado.conversaAberta().atual()) &&
-            !(estado.sessaoDaConta().souAdmin() && codigoEmVista)) {
-            auto web = estado.ajustes().desligarPesquisa();
+        if (sinalizado(info, "desliga_web") && definicoes.pesquisaLigadaEm(aberta.atual()) &&
+            !(sessao.souAdmin() && codigoEmVista)) {
+            auto web = definicoes.desligarPesquisa();
             co_await std::move(web);
         }
     }
@@ -394,7 +399,6 @@ void FolhaDoModelo::_adicionarProvedor() {
 // ---- Drawing
 
 void FolhaDoModelo::_redesenhar() {
-    const AppState& estado = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
     const std::optional<Conversation> emVista = _emVista();
 
@@ -406,12 +410,12 @@ void FolhaDoModelo::_redesenhar() {
     }
     topo->addWidget(_cabecalho());
 
-    if (model_sheet::modeloEscolheRaciocinio(estado, emVista)) {
+    if (model_sheet::modeloEscolheRaciocinio(_ajustes, emVista)) {
         const QString atual = _modeloAtual();
-        _cartao->definir(estado.ajustes().thinkingLevelsDe(emVista), _nivelMostrado(),
-                         estado.ajustes().nivelRaciocinioPadraoDe(emVista),
+        _cartao->definir(_ajustes.thinkingLevelsDe(emVista), _nivelMostrado(),
+                         _ajustes.nivelRaciocinioPadraoDe(emVista),
                          atual.isEmpty() ? idioma::t(u"Modelo"_s)
-                                         : estado.provedores().rotuloDoModelo(atual));
+                                         : _provedores.rotuloDoModelo(atual));
         _cartao->show();
     } else {
         _cartao->hide();
@@ -428,7 +432,7 @@ void FolhaDoModelo::_redesenhar() {
     auto* linhas = new QVBoxLayout(lista);
     linhas->setContentsMargins(0, 0, 0, 0);
     linhas->setSpacing(tema::espaco::xxs);
-    for (const ProviderProfile& p : estado.provedores().provedores())
+    for (const ProviderProfile& p : _provedores.provedores())
         if (QWidget* secao = _secao(p, emVista)) linhas->addWidget(secao);
     linhas->addWidget(_rodape());
     linhas->addStretch();
@@ -438,7 +442,6 @@ void FolhaDoModelo::_redesenhar() {
 }
 
 QWidget* FolhaDoModelo::_cabecalho() {
-    const AppState& estado = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
     auto* cabecalho = new QWidget;
     auto* linha = new QHBoxLayout(cabecalho);
@@ -451,12 +454,12 @@ QWidget* FolhaDoModelo::_cabecalho() {
     QString resumo;
     const QString atual = _modeloAtual();
     if (!atual.isEmpty()) {
-        resumo = estado.provedores().rotuloDoModelo(atual);
-        if (model_sheet::modeloEscolheRaciocinio(estado, _emVista()))
+        resumo = _provedores.rotuloDoModelo(atual);
+        if (model_sheet::modeloEscolheRaciocinio(_ajustes, _emVista()))
             resumo += u" · "_s + model_sheet::rotuloDoNivelDeRaciocinio(_nivelMostrado());
     } else {
         qsizetype total = 0;
-        for (const ProviderProfile& p : estado.provedores().provedores())
+        for (const ProviderProfile& p : _provedores.provedores())
             total += p.models.size();
         resumo = QString::number(total) + u" · "_s + idioma::t(u"Modelos"_s);
     }
@@ -481,18 +484,17 @@ QWidget* FolhaDoModelo::_cabecalho() {
 }
 
 QWidget* FolhaDoModelo::_secao(const ProviderProfile& perfil, const std::optional<Conversation>& emVista) {
-    const AppState& estado = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
     const bool filtrado = perfil.temFiltroDeModelos();
     const bool todos = _mostrandoTodos.contains(perfil.id);
     const bool expandido = _expandidos.contains(perfil.id) || !_busca.isEmpty();
     const QStringList base = !filtrado || todos ? perfil.models : perfil.modelosParaMostrar();
-    const QStringList doModo = Provedores::motoresDoModo(base, estado.provedores().ehDaCasa(perfil),
-                                                         estado.ajustes().modoCodigoDe(emVista));
+    const QStringList doModo = Provedores::motoresDoModo(base, _provedores.ehDaCasa(perfil),
+                                                         _ajustes.modoCodigoDe(emVista));
     QStringList achados;
     for (const QString& m : doModo) {
         if (_busca.isEmpty() || m.toLower().contains(_busca) ||
-            estado.provedores().rotuloDoModelo(m, perfil.presetId).toLower().contains(_busca))
+            _provedores.rotuloDoModelo(m, perfil.presetId).toLower().contains(_busca))
             achados << m;
     }
     if (!_busca.isEmpty() && achados.isEmpty()) return nullptr;
@@ -520,7 +522,7 @@ QWidget* FolhaDoModelo::_secao(const ProviderProfile& perfil, const std::optiona
     linha->addWidget(new MarcaDoProvedor(modeloDaMarca, perfil, 22));
     auto* textos = new QVBoxLayout;
     textos->setSpacing(0);
-    const QString nome = estado.provedores().ehDaCasa(perfil) ? u"Lumora"_s : perfil.name;
+    const QString nome = _provedores.ehDaCasa(perfil) ? u"Lumora"_s : perfil.name;
     auto* rotuloNome = rotuloCom(nome, tema::Papel::corpo, cores.naSuperficie, true);
     rotuloNome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     textos->addWidget(rotuloNome);
@@ -589,9 +591,8 @@ QWidget* FolhaDoModelo::_secao(const ProviderProfile& perfil, const std::optiona
 }
 
 QWidget* FolhaDoModelo::_linhaDoModelo(const ProviderProfile& perfil, const QString& modelo, bool escolhido) {
-    const AppState& estado = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
-    const QString rotulo = estado.provedores().rotuloDoModelo(modelo, perfil.presetId);
+    const QString rotulo = _provedores.rotuloDoModelo(modelo, perfil.presetId);
     const Json* informacao = informacaoDe(perfil, modelo);
     QString descricao;
     if (informacao)

@@ -6,7 +6,7 @@
 // levels and the rule on whether a model offers that choice live here too, for the
 // composer's own level control.
 
-#include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/registros/models.h"
 
@@ -36,7 +36,7 @@ QString rotuloDoNivelDeRaciocinio(const QString& nivel);
 QString fraseDoNivelDeRaciocinio(const QString& nivel);
 // ZU mode is off for the conversation, its model is capable of "raciocinio" and it offers
 // more than one level.
-bool modeloEscolheRaciocinio(const AppState& estado, const std::optional<Conversation>& conversa);
+bool modeloEscolheRaciocinio(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa);
 // The badges of a model's information: its "selo", its "plano" and "crédito" for a model
 // paid with credits, each once.
 QStringList selosDoModelo(const Json& informacao);
@@ -44,7 +44,7 @@ QStringList selosDoModelo(const Json& informacao);
 using AoEscolherNivel = std::function<QCoro::Task<>(QString)>;
 
 // Opens the sheet anchored at `contexto` (380 wide, at most 580 high) and completes when
-// it has closed. Without `aoEscolherNivel` a level goes to AppState::setThinking.
+// it has closed. Without `aoEscolherNivel` a level goes to the conversation settings' setThinking.
 QCoro::Task<> showModelSheet(QWidget* contexto, AoEscolherNivel aoEscolherNivel,
                              std::optional<Conversation> conversa, std::optional<QString> conversaId);
 
@@ -98,12 +98,16 @@ private:
 };
 
 // The sheet's body ("seletor-modelo-e-raciocinio"). It asks its drop-down to close with
-// `fecharPedido`.
+// `fecharPedido`. It follows the providers, the conversation settings, the open conversation
+// and the signed-in account.
 class FolhaDoModelo : public QWidget {
     Q_OBJECT
 public:
     FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel, std::optional<Conversation> conversa,
-                  std::optional<QString> conversaId, QWidget* pai = nullptr);
+                  std::optional<QString> conversaId, Provedores& provedores = servicos::provedores(),
+                  AjustesDaConversa& ajustes = servicos::ajustes(),
+                  const ConversaAberta& aberta = servicos::conversaAberta(),
+                  const SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr);
 
     // ---- State (read by tests)
     const std::optional<QString>& recarregando() const { return _recarregando; }
@@ -144,6 +148,10 @@ private:
     void _gerenciarProvedores();
     void _adicionarProvedor();
 
+    Provedores& _provedores;
+    AjustesDaConversa& _ajustes;
+    const ConversaAberta& _aberta;
+    const SessaoDaConta& _sessao;
     model_sheet::AoEscolherNivel _aoEscolherNivel;
     std::optional<QString> _conversaId;
     std::optional<Conversation> _alvo;

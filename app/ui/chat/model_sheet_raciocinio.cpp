@@ -2,6 +2,7 @@
 // card of the model sheet that shows and changes the level.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/app_state.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "plataforma/recursos.h"
@@ -59,13 +60,13 @@ QString fraseDoNivelDeRaciocinio(const QString& nivel) {
     return {};
 }
 
-bool modeloEscolheRaciocinio(const AppState& estado, const std::optional<Conversation>& conversa) {
-    if (conversa ? conversa->zu : estado.ajustes().zu()) return false;
+bool modeloEscolheRaciocinio(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa) {
+    if (conversa ? conversa->zu : ajustes.zu()) return false;
     // Without a conversation: the active provider and its default model.
     const Conversation alvo =
         conversa ? *conversa : Conversation(QString(), QString(), QString(), QString(), 0, 0, QString());
-    if (!estado.capacidadeDoModeloEm(alvo, u"raciocinio"_s)) return false;
-    return estado.ajustes().thinkingLevelsDe(conversa).size() > 1;
+    if (!AppState::instance().capacidadeDoModeloEm(alvo, u"raciocinio"_s)) return false;
+    return ajustes.thinkingLevelsDe(conversa).size() > 1;
 }
 
 } // namespace model_sheet

@@ -3,6 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/retomada_da_tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/tarefas.h"
@@ -496,7 +497,7 @@ void CartaoDaTarefaLonga::reconstruir() {
     if (agentes > 0)
         detalhes << QString::number(agentes) + u' ' + idioma::t(agentes == 1 ? u"agente"_s : u"agentes"_s);
     if (!m->modelo.trimmed().isEmpty())
-        detalhes << AppState::instance().provedores().rotuloDoModelo(m->modelo);
+        detalhes << servicos::provedores().rotuloDoModelo(m->modelo);
     auto* linhaDeDetalhes = componentes::textoSimples(detalhes.join(u" · "_s), 12, c.naSuperficieVariante);
     linhaDeDetalhes->setObjectName(u"detalhes-da-tarefa-longa"_s);
     coluna->addWidget(linhaDeDetalhes);

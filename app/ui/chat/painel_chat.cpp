@@ -80,7 +80,7 @@ QList<Message> mensagensNaTela(const QList<Message>& guardadas, const std::optio
 
 ContextoVisual contextoVisual(const std::optional<Conversation>& conversa) {
     if (conversa && conversa->zu) return ContextoVisual::zuSuporte;
-    return AppState::instance().ajustes().modoCodigoDe(conversa) ? ContextoVisual::vibeCoding
+    return servicos::ajustes().modoCodigoDe(conversa) ? ContextoVisual::vibeCoding
                                                                  : ContextoVisual::chatAgent;
 }
 
@@ -144,9 +144,13 @@ QColor corDoContorno() {
 
 // ---- Building
 
-PainelDeChat::PainelDeChat(QString conversaId, QWidget* pai) : QFrame(pai), _id(std::move(conversaId)) {
+PainelDeChat::PainelDeChat(QString conversaId, ConversaAberta& aberta, AjustesDaConversa& ajustes,
+                           const Provedores& provedores, const SessaoDaConta& sessao, MotorDoTurno& motor,
+                           QWidget* pai)
+    : QFrame(pai), _aberta(aberta), _ajustes(ajustes), _provedores(provedores), _sessao(sessao), _motor(motor),
+      _id(std::move(conversaId)) {
     setObjectName(u"mosaico-"_s + _id);
-    AppState* estado = &AppState::instance();
+    const AppState* estado = &AppState::instance();
     QPointer<PainelDeChat> eu = this;
     EstadoDoCompositor::Dono dono;
     dono.conversaId = _id;
@@ -164,9 +168,13 @@ PainelDeChat::PainelDeChat(QString conversaId, QWidget* pai) : QFrame(pai), _id(
     _estado = new EstadoDoCompositor(std::move(dono), this);
     _gerando = estado->conversaGerando(_id);
     _montar();
-    connect(estado, &AppState::mudou, this, &PainelDeChat::_mudou);
+    connect(&_aberta, &ConversaAberta::mudou, this, &PainelDeChat::_mudou);
+    connect(&_ajustes, &AjustesDaConversa::mudou, this, &PainelDeChat::_mudou);
+    connect(&_motor, &MotorDoTurno::mudou, this, &PainelDeChat::_mudou);
+    // until the engine announces its own changes
+    connect(&AppState::instance(), &AppState::mudou, this, &PainelDeChat::_mudou);
     // The live answer repaints only its own panel.
-    connect(&estado->motor(), &MotorDoTurno::respostaVivaMudou, this, [this](const QString& conversaId) {
+    connect(&_motor, &MotorDoTurno::respostaVivaMudou, this, [this](const QString& conversaId) {
         if (conversaId == _id) _mudou();
     });
     connect(&Tarefas::instance(), &Tarefas::mudou, this, &PainelDeChat::_mudou);
@@ -184,7 +192,9 @@ PainelDeChat::PainelDeChat(QString conversaId, QWidget* pai) : QFrame(pai), _id(
 
 PainelDeChat::~PainelDeChat() {
     disconnect(&AppState::instance(), nullptr, this, nullptr);
-    disconnect(&AppState::instance().motor(), nullptr, this, nullptr);
+    disconnect(&_aberta, nullptr, this, nullptr);
+    disconnect(&_ajustes, nullptr, this, nullptr);
+    disconnect(&_motor, nullptr, this, nullptr);
     // Nothing of the prompt state reaches the panel while its children go.
     disconnect(_estado, nullptr, this, nullptr);
     _estado->preparo()->dispose();
@@ -211,7 +221,7 @@ void PainelDeChat::_montar() {
     _coluna->addWidget(_cabecalho);
     _faixa = new FaixaDeTrabalhoView({});
     _coluna->addWidget(_faixa);
-    _avisoDoMotor = new AvisoDoMotorDaConversa(_id);
+    _avisoDoMotor = new AvisoDoMotorDaConversa(_id, _ajustes);
     _coluna->addWidget(_avisoDoMotor);
 
     _corpo = new QStackedWidget;
@@ -261,7 +271,7 @@ void PainelDeChat::_montar() {
 
     // The queue panel shows itself when it holds something; its place goes while the
     // conversation waits for a place to run code.
-    _fila = new PainelDaFilaDaConversa(AppState::instance(), _id, true);
+    _fila = new PainelDaFilaDaConversa(_id, true);
     _lugarDaFila = new QWidget;
     auto* lugar = new QVBoxLayout(_lugarDaFila);
     lugar->setContentsMargins(0, 0, 0, 0);
@@ -420,7 +430,7 @@ QString PainelDeChat::_assinaturaDoCabecalho() const {
                        QString::number(int(contexto())),
                        QString::number(int(aguardandoLugar())),
                        QString::number(int(e.conversaGerando(_id))),
-                       QString::number(int(e.conversaAberta().regrasDoProjetoAtivasEm(_id))),
+                       QString::number(int(_aberta.regrasDoProjetoAtivasEm(_id))),
                        QString::number(int(tema::atual().escuro())),
                        Idioma::codigo()}
         .join(u'|');
@@ -480,7 +490,7 @@ void PainelDeChat::_montarCabecalho() {
             girando->setObjectName(u"painel-gerando"_s);
         }
         ConversationHeader::Dados d{
-            44, e.conversaAberta().regrasDoProjetoAtivasEm(_id), *_conversa, girando, nullptr, acoes};
+            44, _aberta.regrasDoProjetoAtivasEm(_id), *_conversa, girando, nullptr, acoes};
         auto* cabecalho = new ConversationHeader(std::move(d));
         connect(cabecalho, &ConversationHeader::tocarTitulo, this, [eu] {
             if (eu) assincrono::soltar(eu->_abrirNoChatPrincipal(), u"[mosaico] abrir: "_s);
@@ -536,7 +546,7 @@ void PainelDeChat::_atualizarBotoesDeVista() {
     BotaoDePainel::Dados d = _botaoDeTarefas->dados();
     d.selecionado = _vistaLateral == u"tasks"_s;
     d.atividade = area_trabalho::calcularAtividadeDoPainel(
-        e.nomesDeFerramentasEmCursoDe(_id), Painel::tarefas, acoes_da_bancada::entradasDe(_id));
+        e.nomesDeFerramentasEmCursoDe(_id), Painel::tarefas, acoes_da_bancada::entradasDe(_id, _aberta));
     if (d.selecionado != _botaoDeTarefas->dados().selecionado ||
         !(d.atividade == _botaoDeTarefas->dados().atividade))
         _botaoDeTarefas->definir(std::move(d));
@@ -573,9 +583,9 @@ void PainelDeChat::_atualizarFaixa(const QList<Message>& mostradas, bool gerando
                 if (eu) assincrono::soltar(eu->_abrirProjetoDesteChat(projeto), u"[mosaico] projeto: "_s);
             };
     }
-    const QString mcp = mcp_conversa::rotuloMcpDaConversa(e, _conversa);
+    const QString mcp = mcp_conversa::rotuloMcpDaConversa(_ajustes, _conversa);
     if (!mcp.isEmpty()) f.rotuloMcp = mcp;
-    f.mcpFixo = e.ajustes().mcpCravadoNaConversa(_conversa);
+    f.mcpFixo = _ajustes.mcpCravadoNaConversa(_conversa);
     _faixa->definir(std::move(f));
 }
 
@@ -742,14 +752,14 @@ void PainelDeChat::_fechar() {
 
 QCoro::Task<> PainelDeChat::_abrirNoChatPrincipal() {
     const QString id = _id;
-    auto abrir = AppState::instance().conversaAberta().openConversation(id);
+    auto abrir = _aberta.openConversation(id);
     co_await std::move(abrir);
     AreaTrabalho::instance().fecharDoMosaico(id);
 }
 
 QCoro::Task<> PainelDeChat::_abrirProjetoDesteChat(QString nome) {
     const QString id = _id;
-    auto abrir = AppState::instance().conversaAberta().openConversation(id);
+    auto abrir = _aberta.openConversation(id);
     co_await std::move(abrir);
     Projetos::instance().irPara(nome);
     AreaTrabalho::instance().fecharDoMosaico(id);
@@ -819,7 +829,11 @@ QCoro::Task<> PainelDeChat::_ajustar(std::function<void(Conversation&)> mudanca)
 QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
     if (mensagem.conversationId != _id) co_return;
     QPointer<PainelDeChat> eu = this;
-    AppState& estado = AppState::instance();
+    // The services outlive the panel, which may close while a step waits.
+    ConversaAberta& aberta = _aberta;
+    AjustesDaConversa& ajustes = _ajustes;
+    const Provedores& provedores = _provedores;
+    const SessaoDaConta& sessao = _sessao;
     const QString id = _id;
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
     const qint64 geracao = Store::instance().geracaoContaLocal();
@@ -831,7 +845,7 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
     const std::optional<Conversation> linha = co_await std::move(ler);
     if (!eu || !linha) co_return;
     const QString conta = linha->conta.trimmed();
-    if (!conta.isEmpty() && conta.toLower() != estado.sessaoDaConta().contaDasConversas().trimmed().toLower())
+    if (!conta.isEmpty() && conta.toLower() != sessao.contaDasConversas().trimmed().toLower())
         co_return;
     if (!mesmaConta()) co_return;
 
@@ -852,7 +866,7 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         if (!texto || !eu || eu->_id != id || !mesmaConta()) co_return;
         porNaEntrada(*texto);
     } else if (eh(message_view::acaoApagar)) {
-        auto apagar = estado.conversaAberta().deleteMessage(mensagem.id);
+        auto apagar = aberta.deleteMessage(mensagem.id);
         co_await std::move(apagar);
         RevisaoDasMensagensFixadas::instance().subir();
         if (eu && Store::instance().geracaoContaLocal() == geracao) co_await eu->_recarregar();
@@ -860,29 +874,29 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         auto dialogo = acoes_mensagem_pessoal::pedirEdicaoDaMensagem(eu, mensagem);
         const std::optional<QString> texto = co_await std::move(dialogo);
         if (!eu || !texto || texto->trimmed().isEmpty() || !mesmaConta()) co_return;
-        auto abrir = estado.conversaAberta().openConversation(id);
+        auto abrir = aberta.openConversation(id);
         co_await std::move(abrir);
-        if (!estado.conversaAberta().ehAberta(id) || !mesmaConta()) co_return;
+        if (!aberta.ehAberta(id) || !mesmaConta()) co_return;
         AreaTrabalho::instance().fecharDoMosaico(id);
-        auto reenviar = estado.conversaAberta().editAndResend(mensagem, *texto);
+        auto reenviar = aberta.editAndResend(mensagem, *texto);
         co_await std::move(reenviar);
         RevisaoDasMensagensFixadas::instance().subir();
     } else if (eh(message_view::acaoRegenerar)) {
-        auto abrir = estado.conversaAberta().openConversation(id);
+        auto abrir = aberta.openConversation(id);
         co_await std::move(abrir);
-        if (!estado.conversaAberta().ehAberta(id) || !mesmaConta()) co_return;
+        if (!aberta.ehAberta(id) || !mesmaConta()) co_return;
         AreaTrabalho::instance().fecharDoMosaico(id);
-        auto regenerar = estado.conversaAberta().regenerate();
+        auto regenerar = aberta.regenerate();
         co_await std::move(regenerar);
         RevisaoDasMensagensFixadas::instance().subir();
     } else if (eh(message_view::acaoContinuarSemAcao)) {
-        auto retomada = retomada_da_tarefa::retomarTarefa(estado, id, mensagem.id);
+        auto retomada = retomada_da_tarefa::retomarTarefa(AppState::instance(), id, mensagem.id);
         co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
-        auto ativar = estado.ajustes().ativarInternetEContinuarEm(id, mensagem.id);
+        auto ativar = ajustes.ativarInternetEContinuarEm(id, mensagem.id);
         co_await std::move(ativar);
     } else if (eh(message_view::acaoConfigurarInternet)) {
-        const std::optional<ProviderProfile> perfil = estado.provedores().provedorDaConversa(linha);
+        const std::optional<ProviderProfile> perfil = provedores.provedorDaConversa(linha);
         if (!perfil || !eu) co_return;
         const ProviderProfile p = *perfil;
         tela_no_layout::abrirTela(

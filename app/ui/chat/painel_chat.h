@@ -57,7 +57,13 @@ std::optional<QString> avisoDaJanela(ResultadoJanelaFlutuante resultado);
 class PainelDeChat : public QFrame {
     Q_OBJECT
 public:
-    explicit PainelDeChat(QString conversaId, QWidget* pai = nullptr);
+    // It follows the open conversation (the project rules it marks), the conversation
+    // settings and the turns; its own conversation is read from the database.
+    explicit PainelDeChat(QString conversaId, ConversaAberta& aberta = servicos::conversaAberta(),
+                          AjustesDaConversa& ajustes = servicos::ajustes(),
+                          const Provedores& provedores = servicos::provedores(),
+                          const SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                          MotorDoTurno& motor = servicos::motor(), QWidget* pai = nullptr);
     ~PainelDeChat() override;
 
     const QString& conversaId() const { return _id; }
@@ -132,6 +138,11 @@ private:
     void _atualizarCompositor(const QList<Message>& naTela, bool gerando);
     void _paraOFim();
 
+    ConversaAberta& _aberta;
+    AjustesDaConversa& _ajustes;
+    const Provedores& _provedores;
+    const SessaoDaConta& _sessao;
+    MotorDoTurno& _motor;
     QString _id;
     std::optional<Conversation> _conversa;
     QList<Message> _mensagens;

@@ -106,12 +106,12 @@ const QList<Sugestao>& sugestoes(ContextoVisual contexto) {
     return chat;
 }
 
-bool mostraCompositor(const AppState& estado) {
-    if (estado.ajustes().precisaEscolherModo()) return false;
-    const std::optional<Conversation>& aberta = estado.conversaAberta().atual();
+bool mostraCompositor(const ConversaAberta& conversa, const AjustesDaConversa& ajustes) {
+    if (ajustes.precisaEscolherModo()) return false;
+    const std::optional<Conversation>& aberta = conversa.atual();
     const bool aguardandoLugar = contexto_conversa::aguardandoLugarDoCodigo(
-        aberta && aberta->codigo, estado.ajustes().zu(), aberta ? aberta->projeto : QString(),
-        aberta.has_value() && estado.conversaAberta().mensagens().isEmpty());
+        aberta && aberta->codigo, ajustes.zu(), aberta ? aberta->projeto : QString(),
+        aberta.has_value() && conversa.mensagens().isEmpty());
     return !aguardandoLugar || AprenderLumora::instance().progresso().ativo;
 }
 
@@ -124,7 +124,7 @@ QCoro::Task<> escolherProjetoDaConversa(QWidget* ancora, QPointer<QWidget> tela,
     // project (none when there is none) becomes the conversation's.
     const std::optional<Projeto> atual = Projetos::instance().atual();
     auto definir =
-        AppState::instance().conversaAberta().definirProjetoDaConversa(atual ? atual->nome : QString());
+        servicos::conversaAberta().definirProjetoDaConversa(atual ? atual->nome : QString());
     co_await std::move(definir);
     if (tela && tela->isVisible() && abrirPainel && Projetos::instance().atual())
         AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
@@ -144,7 +144,7 @@ TelaVazia* paraAPagina(ChatPage* pagina) {
     acoes.escolherProjeto = [eu](QWidget* contexto) -> QCoro::Task<> {
         return escolherProjetoDaConversa(contexto, eu.data(), false);
     };
-    return new TelaVazia(AppState::instance(), std::move(acoes));
+    return new TelaVazia(std::move(acoes));
 }
 
 } // namespace tela_vazia
@@ -352,8 +352,10 @@ void TagSugerida::keyPressEvent(QKeyEvent* evento) {
 
 // ---- The screen
 
-TelaVazia::TelaVazia(AppState& estado, Acoes acoes, QWidget* pai)
-    : QWidget(pai), _estado(estado), _acoes(std::move(acoes)) {
+TelaVazia::TelaVazia(Acoes acoes, const ConversaAberta& conversa, AjustesDaConversa& ajustes,
+                     const Provedores& provedores, const SessaoDaConta& sessao, QWidget* pai)
+    : QWidget(pai), _conversa(conversa), _ajustes(ajustes), _provedores(provedores), _sessao(sessao),
+      _acoes(std::move(acoes)) {
     setObjectName(u"conversa-vazia"_s);
     // It fills the space the history would take.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -367,7 +369,10 @@ TelaVazia::TelaVazia(AppState& estado, Acoes acoes, QWidget* pai)
     _rolagem->setStyleSheet(u"QScrollArea#lumora-empty-scroll { background: transparent; }"_s);
     _rolagem->viewport()->setAutoFillBackground(false);
     coluna->addWidget(_rolagem);
-    connect(&estado, &AppState::mudou, this, &TelaVazia::reconstruir);
+    connect(&_conversa, &ConversaAberta::mudou, this, &TelaVazia::reconstruir);
+    connect(&_ajustes, &AjustesDaConversa::mudou, this, &TelaVazia::reconstruir);
+    connect(&_provedores, &Provedores::mudou, this, &TelaVazia::reconstruir);
+    connect(&_sessao, &SessaoDaConta::mudou, this, &TelaVazia::reconstruir);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
         _feita.clear();
         reconstruir();
@@ -376,19 +381,19 @@ TelaVazia::TelaVazia(AppState& estado, Acoes acoes, QWidget* pai)
 }
 
 QString TelaVazia::_assinatura() const {
-    const std::optional<Conversation>& aberta = _estado.conversaAberta().atual();
+    const std::optional<Conversation>& aberta = _conversa.atual();
     const QStringList partes = {
         aberta ? aberta->id : QString(),
         aberta ? aberta->projeto : QString(),
-        QString::number(int(_estado.provedores().configured())),
-        QString::number(int(_estado.ajustes().precisaEscolherModo())),
-        QString::number(int(_estado.ajustes().zu())),
-        QString::number(int(_estado.ajustes().modoCodigo())),
+        QString::number(int(_provedores.configured())),
+        QString::number(int(_ajustes.precisaEscolherModo())),
+        QString::number(int(_ajustes.zu())),
+        QString::number(int(_ajustes.modoCodigo())),
         QString::number(int(aberta && aberta->codigo)),
-        QString::number(int(_estado.sessaoDaConta().podeZu())),
-        QString::number(int(_estado.ajustes().temMcpParaEscolher())),
-        QString::number(int(_estado.conversaAberta().mensagens().isEmpty())),
-        _estado.sessaoDaConta().conta() ? _estado.sessaoDaConta().conta()->name : QString(),
+        QString::number(int(_sessao.podeZu())),
+        QString::number(int(_ajustes.temMcpParaEscolher())),
+        QString::number(int(_conversa.mensagens().isEmpty())),
+        _sessao.conta() ? _sessao.conta()->name : QString(),
         QString::number(int(Tela::ehLargo(this))),
         Idioma::codigo(),
     };
@@ -445,8 +450,8 @@ void TelaVazia::reconstruir() {
     _feita = assinatura;
     const tema::Cores& c = tema::atual().cores();
     const bool largo = Tela::ehLargo(this);
-    const std::optional<Conversation>& aberta = _estado.conversaAberta().atual();
-    const bool temProvedor = _estado.provedores().configured();
+    const std::optional<Conversation>& aberta = _conversa.atual();
+    const bool temProvedor = _provedores.configured();
 
     auto* conteudo = new QWidget;
     conteudo->setObjectName(u"lumora-empty-content"_s);
@@ -464,14 +469,14 @@ void TelaVazia::reconstruir() {
     if (sinapse && temProvedor) {
         coluna->addWidget(new BoasVindasDaSinapse(*sinapse));
     } else {
-        const bool escolherModo = _estado.ajustes().precisaEscolherModo();
+        const bool escolherModo = _ajustes.precisaEscolherModo();
         const ContextoVisual contexto =
-            tela_vazia::contextoDe(_estado.ajustes().zu(), _estado.ajustes().modoCodigo());
+            tela_vazia::contextoDe(_ajustes.zu(), _ajustes.modoCodigo());
         const bool aguardandoLugar = contexto_conversa::aguardandoLugarDoCodigo(
-            aberta && aberta->codigo, _estado.ajustes().zu(), aberta ? aberta->projeto : QString(),
-            aberta.has_value() && _estado.conversaAberta().mensagens().isEmpty());
+            aberta && aberta->codigo, _ajustes.zu(), aberta ? aberta->projeto : QString(),
+            aberta.has_value() && _conversa.mensagens().isEmpty());
         const QString nome = tela_vazia::nome(
-            _estado.sessaoDaConta().conta() ? std::optional<QString>(_estado.sessaoDaConta().conta()->name)
+            _sessao.conta() ? std::optional<QString>(_sessao.conta()->name)
                                             : std::nullopt);
         coluna->addWidget(_titulo(escolherModo, contexto, nome, largo));
 
@@ -495,21 +500,21 @@ void TelaVazia::reconstruir() {
             });
             coluna->addWidget(botao, 0, Qt::AlignHCenter);
         } else if (escolherModo) {
-            AppState* estado = &_estado;
+            AjustesDaConversa* ajustes = &_ajustes;
             BifurcacaoDeModo::Acoes acoes;
-            acoes.conversar = [estado] {
-                assincrono::soltar(estado->ajustes().escolherSoConversar(), u"[chat] só conversar: "_s);
+            acoes.conversar = [ajustes] {
+                assincrono::soltar(ajustes->escolherSoConversar(), u"[chat] só conversar: "_s);
             };
             acoes.codar = [eu](QWidget* tile) {
                 if (eu) assincrono::soltar(eu->_codar(tile), u"[chat] codar: "_s);
             };
-            acoes.zu = [estado] { assincrono::soltar(estado->ajustes().escolherZu(), u"[chat] ZU: "_s); };
+            acoes.zu = [ajustes] { assincrono::soltar(ajustes->escolherZu(), u"[chat] ZU: "_s); };
             acoes.mcp = [](QWidget* tile) {
                 assincrono::soltar(mcp_conversa::abrirSeletorMcpDaConversa(tile, std::nullopt),
                                    u"[chat] MCP: "_s);
             };
-            _bifurcacao = new BifurcacaoDeModo(std::move(acoes), _estado.sessaoDaConta().podeZu(),
-                                               _estado.ajustes().temMcpParaEscolher());
+            _bifurcacao = new BifurcacaoDeModo(std::move(acoes), _sessao.podeZu(),
+                                               _ajustes.temMcpParaEscolher());
             coluna->addWidget(_bifurcacao);
         } else if (aguardandoLugar) {
             EstadoDaSuperficie::Campos campos;
@@ -560,7 +565,7 @@ void TelaVazia::reconstruir() {
 
 QCoro::Task<> TelaVazia::_codar(QPointer<QWidget> contexto) {
     QPointer<TelaVazia> eu = this;
-    co_await _estado.ajustes().escolherCodar();
+    co_await _ajustes.escolherCodar();
     // The tile is gone once code mode rebuilt the screen: the screen itself anchors the chooser.
     if (!eu || !eu->isVisible()) co_return;
     QWidget* ancora = contexto ? contexto.data() : static_cast<QWidget*>(eu);

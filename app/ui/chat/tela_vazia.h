@@ -4,9 +4,10 @@
 // which mode the conversation runs in and offers the next step: how to use the
 // conversation (the mode fork), the project folder code mode needs, a suggested prompt,
 // or a provider when none exists. A companion's conversation shows the companion's
-// welcome instead. Rebuilt from the central state; keeps no state of its own.
+// welcome instead. Rebuilt from the services it reads; keeps no state of its own.
 
-#include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
+#include "core/registros/models.h"
 #include "ui/base/rotulo_lumora.h"
 
 #include <QColor>
@@ -19,7 +20,11 @@
 #include <functional>
 #include <optional>
 
+class AjustesDaConversa;
 class ChatPage;
+class ConversaAberta;
+class Provedores;
+class SessaoDaConta;
 class QScrollArea;
 class QVBoxLayout;
 class TelaVazia;
@@ -46,7 +51,7 @@ const QList<Sugestao>& sugestoes(ContextoVisual contexto);
 
 // The composer shows unless the screen asks how to use the conversation, or a code chat
 // still waits for its project folder while the learning guide is not running.
-bool mostraCompositor(const AppState& estado);
+bool mostraCompositor(const ConversaAberta& conversa, const AjustesDaConversa& ajustes);
 
 // The project choice of the open conversation: the project chooser anchored at `ancora`,
 // then, while `tela` is still shown, the conversation is bound to the current project (none
@@ -134,9 +139,12 @@ public:
         // Lets the person pick the project and binds it to the conversation.
         std::function<QCoro::Task<>(QWidget*)> escolherProjeto;
     };
-    TelaVazia(AppState& estado, Acoes acoes, QWidget* pai = nullptr);
+    explicit TelaVazia(Acoes acoes, const ConversaAberta& conversa = servicos::conversaAberta(),
+                       AjustesDaConversa& ajustes = servicos::ajustes(),
+                       const Provedores& provedores = servicos::provedores(),
+                       const SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr);
 
-    // Builds the content again from the central state.
+    // Builds the content again from the services.
     void reconstruir();
     QScrollArea* rolagem() const { return _rolagem; }
     BifurcacaoDeModo* bifurcacao() const { return _bifurcacao; }
@@ -150,7 +158,10 @@ private:
     QWidget* _titulo(bool escolherModo, ContextoVisual contexto, const QString& nome, bool largo);
     QCoro::Task<> _codar(QPointer<QWidget> contexto);
 
-    AppState& _estado;
+    const ConversaAberta& _conversa;
+    AjustesDaConversa& _ajustes;
+    const Provedores& _provedores;
+    const SessaoDaConta& _sessao;
     Acoes _acoes;
     QScrollArea* _rolagem = nullptr;
     QPointer<QWidget> _conteudo;

@@ -1,7 +1,6 @@
 #include "ui/conta/cartao_provedor.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/rede/transport_erro.h"
@@ -139,11 +138,13 @@ QString linhaDeModelos(const ProviderProfile& perfil, const Fichas& fichas) {
 
 } // namespace cartao_provedor
 
-CartaoDeProvedor::CartaoDeProvedor(ProviderProfile perfil, std::function<void()> aoTocar, QWidget* pai)
-    : QFrame(pai), _perfil(std::move(perfil)), _aoTocar(std::move(aoTocar)) {
+CartaoDeProvedor::CartaoDeProvedor(ProviderProfile perfil, std::function<void()> aoTocar,
+                                   Provedores& provedores, const AjustesDaConversa& ajustes, QWidget* pai)
+    : QFrame(pai), _provedores(provedores), _ajustes(ajustes), _perfil(std::move(perfil)),
+      _aoTocar(std::move(aoTocar)) {
     setObjectName(u"cartao-provedor-" + _perfil.id);
     setProperty("papel", QStringLiteral("cartao"));
-    _daCasa = AppState::instance().provedores().ehDaCasa(_perfil);
+    _daCasa = _provedores.ehDaCasa(_perfil);
     if (_aoTocar) setCursor(Qt::PointingHandCursor);
     new QVBoxLayout(this);
     _montar();
@@ -164,7 +165,6 @@ void CartaoDeProvedor::_montar() {
     coluna->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::p);
     coluna->setSpacing(tema::espaco::p);
     const tema::Cores& cores = tema::atual().cores();
-    const AppState& estado = AppState::instance();
 
     auto* cabeca = new QHBoxLayout;
     cabeca->setSpacing(tema::espaco::m);
@@ -189,7 +189,7 @@ void CartaoDeProvedor::_montar() {
     pilulas->addWidget(pilula(cartao_provedor::rotuloDoEstadoDoProvedor(e),
                               QColor(cartao_provedor::corDoEstadoDoProvedor(e)),
                               QString::fromUtf16(icones[int(e)]), QStringLiteral("estadoDoProvedor")));
-    const auto ativo = estado.provedores().activeProvider();
+    const auto ativo = _provedores.activeProvider();
     if (ativo && ativo->id == _perfil.id)
         pilulas->addWidget(
             pilula(t(u"em uso"), cores.primaria, QStringLiteral("radioMarcado"), QStringLiteral("emUso")));
@@ -205,8 +205,7 @@ void CartaoDeProvedor::_montar() {
     }
     coluna->addLayout(cabeca);
 
-    const cartao_provedor::Fichas f =
-        cartao_provedor::fichasDe(_perfil, _daCasa, estado.ajustes().modoCodigo());
+    const cartao_provedor::Fichas f = cartao_provedor::fichasDe(_perfil, _daCasa, _ajustes.modoCodigo());
     auto* linhaModelos = componentes::rotulo(cartao_provedor::linhaDeModelos(_perfil, f), "secundario");
     linhaModelos->setObjectName(QStringLiteral("linhaDeModelos"));
     coluna->addWidget(linhaModelos);
@@ -217,7 +216,7 @@ void CartaoDeProvedor::_montar() {
             const bool atual = m == _perfil.model;
             QLabel* ficha = componentes::rotuloDeTexto();
             ficha->setObjectName(atual ? QStringLiteral("fichaAtual") : QStringLiteral("ficha"));
-            const QString rotulo = estado.provedores().rotuloDoModelo(m, _perfil.presetId);
+            const QString rotulo = _provedores.rotuloDoModelo(m, _perfil.presetId);
             ficha->setText((atual ? u"✓ " : u"") +
                            ficha->fontMetrics().elidedText(rotulo, Qt::ElideRight, 150));
             ficha->setToolTip(componentes::dicaLiteral(rotulo));
@@ -278,7 +277,7 @@ QCoro::Task<> CartaoDeProvedor::_atualizar() {
     _montar();
     try {
         const ProviderProfile perfil = _perfil;
-        const QStringList modelos = co_await AppState::instance().provedores().fetchModels(perfil);
+        const QStringList modelos = co_await _provedores.fetchModels(perfil);
         if (!eu) co_return;
         _perfil.models = modelos;
     } catch (const LlmException& e) {

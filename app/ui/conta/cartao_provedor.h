@@ -5,6 +5,7 @@
 // models as chips, the client's version for vendor-account profiles, and the actions to
 // configure it and to reload its models.
 
+#include "core/app_state/servicos.h"
 #include "core/registros/models_provedor.h"
 
 #include <QCoro/QCoroTask>
@@ -46,7 +47,10 @@ class CartaoDeProvedor : public QFrame {
 public:
     static constexpr int kFichasMaximas = 4;
 
-    CartaoDeProvedor(ProviderProfile perfil, std::function<void()> aoTocar = {}, QWidget* pai = nullptr);
+    // The profile's standing and model names come from `provedores`, the chips' mode from `ajustes`.
+    CartaoDeProvedor(ProviderProfile perfil, std::function<void()> aoTocar = {},
+                     Provedores& provedores = servicos::provedores(),
+                     const AjustesDaConversa& ajustes = servicos::ajustes(), QWidget* pai = nullptr);
 
     const ProviderProfile& perfil() const { return _perfil; }
     bool atualizando() const { return _atualizando; }
@@ -62,6 +66,8 @@ protected:
 private:
     void _montar();
 
+    Provedores& _provedores;
+    const AjustesDaConversa& _ajustes;
     ProviderProfile _perfil;
     std::function<void()> _aoTocar;
     bool _daCasa = false;

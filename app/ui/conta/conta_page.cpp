@@ -1,6 +1,5 @@
 #include "ui/conta/conta_page.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/espera_com_prazo.h"
@@ -168,8 +167,8 @@ QString ContaPage::mensagemDeFalha(std::exception_ptr falha) {
 
 // ---- the page
 
-ContaPage::ContaPage(bool criando, bool dialogo, QWidget* pai)
-    : QWidget(pai), noDialogo(dialogo), _criando(criando) {
+ContaPage::ContaPage(bool criando, bool dialogo, SessaoDaConta& sessao, QWidget* pai)
+    : QWidget(pai), noDialogo(dialogo), _sessao(sessao), _criando(criando) {
     setObjectName(QStringLiteral("contaPage"));
     setProperty("papel", QStringLiteral("pagina"));
     setAttribute(Qt::WA_StyledBackground);
@@ -406,10 +405,10 @@ void ContaPage::_fechar(bool resultado) {
     if (auto* nav = qobject_cast<Navegador*>(parentWidget())) nav->retirar(this);
 }
 
-QCoro::Task<bool> ContaPage::abrir(bool criando) {
+QCoro::Task<bool> ContaPage::abrir(bool criando, SessaoDaConta& sessao) {
     Navegador* nav = Navegador::atual();
     if (!nav) co_return false;
-    auto* pagina = new ContaPage(criando, false);
+    auto* pagina = new ContaPage(criando, false, sessao);
     auto resposta = std::make_shared<QPromise<bool>>();
     resposta->start();
     QFuture<bool> futuro = resposta->future();
@@ -448,7 +447,7 @@ QCoro::Task<> ContaPage::_enviar() {
     const QString modo = _criando ? QStringLiteral("signup") : QStringLiteral("signin");
     std::exception_ptr falha;
     try {
-        co_await AppState::instance().sessaoDaConta().entrarNaConta(email, QString(), nome, modo, senha);
+        co_await _sessao.entrarNaConta(email, QString(), nome, modo, senha);
     } catch (...) {
         falha = std::current_exception();
     }
@@ -480,7 +479,7 @@ QCoro::Task<> ContaPage::_entrarSocial(QString provider) {
         const std::optional<ZuSessao> sessao =
             co_await login_social_ui::fluxoLoginSocial(this, base, provider, aceitou, _criando);
         if (sessao && eu) {
-            co_await AppState::instance().sessaoDaConta().entrarComSessao(*sessao);
+            co_await _sessao.entrarComSessao(*sessao);
             entrou = true;
         }
     } catch (...) {

@@ -5,6 +5,8 @@
 // inside the sign-in dialog (entrar::abrirEntrar) or as a full page, and closes with true
 // once an account session was entered.
 
+#include "core/app_state/servicos.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -25,11 +27,13 @@ class QFrame;
 class ContaPage : public QWidget {
     Q_OBJECT
 public:
-    ContaPage(bool criando, bool noDialogo, QWidget* pai = nullptr);
+    // Signs in and enters sessions through `sessao`.
+    ContaPage(bool criando, bool noDialogo, SessaoDaConta& sessao = servicos::sessaoDaConta(),
+              QWidget* pai = nullptr);
     ~ContaPage() override;
 
     // Pushes the full page on the root navigator; true once signed in, false when left.
-    static QCoro::Task<bool> abrir(bool criando);
+    static QCoro::Task<bool> abrir(bool criando, SessaoDaConta& sessao = servicos::sessaoDaConta());
 
     // Every run of white space removed, then lower case.
     static QString emailLimpo(const QString& texto);
@@ -64,6 +68,7 @@ private:
     // The social buttons, made again when the mode changes (they name it).
     void _criarSociais();
 
+    SessaoDaConta& _sessao;
     bool _criando;
     bool _senhaOculta = true;
     bool _ocupado = false;

@@ -1,6 +1,5 @@
 #include "ui/conta/entrar.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "ui/conta/conta_page.h"
@@ -11,14 +10,15 @@
 
 namespace entrar {
 
-QCoro::Task<bool> abrirEntrar(QWidget* contexto, bool criando) {
-    auto construir = [criando](largura::Painel& painel) -> QWidget* {
+QCoro::Task<bool> abrirEntrar(QWidget* contexto, bool criando, SessaoDaConta& sessao) {
+    SessaoDaConta* daPagina = &sessao;
+    auto construir = [criando, daPagina](largura::Painel& painel) -> QWidget* {
         auto* modal = new QWidget;
         modal->setObjectName(QStringLiteral("entrar-modal"));
         modal->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         auto* coluna = new QVBoxLayout(modal);
         coluna->setContentsMargins(0, 0, 0, 0);
-        auto* pagina = new ContaPage(criando, true);
+        auto* pagina = new ContaPage(criando, true, *daPagina);
         coluna->addWidget(pagina);
         QPointer<largura::Painel> p(&painel);
         QObject::connect(pagina, &ContaPage::fechou, modal, [p](bool resultado) {
@@ -33,9 +33,8 @@ QCoro::Task<bool> abrirEntrar(QWidget* contexto, bool criando) {
     co_return r && r->toBool();
 }
 
-bool ehConvidado(const AppState& estado) {
-    return !estado.provedores().syncProvider() && !estado.sessaoDaConta().conta() &&
-           !estado.sessaoDaConta().carregandoConta();
+bool ehConvidado(const Provedores& provedores, const SessaoDaConta& sessao) {
+    return !provedores.syncProvider() && !sessao.conta() && !sessao.carregandoConta();
 }
 
 } // namespace entrar

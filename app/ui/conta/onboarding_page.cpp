@@ -1,6 +1,5 @@
 #include "ui/conta/onboarding_page.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -101,9 +100,10 @@ std::shared_ptr<PartidaDoConvidado>& partidaEmCurso() {
     return partida;
 }
 
-QCoro::Task<> correr(std::shared_ptr<PartidaDoConvidado> partida) {
+// `sessao` outlives every page that starts the guest session.
+QCoro::Task<> correr(SessaoDaConta* sessao, std::shared_ptr<PartidaDoConvidado> partida) {
     try {
-        co_await AppState::instance().sessaoDaConta().comecarComoConvidado();
+        co_await sessao->comecarComoConvidado();
         if (partida->pularBoasVindas) co_await Store::instance().setPulaBoasVindas();
     } catch (...) {
         partida->erro = std::current_exception();
@@ -114,12 +114,12 @@ QCoro::Task<> correr(std::shared_ptr<PartidaDoConvidado> partida) {
     Q_EMIT partida->gatilho.disparou();
 }
 
-std::shared_ptr<PartidaDoConvidado> partirOuJuntar(bool pular) {
+std::shared_ptr<PartidaDoConvidado> partirOuJuntar(SessaoDaConta& sessao, bool pular) {
     std::shared_ptr<PartidaDoConvidado>& emCurso = partidaEmCurso();
     if (!emCurso || emCurso->fim) {
         emCurso = std::make_shared<PartidaDoConvidado>();
         emCurso->pularBoasVindas = pular;
-        assincrono::soltar(correr(emCurso), u"[boas-vindas] "_qs);
+        assincrono::soltar(correr(&sessao, emCurso), u"[boas-vindas] "_qs);
     } else {
         emCurso->pularBoasVindas = emCurso->pularBoasVindas || pular;
     }
@@ -186,7 +186,8 @@ QString versaoDoApp() {
 
 } // namespace
 
-OnboardingPage::OnboardingPage(QWidget* pai) : QWidget(pai), versao(versaoDoApp()) {
+OnboardingPage::OnboardingPage(SessaoDaConta& sessao, QWidget* pai)
+    : QWidget(pai), versao(versaoDoApp()), _sessao(sessao) {
     setObjectName(QStringLiteral("onboardingPage"));
     setProperty("papel", QStringLiteral("pagina"));
     setAttribute(Qt::WA_StyledBackground);
@@ -322,7 +323,7 @@ QCoro::Task<> OnboardingPage::_comecar() {
     preparando = true;
     erro.reset();
     _atualizar();
-    const std::shared_ptr<PartidaDoConvidado> partida = partirOuJuntar(naoMostrarDeNovo);
+    const std::shared_ptr<PartidaDoConvidado> partida = partirOuJuntar(_sessao, naoMostrarDeNovo);
     const bool terminou = co_await esperarPartida(partida, kPrazoDoConvidadoMs);
     if (!eu) co_return;
     if (!terminou) {
@@ -348,7 +349,7 @@ QCoro::Task<> OnboardingPage::_comecar() {
 
 QCoro::Task<> OnboardingPage::_abrirConta(bool criando) {
     QPointer<OnboardingPage> eu(this);
-    const bool entrou = co_await ContaPage::abrir(criando);
+    const bool entrou = co_await ContaPage::abrir(criando, _sessao);
     if (eu && entrou) eu->_irParaOChat();
 }
 

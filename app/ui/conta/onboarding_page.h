@@ -5,6 +5,8 @@
 // one's own key. Once the person is in, the chat screen replaces it. Also the provider
 // picker's entry point, shared by every page that lets a person add a provider.
 
+#include "core/app_state/servicos.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
@@ -40,7 +42,8 @@ public:
     // How long the guest start may take before the page gives up waiting.
     static constexpr qint64 kPrazoDoConvidadoMs = 40'000;
 
-    explicit OnboardingPage(QWidget* pai = nullptr);
+    // The guest start and the sign-in go through `sessao`.
+    explicit OnboardingPage(SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr);
 
     // The preset last chosen in the picker, kept for the provider page that follows.
     const Preset* presetEscolhido() const { return _presetEscolhido; }
@@ -64,6 +67,7 @@ private:
     void _atualizar();
     void _irParaOChat();
 
+    SessaoDaConta& _sessao;
     const Preset* _presetEscolhido = nullptr;
     bool _noChat = false;
     QLabel* _erro = nullptr;

@@ -1,7 +1,5 @@
 #include "ui/conta/pareamento_page.h"
 
-
-#include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -84,11 +82,11 @@ QImage desenharQr(const QString& texto) {
 
 // ---- Send panel
 
-PainelEnviar::PainelEnviar(QWidget* pai)
-    : QWidget(pai), _coluna(new QVBoxLayout(this)), _relogio(std::make_unique<relogio::Temporizador>()),
-      _rendezvous(std::make_unique<Rendezvous>()) {
+PainelEnviar::PainelEnviar(Provedores& provedores, QWidget* pai)
+    : QWidget(pai), _provedores(provedores), _coluna(new QVBoxLayout(this)),
+      _relogio(std::make_unique<relogio::Temporizador>()), _rendezvous(std::make_unique<Rendezvous>()) {
     _coluna->setContentsMargins(0, 0, 0, 0);
-    const QList<ProviderProfile>& lista = AppState::instance().provedores().provedores();
+    const QList<ProviderProfile>& lista = _provedores.provedores();
     if (!lista.isEmpty()) escolhido = lista.first();
     _carregarChave();
     _relogio->setRepetir(true);
@@ -108,7 +106,7 @@ void PainelEnviar::_carregarChave() {
         return;
     }
     auto passo = [](QPointer<PainelEnviar> eu, QString id) -> QCoro::Task<> {
-        const QString lida = co_await AppState::instance().provedores().keyOf(id);
+        const QString lida = co_await eu->_provedores.keyOf(id);
         if (!eu || !eu->escolhido || eu->escolhido->id != id) co_return;
         eu->chave = lida;
         eu->carregandoChave = false;
@@ -230,7 +228,7 @@ void PainelEnviar::_trocarAba(int nova) {
 }
 
 void PainelEnviar::_escolher(const QString& id) {
-    for (const ProviderProfile& p : std::as_const(AppState::instance().provedores().provedores()))
+    for (const ProviderProfile& p : std::as_const(_provedores.provedores()))
         if (p.id == id) escolhido = p;
     carregandoChave = true;
     codigo.reset();
@@ -357,7 +355,7 @@ void PainelEnviar::_redesenhar() {
     c->addWidget(componentes::rotulo(idioma::t(u"Provedor a enviar"_s), "legenda"));
     auto* lista = new QComboBox;
     lista->setObjectName(QStringLiteral("provedorAEnviar"));
-    for (const ProviderProfile& p : std::as_const(AppState::instance().provedores().provedores()))
+    for (const ProviderProfile& p : std::as_const(_provedores.provedores()))
         lista->addItem(QFontMetrics(lista->font()).elidedText(p.name, Qt::ElideRight, 420), p.id);
     lista->setCurrentIndex(lista->findData(escolhido->id));
     connect(lista, &QComboBox::activated, this,
@@ -394,7 +392,7 @@ std::function<bool(QWidget*, const QString&, const QString&)>& PainelReceber::co
     return f;
 }
 
-PainelReceber::PainelReceber(QWidget* pai) : QWidget(pai) {
+PainelReceber::PainelReceber(Provedores& provedores, QWidget* pai) : QWidget(pai), _provedores(provedores) {
     auto* c = new QVBoxLayout(this);
     c->setContentsMargins(0, 0, 0, 0);
     c->setSpacing(12);
@@ -478,13 +476,14 @@ QCoro::Task<> PainelReceber::_porCodigo() {
 
 QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
     QPointer<PainelReceber> eu(this);
-    AppState& estado = AppState::instance();
+    // The service outlives the panel, which may be gone after a wait.
+    Provedores& provedores = _provedores;
     ProviderProfile perfil = pacote.provedor;
     // Account sync follows only a profile made on this device: a received one could
     // point sync and key use at an endpoint the sender chose.
     perfil.zuSync = false;
     bool substitui = false;
-    for (const ProviderProfile& p : std::as_const(estado.provedores().provedores()))
+    for (const ProviderProfile& p : std::as_const(provedores.provedores()))
         substitui = substitui || p.id == perfil.id;
     QString texto = idioma::t(u"“{nome}” usa o endereço {url}."_s)
                         .replace(u"{nome}"_qs, perfil.name)
@@ -504,10 +503,10 @@ QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
             co_return;
         }
     }
-    co_await estado.provedores().saveProvider(perfil);
-    co_await estado.provedores().setActiveProvider(perfil.id);
+    co_await provedores.saveProvider(perfil);
+    co_await provedores.setActiveProvider(perfil.id);
     try {
-        co_await estado.provedores().fetchModels(perfil);
+        co_await provedores.fetchModels(perfil);
     } catch (...) {
     }
     if (!eu) co_return;
@@ -517,7 +516,8 @@ QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
 
 // ---- Page
 
-PareamentoPage::PareamentoPage(QWidget* pai) : QWidget(pai), _troca(new QButtonGroup(this)) {
+PareamentoPage::PareamentoPage(Provedores& provedores, QWidget* pai)
+    : QWidget(pai), _provedores(provedores), _troca(new QButtonGroup(this)) {
     _coluna = componentes::paginaEm(this, 620);
     _coluna->addWidget(
         componentes::rotulo(idioma::t(u"Passar provedor para outro aparelho"_s), "tituloDePagina"));
@@ -542,6 +542,7 @@ void PareamentoPage::mostrar(int lado) {
         _coluna->removeWidget(_painel);
         delete _painel;
     }
-    _painel = lado == 0 ? static_cast<QWidget*>(new PainelEnviar) : new PainelReceber;
+    _painel =
+        lado == 0 ? static_cast<QWidget*>(new PainelEnviar(_provedores)) : new PainelReceber(_provedores);
     _coluna->insertWidget(2, _painel);
 }

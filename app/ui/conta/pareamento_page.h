@@ -5,6 +5,7 @@
 // box on the rendezvous) or a fresh QR on screen; the receive panel opens a typed
 // code's box and installs the provider here after the person confirms it.
 
+#include "core/app_state/servicos.h"
 #include "core/registros/models_provedor.h"
 
 #include <QCoro/QCoroTask>
@@ -39,7 +40,8 @@ public:
     static constexpr int kRetentativas = 3;
     static constexpr int kMaiorQr = 1700;
 
-    explicit PainelEnviar(QWidget* pai = nullptr);
+    // Sends one of the profiles of `provedores`, with its key.
+    explicit PainelEnviar(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
     ~PainelEnviar() override;
 
     void _carregarChave();
@@ -67,6 +69,7 @@ private:
     void _redesenhar();
     QWidget* _codigoNaTela();
     QWidget* _qrNaTela();
+    Provedores& _provedores;
     QVBoxLayout* _coluna;
     QWidget* _corpo = nullptr;
     // The countdown moves every second without rebuilding the panel (an open
@@ -83,7 +86,8 @@ public:
     // Asks the person before a received provider is installed; tests answer here.
     static std::function<bool(QWidget*, const QString& titulo, const QString& texto)>& confirmar();
 
-    explicit PainelReceber(QWidget* pai = nullptr);
+    // Installs a received profile in `provedores`.
+    explicit PainelReceber(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
 
     QCoro::Task<> _porCodigo();
     QCoro::Task<> _aplicar(Pacote pacote);
@@ -95,6 +99,7 @@ public:
 
 private:
     void _redesenhar();
+    Provedores& _provedores;
     QLineEdit* _campo;
     QPushButton* _botao;
     QLabel* _erro;
@@ -104,11 +109,13 @@ private:
 class PareamentoPage : public QWidget {
     Q_OBJECT
 public:
-    explicit PareamentoPage(QWidget* pai = nullptr);
+    // Both panels work on `provedores`.
+    explicit PareamentoPage(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
     void mostrar(int lado); // 0 = Enviar, 1 = Receber
     QWidget* painel() const { return _painel; }
 
 private:
+    Provedores& _provedores;
     QVBoxLayout* _coluna;
     QButtonGroup* _troca;
     QPointer<QWidget> _painel;

@@ -1,8 +1,5 @@
 #include "ui/conta/provider_page.h"
 
-
-#include "core/app_state/app_state.h"
-#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -171,16 +168,16 @@ ProviderPage::Confirmacao& ProviderPage::confirmacao() {
     return pedir;
 }
 
-ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> perfil, QWidget* pai)
-    : QWidget(pai) {
+ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> perfil,
+                           Provedores& provedores, QWidget* pai)
+    : QWidget(pai), _provedores(provedores) {
     setObjectName(QStringLiteral("providerPage"));
     setProperty("papel", QStringLiteral("pagina"));
     setAttribute(Qt::WA_StyledBackground);
-    AppState& estado = AppState::instance();
     if (perfil) {
         _p = perfil->copy();
         _editando = true;
-        _casaEmbutida = estado.provedores().ehDaCasa(*perfil);
+        _casaEmbutida = _provedores.ehDaCasa(*perfil);
     } else {
         const Preset& origem = preset ? *preset : presets::todos().last();
         _p = origem.toProfile(app_state::newId());
@@ -193,7 +190,7 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
             QString chave;
             bool ilegivel = false;
             try {
-                chave = co_await AppState::instance().provedores().chaveOuFalha(id);
+                chave = co_await pagina->_provedores.chaveOuFalha(id);
             } catch (const CofreIndisponivel&) {
                 ilegivel = true;
             }
@@ -803,11 +800,11 @@ void ProviderPage::_fechar(std::optional<ProviderProfile> resultado) {
         deleteLater();
 }
 
-QCoro::Task<std::optional<ProviderProfile>> ProviderPage::abrir(const Preset* preset,
-                                                                std::optional<ProviderProfile> perfil) {
+QCoro::Task<std::optional<ProviderProfile>>
+ProviderPage::abrir(const Preset* preset, std::optional<ProviderProfile> perfil, Provedores& provedores) {
     Navegador* nav = Navegador::atual();
     if (!nav) co_return std::nullopt;
-    auto* pagina = new ProviderPage(preset, std::move(perfil));
+    auto* pagina = new ProviderPage(preset, std::move(perfil), provedores);
     auto resposta = std::make_shared<QPromise<std::optional<ProviderProfile>>>();
     resposta->start();
     QFuture<std::optional<ProviderProfile>> futuro = resposta->future();
@@ -852,7 +849,7 @@ QCoro::Task<> ProviderPage::_test() {
         QString chave = oficial ? QString() : _campoChave->text().trimmed();
         if (chave.isEmpty() && !oficial) {
             const QString id = perfil.id;
-            chave = co_await AppState::instance().provedores().chaveOuFalha(id);
+            chave = co_await _provedores.chaveOuFalha(id);
             if (!eu) co_return;
         }
         if (oficial) {
@@ -883,7 +880,7 @@ QCoro::Task<> ProviderPage::_test() {
             ++_geracaoDoEstado;
             _estadoConta = EstadoRuntimeOficial{true, true, perfil.name, true};
         }
-        co_await AppState::instance().provedores().detectarCapacidades(perfil, chave);
+        co_await _provedores.detectarCapacidades(perfil, chave);
         if (!eu) co_return;
         std::optional<CertificacaoCode> veredicto;
         const QString modelo = perfil.model.trimmed();
@@ -905,7 +902,7 @@ QCoro::Task<> ProviderPage::_test() {
         perfil = comOQueOTesteMudou(_collect(), inicio, perfil);
         if (_editando || oficial) {
             const ProviderProfile guardar = perfil;
-            co_await AppState::instance().provedores().saveProvider(guardar);
+            co_await _provedores.saveProvider(guardar);
             if (!eu) co_return;
         }
         _p = perfil;
@@ -962,7 +959,7 @@ QCoro::Task<> ProviderPage::_save() {
     bool cofre = false;
     auto causa = CofreIndisponivel::Causa::semResposta;
     try {
-        co_await AppState::instance().provedores().saveProvider(perfil, chave);
+        co_await _provedores.saveProvider(perfil, chave);
     } catch (const CofreIndisponivel& e) {
         cofre = true;
         causa = e.causa();
@@ -984,25 +981,25 @@ QCoro::Task<> ProviderPage::_save() {
     }
     const QString id = perfil.id;
     try {
-        co_await AppState::instance().provedores().setActiveProvider(id);
+        co_await _provedores.setActiveProvider(id);
     } catch (...) {
     }
     if (!eu) co_return;
     try {
         const ProviderProfile buscar = perfil;
-        co_await AppState::instance().provedores().fetchModels(buscar);
+        co_await _provedores.fetchModels(buscar);
     } catch (...) {
         // The profile is saved; its model list can be fetched later.
     }
     if (!eu) co_return;
     try {
-        co_await AppState::instance().sessaoDaConta().carregarConta(true);
+        co_await _provedores.recarregarConta();
     } catch (...) {
     }
     if (!eu) co_return;
     _ocupado = false;
     ProviderProfile salvo = perfil;
-    for (const ProviderProfile& p : AppState::instance().provedores().provedores())
+    for (const ProviderProfile& p : _provedores.provedores())
         if (p.id == id) salvo = p;
     _fechar(salvo);
 }
@@ -1023,7 +1020,7 @@ QCoro::Task<> ProviderPage::_remover() {
     std::exception_ptr falha;
     bool cofre = false;
     try {
-        co_await AppState::instance().provedores().removeProvider(id);
+        co_await _provedores.removeProvider(id);
     } catch (const CofreIndisponivel&) {
         cofre = true;
     } catch (...) {
@@ -1034,8 +1031,8 @@ QCoro::Task<> ProviderPage::_remover() {
     if (cofre || falha) {
         // The profile stays, and so does the page: the key was not deleted.
         if (cofre)
-            _definirMensagem(t(u"O cofre de senhas do sistema não apagou a chave — o provedor não foi removido."),
-                             false);
+            _definirMensagem(
+                t(u"O cofre de senhas do sistema não apagou a chave — o provedor não foi removido."), false);
         else
             _mensagemDe(falha);
         _atualizarVista();
@@ -1136,8 +1133,9 @@ QCoro::Task<> ProviderPage::_escolherVisiveis() {
     largura::OpcoesDoPainel opcoes;
     opcoes.largura = 520;
     opcoes.altura = 600;
-    auto construir = [modelos, atuais, presetId](largura::Painel& painel) -> QWidget* {
-        auto* folha = new VisiveisSheet(modelos, atuais, presetId);
+    const Provedores* provedores = &_provedores;
+    auto construir = [modelos, atuais, presetId, provedores](largura::Painel& painel) -> QWidget* {
+        auto* folha = new VisiveisSheet(modelos, atuais, presetId, *provedores);
         QPointer<largura::Painel> p(&painel);
         QObject::connect(folha, &VisiveisSheet::aplicou, folha, [p](const QStringList& r) {
             if (p) p->fechar(r);

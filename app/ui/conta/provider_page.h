@@ -6,6 +6,7 @@
 // install, sign-in watch, sign-out, code test). The key never enters the profile: it
 // goes to the vault under "apikey_" + id when the profile is saved.
 
+#include "core/app_state/servicos.h"
 #include "core/provedores/certificacao_modelo.h"
 #include "core/registros/models_provedor.h"
 #include "llm/runtime_oficial_conta.h"
@@ -50,8 +51,9 @@ class Temporizador;
 class VisiveisSheet : public QWidget {
     Q_OBJECT
 public:
+    // The rows read the models' names for people from `provedores`.
     VisiveisSheet(QStringList modelos, std::optional<QStringList> atuais, QString presetId,
-                  QWidget* pai = nullptr);
+                  const Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
 
     // The selection it opens with: the still-offered models of a non-empty current list,
     // else every model.
@@ -77,6 +79,7 @@ Q_SIGNALS:
 private:
     void _redesenhar();
 
+    const Provedores& _provedores;
     QStringList _modelos;
     QString _presetId;
     QSet<QString> _sel;
@@ -235,15 +238,18 @@ class ProviderPage : public QWidget {
     Q_OBJECT
 public:
     // With a preset: a new profile from it; with a profile: that profile; with neither: a
-    // new profile from the last built-in preset.
+    // new profile from the last built-in preset. The profiles, keys and model lists are those
+    // of `provedores`.
     explicit ProviderPage(const Preset* preset = nullptr,
-                          std::optional<ProviderProfile> perfil = std::nullopt, QWidget* pai = nullptr);
+                          std::optional<ProviderProfile> perfil = std::nullopt,
+                          Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
     ~ProviderPage() override;
 
     // Pushes the page on the root navigator and completes when it closes: the saved
     // profile, or none (removed or left).
     static QCoro::Task<std::optional<ProviderProfile>> abrir(const Preset* preset,
-                                                             std::optional<ProviderProfile> perfil);
+                                                             std::optional<ProviderProfile> perfil,
+                                                             Provedores& provedores = servicos::provedores());
     // How the page opens addresses in the browser; true when it opened (tests replace it).
     static std::function<bool(const QUrl&)>& abridorDeEnderecos();
     // How the page asks before a destructive action (tests replace it).
@@ -344,6 +350,7 @@ private:
     void _guardarCampos();
     void _aplicarApplicationState(Qt::ApplicationState estado);
 
+    Provedores& _provedores;
     bool _casaEmbutida = false;
     bool _fechado = false;
     bool _largoMontado = false;

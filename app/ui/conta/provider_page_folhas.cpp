@@ -1,6 +1,5 @@
 // The provider page's pickers (visible models, default model) and its certification card.
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
@@ -48,8 +47,8 @@ QLineEdit* campoDeFiltro(QWidget* dono) {
 // ---- VisiveisSheet
 
 VisiveisSheet::VisiveisSheet(QStringList modelos, std::optional<QStringList> atuais, QString presetId,
-                             QWidget* pai)
-    : QWidget(pai), _modelos(std::move(modelos)), _presetId(std::move(presetId)),
+                             const Provedores& provedores, QWidget* pai)
+    : QWidget(pai), _provedores(provedores), _modelos(std::move(modelos)), _presetId(std::move(presetId)),
       _sel(selecaoInicial(_modelos, atuais)) {
     setObjectName(QStringLiteral("visiveisSheet"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -179,9 +178,8 @@ QString VisiveisSheet::contagem() const {
 void VisiveisSheet::_redesenhar() {
     _preenchendo = true;
     _lista->clear();
-    const AppState& estado = AppState::instance();
     for (const QString& m : listados()) {
-        auto* item = new QListWidgetItem(estado.provedores().rotuloDoModelo(m, _presetId), _lista);
+        auto* item = new QListWidgetItem(_provedores.rotuloDoModelo(m, _presetId), _lista);
         item->setData(Qt::UserRole, m);
         item->setToolTip(componentes::dicaLiteral(m));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);

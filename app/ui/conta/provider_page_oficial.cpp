@@ -2,7 +2,6 @@
 // client's state, its installation, the vendor's sign-in and its watch, sign-out and the
 // code test. The subscription and its token stay in the client; the page never reads them.
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -155,8 +154,7 @@ void ProviderPage::_montarOficial(QVBoxLayout* coluna) {
         fichas->setObjectName(QStringLiteral("modelosDaConta"));
         for (const QString& m : std::as_const(_p.models)) {
             const bool padrao = m == _p.model;
-            auto* ficha =
-                componentes::rotulo(AppState::instance().provedores().rotuloDoModelo(m, _p.presetId));
+            auto* ficha = componentes::rotulo(_provedores.rotuloDoModelo(m, _p.presetId));
             ficha->setWordWrap(false);
             ficha->setObjectName(padrao ? QStringLiteral("modeloPadrao") : QStringLiteral("modelo"));
             ficha->setStyleSheet(
@@ -246,13 +244,13 @@ QCoro::Task<> ProviderPage::_recarregarModelosDaConta() {
     QPointer<ProviderPage> eu(this);
     try {
         std::optional<ProviderProfile> guardado;
-        for (const ProviderProfile& p : AppState::instance().provedores().provedores())
+        for (const ProviderProfile& p : _provedores.provedores())
             if (p.id == _p.id) guardado = p;
         if (guardado) {
             const ProviderProfile buscar = *guardado;
-            co_await AppState::instance().provedores().fetchModels(buscar);
+            co_await _provedores.fetchModels(buscar);
             if (!eu) co_return;
-            for (const ProviderProfile& p : AppState::instance().provedores().provedores())
+            for (const ProviderProfile& p : _provedores.provedores())
                 if (p.id == _p.id) {
                     _p.models = p.models;
                     _p.model = p.model;
@@ -276,16 +274,18 @@ void ProviderPage::_atualizacaoMudou() {
     const bool terminou = _atualizandoVisto && !agora;
     _atualizandoVisto = agora;
     if (!terminou || _fechado) return;
-    for (const ProviderProfile& p : AppState::instance().provedores().provedores())
+    for (const ProviderProfile& p : _provedores.provedores())
         if (p.id == _p.id && p.runtimeId == _p.runtimeId) _p.modelInfo = p.modelInfo;
     assincrono::soltar(_carregarEstadoConta(), u"[provedores] nao li o estado do cliente oficial: "_qs);
 }
 
 QCoro::Task<> ProviderPage::_salvarPerfilOficial() {
     const ProviderProfile perfil = _collect();
-    co_await AppState::instance().provedores().saveProvider(perfil);
+    // The service outlives the page, which may be gone after the first wait.
+    Provedores& provedores = _provedores;
+    co_await provedores.saveProvider(perfil);
     const QString id = perfil.id;
-    co_await AppState::instance().provedores().setActiveProvider(id);
+    co_await provedores.setActiveProvider(id);
 }
 
 QCoro::Task<> ProviderPage::_conectarContaOficial() {

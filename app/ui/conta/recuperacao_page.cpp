@@ -1,6 +1,5 @@
 #include "ui/conta/recuperacao_page.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/rede/transport_erro.h"
@@ -68,7 +67,8 @@ QString RecuperacaoPage::_humano(std::exception_ptr falha) {
     return t(kNaoConsegui);
 }
 
-RecuperacaoPage::RecuperacaoPage(QWidget* pai) : QWidget(pai) {
+RecuperacaoPage::RecuperacaoPage(Provedores& provedores, QWidget* pai)
+    : QWidget(pai), _provedores(provedores) {
     setObjectName(QStringLiteral("recuperacaoPage"));
     setProperty("papel", QStringLiteral("pagina"));
     setAttribute(Qt::WA_StyledBackground);
@@ -238,10 +238,10 @@ void RecuperacaoPage::_fechar() {
     if (auto* nav = qobject_cast<Navegador*>(parentWidget())) nav->retirar(this);
 }
 
-QCoro::Task<> RecuperacaoPage::abrir() {
+QCoro::Task<> RecuperacaoPage::abrir(Provedores& provedores) {
     Navegador* nav = Navegador::atual();
     if (!nav) co_return;
-    auto* pagina = new RecuperacaoPage;
+    auto* pagina = new RecuperacaoPage(provedores);
     auto fim = std::make_shared<QPromise<void>>();
     fim->start();
     QFuture<void> futuro = fim->future();
@@ -251,18 +251,18 @@ QCoro::Task<> RecuperacaoPage::abrir() {
 }
 
 std::optional<ZeViru> RecuperacaoPage::_cliente() const {
-    const std::optional<ProviderProfile> sync = AppState::instance().provedores().syncProvider();
+    const std::optional<ProviderProfile> sync = _provedores.syncProvider();
     if (!sync) return std::nullopt;
     return ZeViru(sync->baseUrl, _chave, ZeViru::limitePadraoMs);
 }
 
 QCoro::Task<> RecuperacaoPage::_carregar() {
     QPointer<RecuperacaoPage> eu(this);
-    const std::optional<ProviderProfile> sync = AppState::instance().provedores().syncProvider();
+    const std::optional<ProviderProfile> sync = _provedores.syncProvider();
     if (sync) {
         try {
             const QString id = sync->id;
-            const QString chave = co_await AppState::instance().provedores().keyOf(id);
+            const QString chave = co_await _provedores.keyOf(id);
             if (!eu) co_return;
             _chave = chave;
             const ZeViru cliente(sync->baseUrl, _chave, ZeViru::limitePadraoMs);

@@ -4,6 +4,7 @@
 // 6-digit code the account server mails to it, used to get back into the account when
 // the main address is lost. Nothing is kept on this device.
 
+#include "core/app_state/servicos.h"
 #include "sync/zu_sync.h"
 
 #include <QCoro/QCoroTask>
@@ -21,11 +22,12 @@ class QVBoxLayout;
 class RecuperacaoPage : public QWidget {
     Q_OBJECT
 public:
-    explicit RecuperacaoPage(QWidget* pai = nullptr);
+    // Asks the account server of the sync profile of `provedores`.
+    explicit RecuperacaoPage(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
     ~RecuperacaoPage() override;
 
     // Pushes the page on the root navigator; completes when it closes.
-    static QCoro::Task<> abrir();
+    static QCoro::Task<> abrir(Provedores& provedores = servicos::provedores());
 
     // The short line a failed request shows.
     static QString _humano(std::exception_ptr falha);
@@ -61,6 +63,7 @@ private:
     void _atualizar();
     void _fechar();
 
+    Provedores& _provedores;
     QString _chave;
     bool _fechado = false;
     QWidget* _girando = nullptr;

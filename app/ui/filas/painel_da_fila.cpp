@@ -1,6 +1,5 @@
 #include "ui/filas/painel_da_fila.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -101,19 +100,19 @@ void avisar(QWidget* contexto, const QString& texto, std::optional<qint64> durac
 
 // ---- The panel
 
-PainelDaFilaDaConversa::PainelDaFilaDaConversa(AppState& estado, std::optional<QString> conversaId,
-                                               bool compacto, QWidget* pai)
-    : PainelDaFilaDaConversa(estado, std::move(conversaId), compacto ? Forma::compacta : Forma::pagina, pai) {
+PainelDaFilaDaConversa::PainelDaFilaDaConversa(std::optional<QString> conversaId, bool compacto,
+                                               FilaDeEnvio& envio, QWidget* pai)
+    : PainelDaFilaDaConversa(std::move(conversaId), compacto ? Forma::compacta : Forma::pagina, envio, pai) {
 }
 
-PainelDaFilaDaConversa::PainelDaFilaDaConversa(AppState& estado, std::optional<QString> conversaId,
-                                               Forma forma, QWidget* pai)
-    : QWidget(pai), _estado(estado), _conversaId(std::move(conversaId)), _forma(forma) {
+PainelDaFilaDaConversa::PainelDaFilaDaConversa(std::optional<QString> conversaId, Forma forma,
+                                               FilaDeEnvio& envio, QWidget* pai)
+    : QWidget(pai), _envio(envio), _conversaId(std::move(conversaId)), _forma(forma) {
     setObjectName(u"painelDaFila"_s);
     _raiz = new QVBoxLayout(this);
     _raiz->setContentsMargins(0, 0, 0, 0);
     _raiz->setSpacing(0);
-    connect(&_estado, &AppState::mudou, this, &PainelDaFilaDaConversa::reconstruir);
+    connect(&_envio, &FilaDeEnvio::mudou, this, &PainelDaFilaDaConversa::reconstruir);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &PainelDaFilaDaConversa::reconstruir);
     _relogio = new relogio::Temporizador(this);
     _relogio->setRepetir(true);
@@ -139,7 +138,7 @@ void PainelDaFilaDaConversa::definirConversa(std::optional<QString> conversaId) 
 bool PainelDaFilaDaConversa::_algoAMostrar() const {
     if (!_conversaId) return false;
     const QString& id = *_conversaId;
-    return !_estado.envio().filaDe(id).isEmpty() || !FilasDePrompts::itensRodandoNaFila(id).isEmpty() ||
+    return !_envio.filaDe(id).isEmpty() || !FilasDePrompts::itensRodandoNaFila(id).isEmpty() ||
            !FilasDePrompts::falhasDaFila(id).isEmpty() || !FilasDePrompts::avisosDaFila(id).isEmpty();
 }
 
@@ -203,7 +202,7 @@ QWidget* PainelDaFilaDaConversa::_cabecalho(bool clicavel) {
     auto* linha = new QHBoxLayout(cabecalho);
     linha->setContentsMargins(0, 0, 0, 0);
     linha->setSpacing(tema::espaco::m);
-    const bool parada = _estado.envio().filaParadaDe(id).has_value();
+    const bool parada = _envio.filaParadaDe(id).has_value();
 
     auto* textos = new QVBoxLayout;
     textos->setSpacing(tema::espaco::xxs);
@@ -212,8 +211,8 @@ QWidget* PainelDaFilaDaConversa::_cabecalho(bool clicavel) {
         titulo = idioma::t(u"Fila de prompts"_s);
     } else {
         const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(id);
-        const int capacidade = compartilhada ? compartilhada->limite() : _estado.envio().filaMaxima();
-        titulo = QString::number(_estado.envio().filaDe(id).size()) + u'/' + QString::number(capacidade) +
+        const int capacidade = compartilhada ? compartilhada->limite() : _envio.filaMaxima();
+        titulo = QString::number(_envio.filaDe(id).size()) + u'/' + QString::number(capacidade) +
                  u' ' + idioma::t(u"na fila"_s);
         if (parada) titulo += u" · "_s + idioma::t(u"Em pausa"_s);
         linha->addWidget(icone(parada ? u"pausa"_s : u"fila"_s, c.primaria, tema::icone::lista));
@@ -250,13 +249,13 @@ bool PainelDaFilaDaConversa::eventFilter(QObject* alvo, QEvent* evento) {
     if (alvo->objectName() == u"alca"_s && _listaDeEtiquetas) {
         auto* etiqueta = qobject_cast<EtiquetaDaFila*>(alvo->parent());
         if (evento->type() == QEvent::MouseButtonPress && etiqueta) {
-            _arrastando = std::max(0, _estado.envio().posicaoNaFila(etiqueta->mensagem()) - 1);
+            _arrastando = std::max(0, _envio.posicaoNaFila(etiqueta->mensagem()) - 1);
             return true;
         }
         if (evento->type() == QEvent::MouseButtonRelease && _arrastando >= 0) {
             const auto* solto = static_cast<QMouseEvent*>(evento);
             const QPoint ponto = _listaDeEtiquetas->mapFromGlobal(solto->globalPosition().toPoint());
-            const int n = int(_estado.envio().filaDe(*_conversaId).size());
+            const int n = int(_envio.filaDe(*_conversaId).size());
             const int para = std::clamp(ponto.y() / kAlturaPorPrompt, 0, std::max(0, n - 1));
             const int de = std::exchange(_arrastando, -1);
             if (para != de) soltar(de, para);
@@ -298,7 +297,7 @@ QWidget* PainelDaFilaDaConversa::_lista() {
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(tema::espaco::p);
     const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(id);
-    const bool parada = _estado.envio().filaParadaDe(id).has_value();
+    const bool parada = _envio.filaParadaDe(id).has_value();
 
     // Controls.
     auto* controles = new QHBoxLayout;
@@ -312,7 +311,7 @@ QWidget* PainelDaFilaDaConversa::_lista() {
             if (parada)
                 co_await FilasDePrompts::_retomarFila(id);
             else
-                _estado.envio().desativarFilaEm(id);
+                _envio.desativarFilaEm(id);
             co_return true;
         });
     });
@@ -367,7 +366,7 @@ QWidget* PainelDaFilaDaConversa::_lista() {
     }
 
     // The waiting prompts, in order.
-    const QList<Message> fila = _estado.envio().filaDe(id);
+    const QList<Message> fila = _envio.filaDe(id);
     if (!fila.isEmpty()) {
         auto* etiquetas = new QWidget;
         etiquetas->setObjectName(u"etiquetasDaFila"_s);
@@ -376,7 +375,7 @@ QWidget* PainelDaFilaDaConversa::_lista() {
         col->setSpacing(0);
         const bool compacta = _forma != Forma::pagina;
         for (const Message& m : fila) {
-            auto* etiqueta = new EtiquetaDaFila(_estado, m, compacta);
+            auto* etiqueta = new EtiquetaDaFila(m, compacta, _envio);
             etiqueta->setFixedHeight(kAlturaPorPrompt);
             etiqueta->alca()->installEventFilter(this);
             col->addWidget(etiqueta);
@@ -425,10 +424,10 @@ QWidget* PainelDaFilaDaConversa::_lista() {
 
 QCoro::Task<> PainelDaFilaDaConversa::abrirFolha() {
     if (!_conversaId) co_return;
-    AppState* estado = &_estado;
+    FilaDeEnvio* envio = &_envio;
     const std::optional<QString> conversa = _conversaId;
-    std::function<QWidget*(largura::Painel&)> construir = [estado, conversa](largura::Painel&) -> QWidget* {
-        return new PainelDaFilaDaConversa(*estado, conversa, Forma::folha);
+    std::function<QWidget*(largura::Painel&)> construir = [envio, conversa](largura::Painel&) -> QWidget* {
+        return new PainelDaFilaDaConversa(conversa, Forma::folha, *envio);
     };
     QWidget* contexto = this;
     const std::optional<QColor> semCor;
@@ -437,8 +436,8 @@ QCoro::Task<> PainelDaFilaDaConversa::abrirFolha() {
 
 // ---- The label
 
-EtiquetaDaFila::EtiquetaDaFila(AppState& estado, Message mensagem, bool compacta, QWidget* pai)
-    : QWidget(pai), _estado(estado), _mensagem(std::move(mensagem)), _compacta(compacta) {
+EtiquetaDaFila::EtiquetaDaFila(Message mensagem, bool compacta, FilaDeEnvio& envio, QWidget* pai)
+    : QWidget(pai), _envio(envio), _mensagem(std::move(mensagem)), _compacta(compacta) {
     const tema::Cores& c = tema::atual().cores();
     setObjectName(u"linha-fila-"_s + _mensagem.id);
     setMinimumHeight(kAlturaMinima);
@@ -451,7 +450,7 @@ EtiquetaDaFila::EtiquetaDaFila(AppState& estado, Message mensagem, bool compacta
     _alca->setCursor(Qt::OpenHandCursor);
     linha->addWidget(_alca);
 
-    const int posicao = _estado.envio().posicaoNaFila(_mensagem);
+    const int posicao = _envio.posicaoNaFila(_mensagem);
     auto* numero = componentes::rotulo(QString::number(posicao), "tituloDeLista");
     numero->setObjectName(u"numero"_s);
     numero->setWordWrap(false);
@@ -536,7 +535,7 @@ void EtiquetaDaFila::_seguro(std::function<QCoro::Task<>()> acao) {
 
 QCoro::Task<> EtiquetaDaFila::_orientar() {
     QPointer<EtiquetaDaFila> eu(this);
-    const bool agora = co_await _estado.envio().redirecionarMensagemDaFila(_conversaId(), _mensagem.id);
+    const bool agora = co_await _envio.redirecionarMensagemDaFila(_conversaId(), _mensagem.id);
     if (!eu) co_return;
     _aviso(agora ? idioma::t(u"Mensagem priorizada e enviada como próxima."_s)
                  : idioma::t(u"A mensagem foi priorizada e aguarda a resposta atual encerrar."_s));
@@ -556,14 +555,14 @@ QCoro::Task<> EtiquetaDaFila::_cancelar() {
     if (!eu || !escolha) co_return;
     const QString conversa = _conversaId();
     const QString id = _mensagem.id;
-    AppState& estado = _estado;
-    co_await estado.envio().removerDaFilaEm(conversa, id);
+    FilaDeEnvio& envio = _envio;
+    co_await envio.removerDaFilaEm(conversa, id);
 }
 
 QCoro::Task<> EtiquetaDaFila::_abrirMenu() {
     QPointer<EtiquetaDaFila> eu(this);
     const bool compartilhada = FilasDePrompts::filaCompartilhadaDe(_conversaId()) != nullptr;
-    const auto parada = _estado.envio().filaParadaDe(_conversaId());
+    const auto parada = _envio.filaParadaDe(_conversaId());
     const bool desativada = parada && parada->motivo == MotivoDaParada::desativada;
     QList<largura::ItemDoPonteiro> itens;
     itens.append({u"editar"_s, false, idioma::t(u"Editar mensagem"_s), u"editar"_s});
@@ -587,24 +586,24 @@ QCoro::Task<> EtiquetaDaFila::_abrirMenu() {
 
 QCoro::Task<> EtiquetaDaFila::_escolher(QString valor) {
     QPointer<EtiquetaDaFila> eu(this);
-    AppState& estado = _estado;
+    FilaDeEnvio& envio = _envio;
     const QString conversa = _conversaId();
     const QString id = _mensagem.id;
     if (valor == u"editar"_s) {
         co_await _editar();
     } else if (valor == u"lateral"_s) {
         const std::optional<QString> nova =
-            co_await estado.envio().abrirMensagemDaFilaEmNovoChat(conversa, id);
+            co_await envio.abrirMensagemDaFilaEmNovoChat(conversa, id);
         if (eu && nova) AreaTrabalho::instance().abrirNoMosaico(*nova);
     } else if (valor == u"alternar"_s) {
         // The reason is read again now: the queue may have moved while the menu was open.
-        const auto parada = estado.envio().filaParadaDe(conversa);
+        const auto parada = envio.filaParadaDe(conversa);
         if (parada && parada->motivo == MotivoDaParada::desativada)
-            estado.envio().retomarFilaEm(conversa);
+            envio.retomarFilaEm(conversa);
         else
-            estado.envio().desativarFilaEm(conversa);
+            envio.desativarFilaEm(conversa);
     } else if (valor == u"baixo"_s) {
-        const bool moveu = co_await estado.envio().moverMensagemDaFilaParaBaixo(conversa, id);
+        const bool moveu = co_await envio.moverMensagemDaFilaParaBaixo(conversa, id);
         if (eu && !moveu) _aviso(idioma::t(u"Esta já é a última mensagem da fila."_s));
     } else if (valor == u"cancelar"_s) {
         co_await _cancelar();
@@ -656,8 +655,8 @@ QCoro::Task<> EtiquetaDaFila::_editar() {
     const QString conversa = _conversaId();
     const QString id = _mensagem.id;
     const QString novo = texto->toString();
-    AppState& estado = _estado;
-    const bool salvou = co_await estado.envio().editarMensagemNaFila(conversa, id, novo);
+    FilaDeEnvio& envio = _envio;
+    const bool salvou = co_await envio.editarMensagemNaFila(conversa, id, novo);
     if (eu && !salvou) _aviso(idioma::t(u"A mensagem vazia não foi salva."_s));
 }
 

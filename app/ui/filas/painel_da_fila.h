@@ -5,9 +5,10 @@
 // waiting prompts in order, each a label that can be dragged by its handle, run next,
 // edited, moved, cancelled or sent to a new chat; and the last failures of a shared queue.
 // Under 600 px of width only the header shows, and a tap opens the whole panel as a sheet.
-// The panel and the labels keep no queue state: they read the central state and call its
-// queue operations, and rebuild on every change and every 15 s (estimates move with time).
+// The panel and the labels keep no queue state: they read the sending service and call its
+// queue operations, and rebuild on every change of it and every 15 s (estimates move with time).
 
+#include "core/app_state/servicos.h"
 #include "core/fila_prompts/previsao_da_fila.h"
 #include "core/registros/models.h"
 
@@ -19,7 +20,7 @@
 #include <functional>
 #include <optional>
 
-class AppState;
+class FilaDeEnvio;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -42,14 +43,14 @@ public:
     static constexpr int kAlturaMaximaNaFolha = 380;
     static constexpr qint64 kIntervaloMs = 15'000;
 
-    PainelDaFilaDaConversa(AppState& estado, std::optional<QString> conversaId, bool compacto,
-                           QWidget* pai = nullptr);
-    PainelDaFilaDaConversa(AppState& estado, std::optional<QString> conversaId, Forma forma,
-                           QWidget* pai = nullptr);
+    PainelDaFilaDaConversa(std::optional<QString> conversaId, bool compacto,
+                           FilaDeEnvio& envio = servicos::envio(), QWidget* pai = nullptr);
+    PainelDaFilaDaConversa(std::optional<QString> conversaId, Forma forma,
+                           FilaDeEnvio& envio = servicos::envio(), QWidget* pai = nullptr);
     ~PainelDaFilaDaConversa() override;
 
     void definirConversa(std::optional<QString> conversaId);
-    // Shows the queue as the central state has it now.
+    // Shows the queue as the sending service has it now.
     void reconstruir();
     // Less than 600 px: the header alone.
     bool estreito() const { return _estreito; }
@@ -72,7 +73,7 @@ private:
     QWidget* _lista();
     bool _algoAMostrar() const;
 
-    AppState& _estado;
+    FilaDeEnvio& _envio;
     std::optional<QString> _conversaId;
     Forma _forma;
     bool _estreito = false;
@@ -92,7 +93,8 @@ public:
     static constexpr int kAlturaMinima = 42;
     static constexpr int kLarguraDaPosicao = 390;
 
-    EtiquetaDaFila(AppState& estado, Message mensagem, bool compacta, QWidget* pai = nullptr);
+    EtiquetaDaFila(Message mensagem, bool compacta, FilaDeEnvio& envio = servicos::envio(),
+                   QWidget* pai = nullptr);
 
     const Message& mensagem() const { return _mensagem; }
     // The drag handle (only an icon outside a reorderable list).
@@ -116,7 +118,7 @@ private:
     void _aviso(const QString& texto);
     QString _conversaId() const { return _mensagem.conversationId; }
 
-    AppState& _estado;
+    FilaDeEnvio& _envio;
     Message _mensagem;
     bool _compacta;
     QWidget* _alca = nullptr;

@@ -1,9 +1,9 @@
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
@@ -416,7 +416,7 @@ QCoro::Task<bool> avaliarMensagem(QWidget* contexto, Message mensagem, QString a
         if (!escolhido || !tela || Store::instance().geracaoContaLocal() != geracao) co_return false;
         motivo = *escolhido;
     }
-    auto avaliar = AppState::instance().conversaAberta().avaliarResposta(mensagem, avaliacao, motivo);
+    auto avaliar = servicos::conversaAberta().avaliarResposta(mensagem, avaliacao, motivo);
     const bool gravada = co_await std::move(avaliar);
     if (!gravada || !tela) co_return gravada;
     AvisoNoTopo::esconderAvisos();
@@ -429,7 +429,7 @@ QCoro::Task<bool> avaliarMensagem(QWidget* contexto, Message mensagem, QString a
 
 QCoro::Task<> alternarMensagemFixada(Message mensagem) {
     Store& store = Store::instance();
-    AppState& estado = AppState::instance();
+    const SessaoDaConta& sessao = servicos::sessaoDaConta();
     const QString dono = store.chaveDoDonoDasTarefas();
     const qint64 geracao = store.geracaoContaLocal();
     const auto mesmaConta = [&] {
@@ -440,8 +440,7 @@ QCoro::Task<> alternarMensagemFixada(Message mensagem) {
     auto ler = Db::instance().getConversation(conversaId);
     const std::optional<Conversation> conversa = co_await std::move(ler);
     if (!conversa) co_return;
-    if (!conversa->conta.isEmpty() && conversa->conta != estado.sessaoDaConta().contaDasConversas())
-        co_return;
+    if (!conversa->conta.isEmpty() && conversa->conta != sessao.contaDasConversas()) co_return;
     if (!mesmaConta()) co_return;
     auto listar = Db::instance().listMessages(conversaId);
     const QList<Message> guardadas = co_await std::move(listar);
@@ -470,15 +469,23 @@ namespace {
 // selection).
 class ConteudoDasFixadas : public QWidget {
 public:
-    ConteudoDasFixadas(QString conversaId, QString dono, qint64 geracao)
-        : _conversaId(std::move(conversaId)), _dono(std::move(dono)), _geracao(geracao) {
+    // The times of the conversation come from `lista`, the texts of its open messages from
+    // `aberta`; `sessao` announces a change of account.
+    ConteudoDasFixadas(QString conversaId, QString dono, qint64 geracao,
+                       const ListaDeConversas& lista = servicos::lista(),
+                       const ConversaAberta& aberta = servicos::conversaAberta(),
+                       const SessaoDaConta& sessao = servicos::sessaoDaConta())
+        : _lista(lista), _aberta(aberta), _conversaId(std::move(conversaId)), _dono(std::move(dono)),
+          _geracao(geracao) {
         setObjectName(u"mensagens-fixadas"_s);
         setFixedSize(560, 420);
         _coluna = new QVBoxLayout(this);
         _coluna->setContentsMargins(0, 0, 0, 0);
         connect(&RevisaoDasMensagensFixadas::instance(), &RevisaoDasMensagensFixadas::mudou, this,
                 &ConteudoDasFixadas::reconstruir);
-        connect(&AppState::instance(), &AppState::mudou, this, &ConteudoDasFixadas::reconstruir);
+        connect(&lista, &ListaDeConversas::mudou, this, &ConteudoDasFixadas::reconstruir);
+        connect(&aberta, &ConversaAberta::mudou, this, &ConteudoDasFixadas::reconstruir);
+        connect(&sessao, &SessaoDaConta::mudou, this, &ConteudoDasFixadas::reconstruir);
         reconstruir();
     }
 
@@ -503,8 +510,7 @@ private:
     }
 
     QString _assinatura() const {
-        AppState& estado = AppState::instance();
-        const QList<Conversation>& carregadas = estado.lista().conversas();
+        const QList<Conversation>& carregadas = _lista.conversas();
         QString s = QString::number(quintptr(carregadas.constData())) + u':';
         QString tempos = u"-:-"_s;
         for (const Conversation& c : carregadas)
@@ -517,7 +523,7 @@ private:
         s += tempos + u'|' + QString::number(RevisaoDasMensagensFixadas::instance().valor()) + u'|' +
              fixadas.join(u',') + u'|';
         QStringList vivas;
-        for (const Message& m : estado.conversaAberta().mensagens())
+        for (const Message& m : _aberta.mensagens())
             if (m.conversationId == _conversaId && fixadas.contains(m.id))
                 vivas << m.id + u':' + QString::number(m.updatedAt) + u':' + m.status + u':' +
                              QString::number(qHash(m.text()));
@@ -618,6 +624,8 @@ private:
         _mostrar(rolagem, assinaturaDoDesenho);
     }
 
+    const ListaDeConversas& _lista;
+    const ConversaAberta& _aberta;
     QString _conversaId;
     QString _dono;
     qint64 _geracao;
@@ -637,8 +645,7 @@ QCoro::Task<> abrirMensagensFixadas(QWidget* contexto, QString conversaId) {
     auto ler = Db::instance().getConversation(conversaId);
     const std::optional<Conversation> conversa = co_await std::move(ler);
     if (!conversa) co_return;
-    if (!conversa->conta.isEmpty() &&
-        conversa->conta != AppState::instance().sessaoDaConta().contaDasConversas())
+    if (!conversa->conta.isEmpty() && conversa->conta != servicos::sessaoDaConta().contaDasConversas())
         co_return;
     if (!tela || Store::instance().chaveDoDonoDasTarefas() != dono ||
         Store::instance().geracaoContaLocal() != geracao)

@@ -1,6 +1,8 @@
 #include "ui/mensagem/cartao_do_video.h"
 
-#include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/videos_gerados.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -478,8 +480,8 @@ void CartaoDoVideo::_gravar(std::optional<ContentPart> copia) {
     assincrono::soltar(
         [](Message m, ContentPart p, std::optional<QString> c,
            std::optional<ContentPart> d) -> QCoro::Task<> {
-            co_await app_state::atualizarVideoGerado(AppState::instance(), std::move(m), std::move(p),
-                                                     std::move(c), std::move(d));
+            co_await app_state::atualizarVideoGerado(servicos::provedores(), servicos::conversaAberta(),
+                                                     std::move(m), std::move(p), std::move(c), std::move(d));
         }(_mensagem, parte, capa, std::move(copia)),
         u"[video] gravar: "_s);
 }

@@ -1,10 +1,11 @@
 #include "ui/mensagem/contexto_da_mensagem.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/erro_para_tela.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "data/store.h"
@@ -17,34 +18,35 @@
 namespace contexto_da_mensagem {
 
 ContextoDaMensagem para(const Message& m) {
-    AppState& estado = AppState::instance();
+    const Provedores& provedores = servicos::provedores();
+    const SessaoDaConta& sessao = servicos::sessaoDaConta();
+    ConversaAberta& aberta = servicos::conversaAberta();
     Store& store = Store::instance();
     ContextoDaMensagem c;
-    c.rotuloDoModelo = m.model.isEmpty() ? QString() : estado.provedores().rotuloDoModelo(m.model);
-    c.erroParaTela = estado.erroParaTela(m.error);
-    c.souAdmin = estado.sessaoDaConta().souAdmin();
-    c.contaConectada = estado.sessaoDaConta().contaConectada();
-    c.idDaConta = estado.sessaoDaConta().idDaConta();
-    c.fotoDoUsuario = estado.sessaoDaConta().fotoDaConta();
-    c.nomeDoUsuario =
-        (estado.sessaoDaConta().conta() && !estado.sessaoDaConta().conta()->name.trimmed().isEmpty())
-            ? estado.sessaoDaConta().conta()->name
-            : store.localName();
+    c.rotuloDoModelo = m.model.isEmpty() ? QString() : provedores.rotuloDoModelo(m.model);
+    c.erroParaTela = app_state::erroParaTela(m.error, sessao.souAdmin());
+    c.souAdmin = sessao.souAdmin();
+    c.contaConectada = sessao.contaConectada();
+    c.idDaConta = sessao.idDaConta();
+    c.fotoDoUsuario = sessao.fotoDaConta();
+    c.nomeDoUsuario = (sessao.conta() && !sessao.conta()->name.trimmed().isEmpty()) ? sessao.conta()->name
+                                                                                    : store.localName();
     c.mostrarRaciocinio = store.showReasoning();
     c.escuro = tema::atual().escuro();
     if (m.role == u"assistant") {
         std::optional<Conversation> conversa;
-        if (estado.conversaAberta().ehAberta(m.conversationId)) conversa = estado.conversaAberta().atual();
-        const std::optional<ProviderProfile> perfil = estado.provedores().provedorDaConversa(conversa);
+        if (aberta.ehAberta(m.conversationId)) conversa = aberta.atual();
+        const std::optional<ProviderProfile> perfil = provedores.provedorDaConversa(conversa);
         // The header's brand badge: the provider first, the model's name second.
         c.perfilDoProvedor = perfil;
-        if (perfil && !m.geracaoAoVivo) c.daCasa = estado.provedores().ehDaCasa(*perfil);
+        if (perfil && !m.geracaoAoVivo) c.daCasa = provedores.ehDaCasa(*perfil);
     }
     const QString conversaId = m.conversationId;
     const QString mensagemId = m.id;
-    c.aoSalvarBloco = [conversaId, mensagemId](QString antigo, QString novo, int indice) {
-        return AppState::instance().conversaAberta().editarBlocoDeTextoDaMensagem(
-            std::move(antigo), conversaId, mensagemId, std::move(novo), indice);
+    ConversaAberta* dona = &aberta;
+    c.aoSalvarBloco = [conversaId, mensagemId, dona](QString antigo, QString novo, int indice) {
+        return dona->editarBlocoDeTextoDaMensagem(std::move(antigo), conversaId, mensagemId, std::move(novo),
+                                                  indice);
     };
     return c;
 }
@@ -59,12 +61,12 @@ void preencherPreferencias(EntradasDaMensagem& e) {
 
 std::optional<QString> raizDosLinks(const QString& conversaId) {
     if (conversaId.isEmpty()) return std::nullopt;
-    const AppState& estado = AppState::instance();
+    const ConversaAberta& aberta = servicos::conversaAberta();
     std::optional<Conversation> conversa;
-    if (estado.conversaAberta().ehAberta(conversaId))
-        conversa = estado.conversaAberta().atual();
+    if (aberta.ehAberta(conversaId))
+        conversa = aberta.atual();
     else
-        for (const Conversation& c : AppState::instance().lista().conversas())
+        for (const Conversation& c : servicos::lista().conversas())
             if (c.id == conversaId) {
                 conversa = c;
                 break;

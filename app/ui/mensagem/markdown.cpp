@@ -555,6 +555,16 @@ QString VistaMarkdown::textoSimples() const {
     return partes.join(u'\n');
 }
 
+int VistaMarkdown::espacoAntes(const VistaMarkdown& seguinte) const {
+    const auto texto = [](const QVBoxLayout* c, int i) -> TextoRico* {
+        if (i < 0 || i >= c->count()) return nullptr;
+        return qobject_cast<TextoRico*>(c->itemAt(i)->widget());
+    };
+    TextoRico* fim = texto(_coluna, _coluna->count() - 1);
+    if (fim && texto(seguinte._coluna, 0)) return fim->margemAbaixoDoFim();
+    return _coluna->spacing();
+}
+
 void VistaMarkdown::ativarLink(int indice) {
     if (indice < 0 || indice >= _links.size() || !_ganchos.aoAtivarLink) return;
     _ganchos.aoAtivarLink(_links.at(indice).destino, _titulosDosLinks.at(indice));

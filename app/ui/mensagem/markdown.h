@@ -112,6 +112,12 @@ public:
     // Activates the link numbered `indice` in `links()` as a click would.
     void ativarLink(int indice);
 
+    // The space that follows this drawing when `seguinte` is drawn after it (a text cut into
+    // pieces at block boundaries), the same as inside one drawing of the whole text: text
+    // followed by text keeps the last block's bottom margin, anything else the column's
+    // spacing.
+    int espacoAntes(const VistaMarkdown& seguinte) const;
+
 private:
     friend struct Desenhista;
     QVBoxLayout* _coluna = nullptr;

@@ -121,6 +121,7 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
     };
 
     g.imagem = [this, e](const QString& destino) -> QWidget* {
+        _temImagem = true;
         const bool sensivel = pedaco_markdown::imagemSensivel(destino);
         const bool podeGuardar = sensivel && !e.conversaId.isEmpty() && !e.emTransmissao && e.souAdmin;
         auto* img = new ImagemDaConversa(destino, sensivel, podeGuardar);
@@ -190,4 +191,15 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
                 });
         connect(t, &TextoRico::linkAtivado, _previa, &PreviaFlutuante::esconder);
     }
+}
+
+void VistaDoPedaco::definirSeguinte(const VistaDoPedaco* seguinte) {
+    // Settled pieces keep their neighbour from one reveal step to the next.
+    if (_medido && _seguinte.data() == seguinte) return;
+    _medido = true;
+    _seguinte = seguinte;
+    const int espaco = seguinte ? _markdown->espacoAntes(*seguinte->_markdown) : 0;
+    if (espaco == _espacoAbaixo) return;
+    _espacoAbaixo = espaco;
+    layout()->setContentsMargins(0, 0, 0, espaco);
 }

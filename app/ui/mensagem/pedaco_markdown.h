@@ -62,6 +62,12 @@ public:
     markdown::VistaMarkdown* markdown() const { return _markdown; }
     // The editable blocks this piece counted, by text, so a reused piece counts again.
     const QHash<QString, int>& editaveisContados() const { return _editaveis; }
+    // The piece holds something drawn differently once the answer is final (an editable
+    // block, which saves only then; an image, which may be kept only then).
+    bool dependeDoFim() const { return !_editaveis.isEmpty() || _temImagem; }
+    // The space below the piece: what one drawing of the whole text would leave between
+    // this piece and the next (none below the last).
+    void definirSeguinte(const VistaDoPedaco* seguinte);
     CitacoesNoTexto* citacoes() const { return _citacoes; }
     // The floating preview of the piece's web links.
     PreviaFlutuante* previa() const { return _previa; }
@@ -74,6 +80,11 @@ private:
     QString _texto;
     QString _chave;
     QHash<QString, int> _editaveis;
+    bool _temImagem = false;
+    int _espacoAbaixo = 0;
+    // The piece below, when the space was last measured.
+    QPointer<const VistaDoPedaco> _seguinte;
+    bool _medido = false;
     markdown::VistaMarkdown* _markdown = nullptr;
     CitacoesNoTexto* _citacoes = nullptr;
     PreviaFlutuante* _previa = nullptr;

@@ -11,6 +11,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
+#include <QSet>
 #include <QVBoxLayout>
 
 qsizetype proximoTamanhoDaTranscricao(qsizetype atual, qsizetype alvo) {
@@ -66,11 +67,11 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
     const int minimo = inicial(textos, n);
     _quantos = primeira ? minimo : qBound(minimo, qMin(_quantos, int(difere) + 1), n);
 
-    // Views that left the list go; the others keep their place in the column.
+    // Views that left the list go; the others keep their place in the column. Looked up in
+    // a set: a long answer has thousands of pieces and this runs on every reveal step.
+    const QSet<QWidget*> ficam(quadros.cbegin(), quadros.cend());
     for (const QPointer<QWidget>& antigo : std::as_const(_quadros))
-        if (antigo && !quadros.contains(antigo.data())) {
-            componentes::tirarDaTela(antigo);
-        }
+        if (antigo && !ficam.contains(antigo.data())) componentes::tirarDaTela(antigo);
     _textos = textos;
     _quadros.clear();
     for (QWidget* q : quadros)
@@ -86,12 +87,18 @@ void MarkdownEmQuadros::_mostrar() {
         const bool ultimo = i == n - 1;
         QVBoxLayout* destino = ultimo ? _coluna : _colunaFixa;
         const int posicao = ultimo ? 1 : i;
-        if (destino->indexOf(q) != posicao) {
+        // Checked at its place (not searched for): views already in place cost nothing.
+        QLayoutItem* ali = destino->itemAt(posicao);
+        if (!ali || ali->widget() != q) {
             _coluna->removeWidget(q);
             _colunaFixa->removeWidget(q);
             destino->insertWidget(posicao, q);
         }
         q->setVisible(i < _quantos);
+        // Pieces are cut at block boundaries; the space between two is the one a single
+        // drawing of their text would have, so the answer does not move when it ends.
+        if (auto* v = qobject_cast<VistaDoPedaco*>(q))
+            v->definirSeguinte(ultimo ? nullptr : qobject_cast<VistaDoPedaco*>(_quadros.at(i + 1).data()));
     }
     if (_quantos < _quadros.size() && !_agendado) {
         _agendado = true;
@@ -192,6 +199,11 @@ void RespostaTransmitida::_tique() {
 }
 
 QString RespostaTransmitida::_assinatura() const {
+    return _aparencia() + u'\x1f' + QString::number(bool(_entradas.aoSalvarBloco)) + u'\x1f' +
+           QString::number(_entradas.emTransmissao);
+}
+
+QString RespostaTransmitida::_aparencia() const {
     QStringList fontes;
     for (const WebSource& f : _entradas.fontes)
         fontes.append(f.link);
@@ -201,9 +213,7 @@ QString RespostaTransmitida::_assinatura() const {
                        QString::number(_entradas.escuro),
                        QString::number(_entradas.compacta),
                        QString::number(_entradas.linksEmEtiqueta),
-                       QString::number(bool(_entradas.aoSalvarBloco)),
                        QString::number(_entradas.souAdmin),
-                       QString::number(_entradas.emTransmissao),
                        QString::number(t.escuro()),
                        QString::number(t.escalaTexto()),
                        QString::number(devicePixelRatioF()),
@@ -256,11 +266,18 @@ void RespostaTransmitida::_montar() {
     const bool temConteudo = !markdownTexto.isEmpty() || !bibliografia.fontes.isEmpty();
     _assentado.atualizar(markdownTexto, _entradas.emTransmissao);
 
-    if (assinatura != _assinaturaDasVistas) {
+    const QString aparencia = _aparencia();
+    if (aparencia != _aparenciaDasVistas) {
         // Anything that changes how a piece looks draws every piece anew.
         _vistasAssentadas.clear();
-        _assinaturaDasVistas = assinatura;
+        _aparenciaDasVistas = aparencia;
+    } else if (assinatura != _assinaturaDasVistas) {
+        // The end of streaming (or a new save of edited blocks) only changes pieces that
+        // hold an editable block or an image; the others, already laid out, stay.
+        for (QPointer<VistaDoPedaco>& v : _vistasAssentadas)
+            if (v && v->dependeDoFim()) v = nullptr;
     }
+    _assinaturaDasVistas = assinatura;
 
     QStringList textos;
     QList<QWidget*> vistas;

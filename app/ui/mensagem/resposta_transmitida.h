@@ -99,6 +99,8 @@ private:
     void _pararRevelacao();
     void _montar();
     QString _assinatura() const;
+    // What every piece's drawing depends on (the signature without the streaming state).
+    QString _aparencia() const;
     // A new piece counting its editable blocks on from `contador`, which it then advances.
     VistaDoPedaco* _novoPedaco(const QString& texto, const QString& chave, QHash<QString, int>& contador);
 
@@ -115,6 +117,7 @@ private:
     // Settled piece views by index, and the inputs they were drawn with.
     QList<QPointer<VistaDoPedaco>> _vistasAssentadas;
     QString _assinaturaDasVistas;
+    QString _aparenciaDasVistas;
     // The record of the last finished build; empty while streaming.
     QString _ultimoRegistro;
     bool _temConteudo = false;

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -112,10 +113,12 @@ void TextoRico::definir(const QString& html, const QFont& fonte, const QColor& c
 
 void TextoRico::_recarregar() {
     _doc->setDefaultStyleSheet(u"a { text-decoration: none; }"_qs);
+    // Laid out at the width it shows at: a text not placed yet waits for the width its
+    // layout asks (heightForWidth), instead of being laid out once at a guess and again.
+    _doc->setTextWidth(width() > 0 ? width() : 600);
     _doc->setHtml(_html);
     _marcarPecas();
-    _doc->setTextWidth(width() > 0 ? width() : 600);
-    _larguraMedida = -1;
+    _alturas.clear();
     updateGeometry();
     update();
 }
@@ -227,7 +230,12 @@ const PecaEmLinha* TextoRico::pecaEm(const QPoint& ponto) const {
     return nullptr;
 }
 
+int TextoRico::margemAbaixoDoFim() const {
+    return qRound(_doc->lastBlock().blockFormat().bottomMargin());
+}
+
 QTextDocument* TextoRico::documento() const {
+    _larguraDaTela();
     return _doc.get();
 }
 
@@ -238,15 +246,20 @@ QString TextoRico::textoSelecionado() const {
 
 int TextoRico::heightForWidth(int largura) const {
     if (largura <= 0) return 0;
-    if (largura == _larguraMedida) return _alturaMedida;
-    _larguraMedida = largura;
-    if (qFuzzyCompare(_doc->textWidth(), qreal(largura))) return _alturaMedida = qCeil(_doc->size().height());
-    // Measured on a copy of the layout width, then put back, so painting stays unchanged.
-    const qreal antes = _doc->textWidth();
-    _doc->setTextWidth(largura);
+    for (const auto& [l, a] : std::as_const(_alturas))
+        if (l == largura) return a;
+    // The document stays laid out at the width measured last: layouts ask the width the
+    // text is about to get, and painting puts the shown width back if it differs.
+    if (!qFuzzyCompare(_doc->textWidth(), qreal(largura))) _doc->setTextWidth(largura);
     const int altura = qCeil(_doc->size().height());
-    _doc->setTextWidth(antes);
-    return _alturaMedida = altura;
+    // A few widths are kept: a layout pass asks the same text at two or three of them.
+    if (_alturas.size() >= 4) _alturas.removeFirst();
+    _alturas.append({largura, altura});
+    return altura;
+}
+
+void TextoRico::_larguraDaTela() const {
+    if (width() > 0 && !qFuzzyCompare(_doc->textWidth(), qreal(width()))) _doc->setTextWidth(width());
 }
 
 QSize TextoRico::sizeHint() const {
@@ -258,11 +271,11 @@ QSize TextoRico::minimumSizeHint() const {
     return {40, heightForWidth(qMax(width(), 40))};
 }
 
-void TextoRico::resizeEvent(QResizeEvent*) {
-    if (!qFuzzyCompare(_doc->textWidth(), qreal(width()))) {
-        _doc->setTextWidth(width());
-        updateGeometry();
-    }
+void TextoRico::resizeEvent(QResizeEvent* evento) {
+    _larguraDaTela();
+    // A new width that changes the height asks the layout again; one that does not needs
+    // nothing more.
+    if (evento->oldSize().width() != width() && heightForWidth(width()) != height()) updateGeometry();
 }
 
 void TextoRico::changeEvent(QEvent* evento) {
@@ -286,6 +299,7 @@ bool TextoRico::event(QEvent* evento) {
 }
 
 void TextoRico::paintEvent(QPaintEvent* evento) {
+    _larguraDaTela();
     QPainter p(this);
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.clip = evento->rect();
@@ -304,10 +318,12 @@ void TextoRico::paintEvent(QPaintEvent* evento) {
 }
 
 int TextoRico::_posicaoEm(const QPoint& ponto) const {
+    _larguraDaTela();
     return _doc->documentLayout()->hitTest(ponto, Qt::FuzzyHit);
 }
 
 QString TextoRico::ancoraEm(const QPoint& ponto) const {
+    _larguraDaTela();
     return _doc->documentLayout()->anchorAt(ponto);
 }
 

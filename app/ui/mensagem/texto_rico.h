@@ -100,6 +100,9 @@ public:
     void limparSelecao();
     bool temSelecao() const { return _ancora >= 0 && _posicao >= 0 && _ancora != _posicao; }
 
+    // The bottom margin of the last block (a drawing that continues below adds it).
+    int margemAbaixoDoFim() const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int largura) const override;
     QSize sizeHint() const override;
@@ -148,7 +151,9 @@ private:
     bool _arrastou = false;
     QString _ancoraPressionada;
     QString _ancoraSob;
-    // Layouts ask the same width many times; the answer is kept until the content changes.
-    mutable int _larguraMedida = -1;
-    mutable int _alturaMedida = 0;
+    // The document laid out at the shown width (measuring may have left it at another).
+    void _larguraDaTela() const;
+
+    // Layouts ask the same widths many times; the answers are kept until the content changes.
+    mutable QList<std::pair<int, int>> _alturas;
 };

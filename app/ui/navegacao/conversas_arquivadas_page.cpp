@@ -1,6 +1,6 @@
 #include "ui/navegacao/conversas_arquivadas_page.h"
 
-#include "core/app_state/app_state.h"
+#include "core/app_state/conta/dono_local.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
@@ -72,7 +72,9 @@ QLabel* icone(const QString& nome, int lado) {
 
 } // namespace
 
-ConversasArquivadasPage::ConversasArquivadasPage(QWidget* pai) : QWidget(pai) {
+ConversasArquivadasPage::ConversasArquivadasPage(const SessaoDaConta& sessao, ListaDeConversas& lista,
+                                                 ConversaAberta& aberta, QWidget* pai)
+    : QWidget(pai), _sessao(sessao), _lista(lista), _aberta(aberta) {
     setObjectName(QStringLiteral("conversas-arquivadas"));
     QVBoxLayout* coluna = componentes::paginaEm(this, 620);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Arquivadas"_qs), "tituloDePagina"));
@@ -114,7 +116,10 @@ ConversasArquivadasPage::ConversasArquivadasPage(QWidget* pai) : QWidget(pai) {
     rolagem->setWidget(conteudo);
     _pilha->addWidget(rolagem);
 
-    connect(&AppState::instance(), &AppState::mudou, this, &ConversasArquivadasPage::_mudou);
+    // The owner comes from the account session; archiving goes through the list, which
+    // reloads and announces it.
+    connect(&_sessao, &SessaoDaConta::mudou, this, &ConversasArquivadasPage::_mudou);
+    connect(&_lista, &ListaDeConversas::mudou, this, &ConversasArquivadasPage::_mudou);
     // Colours of the rows follow the theme.
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ConversasArquivadasPage::_montarLinhas);
     _carregar();
@@ -126,9 +131,8 @@ void ConversasArquivadasPage::_mostrar(Estado estado) {
 }
 
 void ConversasArquivadasPage::_carregar() {
-    AppState& e = AppState::instance();
     Store& s = Store::instance();
-    _conta = e.sessaoDaConta().contaDasConversas();
+    _conta = _sessao.contaDasConversas();
     _ids = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
     const quint64 geracao = ++_geracao;
     ++_carregamentos;
@@ -163,9 +167,7 @@ void ConversasArquivadasPage::_mudou() {
     if (!isVisible()) return;
     Store& s = Store::instance();
     const QSet<QString> ids = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
-    if (AppState::instance().sessaoDaConta().contaDasConversas() == _conta && ids.size() == _ids.size() &&
-        _ids.contains(ids))
-        return;
+    if (_sessao.contaDasConversas() == _conta && ids.size() == _ids.size() && _ids.contains(ids)) return;
     _carregar();
 }
 
@@ -232,9 +234,8 @@ QWidget* ConversasArquivadasPage::_linha(const Conversation& conversa) {
 }
 
 void ConversasArquivadasPage::abrir(const QString& conversaId) {
-    AppState& e = AppState::instance();
     Store& s = Store::instance();
-    if (e.sessaoDaConta().contaDasConversas() != _conta || !s.preferenciasCarregadas() ||
+    if (_sessao.contaDasConversas() != _conta || !s.preferenciasCarregadas() ||
         !s.conversasArquivadas().contains(conversaId))
         return;
     const auto achada = std::find_if(_conversas.cbegin(), _conversas.cend(),
@@ -242,18 +243,17 @@ void ConversasArquivadasPage::abrir(const QString& conversaId) {
     if (achada == _conversas.cend()) return;
     const QString dono = app_state::normalizarDono(achada->conta);
     if (!dono.isEmpty() && dono != _conta) return;
-    auto abrirNoChat = [](QPointer<ConversasArquivadasPage> pagina, QString id,
-                          QString conta) -> QCoro::Task<> {
-        co_await AppState::instance().conversaAberta().openConversation(id, true, true);
-        if (pagina && AppState::instance().sessaoDaConta().contaDasConversas() == conta)
-            Q_EMIT pagina->pediuFechar();
+    auto abrirNoChat = [](QPointer<ConversasArquivadasPage> pagina, ConversaAberta& aberta,
+                          const SessaoDaConta& sessao, QString id, QString conta) -> QCoro::Task<> {
+        co_await aberta.openConversation(id, true, true);
+        if (pagina && sessao.contaDasConversas() == conta) Q_EMIT pagina->pediuFechar();
     };
-    assincrono::soltar(abrirNoChat(QPointer<ConversasArquivadasPage>(this), conversaId, _conta),
-                       u"[arquivadas] "_qs);
+    assincrono::soltar(
+        abrirNoChat(QPointer<ConversasArquivadasPage>(this), _aberta, _sessao, conversaId, _conta),
+        u"[arquivadas] "_qs);
 }
 
 void ConversasArquivadasPage::desarquivar(const QString& conversaId) {
-    if (AppState::instance().sessaoDaConta().contaDasConversas() != _conta) return;
-    assincrono::soltar(AppState::instance().lista().definirConversaArquivada(conversaId, false),
-                       u"[arquivadas] "_qs);
+    if (_sessao.contaDasConversas() != _conta) return;
+    assincrono::soltar(_lista.definirConversaArquivada(conversaId, false), u"[arquivadas] "_qs);
 }

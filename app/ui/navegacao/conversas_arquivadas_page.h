@@ -5,6 +5,7 @@
 // request runs, a retry after a failed one, and one row per conversation that opens it
 // or takes it out of the archive.
 
+#include "core/app_state/servicos.h"
 #include "core/registros/models.h"
 
 #include <QList>
@@ -20,12 +21,17 @@ class QToolButton;
 class ConversasArquivadasPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ConversasArquivadasPage(QWidget* pai = nullptr);
+    // `sessao` gives the local owner, `lista` takes conversations out of the archive (and
+    // announces archive changes), `aberta` opens them.
+    explicit ConversasArquivadasPage(const SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                                     ListaDeConversas& lista = servicos::lista(),
+                                     ConversaAberta& aberta = servicos::conversaAberta(),
+                                     QWidget* pai = nullptr);
 
     // Loads the captured account's archived conversations again.
     void _carregar();
-    // Every notification of the central state: reloads only when the account or the
-    // archived ids changed, and only while the page is on screen.
+    // Every change of the account session or the list: reloads only when the account or
+    // the archived ids changed, and only while the page is on screen.
     void _mudou();
 
     // What the page shows now.
@@ -54,6 +60,9 @@ private:
     void _montarLinhas();
     QWidget* _linha(const Conversation& conversa);
 
+    const SessaoDaConta& _sessao;
+    ListaDeConversas& _lista;
+    ConversaAberta& _aberta;
     QString _conta;
     QSet<QString> _ids;
     QList<Conversation> _conversas;

@@ -5,7 +5,9 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/vigia_de_travamento.h"
@@ -408,28 +410,33 @@ quintptr identidade(const QList<Conversation>& lista) {
     return quintptr(lista.constData());
 }
 
-AcoesDoMenuDaConversa acoesDoSistema() {
+AcoesDoMenuDaConversa acoesDe(const ServicosDaGaveta& servicos) {
+    ListaDeConversas& lista = servicos.lista;
+    const SessaoDaConta& sessao = servicos.sessaoDaConta;
+    ConversaAberta& aberta = servicos.conversaAberta;
+    SincroniaDaConta& sincronia = servicos.sincronia;
     AcoesDoMenuDaConversa a;
-    a.contaLocal = [] { return AppState::instance().sessaoDaConta().contaDasConversas(); };
+    a.contaLocal = [&sessao] { return sessao.contaDasConversas(); };
     a.geracaoDaConta = [] { return Store::instance().geracaoContaLocal(); };
-    a.contaConectada = [] { return AppState::instance().sessaoDaConta().conta().has_value(); };
-    a.email = [] {
-        const auto& conta = AppState::instance().sessaoDaConta().conta();
+    a.contaConectada = [&sessao] { return sessao.conta().has_value(); };
+    a.email = [&sessao] {
+        const auto& conta = sessao.conta();
         return conta ? conta->email : QString();
     };
-    a.conversaAberta = [] {
-        const auto& aberta = AppState::instance().conversaAberta().atual();
-        return aberta ? aberta->id : QString();
+    a.conversaAberta = [&aberta] {
+        const auto& atual = aberta.atual();
+        return atual ? atual->id : QString();
     };
-    a.sincroniza = [](QString id) {
-        for (const Conversation& c : AppState::instance().lista().conversas())
+    a.sincroniza = [&lista](QString id) {
+        for (const Conversation& c : lista.conversas())
             if (c.id == id) return c.sincroniza;
         return true;
     };
-    a.pastaDe = [](QString id) { return AppState::instance().lista().pastaDaConversaNaLista(id); };
-    a.listada = [](QString id) {
-        const auto& lista = AppState::instance().lista().conversas();
-        return std::any_of(lista.cbegin(), lista.cend(), [&](const Conversation& c) { return c.id == id; });
+    a.pastaDe = [&lista](QString id) { return lista.pastaDaConversaNaLista(id); };
+    a.listada = [&lista](QString id) {
+        const auto& conversas = lista.conversas();
+        return std::any_of(conversas.cbegin(), conversas.cend(),
+                           [&](const Conversation& c) { return c.id == id; });
     };
     a.pastas = [] {
         Store& s = Store::instance();
@@ -437,24 +444,20 @@ AcoesDoMenuDaConversa acoesDoSistema() {
     };
     a.lerConversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
     a.lerMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
-    a.arquivar = [](QString id) {
-        return AppState::instance().lista().definirConversaArquivada(std::move(id), true);
+    a.arquivar = [&lista](QString id) { return lista.definirConversaArquivada(std::move(id), true); };
+    a.criarPasta = [&lista](QString nome) { return lista.criarPasta(std::move(nome)); };
+    a.moverParaPasta = [&aberta](QString id, QString nome) {
+        return aberta.moverParaProjeto(std::move(id), std::move(nome));
     };
-    a.criarPasta = [](QString nome) { return AppState::instance().lista().criarPasta(std::move(nome)); };
-    a.moverParaPasta = [](QString id, QString nome) {
-        return AppState::instance().conversaAberta().moverParaProjeto(std::move(id), std::move(nome));
+    a.renomear = [&lista](QString id, QString nome) {
+        return lista.renameConversation(std::move(id), std::move(nome));
     };
-    a.renomear = [](QString id, QString nome) {
-        return AppState::instance().lista().renameConversation(std::move(id), std::move(nome));
+    a.apagar = [&lista](QString id, bool noServidor) {
+        return lista.deleteConversation(std::move(id), noServidor, QString());
     };
-    a.apagar = [](QString id, bool noServidor) {
-        return AppState::instance().lista().deleteConversation(std::move(id), noServidor, QString());
-    };
-    a.erroDeSync = [] { return AppState::instance().sincronia().erroDeSincronia().value_or(QString()); };
-    a.alternarSincronia = [](QString id) {
-        return AppState::instance().sincronia().alternarSincronia(std::move(id));
-    };
-    a.alternarFixada = [](QString id) { return AppState::instance().lista().togglePin(std::move(id)); };
+    a.erroDeSync = [&sincronia] { return sincronia.erroDeSincronia().value_or(QString()); };
+    a.alternarSincronia = [&sincronia](QString id) { return sincronia.alternarSincronia(std::move(id)); };
+    a.alternarFixada = [&lista](QString id) { return lista.togglePin(std::move(id)); };
     a.abrirAoLado = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
     a.descartar = [](QString id) {
         AreaTrabalho::instance().descartar(id);
@@ -465,8 +468,9 @@ AcoesDoMenuDaConversa acoesDoSistema() {
 
 } // namespace
 
-ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
-    : QWidget(pai), _fixo(fixo), _fiacao(std::make_unique<ConversationDrawerState>(this, fixo)) {
+ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, ServicosDaGaveta servicos, QWidget* pai)
+    : QWidget(pai), _servicos(servicos), _fixo(fixo),
+      _fiacao(std::make_unique<ConversationDrawerState>(this, fixo, servicos)) {
     setObjectName(QStringLiteral("gaveta-de-conversas"));
     setAttribute(Qt::WA_StyledBackground, true);
     const tema::Cores& c = tema::atual().cores();
@@ -541,7 +545,7 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
     connect(novo, &QPushButton::clicked, this, [this] {
         _fechar();
         _abaAtual = abaChats;
-        AppState::instance().conversaAberta().novoChat();
+        _servicos.conversaAberta.novoChat();
     });
     auto* margemDoNovo = new QHBoxLayout;
     margemDoNovo->setContentsMargins(6, 0, 6, 0);
@@ -557,7 +561,7 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
     _campoDeBusca->setClearButtonEnabled(true);
     _campoDeBusca->setVisible(false);
     connect(_campoDeBusca, &QLineEdit::textChanged, this, [this](const QString& texto) {
-        assincrono::soltar(AppState::instance().lista().search(texto), QStringLiteral("[gaveta] busca: "));
+        assincrono::soltar(_servicos.lista.search(texto), QStringLiteral("[gaveta] busca: "));
         _montar();
     });
     auto* margemDaBusca = new QHBoxLayout;
@@ -597,11 +601,21 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
         divisor->setFixedHeight(1);
         divisor->setStyleSheet(QStringLiteral("background: %1;").arg(tema::css(c.divisor)));
         coluna->addWidget(divisor);
-        _menuDaConta = new MenuDaConta(menu_da_conta::paginasDoSistema(), this);
+        _menuDaConta = new MenuDaConta(menu_da_conta::paginasDoSistema(), _servicos.sessaoDaConta,
+                                       _servicos.provedores, this);
         connect(_menuDaConta, &MenuDaConta::escolheu, this, &ConversationDrawer::_fechar);
         coluna->addWidget(_menuDaConta);
     }
 
+    // The rows, the header and the account block follow the services they show.
+    connect(&_servicos.lista, &ListaDeConversas::mudou, this, &ConversationDrawer::_montar);
+    connect(&_servicos.sincronia, &SincroniaDaConta::mudou, this, &ConversationDrawer::_montar);
+    connect(&_servicos.conversaAberta, &ConversaAberta::mudou, this, &ConversationDrawer::_montar);
+    connect(&_servicos.sessaoDaConta, &SessaoDaConta::mudou, this, &ConversationDrawer::_montar);
+    connect(&_servicos.ajustes, &AjustesDaConversa::mudou, this, &ConversationDrawer::_montar);
+    connect(&_servicos.motor, &MotorDoTurno::mudou, this, &ConversationDrawer::_montar);
+    if (_menuDaConta) connect(&_servicos.provedores, &Provedores::mudou, this, &ConversationDrawer::_montar);
+    // until the engine announces its own changes
     connect(&AppState::instance(), &AppState::mudou, this, &ConversationDrawer::_montar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
         setStyleSheet(QStringLiteral("#gaveta-de-conversas { background: %1; }")
@@ -620,20 +634,19 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
 
 ConversationDrawer::~ConversationDrawer() {
     // The list goes back to every conversation once no tab filters it.
-    assincrono::soltar(AppState::instance().lista().filtrarLista(std::nullopt),
-                       QStringLiteral("[gaveta] filtro: "));
+    assincrono::soltar(_servicos.lista.filtrarLista(std::nullopt), QStringLiteral("[gaveta] filtro: "));
 }
 
 // ---- Tabs
 
 bool ConversationDrawer::temAbas() const {
-    ListaDeConversas& lista = AppState::instance().lista();
+    ListaDeConversas& lista = _servicos.lista;
     return lista.estiloLista() == u"abas" && lista.agrupamento() != models::Agrupamento::nenhum &&
            const_cast<ConversationDrawer*>(this)->abasDaLista().size() > 1;
 }
 
 QList<AbaDaGaveta> ConversationDrawer::abasDaLista() {
-    ListaDeConversas& lista = AppState::instance().lista();
+    ListaDeConversas& lista = _servicos.lista;
     Store& s = Store::instance();
     const QStringList pastas = s.preferenciasCarregadas() ? s.pastas() : QStringList();
     const QList<Projeto> recentes = Projetos::instance().recentes();
@@ -668,8 +681,7 @@ void ConversationDrawer::irParaAba(int indice) {
     if (indice < 0 || indice >= abas.size()) return;
     _abaAtual = abas[indice].tipo;
     _montar();
-    assincrono::soltar(AppState::instance().lista().filtrarLista(filtroDaAba()),
-                       QStringLiteral("[gaveta] aba: "));
+    assincrono::soltar(_servicos.lista.filtrarLista(filtroDaAba()), QStringLiteral("[gaveta] aba: "));
 }
 
 std::optional<FiltroDaLista> ConversationDrawer::filtroDaAba() {
@@ -681,7 +693,7 @@ std::optional<FiltroDaLista> ConversationDrawer::filtroDaAba() {
 // ---- Rows
 
 int ConversationDrawer::quantosArquivados() {
-    ListaDeConversas& lista = AppState::instance().lista();
+    ListaDeConversas& lista = _servicos.lista;
     QSet<QString> nomes;
     for (const Projeto& p : Projetos::instance().recentes())
         if (lista.projetoEstaArquivado(p)) nomes.insert(p.nome);
@@ -691,21 +703,21 @@ int ConversationDrawer::quantosArquivados() {
 }
 
 QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
-    AppState& e = AppState::instance();
-    ListaDeConversas& lista = e.lista();
+    ListaDeConversas& lista = _servicos.lista;
     const bool abas = temAbas();
     const int a = abas ? tipoDaAbaAtual() : -1;
-    const ConversationDrawerState::Assinatura chave{a,
-                                                    _revisaoDasLinhas,
-                                                    _mostrarArquivados,
-                                                    _arquivadosRecolhidos,
-                                                    _campoDeBusca->text(),
-                                                    QVariant::fromValue(identidade(lista.conversas())),
-                                                    lista.estiloLista(),
-                                                    chaveDoRetrato(),
-                                                    chaveDasContagens(lista.contagemPorProjeto()),
-                                                    Idioma::codigo(),
-                                                    e.streamingConversaId().value_or(QString())};
+    const ConversationDrawerState::Assinatura chave{
+        a,
+        _revisaoDasLinhas,
+        _mostrarArquivados,
+        _arquivadosRecolhidos,
+        _campoDeBusca->text(),
+        QVariant::fromValue(identidade(lista.conversas())),
+        lista.estiloLista(),
+        chaveDoRetrato(),
+        chaveDasContagens(lista.contagemPorProjeto()),
+        Idioma::codigo(),
+        AppState::instance().streamingConversaId().value_or(QString())};
     return _fiacao->linhas.obter(lista.linhas(), chave, [&] {
         EntradasDasLinhas entradas;
         entradas.agrupadas = lista.linhas();
@@ -735,7 +747,7 @@ QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
 }
 
 bool ConversationDrawer::comCarregarMais() {
-    ListaDeConversas& lista = AppState::instance().lista();
+    ListaDeConversas& lista = _servicos.lista;
     if (!lista.temMaisConversas()) return false;
     const bool abas = temAbas();
     const int a = abas ? tipoDaAbaAtual() : -1;
@@ -755,7 +767,7 @@ bool ConversationDrawer::comCarregarMais() {
 }
 
 void ConversationDrawer::tocarMaisDaPasta(const QString& grupo) {
-    ListaDeConversas& lista = AppState::instance().lista();
+    ListaDeConversas& lista = _servicos.lista;
     const int limite = _limitePorGrupo.value(grupo, limiteInicialPorGrupo);
     int carregadas = 0;
     if (grupoEhPasta(grupo)) {
@@ -803,9 +815,8 @@ void ConversationDrawer::alternarBusca() {
     _campoDeBusca->blockSignals(true);
     _campoDeBusca->clear();
     _campoDeBusca->blockSignals(false);
-    if (tinhaTexto || !AppState::instance().lista().busca().isEmpty())
-        assincrono::soltar(AppState::instance().lista().search(QString()),
-                           QStringLiteral("[gaveta] busca: "));
+    if (tinhaTexto || !_servicos.lista.busca().isEmpty())
+        assincrono::soltar(_servicos.lista.search(QString()), QStringLiteral("[gaveta] busca: "));
     _montar();
 }
 
@@ -821,18 +832,20 @@ QWidget* ConversationDrawer::linha(int indice) {
 
 void ConversationDrawer::_montar() {
     VigiaDeTravamento::marcar(QStringLiteral("lateral:montar"));
-    AppState& e = AppState::instance();
-    ListaDeConversas& lista = e.lista();
-    if (_fiacao->contaDasLinhas != e.sessaoDaConta().contaDasConversas()) {
-        _fiacao->contaDasLinhas = e.sessaoDaConta().contaDasConversas();
+    ListaDeConversas& lista = _servicos.lista;
+    if (_fiacao->contaDasLinhas != _servicos.sessaoDaConta.contaDasConversas()) {
+        _fiacao->contaDasLinhas = _servicos.sessaoDaConta.contaDasConversas();
         _fiacao->trabalho = lista.trabalhoDeTarefasNaLista();
     }
     const ListaDeConversas::TrabalhoPorConversa trabalho =
         lista.trabalhoDasConversasNaLista(_fiacao->trabalho);
     const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce();
     StatusDasConversas& status = StatusDasConversas::instance();
-    const std::optional<QString> aberta = e.conversaAberta().idAberto();
-    status.observar(trabalho, aberta, precisam);
+    const std::optional<QString> aberta = _servicos.conversaAberta.idAberto();
+    // A mark this observation changed reaches the statuses' other readers (the icon's unread
+    // badge) too: the watch's own recomputation will find nothing left to announce.
+    if (status.observar(trabalho, aberta, precisam))
+        QTimer::singleShot(0, &status, [&status] { Q_EMIT status.mudou(); });
     _status = status.todos(trabalho, precisam);
     _resumos.clear();
     for (const auto& [pasta, resumo] : status_na_lista::resumoPorPasta(
@@ -846,9 +859,9 @@ void ConversationDrawer::_montar() {
 }
 
 void ConversationDrawer::_montarCabecalho() {
-    AppState& e = AppState::instance();
-    const ContextoVisual contexto = e.ajustes().zu() ? ContextoVisual::zuSuporte
-                                    : e.ajustes().modoCodigoDe(e.conversaAberta().atual())
+    const AjustesDaConversa& ajustes = _servicos.ajustes;
+    const ContextoVisual contexto = ajustes.zu() ? ContextoVisual::zuSuporte
+                                    : ajustes.modoCodigoDe(_servicos.conversaAberta.atual())
                                         ? ContextoVisual::vibeCoding
                                         : ContextoVisual::chatAgent;
     if (_rotulo->property("contexto").toInt() != int(contexto) + 1) {
@@ -859,7 +872,7 @@ void ConversationDrawer::_montarCabecalho() {
         _rotulo = novo;
     }
     // The account history's synchronisation, shown as written.
-    const SincroniaDaConta& sincronia = e.sincronia();
+    const SincroniaDaConta& sincronia = _servicos.sincronia;
     if (sincronia.sincronizando()) {
         QString t;
         if (sincronia.paginasASincronizar() <= 0 && sincronia.conversasSincronizadas() <= 0)
@@ -877,9 +890,9 @@ void ConversationDrawer::_montarCabecalho() {
 }
 
 void ConversationDrawer::_seguirConversa() {
-    AppState& e = AppState::instance();
-    ListaDeConversas& lista = e.lista();
-    const QString aberta = e.conversaAberta().idAberto().value_or(QString());
+    ListaDeConversas& lista = _servicos.lista;
+    const ConversaAberta& conversaAberta = _servicos.conversaAberta;
+    const QString aberta = conversaAberta.idAberto().value_or(QString());
     const QString estilo = lista.estiloLista();
     const bool mudou = aberta != _conversaSeguida || estilo != _estiloSeguido;
     _conversaSeguida = aberta;
@@ -889,8 +902,8 @@ void ConversationDrawer::_seguirConversa() {
         for (const AbaDaGaveta& a : abasDaLista())
             tipos << a.tipo;
         std::optional<int> tipoDaAberta;
-        if (e.conversaAberta().atual())
-            tipoDaAberta = tipoDaConversaNaLista(e.conversaAberta().atual()->projeto, _projetosRemotos);
+        if (conversaAberta.atual())
+            tipoDaAberta = tipoDaConversaNaLista(conversaAberta.atual()->projeto, _projetosRemotos);
         _abaAtual = tipoDeAbaParaContexto(mudou, tipoDaAberta, tipos, _abaAtual);
     }
     // After this frame, the list follows the tab shown (a filter already published costs nothing).
@@ -898,13 +911,12 @@ void ConversationDrawer::_seguirConversa() {
     _filtroAgendado = true;
     QTimer::singleShot(0, this, [this] {
         _filtroAgendado = false;
-        assincrono::soltar(AppState::instance().lista().filtrarLista(filtroDaAba()),
-                           QStringLiteral("[gaveta] filtro: "));
+        assincrono::soltar(_servicos.lista.filtrarLista(filtroDaAba()), QStringLiteral("[gaveta] filtro: "));
     });
 }
 
 void ConversationDrawer::_montarLista() {
-    AppState& e = AppState::instance();
+    ListaDeConversas& listaDeConversas = _servicos.lista;
     const tema::Cores& c = tema::atual().cores();
 
     // Tabs.
@@ -952,13 +964,14 @@ void ConversationDrawer::_montarLista() {
         }
     }
 
-    const bool temLista = !e.lista().conversas().isEmpty();
+    const bool temLista = !listaDeConversas.conversas().isEmpty();
     _lista->setVisible(temLista);
     _vazia->setVisible(!temLista);
     if (!temLista) {
         // "buscando suas conversas..." is shown as written.
-        _vazia->setText(e.sincronia().sincronizando() ? QStringLiteral("buscando suas conversas...")
-                                                      : idioma::t(QStringLiteral("Nenhuma conversa ainda.")));
+        _vazia->setText(_servicos.sincronia.sincronizando()
+                            ? QStringLiteral("buscando suas conversas...")
+                            : idioma::t(QStringLiteral("Nenhuma conversa ainda.")));
         _linhas.clear();
         _assinaturaDasLinhas.clear();
         _lista->definir(0, {}, {});
@@ -970,11 +983,11 @@ void ConversationDrawer::_montarLista() {
     // times a second without touching the list.
     QString assinatura =
         QString::number(quintptr(_linhas.constData())) + u'|' + QString::number(_linhas.size()) + u'|' +
-        (e.conversaAberta().idAberto().value_or(QString())) + u'|' +
+        (_servicos.conversaAberta.idAberto().value_or(QString())) + u'|' +
         QString::number(relogio::agoraMs() / 60'000) + u'|' + QString::number(_carregarMais) + u'|' +
         QString::number(TelasNoLayout::instance().ativo()) + u'|' + QString::number(tema::atual().escuro()) +
-        u'|' + QString::number(e.lista().chatsSoltos()) + u'|' +
-        QString::number(int(e.lista().agrupamento()));
+        u'|' + QString::number(listaDeConversas.chatsSoltos()) + u'|' +
+        QString::number(int(listaDeConversas.agrupamento()));
     for (auto it = _status.cbegin(); it != _status.cend(); ++it)
         assinatura += it.key() + QString::number(int(it.value()));
     for (auto it = _resumos.cbegin(); it != _resumos.cend(); ++it)
@@ -998,9 +1011,8 @@ int ConversationDrawer::_alturaDaLinha(int i) const {
         const QString nome = cab->chave.mid(2);
         const auto p = Projetos::instance().porNome(nome);
         const bool ausente = p && p->pastaEstado && p->pastaEstado->ausenteDesde;
-        return ausente || AppState::instance().lista().projetoRemovidoDaLista(nome)
-                   ? 40
-                   : linhas_da_gaveta::alturaDoCabecalho;
+        return ausente || _servicos.lista.projetoRemovidoDaLista(nome) ? 40
+                                                                       : linhas_da_gaveta::alturaDoCabecalho;
     }
     if (std::holds_alternative<FimDasFixadas>(l)) return 9;
     if (std::holds_alternative<CabecalhoDosArquivados>(l)) return linhas_da_gaveta::alturaDoCabecalho;
@@ -1017,9 +1029,8 @@ QWidget* ConversationDrawer::_construirLinha(int i) {
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; border: none; }").arg(tema::css(c.primaria)));
-        connect(b, &QPushButton::clicked, this, [] {
-            assincrono::soltar(AppState::instance().lista().carregarMais(),
-                               QStringLiteral("[gaveta] mais: "));
+        connect(b, &QPushButton::clicked, this, [&lista = _servicos.lista] {
+            assincrono::soltar(lista.carregarMais(), QStringLiteral("[gaveta] mais: "));
         });
         return b;
     }
@@ -1057,7 +1068,7 @@ QWidget* ConversationDrawer::_construirLinha(int i) {
         fila->setSpacing(6);
         fila->addWidget(rotuloPequeno(idioma::t(QStringLiteral("Chats")), c.naSuperficieVariante, 11,
                                       QFont::DemiBold, w));
-        const int soltas = AppState::instance().lista().chatsSoltos();
+        const int soltas = _servicos.lista.chatsSoltos();
         if (soltas > 0)
             fila->addWidget(
                 rotuloPequeno(QString::number(soltas), c.naSuperficieVariante, 11, QFont::Normal, w));
@@ -1081,7 +1092,7 @@ bool ConversationDrawer::_desteAparelho(const Projeto& projeto) const {
 }
 
 QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo& cabecalho) {
-    ListaDeConversas& lista = AppState::instance().lista();
+    ListaDeConversas& lista = _servicos.lista;
     const QString chave = cabecalho.chave;
     const bool ehPasta = grupoEhPasta(chave);
     const QString nome = ehPasta ? chave.mid(2) : QString();
@@ -1136,20 +1147,19 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
     d.reconectando = pastasReconectando.contains(nome);
 
     auto* w = new CabecalhoDoGrupo(d);
-    connect(w, &CabecalhoDoGrupo::tocar, this, [chave] {
-        assincrono::soltar(AppState::instance().lista().alternarGrupo(chave),
-                           QStringLiteral("[gaveta] grupo: "));
+    connect(w, &CabecalhoDoGrupo::tocar, this, [&lista, chave] {
+        assincrono::soltar(lista.alternarGrupo(chave), QStringLiteral("[gaveta] grupo: "));
     });
-    connect(w, &CabecalhoDoGrupo::soltarConversa, this, [nome](const QString& id) {
-        assincrono::soltar(AppState::instance().conversaAberta().moverParaProjeto(id, nome),
-                           QStringLiteral("[gaveta] mover: "));
+    ConversaAberta& aberta = _servicos.conversaAberta;
+    connect(w, &CabecalhoDoGrupo::soltarConversa, this, [&aberta, nome](const QString& id) {
+        assincrono::soltar(aberta.moverParaProjeto(id, nome), QStringLiteral("[gaveta] mover: "));
     });
-    connect(w, &CabecalhoDoGrupo::novaConversa, this, [this, nome] {
+    connect(w, &CabecalhoDoGrupo::novaConversa, this, [this, &aberta, nome] {
         _fechar();
-        auto criando = [](QString projeto) -> QCoro::Task<> {
-            co_await AppState::instance().conversaAberta().newConversation(projeto, std::nullopt, true);
+        auto criando = [](ConversaAberta& aberta, QString projeto) -> QCoro::Task<> {
+            co_await aberta.newConversation(projeto, std::nullopt, true);
         };
-        assincrono::soltar(criando(nome), QStringLiteral("[gaveta] nova: "));
+        assincrono::soltar(criando(aberta, nome), QStringLiteral("[gaveta] nova: "));
     });
     const int quantidade = d.quantidade;
     connect(w, &CabecalhoDoGrupo::menu, this,
@@ -1165,21 +1175,20 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
 }
 
 QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
-    AppState& e = AppState::instance();
     DadosDaLinha d;
     d.id = conversa.id;
     d.titulo = idioma::tituloDaConversa(conversa.title);
     d.quando = quando(conversa.updatedAt, relogio::agoraMs());
     d.fixada = conversa.pinned;
     d.soNesteAparelho =
-        e.sessaoDaConta().conta().has_value() && !(conversa.remoteId && !conversa.remoteId->isEmpty());
+        _servicos.sessaoDaConta.conta().has_value() && !(conversa.remoteId && !conversa.remoteId->isEmpty());
     d.modoZu = conversa.zu;
     d.modoCodigo = conversa.codigo && !conversa.zu;
-    d.comMcp = !conversa.zu && !e.ajustes().mcpsSelecionadosDe(conversa).isEmpty();
+    d.comMcp = !conversa.zu && !_servicos.ajustes.mcpsSelecionadosDe(conversa).isEmpty();
     d.origem = conversa.origem;
     d.status = _status.value(conversa.id, StatusNaLista::nenhum);
-    d.ativa = e.conversaAberta().ehAberta(conversa.id) && !TelasNoLayout::instance().ativo();
-    d.recuada = e.lista().agrupamento() != models::Agrupamento::nenhum;
+    d.ativa = _servicos.conversaAberta.ehAberta(conversa.id) && !TelasNoLayout::instance().ativo();
+    d.recuada = _servicos.lista.agrupamento() != models::Agrupamento::nenhum;
     if (!conversa.projeto.isEmpty())
         for (const Projeto& p : Projetos::instance().recentes())
             if (p.nome == conversa.projeto) {
@@ -1191,11 +1200,12 @@ QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
     const QString titulo = d.titulo;
     connect(w, &LinhaDaConversa::abrir, this, [this, id] {
         QPointer<ConversationDrawer> self(this);
-        auto abrindo = [](QPointer<ConversationDrawer> gaveta, QString id) -> QCoro::Task<> {
-            co_await AppState::instance().conversaAberta().openConversation(id);
+        auto abrindo = [](QPointer<ConversationDrawer> gaveta, ConversaAberta& aberta,
+                          QString id) -> QCoro::Task<> {
+            co_await aberta.openConversation(id);
             if (gaveta) gaveta->_fechar();
         };
-        assincrono::soltar(abrindo(self, id), QStringLiteral("[gaveta] abrir: "));
+        assincrono::soltar(abrindo(self, _servicos.conversaAberta, id), QStringLiteral("[gaveta] abrir: "));
     });
     connect(w, &LinhaDaConversa::menu, this,
             [this, w, id, titulo](QPoint global) { _menuDaConversa(w, global, id, titulo); });
@@ -1209,8 +1219,8 @@ void ConversationDrawer::_fechar() {
 // ---- Menus
 
 void ConversationDrawer::_menuDeAgrupamento() {
-    const QString atual = AppState::instance().lista().estiloLista() == u"abas" ? QStringLiteral("abas")
-                                                                                : QStringLiteral("direta");
+    const QString atual =
+        _servicos.lista.estiloLista() == u"abas" ? QStringLiteral("abas") : QStringLiteral("direta");
     SecaoDoMenu estilo;
     estilo.titulo = idioma::t(QStringLiteral("Estilo dos chats"));
     for (const OpcaoDeOrganizacao& o : opcoesDeOrganizacaoDaLista()) {
@@ -1259,21 +1269,26 @@ QCoro::Task<> ConversationDrawer::escolherOrganizacao(QString valor) {
     }
     if (valor == u"arquivadas") {
         tela_no_layout::abrirTela(
-            this, QStringLiteral("arquivadas"), [] { return new ConversasArquivadasPage; }, std::nullopt,
-            nullptr);
+            this, QStringLiteral("arquivadas"),
+            [servicos = _servicos] {
+                return new ConversasArquivadasPage(servicos.sessaoDaConta, servicos.lista,
+                                                   servicos.conversaAberta);
+            },
+            std::nullopt, nullptr);
         co_return;
     }
-    const QString atual = AppState::instance().lista().estiloLista() == u"abas" ? QStringLiteral("abas")
-                                                                                : QStringLiteral("direta");
+    const QString atual =
+        _servicos.lista.estiloLista() == u"abas" ? QStringLiteral("abas") : QStringLiteral("direta");
     if (valor == atual) co_return;
-    co_await AppState::instance().lista().definirAgrupamento();
+    ListaDeConversas& lista = _servicos.lista;
+    co_await lista.definirAgrupamento();
     if (!self) co_return;
     const QString estilo = valor == u"abas" ? QStringLiteral("abas") : QStringLiteral("nativo");
-    co_await AppState::instance().lista().definirEstiloLista(estilo);
+    co_await lista.definirEstiloLista(estilo);
 }
 
 void ConversationDrawer::_menuDaConversa(QWidget* linha, QPoint global, const QString& id,
                                          const QString& titulo) {
-    assincrono::soltar(menu_da_conversa::abrir(this, linha, global, id, titulo, acoesDoSistema()),
+    assincrono::soltar(menu_da_conversa::abrir(this, linha, global, id, titulo, acoesDe(_servicos)),
                        QStringLiteral("[gaveta] menu: "));
 }

@@ -8,6 +8,7 @@
 // mais" at the end. Only the visible rows are built. Its wiring (listeners, the folder
 // check, the cloud look-up and the cached lists) is ConversationDrawerState.
 
+#include "core/app_state/servicos.h"
 #include "core/conversas/lista_de_conversas.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/projetos/projeto.h"
@@ -154,12 +155,36 @@ int contarLinhasDeConversa(const QList<models::LinhaDaLista>& agrupadas, int aba
 
 class ListaPreguicosa;
 
+// The services the drawer reads and drives, each the process's own unless a test gives
+// another. The drawer listens to the change signals of those it shows.
+struct ServicosDaGaveta {
+    // The rows, counts, tabs and folders, and what the menus do to them.
+    ListaDeConversas& lista = servicos::lista();
+    // The history sync's progress is shown; the conversation menu switches a conversation's
+    // sync and the folder menu runs a workspace pass.
+    SincroniaDaConta& sincronia = servicos::sincronia();
+    // The open conversation is marked and followed by the tabs; rows open, create and move
+    // conversations.
+    ConversaAberta& conversaAberta = servicos::conversaAberta();
+    // The live turns mark their rows.
+    MotorDoTurno& motor = servicos::motor();
+    // The local owner, the signed-in account, the unread count and the foreground flag.
+    SessaoDaConta& sessaoDaConta = servicos::sessaoDaConta();
+    // The header's mode and the rows' MCP marks.
+    const AjustesDaConversa& ajustes = servicos::ajustes();
+    // The sync profile for the cloud look-ups, and the account block's reading.
+    Provedores& provedores = servicos::provedores();
+    // The reconnection of a remote folder.
+    Religador& religador = servicos::religador();
+};
+
 class ConversationDrawer : public QWidget {
     Q_OBJECT
 public:
     // `fixo`: docked beside the rail (else an overlay drawer with the account menu at the
     // bottom); `comOcultar`: the header offers the hide button.
-    explicit ConversationDrawer(bool fixo, bool comOcultar = false, QWidget* pai = nullptr);
+    explicit ConversationDrawer(bool fixo, bool comOcultar = false, ServicosDaGaveta servicos = {},
+                                QWidget* pai = nullptr);
     // Clears the central state's list filter, which reloads the full list.
     ~ConversationDrawer() override;
 
@@ -229,6 +254,7 @@ private:
     bool _mostrada() const;
     void _avisar(const QString& texto);
 
+    ServicosDaGaveta _servicos;
     bool _fixo;
     std::unique_ptr<ConversationDrawerState> _fiacao;
     // State of the list.

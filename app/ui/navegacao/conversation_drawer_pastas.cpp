@@ -2,7 +2,6 @@
 // header), its actions, deleting, renaming, reconnecting a remote folder, managing its
 // files, opening it in the system, and reordering folders by dragging their headers.
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/lista/organizacao_da_lista.h"
@@ -191,9 +190,9 @@ QWidget* conteudoDoDropdown(largura::Dropdown& painel, const QString& nome, bool
 }
 
 // The chat folders of the grouped rows, in order (collapsed ones included).
-QStringList pastasDasLinhas() {
+QStringList pastasDasLinhas(const ListaDeConversas& lista) {
     QStringList r;
-    for (const models::LinhaDaLista& l : AppState::instance().lista().linhas())
+    for (const models::LinhaDaLista& l : lista.linhas())
         if (const auto* c = std::get_if<models::CabecalhoDeGrupo>(&l); c && grupoEhPasta(c->chave))
             r << c->chave.mid(2);
     return r;
@@ -263,15 +262,18 @@ void ConversationDrawer::_menuDaPasta(QWidget* cabecalho, const QString& nome, i
 QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor, QString nome,
                                                std::optional<Projeto> projeto, int quantidade) {
     QPointer<ConversationDrawer> self(this);
+    // The services outlive the drawer, which may close during a wait.
+    ListaDeConversas& lista = _servicos.lista;
     if (valor == u"detalhes") {
-        co_await ficha_da_pasta::fichaDaPasta(this, cabecalho, nome, projeto, quantidade,
-                                              ServicosDaFicha::doSistema());
+        co_await ficha_da_pasta::fichaDaPasta(
+            this, cabecalho, nome, projeto, quantidade,
+            ServicosDaFicha::doSistema(_servicos.lista, _servicos.conversaAberta, _servicos.provedores));
     } else if (valor == u"renomear") {
         co_await _renomearPasta(nome);
     } else if (valor == u"excluir") {
         co_await _excluirPasta(nome);
     } else if (valor == u"sincronizar") {
-        co_await AppState::instance().sincronia().sincronizarEspaco();
+        co_await _servicos.sincronia.sincronizarEspaco();
         if (self && self->_mostrada()) self->_avisar(idioma::t(QStringLiteral("Sincronizado.")));
     } else if (!projeto) {
         // The remaining actions need a project.
@@ -285,7 +287,7 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
         if (const auto destino = conexao_automatica_ui::destinoAutomaticoDe(projeto))
             co_await conexao_automatica_ui::alternarConexaoAutomatica(*destino);
     } else if (valor == u"remover-lista") {
-        co_await AppState::instance().lista().esquecerConexao(*projeto);
+        co_await lista.esquecerConexao(*projeto);
     } else if (valor == u"localizar") {
         // Points the project at the folder it moved to.
         const QString nova = QFileDialog::getExistingDirectory(this, idioma::t(QStringLiteral("Localizar…")),
@@ -298,14 +300,16 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
                 p.pastaEstado.reset();
             }
         Projetos::instance().substituirRecentes(todos);
-        co_await AppState::instance().lista().refreshConversations();
+        co_await lista.refreshConversations();
     }
 }
 
 QCoro::Task<> ConversationDrawer::_excluirPasta(QString nome) {
     QPointer<ConversationDrawer> self(this);
+    // The services outlive the drawer, which may close during a wait.
+    ListaDeConversas& lista = _servicos.lista;
     // Counted from the database: archived and unloaded conversations keep the folder too.
-    auto conferindo = AppState::instance().lista().porQueNaoExcluir(nome);
+    auto conferindo = lista.porQueNaoExcluir(nome);
     const std::optional<QString> motivo = co_await std::move(conferindo);
     if (!self) co_return;
     if (!motivo) {
@@ -321,13 +325,13 @@ QCoro::Task<> ConversationDrawer::_excluirPasta(QString nome) {
         const std::optional<QVariant> resposta = co_await std::move(perguntando);
         // The confirmation is acted on even when the drawer closed meanwhile.
         if (!resposta || resposta->toString() != u"excluir") co_return;
-        auto excluindo = AppState::instance().lista().excluirPasta(nome);
+        auto excluindo = lista.excluirPasta(nome);
         const std::optional<QString> recusa = co_await std::move(excluindo);
         if (recusa && self && self->_mostrada()) self->_avisar(idioma::t(*recusa));
         co_return;
     }
     if (!_mostrada()) co_return;
-    auto contando = AppState::instance().lista().conversasNaPasta(nome);
+    auto contando = lista.conversasNaPasta(nome);
     const int quantidade = co_await std::move(contando);
     if (!self || !_mostrada()) co_return;
     if (quantidade < 1) {
@@ -351,8 +355,8 @@ QCoro::Task<> ConversationDrawer::_excluirPasta(QString nome) {
     const std::optional<QVariant> resposta = co_await std::move(perguntando);
     if (!resposta || !self || !self->_mostrada()) co_return;
     const bool levar = resposta->toString() == u"levar";
-    if (!levar) co_await AppState::instance().lista().tirarConversasDaPasta(nome);
-    auto excluindo = AppState::instance().lista().excluirPasta(nome, levar);
+    if (!levar) co_await lista.tirarConversasDaPasta(nome);
+    auto excluindo = lista.excluirPasta(nome, levar);
     const std::optional<QString> recusa = co_await std::move(excluindo);
     if (recusa && self && self->_mostrada()) self->_avisar(idioma::t(*recusa));
 }
@@ -368,24 +372,27 @@ QCoro::Task<> ConversationDrawer::_renomearPasta(QString nome) {
     if (!resposta) co_return;
     const QString novo = resposta->trimmed();
     if (novo.isEmpty() || novo == nome || !self || !self->_mostrada()) co_return;
-    co_await AppState::instance().lista().renomearPasta(nome, novo);
+    co_await self->_servicos.lista.renomearPasta(nome, novo);
     if (self) self->_montar();
 }
 
 QCoro::Task<> ConversationDrawer::_reconectarPasta(Projeto projeto) {
     QPointer<ConversationDrawer> self(this);
-    AppState& e = AppState::instance();
+    // The services outlive the drawer, which may close during a wait.
+    ListaDeConversas& lista = _servicos.lista;
+    const ConversaAberta& aberta = _servicos.conversaAberta;
+    Religador& religador = _servicos.religador;
     const QString nome = projeto.nome;
-    co_await e.lista().completarPasta(QStringLiteral("p:") + nome);
+    co_await lista.completarPasta(QStringLiteral("p:") + nome);
     if (!self) co_return;
 
     // The open conversation when it is in this folder, else the folder's latest.
     std::optional<QString> conversa;
-    if (e.conversaAberta().atual() && e.conversaAberta().atual()->projeto == nome) {
-        conversa = e.conversaAberta().atual()->id;
+    if (aberta.atual() && aberta.atual()->projeto == nome) {
+        conversa = aberta.atual()->id;
     } else {
         const Conversation* ultima = nullptr;
-        for (const Conversation& c : e.lista().conversas())
+        for (const Conversation& c : lista.conversas())
             if (c.projeto == nome && (!ultima || c.updatedAt > ultima->updatedAt)) ultima = &c;
         if (ultima) conversa = ultima->id;
     }
@@ -405,7 +412,7 @@ QCoro::Task<> ConversationDrawer::_reconectarPasta(Projeto projeto) {
         }
     } saida{self, nome};
 
-    auto conectando = e.religador().conectarProjetoRemoto(terminalId, nome, true);
+    auto conectando = religador.conectarProjetoRemoto(terminalId, nome, true);
     const bool conectou = co_await std::move(conectando);
     if (conectou || !self || !self->_mostrada()) co_return;
     const std::shared_ptr<Terminal> terminal = Terminais::instance().de(terminalId);
@@ -482,7 +489,7 @@ void ConversationDrawer::_abrirPastaNoSistema(const Projeto& projeto) {
 
 QCoro::Task<> ConversationDrawer::_reordenarPastas(QString arrastada, QString alvo) {
     const std::optional<QStringList> ordem =
-        organizacao_da_lista::ordemComArrasto(pastasDasLinhas(), arrastada, alvo);
+        organizacao_da_lista::ordemComArrasto(pastasDasLinhas(_servicos.lista), arrastada, alvo);
     if (!ordem) co_return;
-    co_await AppState::instance().lista().reordenarPastas(*ordem);
+    co_await _servicos.lista.reordenarPastas(*ordem);
 }

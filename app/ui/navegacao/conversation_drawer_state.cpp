@@ -15,17 +15,16 @@
 
 #include <QWidget>
 
-ConversationDrawerState::ConversationDrawerState(QWidget* gaveta, bool embutida)
-    : _gaveta(gaveta), _embutida(embutida) {}
+ConversationDrawerState::ConversationDrawerState(QWidget* gaveta, bool embutida, ServicosDaGaveta servicos)
+    : _servicos(servicos), _gaveta(gaveta), _embutida(embutida) {}
 
 ConversationDrawerState::~ConversationDrawerState() {
     if (_periodico) _periodico->parar();
 }
 
 void ConversationDrawerState::initState() {
-    AppState& e = AppState::instance();
-    contaDasLinhas = e.sessaoDaConta().contaDasConversas();
-    trabalho = e.lista().trabalhoDeTarefasNaLista();
+    contaDasLinhas = _servicos.sessaoDaConta.contaDasConversas();
+    trabalho = _servicos.lista.trabalhoDeTarefasNaLista();
 
     connect(&Tarefas::instance(), &Tarefas::mudou, this, &ConversationDrawerState::_tarefasMudaram);
     connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this,
@@ -44,8 +43,7 @@ void ConversationDrawerState::initState() {
         [this] {
             _conferirPastas();
             assincrono::soltar(_olharNuvem(), u"[gaveta] nuvem: "_qs);
-            if (_embutida)
-                assincrono::soltar(AppState::instance().sessaoDaConta().atualizarNaoLidas(), u"[gaveta] "_qs);
+            if (_embutida) assincrono::soltar(_servicos.sessaoDaConta.atualizarNaoLidas(), u"[gaveta] "_qs);
         },
         Qt::QueuedConnection);
 
@@ -53,7 +51,7 @@ void ConversationDrawerState::initState() {
     _periodico->setRepetir(true);
     connect(_periodico.get(), &relogio::Temporizador::disparou, this, [this] {
         // In the background the tick does nothing.
-        if (AppState::instance().emPrimeiroPlano) _conferirPastas();
+        if (_servicos.sessaoDaConta.emPrimeiroPlano()) _conferirPastas();
     });
     _periodico->iniciar(intervaloDaConferenciaMs);
 }
@@ -72,9 +70,8 @@ void ConversationDrawerState::_reconstruirSeNaTela() {
 }
 
 void ConversationDrawerState::_tarefasMudaram() {
-    AppState& e = AppState::instance();
-    contaDasLinhas = e.sessaoDaConta().contaDasConversas();
-    trabalho = e.lista().trabalhoDeTarefasNaLista();
+    contaDasLinhas = _servicos.sessaoDaConta.contaDasConversas();
+    trabalho = _servicos.lista.trabalhoDeTarefasNaLista();
     _reconstruirSeNaTela();
 }
 
@@ -95,15 +92,16 @@ void ConversationDrawerState::_mosaicoMudou() {
 
 QCoro::Task<> ConversationDrawerState::_olharNuvem() {
     QPointer<ConversationDrawerState> self(this);
-    AppState& e = AppState::instance();
-    const bool emPasta = std::any_of(e.lista().conversas().cbegin(), e.lista().conversas().cend(),
+    const QList<Conversation>& conversas = _servicos.lista.conversas();
+    const bool emPasta = std::any_of(conversas.cbegin(), conversas.cend(),
                                      [](const Conversation& c) { return !c.projeto.isEmpty(); });
     if (!emPasta) co_return;
-    const auto perfil = e.provedores().syncProvider();
+    Provedores& provedores = _servicos.provedores;
+    const auto perfil = provedores.syncProvider();
     if (!perfil) co_return;
     std::optional<QHash<QString, bool>> mapa;
     try {
-        const QString chave = co_await e.provedores().keyOf(perfil->id);
+        const QString chave = co_await provedores.keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         const Json resposta = co_await cliente.nuvemSessoes();
         mapa = lista_de_conversas::sessoesDaNuvem(resposta);

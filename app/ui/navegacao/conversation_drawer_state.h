@@ -6,7 +6,6 @@
 // sessions, and the caches of the drawer's computed lists. The drawer widget owns one
 // and rebuilds on `reconstruir`.
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/conversas/projecao_da_lista.h"
 #include "core/registros/models_lista.h"
@@ -28,8 +27,8 @@ class ConversationDrawerState : public QObject {
     Q_OBJECT
 public:
     // `gaveta`: the drawer (on screen while visible); `embutida`: it is the chat page's
-    // permanent side panel.
-    ConversationDrawerState(QWidget* gaveta, bool embutida);
+    // permanent side panel; `servicos`: the drawer's.
+    ConversationDrawerState(QWidget* gaveta, bool embutida, ServicosDaGaveta servicos = {});
     // Cancels the timer; every listener goes with this object.
     ~ConversationDrawerState() override;
 
@@ -70,6 +69,7 @@ private:
     void _reconstruirSeNaTela();
     void _conferirPastas();
 
+    ServicosDaGaveta _servicos;
     QPointer<QWidget> _gaveta;
     bool _embutida = false;
     std::unique_ptr<relogio::Temporizador> _periodico;

@@ -1,6 +1,5 @@
 #include "ui/navegacao/ficha_da_pasta.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
@@ -337,11 +336,25 @@ FatosDaFicha fatosDe(const QString& pasta, const std::optional<Projeto>& projeto
 
 // ----- the lookups of the running system -----
 
-ServicosDaFicha ServicosDaFicha::doSistema() {
+namespace {
+
+// The account's cloud sessions; none without a sync provider.
+QCoro::Task<std::optional<Json>> sessoesDaNuvemDaConta(Provedores& provedores) {
+    const std::optional<ProviderProfile> perfil = provedores.syncProvider();
+    if (!perfil) co_return std::nullopt;
+    const QString chave = co_await provedores.keyOf(perfil->id);
+    ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    co_return co_await cliente.nuvemSessoes();
+}
+
+} // namespace
+
+ServicosDaFicha ServicosDaFicha::doSistema(const ListaDeConversas& lista, const ConversaAberta& aberta,
+                                           Provedores& provedores) {
     ServicosDaFicha s;
-    s.conversas = [] { return AppState::instance().lista().conversas(); };
-    s.conversaAberta = [] {
-        const auto& c = AppState::instance().conversaAberta().atual();
+    s.conversas = [&lista] { return lista.conversas(); };
+    s.conversaAberta = [&aberta] {
+        const auto& c = aberta.atual();
         return c ? c->id : QString();
     };
     s.missaoDe = [](QString id) { return MissoesLongas::instance().daConversa(id); };
@@ -351,13 +364,7 @@ ServicosDaFicha ServicosDaFicha::doSistema() {
             if (t.conversaId == id) ++n;
         return n;
     };
-    s.sessoesDaNuvem = []() -> QCoro::Task<std::optional<Json>> {
-        const std::optional<ProviderProfile> perfil = AppState::instance().provedores().syncProvider();
-        if (!perfil) co_return std::nullopt;
-        const QString chave = co_await AppState::instance().provedores().keyOf(perfil->id);
-        ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
-        co_return co_await cliente.nuvemSessoes();
-    };
+    s.sessoesDaNuvem = [&provedores] { return sessoesDaNuvemDaConta(provedores); };
     s.daquiMesmo = [](const Projeto& p) { return Projetos::instance().daquiMesmo(p); };
     s.ultimaConexao = [](const Projeto& p) -> std::optional<qint64> {
         return Store::instance().readSshLastConnection(p.host, p.porta, p.usuario);

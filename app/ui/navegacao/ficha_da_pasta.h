@@ -5,6 +5,7 @@
 // mission of its latest conversation and live metrics of the folder. Its pencil renames
 // the connection. Opened as a dropdown under the folder's header.
 
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/projetos/metricas_projeto.h"
 #include "core/projetos/projeto.h"
@@ -55,7 +56,8 @@ struct ChipDaFicha {
     CorDaFicha cor;
 };
 
-// The lookups of an opening; `doSistema` wires them to the central state and its neighbours.
+// The lookups of an opening; `doSistema` wires them to the conversation services and their
+// neighbours.
 struct ServicosDaFicha {
     std::function<QList<Conversation>()> conversas;
     std::function<QString()> conversaAberta;
@@ -72,7 +74,9 @@ struct ServicosDaFicha {
     std::function<void(const Projeto&, QString)> renomearConexao;
     std::function<void()> reconstruir;
 
-    static ServicosDaFicha doSistema();
+    static ServicosDaFicha doSistema(const ListaDeConversas& lista = servicos::lista(),
+                                     const ConversaAberta& aberta = servicos::conversaAberta(),
+                                     Provedores& provedores = servicos::provedores());
 };
 
 namespace ficha_da_pasta {

@@ -1,6 +1,5 @@
 #include "ui/navegacao/lumora_rail.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -225,8 +224,9 @@ QLabel* seloSobre(QWidget* botao, const QString& texto, const QString& chave) {
 } // namespace
 
 LumoraRail::LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasDoTrilho chamadas,
-                       QWidget* pai)
-    : QWidget(pai), _atual(destinoAtual), _modoSimples(modoSimples), _chamadas(std::move(chamadas)) {
+                       SessaoDaConta& sessao, const Provedores& provedores, QWidget* pai)
+    : QWidget(pai), _sessao(sessao), _provedores(provedores), _atual(destinoAtual), _modoSimples(modoSimples),
+      _chamadas(std::move(chamadas)) {
     setObjectName(QStringLiteral("lumora-trilho-desktop"));
     setFixedWidth(larguraDoTrilho);
     setAttribute(Qt::WA_StyledBackground, true);
@@ -245,10 +245,15 @@ LumoraRail::LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasD
     coluna->addLayout(_rodape);
     _montarDestinos();
     _montarRodape();
-    connect(&AppState::instance(), &AppState::mudou, this, [this] {
+    // The unread dot and the footer follow the account session; the guest's sign-in button
+    // follows the providers; the buttons' colours follow the theme.
+    const auto montarTudo = [this] {
         _montarDestinos();
         _montarRodape();
-    });
+    };
+    connect(&_sessao, &SessaoDaConta::mudou, this, montarTudo);
+    connect(&_provedores, &Provedores::mudou, this, montarTudo);
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, montarTudo);
     // The open in-layout screen is highlighted, and the long-tasks button follows the missions.
     connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, this, &LumoraRail::_montarDestinos);
     connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, &LumoraRail::_montarDestinos);
@@ -288,7 +293,7 @@ QToolButton* LumoraRail::_botao(DestinoDoTrilho destino, const QString& rotulo, 
         if (chamada) chamada();
     });
     if (selo) seloSobre(b, *selo, b->objectName() + QStringLiteral("-selo"));
-    if (comPonto && AppState::instance().sessaoDaConta().naoLidas() > 0) {
+    if (comPonto && _sessao.naoLidas() > 0) {
         auto* ponto = new QLabel(b);
         ponto->setObjectName(QStringLiteral("trilho-inicio-ponto"));
         ponto->setFixedSize(7, 7);
@@ -395,9 +400,8 @@ void LumoraRail::_montarRodape() {
         }
         delete item;
     }
-    AppState& e = AppState::instance();
     const tema::Cores& c = tema::atual().cores();
-    if (entrar::ehConvidado(e)) {
+    if (entrar::ehConvidado(_provedores, _sessao)) {
         auto* b = new QPushButton(idioma::t(QStringLiteral("Entrar")), this);
         b->setObjectName(QStringLiteral("trilho-entrar"));
         b->setToolTip(idioma::t(QStringLiteral("Entrar")));
@@ -425,8 +429,8 @@ void LumoraRail::_montarRodape() {
         });
         _rodape->addWidget(b, 0, Qt::AlignHCenter);
     }
-    if (souAdmin(e.sessaoDaConta().conta())) {
-        const VisualDoSelo visual = visualDoSelo(e.sessaoDaConta().conta());
+    if (souAdmin(_sessao.conta())) {
+        const VisualDoSelo visual = visualDoSelo(_sessao.conta());
         auto* admin = new QToolButton(this);
         admin->setObjectName(QStringLiteral("trilho-menu-admin"));
         admin->setFixedSize(40, 40);
@@ -435,13 +439,12 @@ void LumoraRail::_montarRodape() {
         admin->setIconSize(QSize(20, 20));
         admin->setAutoRaise(true);
         admin->setToolTip(componentes::dicaLiteral(idioma::t(QStringLiteral("Administração")) +
-                                                   QStringLiteral(" · ") +
-                                                   seloDaConta(e.sessaoDaConta().conta())));
+                                                   QStringLiteral(" · ") + seloDaConta(_sessao.conta())));
         connect(admin, &QToolButton::clicked, this, [this, admin] { _abrirMenuAdmin(admin); });
         _rodape->addWidget(admin, 0, Qt::AlignHCenter);
     }
     auto* avatar = new AvatarUsuario(30, this);
-    avatar->definir(QImage(), e.sessaoDaConta().conta() ? e.sessaoDaConta().conta()->name : QString());
+    avatar->definir(QImage(), _sessao.conta() ? _sessao.conta()->name : QString());
     auto* conta = new QToolButton(this);
     conta->setObjectName(QStringLiteral("trilho-perfil"));
     conta->setFixedSize(40, 40);
@@ -451,17 +454,16 @@ void LumoraRail::_montarRodape() {
     dentro->setContentsMargins(5, 5, 5, 5);
     dentro->addWidget(avatar);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (const auto n = rotuloDoSelo(e.sessaoDaConta().naoLidas()))
+    if (const auto n = rotuloDoSelo(_sessao.naoLidas()))
         seloSobre(conta, *n, QStringLiteral("trilho-perfil-selo"));
     connect(conta, &QToolButton::clicked, this, [this, conta] { _abrirMenuDaConta(conta); });
     _rodape->addWidget(conta, 0, Qt::AlignHCenter);
 }
 
 void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
-    AppState& e = AppState::instance();
-    const QList<ItemDaConta> itens = itensDoMenuConta(
-        entrar::ehConvidado(e), e.sessaoDaConta().conta(), e.provedores().syncProvider().has_value(),
-        e.sessaoDaConta().usoNaBandeja().value_or(QString()), _chamadas);
+    const QList<ItemDaConta> itens = itensDoMenuConta(entrar::ehConvidado(_provedores, _sessao),
+                                                      _sessao.conta(), _provedores.syncProvider().has_value(),
+                                                      _sessao.usoNaBandeja().value_or(QString()), _chamadas);
     QPointer<LumoraRail> self(this);
     QPointer<QWidget> alvo(ancora);
     auto abrindo = [](QPointer<LumoraRail> trilho, QPointer<QWidget> ancora,
@@ -584,13 +586,12 @@ QCoro::Task<> LumoraRail::executarAcaoDaConta(AcaoDaConta acao) {
     const std::optional<QVariant> resposta = co_await std::move(perguntando);
     // Only a yes signs out; dismissing counts as no.
     if (!resposta || !resposta->toBool() || !self) co_return;
-    co_await AppState::instance().sessaoDaConta().sairDaConta();
+    co_await self->_sessao.sairDaConta();
 }
 
 void LumoraRail::_abrirMenuAdmin(QWidget* ancora) {
-    AppState& e = AppState::instance();
-    QList<AcaoDoMenuAdmin> acoes = ferramentasAdmin(
-        e.sessaoDaConta().conta() ? e.sessaoDaConta().conta()->shortcuts : QList<ZuAtalho>());
+    QList<AcaoDoMenuAdmin> acoes =
+        ferramentasAdmin(_sessao.conta() ? _sessao.conta()->shortcuts : QList<ZuAtalho>());
     const qsizetype atalhos = acoes.size();
     if (_chamadas.telasAdmin) acoes << _chamadas.telasAdmin();
     QList<SecaoDoMenu> secoes;

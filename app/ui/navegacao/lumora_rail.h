@@ -3,9 +3,10 @@
 // The navigation rail: the narrow bar at the left edge with the main destinations, the
 // learning button, the settings button and, at the bottom, the sign-in button of a guest,
 // the operators' admin button and the account button with the account menu. It keeps no
-// state: it reads the central state while it builds and hands every navigation to the
-// callbacks of the screen that hosts it.
+// state: it reads the account session and the providers while it builds, rebuilds when
+// they change, and hands every navigation to the callbacks of the screen that hosts it.
 
+#include "core/app_state/servicos.h"
 #include "core/registros/zu_account.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
@@ -97,7 +98,8 @@ class LumoraRail : public QWidget {
     Q_OBJECT
 public:
     LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasDoTrilho chamadas,
-               QWidget* pai = nullptr);
+               SessaoDaConta& sessao = servicos::sessaoDaConta(),
+               const Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
 
     // Runs an account-menu entry; sign-out asks first.
     QCoro::Task<> executarAcaoDaConta(AcaoDaConta acao);
@@ -114,6 +116,8 @@ private:
     void _abrirMenuDaConta(QWidget* ancora);
     void _abrirMenuAdmin(QWidget* ancora);
 
+    SessaoDaConta& _sessao;
+    const Provedores& _provedores;
     DestinoDoTrilho _atual;
     bool _modoSimples;
     ChamadasDoTrilho _chamadas;

@@ -1,6 +1,5 @@
 #include "ui/navegacao/menu_conversa.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
@@ -90,35 +89,32 @@ QCoro::Task<> mostrarCheckpoints(QWidget* contexto, QString id) {
 }
 } // namespace
 
-AcoesDoMenu AcoesDoMenu::doSistema() {
+AcoesDoMenu AcoesDoMenu::doSistema(const SessaoDaConta& sessao, ListaDeConversas& lista,
+                                   ConversaAberta& aberta, const Provedores& provedores) {
     AcoesDoMenu a;
-    a.contaLocal = [] { return AppState::instance().sessaoDaConta().contaDasConversas(); };
-    a.contaConectada = []() -> std::optional<QString> {
-        const auto& conta = AppState::instance().sessaoDaConta().conta();
+    a.contaLocal = [&sessao] { return sessao.contaDasConversas(); };
+    a.contaConectada = [&sessao]() -> std::optional<QString> {
+        const auto& conta = sessao.conta();
         return conta ? std::optional(conta->id) : std::nullopt;
     };
     a.geracaoDaConta = [] { return Store::instance().geracaoContaLocal(); };
     a.lerConversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
     a.lerMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
-    a.alternarFixada = [](QString id) { return AppState::instance().lista().togglePin(std::move(id)); };
-    a.renomear = [](QString id, QString nome) {
-        return AppState::instance().lista().renameConversation(std::move(id), std::move(nome));
+    a.alternarFixada = [&lista](QString id) { return lista.togglePin(std::move(id)); };
+    a.renomear = [&lista](QString id, QString nome) {
+        return lista.renameConversation(std::move(id), std::move(nome));
     };
-    a.conversaAtiva = []() -> std::optional<QString> {
-        const auto& aberta = AppState::instance().conversaAberta().atual();
-        return aberta ? std::optional(aberta->id) : std::nullopt;
+    a.conversaAtiva = [&aberta]() -> std::optional<QString> {
+        const auto& atual = aberta.atual();
+        return atual ? std::optional(atual->id) : std::nullopt;
     };
-    a.novaAoLado = [](Conversation de) -> QCoro::Task<Conversation> {
-        AppState& e = AppState::instance();
-        const std::optional<ProviderProfile> perfil = e.provedores().provedorDaConversa(de);
+    a.novaAoLado = [&aberta, &provedores](Conversation de) {
+        const std::optional<ProviderProfile> perfil = provedores.provedorDaConversa(de);
         const std::optional<QString> projeto =
             de.projeto.isEmpty() ? std::nullopt : std::optional<QString>(de.projeto);
-        auto criando = e.conversaAberta().newConversation(projeto, perfil, false);
-        co_return co_await std::move(criando);
+        return aberta.newConversation(projeto, perfil, false);
     };
-    a.abrirConversa = [](QString id) {
-        return AppState::instance().conversaAberta().openConversation(std::move(id));
-    };
+    a.abrirConversa = [&aberta](QString id) { return aberta.openConversation(std::move(id)); };
     a.colocarNoMosaico = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
     a.checkpoints = [](QWidget* contexto, QString id) {
         assincrono::soltar(mostrarCheckpoints(contexto, std::move(id)),

@@ -7,6 +7,7 @@
 // out. Every action runs only while the button is on screen and the local account is the
 // one the menu opened for.
 
+#include "core/app_state/servicos.h"
 #include "core/registros/models.h"
 
 #include <QCoro/QCoroTask>
@@ -39,7 +40,7 @@ QList<SecaoDoMenu> secoes(const CondicoesDoMenu& c);
 // "Mais opções da conversa", with " · Meus avisos (n)" when n ≥ 1 (translated pieces).
 QString dica(int naoLidas);
 
-// What the menu acts with; `doSistema` wires the central state and its neighbours.
+// What the menu acts with; `doSistema` wires the conversation services and their neighbours.
 struct AcoesDoMenu {
     std::function<QString()> contaLocal;
     std::function<std::optional<QString>()> contaConectada; // the signed-in account's id
@@ -58,7 +59,10 @@ struct AcoesDoMenu {
     std::function<void(QWidget*, QString)> checkpoints;
     std::function<void(QWidget*, QString)> fixadas;
 
-    static AcoesDoMenu doSistema();
+    static AcoesDoMenu doSistema(const SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                                 ListaDeConversas& lista = servicos::lista(),
+                                 ConversaAberta& aberta = servicos::conversaAberta(),
+                                 const Provedores& provedores = servicos::provedores());
 };
 
 } // namespace menu_conversa

@@ -1,6 +1,5 @@
 #include "ui/navegacao/menu_da_conta.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -78,17 +77,21 @@ using namespace menu_da_conta;
 
 namespace {
 
-LeituraDaConta lerDoEstado() {
-    AppState& e = AppState::instance();
+LeituraDaConta lerDe(const SessaoDaConta& sessao, const Provedores& provedores) {
     LeituraDaConta l;
-    l.conta = e.sessaoDaConta().conta();
-    l.naoLidas = e.sessaoDaConta().naoLidas();
-    l.uso = e.sessaoDaConta().usoNaBandeja().value_or(QString());
-    l.comSync = e.provedores().syncProvider().has_value();
-    l.provedorDaCasa = e.provedores().provedorDaCasa().has_value();
-    l.souAdmin = e.sessaoDaConta().souAdmin();
-    l.convidado = entrar::ehConvidado(e);
+    l.conta = sessao.conta();
+    l.naoLidas = sessao.naoLidas();
+    l.uso = sessao.usoNaBandeja().value_or(QString());
+    l.comSync = provedores.syncProvider().has_value();
+    l.provedorDaCasa = provedores.provedorDaCasa().has_value();
+    l.souAdmin = sessao.souAdmin();
+    l.convidado = entrar::ehConvidado(provedores, sessao);
     return l;
+}
+
+// The account loaded again, its answer left to the session.
+QCoro::Task<> recarregarConta(SessaoDaConta& sessao) {
+    co_await sessao.carregarConta(true);
 }
 
 // The account's name and the server's shortcuts come from outside: plain text.
@@ -125,7 +128,9 @@ private:
 
 } // namespace
 
-MenuDaConta::MenuDaConta(PaginasDaConta paginas, QWidget* pai) : QWidget(pai), _paginas(std::move(paginas)) {
+MenuDaConta::MenuDaConta(PaginasDaConta paginas, SessaoDaConta& sessao, const Provedores& provedores,
+                         QWidget* pai)
+    : QWidget(pai), _sessao(sessao), _provedores(provedores), _paginas(std::move(paginas)) {
     setObjectName(QStringLiteral("menu-da-conta"));
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 4, 0, 6);
@@ -144,7 +149,7 @@ void MenuDaConta::reconstruir() {
         delete item;
     }
     const tema::Cores& c = tema::atual().cores();
-    const LeituraDaConta l = lerDoEstado();
+    const LeituraDaConta l = lerDe(_sessao, _provedores);
 
     // The header row.
     auto* cabecalho = new LinhaTocavel([this] { alternar(); }, this);
@@ -336,9 +341,6 @@ void MenuDaConta::_abrir(const EntradaDaConta& entrada) {
     // The sliding drawer closes first; the page opens in the layout or as a page of its own.
     Q_EMIT escolheu();
     tela_no_layout::abrirTela(contexto, id, pagina, std::nullopt, Navegador::atual());
-    AppState& e = AppState::instance();
-    assincrono::soltar(e.sessaoDaConta().atualizarNaoLidas(), QStringLiteral("[conta] avisos: "));
-    assincrono::soltar(
-        []() -> QCoro::Task<> { co_await AppState::instance().sessaoDaConta().carregarConta(true); }(),
-        QStringLiteral("[conta] conta: "));
+    assincrono::soltar(_sessao.atualizarNaoLidas(), QStringLiteral("[conta] avisos: "));
+    assincrono::soltar(recarregarConta(_sessao), QStringLiteral("[conta] conta: "));
 }

@@ -4,8 +4,10 @@
 // (with the unread notices count), name and role badge, "modo local" without a sync
 // provider, "Entrar" for a guest, and an arrow; tapped, it lists the account's pages,
 // which open as screens inside the layout, and the account's tool shortcuts. The drawer
-// rebuilds it whenever it rebuilds; it keeps no listener of its own.
+// rebuilds it whenever it rebuilds (and on the changes of the account session and the
+// providers it reads); it keeps no listener of its own.
 
+#include "core/app_state/servicos.h"
 #include "core/registros/zu_account.h"
 
 #include <QHash>
@@ -27,7 +29,7 @@ struct EntradaDaConta {
     std::function<QWidget*()> pagina;
 };
 
-// What the block reads of the central state, read at each build.
+// What the block reads of the account session and the providers, read at each build.
 struct LeituraDaConta {
     std::optional<ZuAccount> conta;
     int naoLidas = 0;
@@ -57,10 +59,11 @@ class MenuDaConta : public QWidget {
     Q_OBJECT
 public:
     explicit MenuDaConta(menu_da_conta::PaginasDaConta paginas = menu_da_conta::paginasDoSistema(),
-                         QWidget* pai = nullptr);
+                         SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                         const Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
     bool expandido() const { return _expandido; }
     void alternar();
-    // Rebuilds from the central state as it is now.
+    // Rebuilds from the account session and the providers as they are now.
     void reconstruir();
 
 Q_SIGNALS:
@@ -69,6 +72,8 @@ Q_SIGNALS:
 
 private:
     void _abrir(const menu_da_conta::EntradaDaConta& entrada);
+    SessaoDaConta& _sessao;
+    const Provedores& _provedores;
     menu_da_conta::PaginasDaConta _paginas;
     bool _expandido = false;
     QVBoxLayout* _coluna;

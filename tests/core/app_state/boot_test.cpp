@@ -5,7 +5,10 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/depuracao.h"
+#include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
+
+#include <QTemporaryDir>
 
 using namespace estado_teste;
 
@@ -47,7 +50,7 @@ TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
     EXPECT_EQ(estado().conversaAberta().atual()->id, QStringLiteral("aberta"));
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 1);
     EXPECT_EQ(estado().lista().conversas().size(), 1);
-    EXPECT_TRUE(estado().automacoesPodemRodar);
+    EXPECT_TRUE(estado().automacoesPodemRodar());
     EXPECT_GE(avisos.count(), 1);
 }
 
@@ -265,3 +268,25 @@ TEST_F(Boot, TheTerminalOfTheOpenConversationIsFoundThroughTheBootsHook) {
 }
 
 } // namespace
+
+// The projects opened in an earlier run are back after the boot, the current one too.
+TEST_F(Boot, TheProjectsOfTheLastRunComeBack) {
+    abrirStore();
+    QTemporaryDir pasta;
+    Projeto app;
+    app.nome = QStringLiteral("app");
+    app.caminho = pasta.path();
+    Projetos::instance().abrir(app);
+    aguardar(Projetos::instance().gravacoesFeitas());
+    const std::optional<QString> lista = Store::instance().projetos();
+    ASSERT_TRUE(lista.has_value());
+    Projetos::instance().reiniciarParaTeste();
+    preparar([&](Store& s) { aguardar(s.setProjetos(*lista)); });
+    ASSERT_TRUE(Projetos::instance().recentes().isEmpty());
+
+    aguardar(estado().boot());
+    ASSERT_EQ(Projetos::instance().recentes().size(), 1);
+    EXPECT_EQ(Projetos::instance().recentes().first().nome, QStringLiteral("app"));
+    ASSERT_TRUE(Projetos::instance().atual().has_value());
+    EXPECT_EQ(Projetos::instance().atual()->nome, QStringLiteral("app"));
+}

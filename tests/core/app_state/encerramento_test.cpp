@@ -7,9 +7,11 @@
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/diagnostico/log_local.h"
 #include "core/mcp/automacoes.h"
+#include "core/projetos/projeto.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 using namespace estado_teste;
 
@@ -52,7 +54,7 @@ TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
     aguardar(Db::instance().upsertConversation(conversa("c1")));
 
     aguardar(estado().encerrar());
-    EXPECT_TRUE(estado().encerrando);
+    EXPECT_TRUE(estado().encerrando());
     EXPECT_EQ(Tarefas::instance().porId("t1")->estado, models::EstadoTarefa::parada);
     EXPECT_EQ(Tarefas::instance().porId("t2")->estado, models::EstadoTarefa::terminou);
     EXPECT_EQ(eventosDoEncerramento(), (QStringList{"encerramento_inicio", "encerramento_concluido"}));
@@ -62,11 +64,28 @@ TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
     EXPECT_EQ(eventosDoEncerramento(), (QStringList{"encerramento_inicio", "encerramento_concluido"}));
 }
 
+// The shutdown closes the current project and the saved list keeps the recent ones.
+TEST_F(Encerramento, ClosesTheCurrentProjectAndKeepsTheList) {
+    abrirStore();
+    QTemporaryDir pasta;
+    Projeto app;
+    app.nome = QStringLiteral("app");
+    app.caminho = pasta.path();
+    Projetos::instance().abrir(app);
+    aguardar(estado().encerrar());
+    EXPECT_FALSE(Projetos::instance().atual().has_value());
+    const Json guardado = json::ler(Store::instance().projetos().value_or(QString()));
+    EXPECT_TRUE(guardado.value("atual", Json()).is_null());
+    ASSERT_TRUE(guardado.value("recentes", Json()).is_array());
+    ASSERT_EQ(guardado["recentes"].size(), 1u);
+    EXPECT_EQ(guardado["recentes"][0].value("nome", std::string()), "app");
+}
+
 TEST_F(Encerramento, ATurnStillGeneratingIsReportedAfterTenSecondsAndTheShutdownGoesOn) {
     abrirStore();
     auto presa = std::make_shared<SessaoDeConversa>(QStringLiteral("c1"));
     presa->gerando = true;
-    estado().sessoes.insert(presa->conversaId, presa);
+    estado().motor().definirSessaoParaTeste(presa->conversaId, presa);
 
     auto terminou = std::make_shared<bool>(false);
     auto rodar = [](std::shared_ptr<bool> fim) -> QCoro::Task<> {
@@ -112,11 +131,11 @@ TEST(NumeroDoUso, TakesTheFirstNumericKeyTruncatedTowardZero) {
         {R"({})", std::nullopt},
     };
     for (const auto& [uso, esperado] : casos)
-        EXPECT_EQ(AppState::_num(json::ler(std::string_view(uso)),
-                                 {"prompt_tokens", "input_tokens", "promptTokenCount"}),
+        EXPECT_EQ(MotorDoTurno::num(json::ler(std::string_view(uso)),
+                                    {"prompt_tokens", "input_tokens", "promptTokenCount"}),
                   esperado)
             << uso;
-    EXPECT_EQ(AppState::_num(std::nullopt, {"prompt_tokens"}), std::nullopt);
+    EXPECT_EQ(MotorDoTurno::num(std::nullopt, {"prompt_tokens"}), std::nullopt);
 }
 
 class UsoContado : public EstadoComConta {

@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(ErroParaTela, RegrasEmOrdemParaQuemNaoEhAdministrador) {
-    AppState::frasesJaLegiveis.append(QStringLiteral("A IA local está desligada."));
+    AppState::guardarFraseLegivel(QStringLiteral("A IA local está desligada."));
     const QList<Caso> casos = {
         {"nulo", std::nullopt, kFalhou},
         {"vazio", QString(), kFalhou},

@@ -146,16 +146,16 @@ public:
     }
     void TearDown() override {
         // Turns still running are stopped and end before the services go, as at shutdown.
-        estado().encerrando = true;
-        for (const QString& id : estado().sessoes.keys())
-            estado().stopEm(id, false);
+        estado().definirEncerrandoParaTeste();
+        for (const QString& id : estado().motor().sessoes().keys())
+            estado().motor().stopEm(id, false);
         apoio::girarAte([] {
-            for (const auto& s : AppState::instance().sessoes)
+            for (const auto& s : AppState::instance().motor().sessoes())
                 if (s->ocupada()) return false;
             return !AppState::instance().envio().drenando() &&
-                   AppState::instance().finalizacoesPendentes.empty();
+                   AppState::instance().motor().finalizacoesPendentes().empty();
         });
-        for (const auto& s : AppState::instance().sessoes)
+        for (const auto& s : AppState::instance().motor().sessoes())
             if (s->ocupada() || AppState::instance().envio().drenando())
                 ADD_FAILURE() << "still busy: " << s->conversaId.toStdString() << " gerando=" << s->gerando
                               << " finalizando=" << s->finalizando
@@ -299,7 +299,7 @@ public:
     apoio::ServidorSimulado servidor;
 };
 
-// The SSH project "remoto" (id "proj-1") on a real sshd on loopback, not started yet, with
+// The SSH project "remoto" on a real sshd on loopback, not started yet, with
 // this device's key file stored for it; no known host keys, no terminals.
 class EstadoComSshd : public EstadoTeste {
 public:
@@ -310,7 +310,6 @@ public:
         Terminais::instance().fecharTodos();
         Projeto p;
         p.nome = kProjeto;
-        p.id = QStringLiteral("proj-1");
         p.onde = QStringLiteral("ssh");
         p.host = QStringLiteral("127.0.0.1");
         p.usuario = sshd.usuario();
@@ -361,8 +360,8 @@ public:
             m.parts.append(
                 ContentPart::metadado(QStringLiteral(R"({"estado":"pedido"})"), QStringLiteral("plano")));
         aguardar(Db::instance().upsertMessage(m));
-        aguardar(estado()._generate(c, m));
-        ate([&] { return !estado()._conversaOcupada(c.id); });
+        aguardar(estado().motor().generate(c, m));
+        ate([&] { return !estado().motor().conversaOcupada(c.id); });
         return assistente(c.id);
     }
 };

@@ -89,17 +89,17 @@ const Json kCancelada{{"etapa", "cancelada"},
 TEST_F(Retomada, APausedMissionResumesFromItsLastAnswerWithTheStoredRecord) {
     guardarTurno(kCancelada);
     missaoPausada();
-    estado().retomadasRecusadas.insert(c.id, {u"antiga"_s, false});
+    estado().motor().recusarRetomada(c.id, {u"antiga"_s, false});
 
     EXPECT_TRUE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, u" r0 "_s, true)));
-    ate([&] { return !estado()._conversaOcupada(c.id); });
+    ate([&] { return !estado().motor().conversaOcupada(c.id); });
 
     ASSERT_EQ(transporte->historicos.size(), 1);
     const QStringList notas = notasDeRetomada(transporte->historicos.first());
     ASSERT_EQ(notas.size(), 1);
     EXPECT_TRUE(notas.first().contains(u"Objetivo original: migrar o banco"_s));
-    EXPECT_FALSE(estado().retomadasPendentes.contains(c.id)) << "taken by the turn";
-    EXPECT_FALSE(estado().retomadasRecusadas.contains(c.id)) << "an old refusal is forgotten";
+    EXPECT_FALSE(estado().motor().retomadasPendentes().contains(c.id)) << "taken by the turn";
+    EXPECT_FALSE(estado().motor().retomadasRecusadas().contains(c.id)) << "an old refusal is forgotten";
 
     const std::optional<Message> nova = ultimaResposta();
     ASSERT_TRUE(nova);
@@ -118,7 +118,7 @@ TEST_F(Retomada, AnAnswerThatOffersResumptionNeedsNoMission) {
     registro["retomada_disponivel"] = true;
     guardarTurno(registro, models::statusFalhou);
     EXPECT_TRUE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, u"r0"_s, false)));
-    ate([&] { return transporte->historicos.size() == 1 && !estado()._conversaOcupada(c.id); });
+    ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(c.id); });
     EXPECT_EQ(notasDeRetomada(transporte->historicos.first()).size(), 1);
 }
 
@@ -159,22 +159,22 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
             missaoPausada();
         else
             MissoesLongas::instance().reiniciarParaTeste();
-        estado()._sessaoDe(c.id)->gerando = k.ocupada;
-        estado().retomadasRecusadas.remove(c.id);
+        estado().motor().sessaoDe(c.id)->gerando = k.ocupada;
+        estado().motor().esquecerRecusaDeRetomadaParaTeste(c.id);
 
         EXPECT_FALSE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, k.mensagem, false)));
-        estado()._sessaoDe(c.id)->gerando = false;
-        ASSERT_TRUE(estado().retomadasRecusadas.contains(c.id));
-        EXPECT_EQ(estado().retomadasRecusadas.value(c.id).motivo, k.motivo);
-        EXPECT_EQ(estado().retomadasRecusadas.value(c.id).transitoria, k.transitoria);
-        EXPECT_FALSE(estado().retomadasPendentes.contains(c.id));
+        estado().motor().sessaoDe(c.id)->gerando = false;
+        ASSERT_TRUE(estado().motor().retomadasRecusadas().contains(c.id));
+        EXPECT_EQ(estado().motor().retomadasRecusadas().value(c.id).motivo, k.motivo);
+        EXPECT_EQ(estado().motor().retomadasRecusadas().value(c.id).transitoria, k.transitoria);
+        EXPECT_FALSE(estado().motor().retomadasPendentes().contains(c.id));
         EXPECT_EQ(ultimaResposta()->id, u"r0"_s);
     }
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty());
     // A conversation that does not exist.
     EXPECT_FALSE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), u"sumiu"_s, u"r0"_s, false)));
-    EXPECT_EQ(estado().retomadasRecusadas.value(u"sumiu"_s).motivo, kSemPontoSeguro);
+    EXPECT_EQ(estado().motor().retomadasRecusadas().value(u"sumiu"_s).motivo, kSemPontoSeguro);
 }
 
 TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn) {
@@ -185,9 +185,9 @@ TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn)
     const ExecucaoDaTarefa execucao = *guardada(c.id, u"r0"_s)->execucao;
 
     // A pending resumption of another answer stays.
-    estado().retomadasPendentes.insert(c.id, {execucao, u"outra"_s});
+    estado().motor().definirRetomadaPendenteParaTeste(c.id, {execucao, u"outra"_s});
     aguardar(retomada_da_tarefa::cancelarRetomada(estado(), c.id, u"r0"_s));
-    EXPECT_TRUE(estado().retomadasPendentes.contains(c.id));
+    EXPECT_TRUE(estado().motor().retomadasPendentes().contains(c.id));
     const std::optional<Message> r = guardada(c.id, u"r0"_s);
     ASSERT_TRUE(r && r->execucao);
     EXPECT_FALSE(leitura_da_execucao::podeRetomar(*r->execucao));
@@ -199,9 +199,9 @@ TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn)
 
     // Declining the answer a pending resumption names drops it.
     guardarTurno(registro, models::statusFalhou);
-    estado().retomadasPendentes.insert(c.id, {execucao, u"r0"_s});
+    estado().motor().definirRetomadaPendenteParaTeste(c.id, {execucao, u"r0"_s});
     aguardar(retomada_da_tarefa::cancelarRetomada(estado(), c.id, u" r0 "_s));
-    EXPECT_FALSE(estado().retomadasPendentes.contains(c.id));
+    EXPECT_FALSE(estado().motor().retomadasPendentes().contains(c.id));
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty());
 }

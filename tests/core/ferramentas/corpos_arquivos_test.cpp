@@ -30,7 +30,6 @@ protected:
         pessoa.instalar();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"site"_s;
-        projeto.id = u"proj-site"_s;
         projeto.caminho = raiz;
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     }

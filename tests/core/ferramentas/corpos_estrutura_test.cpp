@@ -28,7 +28,6 @@ protected:
         pessoa.instalar();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"site"_s;
-        projeto.id = u"proj-site"_s;
         projeto.caminho = raiz;
         // Every public name is the stand-in on loopback.
         LeitorDePagina::_definirRedeParaTeste(

@@ -43,7 +43,6 @@ protected:
         pessoa.instalar();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"site"_s;
-        projeto.id = u"proj-site"_s;
         projeto.caminho = raiz;
     }
     void TearDown() override {

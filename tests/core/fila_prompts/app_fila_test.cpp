@@ -48,7 +48,7 @@ protected:
         return resposta->value_or(false);
     }
     void esperarTudoParar(const QString& id) {
-        ate([&] { return !estado()._conversaOcupada(id) && !estado().envio().drenando(); });
+        ate([&] { return !estado().motor().conversaOcupada(id) && !estado().envio().drenando(); });
     }
 };
 
@@ -216,8 +216,8 @@ TEST_F(FilaLocal, FalhaSoParaComPararEmErroECancelamentoSemprePara) {
     enfileirar(d, "um");
     const Message esperando = enfileirar(d, "dois");
     estado().envio().agendarFila();
-    ate([&] { return estado().conversaGerando("d"); });
-    estado().stopEm("d", false);
+    ate([&] { return estado().motor().conversaGerando("d"); });
+    estado().motor().stopEm("d", false);
     esperarTudoParar("d");
     ASSERT_TRUE(estado().envio().filaParadaDe("d").has_value());
     EXPECT_EQ(estado().envio().filaParadaDe("d")->motivo, MotivoDaParada::interrompida);
@@ -341,10 +341,10 @@ TEST_F(FilaLocal, RespostaQueTerminaDepoisDeRodarEmSeguidaNaoTiraAProximaParada)
     // "Run next" stopped the answer to "um", which still ended completed.
     estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) { f.redirecionadas.insert("c"); });
     estado().envio().agendarFila();
-    ate([&] { return transporte->modelos.size() == 2 && estado().conversaGerando("c"); });
+    ate([&] { return transporte->modelos.size() == 2 && estado().motor().conversaGerando("c"); });
 
     // A later Stop pauses the queue as any stop does.
-    estado().stopEm("c", false);
+    estado().motor().stopEm("c", false);
     esperarTudoParar("c");
     ASSERT_TRUE(estado().envio().filaParadaDe("c").has_value());
     EXPECT_EQ(estado().envio().filaParadaDe("c")->motivo, MotivoDaParada::interrompida);
@@ -357,7 +357,7 @@ TEST_F(FilaLocal, RodarEmSeguidaDesisteQuandoAConversaNaoSeLibera) {
     const Message b = enfileirar(c, "b");
     estado().envio().desativarFilaEm("c");
     // A turn that never ends its finishing step holds the conversation.
-    auto sessao = estado()._sessaoDe("c");
+    auto sessao = estado().motor().sessaoDe("c");
     sessao->finalizando = true;
     EXPECT_FALSE(comRelogio(estado().envio().redirecionarMensagemDaFila("c", b.id)));
     EXPECT_EQ(idsDaFila("c"), (QStringList{b.id, a.id}));
@@ -396,7 +396,7 @@ TEST_F(FilaLocal, AbrirEmNovoChatCopiaAjustesTituloEServidores) {
                           evento(LlmEvent::done(std::nullopt))};
     const auto novo = aguardar(estado().envio().abrirMensagemDaFilaEmNovoChat("c", m.id));
     ASSERT_TRUE(novo.has_value());
-    ate([&] { return estado().conversaGerando(*novo); });
+    ate([&] { return estado().motor().conversaGerando(*novo); });
     const auto n = aguardar(Db::instance().getConversation(*novo));
     ASSERT_TRUE(n.has_value());
     EXPECT_EQ(n->providerId, c.providerId);

@@ -100,7 +100,7 @@ protected:
     // behind (the account mirror's writes) ended: nothing reaches the server for a while.
     void sair() {
         ate([] {
-            for (const auto& s : estado().sessoes)
+            for (const auto& s : estado().motor().sessoes())
                 if (s->ocupada()) return false;
             return !estado().envio().drenando();
         });
@@ -893,7 +893,7 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
                           evento(LlmEvent::done(std::nullopt))};
     EXPECT_EQ(aguardar(estado().envio().sendEm(a.conversa, u"demorado"_s, {}, true)),
               ResultadoEnvio::enfileirado);
-    ate([&] { return estado().conversaGerando(a.conversa); });
+    ate([&] { return estado().motor().conversaGerando(a.conversa); });
     const QString item = cliente()->leases.keys().value(0);
     ASSERT_FALSE(item.isEmpty());
     EXPECT_EQ(estadoNoServidor(item), u"running");
@@ -913,7 +913,7 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
     FilasDePrompts::_vigiarLeasesDaFila();
     passar();
     girar();
-    EXPECT_TRUE(estado().conversaGerando(a.conversa));
+    EXPECT_TRUE(estado().motor().conversaGerando(a.conversa));
     relogio::RelogioManual::atual()->avancar(1);
     FilasDePrompts::_vigiarLeasesDaFila();
     ateNoRelogio([&] { return estadoNoServidor(item) == u"interrupted"; });
@@ -925,7 +925,7 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
                           evento(LlmEvent::done(std::nullopt))};
     EXPECT_EQ(aguardar(estado().envio().sendEm(a.conversa, u"de novo"_s, {}, true)),
               ResultadoEnvio::enfileirado);
-    ate([&] { return estado().conversaGerando(a.conversa) && cliente()->leases.size() == 1; });
+    ate([&] { return estado().motor().conversaGerando(a.conversa) && cliente()->leases.size() == 1; });
     const QString segundo = cliente()->leases.keys().value(0);
     mudarNoServidor([&](Json& f) {
         for (Json& i : f["items"])

@@ -268,11 +268,12 @@ TEST_F(PermissoesModelo, AProjectBindingOfAnotherAccountEndsTheEdit) {
 TEST_F(PermissoesModelo, TheCurrentProjectIsTheScopeWithoutABindingButNeverInsideAFence) {
     Projeto atual;
     atual.nome = u"site"_s;
-    atual.id = u"proj-site"_s;
+    atual.caminho = u"/srv/site"_s;
+    const QString id = atual.identidadeNoCatalogo();
     Projetos::instance().definirAtual(atual);
     aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
-    EXPECT_TRUE(preferencia(Store::instance().chaveDasPermissoes(u"proj-site"_s)));
-    EXPECT_EQ(p().de(noProjeto(u"proj-site"_s), Capacidade::arquivos), Permissao::negar);
+    EXPECT_TRUE(preferencia(Store::instance().chaveDasPermissoes(id)));
+    EXPECT_EQ(p().de(noProjeto(id), Capacidade::arquivos), Permissao::negar);
     EXPECT_EQ(p().de(noProjeto(QString()), Capacidade::arquivos), Permissao::perguntar);
     Zona cerca;
     cerca.cercaDaSinapse = QStringList{};

@@ -21,7 +21,6 @@ protected:
         pessoa.instalar();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"p"_s;
-        projeto.id = u"proj-p"_s;
         projeto.caminho = raiz;
     }
     // Writes "x" for the program itself; the refusal's text, empty when it went through.

@@ -62,3 +62,47 @@ TEST(DiffProfissional, MovedLinesAndTheCapOfTheTextForm) {
     ASSERT_EQ(texto.size(), 601);
     EXPECT_EQ(texto.last(), u"… 1401 linha(s) adicionais disponíveis em Revisar"_s);
 }
+
+TEST(DiffProfissional, TheMiddleIsComparedLineByLineOnlyWithinItsCellBudget) {
+    // Every other line kept: 601 x 601 (361,201 cells) is compared and keeps the common
+    // lines; 701 x 701 (491,401) becomes one removal block followed by one addition block.
+    const auto alternadas = [](int n, const QString& troca) -> QString {
+        QStringList l;
+        for (int i = 0; i < n; ++i)
+            l << (i % 2 ? u"comum %1"_s.arg(i) : troca + QString::number(i));
+        l << troca + u"fim"_s; // no common prefix nor suffix
+        return l.join(u'\n') + u'\n';
+    };
+    const DiffProfissional comparado =
+        DiffProfissional::criar(alternadas(600, u"velha "_s), alternadas(600, u"nova "_s));
+    EXPECT_EQ(comparado.removidas, 301);
+    EXPECT_EQ(comparado.adicionadas, 301);
+    EXPECT_EQ(comparado.movidas, 0);
+    const DiffProfissional bloco = DiffProfissional::criar(alternadas(700, u"velha "_s), alternadas(700, u"nova "_s));
+    ASSERT_EQ(bloco.hunks.size(), 1);
+    EXPECT_EQ(bloco.removidas, 351);
+    EXPECT_EQ(bloco.adicionadas, 351);
+    EXPECT_EQ(bloco.movidas, 350); // the common lines, each removed once and added once
+    const QList<LinhaDoDiff>& l = bloco.hunks[0].linhas;
+    ASSERT_EQ(l.size(), 1402);
+    int fora = 0;
+    for (int i = 0; i < 1402; ++i)
+        fora += l[i].numeroNovo.has_value() != (i >= 701);
+    EXPECT_EQ(fora, 0);
+
+    struct Caso {
+        const char* nome;
+        QString antes;
+        QString depois;
+        QString texto;
+    };
+    const QList<Caso> casos{
+        {"line-break style changes every line", u"ab\r\ncd\r\n"_s, u"ab\ncd\n"_s,
+         u"@@ -1,2 +1,2 @@\n-ab\n-cd\n+ab\n+cd"_s},
+        {"no common line: the removal first", u"xyz\n"_s, u"abc\n"_s, u"@@ -1,1 +1,1 @@\n-xyz\n+abc"_s},
+        {"a line removed twice never moves", u"dup\nA\ndup\nB\n"_s, u"A\nB\ndup\n"_s,
+         u"@@ -1,4 +1,3 @@\n-dup\n A\n-dup\n B\n+dup"_s},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(DiffProfissional::criar(c.antes, c.depois).serializar(), c.texto) << c.nome;
+}

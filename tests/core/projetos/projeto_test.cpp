@@ -109,6 +109,17 @@ TEST_F(ConferenciaDePastas, RecordsFoundAndMissingFoldersOfThisDeviceOnly) {
     EXPECT_EQ(espelhos, 2);
 }
 
+// Stamping the owner changes a local folder's identity; the folder still counts as checked.
+TEST_F(ConferenciaDePastas, AFolderWhoseOwnerTheCheckStampedIsNotCheckedAgainAtOnce) {
+    p().registrar(local(u"a"_qs, raiz.path()));
+    conferir();
+    ASSERT_EQ(p().porNome(u"a"_qs)->dono, Projetos::_esteAparelho());
+    QSignalSpy mudou(&p(), &Projetos::mudou);
+    conferir();
+    EXPECT_EQ(mudou.count(), 0);
+    EXPECT_EQ(espelhos, 1);
+}
+
 TEST_F(ConferenciaDePastas, ACheckInProgressIsShared) {
     p().registrar(local(u"a"_qs, raiz.path()));
     QSignalSpy mudou(&p(), &Projetos::mudou);

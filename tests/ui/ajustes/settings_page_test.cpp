@@ -1,11 +1,15 @@
-// The settings hub's account entry for a guest and its links to the maker's documents.
+// The settings hub's account entry for a guest, its links to the maker's documents and its
+// provider cards.
 
 #include "ui/ajustes/settings_page.h"
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/provedores/provedores_apoio.h"
 #include "ui/base/tema.h"
+#include "ui/conta/cartao_provedor.h"
 #include "ui/conta/conta_page.h"
 #include "ui/conta/pagina_legal.h"
 #include "ui/navegacao/largura.h"
@@ -53,4 +57,55 @@ TEST(SettingsPage, AGuestCanCreateAnAccountAndTheDocumentsOpenAsLegalPages) {
         ASSERT_TRUE(apoio::girarAte([&] { return nav.paginaAtual() == hub; }));
     }
     AppState::instance().reiniciarParaTeste();
+}
+
+// The cards are those of the providers the page was given, drawn again when that service
+// changes; the profile in use follows the open conversation. The central state's own
+// providers are another service: their change leaves the cards as they are.
+TEST(SettingsPage, TheCardsFollowTheirProvidersAndTheOpenConversation) {
+    tema::aplicar(tema::Modo::claro, 1.0);
+    apoio::abrirStoreDeTeste();
+    AppState& raiz = AppState::instance();
+    raiz.reiniciarParaTeste();
+    auto perfil = [](const char* id) {
+        ProviderProfile p;
+        p.id = QString::fromLatin1(id);
+        p.name = u"Provedor "_s + p.id;
+        p.baseUrl = u"http://127.0.0.1:9/v1"_s;
+        return p;
+    };
+    estado_teste::AnfitriaoDosProvedoresDeTeste anfitriao;
+    Provedores proprios(anfitriao);
+    proprios.definirProvedores({perfil("a"), perfil("b")});
+    SettingsPage pagina(u"provedores"_s, proprios, raiz.sessaoDaConta(), raiz.conversaAberta(),
+                        raiz.ajustes());
+    const auto cartoes = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList ids;
+        for (const CartaoDeProvedor* c : pagina.findChildren<CartaoDeProvedor*>())
+            ids << c->perfil().id;
+        ids.sort();
+        return ids;
+    };
+    const auto emUso = [&] {
+        QStringList ids;
+        for (const CartaoDeProvedor* c : pagina.findChildren<CartaoDeProvedor*>())
+            if (c->findChild<QWidget*>(u"emUso"_s)) ids << c->perfil().id;
+        return ids;
+    };
+    EXPECT_EQ(cartoes(), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(emUso(), QStringList{u"a"_s});
+
+    raiz.provedores().definirProvedores({perfil("c")});
+    EXPECT_EQ(cartoes(), (QStringList{u"a"_s, u"b"_s}));
+
+    proprios.definirProvedores({perfil("a"), perfil("b"), perfil("d")});
+    EXPECT_EQ(cartoes(), (QStringList{u"a"_s, u"b"_s, u"d"_s}));
+
+    const Conversation conversa(u"c1"_s, u"Conversa"_s, u"b"_s, u"m"_s, 1'000, 1'000, QString());
+    anfitriao.aberta = conversa;
+    raiz.conversaAberta().mudarAtual(conversa, {});
+    cartoes();
+    EXPECT_EQ(emUso(), QStringList{u"b"_s});
+    raiz.reiniciarParaTeste();
 }

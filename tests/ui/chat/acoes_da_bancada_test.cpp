@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override {
         linha.reset();
-        if (const auto s = estado().sessoes.value(u"c1"_s)) {
+        if (const auto s = estado().motor().sessoes().value(u"c1"_s)) {
             s->gerando = false;
             s->ferramentasIntercaladas.clear();
         }
@@ -106,7 +106,7 @@ protected:
         return t;
     }
     void ferramentas(const QStringList& nomes) {
-        auto s = estado()._sessaoDe(u"c1"_s);
+        auto s = estado().motor().sessaoDe(u"c1"_s);
         s->ferramentasIntercaladas.clear();
         for (const QString& n : nomes)
             s->ferramentasIntercaladas.append({0, n, app_state::newId(), n});
@@ -197,7 +197,7 @@ TEST_F(AcoesDaBancada, BadgesCountTheWorkOfEachArea) {
     viva.execucao = e;
     ASSERT_TRUE(tarefas_painel::execucaoEstaViva(viva));
     estado().conversaAberta().mudarMensagens(QList<Message>{viva});
-    estado()._sessaoDe(u"c1"_s)->gerando = true;
+    estado().motor().sessaoDe(u"c1"_s)->gerando = true;
     estado().notificar();
     EXPECT_EQ(contagem(botao(u"tarefas"_s)), u"1"_s);
     // A run at a final stage is not alive.
@@ -205,7 +205,7 @@ TEST_F(AcoesDaBancada, BadgesCountTheWorkOfEachArea) {
     estado().conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista.first().execucao = e; });
     estado().notificar();
     EXPECT_EQ(contagem(botao(u"tarefas"_s)), QString());
-    estado()._sessaoDe(u"c1"_s)->gerando = false;
+    estado().motor().sessaoDe(u"c1"_s)->gerando = false;
     estado().conversaAberta().mudarMensagens(QList<Message>{});
     estado().notificar();
 

@@ -278,7 +278,7 @@ TEST_F(CompositorDoPainel, AnAttachmentAddedDuringASendIsNeverLost) {
         const QStringList levadas = metadados(enviada->parts);
         const QStringList restantes = metadados(composto.anexos());
         EXPECT_EQ(levadas + restantes, metadados({antes, durante}));
-        ate([&] { return !estado()._conversaOcupada(aberta.id); });
+        ate([&] { return !estado().motor().conversaOcupada(aberta.id); });
     }
     {
         SCOPED_TRACE("added while a send that fails was in flight");

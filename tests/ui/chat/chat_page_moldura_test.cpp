@@ -11,6 +11,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "data/store.h"
@@ -312,7 +313,7 @@ TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmp
     capturar(u"moldura_fila"_s);
 
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.locais[c.id].clear(); });
-    estado().notificar();
+    Q_EMIT estado().envio().mudou();
     girar();
     EXPECT_FALSE(visivel(u"contador-fila-prompts"_s));
 }
@@ -699,4 +700,30 @@ TEST_F(CompartilharPorLink, AFailedTakeDownIsNotReportedAsDone) {
     ate([&] { return !avisos->isEmpty(); });
     EXPECT_NE(ultimoAviso(), u"Link derrubado."_s);
     EXPECT_TRUE(avisos->last().at(1).toBool()) << "told in the error colour";
+}
+
+TEST_F(MolduraDaPagina, TheHeaderFollowsTheQueueServiceAndNoUnrelatedOne) {
+    const Conversation c = abrir(u"fila"_s);
+    // Paused, so nothing drains it.
+    estado().envio().definirParadaParaTeste(c.id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
+    enfileirar(c, u"pedido"_s);
+    Q_EMIT estado().envio().mudou();
+    girar();
+    auto* contador = achar<QLabel>(u"contador-fila-prompts"_s);
+    ASSERT_NE(contador, nullptr);
+    EXPECT_EQ(contador->text(), u"1/15"_s);
+
+    enfileirar(c, u"outro pedido"_s);
+    // The account sync changing is nothing the header shows.
+    Q_EMIT estado().sincronia().mudou();
+    girar();
+    contador = achar<QLabel>(u"contador-fila-prompts"_s);
+    ASSERT_NE(contador, nullptr);
+    EXPECT_EQ(contador->text(), u"1/15"_s);
+    // The queue's own announcement is.
+    Q_EMIT estado().envio().mudou();
+    girar();
+    contador = achar<QLabel>(u"contador-fila-prompts"_s);
+    ASSERT_NE(contador, nullptr);
+    EXPECT_EQ(contador->text(), u"2/15"_s);
 }

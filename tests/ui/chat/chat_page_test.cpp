@@ -255,13 +255,6 @@ TEST(RespostaVisual, AnAnswerOnceSeenFinishedNeverStreamsAgain) {
     EXPECT_FALSE(estado.estaTransmitindo(pergunta, true));
 }
 
-TEST(RespostaVisual, TheDesktopLifecycleNeverCountsATrayWindowAsPaused) {
-    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationActive), EstadoDoApp::resumed);
-    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationInactive), EstadoDoApp::inactive);
-    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationHidden), EstadoDoApp::hidden);
-    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationSuspended), EstadoDoApp::paused);
-}
-
 TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
     const Conversation c = abrir(u"c1"_s);
     digitar(u"   \n  "_s);
@@ -272,7 +265,7 @@ TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
 
     digitar(u"pergunta"_s);
     teclar(Qt::Key_Return);
-    ate([&] { return !estado()._algoAndando() && estado().conversaAberta().mensagens().size() == 2; });
+    ate([&] { return !estado().motor().algoAndando() && estado().conversaAberta().mensagens().size() == 2; });
     EXPECT_EQ(composto(), QString());
     ASSERT_EQ(doUsuario(c.id).size(), 1);
     EXPECT_EQ(doUsuario(c.id).first().text(), u"pergunta"_s);
@@ -380,8 +373,9 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
             relogio::RelogioManual::atual()->avancar(20);
             depois += 20;
         }
-        return !estado()._conversaOcupada(conversaId) && estado().finalizacoesPendentes.empty() &&
-               linha(respostaId) && !linha(respostaId)->property("transmitindo").toBool();
+        return !estado().motor().conversaOcupada(conversaId) &&
+               estado().motor().finalizacoesPendentes().empty() && linha(respostaId) &&
+               !linha(respostaId)->property("transmitindo").toBool();
     });
     girar();
     EXPECT_TRUE(textoDaLinha(respostaId).contains(u"Olá! Tudo certo por aqui."_s))
@@ -616,31 +610,6 @@ TEST_F(PaginaDoChat, ALongConversationOpensBuildingOnlyTheRowsNearTheView) {
     girar();
     EXPECT_LT(pagina->linhasConstruidas() - antes, 120);
     EXPECT_FALSE(lista->linha(muitas.at(1'000).id));
-}
-
-TEST_F(PaginaDoChat, TheAppLifecycleMovesTheForegroundFlagAndTheUpdateWatch) {
-    struct Caso {
-        EstadoDoApp estado;
-        bool primeiroPlano;
-        int retomadas; // only a return after hidden or paused refreshes the services
-    };
-    for (const Caso& c : {Caso{EstadoDoApp::inactive, false, 0}, Caso{EstadoDoApp::resumed, true, 0},
-                          Caso{EstadoDoApp::inactive, false, 0}, Caso{EstadoDoApp::hidden, false, 0},
-                          Caso{EstadoDoApp::resumed, true, 1}, Caso{EstadoDoApp::inactive, false, 1},
-                          Caso{EstadoDoApp::resumed, true, 1}, Caso{EstadoDoApp::paused, false, 1}}) {
-        pagina->_aoMudarCicloDeVida(c.estado);
-        EXPECT_EQ(estado().emPrimeiroPlano, c.primeiroPlano);
-        EXPECT_EQ(pagina->retomadas(), c.retomadas);
-    }
-    // Paused with automatic updates on: the watch goes on; with them off it stops.
-    pagina->_aoMudarCicloDeVida(EstadoDoApp::resumed);
-    EXPECT_TRUE(Updater::instance().vigiando());
-    pagina->_aoMudarCicloDeVida(EstadoDoApp::paused);
-    EXPECT_TRUE(Updater::instance().vigiando());
-    ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"auto_update"_s, false)));
-    pagina->_aoMudarCicloDeVida(EstadoDoApp::paused);
-    EXPECT_FALSE(Updater::instance().vigiando());
-    girar();
 }
 
 TEST_F(PaginaDoChat, ThePageAsAPersonSeesIt) {
@@ -934,7 +903,7 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
         // Both prompts answered, the queue drained.
-        return !estado()._algoAndando() && !estado().envio().drenando() &&
+        return !estado().motor().algoAndando() && !estado().envio().drenando() &&
                estado().envio().filaDe(c.id).isEmpty() && estado().conversaAberta().mensagens().size() == 4 &&
                !pagina->compositor()->botaoParar()->isVisible();
     });
@@ -950,7 +919,7 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
     EXPECT_EQ(composto(), u"na fila\n"_s);
     teclar(Qt::Key_Return, Qt::ControlModifier);
     ate([&] { return doUsuario(c.id).size() == antes + 1; });
-    ate([&] { return !estado()._algoAndando(); });
+    ate([&] { return !estado().motor().algoAndando(); });
 }
 
 TEST_F(PaginaDoChat, TheVisionNoticeShowsOnlyForAnImageOnAModelWithoutSight) {
@@ -1230,12 +1199,12 @@ TEST_F(PaginaDoChat, TheWelcomeAppearsOncePerPageAndNeverWithoutAName) {
     auto quantas = [] { return AvisoNoTopo::avisosVisiveis().count(u"Bem-vindo de volta, Ana!"_s); };
     estado().sessaoDaConta().definirContaParaTeste(
         ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","name":"   "})")));
-    estado().notificar();
+    Q_EMIT estado().sessaoDaConta().mudou();
     girar();
     EXPECT_FALSE(pagina->boasVindasMostradas());
     estado().sessaoDaConta().definirContaParaTeste(
         ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","name":" Ana "})")));
-    estado().notificar();
+    Q_EMIT estado().sessaoDaConta().mudou();
     girar();
     EXPECT_TRUE(pagina->boasVindasMostradas());
     EXPECT_EQ(quantas(), 1);
@@ -1244,7 +1213,7 @@ TEST_F(PaginaDoChat, TheWelcomeAppearsOncePerPageAndNeverWithoutAName) {
     // Another account later: no second welcome on this page.
     estado().sessaoDaConta().definirContaParaTeste(
         ZuAccount::fromJson(lj(R"({"id":"u2","email":"b@b.c","name":"Ana"})")));
-    estado().notificar();
+    Q_EMIT estado().sessaoDaConta().mudou();
     girar();
     EXPECT_EQ(quantas(), 0);
 }
@@ -1470,7 +1439,9 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
 
     // Regenerating runs the answer again and leaves the pinned views alone.
     aguardar(pagina->_messageAction(r, u"regenerate"_s));
-    ate([&] { return !estado()._conversaOcupada(c.id) && estado().finalizacoesPendentes.empty(); });
+    ate([&] {
+        return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty();
+    });
     ASSERT_TRUE(assistente(c.id));
     EXPECT_EQ(assistente(c.id)->text(), u"feito"_s);
     EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 0);
@@ -1506,7 +1477,9 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     girar();
     editar(u"Qual a capital da França?"_s);
     ate([&] { return RevisaoDasMensagensFixadas::instance().valor() == 2; });
-    ate([&] { return !estado()._conversaOcupada(c.id) && estado().finalizacoesPendentes.empty(); });
+    ate([&] {
+        return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty();
+    });
     EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital da França?"_s);
 }
 

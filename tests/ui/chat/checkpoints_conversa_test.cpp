@@ -188,13 +188,13 @@ TEST_F(CheckpointsDaConversa, NewestFirstAndUndoThroughTheReviewDialog) {
     EXPECT_EQ(ler(u"c.txt"_s), "à mão\n");
 
     // While an answer runs, nothing is touched.
-    estado()._sessaoDe(c.id)->gerando = true;
+    estado().motor().sessaoDe(c.id)->gerando = true;
     QTest::mouseClick(dialogo()->findChild<QPushButton*>(u"recusar-tudo"_s), Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] {
         return AvisoNoTopo::avisosVisiveis().contains(
             u"Aguarde a resposta terminar antes de revisar alterações."_s);
     }));
-    estado()._sessaoDe(c.id)->gerando = false;
+    estado().motor().sessaoDe(c.id)->gerando = false;
     largura::painelAberto(janela.get())->fechar();
     ASSERT_TRUE(apoio::girarAte([&] { return tarefa->isReady(); }));
 }

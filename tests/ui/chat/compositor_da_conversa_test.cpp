@@ -97,12 +97,12 @@ TEST_F(ControleDoPlano, FlippingTurnsPlanModeOnAndOffAndRunsTheAfterChange) {
     janela.show();
     ASSERT_TRUE(controle->isVisible());
     EXPECT_FALSE(controle->interruptor()->isChecked());
-    EXPECT_TRUE(compositor_da_conversa::marcasLigadas(estado(), c).isEmpty());
+    EXPECT_TRUE(compositor_da_conversa::marcasLigadas(estado().plano(), estado().ajustes(), c).isEmpty());
     aguardar(controle->mudar(true));
     EXPECT_TRUE(estado().plano().modoPlanoEm(c.id));
     EXPECT_TRUE(controle->interruptor()->isChecked());
     EXPECT_EQ(depois, 1);
-    EXPECT_EQ(compositor_da_conversa::marcasLigadas(estado(), c), QStringList{u"plano"_s});
+    EXPECT_EQ(compositor_da_conversa::marcasLigadas(estado().plano(), estado().ajustes(), c), QStringList{u"plano"_s});
     apoio::salvarCaptura(&janela, u"controle_plano_ligado_claro"_s);
     aguardar(controle->mudar(false));
     EXPECT_FALSE(estado().plano().modoPlanoEm(c.id));
@@ -114,10 +114,10 @@ TEST_F(ControleDoPlano, RefusedConversationsAreNotShownOrSayWhy) {
     zu.zu = true;
     Conversation achados = nova(u"achados"_s);
     achados.origem = u"Agentes encontrados"_s;
-    EXPECT_FALSE(ControleDePlano::mostrado(estado(), zu));
-    EXPECT_FALSE(ControleDePlano::mostrado(estado(), achados));
-    EXPECT_TRUE(ControleDePlano::mostrado(estado(), nova(u"c"_s)));
-    EXPECT_TRUE(ControleDePlano::mostrado(estado(), std::nullopt));
+    EXPECT_FALSE(ControleDePlano::mostrado(estado().envio(), zu));
+    EXPECT_FALSE(ControleDePlano::mostrado(estado().envio(), achados));
+    EXPECT_TRUE(ControleDePlano::mostrado(estado().envio(), nova(u"c"_s)));
+    EXPECT_TRUE(ControleDePlano::mostrado(estado().envio(), std::nullopt));
 
     // Asked anyway (the state changed under the switch): refused with the sentence, switch off.
     abrir(zu);

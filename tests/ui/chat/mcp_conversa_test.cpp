@@ -73,7 +73,7 @@ protected:
         TurnoDoDono::TearDown();
     }
     SeletorMcp* seletor(std::optional<Conversation> c = std::nullopt, bool modo = false) {
-        auto* s = new SeletorMcp(ancora, std::move(c), modo, janela.get());
+        auto* s = new SeletorMcp(ancora, std::move(c), modo, estado().ajustes(), estado().conversaAberta(), estado().sincronia(), janela.get());
         s->resize(390, 420);
         s->show();
         girar();
@@ -105,7 +105,7 @@ TEST_F(SeletorDeMcp, NoServersShowsTheNoticeAndACountOfNone) {
     EXPECT_TRUE(
         temTexto(s, u"Nenhum MCP externo foi configurado. Adicione um em Ajustes > Habilidades > MCP."_s));
     EXPECT_FALSE(s->findChild<QPushButton*>(u"mcp-conversa-todos"_s));
-    EXPECT_EQ(mcp_conversa::rotuloMcpDaConversa(estado(), std::nullopt), QString());
+    EXPECT_EQ(mcp_conversa::rotuloMcpDaConversa(estado().ajustes(), std::nullopt), QString());
 }
 
 TEST_F(SeletorDeMcp, ZuModeShowsOnlyTheZuNotice) {
@@ -118,7 +118,7 @@ TEST_F(SeletorDeMcp, ZuModeShowsOnlyTheZuNotice) {
     EXPECT_FALSE(s->findChild<QWidget*>(u"mcp-conversa-lista"_s));
     EXPECT_FALSE(s->findChild<QPushButton*>(u"mcp-conversa-todos"_s));
     EXPECT_FALSE(s->findChild<QWidget*>(u"mcp-conversa-cadeado"_s));
-    EXPECT_EQ(mcp_conversa::_motivoBloqueio(estado(), servidor(u"Drive"_s, u"drive"_s), c),
+    EXPECT_EQ(mcp_conversa::_motivoBloqueio(estado().ajustes(), servidor(u"Drive"_s, u"drive"_s), c),
               std::optional<QString>(u"A ZU usa somente as ferramentas próprias dela."_s));
 }
 
@@ -139,13 +139,13 @@ TEST_F(SeletorDeMcp, SwitchingServersOnAndOffAndTheLabelOfActiveOnes) {
     todos->click();
     ate([&] { return !s->ocupado(); });
     EXPECT_EQ(estado().ajustes().mcpsSelecionadosDe(std::nullopt), (QSet<QString>{u"drive"_s, u"agenda"_s}));
-    EXPECT_EQ(mcp_conversa::rotuloMcpDaConversa(estado(), std::nullopt), u"MCP · 2 ativos"_s);
+    EXPECT_EQ(mcp_conversa::rotuloMcpDaConversa(estado().ajustes(), std::nullopt), u"MCP · 2 ativos"_s);
     EXPECT_EQ(texto(s, u"mcp-conversa-contagem"_s), u"2/3"_s);
     EXPECT_EQ(s->findChild<QPushButton*>(u"mcp-conversa-todos"_s)->text(), u"Desligar todos"_s);
 
     s->findChild<Interruptor*>(u"mcp-conversa-drive"_s)->click();
     ate([] { return AppState::instance().ajustes().mcpsSelecionadosDe(std::nullopt).size() == 1; });
-    EXPECT_EQ(mcp_conversa::rotuloMcpDaConversa(estado(), std::nullopt), u"MCP · Agenda"_s);
+    EXPECT_EQ(mcp_conversa::rotuloMcpDaConversa(estado().ajustes(), std::nullopt), u"MCP · Agenda"_s);
     girar();
     EXPECT_FALSE(s->findChild<Interruptor*>(u"mcp-conversa-drive"_s)->isChecked());
     // A single candidate gets no all-button.

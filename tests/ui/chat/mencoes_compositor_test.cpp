@@ -70,7 +70,7 @@ protected:
     QString falha(const std::optional<Conversation>& c, const QList<MencaoPrompt>& m,
                   const QList<ContentPart>& candidatos = {}) {
         try {
-            aguardar(mencoes_compositor::prepararMencoes(estado(), c, candidatos, m, u"pergunta"_s));
+            aguardar(mencoes_compositor::prepararMencoes(estado().sessaoDaConta(), c, candidatos, m, u"pergunta"_s));
         } catch (const ErroDeEstado& e) {
             return e.mensagem();
         }
@@ -165,7 +165,7 @@ TEST_F(Mencoes, SourcesAreOtherConversationsOfTheAccountDocumentsAndPublicLinks)
     Conversation alheia = conversa(u"alheia"_s);
     alheia.conta = u"outra"_s;
     estado().lista().definirConversasParaTeste({aberta, irma, deFundo, alheia});
-    EXPECT_TRUE(mencoes_compositor::fontesDeMencoes(estado(), std::nullopt, {}, {}).isEmpty());
+    EXPECT_TRUE(mencoes_compositor::fontesDeMencoes(estado().lista(), std::nullopt, {}, {}).isEmpty());
 
     const qint64 agora = app_state::nowMs();
     Message antiga = usuario(aberta.id, u"veja https://antigo.exemplo.com/a"_s, agora - 10);
@@ -176,7 +176,7 @@ TEST_F(Mencoes, SourcesAreOtherConversationsOfTheAccountDocumentsAndPublicLinks)
                             agora);
     nova1.parts << documento(u"/bib/sem-nome.txt"_s);
     const QList<MencaoPrompt> fontes = mencoes_compositor::fontesDeMencoes(
-        estado(), aberta, {antiga, nova1}, {documento(u"/bib/pendente.md"_s, u"pendente.md"_s)});
+        estado().lista(), aberta, {antiga, nova1}, {documento(u"/bib/pendente.md"_s, u"pendente.md"_s)});
     EXPECT_EQ(chaves(fontes),
               (QStringList{u"conversa:irma"_s, u"documento:/bib/sem-nome.txt"_s,
                            u"documento:/bib/relatorio.pdf"_s, u"documento:/bib/pendente.md"_s,
@@ -194,13 +194,13 @@ TEST_F(Mencoes, OnlyTheLastCharactersOfALongMessageAreSearchedForLinks) {
     const QString texto = cedo + QString(70'000 - cedo.size() - tarde.size(), u'.') + tarde;
     ASSERT_EQ(texto.size(), 70'000);
     const QList<MencaoPrompt> fontes = mencoes_compositor::fontesDeMencoes(
-        estado(), aberta, {usuario(aberta.id, texto, app_state::nowMs())}, {});
+        estado().lista(), aberta, {usuario(aberta.id, texto, app_state::nowMs())}, {});
     EXPECT_EQ(chaves(fontes), QStringList{u"url:https://tarde.exemplo.com/y"_s});
 }
 
 TEST_F(Mencoes, RefusalsBeforeAnythingIsRead) {
     EXPECT_TRUE(
-        aguardar(mencoes_compositor::prepararMencoes(estado(), std::nullopt, {}, {}, u"x"_s)).isEmpty());
+        aguardar(mencoes_compositor::prepararMencoes(estado().sessaoDaConta(), std::nullopt, {}, {}, u"x"_s)).isEmpty());
     const MencaoPrompt url = mencao(TipoMencao::url, u"https://exemplo.com/x"_s);
     EXPECT_EQ(falha(std::nullopt, {url}), u"Selecione uma conversa."_s);
     Conversation alheia = conversa(u"alheia"_s);
@@ -216,7 +216,7 @@ TEST_F(Mencoes, RefusalsBeforeAnythingIsRead) {
     QList<MencaoPrompt> nove;
     for (int i = 0; i < 9; ++i)
         nove << mencao(TipoMencao::conversa, u"c"_s + QString::number(i));
-    EXPECT_THROW(aguardar(mencoes_compositor::prepararMencoes(estado(), minha, {}, nove, u"x"_s)),
+    EXPECT_THROW(aguardar(mencoes_compositor::prepararMencoes(estado().sessaoDaConta(), minha, {}, nove, u"x"_s)),
                  json::ErroDeFormato);
 }
 
@@ -233,7 +233,7 @@ TEST_F(Mencoes, AConversationGivesItsLastTwelvePromptsAndAnswersOldestFirst) {
         aguardar(Db::instance().upsertMessage(m));
     }
     const QList<ContentPart> partes = aguardar(mencoes_compositor::prepararMencoes(
-        estado(), minha, {}, {mencao(TipoMencao::conversa, outra.id, u"Outra"_s)}, u"resuma"_s));
+        estado().sessaoDaConta(), minha, {}, {mencao(TipoMencao::conversa, outra.id, u"Outra"_s)}, u"resuma"_s));
     ASSERT_EQ(partes.size(), 1);
     EXPECT_EQ(partes[0].type(), u"mencao"_s);
     const QString c = contexto(partes[0]);
@@ -264,7 +264,7 @@ TEST_F(Mencoes, ProjectFilesFoldersAndTheRootCheck) {
     const MencaoPrompt pasta =
         mencao(TipoMencao::pasta, u"src"_s, u"src/"_s, u"src"_s, projeto.path() + u"/"_s);
     const QList<ContentPart> partes =
-        aguardar(mencoes_compositor::prepararMencoes(estado(), c, {}, {arquivo, pasta}, u"principal"_s));
+        aguardar(mencoes_compositor::prepararMencoes(estado().sessaoDaConta(), c, {}, {arquivo, pasta}, u"principal"_s));
     ASSERT_EQ(partes.size(), 2);
     EXPECT_TRUE(contexto(partes[0]).contains(u"int principal()"_s));
     const QString listagem = contexto(partes[1]);
@@ -295,7 +295,7 @@ TEST_F(Mencoes, DocumentsAreReadOnlyFromThisDevicesLibrary) {
     escrever(fora, "não deveria sair\n");
 
     const QList<ContentPart> partes = aguardar(mencoes_compositor::prepararMencoes(
-        estado(), c, {documento(naBiblioteca, u"notas.txt"_s)},
+        estado().sessaoDaConta(), c, {documento(naBiblioteca, u"notas.txt"_s)},
         {mencao(TipoMencao::documento, naBiblioteca, u"notas.txt"_s)}, u"x"_s));
     ASSERT_EQ(partes.size(), 1);
     EXPECT_TRUE(contexto(partes[0]).contains(u"fim"_s));
@@ -324,7 +324,7 @@ TEST_F(Mencoes, APageIsReadThroughThePageToolAndAFailedReadIsReported) {
          }});
     const Conversation c = nova(u"web"_s);
     const QList<ContentPart> partes = aguardar(mencoes_compositor::prepararMencoes(
-        estado(), c, {}, {mencao(TipoMencao::url, u"http://receitas.exemplo.com/receita"_s)}, u"bolo"_s));
+        estado().sessaoDaConta(), c, {}, {mencao(TipoMencao::url, u"http://receitas.exemplo.com/receita"_s)}, u"bolo"_s));
     ASSERT_EQ(partes.size(), 1);
     const QString texto = contexto(partes[0]);
     EXPECT_TRUE(texto.contains(u"Receitas"_s)) << texto.toStdString();

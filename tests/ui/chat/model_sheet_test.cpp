@@ -109,7 +109,9 @@ protected:
     FolhaDoModelo* folha(std::optional<Conversation> c = std::nullopt,
                          std::optional<QString> id = std::nullopt,
                          model_sheet::AoEscolherNivel aoEscolher = {}) {
-        auto* f = new FolhaDoModelo(std::move(aoEscolher), std::move(c), std::move(id), janela.get());
+        auto* f = new FolhaDoModelo(std::move(aoEscolher), std::move(c), std::move(id), estado().provedores(),
+                                    estado().ajustes(), estado().conversaAberta(), estado().sessaoDaConta(),
+                                    janela.get());
         f->resize(380, 580);
         f->show();
         girar();
@@ -145,27 +147,27 @@ TEST_F(FolhaDeModelos, OfferedLevelsDependOnProviderModelAndZuMode) {
     Conversation c = conversa(u"c1"_s, u"casa"_s, u"Lumora"_s);
     EXPECT_EQ(estado().ajustes().thinkingLevelsDe(c),
               (QStringList{u"off"_s, u"low"_s, u"medium"_s, u"xhigh"_s}));
-    EXPECT_TRUE(model_sheet::modeloEscolheRaciocinio(estado(), c));
+    EXPECT_TRUE(model_sheet::modeloEscolheRaciocinio(estado().ajustes(), c));
 
     Conversation g = conversa(u"c2"_s, u"p1"_s, u"modelo-a"_s);
     EXPECT_EQ(estado().ajustes().thinkingLevelsDe(g),
               (QStringList{u"auto"_s, u"off"_s, u"low"_s, u"medium"_s, u"high"_s, u"xhigh"_s, u"max"_s}));
-    EXPECT_TRUE(model_sheet::modeloEscolheRaciocinio(estado(), g));
+    EXPECT_TRUE(model_sheet::modeloEscolheRaciocinio(estado().ajustes(), g));
 
     // One level: no choice.
     mudarPerfil(1, [&](ProviderProfile& alvo) {
         alvo.modelInfo = Json::parse(R"({"modelo-a":{"levels":["auto"]}})");
     });
-    EXPECT_FALSE(model_sheet::modeloEscolheRaciocinio(estado(), g));
+    EXPECT_FALSE(model_sheet::modeloEscolheRaciocinio(estado().ajustes(), g));
     // Not capable of reasoning: no choice.
     mudarPerfil(1, [&](ProviderProfile& alvo) {
         alvo.modelInfo = Json::parse(R"({"modelo-a":{"capacidades":{"raciocinio":false}}})");
     });
-    EXPECT_FALSE(model_sheet::modeloEscolheRaciocinio(estado(), g));
+    EXPECT_FALSE(model_sheet::modeloEscolheRaciocinio(estado().ajustes(), g));
     // ZU mode: no choice whatever the model.
     mudarPerfil(1, [&](ProviderProfile& alvo) { alvo.modelInfo = Json::object(); });
     g.zu = true;
-    EXPECT_FALSE(model_sheet::modeloEscolheRaciocinio(estado(), g));
+    EXPECT_FALSE(model_sheet::modeloEscolheRaciocinio(estado().ajustes(), g));
 }
 
 // ---- The card

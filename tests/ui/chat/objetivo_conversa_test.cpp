@@ -274,7 +274,7 @@ TEST_F(TarefaLonga, ResumingWithoutASafePointSaysWhy) {
     });
     // A refusal on record is said instead.
     AvisoNoTopo::esconderAvisos();
-    estado().retomadasRecusadas.insert(u"c"_s, {u"O projeto mudou desde o último checkpoint."_s, false});
+    estado().motor().recusarRetomada(u"c"_s, {u"O projeto mudou desde o último checkpoint."_s, false});
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
     ate([] {
         return AvisoNoTopo::avisosVisiveis().contains(u"O projeto mudou desde o último checkpoint."_s);
@@ -417,7 +417,7 @@ TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
     ate([&] { return retomadas == QStringList{u"t1"_s}; });
-    ate([&] { return transporte->historicos.size() == 1 && !estado()._conversaOcupada(u"c"_s); });
+    ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(u"c"_s); });
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
     EXPECT_FALSE(estado().retomadasRecusadas.contains(u"c"_s));
 }

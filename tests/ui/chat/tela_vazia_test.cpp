@@ -45,7 +45,7 @@ protected:
             contextosDaEscolha << contexto;
             co_return;
         };
-        tela = new TelaVazia(estado(), std::move(acoes));
+        tela = new TelaVazia(std::move(acoes));
         tela->resize(largura, altura);
         tela->show();
         girar();
@@ -64,7 +64,7 @@ protected:
         conta.name = nome;
         conta.zu_mode = zu;
         estado().sessaoDaConta().definirContaParaTeste(conta);
-        estado().notificar();
+        Q_EMIT estado().sessaoDaConta().mudou();
         girar();
     }
     QString texto(const char* nome) const {
@@ -157,7 +157,7 @@ TEST_F(TelaDaConversaVazia, TheForkOffersZuAndMcpOnlyWhenTheyExistAndPlainChatEn
     s.slugGravado = u"drive"_s;
     s.url = u"https://mcp.example.test/drive"_s;
     Mcp::instance().registrar(s);
-    estado().notificar();
+    Q_EMIT estado().ajustes().mudou();
     girar();
     EXPECT_EQ(modos(), (QStringList{u"conversar"_s, u"codar"_s, u"zu"_s, u"mcp"_s}));
 
@@ -230,14 +230,14 @@ TEST_F(TelaDaConversaVazia, ACodeChatWithoutAFolderAsksForOneAndACompanionGreets
     QTest::mouseClick(cartao->botao(), Qt::LeftButton);
     girar();
     EXPECT_EQ(contextosDaEscolha.size(), 1);
-    EXPECT_FALSE(tela_vazia::mostraCompositor(estado()));
+    EXPECT_FALSE(tela_vazia::mostraCompositor(estado().conversaAberta(), estado().ajustes()));
 
     // With a project the code invitation and its suggestions come back.
     c.projeto = u"site"_s;
     abrir(c);
     EXPECT_FALSE(tela->findChild<EstadoDaSuperficie*>());
     EXPECT_EQ(chips().first(), u"Criar uma funcionalidade"_s);
-    EXPECT_TRUE(tela_vazia::mostraCompositor(estado()));
+    EXPECT_TRUE(tela_vazia::mostraCompositor(estado().conversaAberta(), estado().ajustes()));
 
     Sinapse lia;
     lia.id = u"s1"_s;
@@ -251,7 +251,7 @@ TEST_F(TelaDaConversaVazia, ACodeChatWithoutAFolderAsksForOneAndACompanionGreets
     EXPECT_TRUE(texto("convite").isEmpty());
     // Without a provider the companion waits: the screen asks for a provider first.
     estado().provedores().definirProvedores({});
-    estado().notificar();
+    Q_EMIT estado().provedores().mudou();
     girar();
     EXPECT_TRUE(texto("saudacao-da-sinapse").isEmpty());
     EXPECT_EQ(texto("convite"), u"Conecte um provedor para começar"_s);

@@ -67,7 +67,7 @@ TEST_F(PaginaDeConta, SignInSendsTheCleanedAddressAndEntersTheAccount) {
     EXPECT_TRUE(casa->zuSync);
     EXPECT_EQ(cofre->itens.value(u"apikey_"_s + casa->id), u"k"_s);
     EXPECT_EQ(Store::instance().activeProviderId(), casa->id);
-    EXPECT_FALSE(entrar::ehConvidado(estado()));
+    EXPECT_FALSE(entrar::ehConvidado(estado().provedores(), estado().sessaoDaConta()));
     EXPECT_EQ(painel(), nullptr);
 }
 
@@ -305,17 +305,17 @@ TEST_F(PaginaDeConta, TheFullPageReturnsItsResultToWhoPushedIt) {
 }
 
 TEST_F(PaginaDeConta, AGuestIsNeitherSyncedNorLoadingNorKnown) {
-    EXPECT_TRUE(entrar::ehConvidado(estado()));
+    EXPECT_TRUE(entrar::ehConvidado(estado().provedores(), estado().sessaoDaConta()));
     estado().sessaoDaConta().definirCarregandoContaParaTeste(true);
-    EXPECT_FALSE(entrar::ehConvidado(estado()));
+    EXPECT_FALSE(entrar::ehConvidado(estado().provedores(), estado().sessaoDaConta()));
     estado().sessaoDaConta().definirCarregandoContaParaTeste(false);
     estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "a@b.com"));
-    EXPECT_FALSE(entrar::ehConvidado(estado()));
+    EXPECT_FALSE(entrar::ehConvidado(estado().provedores(), estado().sessaoDaConta()));
     estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
     ProviderProfile p = perfil(u"sync"_s);
     p.zuSync = true;
     estado().provedores().definirProvedores({p});
-    EXPECT_FALSE(entrar::ehConvidado(estado()));
+    EXPECT_FALSE(entrar::ehConvidado(estado().provedores(), estado().sessaoDaConta()));
 }
 
 TEST_F(PaginaDeConta, TheTermsLinksOpenTheLegalPagesInsideTheDialog) {

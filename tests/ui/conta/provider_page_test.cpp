@@ -9,6 +9,7 @@
 #include "apoio/traducao.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/provedores/provedores_apoio.h"
 #include "core/base/relogio.h"
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
@@ -29,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
@@ -127,7 +129,7 @@ struct PaginaDoProvedor : ::testing::Test {
     static ModelSheet* abrirModelos(QWidget& janela, const ProviderProfile& p, QSize tamanho,
                                     ProviderPage*& pagina) {
         janela.resize(tamanho);
-        pagina = new ProviderPage(nullptr, p, &janela);
+        pagina = new ProviderPage(nullptr, p, AppState::instance().provedores(), &janela);
         pagina->resize(tamanho);
         janela.show();
         pagina->findChild<QAction*>(u"buscarModelos"_qs)->trigger();
@@ -263,6 +265,35 @@ TEST_F(PaginaDoProvedor, SaveRefusesAnEmptyAddressAndAVaultThatDoesNotAnswer) {
     ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
     EXPECT_EQ(cofre().itens.value(u"apikey_"_qs + fim.perfil->id), u"sk-1");
     pagina.release();
+}
+
+// The editor works on the providers it was given: the saved profile lands there, is made
+// active and the account is read again through that service's host; the central state's own
+// providers do not hear of it.
+TEST_F(PaginaDoProvedor, SavingGoesToTheProvidersThePageWasGivenAndReloadsTheAccountThere) {
+    estado_teste::AnfitriaoDosProvedoresDeTeste anfitriao;
+    Provedores proprios(anfitriao);
+    auto pagina = std::make_unique<ProviderPage>(presets::presetById(u"custom"_qs), std::nullopt, proprios);
+    pagina->resize(1000, 900);
+    Fechamento fim;
+    fim.ligar(pagina.get());
+    QSignalSpy mudouAqui(&proprios, &Provedores::mudou);
+    QSignalSpy mudouNaRaiz(&AppState::instance().provedores(), &Provedores::mudou);
+    digitar(pagina->campoUrl(), u"http://127.0.0.1:9/v1"_qs);
+    digitar(pagina->campoChave(), u"sk-1"_qs);
+    clicar(*pagina, u"salvar"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
+    pagina.release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(fim.perfil);
+    ASSERT_EQ(proprios.provedores().size(), 1);
+    EXPECT_EQ(proprios.provedores().first().id, fim.perfil->id);
+    EXPECT_EQ(Store::instance().activeProviderId(), fim.perfil->id);
+    EXPECT_EQ(cofre().itens.value(u"apikey_"_qs + fim.perfil->id), u"sk-1");
+    EXPECT_EQ(anfitriao.passosDaConta, QStringList{u"conta"_qs});
+    EXPECT_GE(mudouAqui.size(), 1);
+    EXPECT_TRUE(AppState::instance().provedores().provedores().isEmpty());
+    EXPECT_EQ(mudouNaRaiz.size(), 0);
 }
 
 TEST_F(PaginaDoProvedor, AnEditedProfileKeepsItsKeyOnTestAndLosesItOnlyToAnEmptySave) {
@@ -507,7 +538,8 @@ TEST_F(PaginaDoProvedor, TheHouseProfileAndTheKeyLink) {
     // address is shown at the top of the window.
     QWidget janela;
     janela.resize(1000, 900);
-    auto* pagina = new ProviderPage(presets::presetById(u"openai"_qs), std::nullopt, &janela);
+    auto* pagina = new ProviderPage(presets::presetById(u"openai"_qs), std::nullopt,
+                                    AppState::instance().provedores(), &janela);
     pagina->resize(1000, 900);
     QPushButton* link = pagina->botao(u"pegarChave"_qs);
     ASSERT_TRUE(link);
@@ -556,7 +588,7 @@ TEST_F(PaginaDoProvedor, TheVisibleModelsFieldStoresTheSheetsChoice) {
         p.models << u"m"_qs + QString::number(i);
     QWidget janela;
     janela.resize(1000, 900);
-    auto* pagina = new ProviderPage(nullptr, p, &janela);
+    auto* pagina = new ProviderPage(nullptr, p, AppState::instance().provedores(), &janela);
     pagina->resize(1000, 900);
     janela.show();
     EXPECT_EQ(pagina->textoDosVisiveis(), u"Todos (12)");

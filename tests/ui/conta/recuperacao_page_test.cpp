@@ -32,7 +32,7 @@ protected:
     // The page on the window, loaded from an answer to GET /zu/recuperacao.
     RecuperacaoPage* abrir(const Roteiro& resposta) {
         servidor.roteirizar("GET", u"/zu/recuperacao"_s, resposta);
-        pagina = std::make_unique<RecuperacaoPage>(janela.get());
+        pagina = std::make_unique<RecuperacaoPage>(estado().provedores(), janela.get());
         pagina->resize(janela->size());
         pagina->show();
         EXPECT_TRUE(apoio::girarAte([&] { return !pagina->carregando; }));

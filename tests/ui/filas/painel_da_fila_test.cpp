@@ -54,7 +54,7 @@ protected:
         for (const QString& t : textos)
             mensagens.append(enfileirar(c, t));
         janela->resize(largura, 640);
-        auto* p = new PainelDaFilaDaConversa(estado(), c.id, forma);
+        auto* p = new PainelDaFilaDaConversa(c.id, forma, estado().envio());
         coluna->addWidget(p);
         janela->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
@@ -148,13 +148,13 @@ TEST_F(PainelDaFila, EstreitoMostraSoOCabecalhoEAbreAFolha) {
 TEST_F(PainelDaFila, AlturaDaListaPorPromptComTetoInlineENaFolha) {
     PainelDaFilaDaConversa* p = painelCom({u"1"_s, u"2"_s, u"3"_s, u"4"_s});
     EXPECT_EQ(filho<QScrollArea>(p, u"rolagemDaFila"_s)->height(), 160) << "four prompts inline: capped";
-    auto* folha = new PainelDaFilaDaConversa(estado(), u"c"_s, PainelDaFilaDaConversa::Forma::folha);
+    auto* folha = new PainelDaFilaDaConversa(u"c"_s, PainelDaFilaDaConversa::Forma::folha, estado().envio());
     coluna->addWidget(folha);
     girar();
     EXPECT_EQ(filho<QScrollArea>(folha, u"rolagemDaFila"_s)->height(), 200);
     for (int i = 5; i <= 8; ++i)
         enfileirar(conversa(u"c"_s), QString::number(i));
-    estado().notificar();
+    Q_EMIT estado().envio().mudou();
     girar();
     EXPECT_EQ(filho<QScrollArea>(folha, u"rolagemDaFila"_s)->height(), 380) << "eight prompts in the sheet";
 }
@@ -202,7 +202,7 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     soAnexos.parts = {ContentPart::image(u"image/png"_s, u"/x.png"_s, {})};
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.locais[c.id].last() = soAnexos; });
     enfileirar(c, u"Terceiro"_s);
-    estado().notificar();
+    Q_EMIT estado().envio().mudou();
     girar();
     const auto etiquetas = p->findChildren<EtiquetaDaFila*>();
     ASSERT_EQ(etiquetas.size(), 3);
@@ -217,7 +217,7 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     EXPECT_EQ(orientar->text(), u"Orientar"_s) << "no shared queue";
 
     // A compact label never shows the place text.
-    auto* compacta = new EtiquetaDaFila(estado(), etiquetas[2]->mensagem(), true);
+    auto* compacta = new EtiquetaDaFila(etiquetas[2]->mensagem(), true, estado().envio());
     compacta->resize(600, 50);
     coluna->addWidget(compacta);
     girar();
@@ -244,7 +244,7 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     aguardar(etiquetas[0]->_escolher(u"alternar"_s));
     EXPECT_FALSE(estado().envio().filaParadaDe(c.id));
     // Resuming started the drain: it ends here, not in the next test.
-    ate([&] { return !estado().envio().drenando() && !estado()._conversaOcupada(c.id); });
+    ate([&] { return !estado().envio().drenando() && !estado().motor().conversaOcupada(c.id); });
 }
 
 TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado) {
@@ -273,7 +273,7 @@ TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado)
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) {
         f.itensAbertos.insert(u"f1"_s, Json{{"error", "Sem créditos na conta"}});
     });
-    estado().notificar();
+    Q_EMIT estado().envio().mudou();
     girar();
     ASSERT_EQ(p->findChildren<QLabel*>(u"tituloDaFila"_s).size(), 1) << "one header after rebuilds";
     EXPECT_EQ(titulo(p), u"2/4 na fila"_s);
@@ -332,3 +332,17 @@ TEST_F(PainelDaFila, TheQueueEstimateComesFromThePastRunsOfTheConversation) {
 }
 
 } // namespace
+
+TEST_F(PainelDaFila, FollowsTheSendingServiceAndNoUnrelatedOne) {
+    PainelDaFilaDaConversa* p = painelCom({u"1"_s, u"2"_s});
+    EXPECT_EQ(titulo(p), u"2/15 na fila"_s);
+    enfileirar(conversa(u"c"_s), u"3"_s);
+    // Another service's change leaves the panel as it was drawn.
+    Q_EMIT estado().provedores().mudou();
+    girar();
+    EXPECT_EQ(titulo(p), u"2/15 na fila"_s);
+    // The sending service's change draws it again.
+    Q_EMIT estado().envio().mudou();
+    girar();
+    EXPECT_EQ(titulo(p), u"3/15 na fila"_s);
+}

@@ -4,6 +4,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "data/db.h"
 #include "ui/base/tema.h"
@@ -263,6 +264,33 @@ TEST_F(AcoesDaMensagem, NoticesWhileAnAnswerStreamsKeepTheDialogsRowsScrollAndSe
     QTest::mouseClick(painel()->findChild<QWidget*>(u"fixada-m0"_s)->findChild<QToolButton*>(u"desafixar"_s),
                       Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] { return !painel()->findChild<QWidget*>(u"fixada-m0"_s); }));
+    clicarNoPainel(u"fechar"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
+}
+
+// The open conversation's service tells the dialog that a pinned message changed: its new
+// text is read and drawn without any other notice.
+TEST_F(AcoesDaMensagem, AnEditedPinnedMessageOfTheOpenConversationIsDrawnAgain) {
+    const Message m = mensagem(u"m1"_s, u"user"_s, u"Pergunta"_s);
+    gravar(u"c1"_s, QString(), {m});
+    apoio::aguardar(amp::alternarMensagemFixada(m));
+    ConversaAberta& aberta = AppState::instance().conversaAberta();
+    aberta.mudarAtual(Conversation(u"c1"_s, u"Viagem"_s, u"p1"_s, u"m"_s, 1'000, 2'000, QString()), {m});
+    bool fim = false;
+    rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s), fim);
+    const auto texto = [&] {
+        QWidget* linha = painel() ? painel()->findChild<QWidget*>(u"fixada-m1"_s) : nullptr;
+        QLabel* l = linha ? linha->findChild<QLabel*>(u"texto"_s) : nullptr;
+        return l ? l->text() : QString();
+    };
+    ASSERT_TRUE(apoio::girarAte([&] { return texto() == u"Pergunta"_s; }));
+
+    Message editada = m;
+    editada.parts = {ContentPart::text(u"Pergunta corrigida"_s)};
+    editada.updatedAt = m.updatedAt + 1;
+    apoio::aguardar(Db::instance().upsertMessage(editada));
+    EXPECT_TRUE(aberta.substituirMensagem(editada));
+    EXPECT_TRUE(apoio::girarAte([&] { return texto() == u"Pergunta corrigida"_s; }));
     clicarNoPainel(u"fechar"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
 }

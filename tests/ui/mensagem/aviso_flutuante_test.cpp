@@ -104,5 +104,8 @@ TEST_F(AvisoFlutuanteTest, Screenshots) {
         fundo.show();
         avancar(2'000);
         apoio::salvarCaptura(&fundo, escuro ? u"aviso_flutuante_escuro"_qs : u"aviso_flutuante_claro"_qs);
+        const QStringList cortados = apoio::cortados(&fundo);
+        EXPECT_TRUE(cortados.isEmpty()) << (escuro ? "dark: " : "light: ") << cortados.join(u" | "_qs).toStdString();
+        EXPECT_GT(apoio::coresEm(fundo.grab().toImage(), QRect(v->mapTo(&fundo, QPoint(0, 0)), v->size())), 8);
     }
 }

@@ -258,6 +258,14 @@ TEST_F(BlocoEditavelTeste, LooksInBothThemes) {
         edicao->comecarEdicao();
         QApplication::processEvents();
         apoio::salvarCaptura(&tela, escuro ? u"bloco_editavel_escuro"_s : u"bloco_editavel_claro"_s);
+        const QStringList cortados = apoio::cortados(&tela);
+        EXPECT_TRUE(cortados.isEmpty()) << (escuro ? "dark: " : "light: ") << cortados.join(u" | "_s).toStdString();
+        // One block reads, the other is open for editing, and neither is drawn empty.
+        EXPECT_FALSE(leitura->estado().editando);
+        EXPECT_TRUE(edicao->estado().editando);
+        const QImage imagem = tela.grab().toImage();
+        for (QWidget* bloco : {static_cast<QWidget*>(leitura), static_cast<QWidget*>(edicao)})
+            EXPECT_GT(apoio::coresEm(imagem, bloco->geometry()), 8);
         EstadoDoBlocoEditavel::reiniciarParaTeste();
     }
 }

@@ -383,6 +383,8 @@ TEST_F(LinksDoPedacoTeste, ScreensOfLinksAndChipsInBothThemes) {
             coluna->addStretch();
             janela->show();
             QApplication::processEvents();
+            const QStringList cortados = apoio::cortados(janela.get());
+            EXPECT_TRUE(cortados.isEmpty()) << cortados.join(u" | "_s).toStdString();
             apoio::salvarCaptura(janela.get(), u"links_e_chips_"_s +
                                                    (etiqueta ? u"etiqueta_"_s : u"sutil_"_s) +
                                                    (modo == tema::Modo::claro ? u"claro"_s : u"escuro"_s));

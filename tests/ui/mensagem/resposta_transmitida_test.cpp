@@ -7,9 +7,14 @@
 #include "ui/mensagem/markdown.h"
 #include "ui/mensagem/texto_rico.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +239,104 @@ TEST_F(RespostaTransmitidaTeste, LongPiecesAppearOnePerFrame) {
     MarkdownEmQuadros curto;
     curto.definir({QString(4000, u'a'), QString(4000, u'b')}, vistas(2));
     EXPECT_EQ(curto.quantos(), 2);
+}
+
+// Where every line of text and every block drawn apart (code) sits in a stretch laid out in
+// a 600-pixel column, top to bottom.
+QList<int> geometria(RespostaTransmitida& r) {
+    QWidget coluna;
+    auto* l = new QVBoxLayout(&coluna);
+    l->setContentsMargins(0, 0, 0, 0);
+    r.setParent(&coluna);
+    // At the height it asks for that width, as a history row gives it.
+    l->addWidget(&r, 0, Qt::AlignTop);
+    coluna.resize(600, 6000);
+    coluna.show();
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    QList<int> ys;
+    for (markdown::VistaMarkdown* m : r.findChildren<markdown::VistaMarkdown*>()) {
+        if (!m->isVisibleTo(&r)) continue;
+        for (QWidget* w : m->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisibleTo(&r)) continue;
+            auto* t = qobject_cast<TextoRico*>(w);
+            if (!t) {
+                ys.append(w->mapTo(&r, QPoint(0, 0)).y());
+                continue;
+            }
+            QTextDocument* doc = t->documento();
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                const QRectF caixa = doc->documentLayout()->blockBoundingRect(b);
+                for (int i = 0; i < b.layout()->lineCount(); ++i)
+                    ys.append(t->mapTo(&r, QPoint(0, qRound(caixa.top() + b.layout()->lineAt(i).y()))).y());
+            }
+        }
+    }
+    ys.append(r.height());
+    std::sort(ys.begin(), ys.end());
+    r.setParent(nullptr);
+    return ys;
+}
+
+// Whether two layouts agree, each line within `folga` pixels.
+::testing::AssertionResult mesmaGeometria(const QList<int>& a, const QList<int>& b, int folga) {
+    bool igual = a.size() == b.size();
+    for (qsizetype i = 0; igual && i < a.size(); ++i)
+        igual = std::abs(a.at(i) - b.at(i)) <= folga;
+    if (igual) return ::testing::AssertionSuccess();
+    QStringList ta, tb;
+    for (int y : a)
+        ta << QString::number(y);
+    for (int y : b)
+        tb << QString::number(y);
+    return ::testing::AssertionFailure() << ta.join(u' ').toStdString() << "\n  vs\n"
+                                         << tb.join(u' ').toStdString();
+}
+
+// An answer streamed to its end, cut into settled pieces on the way, is laid out as the same
+// answer drawn finished in one go: the text does not jump when it completes. Headings have
+// fractional line heights, so each piece's whole-pixel height may round one pixel away from
+// where the same lines fall inside one document; nothing else may differ.
+TEST_F(RespostaTransmitidaTeste, AStreamedAnswerSitsWhereTheFinishedOneDoes) {
+    MovimentoReduzido::instance().definir(true);
+    const QString paragrafo =
+        u"Um parágrafo de texto corrido, longo o bastante para quebrar em mais de uma linha na "
+        "coluna estreita da conversa, frase após frase.\n\n"_s;
+    const struct {
+        const char* nome;
+        QString texto;
+        bool arredonda;
+    } casos[] = {
+        {"paragraphs", paragrafo.repeated(8), false},
+        {"code between paragraphs",
+         QString(paragrafo + paragrafo + u"```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"_s)
+             .repeated(4),
+         false},
+        {"lists and quotes",
+         QString(paragrafo + u"- um item\n- outro item\n\n"_s + paragrafo + u"> uma citação\n\n"_s)
+             .repeated(4),
+         false},
+        {"headings between paragraphs", QString(u"## Seção\n\n"_s + paragrafo + paragrafo).repeated(4), true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString texto = c.texto.trimmed();
+        RespostaTransmitida transmitida(trecho(texto.left(10), true));
+        for (qsizetype n = 10; n < texto.size(); n += 37)
+            transmitida.definir(trecho(texto.left(n), true));
+        transmitida.definir(trecho(texto, true));
+        const int pedacos = int(transmitida.assentado().pedacos().size());
+        ASSERT_GT(pedacos, 1) << "the streamed answer never settled a piece";
+        const int folga = c.arredonda ? pedacos : 0;
+        const QList<int> aoFimDaTransmissao = geometria(transmitida);
+
+        RespostaTransmitida pronta(trecho(texto, false));
+        const QList<int> esperado = geometria(pronta);
+        EXPECT_TRUE(mesmaGeometria(aoFimDaTransmissao, esperado, folga));
+
+        transmitida.definir(trecho(texto, false));
+        EXPECT_TRUE(mesmaGeometria(geometria(transmitida), esperado, folga));
+    }
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/base/relogio.h"
 #include "core/projetos/projeto.h"
 #include "core/texto/idioma.h"
@@ -55,6 +58,8 @@ public:
     static void arquivar(const QString& id, bool sim = true) {
         ASSERT_TRUE(apoio::aguardar(Store::instance().definirConversaArquivada(id, sim)));
     }
+    static ListaDeConversas& lista() { return AppState::instance().lista(); }
+    static SessaoDaConta& sessao() { return AppState::instance().sessaoDaConta(); }
     static QStringList mostradas(ConversasArquivadasPage& p) {
         QStringList r;
         for (const Conversation& c : p.conversas())
@@ -119,19 +124,23 @@ TEST_F(Arquivadas, ReloadsOnlyWhenTheAccountOrTheArchiveChanges) {
     pagina.show();
     esperar(pagina, Estado::lista);
     const int antes = pagina.carregamentos();
-    AppState::instance().notificar();
+    Q_EMIT lista().mudou();
+    Q_EMIT sessao().mudou();
     EXPECT_EQ(pagina.carregamentos(), antes);
 
-    // Archived elsewhere.
+    // Archived elsewhere: a service the page does not read changing tells it nothing; the
+    // list's change does.
     arquivar(u"b"_qs);
-    AppState::instance().notificar();
+    Q_EMIT AppState::instance().plano().mudou();
+    EXPECT_EQ(pagina.carregamentos(), antes);
+    Q_EMIT lista().mudou();
     EXPECT_EQ(pagina.carregamentos(), antes + 1);
     esperar(pagina, Estado::lista);
     EXPECT_EQ(mostradas(pagina), (QStringList{u"b"_qs, u"a"_qs}));
 
     // Another account: the whole list is replaced.
     ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"outra"_qs)));
-    AppState::instance().notificar();
+    Q_EMIT sessao().mudou();
     esperar(pagina, Estado::vazia);
     EXPECT_EQ(pagina.contaCapturada(), u"outra");
     EXPECT_TRUE(pagina.conversas().isEmpty());
@@ -139,7 +148,7 @@ TEST_F(Arquivadas, ReloadsOnlyWhenTheAccountOrTheArchiveChanges) {
     // A hidden page waits until it is shown again.
     pagina.hide();
     ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
-    AppState::instance().notificar();
+    Q_EMIT sessao().mudou();
     EXPECT_EQ(pagina.contaCapturada(), u"outra");
     pagina.show();
     esperar(pagina, Estado::lista);

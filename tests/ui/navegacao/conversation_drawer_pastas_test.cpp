@@ -239,7 +239,7 @@ TEST_F(GavetaPastas, TheManageFilesDialogTakesTheWindowLessMarginsWithinLimits) 
 
     QWidget janela;
     janela.resize(1000, 700);
-    gaveta = std::make_unique<ConversationDrawer>(true, true, &janela);
+    gaveta = std::make_unique<ConversationDrawer>(true, true, ServicosDaGaveta{}, &janela);
     gaveta->resize(300, 700);
     janela.show();
     girar();
@@ -393,7 +393,7 @@ TEST_F(GavetaPastas, Screenshots) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         QWidget janela;
         janela.resize(900, 700);
-        gaveta = std::make_unique<ConversationDrawer>(true, true, &janela);
+        gaveta = std::make_unique<ConversationDrawer>(true, true, ServicosDaGaveta{}, &janela);
         gaveta->setGeometry(0, 0, 300, 700);
         janela.show();
         apoio::aguardar(e().lista().refreshConversations());

@@ -12,6 +12,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_apoio.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/projetos/projeto.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -367,6 +369,50 @@ TEST_F(Gaveta, EmptyListSaysSo) {
     ASSERT_NE(vazia, nullptr);
     EXPECT_TRUE(vazia->isVisible());
     EXPECT_EQ(vazia->text(), u"Nenhuma conversa ainda.");
+}
+
+// A drawer handed a list of its own shows that list and rebuilds when that list changes, a
+// change the central state never hears of.
+TEST_F(Gaveta, ADrawerGivenItsOwnListShowsItAndFollowsItsChanges) {
+    guardar(u"propria"_qs);
+    lista_teste::VizinhosDeTeste vizinhos;
+    ListaDeConversas propria{vizinhos};
+    propria.definirAgrupamentoParaTeste(models::Agrupamento::projeto);
+    gaveta = std::make_unique<ConversationDrawer>(true, true, ServicosDaGaveta{.lista = propria});
+    gaveta->resize(300, 700);
+    gaveta->show();
+    girar();
+    auto* vazia = gaveta->findChild<QLabel*>(u"lista-vazia"_qs);
+    ASSERT_NE(vazia, nullptr);
+    EXPECT_TRUE(vazia->isVisible());
+
+    apoio::aguardar(propria.refreshConversations());
+    girar();
+    EXPECT_FALSE(vazia->isVisible());
+    EXPECT_EQ(texto(gaveta->linhasParaMostrar()), (QStringList{u"chats"_qs, u"propria"_qs}));
+    EXPECT_GE(gaveta->linhasConstruidas(), 2);
+    EXPECT_TRUE(e().lista().conversas().isEmpty()) << "the central state's list was never read";
+
+    // The drawer lifts its filter from its own list as it goes.
+    gaveta.reset();
+    ASSERT_TRUE(apoio::girarAte([&] { return !propria.filtroPublicado().has_value(); }, 5'000));
+    girar();
+}
+
+// Opening a finished, unseen conversation clears its mark while the drawer builds; the
+// statuses' other readers (the icon's unread badge) hear of it.
+TEST_F(Gaveta, AMarkClearedWhileBuildingIsAnnounced) {
+    const Conversation c1 = guardar(u"c1"_qs);
+    abrir();
+    StatusDasConversas& status = StatusDasConversas::instance();
+    status.observar({{u"c1"_qs, TrabalhoNaLista::rodando}}, std::nullopt, {});
+    status.observar({}, std::nullopt, {});
+    ASSERT_EQ(status.concluidasNaoLidas({u"c1"_qs}), 1);
+    QSignalSpy avisos(&status, &StatusDasConversas::mudou);
+    e().conversaAberta().mudarAtual(c1);
+    girar();
+    EXPECT_EQ(status.concluidasNaoLidas({u"c1"_qs}), 0);
+    EXPECT_GE(avisos.count(), 1);
 }
 
 TEST_F(Gaveta, Screenshots) {

@@ -360,5 +360,8 @@ TEST_F(FaixasTest, Screenshots) {
         // The picture shows the banners at rest: re-create the entry with every banner shown.
         pilha._garantirEntrada(janela.get());
         apoio::salvarCaptura(janela.get(), escuro ? u"faixas_do_topo_escuro"_qs : u"faixas_do_topo_claro"_qs);
+        // Every banner's texts and buttons read whole at rest.
+        const QStringList cortados = apoio::cortados(janela.get());
+        EXPECT_TRUE(cortados.isEmpty()) << (escuro ? "dark: " : "light: ") << cortados.join(u" | "_qs).toStdString();
     }
 }

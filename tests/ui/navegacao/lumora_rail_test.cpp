@@ -11,6 +11,8 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "ui/base/tema.h"
@@ -168,7 +170,9 @@ public:
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     LumoraRail* trilho(bool simples, ChamadasDoTrilho c) {
-        auto* t = new LumoraRail(DestinoDoTrilho::inicio, simples, std::move(c), janela.get());
+        AppState& e = AppState::instance();
+        auto* t = new LumoraRail(DestinoDoTrilho::inicio, simples, std::move(c), e.sessaoDaConta(),
+                                 e.provedores(), janela.get());
         t->setGeometry(0, 0, 55, 700);
         janela->show();
         return t;
@@ -252,6 +256,43 @@ TEST_F(TrilhoNaTela, TheOpenScreenIsHighlightedAndTheTasksButtonFollowsTheMissio
     auto* selo = t->findChild<QLabel*>(u"trilho-tarefas-selo"_qs);
     ASSERT_NE(selo, nullptr);
     EXPECT_EQ(selo->text(), u"2");
+}
+
+TEST_F(TrilhoNaTela, TheFooterFollowsTheAccountSessionAndNotOtherServices) {
+    LumoraRail* t = trilho(false, todas());
+    const auto girar = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto tem = [t](const char* chave) {
+        return t->findChild<QWidget*>(QString::fromLatin1(chave)) != nullptr;
+    };
+    ASSERT_TRUE(tem("trilho-entrar"));
+    ASSERT_FALSE(tem("trilho-menu-admin"));
+    SessaoDaConta& sessao = AppState::instance().sessaoDaConta();
+    sessao.definirContaParaTeste(conta(u"admin"_qs));
+    sessao.definirNaoLidasParaTeste(2);
+    // A change of a service the rail does not show leaves it as it was built.
+    Q_EMIT AppState::instance().plano().mudou();
+    girar();
+    EXPECT_TRUE(tem("trilho-entrar"));
+    EXPECT_FALSE(tem("trilho-perfil-selo"));
+    Q_EMIT sessao.mudou();
+    girar();
+    EXPECT_FALSE(tem("trilho-entrar"));
+    EXPECT_TRUE(tem("trilho-menu-admin"));
+    EXPECT_TRUE(tem("trilho-perfil-selo"));
+    EXPECT_TRUE(tem("trilho-inicio-ponto"));
+
+    // Without the account, a sync provider alone keeps the sign-in button away.
+    sessao.definirContaParaTeste(std::nullopt);
+    ProviderProfile p;
+    p.id = u"p1"_qs;
+    p.zuSync = true;
+    AppState::instance().provedores().definirProvedores({p});
+    girar();
+    EXPECT_FALSE(tem("trilho-entrar"));
+    EXPECT_FALSE(tem("trilho-menu-admin"));
 }
 
 TEST_F(TrilhoNaTela, DismissingTheSignOutQuestionSignsNothingOut) {

@@ -268,6 +268,15 @@ TEST_F(BarraTest, Screenshots) {
         b.resize(1000, LumoraTitleBar::kAltura);
         b.show();
         apoio::salvarCaptura(&b, escuro ? u"barra_superior_escuro"_qs : u"barra_superior_claro"_qs);
+        const QStringList cortados = apoio::cortados(&b);
+        EXPECT_TRUE(cortados.isEmpty()) << (escuro ? "dark: " : "light: ") << cortados.join(u" | "_qs).toStdString();
+        // The menu titles are drawn, not an empty bar.
+        for (int i = 0; i < 3; ++i) {
+            QWidget* titulo = b.tituloDoMenu(i);
+            ASSERT_TRUE(titulo) << i;
+            EXPECT_GT(apoio::coresEm(b.grab().toImage(), QRect(titulo->mapTo(&b, QPoint(0, 0)), titulo->size())), 4)
+                << i;
+        }
     }
 }
 

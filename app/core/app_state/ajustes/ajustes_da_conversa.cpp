@@ -1,5 +1,10 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 
+#include "data/store.h"
+
+#include <QPointer>
+#include <exception>
+
 AjustesDaConversa::AjustesDaConversa(AnfitriaoDosAjustes& anfitriao, QObject* pai)
     : QObject(pai), _anfitriao(anfitriao) {}
 
@@ -7,6 +12,22 @@ void AjustesDaConversa::reiniciarParaTeste() {
     _modoEscolhido.clear();
     _avisosDoMotor.clear();
     _encaminhamentosDeAviso.clear();
+}
+
+QCoro::Task<bool> AjustesDaConversa::definirPersonalidade(QString tom, QString texto) {
+    QPointer<AjustesDaConversa> eu(this);
+    bool gravou = false;
+    std::exception_ptr falha;
+    try {
+        Store& store = Store::instance();
+        gravou = co_await store.setPersonalidade(tom);
+        gravou = (co_await store.setPersonalidadePersonalizada(texto)) && gravou;
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (eu) Q_EMIT mudou();
+    if (falha) std::rethrow_exception(falha);
+    co_return gravou;
 }
 
 std::optional<Conversation> AjustesDaConversa::_ouAberta(const std::optional<Conversation>& conversa) const {

@@ -113,6 +113,11 @@ public:
     // Test-only: every field back to its initial value.
     void reiniciarParaTeste();
 
+    // -- ajustes_da_conversa.cpp: the personality every chat answers in.
+    // Stores the tone and the custom text, whatever the tone; true when both were written.
+    // Notifies also after a failure: what counts a turn's instructions reads them again.
+    QCoro::Task<bool> definirPersonalidade(QString tom, QString texto);
+
     // -- avisos_conversa.cpp: conversations opened by a notice: MCP notices, forwarding to an agent.
     // True when the person's words were answered elsewhere and no turn must start: an agent's
     // notice forwards them through the account server.

@@ -166,6 +166,8 @@ public:
     QCoro::Task<> sairDaConta();
     // The composer shows that the account server cannot be reached.
     bool semContato() const;
+    // The application is in the foreground (what the session's background work checks).
+    bool emPrimeiroPlano() const { return _anfitriao.emPrimeiroPlano(); }
 
     // -- eventos.cpp: the events stream and the network marks.
     // An event arrived since the stream was last (re)opened.

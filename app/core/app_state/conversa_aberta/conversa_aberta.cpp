@@ -87,6 +87,10 @@ bool ConversaAberta::substituirMensagem(const Message& mensagem) {
     return achou;
 }
 
+void ConversaAberta::mensagemRegravada(const Message& mensagem) {
+    if (!substituirMensagem(mensagem)) Q_EMIT mudou();
+}
+
 void ConversaAberta::marcarRegrasDoProjeto(const QString& conversaId, bool ativas) {
     if (ativas == _regrasDoProjetoAtivas.contains(conversaId)) return;
     if (ativas)

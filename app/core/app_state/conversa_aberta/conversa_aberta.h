@@ -123,6 +123,9 @@ public:
     void mudarMensagens(const std::function<void(QList<Message>&)>& mudanca);
     // The open message with that message's id takes its place; false when there is none.
     bool substituirMensagem(const Message& mensagem);
+    // A stored message was written again: the open conversation takes it in, and listeners
+    // hear of it also when it belongs to another conversation (a screen may show it there).
+    void mensagemRegravada(const Message& mensagem);
     // Whether the project's rules reached the conversation's last turn.
     void marcarRegrasDoProjeto(const QString& conversaId, bool ativas);
 

@@ -5,6 +5,7 @@
 
 #include "core/base/espera_com_prazo.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/fila_prompts/fila_compartilhada.h"
 
 FilaDeEnvio::FilaDeEnvio(AnfitriaoDoEnvio& anfitriao, QObject* pai) : QObject(pai), _anfitriao(anfitriao) {}
 
@@ -18,6 +19,10 @@ void FilaDeEnvio::ligar() {
     if (_ligada) return;
     _anfitriaoAnterior = FilasDePrompts::instalarAnfitriao(this);
     _ligada = true;
+}
+
+QCoro::Task<> FilaDeEnvio::filaMudouPeloEvento(QString conversaId) {
+    co_await FilasDePrompts::_filaMudouPeloEvento(std::move(conversaId));
 }
 
 void FilaDeEnvio::reiniciarParaTeste() {

@@ -126,6 +126,8 @@ public:
     // Makes this service the host of the prompt queues of core/fila_prompts until it goes; the
     // central state calls it once, after creating it.
     void ligar();
+    // What a "prompt_queue.updated" event of the account does to the conversation's shared prompt queue.
+    QCoro::Task<> filaMudouPeloEvento(QString conversaId);
 
     // Test-only: every field back to its initial value. Steps still on their way see their
     // queues disposed and a new generation.

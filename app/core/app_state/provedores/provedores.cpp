@@ -189,6 +189,11 @@ QCoro::Task<> Provedores::removeProvider(QString id) {
     if (eu) Q_EMIT mudou();
 }
 
+QCoro::Task<> Provedores::recarregarConta() {
+    // Nothing of this service is read after the wait.
+    co_await _anfitriao.carregarConta(true);
+}
+
 QCoro::Task<QStringList> Provedores::fetchModels(ProviderProfile perfil) {
     QPointer<Provedores> eu(this);
     const QString chave = co_await keyOf(perfil.id);

@@ -102,6 +102,9 @@ public:
     // Deletes the key, then the profile; a vault that keeps the key raises CofreIndisponivel
     // and the profile stays.
     QCoro::Task<> removeProvider(QString id);
+    // The signed-in account read again from the server (after a profile was saved: the
+    // account it carries may have changed).
+    QCoro::Task<> recarregarConta();
     QCoro::Task<> salvarProvedores();
     QCoro::Task<QStringList> fetchModels(ProviderProfile perfil);
     QCoro::Task<> detectarCapacidades(ProviderProfile& perfil, QString chave);

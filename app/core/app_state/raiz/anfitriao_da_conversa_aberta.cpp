@@ -10,6 +10,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 
 namespace {
 
@@ -59,14 +60,14 @@ public:
     bool zu(const Conversation& conversa) const override { return _raiz.ajustes().zu(conversa); }
 
     bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz._conversaOcupada(conversaId);
+        return _raiz.motor().conversaOcupada(conversaId);
     }
-    bool streaming() const override { return _raiz.streaming(); }
+    bool streaming() const override { return _raiz.motor().streaming(); }
     std::optional<Message> mensagemViva(const QString& conversaId) const override {
-        return _raiz.mensagemViva(conversaId);
+        return _raiz.motor().mensagemViva(conversaId);
     }
     QCoro::Task<> responderDeNovo(Conversation conversa, Message pedido) override {
-        return _raiz._generate(std::move(conversa), std::nullopt, std::move(pedido));
+        return _raiz.motor().generate(std::move(conversa), std::nullopt, std::move(pedido));
     }
 
     void restaurarFila(const QString& conversaId) override { _raiz.envio().restaurarFila(conversaId); }

@@ -9,6 +9,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 
 namespace {
 
@@ -46,20 +47,20 @@ public:
     void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
         _raiz.conversaAberta().editarAtual(id, mudar);
     }
-    void pararConversaAberta() override { _raiz.stop(); }
+    void pararConversaAberta() override { _raiz.motor().stop(); }
     void fecharConversaAberta() override { _raiz.conversaAberta().fechar(); }
 
     const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sessoes() const override {
-        return _raiz.sessoes;
+        return _raiz.motor().sessoes();
     }
     std::shared_ptr<SessaoDeConversa> tirarSessao(const QString& conversaId) override {
-        return _raiz.sessoes.take(conversaId);
+        return _raiz.motor().tirarSessao(conversaId);
     }
     void encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao) override {
-        _raiz._encerrarFerramentasSemEsperar(sessao);
+        _raiz.motor().encerrarFerramentasSemEsperar(sessao);
     }
     void cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao) override {
-        _raiz._cancelarTemporizadoresDaSessao(sessao);
+        _raiz.motor().cancelarTemporizadoresDaSessao(sessao);
     }
     bool filaAndando(const QString& conversaId) const override {
         return _raiz.envio().temFilaAndando(conversaId);

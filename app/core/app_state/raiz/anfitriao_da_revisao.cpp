@@ -5,6 +5,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
+#include "core/app_state/turno/motor_do_turno.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ public:
     }
 
     // ---- Turns
-    bool conversaOcupada(const QString& conversaId) const override { return _raiz._conversaOcupada(conversaId); }
+    bool conversaOcupada(const QString& conversaId) const override {
+        return _raiz.motor().conversaOcupada(conversaId);
+    }
 
 private:
     AppState& _raiz;

@@ -9,6 +9,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "sync/zu_sync.h"
 
 namespace {
@@ -55,14 +56,7 @@ public:
     QCoro::Task<> contarMemorias() override { return _raiz.sincronia().contarMemorias(); }
 
     void fecharConversaAberta() override { _raiz.conversaAberta().fechar(); }
-    void cancelarTurnos() override {
-        const auto vivas = _raiz.sessoes;
-        for (const auto& sessao : vivas) {
-            sessao->cancelarTemporizadores();
-            _raiz._cancelarSessao(sessao);
-        }
-        _raiz.sessoes.clear();
-    }
+    void cancelarTurnos() override { _raiz.motor().cancelarTodasAsSessoes(); }
     void esquecerFilasNaMemoria() override { _raiz.envio().limparFilasDaMemoria(); }
     void esquecerProjetosDoEspaco() override { _raiz.sincronia().esquecerProjetosDoEspaco(); }
     void esquecerListaDoDono() override { _raiz.lista().esquecerDono(); }
@@ -74,7 +68,7 @@ public:
     const QList<Conversation>& conversas() const override { return _raiz.lista().conversas(); }
     qint64 geracaoDasFilas() const override { return _raiz.envio().geracaoDasFilas(); }
     QCoro::Task<> filaMudouPeloEvento(QString id) override {
-        if (_raiz._filaMudouPeloEventoGancho) co_await _raiz._filaMudouPeloEventoGancho(std::move(id));
+        co_await _raiz.envio().filaMudouPeloEvento(std::move(id));
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 
 namespace {
 
@@ -39,11 +40,11 @@ public:
         return _raiz.conversaAberta().openConversation(std::move(id),
                                                        std::optional(std::move(enquantoAberta)), false);
     }
-    bool conversaOcupada(const QString& id) const override { return _raiz._conversaOcupada(id); }
-    bool streaming() const override { return _raiz.streaming(); }
+    bool conversaOcupada(const QString& id) const override { return _raiz.motor().conversaOcupada(id); }
+    bool streaming() const override { return _raiz.motor().streaming(); }
     bool filaVazia(const QString& id) const override { return _raiz.envio().filaDe(id).isEmpty(); }
     bool sessaoCancelada(const QString& id) const override {
-        const auto s = _raiz.sessoes.value(id);
+        const auto s = _raiz.motor().sessoes().value(id);
         return s && s->cancelada;
     }
     QCoro::Task<> lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) override {
@@ -63,7 +64,7 @@ public:
     QCoro::Task<> refreshConversations() override { return _raiz.lista().refreshConversations(); }
     void recalcularLista() override { _raiz.lista().recalcularLista(); }
     QCoro::Task<bool> apagarConversaLocal(QString id) override {
-        _raiz.stopEm(id);
+        _raiz.motor().stopEm(id);
         return _raiz.lista().deleteConversation(std::move(id), false, QString());
     }
     void definirProjetosUsadosNaConta(QSet<QString> pastas) override {

@@ -13,6 +13,7 @@
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/escuta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "sync/zu_sync.h"
 
 namespace {
@@ -33,7 +34,7 @@ public:
     QList<Message> mensagensAbertas() const override { return _raiz.conversaAberta().mensagens(); }
     void mostrarMensagensGuardadas(const QString& conversaId, QList<Message> guardadas) override {
         if (!_raiz.conversaAberta().ehAberta(conversaId)) return;
-        const auto viva = _raiz.respostaVivaDe(conversaId);
+        const auto viva = _raiz.motor().respostaVivaDe(conversaId);
         _raiz.conversaAberta().mudarMensagens(viva ? app_state::retratoComMensagemViva(guardadas, *viva)
                                                    : std::move(guardadas));
     }
@@ -42,17 +43,17 @@ public:
         return _raiz.ajustes().modoCodigoDe(conversa);
     }
     bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz._conversaOcupada(conversaId);
+        return _raiz.motor().conversaOcupada(conversaId);
     }
     bool conversaGerando(const QString& conversaId) const override {
-        return _raiz.conversaGerando(conversaId);
+        return _raiz.motor().conversaGerando(conversaId);
     }
     std::optional<Message> respostaVivaDe(const QString& conversaId) const override {
-        return _raiz.respostaVivaDe(conversaId);
+        return _raiz.motor().respostaVivaDe(conversaId);
     }
-    void pararConversa(const QString& conversaId) override { _raiz.stopEm(conversaId); }
+    void pararConversa(const QString& conversaId) override { _raiz.motor().stopEm(conversaId); }
     QCoro::Task<> gerar(Conversation conversa, Message mensagem) override {
-        return _raiz._generate(std::move(conversa), std::move(mensagem));
+        return _raiz.motor().generate(std::move(conversa), std::move(mensagem));
     }
     QString erroParaTela(const std::optional<QString>& erro) const override {
         return _raiz.erroParaTela(erro);
@@ -66,7 +67,7 @@ public:
     }
 
     // ---- AnfitriaoDoEnvio
-    bool encerrando() const override { return _raiz.encerrando; }
+    bool encerrando() const override { return _raiz.encerrando(); }
     bool temProvedores() const override { return _raiz.provedores().configured(); }
     std::optional<ProviderProfile> provedorAtivo() const override {
         return _raiz.provedores().activeProvider();
@@ -108,7 +109,7 @@ public:
     }
     QCoro::Task<> recarregarLista() override { return _raiz.lista().refreshConversations(); }
     QCoro::Task<> tituloProvisorio(Conversation conversa, QString texto) override {
-        return _raiz._tituloProvisorio(std::move(conversa), std::move(texto));
+        return _raiz.motor().tituloProvisorio(std::move(conversa), std::move(texto));
     }
     bool reconectando(const QString& conversaId) const override {
         return _raiz.religador().reconectando(conversaId);
@@ -144,18 +145,18 @@ public:
                                  const std::optional<QString>& esperada) const override {
         return _raiz.plano().conferirContaDoPlano(conversa, esperada);
     }
-    bool algoAndando() const override { return _raiz._algoAndando(); }
-    void pararResposta(const QString& conversaId) override { _raiz.stopEm(conversaId, false); }
+    bool algoAndando() const override { return _raiz.motor().algoAndando(); }
+    void pararResposta(const QString& conversaId) override { _raiz.motor().stopEm(conversaId, false); }
     QCoro::Task<bool> esperarRespostaEncerrar(QString conversaId) override {
-        return _raiz._esperarRespostaEncerrar(std::move(conversaId));
+        return _raiz.motor().esperarRespostaEncerrar(std::move(conversaId));
     }
     void acompanharFinalizacao(std::function<QCoro::Task<>()> operacao) override {
-        _raiz._acompanharFinalizacaoPosResposta(std::move(operacao));
+        _raiz.motor().acompanharFinalizacaoPosResposta(std::move(operacao));
     }
     void cancelarEsperasDosTurnos() override {
-        for (const auto& sessao : std::as_const(_raiz.sessoes))
+        for (const auto& sessao : std::as_const(_raiz.motor().sessoes()))
             if (sessao) sessao->cancelarTemporizadores();
-        _raiz.retomadasPendentes.clear();
+        _raiz.motor().esquecerRetomadasPendentes();
     }
     QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const override {
         return _raiz.sincronia().espelho()._idRemotoDaMensagem(conversa, mensagem);

@@ -2,6 +2,8 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/motor_do_turno.h"
 
 namespace {
@@ -10,8 +12,40 @@ class AnfitriaoDoMotorDaRaiz final : public AnfitriaoDoMotor {
 public:
     explicit AnfitriaoDoMotorDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
+    // ---- The program
+    bool encerrando() const override { return _raiz.encerrando(); }
+    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
+    void guardarFraseLegivel(const QString& frase) override { AppState::guardarFraseLegivel(frase); }
+
+    // ---- The services a turn works with throughout
+    Provedores& provedores() override { return _raiz.provedores(); }
+    SessaoDaConta& sessaoDaConta() override { return _raiz.sessaoDaConta(); }
+    ListaDeConversas& lista() override { return _raiz.lista(); }
+    ConversaAberta& conversaAberta() override { return _raiz.conversaAberta(); }
+    AjustesDaConversa& ajustes() override { return _raiz.ajustes(); }
+    FilaDeEnvio& envio() override { return _raiz.envio(); }
+    PlanoDaConversa& plano() override { return _raiz.plano(); }
+
+    // ---- Account sync
+    QCoro::Task<> contarMemorias() override { return _raiz.sincronia().contarMemorias(); }
+    QCoro::Task<int> sincronizarMemorias() override { return _raiz.sincronia().sincronizarMemorias(); }
+    bool sincroniaOciosa() const override { return _raiz.sincronia().ociosa(); }
+    QCoro::Task<> finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa,
+                                         Message resposta) override {
+        return _raiz.sincronia().finalizarEspelhoRemoto(std::move(perfil), std::move(conversa),
+                                                        std::move(resposta));
+    }
+
+    // ---- Workers and long tasks
+    bool acompanhandoTrabalhadores(const QString& conversaId) const override {
+        return _raiz.trabalhadores().acompanhando(conversaId);
+    }
+    PoliticaTarefasLongas politicaTarefasLongas() const override {
+        return _raiz.trabalhadores().politicaTarefasLongas();
+    }
+
 private:
-    [[maybe_unused]] AppState& _raiz;
+    AppState& _raiz;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 
 namespace {
 
@@ -77,9 +78,12 @@ public:
     }
 
     // ---- Turns
-    bool conversaOcupada(const QString& conversaId) const override { return _raiz._conversaOcupada(conversaId); }
+    bool conversaOcupada(const QString& conversaId) const override {
+        return _raiz.motor().conversaOcupada(conversaId);
+    }
     QCoro::Task<> gerar(Conversation conversa, Message mensagem, Zona zona) override {
-        return _raiz._generate(std::move(conversa), std::move(mensagem), std::nullopt, std::move(zona));
+        return _raiz.motor().generate(std::move(conversa), std::move(mensagem), std::nullopt,
+                                      std::move(zona));
     }
 
 private:

@@ -14,7 +14,7 @@ public:
     explicit AnfitriaoDoReligadorDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
     // ---- The program
-    bool encerrando() const override { return _raiz.encerrando; }
+    bool encerrando() const override { return _raiz.encerrando(); }
     QMetaObject::Connection aoMudarOEstado(QObject* contexto, std::function<void()> aoMudar) override {
         return QObject::connect(&_raiz, &AppState::mudou, contexto, std::move(aoMudar));
     }

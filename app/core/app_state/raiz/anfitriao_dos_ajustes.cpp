@@ -9,6 +9,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "sync/zu_sync.h"
 
 #include <algorithm>
@@ -75,12 +76,12 @@ public:
         co_await _raiz.sincronia().sincronizarModeloDaConversa(conversa);
     }
 
-    bool conversaOcupada(const QString& id) const override { return _raiz._conversaOcupada(id); }
+    bool conversaOcupada(const QString& id) const override { return _raiz.motor().conversaOcupada(id); }
     QCoro::Task<> responderPedidoGuardado(Conversation conversa, Message pedido) override {
-        co_await _raiz._generate(conversa, std::nullopt, pedido);
+        co_await _raiz.motor().generate(conversa, std::nullopt, pedido);
     }
     QCoro::Task<> tituloProvisorio(Conversation conversa, QString texto) override {
-        co_await _raiz._tituloProvisorio(conversa, texto);
+        co_await _raiz.motor().tituloProvisorio(conversa, texto);
     }
     qint64 instanteDepoisDe(const QList<Message>& mensagens) const override {
         return FilaDeEnvio::instanteDepoisDe(mensagens);

@@ -8,6 +8,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ public:
 
     bool souAdmin() const override { return _raiz.sessaoDaConta().souAdmin(); }
     bool capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const override {
-        return _raiz.capacidadeDoModeloEm(conversa, capacidade);
+        return _raiz.motor().capacidadeDoModeloEm(conversa, capacidade);
     }
 
     bool sincronizando() const override { return _raiz.sincronia().sincronizando(); }

@@ -7,6 +7,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "llm/transport_tipos.h"
 
 namespace {
@@ -17,8 +18,8 @@ public:
 
     // ---- The program
     bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
-    bool automacoesPodemRodar() const override { return _raiz.automacoesPodemRodar; }
-    void definirAutomacoesPodemRodar(bool podem) override { _raiz.automacoesPodemRodar = podem; }
+    bool automacoesPodemRodar() const override { return _raiz.automacoesPodemRodar(); }
+    void definirAutomacoesPodemRodar(bool podem) override { _raiz.definirAutomacoesPodemRodar(podem); }
 
     // ---- Providers and settings
     QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }
@@ -28,7 +29,7 @@ public:
     QStringList nomesDasFerramentasPara(const ProviderProfile& perfil, const QString& modelo,
                                         const Conversation& conversa) const override {
         QStringList nomes;
-        for (const FerramentaSpec& oferecida : _raiz.ferramentasPara(perfil, modelo, conversa))
+        for (const FerramentaSpec& oferecida : _raiz.motor().ferramentasPara(perfil, modelo, conversa))
             nomes << oferecida.nome;
         return nomes;
     }
@@ -40,13 +41,15 @@ public:
     }
 
     // ---- Turns
-    bool conversaOcupada(const QString& conversaId) const override { return _raiz._conversaOcupada(conversaId); }
-    QCoro::Task<> gerar(Conversation conversa, Message pedido, Zona zona) override {
-        return _raiz._generate(std::move(conversa), std::move(pedido), std::nullopt, std::move(zona));
+    bool conversaOcupada(const QString& conversaId) const override {
+        return _raiz.motor().conversaOcupada(conversaId);
     }
-    void pararConversa(const QString& conversaId) override { _raiz.stopEm(conversaId); }
+    QCoro::Task<> gerar(Conversation conversa, Message pedido, Zona zona) override {
+        return _raiz.motor().generate(std::move(conversa), std::move(pedido), std::nullopt, std::move(zona));
+    }
+    void pararConversa(const QString& conversaId) override { _raiz.motor().stopEm(conversaId); }
     QCoro::Task<bool> esperarRespostaEncerrar(QString conversaId) override {
-        return _raiz._esperarRespostaEncerrar(std::move(conversaId));
+        return _raiz.motor().esperarRespostaEncerrar(std::move(conversaId));
     }
 
     // ---- Sending and the queues

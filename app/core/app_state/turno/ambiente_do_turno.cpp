@@ -2,7 +2,7 @@
 // terminal, with the programs found there and, for code work, the house rules about
 // searching, interactive commands and local pages.
 
-#include "core/app_state/app_state.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/projetos/projeto.h"
@@ -13,7 +13,7 @@ namespace {
 constexpr qint64 kEsperaDoTurnoMs = 3'000;
 } // namespace
 
-QCoro::Task<QString> AppState::_ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto) {
+QCoro::Task<QString> MotorDoTurno::ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto) {
     std::exception_ptr falha;
     QString texto;
     try {

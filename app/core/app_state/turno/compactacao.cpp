@@ -2,10 +2,10 @@
 // stored summary, before a turn or when the person asks, and the simple context use of
 // the open conversation.
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/depuracao.h"
 #include "core/mcp/eventos_lumora.h"
 #include "core/projetos/projeto.h"
@@ -27,10 +27,9 @@ struct GuardaDaCompactacao {
     QString projeto;
     qint64 atualizadaEm = 0;
 
-    static GuardaDaCompactacao capturar(const AppState& estado, const Conversation& conversa) {
+    static GuardaDaCompactacao capturar(ConversaAberta& aberta, const Conversation& conversa) {
         Store& s = Store::instance();
-        const Conversation& c =
-            estado.conversaAberta().ehAberta(conversa.id) ? *estado.conversaAberta().atual() : conversa;
+        const Conversation& c = aberta.ehAberta(conversa.id) ? *aberta.atual() : conversa;
         return {s.geracaoContaLocal(), s.preferenciasCarregadas() ? s.contaLocal() : QString(), c.id,
                 c.projeto, c.updatedAt};
     }
@@ -39,8 +38,8 @@ struct GuardaDaCompactacao {
         return s.geracaoContaLocal() == geracao &&
                (s.preferenciasCarregadas() ? s.contaLocal() : QString()) == conta;
     }
-    bool valida(const AppState& estado) const {
-        const auto& c = estado.conversaAberta().atual();
+    bool valida(const ConversaAberta& aberta) const {
+        const auto& c = aberta.atual();
         return mesmaConta() && c && c->id == conversaId && c->projeto == projeto &&
                c->updatedAt == atualizadaEm;
     }
@@ -48,12 +47,13 @@ struct GuardaDaCompactacao {
 
 } // namespace
 
-QCoro::Task<> AppState::_compactarSePreciso(Conversation conversa, ProviderProfile perfil, QString modelo) {
-    const GuardaDaCompactacao guarda = GuardaDaCompactacao::capturar(*this, conversa);
-    QList<Message> copia = conversaAberta().mensagens();
+QCoro::Task<> MotorDoTurno::compactarSePreciso(Conversation conversa, ProviderProfile perfil,
+                                               QString modelo) {
+    const GuardaDaCompactacao guarda = GuardaDaCompactacao::capturar(_anfitriao.conversaAberta(), conversa);
+    QList<Message> copia = _anfitriao.conversaAberta().mensagens();
     const auto projeto = Projetos::instance().porNome(conversa.projeto);
     const UsoDoContexto uso = usoContextoDetalhadoDe(copia, conversa, modelo);
-    if (compactando) co_return;
+    if (_compactando) co_return;
     if (!Cerebro::instance().precisaCompactar(copia, uso.janela, perfil.autoResumo, perfil.limiteDeResumo(),
                                               uso.usados))
         co_return;
@@ -68,18 +68,18 @@ QCoro::Task<> AppState::_compactarSePreciso(Conversation conversa, ProviderProfi
         co_return;
     }
 
-    compactando = true;
-    notificar();
+    _compactando = true;
+    Q_EMIT mudou();
     try {
-        const QString chave = co_await provedores().keyOf(perfil.id);
-        if (guarda.valida(*this)) {
+        const QString chave = co_await _anfitriao.provedores().keyOf(perfil.id);
+        if (guarda.valida(_anfitriao.conversaAberta())) {
             const auto resumo =
                 co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, perfil);
             if (resumo) {
                 const QList<Message> lidas = co_await Db::instance().listMessages(conversa.id);
-                if (guarda.mesmaConta() && conversaAberta().ehAberta(conversa.id)) {
-                    conversaAberta().mudarMensagens(lidas);
-                    notificar();
+                if (guarda.mesmaConta() && _anfitriao.conversaAberta().ehAberta(conversa.id)) {
+                    _anfitriao.conversaAberta().mudarMensagens(lidas);
+                    Q_EMIT mudou();
                 }
                 EventoLumora evento;
                 evento.tipo = TipoEventoLumora::compactacao;
@@ -95,47 +95,47 @@ QCoro::Task<> AppState::_compactarSePreciso(Conversation conversa, ProviderProfi
     } catch (...) {
         depuracao::escrever(u"compactação falhou: "_s + depuracao::textoDoErro(std::current_exception()));
     }
-    compactando = false;
-    notificar();
+    _compactando = false;
+    Q_EMIT mudou();
 }
 
-QCoro::Task<bool> AppState::compactarAgora() {
-    const auto perfil = provedores().activeProvider();
-    if (!conversaAberta().atual() || !perfil || streaming() || compactando ||
-        !envio().filaDe(conversaAberta().atual()->id).isEmpty())
+QCoro::Task<bool> MotorDoTurno::compactarAgora() {
+    const auto perfil = _anfitriao.provedores().activeProvider();
+    if (!_anfitriao.conversaAberta().atual() || !perfil || streaming() || _compactando ||
+        !_anfitriao.envio().filaDe(_anfitriao.conversaAberta().atual()->id).isEmpty())
         co_return false;
-    compactando = true;
-    const Conversation conversa = *conversaAberta().atual();
-    const GuardaDaCompactacao guarda = GuardaDaCompactacao::capturar(*this, conversa);
-    QList<Message> copia = conversaAberta().mensagens();
-    notificar();
+    _compactando = true;
+    const Conversation conversa = *_anfitriao.conversaAberta().atual();
+    const GuardaDaCompactacao guarda = GuardaDaCompactacao::capturar(_anfitriao.conversaAberta(), conversa);
+    QList<Message> copia = _anfitriao.conversaAberta().mensagens();
+    Q_EMIT mudou();
     bool feito = false;
     try {
-        const QString chave = co_await provedores().keyOf(perfil->id);
-        if (guarda.valida(*this)) {
+        const QString chave = co_await _anfitriao.provedores().keyOf(perfil->id);
+        if (guarda.valida(_anfitriao.conversaAberta())) {
             const QString modelo = conversa.model.isEmpty() ? perfil->model : conversa.model;
             const auto resumo =
                 co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, *perfil);
             if (resumo) {
                 const QList<Message> lidas = co_await Db::instance().listMessages(conversa.id);
-                if (guarda.mesmaConta() && conversaAberta().ehAberta(conversa.id))
-                    conversaAberta().mudarMensagens(lidas);
+                if (guarda.mesmaConta() && _anfitriao.conversaAberta().ehAberta(conversa.id))
+                    _anfitriao.conversaAberta().mudarMensagens(lidas);
                 feito = true;
             }
         }
     } catch (...) {
         depuracao::escrever(u"resumo manual falhou: "_s + depuracao::textoDoErro(std::current_exception()));
     }
-    compactando = false;
-    notificar();
+    _compactando = false;
+    Q_EMIT mudou();
     co_return feito;
 }
 
-FracaoDoContexto AppState::usoContexto() const {
-    return usoContextoDe(conversaAberta().mensagens());
+FracaoDoContexto MotorDoTurno::usoContexto() const {
+    return usoContextoDe(_anfitriao.conversaAberta().mensagens());
 }
 
-FracaoDoContexto AppState::usoContextoDe(const QList<Message>& lista) const {
+FracaoDoContexto MotorDoTurno::usoContextoDe(const QList<Message>& lista) const {
     FracaoDoContexto f;
     for (const Message& m : lista)
         if (!m.compacted && m.role != u"summary") f.tokens += cerebro::estimarTokens(m.text());
@@ -144,11 +144,12 @@ FracaoDoContexto AppState::usoContextoDe(const QList<Message>& lista) const {
     return f;
 }
 
-bool AppState::modeloGerenciaOProprioContexto(const std::optional<QString>& modelo) const {
-    const auto perfil = provedores().activeProvider();
-    if (!perfil || !provedores().ehDaCasa(*perfil)) return false;
+bool MotorDoTurno::modeloGerenciaOProprioContexto(const std::optional<QString>& modelo) const {
+    const auto perfil = _anfitriao.provedores().activeProvider();
+    if (!perfil || !_anfitriao.provedores().ehDaCasa(*perfil)) return false;
     QString nome = modelo.value_or(QString());
-    if (nome.trimmed().isEmpty() && conversaAberta().atual()) nome = conversaAberta().atual()->model;
+    if (nome.trimmed().isEmpty() && _anfitriao.conversaAberta().atual())
+        nome = _anfitriao.conversaAberta().atual()->model;
     if (nome.trimmed().isEmpty()) nome = perfil->model;
     nome = nome.trimmed();
     if (const Json* info = json::campo(perfil->modelInfo, json::utf8(nome).c_str());

@@ -2,10 +2,10 @@
 // with the person's attachments as images, notes, OCR texts, house attachment marks,
 // document texts or PDF files, and the action register of recent answers.
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
-#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/contexto_do_turno.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/documentos/documentos.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/registros/ids.h"
@@ -153,8 +153,8 @@ bool pdfViajaComoArquivo(bool sincronizaConta, bool modoZu, const QString& model
 
 } // namespace app_state
 
-QCoro::Task<QList<OutMessage>> AppState::_buildContext(ProviderProfile perfil, Conversation conversa,
-                                                       QList<Message> mensagens, Zona zona) {
+QCoro::Task<QList<OutMessage>> MotorDoTurno::buildContext(ProviderProfile perfil, Conversation conversa,
+                                                          QList<Message> mensagens, Zona zona) {
     const QString modelo = conversa.model.isEmpty() ? perfil.model : conversa.model;
     const bool contaOficial = perfil.usaContaOficial();
     const bool runtimeSemImagens =
@@ -164,7 +164,7 @@ QCoro::Task<QList<OutMessage>> AppState::_buildContext(ProviderProfile perfil, C
     const bool ocrPermitido = contaOficial && !visao && ExtratorRemoto::disponivel();
     const bool marcas = perfil.presetId != u"lumora" && !perfil.zuSync &&
                         !(contaOficial && !runtime_oficial::runtimeOficialRecebeMcp(perfil.runtimeId)) &&
-                        ajustes().mcpDaCasaNaConversa(conversa) && ExtratorRemoto::disponivel();
+                        _anfitriao.ajustes().mcpDaCasaNaConversa(conversa) && ExtratorRemoto::disponivel();
     const bool documentosAnthropic =
         perfil.kind == ProviderKind::anthropic && AnthropicTransport::aceitaDocumento(modelo);
 
@@ -172,8 +172,8 @@ QCoro::Task<QList<OutMessage>> AppState::_buildContext(ProviderProfile perfil, C
     const QList<Message> mantidas = historicoMantido(mensagens);
     QSet<QString> pdfsComoArquivo;
     if (!documentosAnthropic) {
-        const bool modoZu = !ModoPlano::ativo(zona) && conversa.zu && sessaoDaConta().conta() &&
-                            sessaoDaConta().conta()->zu_mode;
+        const bool modoZu = !ModoPlano::ativo(zona) && conversa.zu && _anfitriao.sessaoDaConta().conta() &&
+                            _anfitriao.sessaoDaConta().conta()->zu_mode;
         if (app_state::pdfViajaComoArquivo(perfil.zuSync, modoZu, modelo))
             pdfsComoArquivo = app_state::pdfsQueViajamComoArquivo(mantidas);
     }
@@ -229,7 +229,7 @@ QCoro::Task<QList<OutMessage>> AppState::_buildContext(ProviderProfile perfil, C
         if (marcas && usuario)
             for (const ContentPart& p : imagens)
                 if (recentes.contains(p.path().value_or(QString())))
-                    if (const auto marca = co_await _marcaDeAnexoDaImagem(p)) extras << *marca;
+                    if (const auto marca = co_await marcaDeAnexoDaImagem(p)) extras << *marca;
 
         for (const ContentPart& p : m.docs()) {
             const QString nome = p.nome().value_or(QString()).isEmpty() ? u"documento"_s : *p.nome();
@@ -282,7 +282,7 @@ QCoro::Task<QList<OutMessage>> AppState::_buildContext(ProviderProfile perfil, C
     co_return saida;
 }
 
-QCoro::Task<std::optional<QString>> AppState::_textoDoDocumento(ContentPart parte) {
+QCoro::Task<std::optional<QString>> MotorDoTurno::_textoDoDocumento(ContentPart parte) {
     const QString aoLado = parte.caminhoDoTexto();
     if (!parte.path().value_or(QString()).isEmpty() && QFileInfo(aoLado).isFile())
         if (const auto bytes = co_await lerForaDaTela(aoLado)) co_return QString::fromUtf8(*bytes);
@@ -294,7 +294,7 @@ QCoro::Task<std::optional<QString>> AppState::_textoDoDocumento(ContentPart part
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QByteArray>> AppState::_emBase64(std::optional<QString> caminho) {
+QCoro::Task<std::optional<QByteArray>> MotorDoTurno::_emBase64(std::optional<QString> caminho) {
     if (!caminho || caminho->isEmpty()) co_return std::nullopt;
     const auto codificar = [c = *caminho]() -> std::optional<QByteArray> {
         const auto bytes = lerArquivo(c);
@@ -305,40 +305,40 @@ QCoro::Task<std::optional<QByteArray>> AppState::_emBase64(std::optional<QString
     co_return b64;
 }
 
-bool AppState::_falhouHaPouco(const QString& chave) const {
-    const auto it = falhasRecentes.constFind(chave);
-    return it != falhasRecentes.cend() && app_state::nowMs() - *it < kFalhaRecenteMs;
+bool MotorDoTurno::_falhouHaPouco(const QString& chave) const {
+    const auto it = _falhasRecentes.constFind(chave);
+    return it != _falhasRecentes.cend() && app_state::nowMs() - *it < kFalhaRecenteMs;
 }
 
-QCoro::Task<std::optional<QString>> AppState::_textoDaImagemPorOcr(ContentPart imagem) {
+QCoro::Task<std::optional<QString>> MotorDoTurno::_textoDaImagemPorOcr(ContentPart imagem) {
     const QString caminho = imagem.path().value_or(QString());
     if (caminho.isEmpty()) co_return std::nullopt;
-    if (const auto it = textoOcrDaImagem.constFind(caminho); it != textoOcrDaImagem.cend()) co_return *it;
+    if (const auto it = _textoOcrDaImagem.constFind(caminho); it != _textoOcrDaImagem.cend()) co_return *it;
     const QString chave = u"ocr:"_s + caminho;
     if (_falhouHaPouco(chave)) co_return std::nullopt;
     const auto bytes = co_await lerForaDaTela(caminho);
     if (!bytes) co_return std::nullopt;
     const LeituraDoc leitura = co_await ExtratorRemoto::lerImagem(*bytes, mimeDaImagem(imagem));
     if (leitura.ok()) {
-        textoOcrDaImagem.insert(caminho, leitura.texto);
+        _textoOcrDaImagem.insert(caminho, leitura.texto);
         co_return leitura.texto;
     }
     // An image without writing is an answer too, and is not asked again.
     if (leitura.motivo == QString::fromUtf16(ExtratorRemoto::kSemTextoNaImagem)) {
-        textoOcrDaImagem.insert(caminho, QString());
+        _textoOcrDaImagem.insert(caminho, QString());
         co_return QString();
     }
-    falhasRecentes.insert(chave, app_state::nowMs());
+    _falhasRecentes.insert(chave, app_state::nowMs());
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> AppState::_marcaDeAnexoDaImagem(ContentPart imagem) {
+QCoro::Task<std::optional<QString>> MotorDoTurno::marcaDeAnexoDaImagem(ContentPart imagem) {
     const QString caminho = imagem.path().value_or(QString());
     if (caminho.isEmpty()) co_return std::nullopt;
-    const auto guardada = marcasDeAnexo.constFind(caminho);
+    const auto guardada = _marcasDeAnexo.constFind(caminho);
     const std::optional<QString> antiga =
-        guardada != marcasDeAnexo.cend() ? std::optional(guardada->marca) : std::nullopt;
-    if (guardada != marcasDeAnexo.cend() && app_state::nowMs() - guardada->em < kValidadeDaMarcaMs)
+        guardada != _marcasDeAnexo.cend() ? std::optional(guardada->marca) : std::nullopt;
+    if (guardada != _marcasDeAnexo.cend() && app_state::nowMs() - guardada->em < kValidadeDaMarcaMs)
         co_return antiga;
     const QString chave = u"anexo:"_s + caminho;
     // While a renewal fails, an expired mark still serves.
@@ -347,10 +347,10 @@ QCoro::Task<std::optional<QString>> AppState::_marcaDeAnexoDaImagem(ContentPart 
     if (!bytes) co_return std::nullopt;
     const LeituraDoc leitura = co_await ExtratorRemoto::guardarAnexo(*bytes, mimeDaImagem(imagem));
     if (leitura.ok()) {
-        marcasDeAnexo.insert(caminho, MarcaDeAnexo{app_state::nowMs(), leitura.texto});
+        _marcasDeAnexo.insert(caminho, MarcaDeAnexo{app_state::nowMs(), leitura.texto});
         co_return leitura.texto;
     }
-    falhasRecentes.insert(chave, app_state::nowMs());
-    const auto atual = marcasDeAnexo.constFind(caminho);
-    co_return atual != marcasDeAnexo.cend() ? std::optional(atual->marca) : std::nullopt;
+    _falhasRecentes.insert(chave, app_state::nowMs());
+    const auto atual = _marcasDeAnexo.constFind(caminho);
+    co_return atual != _marcasDeAnexo.cend() ? std::optional(atual->marca) : std::nullopt;
 }

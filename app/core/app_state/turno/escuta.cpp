@@ -7,10 +7,10 @@
 #include "core/app_state/turno/escuta.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/midias_geradas.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/texto_publico.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
@@ -133,7 +133,7 @@ void preservarFerramentasAnunciadas(Message& mensagem, const QList<FerramentaInt
 
 } // namespace app_state
 
-QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
+QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
     auto sessao = t->sessao;
     // The answer is the turn's placeholder; the pointer keeps the turn alive for the
     // partial saves that may fire after this call returned.
@@ -143,7 +143,8 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
     e->publico = TextoPublicoProgressivo(contexto_interno::textoPublicoDoModelo(t->textoDaResposta));
     for (const ContentPart& p : m->parts)
         if (p.type() != u"text") e->midias << p;
-    const bool zu = t->conversa.zu && sessaoDaConta().conta() && sessaoDaConta().conta()->zu_mode;
+    const bool zu =
+        t->conversa.zu && _anfitriao.sessaoDaConta().conta() && _anfitriao.sessaoDaConta().conta()->zu_mode;
     e->tolerancia = zu ? app_state::kToleranciaDeExpiracoesZu : app_state::kToleranciaDeExpiracoes;
     sessao->fimDaResposta = e->fim;
 
@@ -169,14 +170,14 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
         if (std::exchange(e->raciocinioAtrasado, false)) t->placeholder->reasoning = t->textoDoRaciocinio;
         s->respostaViva = *t->placeholder;
     };
-    auto pedirRepintura = [this, sessao] { _schedulePaint(sessao); };
+    auto pedirRepintura = [this, sessao] { schedulePaint(sessao); };
     auto salvarParcial = [this, sessao, m] {
         sessao->respostaViva = *m;
-        _agendarPersistenciaParcial(sessao, m);
+        agendarPersistenciaParcial(sessao, m);
     };
     auto salvarJa = [this, sessao, m] {
         sessao->respostaViva = *m;
-        _enfileirarPersistencia(sessao, *m);
+        enfileirarPersistencia(sessao, *m);
     };
     auto cancelarGuarda = [e] { e->guarda.reset(); };
     auto armarGuarda = [e, t, sessao, conversaId] {
@@ -207,14 +208,14 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
         e->publico.atualizar(e->bruto);
         e->atrasada = true;
         pedirRepintura();
-        _agendarPersistenciaParcial(sessao, m);
+        agendarPersistenciaParcial(sessao, m);
         armarGuarda();
     };
     auto aoRaciocinio = [=, this](const LlmEvent& ev) {
         t->textoDoRaciocinio += ev.raciocinio.isEmpty() ? ev.text : ev.raciocinio;
         e->raciocinioAtrasado = true;
         pedirRepintura();
-        _agendarPersistenciaParcial(sessao, m);
+        agendarPersistenciaParcial(sessao, m);
         if (!soEspacos(e->atrasada ? e->publico.publico() : t->textoDaResposta)) armarGuarda();
     };
     auto aoRetirarTexto = [=, this](const LlmEvent& ev) {
@@ -313,7 +314,8 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
         auto mapa = geracao_midia::normalizarGeracaoMidia(*ev.generation);
         if (!mapa) return;
         cancelarGuarda();
-        if (!provedores().ehDaCasa(t->perfil) && mapa->value("provenance", Json("")) == "house_gpu")
+        if (!_anfitriao.provedores().ehDaCasa(t->perfil) &&
+            mapa->value("provenance", Json("")) == "house_gpu")
             (*mapa)["provenance"] = "unknown";
         m->geracaoAoVivo = *mapa;
         pedirRepintura();
@@ -424,14 +426,14 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
     auto aoModeloReal = [=, this](const LlmEvent& ev) {
         const QString nome = ev.text.trimmed();
         if (nome.isEmpty()) return;
-        app_state::registrarModeloQueRodou(*this, t->perfil, *m, nome);
+        app_state::registrarModeloQueRodou(_anfitriao.provedores(), t->perfil, *m, nome);
         salvarJa();
         pedirRepintura();
     };
     auto aoFim = [=, this](const LlmEvent& ev) {
         cancelarGuarda();
         const Json u = ev.usage.value_or(Json::object());
-        auto numero = [&u](std::initializer_list<const char*> chaves) { return _num(u, chaves); };
+        auto numero = [&u](std::initializer_list<const char*> chaves) { return num(u, chaves); };
         if (u.value("lumora_aguardando_acao", false) == true && m->acoes.isEmpty() && m->execucao) {
             m->execucao->definir("etapa", "aguardando_continuacao");
             m->execucao->definir("pendencias", Json::array());
@@ -447,7 +449,7 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
             sessao->custoCentavos = sessao->custoCentavos.value_or(0) + *custo;
         sessao->cortada = ev.cortada;
         if (t->perfil.presetId.value_or(QString()) == u"lumora-local" || t->perfil.id == u"lumora-local")
-            assincrono::soltar(sessaoDaConta().contarUsoDaIaLocal(in.value_or(0), out.value_or(0)),
+            assincrono::soltar(_anfitriao.sessaoDaConta().contarUsoDaIaLocal(in.value_or(0), out.value_or(0)),
                                QStringLiteral("[uso] "));
         e->completar();
     };
@@ -523,7 +525,7 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
     const void* rota = nullptr;
     std::exception_ptr falhaDoPedido;
     try {
-        PedidoDoLaco pedido = _pedidoDoLaco(t);
+        PedidoDoLaco pedido = pedidoDoLaco(t);
         fechar = pedido.entrada.options.encerrarFerramentas;
         rota = pedido.guardas.get();
         e->cancelamento = CancelamentoDaResposta::criar();
@@ -584,9 +586,10 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
         const QString texto = depuracao::textoDoErro(e->erro);
         if (texto.contains(u"fallback_ferramentas_esgotadas") &&
             !orcamento_ciclo_ferramentas::ehLimiteDeTempoDoCiclo(texto)) {
-            const QString modo = ajustes().modoCodigoDe(t->conversa, t->zona) ? QStringLiteral("vibe")
-                                 : t->conversa.zu                             ? QStringLiteral("zu")
-                                                                              : QStringLiteral("chat");
+            const QString modo = _anfitriao.ajustes().modoCodigoDe(t->conversa, t->zona)
+                                     ? QStringLiteral("vibe")
+                                 : t->conversa.zu ? QStringLiteral("zu")
+                                                  : QStringLiteral("chat");
             RelatoAutomatico::contar(texto.section(QLatin1Char('.'), 0, 0), std::nullopt, modo,
                                      QStringLiteral("tarefa_longa"));
         }
@@ -609,7 +612,7 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
     cancelarGuarda();
     if (!sessao->ferramentasIntercaladas.isEmpty()) {
         app_state::preservarFerramentasAnunciadas(*m, sessao->ferramentasIntercaladas, sucesso);
-        co_await _persistirMensagemAgora(sessao, *m);
+        co_await persistirMensagemAgora(sessao, *m);
     }
     if (sucesso) {
         const qsizetype partesAntes = m->parts.size();
@@ -654,8 +657,8 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
     if (!sucesso) std::rethrow_exception(e->erro);
 }
 
-std::optional<qint64> AppState::_num(const std::optional<Json>& uso,
-                                     std::initializer_list<const char*> chaves) {
+std::optional<qint64> MotorDoTurno::num(const std::optional<Json>& uso,
+                                        std::initializer_list<const char*> chaves) {
     if (!uso) return std::nullopt;
     for (const char* chave : chaves) {
         const Json* v = json::campo(*uso, chave);

@@ -4,10 +4,10 @@
 #include "core/app_state/turno/ferramentas_do_turno.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/projetos/projeto.h"
@@ -102,13 +102,13 @@ FerramentaSpec especGerarImagem() {
 
 } // namespace app_state
 
-QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                                const Conversation& conversa) const {
+QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
+                                                    const Conversation& conversa) const {
     return ferramentasPara(perfil, modelo, conversa, Zona{});
 }
 
-QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                                const Conversation& conversa, const Zona& zona) const {
+QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
+                                                    const Conversation& conversa, const Zona& zona) const {
     // Only the vendor transports take tools: an official account's runtime brings its own.
     // Every other profile is served by the OpenAI-compatible, Gemini or Anthropic one.
     if (perfil.usaContaOficial()) return {};
@@ -120,7 +120,7 @@ QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, c
     if (conversa.zu) return {};
 
     app_state::EntradaDasFerramentas e;
-    e.catalogo = ferramentas::especsDoCatalogo(zona, ajustes().modoCodigoDe(conversa, zona));
+    e.catalogo = ferramentas::especsDoCatalogo(zona, _anfitriao.ajustes().modoCodigoDe(conversa, zona));
     // A tool is offered only once the executor can run it.
     const Ferramentas& executor = Ferramentas::instance();
     e.catalogo.removeIf([&](const FerramentaSpec& f) { return !executor.atende(zona, f.nome); });
@@ -131,14 +131,15 @@ QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, c
     e.servidoresDeLinguagem = projeto && !projeto->remoto() && !projeto->naRede() && false;
 
     Mcp::instance().relerFerramentasSeVelhas();
-    const QStringList ativos = ajustes().mcpsAtivosDe(conversa);
-    const QSet<QString> oferecidos = ajustes().mcpsOferecidosEm(conversa);
+    const QStringList ativos = _anfitriao.ajustes().mcpsAtivosDe(conversa);
+    const QSet<QString> oferecidos = _anfitriao.ajustes().mcpsOferecidosEm(conversa);
     e.algumMcpAtivo = !ativos.isEmpty();
     for (const ServidorMcp& s : Mcp::instance().externos())
         if (s.exclusivo && ativos.contains(s.slug())) e.mcpExclusivoAtivo = true;
-    e.webPermitida = ajustes().pesquisaLigadaEm(conversa) && ajustes().webPermitidaEm(conversa);
+    e.webPermitida =
+        _anfitriao.ajustes().pesquisaLigadaEm(conversa) && _anfitriao.ajustes().webPermitidaEm(conversa);
     e.buscaDisponivel = PesquisaWeb::instance().usaServidorPersonalizado() ||
-                        (provedores().syncProvider() && sessaoDaConta().conta());
+                        (_anfitriao.provedores().syncProvider() && _anfitriao.sessaoDaConta().conta());
     e.mcp = Mcp::instance().especsPara(oferecidos);
     // Image generation only goes through the OpenAI-compatible transport, which serves
     // exactly the "openai" profiles (modeloPodeGerarImagem checks the kind).
@@ -152,8 +153,8 @@ QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, c
     return app_state::escolherFerramentasDoTurno(e);
 }
 
-bool AppState::capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const {
-    const auto perfil = provedores().provedorDaConversa(conversa);
+bool MotorDoTurno::capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const {
+    const auto perfil = _anfitriao.provedores().provedorDaConversa(conversa);
     if (!perfil) return true;
     const QString modelo = conversa.model.isEmpty() ? perfil->model : conversa.model;
     const Json* meta = json::campo(perfil->modelInfo, json::utf8(modelo).c_str());
@@ -165,8 +166,8 @@ bool AppState::capacidadeDoModeloEm(const Conversation& conversa, const QString&
     return it->is_boolean() && it->get<bool>();
 }
 
-QCoro::Task<> AppState::recarregarFerramentasDaCasa() {
-    co_await sessaoDaConta().ligarServidorDaCasa(true);
+QCoro::Task<> MotorDoTurno::recarregarFerramentasDaCasa() {
+    co_await _anfitriao.sessaoDaConta().ligarServidorDaCasa(true);
 }
 
 namespace {
@@ -179,32 +180,35 @@ std::shared_ptr<SessaoDeConversa> sessaoViva(const QHash<QString, std::shared_pt
 
 } // namespace
 
-QList<AppState::FerramentaNaResposta> AppState::ferramentasIntercaladasDe(const QString& conversaId) const {
+QList<MotorDoTurno::FerramentaNaResposta>
+MotorDoTurno::ferramentasIntercaladasDe(const QString& conversaId) const {
     QList<FerramentaNaResposta> lista;
-    if (const auto s = sessaoViva(sessoes, conversaId))
+    if (const auto s = sessaoViva(_sessoes, conversaId))
         for (const FerramentaIntercalada& f : s->ferramentasIntercaladas)
             lista << FerramentaNaResposta{f.aposTexto, f.rotulo};
     return lista;
 }
 
-QList<AppState::FerramentaNaResposta> AppState::ferramentasIntercaladas() const {
-    return conversaAberta().atual() ? ferramentasIntercaladasDe(conversaAberta().atual()->id)
-                                    : QList<FerramentaNaResposta>{};
+QList<MotorDoTurno::FerramentaNaResposta> MotorDoTurno::ferramentasIntercaladas() const {
+    return _anfitriao.conversaAberta().atual()
+               ? ferramentasIntercaladasDe(_anfitriao.conversaAberta().atual()->id)
+               : QList<FerramentaNaResposta>{};
 }
 
-QStringList AppState::nomesDeFerramentasEmCursoDe(const QString& conversaId) const {
+QStringList MotorDoTurno::nomesDeFerramentasEmCursoDe(const QString& conversaId) const {
     QStringList nomes;
-    if (const auto s = sessaoViva(sessoes, conversaId))
+    if (const auto s = sessaoViva(_sessoes, conversaId))
         for (const FerramentaIntercalada& f : s->ferramentasIntercaladas)
             nomes << f.ferramenta;
     return nomes;
 }
 
-std::optional<Json> AppState::escrevendoAgoraDe(const QString& conversaId) const {
-    const auto s = sessaoViva(sessoes, conversaId);
+std::optional<Json> MotorDoTurno::escrevendoAgoraDe(const QString& conversaId) const {
+    const auto s = sessaoViva(_sessoes, conversaId);
     return s ? s->escrevendoAgora : std::nullopt;
 }
 
-std::optional<Json> AppState::escrevendoAgora() const {
-    return conversaAberta().atual() ? escrevendoAgoraDe(conversaAberta().atual()->id) : std::nullopt;
+std::optional<Json> MotorDoTurno::escrevendoAgora() const {
+    return _anfitriao.conversaAberta().atual() ? escrevendoAgoraDe(_anfitriao.conversaAberta().atual()->id)
+                                               : std::nullopt;
 }

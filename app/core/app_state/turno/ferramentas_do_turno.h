@@ -1,7 +1,7 @@
 #pragma once
 
 // Which tools a turn offers its model: the inputs are gathered by
-// AppState::ferramentasPara, the choice itself is a plain function of them.
+// MotorDoTurno::ferramentasPara, the choice itself is a plain function of them.
 
 #include "llm/transport_tipos.h"
 

@@ -1,9 +1,9 @@
 #include "core/app_state/turno/guardas_da_rota.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
@@ -81,19 +81,19 @@ QCoro::Task<> EncerramentoFerramentasRuntime::concluir() {
 
 // ---- The route's guards
 
-GuardasDaRota::GuardasDaRota(AppState& estado, std::shared_ptr<Turno> turno)
+GuardasDaRota::GuardasDaRota(MotorDoTurno& motor, std::shared_ptr<Turno> turno)
     : plano(ModoPlano::ativo(turno->zona)),
-      codigo(estado.ajustes().modoCodigoDe(turno->conversa, turno->zona)), _estado(estado),
-      _t(std::move(turno)) {
+      codigo(motor.anfitriao().ajustes().modoCodigoDe(turno->conversa, turno->zona)), _motor(motor),
+      _anfitriao(motor.anfitriao()), _t(std::move(turno)) {
     _dono = donoAtual();
-    _conta = _estado.sessaoDaConta().contaDasConversas();
+    _conta = _anfitriao.sessaoDaConta().contaDasConversas();
     _contaEsperada = _t->contaEsperada.value_or(_conta);
     _mensagemId = _t->placeholder ? _t->placeholder->id : QString();
     _nomeado = Projetos::instance().porNome(_t->conversa.projeto);
 }
 
 void GuardasDaRota::validarDonoDoTurno() const {
-    const QString conta = _estado.sessaoDaConta().contaDasConversas();
+    const QString conta = _anfitriao.sessaoDaConta().contaDasConversas();
     if (donoAtual() != _dono || conta != _conta || _t->conversa.conta.trimmed().toLower() != conta)
         throw json::ErroDeFormato("account_changed");
 }
@@ -154,13 +154,13 @@ void GuardasDaRota::validarExecucaoDaFerramenta() const {
 void GuardasDaRota::conferirLeituraDoPlano() const {
     if (!plano) return;
     try {
-        _estado.plano().conferirContaDoPlano(_t->conversa, _contaEsperada);
+        _anfitriao.plano().conferirContaDoPlano(_t->conversa, _contaEsperada);
         const auto& sessao = _t->sessao;
-        if (sessao->cancelada || _estado.sessoes.value(_t->conversa.id) != sessao ||
+        if (sessao->cancelada || _motor.sessoes().value(_t->conversa.id) != sessao ||
             sessao->mensagemId != _mensagemId)
             throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
     } catch (...) {
-        _estado.stopEm(_t->conversa.id, false);
+        _motor.stopEm(_t->conversa.id, false);
         throw;
     }
 }

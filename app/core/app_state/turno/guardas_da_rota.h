@@ -18,7 +18,8 @@
 #include <memory>
 #include <optional>
 
-class AppState;
+class AnfitriaoDoMotor;
+class MotorDoTurno;
 struct Turno;
 
 namespace app_state {
@@ -51,7 +52,7 @@ class GuardasDaRota : public std::enable_shared_from_this<GuardasDaRota> {
 public:
     // Captures what the route checks against: owner key, the conversations' account, the
     // named project and the plan flag.
-    GuardasDaRota(AppState& estado, std::shared_ptr<Turno> turno);
+    GuardasDaRota(MotorDoTurno& motor, std::shared_ptr<Turno> turno);
 
     // "account_changed" when the owner, the conversations' account or the
     // conversation's own account moved.
@@ -86,7 +87,8 @@ public:
     const bool codigo;
 
 private:
-    AppState& _estado;
+    MotorDoTurno& _motor;
+    AnfitriaoDoMotor& _anfitriao;
     std::shared_ptr<Turno> _t;
     QString _dono;
     QString _conta;

@@ -4,8 +4,8 @@
 
 #include "core/app_state/turno/midias_geradas.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/diagnostico/relato_automatico.h"
 #include "core/documentos/imagem_compacta.h"
 #include "core/ferramentas/midias_geradas.h"
@@ -37,7 +37,7 @@ std::optional<QByteArray> lerParaPrevia(const QString& caminho) {
 
 namespace app_state {
 
-QCoro::Task<> anexarImagensGeradas(AppState& estado, std::shared_ptr<SessaoDeConversa> sessao,
+QCoro::Task<> anexarImagensGeradas(MotorDoTurno& motor, std::shared_ptr<SessaoDeConversa> sessao,
                                    std::shared_ptr<Message> mensagem) {
     // Media announced while this runs wait for a later pass.
     const QList<MidiaGerada> geradas = sessao->midiasGeradas;
@@ -60,9 +60,9 @@ QCoro::Task<> anexarImagensGeradas(AppState& estado, std::shared_ptr<SessaoDeCon
         anexadas << g.url;
     }
     if (anexadas.isEmpty()) co_return;
-    AppState::tirarMarkdownDaImagem(*mensagem, anexadas);
-    co_await estado._persistirMensagemAgora(sessao, *mensagem);
-    estado._schedulePaint(sessao);
+    MotorDoTurno::tirarMarkdownDaImagem(*mensagem, anexadas);
+    co_await motor.persistirMensagemAgora(sessao, *mensagem);
+    motor.schedulePaint(sessao);
 }
 
 QCoro::Task<> vincularMidiasGeradasAsAcoes(std::shared_ptr<Message> mensagem,
@@ -121,7 +121,7 @@ QCoro::Task<> vincularMidiasGeradasAsAcoes(std::shared_ptr<Message> mensagem,
     }
 }
 
-void registrarModeloQueRodou(const AppState& estado, const ProviderProfile& perfil, Message& mensagem,
+void registrarModeloQueRodou(const Provedores& provedores, const ProviderProfile& perfil, Message& mensagem,
                              const QString& nome) {
     const QString pedido = mensagem.model;
     if (!runtime_oficial::modeloRodouComoPedido(pedido, nome)) {
@@ -129,8 +129,8 @@ void registrarModeloQueRodou(const AppState& estado, const ProviderProfile& perf
         c.ferramenta = u"modelo_trocado"_s;
         c.rotulo = idioma::t(u"Modelo trocado pelo cliente oficial"_s);
         c.ok = false;
-        c.detalhe = idioma::t(u"pedido"_s) + ": "_L1 + estado.provedores().rotuloDoModelo(pedido) + u" · "_s +
-                    idioma::t(u"rodou"_s) + ": "_L1 + estado.provedores().rotuloDoModelo(nome);
+        c.detalhe = idioma::t(u"pedido"_s) + ": "_L1 + provedores.rotuloDoModelo(pedido) + u" · "_s +
+                    idioma::t(u"rodou"_s) + ": "_L1 + provedores.rotuloDoModelo(nome);
         c.aposTexto = 0;
         mensagem.acoes = mensagem.acoes + QList<AcaoDaIa>{AcaoDaIa(c)};
         RelatoAutomatico::contar("Cliente oficial trocou o modelo: pedido "_L1 + pedido + ", rodou "_L1 +

@@ -13,14 +13,15 @@
 #include <QStringList>
 #include <memory>
 
-class AppState;
+class MotorDoTurno;
+class Provedores;
 class ProviderProfile;
 
 namespace app_state {
 
 // Downloads the images the server generated for the answer and adds them as image
 // parts; saves at once and repaints when any was added.
-QCoro::Task<> anexarImagensGeradas(AppState& estado, std::shared_ptr<SessaoDeConversa> sessao,
+QCoro::Task<> anexarImagensGeradas(MotorDoTurno& motor, std::shared_ptr<SessaoDeConversa> sessao,
                                    std::shared_ptr<Message> mensagem);
 // Binds every generated medium to the single action that produced it.
 QCoro::Task<> vincularMidiasGeradasAsAcoes(std::shared_ptr<Message> mensagem,
@@ -28,7 +29,7 @@ QCoro::Task<> vincularMidiasGeradasAsAcoes(std::shared_ptr<Message> mensagem,
                                            QHash<QString, OrigemDaMidia> origemDasMidias);
 // A switch the vendor client made on its own becomes a failed action of the answer and
 // a problem report; the answer takes the model that ran.
-void registrarModeloQueRodou(const AppState& estado, const ProviderProfile& perfil, Message& mensagem,
+void registrarModeloQueRodou(const Provedores& provedores, const ProviderProfile& perfil, Message& mensagem,
                              const QString& nome);
 
 } // namespace app_state

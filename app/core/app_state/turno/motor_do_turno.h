@@ -2,23 +2,294 @@
 
 // The turn engine: the conversations' live sessions, the running turn and its stream, context, tools and what
 // follows an answer.
+//
+// The service owns the sessions (one per conversation with a live or recent turn), the marks of work that
+// must not run twice (a compaction, the post-answer jobs) and the caches a turn's context reads (OCR text,
+// attachment marks, recent failures); everything else it reads or changes goes through AnfitriaoDoMotor.
+//
+// Concurrency: everything runs on the interface thread. Work that must not run twice is guarded by the flag
+// and set fields below (`_compactando`, `_finalizacoesPendentes`), tested and set before any wait; results
+// that may be stale are checked after every wait against the generation counters, the local owner and the
+// identity of the session in `_sessoes`.
 
+#include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/base/json.h"
+#include "core/permissoes/zona.h"
+#include "core/projetos/checkpoint.h"
+#include "core/registros/execucao_tarefa.h"
+#include "core/registros/models.h"
+#include "core/registros/models_provedor.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/turno/fallback_motor.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <set>
+
+class LlmException;
+class Projeto;
+class Provedores;
+class SessaoDaConta;
+class SincroniaDaConta;
+class ListaDeConversas;
+class ConversaAberta;
+class AjustesDaConversa;
+class FilaDeEnvio;
+class TrabalhadoresDaConversa;
+class PlanoDaConversa;
+struct Turno;
+struct PedidoDoLaco;
+struct FerramentaSpec;
+struct RespostaFerramenta;
+struct PedidoFerramenta;
+struct UsoDoContexto;
+struct MedidaDoTexto;
+struct FracaoDoContexto;
+struct OutMessage;
+struct AreaIsoladaDeTarefa;
 
 // What MotorDoTurno needs of its neighbours; the central state implements it.
 class AnfitriaoDoMotor {
 public:
     virtual ~AnfitriaoDoMotor() = default;
+
+    // ---- The program
+    // Set by the shutdown and never cleared: no new turn starts.
+    virtual bool encerrando() const = 0;
+    // The window is in front (no desktop notice for a finished answer).
+    virtual bool emPrimeiroPlano() const = 0;
+    // Keeps a failure sentence already written for people (once).
+    virtual void guardarFraseLegivel(const QString& frase) = 0;
+
+    // ---- The services a turn works with throughout
+    virtual Provedores& provedores() = 0;
+    virtual SessaoDaConta& sessaoDaConta() = 0;
+    virtual ListaDeConversas& lista() = 0;
+    virtual ConversaAberta& conversaAberta() = 0;
+    virtual AjustesDaConversa& ajustes() = 0;
+    virtual FilaDeEnvio& envio() = 0;
+    virtual PlanoDaConversa& plano() = 0;
+
+    // ---- Account sync
+    virtual QCoro::Task<> contarMemorias() = 0;
+    virtual QCoro::Task<int> sincronizarMemorias() = 0;
+    // Nothing of the account sync is on its way.
+    virtual bool sincroniaOciosa() const = 0;
+    // The remote mirror of a completed answer.
+    virtual QCoro::Task<> finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa,
+                                                 Message resposta) = 0;
+
+    // ---- Workers and long tasks
+    // The conversation's background workers are still followed.
+    virtual bool acompanhandoTrabalhadores(const QString& conversaId) const = 0;
+    virtual PoliticaTarefasLongas politicaTarefasLongas() const = 0;
 };
 
 class MotorDoTurno : public QObject {
     Q_OBJECT
 public:
     explicit MotorDoTurno(AnfitriaoDoMotor& anfitriao, QObject* pai = nullptr);
+    ~MotorDoTurno() override;
 
-    // Test-only: every field back to its initial value.
+    // The local engine's detour: given the resolved profile and model, none keeps the
+    // route; a route replaces it or carries a refusal.
+    using DesvioNaGeracao = std::function<QCoro::Task<std::optional<RotaDeMotor>>(ProviderProfile, QString)>;
+    static void definirDesvioNaGeracao(DesvioNaGeracao desvio) { _desvioNaGeracao = std::move(desvio); }
+
+    struct RetomadaPendente {
+        ExecucaoDaTarefa execucao;
+        QString mensagemId;
+    };
+    struct RetomadaRecusada {
+        QString motivo;
+        bool transitoria = false;
+    };
+    struct MarcaDeAnexo {
+        qint64 em = 0;
+        QString marca;
+    };
+    struct FerramentaNaResposta {
+        qint64 aposTexto = 0;
+        QString rotulo;
+    };
+
+    // The neighbours this engine runs with; the helpers of a turn (its route's guards) reach them through it.
+    AnfitriaoDoMotor& anfitriao() const { return _anfitriao; }
+
+    // Test-only: every field back to its initial value (sessions cancelled, the detour dropped).
     void reiniciarParaTeste();
+    // Test-only: the conversation's session as given (none: it has none); every session forgotten without
+    // cancelling it.
+    void definirSessaoParaTeste(const QString& conversaId, std::shared_ptr<SessaoDeConversa> sessao) {
+        if (sessao)
+            _sessoes.insert(conversaId, std::move(sessao));
+        else
+            _sessoes.remove(conversaId);
+    }
+    void esquecerSessoesParaTeste() { _sessoes.clear(); }
+    // Test-only: the OCR texts cached for images are forgotten.
+    void esquecerTextosOcrParaTeste() { _textoOcrDaImagem.clear(); }
+    // Test-only: marks a compaction as running (or not).
+    void definirCompactandoParaTeste(bool sim) { _compactando = sim; }
+    // Test-only: a resumption waiting for the conversation's next turn.
+    void definirRetomadaPendenteParaTeste(const QString& conversaId, RetomadaPendente retomada) {
+        _retomadasPendentes.insert(conversaId, std::move(retomada));
+    }
+    // Test-only: the conversation's refused resumption is forgotten.
+    void esquecerRecusaDeRetomadaParaTeste(const QString& conversaId) {
+        _retomadasRecusadas.remove(conversaId);
+    }
+
+    // -- the state.
+    const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sessoes() const { return _sessoes; }
+    // The session leaves the engine (the conversation was deleted or moved); none when it had none.
+    std::shared_ptr<SessaoDeConversa> tirarSessao(const QString& conversaId) {
+        return _sessoes.take(conversaId);
+    }
+    // Every session is cancelled and forgotten (the local owner changed).
+    void cancelarTodasAsSessoes();
+    const std::set<std::shared_ptr<SinalDeFim>>& finalizacoesPendentes() const {
+        return _finalizacoesPendentes;
+    }
+    const QHash<QString, QString>& areasIsoladasPorMensagem() const { return _areasIsoladasPorMensagem; }
+    const bool& compactando() const { return _compactando; }
+    const QHash<QString, RetomadaPendente>& retomadasPendentes() const { return _retomadasPendentes; }
+    const QHash<QString, RetomadaRecusada>& retomadasRecusadas() const { return _retomadasRecusadas; }
+    const QHash<QString, QString>& textoOcrDaImagem() const { return _textoOcrDaImagem; }
+    // The task resumption of a conversation: refused (with its reason), waiting for the turn, forgotten.
+    void recusarRetomada(const QString& conversaId, RetomadaRecusada recusa) {
+        _retomadasRecusadas.insert(conversaId, std::move(recusa));
+    }
+    void agendarRetomada(const QString& conversaId, RetomadaPendente retomada) {
+        _retomadasRecusadas.remove(conversaId);
+        _retomadasPendentes.insert(conversaId, std::move(retomada));
+    }
+    // Drops the waiting resumption when it still aims at `mensagemId`.
+    void desistirDaRetomada(const QString& conversaId, const QString& mensagemId);
+    void esquecerRetomadasPendentes() { _retomadasPendentes.clear(); }
+
+    // -- turno/escuta.cpp: the stream listener.
+    // The first of the keys that holds a number in a usage object; none without one.
+    static std::optional<qint64> num(const std::optional<Json>& uso,
+                                     std::initializer_list<const char*> chaves);
+
+    // -- turno/sessoes.cpp: sessions, live readings, repaint and saves.
+    std::shared_ptr<SessaoDeConversa> sessaoDe(const QString& conversaId);
+    bool conversaOcupada(const QString& conversaId) const;
+    bool conversaGerando(const QString& conversaId) const;
+    bool streaming() const;
+    bool algoAndando() const;
+    std::optional<Message> mensagemViva(const QString& conversaId) const;
+    std::optional<Message> respostaVivaDe(const QString& conversaId) const;
+    std::optional<QString> mensagemEmStreamingDe(const QString& conversaId) const;
+    // The live message id of the open conversation's session.
+    std::optional<QString> streamingMessageId() const;
+    // The first conversation, in session creation order, with a live turn.
+    std::optional<QString> streamingConversaId() const;
+    // At shutdown: timers cancelled, up to 10 s for live turns and post-answer jobs, then
+    // every session's queued saves awaited (also when the wait ran out).
+    QCoro::Task<> drenarPersistenciaPendente();
+    // The Markdown links to the given images leave the message's text parts.
+    static void tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls);
+    void schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao);
+    void agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
+                                    std::shared_ptr<Message> mensagem);
+    void enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao, const Message& mensagem);
+    QCoro::Task<> persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao, Message mensagem);
+
+    // -- turno/parada.cpp: stopping.
+    void stop();
+    void stopEm(const QString& conversaId, bool pararMissao = true);
+    void encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao);
+    // Cancels a session without waiting: its tools, its pending end and its stream.
+    void cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
+    void cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
+
+    // -- turno/turno.cpp: the turn's entry.
+    // The entry of every turn. Runs nothing when both messages are absent.
+    QCoro::Task<> generate(Conversation conversa, std::optional<Message> mensagem,
+                           std::optional<Message> origem = std::nullopt, Zona zona = {});
+    QCoro::Task<> tituloProvisorio(Conversation conversa, QString texto);
+
+    // -- turno/pos_resposta.cpp: titles, memories and the follow-up of an ended answer.
+    // Names the conversation by its first exchange, once, unless someone renamed it meanwhile.
+    QCoro::Task<> titular(ProviderProfile perfil, QString modelo, Conversation conversa);
+    // Every "memoria_cada" answers, learns memories from the conversation.
+    QCoro::Task<> talvezLembrar(ProviderProfile perfil, QString modelo, Conversation conversa);
+    // Runs `operacao` without waiting for it, kept in `finalizacoesPendentes` until it ends.
+    void acompanharFinalizacaoPosResposta(std::function<QCoro::Task<>()> operacao);
+    // Waits (at most about 10 s) for the conversation's answer to end; whether it is free.
+    QCoro::Task<bool> esperarRespostaEncerrar(QString conversaId);
+
+    // -- turno/uso_do_contexto.cpp: the context meter.
+    // Without a conversation, the open one; without a model, the conversation's.
+    UsoDoContexto usoContextoDetalhadoDe(const QList<Message>& mensagens,
+                                         const std::optional<Conversation>& conversa = std::nullopt,
+                                         const std::optional<QString>& modelo = std::nullopt) const;
+    // Only the house provider describes its windows.
+    std::optional<qint64> janelaContextoDoModelo(const std::optional<QString>& modelo = std::nullopt) const;
+    MedidaDoTexto medidaDoTexto(const Message& mensagem) const;
+
+    // -- turno/compactacao.cpp: history compaction and context use.
+    // Before a turn of the open conversation reads its history (outside plan mode): the
+    // older history is summarised when that would give room back.
+    QCoro::Task<> compactarSePreciso(Conversation conversa, ProviderProfile perfil, QString modelo);
+    // The context page's "summarise now": true when a summary was made; false at once while
+    // an answer streams, prompts wait or another compaction runs.
+    QCoro::Task<bool> compactarAgora();
+    FracaoDoContexto usoContexto() const;
+    FracaoDoContexto usoContextoDe(const QList<Message>& mensagens) const;
+    // House models that keep their own context (the meter shows them differently).
+    bool modeloGerenciaOProprioContexto(const std::optional<QString>& modelo = std::nullopt) const;
+
+    // -- turno/contexto_do_turno.cpp: the history a turn sends.
+    // The stored messages as the model receives them: the last summary as a pair first,
+    // failed, queued, compacted and internal messages left out, attachments and mentions
+    // turned into images, documents and notes, recent answers with their action register.
+    QCoro::Task<QList<OutMessage>> buildContext(ProviderProfile perfil, Conversation conversa,
+                                                QList<Message> mensagens, Zona zona = {});
+    QCoro::Task<std::optional<QString>> marcaDeAnexoDaImagem(ContentPart imagem);
+
+    // -- turno/ferramentas_do_turno.cpp: the tools offered and the tool views of a live answer.
+    // The tools offered to a model in a conversation; empty when it gets none.
+    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
+                                          const Conversation& conversa) const;
+    // The same inside a turn's zone: its plan mode and its project's permissions.
+    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
+                                          const Conversation& conversa, const Zona& zona) const;
+    // Absent metadata or capability counts as present.
+    bool capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const;
+    QCoro::Task<> recarregarFerramentasDaCasa();
+    QList<FerramentaNaResposta> ferramentasIntercaladas() const;
+    QList<FerramentaNaResposta> ferramentasIntercaladasDe(const QString& conversaId) const;
+    QStringList nomesDeFerramentasEmCursoDe(const QString& conversaId) const;
+    // {"arquivo", "linhas"} of the file being written; none when nothing is.
+    std::optional<Json> escrevendoAgora() const;
+    std::optional<Json> escrevendoAgoraDe(const QString& conversaId) const;
+
+    // -- turno/ambiente_do_turno.cpp: where commands run.
+    // Where the conversation's commands run and which programs exist there, told to the
+    // model; waits at most 3 s for the probe and gives "" on failure.
+    QCoro::Task<QString> ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto);
+
+    // -- turno/turno_rota.cpp: the route request.
+    // After a chat request the house provider refused (401/403): reloads the account with
+    // the key and address that were used; true when the account session itself was refused.
+    QCoro::Task<bool> revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl, QString chave,
+                                                      ProviderProfile perfil);
+
+    // -- turno/turno_laco.cpp: the tool loop's request.
+    // The tool loop's request for the turn's current route, with its guards and executor.
+    PedidoDoLaco pedidoDoLaco(std::shared_ptr<Turno> t);
 
 Q_SIGNALS:
     // Something this service's listeners show changed.
@@ -29,4 +300,95 @@ Q_SIGNALS:
 
 private:
     AnfitriaoDoMotor& _anfitriao;
+
+    static inline DesvioNaGeracao _desvioNaGeracao;
+    QHash<QString, std::shared_ptr<SessaoDeConversa>> _sessoes;
+    std::set<std::shared_ptr<SinalDeFim>> _finalizacoesPendentes;
+    QHash<QString, QString> _areasIsoladasPorMensagem;
+    QHash<QString, RetomadaPendente> _retomadasPendentes;
+    QHash<QString, RetomadaRecusada> _retomadasRecusadas;
+    bool _compactando = false;
+    QHash<QString, QString> _textoOcrDaImagem;
+    QHash<QString, MarcaDeAnexo> _marcasDeAnexo;
+    QHash<QString, qint64> _falhasRecentes;
+
+    // -- turno/escuta.cpp: the stream listener.
+    // One call of the turn's model: applies the stream to the answer until it ends.
+    // Throws what ended the stream.
+    QCoro::Task<> _escutar(std::shared_ptr<Turno> t);
+
+    // -- turno/sessoes.cpp: sessions, live readings, repaint and saves.
+    std::shared_ptr<SessaoDeConversa> _sessaoAtual() const;
+    void _encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao);
+    QCoro::Task<> _failLast(Conversation conversa, QString erro);
+
+    // -- turno/turno.cpp: the turn's entry.
+    // The turn body, inside the zone generate prepared.
+    QCoro::Task<> _generateInterna(Zona zona, Conversation conversa, std::optional<Message> mensagem,
+                                   std::optional<Message> efetiva);
+    bool _sessaoAindaEhDoTurno(const Turno& t) const;
+
+    // -- turno/pos_resposta.cpp: the follow-up of an ended answer.
+    // The title, mirror and memory work after a completed answer.
+    void _acompanharRespostaConcluida(const Turno& t, const Message& resposta);
+
+    // -- turno/uso_do_contexto.cpp: the context meter.
+    qint64 _tokensDasFerramentas(const QList<Message>& mensagens) const;
+
+    // -- turno/contexto_do_turno.cpp: the history a turn sends.
+    // The text of a "doc" part: the text file kept beside it, else a new reading.
+    QCoro::Task<std::optional<QString>> _textoDoDocumento(ContentPart parte);
+    // Read and encoded off the interface thread; none without a path or when unreadable.
+    QCoro::Task<std::optional<QByteArray>> _emBase64(std::optional<QString> caminho);
+    // The OCR text (empty when the image has none) or none when it could not be read.
+    QCoro::Task<std::optional<QString>> _textoDaImagemPorOcr(ContentPart imagem);
+    // The key failed less than 10 minutes ago.
+    bool _falhouHaPouco(const QString& chave) const;
+
+    // -- turno/turno_admissao.cpp: admission, refusals, the placeholder.
+    QCoro::Task<bool> _admitirEPreparar(std::shared_ptr<Turno> t);
+    QCoro::Task<bool> _recusar(std::shared_ptr<Turno> t, QString texto, bool legivel);
+    QCoro::Task<> _criarPlaceholder(std::shared_ptr<Turno> t);
+
+    // -- turno/turno_missao.cpp: the mission cycle.
+    QCoro::Task<bool> _abrirCicloDaMissao(std::shared_ptr<Turno> t);
+    QCoro::Task<> _fecharCicloDaMissao(std::shared_ptr<Turno> t);
+
+    // -- turno/turno_preparo.cpp: where the answer works.
+    // Where the answer works, before any model call; throws what fails the answer.
+    QCoro::Task<> _prepararLugar(std::shared_ptr<Turno> t);
+    // A worker's parallel area becomes the turn's project only after git and the paths
+    // confirm it, with the admission checked again after every step.
+    QCoro::Task<> _admitirAreaParalela(std::shared_ptr<Turno> t);
+    // Records the turn's isolated area on the session, in _areasIsoladasPorMensagem and on
+    // the message's execution record (promotion state "trabalhando").
+    void _registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, Message& mensagem,
+                               std::shared_ptr<AreaIsoladaDeTarefa> area);
+
+    // -- turno/turno_resposta.cpp: the answer and its end.
+    QCoro::Task<> _responder(std::shared_ptr<Turno> t);
+    QCoro::Task<> _fecharResposta(std::shared_ptr<Turno> t);
+    QCoro::Task<> _encerrarTurno(std::shared_ptr<Turno> t);
+
+    // -- turno/turno_rota.cpp: the route request.
+    QCoro::Task<> _montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Message> armazenadas);
+    // The engine switch recorded on the answer's execution record.
+    QCoro::Task<> _registrarTrocaDeMotor(RotaDeMotor atual, std::shared_ptr<Message> mensagem, QString motivo,
+                                         RotaDeMotor proxima, std::shared_ptr<SessaoDeConversa> sessao);
+
+    // -- turno/rodar_ferramenta.cpp: running one tool call.
+    // The tool runner of one call, inside the turn's tracked chain.
+    // `zona` is the run's zone (its edit session is checked right before the tool acts).
+    QCoro::Task<RespostaFerramenta> _rodarFerramenta(std::shared_ptr<Turno> t, PedidoFerramenta p,
+                                                     std::function<void()> validarDono, Zona zona);
+    // "gerar_imagem": an image from the turn's OpenAI-compatible provider, attached to the answer.
+    QCoro::Task<RespostaFerramenta> _gerarImagemNoTurno(std::shared_ptr<Turno> t, PedidoFerramenta p,
+                                                        Zona zona);
+
+    // -- turno/turno_falha.cpp: the failure path and cleanup.
+    QCoro::Task<> _falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro);
+    QCoro::Task<> _limparTurno(std::shared_ptr<Turno> t);
+    // A turn whose session was replaced (owner switch) still leaves its stored answer in a
+    // final state, unless the answer's row is gone.
+    QCoro::Task<> _encerrarRespostaSemSessao(std::shared_ptr<Turno> t);
 };

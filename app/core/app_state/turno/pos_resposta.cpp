@@ -1,7 +1,7 @@
-#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/pos_resposta.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/motor_do_turno.h"
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
@@ -47,11 +47,11 @@ QCoro::Task<QString> gerarTituloDaConversaIsolada(ListarMensagens listar, QStrin
 
 } // namespace app_state
 
-QCoro::Task<> AppState::_titular(ProviderProfile perfil, QString modelo, Conversation conversa) {
+QCoro::Task<> MotorDoTurno::titular(ProviderProfile perfil, QString modelo, Conversation conversa) {
     const auto lida = co_await Db::instance().getConversation(conversa.id);
     if (!lida || lida->tituladaPorIa) co_return;
     const QString lembrado = lida->title;
-    const QString chave = co_await provedores().keyOf(perfil.id);
+    const QString chave = co_await _anfitriao.provedores().keyOf(perfil.id);
 
     app_state::ListarMensagens listar = [](QString id) { return Db::instance().listMessages(std::move(id)); };
     app_state::Titulador titulador = [chave, modelo, perfil](QString pedido, QString resposta) {
@@ -71,15 +71,15 @@ QCoro::Task<> AppState::_titular(ProviderProfile perfil, QString modelo, Convers
     agora->title = titulo;
     agora->tituladaPorIa = true;
     co_await Db::instance().upsertConversation(*agora);
-    conversaAberta().editarAtual(conversa.id, [&](Conversation& c) {
+    _anfitriao.conversaAberta().editarAtual(conversa.id, [&](Conversation& c) {
         c.title = titulo;
         c.tituladaPorIa = true;
     });
-    co_await lista().refreshConversations();
-    notificar();
+    co_await _anfitriao.lista().refreshConversations();
+    Q_EMIT mudou();
 }
 
-QCoro::Task<> AppState::_talvezLembrar(ProviderProfile perfil, QString modelo, Conversation conversa) {
+QCoro::Task<> MotorDoTurno::talvezLembrar(ProviderProfile perfil, QString modelo, Conversation conversa) {
     const Cerebro::DonoDaMemoria dono = Cerebro::DonoDaMemoria::agora();
     try {
         // Read before the first wait: the store is not held across waits.
@@ -94,13 +94,13 @@ QCoro::Task<> AppState::_talvezLembrar(ProviderProfile perfil, QString modelo, C
         const auto lida = co_await Db::instance().getConversation(conversa.id);
         if (!lida) co_return;
         const QList<Message> mensagensDaConversa = co_await Db::instance().listMessages(conversa.id);
-        const QString chave = co_await provedores().keyOf(perfil.id);
+        const QString chave = co_await _anfitriao.provedores().keyOf(perfil.id);
         const int guardadas = co_await Cerebro::instance().extrair(chave, mensagensDaConversa, modelo,
                                                                    lida->title, perfil, dono);
         if (guardadas > 0) {
-            co_await sincronia().contarMemorias();
+            co_await _anfitriao.contarMemorias();
             assincrono::soltar(
-                [](AppState* e) -> QCoro::Task<> { co_await e->sincronia().sincronizarMemorias(); }(this),
+                [](AnfitriaoDoMotor* a) -> QCoro::Task<> { co_await a->sincronizarMemorias(); }(&_anfitriao),
                 QStringLiteral("sincronização de memória falhou: "));
         }
     } catch (...) {
@@ -109,11 +109,11 @@ QCoro::Task<> AppState::_talvezLembrar(ProviderProfile perfil, QString modelo, C
     }
 }
 
-void AppState::_acompanharFinalizacaoPosResposta(std::function<QCoro::Task<>()> operacao) {
+void MotorDoTurno::acompanharFinalizacaoPosResposta(std::function<QCoro::Task<>()> operacao) {
     auto sinal = std::make_shared<SinalDeFim>();
-    finalizacoesPendentes.insert(sinal);
+    _finalizacoesPendentes.insert(sinal);
     // Parameters, not captures: they live in the coroutine's frame.
-    auto concluir = [](AppState* estado, std::shared_ptr<SinalDeFim> sinal,
+    auto concluir = [](MotorDoTurno* motor, std::shared_ptr<SinalDeFim> sinal,
                        std::function<QCoro::Task<>()> operacao) -> QCoro::Task<> {
         std::exception_ptr falha;
         try {
@@ -121,7 +121,7 @@ void AppState::_acompanharFinalizacaoPosResposta(std::function<QCoro::Task<>()> 
         } catch (...) {
             falha = std::current_exception();
         }
-        estado->finalizacoesPendentes.erase(sinal);
+        motor->_finalizacoesPendentes.erase(sinal);
         sinal->completar();
         if (falha) std::rethrow_exception(falha);
     };
@@ -129,42 +129,42 @@ void AppState::_acompanharFinalizacaoPosResposta(std::function<QCoro::Task<>()> 
                        QStringLiteral("[pos-resposta] falhou: "));
 }
 
-QCoro::Task<bool> AppState::_esperarRespostaEncerrar(QString conversaId) {
+QCoro::Task<bool> MotorDoTurno::esperarRespostaEncerrar(QString conversaId) {
     for (int i = 0; i < kTentativasDaEspera; ++i) {
-        const auto s = sessoes.value(conversaId);
+        const auto s = _sessoes.value(conversaId);
         const bool respondendo = s && (s->gerando || s->finalizando);
-        if (!trabalhadores().acompanhando(conversaId) && !respondendo) break;
+        if (!_anfitriao.acompanhandoTrabalhadores(conversaId) && !respondendo) break;
         co_await relogio::esperar(kIntervaloDaEsperaMs);
     }
-    co_return !_conversaOcupada(conversaId);
+    co_return !conversaOcupada(conversaId);
 }
 
-void AppState::_acompanharRespostaConcluida(const Turno& t, const Message& resposta) {
+void MotorDoTurno::_acompanharRespostaConcluida(const Turno& t, const Message& resposta) {
     if (resposta.status != QLatin1String(models::statusConcluida)) return;
     // The tray's usage figures include this answer.
-    assincrono::soltar(sessaoDaConta().atualizarBandeja(true), QStringLiteral("[uso] "));
+    assincrono::soltar(_anfitriao.sessaoDaConta().atualizarBandeja(true), QStringLiteral("[uso] "));
     // A background conversation gets no title, memory or mirror work.
     if (t.conversa.segundoPlano) return;
     Store& store = Store::instance();
     const bool titulos = !store.preferenciasCarregadas() || store.titulosAutomaticos();
     if (!t.modoPlano && titulos)
-        _acompanharFinalizacaoPosResposta(
+        acompanharFinalizacaoPosResposta(
             [this, perfil = t.perfil, modelo = t.modelo, conversa = t.conversa]() -> QCoro::Task<> {
-                return _titular(perfil, modelo, conversa);
+                return titular(perfil, modelo, conversa);
             });
     // The account's copy learns of the answer: link, attachments, images, model.
-    _acompanharFinalizacaoPosResposta(
+    acompanharFinalizacaoPosResposta(
         [this, perfil = t.perfilDoInicio, conversa = t.conversa, resposta]() -> QCoro::Task<> {
-            return sincronia().finalizarEspelhoRemoto(perfil, conversa, resposta);
+            return _anfitriao.finalizarEspelhoRemoto(perfil, conversa, resposta);
         });
     if (t.modoPlano) return;
     // The summary is made again from the whole conversation after every completed answer.
-    _acompanharFinalizacaoPosResposta([this, id = t.conversa.id]() -> QCoro::Task<> {
-        return lista().atualizarResumoAutomatico(id, true);
+    acompanharFinalizacaoPosResposta([this, id = t.conversa.id]() -> QCoro::Task<> {
+        return _anfitriao.lista().atualizarResumoAutomatico(id, true);
     });
     // Followed like the rest, so the shutdown (and a reset store) waits for its writes.
-    _acompanharFinalizacaoPosResposta(
+    acompanharFinalizacaoPosResposta(
         [this, perfil = t.perfil, modelo = t.modelo, conversa = t.conversa]() -> QCoro::Task<> {
-            return _talvezLembrar(perfil, modelo, conversa);
+            return talvezLembrar(perfil, modelo, conversa);
         });
 }

@@ -4,10 +4,10 @@
 // each call did.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/escuta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -63,13 +63,13 @@ QCoro::Task<> emitirDaFerramenta(const Turno& t, TipoEventoLumora tipo, Json dad
 
 } // namespace
 
-QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno> t, PedidoFerramenta p,
-                                                           std::function<void()> validarDono, Zona zona) {
+QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<Turno> t, PedidoFerramenta p,
+                                                               std::function<void()> validarDono, Zona zona) {
     Q_UNUSED(validarDono)
     auto sessao = t->sessao;
     sessao->sincronizar();
     Message& m = *t->placeholder;
-    const bool codigo = ajustes().modoCodigoDe(t->conversa, t->zona);
+    const bool codigo = _anfitriao.ajustes().modoCodigoDe(t->conversa, t->zona);
     const QString conversaId = t->conversa.id;
     const QString nome = p.nome;
     Tarefas& tarefas = Tarefas::instance();
@@ -104,8 +104,8 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
             m.execucao =
                 ConclusaoDeterministica::iniciarPorAcaoDaMissao(app_state::nowMs(), t->textoDoPedido);
         if (m.execucao) {
-            co_await _persistirMensagemAgora(sessao, m);
-            _schedulePaint(sessao);
+            co_await persistirMensagemAgora(sessao, m);
+            schedulePaint(sessao);
         }
     }
 
@@ -129,7 +129,7 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
         if (m.execucao) {
             retomada_duravel::iniciarNoDiario(*m.execucao, p, app_state::nowMs(), r.rotulo);
             retomada_duravel::concluirNoDiario(*m.execucao, p, r, app_state::nowMs());
-            co_await _persistirMensagemAgora(sessao, m);
+            co_await persistirMensagemAgora(sessao, m);
         }
         co_await tarefas.registrarEventoDaConversaFilha(conversaId, QStringLiteral("resultado_reutilizado"),
                                                         QStringLiteral("Reutilizou resultado confirmado"),
@@ -139,7 +139,7 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
 
     if (m.execucao) {
         retomada_duravel::iniciarNoDiario(*m.execucao, p, app_state::nowMs(), ferramentas::rotuloEmCurso(p));
-        co_await _persistirMensagemAgora(sessao, m);
+        co_await persistirMensagemAgora(sessao, m);
     }
 
     RespostaFerramenta r;
@@ -177,7 +177,7 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
     if (erro) {
         if (nome == u"gerar_imagem" && m.geracaoAoVivo) {
             (*m.geracaoAoVivo)["state"] = "failed";
-            _schedulePaint(sessao);
+            schedulePaint(sessao);
         }
         if (m.execucao) {
             RespostaFerramenta falhou;
@@ -187,7 +187,7 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
                            depuracao::textoDoErro(erro);
             falhou.rotulo = QStringLiteral("Falhou: ") + p.nome;
             retomada_duravel::concluirNoDiario(*m.execucao, p, falhou, app_state::nowMs());
-            co_await _persistirMensagemAgora(sessao, m);
+            co_await persistirMensagemAgora(sessao, m);
         }
         co_await tarefas.registrarEventoDaConversaFilha(conversaId, QStringLiteral("falha_ferramenta"),
                                                         QStringLiteral("Falhou ") + nome);
@@ -197,7 +197,7 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
     }
     if (m.execucao) {
         retomada_duravel::concluirNoDiario(*m.execucao, p, r, app_state::nowMs());
-        co_await _persistirMensagemAgora(sessao, m);
+        co_await persistirMensagemAgora(sessao, m);
     }
     if (r.ok && ferramentas::ferramentaTemEfeito(p.nome)) t->efeitosProtegidos.insert(assinatura, r);
     const bool teste = contaComoTeste(nome);
@@ -214,8 +214,8 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
     co_return r;
 }
 
-QCoro::Task<RespostaFerramenta> AppState::_gerarImagemNoTurno(std::shared_ptr<Turno> t, PedidoFerramenta p,
-                                                              Zona zona) {
+QCoro::Task<RespostaFerramenta> MotorDoTurno::_gerarImagemNoTurno(std::shared_ptr<Turno> t,
+                                                                  PedidoFerramenta p, Zona zona) {
     const std::shared_ptr<LlmTransport> transporte = registry::transportFor(t->perfil);
     auto* openAi = dynamic_cast<OpenAiCompat*>(transporte.get());
     if (!openAi) throw ErroDeEstado(QStringLiteral("Este provedor não implementa geração de imagens."));
@@ -228,24 +228,25 @@ QCoro::Task<RespostaFerramenta> AppState::_gerarImagemNoTurno(std::shared_ptr<Tu
     auto sessao = t->sessao;
     Message& m = *t->placeholder;
     const QString mensagemId = m.id;
-    m.geracaoAoVivo = Json{{"kind", "image"},
-                           {"provenance", provedores().ehDaCasa(t->perfil) ? "house_gpu" : "external"},
-                           {"state", "queued"}};
-    _schedulePaint(sessao);
+    m.geracaoAoVivo =
+        Json{{"kind", "image"},
+             {"provenance", _anfitriao.provedores().ehDaCasa(t->perfil) ? "house_gpu" : "external"},
+             {"state", "queued"}};
+    schedulePaint(sessao);
 
     // Progress counts only while the answer is still this turn's, under the same account.
     auto identidade = [this] {
-        return sessaoDaConta().idDaConta() + QChar(0) + Store::instance().contaLocal();
+        return _anfitriao.sessaoDaConta().idDaConta() + QChar(0) + Store::instance().contaLocal();
     };
     auto aoStatus = [this, t, sessao, mensagemId, identidade, antes = identidade()](const Json& status) {
         if (sessao->cancelada || sessao->mensagemId != mensagemId || identidade() != antes) return;
         t->placeholder->geracaoAoVivo = status;
-        _schedulePaint(sessao);
+        schedulePaint(sessao);
     };
     const ImagemGerada imagem = co_await geracao_midia::gerarImagemObservavel(
         aoStatus, t->chave, true, t->modelo, descricao, t->perfil, tamanho, *openAi);
     (*m.geracaoAoVivo)["state"] = "completed";
-    _schedulePaint(sessao);
+    schedulePaint(sessao);
 
     const imagem_compacta::ImagemGuardada guardada =
         co_await imagem_compacta::guardarImagemCompactada(imagem.bytes);
@@ -256,7 +257,7 @@ QCoro::Task<RespostaFerramenta> AppState::_gerarImagemNoTurno(std::shared_ptr<Tu
     QList<ContentPart> partes = m.parts;
     partes << ContentPart::image(guardada.mime, guardada.path, opcoes);
     m.parts = app_state::combinarTextoEMidias(t->textoDaResposta, partes);
-    co_await _persistirMensagemAgora(sessao, m);
+    co_await persistirMensagemAgora(sessao, m);
 
     RespostaFerramenta r;
     r.id = p.id;

@@ -5,15 +5,15 @@
 //
 // Every phase gets the turn's working state (Turno) and checks, after each wait, that
 // the application is not shutting down and that its session is still the one in
-// `sessoes` (a deleted conversation or an owner change replaces it).
+// `_sessoes` (a deleted conversation or an owner change replaces it).
 
 #include "core/app_state/turno/turno.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/modo_codigo.h"
@@ -54,8 +54,8 @@ bool itemNaFila(const FilaRemota& fila, const QString& id) {
 
 } // namespace
 
-QCoro::Task<> AppState::_generate(Conversation conversa, std::optional<Message> mensagem,
-                                  std::optional<Message> origem, Zona zona) {
+QCoro::Task<> MotorDoTurno::generate(Conversation conversa, std::optional<Message> mensagem,
+                                     std::optional<Message> origem, Zona zona) {
     std::optional<Message> efetiva = mensagem ? mensagem : origem;
     if (!efetiva) co_return;
     if (temParte(*efetiva, QLatin1String("plano_fila")) &&
@@ -73,26 +73,27 @@ QCoro::Task<> AppState::_generate(Conversation conversa, std::optional<Message> 
     co_await Permissoes::rodarNoProjeto<void>(std::move(daVez), dono, identidade, std::move(corpo));
 }
 
-QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::optional<Message> mensagem,
-                                         std::optional<Message> efetiva) {
+QCoro::Task<> MotorDoTurno::_generateInterna(Zona zona, Conversation conversa,
+                                             std::optional<Message> mensagem,
+                                             std::optional<Message> efetiva) {
     auto t = std::make_shared<Turno>(conversa);
     t->zona = zona;
     t->mensagem = mensagem;
     t->efetiva = efetiva;
 
     t->modoPlano = ModoPlano::ativo(zona);
-    if (t->modoPlano) t->contaEsperada = sessaoDaConta().contaDasConversas();
+    if (t->modoPlano) t->contaEsperada = _anfitriao.sessaoDaConta().contaDasConversas();
 
     // A turn of a shared queue runs only on the queue's executor device.
     const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(conversa.id);
     const bool daFilaCompartilhada =
         (mensagem && compartilhada && itemNaFila(*compartilhada, mensagem->id)) ||
-        (conversa.codigo && envio().vinculada(conversa.id));
+        (conversa.codigo && _anfitriao.envio().vinculada(conversa.id));
     if (daFilaCompartilhada && (!compartilhada || compartilhada->descartada || !compartilhada->executor() ||
                                 compartilhada->leases.isEmpty()))
         co_return;
 
-    t->geracaoDaFila = envio().geracaoDasFilas();
+    t->geracaoDaFila = _anfitriao.envio().geracaoDasFilas();
 
     if (!Permissoes::naCercaDaSinapse(zona)) {
         auto sinapse = SinapsesEstado::instance().daConversa(conversa.id);
@@ -101,7 +102,7 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
             const QStringList pastas =
                 sinapse ? SinapsesEstado::instance().pastasDe(sinapse->id) : QStringList{};
             std::function<QCoro::Task<>(Zona)> dentro = [this, conversa, mensagem, efetiva](Zona z) {
-                return _generate(conversa, mensagem, efetiva, std::move(z));
+                return generate(conversa, mensagem, efetiva, std::move(z));
             };
             co_await Permissoes::rodarNaCercaDaSinapse<void>(zona, pastas, std::move(dentro));
             co_return;
@@ -110,16 +111,17 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
 
     // The house engine follows the code mode: the turn's copy is corrected at once, so this
     // turn already asks the right engine, and the conversation is stored without holding it up.
-    if (!t->modoPlano) assincrono::soltar(ajustes().acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
+    if (!t->modoPlano)
+        assincrono::soltar(_anfitriao.ajustes().acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
 
-    if (encerrando) {
-        if (mensagem) co_await envio().reenfileirarAguardandoVaga(conversa, *mensagem);
+    if (_anfitriao.encerrando()) {
+        if (mensagem) co_await _anfitriao.envio().reenfileirarAguardandoVaga(conversa, *mensagem);
         co_return;
     }
     // Taken and claimed before any further wait: one turn per conversation.
-    t->sessao = _sessaoDe(conversa.id);
+    t->sessao = sessaoDe(conversa.id);
     if (t->sessao->ocupada()) {
-        if (mensagem) co_await envio().reenfileirarAguardandoVaga(conversa, *mensagem);
+        if (mensagem) co_await _anfitriao.envio().reenfileirarAguardandoVaga(conversa, *mensagem);
         co_return;
     }
     t->sessao->gerando = true;
@@ -128,9 +130,11 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
 
     // Servers active when a turn starts stay with the conversation from now on; pinning them
     // never holds the turn up, and its failure is not the turn's.
-    if (!t->modoPlano) assincrono::soltar(ajustes().cravarMcpsDe(t->conversa), QStringLiteral("[mcp] "));
+    if (!t->modoPlano)
+        assincrono::soltar(_anfitriao.ajustes().cravarMcpsDe(t->conversa), QStringLiteral("[mcp] "));
 
-    t->temMissao = !t->modoPlano && ajustes().modoCodigoDe(conversa, zona) && !conversa.segundoPlano;
+    t->temMissao =
+        !t->modoPlano && _anfitriao.ajustes().modoCodigoDe(conversa, zona) && !conversa.segundoPlano;
 
     std::exception_ptr falha;
     try {
@@ -146,17 +150,17 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
     co_await _limparTurno(t);
 }
 
-bool AppState::_sessaoAindaEhDoTurno(const Turno& t) const {
-    return sessoes.value(t.conversa.id) == t.sessao;
+bool MotorDoTurno::_sessaoAindaEhDoTurno(const Turno& t) const {
+    return _sessoes.value(t.conversa.id) == t.sessao;
 }
 
-QCoro::Task<> AppState::_tituloProvisorio(Conversation conversa, QString texto) {
+QCoro::Task<> MotorDoTurno::tituloProvisorio(Conversation conversa, QString texto) {
     if (Store::instance().preferenciasCarregadas() && !Store::instance().titulosAutomaticos()) co_return;
     const QString limpo = texto.trimmed();
     if (conversa.title != u"Nova conversa" || limpo.isEmpty()) co_return;
     conversa.title = limpo.size() > 48 ? limpo.left(48) + QStringLiteral("...") : limpo;
     co_await Db::instance().upsertConversation(conversa);
     // The copies the screens read follow the stored title.
-    conversaAberta().editarAtual(conversa.id, [&](Conversation& c) { c.title = conversa.title; });
-    lista().definirTituloNaPagina(conversa.id, conversa.title);
+    _anfitriao.conversaAberta().editarAtual(conversa.id, [&](Conversation& c) { c.title = conversa.title; });
+    _anfitriao.lista().definirTituloNaPagina(conversa.id, conversa.title);
 }

@@ -2,11 +2,11 @@
 // resolution, refusals, mission cycle, and the assistant placeholder.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -22,9 +22,9 @@
 namespace {
 
 // Outside plan mode only: the expected account must still be the conversations' account.
-void conferirContaDoPlano(const AppState& estado, const Conversation& conversa,
+void conferirContaDoPlano(SessaoDaConta& sessao, const Conversation& conversa,
                           const std::optional<QString>& esperada) {
-    const QString atual = estado.sessaoDaConta().contaDasConversas();
+    const QString atual = sessao.contaDasConversas();
     if (atual.isEmpty() || atual != app_state::normalizarDono(conversa.conta) ||
         (esperada && *esperada != atual))
         throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
@@ -38,23 +38,23 @@ QString projetoIdDe(const Conversation& conversa) {
 
 } // namespace
 
-QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
+QCoro::Task<bool> MotorDoTurno::_admitirEPreparar(std::shared_ptr<Turno> t) {
     const Conversation& conversa = t->conversa;
 
     // In plan mode the engine correction and the pinning of servers (started at the turn's
     // entry otherwise) wait for the account check, and likewise never hold the turn up.
     if (t->modoPlano) {
-        conferirContaDoPlano(*this, conversa, t->contaEsperada);
-        assincrono::soltar(ajustes().acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
-        assincrono::soltar(ajustes().cravarMcpsDe(t->conversa), QStringLiteral("[mcp] "));
+        conferirContaDoPlano(_anfitriao.sessaoDaConta(), conversa, t->contaEsperada);
+        assincrono::soltar(_anfitriao.ajustes().acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
+        assincrono::soltar(_anfitriao.ajustes().cravarMcpsDe(t->conversa), QStringLiteral("[mcp] "));
     }
 
     // The conversation's provider can go off the air (a local engine).
-    if (provedores().conversaSemMotor(conversa)) {
+    if (_anfitriao.provedores().conversaSemMotor(conversa)) {
         const QString aviso = idioma::t(QStringLiteral("IA local desligada — continuando no Lumora."));
         const QString recusa =
             idioma::t(QStringLiteral("A IA local está desligada. Escolha outro modelo no topo da conversa."));
-        const bool movida = co_await provedores().realocarConversa(conversa, aviso, recusa);
+        const bool movida = co_await _anfitriao.provedores().realocarConversa(conversa, aviso, recusa);
         if (!movida) co_return co_await _recusar(t, recusa, true);
         // Continue with the stored conversation as the move left it.
         const auto relida = co_await Db::instance().getConversation(conversa.id);
@@ -63,13 +63,14 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
 
     // Provider and model.
     std::optional<ProviderProfile> perfil;
-    for (const ProviderProfile& p : provedores().provedores())
+    for (const ProviderProfile& p : _anfitriao.provedores().provedores())
         if (p.id == t->conversa.providerId) {
             perfil = p;
             break;
         }
-    if (!perfil) perfil = provedores().activeProvider();
-    if (!perfil && !provedores().provedores().isEmpty()) perfil = provedores().provedores().first();
+    if (!perfil) perfil = _anfitriao.provedores().activeProvider();
+    if (!perfil && !_anfitriao.provedores().provedores().isEmpty())
+        perfil = _anfitriao.provedores().provedores().first();
     if (!perfil)
         co_return co_await _recusar(
             t, idioma::t(QStringLiteral("Nenhum modelo selecionado. Escolha um modelo no topo da conversa.")),
@@ -85,8 +86,8 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
                 "respeitam as pastas liberadas. Escolha um modelo do Lumora ou uma chave de API.")),
             true);
 
-    if (desvioNaGeracao) {
-        auto desvio = desvioNaGeracao;
+    if (_desvioNaGeracao) {
+        auto desvio = _desvioNaGeracao;
         const std::optional<RotaDeMotor> rota = co_await desvio(t->perfil, t->modelo);
         if (rota && !rota->recusa.isEmpty()) co_return co_await _recusar(t, rota->recusa, true);
         if (rota) {
@@ -107,8 +108,9 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
         evento.tipo = TipoEventoLumora::promptEnviado;
         evento.conversaId = t->conversa.id;
         evento.projetoId = projetoIdDe(t->conversa);
-        evento.dados = Json::object({{"modo", ajustes().modoCodigoDe(t->conversa, t->zona) ? "code" : "chat"},
-                                     {"segundo_plano", t->conversa.segundoPlano}});
+        evento.dados =
+            Json::object({{"modo", _anfitriao.ajustes().modoCodigoDe(t->conversa, t->zona) ? "code" : "chat"},
+                          {"segundo_plano", t->conversa.segundoPlano}});
         evento.quando = app_state::nowMs();
         co_await EventosLumora::instance().emitir(t->zona, std::move(evento));
     }
@@ -121,7 +123,8 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
     if (t->conversa.providerId != t->perfil.id && !t->desvioTrocouMotor) {
         t->conversa.providerId = t->perfil.id;
         co_await Db::instance().upsertConversation(t->conversa);
-        conversaAberta().editarAtual(t->conversa.id, [&](Conversation& c) { c.providerId = t->perfil.id; });
+        _anfitriao.conversaAberta().editarAtual(t->conversa.id,
+                                                [&](Conversation& c) { c.providerId = t->perfil.id; });
     }
 
     // Deleted or taken by another owner while the turn was admitted: no placeholder.
@@ -130,29 +133,29 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
     co_return true;
 }
 
-QCoro::Task<bool> AppState::_recusar(std::shared_ptr<Turno> t, QString texto, bool legivel) {
+QCoro::Task<bool> MotorDoTurno::_recusar(std::shared_ptr<Turno> t, QString texto, bool legivel) {
     // The queue is paused before the session is freed: otherwise the drain could start
     // the next prompt while the refusal is still being stored.
-    envio().pausarFila(t->conversa.id, MotivoDaParada::falhou, texto);
+    _anfitriao.envio().pausarFila(t->conversa.id, MotivoDaParada::falhou, texto);
     t->sessao->gerando = false;
-    if (legivel && !frasesJaLegiveis.contains(texto)) frasesJaLegiveis.append(texto);
+    if (legivel) _anfitriao.guardarFraseLegivel(texto);
     co_await _failLast(t->conversa, texto);
-    notificar();
+    Q_EMIT mudou();
     co_return false;
 }
 
-QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
+QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
     const Conversation& conversa = t->conversa;
     // From here until the cleanup the conversation counts as busy for the drain.
     t->sessao->finalizando = true;
 
     std::optional<RetomadaPendente> retomada;
-    if (!t->modoPlano && retomadasPendentes.contains(conversa.id))
-        retomada = retomadasPendentes.take(conversa.id);
+    if (!t->modoPlano && _retomadasPendentes.contains(conversa.id))
+        retomada = _retomadasPendentes.take(conversa.id);
     t->tomouRetomada = retomada.has_value();
 
-    if (!t->modoPlano && conversaAberta().ehAberta(conversa.id))
-        co_await _compactarSePreciso(conversa, t->perfil, t->modelo);
+    if (!t->modoPlano && _anfitriao.conversaAberta().ehAberta(conversa.id))
+        co_await compactarSePreciso(conversa, t->perfil, t->modelo);
     QList<Message> historico = co_await Db::instance().listMessages(conversa.id);
     for (auto it = historico.crbegin(); it != historico.crend(); ++it) {
         if (it->role == u"user" && !it->naFila()) {
@@ -169,9 +172,9 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
         else if (t->execucaoPreparada)
             execucao = t->execucaoPreparada;
         else
-            execucao =
-                ConclusaoDeterministica::iniciar(app_state::nowMs(), conversa.zu && sessaoDaConta().podeZu(),
-                                                 ajustes().modoCodigoDe(conversa, t->zona), t->textoDoPedido);
+            execucao = ConclusaoDeterministica::iniciar(
+                app_state::nowMs(), conversa.zu && _anfitriao.sessaoDaConta().podeZu(),
+                _anfitriao.ajustes().modoCodigoDe(conversa, t->zona), t->textoDoPedido);
     }
 
     // Dated after the whole history, as the prompt was: a message synced from a device whose
@@ -187,20 +190,20 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
     co_await Db::instance().upsertMessage(placeholder);
     t->placeholder = placeholder;
 
-    if (conversaAberta().ehAberta(conversa.id)) {
-        QList<Message> nova = conversaAberta().mensagens();
+    if (_anfitriao.conversaAberta().ehAberta(conversa.id)) {
+        QList<Message> nova = _anfitriao.conversaAberta().mensagens();
         nova.append(placeholder);
-        conversaAberta().mudarMensagens(std::move(nova));
+        _anfitriao.conversaAberta().mudarMensagens(std::move(nova));
     }
     t->sessao->mensagemId = placeholder.id;
     t->sessao->respostaViva = placeholder;
     t->sessao->rodadas = 0;
     t->sessao->custoCentavos.reset();
     // The prompts still queued are dated after the placeholder, so a reload keeps them last.
-    co_await envio().reordenarFila(t->conversa);
-    notificar();
+    co_await _anfitriao.envio().reordenarFila(t->conversa);
+    Q_EMIT mudou();
 
-    const QString titulo = provedores().rotuloDoModelo(t->modelo, t->perfil.presetId) +
+    const QString titulo = _anfitriao.provedores().rotuloDoModelo(t->modelo, t->perfil.presetId) +
                            QStringLiteral(" — \"") + conversa.title + QLatin1Char('"');
     assincrono::soltar(Notificacoes::instance().iniciarServico(titulo), QStringLiteral("[notificacoes] "));
     assincrono::soltar(Notificacoes::instance().limpar(Notificacoes::idDaConversa(conversa.id)),

@@ -2,8 +2,8 @@
 // the cleanup that closes every turn that claimed its session, also when its session was
 // replaced.
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
 #include "core/diagnostico/log_local.h"
@@ -21,7 +21,7 @@ QString sanitizado(std::exception_ptr erro) {
 
 } // namespace
 
-QCoro::Task<> AppState::_falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro) {
+QCoro::Task<> MotorDoTurno::_falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro) {
     const QString texto = sanitizado(erro);
     // A conversation deleted meanwhile gets no failure written into it again; one whose
     // owner changed still gets its answer's final state.
@@ -39,7 +39,7 @@ QCoro::Task<> AppState::_falharTurno(std::shared_ptr<Turno> t, std::exception_pt
         m.error = QStringLiteral("falha_finalizacao: ") + texto;
         m.updatedAt = app_state::nowMs();
         try {
-            co_await _persistirMensagemAgora(t->sessao, m);
+            co_await persistirMensagemAgora(t->sessao, m);
             t->mensagemSalva = true;
         } catch (...) {
             depuracao::escrever(QStringLiteral("[geracao] não foi possível persistir a falha final: ") +
@@ -82,7 +82,7 @@ QCoro::Task<> AppState::_falharTurno(std::shared_ptr<Turno> t, std::exception_pt
                                 depuracao::textoDoErro(std::current_exception()));
         }
     }
-    envio().pararFilaPorFalha(t->conversa.id, texto, t->geracaoDaFila);
+    _anfitriao.envio().pararFilaPorFalha(t->conversa.id, texto, t->geracaoDaFila);
 
     Json dados = Json::object();
     dados["conversa_id"] = json::js(t->conversa.id);
@@ -96,21 +96,21 @@ QCoro::Task<> AppState::_falharTurno(std::shared_ptr<Turno> t, std::exception_pt
                                             QStringLiteral("erro"), dados);
 }
 
-QCoro::Task<> AppState::_limparTurno(std::shared_ptr<Turno> t) {
+QCoro::Task<> MotorDoTurno::_limparTurno(std::shared_ptr<Turno> t) {
     auto sessao = t->sessao;
     if (sessao->gerando || sessao->finalizando) {
         _encerrarEstadoVisual(sessao);
         sessao->finalizando = false;
-        notificar();
+        Q_EMIT mudou();
     }
     if (auto assinatura = std::exchange(sessao->assinatura, nullptr))
         co_await falha_de_sync::cancelarEmSilencio(assinatura.get());
     sessao->fimDaResposta.reset();
-    envio().turnoEncerrado(t->conversa.id);
-    envio().agendarFila();
+    _anfitriao.envio().turnoEncerrado(t->conversa.id);
+    _anfitriao.envio().agendarFila();
 }
 
-QCoro::Task<> AppState::_encerrarRespostaSemSessao(std::shared_ptr<Turno> t) {
+QCoro::Task<> MotorDoTurno::_encerrarRespostaSemSessao(std::shared_ptr<Turno> t) {
     if (!t->placeholder || !t->sessao) co_return;
     Message m = *t->placeholder;
     if (m.status == QLatin1String(models::statusStreaming))
@@ -122,7 +122,7 @@ QCoro::Task<> AppState::_encerrarRespostaSemSessao(std::shared_ptr<Turno> t) {
             existe = existe || x.id == m.id;
         if (!existe) co_return;
         m.updatedAt = app_state::nowMs();
-        co_await _persistirMensagemAgora(t->sessao, m);
+        co_await persistirMensagemAgora(t->sessao, m);
     } catch (...) {
         depuracao::escrever(QStringLiteral("[geracao] resposta sem sessao nao foi encerrada: ") +
                             depuracao::textoDoErro(std::current_exception()));

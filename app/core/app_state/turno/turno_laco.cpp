@@ -3,10 +3,10 @@
 // executor that runs each call under the turn's guards (same owner, same project, answer
 // not stopped, tools not closed).
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/guardas_da_rota.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
@@ -46,7 +46,7 @@ const QStringList kFerramentasDeArquivo = {
 
 } // namespace
 
-PedidoDoLaco AppState::_pedidoDoLaco(std::shared_ptr<Turno> t) {
+PedidoDoLaco MotorDoTurno::pedidoDoLaco(std::shared_ptr<Turno> t) {
     const Conversation& c = t->conversa;
     auto sessao = t->sessao;
     auto g = std::make_shared<GuardasDaRota>(*this, t);
@@ -116,7 +116,7 @@ PedidoDoLaco AppState::_pedidoDoLaco(std::shared_ptr<Turno> t) {
     std::optional<qint64> restanteDaMissao;
     if (g->codigo && !c.segundoPlano) {
         const auto missao = MissoesLongas::instance().daConversa(c.id);
-        const PoliticaTarefasLongas politica = trabalhadores().politicaTarefasLongas();
+        const PoliticaTarefasLongas politica = _anfitriao.politicaTarefasLongas();
         const bool esperando = missao && (missao->estado == EstadoMissaoLonga::ativa ||
                                           missao->estado == EstadoMissaoLonga::aguardandoTarefa ||
                                           missao->estado == EstadoMissaoLonga::aguardandoRede ||
@@ -176,7 +176,8 @@ PedidoDoLaco AppState::_pedidoDoLaco(std::shared_ptr<Turno> t) {
     o.thinking = c.thinking;
     o.webSearch = false;
     o.modoWeb = QStringLiteral("off");
-    o.modoZu = !g->plano && c.zu && sessaoDaConta().conta() && sessaoDaConta().conta()->zu_mode;
+    o.modoZu = !g->plano && c.zu && _anfitriao.sessaoDaConta().conta() &&
+               _anfitriao.sessaoDaConta().conta()->zu_mode;
     o.modoCodigo = !g->plano && !Permissoes::naCercaDaSinapse(t->zona) && g->codigo;
     o.conversationId = c.id;
     o.turnId = c.origem == u"sinapse" && t->ultimoPedido ? t->ultimoPedido->id : QString();

@@ -1,10 +1,10 @@
 // The mission cycle of a foreground Code turn: opened before the answer, closed after
 // its final save by the same turn.
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
@@ -20,13 +20,13 @@ QString naoVazio(const QString& a, const QString& b) {
 
 } // namespace
 
-QCoro::Task<bool> AppState::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
+QCoro::Task<bool> MotorDoTurno::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
     const QString id = t->conversa.id;
     t->missao = MissoesLongas::instance().daConversa(id);
-    t->retomada = retomadasPendentes.contains(id);
+    t->retomada = _retomadasPendentes.contains(id);
     QString ultimoTexto;
-    if (conversaAberta().ehAberta(id)) {
-        const QList<Message>& mensagens = conversaAberta().mensagens();
+    if (_anfitriao.conversaAberta().ehAberta(id)) {
+        const QList<Message>& mensagens = _anfitriao.conversaAberta().mensagens();
         for (auto it = mensagens.crbegin(); it != mensagens.crend(); ++it)
             if (it->role == u"user" && !it->naFila()) {
                 ultimoTexto = it->text();
@@ -42,7 +42,7 @@ QCoro::Task<bool> AppState::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
         pedido = naoVazio(textoDaFila, naoVazio(ultimoTexto, armazenado));
 
     if (t->retomada)
-        t->execucaoPreparada = retomadasPendentes.value(id).execucao;
+        t->execucaoPreparada = _retomadasPendentes.value(id).execucao;
     else
         t->execucaoPreparada = ConclusaoDeterministica::iniciar(app_state::nowMs(), false, true, pedido);
 
@@ -60,7 +60,7 @@ QCoro::Task<bool> AppState::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
     const bool iniciar = t->retomada || emAndamento || !ConclusaoDeterministica::ehConsulta(pedido);
     if (!iniciar) co_return true;
 
-    const PoliticaTarefasLongas politica = trabalhadores().politicaTarefasLongas();
+    const PoliticaTarefasLongas politica = _anfitriao.politicaTarefasLongas();
     QStringList criterios;
     if (t->execucaoPreparada)
         if (const Json* c = json::campo(t->execucaoPreparada->toJson(), "criterios"); c && c->is_array())
@@ -72,19 +72,19 @@ QCoro::Task<bool> AppState::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
     if (!t->missaoIniciada && politica.ativas) {
         // No mission slot: the prompt waits at the head of its queue for the next drain.
         t->sessao->gerando = false;
-        if (t->mensagem) co_await envio().reenfileirarAguardandoVaga(t->conversa, *t->mensagem);
-        envio().agendarFila();
+        if (t->mensagem) co_await _anfitriao.envio().reenfileirarAguardandoVaga(t->conversa, *t->mensagem);
+        _anfitriao.envio().agendarFila();
         co_return false;
     }
     co_return true;
 }
 
-QCoro::Task<> AppState::_fecharCicloDaMissao(std::shared_ptr<Turno> t) {
+QCoro::Task<> MotorDoTurno::_fecharCicloDaMissao(std::shared_ptr<Turno> t) {
     if (!t->placeholder) co_return;
     const Message& mensagem = *t->placeholder;
     const QString id = t->conversa.id;
     const auto decisao = co_await MissoesLongas::instance().concluirCiclo(
-        app_state::nowMs(), id, t->sessao->custoCentavos, mensagem, trabalhadores().politicaTarefasLongas());
+        app_state::nowMs(), id, t->sessao->custoCentavos, mensagem, _anfitriao.politicaTarefasLongas());
     t->decisao = decisao;
     t->missaoSalva = true;
 }

@@ -6,10 +6,10 @@
 // checkpoints and the project map wait for their services.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
@@ -35,7 +35,7 @@ QString identidadeDe(const std::optional<Projeto>& p) {
 
 } // namespace
 
-QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
+QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
     const Conversation& c = t->conversa;
     // A session's area belongs to the turn that made it.
     if (t->sessao) t->sessao->areaIsolada.reset();
@@ -64,7 +64,7 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
             QStringLiteral("Modo Plano está disponível em conversas individuais com ferramentas locais.")));
     if (t->areaParalela) co_await _admitirAreaParalela(t);
 
-    const bool codigo = ajustes().modoCodigoDe(c, t->zona);
+    const bool codigo = _anfitriao.ajustes().modoCodigoDe(c, t->zona);
     Message& m = *t->placeholder;
     const bool local = t->projetoEfetivo && !t->projetoEfetivo->remoto() && !t->projetoEfetivo->naRede();
     Store& store = Store::instance();
@@ -84,14 +84,14 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
         t->areaIsolada = area;
         t->projetoEfetivo = area->projeto();
         _registrarAreaIsolada(t->sessao, m, area);
-        co_await _persistirMensagemAgora(t->sessao, m);
+        co_await persistirMensagemAgora(t->sessao, m);
     }
     if (!t->modoPlano && codigo && local && m.execucao && !isolar && semArea) {
         m.execucao->definir("destino_da_tarefa", json::js(t->projetoEfetivo->nome));
         m.execucao->definir("estado_da_promocao", "direta");
         m.execucao->definir("edicao_direta", true);
         m.execucao->definir("atualizada_em", app_state::nowMs());
-        co_await _persistirMensagemAgora(t->sessao, m);
+        co_await persistirMensagemAgora(t->sessao, m);
     }
 
     // Instruction files: none for "Agentes encontrados".
@@ -115,17 +115,17 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
         if (!remotas.isEmpty())
             t->instrucoes = t->instrucoes.isEmpty() ? remotas : QString(t->instrucoes + u"\n\n"_qs + remotas);
     }
-    conversaAberta().marcarRegrasDoProjeto(c.id,
-                                           t->projetoEfetivo && (!lidos.isEmpty() || !remotas.isEmpty()));
+    _anfitriao.conversaAberta().marcarRegrasDoProjeto(c.id, t->projetoEfetivo &&
+                                                                (!lidos.isEmpty() || !remotas.isEmpty()));
 
     // The routes: the admitted one, then the automatic fallback's when it is on.
-    const bool podeZu = sessaoDaConta().conta() && sessaoDaConta().conta()->zu_mode;
+    const bool podeZu = _anfitriao.sessaoDaConta().conta() && _anfitriao.sessaoDaConta().conta()->zu_mode;
     t->fallbackAutomatico = !t->modoPlano && Store::instance().preferenciasCarregadas() &&
                             Store::instance().fallbackCodingAutomatico() && codigo && !(c.zu && podeZu);
     t->rotas = {RotaDeMotor{t->perfil, t->modelo, QString()}};
     if (t->fallbackAutomatico)
         t->rotas << fallback_motor::planejarFallbackDeMotor(
-            t->modelo, t->perfil, provedores().provedores(),
+            t->modelo, t->perfil, _anfitriao.provedores().provedores(),
             [this, &c, t](const ProviderProfile& p, const QString& modelo) {
                 return !ferramentasPara(p, modelo, c, t->zona).isEmpty();
             });
@@ -137,10 +137,10 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
     t->resultados = t->resultadosDoDiario;
 }
 
-void AppState::_registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, Message& mensagem,
-                                     std::shared_ptr<AreaIsoladaDeTarefa> area) {
+void MotorDoTurno::_registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, Message& mensagem,
+                                         std::shared_ptr<AreaIsoladaDeTarefa> area) {
     sessao->areaIsolada = area;
-    areasIsoladasPorMensagem.insert(mensagem.id, area->caminho());
+    _areasIsoladasPorMensagem.insert(mensagem.id, area->caminho());
     if (!mensagem.execucao) return;
     ExecucaoDaTarefa& r = *mensagem.execucao;
     r.definir("tipo_area_isolada", json::js(area->tipo()));
@@ -150,7 +150,7 @@ void AppState::_registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, M
     r.definir("atualizada_em", app_state::nowMs());
 }
 
-QCoro::Task<> AppState::_admitirAreaParalela(std::shared_ptr<Turno> t) {
+QCoro::Task<> MotorDoTurno::_admitirAreaParalela(std::shared_ptr<Turno> t) {
     const AreaGitParalela area = *t->areaParalela;
     Store& store = Store::instance();
     t->donoDasTarefas = store.preferenciasCarregadas() ? store.chaveDoDonoDasTarefas() : QString();

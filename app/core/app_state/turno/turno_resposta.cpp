@@ -3,7 +3,6 @@
 // to the next engine on a credit failure), the closing of the answer and the end of
 // the turn.
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
@@ -12,6 +11,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/fim_do_turno.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -63,7 +63,7 @@ QString erroParaGravar(std::exception_ptr erro) {
 
 } // namespace
 
-QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
+QCoro::Task<> MotorDoTurno::_responder(std::shared_ptr<Turno> t) {
     auto sessao = t->sessao;
     sessao->cortada = false;
     Message& m = *t->placeholder;
@@ -101,7 +101,7 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
         while (!terminou && !trocou) {
             std::exception_ptr erro;
             try {
-                if (t->modoPlano && sessaoDaConta().contaDasConversas() != t->contaEsperada)
+                if (t->modoPlano && _anfitriao.sessaoDaConta().contaDasConversas() != t->contaEsperada)
                     throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
                 ++chamadas;
                 co_await _escutar(t);
@@ -137,7 +137,7 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
             const DiagnosticoDoMotor diagnostico = fallback_motor::diagnosticarFalhaDoMotor(*falha);
             const bool repetir = diagnostico.tipo == TipoDeFalhaDoMotor::conexao &&
                                  t->textoDaResposta.isEmpty() && !sessao->cancelada;
-            if (repetir) sessaoDaConta().marcarFalhaDeRede();
+            if (repetir) _anfitriao.sessaoDaConta().marcarFalhaDeRede();
             if (repetir && chamadas == 1) {
                 depuracao::escrever(QStringLiteral("conexão caiu, tentando de novo: ") + falha->mensagem);
                 continue;
@@ -187,7 +187,7 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
     co_await _fecharResposta(t);
 }
 
-QCoro::Task<> AppState::_fecharResposta(std::shared_ptr<Turno> t) {
+QCoro::Task<> MotorDoTurno::_fecharResposta(std::shared_ptr<Turno> t) {
     auto sessao = t->sessao;
     Message& m = *t->placeholder;
     sessao->paint.reset();
@@ -279,7 +279,7 @@ QCoro::Task<> AppState::_fecharResposta(std::shared_ptr<Turno> t) {
     sessao->respostaViva = m;
 }
 
-QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
+QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
     auto sessao = t->sessao;
     Message& m = *t->placeholder;
     // The conversation was deleted (or the owner changed) while the answer ran: only the
@@ -295,7 +295,7 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
     if (!m.duracaoMs) m.duracaoMs = app_state::nowMs() - m.createdAt;
     co_await app_state::registrarMetricasDoTurno(m, sessao);
     m.updatedAt = app_state::nowMs();
-    co_await _persistirMensagemAgora(sessao, m);
+    co_await persistirMensagemAgora(sessao, m);
     t->mensagemSalva = true;
     // The answer's duration teaches the queue's estimates; a failure there never ends the turn.
     try {
@@ -321,7 +321,7 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
         assincrono::soltar(EventosLumora::instance().emitir(t->zona, std::move(evento)),
                            QStringLiteral("[eventos] "));
     }
-    conversaAberta().substituirMensagem(m);
+    _anfitriao.conversaAberta().substituirMensagem(m);
 
     if (t->temMissao) co_await _fecharCicloDaMissao(t);
 
@@ -331,29 +331,30 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
 
     sessao->respostaViva = m;
     _encerrarEstadoVisual(sessao);
-    notificar();
+    Q_EMIT mudou();
     // The local copy of the conversation gets the answer as it ended.
-    co_await envio().arquivarLocalmente(t->conversa);
+    co_await _anfitriao.envio().arquivarLocalmente(t->conversa);
     // A plan turn's draft goes to the account too; a failure leaves the draft here only.
     if (t->modoPlano && PlanoDoTurno::daMensagem(m))
         assincrono::soltar(
-            [](AppState* estado, QString id) -> QCoro::Task<> {
+            [](PlanoDaConversa* plano, QString id) -> QCoro::Task<> {
                 try {
-                    co_await estado->plano().sincronizarMetadadosDePlano(id);
+                    co_await plano->sincronizarMetadadosDePlano(id);
                 } catch (...) {
                 }
-            }(this, t->conversa.id),
+            }(&_anfitriao.plano(), t->conversa.id),
             QStringLiteral("[plano] metadados: "));
 
     if (m.status != QLatin1String(models::statusConcluida)) {
         // A failure stops the queue only with stop-on-error; any other end always does.
         const bool falhou = m.status == QLatin1String(models::statusFalhou) ||
                             m.status == QLatin1String(models::statusBloqueada);
-        envio().pausarFila(t->conversa.id, falhou ? MotivoDaParada::falhou : MotivoDaParada::interrompida,
-                           m.error.value_or(QString()));
+        _anfitriao.envio().pausarFila(t->conversa.id,
+                                      falhou ? MotivoDaParada::falhou : MotivoDaParada::interrompida,
+                                      m.error.value_or(QString()));
     }
 
-    if (!_algoAndando()) co_await Notificacoes::instance().pararServico();
+    if (!algoAndando()) co_await Notificacoes::instance().pararServico();
 
     const bool comTexto = m.status == QLatin1String(models::statusConcluida) && !m.text().isEmpty();
     Store& store = Store::instance();
@@ -364,20 +365,20 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
             assincrono::soltar(Notificacoes::instance().vibrar(), QStringLiteral("[som] "));
     }
     // A notice only for an answer that finished while the app was in the background.
-    if (comTexto && !t->conversa.segundoPlano && !emPrimeiroPlano) {
+    if (comTexto && !t->conversa.segundoPlano && !_anfitriao.emPrimeiroPlano()) {
         const QString titulo = t->conversa.title.size() <= 34
                                    ? t->conversa.title
                                    : t->conversa.title.left(34) + QStringLiteral("...");
         Notificacoes& avisos = Notificacoes::instance();
-        assincrono::soltar(avisos.avisar(m.text(),
-                                         provedores().rotuloDoModelo(m.model) + QStringLiteral(" — ") + titulo,
-                                         Notificacoes::idDaConversa(t->conversa.id),
-                                         avisos.remetenteDaResposta(m.model, t->perfil)),
-                           QStringLiteral("[notificacoes] "));
+        assincrono::soltar(
+            avisos.avisar(
+                m.text(), _anfitriao.provedores().rotuloDoModelo(m.model) + QStringLiteral(" — ") + titulo,
+                Notificacoes::idDaConversa(t->conversa.id), avisos.remetenteDaResposta(m.model, t->perfil)),
+            QStringLiteral("[notificacoes] "));
     }
 
-    co_await lista().refreshConversations();
-    notificar();
+    co_await _anfitriao.lista().refreshConversations();
+    Q_EMIT mudou();
     _acompanharRespostaConcluida(*t, m);
     sessao->finalizando = false;
 }

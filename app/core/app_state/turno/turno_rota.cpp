@@ -3,9 +3,9 @@
 // route the turn tries.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/troca_de_motor.h"
 #include "core/app_state/turno/turno.h"
@@ -37,7 +37,7 @@ QStringList criteriosDe(const std::optional<ExecucaoDaTarefa>& execucao) {
 
 } // namespace
 
-QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Message> armazenadas) {
+QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Message> armazenadas) {
     const Conversation& c = t->conversa;
     const RotaDeMotor rota = t->rotas.value(t->rota);
     Message& m = *t->placeholder;
@@ -51,7 +51,8 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     t->perfil = rota.perfil;
     t->modelo = rota.modelo;
 
-    const bool zuAutenticado = c.zu && sessaoDaConta().conta() && sessaoDaConta().conta()->zu_mode;
+    const bool zuAutenticado =
+        c.zu && _anfitriao.sessaoDaConta().conta() && _anfitriao.sessaoDaConta().conta()->zu_mode;
     t->ferramentas =
         zuAutenticado ? QList<FerramentaSpec>{} : ferramentasPara(t->perfil, t->modelo, c, t->zona);
     if (t->modoPlano) t->ferramentas = app_state::ferramentasDoPlano(t->ferramentas);
@@ -62,7 +63,7 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     Conversation daRota = c;
     daRota.providerId = t->perfil.id;
     daRota.model = t->modelo;
-    t->historico = co_await _buildContext(t->perfil, daRota, armazenadas, t->zona);
+    t->historico = co_await buildContext(t->perfil, daRota, armazenadas, t->zona);
     const QString notaDeRetomada =
         t->tomouRetomada && m.execucao ? retomada_duravel::notaDeRetomadaDuravel(*m.execucao) : QString();
     QString notaDeTransferencia;
@@ -79,21 +80,21 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     }
     t->historico << app_state::notasDoHistorico(notaDeRetomada, notaDeTransferencia, t->memoriaDoProjeto);
 
-    t->chave = co_await provedores().keyOf(t->perfil.id);
+    t->chave = co_await _anfitriao.provedores().keyOf(t->perfil.id);
 
     const QString conversaDosComandos = c.segundoPlano && !c.conversaPaiId.isEmpty() ? c.conversaPaiId : c.id;
-    const bool codigo = ajustes().modoCodigoDe(c, t->zona);
+    const bool codigo = _anfitriao.ajustes().modoCodigoDe(c, t->zona);
     QString ondeRoda;
     if (!t->modoPlano && !t->ferramentas.isEmpty())
-        ondeRoda = co_await _ondeRoda(conversaDosComandos, codigo, t->projetoEfetivo);
+        ondeRoda = co_await this->ondeRoda(conversaDosComandos, codigo, t->projetoEfetivo);
 
-    QString instrucaoMcp = ajustes().instrucaoMcpDe(c);
+    QString instrucaoMcp = _anfitriao.ajustes().instrucaoMcpDe(c);
     if (t->perfil.usaContaOficial() && !instrucaoMcp.isEmpty()) {
         const bool local =
             !t->projetoEfetivo || (!t->projetoEfetivo->remoto() && !t->projetoEfetivo->naRede());
         instrucaoMcp =
             runtime_oficial::runtimeOficialRecebeMcp(t->perfil.runtimeId) && local
-                ? ajustes().instrucaoMcpDe(c, true)
+                ? _anfitriao.ajustes().instrucaoMcpDe(c, true)
                 : QStringLiteral(
                       "Há conectores MCP ligados nesta conversa, mas eles não chegam a este cliente "
                       "oficial: você não tem as ferramentas deles. Se a pessoa pedir uma ação de um "
@@ -125,12 +126,12 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     e.projetoIndisponivel = t->projetoIndisponivel ? c.projeto.trimmed() : QString();
     e.ondeRoda = ondeRoda;
     e.instrucaoMcp = instrucaoMcp;
-    if (const auto aviso = ajustes().avisoMcpDe(c))
-        e.aviso = aviso_mcp::instrucaoDeAvisoDeMcp(ajustes().mcpDoAvisoNaConversa(c, *aviso),
+    if (const auto aviso = _anfitriao.ajustes().avisoMcpDe(c))
+        e.aviso = aviso_mcp::instrucaoDeAvisoDeMcp(_anfitriao.ajustes().mcpDoAvisoNaConversa(c, *aviso),
                                                    aviso->nome.isEmpty() ? c.origem : aviso->nome);
     else if (!c.origem.isEmpty())
-        e.aviso = aviso_conversa::instrucaoDeAvisoDoAgente(c.origem, sessaoDaConta().souAdmin(),
-                                                           ajustes().encaminhamentoDoAviso(c.id));
+        e.aviso = aviso_conversa::instrucaoDeAvisoDoAgente(c.origem, _anfitriao.sessaoDaConta().souAdmin(),
+                                                           _anfitriao.ajustes().encaminhamentoDoAviso(c.id));
     e.promptDaConversa = c.systemPrompt;
     e.promptGlobal =
         Store::instance().preferenciasCarregadas() ? Store::instance().globalSystemPrompt() : QString();
@@ -146,21 +147,23 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
                               ? Json::array()
                               : Json::array({"O motor ou a API não disponibilizou ferramentas de código."}));
         m.execucao->definir("atualizada_em", app_state::nowMs());
-        co_await _persistirMensagemAgora(t->sessao, m);
+        co_await persistirMensagemAgora(t->sessao, m);
     }
 }
 
-QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl,
-                                                            QString chave, ProviderProfile perfil) {
-    if (!falha.status || (*falha.status != 401 && *falha.status != 403) || !provedores().ehDaCasa(perfil))
+QCoro::Task<bool> MotorDoTurno::revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl,
+                                                                QString chave, ProviderProfile perfil) {
+    if (!falha.status || (*falha.status != 401 && *falha.status != 403) ||
+        !_anfitriao.provedores().ehDaCasa(perfil))
         co_return false;
     // The request is still the account's own: same sync provider, address and key.
     auto mesmaConta = [this, perfil, baseUrl, chave]() -> QCoro::Task<bool> {
-        const auto sync = provedores().syncProvider();
+        const auto sync = _anfitriao.provedores().syncProvider();
         if (!perfil.zuSync || perfil.guestAccess) co_return false;
-        if (!sync || sync->id != perfil.id || sync->baseUrl != baseUrl || sessaoDaConta().saindoDaConta())
+        if (!sync || sync->id != perfil.id || sync->baseUrl != baseUrl ||
+            _anfitriao.sessaoDaConta().saindoDaConta())
             co_return false;
-        co_return co_await provedores().keyOf(perfil.id) == chave;
+        co_return co_await _anfitriao.provedores().keyOf(perfil.id) == chave;
     };
     try {
         if (!co_await mesmaConta()) co_return false;
@@ -169,7 +172,7 @@ QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, 
         std::function<void()> aoRecusar = [recusada] { *recusada = true; };
         std::optional<QString> chaveEsperada = chave;
         std::optional<QString> baseEsperada = baseUrl;
-        co_await sessaoDaConta().carregarConta(true, chaveEsperada, baseEsperada, aoRecusar);
+        co_await _anfitriao.sessaoDaConta().carregarConta(true, chaveEsperada, baseEsperada, aoRecusar);
         if (!*recusada) co_return false;
         const bool ainda = co_await mesmaConta();
         co_return ainda;
@@ -178,9 +181,9 @@ QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, 
     }
 }
 
-QCoro::Task<> AppState::_registrarTrocaDeMotor(RotaDeMotor atual, std::shared_ptr<Message> mensagem,
-                                               QString motivo, RotaDeMotor proxima,
-                                               std::shared_ptr<SessaoDeConversa> sessao) {
+QCoro::Task<> MotorDoTurno::_registrarTrocaDeMotor(RotaDeMotor atual, std::shared_ptr<Message> mensagem,
+                                                   QString motivo, RotaDeMotor proxima,
+                                                   std::shared_ptr<SessaoDeConversa> sessao) {
     if (!mensagem->execucao) co_return;
     const qint64 agora = app_state::nowMs();
     ExecucaoDaTarefa& r = *mensagem->execucao;
@@ -196,8 +199,8 @@ QCoro::Task<> AppState::_registrarTrocaDeMotor(RotaDeMotor atual, std::shared_pt
     r.definir("pendencias", Json::array());
     r.definir("atualizada_em", agora);
     mensagem->model = proxima.modelo;
-    co_await _persistirMensagemAgora(sessao, *mensagem);
-    _schedulePaint(sessao);
+    co_await persistirMensagemAgora(sessao, *mensagem);
+    schedulePaint(sessao);
 }
 
 Json TrocaDeMotor::toJson() const {

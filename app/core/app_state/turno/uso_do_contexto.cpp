@@ -4,9 +4,9 @@
 #include "core/registros/uso_do_contexto.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/texto/contexto_interno.h"
 #include "core/turno/contexto_mencionado.h"
 #include "llm/cerebro.h"
@@ -51,7 +51,7 @@ std::optional<qint64> inteiro(const Json& v) {
 
 } // namespace
 
-MedidaDoTexto AppState::_medidaDoTexto(const Message& m) const {
+MedidaDoTexto MotorDoTurno::medidaDoTexto(const Message& m) const {
     const auto partes = contadas(m);
     QList<const void*> identidades;
     for (const ContentPart* p : partes)
@@ -76,12 +76,13 @@ MedidaDoTexto AppState::_medidaDoTexto(const Message& m) const {
     return valor;
 }
 
-std::optional<qint64> AppState::janelaContextoDoModelo(const std::optional<QString>& modelo) const {
-    const auto perfil = provedores().activeProvider();
-    if (!perfil || !provedores().ehDaCasa(*perfil)) return std::nullopt;
+std::optional<qint64> MotorDoTurno::janelaContextoDoModelo(const std::optional<QString>& modelo) const {
+    const auto perfil = _anfitriao.provedores().activeProvider();
+    if (!perfil || !_anfitriao.provedores().ehDaCasa(*perfil)) return std::nullopt;
     QString nome = modelo.value_or(QString()).trimmed();
-    if (nome.isEmpty() && conversaAberta().atual() && !conversaAberta().atual()->model.trimmed().isEmpty())
-        nome = conversaAberta().atual()->model;
+    if (nome.isEmpty() && _anfitriao.conversaAberta().atual() &&
+        !_anfitriao.conversaAberta().atual()->model.trimmed().isEmpty())
+        nome = _anfitriao.conversaAberta().atual()->model;
     if (nome.isEmpty()) nome = perfil->model;
     const Json* info = json::campo(perfil->modelInfo, json::utf8(nome.trimmed()).c_str());
     if (!info || !info->is_object()) return std::nullopt;
@@ -99,7 +100,7 @@ std::optional<qint64> AppState::janelaContextoDoModelo(const std::optional<QStri
     return std::nullopt;
 }
 
-qint64 AppState::_tokensDasFerramentas(const QList<Message>& mensagens) const {
+qint64 MotorDoTurno::_tokensDasFerramentas(const QList<Message>& mensagens) const {
     qint64 total = 0;
     for (const Message& m : mensagens) {
         if (m.compacted || m.role == u"summary") continue;
@@ -109,10 +110,10 @@ qint64 AppState::_tokensDasFerramentas(const QList<Message>& mensagens) const {
     return total;
 }
 
-UsoDoContexto AppState::usoContextoDetalhadoDe(const QList<Message>& mensagens,
-                                               const std::optional<Conversation>& conversa,
-                                               const std::optional<QString>& modelo) const {
-    const std::optional<Conversation> c = conversa ? conversa : conversaAberta().atual();
+UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensagens,
+                                                   const std::optional<Conversation>& conversa,
+                                                   const std::optional<QString>& modelo) const {
+    const std::optional<Conversation> c = conversa ? conversa : _anfitriao.conversaAberta().atual();
     UsoDoContexto u;
     QList<const Message*> contadas;
     for (const Message& m : mensagens) {
@@ -120,13 +121,13 @@ UsoDoContexto AppState::usoContextoDetalhadoDe(const QList<Message>& mensagens,
         if (m.status == QLatin1String(models::statusFalhou) ||
             m.status == QLatin1String(models::statusNaFila))
             continue;
-        if (_medidaDoTexto(m).interno) continue;
+        if (medidaDoTexto(m).interno) continue;
         contadas << &m;
     }
     for (const Message* m : contadas) {
         if (m->compacted) ++u.nResumidas;
         if (m->compacted || m->role == u"summary") continue;
-        u.mensagens += _medidaDoTexto(*m).tokens;
+        u.mensagens += medidaDoTexto(*m).tokens;
         ++u.nMensagens;
     }
     for (const Message* m : contadas)
@@ -139,7 +140,8 @@ UsoDoContexto AppState::usoContextoDetalhadoDe(const QList<Message>& mensagens,
                                  personalidade::tomPersonalidadeDe(Store::instance().personalidade()),
                                  Store::instance().personalidadePersonalizada()));
     if (c) semRepetir(sistemas, c->systemPrompt);
-    if (const auto perfil = provedores().provedorDaConversa(c)) semRepetir(sistemas, perfil->systemPrompt);
+    if (const auto perfil = _anfitriao.provedores().provedorDaConversa(c))
+        semRepetir(sistemas, perfil->systemPrompt);
     for (const QString& s : sistemas)
         u.sistema += cerebro::estimarTokens(s.size());
 
@@ -173,6 +175,6 @@ UsoDoContexto AppState::usoContextoDetalhadoDe(const QList<Message>& mensagens,
     u.nFerramentas = u.ferramentas.size();
     if (u.janela > 0) u.fracao = std::clamp(double(u.usados) / double(u.janela), 0.0, 1.0);
     u.livre = u.janela >= 1 && u.janela - u.usados >= 1 ? u.janela - u.usados : 0;
-    u.nMcps = c ? ajustes().mcpsAtivosDe(c).size() : 0;
+    u.nMcps = c ? _anfitriao.ajustes().mcpsAtivosDe(c).size() : 0;
     return u;
 }

@@ -79,7 +79,7 @@ TEST_F(AvisoMcpNaConversa, ThePersonsOwnChoiceAndABusyConversationAreLeftAlone) 
     const Conversation ocupada = guardada(u"c2"_s, true);
     auto sessao = std::make_shared<SessaoDeConversa>(ocupada.id);
     sessao->gerando = true;
-    estado().sessoes.insert(ocupada.id, sessao);
+    estado().motor().definirSessaoParaTeste(ocupada.id, sessao);
     aguardar(estado().ajustes().lembrarAvisoMcp(ocupada.id, avisoDaLoja()));
     sessao->gerando = false;
     EXPECT_FALSE(Store::instance().avisosMcp().contains(ocupada.id));

@@ -104,7 +104,8 @@ TEST_F(ModoDePesquisa, PedidoComPesquisaDesligadaFicaGuardadoComOAviso) {
     EXPECT_EQ(guardadas[1].parentId, guardadas[0].id);
     EXPECT_GT(guardadas[1].createdAt, guardadas[0].createdAt);
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 2);
-    EXPECT_TRUE(estado().sessoes.isEmpty() || !estado().sessoes.value(u"c1"_s)->ocupada());
+    EXPECT_TRUE(estado().motor().sessoes().isEmpty() ||
+                !estado().motor().sessoes().value(u"c1"_s)->ocupada());
     EXPECT_FALSE(assistente(u"c1"_s));
 }
 
@@ -176,7 +177,7 @@ TEST_F(ModoDePesquisa, ContinuarDepoisDeLigarAPesquisa) {
     for (const Message& m : mensagensDe(u"c1"_s))
         EXPECT_NE(m.id, avisoId);
     // The stored prompt's turn starts (the scripted transport answers nothing here).
-    ate([] { return !AppState::instance().sessoes.isEmpty(); });
+    ate([] { return !AppState::instance().motor().sessoes().isEmpty(); });
 }
 
 } // namespace

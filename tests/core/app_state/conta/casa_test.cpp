@@ -243,7 +243,7 @@ TEST_F(ServicosDaCasa, RetratoParaVigiaContaOQueEstaAberto) {
     longa.acoes = {AcaoDaIa(AcaoDaIa::Campos{}), AcaoDaIa(AcaoDaIa::Campos{})};
     estado().conversaAberta().mudarMensagens(QList<Message>{curta, longa});
     estado().lista().definirConversasParaTeste({conversa(QStringLiteral("c1"))});
-    estado()._sessaoDe(QStringLiteral("c1"));
+    estado().motor().sessaoDe(QStringLiteral("c1"));
     Tarefas::instance()._definirParaTeste({Tarefa()});
     const Json r = estado().retratoParaVigia();
     EXPECT_EQ(r["mensagens"], 2);
@@ -259,7 +259,7 @@ TEST_F(ServicosDaCasa, RetratoParaVigiaContaOQueEstaAberto) {
     comMencao.parts.append(ContentPart::metadado(
         json::texto(Json{{"contexto", json::js(QString(3'400, u'x'))}}), QStringLiteral("mencao")));
     estado().conversaAberta().mudarMensagens(QList<Message>{curta, comMencao});
-    EXPECT_EQ(estado().retratoParaVigia()["maior_tokens"], estado()._medidaDoTexto(comMencao).tokens);
+    EXPECT_EQ(estado().retratoParaVigia()["maior_tokens"], estado().motor().medidaDoTexto(comMencao).tokens);
     EXPECT_GT(estado().retratoParaVigia()["maior_tokens"], 1'000);
 }
 

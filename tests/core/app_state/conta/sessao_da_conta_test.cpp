@@ -195,8 +195,8 @@ protected:
     }
     bool revalidar(int status, const QString& chave, std::optional<ProviderProfile> outro = std::nullopt) {
         const ProviderProfile p = outro.value_or(estado().provedores().provedores()[0]);
-        return aguardar(
-            estado().revalidarSessaoAposRecusaDoChat(LlmException(u"recusa"_s, status), p.baseUrl, chave, p));
+        return aguardar(estado().motor().revalidarSessaoAposRecusaDoChat(LlmException(u"recusa"_s, status),
+                                                                         p.baseUrl, chave, p));
     }
 };
 
@@ -248,8 +248,8 @@ TEST_F(Revalidacao, AnOwnerSwitchDuringTheTurnLeavesNoStreamingAnswer) {
     aguardar(Db::instance().upsertConversation(c));
     Message m = usuario(c.id, u"oi"_s, app_state::nowMs());
     aguardar(Db::instance().upsertMessage(m));
-    aguardar(estado()._generate(c, m));
-    ate([&] { return !estado()._conversaOcupada(c.id); });
+    aguardar(estado().motor().generate(c, m));
+    ate([&] { return !estado().motor().conversaOcupada(c.id); });
     girar();
 
     EXPECT_EQ(Store::instance().contaLocal(), u"outro@x.com"_s);

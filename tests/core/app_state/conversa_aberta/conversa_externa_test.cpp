@@ -43,10 +43,10 @@ TEST_F(ConversaExterna, TheOpenConversationTakesWhatAnotherWriterStored) {
 
 TEST_F(ConversaExterna, ABusyOrClosedConversationIsLeftAlone) {
     escreverPorFora();
-    estado()._sessaoDe(u"c"_qs)->gerando = true; // a turn is writing it
+    estado().motor().sessaoDe(u"c"_qs)->gerando = true; // a turn is writing it
     aguardar(estado().conversaAberta().recarregarConversaExterna(u"c"_qs));
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 1);
-    estado()._sessaoDe(u"c"_qs)->gerando = false;
+    estado().motor().sessaoDe(u"c"_qs)->gerando = false;
 
     aguardar(estado().conversaAberta().recarregarConversaExterna(u"outra"_qs));
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 1);

@@ -132,11 +132,11 @@ TEST_F(Edicao, NadaAconteceComRespostaOuFilaEmAndamento) {
     EXPECT_EQ(mensagensDe(u"c"_s).size(), 6);
 
     estado().envio().definirFilaParaTeste(u"c"_s, {});
-    estado()._sessaoDe(u"c"_s)->gerando = true;
+    estado().motor().sessaoDe(u"c"_s)->gerando = true;
     aguardar(estado().conversaAberta().editAndResend(lista[0], u"nova"_s));
     aguardar(estado().conversaAberta().regenerate());
     EXPECT_EQ(mensagensDe(u"c"_s).size(), 6);
-    estado()._sessaoDe(u"c"_s)->gerando = false;
+    estado().motor().sessaoDe(u"c"_s)->gerando = false;
 }
 
 TEST_F(Edicao, RegenerarDepoisDeUmAvisoDeBloqueioNaoApagaNadaERespondeOUltimoPedido) {
@@ -148,7 +148,7 @@ TEST_F(Edicao, RegenerarDepoisDeUmAvisoDeBloqueioNaoApagaNadaERespondeOUltimoPed
     abrir(c, lista);
 
     aguardar(estado().conversaAberta().regenerate());
-    ate([&] { return !estado()._conversaOcupada(u"c"_s); });
+    ate([&] { return !estado().motor().conversaOcupada(u"c"_s); });
 
     const QList<Message> depois = mensagensDe(u"c"_s);
     ASSERT_EQ(depois.size(), 5);
@@ -166,7 +166,7 @@ TEST_F(Edicao, RegenerarApagaTodasAsRespostasDoFim) {
               guardar(c, u"assistant"_s, u"parte 2"_s, 1002)});
 
     aguardar(estado().conversaAberta().regenerate());
-    ate([&] { return !estado()._conversaOcupada(u"c"_s); });
+    ate([&] { return !estado().motor().conversaOcupada(u"c"_s); });
 
     const QList<Message> depois = mensagensDe(u"c"_s);
     ASSERT_EQ(depois.size(), 2);

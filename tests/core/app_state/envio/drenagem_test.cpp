@@ -29,8 +29,8 @@ TEST_F(Drenagem, DuasConversasNumaPassadaESegundoPedidoEspera) {
     enfileirar(b, "primeiro de b");
     estado().envio().agendarFila();
     ate([&] { return transporte->modelos.size() == 2; });
-    EXPECT_TRUE(estado().conversaGerando("a"));
-    EXPECT_TRUE(estado().conversaGerando("b"));
+    EXPECT_TRUE(estado().motor().conversaGerando("a"));
+    EXPECT_TRUE(estado().motor().conversaGerando("b"));
     ASSERT_EQ(estado().envio().filaDe("a").size(), 1);
     EXPECT_EQ(estado().envio().filaDe("a").first().id, a2.id);
     EXPECT_TRUE(estado().envio().filaDe("b").isEmpty());
@@ -42,7 +42,7 @@ TEST_F(Drenagem, DuasConversasNumaPassadaESegundoPedidoEspera) {
     EXPECT_EQ(esperando->status, QStringLiteral("queued"));
     portao->completar();
     ate([&] { return transporte->modelos.size() == 3; });
-    ate([&] { return !estado()._algoAndando(); });
+    ate([&] { return !estado().motor().algoAndando(); });
     EXPECT_EQ(mensagensDe("a").size(), 4);
 }
 
@@ -54,7 +54,7 @@ TEST_F(Drenagem, EnviadoFicaDepoisDeTudoMesmoComRelogioAtrasado) {
     aguardar(Db::instance().upsertMessage(usuario("a", "antigo", futuro)));
     const Message pedido = enfileirar(a, "novo");
     estado().envio().agendarFila();
-    ate([&] { return estado().conversaGerando("a"); });
+    ate([&] { return estado().motor().conversaGerando("a"); });
     const auto enviado = guardada("a", pedido.id);
     ASSERT_TRUE(enviado);
     EXPECT_EQ(enviado->createdAt, futuro + 1);
@@ -84,18 +84,18 @@ TEST_F(Drenagem, ConversaApagadaFicaNaFilaENaoAtrapalhaAsOutras) {
     estado().envio().colocarNaFilaParaTeste("apagada", perdida);
     enfileirar(conversa("b"), "b");
     estado().envio().agendarFila();
-    ate([&] { return estado().conversaGerando("b"); });
+    ate([&] { return estado().motor().conversaGerando("b"); });
     EXPECT_EQ(estado().envio().filaDe("apagada").size(), 1);
 }
 
 TEST_F(Drenagem, SessaoFechandoNaoEhServida) {
     enfileirar(conversa("a"), "x");
-    auto s = estado()._sessaoDe("a");
+    auto s = estado().motor().sessaoDe("a");
     s->finalizando = true;
     aguardar(estado().envio().drenar());
     EXPECT_EQ(estado().envio().filaDe("a").size(), 1);
-    EXPECT_TRUE(estado()._conversaOcupada("a"));
-    EXPECT_FALSE(estado().conversaGerando("a"));
+    EXPECT_TRUE(estado().motor().conversaOcupada("a"));
+    EXPECT_FALSE(estado().motor().conversaGerando("a"));
     s->finalizando = false;
 }
 
@@ -108,7 +108,7 @@ TEST_F(Drenagem, SemNadaAndandoPedeParaPararOServico) {
 
 TEST_F(Drenagem, EncerrandoNadaComeca) {
     enfileirar(conversa("a"), "x");
-    estado().encerrando = true;
+    estado().definirEncerrandoParaTeste();
     estado().envio().agendarFila();
     EXPECT_FALSE(estado().envio().drenando());
     girar();

@@ -105,7 +105,7 @@ TEST_F(Envio, AMessageDatedAheadStaysBeforeThePromptAndWhatAnswersIt) {
         aguardar(Db::instance().upsertMessage(adiante));
         estado().conversaAberta().mudarMensagens(mensagensDe(conversa.id));
         ASSERT_EQ(aguardar(estado().envio().send(u"pergunta"_qs)), ResultadoEnvio::enviado) << c.nome;
-        ate([&] { return !estado()._conversaOcupada(conversa.id); });
+        ate([&] { return !estado().motor().conversaOcupada(conversa.id); });
         const QList<Message> lidas = mensagensDe(conversa.id);
         ASSERT_EQ(lidas.size(), 3) << c.nome;
         EXPECT_EQ(lidas[0].id, adiante.id) << c.nome;
@@ -153,11 +153,11 @@ TEST_F(Envio, ConversaOcupadaEnfileiraEDrenaDepois) {
                           evento(LlmEvent::done(std::nullopt))};
     const Conversation c = abrir(nova(u"c1"_qs));
     EXPECT_EQ(aguardar(estado().envio().send(u"primeiro"_qs, {}, false, false)), ResultadoEnvio::enviado);
-    ate([&] { return estado().conversaGerando(c.id); });
+    ate([&] { return estado().motor().conversaGerando(c.id); });
     EXPECT_EQ(aguardar(estado().envio().send(u"segundo"_qs, {}, false, false)), ResultadoEnvio::enfileirado);
     ASSERT_EQ(estado().envio().filaDe(c.id).size(), 1);
     portao->completar();
-    ate([&] { return transporte->modelos.size() == 2 && !estado()._algoAndando(); });
+    ate([&] { return transporte->modelos.size() == 2 && !estado().motor().algoAndando(); });
     for (const Message& m : doUsuario(c.id))
         EXPECT_EQ(m.status, u"completed"_qs);
 }
@@ -168,7 +168,7 @@ TEST_F(Envio, SendEmNaoMexeNaConversaAbertaNemEspera) {
     aguardar(Db::instance().upsertConversation(outra));
     EXPECT_EQ(aguardar(estado().envio().sendEm(outra.id, u"para a outra"_qs)), ResultadoEnvio::enviado);
     EXPECT_TRUE(estado().conversaAberta().mensagens().isEmpty());
-    ate([&] { return assistente(outra.id).has_value() && !estado()._algoAndando(); });
+    ate([&] { return assistente(outra.id).has_value() && !estado().motor().algoAndando(); });
     EXPECT_EQ(doUsuario(outra.id).size(), 1);
     EXPECT_TRUE(doUsuario(aberta.id).isEmpty());
 }
@@ -216,7 +216,6 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
     casa.zuSync = true;
     Projeto remoto;
     remoto.nome = u"remoto"_qs;
-    remoto.id = u"proj-r"_qs;
     remoto.onde = u"ssh"_qs;
     remoto.host = u"127.0.0.1"_qs;
     remoto.usuario = u"ana"_qs;

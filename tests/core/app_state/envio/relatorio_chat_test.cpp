@@ -45,7 +45,7 @@ public:
         return c;
     }
     void esperarEspelho() {
-        ate([] { return AppState::instance().finalizacoesPendentes.empty(); });
+        ate([] { return AppState::instance().motor().finalizacoesPendentes().empty(); });
     }
 };
 

@@ -154,7 +154,7 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
                                             usuario(u"a"_qs, u"na fila"_qs, 5, models::statusNaFila));
     estado().envio().definirParadaParaTeste(u"a"_qs, ParadaDaFila{});
     lista().marcarResumoEmCursoParaTeste(u"a"_qs);
-    const auto sessao = estado()._sessaoDe(u"a"_qs);
+    const auto sessao = estado().motor().sessaoDe(u"a"_qs);
     sessao->fimDaResposta = std::make_shared<SinalDeFim>();
     Terminais::instance().de(u"a"_qs);
 
@@ -168,7 +168,7 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     EXPECT_TRUE(lapides.contains(u"r:srv-1"_qs));
     EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_FALSE(s.activeConversationId());
-    EXPECT_FALSE(estado().sessoes.contains(u"a"_qs));
+    EXPECT_FALSE(estado().motor().sessoes().contains(u"a"_qs));
     EXPECT_TRUE(sessao->cancelada);
     EXPECT_TRUE(sessao->fimDaResposta->completado());
     EXPECT_FALSE(estado().envio().estado().locais.contains(u"a"_qs));

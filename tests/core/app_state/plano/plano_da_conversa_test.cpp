@@ -132,7 +132,7 @@ TEST_F(PlanoNaConta, ApprovalStartsTheExecutionTurnOnce) {
     EXPECT_EQ(execucao->parts[0].text(), QString(u"Execute o plano aprovado abaixo:\n\n"_s + kPlano));
     EXPECT_EQ(execucao->parts[1].type(), u"plano_aprovado"_s);
     EXPECT_EQ(execucao->parts[1].text(), conta.idDeAprovacao);
-    ate([&] { return !estado()._conversaOcupada(c.id); });
+    ate([&] { return !estado().motor().conversaOcupada(c.id); });
     ate([&] { return app_state::planoJaTemResposta(mensagensDe(c.id), *execucao); });
     const int antes = int(mensagensDe(c.id).size());
 
@@ -163,10 +163,10 @@ TEST_F(PlanoNaConta, PlansThatCannotBeApprovedAndAnswersThatDoNotMatch) {
 
     // A busy conversation cannot approve or edit.
     conta.ajusteDaAprovacao = Json::object();
-    estado()._sessaoDe(c.id)->gerando = true;
+    estado().motor().sessaoDe(c.id)->gerando = true;
     EXPECT_EQ(falhaDe([&] { aprovar(); }), u"Espere a conversa terminar antes de aprovar."_s);
     EXPECT_EQ(falhaDe([&] { editar(u"novo"_s); }), u"Espere a conversa terminar antes de aprovar."_s);
-    estado()._sessaoDe(c.id)->gerando = false;
+    estado().motor().sessaoDe(c.id)->gerando = false;
 }
 
 TEST_F(PlanoNaConta, EditingKeepsTheDraftOnTheAccountAndHere) {

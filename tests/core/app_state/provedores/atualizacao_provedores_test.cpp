@@ -137,7 +137,7 @@ TEST_F(AgentesFalsos, ConversaUsandoOAgenteImpedeAAtualizacao) {
     estado().lista().definirConversasParaTeste({c});
     auto sessao = std::make_shared<SessaoDeConversa>(c.id);
     sessao->gerando = true;
-    estado().sessoes.insert(c.id, sessao);
+    estado().motor().definirSessaoParaTeste(c.id, sessao);
     EXPECT_TRUE(a.ocupado(u"qwen-zai"_qs));
 
     const auto r = aguardar(a.atualizar(u"qwen"_qs));
@@ -148,7 +148,7 @@ TEST_F(AgentesFalsos, ConversaUsandoOAgenteImpedeAAtualizacao) {
     aguardar(a.conferirTodos(true));
     EXPECT_EQ(npm(), QStringList{u"view @qwen-code/qwen-code version"_qs});
     sessao->gerando = false;
-    estado().sessoes.clear();
+    estado().motor().esquecerSessoesParaTeste();
 }
 
 TEST_F(AgentesFalsos, FalhaManualMostraErroEPassoManualEFalhaAutomaticaAvisa) {

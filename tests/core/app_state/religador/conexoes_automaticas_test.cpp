@@ -8,11 +8,10 @@ using namespace estado_teste;
 
 namespace {
 
-Projeto projetoSsh(const QString& nome, const QString& id, const QString& host, int porta,
+Projeto projetoSsh(const QString& nome, const QString& host, int porta,
                    const QString& usuario = QStringLiteral("eu")) {
     Projeto p;
     p.nome = nome;
-    p.id = id;
     p.onde = QStringLiteral("ssh");
     p.host = host;
     p.porta = porta;
@@ -25,14 +24,15 @@ TEST(DestinosAutomaticos, UmPorIdentidadeSemANuvemDaCasa) {
     Projetos::instance().reiniciarParaTeste();
     Projeto local;
     local.nome = QStringLiteral("local");
-    Projeto daNuvem = projetoSsh(QStringLiteral("nuvem"), QStringLiteral("n1"), QStringLiteral("n.host"), 22);
+    Projeto daNuvem = projetoSsh(QStringLiteral("nuvem"), QStringLiteral("n.host"), 22);
     daNuvem.dono = QStringLiteral("lumora");
     for (const Projeto& p :
-         {projetoSsh(QStringLiteral("a"), QStringLiteral("p1"), QStringLiteral("a.host"), 22), local, daNuvem,
-          projetoSsh(QStringLiteral("b"), QStringLiteral("p2"), QStringLiteral("b.host"), 2222),
-          projetoSsh(QStringLiteral("a2"), QStringLiteral("p1"), QStringLiteral("c.host"), 22)})
+         {projetoSsh(QStringLiteral("a"), QStringLiteral("a.host"), 22), local, daNuvem,
+          projetoSsh(QStringLiteral("b"), QStringLiteral("b.host"), 2222),
+          projetoSsh(QStringLiteral("a2"), QStringLiteral(" A.HOST "), 22)})
         Projetos::instance().registrar(p); // each goes first
-    // Registered last, a2 comes first; a, of the same identity, takes its place.
+    // Registered last, a2 comes first; a, the same server written otherwise (one identity),
+    // takes its place.
     const QList<DestinoAutomatico> esperados{{QStringLiteral("a.host"), QStringLiteral("eu"), 22},
                                              {QStringLiteral("b.host"), QStringLiteral("eu"), 2222}};
     EXPECT_EQ(EstadoTeste::estado().religador().destinosAutomaticos(), esperados);
@@ -60,7 +60,8 @@ public:
     }
     EstadoAutoConexao estadoAuto() const { return ConexaoAutomatica::instance().estadoDe(chave()); }
     static std::shared_ptr<Terminal> terminalAuto() {
-        return Terminais::instance().porId(QStringLiteral("auto:proj-1"));
+        return Terminais::instance().porId(u"auto:"_s +
+                                           Projetos::instance().porNome(u"remoto"_s)->identidadeNoCatalogo());
     }
 };
 

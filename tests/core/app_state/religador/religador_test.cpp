@@ -32,7 +32,7 @@ public:
 
 TEST_F(Religacao, EsperasCrescemEOServidorQueVoltaRetomaAFila) {
     // The drain stays off: what matters is that the queue is let go.
-    estado().encerrando = true;
+    estado().definirEncerrandoParaTeste();
     filaParada(MotivoDaParada::falhou);
     QStringList linhas;
     depuracao::desviarParaTeste([&](const QString& l) { linhas << l; });
@@ -89,7 +89,7 @@ TEST_F(Religacao, OutraConversaAbertaParaSemConectar) {
 }
 
 TEST_F(Religacao, SoFilaQueFalhouOuReabertaContinua) {
-    estado().encerrando = true;
+    estado().definirEncerrandoParaTeste();
     const std::pair<MotivoDaParada, bool> casos[] = {{MotivoDaParada::falhou, true},
                                                      {MotivoDaParada::reaberta, true},
                                                      {MotivoDaParada::desativada, false},

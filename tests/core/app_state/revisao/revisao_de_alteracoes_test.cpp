@@ -24,7 +24,7 @@ protected:
         aguardar(Db::instance().upsertConversation(*c));
     }
     void TearDown() override {
-        if (auto s = estado().sessoes.value(u"c1"_s)) s->gerando = false;
+        if (auto s = estado().motor().sessoes().value(u"c1"_s)) s->gerando = false;
         EstadoTeste::TearDown();
     }
     QString arquivo(const QString& nome) const { return raiz + u'/' + nome; }
@@ -144,10 +144,10 @@ TEST_F(Revisao, RunningAnswersAndClosedFileDoorRefuseEveryStep) {
         [&] { aguardar(estado().revisao().desfazerHunk(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), 0)); },
         [&] { aguardar(estado().revisao().aceitarHunk(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), 0)); },
     };
-    estado()._sessaoDe(u"c1"_s)->gerando = true;
+    estado().motor().sessaoDe(u"c1"_s)->gerando = true;
     for (const auto& passo : passos)
         EXPECT_EQ(falhaDe(passo), u"Aguarde a resposta terminar antes de revisar alterações."_s);
-    estado()._sessaoDe(u"c1"_s)->gerando = false;
+    estado().motor().sessaoDe(u"c1"_s)->gerando = false;
 
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     for (const auto& passo : passos)

@@ -103,7 +103,7 @@ TEST_F(EspelhoNoEstado, AConversationOutOfTheMirrorIsNeverLinked) {
     c.sincroniza = false;
     enfileirar(c, QStringLiteral("pergunta"));
     estado().envio().agendarFila();
-    ate([&] { return !estado()._conversaOcupada(c.id) && !estado().envio().drenando(); });
+    ate([&] { return !estado().motor().conversaOcupada(c.id) && !estado().envio().drenando(); });
     girar(60);
     EXPECT_EQ(conta.pedidos("GET", QStringLiteral("/v1/zu/link")), 0);
     EXPECT_FALSE(aguardar(Db::instance().getConversation(c.id))->remoteId);
@@ -196,7 +196,7 @@ TEST_F(EstadoComConta, TheShutdownWaitLetsARunningWorkspacePassEnd) {
 
     QCoro::Task<> passe = estado().sincronia().sincronizarEspaco();
     ate([&] { return !servidor.pedidosEm(QStringLiteral("/zu/espaco")).isEmpty(); });
-    QCoro::Task<> espera = estado().drenarPersistenciaPendente();
+    QCoro::Task<> espera = estado().motor().drenarPersistenciaPendente();
     girar();
     EXPECT_FALSE(espera.isReady());
     // The server answers; the wait sees the pass end at its next look.

@@ -26,7 +26,8 @@ public:
                               evento(LlmEvent::done(std::nullopt))};
     }
     void lembrar() {
-        aguardar(estado()._talvezLembrar(estado().provedores().provedores().first(), u"modelo-a"_qs, c));
+        aguardar(
+            estado().motor().talvezLembrar(estado().provedores().provedores().first(), u"modelo-a"_qs, c));
     }
     Conversation c = conversa(u"c"_qs);
 };
@@ -56,7 +57,8 @@ TEST_F(Extracao, AnAccountSwitchBeforeTheExtractionWritesStoresNothing) {
     apoio::preferir(u"memoria_contador"_qs, ValorDePreferencia(qint64(7)));
     // The answer ended under "eu"; another account becomes local while the extraction
     // still reads the conversation: what it learns belongs to neither.
-    auto tarefa = estado()._talvezLembrar(estado().provedores().provedores().first(), u"modelo-a"_qs, c);
+    auto tarefa =
+        estado().motor().talvezLembrar(estado().provedores().provedores().first(), u"modelo-a"_qs, c);
     aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_qs));
     aguardar(std::move(tarefa));
     EXPECT_TRUE(aguardar(Db::instance().listMemorias(u"outra@exemplo.com"_qs)).isEmpty());

@@ -83,7 +83,7 @@ protected:
         EXPECT_TRUE(apoio::girarAte([&] {
             // The clock moves in small steps while a turn is in flight: it talks to the loopback
             // stand-in, whose request deadline runs on the same clock.
-            relogio::RelogioManual::atual()->avancar(estado()._conversaOcupada(id) ? 5 : 60);
+            relogio::RelogioManual::atual()->avancar(estado().motor().conversaOcupada(id) ? 5 : 60);
             const auto t = Tarefas::instance().porId(id);
             terminou =
                 t && t->estado != EstadoTarefa::rodando && !estado().trabalhadores().trabalhadoresAcompanhados().contains(id);
@@ -108,7 +108,7 @@ protected:
                                -> QCoro::Task<> { *r = co_await c(); }(std::move(controle), resposta),
                            u"[teste] "_s);
         EXPECT_TRUE(apoio::girarAte([&] {
-            if (!estado()._conversaOcupada(id)) relogio::RelogioManual::atual()->avancar(20);
+            if (!estado().motor().conversaOcupada(id)) relogio::RelogioManual::atual()->avancar(20);
             return resposta->has_value();
         })) << "the control never answered";
         return resposta->value_or(false);
@@ -124,7 +124,7 @@ protected:
             return presa;
         });
         const Tarefa t = aguardar(Tarefas::instance().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
-        EXPECT_TRUE(apoio::girarAte([&] { return estado().conversaGerando(t.id); }));
+        EXPECT_TRUE(apoio::girarAte([&] { return estado().motor().conversaGerando(t.id); }));
         return t;
     }
     static QString estadoDaFilha(const QString& id) {
@@ -468,7 +468,8 @@ TEST_F(Trabalhadores, StoppingARunningWorkerCancelsItsAnswer) {
         co_return true;
     }));
     ate([&] {
-        return !estado().trabalhadores().trabalhadoresAcompanhados().contains(t.id) && !estado()._conversaOcupada(t.id);
+        return !estado().trabalhadores().trabalhadoresAcompanhados().contains(t.id) &&
+               !estado().motor().conversaOcupada(t.id);
     });
     const Tarefa fim = *Tarefas::instance().porId(t.id);
     EXPECT_EQ(fim.estado, EstadoTarefa::parada);
@@ -546,7 +547,7 @@ TEST_F(Trabalhadores, AutomationsRunOnlyAfterTheBootAndWhenTheirCompanionLetsThe
         {"a companion's routine whose companion is not here", true, automacao("s9", "outra"), false},
     };
     for (const Caso& caso : casos) {
-        estado().automacoesPodemRodar = caso.bootTerminou;
+        estado().definirAutomacoesPodemRodar(caso.bootTerminou);
         ASSERT_TRUE(Automacoes::instance().podeRodar);
         EXPECT_EQ(Automacoes::instance().podeRodar(caso.automacao), caso.pode) << caso.nome;
     }

@@ -34,7 +34,7 @@ protected:
         return s && s->contains(app_state::textoDoModoPlano());
     }
     void esperarLivre(const QString& id) {
-        ate([&] { return !estado()._conversaOcupada(id); });
+        ate([&] { return !estado().motor().conversaOcupada(id); });
     }
 };
 
@@ -60,9 +60,9 @@ TEST_F(Admissao, PlanModeIsOnExactlyWhenTheMessageAsksForAPlan) {
         const Message m = pedido(conversa, c.plano);
         const Zona chamador = Zona().comModoPlano(c.chamadorNoPlano);
         if (c.retomada)
-            aguardar(estado()._generate(conversa, std::nullopt, m, chamador));
+            aguardar(estado().motor().generate(conversa, std::nullopt, m, chamador));
         else
-            aguardar(estado()._generate(conversa, m, std::nullopt, chamador));
+            aguardar(estado().motor().generate(conversa, m, std::nullopt, chamador));
         esperarLivre(conversa.id);
         ASSERT_EQ(transporte->sistemas.size(), chamada + 1) << c.nome;
         EXPECT_EQ(emModoPlano(chamada), c.esperado) << c.nome;
@@ -74,8 +74,8 @@ TEST_F(Admissao, PlanModeIsOnExactlyWhenTheMessageAsksForAPlan) {
 TEST_F(Admissao, WithoutAnyMessageNothingHappens) {
     const Conversation c = nova(u"c"_s);
     aguardar(Db::instance().upsertConversation(c));
-    aguardar(estado()._generate(c, std::nullopt, std::nullopt, Zona().comModoPlano(true)));
-    EXPECT_FALSE(estado().sessoes.contains(c.id));
+    aguardar(estado().motor().generate(c, std::nullopt, std::nullopt, Zona().comModoPlano(true)));
+    EXPECT_FALSE(estado().motor().sessoes().contains(c.id));
     EXPECT_TRUE(mensagensDe(c.id).isEmpty());
     EXPECT_TRUE(transporte->modelos.isEmpty());
 }
@@ -110,10 +110,12 @@ TEST_F(Admissao, AQueuedPlanRunsOnlyWhileThisDeviceHoldsALiveLease) {
         estado().envio().mudarEstadoParaTeste(
             [&](EstadoFilasPrompts& f) { f.compartilhadas.insert(conversa.id, fila); });
 
-        aguardar(estado()._generate(conversa, m));
+        aguardar(estado().motor().generate(conversa, m));
         esperarLivre(conversa.id);
         EXPECT_EQ(assistente(conversa.id).has_value(), c.roda) << c.nome;
-        if (!c.roda) EXPECT_FALSE(estado().sessoes.contains(conversa.id)) << c.nome << ": the body never ran";
+        if (!c.roda)
+            EXPECT_FALSE(estado().motor().sessoes().contains(conversa.id))
+                << c.nome << ": the body never ran";
     }
     EXPECT_EQ(transporte->modelos.size(), 1);
 }
@@ -131,16 +133,16 @@ TEST_F(Admissao, TheLiveAnswerIsSeenWhileTheTurnIsBusyEvenAfterItsVisualEnd) {
         {"body returned", false, false, false},
     };
     Message resposta(u"r1"_s, u"c"_s, u"assistant"_s, {ContentPart::text(u"quase"_s)}, 1, 1);
-    estado()._sessaoDe(u"c"_s)->respostaViva = resposta;
+    estado().motor().sessaoDe(u"c"_s)->respostaViva = resposta;
     for (const auto& c : casos) {
-        auto s = estado()._sessaoDe(u"c"_s);
+        auto s = estado().motor().sessaoDe(u"c"_s);
         s->gerando = c.gerando;
         s->finalizando = c.finalizando;
-        const auto viva = estado().respostaVivaDe(u"c"_s);
+        const auto viva = estado().motor().respostaVivaDe(u"c"_s);
         EXPECT_EQ(viva.has_value(), c.viva) << c.nome;
         if (viva) EXPECT_EQ(viva->text(), u"quase"_s) << c.nome;
     }
-    EXPECT_FALSE(estado().respostaVivaDe(u"sem-sessao"_s));
+    EXPECT_FALSE(estado().motor().respostaVivaDe(u"sem-sessao"_s));
 }
 
 // A Code turn's completion audit starts from an execution record unless the conversation is
@@ -167,7 +169,7 @@ TEST_F(Admissao, TheExecutionRecordFollowsTheConversationsZuModeNotTheAccountsAl
         aguardar(Db::instance().upsertConversation(conversa));
         const Message m = usuario(conversa.id, u"crie um teste para o parser"_s, app_state::nowMs());
         aguardar(Db::instance().upsertMessage(m));
-        assincrono::soltar(estado()._generate(conversa, m), u"[teste] "_s);
+        assincrono::soltar(estado().motor().generate(conversa, m), u"[teste] "_s);
         // The placeholder as stored before anything streams.
         ate([&] {
             const auto a = assistente(conversa.id);
@@ -209,7 +211,7 @@ TEST_F(Admissao, EveryTurnCorrectsTheHouseEngineAndPinsTheActiveServers) {
         ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(escolhas)));
         const Message m =
             pedido(conversa, c.plano ? std::optional(uR"({"estado":"pedido"})"_s) : std::nullopt);
-        aguardar(estado()._generate(conversa, m));
+        aguardar(estado().motor().generate(conversa, m));
         esperarLivre(conversa.id);
         ate([&] { return aguardar(Db::instance().getConversation(conversa.id))->model == u"Tesku"_s; });
         ate([&] { return Store::instance().mcpsCravados().value(conversa.id) == QStringList{u"jira"_s}; });

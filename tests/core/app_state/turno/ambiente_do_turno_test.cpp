@@ -51,7 +51,7 @@ protected:
     QByteArray caminhoOriginal;
     QByteArray shellOriginal;
     QString ondeRoda(const QString& conversa, bool codigo = false, std::optional<Projeto> projeto = {}) {
-        return aguardar(estado()._ondeRoda(conversa, codigo, std::move(projeto)));
+        return aguardar(estado().motor().ondeRoda(conversa, codigo, std::move(projeto)));
     }
     // Connects the conversation's terminal to the loopback sshd.
     std::shared_ptr<Terminal> conectar(const QString& conversa) {
@@ -105,7 +105,7 @@ TEST_F(OndeRoda, ATurnWaitsThreeSecondsAndTheNextOneGetsTheList) {
     programas.criar(u"node"_s, "exec /bin/sleep 30");
     std::optional<QString> primeiro;
     auto turno = [](std::optional<QString>& destino) -> QCoro::Task<> {
-        destino = co_await AppState::instance()._ondeRoda(u"c"_s, false, std::nullopt);
+        destino = co_await AppState::instance().motor().ondeRoda(u"c"_s, false, std::nullopt);
     };
     const int antes = relogio::RelogioManual::atual()->pendentes();
     assincrono::soltar(turno(primeiro), u"[teste] "_s);

@@ -90,7 +90,7 @@ TEST_F(ModoSeguro, ACodeTurnWorksInAWorktreeMadeBeforeTheFirstCall) {
     EXPECT_EQ(r.value("destino_da_tarefa", Json()), "app-seguro");
     EXPECT_EQ(r.value("estado_da_promocao", Json()), "trabalhando");
     EXPECT_NE(r.value("edicao_direta", Json()), true);
-    EXPECT_EQ(estado().areasIsoladasPorMensagem.value(m->id), area);
+    EXPECT_EQ(estado().motor().areasIsoladasPorMensagem().value(m->id), area);
 
     const auto pedidos = servidor.pedidosEm(u"/v1/chat/completions"_s);
     ASSERT_GE(pedidos.size(), 3);
@@ -134,7 +134,7 @@ TEST_F(ModoSeguro, WithoutAnAreaTheAnswerFailsBeforeAnyCall) {
     }
     EXPECT_TRUE(transporte->modelos.isEmpty()) << "no model was called";
     EXPECT_TRUE(areasCriadas().isEmpty());
-    EXPECT_TRUE(estado().areasIsoladasPorMensagem.isEmpty());
+    EXPECT_TRUE(estado().motor().areasIsoladasPorMensagem().isEmpty());
     EXPECT_EQ(git(suja, {u"status"_s, u"--porcelain=v1"_s}), u"M src/main.c"_s);
 }
 

@@ -43,7 +43,8 @@ protected:
         transporte->passos = {evento(LlmEvent::delta(kResumoJson)), evento(LlmEvent::done(std::nullopt))};
         QObject::connect(&EventosLumora::instance(), &EventosLumora::emitido, &contexto,
                          [this](const EventoLumora& e) { eventos << e; });
-        QObject::connect(&estado(), &AppState::mudou, &contexto, [this] { flags << estado().compactando; });
+        QObject::connect(&estado(), &AppState::mudou, &contexto,
+                         [this] { flags << estado().motor().compactando(); });
     }
     void TearDown() override {
         depuracao::desviarParaTeste({});
@@ -69,13 +70,13 @@ protected:
 } // namespace
 
 TEST_F(Compactacao, ATurnCompactsAHistoryWhoseSummaryGivesRoomBack) {
-    aguardar(estado()._compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
+    aguardar(estado().motor().compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
 
     ASSERT_EQ(transporte->historicos.size(), 1) << "one summary request";
     EXPECT_EQ(compactadasNoBanco(), (QStringList{texto(0), texto(1), texto(2), texto(3)}));
     EXPECT_TRUE(temResumo(estado().conversaAberta().mensagens())) << "the open messages are read again";
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 11);
-    EXPECT_FALSE(estado().compactando);
+    EXPECT_FALSE(estado().motor().compactando());
     EXPECT_EQ(flags.value(0), true);
     EXPECT_EQ(flags.value(flags.size() - 1, true), false);
     ASSERT_EQ(eventos.size(), 1);
@@ -92,7 +93,7 @@ TEST_F(Compactacao, NothingIsCompactedWhenTheHistoryIsASmallPartOfTheContext) {
         [](QList<Message>& lista) { lista.last().registrarTokensContexto(1'000'000); });
     flags.clear();
 
-    aguardar(estado()._compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
+    aguardar(estado().motor().compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
     EXPECT_TRUE(transporte->historicos.isEmpty());
     EXPECT_TRUE(compactadasNoBanco().isEmpty());
     EXPECT_TRUE(flags.isEmpty()) << "the compacting flag never went on";
@@ -105,7 +106,7 @@ TEST_F(Compactacao, NothingIsCompactedWhenTheHistoryIsASmallPartOfTheContext) {
     linhas.clear();
     mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.resumoLimite = 1'000'000; });
     estado().conversaAberta().mudarMensagens(historia);
-    aguardar(estado()._compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
+    aguardar(estado().motor().compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
     EXPECT_TRUE(transporte->historicos.isEmpty());
     EXPECT_TRUE(linhas.isEmpty());
 }
@@ -114,9 +115,9 @@ TEST_F(Compactacao, AFailingSummaryLeavesTheHistoryAndClearsTheFlag) {
     QStringList linhas;
     depuracao::desviarParaTeste([&linhas](const QString& l) { linhas << l; });
     transporte->passos = {falha(LlmException(u"sem crédito"_s))};
-    aguardar(estado()._compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
+    aguardar(estado().motor().compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
     EXPECT_TRUE(compactadasNoBanco().isEmpty());
-    EXPECT_FALSE(estado().compactando);
+    EXPECT_FALSE(estado().motor().compactando());
     EXPECT_TRUE(eventos.isEmpty());
     ASSERT_EQ(linhas.size(), 1);
     EXPECT_TRUE(linhas[0].startsWith(u"compactação falhou: "_s)) << linhas[0].toStdString();
@@ -127,9 +128,9 @@ TEST_F(Compactacao, AConversationNoLongerOpenIsNotSummarised) {
     Conversation outra = conversa(u"outra"_s);
     // The open conversation changed: the guard drops the work before the model is asked.
     estado().conversaAberta().mudarAtual(outra);
-    aguardar(estado()._compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
+    aguardar(estado().motor().compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
     EXPECT_TRUE(transporte->historicos.isEmpty());
-    EXPECT_FALSE(estado().compactando);
+    EXPECT_FALSE(estado().motor().compactando());
     EXPECT_FALSE(flags.isEmpty());
 }
 
@@ -141,33 +142,33 @@ TEST_F(Compactacao, ManualCompactionIsRefusedWhileSomethingElseIsGoingOn) {
     } casos[] = {
         {"no open conversation", [] { estado().conversaAberta().fechar(); },
          [this] { estado().conversaAberta().mudarAtual(c, historia); }},
-        {"an answer streams", [this] { estado()._sessaoDe(c.id)->gerando = true; },
-         [this] { estado()._sessaoDe(c.id)->gerando = false; }},
+        {"an answer streams", [this] { estado().motor().sessaoDe(c.id)->gerando = true; },
+         [this] { estado().motor().sessaoDe(c.id)->gerando = false; }},
         {"a prompt waits in the queue",
          [this] {
              estado().envio().colocarNaFilaParaTeste(c.id,
                                                      usuario(c.id, u"depois"_s, 5000, models::statusNaFila));
          },
          [this] { estado().envio().definirFilaParaTeste(c.id, {}); }},
-        {"another compaction runs", [] { estado().compactando = true; },
-         [] { estado().compactando = false; }},
+        {"another compaction runs", [] { estado().motor().definirCompactandoParaTeste(true); },
+         [] { estado().motor().definirCompactandoParaTeste(false); }},
     };
     for (const Caso& caso : casos) {
         caso.preparar();
-        EXPECT_FALSE(aguardar(estado().compactarAgora())) << caso.nome;
+        EXPECT_FALSE(aguardar(estado().motor().compactarAgora())) << caso.nome;
         caso.desfazer();
         EXPECT_TRUE(transporte->historicos.isEmpty()) << caso.nome;
     }
     EXPECT_TRUE(compactadasNoBanco().isEmpty());
 
-    EXPECT_TRUE(aguardar(estado().compactarAgora()));
+    EXPECT_TRUE(aguardar(estado().motor().compactarAgora()));
     EXPECT_EQ(compactadasNoBanco().size(), 4);
     EXPECT_TRUE(temResumo(estado().conversaAberta().mensagens()));
-    EXPECT_FALSE(estado().compactando);
+    EXPECT_FALSE(estado().motor().compactando());
     EXPECT_TRUE(eventos.isEmpty()) << "a manual compaction emits no event";
 
     // Too little left to summarise: no summary, false.
-    EXPECT_FALSE(aguardar(estado().compactarAgora()));
+    EXPECT_FALSE(aguardar(estado().motor().compactarAgora()));
 }
 
 TEST_F(Compactacao, ATurnOfTheOpenConversationSendsTheSummaryInsteadOfTheOldMessages) {
@@ -176,7 +177,7 @@ TEST_F(Compactacao, ATurnOfTheOpenConversationSendsTheSummaryInsteadOfTheOldMess
     enfileirar(c, u"e agora?"_s);
     estado().envio().agendarFila();
     ate([&] {
-        return !estado()._conversaOcupada(c.id) && !estado().envio().drenando() &&
+        return !estado().motor().conversaOcupada(c.id) && !estado().envio().drenando() &&
                transporte->historicos.size() == 2;
     });
     girar();
@@ -200,7 +201,7 @@ TEST_F(Compactacao, ContextUseOfTheOpenConversation) {
     estado().conversaAberta().mudarMensagens(
         QList<Message>{usuario(c.id, QString(34, u'a'), 3), compactada, resumo});
 
-    FracaoDoContexto u = estado().usoContexto();
+    FracaoDoContexto u = estado().motor().usoContexto();
     EXPECT_EQ(u.tokens, 10);
     EXPECT_EQ(u.janela, 0);
     EXPECT_EQ(u.fracao, 0) << "no known window, no fraction";
@@ -209,12 +210,12 @@ TEST_F(Compactacao, ContextUseOfTheOpenConversation) {
     casa.presetId = u"lumora"_s;
     casa.modelInfo = Json{{"modelo-a", {{"context_window", 40}}}};
     estado().provedores().definirProvedores({casa});
-    u = estado().usoContexto();
+    u = estado().motor().usoContexto();
     EXPECT_EQ(u.janela, 40);
     EXPECT_DOUBLE_EQ(u.fracao, 0.25);
     estado().conversaAberta().mudarMensagens(
         [&](QList<Message>& l) { l << usuario(c.id, QString(3400, u'b'), 4); });
-    EXPECT_DOUBLE_EQ(estado().usoContexto().fracao, 1.0) << "never above the whole window";
+    EXPECT_DOUBLE_EQ(estado().motor().usoContexto().fracao, 1.0) << "never above the whole window";
 }
 
 TEST_F(Compactacao, HouseModelsThatManageTheirOwnContext) {
@@ -233,10 +234,10 @@ TEST_F(Compactacao, HouseModelsThatManageTheirOwnContext) {
     };
     estado().provedores().definirProvedores({casa});
     for (const Caso& caso : casos)
-        EXPECT_EQ(estado().modeloGerenciaOProprioContexto(caso.modelo), caso.sim)
+        EXPECT_EQ(estado().motor().modeloGerenciaOProprioContexto(caso.modelo), caso.sim)
             << caso.modelo.value_or(u"(none)"_s).toStdString();
 
     ProviderProfile alheio = perfil(u"p1"_s, u"vandrel"_s);
     estado().provedores().definirProvedores({alheio});
-    EXPECT_FALSE(estado().modeloGerenciaOProprioContexto(u"vandrel"_s)) << "not the house provider";
+    EXPECT_FALSE(estado().motor().modeloGerenciaOProprioContexto(u"vandrel"_s)) << "not the house provider";
 }

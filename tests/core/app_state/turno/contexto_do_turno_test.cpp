@@ -62,7 +62,7 @@ protected:
     }
     QList<OutMessage> montar(const ProviderProfile& p, const QList<Message>& ms,
                              std::optional<Conversation> c = std::nullopt) {
-        return aguardar(estado()._buildContext(p, c.value_or(conversa(u"c"_s, p.id)), ms));
+        return aguardar(estado().motor().buildContext(p, c.value_or(conversa(u"c"_s, p.id)), ms));
     }
     static QString texto(const QString& nome, const QString& conteudo) {
         return u"[Documento anexado: "_s + nome + u"]\n"_s + conteudo + u"\n[fim do documento: "_s + nome +
@@ -189,7 +189,7 @@ TEST_F(ContextoComCasa, OcrReadsTheFourNewestImagesOnceAndRetriesFailuresAfterTe
     EXPECT_TRUE(montar(oficial, ms).value(0).imagens.isEmpty());
     EXPECT_EQ(servidor.pedidos().size(), 4) << "texts, empty ones included, are kept";
 
-    estado().textoOcrDaImagem.clear();
+    estado().motor().esquecerTextosOcrParaTeste();
     falhar = true;
     EXPECT_EQ(montar(oficial, ms).value(0).content, u"leia\n\n"_s + notaDeImagens(5));
     EXPECT_EQ(servidor.pedidos().size(), 8);
@@ -218,7 +218,7 @@ TEST_F(ContextoComCasa, AttachmentMarksLastThreeDaysAndOutliveAFailedRenewal) {
         "POST", u"/zu/extrair"_s,
         {apoio::Roteiro::json(200, R"({"ok":true,"marca":"[anexo:a1]"})"), apoio::Roteiro::json(500, "{}")});
     const ContentPart imagem = ContentPart::image(u"image/png"_s, arquivo(u"foto.png"_s, "foto"));
-    auto marca = [&] { return aguardar(estado()._marcaDeAnexoDaImagem(imagem)); };
+    auto marca = [&] { return aguardar(estado().motor().marcaDeAnexoDaImagem(imagem)); };
 
     EXPECT_EQ(marca(), u"[anexo:a1]"_s);
     EXPECT_EQ(json::qs(json::ler(servidor.pedidos()[0].corpo)["modo"]), u"anexo"_s);
@@ -232,9 +232,10 @@ TEST_F(ContextoComCasa, AttachmentMarksLastThreeDaysAndOutliveAFailedRenewal) {
     EXPECT_EQ(servidor.pedidos().size(), 2) << "no new try within 10 minutes";
 
     // An image never marked gets nothing when the server fails.
-    EXPECT_FALSE(aguardar(estado()._marcaDeAnexoDaImagem(
+    EXPECT_FALSE(aguardar(estado().motor().marcaDeAnexoDaImagem(
         ContentPart::image(u"image/png"_s, arquivo(u"outra.png"_s, "outra")))));
-    EXPECT_FALSE(aguardar(estado()._marcaDeAnexoDaImagem(ContentPart::image(u"image/png"_s, QString()))));
+    EXPECT_FALSE(
+        aguardar(estado().motor().marcaDeAnexoDaImagem(ContentPart::image(u"image/png"_s, QString()))));
 }
 
 TEST_F(ContextoDoTurno, DocumentsTravelAsTextOrAsAFailureNote) {

@@ -162,17 +162,17 @@ TEST_F(FerramentasDoTurno, ContaOficialZuEModeloSemFerramentasNaoRecebemNada) {
     ProviderProfile oficial = perfil(u"of"_s);
     oficial.access = ProviderAccess::contaOficial;
     const Conversation c = conversa(u"c"_s);
-    EXPECT_TRUE(estado().ferramentasPara(oficial, u"m"_s, c).isEmpty());
+    EXPECT_TRUE(estado().motor().ferramentasPara(oficial, u"m"_s, c).isEmpty());
 
     Conversation zu = c;
     zu.zu = true;
-    EXPECT_TRUE(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, zu).isEmpty());
+    EXPECT_TRUE(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, zu).isEmpty());
 
     ProviderProfile semFerramentas = perfil(u"p1"_s);
     semFerramentas.modelInfo = json::ler(std::string_view(R"({"modelo-a":{"tools":false}})"));
-    EXPECT_TRUE(estado().ferramentasPara(semFerramentas, u"modelo-a"_s, c).isEmpty());
+    EXPECT_TRUE(estado().motor().ferramentasPara(semFerramentas, u"modelo-a"_s, c).isEmpty());
 
-    EXPECT_FALSE(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c).isEmpty());
+    EXPECT_FALSE(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c).isEmpty());
 }
 
 TEST_F(FerramentasDoTurno, ServidoresMcpAtivosEExclusivo) {
@@ -181,7 +181,7 @@ TEST_F(FerramentasDoTurno, ServidoresMcpAtivosEExclusivo) {
     ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{u"c"_s, {u"jira"_s}}})));
     const Conversation c = conversa(u"c"_s);
 
-    const QStringList comJira = nomes(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c));
+    const QStringList comJira = nomes(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c));
     EXPECT_TRUE(comJira.contains(u"mcp__jira__buscar"_s)) << comJira.join(u',').toStdString();
     EXPECT_FALSE(comJira.contains(u"mcp__notion__buscar"_s));
     EXPECT_FALSE(comJira.contains(u"ler_pagina"_s));
@@ -189,7 +189,7 @@ TEST_F(FerramentasDoTurno, ServidoresMcpAtivosEExclusivo) {
     EXPECT_TRUE(comJira.contains(u"ver_tarefas"_s));
 
     ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{u"c"_s, {exclusivo.slug()}}})));
-    EXPECT_EQ(nomes(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c)),
+    EXPECT_EQ(nomes(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c)),
               QStringList{u"mcp__notion__buscar"_s});
 }
 
@@ -202,11 +202,11 @@ TEST_F(FerramentasDoTurno, OTrabalhadorSoRecebeOQueATarefaPermite) {
     t.ferramentasHerdadas = QStringList{u"listar_pasta"_s};
     Tarefas::instance()._definirParaTeste({t});
 
-    EXPECT_TRUE(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha).isEmpty());
+    EXPECT_TRUE(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha).isEmpty());
     // A worker without a task of its own gets the tools of a free conversation.
     filha.id = u"outra"_s;
     EXPECT_EQ(
-        nomes(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha)),
+        nomes(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha)),
         (QStringList{u"perguntar_a_pessoa"_s, u"sugerir_novo_chat"_s, u"mandar_para_outro_chat"_s,
                      u"plano_de_trabalho"_s, u"ler_pagina"_s, u"ver_navegador_aberto"_s,
                      u"capturar_navegador"_s, u"agir_no_navegador"_s, u"ver_tarefas"_s, u"parar_tarefa"_s}));
@@ -217,32 +217,33 @@ TEST_F(FerramentasDoTurno, CapacidadeAusenteContaComoPresente) {
     p.modelInfo = json::ler(std::string_view(R"({"modelo-a":{"capacidades":{"visao":false,"audio":true}}})"));
     estado().provedores().definirProvedores({p});
     const Conversation c = conversa(u"c"_s);
-    EXPECT_FALSE(estado().capacidadeDoModeloEm(c, u"visao"_s));
-    EXPECT_TRUE(estado().capacidadeDoModeloEm(c, u"audio"_s));
-    EXPECT_TRUE(estado().capacidadeDoModeloEm(c, u"ferramentas"_s));
-    EXPECT_TRUE(estado().capacidadeDoModeloEm(conversa(u"c"_s, u"p1"_s, u"outro"_s), u"visao"_s));
+    EXPECT_FALSE(estado().motor().capacidadeDoModeloEm(c, u"visao"_s));
+    EXPECT_TRUE(estado().motor().capacidadeDoModeloEm(c, u"audio"_s));
+    EXPECT_TRUE(estado().motor().capacidadeDoModeloEm(c, u"ferramentas"_s));
+    EXPECT_TRUE(estado().motor().capacidadeDoModeloEm(conversa(u"c"_s, u"p1"_s, u"outro"_s), u"visao"_s));
 }
 
 TEST_F(FerramentasDoTurno, VistasDasChamadasEmCurso) {
     estado().conversaAberta().mudarAtual(conversa(u"c"_s));
-    EXPECT_TRUE(estado().ferramentasIntercaladas().isEmpty());
-    EXPECT_FALSE(estado().escrevendoAgora());
+    EXPECT_TRUE(estado().motor().ferramentasIntercaladas().isEmpty());
+    EXPECT_FALSE(estado().motor().escrevendoAgora());
 
-    auto s = estado()._sessaoDe(u"c"_s);
+    auto s = estado().motor().sessaoDe(u"c"_s);
     s->ferramentasIntercaladas = {{3, u"ler_arquivo"_s, u"id1"_s, u"Lendo a.txt"_s},
                                   {9, u"escrever_arquivo"_s, u"id2"_s, u"Escrevendo b.txt"_s}};
     s->escrevendoAgora = Json{{"arquivo", "b.txt"}, {"linhas", 4}};
     // Not live yet: nothing shows.
-    EXPECT_TRUE(estado().ferramentasIntercaladasDe(u"c"_s).isEmpty());
+    EXPECT_TRUE(estado().motor().ferramentasIntercaladasDe(u"c"_s).isEmpty());
 
     s->gerando = true;
-    const auto vistas = estado().ferramentasIntercaladas();
+    const auto vistas = estado().motor().ferramentasIntercaladas();
     ASSERT_EQ(vistas.size(), 2);
     EXPECT_EQ(vistas[1].aposTexto, 9);
     EXPECT_EQ(vistas[1].rotulo, u"Escrevendo b.txt"_s);
-    EXPECT_EQ(estado().nomesDeFerramentasEmCursoDe(u"c"_s),
+    EXPECT_EQ(estado().motor().nomesDeFerramentasEmCursoDe(u"c"_s),
               (QStringList{u"ler_arquivo"_s, u"escrever_arquivo"_s}));
-    EXPECT_EQ(json::compacto(*estado().escrevendoAgoraDe(u"c"_s)), R"({"arquivo":"b.txt","linhas":4})");
+    EXPECT_EQ(json::compacto(*estado().motor().escrevendoAgoraDe(u"c"_s)),
+              R"({"arquivo":"b.txt","linhas":4})");
     s->gerando = false;
 }
 

@@ -21,14 +21,14 @@ protected:
         aguardar(Db::instance().upsertConversation(c));
         Message m = usuario(c.id, pedido, app_state::nowMs());
         aguardar(Db::instance().upsertMessage(m));
-        assincrono::soltar(estado()._generate(c, m), u"[teste] "_s);
+        assincrono::soltar(estado().motor().generate(c, m), u"[teste] "_s);
         girar();
     }
     static void avancar(qint64 ms) {
         relogio::RelogioManual::atual()->avancar(ms);
         girar();
     }
-    bool ocupada(const QString& id) const { return estado()._conversaOcupada(id); }
+    bool ocupada(const QString& id) const { return estado().motor().conversaOcupada(id); }
 };
 
 TEST_F(FimDaRota, AToolInProgressKeepsTheStreamAliveForThreeIdleLimitsThenFailsIt) {
@@ -37,7 +37,7 @@ TEST_F(FimDaRota, AToolInProgressKeepsTheStreamAliveForThreeIdleLimitsThenFailsI
                           evento(LlmEvent::escrevendo(u"a.txt"_s, u"escrever_arquivo"_s, 3)), espera(nunca)};
     comecar(nova(u"lenta"_s));
     ate([&] {
-        const auto s = estado().sessoes.value(u"lenta"_s);
+        const auto s = estado().motor().sessoes().value(u"lenta"_s);
         return s && !s->ferramentasEmCurso.isEmpty();
     });
     // Text arrived but a tool is in progress: the silence guard stays off.
@@ -116,7 +116,7 @@ TEST_F(FimDaRota, ActionsLandWhereTheirCallsWereAnnouncedAndServerFilesOnce) {
     EXPECT_EQ(arquivos[1].text(), planilha.url);
     EXPECT_EQ(m->text(), u"Começo e sigo"_s);
     // Nothing announced outlives the route.
-    const auto s = estado().sessoes.value(u"acoes"_s);
+    const auto s = estado().motor().sessoes().value(u"acoes"_s);
     EXPECT_TRUE(s->ferramentasEmCurso.isEmpty());
     EXPECT_TRUE(s->ferramentasIntercaladas.isEmpty());
     EXPECT_FALSE(s->escrevendoAgora);
@@ -141,7 +141,7 @@ public:
 private:
     static QCoro::AsyncGenerator<LlmEvent> rodar(ChatOptions opcoes, std::shared_ptr<Portao> disco,
                                                  std::shared_ptr<Portao> fluxo, bool* chamou) {
-        const auto sessao = AppState::instance().sessoes.value(u"presa"_s);
+        const auto sessao = AppState::instance().motor().sessoes().value(u"presa"_s);
         auto lento = [disco]() -> QCoro::Task<> { co_await disco->aguardar(); };
         assincrono::soltar(sessao->filaDePersistencia.encadear(lento), u"[teste] "_s);
         PedidoFerramenta p;
@@ -176,11 +176,11 @@ TEST_F(FimDaRota, AToolStillRunningFiveSecondsAfterAStopFailsTheRoute) {
     c.projeto = u"app"_s;
     comecar(c, u"crie a.txt"_s);
     ate([&] {
-        const auto s = estado().sessoes.value(u"presa"_s);
+        const auto s = estado().motor().sessoes().value(u"presa"_s);
         return runtime->chamou && s && !s->ferramentasEmCurso.isEmpty();
     });
 
-    estado().stopEm(u"presa"_s, false);
+    estado().motor().stopEm(u"presa"_s, false);
     avancar(app_state::kEsperaDoFechamentoMs - 1);
     EXPECT_TRUE(ocupada(u"presa"_s)) << "the closing waits for the tool";
     avancar(1);

@@ -66,7 +66,6 @@ protected:
         raiz = pasta.path() + u"/projeto"_s;
         QDir().mkpath(raiz);
         projeto.nome = u"app"_s;
-        projeto.id = u"proj-app"_s;
         projeto.caminho = raiz;
         Projetos::instance().registrar(projeto);
     }
@@ -79,7 +78,7 @@ protected:
         Conversation c = nova(u"c"_s);
         if (comProjeto) c.projeto = projeto.nome;
         auto t = std::make_shared<Turno>(c);
-        t->sessao = estado()._sessaoDe(c.id);
+        t->sessao = estado().motor().sessaoDe(c.id);
         t->sessao->cancelada = false;
         t->sessao->areaIsolada.reset();
         t->perfil = perfil(u"p1"_s);
@@ -89,7 +88,7 @@ protected:
         return t;
     }
     std::shared_ptr<GuardasDaRota> guardas(std::shared_ptr<Turno> t) {
-        return std::make_shared<GuardasDaRota>(estado(), std::move(t));
+        return std::make_shared<GuardasDaRota>(estado().motor(), std::move(t));
     }
     // A run that waits at `portao` and then answers with `id`; its zone goes to `zona`.
     static GuardasDaRota::Acao esperando(std::shared_ptr<Portao> portao, const QString& id,
@@ -262,7 +261,7 @@ TEST_F(GuardasDaRotaTeste, ToolRunsGoOneAfterAnotherInsideTheRunsScopes) {
     // The run's zone: the project's permission scope, the conversation's working mark,
     // the answer's edit session and the checkpoint guard of the turn's owner.
     EXPECT_EQ(zona.donoDasPermissoes, u"eu"_s);
-    EXPECT_EQ(zona.projetoDasPermissoes, u"proj-app"_s);
+    EXPECT_EQ(zona.projetoDasPermissoes, projeto.identidadeNoCatalogo());
     EXPECT_EQ(zona.conversa, u"c"_s);
     ASSERT_TRUE(zona.edicao);
     EXPECT_EQ(falhaDe([&] { ContextoDeEdicao::conferir(zona); }), QString());

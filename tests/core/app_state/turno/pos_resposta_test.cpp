@@ -72,7 +72,7 @@ protected:
     }
     void TearDown() override {
         if (porPedido->portaoDoTitulo) porPedido->portaoDoTitulo->completar();
-        ate([] { return estado().finalizacoesPendentes.empty(); });
+        ate([] { return estado().motor().finalizacoesPendentes().empty(); });
         depuracao::desviarParaTeste({});
         TurnoDoDono::TearDown();
     }
@@ -89,8 +89,8 @@ protected:
     }
     static Conversation lida(const QString& id) { return *aguardar(Db::instance().getConversation(id)); }
     void titular(const Conversation& c) {
-        estado()._acompanharFinalizacaoPosResposta(
-            [c]() -> QCoro::Task<> { return estado()._titular(perfil(u"p1"_s), u"modelo-a"_s, c); });
+        estado().motor().acompanharFinalizacaoPosResposta(
+            [c]() -> QCoro::Task<> { return estado().motor().titular(perfil(u"p1"_s), u"modelo-a"_s, c); });
     }
 
     std::shared_ptr<TransportePorPedido> porPedido;
@@ -117,7 +117,7 @@ TEST_F(PosResposta, TheProvisionalTitleComesFromTheFirstPrompt) {
         Conversation c = nova(u"prov-%1"_s.arg(n++));
         c.title = caso.titulo;
         aguardar(Db::instance().upsertConversation(c));
-        aguardar(estado()._tituloProvisorio(c, caso.texto));
+        aguardar(estado().motor().tituloProvisorio(c, caso.texto));
         EXPECT_EQ(lida(c.id).title, caso.esperado) << caso.nome;
         EXPECT_FALSE(lida(c.id).tituladaPorIa) << caso.nome;
     }
@@ -127,7 +127,7 @@ TEST_F(PosResposta, TheModelTitleReplacesTheProvisionalOneOnce) {
     const Conversation c = comTroca(u"c1"_s, u"minha bicicleta faz barulho"_s);
     estado().conversaAberta().mudarAtual(c);
     titular(c);
-    ate([] { return estado().finalizacoesPendentes.empty(); });
+    ate([] { return estado().motor().finalizacoesPendentes().empty(); });
     EXPECT_EQ(lida(u"c1"_s).title, u"Conserto da bicicleta"_s);
     EXPECT_TRUE(lida(u"c1"_s).tituladaPorIa);
     EXPECT_EQ(estado().conversaAberta().atual()->title, u"Conserto da bicicleta"_s);
@@ -135,7 +135,7 @@ TEST_F(PosResposta, TheModelTitleReplacesTheProvisionalOneOnce) {
 
     // Titled by a model: a later answer asks nothing.
     titular(c);
-    ate([] { return estado().finalizacoesPendentes.empty(); });
+    ate([] { return estado().motor().finalizacoesPendentes().empty(); });
     EXPECT_EQ(porPedido->pedidos, QStringList{u"titulo"_s});
 }
 
@@ -143,14 +143,14 @@ TEST_F(PosResposta, ALateTitleKeepsThePersonsNameAndIsDropped) {
     const Conversation c = comTroca(u"c1"_s);
     porPedido->portaoDoTitulo = std::make_shared<SinalDeFim>();
     titular(c);
-    EXPECT_EQ(estado().finalizacoesPendentes.size(), 1u);
+    EXPECT_EQ(estado().motor().finalizacoesPendentes().size(), 1u);
     ate([&] { return porPedido->pedidos.size() == 1; });
 
     Conversation renomeada = lida(u"c1"_s);
     renomeada.title = u"Bike do João"_s;
     aguardar(Db::instance().upsertConversation(renomeada));
     porPedido->portaoDoTitulo->completar();
-    ate([] { return estado().finalizacoesPendentes.empty(); });
+    ate([] { return estado().motor().finalizacoesPendentes().empty(); });
 
     EXPECT_EQ(lida(u"c1"_s).title, u"Bike do João"_s);
     EXPECT_FALSE(lida(u"c1"_s).tituladaPorIa);
@@ -165,24 +165,24 @@ TEST_F(PosResposta, OneMessageWithTextIsNotTitled) {
     Message vazia(app_state::newId(), u"c1"_s, u"assistant"_s, {ContentPart::text(u"  "_s)}, 1001, 1001);
     aguardar(Db::instance().upsertMessage(vazia));
     titular(c);
-    ate([] { return estado().finalizacoesPendentes.empty(); });
+    ate([] { return estado().motor().finalizacoesPendentes().empty(); });
     EXPECT_TRUE(porPedido->pedidos.isEmpty());
     EXPECT_EQ(lida(u"c1"_s).title, u"Nova conversa"_s);
 }
 
 TEST_F(PosResposta, AFollowUpIsPendingUntilItEndsEvenWhenItFails) {
     auto portao = std::make_shared<SinalDeFim>();
-    estado()._acompanharFinalizacaoPosResposta([portao]() -> QCoro::Task<> {
+    estado().motor().acompanharFinalizacaoPosResposta([portao]() -> QCoro::Task<> {
         co_await portao->aguardar();
         throw std::runtime_error("quebrou");
     });
     girar();
-    EXPECT_EQ(estado().finalizacoesPendentes.size(), 1u);
-    const auto sinal = *estado().finalizacoesPendentes.begin();
+    EXPECT_EQ(estado().motor().finalizacoesPendentes().size(), 1u);
+    const auto sinal = *estado().motor().finalizacoesPendentes().begin();
     EXPECT_FALSE(sinal->completado());
 
     portao->completar();
-    ate([] { return estado().finalizacoesPendentes.empty(); });
+    ate([] { return estado().motor().finalizacoesPendentes().empty(); });
     EXPECT_TRUE(sinal->completado());
     EXPECT_TRUE(linhas.contains(u"[pos-resposta] falhou: quebrou"_s)) << linhas.join(u'\n').toStdString();
 }
@@ -191,7 +191,7 @@ TEST_F(PosResposta, TheAnswerEndWaitIsBoundedAndNeverFails) {
     auto esperar = [](const QString& id, int passos) {
         auto resultado = std::make_shared<std::optional<bool>>();
         auto tarefa = [](QString id, std::shared_ptr<std::optional<bool>> r) -> QCoro::Task<> {
-            *r = co_await estado()._esperarRespostaEncerrar(id);
+            *r = co_await estado().motor().esperarRespostaEncerrar(id);
         };
         assincrono::soltar(tarefa(id, resultado), u"[teste] "_s);
         int dados = 0;
@@ -208,7 +208,7 @@ TEST_F(PosResposta, TheAnswerEndWaitIsBoundedAndNeverFails) {
     EXPECT_EQ(passosLivre, 0);
 
     // Generating for good: gives up after 500 tries and answers false.
-    auto sessao = estado()._sessaoDe(u"ocupada"_s);
+    auto sessao = estado().motor().sessaoDe(u"ocupada"_s);
     sessao->gerando = true;
     auto [ocupada, passosOcupada] = esperar(u"ocupada"_s, 600);
     EXPECT_EQ(ocupada, false);
@@ -219,7 +219,7 @@ TEST_F(PosResposta, TheAnswerEndWaitIsBoundedAndNeverFails) {
     sessao->finalizando = true;
     auto resultado = std::make_shared<std::optional<bool>>();
     auto tarefa = [](std::shared_ptr<std::optional<bool>> r) -> QCoro::Task<> {
-        *r = co_await estado()._esperarRespostaEncerrar(u"ocupada"_s);
+        *r = co_await estado().motor().esperarRespostaEncerrar(u"ocupada"_s);
     };
     assincrono::soltar(tarefa(resultado), u"[teste] "_s);
     for (int i = 0; i < 10; ++i) {
@@ -251,7 +251,7 @@ TEST_F(PosResposta, ACompletedTurnGetsItsModelTitleSummaryAndLearnsMemories) {
     const auto m = rodar(c, u"ela faz barulho ao trocar de marcha"_s);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->status, u"completed"_s);
-    ate([] { return estado().finalizacoesPendentes.empty(); });
+    ate([] { return estado().motor().finalizacoesPendentes().empty(); });
     ate([&] { return porPedido->pedidos.size() == 4 && estado().sincronia().quantidadeDeMemorias() == 1; });
     QStringList pedidos = porPedido->pedidos;
     pedidos.sort();
@@ -272,7 +272,7 @@ TEST_F(PosResposta, BackgroundConversationsAndTitlesOffGetNoModelTitle) {
     ASSERT_TRUE(rodar(fundo, u"uma pergunta comprida o bastante"_s));
     apoio::preferir(u"titulos_automaticos"_s, false);
     ASSERT_TRUE(rodar(nova(u"sem-titulo"_s), u"outra pergunta comprida o bastante"_s));
-    ate([] { return estado().finalizacoesPendentes.empty(); });
+    ate([] { return estado().motor().finalizacoesPendentes().empty(); });
     girar();
 
     EXPECT_FALSE(porPedido->pedidos.contains(u"titulo"_s)) << porPedido->pedidos.join(u',').toStdString();
@@ -302,7 +302,7 @@ TEST_F(PosResposta, ACompletedAnswerRefreshesTheTrayUsageAndAFailedOneDoesNot) {
     const auto falhou = rodar(nova(u"c0"_s), u"uma pergunta que falha"_s);
     ASSERT_TRUE(falhou);
     EXPECT_EQ(falhou->status, u"failed"_s);
-    ate([] { return estado().finalizacoesPendentes.empty(); });
+    ate([] { return estado().motor().finalizacoesPendentes().empty(); });
     girar();
     EXPECT_TRUE(servidor.pedidosEm(u"/zu/usage"_s).isEmpty());
 
@@ -328,7 +328,7 @@ protected:
                                       evento(LlmEvent::done(std::nullopt))};
     }
     static void fimDoAcompanhamento() {
-        ate([] { return estado().finalizacoesPendentes.empty(); });
+        ate([] { return estado().motor().finalizacoesPendentes().empty(); });
     }
 };
 
@@ -377,11 +377,11 @@ TEST_F(ResumoAoFim, AStoppedAnswerAsksForNoSummary) {
     enfileirar(nova(u"c"_s), pedido());
     estado().envio().agendarFila();
     ate([] {
-        const auto viva = estado().mensagemViva(u"c"_s);
+        const auto viva = estado().motor().mensagemViva(u"c"_s);
         return viva && viva->text() == u"Troque a corrente"_s;
     });
-    estado().stopEm(u"c"_s, false);
-    ate([] { return !estado()._conversaOcupada(u"c"_s); });
+    estado().motor().stopEm(u"c"_s, false);
+    ate([] { return !estado().motor().conversaOcupada(u"c"_s); });
     fimDoAcompanhamento();
     girar();
     EXPECT_EQ(pedidos(), 0);

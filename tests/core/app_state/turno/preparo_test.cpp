@@ -185,7 +185,8 @@ TEST_F(Preparo, TheSecondRouteCarriesTheResumptionThenTheTransferNote) {
                                                  {"ok", true},
                                                  {"rotulo", "Leu schema.sql"},
                                                  {"saida", "CREATE TABLE"}}})}};
-    estado().retomadasPendentes.insert(c.id, {*ExecucaoDaTarefa::fromJson(json::texto(registro)), u"m0"_s});
+    estado().motor().definirRetomadaPendenteParaTeste(
+        c.id, {*ExecucaoDaTarefa::fromJson(json::texto(registro)), u"m0"_s});
 
     rodar(c);
 
@@ -204,7 +205,7 @@ TEST_F(Preparo, TheSecondRouteCarriesTheResumptionThenTheTransferNote) {
     ASSERT_EQ(segunda.size(), 2);
     EXPECT_EQ(segunda.at(0), primeira.first());
     EXPECT_TRUE(segunda.at(1).contains(u"TRANSFERÊNCIA INTERNA DE MOTOR"_s));
-    EXPECT_FALSE(estado().retomadasPendentes.contains(c.id)) << "a resumption is taken once";
+    EXPECT_FALSE(estado().motor().retomadasPendentes().contains(c.id)) << "a resumption is taken once";
 }
 
 TEST(NotasDoHistorico, ResumptionThenTransferThenRedactedProjectMemory) {

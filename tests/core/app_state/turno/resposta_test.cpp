@@ -63,7 +63,7 @@ protected:
         aguardar(Db::instance().upsertConversation(c));
         Message m = usuario(c.id, pedido, app_state::nowMs());
         aguardar(Db::instance().upsertMessage(m));
-        assincrono::soltar(estado()._generate(c, m), u"[teste] "_s);
+        assincrono::soltar(estado().motor().generate(c, m), u"[teste] "_s);
         girar();
     }
     std::optional<Message> rodar(const Conversation& c, const QString& pedido = u"oi"_s) {
@@ -117,7 +117,7 @@ TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound
     EXPECT_TRUE(segundo.contains(u"\"tool_call_id\":\"call_1\""_s)) << segundo.toStdString();
     EXPECT_TRUE(segundo.contains(u"npm test"_s));
     // The session is free again.
-    const auto s = estado().sessoes.value(u"livre"_s);
+    const auto s = estado().motor().sessoes().value(u"livre"_s);
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->ocupada());
     EXPECT_FALSE(s->assinatura);
@@ -135,7 +135,7 @@ TEST_F(Resposta, APromptSentToANewConversationRunsItsToolOnceAndIsAnswered) {
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, [&](const apoio::PedidoGravado&) {
         const auto aberta = estado().conversaAberta().atual();
         titulos << (aberta ? aberta->title : QString());
-        const auto viva = aberta ? estado().mensagemViva(aberta->id) : std::nullopt;
+        const auto viva = aberta ? estado().motor().mensagemViva(aberta->id) : std::nullopt;
         estadosDaResposta << (viva ? viva->status : QString());
         switch (++chamadas) {
         case 1:
@@ -151,7 +151,9 @@ TEST_F(Resposta, APromptSentToANewConversationRunsItsToolOnceAndIsAnswered) {
     EXPECT_EQ(aguardar(estado().envio().send(u"quais tarefas estão rodando?"_s)), ResultadoEnvio::enviado);
     ASSERT_TRUE(estado().conversaAberta().atual());
     const QString id = estado().conversaAberta().atual()->id;
-    ate([&] { return !estado()._conversaOcupada(id) && estado().finalizacoesPendentes.empty(); });
+    ate([&] {
+        return !estado().motor().conversaOcupada(id) && estado().motor().finalizacoesPendentes().empty();
+    });
 
     const QList<Message> mensagens = mensagensDe(id);
     ASSERT_EQ(mensagens.size(), 2);
@@ -352,10 +354,10 @@ TEST_F(Resposta, TheEndOfATurnReachesTheEventBusWithTheConversationsProject) {
         c.segundoPlano = true;
         if (caso.parar) {
             comecar(c, u"oi"_s);
-            ate([&] { return estado().conversaGerando(c.id) && !transporte->modelos.isEmpty(); });
+            ate([&] { return estado().motor().conversaGerando(c.id) && !transporte->modelos.isEmpty(); });
             girar();
-            estado().stopEm(c.id);
-            ate([&] { return !estado()._conversaOcupada(c.id); });
+            estado().motor().stopEm(c.id);
+            ate([&] { return !estado().motor().conversaOcupada(c.id); });
         } else {
             rodar(c);
         }
@@ -402,14 +404,14 @@ TEST_F(Resposta, SilenceAfterTextEndsTheAnswerAndSilenceWithoutTextFailsIt) {
     transporte->passos = {evento(LlmEvent::delta(u"pronto"_s)), espera(nunca)};
     comecar(nova(u"mudo"_s), u"oi"_s);
     ate([&] {
-        const auto viva = estado().respostaVivaDe(u"mudo"_s);
+        const auto viva = estado().motor().respostaVivaDe(u"mudo"_s);
         return viva && viva->text() == u"pronto"_s;
     });
     relogio::RelogioManual::atual()->avancar(44'999);
     girar();
-    EXPECT_TRUE(estado()._conversaOcupada(u"mudo"_s));
+    EXPECT_TRUE(estado().motor().conversaOcupada(u"mudo"_s));
     relogio::RelogioManual::atual()->avancar(1);
-    ate([&] { return !estado()._conversaOcupada(u"mudo"_s); });
+    ate([&] { return !estado().motor().conversaOcupada(u"mudo"_s); });
     auto m = assistente(u"mudo"_s);
     EXPECT_EQ(m->status, u"completed"_s);
     EXPECT_EQ(m->text(), u"pronto"_s);
@@ -423,9 +425,9 @@ TEST_F(Resposta, SilenceAfterTextEndsTheAnswerAndSilenceWithoutTextFailsIt) {
     ate([&] { return transporte->modelos.size() == 1; });
     relogio::RelogioManual::atual()->avancar(119'999);
     girar();
-    EXPECT_TRUE(estado()._conversaOcupada(u"calado"_s));
+    EXPECT_TRUE(estado().motor().conversaOcupada(u"calado"_s));
     relogio::RelogioManual::atual()->avancar(1);
-    ate([&] { return !estado()._conversaOcupada(u"calado"_s); });
+    ate([&] { return !estado().motor().conversaOcupada(u"calado"_s); });
     m = assistente(u"calado"_s);
     EXPECT_EQ(m->status, u"failed"_s);
     EXPECT_TRUE(m->error->contains(u"A conexão parou de responder. O que já chegou está salvo"_s))
@@ -467,7 +469,7 @@ TEST_F(Resposta, StreamEventsChangeTheAnswerInPlace) {
     EXPECT_EQ(m->tokensIn, 12);
     EXPECT_EQ(m->tokensOut, 3);
     // The loop reports its own rounds.
-    EXPECT_EQ(estado().sessoes.value(u"ev"_s)->rodadas, 1);
+    EXPECT_EQ(estado().motor().sessoes().value(u"ev"_s)->rodadas, 1);
 }
 
 TEST_F(Resposta, TakingBackMoreThanTheRawTextEmptiesIt) {
@@ -520,7 +522,7 @@ class PedidoDoLacoTeste : public Resposta {
 protected:
     std::shared_ptr<Turno> turno(Conversation c, ProviderProfile p) {
         auto t = std::make_shared<Turno>(std::move(c));
-        t->sessao = estado()._sessaoDe(t->conversa.id);
+        t->sessao = estado().motor().sessaoDe(t->conversa.id);
         t->perfil = std::move(p);
         t->modelo = u"modelo-a"_s;
         Message m(u"m1"_s, t->conversa.id, u"assistant"_s, {}, 1, 1);
@@ -535,7 +537,7 @@ TEST_F(PedidoDoLacoTeste, OwnerRedactionDeadlineAndPlanMode) {
     Conversation alheia = nova(u"a"_s);
     alheia.conta = u"outra"_s;
     auto t = turno(alheia, perfil("p1"));
-    PedidoDoLaco pedido = estado()._pedidoDoLaco(t);
+    PedidoDoLaco pedido = estado().motor().pedidoDoLaco(t);
     PedidoFerramenta chamada;
     chamada.id = u"1"_s;
     chamada.nome = u"ver_tarefas"_s;
@@ -551,8 +553,8 @@ TEST_F(PedidoDoLacoTeste, OwnerRedactionDeadlineAndPlanMode) {
     ProviderProfile embutido = perfil("casa");
     embutido.builtin = true;
     auto daCasa = turno(nova(u"b"_s), embutido);
-    EXPECT_FALSE(estado()._pedidoDoLaco(daCasa).entrada.redigirHistorico);
-    EXPECT_FALSE(estado()._pedidoDoLaco(daCasa).entrada.redigirSistema);
+    EXPECT_FALSE(estado().motor().pedidoDoLaco(daCasa).entrada.redigirHistorico);
+    EXPECT_FALSE(estado().motor().pedidoDoLaco(daCasa).entrada.redigirSistema);
 
     // A mission with 3 minutes left against an 8-minute cycle: the deadline is 3 minutes away.
     ASSERT_TRUE(aguardar(Store::instance().setDuracaoMaximaTarefaLongaMinutos(30)));
@@ -562,7 +564,7 @@ TEST_F(PedidoDoLacoTeste, OwnerRedactionDeadlineAndPlanMode) {
         {MissaoLonga{.conversaId = u"missao"_s, .iniciadaEm = app_state::nowMs() - 27 * 60'000}});
     ProviderProfile oito = perfil("p1");
     oito.minutosCicloFerramentas = 8;
-    const PedidoDoLaco comMissao = estado()._pedidoDoLaco(turno(codigo, oito));
+    const PedidoDoLaco comMissao = estado().motor().pedidoDoLaco(turno(codigo, oito));
     EXPECT_EQ(comMissao.tetos.duracaoMs, 8 * 60'000);
     EXPECT_EQ(comMissao.entrada.orcamentoDaMissaoMs, 3 * 60'000);
     EXPECT_EQ(comMissao.prazoMs, app_state::nowMs() + 3 * 60'000);
@@ -576,7 +578,8 @@ TEST_F(PedidoDoLacoTeste, OwnerRedactionDeadlineAndPlanMode) {
     PedidoFerramenta escrever;
     escrever.id = u"2"_s;
     escrever.nome = u"escrever_arquivo"_s;
-    const RespostaFerramenta recusa = aguardar(estado()._pedidoDoLaco(plano).entrada.executar(escrever));
+    const RespostaFerramenta recusa =
+        aguardar(estado().motor().pedidoDoLaco(plano).entrada.executar(escrever));
     EXPECT_FALSE(recusa.ok);
     EXPECT_EQ(recusa.saida, u"Modo Plano: apenas leitura. Nada foi executado."_s);
     EXPECT_EQ(recusa.rotulo, u"Modo Plano"_s);
@@ -602,8 +605,8 @@ protected:
         aguardar(Db::instance().upsertConversation(c));
         Message m = usuario(c.id, u"oi"_s, app_state::nowMs());
         aguardar(Db::instance().upsertMessage(m));
-        aguardar(estado()._generate(c, m));
-        ate([&] { return !estado()._conversaOcupada(c.id); });
+        aguardar(estado().motor().generate(c, m));
+        ate([&] { return !estado().motor().conversaOcupada(c.id); });
         return assistente(c.id);
     }
 };
@@ -648,15 +651,15 @@ TEST_F(Resposta, PlanModeStaysWithItsTurnWhenTwoTurnsInterleave) {
     const Message pb = usuario(b.id, u"responda"_s, app_state::nowMs());
     aguardar(Db::instance().upsertMessage(pa));
     aguardar(Db::instance().upsertMessage(pb));
-    assincrono::soltar(estado()._generate(a, pa), u"[teste] "_s);
+    assincrono::soltar(estado().motor().generate(a, pa), u"[teste] "_s);
     ate([&] { return transporte->modelos.size() == 1; });
-    assincrono::soltar(estado()._generate(b, pb), u"[teste] "_s);
+    assincrono::soltar(estado().motor().generate(b, pb), u"[teste] "_s);
     ate([&] { return transporte->modelos.size() == 2; });
     // The normal turn ends first, while the plan turn still streams.
     portaoB->completar();
-    ate([&] { return !estado()._conversaOcupada(b.id); });
+    ate([&] { return !estado().motor().conversaOcupada(b.id); });
     portaoA->completar();
-    ate([&] { return !estado()._conversaOcupada(a.id); });
+    ate([&] { return !estado().motor().conversaOcupada(a.id); });
 
     ASSERT_EQ(transporte->sistemas.size(), 2);
     EXPECT_TRUE(transporte->sistemas[0]->contains(u"MODO PLANO — SOMENTE LEITURA."_s));

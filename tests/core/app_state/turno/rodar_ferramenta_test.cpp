@@ -33,7 +33,7 @@ protected:
     std::shared_ptr<Turno> turno(Conversation c) {
         aguardar(Db::instance().upsertConversation(c));
         auto t = std::make_shared<Turno>(std::move(c));
-        t->sessao = estado()._sessaoDe(t->conversa.id);
+        t->sessao = estado().motor().sessaoDe(t->conversa.id);
         t->perfil = estado().provedores().provedores().first();
         t->modelo = u"modelo-a"_s;
         t->textoDoPedido = u"crie o arquivo"_s;
@@ -51,7 +51,7 @@ protected:
         return p;
     }
     static RespostaFerramenta executar(const std::shared_ptr<Turno>& t, PedidoFerramenta p) {
-        return aguardar(estado()._pedidoDoLaco(t).entrada.executar(std::move(p)));
+        return aguardar(estado().motor().pedidoDoLaco(t).entrada.executar(std::move(p)));
     }
     // The state error's text a call fails with; empty when it did not fail so.
     static QString falhaDe(const std::shared_ptr<Turno>& t, PedidoFerramenta p) {

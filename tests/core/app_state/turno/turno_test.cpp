@@ -22,7 +22,7 @@ protected:
         const Message m = enfileirar(c, texto);
         estado().envio().agendarFila();
         ate([&] {
-            return !estado()._conversaOcupada(c.id) && !estado().envio().drenando() &&
+            return !estado().motor().conversaOcupada(c.id) && !estado().envio().drenando() &&
                    estado().envio().filaDe(c.id).isEmpty();
         });
         girar();
@@ -49,8 +49,8 @@ TEST_F(Turno, RespostaCompletaComPlaceholderSalvoAntesDoFluxo) {
     EXPECT_EQ(placeholder->status, QStringLiteral("streaming"));
     EXPECT_EQ(placeholder->parentId, pedido.id) << "the last stored message, the sent prompt";
     EXPECT_EQ(placeholder->model, QStringLiteral("modelo-a"));
-    EXPECT_TRUE(estado().streaming() == false) << "no open conversation";
-    ASSERT_TRUE(estado().mensagemViva("c").has_value());
+    EXPECT_TRUE(estado().motor().streaming() == false) << "no open conversation";
+    ASSERT_TRUE(estado().motor().mensagemViva("c").has_value());
     const auto pedidos = Notificacoes::instance()._pedidos();
     ASSERT_FALSE(pedidos.isEmpty());
     EXPECT_EQ(pedidos.first().metodo, QStringLiteral("iniciarServico"));
@@ -60,12 +60,12 @@ TEST_F(Turno, RespostaCompletaComPlaceholderSalvoAntesDoFluxo) {
     EXPECT_EQ(transporte->historicos.first().at(1).content, QStringLiteral("pergunta"));
 
     portao->completar();
-    ate([&] { return !estado()._conversaOcupada("c"); });
+    ate([&] { return !estado().motor().conversaOcupada("c"); });
     const auto fim = assistente("c");
     EXPECT_EQ(fim->status, QStringLiteral("completed"));
     EXPECT_EQ(fim->text(), QStringLiteral("Olá, mundo"));
     EXPECT_FALSE(estado().envio().estado().paradas.contains("c"));
-    EXPECT_FALSE(estado().respostaVivaDe("c").has_value());
+    EXPECT_FALSE(estado().motor().respostaVivaDe("c").has_value());
 }
 
 TEST_F(Turno, SemModeloRecusaComMensagemLegivelEFilaPausada) {
@@ -77,7 +77,7 @@ TEST_F(Turno, SemModeloRecusaComMensagemLegivelEFilaPausada) {
     enfileirar(c, "segundo");
     estado().envio().agendarFila();
     ate([&] { return estado().envio().estado().paradas.contains("c"); });
-    ate([&] { return !estado()._conversaOcupada("c") && !estado().envio().drenando(); });
+    ate([&] { return !estado().motor().conversaOcupada("c") && !estado().envio().drenando(); });
     // The refusal is dated after the stored history, read first: it lands a moment later.
     ate([&] { return assistente("c").has_value(); });
     const auto falha = assistente("c");
@@ -128,14 +128,15 @@ TEST_F(Turno, ProvedorDesconhecidoUsaOAtivoEGravaNaConversa) {
 }
 
 TEST_F(Turno, DesvioDoMotorLocalPodeRecusar) {
-    AppState::desvioNaGeracao = [](ProviderProfile, QString) -> QCoro::Task<std::optional<RotaDeMotor>> {
-        co_return RotaDeMotor{ProviderProfile{}, QString(), QStringLiteral("O motor parou.")};
-    };
+    MotorDoTurno::definirDesvioNaGeracao(
+        [](ProviderProfile, QString) -> QCoro::Task<std::optional<RotaDeMotor>> {
+            co_return RotaDeMotor{ProviderProfile{}, QString(), QStringLiteral("O motor parou.")};
+        });
     rodar(conversa("c"), "oi");
     // The refusal frees the conversation before its message is stored.
     ate([&] { return assistente("c").has_value(); });
     EXPECT_EQ(assistente("c")->error, QStringLiteral("O motor parou."));
-    EXPECT_TRUE(AppState::frasesJaLegiveis.contains(QStringLiteral("O motor parou.")));
+    EXPECT_TRUE(AppState::frasesJaLegiveis().contains(QStringLiteral("O motor parou.")));
 }
 
 TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
@@ -155,7 +156,7 @@ TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
     pedido.status = QStringLiteral("completed");
     aguardar(Db::instance().upsertMessage(pedido));
     ASSERT_FALSE(estado().envio().drenagem());
-    aguardar(estado()._generate(c, pedido));
+    aguardar(estado().motor().generate(c, pedido));
     EXPECT_FALSE(assistente("c").has_value()) << "no assistant message";
     ASSERT_EQ(estado().envio().filaDe("c").size(), 1);
     EXPECT_EQ(estado().envio().filaDe("c").first().id, pedido.id);
@@ -166,15 +167,15 @@ TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
     ate([&] { return !estado().envio().drenando(); });
     EXPECT_EQ(estado().envio().filaDe("c").size(), 1) << "still no slot: the drain leaves it waiting";
     EXPECT_TRUE(transporte->modelos.isEmpty());
-    EXPECT_FALSE(estado()._conversaOcupada("c"));
+    EXPECT_FALSE(estado().motor().conversaOcupada("c"));
 }
 
 TEST_F(Turno, EncerrandoDevolveOPedidoSemPlaceholder) {
     const Conversation c = conversa("c");
     const Message pedido = enfileirar(c, "oi");
     estado().envio().definirFilaParaTeste("c", {});
-    estado().encerrando = true;
-    aguardar(estado()._generate(c, pedido));
+    estado().definirEncerrandoParaTeste();
+    aguardar(estado().motor().generate(c, pedido));
     EXPECT_EQ(estado().envio().filaDe("c").size(), 1);
     EXPECT_FALSE(assistente("c").has_value());
 }
@@ -183,11 +184,11 @@ TEST_F(Turno, SessaoOcupadaDevolveOPedido) {
     const Conversation c = conversa("c");
     const Message pedido = enfileirar(c, "oi");
     estado().envio().definirFilaParaTeste("c", {});
-    estado()._sessaoDe("c")->gerando = true;
-    aguardar(estado()._generate(c, pedido));
+    estado().motor().sessaoDe("c")->gerando = true;
+    aguardar(estado().motor().generate(c, pedido));
     EXPECT_EQ(estado().envio().filaDe("c").size(), 1);
     EXPECT_FALSE(assistente("c").has_value());
-    estado()._sessaoDe("c")->gerando = false;
+    estado().motor().sessaoDe("c")->gerando = false;
 }
 
 TEST_F(Turno, FilaCompartilhadaDeOutroAparelhoNaoDeixaRastro) {
@@ -198,9 +199,9 @@ TEST_F(Turno, FilaCompartilhadaDeOutroAparelhoNaoDeixaRastro) {
     fila->retrato = Json::object(
         {{"executor_id", "outro"}, {"items", Json::array({Json::object({{"id", json::js(pedido.id)}})})}});
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.compartilhadas.insert("c", fila); });
-    aguardar(estado()._generate(c, pedido));
+    aguardar(estado().motor().generate(c, pedido));
     EXPECT_FALSE(assistente("c").has_value());
-    EXPECT_FALSE(estado()._sessaoDe("c")->gerando);
+    EXPECT_FALSE(estado().motor().sessaoDe("c")->gerando);
     EXPECT_FALSE(estado().envio().estado().paradas.contains("c"));
 }
 
@@ -214,12 +215,12 @@ TEST_F(Turno, FalhaDoBancoAntesDoPlaceholderViraFalhaDePreparacao) {
     pedido.parts.append(
         ContentPart::metadado(QStringLiteral(R"({"texto":"x","estado":"pedido"})"), QStringLiteral("plano")));
     aguardar(Db::instance().upsertMessage(pedido));
-    aguardar(estado()._generate(c, pedido));
+    aguardar(estado().motor().generate(c, pedido));
     const auto falha = assistente("c");
     ASSERT_TRUE(falha.has_value());
     EXPECT_EQ(falha->error, QStringLiteral("falha_preparacao: Bad state: A conta mudou durante o envio."));
     EXPECT_EQ(estado().envio().estado().paradas.value("c").motivo, MotivoDaParada::falhou);
-    EXPECT_FALSE(estado()._conversaOcupada("c"));
+    EXPECT_FALSE(estado().motor().conversaOcupada("c"));
 }
 
 } // namespace

@@ -67,7 +67,7 @@ TEST_F(Medidor, CountsHistorySummaryAndTheServersSize) {
     comMencao.parts = {ContentPart::metadado(mencao(10'000), u"mencao"_s)};
     ms << comMencao;
 
-    UsoDoContexto u = estado().usoContextoDetalhadoDe(ms, c);
+    UsoDoContexto u = estado().motor().usoContextoDetalhadoDe(ms, c);
     EXPECT_EQ(u.nMensagens, 3) << "failed, queued and internal messages never count";
     EXPECT_EQ(u.mensagens, 10 + 11 + cerebro::estimarTokens(70 + 6'240));
     EXPECT_EQ(u.resumo, 20);
@@ -80,7 +80,7 @@ TEST_F(Medidor, CountsHistorySummaryAndTheServersSize) {
     Message medida = mensagem(u"assistant"_s, u"ok"_s);
     medida.registrarTokensContexto(50'000);
     ms << medida;
-    u = estado().usoContextoDetalhadoDe(ms, c);
+    u = estado().motor().usoContextoDetalhadoDe(ms, c);
     EXPECT_TRUE(u.medidoPeloServidor);
     EXPECT_GE(u.usados, 50'000);
     EXPECT_GE(u.sistema, 50'000 - u.resumo - u.mensagens);
@@ -98,7 +98,7 @@ TEST_F(Medidor, TheHouseProviderGivesTheWindowAndToolsAndFilesAreListed) {
     a.rotulo = u" Leu a.txt "_s;
     m.acoes = {AcaoDaIa(a), AcaoDaIa(a)};
     m.parts << ContentPart::image(u"image/png"_s, u"/tmp/fotos/gato.png"_s);
-    const UsoDoContexto u = estado().usoContextoDetalhadoDe({m}, c);
+    const UsoDoContexto u = estado().motor().usoContextoDetalhadoDe({m}, c);
     EXPECT_EQ(u.janela, 128'000);
     EXPECT_EQ(u.ferramentas, QStringList{u"Leu a.txt"_s});
     EXPECT_EQ(u.arquivos, QStringList{u"gato.png"_s});

@@ -1,12 +1,11 @@
 // Sessions of conversations: who is busy, the live answer, coalesced repaints and the
 // ordered saves of a streamed message.
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
-#include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/escuta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/atividade.h"
 #include "core/base/depuracao.h"
@@ -36,75 +35,75 @@ QList<Message> app_state::retratoComMensagemViva(const QList<Message>& mensagens
     return lista;
 }
 
-std::shared_ptr<SessaoDeConversa> AppState::_sessaoDe(const QString& conversaId) {
-    auto it = sessoes.find(conversaId);
-    if (it == sessoes.end()) {
+std::shared_ptr<SessaoDeConversa> MotorDoTurno::sessaoDe(const QString& conversaId) {
+    auto it = _sessoes.find(conversaId);
+    if (it == _sessoes.end()) {
         static quint64 proxima = 0;
         auto nova = std::make_shared<SessaoDeConversa>(conversaId);
         nova->ordem = ++proxima;
-        it = sessoes.insert(conversaId, nova);
+        it = _sessoes.insert(conversaId, nova);
     }
     return *it;
 }
 
-bool AppState::_conversaOcupada(const QString& conversaId) const {
-    const auto s = sessoes.value(conversaId);
+bool MotorDoTurno::conversaOcupada(const QString& conversaId) const {
+    const auto s = _sessoes.value(conversaId);
     return s && s->ocupada();
 }
 
-bool AppState::conversaGerando(const QString& conversaId) const {
-    const auto s = sessoes.value(conversaId);
+bool MotorDoTurno::conversaGerando(const QString& conversaId) const {
+    const auto s = _sessoes.value(conversaId);
     return s && s->gerando;
 }
 
-std::shared_ptr<SessaoDeConversa> AppState::_sessaoAtual() const {
-    if (!conversaAberta().atual()) return nullptr;
-    return sessoes.value(conversaAberta().atual()->id);
+std::shared_ptr<SessaoDeConversa> MotorDoTurno::_sessaoAtual() const {
+    if (!_anfitriao.conversaAberta().atual()) return nullptr;
+    return _sessoes.value(_anfitriao.conversaAberta().atual()->id);
 }
 
-bool AppState::streaming() const {
+bool MotorDoTurno::streaming() const {
     const auto s = _sessaoAtual();
     return s && s->gerando && !s->cancelada;
 }
 
-bool AppState::_algoAndando() const {
-    for (const auto& s : sessoes)
+bool MotorDoTurno::algoAndando() const {
+    for (const auto& s : _sessoes)
         if (s->ocupada()) return true;
-    return !envio().conversasComFilaAndando().isEmpty();
+    return !_anfitriao.envio().conversasComFilaAndando().isEmpty();
 }
 
-std::optional<Message> AppState::mensagemViva(const QString& conversaId) const {
-    const auto s = sessoes.value(conversaId);
+std::optional<Message> MotorDoTurno::mensagemViva(const QString& conversaId) const {
+    const auto s = _sessoes.value(conversaId);
     if (!s) return std::nullopt;
     s->sincronizar();
     return s->respostaViva;
 }
 
-std::optional<Message> AppState::respostaVivaDe(const QString& conversaId) const {
-    const auto s = sessoes.value(conversaId);
+std::optional<Message> MotorDoTurno::respostaVivaDe(const QString& conversaId) const {
+    const auto s = _sessoes.value(conversaId);
     if (!s || !s->ocupada()) return std::nullopt;
     s->sincronizar();
     return s->respostaViva;
 }
 
-std::optional<QString> AppState::mensagemEmStreamingDe(const QString& conversaId) const {
-    const auto s = sessoes.value(conversaId);
+std::optional<QString> MotorDoTurno::mensagemEmStreamingDe(const QString& conversaId) const {
+    const auto s = _sessoes.value(conversaId);
     return s ? s->mensagemId : std::nullopt;
 }
 
-std::optional<QString> AppState::streamingMessageId() const {
+std::optional<QString> MotorDoTurno::streamingMessageId() const {
     const auto s = _sessaoAtual();
     return s ? s->mensagemId : std::nullopt;
 }
 
-std::optional<QString> AppState::streamingConversaId() const {
+std::optional<QString> MotorDoTurno::streamingConversaId() const {
     std::shared_ptr<SessaoDeConversa> primeira;
-    for (const auto& s : sessoes)
+    for (const auto& s : _sessoes)
         if (s->gerando && (!primeira || s->ordem < primeira->ordem)) primeira = s;
     return primeira ? std::optional(primeira->conversaId) : std::nullopt;
 }
 
-void AppState::_schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao) {
+void MotorDoTurno::schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao) {
     if (sessao->paint) return;
     sessao->paint = std::make_unique<relogio::Temporizador>();
     std::weak_ptr<SessaoDeConversa> fraca = sessao;
@@ -116,13 +115,13 @@ void AppState::_schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao) {
             s->sincronizar();
         }
         // Only what shows the live answer repaints; the rest of the screen follows mudou().
-        Q_EMIT motor().respostaVivaMudou(conversaId);
+        Q_EMIT respostaVivaMudou(conversaId);
     });
     sessao->paint->iniciar(kRepintarMs);
 }
 
-void AppState::_agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
-                                           std::shared_ptr<Message> mensagem) {
+void MotorDoTurno::agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
+                                              std::shared_ptr<Message> mensagem) {
     if (sessao->persistencia) return;
     sessao->persistencia = std::make_unique<relogio::Temporizador>();
     std::weak_ptr<SessaoDeConversa> fraca = sessao;
@@ -131,13 +130,13 @@ void AppState::_agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConvers
         if (!s) return;
         if (s->persistencia) s->persistencia.release()->deleteLater();
         // The message as it is now, not as it was when the save was asked for.
-        _enfileirarPersistencia(s, *mensagem);
+        enfileirarPersistencia(s, *mensagem);
     });
     sessao->persistencia->iniciar(kSalvarParcialMs);
 }
 
-void AppState::_enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao,
-                                       const Message& mensagem) {
+void MotorDoTurno::enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao,
+                                          const Message& mensagem) {
     // The row is taken now; the write waits for the saves before it.
     atividade::marcar(QStringLiteral("persistir"));
     sessao->sincronizar();
@@ -153,33 +152,34 @@ void AppState::_enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& 
                        QStringLiteral("[stream-persistencia] "));
 }
 
-QCoro::Task<> AppState::_persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao, Message mensagem) {
+QCoro::Task<> MotorDoTurno::persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao,
+                                                   Message mensagem) {
     sessao->persistencia.reset();
     co_await sessao->filaDePersistencia.aguardar();
     co_await Db::instance().upsertMessage(std::move(mensagem));
 }
 
-QCoro::Task<> AppState::drenarPersistenciaPendente() {
-    for (const auto& s : std::as_const(sessoes))
+QCoro::Task<> MotorDoTurno::drenarPersistenciaPendente() {
+    for (const auto& s : std::as_const(_sessoes))
         s->cancelarTemporizadores();
     const qint64 prazo = relogio::agoraMs() + kEsperaDoEncerramentoMs;
     auto algoVivo = [this] {
-        for (const auto& s : std::as_const(sessoes))
+        for (const auto& s : std::as_const(_sessoes))
             if (s->ocupada()) return true;
-        for (const auto& f : finalizacoesPendentes)
+        for (const auto& f : _finalizacoesPendentes)
             if (!f->completado()) return true;
         // A sync pass or a workspace pass still writes into the database.
-        return !sincronia().ociosa();
+        return !_anfitriao.sincroniaOciosa();
     };
     while (algoVivo() && relogio::agoraMs() < prazo)
         co_await relogio::esperar(kPassoDaEsperaMs);
     // Saves are flushed even when the wait ran out: a queued row is never lost.
-    const auto todas = sessoes.values();
+    const auto todas = _sessoes.values();
     for (const auto& s : todas)
         co_await s->filaDePersistencia.aguardar();
 }
 
-void AppState::tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls) {
+void MotorDoTurno::tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls) {
     if (urls.isEmpty()) return;
     QList<ContentPart> partes;
     for (const ContentPart& p : mensagem.parts)
@@ -189,7 +189,7 @@ void AppState::tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls)
     mensagem.parts = partes;
 }
 
-void AppState::_encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao) {
+void MotorDoTurno::_encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao) {
     sessao->paint.reset();
     sessao->gerando = false;
     sessao->mensagemId.reset();
@@ -203,7 +203,7 @@ void AppState::_encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& se
     sessao->escrevendoAgora.reset();
 }
 
-QCoro::Task<> AppState::_failLast(Conversation conversa, QString erro) {
+QCoro::Task<> MotorDoTurno::_failLast(Conversation conversa, QString erro) {
     // After the whole history, like the prompt it answers (a synced message may be dated ahead).
     const QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
     const qint64 agora = app_state::nowMs();
@@ -213,7 +213,7 @@ QCoro::Task<> AppState::_failLast(Conversation conversa, QString erro) {
     m.error = erro;
     m.syncState = QStringLiteral("local");
     co_await Db::instance().upsertMessage(m);
-    if (conversaAberta().ehAberta(conversa.id))
-        conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista.append(m); });
-    notificar();
+    if (_anfitriao.conversaAberta().ehAberta(conversa.id))
+        _anfitriao.conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista.append(m); });
+    Q_EMIT mudou();
 }

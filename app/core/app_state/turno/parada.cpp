@@ -1,31 +1,31 @@
 // Stopping a conversation's answer.
 
-#include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 
-void AppState::stop() {
-    if (conversaAberta().atual()) stopEm(conversaAberta().atual()->id);
+void MotorDoTurno::stop() {
+    if (_anfitriao.conversaAberta().atual()) stopEm(_anfitriao.conversaAberta().atual()->id);
 }
 
-void AppState::stopEm(const QString& conversaId, bool pararMissao) {
+void MotorDoTurno::stopEm(const QString& conversaId, bool pararMissao) {
     if (pararMissao)
         assincrono::soltar(
             MissoesLongas::instance().parar(conversaId, QStringLiteral("A pessoa interrompeu a missão.")),
             QStringLiteral("[missao] não parei a missão: "));
-    const auto sessao = sessoes.value(conversaId);
+    const auto sessao = _sessoes.value(conversaId);
     if (!sessao) return;
     // A pending partial save is dropped; the turn's final save writes the message.
     sessao->persistencia.reset();
     if (!sessao->gerando) return;
-    _cancelarSessao(sessao);
-    notificar();
+    cancelarSessao(sessao);
+    Q_EMIT mudou();
 }
 
-void AppState::_cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao) {
+void MotorDoTurno::cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao) {
     sessao->cancelada = true;
-    _encerrarFerramentasSemEsperar(sessao);
+    encerrarFerramentasSemEsperar(sessao);
     sessao->paint.reset();
     if (const auto fim = sessao->fimDaResposta) fim->completar();
     if (auto assinatura = std::exchange(sessao->assinatura, nullptr)) {
@@ -36,7 +36,7 @@ void AppState::_cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao) 
     }
 }
 
-void AppState::_encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao) {
+void MotorDoTurno::encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao) {
     if (!sessao->encerrarFerramentas) return;
     auto encerrar = [](std::function<QCoro::Task<>()> f) -> QCoro::Task<> {
         try {
@@ -48,7 +48,7 @@ void AppState::_encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConv
     assincrono::soltar(encerrar(sessao->encerrarFerramentas), QStringLiteral("[ferramentas] "));
 }
 
-void AppState::_cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao) {
+void MotorDoTurno::cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao) {
     sessao->paint.reset();
     sessao->persistencia.reset();
 }

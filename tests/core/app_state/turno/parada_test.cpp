@@ -27,21 +27,21 @@ TEST_F(Parada, PararMostraNaHoraEGuardaOParcialComoCancelado) {
     enfileirar(c, "segundo");
     estado().envio().agendarFila();
     ate([&] {
-        const auto viva = estado().mensagemViva("c");
+        const auto viva = estado().motor().mensagemViva("c");
         return viva && viva->text() == u"parcial";
     });
-    ASSERT_TRUE(estado().streaming());
+    ASSERT_TRUE(estado().motor().streaming());
     // A partial save is pending; the stop drops it (the final save writes the message).
-    ASSERT_TRUE(estado()._sessaoDe("c")->persistencia);
+    ASSERT_TRUE(estado().motor().sessaoDe("c")->persistencia);
 
     QSignalSpy avisos(&estado(), &AppState::mudou);
-    estado().stop();
-    EXPECT_FALSE(estado().streaming());
+    estado().motor().stop();
+    EXPECT_FALSE(estado().motor().streaming());
     EXPECT_EQ(avisos.count(), 1);
-    EXPECT_FALSE(estado()._sessaoDe("c")->persistencia);
+    EXPECT_FALSE(estado().motor().sessaoDe("c")->persistencia);
     EXPECT_TRUE(portao->completado()) << "the stream's request was cancelled";
 
-    ate([&] { return !estado()._conversaOcupada("c"); });
+    ate([&] { return !estado().motor().conversaOcupada("c"); });
     const auto resposta = assistente("c");
     ASSERT_TRUE(resposta.has_value());
     EXPECT_EQ(resposta->status, QStringLiteral("cancelled"));
@@ -62,15 +62,15 @@ TEST_F(Parada, ConversaApagadaDuranteARespostaNaoVolta) {
     enfileirar(conversa("c"), "oi");
     estado().envio().agendarFila();
     ate([&] {
-        const auto viva = estado().mensagemViva("c");
+        const auto viva = estado().motor().mensagemViva("c");
         return viva && viva->text() == u"parcial";
     });
-    auto sessao = estado()._sessaoDe("c");
+    auto sessao = estado().motor().sessaoDe("c");
     // What deleting a conversation does to its session.
     sessao->cancelada = true;
-    estado()._cancelarTemporizadoresDaSessao(sessao);
+    estado().motor().cancelarTemporizadoresDaSessao(sessao);
     sessao->fimDaResposta->completar();
-    estado().sessoes.remove("c");
+    estado().motor().tirarSessao("c");
     aguardar(Db::instance().deleteConversation("c"));
     ate([&] { return !sessao->ocupada(); });
     girar();
@@ -80,13 +80,13 @@ TEST_F(Parada, ConversaApagadaDuranteARespostaNaoVolta) {
 }
 
 TEST_F(Parada, PararEnquantoSoFinalizaCancelaSoOSalvamentoParcial) {
-    auto s = estado()._sessaoDe("c");
+    auto s = estado().motor().sessaoDe("c");
     s->finalizando = true;
     auto m = std::make_shared<Message>(usuario("c", "x", 1));
-    estado()._agendarPersistenciaParcial(s, m);
+    estado().motor().agendarPersistenciaParcial(s, m);
     ASSERT_TRUE(s->persistencia);
     QSignalSpy avisos(&estado(), &AppState::mudou);
-    estado().stopEm("c", false);
+    estado().motor().stopEm("c", false);
     EXPECT_FALSE(s->persistencia);
     EXPECT_FALSE(s->cancelada);
     EXPECT_TRUE(s->finalizando);
@@ -103,16 +103,16 @@ TEST_F(Parada, SemSessaoSoParaAMissao) {
     m.conversaId = "c";
     MissoesLongas::instance()._definirParaTeste({m});
     QSignalSpy avisos(&estado(), &AppState::mudou);
-    estado().stopEm("c");
+    estado().motor().stopEm("c");
     girar();
     EXPECT_EQ(MissoesLongas::instance().daConversa("c")->estado, EstadoMissaoLonga::parada);
     EXPECT_EQ(MissoesLongas::instance().daConversa("c")->motivo,
               QStringLiteral("A pessoa interrompeu a missão."));
-    EXPECT_FALSE(estado().sessoes.contains("c"));
+    EXPECT_FALSE(estado().motor().sessoes().contains("c"));
     EXPECT_EQ(avisos.count(), 0);
 
     MissoesLongas::instance()._definirParaTeste({m});
-    estado().stopEm("c", false);
+    estado().motor().stopEm("c", false);
     girar();
     EXPECT_EQ(MissoesLongas::instance().daConversa("c")->estado, EstadoMissaoLonga::ativa);
 }
@@ -121,12 +121,12 @@ TEST_F(Parada, SemSessaoSoParaAMissao) {
 // its timer fired; repaints coalesce into one notification per 60 ms.
 TEST_F(Parada, RepintarESalvarParcialCoalescem) {
     aguardar(Db::instance().upsertConversation(conversa("c")));
-    auto s = estado()._sessaoDe("c");
+    auto s = estado().motor().sessaoDe("c");
     auto m = std::make_shared<Message>(usuario("c", "a", 1));
     QSignalSpy avisos(&estado().motor(), &MotorDoTurno::respostaVivaMudou);
     for (int i = 0; i < 10; ++i) {
-        estado()._schedulePaint(s);
-        estado()._agendarPersistenciaParcial(s, m);
+        estado().motor().schedulePaint(s);
+        estado().motor().agendarPersistenciaParcial(s, m);
     }
     relogio::RelogioManual::atual()->avancar(59);
     EXPECT_EQ(avisos.count(), 0);
@@ -135,7 +135,7 @@ TEST_F(Parada, RepintarESalvarParcialCoalescem) {
     m->parts = {ContentPart::text(QStringLiteral("ab"))};
     relogio::RelogioManual::atual()->avancar(190);
     m->parts = {ContentPart::text(QStringLiteral("abc"))};
-    aguardar(estado()._persistirMensagemAgora(s, *m));
+    aguardar(estado().motor().persistirMensagemAgora(s, *m));
     ASSERT_EQ(mensagensDe("c").size(), 1);
     EXPECT_EQ(mensagensDe("c").first().text(), QStringLiteral("abc"));
     relogio::RelogioManual::atual()->avancar(1000);

@@ -18,7 +18,7 @@ public:
     void SetUp() override {
         TurnoDoDono::SetUp();
         aguardar(Db::instance().upsertConversation(nova(u"c1"_s)));
-        sessao = estado()._sessaoDe(u"c1"_s);
+        sessao = estado().motor().sessaoDe(u"c1"_s);
     }
     static void avancar(qint64 ms) {
         relogio::RelogioManual::atual()->avancar(ms);
@@ -49,8 +49,8 @@ TEST_F(RespostaViva, ABurstOfDeltasRepaintsOnceAndSavesOncePerWindow) {
     // 100 deltas within 50 ms: one notification, 60 ms after the first request.
     for (int i = 0; i < 100; ++i) {
         m->parts = {ContentPart::text(m->text() + u"a"_s)};
-        estado()._schedulePaint(sessao);
-        estado()._agendarPersistenciaParcial(sessao, m);
+        estado().motor().schedulePaint(sessao);
+        estado().motor().agendarPersistenciaParcial(sessao, m);
         if (i % 2) avancar(1);
     }
     EXPECT_EQ(avisos.size(), 0);
@@ -67,10 +67,10 @@ TEST_F(RespostaViva, ABurstOfDeltasRepaintsOnceAndSavesOncePerWindow) {
 
     // A second window: requests at 0 and 200 ms are one save at 250 ms.
     m->parts = {ContentPart::text(u"b"_s)};
-    estado()._agendarPersistenciaParcial(sessao, m);
+    estado().motor().agendarPersistenciaParcial(sessao, m);
     avancar(200);
     m->parts = {ContentPart::text(u"bc"_s)};
-    estado()._agendarPersistenciaParcial(sessao, m);
+    estado().motor().agendarPersistenciaParcial(sessao, m);
     avancar(49);
     EXPECT_EQ(gravado(), aos250) << "still inside the window";
     avancar(1);
@@ -79,9 +79,9 @@ TEST_F(RespostaViva, ABurstOfDeltasRepaintsOnceAndSavesOncePerWindow) {
 
 TEST_F(RespostaViva, AnImmediateSaveLandsAfterTheQueuedOnesAndCancelsThePartial) {
     auto parcial = resposta(u"parcial"_s);
-    estado()._agendarPersistenciaParcial(sessao, parcial);
-    estado()._enfileirarPersistencia(sessao, *resposta(u"enfileirado"_s));
-    aguardar(estado()._persistirMensagemAgora(sessao, *resposta(u"agora"_s)));
+    estado().motor().agendarPersistenciaParcial(sessao, parcial);
+    estado().motor().enfileirarPersistencia(sessao, *resposta(u"enfileirado"_s));
+    aguardar(estado().motor().persistirMensagemAgora(sessao, *resposta(u"agora"_s)));
     EXPECT_EQ(gravado(), u"agora"_s);
     EXPECT_FALSE(sessao->persistencia) << "the pending partial save was dropped";
     avancar(1000);
@@ -90,12 +90,12 @@ TEST_F(RespostaViva, AnImmediateSaveLandsAfterTheQueuedOnesAndCancelsThePartial)
 
 TEST_F(RespostaViva, TheShutdownFlushWaitsForLiveTurnsThenSaves) {
     sessao->gerando = true;
-    estado()._schedulePaint(sessao);
-    estado()._agendarPersistenciaParcial(sessao, resposta(u"parcial"_s));
-    estado()._enfileirarPersistencia(sessao, *resposta(u"na fila"_s));
+    estado().motor().schedulePaint(sessao);
+    estado().motor().agendarPersistenciaParcial(sessao, resposta(u"parcial"_s));
+    estado().motor().enfileirarPersistencia(sessao, *resposta(u"na fila"_s));
     bool terminou = false;
     auto drenar = [&]() -> QCoro::Task<> {
-        co_await estado().drenarPersistenciaPendente();
+        co_await estado().motor().drenarPersistenciaPendente();
         terminou = true;
     };
     auto tarefa = drenar();
@@ -112,20 +112,20 @@ TEST_F(RespostaViva, TheShutdownFlushWaitsForLiveTurnsThenSaves) {
 }
 
 TEST_F(RespostaViva, ViewsOfTheLiveState) {
-    auto segunda = estado()._sessaoDe(u"c2"_s);
+    auto segunda = estado().motor().sessaoDe(u"c2"_s);
     segunda->gerando = true;
     segunda->mensagemId = u"m2"_s;
-    EXPECT_EQ(estado().streamingConversaId(), u"c2"_s);
+    EXPECT_EQ(estado().motor().streamingConversaId(), u"c2"_s);
     sessao->gerando = true;
     sessao->mensagemId = u"m1"_s;
-    EXPECT_EQ(estado().streamingConversaId(), u"c1"_s) << "the session made first wins";
-    EXPECT_EQ(estado().mensagemEmStreamingDe(u"c2"_s), u"m2"_s);
-    EXPECT_EQ(estado().streamingMessageId(), std::nullopt) << "no open conversation";
+    EXPECT_EQ(estado().motor().streamingConversaId(), u"c1"_s) << "the session made first wins";
+    EXPECT_EQ(estado().motor().mensagemEmStreamingDe(u"c2"_s), u"m2"_s);
+    EXPECT_EQ(estado().motor().streamingMessageId(), std::nullopt) << "no open conversation";
     estado().conversaAberta().mudarAtual(nova(u"c2"_s));
-    EXPECT_EQ(estado().streamingMessageId(), u"m2"_s);
+    EXPECT_EQ(estado().motor().streamingMessageId(), u"m2"_s);
     sessao->gerando = false;
     segunda->gerando = false;
-    EXPECT_EQ(estado().streamingConversaId(), std::nullopt);
+    EXPECT_EQ(estado().motor().streamingConversaId(), std::nullopt);
 }
 
 TEST(RetratoComMensagemViva, TheLiveMessageTakesItsPlace) {
@@ -177,9 +177,9 @@ TEST(TirarMarkdownDaImagem, OnlyTheAttachedImagesLeaveTheText) {
     ContentPart imagem = ContentPart::image(u"image/png"_s, u"/tmp/a.png"_s);
     Message m(u"r"_s, u"c"_s, u"assistant"_s,
               {ContentPart::text(u"Veja ![a](https://srv/a.png) e ![b](https://srv/b.png)"_s), imagem}, 0, 0);
-    AppState::tirarMarkdownDaImagem(m, {});
+    MotorDoTurno::tirarMarkdownDaImagem(m, {});
     EXPECT_EQ(m.parts[0].text(), u"Veja ![a](https://srv/a.png) e ![b](https://srv/b.png)"_s);
-    AppState::tirarMarkdownDaImagem(m, {u"https://srv/a.png"_s});
+    MotorDoTurno::tirarMarkdownDaImagem(m, {u"https://srv/a.png"_s});
     ASSERT_EQ(m.parts.size(), 2);
     EXPECT_FALSE(m.parts[0].text()->contains(u"srv/a.png"_s));
     EXPECT_TRUE(m.parts[0].text()->contains(u"![b](https://srv/b.png)"_s));

@@ -75,30 +75,30 @@ protected:
         enfileirar(c, u"segundo"_s);
         estado().envio().agendarFila();
         ate([&] {
-            const auto viva = estado().mensagemViva(id);
+            const auto viva = estado().motor().mensagemViva(id);
             return viva && viva->reasoning == u"no-ponto";
         });
-        auto sessao = estado()._sessaoDe(id);
+        auto sessao = estado().motor().sessaoDe(id);
         ASSERT_TRUE(sessao->ocupada());
 
         switch (acao) {
         case Acao::parar:
-            estado().stopEm(id);
+            estado().motor().stopEm(id);
             break;
         case Acao::apagar:
             // What deleting a conversation does: its session and queue go, then its rows.
             sessao->cancelada = true;
-            estado()._cancelarTemporizadoresDaSessao(sessao);
-            estado()._cancelarSessao(sessao);
-            estado().sessoes.remove(id);
+            estado().motor().cancelarTemporizadoresDaSessao(sessao);
+            estado().motor().cancelarSessao(sessao);
+            estado().motor().tirarSessao(id);
             estado().envio().definirFilaParaTeste(id, {});
             aguardar(Db::instance().deleteConversation(id));
             break;
         case Acao::substituir:
             // What an owner switch does: every live session is cancelled and replaced.
             sessao->cancelarTemporizadores();
-            estado()._cancelarSessao(sessao);
-            estado().sessoes.clear();
+            estado().motor().cancelarSessao(sessao);
+            estado().motor().esquecerSessoesParaTeste();
             break;
         }
         ate([&] { return !sessao->ocupada(); });
@@ -136,7 +136,7 @@ protected:
                 if (m.role == u"assistant" && m.status == u"completed" && m.text() == u"segunda") return true;
             return false;
         });
-        ate([&] { return !estado()._conversaOcupada(seguinte) && !estado().envio().drenando(); });
+        ate([&] { return !estado().motor().conversaOcupada(seguinte) && !estado().envio().drenando(); });
         EXPECT_EQ(transporte->modelos.size(), 2);
         for (const QString& l : linhas)
             EXPECT_FALSE(l.contains(u"geracao_finalizacao_falhou")) << l.toStdString();

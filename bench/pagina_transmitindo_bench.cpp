@@ -1,0 +1,491 @@
+// A streamed answer through the real chat page, end to end: a prompt typed into the composer
+// and sent with Enter, a loopback OpenAI-compatible provider on its own thread streaming
+// short deltas (~70 bytes) at a fixed spacing, the real transport, turn engine, central
+// state, history rows and message view, with the reveal running as it does on screen.
+// Measured from Enter until the stored answer is complete and a painted frame shows it whole,
+// and the half second after (the work the end of the turn leaves for the loop):
+//   cpu_ms_por_delta  CPU of the program (every thread but the stand-in's) per delta
+//   fatia_do_nucleo   that CPU over the wall time (1.0 is one core kept busy)
+//   retencao_max_ms   the longest the interface thread was held by one event once deltas
+//                     flow; retencao_do_envio_ms: the same before the first (the send)
+//   quadros           frames painted; layouts: layout passes asked of widgets
+//   final_ms          from the last delta sent to the page showing the whole answer (its
+//                     frame painted, when one shows anything new)
+//   mudou             wakes of the central state's listeners during the answer
+//   rss_mb            resident memory once the answer is shown
+// Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
+// provider), and 1 MB at 4 ms.
+
+#include "apoio/cofre_na_memoria.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/atualizacoes/updater.h"
+#include "core/base/json.h"
+#include "core/permissoes/permissoes.h"
+#include "core/rede/servidor_http.h"
+#include "core/registros/ids.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "llm/cerebro.h"
+#include "plataforma/movimento_reduzido.h"
+#include "ui/base/tema.h"
+#include "ui/chat/caixa_do_compositor.h"
+#include "ui/chat/chat_page.h"
+#include "ui/mensagem/message_view.h"
+#include "ui/mensagem/resposta_transmitida.h"
+#include "ui/navegacao/navegador.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+template <typename T> T esperar(QCoro::Task<T>&& t) {
+    return QCoro::waitFor(std::move(t));
+}
+
+double cpuDoProcessoMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+double cpuDaLinhaMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double residenteMb() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> campos = f.readAll().split(' ');
+    return campos.size() > 1 ? double(campos.at(1).toLong()) * 4.0 / 1024.0 : 0;
+}
+
+// A model-like answer of about `tamanho` bytes: headings, paragraphs, lists and code.
+QString respostaDeModelo(qsizetype tamanho) {
+    static const QStringList blocos = {
+        QStringLiteral("## Seção %1\n\n"),
+        QStringLiteral("Um parágrafo com **negrito**, `código` e um [link](https://exemplo.com/a), longo o "
+                       "bastante para quebrar em duas ou três linhas na coluna da conversa, como as "
+                       "respostas comuns quebram.\n\n"),
+        QStringLiteral("- primeiro item da lista\n- segundo item, com *ênfase*\n- terceiro item\n\n"),
+        QStringLiteral("Mais um parágrafo de texto corrido, frase após frase, sem nada de especial.\n\n"),
+        QStringLiteral("```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"),
+        QStringLiteral("> Uma citação curta de alguém.\n\n"),
+    };
+    QString t;
+    for (int i = 0; t.toUtf8().size() < tamanho; ++i) {
+        const QString& b = blocos.at(i % blocos.size());
+        t += i % blocos.size() == 0 ? b.arg(i / blocos.size() + 1) : b;
+    }
+    return t;
+}
+
+// The answer cut into deltas of about 70 bytes.
+QStringList emDeltas(const QString& texto, int deltas) {
+    QStringList saida;
+    const qsizetype passo = std::max<qsizetype>(1, texto.size() / deltas);
+    for (qsizetype p = 0; p < texto.size(); p += passo)
+        saida << texto.mid(p, passo);
+    return saida;
+}
+
+QByteArray eventoDeTexto(const QString& t) {
+    Json c = Json::parse(R"({"choices":[{"index":0,"delta":{}}]})");
+    c["choices"][0]["delta"]["content"] = t.toStdString();
+    return json::bytes(c);
+}
+
+// The provider stand-in, on the system's own HTTP server on a thread of its own (a real
+// provider is another process): chat completions stream the scripted deltas on a precise
+// timer; anything else is a short answer.
+class Provedor : public QObject {
+public:
+    std::atomic<qint64> ultimoDeltaNs{0};
+    std::atomic<double> cpuMs{0};
+
+    void iniciar() {
+        _servidor = std::make_unique<servidor_http::ServidorHttp>();
+        _servidor->rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+            if (!p.caminho.endsWith(u"/chat/completions")) {
+                r->responder(404, "{}");
+            } else if (!ehResumo(p.corpo)) {
+                transmitir(r);
+            } else {
+                r->responder(200, "data: " + eventoDeTexto(QStringLiteral("Resumo")) + "\n\ndata: [DONE]\n\n",
+                             "text/event-stream");
+            }
+        });
+        _servidor->ouvir();
+        _porta = _servidor->porta();
+    }
+    void roteirizar(QStringList deltas, int intervaloMs) {
+        _deltas = std::move(deltas);
+        _intervaloMs = intervaloMs;
+    }
+    quint16 porta() const { return _porta; }
+    // Run on the stand-in's thread.
+    void medirCpu() { cpuMs = cpuDaLinhaMs(); }
+
+private:
+    // The conversation's summary, asked after an answer, is not the answer under test.
+    static bool ehResumo(const QByteArray& corpo) {
+        const Json c = json::ler(corpo);
+        if (c.is_object() && c.contains("messages"))
+            for (const Json& m : c["messages"])
+                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
+                    return true;
+        return false;
+    }
+    void transmitir(servidor_http::Resposta* r) {
+        QPointer<servidor_http::Resposta> resposta(r);
+        r->iniciarFluxo(200, "text/event-stream");
+        auto* relogio = new QTimer(r);
+        relogio->setTimerType(Qt::PreciseTimer);
+        relogio->setInterval(_intervaloMs);
+        auto i = std::make_shared<int>(0);
+        QObject::connect(relogio, &QTimer::timeout, r, [this, resposta, relogio, i] {
+            if (!resposta) return;
+            if (*i < _deltas.size()) {
+                resposta->escrever("data: " + eventoDeTexto(_deltas.at((*i)++)) + "\n\n");
+                ultimoDeltaNs = Relogio::now().time_since_epoch().count();
+                return;
+            }
+            relogio->stop();
+            resposta->escrever(R"(data: {"choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})"
+                               "\n\ndata: [DONE]\n\n");
+            resposta->terminar();
+        });
+        relogio->start();
+    }
+
+    std::unique_ptr<servidor_http::ServidorHttp> _servidor;
+    quint16 _porta = 0;
+    QStringList _deltas;
+    int _intervaloMs = 20;
+};
+
+// Times every event the interface thread handles at the top of its loop, and counts frames
+// and layout passes.
+class Aplicacao : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool medindo = false;
+    // Before the first delta (the send itself) and from then on.
+    bool transmitindo = false;
+    double retencaoDoEnvioMs = 0;
+    double retencaoMaxMs = 0;
+    int quadros = 0;
+    std::function<void()> aposQuadro;
+
+    bool notify(QObject* alvo, QEvent* evento) override {
+        // Events of the stand-in's thread come here too; only the interface thread is timed.
+        if (QThread::currentThread() != thread()) return QApplication::notify(alvo, evento);
+        const QEvent::Type tipo = evento->type();
+        const int nivel = QThread::currentThread()->loopLevel();
+        // An event a loop hands out (not one sent from inside a handler): the first at this
+        // loop's level. Handlers that wait in a loop of their own are not one hold, so they
+        // are left out; the events of their loop are timed instead.
+        for (Aberto& a : _abertos)
+            if (a.nivel < nivel) a.aninhado = true;
+        const bool doLaco = _abertos.empty() || _abertos.back().nivel < nivel;
+        bool r = false;
+        if (!doLaco) {
+            r = QApplication::notify(alvo, evento);
+        } else {
+            _abertos.push_back({nivel, false});
+            QElapsedTimer t;
+            t.start();
+            r = QApplication::notify(alvo, evento);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            const bool aninhado = _abertos.back().aninhado;
+            _abertos.pop_back();
+            if (medindo && !aninhado) {
+                double& maximo = transmitindo ? retencaoMaxMs : retencaoDoEnvioMs;
+                maximo = std::max(maximo, ms);
+            }
+        }
+        if (medindo && tipo == QEvent::UpdateRequest && alvo->isWidgetType() &&
+            static_cast<QWidget*>(alvo)->isWindow()) {
+            ++quadros;
+            if (aposQuadro) aposQuadro();
+        }
+        return r;
+    }
+
+private:
+    struct Aberto {
+        int nivel;
+        bool aninhado;
+    };
+    std::vector<Aberto> _abertos;
+};
+
+Aplicacao* aplicacao() {
+    return static_cast<Aplicacao*>(QCoreApplication::instance());
+}
+
+// Layout passes: every LayoutRequest a widget receives, nested or not.
+class ContadorDeLayouts : public QObject {
+public:
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) ++n;
+        return false;
+    }
+};
+
+struct Ambiente {
+    QThread linhaDoProvedor;
+    Provedor* provedor = nullptr;
+    std::unique_ptr<Navegador> navegador;
+    QPointer<ChatPage> pagina;
+};
+Ambiente* ambiente = nullptr;
+
+void girar(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The row's stretches all show their whole text, and none still streams.
+bool mostraTudo(ChatPage* pagina, const QString& respostaId, qsizetype tamanho) {
+    auto* linha = pagina->findChild<MessageView*>(u"linha-"_qs + respostaId);
+    if (!linha || linha->property("transmitindo").toBool()) return false;
+    qsizetype mostrado = 0;
+    for (RespostaTransmitida* r : linha->findChildren<RespostaTransmitida*>()) {
+        if (r->entradas().emTransmissao || r->revelando()) return false;
+        if (r->visiveis() < r->textoEstavel().size()) return false;
+        mostrado += r->textoEstavel().size();
+    }
+    return mostrado >= tamanho;
+}
+
+void BM_RespostaNaPagina(benchmark::State& estado) {
+    const int deltas = int(estado.range(0));
+    const int intervaloMs = int(estado.range(1));
+    const qsizetype bytes = estado.range(2);
+    const QString texto = respostaDeModelo(bytes);
+    const QStringList partes = emDeltas(texto, deltas);
+    AppState& app = AppState::instance();
+    Provedor& provedor = *ambiente->provedor;
+    ChatPage* pagina = ambiente->pagina;
+    int n = 0;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        QMetaObject::invokeMethod(
+            &provedor, [&provedor, partes, intervaloMs] { provedor.roteirizar(partes, intervaloMs); },
+            Qt::BlockingQueuedConnection);
+        // A new conversation, open with plain chat chosen, as a person starts one.
+        const QString id = QStringLiteral("bench-%1-%2").arg(deltas).arg(n++);
+        const qint64 agora = app_state::nowMs();
+        Conversation c(id, QStringLiteral("Nova conversa"), QStringLiteral("p1"), QString(), agora, agora,
+                       QString());
+        c.conta = QStringLiteral("eu");
+        esperar(Db::instance().upsertConversation(c));
+        app.ajustes().marcarModoEscolhido(id);
+        app.conversaAberta().mudarAtual(c, {});
+        app.notificar();
+        girar(300);
+        auto* entrada = pagina->compositor()->entrada();
+        entrada->setFocus();
+        entrada->setPlainText(QStringLiteral("Escreva uma resposta longa."));
+        entrada->moveCursor(QTextCursor::End);
+
+        int mudou = 0;
+        auto conexao = QObject::connect(&app, &AppState::mudou, [&] { ++mudou; });
+        ContadorDeLayouts layouts;
+        qApp->installEventFilter(&layouts);
+        Aplicacao& a = *aplicacao();
+        a.retencaoMaxMs = 0;
+        a.retencaoDoEnvioMs = 0;
+        a.transmitindo = false;
+        a.quadros = 0;
+        qint64 finalNs = 0;
+        QString respostaId;
+        const qsizetype esperado = texto.trimmed().size();
+        a.aposQuadro = [&] {
+            if (finalNs || respostaId.isEmpty()) return;
+            if (mostraTudo(pagina, respostaId, esperado)) finalNs = Relogio::now().time_since_epoch().count();
+        };
+        QMetaObject::invokeMethod(&provedor, &Provedor::medirCpu, Qt::BlockingQueuedConnection);
+        const double cpuProvedor0 = provedor.cpuMs;
+        provedor.ultimoDeltaNs = 0;
+        estado.ResumeTiming();
+
+        const auto inicio = Relogio::now();
+        const double cpu0 = cpuDoProcessoMs();
+        const double cpuUi0 = cpuDaLinhaMs();
+        a.medindo = true;
+        QKeyEvent aperto(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(entrada, &aperto);
+        QKeyEvent solto(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(entrada, &solto);
+        // Until the answer is stored whole and a painted frame shows all of it.
+        QEventLoop laco;
+        QTimer vigia;
+        vigia.setInterval(5);
+        bool falhou = false;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (respostaId.isEmpty())
+                if (const auto viva = app.mensagemViva(id)) respostaId = viva->id;
+            if (provedor.ultimoDeltaNs) a.transmitindo = true;
+            // A frame that would show nothing new is not painted: the state alone counts then.
+            if (a.aposQuadro) a.aposQuadro();
+            if (Relogio::now() - inicio >
+                std::chrono::milliseconds(
+                    qEnvironmentVariableIsSet("DBG") ? 30'000 : 60'000 + 10 * deltas * intervaloMs)) {
+                falhou = true;
+                std::fprintf(stderr, "still waiting: answer %s, busy %d, shown whole %d\n",
+                             qPrintable(respostaId), int(app._algoAndando()),
+                             int(!respostaId.isEmpty() && mostraTudo(pagina, respostaId, esperado)));
+                if (auto* linha = pagina->findChild<MessageView*>(u"linha-"_qs + respostaId))
+                    for (RespostaTransmitida* r : linha->findChildren<RespostaTransmitida*>())
+                        std::fprintf(stderr,
+                                     "  stretch %s: streaming %d, revealing %d, %lld of %lld (want %lld)\n",
+                                     qPrintable(r->entradas().idDoBloco), int(r->entradas().emTransmissao),
+                                     int(r->revelando()), qlonglong(r->visiveis()),
+                                     qlonglong(r->textoEstavel().size()), qlonglong(esperado));
+            }
+            if (falhou || (finalNs && !app._algoAndando())) laco.quit();
+        });
+        vigia.start();
+        laco.exec();
+        // What the end of the turn still does (the finished row's build) belongs to it.
+        girar(500);
+        a.medindo = false;
+        const double cpuMs = cpuDoProcessoMs() - cpu0;
+        const double cpuUiMs = cpuDaLinhaMs() - cpuUi0;
+        const double wallS = std::chrono::duration<double>(Relogio::now() - inicio).count();
+
+        estado.PauseTiming();
+        QMetaObject::invokeMethod(&provedor, &Provedor::medirCpu, Qt::BlockingQueuedConnection);
+        const double cpuDoProvedor = provedor.cpuMs - cpuProvedor0;
+        qApp->removeEventFilter(&layouts);
+        QObject::disconnect(conexao);
+        a.aposQuadro = nullptr;
+        girar(200);
+        std::optional<Message> final;
+        for (const Message& m : esperar(Db::instance().listMessages(id)))
+            if (m.role == u"assistant") final = m;
+        const bool igual =
+            !falhou && final && final->status == u"completed" && final->text().trimmed() == texto.trimmed();
+        const double programaMs = cpuMs - cpuDoProvedor;
+        estado.counters["cpu_ms_por_delta"] = programaMs / partes.size();
+        estado.counters["ui_cpu_ms_por_delta"] = cpuUiMs / partes.size();
+        estado.counters["fatia_do_nucleo"] = programaMs / 1e3 / wallS;
+        estado.counters["wall_s"] = wallS;
+        estado.counters["retencao_max_ms"] = a.retencaoMaxMs;
+        estado.counters["retencao_do_envio_ms"] = a.retencaoDoEnvioMs;
+        estado.counters["quadros"] = a.quadros;
+        estado.counters["layouts"] = layouts.n;
+        estado.counters["final_ms"] =
+            finalNs && provedor.ultimoDeltaNs ? double(finalNs - provedor.ultimoDeltaNs) / 1e6 : -1;
+        estado.counters["mudou"] = mudou;
+        estado.counters["rss_mb"] = residenteMb();
+        estado.counters["kb"] = double(texto.toUtf8().size()) / 1024.0;
+        estado.ResumeTiming();
+        if (!igual)
+            estado.SkipWithError("the stored answer differs from what was streamed, or was not shown");
+    }
+}
+BENCHMARK(BM_RespostaNaPagina)
+    ->Args({250, 20, 17 << 10})
+    ->Args({1000, 4, 71 << 10})
+    ->Args({4000, 4, 288 << 10})
+    ->Args({15000, 4, 1 << 20})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The off-screen platform says this on every window size hint; nothing to read there.
+    static const QtMessageHandler anterior = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext& ctx, const QString& m) {
+        if (!m.contains(u"propagateSizeHints")) anterior(tipo, ctx, m);
+    });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    Aplicacao app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir pasta;
+    qputenv("HOME", pasta.path().toUtf8());
+    benchmark::Initialize(&argc, argv);
+    const double rssOcioso = residenteMb();
+
+    Ambiente amb;
+    ambiente = &amb;
+    amb.provedor = new Provedor;
+    amb.provedor->moveToThread(&amb.linhaDoProvedor);
+    amb.linhaDoProvedor.start();
+    QMetaObject::invokeMethod(amb.provedor, &Provedor::iniciar, Qt::BlockingQueuedConnection);
+    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(amb.provedor->porta());
+
+    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    esperar(Store::instance().init());
+    esperar(Store::instance().setContaLocal(QStringLiteral("eu")));
+    esperar(Store::instance().setTitulosAutomaticos(false));
+    ProviderProfile perfil;
+    perfil.id = QStringLiteral("p1");
+    perfil.name = QStringLiteral("p1");
+    perfil.baseUrl = url + u"/v1";
+    perfil.model = QStringLiteral("modelo-a");
+    AppState::instance().provedores().definirProvedores({perfil});
+    Permissoes::instance().aoPedirAutorizacao =
+        [](Zona, Capacidade, PedidoDeAutorizacao) -> QCoro::Task<bool> { co_return true; };
+    Updater::instance().definirEnderecoDoManifesto(QUrl(url + u"/manifesto.json"));
+
+    tema::aplicar(tema::Modo::claro, 1.0);
+    // The reveal runs as on a person's screen.
+    MovimentoReduzido::instance().definir(false);
+    amb.navegador = std::make_unique<Navegador>();
+    amb.pagina = new ChatPage(false);
+    amb.navegador->definirInicio(amb.pagina);
+    amb.navegador->resize(1100, 720);
+    amb.navegador->show();
+    girar(500);
+    benchmark::AddCustomContext("rss_ocioso_mb", QString::number(rssOcioso, 'f', 1).toStdString());
+    benchmark::AddCustomContext("rss_com_a_pagina_mb", QString::number(residenteMb(), 'f', 1).toStdString());
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    AppState::instance().encerrando = true;
+    amb.navegador.reset();
+    girar(200);
+    QMetaObject::invokeMethod(
+        amb.provedor, [p = amb.provedor] { delete p; }, Qt::BlockingQueuedConnection);
+    amb.linhaDoProvedor.quit();
+    amb.linhaDoProvedor.wait();
+    Db::reiniciarParaTeste();
+    return 0;
+}

@@ -1,0 +1,93 @@
+// The icon badge's unread counter: it counts the finished, unseen conversations of the list
+// its starter hands it, recounts when that list changes, and stops hearing it once switched off.
+
+#include "core/avisos/contador_nao_lidas.h"
+
+#include "apoio/tarefa.h"
+#include "core/avisos/contador_icone.h"
+#include "core/conta/conta_de_sync.h"
+#include "core/conversas/status_na_lista.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A signed-in account whose session never changes.
+class ContaConectada : public app_state::ContaDeSync {
+public:
+    std::optional<app_state::PerfilDeSync> syncProvider() const override { return std::nullopt; }
+    QCoro::Task<QString> keyOf(QString) override { co_return QString(); }
+    bool contaConectada() const override { return true; }
+};
+
+class ContadorNaoLidas : public ::testing::Test {
+public:
+    void SetUp() override {
+        anterior = app_state::contaDeSync();
+        app_state::instalarContaDeSync(&conta);
+        StatusDasConversas::instance().reiniciarParaTeste();
+        ContadorIcone::instance().reiniciarParaTeste(
+            [contagens = contagens](int n, QString) -> QCoro::Task<> {
+                *contagens << n;
+                co_return;
+            });
+    }
+    void TearDown() override {
+        if (contador_nao_lidas::_ligado()) apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas());
+        ContadorIcone::instance().reiniciarParaTeste();
+        StatusDasConversas::instance().reiniciarParaTeste();
+        app_state::instalarContaDeSync(anterior);
+    }
+    // "c1" ran and stopped while another conversation was open: finished and unseen.
+    static void c1ConcluidaSemSerVista() {
+        StatusDasConversas& status = StatusDasConversas::instance();
+        status.observar({{u"c1"_qs, TrabalhoNaLista::rodando}}, u"outra"_qs, {});
+        status.observar({}, u"outra"_qs, {});
+    }
+    // The last count handed to the badge once the queue applied it.
+    int ultima() {
+        apoio::girarAte([] { return false; }, 20);
+        return contagens->isEmpty() ? -1 : contagens->last();
+    }
+
+    ContaConectada conta;
+    app_state::ContaDeSync* anterior = nullptr;
+    std::shared_ptr<QList<int>> contagens = std::make_shared<QList<int>>();
+    // The list's ids, and an object whose name change stands for the list's change signal.
+    QStringList ids;
+    QObject lista;
+    contador_nao_lidas::ListaDoContador listaDoContador() {
+        return {[this] { return ids; },
+                [this](std::function<void()> aoMudar) {
+                    return QObject::connect(&lista, &QObject::objectNameChanged, &lista, std::move(aoMudar));
+                }};
+    }
+};
+
+} // namespace
+
+TEST_F(ContadorNaoLidas, CountsTheHandedListAndRecountsWhenItChangesUntilSwitchedOff) {
+    c1ConcluidaSemSerVista();
+    contador_nao_lidas::ligarContadorNaoLidas(listaDoContador());
+    EXPECT_EQ(ultima(), 0) << "c1 is not listed yet";
+
+    ids = {u"c1"_qs, u"c2"_qs};
+    lista.setObjectName(u"mudou-1"_qs);
+    EXPECT_EQ(ultima(), 1);
+    EXPECT_EQ(contador_nao_lidas::contagemAtual(), 1);
+
+    ids = {u"c2"_qs};
+    lista.setObjectName(u"mudou-2"_qs);
+    EXPECT_EQ(ultima(), 0);
+
+    apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas());
+    const qsizetype depois = contagens->size();
+    ids = {u"c1"_qs};
+    lista.setObjectName(u"mudou-3"_qs);
+    apoio::girarAte([] { return false; }, 20);
+    EXPECT_EQ(contagens->size(), depois) << "a switched-off counter no longer hears the list";
+}

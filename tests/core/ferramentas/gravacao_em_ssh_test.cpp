@@ -1,0 +1,57 @@
+// A model's write to an SSH project over SFTP (a real sshd on loopback): the missing
+// folders are made level by level, the bytes go through a hidden temporary file beside the
+// target that never stays behind, and the old file's format is kept.
+
+#include "core/base/erros.h"
+#include "core/projetos/arquivos_do_projeto.h"
+#include "projeto_ssh_apoio.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class GravacaoEmSsh : public projeto_ssh_teste::ProjetoEmSsh {
+protected:
+    QString gravarPelaIa(const QString& caminho, const QString& texto) {
+        arquivos_do_projeto::OpcoesDeGravacao opcoes;
+        opcoes.porIA = true;
+        try {
+            apoio::aguardar(arquivos_do_projeto::gravar(Zona{}, caminho, texto, projeto, opcoes));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return {};
+    }
+    // Every entry under the project's folder, hidden ones too.
+    QStringList tudo() const {
+        QStringList l;
+        QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            l << QDir(raiz).relativeFilePath(it.next());
+        l.sort();
+        return l;
+    }
+};
+
+} // namespace
+
+TEST_F(GravacaoEmSsh, MakesTheFoldersAndLeavesNoTemporaryFile) {
+    EXPECT_EQ(gravarPelaIa(u"a/b/c.txt"_s, u"um\ndois\n"_s), QString());
+    EXPECT_EQ(ler(u"a/b/c.txt"_s), "um\ndois\n");
+    EXPECT_EQ(tudo(), (QStringList{u"a"_s, u"a/b"_s, u"a/b/c.txt"_s}));
+
+    // Over a CRLF file with a byte-order mark, the model's LF text takes both.
+    escrever(u"crlf.txt"_s, "\xEF\xBB\xBFx\r\ny\r\n");
+    EXPECT_EQ(gravarPelaIa(u"crlf.txt"_s, u"a\nb"_s), QString());
+    EXPECT_EQ(ler(u"crlf.txt"_s), QByteArray("\xEF\xBB\xBF" "a\r\nb"));
+
+    // A folder in the target's place is refused and nothing is left beside it.
+    QDir(raiz).mkpath(u"pasta.txt/dentro"_s);
+    EXPECT_EQ(gravarPelaIa(u"pasta.txt"_s, u"x"_s), u"Já existe uma pasta com esse nome: "_s + raiz + u"/pasta.txt"_s);
+    EXPECT_EQ(tudo(), (QStringList{u"a"_s, u"a/b"_s, u"a/b/c.txt"_s, u"crlf.txt"_s, u"pasta.txt"_s,
+                                   u"pasta.txt/dentro"_s}));
+}

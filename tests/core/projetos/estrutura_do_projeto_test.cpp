@@ -1,0 +1,179 @@
+// The structure operations of a project's tree on a real folder: moves and renames stay
+// inside the project and never take its own folder, names are one segment, the trash
+// names items by the time, and removal takes only plain files.
+
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/permissoes/permissoes_apoio.h"
+#include "core/projetos/arquivos_do_projeto.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+using namespace permissoes_teste;
+
+namespace {
+
+constexpr qint64 kInicioMs = 1'700'000'000'000;
+
+class EstruturaDoProjeto : public PermissoesTeste {
+protected:
+    void SetUp() override {
+        PermissoesTeste::SetUp();
+        relogio::RelogioManual::instalar(kInicioMs);
+        QDir().mkpath(pasta.path() + u"/proj"_s);
+        raiz = QFileInfo(pasta.path() + u"/proj"_s).canonicalFilePath();
+        fora = QFileInfo(pasta.path()).canonicalFilePath() + u"/fora"_s;
+        QDir().mkpath(fora);
+        projeto.nome = u"proj"_s;
+        projeto.caminho = raiz;
+        aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        for (const char* c : {"a.txt", "src/main.c", "src/old/velho.c", "docs/leia.md"})
+            escrever(QString::fromUtf8(c));
+    }
+    void TearDown() override {
+        relogio::RelogioManual::desinstalar();
+        PermissoesTeste::TearDown();
+    }
+    void escrever(const QString& relativo) {
+        QDir().mkpath(QFileInfo(raiz + u'/' + relativo).absolutePath());
+        QFile f(raiz + u'/' + relativo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x\n");
+    }
+    QString em(const QString& relativo) const { return raiz + u'/' + relativo; }
+    // The failure's text, or what the operation gave.
+    template <typename F> QString resultado(F&& operacao) {
+        try {
+            return aguardar(operacao());
+        } catch (const ErroDeEstado& e) {
+            return u"erro: "_s + e.mensagem();
+        }
+    }
+    QTemporaryDir pasta;
+    QString raiz;
+    QString fora;
+    Projeto projeto;
+};
+
+} // namespace
+
+TEST_F(EstruturaDoProjeto, MovesStayInsideTheProjectAndNeverTakeItsFolder) {
+    ASSERT_TRUE(QFile::link(fora, em(u"saida"_s)));
+    const QString dentro = u"erro: O caminho precisa ficar dentro da pasta do projeto."_s;
+    struct Caso {
+        const char* nome;
+        QString origem;
+        bool pasta;
+        QString destino;
+        QString esperado;
+    } casos[] = {
+        {"a folder into itself", em(u"src"_s), true, em(u"src/old/src"_s),
+         u"erro: Uma pasta não pode ser movida para dentro dela mesma."_s},
+        {"the project's folder", raiz, true, em(u"docs/proj"_s), u"erro: A pasta raiz do projeto é protegida."_s},
+        {"onto the project's folder", em(u"a.txt"_s), false, raiz, u"erro: A pasta raiz do projeto é protegida."_s},
+        {"the root through dots", em(u"docs/.."_s), true, em(u"docs/x"_s),
+         u"erro: A pasta raiz do projeto é protegida."_s},
+        {"out with dots", em(u"a.txt"_s), false, u"../fora/a.txt"_s, dentro},
+        {"out through a link", em(u"a.txt"_s), false, em(u"saida/a.txt"_s), dentro},
+        {"in from outside", fora, true, em(u"veio"_s), dentro},
+        {"a gone source", em(u"nada.txt"_s), false, em(u"b.txt"_s),
+         u"erro: O item não existe mais. Recarregue o projeto."_s},
+        {"a taken destination", em(u"a.txt"_s), false, em(u"docs/leia.md"_s),
+         u"erro: Já existe um item com esse nome no destino."_s},
+        {"a gone destination folder", em(u"a.txt"_s), false, em(u"nada/a.txt"_s),
+         u"erro: A pasta de destino não existe mais."_s},
+        {"the same path", em(u"a.txt"_s), false, em(u"./a.txt"_s), em(u"a.txt"_s)},
+        {"a relative path", u"src/main.c"_s, false, u"docs/main.c"_s, em(u"docs/main.c"_s)},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(resultado([&] { return arquivos_do_projeto::mover(Zona{}, c.origem, c.pasta, c.destino, projeto); }),
+                  c.esperado)
+            << c.nome;
+    EXPECT_TRUE(QFileInfo(em(u"src/old/velho.c"_s)).isFile());
+    EXPECT_TRUE(QFileInfo(em(u"a.txt"_s)).isFile());
+    EXPECT_TRUE(QFileInfo(em(u"docs/main.c"_s)).isFile());
+
+    // Structure operations never ask: anything but "allow" refuses, naming the action.
+    aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
+    EXPECT_EQ(resultado([&] { return arquivos_do_projeto::mover(Zona{}, em(u"a.txt"_s), false, em(u"b.txt"_s), projeto); }),
+              u"erro: Mover item precisa de permissão de arquivos liberada."_s);
+    EXPECT_EQ(resultado([&] { return arquivos_do_projeto::moverParaLixeira(Zona{}, em(u"a.txt"_s), false, projeto); }),
+              u"erro: Excluir item precisa de permissão de arquivos liberada."_s);
+    EXPECT_EQ(resultado([&] { return arquivos_do_projeto::criarArquivo(Zona{}, raiz, u"n.txt"_s, projeto); }),
+              u"erro: Criar arquivo precisa de permissão de arquivos liberada."_s);
+}
+
+TEST_F(EstruturaDoProjeto, NamesAreOneSegmentAndNewFilesNeverOverwrite) {
+    const QString invalido = u"erro: Digite um nome válido."_s;
+    const QString segmento = u"erro: Use somente o nome, sem /, \\ ou caracteres de controle."_s;
+    const struct {
+        QString nome;
+        QString esperado;
+    } renomes[] = {
+        {u"  b.txt  "_s, em(u"b.txt"_s)}, {u"b.txt"_s, em(u"b.txt"_s)}, {u".."_s, invalido},
+        {u"."_s, invalido},              {u"   "_s, invalido},          {u"x/y"_s, segmento},
+        {u"..\\fora"_s, segmento},       {u"a\tb"_s, segmento},         {u"a"_s + QChar(127), segmento},
+    };
+    QString atual = em(u"a.txt"_s);
+    for (const auto& c : renomes) {
+        const QString r =
+            resultado([&] { return arquivos_do_projeto::renomear(Zona{}, atual, false, c.nome, projeto); });
+        EXPECT_EQ(r, c.esperado) << c.nome.toStdString();
+        if (!r.startsWith(u"erro: "_s)) atual = r;
+    }
+    EXPECT_TRUE(QFileInfo(em(u"b.txt"_s)).isFile());
+    EXPECT_EQ(resultado([&] { return arquivos_do_projeto::renomear(Zona{}, raiz, true, u"outro"_s, projeto); }),
+              u"erro: A pasta raiz do projeto é protegida."_s);
+
+    EXPECT_EQ(resultado([&] { return arquivos_do_projeto::criarArquivo(Zona{}, em(u"docs"_s), u" novo.md "_s, projeto); }),
+              em(u"docs/novo.md"_s));
+    EXPECT_EQ(QFileInfo(em(u"docs/novo.md"_s)).size(), 0);
+    EXPECT_EQ(resultado([&] { return arquivos_do_projeto::criarArquivo(Zona{}, em(u"docs"_s), u"leia.md"_s, projeto); }),
+              u"erro: Já existe um item com esse nome."_s);
+    EXPECT_EQ(QFileInfo(em(u"docs/leia.md"_s)).size(), 2);
+    // No missing folder is made for a file; one is for a folder.
+    EXPECT_TRUE(resultado([&] { return arquivos_do_projeto::criarArquivo(Zona{}, em(u"nada"_s), u"x"_s, projeto); })
+                    .startsWith(u"erro: Não consegui criar o arquivo "_s));
+    EXPECT_FALSE(QFileInfo::exists(em(u"nada"_s)));
+    EXPECT_EQ(resultado([&] { return arquivos_do_projeto::criarPasta(Zona{}, em(u"nova/funda"_s), u"x"_s, projeto); }),
+              em(u"nova/funda/x"_s));
+    EXPECT_TRUE(QFileInfo(em(u"nova/funda/x"_s)).isDir());
+}
+
+TEST_F(EstruturaDoProjeto, TheTrashNamesItemsByTheTimeAndRemovalTakesOnlyFiles) {
+    const QString micros = QString::number(kInicioMs * 1000);
+    const QString lixeira = em(u".lumora-trash/"_s);
+    escrever(u"docs/a.txt"_s);
+    escrever(u"src/a.txt"_s);
+    // The clock stands still, so the second and third "a.txt" take the counter.
+    EXPECT_EQ(resultado([&] { return arquivos_do_projeto::moverParaLixeira(Zona{}, em(u"a.txt"_s), false, projeto); }),
+              lixeira + micros + u"-a.txt"_s);
+    EXPECT_EQ(resultado([&] { return arquivos_do_projeto::moverParaLixeira(Zona{}, em(u"docs/a.txt"_s), false, projeto); }),
+              lixeira + micros + u"-1-a.txt"_s);
+    relogio::RelogioManual::atual()->avancarUs(7);
+    EXPECT_EQ(resultado([&] { return arquivos_do_projeto::moverParaLixeira(Zona{}, em(u"src/a.txt"_s), false, projeto); }),
+              lixeira + QString::number(kInicioMs * 1000 + 7) + u"-a.txt"_s);
+    EXPECT_EQ(resultado([&] { return arquivos_do_projeto::moverParaLixeira(Zona{}, em(u"src/old"_s), true, projeto); }),
+              lixeira + QString::number(kInicioMs * 1000 + 7) + u"-old"_s);
+    EXPECT_TRUE(QFileInfo(lixeira + QString::number(kInicioMs * 1000 + 7) + u"-old/velho.c"_s).isFile());
+    EXPECT_EQ(resultado([&] { return arquivos_do_projeto::moverParaLixeira(Zona{}, em(u".lumora-trash"_s), true, projeto); }),
+              u"erro: Uma pasta não pode ser movida para dentro dela mesma."_s);
+    EXPECT_EQ(resultado([&] { return arquivos_do_projeto::moverParaLixeira(Zona{}, raiz, true, projeto); }),
+              u"erro: A pasta raiz do projeto é protegida."_s);
+
+    // Removal: a link (even to a file) and a folder are refused, a plain file goes.
+    ASSERT_TRUE(QFile::link(em(u"docs/leia.md"_s), em(u"elo.md"_s)));
+    const auto remover = [&](const QString& c) {
+        return resultado([&]() -> QCoro::Task<QString> {
+            co_await arquivos_do_projeto::remover(Zona{}, c, projeto, {}, std::nullopt, true);
+            co_return u"removido"_s;
+        });
+    };
+    EXPECT_EQ(remover(em(u"elo.md"_s)), u"erro: Só é seguro remover arquivos, não pastas: "_s + em(u"elo.md"_s));
+    EXPECT_EQ(remover(em(u"src"_s)), u"erro: Só é seguro remover arquivos, não pastas: "_s + em(u"src"_s));
+    EXPECT_TRUE(QFileInfo(em(u"docs/leia.md"_s)).isFile());
+    EXPECT_EQ(remover(em(u"src/main.c"_s)), u"removido"_s);
+    EXPECT_FALSE(QFileInfo::exists(em(u"src/main.c"_s)));
+}

@@ -1,0 +1,155 @@
+// The file facade on a real folder for the model: reads cut at 400 KB, the byte-order mark,
+// listing order, a write adapted to the old file's format, a file changed while the person
+// looks at the approval, and the paths a model may never write.
+
+#include "core/base/erros.h"
+#include "core/permissoes/permissoes_apoio.h"
+#include "core/projetos/arquivos_do_projeto.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+using namespace permissoes_teste;
+
+namespace {
+
+class FachadaDeArquivos : public PermissoesTeste {
+protected:
+    void SetUp() override {
+        PermissoesTeste::SetUp();
+        pessoa.instalar();
+        raiz = QFileInfo(pasta.path()).canonicalFilePath() + u"/proj"_s;
+        QDir().mkpath(raiz);
+        projeto.nome = u"proj"_s;
+        projeto.caminho = raiz;
+        aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    }
+    void escreverArquivo(const QString& relativo, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(raiz + u'/' + relativo).absolutePath());
+        QFile f(raiz + u'/' + relativo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray bytesDe(const QString& relativo) {
+        QFile f(raiz + u'/' + relativo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The model's write; the refusal's text, empty when it went through.
+    QString gravarPelaIa(const QString& caminho, const QString& texto) {
+        arquivos_do_projeto::OpcoesDeGravacao opcoes;
+        opcoes.porIA = true;
+        try {
+            aguardar(arquivos_do_projeto::gravar(Zona{}, caminho, texto, projeto, opcoes));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return {};
+    }
+    QTemporaryDir pasta;
+    QString raiz;
+    Projeto projeto;
+    Pessoa pessoa;
+};
+
+} // namespace
+
+TEST_F(FachadaDeArquivos, ReadsAreCutAt400KbAndLeaveTheByteOrderMarkToTheByteReader) {
+    struct Caso {
+        const char* nome;
+        QByteArray bytes;
+        bool cortado;
+    };
+    const QList<Caso> casos{
+        {"exactly the limit", QByteArray(409'600, 'a'), false},
+        {"one byte more", QByteArray(409'601, 'a'), true},
+        {"small", "abc", false},
+    };
+    for (const Caso& c : casos) {
+        escreverArquivo(u"f.txt"_s, c.bytes);
+        const QString lido = aguardar(arquivos_do_projeto::ler(Zona{}, u"f.txt"_s, projeto, true));
+        const QString esperado = QString::fromLatin1(c.bytes.left(409'600)) +
+                                 (c.cortado ? u"\n\n[... arquivo cortado em 400 KB ...]"_s : QString());
+        EXPECT_EQ(lido, esperado) << c.nome;
+    }
+    escreverArquivo(u"bom.txt"_s, "\xEF\xBB\xBFol\xC3\xA1");
+    EXPECT_EQ(aguardar(arquivos_do_projeto::ler(Zona{}, u"bom.txt"_s, projeto, true)), u"olá");
+    EXPECT_EQ(aguardar(arquivos_do_projeto::lerBytes(Zona{}, u"bom.txt"_s, projeto, true)),
+              QByteArray("\xEF\xBB\xBFol\xC3\xA1"));
+}
+
+TEST_F(FachadaDeArquivos, ListingPutsFoldersFirstThenNamesWithoutLetterCase) {
+    escreverArquivo(u"lista/b.txt"_s, "b");
+    escreverArquivo(u"lista/A.txt"_s, "a");
+    QDir().mkpath(raiz + u"/lista/z"_s);
+    QStringList nomes;
+    for (const auto& item : aguardar(arquivos_do_projeto::listar(Zona{}, u"lista"_s, projeto, true)))
+        nomes << item.nome + (item.pasta ? u"/"_s : QString());
+    EXPECT_EQ(nomes, (QStringList{u"z/"_s, u"A.txt"_s, u"b.txt"_s}));
+}
+
+TEST_F(FachadaDeArquivos, AModelsWriteKeepsTheOldFilesMarkAndLineBreaks) {
+    escreverArquivo(u"win.txt"_s, "\xEF\xBB\xBFx\r\ny\r\n");
+    EXPECT_EQ(gravarPelaIa(u"win.txt"_s, u"a\nb"_s), QString());
+    EXPECT_EQ(bytesDe(u"win.txt"_s), QByteArray("\xEF\xBB\xBF" "a\r\nb"));
+    EXPECT_EQ(decisoes().value(0), u"gravado");
+}
+
+TEST_F(FachadaDeArquivos, AFileChangedDuringTheApprovalIsNotWritten) {
+    ASSERT_TRUE(aguardar(Store::instance().setAprovarAntesDeGravar(true)));
+    struct Caso {
+        const char* nome;
+        std::optional<QByteArray> antes;
+        QByteArray durante;
+    };
+    const QList<Caso> casos{
+        {"changed", QByteArray("original\n"), "outra pessoa\n"},
+        {"created meanwhile", std::nullopt, "apareceu\n"},
+    };
+    for (const Caso& c : casos) {
+        const QString nome = u"mudou-%1.txt"_s.arg(c.antes ? 1 : 2);
+        if (c.antes) escreverArquivo(nome, *c.antes);
+        pessoa.respostas = {true};
+        pessoa.durante = [&] { escreverArquivo(nome, c.durante); };
+        EXPECT_EQ(gravarPelaIa(nome, u"do modelo\n"_s), u"O arquivo mudou durante a aprovação. Nada foi gravado.")
+            << c.nome;
+        EXPECT_EQ(bytesDe(nome), c.durante) << c.nome;
+    }
+    // Unchanged while asked: written.
+    pessoa.durante = nullptr;
+    pessoa.respostas = {true};
+    EXPECT_EQ(gravarPelaIa(u"mudou-1.txt"_s, u"do modelo\n"_s), QString());
+    EXPECT_EQ(bytesDe(u"mudou-1.txt"_s), QByteArray("do modelo\n"));
+    EXPECT_FALSE(pessoa.edicoes.isEmpty());
+}
+
+TEST_F(FachadaDeArquivos, AModelNeverWritesOutsideTheProjectNorIntoItsGitFolder) {
+    QDir().mkpath(raiz + u"/.git"_s);
+    const QString foraDele = QFileInfo(pasta.path()).canonicalFilePath() + u"/vizinho"_s;
+    QDir().mkpath(foraDele);
+    ASSERT_TRUE(QFile::link(foraDele, raiz + u"/atalho"_s));
+    struct Caso {
+        QString caminho;
+        QString recusa;
+    };
+    const QString fora = u"O caminho precisa ficar dentro da pasta do projeto."_s;
+    const QString git = u"Por segurança, a IA não grava dentro da pasta .git do projeto."_s;
+    const QList<Caso> casos{
+        {u".git/config"_s, git},
+        {u"./sub/../.git/hooks/pre-commit"_s, git},
+        {u".GIT/config"_s, git},
+        {u"modulo/.git/config"_s, git},
+        {u".git"_s, git},
+        {u"../vizinho/a.txt"_s, fora},
+        {u"../../.ssh/authorized_keys"_s, fora},
+        {foraDele + u"/b.txt"_s, fora},
+        {u"atalho/c.txt"_s, fora},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(gravarPelaIa(c.caminho, u"x"_s), c.recusa) << c.caminho.toStdString();
+    EXPECT_TRUE(QDir(foraDele).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_FALSE(QFile::exists(raiz + u"/.git/config"_s));
+    // A name that only contains ".git" is an ordinary file.
+    EXPECT_EQ(gravarPelaIa(u".gitignore"_s, u"build/\n"_s), QString());
+    EXPECT_EQ(gravarPelaIa(u"docs/x.git/nota.txt"_s, u"ok\n"_s), QString());
+}
