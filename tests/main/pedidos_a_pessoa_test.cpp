@@ -144,8 +144,8 @@ TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
     ASSERT_EQ(enviados.size(), 1);
     const QString texto = json::qs(enviados.first()["texto"]);
     EXPECT_FALSE(texto.contains(u"tok3n"_s)) << texto.toStdString();
-    EXPECT_EQ(texto, u"curl -H \"Authorization: "_s + QString::fromUtf16(RedatorDeSegredos::kMarca) +
-                         u"\" https://api.exemplo.com"_s);
+    // The header's bare value runs to the end of its line and goes whole.
+    EXPECT_EQ(texto, u"curl -H \"Authorization: "_s + QString::fromUtf16(RedatorDeSegredos::kMarca));
 }
 
 } // namespace

@@ -94,13 +94,13 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
             avisos +=
                 u"[este projeto não está sob Git: o que ESTE comando mudar por fora das ferramentas não terá "
                 u"desfazer]\n"_s;
-        if (saida->esperando)
+        if (saida->esperandoResposta)
             avisos +=
                 u"[o comando está esperando uma resposta e continua rodando. Use responder_no_terminal para "
                 u"digitar o que ele pediu]\n"_s;
-        else if (saida->caiu)
+        else if (saida->terminalCaiu)
             avisos += u"[o terminal caiu no meio deste comando]\n"_s;
-        else if (saida->estourou)
+        else if (saida->estourouOTempo)
             avisos +=
                 u"[passou do tempo sem terminar; se ele espera alguém digitar, rode de outro jeito — para "
                 u"trabalho longo use rodar_em_segundo_plano]\n"_s;
@@ -108,7 +108,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
             avisos += u"[saiu com código "_s + QString::number(*saida->codigo) + u"]\n"_s;
         const QString limpo = saida->textoLimpo();
         // A command still waiting for input has not succeeded yet.
-        const bool ok = saida->deuCerto() && !saida->esperando;
+        const bool ok = saida->deuCerto() && !saida->esperandoResposta;
         if (!ok)
             if (const auto falta = ambiente::ferramentaAusenteEm(comando, limpo))
                 avisos +=

@@ -75,7 +75,12 @@ bool ComandoDeConsulta::segmentoSomenteLeitura(const QStringList& palavras) {
     const qsizetype fimOpcoes = argumentos.indexOf(u"--"_qs);
     const QStringList opcoes = fimOpcoes < 0 ? argumentos : argumentos.mid(0, fimOpcoes);
 
-    if (nome == u"find") {
+    if (nome == u"tree") {
+        // "-o file" writes the listing to a file; "-R" writes one into every folder.
+        static const QRegularExpression curtaOuR(u"^-[^-]*[oR]"_qs);
+        for (const QString& o : opcoes)
+            if (o == u"--output" || o.startsWith(u"--output=") || curtaOuR.match(o).hasMatch()) return false;
+    } else if (nome == u"find") {
         static const QSet<QString> acoes = {u"-delete"_qs,  u"-exec"_qs,    u"-execdir"_qs,
                                             u"-ok"_qs,      u"-okdir"_qs,   u"-fprint"_qs,
                                             u"-fprint0"_qs, u"-fprintf"_qs, u"-fls"_qs};
@@ -112,17 +117,37 @@ bool ComandoDeConsulta::segmentoSomenteLeitura(const QStringList& palavras) {
     return true;
 }
 
+QString ComandoDeConsulta::_semAspasExternas(const QString& texto) {
+    const QString t = texto.trimmed();
+    if (t.size() >= 2 && ((t.front() == u'"' && t.back() == u'"') || (t.front() == u'\'' && t.back() == u'\'')))
+        return t.mid(1, t.size() - 2);
+    return t;
+}
+
 bool ComandoDeConsulta::somenteLeitura(const QString& linha) {
     const QString t = linha.trimmed();
     if (t.isEmpty()) return false;
-    const auto segmentos = _separar(t);
+    static const QRegularExpression embrulho(
+        u"^(?:powershell|pwsh)(?:\\.exe)?\\s+(?:-\\w+\\s+)*-(?:command|c)\\s+([\\s\\S]+)$|^cmd(?:\\.exe)?\\s+(?:/[a-z]\\s+)+([\\s\\S]+)$"_qs,
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression interpretador(u"^cmd(?:\\.exe)?\\s"_qs, QRegularExpression::CaseInsensitiveOption);
+    QString interno = t;
+    const QRegularExpressionMatch m = embrulho.match(t);
+    if (m.hasMatch()) {
+        interno = _semAspasExternas(m.capturedStart(1) >= 0 ? m.captured(1) : m.captured(2));
+        if (interno.isEmpty()) return false;
+    }
+    const bool modoCmd = interpretador.match(t).hasMatch();
+    // PowerShell's own quoting of a script given on its command line.
+    if (m.hasMatch() && !modoCmd) interno.replace(u"\\\""_qs, u"\""_qs);
+    const auto segmentos = _separar(interno, modoCmd);
     if (!segmentos || segmentos->isEmpty()) return false;
     for (const QStringList& s : *segmentos)
         if (!segmentoSomenteLeitura(s)) return false;
     return true;
 }
 
-std::optional<QList<QStringList>> ComandoDeConsulta::_separar(const QString& texto) {
+std::optional<QList<QStringList>> ComandoDeConsulta::_separar(const QString& texto, bool modoCmd) {
     static const QRegularExpression expansao(u"[\\w({?*!#@$-]"_qs,
                                              QRegularExpression::UseUnicodePropertiesOption);
     QList<QStringList> segmentos;
@@ -153,7 +178,7 @@ std::optional<QList<QStringList>> ComandoDeConsulta::_separar(const QString& tex
         if (c == u'`') return std::nullopt;
         if (c == u'$' && !prox.isNull() && expansao.match(QString(prox)).hasMatch()) return std::nullopt;
         if ((c == u'%' || c == u'!') && texto.indexOf(c, i + 2) >= 0) return std::nullopt;
-        if (c == u'\\' && !prox.isNull() &&
+        if (!modoCmd && c == u'\\' && !prox.isNull() &&
             (prox == u'"' || prox == u'\'' || prox.isSpace() || prox == u';' || prox == u'&' ||
              prox == u'|' || prox == u'\\')) {
             if (prox == u';' || prox == u'&' || prox == u'|') return std::nullopt;
@@ -169,7 +194,7 @@ std::optional<QList<QStringList>> ComandoDeConsulta::_separar(const QString& tex
                 palavra += c;
             continue;
         }
-        if (c == u'"' || c == u'\'') {
+        if (c == u'"' || (c == u'\'' && !modoCmd)) {
             aspa = c;
             emPalavra = true;
             continue;

@@ -1,7 +1,9 @@
 #pragma once
 
 // Whether a shell command line only reads (searches, listings, prints, git history).
-// Conservative: whatever cannot be parsed with certainty is not read-only.
+// Conservative: whatever cannot be parsed with certainty is not read-only. POSIX shells,
+// PowerShell ("powershell -Command …") and the Windows command interpreter ("cmd /c …")
+// are understood, since the same command texts come from all three.
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,9 @@ public:
     // The line split into segments of words at ";", "&", "|" and line ends; none when
     // it holds something the classifier refuses (expansions, redirections, groups,
     // unterminated quotes).
-    static std::optional<QList<QStringList>> _separar(const QString& texto);
+    // In command-interpreter mode single quotes and backslashes are ordinary characters.
+    static std::optional<QList<QStringList>> _separar(const QString& texto, bool modoCmd = false);
+    // The trimmed text without one pair of matching outer quotes.
+    static QString _semAspasExternas(const QString& texto);
     static bool _gitConsulta(const QStringList& palavras);
 };

@@ -2,69 +2,339 @@
 
 #include <QRegularExpression>
 
-#include <array>
+using namespace Qt::StringLiterals;
 
 namespace RedatorDeSegredos {
 
 namespace {
-const std::array<QRegularExpression, 3>& padroes() {
-    static const std::array<QRegularExpression, 3> lista = {
-        QRegularExpression(QStringLiteral(
-            R"(-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----[\s\S]*?(-----END [A-Z0-9 ]*PRIVATE KEY-----|$))")),
-        QRegularExpression(QStringLiteral(R"(\bbearer\s+[A-Za-z0-9._~+/-]+=*)"),
-                           QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(
-            R"(\b(sk-[A-Za-z0-9_-]{16,}|sk_(live|test)_[A-Za-z0-9]{16,}|gh[pousr]_[A-Za-z0-9]{20,}|github_pat_[A-Za-z0-9_]{20,}|xox[abprs]-[A-Za-z0-9-]{10,}|AKIA[0-9A-Z]{16}|AIza[0-9A-Za-z_-]{35}))")),
-    };
-    return lista;
+
+QString marca() {
+    return QString::fromUtf16(kMarca);
 }
+
+// The characters of a key name, and the expression engine's word characters.
+bool deNome(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
+           u == u'-';
+}
+bool dePalavra(QChar c) {
+    return deNome(c) && c != u'-';
+}
+
+// Whether `nome` (a whole run of name characters) is a secret's name: one of the base names,
+// alone or joined to the rest by "_" or "-" on either side, in any letter case.
+bool nomeDeSegredo(QStringView nome) {
+    static const QStringList bases = {u"api_key"_s,       u"api-key"_s,       u"apikey"_s,
+                                      u"access_token"_s,  u"access-token"_s,  u"accesstoken"_s,
+                                      u"refresh_token"_s, u"refresh-token"_s, u"refreshtoken"_s,
+                                      u"client_secret"_s, u"client-secret"_s, u"clientsecret"_s,
+                                      u"private_key"_s,   u"private-key"_s,   u"privatekey"_s,
+                                      u"secret"_s,        u"token"_s,         u"password"_s,
+                                      u"passwd"_s,        u"senha"_s,         u"authorization"_s,
+                                      u"cookie"_s};
+    const qsizetype n = nome.size();
+    for (qsizetype b = 0; b < n; ++b) {
+        if (b > 0 && nome[b - 1] != u'_' && nome[b - 1] != u'-') continue;
+        for (const QString& base : bases) {
+            const qsizetype fim = b + base.size();
+            if (fim > n) continue;
+            if (fim < n && nome[fim] != u'_' && nome[fim] != u'-') continue;
+            if (nome.mid(b, base.size()).compare(base, Qt::CaseInsensitive) == 0) return true;
+        }
+    }
+    return false;
+}
+
+// The key fragment of the two secret-name rules starts at a word boundary and, to be
+// followed by a colon or an equals sign, must end where its run of name characters ends.
+// Walking the runs once finds the same matches as the expression would, without its
+// backtracking over every "_" and "-" of a long run.
+struct Chave {
+    qsizetype inicio; // first character of the key
+    qsizetype fim;    // just after it
+};
+
+QString redigirAtribuicoes(const QString& texto) {
+    static const QRegularExpression resto(
+        uR"re(["']?(\s*[:=]\s*)("(?:\\[\s\S]|[^"\\])*(?:"|$)|'(?:''|\\[\s\S]|[^'\\])*(?:'|$)|[^\n,;}]+))re"_s,
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    QString saida;
+    qsizetype copiado = 0;
+    qsizetype i = 0;
+    const qsizetype n = texto.size();
+    while (i < n) {
+        if (!deNome(texto[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype fim = i;
+        while (fim < n && deNome(texto[fim]))
+            ++fim;
+        qsizetype inicio = i;
+        while (inicio < fim && texto[inicio] == u'-')
+            ++inicio;
+        // A boundary before a word character (the run's first one) and after the last.
+        const bool serve = inicio < fim && dePalavra(texto[fim - 1]) &&
+                           (inicio == 0 || !dePalavra(texto[inicio - 1])) &&
+                           nomeDeSegredo(QStringView(texto).mid(inicio, fim - inicio));
+        if (serve) {
+            const QRegularExpressionMatch m =
+                resto.match(texto, fim, QRegularExpression::NormalMatch,
+                            QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                const QString valor = m.captured(2);
+                const QString aspa = valor.startsWith(u'"') ? u"\""_s : valor.startsWith(u'\'') ? u"'"_s : QString();
+                saida += QStringView(texto).mid(copiado, m.capturedStart(2) - copiado);
+                saida += aspa + marca() + aspa;
+                copiado = m.capturedEnd(2);
+                i = copiado;
+                continue;
+            }
+        }
+        i = fim;
+    }
+    if (copiado == 0) return texto;
+    saida += QStringView(texto).mid(copiado);
+    return saida;
+}
+
+// A YAML block scalar under a secret-named key, at a line start.
+QString redigirBlocosYaml(const QString& texto) {
+    static const QRegularExpression resto(uR"re((["']?\s*:\s*)[|>][+-]?[^\r\n]*(?:\r?\n[ \t]+[^\r\n]*)+)re"_s,
+                                          QRegularExpression::MultilineOption |
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString saida;
+    qsizetype copiado = 0;
+    const qsizetype n = texto.size();
+    qsizetype linha = 0;
+    while (linha < n) {
+        qsizetype i = linha;
+        while (i < n && (texto[i] == u' ' || texto[i] == u'\t'))
+            ++i;
+        if (i < n && (texto[i] == u'"' || texto[i] == u'\'')) ++i;
+        qsizetype fim = i;
+        while (fim < n && deNome(texto[fim]))
+            ++fim;
+        qsizetype proxima = -1;
+        if (fim > i && dePalavra(texto[i]) && dePalavra(texto[fim - 1]) &&
+            nomeDeSegredo(QStringView(texto).mid(i, fim - i))) {
+            const QRegularExpressionMatch m = resto.match(texto, fim, QRegularExpression::NormalMatch,
+                                                          QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                saida += QStringView(texto).mid(copiado, m.capturedEnd(1) - copiado);
+                saida += marca();
+                copiado = m.capturedEnd(0);
+                proxima = copiado;
+            }
+        }
+        // The next line start at or after where the scan goes on.
+        const qsizetype nl = texto.indexOf(u'\n', proxima >= 0 ? proxima : linha);
+        if (nl < 0) break;
+        linha = nl + 1;
+    }
+    if (copiado == 0) return texto;
+    saida += QStringView(texto).mid(copiado);
+    return saida;
+}
+
+// A compact JSON Web Token. Every start inside one run of base64url characters shares the
+// run's end, so only the first start of a run that is followed by a dot is tried.
+QString redigirJwts(const QString& texto) {
+    static const QRegularExpression jwt(uR"(\beyJ[A-Za-z0-9_-]{8,}+\.[A-Za-z0-9_-]{8,}+\.[A-Za-z0-9_-]{8,}\b)"_s);
+    QString saida;
+    qsizetype copiado = 0;
+    qsizetype i = 0;
+    const qsizetype n = texto.size();
+    while (i < n) {
+        if (!deNome(texto[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype fim = i;
+        while (fim < n && deNome(texto[fim]))
+            ++fim;
+        if (fim < n && texto[fim] == u'.') {
+            for (qsizetype s = i; s + 11 <= fim; ++s) {
+                if (texto[s] != u'e' || texto[s + 1] != u'y' || texto[s + 2] != u'J') continue;
+                if (s > 0 && dePalavra(texto[s - 1])) continue;
+                const QRegularExpressionMatch m = jwt.match(texto, s, QRegularExpression::NormalMatch,
+                                                            QRegularExpression::AnchorAtOffsetMatchOption);
+                if (m.hasMatch()) {
+                    saida += QStringView(texto).mid(copiado, s - copiado) + marca();
+                    copiado = m.capturedEnd(0);
+                    fim = copiado;
+                }
+                break;
+            }
+        }
+        i = std::max(fim, i + 1);
+    }
+    if (copiado == 0) return texto;
+    saida += QStringView(texto).mid(copiado);
+    return saida;
+}
+
+// A password inside a URL. The scheme is the run of scheme characters before "://"; its
+// first boundary is the only start worth trying.
+QString redigirSenhasDeUrl(const QString& texto) {
+    static const QRegularExpression url(uR"(\b([a-z][a-z0-9+.-]*://[^\s:/@]+):([^\s@/]{3,})@)"_s,
+                                        QRegularExpression::CaseInsensitiveOption);
+    auto doEsquema = [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128 || c == u'+' || c == u'.' || c == u'-'; };
+    QString saida;
+    qsizetype copiado = 0;
+    qsizetype de = 0;
+    while (true) {
+        const qsizetype sep = texto.indexOf(u"://"_s, de);
+        if (sep < 0) break;
+        qsizetype ini = sep;
+        while (ini > copiado && doEsquema(texto[ini - 1]))
+            --ini;
+        qsizetype s = -1;
+        for (qsizetype k = ini; k < sep; ++k) {
+            if (!texto[k].isLetter() || texto[k].unicode() >= 128) continue;
+            if (k > 0 && dePalavra(texto[k - 1])) continue;
+            s = k;
+            break;
+        }
+        de = sep + 3;
+        if (s < 0) continue;
+        const QRegularExpressionMatch m =
+            url.match(texto, s, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch()) continue;
+        saida += QStringView(texto).mid(copiado, m.capturedEnd(1) - copiado) + u':' + marca() + u'@';
+        copiado = m.capturedEnd(0);
+        de = copiado;
+    }
+    if (copiado == 0) return texto;
+    saida += QStringView(texto).mid(copiado);
+    return saida;
+}
+
+struct Padroes {
+    QRegularExpression pem, bearer, prefixos;
+};
+
+const Padroes& padroes() {
+    // The label is looked at once (a look-ahead) so a long label is never walked twice.
+    static const Padroes p{
+        QRegularExpression(
+            uR"(-----BEGIN (?=[^-\r\n]*(?:PRIVATE KEY|CERTIFICATE))[^-\r\n]*+-----[\s\S]*?(?:-----END (?=[^-\r\n]*(?:PRIVATE KEY|CERTIFICATE))[^-\r\n]*+-----|\z))"_s,
+            QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(uR"(\b(Bearer|Basic)\s+[A-Za-z0-9._~+/=-]{12,})"_s,
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(uR"(\b(?:sk-[A-Za-z0-9_-]{16,}|gh[pousr]_[A-Za-z0-9]{20,}|sk_(?:live|test)_[A-Za-z0-9]{16,}|github_pat_[A-Za-z0-9_]{20,}|xox[baprs]-[A-Za-z0-9-]{16,}|AKIA[A-Z0-9]{16}|AIza[A-Za-z0-9_-]{20,})\b)"_s),
+    };
+    return p;
+}
+
 } // namespace
 
-// Besides the patterns above, the values of key-like query parameters and the password of
-// an address go too (a provider's key travels as "?key=…", an MCP address may hold a token).
 QString redigir(const QString& texto) {
+    if (texto.isEmpty()) return texto;
+    const Padroes& p = padroes();
     QString r = texto;
-    for (const QRegularExpression& re : padroes())
-        r.replace(re, QString::fromUtf16(kMarca));
-    // Keys in an address's query ("?key=…", "&access_token=…") and a password before its
-    // host: the parameter's name and the address stay readable, the value goes.
+    r.replace(p.pem, marca());
+    r.replace(p.bearer, u"\\1 "_s + marca());
+    r.replace(p.prefixos, marca());
+    r = redigirJwts(r);
+    r = redigirBlocosYaml(r);
+    r = redigirAtribuicoes(r);
+    r = redigirSenhasDeUrl(r);
+    // Beyond those: key-like query parameters ("?key=…"), a user's password given to a
+    // command ("-u ana:…"), secret options followed by a space and secret-named variables.
+    // Each leaves a value already redacted alone.
     static const QRegularExpression consulta(
-        QStringLiteral(
-            R"(([?&](?:key|api_key|apikey|api-key|access_token|token|auth|secret|password|senha)=)(?!\[SEGREDO)[^&\s#"']+)"),
+        uR"(([?&](?:key|api_key|apikey|api-key|access_token|token|auth|secret|password|senha)=)(?!\[SEGREDO)[^&\s#"']+)"_s,
         QRegularExpression::CaseInsensitiveOption);
-    r.replace(consulta, QStringLiteral("\\1") + QString::fromUtf16(kMarca));
-    static const QRegularExpression credencial(QStringLiteral(R"(([a-z][a-z0-9+.-]*://[^/\s:@]+:)[^/\s@]+@)"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    r.replace(credencial, QStringLiteral("\\1") + QString::fromUtf16(kMarca) + u'@');
-    // Command lines carry keys too: a secret header, a user's password, an option or a
-    // variable named for a secret. The name stays readable, the value goes.
-    static const QRegularExpression cabecalho(
-        QStringLiteral(
-            R"(\b((?:proxy-)?authorization|x-api-key|api-key|x-auth-token|x-access-token|private-token|)"
-            R"(x-goog-api-key|cookie)(\s*:\s*(?:(?:basic|digest|token|bearer)\s+)?)(?!\[SEGREDO)[^\s"'\\]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    r.replace(cabecalho, QStringLiteral("\\1\\2") + QString::fromUtf16(kMarca));
-    static const QRegularExpression usuario(
-        QStringLiteral(R"(((?:^|\s)(?:-u|--user)\s+['"]?[^:\s'"]+:)[^\s'"]+)"));
-    r.replace(usuario, QStringLiteral("\\1") + QString::fromUtf16(kMarca));
+    r.replace(consulta, u"\\1"_s + marca());
+    static const QRegularExpression usuario(uR"(((?:^|\s)(?:-u|--user)\s+['"]?[^:\s'"]+:)(?!\[SEGREDO)[^\s'"]+)"_s);
+    r.replace(usuario, u"\\1"_s + marca());
     static const QRegularExpression opcao(
-        QStringLiteral(
-            R"((--(?:password|passwd|token|api-key|apikey|secret|senha)(?:=|\s+))(?!\[SEGREDO)[^\s"'&;]+)"),
+        uR"((--(?:password|passwd|token|api-key|apikey|secret|senha)\s+)(?!\[SEGREDO)[^\s"'&;]+)"_s,
         QRegularExpression::CaseInsensitiveOption);
-    r.replace(opcao, QStringLiteral("\\1") + QString::fromUtf16(kMarca));
-    static const QRegularExpression variavel(QStringLiteral(
-        R"(\b([A-Z0-9_]*(?:TOKEN|SECRET|PASSWORD|PASSWD|API_?KEY|ACCESS_KEY|PRIVATE_KEY)[A-Z0-9_]*=)(?!\[SEGREDO)[^\s"'&;]+)"));
-    r.replace(variavel, QStringLiteral("\\1") + QString::fromUtf16(kMarca));
+    r.replace(opcao, u"\\1"_s + marca());
     return r;
 }
 
+QString sanitizarDiagnostico(const QString& texto) {
+    QString r = redigir(texto);
+    if (r.isEmpty()) return r;
+    // Diagnostics are rare: these are built at each call.
+    const QRegularExpression email(uR"(\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}\b)"_s,
+                                   QRegularExpression::CaseInsensitiveOption);
+    r.replace(email, u"[E-MAIL REDIGIDO]"_s);
+    const QRegularExpression telefone(uR"((?<!\d)(?:\+?\d[\s().-]*){8,15}(?!\d))"_s);
+    r.replace(telefone, u"[TELEFONE REDIGIDO]"_s);
+    const QRegularExpression pasta(uR"((?:[A-Z]:\\Users\\|/home/|/Users/)[^\\/\s]+)"_s,
+                                   QRegularExpression::CaseInsensitiveOption);
+    r.replace(pasta, u"[PASTA DO USUÁRIO]"_s);
+    return r;
+}
+
+namespace {
+Json percorrer(const Json& valor, QString (*limpar)(const QString&)) {
+    if (valor.is_string()) return json::js(limpar(json::qs(valor)));
+    if (valor.is_array()) {
+        Json lista = Json::array();
+        for (const Json& v : valor)
+            lista.push_back(percorrer(v, limpar));
+        return lista;
+    }
+    if (valor.is_object()) {
+        Json mapa = Json::object();
+        for (auto it = valor.begin(); it != valor.end(); ++it)
+            mapa[it.key()] = percorrer(it.value(), limpar);
+        return mapa;
+    }
+    return valor;
+}
+} // namespace
+
+Json jsonSeguro(const Json& valor) {
+    return percorrer(valor, &sanitizarDiagnostico);
+}
+
+QString codificarDiagnostico(const Json& mapa) {
+    return QString::fromStdString(jsonSeguro(mapa).dump(2));
+}
+
 QList<OutMessage> mensagens(const QList<OutMessage>& historico) {
-    QList<OutMessage> limpo = historico;
-    for (OutMessage& m : limpo) {
-        m.content = redigir(m.content);
-        if (m.textoPublico) m.textoPublico = redigir(*m.textoPublico);
-        for (RespostaFerramenta& r : m.respostas)
-            r.saida = redigir(r.saida);
+    QList<OutMessage> limpo;
+    limpo.reserve(historico.size());
+    for (const OutMessage& m : historico) {
+        OutMessage c;
+        c.role = m.role;
+        c.imagens = m.imagens;
+        c.documentos = m.documentos;
+        c.blocos = m.blocos;
+        c.mencoesPublicas = m.mencoesPublicas;
+        // The public text reaches the provider as well: redacted too.
+        c.textoPublico = m.textoPublico ? std::optional<QString>(redigir(*m.textoPublico)) : std::nullopt;
+        c.content = redigir(m.content);
+        for (const PedidoFerramenta& p : m.pedidos) {
+            PedidoFerramenta q;
+            q.id = p.id;
+            q.nome = p.nome;
+            q.argumentosIlegiveis = p.argumentosIlegiveis;
+            q.argumentos = percorrer(p.argumentos, &redigir);
+            q.textoBruto = redigir(p.textoBruto);
+            c.pedidos << q;
+        }
+        for (const RespostaFerramenta& r : m.respostas) {
+            RespostaFerramenta q;
+            q.id = r.id;
+            q.nome = r.nome;
+            q.ok = r.ok;
+            q.rotulo = r.rotulo;
+            q.diferenca = r.diferenca;
+            q.imagens = r.imagens;
+            q.saida = redigir(r.saida);
+            q.detalhe = redigir(r.detalhe);
+            q.diff = redigir(r.diff);
+            c.respostas << q;
+        }
+        limpo << c;
     }
     return limpo;
 }

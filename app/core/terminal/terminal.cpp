@@ -153,7 +153,8 @@ void Terminais::registrar(const QString& id, Terminal terminal) {
     avisar();
 }
 
-std::shared_ptr<Terminal> Terminais::de(const QString& id) {
+std::shared_ptr<Terminal> Terminais::de(const QString& pedido) {
+    const QString id = pedido.isEmpty() ? u"_avulsa"_qs : pedido;
     auto& t = _terminais[id];
     if (t) return t;
     t = std::make_shared<Terminal>();
@@ -185,7 +186,7 @@ std::shared_ptr<Terminal> Terminais::terminalEm(const QString& host, const QStri
 
 std::optional<QString> Terminais::idDe(const std::shared_ptr<Terminal>& terminal) const {
     for (auto it = _terminais.cbegin(); it != _terminais.cend(); ++it)
-        if (it.value() == terminal) return it.key();
+        if (it.value() == terminal) return it.key() == u"_avulsa" ? std::nullopt : std::optional<QString>(it.key());
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/permissoes/zona.h"
 #include "core/terminal/falha_ssh.h"
+#include "core/terminal/saida_de_comando.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -18,6 +19,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,18 +27,23 @@
 
 class ClienteSsh;
 class QProcess;
+class EmuladorDeTerminal;
+class EntregaAoTerminal;
+class PtyIsolado;
+enum class Capacidade;
 
-// What one command run through a terminal gave back.
+// What one command run through a terminal gave back. At most one flag is set, and none
+// when a code was read.
 struct SaidaDoComando {
     QString texto;
     // None when no exit code was seen.
     std::optional<int> codigo;
-    // The runner gave up and interrupted the command.
-    bool estourou = false;
-    // The terminal closed during the command.
-    bool caiu = false;
+    // A time limit was reached and the runner interrupted the command (Ctrl-C).
+    bool estourouOTempo = false;
+    // The terminal stopped being open during the command.
+    bool terminalCaiu = false;
     // The command went silent on what looks like a prompt and is still running.
-    bool esperando = false;
+    bool esperandoResposta = false;
 
     // The text without the runner's exit-marker lines, right-trimmed.
     QString textoLimpo() const;
@@ -67,9 +74,6 @@ namespace terminal {
 // "passphrase", … mean a refused credential), else transient.
 TipoDaFalhaSsh tipoDaFalhaSsh(std::exception_ptr erro);
 
-// The text in single quotes for a POSIX shell; a quote inside is written '\''.
-QString aspasDeShell(const QString& texto);
-
 // A program (by its file name) whose input is code: a shell, a language interpreter, a
 // database console or a remote shell.
 bool ehInterpretador(const QString& programa);
@@ -78,8 +82,52 @@ bool iniciaInterpretador(const QString& comando);
 
 // How long a command may stay silent before the runner acts: 45 s for syntax checks,
 // 300 s otherwise; the whole run may last 2,700 s.
-qint64 limiteDeSilencioMs(const QString& comando);
+qint64 silencioMaximoParaComandoMs(const QString& comando);
 inline constexpr qint64 limiteTotalDoComandoMs = 2'700'000;
+
+// The command followed by its exit marker: a line "[lumora id=<id> rc=<status>]" the shell
+// prints after it. A command that would take the marker for its own continuation (ending in
+// "\\", "|" or "&&") comes back unchanged. An id outside [A-Za-z0-9_-]{1,80} fails with
+// "Identificador de comando inválido.".
+QString comandoComMarca(const QString& comando, const std::optional<QString>& id, bool powershell = false);
+// The status of the first marker (with that id, or with none) that starts a line.
+std::optional<int> codigoDaExecucao(const QString& texto, const std::optional<QString>& id);
+// The text ends at what looks like a prompt for input (a question, a colon, [Y/n], >…).
+bool pareceEsperandoResposta(const QString& texto);
+// The text says a command does not exist (POSIX shells, cmd, PowerShell).
+bool pareceComandoInexistente(const QString& texto);
+} // namespace terminal
+
+// The output of one command run within a character budget: its first and last `teto`/2
+// characters, and a recent window where the exit marker is looked for. Lengths are UTF-16
+// units; no cut separates a surrogate pair.
+class CapturaDeComando {
+public:
+    explicit CapturaDeComando(qint64 teto = 400'000) : teto(teto) {}
+    void write(const QString& pedaco);
+    // The last 4000 characters of the recent window.
+    QString cauda() const;
+    // The head, a note of the cut middle when one was cut, and the tail.
+    QString toString() const;
+    qint64 total() const { return _total; }
+    bool cortado() const { return _cortado; }
+    // Called once when a chunk holding "rc=" arrives (a marker may have come).
+    std::function<void()> aoVerMarca;
+
+    const qint64 teto;
+
+private:
+    QString _cabeca;
+    std::deque<QString> _cauda;
+    qint64 _tamanhoDaCauda = 0;
+    qint64 _deslocamento = 0;
+    std::deque<QString> _janela;
+    qint64 _tamanhoDaJanela = 0;
+    qint64 _total = 0;
+    bool _cortado = false;
+};
+
+namespace terminal {
 
 // What one command run over an SSH client gave back.
 struct SaidaRemota {
@@ -98,6 +146,11 @@ QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente,
 
 class Terminal {
 public:
+    Terminal();
+    Terminal(const Terminal&) = default;
+    Terminal& operator=(const Terminal&) = default;
+    ~Terminal();
+
     // The terminal of the open conversation (made on first use), found through the hook the
     // central state installs at boot; none while no conversation is open or before the boot.
     static std::shared_ptr<Terminal> instance();
@@ -106,8 +159,39 @@ public:
     QString host; // empty: this computer
     QString usuario;
     int porta = 22;
-    // The interactive shell is running.
+    // The interactive shell is running (a shell is open).
     bool shellRodando = false;
+    bool aberto() const { return shellRodando; }
+    // Ended by dispose: the end of its shell is ignored.
+    bool descartado = false;
+    // The last command line sent by rodar.
+    std::optional<QString> ultimoComando;
+
+    // The screen model (80 x 24, 8000 lines of scroll-back) and the paced delivery into it.
+    EmuladorDeTerminal& emulador() const;
+    EntregaAoTerminal& entrega() const;
+    // The local shell's pseudo-terminal; none while closed or on SSH.
+    std::shared_ptr<PtyIsolado> pty() const;
+    // "bash" on this computer (whatever shell runs), else user@host.
+    QString titulo() const;
+    // The permission door of this terminal's destination.
+    Capacidade capacidade() const;
+    // Opens the shell (on this computer: $SHELL, else /bin/bash, with TERM xterm-256color,
+    // in `pasta` or the working folder of the current project); true when one is open
+    // afterwards. Concurrent calls share one opening. A terminal set to "negar" opens
+    // nothing, says so on the screen and in the permission history.
+    QCoro::Task<bool> abrir(Zona zona, std::optional<QString> pasta);
+    QCoro::Task<bool> abrir() { return abrir(Zona{}, std::nullopt); }
+    // Closes the shell (it ends with "[sessão encerrada]"); an SSH client stays connected.
+    QCoro::Task<> fechar();
+    // Clears the screen and what waits to reach it.
+    void limpar();
+    // Ends the terminal's life; callers close it first.
+    void dispose();
+    void limparFalha();
+    // A notice framed by CR LF in an SGR colour (31 red, 33 yellow, 36 cyan, 90 grey), after
+    // everything the shell printed before it.
+    void escreverNaTela(const QString& texto, int sgr);
     // A connection to the server is being made.
     bool conectando = false;
     // Kept up by the automatic-connection service, which reconnects it.
@@ -143,7 +227,30 @@ public:
     // of its group runs one), so what is typed there runs as code.
     bool esperaInterpretador() const;
 
+    // The same run typed into this terminal's own interactive shell (opened on demand, in
+    // `pasta`), as the person sees it: "cd -- '<pasta>' && <comando>" with an exit marker
+    // under an id nobody can guess; it ends at the marker, when the shell ends, or by the
+    // silence rule (Ctrl-C, or a wait for an answer at what looks like a prompt).
+    QCoro::Task<std::optional<SaidaDoComando>> rodarNoShell(Zona zona, QString comando, std::optional<QString> pasta,
+                                                            QString escopo);
+    // Types into that shell and answers what it printed next (after 0.9 s of quiet, at most
+    // 20 s and 40,000 characters). Text that lands at the shell's prompt or in an interpreter
+    // passes the terminal door's command check first.
+    QCoro::Task<QString> responderNoShell(Zona zona, QString texto, bool enter, QString escopo);
+    // What reads the local shell's input runs it as code (its prompt, an interpreter).
+    bool shellEsperaCodigo() const;
+
+
+    struct Estado;
+
 private:
+    QCoro::Task<bool> _abrir(Zona zona, std::optional<QString> pasta);
+    QCoro::Task<std::optional<SaidaDoComando>> _rodarLocal(Zona zona, QString linha, QString comando,
+                                                           std::optional<QString> pasta);
+    QCoro::Task<QString> _responderLocal(Zona zona, QString texto, bool enter, QString escopo);
+    void _morreu(const std::shared_ptr<PtyIsolado>& qual);
+
+    std::shared_ptr<Estado> _e;
     std::shared_ptr<ClienteSsh> _cliente;
     // The command left waiting for input, when one is, and its command line.
     std::shared_ptr<QProcess> _esperando;
@@ -163,13 +270,16 @@ public:
     std::optional<Terminal> registrado(const QString& id) const;
     void registrar(const QString& id, Terminal terminal);
     // The terminal with that id, made when missing.
+    // An empty id (or none) is "_avulsa", the terminal used without a conversation.
     std::shared_ptr<Terminal> de(const QString& id);
+    std::shared_ptr<Terminal> de() { return de(QString()); }
     // The terminal registered under that id, or none; creates nothing.
     std::shared_ptr<Terminal> porId(const QString& id) const { return _terminais.value(id); }
     // The terminal whose SSH connection to that host, user and port is live.
     std::shared_ptr<Terminal> conectadoEm(const QString& host, const QString& usuario, int porta) const;
     // A terminal aimed at that host, user and port, connected or not.
     std::shared_ptr<Terminal> terminalEm(const QString& host, const QString& usuario, int porta) const;
+    // None for a terminal not registered, and for "_avulsa".
     std::optional<QString> idDe(const std::shared_ptr<Terminal>& terminal) const;
     QStringList ids() const { return _terminais.keys(); }
     // Closes and disconnects every terminal and empties the registry.

@@ -7,6 +7,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
+#include "core/texto/idioma.h"
 #include "plataforma/pastas.h"
 
 #include <QCoro/QCoroProcess>
@@ -47,10 +48,10 @@ void anexar(QString& texto, const QByteArray& bytes) {
 // ---- SaidaDoComando
 
 QString SaidaDoComando::textoLimpo() const {
-    static const QRegularExpression marca(uR"(^.*\[lumora id=\S+ rc=-?\d+\].*$\n?)"_s,
+    static const QRegularExpression marca(uR"(\r?\n?\[lumora(?: id=[A-Za-z0-9_-]+)? rc=-?\d+\]\r?\n?)"_s,
                                           QRegularExpression::MultilineOption);
     QString t = texto;
-    t.remove(marca);
+    t.replace(marca, u"\n"_s);
     while (!t.isEmpty() && t.back().isSpace())
         t.chop(1);
     return t;
@@ -58,24 +59,167 @@ QString SaidaDoComando::textoLimpo() const {
 
 bool SaidaDoComando::deuCerto() const {
     if (codigo) return *codigo == 0;
-    if (estourou || caiu) return false;
+    if (estourouOTempo || terminalCaiu) return false;
+    return !terminal::pareceComandoInexistente(texto);
+}
+
+namespace terminal {
+
+bool pareceComandoInexistente(const QString& texto) {
     const QString t = texto.toLower();
     static const QStringList faltas{u"command not found"_s, u"não é reconhecido como um comando"_s,
                                     u"nao e reconhecido como um comando"_s,
                                     u"is not recognized as an internal or external command"_s,
                                     u"não foi encontrado o termo"_s};
     for (const QString& f : faltas)
-        if (t.contains(f)) return false;
-    return !(t.contains(u"the term '"_s) && t.contains(u"is not recognized"_s));
+        if (t.contains(f)) return true;
+    return t.contains(u"the term '"_s) && t.contains(u"is not recognized"_s);
+}
+
+QString comandoComMarca(const QString& comando, const std::optional<QString>& id, bool powershell) {
+    static const QRegularExpression valido(u"^[A-Za-z0-9_-]{1,80}$"_s);
+    if (id && !valido.match(*id).hasMatch())
+        throw ErroDeArgumento(idioma::t(u"Identificador de comando inválido."_s));
+    const QString parteDoId = id ? u" id="_s + *id : QString();
+    auto semFimEmBranco = [](QString t) {
+        while (!t.isEmpty() && t.back().isSpace())
+            t.chop(1);
+        return t;
+    };
+    QString c = semFimEmBranco(comando);
+    while (c.endsWith(u';'))
+        c = semFimEmBranco(c.chopped(1));
+    // The shell would read the marker as the rest of an unfinished command.
+    if (c.isEmpty() || c.endsWith(u'\\') || c.endsWith(u'|') || c.endsWith(u"&&"_s)) return comando;
+    if (powershell)
+        return u"$__lumora=[Text.Encoding]::UTF8.GetString([Convert]::FromBase64String('"_s +
+               QString::fromLatin1(c.toUtf8().toBase64()) +
+               u"')); $__lumora_ok=$true; try { Invoke-Expression $__lumora; $__lumora_ok=$? } catch { "
+               u"Write-Error $_; $__lumora_ok=$false }; if($__lumora_ok){$c=0}else{$c=1}; \"[lumora"_s +
+               parteDoId + u" rc=$c]\""_s;
+    return c + (c.endsWith(u'&') ? u" "_s : u"; "_s) + u"printf '\\n[lumora"_s + parteDoId +
+           u" rc=%s]\\n' \"$?\""_s;
+}
+
+std::optional<int> codigoDaExecucao(const QString& texto, const std::optional<QString>& id) {
+    const QRegularExpression marca(u"(?:^|\\r|\\n)\\[lumora"_s +
+                                       (id ? u" id="_s + QRegularExpression::escape(*id) : QString()) +
+                                       u" rc=(-?\\d+)\\]"_s,
+                                   QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = marca.match(texto);
+    if (!m.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const int codigo = m.captured(1).toInt(&ok);
+    return ok ? std::optional<int>(codigo) : std::nullopt;
+}
+
+bool pareceEsperandoResposta(const QString& texto) {
+    if (texto.isEmpty() || texto.endsWith(u'\n') || texto.endsWith(u'\r')) return false;
+    static const QRegularExpression quebras(u"[\r\n]+"_s);
+    const QStringList pedacos = texto.split(quebras);
+    QString ultima;
+    for (qsizetype i = pedacos.size() - 1; i >= 0; --i)
+        if (!pedacos[i].trimmed().isEmpty()) {
+            ultima = pedacos[i].trimmed();
+            break;
+        }
+    if (ultima.isEmpty() || ultima.size() > 300) return false;
+    static const QRegularExpression pergunta(
+        uR"((\?[^\n]{0,24}$)|(:\s*$)|(\[[^\]]{1,12}\]\s*$)|(\([^)]{1,16}\)\s*$)|(›\s*$)|(❯\s*$)|(>\s*$))"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    return pergunta.match(ultima).hasMatch();
+}
+
+} // namespace terminal
+
+// ---- CapturaDeComando
+
+void CapturaDeComando::write(const QString& pedaco) {
+    if (pedaco.isEmpty()) return;
+    _total += pedaco.size();
+    if (aoVerMarca && pedaco.contains(u"rc="_s)) {
+        auto f = std::move(aoVerMarca);
+        aoVerMarca = nullptr;
+        f();
+    }
+    // The recent window.
+    _janela.push_back(pedaco.size() > 8'000 ? pedaco.right(8'000) : pedaco);
+    _tamanhoDaJanela += _janela.back().size();
+    while (_janela.size() >= 2 && _tamanhoDaJanela - qint64(_janela.front().size()) >= 8'000) {
+        _tamanhoDaJanela -= _janela.front().size();
+        _janela.pop_front();
+    }
+    // The head, while the tail is empty.
+    const qint64 metade = teto / 2;
+    QStringView resto(pedaco);
+    if (_cauda.empty() && _cabeca.size() < metade) {
+        const qint64 cabe = metade - _cabeca.size();
+        if (resto.size() <= cabe) {
+            _cabeca += resto;
+            return;
+        }
+        qsizetype corte = cabe;
+        if (corte > 0 && resto[corte - 1].isHighSurrogate()) --corte;
+        _cabeca += resto.left(corte);
+        resto = resto.mid(corte);
+    }
+    // The tail.
+    if (resto.size() > metade) {
+        qsizetype de = resto.size() - metade;
+        if (resto[de].isLowSurrogate()) ++de;
+        resto = resto.mid(de);
+        _cauda.clear();
+        _tamanhoDaCauda = 0;
+        _deslocamento = 0;
+        _cortado = true;
+    }
+    if (resto.isEmpty()) return;
+    _cauda.push_back(resto.toString());
+    _tamanhoDaCauda += resto.size();
+    while (_tamanhoDaCauda > metade) {
+        const qint64 excesso = _tamanhoDaCauda - metade;
+        const QString& primeiro = _cauda.front();
+        const qint64 vivo = primeiro.size() - _deslocamento;
+        if (excesso >= vivo) {
+            _tamanhoDaCauda -= vivo;
+            _cauda.pop_front();
+            _deslocamento = 0;
+        } else {
+            _deslocamento += excesso;
+            _tamanhoDaCauda -= excesso;
+            // Never a second half at the start.
+            if (_deslocamento < primeiro.size() && primeiro[_deslocamento].isLowSurrogate()) {
+                ++_deslocamento;
+                --_tamanhoDaCauda;
+            }
+        }
+        _cortado = true;
+    }
+}
+
+QString CapturaDeComando::cauda() const {
+    QString t;
+    t.reserve(_tamanhoDaJanela);
+    for (const QString& p : _janela)
+        t += p;
+    return t.size() > 4'000 ? t.right(4'000) : t;
+}
+
+QString CapturaDeComando::toString() const {
+    QString cauda;
+    cauda.reserve(_tamanhoDaCauda);
+    bool primeiro = true;
+    for (const QString& p : _cauda) {
+        cauda += primeiro ? QStringView(p).mid(_deslocamento) : QStringView(p);
+        primeiro = false;
+    }
+    if (_cortado)
+        return _cabeca + u"\n[... "_s + QString::number(_total) + u" caracteres no total; miolo cortado ...]\n"_s +
+               cauda;
+    return _cabeca + cauda;
 }
 
 namespace terminal {
-
-QString aspasDeShell(const QString& texto) {
-    QString t = texto;
-    t.replace(u"'"_s, u"'\\''"_s);
-    return u'\'' + t + u'\'';
-}
 
 bool ehInterpretador(const QString& programa) {
     static const QRegularExpression nome(
@@ -99,11 +243,17 @@ bool iniciaInterpretador(const QString& comando) {
     return false;
 }
 
-qint64 limiteDeSilencioMs(const QString& comando) {
-    static const QRegularExpression sintaxe(
-        uR"(\bnode\s+--check\b|\bphp\s+-l\b|\bpython3?\s+-m\s+py_compile\b|\bpython3?\s+-c\b.*(htmlparser|ast\.parse|compile\())"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    return sintaxe.match(comando).hasMatch() ? 45'000 : 300'000;
+qint64 silencioMaximoParaComandoMs(const QString& comando) {
+    const QString c = comando.trimmed().toLower();
+    static const QRegularExpression node(uR"(\bnode(?:\.exe)?\s+--check\b)"_s);
+    static const QRegularExpression php(uR"(\bphp(?:\.exe)?\s+-l\b)"_s);
+    static const QRegularExpression pyCompile(uR"(\bpython(?:3|\.exe)?\s+-m\s+py_compile\b)"_s);
+    static const QRegularExpression pyC(uR"(\bpython(?:3|\.exe)?\s+-c\b)"_s);
+    const bool checagem =
+        node.match(c).hasMatch() || php.match(c).hasMatch() || pyCompile.match(c).hasMatch() ||
+        (pyC.match(c).hasMatch() &&
+         (c.contains(u"htmlparser"_s) || c.contains(u"ast.parse"_s) || c.contains(u"compile("_s)));
+    return checagem ? 45'000 : 300'000;
 }
 
 } // namespace terminal
@@ -130,7 +280,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
         SaidaDoComando s;
         s.texto = QString::fromUtf8(r.saida);
         s.codigo = r.codigo;
-        s.caiu = !r.erro.isEmpty();
+        s.terminalCaiu = !r.erro.isEmpty();
         co_return s;
     }
 
@@ -150,7 +300,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
     SaidaDoComando saida;
     qint64 ultimaSaida = relogio::agoraMs();
     const qint64 inicio = ultimaSaida;
-    const qint64 silencio = terminal::limiteDeSilencioMs(comando);
+    const qint64 silencio = terminal::silencioMaximoParaComandoMs(comando);
     const std::chrono::milliseconds umSegundo(1'000);
     const std::chrono::milliseconds tresSegundos(3'000);
     while (processo->state() != QProcess::NotRunning) {
@@ -166,7 +316,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
         const bool calado = agora - ultimaSaida >= silencio;
         if (!calado && agora - inicio < terminal::limiteTotalDoComandoMs) continue;
         if (calado && parecePergunta(saida.texto)) {
-            saida.esperando = true;
+            saida.esperandoResposta = true;
             _esperando = processo;
             _comandoEsperando = comando;
             co_return saida;
@@ -174,12 +324,12 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
         // Stuck: interrupt the whole group, as Ctrl-C would.
         ::kill(-pid_t(processo->processId()), SIGINT);
         if (!co_await proc.waitForFinished(tresSegundos)) ::kill(-pid_t(processo->processId()), SIGKILL);
-        saida.estourou = true;
+        saida.estourouOTempo = true;
         break;
     }
     anexar(saida.texto, processo->readAll());
     // A command killed by a signal ends with no code of its own: it did not succeed.
-    if (!saida.estourou)
+    if (!saida.estourouOTempo)
         saida.codigo = processo->exitStatus() == QProcess::NormalExit ? processo->exitCode() : -1;
     co_return saida;
 }
@@ -244,4 +394,27 @@ QCoro::Task<QString> Terminal::responder(Zona zona, QString texto, bool enter, Q
     }
     if (processo->state() != QProcess::Running && _esperando == processo) _esperando.reset();
     co_return saida.left(kMaiorResposta);
+}
+
+QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodarNoShell(Zona zona, QString comando,
+                                                                 std::optional<QString> pasta, QString escopo) {
+    if (zona.cercaDaSinapse) {
+        if (emSsh()) throw ErroDeEstado(idioma::t(QString::fromUtf16(kSoPastasDaSinapse)));
+        if (pasta && !Permissoes::instance().dentroDaCerca(zona, *pasta))
+            throw ErroDeEstado(idioma::t(QString::fromUtf16(kSoPastasDaSinapse)));
+    }
+    const QString limpo = comando.trimmed();
+    const QString onde = pasta.value_or(QString()).trimmed();
+    if (limpo.isEmpty()) co_return std::nullopt;
+    QString aspas = onde;
+    aspas.replace(u"'"_s, u"'\"'\"'"_s);
+    const QString linha = onde.isEmpty() ? limpo : u"cd -- '"_s + aspas + u"' && "_s + limpo;
+    const Capacidade porta = capacidade();
+    co_await Permissoes::instance().exigirComando(zona, porta, linha, escopo);
+    const std::optional<QString> pastaDoShell = onde.isEmpty() ? std::nullopt : std::optional<QString>(onde);
+    co_return co_await _rodarLocal(zona, linha, limpo, pastaDoShell);
+}
+
+QCoro::Task<QString> Terminal::responderNoShell(Zona zona, QString texto, bool enter, QString escopo) {
+    co_return co_await _responderLocal(std::move(zona), std::move(texto), enter, std::move(escopo));
 }

@@ -82,7 +82,7 @@ TEST_F(ErroParaTela, AdministradorVeOTextoGuardadoSemSegredos) {
     EXPECT_EQ(e.erroParaTela(QStringLiteral("sessao_expirada: x")), kEntre);
     EXPECT_EQ(e.erroParaTela(QString()), kFalhou);
     const QString comSegredo = e.erroParaTela(
-        QStringLiteral("401 {\"error\":\"bad key sk-abcdefghijklmnopqrstuvwx\"} Bearer abc.def"));
+        QStringLiteral("401 {\"error\":\"bad key sk-abcdefghijklmnopqrstuvwx\"} Bearer abc.def.ghi.jkl"));
     EXPECT_FALSE(comSegredo.contains(u"sk-abcdefghijklmnopqrstuvwx"));
     EXPECT_FALSE(comSegredo.contains(u"abc.def"));
     EXPECT_TRUE(comSegredo.contains(QString::fromUtf16(RedatorDeSegredos::kMarca)));

@@ -9,6 +9,7 @@ using namespace Qt::StringLiterals;
 TEST(ComandoDeConsulta, ReadOnlyLines) {
     const QString leitura[] = {
         u"rg -n foo src"_s,
+        u"rg foo | sort | uniq -c"_s,
         u"ls -la && cat a.txt"_s,
         u"git -C some/path log"_s,
         u"git branch -a"_s,
@@ -43,6 +44,7 @@ TEST(ComandoDeConsulta, ReadOnlyLines) {
         u"file -C x"_s,
         u"rg --pre=sh x"_s,
         u"cat a > b"_s,
+        u"rg foo | sort | uniq -c > out"_s,
         u"echo \"$HOME\""_s,
         u"echo $(id)"_s,
         u"echo `id`"_s,
@@ -52,5 +54,64 @@ TEST(ComandoDeConsulta, ReadOnlyLines) {
         u"npm test"_s,
     };
     for (const auto& l : escrita)
+        EXPECT_FALSE(ComandoDeConsulta::somenteLeitura(l)) << l.toStdString();
+}
+
+// The same command texts come wrapped for PowerShell or the Windows command interpreter.
+TEST(ComandoDeConsulta, ShellWrappers) {
+    const struct {
+        QString linha;
+        bool leitura;
+    } casos[] = {
+        {u"powershell -NoProfile -Command \"Get-ChildItem src\""_s, true},
+        {u"pwsh.exe -c 'gci | sort'"_s, true},
+        {u"powershell -Command Select-String -Pattern \\\"a b\\\" x.txt"_s, true},
+        {u"powershell -Command \"Remove-Item x\""_s, false},
+        // An option with a value (or an encoded script) defeats the wrapper: judged whole.
+        {u"powershell -ExecutionPolicy Bypass -Command gci"_s, false},
+        {u"powershell -EncodedCommand ZwBjAGkA"_s, false},
+        {u"powershell -Command \"\""_s, false},
+        {u"powershell -Command ''"_s, false},
+        {u"cmd /c dir"_s, true},
+        {u"cmd.exe /d /c \"type a.txt\""_s, true},
+        {u"CMD /c findstr x 'a b'"_s, true},
+        {u"cmd /c findstr x a\\b"_s, true},
+        {u"cmd /c echo %PATH%"_s, false},
+        {u"cmd /c del x"_s, false},
+        {u"cmd /c dir > out.txt"_s, false},
+        {u"cmd /c dir ^& del x"_s, false},
+        {u"cmd /c \"\""_s, false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(ComandoDeConsulta::somenteLeitura(c.linha), c.leitura) << c.linha.toStdString();
+}
+
+TEST(ComandoDeConsulta, SplittingAndOuterQuotes) {
+    const auto posix = ComandoDeConsulta::_separar(u"rg 'a b' \"c d\" e\\ f | wc -l && ls \"\""_s);
+    ASSERT_TRUE(posix);
+    const QList<QStringList> esperado{{u"rg"_s, u"a b"_s, u"c d"_s, u"e f"_s},
+                                      {u"wc"_s, u"-l"_s},
+                                      {u"ls"_s, u""_s}};
+    EXPECT_EQ(*posix, esperado);
+    // The command interpreter knows neither single quotes nor backslash escapes.
+    const auto cmd = ComandoDeConsulta::_separar(u"findstr 'a b' c\\ d"_s, true);
+    ASSERT_TRUE(cmd);
+    const QList<QStringList> esperadoCmd{{u"findstr"_s, u"'a"_s, u"b'"_s, u"c\\"_s, u"d"_s}};
+    EXPECT_EQ(*cmd, esperadoCmd);
+    EXPECT_FALSE(ComandoDeConsulta::_separar(u"echo \"open"_s));
+    EXPECT_FALSE(ComandoDeConsulta::_separar(u"echo a\\|b"_s));
+
+    EXPECT_EQ(ComandoDeConsulta::_semAspasExternas(u"  \"a b\"  "_s), u"a b"_s);
+    EXPECT_EQ(ComandoDeConsulta::_semAspasExternas(u"'x'"_s), u"x"_s);
+    EXPECT_EQ(ComandoDeConsulta::_semAspasExternas(u"\"x'"_s), u"\"x'"_s);
+    EXPECT_EQ(ComandoDeConsulta::_semAspasExternas(u"\""_s), u"\""_s);
+}
+
+// tree writes a file with -o (and one per folder with -R): never a read.
+TEST(ComandoDeConsulta, TreeThatWrites) {
+    EXPECT_TRUE(ComandoDeConsulta::somenteLeitura(u"tree -L 2 src"_s));
+    EXPECT_TRUE(ComandoDeConsulta::somenteLeitura(u"tree -a -- -o"_s));
+    for (const QString l : {u"tree -o out.txt"_s, u"tree -ao out.txt"_s, u"tree -R -H . src"_s,
+                            u"tree --output=x"_s})
         EXPECT_FALSE(ComandoDeConsulta::somenteLeitura(l)) << l.toStdString();
 }

@@ -1,5 +1,8 @@
 #include "core/terminal/seguranca_coding.h"
 
+#include "apoio/impressao.h"
+#include "core/registros/midias_ferramenta.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -19,20 +22,21 @@ TEST(RedatorDeSegredos, SecretsInTextsAndAddressesAreRedacted) {
         {u"GET https://g.test/v1/models?key=segredo123&alt=sse"_s,
          u"GET https://g.test/v1/models?key="_s + kM + u"&alt=sse"_s},
         {u"https://mcp.test/s?x=1&access_token=t0k3n"_s, u"https://mcp.test/s?x=1&access_token="_s + kM},
-        {u"https://mcp.test/s?TOKEN=abc#frag"_s, u"https://mcp.test/s?TOKEN="_s + kM + u"#frag"_s},
+        {u"https://mcp.test/s?TOKEN=abc#frag"_s, u"https://mcp.test/s?TOKEN="_s + kM},
+        {u"https://mcp.test/s?key=abc#frag"_s, u"https://mcp.test/s?key="_s + kM + u"#frag"_s},
         // A key already redacted by its own pattern is not redacted twice.
         {u"?key=AIzaSyAbcdefghijklmnopqrstuvwxyz0123456"_s, u"?key="_s + kM},
         // A password before the host.
         {u"falhou: https://ana:s3nha@mcp.test/x"_s, u"falhou: https://ana:"_s + kM + u"@mcp.test/x"_s},
         // Keys on a command line: headers, a user's password, options and variables named
         // for a secret.
-        {u"curl -H \"Authorization: Basic dXNlcjpwYXNz\" https://a.test"_s,
-         u"curl -H \"Authorization: Basic "_s + kM + u"\" https://a.test"_s},
-        {u"curl -H 'X-Api-Key: abc123' https://a.test"_s,
-         u"curl -H 'X-Api-Key: "_s + kM + u"' https://a.test"_s},
+        // A bare value of a secret-named field runs to the end of its line.
+        {u"curl -H \"Authorization: Basic dXNlcjpwYXNz\" https://a.test"_s, u"curl -H \"Authorization: "_s + kM},
+        {u"curl -H 'X-Api-Key: abc123' https://a.test"_s, u"curl -H 'X-Api-Key: "_s + kM},
         {u"curl -u ana:s3nha https://a.test"_s, u"curl -u ana:"_s + kM + u" https://a.test"_s},
-        {u"mysql --password=s3nha -e 'select 1'"_s, u"mysql --password="_s + kM + u" -e 'select 1'"_s},
-        {u"DEPLOY_TOKEN=abc123 ./deploy.sh"_s, u"DEPLOY_TOKEN="_s + kM + u" ./deploy.sh"_s},
+        {u"mysql --password=s3nha -e 'select 1'"_s, u"mysql --password="_s + kM},
+        {u"mysql --password s3nha -e 'select 1'"_s, u"mysql --password "_s + kM + u" -e 'select 1'"_s},
+        {u"DEPLOY_TOKEN=abc123 ./deploy.sh"_s, u"DEPLOY_TOKEN="_s + kM},
         // Nothing secret: unchanged.
         {u"https://mcp.test/s?page=2&monkey=1"_s, u"https://mcp.test/s?page=2&monkey=1"_s},
         {u"Exception: boom"_s, u"Exception: boom"_s},
@@ -40,6 +44,155 @@ TEST(RedatorDeSegredos, SecretsInTextsAndAddressesAreRedacted) {
     };
     for (const Caso& c : casos)
         EXPECT_EQ(RedatorDeSegredos::redigir(c.entrada), c.saida) << c.entrada.toStdString();
+}
+
+TEST(RedatorDeSegredos, EachRuleOfTheRedactor) {
+    const QString b40 = QString(40, u'a');
+    struct Caso {
+        QString entrada, saida;
+    };
+    const QList<Caso> casos{
+        {u""_s, u""_s},
+        {u"nada secreto aqui: tokens, passwords e 1234"_s, u"nada secreto aqui: tokens, passwords e 1234"_s},
+        // Key blocks, both markers included; one without its end goes to the end of the text.
+        {u"a\n-----BEGIN RSA PRIVATE KEY-----\nMIIE\nxyz\n-----END RSA PRIVATE KEY-----\nb"_s, u"a\n"_s + kM + u"\nb"_s},
+        {u"x -----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE----- y"_s, u"x "_s + kM + u" y"_s},
+        {u"-----BEGIN OPENSSH PRIVATE KEY-----\nabc\ndef"_s, kM},
+        {u"-----BEGIN PUBLIC KEY-----\nabc\n-----END PUBLIC KEY-----"_s,
+         u"-----BEGIN PUBLIC KEY-----\nabc\n-----END PUBLIC KEY-----"_s},
+        // Authorisation credentials of 12 characters or more; the header's value then goes whole.
+        {u"Authorization: Bearer "_s + b40, u"Authorization: "_s + kM},
+        {u"use bearer 123456789012 now"_s, u"use bearer "_s + kM + u" now"_s},
+        {u"use Basic 12345678901 now"_s, u"use Basic 12345678901 now"_s},
+        {u"Authorization: Basic 12345678901"_s, u"Authorization: "_s + kM},
+        // Known token shapes, between word boundaries.
+        {u"k=sk-abcdefghijklmnop!"_s, u"k="_s + kM + u"!"_s},
+        {u"ghp_abcdefghijklmnopqrst x"_s, kM + u" x"_s},
+        {u"github_pat_abcdefghij_klmnopqrst"_s, kM},
+        {u"xoxb-1234567890-abcdef ok"_s, kM + u" ok"_s},
+        {u"xoxq-1234567890-abcdef ok"_s, u"xoxq-1234567890-abcdef ok"_s},
+        {u"AKIAABCDEFGHIJKLMNOP"_s, kM},
+        {u"AKIAABCDEFGHIJKLMNOPQ"_s, u"AKIAABCDEFGHIJKLMNOPQ"_s},
+        {u"AIzaabcdefghijklmnopqrst"_s, kM},
+        {u"sk-short"_s, u"sk-short"_s},
+        // JSON Web Tokens.
+        {u"t eyJhbGciOiJI.eyJzdWIiOiIx.c2lnbmF0dXJl fim"_s, u"t "_s + kM + u" fim"_s},
+        {u"eyJhbGci.curto.c2lnbmF0dXJl"_s, u"eyJhbGci.curto.c2lnbmF0dXJl"_s},
+        // Secret-named fields keep their quotes; bare values stop at , ; } or a line break.
+        {u"{\"api_key\": \"abc\\\"def\", \"n\": 1}"_s, u"{\"api_key\": \""_s + kM + u"\", \"n\": 1}"_s},
+        {u"senha_do_banco='it''s'"_s, u"senha_do_banco='"_s + kM + u"'"_s},
+        {u"x = {\"token\": \"sem fim\nmais"_s, u"x = {\"token\": \""_s + kM + u"\""_s},
+        {u"db-password=abc def, depois"_s, u"db-password="_s + kM + u", depois"_s},
+        {u"X-Auth-Token: v1; outro=2"_s, u"X-Auth-Token: "_s + kM + u"; outro=2"_s},
+        {u"PASSWORD=a}b"_s, u"PASSWORD="_s + kM + u"}b"_s},
+        {u"--token=abc"_s, u"--token="_s + kM},
+        {u"tokens=abc\npasswords: x"_s, u"tokens=abc\npasswords: x"_s},
+        {u"mytoken=abc"_s, u"mytoken=abc"_s},
+        // A YAML block scalar collapses to its key line.
+        {u"db:\n  password: |\n    linha1\n    linha2\nnome: x"_s, u"db:\n  password: "_s + kM + u"\nnome: x"_s},
+        {u"client_secret: >-\n\tum\nfim"_s, u"client_secret: "_s + kM + u"\nfim"_s},
+        {u"secret: |\nfim: 1"_s, u"secret: "_s + kM + u"\nfim: 1"_s},
+        // Passwords inside URLs; one of 1 or 2 characters stays.
+        {u"git clone https://ana:s3cr3t@git.test/r.git"_s, u"git clone https://ana:"_s + kM + u"@git.test/r.git"_s},
+        {u"postgres+ssl://u:abc@db/x"_s, u"postgres+ssl://u:"_s + kM + u"@db/x"_s},
+        {u"https://ana:ab@git.test/r"_s, u"https://ana:ab@git.test/r"_s},
+        {u"https://ana:a@git.test/r"_s, u"https://ana:a@git.test/r"_s},
+        {u"https://git.test/a:b@c"_s, u"https://git.test/a:b@c"_s},
+    };
+    for (const Caso& c : casos) {
+        const QString uma = RedatorDeSegredos::redigir(c.entrada);
+        EXPECT_EQ(uma, c.saida) << c.entrada.toStdString();
+        EXPECT_EQ(RedatorDeSegredos::redigir(uma), uma) << "twice: " << c.entrada.toStdString();
+    }
+}
+
+// Texts made to make a backtracking engine crawl come back at once and unchanged.
+TEST(RedatorDeSegredos, AdversarialTextsPassWhole) {
+    QString hifens;
+    for (int i = 0; i < 50'000; ++i)
+        hifens += u"a-"_s;
+    QString urls = hifens + u"://x"_s;
+    QString tokens;
+    for (int i = 0; i < 20'000; ++i)
+        tokens += u"token-"_s;
+    QString jwts;
+    for (int i = 0; i < 20'000; ++i)
+        jwts += u"-eyJabc"_s;
+    jwts += u"."_s;
+    for (const QString& t : QStringList{hifens, urls, tokens + u" x"_s, jwts, u"-----BEGIN "_s + QString(100'000, u'a')})
+        EXPECT_EQ(RedatorDeSegredos::redigir(t), t);
+    EXPECT_EQ(RedatorDeSegredos::redigir(tokens + u"x=1"_s), tokens + u"x="_s + kM);
+}
+
+TEST(RedatorDeSegredos, DiagnosticsLosePersonalData) {
+    struct Caso {
+        QString entrada, saida;
+    };
+    const QList<Caso> casos{
+        {u"de ana.b+x@exemplo.com.br para"_s, u"de [E-MAIL REDIGIDO] para"_s},
+        // The separators after the last digit belong to the number.
+        {u"ms=1700000000000. fim"_s, u"ms=[TELEFONE REDIGIDO]fim"_s},
+        {u"ligue +55 (11) 98765-4321 hoje"_s, u"ligue [TELEFONE REDIGIDO]hoje"_s},
+        {u"id 1234567"_s, u"id 1234567"_s},
+        {u"cartao 1234567890123456"_s, u"cartao 1234567890123456"_s},
+        {u"em /home/ana/proj/a.txt e /Users/Bob/x"_s, u"em [PASTA DO USUÁRIO]/proj/a.txt e [PASTA DO USUÁRIO]/x"_s},
+        {u"C:\\Users\\ana\\proj"_s, u"[PASTA DO USUÁRIO]\\proj"_s},
+        {u"token=abc"_s, u"token="_s + kM},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(RedatorDeSegredos::sanitizarDiagnostico(c.entrada), c.saida) << c.entrada.toStdString();
+
+    const Json valor = Json::parse(R"({"b": [1, true, null, "ana@x.io"], "a": {"password": "x"}, "n": 2.5})");
+    const Json antes = valor;
+    const Json seguro = RedatorDeSegredos::jsonSeguro(valor);
+    EXPECT_EQ(valor, antes);
+    EXPECT_EQ(seguro.dump(), R"({"b":[1,true,null,"[E-MAIL REDIGIDO]"],"a":{"password":"x"},"n":2.5})");
+    EXPECT_EQ(RedatorDeSegredos::codificarDiagnostico(Json::parse(R"({"k": ["token: 1"]})")),
+              u"{\n  \"k\": [\n    \"token: "_s + kM + u"\"\n  ]\n}"_s);
+}
+
+TEST(RedatorDeSegredos, OutgoingMessagesAreSafeCopies) {
+    OutMessage m;
+    m.role = u"assistant"_s;
+    m.content = u"password=abc"_s;
+    m.textoPublico = u"token: z"_s;
+    PedidoFerramenta p;
+    p.id = u"c1"_s;
+    p.nome = u"rodar_comando"_s;
+    p.argumentos = Json::parse(R"({"comando": "export API_KEY=abc", "n": 3, "l": ["Bearer 123456789012"]})");
+    p.textoBruto = u"{\"senha\": \"x\"}"_s;
+    m.pedidos << p;
+    RespostaFerramenta r;
+    r.id = u"c1"_s;
+    r.ok = true;
+    r.saida = u"secret=1"_s;
+    r.detalhe = u"token=2"_s;
+    r.diff = u"+ cookie: 3"_s;
+    r.rotulo = u"rótulo"_s;
+    r.midias << MidiaDaAcao{};
+    m.respostas << r;
+    OutMessage vazio;
+    vazio.role = u"user"_s;
+    const QList<OutMessage> antes{m, vazio};
+    const QList<OutMessage> limpo = RedatorDeSegredos::mensagens(antes);
+    ASSERT_EQ(limpo.size(), 2);
+    EXPECT_EQ(antes[0].content, u"password=abc"_s);
+    EXPECT_EQ(limpo[0].content, u"password="_s + kM);
+    EXPECT_EQ(limpo[0].role, u"assistant"_s);
+    ASSERT_EQ(limpo[0].pedidos.size(), 1);
+    EXPECT_EQ(limpo[0].pedidos[0].argumentos.dump(),
+              QString(u"{\"comando\":\"export API_KEY="_s + kM + u"\",\"n\":3,\"l\":[\"Bearer "_s + kM + u"\"]}"_s).toStdString());
+    EXPECT_EQ(limpo[0].pedidos[0].textoBruto, u"{\"senha\": \""_s + kM + u"\"}"_s);
+    ASSERT_EQ(limpo[0].respostas.size(), 1);
+    const RespostaFerramenta& q = limpo[0].respostas[0];
+    EXPECT_EQ(q.saida, u"secret="_s + kM);
+    EXPECT_EQ(q.detalhe, u"token="_s + kM);
+    EXPECT_EQ(q.diff, u"+ cookie: "_s + kM);
+    EXPECT_EQ(q.rotulo, u"rótulo"_s);
+    EXPECT_TRUE(q.ok);
+    EXPECT_TRUE(q.midias.isEmpty());
+    EXPECT_TRUE(limpo[1].pedidos.isEmpty());
+    EXPECT_TRUE(limpo[1].respostas.isEmpty());
 }
 
 } // namespace

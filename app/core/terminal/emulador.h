@@ -1,0 +1,49 @@
+#pragma once
+
+// The screen model of a terminal: a libvterm screen with 8000 lines of scroll-back, the
+// callbacks an open shell sets (keys and commands to send, size changes) and what the
+// terminal view and the tests read of it.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EmuladorDeTerminal {
+public:
+    explicit EmuladorDeTerminal(int colunas = 80, int linhas = 24, int rolagem = 8'000);
+    ~EmuladorDeTerminal();
+    EmuladorDeTerminal(const EmuladorDeTerminal&) = delete;
+    EmuladorDeTerminal& operator=(const EmuladorDeTerminal&) = delete;
+
+    // Text (with escape sequences) as a shell wrote it.
+    void escrever(const QString& texto);
+    // Empties the scroll-back and the screen.
+    void limpar();
+    void colocarCursor(int linha, int coluna);
+    // Changes the size and tells the shell (aoRedimensionar).
+    void redimensionar(int colunas, int linhas);
+    int colunas() const { return _colunas; }
+    int linhas() const { return _linhas; }
+
+    // Text for the shell: what the person types, and commands and answers sent for the AI.
+    std::function<void(const QString&)> aoDigitar;
+    std::function<void(int colunas, int linhas)> aoRedimensionar;
+    // Sends text through aoDigitar when it is set; false otherwise.
+    bool digitar(const QString& texto);
+
+    // The scroll-back and the screen as lines of text, trailing blanks dropped.
+    QStringList linhasDeTexto() const;
+    QString texto() const { return linhasDeTexto().join(u'\n'); }
+    // The foreground colour index (0-255) of the first character of the last place where
+    // `trecho` shows on the screen; none when it does not show or has the default colour.
+    std::optional<int> corDe(const QString& trecho) const;
+
+    struct Interno;
+
+private:
+    std::unique_ptr<Interno> _d;
+    int _colunas, _linhas;
+};

@@ -1,0 +1,302 @@
+#include "core/terminal/pty_isolado.h"
+
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
+
+#include <QCoro/QCoroSignal>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+// A request from the interface side: ["escrever", bytes], ["tamanho", rows, columns], ["matar"].
+struct Pedido {
+    enum Tipo { escrever, tamanho, matar } tipo;
+    QByteArray bytes;
+    int linhas = 0, colunas = 0;
+};
+
+} // namespace
+
+struct PtyIsolado::Trabalhador {
+    // Set by the interface side; read by the worker.
+    std::mutex trava;
+    std::deque<Pedido> pedidos;
+    int acordar[2] = {-1, -1}; // a pipe that wakes the worker's poll
+    std::atomic<bool> parar{false};
+    std::thread fio;
+
+    // Where the worker's messages go (the interface thread); cleared when the handle goes.
+    std::mutex travaDoDestino;
+    QPointer<QObject> destino;
+    std::function<void(QByteArray)> aoChegar;
+    std::function<void(int)> aoTerminar;
+    std::function<void(qint64)> aoFicarPronto;
+    std::function<void(QString)> aoFalhar;
+
+    void enviar(std::function<void()> f) {
+        std::lock_guard g(travaDoDestino);
+        if (destino) QMetaObject::invokeMethod(destino, std::move(f), Qt::QueuedConnection);
+    }
+    void pedir(Pedido p) {
+        {
+            std::lock_guard g(trava);
+            pedidos.push_back(std::move(p));
+        }
+        const char c = 1;
+        if (acordar[1] >= 0) (void)!::write(acordar[1], &c, 1);
+    }
+
+    void trabalhar(QByteArray shell, QList<QByteArray> ambiente, int colunas, int linhas, QByteArray pasta);
+};
+
+void PtyIsolado::Trabalhador::trabalhar(QByteArray shell, QList<QByteArray> ambiente, int colunas, int linhas,
+                                        QByteArray pasta) {
+    auto falhar = [this](const QString& texto) { enviar([f = aoFalhar, texto] { f(texto); }); };
+    // A pipe closed on exec: the child writes errno there when it could not start the shell.
+    int erroDoFilho[2];
+    if (::pipe2(erroDoFilho, O_CLOEXEC) != 0) return falhar(QString::fromLocal8Bit(std::strerror(errno)));
+    std::vector<char*> env;
+    for (QByteArray& e : ambiente)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+    winsize tamanho{};
+    tamanho.ws_row = ushort(linhas);
+    tamanho.ws_col = ushort(colunas);
+    int mestre = -1;
+    const pid_t pid = ::forkpty(&mestre, nullptr, nullptr, &tamanho);
+    if (pid < 0) {
+        ::close(erroDoFilho[0]);
+        ::close(erroDoFilho[1]);
+        return falhar(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (pid == 0) {
+        // The child: only async-signal-safe calls from here on.
+        ::close(erroDoFilho[0]);
+        if (::chdir(pasta.constData()) != 0) {
+            const int e[2] = {0, errno};
+            (void)!::write(erroDoFilho[1], e, sizeof e);
+            ::_exit(127);
+        }
+        char* argv[] = {shell.data(), nullptr};
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execve(shell.constData(), argv, env.data());
+        const int e[2] = {1, errno};
+        (void)!::write(erroDoFilho[1], e, sizeof e);
+        ::_exit(127);
+    }
+    ::close(erroDoFilho[1]);
+    int erro[2] = {0, 0}; // the step that failed (0 the folder, 1 the program) and errno
+    const ssize_t lido = ::read(erroDoFilho[0], erro, sizeof erro);
+    ::close(erroDoFilho[0]);
+    if (lido == ssize_t(sizeof erro)) {
+        ::waitpid(pid, nullptr, 0);
+        ::close(mestre);
+        const QString onde = QString::fromLocal8Bit(erro[0] == 0 ? pasta : shell);
+        return falhar(QString::fromLocal8Bit(std::strerror(erro[1])) + u": "_s + onde);
+    }
+    ::fcntl(mestre, F_SETFL, ::fcntl(mestre, F_GETFL) | O_NONBLOCK);
+    enviar([f = aoFicarPronto, pid] { f(pid); });
+
+    QByteArray acumulado;
+    QByteArray aEscrever;
+    std::optional<Relogio::time_point> lote;        // the pending 8 ms batch
+    std::optional<Relogio::time_point> matarEm;     // KILL when the hang-up was not enough
+    std::optional<Relogio::time_point> esperaDoFim; // at most 1 s for the output's end
+    std::optional<int> codigo;
+    bool saidaAcabou = false;
+    auto mandarLote = [&] {
+        lote.reset();
+        if (acumulado.isEmpty()) return;
+        enviar([f = aoChegar, b = std::move(acumulado)] { f(b); });
+        acumulado = QByteArray();
+    };
+    while (true) {
+        const auto agora = Relogio::now();
+        if (lote && agora >= *lote) mandarLote();
+        if (matarEm && agora >= *matarEm && !codigo) {
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+            matarEm.reset();
+        }
+        if (!codigo) {
+            int estado = 0;
+            if (::waitpid(pid, &estado, WNOHANG) == pid) {
+                codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+                esperaDoFim = agora + std::chrono::seconds(1);
+            }
+        }
+        if (codigo && (saidaAcabou || agora >= *esperaDoFim)) break;
+        if (parar) {
+            if (!codigo) {
+                ::kill(-pid, SIGKILL);
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+            ::close(mestre);
+            return;
+        }
+        // Wake for the batch, the kill, the exit poll (every 50 ms) or the end's limit.
+        auto prazo = agora + std::chrono::milliseconds(50);
+        for (const auto& t : {lote, matarEm, esperaDoFim})
+            if (t && *t < prazo) prazo = *t;
+        const int ms = int(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(prazo - agora).count()));
+        pollfd fds[2] = {{mestre, short(saidaAcabou ? 0 : POLLIN | (aEscrever.isEmpty() ? 0 : POLLOUT)), 0},
+                         {acordar[0], POLLIN, 0}};
+        ::poll(fds, 2, ms);
+        if (fds[1].revents & POLLIN) {
+            char lixo[64];
+            while (::read(acordar[0], lixo, sizeof lixo) > 0) {
+            }
+            std::deque<Pedido> lista;
+            {
+                std::lock_guard g(trava);
+                lista.swap(pedidos);
+            }
+            for (Pedido& p : lista) {
+                if (p.tipo == Pedido::escrever) {
+                    aEscrever += p.bytes;
+                } else if (p.tipo == Pedido::tamanho) {
+                    winsize w{};
+                    w.ws_row = ushort(p.linhas);
+                    w.ws_col = ushort(p.colunas);
+                    ::ioctl(mestre, TIOCSWINSZ, &w);
+                } else if (!codigo) {
+                    // What a closing terminal sends; an interactive shell ignores TERM.
+                    ::kill(-pid, SIGHUP);
+                    ::kill(pid, SIGHUP);
+                    ::kill(pid, SIGCONT);
+                    if (!matarEm) matarEm = Relogio::now() + std::chrono::milliseconds(500);
+                }
+            }
+        }
+        if (!aEscrever.isEmpty() && !saidaAcabou) {
+            const ssize_t n = ::write(mestre, aEscrever.constData(), size_t(aEscrever.size()));
+            if (n > 0) aEscrever.remove(0, n);
+        }
+        if (!saidaAcabou && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char bloco[65536];
+            while (true) {
+                const ssize_t n = ::read(mestre, bloco, sizeof bloco);
+                if (n > 0) {
+                    acumulado.append(bloco, n);
+                    if (!lote) lote = Relogio::now() + std::chrono::milliseconds(8);
+                    continue;
+                }
+                if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+                saidaAcabou = true; // EIO: every slave side is closed
+                break;
+            }
+        }
+    }
+    mandarLote();
+    ::close(mestre);
+    enviar([f = aoTerminar, c = *codigo] { f(c); });
+}
+
+QCoro::Task<std::shared_ptr<PtyIsolado>> PtyIsolado::iniciar(QString shell, QHash<QString, QString> ambiente,
+                                                            int colunas, int linhas, QString pasta) {
+    std::shared_ptr<PtyIsolado> pty(new PtyIsolado);
+    auto t = std::make_shared<Trabalhador>();
+    pty->_trabalhador = t;
+    if (::pipe2(t->acordar, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error(std::strerror(errno));
+    // The start's outcome, reported on this thread.
+    struct Inicio {
+        bool pronto = false;
+        std::optional<QString> falha;
+    };
+    auto inicio = std::make_shared<Inicio>();
+    t->destino = pty.get();
+    PtyIsolado* p = pty.get();
+    t->aoChegar = [p](QByteArray b) { p->_chegou(b); };
+    t->aoTerminar = [p, inicio](int c) {
+        if (!inicio->pronto && !inicio->falha) {
+            inicio->falha = u"o shell não abriu"_s;
+            Q_EMIT p->_inicio();
+            return;
+        }
+        p->_terminou(c);
+    };
+    t->aoFicarPronto = [p, inicio](qint64 pid) {
+        p->_pid = pid;
+        inicio->pronto = true;
+        Q_EMIT p->_inicio();
+    };
+    t->aoFalhar = [p, inicio](QString texto) {
+        inicio->falha = texto;
+        Q_EMIT p->_inicio();
+    };
+    QList<QByteArray> env;
+    for (auto it = ambiente.cbegin(); it != ambiente.cend(); ++it)
+        env << (it.key() + u'=' + it.value()).toLocal8Bit();
+    const QByteArray programa = QFile::encodeName(shell);
+    const QByteArray onde = QFile::encodeName(pasta);
+    t->fio = std::thread([t, programa, env, colunas, linhas, onde]() mutable {
+        t->trabalhar(programa, env, colunas, linhas, onde);
+    });
+    const auto sinal = std::make_shared<SinalDeFim>();
+    QObject::connect(p, &PtyIsolado::_inicio, sinal.get(), &SinalDeFim::completar);
+    if (!inicio->pronto && !inicio->falha) co_await sinal->aguardar();
+    if (inicio->falha) {
+        pty->_codigo = -1;
+        throw std::runtime_error(inicio->falha->toStdString());
+    }
+    co_return pty;
+}
+
+PtyIsolado::~PtyIsolado() {
+    if (!_trabalhador) return;
+    {
+        std::lock_guard g(_trabalhador->travaDoDestino);
+        _trabalhador->destino = nullptr;
+    }
+    _trabalhador->parar = true;
+    _trabalhador->pedir(Pedido{Pedido::matar, {}, 0, 0});
+    if (_trabalhador->fio.joinable()) _trabalhador->fio.join();
+    for (int fd : _trabalhador->acordar)
+        if (fd >= 0) ::close(fd);
+}
+
+void PtyIsolado::write(const QByteArray& bytes) {
+    if (!terminou() && !bytes.isEmpty()) _trabalhador->pedir(Pedido{Pedido::escrever, bytes, 0, 0});
+}
+
+void PtyIsolado::resize(int linhas, int colunas) {
+    if (!terminou()) _trabalhador->pedir(Pedido{Pedido::tamanho, {}, linhas, colunas});
+}
+
+void PtyIsolado::kill() {
+    if (!terminou()) _trabalhador->pedir(Pedido{Pedido::matar, {}, 0, 0});
+}
+
+void PtyIsolado::_chegou(const QByteArray& bytes) {
+    if (terminou()) return;
+    const QString texto = _decodificador.decode(bytes);
+    if (!texto.isEmpty()) Q_EMIT saida(texto);
+}
+
+void PtyIsolado::_terminou(int codigo) {
+    if (terminou()) return;
+    _codigo = codigo;
+    Q_EMIT terminouCom(codigo);
+}

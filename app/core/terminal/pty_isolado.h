@@ -1,0 +1,59 @@
+#pragma once
+
+// A local shell in a pseudo-terminal owned by a worker thread of its own, so reading its
+// output never blocks the interface thread. The worker batches output for 8 ms and sends
+// it over as byte blocks; this handle decodes them (a character split between blocks is
+// decoded whole) and reports the shell's end once, after all of its output.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringDecoder>
+
+#include <memory>
+#include <optional>
+
+class PtyIsolado : public QObject {
+    Q_OBJECT
+public:
+    // Starts `shell` without arguments in `pasta` with exactly `ambiente`. Fails with the
+    // worker's error text (a missing program or folder), or "o shell não abriu" when the
+    // worker ends before the shell is ready; nothing is left running then.
+    static QCoro::Task<std::shared_ptr<PtyIsolado>> iniciar(QString shell, QHash<QString, QString> ambiente,
+                                                           int colunas, int linhas, QString pasta);
+    ~PtyIsolado() override;
+
+    qint64 pid() const { return _pid; }
+    // The exit code once the shell ended (-1 when the worker died first).
+    std::optional<int> codigoDeSaida() const { return _codigo; }
+    bool terminou() const { return _codigo.has_value(); }
+
+    void write(const QByteArray& bytes);
+    void resize(int linhas, int colunas);
+    // Ends the shell and everything it started in its terminal: the hang-up a closing
+    // terminal sends to its process group, then KILL when they are still there 0.5 s later.
+    // The worker signals its own unreaped child, so the signal never reaches another process.
+    void kill();
+
+    struct Trabalhador;
+
+Q_SIGNALS:
+    // Decoded output; never empty.
+    void saida(const QString& texto);
+    // Once, after the last output.
+    void terminouCom(int codigo);
+    // Internal: the start's outcome arrived.
+    void _inicio();
+
+private:
+    PtyIsolado() = default;
+    void _chegou(const QByteArray& bytes);
+    void _terminou(int codigo);
+
+    std::shared_ptr<Trabalhador> _trabalhador;
+    qint64 _pid = 0;
+    std::optional<int> _codigo;
+    QStringDecoder _decodificador{QStringDecoder::Utf8};
+};

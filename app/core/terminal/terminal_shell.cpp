@@ -1,0 +1,366 @@
+// A terminal's own shell: the screen model and its paced delivery, opening and closing the
+// local shell in its pseudo-terminal, the notices written on the screen, and the AI's
+// commands typed into that shell with an exit marker.
+
+#include "core/terminal/terminal.h"
+
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/projeto.h"
+#include "core/terminal/emulador.h"
+#include "core/terminal/pty_isolado.h"
+#include "core/terminal/terminal_entrega.h"
+#include "core/texto/idioma.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+struct Terminal::Estado {
+    // The terminal these belong to; copies of it share them but do not own them.
+    Terminal* dono = nullptr;
+    std::unique_ptr<EmuladorDeTerminal> emulador;
+    std::unique_ptr<EntregaAoTerminal> entrega;
+    std::shared_ptr<PtyIsolado> pty;
+    std::shared_ptr<CapturaDeComando> captura;
+    // The opening in flight, completed when it ends.
+    std::shared_ptr<SinalDeFim> abrindo;
+    // A closed shell kept until its end arrives, so that its end is told.
+    std::shared_ptr<PtyIsolado> fechando;
+};
+
+Terminal::Terminal() : _e(std::make_shared<Estado>()) {
+    _e->dono = this;
+}
+
+Terminal::~Terminal() {
+    if (!_e || _e->dono != this) return;
+    _e->dono = nullptr;
+    _e->captura.reset();
+    // The shell does not outlive its terminal.
+    if (_e->pty) {
+        QObject::disconnect(_e->pty.get(), nullptr, nullptr, nullptr);
+        _e->pty->kill();
+        _e->pty.reset();
+    }
+}
+
+EmuladorDeTerminal& Terminal::emulador() const {
+    if (!_e->emulador) _e->emulador = std::make_unique<EmuladorDeTerminal>(80, 24, 8'000);
+    return *_e->emulador;
+}
+
+EntregaAoTerminal& Terminal::entrega() const {
+    if (!_e->entrega) {
+        EmuladorDeTerminal* tela = &emulador();
+        _e->entrega = std::make_unique<EntregaAoTerminal>([tela](const QString& t) { tela->escrever(t); });
+    }
+    return *_e->entrega;
+}
+
+std::shared_ptr<PtyIsolado> Terminal::pty() const {
+    return _e->pty;
+}
+
+QString Terminal::titulo() const {
+    if (!emSsh()) return u"bash"_s;
+    return usuario + u'@' + host;
+}
+
+Capacidade Terminal::capacidade() const {
+    return emSsh() ? Capacidade::terminalSsh : Capacidade::terminalLocal;
+}
+
+void Terminal::escreverNaTela(const QString& texto, int sgr) {
+    entrega().descarregar();
+    emulador().escrever(u"\r\n\x1b["_s + QString::number(sgr) + u'm' + texto + u"\x1b[0m\r\n"_s);
+}
+
+void Terminal::limparFalha() {
+    tipoDaFalha.reset();
+    if (falha.isEmpty()) return;
+    falha.clear();
+    Terminais::instance().avisar();
+}
+
+void Terminal::limpar() {
+    entrega().descartar();
+    emulador().limpar();
+    Terminais::instance().avisar();
+}
+
+void Terminal::dispose() {
+    descartado = true;
+    if (_e->entrega) _e->entrega->descartar();
+    _cliente.reset();
+}
+
+QCoro::Task<bool> Terminal::abrir(Zona zona, std::optional<QString> pasta) {
+    if (shellRodando) co_return true;
+    const std::shared_ptr<Estado> e = _e;
+    if (e->abrindo) {
+        // The opening in flight answers for this call too (its folder wins).
+        const std::shared_ptr<SinalDeFim> emCurso = e->abrindo;
+        co_await emCurso->aguardar();
+        co_return e->dono == this && shellRodando;
+    }
+    const auto sinal = std::make_shared<SinalDeFim>();
+    e->abrindo = sinal;
+    bool aberto = false;
+    std::exception_ptr erro;
+    try {
+        aberto = co_await _abrir(std::move(zona), std::move(pasta));
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    e->abrindo.reset();
+    sinal->completar();
+    if (erro) std::rethrow_exception(erro);
+    co_return aberto;
+}
+
+QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
+    Permissoes& permissoes = Permissoes::instance();
+    const Capacidade porta = capacidade();
+    const std::shared_ptr<Estado> e = _e;
+    if (permissoes.de(zona, porta) == Permissao::negar) {
+        falha = idioma::t(u"Bloqueado: "_s) + idioma::t(CapacidadeInfo::nome(porta)) +
+                idioma::t(u" está desligado nos Ajustes."_s);
+        escreverNaTela(falha, 33);
+        const QString pedido = u"abrir terminal"_s;
+        const QString decisao = u"bloqueado"_s;
+        co_await permissoes.anotar(zona, porta, pedido, decisao);
+        Terminais::instance().avisar();
+        co_return false;
+    }
+    falha.clear();
+    std::exception_ptr erro;
+    QString onde = pasta.value_or(QString()).trimmed();
+    try {
+        if (emSsh()) throw ErroDeEstado(idioma::t(u"Sem conexão. Escolha um servidor primeiro."_s));
+        if (onde.isEmpty()) onde = Projetos::instance().pastaDeTrabalhoDe(zona, Projetos::instance().atual(zona));
+        const QProcessEnvironment sistema = QProcessEnvironment::systemEnvironment();
+        const QString shell = sistema.value(u"SHELL"_s).isEmpty() ? u"/bin/bash"_s : sistema.value(u"SHELL"_s);
+        QHash<QString, QString> ambiente;
+        for (const QString& k : sistema.keys())
+            ambiente.insert(k, sistema.value(k));
+        ambiente.insert(u"TERM"_s, u"xterm-256color"_s);
+        EmuladorDeTerminal& tela = emulador();
+        const std::shared_ptr<PtyIsolado> pty =
+            co_await PtyIsolado::iniciar(shell, ambiente, tela.colunas(), tela.linhas(), onde);
+        if (e->dono != this) co_return false;
+        e->pty = pty;
+        PtyIsolado* p = pty.get();
+        QObject::connect(p, &PtyIsolado::saida, p, [e](const QString& texto) {
+            if (!e->dono) return;
+            e->dono->entrega().receber(texto);
+            if (const std::shared_ptr<CapturaDeComando> c = e->captura) c->write(texto);
+        });
+        std::weak_ptr<PtyIsolado> fraco = pty;
+        QObject::connect(p, &PtyIsolado::terminouCom, p, [e, fraco] {
+            const auto qual = fraco.lock();
+            if (e->dono && qual) e->dono->_morreu(qual);
+            // Released after its own signal has returned.
+            if (qual && e->fechando == qual)
+                QTimer::singleShot(0, [guardado = std::move(e->fechando)] {});
+        });
+        tela.aoDigitar = [fraco](const QString& t) {
+            if (const auto pty = fraco.lock()) pty->write(t.toUtf8());
+        };
+        tela.aoRedimensionar = [fraco](int colunas, int linhas) {
+            if (const auto pty = fraco.lock()) pty->resize(linhas, colunas);
+        };
+        shellRodando = true;
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (erro) {
+        try {
+            std::rethrow_exception(erro);
+        } catch (const ErroDeEstado& x) {
+            falha = x.mensagem();
+        } catch (const std::exception& x) {
+            falha = QString::fromUtf8(x.what());
+        } catch (...) {
+            falha = u"?"_s;
+        }
+        escreverNaTela(falha, 31);
+    } else {
+        const QString pedido = u"abrir terminal em "_s + (onde.isEmpty() ? titulo() : onde);
+        const QString decisao = u"aberto"_s;
+        co_await permissoes.anotar(zona, porta, pedido, decisao);
+    }
+    Terminais::instance().avisar();
+    co_return shellRodando;
+}
+
+void Terminal::_morreu(const std::shared_ptr<PtyIsolado>& qual) {
+    if (descartado || (_e->pty && _e->pty != qual)) return;
+    shellRodando = false;
+    if (_e->pty) QTimer::singleShot(0, [guardado = std::move(_e->pty)] {});
+    _e->pty.reset();
+    emulador().aoDigitar = nullptr;
+    emulador().aoRedimensionar = nullptr;
+    escreverNaTela(idioma::t(u"[sessão encerrada]"_s), 33);
+    Terminais::instance().avisar();
+}
+
+QCoro::Task<> Terminal::fechar() {
+    entrega().descarregar();
+    if (const std::shared_ptr<PtyIsolado> p = _e->pty) {
+        // Its end still comes and writes the closing notice.
+        _e->pty.reset();
+        _e->fechando = p;
+        p->kill();
+    }
+    shellRodando = false;
+    Terminais::instance().avisar();
+    co_return;
+}
+
+// ---- Command runs in the local shell
+
+namespace {
+
+// A marker id nobody can guess: output that prints a marker line cannot end the run.
+QString idDaMarca() {
+    QString id;
+    for (int i = 0; i < 4; ++i)
+        id += QString::number(QRandomGenerator::system()->generate(), 36);
+    return id;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarLocal(Zona zona, QString linha, QString comando,
+                                                                std::optional<QString> pasta) {
+    const std::shared_ptr<Estado> e = _e;
+    if (!shellRodando && !co_await abrir(zona, pasta)) co_return std::nullopt;
+    if (e->dono != this) co_return std::nullopt;
+    const Capacidade porta = capacidade();
+    const QString decisao = u"executado pela IA"_s;
+    co_await Permissoes::instance().anotar(zona, porta, linha, decisao);
+    auto captura = std::make_shared<CapturaDeComando>(400'000);
+    e->captura = captura;
+    ultimoComando = linha;
+    const QString id = idDaMarca();
+    // Each step waits for 120 ms or a chunk that may hold the marker, whichever comes first.
+    std::shared_ptr<SinalDeFim> passo;
+    auto armar = [&] {
+        passo = std::make_shared<SinalDeFim>();
+        std::weak_ptr<SinalDeFim> fraco = passo;
+        captura->aoVerMarca = [fraco] {
+            if (const auto p = fraco.lock()) p->completar();
+        };
+        relogio::depois(120, passo.get(), [fraco] {
+            if (const auto p = fraco.lock()) p->completar();
+        });
+    };
+    emulador().digitar(terminal::comandoComMarca(linha, id) + u"\r"_s);
+
+    SaidaDoComando saida;
+    const qint64 enviadoUs = relogio::agoraUs();
+    qint64 silencioDesdeUs = enviadoUs;
+    qint64 totalVisto = captura->total();
+    const qint64 silencioMaximoUs = terminal::silencioMaximoParaComandoMs(comando) * 1'000;
+    while (true) {
+        armar();
+        co_await passo->aguardar();
+        if (const auto codigo = terminal::codigoDaExecucao(captura->cauda(), id)) {
+            saida.codigo = codigo;
+            break;
+        }
+        if (e->dono != this || !shellRodando) {
+            saida.terminalCaiu = true;
+            break;
+        }
+        const qint64 agoraUs = relogio::agoraUs();
+        if (captura->total() != totalVisto) {
+            totalVisto = captura->total();
+            silencioDesdeUs = agoraUs;
+        }
+        const bool calado = agoraUs - silencioDesdeUs > silencioMaximoUs;
+        if (calado || agoraUs - enviadoUs > terminal::limiteTotalDoComandoMs * 1'000) {
+            if (calado && terminal::pareceEsperandoResposta(captura->cauda())) {
+                saida.esperandoResposta = true;
+                break;
+            }
+            emulador().digitar(QString(QChar(3)));
+            saida.estourouOTempo = true;
+            break;
+        }
+    }
+    captura->aoVerMarca = nullptr;
+    if (e->captura == captura) e->captura.reset();
+    saida.texto = captura->toString();
+    co_return saida;
+}
+
+bool Terminal::shellEsperaCodigo() const {
+    const auto p = _e->pty;
+    if (!p) return false;
+    auto campos = [](qint64 pid) -> QList<QByteArray> {
+        QFile stat(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly)) return {};
+        const QByteArray linha = stat.readAll();
+        // "pid (name) state ppid pgrp session tty_nr tpgid …": the name may hold anything.
+        return linha.mid(linha.lastIndexOf(')') + 2).split(' ');
+    };
+    const QList<QByteArray> doShell = campos(p->pid());
+    // Without the process table: treat it as code.
+    if (doShell.size() < 6) return true;
+    const qint64 frente = doShell[5].toLongLong();
+    // The shell itself reads the next line: what is typed there is a command.
+    if (frente <= 0 || frente == p->pid()) return true;
+    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numero = false;
+        const qint64 id = pid.toLongLong(&numero);
+        if (!numero) continue;
+        const QList<QByteArray> c = campos(id);
+        if (c.size() < 3 || c[2].toLongLong() != frente) continue;
+        QFile linhaDeComando(u"/proc/"_s + pid + u"/cmdline"_s);
+        if (!linhaDeComando.open(QIODevice::ReadOnly)) return true;
+        const QByteArray argumentos = linhaDeComando.readAll();
+        const QString programa = QFileInfo(QString::fromUtf8(argumentos.left(argumentos.indexOf('\0')))).fileName();
+        if (terminal::ehInterpretador(programa)) return true;
+    }
+    return false;
+}
+
+QCoro::Task<QString> Terminal::_responderLocal(Zona zona, QString texto, bool enter, QString escopo) {
+    if (!shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
+    // What is typed at the shell's prompt, or into an interpreter, runs as code.
+    if (shellEsperaCodigo()) {
+        const Capacidade porta = capacidade();
+        co_await Permissoes::instance().exigirComando(zona, porta, texto, escopo);
+    }
+    const std::shared_ptr<Estado> e = _e;
+    if (e->dono != this || !shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
+    const std::shared_ptr<CapturaDeComando> antes = e->captura;
+    auto captura = std::make_shared<CapturaDeComando>(40'000);
+    e->captura = captura;
+    emulador().digitar(enter ? texto + u"\r"_s : texto);
+    const qint64 enviado = relogio::agoraMs();
+    qint64 ultimaMudanca = enviado;
+    qint64 visto = captura->total();
+    while (relogio::agoraMs() - enviado < 20'000) {
+        co_await relogio::esperar(120);
+        const qint64 agora = relogio::agoraMs();
+        if (captura->total() != visto) {
+            visto = captura->total();
+            ultimaMudanca = agora;
+        } else if (agora - ultimaMudanca > 900) {
+            break;
+        }
+    }
+    if (e->captura == captura) e->captura = antes;
+    co_return captura->toString();
+}

@@ -1,0 +1,124 @@
+#include "core/terminal/pty_isolado.h"
+
+#include "apoio/impressao.h"
+#include "apoio/tarefa.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QHash<QString, QString> ambiente() {
+    QHash<QString, QString> a;
+    const QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString& k : e.keys())
+        a.insert(k, e.value(k));
+    a.insert(u"TERM"_s, u"xterm-256color"_s);
+    a.insert(u"PS1"_s, u"$ "_s);
+    return a;
+}
+
+struct Ouvinte {
+    QString saida;
+    std::optional<int> codigo;
+    int fins = 0;
+    explicit Ouvinte(PtyIsolado& p) {
+        QObject::connect(&p, &PtyIsolado::saida, [this](const QString& t) {
+            EXPECT_FALSE(t.isEmpty());
+            EXPECT_FALSE(codigo.has_value()) << "output after the end";
+            saida += t;
+        });
+        QObject::connect(&p, &PtyIsolado::terminouCom, [this](int c) {
+            codigo = c;
+            ++fins;
+        });
+    }
+};
+
+TEST(PtyIsolado, AShellThatPrintsAndExitsDeliversEverythingFirst) {
+    QTemporaryDir pasta;
+    // A multi-byte character whose bytes the shell writes apart, with a pause between.
+    const QString script = u"printf 'em %s\\n' \"$PWD\"; printf '\\303'; sleep 0.05; printf '\\247 fim'; "
+                           u"echo \"$TERM\"; exit 3"_s;
+    auto env = ambiente();
+    env.insert(u"ENV"_s, QString());
+    auto pty = apoio::aguardar(PtyIsolado::iniciar(u"/bin/sh"_s, env, 80, 24, pasta.path()));
+    ASSERT_TRUE(pty);
+    EXPECT_GT(pty->pid(), 0);
+    Ouvinte o(*pty);
+    pty->write((script + u"\n"_s).toUtf8());
+    ASSERT_TRUE(apoio::girarAte([&] { return o.codigo.has_value(); }));
+    EXPECT_EQ(*o.codigo, 3);
+    EXPECT_EQ(o.fins, 1);
+    EXPECT_TRUE(o.saida.contains(u"em "_s + pasta.path())) << o.saida.toStdString();
+    EXPECT_TRUE(o.saida.contains(u"ç fim"_s)) << o.saida.toStdString();
+    EXPECT_TRUE(o.saida.contains(u"xterm-256color"_s));
+    EXPECT_EQ(pty->codigoDeSaida(), 3);
+    // Nothing harmful after the end.
+    pty->kill();
+    pty->write("echo x\n");
+    pty->resize(10, 10);
+}
+
+TEST(PtyIsolado, SizeAndResize) {
+    auto pty = apoio::aguardar(PtyIsolado::iniciar(u"/bin/sh"_s, ambiente(), 91, 33, QDir::tempPath()));
+    Ouvinte o(*pty);
+    pty->write("stty size\n");
+    ASSERT_TRUE(apoio::girarAte([&] { return o.saida.contains(u"33 91"_s); })) << o.saida.toStdString();
+    pty->resize(20, 50);
+    pty->write("stty size; exit\n");
+    ASSERT_TRUE(apoio::girarAte([&] { return o.codigo.has_value(); }));
+    EXPECT_TRUE(o.saida.contains(u"20 50"_s)) << o.saida.toStdString();
+}
+
+TEST(PtyIsolado, StartFailuresLeaveNothingRunning) {
+    try {
+        apoio::aguardar(PtyIsolado::iniciar(u"/bin/sh"_s, ambiente(), 80, 24, u"/nao/existe/aqui"_s));
+        ADD_FAILURE() << "started in a missing folder";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"/nao/existe/aqui"_s)) << e.what();
+    }
+    try {
+        apoio::aguardar(PtyIsolado::iniciar(u"/nao/ha/shell"_s, ambiente(), 80, 24, QDir::tempPath()));
+        ADD_FAILURE() << "started a missing program";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"/nao/ha/shell"_s)) << e.what();
+    }
+}
+
+// An interactive bash ignores TERM: the kill still ends it, and the children it started.
+TEST(PtyIsolado, KillEndsAnInteractiveShellAndItsChildren) {
+    auto pty = apoio::aguardar(PtyIsolado::iniciar(u"/bin/bash"_s, ambiente(), 80, 24, QDir::tempPath()));
+    Ouvinte o(*pty);
+    pty->write("trap '' TERM; sleep 300 & echo filho=$!\n");
+    ASSERT_TRUE(apoio::girarAte([&] {
+        static const QRegularExpression filho(u"filho=(\\d+)"_s);
+        return filho.match(o.saida).hasMatch();
+    })) << o.saida.toStdString();
+    static const QRegularExpression filho(u"filho=(\\d+)"_s);
+    const pid_t neto = pid_t(filho.match(o.saida).captured(1).toLongLong());
+    pty->kill();
+    ASSERT_TRUE(apoio::girarAte([&] { return o.codigo.has_value(); }));
+    EXPECT_EQ(o.fins, 1);
+    EXPECT_TRUE(apoio::girarAte([&] { return ::kill(neto, 0) != 0; }, 5'000)) << "the background child survived";
+}
+
+TEST(PtyIsolado, DroppingTheHandleEndsTheShell) {
+    qint64 pid = 0;
+    {
+        auto pty = apoio::aguardar(PtyIsolado::iniciar(u"/bin/sh"_s, ambiente(), 80, 24, QDir::tempPath()));
+        pid = pty->pid();
+        EXPECT_EQ(::kill(pid_t(pid), 0), 0);
+    }
+    EXPECT_NE(::kill(pid_t(pid), 0), 0);
+}
+
+} // namespace

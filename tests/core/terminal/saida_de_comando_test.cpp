@@ -1,0 +1,222 @@
+#include "core/terminal/saida_de_comando.h"
+#include "core/terminal/terminal.h"
+
+#include "apoio/impressao.h"
+#include "core/base/erros.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(SaidaDeComando, DecodesBytesLeniently) {
+    EXPECT_EQ(saida_de_comando::decodificarSaidaDeComando(QByteArray()), QString());
+    EXPECT_EQ(saida_de_comando::decodificarSaidaDeComando("ol\xc3\xa1 \xe2\x9c\x93"), u"olá ✓"_s);
+    EXPECT_EQ(saida_de_comando::decodificarSaidaDeComando("a\xff" "b"), u"a\uFFFDb"_s);
+}
+
+TEST(SaidaDeComando, PowerShellErrorStreamReduced) {
+    const QString dois =
+        u"#< CLIXML\r\n<Objs Version=\"1.1.0.1\"><S S=\"Error\">linha 1_x000D__x000A_linha 2_x000D__x000A_</S>"
+        u"<S S=\"progress\">x</S><S S=\"Error\">a &lt;b&gt; &quot;c&quot; &apos;d&apos; &amp;lt;_x000A_</S></Objs>"_s;
+    EXPECT_EQ(saida_de_comando::textoLegivelDoPowerShell(dois), u"linha 1\nlinha 2\na <b> \"c\" 'd' &lt;\n"_s);
+    const QString semRegistro = u"#< CLIXML\r\n<Objs><S S=\"progress\">x</S></Objs>"_s;
+    const QString vazios = u"#< CLIXML<S S=\"Error\">  _x000D_</S>"_s;
+    const QString alheio = u"sem nada de especial <S S=\"Error\">x</S>"_s;
+    EXPECT_EQ(saida_de_comando::textoLegivelDoPowerShell(semRegistro), semRegistro);
+    EXPECT_EQ(saida_de_comando::textoLegivelDoPowerShell(u"#< CLIXML<S S=\"Error\">  </S>"_s),
+              u"#< CLIXML<S S=\"Error\">  </S>"_s);
+    // A lone escaped carriage return stays as written.
+    EXPECT_EQ(saida_de_comando::textoLegivelDoPowerShell(vazios), u"  _x000D_"_s);
+    EXPECT_EQ(saida_de_comando::textoLegivelDoPowerShell(alheio), alheio);
+}
+
+TEST(SaidaDeComando, ShellQuoting) {
+    EXPECT_EQ(terminal::aspasDeShell(u"a b"_s), u"'a b'"_s);
+    EXPECT_EQ(terminal::aspasDeShell(u"it's"_s), u"'it'\\''s'"_s);
+    EXPECT_EQ(terminal::aspasDeShell(QString()), u"''"_s);
+}
+
+// ---- The exit marker.
+
+TEST(MarcaDeSaida, CommandsGetTheirMarker) {
+    const QString marca = u"printf '\\n[lumora id=t1 rc=%s]\\n' \"$?\""_s;
+    const struct {
+        QString comando, esperado;
+    } casos[] = {
+        {u"false"_s, u"false; "_s + marca},
+        {u"ls ;; "_s, u"ls; "_s + marca},
+        {u"sleep 9 &"_s, u"sleep 9 & "_s + marca},
+        {u"a | "_s, u"a | "_s},
+        {u"a \\"_s, u"a \\"_s},
+        {u"a &&"_s, u"a &&"_s},
+        {u" ; ;"_s, u" ; ;"_s},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(terminal::comandoComMarca(c.comando, u"t1"_s), c.esperado) << c.comando.toStdString();
+    EXPECT_EQ(terminal::comandoComMarca(u"true"_s, std::nullopt), u"true; printf '\\n[lumora rc=%s]\\n' \"$?\""_s);
+    EXPECT_EQ(terminal::comandoComMarca(u"dir; "_s, u"x"_s, true),
+              u"$__lumora=[Text.Encoding]::UTF8.GetString([Convert]::FromBase64String('ZGly')); $__lumora_ok=$true; "
+              u"try { Invoke-Expression $__lumora; $__lumora_ok=$? } catch { Write-Error $_; $__lumora_ok=$false }; "
+              u"if($__lumora_ok){$c=0}else{$c=1}; \"[lumora id=x rc=$c]\""_s);
+    EXPECT_NO_THROW(terminal::comandoComMarca(u"x"_s, QString(80, u'a')));
+    for (const QString id : {QString(81, u'a'), u"a.b"_s, QString(), u"a b"_s, u"a'b"_s}) {
+        try {
+            terminal::comandoComMarca(u"x"_s, id);
+            ADD_FAILURE() << id.toStdString();
+        } catch (const ErroDeArgumento& e) {
+            EXPECT_EQ(e.mensagem(), u"Identificador de comando inválido."_s);
+        }
+    }
+}
+
+TEST(MarcaDeSaida, OnlyARealMarkerGivesTheCode) {
+    const QString eco = u"$ cd -- '/p' && false; printf '\\n[lumora id=t1 rc=%s]\\n' \"$?\"\r\n"_s;
+    EXPECT_EQ(terminal::codigoDaExecucao(eco, u"t1"_s), std::nullopt);
+    EXPECT_EQ(terminal::codigoDaExecucao(eco + u"\r\n[lumora id=t1 rc=1]\r\n"_s, u"t1"_s), 1);
+    EXPECT_EQ(terminal::codigoDaExecucao(u"[lumora id=t1 rc=-2]"_s, u"t1"_s), -2);
+    EXPECT_EQ(terminal::codigoDaExecucao(u"x\r[lumora id=t1 rc=0]"_s, u"t1"_s), 0);
+    // Another id, a marker inside a line, or one with an id when none is asked for.
+    EXPECT_EQ(terminal::codigoDaExecucao(u"\n[lumora id=t2 rc=0]"_s, u"t1"_s), std::nullopt);
+    EXPECT_EQ(terminal::codigoDaExecucao(u"eco [lumora id=t1 rc=0]"_s, u"t1"_s), std::nullopt);
+    EXPECT_EQ(terminal::codigoDaExecucao(u"\n[lumora id=t1 rc=0]"_s, std::nullopt), std::nullopt);
+    EXPECT_EQ(terminal::codigoDaExecucao(u"\n[lumora rc=3]"_s, std::nullopt), 3);
+    EXPECT_EQ(terminal::codigoDaExecucao(u"\n[lumora id=a.b rc=3]"_s, u"a.b"_s), 3);
+    EXPECT_EQ(terminal::codigoDaExecucao(u"\n[lumora id=t1 rc=99999999999]"_s, u"t1"_s), std::nullopt);
+
+    SaidaDoComando s;
+    s.texto = eco + u"saída\r\n[lumora id=t1 rc=1]\r\n  \n"_s;
+    EXPECT_EQ(s.textoLimpo(), eco + u"saída"_s);
+}
+
+TEST(MarcaDeSaida, SuccessWithoutACode) {
+    const struct {
+        std::optional<int> codigo;
+        bool estourou, caiu, esperando;
+        QString texto;
+        bool certo;
+    } casos[] = {
+        {0, false, false, false, u"bash: x: command not found"_s, true},
+        {1, false, false, false, u""_s, false},
+        {std::nullopt, false, false, true, u"Continuar? [Y/n]"_s, true},
+        {std::nullopt, true, false, false, u""_s, false},
+        {std::nullopt, false, true, false, u""_s, false},
+        {std::nullopt, false, false, false, u"zsh: Command Not Found: x"_s, false},
+        {std::nullopt, false, false, false, u"'x' não é reconhecido como um comando interno"_s, false},
+        {std::nullopt, false, false, false, u"The term 'x' is not recognized as a cmdlet"_s, false},
+        {std::nullopt, false, false, false, u"the term 'x' apareceu"_s, true},
+    };
+    for (const auto& c : casos) {
+        SaidaDoComando s;
+        s.codigo = c.codigo;
+        s.estourouOTempo = c.estourou;
+        s.terminalCaiu = c.caiu;
+        s.esperandoResposta = c.esperando;
+        s.texto = c.texto;
+        EXPECT_EQ(s.deuCerto(), c.certo) << c.texto.toStdString();
+    }
+}
+
+TEST(MarcaDeSaida, PromptsAndSilenceLimits) {
+    const struct {
+        QString texto;
+        bool pergunta;
+    } casos[] = {
+        {u"Continuar? [Y/n] "_s, true},
+        {u"Senha:"_s, true},
+        {u"instalar (yes/no)"_s, true},
+        {u"Proceed? it is long"_s, true},
+        {u"> "_s, true},
+        {u"escolha ›"_s, true},
+        {u"pronto ❯ "_s, true},
+        {u"linha\r\n\r\nNome: "_s, true},
+        {u"Continuar? [Y/n]\n"_s, false},
+        {u"fim\r"_s, false},
+        {u""_s, false},
+        {u"   "_s, false},
+        {u"compilando 45%"_s, false},
+        {u"a pergunta? e depois muito mais texto aqui"_s, false},
+        {QString(301, u'x') + u":"_s, false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(terminal::pareceEsperandoResposta(c.texto), c.pergunta) << c.texto.toStdString();
+
+    const struct {
+        QString comando;
+        qint64 ms;
+    } limites[] = {
+        {u"node --check a.js"_s, 45'000},
+        {u"  PHP -l x.php"_s, 45'000},
+        {u"python3 -m py_compile a.py"_s, 45'000},
+        {u"python -c 'import ast; ast.parse(open(\"a\").read())'"_s, 45'000},
+        {u"python3 -c 'print(1)'"_s, 300'000},
+        {u"node.exe --check a.js"_s, 45'000},
+        {u"make"_s, 300'000},
+    };
+    for (const auto& l : limites)
+        EXPECT_EQ(terminal::silencioMaximoParaComandoMs(l.comando), l.ms) << l.comando.toStdString();
+}
+
+// ---- The capture of one run.
+
+TEST(CapturaDeComando, KeepsHeadAndTailOfAMillion) {
+    QString tudo;
+    tudo.reserve(1'000'000);
+    for (int i = 0; tudo.size() < 1'000'000; ++i)
+        tudo += QString::number(i % 10);
+    tudo.truncate(1'000'000);
+    CapturaDeComando c;
+    int marcas = 0;
+    c.aoVerMarca = [&] { ++marcas; };
+    for (qsizetype i = 0; i < tudo.size(); i += 7'777)
+        c.write(tudo.mid(i, 7'777));
+    EXPECT_EQ(c.total(), 1'000'000);
+    EXPECT_TRUE(c.cortado());
+    EXPECT_EQ(c.toString(), tudo.left(200'000) + u"\n[... 1000000 caracteres no total; miolo cortado ...]\n"_s +
+                                tudo.right(200'000));
+    EXPECT_EQ(c.cauda(), tudo.right(4'000));
+    EXPECT_EQ(marcas, 0);
+    // One chunk bigger than the whole budget.
+    CapturaDeComando d;
+    d.write(tudo);
+    EXPECT_EQ(d.toString(), tudo.left(200'000) + u"\n[... 1000000 caracteres no total; miolo cortado ...]\n"_s +
+                                tudo.right(200'000));
+    CapturaDeComando pequena;
+    pequena.write(u"a"_s);
+    pequena.write(QString());
+    pequena.write(u"rc=0"_s);
+    EXPECT_EQ(pequena.toString(), u"arc=0"_s);
+    EXPECT_FALSE(pequena.cortado());
+}
+
+TEST(CapturaDeComando, NoCutSplitsASurrogatePair) {
+    const QString par = u"😀"_s;
+    for (qint64 teto : {10, 11, 12, 13}) {
+        CapturaDeComando c(teto);
+        for (int i = 0; i < 40; ++i)
+            c.write(i % 3 == 0 ? par : u"ab"_s + par);
+        const QString t = c.toString();
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (t[i].isHighSurrogate()) {
+                ASSERT_LT(i + 1, t.size()) << teto;
+                EXPECT_TRUE(t[i + 1].isLowSurrogate()) << teto << " at " << i;
+            } else {
+                EXPECT_FALSE(t[i].isLowSurrogate() && (i == 0 || !t[i - 1].isHighSurrogate())) << teto << " at " << i;
+            }
+        }
+    }
+}
+
+TEST(CapturaDeComando, AMarkerChunkWakesTheWaiterOnce) {
+    CapturaDeComando c;
+    int vezes = 0;
+    c.aoVerMarca = [&] { ++vezes; };
+    c.write(u"nada"_s);
+    EXPECT_EQ(vezes, 0);
+    c.write(u"\n[lumora id=x rc=0]\n"_s);
+    c.write(u"rc= de novo"_s);
+    EXPECT_EQ(vezes, 1);
+}
+
+} // namespace
