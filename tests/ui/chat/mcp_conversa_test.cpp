@@ -269,8 +269,9 @@ TEST_F(SeletorDeMcp, StatesFollowARealStdioServerFromConnectingToReadyOrError) {
     vaza.comando = u"python3 "_s + script + u" falhar https://mcp.test/s?token=abc123&x=1"_s;
     Mcp::instance().registrar(vaza);
     aguardar(Mcp::instance().conectar(vaza));
-    EXPECT_EQ(mcp_conversa::_estadoMcp(registro, vaza),
-              u"https://mcp.test/s?token=[SEGREDO REDIGIDO PELO LUMORA]&x=1"_s);
+    // A bare value runs to the next line break, comma, semicolon or closing brace: the rest of
+    // the query goes with the token.
+    EXPECT_EQ(mcp_conversa::_estadoMcp(registro, vaza), u"https://mcp.test/s?token=[SEGREDO REDIGIDO PELO LUMORA]"_s);
 }
 
 } // namespace
