@@ -137,7 +137,7 @@ void ligarServicos(bool flutuante) {
         ditado::servicoDoGravador(std::shared_ptr<GravadorDeAudio>(gravador_de_audio::doMicrofone())));
     auto conferido = std::make_shared<bool>(false);
     QObject::connect(&estado, &AppState::mudou, &Ditado::instance(), [conferido] {
-        const AppState& e = AppState::instance();
+        AppState& e = AppState::instance();
         if (*conferido || !e.sessaoDaConta().conta() || !e.provedores().syncProvider()) return;
         *conferido = true;
         assincrono::soltar(Ditado::instance().conferirServidor(), QStringLiteral("[ditado] "));

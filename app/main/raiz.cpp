@@ -30,7 +30,7 @@
 
 #include <algorithm>
 
-Aparencia Aparencia::de(const AppState& estado) {
+Aparencia Aparencia::de(AppState& estado) {
     const Store& store = Store::instance();
     return {tema::modoDeTexto(estado.themeMode()), store.fontScale(),
             estado.provedores().configured() || store.pulaBoasVindas()};

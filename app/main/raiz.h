@@ -25,7 +25,7 @@ struct Aparencia {
 
     // From the central state: its theme mode, the text scale preference, and whether a
     // provider exists or the welcome was skipped.
-    static Aparencia de(const AppState& estado);
+    static Aparencia de(AppState& estado);
 };
 
 struct ConfigDaRaiz {

@@ -89,7 +89,7 @@ public:
         return AppState::instance().sessaoDaConta().contaDasConversas();
     }
     QList<ProviderProfile> perfisGerandoAgora() const override {
-        const AppState& estado = AppState::instance();
+        AppState& estado = AppState::instance();
         QList<ProviderProfile> perfis;
         for (const Conversation& c : estado.lista().conversas()) {
             const auto sessao = estado.motor().sessoes().value(c.id);
@@ -240,7 +240,7 @@ QCoro::Task<> AppState::setTheme(QString modo) {
 Json AppState::retratoParaVigia() const {
     int cartoes = 0;
     qint64 maiorTokens = 0;
-    const QList<Message>& mensagens = conversaAberta().mensagens();
+    const QList<Message>& mensagens = _conversaAberta->mensagens();
     for (const Message& m : mensagens) {
         cartoes += int(m.acoes.size());
         // The context meter's own measure: the mentions of a prompt count too.

@@ -127,26 +127,17 @@ public:
 
     // -- app_state.cpp: the services, one accessor each.
     Provedores& provedores() { return *_provedores; }
-    const Provedores& provedores() const { return *_provedores; }
     SessaoDaConta& sessaoDaConta() { return *_sessaoDaConta; }
-    const SessaoDaConta& sessaoDaConta() const { return *_sessaoDaConta; }
     SincroniaDaConta& sincronia() { return *_sincronia; }
     ListaDeConversas& lista() { return *_lista; }
-    const ListaDeConversas& lista() const { return *_lista; }
     ConversaAberta& conversaAberta() { return *_conversaAberta; }
-    const ConversaAberta& conversaAberta() const { return *_conversaAberta; }
     AjustesDaConversa& ajustes() { return *_ajustes; }
-    const AjustesDaConversa& ajustes() const { return *_ajustes; }
     MotorDoTurno& motor() { return *_motor; }
-    const MotorDoTurno& motor() const { return *_motor; }
     FilaDeEnvio& envio() { return *_envio; }
-    const FilaDeEnvio& envio() const { return *_envio; }
     Religador& religador() { return *_religador; }
-    const Religador& religador() const { return *_religador; }
     RevisaoDeAlteracoes& revisao() { return *_revisao; }
     TrabalhadoresDaConversa& trabalhadores() { return *_trabalhadores; }
     PlanoDaConversa& plano() { return *_plano; }
-    const PlanoDaConversa& plano() const { return *_plano; }
 
     // -- bandeja_e_encerramento.cpp: mirrored preferences, the count of working conversations.
     // Conversations with a live turn or a prompt queue that is not stopped.

@@ -14,7 +14,7 @@ int AppState::quantidadeConversasComTrabalhoAtivo() const {
     QSet<QString> ativas;
     for (auto it = _motor->sessoes().cbegin(); it != _motor->sessoes().cend(); ++it)
         if (_motor->conversaOcupada(it.key())) ativas.insert(it.key());
-    for (const QString& id : envio().conversasComFilaAndando())
+    for (const QString& id : _envio->conversasComFilaAndando())
         ativas.insert(id);
     return int(ativas.size());
 }

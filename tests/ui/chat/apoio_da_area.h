@@ -11,11 +11,11 @@
 inline void instalarAreaDeTrabalho() {
     AreaTrabalho& a = AreaTrabalho::instance();
     a.conversaAberta = []() -> std::optional<QString> {
-        const AppState& e = AppState::instance();
+        AppState& e = AppState::instance();
         return e.conversaAberta().idAberto();
     };
     a.modoCodigo = [] {
-        const AppState& e = AppState::instance();
+        AppState& e = AppState::instance();
         return e.conversaAberta().atual() && e.conversaAberta().atual()->codigo;
     };
     a.modoZu = [] { return AppState::instance().ajustes().zu(); };
