@@ -29,6 +29,15 @@ QStringList arquivosCom(const QByteArray& texto) {
     return r;
 }
 
+// The child run of a test that runs itself again in another environment: it ended and its one
+// test passed.
+void conferirFilho(QProcess& filho) {
+    ASSERT_TRUE(filho.waitForFinished(120'000));
+    const QByteArray saida = filho.readAll();
+    EXPECT_EQ(filho.exitCode(), 0) << saida.constData();
+    EXPECT_TRUE(saida.contains("[  PASSED  ] 1 test")) << saida.constData();
+}
+
 } // namespace
 
 TEST(CofreSecretService, StoresReadsReplacesAndDeletesASecret) {
@@ -84,10 +93,7 @@ TEST(CofreSecretServiceSemBarramento, WithNoVaultReachableSecretsAreRefusedAndNe
         filho.setProcessChannelMode(QProcess::MergedChannels);
         filho.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=CofreSecretServiceSemBarramento.*")});
-        ASSERT_TRUE(filho.waitForFinished(120'000));
-        const QByteArray saida = filho.readAll();
-        EXPECT_EQ(filho.exitCode(), 0) << saida.constData();
-        EXPECT_TRUE(saida.contains("[  PASSED  ] 1 test")) << saida.constData();
+        conferirFilho(filho);
         return;
     }
 
@@ -128,10 +134,7 @@ TEST(CofreSecretServiceSemChaveiro, ALockedKeyringIsSaidSoAndTheNextCallUsesTheN
                                     "eval \"$(printf '' | gnome-keyring-daemon --unlock --components=secrets)\" "
                                     ">/dev/null; exec \"$0\" --gtest_filter=CofreSecretServiceSemChaveiro.*"),
                      QCoreApplication::applicationFilePath()});
-        ASSERT_TRUE(filho.waitForFinished(120'000));
-        const QByteArray saida = filho.readAll();
-        EXPECT_EQ(filho.exitCode(), 0) << saida.constData();
-        EXPECT_TRUE(saida.contains("[  PASSED  ] 1 test")) << saida.constData();
+        conferirFilho(filho);
         return;
     }
 

@@ -504,16 +504,35 @@ QString validarNome(const QString& nome) {
     return limpo;
 }
 
-QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto) {
-    const QString base = caminhoDeEstrutura(zona, pai, projeto, u"Criar pasta"_s);
-    const QString alvo = QDir::cleanPath(base + u'/' + validarNome(nome));
-    const auto cliente = clienteDe(zona, projeto);
-    co_await semLinkNoServidor(cliente, *Projetos::instance().resolverProjeto(zona, projeto), alvo);
-    const bool existe = co_await existeNo(cliente, alvo);
+namespace {
+
+// Where a new item named `nome` goes under `pai`, and the SSH client that reaches it (none
+// for a local project), once every check before creating it passed: the name, the place, no
+// link on the server's path, no item there already, the fence and the edit session.
+struct NovoItem {
+    QString alvo;
+    std::shared_ptr<ClienteSsh> cliente;
+};
+
+QCoro::Task<NovoItem> conferirNovoItem(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto,
+                                       QString acao) {
+    const QString base = caminhoDeEstrutura(zona, pai, projeto, acao);
+    NovoItem novo{QDir::cleanPath(base + u'/' + validarNome(nome)), clienteDe(zona, projeto)};
+    co_await semLinkNoServidor(novo.cliente, *Projetos::instance().resolverProjeto(zona, projeto), novo.alvo);
+    const bool existe = co_await existeNo(novo.cliente, novo.alvo);
     if (existe) throw ErroDeEstado(u"Já existe um item com esse nome."_s);
-    if (!Permissoes::instance().dentroDaCerca(zona, alvo))
-        throw ErroDeEstado(u"Fora das pastas permitidas: "_s + alvo);
+    if (!Permissoes::instance().dentroDaCerca(zona, novo.alvo))
+        throw ErroDeEstado(u"Fora das pastas permitidas: "_s + novo.alvo);
     ContextoDeEdicao::conferir(zona);
+    co_return novo;
+}
+
+} // namespace
+
+QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto) {
+    const NovoItem novo = co_await conferirNovoItem(zona, pai, nome, projeto, u"Criar pasta"_s);
+    const QString& alvo = novo.alvo;
+    const auto& cliente = novo.cliente;
     if (cliente)
         co_await canal_sftp::criarPasta(cliente, alvo);
     else if (!QDir().mkpath(alvo))
@@ -523,15 +542,9 @@ QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optio
 }
 
 QCoro::Task<QString> criarArquivo(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto) {
-    const QString base = caminhoDeEstrutura(zona, pai, projeto, u"Criar arquivo"_s);
-    const QString alvo = QDir::cleanPath(base + u'/' + validarNome(nome));
-    const auto cliente = clienteDe(zona, projeto);
-    co_await semLinkNoServidor(cliente, *Projetos::instance().resolverProjeto(zona, projeto), alvo);
-    const bool existe = co_await existeNo(cliente, alvo);
-    if (existe) throw ErroDeEstado(u"Já existe um item com esse nome."_s);
-    if (!Permissoes::instance().dentroDaCerca(zona, alvo))
-        throw ErroDeEstado(u"Fora das pastas permitidas: "_s + alvo);
-    ContextoDeEdicao::conferir(zona);
+    const NovoItem novo = co_await conferirNovoItem(zona, pai, nome, projeto, u"Criar arquivo"_s);
+    const QString& alvo = novo.alvo;
+    const auto& cliente = novo.cliente;
     // Exclusive: a file that appeared meanwhile is never truncated; missing folders are not made.
     if (cliente) {
         co_await canal_sftp::criarArquivo(cliente, alvo);

@@ -93,7 +93,10 @@ Json Projeto::toJson() const {
     return o;
 }
 
-Projeto Projeto::fromJson(const Json& entrada) {
+namespace {
+
+// The fields the stored and the synced forms share: where the project lives and whose it is.
+Projeto lugarDe(const Json& entrada) {
     Projeto p;
     p.nome = texto(entrada, "nome");
     p.caminho = texto(entrada, "caminho");
@@ -102,6 +105,13 @@ Projeto Projeto::fromJson(const Json& entrada) {
     p.usuario = texto(entrada, "usuario");
     p.porta = portaDe(entrada);
     p.dono = texto(entrada, "dono");
+    return p;
+}
+
+} // namespace
+
+Projeto Projeto::fromJson(const Json& entrada) {
+    Projeto p = lugarDe(entrada);
     p.chave = texto(entrada, "chave");
     p.ficha = texto(entrada, "ficha");
     p.apelido = texto(entrada, "apelido");
@@ -136,14 +146,7 @@ Json Projeto::toSyncJson() const {
 }
 
 Projeto Projeto::fromSyncJson(const Json& entrada) {
-    Projeto p;
-    p.nome = texto(entrada, "nome");
-    p.caminho = texto(entrada, "caminho");
-    p.onde = ondeDe(entrada);
-    p.host = texto(entrada, "host");
-    p.usuario = texto(entrada, "usuario");
-    p.porta = portaDe(entrada);
-    p.dono = texto(entrada, "dono");
+    Projeto p = lugarDe(entrada);
     p.apelido = texto(entrada, "apelido");
     if (texto(entrada, "onde") == u"local" && !p.dono.trimmed().isEmpty())
         if (const Json* e = json::campo(entrada, "pasta_estado")) p.pastaEstado = EstadoDaPasta::fromJson(*e);
