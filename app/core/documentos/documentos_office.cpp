@@ -65,7 +65,7 @@ QList<Json> objetosDe(const Json& lista) {
 }
 
 QString estilosWord() {
-    auto estilo = [](const QString& id, const QString& nome, const QString& dentro, bool padrao = false) {
+    auto estilo = [](const QString& id, const QString& nome, const QString& dentro, bool padrao = false) -> QString {
         return u"<w:style w:type=\"paragraph\""_s + (padrao ? u" w:default=\"1\""_s : QString()) +
                u" w:styleId=\""_s + id + u"\"><w:name w:val=\""_s + nome + u"\"/>"_s + dentro + u"</w:style>"_s;
     };
@@ -148,11 +148,11 @@ QString layoutDoSlide() {
 }
 
 QString tema() {
-    auto cor = [](const QString& slot, const QString& valor) {
+    auto cor = [](const QString& slot, const QString& valor) -> QString {
         return u"<a:"_s + slot + u"><a:srgbClr val=\""_s + valor + u"\"/></a:"_s + slot + u'>';
     };
     const QString ph = u"<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>"_s;
-    auto linha = [&](const QString& w) { return u"<a:ln w=\""_s + w + u"\">"_s + ph + u"</a:ln>"_s; };
+    auto linha = [&](const QString& w) -> QString { return u"<a:ln w=\""_s + w + u"\">"_s + ph + u"</a:ln>"_s; };
     const QString efeito = u"<a:effectStyle><a:effectLst/></a:effectStyle>"_s;
     return kDeclaracao + u"<a:theme xmlns:a=\""_s + kNsA +
            u"\" name=\"Lumora\"><a:themeElements><a:clrScheme name=\"Lumora\">"

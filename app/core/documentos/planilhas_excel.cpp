@@ -285,7 +285,8 @@ QString PlanilhasExcel::_editarFolha(const QString& xml, const Json& alteracoes)
             const qsizetype fim = antiga.indexOf(u'>');
             if (const auto s = _atributo(antiga.left(fim), u"s"_s)) estilo = u" s=\""_s + *s + u'"';
         }
-        const Json* formula = json::campo(alteracao, "formula");
+        // A "formula" key writes a formula even when its value is null (which fails as empty).
+        const Json* formula = alteracao.is_object() && alteracao.contains("formula") ? &alteracao.at("formula") : nullptr;
         const Json* valor = json::campo(alteracao, "valor");
         if (formula) {
             linha.por(ref, _celula(ref, formula, nullptr, estilo));

@@ -8,6 +8,7 @@
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/documentos/imagem_compacta.h"
 #include "core/ferramentas/corpos_arquivos.h"
+#include "core/ferramentas/corpos_office.h"
 #include "core/ferramentas/corpos_basicos.h"
 #include "core/ferramentas/corpos_busca.h"
 #include "core/ferramentas/corpos_comandos.h"
@@ -142,6 +143,7 @@ void Ferramentas::reiniciarParaTeste() {
 Ferramentas::Ferramentas() {
     corpos_basicos::registrar(*this);
     corpos_arquivos::registrar(*this);
+    corpos_office::registrar(*this);
     corpos_busca::registrar(*this);
     corpos_comandos::registrar(*this);
     corpos_conversa::registrar(*this);
