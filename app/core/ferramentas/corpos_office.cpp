@@ -91,10 +91,13 @@ QCoro::Task<QByteArray> lerOriginal(const ChamadaDeFerramenta& c, QString caminh
 // Writes the new bytes, recording the file's state before and after for the turn's undo.
 QCoro::Task<QString> gravar(const ChamadaDeFerramenta& c, QString caminho, QByteArray bytes,
                             std::optional<QByteArray> anterior) {
+    // Every awaited call takes named values only: no temporaries live across a suspension.
     const QString resolvido = Projetos::instance().resolver(c.zona, caminho, c.projeto, true);
-    if (!anterior && co_await arquivos::existe(c.zona, caminho, c.projeto, true))
-        anterior = co_await arquivos::lerBytes(c.zona, caminho, c.projeto, true);
-    co_await c.guardarAntes(resolvido, anterior.has_value(), anterior.value_or(QByteArray()));
+    bool existia = anterior.has_value();
+    if (!existia) existia = co_await arquivos::existe(c.zona, caminho, c.projeto, true);
+    QByteArray antes = anterior.value_or(QByteArray());
+    if (existia && !anterior) antes = co_await arquivos::lerBytes(c.zona, caminho, c.projeto, true);
+    co_await c.guardarAntes(resolvido, existia, antes);
     co_await arquivos::gravarBytes(c.zona, caminho, bytes, c.projeto, true);
     co_await c.guardarDepois(resolvido, bytes);
     co_return resolvido;
@@ -115,8 +118,10 @@ QCoro::Task<Acao> criarDocumento(ChamadaDeFerramenta c) {
     const QString conteudo = opcional(c.argumentos, "conteudo");
     const Json* t = json::campo(c.argumentos, "titulo");
     const QString titulo = t && !t->is_null() ? json::formaDeTexto(*t) : ferramentas::_base(caminho);
-    const QByteArray bytes = co_await foraDaThread([conteudo, titulo] { return DocumentosOffice::criarWord(conteudo, titulo); });
-    const QString resolvido = co_await gravar(c, caminho, bytes, std::nullopt);
+    std::function<QByteArray()> trabalho = [conteudo, titulo] { return DocumentosOffice::criarWord(conteudo, titulo); };
+    const QByteArray bytes = co_await foraDaThread(std::move(trabalho));
+    const std::optional<QByteArray> nenhum;
+    const QString resolvido = co_await gravar(c, caminho, bytes, nenhum);
     co_return acaoDe(c, u"Criado "_s, caminho, resolvido,
                      u"Documento Word criado: "_s + resolvido + u" ("_s + QString::number(bytes.size() / 1024 + 1) +
                          u" KB)."_s);
@@ -129,10 +134,14 @@ QCoro::Task<Acao> editarDocumento(ChamadaDeFerramenta c) {
                                        u"substituicoes aceita no máximo 500 trocas."_s,
                                        u"Cada substituição precisa ser um objeto."_s);
     const QString acrescentar = opcional(c.argumentos, "acrescentar");
-    const QByteArray original = co_await lerOriginal(c, caminho, u"O documento está vazio ou passa de 20 MB."_s);
-    const QByteArray bytes = co_await foraDaThread(
-        [original, trocas, acrescentar] { return DocumentosOffice::editarWord(original, trocas, acrescentar); });
-    const QString resolvido = co_await gravar(c, caminho, bytes, original);
+    const QString recusa = u"O documento está vazio ou passa de 20 MB."_s;
+    const QByteArray original = co_await lerOriginal(c, caminho, recusa);
+    std::function<QByteArray()> trabalho = [original, trocas, acrescentar] {
+        return DocumentosOffice::editarWord(original, trocas, acrescentar);
+    };
+    const QByteArray bytes = co_await foraDaThread(std::move(trabalho));
+    const std::optional<QByteArray> comOriginal = original;
+    const QString resolvido = co_await gravar(c, caminho, bytes, comOriginal);
     QStringList partes;
     if (!trocas.empty()) partes << QString::number(trocas.size()) + u" troca(s)"_s;
     if (!acrescentar.trimmed().isEmpty()) partes << u"texto acrescentado no fim"_s;
@@ -154,8 +163,10 @@ QCoro::Task<Acao> criarPlanilha(ChamadaDeFerramenta c) {
     const Json* a = json::campo(c.argumentos, "aba");
     const QString aba = a && !a->is_null() ? json::formaDeTexto(*a) : u"Planilha1"_s;
     const Json linhas = *dados;
-    const QByteArray bytes = co_await foraDaThread([linhas, aba] { return PlanilhasExcel::criar(linhas, aba); });
-    const QString resolvido = co_await gravar(c, caminho, bytes, std::nullopt);
+    std::function<QByteArray()> trabalho = [linhas, aba] { return PlanilhasExcel::criar(linhas, aba); };
+    const QByteArray bytes = co_await foraDaThread(std::move(trabalho));
+    const std::optional<QByteArray> nenhum;
+    const QString resolvido = co_await gravar(c, caminho, bytes, nenhum);
     co_return acaoDe(c, u"Criado "_s, caminho, resolvido,
                      u"Planilha criada: "_s + resolvido + u" ("_s + QString::number(dados->size()) + u" linha(s), "_s +
                          QString::number(celulas) + u" célula(s))."_s);
@@ -168,10 +179,14 @@ QCoro::Task<Acao> editarPlanilha(ChamadaDeFerramenta c) {
                                            u"alteracoes precisa ter entre 1 e 10.000 células."_s,
                                            u"Cada alteração precisa ser um objeto."_s);
     const QString aba = opcional(c.argumentos, "aba");
-    const QByteArray original = co_await lerOriginal(c, caminho, u"A planilha está vazia ou passa de 20 MB."_s);
-    const QByteArray bytes =
-        co_await foraDaThread([original, alteracoes, aba] { return PlanilhasExcel::editar(original, alteracoes, aba); });
-    const QString resolvido = co_await gravar(c, caminho, bytes, original);
+    const QString recusa = u"A planilha está vazia ou passa de 20 MB."_s;
+    const QByteArray original = co_await lerOriginal(c, caminho, recusa);
+    std::function<QByteArray()> trabalho = [original, alteracoes, aba] {
+        return PlanilhasExcel::editar(original, alteracoes, aba);
+    };
+    const QByteArray bytes = co_await foraDaThread(std::move(trabalho));
+    const std::optional<QByteArray> comOriginal = original;
+    const QString resolvido = co_await gravar(c, caminho, bytes, comOriginal);
     co_return acaoDe(c, u"Editou "_s, caminho, resolvido,
                      u"Planilha editada: "_s + resolvido + u" ("_s + QString::number(alteracoes.size()) +
                          u" célula(s) alterada(s))."_s);
@@ -185,9 +200,10 @@ QCoro::Task<Acao> criarApresentacao(ChamadaDeFerramenta c) {
                                        u"Cada slide precisa ser um objeto."_s);
     const Json* t = json::campo(c.argumentos, "titulo");
     const QString titulo = t && !t->is_null() ? json::formaDeTexto(*t) : ferramentas::_base(caminho);
-    const QByteArray bytes =
-        co_await foraDaThread([slides, titulo] { return DocumentosOffice::criarPowerPoint(slides, titulo); });
-    const QString resolvido = co_await gravar(c, caminho, bytes, std::nullopt);
+    std::function<QByteArray()> trabalho = [slides, titulo] { return DocumentosOffice::criarPowerPoint(slides, titulo); };
+    const QByteArray bytes = co_await foraDaThread(std::move(trabalho));
+    const std::optional<QByteArray> nenhum;
+    const QString resolvido = co_await gravar(c, caminho, bytes, nenhum);
     co_return acaoDe(c, u"Criado "_s, caminho, resolvido,
                      u"Apresentação criada: "_s + resolvido + u" ("_s + QString::number(slides.size()) + u" slide(s))."_s);
 }
@@ -198,10 +214,12 @@ QCoro::Task<Acao> editarApresentacao(ChamadaDeFerramenta c) {
     const Json trocas = listaDeObjetos(c.argumentos, "substituicoes", 1, kMaisTrocasWord,
                                        u"substituicoes precisa ter entre 1 e 500 trocas."_s,
                                        u"Cada substituição precisa ser um objeto."_s);
-    const QByteArray original = co_await lerOriginal(c, caminho, u"O apresentação está vazio ou passa de 20 MB."_s);
-    const QByteArray bytes =
-        co_await foraDaThread([original, trocas] { return DocumentosOffice::editarPowerPoint(original, trocas); });
-    const QString resolvido = co_await gravar(c, caminho, bytes, original);
+    const QString recusa = u"O apresentação está vazio ou passa de 20 MB."_s;
+    const QByteArray original = co_await lerOriginal(c, caminho, recusa);
+    std::function<QByteArray()> trabalho = [original, trocas] { return DocumentosOffice::editarPowerPoint(original, trocas); };
+    const QByteArray bytes = co_await foraDaThread(std::move(trabalho));
+    const std::optional<QByteArray> comOriginal = original;
+    const QString resolvido = co_await gravar(c, caminho, bytes, comOriginal);
     co_return acaoDe(c, u"Editou "_s, caminho, resolvido,
                      u"Apresentação editada: "_s + resolvido + u" ("_s + QString::number(trocas.size()) +
                          u" troca(s))."_s);
@@ -237,7 +255,8 @@ QCoro::Task<Acao> editarNotebook(ChamadaDeFerramenta c) {
         falhar(acao + u" precisa do indice da célula."_s);
     if (acao != u"remover_celula" && acao != u"ler_celulas" && !fonte) falhar(acao + u" precisa da fonte da célula."_s);
 
-    const QByteArray original = co_await lerOriginal(c, caminho, u"O notebook passa de 20 MB."_s);
+    const QString recusa = u"O notebook passa de 20 MB."_s;
+    const QByteArray original = co_await lerOriginal(c, caminho, recusa);
     auto trabalho = [original, acao, indice, fonte, tipo]() -> std::pair<QByteArray, QString> {
         NotebookJupyter n = NotebookJupyter::ler(QString::fromUtf8(original));
         if (acao == u"ler_celulas") return {{}, n.renderizar()};
@@ -257,17 +276,19 @@ QCoro::Task<Acao> editarNotebook(ChamadaDeFerramenta c) {
                                              u" célula(s)."_s};
     };
     auto relato = std::make_shared<QString>();
-    const QByteArray bytes = co_await foraDaThread([trabalho, relato] {
+    std::function<QByteArray()> emFundo = [trabalho, relato] {
         auto [b, r] = trabalho();
         *relato = r;
         return b;
-    });
+    };
+    const QByteArray bytes = co_await foraDaThread(std::move(emFundo));
     if (acao == u"ler_celulas") {
         Acao lida = acaoDe(c, u"Leu "_s, caminho, Projetos::instance().resolver(c.zona, caminho, c.projeto, true),
                            ferramentas::_paginarSemNumero(*relato, c.argumentos));
         co_return lida;
     }
-    const QString resolvido = co_await gravar(c, caminho, bytes, original);
+    const std::optional<QByteArray> comOriginal = original;
+    const QString resolvido = co_await gravar(c, caminho, bytes, comOriginal);
     co_return acaoDe(c, u"Editou "_s, caminho, resolvido, *relato);
 }
 
