@@ -6,6 +6,7 @@
 #include "core/projetos/casa_lumora.h"
 #include "core/texto/idioma.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,9 +15,11 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTime>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -183,9 +186,91 @@ int colunaDe(QStringView referencia) {
     return c - 1;
 }
 
+// How a workbook writes its dates: which cell styles show a number as a date, and whether
+// serial numbers count from 1904 instead of 1900.
+struct DatasDoLivro {
+    QSet<int> estilosDeData;
+    bool de1904 = false;
+};
+
+// A number format shows a date when it is one of the built-in date formats or its code holds
+// a day, month or year outside quoted text and brackets.
+bool formatoDeData(int id, const QString& codigo) {
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return true;
+    if (codigo.isEmpty()) return false;
+    bool aspas = false;
+    int colchete = 0;
+    for (const QChar c : codigo) {
+        if (c == u'"') aspas = !aspas;
+        else if (aspas) continue;
+        else if (c == u'[') ++colchete;
+        else if (c == u']') colchete = std::max(0, colchete - 1);
+        else if (!colchete && (c == u'd' || c == u'D' || c == u'y' || c == u'Y' || c == u'm' || c == u'M'))
+            return true;
+    }
+    return false;
+}
+
+DatasDoLivro datasDoLivro(PacoteZip& pacote) {
+    DatasDoLivro r;
+    if (pacote.tem(u"xl/workbook.xml"_qs)) {
+        QXmlStreamReader livro(pacote.entrada(u"xl/workbook.xml"_qs));
+        while (!livro.atEnd()) {
+            livro.readNext();
+            if (livro.isStartElement() && livro.name() == u"workbookPr") {
+                const auto v = livro.attributes().value(u"date1904"_qs);
+                r.de1904 = v == u"1" || v == u"true";
+            }
+        }
+    }
+    if (!pacote.tem(u"xl/styles.xml"_qs)) return r;
+    QXmlStreamReader estilos(pacote.entrada(u"xl/styles.xml"_qs));
+    QHash<int, QString> codigos;
+    bool emCelulas = false;
+    int indice = 0;
+    while (!estilos.atEnd()) {
+        estilos.readNext();
+        const auto nome = estilos.name();
+        if (estilos.isStartElement() && nome == u"numFmt") {
+            codigos.insert(estilos.attributes().value(u"numFmtId"_qs).toInt(),
+                           estilos.attributes().value(u"formatCode"_qs).toString());
+        } else if (estilos.isStartElement() && nome == u"cellXfs") {
+            emCelulas = true;
+        } else if (estilos.isEndElement() && nome == u"cellXfs") {
+            emCelulas = false;
+        } else if (emCelulas && estilos.isStartElement() && nome == u"xf") {
+            const int id = estilos.attributes().value(u"numFmtId"_qs).toInt();
+            if (formatoDeData(id, codigos.value(id))) r.estilosDeData.insert(indice);
+            ++indice;
+        }
+    }
+    // A style sheet that does not parse leaves the numbers as they are.
+    if (estilos.hasError()) r.estilosDeData.clear();
+    return r;
+}
+
+// A date serial as text: "2024-03-01", with the time when it has one.
+std::optional<QString> dataDoSerial(const QString& valor, bool de1904) {
+    bool ok = false;
+    double serial = valor.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(serial) || serial < 0 || serial > 2'958'465) return std::nullopt;
+    // The 1900 system counts a 29 February 1900 that never was.
+    QDate base = de1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 31);
+    if (!de1904 && serial >= 61) serial -= 1;
+    const qint64 dias = qint64(std::floor(serial));
+    const qint64 segundos = qint64(std::llround((serial - double(dias)) * 86'400.0));
+    const QDate data = base.addDays(dias);
+    if (!data.isValid()) return std::nullopt;
+    QString r = data.toString(u"yyyy-MM-dd"_qs);
+    if (segundos > 0 && segundos < 86'400)
+        r += u' ' + QTime(0, 0).addSecs(int(segundos)).toString(segundos % 60 ? u"HH:mm:ss"_qs : u"HH:mm"_qs);
+    return r;
+}
+
 // One sheet's rows: cells joined with " | " in their columns (a cell the sheet leaves out
 // stands as an empty one), trailing blank cells dropped, a row of blank cells left out.
-QString linhasDaAba(const QByteArray& xml, const QStringList& compartilhados) {
+QString linhasDaAba(const QByteArray& xml, const QStringList& compartilhados, const DatasDoLivro& datas) {
     QString r;
     QStringList linha;
     QXmlStreamReader leitor(xml);
@@ -195,6 +280,7 @@ QString linhasDaAba(const QByteArray& xml, const QStringList& compartilhados) {
     QString embutido;
     bool emCelula = false;
     bool emEmbutido = false;
+    bool ehData = false;
     while (!leitor.atEnd()) {
         leitor.readNext();
         const auto nome = leitor.name();
@@ -203,6 +289,9 @@ QString linhasDaAba(const QByteArray& xml, const QStringList& compartilhados) {
         } else if (leitor.isStartElement() && nome == u"c") {
             emCelula = true;
             tipo = leitor.attributes().value(u"t"_qs).toString();
+            bool temEstilo = false;
+            const int estilo = leitor.attributes().value(u"s"_qs).toInt(&temEstilo);
+            ehData = temEstilo && datas.estilosDeData.contains(estilo);
             const auto ref = leitor.attributes().value(u"r"_qs);
             coluna = ref.isEmpty() ? int(linha.size()) : colunaDe(ref);
             valor.clear();
@@ -224,6 +313,9 @@ QString linhasDaAba(const QByteArray& xml, const QStringList& compartilhados) {
                 texto = ok && i >= 0 && i < compartilhados.size() ? compartilhados[i] : QString();
             } else if (tipo == u"inlineStr") {
                 texto = embutido;
+            } else if (ehData && (tipo.isEmpty() || tipo == u"n")) {
+                // A number shown as a date reads as that date, not its serial.
+                if (const auto data = dataDoSerial(valor, datas.de1904)) texto = *data;
             }
             if (coluna < 0) continue;
             while (linha.size() < coluna)
@@ -276,6 +368,7 @@ QString textoDoXlsx(PacoteZip& pacote) {
     }
     static const QRegularExpression folha(u"^xl/worksheets/sheet\\d+\\.xml$"_qs);
     const QStringList compartilhados = textosCompartilhados(pacote);
+    const DatasDoLivro datas = datasDoLivro(pacote);
     const QStringList partes = pacote.partes(folha);
     QString r;
     for (qsizetype i = 0; i < partes.size(); ++i) {
@@ -283,7 +376,7 @@ QString textoDoXlsx(PacoteZip& pacote) {
         if (nomeDaParte.contains(partes[i])) nome = nomeDaParte.value(partes[i]);
         else if (nomeDaParte.isEmpty() && i < nomes.size()) nome = nomes[i];
         else nome = u"Planilha "_qs + QString::number(i + 1);
-        r += u"## "_qs + nome + u'\n' + linhasDaAba(pacote.entrada(partes[i]), compartilhados) + u'\n';
+        r += u"## "_qs + nome + u'\n' + linhasDaAba(pacote.entrada(partes[i]), compartilhados, datas) + u'\n';
     }
     return enxugar(r);
 }

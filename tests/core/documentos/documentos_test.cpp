@@ -416,3 +416,24 @@ TEST(Documentos, APackageThatInflatesToGigabytesIsRefused) {
     ASSERT_LT(bomba.size(), 1'000'000);
     EXPECT_EQ(Documentos::lerBytes(bomba, u"a.docx"_qs).motivo, u"o arquivo parece danificado");
 }
+
+// A number whose cell style shows a date reads as that date; other numbers stay as stored.
+TEST(Documentos, SpreadsheetDatesReadAsDates) {
+    const QByteArray estilos =
+        R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts count="2"><numFmt numFmtId="164" formatCode="dd/mm/yyyy hh:mm"/><numFmt numFmtId="165" formatCode="&quot;dia&quot; 0.00"/></numFmts><cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/></cellXfs></styleSheet>)";
+    const QByteArray folha =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" s="1"><v>45292</v></c><c r="B1" s="2"><v>45292.5</v></c><c r="C1" s="0"><v>45292</v></c><c r="D1" s="3"><v>2.5</v></c><c r="E1" s="1"><v>61</v></c><c r="F1" s="1" t="inlineStr"><is><t>texto</t></is></c></row></sheetData></worksheet>)";
+    const auto livro = [](const QByteArray& propriedades) -> QByteArray {
+        return R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + propriedades +
+               R"(<sheets><sheet name="Datas" sheetId="1"/></sheets></workbook>)";
+    };
+    const QByteArray xlsx = zipCom({{"xl/workbook.xml", livro({})},
+                                    {"xl/styles.xml", estilos},
+                                    {"xl/worksheets/sheet1.xml", folha}});
+    EXPECT_EQ(Documentos::lerBytes(xlsx, u"d.xlsx"_qs).texto,
+              u"## Datas\n2024-01-01 | 2024-01-01 12:00 | 45292 | 2.5 | 1900-03-01 | texto"_qs);
+    const QByteArray de1904 = zipCom({{"xl/workbook.xml", livro(R"(<workbookPr date1904="1"/>)")},
+                                      {"xl/styles.xml", estilos},
+                                      {"xl/worksheets/sheet1.xml", folha}});
+    EXPECT_TRUE(Documentos::lerBytes(de1904, u"d.xlsx"_qs).texto.startsWith(u"## Datas\n2028-01-02 | "_qs));
+}
