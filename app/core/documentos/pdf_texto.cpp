@@ -152,6 +152,9 @@ std::optional<QByteArray> Leitor::descomprimir(const QString& dicionario, const 
 void Leitor::lerObjetos() {
     const QList<qsizetype> fimDeObjeto = ocorrencias(_texto, "endobj"_L1);
     const QList<qsizetype> fimDeFluxo = ocorrencias(_texto, "endstream"_L1);
+    // Every search below looks its word up in these lists: many headers without a stream
+    // never rescan the rest of the file.
+    const QList<qsizetype> fluxos = ocorrencias(_texto, "stream"_L1);
     auto it = reObjeto().globalMatch(_texto);
     while (it.hasNext()) {
         const auto m = it.next();
@@ -159,7 +162,7 @@ void Leitor::lerObjetos() {
         const qsizetype inicio = m.capturedEnd(0);
         qsizetype fim = proximo(fimDeObjeto, inicio);
         if (fim < 0) fim = _texto.size();
-        const qsizetype fluxo = _texto.indexOf("stream"_L1, inicio);
+        const qsizetype fluxo = proximo(fluxos, inicio);
         Obj obj;
         if (fluxo < 0 || fluxo >= fim) {
             obj.dicionario = _texto.mid(inicio, fim - inicio);

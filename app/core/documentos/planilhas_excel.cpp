@@ -3,6 +3,7 @@
 #include "core/documentos/documentos_office.h"
 #include "core/documentos/pacote_zip.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
@@ -195,10 +196,14 @@ QByteArray PlanilhasExcel::criar(const Json& linhas, const QString& aba) {
 }
 
 std::optional<QString> PlanilhasExcel::_atributo(const QString& atributos, const QString& nome) {
-    // The name stands on its own: "r" is not the end of another attribute's name.
-    const QRegularExpression re(u"(?<![\\w:.-])"_s + QRegularExpression::escape(nome) +
-                                u"\\s*=\\s*[\"']([^\"']*)[\"']"_s);
-    const auto m = re.match(atributos);
+    // The name stands on its own: "r" is not the end of another attribute's name. A grid of
+    // many cells asks for the same few names: each is compiled once per thread.
+    thread_local QHash<QString, QRegularExpression> compilados;
+    auto it = compilados.constFind(nome);
+    if (it == compilados.constEnd())
+        it = compilados.insert(nome, QRegularExpression(u"(?<![\\w:.-])"_s + QRegularExpression::escape(nome) +
+                                                        u"\\s*=\\s*[\"']([^\"']*)[\"']"_s));
+    const auto m = it->match(atributos);
     if (!m.hasMatch()) return std::nullopt;
     return m.captured(1);
 }
