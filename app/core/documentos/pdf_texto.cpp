@@ -336,27 +336,30 @@ bool Leitor::lerConteudo(const QString& texto, QString& saida) const {
         if (!saida.isEmpty() && saida.back() != u'\n') saida += u'\n';
         terminaEmBranco = true;
     };
-    auto reserva = [](quint32 codigo) -> QString {
+    // The fallback of a code without a map entry, appended to `saida` without a text of its own.
+    auto reserva = [](quint32 codigo, QString& saida) {
         switch (codigo) {
-        case 128: return u"€"_s;
-        case 133: return u"…"_s;
-        case 138: return u"Š"_s;
-        case 145: return u"‘"_s;
-        case 146: return u"’"_s;
-        case 147: return u"“"_s;
-        case 148: return u"”"_s;
-        case 149: return u"•"_s;
-        case 150: return u"–"_s;
-        case 151: return u"—"_s;
-        case 153: return u"™"_s;
-        case 154: return u"š"_s;
+        case 128: saida += u'€'; return;
+        case 133: saida += u'…'; return;
+        case 138: saida += u'Š'; return;
+        case 145: saida += u'‘'; return;
+        case 146: saida += u'’'; return;
+        case 147: saida += u'“'; return;
+        case 148: saida += u'”'; return;
+        case 149: saida += u'•'; return;
+        case 150: saida += u'–'; return;
+        case 151: saida += u'—'; return;
+        case 153: saida += u'™'; return;
+        case 154: saida += u'š'; return;
         default: break;
         }
-        if (codigo >= 32 || codigo == 9 || codigo == 10) {
+        if (codigo < 32 && codigo != 9 && codigo != 10) return;
+        if (codigo < 0x10000) {
+            saida += QChar(char16_t(codigo));
+        } else {
             const char32_t c = char32_t(codigo);
-            return QString::fromUcs4(&c, 1);
+            saida += QString::fromUcs4(&c, 1);
         }
-        return {};
     };
     auto mostrar = [&](const QByteArray& b, bool hexadecimal) {
         if (mapa && mapa->mapa.isEmpty()) {
@@ -366,8 +369,9 @@ bool Leitor::lerConteudo(const QString& texto, QString& saida) const {
         QString escrito;
         if (!mapa) {
             if (_naoConfiaveis.contains(ultimoNome) && !b.isEmpty()) semMapa = true;
+            escrito.reserve(b.size());
             for (const char c : b)
-                escrito += reserva(quint8(c));
+                reserva(quint8(c), escrito);
         } else {
             for (qsizetype i = 0; i < b.size();) {
                 quint32 codigo = quint8(b[i]);
@@ -380,7 +384,7 @@ bool Leitor::lerConteudo(const QString& texto, QString& saida) const {
                 if (const auto it = mapa->mapa.constFind(codigo); it != mapa->mapa.constEnd())
                     escrito += *it;
                 else if (!(hexadecimal && bytesPorCodigo == 2))
-                    escrito += reserva(codigo);
+                    reserva(codigo, escrito);
             }
         }
         escrever(escrito);
