@@ -93,6 +93,25 @@ QHBoxLayout* linha(QWidget* pai = nullptr) {
     return l;
 }
 
+// A prompt's bubble: as wide as its first line up to `confortavel`, and narrower, wrapping
+// more, when the row is: the avatar beside it never goes past the row's edge.
+class BolhaDoUsuario : public QLabel {
+public:
+    BolhaDoUsuario(const QString& texto, int confortavel, QWidget* pai) : QLabel(pai), _confortavel(confortavel) {
+        // Prompts come from outside: plain text, the format set before the text.
+        setTextFormat(Qt::PlainText);
+        setText(texto);
+        setWordWrap(true);
+    }
+    QSize sizeHint() const override {
+        const int largura = std::max(_confortavel, QLabel::minimumSizeHint().width());
+        return {largura, heightForWidth(largura)};
+    }
+
+private:
+    int _confortavel;
+};
+
 QWidget* caixa(QLayout* layout) {
     auto* w = new QWidget();
     w->setLayout(layout);
@@ -597,13 +616,14 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
         auto* l = linha();
         l->setSpacing(tema::espaco::p);
         l->addStretch();
-        QLabel* bolha = componentes::rotuloDeTexto(texto, this);
-        bolha->setObjectName(u"bolha-do-usuario"_qs);
-        bolha->setWordWrap(true);
-        bolha->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        bolha->setContextMenuPolicy(Qt::NoContextMenu);
+        // Wraps only past a comfortable line: a short prompt stays on one line.
         QFont f = tema::atual().fonte(tema::Papel::corpo);
         f.setPixelSize(qRound(15 * tema::atual().escalaTexto()));
+        const int ideal = QFontMetrics(f).horizontalAdvance(texto.section(u'\n', 0, 0)) + 30;
+        auto* bolha = new BolhaDoUsuario(texto, qMin(ideal, 460), this);
+        bolha->setObjectName(u"bolha-do-usuario"_qs);
+        bolha->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        bolha->setContextMenuPolicy(Qt::NoContextMenu);
         bolha->setFont(f);
         bolha->setStyleSheet(u"QLabel { background: "_qs + cor(c.primaria) + u"; color: "_qs +
                              cor(c.naPrimaria) +
@@ -611,9 +631,6 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
                              u" border-bottom-left-radius: 16px; border-bottom-right-radius: 4px;"
                              u" padding: 10px 14px; }"_qs);
         bolha->setMinimumHeight(36);
-        // Wraps only past a comfortable line: a short prompt stays on one line.
-        const int ideal = bolha->fontMetrics().horizontalAdvance(texto.section(u'\n', 0, 0)) + 30;
-        bolha->setMinimumWidth(qMin(ideal, 460));
         bolha->setMaximumWidth(620);
         l->addWidget(bolha, 0, Qt::AlignTop);
         auto* avatar = new AvatarUsuario(22, this);
