@@ -26,6 +26,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,8 +94,9 @@ QHBoxLayout* linha(QWidget* pai = nullptr) {
     return l;
 }
 
-// A prompt's bubble: as wide as its first line up to `confortavel`, and narrower, wrapping
-// more, when the row is: the avatar beside it never goes past the row's edge.
+// A prompt's bubble: a prompt whose lines fit a comfortable width is as wide as its widest
+// line (a short prompt stays on one line), a longer one takes that width and wraps; in a
+// row narrower than that it wraps more: the avatar beside it never goes past the row's edge.
 class BolhaDoUsuario : public QLabel {
 public:
     BolhaDoUsuario(const QString& texto, int confortavel, QWidget* pai) : QLabel(pai), _confortavel(confortavel) {
@@ -104,12 +106,34 @@ public:
         setWordWrap(true);
     }
     QSize sizeHint() const override {
-        const int largura = std::max(_confortavel, QLabel::minimumSizeHint().width());
-        return {largura, heightForWidth(largura)};
+        if (_largura < 0) {
+            // Measured as the label lays its text, with its own font, padding and indent: the
+            // narrowest width that still keeps every line unwrapped.
+            int de = std::min(QLabel::minimumSizeHint().width(), _confortavel);
+            int ate = _confortavel;
+            const int alvo = heightForWidth(QWIDGETSIZE_MAX);
+            if (heightForWidth(_confortavel) > alvo) de = ate;
+            while (de < ate) {
+                const int meio = (de + ate) / 2;
+                if (heightForWidth(meio) > alvo)
+                    de = meio + 1;
+                else
+                    ate = meio;
+            }
+            _largura = ate;
+        }
+        return {_largura, heightForWidth(_largura)};
+    }
+
+protected:
+    void changeEvent(QEvent* evento) override {
+        if (evento->type() == QEvent::FontChange || evento->type() == QEvent::StyleChange) _largura = -1;
+        QLabel::changeEvent(evento);
     }
 
 private:
     int _confortavel;
+    mutable int _largura = -1;
 };
 
 QWidget* caixa(QLayout* layout) {
@@ -616,11 +640,9 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
         auto* l = linha();
         l->setSpacing(tema::espaco::p);
         l->addStretch();
-        // Wraps only past a comfortable line: a short prompt stays on one line.
         QFont f = tema::atual().fonte(tema::Papel::corpo);
         f.setPixelSize(qRound(15 * tema::atual().escalaTexto()));
-        const int ideal = QFontMetrics(f).horizontalAdvance(texto.section(u'\n', 0, 0)) + 30;
-        auto* bolha = new BolhaDoUsuario(texto, qMin(ideal, 460), this);
+        auto* bolha = new BolhaDoUsuario(texto, 460, this);
         bolha->setObjectName(u"bolha-do-usuario"_qs);
         bolha->setTextInteractionFlags(Qt::TextSelectableByMouse);
         bolha->setContextMenuPolicy(Qt::NoContextMenu);

@@ -458,6 +458,9 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
                 << "bubble across " << b.left() << ".." << b.right() << ", free " << vista.left() << ".."
                 << direita;
             EXPECT_LT(b.right(), r.left()) << "the bubble covers the avatar";
+            // A short prompt still stays on one line (10 px of padding above and below).
+            if (bolha->text().size() < 20)
+                EXPECT_LT(bolha->height(), 20 + 2 * bolha->fontMetrics().lineSpacing()) << "wrapped";
         }
         EXPECT_GT(vistos, 0);
     };
