@@ -6,6 +6,7 @@
 
 #include "apoio/impressao.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -221,4 +222,27 @@ TEST(PdfTexto, AStreamThatInflatesToGigabytesIsDropped) {
     EXPECT_EQ(r.texto, u"normal"_s);
     EXPECT_FALSE(PdfTexto::inflar(comprimir(QByteArray(2048, 'a'), Compressao::zlib), 1024));
     EXPECT_EQ(PdfTexto::inflar(comprimir(QByteArray(2048, 'a'), Compressao::cru), 4096), QByteArray(2048, 'a'));
+}
+
+// A file written by a real tool: poppler's cairo back end rewrites a plain page with an
+// embedded subset font, its ToUnicode map and compressed streams.
+TEST(PdfTexto, AFileRewrittenByARealToolReadsTheSame) {
+    const QString cairo = QStandardPaths::findExecutable(u"pdftocairo"_s);
+    ASSERT_FALSE(cairo.isEmpty()) << "pdftocairo (poppler-utils) writes this fixture";
+    QTemporaryDir pasta;
+    const QString origem = pasta.filePath(u"a.pdf"_s);
+    const QString destino = pasta.filePath(u"b.pdf"_s);
+    QFile f(origem);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pagina("BT /F1 12 Tf 20 150 Td (Receita de bolo) Tj 0 -20 Td (Farinha e ovos) Tj ET"));
+    f.close();
+    QProcess p;
+    p.start(cairo, {u"-pdf"_s, origem, destino});
+    ASSERT_TRUE(p.waitForFinished(60'000));
+    QFile g(destino);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QByteArray reescrito = g.readAll();
+    ASSERT_TRUE(reescrito.contains("/ToUnicode"));
+    const ResultadoPdf r = PdfTexto::extrair(reescrito);
+    EXPECT_EQ(r.texto, u"Receita de bolo\nFarinha e ovos"_s) << r.erro.value_or(QString()).toStdString();
 }
