@@ -1,6 +1,7 @@
 #include "core/documentos/documentos.h"
 
 #include "core/base/json.h"
+#include "core/documentos/brancos.h"
 #include "core/documentos/pacote_zip.h"
 #include "core/documentos/pdf_texto.h"
 #include "core/projetos/casa_lumora.h"
@@ -54,26 +55,9 @@ const QStringList& textuais() {
     return s;
 }
 
-bool ehBranco(QChar c) {
-    return c.isSpace() || c == QChar(0xFEFF);
-}
-
-QString semBrancoNoFim(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && ehBranco(s[n - 1]))
-        --n;
-    return s.left(n);
-}
-
-QString aparado(const QString& s) {
-    qsizetype a = 0;
-    qsizetype b = s.size();
-    while (a < b && ehBranco(s[a]))
-        ++a;
-    while (b > a && ehBranco(s[b - 1]))
-        --b;
-    return s.mid(a, b - a);
-}
+using brancos::ehBranco;
+using brancos::semBrancoNoFim;
+using brancos::aparado;
 
 // Line ends made LF, trailing white space gone, leading blank lines dropped and runs of
 // blank lines shrunk to one.

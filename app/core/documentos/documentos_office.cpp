@@ -1,5 +1,6 @@
 #include "core/documentos/documentos_office.h"
 
+#include "core/documentos/brancos.h"
 #include "core/documentos/pacote_zip.h"
 
 #include <QDateTime>
@@ -32,19 +33,8 @@ QString textoDe(const Json* v) {
     return json::formaDeTexto(*v);
 }
 
-bool ehBranco(QChar c) {
-    return c.isSpace() || c == QChar(0xFEFF);
-}
-
-QString aparado(const QString& s) {
-    qsizetype a = 0;
-    qsizetype b = s.size();
-    while (a < b && ehBranco(s[a]))
-        ++a;
-    while (b > a && ehBranco(s[b - 1]))
-        --b;
-    return s.mid(a, b - a);
-}
+using brancos::ehBranco;
+using brancos::aparado;
 
 QString tiposPadrao() {
     return u"<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"

@@ -1,5 +1,7 @@
 #include "core/documentos/pdf_texto.h"
 
+#include "core/documentos/brancos.h"
+
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
@@ -73,26 +75,9 @@ qint64 numeroDe(const QString& digitos) {
     return n;
 }
 
-bool ehBranco(QChar c) {
-    return c.isSpace() || c == QChar(0xFEFF);
-}
-
-QString semBrancoNoFim(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && ehBranco(s[n - 1]))
-        --n;
-    return s.left(n);
-}
-
-QString aparado(const QString& s) {
-    qsizetype a = 0;
-    qsizetype b = s.size();
-    while (a < b && ehBranco(s[a]))
-        ++a;
-    while (b > a && ehBranco(s[b - 1]))
-        --b;
-    return s.mid(a, b - a);
-}
+using brancos::ehBranco;
+using brancos::semBrancoNoFim;
+using brancos::aparado;
 
 bool ehHex(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
