@@ -153,3 +153,32 @@ TEST_F(FachadaDeArquivos, AModelNeverWritesOutsideTheProjectNorIntoItsGitFolder)
     EXPECT_EQ(gravarPelaIa(u".gitignore"_s, u"build/\n"_s), QString());
     EXPECT_EQ(gravarPelaIa(u"docs/x.git/nota.txt"_s, u"ok\n"_s), QString());
 }
+
+TEST_F(FachadaDeArquivos, ASnippetFoundTwiceNeedsMoreContextOrTheAllFlag) {
+    escreverArquivo(u"dois.txt"_s, "x = 1\ny = 2\nx = 1\n");
+    const auto editar = [&](bool todas) {
+        return aguardar(arquivos_do_projeto::editar(Zona{}, u"dois.txt"_s, u"x = 1"_s, u"x = 3"_s, {}, projeto,
+                                                    todas));
+    };
+    try {
+        editar(false);
+        ADD_FAILURE() << "two matches were edited without the all flag";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"Achei 2 ocorrências desse trecho — me dê mais contexto em volta (linhas antes e "
+                                u"depois) para eu saber qual trocar, ou use substituir_todas: true se a ideia é "
+                                u"trocar todas."_s);
+    }
+    EXPECT_EQ(bytesDe(u"dois.txt"_s), "x = 1\ny = 2\nx = 1\n");
+    const arquivos_do_projeto::EdicaoFeita feita = editar(true);
+    EXPECT_EQ(feita.trocas, 2);
+    EXPECT_FALSE(feita.tirouNumeracao);
+    EXPECT_EQ(bytesDe(u"dois.txt"_s), "x = 3\ny = 2\nx = 3\n");
+
+    // Copied from the numbered read-out: found once, numbers taken off.
+    const arquivos_do_projeto::EdicaoFeita numerada = aguardar(arquivos_do_projeto::editar(
+        Zona{}, u"dois.txt"_s, u"     2\ty = 2\n     3\tx = 3"_s, u"     2\ty = 5\n     3\tx = 6"_s, {}, projeto,
+        false));
+    EXPECT_TRUE(numerada.tirouNumeracao);
+    EXPECT_EQ(numerada.trocas, 1);
+    EXPECT_EQ(bytesDe(u"dois.txt"_s), "x = 3\ny = 5\nx = 6\n");
+}
