@@ -534,9 +534,12 @@ QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::
     if (permissoes.de(zona, Capacidade::arquivos) != Permissao::permitir)
         throw ErroDeEstado(acao + u" precisa de permissão de arquivos liberada."_s);
     const QString resolvido = registro.resolver(zona, caminho, alvo, true);
-    if (alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
-    // A server's paths are kept inside by their text here and by the link check below.
-    if (alvo->remoto() ? !dentroDoCaminho(alvo->caminho, resolvido) : !dentroDaPasta(alvo->caminho, resolvido))
+    if (alvo->naRede() && !PastasEmRede::instance().de(alvo))
+        throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
+    // A server's paths are kept inside by their text here and by the link check below; a
+    // paired device's by their text here and by the device, which resolves its links.
+    if (alvo->remoto() || alvo->naRede() ? !dentroDoCaminho(alvo->caminho, resolvido)
+                                         : !dentroDaPasta(alvo->caminho, resolvido))
         throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
     return resolvido;
 }
@@ -545,15 +548,17 @@ QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::
 void exigirForaDaRaiz(const Zona& zona, const QString& resolvido, const std::optional<Projeto>& projeto) {
     const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
     bool raiz = QDir::cleanPath(resolvido) == QDir::cleanPath(alvo->caminho);
-    if (!raiz && !alvo->remoto()) {
+    if (!raiz && !alvo->remoto() && !alvo->naRede()) {
         const QString real = QFileInfo(alvo->caminho).canonicalFilePath();
         raiz = !real.isEmpty() && QFileInfo(resolvido).canonicalFilePath() == real;
     }
     if (raiz) throw ErroDeEstado(u"A pasta raiz do projeto é protegida."_s);
 }
 
-// Whether anything (a link too) is at that path, here or on the server.
-QCoro::Task<bool> existeNo(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+// Whether anything (a link too) is at that path, here, on the server or on the paired device.
+QCoro::Task<bool> existeNo(std::shared_ptr<ClienteSsh> cliente, QString caminho,
+                           std::shared_ptr<ClienteDePasta> rede = nullptr) {
+    if (rede) co_return co_await rede->existe(caminho);
     if (!cliente) co_return QFileInfo::exists(caminho) || QFileInfo(caminho).isSymLink();
     const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, caminho);
     co_return tipo.has_value();
@@ -586,16 +591,19 @@ namespace {
 struct NovoItem {
     QString alvo;
     std::shared_ptr<ClienteSsh> cliente;
+    std::shared_ptr<ClienteDePasta> rede;
 };
 
 QCoro::Task<NovoItem> conferirNovoItem(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto,
                                        QString acao) {
     const QString base = caminhoDeEstrutura(zona, pai, projeto, acao);
-    NovoItem novo{QDir::cleanPath(base + u'/' + validarNome(nome)), clienteDe(zona, projeto)};
+    NovoItem novo{QDir::cleanPath(base + u'/' + validarNome(nome)), clienteDe(zona, projeto),
+                  redeDe(zona, projeto)};
     co_await semLinkNoServidor(novo.cliente, *Projetos::instance().resolverProjeto(zona, projeto), novo.alvo);
-    const bool existe = co_await existeNo(novo.cliente, novo.alvo);
+    const bool existe = co_await existeNo(novo.cliente, novo.alvo, novo.rede);
     if (existe) throw ErroDeEstado(u"Já existe um item com esse nome."_s);
-    if (!Permissoes::instance().dentroDaCerca(zona, novo.alvo))
+    // The folder fence is this computer's folders.
+    if (!novo.rede && !Permissoes::instance().dentroDaCerca(zona, novo.alvo))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + novo.alvo);
     ContextoDeEdicao::conferir(zona);
     co_return novo;
@@ -607,7 +615,9 @@ QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optio
     const NovoItem novo = co_await conferirNovoItem(zona, pai, nome, projeto, u"Criar pasta"_s);
     const QString& alvo = novo.alvo;
     const auto& cliente = novo.cliente;
-    if (cliente)
+    if (novo.rede)
+        co_await novo.rede->criarPasta(alvo);
+    else if (cliente)
         co_await canal_sftp::criarPasta(cliente, alvo);
     else if (!QDir().mkpath(alvo))
         throw ErroDeEstado(u"Não consegui criar a pasta "_s + alvo);
@@ -620,7 +630,9 @@ QCoro::Task<QString> criarArquivo(Zona zona, QString pai, QString nome, std::opt
     const QString& alvo = novo.alvo;
     const auto& cliente = novo.cliente;
     // Exclusive: a file that appeared meanwhile is never truncated; missing folders are not made.
-    if (cliente) {
+    if (novo.rede) {
+        co_await novo.rede->criarArquivo(alvo);
+    } else if (cliente) {
         co_await canal_sftp::criarArquivo(cliente, alvo);
     } else {
         QFile f(alvo);
@@ -641,21 +653,24 @@ QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString dest
     if (ehPasta && para.startsWith(de + u'/'))
         throw ErroDeEstado(u"Uma pasta não pode ser movida para dentro dela mesma."_s);
     const auto cliente = clienteDe(zona, projeto);
+    const auto rede = redeDe(zona, projeto);
     const Projeto alvo = *Projetos::instance().resolverProjeto(zona, projeto);
     co_await semLinkNoServidor(cliente, alvo, QFileInfo(de).path());
     co_await semLinkNoServidor(cliente, alvo, QFileInfo(para).path());
-    const bool haOrigem = co_await existeNo(cliente, de);
+    const bool haOrigem = co_await existeNo(cliente, de, rede);
     if (!haOrigem) throw ErroDeEstado(u"O item não existe mais. Recarregue o projeto."_s);
-    const bool haDestino = co_await existeNo(cliente, para);
+    const bool haDestino = co_await existeNo(cliente, para, rede);
     if (haDestino) throw ErroDeEstado(u"Já existe um item com esse nome no destino."_s);
     const QString pastaDoDestino = QFileInfo(para).path();
-    const bool temPasta = co_await ehPastaEm(cliente, pastaDoDestino);
+    const bool temPasta = co_await ehPastaEm(cliente, pastaDoDestino, rede);
     if (!temPasta) throw ErroDeEstado(u"A pasta de destino não existe mais."_s);
     Permissoes& permissoes = Permissoes::instance();
-    if (!permissoes.dentroDaCerca(zona, de) || !permissoes.dentroDaCerca(zona, para))
+    if (!rede && (!permissoes.dentroDaCerca(zona, de) || !permissoes.dentroDaCerca(zona, para)))
         throw ErroDeEstado(u"A operação saiu das pastas permitidas."_s);
     ContextoDeEdicao::conferir(zona);
-    if (cliente)
+    if (rede)
+        co_await rede->mover(de, para);
+    else if (cliente)
         co_await canal_sftp::renomear(cliente, de, para);
     else if (!QDir().rename(de, para))
         throw ErroDeEstado(u"Não consegui mover "_s + de + u" para "_s + para);
@@ -675,17 +690,20 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, 
     exigirForaDaRaiz(zona, de, projeto);
     const Projeto alvo = *Projetos::instance().resolverProjeto(zona, projeto);
     const auto cliente = clienteDe(zona, projeto);
+    const auto rede = redeDe(zona, projeto);
     const QString lixeira = QDir::cleanPath(alvo.caminho + u"/.lumora-trash"_s);
     // A trash that is a link or a file is not used; trashing the trash itself is a move into
     // itself, which `mover` refuses.
     co_await semLinkNoServidor(cliente, alvo, lixeira);
-    const bool haLixeira = co_await ehPastaEm(cliente, lixeira);
+    const bool haLixeira = co_await ehPastaEm(cliente, lixeira, rede);
     if (!haLixeira) {
-        const bool ocupada = co_await existeNo(cliente, lixeira);
+        const bool ocupada = co_await existeNo(cliente, lixeira, rede);
         if (ocupada)
             throw ErroDeEstado(u"Já existe um item com esse nome no destino."_s);
         ContextoDeEdicao::conferir(zona);
-        if (cliente)
+        if (rede)
+            co_await rede->criarPasta(lixeira);
+        else if (cliente)
             co_await canal_sftp::criarPasta(cliente, lixeira);
         else if (!QDir().mkpath(lixeira))
             throw ErroDeEstado(u"Não consegui criar a pasta "_s + lixeira);
@@ -693,7 +711,7 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, 
     const QString nome = QFileInfo(de).fileName();
     QString destino = lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + nome;
     for (int n = 1;; ++n) {
-        const bool tomado = co_await existeNo(cliente, destino);
+        const bool tomado = co_await existeNo(cliente, destino, rede);
         if (!tomado) break;
         destino = lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + QString::number(n) + u'-' +
                   nome;

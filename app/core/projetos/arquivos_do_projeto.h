@@ -9,9 +9,9 @@
 // An SSH project's files are reached over SFTP through the live terminal connected to its
 // server ("Sem conexão com o servidor." without one); there a path through a link below
 // the project's folder is refused by the structure operations. A paired device's folder fails with "Sem ligação com o
-// outro aparelho." while it has no paired client (`PastasEmRede::de`); with one, existence,
-// reads, listing, writes, edits, removal and the name search go to that device. Its folder
-// operations (new folder or file, rename, move, trash) still answer "no link".
+// outro aparelho." while it has no paired client (`PastasEmRede::de`); with one, every
+// operation goes to that device (which resolves links on its side), paths kept inside the
+// project by their text.
 
 #include "core/permissoes/zona.h"
 #include "core/projetos/checkpoint.h"

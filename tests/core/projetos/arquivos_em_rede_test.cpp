@@ -194,3 +194,45 @@ TEST_F(FachadaEmRede, TheSearchKeepsTheLocalRulesAndUndoWritesBackThroughTheDevi
     EXPECT_EQ(bytesDe(u"a.txt"_s), "a");
     EXPECT_EQ(aparelho->pedidosEm(u"/gravar"_s).size(), gravacoes + 1);
 }
+
+TEST_F(FachadaEmRede, FoldersAndFilesAreMadeMovedAndTrashedOnTheDevice) {
+    const QString pastaNova = aguardar(arquivos_do_projeto::criarPasta(Zona{}, raiz, u"src"_s, projeto));
+    EXPECT_EQ(pastaNova, raiz + u"/src"_s);
+    const QString arquivo = aguardar(arquivos_do_projeto::criarArquivo(Zona{}, pastaNova, u"a.txt"_s, projeto));
+    EXPECT_TRUE(QFileInfo(raiz + u"/src/a.txt"_s).isFile());
+    EXPECT_EQ(aparelho->pedidosEm(u"/criar-pasta"_s).size(), 1);
+    EXPECT_EQ(aparelho->pedidosEm(u"/criar-arquivo"_s).size(), 1);
+
+    const auto falha = [](auto tarefa) {
+        try {
+            aguardar(std::move(tarefa));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return u"(sem erro)"_s;
+    };
+    EXPECT_EQ(falha(arquivos_do_projeto::criarArquivo(Zona{}, pastaNova, u"a.txt"_s, projeto)),
+              u"Já existe um item com esse nome."_s);
+    EXPECT_EQ(falha(arquivos_do_projeto::mover(Zona{}, u"src"_s, true, u"src/old"_s, projeto)),
+              u"Uma pasta não pode ser movida para dentro dela mesma."_s);
+    EXPECT_EQ(falha(arquivos_do_projeto::moverParaLixeira(Zona{}, raiz, true, projeto)),
+              u"A pasta raiz do projeto é protegida."_s);
+    EXPECT_EQ(falha(arquivos_do_projeto::criarPasta(Zona{}, raiz + u"/.."_s, u"fora"_s, projeto)),
+              u"O caminho precisa ficar dentro da pasta do projeto."_s);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(raiz).path() + u"/fora"_s));
+
+    const QString renomeado = aguardar(arquivos_do_projeto::renomear(Zona{}, arquivo, false, u"b.txt"_s, projeto));
+    EXPECT_EQ(renomeado, raiz + u"/src/b.txt"_s);
+    EXPECT_TRUE(QFileInfo(raiz + u"/src/b.txt"_s).isFile());
+    EXPECT_EQ(aparelho->pedidosEm(u"/mover"_s).size(), 1);
+
+    const QString naLixeira = aguardar(arquivos_do_projeto::moverParaLixeira(Zona{}, renomeado, false, projeto));
+    const QString nome = QFileInfo(naLixeira).fileName();
+    EXPECT_EQ(QFileInfo(naLixeira).path(), raiz + u"/.lumora-trash"_s);
+    const qsizetype traco = nome.indexOf(u'-');
+    bool numero = false;
+    nome.left(traco).toLongLong(&numero);
+    EXPECT_TRUE(numero && nome.mid(traco + 1) == u"b.txt") << nome.toStdString();
+    EXPECT_TRUE(QFileInfo(naLixeira).isFile());
+    EXPECT_FALSE(QFileInfo::exists(renomeado));
+}
