@@ -1,5 +1,6 @@
 #include "core/projetos/arquivos_do_projeto.h"
 
+#include "core/base/arquivo_atomico.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/formato_texto.h"
@@ -20,6 +21,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -506,19 +509,78 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
 
+namespace {
+// The permission bits of the file a path reaches (links followed); none when there is none.
+std::optional<int> modoDe(const QString& caminho) {
+    struct stat s {};
+    if (::stat(QFile::encodeName(caminho).constData(), &s) != 0) return std::nullopt;
+    return int(s.st_mode & 0777);
+}
+} // namespace
+
 QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::optional<Projeto> projeto,
-                          bool porIA) {
+                          bool porIA, ModosDaGravacao modos) {
+    if (modos.modoPosix && (*modos.modoPosix < 0 || *modos.modoPosix > 0777))
+        throw ErroDeArgumento(u"modoPosix"_s);
     const QString alvo =
         co_await acessar(zona, caminho, projeto, porIA, kEscreverBloqueado, Operacao::escrita, true);
     const auto cliente = clienteDe(zona, projeto);
     const auto rede = redeDe(zona, projeto);
+    const bool comModos = modos.modoPosix || modos.modoPosixEsperado;
+    // Modes are this computer's: they are never silently dropped elsewhere.
+    if (comModos && (cliente || rede)) throw ErroDeArgumento(u"modoPosix"_s);
     if (co_await ehPastaEm(cliente, alvo, rede))
         throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
     ContextoDeEdicao::conferir(zona);
-    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), porIA,
-                    kEscreverBloqueado);
-    co_await escreverEm(cliente, alvo, bytes, rede);
+    const Projeto projetoDoAlvo = *Projetos::instance().resolverProjeto(zona, projeto);
+    conferirEscrita(zona, alvo, projetoDoAlvo, porIA, kEscreverBloqueado);
+    if (comModos) {
+        QDir().mkpath(QFileInfo(alvo).absolutePath());
+        ArquivoAtomico::Opcoes opcoes;
+        opcoes.modoPosix = modos.modoPosix;
+        opcoes.validar = [zona, alvo, projetoDoAlvo, porIA] {
+            ContextoDeEdicao::conferir(zona);
+            conferirEscrita(zona, alvo, projetoDoAlvo, porIA, kEscreverBloqueado);
+        };
+        const std::optional<int> esperado = modos.modoPosixEsperado;
+        opcoes.validarAntesDeTrocar = [alvo, esperado]() -> QCoro::Task<> {
+            if (esperado) {
+                const std::optional<int> atual = modoDe(alvo);
+                if (!atual || *atual != (*esperado & 0777)) throw ErroDeEstado(u"checkpoint_mode_changed"_s);
+            }
+            co_return;
+        };
+        co_await ArquivoAtomico::gravarBytes(alvo, bytes, opcoes);
+        if (QFileInfo(alvo).size() != bytes.size())
+            throw ErroDeEstado(u"O arquivo não chegou inteiro ao disco: "_s + alvo);
+    } else {
+        co_await escreverEm(cliente, alvo, bytes, rede);
+    }
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
+}
+
+QCoro::Task<QByteArray> editarBytes(Zona zona, QString caminho,
+                                    std::function<QCoro::Task<QByteArray>(QByteArray)> transformar,
+                                    AntesDeMudar antesDeGravar, std::optional<Projeto> projeto) {
+    const QString alvo =
+        co_await acessar(zona, caminho, projeto, true, kArquivosBloqueados, Operacao::escrita, true);
+    const auto cliente = clienteDe(zona, projeto);
+    const auto rede = redeDe(zona, projeto);
+    const std::optional<QByteArray> bytes = co_await bytesEm(cliente, alvo, rede);
+    if (!bytes) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+    if (antesDeGravar) co_await antesDeGravar(true, *bytes);
+    const QByteArray novos = co_await transformar(QByteArray(*bytes));
+    co_await aprovarSePedido(zona, alvo, true, QString::fromUtf8(*bytes), QString::fromUtf8(novos));
+    ContextoDeEdicao::conferir(zona);
+    if (!cliente && !rede) projeto::conferirCaminhoSemLinks(alvo, std::nullopt);
+    // The file the transform saw is the one replaced.
+    const std::optional<QByteArray> agora = co_await bytesEm(cliente, alvo, rede);
+    ContextoDeEdicao::conferir(zona);
+    if (agora != bytes) throw ErroDeEstado(kMudouNaAprovacao);
+    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), true, kArquivosBloqueados);
+    co_await escreverEm(cliente, alvo, novos, rede);
+    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
+    co_return novos;
 }
 
 namespace {
