@@ -209,6 +209,33 @@ QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, Q
                            u". O arquivo não está lá depois de gravar — nada foi criado."_s);
 }
 
+// The missing folders below an SSH project's folder on the way to `caminho`, made one level
+// at a time from the top, the turn and the write scope checked around each: a turn stopped
+// (or a scope that lapsed) midway makes no further level.
+void conferirNivelRemoto(const Zona& zona) {
+    ContextoDeEdicao::conferir(zona);
+    Permissoes::instance().validarEscopoDeEscrita(zona);
+}
+
+QCoro::Task<> criarNiveisRemotos(Zona zona, std::shared_ptr<ClienteSsh> cliente, QString raiz, QString caminho) {
+    if (!cliente) co_return;
+    const QString base = QDir::cleanPath(raiz);
+    const QString pasta = QFileInfo(QDir::cleanPath(caminho)).path();
+    if (!pasta.startsWith(base + u'/')) co_return;
+    QString atual = base;
+    const QStringList partes = pasta.mid(base.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    for (const QString& parte : partes) {
+        atual += u'/' + parte;
+        conferirNivelRemoto(zona);
+        // Something there already (a file too: the write then fails on it) is not made again.
+        const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, atual);
+        if (tipo.has_value()) continue;
+        conferirNivelRemoto(zona);
+        co_await canal_sftp::criarPasta(cliente, atual);
+        conferirNivelRemoto(zona);
+    }
+}
+
 // Whether the path is a folder (a link is not).
 QCoro::Task<bool> ehPastaEm(std::shared_ptr<ClienteSsh> cliente, QString caminho,
                             std::shared_ptr<ClienteDePasta> rede = nullptr) {
@@ -230,6 +257,16 @@ QCoro::Task<bool> ehPastaEm(std::shared_ptr<ClienteSsh> cliente, QString caminho
     if (!cliente) co_return QFileInfo(caminho).isDir() && !QFileInfo(caminho).isSymLink();
     const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, caminho);
     co_return tipo.value_or(false);
+}
+
+// Refuses a path that runs through a symbolic link here or on the server (every folder from
+// the top); a paired device resolves links on its side.
+QCoro::Task<> semLinksNoCaminho(std::shared_ptr<ClienteSsh> cliente, std::shared_ptr<ClienteDePasta> rede,
+                                QString caminho) {
+    if (!rede && !cliente) projeto::conferirCaminhoSemLinks(caminho, std::nullopt);
+    if (rede || !cliente) co_return;
+    const bool link = co_await canal_sftp::passaPorLink(cliente, caminho);
+    if (link) throw ErroDeEstado(u"Checkpoint bloqueado: caminho com link simbólico."_s);
 }
 
 // Whether the person was asked (and approved).
@@ -497,14 +534,15 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
     // The file may have changed while the person looked at the approval, and the scope
     // that allowed the write may have ended.
     if (aprovado || adaptar || opcoes.estadoEsperado) {
-        if (!cliente && !rede) projeto::conferirCaminhoSemLinks(alvo, std::nullopt);
+        co_await semLinksNoCaminho(cliente, rede, alvo);
         const std::optional<QByteArray> agora = co_await bytesEm(cliente, alvo, rede);
         ContextoDeEdicao::conferir(zona);
         conferirEstado(alvo, agora, tomado);
         conferirEstado(alvo, agora, opcoes.estadoEsperado);
     }
-    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), opcoes.porIA,
-                    kEscreverBloqueado);
+    const Projeto projetoDoAlvo = *Projetos::instance().resolverProjeto(zona, projeto);
+    conferirEscrita(zona, alvo, projetoDoAlvo, opcoes.porIA, kEscreverBloqueado);
+    co_await criarNiveisRemotos(zona, cliente, projetoDoAlvo.caminho, alvo);
     co_await escreverEm(cliente, alvo, preparado.toUtf8(), rede);
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
@@ -554,6 +592,7 @@ QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::opt
         if (QFileInfo(alvo).size() != bytes.size())
             throw ErroDeEstado(u"O arquivo não chegou inteiro ao disco: "_s + alvo);
     } else {
+        co_await criarNiveisRemotos(zona, cliente, projetoDoAlvo.caminho, alvo);
         co_await escreverEm(cliente, alvo, bytes, rede);
     }
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
@@ -572,7 +611,7 @@ QCoro::Task<QByteArray> editarBytes(Zona zona, QString caminho,
     const QByteArray novos = co_await transformar(QByteArray(*bytes));
     co_await aprovarSePedido(zona, alvo, true, QString::fromUtf8(*bytes), QString::fromUtf8(novos));
     ContextoDeEdicao::conferir(zona);
-    if (!cliente && !rede) projeto::conferirCaminhoSemLinks(alvo, std::nullopt);
+    co_await semLinksNoCaminho(cliente, rede, alvo);
     // The file the transform saw is the one replaced.
     const std::optional<QByteArray> agora = co_await bytesEm(cliente, alvo, rede);
     ContextoDeEdicao::conferir(zona);
@@ -802,6 +841,7 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
     if (antesDeGravar) co_await antesDeGravar(true, *bytes);
     co_await aprovarSePedido(zona, alvo, true, texto, conteudo);
     ContextoDeEdicao::conferir(zona);
+    co_await semLinksNoCaminho(cliente, rede, alvo);
     const auto agora = co_await bytesEm(cliente, alvo, rede);
     if (agora != bytes) throw ErroDeEstado(kMudouNaAprovacao);
     conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), true,
