@@ -134,10 +134,20 @@ QString Checkpoints::caminhoDoManifesto(const std::optional<QString>& pedido, co
 
 // ---- The record
 
+namespace {
+// The before-state can still be put back: the file did not exist, its bytes are in memory, or
+// its copy is still in the vault (the oldest turn folders are cleaned up).
+bool antesAoAlcance(const QString& checkpointId, const ArquivoDoCheckpoint& a) {
+    if (!a.existia || !a.antes.isEmpty() || a.sha256Antes.isEmpty() || a.sha256Antes == sha256(QByteArray()))
+        return true;
+    return QFileInfo(pastaDoCheckpoint(checkpointId) + u'/' + a.sha256Antes).isFile();
+}
+} // namespace
+
 bool CheckpointDoTurno::podeDesfazer() const {
     if (estado != u"ativo") return false;
     for (const ArquivoDoCheckpoint& a : arquivos)
-        if (a.mudou() && a.estado != u"restaurado") return true;
+        if (a.mudou() && a.estado != u"restaurado" && antesAoAlcance(id, a)) return true;
     return false;
 }
 

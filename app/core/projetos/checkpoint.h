@@ -64,7 +64,8 @@ struct CheckpointDoTurno {
     // When a file was last restored; 0 when never.
     qint64 restauradoEm = 0;
 
-    // Active, and some changed file is not restored yet.
+    // Active, and some changed file is not restored yet whose before-state is still at hand
+    // (a turn whose vault folder was cleaned up offers no undo it could not do).
     bool podeDesfazer() const;
     ArquivoDoCheckpoint* arquivo(const QString& caminho);
 

@@ -297,3 +297,23 @@ TEST(CaminhoDoCheckpoint, OneFileHasOneIdentityWhateverItsSpelling) {
         EXPECT_EQ(Checkpoints::mesmoCaminho(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.mesmo)
             << c.a << " vs " << c.b;
 }
+
+TEST(CofreDoCheckpoint, ATurnWhoseVaultFolderWasCleanedUpOffersNoUndo) {
+    QTemporaryDir pasta;
+    const QString a = pasta.filePath(u"a.txt"_s);
+    const QString novo = pasta.filePath(u"novo.txt"_s);
+    apoio::escreverArquivo(a, "antes");
+    CheckpointDoTurno c;
+    turno(c, a, QByteArray("antes"), QByteArray("depois"));
+    auto lido = CheckpointDoTurno::deJson(c.paraJson());
+    ASSERT_TRUE(lido);
+    EXPECT_TRUE(lido->podeDesfazer());
+
+    ASSERT_TRUE(QDir(pastaDoTurno(u"turno-1"_s)).removeRecursively());
+    EXPECT_FALSE(lido->podeDesfazer()) << "the before-bytes are gone";
+    EXPECT_TRUE(c.podeDesfazer()) << "still in memory in the running turn";
+
+    // A file the turn created needs no before-bytes: undo (removing it) stays possible.
+    turno(*lido, novo, std::nullopt, QByteArray("criado"));
+    EXPECT_TRUE(CheckpointDoTurno::deJson(lido->paraJson())->podeDesfazer());
+}
