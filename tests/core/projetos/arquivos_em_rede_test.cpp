@@ -4,6 +4,7 @@
 // anything is asked of the device, the search held to the local rules, and undo.
 
 #include "core/base/erros.h"
+#include "core/ferramentas/ferramentas.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes_apoio.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -235,4 +236,24 @@ TEST_F(FachadaEmRede, FoldersAndFilesAreMadeMovedAndTrashedOnTheDevice) {
     EXPECT_TRUE(numero && nome.mid(traco + 1) == u"b.txt") << nome.toStdString();
     EXPECT_TRUE(QFileInfo(naLixeira).isFile());
     EXPECT_FALSE(QFileInfo::exists(renomeado));
+}
+
+TEST_F(FachadaEmRede, TheProjectsInstructionsAreReadFromTheDevice) {
+    Ferramentas::reiniciarParaTeste();
+    apoio::escreverArquivo(raiz + u"/LUMORA.md"_s, "\xEF\xBB\xBFuse tabs");
+    EXPECT_EQ(aguardar(Ferramentas::instance().instrucoesDoProjetoRemoto(Zona{}, projeto, u"c1"_s, true)),
+              u"# Instruções da raiz do projeto\nuse tabs"_s);
+    EXPECT_FALSE(aparelho->pedidosEm(u"/ler"_s).isEmpty());
+    // A reader never leaves the project, whatever name it is given.
+    const Ferramentas::LeitorRemoto ler = Ferramentas::leitorDoLugar(Zona{}, projeto, u"c1"_s);
+    ASSERT_TRUE(ler);
+    apoio::escreverArquivo(QFileInfo(raiz).path() + u"/fora.md"_s, "fora");
+    EXPECT_EQ(aguardar(ler(u"../fora.md"_s)), std::nullopt);
+    EXPECT_EQ(aguardar(ler(u"LUMORA.md"_s)), u"use tabs"_s);
+
+    Projeto semChave = projeto;
+    semChave.ficha.clear();
+    EXPECT_FALSE(Ferramentas::leitorDoLugar(Zona{}, semChave, u"c1"_s));
+    EXPECT_TRUE(aguardar(Ferramentas::instance().instrucoesDoProjetoRemoto(Zona{}, semChave, u"c1"_s, true))
+                    .isEmpty());
 }
