@@ -34,6 +34,8 @@ constexpr qint64 kMaiorLeitura = 409'600;
 constexpr int kMaximoEncontrados = 200;
 constexpr int kMaximoDePastas = 2'000;
 constexpr qint64 kTempoDaBuscaMs = 20'000;
+// The most of a paired device's file read whole (reads of a state, whole-file reads).
+constexpr qint64 kMaiorArquivoDaRede = 256LL * 1024 * 1024;
 // The start folder is depth 0; deeper server folders are not listed.
 constexpr int kProfundidadeSftp = 12;
 
@@ -180,7 +182,14 @@ void escrever(const QString& caminho, const QByteArray& bytes) {
 // The bytes of a file here, on the server or on the paired device; none when there is no file.
 QCoro::Task<std::optional<QByteArray>> bytesEm(std::shared_ptr<ClienteSsh> cliente, QString caminho,
                                                std::shared_ptr<ClienteDePasta> rede = nullptr) {
-    if (rede) co_return co_await rede->lerBytesSeExistir(caminho, std::nullopt);
+    if (rede) {
+        // A device that declares or streams more than any file a write works on is not read whole.
+        try {
+            co_return co_await rede->lerBytesSeExistir(caminho, kMaiorArquivoDaRede);
+        } catch (const LimiteDeLeituraDaPasta&) {
+            throw ErroDeEstado(u"O arquivo no outro aparelho passa de 256 MiB; não o leio inteiro: "_s + caminho);
+        }
+    }
     if (!cliente) co_return bytesDe(caminho);
     const qint64 tudo = -1;
     co_return co_await canal_sftp::ler(cliente, caminho, tudo);

@@ -135,6 +135,13 @@ TEST_F(FachadaEmRede, AModelsWritesAndEditsGoToTheDeviceAndStayInsideTheProject)
     EXPECT_EQ(aparelho->pedidos().size(), antes);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(raiz).path() + u"/fora.txt"_s));
 
+    // A device that declares a file of 10 GB is not read for the write's state, nor written.
+    aparelho->tamanhoDeclarado = 10'000'000'000LL;
+    EXPECT_EQ(gravarPelaIa(u"crlf.txt"_s, u"z"_s),
+              u"O arquivo no outro aparelho passa de 256 MiB; não o leio inteiro: "_s + raiz + u"/crlf.txt"_s);
+    aparelho->tamanhoDeclarado.reset();
+    EXPECT_EQ(bytesDe(u"crlf.txt"_s), QByteArray("\xEF\xBB\xBF" "a\r\nc"));
+
     // A device that says it received fewer bytes: the write is not reported done.
     aparelho->bytesGravadosDeclarados = 1;
     EXPECT_EQ(gravarPelaIa(u"novo.txt"_s, u"abc"_s),

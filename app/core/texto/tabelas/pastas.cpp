@@ -110,6 +110,10 @@ constexpr Entrada tabela[] = {
      u"El otro dispositivo envió una respuesta que no entendí.", u"もう一方の端末から理解できない応答が届きました。"},
     {u"A gravação não chegou inteira ao outro aparelho: ", u"The write didn't reach the other device whole: ",
      u"La escritura no llegó completa al otro dispositivo: ", u"書き込みがもう一方の端末に完全には届きませんでした: "},
+    {u"O arquivo no outro aparelho passa de 256 MiB; não o leio inteiro: ",
+     u"The file on the other device is over 256 MiB; I won't read it whole: ",
+     u"El archivo en el otro dispositivo supera 256 MiB; no lo leo completo: ",
+     u"もう一方の端末のファイルは 256 MiB を超えています。全体は読み込みません: "},
     {u"Sem ligação com o outro aparelho.", u"No link to the other device.",
      u"Sin enlace con el otro dispositivo.", u"もう一方のデバイスとつながっていません。"},
 };
