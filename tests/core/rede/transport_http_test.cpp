@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using apoio::Roteiro;
 using apoio::ServidorSimulado;
 using transport::PedidoHttp;
