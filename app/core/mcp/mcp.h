@@ -35,8 +35,8 @@ public:
     QString aparelhoOrigem;
     bool ligado = true;
     bool exclusivo = false;
-    bool permiteProjetoLocal = false;
-    bool permiteProjetoRemoto = false;
+    bool permiteProjetoLocal = true;
+    bool permiteProjetoRemoto = true;
     int timeoutFerramentaSegundos = 300;
     QString tipoExecucao; // "processo_local" for a server run as a local process
 

@@ -266,7 +266,7 @@ TEST_F(SeletorDeMcp, StatesFollowARealStdioServerFromConnectingToReadyOrError) {
     // An address's token in the error never reaches the screen.
     ServidorMcp vaza = servidor(u"Vaza"_s, u"vaza"_s);
     vaza.url.clear();
-    vaza.comando = u"python3 "_s + script + u" falhar https://mcp.test/s?token=abc123&x=1"_s;
+    vaza.comando = u"python3 "_s + script + u" falhar 'https://mcp.test/s?token=abc123&x=1'"_s;
     Mcp::instance().registrar(vaza);
     aguardar(Mcp::instance().conectar(vaza));
     // A bare value runs to the next line break, comma, semicolon or closing brace: the rest of
