@@ -81,7 +81,8 @@ void CanalMcp::_guardarAperto(const Json& resposta) {
 Json CanalMcp::_resultadoDe(const Json& resposta) {
     if (const Json* erro = json::campo(resposta, "error"); erro && erro->is_object()) {
         const Json* mensagem = json::campo(*erro, "message");
-        throw falha(mensagem ? json::formaDeTexto(*mensagem) : json::texto(*erro));
+        // A server's error text goes to the model and the screens: tokens it echoes are redacted.
+        throw falha(RedatorDeSegredos::redigir(mensagem ? json::formaDeTexto(*mensagem) : json::texto(*erro)));
     }
     const Json* resultado = json::campo(resposta, "result");
     if (!resultado) return Json::object();
@@ -414,7 +415,7 @@ QCoro::Task<Json> CanalHttpMcp::_trocar(Json mensagem, std::shared_ptr<Cancelame
     if (!eu) throw falha(u"O canal MCP foi fechado."_s);
     if (status >= 400) {
         const QString texto = QString::fromUtf8(corpo);
-        throw falha(u"HTTP "_s + QString::number(status) + u": "_s + texto.left(200));
+        throw falha(u"HTTP "_s + QString::number(status) + u": "_s + RedatorDeSegredos::redigir(texto.left(200)));
     }
     if (notificacao) co_return Json::object();
     if (lerComoFluxo) {

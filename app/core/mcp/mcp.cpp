@@ -748,6 +748,9 @@ QString Mcp::descricaoComServidor(const ServidorMcp& servidor, const QString& de
 
 QList<FerramentaSpec> Mcp::especsPara(const QSet<QString>& slugs) const {
     QList<FerramentaSpec> especs;
+    // Two servers can produce one name ("a" + "b__c" and "a__b" + "c"): a provider refuses a
+    // request that offers a name twice, so the first one stands.
+    QSet<QString> nomes;
     QStringList comRecursos;
     QStringList comPrompts;
     for (const ServidorMcp& s : _servidores) {
@@ -760,6 +763,8 @@ QList<FerramentaSpec> Mcp::especsPara(const QSet<QString>& slugs) const {
         for (const FerramentaMcp& f : *lista) {
             FerramentaSpec e;
             e.nome = f.nomeCompleto();
+            if (nomes.contains(e.nome)) continue;
+            nomes.insert(e.nome);
             e.descricao = slug == kSlugDaCasa ? f.descricao : descricaoComServidor(s, f.descricao);
             e.parametros = f.inputSchema;
             especs << std::move(e);

@@ -112,7 +112,9 @@ TEST_F(CanalMcpTeste, DeathErrorsSilenceAndSecretsInDiagnostics) {
     {
         CanalProcessoMcp canal(processo(apoio_mcp::comandoStdio(pasta.path())));
         aguardar(canal.abrir());
-        EXPECT_EQ(falhaDe(canal.chamar(u"tools/call"_s, Json{{"name", "segredo"}})), u"falhou"_s);
+        const QString erro = falhaDe(canal.chamar(u"tools/call"_s, Json{{"name", "segredo"}}));
+        EXPECT_TRUE(erro.startsWith(u"falhou com "_s)) << erro.toStdString();
+        EXPECT_FALSE(erro.contains(u"sk-segredo"_s)) << erro.toStdString();
         // A call that is never answered fails at its limit, and the channel still serves.
         auto nunca = canal.chamar(u"tools/call"_s, Json{{"name", "nunca"}});
         relogio::RelogioManual::atual()->avancar(300'000);

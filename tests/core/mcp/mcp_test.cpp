@@ -303,6 +303,22 @@ TEST_F(RegistroMcp, TheAccountQueueAndTheAccountsList) {
     EXPECT_TRUE(cofre().itens.isEmpty());
 }
 
+TEST_F(RegistroMcp, ToolNamesThatCollideAcrossServersAreOfferedOnce) {
+    ServidorMcp a;
+    a.nome = u"A"_s;
+    ServidorMcp ab;
+    ab.nome = u"AB"_s;
+    ab.slugGravado = u"a__b"_s;
+    mcp().registrar(a);
+    mcp().registrar(ab);
+    mcp().definirFerramentas(u"a"_s, Json::parse(R"([{"name":"b__c"},{"name":"d"}])"));
+    mcp().definirFerramentas(u"a__b"_s, Json::parse(R"([{"name":"c"}])"));
+    QStringList nomes;
+    for (const FerramentaSpec& e : mcp().especsPara({u"a"_s, u"a__b"_s}))
+        nomes << e.nome;
+    EXPECT_EQ(nomes, (QStringList{u"mcp__a__b__c"_s, u"mcp__a__d"_s}));
+}
+
 TEST(TravasMcp, APinnedSystemServerRefusesAnotherSystemServer) {
     const auto sistema = [](const QString& s) { return s != u"c"; };
     EXPECT_EQ(mcp::recusaDaTravaMcp({u"a"_s}, sistema, true, {u"a"_s, u"b"_s}, u"b"_s),

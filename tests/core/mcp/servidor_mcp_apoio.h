@@ -90,7 +90,8 @@ for linha in sys.stdin:
             sys.exit(1)
         elif nome == "segredo":
             sys.stderr.write("Authorization: Bearer sk-segredo-muito-longo-1234567890\n"); sys.stderr.flush()
-            enviar({"jsonrpc": "2.0", "id": i, "error": {"code": -1, "message": "falhou"}})
+            enviar({"jsonrpc": "2.0", "id": i, "error": {"code": -1,
+                    "message": "falhou com Authorization: Bearer sk-segredo-muito-longo-1234567890"}})
         elif nome == "vazia":
             responder(i, {"content": [], "structuredContent": {"n": 1}})
         else:
