@@ -319,6 +319,37 @@ TEST_F(RegistroMcp, ToolNamesThatCollideAcrossServersAreOfferedOnce) {
     EXPECT_EQ(nomes, (QStringList{u"mcp__a__b__c"_s, u"mcp__a__d"_s}));
 }
 
+// The processes whose command line names the script of this test's folder.
+int processosDoScript(const QString& pasta) {
+    int n = 0;
+    const QByteArray alvo = QDir(pasta).filePath(u"servidor_mcp.py"_s).toUtf8();
+    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile f(u"/proc/"_s + pid + u"/cmdline"_s);
+        if (!pid.front().isDigit() || !f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray linha = f.read(8192);
+        // The interpreter itself (its path may be a version manager's), not the shell above it.
+        const QByteArray programa = linha.left(linha.indexOf('\0'));
+        n += programa.endsWith("python3") && linha.contains(alvo);
+    }
+    return n;
+}
+
+TEST_F(RegistroMcp, OverlappingConnectionsLeaveOneServerProcessAndSwitchingOffEndsIt) {
+    ServidorMcp s = processo(u"Teste"_s);
+    mcp().registrar(s);
+    auto primeira = mcp().conectar(s);
+    auto segunda = mcp().conectar(s);
+    aguardar(std::move(primeira));
+    aguardar(std::move(segunda));
+    EXPECT_EQ(mcp().estadoDe(s), EstadoMcp::pronto);
+    EXPECT_TRUE(apoio::girarAte([&] { return processosDoScript(pasta.path()) == 1; }, 10'000))
+        << processosDoScript(pasta.path());
+    aguardar(mcp().alternar(s, false));
+    EXPECT_EQ(mcp().estadoDe(*mcp().porSlug(u"teste"_s)), EstadoMcp::desligado);
+    EXPECT_FALSE(mcp().canalDe(u"teste"_s));
+    EXPECT_TRUE(apoio::girarAte([&] { return processosDoScript(pasta.path()) == 0; }, 10'000));
+}
+
 TEST(TravasMcp, APinnedSystemServerRefusesAnotherSystemServer) {
     const auto sistema = [](const QString& s) { return s != u"c"; };
     EXPECT_EQ(mcp::recusaDaTravaMcp({u"a"_s}, sistema, true, {u"a"_s, u"b"_s}, u"b"_s),
