@@ -319,6 +319,39 @@ TEST_F(RegistroMcp, ToolNamesThatCollideAcrossServersAreOfferedOnce) {
     EXPECT_EQ(nomes, (QStringList{u"mcp__a__b__c"_s, u"mcp__a__d"_s}));
 }
 
+TEST_F(RegistroMcp, ListChangesRenamesReplacementsAndRemovals) {
+    const ServidorMcp s = pronto(u"Teste"_s, {u"teste"_s});
+    aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
+    // The server announces a changed list: it is read again at once.
+    EXPECT_EQ(aguardar(mcp().executar(Zona{}, u"mcp__teste__mudar"_s, Json::object(), u"c1"_s)).texto, u"mudou"_s);
+    EXPECT_TRUE(apoio::girarAte([&] { return mcp().ferramentasDe(s).size() == 13; }, 10'000));
+
+    // A replacement whose test fails brings the earlier record back, connected again.
+    ServidorMcp quebrado = s;
+    quebrado.comando = u"exit 3"_s;
+    EXPECT_EQ(aguardar(mcp().adicionar(quebrado, true)), u"O processo MCP terminou."_s);
+    ASSERT_TRUE(mcp().porSlug(u"teste"_s));
+    EXPECT_EQ(mcp().porSlug(u"teste"_s)->comando, s.comando);
+    EXPECT_EQ(mcp().estadoDe(s), EstadoMcp::pronto);
+    EXPECT_EQ(fila().back()["operacao"], "salvar");
+
+    const auto renomeado = aguardar(mcp().renomear(s, u"  Outro nome  "_s));
+    ASSERT_TRUE(renomeado);
+    EXPECT_EQ(renomeado->nome, u"Outro nome"_s);
+    EXPECT_EQ(renomeado->slug(), u"teste"_s);
+    EXPECT_FALSE(aguardar(mcp().renomear(s, u"   "_s)));
+
+    // The vault fails: the server goes all the same and the failure is raised afterwards.
+    ServidorMcp comToken = *renomeado;
+    comToken.tokenNoCofre = true;
+    mcp().registrar(comToken);
+    cofre().falharRemocoes = true;
+    EXPECT_THROW(aguardar(mcp().remover(comToken)), CofreIndisponivel);
+    EXPECT_FALSE(mcp().porSlug(u"teste"_s));
+    EXPECT_FALSE(mcp().canalDe(u"teste"_s));
+    EXPECT_EQ(fila().back()["operacao"], "apagar");
+}
+
 // The processes whose command line names the script of this test's folder.
 int processosDoScript(const QString& pasta) {
     int n = 0;

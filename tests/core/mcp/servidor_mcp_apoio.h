@@ -92,6 +92,10 @@ for linha in sys.stdin:
             sys.stderr.write("Authorization: Bearer sk-segredo-muito-longo-1234567890\n"); sys.stderr.flush()
             enviar({"jsonrpc": "2.0", "id": i, "error": {"code": -1,
                     "message": "falhou com Authorization: Bearer sk-segredo-muito-longo-1234567890"}})
+        elif nome == "mudar":
+            ferramentas.append({"name": "nova"})
+            enviar({"jsonrpc": "2.0", "method": "notifications/tools/list_changed"})
+            responder(i, {"content": [{"type": "text", "text": "mudou"}]})
         elif nome == "vazia":
             responder(i, {"content": [], "structuredContent": {"n": 1}})
         else:
