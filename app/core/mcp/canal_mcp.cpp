@@ -107,11 +107,14 @@ struct CanalProcessoMcp::Pendente {
 CanalProcessoMcp::CanalProcessoMcp(ServidorMcp servidor) : CanalMcp(std::move(servidor)) {}
 
 CanalProcessoMcp::~CanalProcessoMcp() {
+    aoNotificar = nullptr;
     if (_processo && _processo->state() != QProcess::NotRunning) {
         _processo->disconnect(this);
         _encerrarGrupo(SIGKILL);
         _processo->waitForFinished(2'000);
     }
+    // Requests still waiting must end too, not hang with the channel gone.
+    _terminou();
 }
 
 qint64 CanalProcessoMcp::pid() const {
@@ -250,7 +253,7 @@ void CanalProcessoMcp::_chegou(const QByteArray& bruta) {
 
 void CanalProcessoMcp::_terminou() {
     if (_acabou) return;
-    _lerSaida();
+    if (_processo && _processo->state() == QProcess::NotRunning) _lerSaida();
     _acabou = true;
     const auto pendentes = std::exchange(_pendentes, {});
     for (const auto& p : pendentes) {

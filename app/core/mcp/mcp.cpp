@@ -360,7 +360,11 @@ void Mcp::acordar() {
 // ---- Channels
 
 void Mcp::_desconectar(const QString& slug) {
-    if (auto canal = _canais.take(slug)) assincrono::soltar(canal->fechar(), u"[mcp] fechar: "_s);
+    auto canal = _canais.take(slug);
+    if (!canal) return;
+    // The closing task holds the channel until its process is over.
+    auto fechar = [](std::shared_ptr<CanalMcp> c) -> QCoro::Task<> { co_await c->fechar(); };
+    assincrono::soltar(fechar(std::move(canal)), u"[mcp] fechar: "_s);
 }
 
 void Mcp::_esquecerConexao(const QString& slug) {
