@@ -17,6 +17,7 @@
 #include "core/desktop/arranque.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
+#include "core/mcp/mcp.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
 #include "core/tarefas/executor_externo.h"
@@ -28,6 +29,8 @@
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "llm/perfis_agente.h"
+
+#include <QPointer>
 
 QCoro::Task<> AppState::boot() {
     Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {
@@ -93,6 +96,18 @@ QCoro::Task<> AppState::boot() {
     _sessaoDaConta->registrarExecutoresDeHook();
     _sessaoDaConta->ligarPush();
     sincronia().ligarEspelhosDeMcpEAutomacoes();
+    // The configured MCP servers, the scope a tool call of a conversation may reach, and
+    // their connections.
+    Mcp::instance().carregar();
+    {
+        const QPointer<AppState> eu(this);
+        Mcp::instance().escopoDaConversa = [eu](QString id) -> QCoro::Task<std::optional<QSet<QString>>> {
+            if (!eu) co_return std::nullopt;
+            auto escopo = eu->ajustes().escopoMcpDaConversa(std::move(id));
+            co_return co_await std::move(escopo);
+        };
+    }
+    Mcp::instance().acordar();
 
     _themeMode = s.themeMode();
     provedores().definirProvedores(s.loadProviders());
