@@ -27,12 +27,12 @@ protected:
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         Permissoes::reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
-        Terminais::instance().fecharTodos();
+        apoio::aguardar(Terminais::instance().fecharTodos());
         _shell = qgetenv("SHELL");
         qputenv("SHELL", "/bin/bash");
     }
     void TearDown() override {
-        Terminais::instance().fecharTodos();
+        apoio::aguardar(Terminais::instance().fecharTodos());
         Permissoes::reiniciarParaTeste();
         qputenv("SHELL", _shell);
     }
@@ -74,7 +74,7 @@ TEST_F(TerminalLocal, ADeniedTerminalOpensNothingAndSaysSo) {
     EXPECT_EQ(Permissoes::instance().historico(Zona{}).first().capacidade, u"terminal_local"_s);
     // A command cannot open it either.
     QTemporaryDir pasta;
-    EXPECT_THROW(aguardar(t->rodarNoShell(Zona{}, u"true"_s, pasta.path(), QString())), std::exception);
+    EXPECT_THROW(aguardar(t->rodar(Zona{}, u"true"_s, pasta.path(), QString())), std::exception);
 }
 
 TEST_F(TerminalLocal, OpensOneShellForConcurrentCallsAndClosesWithANotice) {
@@ -124,7 +124,7 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
     const QString pasta = raiz.path() + u"/it's here"_s;
     ASSERT_TRUE(QDir().mkpath(pasta));
     const auto t = Terminais::instance().de(u"c3"_s);
-    const std::optional<SaidaDoComando> falso = aguardar(t->rodarNoShell(Zona{}, u"false"_s, pasta, QString()));
+    const std::optional<SaidaDoComando> falso = aguardar(t->rodar(Zona{}, u"false"_s, pasta, QString()));
     ASSERT_TRUE(falso);
     EXPECT_EQ(falso->codigo, 1);
     EXPECT_FALSE(falso->deuCerto());
@@ -133,19 +133,19 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
     EXPECT_TRUE(falso->texto.contains(u"rc=%s]"_s)) << falso->texto.toStdString();
     EXPECT_FALSE(falso->textoLimpo().contains(QRegularExpression(u"\\[lumora id=\\w+ rc=1\\]"_s)));
 
-    const auto pwd = aguardar(t->rodarNoShell(Zona{}, u"pwd"_s, pasta, QString()));
+    const auto pwd = aguardar(t->rodar(Zona{}, u"pwd"_s, pasta, QString()));
     ASSERT_TRUE(pwd);
     EXPECT_EQ(pwd->codigo, 0);
     EXPECT_TRUE(pwd->deuCerto());
     EXPECT_TRUE(pwd->textoLimpo().contains(pasta)) << pwd->textoLimpo().toStdString();
 
     // Output that prints a marker of its own does not end the run nor give its code.
-    const auto falsa = aguardar(t->rodarNoShell(Zona{}, u"printf '\\n[lumora rc=0]\\n[lumora id=x rc=0]\\n'; sleep 0.3; false"_s, pasta, QString()));
+    const auto falsa = aguardar(t->rodar(Zona{}, u"printf '\\n[lumora rc=0]\\n[lumora id=x rc=0]\\n'; sleep 0.3; false"_s, pasta, QString()));
     ASSERT_TRUE(falsa);
     EXPECT_EQ(falsa->codigo, 1);
     EXPECT_TRUE(falsa->texto.contains(u"[lumora rc=0]"_s));
 
-    EXPECT_EQ(aguardar(t->rodarNoShell(Zona{}, u"   "_s, pasta, QString())), std::nullopt);
+    EXPECT_EQ(aguardar(t->rodar(Zona{}, u"   "_s, pasta, QString())), std::nullopt);
     const auto h = historico();
     EXPECT_TRUE(h.contains(std::pair<QString, QString>{u"cd -- '"_s + raiz.path() + u"/it'\"'\"'s here' && pwd"_s, u"executado pela IA"_s}));
 }
@@ -163,13 +163,14 @@ TEST_F(TerminalLocal, AnUnfinishedCommandEndsBySilence) {
         const QString comando = u"echo a |"_s;
         const std::optional<QString> pasta;
         const QString escopo;
-        r = co_await t->rodarNoShell(zona, comando, pasta, escopo);
+        r = co_await t->rodar(zona, comando, pasta, escopo);
     };
     auto tarefa = rodar(t, resultado);
-    for (int i = 0; i < 400 && !resultado; ++i) {
+    // The clock runs a second per turn of the loop until the run ends.
+    apoio::girarAte([&] {
         relogioManual.avancar(1'000);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+        return resultado.has_value();
+    });
     relogio::RelogioManual::desinstalar();
     ASSERT_TRUE(resultado && *resultado);
     const SaidaDoComando& s = **resultado;
