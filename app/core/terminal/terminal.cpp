@@ -61,11 +61,27 @@ QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente,
 
 } // namespace terminal
 
+void Terminal::anotarConexao(EventoDeConexao evento, std::optional<FalhaDeConexao> falhaDoEvento,
+                             std::optional<qint64> duracaoMs, std::optional<int> codigo) {
+    if (!emSsh() || !contaDoDiario) return;
+    RegistroDeConexao r;
+    r.destino = diario_conexoes::destinoSsh(usuario, host, porta);
+    r.evento = evento;
+    r.em = relogio::agora().toLocalTime();
+    r.falha = falhaDoEvento;
+    r.duracao = duracaoMs;
+    r.codigo = codigo;
+    DiarioDeConexoes::instance().anotar(std::move(r), *contaDoDiario);
+}
+
 QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha) {
     co_await desconectar();
     host = servidor.host;
     usuario = servidor.usuario;
     porta = servidor.porta;
+    contaDoDiario = DiarioDeConexoes::instance().conta();
+    anotarConexao(EventoDeConexao::conectando);
+    const qint64 inicio = relogio::agoraMs();
     auto cliente = std::make_shared<ClienteSsh>();
     std::exception_ptr falhou;
     conectando = true;
@@ -100,6 +116,9 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
     conectando = false;
     if (falhou) {
         tipoDaFalha = terminal::tipoDaFalhaSsh(falhou);
+        anotarConexao(EventoDeConexao::erro, *tipoDaFalha == TipoDaFalhaSsh::identidade   ? FalhaDeConexao::identidade
+                                             : *tipoDaFalha == TipoDaFalhaSsh::credencial ? FalhaDeConexao::autenticacao
+                                                                                           : FalhaDeConexao::rede);
         try {
             std::rethrow_exception(falhou);
         } catch (const std::exception& e) {
@@ -113,6 +132,11 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
     _cliente = std::move(cliente);
     tipoDaFalha.reset();
     falha.clear();
+    const QString chave = contaDoDiario.value_or(QString()) + QChar(0) + usuario + u'@' + host + u':' +
+                          QString::number(porta);
+    anotarConexao(ultimaConexao == chave ? EventoDeConexao::retomou : EventoDeConexao::conectou, std::nullopt,
+                  relogio::agoraMs() - inicio);
+    ultimaConexao = chave;
     Terminais::instance().avisar();
     // Remembered so this destination can connect by itself later.
     Store& s = Store::instance();
@@ -131,6 +155,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
 
 QCoro::Task<> Terminal::desconectar() {
     const bool tinha = _cliente || !host.isEmpty();
+    if (emSsh() && (conectado() || conectando)) anotarConexao(EventoDeConexao::desconectou);
     // Cleared before it is closed, so its end is no dropped connection.
     std::shared_ptr<ClienteSsh> antigo = std::move(_cliente);
     _cliente.reset();

@@ -8,6 +8,7 @@
 // session yet: its commands run over the connection one at a time.
 
 #include "core/permissoes/zona.h"
+#include "core/terminal/diario_conexoes.h"
 #include "core/terminal/falha_ssh.h"
 #include "core/terminal/saida_de_comando.h"
 
@@ -43,7 +44,8 @@ struct SaidaDoComando {
     // The command went silent on what looks like a prompt and is still running.
     bool esperandoResposta = false;
 
-    // What was typed into the shell for this run (the command line and its marker) and the
+    // What was typed into the shell for this run (the command line, its marker and the CR;
+    // sent as a bracketed paste where the shell's line editor asks for one) and the
     // marker's id; empty and none for a run that typed nothing.
     QString digitado;
     std::optional<QString> marca;
@@ -223,6 +225,14 @@ public:
     // The last connection failure and its kind; none after a success.
     std::optional<TipoDaFalhaSsh> tipoDaFalha;
     QString falha;
+    // The account whose connection log gets this terminal's events (the one signed in when
+    // its connection began), and the key of its last successful connection.
+    std::optional<QString> contaDoDiario;
+    std::optional<QString> ultimaConexao;
+    // Writes one event of this terminal's SSH destination to the connection log; nothing
+    // without a server or a log account, nor a command event on this computer.
+    void anotarConexao(EventoDeConexao evento, std::optional<FalhaDeConexao> falha = std::nullopt,
+                       std::optional<qint64> duracaoMs = std::nullopt, std::optional<int> codigo = std::nullopt);
 
     bool emSsh() const { return !host.isEmpty(); }
     // The SSH client is open.

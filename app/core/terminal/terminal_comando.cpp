@@ -82,7 +82,10 @@ QString comandoComMarca(const QString& comando, const std::optional<QString>& id
                u"')); $__lumora_ok=$true; try { Invoke-Expression $__lumora; $__lumora_ok=$? } catch { "
                u"Write-Error $_; $__lumora_ok=$false }; if($__lumora_ok){$c=0}else{$c=1}; \"[lumora"_s +
                parteDoId + u" rc=$c]\""_s;
-    return c + (c.endsWith(u'&') ? u" "_s : u"; "_s) + u"printf '\\n[lumora"_s + parteDoId +
+    // A command of several lines gets its marker on a line of its own: a here-document's
+    // closing word must stand alone on its line, and "$?" is the last line's status all the same.
+    const QString separador = c.contains(u'\n') ? u"\n"_s : c.endsWith(u'&') ? u" "_s : u"; "_s;
+    return c + separador + u"printf '\\n[lumora"_s + parteDoId +
            u" rc=%s]\\n' \"$?\""_s;
 }
 
@@ -159,9 +162,19 @@ qsizetype ecoEm(QStringView t, QStringView alvo, qsizetype inicio) {
         if (i >= t.size()) return 0;
         const QChar esperado = alvo[j];
         if (esperado == u'\n') {
-            // A typed line break is echoed as CR LF, or CR, or LF.
-            while (i < t.size() && t[i] == u'\r')
-                ++i;
+            // A typed line break is echoed as CR LF, or CR, or LF, maybe after the blank and
+            // the sequences an editor writes at the end of a line.
+            while (i < t.size() && t[i] != u'\n') {
+                if (t[i] == u'\x1b') {
+                    const qsizetype n = sequenciaEm(t, i);
+                    if (n == 0) return 0;
+                    i += n;
+                } else if (t[i] == u'\r' || t[i] == u' ') {
+                    ++i;
+                } else {
+                    break;
+                }
+            }
             if (i < t.size() && t[i] == u'\n') ++i;
             else if (i == 0 || t[i - 1] != u'\r') return 0;
             ++j;
@@ -173,6 +186,13 @@ qsizetype ecoEm(QStringView t, QStringView alvo, qsizetype inicio) {
             ++i;
             ++j;
             folgaDoPrompt = 0;
+            continue;
+        }
+        // A tab is shown as the blanks up to the next tab stop.
+        if (esperado == u'\t' && c == u' ') {
+            while (i < t.size() && t[i] == u' ')
+                ++i;
+            ++j;
             continue;
         }
         if (c == u'\x1b') {
@@ -415,12 +435,14 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoServidor(QString li
     if (!conectado()) co_return std::nullopt;
     const auto cliente = clienteSsh();
     ultimoComando = linha;
+    const qint64 inicio = relogio::agoraMs();
     const terminal::SaidaRemota r =
         co_await terminal::executarNoServidor(cliente, linha, terminal::limiteTotalDoComandoMs);
     SaidaDoComando s;
     s.texto = QString::fromUtf8(r.saida);
     s.codigo = r.codigo;
     s.terminalCaiu = !r.erro.isEmpty() && !r.codigo;
+    anotarConexao(EventoDeConexao::comando, std::nullopt, relogio::agoraMs() - inicio, s.codigo);
     co_return s;
 }
 

@@ -42,6 +42,9 @@ struct Terminal::Estado {
     std::shared_ptr<SinalDeFim> aoChegar;
     // Chunks of output received from the current shell.
     qint64 pedacos = 0;
+    // The shell's line editor asked for bracketed paste (it takes pasted text literally:
+    // tabs are no completion and line breaks wait for the end of the paste).
+    bool colagemProtegida = false;
 };
 
 namespace {
@@ -180,10 +183,14 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
         if (e->dono != this) co_return false;
         e->pty = pty;
         e->pedacos = 0;
+        e->colagemProtegida = false;
         PtyIsolado* p = pty.get();
         QObject::connect(p, &PtyIsolado::saida, p, [e](const QString& texto) {
             if (!e->dono) return;
             ++e->pedacos;
+            const qsizetype liga = texto.lastIndexOf(u"\x1b[?2004h"_s);
+            const qsizetype desliga = texto.lastIndexOf(u"\x1b[?2004l"_s);
+            if (liga >= 0 || desliga >= 0) e->colagemProtegida = liga > desliga;
             e->dono->entrega().receber(texto);
             if (const std::shared_ptr<CapturaDeComando> c = e->captura) c->write(texto);
             if (const std::shared_ptr<SinalDeFim> s = std::exchange(e->aoChegar, nullptr)) s->completar();
@@ -337,7 +344,9 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShell(Zona zona, QS
     saida.digitado = marcado + u"\r"_s;
     // A command the shell would read as unfinished goes without a marker.
     if (marcado != linha) saida.marca = id;
-    emulador().digitar(saida.digitado);
+    // Typed as a paste where the line editor takes one, so that a tab or a line of a
+    // here-document reaches the shell as written.
+    emulador().digitar(e->colagemProtegida ? u"\x1b[200~"_s + marcado + u"\x1b[201~\r"_s : saida.digitado);
 
     const qint64 enviadoUs = relogio::agoraUs();
     qint64 silencioDesdeUs = enviadoUs;

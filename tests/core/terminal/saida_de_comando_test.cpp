@@ -52,6 +52,8 @@ TEST(MarcaDeSaida, CommandsGetTheirMarker) {
         {u"a \\"_s, u"a \\"_s},
         {u"a &&"_s, u"a &&"_s},
         {u" ; ;"_s, u" ; ;"_s},
+        // A here-document's closing word stays alone on its line.
+        {u"cat > f <<'FIM'\nx\nFIM\n"_s, u"cat > f <<'FIM'\nx\nFIM\n"_s + marca},
     };
     for (const auto& c : casos)
         EXPECT_EQ(terminal::comandoComMarca(c.comando, u"t1"_s), c.esperado) << c.comando.toStdString();

@@ -221,6 +221,22 @@ TEST_F(TerminalLocal, AHugeOutputIsKeptWithinItsBudget) {
     EXPECT_TRUE(modelo.endsWith(u"a\nfim"_s)) << modelo.right(300).toStdString();
 }
 
+// A command of several lines (a here-document) runs whole and gives its code; the model's
+// text holds no continuation prompt nor typed line.
+TEST_F(TerminalLocal, AHereDocumentRunsWhole) {
+    liberar();
+    QTemporaryDir pasta;
+    const auto t = Terminais::instance().de(u"c8"_s);
+    const auto s = aguardar(t->rodar(Zona{}, u"cat > nota.txt <<'FIM'\nprimeira\n\tsegunda\nFIM\ncat nota.txt"_s,
+                                     pasta.path(), QString()));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->codigo, 0);
+    QFile nota(pasta.path() + u"/nota.txt"_s);
+    ASSERT_TRUE(nota.open(QIODevice::ReadOnly));
+    EXPECT_EQ(nota.readAll(), "primeira\n\tsegunda\n");
+    EXPECT_EQ(s->textoDoComando(), u"primeira\n\tsegunda"_s) << s->texto.toStdString();
+}
+
 // A command that never ends and prints no prompt is interrupted by the silence rule; the
 // shell stays and runs the next command.
 TEST_F(TerminalLocal, ACommandThatNeverEndsIsInterrupted) {
