@@ -242,6 +242,16 @@ void BM_RedigirLinhaAHifen1MB(benchmark::State& estado) {
 }
 BENCHMARK(BM_RedigirLinhaAHifen1MB)->Unit(benchmark::kMillisecond);
 
+// The same line at four lengths: the time grows with the length, not its square.
+void BM_RedigirLinhaAHifen(benchmark::State& estado) {
+    QString t;
+    t.reserve(estado.range(0));
+    while (t.size() < estado.range(0))
+        t += u"a-"_s;
+    redigirTexto(estado, t);
+}
+BENCHMARK(BM_RedigirLinhaAHifen)->Arg(250'000)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+
 void BM_Redigir10000Tokens(benchmark::State& estado) {
     QString t;
     for (int i = 0; i < 10'000; ++i)

@@ -175,7 +175,10 @@ QList<RegistroDeConexao> DiarioDeConexoes::registros(const QString& destino, int
 }
 
 QCoro::Task<> DiarioDeConexoes::gravacoesFeitas() {
-    co_await _gravacoes.executar<void>([]() -> QCoro::Task<> { co_return; });
+    // Named before it is awaited (see core/base/gcc12.h).
+    std::function<QCoro::Task<>()> nada = []() -> QCoro::Task<> { co_return; };
+    auto fim = _gravacoes.executar<void>(std::move(nada));
+    co_await std::move(fim);
 }
 
 void DiarioDeConexoes::reiniciarParaTeste() {

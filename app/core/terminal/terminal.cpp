@@ -330,7 +330,8 @@ QCoro::Task<> Terminais::religarCaidos() {
         Store& store = Store::instance();
         const Servidor servidor{t->host, t->usuario, t->porta,
                                 store.readSshKeyPath(t->host, t->porta, t->usuario).value_or(QString())};
-        if (co_await Terminal::temCredencialLocal(servidor)) {
+        const bool daqui = co_await Terminal::temCredencialLocal(servidor);
+        if (daqui) {
             std::optional<QString> senha;
             try {
                 senha = co_await store.readSshPassword(t->host, t->porta, t->usuario);

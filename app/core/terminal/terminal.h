@@ -86,8 +86,6 @@ TipoDaFalhaSsh tipoDaFalhaSsh(std::exception_ptr erro);
 // A program (by its file name) whose input is code: a shell, a language interpreter, a
 // database console or a remote shell.
 bool ehInterpretador(const QString& programa);
-// A command line whose program is such an interpreter (behind sudo, env, exec…).
-bool iniciaInterpretador(const QString& comando);
 
 // How long a command may stay silent before the runner acts: 45 s for syntax checks,
 // 300 s otherwise; the whole run may last 2,700 s.
@@ -274,6 +272,8 @@ private:
     QCoro::Task<bool> _abrir(Zona zona, std::optional<QString> pasta);
     QCoro::Task<std::optional<SaidaDoComando>> _rodarNoShell(Zona zona, QString linha, QString comando,
                                                              std::optional<QString> pasta);
+    QCoro::Task<std::optional<SaidaDoComando>> _rodarNoShellAgora(Zona zona, QString linha, QString comando,
+                                                                  std::optional<QString> pasta);
     QCoro::Task<std::optional<SaidaDoComando>> _rodarNoServidor(QString linha);
     QCoro::Task<QString> _responderNoShell(Zona zona, QString texto, bool enter, QString escopo);
     QCoro::Task<> _liberarShell();

@@ -13,8 +13,6 @@
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -376,20 +374,6 @@ bool ehInterpretador(const QString& programa) {
     return nome.match(programa).hasMatch();
 }
 
-bool iniciaInterpretador(const QString& comando) {
-    static const QRegularExpression separadores(uR"([;&|()`\n]+)"_s);
-    for (const QString& parte : comando.split(separadores, Qt::SkipEmptyParts)) {
-        for (const QString& palavra : parte.split(u' ', Qt::SkipEmptyParts)) {
-            if (palavra.contains(u'=') && !palavra.startsWith(u'-')) continue; // an assignment
-            QString p = QFileInfo(palavra).fileName();
-            p.remove(u'\'').remove(u'"').remove(u'\\');
-            if (ehInterpretador(p)) return true;
-            if (p != u"sudo" && p != u"env" && p != u"exec" && p != u"nohup" && p != u"command") break;
-        }
-    }
-    return false;
-}
-
 qint64 silencioMaximoParaComandoMs(const QString& comando) {
     const QString c = comando.trimmed().toLower();
     static const QRegularExpression node(uR"(\bnode(?:\.exe)?\s+--check\b)"_s);
@@ -425,7 +409,8 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
         aspas.replace(u"'"_s, u"'\"'\"'"_s);
         linha = u"cd -- '"_s + aspas + u"' && "_s + limpo;
     }
-    co_await Permissoes::instance().exigirComando(zona, capacidade(), linha, escopo);
+    const Capacidade porta = capacidade();
+    co_await Permissoes::instance().exigirComando(zona, porta, linha, escopo);
     if (emSsh()) co_return co_await _rodarNoServidor(linha);
     const std::optional<QString> pastaDoShell = onde.isEmpty() ? std::nullopt : std::optional<QString>(onde);
     co_return co_await _rodarNoShell(std::move(zona), linha, limpo, pastaDoShell);

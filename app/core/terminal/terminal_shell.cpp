@@ -5,6 +5,7 @@
 #include "core/terminal/terminal.h"
 
 #include "core/base/erros.h"
+#include "core/base/fila_serial.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/permissoes/permissoes.h"
@@ -42,6 +43,9 @@ struct Terminal::Estado {
     std::shared_ptr<SinalDeFim> aoChegar;
     // Chunks of output received from the current shell.
     qint64 pedacos = 0;
+    // The AI's runs in this shell, one after another: two typed at once would read each
+    // other's output and markers.
+    FilaSerial comandos;
     // The shell's line editor asked for bracketed paste (it takes pasted text literally:
     // tabs are no completion and line breaks wait for the end of the paste).
     bool colagemProtegida = false;
@@ -321,6 +325,19 @@ QCoro::Task<> Terminal::_liberarShell() {
 
 QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShell(Zona zona, QString linha, QString comando,
                                                                   std::optional<QString> pasta) {
+    const std::shared_ptr<Estado> e = _e;
+    // Named before it is awaited (see core/base/gcc12.h).
+    std::function<QCoro::Task<std::optional<SaidaDoComando>>()> passo =
+        [this, e, zona, linha, comando, pasta]() -> QCoro::Task<std::optional<SaidaDoComando>> {
+        if (e->dono != this) co_return std::nullopt;
+        co_return co_await _rodarNoShellAgora(zona, linha, comando, pasta);
+    };
+    auto naVez = e->comandos.executar<std::optional<SaidaDoComando>>(std::move(passo));
+    co_return co_await std::move(naVez);
+}
+
+QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zona, QString linha, QString comando,
+                                                                       std::optional<QString> pasta) {
     const std::shared_ptr<Estado> e = _e;
     if (!shellRodando && !co_await abrir(zona, pasta)) co_return std::nullopt;
     if (e->dono != this) co_return std::nullopt;

@@ -237,6 +237,22 @@ TEST_F(TerminalLocal, AHereDocumentRunsWhole) {
     EXPECT_EQ(s->textoDoComando(), u"primeira\n\tsegunda"_s) << s->texto.toStdString();
 }
 
+// Two runs asked for at once take their turns: each gets its own output and code.
+TEST_F(TerminalLocal, ConcurrentRunsTakeTurns) {
+    liberar();
+    QTemporaryDir pasta;
+    const auto t = Terminais::instance().de(u"c9"_s);
+    auto primeira = t->rodar(Zona{}, u"sleep 0.3; echo um; false"_s, pasta.path(), QString());
+    auto segunda = t->rodar(Zona{}, u"echo dois"_s, pasta.path(), QString());
+    const auto a = aguardar(std::move(primeira));
+    const auto b = aguardar(std::move(segunda));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->codigo, 1);
+    EXPECT_EQ(a->textoDoComando(), u"um"_s);
+    EXPECT_EQ(b->codigo, 0);
+    EXPECT_EQ(b->textoDoComando(), u"dois"_s);
+}
+
 // A command that never ends and prints no prompt is interrupted by the silence rule; the
 // shell stays and runs the next command.
 TEST_F(TerminalLocal, ACommandThatNeverEndsIsInterrupted) {
