@@ -14,6 +14,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/conta/conta_de_sync.h"
 #include "core/desktop/arranque.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
@@ -25,6 +26,7 @@
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/chaves_conhecidas.h"
+#include "core/terminal/diario_conexoes.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
@@ -35,6 +37,12 @@
 QCoro::Task<> AppState::boot() {
     Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {
         return conversaAberta().idAberto();
+    };
+    // The connection log belongs to the signed-in account.
+    DiarioDeConexoes::instance().fonteDaConta = []() -> std::optional<QString> {
+        const app_state::ContaDeSync* conta = app_state::contaDeSync();
+        if (!conta || !conta->contaConectada()) return std::nullopt;
+        return conta->idDaConta();
     };
     // The web-search tool reaches the account's house search through the central state.
     Ferramentas::instance().pesquisarNaCasa = [](QString consulta, int limite) {

@@ -103,10 +103,7 @@ QCoro::Task<> AppState::encerrar() {
                         [] { return CoordenadorEquipes::instance().aguardarPendencias(); });
     passos.emplace_back(QStringLiteral("tarefas"), [] { return Tarefas::instance().pararTudo(); });
     passos.emplace_back(QStringLiteral("mcp"), [] { return Mcp::instance().fecharTodos(); });
-    passos.emplace_back(QStringLiteral("terminais"), []() -> QCoro::Task<> {
-        Terminais::instance().fecharTodos();
-        co_return;
-    });
+    passos.emplace_back(QStringLiteral("terminais"), [] { return Terminais::instance().fecharTodos(); });
     passos.emplace_back(QStringLiteral("projetos"), []() -> QCoro::Task<> {
         Projetos::instance().fechar();
         co_await Projetos::instance().gravacoesFeitas();

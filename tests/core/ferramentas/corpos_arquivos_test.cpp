@@ -365,7 +365,7 @@ TEST_F(ArquivosEmSsh, ReadWriteEditAndRemoveOverSftp) {
         << a.saida.toStdString();
 
     // Without the connection nothing is reached.
-    terminal->desconectar();
+    apoio::aguardar(terminal->desconectar());
     a = rodar(u"ler_arquivo"_s, Json{{"caminho", "docs/novo/nota.md"}});
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.saida.contains(u"Sem conexão com o servidor."_s)) << a.saida.toStdString();

@@ -50,7 +50,7 @@ TEST_F(DesfazerEmSsh, UndoRestoresOnTheServerOrRefusesWithoutTouchingAnything) {
     // Places undo cannot reach: refused with a sentence, nothing restored or marked.
     Projeto rede = projeto;
     rede.onde = u"rede"_s;
-    terminal->desconectar();
+    apoio::aguardar(terminal->desconectar());
     const struct {
         const char* nome;
         Projeto onde;
