@@ -8,11 +8,14 @@
 #include "ui/chat/chat_page.h"
 #include "ui/conta/onboarding_page.h"
 #include "ui/navegacao/lumora_title_bar.h"
+#include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -130,6 +133,46 @@ TEST_F(RaizTest, FrameShortcutsRunTheirActions) {
 
     // The new chat's settings writes are joined by one more and end with the test: a write
     // waiting for the file wakes on its own short timer.
+    apoio::aguardar(Store::instance().setActiveConversation(std::nullopt));
+    QTest::qWait(20);
+}
+
+TEST_F(RaizTest, BackFromAPageOpenedInTheSettingsReturnsToTheSettingsInOneClick) {
+    configurarProvedor();
+    auto raiz = raizPrincipal();
+    raiz->show();
+    QApplication::setActiveWindow(raiz.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(raiz.get()));
+    Navegador* nav = raiz->navegador();
+    auto* barra = raiz->findChild<LumoraTitleBar*>();
+    ASSERT_NE(barra, nullptr);
+    for (const char* botao : {"abrirPersonalidade", "abrirImportacao"}) {
+        SCOPED_TRACE(botao);
+        QTest::keyClick(raiz.get(), Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_TRUE(TelasNoLayout::instance().atual());
+        auto* palco = raiz->findChild<PalcoDasTelas*>();
+        ASSERT_TRUE(palco && palco->area());
+        auto* abrir = palco->area()->findChild<QPushButton*>(QString::fromLatin1(botao));
+        ASSERT_NE(abrir, nullptr);
+        QTest::mouseClick(abrir, Qt::LeftButton);
+        ASSERT_EQ(nav->count(), 2);
+        ASSERT_TRUE(barra->botaoVoltar()->isEnabled());
+        QTest::mouseClick(barra->botaoVoltar(), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(nav->count(), 1);
+        ASSERT_TRUE(TelasNoLayout::instance().atual()) << "the settings are still open under it";
+        EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"ajustes");
+        EXPECT_TRUE(palco->area()->findChild<SettingsPage*>()->isVisible());
+        // One more click leaves the settings for the chat.
+        QTest::mouseClick(barra->botaoVoltar(), Qt::LeftButton);
+        EXPECT_TRUE(apoio::girarAte([] { return !TelasNoLayout::instance().atual(); }));
+    }
+    // The Help menu offers no report page that cannot take a report.
+    QStringList ajuda;
+    for (const SecaoDoMenu& secao : barra->secoesVisiveis().value(3))
+        for (const ItemDoMenu& item : secao.itens)
+            ajuda << item.valor.toString();
+    EXPECT_EQ(ajuda, QStringList{u"sobre"_qs});
     apoio::aguardar(Store::instance().setActiveConversation(std::nullopt));
     QTest::qWait(20);
 }
