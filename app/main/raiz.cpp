@@ -175,7 +175,10 @@ bool MolduraDesktopLumora::eventFilter(QObject* alvo, QEvent* evento) {
         janela->isMaximized() || janela->isFullScreen() || !janela->windowHandle())
         return false;
     auto* m = static_cast<QMouseEvent*>(evento);
-    const Qt::Edges bordas = bordasEm(janela->mapFromGlobal(m->globalPosition().toPoint()), janela->size());
+    // The point within the window from the widget's own position, not from the screen's: under
+    // a window manager that placed the window itself, Qt's idea of where the window sits can be
+    // off by tens of pixels, and a press on a button near the bottom became a resize.
+    const Qt::Edges bordas = bordasEm(w->mapTo(janela, m->position().toPoint()), janela->size());
     if (tipo == QEvent::MouseMove && m->buttons() == Qt::NoButton) {
         const bool diagonal1 =
             bordas == (Qt::TopEdge | Qt::LeftEdge) || bordas == (Qt::BottomEdge | Qt::RightEdge);

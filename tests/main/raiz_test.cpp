@@ -7,6 +7,7 @@
 #include "ui/ajustes/settings_page.h"
 #include "ui/chat/chat_page.h"
 #include "ui/conta/onboarding_page.h"
+#include "ui/conta/seletor_de_provedor.h"
 #include "ui/navegacao/lumora_title_bar.h"
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/navegador.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
@@ -196,4 +198,48 @@ TEST_F(RaizTest, AboutDialogShowsIconVersionAndTagline) {
     EXPECT_TRUE(textos.contains(u"Seu espaço de conversa, código e ferramentas de IA."_qs));
     apoio::salvarCaptura(sobre, u"raiz_sobre"_qs);
     sobre->close();
+}
+
+TEST_F(RaizTest, APressNearTheBottomIsAPressAndOnlyTheEdgeResizes) {
+    // The frameless window resizes from its 6-pixel edges. The screen position of a press is
+    // not trusted for that: a window manager that placed the window can leave Qt's idea of the
+    // window's place tens of pixels off, and the welcome screen's last button (56 pixels above
+    // the bottom of a 720-pixel window) started a resize instead of opening the picker.
+    auto raiz = raizPrincipal();
+    raiz->setWindowFlag(Qt::FramelessWindowHint, true);
+    raiz->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(raiz.get()));
+    auto* chave = raiz->findChild<QPushButton*>(u"escolherProvedor"_qs);
+    ASSERT_NE(chave, nullptr);
+    const QPoint local = chave->rect().center();
+    const int folga = raiz->height() - chave->mapTo(raiz.get(), local).y();
+    ASSERT_GT(folga, 6) << "the button is not on the edge itself";
+    const QPointF errado = QPointF(chave->mapToGlobal(local)) + QPointF(0, folga - 2);
+    QMouseEvent aperto(QEvent::MouseButtonPress, local, local, errado, Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent soltura(QEvent::MouseButtonRelease, local, local, errado, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(chave, &aperto);
+    QApplication::sendEvent(chave, &soltura);
+    EXPECT_TRUE(apoio::girarAte([&] { return raiz->findChild<SeletorDeProvedor*>() != nullptr; }, 5'000))
+        << "the press on the button did not open the provider picker";
+    for (auto* s : raiz->findChildren<SeletorDeProvedor*>())
+        s->reject();
+
+    // A press within the bottom edge goes to the resize, whatever the widget under it.
+    struct Espiao : QObject {
+        int apertos = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress) ++apertos;
+            return false;
+        }
+    } espiao;
+    auto* pagina = raiz->findChild<OnboardingPage*>();
+    ASSERT_NE(pagina, nullptr);
+    pagina->installEventFilter(&espiao);
+    for (const int acima : {2, 20}) {
+        const QPoint ponto = pagina->mapFrom(raiz.get(), QPoint(raiz->width() / 2, raiz->height() - acima));
+        QMouseEvent borda(QEvent::MouseButtonPress, ponto, ponto, QPointF(pagina->mapToGlobal(ponto)),
+                          Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(pagina, &borda);
+    }
+    EXPECT_EQ(espiao.apertos, 1) << "only the press 20 pixels above the bottom reaches the page";
 }
