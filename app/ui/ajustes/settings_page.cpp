@@ -9,6 +9,7 @@
 #include "ui/ajustes/importacao_page.h"
 #include "ui/ajustes/personalidade_page.h"
 #include "ui/base/componentes.h"
+#include "ui/base/fluxo.h"
 #include "ui/conta/atualizar_provedor.h"
 #include "ui/conta/cartao_provedor.h"
 #include "ui/conta/entrar.h"
@@ -79,7 +80,9 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
 
     // The maker's documents open on its website.
     coluna->addWidget(componentes::rotulo(idioma::t(u"Sobre o Lumora"_qs), "tituloDeLista"));
-    auto* documentos = new QHBoxLayout;
+    // The links wrap to a new row rather than cut their words: four of them do not fit a
+    // narrow window in most languages.
+    auto* documentos = new LayoutDeFluxo(tema::espaco::p, tema::espaco::p);
     const std::pair<const char16_t*, const char16_t*> paginas[] = {
         {u"Quem somos", u"/quem-somos/"},
         {u"Funcionalidades", u"/funcionalidades/"},
@@ -95,7 +98,6 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
         });
         documentos->addWidget(b);
     }
-    documentos->addStretch();
     coluna->addLayout(documentos);
     coluna->addStretch();
 }
