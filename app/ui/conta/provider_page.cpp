@@ -921,7 +921,7 @@ QCoro::Task<> ProviderPage::_test() {
                                   : veredicto->estado == EstadoCertificacaoCode::aprovado
                                       ? t(u"aprovação básica")
                                       : t(u"não aprovado");
-            linhas << u"Code: " + nivel + u" — " + idioma::t(veredicto->motivo);
+            linhas << u"Code: " + nivel + u" — " + certificacao_modelo::textoParaMostrar(veredicto->motivo);
         }
         _definirMensagem(linhas.join(u'\n'), true);
     } catch (...) {
