@@ -157,7 +157,8 @@ void SettingsPage::_atualizarTrilho() {
 
 void SettingsPage::_montarCartoes() {
     const auto ativo = _provedores.activeProvider();
-    QString assinatura = ativo ? ativo->id : QString();
+    // The house provider's chips follow the open conversation's mode (chat or code).
+    QString assinatura = (ativo ? ativo->id : QString()) + (_ajustes.modoCodigo() ? u"|codigo"_qs : u"|chat"_qs);
     for (const ProviderProfile& p : _provedores.provedores())
         assinatura += u'|' + QString::fromStdString(json::compacto(p.toJson()));
     if (assinatura == _assinaturaDosCartoes) return;
