@@ -33,11 +33,11 @@ def muitas(n, pastas=6):
     return {"ala%d/pasta%d/arquivo_%03d.cpp" % (i % 2, i % pastas, i): None for i in range(n)}
 
 
-def agrupar(raiz, saida, tamanho=8, modo="arquivos"):
+def agrupar(raiz, saida, tamanho=8):
     """Runs the script on every .cpp under raiz; returns (groups as {name: [rel...]}, alone)."""
     fontes = sorted(os.path.join(d, f) for d, _, fs in os.walk(raiz) for f in fs if f.endswith(".cpp"))
     r = subprocess.run([sys.executable, SCRIPT, "--nome", "alvo", "--var", "U", "--saida", saida,
-                        "--base", raiz, "--modo", modo, "--tamanho", str(tamanho), "--"] + fontes,
+                        "--base", raiz, "--tamanho", str(tamanho), "--"] + fontes,
                        capture_output=True, text=True, check=True)
     sozinhos = [l.split("sozinho: ", 1)[1] for l in r.stdout.splitlines() if "sozinho: " in l]
     grupos = {}
@@ -134,23 +134,6 @@ class Agrupamento(unittest.TestCase):
             # The group the file joins, and at most the next run's, which may start elsewhere.
             self.assertLessEqual(len(mudaram), 3, "%s: %s" % (novo, mudaram))
             self.assertTrue(any(novo in ms for ms in depois.values()))
-
-    def test_no_modo_do_cmake_os_grupos_sao_propriedades_e_nenhum_arquivo_e_escrito(self):
-        arquivos = {rel: fonte_simples(rel) for rel in muitas(20, pastas=2)}
-        raiz = self.pasta("r")
-        caminhos = arvore(raiz, arquivos)
-        saida = self.pasta("s")
-        agrupar(raiz, saida, modo="cmake")
-        self.assertEqual([n for n in os.listdir(saida) if n.endswith(".cpp")], [])
-        with open(os.path.join(saida, "alvo.cmake"), encoding="utf-8") as f:
-            texto = f.read()
-        grupos = re.findall(r"set_source_files_properties\(\s*(.*?)\s*PROPERTIES UNITY_GROUP (\S+)\)", texto, re.S)
-        self.assertTrue(grupos)
-        nomeados = [c.strip('"') for lista, _ in grupos for c in lista.split()]
-        self.assertEqual(len(nomeados), len(set(nomeados)))
-        self.assertTrue(set(nomeados) <= set(caminhos))
-        agrupadas = re.search(r"set\(U_AGRUPADAS\s*(.*?)\)", texto, re.S).group(1).split()
-        self.assertEqual(sorted(c.strip('"') for c in agrupadas), sorted(nomeados))
 
 
 if __name__ == "__main__":
