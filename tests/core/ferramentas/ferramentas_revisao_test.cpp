@@ -60,8 +60,7 @@ TEST_F(DesfazerEmSsh, UndoRestoresOnTheServerOrRefusesWithoutTouchingAnything) {
          u"Sem conexão com o servidor deste projeto. Conecte o terminal dele para desfazer o que o turno "
          u"mudou lá; "
          u"nada foi restaurado."_s},
-        {"another device's folder", rede,
-         u"As alterações numa pasta de outro aparelho ainda não podem ser desfeitas daqui."_s},
+        {"another device's folder not paired", rede, u"Sem ligação com o outro aparelho. Nada foi restaurado."_s},
     };
     for (const auto& r : recusas) {
         SCOPED_TRACE(r.nome);

@@ -171,11 +171,11 @@ TEST_F(Executor, UnknownToolsAndToolsWithoutABodyAreFailedResults) {
     EXPECT_EQ(a.saida, u"Não existe ferramenta chamada \"apagar_tudo\"."_s);
 
     // A catalogue tool whose body is not registered.
-    a = aguardar(f().executar(Zona{}, u"criar_planilha"_s, Json::object(), u"c1"_s, noProjeto()));
+    a = aguardar(f().executar(Zona{}, u"consultar_banco"_s, Json::object(), u"c1"_s, noProjeto()));
     EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.rotulo, u"Falhou: criar_planilha"_s);
-    EXPECT_EQ(a.saida, u"Erro em criar_planilha: ferramenta sem execução: criar_planilha"_s);
-    EXPECT_EQ(a.detalhe, u"criar_planilha"_s);
+    EXPECT_EQ(a.rotulo, u"Falhou: consultar_banco"_s);
+    EXPECT_EQ(a.saida, u"Erro em consultar_banco: ferramenta sem execução: consultar_banco"_s);
+    EXPECT_EQ(a.detalhe, u"consultar_banco"_s);
 }
 
 TEST_F(Executor, ARefusedDoorAndAnyOtherFailureBecomeResultsForTheModel) {
