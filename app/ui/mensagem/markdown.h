@@ -109,6 +109,10 @@ public:
     // The plain text as drawn (math as its TeX), for copying and tests.
     QString textoSimples() const;
 
+    // Draws another text in this view: its text runs are filled again in order (a streaming
+    // tail changes a little at a time), the components between them are made anew.
+    void redefinir(const QString& texto, const EstiloDoMarkdown& estilo);
+
     // Activates the link numbered `indice` in `links()` as a click would.
     void ativarLink(int indice);
 
@@ -120,6 +124,10 @@ public:
 
 private:
     friend struct Desenhista;
+    // Draws `texto` into the empty column, filling the given runs first; answers the runs
+    // left over.
+    QList<TextoRico*> _desenhar(const QString& texto, const EstiloDoMarkdown& estilo,
+                                QList<TextoRico*> reaproveitaveis);
     QVBoxLayout* _coluna = nullptr;
     GanchosDoMarkdown _ganchos;
     QList<LinkDesenhado> _links;

@@ -253,7 +253,33 @@ QWidget* RespostaTransmitida::_pedacoSobDemanda(const QStringList& textos, int i
     const bool cauda = indice >= _vistasAssentadas.size();
     VistaDoPedaco* v = _novoPedaco(
         textos.at(indice), cauda ? u"cauda"_qs : u"assentado-"_qs + QString::number(indice), contador);
-    if (!cauda) _vistasAssentadas[indice] = v;
+    if (cauda)
+        _vistaDaCauda = v;
+    else
+        _vistasAssentadas[indice] = v;
+    return v;
+}
+
+VistaDoPedaco* RespostaTransmitida::_caudaRedesenhada(const QString& cauda) {
+    VistaDoPedaco* v = _vistaDaCauda.data();
+    if (!v) return nullptr;
+    if (v->texto().isSharedWith(cauda) || v->texto() == cauda) return v;
+    // The tail view is drawn again with the new tail in place (no new view on every reveal
+    // step). Its editable blocks count on from the settled pieces; a piece just settled has
+    // no view yet to count them, so a tail that may hold such a block (any fence) is then
+    // built anew once the pieces before it are.
+    const bool podeTerBloco = cauda.contains(u"```"_qs) || cauda.contains(u"~~~"_qs);
+    QHash<QString, int> contador;
+    for (const QPointer<VistaDoPedaco>& a : std::as_const(_vistasAssentadas)) {
+        if (!a) {
+            if (!podeTerBloco) continue;
+            _vistaDaCauda = nullptr;
+            return nullptr;
+        }
+        for (auto it = a->editaveisContados().cbegin(); it != a->editaveisContados().cend(); ++it)
+            contador[it.key()] += it.value();
+    }
+    v->redefinir(cauda, contador, _entradas.fontes);
     return v;
 }
 
@@ -295,12 +321,14 @@ void RespostaTransmitida::_montar() {
     if (aparencia != _aparenciaDasVistas) {
         // Anything that changes how a piece looks draws every piece anew.
         _vistasAssentadas.clear();
+        _vistaDaCauda = nullptr;
         _aparenciaDasVistas = aparencia;
     } else if (assinatura != _assinaturaDasVistas) {
         // The end of streaming (or a new save of edited blocks) only changes pieces that
         // hold an editable block or an image; the others, already laid out, stay.
         for (QPointer<VistaDoPedaco>& v : _vistasAssentadas)
             if (v && v->dependeDoFim()) v = nullptr;
+        if (_vistaDaCauda && _vistaDaCauda->dependeDoFim()) _vistaDaCauda = nullptr;
     }
     _assinaturaDasVistas = assinatura;
 
@@ -319,10 +347,13 @@ void RespostaTransmitida::_montar() {
         }
         if (!_assentado.cauda().isEmpty()) {
             textos.append(_assentado.cauda());
-            vistas.append(nullptr);
+            vistas.append(_caudaRedesenhada(_assentado.cauda()));
+        } else {
+            _vistaDaCauda = nullptr;
         }
     } else {
         _vistasAssentadas.clear();
+        _vistaDaCauda = nullptr;
     }
     // Views are built as the column shows them: the end of a long answer the reveal had not
     // caught up with builds one piece per frame instead of all of them at once.

@@ -205,6 +205,66 @@ TEST_F(RespostaTransmitidaTeste, SettledPiecesAreTheSameWidgetsAcrossTicks) {
     }
 }
 
+// The live tail is one view drawn again in place on every reveal step, its text runs
+// filled again rather than made anew; what it shows is always the revealed text past the
+// settled pieces, drawn as a fresh drawing of that text would be, and its editable blocks
+// count on from the settled pieces before it.
+TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
+    const QString editavel = u"```text\nmesmo bloco\n```\n\n"_s;
+    const QString inicio = u"Um parágrafo de abertura com **negrito**, longo o bastante. "_s.repeated(8) +
+                           u"\n\n"_s + editavel;
+    const QString texto = inicio + u"Depois do bloco, um texto que cresce devagar com [um link](https://a.example)."_s +
+                          u"\n\n"_s + editavel + u"E o fim."_s;
+    RespostaTransmitida r(trecho(texto, true));
+    QPointer<VistaDoPedaco> cauda;
+    QPointer<TextoRico> corrida;
+    int passos = 0, mesmaCorrida = 0, caudasNovas = 0;
+    qsizetype assentadosAntes = 0;
+    while (r.visiveis() < texto.size()) {
+        avancar(30);
+        ++passos;
+        const QList<VistaDoPedaco*> pedacos = r.pedacos();
+        ASSERT_FALSE(pedacos.isEmpty());
+        VistaDoPedaco* ultima = pedacos.last();
+        ASSERT_EQ(ultima->chave(), u"cauda"_s);
+        // Only a step that settles a piece while the tail holds a fence may build the tail
+        // anew (its editable blocks count on from a piece not drawn yet).
+        const qsizetype assentados = r.assentado().pedacos().size();
+        if (cauda && ultima != cauda.data()) {
+            ++caudasNovas;
+            EXPECT_NE(assentados, assentadosAntes) << "a new tail view at step " << passos;
+            EXPECT_TRUE(ultima->texto().contains(u"```"_s)) << "a new tail view at step " << passos;
+        }
+        assentadosAntes = assentados;
+        cauda = ultima;
+        // Settled pieces and tail spell the revealed text.
+        QString desenhado;
+        for (VistaDoPedaco* v : pedacos)
+            desenhado += v->texto();
+        ASSERT_EQ(desenhado, texto.left(r.visiveis()));
+        // The tail shows what a fresh drawing of its text shows.
+        VistaDoPedaco nova(ultima->texto(), u"cauda"_s, {}, r.entradas());
+        EXPECT_EQ(ultima->markdown()->textoSimples(), nova.markdown()->textoSimples());
+        EXPECT_EQ(ultima->markdown()->links().size(), nova.markdown()->links().size());
+        const QList<TextoRico*> corridas = ultima->markdown()->textos();
+        if (!corridas.isEmpty()) {
+            if (corrida && corridas.first() == corrida.data()) ++mesmaCorrida;
+            corrida = corridas.first();
+        }
+    }
+    EXPECT_GT(passos, 20);
+    EXPECT_LE(caudasNovas, 1);
+    // Most steps filled the run already there.
+    EXPECT_GT(mesmaCorrida, passos / 2);
+    ASSERT_GE(r.assentado().pedacos().size(), 1);
+    // The tail's editable block follows the identical one settled before it.
+    QStringList chaves;
+    for (QWidget* w : r.findChildren<QWidget*>())
+        if (w->objectName().startsWith(u"texto-editavel:"_s)) chaves.append(w->objectName());
+    chaves.sort();
+    EXPECT_EQ(chaves, (QStringList{u"texto-editavel:m1:resposta:0"_s, u"texto-editavel:m1:resposta:1"_s}));
+}
+
 // A long answer streamed faster than the reveal shows it, then finished: the pieces already
 // drawn are the same widgets afterwards, the rest appears a piece per frame (not all in the
 // event that ended the answer), and in the end the whole text is drawn, in order, once.
