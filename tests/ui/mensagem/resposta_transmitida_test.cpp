@@ -1,5 +1,6 @@
 #include "ui/mensagem/resposta_transmitida.h"
 
+#include "apoio/captura.h"
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTextBlock>
@@ -447,6 +449,50 @@ TEST_F(RespostaTransmitidaTeste, AStreamedAnswerSitsWhereTheFinishedOneDoes) {
 
         transmitida.definir(trecho(texto, false));
         EXPECT_TRUE(mesmaGeometria(geometria(transmitida), esperado, folga));
+    }
+}
+
+// A stretch halfway through its reveal and the same stretch finished, light and dark: the
+// tail drawn in place looks as a fresh drawing does, and the streamed part sits where the
+// finished answer puts it.
+TEST_F(RespostaTransmitidaTeste, Screenshots) {
+    const QString texto =
+        u"## Um título\n\nUm parágrafo com **negrito**, `código` e um [link](https://a.example), longo o "
+        "bastante para quebrar em duas linhas na coluna.\n\n- um item\n- outro item\n\n```cpp\nint soma(int a, "
+        "int b) {\n    return a + b;\n}\n```\n\nMais um parágrafo de texto corrido, que a revelação ainda "
+        "está mostrando aos poucos enquanto a resposta chega."_s;
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QImage metade, inteira;
+        for (const bool final : {false, true}) {
+            QWidget janela;
+            janela.setObjectName(u"janela"_s);
+            janela.setStyleSheet(u"#janela { background: %1; }"_s.arg(tema::css(tema::atual().cores().fundo)));
+            auto* l = new QVBoxLayout(&janela);
+            EntradasDoTrecho e = trecho(texto, !final);
+            e.escuro = escuro;
+            auto* r = new RespostaTransmitida(e);
+            l->addWidget(r, 0, Qt::AlignTop);
+            janela.resize(640, 420);
+            janela.show();
+            while (!final && r->visiveis() < texto.size() * 3 / 4)
+                avancar(30);
+            // The fade-in of a stretch that gains its first text runs on the real clock.
+            QElapsedTimer espera;
+            espera.start();
+            while (espera.elapsed() < resposta_transmitida::esmaecerMs + 100)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            const QString nome = u"resposta_transmitida_%1_%2"_s.arg(final ? u"final"_s : u"metade"_s,
+                                                                      escuro ? u"escuro"_s : u"claro"_s);
+            apoio::salvarCaptura(&janela, nome);
+            (final ? inteira : metade) = janela.grab().toImage();
+            EXPECT_TRUE(apoio::cortados(&janela).isEmpty()) << nome.toStdString();
+        }
+        // The top of the answer (title and first paragraph) is drawn the same streamed and
+        // finished.
+        const QRect topo(0, 0, 640, 90);
+        EXPECT_GT(apoio::coresEm(metade, topo), 4);
+        EXPECT_EQ(metade.copy(topo), inteira.copy(topo));
     }
 }
 
