@@ -187,8 +187,10 @@ struct Desenhista {
     // (cells keep the fragments).
     TextoRico::Pecas pecas;
     int emCelula = 0;
-    // Text runs of an earlier drawing, filled again in order instead of made anew.
+    // Text runs of an earlier drawing, filled again in order instead of made anew, and its
+    // other components (code blocks may show new code).
     QList<TextoRico*> reaproveitaveis;
+    QList<QWidget*>* componentes = nullptr;
 
     QString pxDoCorpo(double fator = 1.0) const {
         return QString::number(qRound(estilo.tamanhoDoCorpo * fator));
@@ -506,7 +508,10 @@ struct Desenhista {
                 const QString linguagem = infoIncompleta ? QString() : info.section(u' ', 0, 0);
                 QString codigo = comFormulas(n.literal(), false);
                 if (codigo.endsWith(u'\n')) codigo.chop(1);
-                if (vista._ganchos.blocoDeCodigo)
+                if (componentes && !componentes->isEmpty() && vista._ganchos.reaproveitarBlocoDeCodigo &&
+                    vista._ganchos.reaproveitarBlocoDeCodigo(componentes->first(), linguagem, codigo))
+                    widget(componentes->takeFirst());
+                else if (vista._ganchos.blocoDeCodigo)
                     widget(vista._ganchos.blocoDeCodigo(linguagem, codigo));
                 else
                     fluxo += blocoHtml(no, false);
@@ -533,23 +538,26 @@ VistaMarkdown::VistaMarkdown(const QString& texto, const EstiloDoMarkdown& estil
 
 void VistaMarkdown::redefinir(const QString& texto, const EstiloDoMarkdown& estilo) {
     QList<TextoRico*> textos;
+    QList<QWidget*> outros;
     while (QLayoutItem* item = _coluna->takeAt(0)) {
         if (auto* t = qobject_cast<TextoRico*>(item->widget()))
             textos.append(t);
         else if (item->widget())
-            componentes::tirarDaTela(item->widget());
+            outros.append(item->widget());
         delete item;
     }
     _links.clear();
     _titulosDosLinks.clear();
     _coluna->setSpacing(qRound(estilo.tamanhoDoCorpo * 0.6));
-    const QList<TextoRico*> sobras = _desenhar(texto, estilo, std::move(textos));
+    const QList<TextoRico*> sobras = _desenhar(texto, estilo, std::move(textos), &outros);
     for (TextoRico* t : sobras)
         componentes::tirarDaTela(t);
+    for (QWidget* w : std::as_const(outros))
+        componentes::tirarDaTela(w);
 }
 
 QList<TextoRico*> VistaMarkdown::_desenhar(const QString& texto, const EstiloDoMarkdown& estilo,
-                                          QList<TextoRico*> reaproveitaveis) {
+                                          QList<TextoRico*> reaproveitaveis, QList<QWidget*>* componentes) {
     cmark_gfm_core_extensions_ensure_registered();
     const TextoSemMatematica semMatematica = separarMatematica(texto);
     const QByteArray utf8 = semMatematica.texto.toUtf8();
@@ -564,6 +572,7 @@ QList<TextoRico*> VistaMarkdown::_desenhar(const QString& texto, const EstiloDoM
 
     Desenhista d{*this, estilo, semMatematica, {}, {}, 0};
     d.reaproveitaveis = std::move(reaproveitaveis);
+    d.componentes = componentes;
     for (const auto& f : semMatematica.formulas)
         d.formulas.append({f.tex, f.exibida});
     d.documento(raiz);

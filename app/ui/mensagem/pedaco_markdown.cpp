@@ -121,6 +121,14 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
         return new BlocoDeCodigo(linguagem, codigo, e.escuro);
     };
 
+    // A plain code block of the drawing before shows the new code; an editable one is
+    // counted, so it is always made anew.
+    g.reaproveitarBlocoDeCodigo = [escuro = e.escuro](QWidget* antigo, const QString& linguagem,
+                                                     const QString& codigo) {
+        auto* b = qobject_cast<BlocoDeCodigo*>(antigo);
+        return b && !bloco_texto_editavel::infoEditavel(linguagem) && b->redefinir(linguagem, codigo, escuro);
+    };
+
     g.imagem = [this, e](const QString& destino) -> QWidget* {
         _temImagem = true;
         const bool sensivel = pedaco_markdown::imagemSensivel(destino);

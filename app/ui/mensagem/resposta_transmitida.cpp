@@ -4,6 +4,7 @@
 
 #include "core/base/relogio.h"
 #include "core/diagnostico/vigia_de_travamento.h"
+#include "core/texto/bloco_texto_editavel.h"
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/componentes.h"
@@ -266,9 +267,20 @@ VistaDoPedaco* RespostaTransmitida::_caudaRedesenhada(const QString& cauda) {
     if (v->texto().isSharedWith(cauda) || v->texto() == cauda) return v;
     // The tail view is drawn again with the new tail in place (no new view on every reveal
     // step). Its editable blocks count on from the settled pieces; a piece just settled has
-    // no view yet to count them, so a tail that may hold such a block (any fence) is then
-    // built anew once the pieces before it are.
-    const bool podeTerBloco = cauda.contains(u"```"_qs) || cauda.contains(u"~~~"_qs);
+    // no view yet to count them, so a tail that may hold such a block (a fence whose info
+    // makes it editable) is then built anew once the pieces before it are.
+    bool podeTerBloco = false;
+    for (const QStringView linha : QStringView(cauda).split(u'\n')) {
+        const QStringView t = linha.trimmed();
+        if (!t.startsWith(u"```") && !t.startsWith(u"~~~")) continue;
+        qsizetype i = 0;
+        while (i < t.size() && t.at(i) == t.at(0))
+            ++i;
+        if (bloco_texto_editavel::infoEditavel(t.mid(i).toString())) {
+            podeTerBloco = true;
+            break;
+        }
+    }
     QHash<QString, int> contador;
     for (const QPointer<VistaDoPedaco>& a : std::as_const(_vistasAssentadas)) {
         if (!a) {

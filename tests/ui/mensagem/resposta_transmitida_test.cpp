@@ -4,6 +4,7 @@
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/citacoes.h"
 #include "ui/mensagem/markdown.h"
 #include "ui/mensagem/texto_rico.h"
@@ -216,11 +217,13 @@ TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
     const QString inicio = u"Um parágrafo de abertura com **negrito**, longo o bastante. "_s.repeated(8) +
                            u"\n\n"_s + editavel;
     const QString texto = inicio + u"Depois do bloco, um texto que cresce devagar com [um link](https://a.example)."_s +
-                          u"\n\n"_s + editavel + u"E o fim."_s;
+                          u"\n\n```cpp\nint x = 1;\nint y = 2;\nint z = x + y;\n```\n\n"_s + editavel +
+                          u"E o fim."_s;
     RespostaTransmitida r(trecho(texto, true));
     QPointer<VistaDoPedaco> cauda;
     QPointer<TextoRico> corrida;
-    int passos = 0, mesmaCorrida = 0, caudasNovas = 0;
+    QPointer<BlocoDeCodigo> bloco;
+    int passos = 0, mesmaCorrida = 0, caudasNovas = 0, mesmoBloco = 0;
     qsizetype assentadosAntes = 0;
     while (r.visiveis() < texto.size()) {
         avancar(30);
@@ -248,6 +251,11 @@ TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
         VistaDoPedaco nova(ultima->texto(), u"cauda"_s, {}, r.entradas());
         EXPECT_EQ(ultima->markdown()->textoSimples(), nova.markdown()->textoSimples());
         EXPECT_EQ(ultima->markdown()->links().size(), nova.markdown()->links().size());
+        // A plain code block growing in the tail stays the same block.
+        if (BlocoDeCodigo* b = ultima->findChild<BlocoDeCodigo*>(); b && !b->codigo().isEmpty()) {
+            if (bloco && b == bloco.data()) ++mesmoBloco;
+            bloco = b;
+        }
         const QList<TextoRico*> corridas = ultima->markdown()->textos();
         if (!corridas.isEmpty()) {
             if (corrida && corridas.first() == corrida.data()) ++mesmaCorrida;
@@ -256,6 +264,7 @@ TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
     }
     EXPECT_GT(passos, 20);
     EXPECT_LE(caudasNovas, 1);
+    EXPECT_GT(mesmoBloco, 5);
     // Most steps filled the run already there.
     EXPECT_GT(mesmaCorrida, passos / 2);
     ASSERT_GE(r.assentado().pedacos().size(), 1);
