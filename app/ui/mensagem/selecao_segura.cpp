@@ -101,23 +101,19 @@ qsizetype DelegadoDeSelecaoSeguro::_lugarDe(QWidget* p) {
             }
         return _pecas.size();
     }
-    if (!_ordemProvisoria) {
-        // In screen order throughout (every piece measured when the order was fixed): a
-        // binary search over a few of them instead of measuring all.
-        qsizetype de = 0, ate = _pecas.size();
-        while (de < ate) {
-            const qsizetype meio = (de + ate) / 2;
-            QWidget* q = _pecas.at(meio);
-            if (q && _comparar(p, q) < 0)
-                ate = meio;
-            else
-                de = meio + 1;
-        }
-        if (!_ordemProvisoria) return de;
+    // Measured pieces sit in screen order before the ones not laid out yet, so the first
+    // piece `p` comes before is found by halving: a few pieces are measured, not all of
+    // them (an answer holds thousands). The order the next frame fixes covers the rest.
+    qsizetype de = 0, ate = _pecas.size();
+    while (de < ate) {
+        const qsizetype meio = (de + ate) / 2;
+        QWidget* q = _pecas.at(meio);
+        if (q && _comparar(p, q) < 0)
+            ate = meio;
+        else
+            de = meio + 1;
     }
-    for (qsizetype k = 0; k < _pecas.size(); ++k)
-        if (_pecas.at(k) && _comparar(p, _pecas.at(k)) < 0) return k;
-    return _pecas.size();
+    return de;
 }
 
 void DelegadoDeSelecaoSeguro::retirar(const QList<QWidget*>& saidas) {
