@@ -102,7 +102,8 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
 
 void SettingsPage::_montarCartoes() {
     const auto ativo = _provedores.activeProvider();
-    QString assinatura = ativo ? ativo->id : QString();
+    // The house provider's chips follow the open conversation's mode (chat or code).
+    QString assinatura = (ativo ? ativo->id : QString()) + (_ajustes.modoCodigo() ? u"|codigo"_qs : u"|chat"_qs);
     for (const ProviderProfile& p : _provedores.provedores())
         assinatura += u'|' + QString::fromStdString(json::compacto(p.toJson()));
     if (assinatura == _assinaturaDosCartoes) return;

@@ -2,6 +2,7 @@
 
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
+#include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/conta/pareamento.h"
 #include "core/texto/idioma.h"
@@ -503,8 +504,14 @@ QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
             co_return;
         }
     }
-    co_await provedores.saveProvider(perfil);
-    co_await provedores.setActiveProvider(perfil.id);
+    try {
+        co_await provedores.saveProvider(perfil);
+        co_await provedores.setActiveProvider(perfil.id);
+    } catch (const ErroDeEstado& e) {
+        // The profile list could not be written: say so, not that the pairing server failed.
+        if (eu) erro = e.mensagem();
+        co_return;
+    }
     try {
         co_await provedores.fetchModels(perfil);
     } catch (...) {

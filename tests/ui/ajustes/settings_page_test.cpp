@@ -111,6 +111,30 @@ TEST(SettingsPage, TheCardsFollowTheirProvidersAndTheOpenConversation) {
     raiz.conversaAberta().mudarAtual(conversa, {});
     cartoes();
     EXPECT_EQ(emUso(), QStringList{u"b"_s});
+
+    // The house provider shows the engines of the open conversation's mode: opening a coding
+    // conversation draws its chips again although no profile changed.
+    ProviderProfile casa = perfil("casa");
+    casa.builtin = true;
+    casa.models = {u"Lumora"_s, u"Tesku"_s};
+    proprios.definirProvedores({perfil("a"), casa});
+    const auto fichasDaCasa = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList vistas;
+        for (const CartaoDeProvedor* c : pagina.findChildren<CartaoDeProvedor*>())
+            if (c->perfil().id == u"casa"_s)
+                for (const QLabel* l : c->findChildren<QLabel*>())
+                    if (l->objectName().startsWith(u"ficha"_s)) vistas << l->toolTip();
+        return vistas;
+    };
+    Conversation codigo(u"c2"_s, u"Código"_s, u"casa"_s, u"Tesku"_s, 2'000, 2'000, QString());
+    anfitriao.aberta = codigo;
+    raiz.conversaAberta().mudarAtual(codigo, {});
+    EXPECT_EQ(fichasDaCasa(), QStringList{u"Lumora"_s});
+    codigo.codigo = true;
+    anfitriao.aberta = codigo;
+    raiz.conversaAberta().mudarAtual(codigo, {});
+    EXPECT_EQ(fichasDaCasa(), QStringList{u"Tesku"_s});
     raiz.reiniciarParaTeste();
 }
 

@@ -11,6 +11,8 @@
 #include "core/conta/pareamento.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -255,4 +257,17 @@ TEST_F(PareamentoUi, ReceivingAsksShowsTheAddressAndKeepsAWorkingKey) {
     EXPECT_EQ(painel.erro.value_or(QString()), u"Código incorreto ou já vencido. Confira no computador.");
     EXPECT_EQ(painel.campo()->text(), codigo) << "the typed code stays to be corrected";
     apoio::salvarCaptura(&painel, u"pareamento_receber_erro"_qs);
+
+    // The preferences file cannot be replaced (a folder took its place): the panel names the
+    // failed save, not the pairing server, and keeps the code.
+    const QString preferencias = Store::caminhoDasPreferencias();
+    ASSERT_TRUE(QFile::remove(preferencias));
+    ASSERT_TRUE(QDir().mkpath(preferencias + u"/ocupado"_qs));
+    const QString outro = publicar({});
+    painel.campo()->setText(outro);
+    apoio::aguardar(painel._porCodigo());
+    EXPECT_EQ(painel.erro.value_or(QString()), u"Não consegui salvar os provedores.");
+    EXPECT_FALSE(painel.sucesso.has_value());
+    EXPECT_EQ(Pareamento::normalizar(painel.campo()->text()), outro);
+    QDir(preferencias).removeRecursively();
 }
