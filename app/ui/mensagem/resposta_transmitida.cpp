@@ -265,6 +265,13 @@ VistaDoPedaco* RespostaTransmitida::_caudaRedesenhada(const QString& cauda) {
     VistaDoPedaco* v = _vistaDaCauda.data();
     if (!v) return nullptr;
     if (v->texto().isSharedWith(cauda) || v->texto() == cauda) return v;
+    // A finished answer's last piece is built when the column shows it, after the pieces
+    // before it, a piece per frame: drawing it again here would add its cost to the event
+    // that ended the answer.
+    if (!_entradas.emTransmissao) {
+        _vistaDaCauda = nullptr;
+        return nullptr;
+    }
     // The tail view is drawn again with the new tail in place (no new view on every reveal
     // step). Its editable blocks count on from the settled pieces; a piece just settled has
     // no view yet to count them, so a tail that may hold such a block (a fence whose info
