@@ -2,6 +2,7 @@
 
 #include "plataforma/canal_de_metodos.h"
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +68,14 @@ constexpr Qt::WindowFlags bandeiras = Qt::Tool | Qt::FramelessWindowHint | Qt::W
                                       Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint |
                                       Qt::WindowTransparentForInput;
 
+// The toolkit's X server connection; none on other platforms (offscreen among them may
+// answer the X11 interface without a connection).
+xcb_connection_t* conexaoX11() {
+    if (!qGuiApp || QGuiApplication::platformName() != u"xcb"_s) return nullptr;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 xcb_atom_t atomo(xcb_connection_t* c, const char* nome) {
     xcb_intern_atom_reply_t* r =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(nome)), nome), nullptr);
@@ -83,6 +93,7 @@ PainelDaSinapse::PainelDaSinapse() : QWidget(nullptr, bandeiras) {
     setAutoFillBackground(false);
     resize(168, 200);
     marcarComoPainelDeTodasAsAreas();
+    prepararFormaDeEntradaX11();
 }
 
 PainelDaSinapse::~PainelDaSinapse() = default;
@@ -90,10 +101,7 @@ PainelDaSinapse::~PainelDaSinapse() = default;
 // Before the first map: every workspace, out of the taskbar and the pager. The toolkit
 // merges its own states into _NET_WM_STATE when it maps the window.
 void PainelDaSinapse::marcarComoPainelDeTodasAsAreas() {
-    // Other platforms (offscreen among them) may answer the X11 interface without a connection.
-    if (!qGuiApp || QGuiApplication::platformName() != u"xcb"_s) return;
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = conexaoX11();
     if (!c) return;
     const auto janela = xcb_window_t(winId());
     const uint32_t todas = 0xFFFFFFFF;
@@ -137,6 +145,10 @@ void PainelDaSinapse::definirTransparenteAoPonteiro(bool transparente) {
 
 void PainelDaSinapse::atualizarEntrada() {
     const QRegion regiao = painel_da_sinapse::regiaoEmPixels(_regiaoEntrada);
+    if (_formaDeEntradaX11) {
+        aplicarFormaDeEntradaX11(regiao);
+        return;
+    }
     if (regiao.isEmpty()) {
         definirTransparenteAoPonteiro(true);
         // The mascot's drawing stays whole; it only stops taking the pointer.
@@ -147,10 +159,35 @@ void PainelDaSinapse::atualizarEntrada() {
     definirTransparenteAoPonteiro(false);
 }
 
+// X11: the window's input shape alone says where it takes the pointer; what the mascot
+// draws outside the rectangles still shows. The toolkit writes a whole-window input shape
+// each time its "transparent for input" flag is cleared, and a pointer arriving before the
+// region replaced it would land on the panel's empty parts. So the flag is cleared once,
+// here, while the window is not mapped yet, and "nowhere" is an empty shape from then on:
+// every change is one request that replaces the whole shape.
+void PainelDaSinapse::prepararFormaDeEntradaX11() {
+    if (!conexaoX11()) return;
+    definirTransparenteAoPonteiro(false);
+    _formaDeEntradaX11 = true;
+    aplicarFormaDeEntradaX11(QRegion());
+}
+
+void PainelDaSinapse::aplicarFormaDeEntradaX11(const QRegion& regiao) {
+    xcb_connection_t* c = conexaoX11();
+    if (!c) return;
+    std::vector<xcb_rectangle_t> retangulos;
+    for (const QRect& r : regiao)
+        retangulos.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(winId()),
+                         0, 0, uint32_t(retangulos.size()), retangulos.data());
+    xcb_flush(c);
+}
+
 void PainelDaSinapse::resizeEvent(QResizeEvent* evento) {
     QWidget::resizeEvent(evento);
-    // X11: the toolkit writes the window's input shape at its size of the moment it starts
-    // taking the pointer again, and never after; a grown window would keep the old one.
+    // The X11 input shape is the region itself, whatever the window's size.
+    if (_formaDeEntradaX11) return;
+    // Elsewhere the area that takes the pointer is written again at the new size.
     if (!_regiaoEntrada.isEmpty() && windowHandle() && windowHandle()->handle()) {
         definirTransparenteAoPonteiro(true);
         definirTransparenteAoPonteiro(false);

@@ -6,8 +6,9 @@
 // balloon, an open menu). The mascot drives it over the method channel
 // "lumora/sinapse_janela": "transparencia", "mostrarSemFoco" and "regiaoEntrada".
 //
-// The clickable rectangles become the window's mask, so the X server itself routes the
-// pointer: nothing watches the pointer's moves.
+// On X11 the clickable rectangles become the window's input shape, so the X server itself
+// routes the pointer (nothing watches the pointer's moves) and what the mascot draws
+// outside them still shows; elsewhere they are the window's mask.
 
 #include "core/base/json.h"
 
@@ -52,6 +53,8 @@ public:
     const QList<QRectF>& regiaoEntrada() const { return _regiaoEntrada; }
 
     // Makes the window take the pointer inside the region only (nowhere when it is empty).
+    // On X11 the region is the window's input shape, so what the mascot draws outside it
+    // still shows; elsewhere it is the window mask.
     void atualizarEntrada();
 
     // The channel's methods.
@@ -65,6 +68,10 @@ private:
     void mostrarSemFoco();
     void marcarComoPainelDeTodasAsAreas();
     void definirTransparenteAoPonteiro(bool transparente);
+    void prepararFormaDeEntradaX11();
+    void aplicarFormaDeEntradaX11(const QRegion& regiao);
 
     QList<QRectF> _regiaoEntrada;
+    // X11: the region is the window's input shape (see prepararFormaDeEntradaX11).
+    bool _formaDeEntradaX11 = false;
 };

@@ -1,5 +1,7 @@
 #include "apoio/servidor_x.h"
 
+#include <xcb/shape.h>
+
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -128,6 +130,13 @@ bool ClienteX::recebe(xcb_window_t janela, int x, int y) const {
         w = filho;
     }
     return false;
+}
+
+bool ClienteX::desenhoRecortado(xcb_window_t janela) const {
+    auto* r = xcb_shape_query_extents_reply(_c, xcb_shape_query_extents(_c, janela), nullptr);
+    const bool recortado = r && r->bounding_shaped;
+    std::free(r);
+    return recortado;
 }
 
 } // namespace apoio

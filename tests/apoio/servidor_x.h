@@ -54,6 +54,8 @@ public:
     // there (from a spot outside, so the server looks again) and the windows under it
     // are followed down from the root.
     bool recebe(xcb_window_t janela, int x, int y) const;
+    // Whether the window's drawing is clipped by a bounding shape (a window mask).
+    bool desenhoRecortado(xcb_window_t janela) const;
 
 private:
     std::pair<int, int> moverPara(xcb_window_t janela, int x, int y) const;

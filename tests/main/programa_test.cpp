@@ -134,6 +134,8 @@ TEST_F(ProgramaTest, AMascotShowsItsFigureInAPanelThePointerPassesThroughElsewhe
     // The figure (96 px, centred at the bottom) takes the pointer; the empty top does not.
     EXPECT_TRUE(apoio::girarAte([&] { return x.recebe(janelas[0], 84, 232); }, 30'000));
     EXPECT_FALSE(x.recebe(janelas[0], 84, 10));
+    // Only the pointer is cut to the figure: the panel's drawing is not clipped.
+    EXPECT_FALSE(x.desenhoRecortado(janelas[0]));
     EXPECT_EQ(x.propriedade(janelas[0], "WM_HINTS").value(1, 1), 0u) << "takes the keyboard";
 }
 

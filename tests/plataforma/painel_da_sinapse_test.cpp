@@ -240,6 +240,8 @@ TEST(PainelDaSinapseNoX11Filho, FlagsAndPointer) {
     ASSERT_EQ(invocar(u"regiaoEntrada"_s, regiao({retangulo(0, 0, 168, 50)})), Json(true));
     ASSERT_TRUE(apoio::girarAte([&] { return x.recebe(janela, 84, 10); }, 30'000));
     EXPECT_FALSE(x.recebe(janela, 84, 60));
+    // Only the pointer is cut to the region: what the mascot draws outside it still shows.
+    EXPECT_FALSE(x.desenhoRecortado(janela));
 
     // A refused call leaves the region working.
     QList<Json> muitos;
@@ -259,6 +261,7 @@ TEST(PainelDaSinapseNoX11Filho, FlagsAndPointer) {
     EXPECT_TRUE(apoio::girarAte([&] { return x.recebe(janela, 84, 350); }, 30'000));
     EXPECT_TRUE(x.recebe(janela, 84, 10));
     EXPECT_FALSE(x.recebe(janela, 84, 200));
+    EXPECT_FALSE(x.desenhoRecortado(janela));
 
     // An empty list: the pointer passes everywhere again.
     ASSERT_EQ(invocar(u"regiaoEntrada"_s, regiao({})), Json(true));

@@ -14,9 +14,11 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/conta/conta_de_sync.h"
 #include "core/desktop/arranque.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
+#include "core/mcp/mcp.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
 #include "core/tarefas/executor_externo.h"
@@ -24,14 +26,23 @@
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/chaves_conhecidas.h"
+#include "core/terminal/diario_conexoes.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "llm/perfis_agente.h"
 
+#include <QPointer>
+
 QCoro::Task<> AppState::boot() {
     Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {
         return conversaAberta().idAberto();
+    };
+    // The connection log belongs to the signed-in account.
+    DiarioDeConexoes::instance().fonteDaConta = []() -> std::optional<QString> {
+        const app_state::ContaDeSync* conta = app_state::contaDeSync();
+        if (!conta || !conta->contaConectada()) return std::nullopt;
+        return conta->idDaConta();
     };
     // The web-search tool reaches the account's house search through the central state.
     Ferramentas::instance().pesquisarNaCasa = [](QString consulta, int limite) {
@@ -93,6 +104,18 @@ QCoro::Task<> AppState::boot() {
     _sessaoDaConta->registrarExecutoresDeHook();
     _sessaoDaConta->ligarPush();
     sincronia().ligarEspelhosDeMcpEAutomacoes();
+    // The configured MCP servers, the scope a tool call of a conversation may reach, and
+    // their connections.
+    Mcp::instance().carregar();
+    {
+        const QPointer<AppState> eu(this);
+        Mcp::instance().escopoDaConversa = [eu](QString id) -> QCoro::Task<std::optional<QSet<QString>>> {
+            if (!eu) co_return std::nullopt;
+            auto escopo = eu->ajustes().escopoMcpDaConversa(std::move(id));
+            co_return co_await std::move(escopo);
+        };
+    }
+    Mcp::instance().acordar();
 
     _themeMode = s.themeMode();
     provedores().definirProvedores(s.loadProviders());

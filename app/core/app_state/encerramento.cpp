@@ -10,6 +10,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/mcp/mcp.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/diagnostico/log_local.h"
 #include "core/projetos/projeto.h"
@@ -101,10 +102,8 @@ QCoro::Task<> AppState::encerrar() {
     passos.emplace_back(QStringLiteral("equipes"),
                         [] { return CoordenadorEquipes::instance().aguardarPendencias(); });
     passos.emplace_back(QStringLiteral("tarefas"), [] { return Tarefas::instance().pararTudo(); });
-    passos.emplace_back(QStringLiteral("terminais"), []() -> QCoro::Task<> {
-        Terminais::instance().fecharTodos();
-        co_return;
-    });
+    passos.emplace_back(QStringLiteral("mcp"), [] { return Mcp::instance().fecharTodos(); });
+    passos.emplace_back(QStringLiteral("terminais"), [] { return Terminais::instance().fecharTodos(); });
     passos.emplace_back(QStringLiteral("projetos"), []() -> QCoro::Task<> {
         Projetos::instance().fechar();
         co_await Projetos::instance().gravacoesFeitas();

@@ -3,6 +3,7 @@
 #include "core/documentos/documentos.h"
 #include "core/registros/biblioteca.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -26,7 +27,11 @@ const QSet<QString> kMimesDeImagem{u"image/jpeg"_s, u"image/png"_s, u"image/webp
 namespace biblioteca {
 
 TipoDoArquivo tipoDoArquivo(const QString& caminho, const QString& mime) {
-    const QString extensao = Documentos::extensaoDe(caminho);
+    QString extensao = Documentos::extensaoDe(caminho);
+    // A file named by a dot and a word (".gitignore", ".env") has no extension to be read
+    // by, but the library still lists it by that word.
+    if (const QString base = QFileInfo(caminho).fileName(); extensao.isEmpty() && base.lastIndexOf(u'.') == 0)
+        extensao = base.mid(1).toLower();
     if (!extensao.isEmpty()) {
         if (kImagens.contains(extensao)) return TipoDoArquivo::imagem;
         if (kVideos.contains(extensao)) return TipoDoArquivo::video;

@@ -1,9 +1,13 @@
 #include "core/documentos/documentos.h"
 
 #include "core/base/json.h"
+#include "core/documentos/brancos.h"
+#include "core/documentos/pacote_zip.h"
+#include "core/documentos/pdf_texto.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/texto/idioma.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,13 +16,12 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTime>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
-#include <poppler-document.h>
-#include <poppler-page.h>
-#include <zip.h>
 
 namespace {
 
@@ -37,130 +40,104 @@ const QSet<QString>& bloqueadas() {
     return s;
 }
 
-// Texts read as plain text.
-const QSet<QString>& textuais() {
-    static const QSet<QString> s{
-        u"txt"_qs,       u"log"_qs, u"py"_qs,     u"js"_qs,     u"ts"_qs,         u"tsx"_qs,
-        u"jsx"_qs,       u"c"_qs,   u"h"_qs,      u"cpp"_qs,    u"hpp"_qs,        u"cc"_qs,
-        u"java"_qs,      u"kt"_qs,  u"go"_qs,     u"rs"_qs,     u"rb"_qs,         u"php"_qs,
-        u"swift"_qs,     u"css"_qs, u"scss"_qs,   u"xml"_qs,    u"yaml"_qs,       u"yml"_qs,
-        u"toml"_qs,      u"ini"_qs, u"cfg"_qs,    u"conf"_qs,   u"sql"_qs,        u"dart"_qs,
-        u"lua"_qs,       u"r"_qs,   u"tex"_qs,    u"env"_qs,    u"dockerfile"_qs, u"makefile"_qs,
-        u"gitignore"_qs, u"vue"_qs, u"svelte"_qs, u"gradle"_qs, u"properties"_qs};
+
+// Texts read as plain text, in the order the library lists them.
+const QStringList& textuais() {
+    static const QStringList s{
+        u"txt"_qs,    u"md"_qs,         u"csv"_qs,       u"tsv"_qs,      u"json"_qs,  u"xml"_qs,   u"yaml"_qs,
+        u"yml"_qs,    u"toml"_qs,       u"ini"_qs,       u"conf"_qs,     u"cfg"_qs,   u"env"_qs,   u"log"_qs,
+        u"rtf"_qs,    u"srt"_qs,        u"vtt"_qs,       u"html"_qs,     u"htm"_qs,   u"css"_qs,   u"scss"_qs,
+        u"less"_qs,   u"svg"_qs,        u"vue"_qs,       u"jsx"_qs,      u"tsx"_qs,   u"php"_qs,   u"py"_qs,
+        u"js"_qs,     u"ts"_qs,         u"dart"_qs,      u"java"_qs,     u"kt"_qs,    u"kts"_qs,   u"swift"_qs,
+        u"go"_qs,     u"rs"_qs,         u"rb"_qs,        u"c"_qs,        u"h"_qs,     u"cpp"_qs,   u"hpp"_qs,
+        u"cs"_qs,     u"lua"_qs,        u"pl"_qs,        u"r"_qs,        u"scala"_qs, u"sql"_qs,   u"dockerfile"_qs,
+        u"gradle"_qs, u"properties"_qs, u"gitignore"_qs, u"makefile"_qs, u"patch"_qs, u"diff"_qs};
     return s;
 }
 
-QString textoDoPdf(const QByteArray& bytes) {
-    std::unique_ptr<poppler::document> doc(
-        poppler::document::load_from_raw_data(bytes.constData(), int(bytes.size())));
-    if (!doc || doc->is_locked()) throw std::runtime_error("pdf");
-    QString r;
-    for (int i = 0; i < doc->pages(); ++i) {
-        std::unique_ptr<poppler::page> pagina(doc->create_page(i));
-        if (!pagina) continue;
-        const auto utf8 = pagina->text().to_utf8();
-        if (!r.isEmpty()) r += u'\n';
-        r += QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+using brancos::ehBranco;
+using brancos::semBrancoNoFim;
+using brancos::aparado;
+
+// Line ends made LF, trailing white space gone, leading blank lines dropped and runs of
+// blank lines shrunk to one.
+QString enxugar(QString texto) {
+    texto.replace(u"\r\n"_qs, u"\n"_qs);
+    QStringList linhas;
+    for (const QString& bruta : texto.split(u'\n')) {
+        const QString linha = semBrancoNoFim(bruta);
+        if (linha.isEmpty() && (linhas.isEmpty() || linhas.back().isEmpty())) continue;
+        linhas.append(linha);
     }
-    return r;
+    return aparado(linhas.join(u'\n'));
 }
 
-// An Office Open XML package read from memory.
-class Pacote {
-public:
-    explicit Pacote(const QByteArray& bytes) : _bytes(bytes) {
-        zip_error_t erro;
-        zip_error_init(&erro);
-        zip_source_t* fonte =
-            zip_source_buffer_create(_bytes.constData(), zip_uint64_t(_bytes.size()), 0, &erro);
-        if (fonte) {
-            _zip = zip_open_from_source(fonte, ZIP_RDONLY, &erro);
-            if (!_zip) zip_source_free(fonte);
-        }
-        zip_error_fini(&erro);
-        if (!_zip) throw std::runtime_error("zip");
-    }
-    ~Pacote() { zip_discard(_zip); }
-    Pacote(const Pacote&) = delete;
-    Pacote& operator=(const Pacote&) = delete;
+Documentos::Leitura fim(const QString& texto) {
+    if (aparado(texto).isEmpty()) return {{}, QStringLiteral("o arquivo não tem texto dentro")};
+    return {texto, std::nullopt};
+}
 
-    bool tem(const QString& nome) const { return zip_name_locate(_zip, nome.toUtf8().constData(), 0) >= 0; }
-    // One entry's bytes; a missing or oversized entry is a damaged package.
-    QByteArray entrada(const QString& nome) const {
-        const QByteArray n = nome.toUtf8();
-        zip_stat_t st;
-        if (zip_stat(_zip, n.constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-            st.size > zip_uint64_t(Documentos::tetoDeTamanho) * 4)
-            throw std::runtime_error("zip");
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> dentro(zip_fopen(_zip, n.constData(), 0),
-                                                                  &zip_fclose);
-        if (!dentro) throw std::runtime_error("zip");
-        QByteArray dados(qsizetype(st.size), Qt::Uninitialized);
-        if (zip_fread(dentro.get(), dados.data(), st.size) != zip_int64_t(st.size))
-            throw std::runtime_error("zip");
-        return dados;
-    }
-    QStringList nomes() const {
-        QStringList r;
-        const zip_int64_t n = zip_get_num_entries(_zip, 0);
-        for (zip_int64_t i = 0; i < n; ++i)
-            if (const char* nome = zip_get_name(_zip, zip_uint64_t(i), 0)) r << QString::fromUtf8(nome);
-        return r;
-    }
-
-private:
-    QByteArray _bytes;
-    zip_t* _zip = nullptr;
-};
-
-// The paragraphs of a Word or slide part: runs of "t", tabs, breaks, one line per paragraph.
-QString paragrafosDe(const QByteArray& xml) {
+// Word: one line per paragraph, its runs' texts, tabs and breaks in order. Tab stops
+// defined in a paragraph's properties are not text.
+QString textoDoDocx(PacoteZip& pacote) {
+    if (!pacote.tem(u"word/document.xml"_qs)) throw std::runtime_error("sem document.xml");
+    QXmlStreamReader leitor(pacote.entrada(u"word/document.xml"_qs));
     QString r;
-    QXmlStreamReader leitor(xml);
+    QString paragrafo;
+    int emPropriedades = 0;
+    auto ehPropriedade = [](QStringView nome) { return nome == u"pPr" || nome == u"rPr" || nome == u"tabs"; };
     while (!leitor.atEnd()) {
         leitor.readNext();
-        if (leitor.isStartElement() && leitor.name() == u"t")
-            r += leitor.readElementText();
-        else if (leitor.isStartElement() && (leitor.name() == u"tab"))
-            r += u'\t';
-        else if (leitor.isStartElement() && (leitor.name() == u"br"))
-            r += u'\n';
-        else if (leitor.isEndElement() && leitor.name() == u"p")
-            r += u'\n';
+        const auto nome = leitor.name();
+        if (leitor.isStartElement()) {
+            if (ehPropriedade(nome)) ++emPropriedades;
+            else if (emPropriedades) continue;
+            else if (nome == u"t") paragrafo += leitor.readElementText();
+            else if (nome == u"tab") paragrafo += u'\t';
+            else if (nome == u"br" || nome == u"cr") paragrafo += u'\n';
+        } else if (leitor.isEndElement()) {
+            if (ehPropriedade(nome)) --emPropriedades;
+            else if (nome == u"p") {
+                r += semBrancoNoFim(paragrafo) + u'\n';
+                paragrafo.clear();
+            }
+        }
     }
     if (leitor.hasError()) throw std::runtime_error("xml");
-    return r.trimmed();
+    return enxugar(r + paragrafo);
 }
 
-QString textoDoDocx(const Pacote& pacote) {
-    return paragrafosDe(pacote.entrada(u"word/document.xml"_qs));
-}
-
-// The number in a part name such as "ppt/slides/slide12.xml"; slides sort by it.
-int numeroDaParte(const QString& nome) {
-    static const QRegularExpression numero(u"(\\d+)\\.xml$"_qs);
-    const auto m = numero.match(nome);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
-
-// Each slide under "Slide N:", its paragraphs in order; slides without text are skipped.
-QString textoDoPptx(const Pacote& pacote) {
+// Each slide part in the order of its number, under "## Slide N" (N its position), one line
+// per paragraph that holds text.
+QString textoDoPptx(PacoteZip& pacote) {
     static const QRegularExpression slide(u"^ppt/slides/slide\\d+\\.xml$"_qs);
-    QStringList partes = pacote.nomes().filter(slide);
-    if (partes.isEmpty() && !pacote.tem(u"ppt/presentation.xml"_qs)) throw std::runtime_error("pptx");
-    std::sort(partes.begin(), partes.end(),
-              [](const QString& a, const QString& b) { return numeroDaParte(a) < numeroDaParte(b); });
-    QStringList blocos;
-    for (const QString& parte : partes) {
-        const QString texto = paragrafosDe(pacote.entrada(parte));
-        if (!texto.isEmpty())
-            blocos << u"Slide "_qs + QString::number(numeroDaParte(parte)) + u":\n"_qs + texto;
+    QString r;
+    const QStringList partes = pacote.partes(slide);
+    for (qsizetype i = 0; i < partes.size(); ++i) {
+        r += u"## "_qs + idioma::t(u"Slide"_qs) + u' ' + QString::number(i + 1) + u'\n';
+        QXmlStreamReader leitor(pacote.entrada(partes[i]));
+        QStringList abertos;
+        while (!leitor.atEnd()) {
+            leitor.readNext();
+            const auto nome = leitor.name();
+            if (leitor.isStartElement() && nome == u"p") {
+                abertos << QString();
+            } else if (leitor.isStartElement() && nome == u"t" && !abertos.isEmpty()) {
+                abertos.back() += leitor.readElementText();
+            } else if (leitor.isEndElement() && nome == u"p" && !abertos.isEmpty()) {
+                const QString texto = abertos.takeLast();
+                if (!aparado(texto).isEmpty()) r += texto + u'\n';
+            }
+        }
+        if (leitor.hasError()) throw std::runtime_error("xml");
+        r += u'\n';
     }
-    return blocos.join(u"\n\n"_qs);
+    return enxugar(r);
 }
 
-// The texts of the shared strings table, each string's runs joined.
-QStringList textosCompartilhados(const Pacote& pacote) {
+// The texts of the shared strings table, each string's runs joined; phonetic hints are
+// not part of a cell's text.
+QStringList textosCompartilhados(PacoteZip& pacote) {
     QStringList r;
     if (!pacote.tem(u"xl/sharedStrings.xml"_qs)) return r;
     QXmlStreamReader leitor(pacote.entrada(u"xl/sharedStrings.xml"_qs));
@@ -169,7 +146,6 @@ QStringList textosCompartilhados(const Pacote& pacote) {
     while (!leitor.atEnd()) {
         leitor.readNext();
         if (leitor.isStartElement() && leitor.name() == u"si") atual.clear();
-        // Phonetic hints are not part of the cell's text.
         else if (leitor.isStartElement() && leitor.name() == u"rPh")
             fonetica = true;
         else if (leitor.isEndElement() && leitor.name() == u"rPh")
@@ -183,25 +159,112 @@ QStringList textosCompartilhados(const Pacote& pacote) {
     return r;
 }
 
-// The column index of a reference such as "AB12" (A is 0).
-int colunaDe(const QString& referencia) {
+// The column of a reference such as "AB12", from 0; -1 without letters or beyond XFD.
+int colunaDe(QStringView referencia) {
     int c = 0;
     for (const QChar ch : referencia) {
-        if (!ch.isLetter()) break;
-        c = c * 26 + (ch.toUpper().unicode() - u'A' + 1);
+        if (ch < u'A' || ch > u'Z') break;
+        c = c * 26 + (ch.unicode() - u'A' + 1);
+        if (c > 16'384) return -1;
     }
     return c - 1;
 }
 
-// One sheet's rows, cells separated by tabs (empty cells kept in their column).
-QString linhasDaAba(const QByteArray& xml, const QStringList& compartilhados) {
-    QStringList linhas;
+// How a workbook writes its dates: which cell styles show a number as a date, and whether
+// serial numbers count from 1904 instead of 1900.
+struct DatasDoLivro {
+    QSet<int> estilosDeData;
+    bool de1904 = false;
+};
+
+// A number format shows a date when it is one of the built-in date formats or its code holds
+// a day, month or year outside quoted text and brackets.
+bool formatoDeData(int id, const QString& codigo) {
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return true;
+    if (codigo.isEmpty()) return false;
+    bool aspas = false;
+    int colchete = 0;
+    for (const QChar c : codigo) {
+        if (c == u'"') aspas = !aspas;
+        else if (aspas) continue;
+        else if (c == u'[') ++colchete;
+        else if (c == u']') colchete = std::max(0, colchete - 1);
+        else if (!colchete && (c == u'd' || c == u'D' || c == u'y' || c == u'Y' || c == u'm' || c == u'M'))
+            return true;
+    }
+    return false;
+}
+
+DatasDoLivro datasDoLivro(PacoteZip& pacote) {
+    DatasDoLivro r;
+    if (pacote.tem(u"xl/workbook.xml"_qs)) {
+        QXmlStreamReader livro(pacote.entrada(u"xl/workbook.xml"_qs));
+        while (!livro.atEnd()) {
+            livro.readNext();
+            if (livro.isStartElement() && livro.name() == u"workbookPr") {
+                const auto v = livro.attributes().value(u"date1904"_qs);
+                r.de1904 = v == u"1" || v == u"true";
+            }
+        }
+    }
+    if (!pacote.tem(u"xl/styles.xml"_qs)) return r;
+    QXmlStreamReader estilos(pacote.entrada(u"xl/styles.xml"_qs));
+    QHash<int, QString> codigos;
+    bool emCelulas = false;
+    int indice = 0;
+    while (!estilos.atEnd()) {
+        estilos.readNext();
+        const auto nome = estilos.name();
+        if (estilos.isStartElement() && nome == u"numFmt") {
+            codigos.insert(estilos.attributes().value(u"numFmtId"_qs).toInt(),
+                           estilos.attributes().value(u"formatCode"_qs).toString());
+        } else if (estilos.isStartElement() && nome == u"cellXfs") {
+            emCelulas = true;
+        } else if (estilos.isEndElement() && nome == u"cellXfs") {
+            emCelulas = false;
+        } else if (emCelulas && estilos.isStartElement() && nome == u"xf") {
+            const int id = estilos.attributes().value(u"numFmtId"_qs).toInt();
+            if (formatoDeData(id, codigos.value(id))) r.estilosDeData.insert(indice);
+            ++indice;
+        }
+    }
+    // A style sheet that does not parse leaves the numbers as they are.
+    if (estilos.hasError()) r.estilosDeData.clear();
+    return r;
+}
+
+// A date serial as text: "2024-03-01", with the time when it has one.
+std::optional<QString> dataDoSerial(const QString& valor, bool de1904) {
+    bool ok = false;
+    double serial = valor.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(serial) || serial < 0 || serial > 2'958'465) return std::nullopt;
+    // The 1900 system counts a 29 February 1900 that never was.
+    QDate base = de1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 31);
+    if (!de1904 && serial >= 61) serial -= 1;
+    const qint64 dias = qint64(std::floor(serial));
+    const qint64 segundos = qint64(std::llround((serial - double(dias)) * 86'400.0));
+    const QDate data = base.addDays(dias);
+    if (!data.isValid()) return std::nullopt;
+    QString r = data.toString(u"yyyy-MM-dd"_qs);
+    if (segundos > 0 && segundos < 86'400)
+        r += u' ' + QTime(0, 0).addSecs(int(segundos)).toString(segundos % 60 ? u"HH:mm:ss"_qs : u"HH:mm"_qs);
+    return r;
+}
+
+// One sheet's rows: cells joined with " | " in their columns (a cell the sheet leaves out
+// stands as an empty one), trailing blank cells dropped, a row of blank cells left out.
+QString linhasDaAba(const QByteArray& xml, const QStringList& compartilhados, const DatasDoLivro& datas) {
+    QString r;
     QStringList linha;
     QXmlStreamReader leitor(xml);
     QString tipo;
     int coluna = -1;
     QString valor;
+    QString embutido;
     bool emCelula = false;
+    bool emEmbutido = false;
+    bool ehData = false;
     while (!leitor.atEnd()) {
         leitor.readNext();
         const auto nome = leitor.name();
@@ -210,41 +273,71 @@ QString linhasDaAba(const QByteArray& xml, const QStringList& compartilhados) {
         } else if (leitor.isStartElement() && nome == u"c") {
             emCelula = true;
             tipo = leitor.attributes().value(u"t"_qs).toString();
-            const QString ref = leitor.attributes().value(u"r"_qs).toString();
+            bool temEstilo = false;
+            const int estilo = leitor.attributes().value(u"s"_qs).toInt(&temEstilo);
+            ehData = temEstilo && datas.estilosDeData.contains(estilo);
+            const auto ref = leitor.attributes().value(u"r"_qs);
             coluna = ref.isEmpty() ? int(linha.size()) : colunaDe(ref);
             valor.clear();
-        } else if (emCelula && leitor.isStartElement() && (nome == u"v" || nome == u"t")) {
-            valor += leitor.readElementText();
+            embutido.clear();
+        } else if (emCelula && leitor.isStartElement() && nome == u"is") {
+            emEmbutido = true;
+        } else if (emCelula && leitor.isEndElement() && nome == u"is") {
+            emEmbutido = false;
+        } else if (emCelula && leitor.isStartElement() && nome == u"v") {
+            valor = leitor.readElementText();
+        } else if (emEmbutido && leitor.isStartElement() && nome == u"t") {
+            embutido += leitor.readElementText();
         } else if (leitor.isEndElement() && nome == u"c") {
             emCelula = false;
             QString texto = valor;
             if (tipo == u"s") {
                 bool ok = false;
-                const int i = valor.toInt(&ok);
+                const int i = valor.trimmed().toInt(&ok);
                 texto = ok && i >= 0 && i < compartilhados.size() ? compartilhados[i] : QString();
-            } else if (tipo == u"b") {
-                texto = valor == u"1" ? u"VERDADEIRO"_qs : u"FALSO"_qs;
+            } else if (tipo == u"inlineStr") {
+                texto = embutido;
+            } else if (ehData && (tipo.isEmpty() || tipo == u"n")) {
+                // A number shown as a date reads as that date, not its serial.
+                if (const auto data = dataDoSerial(valor, datas.de1904)) texto = *data;
             }
-            if (texto.isEmpty() || coluna < 0 || coluna > 16'383) continue;
+            if (coluna < 0) continue;
             while (linha.size() < coluna)
                 linha << QString();
-            if (linha.size() == coluna)
-                linha << texto;
-            else
-                linha[coluna] = texto;
+            if (linha.size() == coluna) linha << texto;
+            else linha[coluna] = texto;
         } else if (leitor.isEndElement() && nome == u"row") {
-            if (!linha.isEmpty()) linhas << linha.join(u'\t');
+            while (!linha.isEmpty() && aparado(linha.back()).isEmpty())
+                linha.removeLast();
+            if (!linha.isEmpty()) r += linha.join(u" | "_qs) + u'\n';
         }
     }
     if (leitor.hasError()) throw std::runtime_error("xlsx");
-    return linhas.join(u'\n');
+    return r;
 }
 
-// Each sheet, in the workbook's order, under "Aba <name>:".
-QString textoDoXlsx(const Pacote& pacote) {
-    // Sheet relation ids to their parts.
-    QHash<QString, QString> alvos;
+// Each sheet part in the order of its number under "## <name>": the name the workbook gives
+// that part, else the workbook's name at the same position when it relates no parts, else
+// "Planilha N".
+QString textoDoXlsx(PacoteZip& pacote) {
+    QStringList nomes;
+    QStringList ids;
+    if (pacote.tem(u"xl/workbook.xml"_qs)) {
+        QXmlStreamReader livro(pacote.entrada(u"xl/workbook.xml"_qs));
+        while (!livro.atEnd()) {
+            livro.readNext();
+            if (!livro.isStartElement() || livro.name() != u"sheet") continue;
+            nomes << livro.attributes().value(u"name"_qs).toString();
+            QString id;
+            for (const auto& a : livro.attributes())
+                if (a.name() == u"id") id = a.value().toString();
+            ids << id;
+        }
+        if (livro.hasError()) throw std::runtime_error("xlsx");
+    }
+    QHash<QString, QString> nomeDaParte;
     if (pacote.tem(u"xl/_rels/workbook.xml.rels"_qs)) {
+        QHash<QString, QString> alvos;
         QXmlStreamReader rels(pacote.entrada(u"xl/_rels/workbook.xml.rels"_qs));
         while (!rels.atEnd()) {
             rels.readNext();
@@ -253,36 +346,30 @@ QString textoDoXlsx(const Pacote& pacote) {
             alvo = alvo.startsWith(u'/') ? alvo.mid(1) : u"xl/"_qs + alvo;
             alvos.insert(rels.attributes().value(u"Id"_qs).toString(), QDir::cleanPath(alvo));
         }
+        if (rels.hasError()) throw std::runtime_error("xlsx");
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            if (alvos.contains(ids[i])) nomeDaParte.insert(alvos.value(ids[i]), nomes[i]);
     }
+    static const QRegularExpression folha(u"^xl/worksheets/sheet\\d+\\.xml$"_qs);
     const QStringList compartilhados = textosCompartilhados(pacote);
-    QStringList blocos;
-    QXmlStreamReader livro(pacote.entrada(u"xl/workbook.xml"_qs));
-    int n = 0;
-    while (!livro.atEnd()) {
-        livro.readNext();
-        if (!livro.isStartElement() || livro.name() != u"sheet") continue;
-        ++n;
-        const QString nome = livro.attributes().value(u"name"_qs).toString();
-        QString parte;
-        for (const auto& a : livro.attributes())
-            if (a.name() == u"id") parte = alvos.value(a.value().toString());
-        if (parte.isEmpty()) parte = u"xl/worksheets/sheet"_qs + QString::number(n) + u".xml"_qs;
-        if (!pacote.tem(parte)) continue;
-        const QString linhas = linhasDaAba(pacote.entrada(parte), compartilhados);
-        if (!linhas.isEmpty()) blocos << u"Aba "_qs + nome + u":\n"_qs + linhas;
+    const DatasDoLivro datas = datasDoLivro(pacote);
+    const QStringList partes = pacote.partes(folha);
+    QString r;
+    for (qsizetype i = 0; i < partes.size(); ++i) {
+        QString nome;
+        if (nomeDaParte.contains(partes[i])) nome = nomeDaParte.value(partes[i]);
+        else if (nomeDaParte.isEmpty() && i < nomes.size()) nome = nomes[i];
+        else nome = u"Planilha "_qs + QString::number(i + 1);
+        r += u"## "_qs + nome + u'\n' + linhasDaAba(pacote.entrada(partes[i]), compartilhados, datas) + u'\n';
     }
-    if (livro.hasError()) throw std::runtime_error("xlsx");
-    return blocos.join(u"\n\n"_qs);
+    return enxugar(r);
 }
 
-// The text of a document's bytes by its extension; none for a kind that is not extracted.
-// Throws when the bytes are not what the extension says.
-std::optional<QString> extrair(const QByteArray& bytes, const QString& extensao) {
-    if (extensao == u"pdf") return textoDoPdf(bytes);
-    if (extensao == u"docx") return textoDoDocx(Pacote(bytes));
-    if (extensao == u"xlsx") return textoDoXlsx(Pacote(bytes));
-    if (extensao == u"pptx") return textoDoPptx(Pacote(bytes));
-    return std::nullopt;
+// Plain text: strict UTF-8, or Latin-1 when the bytes are not valid UTF-8.
+QString comoTexto(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = utf8.decode(bytes);
+    return enxugar(utf8.hasError() ? QString::fromLatin1(bytes) : texto);
 }
 
 } // namespace
@@ -290,7 +377,9 @@ std::optional<QString> extrair(const QByteArray& bytes, const QString& extensao)
 QString Documentos::extensaoDe(const QString& caminho) {
     const QString nome = QFileInfo(caminho).fileName();
     const qsizetype ponto = nome.lastIndexOf(u'.');
-    if (ponto >= 0) return nome.mid(ponto + 1).toLower();
+    // A name whose only dot is its first character (".env") has no extension.
+    if (ponto > 0) return nome.mid(ponto + 1).toLower();
+    if (ponto == 0) return {};
     // Names that are their own kind.
     const QString minusculo = nome.toLower();
     if (minusculo == u"dockerfile" || minusculo == u"makefile" || minusculo == u"gitignore") return minusculo;
@@ -314,6 +403,11 @@ QString Documentos::tamanhoEscrito(qint64 bytes) {
            QStringLiteral(" MB");
 }
 
+bool Documentos::ehImagemRaster(const QString& nome) {
+    static const QSet<QString> raster{u"jpg"_qs, u"jpeg"_qs, u"png"_qs, u"webp"_qs, u"gif"_qs};
+    return raster.contains(extensaoDe(nome));
+}
+
 bool Documentos::permitidoNaBiblioteca(const QString& nome) {
     const QString e = extensaoDe(nome);
     return !e.isEmpty() && !bloqueadas().contains(e);
@@ -329,11 +423,6 @@ QString Documentos::mimeDe(const QString& nome) {
         {u"pptx"_qs, u"application/vnd.openxmlformats-officedocument.presentationml.presentation"_qs},
         {u"doc"_qs, u"application/msword"_qs},
         {u"xls"_qs, u"application/vnd.ms-excel"_qs},
-        {u"csv"_qs, u"text/csv"_qs},
-        {u"json"_qs, u"application/json"_qs},
-        {u"html"_qs, u"text/html"_qs},
-        {u"htm"_qs, u"text/html"_qs},
-        {u"md"_qs, u"text/markdown"_qs},
         {u"dxf"_qs, u"image/vnd.dxf"_qs},
         {u"jpg"_qs, u"image/jpeg"_qs},
         {u"jpeg"_qs, u"image/jpeg"_qs},
@@ -344,13 +433,13 @@ QString Documentos::mimeDe(const QString& nome) {
 }
 
 QString Documentos::guardarDaNuvem(const QByteArray& bytes, const QString& idDaNuvem, const QString& nome) {
-    static const QRegularExpression id32(QStringLiteral("^[0-9a-f]{32}$"));
-    if (!id32.match(idDaNuvem).hasMatch() || !permitidoNaBiblioteca(nome) || bytes.size() < 2 ||
+    static const QRegularExpression id32(QStringLiteral("^[a-f0-9]{32}$"));
+    if (!id32.match(idDaNuvem).hasMatch() || !permitidoNaBiblioteca(nome) || bytes.isEmpty() ||
         bytes.size() > tetoDeTamanho)
         throw json::ErroDeFormato("arquivo da nuvem inválido");
     const QString caminho = QDir(casa_lumora::pastaLocalDaBiblioteca(QStringLiteral("nuvem")))
                                 .filePath(idDaNuvem + u'.' + extensaoDe(nome));
-    if (QFileInfo(caminho).size() != bytes.size()) {
+    if (!QFileInfo(caminho).isFile() || QFileInfo(caminho).size() != bytes.size()) {
         QSaveFile f(caminho);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
             throw std::runtime_error(json::utf8(u"não gravei "_qs + caminho));
@@ -362,42 +451,45 @@ Documentos::Leitura Documentos::ler(const QString& caminho) {
     const QFileInfo info(caminho);
     if (!info.isFile()) return {{}, QStringLiteral("o arquivo sumiu da pasta")};
     if (info.size() > tetoDeTamanho) return {{}, QStringLiteral("passa do teto de tamanho")};
-    const QString e = extensaoDe(caminho);
-    try {
-        QFile f(caminho);
-        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("abrir");
-        const QByteArray bytes = f.readAll();
-        if (const auto texto = extrair(bytes, e)) return {*texto, std::nullopt};
-        const QString mime = mimeDe(caminho);
-        if (mime.startsWith(u"text/") || mime == u"application/json")
-            return {QString::fromUtf8(bytes), std::nullopt};
-    } catch (...) {
-        return {{}, QStringLiteral("não consegui abrir o arquivo")};
-    }
-    // A kind this reader does not know yet: nothing to extract.
-    return {{}, std::nullopt};
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("não consegui abrir o arquivo")};
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) return {{}, QStringLiteral("não consegui abrir o arquivo")};
+    return lerBytes(bytes, caminho);
 }
 
 Documentos::Leitura Documentos::lerBytes(const QByteArray& bytes, const QString& nome) {
     const QString e = extensaoDe(nome);
+    // Bytes read by a caller that did not look at the size first still stay bounded.
+    if (bytes.size() > tetoDeTamanho) return {{}, QStringLiteral("passa do teto de tamanho")};
+    try {
+        if (e == u"pdf") {
+            const ResultadoPdf pdf = PdfTexto::extrair(bytes);
+            if (pdf.ok()) return {pdf.texto, std::nullopt};
+            return {{}, pdf.erro.value_or(u"o arquivo parece danificado"_qs)};
+        }
+        if (e == u"docx") {
+            PacoteZip pacote(bytes);
+            return fim(textoDoDocx(pacote));
+        }
+        if (e == u"xlsx") {
+            PacoteZip pacote(bytes);
+            return fim(textoDoXlsx(pacote));
+        }
+        if (e == u"pptx") {
+            PacoteZip pacote(bytes);
+            return fim(textoDoPptx(pacote));
+        }
+        if (textuais().contains(e)) return fim(comoTexto(bytes));
+    } catch (...) {
+        return {{}, QStringLiteral("o arquivo parece danificado")};
+    }
     if (e == u"doc" || e == u"xls" || e == u"ppt")
         return {
             {},
             QStringLiteral("formato antigo do Office — precisa de conta para ler no servidor, ou salve como "
                            ".docx, .xlsx ou PDF")};
-    if (bytes.size() > tetoDeTamanho) return {{}, QStringLiteral("passa do teto de tamanho")};
-    try {
-        if (const auto texto = extrair(bytes, e)) return {*texto, std::nullopt};
-    } catch (...) {
-        return {{}, QStringLiteral("o arquivo parece danificado")};
-    }
-    const QString mime = mimeDe(nome);
-    if (!mime.startsWith(u"text/") && mime != u"application/json" && !textuais().contains(e))
-        return {{}, QStringLiteral("formato que o app não sabe ler")};
-    // UTF-8, or Latin-1 when the bytes are not valid UTF-8.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString texto = utf8.decode(bytes);
-    return {utf8.hasError() ? QString::fromLatin1(bytes) : texto, std::nullopt};
+    return {{}, QStringLiteral("formato que o app não sabe ler")};
 }
 
 QString Documentos::paraOModelo(const QString& nome, const QString& texto) {
@@ -408,3 +500,11 @@ QString Documentos::paraOModelo(const QString& nome, const QString& texto) {
     linhas << u"["_qs + idioma::t(u"fim do documento"_qs) + u": "_qs + nome + u"]"_qs;
     return linhas.join(u'\n');
 }
+
+namespace documentos {
+
+Documentos::Leitura lerDocumentoNoFundo(std::pair<QByteArray, QString> documento) {
+    return Documentos::lerBytes(documento.first, documento.second);
+}
+
+} // namespace documentos

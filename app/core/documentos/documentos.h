@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <utility>
 
 class Documentos {
 public:
@@ -35,18 +36,29 @@ public:
     // "N B" below 1,024 bytes, whole "KB" below 1 MiB, else "MB" with one decimal and a
     // decimal comma.
     static QString tamanhoEscrito(qint64 bytes);
+    // A raster picture: jpg, jpeg, png, webp or gif.
+    static bool ehImagemRaster(const QString& nome);
     // Stores a file the account keeps as "nuvem/<id>.<ext>" in the library (rewritten only
     // when missing or of another size) and gives its path. Throws json::ErroDeFormato
     // "arquivo da nuvem inválido" for an id that is not 32 lower-case hex digits, a name the
-    // library refuses, or a size outside 2..20,971,520. Blocking file work.
+    // library refuses, or a size outside 1..20,971,520. Blocking file work.
     static QString guardarDaNuvem(const QByteArray& bytes, const QString& idDaNuvem, const QString& nome);
     // The text of a document: "o arquivo sumiu da pasta", "passa do teto de tamanho" or
     // "não consegui abrir o arquivo" as the reason when it cannot be read. Blocking work.
     static Leitura ler(const QString& caminho);
     // The same from bytes already read, the kind taken from `nome`: "formato que o app não
     // sabe ler" for a kind without text, "o arquivo parece danificado" for bytes that are not
-    // what the name says, and the old Office kinds (doc, xls, ppt) refused with how to read
-    // them. Plain text is UTF-8, or Latin-1 when it is not valid UTF-8. Blocking work.
+    // what the name says, "o arquivo não tem texto dentro" for blank text, the PDF reader's
+    // reasons, and the old Office kinds (doc, xls, ppt) refused with how to read them. Plain
+    // text is UTF-8, or Latin-1 when it is not valid UTF-8. Never throws. Blocking work.
     static Leitura lerBytes(const QByteArray& bytes, const QString& nome);
     static QString paraOModelo(const QString& nome, const QString& texto);
 };
+
+namespace documentos {
+
+// Documentos::lerBytes of one (bytes, name) pair: captures nothing, so a one-shot worker can
+// run it with the bytes copied in and the reading copied out.
+Documentos::Leitura lerDocumentoNoFundo(std::pair<QByteArray, QString> documento);
+
+} // namespace documentos

@@ -1,14 +1,40 @@
 #pragma once
 
-// The picture of a PDF's first page, for a preview. Blocking work: callers run it on a worker.
+// The picture of a PDF's first page, for a preview: PNG bytes of a requested width, or
+// nothing. The page sizes are bounded from the file's plain text before the rasteriser sees
+// it; one rendering runs at a time and a caller waits at most 12 seconds.
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <chrono>
 #include <optional>
 
 namespace previa_pdf {
 
-// PNG of the first page, about 1,024 pixels on its longer side; none for a PDF that
-// cannot be opened or rendered.
-std::optional<QByteArray> primeiraPaginaPdf(const QByteArray& pdf);
+constexpr qint64 kMaiorArquivo = 26'214'400;
+constexpr int kMenorLargura = 32;
+constexpr int kMaiorLargura = 2048;
+constexpr std::chrono::milliseconds kEspera{12'000};
+// A rendering still running this long after its start is given up for: it can no longer
+// keep every later preview from starting.
+constexpr std::chrono::milliseconds kAbandono{60'000};
+
+struct Caixa {
+    double altura = 0;
+    double largura = 0;
+};
+
+// Never fails; nothing for a file it refuses, while another rendering runs, on a rasteriser
+// failure or after `espera`.
+QCoro::Task<std::optional<QByteArray>> primeiraPaginaPdf(QByteArray bytes, int largura = 1024,
+                                                         std::chrono::milliseconds espera = kEspera);
+// The largest side of all page boxes times the largest user unit, or nothing for a file whose
+// pages cannot be bounded from its text.
+std::optional<Caixa> _maiorCaixaPdf(const QByteArray& bytes);
+// The rendering itself, on the calling thread: PNG of the first page at `largura` pixels on
+// the page's largest possible side (32..2048).
+std::optional<QByteArray> _renderizar(const QByteArray& bytes, int largura);
+// True while a rendering runs (and has not been given up for).
+bool ocupado();
 
 } // namespace previa_pdf

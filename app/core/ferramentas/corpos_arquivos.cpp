@@ -136,8 +136,7 @@ QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
         const QByteArray bytes = co_await lerAte25MiB(c, caminho, recusa);
         bool anexou = false;
         if (extensao == u"pdf") {
-            auto renderizar = [bytes] { return previa_pdf::primeiraPaginaPdf(bytes); };
-            const std::optional<QByteArray> png = co_await QtConcurrent::run(renderizar);
+            const std::optional<QByteArray> png = co_await previa_pdf::primeiraPaginaPdf(bytes);
             if (png) {
                 midias_ferramenta::OpcoesDaPrevia opcoes;
                 opcoes.nome = nome;

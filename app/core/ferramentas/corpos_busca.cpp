@@ -63,7 +63,7 @@ QCoro::Task<std::optional<QStringList>> rodarNoServidor(const ChamadaDeFerrament
     const std::optional<QString> naPasta = resolvido;
     const auto saida = co_await terminal->rodar(c.zona, comando, naPasta, c.turnoId);
     if (!saida || (saida->codigo && *saida->codigo > 1)) co_return std::nullopt;
-    const QString texto = saida->textoLimpo();
+    const QString texto = saida->textoDoComando();
     if (texto.trimmed().isEmpty()) co_return std::nullopt;
     co_return texto.split(u'\n');
 }

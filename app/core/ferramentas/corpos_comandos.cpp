@@ -106,7 +106,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
                 u"trabalho longo use rodar_em_segundo_plano]\n"_s;
         else if (saida->codigo && *saida->codigo != 0)
             avisos += u"[saiu com código "_s + QString::number(*saida->codigo) + u"]\n"_s;
-        const QString limpo = saida->textoLimpo();
+        const QString limpo = saida->textoDoComando();
         // A command still waiting for input has not succeeded yet.
         const bool ok = saida->deuCerto() && !saida->esperandoResposta;
         if (!ok)

@@ -205,7 +205,7 @@ ExecutorDeGit _gitNoServidor(const ChamadaDeFerramenta& chamada) {
             co_return r;
         }
         r.codigo = saida->codigo.value_or(0);
-        r.saida = saida->textoLimpo();
+        r.saida = saida->textoDoComando();
         co_return r;
     };
 }

@@ -76,7 +76,7 @@ QCoro::Task<Acao> validarProjeto(ChamadaDeFerramenta c) {
                            .rotulo = idioma::t(u"Falhou validação"_s) + u": "_s + comando,
                            .saida = u"O terminal não abriu para executar "_s + comando + u'.',
                            .detalhe = comando};
-        QString bloco = u"$ "_s + comando + u'\n' + saida->textoLimpo();
+        QString bloco = u"$ "_s + comando + u'\n' + saida->textoDoComando();
         while (!bloco.isEmpty() && bloco.back().isSpace())
             bloco.chop(1);
         blocos << bloco;

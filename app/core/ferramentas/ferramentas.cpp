@@ -8,6 +8,7 @@
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/documentos/imagem_compacta.h"
 #include "core/ferramentas/corpos_arquivos.h"
+#include "core/ferramentas/corpos_office.h"
 #include "core/ferramentas/corpos_basicos.h"
 #include "core/ferramentas/corpos_busca.h"
 #include "core/ferramentas/corpos_comandos.h"
@@ -19,15 +20,19 @@
 #include "core/ferramentas/leituras_plano.h"
 #include "core/ferramentas/midias_geradas.h"
 #include "core/mcp/mcp.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/diff_profissional.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/canal_sftp.h"
 #include "core/terminal/seguranca_coding.h"
+#include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <memory>
 
@@ -142,12 +147,14 @@ void Ferramentas::reiniciarParaTeste() {
 Ferramentas::Ferramentas() {
     corpos_basicos::registrar(*this);
     corpos_arquivos::registrar(*this);
+    corpos_office::registrar(*this);
     corpos_busca::registrar(*this);
     corpos_comandos::registrar(*this);
     corpos_conversa::registrar(*this);
     corpos_git::registrar(*this);
     corpos_validacao::registrar(*this);
     lerNoPlano = LeiturasDoPlano::executar;
+    leitorRemoto = leitorDoLugar;
     corpos_web::registrar(*this);
     corpos_estrutura::registrar(*this);
 }
@@ -379,6 +386,53 @@ QString Ferramentas::_rotuloCurto(const Ferramenta& f, const Json& argumentos) {
     if (f.nome == u"validar_projeto") return u"projeto"_s;
     const Json* caminho = json::campo(argumentos, "caminho");
     return ferramentas::_base(caminho ? json::formaDeTexto(*caminho) : f.nome);
+}
+
+namespace {
+// UTF-8 text without a leading byte-order mark.
+QString textoSemMarca(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+}
+} // namespace
+
+Ferramentas::LeitorRemoto Ferramentas::leitorDoLugar(Zona, Projeto projeto, QString) {
+    // Only names inside the project are read, at most 400 KB of each.
+    constexpr qint64 kLimite = 409'600;
+    const auto dentro = [](const QString& relativo) {
+        const QString limpo = QDir::cleanPath(relativo);
+        return !relativo.isEmpty() && QDir::isRelativePath(limpo) && limpo != u".." &&
+               !limpo.startsWith(u"../"_s);
+    };
+    const QString raiz = QDir::cleanPath(projeto.caminho);
+    if (projeto.naRede()) {
+        const std::shared_ptr<ClienteDePasta> rede = PastasEmRede::instance().de(projeto);
+        if (!rede) return nullptr;
+        return [rede, raiz, dentro](QString relativo) -> QCoro::Task<std::optional<QString>> {
+            if (!dentro(relativo)) co_return std::nullopt;
+            std::optional<QByteArray> bytes;
+            try {
+                bytes = co_await rede->lerInicio(raiz + u'/' + QDir::cleanPath(relativo), kLimite);
+            } catch (const ErroDeEstado&) {
+                // Missing, refused or unreachable: no instructions from there.
+            }
+            if (!bytes) co_return std::nullopt;
+            co_return textoSemMarca(*bytes);
+        };
+    }
+    if (!projeto.remoto()) return nullptr;
+    const auto terminal = Terminais::instance().conectadoEm(projeto.host, projeto.usuario, projeto.porta);
+    if (!terminal || !terminal->clienteSsh()) return nullptr;
+    const std::shared_ptr<ClienteSsh> cliente = terminal->clienteSsh();
+    return [cliente, raiz, dentro](QString relativo) -> QCoro::Task<std::optional<QString>> {
+        if (!dentro(relativo)) co_return std::nullopt;
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = co_await canal_sftp::ler(cliente, raiz + u'/' + QDir::cleanPath(relativo), kLimite);
+        } catch (const ErroDeEstado&) {
+        }
+        if (!bytes) co_return std::nullopt;
+        co_return textoSemMarca(*bytes);
+    };
 }
 
 QCoro::Task<QString> Ferramentas::instrucoesDoProjetoRemoto(Zona zona, Projeto projeto, QString conversaId,

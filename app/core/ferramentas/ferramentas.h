@@ -153,6 +153,9 @@ public:
     std::function<QCoro::Task<QString>(QString, QString, QString)> aoEntregarEmOutroChat;
     using LeitorRemoto = std::function<QCoro::Task<std::optional<QString>>(QString)>;
     std::function<LeitorRemoto(Zona, Projeto, QString)> leitorRemoto;
+    // The default reader: a paired device's folder through its client, an SSH project through
+    // the live terminal of its server; none for a local project or an unreachable place.
+    static LeitorRemoto leitorDoLugar(Zona zona, Projeto projeto, QString conversaId);
 
     QString comandoRg = QStringLiteral("rg");
 

@@ -15,6 +15,12 @@ void EstadosMcp::definir(const QString& slug, EstadoMcp estado) {
     Q_EMIT mudou();
 }
 
+void EstadosMcp::desligarTodos() {
+    for (auto it = _estados.begin(); it != _estados.end(); ++it)
+        it.value() = EstadoMcp::desligado;
+    Q_EMIT mudou();
+}
+
 void EstadosMcp::esquecer(const QString& slug) {
     _estados.remove(slug);
     ++_conexoes[slug];
@@ -24,15 +30,11 @@ void EstadosMcp::esquecer(const QString& slug) {
 namespace mcp {
 
 EstadoMcp estadoDe(const Mcp& registro, const ServidorMcp& servidor) {
-    if (servidor.referenciaLocal) return EstadoMcp::incompativel;
-    const QString slug = servidor.slug();
-    if (!registro.falhaDe(slug).isEmpty()) return EstadoMcp::erro;
-    if (!servidor.ligado) return EstadoMcp::desligado;
-    return EstadosMcp::instance().guardado(slug);
+    return registro.estadoDe(servidor);
 }
 
 QString erroDe(const Mcp& registro, const ServidorMcp& servidor) {
-    return registro.falhaDe(servidor.slug());
+    return registro.erroDe(servidor);
 }
 
 } // namespace mcp

@@ -1,9 +1,7 @@
 #pragma once
 
-// The connection side of the configured MCP servers: each server's state and last error,
-// and the one signal screens listen to when the servers, a state or a tool list change.
-// A server run as a local process is connected by listing its tools once (conectando,
-// then pronto or erro); for the others the lasting client is still missing.
+// The observable side of the MCP registry: each server's stored connection state and the one
+// signal screens listen to when the servers, a state, an error or a tool list change.
 
 #include "core/mcp/mcp.h"
 
@@ -11,9 +9,6 @@
 #include <QObject>
 #include <QString>
 #include <optional>
-
-// A server's state, in this order.
-enum class EstadoMcp { desligado, incompativel, conectando, pronto, erro };
 
 class EstadosMcp : public QObject {
     Q_OBJECT
@@ -30,6 +25,10 @@ public:
     qint64 novaConexao(const QString& slug) { return ++_conexoes[slug]; }
     bool conexaoAtual(const QString& slug, qint64 geracao) const { return _conexoes.value(slug) == geracao; }
     void avisar() { Q_EMIT mudou(); }
+    // Forgets every stored state (the list is read again).
+    void reiniciarEstados() { _estados.clear(); }
+    // Every stored state becomes desligado (all channels closed).
+    void desligarTodos();
 
 Q_SIGNALS:
     // The servers, a state, an error or a tool list changed.
@@ -48,8 +47,5 @@ namespace mcp {
 EstadoMcp estadoDe(const Mcp& registro, const ServidorMcp& servidor);
 // The last error of the server ("" when none), as printed ("Exception: …").
 QString erroDe(const Mcp& registro, const ServidorMcp& servidor);
-// Lists the tools of a switched-on server run as a local process; other servers only get
-// the connection request. The limit of one connection is kLimiteDaConexaoMs.
-inline constexpr qint64 kLimiteDaConexaoMs = 30'000;
 
 } // namespace mcp

@@ -1,14 +1,49 @@
 #include "core/mcp/mcp.h"
 
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/mcp/canal_mcp.h"
+#include "core/mcp/cerca_mcp.h"
 #include "core/mcp/estado_mcp.h"
-#include "core/mcp/mcp_stdio.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/casa_lumora.h"
 #include "data/store.h"
 #include "llm/transport_tipos.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kReleituraMs = 600'000;
+constexpr qint64 kReleituraUs = 600'000'000;
+constexpr int kPaginasDeFerramentas = 20;
+
+std::runtime_error falhaMcp(const QString& texto) {
+    return std::runtime_error(texto.toStdString());
+}
+
+QString textoDaFalha(std::exception_ptr e) {
+    return depuracao::textoDoErro(e);
+}
+
+QString semExcecao(QString texto) {
+    if (texto.startsWith(u"Exception: ")) texto.remove(0, 11);
+    return texto;
+}
+
+QString formaDe(const Json& o, const char* chave) {
+    const Json* v = json::campo(o, chave);
+    return v ? json::formaDeTexto(*v) : QString();
+}
+
+} // namespace
+
+// ---- Records
 
 QString ServidorMcp::slug() const {
     if (!slugGravado.isEmpty()) return slugGravado;
@@ -32,7 +67,22 @@ qint64 mcp_fila::novoId(const std::vector<Json>& fila) {
 }
 
 bool ServidorMcp::processoLocal() const {
-    return !comando.isEmpty() || tipoExecucao == u"processo_local";
+    return !comando.isEmpty() || referenciaLocal;
+}
+
+ServidorMcp ServidorMcp::comToken(const QString& novo) const {
+    ServidorMcp s = *this;
+    s.slugGravado = slug();
+    s.token = novo;
+    if (!novo.isEmpty()) s.tokenNoCofre = true;
+    return s;
+}
+
+ServidorMcp ServidorMcp::comNome(const QString& novo) const {
+    ServidorMcp s = *this;
+    s.slugGravado = slug();
+    s.nome = novo;
+    return s;
 }
 
 Json ServidorMcp::toJson() const {
@@ -40,11 +90,11 @@ Json ServidorMcp::toJson() const {
     j["nome"] = json::js(nome);
     j["slug"] = json::js(slug());
     if (!url.isEmpty()) j["url"] = json::js(url);
-    j["token_no_cofre"] = !token.isEmpty() || tokenNoCofre;
+    j["token_no_cofre"] = temToken();
     if (!comando.isEmpty()) j["comando"] = json::js(comando);
     if (!versaoCatalogo.isEmpty()) j["versao_catalogo"] = json::js(versaoCatalogo);
     if (processoLocal()) j["tipo_execucao"] = "processo_local";
-    j["referencia_local"] = referenciaLocal;
+    if (referenciaLocal) j["referencia_local"] = true;
     if (!aparelhoOrigem.isEmpty()) j["aparelho_origem"] = json::js(aparelhoOrigem);
     j["ligado"] = ligado;
     j["exclusivo"] = exclusivo;
@@ -55,99 +105,100 @@ Json ServidorMcp::toJson() const {
 }
 
 ServidorMcp ServidorMcp::fromJson(const Json& o) {
-    auto texto = [&](const char* chave) {
+    auto exatamente = [&](const char* chave, bool valor) {
         const Json* v = json::campo(o, chave);
-        return v && v->is_string() ? json::qs(*v) : QString();
-    };
-    auto booleano = [&](const char* chave, bool padrao) {
-        const Json* v = json::campo(o, chave);
-        return v && v->is_boolean() ? v->get<bool>() : padrao;
+        return v && v->is_boolean() && v->get<bool>() == valor;
     };
     ServidorMcp s;
-    s.nome = texto("nome");
-    s.slugGravado = texto("slug");
-    s.url = texto("url");
-    s.token = texto("token");
-    s.tokenNoCofre = booleano("token_no_cofre", false);
-    s.comando = texto("comando");
-    s.versaoCatalogo = texto("versao_catalogo");
-    s.referenciaLocal = booleano("referencia_local", false);
-    s.tipoExecucao = texto("tipo_execucao");
-    s.aparelhoOrigem = texto("aparelho_origem");
-    s.ligado = booleano("ligado", true);
-    s.exclusivo = booleano("exclusivo", false);
-    s.permiteProjetoLocal = booleano("permite_projeto_local", true);
-    s.permiteProjetoRemoto = booleano("permite_projeto_remoto", true);
-    const Json* t = json::campo(o, "timeout_ferramenta_segundos");
-    s.timeoutFerramentaSegundos =
-        t && t->is_number() ? int(json::inteiroTruncado(o, "timeout_ferramenta_segundos").value_or(300))
-                            : 300;
+    s.nome = formaDe(o, "nome");
+    s.slugGravado = formaDe(o, "slug");
+    s.url = formaDe(o, "url");
+    s.token = formaDe(o, "token");
+    s.tokenNoCofre = json::campo(o, "token_no_cofre") ? exatamente("token_no_cofre", true) : !s.token.isEmpty();
+    s.comando = formaDe(o, "comando");
+    s.versaoCatalogo = formaDe(o, "versao_catalogo");
+    s.tipoExecucao = formaDe(o, "tipo_execucao");
+    s.referenciaLocal =
+        exatamente("referencia_local", true) || (s.tipoExecucao == u"processo_local" && s.comando.isEmpty());
+    s.aparelhoOrigem = formaDe(o, "aparelho_origem");
+    s.ligado = !exatamente("ligado", false);
+    s.exclusivo = exatamente("exclusivo", true);
+    s.permiteProjetoLocal = exatamente("permite_projeto_local", true);
+    s.permiteProjetoRemoto = exatamente("permite_projeto_remoto", true);
+    bool inteiro = false;
+    const int t = formaDe(o, "timeout_ferramenta_segundos").toInt(&inteiro);
+    s.timeoutFerramentaSegundos = inteiro ? t : 300;
     return s;
 }
 
 Json ServidorMcp::paraSincronia(const QString& idAparelho) const {
     if (!processoLocal()) return toJson();
     // A reference: neither the command line nor the address leaves the device.
-    Json j = toJson();
-    j.erase("url");
-    j.erase("token_no_cofre");
-    j.erase("comando");
+    Json j = Json::object();
+    j["nome"] = json::js(nome);
+    j["slug"] = json::js(slug());
+    j["tipo_execucao"] = "processo_local";
+    if (!versaoCatalogo.isEmpty()) j["versao_catalogo"] = json::js(versaoCatalogo);
     j["referencia_local"] = true;
     j["aparelho_origem"] = json::js(aparelhoOrigem.isEmpty() ? idAparelho : aparelhoOrigem);
+    j["ligado"] = ligado;
+    j["exclusivo"] = exclusivo;
+    j["permite_projeto_local"] = permiteProjetoLocal;
+    j["permite_projeto_remoto"] = permiteProjetoRemoto;
+    j["timeout_ferramenta_segundos"] = timeoutFerramentaSegundos;
     return j;
 }
+
+QString FerramentaMcp::tituloAmigavel() const {
+    const QString t = titulo ? titulo->trimmed() : QString();
+    return t.isEmpty() ? mcp::nomeLegivelDeFerramentaMcp(nome) : t;
+}
+
+QString FerramentaMcp::nomeCompleto() const {
+    return u"mcp__"_s + slugDoServidor + u"__"_s + nome;
+}
+
+QString mcp::nomeLegivelDeFerramentaMcp(const QString& nome) {
+    static const QRegularExpression camelo(u"([a-z0-9])([A-Z])"_s);
+    static const QRegularExpression separadores(u"[_\\-.:/]+"_s);
+    static const QRegularExpression brancos(u"\\s+"_s);
+    QString s = nome;
+    s.replace(camelo, u"\\1 \\2"_s);
+    s.replace(separadores, u" "_s);
+    s = s.trimmed();
+    s.replace(brancos, u" "_s);
+    s = s.toLower();
+    if (s.isEmpty()) return nome;
+    s[0] = s[0].toUpper();
+    return s;
+}
+
+bool mcp::_ferramentaSumiu(const QString& texto) {
+    static const QRegularExpression padrao(
+        u"unknown tool|no such tool|tool[^\\n]{0,80}not found|not found[^\\n]{0,20}tool|"
+        u"ferramenta[^\\n]{0,80}n[ãa]o (existe|encontrada)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    return padrao.match(texto).hasMatch();
+}
+
+// ---- The registry
 
 Mcp& Mcp::instance() {
     static Mcp mcp;
     return mcp;
 }
 
-void Mcp::definirFerramentas(const QString& slug, Json ferramentas) {
-    _ferramentas[slug] = {ferramentas.is_array() ? std::move(ferramentas) : Json::array(),
-                          relogio::agoraMs()};
-    EstadosMcp::instance().avisar();
-}
+Mcp::~Mcp() = default;
 
-QStringList Mcp::ferramentasDe(const ServidorMcp& servidor) const {
-    QStringList nomes;
-    const auto lidas = _ferramentas.constFind(servidor.slug());
-    if (lidas == _ferramentas.cend()) return nomes;
-    for (const Json& f : lidas->lista)
-        if (const Json* nome = json::campo(f, "name"); nome && nome->is_string()) nomes << json::qs(*nome);
-    return nomes;
-}
-
-QList<FerramentaSpec> Mcp::especsPara(const QSet<QString>& slugs) const {
-    QList<FerramentaSpec> especs;
-    for (const ServidorMcp& s : _servidores) {
-        const QString slug = s.slug();
-        if (!s.ligado || !slugs.contains(slug)) continue;
-        const auto lidas = _ferramentas.constFind(slug);
-        if (lidas == _ferramentas.cend()) continue;
-        for (const Json& f : lidas->lista) {
-            const QString nome = json::qs(f.value("name", Json()));
-            if (nome.isEmpty()) continue;
-            FerramentaSpec e;
-            e.nome = u"mcp__"_qs + slug + u"__"_qs + nome;
-            const QString descricao = json::qs(f.value("description", Json()));
-            e.descricao = slug == kSlugDaCasa ? descricao : u"["_qs + s.nome + u"] "_qs + descricao;
-            const Json esquema = f.value("inputSchema", Json());
-            e.parametros = esquema.is_object() ? esquema : Json{{"type", "object"}};
-            especs << std::move(e);
-        }
-    }
-    return especs;
-}
-
-void Mcp::relerFerramentasSeVelhas() {
-    constexpr qint64 kVelhaMs = 10 * 60'000;
-    const qint64 agora = relogio::agoraMs();
-    for (const ServidorMcp& s : _servidores) {
-        if (!s.ligado) continue;
-        const auto lidas = _ferramentas.constFind(s.slug());
-        if (lidas == _ferramentas.cend() || agora - lidas->lidasEm >= kVelhaMs)
-            Q_EMIT conexaoPedida(s.slug());
-    }
+void Mcp::reiniciarParaTeste() {
+    _canais.clear();
+    _servidores.clear();
+    _falhas.clear();
+    _ferramentas.clear();
+    _listadasEmUs.clear();
+    _releitura.reset();
+    aoEnfileirar = nullptr;
+    escopoDaConversa = nullptr;
 }
 
 QList<ServidorMcp> Mcp::externos() const {
@@ -155,6 +206,12 @@ QList<ServidorMcp> Mcp::externos() const {
     for (const ServidorMcp& s : _servidores)
         if (s.slug() != kSlugDaCasa) lista << s;
     return lista;
+}
+
+std::optional<ServidorMcp> Mcp::porSlug(const QString& slug) const {
+    for (const ServidorMcp& s : _servidores)
+        if (s.slug() == slug) return s;
+    return std::nullopt;
 }
 
 void Mcp::registrar(ServidorMcp servidor) {
@@ -168,50 +225,392 @@ void Mcp::registrar(ServidorMcp servidor) {
     EstadosMcp::instance().avisar();
 }
 
-QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor) {
-    if (servidor.slug().isEmpty()) co_return QStringLiteral("Servidor MCP sem nome.");
-    if (!servidor.token.isEmpty()) {
-        try {
-            co_await Store::instance().salvarTokenMcp(servidor.slug(), servidor.token);
-        } catch (const std::exception& e) {
-            co_return QString::fromUtf8(e.what());
+EstadoMcp Mcp::estadoDe(const ServidorMcp& servidor) const {
+    if (servidor.referenciaLocal) return EstadoMcp::incompativel;
+    const QString slug = servidor.slug();
+    if (!_falhas.value(slug).isEmpty()) return EstadoMcp::erro;
+    if (!servidor.ligado) return EstadoMcp::desligado;
+    return EstadosMcp::instance().guardado(slug);
+}
+
+QList<FerramentaMcp> Mcp::ferramentasDe(const ServidorMcp& servidor) const {
+    return _ferramentas.value(servidor.slug());
+}
+
+QStringList Mcp::nomesDasFerramentasDe(const ServidorMcp& servidor) const {
+    QStringList nomes;
+    for (const FerramentaMcp& f : _ferramentas.value(servidor.slug()))
+        nomes << f.nome;
+    return nomes;
+}
+
+bool Mcp::anuncia(const ServidorMcp& servidor, const char* capacidade) const {
+    const auto canal = _canais.value(servidor.slug());
+    return canal && canal->capacidades.is_object() && canal->capacidades.contains(capacidade);
+}
+
+namespace {
+
+// One tools/list page into records; a malformed page throws.
+QList<FerramentaMcp> ferramentasDaPagina(const QString& slug, const Json& resultado) {
+    QList<FerramentaMcp> lista;
+    const Json* tools = json::campo(resultado, "tools");
+    if (!tools) return lista;
+    if (!tools->is_array()) throw falhaMcp(u"Resposta de tools/list inválida: \"tools\" não é uma lista."_s);
+    for (const Json& t : *tools) {
+        if (!t.is_object()) continue;
+        const Json* esquema = json::campo(t, "inputSchema");
+        const Json* anotacoes = json::campo(t, "annotations");
+        if ((esquema && !esquema->is_object()) || (anotacoes && !anotacoes->is_object()))
+            throw falhaMcp(u"Resposta de tools/list inválida: ferramenta malformada."_s);
+        FerramentaMcp f;
+        f.slugDoServidor = slug;
+        const Json* nome = json::campo(t, "name");
+        f.nome = nome ? json::formaDeTexto(*nome) : u"null"_s;
+        f.descricao = formaDe(t, "description");
+        f.inputSchema = esquema ? *esquema : Json{{"type", "object"}, {"properties", Json::object()}};
+        const Json a = anotacoes ? *anotacoes : Json::object();
+        const Json* destrutiva = json::campo(a, "destructiveHint");
+        const Json* confirmacao = json::campo(t, "x-lumora-confirmation");
+        f.pedeConfirmacao = (destrutiva && destrutiva->is_boolean() && destrutiva->get<bool>()) ||
+                            (confirmacao && confirmacao->is_boolean() && confirmacao->get<bool>());
+        const Json* titulo = json::campo(t, "title");
+        if (!titulo) titulo = json::campo(a, "title");
+        if (titulo && titulo->is_string() && !json::qs(*titulo).trimmed().isEmpty())
+            f.titulo = json::qs(*titulo).trimmed();
+        lista << std::move(f);
+    }
+    return lista;
+}
+
+} // namespace
+
+void Mcp::definirFerramentas(const QString& slug, Json ferramentas) {
+    _ferramentas[slug] = ferramentasDaPagina(slug, Json{{"tools", ferramentas.is_array() ? ferramentas : Json::array()}});
+    _listadasEmUs[slug] = relogio::agoraUs();
+    EstadosMcp::instance().definir(slug, EstadoMcp::pronto);
+}
+
+QString Mcp::_assinatura(const QList<FerramentaMcp>& lista) {
+    QStringList partes;
+    partes.reserve(lista.size());
+    for (const FerramentaMcp& f : lista)
+        partes << f.nome + QChar(0) + f.descricao + QChar(0) + json::texto(f.inputSchema);
+    return partes.join(QChar(1));
+}
+
+// ---- Stored list
+
+QCoro::Task<> Mcp::_gravar() {
+    Json lista = Json::array();
+    Json retrato = Json::array();
+    for (const ServidorMcp& s : std::as_const(_servidores)) {
+        lista.push_back(s.toJson());
+        Json r = Json::object();
+        r["nome"] = json::js(s.nome);
+        r["slug"] = json::js(s.slug());
+        r["tipo"] = s.processoLocal() ? "processo_local" : "remoto";
+        r["ligado"] = s.ligado;
+        r["executavel_neste_aparelho"] = !s.referenciaLocal;
+        if (!s.aparelhoOrigem.isEmpty()) r["aparelho_origem"] = json::js(s.aparelhoOrigem);
+        retrato.push_back(std::move(r));
+    }
+    co_await Store::instance().setServidoresMcp(json::texto(lista));
+    assincrono::soltar(CasaLumora::gravarRetrato(u"mcps"_s, u"servidores.json"_s,
+                                                 QString::fromStdString(retrato.dump(2))),
+                       u"[mcp] retrato: "_s);
+    EstadosMcp::instance().avisar();
+}
+
+void Mcp::carregar() {
+    _servidores.clear();
+    _falhas.clear();
+    EstadosMcp::instance().reiniciarEstados();
+    Store& store = Store::instance();
+    const std::optional<QString> texto = store.servidoresMcp();
+    if (texto && !texto->trimmed().isEmpty()) {
+        const auto lida = json::tentarLer(*texto);
+        if (lida && lida->is_array()) {
+            for (const Json& o : *lida) {
+                if (!o.is_object()) break;
+                ServidorMcp s = ServidorMcp::fromJson(o);
+                s = s.comToken(store.tokensMcp().value(s.slug()));
+                if (s.tokenNoCofre && s.token.isEmpty()) {
+                    _falhas.insert(s.slug(), QString::fromUtf16(kSemCredencial));
+                    EstadosMcp::instance().definir(s.slug(), EstadoMcp::erro);
+                }
+                _servidores << std::move(s);
+            }
         }
     }
+    EstadosMcp::instance().avisar();
+}
+
+void Mcp::acordar() {
+    for (const ServidorMcp& s : std::as_const(_servidores))
+        if (s.ligado && !s.referenciaLocal) assincrono::soltar(conectar(s), u"[mcp] conexão: "_s);
+    if (!_releitura) {
+        _releitura = std::make_unique<relogio::Temporizador>();
+        _releitura->setRepetir(true);
+        connect(_releitura.get(), &relogio::Temporizador::disparou, this, &Mcp::relerFerramentasSeVelhas);
+        _releitura->iniciar(kReleituraMs);
+    }
+}
+
+// ---- Channels
+
+void Mcp::_desconectar(const QString& slug) {
+    auto canal = _canais.take(slug);
+    if (!canal) return;
+    // The closing task holds the channel until its process is over.
+    auto fechar = [](std::shared_ptr<CanalMcp> c) -> QCoro::Task<> { co_await c->fechar(); };
+    assincrono::soltar(fechar(std::move(canal)), u"[mcp] fechar: "_s);
+}
+
+void Mcp::_esquecerConexao(const QString& slug) {
+    _desconectar(slug);
+    _falhas.remove(slug);
+    _ferramentas.remove(slug);
+    _listadasEmUs.remove(slug);
+    EstadosMcp::instance().esquecer(slug);
+}
+
+QCoro::Task<> Mcp::conectar(ServidorMcp pedido) {
+    const std::optional<ServidorMcp> achado = porSlug(pedido.slug());
+    const ServidorMcp servidor = achado ? *achado : pedido;
+    if (!servidor.ligado || servidor.referenciaLocal) co_return;
     const QString slug = servidor.slug();
-    const bool ligado = servidor.ligado;
-    ServidorMcp semToken = servidor;
-    semToken.tokenNoCofre = semToken.tokenNoCofre || !semToken.token.isEmpty();
-    registrar(std::move(servidor));
-    if (ligado) Q_EMIT conexaoPedida(slug);
-    co_await _enfileirarConta(QStringLiteral("salvar"), std::move(semToken));
+    EstadosMcp& estados = EstadosMcp::instance();
+    _desconectar(slug);
+    const qint64 geracao = estados.novaConexao(slug);
+    _falhas.remove(slug);
+    estados.definir(slug, EstadoMcp::conectando);
+    Q_EMIT conexaoPedida(slug);
+
+    std::shared_ptr<CanalMcp> canal;
+    if (servidor.local())
+        canal.reset(new CanalProcessoMcp(servidor), [](CanalMcp* c) { c->deleteLater(); });
+    else
+        canal.reset(new CanalHttpMcp(servidor), [](CanalMcp* c) { c->deleteLater(); });
+    const CanalMcp* identidade = canal.get();
+    canal->aoNotificar = [this, slug, identidade](const QString& metodo) { _aoAvisar(slug, identidade, metodo); };
+
+    std::exception_ptr falha;
+    QList<FerramentaMcp> lista;
+    try {
+        co_await canal->abrir();
+        // A later attempt, a removal or a switch-off took over during the handshake.
+        if (estados.conexaoAtual(slug, geracao)) {
+            _canais.insert(slug, canal);
+            lista = co_await _listarFerramentas(servidor, canal);
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!estados.conexaoAtual(slug, geracao)) {
+        // Displaced: its channel (and process) must not linger.
+        if (_canais.value(slug) == canal) _canais.remove(slug);
+        co_await canal->fechar();
+        co_return;
+    }
+    if (falha) {
+        _canais.remove(slug);
+        _falhas.insert(slug, semExcecao(textoDaFalha(falha)));
+        co_await canal->fechar();
+        estados.definir(slug, EstadoMcp::erro);
+        co_return;
+    }
+    _ferramentas.insert(slug, lista);
+    _listadasEmUs.insert(slug, relogio::agoraUs());
+    estados.definir(slug, EstadoMcp::pronto);
+}
+
+QCoro::Task<QList<FerramentaMcp>> Mcp::_listarFerramentas(ServidorMcp servidor, std::shared_ptr<CanalMcp> canal) {
+    QList<FerramentaMcp> lista;
+    QString cursor;
+    for (int pagina = 0; pagina < kPaginasDeFerramentas; ++pagina) {
+        Json params = Json::object();
+        if (pagina > 0) params["cursor"] = json::js(cursor);
+        const Json resultado = co_await canal->chamar(u"tools/list"_s, params);
+        lista << ferramentasDaPagina(servidor.slug(), resultado);
+        const Json* proximo = json::campo(resultado, "nextCursor");
+        if (!proximo || !proximo->is_string() || json::qs(*proximo).isEmpty()) break;
+        cursor = json::qs(*proximo);
+    }
+    co_return lista;
+}
+
+QCoro::Task<> Mcp::_atualizarFerramentas(QString slug, std::shared_ptr<CanalMcp> canal) {
+    const std::optional<ServidorMcp> servidor = porSlug(slug);
+    if (!servidor || !canal) co_return;
+    QList<FerramentaMcp> lista;
+    try {
+        lista = co_await _listarFerramentas(*servidor, canal);
+    } catch (...) {
+        depuracao::escrever(u"[mcp "_s + slug + u"] releitura das ferramentas falhou: "_s +
+                            semExcecao(textoDaFalha(std::current_exception())));
+        co_return;
+    }
+    if (_canais.value(slug) != canal) co_return;
+    _listadasEmUs.insert(slug, relogio::agoraUs());
+    const bool mudou = _assinatura(_ferramentas.value(slug)) != _assinatura(lista);
+    _ferramentas.insert(slug, lista);
+    if (mudou) EstadosMcp::instance().avisar();
+}
+
+void Mcp::_aoAvisar(const QString& slug, const CanalMcp* canal, const QString& metodo) {
+    const auto registrado = _canais.value(slug);
+    if (registrado.get() != canal || !canal) return;
+    if (metodo == u"notifications/tools/list_changed")
+        assincrono::soltar(_atualizarFerramentas(slug, registrado), u"[mcp] releitura: "_s);
+    else if (metodo == u"notifications/resources/list_changed" || metodo == u"notifications/prompts/list_changed")
+        EstadosMcp::instance().avisar();
+}
+
+void Mcp::relerFerramentasSeVelhas() {
+    const qint64 agora = relogio::agoraUs();
+    const auto canais = _canais;
+    for (auto it = canais.cbegin(); it != canais.cend(); ++it) {
+        const auto listada = _listadasEmUs.constFind(it.key());
+        if (listada == _listadasEmUs.cend() || agora - *listada >= kReleituraUs)
+            assincrono::soltar(_atualizarFerramentas(it.key(), it.value()), u"[mcp] releitura: "_s);
+    }
+}
+
+QCoro::Task<> Mcp::fecharTodos() {
+    const auto canais = std::exchange(_canais, {});
+    for (const auto& canal : canais) {
+        try {
+            co_await canal->fechar();
+        } catch (...) {
+        }
+    }
+    EstadosMcp::instance().desligarTodos();
+}
+
+QCoro::Task<std::shared_ptr<CanalMcp>> Mcp::_canalDe(ServidorMcp servidor) {
+    const QString slug = servidor.slug();
+    if (auto canal = _canais.value(slug)) co_return canal;
+    co_await conectar(servidor);
+    if (auto canal = _canais.value(slug)) co_return canal;
+    const QString erro = _falhas.value(slug);
+    throw falhaMcp(u"Sem conexão com "_s + servidor.nome + u": "_s + (erro.isEmpty() ? u"não conectou"_s : erro));
+}
+
+// ---- Person's operations
+
+QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor, bool aguardarConexao) {
+    if (!servidor.url.isEmpty())
+        if (auto recusa = CercaMcp::recusa(servidor.url, !servidor.token.isEmpty())) co_return recusa;
+    const QString slug = servidor.slug();
+    if (slug.isEmpty()) co_return u"Servidor MCP sem nome."_s;
+    const std::optional<ServidorMcp> anterior = porSlug(slug);
+    Store& store = Store::instance();
+    if (!servidor.token.isEmpty()) {
+        bool protegido = true;
+        try {
+            co_await store.salvarTokenMcp(slug, servidor.token);
+        } catch (const CofreIndisponivel&) {
+            protegido = false;
+        }
+        if (!protegido) co_return u"Não foi possível proteger a credencial MCP no cofre seguro deste aparelho."_s;
+    }
+    if (anterior) _desconectar(slug);
+    _servidores.removeIf([&](const ServidorMcp& s) { return s.slug() == slug; });
+    const ServidorMcp novo = servidor.comToken(servidor.token);
+    _servidores << novo;
+    if (!aguardarConexao) {
+        co_await _gravar();
+        co_await _enfileirarConta(u"salvar"_s, novo);
+        assincrono::soltar(conectar(novo), u"[mcp] conexão: "_s);
+        co_return std::nullopt;
+    }
+    co_await conectar(novo);
+    if (estadoDe(novo) != EstadoMcp::erro) {
+        co_await _gravar();
+        co_await _enfileirarConta(u"salvar"_s, novo);
+        co_return std::nullopt;
+    }
+    const QString erro = semExcecao(_falhas.value(slug));
+    _servidores.removeIf([&](const ServidorMcp& s) { return s.slug() == slug; });
+    _esquecerConexao(slug);
+    if (!anterior) {
+        if (novo.temToken()) {
+            try {
+                co_await store.apagarTokenMcp(slug);
+            } catch (...) {
+                depuracao::escrever(u"[mcp] não apaguei o token de "_s + slug);
+            }
+        }
+        co_await _gravar();
+        co_await _enfileirarConta(u"apagar"_s, novo);
+    } else {
+        _servidores << *anterior;
+        if (!anterior->token.isEmpty()) co_await store.salvarTokenMcp(slug, anterior->token);
+        co_await _gravar();
+        co_await _enfileirarConta(u"salvar"_s, *anterior);
+        if (anterior->ligado && !anterior->referenciaLocal) co_await conectar(*anterior);
+    }
+    EstadosMcp::instance().avisar();
+    co_return erro.isEmpty() ? u"O servidor MCP não respondeu ao teste."_s : erro;
+}
+
+QCoro::Task<> Mcp::alternar(ServidorMcp servidor, bool ligado) {
+    if (servidor.referenciaLocal) co_return;
+    const QString slug = servidor.slug();
+    std::optional<ServidorMcp> mudado;
+    for (ServidorMcp& s : _servidores)
+        if (s.slug() == slug) {
+            if (s.referenciaLocal) co_return;
+            s.ligado = ligado;
+            mudado = s;
+            break;
+        }
+    if (!mudado) co_return;
+    co_await _gravar();
+    co_await _enfileirarConta(u"salvar"_s, *mudado);
+    if (ligado) {
+        assincrono::soltar(conectar(*mudado), u"[mcp] conexão: "_s);
+    } else {
+        _desconectar(slug);
+        EstadosMcp::instance().novaConexao(slug);
+        _falhas.remove(slug);
+        EstadosMcp::instance().definir(slug, EstadoMcp::desligado);
+    }
+}
+
+QCoro::Task<std::optional<ServidorMcp>> Mcp::renomear(ServidorMcp servidor, QString nome) {
+    nome = nome.trimmed();
+    const QString slug = servidor.slug();
+    if (nome.isEmpty()) co_return std::nullopt;
+    for (ServidorMcp& s : _servidores)
+        if (s.slug() == slug) {
+            s = s.comNome(nome.left(100));
+            const ServidorMcp novo = s;
+            co_await _gravar();
+            co_await _enfileirarConta(u"salvar"_s, novo);
+            co_return novo;
+        }
     co_return std::nullopt;
 }
 
 QCoro::Task<> Mcp::remover(ServidorMcp servidor) {
     const QString slug = servidor.slug();
+    const std::optional<ServidorMcp> atual = porSlug(slug);
+    _desconectar(slug);
+    std::exception_ptr falhaDoCofre;
+    if (servidor.temToken() || (atual && atual->temToken())) {
+        try {
+            co_await Store::instance().apagarTokenMcp(slug);
+        } catch (...) {
+            falhaDoCofre = std::current_exception();
+        }
+    }
     _servidores.removeIf([&](const ServidorMcp& s) { return s.slug() == slug; });
-    _falhas.remove(slug);
-    EstadosMcp::instance().esquecer(slug);
-    co_await Store::instance().apagarTokenMcp(slug);
-    co_await _enfileirarConta(QStringLiteral("apagar"), std::move(servidor));
-}
-
-QCoro::Task<> Mcp::alternar(ServidorMcp servidor, bool ligado) {
-    const QString slug = servidor.slug();
-    std::optional<ServidorMcp> mudado;
-    for (ServidorMcp& s : _servidores) {
-        if (s.slug() != slug) continue;
-        s.ligado = ligado;
-        mudado = s;
-        if (ligado) Q_EMIT conexaoPedida(slug);
-    }
-    if (mudado && !ligado) {
-        _falhas.remove(slug);
-        EstadosMcp::instance().esquecer(slug);
-    } else if (mudado) {
-        EstadosMcp::instance().avisar();
-    }
-    if (mudado) co_await _enfileirarConta(QStringLiteral("salvar"), std::move(*mudado));
+    _esquecerConexao(slug);
+    co_await _gravar();
+    co_await _enfileirarConta(u"apagar"_s, servidor);
+    if (falhaDoCofre) std::rethrow_exception(falhaDoCofre);
 }
 
 QCoro::Task<> Mcp::_enfileirarConta(QString operacao, ServidorMcp servidor) {
@@ -219,7 +618,7 @@ QCoro::Task<> Mcp::_enfileirarConta(QString operacao, ServidorMcp servidor) {
     if (slug == kSlugDaCasa) co_return;
     Store& store = Store::instance();
     std::vector<Json> fila = store.filaSyncMcp();
-    std::erase_if(fila, [&](const Json& op) { return json::qs(op.value("slug", Json(""))) == slug; });
+    std::erase_if(fila, [&](const Json& op) { return formaDe(op, "slug") == slug; });
     Json op = Json::object();
     op["id"] = mcp_fila::novoId(fila);
     op["operacao"] = json::js(operacao);
@@ -227,90 +626,236 @@ QCoro::Task<> Mcp::_enfileirarConta(QString operacao, ServidorMcp servidor) {
     if (operacao == u"salvar") op["servidor"] = servidor.paraSincronia(store.idAparelho());
     fila.push_back(std::move(op));
     co_await store.setFilaSyncMcp(std::move(fila));
-    if (aoPedirSincronia) aoPedirSincronia();
+    if (aoEnfileirar) aoEnfileirar();
 }
 
 QCoro::Task<> Mcp::substituirRemotosDaConta(QList<ServidorMcp> daConta, bool manterCasa) {
     Store& store = Store::instance();
-    const QString aqui = store.idAparelho();
-    QList<ServidorMcp> novos;
-    QSet<QString> mantidos;
-    for (const ServidorMcp& s : std::as_const(_servidores)) {
-        const bool casa = s.slug() == kSlugDaCasa;
-        if ((casa && manterCasa) || (!casa && !s.comando.isEmpty())) {
-            novos << s;
-            mantidos << s.slug();
-        }
-    }
+    // 1-2: the incoming records with their tokens; a command line never comes from the account
+    // (another device or the account could otherwise choose what runs here), so every incoming
+    // process record is a reference.
+    QList<ServidorMcp> entrada;
     for (ServidorMcp s : daConta) {
-        // A command line never comes from the account: another device or the server
-        // could otherwise choose what runs here.
-        s.comando.clear();
         const QString slug = s.slug();
         if (slug.isEmpty() || slug == kSlugDaCasa) continue;
-        if (mantidos.contains(slug)) {
-            // A reference to one of this device's local processes: only its name travels.
-            if (s.referenciaLocal && (s.aparelhoOrigem.isEmpty() || s.aparelhoOrigem == aqui))
-                for (ServidorMcp& local : novos)
-                    if (local.slug() == slug && !s.nome.isEmpty()) local.nome = s.nome;
-            continue;
+        if (!s.comando.isEmpty() || s.tipoExecucao == u"processo_local") {
+            s.comando.clear();
+            s.referenciaLocal = true;
         }
-        if (!s.token.isEmpty()) {
-            co_await store.salvarTokenMcp(slug, s.token);
-            s.tokenNoCofre = true;
-            s.token.clear();
+        QString token = s.token;
+        if (!token.isEmpty()) {
+            co_await store.salvarTokenMcp(slug, token);
+        } else if (const auto atual = porSlug(slug); atual && !atual->token.isEmpty()) {
+            token = atual->token;
+        } else {
+            token = store.tokensMcp().value(slug);
         }
-        novos << s;
-        mantidos << slug;
+        entrada << s.comToken(token);
     }
-    for (const ServidorMcp& antigo : std::as_const(_servidores))
-        if (!mantidos.contains(antigo.slug())) co_await store.apagarTokenMcp(antigo.slug());
-    _servidores = novos;
-    _falhas.clear();
+    // 3-4: what goes and what stays.
+    auto propria = [](const ServidorMcp& s) { return !s.comando.isEmpty() && !s.referenciaLocal; };
+    QList<ServidorMcp> substituidos;
+    QList<ServidorMcp> lista;
     for (const ServidorMcp& s : std::as_const(_servidores)) {
-        if (s.slug() == kSlugDaCasa || !s.ligado || !s.comando.isEmpty() || s.processoLocal()) continue;
-        if (s.tokenNoCofre && !store.tokensMcp().contains(s.slug())) {
-            _falhas.insert(s.slug(), QString::fromUtf16(kSemCredencial));
+        const bool casa = s.slug() == kSlugDaCasa;
+        if (propria(s) || (casa && manterCasa))
+            lista << s;
+        else
+            substituidos << s;
+    }
+    for (const ServidorMcp& s : std::as_const(substituidos))
+        _esquecerConexao(s.slug());
+    // 5: the merge. An incoming record never displaces this device's own process: the local
+    // command would be lost.
+    for (const ServidorMcp& s : std::as_const(entrada)) {
+        const QString slug = s.slug();
+        auto local = std::find_if(lista.begin(), lista.end(),
+                                  [&](const ServidorMcp& c) { return c.slug() == slug && propria(c); });
+        if (local != lista.end()) {
+            if (s.referenciaLocal && !s.nome.isEmpty()) *local = local->comNome(s.nome);
             continue;
         }
-        Q_EMIT conexaoPedida(s.slug());
+        lista.removeIf([&](const ServidorMcp& c) { return c.slug() == slug; });
+        lista << s;
     }
+    _servidores = lista;
+    // 6: tokens of the servers that left.
+    std::exception_ptr falhaDoCofre;
+    for (const ServidorMcp& s : std::as_const(substituidos)) {
+        if (!s.temToken() || porSlug(s.slug())) continue;
+        try {
+            co_await store.apagarTokenMcp(s.slug());
+        } catch (...) {
+            if (!falhaDoCofre) falhaDoCofre = std::current_exception();
+        }
+    }
+    co_await _gravar();
+    // 8: connecting what may connect; the fence is asked for records that came from outside.
+    for (const ServidorMcp& s : std::as_const(_servidores)) {
+        if (s.processoLocal() || s.slug() == kSlugDaCasa || !s.ligado) continue;
+        if (!s.url.isEmpty())
+            if (const auto recusa = CercaMcp::recusa(s.url, !s.token.isEmpty())) {
+                _falhas.insert(s.slug(), *recusa);
+                EstadosMcp::instance().definir(s.slug(), EstadoMcp::erro);
+                continue;
+            }
+        if (s.tokenNoCofre && s.token.isEmpty()) {
+            _falhas.insert(s.slug(), QString::fromUtf16(kSemCredencial));
+            EstadosMcp::instance().definir(s.slug(), EstadoMcp::erro);
+            continue;
+        }
+        assincrono::soltar(conectar(s), u"[mcp] conexão: "_s);
+    }
+    EstadosMcp::instance().avisar();
+    if (falhaDoCofre) std::rethrow_exception(falhaDoCofre);
+}
+
+QCoro::Task<> Mcp::definirCategoria(QString slug, QString categoria) {
+    MapaDeTextos mapa = Store::instance().categoriasMcp();
+    if (categoria == u"utilidade")
+        mapa.insert(slug, categoria);
+    else
+        mapa.remove(slug);
+    co_await Store::instance().setCategoriasMcp(mapa);
     EstadosMcp::instance().avisar();
 }
 
-QCoro::Task<> Mcp::conectar(ServidorMcp servidor) {
-    const QString slug = servidor.slug();
-    std::optional<ServidorMcp> configurado;
-    for (const ServidorMcp& s : std::as_const(_servidores))
-        if (s.slug() == slug && s.ligado) configurado = s;
-    if (!configurado) co_return;
-    if (configurado->comando.trimmed().isEmpty() || configurado->referenciaLocal) {
-        Q_EMIT conexaoPedida(slug);
-        co_return;
-    }
-    // A server run here is connected by listing its tools once.
-    EstadosMcp& estados = EstadosMcp::instance();
-    const qint64 geracao = estados.novaConexao(slug);
-    _falhas.remove(slug);
-    estados.definir(slug, EstadoMcp::conectando);
-    std::optional<QString> falha;
-    Json ferramentas;
-    try {
-        auto lista = ChamadaStdioMcp::listarFerramentas(configurado->comando, mcp::kLimiteDaConexaoMs);
-        ferramentas = co_await std::move(lista);
-    } catch (const std::exception& e) {
-        falha = u"Exception: "_qs + QString::fromUtf8(e.what());
-    }
-    // A later connection, a removal or a switch-off took over meanwhile.
-    if (!estados.conexaoAtual(slug, geracao)) co_return;
-    if (falha) {
-        _falhas.insert(slug, *falha);
-        estados.definir(slug, EstadoMcp::erro);
-        co_return;
-    }
-    _ferramentas[slug] = {ferramentas, relogio::agoraMs()};
-    estados.definir(slug, EstadoMcp::pronto);
+// ---- The model's side
+
+namespace {
+
+const QStringList kGenericas = {QStringLiteral("mcp_listar_recursos"), QStringLiteral("mcp_ler_recurso"),
+                                QStringLiteral("mcp_listar_prompts"), QStringLiteral("mcp_usar_prompt")};
+
+} // namespace
+
+bool Mcp::generica(const QString& nome) {
+    return kGenericas.contains(nome);
 }
+
+bool Mcp::minha(const QString& nome) {
+    return nome.startsWith(u"mcp__") || kGenericas.contains(nome);
+}
+
+QString Mcp::nomeCurto(const QString& nome) {
+    const QStringList partes = nome.split(u"__"_s);
+    if (partes.size() < 3 || partes[0] != u"mcp") return nome;
+    return partes.mid(2).join(u"__"_s);
+}
+
+QString Mcp::descricaoComServidor(const ServidorMcp& servidor, const QString& descricao) {
+    const QString marca = u"[Servidor MCP: "_s + servidor.nome + u"]"_s;
+    if (descricao.startsWith(marca)) return descricao;
+    if (descricao.trimmed().isEmpty()) return marca;
+    return marca + u' ' + descricao;
+}
+
+QList<FerramentaSpec> Mcp::especsPara(const QSet<QString>& slugs) const {
+    QList<FerramentaSpec> especs;
+    // Two servers can produce one name ("a" + "b__c" and "a__b" + "c"): a provider refuses a
+    // request that offers a name twice, so the first one stands.
+    QSet<QString> nomes;
+    QStringList comRecursos;
+    QStringList comPrompts;
+    for (const ServidorMcp& s : _servidores) {
+        const QString slug = s.slug();
+        if (!slugs.contains(slug) || estadoDe(s) != EstadoMcp::pronto) continue;
+        if (anuncia(s, "resources")) comRecursos << slug;
+        if (anuncia(s, "prompts")) comPrompts << slug;
+        const auto lista = _ferramentas.constFind(slug);
+        if (lista == _ferramentas.cend()) continue;
+        for (const FerramentaMcp& f : *lista) {
+            FerramentaSpec e;
+            e.nome = f.nomeCompleto();
+            if (nomes.contains(e.nome)) continue;
+            nomes.insert(e.nome);
+            e.descricao = slug == kSlugDaCasa ? f.descricao : descricaoComServidor(s, f.descricao);
+            e.parametros = f.inputSchema;
+            especs << std::move(e);
+        }
+    }
+    if (!comRecursos.isEmpty()) especs << _especsDeRecursos(comRecursos);
+    if (!comPrompts.isEmpty()) especs << _especsDePrompts(comPrompts);
+    return especs;
+}
+
+QCoro::Task<ResultadoMcp> Mcp::executar(Zona zona, QString nome, Json argumentos, QString conversaId) {
+    if (kGenericas.contains(nome)) {
+        auto generica = _executarGenerica(std::move(zona), nome, std::move(argumentos), conversaId);
+        co_return co_await std::move(generica);
+    }
+    const QStringList partes = nome.split(u"__"_s);
+    if (partes.size() < 3) throw falhaMcp(u"Nome de ferramenta MCP inválido: "_s + nome);
+    const QString slug = partes[1];
+    const QString ferramenta = partes.mid(2).join(u"__"_s);
+    const std::optional<ServidorMcp> achado = porSlug(slug);
+    if (!achado) throw falhaMcp(u"Servidor MCP \""_s + slug + u"\" não está cadastrado."_s);
+    const ServidorMcp servidor = *achado;
+    if (!conversaId.isEmpty() && escopoDaConversa) {
+        auto consulta = escopoDaConversa(conversaId);
+        const std::optional<QSet<QString>> escopo = co_await std::move(consulta);
+        if (escopo && !escopo->contains(slug))
+            throw falhaMcp(u"O servidor MCP "_s + servidor.nome +
+                           u" não está ligado nesta conversa; nada foi executado. Para usá-lo, abra uma nova "
+                           u"conversa com este MCP."_s);
+    }
+    std::shared_ptr<CanalMcp> canal = co_await _canalDe(servidor);
+    auto procurar = [this, &slug, &ferramenta]() -> std::optional<FerramentaMcp> {
+        for (const FerramentaMcp& f : _ferramentas.value(slug))
+            if (f.nome == ferramenta) return f;
+        return std::nullopt;
+    };
+    std::optional<FerramentaMcp> conhecida = procurar();
+    if (!conhecida) {
+        co_await _atualizarFerramentas(slug, canal);
+        conhecida = procurar();
+    }
+    const Json argumentosDaChamada = argumentos.is_object() ? argumentos : Json::object();
+    // The person sees every argument that is sent: a webhook address and secret included.
+    const QString resumo = servidor.nome + u": "_s + ferramenta + u' ' + mcp::resumirArgumentosMcp(argumentosDaChamada);
+    // A tool the server did not list cannot prove it is harmless: it is confirmed like a
+    // destructive one.
+    Permissoes& permissoes = Permissoes::instance();
+    if (!conhecida || conhecida->pedeConfirmacao)
+        co_await permissoes.exigirConfirmacao(zona, Capacidade::mcp, resumo, u"ação externa sensível"_s);
+    else
+        co_await permissoes.exigir(zona, Capacidade::mcp, resumo);
+
+    auto sumiu = [this, &servidor, &ferramenta, &slug](std::shared_ptr<CanalMcp> c) -> QCoro::Task<> {
+        co_await _atualizarFerramentas(slug, c);
+        QStringList nomes;
+        for (const FerramentaMcp& f : _ferramentas.value(slug))
+            nomes << f.nomeCompleto();
+        throw falhaMcp(u"O servidor "_s + servidor.nome + u" não tem a ferramenta \""_s + ferramenta +
+                       u"\". A lista foi relida; disponíveis agora: "_s +
+                       (nomes.isEmpty() ? u"nenhuma"_s : nomes.join(u", "_s)) + u"."_s);
+    };
+    const Json params{{"name", json::utf8(ferramenta)}, {"arguments", argumentosDaChamada}};
+    Json resultado;
+    bool desconhecida = false;
+    try {
+        resultado = co_await canal->chamar(u"tools/call"_s, params);
+    } catch (const std::exception& e) {
+        if (!mcp::_ferramentaSumiu(QString::fromUtf8(e.what()))) throw;
+        desconhecida = true;
+    }
+    if (desconhecida) {
+        co_await sumiu(canal);
+        co_return ResultadoMcp{};
+    }
+    co_await permissoes.anotar(zona, Capacidade::mcp, servidor.nome + u": "_s + ferramenta, u"executado pela IA"_s);
+    const Json* conteudo = json::campo(resultado, "content");
+    ResultadoMcp r = mcp::conteudoMcpParaOModelo(conteudo ? *conteudo : Json::array());
+    const Json* erro = json::campo(resultado, "isError");
+    if (!erro || !erro->is_boolean() || !erro->get<bool>()) {
+        if (r.texto.isEmpty() && r.imagens.isEmpty()) r.texto = json::texto(resultado);
+        co_return r;
+    }
+    if (mcp::_ferramentaSumiu(r.texto)) co_await sumiu(canal);
+    throw falhaMcp(r.texto.isEmpty() ? u"O servidor devolveu erro."_s : r.texto);
+}
+
+// ---- Categories and conversation rules
 
 QString Mcp::categoriaDe(const QString& slug) {
     return Store::instance().categoriasMcp().value(slug) == u"utilidade" ? QStringLiteral("utilidade")
@@ -373,81 +918,3 @@ QString mcp::instrucaoDosMcpsDaConversa(const QList<EntradaMcpDaConversa>& entra
     return frases.join(u' ');
 }
 
-// ---- Running one tool
-
-namespace {
-
-const QStringList kGenericas = {QStringLiteral("mcp_listar_recursos"), QStringLiteral("mcp_ler_recurso"),
-                                QStringLiteral("mcp_listar_prompts"), QStringLiteral("mcp_usar_prompt")};
-
-// "mcp__" + server + "__" + tool: the server and the tool; none for any other name.
-std::optional<std::pair<QString, QString>> partesDoNome(const QString& nome) {
-    if (!nome.startsWith(u"mcp__")) return std::nullopt;
-    const qsizetype fim = nome.indexOf(u"__", 5);
-    if (fim <= 5) return std::nullopt;
-    return std::pair{nome.mid(5, fim - 5), nome.mid(fim + 2)};
-}
-
-std::runtime_error falhaMcp(const QString& texto) {
-    return std::runtime_error(texto.toStdString());
-}
-
-} // namespace
-
-bool Mcp::minha(const QString& nome) {
-    return nome.startsWith(u"mcp__") || kGenericas.contains(nome);
-}
-
-QString Mcp::nomeCurto(const QString& nome) {
-    const auto partes = partesDoNome(nome);
-    return partes ? partes->second : nome;
-}
-
-QCoro::Task<ResultadoMcp> Mcp::executar(Zona zona, QString nome, Json argumentos, QString conversaId) {
-    if (kGenericas.contains(nome))
-        throw falhaMcp(QStringLiteral("Recursos e prompts MCP ainda não estão disponíveis neste aparelho."));
-    const auto partes = partesDoNome(nome);
-    const QString slug = partes ? partes->first : QString();
-    const ServidorMcp* servidor = nullptr;
-    for (const ServidorMcp& s : _servidores)
-        if (s.slug() == slug) servidor = &s;
-    if (!servidor)
-        throw falhaMcp(QStringLiteral("Servidor MCP \"") + slug + QStringLiteral("\" não está cadastrado."));
-    const ServidorMcp alvo = *servidor;
-    if (!alvo.ligado || (ligadoNaConversa && !ligadoNaConversa(conversaId, slug)))
-        throw falhaMcp(
-            QStringLiteral("O servidor MCP ") + alvo.nome +
-            QStringLiteral(" não está ligado nesta conversa; nada foi executado. Para usá-lo, abra uma "
-                           "nova conversa com este MCP."));
-    const QString ferramenta = partes->second;
-    // Values named before each co_await: see core/base/gcc12.h.
-    const QString pedido = alvo.nome + u' ' + ferramenta;
-    co_await Permissoes::instance().exigir(zona, Capacidade::mcp, pedido);
-    if (!alvo.processoLocal() || alvo.comando.trimmed().isEmpty())
-        throw falhaMcp(
-            QStringLiteral("Este servidor MCP não roda como programa deste aparelho; a conexão com "
-                           "servidores remotos ainda não está disponível."));
-    const Json argumentosDaChamada = argumentos.is_object() ? argumentos : Json::object();
-    const qint64 limiteMs = qint64(std::max(1, alvo.timeoutFerramentaSegundos)) * 1000;
-    const Json resultado =
-        co_await ChamadaStdioMcp::chamarFerramenta(alvo.comando, ferramenta, argumentosDaChamada, limiteMs);
-    ResultadoMcp r;
-    QStringList textos;
-    if (const Json* conteudo = json::campo(resultado, "content"); conteudo && conteudo->is_array()) {
-        for (const Json& parte : *conteudo) {
-            const QString tipo = json::formaDeTexto(parte.value("type", Json()));
-            if (tipo == u"text") {
-                textos << json::formaDeTexto(parte.value("text", Json()));
-            } else if (tipo == u"image") {
-                const QString dados = json::formaDeTexto(parte.value("data", Json()));
-                const QString mime = json::formaDeTexto(parte.value("mimeType", Json()));
-                r.imagens << ImagemB64{dados.toLatin1(), mime};
-            }
-        }
-    }
-    r.texto = textos.join(u'\n');
-    const Json* erro = json::campo(resultado, "isError");
-    if (erro && erro->is_boolean() && erro->get<bool>())
-        throw falhaMcp(r.texto.isEmpty() ? QStringLiteral("o servidor MCP recusou a chamada") : r.texto);
-    co_return r;
-}

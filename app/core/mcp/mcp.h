@@ -1,13 +1,13 @@
 #pragma once
 
-// The configured MCP tool servers. So far what a conversation's choice, the house server
-// and the account mirror read and change: the servers' fields, slugs and JSON forms,
-// adding (token into the vault), removing, switching on and off, the account sync queue
-// ("mcp_fila_sync") and the replacement of the account's servers, and the tools a
-// connection read; the client and the stored list are still missing, so connecting only
-// announces the request.
+// The configured MCP tool servers: their records, slugs and JSON forms, the stored list
+// ("mcp_servidores", tokens only in the vault, a readable snapshot in the home folder), one
+// lasting channel per connected server with its cached tools (re-read every 600 s and on the
+// server's notice), the account sync queue ("mcp_fila_sync") and the replacement of the
+// account's servers, and the model's side: tool descriptions, calls, resources and prompts.
 
 #include "core/base/json.h"
+#include "core/mcp/resultado_mcp.h"
 #include "core/permissoes/zona.h"
 #include "llm/transport_tipos.h"
 
@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,7 +27,7 @@ public:
     QString nome;
     QString slugGravado; // the stored slug; may be empty
     QString url;
-    QString token;
+    QString token; // in memory only: never written to preferences or sent to the account
     bool tokenNoCofre = false;
     QString comando;
     QString versaoCatalogo;
@@ -42,12 +43,20 @@ public:
     // The stored slug, else the name lower-cased with every run outside a-z/0-9 turned
     // into "_" and the "_" at both ends removed.
     QString slug() const;
-    // Run as a process on this device (a command line): never leaves the device as such.
+    // Runs here as a process (a command line): the channel is the process's standard streams.
+    bool local() const { return !comando.isEmpty(); }
+    // A process here or a reference to one of another device: never leaves the device as such.
     bool processoLocal() const;
+    // A token exists for it, in memory or in some device's vault.
+    bool temToken() const { return !token.isEmpty() || tokenNoCofre; }
 
-    // The account entry; never the token ("token_no_cofre" says one exists).
+    ServidorMcp comToken(const QString& novo) const;
+    ServidorMcp comNome(const QString& novo) const;
+
+    // Never the token ("token_no_cofre" says one exists).
     Json toJson() const;
-    // "ligado" on unless false; "timeout_ferramenta_segundos" 300 unless a number.
+    // Texts by their text form; "ligado" on unless exactly false, the other switches on only
+    // when exactly true; "timeout_ferramenta_segundos" 300 unless an integer text.
     static ServidorMcp fromJson(const Json& objeto);
     // A local process travels only as a reference (no command, no address); `idAparelho`
     // names its origin when it has none.
@@ -60,12 +69,29 @@ qint64 novoId(const std::vector<Json>& fila);
 } // namespace mcp_fila
 
 struct FerramentaSpec;
+class CanalMcp;
+namespace relogio {
+class Temporizador;
+}
 
-// What one MCP tool call gave back: its text and its images (base64 and MIME type).
-struct ResultadoMcp {
-    QString texto;
-    QList<ImagemB64> imagens;
+// One tool a server listed.
+struct FerramentaMcp {
+    QString slugDoServidor;
+    QString nome;
+    QString descricao;
+    Json inputSchema;
+    // "destructiveHint" or "x-lumora-confirmation": confirmed before every call.
+    bool pedeConfirmacao = false;
+    std::optional<QString> titulo;
+
+    // The trimmed title, else the readable form of the name.
+    QString tituloAmigavel() const;
+    // "mcp__" + server + "__" + tool.
+    QString nomeCompleto() const;
 };
+
+// A server's state, in this order.
+enum class EstadoMcp { desligado, incompativel, conectando, pronto, erro };
 
 class Mcp : public QObject {
     Q_OBJECT
@@ -76,30 +102,45 @@ public:
     static bool minha(const QString& nome);
     // The server-side name of a model's tool name; generic names unchanged.
     static QString nomeCurto(const QString& nome);
-    // Runs one MCP tool for the conversation after its permission; failures (a refusal
-    // included) are thrown. So far only servers run as local processes are reached, one
-    // process per call.
+    static bool generica(const QString& nome);
+    // Runs one MCP tool (or a generic resource or prompt tool) for the conversation after its
+    // permission; failures (a refusal included) are thrown as ready sentences for the model.
     QCoro::Task<ResultadoMcp> executar(Zona zona, QString nome, Json argumentos, QString conversaId);
-    // Whether a server is switched on in a conversation (the central state installs it);
-    // unset means every switched-on server may serve.
-    std::function<bool(const QString& conversaId, const QString& slug)> ligadoNaConversa;
+    // The slugs a conversation may use; none when it cannot be found (installed at boot).
+    std::function<QCoro::Task<std::optional<QSet<QString>>>(QString conversaId)> escopoDaConversa;
+    // Starts an account sync of the servers; installed at boot.
+    std::function<void()> aoEnfileirar;
 
     static inline const QString kSlugDaCasa = QStringLiteral("lumora_casa");
+    static constexpr char16_t kSemCredencial[] =
+        u"Credencial MCP indisponível no cofre seguro deste aparelho.";
 
     const QList<ServidorMcp>& servidores() const { return _servidores; }
     // Every configured server except the house one, in their order.
     QList<ServidorMcp> externos() const;
+    std::optional<ServidorMcp> porSlug(const QString& slug) const;
+    // Puts a record in place (or at the end) without storing or queueing it (tests, plugins).
     void registrar(ServidorMcp servidor);
 
-    // Adds the server, or replaces the one with its slug; its token goes to the vault.
-    // Answers an error text, or none.
-    QCoro::Task<std::optional<QString>> adicionar(ServidorMcp servidor);
-    // Forgets the server with that slug and its token.
+    // Rebuilds the list from "mcp_servidores" with the tokens the store holds (boot).
+    void carregar();
+    // Connects every switched-on server that is not a reference, arms the 600 s re-read.
+    void acordar();
+    // Adds the server, or replaces the one with its slug; its token goes to the vault. With
+    // `aguardarConexao` the server must connect, else nothing of it stays (an earlier record
+    // comes back). Answers a refusal or failure text, or none.
+    QCoro::Task<std::optional<QString>> adicionar(ServidorMcp servidor) { return adicionar(std::move(servidor), false); }
+    QCoro::Task<std::optional<QString>> adicionar(ServidorMcp servidor, bool aguardarConexao);
+    // Forgets the server with that slug and its token; a vault failure is thrown afterwards.
     QCoro::Task<> remover(ServidorMcp servidor);
-    // Switches the server with that slug on or off; on asks for its connection.
+    // Switches the server with that slug on or off; nothing for a reference.
     QCoro::Task<> alternar(ServidorMcp servidor, bool ligado);
-    // (Re)connects a switched-on server and reads its tools again.
+    // Renames, keeping the slug; the new record, or none.
+    QCoro::Task<std::optional<ServidorMcp>> renomear(ServidorMcp servidor, QString nome);
+    // (Re)connects a switched-on server and lists its tools; failures become its state.
     QCoro::Task<> conectar(ServidorMcp servidor);
+    // Closes every channel (shutdown).
+    QCoro::Task<> fecharTodos();
 
     // Queues a change for the account ("salvar" or "apagar"), one per slug, the newest
     // winning, and asks for a sync. The house server is never queued.
@@ -109,52 +150,67 @@ public:
     // only with `manterCasa`; incoming tokens go to the vault and dropped servers' tokens
     // leave it; switched-on servers without a command are connected.
     QCoro::Task<> substituirRemotosDaConta(QList<ServidorMcp> daConta, bool manterCasa);
-    // The tools a connection read from a server (each {"name", "description",
-    // "inputSchema"}), kept with the time they were read.
+
+    // Tools as a listing gave them, the server then ready as after its connection (tests and
+    // callers that listed them elsewhere).
     void definirFerramentas(const QString& slug, Json ferramentas);
-    // For the switched-on servers of the set that have a tool list: one tool description per
-    // tool, named "mcp__" + server + "__" + tool; the description names the server unless
-    // it is the house server.
+    // For the ready servers of the set: one tool description per tool, then the resource and
+    // the prompt tools when some of them announce those. From the cache only.
     QList<FerramentaSpec> especsPara(const QSet<QString>& slugs) const;
-    // Asks for a fresh tool list of every switched-on server whose list is missing or
-    // older than 10 minutes; does not wait.
+    // Re-reads the tools of every open channel listed 600 s ago or more; does not wait.
     void relerFerramentasSeVelhas();
-    // The names of the tools a server offered when they were last read; empty until then.
-    QStringList ferramentasDe(const ServidorMcp& servidor) const;
+    // The cached tools of a server; empty until listed.
+    QList<FerramentaMcp> ferramentasDe(const ServidorMcp& servidor) const;
+    QStringList nomesDasFerramentasDe(const ServidorMcp& servidor) const;
+    EstadoMcp estadoDe(const ServidorMcp& servidor) const;
+    QString erroDe(const ServidorMcp& servidor) const { return _falhas.value(servidor.slug()); }
     // Why a server could not connect, or "".
     QString falhaDe(const QString& slug) const { return _falhas.value(slug); }
-    static constexpr char16_t kSemCredencial[] =
-        u"Credencial MCP indisponível no cofre seguro deste aparelho.";
-
-    // Called after every queued change (the central state object installs its sync).
-    std::function<void()> aoPedirSincronia;
+    // The open channel of a server, or none.
+    std::shared_ptr<CanalMcp> canalDe(const QString& slug) const { return _canais.value(slug); }
+    // The server's open channel announces the capability ("resources", "prompts").
+    bool anuncia(const ServidorMcp& servidor, const char* capacidade) const;
+    // The description marked with the server's name.
+    static QString descricaoComServidor(const ServidorMcp& servidor, const QString& descricao);
 
     // "utilidade" when the person marked the slug so, else "sistema".
     static QString categoriaDe(const QString& slug);
     static bool ehSistema(const QString& slug) { return categoriaDe(slug) == u"sistema"; }
+    QCoro::Task<> definirCategoria(QString slug, QString categoria);
 
     // Test-only.
-    void reiniciarParaTeste() {
-        _servidores.clear();
-        _falhas.clear();
-        _ferramentas.clear();
-        aoPedirSincronia = nullptr;
-        ligadoNaConversa = nullptr;
-    }
+    void reiniciarParaTeste();
 
 Q_SIGNALS:
-    // A switched-on server should be (re)connected and its tools read again.
+    // A connection attempt of a server began.
     void conexaoPedida(const QString& slug);
 
 private:
     Mcp() = default;
+    ~Mcp() override;
+    QCoro::Task<> _gravar();
+    void _desconectar(const QString& slug);
+    void _esquecerConexao(const QString& slug);
+    QCoro::Task<QList<FerramentaMcp>> _listarFerramentas(ServidorMcp servidor, std::shared_ptr<CanalMcp> canal);
+    QCoro::Task<> _atualizarFerramentas(QString slug, std::shared_ptr<CanalMcp> canal);
+    static QString _assinatura(const QList<FerramentaMcp>& lista);
+    void _aoAvisar(const QString& slug, const CanalMcp* canal, const QString& metodo);
+    QCoro::Task<std::shared_ptr<CanalMcp>> _canalDe(ServidorMcp servidor);
+    QCoro::Task<ResultadoMcp> _executarGenerica(Zona zona, QString nome, Json argumentos, QString conversaId);
+    QCoro::Task<QList<Json>> _paginar(std::shared_ptr<CanalMcp> canal, QString metodo, QString lista);
+    QCoro::Task<QString> _listarRecursos(ServidorMcp servidor, std::shared_ptr<CanalMcp> canal);
+    QCoro::Task<QString> _listarPrompts(ServidorMcp servidor, std::shared_ptr<CanalMcp> canal);
+    static ResultadoMcp _mensagensDoPrompt(const Json& resposta);
+    static QList<FerramentaSpec> _especsDeRecursos(const QStringList& slugs);
+    static QList<FerramentaSpec> _especsDePrompts(const QStringList& slugs);
+    static Json _campoServidor(const QStringList& slugs);
+
     QList<ServidorMcp> _servidores;
     QHash<QString, QString> _falhas;
-    struct FerramentasLidas {
-        Json lista = Json::array();
-        qint64 lidasEm = 0;
-    };
-    QHash<QString, FerramentasLidas> _ferramentas;
+    QHash<QString, QList<FerramentaMcp>> _ferramentas;
+    QHash<QString, qint64> _listadasEmUs;
+    QHash<QString, std::shared_ptr<CanalMcp>> _canais;
+    std::unique_ptr<relogio::Temporizador> _releitura;
 };
 
 // Why a server cannot serve a conversation, in the order they are checked.
@@ -175,6 +231,11 @@ std::optional<RecusaTravaMcp> recusaDaTravaMcp(const QSet<QString>& cravados,
                                                const std::function<bool(const QString&)>& ehSistema,
                                                bool ligar, const QSet<QString>& novaSelecao,
                                                const QString& slug);
+
+// The readable form of a tool name: "getUserInfo" gives "Get user info".
+QString nomeLegivelDeFerramentaMcp(const QString& nome);
+// The failure text says the server does not know the tool.
+bool _ferramentaSumiu(const QString& texto);
 
 // One server named in a turn's MCP paragraph.
 struct EntradaMcpDaConversa {

@@ -1,8 +1,10 @@
 #include "core/projetos/arquivos_do_projeto.h"
 
+#include "core/base/arquivo_atomico.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/formato_texto.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/trecho_de_edicao.h"
@@ -20,6 +22,8 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace arquivos_do_projeto {
@@ -30,6 +34,8 @@ constexpr qint64 kMaiorLeitura = 409'600;
 constexpr int kMaximoEncontrados = 200;
 constexpr int kMaximoDePastas = 2'000;
 constexpr qint64 kTempoDaBuscaMs = 20'000;
+// The most of a paired device's file read whole (reads of a state, whole-file reads).
+constexpr qint64 kMaiorArquivoDaRede = 256LL * 1024 * 1024;
 // The start folder is depth 0; deeper server folders are not listed.
 constexpr int kProfundidadeSftp = 12;
 
@@ -66,7 +72,7 @@ QString noProjeto(const Zona& zona, const QString& caminho, const Projeto& alvo)
     const QString resolvido = Projetos::instance().resolver(zona, caminho, alvo, true);
     if (!alvo.remoto() && !alvo.naRede() && !dentroDaPasta(alvo.caminho, resolvido))
         throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
-    if (alvo.remoto() && !dentroDoCaminho(alvo.caminho, resolvido))
+    if ((alvo.remoto() || alvo.naRede()) && !dentroDoCaminho(alvo.caminho, resolvido))
         throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
     return resolvido;
 }
@@ -103,7 +109,7 @@ bool dentroDeGit(const QString& raiz, const QString& caminho) {
 
 // The absolute path of a file operation after the project, door and fence checks.
 QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA,
-                             QString recusa, Operacao operacao) {
+                             QString recusa, Operacao operacao, bool redeSuportada = false) {
     Projetos& registro = Projetos::instance();
     const std::optional<Projeto> alvo = registro.resolverProjeto(zona, projeto);
     if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
@@ -119,7 +125,13 @@ QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> 
     // command approval at the next git call: a model never writes there.
     if (operacao == Operacao::escrita && porIA && dentroDeGit(alvo->caminho, resolvido))
         throw ErroDeEstado(kGitProtegido);
-    if (alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
+    // A paired device's folder is reached only by the operations that go through its client
+    // (the folder fence is this computer's folders).
+    if (alvo->naRede()) {
+        if (!redeSuportada || !PastasEmRede::instance().de(alvo))
+            throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
+        co_return resolvido;
+    }
     if (!permissoes.dentroDaCerca(zona, resolvido))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + resolvido);
     co_return resolvido;
@@ -133,6 +145,11 @@ std::shared_ptr<ClienteSsh> clienteDe(const Zona& zona, const std::optional<Proj
     const auto terminal = Terminais::instance().conectadoEm(alvo->host, alvo->usuario, alvo->porta);
     if (!terminal || !terminal->clienteSsh()) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
     return terminal->clienteSsh();
+}
+
+// The client of a paired device's folder; none for any other project.
+std::shared_ptr<ClienteDePasta> redeDe(const Zona& zona, const std::optional<Projeto>& projeto) {
+    return PastasEmRede::instance().de(Projetos::instance().resolverProjeto(zona, projeto));
 }
 
 const QString kArquivosBloqueados = u"Arquivos bloqueados. Libere em Ajustes → Permissões."_s;
@@ -162,14 +179,28 @@ void escrever(const QString& caminho, const QByteArray& bytes) {
         throw ErroDeEstado(u"O arquivo não chegou inteiro ao disco: "_s + caminho);
 }
 
-// The bytes of a file here or on the server; none when there is no file.
-QCoro::Task<std::optional<QByteArray>> bytesEm(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+// The bytes of a file here, on the server or on the paired device; none when there is no file.
+QCoro::Task<std::optional<QByteArray>> bytesEm(std::shared_ptr<ClienteSsh> cliente, QString caminho,
+                                               std::shared_ptr<ClienteDePasta> rede = nullptr) {
+    if (rede) {
+        // A device that declares or streams more than any file a write works on is not read whole.
+        try {
+            co_return co_await rede->lerBytesSeExistir(caminho, kMaiorArquivoDaRede);
+        } catch (const LimiteDeLeituraDaPasta&) {
+            throw ErroDeEstado(u"O arquivo no outro aparelho passa de 256 MiB; não o leio inteiro: "_s + caminho);
+        }
+    }
     if (!cliente) co_return bytesDe(caminho);
     const qint64 tudo = -1;
     co_return co_await canal_sftp::ler(cliente, caminho, tudo);
 }
 
-QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes) {
+QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
+                         std::shared_ptr<ClienteDePasta> rede = nullptr) {
+    if (rede) {
+        co_await rede->gravarBytes(caminho, bytes);
+        co_return;
+    }
     if (!cliente) {
         escrever(caminho, bytes);
         co_return;
@@ -187,11 +218,64 @@ QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, Q
                            u". O arquivo não está lá depois de gravar — nada foi criado."_s);
 }
 
+// The missing folders below an SSH project's folder on the way to `caminho`, made one level
+// at a time from the top, the turn and the write scope checked around each: a turn stopped
+// (or a scope that lapsed) midway makes no further level.
+void conferirNivelRemoto(const Zona& zona) {
+    ContextoDeEdicao::conferir(zona);
+    Permissoes::instance().validarEscopoDeEscrita(zona);
+}
+
+QCoro::Task<> criarNiveisRemotos(Zona zona, std::shared_ptr<ClienteSsh> cliente, QString raiz, QString caminho) {
+    if (!cliente) co_return;
+    const QString base = QDir::cleanPath(raiz);
+    const QString pasta = QFileInfo(QDir::cleanPath(caminho)).path();
+    if (!pasta.startsWith(base + u'/')) co_return;
+    QString atual = base;
+    const QStringList partes = pasta.mid(base.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    for (const QString& parte : partes) {
+        atual += u'/' + parte;
+        conferirNivelRemoto(zona);
+        // Something there already (a file too: the write then fails on it) is not made again.
+        const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, atual);
+        if (tipo.has_value()) continue;
+        conferirNivelRemoto(zona);
+        co_await canal_sftp::criarPasta(cliente, atual);
+        conferirNivelRemoto(zona);
+    }
+}
+
 // Whether the path is a folder (a link is not).
-QCoro::Task<bool> ehPastaEm(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+QCoro::Task<bool> ehPastaEm(std::shared_ptr<ClienteSsh> cliente, QString caminho,
+                            std::shared_ptr<ClienteDePasta> rede = nullptr) {
+    if (rede) {
+        // The device lists its entries as folders only when they are real folders.
+        const QString limpo = QDir::cleanPath(caminho);
+        const QString pai = QFileInfo(limpo).path();
+        if (pai == limpo) co_return true;
+        QList<ItemArquivo> itens;
+        try {
+            itens = co_await rede->listar(pai);
+        } catch (const ErroDePasta&) {
+            co_return false;
+        }
+        for (const ItemArquivo& i : itens)
+            if (QDir::cleanPath(i.caminho) == limpo) co_return i.pasta;
+        co_return false;
+    }
     if (!cliente) co_return QFileInfo(caminho).isDir() && !QFileInfo(caminho).isSymLink();
     const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, caminho);
     co_return tipo.value_or(false);
+}
+
+// Refuses a path that runs through a symbolic link here or on the server (every folder from
+// the top); a paired device resolves links on its side.
+QCoro::Task<> semLinksNoCaminho(std::shared_ptr<ClienteSsh> cliente, std::shared_ptr<ClienteDePasta> rede,
+                                QString caminho) {
+    if (!rede && !cliente) projeto::conferirCaminhoSemLinks(caminho, std::nullopt);
+    if (rede || !cliente) co_return;
+    const bool link = co_await canal_sftp::passaPorLink(cliente, caminho);
+    if (link) throw ErroDeEstado(u"Checkpoint bloqueado: caminho com link simbólico."_s);
 }
 
 // Whether the person was asked (and approved).
@@ -241,7 +325,8 @@ QString regexDeGlob(const QString& glob) {
 
 QCoro::Task<bool> existe(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
     const QString alvo =
-        co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura);
+        co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura, true);
+    if (const auto rede = redeDe(zona, projeto)) co_return co_await rede->existe(alvo);
     if (const auto cliente = clienteDe(zona, projeto)) {
         const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, alvo);
         co_return tipo.has_value();
@@ -251,9 +336,9 @@ QCoro::Task<bool> existe(Zona zona, QString caminho, std::optional<Projeto> proj
 
 QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
     const QString alvo =
-        co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura);
+        co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura, true);
     const auto cliente = clienteDe(zona, projeto);
-    const auto bytes = co_await bytesEm(cliente, alvo);
+    const auto bytes = co_await bytesEm(cliente, alvo, redeDe(zona, projeto));
     if (!bytes) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
     co_return *bytes;
 }
@@ -261,8 +346,20 @@ QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Proje
 QCoro::Task<BytesLimitados> lerBytesAte(Zona zona, QString caminho, std::optional<Projeto> projeto,
                                         bool porIA, qint64 limite) {
     const QString alvo =
-        co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura);
+        co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura, true);
     BytesLimitados r;
+    if (const auto rede = redeDe(zona, projeto)) {
+        // The device is asked for at most the limit: a larger file is cut off unread.
+        try {
+            const std::optional<QByteArray> lidos = co_await rede->lerBytesSeExistir(alvo, limite);
+            if (!lidos) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+            r.bytes = *lidos;
+            r.tamanho = lidos->size();
+        } catch (const LimiteDeLeituraDaPasta&) {
+            r.grandeDemais = true;
+        }
+        co_return r;
+    }
     if (const auto cliente = clienteDe(zona, projeto)) {
         // One byte past the limit tells a file that is too large without reading it all.
         const std::optional<QByteArray> lidos = co_await canal_sftp::ler(cliente, alvo, limite + 1);
@@ -311,9 +408,17 @@ QString textoLimitado(const QByteArray& bytes) {
 
 QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
     const QString recusa = u"Arquivos bloqueado. Libere em Ajustes → Permissões."_s;
-    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, recusa, Operacao::leitura);
+    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, recusa, Operacao::leitura, true);
     QByteArray bytes;
-    if (const auto cliente = clienteDe(zona, projeto)) {
+    if (const auto rede = redeDe(zona, projeto)) {
+        // One byte past the cut tells a longer file; the rest is never fetched.
+        try {
+            bytes = co_await rede->lerInicio(alvo, kMaiorLeitura + 1);
+        } catch (const ErroDePasta& e) {
+            if (ClienteDePasta::ehArquivoAusente(e)) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+            throw;
+        }
+    } else if (const auto cliente = clienteDe(zona, projeto)) {
         const qint64 limite = kMaiorLeitura + 1;
         const auto lidos = co_await canal_sftp::ler(cliente, alvo, limite);
         if (!lidos) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
@@ -334,7 +439,7 @@ QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> proj
 
 QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<Projeto> projeto, bool porIA) {
     const QString alvo =
-        co_await acessar(zona, pasta, projeto, porIA, kArquivosBloqueados, Operacao::leitura);
+        co_await acessar(zona, pasta, projeto, porIA, kArquivosBloqueados, Operacao::leitura, true);
     QList<ItemArquivo> itens;
     const auto ordenar = [](QList<ItemArquivo>& lista) {
         std::sort(lista.begin(), lista.end(), [](const ItemArquivo& a, const ItemArquivo& b) {
@@ -342,6 +447,22 @@ QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<P
             return a.nome.toLower() < b.nome.toLower();
         });
     };
+    if (const auto rede = redeDe(zona, projeto)) {
+        try {
+            itens = co_await rede->listar(alvo);
+        } catch (const ErroDePasta& e) {
+            if (e.mensagem().startsWith(u"O outro aparelho respondeu 500"_s))
+                throw ErroDeEstado(u"Pasta não encontrada: "_s + alvo);
+            throw;
+        }
+        // Only the folder's own entries, as the device named them.
+        const QString base = QDir::cleanPath(alvo);
+        itens.removeIf([&](const ItemArquivo& i) {
+            return i.nome.isEmpty() || i.nome.contains(u'/') || QDir::cleanPath(i.caminho) != base + u'/' + i.nome;
+        });
+        ordenar(itens);
+        co_return itens;
+    }
     if (const auto cliente = clienteDe(zona, projeto)) {
         const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, alvo);
         if (!tipo || !*tipo) throw ErroDeEstado(u"Pasta não encontrada: "_s + alvo);
@@ -392,11 +513,12 @@ QCoro::Task<QString> padraoParaArquivoNovo(Zona zona, QString caminho, std::opti
 QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Projeto> projeto,
                      OpcoesDeGravacao opcoes) {
     const QString alvo =
-        co_await acessar(zona, caminho, projeto, opcoes.porIA, kEscreverBloqueado, Operacao::escrita);
+        co_await acessar(zona, caminho, projeto, opcoes.porIA, kEscreverBloqueado, Operacao::escrita, true);
     const bool adaptar = opcoes.adaptarFormato.value_or(opcoes.porIA);
     const auto cliente = clienteDe(zona, projeto);
-    const std::optional<QByteArray> atual = co_await bytesEm(cliente, alvo);
-    if (atual.has_value() == false && co_await ehPastaEm(cliente, alvo))
+    const auto rede = redeDe(zona, projeto);
+    const std::optional<QByteArray> atual = co_await bytesEm(cliente, alvo, rede);
+    if (atual.has_value() == false && co_await ehPastaEm(cliente, alvo, rede))
         throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
     conferirEstado(alvo, atual, opcoes.estadoEsperado);
     QString preparado = texto;
@@ -421,30 +543,92 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
     // The file may have changed while the person looked at the approval, and the scope
     // that allowed the write may have ended.
     if (aprovado || adaptar || opcoes.estadoEsperado) {
-        if (!cliente) projeto::conferirCaminhoSemLinks(alvo, std::nullopt);
-        const std::optional<QByteArray> agora = co_await bytesEm(cliente, alvo);
+        co_await semLinksNoCaminho(cliente, rede, alvo);
+        const std::optional<QByteArray> agora = co_await bytesEm(cliente, alvo, rede);
         ContextoDeEdicao::conferir(zona);
         conferirEstado(alvo, agora, tomado);
         conferirEstado(alvo, agora, opcoes.estadoEsperado);
     }
-    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), opcoes.porIA,
-                    kEscreverBloqueado);
-    co_await escreverEm(cliente, alvo, preparado.toUtf8());
+    const Projeto projetoDoAlvo = *Projetos::instance().resolverProjeto(zona, projeto);
+    conferirEscrita(zona, alvo, projetoDoAlvo, opcoes.porIA, kEscreverBloqueado);
+    co_await criarNiveisRemotos(zona, cliente, projetoDoAlvo.caminho, alvo);
+    co_await escreverEm(cliente, alvo, preparado.toUtf8(), rede);
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
 
+namespace {
+// The permission bits of the file a path reaches (links followed); none when there is none.
+std::optional<int> modoDe(const QString& caminho) {
+    struct stat s {};
+    if (::stat(QFile::encodeName(caminho).constData(), &s) != 0) return std::nullopt;
+    return int(s.st_mode & 0777);
+}
+} // namespace
+
 QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::optional<Projeto> projeto,
-                          bool porIA) {
+                          bool porIA, ModosDaGravacao modos) {
+    if (modos.modoPosix && (*modos.modoPosix < 0 || *modos.modoPosix > 0777))
+        throw ErroDeArgumento(u"modoPosix"_s);
     const QString alvo =
-        co_await acessar(zona, caminho, projeto, porIA, kEscreverBloqueado, Operacao::escrita);
+        co_await acessar(zona, caminho, projeto, porIA, kEscreverBloqueado, Operacao::escrita, true);
     const auto cliente = clienteDe(zona, projeto);
-    if (co_await ehPastaEm(cliente, alvo))
+    const auto rede = redeDe(zona, projeto);
+    const bool comModos = modos.modoPosix || modos.modoPosixEsperado;
+    // Modes are this computer's: they are never silently dropped elsewhere.
+    if (comModos && (cliente || rede)) throw ErroDeArgumento(u"modoPosix"_s);
+    if (co_await ehPastaEm(cliente, alvo, rede))
         throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
     ContextoDeEdicao::conferir(zona);
-    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), porIA,
-                    kEscreverBloqueado);
-    co_await escreverEm(cliente, alvo, bytes);
+    const Projeto projetoDoAlvo = *Projetos::instance().resolverProjeto(zona, projeto);
+    conferirEscrita(zona, alvo, projetoDoAlvo, porIA, kEscreverBloqueado);
+    if (comModos) {
+        QDir().mkpath(QFileInfo(alvo).absolutePath());
+        ArquivoAtomico::Opcoes opcoes;
+        opcoes.modoPosix = modos.modoPosix;
+        opcoes.validar = [zona, alvo, projetoDoAlvo, porIA] {
+            ContextoDeEdicao::conferir(zona);
+            conferirEscrita(zona, alvo, projetoDoAlvo, porIA, kEscreverBloqueado);
+        };
+        const std::optional<int> esperado = modos.modoPosixEsperado;
+        opcoes.validarAntesDeTrocar = [alvo, esperado]() -> QCoro::Task<> {
+            if (esperado) {
+                const std::optional<int> atual = modoDe(alvo);
+                if (!atual || *atual != (*esperado & 0777)) throw ErroDeEstado(u"checkpoint_mode_changed"_s);
+            }
+            co_return;
+        };
+        co_await ArquivoAtomico::gravarBytes(alvo, bytes, opcoes);
+        if (QFileInfo(alvo).size() != bytes.size())
+            throw ErroDeEstado(u"O arquivo não chegou inteiro ao disco: "_s + alvo);
+    } else {
+        co_await criarNiveisRemotos(zona, cliente, projetoDoAlvo.caminho, alvo);
+        co_await escreverEm(cliente, alvo, bytes, rede);
+    }
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
+}
+
+QCoro::Task<QByteArray> editarBytes(Zona zona, QString caminho,
+                                    std::function<QCoro::Task<QByteArray>(QByteArray)> transformar,
+                                    AntesDeMudar antesDeGravar, std::optional<Projeto> projeto) {
+    const QString alvo =
+        co_await acessar(zona, caminho, projeto, true, kArquivosBloqueados, Operacao::escrita, true);
+    const auto cliente = clienteDe(zona, projeto);
+    const auto rede = redeDe(zona, projeto);
+    const std::optional<QByteArray> bytes = co_await bytesEm(cliente, alvo, rede);
+    if (!bytes) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+    if (antesDeGravar) co_await antesDeGravar(true, *bytes);
+    const QByteArray novos = co_await transformar(QByteArray(*bytes));
+    co_await aprovarSePedido(zona, alvo, true, QString::fromUtf8(*bytes), QString::fromUtf8(novos));
+    ContextoDeEdicao::conferir(zona);
+    co_await semLinksNoCaminho(cliente, rede, alvo);
+    // The file the transform saw is the one replaced.
+    const std::optional<QByteArray> agora = co_await bytesEm(cliente, alvo, rede);
+    ContextoDeEdicao::conferir(zona);
+    if (agora != bytes) throw ErroDeEstado(kMudouNaAprovacao);
+    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), true, kArquivosBloqueados);
+    co_await escreverEm(cliente, alvo, novos, rede);
+    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
+    co_return novos;
 }
 
 namespace {
@@ -460,9 +644,12 @@ QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::
     if (permissoes.de(zona, Capacidade::arquivos) != Permissao::permitir)
         throw ErroDeEstado(acao + u" precisa de permissão de arquivos liberada."_s);
     const QString resolvido = registro.resolver(zona, caminho, alvo, true);
-    if (alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
-    // A server's paths are kept inside by their text here and by the link check below.
-    if (alvo->remoto() ? !dentroDoCaminho(alvo->caminho, resolvido) : !dentroDaPasta(alvo->caminho, resolvido))
+    if (alvo->naRede() && !PastasEmRede::instance().de(alvo))
+        throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
+    // A server's paths are kept inside by their text here and by the link check below; a
+    // paired device's by their text here and by the device, which resolves its links.
+    if (alvo->remoto() || alvo->naRede() ? !dentroDoCaminho(alvo->caminho, resolvido)
+                                         : !dentroDaPasta(alvo->caminho, resolvido))
         throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
     return resolvido;
 }
@@ -471,15 +658,17 @@ QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::
 void exigirForaDaRaiz(const Zona& zona, const QString& resolvido, const std::optional<Projeto>& projeto) {
     const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
     bool raiz = QDir::cleanPath(resolvido) == QDir::cleanPath(alvo->caminho);
-    if (!raiz && !alvo->remoto()) {
+    if (!raiz && !alvo->remoto() && !alvo->naRede()) {
         const QString real = QFileInfo(alvo->caminho).canonicalFilePath();
         raiz = !real.isEmpty() && QFileInfo(resolvido).canonicalFilePath() == real;
     }
     if (raiz) throw ErroDeEstado(u"A pasta raiz do projeto é protegida."_s);
 }
 
-// Whether anything (a link too) is at that path, here or on the server.
-QCoro::Task<bool> existeNo(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+// Whether anything (a link too) is at that path, here, on the server or on the paired device.
+QCoro::Task<bool> existeNo(std::shared_ptr<ClienteSsh> cliente, QString caminho,
+                           std::shared_ptr<ClienteDePasta> rede = nullptr) {
+    if (rede) co_return co_await rede->existe(caminho);
     if (!cliente) co_return QFileInfo::exists(caminho) || QFileInfo(caminho).isSymLink();
     const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, caminho);
     co_return tipo.has_value();
@@ -512,16 +701,19 @@ namespace {
 struct NovoItem {
     QString alvo;
     std::shared_ptr<ClienteSsh> cliente;
+    std::shared_ptr<ClienteDePasta> rede;
 };
 
 QCoro::Task<NovoItem> conferirNovoItem(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto,
                                        QString acao) {
     const QString base = caminhoDeEstrutura(zona, pai, projeto, acao);
-    NovoItem novo{QDir::cleanPath(base + u'/' + validarNome(nome)), clienteDe(zona, projeto)};
+    NovoItem novo{QDir::cleanPath(base + u'/' + validarNome(nome)), clienteDe(zona, projeto),
+                  redeDe(zona, projeto)};
     co_await semLinkNoServidor(novo.cliente, *Projetos::instance().resolverProjeto(zona, projeto), novo.alvo);
-    const bool existe = co_await existeNo(novo.cliente, novo.alvo);
+    const bool existe = co_await existeNo(novo.cliente, novo.alvo, novo.rede);
     if (existe) throw ErroDeEstado(u"Já existe um item com esse nome."_s);
-    if (!Permissoes::instance().dentroDaCerca(zona, novo.alvo))
+    // The folder fence is this computer's folders.
+    if (!novo.rede && !Permissoes::instance().dentroDaCerca(zona, novo.alvo))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + novo.alvo);
     ContextoDeEdicao::conferir(zona);
     co_return novo;
@@ -533,7 +725,9 @@ QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optio
     const NovoItem novo = co_await conferirNovoItem(zona, pai, nome, projeto, u"Criar pasta"_s);
     const QString& alvo = novo.alvo;
     const auto& cliente = novo.cliente;
-    if (cliente)
+    if (novo.rede)
+        co_await novo.rede->criarPasta(alvo);
+    else if (cliente)
         co_await canal_sftp::criarPasta(cliente, alvo);
     else if (!QDir().mkpath(alvo))
         throw ErroDeEstado(u"Não consegui criar a pasta "_s + alvo);
@@ -546,7 +740,9 @@ QCoro::Task<QString> criarArquivo(Zona zona, QString pai, QString nome, std::opt
     const QString& alvo = novo.alvo;
     const auto& cliente = novo.cliente;
     // Exclusive: a file that appeared meanwhile is never truncated; missing folders are not made.
-    if (cliente) {
+    if (novo.rede) {
+        co_await novo.rede->criarArquivo(alvo);
+    } else if (cliente) {
         co_await canal_sftp::criarArquivo(cliente, alvo);
     } else {
         QFile f(alvo);
@@ -567,21 +763,24 @@ QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString dest
     if (ehPasta && para.startsWith(de + u'/'))
         throw ErroDeEstado(u"Uma pasta não pode ser movida para dentro dela mesma."_s);
     const auto cliente = clienteDe(zona, projeto);
+    const auto rede = redeDe(zona, projeto);
     const Projeto alvo = *Projetos::instance().resolverProjeto(zona, projeto);
     co_await semLinkNoServidor(cliente, alvo, QFileInfo(de).path());
     co_await semLinkNoServidor(cliente, alvo, QFileInfo(para).path());
-    const bool haOrigem = co_await existeNo(cliente, de);
+    const bool haOrigem = co_await existeNo(cliente, de, rede);
     if (!haOrigem) throw ErroDeEstado(u"O item não existe mais. Recarregue o projeto."_s);
-    const bool haDestino = co_await existeNo(cliente, para);
+    const bool haDestino = co_await existeNo(cliente, para, rede);
     if (haDestino) throw ErroDeEstado(u"Já existe um item com esse nome no destino."_s);
     const QString pastaDoDestino = QFileInfo(para).path();
-    const bool temPasta = co_await ehPastaEm(cliente, pastaDoDestino);
+    const bool temPasta = co_await ehPastaEm(cliente, pastaDoDestino, rede);
     if (!temPasta) throw ErroDeEstado(u"A pasta de destino não existe mais."_s);
     Permissoes& permissoes = Permissoes::instance();
-    if (!permissoes.dentroDaCerca(zona, de) || !permissoes.dentroDaCerca(zona, para))
+    if (!rede && (!permissoes.dentroDaCerca(zona, de) || !permissoes.dentroDaCerca(zona, para)))
         throw ErroDeEstado(u"A operação saiu das pastas permitidas."_s);
     ContextoDeEdicao::conferir(zona);
-    if (cliente)
+    if (rede)
+        co_await rede->mover(de, para);
+    else if (cliente)
         co_await canal_sftp::renomear(cliente, de, para);
     else if (!QDir().rename(de, para))
         throw ErroDeEstado(u"Não consegui mover "_s + de + u" para "_s + para);
@@ -601,17 +800,20 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, 
     exigirForaDaRaiz(zona, de, projeto);
     const Projeto alvo = *Projetos::instance().resolverProjeto(zona, projeto);
     const auto cliente = clienteDe(zona, projeto);
+    const auto rede = redeDe(zona, projeto);
     const QString lixeira = QDir::cleanPath(alvo.caminho + u"/.lumora-trash"_s);
     // A trash that is a link or a file is not used; trashing the trash itself is a move into
     // itself, which `mover` refuses.
     co_await semLinkNoServidor(cliente, alvo, lixeira);
-    const bool haLixeira = co_await ehPastaEm(cliente, lixeira);
+    const bool haLixeira = co_await ehPastaEm(cliente, lixeira, rede);
     if (!haLixeira) {
-        const bool ocupada = co_await existeNo(cliente, lixeira);
+        const bool ocupada = co_await existeNo(cliente, lixeira, rede);
         if (ocupada)
             throw ErroDeEstado(u"Já existe um item com esse nome no destino."_s);
         ContextoDeEdicao::conferir(zona);
-        if (cliente)
+        if (rede)
+            co_await rede->criarPasta(lixeira);
+        else if (cliente)
             co_await canal_sftp::criarPasta(cliente, lixeira);
         else if (!QDir().mkpath(lixeira))
             throw ErroDeEstado(u"Não consegui criar a pasta "_s + lixeira);
@@ -619,7 +821,7 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, 
     const QString nome = QFileInfo(de).fileName();
     QString destino = lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + nome;
     for (int n = 1;; ++n) {
-        const bool tomado = co_await existeNo(cliente, destino);
+        const bool tomado = co_await existeNo(cliente, destino, rede);
         if (!tomado) break;
         destino = lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + QString::number(n) + u'-' +
                   nome;
@@ -630,10 +832,11 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, 
 QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QString novo,
                                 AntesDeMudar antesDeGravar, std::optional<Projeto> projeto, bool todas) {
     const QString alvo =
-        co_await acessar(zona, caminho, projeto, true, kArquivosBloqueados, Operacao::escrita);
+        co_await acessar(zona, caminho, projeto, true, kArquivosBloqueados, Operacao::escrita, true);
     if (antigo.isEmpty()) throw ErroDeEstado(u"O trecho a trocar não pode ser vazio."_s);
     const auto cliente = clienteDe(zona, projeto);
-    const auto bytes = co_await bytesEm(cliente, alvo);
+    const auto rede = redeDe(zona, projeto);
+    const auto bytes = co_await bytesEm(cliente, alvo, rede);
     if (!bytes) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
     const QString texto = formato_texto::decodificarTextoComBom(*bytes);
     const auto trecho = trecho_de_edicao::localizarTrechoDeEdicao(texto, antigo, novo);
@@ -647,11 +850,12 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
     if (antesDeGravar) co_await antesDeGravar(true, *bytes);
     co_await aprovarSePedido(zona, alvo, true, texto, conteudo);
     ContextoDeEdicao::conferir(zona);
-    const auto agora = co_await bytesEm(cliente, alvo);
+    co_await semLinksNoCaminho(cliente, rede, alvo);
+    const auto agora = co_await bytesEm(cliente, alvo, rede);
     if (agora != bytes) throw ErroDeEstado(kMudouNaAprovacao);
     conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), true,
                     kArquivosBloqueados);
-    co_await escreverEm(cliente, alvo, conteudo.toUtf8());
+    co_await escreverEm(cliente, alvo, conteudo.toUtf8(), rede);
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
     co_return EdicaoFeita{conteudo, trecho.tirouNumeracao, todas ? int(trecho.quantidade()) : 1};
 }
@@ -659,14 +863,15 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
 QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto, AntesDeMudar antesDeRemover,
                       std::optional<EstadoEsperado> estadoEsperado, bool porIA) {
     const QString alvo =
-        co_await acessar(zona, caminho, projeto, porIA, kRemoverBloqueado, Operacao::escrita);
+        co_await acessar(zona, caminho, projeto, porIA, kRemoverBloqueado, Operacao::escrita, true);
     const auto cliente = clienteDe(zona, projeto);
+    const auto rede = redeDe(zona, projeto);
     // A link is refused like a folder: removing it would record its target's bytes as the
     // removed file's, and undo would then write a file where a link was.
-    const bool pasta = co_await ehPastaEm(cliente, alvo);
-    if (pasta || (!cliente && QFileInfo(alvo).isSymLink()))
+    const bool pasta = co_await ehPastaEm(cliente, alvo, rede);
+    if (pasta || (!cliente && !rede && QFileInfo(alvo).isSymLink()))
         throw ErroDeEstado(u"Só é seguro remover arquivos, não pastas: "_s + alvo);
-    const auto atual = co_await bytesEm(cliente, alvo);
+    const auto atual = co_await bytesEm(cliente, alvo, rede);
     conferirEstado(alvo, atual, estadoEsperado);
     if (!atual) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
     const QByteArray velhos = atual.value_or(QByteArray());
@@ -677,7 +882,9 @@ QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto
     ContextoDeEdicao::conferir(zona);
     conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), porIA,
                     kRemoverBloqueado);
-    if (cliente)
+    if (rede)
+        co_await rede->remover(alvo);
+    else if (cliente)
         co_await canal_sftp::remover(cliente, alvo);
     else if (!QFile::remove(alvo))
         throw ErroDeEstado(u"Não consegui remover "_s + alvo);
@@ -695,9 +902,20 @@ QString confinar(const Zona& zona, const QString& caminho, const std::optional<P
 
 AcessoAosArquivos acessoParaDesfazer(const Zona& zona, const std::optional<Projeto>& projeto) {
     if (!projeto || (!projeto->remoto() && !projeto->naRede())) return AcessoAosArquivos::local();
-    if (projeto->naRede())
-        throw ErroDeEstado(
-            idioma::t(u"As alterações numa pasta de outro aparelho ainda não podem ser desfeitas daqui."_s));
+    if (projeto->naRede()) {
+        const std::shared_ptr<ClienteDePasta> rede = PastasEmRede::instance().de(projeto);
+        if (!rede)
+            throw ErroDeEstado(idioma::t(u"Sem ligação com o outro aparelho. Nada foi restaurado."_s));
+        AcessoAosArquivos acesso;
+        acesso.ler = [rede](QString caminho) -> QCoro::Task<std::optional<QByteArray>> {
+            co_return co_await rede->lerBytesSeExistir(caminho, Checkpoints::kLimiteDeBytes + 1);
+        };
+        acesso.gravar = [rede](QString caminho, QByteArray bytes) -> QCoro::Task<> {
+            co_await rede->gravarBytes(caminho, bytes);
+        };
+        acesso.remover = [rede](QString caminho) -> QCoro::Task<> { co_await rede->remover(caminho); };
+        return acesso;
+    }
     const auto terminal = Terminais::instance().conectadoEm(projeto->host, projeto->usuario, projeto->porta);
     if (!terminal || !terminal->clienteSsh())
         throw ErroDeEstado(idioma::t(
@@ -746,14 +964,16 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
     } else {
         throw ErroDeEstado(u"Abra um projeto primeiro."_s);
     }
-    if (!Permissoes::instance().dentroDaCerca(zona, inicio))
+    const bool naRede = alvo && alvo->naRede();
+    if (!naRede && !Permissoes::instance().dentroDaCerca(zona, inicio))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + inicio);
     // The person sees where the search goes, not only what it looks for.
     const QString pedido = inicio + u" (encontrar "_s + padrao.trimmed() + u')';
     co_await Permissoes::instance().exigir(zona, Capacidade::arquivos, pedido);
-    if (alvo && alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
+    const auto rede = naRede ? PastasEmRede::instance().de(alvo) : nullptr;
+    if (naRede && !rede) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
     const auto cliente = alvo && alvo->remoto() ? clienteDe(zona, alvo) : nullptr;
-    if (!cliente && !QFileInfo(inicio).isDir()) throw ErroDeEstado(u"Pasta não encontrada: "_s + inicio);
+    if (!cliente && !rede && !QFileInfo(inicio).isDir()) throw ErroDeEstado(u"Pasta não encontrada: "_s + inicio);
 
     // A pattern without "/" names files at any depth; one with "/" is a path pattern.
     QString limpo = padrao.trimmed();
@@ -765,6 +985,32 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
     const QStringList& ignoradas = pastasIgnoradas();
 
     ArquivosEncontrados r;
+    if (rede) {
+        // The device walks its folder and applies its own limits; what comes back is held to
+        // the same rules as here: the pattern, the ignored folders, inside the start folder.
+        const QString expressaoNoAparelho =
+            u"(?i)"_s + (porCaminho ? regexDeGlob(limpo) : u"(?:^|/)"_s + regexDeGlob(limpo).mid(1));
+        const QList<ItemArquivo> achados = co_await rede->buscar(inicio, expressaoNoAparelho);
+        const QString base = QDir::cleanPath(inicio) + u'/';
+        for (const ItemArquivo& i : achados) {
+            const QString caminhoDoItem = QDir::cleanPath(i.caminho);
+            if (!caminhoDoItem.startsWith(base)) continue;
+            const QString relativo = caminhoDoItem.mid(base.size());
+            const QStringList partes = relativo.split(u'/');
+            const bool ignorado = std::any_of(partes.begin(), partes.end() - 1, [&](const QString& parte) {
+                return ignoradas.contains(parte, Qt::CaseInsensitive);
+            });
+            if (!ignorado && !r.caminhos.contains(relativo) &&
+                expressao.match(porCaminho ? relativo : partes.last()).hasMatch())
+                r.caminhos << relativo;
+        }
+        r.caminhos.sort();
+        if (achados.size() >= kMaximoEncontrados || r.caminhos.size() > kMaximoEncontrados) {
+            r.caminhos = r.caminhos.mid(0, kMaximoEncontrados);
+            r.aviso = u"Parei nos primeiros 200 arquivos; pode haver mais."_s;
+        }
+        co_return r;
+    }
     const QDir raiz(inicio);
     // Folders still to list, with their depth below the start folder.
     QList<std::pair<QString, int>> pilha{{inicio, 0}};

@@ -9,7 +9,9 @@
 // An SSH project's files are reached over SFTP through the live terminal connected to its
 // server ("Sem conexão com o servidor." without one); there a path through a link below
 // the project's folder is refused by the structure operations. A paired device's folder fails with "Sem ligação com o
-// outro aparelho." (no shared-folder client yet).
+// outro aparelho." while it has no paired client (`PastasEmRede::de`); with one, every
+// operation goes to that device (which resolves links on its side), paths kept inside the
+// project by their text.
 
 #include "core/permissoes/zona.h"
 #include "core/projetos/checkpoint.h"
@@ -114,9 +116,25 @@ QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto
 // Writes made for the program itself (`porIA` false) need an authorised write scope that
 // covers the path, or the files door set to allow; inside a scope every write must be
 // covered by it.
+// Permission bits of a byte write on this computer: `modoPosix` (0..511) the file has from the
+// moment it takes its name; `modoPosixEsperado` the bits (masked with 0777) the existing file
+// must still have right before it is replaced, else "checkpoint_mode_changed". A project on
+// a server or another device takes neither (an argument error).
+struct ModosDaGravacao {
+    std::optional<int> modoPosix;
+    std::optional<int> modoPosixEsperado;
+};
 // Writes bytes as they are (no format adaptation, no approval), atomically.
 QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::optional<Projeto> projeto,
-                          bool porIA);
+                          bool porIA, ModosDaGravacao modos = {});
+// The file's bytes through `transformar` (given a copy of them), for the model: the door is
+// asked, antesDeGravar gets the old bytes, the person approves when the preference wants it,
+// and the file must still hold the old bytes when the result replaces them ("O arquivo mudou
+// durante a aprovação. Nada foi gravado."). A missing file fails with "Arquivo não
+// encontrado: " + path. The new bytes.
+QCoro::Task<QByteArray> editarBytes(Zona zona, QString caminho,
+                                    std::function<QCoro::Task<QByteArray>(QByteArray)> transformar,
+                                    AntesDeMudar antesDeGravar, std::optional<Projeto> projeto);
 // Creates the folder `nome` inside `pai` with its missing parents; the created path. Needs
 // the files door set to allow without asking.
 QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto);

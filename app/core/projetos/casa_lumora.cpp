@@ -2,11 +2,15 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/depuracao.h"
+#include "core/base/relogio.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -49,6 +53,37 @@ namespace CasaLumora {
 
 QString raiz() {
     return QDir(pastas::inicio()).filePath(QStringLiteral(".lumora"));
+}
+
+QCoro::Task<> gravarRetrato(QString area, QString nome, QString texto) {
+    static const QRegularExpression nomeSimples(QStringLiteral("^[a-zA-Z0-9._-]+$"));
+    static const QStringList areas{QStringLiteral("habilidades"), QStringLiteral("mcps"),
+                                   QStringLiteral("configuracoes")};
+    if (!areas.contains(area) || !nomeSimples.match(nome).hasMatch() || nome == u"." || nome == u"..")
+        co_return;
+    const QString pasta = QDir(raiz()).filePath(area);
+    const QString alvo = QDir(pasta).filePath(nome);
+    QString erro;
+    if (!QDir().mkpath(pasta)) {
+        erro = QStringLiteral("não criei a pasta");
+    } else {
+        const QString temporario = alvo + u'.' + QString::number(relogio::agoraUs()) + QStringLiteral(".novo");
+        QFile f(temporario);
+        if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.flush()) {
+            erro = f.errorString();
+            f.close();
+            QFile::remove(temporario);
+        } else {
+            f.close();
+            QFile::remove(alvo);
+            if (!QFile::rename(temporario, alvo)) {
+                erro = QStringLiteral("não renomeei o arquivo");
+                QFile::remove(temporario);
+            }
+        }
+    }
+    if (!erro.isEmpty())
+        depuracao::escrever(u"[casa-lumora] não gravei retrato "_s + area + u'/' + nome + u": "_s + erro);
 }
 
 QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensagens) {

@@ -31,6 +31,12 @@ QString pastaLocalDaBiblioteca(const QString& subpasta = {});
 // `caminho` (made absolute and canonical, links followed) lies inside the library folder.
 bool dentroDaBiblioteca(const QString& caminho);
 
+// Writes a snapshot text into an area of the home ("habilidades", "mcps" or "configuracoes")
+// under a plain file name (letters, digits, ".", "_", "-"); anything else is ignored. The text
+// goes to a unique temporary file first and is renamed over the target. Never throws: a failure
+// becomes a "[casa-lumora]" debug line.
+QCoro::Task<> gravarRetrato(QString area, QString nomeDoArquivo, QString texto);
+
 // The joined instruction files, each under a heading naming it; empty when there are
 // none. `registrarLido` gets each file read. AGENTS.md counts unless `incluirAgentsMd`
 // is false. The relevant folders are relative to the project folder.

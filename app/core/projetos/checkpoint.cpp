@@ -1,5 +1,6 @@
 #include "core/projetos/checkpoint.h"
 
+#include "core/projetos/projeto.h"
 #include "core/projetos/revisao_do_checkpoint.h"
 
 #include "core/base/erros.h"
@@ -17,6 +18,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 QString sha256(const QByteArray& bytes) {
@@ -24,6 +28,9 @@ QString sha256(const QByteArray& bytes) {
 }
 void guardarNoCofre(const QString& checkpointId, const QString& chave, const QByteArray& bytes,
                     const QString& digest);
+QString pastaDoCheckpoint(const QString& id);
+void limparAntigos(const QString& raiz, const QString& atual);
+void pastaProtegida(const QString& pasta, bool criar);
 
 QByteArray textoDoCheckpoint() {
     return (u"checkpoint_incompleto: " +
@@ -45,18 +52,49 @@ CheckpointDoTurno Checkpoints::guardarAntes(std::optional<CheckpointDoTurno> che
     CheckpointDoTurno c =
         checkpoint.value_or(CheckpointDoTurno{turnoId, relogio::agoraMs(), u"ativo"_qs, {}});
     for (const ArquivoDoCheckpoint& a : c.arquivos)
-        if (a.caminho == chave) return c;
+        if (mesmoCaminho(a.caminho, chave)) return c;
     if (antes.size() > kLimiteDeBytes)
         throw ErroDeEstado(u"O arquivo tem "_qs + QString::number(antes.size()) +
                            u" bytes e passa do limite seguro de "_qs + QString::number(kLimiteDeBytes) +
                            u" bytes para desfazer. Nada foi alterado."_qs);
+    // The root and the turn's folder are there (and private) even for a turn that only
+    // creates files, so the cleanup counts every turn.
+    pastaProtegida(pastaDoCofre(), true);
+    pastaProtegida(pastaDoCheckpoint(c.id), true);
     ArquivoDoCheckpoint a{.caminho = chave, .existia = existia, .antes = existia ? antes : QByteArray()};
     if (existia) {
         a.sha256Antes = sha256(antes);
         guardarNoCofre(c.id, chave, antes, a.sha256Antes);
     }
     c.arquivos << a;
+    limparAntigos(pastaDoCofre(), pastaDoCheckpoint(c.id));
     return c;
+}
+
+bool Checkpoints::mesmoCaminho(const QString& a, const QString& b) {
+    return identidadeDoCaminho(a) == identidadeDoCaminho(b);
+}
+
+QString Checkpoints::identidadeDoCaminho(const QString& caminho) {
+    const bool windows = projeto::caminhoPareceWindows(caminho);
+    QString texto = caminho;
+    if (windows) texto.replace(u'\\', u'/');
+    const bool absoluto = texto.startsWith(u'/');
+    const bool unc = windows && texto.startsWith(u"//"_qs);
+    QStringList partes;
+    for (const QString& parte : texto.split(u'/', Qt::SkipEmptyParts)) {
+        if (parte == u".") continue;
+        if (parte == u".." && !partes.isEmpty() && partes.last() != u"..") {
+            partes.removeLast();
+            continue;
+        }
+        partes << parte;
+    }
+    QString r = (unc ? u"//"_qs : absoluto ? u"/"_qs : QString()) + partes.join(u'/');
+    if (r.isEmpty()) r = u"."_qs;
+    if (!windows) return r;
+    r.replace(u'/', u'\\');
+    return r.toLower();
 }
 
 namespace {
@@ -96,10 +134,20 @@ QString Checkpoints::caminhoDoManifesto(const std::optional<QString>& pedido, co
 
 // ---- The record
 
+namespace {
+// The before-state can still be put back: the file did not exist, its bytes are in memory, or
+// its copy is still in the vault (the oldest turn folders are cleaned up).
+bool antesAoAlcance(const QString& checkpointId, const ArquivoDoCheckpoint& a) {
+    if (!a.existia || !a.antes.isEmpty() || a.sha256Antes.isEmpty() || a.sha256Antes == sha256(QByteArray()))
+        return true;
+    return QFileInfo(pastaDoCheckpoint(checkpointId) + u'/' + a.sha256Antes).isFile();
+}
+} // namespace
+
 bool CheckpointDoTurno::podeDesfazer() const {
     if (estado != u"ativo") return false;
     for (const ArquivoDoCheckpoint& a : arquivos)
-        if (a.mudou() && a.estado != u"restaurado") return true;
+        if (a.mudou() && a.estado != u"restaurado" && antesAoAlcance(id, a)) return true;
     return false;
 }
 
@@ -212,29 +260,105 @@ QString pastaDoCheckpoint(const QString& id) {
     return Checkpoints::pastaDoCofre() + u'/' + sha256(id.toUtf8()).left(32);
 }
 
-// A folder of the vault, made and protected; throws when it cannot be.
-void pastaProtegida(const QString& pasta) {
-    const QFileInfo info(pasta);
-    if (info.isSymLink()) throw ErroDeEstado(u"Checkpoint bloqueado: caminho com link simbólico."_qs);
-    if (!QDir().mkpath(pasta) || !PermissoesPosixDoCofre::proteger(pasta, true))
-        throw ErroDeEstado(u"O cofre dos checkpoints não pôde ser protegido."_qs);
+[[noreturn]] void bloqueadoPorLink() {
+    throw ErroDeEstado(idioma::t(u"Checkpoint bloqueado: caminho com link simbólico."_qs));
+}
+[[noreturn]] void semProtecao() {
+    throw ErroDeEstado(idioma::t(u"Não foi possível proteger o cofre neste aparelho."_qs));
+}
+
+// The entry's type without following a link: 'l' link, 'd' folder, 'f' file, '?' other,
+// '-' nothing there.
+char tipoSemSeguir(const QString& caminho) {
+    struct stat s {};
+    if (lstat(QFile::encodeName(caminho).constData(), &s) != 0) return '-';
+    if (S_ISLNK(s.st_mode)) return 'l';
+    if (S_ISDIR(s.st_mode)) return 'd';
+    if (S_ISREG(s.st_mode)) return 'f';
+    return '?';
+}
+
+// Restricts a vault entry to its owner and checks that it took: exactly 0700 on a folder,
+// 0600 on a file, and the entry still of that type (not swapped for a link meanwhile).
+void protegerEntrada(const QString& caminho, bool pasta) {
+    const char esperado = pasta ? 'd' : 'f';
+    const char tipo = tipoSemSeguir(caminho);
+    if (tipo == 'l') bloqueadoPorLink();
+    if (tipo != esperado || !PermissoesPosixDoCofre::proteger(caminho, pasta)) semProtecao();
+    struct stat s {};
+    if (lstat(QFile::encodeName(caminho).constData(), &s) != 0) semProtecao();
+    if (S_ISLNK(s.st_mode)) bloqueadoPorLink();
+    if (int(s.st_mode & 07777) != (pasta ? 0700 : 0600)) semProtecao();
+    if (tipoSemSeguir(caminho) != esperado) bloqueadoPorLink();
+}
+
+// A folder of the vault, made when `criar` (with its parents) and protected; throws when
+// it is a link or cannot be protected.
+void pastaProtegida(const QString& pasta, bool criar) {
+    const char tipo = tipoSemSeguir(pasta);
+    if (tipo == 'l') bloqueadoPorLink();
+    if (tipo == '-' && criar && !QDir().mkpath(pasta)) semProtecao();
+    protegerEntrada(pasta, true);
+}
+
+// The copy read back, never more than one byte over the limit.
+QByteArray lerLimitado(const QString& arquivo, const QString& chave) {
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
+    const QByteArray bytes = f.read(Checkpoints::kLimiteDeBytes + 1);
+    if (bytes.size() > Checkpoints::kLimiteDeBytes)
+        throw ErroDeEstado(idioma::t(u"O arquivo excede o limite de 8 MiB do checkpoint."_qs));
+    return bytes;
+}
+
+// Removes the oldest turn folders (by modification time) beyond the newest 40; the current
+// turn's own folder is never removed. Links and files in the root are left alone.
+void limparAntigos(const QString& raiz, const QString& atual) {
+    QFileInfoList pastas;
+    for (const QFileInfo& i :
+         QDir(raiz).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        if (tipoSemSeguir(i.filePath()) == 'd') pastas << i;
+    if (pastas.size() <= Checkpoints::kTurnosGuardados) return;
+    std::stable_sort(pastas.begin(), pastas.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.lastModified() < b.lastModified();
+    });
+    for (qsizetype i = 0; i < pastas.size() - Checkpoints::kTurnosGuardados; ++i)
+        if (QDir::cleanPath(pastas[i].filePath()) != QDir::cleanPath(atual))
+            QDir(pastas[i].filePath()).removeRecursively();
 }
 
 void guardarNoCofre(const QString& checkpointId, const QString& chave, const QByteArray& bytes,
                     const QString& digest) {
-    pastaProtegida(Checkpoints::pastaDoCofre());
+    const QString raiz = Checkpoints::pastaDoCofre();
     const QString pasta = pastaDoCheckpoint(checkpointId);
-    pastaProtegida(pasta);
     const QString arquivo = pasta + u'/' + digest;
-    if (QFileInfo(arquivo).isSymLink())
-        throw ErroDeEstado(u"Checkpoint bloqueado: caminho com link simbólico."_qs);
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-        throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
-    f.close();
-    QFile conferir(arquivo);
-    if (!PermissoesPosixDoCofre::proteger(arquivo, false) || !conferir.open(QIODevice::ReadOnly) ||
-        sha256(conferir.readAll()) != digest)
+    if (tipoSemSeguir(arquivo) == 'l') bloqueadoPorLink();
+    // Written aside (created exclusively, so never through a link) and put in place whole:
+    // a failed write leaves neither a half copy nor a temporary file.
+    const QString temporario =
+        arquivo + u".tmp-"_qs + QString::number(relogio::agoraUs()) + u'-' + QString::number(getpid());
+    {
+        QFile f(temporario);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
+            f.remove();
+            throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
+        }
+        ::fsync(f.handle());
+    }
+    try {
+        protegerEntrada(temporario, false);
+        // The folders are checked again right before the copy takes its name.
+        pastaProtegida(raiz, false);
+        pastaProtegida(pasta, false);
+        if (::rename(QFile::encodeName(temporario).constData(), QFile::encodeName(arquivo).constData()) != 0)
+            throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
+    } catch (...) {
+        QFile::remove(temporario);
+        throw;
+    }
+    protegerEntrada(arquivo, false);
+    if (sha256(lerLimitado(arquivo, chave)) != digest)
         throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
 }
 

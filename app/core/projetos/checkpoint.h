@@ -64,7 +64,8 @@ struct CheckpointDoTurno {
     // When a file was last restored; 0 when never.
     qint64 restauradoEm = 0;
 
-    // Active, and some changed file is not restored yet.
+    // Active, and some changed file is not restored yet whose before-state is still at hand
+    // (a turn whose vault folder was cleaned up offers no undo it could not do).
     bool podeDesfazer() const;
     ArquivoDoCheckpoint* arquivo(const QString& caminho);
 
@@ -110,6 +111,8 @@ class Checkpoints {
 public:
     // Files larger than this are not kept for undo.
     static constexpr qint64 kLimiteDeBytes = 8'388'608;
+    // Turn folders the vault keeps: recording a turn removes the oldest beyond these.
+    static constexpr int kTurnosGuardados = 40;
 
     // The checkpoint with the before-state of `chave` recorded the first time that key is
     // seen; created (state "ativo") when there is none. Refuses a file above the limit.
@@ -125,7 +128,15 @@ public:
     // else the resolved path.
     static QString caminhoDoManifesto(const std::optional<QString>& pedido, const QString& resolvido);
 
-    // The vault: "checkpoints" in Application Support, owner only.
+    // Whether two paths name the same file by their spelling: repeated separators, "."
+    // and ".." folded (no link followed, nothing made absolute); a Windows-looking path
+    // also splits at "/" and compares without letter case.
+    static bool mesmoCaminho(const QString& a, const QString& b);
+    static QString identidadeDoCaminho(const QString& caminho);
+
+    // The vault: "checkpoints" in Application Support, owner only (0700 folders, 0600
+    // copies). The before-bytes stay there in clear, also of secret files (.env), until
+    // their turn folder is one of the oldest beyond 40: the modes are their only guard.
     static QString pastaDoCofre();
     // Whether `caminho` is selected by `somente` (none selects every file).
     static bool contemCaminho(const std::optional<QStringList>& somente, const QString& caminho);

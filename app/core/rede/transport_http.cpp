@@ -134,7 +134,7 @@ QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& cl
     // A secret over clear http goes only to this computer: on a private network anyone on
     // the same network can read it.
     if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !hostDeLoopback(host) &&
-        levaChave(pedido)) {
+        !(pedido.chaveDaRedeLocal && !pedido.levaSegredo && hostLocal(host)) && levaChave(pedido)) {
         throw LlmException(u"Conexão recusada: a chave não é enviada sem criptografia (http://) para " +
                            host + u". Use um endereço https://.");
     }

@@ -50,6 +50,10 @@ struct PedidoHttp {
     // clear http only to this computer (hostDeLoopback), never to another host, private
     // networks included.
     bool levaSegredo = false;
+    // The key in the headers is a folder-sharing key of the person's own devices, whose
+    // protocol has no TLS: it may go over clear http to a host of a private network
+    // (hostLocal), still never to a public one.
+    bool chaveDaRedeLocal = false;
 };
 
 // A response whose head has arrived; the body streams without a limit of its own.

@@ -45,6 +45,17 @@ struct PtyIsolado::Trabalhador {
     int acordar[2] = {-1, -1}; // a pipe that wakes the worker's poll
     std::atomic<bool> parar{false};
     std::thread fio;
+    // Bytes sent to the interface side and not yet handled there. Above the limit the worker
+    // stops reading (the shell then waits on its full terminal), so a flood never piles up
+    // in the interface thread's queue.
+    std::atomic<qint64> emTransito{0};
+    static constexpr qint64 maiorEmTransito = 4 * 1024 * 1024;
+    void entregue(qint64 n) {
+        if (emTransito.fetch_sub(n) >= maiorEmTransito) {
+            const char c = 1;
+            if (acordar[1] >= 0) (void)!::write(acordar[1], &c, 1);
+        }
+    }
 
     // Where the worker's messages go (the interface thread); cleared when the handle goes.
     std::mutex travaDoDestino;
@@ -128,9 +139,14 @@ void PtyIsolado::Trabalhador::trabalhar(QByteArray shell, QList<QByteArray> ambi
     auto mandarLote = [&] {
         lote.reset();
         if (acumulado.isEmpty()) return;
-        enviar([f = aoChegar, b = std::move(acumulado)] { f(b); });
+        emTransito += acumulado.size();
+        enviar([this, f = aoChegar, b = std::move(acumulado)] {
+            f(b);
+            entregue(b.size());
+        });
         acumulado = QByteArray();
     };
+    auto cheio = [&] { return emTransito.load() + acumulado.size() >= maiorEmTransito; };
     while (true) {
         const auto agora = Relogio::now();
         if (lote && agora >= *lote) mandarLote();
@@ -146,6 +162,8 @@ void PtyIsolado::Trabalhador::trabalhar(QByteArray shell, QList<QByteArray> ambi
                 esperaDoFim = agora + std::chrono::seconds(1);
             }
         }
+        // Output held back for the interface side is not lost to the end's limit.
+        if (codigo && !saidaAcabou && cheio()) esperaDoFim = agora + std::chrono::seconds(1);
         if (codigo && (saidaAcabou || agora >= *esperaDoFim)) break;
         if (parar) {
             if (!codigo) {
@@ -161,8 +179,10 @@ void PtyIsolado::Trabalhador::trabalhar(QByteArray shell, QList<QByteArray> ambi
         for (const auto& t : {lote, matarEm, esperaDoFim})
             if (t && *t < prazo) prazo = *t;
         const int ms = int(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(prazo - agora).count()));
-        pollfd fds[2] = {{mestre, short(saidaAcabou ? 0 : POLLIN | (aEscrever.isEmpty() ? 0 : POLLOUT)), 0},
-                         {acordar[0], POLLIN, 0}};
+        const bool ler = !saidaAcabou && !cheio();
+        const short eventos = short((ler ? POLLIN : 0) | (saidaAcabou || aEscrever.isEmpty() ? 0 : POLLOUT));
+        // Not watched at all when nothing is asked of it: a hang-up would wake poll at once.
+        pollfd fds[2] = {{eventos ? mestre : -1, eventos, 0}, {acordar[0], POLLIN, 0}};
         ::poll(fds, 2, ms);
         if (fds[1].revents & POLLIN) {
             char lixo[64];
@@ -194,13 +214,15 @@ void PtyIsolado::Trabalhador::trabalhar(QByteArray shell, QList<QByteArray> ambi
             const ssize_t n = ::write(mestre, aEscrever.constData(), size_t(aEscrever.size()));
             if (n > 0) aEscrever.remove(0, n);
         }
-        if (!saidaAcabou && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (ler && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             char bloco[65536];
             while (true) {
                 const ssize_t n = ::read(mestre, bloco, sizeof bloco);
                 if (n > 0) {
                     acumulado.append(bloco, n);
                     if (!lote) lote = Relogio::now() + std::chrono::milliseconds(8);
+                    // A shell that never stops printing still gets its batch sent every 8 ms.
+                    if (Relogio::now() >= *lote || cheio()) break;
                     continue;
                 }
                 if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;

@@ -1,14 +1,14 @@
 #pragma once
 
-// The conversations' terminals. So far the registry (where a conversation's terminal
-// runs, terminals made on first use), an SSH connection of a terminal: key file or
-// password, the host identity checked against the known keys (a new key is trusted, a
-// changed one refused), the failure kinds, one command run over the connection, and the
-// command runner the tools use (a shell process per command here, one command over the
-// connection there). The PTY worker, the interactive shell, the connection log and the
-// terminal's own reconnection are still missing.
+// The conversations' terminals: the registry (where a conversation's terminal runs,
+// terminals made on first use), the local interactive shell in its pseudo-terminal, the
+// AI's commands typed into that shell with an exit marker, an SSH connection of a
+// terminal (key file or password, the host identity checked against the known keys, the
+// failure kinds) and one command run over that connection. An SSH terminal has no shell
+// session yet: its commands run over the connection one at a time.
 
 #include "core/permissoes/zona.h"
+#include "core/terminal/diario_conexoes.h"
 #include "core/terminal/falha_ssh.h"
 #include "core/terminal/saida_de_comando.h"
 
@@ -26,7 +26,6 @@
 #include <stdexcept>
 
 class ClienteSsh;
-class QProcess;
 class EmuladorDeTerminal;
 class EntregaAoTerminal;
 class PtyIsolado;
@@ -45,8 +44,18 @@ struct SaidaDoComando {
     // The command went silent on what looks like a prompt and is still running.
     bool esperandoResposta = false;
 
+    // What was typed into the shell for this run (the command line, its marker and the CR;
+    // sent as a bracketed paste where the shell's line editor asks for one) and the
+    // marker's id; empty and none for a run that typed nothing.
+    QString digitado;
+    std::optional<QString> marca;
+
     // The text without the runner's exit-marker lines, right-trimmed.
     QString textoLimpo() const;
+    // The command's own output, as the model reads it: without the shell's echo of the
+    // typed line, ending before the marker (the shell's next prompt follows it), carriage
+    // returns resolved as on the screen, without escape sequences, right-trimmed.
+    QString textoDoComando() const;
     // Exit code 0; without a code, neither timed out nor dropped and no "command not found".
     bool deuCerto() const;
 };
@@ -77,8 +86,6 @@ TipoDaFalhaSsh tipoDaFalhaSsh(std::exception_ptr erro);
 // A program (by its file name) whose input is code: a shell, a language interpreter, a
 // database console or a remote shell.
 bool ehInterpretador(const QString& programa);
-// A command line whose program is such an interpreter (behind sudo, env, exec…).
-bool iniciaInterpretador(const QString& comando);
 
 // How long a command may stay silent before the runner acts: 45 s for syntax checks,
 // 300 s otherwise; the whole run may last 2,700 s.
@@ -96,6 +103,16 @@ std::optional<int> codigoDaExecucao(const QString& texto, const std::optional<QS
 bool pareceEsperandoResposta(const QString& texto);
 // The text says a command does not exist (POSIX shells, cmd, PowerShell).
 bool pareceComandoInexistente(const QString& texto);
+
+// Where the shell's echo of `digitado` (its trailing CR dropped) ends in `texto`: just after
+// the line break that follows it. The echo may carry escape sequences, carriage returns,
+// backspaces and blanks of the line editor, and a continuation prompt after each typed
+// line break; 0 when `texto` does not start with that echo.
+qsizetype fimDoEco(const QString& texto, const QString& digitado);
+// What a program printed in answer to `digitado`: the echo dropped, the text cut where the
+// marker with that id starts a line (what follows is the shell's prompt), carriage returns
+// resolved as on the screen, escape sequences and stray controls dropped, right-trimmed.
+QString saidaSemEco(const QString& texto, const QString& digitado, const std::optional<QString>& marca);
 } // namespace terminal
 
 // The output of one command run within a character budget: its first and last `teto`/2
@@ -125,6 +142,7 @@ private:
     qint64 _tamanhoDaJanela = 0;
     qint64 _total = 0;
     bool _cortado = false;
+    QString _finalAnterior;
 };
 
 namespace terminal {
@@ -155,6 +173,12 @@ public:
     // central state installs at boot; none while no conversation is open or before the boot.
     static std::shared_ptr<Terminal> instance();
     static std::function<std::optional<QString>()>& ganchoDaConversaAtual();
+    // Reconnects a terminal with credentials from the account's vault and answers whether
+    // it did; set by the central state object at boot.
+    static std::function<QCoro::Task<bool>(std::shared_ptr<Terminal>, Servidor)>& ganchoReligarPeloCofre();
+    // This device can log in to the server without asking: a key file (the server's, else
+    // the stored one) that exists, or a stored password.
+    static QCoro::Task<bool> temCredencialLocal(Servidor servidor);
 
     QString host; // empty: this computer
     QString usuario;
@@ -199,6 +223,14 @@ public:
     // The last connection failure and its kind; none after a success.
     std::optional<TipoDaFalhaSsh> tipoDaFalha;
     QString falha;
+    // The account whose connection log gets this terminal's events (the one signed in when
+    // its connection began), and the key of its last successful connection.
+    std::optional<QString> contaDoDiario;
+    std::optional<QString> ultimaConexao;
+    // Writes one event of this terminal's SSH destination to the connection log; nothing
+    // without a server or a log account, nor a command event on this computer.
+    void anotarConexao(EventoDeConexao evento, std::optional<FalhaDeConexao> falha = std::nullopt,
+                       std::optional<qint64> duracaoMs = std::nullopt, std::optional<int> codigo = std::nullopt);
 
     bool emSsh() const { return !host.isEmpty(); }
     // The SSH client is open.
@@ -208,57 +240,51 @@ public:
     // Connects to the server with its key file or the password; fails with the
     // library's error (or IdentidadeDoServidorMudou) after recording its kind.
     QCoro::Task<> conectar(Servidor servidor, std::optional<QString> senha = std::nullopt);
-    // Closes the client and forgets the server: the terminal is local again.
-    void desconectar();
+    // Closes the shell and the client and forgets the server: the terminal is local again.
+    QCoro::Task<> desconectar();
 
-    // Runs one shell command in `pasta` (none: the runner's default folder) after the
-    // terminal door's check of the command (`Permissoes::exigirComando`, with `escopo`).
-    // Inside a companion's fence only local folders of the fence serve. None when the
-    // terminal cannot be opened (an SSH terminal without a live connection).
+    // Runs one shell command for the AI in `pasta` after the terminal door's check of the
+    // command line (`Permissoes::exigirComando`, with `escopo`). Inside a companion's fence
+    // only local folders of the fence serve. On this computer it is typed into the
+    // terminal's own interactive shell (opened on demand, in `pasta`), as the person sees
+    // it: "cd -- '<pasta>' && <comando>" with an exit marker under an id nobody can guess;
+    // it ends at the marker, when the shell ends, or by the silence rule (Ctrl-C, or a wait
+    // for an answer at what looks like a prompt). A shell whose terminal another program
+    // holds is not typed into: the AI's own earlier command still waiting gets Ctrl-C first,
+    // anything else fails the run. Over SSH the command runs over the connection. None for
+    // an empty command or when the terminal cannot be opened.
     QCoro::Task<std::optional<SaidaDoComando>> rodar(Zona zona, QString comando, std::optional<QString> pasta,
                                                      QString escopo = {});
-    // Types into the command left waiting for input and answers what it printed next (at
-    // most 20 s, ending after 0.9 s of silence, at most 40,000 characters); "O terminal
-    // não está aberto." when no command waits. When what waits is a shell or an
-    // interpreter, the text is a command: it passes the terminal door's command check
-    // (`Permissoes::exigirComando`, with `escopo`) first.
+    // Types into the local shell and answers what it printed next, without the echo of the
+    // typed text (after 0.9 s of quiet, at most 20 s and 40,000 characters; at once when the
+    // AI's command that waited for the answer reaches its marker). Text that lands at the
+    // shell's prompt or in an interpreter passes the terminal door's command check first.
+    // "O terminal não está aberto." when no shell is open.
     QCoro::Task<QString> responder(Zona zona, QString texto, bool enter, QString escopo);
-    // The command left waiting reads its input with a shell or an interpreter (a process
-    // of its group runs one), so what is typed there runs as code.
-    bool esperaInterpretador() const;
-
-    // The same run typed into this terminal's own interactive shell (opened on demand, in
-    // `pasta`), as the person sees it: "cd -- '<pasta>' && <comando>" with an exit marker
-    // under an id nobody can guess; it ends at the marker, when the shell ends, or by the
-    // silence rule (Ctrl-C, or a wait for an answer at what looks like a prompt).
-    QCoro::Task<std::optional<SaidaDoComando>> rodarNoShell(Zona zona, QString comando, std::optional<QString> pasta,
-                                                            QString escopo);
-    // Types into that shell and answers what it printed next (after 0.9 s of quiet, at most
-    // 20 s and 40,000 characters). Text that lands at the shell's prompt or in an interpreter
-    // passes the terminal door's command check first.
-    QCoro::Task<QString> responderNoShell(Zona zona, QString texto, bool enter, QString escopo);
     // What reads the local shell's input runs it as code (its prompt, an interpreter).
     bool shellEsperaCodigo() const;
-
+    // The shell itself holds its terminal (no program it started is in the foreground).
+    bool shellNaFrente() const;
 
     struct Estado;
 
 private:
     QCoro::Task<bool> _abrir(Zona zona, std::optional<QString> pasta);
-    QCoro::Task<std::optional<SaidaDoComando>> _rodarLocal(Zona zona, QString linha, QString comando,
-                                                           std::optional<QString> pasta);
-    QCoro::Task<QString> _responderLocal(Zona zona, QString texto, bool enter, QString escopo);
+    QCoro::Task<std::optional<SaidaDoComando>> _rodarNoShell(Zona zona, QString linha, QString comando,
+                                                             std::optional<QString> pasta);
+    QCoro::Task<std::optional<SaidaDoComando>> _rodarNoShellAgora(Zona zona, QString linha, QString comando,
+                                                                  std::optional<QString> pasta);
+    QCoro::Task<std::optional<SaidaDoComando>> _rodarNoServidor(QString linha);
+    QCoro::Task<QString> _responderNoShell(Zona zona, QString texto, bool enter, QString escopo);
+    QCoro::Task<> _liberarShell();
     void _morreu(const std::shared_ptr<PtyIsolado>& qual);
 
     std::shared_ptr<Estado> _e;
     std::shared_ptr<ClienteSsh> _cliente;
-    // The command left waiting for input, when one is, and its command line.
-    std::shared_ptr<QProcess> _esperando;
-    QString _comandoEsperando;
 };
 
 // Notifies (`mudou`) when a terminal is made or removed and when one starts or ends a
-// connection or its shell.
+// connection or its shell. Terminals are kept in the order they were made.
 class Terminais : public QObject {
     Q_OBJECT
 public:
@@ -273,21 +299,29 @@ public:
     // An empty id (or none) is "_avulsa", the terminal used without a conversation.
     std::shared_ptr<Terminal> de(const QString& id);
     std::shared_ptr<Terminal> de() { return de(QString()); }
-    // The terminal registered under that id, or none; creates nothing.
-    std::shared_ptr<Terminal> porId(const QString& id) const { return _terminais.value(id); }
+    // The terminal registered under exactly that id, or none; creates nothing.
+    std::shared_ptr<Terminal> porId(const QString& id) const;
+    // Every terminal, in the order they were made.
+    QList<std::shared_ptr<Terminal>> todos() const;
     // The terminal whose SSH connection to that host, user and port is live.
     std::shared_ptr<Terminal> conectadoEm(const QString& host, const QString& usuario, int porta) const;
-    // A terminal aimed at that host, user and port, connected or not.
+    // Among the terminals aimed at that host, user and port: the first with a live
+    // connection, else the last one connecting, else the last one.
     std::shared_ptr<Terminal> terminalEm(const QString& host, const QString& usuario, int porta) const;
     // None for a terminal not registered, and for "_avulsa".
     std::optional<QString> idDe(const std::shared_ptr<Terminal>& terminal) const;
-    QStringList ids() const { return _terminais.keys(); }
-    // Closes and disconnects every terminal and empties the registry.
-    void fecharTodos();
-    // Removes that id's terminal and disconnects it; nothing when there is none.
-    void descartar(const QString& id);
-    // Reconnects the SSH terminals whose connection dropped (back in the foreground), with
-    // the key file or password kept on this device; each failure is a debug line per host.
+    QStringList ids() const;
+    // Empties the registry, then closes, disconnects and disposes of every terminal it held.
+    // A terminal that fails to close is disposed of too and the others are still closed;
+    // the first failure is raised at the end.
+    QCoro::Task<> fecharTodos();
+    // Removes the terminal under exactly that id ("_avulsa" is not implied), then closes,
+    // disconnects and disposes of it; nothing when there is none.
+    QCoro::Task<> descartar(QString id);
+    // Reconnects the SSH terminals whose connection dropped (back in the foreground): not
+    // those watched by the automatic connections nor those connecting; with the key file or
+    // password kept on this device, else through the vault's hook. Each failure is a debug
+    // line per host.
     QCoro::Task<> religarCaidos();
 
 Q_SIGNALS:
@@ -295,5 +329,5 @@ Q_SIGNALS:
 
 private:
     Terminais() = default;
-    QHash<QString, std::shared_ptr<Terminal>> _terminais;
+    QList<std::pair<QString, std::shared_ptr<Terminal>>> _terminais;
 };

@@ -1,48 +1,25 @@
-// The command runner of a terminal: one shell process per command on this computer, one
-// command over the SSH connection of an SSH terminal, and answers typed into a command
-// left waiting for input.
+// The command runner of a terminal: the exit marker and its reading, the bounded capture
+// of a run, what the model reads of it (the echo and the prompt dropped), the silence
+// rule, and the runs themselves: typed into the local shell (terminal_shell.cpp), or one
+// command over the SSH connection of an SSH terminal.
 
 #include "core/terminal/terminal.h"
 
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/projeto.h"
+#include "core/terminal/terminal_entrega.h"
+#include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
-#include "plataforma/pastas.h"
 
-#include <QCoro/QCoroProcess>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
-
-#include <csignal>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr char16_t kSoPastasDaSinapse[] = u"A Zerudad só usa pastas locais liberadas.";
-constexpr qsizetype kMaiorSaida = 8'000'000;
-constexpr qsizetype kMaiorResposta = 40'000;
-
-// The last line of a silent command looks like a question to someone at the keyboard.
-bool parecePergunta(const QString& texto) {
-    static const QRegularExpression pergunta(
-        uR"((\?|:|>|\]|\)|\$|#)\s*$|\(y/n\)|\[y/n\]|password|senha|passphrase)"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    const QString ultima = texto.trimmed().split(u'\n').last();
-    return !ultima.isEmpty() && pergunta.match(ultima).hasMatch();
-}
-
-void anexar(QString& texto, const QByteArray& bytes) {
-    texto += QString::fromUtf8(bytes);
-    if (texto.size() > kMaiorSaida) texto = texto.right(kMaiorSaida);
-}
-
 } // namespace
 
 // ---- SaidaDoComando
@@ -55,6 +32,12 @@ QString SaidaDoComando::textoLimpo() const {
     while (!t.isEmpty() && t.back().isSpace())
         t.chop(1);
     return t;
+}
+
+QString SaidaDoComando::textoDoComando() const {
+    // Nothing was typed (a command over the SSH connection): no echo, no prompt, no screen.
+    if (digitado.isEmpty()) return textoLimpo();
+    return terminal::saidaSemEco(texto, digitado, marca);
 }
 
 bool SaidaDoComando::deuCerto() const {
@@ -97,7 +80,10 @@ QString comandoComMarca(const QString& comando, const std::optional<QString>& id
                u"')); $__lumora_ok=$true; try { Invoke-Expression $__lumora; $__lumora_ok=$? } catch { "
                u"Write-Error $_; $__lumora_ok=$false }; if($__lumora_ok){$c=0}else{$c=1}; \"[lumora"_s +
                parteDoId + u" rc=$c]\""_s;
-    return c + (c.endsWith(u'&') ? u" "_s : u"; "_s) + u"printf '\\n[lumora"_s + parteDoId +
+    // A command of several lines gets its marker on a line of its own: a here-document's
+    // closing word must stand alone on its line, and "$?" is the last line's status all the same.
+    const QString separador = c.contains(u'\n') ? u"\n"_s : c.endsWith(u'&') ? u" "_s : u"; "_s;
+    return c + separador + u"printf '\\n[lumora"_s + parteDoId +
            u" rc=%s]\\n' \"$?\""_s;
 }
 
@@ -130,6 +116,162 @@ bool pareceEsperandoResposta(const QString& texto) {
     return pergunta.match(ultima).hasMatch();
 }
 
+namespace {
+
+// The length of the escape sequence starting at `i` (texto[i] is ESC), or 0 when none
+// starts there: CSI (ESC [ … final byte), OSC (ESC ] … BEL or ESC \\), a charset selection
+// (ESC ( B and the like) or a two-character sequence.
+qsizetype sequenciaEm(QStringView t, qsizetype i) {
+    if (i + 1 >= t.size()) return 0;
+    const char16_t c = t[i + 1].unicode();
+    if (c == u'[') {
+        qsizetype j = i + 2;
+        while (j < t.size() && t[j].unicode() >= 0x20 && t[j].unicode() <= 0x3f)
+            ++j;
+        while (j < t.size() && t[j].unicode() >= 0x20 && t[j].unicode() <= 0x2f)
+            ++j;
+        if (j < t.size() && t[j].unicode() >= 0x40 && t[j].unicode() <= 0x7e) return j + 1 - i;
+        return 0;
+    }
+    if (c == u']') {
+        for (qsizetype j = i + 2; j < t.size() && j < i + 4'096; ++j) {
+            if (t[j] == u'\a') return j + 1 - i;
+            if (t[j] == u'\x1b' && j + 1 < t.size() && t[j + 1] == u'\\') return j + 2 - i;
+        }
+        return 0;
+    }
+    if ((c == u'(' || c == u')' || c == u'#' || c == u'%') && i + 2 < t.size()) return 3;
+    if (c >= 0x40 && c <= 0x7e) return 2;
+    if (c == u'=' || c == u'>' || c == u'7' || c == u'8') return 2;
+    return 0;
+}
+
+} // namespace
+
+namespace {
+
+// The echo of `alvo` starting at `inicio`: where it ends (after its line break), 0 when the
+// text there is no such echo.
+qsizetype ecoEm(QStringView t, QStringView alvo, qsizetype inicio) {
+    qsizetype i = inicio, j = 0;
+    // After a typed line break the shell may print a continuation prompt ("> ").
+    qsizetype folgaDoPrompt = 0;
+    while (j < alvo.size()) {
+        if (i >= t.size()) return 0;
+        const QChar esperado = alvo[j];
+        if (esperado == u'\n') {
+            // A typed line break is echoed as CR LF, or CR, or LF, maybe after the blank and
+            // the sequences an editor writes at the end of a line.
+            while (i < t.size() && t[i] != u'\n') {
+                if (t[i] == u'\x1b') {
+                    const qsizetype n = sequenciaEm(t, i);
+                    if (n == 0) return 0;
+                    i += n;
+                } else if (t[i] == u'\r' || t[i] == u' ') {
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            if (i < t.size() && t[i] == u'\n') ++i;
+            else if (i == 0 || t[i - 1] != u'\r') return 0;
+            ++j;
+            folgaDoPrompt = 64;
+            continue;
+        }
+        const QChar c = t[i];
+        if (c == esperado) {
+            ++i;
+            ++j;
+            folgaDoPrompt = 0;
+            continue;
+        }
+        // A tab is shown as the blanks up to the next tab stop.
+        if (esperado == u'\t' && c == u' ') {
+            while (i < t.size() && t[i] == u' ')
+                ++i;
+            ++j;
+            continue;
+        }
+        if (c == u'\x1b') {
+            const qsizetype n = sequenciaEm(t, i);
+            if (n == 0) return 0;
+            i += n;
+            continue;
+        }
+        // What a line editor adds when it redraws or wraps a line.
+        if (c == u'\r' || c == u'\n' || c == u'\b' || c == u'\a' || c == u' ') {
+            ++i;
+            continue;
+        }
+        if (folgaDoPrompt > 0) {
+            --folgaDoPrompt;
+            ++i;
+            continue;
+        }
+        return 0;
+    }
+    // The rest of the echoed line: up to its line break, and the editor's sequences after it.
+    while (i < t.size() && t[i] != u'\n') {
+        if (t[i] == u'\x1b') {
+            const qsizetype n = sequenciaEm(t, i);
+            if (n == 0) return 0;
+            i += n;
+        } else if (t[i] == u'\r' || t[i] == u' ' || t[i] == u'\b') {
+            ++i;
+        } else {
+            return 0;
+        }
+    }
+    if (i >= t.size()) return i;
+    ++i;
+    while (i < t.size()) {
+        if (t[i] == u'\r') {
+            ++i;
+        } else if (t[i] == u'\x1b') {
+            const qsizetype n = sequenciaEm(t, i);
+            if (n == 0) break;
+            i += n;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+} // namespace
+
+qsizetype fimDoEco(const QString& texto, const QString& digitado) {
+    QStringView alvo(digitado);
+    while (!alvo.isEmpty() && (alvo.back() == u'\r' || alvo.back() == u'\n'))
+        alvo.chop(1);
+    if (alvo.isEmpty()) return 0;
+    const QStringView t(texto);
+    // A fresh shell's prompt (or what its start-up files print) may come first.
+    const qsizetype ate = std::min<qsizetype>(t.size(), 8'192);
+    for (qsizetype inicio = 0; inicio < ate; ++inicio) {
+        if (t[inicio] != alvo[0]) continue;
+        if (const qsizetype fim = ecoEm(t, alvo, inicio)) return fim;
+    }
+    return 0;
+}
+
+QString saidaSemEco(const QString& texto, const QString& digitado, const std::optional<QString>& marca) {
+    QString t = texto.mid(fimDoEco(texto, digitado));
+    if (marca) {
+        const QRegularExpression linha(u"(?:^|\\r|\\n)\\[lumora id="_s + QRegularExpression::escape(*marca) +
+                                           u" rc=-?\\d+\\]"_s,
+                                       QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = linha.match(t);
+        if (m.hasMatch()) t.truncate(m.capturedStart());
+    }
+    // Carriage returns as the screen shows them first: a progress line keeps its last state.
+    QString limpo = contexto_interno::limparControlesDeTerminal(terminal_entrega::comoNaTela(t));
+    while (!limpo.isEmpty() && limpo.back().isSpace())
+        limpo.chop(1);
+    return limpo;
+}
+
 } // namespace terminal
 
 // ---- CapturaDeComando
@@ -137,7 +279,10 @@ bool pareceEsperandoResposta(const QString& texto) {
 void CapturaDeComando::write(const QString& pedaco) {
     if (pedaco.isEmpty()) return;
     _total += pedaco.size();
-    if (aoVerMarca && pedaco.contains(u"rc="_s)) {
+    // "rc=" may also straddle two chunks.
+    const bool marca = pedaco.contains(u"rc="_s) || QString(_finalAnterior + pedaco.left(2)).contains(u"rc="_s);
+    _finalAnterior = pedaco.right(2);
+    if (aoVerMarca && marca) {
         auto f = std::move(aoVerMarca);
         aoVerMarca = nullptr;
         f();
@@ -229,20 +374,6 @@ bool ehInterpretador(const QString& programa) {
     return nome.match(programa).hasMatch();
 }
 
-bool iniciaInterpretador(const QString& comando) {
-    static const QRegularExpression separadores(uR"([;&|()`\n]+)"_s);
-    for (const QString& parte : comando.split(separadores, Qt::SkipEmptyParts)) {
-        for (const QString& palavra : parte.split(u' ', Qt::SkipEmptyParts)) {
-            if (palavra.contains(u'=') && !palavra.startsWith(u'-')) continue; // an assignment
-            QString p = QFileInfo(palavra).fileName();
-            p.remove(u'\'').remove(u'"').remove(u'\\');
-            if (ehInterpretador(p)) return true;
-            if (p != u"sudo" && p != u"env" && p != u"exec" && p != u"nohup" && p != u"command") break;
-        }
-    }
-    return false;
-}
-
 qint64 silencioMaximoParaComandoMs(const QString& comando) {
     const QString c = comando.trimmed().toLower();
     static const QRegularExpression node(uR"(\bnode(?:\.exe)?\s+--check\b)"_s);
@@ -262,159 +393,46 @@ qint64 silencioMaximoParaComandoMs(const QString& comando) {
 
 QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString comando,
                                                            std::optional<QString> pasta, QString escopo) {
+    const QString semCerca = idioma::t(QString::fromUtf16(kSoPastasDaSinapse));
     if (zona.cercaDaSinapse) {
-        if (emSsh()) throw ErroDeEstado(QString::fromUtf16(kSoPastasDaSinapse));
-        if (pasta && !Permissoes::instance().dentroDaCerca(zona, *pasta))
-            throw ErroDeEstado(QString::fromUtf16(kSoPastasDaSinapse));
-    }
-    const Capacidade porta = emSsh() ? Capacidade::terminalSsh : Capacidade::terminalLocal;
-    co_await Permissoes::instance().exigirComando(zona, porta, comando, escopo);
-
-    if (emSsh()) {
-        if (!conectado()) co_return std::nullopt;
-        const QString linha =
-            pasta ? u"cd "_s + terminal::aspasDeShell(*pasta) + u" && "_s + comando : comando;
-        const auto cliente = clienteSsh();
-        const terminal::SaidaRemota r =
-            co_await terminal::executarNoServidor(cliente, linha, terminal::limiteTotalDoComandoMs);
-        SaidaDoComando s;
-        s.texto = QString::fromUtf8(r.saida);
-        s.codigo = r.codigo;
-        s.terminalCaiu = !r.erro.isEmpty();
-        co_return s;
-    }
-
-    // A command still waiting for an answer is left behind: the new one gets its own shell.
-    _esperando.reset();
-    // Released from the event loop: the coroutine may end inside one of its signals.
-    std::shared_ptr<QProcess> processo(new QProcess, [](QProcess* p) { p->deleteLater(); });
-    processo->setProcessChannelMode(QProcess::MergedChannels);
-    processo->setWorkingDirectory(pasta && QFileInfo(*pasta).isDir() ? *pasta : pastas::inicio());
-    // Its own process group, so an interruption reaches every child it started.
-    processo->setChildProcessModifier([] { ::setpgid(0, 0); });
-    const QString shell = QFileInfo::exists(u"/bin/bash"_s) ? u"/bin/bash"_s : u"/bin/sh"_s;
-    processo->start(shell, {u"-c"_s, comando});
-    auto proc = qCoro(processo.get());
-    if (!co_await proc.waitForStarted()) co_return std::nullopt;
-
-    SaidaDoComando saida;
-    qint64 ultimaSaida = relogio::agoraMs();
-    const qint64 inicio = ultimaSaida;
-    const qint64 silencio = terminal::silencioMaximoParaComandoMs(comando);
-    const std::chrono::milliseconds umSegundo(1'000);
-    const std::chrono::milliseconds tresSegundos(3'000);
-    while (processo->state() != QProcess::NotRunning) {
-        co_await proc.waitForReadyRead(umSegundo);
-        const QByteArray lido = processo->readAll();
-        const qint64 agora = relogio::agoraMs();
-        if (!lido.isEmpty()) {
-            anexar(saida.texto, lido);
-            ultimaSaida = agora;
-            continue;
-        }
-        if (processo->state() == QProcess::NotRunning) break;
-        const bool calado = agora - ultimaSaida >= silencio;
-        if (!calado && agora - inicio < terminal::limiteTotalDoComandoMs) continue;
-        if (calado && parecePergunta(saida.texto)) {
-            saida.esperandoResposta = true;
-            _esperando = processo;
-            _comandoEsperando = comando;
-            co_return saida;
-        }
-        // Stuck: interrupt the whole group, as Ctrl-C would.
-        ::kill(-pid_t(processo->processId()), SIGINT);
-        if (!co_await proc.waitForFinished(tresSegundos)) ::kill(-pid_t(processo->processId()), SIGKILL);
-        saida.estourouOTempo = true;
-        break;
-    }
-    anexar(saida.texto, processo->readAll());
-    // A command killed by a signal ends with no code of its own: it did not succeed.
-    if (!saida.estourouOTempo)
-        saida.codigo = processo->exitStatus() == QProcess::NormalExit ? processo->exitCode() : -1;
-    co_return saida;
-}
-
-bool Terminal::esperaInterpretador() const {
-    const auto processo = _esperando;
-    if (!processo || processo->state() != QProcess::Running) return false;
-    const qint64 grupo = processo->processId();
-    // The runner's own "bash -c <command>" is no interpreter the person types into; a
-    // shell or interpreter it started (or turned into) is.
-    const QString shell = QFileInfo::exists(u"/bin/bash"_s) ? u"/bin/bash"_s : u"/bin/sh"_s;
-    const QByteArray proprio = shell.toUtf8() + '\0' + "-c" + '\0' + _comandoEsperando.toUtf8() + '\0';
-    const QStringList processos = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    bool algum = false;
-    for (const QString& pid : processos) {
-        bool numero = false;
-        const qint64 id = pid.toLongLong(&numero);
-        if (!numero) continue;
-        QFile stat(u"/proc/"_s + pid + u"/stat"_s);
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        // "pid (name) state ppid pgrp …": the name may hold spaces and parentheses.
-        const QByteArray linha = stat.readAll();
-        const qsizetype fim = linha.lastIndexOf(')');
-        const QList<QByteArray> campos = linha.mid(fim + 2).split(' ');
-        if (campos.size() < 3 || campos[2].toLongLong() != grupo) continue;
-        algum = true;
-        QFile linhaDeComando(u"/proc/"_s + pid + u"/cmdline"_s);
-        if (!linhaDeComando.open(QIODevice::ReadOnly)) continue;
-        const QByteArray argumentos = linhaDeComando.readAll();
-        if (id == grupo && argumentos == proprio) continue;
-        const QString programa =
-            QFileInfo(QString::fromUtf8(argumentos.left(argumentos.indexOf('\0')))).fileName();
-        if (terminal::ehInterpretador(programa)) return true;
-    }
-    // Without the process table the command line tells.
-    return !algum && terminal::iniciaInterpretador(_comandoEsperando);
-}
-
-QCoro::Task<QString> Terminal::responder(Zona zona, QString texto, bool enter, QString escopo) {
-    if (!_esperando || _esperando->state() != QProcess::Running) {
-        _esperando.reset();
-        co_return u"O terminal não está aberto."_s;
-    }
-    if (esperaInterpretador()) {
-        const Capacidade porta = emSsh() ? Capacidade::terminalSsh : Capacidade::terminalLocal;
-        co_await Permissoes::instance().exigirComando(zona, porta, texto, escopo);
-    }
-    // The wait for the person may have outlived the command.
-    const auto processo = _esperando;
-    if (!processo || processo->state() != QProcess::Running) {
-        _esperando.reset();
-        co_return u"O terminal não está aberto."_s;
-    }
-    processo->write((enter ? texto + u'\n' : texto).toUtf8());
-    auto proc = qCoro(processo.get());
-    QString saida;
-    const qint64 inicio = relogio::agoraMs();
-    const std::chrono::milliseconds silencio(900);
-    while (saida.size() < kMaiorResposta && relogio::agoraMs() - inicio < 20'000) {
-        if (!co_await proc.waitForReadyRead(silencio)) break;
-        saida += QString::fromUtf8(processo->readAll());
-    }
-    if (processo->state() != QProcess::Running && _esperando == processo) _esperando.reset();
-    co_return saida.left(kMaiorResposta);
-}
-
-QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodarNoShell(Zona zona, QString comando,
-                                                                 std::optional<QString> pasta, QString escopo) {
-    if (zona.cercaDaSinapse) {
-        if (emSsh()) throw ErroDeEstado(idioma::t(QString::fromUtf16(kSoPastasDaSinapse)));
-        if (pasta && !Permissoes::instance().dentroDaCerca(zona, *pasta))
-            throw ErroDeEstado(idioma::t(QString::fromUtf16(kSoPastasDaSinapse)));
+        if (emSsh()) throw ErroDeEstado(semCerca);
+        if (!pasta || pasta->trimmed().isEmpty())
+            pasta = Projetos::instance().pastaDeTrabalhoDe(zona, std::nullopt);
+        if (!Permissoes::instance().dentroDaCerca(zona, *pasta)) throw ErroDeEstado(semCerca);
     }
     const QString limpo = comando.trimmed();
     const QString onde = pasta.value_or(QString()).trimmed();
     if (limpo.isEmpty()) co_return std::nullopt;
-    QString aspas = onde;
-    aspas.replace(u"'"_s, u"'\"'\"'"_s);
-    const QString linha = onde.isEmpty() ? limpo : u"cd -- '"_s + aspas + u"' && "_s + limpo;
+    QString linha = limpo;
+    if (!onde.isEmpty()) {
+        QString aspas = onde;
+        aspas.replace(u"'"_s, u"'\"'\"'"_s);
+        linha = u"cd -- '"_s + aspas + u"' && "_s + limpo;
+    }
     const Capacidade porta = capacidade();
     co_await Permissoes::instance().exigirComando(zona, porta, linha, escopo);
+    if (emSsh()) co_return co_await _rodarNoServidor(linha);
     const std::optional<QString> pastaDoShell = onde.isEmpty() ? std::nullopt : std::optional<QString>(onde);
-    co_return co_await _rodarLocal(zona, linha, limpo, pastaDoShell);
+    co_return co_await _rodarNoShell(std::move(zona), linha, limpo, pastaDoShell);
 }
 
-QCoro::Task<QString> Terminal::responderNoShell(Zona zona, QString texto, bool enter, QString escopo) {
-    co_return co_await _responderLocal(std::move(zona), std::move(texto), enter, std::move(escopo));
+QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoServidor(QString linha) {
+    if (!conectado()) co_return std::nullopt;
+    const auto cliente = clienteSsh();
+    ultimoComando = linha;
+    const qint64 inicio = relogio::agoraMs();
+    const terminal::SaidaRemota r =
+        co_await terminal::executarNoServidor(cliente, linha, terminal::limiteTotalDoComandoMs);
+    SaidaDoComando s;
+    s.texto = QString::fromUtf8(r.saida);
+    s.codigo = r.codigo;
+    s.terminalCaiu = !r.erro.isEmpty() && !r.codigo;
+    anotarConexao(EventoDeConexao::comando, std::nullopt, relogio::agoraMs() - inicio, s.codigo);
+    co_return s;
+}
+
+QCoro::Task<QString> Terminal::responder(Zona zona, QString texto, bool enter, QString escopo) {
+    // An SSH terminal has no shell session to type into yet.
+    if (emSsh()) co_return idioma::t(u"O terminal não está aberto."_s);
+    co_return co_await _responderNoShell(std::move(zona), std::move(texto), enter, std::move(escopo));
 }

@@ -5,6 +5,7 @@
 #include "core/terminal/terminal.h"
 
 #include "core/base/erros.h"
+#include "core/base/fila_serial.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/permissoes/permissoes.h"
@@ -35,7 +36,34 @@ struct Terminal::Estado {
     std::shared_ptr<SinalDeFim> abrindo;
     // A closed shell kept until its end arrives, so that its end is told.
     std::shared_ptr<PtyIsolado> fechando;
+    // The marker id of the AI's run that went silent waiting for an answer: until that
+    // marker shows or the next run starts, the shell is busy with that command.
+    std::optional<QString> marcaPendente;
+    // Completed by the next chunk of output.
+    std::shared_ptr<SinalDeFim> aoChegar;
+    // Chunks of output received from the current shell.
+    qint64 pedacos = 0;
+    // The AI's runs in this shell, one after another: two typed at once would read each
+    // other's output and markers.
+    FilaSerial comandos;
+    // The shell's line editor asked for bracketed paste (it takes pasted text literally:
+    // tabs are no completion and line breaks wait for the end of the paste).
+    bool colagemProtegida = false;
 };
+
+namespace {
+
+// Wakes whatever waits for the shell's next output: its end is news too.
+void acordarEsperas(Terminal::Estado& e) {
+    if (e.captura && e.captura->aoVerMarca) {
+        auto f = std::move(e.captura->aoVerMarca);
+        e.captura->aoVerMarca = nullptr;
+        f();
+    }
+    if (const std::shared_ptr<SinalDeFim> s = std::exchange(e.aoChegar, nullptr)) s->completar();
+}
+
+} // namespace
 
 Terminal::Terminal() : _e(std::make_shared<Estado>()) {
     _e->dono = this;
@@ -158,11 +186,18 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
             co_await PtyIsolado::iniciar(shell, ambiente, tela.colunas(), tela.linhas(), onde);
         if (e->dono != this) co_return false;
         e->pty = pty;
+        e->pedacos = 0;
+        e->colagemProtegida = false;
         PtyIsolado* p = pty.get();
         QObject::connect(p, &PtyIsolado::saida, p, [e](const QString& texto) {
             if (!e->dono) return;
+            ++e->pedacos;
+            const qsizetype liga = texto.lastIndexOf(u"\x1b[?2004h"_s);
+            const qsizetype desliga = texto.lastIndexOf(u"\x1b[?2004l"_s);
+            if (liga >= 0 || desliga >= 0) e->colagemProtegida = liga > desliga;
             e->dono->entrega().receber(texto);
             if (const std::shared_ptr<CapturaDeComando> c = e->captura) c->write(texto);
+            if (const std::shared_ptr<SinalDeFim> s = std::exchange(e->aoChegar, nullptr)) s->completar();
         });
         std::weak_ptr<PtyIsolado> fraco = pty;
         QObject::connect(p, &PtyIsolado::terminouCom, p, [e, fraco] {
@@ -205,6 +240,8 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
 void Terminal::_morreu(const std::shared_ptr<PtyIsolado>& qual) {
     if (descartado || (_e->pty && _e->pty != qual)) return;
     shellRodando = false;
+    _e->marcaPendente.reset();
+    acordarEsperas(*_e);
     if (_e->pty) QTimer::singleShot(0, [guardado = std::move(_e->pty)] {});
     _e->pty.reset();
     emulador().aoDigitar = nullptr;
@@ -221,7 +258,9 @@ QCoro::Task<> Terminal::fechar() {
         _e->fechando = p;
         p->kill();
     }
+    _e->marcaPendente.reset();
     shellRodando = false;
+    acordarEsperas(*_e);
     Terminais::instance().avisar();
     co_return;
 }
@@ -238,46 +277,105 @@ QString idDaMarca() {
     return id;
 }
 
+// One step of a wait: at most 120 ms, or less when a chunk that may hold a marker arrives
+// (`captura`), or when any chunk arrives (no capture).
+QCoro::Task<> esperarPasso(std::shared_ptr<Terminal::Estado> e, std::shared_ptr<CapturaDeComando> captura) {
+    const auto passo = std::make_shared<SinalDeFim>();
+    std::weak_ptr<SinalDeFim> fraco = passo;
+    auto completar = [fraco] {
+        if (const auto p = fraco.lock()) p->completar();
+    };
+    if (captura) captura->aoVerMarca = completar;
+    else e->aoChegar = passo;
+    relogio::depois(120, passo.get(), completar);
+    co_await passo->aguardar();
+    if (captura) captura->aoVerMarca = nullptr;
+}
+
 } // namespace
 
-QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarLocal(Zona zona, QString linha, QString comando,
-                                                                std::optional<QString> pasta) {
+bool Terminal::shellNaFrente() const {
+    const auto p = _e->pty;
+    if (!p) return false;
+    QFile stat(u"/proc/"_s + QString::number(p->pid()) + u"/stat"_s);
+    // Without the process table nothing tells otherwise.
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray linha = stat.readAll();
+    // "pid (name) state ppid pgrp session tty_nr tpgid …": the name may hold anything.
+    const QList<QByteArray> campos = linha.mid(linha.lastIndexOf(')') + 2).split(' ');
+    if (campos.size() < 6) return true;
+    const qint64 frente = campos[5].toLongLong();
+    return frente <= 0 || frente == p->pid();
+}
+
+QCoro::Task<> Terminal::_liberarShell() {
+    const std::shared_ptr<Estado> e = _e;
+    if (e->marcaPendente) {
+        // The AI's own earlier command still waits for an answer: it is given up.
+        e->marcaPendente.reset();
+        emulador().digitar(QString(QChar(3)));
+        co_await esperarPasso(e, nullptr);
+        for (int i = 0; i < 10 && e->dono == this && shellRodando && !shellNaFrente(); ++i)
+            co_await esperarPasso(e, nullptr);
+    }
+    if (e->dono == this && shellRodando && !shellNaFrente())
+        throw ErroDeEstado(idioma::t(u"O terminal está ocupado com outro programa. Peça à pessoa para encerrá-lo "
+                                     u"antes de rodar outro comando."_s));
+}
+
+QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShell(Zona zona, QString linha, QString comando,
+                                                                  std::optional<QString> pasta) {
+    const std::shared_ptr<Estado> e = _e;
+    // Named before it is awaited (see core/base/gcc12.h).
+    std::function<QCoro::Task<std::optional<SaidaDoComando>>()> passo =
+        [this, e, zona, linha, comando, pasta]() -> QCoro::Task<std::optional<SaidaDoComando>> {
+        if (e->dono != this) co_return std::nullopt;
+        co_return co_await _rodarNoShellAgora(zona, linha, comando, pasta);
+    };
+    auto naVez = e->comandos.executar<std::optional<SaidaDoComando>>(std::move(passo));
+    co_return co_await std::move(naVez);
+}
+
+QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zona, QString linha, QString comando,
+                                                                       std::optional<QString> pasta) {
     const std::shared_ptr<Estado> e = _e;
     if (!shellRodando && !co_await abrir(zona, pasta)) co_return std::nullopt;
     if (e->dono != this) co_return std::nullopt;
+    // A fresh shell is given its first prompt: typed earlier, the text would be echoed twice
+    // (by the terminal, then by the line editor).
+    for (int i = 0; i < 25 && e->dono == this && shellRodando && e->pedacos == 0; ++i)
+        co_await esperarPasso(e, nullptr);
+    // Never typed into a program that holds the terminal: it would read the command as its input.
+    co_await _liberarShell();
+    if (e->dono != this || !shellRodando) co_return std::nullopt;
     const Capacidade porta = capacidade();
     const QString decisao = u"executado pela IA"_s;
     co_await Permissoes::instance().anotar(zona, porta, linha, decisao);
+    if (e->dono != this || !shellRodando) co_return std::nullopt;
     auto captura = std::make_shared<CapturaDeComando>(400'000);
     e->captura = captura;
     ultimoComando = linha;
     const QString id = idDaMarca();
-    // Each step waits for 120 ms or a chunk that may hold the marker, whichever comes first.
-    std::shared_ptr<SinalDeFim> passo;
-    auto armar = [&] {
-        passo = std::make_shared<SinalDeFim>();
-        std::weak_ptr<SinalDeFim> fraco = passo;
-        captura->aoVerMarca = [fraco] {
-            if (const auto p = fraco.lock()) p->completar();
-        };
-        relogio::depois(120, passo.get(), [fraco] {
-            if (const auto p = fraco.lock()) p->completar();
-        });
-    };
-    emulador().digitar(terminal::comandoComMarca(linha, id) + u"\r"_s);
-
+    const QString marcado = terminal::comandoComMarca(linha, id);
     SaidaDoComando saida;
+    saida.digitado = marcado + u"\r"_s;
+    // A command the shell would read as unfinished goes without a marker.
+    if (marcado != linha) saida.marca = id;
+    // Typed as a paste where the line editor takes one, so that a tab or a line of a
+    // here-document reaches the shell as written.
+    emulador().digitar(e->colagemProtegida ? u"\x1b[200~"_s + marcado + u"\x1b[201~\r"_s : saida.digitado);
+
     const qint64 enviadoUs = relogio::agoraUs();
     qint64 silencioDesdeUs = enviadoUs;
     qint64 totalVisto = captura->total();
     const qint64 silencioMaximoUs = terminal::silencioMaximoParaComandoMs(comando) * 1'000;
     while (true) {
-        armar();
-        co_await passo->aguardar();
-        if (const auto codigo = terminal::codigoDaExecucao(captura->cauda(), id)) {
-            saida.codigo = codigo;
-            break;
-        }
+        co_await esperarPasso(e, captura);
+        if (saida.marca)
+            if (const auto codigo = terminal::codigoDaExecucao(captura->cauda(), id)) {
+                saida.codigo = codigo;
+                break;
+            }
         if (e->dono != this || !shellRodando) {
             saida.terminalCaiu = true;
             break;
@@ -291,6 +389,8 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarLocal(Zona zona, QStr
         if (calado || agoraUs - enviadoUs > terminal::limiteTotalDoComandoMs * 1'000) {
             if (calado && terminal::pareceEsperandoResposta(captura->cauda())) {
                 saida.esperandoResposta = true;
+                // Still running: an answer may finish it and bring its marker.
+                if (saida.marca) e->marcaPendente = id;
                 break;
             }
             emulador().digitar(QString(QChar(3)));
@@ -298,7 +398,6 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarLocal(Zona zona, QStr
             break;
         }
     }
-    captura->aoVerMarca = nullptr;
     if (e->captura == captura) e->captura.reset();
     saida.texto = captura->toString();
     co_return saida;
@@ -318,8 +417,10 @@ bool Terminal::shellEsperaCodigo() const {
     // Without the process table: treat it as code.
     if (doShell.size() < 6) return true;
     const qint64 frente = doShell[5].toLongLong();
-    // The shell itself reads the next line: what is typed there is a command.
-    if (frente <= 0 || frente == p->pid()) return true;
+    // The shell itself reads the next line: at its prompt what is typed there is a command;
+    // while the AI's command that waits for an answer runs, the shell reads for it (a
+    // builtin such as read), and what was approved with that command decides.
+    if (frente <= 0 || frente == p->pid()) return !_e->marcaPendente;
     for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool numero = false;
         const qint64 id = pid.toLongLong(&numero);
@@ -335,7 +436,7 @@ bool Terminal::shellEsperaCodigo() const {
     return false;
 }
 
-QCoro::Task<QString> Terminal::_responderLocal(Zona zona, QString texto, bool enter, QString escopo) {
+QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool enter, QString escopo) {
     if (!shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
     // What is typed at the shell's prompt, or into an interpreter, runs as code.
     if (shellEsperaCodigo()) {
@@ -345,14 +446,22 @@ QCoro::Task<QString> Terminal::_responderLocal(Zona zona, QString texto, bool en
     const std::shared_ptr<Estado> e = _e;
     if (e->dono != this || !shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
     const std::shared_ptr<CapturaDeComando> antes = e->captura;
+    const std::optional<QString> pendente = e->marcaPendente;
     auto captura = std::make_shared<CapturaDeComando>(40'000);
     e->captura = captura;
-    emulador().digitar(enter ? texto + u"\r"_s : texto);
+    const QString digitado = enter ? texto + u"\r"_s : texto;
+    emulador().digitar(digitado);
     const qint64 enviado = relogio::agoraMs();
     qint64 ultimaMudanca = enviado;
     qint64 visto = captura->total();
     while (relogio::agoraMs() - enviado < 20'000) {
-        co_await relogio::esperar(120);
+        co_await esperarPasso(e, captura);
+        // The command that waited for this answer has finished: nothing more comes.
+        if (pendente && terminal::codigoDaExecucao(captura->cauda(), *pendente)) {
+            if (e->marcaPendente == pendente) e->marcaPendente.reset();
+            break;
+        }
+        if (e->dono != this || !shellRodando) break;
         const qint64 agora = relogio::agoraMs();
         if (captura->total() != visto) {
             visto = captura->total();
@@ -362,5 +471,5 @@ QCoro::Task<QString> Terminal::_responderLocal(Zona zona, QString texto, bool en
         }
     }
     if (e->captura == captura) e->captura = antes;
-    co_return captura->toString();
+    co_return terminal::saidaSemEco(captura->toString(), digitado, pendente);
 }

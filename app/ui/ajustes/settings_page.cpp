@@ -1,5 +1,6 @@
 #include "ui/ajustes/settings_page.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"

@@ -235,6 +235,26 @@ void PastilhaDaFaixa::mouseReleaseEvent(QMouseEvent* e) {
     if (_campos.acao && e->button() == Qt::LeftButton && rect().contains(e->pos())) _campos.acao(this);
 }
 
+std::pair<double, double> PastilhaDaFaixa::_faixaDoRotulo() const {
+    const bool apertada = semRotulo() && !_campos.somenteIcone;
+    double x = apertada ? 5 : _campos.estreita ? 7 : 9;
+    if (_campos.carregando)
+        x += _campos.estreita ? 10 : 11;
+    else if (!_campos.icone.isEmpty())
+        x += _campos.icone == u"ponto"_s ? 7 : _campos.estreita ? 11 : 12;
+    if (x > 9) x += 5;
+    const double fim = width() - (_campos.estreita ? 7 : 9) -
+                       (_campos.travada ? 3 + (_campos.estreita ? 10 : 11) : 0) - (_campos.acao ? 16 : 0);
+    return {x, fim};
+}
+
+QString PastilhaDaFaixa::rotuloVisivel() const {
+    if (semRotulo()) return {};
+    const auto [inicio, fim] = _faixaDoRotulo();
+    const QFontMetricsF fm(fonteDaPastilha(_campos.estreita), this);
+    return fm.elidedText(_campos.rotulo, Qt::ElideRight, fim - inicio);
+}
+
 void PastilhaDaFaixa::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -259,13 +279,12 @@ void PastilhaDaFaixa::paintEvent(QPaintEvent*) {
         x += lado;
     }
     if (sem) return;
-    if (x > 9) x += 5;
-    const double fim = width() - (_campos.estreita ? 7 : 9) -
-                       (_campos.travada ? 3 + (_campos.estreita ? 10 : 11) : 0) - (_campos.acao ? 16 : 0);
+    const auto [inicio, fim] = _faixaDoRotulo();
+    x = inicio;
     p.setFont(fonteDaPastilha(_campos.estreita));
     p.setPen(c.naSuperficieVariante);
     const QFontMetricsF fm(p.font(), this);
-    const QString texto = fm.elidedText(_campos.rotulo, Qt::ElideRight, fim - x);
+    const QString texto = rotuloVisivel();
     p.drawText(QRectF(x, 0, fim - x, height()), Qt::AlignVCenter | Qt::AlignLeft, texto);
     x = x + fm.horizontalAdvance(texto);
     if (_campos.travada) {

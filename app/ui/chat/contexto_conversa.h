@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QHBoxLayout;
@@ -77,6 +78,9 @@ public:
     const Campos& campos() const { return _campos; }
     // Drawn without its label: asked so, or squeezed below 44 px.
     bool semRotulo() const;
+    // The label as it is painted at the pill's width: empty without a label, cut with an
+    // ellipsis when the pill is narrower than it.
+    QString rotuloVisivel() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -88,6 +92,8 @@ protected:
 
 private:
     QSize _tamanho(bool semRotulo) const;
+    // Where the label starts and ends across the pill.
+    std::pair<double, double> _faixaDoRotulo() const;
     void _atualizarDica();
     Campos _campos;
     int _giro = 0;

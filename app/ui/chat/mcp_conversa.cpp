@@ -67,7 +67,8 @@ QString _estadoMcp(const Mcp& registro, const ServidorMcp& servidor) {
     case EstadoMcp::erro: {
         // An address's token must not reach the screen with the error.
         static const QRegularExpression prefixo(u"^Exception:\\s*"_s);
-        return RedatorDeSegredos::redigir(mcp::erroDe(registro, servidor).remove(prefixo));
+        // The registry's own sentences are translated; a server's text stays as it came.
+        return RedatorDeSegredos::redigir(idioma::t(mcp::erroDe(registro, servidor).remove(prefixo)));
     }
     }
     return {};

@@ -26,6 +26,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -92,6 +93,48 @@ QHBoxLayout* linha(QWidget* pai = nullptr) {
     l->setSpacing(tema::espaco::xs);
     return l;
 }
+
+// A prompt's bubble: a prompt whose lines fit a comfortable width is as wide as its widest
+// line (a short prompt stays on one line), a longer one takes that width and wraps; in a
+// row narrower than that it wraps more: the avatar beside it never goes past the row's edge.
+class BolhaDoUsuario : public QLabel {
+public:
+    BolhaDoUsuario(const QString& texto, int confortavel, QWidget* pai) : QLabel(pai), _confortavel(confortavel) {
+        // Prompts come from outside: plain text, the format set before the text.
+        setTextFormat(Qt::PlainText);
+        setText(texto);
+        setWordWrap(true);
+    }
+    QSize sizeHint() const override {
+        if (_largura < 0) {
+            // Measured as the label lays its text, with its own font, padding and indent: the
+            // narrowest width that still keeps every line unwrapped.
+            int de = std::min(QLabel::minimumSizeHint().width(), _confortavel);
+            int ate = _confortavel;
+            const int alvo = heightForWidth(QWIDGETSIZE_MAX);
+            if (heightForWidth(_confortavel) > alvo) de = ate;
+            while (de < ate) {
+                const int meio = (de + ate) / 2;
+                if (heightForWidth(meio) > alvo)
+                    de = meio + 1;
+                else
+                    ate = meio;
+            }
+            _largura = ate;
+        }
+        return {_largura, heightForWidth(_largura)};
+    }
+
+protected:
+    void changeEvent(QEvent* evento) override {
+        if (evento->type() == QEvent::FontChange || evento->type() == QEvent::StyleChange) _largura = -1;
+        QLabel::changeEvent(evento);
+    }
+
+private:
+    int _confortavel;
+    mutable int _largura = -1;
+};
 
 QWidget* caixa(QLayout* layout) {
     auto* w = new QWidget();
@@ -597,13 +640,12 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
         auto* l = linha();
         l->setSpacing(tema::espaco::p);
         l->addStretch();
-        QLabel* bolha = componentes::rotuloDeTexto(texto, this);
-        bolha->setObjectName(u"bolha-do-usuario"_qs);
-        bolha->setWordWrap(true);
-        bolha->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        bolha->setContextMenuPolicy(Qt::NoContextMenu);
         QFont f = tema::atual().fonte(tema::Papel::corpo);
         f.setPixelSize(qRound(15 * tema::atual().escalaTexto()));
+        auto* bolha = new BolhaDoUsuario(texto, 460, this);
+        bolha->setObjectName(u"bolha-do-usuario"_qs);
+        bolha->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        bolha->setContextMenuPolicy(Qt::NoContextMenu);
         bolha->setFont(f);
         bolha->setStyleSheet(u"QLabel { background: "_qs + cor(c.primaria) + u"; color: "_qs +
                              cor(c.naPrimaria) +
@@ -611,9 +653,6 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
                              u" border-bottom-left-radius: 16px; border-bottom-right-radius: 4px;"
                              u" padding: 10px 14px; }"_qs);
         bolha->setMinimumHeight(36);
-        // Wraps only past a comfortable line: a short prompt stays on one line.
-        const int ideal = bolha->fontMetrics().horizontalAdvance(texto.section(u'\n', 0, 0)) + 30;
-        bolha->setMinimumWidth(qMin(ideal, 460));
         bolha->setMaximumWidth(620);
         l->addWidget(bolha, 0, Qt::AlignTop);
         auto* avatar = new AvatarUsuario(22, this);

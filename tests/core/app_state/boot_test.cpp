@@ -264,7 +264,7 @@ TEST_F(Boot, TheTerminalOfTheOpenConversationIsFoundThroughTheBootsHook) {
     const auto terminal = Terminal::instance();
     ASSERT_NE(terminal, nullptr);
     EXPECT_EQ(terminal, Terminais::instance().porId("c1"));
-    Terminais::instance().fecharTodos();
+    apoio::aguardar(Terminais::instance().fecharTodos());
 }
 
 } // namespace

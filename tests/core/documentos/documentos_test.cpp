@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -134,7 +136,7 @@ TEST(Documentos, TheLibraryRefusesExecutablesAndArchives) {
         EXPECT_EQ(Documentos::extensaoDe(c.nome), c.extensao) << c.nome.toStdString();
         EXPECT_EQ(Documentos::permitidoNaBiblioteca(c.nome), c.permitido) << c.nome.toStdString();
     }
-    EXPECT_EQ(Documentos::mimeDe(u"a.md"_qs), u"text/markdown");
+    EXPECT_EQ(Documentos::mimeDe(u"a.md"_qs), u"text/plain");
     EXPECT_EQ(Documentos::mimeDe(u"a.py"_qs), u"text/plain");
     EXPECT_EQ(Documentos::mimeDe(u"a.xyz"_qs), u"application/octet-stream");
 }
@@ -149,7 +151,7 @@ TEST(Documentos, CloudFilesAreStoredWithinTheLimits) {
     for (const auto& [bytes, id, nome] :
          {std::tuple{QByteArray(Documentos::tetoDeTamanho + 1, 'a'), kId, u"x.pdf"_qs},
           std::tuple{pequeno, kId, u"x.zip"_qs}, std::tuple{pequeno, kId.toUpper(), u"x.pdf"_qs},
-          std::tuple{QByteArray("a"), kId, u"x.pdf"_qs}, std::tuple{pequeno, u"../../etc"_qs, u"x.pdf"_qs}})
+          std::tuple{QByteArray(), kId, u"x.pdf"_qs}, std::tuple{pequeno, u"../../etc"_qs, u"x.pdf"_qs}})
         EXPECT_THROW(Documentos::guardarDaNuvem(bytes, id, nome), json::ErroDeFormato) << nome.toStdString();
 }
 
@@ -172,7 +174,7 @@ TEST(Documentos, ReadingTextPdfAndWord) {
                   .motivo,
               u"passa do teto de tamanho");
     EXPECT_EQ(Documentos::ler(gravar(pasta.path(), u"ruim.pdf"_qs, "nao e pdf")).motivo,
-              u"não consegui abrir o arquivo");
+              u"não parece um PDF");
 }
 
 TEST(ImagemCompacta, InlineImagesAreCachedByContent) {
@@ -289,7 +291,7 @@ TEST(Documentos, SpreadsheetsBySheetAndPresentationsBySlide) {
         R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Target="worksheets/sheet2.xml"/><Relationship Id="rId2" Target="worksheets/sheet1.xml"/></Relationships>)";
     const QByteArray compartilhadas =
         R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>Produto</t></si><si><r><t>Pão </t></r><r><t>de queijo</t></r><rPh><t>ぱん</t></rPh></si></sst>)";
-    // A gap in column B stays a gap; numbers, booleans, inline and formula texts are shown.
+    // A gap in column B stays a gap; numbers, booleans (as stored), inline and formula texts are shown.
     const QByteArray aba1 =
         R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="inlineStr"><is><t>Total</t></is></c></row><row r="2"><c r="A2" t="s"><v>1</v></c><c r="B2"><v>3.5</v></c><c r="C2" t="str"><f>B2*2</f><v>7</v></c><c r="D2" t="b"><v>1</v></c></row></sheetData></worksheet>)";
     const QByteArray aba2 =
@@ -301,9 +303,10 @@ TEST(Documentos, SpreadsheetsBySheetAndPresentationsBySlide) {
                                     {"xl/worksheets/sheet2.xml", aba2}});
     Documentos::Leitura l = Documentos::lerBytes(xlsx, u"relatorio.xlsx"_qs);
     EXPECT_FALSE(l.motivo);
-    EXPECT_EQ(l.texto, u"Aba Vendas:\nProduto\t\tTotal\nPão de queijo\t3.5\t7\tVERDADEIRO"_qs);
+    EXPECT_EQ(l.texto, u"## Vendas\nProduto |  | Total\nPão de queijo | 3.5 | 7 | 1\n\n## Vazia"_qs);
 
-    // Slides in their number's order (10 after 2), paragraphs on their own lines.
+    // Slides in their number's order (10 after 2) and headed by their position, paragraphs on
+    // their own lines.
     const auto slide = [](const QByteArray& paragrafos) -> QByteArray {
         return R"(<?xml version="1.0"?><p:sld xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><p:cSld><p:spTree><p:sp><p:txBody>)" +
                paragrafos + "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
@@ -316,7 +319,7 @@ TEST(Documentos, SpreadsheetsBySheetAndPresentationsBySlide) {
                 {"ppt/slides/slide2.xml", slide("")}});
     l = Documentos::lerBytes(pptx, u"aula.pptx"_qs);
     EXPECT_FALSE(l.motivo);
-    EXPECT_EQ(l.texto, u"Slide 1:\nPlano\n- metas\n\nSlide 10:\nFim"_qs);
+    EXPECT_EQ(l.texto, u"## Slide 1\nPlano\n- metas\n\n## Slide 2\n\n## Slide 3\nFim"_qs);
 
     // The same through a file on disk.
     QTemporaryDir pasta;
@@ -324,7 +327,7 @@ TEST(Documentos, SpreadsheetsBySheetAndPresentationsBySlide) {
 
     const std::tuple<QByteArray, QString, QString> falhas[] = {
         {QByteArray("não é zip"), u"x.xlsx"_qs, u"o arquivo parece danificado"_qs},
-        {zipCom({{"outra.xml", "<a/>"}}), u"x.pptx"_qs, u"o arquivo parece danificado"_qs},
+        {zipCom({{"outra.xml", "<a/>"}}), u"x.pptx"_qs, u"o arquivo não tem texto dentro"_qs},
         {zipCom({{"xl/workbook.xml", "<workbook><sheets>"}}), u"x.xlsx"_qs,
          u"o arquivo parece danificado"_qs},
         {QByteArray("\x01\x02"), u"x.bin"_qs, u"formato que o app não sabe ler"_qs},
@@ -335,4 +338,102 @@ TEST(Documentos, SpreadsheetsBySheetAndPresentationsBySlide) {
         EXPECT_EQ(Documentos::lerBytes(bytes, nome).motivo, motivo) << nome.toStdString();
     // Plain text that is not UTF-8 is read as Latin-1.
     EXPECT_EQ(Documentos::lerBytes(QByteArray("ol\xe1"), u"nota.txt"_qs).texto, u"olá"_qs);
+}
+
+TEST(Documentos, NamesWithoutAnExtensionAndTheReadingReasons) {
+    EXPECT_EQ(Documentos::extensaoDe(u"Relatorio.PDF"_qs), u"pdf");
+    EXPECT_EQ(Documentos::extensaoDe(u"arquivo.tar.gz"_qs), u"gz");
+    for (const QString& nome : {u".env"_qs, u"/x/.gitignore"_qs}) {
+        EXPECT_EQ(Documentos::extensaoDe(nome), QString()) << nome.toStdString();
+        EXPECT_EQ(Documentos::mimeDe(nome), u"application/octet-stream");
+        EXPECT_FALSE(Documentos::permitidoNaBiblioteca(nome));
+        EXPECT_EQ(Documentos::lerBytes("A=1", nome).motivo, u"formato que o app não sabe ler");
+    }
+    EXPECT_EQ(Documentos::mimeDe(u"dados.csv"_qs), u"text/plain");
+    EXPECT_EQ(Documentos::mimeDe(u"desenho.dxf"_qs), u"image/vnd.dxf");
+    EXPECT_EQ(Documentos::mimeDe(u"slides.ppt"_qs), u"application/octet-stream");
+    EXPECT_TRUE(Documentos::ehImagemRaster(u"foto.JPEG"_qs));
+    EXPECT_FALSE(Documentos::ehImagemRaster(u"foto.bmp"_qs));
+    EXPECT_EQ(Documentos::lerBytes("\n \n\t\n", u"vazio.md"_qs).motivo, u"o arquivo não tem texto dentro");
+    EXPECT_EQ(Documentos::lerBytes("\n\n  um  \r\n\r\n\r\n dois\n", u"a.txt"_qs).texto, u"um\n\n dois");
+    // A file of exactly the ceiling is read.
+    QTemporaryDir pasta;
+    EXPECT_TRUE(Documentos::ler(gravar(pasta.path(), u"teto.txt"_qs, QByteArray(Documentos::tetoDeTamanho, 'a'))).ok());
+    // The background worker's function reads the pair it is given.
+    EXPECT_EQ(documentos::lerDocumentoNoFundo({QByteArray("olá"), u"n.txt"_qs}).texto, u"olá");
+}
+
+TEST(Documentos, WordTextTakesEntitiesOnceAndNoTabStops) {
+    const auto docx = [](const QByteArray& corpo) -> QByteArray {
+        return zipCom({{"word/document.xml",
+                        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                            corpo + "</w:body></w:document>"}});
+    };
+    const QByteArray corpo =
+        "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr><w:r><w:t>&amp;lt; &#65;&#x41;</w:t>"
+        "<w:tab/><w:t>fim</w:t><w:br/><w:t>linha</w:t></w:r></w:p>";
+    EXPECT_EQ(Documentos::lerBytes(docx(corpo), u"a.docx"_qs).texto, u"&lt; AA\tfim\nlinha");
+    const std::pair<QByteArray, const char*> danificados[] = {
+        {zipCom({{"word/outro.xml", "<a/>"}}), "no document part"},
+        {zipCom({{"../word/document.xml", "<w:document/>"}}), "a path escaping the package is not the part"},
+        {docx("<w:p><w:r><w:t>aberto"), "malformed XML"},
+        {docx("<w:p><w:r><w:t>&#1a;</w:t></w:r></w:p>"), "a reference that is no character"},
+    };
+    for (const auto& [bytes, caso] : danificados)
+        EXPECT_EQ(Documentos::lerBytes(bytes, u"a.docx"_qs).motivo, u"o arquivo parece danificado") << caso;
+}
+
+TEST(Documentos, SheetPartsWithoutNamesAreNumbered) {
+    const QByteArray livro = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets><sheet name="Única" sheetId="1"/></sheets></workbook>)";
+    const auto folha = [](const QByteArray& linhas) -> QByteArray {
+        return R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" + linhas +
+               "</sheetData></worksheet>";
+    };
+    const QByteArray xlsx =
+        zipCom({{"xl/workbook.xml", livro},
+                {"xl/worksheets/sheet2.xml", folha(R"(<row r="1"><c r="B1"><v>2</v></c><c r="C1" t="inlineStr"><is><t> </t></is></c></row><row r="2"><c r="A2"><v></v></c></row>)")},
+                {"xl/worksheets/sheet1.xml", folha(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a &amp; b</t></is></c></row>)")}});
+    EXPECT_EQ(Documentos::lerBytes(xlsx, u"a.xlsx"_qs).texto, u"## Única\na & b\n\n## Planilha 2\n | 2");
+}
+
+// A small package whose one entry inflates past the ceiling is refused without inflating it.
+TEST(Documentos, APackageThatInflatesToGigabytesIsRefused) {
+    const QString python = QStandardPaths::findExecutable(u"python3"_qs);
+    ASSERT_FALSE(python.isEmpty());
+    QProcess p;
+    p.start(python, {u"-c"_qs, u"import io, sys, zipfile\n"
+                               "b = io.BytesIO()\n"
+                               "with zipfile.ZipFile(b, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                               "    with z.open('word/document.xml', 'w') as f:\n"
+                               "        f.write(b'<w:document><w:body>')\n"
+                               "        for i in range(140):\n"
+                               "            f.write(b' ' * (1 << 20))\n"
+                               "        f.write(b'</w:body></w:document>')\n"
+                               "sys.stdout.buffer.write(b.getvalue())\n"_qs});
+    p.waitForFinished(120'000);
+    const QByteArray bomba = p.readAllStandardOutput();
+    ASSERT_GT(bomba.size(), 0);
+    ASSERT_LT(bomba.size(), 1'000'000);
+    EXPECT_EQ(Documentos::lerBytes(bomba, u"a.docx"_qs).motivo, u"o arquivo parece danificado");
+}
+
+// A number whose cell style shows a date reads as that date; other numbers stay as stored.
+TEST(Documentos, SpreadsheetDatesReadAsDates) {
+    const QByteArray estilos =
+        R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts count="2"><numFmt numFmtId="164" formatCode="dd/mm/yyyy hh:mm"/><numFmt numFmtId="165" formatCode="&quot;dia&quot; 0.00"/></numFmts><cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/></cellXfs></styleSheet>)";
+    const QByteArray folha =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" s="1"><v>45292</v></c><c r="B1" s="2"><v>45292.5</v></c><c r="C1" s="0"><v>45292</v></c><c r="D1" s="3"><v>2.5</v></c><c r="E1" s="1"><v>61</v></c><c r="F1" s="1" t="inlineStr"><is><t>texto</t></is></c></row></sheetData></worksheet>)";
+    const auto livro = [](const QByteArray& propriedades) -> QByteArray {
+        return R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + propriedades +
+               R"(<sheets><sheet name="Datas" sheetId="1"/></sheets></workbook>)";
+    };
+    const QByteArray xlsx = zipCom({{"xl/workbook.xml", livro({})},
+                                    {"xl/styles.xml", estilos},
+                                    {"xl/worksheets/sheet1.xml", folha}});
+    EXPECT_EQ(Documentos::lerBytes(xlsx, u"d.xlsx"_qs).texto,
+              u"## Datas\n2024-01-01 | 2024-01-01 12:00 | 45292 | 2.5 | 1900-03-01 | texto"_qs);
+    const QByteArray de1904 = zipCom({{"xl/workbook.xml", livro(R"(<workbookPr date1904="1"/>)")},
+                                      {"xl/styles.xml", estilos},
+                                      {"xl/worksheets/sheet1.xml", folha}});
+    EXPECT_TRUE(Documentos::lerBytes(de1904, u"d.xlsx"_qs).texto.startsWith(u"## Datas\n2028-01-02 | "_qs));
 }

@@ -154,7 +154,7 @@ TEST_F(EspelhoTeste, RebuildingKeepsFilesOnDiskAndOrdersByServerPosition) {
     EXPECT_TRUE(documento.naNuvem());
     EXPECT_TRUE(QFile::exists(documento.path().value_or(QString())));
     EXPECT_TRUE(documento.path()->endsWith(idDoArquivo + u".pdf"));
-    EXPECT_EQ(documento.motivo(), u"não consegui abrir o arquivo");
+    EXPECT_EQ(documento.motivo(), u"não consegui abrir o miolo do arquivo");
     EXPECT_TRUE(a.parts[3].sensitive());
     EXPECT_EQ(a.parts[3].remoteIndex(), 3);
 

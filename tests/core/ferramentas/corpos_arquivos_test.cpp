@@ -186,7 +186,9 @@ TEST_F(CorposDeArquivos, NotebooksRenderAndBrokenOnesReadAsText) {
     escrever(u"nb.ipynb"_s, R"j({"nbformat":4,"cells":[{"cell_type":"markdown","source":["# Título"]},
                                 {"cell_type":"code","source":"print(1)"}]})j");
     Acao a = rodar(u"ler_arquivo"_s, Json{{"caminho", "nb.ipynb"}});
-    EXPECT_EQ(a.saida, u"# Célula 1 (markdown)\n# Título\n\n# Célula 2 (code)\nprint(1)"_s);
+    EXPECT_EQ(a.saida, u"[Notebook Jupyter com 2 célula(s). Esta é uma leitura por célula, não o JSON do arquivo: "
+                       u"para mudar, use editar_notebook com o número da célula.]\n\n### Célula 1 [markdown]\n# Título\n\n"
+                       u"### Célula 2 [code]\nprint(1)"_s);
     escrever(u"quebrado.ipynb"_s, "não é json\nsegunda");
     a = rodar(u"ler_arquivo"_s, Json{{"caminho", "quebrado.ipynb"}});
     EXPECT_TRUE(a.ok);
@@ -363,7 +365,7 @@ TEST_F(ArquivosEmSsh, ReadWriteEditAndRemoveOverSftp) {
         << a.saida.toStdString();
 
     // Without the connection nothing is reached.
-    terminal->desconectar();
+    apoio::aguardar(terminal->desconectar());
     a = rodar(u"ler_arquivo"_s, Json{{"caminho", "docs/novo/nota.md"}});
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.saida.contains(u"Sem conexão com o servidor."_s)) << a.saida.toStdString();
@@ -433,4 +435,78 @@ TEST_F(CorposDeArquivos, AFailedPatchThatRestoredItselfCanStillBeUndone) {
     EXPECT_EQ(r.restaurados, QStringList{raiz + u"/um.txt"_s});
     EXPECT_EQ(ler(u"um.txt"_s), "um\n");
     EXPECT_EQ(ler(u"dois.txt"_s), "<ausente>");
+}
+
+// The Office tools write real files into the project, read back by the reading tool; a
+// failing edit leaves the file as it was, and every write is in the turn's checkpoint.
+TEST_F(CorposDeArquivos, OfficeFilesAreCreatedEditedAndReadBack) {
+    Acao a = rodar(u"criar_documento"_s,
+                   Json{{"caminho", "docs/carta.docx"}, {"conteudo", "# Carta\n- item um\nCorpo da carta."}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    a = rodar(u"editar_documento"_s,
+              json::ler(std::string_view(R"J({"caminho": "docs/carta.docx", "substituicoes": [{"antigo": "Corpo", "novo": "Fim"}],
+                                             "acrescentar": "## Anexo"})J")));
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    a = rodar(u"ler_arquivo"_s, Json{{"caminho", "docs/carta.docx"}});
+    EXPECT_EQ(a.saida, u"     1\tCarta\n     2\t• item um\n     3\tFim da carta.\n     4\tAnexo"_s);
+    const QByteArray antes = ler(u"docs/carta.docx"_s);
+    a = rodar(u"editar_documento"_s,
+              json::ler(std::string_view(R"J({"caminho": "docs/carta.docx", "substituicoes": [{"antigo": "nada", "novo": "x"}]})J")));
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.contains(u"Não achei o texto exato \"nada\"."_s)) << a.saida.toStdString();
+    EXPECT_EQ(ler(u"docs/carta.docx"_s), antes);
+    EXPECT_FALSE(rodar(u"criar_documento"_s, Json{{"caminho", "carta.txt"}, {"conteudo", "x"}}).ok);
+
+    a = rodar(u"criar_planilha"_s, json::ler(std::string_view(R"J({"caminho": "tabela.xlsx", "dados": [["Item", "Valor"], ["Pão", 2.5]], "aba": "Compras"})J")));
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    a = rodar(u"editar_planilha"_s,
+              json::ler(std::string_view(R"J({"caminho": "tabela.xlsx", "alteracoes": [{"celula": "B2", "valor": 3}, {"celula": "B3", "formula": "SUM(B2:B2)"}]})J")));
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    a = rodar(u"ler_arquivo"_s, Json{{"caminho", "tabela.xlsx"}});
+    EXPECT_EQ(a.saida, u"     1\t## Compras\n     2\tItem | Valor\n     3\tPão | 3"_s);
+    EXPECT_FALSE(rodar(u"editar_planilha"_s, json::ler(std::string_view(R"J({"caminho": "tabela.xlsx", "alteracoes": []})J"))).ok);
+
+    a = rodar(u"criar_apresentacao"_s,
+              json::ler(std::string_view(R"J({"caminho": "aula.pptx", "slides": [{"titulo": "Capa", "topicos": ["um"]}, {"conteudo": "- dois"}]})J")));
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    a = rodar(u"editar_apresentacao"_s,
+              json::ler(std::string_view(R"J({"caminho": "aula.pptx", "substituicoes": [{"slide": 2, "antigo": "dois", "novo": "três"}]})J")));
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    a = rodar(u"ler_arquivo"_s, Json{{"caminho", "aula.pptx"}});
+    EXPECT_EQ(a.saida, u"     1\t## Slide 1\n     2\tCapa\n     3\tum\n     4\t\n     5\t## Slide 2\n     6\tSlide 2\n     7\ttrês"_s);
+    a = rodar(u"criar_apresentacao"_s, json::ler(std::string_view(R"J({"caminho": "vazia.pptx", "slides": [1]})J")));
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.contains(u"Cada slide precisa ser um objeto."_s));
+    EXPECT_EQ(ler(u"vazia.pptx"_s), QByteArray("<ausente>"));
+    // Every write went into the checkpoint.
+    ASSERT_TRUE(checkpoint);
+}
+
+TEST_F(CorposDeArquivos, NotebooksAreEditedCellByCell) {
+    const QByteArray original = "{\n  \"cells\": [\n    {\n      \"cell_type\": \"code\",\n      \"metadata\": {},\n      "
+                                "\"source\": [\"print(1)\"],\n      \"outputs\": [],\n      \"execution_count\": null\n    }\n  ],\n  "
+                                "\"nbformat\": 4,\n  \"nbformat_minor\": 5\n}\n";
+    escrever(u"nb.ipynb"_s, original);
+    Acao a = rodar(u"editar_notebook"_s,
+                   Json{{"caminho", "nb.ipynb"}, {"acao", "inserir_celula"}, {"fonte", "# Nota"}, {"tipo", "markdown"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.saida, u"Célula inserida na posição 2. O notebook tem agora 2 célula(s)."_s);
+    const Json j = json::ler(ler(u"nb.ipynb"_s));
+    EXPECT_EQ(j.at("cells")[1].at("cell_type"), "markdown");
+    EXPECT_EQ(json::qs(j.at("cells")[1].at("id")).size(), 8);
+    EXPECT_TRUE(ler(u"nb.ipynb"_s).startsWith("{\n  \"cells\": [\n    {"));
+    a = rodar(u"editar_notebook"_s, Json{{"caminho", "nb.ipynb"}, {"acao", "remover_celula"}, {"indice", 1}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    a = rodar(u"editar_notebook"_s, Json{{"caminho", "nb.ipynb"}, {"acao", "ler_celulas"}});
+    EXPECT_TRUE(a.saida.endsWith(u"### Célula 1 [markdown]\n# Nota"_s)) << a.saida.toStdString();
+    const QByteArray depois = ler(u"nb.ipynb"_s);
+    for (const Json& ruim : {Json{{"caminho", "nb.ipynb"}, {"acao", "substituir_celula"}, {"indice", 5}, {"fonte", "x"}},
+                             Json{{"caminho", "nb.ipynb"}, {"acao", "substituir_celula"}, {"fonte", "x"}},
+                             Json{{"caminho", "nb.ipynb"}, {"acao", "inserir_celula"}}}) {
+        a = rodar(u"editar_notebook"_s, ruim);
+        EXPECT_FALSE(a.ok) << ruim.dump();
+    }
+    EXPECT_TRUE(rodar(u"editar_notebook"_s, Json{{"caminho", "nb.ipynb"}, {"acao", "substituir_celula"}, {"indice", 5}, {"fonte", "x"}})
+                    .saida.contains(u"Célula 5 não existe: o notebook tem 1 (numeradas de 1 a 1)."_s));
+    EXPECT_EQ(ler(u"nb.ipynb"_s), depois);
 }

@@ -6,6 +6,9 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
 #include "core/tarefas/missao_longa.h"
+#include "core/terminal/emulador.h"
+#include "core/terminal/pty_isolado.h"
+#include "core/terminal/terminal.h"
 
 #include "apoio/repositorio_git.h"
 
@@ -22,6 +25,7 @@ class CorposDeComandos : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
+        aguardar(Terminais::instance().fecharTodos());
         Ferramentas::reiniciarParaTeste();
         Tarefas::instance().reiniciarParaTeste();
         MissoesLongas::instance().reiniciarParaTeste();
@@ -38,6 +42,7 @@ protected:
             aguardar(Tarefas::instance().parar(t.id));
         Tarefas::instance().reiniciarParaTeste();
         Tarefas::instance().definirAoTerminar({});
+        aguardar(Terminais::instance().fecharTodos());
         MissoesLongas::instance().reiniciarParaTeste();
         Ferramentas::reiniciarParaTeste();
         PermissoesTeste::TearDown();
@@ -61,6 +66,24 @@ protected:
             if (++*dados <= passos) relogio::RelogioManual::atual()->avancar(1'000);
         });
         timer.start(1);
+    }
+    // Answers in the conversation's terminal; the manual clock starts running (a second per
+    // millisecond) only once the shell has printed `trecho`, so its quiet rule ends the wait
+    // after that output whatever the machine's speed.
+    Acao responderVendo(const QString& texto, const QString& trecho) {
+        const auto terminal = Terminais::instance().porId(u"c1"_s);
+        EXPECT_TRUE(terminal && terminal->pty());
+        if (!terminal || !terminal->pty()) return {};
+        auto visto = std::make_shared<QString>();
+        QObject contexto;
+        QObject::connect(terminal->pty().get(), &PtyIsolado::saida, &contexto,
+                         [visto](const QString& t) { *visto += t; });
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [visto, trecho] {
+            if (visto->contains(trecho)) relogio::RelogioManual::atual()->avancar(1'000);
+        });
+        timer.start(1);
+        return rodar(u"responder_no_terminal"_s, Json{{"texto", json::utf8(texto)}});
     }
     static MissaoLonga missaoEm(const QString& conversa, EstadoMissaoLonga estado) {
         MissaoLonga m;
@@ -102,10 +125,26 @@ TEST_F(CorposDeComandos, ShortCommandsRunInTheTerminal) {
     EXPECT_TRUE(a.saida.endsWith(u"pronto"_s));
 
     apoio::git(raiz, {u"init"_s, u"-q"_s});
-    a = rodar(u"rodar_comando"_s, Json{{"comando", "echo fora >&2; exit 3"}});
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "sh -c 'echo fora >&2; exit 3'"}});
     EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.rotulo, u"Falhou echo fora >&2; exit 3"_s);
+    EXPECT_EQ(a.rotulo, u"Falhou sh -c 'echo fora >&2; exit 3'"_s);
     EXPECT_EQ(a.saida, u"[saiu com código 3]\nfora"_s);
+
+    // The command runs in the conversation's own shell, which the person sees: the folder,
+    // the line typed with its marker and the output are on its screen.
+    const auto terminal = Terminais::instance().porId(u"c1"_s);
+    ASSERT_TRUE(terminal && terminal->aberto());
+    ASSERT_TRUE(apoio::girarAte([&] {
+        relogio::RelogioManual::atual()->avancar(20);
+        return terminal->emulador().texto().contains(u"fora"_s);
+    }));
+    EXPECT_TRUE(terminal->emulador().texto().contains(u"cd -- '"_s + raiz + u"' && sh -c"_s))
+        << terminal->emulador().texto().toStdString();
+    // A command that ends that shell leaves no exit code: the terminal fell in the middle.
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "echo adeus; exit 4"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.startsWith(u"[o terminal caiu no meio deste comando]\nadeus"_s)) << a.saida.toStdString();
+    EXPECT_FALSE(terminal->aberto());
 
     a = rodar(u"rodar_comando"_s, Json{{"comando", "comando-que-nao-existe-aqui"}});
     EXPECT_FALSE(a.ok);
@@ -268,7 +307,7 @@ TEST_F(CorposDeComandos, TextTypedIntoAWaitingShellPassesTheCommandCheck) {
     ASSERT_TRUE(QDir(raiz).mkpath(u"alvo"_s));
     QTimer timer;
     relogioCorrendo(timer, 1'000'000);
-    Acao a = rodar(u"rodar_comando"_s, Json{{"comando", "PS1='$ ' sh -i"}});
+    Acao a = rodar(u"rodar_comando"_s, Json{{"comando", "PS1='sh> ' sh -i"}});
     timer.stop();
     ASSERT_TRUE(a.saida.contains(u"[o comando está esperando uma resposta"_s)) << a.saida.toStdString();
 
@@ -289,7 +328,9 @@ TEST_F(CorposDeComandos, TextTypedIntoAWaitingShellPassesTheCommandCheck) {
         SCOPED_TRACE(c.texto);
         pessoa.perguntas.clear();
         pessoa.respostas = {c.sim};
-        a = rodar(u"responder_no_terminal"_s, Json{{"texto", c.texto}});
+        // What runs prints "ola"; what is refused never reaches the shell nor waits.
+        a = c.sim ? responderVendo(QString::fromUtf8(c.texto), u"ola"_s)
+                  : rodar(u"responder_no_terminal"_s, Json{{"texto", c.texto}});
         EXPECT_EQ(a.ok, c.ok) << a.saida.toStdString();
         ASSERT_EQ(pessoa.perguntas.size(), 1);
         EXPECT_EQ(pessoa.perguntas.first().texto, c.pergunta);

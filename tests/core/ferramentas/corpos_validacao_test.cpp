@@ -4,6 +4,7 @@
 #include "core/ferramentas/corpos_validacao.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
+#include "core/terminal/terminal.h"
 #include "core/projetos/resumo_de_testes.h"
 #include "core/tarefas/tarefas.h"
 
@@ -30,6 +31,7 @@ class CorpoDeValidacao : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
+        aguardar(Terminais::instance().fecharTodos());
         Ferramentas::reiniciarParaTeste();
         Tarefas::instance().reiniciarParaTeste();
         aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
@@ -43,6 +45,7 @@ protected:
         projeto.caminho = raiz;
     }
     void TearDown() override {
+        aguardar(Terminais::instance().fecharTodos());
         qputenv("PATH", caminhoOriginal);
         Tarefas::instance().reiniciarParaTeste();
         Ferramentas::reiniciarParaTeste();

@@ -122,7 +122,7 @@ TEST_F(EncontrarEmSsh, WalksTheServerTwelveFoldersDeepOverSftp) {
     conferirCasos(raiz, projeto, true);
 
     // Without the connection nothing is searched and nothing reads as "no files".
-    terminal->desconectar();
+    apoio::aguardar(terminal->desconectar());
     try {
         apoio::aguardar(arquivos_do_projeto::encontrar(Zona{}, u"*.ts"_s, std::nullopt, projeto));
         ADD_FAILURE() << "searched without a connection";

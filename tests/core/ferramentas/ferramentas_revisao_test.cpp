@@ -50,7 +50,7 @@ TEST_F(DesfazerEmSsh, UndoRestoresOnTheServerOrRefusesWithoutTouchingAnything) {
     // Places undo cannot reach: refused with a sentence, nothing restored or marked.
     Projeto rede = projeto;
     rede.onde = u"rede"_s;
-    terminal->desconectar();
+    apoio::aguardar(terminal->desconectar());
     const struct {
         const char* nome;
         Projeto onde;
@@ -60,8 +60,7 @@ TEST_F(DesfazerEmSsh, UndoRestoresOnTheServerOrRefusesWithoutTouchingAnything) {
          u"Sem conexão com o servidor deste projeto. Conecte o terminal dele para desfazer o que o turno "
          u"mudou lá; "
          u"nada foi restaurado."_s},
-        {"another device's folder", rede,
-         u"As alterações numa pasta de outro aparelho ainda não podem ser desfeitas daqui."_s},
+        {"another device's folder not paired", rede, u"Sem ligação com o outro aparelho. Nada foi restaurado."_s},
     };
     for (const auto& r : recusas) {
         SCOPED_TRACE(r.nome);

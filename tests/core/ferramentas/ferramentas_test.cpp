@@ -171,11 +171,11 @@ TEST_F(Executor, UnknownToolsAndToolsWithoutABodyAreFailedResults) {
     EXPECT_EQ(a.saida, u"Não existe ferramenta chamada \"apagar_tudo\"."_s);
 
     // A catalogue tool whose body is not registered.
-    a = aguardar(f().executar(Zona{}, u"criar_planilha"_s, Json::object(), u"c1"_s, noProjeto()));
+    a = aguardar(f().executar(Zona{}, u"consultar_banco"_s, Json::object(), u"c1"_s, noProjeto()));
     EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.rotulo, u"Falhou: criar_planilha"_s);
-    EXPECT_EQ(a.saida, u"Erro em criar_planilha: ferramenta sem execução: criar_planilha"_s);
-    EXPECT_EQ(a.detalhe, u"criar_planilha"_s);
+    EXPECT_EQ(a.rotulo, u"Falhou: consultar_banco"_s);
+    EXPECT_EQ(a.saida, u"Erro em consultar_banco: ferramenta sem execução: consultar_banco"_s);
+    EXPECT_EQ(a.detalhe, u"consultar_banco"_s);
 }
 
 TEST_F(Executor, ARefusedDoorAndAnyOtherFailureBecomeResultsForTheModel) {
@@ -439,6 +439,8 @@ for linha in sys.stdin:
     if m.get("method") == "initialize":
         r = {"protocolVersion": m["params"]["protocolVersion"], "capabilities": {"tools": {}},
              "serverInfo": {"name": "teste", "version": "1"}}
+    elif m.get("method") == "tools/list":
+        r = {"tools": [{"name": n, "inputSchema": {"type": "object"}} for n in ("gerar", "procurar")]}
     elif m.get("method") == "tools/call":
         r = {"content": conteudo, "isError": False, "_args": m["params"]}
     else:
@@ -510,7 +512,9 @@ TEST_F(Executor, McpTextUnreadableImagesRefusalsAndUnknownServers) {
     EXPECT_EQ(a.saida, u"Erro em x: Servidor MCP \"sumiu\" não está cadastrado."_s);
 
     // A server switched off in the conversation runs nothing.
-    Mcp::instance().ligadoNaConversa = [](const QString&, const QString&) { return false; };
+    Mcp::instance().escopoDaConversa = [](QString) -> QCoro::Task<std::optional<QSet<QString>>> {
+        co_return QSet<QString>{u"outro"_s};
+    };
     a = aguardar(f().executar(Zona{}, u"mcp__busca__procurar"_s, Json::object(), u"c1"_s, noProjeto()));
     EXPECT_EQ(a.saida,
               u"Erro em procurar: O servidor MCP Busca não está ligado nesta conversa; nada foi executado. "

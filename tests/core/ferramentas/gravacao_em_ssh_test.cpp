@@ -3,11 +3,14 @@
 // target that never stays behind, and the old file's format is kept.
 
 #include "core/base/erros.h"
+#include "core/base/sinal_de_fim.h"
+#include "core/permissoes/contexto_de_edicao.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "projeto_ssh_apoio.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -54,4 +57,33 @@ TEST_F(GravacaoEmSsh, MakesTheFoldersAndLeavesNoTemporaryFile) {
     EXPECT_EQ(gravarPelaIa(u"pasta.txt"_s, u"x"_s), u"Já existe uma pasta com esse nome: "_s + raiz + u"/pasta.txt"_s);
     EXPECT_EQ(tudo(), (QStringList{u"a"_s, u"a/b"_s, u"a/b/c.txt"_s, u"crlf.txt"_s, u"pasta.txt"_s,
                                    u"pasta.txt/dentro"_s}));
+}
+
+TEST_F(GravacaoEmSsh, ATurnStoppedWhileFoldersAreMadeMakesNoFurtherLevelNorTheFile) {
+    // The turn ends as soon as the first new level exists on the server.
+    const QString primeiro = raiz + u"/x"_s;
+    const auto checagem = [primeiro] {
+        if (QFileInfo::exists(primeiro)) throw ErroDeEstado(u"turno encerrado"_s);
+    };
+    QString falha;
+    try {
+        apoio::aguardar(ContextoDeEdicao::executar<void>(
+            Zona{},
+            [p = projeto](Zona zona) -> QCoro::Task<> {
+                arquivos_do_projeto::OpcoesDeGravacao opcoes;
+                opcoes.porIA = true;
+                co_await arquivos_do_projeto::gravar(zona, u"x/y/z.txt"_s, u"z"_s, p, opcoes);
+            },
+            std::make_shared<SinalDeFim>(), checagem));
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
+    }
+    EXPECT_EQ(falha, u"turno encerrado"_s);
+    EXPECT_EQ(tudo(), QStringList{u"x"_s}) << "no deeper level, no file, no temporary file";
+
+    // A link on the way, anywhere below the root, is refused before anything is written.
+    QDir(raiz).mkpath(u"real"_s);
+    ASSERT_TRUE(QFile::link(raiz + u"/real"_s, raiz + u"/atalho"_s));
+    EXPECT_EQ(gravarPelaIa(u"atalho/novo.txt"_s, u"n"_s), u"Checkpoint bloqueado: caminho com link simbólico."_s);
+    EXPECT_FALSE(QFileInfo::exists(raiz + u"/real/novo.txt"_s));
 }

@@ -120,7 +120,8 @@ TEST_F(Anexos, ADocumentIsCopiedWithItsTextBesideIt) {
     EXPECT_TRUE(d.path()->contains(u"/documentos/"_s));
     QFile txt(d.caminhoDoTexto());
     ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
-    EXPECT_EQ(txt.readAll(), "# Ata\nDecidimos tudo.\n");
+    // The text is kept tidied: line ends and the white space around it trimmed.
+    EXPECT_EQ(txt.readAll(), "# Ata\nDecidimos tudo.");
 
     // A png asked for as a document goes through the document road.
     const QList<ContentPart> comoDoc = preparar(arquivo(u"imagem.png"_s, "nao sou png"), true);
@@ -144,8 +145,8 @@ TEST_F(Anexos, RefusalsCarryTheirSentenceAndAnUnreadableDocumentIsStillSent) {
         preparar(arquivo(u"quebrado.pdf"_s, "%PDF-1.4 quebrado"), false, {}, &avisos);
     ASSERT_EQ(ilegivel.size(), 1);
     EXPECT_FALSE(ilegivel.first().lido());
-    EXPECT_EQ(ilegivel.first().motivo(), u"não consegui abrir o arquivo"_s);
-    EXPECT_EQ(avisos, QStringList{u"quebrado.pdf: não consegui abrir o arquivo"_s});
+    EXPECT_EQ(ilegivel.first().motivo(), u"não consegui abrir o miolo do arquivo"_s);
+    EXPECT_EQ(avisos, QStringList{u"quebrado.pdf: não consegui abrir o miolo do arquivo"_s});
 }
 
 TEST_F(Anexos, AContextThatChangedLeavesNoFileBehind) {

@@ -9,10 +9,13 @@
 #include "apoio/tarefa.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 
 using namespace Qt::StringLiterals;
 
@@ -155,4 +158,162 @@ TEST(RestaurarCheckpoint, NeverOverwritesWhatThePersonChanged) {
     EXPECT_THROW(Checkpoints::aceitar(c, pasta.filePath(u"outro"_s)), ErroDeEstado);
     r = Checkpoints::restaurar(c);
     EXPECT_TRUE(r.restaurados.isEmpty());
+}
+
+namespace {
+
+QString sha256De(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// The error text of recording `bytes` under `chave` in a new turn; empty when it went through.
+QString falhaAoGuardar(const QByteArray& bytes, const QString& chave, const QString& turno) {
+    try {
+        Checkpoints::guardarAntes(std::nullopt, bytes, chave, true, turno);
+    } catch (const ErroDeEstado& e) {
+        return e.mensagem();
+    }
+    return {};
+}
+
+// The vault folder of a turn as the store names it.
+QString pastaDoTurno(const QString& turno) {
+    return Checkpoints::pastaDoCofre() + u'/' + sha256De(turno.toUtf8()).left(32);
+}
+
+void envelhecer(const QString& caminho, qint64 segundosAtras) {
+    const qint64 quando = QDateTime::currentSecsSinceEpoch() - segundosAtras;
+    struct timeval tempos[2] {{time_t(quando), 0}, {time_t(quando), 0}};
+    ASSERT_EQ(utimes(caminho.toUtf8().constData(), tempos), 0) << caminho.toStdString();
+}
+
+} // namespace
+
+TEST(CofreDoCheckpoint, OversizedFilesAndLinksInTheStoreAreRefusedAndNothingIsWritten) {
+    QDir(Checkpoints::pastaDoCofre()).removeRecursively();
+    QTemporaryDir pasta;
+    const QString a = pasta.filePath(u"a.bin"_s);
+
+    EXPECT_EQ(falhaAoGuardar(QByteArray(8'388'609, 'x'), a, u"grande"_s),
+              u"O arquivo tem 8388609 bytes e passa do limite seguro de 8388608 bytes para desfazer. "
+              u"Nada foi alterado."_s);
+    EXPECT_FALSE(QFileInfo::exists(pastaDoTurno(u"grande"_s)));
+    EXPECT_EQ(falhaAoGuardar(QByteArray(8'388'608, 'x'), a, u"no-limite"_s), QString());
+    EXPECT_EQ(modo(pastaDoTurno(u"no-limite"_s) + u'/' + sha256De(QByteArray(8'388'608, 'x'))), 0600);
+
+    // The same path spelled with "." and a doubled separator keeps the first before-state,
+    // also past the size limit (no size check for a path already recorded).
+    CheckpointDoTurno c = Checkpoints::guardarAntes(std::nullopt, "um", a, true, u"duplo"_s);
+    c = Checkpoints::guardarAntes(c, QByteArray(8'388'609, 'y'), pasta.path() + u"/.//a.bin"_s, true,
+                                  u"duplo"_s);
+    ASSERT_EQ(c.arquivos.size(), 1);
+    EXPECT_EQ(c.arquivos[0].sha256Antes, sha256De("um"));
+
+    // A link where the store's root, a turn's folder or a copy would be: refused, and the
+    // link's target gets nothing.
+    const QString alvo = pasta.filePath(u"alvo"_s);
+    QDir().mkpath(alvo);
+    const QString bloqueado = u"Checkpoint bloqueado: caminho com link simbólico."_s;
+    ASSERT_TRUE(QFile::link(alvo, pastaDoTurno(u"turno-elo"_s)));
+    EXPECT_EQ(falhaAoGuardar("segredo", a, u"turno-elo"_s), bloqueado);
+    ASSERT_TRUE(QDir().mkpath(pastaDoTurno(u"copia-elo"_s)));
+    const QString copia = pastaDoTurno(u"copia-elo"_s) + u'/' + sha256De("segredo");
+    ASSERT_TRUE(QFile::link(pasta.filePath(u"alvo/fora.txt"_s), copia));
+    EXPECT_EQ(falhaAoGuardar("segredo", a, u"copia-elo"_s), bloqueado);
+    EXPECT_EQ(QDir(pastaDoTurno(u"copia-elo"_s))
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{sha256De("segredo")})
+        << "no temporary copy is left";
+    EXPECT_FALSE(QFileInfo::exists(pasta.filePath(u"alvo/fora.txt"_s)));
+    ASSERT_TRUE(QDir(Checkpoints::pastaDoCofre()).removeRecursively());
+    ASSERT_TRUE(QFile::link(alvo, Checkpoints::pastaDoCofre()));
+    EXPECT_EQ(falhaAoGuardar("segredo", a, u"raiz-elo"_s), bloqueado);
+    EXPECT_TRUE(QDir(alvo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    ASSERT_TRUE(QFile::remove(Checkpoints::pastaDoCofre()));
+
+    // A store folder someone opened to others is closed again to 0700.
+    EXPECT_EQ(falhaAoGuardar("x", a, u"modos"_s), QString());
+    QFile::setPermissions(Checkpoints::pastaDoCofre(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                           QFile::ReadOther | QFile::ExeOther);
+    EXPECT_EQ(falhaAoGuardar("y", a, u"modos-2"_s), QString());
+    EXPECT_EQ(modo(Checkpoints::pastaDoCofre()), 0700);
+    EXPECT_EQ(modo(pastaDoTurno(u"modos-2"_s)), 0700);
+}
+
+TEST(CofreDoCheckpoint, RecordingATurnKeepsTheNewestFortyTurnFolders) {
+    QDir(Checkpoints::pastaDoCofre()).removeRecursively();
+    QTemporaryDir pasta;
+    const QString a = pasta.filePath(u"a.txt"_s);
+    // 40 turns recorded earlier, turn 0 the oldest; a file and a link in the root do not count.
+    for (int i = 0; i < 40; ++i) {
+        Checkpoints::guardarAntes(std::nullopt, "antes", a, true, u"velho-"_s + QString::number(i));
+        envelhecer(pastaDoTurno(u"velho-"_s + QString::number(i)), 10'000 - i);
+    }
+    apoio::escreverArquivo(Checkpoints::pastaDoCofre() + u"/solto"_s, "x");
+    ASSERT_TRUE(QFile::link(pasta.path(), Checkpoints::pastaDoCofre() + u"/elo"_s));
+
+    Checkpoints::guardarAntes(std::nullopt, "antes", a, true, u"novo"_s);
+    EXPECT_FALSE(QFileInfo::exists(pastaDoTurno(u"velho-0"_s)));
+    EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(u"velho-1"_s)));
+    EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(u"novo"_s)));
+    EXPECT_EQ(QDir(Checkpoints::pastaDoCofre()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 41)
+        << "40 turn folders and the link";
+    EXPECT_TRUE(QFileInfo::exists(Checkpoints::pastaDoCofre() + u"/solto"_s));
+    EXPECT_TRUE(QDir(pasta.path()).exists());
+
+    // A turn that only creates files has its folder too, and counts.
+    QFile::remove(Checkpoints::pastaDoCofre() + u"/elo"_s);
+    Checkpoints::guardarAntes(std::nullopt, "", a, false, u"recente"_s);
+    EXPECT_FALSE(QFileInfo::exists(pastaDoTurno(u"velho-1"_s)));
+    ASSERT_EQ(QDir(Checkpoints::pastaDoCofre()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 40);
+
+    // When the oldest of 41 folders is the turn being recorded, nothing goes.
+    ASSERT_TRUE(QDir().mkpath(Checkpoints::pastaDoCofre() + u"/outro"_s));
+    envelhecer(pastaDoTurno(u"recente"_s), 20'000);
+    Checkpoints::guardarAntes(std::nullopt, "", pasta.filePath(u"b.txt"_s), false, u"recente"_s);
+    EXPECT_EQ(QDir(Checkpoints::pastaDoCofre()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 41);
+    EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(u"recente"_s)));
+    EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(u"velho-2"_s)));
+}
+
+TEST(CaminhoDoCheckpoint, OneFileHasOneIdentityWhateverItsSpelling) {
+    struct Caso {
+        const char* a;
+        const char* b;
+        bool mesmo;
+    };
+    const Caso casos[] = {
+        {"/p/a.txt", "/p/./a.txt", true},
+        {"/p//a.txt", "/p/a.txt", true},
+        {"/p/x/../a.txt", "/p/a.txt", true},
+        {"/p/dir/", "/p/dir", true},
+        {"/p/A.txt", "/p/a.txt", false},
+        {"C:\\Proj\\A.txt", "c:/proj/./a.txt", true},
+        {"\\\\srv\\share\\A.txt", "\\\\SRV\\share\\a.txt", true},
+        {"/p/a\\b.txt", "/p/a/b.txt", false},
+        {"a.txt", "/a.txt", false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(Checkpoints::mesmoCaminho(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.mesmo)
+            << c.a << " vs " << c.b;
+}
+
+TEST(CofreDoCheckpoint, ATurnWhoseVaultFolderWasCleanedUpOffersNoUndo) {
+    QTemporaryDir pasta;
+    const QString a = pasta.filePath(u"a.txt"_s);
+    const QString novo = pasta.filePath(u"novo.txt"_s);
+    apoio::escreverArquivo(a, "antes");
+    CheckpointDoTurno c;
+    turno(c, a, QByteArray("antes"), QByteArray("depois"));
+    auto lido = CheckpointDoTurno::deJson(c.paraJson());
+    ASSERT_TRUE(lido);
+    EXPECT_TRUE(lido->podeDesfazer());
+
+    ASSERT_TRUE(QDir(pastaDoTurno(u"turno-1"_s)).removeRecursively());
+    EXPECT_FALSE(lido->podeDesfazer()) << "the before-bytes are gone";
+    EXPECT_TRUE(c.podeDesfazer()) << "still in memory in the running turn";
+
+    // A file the turn created needs no before-bytes: undo (removing it) stays possible.
+    turno(*lido, novo, std::nullopt, QByteArray("criado"));
+    EXPECT_TRUE(CheckpointDoTurno::deJson(lido->paraJson())->podeDesfazer());
 }

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
 
@@ -152,4 +154,99 @@ TEST_F(FachadaDeArquivos, AModelNeverWritesOutsideTheProjectNorIntoItsGitFolder)
     // A name that only contains ".git" is an ordinary file.
     EXPECT_EQ(gravarPelaIa(u".gitignore"_s, u"build/\n"_s), QString());
     EXPECT_EQ(gravarPelaIa(u"docs/x.git/nota.txt"_s, u"ok\n"_s), QString());
+}
+
+TEST_F(FachadaDeArquivos, ASnippetFoundTwiceNeedsMoreContextOrTheAllFlag) {
+    escreverArquivo(u"dois.txt"_s, "x = 1\ny = 2\nx = 1\n");
+    const auto editar = [&](bool todas) {
+        return aguardar(arquivos_do_projeto::editar(Zona{}, u"dois.txt"_s, u"x = 1"_s, u"x = 3"_s, {}, projeto,
+                                                    todas));
+    };
+    try {
+        editar(false);
+        ADD_FAILURE() << "two matches were edited without the all flag";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"Achei 2 ocorrências desse trecho — me dê mais contexto em volta (linhas antes e "
+                                u"depois) para eu saber qual trocar, ou use substituir_todas: true se a ideia é "
+                                u"trocar todas."_s);
+    }
+    EXPECT_EQ(bytesDe(u"dois.txt"_s), "x = 1\ny = 2\nx = 1\n");
+    const arquivos_do_projeto::EdicaoFeita feita = editar(true);
+    EXPECT_EQ(feita.trocas, 2);
+    EXPECT_FALSE(feita.tirouNumeracao);
+    EXPECT_EQ(bytesDe(u"dois.txt"_s), "x = 3\ny = 2\nx = 3\n");
+
+    // Copied from the numbered read-out: found once, numbers taken off.
+    const arquivos_do_projeto::EdicaoFeita numerada = aguardar(arquivos_do_projeto::editar(
+        Zona{}, u"dois.txt"_s, u"     2\ty = 2\n     3\tx = 3"_s, u"     2\ty = 5\n     3\tx = 6"_s, {}, projeto,
+        false));
+    EXPECT_TRUE(numerada.tirouNumeracao);
+    EXPECT_EQ(numerada.trocas, 1);
+    EXPECT_EQ(bytesDe(u"dois.txt"_s), "x = 3\ny = 5\nx = 6\n");
+}
+
+TEST_F(FachadaDeArquivos, ABytesEditTransformsTheFileItReadOnly) {
+    escreverArquivo(u"b.bin"_s, QByteArray("ab\0cd", 5));
+    QList<QByteArray> vistos;
+    const auto maiusculas = [](QByteArray b) -> QCoro::Task<QByteArray> { co_return b.toUpper(); };
+    const arquivos_do_projeto::AntesDeMudar antes = [&](bool existia, QByteArray velhos) -> QCoro::Task<> {
+        EXPECT_TRUE(existia);
+        vistos << velhos;
+        co_return;
+    };
+    EXPECT_EQ(aguardar(arquivos_do_projeto::editarBytes(Zona{}, u"b.bin"_s, maiusculas, antes, projeto)),
+              QByteArray("AB\0CD", 5));
+    EXPECT_EQ(bytesDe(u"b.bin"_s), QByteArray("AB\0CD", 5));
+    EXPECT_EQ(vistos, QList<QByteArray>{QByteArray("ab\0cd", 5)});
+
+    const auto falha = [&](const QString& caminho) {
+        try {
+            aguardar(arquivos_do_projeto::editarBytes(Zona{}, caminho, maiusculas, {}, projeto));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return u"(sem erro)"_s;
+    };
+    EXPECT_EQ(falha(u"nada.bin"_s), u"Arquivo não encontrado: "_s + raiz + u"/nada.bin"_s);
+    EXPECT_EQ(falha(u"../fora.bin"_s), u"O caminho precisa ficar dentro da pasta do projeto."_s);
+
+    // Changed while the person looked at the approval: nothing written, the other bytes kept.
+    ASSERT_TRUE(aguardar(Store::instance().setAprovarAntesDeGravar(true)));
+    pessoa.respostas = {true};
+    pessoa.durante = [&] { escreverArquivo(u"b.bin"_s, "de outra pessoa"); };
+    EXPECT_EQ(falha(u"b.bin"_s), u"O arquivo mudou durante a aprovação. Nada foi gravado."_s);
+    EXPECT_EQ(bytesDe(u"b.bin"_s), "de outra pessoa");
+}
+
+TEST_F(FachadaDeArquivos, ByteWritesGiveTheModeAskedAndRefuseAFileWhoseModeChanged) {
+    const auto modo = [&](const QString& relativo) {
+        struct stat s {};
+        return ::stat(QFile::encodeName(raiz + u'/' + relativo).constData(), &s) == 0 ? int(s.st_mode & 07777)
+                                                                                       : -1;
+    };
+    const auto gravar = [&](const QString& caminho, const QByteArray& bytes,
+                            arquivos_do_projeto::ModosDaGravacao modos) {
+        try {
+            aguardar(arquivos_do_projeto::gravarBytes(Zona{}, caminho, bytes, projeto, true, modos));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return QString();
+    };
+    EXPECT_EQ(gravar(u"run.sh"_s, "#!/bin/sh\n", {0750, std::nullopt}), QString());
+    EXPECT_EQ(modo(u"run.sh"_s), 0750);
+    EXPECT_EQ(gravar(u"run.sh"_s, "#!/bin/sh\necho\n", {0700, 0750}), QString());
+    EXPECT_EQ(modo(u"run.sh"_s), 0700);
+    EXPECT_EQ(bytesDe(u"run.sh"_s), "#!/bin/sh\necho\n");
+
+    // Someone changed the bits since they were recorded: refused, the file as it was.
+    ::chmod(QFile::encodeName(raiz + u"/run.sh"_s).constData(), 0755);
+    EXPECT_EQ(gravar(u"run.sh"_s, "outro\n", {0700, 0700}), u"checkpoint_mode_changed"_s);
+    EXPECT_EQ(bytesDe(u"run.sh"_s), "#!/bin/sh\necho\n");
+    EXPECT_EQ(gravar(u"novo.sh"_s, "x", {std::nullopt, 0644}), u"checkpoint_mode_changed"_s)
+        << "no file has no mode";
+    EXPECT_FALSE(QFileInfo::exists(raiz + u"/novo.sh"_s));
+    EXPECT_THROW(aguardar(arquivos_do_projeto::gravarBytes(Zona{}, u"x.sh"_s, "x", projeto, true, {01000, {}})),
+                 ErroDeArgumento);
+    EXPECT_TRUE(QDir(raiz).entryList(QDir::Files | QDir::Hidden).filter(u".tmp"_s).isEmpty());
 }

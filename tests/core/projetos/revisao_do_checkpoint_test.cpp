@@ -8,6 +8,7 @@
 
 #include "apoio/repositorio_git.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -256,4 +257,24 @@ TEST(DiffReverter, RefusesAHunkThatMovedOrChanged) {
     EXPECT_THROW(DiffProfissional::reverter(u"a\n"_s, d.hunks[0]), ErroDeEstado);
     EXPECT_THROW(DiffProfissional::reverter(u"a\nX\nc\n"_s, d.hunks[0]), ErroDeEstado);
     EXPECT_EQ(DiffProfissional::linhas(u"x\r\ny"_s), (QList<QString>{u"x\r\n"_s, u"y"_s}));
+}
+
+TEST(ChaveDoTrecho, IsTheDigestOfTheCompactJsonOfItsPlaceAndLines) {
+    HunkDoDiff h;
+    h.inicioAntigo = 3;
+    h.linhasAntigas = {u"a\"b\\\n"_s, u"\t\x01é\r\n"_s};
+    h.linhasNovas = {u"x\n"_s};
+    // Quotes and backslashes escaped, short escapes for tab and line breaks, \u00XX in lower
+    // case for other control characters, everything else as it is.
+    const QByteArray texto(R"([3,["a\"b\\\n","\t\u0001é\r\n"],["x\n"]])");
+    EXPECT_EQ(RevisaoDoCheckpoint::chaveDoTrecho(h),
+              QString::fromLatin1(QCryptographicHash::hash(texto, QCryptographicHash::Sha256).toHex()));
+    // Stored keys were made this way: the value is fixed.
+    EXPECT_EQ(RevisaoDoCheckpoint::chaveDoTrecho(h),
+              u"e47da21e5e80e8eb139ab938bcb8f8ce3eef6b5aaea21447133cbc75610e65e5"_s);
+    h.id = 9;
+    h.inicioNovo = 40;
+    EXPECT_EQ(RevisaoDoCheckpoint::chaveDoTrecho(h),
+              u"e47da21e5e80e8eb139ab938bcb8f8ce3eef6b5aaea21447133cbc75610e65e5"_s)
+        << "the id and the new start are not part of the key";
 }

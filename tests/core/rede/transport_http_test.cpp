@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using apoio::Roteiro;
 using apoio::ServidorSimulado;
 using transport::PedidoHttp;
@@ -198,6 +200,19 @@ TEST(TransportHttpSegredos, KeyOrPasswordIsNeverSentInClearToAPublicHost) {
         comChave("http://10.0.0.2:9/v1/messages", "x-api-key"),
         comChave("http://[fd12::1]:9/v1beta/models?key=segredo", nullptr),
         comChave("http://host.docker.internal:9/v1", "Authorization"),
+        // A folder-sharing key of the person's devices still never goes to a public host,
+        // and it frees no password.
+        [&] {
+            PedidoHttp p = comChave("http://api.example.com/ler?c=/x", "authorization");
+            p.chaveDaRedeLocal = true;
+            return p;
+        }(),
+        [&] {
+            PedidoHttp p = comChave("http://192.168.0.10:9/parear", nullptr);
+            p.chaveDaRedeLocal = true;
+            p.levaSegredo = true;
+            return p;
+        }(),
     };
     for (const auto& p : recusados) {
         const auto e = falhaDe(transport::sendOrThrow(*cliente, p));
@@ -205,6 +220,19 @@ TEST(TransportHttpSegredos, KeyOrPasswordIsNeverSentInClearToAPublicHost) {
             << p.url().toString().toStdString();
         EXPECT_TRUE(e.mensagem.contains(p.url().host()));
     }
+}
+
+TEST(TransportHttpSegredos, AFolderSharingKeyMayGoToADeviceOfThePrivateNetwork) {
+    auto cliente = transport::newClient();
+    PedidoHttp p(QUrl(u"http://192.168.0.10:9/ler?c=/x"_s));
+    p.definirCabecalho("authorization", "Bearer chave");
+    p.chaveDaRedeLocal = true;
+    // Cancelled before it goes out: what fails is the request, not the key rule.
+    p.cancelamento = CancelamentoDaResposta::criar();
+    p.cancelamento->cancelar();
+    const auto e = falhaDe(transport::sendOrThrow(*cliente, p));
+    EXPECT_FALSE(e.mensagem.startsWith("Conexão recusada")) << e.mensagem.toStdString();
+    EXPECT_EQ(e.tipo, "rede");
 }
 
 // hostLocal: this computer or a private network; hostDeLoopback: this computer only.

@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(cliente);
     }
     void TearDown() override {
-        terminal.desconectar();
+        apoio::aguardar(terminal.desconectar());
         ChavesConhecidas::reiniciarParaTeste();
         sshd.parar();
     }

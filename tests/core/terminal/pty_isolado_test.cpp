@@ -4,6 +4,8 @@
 #include "apoio/tarefa.h"
 
 #include <QDir>
+#include <QFile>
+#include <QThread>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -119,6 +121,41 @@ TEST(PtyIsolado, DroppingTheHandleEndsTheShell) {
         EXPECT_EQ(::kill(pid_t(pid), 0), 0);
     }
     EXPECT_NE(::kill(pid_t(pid), 0), 0);
+}
+
+// A shell that prints a 30 MB file while the interface side is slow: the output comes in
+// many bounded pieces (never one block of everything), nothing is lost, and its end follows.
+TEST(PtyIsolado, AFloodComesInBoundedPiecesAndWhole) {
+    auto pty = apoio::aguardar(PtyIsolado::iniciar(u"/bin/sh"_s, ambiente(), 80, 24, QDir::tempPath()));
+    ASSERT_TRUE(pty);
+    qint64 total = 0, maior = 0, pedacos = 0;
+    std::optional<int> codigo;
+    QString fim;
+    QObject::connect(pty.get(), &PtyIsolado::saida, [&](const QString& t) {
+        total += t.size();
+        maior = std::max<qint64>(maior, t.size());
+        ++pedacos;
+        fim = QString(fim + t).right(40);
+        // A slow screen: the worker must wait for it rather than pile up what it reads.
+        if (pedacos % 8 == 0) QThread::msleep(5);
+    });
+    QObject::connect(pty.get(), &PtyIsolado::terminouCom, [&](int c) { codigo = c; });
+    QTemporaryDir pasta;
+    QFile arquivo(pasta.filePath(u"saida.txt"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    const QByteArray linha(99, 'a');
+    for (int i = 0; i < 300'000; ++i)
+        arquivo.write(linha + '\n');
+    arquivo.close();
+    pty->write("exec sh -c 'cat \"$0\"; echo acabou' " + QFile::encodeName(arquivo.fileName()) + "\n");
+    ASSERT_TRUE(apoio::girarAte([&] { return codigo.has_value(); }, 120'000));
+    EXPECT_EQ(*codigo, 0);
+    // Every line with its CR LF (the typed line's echo and the prompt come on top).
+    EXPECT_GE(total, 300'000 * 101);
+    EXPECT_TRUE(fim.endsWith(u"acabou\r\n"_s)) << fim.toStdString();
+    EXPECT_GT(pedacos, 7);
+    // What one piece may hold: the limit of what waits on this side plus one read.
+    EXPECT_LE(maior, 4 * 1024 * 1024 + 65'536);
 }
 
 } // namespace

@@ -52,6 +52,8 @@ TEST(MarcaDeSaida, CommandsGetTheirMarker) {
         {u"a \\"_s, u"a \\"_s},
         {u"a &&"_s, u"a &&"_s},
         {u" ; ;"_s, u" ; ;"_s},
+        // A here-document's closing word stays alone on its line.
+        {u"cat > f <<'FIM'\nx\nFIM\n"_s, u"cat > f <<'FIM'\nx\nFIM\n"_s + marca},
     };
     for (const auto& c : casos)
         EXPECT_EQ(terminal::comandoComMarca(c.comando, u"t1"_s), c.esperado) << c.comando.toStdString();
@@ -217,6 +219,82 @@ TEST(CapturaDeComando, AMarkerChunkWakesTheWaiterOnce) {
     c.write(u"\n[lumora id=x rc=0]\n"_s);
     c.write(u"rc= de novo"_s);
     EXPECT_EQ(vezes, 1);
+}
+
+TEST(CapturaDeComando, AMarkerSplitBetweenChunksStillWakesTheWaiter) {
+    CapturaDeComando c;
+    int vezes = 0;
+    c.aoVerMarca = [&] { ++vezes; };
+    c.write(u"\n[lumora id=x r"_s);
+    EXPECT_EQ(vezes, 0);
+    c.write(u"c=0]\n"_s);
+    EXPECT_EQ(vezes, 1);
+}
+
+// The shell's echo of the typed line, as line editors and terminals print it.
+TEST(EcoDoShell, FindsWhereTheEchoEnds) {
+    const QString linha = u"cd -- '/p' && make; printf '\\n[lumora id=k1 rc=%s]\\n' \"$?\"\r"_s;
+    const QString eco = linha.chopped(1);
+    const QChar esc(0x1B);
+    const struct {
+        QString texto;
+        QString depois; // what follows the echo; empty with `achado` false: no echo found
+        bool achado;
+        const char* nome;
+    } casos[] = {
+        {eco + u"\r\n"_s + esc + u"[?2004l\rsaida\r\n"_s, u"saida\r\n"_s, true, "bash: bracketed paste off"},
+        {u"pessoa@maquina:~$ "_s + eco + u"\r\nsaida"_s, u"saida"_s, true, "a fresh shell's prompt first"},
+        {eco.left(70) + u" \r"_s + eco.mid(70) + u"\r\nsaida"_s, u"saida"_s, true, "wrapped by the editor"},
+        {esc + u"[?2004h"_s + eco.left(10) + esc + u"[K"_s + eco.mid(10) + u"\r\nx"_s, u"x"_s, true,
+         "redrawn with sequences"},
+        {eco + u"\r\n"_s, QString(), true, "nothing printed yet"},
+        {u"saida sem eco nenhum\r\n"_s, QString(), false, "no echo (echo off)"},
+        {eco.left(30) + u"XYZ"_s + eco.mid(30) + u"\r\n"_s, QString(), false, "another line"},
+        {eco.left(40), QString(), false, "an echo cut short"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const qsizetype fim = terminal::fimDoEco(c.texto, linha);
+        if (!c.achado) {
+            EXPECT_EQ(fim, 0);
+            continue;
+        }
+        ASSERT_GT(fim, 0);
+        EXPECT_EQ(c.texto.mid(fim), c.depois);
+    }
+    // A typed line break: the shell prints its continuation prompt before the next line.
+    const QString duas = u"cat <<'FIM'\nola\nFIM\r"_s;
+    EXPECT_EQ(QString(u"cat <<'FIM'\r\n> ola\r\n> FIM\r\nola\r\n"_s).mid(terminal::fimDoEco(
+                  u"cat <<'FIM'\r\n> ola\r\n> FIM\r\nola\r\n"_s, duas)),
+              u"ola\r\n"_s);
+}
+
+TEST(EcoDoShell, TheModelReadsOnlyTheCommandsOutput) {
+    SaidaDoComando s;
+    s.marca = u"k1"_s;
+    s.digitado = terminal::comandoComMarca(u"ls"_s, s.marca) + u"\r"_s;
+    const QChar esc(0x1B);
+    s.texto = s.digitado.chopped(1) + u"\r\n"_s + esc + u"[?2004l\r"_s + esc + u"[01;34mdir"_s + esc +
+              u"[0m\r\n10%\r50%\r100%\r\n\r\n[lumora id=k1 rc=0]\r\n"_s + esc + u"[?2004hpessoa@maquina:~$ "_s;
+    s.codigo = 0;
+    EXPECT_EQ(s.textoDoComando(), u"dir\n100%"_s);
+    // The text the person saw keeps everything; the clean text drops only the marker line.
+    EXPECT_TRUE(s.textoLimpo().contains(u"rc=%s"_s));
+    EXPECT_TRUE(s.textoLimpo().endsWith(u"pessoa@maquina:~$"_s));
+
+    // A marker of another id (printed by the command) is output like any other.
+    s.texto = s.digitado.chopped(1) + u"\r\n[lumora id=k2 rc=0]\r\nfim\r\n\r\n[lumora id=k1 rc=3]\r\n$ "_s;
+    EXPECT_EQ(s.textoDoComando(), u"[lumora id=k2 rc=0]\nfim"_s);
+    // Without a marker (still waiting) everything after the echo is the command's.
+    s.texto = s.digitado.chopped(1) + u"\r\nContinuar? [s/N] "_s;
+    EXPECT_EQ(s.textoDoComando(), u"Continuar? [s/N]"_s);
+    // Nothing typed (a command over an SSH connection): the text as it came, marker lines aside.
+    SaidaDoComando remota;
+    remota.texto = u"a\r\nb\r\n"_s;
+    EXPECT_EQ(remota.textoDoComando(), u"a\r\nb"_s);
+    // An answer typed into a waiting command, up to that command's marker.
+    EXPECT_EQ(terminal::saidaSemEco(u"s\r\nresposta=s\r\n\r\n[lumora id=k1 rc=0]\r\n$ "_s, u"s\r"_s, u"k1"_s),
+              u"resposta=s"_s);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "apoio/impressao.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
@@ -27,12 +28,12 @@ protected:
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         Permissoes::reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
-        Terminais::instance().fecharTodos();
+        apoio::aguardar(Terminais::instance().fecharTodos());
         _shell = qgetenv("SHELL");
         qputenv("SHELL", "/bin/bash");
     }
     void TearDown() override {
-        Terminais::instance().fecharTodos();
+        apoio::aguardar(Terminais::instance().fecharTodos());
         Permissoes::reiniciarParaTeste();
         qputenv("SHELL", _shell);
     }
@@ -74,7 +75,7 @@ TEST_F(TerminalLocal, ADeniedTerminalOpensNothingAndSaysSo) {
     EXPECT_EQ(Permissoes::instance().historico(Zona{}).first().capacidade, u"terminal_local"_s);
     // A command cannot open it either.
     QTemporaryDir pasta;
-    EXPECT_THROW(aguardar(t->rodarNoShell(Zona{}, u"true"_s, pasta.path(), QString())), std::exception);
+    EXPECT_THROW(aguardar(t->rodar(Zona{}, u"true"_s, pasta.path(), QString())), std::exception);
 }
 
 TEST_F(TerminalLocal, OpensOneShellForConcurrentCallsAndClosesWithANotice) {
@@ -124,7 +125,7 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
     const QString pasta = raiz.path() + u"/it's here"_s;
     ASSERT_TRUE(QDir().mkpath(pasta));
     const auto t = Terminais::instance().de(u"c3"_s);
-    const std::optional<SaidaDoComando> falso = aguardar(t->rodarNoShell(Zona{}, u"false"_s, pasta, QString()));
+    const std::optional<SaidaDoComando> falso = aguardar(t->rodar(Zona{}, u"false"_s, pasta, QString()));
     ASSERT_TRUE(falso);
     EXPECT_EQ(falso->codigo, 1);
     EXPECT_FALSE(falso->deuCerto());
@@ -133,19 +134,19 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
     EXPECT_TRUE(falso->texto.contains(u"rc=%s]"_s)) << falso->texto.toStdString();
     EXPECT_FALSE(falso->textoLimpo().contains(QRegularExpression(u"\\[lumora id=\\w+ rc=1\\]"_s)));
 
-    const auto pwd = aguardar(t->rodarNoShell(Zona{}, u"pwd"_s, pasta, QString()));
+    const auto pwd = aguardar(t->rodar(Zona{}, u"pwd"_s, pasta, QString()));
     ASSERT_TRUE(pwd);
     EXPECT_EQ(pwd->codigo, 0);
     EXPECT_TRUE(pwd->deuCerto());
     EXPECT_TRUE(pwd->textoLimpo().contains(pasta)) << pwd->textoLimpo().toStdString();
 
     // Output that prints a marker of its own does not end the run nor give its code.
-    const auto falsa = aguardar(t->rodarNoShell(Zona{}, u"printf '\\n[lumora rc=0]\\n[lumora id=x rc=0]\\n'; sleep 0.3; false"_s, pasta, QString()));
+    const auto falsa = aguardar(t->rodar(Zona{}, u"printf '\\n[lumora rc=0]\\n[lumora id=x rc=0]\\n'; sleep 0.3; false"_s, pasta, QString()));
     ASSERT_TRUE(falsa);
     EXPECT_EQ(falsa->codigo, 1);
     EXPECT_TRUE(falsa->texto.contains(u"[lumora rc=0]"_s));
 
-    EXPECT_EQ(aguardar(t->rodarNoShell(Zona{}, u"   "_s, pasta, QString())), std::nullopt);
+    EXPECT_EQ(aguardar(t->rodar(Zona{}, u"   "_s, pasta, QString())), std::nullopt);
     const auto h = historico();
     EXPECT_TRUE(h.contains(std::pair<QString, QString>{u"cd -- '"_s + raiz.path() + u"/it'\"'\"'s here' && pwd"_s, u"executado pela IA"_s}));
 }
@@ -163,19 +164,175 @@ TEST_F(TerminalLocal, AnUnfinishedCommandEndsBySilence) {
         const QString comando = u"echo a |"_s;
         const std::optional<QString> pasta;
         const QString escopo;
-        r = co_await t->rodarNoShell(zona, comando, pasta, escopo);
+        r = co_await t->rodar(zona, comando, pasta, escopo);
     };
     auto tarefa = rodar(t, resultado);
-    for (int i = 0; i < 400 && !resultado; ++i) {
+    // The clock runs a second per turn of the loop until the run ends.
+    apoio::girarAte([&] {
         relogioManual.avancar(1'000);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+        return resultado.has_value();
+    });
     relogio::RelogioManual::desinstalar();
     ASSERT_TRUE(resultado && *resultado);
     const SaidaDoComando& s = **resultado;
     EXPECT_EQ(s.codigo, std::nullopt);
     EXPECT_TRUE(s.esperandoResposta || s.estourouOTempo);
     EXPECT_FALSE(s.texto.contains(u"printf"_s)) << s.texto.toStdString();
+}
+
+// Runs `comando` on the manual clock, a second per turn of the event loop, until it ends.
+std::optional<SaidaDoComando> rodarComRelogio(const std::shared_ptr<Terminal>& t, const QString& comando,
+                                              const std::optional<QString>& pasta) {
+    relogio::RelogioManual& manual = relogio::RelogioManual::instalar();
+    std::optional<std::optional<SaidaDoComando>> resultado;
+    std::exception_ptr erro;
+    auto rodar = [&]() -> QCoro::Task<> {
+        try {
+            resultado = co_await t->rodar(Zona{}, comando, pasta, QString());
+        } catch (...) {
+            erro = std::current_exception();
+            resultado.emplace();
+        }
+    };
+    auto tarefa = rodar();
+    apoio::girarAte([&] {
+        manual.avancar(1'000);
+        return resultado.has_value();
+    });
+    relogio::RelogioManual::desinstalar();
+    if (erro) std::rethrow_exception(erro);
+    return resultado ? *resultado : std::nullopt;
+}
+
+// A huge output is kept as its head and tail, and the model's text starts with the
+// command's own output, not with the typed line.
+TEST_F(TerminalLocal, AHugeOutputIsKeptWithinItsBudget) {
+    liberar();
+    QTemporaryDir pasta;
+    const auto t = Terminais::instance().de(u"c5"_s);
+    const auto s = aguardar(t->rodar(Zona{}, u"head -c 1000000 /dev/zero | tr '\\0' a; echo; echo fim"_s,
+                                     pasta.path(), QString()));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->codigo, 0);
+    EXPECT_TRUE(s->texto.contains(u" caracteres no total; miolo cortado ...]\n"_s));
+    EXPECT_LE(s->texto.size(), 400'200);
+    const QString modelo = s->textoDoComando();
+    EXPECT_TRUE(modelo.startsWith(QString(1'000, u'a'))) << modelo.left(300).toStdString();
+    EXPECT_TRUE(modelo.endsWith(u"a\nfim"_s)) << modelo.right(300).toStdString();
+}
+
+// A command of several lines (a here-document) runs whole and gives its code; the model's
+// text holds no continuation prompt nor typed line.
+TEST_F(TerminalLocal, AHereDocumentRunsWhole) {
+    liberar();
+    QTemporaryDir pasta;
+    const auto t = Terminais::instance().de(u"c8"_s);
+    const auto s = aguardar(t->rodar(Zona{}, u"cat > nota.txt <<'FIM'\nprimeira\n\tsegunda\nFIM\ncat nota.txt"_s,
+                                     pasta.path(), QString()));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->codigo, 0);
+    QFile nota(pasta.path() + u"/nota.txt"_s);
+    ASSERT_TRUE(nota.open(QIODevice::ReadOnly));
+    EXPECT_EQ(nota.readAll(), "primeira\n\tsegunda\n");
+    EXPECT_EQ(s->textoDoComando(), u"primeira\n\tsegunda"_s) << s->texto.toStdString();
+}
+
+// Two runs asked for at once take their turns: each gets its own output and code.
+TEST_F(TerminalLocal, ConcurrentRunsTakeTurns) {
+    liberar();
+    QTemporaryDir pasta;
+    const auto t = Terminais::instance().de(u"c9"_s);
+    auto primeira = t->rodar(Zona{}, u"sleep 0.3; echo um; false"_s, pasta.path(), QString());
+    auto segunda = t->rodar(Zona{}, u"echo dois"_s, pasta.path(), QString());
+    const auto a = aguardar(std::move(primeira));
+    const auto b = aguardar(std::move(segunda));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->codigo, 1);
+    EXPECT_EQ(a->textoDoComando(), u"um"_s);
+    EXPECT_EQ(b->codigo, 0);
+    EXPECT_EQ(b->textoDoComando(), u"dois"_s);
+}
+
+// A command that never ends and prints no prompt is interrupted by the silence rule; the
+// shell stays and runs the next command.
+TEST_F(TerminalLocal, ACommandThatNeverEndsIsInterrupted) {
+    liberar();
+    const auto t = Terminais::instance().de(u"c6"_s);
+    ASSERT_TRUE(aguardar(t->abrir(Zona{}, QDir::tempPath())));
+    const auto preso = rodarComRelogio(t, u"echo comecou; sleep 100000"_s, std::nullopt);
+    ASSERT_TRUE(preso);
+    EXPECT_TRUE(preso->estourouOTempo);
+    EXPECT_EQ(preso->codigo, std::nullopt);
+    EXPECT_FALSE(preso->deuCerto());
+    EXPECT_EQ(preso->textoDoComando(), u"comecou"_s);
+    EXPECT_TRUE(t->aberto());
+    // Ctrl-C reached the sleep: the shell has its terminal back and runs the next one.
+    ASSERT_TRUE(apoio::girarAte([&] { return t->shellNaFrente(); }));
+    const auto depois = aguardar(t->rodar(Zona{}, u"echo depois"_s, std::nullopt, QString()));
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->codigo, 0);
+    EXPECT_EQ(depois->textoDoComando(), u"depois"_s);
+}
+
+// The AI's command left waiting for an answer is given up (Ctrl-C) when the AI runs the
+// next one; a program the person started in the terminal is never typed into.
+TEST_F(TerminalLocal, ABusyTerminalIsNotTypedInto) {
+    liberar();
+    QTemporaryDir pasta;
+    const auto t = Terminais::instance().de(u"c7"_s);
+    const auto pergunta = rodarComRelogio(t, u"printf 'Nome? '; read nome; echo \"ola $nome\""_s, pasta.path());
+    ASSERT_TRUE(pergunta);
+    EXPECT_TRUE(pergunta->esperandoResposta);
+    EXPECT_EQ(pergunta->textoDoComando(), u"Nome?"_s);
+    const auto proximo = aguardar(t->rodar(Zona{}, u"echo proximo"_s, pasta.path(), QString()));
+    ASSERT_TRUE(proximo);
+    EXPECT_EQ(proximo->codigo, 0);
+    EXPECT_EQ(proximo->textoDoComando(), u"proximo"_s);
+
+    // The person runs something long in the same terminal.
+    t->emulador().digitar(u"sleep 100000\r"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return !t->shellNaFrente(); }));
+    try {
+        aguardar(t->rodar(Zona{}, u"touch nao-devia"_s, pasta.path(), QString()));
+        ADD_FAILURE() << "typed into the person's program";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"O terminal está ocupado com outro programa. Peça à pessoa para encerrá-lo antes "
+                                u"de rodar outro comando."_s);
+    }
+    EXPECT_FALSE(QFileInfo::exists(pasta.path() + u"/nao-devia"_s));
+    EXPECT_TRUE(apoio::girarAte([&] { return !t->shellNaFrente(); })) << "the person's program still runs";
+}
+
+// Closing every terminal closes each shell, even after another terminal went away, and
+// leaves the registry empty; a conversation's terminal goes alone when it is discarded.
+TEST_F(TerminalLocal, ClosingAllAndDiscardingOne) {
+    liberar();
+    Terminais& ts = Terminais::instance();
+    const auto a = ts.de(u"a"_s);
+    const auto b = ts.de(u"b"_s);
+    const auto c = ts.de(u"c"_s);
+    for (const auto& t : {a, b, c})
+        ASSERT_TRUE(aguardar(t->abrir(Zona{}, QDir::tempPath())));
+    EXPECT_EQ(ts.ids(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    aguardar(ts.descartar(u"b"_s));
+    EXPECT_EQ(ts.ids(), (QStringList{u"a"_s, u"c"_s}));
+    EXPECT_FALSE(b->aberto());
+    EXPECT_TRUE(b->descartado);
+    EXPECT_TRUE(a->aberto());
+    aguardar(ts.descartar(u"nao-existe"_s));
+    EXPECT_EQ(ts.ids().size(), 2);
+
+    const qint64 pidA = a->pty()->pid();
+    const qint64 pidC = c->pty()->pid();
+    aguardar(ts.fecharTodos());
+    EXPECT_TRUE(ts.ids().isEmpty());
+    for (const auto& t : {a, c}) {
+        EXPECT_FALSE(t->aberto());
+        EXPECT_TRUE(t->descartado);
+    }
+    // Both shells really end.
+    EXPECT_TRUE(apoio::girarAte([&] { return !QFileInfo::exists(u"/proc/"_s + QString::number(pidA)); }));
+    EXPECT_TRUE(apoio::girarAte([&] { return !QFileInfo::exists(u"/proc/"_s + QString::number(pidC)); }));
 }
 
 } // namespace

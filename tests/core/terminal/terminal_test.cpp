@@ -38,7 +38,7 @@ public:
         ASSERT_TRUE(sshd.iniciar());
     }
     void TearDown() override {
-        Terminais::instance().fecharTodos();
+        apoio::aguardar(Terminais::instance().fecharTodos());
         ChavesConhecidas::reiniciarParaTeste();
     }
     Servidor servidor(const QString& chave) const {
@@ -67,7 +67,7 @@ TEST_F(TerminalSsh, PrimeiraConexaoConfiaNaChaveDoServidor) {
     EXPECT_TRUE(ChavesConhecidas::instance().guardada(QStringLiteral("127.0.0.1"), sshd.porta(),
                                                       QStringLiteral("ssh-ed25519")))
         << "a new host key is trusted";
-    t->desconectar();
+    apoio::aguardar(t->desconectar());
     EXPECT_FALSE(t->conectado());
 }
 
@@ -81,7 +81,7 @@ TEST_F(TerminalSsh, FalhasPorTipo) {
 
     // The server answers with another identity than the one trusted.
     EXPECT_FALSE(conectar(t, sshd.chaveAutorizada()));
-    t.desconectar();
+    apoio::aguardar(t.desconectar());
     sshd.parar();
     EXPECT_EQ(conectar(t, sshd.chaveAutorizada()), TipoDaFalhaSsh::passageira) << "nobody listens";
     sshd.trocarChaveDoHost();

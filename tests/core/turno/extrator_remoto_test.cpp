@@ -216,8 +216,8 @@ TEST_F(Extrator, AnUnreadableDocumentIsReadOnTheServerWhenWorthIt) {
     Resultado falhou = preparar(arquivo(u"outra.pdf"_s, "%PDF-1.4 quebrado"));
     ASSERT_EQ(falhou.partes.size(), 1);
     EXPECT_FALSE(falhou.partes.first().lido());
-    EXPECT_EQ(falhou.partes.first().motivo(), u"não consegui abrir o arquivo"_s);
-    EXPECT_EQ(falhou.avisos, QStringList{u"outra.pdf: não consegui abrir o arquivo"_s});
+    EXPECT_EQ(falhou.partes.first().motivo(), u"não consegui abrir o miolo do arquivo"_s);
+    EXPECT_EQ(falhou.avisos, QStringList{u"outra.pdf: não consegui abrir o miolo do arquivo"_s});
     EXPECT_EQ(servidor.pedidos().size(), 1);
 
     // A newer format the server does not take is never sent.

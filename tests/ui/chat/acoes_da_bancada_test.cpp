@@ -39,7 +39,7 @@ protected:
         AreaTrabalho::reiniciarParaTeste();
         FalhasRecentes::reiniciarParaTeste();
         Navegadores::reiniciarParaTeste();
-        Terminais::instance().fecharTodos();
+        apoio::aguardar(Terminais::instance().fecharTodos());
         // As start-up wires it: the open conversation and its modes.
         AreaTrabalho& area = AreaTrabalho::instance();
         area.conversaAberta = [] {
@@ -59,7 +59,7 @@ protected:
             s->ferramentasIntercaladas.clear();
         }
         Tarefas::instance().reiniciarParaTeste();
-        Terminais::instance().fecharTodos();
+        apoio::aguardar(Terminais::instance().fecharTodos());
         Navegadores::reiniciarParaTeste();
         FalhasRecentes::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();

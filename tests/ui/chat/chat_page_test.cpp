@@ -44,6 +44,7 @@
 #include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/avatares.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/texto_rico.h"
@@ -177,6 +178,19 @@ protected:
         f.write(conteudo);
         if (tamanho >= 0) f.resize(tamanho);
         return caminho;
+    }
+
+    // Saves the page as `nome`_claro and `nome`_escuro, then goes back to the light theme.
+    void capturar(const QString& nome) {
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            avisarMudancaDosServicos();
+            girar();
+            apoio::salvarCaptura(navegador.get(), nome + (escuro ? u"_escuro"_s : u"_claro"_s));
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
+        avisarMudancaDosServicos();
+        girar();
     }
 
     apoio::ServidorSimulado atualizacoes;
@@ -390,6 +404,156 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     girar();
     apoio::salvarCaptura(navegador.get(), u"chat_resposta_pronta_escuro"_s);
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+// What a person finds cut in an 800 px window, while an answer streams and once it ended,
+// with the chat alone and beside an open side panel: the avatars beside the prompts stay
+// clear of the scroll bar, the strip's stage pill shows its whole label (or, on a narrow
+// strip, only its spinner), and the live status's clock sits right after its words.
+TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWhole) {
+    apoio::ServidorSimulado provedor;
+    registry::substituirParaTeste(nullptr);
+    ProviderProfile real = perfil(u"p1"_s);
+    real.baseUrl = provedor.url() + u"/v1"_s;
+    estado().provedores().definirProvedores({real});
+    apoio::Roteiro fala = apoio::Roteiro::eventos({pedacoDeTexto("Claro: "),
+                                                  pedacoDeTexto("o frete subiu 4% no trimestre."),
+                                                  kFimDaResposta, "[DONE]"});
+    // The rest comes 30 s later on the test's clock: the answer streams meanwhile.
+    fala.pedacos[1].atrasoMs = 30'000;
+    const apoio::Roteiro resumo = apoio::Roteiro::eventos({pedacoDeTexto("• Frete"), kFimDaResposta, "[DONE]"});
+    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
+        const Json corpo = json::ler(g.corpo);
+        if (corpo.is_object() && corpo.contains("messages"))
+            for (const Json& m : corpo["messages"])
+                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
+                    return resumo;
+        return fala;
+    });
+    instalarAreaDeTrabalho();
+    navegador->resize(800, 720);
+    auto* historico = pagina->findChild<ListaDeMensagens*>(u"historico"_s);
+    ASSERT_TRUE(historico);
+
+    // Every prompt in view: its bubble and the avatar beside it lie, across, inside the part
+    // of the view the scroll bar leaves free, and the bubble leaves the avatar uncovered.
+    const auto conferirAvatares = [&] {
+        const QRect vista = historico->viewport()->geometry();
+        int direita = vista.right();
+        QScrollBar* barra = historico->verticalScrollBar();
+        if (barra->isVisible()) direita = std::min(direita, barra->mapTo(historico, QPoint(0, 0)).x() - 1);
+        const auto naLista = [&](QWidget* w) { return QRect(w->mapTo(historico, QPoint(0, 0)), w->size()); };
+        int vistos = 0;
+        for (AvatarUsuario* a : historico->viewport()->findChildren<AvatarUsuario*>()) {
+            const QRect r = naLista(a);
+            if (!a->isVisibleTo(historico->viewport()) || !r.intersects(vista)) continue;
+            ++vistos;
+            EXPECT_TRUE(r.left() >= vista.left() && r.right() <= direita)
+                << "avatar across " << r.left() << ".." << r.right() << ", free " << vista.left() << ".."
+                << direita;
+            auto* bolha = a->parentWidget()->findChild<QLabel*>(u"bolha-do-usuario"_s);
+            ASSERT_TRUE(bolha);
+            const QRect b = naLista(bolha);
+            EXPECT_TRUE(b.left() >= vista.left() && b.right() <= direita)
+                << "bubble across " << b.left() << ".." << b.right() << ", free " << vista.left() << ".."
+                << direita;
+            EXPECT_LT(b.right(), r.left()) << "the bubble covers the avatar";
+            // A short prompt still stays on one line (10 px of padding above and below).
+            if (bolha->text().size() < 20)
+                EXPECT_LT(bolha->height(), 20 + 2 * bolha->fontMetrics().lineSpacing()) << "wrapped";
+        }
+        EXPECT_GT(vistos, 0);
+    };
+
+    struct Caso {
+        const char* nome;
+        bool painel;
+    };
+    for (const Caso& caso : {Caso{"sozinho", false}, Caso{"com_painel", true}}) {
+        SCOPED_TRACE(caso.nome);
+        const Conversation c = abrir(QString::fromLatin1(caso.nome));
+        if (caso.painel) AreaTrabalho::instance().mostrarPainelEm(Painel::resumo);
+        const qint64 t0 = app_state::nowMs() - 60'000;
+        // Enough history for the scroll bar, and prompts long enough to fill their bubbles.
+        for (int i = 0; i < 4; ++i) {
+            aguardar(Db::instance().upsertMessage(usuario(
+                c.id,
+                u"Pode comparar as vendas deste trimestre com as do mesmo trimestre do ano passado, por região?"_s,
+                t0 + 2 * i)));
+            aguardar(Db::instance().upsertMessage(
+                resposta(c.id,
+                         u"As vendas cresceram 12% no trimestre, puxadas pela linha de cafés especiais; o Sul"
+                         u" ficou estável e o Nordeste subiu 20%."_s,
+                         t0 + 2 * i + 1)));
+        }
+        estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
+        avisarMudancaDosServicos();
+        girar();
+        ASSERT_EQ(AreaTrabalho::instance().painelAberto(), caso.painel);
+        digitar(u"E o frete?"_s);
+        teclar(Qt::Key_Return);
+
+        QString respostaId;
+        ate([&] {
+            relogio::RelogioManual::atual()->avancar(5);
+            const std::optional<Message> viva = estado().motor().mensagemViva(c.id);
+            if (!viva || viva->text().isEmpty()) return false;
+            respostaId = viva->id;
+            return linha(respostaId) && textoDaLinha(respostaId).contains(u"Claro"_s);
+        });
+        // Some seconds of text arriving: the status reads "digitando..." and its clock shows.
+        for (int i = 0; i < 40; ++i) {
+            relogio::RelogioManual::atual()->avancar(100);
+            girar(2);
+        }
+        girar();
+        ASSERT_TRUE(linha(respostaId));
+        ASSERT_TRUE(linha(respostaId)->property("transmitindo").toBool());
+        auto* palavras = linha(respostaId)->findChild<QWidget*>(u"estado-linha"_s);
+        auto* relogioDaLinha = linha(respostaId)->findChild<QLabel*>(u"estado-relogio"_s);
+        ASSERT_TRUE(palavras && relogioDaLinha);
+        EXPECT_EQ(palavras->accessibleName(), u"digitando..."_s);
+        ASSERT_TRUE(relogioDaLinha->isVisible());
+        const int largura = palavras->fontMetrics().horizontalAdvance(palavras->accessibleName());
+        EXPECT_GE(palavras->width(), largura) << "the words are cut";
+        const int fimDasPalavras = palavras->mapTo(linha(respostaId), QPoint(0, 0)).x() + largura;
+        const int inicioDoRelogio = relogioDaLinha->mapTo(linha(respostaId), QPoint(0, 0)).x();
+        EXPECT_GE(inicioDoRelogio, fimDasPalavras) << "the clock covers the words";
+        EXPECT_LE(inicioDoRelogio - fimDasPalavras, tema::espaco::p + 4) << "the clock sits away from the words";
+
+        // Wide, the stage pill shows its whole label; narrow, a running stage is its spinner.
+        PastilhaDaFaixa* etapa = pagina->faixa()->pastilhaDaEtapa();
+        ASSERT_TRUE(etapa);
+        EXPECT_EQ(etapa->campos().rotulo, u"Respondendo"_s);
+        if (pagina->faixa()->width() >= 600)
+            EXPECT_EQ(etapa->rotuloVisivel(), u"Respondendo"_s);
+        else
+            EXPECT_TRUE(etapa->campos().somenteIcone && etapa->rotuloVisivel().isEmpty());
+        EXPECT_EQ(caso.painel, pagina->faixa()->width() < 600);
+        conferirAvatares();
+        capturar(u"chat_800_"_s + QString::fromLatin1(caso.nome) + u"_transmitindo"_s);
+
+        // The rest arrives and the answer ends.
+        relogio::RelogioManual::atual()->avancar(30'000);
+        qint64 depois = 0;
+        ate([&] {
+            if (depois < 8'000) {
+                relogio::RelogioManual::atual()->avancar(20);
+                depois += 20;
+            }
+            return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty() &&
+                   linha(respostaId) && !linha(respostaId)->property("transmitindo").toBool();
+        });
+        girar();
+        EXPECT_TRUE(textoDaLinha(respostaId).contains(u"o frete subiu 4%"_s));
+        // The finished stage's pill reads whole.
+        etapa = pagina->faixa()->pastilhaDaEtapa();
+        ASSERT_TRUE(etapa);
+        EXPECT_EQ(etapa->rotuloVisivel(), u"Pronto"_s);
+        conferirAvatares();
+        capturar(u"chat_800_"_s + QString::fromLatin1(caso.nome) + u"_pronta"_s);
+    }
+    AreaTrabalho::reiniciarParaTeste();
 }
 
 TEST_F(PaginaDoChat, WithoutAProviderTheSettingsOpenOnTheAccountAndTheTextStays) {

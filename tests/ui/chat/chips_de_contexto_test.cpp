@@ -22,12 +22,12 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        Terminais::instance().fecharTodos();
+        apoio::aguardar(Terminais::instance().fecharTodos());
         AreaTrabalho::reiniciarParaTeste();
         instalarAreaDeTrabalho();
     }
     void TearDown() override {
-        Terminais::instance().fecharTodos();
+        apoio::aguardar(Terminais::instance().fecharTodos());
         AreaTrabalho::reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }

@@ -1,6 +1,7 @@
 #include "ui/chat/mcp_conversa.h"
 
 #include "apoio/captura.h"
+#include "core/texto/idioma.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
@@ -266,12 +267,41 @@ TEST_F(SeletorDeMcp, StatesFollowARealStdioServerFromConnectingToReadyOrError) {
     // An address's token in the error never reaches the screen.
     ServidorMcp vaza = servidor(u"Vaza"_s, u"vaza"_s);
     vaza.url.clear();
-    vaza.comando = u"python3 "_s + script + u" falhar https://mcp.test/s?token=abc123&x=1"_s;
+    vaza.comando = u"python3 "_s + script + u" falhar 'https://mcp.test/s?token=abc123&x=1'"_s;
     Mcp::instance().registrar(vaza);
     aguardar(Mcp::instance().conectar(vaza));
     // A bare value runs to the next line break, comma, semicolon or closing brace: the rest of
     // the query goes with the token.
     EXPECT_EQ(mcp_conversa::_estadoMcp(registro, vaza), u"https://mcp.test/s?token=[SEGREDO REDIGIDO PELO LUMORA]"_s);
+
+    // The registry's own sentence in the person's language; the server's text as it came.
+    ServidorMcp sai = servidor(u"Sai"_s, u"sai"_s);
+    sai.url.clear();
+    sai.comando = u"exit 3"_s;
+    Mcp::instance().registrar(sai);
+    aguardar(Mcp::instance().conectar(sai));
+    aguardar(estado().ajustes().alternarMcpNaConversa(vaza, true, std::nullopt));
+    aguardar(estado().ajustes().alternarMcpNaConversa(sai, true, std::nullopt));
+    ate([&] {
+        return mcp::estadoDe(registro, sai) == EstadoMcp::erro && mcp::estadoDe(registro, vaza) == EstadoMcp::erro;
+    });
+    const struct {
+        const char* lingua;
+        QString texto;
+    } linguas[] = {{"en", u"The MCP process ended."_s}, {"ja", u"MCP プロセスが終了しました。"_s}};
+    for (const auto& l : linguas) {
+        Idioma::aplicar(QString::fromLatin1(l.lingua));
+        EXPECT_EQ(mcp_conversa::_estadoMcp(registro, sai), l.texto) << l.lingua;
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            SeletorMcp* visto = seletor();
+            apoio::salvarCaptura(visto, u"mcp_conversa_erros_"_s + QString::fromLatin1(l.lingua) +
+                                            (escuro ? u"_escuro"_s : u"_claro"_s));
+            delete visto;
+        }
+    }
+    Idioma::aplicar(u"pt"_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 } // namespace

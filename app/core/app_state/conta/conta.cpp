@@ -205,11 +205,15 @@ QCoro::Task<> SessaoDaConta::_esquecerDadosDaConta() {
         vistos.insert(p.identidadeNoCatalogo());
         co_await s.adotarCredenciaisSshSemDono(p.host, p.porta, p.usuario);
     }
+    std::exception_ptr naoFechou;
     try {
-        Terminais::instance().fecharTodos();
+        co_await Terminais::instance().fecharTodos();
     } catch (...) {
+        naoFechou = std::current_exception();
+    }
+    if (naoFechou) {
         depuracao::escrever(QStringLiteral("[conta] terminal da conta anterior nao fechou limpo: ") +
-                            depuracao::textoDoErro(std::current_exception()));
+                            depuracao::textoDoErro(naoFechou));
     }
     Projetos::instance().esquecerTudo();
     co_await s.apagarDadosDaConta();

@@ -13,6 +13,7 @@
 #include "core/espelho/espelho.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/mcp/mcp_relatorio_chat.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
 #include "core/terminal/terminal.h"
@@ -84,6 +85,14 @@ std::optional<MotivoIndisponivel> FilaDeEnvio::porQueNaoDaParaConversar() const 
             projeto = p;
             break;
         }
+    if (projeto && projeto->naRede()) {
+        if (PastasEmRede::instance().de(projeto)) return std::nullopt;
+        // The owner (or the host) is shown as it is; only the fixed words are translated.
+        const QString aparelho = projeto->dono.isEmpty() ? projeto->host : projeto->dono;
+        return motivo(idioma::t(QStringLiteral("Sem ligação com")) + u' ' + aparelho + u'.',
+                      idioma::t(QStringLiteral("Peça o código de novo no aparelho que está compartilhando.")),
+                      std::nullopt);
+    }
     if (!projeto || !projeto->remoto()) return std::nullopt;
     // User and host are shown as they are; only the fixed words are translated.
     const QString alvo = projeto->usuario + u'@' + projeto->host;

@@ -188,7 +188,15 @@ QCoro::Task<bool> ListaDeConversas::deleteConversation(QString id, bool noServid
         co_await sessao->filaDePersistencia.aguardar();
     }
 
-    Terminais::instance().descartar(id);
+    std::exception_ptr terminalFalhou;
+    try {
+        co_await Terminais::instance().descartar(id);
+    } catch (...) {
+        // The conversation goes all the same; its terminal is already out of the registry.
+        terminalFalhou = std::current_exception();
+    }
+    if (terminalFalhou)
+        depuracao::escrever(QStringLiteral("[terminal] descartar: ") + depuracao::textoDoErro(terminalFalhou));
     co_await Db::instance().deleteConversation(id);
     co_await refreshConversations();
     co_return true;

@@ -83,7 +83,8 @@ void Religador::_vigiarContaDaAutoConexao() {
     ConexaoAutomatica::instance().pararTudo();
     Terminais& terminais = Terminais::instance();
     for (const QString& id : terminais.ids())
-        if (id.startsWith(kPrefixoAuto)) terminais.porId(id)->desconectar();
+        if (id.startsWith(kPrefixoAuto))
+            assincrono::soltar(terminais.porId(id)->desconectar(), QStringLiteral("[auto-ssh] "));
     assincrono::soltar(ConexaoAutomatica::instance().iniciar(destinosAutomaticos()),
                        QStringLiteral("[auto-ssh] "));
 }

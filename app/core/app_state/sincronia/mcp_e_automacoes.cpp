@@ -51,20 +51,8 @@ QCoro::Task<Json> enviarOperacao(const ZeViru& cliente, const Json& op, QString 
 void SincroniaDaConta::ligarEspelhosDeMcpEAutomacoes() {
     // The registries outlive this service: their hooks do nothing once it is gone.
     const QPointer<SincroniaDaConta> eu(this);
-    Mcp::instance().aoPedirSincronia = [eu] {
+    Mcp::instance().aoEnfileirar = [eu] {
         if (eu) assincrono::soltar(eu->sincronizarMcps(), QStringLiteral("[mcp] sincronia: "));
-    };
-    // A tool call reaches only the servers switched on in its own conversation.
-    Mcp::instance().ligadoNaConversa = [eu](const QString& conversaId, const QString& slug) {
-        if (!eu) return false;
-        std::optional<Conversation> conversa = eu->_anfitriao.conversaAberta();
-        if (conversa && conversa->id != conversaId) conversa.reset();
-        if (!conversa) {
-            const QList<Conversation> lista = eu->_anfitriao.conversasDaLista();
-            for (qsizetype i = 0; !conversa && i < lista.size(); ++i)
-                if (lista[i].id == conversaId) conversa = lista[i];
-        }
-        return conversa && eu->_anfitriao.mcpsAtivosDe(conversa).contains(slug);
     };
     Automacoes::instance().aoMudar = [eu] {
         if (eu) assincrono::soltar(eu->sincronizarAutomacoesConta(), QStringLiteral("[automacoes] "));

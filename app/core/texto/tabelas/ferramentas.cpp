@@ -126,10 +126,6 @@ constexpr Entrada tabelaFerramentas[] = {
      u"ejecución de código descargado de la red", u"ネットワークからダウンロードしたコードの実行"},
     {u"código embutido que roda outros comandos", u"inline code that runs other commands",
      u"código incrustado que ejecuta otros comandos", u"ほかのコマンドを実行する埋め込みコード"},
-    {u"As alterações numa pasta de outro aparelho ainda não podem ser desfeitas daqui.",
-     u"Changes in another device's folder cannot be undone from here yet.",
-     u"Los cambios en una carpeta de otro dispositivo aún no se pueden deshacer desde aquí.",
-     u"別のデバイスのフォルダーでの変更は、まだここから元に戻せません。"},
     {u"Sem conexão com o servidor deste projeto. Conecte o terminal dele para desfazer o que o turno mudou "
      u"lá; "
      u"nada foi restaurado.",

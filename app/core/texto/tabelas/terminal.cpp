@@ -23,6 +23,10 @@ constexpr Entrada tabela[] = {
      u"ターミナルが開いていません。"},
     {u"Sem conexão. Escolha um servidor primeiro.", u"Not connected. Choose a server first.",
      u"Sin conexión. Elige un servidor primero.", u"接続していません。先にサーバーを選んでください。"},
+    {u"O terminal está ocupado com outro programa. Peça à pessoa para encerrá-lo antes de rodar outro comando.",
+     u"The terminal is busy with another program. Ask the person to close it before running another command.",
+     u"El terminal está ocupado con otro programa. Pide a la persona que lo cierre antes de ejecutar otro comando.",
+     u"ターミナルは別のプログラムで使用中です。別のコマンドを実行する前に、そのプログラムを終了するよう依頼してください。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

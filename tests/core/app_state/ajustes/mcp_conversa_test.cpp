@@ -17,7 +17,7 @@ public:
         EstadoTeste::SetUp();
         abrirStore();
         Mcp::instance().reiniciarParaTeste();
-        Terminais::instance().fecharTodos();
+        apoio::aguardar(Terminais::instance().fecharTodos());
         ServidorMcp casa;
         casa.nome = u"Lumora Casa"_s;
         casa.slugGravado = Mcp::kSlugDaCasa;
@@ -42,7 +42,7 @@ public:
     }
     void TearDown() override {
         Mcp::instance().reiniciarParaTeste();
-        Terminais::instance().fecharTodos();
+        apoio::aguardar(Terminais::instance().fecharTodos());
         EstadoTeste::TearDown();
     }
 

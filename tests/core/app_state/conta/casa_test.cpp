@@ -23,11 +23,15 @@ public:
     void SetUp() override {
         EstadoComConta::SetUp();
         sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
+        // The house server is now connected when it is added: a name that never resolves keeps
+        // the tests off the network.
+        presets::definirDominioDaCasaParaTeste(QStringLiteral("lumora.invalid"));
         Mcp::instance().reiniciarParaTeste();
         EventosLumora::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
     }
     void TearDown() override {
+        presets::definirDominioDaCasaParaTeste({});
         Mcp::instance().reiniciarParaTeste();
         EventosLumora::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();

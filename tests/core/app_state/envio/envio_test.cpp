@@ -220,6 +220,22 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
     remoto.host = u"127.0.0.1"_qs;
     remoto.usuario = u"ana"_qs;
     Projetos::instance().registrar(remoto);
+    // Folders of other devices: one not paired (no key), one without an owner, one paired.
+    Projeto semChave;
+    semChave.nome = u"da-bia"_qs;
+    semChave.onde = u"rede"_qs;
+    semChave.host = u"192.168.0.7"_qs;
+    semChave.dono = u"Notebook da Bia"_qs;
+    semChave.caminho = u"/home/bia/app"_qs;
+    Projeto semDono = semChave;
+    semDono.nome = u"sem-dono"_qs;
+    semDono.dono.clear();
+    semDono.caminho = u"/home/bia/outro"_qs;
+    Projeto pareado = semChave;
+    pareado.nome = u"pareado"_qs;
+    pareado.caminho = u"/home/bia/pareado"_qs;
+    pareado.ficha = u"chave-da-bia-123"_qs;
+    for (const Projeto& p : {semChave, semDono, pareado}) Projetos::instance().registrar(p);
 
     struct Caso {
         const char* nome;
@@ -276,6 +292,13 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
          MotivoIndisponivel{u"Sem conexão com ana@127.0.0.1."_qs,
                             app_state::detalheDaFalhaRemota(std::nullopt, false), u"Reconectar"_qs}},
         {"projeto fora dos recentes", [&] { codigo(u"desconhecido"_qs); }, std::nullopt},
+        {"pasta de outro aparelho sem ligação", [&] { codigo(u"da-bia"_qs); },
+         MotivoIndisponivel{u"Sem ligação com Notebook da Bia."_qs,
+                            u"Peça o código de novo no aparelho que está compartilhando."_qs, std::nullopt}},
+        {"pasta de outro aparelho sem dono", [&] { codigo(u"sem-dono"_qs); },
+         MotivoIndisponivel{u"Sem ligação com 192.168.0.7."_qs,
+                            u"Peça o código de novo no aparelho que está compartilhando."_qs, std::nullopt}},
+        {"pasta de outro aparelho pareada", [&] { codigo(u"pareado"_qs); }, std::nullopt},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);

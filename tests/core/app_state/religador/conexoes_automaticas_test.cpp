@@ -104,7 +104,7 @@ TEST_F(AutoConexao, FalhasDecidemAsNovasTentativas) {
     ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });
 
     // A refused key parks it without retries.
-    Terminais::instance().fecharTodos();
+    apoio::aguardar(Terminais::instance().fecharTodos());
     ConexaoAutomatica::instance().pararTudo();
     usarChave(sshd.chaveDesconhecida());
     aguardar(ConexaoAutomatica::instance().iniciar(estado().religador().destinosAutomaticos()));

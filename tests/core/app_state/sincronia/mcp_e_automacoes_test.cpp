@@ -102,7 +102,7 @@ TEST_F(EspelhoMcp, PrimeiraSincroniaSobeSoServidoresDeUrlENuncaACasa) {
 
 TEST_F(EspelhoMcp, AFilaGuardadaNuncaTemToken) {
     aguardar(Store::instance().setMcpContaDona(u"u1"_qs));
-    Mcp::instance().aoPedirSincronia = nullptr;
+    Mcp::instance().aoEnfileirar = nullptr;
     aguardar(Mcp::instance().adicionar(servidorUrl("Busca", "segredo-1")));
     // A queue handed over with a token keeps only the mark; the token goes to the vault.
     std::vector<Json> fila = Store::instance().filaSyncMcp();

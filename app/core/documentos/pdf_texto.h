@@ -1,0 +1,31 @@
+#pragma once
+
+// The text of a PDF file read straight from its bytes, without a PDF library: objects are
+// found in the raw text, their streams inflated, the fonts' ToUnicode maps read, and every
+// content stream walked with a small tokenizer that guesses word and line breaks from the
+// text positioning operators. Pure work on its input: safe on any thread.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+struct ResultadoPdf {
+    QString texto;
+    // Null on success, else the reason as a Portuguese source text.
+    std::optional<QString> erro;
+    bool ok() const;
+};
+
+class PdfTexto {
+public:
+    // Inflated bytes of one stream, and of all streams of one file, above which the rest is
+    // dropped: a small file that inflates to gigabytes never reaches memory.
+    static constexpr qsizetype kMaiorFluxo = 64 * 1024 * 1024;
+    static constexpr qsizetype kMaiorTotal = 256 * 1024 * 1024;
+
+    static ResultadoPdf extrair(const QByteArray& bytes);
+
+    // Inflates zlib data, or raw deflate data when the zlib header is missing; none when both
+    // fail or the output would pass `teto` bytes.
+    static std::optional<QByteArray> inflar(const QByteArray& dados, qsizetype teto = kMaiorFluxo);
+};

@@ -1,0 +1,440 @@
+#include "core/mcp/canal_mcp.h"
+
+#include "core/base/depuracao.h"
+#include "core/base/espera_com_prazo.h"
+#include "core/base/relogio.h"
+#include "core/rede/transport_cancelamento.h"
+#include "core/rede/transport_http.h"
+#include "core/terminal/seguranca_coding.h"
+#include "llm/registry.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Deep nesting from a peer is refused before anything walks it.
+constexpr std::size_t kProfundidadeMaxima = 128;
+
+std::runtime_error falha(const QString& texto) {
+    return std::runtime_error(texto.toStdString());
+}
+
+QString textoDe(const Json& o, const char* chave) {
+    const Json* v = json::campo(o, chave);
+    return v && v->is_string() ? json::qs(*v) : QString();
+}
+
+bool ehNotificacao(const Json& mensagem) {
+    return json::campo(mensagem, "id") == nullptr;
+}
+
+QString textoDoTempo(qint64 ms) {
+    return u"A ferramenta MCP excedeu "_s + QString::number(ms / 1000) + u" segundos."_s;
+}
+
+const QString& processoTerminou() {
+    static const QString t = u"O processo MCP terminou."_s;
+    return t;
+}
+
+} // namespace
+
+namespace mcp {
+
+qint64 timeoutMcpPara(const QString& metodo, int segundosDoServidor) {
+    if (metodo == u"tools/call" || metodo == u"resources/read" || metodo == u"prompts/get")
+        return qint64(std::clamp(segundosDoServidor, 30, 1'800)) * 1000;
+    return 30'000;
+}
+
+Json _paramsInitialize(const char* versao) {
+    return Json{{"protocolVersion", versao},
+                {"capabilities", Json::object()},
+                {"clientInfo", {{"name", "Chat Lumora IA"}, {"version", "1.0"}}}};
+}
+
+bool _recusouVersao(const QString& texto) {
+    static const QRegularExpression padrao(u"protocol|version"_s, QRegularExpression::CaseInsensitiveOption);
+    return padrao.match(texto).hasMatch();
+}
+
+} // namespace mcp
+
+// ---- Shared steps
+
+void CanalMcp::_guardarAperto(const Json& resposta) {
+    const Json* c = json::campo(resposta, "capabilities");
+    if (c && !c->is_object()) throw falha(u"Resposta de initialize inválida: \"capabilities\" não é um objeto."_s);
+    capacidades = c ? *c : Json::object();
+    versaoProtocolo = textoDe(resposta, "protocolVersion");
+}
+
+Json CanalMcp::_resultadoDe(const Json& resposta) {
+    if (const Json* erro = json::campo(resposta, "error"); erro && erro->is_object()) {
+        const Json* mensagem = json::campo(*erro, "message");
+        // A server's error text goes to the model and the screens: tokens it echoes are redacted.
+        throw falha(RedatorDeSegredos::redigir(mensagem ? json::formaDeTexto(*mensagem) : json::texto(*erro)));
+    }
+    const Json* resultado = json::campo(resposta, "result");
+    if (!resultado) return Json::object();
+    if (!resultado->is_object()) throw falha(u"Resposta MCP inválida: \"result\" não é um objeto."_s);
+    return *resultado;
+}
+
+// ---- Process channel
+
+struct CanalProcessoMcp::Pendente {
+    std::optional<Json> resposta;
+    std::exception_ptr erro;
+    bool fim = false;
+    espera_com_prazo::Gatilho gatilho;
+
+    void concluir() {
+        fim = true;
+        Q_EMIT gatilho.disparou();
+    }
+};
+
+CanalProcessoMcp::CanalProcessoMcp(ServidorMcp servidor) : CanalMcp(std::move(servidor)) {}
+
+CanalProcessoMcp::~CanalProcessoMcp() {
+    aoNotificar = nullptr;
+    if (_processo && _processo->state() != QProcess::NotRunning) {
+        _processo->disconnect(this);
+        _encerrarGrupo(SIGKILL);
+        _processo->waitForFinished(2'000);
+    }
+    // Requests still waiting must end too, not hang with the channel gone.
+    _terminou();
+}
+
+qint64 CanalProcessoMcp::pid() const {
+    return _processo ? _processo->processId() : 0;
+}
+
+void CanalProcessoMcp::_encerrarGrupo(int sinal) {
+    // The shell runs in a process group of its own: pipelines and "cd … && node …" end too.
+    if (_pidDoGrupo > 0) ::kill(pid_t(-_pidDoGrupo), sinal);
+}
+
+QCoro::Task<> CanalProcessoMcp::abrir() {
+    _processo = std::make_unique<QProcess>();
+    QProcess* p = _processo.get();
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->setChildProcessModifier([] { ::setsid(); });
+    connect(p, &QProcess::readyReadStandardOutput, this, &CanalProcessoMcp::_lerSaida);
+    connect(p, &QProcess::readyReadStandardError, this, [this] {
+        // Servers print tokens in their diagnostics: redacted before they reach the log.
+        const QString texto = QString::fromUtf8(_processo->readAllStandardError()).trimmed();
+        if (!texto.isEmpty())
+            depuracao::escrever(u"[mcp "_s + _servidor.slug() + u"] "_s +
+                                RedatorDeSegredos::redigir(texto.left(4'000)));
+    });
+    connect(p, &QProcess::finished, this, &CanalProcessoMcp::_terminou);
+    connect(p, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) _terminou();
+    });
+    p->start(u"/bin/sh"_s, {u"-c"_s, _servidor.comando});
+    _pidDoGrupo = p->processId();
+
+    QPointer<CanalProcessoMcp> eu(this);
+    Json resposta;
+    bool recusou = false;
+    try {
+        const Json params = mcp::_paramsInitialize();
+        resposta = co_await _chamarCru(u"initialize"_s, params);
+    } catch (const mcp::TempoEsgotadoMcp&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (!mcp::_recusouVersao(QString::fromUtf8(e.what()))) throw;
+        recusou = true;
+    }
+    if (recusou && eu) {
+        const Json params = mcp::_paramsInitialize(mcp::kVersaoAntiga);
+        resposta = co_await _chamarCru(u"initialize"_s, params);
+    }
+    if (!eu) throw falha(processoTerminou());
+    _guardarAperto(resposta);
+    _mandar(Json{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}});
+}
+
+QCoro::Task<Json> CanalProcessoMcp::_chamarCru(QString metodo, Json params) {
+    if (_acabou || !_processo) throw falha(processoTerminou());
+    const qint64 id = ++_ultimoId;
+    auto pendente = std::make_shared<Pendente>();
+    _pendentes.insert(id, pendente);
+    _mandar(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", json::utf8(metodo)}, {"params", params}});
+
+    const qint64 limite = mcp::timeoutMcpPara(metodo, _servidor.timeoutFerramentaSegundos);
+    bool esgotou = false;
+    relogio::Temporizador prazo;
+    QObject::connect(&prazo, &relogio::Temporizador::disparou, &pendente->gatilho, [&esgotou, pendente] {
+        if (pendente->fim) return;
+        esgotou = true;
+        pendente->concluir();
+    });
+    prazo.iniciar(limite);
+    QPointer<CanalProcessoMcp> eu(this);
+    if (!pendente->fim) co_await espera_com_prazo::proximo(pendente->gatilho);
+    prazo.parar();
+    if (eu) eu->_pendentes.remove(id);
+    if (esgotou) throw mcp::TempoEsgotadoMcp(textoDoTempo(limite).toStdString());
+    if (pendente->erro) std::rethrow_exception(pendente->erro);
+    if (!pendente->resposta) throw falha(processoTerminou());
+    co_return _resultadoDe(*pendente->resposta);
+}
+
+void CanalProcessoMcp::_mandar(const Json& mensagem) {
+    if (!_processo || _acabou) return;
+    _processo->write(json::bytes(mensagem) + '\n');
+}
+
+void CanalProcessoMcp::_lerSaida() {
+    if (!_processo) return;
+    _saida += _processo->readAllStandardOutput();
+    QList<QByteArray> linhas;
+    qsizetype fim;
+    while ((fim = _saida.indexOf('\n')) >= 0) {
+        QByteArray linha = _saida.left(fim);
+        _saida.remove(0, fim + 1);
+        if (std::exchange(_descartandoLinha, false) || linha.size() > mcp::kTetoDaLinha) continue;
+        linhas << std::move(linha);
+    }
+    if (_saida.size() > mcp::kTetoDaLinha) {
+        // The rest of an endless line goes unread up to its end.
+        _saida.clear();
+        _descartandoLinha = true;
+    }
+    QPointer<CanalProcessoMcp> eu(this);
+    for (const QByteArray& linha : std::as_const(linhas)) {
+        if (!eu) return;
+        _chegou(linha);
+    }
+}
+
+void CanalProcessoMcp::_chegou(const QByteArray& bruta) {
+    const QByteArray linha = QString::fromUtf8(bruta).trimmed().toUtf8();
+    const auto lida = json::tentarLer(linha, kProfundidadeMaxima);
+    if (!lida || !lida->is_object()) return; // servers may print other text
+    const Json& m = *lida;
+    const Json* metodo = json::campo(m, "method");
+    const Json* id = json::campo(m, "id");
+    if (metodo && metodo->is_string()) {
+        const QString nome = json::qs(*metodo);
+        if (!id) {
+            _notificar(nome);
+            return;
+        }
+        if (nome == u"ping") {
+            _mandar(Json{{"jsonrpc", "2.0"}, {"id", *id}, {"result", Json::object()}});
+        } else {
+            const QString texto = u"Método não suportado por este cliente: "_s + nome;
+            _mandar(Json{{"jsonrpc", "2.0"},
+                         {"id", *id},
+                         {"error", {{"code", -32601}, {"message", json::utf8(texto)}}}});
+        }
+        return;
+    }
+    if (!id || !id->is_number_integer()) return;
+    const auto pendente = _pendentes.value(id->get<qint64>());
+    if (!pendente || pendente->fim) return;
+    pendente->resposta = m;
+    pendente->concluir();
+}
+
+void CanalProcessoMcp::_terminou() {
+    if (_acabou) return;
+    if (_processo && _processo->state() == QProcess::NotRunning) _lerSaida();
+    _acabou = true;
+    const auto pendentes = std::exchange(_pendentes, {});
+    for (const auto& p : pendentes) {
+        if (p->fim) continue;
+        p->erro = std::make_exception_ptr(falha(processoTerminou()));
+        p->concluir();
+    }
+}
+
+QCoro::Task<> CanalProcessoMcp::fechar() {
+    if (!_processo) co_return;
+    QProcess* p = _processo.get();
+    disconnect(p, &QProcess::readyReadStandardOutput, this, nullptr);
+    if (p->state() != QProcess::NotRunning) {
+        _encerrarGrupo(SIGTERM);
+        p->closeWriteChannel();
+        QPointer<CanalProcessoMcp> eu(this);
+        const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, 3'000);
+        if (!eu) co_return;
+        if (!terminou) {
+            _encerrarGrupo(SIGKILL);
+            p->waitForFinished(2'000);
+        }
+    }
+    _terminou();
+}
+
+// ---- HTTP channel
+
+CanalHttpMcp::CanalHttpMcp(ServidorMcp servidor)
+    : CanalMcp(std::move(servidor)), _cliente(transport::newClient()), _todos(CancelamentoDaResposta::criar()) {}
+
+CanalHttpMcp::~CanalHttpMcp() {
+    _todos->cancelar();
+}
+
+QCoro::Task<> CanalHttpMcp::abrir() {
+    Json resposta;
+    bool recusou = false;
+    try {
+        const Json params = mcp::_paramsInitialize();
+        resposta = co_await _post(u"initialize"_s, params);
+    } catch (const mcp::TempoEsgotadoMcp&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (!mcp::_recusouVersao(QString::fromUtf8(e.what()))) throw;
+        recusou = true;
+    }
+    if (recusou) {
+        _sessao.clear();
+        const Json params = mcp::_paramsInitialize(mcp::kVersaoAntiga);
+        resposta = co_await _post(u"initialize"_s, params);
+    }
+    _guardarAperto(resposta);
+    try {
+        const Json aviso{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}};
+        co_await _mandar(aviso);
+    } catch (...) {
+        // A server that refuses the notification still serves.
+    }
+    if (!json::campo(resposta, "protocolVersion") && !json::campo(resposta, "capabilities"))
+        throw falha(u"Isto não parece um servidor MCP."_s);
+}
+
+QCoro::Task<Json> CanalHttpMcp::_post(QString metodo, Json params) {
+    const qint64 id = ++_ultimoId;
+    const Json pedido{{"jsonrpc", "2.0"}, {"id", id}, {"method", json::utf8(metodo)}, {"params", params}};
+    const Json resposta = co_await _mandar(pedido);
+    co_return _resultadoDe(resposta);
+}
+
+QCoro::Task<Json> CanalHttpMcp::_mandar(Json mensagem) {
+    if (_fechado) throw falha(u"O canal MCP foi fechado."_s);
+    const qint64 limite = mcp::timeoutMcpPara(textoDe(mensagem, "method"), _servidor.timeoutFerramentaSegundos);
+    auto cancelamento = CancelamentoDaResposta::criar(_todos);
+    bool esgotou = false;
+    relogio::Temporizador prazo;
+    QObject::connect(&prazo, &relogio::Temporizador::disparou, cancelamento.get(), [&esgotou, cancelamento] {
+        esgotou = true;
+        cancelamento->cancelar();
+    });
+    prazo.iniciar(limite);
+    QPointer<CanalHttpMcp> eu(this);
+    std::exception_ptr erro;
+    Json resultado;
+    try {
+        auto troca = _trocar(std::move(mensagem), cancelamento, limite);
+        resultado = co_await std::move(troca);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    prazo.parar();
+    if (esgotou) throw mcp::TempoEsgotadoMcp(textoDoTempo(limite).toStdString());
+    if (erro && (!eu || eu->_fechado)) throw falha(u"O canal MCP foi fechado."_s);
+    if (erro) std::rethrow_exception(erro);
+    co_return resultado;
+}
+
+QCoro::Task<Json> CanalHttpMcp::_trocar(Json mensagem, std::shared_ptr<CancelamentoDaResposta> cancelamento,
+                                       qint64 limite) {
+    transport::PedidoHttp pedido(QUrl(_servidor.url.trimmed()), "POST");
+    pedido.definirCabecalho("content-type", "application/json");
+    pedido.definirCabecalho("accept", "application/json, text/event-stream");
+    pedido.definirCabecalho("user-agent", (u"ChatLumoraIA/"_s + registry::versaoDoApp() +
+                                           u" (+https://lumora.app)"_s).toUtf8());
+    if (!_servidor.token.isEmpty()) pedido.definirCabecalho("authorization", "Bearer " + _servidor.token.toUtf8());
+    if (!_sessao.isEmpty()) pedido.definirCabecalho("mcp-session-id", _sessao.toUtf8());
+    if (!versaoProtocolo.isEmpty() && versaoProtocolo >= QLatin1String(mcp::kVersaoAtual))
+        pedido.definirCabecalho("mcp-protocol-version", versaoProtocolo.toUtf8());
+    pedido.corpo = json::bytes(mensagem);
+    pedido.cancelamento = cancelamento;
+    // The exchange's own limit decides; the head limit only stands behind it.
+    pedido.limiteCabecalhoMs = limite + 1'000;
+    const Json* idDoPedido = json::campo(mensagem, "id");
+    const Json id = idDoPedido ? *idDoPedido : Json();
+
+    QPointer<CanalHttpMcp> eu(this);
+    auto envio = transport::sendOrThrow(*_cliente, std::move(pedido));
+    std::unique_ptr<transport::RespostaHttp> resposta = co_await std::move(envio);
+    if (!eu) throw falha(u"O canal MCP foi fechado."_s);
+    if (const QByteArray s = resposta->cabecalho("mcp-session-id"); !s.isEmpty()) _sessao = QString::fromUtf8(s);
+    const int status = resposta->status();
+    const bool fluxo = resposta->cabecalho("content-type").contains("event-stream");
+    const bool notificacao = id.is_null();
+
+    QByteArray corpo;
+    qint64 lidos = 0;
+    transport::DivisorDeLinhas divisor;
+    std::optional<Json> achada;
+    // An event stream is read as it comes and ends at the answer: servers may keep it open.
+    auto examinar = [&](const QStringList& linhas) {
+        for (const QString& crua : linhas) {
+            const QString linha = crua.trimmed();
+            if (!linha.startsWith(u"data:")) continue;
+            const auto m = json::tentarLer(linha.mid(5).trimmed().toUtf8(), kProfundidadeMaxima);
+            if (!m || !m->is_object()) continue;
+            const Json* metodo = json::campo(*m, "method");
+            const Json* idDaLinha = json::campo(*m, "id");
+            if (metodo && metodo->is_string()) {
+                if (!idDaLinha && eu) eu->_notificar(json::qs(*metodo));
+                continue;
+            }
+            if (idDaLinha && *idDaLinha == id) {
+                achada = *m;
+                return;
+            }
+        }
+    };
+    const bool lerComoFluxo = fluxo && status < 400 && !notificacao;
+    if (!notificacao || status >= 400) {
+        QCORO_FOREACH(const QByteArray& pedaco, resposta->pedacos()) {
+            lidos += pedaco.size();
+            if (lidos > mcp::kTetoDaResposta) throw falha(u"resposta do servidor MCP passou de 4 MB"_s);
+            if (lerComoFluxo) {
+                examinar(divisor.alimentar(pedaco));
+                if (achada) break;
+            } else {
+                corpo += pedaco;
+            }
+        }
+    }
+    if (!eu) throw falha(u"O canal MCP foi fechado."_s);
+    if (status >= 400) {
+        const QString texto = QString::fromUtf8(corpo);
+        throw falha(u"HTTP "_s + QString::number(status) + u": "_s + RedatorDeSegredos::redigir(texto.left(200)));
+    }
+    if (notificacao) co_return Json::object();
+    if (lerComoFluxo) {
+        if (!achada) examinar(divisor.terminar());
+        if (!achada) throw falha(u"O servidor não devolveu resposta para o pedido."_s);
+        co_return *achada;
+    }
+    const QByteArray texto = QString::fromUtf8(corpo).toUtf8();
+    if (texto.trimmed().isEmpty()) co_return Json::object();
+    const auto lida = json::tentarLer(texto, kProfundidadeMaxima);
+    if (!lida || !lida->is_object()) throw falha(u"O servidor MCP não respondeu um objeto JSON."_s);
+    co_return *lida;
+}
+
+QCoro::Task<> CanalHttpMcp::fechar() {
+    _fechado = true;
+    _todos->cancelar();
+    co_return;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+// One lasting session with one MCP server: a process started from the server's command line
+// that speaks JSON-RPC lines on its standard streams, or streamable HTTP to its address. Both
+// greet the server ("initialize", with one fall-back to the older protocol version), number
+// their requests from 1, match answers by id while several are in flight, give every method
+// its time limit and pass the server's notifications on.
+
+#include "core/base/json.h"
+#include "core/mcp/mcp.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class CancelamentoDaResposta;
+class QNetworkAccessManager;
+class QProcess;
+
+namespace mcp {
+
+inline constexpr char kVersaoAtual[] = "2025-06-18";
+inline constexpr char kVersaoAntiga[] = "2024-11-05";
+// A whole HTTP answer may not pass this.
+inline constexpr qint64 kTetoDaResposta = 4'194'304;
+// A process output line longer than this is dropped: no server answer is that long.
+inline constexpr qsizetype kTetoDaLinha = 2 * kTetoDaResposta;
+
+// tools/call, resources/read and prompts/get: the server's limit clamped to 30 .. 1,800 s;
+// every other method 30 s. In milliseconds.
+qint64 timeoutMcpPara(const QString& metodo, int segundosDoServidor);
+Json _paramsInitialize(const char* versao = kVersaoAtual);
+// The server refused the protocol version: the failure names the protocol or the version.
+bool _recusouVersao(const QString& falha);
+
+// A failure of a request that ran out of time.
+class TempoEsgotadoMcp : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace mcp
+
+class CanalMcp : public QObject {
+    Q_OBJECT
+public:
+    explicit CanalMcp(ServidorMcp servidor) : _servidor(std::move(servidor)) {}
+
+    // The server's "capabilities" and "protocolVersion" of its initialize answer.
+    Json capacidades = Json::object();
+    QString versaoProtocolo;
+    // Called with the method of every notification the server sends.
+    std::function<void(const QString&)> aoNotificar;
+
+    // The handshake; fails with the reason.
+    virtual QCoro::Task<> abrir() = 0;
+    // The answer's "result" object; fails with the server's error message, the channel's
+    // failure or a time-out.
+    virtual QCoro::Task<Json> chamar(QString metodo, Json params) = 0;
+    // Ends the session (and the process); waiting requests fail.
+    virtual QCoro::Task<> fechar() = 0;
+
+    const ServidorMcp& servidor() const { return _servidor; }
+
+protected:
+    // Keeps the capabilities and the version of an initialize answer.
+    void _guardarAperto(const Json& resposta);
+    // The result of one answer object: its error's message thrown, its "result" as a map.
+    static Json _resultadoDe(const Json& resposta);
+    void _notificar(const QString& metodo) {
+        if (aoNotificar) aoNotificar(metodo);
+    }
+
+    const ServidorMcp _servidor;
+};
+
+class CanalProcessoMcp : public CanalMcp {
+    Q_OBJECT
+public:
+    explicit CanalProcessoMcp(ServidorMcp servidor);
+    ~CanalProcessoMcp() override;
+
+    QCoro::Task<> abrir() override;
+    QCoro::Task<Json> chamar(QString metodo, Json params) override { return _chamarCru(metodo, params); }
+    QCoro::Task<> fechar() override;
+    QCoro::Task<Json> _chamarCru(QString metodo, Json params);
+
+    // The process id of the shell, 0 when none runs (tests follow the process group).
+    qint64 pid() const;
+
+private:
+    struct Pendente;
+    void _mandar(const Json& mensagem);
+    void _lerSaida();
+    void _chegou(const QByteArray& linha);
+    void _terminou();
+    void _encerrarGrupo(int sinal);
+
+    std::unique_ptr<QProcess> _processo;
+    qint64 _pidDoGrupo = 0;
+    QHash<qint64, std::shared_ptr<Pendente>> _pendentes;
+    qint64 _ultimoId = 0;
+    QByteArray _saida;
+    bool _descartandoLinha = false;
+    bool _acabou = false;
+};
+
+class CanalHttpMcp : public CanalMcp {
+    Q_OBJECT
+public:
+    explicit CanalHttpMcp(ServidorMcp servidor);
+    ~CanalHttpMcp() override;
+
+    QCoro::Task<> abrir() override;
+    QCoro::Task<Json> chamar(QString metodo, Json params) override { return _post(metodo, params); }
+    QCoro::Task<> fechar() override;
+    QCoro::Task<Json> _post(QString metodo, Json params);
+
+    const QString& sessao() const { return _sessao; }
+
+private:
+    QCoro::Task<Json> _mandar(Json mensagem);
+    QCoro::Task<Json> _trocar(Json mensagem, std::shared_ptr<CancelamentoDaResposta> cancelamento,
+                              qint64 limite);
+
+    std::unique_ptr<QNetworkAccessManager> _cliente;
+    // Every exchange hangs under it: closing aborts them all.
+    std::shared_ptr<CancelamentoDaResposta> _todos;
+    QString _sessao;
+    qint64 _ultimoId = 0;
+    bool _fechado = false;
+};

@@ -1,0 +1,43 @@
+#include "core/mcp/cerca_mcp.h"
+
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<QUrl> analisar(const QString& endereco) {
+    const QUrl url(endereco.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+namespace CercaMcp {
+
+bool ehDaPropriaMaquina(const QString& host) {
+    const QString h = host.toLower();
+    return h == u"localhost" || h == u"127.0.0.1" || h == u"::1" || h == u"[::1]";
+}
+
+std::optional<QString> recusa(const QString& endereco, bool temToken) {
+    if (endereco.trimmed().isEmpty()) return u"Falta o endereço do servidor."_s;
+    const auto url = analisar(endereco);
+    if (!url) return u"Endereço inválido. Use algo como https://exemplo.com/mcp"_s;
+    const QString esquema = url->scheme().toLower();
+    if (esquema != u"https" && esquema != u"http") return u"Só https (ou http para a própria máquina)."_s;
+    if (esquema == u"http" && temToken && !ehDaPropriaMaquina(url->host()))
+        return u"Com token, o endereço precisa ser https — em http o token atravessa a rede em texto puro e "
+               u"qualquer um no caminho o lê."_s;
+    return std::nullopt;
+}
+
+std::optional<QString> aviso(const QString& endereco) {
+    const auto url = analisar(endereco);
+    if (!url || url->scheme().toLower() != u"http" || ehDaPropriaMaquina(url->host())) return std::nullopt;
+    return u"Este endereço é http: o que for enviado atravessa a rede sem proteção. Prefira https quando o "
+           u"servidor tiver."_s;
+}
+
+} // namespace CercaMcp

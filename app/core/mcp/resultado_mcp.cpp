@@ -1,0 +1,138 @@
+#include "core/mcp/resultado_mcp.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString textoDe(const Json& o, const char* chave) {
+    const Json* v = json::campo(o, chave);
+    return v ? json::formaDeTexto(*v) : QString();
+}
+
+struct Montagem {
+    QStringList linhas;
+    QList<ImagemB64> imagens;
+};
+
+QString sufixo(const QString& origem) {
+    return origem.isEmpty() ? QString() : u" de "_s + origem;
+}
+
+void notaBinaria(Montagem& m, const QString& tipo, const QString& mime, const QString& dados,
+                 const QString& origem) {
+    m.linhas << u"["_s + tipo + (origem.isEmpty() ? QString() : u" "_s + origem) + u": "_s +
+                    (mime.isEmpty() ? u"sem tipo declarado"_s : mime) + u", "_s +
+                    mcp::_tamanhoDoBase64(dados.size()) + u" — conteúdo binário não repassado ao modelo]"_s;
+}
+
+void imagem(Montagem& m, const QString& mime, const QString& dados, const QString& origem) {
+    if (dados.isEmpty()) {
+        m.linhas << u"[imagem "_s + mime + sufixo(origem) + u" vazia, ignorada]"_s;
+    } else if (dados.size() <= mcp::kTetoDaImagemB64) {
+        if (m.imagens.size() < mcp::kImagensPorResultado)
+            m.imagens << ImagemB64{dados.toLatin1(), mime};
+        else
+            m.linhas << u"[imagem "_s + mime + sufixo(origem) + u" omitida: só "_s +
+                            QString::number(mcp::kImagensPorResultado) + u" imagens por resultado]"_s;
+    } else {
+        m.linhas << u"[imagem "_s + mime + sufixo(origem) + u" com "_s + mcp::_tamanhoDoBase64(dados.size()) +
+                        u" omitida: passa do teto de 5 MB]"_s;
+    }
+}
+
+void recurso(Montagem& m, const Json& r) {
+    const QString uri = textoDe(r, "uri");
+    const QString mime = textoDe(r, "mimeType").toLower();
+    const Json* texto = json::campo(r, "text");
+    const Json* blob = json::campo(r, "blob");
+    if (texto && texto->is_string()) {
+        m.linhas << (uri.isEmpty() ? json::qs(*texto) : u"[recurso "_s + uri + u"]\n"_s + json::qs(*texto));
+    } else if (blob && blob->is_string()) {
+        if (mime.startsWith(u"image/"))
+            imagem(m, mime, json::qs(*blob), uri);
+        else
+            notaBinaria(m, u"recurso"_s, mime, json::qs(*blob), uri);
+    } else if (!uri.isEmpty()) {
+        m.linhas << u"[recurso "_s + uri + u" sem conteúdo]"_s;
+    }
+}
+
+Json encurtar(const Json& valor, int profundidade) {
+    if (profundidade >= 5) return "[conteúdo aninhado]";
+    if (valor.is_string()) {
+        const QString t = json::qs(valor);
+        if (t.size() <= 600) return valor;
+        return json::js(t.left(600) + u"… ["_s + QString::number(t.size()) + u" caracteres]"_s);
+    }
+    if (valor.is_array()) {
+        Json lista = Json::array();
+        const std::size_t n = valor.size();
+        for (std::size_t i = 0; i < n && i < 20; ++i)
+            lista.push_back(encurtar(valor[i], profundidade + 1));
+        if (n > 20) lista.push_back(json::js(u"[mais "_s + QString::number(n - 20) + u" itens]"_s));
+        return lista;
+    }
+    if (valor.is_object()) {
+        Json objeto = Json::object();
+        std::size_t i = 0;
+        for (auto it = valor.begin(); it != valor.end() && i < 40; ++it, ++i)
+            objeto[it.key()] = encurtar(it.value(), profundidade + 1);
+        if (valor.size() > 40)
+            objeto["…"] = json::js(u"[mais "_s + QString::number(valor.size() - 40) + u" campos]"_s);
+        return objeto;
+    }
+    return valor;
+}
+
+} // namespace
+
+namespace mcp {
+
+ResultadoMcp conteudoMcpParaOModelo(const Json& conteudo) {
+    Montagem m;
+    if (conteudo.is_array()) {
+        for (const Json& item : conteudo) {
+            if (!item.is_object()) continue;
+            const QString mime = textoDe(item, "mimeType").toLower();
+            const Json* d = json::campo(item, "data");
+            const QString dados = d && d->is_string() ? json::qs(*d) : QString();
+            const QString tipo = textoDe(item, "type");
+            if (tipo == u"text") {
+                m.linhas << textoDe(item, "text");
+            } else if (tipo == u"image") {
+                if (mime.startsWith(u"image/"))
+                    imagem(m, mime, dados, {});
+                else
+                    notaBinaria(m, u"imagem"_s, mime, dados, {});
+            } else if (tipo == u"audio") {
+                notaBinaria(m, u"áudio"_s, mime, dados, {});
+            } else if (tipo == u"resource") {
+                const Json* r = json::campo(item, "resource");
+                if (r && r->is_object()) recurso(m, *r);
+            } else if (tipo == u"resource_link") {
+                const QString nome = textoDe(item, "name");
+                m.linhas << u"[link de recurso: "_s + textoDe(item, "uri") +
+                                (nome.isEmpty() ? QString() : u" ("_s + nome + u")"_s) +
+                                u" — leia com mcp_ler_recurso]"_s;
+            } else {
+                m.linhas << u"["_s + tipo + u"]"_s;
+            }
+        }
+    }
+    return ResultadoMcp{m.linhas.join(u'\n'), m.imagens};
+}
+
+QString _tamanhoDoBase64(qsizetype caracteres) {
+    const qint64 bytes = qint64(caracteres) * 3 / 4;
+    if (bytes >= 1'048'576) return QString::number(double(bytes) / 1'048'576.0, 'f', 1) + u" MB"_s;
+    if (bytes >= 1'024) return QString::number(double(bytes) / 1'024.0, 'f', 0) + u" KB"_s;
+    return QString::number(bytes) + u" bytes"_s;
+}
+
+QString resumirArgumentosMcp(const Json& argumentos) {
+    const QString texto = json::texto(encurtar(argumentos, 0));
+    if (texto.size() <= 5'000) return texto;
+    return texto.left(5'000) + u"… [prévia limitada]"_s;
+}
+
+} // namespace mcp

@@ -1,0 +1,264 @@
+#include "core/mcp/canal_mcp.h"
+
+#include "apoio/tarefa.h"
+#include "core/base/depuracao.h"
+#include "core/base/relogio.h"
+#include "servidor_mcp_apoio.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+using apoio_mcp::ServidorHttpMcp;
+
+namespace {
+
+QString falhaDe(QCoro::Task<Json>&& t) {
+    try {
+        aguardar(std::move(t));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return u"(sem falha)"_s;
+}
+
+QString falhaDe(QCoro::Task<>&& t) {
+    try {
+        aguardar(std::move(t));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return u"(sem falha)"_s;
+}
+
+class CanalMcpTeste : public ::testing::Test {
+protected:
+    void SetUp() override { relogio::RelogioManual::instalar(); }
+    void TearDown() override { relogio::RelogioManual::desinstalar(); }
+    static ServidorMcp processo(const QString& comando) {
+        ServidorMcp s;
+        s.nome = u"Teste"_s;
+        s.comando = comando;
+        return s;
+    }
+    static ServidorMcp http(const QString& url) {
+        ServidorMcp s;
+        s.nome = u"Remoto"_s;
+        s.url = url;
+        return s;
+    }
+    QTemporaryDir pasta;
+};
+
+TEST(TempoDoMcp, ToolCallsReadsAndPromptsFollowTheServerWithinBoundsEverythingElseWaits30s) {
+    struct Caso {
+        const char* metodo;
+        int segundos;
+        qint64 ms;
+    };
+    const Caso casos[] = {{"tools/call", 5, 30'000},        {"tools/call", 5'000, 1'800'000},
+                          {"resources/read", 120, 120'000}, {"prompts/get", 45, 45'000},
+                          {"tools/list", 5'000, 30'000},    {"initialize", 900, 30'000}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(mcp::timeoutMcpPara(QString::fromLatin1(c.metodo), c.segundos), c.ms) << c.metodo;
+    EXPECT_TRUE(mcp::_recusouVersao(u"Unsupported PROTOCOL"_s));
+    EXPECT_TRUE(mcp::_recusouVersao(u"bad Version"_s));
+    EXPECT_FALSE(mcp::_recusouVersao(u"HTTP 500: boom"_s));
+}
+
+// ---- Process channel
+
+TEST_F(CanalMcpTeste, AShellServerWithABannerGreetsAnswersPingsAndRefusesOtherRequests) {
+    CanalProcessoMcp canal(processo(apoio_mcp::comandoStdio(pasta.path())));
+    aguardar(canal.abrir());
+    EXPECT_TRUE(canal.capacidades.contains("resources"));
+    EXPECT_EQ(canal.versaoProtocolo, u"2025-06-18"_s);
+
+    const Json r = aguardar(canal.chamar(u"tools/call"_s, Json{{"name", "pingar"}, {"arguments", Json::object()}}));
+    EXPECT_EQ(r["content"][0]["text"], "pingado");
+    const QList<Json> vistas = apoio_mcp::recebidas(pasta.path());
+    ASSERT_GE(vistas.size(), 5);
+    EXPECT_EQ(vistas[0]["id"], 1);
+    EXPECT_EQ(vistas[0]["method"], "initialize");
+    EXPECT_EQ(vistas[0]["params"]["clientInfo"]["name"], "Chat Lumora IA");
+    EXPECT_EQ(vistas[1], Json({{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}}));
+    EXPECT_EQ(vistas[2]["id"], 2);
+    EXPECT_EQ(vistas[3], Json({{"jsonrpc", "2.0"}, {"id", "s1"}, {"result", Json::object()}}));
+    EXPECT_EQ(vistas[4]["id"], "s2");
+    EXPECT_EQ(vistas[4]["error"]["code"], -32601);
+    EXPECT_EQ(vistas[4]["error"]["message"], "Método não suportado por este cliente: sampling/createMessage");
+    aguardar(canal.fechar());
+}
+
+TEST_F(CanalMcpTeste, HugeLinesMalformedJsonAndOverlappingCallsStillMatchTheirAnswers) {
+    CanalProcessoMcp canal(processo(apoio_mcp::comandoStdio(pasta.path())));
+    aguardar(canal.abrir());
+    // Started together: each answer reaches its own request.
+    auto enorme = canal.chamar(u"tools/call"_s, Json{{"name", "enorme"}});
+    auto lixo = canal.chamar(u"tools/call"_s, Json{{"name", "lixo"}});
+    auto eco = canal.chamar(u"tools/call"_s, Json{{"name", "eco"}, {"arguments", {{"x", 1}}}});
+    EXPECT_EQ(aguardar(std::move(eco))["content"][0]["text"], "<b>{\"x\": 1}</b>");
+    EXPECT_EQ(aguardar(std::move(lixo))["content"][0]["text"], "depois do lixo");
+    EXPECT_EQ(aguardar(std::move(enorme))["content"][0]["text"], "depois da linha enorme");
+    aguardar(canal.fechar());
+}
+
+TEST_F(CanalMcpTeste, DeathErrorsSilenceAndSecretsInDiagnostics) {
+    QStringList log;
+    depuracao::desviarParaTeste([&](const QString& l) { log << l; });
+    {
+        CanalProcessoMcp canal(processo(apoio_mcp::comandoStdio(pasta.path())));
+        aguardar(canal.abrir());
+        const QString erro = falhaDe(canal.chamar(u"tools/call"_s, Json{{"name", "segredo"}}));
+        EXPECT_TRUE(erro.startsWith(u"falhou com "_s)) << erro.toStdString();
+        EXPECT_FALSE(erro.contains(u"sk-segredo"_s)) << erro.toStdString();
+        // A call that is never answered fails at its limit, and the channel still serves.
+        auto nunca = canal.chamar(u"tools/call"_s, Json{{"name", "nunca"}});
+        relogio::RelogioManual::atual()->avancar(300'000);
+        EXPECT_EQ(falhaDe(std::move(nunca)), u"A ferramenta MCP excedeu 300 segundos."_s);
+        EXPECT_EQ(aguardar(canal.chamar(u"tools/call"_s, Json{{"name", "a__b"}}))["content"][0]["text"], "ab");
+        EXPECT_EQ(falhaDe(canal.chamar(u"tools/call"_s, Json{{"name", "morrer"}})), u"O processo MCP terminou."_s);
+        EXPECT_EQ(falhaDe(canal.chamar(u"tools/list"_s, Json::object())), u"O processo MCP terminou."_s);
+    }
+    apoio::girarAte([&] { return log.join(u'\n').contains(u"[mcp teste]"_s); }, 5'000);
+    depuracao::desviarParaTeste(nullptr);
+    const QString tudo = log.join(u'\n');
+    EXPECT_TRUE(tudo.contains(u"[mcp teste] "_s)) << tudo.toStdString();
+    EXPECT_FALSE(tudo.contains(u"sk-segredo"_s)) << tudo.toStdString();
+
+    CanalProcessoMcp sai(processo(apoio_mcp::comandoStdio(pasta.path(), u"sair_no_aperto"_s)));
+    EXPECT_EQ(falhaDe(sai.abrir()), u"O processo MCP terminou."_s);
+}
+
+TEST_F(CanalMcpTeste, ClosingEndsTheWholeProcessGroup) {
+    CanalProcessoMcp canal(processo(apoio_mcp::comandoStdio(pasta.path())));
+    aguardar(canal.abrir());
+    const qint64 grupo = canal.pid();
+    ASSERT_GT(grupo, 0);
+    EXPECT_EQ(::kill(pid_t(-grupo), 0), 0);
+    aguardar(canal.fechar());
+    // The Python server under "cd … &&" is gone with the shell.
+    EXPECT_TRUE(apoio::girarAte([&] { return ::kill(pid_t(-grupo), 0) != 0; }, 10'000));
+}
+
+// ---- HTTP channel
+
+TEST_F(CanalMcpTeste, AVersionRefusalFallsBackOnceAndDropsTheVersionHeader) {
+    ServidorHttpMcp s;
+    s.responder = [](const Json& m, servidor_http::Resposta* r) {
+        if (m.value("method", "") == "initialize" && m["params"]["protocolVersion"] == "2025-06-18") {
+            r->definirCabecalho("mcp-session-id", "velha");
+            r->responder(400, R"({"error":"Unsupported protocol version"})");
+            return;
+        }
+        ServidorHttpMcp::padrao(m, r, Json{{"tools", Json::array()}});
+    };
+    CanalHttpMcp canal(http(s.url()));
+    aguardar(canal.abrir());
+    aguardar(canal.chamar(u"tools/list"_s, Json::object()));
+    ASSERT_EQ(s.recebidos.size(), 4);
+    EXPECT_EQ(s.recebidos[1].corpo["params"]["protocolVersion"], "2024-11-05");
+    EXPECT_FALSE(s.recebidos[1].tem("mcp-session-id"));
+    EXPECT_EQ(s.recebidos[2].corpo["method"], "notifications/initialized");
+    for (const auto& r : s.recebidos)
+        EXPECT_FALSE(r.tem("mcp-protocol-version"));
+}
+
+TEST_F(CanalMcpTeste, TheNegotiatedVersionSessionAndTokenTravelOnEveryLaterMessage) {
+    ServidorHttpMcp s;
+    s.responder = [](const Json& m, servidor_http::Resposta* r) {
+        r->definirCabecalho("mcp-session-id", "sessao-1");
+        ServidorHttpMcp::padrao(m, r);
+    };
+    ServidorMcp servidor = http(s.url());
+    servidor.token = u"t"_s;
+    CanalHttpMcp canal(servidor);
+    aguardar(canal.abrir());
+    aguardar(canal.chamar(u"tools/list"_s, Json::object()));
+    ASSERT_EQ(s.recebidos.size(), 3);
+    EXPECT_FALSE(s.recebidos[0].tem("mcp-protocol-version"));
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(s.recebidos[i].cabecalho("mcp-protocol-version"), "2025-06-18") << i;
+        EXPECT_EQ(s.recebidos[i].cabecalho("mcp-session-id"), "sessao-1") << i;
+    }
+    EXPECT_EQ(s.recebidos[1].corpo["method"], "notifications/initialized");
+    EXPECT_EQ(s.recebidos[2].cabecalho("authorization"), "Bearer t");
+    EXPECT_EQ(s.recebidos[2].cabecalho("accept"), "application/json, text/event-stream");
+    EXPECT_EQ(s.recebidos[2].corpo["id"], 2);
+}
+
+TEST_F(CanalMcpTeste, SizeCapErrorBodiesNonServersAndStalls) {
+    ServidorHttpMcp s;
+    qint64 tamanho = 0;
+    qint64 miolo = 0;
+    int status = 200;
+    QByteArray corpoDoErro;
+    bool calar = false;
+    s.responder = [&](const Json& m, servidor_http::Resposta* r) {
+        if (m.value("method", "") != "tools/call") return ServidorHttpMcp::padrao(m, r);
+        if (calar) return; // never answers
+        if (status != 200) return r->responder(status, corpoDoErro, "text/plain");
+        const QByteArray inicio = R"({"jsonrpc":"2.0","id":)" + QByteArray::number(m["id"].get<qint64>()) +
+                                  R"(,"result":{"p":")";
+        const QByteArray fim = R"("}})";
+        miolo = tamanho - inicio.size() - fim.size();
+        r->responder(200, inicio + QByteArray(miolo, 'x') + fim);
+    };
+    ServidorMcp curto = http(s.url());
+    // Below the floor: a tool call still waits 30 s.
+    curto.timeoutFerramentaSegundos = 5;
+    CanalHttpMcp canal(curto);
+    aguardar(canal.abrir());
+    tamanho = mcp::kTetoDaResposta;
+    const Json cheio = aguardar(canal.chamar(u"tools/call"_s, Json::object()));
+    EXPECT_EQ(cheio["p"].get<std::string>().size(), std::size_t(miolo));
+    tamanho = mcp::kTetoDaResposta + 1;
+    EXPECT_EQ(falhaDe(canal.chamar(u"tools/call"_s, Json::object())), u"resposta do servidor MCP passou de 4 MB"_s);
+
+    status = 500;
+    corpoDoErro = QByteArray(200, 'a') + 'b';
+    EXPECT_EQ(falhaDe(canal.chamar(u"tools/call"_s, Json::object())),
+              u"HTTP 500: "_s + QString(200, u'a'));
+    corpoDoErro.chop(1);
+    EXPECT_EQ(falhaDe(canal.chamar(u"tools/call"_s, Json::object())),
+              u"HTTP 500: "_s + QString(200, u'a'));
+
+    calar = true;
+    const qsizetype antes = s.recebidos.size();
+    auto parada = canal.chamar(u"tools/call"_s, Json::object());
+    ASSERT_TRUE(apoio::girarAte([&] { return s.recebidos.size() > antes; }, 10'000));
+    relogio::RelogioManual::atual()->avancar(30'000);
+    EXPECT_EQ(falhaDe(std::move(parada)), u"A ferramenta MCP excedeu 30 segundos."_s);
+
+    ServidorHttpMcp estranho;
+    estranho.responder = [](const Json& m, servidor_http::Resposta* r) {
+        if (!m.contains("id")) return r->responder(202, {});
+        r->responder(200, json::bytes(Json{{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", {{"ola", 1}}}}));
+    };
+    CanalHttpMcp outro(http(estranho.url()));
+    EXPECT_EQ(falhaDe(outro.abrir()), u"Isto não parece um servidor MCP."_s);
+}
+
+TEST_F(CanalMcpTeste, AnEventStreamLeftOpenEndsAtItsAnswerAfterNotifications) {
+    ServidorHttpMcp s;
+    QList<QPointer<servidor_http::Resposta>> abertas;
+    s.responder = [&](const Json& m, servidor_http::Resposta* r) {
+        if (m.value("method", "") != "tools/list") return ServidorHttpMcp::padrao(m, r);
+        r->iniciarEventos();
+        r->enviarEvento(R"({"jsonrpc":"2.0","method":"notifications/tools/list_changed"})");
+        r->enviarEvento("não é json");
+        r->enviarEvento(json::bytes(Json{{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", {{"tools", Json::array()}}}}));
+        abertas << r; // the stream stays open
+    };
+    CanalHttpMcp canal(http(s.url()));
+    QStringList avisos;
+    canal.aoNotificar = [&](const QString& m) { avisos << m; };
+    aguardar(canal.abrir());
+    EXPECT_EQ(aguardar(canal.chamar(u"tools/list"_s, Json::object())), Json({{"tools", Json::array()}}));
+    EXPECT_EQ(avisos, QStringList{u"notifications/tools/list_changed"_s});
+}
+
+} // namespace

@@ -1,0 +1,410 @@
+#include "core/mcp/mcp.h"
+
+#include "core/permissoes/permissoes_apoio.h"
+
+#include "apoio/cofre_na_memoria.h"
+#include "core/mcp/canal_mcp.h"
+#include "core/mcp/estado_mcp.h"
+#include "llm/transport_tipos.h"
+#include "servidor_mcp_apoio.h"
+
+#include <QCryptographicHash>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using apoio_mcp::ServidorHttpMcp;
+using namespace permissoes_teste;
+
+namespace {
+
+class RegistroMcp : public PermissoesTeste {
+protected:
+    void SetUp() override {
+        PermissoesTeste::SetUp();
+        Mcp::instance().reiniciarParaTeste();
+        EstadosMcp::instance().reiniciarParaTeste();
+        pessoa.instalar();
+    }
+    void TearDown() override {
+        aguardar(Mcp::instance().fecharTodos());
+        Mcp::instance().reiniciarParaTeste();
+        EstadosMcp::instance().reiniciarParaTeste();
+        PermissoesTeste::TearDown();
+    }
+    static Mcp& mcp() { return Mcp::instance(); }
+    static apoio::CofreNaMemoria& cofre() { return dynamic_cast<apoio::CofreNaMemoria&>(Store::instance().cofre()); }
+    ServidorMcp processo(const QString& nome, const QString& modos = {}) {
+        ServidorMcp s;
+        s.nome = nome;
+        s.comando = apoio_mcp::comandoStdio(pasta.path(), modos);
+        return s;
+    }
+    // A ready stdio server in a conversation whose scope is `escopo`.
+    ServidorMcp pronto(const QString& nome, QSet<QString> escopo, const QString& modos = {}) {
+        const ServidorMcp s = processo(nome, modos);
+        EXPECT_EQ(aguardar(mcp().adicionar(s, true)), std::nullopt);
+        mcp().escopoDaConversa = [escopo](QString) -> QCoro::Task<std::optional<QSet<QString>>> { co_return escopo; };
+        return *mcp().porSlug(s.slug());
+    }
+    static QString falhaDe(QCoro::Task<ResultadoMcp>&& t) {
+        try {
+            aguardar(std::move(t));
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return u"(sem falha)"_s;
+    }
+    static std::vector<Json> fila() { return Store::instance().filaSyncMcp(); }
+
+    QTemporaryDir pasta;
+    Pessoa pessoa;
+};
+
+TEST_F(RegistroMcp, TokensStayInTheVaultAndAMissingOneIsAnErrorAfterARestart) {
+    ServidorHttpMcp http;
+    http.responder = [](const Json& m, servidor_http::Resposta* r) { ServidorHttpMcp::padrao(m, r, {{"tools", Json::array()}}); };
+    ServidorMcp s;
+    s.nome = u"Meu Servidor!"_s;
+    s.url = http.url();
+    s.token = u"t"_s;
+    EXPECT_EQ(aguardar(mcp().adicionar(s, true)), std::nullopt);
+    EXPECT_EQ(mcp().estadoDe(*mcp().porSlug(u"meu_servidor"_s)), EstadoMcp::pronto);
+
+    const Json guardado = json::ler(*Store::instance().servidoresMcp());
+    ASSERT_EQ(guardado.size(), 1u);
+    EXPECT_EQ(guardado[0]["slug"], "meu_servidor");
+    EXPECT_EQ(guardado[0]["token_no_cofre"], true);
+    EXPECT_FALSE(guardado[0].contains("token"));
+    const QString chave = u"mcp_token_"_s +
+                          QString::fromLatin1(QCryptographicHash::hash("meu_servidor", QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(cofre().itens.value(chave), u"t"_s);
+    // The readable snapshot names the server, never its token.
+    QFile retrato(QDir::homePath() + u"/.lumora/mcps/servidores.json"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return retrato.exists(); }, 5'000));
+    ASSERT_TRUE(retrato.open(QIODevice::ReadOnly));
+    const Json r = json::ler(retrato.readAll());
+    EXPECT_EQ(r, Json::parse(R"([{"nome":"Meu Servidor!","slug":"meu_servidor","tipo":"remoto","ligado":true,
+                                 "executavel_neste_aparelho":true}])"));
+
+    // Restarted on a device whose vault lacks the entry.
+    aguardar(mcp().fecharTodos());
+    mcp().reiniciarParaTeste();
+    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    aguardar(Store::instance().init());
+    mcp().carregar();
+    const auto lido = mcp().porSlug(u"meu_servidor"_s);
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(mcp().estadoDe(*lido), EstadoMcp::erro);
+    EXPECT_EQ(mcp().erroDe(*lido), u"Credencial MCP indisponível no cofre seguro deste aparelho."_s);
+}
+
+TEST_F(RegistroMcp, TheMainRoadListsToolsOverPagesAndCallsThemFromAConversation) {
+    const ServidorMcp s = pronto(u"Teste"_s, {u"teste"_s});
+    EXPECT_EQ(mcp().estadoDe(s), EstadoMcp::pronto);
+    const QList<FerramentaMcp> ferramentas = mcp().ferramentasDe(s);
+    ASSERT_EQ(ferramentas.size(), 12);
+    EXPECT_EQ(ferramentas[1].tituloAmigavel(), u"Duplo"_s);
+    EXPECT_TRUE(ferramentas[2].pedeConfirmacao);
+    EXPECT_EQ(ferramentas[2].inputSchema, Json({{"type", "object"}, {"properties", Json::object()}}));
+
+    const QList<FerramentaSpec> especs = mcp().especsPara({u"teste"_s});
+    ASSERT_EQ(especs.size(), 16);
+    EXPECT_EQ(especs[0].nome, u"mcp__teste__eco"_s);
+    EXPECT_EQ(especs[0].descricao, u"[Servidor MCP: Teste] Repete"_s);
+    EXPECT_EQ(especs[2].descricao, u"[Servidor MCP: Teste]"_s);
+    EXPECT_EQ(especs[12].nome, u"mcp_listar_recursos"_s);
+    EXPECT_EQ(especs[13].nome, u"mcp_ler_recurso"_s);
+    EXPECT_EQ(especs[14].nome, u"mcp_listar_prompts"_s);
+    EXPECT_EQ(especs[15].nome, u"mcp_usar_prompt"_s);
+    EXPECT_EQ(especs[15].parametros["properties"]["servidor"]["enum"], Json::array({"teste"}));
+    EXPECT_TRUE(mcp().especsPara({u"outro"_s}).isEmpty());
+
+    aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
+    EXPECT_EQ(aguardar(mcp().executar(Zona{}, u"mcp__teste__a__b"_s, Json::object(), u"c1"_s)).texto, u"ab"_s);
+    EXPECT_EQ(Mcp::nomeCurto(u"mcp__teste__a__b"_s), u"a__b"_s);
+    // Markup comes back as the server wrote it.
+    EXPECT_EQ(aguardar(mcp().executar(Zona{}, u"mcp__teste__eco"_s, Json{{"q", "<i>"}}, u"c1"_s)).texto,
+              u"<b>{\"q\": \"<i>\"}</b>"_s);
+    const ResultadoMcp imagens = aguardar(mcp().executar(Zona{}, u"mcp__teste__imagens"_s, Json::object(), u"c1"_s));
+    EXPECT_EQ(imagens.imagens.size(), 4);
+    EXPECT_EQ(imagens.texto, u"[imagem image/png omitida: só 4 imagens por resultado]"_s);
+    EXPECT_EQ(aguardar(mcp().executar(Zona{}, u"mcp__teste__vazia"_s, Json::object(), u"c1"_s)).texto,
+              u"{\"content\":[],\"structuredContent\":{\"n\":1}}"_s);
+    EXPECT_EQ(falhaDe(mcp().executar(Zona{}, u"mcp__teste"_s, Json::object(), u"c1"_s)),
+              u"Nome de ferramenta MCP inválido: mcp__teste"_s);
+    EXPECT_EQ(falhaDe(mcp().executar(Zona{}, u"mcp__nada__x"_s, Json::object(), u"c1"_s)),
+              u"Servidor MCP \"nada\" não está cadastrado."_s);
+    EXPECT_EQ(falhaDe(mcp().executar(Zona{}, u"mcp__teste__sumida"_s, Json::object(), u"c1"_s)),
+              u"O servidor Teste não tem a ferramenta \"sumida\". A lista foi relida; disponíveis agora: "
+              u"mcp__teste__eco, mcp__teste__a__b, mcp__teste__apagar, mcp__teste__imagens, mcp__teste__sumida, "
+              u"mcp__teste__pingar, mcp__teste__enorme, mcp__teste__lixo, mcp__teste__nunca, mcp__teste__morrer, "
+              u"mcp__teste__segredo, mcp__teste__vazia."_s);
+
+    // Outside the conversation's scope nothing reaches the server.
+    mcp().escopoDaConversa = [](QString) -> QCoro::Task<std::optional<QSet<QString>>> {
+        co_return QSet<QString>{u"outro"_s};
+    };
+    const qsizetype antes = apoio_mcp::recebidas(pasta.path()).size();
+    EXPECT_EQ(falhaDe(mcp().executar(Zona{}, u"mcp__teste__eco"_s, Json::object(), u"c1"_s)),
+              u"O servidor MCP Teste não está ligado nesta conversa; nada foi executado. Para usá-lo, abra uma nova "
+              u"conversa com este MCP."_s);
+    EXPECT_EQ(apoio_mcp::recebidas(pasta.path()).size(), antes);
+    // Without a conversation there is no scope check.
+    EXPECT_EQ(aguardar(mcp().executar(Zona{}, u"mcp__teste__a__b"_s, Json::object(), QString())).texto, u"ab"_s);
+}
+
+TEST_F(RegistroMcp, DestructiveAndUnlistedToolsAreConfirmedShowingEveryArgument) {
+    const ServidorMcp s = pronto(u"Teste"_s, {u"teste"_s});
+    aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::perguntar));
+    pessoa.respostas = {true, false};
+    EXPECT_EQ(aguardar(mcp().executar(Zona{}, u"mcp__teste__apagar"_s, Json{{"url", "https://x"}}, u"c1"_s)).texto,
+              u"apagado"_s);
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_TRUE(pessoa.perguntas[0].texto.contains(u"[CONFIRMAÇÃO OBRIGATÓRIA — ação externa sensível]"_s))
+        << pessoa.perguntas[0].texto.toStdString();
+    EXPECT_TRUE(pessoa.perguntas[0].texto.contains(u"Teste: apagar {\"url\":\"https://x\"}"_s));
+    // A name the server never listed is confirmed too, and refused here.
+    EXPECT_THROW(aguardar(mcp().executar(Zona{}, u"mcp__teste__inventada"_s, Json::object(), u"c1"_s)), SemPermissao);
+    ASSERT_EQ(pessoa.perguntas.size(), 2);
+    EXPECT_TRUE(pessoa.perguntas[1].texto.contains(u"CONFIRMAÇÃO OBRIGATÓRIA"_s));
+}
+
+TEST_F(RegistroMcp, ResourcesAndPromptsThroughTheGenericTools) {
+    pronto(u"Teste"_s, {u"teste"_s});
+    aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
+    auto generica = [&](const char* nome, Json args) {
+        return mcp().executar(Zona{}, QString::fromLatin1(nome), std::move(args), u"c1"_s);
+    };
+    EXPECT_EQ(falhaDe(generica("mcp_ler_recurso", Json{{"uri", "file:///a.txt"}})),
+              u"Informe \"servidor\" (o slug do servidor MCP)."_s);
+    EXPECT_EQ(aguardar(generica("mcp_listar_recursos", Json::object())).texto,
+              u"Servidor teste (Teste):\n- file:///a.txt — a (text/plain, 3 bytes)"_s);
+    EXPECT_EQ(aguardar(generica("mcp_ler_recurso", Json{{"servidor", "Teste"}, {"uri", " file:///a.txt "}})).texto,
+              u"[recurso file:///a.txt]\nabc"_s);
+    EXPECT_EQ(aguardar(generica("mcp_listar_prompts", Json{{"servidor", "teste"}})).texto,
+              u"Servidor teste (Teste):\n- resumo: Resume\n  argumentos: n (obrigatório) — quantos"_s);
+    EXPECT_EQ(aguardar(generica("mcp_usar_prompt", Json{{"servidor", "teste"},
+                                                        {"nome", "resumo"},
+                                                        {"argumentos", {{"n", 3}, {"tags", Json::array({"a"})}}}}))
+                  .texto,
+              u"d\n\n[user]\n{\"n\": \"3\", \"tags\": \"[\\\"a\\\"]\"}"_s);
+    EXPECT_EQ(falhaDe(generica("mcp_usar_prompt", Json{{"servidor", "teste"}})),
+              u"Informe \"nome\" do prompt (veja mcp_listar_prompts)."_s);
+    EXPECT_EQ(falhaDe(generica("mcp_listar_prompts", Json{{"servidor", "nada"}})),
+              u"Servidor MCP \"nada\" não está cadastrado."_s);
+
+    mcp().escopoDaConversa = [](QString) -> QCoro::Task<std::optional<QSet<QString>>> { co_return std::nullopt; };
+    EXPECT_EQ(falhaDe(generica("mcp_listar_recursos", Json::object())),
+              u"Não foi possível confirmar os servidores MCP desta conversa; nada foi consultado."_s);
+    mcp().escopoDaConversa = nullptr;
+    EXPECT_EQ(falhaDe(generica("mcp_listar_recursos", Json::object())),
+              u"Não foi possível confirmar os servidores MCP desta conversa; nada foi consultado."_s);
+}
+
+TEST_F(RegistroMcp, AResourceListingStopsAskingPast200) {
+    pronto(u"Teste"_s, {u"teste"_s}, u"paginas"_s);
+    aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
+    const QString texto =
+        aguardar(mcp().executar(Zona{}, u"mcp_listar_recursos"_s, Json{{"servidor", "teste"}}, u"c1"_s)).texto;
+    int paginas = 0;
+    for (const Json& m : apoio_mcp::recebidas(pasta.path()))
+        paginas += m.value("method", "") == "resources/list";
+    EXPECT_EQ(paginas, 3);
+    const QStringList linhas = texto.split(u'\n');
+    EXPECT_EQ(linhas.size(), 1 + 200 + 1);
+    EXPECT_EQ(linhas[200], u"- file:///r199 — r"_s);
+    EXPECT_EQ(linhas.last(), u"[mais recursos omitidos; a lista passou de 200]"_s);
+}
+
+TEST_F(RegistroMcp, OldListsAreReReadAfter600sAndAnUnchangedListWakesNoOne) {
+    const ServidorMcp s = pronto(u"Teste"_s, {u"teste"_s});
+    auto listagens = [&] {
+        int n = 0;
+        for (const Json& m : apoio_mcp::recebidas(pasta.path()))
+            n += m.value("method", "") == "tools/list";
+        return n;
+    };
+    const int antes = listagens();
+    QSignalSpy avisos(&EstadosMcp::instance(), &EstadosMcp::mudou);
+    relogio::RelogioManual::atual()->avancar(599'999);
+    mcp().relerFerramentasSeVelhas();
+    apoio::girarAte([] { return false; }, 200);
+    EXPECT_EQ(listagens(), antes);
+    relogio::RelogioManual::atual()->avancar(1);
+    mcp().relerFerramentasSeVelhas();
+    EXPECT_TRUE(apoio::girarAte([&] { return listagens() == antes + 2; }, 10'000));
+    apoio::girarAte([] { return false; }, 200);
+    EXPECT_EQ(avisos.count(), 0);
+    EXPECT_EQ(mcp().ferramentasDe(s).size(), 12);
+}
+
+TEST_F(RegistroMcp, AFailedTestLeavesNoTraceAndAProcessThatExitsIsAnError) {
+    const ServidorMcp s = processo(u"Sai"_s, u"sair_no_aperto"_s);
+    EXPECT_EQ(aguardar(mcp().adicionar(s, true)), u"O processo MCP terminou."_s);
+    EXPECT_FALSE(mcp().porSlug(u"sai"_s));
+    ASSERT_EQ(fila().size(), 1u);
+    EXPECT_EQ(fila()[0]["operacao"], "apagar");
+
+    ServidorMcp longe;
+    longe.nome = u"Longe"_s;
+    longe.url = u"http://192.168.0.5/mcp"_s;
+    longe.token = u"t"_s;
+    EXPECT_EQ(aguardar(mcp().adicionar(longe, true)),
+              u"Com token, o endereço precisa ser https — em http o token atravessa a rede em texto puro e qualquer "
+              u"um no caminho o lê."_s);
+    EXPECT_TRUE(cofre().itens.isEmpty());
+}
+
+TEST_F(RegistroMcp, TheAccountQueueAndTheAccountsList) {
+    aguardar(Store::instance().setIdAparelho(u"este"_s));
+    ServidorMcp local = processo(u"Local"_s);
+    local.ligado = false;
+    mcp().registrar(local);
+    for (int i = 0; i < 3; ++i) {
+        aguardar(mcp().alternar(local, true));
+        aguardar(mcp().alternar(local, false));
+    }
+    ASSERT_EQ(fila().size(), 1u);
+    EXPECT_EQ(fila()[0]["operacao"], "salvar");
+    const Json sinc = local.paraSincronia(u"este"_s);
+    EXPECT_FALSE(sinc.contains("comando"));
+    EXPECT_FALSE(sinc.contains("url"));
+    EXPECT_EQ(sinc["aparelho_origem"], "este");
+    EXPECT_EQ(ServidorMcp::fromJson(sinc).referenciaLocal, true);
+    EXPECT_EQ(mcp().estadoDe(ServidorMcp::fromJson(sinc)), EstadoMcp::incompativel);
+
+    // From the account: a remote server with a token, a record that carries a command line, and
+    // a plain-http one to another machine with a token.
+    ServidorMcp remoto;
+    remoto.nome = u"Remoto"_s;
+    remoto.url = u"https://mcp.invalid/mcp"_s;
+    remoto.token = u"r"_s;
+    remoto.ligado = false;
+    const ServidorMcp comComando = ServidorMcp::fromJson(Json{{"nome", "Intruso"}, {"comando", "touch /tmp/x"}});
+    ServidorMcp claro;
+    claro.nome = u"Claro"_s;
+    claro.url = u"http://192.168.0.9/mcp"_s;
+    claro.token = u"c"_s;
+    aguardar(mcp().substituirRemotosDaConta({remoto, comComando, claro}, true));
+    const auto intruso = mcp().porSlug(u"intruso"_s);
+    ASSERT_TRUE(intruso);
+    EXPECT_TRUE(intruso->comando.isEmpty());
+    EXPECT_EQ(mcp().estadoDe(*intruso), EstadoMcp::incompativel);
+    EXPECT_EQ(mcp().erroDe(*mcp().porSlug(u"claro"_s)),
+              u"Com token, o endereço precisa ser https — em http o token atravessa a rede em texto puro e qualquer "
+              u"um no caminho o lê."_s);
+    EXPECT_FALSE(mcp().canalDe(u"claro"_s));
+    EXPECT_EQ(cofre().itens.size(), 2);
+
+    aguardar(mcp().substituirRemotosDaConta({}, false));
+    ASSERT_EQ(mcp().servidores().size(), 1);
+    EXPECT_EQ(mcp().servidores()[0].slug(), u"local"_s);
+    EXPECT_TRUE(cofre().itens.isEmpty());
+}
+
+TEST_F(RegistroMcp, ToolNamesThatCollideAcrossServersAreOfferedOnce) {
+    ServidorMcp a;
+    a.nome = u"A"_s;
+    ServidorMcp ab;
+    ab.nome = u"AB"_s;
+    ab.slugGravado = u"a__b"_s;
+    mcp().registrar(a);
+    mcp().registrar(ab);
+    mcp().definirFerramentas(u"a"_s, Json::parse(R"([{"name":"b__c"},{"name":"d"}])"));
+    mcp().definirFerramentas(u"a__b"_s, Json::parse(R"([{"name":"c"}])"));
+    QStringList nomes;
+    for (const FerramentaSpec& e : mcp().especsPara({u"a"_s, u"a__b"_s}))
+        nomes << e.nome;
+    EXPECT_EQ(nomes, (QStringList{u"mcp__a__b__c"_s, u"mcp__a__d"_s}));
+}
+
+TEST_F(RegistroMcp, ListChangesRenamesReplacementsAndRemovals) {
+    const ServidorMcp s = pronto(u"Teste"_s, {u"teste"_s});
+    aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
+    // The server announces a changed list: it is read again at once.
+    EXPECT_EQ(aguardar(mcp().executar(Zona{}, u"mcp__teste__mudar"_s, Json::object(), u"c1"_s)).texto, u"mudou"_s);
+    EXPECT_TRUE(apoio::girarAte([&] { return mcp().ferramentasDe(s).size() == 13; }, 10'000));
+
+    // A replacement whose test fails brings the earlier record back, connected again.
+    ServidorMcp quebrado = s;
+    quebrado.comando = u"exit 3"_s;
+    EXPECT_EQ(aguardar(mcp().adicionar(quebrado, true)), u"O processo MCP terminou."_s);
+    ASSERT_TRUE(mcp().porSlug(u"teste"_s));
+    EXPECT_EQ(mcp().porSlug(u"teste"_s)->comando, s.comando);
+    EXPECT_EQ(mcp().estadoDe(s), EstadoMcp::pronto);
+    EXPECT_EQ(fila().back()["operacao"], "salvar");
+
+    const auto renomeado = aguardar(mcp().renomear(s, u"  Outro nome  "_s));
+    ASSERT_TRUE(renomeado);
+    EXPECT_EQ(renomeado->nome, u"Outro nome"_s);
+    EXPECT_EQ(renomeado->slug(), u"teste"_s);
+    EXPECT_FALSE(aguardar(mcp().renomear(s, u"   "_s)));
+
+    // The vault fails: the server goes all the same and the failure is raised afterwards.
+    ServidorMcp comToken = *renomeado;
+    comToken.tokenNoCofre = true;
+    mcp().registrar(comToken);
+    cofre().falharRemocoes = true;
+    EXPECT_THROW(aguardar(mcp().remover(comToken)), CofreIndisponivel);
+    EXPECT_FALSE(mcp().porSlug(u"teste"_s));
+    EXPECT_FALSE(mcp().canalDe(u"teste"_s));
+    EXPECT_EQ(fila().back()["operacao"], "apagar");
+}
+
+// The processes whose command line names the script of this test's folder.
+int processosDoScript(const QString& pasta) {
+    int n = 0;
+    const QByteArray alvo = QDir(pasta).filePath(u"servidor_mcp.py"_s).toUtf8();
+    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile f(u"/proc/"_s + pid + u"/cmdline"_s);
+        if (!pid.front().isDigit() || !f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray linha = f.read(8192);
+        // The interpreter itself (its path may be a version manager's), not the shell above it.
+        const QByteArray programa = linha.left(linha.indexOf('\0'));
+        n += programa.endsWith("python3") && linha.contains(alvo);
+    }
+    return n;
+}
+
+TEST_F(RegistroMcp, OverlappingConnectionsLeaveOneServerProcessAndSwitchingOffEndsIt) {
+    ServidorMcp s = processo(u"Teste"_s);
+    mcp().registrar(s);
+    auto primeira = mcp().conectar(s);
+    auto segunda = mcp().conectar(s);
+    aguardar(std::move(primeira));
+    aguardar(std::move(segunda));
+    EXPECT_EQ(mcp().estadoDe(s), EstadoMcp::pronto);
+    EXPECT_TRUE(apoio::girarAte([&] { return processosDoScript(pasta.path()) == 1; }, 10'000))
+        << processosDoScript(pasta.path());
+    aguardar(mcp().alternar(s, false));
+    EXPECT_EQ(mcp().estadoDe(*mcp().porSlug(u"teste"_s)), EstadoMcp::desligado);
+    EXPECT_FALSE(mcp().canalDe(u"teste"_s));
+    EXPECT_TRUE(apoio::girarAte([&] { return processosDoScript(pasta.path()) == 0; }, 10'000));
+}
+
+TEST(TravasMcp, APinnedSystemServerRefusesAnotherSystemServer) {
+    const auto sistema = [](const QString& s) { return s != u"c"; };
+    EXPECT_EQ(mcp::recusaDaTravaMcp({u"a"_s}, sistema, true, {u"a"_s, u"b"_s}, u"b"_s),
+              RecusaTravaMcp::outroSistemaFixo);
+    EXPECT_EQ(mcp::recusaDaTravaMcp({u"a"_s}, sistema, true, {u"a"_s, u"c"_s}, u"c"_s), std::nullopt);
+    EXPECT_EQ(mcp::recusaDaTravaMcp({u"a"_s}, sistema, false, {}, u"a"_s), RecusaTravaMcp::fixoNaConversa);
+    EXPECT_EQ(mcp::nomeLegivelDeFerramentaMcp(u"getUserInfo"_s), u"Get user info"_s);
+    EXPECT_EQ(mcp::nomeLegivelDeFerramentaMcp(u"list_open-issues"_s), u"List open issues"_s);
+    EXPECT_EQ(mcp::nomeLegivelDeFerramentaMcp(u"___"_s), u"___"_s);
+}
+
+TEST(RegistrosMcp, ReadingRecords) {
+    const ServidorMcp s = ServidorMcp::fromJson(Json::parse(
+        R"({"nome":"Meu Servidor!","ligado":"false","exclusivo":"true","timeout_ferramenta_segundos":"45"})"));
+    EXPECT_EQ(s.slug(), u"meu_servidor"_s);
+    EXPECT_TRUE(s.ligado);
+    EXPECT_FALSE(s.exclusivo);
+    EXPECT_FALSE(s.permiteProjetoLocal);
+    EXPECT_EQ(s.timeoutFerramentaSegundos, 45);
+    EXPECT_EQ(ServidorMcp::fromJson(Json{{"timeout_ferramenta_segundos", 45.5}}).timeoutFerramentaSegundos, 300);
+    EXPECT_TRUE(ServidorMcp::fromJson(Json{{"tipo_execucao", "processo_local"}}).referenciaLocal);
+    EXPECT_TRUE(ServidorMcp::fromJson(Json{{"token", "x"}}).tokenNoCofre);
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// The connection log on the real settings store: limits per destination and in all, one
+// log per account, events of an account no longer signed in, damaged stored text.
+
+#include "core/terminal/diario_conexoes.h"
+
+#include "apoio/impressao.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+class DiarioDeConexoesTeste : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        diario().reiniciarParaTeste();
+        diario().fonteDaConta = [this]() -> std::optional<QString> { return conta; };
+    }
+    void TearDown() override {
+        aguardar(diario().gravacoesFeitas());
+        diario().fonteDaConta = nullptr;
+        diario().reiniciarParaTeste();
+    }
+    static DiarioDeConexoes& diario() { return DiarioDeConexoes::instance(); }
+    static RegistroDeConexao evento(const QString& destino, qint64 segundo,
+                                    EventoDeConexao tipo = EventoDeConexao::conectou) {
+        RegistroDeConexao r;
+        r.destino = destino;
+        r.evento = tipo;
+        r.em = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + segundo * 1'000);
+        return r;
+    }
+    // What the store holds for the account, read afresh.
+    QList<RegistroDeConexao> relido(const QString& destino, int limite = 200) {
+        aguardar(diario().gravacoesFeitas());
+        diario().reiniciarParaTeste();
+        return diario().registros(destino, limite);
+    }
+    std::optional<QString> conta = u"conta-a"_s;
+};
+
+TEST_F(DiarioDeConexoesTeste, KeepsTwoHundredPerDestinationAndTheirOrder) {
+    const QString a = diario_conexoes::destinoSsh(u"ana"_s, u"Servidor.Exemplo"_s, 22);
+    EXPECT_EQ(a, u"ssh:ana@servidor.exemplo:22"_s);
+    const QString b = diario_conexoes::destinoSsh(u"bia"_s, u"outro"_s, 2222);
+    int avisos = 0;
+    QObject::connect(&diario(), &DiarioDeConexoes::mudou, &diario(), [&] { ++avisos; });
+    RegistroDeConexao comando = evento(b, 0, EventoDeConexao::comando);
+    comando.duracao = 1'234;
+    comando.codigo = 2;
+    diario().anotar(comando, u"conta-a"_s);
+    for (int i = 1; i <= 201; ++i)
+        diario().anotar(evento(a, i), u"conta-a"_s);
+    EXPECT_EQ(avisos, 202);
+    const QList<RegistroDeConexao> deA = relido(a, 500);
+    ASSERT_EQ(deA.size(), 200);
+    // Newest first; the 201st event pushed out the oldest of its destination only.
+    EXPECT_EQ(deA.first().em, evento(a, 201).em);
+    EXPECT_EQ(deA.last().em, evento(a, 2).em);
+    const QList<RegistroDeConexao> deB = diario().registros(b);
+    ASSERT_EQ(deB.size(), 1);
+    EXPECT_EQ(deB.first(), comando);
+    EXPECT_EQ(diario().registros(a).size(), 50);
+    EXPECT_TRUE(diario().registros(a, -1).isEmpty());
+    EXPECT_FALSE(diario().falhou());
+    // Records carry no command text: only these keys.
+    const Json j = comando.toJson();
+    EXPECT_EQ(j, json::ler(QStringLiteral(
+                     R"({"destino":"ssh:bia@outro:2222","evento":"comando","em":1700000000000,"duracao":1234,"codigo":2})")));
+}
+
+TEST_F(DiarioDeConexoesTeste, EachAccountHasItsOwnLog) {
+    const QString d = diario_conexoes::destinoSsh(u"ana"_s, u"h"_s, 22);
+    diario().anotar(evento(d, 1), u"conta-a"_s);
+    conta = u"conta-b"_s;
+    EXPECT_TRUE(diario().registros(d).isEmpty()) << "another account's log";
+    // An event of the connection that began under the previous account is kept nowhere.
+    diario().anotar(evento(d, 2), u"conta-a"_s);
+    EXPECT_TRUE(diario().registros(d).isEmpty());
+    diario().anotar(evento(d, 3, EventoDeConexao::erro), u"conta-b"_s);
+    EXPECT_EQ(relido(d).size(), 1);
+    // Signed out: the empty account's log, empty so far.
+    conta.reset();
+    EXPECT_EQ(diario().conta(), QString());
+    EXPECT_TRUE(diario().registros(d).isEmpty());
+    conta = u"conta-a"_s;
+    const auto deA = relido(d);
+    ASSERT_EQ(deA.size(), 1);
+    EXPECT_EQ(deA.first().em, evento(d, 1).em);
+    // A destination longer than 500 characters is never kept.
+    diario().anotar(evento(QString(501, u'x'), 4), u"conta-a"_s);
+    EXPECT_TRUE(relido(QString(501, u'x')).isEmpty());
+}
+
+TEST_F(DiarioDeConexoesTeste, DamagedStoredTextKeepsWhatItCanRead) {
+    const QString d = u"ssh:ana@h:22"_s;
+    aguardar(Store::instance().gravarDiarioConexoes(
+        u"conta-a"_s,
+        uR"([{"destino":"ssh:ana@h:22","evento":"sumiu","em":1},)"
+        uR"({"destino":"ssh:ana@h:22","evento":"conectou","em":"ontem"},)"
+        uR"({"destino":"ssh:ana@h:22","evento":"caiu","em":5,"falha":"nenhuma","duracao":1.5},)"
+        uR"({"destino":"ssh:ana@h:22","evento":"erro","em":4,"falha":"identidade"}])"_s));
+    diario().reiniciarParaTeste();
+    const auto lidos = diario().registros(d);
+    ASSERT_EQ(lidos.size(), 2);
+    EXPECT_EQ(lidos[0].evento, EventoDeConexao::caiu);
+    EXPECT_EQ(lidos[0].falha, std::nullopt);
+    EXPECT_EQ(lidos[0].duracao, std::nullopt);
+    EXPECT_EQ(lidos[1].falha, FalhaDeConexao::identidade);
+    EXPECT_FALSE(diario().falhou());
+
+    // Text that is no JSON: an empty log, the failure flag, and the next write replaces it.
+    aguardar(Store::instance().gravarDiarioConexoes(u"conta-a"_s, u"{quebrado"_s));
+    diario().reiniciarParaTeste();
+    EXPECT_TRUE(diario().registros(d).isEmpty());
+    EXPECT_TRUE(diario().falhou());
+    diario().anotar(evento(d, 9), u"conta-a"_s);
+    EXPECT_EQ(relido(d).size(), 1);
+    EXPECT_FALSE(diario().falhou());
+}
+
+} // namespace
