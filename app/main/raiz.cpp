@@ -15,7 +15,6 @@
 #include "ui/navegacao/faixa_do_topo.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
-#include "ui/zel/relatar_page.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -76,13 +75,20 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     _acoes.voltar = comPagina([this] {
         // A dialog, panel or menu over the window is the top page: it goes first.
         if (NavegacaoDaBarraDesktop::instance().fecharUltimaJanela()) return;
-        if (!TelasNoLayout::instance().voltar()) _navegador->voltar();
+        // A page pushed over the home covers the screen open inside its layout (the settings
+        // that opened it): that page goes first, and the person is back where they came from.
+        if (_navegador->podeVoltar()) {
+            _navegador->voltar();
+            return;
+        }
+        TelasNoLayout::instance().voltar();
     });
     _acoes.ajustes = comPagina([this] {
         tela_no_layout::abrirTela(
             u"ajustes"_qs, [] { return new SettingsPage(u"conta"_qs); }, _navegador, u"ajustes"_qs);
     });
-    _acoes.relatar = comPagina([this] { RelatarPage::abrir(_navegador); });
+    // No problem-report screen yet: the report page cannot take a report, so the Help menu
+    // does not offer it (the title bar leaves out an item without its action).
     _acoes.sobre = comPagina([this] { raiz::dialogoSobre(_config.versao, window())->show(); });
     // The tray's quit, reachable from the window too: without a tray indicator the close
     // button only minimises, and nothing else would end the program.
@@ -169,7 +175,10 @@ bool MolduraDesktopLumora::eventFilter(QObject* alvo, QEvent* evento) {
         janela->isMaximized() || janela->isFullScreen() || !janela->windowHandle())
         return false;
     auto* m = static_cast<QMouseEvent*>(evento);
-    const Qt::Edges bordas = bordasEm(janela->mapFromGlobal(m->globalPosition().toPoint()), janela->size());
+    // The point within the window from the widget's own position, not from the screen's: under
+    // a window manager that placed the window itself, Qt's idea of where the window sits can be
+    // off by tens of pixels, and a press on a button near the bottom became a resize.
+    const Qt::Edges bordas = bordasEm(w->mapTo(janela, m->position().toPoint()), janela->size());
     if (tipo == QEvent::MouseMove && m->buttons() == Qt::NoButton) {
         const bool diagonal1 =
             bordas == (Qt::TopEdge | Qt::LeftEdge) || bordas == (Qt::BottomEdge | Qt::RightEdge);

@@ -7,12 +7,17 @@
 #include "ui/ajustes/settings_page.h"
 #include "ui/chat/chat_page.h"
 #include "ui/conta/onboarding_page.h"
+#include "ui/conta/seletor_de_provedor.h"
 #include "ui/navegacao/lumora_title_bar.h"
+#include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -134,6 +139,46 @@ TEST_F(RaizTest, FrameShortcutsRunTheirActions) {
     QTest::qWait(20);
 }
 
+TEST_F(RaizTest, BackFromAPageOpenedInTheSettingsReturnsToTheSettingsInOneClick) {
+    configurarProvedor();
+    auto raiz = raizPrincipal();
+    raiz->show();
+    QApplication::setActiveWindow(raiz.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(raiz.get()));
+    Navegador* nav = raiz->navegador();
+    auto* barra = raiz->findChild<LumoraTitleBar*>();
+    ASSERT_NE(barra, nullptr);
+    for (const char* botao : {"abrirPersonalidade", "abrirImportacao"}) {
+        SCOPED_TRACE(botao);
+        QTest::keyClick(raiz.get(), Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_TRUE(TelasNoLayout::instance().atual());
+        auto* palco = raiz->findChild<PalcoDasTelas*>();
+        ASSERT_TRUE(palco && palco->area());
+        auto* abrir = palco->area()->findChild<QPushButton*>(QString::fromLatin1(botao));
+        ASSERT_NE(abrir, nullptr);
+        QTest::mouseClick(abrir, Qt::LeftButton);
+        ASSERT_EQ(nav->count(), 2);
+        ASSERT_TRUE(barra->botaoVoltar()->isEnabled());
+        QTest::mouseClick(barra->botaoVoltar(), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(nav->count(), 1);
+        ASSERT_TRUE(TelasNoLayout::instance().atual()) << "the settings are still open under it";
+        EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"ajustes");
+        EXPECT_TRUE(palco->area()->findChild<SettingsPage*>()->isVisible());
+        // One more click leaves the settings for the chat.
+        QTest::mouseClick(barra->botaoVoltar(), Qt::LeftButton);
+        EXPECT_TRUE(apoio::girarAte([] { return !TelasNoLayout::instance().atual(); }));
+    }
+    // The Help menu offers no report page that cannot take a report.
+    QStringList ajuda;
+    for (const SecaoDoMenu& secao : barra->secoesVisiveis().value(3))
+        for (const ItemDoMenu& item : secao.itens)
+            ajuda << item.valor.toString();
+    EXPECT_EQ(ajuda, QStringList{u"sobre"_qs});
+    apoio::aguardar(Store::instance().setActiveConversation(std::nullopt));
+    QTest::qWait(20);
+}
+
 TEST_F(RaizTest, FloatingAndMessagesWindowsHaveNoFrame) {
     ParlatroDoDid flutuante(
         ConfigDaRaiz{[] { return new ChatPage(true); }, false, std::nullopt, 1.0, u"0.1.0"_qs});
@@ -153,4 +198,48 @@ TEST_F(RaizTest, AboutDialogShowsIconVersionAndTagline) {
     EXPECT_TRUE(textos.contains(u"Seu espaço de conversa, código e ferramentas de IA."_qs));
     apoio::salvarCaptura(sobre, u"raiz_sobre"_qs);
     sobre->close();
+}
+
+TEST_F(RaizTest, APressNearTheBottomIsAPressAndOnlyTheEdgeResizes) {
+    // The frameless window resizes from its 6-pixel edges. The screen position of a press is
+    // not trusted for that: a window manager that placed the window can leave Qt's idea of the
+    // window's place tens of pixels off, and the welcome screen's last button (56 pixels above
+    // the bottom of a 720-pixel window) started a resize instead of opening the picker.
+    auto raiz = raizPrincipal();
+    raiz->setWindowFlag(Qt::FramelessWindowHint, true);
+    raiz->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(raiz.get()));
+    auto* chave = raiz->findChild<QPushButton*>(u"escolherProvedor"_qs);
+    ASSERT_NE(chave, nullptr);
+    const QPoint local = chave->rect().center();
+    const int folga = raiz->height() - chave->mapTo(raiz.get(), local).y();
+    ASSERT_GT(folga, 6) << "the button is not on the edge itself";
+    const QPointF errado = QPointF(chave->mapToGlobal(local)) + QPointF(0, folga - 2);
+    QMouseEvent aperto(QEvent::MouseButtonPress, local, local, errado, Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent soltura(QEvent::MouseButtonRelease, local, local, errado, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(chave, &aperto);
+    QApplication::sendEvent(chave, &soltura);
+    EXPECT_TRUE(apoio::girarAte([&] { return raiz->findChild<SeletorDeProvedor*>() != nullptr; }, 5'000))
+        << "the press on the button did not open the provider picker";
+    for (auto* s : raiz->findChildren<SeletorDeProvedor*>())
+        s->reject();
+
+    // A press within the bottom edge goes to the resize, whatever the widget under it.
+    struct Espiao : QObject {
+        int apertos = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress) ++apertos;
+            return false;
+        }
+    } espiao;
+    auto* pagina = raiz->findChild<OnboardingPage*>();
+    ASSERT_NE(pagina, nullptr);
+    pagina->installEventFilter(&espiao);
+    for (const int acima : {2, 20}) {
+        const QPoint ponto = pagina->mapFrom(raiz.get(), QPoint(raiz->width() / 2, raiz->height() - acima));
+        QMouseEvent borda(QEvent::MouseButtonPress, ponto, ponto, QPointF(pagina->mapToGlobal(ponto)),
+                          Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(pagina, &borda);
+    }
+    EXPECT_EQ(espiao.apertos, 1) << "only the press 20 pixels above the bottom reaches the page";
 }

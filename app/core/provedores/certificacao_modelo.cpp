@@ -3,12 +3,14 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/rede/transport_erro.h"
+#include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <deque>
@@ -38,6 +40,41 @@ QString textoDoErro(std::exception_ptr erro) {
 
 QString humano(const QString& falha) {
     return transport::textoHumanoDoErro(0, falha);
+}
+
+// The probes' sentences that carry figures or a failure's text, as templates: the stored
+// detail is the template filled in Portuguese, and the screen translates the template and
+// fills it again (`certificacao_modelo::textoParaMostrar`).
+constexpr const char* kModelosDasProvas[] = {
+    TEXTO_TRADUZIVEL("Janela mínima declarada de {limite} tokens preservou o marcador com {caracteres} caracteres "
+                     "ASCII conservadores."),
+    TEXTO_TRADUZIVEL("O limite configurado de {limite} tokens não foi comprovado."),
+    TEXTO_TRADUZIVEL("Deadline de 3000 ms disparou e cancelou o stream em {ms} ms."),
+    TEXTO_TRADUZIVEL("Stream cancelado em {ms} ms."),
+    TEXTO_TRADUZIVEL("Janela declarada de {limite} tokens preservou o marcador com {caracteres} caracteres ASCII "
+                     "conservadores."),
+    TEXTO_TRADUZIVEL("Sonda mínima Code preservou o marcador com {caracteres} caracteres ASCII conservadores. O "
+                     "cliente não informou o limite total de contexto."),
+    TEXTO_TRADUZIVEL("O ciclo de ferramentas falhou: {erro}"),
+    TEXTO_TRADUZIVEL("A retomada persistida falhou: {erro}"),
+    TEXTO_TRADUZIVEL("O stream falhou antes do deadline: {erro}"),
+    TEXTO_TRADUZIVEL("O deadline disparou, mas não cancelou o stream: {erro}"),
+    TEXTO_TRADUZIVEL("A prova de timeout falhou: {erro}"),
+    TEXTO_TRADUZIVEL("Cancelamento falhou: {erro}"),
+};
+
+enum Modelo { janelaMinima, limiteNaoComprovado, deadline, cancelado, janela, sondaMinima, cicloFalhou,
+              retomadaFalhou, streamFalhou, deadlineSemCancelar, timeoutFalhou, cancelamentoFalhou };
+
+QString preencher(const QString& modelo, const QList<std::pair<const char*, QString>>& valores) {
+    QString r = modelo;
+    for (const auto& [nome, valor] : valores)
+        r.replace(u'{' + QString::fromLatin1(nome) + u'}', valor);
+    return r;
+}
+
+QString frase(Modelo m, const QList<std::pair<const char*, QString>>& valores) {
+    return preencher(QString::fromUtf8(kModelosDasProvas[m]), valores);
 }
 
 // A request's event stream driven in the background, so that the reader can wait on it
@@ -294,7 +331,7 @@ QCoro::Task<ResultadoProvaCode> provarCicloDeFerramentas(QString apiKey, QString
     } catch (...) {
         erro = textoDoErro(std::current_exception());
     }
-    co_return falha(ptTexto("O ciclo de ferramentas falhou: ") + humano(*erro));
+    co_return falha(frase(cicloFalhou, {{"erro", humano(*erro)}}));
 }
 
 QCoro::Task<ResultadoProvaCode> provarContextoLongo(QString apiKey, std::optional<qint64> limite,
@@ -307,12 +344,9 @@ QCoro::Task<ResultadoProvaCode> provarContextoLongo(QString apiKey, std::optiona
         apiKey, pedidoDoUsuario(enchimento + QStringLiteral("\nResponda somente ") + marcador + u'.'), modelo,
         perfil, t, comConversa({}, marcador + QStringLiteral("-contexto-") + QString::number(*limite)));
     if (r.integra() && r.texto.trimmed() == marcador)
-        co_return ResultadoProvaCode{true, ptTexto("Janela mínima declarada de ") + QString::number(*limite) +
-                                               ptTexto(" tokens preservou o marcador com ") +
-                                               QString::number(enchimento.size()) +
-                                               ptTexto(" caracteres ASCII conservadores.")};
-    co_return falha(ptTexto("O limite configurado de ") + QString::number(*limite) +
-                    ptTexto(" tokens não foi comprovado."));
+        co_return ResultadoProvaCode{true, frase(janelaMinima, {{"limite", QString::number(*limite)},
+                                                                {"caracteres", QString::number(enchimento.size())}})};
+    co_return falha(frase(limiteNaoComprovado, {{"limite", QString::number(*limite)}}));
 }
 
 QCoro::Task<ResultadoProvaCode> provarRetomada(QString apiKey, QString marcador, QString modelo,
@@ -366,7 +400,7 @@ QCoro::Task<ResultadoProvaCode> provarRetomada(QString apiKey, QString marcador,
     } catch (...) {
         erro = textoDoErro(std::current_exception());
     }
-    co_return falha(ptTexto("A retomada persistida falhou: ") + humano(*erro));
+    co_return falha(frase(retomadaFalhou, {{"erro", humano(*erro)}}));
 }
 
 QString nomeDoAcesso(const ProviderProfile& p) {
@@ -639,22 +673,19 @@ QCoro::Task<ResultadoProvaCode> CertificacaoDeModelo::_provarTimeoutReal(QString
         const bool terminou = co_await esperarAte(fluxo, terminouOuNada, kPrazoTimeoutMs);
         if (terminou) {
             if (f->erro)
-                co_return falha(ptTexto("O stream falhou antes do deadline: ") +
-                                humano(textoDoErro(f->erro)));
+                co_return falha(frase(streamFalhou, {{"erro", humano(textoDoErro(f->erro))}}));
             co_return falha(ptTexto(TEXTO_TRADUZIVEL("O stream terminou antes do deadline controlado.")));
         }
         const qint64 inicio = relogio::agoraUs();
         const bool cancelou = co_await cancelarEEsperar(f.get(), kEsperaCancelamentoMs);
         if (!cancelou)
-            co_return falha(ptTexto("O deadline disparou, mas não cancelou o stream: ") +
-                            humano(ptTexto("o cancelamento passou de 5 s.")));
-        co_return ResultadoProvaCode{true, ptTexto("Deadline de 3000 ms disparou e cancelou o stream em ") +
-                                               QString::number((relogio::agoraUs() - inicio) / 1000) +
-                                               ptTexto(" ms.")};
+            co_return falha(frase(deadlineSemCancelar, {{"erro", humano(ptTexto("o cancelamento passou de 5 s."))}}));
+        co_return ResultadoProvaCode{
+            true, frase(deadline, {{"ms", QString::number((relogio::agoraUs() - inicio) / 1000)}})};
     } catch (...) {
         falhaDeMontagem = textoDoErro(std::current_exception());
     }
-    co_return falha(ptTexto("A prova de timeout falhou: ") + humano(*falhaDeMontagem));
+    co_return falha(frase(timeoutFalhou, {{"erro", humano(*falhaDeMontagem)}}));
 }
 
 QCoro::Task<ResultadoProvaCode> CertificacaoDeModelo::_provarCancelamento(QString apiKey, QString modelo,
@@ -689,13 +720,12 @@ QCoro::Task<ResultadoProvaCode> CertificacaoDeModelo::_provarCancelamento(QStrin
         const bool cancelou = co_await cancelarEEsperar(f.get(), kEsperaCancelamentoMs);
         const qint64 decorrido = relogio::agoraUs() - inicio;
         if (!cancelou || decorrido >= 5'000'000) throw std::runtime_error("O cancelamento passou de 5 s.");
-        co_return ResultadoProvaCode{true, ptTexto("Stream cancelado em ") +
-                                               QString::number(decorrido / 1000) + ptTexto(" ms.")};
+        co_return ResultadoProvaCode{true, frase(cancelado, {{"ms", QString::number(decorrido / 1000)}})};
     } catch (...) {
         erro = textoDoErro(std::current_exception());
     }
     if (f) f->cancelamento->cancelar();
-    co_return falha(ptTexto("Cancelamento falhou: ") + humano(*erro));
+    co_return falha(frase(cancelamentoFalhou, {{"erro", humano(*erro)}}));
 }
 
 QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarCompleta(QString apiKey, QString modelo,
@@ -856,13 +886,10 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarRuntimeOficialCompleta
             ProvaCode::contextoLongo,
             gravado != marcador ? falha(ptTexto(TEXTO_TRADUZIVEL("O marcador final se perdeu no contexto extenso.")))
             : configurado
-                ? ResultadoProvaCode{true, QStringLiteral("Janela declarada de ") + QString::number(limite) +
-                                               QStringLiteral(" tokens preservou o marcador com ") + tamanho +
-                                               QStringLiteral(" caracteres ASCII conservadores.")}
+                ? ResultadoProvaCode{true, frase(janela, {{"limite", QString::number(limite)},
+                                                                         {"caracteres", tamanho}})}
                 : ResultadoProvaCode{true,
-                                     ptTexto("Sonda mínima Code preservou o marcador com ") + tamanho +
-                                         ptTexto(" caracteres ASCII conservadores. O cliente não informou "
-                                                 "o limite total de contexto.")});
+                                     frase(sondaMinima, {{"caracteres", tamanho}})});
 
         const auto r2 = co_await _respostaRuntimeOficial(
             marcador + QStringLiteral("-nova-instancia"),
@@ -922,3 +949,37 @@ QCoro::Task<bool> CertificacaoDeModelo::renovarRuntimeAposAtualizacao(std::funct
     perfil.modelInfo = std::move(mapa);
     co_return true;
 }
+
+namespace certificacao_modelo {
+
+QString textoParaMostrar(const QString& detalhe) {
+    for (const char* bruto : kModelosDasProvas) {
+        const QString modelo = QString::fromUtf8(bruto);
+        // The template as a pattern: its fixed words literally, each placeholder a group.
+        static const QRegularExpression marcador(u"\\{([a-z]+)\\}"_qs);
+        QString padrao = u"^"_qs;
+        QStringList nomes;
+        qsizetype de = 0;
+        for (auto it = marcador.globalMatch(modelo); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            padrao += QRegularExpression::escape(modelo.mid(de, m.capturedStart() - de));
+            nomes << m.captured(1);
+            padrao += nomes.last() == u"erro" ? u"(.*)"_qs : u"(\\d+)"_qs;
+            de = m.capturedEnd();
+        }
+        if (nomes.isEmpty()) continue;
+        padrao += QRegularExpression::escape(modelo.mid(de)) + u'$';
+        const QRegularExpressionMatch achado =
+            QRegularExpression(padrao, QRegularExpression::DotMatchesEverythingOption).match(detalhe);
+        if (!achado.hasMatch()) continue;
+        QString r = idioma::t(modelo);
+        for (qsizetype i = 0; i < nomes.size(); ++i) {
+            const QString valor = achado.captured(int(i) + 1);
+            r.replace(u'{' + nomes[i] + u'}', nomes[i] == u"erro" ? idioma::t(valor) : valor);
+        }
+        return r;
+    }
+    return idioma::t(detalhe);
+}
+
+} // namespace certificacao_modelo

@@ -23,6 +23,13 @@ QString nomeDaProva(ProvaCode prova);
 // The six probes in the order used when results are read and completeness is tested.
 const std::vector<ProvaCode>& provasNaOrdem();
 
+namespace certificacao_modelo {
+// A probe's detail or a verdict's reason as the person reads it, in the interface's
+// language: a sentence with figures or a failure's text through its template, any other
+// through the tables.
+QString textoParaMostrar(const QString& detalhe);
+} // namespace certificacao_modelo
+
 struct ResultadoProvaCode {
     bool aprovado = false;
     QString detalhe;

@@ -10,14 +10,20 @@
 #include "ui/ajustes/importacao_page.h"
 #include "ui/ajustes/personalidade_page.h"
 #include "ui/base/componentes.h"
+#include "ui/base/fluxo.h"
+#include "ui/base/tema.h"
 #include "ui/conta/atualizar_provedor.h"
 #include "ui/conta/cartao_provedor.h"
 #include "ui/conta/entrar.h"
 #include "ui/conta/onboarding_page.h"
 #include "ui/conta/pagina_legal.h"
 #include "ui/conta/provider_page.h"
+#include "ui/navegacao/lumora_rail.h"
 #include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
+#include "novidades/tela.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -27,7 +33,13 @@
 SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoDaConta& sessao,
                            const ConversaAberta& aberta, const AjustesDaConversa& ajustes, QWidget* pai)
     : QWidget(pai), _provedores(provedores), _sessao(sessao), _ajustes(ajustes), _secao(secao) {
-    QVBoxLayout* coluna = componentes::paginaEm(this);
+    // A row: the rail (only as a page of its own on a wide window), its divider, the hub.
+    auto* linha = new QHBoxLayout(this);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(0);
+    auto* conteudo = new QWidget(this);
+    QVBoxLayout* coluna = componentes::paginaEm(conteudo);
+    linha->addWidget(conteudo, 1);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Ajustes"_qs), "tituloDePagina"));
     if (secao == u"conta") {
         coluna->addWidget(componentes::rotulo(idioma::t(u"Conta"_qs), "tituloDeLista"));
@@ -80,7 +92,9 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
 
     // The maker's documents open on its website.
     coluna->addWidget(componentes::rotulo(idioma::t(u"Sobre o Lumora"_qs), "tituloDeLista"));
-    auto* documentos = new QHBoxLayout;
+    // The links wrap to a new row rather than cut their words: four of them do not fit a
+    // narrow window in most languages.
+    auto* documentos = new LayoutDeFluxo(tema::espaco::p, tema::espaco::p);
     const std::pair<const char16_t*, const char16_t*> paginas[] = {
         {u"Quem somos", u"/quem-somos/"},
         {u"Funcionalidades", u"/funcionalidades/"},
@@ -96,9 +110,50 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
         });
         documentos->addWidget(b);
     }
-    documentos->addStretch();
     coluna->addLayout(documentos);
     coluna->addStretch();
+}
+
+void SettingsPage::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    _atualizarTrilho();
+}
+
+void SettingsPage::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    _atualizarTrilho();
+}
+
+void SettingsPage::_atualizarTrilho() {
+    bool noLayout = false;
+    for (QWidget* w = parentWidget(); w && !noLayout; w = w->parentWidget())
+        noLayout = qobject_cast<AreaDaTelaNoLayout*>(w) != nullptr;
+    const bool comTrilho = !noLayout && Tela::ehLargo(this);
+    if (comTrilho && !_trilho) {
+        ChamadasDoTrilho c;
+        // Home leaves the settings; the settings button is this page itself.
+        QPointer<SettingsPage> eu = this;
+        c.aoInicio = [eu] {
+            if (!eu) return;
+            if (auto* nav = qobject_cast<Navegador*>(eu->parentWidget())) nav->retirar(eu);
+        };
+        c.aoAjustes = [] {};
+        c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;
+        _trilho = new LumoraRail(DestinoDoTrilho::ajustes, false, std::move(c), _sessao, _provedores, this);
+        auto* divisor = new QFrame(this);
+        divisor->setFrameShape(QFrame::NoFrame);
+        divisor->setFixedWidth(1);
+        divisor->setAttribute(Qt::WA_StyledBackground);
+        divisor->setStyleSheet(u"background: %1;"_qs.arg(tema::css(tema::atual().cores().divisor)));
+        _divisorDoTrilho = divisor;
+        auto* linha = static_cast<QHBoxLayout*>(layout());
+        linha->insertWidget(0, _trilho);
+        linha->insertWidget(1, _divisorDoTrilho);
+    }
+    if (_trilho) {
+        _trilho->setVisible(comTrilho);
+        _divisorDoTrilho->setVisible(comTrilho);
+    }
 }
 
 void SettingsPage::_montarCartoes() {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class LumoraRail;
 class QVBoxLayout;
 struct Preset;
 
@@ -24,11 +25,19 @@ public:
 
     // The preset last chosen in the provider picker, kept for the provider page that follows.
     const Preset* presetEscolhido() const { return _presetEscolhido; }
+    // The navigation rail at its left: only while the hub stands as a page of its own on a wide
+    // window (inside the main layout the chat page's rail is beside it already).
+    LumoraRail* trilho() const { return _trilho; }
 
 Q_SIGNALS:
     void provedorEscolhido(const QString& presetId);
 
+protected:
+    void showEvent(QShowEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
+
 private:
+    void _atualizarTrilho();
     // Rebuilds the provider cards when the profiles (or the one in use) changed.
     void _montarCartoes();
 
@@ -39,4 +48,6 @@ private:
     const Preset* _presetEscolhido = nullptr;
     QVBoxLayout* _cartoes = nullptr;
     QString _assinaturaDosCartoes;
+    QWidget* _divisorDoTrilho = nullptr;
+    LumoraRail* _trilho = nullptr;
 };

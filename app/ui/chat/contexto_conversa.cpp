@@ -352,6 +352,9 @@ void FaixaDeTrabalhoView::_montar() {
                               _faixa.compacta ? 3 : 4);
     if (fila) fila->setSpacing(5);
     const auto por = [&](QWidget* w, int estica) {
+        // A pill may shrink to its mark, never grow past its words: the row's end keeps the
+        // room left over.
+        if (w != rotuloDaFaixa) w->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         if (fila) {
             fila->addWidget(w, estica, w == rotuloDaFaixa ? Qt::AlignVCenter : Qt::Alignment());
         } else {

@@ -101,6 +101,50 @@ QLabel* rotuloCom(const QString& texto, tema::Papel papel, const QColor& cor, bo
     return l;
 }
 
+// One line of outside text (a provider's name, a model's description) cut with an ellipsis
+// at the width the row gives it, whole in its tooltip while cut: without it a long name was
+// clipped mid-word at the sheet's edge.
+class LinhaCortada : public QLabel {
+public:
+    explicit LinhaCortada(const QString& texto) : _texto(texto) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(40);
+        setProperty("textoInteiro", texto);
+        setText(texto);
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(_texto) + 2, QLabel::sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override {
+        QLabel::resizeEvent(evento);
+        _cortar();
+    }
+    void changeEvent(QEvent* evento) override {
+        QLabel::changeEvent(evento);
+        if (evento->type() == QEvent::FontChange || evento->type() == QEvent::StyleChange) _cortar();
+    }
+
+private:
+    void _cortar() {
+        const QString cortado = fontMetrics().elidedText(_texto, Qt::ElideRight, width());
+        if (cortado != text()) setText(cortado);
+        setToolTip(cortado == _texto ? QString() : componentes::dicaLiteral(_texto));
+    }
+    QString _texto;
+};
+
+QLabel* linhaCom(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false) {
+    auto* l = new LinhaCortada(texto);
+    QFont f = tema::atual().fonte(papel);
+    if (negrito) f.setWeight(QFont::DemiBold);
+    l->setFont(f);
+    l->setStyleSheet(u"color: %1; background: transparent;"_s.arg(tema::css(cor)));
+    return l;
+}
+
 QLabel* selo(const QString& texto, const QColor& cor) {
     auto* l = rotuloCom(texto, tema::Papel::pilulaCompacta, cor);
     l->setStyleSheet(u"color: %1; background: %2; border-radius: 7px; padding: 1px 6px;"_s.arg(
@@ -463,12 +507,8 @@ QWidget* FolhaDoModelo::_cabecalho() {
             total += p.models.size();
         resumo = QString::number(total) + u" · "_s + idioma::t(u"Modelos"_s);
     }
-    auto* linhaResumo = rotuloCom(resumo, tema::Papel::legenda, cores.naSuperficieVariante);
+    auto* linhaResumo = linhaCom(resumo, tema::Papel::legenda, cores.naSuperficieVariante);
     linhaResumo->setObjectName(u"seletor-modelo-resumo"_s);
-    linhaResumo->setMinimumWidth(40);
-    linhaResumo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    linhaResumo->setProperty("textoInteiro", resumo);
-    linhaResumo->setText(linhaResumo->fontMetrics().elidedText(resumo, Qt::ElideRight, 260));
     textos->addWidget(linhaResumo);
     linha->addLayout(textos, 1);
     auto* buscar = componentes::botaoDeIcone(_buscaVisivel ? u"busca_desligada"_s : u"buscar"_s,
@@ -523,8 +563,8 @@ QWidget* FolhaDoModelo::_secao(const ProviderProfile& perfil, const std::optiona
     auto* textos = new QVBoxLayout;
     textos->setSpacing(0);
     const QString nome = _provedores.ehDaCasa(perfil) ? u"Lumora"_s : perfil.name;
-    auto* rotuloNome = rotuloCom(nome, tema::Papel::corpo, cores.naSuperficie, true);
-    rotuloNome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* rotuloNome = linhaCom(nome, tema::Papel::corpo, cores.naSuperficie, true);
+    rotuloNome->setObjectName(u"nome-"_s + perfil.id);
     textos->addWidget(rotuloNome);
     const QString contagem = filtrado ? QString(QString::number(perfil.modelosParaMostrar().size()) + u"/"_s +
                                                 QString::number(perfil.models.size()) + u" modelos"_s)
@@ -655,11 +695,8 @@ QWidget* FolhaDoModelo::_linhaDoModelo(const ProviderProfile& perfil, const QStr
     QString segunda = descricao.trimmed();
     if (!disponivel && !dica.isEmpty()) segunda = dica;
     if (!segunda.isEmpty()) {
-        auto* l = rotuloCom(QString(), tema::Papel::legenda, cores.naSuperficieVariante);
+        auto* l = linhaCom(segunda, tema::Papel::legenda, cores.naSuperficieVariante);
         l->setObjectName(u"segunda-linha"_s);
-        l->setProperty("textoInteiro", segunda);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        l->setText(l->fontMetrics().elidedText(segunda, Qt::ElideRight, 290));
         coluna->addWidget(l);
     }
     fora->addLayout(coluna, 1);

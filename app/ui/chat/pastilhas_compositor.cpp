@@ -135,6 +135,8 @@ void PastilhaDoCompositor::_montar() {
     // The icons are drawn opaque, then faded as a whole for the dim look.
     const auto pintar = [](const QIcon& icone, int px, double opacidade) {
         QPixmap base = icone.pixmap(px, px);
+        // A pill built before its kind is known has no icon yet: nothing to paint on.
+        if (base.isNull()) return QPixmap();
         QPixmap saida(base.size());
         saida.setDevicePixelRatio(base.devicePixelRatio());
         saida.fill(Qt::transparent);

@@ -8,6 +8,7 @@
 #include "core/provedores/provedores_locais.h"
 #include "core/rede/transport_erro.h"
 #include "core/registros/ids.h"
+#include "core/texto/formatos.h"
 #include "core/texto/idioma.h"
 #include "data/store_cofre.h"
 #include "llm/registry.h"
@@ -592,14 +593,15 @@ void ProviderPage::_montarFormulario(QVBoxLayout* coluna) {
             t(u"Enviar imagens (visão)"), t(u"Desligue se o modelo não aceitar imagens."), _p.supportsVision,
             [this](bool v) { _p.supportsVision = v; }, QStringLiteral("visao")),
         _deslizador(
-            t(u"Temperatura"), QString::number(temperatura, 'f', 1), 0, 20,
+            t(u"Temperatura"), formatos::formatarNumero(temperatura, 1), 0, 20,
             int(std::lround(temperatura * 10)),
             [this](int v) {
                 _p.temperature = v / 10.0;
                 if (auto* m = findChild<QLabel*>(QStringLiteral("temperaturaValor")))
-                    m->setText(QString::number(v / 10.0, 'f', 1));
+                    m->setText(formatos::formatarNumero(v / 10.0, 1));
             },
-            [](int v) { return QString::number(v / 10.0, 'f', 1); }, QStringLiteral("temperatura")));
+            // The value in the language's own decimals: 0,7 in Portuguese, 0.7 in English.
+            [](int v) { return formatos::formatarNumero(v / 10.0, 1); }, QStringLiteral("temperatura")));
     comportamento << _par(
         _chave(
             t(u"Pesquisar na internet"), t(u"Oferece busca web quando ela estiver ligada na conversa."),
@@ -919,7 +921,7 @@ QCoro::Task<> ProviderPage::_test() {
                                   : veredicto->estado == EstadoCertificacaoCode::aprovado
                                       ? t(u"aprovação básica")
                                       : t(u"não aprovado");
-            linhas << u"Code: " + nivel + u" — " + idioma::t(veredicto->motivo);
+            linhas << u"Code: " + nivel + u" — " + certificacao_modelo::textoParaMostrar(veredicto->motivo);
         }
         _definirMensagem(linhas.join(u'\n'), true);
     } catch (...) {

@@ -417,7 +417,7 @@ CartaoDeHomologacao::CartaoDeHomologacao(const CertificacaoCode& veredicto, QWid
         rotulo->setWordWrap(false);
         linha->addWidget(rotulo, 1);
         const QString detalhe =
-            r && !r->detalhe.trimmed().isEmpty() ? idioma::t(r->detalhe) : t(u"Não verificado");
+            r && !r->detalhe.trimmed().isEmpty() ? certificacao_modelo::textoParaMostrar(r->detalhe) : t(u"Não verificado");
         ladrilho->setToolTip(componentes::dicaLiteral(detalhe));
         ladrilho->setAccessibleName(t(p.rotulo) + u": " + (ok ? t(u"Aprovado") : t(u"Reprovado")));
         _ladrilhos << ladrilho;

@@ -221,6 +221,14 @@ QWidget* PainelDaFilaDaConversa::_cabecalho(bool clicavel) {
         componentes::rotulo(titulo, _forma == Forma::folha ? "tituloDeDialogo" : "tituloDeLista");
     rotuloDoTitulo->setObjectName(u"tituloDaFila"_s);
     rotuloDoTitulo->setWordWrap(false);
+    if (_forma != Forma::folha) {
+        // The title's two numbers say little on their own: the tooltip names them.
+        const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(id);
+        const int capacidade = compartilhada ? compartilhada->limite() : _envio.filaMaxima();
+        rotuloDoTitulo->setToolTip(idioma::t(u"{n} prompts esperando, de até {max} que a fila comporta"_s)
+                                       .replace(u"{n}"_s, QString::number(_envio.filaDe(id).size()))
+                                       .replace(u"{max}"_s, QString::number(capacidade)));
+    }
     auto* previsao = componentes::rotulo(painel_da_fila::rotuloPrevisaoDaFila(id), "legenda");
     previsao->setObjectName(u"previsaoDaFila"_s);
     previsao->setWordWrap(false);

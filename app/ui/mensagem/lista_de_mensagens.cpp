@@ -2,6 +2,7 @@
 
 #include "ui/mensagem/mensagem_viva.h"
 
+#include <cmath>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -216,6 +217,7 @@ void ListaDeMensagens::_dispor() {
     _agendado = false;
     QScrollBar* barra = verticalScrollBar();
     const int largura = _larguraDasLinhas();
+    const bool outraLargura = largura != _larguraMedida && _larguraMedida > 0;
     if (largura != _larguraMedida) {
         // Another width: measured heights are stale; unbuilt rows are estimated again.
         _larguraMedida = largura;
@@ -229,10 +231,19 @@ void ListaDeMensagens::_dispor() {
     // The row at the top of the view keeps its place while rows are measured.
     int ancora = -1;
     int desvio = 0;
+    // Its height before this layout: at another width a tall row (a long answer) wraps
+    // anew, and the point read at the top keeps its share of the row, not its pixels.
+    int alturaDaAncora = 0;
     if (n > 0) {
         ancora = _alcance(valor + alcanceExtra + _deslocamento).first;
         desvio = valor - _topos[size_t(ancora)];
+        if (outraLargura && _medida[size_t(ancora)]) alturaDaAncora = _alturas[size_t(ancora)];
     }
+    const auto noLugar = [&] {
+        const int h = _alturas[size_t(ancora)];
+        const int d = alturaDaAncora > 0 && h > 0 ? int(std::lround(double(desvio) * h / alturaDaAncora)) : desvio;
+        return _topos[size_t(ancora)] + d;
+    };
     const bool noFim = _presoAoFim && _presoAoFim();
     const auto limitar = [&] {
         const int maximo = std::max(0, alturaTotal() - alturaDaVista);
@@ -264,7 +275,7 @@ void ListaDeMensagens::_dispor() {
         }
         if (!mudou) break;
         _recalcularTopos();
-        if (ancora >= 0) valor = _topos[size_t(ancora)] + desvio;
+        if (ancora >= 0) valor = noLugar();
         valor = limitar();
     }
     _deslocamento = std::max(0, alturaDaVista - alturaTotal());

@@ -901,9 +901,12 @@ void MessageView::_barraDeAcoes(const Message& m) {
                       QString::number(*m.tokensOut) + u" tokens"_qs);
     auto* meta = rotulo(partes.join(u" · "_qs), tema::Papel::legenda, c.naSuperficieVariante, this);
     meta->setObjectName(u"meta-da-resposta"_qs);
+    // A narrow column (a side panel open beside the chat) gives it a second line rather
+    // than cutting it at the edge.
+    meta->setWordWrap(true);
+    meta->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     l->addSpacing(tema::espaco::p);
-    l->addWidget(meta);
-    l->addStretch();
+    l->addWidget(meta, 1);
     auto* barra = caixa(l);
     barra->setObjectName(u"barra-de-acoes"_qs);
     _coluna->addWidget(barra);

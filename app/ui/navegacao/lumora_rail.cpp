@@ -65,6 +65,28 @@ QList<DestinoDoTrilho> destinosVisiveis(bool modoSimples, int missoes, bool comM
     return r;
 }
 
+bool temChamada(const ChamadasDoTrilho& chamadas, DestinoDoTrilho destino) {
+    switch (destino) {
+    case DestinoDoTrilho::inicio:
+        return bool(chamadas.aoInicio);
+    case DestinoDoTrilho::biblioteca:
+        return bool(chamadas.aoBiblioteca);
+    case DestinoDoTrilho::tarefas:
+        return bool(chamadas.aoTarefas);
+    case DestinoDoTrilho::conexoes:
+        return bool(chamadas.aoConexoes);
+    case DestinoDoTrilho::personalizar:
+        return bool(chamadas.aoPersonalizar);
+    case DestinoDoTrilho::iaLocal:
+        return bool(chamadas.aoIaLocal);
+    case DestinoDoTrilho::mensagens:
+        return bool(chamadas.aoMensagens);
+    case DestinoDoTrilho::ajustes:
+        return bool(chamadas.aoAjustes);
+    }
+    return false;
+}
+
 QString nomeDoDestino(DestinoDoTrilho destino) {
     switch (destino) {
     case DestinoDoTrilho::inicio:
@@ -316,6 +338,9 @@ void LumoraRail::_montarDestinos() {
     const int missoes = _chamadas.missoesAtivas ? _chamadas.missoesAtivas() : 0;
     const QList<DestinoDoTrilho> destinos = destinosVisiveis(_modoSimples, missoes, mensagens.has_value());
     for (DestinoDoTrilho d : destinos) {
+        // A destination whose screen the host has not got is not shown: a button that opens
+        // nothing only misleads.
+        if (!temChamada(_chamadas, d)) continue;
         QToolButton* b = nullptr;
         switch (d) {
         case DestinoDoTrilho::inicio:

@@ -57,6 +57,8 @@ std::optional<QString> rotuloDoSelo(int quantidade);
 // The destinations shown, in rail order (settings last).
 QList<DestinoDoTrilho> destinosVisiveis(bool modoSimples, int missoes, bool comMensagens);
 QString nomeDoDestino(DestinoDoTrilho destino);
+// The host gave the destination's callback (a screen to open); without one its button is absent.
+bool temChamada(const ChamadasDoTrilho& chamadas, DestinoDoTrilho destino);
 // "" without an account, "gerente" (translated), or "admin".
 QString seloDaConta(const std::optional<ZuAccount>& conta);
 // The operators' admin button shows: a manager or admin role, or the admin plan. Display

@@ -389,11 +389,29 @@ void LumoraTitleBar::executar(const QString& valor) {
         chamar(_acoes.sobre);
 }
 
+QList<QList<SecaoDoMenu>> LumoraTitleBar::secoesVisiveis() const {
+    const auto temAcao = [this](const QString& valor) {
+        if (valor == u"novo") return bool(_acoes.novoChat);
+        if (valor == u"ajustes") return bool(_acoes.ajustes);
+        if (valor == u"sair") return bool(_acoes.sair);
+        if (valor == u"relatar") return bool(_acoes.relatar);
+        if (valor == u"sobre") return bool(_acoes.sobre);
+        return true; // the window's and the editor's own commands
+    };
+    QList<QList<SecaoDoMenu>> menus = secoesDosMenus();
+    for (QList<SecaoDoMenu>& menu : menus) {
+        for (SecaoDoMenu& secao : menu)
+            secao.itens.removeIf([&](const ItemDoMenu& item) { return !temAcao(item.valor.toString()); });
+        menu.removeIf([](const SecaoDoMenu& secao) { return secao.itens.isEmpty(); });
+    }
+    return menus;
+}
+
 void LumoraTitleBar::_abrirMenu(int i) {
     if (_menuAberto) return;
     _menuAberto = true;
     QPointer<LumoraTitleBar> eu = this;
-    QList<SecaoDoMenu> secoes = secoesDosMenus().value(i);
+    QList<SecaoDoMenu> secoes = secoesVisiveis().value(i);
     QPushButton* titulo = _menus.value(i);
     auto abrir = [](QPointer<LumoraTitleBar> eu, QPushButton* titulo, QList<SecaoDoMenu> secoes,
                     decltype(AcoesDaMoldura::abrirMenu) abridor) -> QCoro::Task<> {

@@ -97,6 +97,9 @@ public:
     QPushButton* tituloDoMenu(int i) const { return _menus.value(i); }
     // The sections of each menu, in order "Arquivo", "Editar", "Exibir", "Ajuda".
     static QList<QList<SecaoDoMenu>> secoesDosMenus();
+    // The sections as this bar shows them: an item whose action the host did not give
+    // (a screen not built yet) is left out, and so is a section left empty.
+    QList<QList<SecaoDoMenu>> secoesVisiveis() const;
     // "Ctrl+" and the key; keys like "F11" as they are.
     static QString textoDoAtalho(const QString& tecla);
     // Runs a menu item's action by its value ("novo", "colar", "telaCheia", …).

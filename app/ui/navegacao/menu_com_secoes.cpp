@@ -265,7 +265,10 @@ void MenuAberto::fechar(std::optional<QVariant> valor) {
 void MenuAberto::_posicionar() {
     if (QWidget* janela = parentWidget()) setGeometry(janela->rect());
     _cartao->adjustSize();
-    const QSize s = _cartao->sizeHint().expandedTo(_cartao->minimumSizeHint());
+    // The card's own minimum counts too: a card of short items is held wider than its hint,
+    // and placed by the hint it ran past the window's right edge.
+    const QSize s =
+        _cartao->sizeHint().expandedTo(_cartao->minimumSizeHint()).expandedTo(_cartao->minimumSize());
     const int w = std::min(s.width(), std::max(0, width() - 2 * kMargem));
     const int h = std::min(s.height(), std::max(0, height() - 2 * kMargem));
     int x = _ponto.x();

@@ -2,6 +2,7 @@
 
 #include "apoio/servidor_simulado.h"
 #include "core/base/relogio.h"
+#include "core/texto/idioma.h"
 #include "llm/openai_compat.h"
 
 #include <QCoreApplication>
@@ -794,4 +795,46 @@ TEST(CertificacaoModelo, ModeloDeUmServidorCompativelNoLoopback) {
                         .match(QString::fromStdString(cc.at("assinatura_ambiente").get<std::string>()))
                         .hasMatch());
     }
+}
+
+// A probe's sentence with figures or a failure's text reads in the interface's language, the
+// figures and the failure as they were; a fixed sentence goes through the tables, and a text
+// the program does not know stays as it is.
+TEST(TextoDaProva, SentencesWithFiguresAreTranslatedWithTheirFigures) {
+    const struct {
+        const char* guardado;
+        const char* en;
+    } casos[] = {
+        {"Janela declarada de 131072 tokens preservou o marcador com 57344 caracteres ASCII conservadores.",
+         "The declared window of 131072 tokens kept the marker with 57344 conservative ASCII characters."},
+        {"Janela mínima declarada de 65536 tokens preservou o marcador com 57344 caracteres ASCII conservadores.",
+         "The declared minimum window of 65536 tokens kept the marker with 57344 conservative ASCII characters."},
+        {"Sonda mínima Code preservou o marcador com 57344 caracteres ASCII conservadores. O cliente não informou "
+         "o limite total de contexto.",
+         "The minimal Code probe kept the marker with 57344 conservative ASCII characters. The client did not "
+         "report its total context limit."},
+        {"O limite configurado de 200000 tokens não foi comprovado.",
+         "The configured limit of 200000 tokens was not confirmed."},
+        {"Deadline de 3000 ms disparou e cancelou o stream em 12 ms.",
+         "The 3000 ms deadline fired and cancelled the stream in 12 ms."},
+        {"Stream cancelado em 7 ms.", "Stream cancelled in 7 ms."},
+        {"Cancelamento falhou: connection reset by peer", "Cancelling failed: connection reset by peer"},
+        {"A prova de timeout ainda não foi executada.", "The timeout probe has not run yet."},
+        {"Uma frase que o programa não conhece.", "Uma frase que o programa não conhece."},
+    };
+    for (const auto& c : casos) {
+        const QString guardado = QString::fromUtf8(c.guardado);
+        Idioma::aplicar(u"pt"_s);
+        EXPECT_EQ(certificacao_modelo::textoParaMostrar(guardado), guardado) << c.guardado;
+        Idioma::aplicar(u"en"_s);
+        EXPECT_EQ(certificacao_modelo::textoParaMostrar(guardado), QString::fromUtf8(c.en)) << c.guardado;
+        Idioma::aplicar(u"ja"_s);
+        // Japanese keeps every figure of the stored sentence.
+        const QString ja = certificacao_modelo::textoParaMostrar(guardado);
+        for (auto it = QRegularExpression(u"\\d+"_s).globalMatch(guardado); it.hasNext();) {
+            const QString numero = it.next().captured();
+            EXPECT_TRUE(ja.contains(numero)) << c.guardado << " -> " << ja.toStdString();
+        }
+    }
+    Idioma::reiniciarParaTeste();
 }

@@ -381,3 +381,78 @@ TEST(TabelasCompletas, NoTextIsTranslatedTwoWays) {
     }
     EXPECT_TRUE(divergentes.isEmpty()) << divergentes.join(u'\n').toStdString();
 }
+
+namespace {
+
+// Words glued to a figure in the code ("3" + " modelos") never reach the tables: the sentence
+// must be one translated template instead. These few are glued on purpose, each with its
+// reason; the key is "file|text".
+const QMap<QString, QString>& pedacosPermitidos() {
+    static const QMap<QString, QString> lista{
+        {u"ui/arquivos/revisao_codigo.cpp| bytes"_s, u"a unit"_s},
+        {u"ui/arquivos/revisao_codigo.cpp|Pro · "_s, u"a plan's name"_s},
+        {u"ui/base/tema.cpp|pt"_s, u"a style sheet's unit"_s},
+        {u"ui/chat/historico_da_conversa.cpp| de "_s, u"the date separator's day-month-year form is ordered"_s},
+        {u"ui/chat/mcp_conversa.cpp|MCP · "_s, u"a protocol's name"_s},
+        {u"ui/chat/medidor_da_conversa.cpp| tokens"_s, u"a unit"_s},
+        {u"ui/chat/model_sheet.cpp| modelos"_s, u"the provider row's count is ordered as written"_s},
+        {u"ui/chat/objetivo_conversa.cpp|min"_s, u"a unit"_s},
+        {u"ui/chat/objetivo_conversa.cpp|min "_s, u"a unit"_s},
+        {u"ui/chat/painel_chat.cpp|vazio"_s, u"an internal signature, never shown"_s},
+        {u"ui/mensagem/estado_da_resposta.cpp|min "_s, u"a unit"_s},
+        {u"ui/mensagem/message_view.cpp|min "_s, u"the answer's meta line is ordered untranslated"_s},
+        {u"ui/mensagem/message_view.cpp| tokens"_s, u"the answer's meta line is ordered untranslated"_s},
+        {u"ui/navegacao/conversation_drawer.cpp| min"_s, u"the list's relative time is ordered as written"_s},
+        {u"ui/navegacao/conversation_drawer.cpp|baixando histórico... "_s,
+         u"the history sync's progress is ordered as written"_s},
+        {u"ui/navegacao/conversation_drawer.cpp|conferindo histórico... "_s,
+         u"the history sync's progress is ordered as written"_s},
+    };
+    return lista;
+}
+
+// "file|text" for every literal of words glued to QString::number(…) on either side, in the
+// screens and in the model certification (whose sentences the provider page shows).
+QSet<QString> pedacosColados() {
+    const QDir raiz(apoio::pastaDasFontes());
+    QStringList arquivos;
+    QDirIterator it(raiz.filePath(u"ui"_s), {u"*.cpp"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        arquivos << raiz.relativeFilePath(it.next());
+    arquivos << u"core/provedores/certificacao_modelo.cpp"_s;
+    static const QString literal = uR"re((?:u|QStringLiteral\(|ptTexto\()"((?:[^"\\]|\\.)*)")re"_s;
+    static const QRegularExpression depois(uR"re(QString::number\([^;]{0,80}?\)\s*\+\s*)re"_s + literal);
+    static const QRegularExpression antes(literal + uR"re((?:_s|_qs)?\)?\s*\+\s*QString::number\()re"_s);
+    static const QRegularExpression palavras(uR"re(^[\s·.]*\p{L}+(?: \p{L}+)*[\s·.]*$)re"_s);
+    QSet<QString> r;
+    for (const QString& relativo : arquivos) {
+        QFile f(raiz.filePath(relativo));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QString s = semComentarios(QString::fromUtf8(f.readAll()));
+        for (const QRegularExpression* re : {&depois, &antes})
+            for (auto m = re->globalMatch(s); m.hasNext();) {
+                const QString t = semEscapes(m.next().captured(1));
+                qsizetype letras = 0;
+                for (QChar c : t)
+                    letras += c.isLetter();
+                if (letras >= 2 && palavras.match(t).hasMatch()) r.insert(relativo + u'|' + t);
+            }
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(TabelasCompletas, NoSentenceIsGluedFromAFigureAndLooseWords) {
+    const QSet<QString> colados = pedacosColados();
+    ASSERT_FALSE(colados.isEmpty()) << "the sources were not read from " << apoio::pastaDasFontes().toStdString();
+    QStringList novos;
+    for (const QString& c : colados)
+        if (!pedacosPermitidos().contains(c)) novos << u"  "_s + c;
+    novos.sort();
+    EXPECT_TRUE(novos.isEmpty()) << "Words glued to a figure are never translated; write one template with a "
+                                    "{placeholder}, hand it to idioma::t and fill it:\n"
+                                 << novos.join(u'\n').toStdString();
+    for (auto it = pedacosPermitidos().cbegin(); it != pedacosPermitidos().cend(); ++it)
+        EXPECT_TRUE(colados.contains(it.key())) << "no longer glued: " << it.key().toStdString();
+}

@@ -3,12 +3,14 @@
 
 #include "ui/ajustes/settings_page.h"
 
+#include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores_apoio.h"
 #include "core/provedores/atualizacao_provedores.h"
+#include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 #include "ui/conta/atualizar_provedor.h"
 #include "ui/conta/cartao_provedor.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -163,4 +166,41 @@ TEST(SettingsPage, TheProvidersSectionOpensWithTheUpdatesRowBoundToTheUpdater) {
     EXPECT_FALSE(linhas.first()->resumo().automatico);
     atualizador.reiniciarParaTeste();
     raiz.reiniciarParaTeste();
+}
+
+// The links to the maker's documents keep their whole words, in every language, from the
+// narrowest window to a wide one: a row that does not fit wraps.
+TEST(SettingsPage, TheDocumentLinksAreWholeAtEveryWidth) {
+    apoio::abrirStoreDeTeste();
+    AppState::instance().reiniciarParaTeste();
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        for (const char* codigo : {"pt", "en", "es", "ja"}) {
+            Idioma::aplicar(QString::fromLatin1(codigo));
+            for (const int largura : {480, 1100}) {
+                SCOPED_TRACE(std::string(codigo) + " " + std::to_string(largura));
+                Navegador nav;
+                auto* hub = new SettingsPage(u"conta"_s);
+                nav.definirInicio(hub);
+                nav.resize(largura, 900);
+                nav.show();
+                QCoreApplication::processEvents();
+                const QList<QPushButton*> links = hub->findChildren<QPushButton*>(
+                    QRegularExpression(u"^ajustes-legal/"_s));
+                ASSERT_EQ(links.size(), 4);
+                for (QPushButton* b : links) {
+                    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is cut";
+                    EXPECT_LE(b->mapTo(hub, QPoint(b->width(), 0)).x(), hub->width())
+                        << b->text().toStdString() << " runs past the page";
+                }
+                if (QString::fromLatin1(codigo) == u"pt"_s || QString::fromLatin1(codigo) == u"en"_s)
+                    apoio::salvarCaptura(&nav, u"ajustes_%1_%2_%3"_s.arg(QString::fromLatin1(codigo))
+                                                   .arg(largura)
+                                                   .arg(escuro ? u"escuro"_s : u"claro"_s));
+            }
+        }
+    }
+    Idioma::reiniciarParaTeste();
+    tema::aplicar(tema::Modo::claro, 1.0);
+    AppState::instance().reiniciarParaTeste();
 }

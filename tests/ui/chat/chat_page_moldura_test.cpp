@@ -257,8 +257,28 @@ TEST_F(MolduraDaPagina, ScreensOpenBesideTheRailAndMoveToAPageWhenTheWindowNarro
     ASSERT_TRUE(TelasNoLayout::instance().atual());
     largura(899);
     ate([&] { return !TelasNoLayout::instance().atual() && navegador->count() == 2; });
-    EXPECT_NE(qobject_cast<SettingsPage*>(navegador->paginaAtual()), nullptr);
+    auto* comoPagina = qobject_cast<SettingsPage*>(navegador->paginaAtual());
+    ASSERT_NE(comoPagina, nullptr);
     EXPECT_EQ(navegador->widget(0), pagina.data());
+    EXPECT_FALSE(comoPagina->trilho() && comoPagina->trilho()->isVisibleTo(janela.get()))
+        << "narrow: no rail";
+
+    // Wide again, the settings standing as a page of their own keep a rail at their left,
+    // whose home goes back to the chat.
+    largura(1100);
+    ate([&] { return comoPagina->trilho() && comoPagina->trilho()->isVisibleTo(janela.get()); });
+    EXPECT_EQ(comoPagina->trilho()->mapTo(janela.get(), QPoint(0, 0)).x(), 0);
+    EXPECT_TRUE(comoPagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s)->property("marcado").toBool());
+    capturar(u"moldura_ajustes_como_pagina_larga"_s);
+    comoPagina->trilho()->findChild<QToolButton*>(u"trilho-inicio"_s)->click();
+    ate([&] { return navegador->count() == 1; });
+    EXPECT_EQ(navegador->paginaAtual(), pagina.data());
+    // Inside the layout the hub has no rail of its own: the chat page's is beside it.
+    pagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s)->click();
+    girar();
+    auto* noLayout = pagina->palco()->area()->findChild<SettingsPage*>();
+    ASSERT_NE(noLayout, nullptr);
+    EXPECT_FALSE(noLayout->trilho() && noLayout->trilho()->isVisibleTo(janela.get()));
 }
 
 TEST_F(MolduraDaPagina, OpeningACompanionClosesTheScreenInTheLayoutUntilThePageGoes) {
@@ -280,11 +300,9 @@ TEST_F(MolduraDaPagina, OpeningACompanionClosesTheScreenInTheLayoutUntilThePageG
 
 // The rail's tasks button counts the missions that run or wait in conversations this
 // account sees, and follows the registry.
-TEST_F(MolduraDaPagina, TheRailCountsTheMissionsToFollow) {
-    const auto selo = [&]() -> QString {
-        auto* l = achar<QLabel>(u"trilho-tarefas-selo"_s);
-        return l ? l->text() : QString();
-    };
+TEST_F(MolduraDaPagina, TheRailOffersNoTasksButtonWhileNoTasksPageExists) {
+    // The missions the rail would count are there; without a long-tasks page to open, the
+    // button would do nothing, so it stays away (the count itself: the rail's own tests).
     EXPECT_EQ(pagina->trilho()->findChild<QToolButton*>(u"trilho-tarefas"_s), nullptr) << "no missions";
     Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"_s; });
     const auto missao = [](const QString& conversa, EstadoMissaoLonga estado) {
@@ -305,11 +323,12 @@ TEST_F(MolduraDaPagina, TheRailCountsTheMissionsToFollow) {
         missao(u"alheia"_s, EstadoMissaoLonga::ativa),
     });
     Q_EMIT MissoesLongas::instance().mudou();
-    ate([&] { return selo() == u"4"_s; });
-    EXPECT_NE(achar<QToolButton>(u"trilho-tarefas"_s), nullptr);
+    girar();
+    EXPECT_EQ(lumora_rail::missoesParaAcompanhar(), 4);
+    EXPECT_EQ(achar<QToolButton>(u"trilho-tarefas"_s), nullptr);
+    EXPECT_EQ(pagina->trilho()->chavesDosBotoes(), (QStringList{u"trilho-inicio"_s, u"trilho-ajustes"_s}));
     MissoesLongas::instance().reiniciarParaTeste();
     Q_EMIT MissoesLongas::instance().mudou();
-    ate([&] { return achar<QToolButton>(u"trilho-tarefas"_s) == nullptr; });
 }
 
 TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmptyScreen) {

@@ -144,6 +144,32 @@ TEST_F(FaixaNaTela, ANarrowStripShowsARunningStageAsASpinnerOnly) {
     EXPECT_TRUE(pilula.toolTip().isEmpty());
 }
 
+TEST_F(FaixaNaTela, ANarrowStripsPillsAreNoWiderThanTheirWords) {
+    // At the narrowest window the stage pill sits after the product label at its own width;
+    // the room left over stays empty instead of stretching the pill across the bar.
+    for (const ContextoVisual contexto : {ContextoVisual::chatAgent, ContextoVisual::vibeCoding}) {
+        FaixaDeTrabalho f;
+        f.contexto = contexto;
+        f.rotuloDaEtapa = u"Pronto"_s;
+        f.rotuloDoLugar = u"Neste aparelho"_s;
+        for (const int largura : {480, 599}) {
+            SCOPED_TRACE(largura);
+            FaixaDeTrabalhoView faixa(f);
+            faixa.resize(largura, 30);
+            faixa.show();
+            QCoreApplication::processEvents();
+            for (PastilhaDaFaixa* p : {faixa.pastilhaDaEtapa(), faixa.pastilhaDoLugar()}) {
+                if (!p) continue;
+                EXPECT_LE(p->width(), p->sizeHint().width()) << p->campos().rotulo.toStdString();
+                EXPECT_FALSE(p->semRotulo()) << "there is room for the words";
+            }
+            if (largura == 480)
+                apoio::salvarCaptura(&faixa, contexto == ContextoVisual::vibeCoding ? u"faixa_480_codigo_claro"_s
+                                                                                     : u"faixa_480_chat_claro"_s);
+        }
+    }
+}
+
 TEST_F(FaixaNaTela, AWideStripWrapsItsPillsOntoMoreLinesCentredInEachLine) {
     FaixaDeTrabalho f;
     f.contexto = ContextoVisual::vibeCoding;

@@ -460,3 +460,46 @@ TEST_F(FolhaDeModelos, TheSheetOpensAnchoredAndClosesAfterAChoice) {
 }
 
 } // namespace
+
+// On the narrowest window a long provider name, model summary and description end with an
+// ellipsis within their row, the whole text in the tooltip; a short one is shown whole.
+TEST_F(FolhaDeModelos, LongNamesEndWithAnEllipsisInsideANarrowSheet) {
+    ProviderProfile p = generico();
+    p.name = u"Personalizado (compatível com OpenAI) do servidor da sala de reuniões"_s;
+    p.model = u"modelo-de-teste-com-um-nome-bem-comprido-que-nao-cabe"_s;
+    p.models = {p.model, u"m2"_s};
+    p.modelInfo = Json::object();
+    p.modelInfo[json::utf8(u"m2"_s)] = Json{{"descricao", "Uma descrição longa de um modelo pequeno que "
+                                                            "ocupa muito mais que a largura da folha estreita"}};
+    estado().provedores().definirProvedores({p});
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        FolhaDoModelo* f = folha();
+        f->resize(380, 580);
+        girar();
+        QStringList vistos;
+        for (QLabel* l : f->findChildren<QLabel*>()) {
+            const QString inteiro = l->property("textoInteiro").toString();
+            if (inteiro.isEmpty() || !l->isVisibleTo(f)) continue;
+            vistos << l->objectName();
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width())
+                << l->objectName().toStdString() << ": " << l->text().toStdString();
+            EXPECT_LE(l->mapTo(f, QPoint(l->width(), 0)).x(), f->width()) << l->objectName().toStdString();
+            if (l->text() != inteiro) {
+                EXPECT_TRUE(l->text().endsWith(u'…')) << l->text().toStdString();
+                EXPECT_EQ(l->toolTip(), inteiro) << l->objectName().toStdString();
+            }
+        }
+        EXPECT_TRUE(vistos.contains(u"nome-p1"_s)) << vistos.join(u", "_s).toStdString();
+        auto* nome = f->findChild<QLabel*>(u"nome-p1"_s);
+        EXPECT_NE(nome->text(), p.name) << "the name does not fit 380 px and is cut";
+        apoio::salvarCaptura(f, escuro ? u"folha_modelos_estreita_escuro"_s : u"folha_modelos_estreita_claro"_s);
+        // Wide enough, the same row shows the whole name without a tooltip.
+        f->resize(900, 580);
+        girar();
+        EXPECT_EQ(nome->text(), p.name);
+        EXPECT_TRUE(nome->toolTip().isEmpty());
+        delete f;
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}

@@ -203,3 +203,34 @@ TEST_F(Pastilhas, PillsAndChipsAsTheyLook) {
 }
 
 } // namespace
+
+// A pill built before its kind is known, or with an icon name the program does not draw,
+// shows no icon and paints on no empty picture (which would only warn on the terminal).
+TEST_F(Pastilhas, APillWithoutAnIconPaintsNothingOnAnEmptyPicture) {
+    static QStringList avisos;
+    avisos.clear();
+    const QtMessageHandler anterior = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                                                const QString& texto) { avisos << texto; });
+    {
+        PastilhaDoCompositor vazia({});
+        PastilhaDoCompositor::Entradas e;
+        e.icone = u"icone-que-nao-existe"_s;
+        e.rotulo = u"MCP"_s;
+        e.bloqueada = true;
+        PastilhaDoCompositor desconhecida(e);
+        vazia.show();
+        desconhecida.show();
+        QCoreApplication::processEvents();
+        for (auto* p : {&vazia, &desconhecida}) {
+            auto* icone = p->findChildren<QLabel*>().value(0);
+            ASSERT_NE(icone, nullptr);
+            EXPECT_TRUE(icone->pixmap().isNull());
+        }
+        e.icone = u"servidor"_s;
+        desconhecida.definir(e);
+        EXPECT_FALSE(desconhecida.findChildren<QLabel*>().value(0)->pixmap().isNull()) << "a known icon is drawn";
+    }
+    qInstallMessageHandler(anterior);
+    for (const QString& a : avisos)
+        EXPECT_FALSE(a.contains(u"QPainter"_s)) << a.toStdString();
+}

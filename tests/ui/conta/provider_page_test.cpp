@@ -902,3 +902,25 @@ TEST_F(PaginaDoProvedor, ScreensToLookAtAndEveryTextTranslated) {
         EXPECT_TRUE(sobrasDaCasa.isEmpty()) << sobrasDaCasa.join(u" | "_qs).toStdString();
     }
 }
+
+// The temperature is written with the language's own decimal mark, at first and as it moves.
+TEST_F(PaginaDoProvedor, TheTemperatureUsesTheLanguagesDecimalMark) {
+    const struct {
+        const char* codigo;
+        const char* inicial;
+        const char* movida;
+    } casos[] = {{"pt", "0,7", "1,5"}, {"es", "0,7", "1,5"}, {"en", "0.7", "1.5"}, {"ja", "0.7", "1.5"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.codigo);
+        Idioma::aplicar(QString::fromLatin1(caso.codigo));
+        ProviderPage pagina(presets::presetById(u"openai"_qs));
+        pagina.resize(1000, 1500);
+        pagina.show();
+        auto* valor = pagina.findChild<QLabel*>(u"temperaturaValor"_qs);
+        ASSERT_NE(valor, nullptr);
+        EXPECT_EQ(valor->text(), QString::fromLatin1(caso.inicial));
+        pagina.findChild<QSlider*>(u"temperatura"_qs)->setValue(15);
+        EXPECT_EQ(valor->text(), QString::fromLatin1(caso.movida));
+    }
+    Idioma::reiniciarParaTeste();
+}

@@ -94,6 +94,9 @@ TEST_F(PainelDaFila, CabecalhoMostraContagemCapacidadeEPausa) {
     EXPECT_TRUE(p->isVisible());
     EXPECT_FALSE(p->estreito());
     EXPECT_EQ(titulo(p), u"3/15 na fila"_s);
+    // The tooltip says what each number counts.
+    EXPECT_EQ(filho<QLabel>(p, u"tituloDaFila"_s)->toolTip(),
+              u"3 prompts esperando, de até 15 que a fila comporta"_s);
     EXPECT_EQ(filho<QLabel>(p, u"previsaoDaFila"_s)->text(), u"Estimativa indisponível"_s);
     auto* alternar = filho<QPushButton>(p, u"alternarFila"_s);
     EXPECT_EQ(alternar->text(), u"Pausar fila"_s);

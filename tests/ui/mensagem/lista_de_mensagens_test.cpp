@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
@@ -341,3 +342,63 @@ TEST_F(ListaPreguicosa, LooksRightInBothThemes) {
 }
 
 } // namespace
+
+// A long answer read in its middle: narrowing the window wraps it anew and makes it taller,
+// and the line read at the top of the view stays there (within a line or two), in both
+// directions.
+TEST(ListaNaLargura, TheLineReadAtTheTopStaysInPlaceAcrossAResize) {
+    tema::aplicar(tema::Modo::claro, 1.0);
+    MemoriaDaConversa::reiniciarParaTeste();
+    QWidget* resposta = nullptr;
+    {
+        ListaDeMensagens lista;
+        lista.definirEspacamento(0);
+        lista.definirEstimativa([](int, int) { return 400; });
+        lista.definirConstrutor([&resposta](int i) {
+            auto* corpo = new QWidget;
+            auto* coluna = new QVBoxLayout(corpo);
+            coluna->setContentsMargins(0, 0, 0, 0);
+            coluna->setSpacing(0);
+            const int linhas = i == 1 ? 300 : 3;
+            for (int n = 1; n <= linhas; ++n) {
+                auto* l = new QLabel(u"Linha %1: um texto de exemplo que ocupa uma linha larga e quebra "
+                                     u"em duas quando a janela fica estreita."_s.arg(n));
+                l->setObjectName(u"linha-%1"_s.arg(n));
+                l->setWordWrap(true);
+                coluna->addWidget(l);
+            }
+            if (i == 1) resposta = corpo;
+            auto* viva = new MensagemViva(u"m"_s + QString::number(i), corpo);
+            viva->construir(QString::number(i), [] {});
+            return viva;
+        });
+        lista.definirChaves({u"m0"_s, u"m1"_s, u"m2"_s});
+        lista.resize(800, 500);
+        lista.show();
+        QCoreApplication::processEvents();
+        ASSERT_NE(resposta, nullptr);
+        // The line at the top of the view: the first whose bottom lies below it.
+        const auto noTopo = [&]() {
+            for (int n = 1; n <= 300; ++n) {
+                auto* l = resposta->findChild<QLabel*>(u"linha-%1"_s.arg(n));
+                if (l->mapTo(lista.viewport(), QPoint(0, l->height())).y() > 0) return n;
+            }
+            return -1;
+        };
+        auto* alvo = resposta->findChild<QLabel*>(u"linha-277"_s);
+        lista.verticalScrollBar()->setValue(lista.verticalScrollBar()->value() +
+                                            alvo->mapTo(lista.viewport(), QPoint(0, 0)).y());
+        QCoreApplication::processEvents();
+        const int lida = noTopo();
+        ASSERT_GT(lida, 250) << "the view reads the answer's later lines";
+        for (const int largura : {480, 800, 480}) {
+            SCOPED_TRACE(largura);
+            lista.resize(largura, 500);
+            QCoreApplication::processEvents();
+            lista.disporAgora();
+            QCoreApplication::processEvents();
+            EXPECT_NEAR(noTopo(), lida, 2);
+        }
+    }
+    MemoriaDaConversa::reiniciarParaTeste();
+}

@@ -724,3 +724,35 @@ TEST_F(MessageViewTeste, AnAnswerCutByTheAppClosingSaysSoAndOffersToRegenerate) 
     }
     Idioma::reiniciarParaTeste();
 }
+
+// In a narrow column (the project panel open beside the chat) the answer's meta line is read
+// whole: it takes a second line rather than being cut at the column's edge ("10/2").
+TEST_F(MessageViewTeste, TheMetaLineIsWholeInANarrowColumn) {
+    Message m = mensagem(u"assistant"_s, u"Resposta"_s);
+    m.tokensIn = 10;
+    m.tokensOut = 20;
+    for (const int largura : {280, 360, 700}) {
+        SCOPED_TRACE(largura);
+        QWidget coluna;
+        auto* caixa = new QVBoxLayout(&coluna);
+        caixa->setContentsMargins(0, 0, 0, 0);
+        auto* v = new MessageView(&coluna);
+        caixa->addWidget(v);
+        EntradasDaMensagem e;
+        e.mensagem = m;
+        v->definir(e, {});
+        coluna.resize(largura, 400);
+        coluna.show();
+        QCoreApplication::processEvents();
+        auto* meta = achar<QLabel>(*v, "meta-da-resposta");
+        ASSERT_NE(meta, nullptr);
+        EXPECT_LE(meta->mapTo(&coluna, QPoint(meta->width(), 0)).x(), largura) << "runs past the column";
+        // Each line it lays out fits its width, and its height holds them all.
+        EXPECT_GE(meta->height(), meta->hasHeightForWidth() ? meta->heightForWidth(meta->width())
+                                                            : meta->sizeHint().height());
+        if (!meta->wordWrap()) EXPECT_GE(meta->width(), meta->fontMetrics().horizontalAdvance(meta->text()));
+        for (QWidget* w = meta->parentWidget(); w && w != &coluna; w = w->parentWidget())
+            EXPECT_LE(w->mapTo(&coluna, QPoint(w->width(), 0)).x(), largura) << w->objectName().toStdString();
+        apoio::salvarCaptura(&coluna, u"meta_da_resposta_%1_claro"_s.arg(largura));
+    }
+}

@@ -258,6 +258,37 @@ TEST_F(TrilhoNaTela, TheOpenScreenIsHighlightedAndTheTasksButtonFollowsTheMissio
     EXPECT_EQ(selo->text(), u"2");
 }
 
+TEST_F(TrilhoNaTela, ADestinationWhoseScreenTheHostLacksIsNotShown) {
+    // A host that has only the home and the settings screens: the other buttons would open
+    // nothing, so they are not there, whatever the mode and the counts.
+    ChamadasDoTrilho c;
+    QStringList chamadas;
+    c.aoInicio = [&chamadas] { chamadas << u"inicio"_qs; };
+    c.aoAjustes = [&chamadas] { chamadas << u"ajustes"_qs; };
+    c.missoesAtivas = [] { return 2; };
+    c.mensagens = [] { return std::optional(4); };
+    LumoraRail* t = trilho(false, c);
+    EXPECT_EQ(t->chavesDosBotoes(), (QStringList{u"trilho-inicio"_qs, u"trilho-ajustes"_qs}));
+    for (const char* ausente :
+         {"trilho-biblioteca", "trilho-tarefas", "trilho-conexoes", "trilho-personalizar", "trilho-iaLocal",
+          "trilho-mensagens", "trilho-aprender"})
+        EXPECT_EQ(t->findChild<QWidget*>(QString::fromLatin1(ausente)), nullptr) << ausente;
+    // Every button shown says what it is and does something.
+    for (const QString& chave : t->chavesDosBotoes()) {
+        auto* b = t->findChild<QToolButton*>(chave);
+        ASSERT_NE(b, nullptr) << chave.toStdString();
+        EXPECT_FALSE(b->toolTip().isEmpty()) << chave.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    EXPECT_EQ(chamadas, (QStringList{u"inicio"_qs, u"ajustes"_qs}));
+
+    // One more screen given: its button comes back in its place.
+    c.aoConexoes = [] {};
+    LumoraRail* comConexoes = trilho(false, c);
+    EXPECT_EQ(comConexoes->chavesDosBotoes(),
+              (QStringList{u"trilho-inicio"_qs, u"trilho-conexoes"_qs, u"trilho-ajustes"_qs}));
+}
+
 TEST_F(TrilhoNaTela, TheFooterFollowsTheAccountSessionAndNotOtherServices) {
     LumoraRail* t = trilho(false, todas());
     const auto girar = [] {

@@ -260,6 +260,48 @@ TEST(BarraDeTitulo, AMenuThatFailsToOpenLetsTheMenusOpenAgain) {
     }
 }
 
+TEST(BarraDeTitulo, AMenuItemWithoutItsScreenIsNotOffered) {
+    // The host gives no problem-report screen: the Help menu offers "Sobre o Lumora" alone,
+    // and the other menus keep every item.
+    QList<QList<SecaoDoMenu>> abertos;
+    AcoesDaMoldura acoes;
+    acoes.novoChat = [] {};
+    acoes.ajustes = [] {};
+    acoes.sair = [] {};
+    acoes.sobre = [] {};
+    acoes.abrirMenu = [&](QWidget*, QList<SecaoDoMenu> secoes) -> QCoro::Task<std::optional<QVariant>> {
+        abertos << secoes;
+        co_return std::nullopt;
+    };
+    QWidget janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    auto* barra = new LumoraTitleBar(acoes);
+    coluna->addWidget(barra);
+    janela.resize(1000, 60);
+    janela.show();
+    const auto valores = [](const QList<SecaoDoMenu>& menu) {
+        QStringList r;
+        for (const SecaoDoMenu& s : menu)
+            for (const ItemDoMenu& i : s.itens)
+                r << i.valor.toString();
+        return r;
+    };
+    QTest::mouseClick(barra->tituloDoMenu(3), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return abertos.size() == 1; }));
+    EXPECT_EQ(valores(abertos[0]), QStringList{u"sobre"_qs});
+    EXPECT_EQ(abertos[0].size(), 1) << "no empty section";
+    QCoreApplication::processEvents();
+    QTest::mouseClick(barra->tituloDoMenu(0), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return abertos.size() == 2; }));
+    EXPECT_EQ(valores(abertos[1]),
+              (QStringList{u"novo"_qs, u"ajustes"_qs, u"fecharJanela"_qs, u"sair"_qs}));
+
+    // Given the screen, the entry is there.
+    acoes.relatar = [] {};
+    LumoraTitleBar completa(acoes);
+    EXPECT_EQ(valores(completa.secoesVisiveis().value(3)), (QStringList{u"relatar"_qs, u"sobre"_qs}));
+}
+
 TEST_F(BarraTest, Screenshots) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);

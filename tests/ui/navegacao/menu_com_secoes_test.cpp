@@ -232,3 +232,41 @@ TEST(Dropdown, ClosesWithAValueOrByAClickOutside) {
         EXPECT_EQ(r.valor, escolhe ? std::optional<QVariant>(u"ok"_qs) : std::nullopt);
     }
 }
+
+// A menu opened from a control at the right end of a narrow window stays inside it, the
+// whole card drawn: the card's left edge moves left by what its drawn size needs.
+TEST(MenuNaBorda, AMenuUnderAControlAtTheRightEdgeStaysInsideTheWindow) {
+    // Long items, and short ones whose card is held at its minimum width.
+    const QList<QStringList> menus{
+        {u"Renomear"_qs, u"Fixar"_qs, u"Nova conversa lateral"_qs, u"Compartilhar"_qs,
+         u"Pontos de restauração da conversa"_qs, u"Mensagens fixadas"_qs},
+        {u"Rename"_qs, u"Pin"_qs, u"Share"_qs}};
+    for (const bool escuro : {false, true})
+        for (const QStringList& rotulos : menus) {
+        SCOPED_TRACE(rotulos.first().toStdString());
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QWidget janela;
+        janela.resize(480, 720);
+        auto* botao = new QWidget(&janela);
+        botao->setGeometry(480 - 8 - 34, 40, 34, 34);
+        janela.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+        SecaoDoMenu s{std::nullopt, {}};
+        for (const QString& rotulo : rotulos)
+            s.itens << ItemDoMenu{rotulo, u"editar"_qs, rotulo};
+        Resultado r;
+        guardar(menuNoControle(botao, {s}), r);
+        auto* aberto = janela.findChild<MenuAberto*>();
+        ASSERT_NE(aberto, nullptr);
+        QCoreApplication::processEvents();
+        const QRect cartao = aberto->cartao()->geometry();
+        EXPECT_GE(cartao.left(), 0);
+        EXPECT_LE(cartao.right(), janela.width() - 1) << "the card runs past the window's right edge";
+        EXPECT_GE(cartao.width(), aberto->cartao()->minimumSizeHint().width()) << "the card is squeezed";
+        apoio::salvarCaptura(&janela, u"menu_na_borda_480_%1_%2"_qs.arg(rotulos.size()).arg(
+                                          escuro ? u"escuro"_qs : u"claro"_qs));
+        aberto->fechar();
+        ASSERT_TRUE(apoio::girarAte([&] { return r.fim; }));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}

@@ -10,6 +10,8 @@ namespace {
 
 constexpr Entrada tabela[] = {
     {u"na fila", u"in queue", u"en cola", u"件待機中"},
+    {u"{n} prompts esperando, de até {max} que a fila comporta", u"{n} prompts waiting, of up to {max} the queue holds",
+     u"{n} prompts en espera, de hasta {max} que admite la cola", u"待機中のプロンプト {n} 件（キューの上限は {max} 件）"},
     {u"Em pausa", u"Paused", u"En pausa", u"一時停止中"},
     {u"Fila de prompts", u"Prompt queue", u"Cola de prompts", u"プロンプトキュー"},
     {u"Pausar fila", u"Pause queue", u"Pausar cola", u"キューを一時停止"},
