@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace brancos {
 
@@ -25,6 +26,18 @@ inline QString aparado(const QString& s) {
     while (b > a && ehBranco(s[b - 1]))
         --b;
     return s.mid(a, b - a);
+}
+
+// Lines split at LF lose their trailing white space, leading blank lines go, runs of blank
+// lines shrink to one and the whole is trimmed. Callers make their line ends LF first.
+inline QString linhasEnxutas(const QString& texto) {
+    QStringList linhas;
+    for (const QString& bruta : texto.split(u'\n')) {
+        const QString linha = semBrancoNoFim(bruta);
+        if (linha.isEmpty() && (linhas.isEmpty() || linhas.back().isEmpty())) continue;
+        linhas.append(linha);
+    }
+    return aparado(linhas.join(u'\n'));
 }
 
 } // namespace brancos

@@ -63,13 +63,7 @@ using brancos::aparado;
 // blank lines shrunk to one.
 QString enxugar(QString texto) {
     texto.replace(u"\r\n"_qs, u"\n"_qs);
-    QStringList linhas;
-    for (const QString& bruta : texto.split(u'\n')) {
-        const QString linha = semBrancoNoFim(bruta);
-        if (linha.isEmpty() && (linhas.isEmpty() || linhas.back().isEmpty())) continue;
-        linhas.append(linha);
-    }
-    return aparado(linhas.join(u'\n'));
+    return brancos::linhasEnxutas(texto);
 }
 
 Documentos::Leitura fim(const QString& texto) {

@@ -76,7 +76,6 @@ qint64 numeroDe(const QString& digitos) {
 }
 
 using brancos::ehBranco;
-using brancos::semBrancoNoFim;
 using brancos::aparado;
 
 bool ehHex(QChar c) {
@@ -547,13 +546,7 @@ bool Leitor::lerConteudo(const QString& texto, QString& saida) const {
 
 QString arrumar(QString texto) {
     texto.replace(u'\r', u'\n');
-    QStringList linhas;
-    for (const QString& bruta : texto.split(u'\n')) {
-        const QString linha = semBrancoNoFim(bruta);
-        if (linha.isEmpty() && (linhas.isEmpty() || linhas.back().isEmpty())) continue;
-        linhas.append(linha);
-    }
-    return aparado(linhas.join(u'\n'));
+    return brancos::linhasEnxutas(texto);
 }
 
 bool pareceTexto(const QString& texto) {
