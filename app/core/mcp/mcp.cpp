@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QCoro/QCoroTimer>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -362,9 +364,16 @@ void Mcp::acordar() {
 void Mcp::_desconectar(const QString& slug) {
     auto canal = _canais.take(slug);
     if (!canal) return;
-    // The closing task holds the channel until its process is over.
-    auto fechar = [](std::shared_ptr<CanalMcp> c) -> QCoro::Task<> { co_await c->fechar(); };
-    assincrono::soltar(fechar(std::move(canal)), u"[mcp] fechar: "_s);
+    // The closing task holds the channel until its process is over; shutdown waits for it.
+    ++_fechamentos;
+    auto fechar = [](std::shared_ptr<CanalMcp> c, Mcp* mcp) -> QCoro::Task<> {
+        struct Contagem {
+            Mcp* mcp;
+            ~Contagem() { --mcp->_fechamentos; }
+        } contagem{mcp};
+        co_await c->fechar();
+    };
+    assincrono::soltar(fechar(std::move(canal), this), u"[mcp] fechar: "_s);
 }
 
 void Mcp::_esquecerConexao(const QString& slug) {
@@ -485,6 +494,9 @@ QCoro::Task<> Mcp::fecharTodos() {
         } catch (...) {
         }
     }
+    // Channels replaced or removed earlier may still be ending their processes.
+    for (int i = 0; _fechamentos > 0 && i < 1'000; ++i)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     EstadosMcp::instance().desligarTodos();
 }
 

@@ -211,6 +211,8 @@ private:
     QHash<QString, qint64> _listadasEmUs;
     QHash<QString, std::shared_ptr<CanalMcp>> _canais;
     std::unique_ptr<relogio::Temporizador> _releitura;
+    // Channels whose closing still runs after they left `_canais` (`fecharTodos` waits for them).
+    int _fechamentos = 0;
 };
 
 // Why a server cannot serve a conversation, in the order they are checked.

@@ -49,7 +49,9 @@ TEST_F(DiarioDeConexoesTeste, KeepsTwoHundredPerDestinationAndTheirOrder) {
     EXPECT_EQ(a, u"ssh:ana@servidor.exemplo:22"_s);
     const QString b = diario_conexoes::destinoSsh(u"bia"_s, u"outro"_s, 2222);
     int avisos = 0;
-    QObject::connect(&diario(), &DiarioDeConexoes::mudou, &diario(), [&] { ++avisos; });
+    // The listener lives only as long as this test: the log is shared by the whole run.
+    QObject ouvinte;
+    QObject::connect(&diario(), &DiarioDeConexoes::mudou, &ouvinte, [&] { ++avisos; });
     RegistroDeConexao comando = evento(b, 0, EventoDeConexao::comando);
     comando.duracao = 1'234;
     comando.codigo = 2;
