@@ -196,6 +196,7 @@ void Mcp::reiniciarParaTeste() {
     _falhas.clear();
     _ferramentas.clear();
     _especs.clear();
+    _ultimaOferta.reset();
     _listadasEmUs.clear();
     _releitura.reset();
     aoEnfileirar = nullptr;
@@ -227,8 +228,11 @@ void Mcp::registrar(ServidorMcp servidor) {
 }
 
 EstadoMcp Mcp::estadoDe(const ServidorMcp& servidor) const {
+    return _estadoDe(servidor, servidor.slug());
+}
+
+EstadoMcp Mcp::_estadoDe(const ServidorMcp& servidor, const QString& slug) const {
     if (servidor.referenciaLocal) return EstadoMcp::incompativel;
-    const QString slug = servidor.slug();
     if (!_falhas.value(slug).isEmpty()) return EstadoMcp::erro;
     if (!servidor.ligado) return EstadoMcp::desligado;
     return EstadosMcp::instance().guardado(slug);
@@ -246,7 +250,11 @@ QStringList Mcp::nomesDasFerramentasDe(const ServidorMcp& servidor) const {
 }
 
 bool Mcp::anuncia(const ServidorMcp& servidor, const char* capacidade) const {
-    const auto canal = _canais.value(servidor.slug());
+    return _anuncia(servidor.slug(), capacidade);
+}
+
+bool Mcp::_anuncia(const QString& slug, const char* capacidade) const {
+    const auto canal = _canais.value(slug);
     return canal && canal->capacidades.is_object() && canal->capacidades.contains(capacidade);
 }
 
@@ -757,8 +765,8 @@ QString Mcp::descricaoComServidor(const ServidorMcp& servidor, const QString& de
     return marca + u' ' + descricao;
 }
 
-QList<FerramentaSpec> Mcp::_especsDe(const ServidorMcp& servidor, const QList<FerramentaMcp>& lista) const {
-    const QString slug = servidor.slug();
+QList<FerramentaSpec> Mcp::_especsDe(const ServidorMcp& servidor, const QString& slug,
+                                     const QList<FerramentaMcp>& lista) const {
     auto guardadas = _especs.find(slug);
     if (guardadas != _especs.end() && guardadas->nomeDoServidor == servidor.nome) return guardadas->especs;
     EspecsDoServidor novas;
@@ -793,16 +801,23 @@ QList<FerramentaSpec> Mcp::especsPara(const QSet<QString>& slugs) const {
     qsizetype total = 0;
     for (const ServidorMcp& s : _servidores) {
         const QString slug = s.slug();
-        if (!slugs.contains(slug) || estadoDe(s) != EstadoMcp::pronto) continue;
-        if (anuncia(s, "resources")) comRecursos << slug;
-        if (anuncia(s, "prompts")) comPrompts << slug;
+        if (!slugs.contains(slug) || _estadoDe(s, slug) != EstadoMcp::pronto) continue;
+        if (_anuncia(slug, "resources")) comRecursos << slug;
+        if (_anuncia(slug, "prompts")) comPrompts << slug;
         const auto lista = _ferramentas.constFind(slug);
         if (lista == _ferramentas.cend()) continue;
-        QList<FerramentaSpec> especs = _especsDe(s, *lista);
+        QList<FerramentaSpec> especs = _especsDe(s, slug, *lista);
         total += especs.size();
         prontos << slug;
         porServidor << std::move(especs);
     }
+    if (_ultimaOferta && _ultimaOferta->comRecursos == comRecursos && _ultimaOferta->comPrompts == comPrompts &&
+        _ultimaOferta->porServidor.size() == porServidor.size() &&
+        std::equal(porServidor.cbegin(), porServidor.cend(), _ultimaOferta->porServidor.cbegin(),
+                   [](const QList<FerramentaSpec>& a, const QList<FerramentaSpec>& b) {
+                       return a.constData() == b.constData() && a.size() == b.size();
+                   }))
+        return _ultimaOferta->especs;
     bool podemColidir = false;
     for (qsizetype a = 0; a < prontos.size() && !podemColidir; ++a)
         for (qsizetype b = 0; b < prontos.size() && !podemColidir; ++b)
@@ -829,6 +844,7 @@ QList<FerramentaSpec> Mcp::especsPara(const QSet<QString>& slugs) const {
     }
     if (!comRecursos.isEmpty()) especs << _especsDeRecursos(comRecursos);
     if (!comPrompts.isEmpty()) especs << _especsDePrompts(comPrompts);
+    _ultimaOferta = UltimaOferta{std::move(porServidor), std::move(comRecursos), std::move(comPrompts), especs};
     return especs;
 }
 

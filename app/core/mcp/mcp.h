@@ -203,7 +203,10 @@ private:
         QString nomeDoServidor;
         QList<FerramentaSpec> especs; // the first of each name
     };
-    QList<FerramentaSpec> _especsDe(const ServidorMcp& servidor, const QList<FerramentaMcp>& lista) const;
+    QList<FerramentaSpec> _especsDe(const ServidorMcp& servidor, const QString& slug,
+                                    const QList<FerramentaMcp>& lista) const;
+    EstadoMcp _estadoDe(const ServidorMcp& servidor, const QString& slug) const;
+    bool _anuncia(const QString& slug, const char* capacidade) const;
     void _aoAvisar(const QString& slug, const CanalMcp* canal, const QString& metodo);
     QCoro::Task<std::shared_ptr<CanalMcp>> _canalDe(ServidorMcp servidor);
     QCoro::Task<ResultadoMcp> _executarGenerica(Zona zona, QString nome, Json argumentos, QString conversaId);
@@ -219,6 +222,16 @@ private:
     QHash<QString, QString> _falhas;
     QHash<QString, QList<FerramentaMcp>> _ferramentas;
     mutable QHash<QString, EspecsDoServidor> _especs;
+    // The last answer of especsPara and what it was built from: the same servers' kept lists
+    // (held here, so their buffers stay theirs) and the same resource and prompt servers
+    // give it again without a copy.
+    struct UltimaOferta {
+        QList<QList<FerramentaSpec>> porServidor;
+        QStringList comRecursos;
+        QStringList comPrompts;
+        QList<FerramentaSpec> especs;
+    };
+    mutable std::optional<UltimaOferta> _ultimaOferta;
     QHash<QString, qint64> _listadasEmUs;
     QHash<QString, std::shared_ptr<CanalMcp>> _canais;
     std::unique_ptr<relogio::Temporizador> _releitura;
