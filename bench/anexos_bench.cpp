@@ -7,6 +7,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/espelho/espelho.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/rede/servidor_http.h"
@@ -118,7 +119,7 @@ void BM_PicoDeMemoriaAoSubirAnexos(benchmark::State& estado) {
         if (!zerarPico()) estado.SkipWithError("the peak of this process cannot be reset");
         estado.ResumeTiming();
 
-        esperar(AppState::instance().espelho()._subirAnexosRecentes(cliente, c, QStringLiteral("s1")));
+        esperar(AppState::instance().sincronia().espelho()._subirAnexosRecentes(cliente, c, QStringLiteral("s1")));
 
         estado.PauseTiming();
         picoMiB = std::max(picoMiB, double(memoriaKiB("VmHWM") - antes) / 1024.0);

@@ -6,6 +6,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -59,7 +60,7 @@ void BM_HistoricoComAnexos(benchmark::State& estado) {
         mensagens << Message(app_state::newId(), QStringLiteral("c"), QStringLiteral("assistant"),
                              {ContentPart::text(QStringLiteral("ok"))}, i * 2 + 1, i * 2 + 1);
     }
-    ProviderProfile perfil = AppState::instance().provedores.first();
+    ProviderProfile perfil = AppState::instance().provedores().provedores().first();
     const qint64 agora = app_state::nowMs();
     const Conversation c(QStringLiteral("c"), QStringLiteral("Anexos"), perfil.id, QString(), agora, agora,
                          QString());
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
     perfil.baseUrl = QStringLiteral("http://127.0.0.1:9/v1");
     perfil.model = QStringLiteral("vandrel");
     perfil.zuSync = true;
-    AppState::instance().provedores = {perfil};
+    AppState::instance().provedores().definirProvedores({perfil});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

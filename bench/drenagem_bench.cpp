@@ -6,6 +6,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/registros/ids.h"
@@ -66,7 +67,7 @@ QStringList enfileirar(int n) {
                   {ContentPart::text(QStringLiteral("pergunta número %1").arg(i))}, agora, agora);
         m.status = QString::fromLatin1(models::statusNaFila);
         esperar(Db::instance().upsertMessage(m));
-        app.filas[id].append(m);
+        app.envio().colocarNaFilaParaTeste(id, m);
         ids << id;
     }
     return ids;
@@ -88,12 +89,12 @@ void BM_DrenagemComecaOsTurnos(benchmark::State& estado) {
         estado.ResumeTiming();
 
         app.envio().agendarFila();
-        girarAte([&] { return !app.drenando; });
+        girarAte([&] { return !app.envio().drenando(); });
 
         estado.PauseTiming();
         girarAte([&] { return transporte->chamadas == n; });
         for (const QString& id : ids)
-            if (!app.filaDe(id).isEmpty()) estado.SkipWithError("a prompt was left in its queue");
+            if (!app.envio().filaDe(id).isEmpty()) estado.SkipWithError("a prompt was left in its queue");
         transporte->portao->completar();
         girarAte([&] {
             for (const QString& id : ids)
@@ -114,16 +115,21 @@ BENCHMARK(BM_DrenagemComecaOsTurnos)
 void BM_PassadaPorFilasParadas(benchmark::State& estado) {
     const int n = int(estado.range(0));
     AppState& app = AppState::instance();
-    app.filas = {};
-    app.filasParadas.clear();
+    FilaDeEnvio& envio = app.envio();
+    envio.mudarEstadoParaTeste([](EstadoFilasPrompts& filas) {
+        filas.locais = FilasLocais{};
+        filas.paradas.clear();
+    });
     const QStringList ids = enfileirar(n);
     for (const QString& id : ids)
-        app.filasParadas.insert(id, ParadaDaFila{QStringLiteral("parada"), MotivoDaParada::desativada});
+        envio.definirParadaParaTeste(id, ParadaDaFila{QStringLiteral("parada"), MotivoDaParada::desativada});
     for (auto _ : estado)
-        esperar(app.envio().drenar());
-    for (const QString& id : ids)
-        app.filas.remove(id);
-    app.filasParadas.clear();
+        esperar(envio.drenar());
+    envio.mudarEstadoParaTeste([&ids](EstadoFilasPrompts& filas) {
+        for (const QString& id : ids)
+            filas.locais.remove(id);
+        filas.paradas.clear();
+    });
     estado.SetItemsProcessed(estado.iterations() * n);
     estado.SetComplexityN(n);
 }
@@ -150,7 +156,7 @@ int main(int argc, char** argv) {
     perfil.name = QStringLiteral("p1");
     perfil.baseUrl = QStringLiteral("http://127.0.0.1:9/v1");
     perfil.model = QStringLiteral("modelo-a");
-    AppState::instance().provedores = {perfil};
+    AppState::instance().provedores().definirProvedores({perfil});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

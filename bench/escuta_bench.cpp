@@ -6,6 +6,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/relogio.h"
 #include "core/registros/ids.h"
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     perfil.name = QStringLiteral("p1");
     perfil.baseUrl = QStringLiteral("http://127.0.0.1:9/v1");
     perfil.model = QStringLiteral("modelo-a");
-    AppState::instance().provedores = {perfil};
+    AppState::instance().provedores().definirProvedores({perfil});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

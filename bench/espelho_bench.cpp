@@ -13,6 +13,8 @@
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/conta_simulada.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/projetos/casa_lumora.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -77,8 +79,8 @@ struct Bancada {
         p.baseUrl = conta.base();
         p.model = QStringLiteral("zu-padrao");
         p.zuSync = true;
-        estado.provedores = {p};
-        AppState::chavesDaSessao.insert(p.id, QStringLiteral("chave"));
+        estado.provedores().definirProvedores({p});
+        estado.provedores().guardarChaveDaSessao(p.id, QStringLiteral("chave"));
     }
 };
 
@@ -105,7 +107,7 @@ template <typename T> T medindoParadas(QCoro::Task<T>&& tarefa, double& paradaMa
 }
 
 int passarMedindo(int paginas, double& paradaMaximaMs) {
-    return medindoParadas(AppState::instance().sincronizar(paginas), paradaMaximaMs);
+    return medindoParadas(AppState::instance().sincronia().sincronizar(paginas), paradaMaximaMs);
 }
 
 void BM_PrimeiraEntradaNaConta(benchmark::State& estado) {
@@ -236,16 +238,16 @@ void BM_ReconstruirConversaComMidia(benchmark::State& estado) {
         estado.PauseTiming();
         QDir(casa_lumora::pastaLocalDaBiblioteca()).removeRecursively();
         bancada.preparar(conta);
-        const ProviderProfile perfil = AppState::instance().provedores.first();
+        const ProviderProfile perfil = AppState::instance().provedores().provedores().first();
         ZuConversation remota = ler();
         if (quente) {
-            QCoro::waitFor(AppState::instance().espelho().aplicarConversaDaConta(perfil, remota));
+            QCoro::waitFor(AppState::instance().sincronia().espelho().aplicarConversaDaConta(perfil, remota));
             conta.conversa(QStringLiteral("s0"))["revision"] = 2;
             remota = ler();
         }
         conta.servidor.limparPedidos();
         estado.ResumeTiming();
-        QCoro::waitFor(AppState::instance().espelho().aplicarConversaDaConta(perfil, remota));
+        QCoro::waitFor(AppState::instance().sincronia().espelho().aplicarConversaDaConta(perfil, remota));
         baixadas += int(conta.servidor.pedidos().size());
     }
     // Cold: the ten documents; warm: nothing.
@@ -289,7 +291,7 @@ void BM_EspacoComQuinhentasMarcas(benchmark::State& estado) {
         povoarDezMil();
         conta.espaco = {{"revisao", 1}, {"chats", chats}};
         estado.ResumeTiming();
-        medindoParadas(AppState::instance().sincronizarEspaco(), paradaMaximaMs);
+        medindoParadas(AppState::instance().sincronia().sincronizarEspaco(), paradaMaximaMs);
         estado.PauseTiming();
         const auto movida = QCoro::waitFor(Db::instance().getConversation(QStringLiteral("c9980")));
         if (!movida || movida->projeto.isEmpty()) {
@@ -348,7 +350,7 @@ void BM_FaxinaDeGemeas(benchmark::State& estado) {
         povoarGemeas(conta);
         const ZeViru cliente(conta.base(), QStringLiteral("chave"));
         estado.ResumeTiming();
-        juntadas = medindoParadas(AppState::instance().espelho().conferirDuplicadas(cliente), paradaMaximaMs);
+        juntadas = medindoParadas(AppState::instance().sincronia().espelho().conferirDuplicadas(cliente), paradaMaximaMs);
     }
     estado.counters["juntadas"] = juntadas;
     estado.counters["parada_max_ms"] = paradaMaximaMs;

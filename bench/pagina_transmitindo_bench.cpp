@@ -269,11 +269,12 @@ struct Ambiente {
 };
 Ambiente* ambiente = nullptr;
 
+// Lets the loop run for `ms`, waiting for events as the program's own loop does (a loop of
+// processEvents calls would spin a core and count as the program's work).
 void girar(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop laco;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &laco, &QEventLoop::quit);
+    laco.exec();
 }
 
 // The row's stretches all show their whole text, every piece of it drawn, and none still

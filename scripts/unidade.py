@@ -11,16 +11,22 @@ defines a macro, or includes its own moc output, is built alone. The files CMake
 builds leave out (SKIP_UNITY_BUILD_INCLUSION, own compile properties) the CMake function
 lumora_agrupar keeps from this script.
 
-Each unity file includes its sources by a path relative to itself (no absolute path), so
-ccache serves a clone in another folder. Writes:
-  <saida>/<nome>_NN.cpp       the unity files (rewritten only when their text changes)
-  <saida>/<nome>.cmake        sets <VAR>_UNIDADES (unity files) and <VAR>_AGRUPADAS
-                              (sources they hold)
+Each group holds a run of neighbouring files (in path order), cut where the files' paths say
+rather than by position, so a file added or removed changes its own group and seldom another:
+the other groups' files, and their cached compiles, stay as they were.
 
-Usage: unidade.py --nome app --var APP --saida DIR --tamanho 12 -- FONTES...
+Each unity file includes its sources by a path relative to itself (no absolute path), so
+ccache serves a clone in another folder; CMake's own UNITY_BUILD (3.25) writes absolute
+paths, which is why the files are written here. Writes:
+  <saida>/<nome>__<first file>.cpp   the unity files (rewritten only when their text changes)
+  <saida>/<nome>.cmake               sets <VAR>_UNIDADES (unity files) and <VAR>_AGRUPADAS
+                                     (sources they hold)
+
+Usage: unidade.py --nome app --var APP --saida DIR --base SRCDIR --tamanho 20 -- FONTES...
        unidade.py --listar FONTE...   prints each file's names (to check the reader)
 """
 import argparse
+import hashlib
 import os
 import re
 import sys
@@ -496,36 +502,73 @@ def cadeia(grupo, f):
     return all(a <= b for a, b in zip(conjuntos, conjuntos[1:]))
 
 
-def agrupar(fontes, tamanho):
-    grupos = []
-    avulsos = []
+def chave(rel):
+    """A number read from a source's path under the target's folder (the same in every clone)."""
+    return int(hashlib.sha1(rel.encode("utf-8")).hexdigest()[:8], 16)
+
+
+def cortes(fontes, tamanho):
+    """Cuts a list of sources (in path order) into runs of neighbours, of at most `tamanho`
+    files. A run ends before a file whose path's number is a multiple of a modulus, once it
+    holds a third of `tamanho`, or when it is full. Where a run ends depends on the files
+    near its edges only, so a file added or removed changes the run it falls in and, at
+    times, the next one; the runs after those stay as they were."""
+    minimo = max(1, tamanho // 3)
+    modulo = max(2, tamanho // 2)
+    runs, atual = [], []
     for f in fontes:
-        if f.macros or f.moc:
-            avulsos.append(f)
-            continue
-        pasta = os.path.dirname(f.caminho)
-        melhor = None
-        for g in grupos:
-            if len(g) >= tamanho:
-                continue
+        if len(atual) >= tamanho or (len(atual) >= minimo and chave(f.rel) % modulo == 0):
+            runs.append(atual)
+            atual = []
+        atual.append(f)
+    if atual:
+        runs.append(atual)
+    return runs
+
+
+def agrupar(fontes, tamanho):
+    """Returns (groups, files built alone), each group as (name, files).
+
+    Each run of neighbours (cortes) is one group, less the files whose file-local names
+    meet those of an earlier file of the run. Those go, each, to the first group it may
+    join in an order read from the file's path and the groups' names: a group added or
+    gone moves only the files that ranked it first (and the few they make room for). A
+    file no group may take starts a group of its own, which later ones may join."""
+    avulsos = [f for f in fontes if f.macros or f.moc]
+    grupos = []
+    fora = []
+    juntas = sorted((f for f in fontes if not (f.macros or f.moc)), key=lambda f: f.rel)
+    for run in cortes(juntas, tamanho):
+        g = []
+        for f in run:
             if all(compativel(f, o) for o in g) and cadeia(g, f):
-                # Prefer a group of the same folder (shared headers), else the first one.
-                if os.path.dirname(g[-1].caminho) == pasta:
-                    melhor = g
-                    break
-                if melhor is None:
-                    melhor = g
-        if melhor is None:
-            melhor = []
-            grupos.append(melhor)
-        melhor.append(f)
+                g.append(f)
+            else:
+                fora.append(f)
+        grupos.append((nome_do_grupo(g), g))
+    # Taken files may grow a group past the size of a run, up to half as much again.
+    limite = tamanho + tamanho // 2
+    for f in sorted(fora, key=lambda f: chave(f.rel)):
+        for _, g in sorted(grupos, key=lambda x: chave(x[0] + "|" + f.rel)):
+            if len(g) < limite and all(compativel(f, o) for o in g) and cadeia(g, f):
+                g.append(f)
+                break
+        else:
+            grupos.append((nome_do_grupo([f]), [f]))
     # A group of one is compiled as itself.
-    for g in [g for g in grupos if len(g) == 1]:
-        avulsos.append(g[0])
-        grupos.remove(g)
-    for g in grupos:
-        g.sort(key=lambda f: (len(f.diretivas), f.caminho))
+    avulsos += [g[0] for _, g in grupos if len(g) == 1]
+    grupos = [(n, g) for n, g in grupos if len(g) > 1]
+    for _, g in grupos:
+        g.sort(key=lambda f: (len(f.diretivas), f.rel))
+    avulsos.sort(key=lambda f: f.rel)
     return grupos, avulsos
+
+
+def nome_do_grupo(grupo):
+    """A group's name, from the file of its run with the least path number: an edge of the
+    run that moves does not rename it, unless that very file moves with it."""
+    marco = min(grupo, key=lambda f: (chave(f.rel), f.rel)).rel
+    return re.sub(r"[^A-Za-z0-9_]", "_", os.path.splitext(marco)[0])
 
 
 def escrever_se_mudou(caminho, texto):
@@ -548,6 +591,7 @@ def main():
     p.add_argument("--nome")
     p.add_argument("--var")
     p.add_argument("--saida")
+    p.add_argument("--base", help="the target's source folder: paths under it choose the groups")
     p.add_argument("--tamanho", type=int, default=12)
     p.add_argument("--listar", action="store_true")
     p.add_argument("fontes", nargs="*")
@@ -557,11 +601,15 @@ def main():
         for f in fontes:
             print(f.caminho, sorted(f.nomes), sorted(f.diretivas), f.macros, "moc" if f.moc else "")
         return 0
+    base = a.base or (os.path.commonpath([os.path.dirname(f.caminho) for f in fontes]) if fontes else ".")
+    for f in fontes:
+        f.rel = os.path.relpath(f.caminho, base).replace(os.sep, "/")
     os.makedirs(a.saida, exist_ok=True)
     grupos, avulsos = agrupar(fontes, a.tamanho)
+    agrupadas = [f.caminho for _, g in grupos for f in g]
     unidades = []
-    for n, g in enumerate(grupos, 1):
-        nome = os.path.join(a.saida, "%s_%02d.cpp" % (a.nome, n))
+    for n, g in grupos:
+        nome = os.path.join(a.saida, a.nome + "__" + n + ".cpp")
         linhas = ["// Generated by scripts/unidade.py: several sources compiled as one.\n"]
         for f in g:
             rel = os.path.relpath(f.caminho, a.saida).replace(os.sep, "/")
@@ -570,16 +618,15 @@ def main():
         unidades.append(nome)
     for velho in os.listdir(a.saida):
         caminho = os.path.join(a.saida, velho)
-        if re.fullmatch(re.escape(a.nome) + r"_\d+\.cpp", velho) and caminho not in unidades:
+        if re.fullmatch(re.escape(a.nome) + r"(_\d+|__\w+)\.cpp", velho) and caminho not in unidades:
             os.remove(caminho)
-    agrupadas = [f.caminho for g in grupos for f in g]
-    escrever_se_mudou(os.path.join(a.saida, a.nome + ".cmake"),
-                      "set(%s_UNIDADES\n  %s)\nset(%s_AGRUPADAS\n  %s)\n" % (
-                          a.var, cmake_lista(unidades), a.var, cmake_lista(agrupadas)))
+    texto = "set(%s_UNIDADES\n  %s)\nset(%s_AGRUPADAS\n  %s)\n" % (
+        a.var, cmake_lista(unidades), a.var, cmake_lista(agrupadas))
+    escrever_se_mudou(os.path.join(a.saida, a.nome + ".cmake"), texto)
     print("unidade: %s: %d arquivos em %d grupos, %d sozinhos" % (
         a.nome, len(agrupadas), len(grupos), len(avulsos)))
     for f in avulsos:
-        print("unidade:   sozinho: " + os.path.relpath(f.caminho))
+        print("unidade:   sozinho: " + f.rel)
     return 0
 
 

@@ -2,6 +2,7 @@
 // conversation is restored; the account work runs afterwards, unawaited.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"

@@ -1960,9 +1960,12 @@ QString instrucaoDeFerramentas(const Zona& zona, const QList<FerramentaSpec>& fe
     QStringList texto;
     for (const char16_t* p : paragrafos)
         texto << idioma::t(QString::fromUtf16(p));
-    const QString pasta = projeto && projeto->remoto()
-                              ? projeto->usuario + u'@' + projeto->host + u':' + projeto->caminho
-                              : Projetos::instance().pastaDeTrabalhoDe(zona, projeto);
+    // A vanished project folder is named as such, never swapped for the home folder.
+    const QString pasta =
+        projeto && projeto->remoto() ? projeto->usuario + u'@' + projeto->host + u':' + projeto->caminho
+        : !zona.cercaDaSinapse && projeto && Projetos::instance().pastaSumiu(*projeto)
+            ? projeto->caminho.trimmed() + u' ' + idioma::t(u"(esta pasta não existe mais)"_s)
+            : Projetos::instance().pastaDeTrabalhoDe(zona, projeto);
     return texto.join(u'\n') + u'\n' + idioma::t(u"Pasta de trabalho:"_s) + u' ' + pasta + web + delegacao;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/erros.h"
+#include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/formato_texto.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
@@ -21,6 +22,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <filesystem>
+#include <system_error>
 
 #include <sys/stat.h>
 
@@ -826,7 +830,42 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, 
         destino = lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + QString::number(n) + u'-' +
                   nome;
     }
-    co_return co_await mover(zona, de, ehPasta, destino, projeto);
+    const QString movido = co_await mover(zona, de, ehPasta, destino, projeto);
+    if (!cliente && !rede) limparLixeira(alvo.caminho, relogio::agoraUs());
+    co_return movido;
+}
+
+QStringList limparLixeira(const QString& raizDoProjeto, qint64 agoraUs) {
+    const QString raiz = QFileInfo(raizDoProjeto.trimmed()).canonicalFilePath();
+    if (raiz.isEmpty()) return {};
+    const QString lixeira = raiz + u"/.lumora-trash"_s;
+    // The trash itself, read without following links, must be a real folder of this project.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(lixeira).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    if (QFileInfo(QFileInfo(lixeira).canonicalFilePath()).path() != raiz) return {};
+    constexpr qint64 kPrazoUs = kDiasNaLixeira * 24 * 3600 * 1'000'000;
+    static const QRegularExpression datado(u"^([0-9]{1,18})-."_s);
+    QStringList removidos;
+    const QStringList nomes =
+        QDir(lixeira).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& nome : nomes) {
+        const QRegularExpressionMatch m = datado.match(nome);
+        if (!m.hasMatch()) continue;
+        const qint64 quando = m.captured(1).toLongLong();
+        if (agoraUs - quando <= kPrazoUs) continue;
+        // remove_all takes a link away and never walks into what it points at.
+        std::error_code erro;
+        const std::filesystem::path item(QFile::encodeName(lixeira + u'/' + nome).toStdString());
+        std::filesystem::remove_all(item, erro);
+        if (erro) {
+            depuracao::escrever(u"[lixeira] nao consegui remover "_s + nome + u": "_s +
+                                QString::fromStdString(erro.message()));
+            continue;
+        }
+        removidos << nome;
+    }
+    removidos.sort();
+    return removidos;
 }
 
 QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QString novo,

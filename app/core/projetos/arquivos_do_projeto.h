@@ -149,7 +149,16 @@ QCoro::Task<QString> renomear(Zona zona, QString caminho, bool ehPasta, QString 
                               std::optional<Projeto> projeto);
 // Moves the item into the project's ".lumora-trash" (made on first use) as
 // "<microseconds>-<name>", or "<microseconds>-<n>-<name>" while that is taken; the new path.
+// On a local project it then empties the trash of what has lain there too long (limparLixeira).
 QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, std::optional<Projeto> projeto);
+// How long a trashed item is kept before it is removed for good.
+inline constexpr qint64 kDiasNaLixeira = 30;
+// Removes for good, from the ".lumora-trash" directly in a local project's folder, the items
+// whose "<microseconds>-" name dates them more than kDiasNaLixeira days before `agoraUs`;
+// items named otherwise, or dated later, stay. A trash that is a link, or that resolves
+// anywhere but the project's folder, is left alone; links in it are removed, never followed.
+// The names removed, sorted.
+QStringList limparLixeira(const QString& raizDoProjeto, qint64 agoraUs);
 // Moves or renames a file or folder to `destino` (never the project's folder itself); the
 // new path (unchanged when both are the same). Needs the files door set to allow without asking.
 QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString destino,

@@ -6,6 +6,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/texto/idioma.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroFuture>
@@ -292,6 +293,7 @@ bool Projetos::daquiMesmo(const Projeto& projeto) const {
 namespace {
 
 constexpr char16_t kSoPastasDaSinapse[] = u"A Zerudad só usa pastas locais liberadas.";
+constexpr char16_t kPastaSumiu[] = u"A pasta do projeto não existe mais: ";
 
 // Whether a path lies in (or is) one of the companion's folders, links resolved on both
 // sides (a missing tail is joined to its nearest existing ancestor's real path).
@@ -814,10 +816,18 @@ QString Projetos::pastaDeTrabalhoDe(const Zona& zona, const std::optional<Projet
         if (const std::optional<Projeto> p = resolverProjeto(zona, projeto)) return p->caminho;
         return zona.cercaDaSinapse->isEmpty() ? QString() : zona.cercaDaSinapse->first();
     }
+    if (projeto && pastaSumiu(*projeto))
+        throw ErroDeEstado(idioma::t(QString::fromUtf16(kPastaSumiu)) + projeto->caminho.trimmed());
     if (projeto && !projeto->remoto() && daquiMesmo(*projeto) && !projeto->caminho.trimmed().isEmpty() &&
         QFileInfo(projeto->caminho).isDir())
         return projeto->caminho;
     return pastas::inicio();
+}
+
+bool Projetos::pastaSumiu(const Projeto& projeto) const {
+    if (projeto.remoto() || projeto.naRede() || !daquiMesmo(projeto)) return false;
+    const QString caminho = projeto.caminho.trimmed();
+    return !caminho.isEmpty() && !QFileInfo(caminho).isDir();
 }
 
 QCoro::Task<> Projetos::conferirPastas() {

@@ -202,9 +202,12 @@ public:
     // without a project, or inside a fence with a path outside it.
     QString resolver(const Zona& zona, const QString& caminho, const std::optional<Projeto>& projeto,
                      bool porIA) const;
-    // A local project's existing folder, else the home folder; inside a companion's fence
-    // its first folder.
+    // A local project's existing folder, else (no project, an SSH or shared folder) the home
+    // folder; inside a companion's fence its first folder. A local project of this computer
+    // whose folder vanished fails: its commands must not quietly run in the home folder.
     QString pastaDeTrabalhoDe(const Zona& zona, const std::optional<Projeto>& projeto) const;
+    // A local project of this computer whose folder is no longer there.
+    bool pastaSumiu(const Projeto& projeto) const;
 
     // Test-only.
     void reiniciarParaTeste();

@@ -294,6 +294,9 @@ QCoro::Task<Tarefa> Tarefas::iniciar(Zona zona, QString comando, QString convers
                                      OpcoesDoComando opcoes) {
     if (opcoes.execucaoBasicaDeRevisao && !opcoes.protegerConclusao)
         throw ErroDeEstado(QStringLiteral("A execução básica de revisão exige conclusão protegida."));
+    // A folder that is gone is no reason to run the command somewhere else.
+    if (opcoes.pasta && !opcoes.pasta->trimmed().isEmpty() && !QFileInfo(*opcoes.pasta).isDir())
+        throw ErroDeEstado(idioma::t(QStringLiteral("A pasta de trabalho não existe mais: ")) + *opcoes.pasta);
     // The same door as the terminal: a long command is no way around the command check.
     co_await Permissoes::instance().exigirComando(zona, Capacidade::terminalLocal, comando, opcoes.escopo);
 

@@ -4,6 +4,8 @@
 
 #include "core/base/relogio.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace terminal_entrega {
@@ -204,8 +206,17 @@ QString CortadorDeLinhaLonga::filtrar(const QString& pedaco) {
 EntregaAoTerminal::EntregaAoTerminal(std::function<void(const QString&)> escrever, Agendar agendar)
     : _escrever(std::move(escrever)), _agendarFn(std::move(agendar)),
       _vivo(std::make_shared<EntregaAoTerminal*>(this)) {
-    if (!_agendarFn)
-        _agendarFn = [](int ms, std::function<void()> f) { relogio::depois(ms, nullptr, std::move(f)); };
+    if (!_agendarFn) {
+        _tick = std::make_unique<relogio::Temporizador>();
+        QObject::connect(_tick.get(), &relogio::Temporizador::disparou, _tick.get(), [this] {
+            const std::function<void()> f = std::exchange(_aoTick, {});
+            if (f) f();
+        });
+        _agendarFn = [this](int ms, std::function<void()> f) {
+            _aoTick = std::move(f);
+            _tick->iniciar(ms);
+        };
+    }
 }
 
 EntregaAoTerminal::~EntregaAoTerminal() = default;

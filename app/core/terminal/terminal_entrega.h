@@ -14,6 +14,10 @@
 #include <functional>
 #include <memory>
 
+namespace relogio {
+class Temporizador;
+}
+
 namespace terminal_entrega {
 
 // The digits of n grouped by three from the right with "." (1234567 -> "1.234.567").
@@ -90,4 +94,8 @@ private:
     bool _tickPendente = false;
     quint64 _geracao = 0;
     std::shared_ptr<EntregaAoTerminal*> _vivo;
+    // The default pacing's timer: owned here, so a tick still pending when the delivery goes
+    // is deleted with it instead of outliving it.
+    std::unique_ptr<relogio::Temporizador> _tick;
+    std::function<void()> _aoTick;
 };

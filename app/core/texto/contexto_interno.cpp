@@ -91,7 +91,12 @@ QString textoPublicoDoModelo(const QString& texto) {
     static const QStringList truncamentos = {u"[conversation history truncated]"_s,
                                              u"[conversation context truncated]"_s,
                                              u"[context history truncated]"_s};
-    if (truncamentos.contains(t.simplified().toLower())) return {};
+    // Only a text with as few visible characters as a marker can be one; a long answer is
+    // not simplified and lowered as a whole on every streamed piece.
+    qsizetype visiveis = 0;
+    for (const QChar c : std::as_const(t))
+        if (!c.isSpace() && ++visiveis > 64) break;
+    if (visiveis <= 64 && truncamentos.contains(t.simplified().toLower())) return {};
     while (true) {
         const qsizetype inicio = t.indexOf(abertura, 0, Qt::CaseInsensitive);
         if (inicio < 0) break;
@@ -106,7 +111,12 @@ QString textoPublicoDoModelo(const QString& texto) {
     qsizetype espacos = 0;
     while (espacos < t.size() && t.at(espacos).isSpace())
         ++espacos;
-    const QString inicioMinusculo = QStringView(t).mid(espacos).toString().toLower();
+    // Lower case maps each character to one or more, so the start lowered is as long as the
+    // longest prefix: the rest of the text need not be copied.
+    qsizetype maiorPrefixo = 0;
+    for (const QString& prefixo : prefixosDeNotaInterna())
+        maiorPrefixo = qMax(maiorPrefixo, prefixo.size());
+    const QString inicioMinusculo = QStringView(t).mid(espacos, maiorPrefixo).toString().toLower();
     for (const QString& prefixo : prefixosDeNotaInterna())
         if (inicioMinusculo.startsWith(prefixo)) return t.left(espacos);
     // A tag still arriving: the text ends with the beginning of the opening tag.

@@ -47,6 +47,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextBlock>
@@ -375,6 +376,7 @@ void CompositorDaConversa::_montar() {
         pilula->setSizePolicy(QSizePolicy::Fixed, pilula->sizePolicy().verticalPolicy());
     pastilhas->addStretch();
     _pastilhas->setWidget(faixa);
+    _pastilhas->viewport()->installEventFilter(this);
     linha->addWidget(_pastilhas, 0, Qt::AlignVCenter);
     linha->addStretch(1);
 
@@ -540,11 +542,46 @@ bool CompositorDaConversa::eventFilter(QObject* objeto, QEvent* evento) {
         const auto* r = static_cast<QResizeEvent*>(evento);
         if (r->size().width() != r->oldSize().width()) _atualizarRodape();
     }
+    if (_pastilhas && objeto == _pastilhas->viewport() && evento->type() == QEvent::Resize) _recortarPastilhas();
     return QWidget::eventFilter(objeto, evento);
+}
+
+QList<QWidget*> CompositorDaConversa::_pilulas() const {
+    return {_pastilhaDoTipo, _pastilhaMcp, _chipDePolitica, _medidor};
+}
+
+// The pills that do not fit whole in the strip's width are left out, from the last one on,
+// keeping their place so the strip's size does not change with what it shows.
+void CompositorDaConversa::_recortarPastilhas() {
+    const int livre = _pastilhas->viewport()->width();
+    const int espaco = _pastilhas->widget()->layout()->spacing();
+    int x = 0;
+    bool cabe = true;
+    for (QWidget* pilula : _pilulas()) {
+        const bool querida = !pilula->isHidden() || pilula->property("foraDaFaixa").toBool();
+        if (!querida) continue;
+        const int w = pilula->sizeHint().width();
+        cabe = cabe && x + w <= livre;
+        x += w + espaco;
+        pilula->setProperty("foraDaFaixa", !cabe);
+        QSizePolicy politica = pilula->sizePolicy();
+        politica.setRetainSizeWhenHidden(!cabe);
+        pilula->setSizePolicy(politica);
+        pilula->setVisible(cabe);
+    }
 }
 
 void CompositorDaConversa::_atualizarRodape() {
     const tema::Cores& cores = tema::atual().cores();
+    // What was left out for want of room comes back before this width decides again.
+    for (QWidget* pilula : _pilulas()) {
+        if (!pilula->property("foraDaFaixa").toBool()) continue;
+        pilula->setProperty("foraDaFaixa", false);
+        QSizePolicy politica = pilula->sizePolicy();
+        politica.setRetainSizeWhenHidden(false);
+        pilula->setSizePolicy(politica);
+        pilula->setVisible(true);
+    }
     const std::optional<Conversation> conversa = conversaEfetiva();
     const int largura = _rodape->width();
     const bool largo = compositor_da_conversa::rodapeLargo(largura);
@@ -568,6 +605,11 @@ void CompositorDaConversa::_atualizarRodape() {
     // Short of room the strip gives way down to 34: a floor taken from the current width would
     // hold the whole window at the width it had.
     _pastilhas->setMinimumWidth(std::min(_pastilhas->widget()->sizeHint().width(), 34));
+    _recortarPastilhas();
+    // Once the row has laid out at this width, the strip's own width is known.
+    QTimer::singleShot(0, this, [eu = QPointer<CompositorDaConversa>(this)] {
+        if (eu) eu->_recortarPastilhas();
+    });
 
     // The "+" button: its marks beside it when narrow or in plan mode, primary when any is on.
     const QStringList marcas = compositor_da_conversa::marcasLigadas(_plano, _ajustes, conversa);

@@ -140,6 +140,8 @@ private:
     void _estilizar();
     void _reconstruirAnexos();
     void _atualizarRodape();
+    QList<QWidget*> _pilulas() const;
+    void _recortarPastilhas();
     void _atualizar();
     void _atualizarAvisos();
     QString _assinaturaDasEntradas() const;

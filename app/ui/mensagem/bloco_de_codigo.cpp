@@ -121,19 +121,38 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
     // The code's lines are ordered and cleared as one group inside the answer's selection.
     new EscopoDeSelecaoSegura(_corpo);
     coluna->addWidget(_corpo);
+    _colorirCodigo();
+}
+
+bool BlocoDeCodigo::redefinir(const QString& linguagem, const QString& codigo, bool escuro) {
+    if (linguagem.trimmed().toLower() != _linguagem || escuro != _escuro) return false;
+    // The preview button depends on the code; a block that would gain or lose it is made anew.
+    if (Previa::ehVisivel(_linguagem, codigo) != bool(_previa)) return false;
+    if (codigo == _codigo) return true;
+    _codigo = codigo;
+    setProperty("textoSimples", codigo);
+    _colorido = false;
+    ++_versao;
+    _colorirCodigo();
+    return true;
+}
+
+void BlocoDeCodigo::_colorirCodigo() {
+    const codigo_realce::TemaCodigo& temaDoCodigo = codigo_realce::temaCodigoLumora(_escuro);
     const QColor corRaiz = temaDoCodigo.raiz().cor.value_or(palette().color(QPalette::Text));
     const QString linguagemDoRealce = _linguagem.isEmpty() ? u"plaintext"_qs : _linguagem;
-    if (auto pronto = codigo_realce::daMemoria(linguagemDoRealce, temaDoCodigo, codigo)) {
+    if (auto pronto = codigo_realce::daMemoria(linguagemDoRealce, temaDoCodigo, _codigo)) {
         _corpo->definir(codigo_realce::htmlDosSpans(*pronto), corRaiz);
         _colorido = true;
         return;
     }
     // The plain text shows at once; the colours follow when the worker answers.
-    _corpo->definir(codigo.toHtmlEscaped(), corRaiz);
+    _corpo->definir(_codigo.toHtmlEscaped(), corRaiz);
     QPointer<BlocoDeCodigo> eu(this);
-    codigo_realce::spansDeCodigo(linguagemDoRealce, temaDoCodigo, codigo, this,
-                                 [eu, corRaiz](std::shared_ptr<const codigo_realce::Spans> spans) {
-                                     if (!eu || !spans) return;
+    codigo_realce::spansDeCodigo(linguagemDoRealce, temaDoCodigo, _codigo, this,
+                                 [eu, corRaiz, versao = _versao](std::shared_ptr<const codigo_realce::Spans> spans) {
+                                     // Colours of a code the block no longer shows are dropped.
+                                     if (!eu || !spans || eu->_versao != versao) return;
                                      eu->_corpo->definir(codigo_realce::htmlDosSpans(*spans), corRaiz);
                                      eu->_colorido = true;
                                      Q_EMIT eu->colorir();

@@ -39,6 +39,10 @@ class BlocoDeCodigo : public QFrame {
     Q_OBJECT
 public:
     BlocoDeCodigo(const QString& linguagem, const QString& codigo, bool escuro, QWidget* pai = nullptr);
+    // Shows another code in this block (a streaming answer's block grows line by line);
+    // false, leaving the block as it was, when the block would look otherwise than one made
+    // for it (another language or theme, a preview button gained or lost).
+    bool redefinir(const QString& linguagem, const QString& codigo, bool escuro);
     // The language as used: trimmed and in lower case.
     const QString& linguagem() const { return _linguagem; }
     const QString& codigo() const { return _codigo; }
@@ -58,11 +62,15 @@ Q_SIGNALS:
 private:
     void _abrirPrevia();
     void _copiarCodigo();
+    // Draws the code plain, then coloured (at once when the colours are known).
+    void _colorirCodigo();
 
     QString _linguagem;
     QString _codigo;
     bool _escuro = false;
     bool _colorido = false;
+    // Which code the block shows: an answer for an earlier one is dropped.
+    int _versao = 0;
     CorpoDoCodigo* _corpo = nullptr;
     QToolButton* _previa = nullptr;
     QToolButton* _copiar = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/mensagem/markdown.h"
 
 #include "core/texto/links_no_texto.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/texto_assentado.h"
 #include "ui/mensagem/texto_rico.h"
@@ -186,6 +187,10 @@ struct Desenhista {
     // (cells keep the fragments).
     TextoRico::Pecas pecas;
     int emCelula = 0;
+    // Text runs of an earlier drawing, filled again in order instead of made anew, and its
+    // other components (code blocks may show new code).
+    QList<TextoRico*> reaproveitaveis;
+    QList<QWidget*>* componentes = nullptr;
 
     QString pxDoCorpo(double fator = 1.0) const {
         return QString::number(qRound(estilo.tamanhoDoCorpo * fator));
@@ -431,13 +436,16 @@ struct Desenhista {
 
     void fecharFluxo() {
         if (fluxo.isEmpty()) return;
-        auto* texto = new TextoRico(&vista);
+        TextoRico* texto = reaproveitaveis.isEmpty() ? nullptr : reaproveitaveis.takeFirst();
+        if (!texto) {
+            texto = new TextoRico(&vista);
+            QObject::connect(texto, &TextoRico::linkAtivado, &vista, [v = &vista](const QString& ancora) {
+                if (ancora.startsWith(u"#l"_qs)) v->ativarLink(ancora.mid(2).toInt());
+            });
+        }
         QFont f = tema::atual().fonte(tema::Papel::corpo);
         f.setPixelSize(qRound(estilo.tamanhoDoCorpo * tema::atual().escalaTexto()));
         texto->definir(fluxo, f, estilo.corDoTexto, formulas, std::exchange(pecas, {}));
-        QObject::connect(texto, &TextoRico::linkAtivado, &vista, [v = &vista](const QString& ancora) {
-            if (ancora.startsWith(u"#l"_qs)) v->ativarLink(ancora.mid(2).toInt());
-        });
         vista._coluna->addWidget(texto);
         fluxo.clear();
     }
@@ -500,7 +508,10 @@ struct Desenhista {
                 const QString linguagem = infoIncompleta ? QString() : info.section(u' ', 0, 0);
                 QString codigo = comFormulas(n.literal(), false);
                 if (codigo.endsWith(u'\n')) codigo.chop(1);
-                if (vista._ganchos.blocoDeCodigo)
+                if (componentes && !componentes->isEmpty() && vista._ganchos.reaproveitarBlocoDeCodigo &&
+                    vista._ganchos.reaproveitarBlocoDeCodigo(componentes->first(), linguagem, codigo))
+                    widget(componentes->takeFirst());
+                else if (vista._ganchos.blocoDeCodigo)
                     widget(vista._ganchos.blocoDeCodigo(linguagem, codigo));
                 else
                     fluxo += blocoHtml(no, false);
@@ -522,7 +533,31 @@ VistaMarkdown::VistaMarkdown(const QString& texto, const EstiloDoMarkdown& estil
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(qRound(estilo.tamanhoDoCorpo * 0.6));
+    _desenhar(texto, estilo, {});
+}
 
+void VistaMarkdown::redefinir(const QString& texto, const EstiloDoMarkdown& estilo) {
+    QList<TextoRico*> textos;
+    QList<QWidget*> outros;
+    while (QLayoutItem* item = _coluna->takeAt(0)) {
+        if (auto* t = qobject_cast<TextoRico*>(item->widget()))
+            textos.append(t);
+        else if (item->widget())
+            outros.append(item->widget());
+        delete item;
+    }
+    _links.clear();
+    _titulosDosLinks.clear();
+    _coluna->setSpacing(qRound(estilo.tamanhoDoCorpo * 0.6));
+    const QList<TextoRico*> sobras = _desenhar(texto, estilo, std::move(textos), &outros);
+    for (TextoRico* t : sobras)
+        componentes::tirarDaTela(t);
+    for (QWidget* w : std::as_const(outros))
+        componentes::tirarDaTela(w);
+}
+
+QList<TextoRico*> VistaMarkdown::_desenhar(const QString& texto, const EstiloDoMarkdown& estilo,
+                                          QList<TextoRico*> reaproveitaveis, QList<QWidget*>* componentes) {
     cmark_gfm_core_extensions_ensure_registered();
     const TextoSemMatematica semMatematica = separarMatematica(texto);
     const QByteArray utf8 = semMatematica.texto.toUtf8();
@@ -536,12 +571,15 @@ VistaMarkdown::VistaMarkdown(const QString& texto, const EstiloDoMarkdown& estil
     cmark_consolidate_text_nodes(raiz);
 
     Desenhista d{*this, estilo, semMatematica, {}, {}, 0};
+    d.reaproveitaveis = std::move(reaproveitaveis);
+    d.componentes = componentes;
     for (const auto& f : semMatematica.formulas)
         d.formulas.append({f.tex, f.exibida});
     d.documento(raiz);
 
     cmark_node_free(raiz);
     cmark_parser_free(parser);
+    return d.reaproveitaveis;
 }
 
 VistaMarkdown::~VistaMarkdown() = default;

@@ -80,6 +80,9 @@ struct GanchosDoMarkdown {
     std::function<QString(const QString&)> codigoEmLinha;
     // Language name, code text -> component.
     std::function<QWidget*(const QString&, const QString&)> blocoDeCodigo;
+    // Component of an earlier drawing, language name, code text -> whether that component
+    // now shows this code (a view drawn again in place reuses its code blocks).
+    std::function<bool(QWidget*, const QString&, const QString&)> reaproveitarBlocoDeCodigo;
     // Destination -> component.
     std::function<QWidget*(const QString&)> imagem;
     // Rows and the text's formulas (cells name them "formula:<n>") -> component.
@@ -109,6 +112,10 @@ public:
     // The plain text as drawn (math as its TeX), for copying and tests.
     QString textoSimples() const;
 
+    // Draws another text in this view: its text runs are filled again in order (a streaming
+    // tail changes a little at a time), the components between them are made anew.
+    void redefinir(const QString& texto, const EstiloDoMarkdown& estilo);
+
     // Activates the link numbered `indice` in `links()` as a click would.
     void ativarLink(int indice);
 
@@ -120,6 +127,10 @@ public:
 
 private:
     friend struct Desenhista;
+    // Draws `texto` into the empty column, filling the given runs first; answers the runs
+    // left over.
+    QList<TextoRico*> _desenhar(const QString& texto, const EstiloDoMarkdown& estilo,
+                                QList<TextoRico*> reaproveitaveis, QList<QWidget*>* componentes = nullptr);
     QVBoxLayout* _coluna = nullptr;
     GanchosDoMarkdown _ganchos;
     QList<LinkDesenhado> _links;

@@ -46,13 +46,14 @@ QString falso(bool b) {
 
 VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
                              const QHash<QString, int>& anteriores, const EntradasDoTrecho& e, QWidget* pai)
-    : QWidget(pai), _texto(texto), _chave(chave) {
+    : QWidget(pai), _texto(texto), _chave(chave), _anteriores(anteriores),
+      _estilo(markdown::EstiloDoMarkdown::daDensidade(e.compacta)) {
     VigiaDeTravamento::marcar(texto.size() <= 8000 ? u"markdown:montar"_qs : u"markdown:bloco-longo"_qs);
     const QString sufixo =
         e.idDoBloco + u':' + chave + u':' + falso(e.compacta) + u':' + falso(e.linksEmEtiqueta);
     setObjectName(u"montagem-markdown:"_qs + sufixo);
 
-    const markdown::EstiloDoMarkdown estilo = markdown::EstiloDoMarkdown::daDensidade(e.compacta);
+    const markdown::EstiloDoMarkdown& estilo = _estilo;
     const tema::Cores& cores = tema::atual().cores();
     markdown::GanchosDoMarkdown g;
 
@@ -105,9 +106,9 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
     };
 
     // The hooks outlive this constructor: they hold the counts they need, not the caller's.
-    g.blocoDeCodigo = [this, anteriores, e](const QString& linguagem, const QString& codigo) -> QWidget* {
+    g.blocoDeCodigo = [this, e](const QString& linguagem, const QString& codigo) -> QWidget* {
         if (bloco_texto_editavel::infoEditavel(linguagem)) {
-            const int n = anteriores.value(codigo, 0) + _editaveis.value(codigo, 0);
+            const int n = _anteriores.value(codigo, 0) + _editaveis.value(codigo, 0);
             _editaveis[codigo] += 1;
             SalvarTextoDoBloco salvar;
             if (e.aoSalvarBloco)
@@ -118,6 +119,14 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
                 codigo, u"texto-editavel:"_qs + e.idDoBloco + u':' + QString::number(n), std::move(salvar));
         }
         return new BlocoDeCodigo(linguagem, codigo, e.escuro);
+    };
+
+    // A plain code block of the drawing before shows the new code; an editable one is
+    // counted, so it is always made anew.
+    g.reaproveitarBlocoDeCodigo = [escuro = e.escuro](QWidget* antigo, const QString& linguagem,
+                                                     const QString& codigo) {
+        auto* b = qobject_cast<BlocoDeCodigo*>(antigo);
+        return b && !bloco_texto_editavel::infoEditavel(linguagem) && b->redefinir(linguagem, codigo, escuro);
     };
 
     g.imagem = [this, e](const QString& destino) -> QWidget* {
@@ -150,9 +159,13 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
                                             std::move(g), this);
     _markdown->setObjectName(u"markdown:"_qs + sufixo);
     coluna->addWidget(_markdown);
+    _previa = new PreviaFlutuante(this);
+    _ligarTextos(e.fontes);
+}
+
+void VistaDoPedaco::_ligarTextos(const QList<WebSource>& fontes) {
     // A citation chip in running text shows its source's card while the pointer rests on
     // it; a web link shows its page's preview after 350 ms, or at once on a long press.
-    _previa = new PreviaFlutuante(this);
     const auto linkWeb = [this](int i) -> std::optional<QUrl> {
         const auto& links = _markdown->links();
         if (i < 0 || i >= links.size() || links.at(i).tipo != u"link") return std::nullopt;
@@ -165,9 +178,12 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
         const QString titulo = _markdown->links().at(i).visivel;
         return [uri, titulo]() -> QWidget* { return new CartaoPreviaDeLink(uri, titulo); };
     };
-    for (TextoRico* t : _markdown->findChildren<TextoRico*>()) {
+    for (TextoRico* t : _markdown->textos()) {
+        // A run filled again by a new text keeps the connections it has.
+        if (t->property("lumoraLigadoAoPedaco").toBool()) continue;
+        t->setProperty("lumoraLigadoAoPedaco", true);
         connect(t, &TextoRico::ancoraSobOPonteiro, this,
-                [this, fontes = e.fontes, linkWeb, cartaoDe](const QString& ancora, const QPoint& global) {
+                [this, fontes, linkWeb, cartaoDe](const QString& ancora, const QPoint& global) {
                     const int i = ancora.startsWith(u"#l"_qs) ? ancora.mid(2).toInt() : -1;
                     const auto& links = _markdown->links();
                     if (const auto uri = linkWeb(i)) {
@@ -191,6 +207,19 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
                 });
         connect(t, &TextoRico::linkAtivado, _previa, &PreviaFlutuante::esconder);
     }
+}
+
+void VistaDoPedaco::redefinir(const QString& texto, const QHash<QString, int>& anteriores,
+                              const QList<WebSource>& fontes) {
+    VigiaDeTravamento::marcar(texto.size() <= 8000 ? u"markdown:montar"_qs : u"markdown:bloco-longo"_qs);
+    _texto = texto;
+    _anteriores = anteriores;
+    _editaveis.clear();
+    _temImagem = false;
+    _markdown->redefinir(links_no_texto::normalizarLinksMarkdown(texto, true), _estilo);
+    _ligarTextos(fontes);
+    // The space below depends on how the drawing ends: measured again.
+    _medido = false;
 }
 
 void VistaDoPedaco::definirSeguinte(const VistaDoPedaco* seguinte) {

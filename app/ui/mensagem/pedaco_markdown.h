@@ -58,6 +58,9 @@ public:
                   const EntradasDoTrecho& entradas, QWidget* pai = nullptr);
 
     const QString& texto() const { return _texto; }
+    // Draws another text in this piece (the live tail of a streaming answer, a little
+    // longer each time), reusing the text runs already made; `anteriores` as above.
+    void redefinir(const QString& texto, const QHash<QString, int>& anteriores, const QList<WebSource>& fontes);
     const QString& chave() const { return _chave; }
     markdown::VistaMarkdown* markdown() const { return _markdown; }
     // The editable blocks this piece counted, by text, so a reused piece counts again.
@@ -77,8 +80,13 @@ Q_SIGNALS:
     void guardarImagemSensivel(const QString& conversaId, const QString& destino);
 
 private:
+    // Connects the text runs not connected yet to the previews and citation cards.
+    void _ligarTextos(const QList<WebSource>& fontes);
+
     QString _texto;
     QString _chave;
+    QHash<QString, int> _anteriores;
+    markdown::EstiloDoMarkdown _estilo;
     QHash<QString, int> _editaveis;
     bool _temImagem = false;
     int _espacoAbaixo = 0;

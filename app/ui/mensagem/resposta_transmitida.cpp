@@ -4,6 +4,7 @@
 
 #include "core/base/relogio.h"
 #include "core/diagnostico/vigia_de_travamento.h"
+#include "core/texto/bloco_texto_editavel.h"
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/componentes.h"
@@ -253,7 +254,51 @@ QWidget* RespostaTransmitida::_pedacoSobDemanda(const QStringList& textos, int i
     const bool cauda = indice >= _vistasAssentadas.size();
     VistaDoPedaco* v = _novoPedaco(
         textos.at(indice), cauda ? u"cauda"_qs : u"assentado-"_qs + QString::number(indice), contador);
-    if (!cauda) _vistasAssentadas[indice] = v;
+    if (cauda)
+        _vistaDaCauda = v;
+    else
+        _vistasAssentadas[indice] = v;
+    return v;
+}
+
+VistaDoPedaco* RespostaTransmitida::_caudaRedesenhada(const QString& cauda) {
+    VistaDoPedaco* v = _vistaDaCauda.data();
+    if (!v) return nullptr;
+    if (v->texto().isSharedWith(cauda) || v->texto() == cauda) return v;
+    // A finished answer's last piece is built when the column shows it, after the pieces
+    // before it, a piece per frame: drawing it again here would add its cost to the event
+    // that ended the answer.
+    if (!_entradas.emTransmissao) {
+        _vistaDaCauda = nullptr;
+        return nullptr;
+    }
+    // The tail view is drawn again with the new tail in place (no new view on every reveal
+    // step). Its editable blocks count on from the settled pieces; a piece just settled has
+    // no view yet to count them, so a tail that may hold such a block (a fence whose info
+    // makes it editable) is then built anew once the pieces before it are.
+    bool podeTerBloco = false;
+    for (const QStringView linha : QStringView(cauda).split(u'\n')) {
+        const QStringView t = linha.trimmed();
+        if (!t.startsWith(u"```") && !t.startsWith(u"~~~")) continue;
+        qsizetype i = 0;
+        while (i < t.size() && t.at(i) == t.at(0))
+            ++i;
+        if (bloco_texto_editavel::infoEditavel(t.mid(i).toString())) {
+            podeTerBloco = true;
+            break;
+        }
+    }
+    QHash<QString, int> contador;
+    for (const QPointer<VistaDoPedaco>& a : std::as_const(_vistasAssentadas)) {
+        if (!a) {
+            if (!podeTerBloco) continue;
+            _vistaDaCauda = nullptr;
+            return nullptr;
+        }
+        for (auto it = a->editaveisContados().cbegin(); it != a->editaveisContados().cend(); ++it)
+            contador[it.key()] += it.value();
+    }
+    v->redefinir(cauda, contador, _entradas.fontes);
     return v;
 }
 
@@ -295,12 +340,14 @@ void RespostaTransmitida::_montar() {
     if (aparencia != _aparenciaDasVistas) {
         // Anything that changes how a piece looks draws every piece anew.
         _vistasAssentadas.clear();
+        _vistaDaCauda = nullptr;
         _aparenciaDasVistas = aparencia;
     } else if (assinatura != _assinaturaDasVistas) {
         // The end of streaming (or a new save of edited blocks) only changes pieces that
         // hold an editable block or an image; the others, already laid out, stay.
         for (QPointer<VistaDoPedaco>& v : _vistasAssentadas)
             if (v && v->dependeDoFim()) v = nullptr;
+        if (_vistaDaCauda && _vistaDaCauda->dependeDoFim()) _vistaDaCauda = nullptr;
     }
     _assinaturaDasVistas = assinatura;
 
@@ -319,10 +366,13 @@ void RespostaTransmitida::_montar() {
         }
         if (!_assentado.cauda().isEmpty()) {
             textos.append(_assentado.cauda());
-            vistas.append(nullptr);
+            vistas.append(_caudaRedesenhada(_assentado.cauda()));
+        } else {
+            _vistaDaCauda = nullptr;
         }
     } else {
         _vistasAssentadas.clear();
+        _vistaDaCauda = nullptr;
     }
     // Views are built as the column shows them: the end of a long answer the reveal had not
     // caught up with builds one piece per frame instead of all of them at once.

@@ -115,6 +115,8 @@ private:
     // The view of piece `indice` of `textos` (the settled pieces, then the tail), built when
     // the column is about to show it.
     QWidget* _pedacoSobDemanda(const QStringList& textos, int indice);
+    // The tail's view drawn with `cauda`, or null when there is none to draw it in.
+    VistaDoPedaco* _caudaRedesenhada(const QString& cauda);
 
     EntradasDoTrecho _entradas;
     QString _textoEstavel;
@@ -128,6 +130,8 @@ private:
     QPointer<QWidget> _bibliografia;
     // Settled piece views by index, and the inputs they were drawn with.
     QList<QPointer<VistaDoPedaco>> _vistasAssentadas;
+    // The tail's view, drawn again in place as the tail changes.
+    QPointer<VistaDoPedaco> _vistaDaCauda;
     QString _assinaturaDasVistas;
     QString _aparenciaDasVistas;
     // The record of the last finished build; empty while streaming.

@@ -84,16 +84,36 @@ void DelegadoDeSelecaoSeguro::registrar(const QList<QWidget*>& novas) {
     for (QWidget* p : novas) {
         if (!p || conhecidas.contains(p)) continue;
         conhecidas.insert(p);
-        qsizetype onde = _pecas.size();
-        for (qsizetype k = 0; k < _pecas.size(); ++k)
-            if (_pecas.at(k) && _comparar(p, _pecas.at(k)) < 0) {
-                onde = k;
-                break;
-            }
-        _pecas.insert(onde, p);
+        _pecas.insert(_lugarDe(p), p);
         mudou = true;
     }
     if (mudou) _listaMudou();
+}
+
+qsizetype DelegadoDeSelecaoSeguro::_lugarDe(QWidget* p) {
+    // The place is before the first piece that `p` comes before. A piece not laid out yet
+    // comes before none: it goes last, and the order is provisional once it has company.
+    if (!temMedida(p)) {
+        for (const QPointer<QWidget>& q : std::as_const(_pecas))
+            if (q) {
+                _ordemProvisoria = true;
+                break;
+            }
+        return _pecas.size();
+    }
+    // Measured pieces sit in screen order before the ones not laid out yet, so the first
+    // piece `p` comes before is found by halving: a few pieces are measured, not all of
+    // them (an answer holds thousands). The order the next frame fixes covers the rest.
+    qsizetype de = 0, ate = _pecas.size();
+    while (de < ate) {
+        const qsizetype meio = (de + ate) / 2;
+        QWidget* q = _pecas.at(meio);
+        if (q && _comparar(p, q) < 0)
+            ate = meio;
+        else
+            de = meio + 1;
+    }
+    return de;
 }
 
 void DelegadoDeSelecaoSeguro::retirar(const QList<QWidget*>& saidas) {
@@ -136,10 +156,17 @@ void DelegadoDeSelecaoSeguro::fimDeQuadro() {
     // A selection under way is never reordered under the pointer.
     if (_inicio == -1 && _fim == -1 && todasMedidas) {
         _ordemProvisoria = false;
-        QList<QWidget*> ordenadas = vivas;
-        std::stable_sort(ordenadas.begin(), ordenadas.end(), antesNaTela);
+        // Each piece is placed on screen once, not once per comparison.
+        QList<std::pair<QPoint, QWidget*>> ordenadas;
+        ordenadas.reserve(vivas.size());
+        for (QWidget* p : vivas)
+            ordenadas.append({p->mapToGlobal(QPoint(0, 0)), p});
+        std::stable_sort(ordenadas.begin(), ordenadas.end(), [](const auto& a, const auto& b) {
+            if (a.first.y() != b.first.y()) return a.first.y() < b.first.y();
+            return a.first.x() < b.first.x();
+        });
         _pecas.clear();
-        for (QWidget* p : ordenadas)
+        for (const auto& [ponto, p] : ordenadas)
             _pecas.append(p);
         _listaMudou();
         return;
@@ -258,18 +285,34 @@ SelecaoSegura::~SelecaoSegura() {
 }
 
 void SelecaoSegura::atualizarPecas() {
+    _atualizacaoAgendada = false;
     QList<QWidget*> presentes;
     QSet<QWidget*> vistas;
-    for (TextoRico* t : _area->findChildren<TextoRico*>()) {
-        QWidget* peca = t;
-        if (EscopoDeSelecaoSegura* e = escopoQueContem(t, _area)) peca = e->area();
-        if (!vistas.contains(peca)) {
+    QHash<TextoRico*, Conhecido> conhecidos;
+    const QList<TextoRico*> achados = _area->findChildren<TextoRico*>();
+    conhecidos.reserve(achados.size());
+    for (TextoRico* t : achados) {
+        // A text met before keeps its piece and its filter; only new ones are looked at (an
+        // answer holds thousands, and this runs whenever the area's layout changes).
+        const auto antes = _conhecidos.constFind(t);
+        Conhecido c;
+        if (antes != _conhecidos.cend() && antes->texto == t) {
+            c = *antes;
+        } else {
+            c.texto = t;
+            c.peca = t;
+            if (EscopoDeSelecaoSegura* e = escopoQueContem(t, _area)) c.peca = e->area();
+            t->removeEventFilter(this);
+            t->installEventFilter(this);
+        }
+        conhecidos.insert(t, c);
+        QWidget* peca = c.peca;
+        if (peca && !vistas.contains(peca)) {
             vistas.insert(peca);
             presentes.append(peca);
         }
-        t->removeEventFilter(this);
-        t->installEventFilter(this);
     }
+    _conhecidos = std::move(conhecidos);
     QList<QWidget*> saidas;
     for (QWidget* p : _delegado->pecas())
         if (!vistas.contains(p)) saidas.append(p);
@@ -277,7 +320,24 @@ void SelecaoSegura::atualizarPecas() {
     _delegado->registrar(presentes);
 }
 
+void SelecaoSegura::_agendarAtualizacao() {
+    if (_atualizacaoAgendada) return;
+    _atualizacaoAgendada = true;
+    // Once per pass of the event loop, however many layout requests the area gets in it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (_atualizacaoAgendada) atualizarPecas();
+        },
+        Qt::QueuedConnection);
+}
+
+void SelecaoSegura::_emDia() {
+    if (_atualizacaoAgendada) atualizarPecas();
+}
+
 QString SelecaoSegura::textoSelecionado() const {
+    const_cast<SelecaoSegura*>(this)->_emDia();
     QStringList partes;
     for (QWidget* p : _delegado->pecas())
         for (TextoRico* t : textosDaPeca(p)) {
@@ -288,6 +348,7 @@ QString SelecaoSegura::textoSelecionado() const {
 }
 
 bool SelecaoSegura::arrastar(TextoRico* de, const QPoint& inicioLocal, const QPoint& global) {
+    _emDia();
     const QList<QWidget*> lista = _delegado->pecas();
     QWidget* pecaDeOrigem = de;
     if (EscopoDeSelecaoSegura* e = escopoQueContem(de, _area)) pecaDeOrigem = e->area();
@@ -345,11 +406,13 @@ bool SelecaoSegura::arrastar(TextoRico* de, const QPoint& inicioLocal, const QPo
 
 bool SelecaoSegura::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == _area) {
-        if (evento->type() == QEvent::LayoutRequest) atualizarPecas();
+        if (evento->type() == QEvent::LayoutRequest) _agendarAtualizacao();
         return false;
     }
     auto* texto = qobject_cast<TextoRico*>(objeto);
     if (!texto) return false;
+    // The pointer and the keyboard act on the pieces as they are now.
+    if (evento->type() == QEvent::MouseButtonPress || evento->type() == QEvent::KeyPress) _emDia();
     switch (evento->type()) {
     case QEvent::MouseButtonPress: {
         auto* m = static_cast<QMouseEvent*>(evento);

@@ -9,6 +9,7 @@
 // listeners once per outermost clear. `SelecaoSegura` is the selectable region around an
 // answer body; `EscopoDeSelecaoSegura` a nested group around a code block's text.
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -60,6 +61,8 @@ Q_SIGNALS:
 
 private:
     int _comparar(QWidget* a, QWidget* b);
+    // Where a new piece goes in the list.
+    qsizetype _lugarDe(QWidget* p);
     void _listaMudou();
     void _agendarReordenacao();
     void _limparPecas();
@@ -118,8 +121,20 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
+    // Brings the pieces up to date after the current event, once however often it is asked.
+    void _agendarAtualizacao();
+    // Brings them up to date now when an update is pending.
+    void _emDia();
+
     QWidget* _area = nullptr;
     DelegadoDeSelecaoSeguro* _delegado = nullptr;
+    // The texts met so far and the piece each belongs to (itself or its nested region).
+    struct Conhecido {
+        QPointer<TextoRico> texto;
+        QWidget* peca = nullptr;
+    };
+    QHash<TextoRico*, Conhecido> _conhecidos;
+    bool _atualizacaoAgendada = false;
     QPointer<TextoRico> _origem;
     QPoint _pontoDeOrigem;
 };

@@ -34,13 +34,16 @@
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -275,6 +278,81 @@ int contarLinhasDeConversa(const QList<models::LinhaDaLista>& agrupadas, int aba
 }
 
 } // namespace conversation_drawer
+
+// ---- The tab bar: the tabs always fit its width. Past it, the icons go first, then the
+// names are shortened (the tooltip keeps the whole name); the counts stay whole.
+
+class BarraDeAbas : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    // Each tab's parts, kept so a later width can show them whole again.
+    static void guardarPartes(QPushButton* b, const QString& rotulo, int total, const QIcon& icone) {
+        b->setProperty("rotuloDaAba", rotulo);
+        b->setProperty("totalDaAba", total);
+        b->setProperty("iconeDaAba", QVariant::fromValue(icone));
+    }
+
+    void ajustar() {
+        QList<QPushButton*> abas;
+        if (QLayout* fila = layout())
+            for (int i = 0; i < fila->count(); ++i)
+                if (auto* b = qobject_cast<QPushButton*>(fila->itemAt(i)->widget())) abas << b;
+        if (abas.isEmpty()) return;
+        const int livre = std::max(0, contentsRect().width() - layout()->contentsMargins().left() -
+                                          layout()->contentsMargins().right());
+        const auto contagem = [](const QPushButton* b) {
+            const int total = b->property("totalDaAba").toInt();
+            return total > 0 ? QStringLiteral("  ") + QString::number(total) : QString();
+        };
+        const auto soma = [&] {
+            int t = 0;
+            for (QPushButton* b : std::as_const(abas))
+                t += b->sizeHint().width();
+            return t;
+        };
+        for (QPushButton* b : std::as_const(abas)) {
+            b->ensurePolished();
+            b->setIcon(b->property("iconeDaAba").value<QIcon>());
+            b->setText(b->property("rotuloDaAba").toString() + contagem(b));
+        }
+        if (soma() <= livre) return;
+        for (QPushButton* b : std::as_const(abas))
+            b->setIcon(QIcon());
+        if (soma() <= livre) return;
+        // The widest tabs give way first: every tab keeps its width up to a common cap, the
+        // largest one under which they all fit.
+        QList<int> larguras;
+        for (QPushButton* b : std::as_const(abas))
+            larguras << b->sizeHint().width();
+        int cada = livre / int(abas.size());
+        for (int teto = *std::max_element(larguras.cbegin(), larguras.cend()); teto > cada; --teto) {
+            int t = 0;
+            for (int l : std::as_const(larguras))
+                t += std::min(l, teto);
+            if (t <= livre) {
+                cada = teto;
+                break;
+            }
+        }
+        for (QPushButton* b : std::as_const(abas)) {
+            if (b->sizeHint().width() <= cada) continue;
+            const QString rotulo = b->property("rotuloDaAba").toString();
+            const QString fim = contagem(b);
+            const QFontMetrics m = b->fontMetrics();
+            // What the button adds around its text (padding, frame), measured on this style.
+            const int moldura = b->sizeHint().width() - m.horizontalAdvance(b->text());
+            const int paraRotulo = std::max(0, cada - moldura - m.horizontalAdvance(fim));
+            b->setText(m.elidedText(rotulo, Qt::ElideRight, paraRotulo) + fim);
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override {
+        QWidget::resizeEvent(evento);
+        ajustar();
+    }
+};
 
 // ---- The lazy list: only the rows in view exist as widgets.
 
@@ -576,7 +654,7 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, ServicosDaGav
     _sincronia->setVisible(false);
     coluna->addWidget(_sincronia);
 
-    _barraDeAbas = new QWidget(this);
+    _barraDeAbas = new BarraDeAbas(this);
     _barraDeAbas->setObjectName(QStringLiteral("barra-de-abas"));
     new QHBoxLayout(_barraDeAbas);
     _barraDeAbas->layout()->setContentsMargins(8, 0, 8, 0);
@@ -940,18 +1018,18 @@ void ConversationDrawer::_montarLista() {
             b->setChecked(marcada);
             b->setCursor(Qt::PointingHandCursor);
             b->setFlat(true);
-            QString texto = a.rotulo;
-            if (a.total > 0) texto += QStringLiteral("  ") + QString::number(a.total);
-            b->setText(texto);
             b->setToolTip(a.rotulo);
-            if (a.tipo != abaChats)
-                b->setIcon(recursos::iconeDaInterface(a.tipo == abaLocal ? QStringLiteral("terminal")
-                                                                         : QStringLiteral("servidor"),
-                                                      marcada ? c.primaria : c.naSuperficieVariante));
+            const QIcon icone =
+                a.tipo == abaChats
+                    ? QIcon()
+                    : recursos::iconeDaInterface(a.tipo == abaLocal ? QStringLiteral("terminal")
+                                                                    : QStringLiteral("servidor"),
+                                                 marcada ? c.primaria : c.naSuperficieVariante);
+            BarraDeAbas::guardarPartes(b, a.rotulo, a.total, icone);
             b->setIconSize(QSize(15, 15));
             b->setStyleSheet(
-                QStringLiteral("QPushButton { border: none; border-bottom: %1px solid %2; color: %3;"
-                               " font-weight: %4; padding: 6px 2px; background: transparent; }")
+                QStringLiteral("QPushButton { border: none; border-bottom: %1px solid %2; border-radius: 0px;"
+                               " color: %3; font-weight: %4; padding: 6px 2px; background: transparent; }")
                     .arg(marcada ? 2 : 1)
                     .arg(tema::css(marcada ? c.primaria : c.divisor),
                          tema::css(marcada ? c.primaria : c.naSuperficieVariante),
@@ -959,6 +1037,7 @@ void ConversationDrawer::_montarLista() {
             connect(b, &QPushButton::clicked, this, [this, i] { irParaAba(i); });
             fila->addWidget(b);
         }
+        static_cast<BarraDeAbas*>(_barraDeAbas)->ajustar();
     }
 
     const bool temLista = !listaDeConversas.conversas().isEmpty();

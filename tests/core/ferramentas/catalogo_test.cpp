@@ -178,6 +178,12 @@ TEST_F(OfertaDoCatalogo, TheGuidanceFollowsTheOfferedTools) {
                     .endsWith(u"Pasta de trabalho: "_s + pasta.path()));
     EXPECT_TRUE(ferramentas::instrucaoDeFerramentas(Zona{}, codigo, std::nullopt)
                     .endsWith(u"Pasta de trabalho: "_s + QDir::homePath()));
+    // A project whose folder was deleted is named with a note, not replaced by the home folder.
+    Projeto sumiu;
+    sumiu.caminho = pasta.path() + u"/apagada"_s;
+    const QString semPasta = ferramentas::instrucaoDeFerramentas(Zona{}, codigo, sumiu);
+    EXPECT_TRUE(semPasta.endsWith(u"Pasta de trabalho: "_s + sumiu.caminho + u" (esta pasta não existe mais)"_s))
+        << semPasta.toStdString();
 }
 
 TEST(CatalogoDeFerramentas, LabelsOfCallsInProgressAndOfServerTools) {

@@ -14,6 +14,8 @@
 
 #include "core/base/sinal_de_fim.h"
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -191,6 +193,24 @@ TEST_F(CorposDeComandos, LongCommandsBecomeDurableTasks) {
     a = rodar(u"rodar_comando"_s, Json{{"comando", "ls /"}});
     EXPECT_TRUE(a.saida.startsWith(u"Varredura do disco inteiro autorizada e posta para rodar ATRÁS"_s))
         << a.saida.toStdString();
+}
+
+TEST_F(CorposDeComandos, ACommandOfADeletedProjectFolderRunsNowhere) {
+    OpcoesDaChamada o = opcoes();
+    o.projeto->caminho = raiz + u"/apagada"_s;
+    const QString marca = QDir::homePath() + u"/lumora-comando-fora-do-lugar"_s;
+    QFile::remove(marca);
+    // A durable task is refused before it starts, in the home folder or anywhere else.
+    const Acao longo = rodar(u"rodar_comando"_s, Json{{"comando", "npm install; touch ~/lumora-comando-fora-do-lugar"}}, o);
+    EXPECT_FALSE(longo.ok);
+    EXPECT_TRUE(longo.saida.contains(u"A pasta de trabalho não existe mais: "_s + raiz + u"/apagada"_s))
+        << longo.saida.toStdString();
+    EXPECT_TRUE(Tarefas::instance().tudo().isEmpty());
+    // A quick command in the terminal does not run either.
+    const Acao curto = rodar(u"rodar_comando"_s, Json{{"comando", "touch ~/lumora-comando-fora-do-lugar"}}, o);
+    EXPECT_FALSE(curto.ok) << curto.saida.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marca));
+    QFile::remove(marca);
 }
 
 TEST_F(CorposDeComandos, ADurableWaitStopsASilentCommandAfterThreeMinutes) {

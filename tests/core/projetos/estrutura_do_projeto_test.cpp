@@ -177,3 +177,54 @@ TEST_F(EstruturaDoProjeto, TheTrashNamesItemsByTheTimeAndRemovalTakesOnlyFiles) 
     EXPECT_EQ(remover(em(u"src/main.c"_s)), u"removido"_s);
     EXPECT_FALSE(QFileInfo::exists(em(u"src/main.c"_s)));
 }
+
+TEST_F(EstruturaDoProjeto, TheTrashForgetsOldItemsAndNeverFollowsALinkOut) {
+    constexpr qint64 kDiaUs = 24LL * 3600 * 1'000'000;
+    const qint64 agora = kInicioMs * 1000;
+    const QString velho = QString::number(agora - (arquivos_do_projeto::kDiasNaLixeira + 1) * kDiaUs);
+    const QString limite = QString::number(agora - arquivos_do_projeto::kDiasNaLixeira * kDiaUs);
+    const QString recente = QString::number(agora - (arquivos_do_projeto::kDiasNaLixeira - 1) * kDiaUs);
+    // Outside the project: what the links in the trash point at.
+    const QString alvo = fora + u"/alvo.txt"_s;
+    QFile f(alvo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("fica\n");
+    f.close();
+    for (const QString& nome : QStringList{velho + u"-velho.txt"_s, velho + u"-pasta/dentro.c"_s, limite + u"-limite.txt"_s,
+                                recente + u"-novo.txt"_s, u"notas.txt"_s})
+        escrever(u".lumora-trash/"_s + nome);
+    const QString lixeira = em(u".lumora-trash/"_s);
+    ASSERT_TRUE(QFile::link(alvo, lixeira + velho + u"-pasta/elo.txt"_s));
+    ASSERT_TRUE(QFile::link(fora, lixeira + velho + u"-atalho"_s));
+
+    EXPECT_EQ(arquivos_do_projeto::limparLixeira(raiz, agora),
+              (QStringList{velho + u"-atalho"_s, velho + u"-pasta"_s, velho + u"-velho.txt"_s}));
+    EXPECT_EQ(QDir(lixeira).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                      QDir::Name),
+              (QStringList{limite + u"-limite.txt"_s, recente + u"-novo.txt"_s, u"notas.txt"_s}));
+    // The links went, not what they point at.
+    EXPECT_TRUE(QFileInfo(alvo).isFile());
+    EXPECT_TRUE(QFileInfo(fora).isDir());
+
+    // Trashing an item empties the trash of what is now too old; the item itself stays.
+    relogio::RelogioManual::atual()->avancarUs(kDiaUs / 2);
+    const QString movido =
+        resultado([&] { return arquivos_do_projeto::moverParaLixeira(Zona{}, em(u"a.txt"_s), false, projeto); });
+    EXPECT_EQ(QDir(lixeira).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                      QDir::Name),
+              (QStringList{recente + u"-novo.txt"_s, QFileInfo(movido).fileName(), u"notas.txt"_s}));
+    EXPECT_EQ(movido, lixeira + QString::number(agora + kDiaUs / 2) + u"-a.txt"_s);
+
+    // A trash that is a link out of the project is never emptied.
+    const QString outro = QFileInfo(pasta.path()).canonicalFilePath() + u"/outro"_s;
+    ASSERT_TRUE(QDir().mkpath(outro));
+    const QString longe = fora + u"/"_s + velho + u"-longe.txt"_s;
+    QFile l(longe);
+    ASSERT_TRUE(l.open(QIODevice::WriteOnly));
+    l.close();
+    ASSERT_TRUE(QFile::link(fora, outro + u"/.lumora-trash"_s));
+    EXPECT_EQ(arquivos_do_projeto::limparLixeira(outro, agora), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(longe));
+    // Nor is anything removed for a project folder that is gone.
+    EXPECT_EQ(arquivos_do_projeto::limparLixeira(fora + u"/nada"_s, agora), QStringList());
+}

@@ -515,7 +515,23 @@ TEST_F(BuscasDoRegistro, AModelsPathStartingWithTheProjectsOwnNameAndTheCompanio
     EXPECT_EQ(r().pastaDeTrabalhoDe(vazia, std::nullopt), QString());
     EXPECT_EQ(r().pastaDeTrabalhoDe(cerca, std::nullopt), liberada);
 
-    // Outside a fence, a vanished local folder starts commands in the home folder.
+    // Outside a fence: no project and SSH places start in the home folder, a local project in
+    // its own; a vanished local folder is refused, never swapped for the home folder.
     EXPECT_EQ(r().pastaDeTrabalhoDe(fora, app), raiz);
-    EXPECT_EQ(r().pastaDeTrabalhoDe(fora, local(u"sumiu"_s, raiz + u"/nao-existe"_s)), QDir::homePath());
+    EXPECT_EQ(r().pastaDeTrabalhoDe(fora, std::nullopt), QDir::homePath());
+    EXPECT_EQ(r().pastaDeTrabalhoDe(fora, ssh(u"s"_s, u"u"_s, u"h"_s)), QDir::homePath());
+    const Projeto sumiu = local(u"sumiu"_s, raiz + u"/nao-existe"_s);
+    EXPECT_TRUE(r().pastaSumiu(sumiu));
+    EXPECT_FALSE(r().pastaSumiu(app));
+    EXPECT_FALSE(r().pastaSumiu(ssh(u"s"_s, u"u"_s, u"h"_s)));
+    EXPECT_EQ(falhaDe([&] { r().pastaDeTrabalhoDe(fora, sumiu); }),
+              u"A pasta do projeto não existe mais: "_s + raiz + u"/nao-existe"_s);
+    // A folder removed after it was registered is refused as well.
+    const QString depois = raiz + u"/depois"_s;
+    ASSERT_TRUE(QDir().mkpath(depois));
+    const Projeto removido = local(u"depois"_s, depois);
+    EXPECT_EQ(r().pastaDeTrabalhoDe(fora, removido), depois);
+    ASSERT_TRUE(QDir(depois).removeRecursively());
+    EXPECT_EQ(falhaDe([&] { r().pastaDeTrabalhoDe(fora, removido); }),
+              u"A pasta do projeto não existe mais: "_s + depois);
 }

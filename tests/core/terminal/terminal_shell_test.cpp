@@ -12,6 +12,7 @@
 #include "data/store.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,24 @@ TEST_F(TerminalLocal, ADeniedTerminalOpensNothingAndSaysSo) {
     // A command cannot open it either.
     QTemporaryDir pasta;
     EXPECT_THROW(aguardar(t->rodar(Zona{}, u"true"_s, pasta.path(), QString())), std::exception);
+}
+
+TEST_F(TerminalLocal, AProjectWhoseFolderWasDeletedOpensNoShellAndSaysSo) {
+    liberar();
+    QTemporaryDir base;
+    const QString apagada = base.path() + u"/app"_s;
+    ASSERT_TRUE(QDir().mkpath(apagada));
+    Projeto app;
+    app.nome = u"app"_s;
+    app.caminho = apagada;
+    Projetos::instance().definirAtual(app);
+    ASSERT_TRUE(QDir(apagada).removeRecursively());
+    const auto t = Terminais::instance().de();
+    EXPECT_FALSE(aguardar(t->abrir()));
+    EXPECT_FALSE(t->pty());
+    const QString aviso = u"A pasta do projeto não existe mais: "_s + apagada;
+    EXPECT_EQ(t->falha, aviso);
+    EXPECT_TRUE(t->emulador().texto().contains(aviso)) << t->emulador().texto().toStdString();
 }
 
 TEST_F(TerminalLocal, OpensOneShellForConcurrentCallsAndClosesWithANotice) {

@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -296,3 +297,47 @@ TEST_F(CompositorDoPainel, AnAttachmentAddedDuringASendIsNeverLost) {
         EXPECT_EQ(metadados(composto.anexos()), metadados({antes, durante}));
     }
 }
+
+namespace {
+
+// A pill of the composer's strip is shown whole or not at all, at every width from the
+// narrowest window up: the strip never ends across a pill's border.
+TEST_F(CompositorDoPainel, ThePillsAreWholeOrHiddenAtEveryWidth) {
+    for (const bool codigo : {false, true}) {
+        Conversation c = lado;
+        if (codigo) c.projeto = u"app"_s;
+        auto e = entradas(false);
+        e.conversa = c;
+        montar(std::move(e), 480);
+        auto* area = compositor->findChild<QScrollArea*>(u"pastilhas-compositor"_s);
+        ASSERT_NE(area, nullptr);
+        for (int largura = 480; largura <= 1400; largura += 10) {
+            compositor->resize(largura, 200);
+            girar();
+            for (QWidget* pilula : area->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!pilula->isVisible()) continue;
+                const QRect naArea(pilula->mapTo(area->viewport(), QPoint(0, 0)), pilula->size());
+                EXPECT_TRUE(area->viewport()->rect().contains(naArea))
+                    << largura << " " << pilula->objectName().toStdString() << " code " << codigo << " at "
+                    << naArea.x() << "+" << naArea.width() << " of " << area->viewport()->width();
+            }
+        }
+        compositor.reset();
+    }
+    // Code mode at the width where the meter used to be cut, light and dark.
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        Conversation c = lado;
+        c.projeto = u"app"_s;
+        auto e = entradas(false);
+        e.conversa = c;
+        montar(std::move(e), 640);
+        girar();
+        apoio::salvarCaptura(compositor.get(), escuro ? u"compositor_pastilhas_640_escuro"_s
+                                                      : u"compositor_pastilhas_640_claro"_s);
+        compositor.reset();
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+} // namespace

@@ -135,4 +135,39 @@ TEST_F(BlocoDeCodigoTeste, ColouredOnBothBackgroundsAndLongLinesScroll) {
     }
 }
 
+// A block drawn again with new code (a streaming answer's block grows) shows that code, is
+// coloured for it and not for the old one, and refuses what would make it look otherwise
+// than a block made for the new code.
+TEST_F(BlocoDeCodigoTeste, ABlockTakesNewCodeOnlyWhenItWouldLookTheSame) {
+    BlocoDeCodigo b(u"Python"_s, u"x = 1"_s, false);
+    struct Caso {
+        QString linguagem, codigo;
+        bool escuro, aceita;
+    };
+    const QList<Caso> casos = {
+        {u"python"_s, u"x = 1\ny = 2"_s, false, true},
+        {u" PYTHON "_s, u"x = 1\ny = 2\nz = 3"_s, false, true},
+        {u"cpp"_s, u"int x;"_s, false, false},
+        {u"python"_s, u"x = 4"_s, true, false},
+        // A page's code would gain the preview button.
+        {u"python"_s, u"<!doctype html><html><body>oi</body></html>"_s, false, false},
+    };
+    QString mostrado = u"x = 1"_s;
+    for (const Caso& c : casos) {
+        EXPECT_EQ(b.redefinir(c.linguagem, c.codigo, c.escuro), c.aceita) << c.codigo.toStdString();
+        if (c.aceita) mostrado = c.codigo;
+        EXPECT_EQ(b.codigo(), mostrado);
+        EXPECT_EQ(b.texto()->textoSimples(), mostrado);
+        EXPECT_EQ(b.property("textoSimples").toString(), mostrado);
+        EXPECT_EQ(b.linguagem(), u"python"_s);
+    }
+    // The colours that come are the ones of the code shown.
+    if (!b.colorido()) {
+        QSignalSpy colorir(&b, &BlocoDeCodigo::colorir);
+        ASSERT_TRUE(colorir.wait(120'000));
+    }
+    EXPECT_EQ(b.texto()->textoSimples(), mostrado);
+    EXPECT_TRUE(b.texto()->html().contains(u"color:"_s));
+}
+
 } // namespace

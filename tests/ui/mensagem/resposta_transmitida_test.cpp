@@ -1,14 +1,17 @@
 #include "ui/mensagem/resposta_transmitida.h"
 
+#include "apoio/captura.h"
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/citacoes.h"
 #include "ui/mensagem/markdown.h"
 #include "ui/mensagem/texto_rico.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTextBlock>
@@ -205,6 +208,74 @@ TEST_F(RespostaTransmitidaTeste, SettledPiecesAreTheSameWidgetsAcrossTicks) {
     }
 }
 
+// The live tail is one view drawn again in place on every reveal step, its text runs
+// filled again rather than made anew; what it shows is always the revealed text past the
+// settled pieces, drawn as a fresh drawing of that text would be, and its editable blocks
+// count on from the settled pieces before it.
+TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
+    const QString editavel = u"```text\nmesmo bloco\n```\n\n"_s;
+    const QString inicio = u"Um parágrafo de abertura com **negrito**, longo o bastante. "_s.repeated(8) +
+                           u"\n\n"_s + editavel;
+    const QString texto = inicio + u"Depois do bloco, um texto que cresce devagar com [um link](https://a.example)."_s +
+                          u"\n\n```cpp\nint x = 1;\nint y = 2;\nint z = x + y;\n```\n\n"_s + editavel +
+                          u"E o fim."_s;
+    RespostaTransmitida r(trecho(texto, true));
+    QPointer<VistaDoPedaco> cauda;
+    QPointer<TextoRico> corrida;
+    QPointer<BlocoDeCodigo> bloco;
+    int passos = 0, mesmaCorrida = 0, caudasNovas = 0, mesmoBloco = 0;
+    qsizetype assentadosAntes = 0;
+    while (r.visiveis() < texto.size()) {
+        avancar(30);
+        ++passos;
+        const QList<VistaDoPedaco*> pedacos = r.pedacos();
+        ASSERT_FALSE(pedacos.isEmpty());
+        VistaDoPedaco* ultima = pedacos.last();
+        ASSERT_EQ(ultima->chave(), u"cauda"_s);
+        // Only a step that settles a piece while the tail holds a fence may build the tail
+        // anew (its editable blocks count on from a piece not drawn yet).
+        const qsizetype assentados = r.assentado().pedacos().size();
+        if (cauda && ultima != cauda.data()) {
+            ++caudasNovas;
+            EXPECT_NE(assentados, assentadosAntes) << "a new tail view at step " << passos;
+            EXPECT_TRUE(ultima->texto().contains(u"```"_s)) << "a new tail view at step " << passos;
+        }
+        assentadosAntes = assentados;
+        cauda = ultima;
+        // Settled pieces and tail spell the revealed text.
+        QString desenhado;
+        for (VistaDoPedaco* v : pedacos)
+            desenhado += v->texto();
+        ASSERT_EQ(desenhado, texto.left(r.visiveis()));
+        // The tail shows what a fresh drawing of its text shows.
+        VistaDoPedaco nova(ultima->texto(), u"cauda"_s, {}, r.entradas());
+        EXPECT_EQ(ultima->markdown()->textoSimples(), nova.markdown()->textoSimples());
+        EXPECT_EQ(ultima->markdown()->links().size(), nova.markdown()->links().size());
+        // A plain code block growing in the tail stays the same block.
+        if (BlocoDeCodigo* b = ultima->findChild<BlocoDeCodigo*>(); b && !b->codigo().isEmpty()) {
+            if (bloco && b == bloco.data()) ++mesmoBloco;
+            bloco = b;
+        }
+        const QList<TextoRico*> corridas = ultima->markdown()->textos();
+        if (!corridas.isEmpty()) {
+            if (corrida && corridas.first() == corrida.data()) ++mesmaCorrida;
+            corrida = corridas.first();
+        }
+    }
+    EXPECT_GT(passos, 20);
+    EXPECT_LE(caudasNovas, 1);
+    EXPECT_GT(mesmoBloco, 5);
+    // Most steps filled the run already there.
+    EXPECT_GT(mesmaCorrida, passos / 2);
+    ASSERT_GE(r.assentado().pedacos().size(), 1);
+    // The tail's editable block follows the identical one settled before it.
+    QStringList chaves;
+    for (QWidget* w : r.findChildren<QWidget*>())
+        if (w->objectName().startsWith(u"texto-editavel:"_s)) chaves.append(w->objectName());
+    chaves.sort();
+    EXPECT_EQ(chaves, (QStringList{u"texto-editavel:m1:resposta:0"_s, u"texto-editavel:m1:resposta:1"_s}));
+}
+
 // A long answer streamed faster than the reveal shows it, then finished: the pieces already
 // drawn are the same widgets afterwards, the rest appears a piece per frame (not all in the
 // event that ended the answer), and in the end the whole text is drawn, in order, once.
@@ -387,6 +458,50 @@ TEST_F(RespostaTransmitidaTeste, AStreamedAnswerSitsWhereTheFinishedOneDoes) {
 
         transmitida.definir(trecho(texto, false));
         EXPECT_TRUE(mesmaGeometria(geometria(transmitida), esperado, folga));
+    }
+}
+
+// A stretch halfway through its reveal and the same stretch finished, light and dark: the
+// tail drawn in place looks as a fresh drawing does, and the streamed part sits where the
+// finished answer puts it.
+TEST_F(RespostaTransmitidaTeste, Screenshots) {
+    const QString texto =
+        u"## Um título\n\nUm parágrafo com **negrito**, `código` e um [link](https://a.example), longo o "
+        "bastante para quebrar em duas linhas na coluna.\n\n- um item\n- outro item\n\n```cpp\nint soma(int a, "
+        "int b) {\n    return a + b;\n}\n```\n\nMais um parágrafo de texto corrido, que a revelação ainda "
+        "está mostrando aos poucos enquanto a resposta chega."_s;
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QImage metade, inteira;
+        for (const bool final : {false, true}) {
+            QWidget janela;
+            janela.setObjectName(u"janela"_s);
+            janela.setStyleSheet(u"#janela { background: %1; }"_s.arg(tema::css(tema::atual().cores().fundo)));
+            auto* l = new QVBoxLayout(&janela);
+            EntradasDoTrecho e = trecho(texto, !final);
+            e.escuro = escuro;
+            auto* r = new RespostaTransmitida(e);
+            l->addWidget(r, 0, Qt::AlignTop);
+            janela.resize(640, 420);
+            janela.show();
+            while (!final && r->visiveis() < texto.size() * 3 / 4)
+                avancar(30);
+            // The fade-in of a stretch that gains its first text runs on the real clock.
+            QElapsedTimer espera;
+            espera.start();
+            while (espera.elapsed() < resposta_transmitida::esmaecerMs + 100)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            const QString nome = u"resposta_transmitida_%1_%2"_s.arg(final ? u"final"_s : u"metade"_s,
+                                                                      escuro ? u"escuro"_s : u"claro"_s);
+            apoio::salvarCaptura(&janela, nome);
+            (final ? inteira : metade) = janela.grab().toImage();
+            EXPECT_TRUE(apoio::cortados(&janela).isEmpty()) << nome.toStdString();
+        }
+        // The top of the answer (title and first paragraph) is drawn the same streamed and
+        // finished.
+        const QRect topo(0, 0, 640, 90);
+        EXPECT_GT(apoio::coresEm(metade, topo), 4);
+        EXPECT_EQ(metade.copy(topo), inteira.copy(topo));
     }
 }
 

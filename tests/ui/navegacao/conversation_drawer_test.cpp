@@ -18,6 +18,7 @@
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/tarefas.h"
+#include "core/texto/idioma.h"
 #include "data/db.h"
 #include "ui/base/rotulo_lumora.h"
 #include "ui/base/tema.h"
@@ -333,6 +334,73 @@ TEST_F(Gaveta, TabsFollowTheOpenConversationAndFilterTheList) {
     gaveta.reset();
     ASSERT_TRUE(apoio::girarAte([] { return !AppState::instance().lista().filtroPublicado().has_value(); }));
     EXPECT_FALSE(e().lista().filtroDaLista().has_value());
+}
+
+// The tabs fit the drawer's width in every language and at a larger text size: a
+// tab is never cut by the bar's edge nor narrower than its own text, and its count stays.
+TEST_F(Gaveta, TheTabsFitTheDrawerInEveryLanguageAndTextSize) {
+    Projeto ssh;
+    ssh.nome = u"srv"_qs;
+    ssh.onde = u"ssh"_qs;
+    ssh.host = u"10.0.0.2"_qs;
+    ssh.usuario = u"ana"_qs;
+    Projeto local;
+    local.nome = u"app"_qs;
+    Projetos::instance().substituirRecentes({ssh, local});
+    for (int i = 0; i < 12; ++i) {
+        guardar(u"r%1"_qs.arg(i), u"srv"_qs, 1000 + i);
+        guardar(u"a%1"_qs.arg(i), u"app"_qs, 2000 + i);
+        guardar(u"l%1"_qs.arg(i), {}, 3000 + i);
+    }
+    apoio::aguardar(e().lista().definirEstiloLista(u"abas"_qs));
+    for (const char* lingua : {"pt", "en", "ja"}) {
+        for (const double escala : {1.0, 1.5}) {
+            Idioma::aplicar(QString::fromLatin1(lingua));
+            tema::aplicar(tema::Modo::claro, escala);
+            gaveta = std::make_unique<ConversationDrawer>(true, true);
+            // The docked drawer's width, as the chat page fixes it.
+            gaveta->setFixedSize(300, 700);
+            gaveta->show();
+            apoio::aguardar(e().lista().refreshConversations());
+            girar();
+            ASSERT_TRUE(gaveta->temAbas());
+            auto* barra = gaveta->findChild<QWidget*>(u"barra-de-abas"_qs);
+            ASSERT_NE(barra, nullptr);
+            // The counts come with the list's count per project, after the first build.
+            ASSERT_TRUE(apoio::girarAte([&] {
+                auto* remoto = barra->findChild<QPushButton*>(u"aba-2"_qs);
+                return remoto && remoto->isVisible() && remoto->text().endsWith(u"12"_qs);
+            }));
+            const QList<QPushButton*> abas = barra->findChildren<QPushButton*>();
+            int vistas = 0;
+            for (QPushButton* aba : abas) {
+                if (!aba->isVisible()) continue;
+                ++vistas;
+                const auto onde = [&] { return std::string(lingua) + " x" + std::to_string(escala) + " " +
+                                               aba->text().toStdString(); };
+                EXPECT_TRUE(barra->rect().contains(aba->geometry())) << onde();
+                EXPECT_GE(aba->width(), aba->sizeHint().width()) << onde();
+                EXPECT_TRUE(aba->text().endsWith(u"12"_qs)) << onde();
+            }
+            EXPECT_EQ(vistas, 3) << lingua;
+            EXPECT_TRUE(apoio::cortados(gaveta.get()).isEmpty()) << apoio::cortados(gaveta.get()).join(u'\n').toStdString();
+            if (std::string(lingua) != "pt" || escala > 1.0)
+                for (const bool escuro : {false, true}) {
+                    tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, escala);
+                    gaveta = std::make_unique<ConversationDrawer>(true, true);
+                    gaveta->setFixedSize(300, 700);
+                    gaveta->show();
+                    girar();
+                    apoio::salvarCaptura(gaveta.get(), u"gaveta_abas_%1_%2_%3"_qs.arg(
+                                                           QString::fromLatin1(lingua), QString::number(escala),
+                                                           escuro ? u"escuro"_qs : u"claro"_qs));
+                }
+            gaveta.reset();
+            girar();
+        }
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    Idioma::reiniciarParaTeste();
 }
 
 TEST_F(Gaveta, PlainStyleHasNoTabsAndNoFilter) {

@@ -6,6 +6,7 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 
+#include "core/app_state/conta/dono_local.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"

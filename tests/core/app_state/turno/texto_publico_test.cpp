@@ -31,6 +31,15 @@ TEST(TextoPublico, PublicTextOfTheModel) {
          u"\n"_s},
         {u"<lumora_contexto_interno tipo=\"acoes\">\nsó isto\n</lumora_contexto_interno>"_s, QString()},
         {u"  [Conversation   HISTORY\ttruncated] "_s, QString()},
+        // Lots of white space around the marker is still only the marker.
+        {QString(500, u' ') + u"[conversation\n\n   context truncated]"_s + QString(500, u'\n'), QString()},
+        // The marker inside a longer answer is the answer's text.
+        {u"[conversation history truncated] e depois a resposta, longa o bastante para passar do marcador"_s,
+         u"[conversation history truncated] e depois a resposta, longa o bastante para passar do marcador"_s},
+        // The longest note prefix, in capitals, at the start of a long answer.
+        {u" A TAREFA AINDA NÃO PODE SER CONCLUÍDA. RESOLVA ESTAS PENDÊNCIAS USANDO AS FERRAMENTAS DISPONÍVEIS: "_s +
+             QString(5000, u'x'),
+         u" "_s},
         {u"resposta final <lumora_con"_s, u"resposta final "_s},
         {u"x <"_s, u"x "_s},
         {u"sem etiqueta <b>"_s, u"sem etiqueta <b>"_s},
