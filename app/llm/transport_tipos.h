@@ -60,11 +60,44 @@ struct RespostaFerramenta {
     RespostaFerramenta semImagens() const;
 };
 
+// A tool's JSON schema, shared by every copy and never changed in place: a turn's tool list
+// (thousands of MCP tools) copies pointers, not documents. Reads as the Json it holds;
+// assigning a Json puts a new document in place.
+class EsquemaCompartilhado {
+public:
+    EsquemaCompartilhado() : _json(vazio()) {}
+    EsquemaCompartilhado(Json json) : _json(std::make_shared<const Json>(std::move(json))) {}
+    EsquemaCompartilhado(std::shared_ptr<const Json> json) : _json(json ? std::move(json) : vazio()) {}
+
+    const Json& json() const { return *_json; }
+    operator const Json&() const { return *_json; }
+    const Json& operator*() const { return *_json; }
+    const Json* operator->() const { return _json.get(); }
+    template <class Chave> const Json& operator[](Chave&& chave) const { return (*_json)[std::forward<Chave>(chave)]; }
+    template <class Chave> bool contains(Chave&& chave) const { return _json->contains(std::forward<Chave>(chave)); }
+    template <class... Args> auto value(Args&&... args) const { return _json->value(std::forward<Args>(args)...); }
+    bool is_object() const { return _json->is_object(); }
+    // The same document (no comparison needed).
+    bool mesmoQue(const EsquemaCompartilhado& outro) const { return _json == outro._json; }
+
+    friend bool operator==(const EsquemaCompartilhado& a, const EsquemaCompartilhado& b) {
+        return a._json == b._json || *a._json == *b._json;
+    }
+    friend bool operator==(const EsquemaCompartilhado& a, const Json& b) { return *a._json == b; }
+
+private:
+    static const std::shared_ptr<const Json>& vazio() {
+        static const std::shared_ptr<const Json> objeto = std::make_shared<const Json>(Json::object());
+        return objeto;
+    }
+    std::shared_ptr<const Json> _json;
+};
+
 // A tool offered to the model.
 struct FerramentaSpec {
     QString nome;
     QString descricao;
-    Json parametros = Json::object(); // JSON schema of the arguments
+    EsquemaCompartilhado parametros; // JSON schema of the arguments; an empty object by default
 };
 
 // One message of the history handed to a transport.

@@ -197,6 +197,8 @@ void Mcp::reiniciarParaTeste() {
     _servidores.clear();
     _falhas.clear();
     _ferramentas.clear();
+    _especs.clear();
+    _ultimaOferta.reset();
     _listadasEmUs.clear();
     _releitura.reset();
     aoEnfileirar = nullptr;
@@ -228,8 +230,11 @@ void Mcp::registrar(ServidorMcp servidor) {
 }
 
 EstadoMcp Mcp::estadoDe(const ServidorMcp& servidor) const {
+    return _estadoDe(servidor, servidor.slug());
+}
+
+EstadoMcp Mcp::_estadoDe(const ServidorMcp& servidor, const QString& slug) const {
     if (servidor.referenciaLocal) return EstadoMcp::incompativel;
-    const QString slug = servidor.slug();
     if (!_falhas.value(slug).isEmpty()) return EstadoMcp::erro;
     if (!servidor.ligado) return EstadoMcp::desligado;
     return EstadosMcp::instance().guardado(slug);
@@ -247,7 +252,11 @@ QStringList Mcp::nomesDasFerramentasDe(const ServidorMcp& servidor) const {
 }
 
 bool Mcp::anuncia(const ServidorMcp& servidor, const char* capacidade) const {
-    const auto canal = _canais.value(servidor.slug());
+    return _anuncia(servidor.slug(), capacidade);
+}
+
+bool Mcp::_anuncia(const QString& slug, const char* capacidade) const {
+    const auto canal = _canais.value(slug);
     return canal && canal->capacidades.is_object() && canal->capacidades.contains(capacidade);
 }
 
@@ -288,7 +297,7 @@ QList<FerramentaMcp> ferramentasDaPagina(const QString& slug, const Json& result
 } // namespace
 
 void Mcp::definirFerramentas(const QString& slug, Json ferramentas) {
-    _ferramentas[slug] = ferramentasDaPagina(slug, Json{{"tools", ferramentas.is_array() ? ferramentas : Json::array()}});
+    _guardarFerramentas(slug, ferramentasDaPagina(slug, Json{{"tools", ferramentas.is_array() ? ferramentas : Json::array()}}));
     _listadasEmUs[slug] = relogio::agoraUs();
     EstadosMcp::instance().definir(slug, EstadoMcp::pronto);
 }
@@ -299,6 +308,11 @@ QString Mcp::_assinatura(const QList<FerramentaMcp>& lista) {
     for (const FerramentaMcp& f : lista)
         partes << f.nome + QChar(0) + f.descricao + QChar(0) + json::texto(f.inputSchema);
     return partes.join(QChar(1));
+}
+
+void Mcp::_guardarFerramentas(const QString& slug, QList<FerramentaMcp> lista, bool mesmaAssinatura) {
+    _ferramentas.insert(slug, std::move(lista));
+    if (!mesmaAssinatura) _especs.remove(slug);
 }
 
 // ---- Stored list
@@ -380,6 +394,7 @@ void Mcp::_esquecerConexao(const QString& slug) {
     _desconectar(slug);
     _falhas.remove(slug);
     _ferramentas.remove(slug);
+    _especs.remove(slug);
     _listadasEmUs.remove(slug);
     EstadosMcp::instance().esquecer(slug);
 }
@@ -429,7 +444,7 @@ QCoro::Task<> Mcp::conectar(ServidorMcp pedido) {
         estados.definir(slug, EstadoMcp::erro);
         co_return;
     }
-    _ferramentas.insert(slug, lista);
+    _guardarFerramentas(slug, std::move(lista));
     _listadasEmUs.insert(slug, relogio::agoraUs());
     estados.definir(slug, EstadoMcp::pronto);
 }
@@ -463,7 +478,7 @@ QCoro::Task<> Mcp::_atualizarFerramentas(QString slug, std::shared_ptr<CanalMcp>
     if (_canais.value(slug) != canal) co_return;
     _listadasEmUs.insert(slug, relogio::agoraUs());
     const bool mudou = _assinatura(_ferramentas.value(slug)) != _assinatura(lista);
-    _ferramentas.insert(slug, lista);
+    _guardarFerramentas(slug, std::move(lista), !mudou);
     if (mudou) EstadosMcp::instance().avisar();
 }
 
@@ -762,32 +777,86 @@ QString Mcp::descricaoComServidor(const ServidorMcp& servidor, const QString& de
     return marca + u' ' + descricao;
 }
 
-QList<FerramentaSpec> Mcp::especsPara(const QSet<QString>& slugs) const {
-    QList<FerramentaSpec> especs;
-    // Two servers can produce one name ("a" + "b__c" and "a__b" + "c"): a provider refuses a
-    // request that offers a name twice, so the first one stands.
+QList<FerramentaSpec> Mcp::_especsDe(const ServidorMcp& servidor, const QString& slug,
+                                     const QList<FerramentaMcp>& lista) const {
+    auto guardadas = _especs.find(slug);
+    if (guardadas != _especs.end() && guardadas->nomeDoServidor == servidor.nome) return guardadas->especs;
+    EspecsDoServidor novas;
+    novas.nomeDoServidor = servidor.nome;
+    novas.especs.reserve(lista.size());
     QSet<QString> nomes;
+    nomes.reserve(lista.size());
+    for (const FerramentaMcp& f : lista) {
+        FerramentaSpec e;
+        e.nome = f.nomeCompleto();
+        if (nomes.contains(e.nome)) continue;
+        nomes.insert(e.nome);
+        e.descricao = slug == kSlugDaCasa ? f.descricao : descricaoComServidor(servidor, f.descricao);
+        e.parametros = f.inputSchema; // shared, not copied
+        novas.especs << std::move(e);
+    }
+    const QList<FerramentaSpec> especs = novas.especs;
+    _especs.insert(slug, std::move(novas));
+    return especs;
+}
+
+QList<FerramentaSpec> Mcp::especsPara(const QSet<QString>& slugs) const {
+    // Two servers can produce one name ("a" + "b__c" and "a__b" + "c"): a provider refuses a
+    // request that offers a name twice, so the first one stands. That needs one slug to begin
+    // with another one and "_"; without such a pair the servers' built lists are joined as
+    // they are.
     QStringList comRecursos;
     QStringList comPrompts;
+    QStringList prontos;
+    // Copies of the kept lists (shared): a rebuilt entry may move the others in the hash.
+    QList<QList<FerramentaSpec>> porServidor;
+    qsizetype total = 0;
     for (const ServidorMcp& s : _servidores) {
         const QString slug = s.slug();
-        if (!slugs.contains(slug) || estadoDe(s) != EstadoMcp::pronto) continue;
-        if (anuncia(s, "resources")) comRecursos << slug;
-        if (anuncia(s, "prompts")) comPrompts << slug;
+        if (!slugs.contains(slug) || _estadoDe(s, slug) != EstadoMcp::pronto) continue;
+        if (_anuncia(slug, "resources")) comRecursos << slug;
+        if (_anuncia(slug, "prompts")) comPrompts << slug;
         const auto lista = _ferramentas.constFind(slug);
         if (lista == _ferramentas.cend()) continue;
-        for (const FerramentaMcp& f : *lista) {
-            FerramentaSpec e;
-            e.nome = f.nomeCompleto();
-            if (nomes.contains(e.nome)) continue;
-            nomes.insert(e.nome);
-            e.descricao = slug == kSlugDaCasa ? f.descricao : descricaoComServidor(s, f.descricao);
-            e.parametros = f.inputSchema;
-            especs << std::move(e);
-        }
+        QList<FerramentaSpec> especs = _especsDe(s, slug, *lista);
+        total += especs.size();
+        prontos << slug;
+        porServidor << std::move(especs);
+    }
+    if (_ultimaOferta && _ultimaOferta->comRecursos == comRecursos && _ultimaOferta->comPrompts == comPrompts &&
+        _ultimaOferta->porServidor.size() == porServidor.size() &&
+        std::equal(porServidor.cbegin(), porServidor.cend(), _ultimaOferta->porServidor.cbegin(),
+                   [](const QList<FerramentaSpec>& a, const QList<FerramentaSpec>& b) {
+                       return a.constData() == b.constData() && a.size() == b.size();
+                   }))
+        return _ultimaOferta->especs;
+    bool podemColidir = false;
+    for (qsizetype a = 0; a < prontos.size() && !podemColidir; ++a)
+        for (qsizetype b = 0; b < prontos.size() && !podemColidir; ++b)
+            podemColidir = a != b && prontos[b].size() > prontos[a].size() && prontos[b].startsWith(prontos[a]) &&
+                           prontos[b][prontos[a].size()] == u'_';
+
+    QList<FerramentaSpec> especs;
+    if (porServidor.size() == 1) {
+        especs = porServidor.front();
+    } else if (!podemColidir) {
+        especs.reserve(total + 4);
+        for (const QList<FerramentaSpec>& lista : std::as_const(porServidor))
+            especs.append(lista);
+    } else {
+        QSet<QString> nomes;
+        nomes.reserve(total);
+        especs.reserve(total + 4);
+        for (const QList<FerramentaSpec>& lista : std::as_const(porServidor))
+            for (const FerramentaSpec& e : lista) {
+                if (nomes.contains(e.nome)) continue;
+                nomes.insert(e.nome);
+                especs << e;
+            }
     }
     if (!comRecursos.isEmpty()) especs << _especsDeRecursos(comRecursos);
     if (!comPrompts.isEmpty()) especs << _especsDePrompts(comPrompts);
+    _ultimaOferta = UltimaOferta{std::move(porServidor), std::move(comRecursos), std::move(comPrompts), especs};
     return especs;
 }
 

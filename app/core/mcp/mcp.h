@@ -79,7 +79,7 @@ struct FerramentaMcp {
     QString slugDoServidor;
     QString nome;
     QString descricao;
-    Json inputSchema;
+    EsquemaCompartilhado inputSchema;
     // "destructiveHint" or "x-lumora-confirmation": confirmed before every call.
     bool pedeConfirmacao = false;
     std::optional<QString> titulo;
@@ -194,6 +194,19 @@ private:
     QCoro::Task<QList<FerramentaMcp>> _listarFerramentas(ServidorMcp servidor, std::shared_ptr<CanalMcp> canal);
     QCoro::Task<> _atualizarFerramentas(QString slug, std::shared_ptr<CanalMcp> canal);
     static QString _assinatura(const QList<FerramentaMcp>& lista);
+    // Puts a server's listed tools in place; its built tool descriptions go with them unless
+    // `mesmaAssinatura` says the list reads as before.
+    void _guardarFerramentas(const QString& slug, QList<FerramentaMcp> lista, bool mesmaAssinatura = false);
+    // One server's tool descriptions, built from its cached tools on first use and kept until
+    // its tool list or its name changes.
+    struct EspecsDoServidor {
+        QString nomeDoServidor;
+        QList<FerramentaSpec> especs; // the first of each name
+    };
+    QList<FerramentaSpec> _especsDe(const ServidorMcp& servidor, const QString& slug,
+                                    const QList<FerramentaMcp>& lista) const;
+    EstadoMcp _estadoDe(const ServidorMcp& servidor, const QString& slug) const;
+    bool _anuncia(const QString& slug, const char* capacidade) const;
     void _aoAvisar(const QString& slug, const CanalMcp* canal, const QString& metodo);
     QCoro::Task<std::shared_ptr<CanalMcp>> _canalDe(ServidorMcp servidor);
     QCoro::Task<ResultadoMcp> _executarGenerica(Zona zona, QString nome, Json argumentos, QString conversaId);
@@ -208,6 +221,17 @@ private:
     QList<ServidorMcp> _servidores;
     QHash<QString, QString> _falhas;
     QHash<QString, QList<FerramentaMcp>> _ferramentas;
+    mutable QHash<QString, EspecsDoServidor> _especs;
+    // The last answer of especsPara and what it was built from: the same servers' kept lists
+    // (held here, so their buffers stay theirs) and the same resource and prompt servers
+    // give it again without a copy.
+    struct UltimaOferta {
+        QList<QList<FerramentaSpec>> porServidor;
+        QStringList comRecursos;
+        QStringList comPrompts;
+        QList<FerramentaSpec> especs;
+    };
+    mutable std::optional<UltimaOferta> _ultimaOferta;
     QHash<QString, qint64> _listadasEmUs;
     QHash<QString, std::shared_ptr<CanalMcp>> _canais;
     std::unique_ptr<relogio::Temporizador> _releitura;

@@ -304,27 +304,102 @@ TEST_F(RegistroMcp, TheAccountQueueAndTheAccountsList) {
 }
 
 TEST_F(RegistroMcp, ToolNamesThatCollideAcrossServersAreOfferedOnce) {
+    struct Caso {
+        QString segundo; // the stored slug of the server after "a"
+        const char* ferramentasDoSegundo;
+        QStringList oferecidas;
+    };
+    const QList<Caso> casos = {
+        {u"a__b"_s, R"([{"name":"c"}])", {u"mcp__a__b__c"_s, u"mcp__a__d"_s, u"mcp__a___e"_s}},
+        {u"a_"_s, R"([{"name":"e"},{"name":"f"}])",
+         {u"mcp__a__b__c"_s, u"mcp__a__d"_s, u"mcp__a___e"_s, u"mcp__a___f"_s}},
+        // Slugs that only share a beginning produce no common name: all are offered.
+        {u"ab"_s, R"([{"name":"c"},{"name":"c"}])",
+         {u"mcp__a__b__c"_s, u"mcp__a__d"_s, u"mcp__a___e"_s, u"mcp__ab__c"_s}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.segundo.toStdString());
+        mcp().reiniciarParaTeste();
+        ServidorMcp a;
+        a.nome = u"A"_s;
+        ServidorMcp segundo;
+        segundo.nome = u"Segundo"_s;
+        segundo.slugGravado = caso.segundo;
+        mcp().registrar(a);
+        mcp().registrar(segundo);
+        mcp().definirFerramentas(u"a"_s, Json::parse(R"([{"name":"b__c"},{"name":"d"},{"name":"_e"}])"));
+        mcp().definirFerramentas(caso.segundo, Json::parse(caso.ferramentasDoSegundo));
+        QStringList nomes;
+        for (const FerramentaSpec& e : mcp().especsPara({u"a"_s, caso.segundo}))
+            nomes << e.nome;
+        EXPECT_EQ(nomes, caso.oferecidas);
+    }
+}
+
+TEST_F(RegistroMcp, TheOfferedToolsFollowEveryChangeOfAServersList) {
     ServidorMcp a;
     a.nome = u"A"_s;
-    ServidorMcp ab;
-    ab.nome = u"AB"_s;
-    ab.slugGravado = u"a__b"_s;
+    ServidorMcp b;
+    b.nome = u"B"_s;
     mcp().registrar(a);
-    mcp().registrar(ab);
-    mcp().definirFerramentas(u"a"_s, Json::parse(R"([{"name":"b__c"},{"name":"d"}])"));
-    mcp().definirFerramentas(u"a__b"_s, Json::parse(R"([{"name":"c"}])"));
-    QStringList nomes;
-    for (const FerramentaSpec& e : mcp().especsPara({u"a"_s, u"a__b"_s}))
-        nomes << e.nome;
-    EXPECT_EQ(nomes, (QStringList{u"mcp__a__b__c"_s, u"mcp__a__d"_s}));
+    mcp().registrar(b);
+    mcp().definirFerramentas(u"b"_s, Json::parse(R"([{"name":"fixa"}])"));
+    auto oferecidas = [&] {
+        QStringList linhas;
+        for (const FerramentaSpec& e : mcp().especsPara({u"a"_s, u"b"_s}))
+            linhas << e.nome + u' ' + e.descricao + u' ' + QString::fromStdString(e.parametros->dump());
+        return linhas;
+    };
+    const QString fixa = uR"(mcp__b__fixa [Servidor MCP: B] {"type":"object","properties":{}})"_s;
+    struct Passo {
+        const char* ferramentas;
+        QStringList linhas;
+    };
+    // Each turn reads the list the server gave last: added, re-described, re-typed, removed.
+    const QList<Passo> passos = {
+        {R"([{"name":"x"}])", {uR"(mcp__a__x [Servidor MCP: A] {"type":"object","properties":{}})"_s, fixa}},
+        {R"([{"name":"x","description":"Nova"},{"name":"y","inputSchema":{"type":"object","required":["q"]}}])",
+         {uR"(mcp__a__x [Servidor MCP: A] Nova {"type":"object","properties":{}})"_s,
+          uR"(mcp__a__y [Servidor MCP: A] {"type":"object","required":["q"]})"_s, fixa}},
+        {R"([{"name":"y","inputSchema":{"type":"object","required":["r"]}}])",
+         {uR"(mcp__a__y [Servidor MCP: A] {"type":"object","required":["r"]})"_s, fixa}},
+        {R"([])", {fixa}},
+    };
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.ferramentas);
+        mcp().definirFerramentas(u"a"_s, Json::parse(passo.ferramentas));
+        EXPECT_EQ(oferecidas(), passo.linhas);
+        EXPECT_EQ(oferecidas(), passo.linhas); // the kept lists answer the same
+    }
+    // A server that is no longer ready offers nothing, and its return offers its list again.
+    EstadosMcp::instance().definir(u"b"_s, EstadoMcp::erro);
+    EXPECT_TRUE(oferecidas().isEmpty());
+    EstadosMcp::instance().definir(u"b"_s, EstadoMcp::pronto);
+    EXPECT_EQ(oferecidas(), QStringList{fixa});
+    // A renamed server's descriptions carry its new name.
+    b.nome = u"Bê"_s;
+    mcp().registrar(b);
+    EXPECT_EQ(oferecidas(), QStringList{uR"(mcp__b__fixa [Servidor MCP: Bê] {"type":"object","properties":{}})"_s});
 }
 
 TEST_F(RegistroMcp, ListChangesRenamesReplacementsAndRemovals) {
     const ServidorMcp s = pronto(u"Teste"_s, {u"teste"_s});
     aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
     // The server announces a changed list: it is read again at once.
+    auto nomesOferecidos = [&] {
+        QStringList nomes;
+        for (const FerramentaSpec& e : mcp().especsPara({u"teste"_s}))
+            nomes << e.nome;
+        return nomes;
+    };
+    ASSERT_FALSE(nomesOferecidos().contains(u"mcp__teste__nova"_s));
     EXPECT_EQ(aguardar(mcp().executar(Zona{}, u"mcp__teste__mudar"_s, Json::object(), u"c1"_s)).texto, u"mudou"_s);
     EXPECT_TRUE(apoio::girarAte([&] { return mcp().ferramentasDe(s).size() == 13; }, 10'000));
+    // The next turn offers the new tool, after the listed ones and before the generic tools.
+    const QStringList depois = nomesOferecidos();
+    ASSERT_EQ(depois.size(), 13 + 4);
+    EXPECT_EQ(depois[12], u"mcp__teste__nova"_s);
+    EXPECT_EQ(depois[13], u"mcp_listar_recursos"_s);
 
     // A replacement whose test fails brings the earlier record back, connected again.
     ServidorMcp quebrado = s;
@@ -339,6 +414,8 @@ TEST_F(RegistroMcp, ListChangesRenamesReplacementsAndRemovals) {
     ASSERT_TRUE(renomeado);
     EXPECT_EQ(renomeado->nome, u"Outro nome"_s);
     EXPECT_EQ(renomeado->slug(), u"teste"_s);
+    // The descriptions offered next carry the new name.
+    EXPECT_EQ(mcp().especsPara({u"teste"_s}).front().descricao, u"[Servidor MCP: Outro nome] Repete"_s);
     EXPECT_FALSE(aguardar(mcp().renomear(s, u"   "_s)));
 
     // The vault fails: the server goes all the same and the failure is raised afterwards.
