@@ -78,15 +78,25 @@ QString Projeto::rotulo() const {
     return remoto() ? visivel + u" — "_s + usuario + u'@' + host : visivel;
 }
 
-Json Projeto::toJson() const {
+namespace {
+
+// The fields the stored and the synced forms share, written in their fixed order.
+Json jsonDoLugar(const Projeto& p) {
     Json o = Json::object();
-    o["nome"] = json::utf8(nome);
-    o["caminho"] = json::utf8(caminho);
-    o["onde"] = json::utf8(remoto() || naRede() ? onde : u"local"_s);
-    o["host"] = json::utf8(host);
-    o["usuario"] = json::utf8(usuario);
-    o["porta"] = porta;
-    if (!dono.isEmpty()) o["dono"] = json::utf8(dono);
+    o["nome"] = json::utf8(p.nome);
+    o["caminho"] = json::utf8(p.caminho);
+    o["onde"] = json::utf8(p.remoto() || p.naRede() ? p.onde : u"local"_s);
+    o["host"] = json::utf8(p.host);
+    o["usuario"] = json::utf8(p.usuario);
+    o["porta"] = p.porta;
+    if (!p.dono.isEmpty()) o["dono"] = json::utf8(p.dono);
+    return o;
+}
+
+} // namespace
+
+Json Projeto::toJson() const {
+    Json o = jsonDoLugar(*this);
     if (!chave.isEmpty()) o["chave"] = json::utf8(chave);
     if (!ficha.isEmpty()) o["ficha"] = json::utf8(ficha);
     if (!apelido.trimmed().isEmpty()) o["apelido"] = json::utf8(apelido.trimmed());
@@ -131,14 +141,7 @@ QString Projetos::_esteAparelho() {
 }
 
 Json Projeto::toSyncJson() const {
-    Json o = Json::object();
-    o["nome"] = json::utf8(nome);
-    o["caminho"] = json::utf8(caminho);
-    o["onde"] = json::utf8(remoto() || naRede() ? onde : u"local"_s);
-    o["host"] = json::utf8(host);
-    o["usuario"] = json::utf8(usuario);
-    o["porta"] = porta;
-    if (!dono.isEmpty()) o["dono"] = json::utf8(dono);
+    Json o = jsonDoLugar(*this);
     if (!apelido.trimmed().isEmpty()) o["apelido"] = json::utf8(apelido.trimmed());
     if (!remoto() && !naRede() && !dono.isEmpty() && pastaEstado) o["pasta_estado"] = pastaEstado->toJson();
     // Only the name under which this device keeps the secret.
