@@ -91,9 +91,9 @@ TEST(FluxoGitRegras, ArgumentsOfTheFlow) {
     EXPECT_TRUE(FluxoGit::referenciaValida(u"stash@{0}"_s));
     EXPECT_FALSE(FluxoGit::referenciaValida(u"a..b"_s));
     EXPECT_FALSE(FluxoGit::referenciaValida(u"--output=x"_s));
-    EXPECT_TRUE(FluxoGit::branchSegura(u"feature/a"_s));
+    EXPECT_TRUE(git_paralelo::referenciaGitSegura(u"feature/a"_s));
     for (const QString& ruim : {u"a//b"_s, u"a/.b"_s, u"a."_s, u"x/y.lock"_s, u"-f"_s})
-        EXPECT_FALSE(FluxoGit::branchSegura(ruim)) << ruim.toStdString();
+        EXPECT_FALSE(git_paralelo::referenciaGitSegura(ruim)) << ruim.toStdString();
 }
 
 TEST_F(CorposGit, OutsideARepositoryEveryToolSaysSo) {
