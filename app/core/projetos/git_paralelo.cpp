@@ -132,6 +132,8 @@ QCoro::Task<ResultadoDeProcesso> executarProcessoGit(QString executavel, QString
                      [p, saida] { saida->receber(p->readAllStandardOutput()); });
     QObject::connect(p, &QProcess::readyReadStandardError, p,
                      [p, erro] { erro->receber(p->readAllStandardError()); });
+    auto pid = std::make_shared<qint64>(0);
+    QObject::connect(p, &QProcess::started, p, [p, pid] { *pid = p->processId(); });
     processo->start(programa, argumentos, QIODevice::ReadOnly);
     const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, restanteMs);
     if (!terminou) {
@@ -146,7 +148,7 @@ QCoro::Task<ResultadoDeProcesso> executarProcessoGit(QString executavel, QString
     erro->receber(processo->readAllStandardError());
     QObject::disconnect(p, nullptr, nullptr, nullptr);
     ResultadoDeProcesso r;
-    r.pid = processo->processId();
+    r.pid = *pid;
     r.codigo = processo->exitStatus() == QProcess::NormalExit ? processo->exitCode() : -1;
     r.saida = decodificar(saida->bytes, r.utf8GitInvalido);
     r.erro = decodificar(erro->bytes, r.utf8GitInvalido);
@@ -253,7 +255,7 @@ QCoro::Task<ResultadoDeProcesso> executarGitLocalCom(QString executavel, QString
         }
         const QStringList pergunta =
             prefixo + QStringList{u"config"_s, u"--null"_s, u"--name-only"_s, u"--get-regexp"_s,
-                                  u"^(filter\\..*\\.(clean|smudge|process)|merge\\..*\\.driver)$"_s};
+                                  u"^(filter\\..*\\.(clean|smudge|process)|merge\\..*\\.driver|core\\.sshcommand)$"_s};
         const qint64 ms = restante(relogio, prazoMs);
         const ResultadoDeProcesso r = co_await executarProcessoGit(u"git"_s, pergunta, pasta, base, ms, prazoMs);
         if ((r.codigo != 0 && r.codigo != 1) || r.saidaGitTruncada || r.utf8GitInvalido)
@@ -261,6 +263,13 @@ QCoro::Task<ResultadoDeProcesso> executarGitLocalCom(QString executavel, QString
         QStringList vistos;
         QStringList extra;
         for (const QString& nome : r.saida.split(QChar(0), Qt::SkipEmptyParts)) {
+            // A repository's own ssh command would run with every fetch or push over SSH:
+            // the plain ssh program runs instead.
+            if (nome.compare(u"core.sshCommand"_s, Qt::CaseInsensitive) == 0) {
+                if (!vistos.contains(nome)) extra << u"-c"_s << u"core.sshCommand=ssh"_s;
+                vistos << nome;
+                continue;
+            }
             if (nome.startsWith(u"merge."_s)) {
                 const QString par = nome + u"=false"_s;
                 if (!vistos.contains(par)) extra << u"-c"_s << par;
