@@ -72,7 +72,18 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
         projeto->remoto() ? ferramentas::_gitNoServidor(c) : ExecutorDeGit(git_paralelo::executarGitLocal);
     const FluxoGit fluxo(HospedagemGit::github, projeto->caminho, executor);
 
-    const EstadoGit estado = co_await fluxo.estado();
+    // Only opening a request needs the forge's tool; the state tool reports whether it is
+    // signed in, and a computer without it as not signed in.
+    const bool comGh = nome == u"abrir_pr" || nome == u"git_estado";
+    bool semGh = false;
+    EstadoGit estado;
+    try {
+        estado = co_await fluxo.estado(comGh);
+    } catch (const FalhaGitParalelo& f) {
+        if (f.codigo != u"cli_git_ausente" || nome != u"git_estado") throw;
+        semGh = true;
+    }
+    if (semGh) estado = co_await fluxo.estado(false);
     if (!estado.repositorio)
         co_return ferramentas::acaoDe(c, false, idioma::t(u"Não é um repositório Git"_s),
                                       u"Esta pasta não é um repositório Git."_s, projeto->caminho);

@@ -10,6 +10,7 @@
 #include "apoio/repositorio_git.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
@@ -185,6 +186,17 @@ TEST_F(CorposGit, StateListsTheFirstFiftyChanges) {
 
     entrarNoGh(false);
     EXPECT_TRUE(rodar(u"git_estado"_s).saida.contains(u"gh autenticado: não"_s));
+
+    // Without gh at all the state reads as signed out, the other tools work, and only a
+    // request says what is missing.
+    QTemporaryDir soGit;
+    QFile::link(u"/usr/bin/git"_s, soGit.filePath(u"git"_s));
+    qputenv("PATH", soGit.path().toUtf8());
+    EXPECT_TRUE(rodar(u"git_estado"_s).saida.contains(u"gh autenticado: não"_s));
+    EXPECT_TRUE(rodar(u"git_diff"_s).ok);
+    const Acao pr = rodar(u"abrir_pr"_s, Json{{"titulo", "Título"}, {"corpo", "c"}});
+    EXPECT_FALSE(pr.ok);
+    EXPECT_TRUE(pr.saida.contains(u"cli_git_ausente"_s)) << pr.saida.toStdString();
 }
 
 TEST_F(CorposGit, HistoryIsClampedAndShowRefusesRanges) {

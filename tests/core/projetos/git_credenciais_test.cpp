@@ -56,7 +56,7 @@ protected:
             passos.append({QStringList{p} + a, env});
             const bool transferencia = p == u"git" && (a.contains(u"push"_s) || a.contains(u"fetch"_s));
             if (transferencia && interceptarTransferencia)
-                return pronto(git_paralelo::resultadoProcessoGit(9, 0, u"enviado com "_s + kToken, {}, false, false));
+                return pronto(git_paralelo::resultadoProcessoGit(9, 0, u"enviado com "_s + ecoDoToken(), {}, false, false));
             return git_paralelo::executarGitLocalCom(p, a, onde, env, git_paralelo::kPrazoMs);
         };
         return CredenciaisGit(
@@ -70,6 +70,11 @@ protected:
                 return nada();
             },
             executar);
+    }
+    // The token as it is, and in both Basic forms.
+    static QString ecoDoToken() {
+        return kToken + u' ' + QString::fromLatin1(QByteArray("x-access-token:" + kToken.toUtf8()).toBase64()) +
+               u' ' + QString::fromLatin1(QByteArray("oauth2:" + kToken.toUtf8()).toBase64());
     }
     static QCoro::Task<ResultadoDeProcesso> pronto(ResultadoDeProcesso r) { co_return r; }
     static QCoro::Task<std::optional<QString>> lerDoCofre(std::optional<QString> v) { co_return v; }
@@ -121,7 +126,7 @@ TEST_F(Credenciais, ATransferCarriesTheTokenOnlyInABoundHeaderOverHttps) {
     git(repo, {u"config"_s, u"http.sslVerify"_s, u"false"_s});
     CredenciaisGit c = credenciais();
     const ResultadoDeProcesso r = executar(c, u"git"_s, {u"push"_s, u"origin"_s, u"main"_s});
-    EXPECT_EQ(r.saida, u"enviado com [redigido]"_s);
+    EXPECT_EQ(r.saida, u"enviado com [redigido] [redigido] [redigido]"_s);
     EXPECT_EQ(r.pid, 9);
     const auto& [args, env] = passos.last();
     EXPECT_EQ(args, (QStringList{u"git"_s, u"push"_s, u"origin"_s, u"main"_s}));
@@ -187,6 +192,36 @@ TEST_F(Credenciais, TheForgesToolsGetTheTokenInAPrivateConfigFolderThatDoesNotSu
     EXPECT_EQ(registrado(u"argv"_s), (QStringList{u"api"_s, u"user"_s, u"--hostname"_s, u"github.com"_s}));
     executar(c, u"gh"_s, {u"repo"_s, u"view"_s});
     EXPECT_EQ(registrado(u"argv"_s), (QStringList{u"repo"_s, u"view"_s, u"https://github.com/dono/repo.git"_s}));
+}
+
+TEST_F(Credenciais, GitLabGetsItsOwnTokenFolderAndQuietSettings) {
+    git(repo, {u"remote"_s, u"set-url"_s, u"origin"_s, u"https://gitlab.com/dono/repo.git"_s});
+    CredenciaisGit c = credenciais();
+    EXPECT_EQ(codigo([&] { executar(c, u"gh"_s, {u"pr"_s, u"list"_s}); }), u"host_git"_s) << "gh needs GitHub";
+    EXPECT_EQ(codigo([&] { executar(c, u"glab"_s, {u"mr"_s, u"list"_s}); }), u"token_git"_s);
+    cofre.insert(u"git_token_"_s + kDono + u"_gitlab.com"_s, kToken);
+    const ResultadoDeProcesso r = executar(c, u"glab"_s, {u"mr"_s, u"list"_s});
+    EXPECT_EQ(r.saida.trimmed(), u"token: [redigido]"_s);
+    EXPECT_EQ(registrado(u"argv"_s), (QStringList{u"mr"_s, u"list"_s, u"--repo"_s, u"https://gitlab.com/dono/repo.git"_s}));
+    const QStringList env = registrado(u"env"_s);
+    for (const QString& linha : {QString(u"GITLAB_TOKEN="_s + kToken), u"GITLAB_HOST=gitlab.com"_s,
+                                 u"GLAB_SEND_TELEMETRY=false"_s, u"GLAB_CHECK_UPDATE=false"_s,
+                                 u"GLAB_SHOW_WHATS_NEW=false"_s, u"GLAB_NO_PROMPT=1"_s})
+        EXPECT_TRUE(env.contains(linha)) << linha.toStdString();
+    EXPECT_TRUE(std::any_of(env.cbegin(), env.cend(), [](const QString& l) {
+        return l.startsWith(u"GLAB_CONFIG_DIR="_s) && l.contains(u"lumora-git-cli-"_s);
+    }));
+    EXPECT_FALSE(env.contains(u"GH_TOKEN="_s + kToken));
+
+    // A git transfer to GitLab sends its own user name, and echoes of it are hidden too.
+    interceptarTransferencia = true;
+    const QString basic = QString::fromLatin1(QByteArray("oauth2:" + kToken.toUtf8()).toBase64());
+    const ResultadoDeProcesso push = executar(c, u"git"_s, {u"push"_s});
+    const auto& [args, ambiente] = passos.last();
+    EXPECT_EQ(args, (QStringList{u"git"_s, u"push"_s}));
+    EXPECT_EQ(ambiente.value(u"GIT_CONFIG_VALUE_"_s + QString::number(ambiente.value(u"GIT_CONFIG_COUNT"_s).toInt() - 1)),
+              u"Authorization: Basic "_s + basic);
+    EXPECT_EQ(push.saida, u"enviado com [redigido] [redigido] [redigido]"_s);
 }
 
 TEST_F(Credenciais, AnAccountChangeRetiresTheObjectForGood) {
