@@ -273,6 +273,27 @@ TEST_F(Fluxo, AConflictLoadsItsThreeVersionsAndResolvesKeepingModeAndBackup) {
     EXPECT_TRUE(aguardar(f.conflitos()).isEmpty()) << "staged";
 }
 
+TEST_F(Fluxo, AFileAddedOnBothSidesLoadsWithAnEmptyBase) {
+    git(repo, {u"checkout"_s, u"-q"_s, u"-b"_s, u"deles"_s});
+    escreverArquivo(repo + u"/novo.txt"_s, "deles\n");
+    git(repo, {u"add"_s, u"novo.txt"_s});
+    git(repo, {u"commit"_s, u"-qm"_s, u"deles"_s});
+    git(repo, {u"checkout"_s, u"-q"_s, u"main"_s});
+    escreverArquivo(repo + u"/novo.txt"_s, "nosso\n");
+    git(repo, {u"add"_s, u"novo.txt"_s});
+    git(repo, {u"commit"_s, u"-qm"_s, u"nosso"_s});
+    QProcess p;
+    p.setWorkingDirectory(repo);
+    p.start(u"git"_s, {u"merge"_s, u"deles"_s});
+    p.waitForFinished();
+    const auto c = aguardar(fluxo().carregarConflito(u"novo.txt"_s));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->base, QString());
+    EXPECT_EQ(c->atual, u"nosso\n"_s);
+    EXPECT_EQ(c->recebido, u"deles\n"_s);
+    EXPECT_FALSE(aguardar(fluxo().carregarConflito(u"src/main.c"_s))) << "not conflicted";
+}
+
 TEST_F(Fluxo, ABinaryConflictLoadsAsNothing) {
     conflito(u"dados.bin"_s, QByteArray("a\0base", 6), QByteArray("a\0nosso", 7), QByteArray("a\0deles", 7));
     const FluxoGit f = fluxo();

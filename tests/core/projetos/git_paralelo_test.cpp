@@ -418,6 +418,32 @@ TEST_F(AreasParalelas, RebaseMergeAndFinishingAPendingOperation) {
     EXPECT_TRUE(QFile::exists(repo + u"/novo.c"_s));
 }
 
+TEST_F(AreasParalelas, AStoppedRebaseContinuesInTheAreaAndAMergeFinishesInTheOrigin) {
+    const AreaGitParalela a = criar(u"continuar"_s, repo, raiz);
+    escreverArquivo(a.caminho + u"/src/main.c"_s, "na area\n");
+    git(a.caminho, {u"commit"_s, u"-qam"_s, u"area"_s});
+    escreverArquivo(repo + u"/src/main.c"_s, "na origem\n");
+    git(repo, {u"commit"_s, u"-qam"_s, u"origem"_s});
+    EXPECT_NE(aguardar(paralelo.rebase(a, conferir)).codigo, 0);
+    escreverArquivo(a.caminho + u"/src/main.c"_s, "juntos\n");
+    git(a.caminho, {u"add"_s, u"src/main.c"_s});
+    const ResultadoDeProcesso continuado = aguardar(paralelo.finalizarOperacao(a, false, conferir, false));
+    EXPECT_EQ(continuado.codigo, 0) << continuado.erro.toStdString();
+    EXPECT_EQ(aguardar(paralelo.operacaoPendente(a.caminho)), QString());
+    EXPECT_EQ(git(a.caminho, {u"log"_s, u"-1"_s, u"--format=%s"_s}), u"area"_s);
+    EXPECT_EQ(git(a.caminho, {u"rev-parse"_s, u"HEAD~1"_s}), git(repo, {u"rev-parse"_s, u"HEAD"_s}));
+
+    // A merge left stopped in the origin is aborted there.
+    escreverArquivo(repo + u"/src/main.c"_s, "de novo na origem\n");
+    git(repo, {u"commit"_s, u"-qam"_s, u"outra"_s});
+    EXPECT_NE(aguardar(paralelo.integrar(a, conferir)).codigo, 0);
+    EXPECT_EQ(aguardar(paralelo.operacaoPendente(repo)), u"merge"_s);
+    EXPECT_EQ(falha([&] { aguardar(paralelo.integrar(a, conferir)); }), u"alteracoes_pendentes"_s);
+    EXPECT_EQ(aguardar(paralelo.finalizarOperacao(a, true, conferir, true)).codigo, 0);
+    EXPECT_EQ(aguardar(paralelo.operacaoPendente(repo)), QString());
+    EXPECT_EQ(git(repo, {u"status"_s, u"--porcelain"_s}), QString());
+}
+
 // ---- The exclusive section
 
 TEST_F(AreasParalelas, AnotherProcessHoldingTheLockFailsTheSectionAtOnce) {
