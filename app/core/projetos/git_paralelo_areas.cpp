@@ -289,7 +289,8 @@ QCoro::Task<ResultadoDeProcesso> GitParalelo::_rebase(AreaGitParalela area, Conf
     co_await _limpo(area.origem);
     co_await _limpo(area.caminho);
     const QStringList argsHead{u"rev-parse"_s, u"HEAD"_s};
-    const QString commit = co_await _ler(integrar ? area.caminho : area.origem, argsHead);
+    const QString deOnde = integrar ? area.caminho : area.origem;
+    const QString commit = co_await _ler(deOnde, argsHead);
     conferir();
     if (integrar) {
         const QStringList args{u"merge"_s, u"--no-ff"_s, u"--no-edit"_s, commit};
