@@ -84,9 +84,14 @@ QString decodificar(const QByteArray& bytes, bool& invalido) {
 struct Balde {
     QByteArray bytes;
     bool cortado = false;
+    qint64 limite = kLimiteDeBytes;
     void receber(const QByteArray& pedaco) {
         if (cortado) return;
-        const qint64 cabe = kLimiteDeBytes - bytes.size();
+        if (limite < 0) {
+            bytes.append(pedaco);
+            return;
+        }
+        const qint64 cabe = limite - bytes.size();
         if (pedaco.size() > cabe) {
             bytes.append(pedaco.left(cabe));
             cortado = true;
@@ -102,10 +107,20 @@ qint64 restante(const QElapsedTimer& relogio, qint64 prazoMs) {
     return r;
 }
 
-// Starts one resolved program and collects its capped output.
-QCoro::Task<ResultadoDeProcesso> executarProcessoGit(QString executavel, QStringList argumentos, QString pasta,
-                                                     QMap<QString, QString> ambiente, qint64 restanteMs,
-                                                     qint64 prazoMs) {
+// What one process gave back before decoding.
+struct Bruto {
+    qint64 pid = 0;
+    int codigo = -1;
+    QByteArray saida;
+    QByteArray erro;
+    bool cortado = false;
+};
+
+// Starts one resolved program and collects its output, each stream capped at `limite`
+// bytes (none when negative).
+QCoro::Task<Bruto> executarProcessoBruto(QString executavel, QStringList argumentos, QString pasta,
+                                         QMap<QString, QString> ambiente, qint64 restanteMs, qint64 prazoMs,
+                                         qint64 limite) {
     const QString programa = resolverExecutavelGit(executavel, ambiente);
     if (executavel == u"glab") {
         ambiente.insert(u"GLAB_SEND_TELEMETRY"_s, u"false"_s);
@@ -127,6 +142,7 @@ QCoro::Task<ResultadoDeProcesso> executarProcessoGit(QString executavel, QString
     processo->setStandardInputFile(QProcess::nullDevice());
     auto saida = std::make_shared<Balde>();
     auto erro = std::make_shared<Balde>();
+    saida->limite = erro->limite = limite;
     QProcess* p = processo.get();
     QObject::connect(p, &QProcess::readyReadStandardOutput, p,
                      [p, saida] { saida->receber(p->readAllStandardOutput()); });
@@ -147,12 +163,27 @@ QCoro::Task<ResultadoDeProcesso> executarProcessoGit(QString executavel, QString
     saida->receber(processo->readAllStandardOutput());
     erro->receber(processo->readAllStandardError());
     QObject::disconnect(p, nullptr, nullptr, nullptr);
-    ResultadoDeProcesso r;
+    Bruto r;
     r.pid = *pid;
     r.codigo = processo->exitStatus() == QProcess::NormalExit ? processo->exitCode() : -1;
-    r.saida = decodificar(saida->bytes, r.utf8GitInvalido);
-    r.erro = decodificar(erro->bytes, r.utf8GitInvalido);
-    r.saidaGitTruncada = saida->cortado || erro->cortado;
+    r.saida = std::move(saida->bytes);
+    r.erro = std::move(erro->bytes);
+    r.cortado = saida->cortado || erro->cortado;
+    co_return r;
+}
+
+// The same, capped and decoded.
+QCoro::Task<ResultadoDeProcesso> executarProcessoGit(QString executavel, QStringList argumentos, QString pasta,
+                                                     QMap<QString, QString> ambiente, qint64 restanteMs,
+                                                     qint64 prazoMs) {
+    const Bruto b = co_await executarProcessoBruto(std::move(executavel), std::move(argumentos), std::move(pasta),
+                                                   std::move(ambiente), restanteMs, prazoMs, kLimiteDeBytes);
+    ResultadoDeProcesso r;
+    r.pid = b.pid;
+    r.codigo = b.codigo;
+    r.saida = decodificar(b.saida, r.utf8GitInvalido);
+    r.erro = decodificar(b.erro, r.utf8GitInvalido);
+    r.saidaGitTruncada = b.cortado;
     co_return r;
 }
 
@@ -234,64 +265,95 @@ ResultadoDeProcesso resultadoProcessoGit(qint64 pid, int codigo, QString saida, 
     return r;
 }
 
+namespace {
+
+// The safety prefix for one git command: the fixed options, after the signing check, with
+// the repository's filters, merge drivers and ssh command switched off.
+QCoro::Task<QStringList> prefixoPara(QStringList argumentos, QString pasta, QMap<QString, QString> base,
+                                     QElapsedTimer relogio, qint64 prazoMs) {
+    QStringList prefixo = prefixoSeguroGit();
+    const bool assina = !argumentos.contains(u"--abort"_s) &&
+                        std::any_of(argumentos.cbegin(), argumentos.cend(),
+                                    [](const QString& a) { return comandosQueAssinam().contains(a); });
+    if (assina) {
+        const QStringList pergunta = prefixo + QStringList{u"config"_s, u"--bool"_s, u"--get"_s, u"commit.gpgSign"_s};
+        const qint64 ms = restante(relogio, prazoMs);
+        const ResultadoDeProcesso r = co_await executarProcessoGit(u"git"_s, pergunta, pasta, base, ms, prazoMs);
+        if (r.codigo != 0 && r.codigo != 1) throw FalhaGitParalelo(u"config_git"_s);
+        if (r.saida.trimmed() == u"true") throw FalhaGitParalelo(u"assinatura_git"_s);
+    }
+    const QStringList pergunta =
+        prefixo + QStringList{u"config"_s, u"--null"_s, u"--name-only"_s, u"--get-regexp"_s,
+                              u"^(filter\\..*\\.(clean|smudge|process)|merge\\..*\\.driver|core\\.sshcommand)$"_s};
+    const qint64 ms = restante(relogio, prazoMs);
+    const ResultadoDeProcesso r = co_await executarProcessoGit(u"git"_s, pergunta, pasta, base, ms, prazoMs);
+    if ((r.codigo != 0 && r.codigo != 1) || r.saidaGitTruncada || r.utf8GitInvalido)
+        throw FalhaGitParalelo(u"config_git"_s);
+    QStringList vistos;
+    for (const QString& nome : r.saida.split(QChar(0), Qt::SkipEmptyParts)) {
+        // A repository's own ssh command would run with every fetch or push over SSH:
+        // the plain ssh program runs instead.
+        if (nome.compare(u"core.sshCommand"_s, Qt::CaseInsensitive) == 0) {
+            if (!vistos.contains(nome)) prefixo << u"-c"_s << u"core.sshCommand=ssh"_s;
+            vistos << nome;
+            continue;
+        }
+        if (nome.startsWith(u"merge."_s)) {
+            const QString par = nome + u"=false"_s;
+            if (!vistos.contains(par)) prefixo << u"-c"_s << par;
+            vistos << par;
+            continue;
+        }
+        const QString driver = nome.left(nome.lastIndexOf(u'.'));
+        if (vistos.contains(driver)) continue;
+        vistos << driver;
+        for (const char16_t* fim : {u".clean=", u".smudge=", u".process=", u".required=true"})
+            prefixo << u"-c"_s << driver + QString::fromUtf16(fim);
+    }
+    co_return prefixo;
+}
+
+const QRegularExpression& filtroRecusado() {
+    static const QRegularExpression filtro(u"(?:clean|smudge) filter '.+' failed"_s);
+    return filtro;
+}
+
+} // namespace
+
 QCoro::Task<ResultadoDeProcesso> executarGitLocalCom(QString executavel, QStringList argumentos, QString pasta,
                                                      QMap<QString, QString> ambiente, qint64 prazoMs) {
     QElapsedTimer relogio;
     relogio.start();
     const QMap<QString, QString> base = ambienteBaseGit();
     QStringList prefixo;
-    if (executavel == u"git") {
-        prefixo = prefixoSeguroGit();
-        const bool assina = !argumentos.contains(u"--abort"_s) &&
-                            std::any_of(argumentos.cbegin(), argumentos.cend(),
-                                        [](const QString& a) { return comandosQueAssinam().contains(a); });
-        if (assina) {
-            const QStringList pergunta =
-                prefixo + QStringList{u"config"_s, u"--bool"_s, u"--get"_s, u"commit.gpgSign"_s};
-            const qint64 ms = restante(relogio, prazoMs);
-            const ResultadoDeProcesso r = co_await executarProcessoGit(u"git"_s, pergunta, pasta, base, ms, prazoMs);
-            if (r.codigo != 0 && r.codigo != 1) throw FalhaGitParalelo(u"config_git"_s);
-            if (r.saida.trimmed() == u"true") throw FalhaGitParalelo(u"assinatura_git"_s);
-        }
-        const QStringList pergunta =
-            prefixo + QStringList{u"config"_s, u"--null"_s, u"--name-only"_s, u"--get-regexp"_s,
-                                  u"^(filter\\..*\\.(clean|smudge|process)|merge\\..*\\.driver|core\\.sshcommand)$"_s};
-        const qint64 ms = restante(relogio, prazoMs);
-        const ResultadoDeProcesso r = co_await executarProcessoGit(u"git"_s, pergunta, pasta, base, ms, prazoMs);
-        if ((r.codigo != 0 && r.codigo != 1) || r.saidaGitTruncada || r.utf8GitInvalido)
-            throw FalhaGitParalelo(u"config_git"_s);
-        QStringList vistos;
-        QStringList extra;
-        for (const QString& nome : r.saida.split(QChar(0), Qt::SkipEmptyParts)) {
-            // A repository's own ssh command would run with every fetch or push over SSH:
-            // the plain ssh program runs instead.
-            if (nome.compare(u"core.sshCommand"_s, Qt::CaseInsensitive) == 0) {
-                if (!vistos.contains(nome)) extra << u"-c"_s << u"core.sshCommand=ssh"_s;
-                vistos << nome;
-                continue;
-            }
-            if (nome.startsWith(u"merge."_s)) {
-                const QString par = nome + u"=false"_s;
-                if (!vistos.contains(par)) extra << u"-c"_s << par;
-                vistos << par;
-                continue;
-            }
-            const QString driver = nome.left(nome.lastIndexOf(u'.'));
-            if (vistos.contains(driver)) continue;
-            vistos << driver;
-            for (const char16_t* fim : {u".clean=", u".smudge=", u".process=", u".required=true"})
-                extra << u"-c"_s << driver + QString::fromUtf16(fim);
-        }
-        prefixo << extra;
-    }
+    if (executavel == u"git") prefixo = co_await prefixoPara(argumentos, pasta, base, relogio, prazoMs);
     QMap<QString, QString> env = base;
     for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
         env.insert(i.key(), i.value());
     const QStringList tudo = prefixo + argumentos;
     const qint64 ms = restante(relogio, prazoMs);
     ResultadoDeProcesso r = co_await executarProcessoGit(executavel, tudo, pasta, env, ms, prazoMs);
-    static const QRegularExpression filtro(u"(?:clean|smudge) filter '.+' failed"_s);
-    if (r.codigo != 0 && filtro.match(r.erro).hasMatch()) throw FalhaGitParalelo(u"filtro_git"_s);
+    if (r.codigo != 0 && filtroRecusado().match(r.erro).hasMatch()) throw FalhaGitParalelo(u"filtro_git"_s);
+    co_return r;
+}
+
+QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QString pasta,
+                                                 QHash<QString, QString> ambiente) {
+    QElapsedTimer relogio;
+    relogio.start();
+    const QMap<QString, QString> base = ambienteBaseGit();
+    const QStringList prefixo = co_await prefixoPara(argumentos, pasta, base, relogio, kPrazoMs);
+    QMap<QString, QString> env = base;
+    for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
+        env.insert(i.key(), i.value());
+    const QStringList tudo = prefixo + argumentos;
+    const qint64 ms = restante(relogio, kPrazoMs);
+    const Bruto b = co_await executarProcessoBruto(u"git"_s, tudo, pasta, env, ms, kPrazoMs, -1);
+    ResultadoBrutoDeGit r;
+    r.codigo = b.codigo;
+    r.saida = b.saida;
+    r.erro = QString::fromUtf8(b.erro);
+    if (r.codigo != 0 && filtroRecusado().match(r.erro).hasMatch()) throw FalhaGitParalelo(u"filtro_git"_s);
     co_return r;
 }
 

@@ -12,7 +12,9 @@
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -97,6 +99,22 @@ QCoro::Task<ResultadoDeProcesso> executarGitLocalCom(QString executavel, QString
                                                      QMap<QString, QString> ambiente, qint64 prazoMs);
 // The same with no extra environment and the 180-second deadline.
 QCoro::Task<ResultadoDeProcesso> executarGitLocal(QString executavel, QStringList argumentos, QString pasta);
+
+// What one git run gave back as bytes (a blob, a tree listing split at NUL characters).
+struct ResultadoBrutoDeGit {
+    int codigo = -1;
+    QByteArray saida;
+    QString erro;
+};
+
+// Runs git in `pasta` as executarGitLocal does (base environment, safety prefix, signing
+// check, filters and drivers switched off), with `ambiente` added to the environment
+// (GIT_INDEX_FILE, …), and answers its standard output as bytes, uncapped.
+QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QString pasta,
+                                                 QHash<QString, QString> ambiente);
+inline QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QString pasta) {
+    return executarGitBruto(std::move(argumentos), std::move(pasta), QHash<QString, QString>());
+}
 
 ResultadoDeProcesso resultadoProcessoGit(qint64 pid, int codigo, QString saida, QString erro, bool truncada,
                                          bool utf8Invalido);
