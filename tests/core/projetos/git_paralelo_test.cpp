@@ -3,6 +3,7 @@
 // needed) and a real second process holding the repository's lock file.
 
 #include "core/projetos/git_paralelo.h"
+#include "core/projetos/snapshots_projeto.h"
 
 #include "apoio/impressao.h"
 #include "apoio/programas_falsos.h"
@@ -281,6 +282,24 @@ TEST_F(RepositorioHostil, SignedCommitsAreRefusedBeforeCommittingButAnAbortRuns)
     // A configuration git cannot read runs nothing.
     escreverArquivo(repo + u"/.git/config"_s, "[core\nquebrado");
     EXPECT_EQ(codigoDe([&] { rodar(u"git"_s, {u"status"_s}, repo); }), u"config_git"_s);
+}
+
+TEST_F(RepositorioHostil, ASnapshotBeforeACommandRunsNothingOfTheRepository) {
+    // A signing program and an fsmonitor planted in the configuration: the snapshot's
+    // commit is never signed and its reads run with the safety prefix.
+    const QString programa = pasta.path() + u"/assinar.sh"_s;
+    escreverArquivo(programa, "#!/bin/sh\necho gpg >> '" + marca.toUtf8() + "'\nexit 1\n");
+    QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    git(repo, {u"config"_s, u"commit.gpgSign"_s, u"true"_s});
+    git(repo, {u"config"_s, u"gpg.program"_s, programa});
+    git(repo, {u"config"_s, u"core.fsmonitor"_s, comando(u"fsmonitor"_s)});
+    git(repo, {u"config"_s, u"filter.lfs.clean"_s, comando(u"clean"_s)});
+    escreverArquivo(repo + u"/.gitattributes"_s, "*.txt filter=lfs\n");
+    escreverArquivo(repo + u"/src/main.c"_s, "mudou\n");
+    const std::optional<SnapshotDoProjeto> s = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(rodados(), QString());
+    EXPECT_EQ(git(repo, {u"show"_s, u"-s"_s, u"--format=%G?"_s, s->referencia}), u"N"_s) << "not signed";
 }
 
 TEST(ReferenciaGitSegura, NamesSafeToHandToGit) {
