@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <libssh/sftp.h>
 
@@ -17,6 +19,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kSemConexao = u"Sem conexão com o servidor."_s;
+
+// The most one write request carries. Servers cap the size of a request (OpenSSH's closes
+// the channel past 256 KB, and a draft of the protocol only promises about 34,000 bytes),
+// so a file goes in pieces no server refuses.
+constexpr size_t kPedacoDeGravacao = 32'768;
 
 // What a worker brings back: a value, or the failure text.
 template <typename T> struct Resultado {
@@ -45,6 +52,7 @@ public:
     Sessao& operator=(const Sessao&) = delete;
 
     sftp_session sftp() const { return _sftp; }
+    ssh_session ssh() const { return _ssh; }
     // Why the session did not open.
     QString erroDeAbertura() const { return _ssh ? u"SFTP: "_s + _erro : kSemConexao; }
     // The server's reason for the last failed request, with the path.
@@ -86,6 +94,14 @@ template <typename T, typename F> QCoro::Task<T> naSessao(std::shared_ptr<Client
     const Resultado<T> r = co_await trabalho;
     if (!r.valor) throw ErroDeEstado(r.erro);
     co_return *r.valor;
+}
+
+// Removes a write's own temporary file after a failure. A failure may have been the server
+// closing the session's channel, so when the session can no longer remove it a fresh one does.
+void removerTemporario(const Sessao& s, const QByteArray& temporario) {
+    if (sftp_unlink(s.sftp(), temporario.constData()) == SSH_OK || s.naoExiste()) return;
+    const Sessao nova(s.ssh());
+    if (nova.sftp()) sftp_unlink(nova.sftp(), temporario.constData());
 }
 
 // Creates each missing folder above `caminho`, top down.
@@ -205,7 +221,7 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
     auto passo = [c, temporario, caminho, bytes](const Sessao& s) -> Resultado<bool> {
         const auto falha = [&](const QString& acao) {
             const QString erro = s.erro(acao, caminho);
-            sftp_unlink(s.sftp(), temporario.constData());
+            removerTemporario(s, temporario);
             return Resultado<bool>{std::nullopt, erro};
         };
         if (!criarPais(s, c)) return falha(u"Não consegui criar a pasta de"_s);
@@ -224,7 +240,8 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
         if (!f) return {std::nullopt, s.erro(u"Não consegui gravar"_s, caminho)};
         qsizetype feito = 0;
         while (feito < bytes.size()) {
-            const ssize_t n = sftp_write(f, bytes.constData() + feito, size_t(bytes.size() - feito));
+            const size_t pedaco = std::min(kPedacoDeGravacao, size_t(bytes.size() - feito));
+            const ssize_t n = sftp_write(f, bytes.constData() + feito, pedaco);
             if (n <= 0) {
                 sftp_close(f);
                 return falha(u"Não consegui gravar"_s);
@@ -236,7 +253,7 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
         const bool inteiro = a && qint64(a->size) == bytes.size();
         if (a) sftp_attributes_free(a);
         if (!inteiro) {
-            sftp_unlink(s.sftp(), temporario.constData());
+            removerTemporario(s, temporario);
             return {std::nullopt, u"O arquivo não chegou inteiro ao servidor: "_s + caminho};
         }
         // A plain rename does not replace an existing file on every server: the old one is

@@ -87,3 +87,44 @@ TEST_F(GravacaoEmSsh, ATurnStoppedWhileFoldersAreMadeMakesNoFurtherLevelNorTheFi
     EXPECT_EQ(gravarPelaIa(u"atalho/novo.txt"_s, u"n"_s), u"Checkpoint bloqueado: caminho com link simbólico."_s);
     EXPECT_FALSE(QFileInfo::exists(raiz + u"/real/novo.txt"_s));
 }
+
+TEST_F(GravacaoEmSsh, LargeFilesArriveWholeAndInOrder) {
+    // Far above what one request to the server may carry: a file goes in many pieces, and
+    // numbered lines show a piece lost, doubled or out of place. The 8 MB write replaces
+    // the 1 MB file.
+    for (const qint64 tamanho : {qint64(1'048'576), qint64(8 * 1'048'576)}) {
+        QByteArray bytes;
+        bytes.reserve(tamanho);
+        for (int linha = 0; bytes.size() < tamanho; ++linha)
+            bytes += "linha " + QByteArray::number(linha) + '\n';
+        bytes.truncate(tamanho);
+        EXPECT_EQ(gravarPelaIa(u"grande/g.txt"_s, QString::fromLatin1(bytes)), QString()) << tamanho;
+        const QByteArray noServidor = ler(u"grande/g.txt"_s);
+        EXPECT_EQ(noServidor.size(), tamanho);
+        EXPECT_TRUE(noServidor == bytes) << "the bytes on the server differ from the " << tamanho << " written";
+        EXPECT_EQ(tudo(), (QStringList{u"grande"_s, u"grande/g.txt"_s}));
+    }
+}
+
+TEST_F(GravacaoEmSsh, AServerThatStopsMidFileKeepsTheOldOneAndNoTemporaryFile) {
+    // The server's file session is ended by the system past 512 KiB, in the middle of the
+    // write: the old file stays as it was and the temporary file goes, removed through a
+    // new session since the one that wrote it is gone.
+    Terminais::instance().fecharTodos();
+    sshd.parar();
+    sshd.limitarArquivosEmKib(512);
+    ASSERT_TRUE(sshd.iniciar());
+    terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(u"c1"_s));
+    apoio::aguardar(terminal->conectar(Servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()}));
+    ASSERT_TRUE(terminal->conectado());
+    escrever(u"g.txt"_s, "antes\n");
+
+    const QString falha = gravarPelaIa(u"g.txt"_s, QString(1'048'576, u'x'));
+    EXPECT_TRUE(falha.startsWith(u"Não consegui gravar "_s + raiz + u"/g.txt: "_s)) << falha.toStdString();
+    EXPECT_EQ(ler(u"g.txt"_s), "antes\n");
+    EXPECT_EQ(tudo(), QStringList{u"g.txt"_s});
+
+    // The connection still serves the next, smaller write.
+    EXPECT_EQ(gravarPelaIa(u"g.txt"_s, u"depois\n"_s), QString());
+    EXPECT_EQ(ler(u"g.txt"_s), "depois\n");
+}
