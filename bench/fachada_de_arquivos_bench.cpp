@@ -277,16 +277,27 @@ void BM_GravacaoProtegidaSsh(benchmark::State& estado) {
     const QString nome = u"a/b/gravado-"_s + QString::number(tamanho) + u".txt"_s;
     const QString textos[2] = {textoDe(tamanho, 'a'), textoDe(tamanho, 'b')};
     int i = 0;
+    qint64 lidos = 0;
     for (auto _ : estado) {
         arquivos_do_projeto::OpcoesDeGravacao opcoes;
         opcoes.porIA = true;
+        const qint64 antes = bytesLidos();
         esperar(arquivos_do_projeto::gravar(Zona{}, nome, textos[i++ % 2], s.projeto, opcoes));
+        lidos += bytesLidos() - antes;
     }
+    // Read from the connection: the file's old state comes back over it.
+    const double porGravacao = estado.iterations() ? double(lidos) / double(estado.iterations()) : 0;
+    estado.counters["bytes_lidos"] = porGravacao;
+    estado.counters["lidos_sobre_tamanho"] = porGravacao / double(tamanho);
     QFile f(s.projeto.caminho + u'/' + nome);
     f.open(QIODevice::ReadOnly);
     if (f.readAll() != textos[(i + 1) % 2].toLatin1()) estado.SkipWithError("the last write did not land");
 }
-BENCHMARK(BM_GravacaoProtegidaSsh)->Arg(1'024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GravacaoProtegidaSsh)
+    ->Arg(1'024)
+    ->Arg(1'048'576)
+    ->Arg(8 * 1'048'576)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- Line diff
 

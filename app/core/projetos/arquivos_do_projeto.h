@@ -149,7 +149,10 @@ QCoro::Task<QString> renomear(Zona zona, QString caminho, bool ehPasta, QString 
                               std::optional<Projeto> projeto);
 // Moves the item into the project's ".lumora-trash" (made on first use) as
 // "<microseconds>-<name>", or "<microseconds>-<n>-<name>" while that is taken; the new path.
-// On a local project it then empties the trash of what has lain there too long (limparLixeira).
+// It then empties the trash of what has lain there too long: on a local project as
+// limparLixeira does; on an SSH server by the same rule (an old folder removed whole, links
+// removed, never followed); on a paired device only old files go, since the device never
+// removes a folder. Emptying never fails the trashing.
 QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, std::optional<Projeto> projeto);
 // How long a trashed item is kept before it is removed for good.
 inline constexpr qint64 kDiasNaLixeira = 30;

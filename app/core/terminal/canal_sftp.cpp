@@ -284,6 +284,59 @@ QCoro::Task<> remover(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
     co_await naSessao<bool>(cliente, passo);
 }
 
+QCoro::Task<> removerArvore(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    const QByteArray c = QDir::cleanPath(caminho).toUtf8();
+    auto passo = [c](const Sessao& s) -> Resultado<bool> {
+        // Depth first without recursion: a folder is taken away once the entries listed
+        // under it are gone. Each entry's type is read again without following links.
+        struct Pendente {
+            QByteArray caminho;
+            bool listado = false;
+        };
+        QList<Pendente> pilha{{c, false}};
+        while (!pilha.isEmpty()) {
+            Pendente& topo = pilha.last();
+            const QByteArray atual = topo.caminho;
+            if (topo.listado) {
+                pilha.removeLast();
+                if (sftp_rmdir(s.sftp(), atual.constData()) != SSH_OK && !s.naoExiste())
+                    return {std::nullopt, s.erro(u"Não consegui remover"_s, QString::fromUtf8(atual))};
+                continue;
+            }
+            sftp_attributes a = sftp_lstat(s.sftp(), atual.constData());
+            if (!a) {
+                if (s.naoExiste()) {
+                    pilha.removeLast();
+                    continue;
+                }
+                return {std::nullopt, s.erro(u"Não consegui remover"_s, QString::fromUtf8(atual))};
+            }
+            const bool pasta = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
+            sftp_attributes_free(a);
+            if (!pasta) {
+                pilha.removeLast();
+                if (sftp_unlink(s.sftp(), atual.constData()) != SSH_OK && !s.naoExiste())
+                    return {std::nullopt, s.erro(u"Não consegui remover"_s, QString::fromUtf8(atual))};
+                continue;
+            }
+            topo.listado = true;
+            sftp_dir d = sftp_opendir(s.sftp(), atual.constData());
+            if (!d) return {std::nullopt, s.erro(u"Não consegui listar"_s, QString::fromUtf8(atual))};
+            QList<QByteArray> filhos;
+            while (sftp_attributes e = sftp_readdir(s.sftp(), d)) {
+                const QByteArray nome(e->name);
+                if (nome != "." && nome != ".." && !nome.contains('/')) filhos << atual + '/' + nome;
+                sftp_attributes_free(e);
+            }
+            sftp_closedir(d);
+            for (const QByteArray& f : filhos)
+                pilha.append({f, false});
+        }
+        return {true, {}};
+    };
+    co_await naSessao<bool>(cliente, passo);
+}
+
 QCoro::Task<bool> passaPorLinkAbaixoDe(std::shared_ptr<ClienteSsh> cliente, QString raiz, QString caminho) {
     const QByteArray base = QDir::cleanPath(raiz).toUtf8();
     const QByteArray c = QDir::cleanPath(caminho).toUtf8();

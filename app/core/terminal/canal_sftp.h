@@ -38,6 +38,10 @@ QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QStri
 QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes);
 // Removes one file (never a folder).
 QCoro::Task<> remover(std::shared_ptr<ClienteSsh> cliente, QString caminho);
+// Removes a file, a link or a whole folder with everything in it, in one session. Links
+// are removed themselves, never followed; fails at the first entry that cannot go (what was
+// removed before it stays removed).
+QCoro::Task<> removerArvore(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 // Whether a folder below `raiz` on the way to `caminho`, or the path itself, is a symbolic
 // link (the folders down to `raiz` are not looked at).
 QCoro::Task<bool> passaPorLinkAbaixoDe(std::shared_ptr<ClienteSsh> cliente, QString raiz, QString caminho);
