@@ -200,7 +200,7 @@ QCoro::Task<std::optional<QByteArray>> bytesEm(std::shared_ptr<ClienteSsh> clien
 }
 
 QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
-                         std::shared_ptr<ClienteDePasta> rede = nullptr) {
+                         std::shared_ptr<ClienteDePasta> rede = nullptr, ModosDaGravacao modos = {}) {
     if (rede) {
         co_await rede->gravarBytes(caminho, bytes);
         co_return;
@@ -209,7 +209,7 @@ QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, Q
         escrever(caminho, bytes);
         co_return;
     }
-    co_await canal_sftp::gravar(cliente, caminho, bytes);
+    co_await canal_sftp::gravar(cliente, caminho, bytes, modos.modoPosix, modos.modoPosixEsperado);
     // A server that reported success without the file being there wrote nothing.
     std::optional<bool> tipo;
     try {
@@ -578,14 +578,14 @@ QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::opt
     const auto cliente = clienteDe(zona, projeto);
     const auto rede = redeDe(zona, projeto);
     const bool comModos = modos.modoPosix || modos.modoPosixEsperado;
-    // Modes are this computer's: they are never silently dropped elsewhere.
-    if (comModos && (cliente || rede)) throw ErroDeArgumento(u"modoPosix"_s);
+    // A paired device's protocol has no modes: they are never silently dropped there.
+    if (comModos && rede) throw ErroDeArgumento(u"modoPosix"_s);
     if (co_await ehPastaEm(cliente, alvo, rede))
         throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
     ContextoDeEdicao::conferir(zona);
     const Projeto projetoDoAlvo = *Projetos::instance().resolverProjeto(zona, projeto);
     conferirEscrita(zona, alvo, projetoDoAlvo, porIA, kEscreverBloqueado);
-    if (comModos) {
+    if (comModos && !cliente) {
         QDir().mkpath(QFileInfo(alvo).absolutePath());
         ArquivoAtomico::Opcoes opcoes;
         opcoes.modoPosix = modos.modoPosix;
@@ -606,7 +606,10 @@ QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::opt
             throw ErroDeEstado(u"O arquivo não chegou inteiro ao disco: "_s + alvo);
     } else {
         co_await criarNiveisRemotos(zona, cliente, projetoDoAlvo.caminho, alvo);
-        co_await escreverEm(cliente, alvo, bytes, rede);
+        // The turn and the write scope are checked again right before the swap.
+        ContextoDeEdicao::conferir(zona);
+        conferirEscrita(zona, alvo, projetoDoAlvo, porIA, kEscreverBloqueado);
+        co_await escreverEm(cliente, alvo, bytes, rede, modos);
     }
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }

@@ -116,10 +116,11 @@ QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto
 // Writes made for the program itself (`porIA` false) need an authorised write scope that
 // covers the path, or the files door set to allow; inside a scope every write must be
 // covered by it.
-// Permission bits of a byte write on this computer: `modoPosix` (0..511) the file has from the
-// moment it takes its name; `modoPosixEsperado` the bits (masked with 0777) the existing file
-// must still have right before it is replaced, else "checkpoint_mode_changed". A project on
-// a server or another device takes neither (an argument error).
+// Permission bits of a byte write, here or on an SSH server: `modoPosix` (0..511) the file has
+// from the moment it takes its name; `modoPosixEsperado` the bits (masked with 0777) the
+// existing file must still have right before it is replaced (on a server read without
+// following a link), else "checkpoint_mode_changed". A paired device's folder takes neither
+// (an argument error: its protocol has no modes).
 struct ModosDaGravacao {
     std::optional<int> modoPosix;
     std::optional<int> modoPosixEsperado;

@@ -210,7 +210,8 @@ QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QStri
     co_return co_await naSessao<QList<ItemRemoto>>(cliente, passo);
 }
 
-QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes) {
+QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
+                     std::optional<int> modoPedido, std::optional<int> modoEsperado) {
     const QByteArray c = caminho.toUtf8();
     // Hidden beside the target, named by this process and the time; opened exclusively so
     // that a file already there under that name is never written through.
@@ -218,7 +219,7 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
     const QByteArray temporario = c.left(barra + 1) + '.' + c.mid(barra + 1) + ".lumora-" +
                                   QByteArray::number(QCoreApplication::applicationPid()) + '-' +
                                   QByteArray::number(relogio::agoraUs()) + ".tmp";
-    auto passo = [c, temporario, caminho, bytes](const Sessao& s) -> Resultado<bool> {
+    auto passo = [c, temporario, caminho, bytes, modoPedido, modoEsperado](const Sessao& s) -> Resultado<bool> {
         const auto falha = [&](const QString& acao) {
             const QString erro = s.erro(acao, caminho);
             removerTemporario(s, temporario);
@@ -235,6 +236,7 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
             modo = mode_t(a->permissions & 07777);
             sftp_attributes_free(a);
         }
+        if (modoPedido) modo = mode_t(*modoPedido);
         sftp_file f = sftp_open(s.sftp(), temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL, modo);
         // Not `falha`: a temporary file that was there before is not this write's to remove.
         if (!f) return {std::nullopt, s.erro(u"Não consegui gravar"_s, caminho)};
@@ -248,6 +250,19 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
             }
             feito += n;
         }
+        if (modoPedido) {
+            // The server's umask trimmed the bits given at creation; they are set again, and
+            // read back through the open handle, so they are those of the file just written.
+            sftp_chmod(s.sftp(), temporario.constData(), mode_t(*modoPedido));
+            sftp_attributes a = sftp_fstat(f);
+            const bool certo = a && (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS) &&
+                               int(a->permissions & 07777) == *modoPedido;
+            if (a) sftp_attributes_free(a);
+            if (!certo) {
+                sftp_close(f);
+                return falha(u"Não consegui dar as permissões a"_s);
+            }
+        }
         if (sftp_close(f) != SSH_OK) return falha(u"Não consegui gravar"_s);
         sftp_attributes a = sftp_stat(s.sftp(), temporario.constData());
         const bool inteiro = a && qint64(a->size) == bytes.size();
@@ -255,6 +270,16 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
         if (!inteiro) {
             removerTemporario(s, temporario);
             return {std::nullopt, u"O arquivo não chegou inteiro ao servidor: "_s + caminho};
+        }
+        if (modoEsperado) {
+            sftp_attributes a = sftp_lstat(s.sftp(), c.constData());
+            const bool igual = a && a->type != SSH_FILEXFER_TYPE_SYMLINK &&
+                               int(a->permissions & 0777) == (*modoEsperado & 0777);
+            if (a) sftp_attributes_free(a);
+            if (!igual) {
+                removerTemporario(s, temporario);
+                return {std::nullopt, u"checkpoint_mode_changed"_s};
+            }
         }
         // A plain rename does not replace an existing file on every server: the old one is
         // moved aside first and comes back when the new one cannot take its place.

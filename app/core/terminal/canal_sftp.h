@@ -34,8 +34,13 @@ QCoro::Task<std::optional<QByteArray>> ler(std::shared_ptr<ClienteSsh> cliente, 
 // The folder's entries without "." and ".."; fails for a missing folder.
 QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QString pasta);
 // Creates the missing parent folders, writes a temporary file beside the target, checks its
-// size and puts it in place: a failed write never leaves a half-written file behind.
-QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes);
+// size and puts it in place: a failed write never leaves a half-written file behind. The new
+// file keeps the old one's mode, or takes `modo` (0..511, set exactly, whatever the server's
+// umask); with `modoEsperado` the existing file (not followed when it is a link) must still
+// have those bits right before it is replaced, else "checkpoint_mode_changed" and nothing
+// changes.
+QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
+                     std::optional<int> modo = std::nullopt, std::optional<int> modoEsperado = std::nullopt);
 // Removes one file (never a folder).
 QCoro::Task<> remover(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 // Removes a file, a link or a whole folder with everything in it, in one session. Links

@@ -12,6 +12,8 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -127,4 +129,39 @@ TEST_F(GravacaoEmSsh, AServerThatStopsMidFileKeepsTheOldOneAndNoTemporaryFile) {
     // The connection still serves the next, smaller write.
     EXPECT_EQ(gravarPelaIa(u"g.txt"_s, u"depois\n"_s), QString());
     EXPECT_EQ(ler(u"g.txt"_s), "depois\n");
+}
+
+TEST_F(GravacaoEmSsh, ByteWritesGiveTheModeAskedAndRefuseAFileWhoseModeChanged) {
+    const auto modo = [&](const QString& relativo) {
+        struct stat s {};
+        return ::lstat(QFile::encodeName(raiz + u'/' + relativo).constData(), &s) == 0 ? int(s.st_mode & 07777)
+                                                                                        : -1;
+    };
+    const auto gravar = [&](const QString& caminho, const QByteArray& bytes,
+                            arquivos_do_projeto::ModosDaGravacao modos) {
+        try {
+            apoio::aguardar(arquivos_do_projeto::gravarBytes(Zona{}, caminho, bytes, projeto, true, modos));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return QString();
+    };
+    // 0777 is more than the server's umask lets a new file have: the bits are set exactly.
+    EXPECT_EQ(gravar(u"bin/run.sh"_s, "#!/bin/sh\n", {0777, std::nullopt}), QString());
+    EXPECT_EQ(modo(u"bin/run.sh"_s), 0777);
+    EXPECT_EQ(gravar(u"bin/run.sh"_s, "#!/bin/sh\necho\n", {0700, 0777}), QString());
+    EXPECT_EQ(modo(u"bin/run.sh"_s), 0700);
+    EXPECT_EQ(ler(u"bin/run.sh"_s), "#!/bin/sh\necho\n");
+    // Without modes the old file's stay.
+    EXPECT_EQ(gravar(u"bin/run.sh"_s, "#!/bin/sh\n", {}), QString());
+    EXPECT_EQ(modo(u"bin/run.sh"_s), 0700);
+
+    // Someone changed the bits since they were recorded: refused, the file as it was.
+    ::chmod(QFile::encodeName(raiz + u"/bin/run.sh"_s).constData(), 0755);
+    EXPECT_EQ(gravar(u"bin/run.sh"_s, "outro\n", {0700, 0700}), u"checkpoint_mode_changed"_s);
+    EXPECT_EQ(ler(u"bin/run.sh"_s), "#!/bin/sh\n");
+    EXPECT_EQ(modo(u"bin/run.sh"_s), 0755);
+    EXPECT_EQ(gravar(u"novo.sh"_s, "x", {std::nullopt, 0644}), u"checkpoint_mode_changed"_s)
+        << "no file has no mode";
+    EXPECT_EQ(tudo(), (QStringList{u"bin"_s, u"bin/run.sh"_s}));
 }
