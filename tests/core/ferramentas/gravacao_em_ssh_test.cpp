@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -164,4 +165,18 @@ TEST_F(GravacaoEmSsh, ByteWritesGiveTheModeAskedAndRefuseAFileWhoseModeChanged) 
     EXPECT_EQ(gravar(u"novo.sh"_s, "x", {std::nullopt, 0644}), u"checkpoint_mode_changed"_s)
         << "no file has no mode";
     EXPECT_EQ(tudo(), (QStringList{u"bin"_s, u"bin/run.sh"_s}));
+}
+
+TEST_F(GravacaoEmSsh, AFailedRenameLeavesTheOldFileAndNoTemporaryFile) {
+    // An immutable target cannot be replaced, not even by root: the temporary file is
+    // written and then cannot take its name.
+    escrever(u"a/b/c.txt"_s, "antes\n");
+    const QString alvo = raiz + u"/a/b/c.txt"_s;
+    if (QProcess::execute(u"chattr"_s, {u"+i"_s, alvo}) != 0)
+        GTEST_SKIP() << "chattr +i is not available on this file system";
+    const QString falha = gravarPelaIa(u"a/b/c.txt"_s, u"depois\n"_s);
+    QProcess::execute(u"chattr"_s, {u"-i"_s, alvo});
+    EXPECT_TRUE(falha.startsWith(u"Não consegui gravar "_s + alvo + u": "_s)) << falha.toStdString();
+    EXPECT_EQ(ler(u"a/b/c.txt"_s), "antes\n");
+    EXPECT_EQ(tudo(), (QStringList{u"a"_s, u"a/b"_s, u"a/b/c.txt"_s}));
 }
