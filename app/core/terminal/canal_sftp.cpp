@@ -31,11 +31,30 @@ template <typename T> struct Resultado {
     QString erro;
 };
 
-// An open SFTP session for the span of one call.
+// Whether a kept SFTP session can still carry requests: its channel open (a server may close
+// it, as after a request it refused) and nothing waiting on it (an answer no call read would
+// be taken for the next one's). Polling also takes in what the server sent meanwhile.
+bool aindaAberta(sftp_session sftp) {
+    if (!sftp || !sftp->channel || !ssh_channel_is_open(sftp->channel)) return false;
+    if (ssh_channel_poll(sftp->channel, 0) != 0 || ssh_channel_poll(sftp->channel, 1) != 0) return false;
+    return ssh_channel_is_open(sftp->channel) && !ssh_channel_is_eof(sftp->channel);
+}
+
+// An SFTP session for one call: the one the client keeps open (`guardada`), opened and left
+// there when missing or closed; without `guardada`, a session of its own closed at the end.
 class Sessao {
 public:
-    explicit Sessao(ssh_session ssh) {
+    explicit Sessao(ssh_session ssh, sftp_session* guardada = nullptr) : _guardada(guardada) {
         if (!ssh || !ssh_is_connected(ssh)) return;
+        _ssh = ssh;
+        if (_guardada && aindaAberta(*_guardada)) {
+            _sftp = *_guardada;
+            return;
+        }
+        if (_guardada && *_guardada) {
+            sftp_free(*_guardada);
+            *_guardada = nullptr;
+        }
         _sftp = sftp_new(ssh);
         if (_sftp && sftp_init(_sftp) != SSH_OK) {
             _erro = QString::fromUtf8(ssh_get_error(ssh));
@@ -43,10 +62,10 @@ public:
             _sftp = nullptr;
         }
         if (!_sftp && _erro.isEmpty()) _erro = QString::fromUtf8(ssh_get_error(ssh));
-        _ssh = ssh;
+        if (_guardada) *_guardada = _sftp;
     }
     ~Sessao() {
-        if (_sftp) sftp_free(_sftp);
+        if (_sftp && !_guardada) sftp_free(_sftp);
     }
     Sessao(const Sessao&) = delete;
     Sessao& operator=(const Sessao&) = delete;
@@ -74,6 +93,7 @@ public:
     bool naoExiste() const { return sftp_get_error(_sftp) == SSH_FX_NO_SUCH_FILE; }
 
 private:
+    sftp_session* _guardada = nullptr;
     ssh_session _ssh = nullptr;
     sftp_session _sftp = nullptr;
     QString _erro;
@@ -85,8 +105,8 @@ template <typename T, typename F> QCoro::Task<T> naSessao(std::shared_ptr<Client
     if (!cliente || !cliente->aberto()) throw ErroDeEstado(kSemConexao);
     // Named first (see core/base/gcc12.h).
     QFuture<Resultado<T>> trabalho = QtConcurrent::run([cliente, passo] {
-        return cliente->naVez([&passo](ssh_session ssh) {
-            Sessao s(ssh);
+        return cliente->naVez([&passo, &cliente](ssh_session ssh) {
+            Sessao s(ssh, &cliente->sftpAberta);
             if (!s.sftp()) return Resultado<T>{std::nullopt, s.erroDeAbertura()};
             return passo(s);
         });

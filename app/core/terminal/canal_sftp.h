@@ -1,9 +1,10 @@
 #pragma once
 
 // Files of an SSH server over the terminal's connection (SFTP): whether a path exists and
-// is a folder, reading, listing, writing and removing. Each call opens its own SFTP
-// session on a worker thread and closes it; a closed connection fails with "Sem conexão
-// com o servidor.", any other failure with the server's error and the path.
+// is a folder, reading, listing, writing and removing. The calls run on a worker thread, one
+// at a time, over one SFTP session the connection keeps open (opened again when the server
+// closed it); a closed connection fails with "Sem conexão com o servidor.", any other failure
+// with the server's error and the path.
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include <libssh/libssh.h>
+#include <libssh/sftp.h>
 
 namespace ssh_interno {
 
@@ -43,6 +44,7 @@ public:
     }
     ~ClienteSsh() {
         if (!sessao) return;
+        if (sftpAberta) sftp_free(sftpAberta);
         if (ssh_is_connected(sessao)) ssh_disconnect(sessao);
         ssh_free(sessao);
     }
@@ -174,6 +176,9 @@ public:
     }
 
     ssh_session sessao = nullptr;
+    // The file channel (SFTP) kept open between file calls; used and replaced only by the
+    // file channel's calls, within `naVez`.
+    sftp_session sftpAberta = nullptr;
 
 private:
     std::mutex _vez;
