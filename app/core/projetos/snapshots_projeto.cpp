@@ -27,6 +27,9 @@ bool SnapshotsProjeto::semDesfazerDeComando(const std::optional<QString>& pasta)
 namespace {
 
 constexpr char16_t kEmailDoCheckpoint[] = u"checkpoints@lumora.invalid";
+// The project trash (".lumora-trash" of a project at any depth of the work tree) is never
+// part of a snapshot: what was thrown away, secrets too, is not copied into git.
+constexpr char16_t kForaDaLixeira[] = u":(exclude,glob)**/.lumora-trash/**";
 
 // An id nobody can guess: it also names the exit marker of the command it protects.
 QString idNovo() {
@@ -65,7 +68,7 @@ QCoro::Task<std::optional<QString>> SnapshotsProjeto::arvoreAtual(QString raiz) 
     const QString doRepositorio = QDir(raiz).absoluteFilePath(linha(caminho.saida));
     if (QFileInfo(doRepositorio).isFile()) QFile::copy(doRepositorio, indice);
     const QHash<QString, QString> ambiente{{u"GIT_INDEX_FILE"_s, indice}};
-    const QStringList args2{u"add"_s, u"--all"_s, u"--"_s, u"."_s};
+    const QStringList args2{u"add"_s, u"--all"_s, u"--"_s, u"."_s, QString::fromUtf16(kForaDaLixeira)};
     const auto adicionado = co_await git_paralelo::executarGitBruto(args2, raiz, ambiente);
     if (adicionado.codigo != 0) throw ErroDeEstado(adicionado.erro.trimmed());
     const QStringList args3{u"write-tree"_s};
@@ -124,7 +127,9 @@ QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoRe
         u"d=$(mktemp -d) || exit 5; trap 'rm -rf \"$d\"' EXIT; "
         u"i=$(git rev-parse --git-path index); [ -f \"$i\" ] && cp -- \"$i\" \"$d/index\"; "
         u"export GIT_INDEX_FILE=\"$d/index\"; "
-        u"git -c core.hooksPath=/dev/null -c core.fsmonitor=false add --all -- . >/dev/null || exit 6; "
+        u"git -c core.hooksPath=/dev/null -c core.fsmonitor=false add --all -- . '"_s +
+        QString::fromUtf16(kForaDaLixeira) +
+        u"' >/dev/null || exit 6; "
         u"t=$(git write-tree) || exit 7; "
         u"p=$(git rev-parse -q --verify 'HEAD^{commit}') && p=\"-p $p\"; "
         u"c=$(GIT_AUTHOR_NAME=Lumora GIT_AUTHOR_EMAIL="_s +

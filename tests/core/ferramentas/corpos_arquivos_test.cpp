@@ -3,6 +3,7 @@
 // removal with its checkpoint, and structured patches that restore what they wrote.
 
 #include "confinamento_apoio.h"
+#include "core/projetos/revisao_do_checkpoint.h"
 #include "core/ferramentas/corpos_arquivos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -222,7 +223,7 @@ TEST_F(CorposDeArquivos, WritingRefusesReadOutNumbersAndKeepsTheFilesStyle) {
         std::find_if(checkpoint->arquivos.cbegin(), checkpoint->arquivos.cend(),
                      [&](const ArquivoDoCheckpoint& e) { return e.caminho.endsWith(u"win.txt"_s); });
     ASSERT_NE(entrada, checkpoint->arquivos.cend());
-    EXPECT_EQ(entrada->antes, "a\r\nb\r\n");
+    EXPECT_EQ(RevisaoDoCheckpoint::antes(*checkpoint, *entrada), "a\r\nb\r\n");
 
     // Bytes that are not UTF-8 are never overwritten blindly.
     escrever(u"bin.txt"_s, QByteArray("\xff\xfe\x00x", 4));
@@ -272,7 +273,7 @@ TEST_F(CorposDeArquivos, RemovingRecordsTheAbsenceInTheCheckpoint) {
     ASSERT_TRUE(checkpoint);
     ASSERT_EQ(checkpoint->arquivos.size(), 1);
     EXPECT_FALSE(checkpoint->arquivos[0].existeDepois);
-    EXPECT_EQ(checkpoint->arquivos[0].antes, linhas(12).chopped(1));
+    EXPECT_EQ(RevisaoDoCheckpoint::antes(*checkpoint, checkpoint->arquivos[0]), linhas(12).chopped(1));
 
     QDir(raiz).mkdir(u"pasta"_s);
     a = rodar(u"remover_arquivo"_s, Json{{"caminho", "pasta"}});

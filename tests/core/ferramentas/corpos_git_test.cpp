@@ -1,6 +1,7 @@
 // The git tools against real repositories in temporary folders, with a fake "gh" on PATH
 // (signed in or out) and a bare repository standing in for the remote.
 
+#include "core/projetos/revisao_do_checkpoint.h"
 #include "core/ferramentas/corpos_git.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -293,7 +294,7 @@ TEST_F(CorposGit, RestoringNamesFilesAndStaysUndoable) {
     // The overwritten text is in the turn checkpoint, so the person can take it back.
     ASSERT_TRUE(checkpoint);
     ASSERT_EQ(checkpoint->arquivos.size(), 1);
-    EXPECT_EQ(checkpoint->arquivos[0].antes, "editado pela pessoa\n");
+    EXPECT_EQ(RevisaoDoCheckpoint::antes(*checkpoint, checkpoint->arquivos[0]), "editado pela pessoa\n");
     EXPECT_FALSE(checkpoint->arquivos[0].sha256Depois.isEmpty());
     f.close();
     const ResultadoDeRestauracao r = Checkpoints::restaurar(*checkpoint);
