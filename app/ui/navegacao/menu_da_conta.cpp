@@ -3,10 +3,12 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
+#include "core/hooks_lumora/hooks_lumora.h"
 #include "core/texto/idioma.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/conta/entrar.h"
@@ -32,6 +34,7 @@ PaginasDaConta paginasDoSistema() {
     p.insert(QStringLiteral("conta"), [] { return new SettingsPage(QStringLiteral("conta")); });
     p.insert(QStringLiteral("uso"), [] { return new UsoPage; });
     p.insert(QStringLiteral("configuracoes"), [] { return new SettingsPage(QStringLiteral("conta")); });
+    p.insert(QStringLiteral("automacoes"), [] { return new AutomacoesLumoraPage(CatalogoHooksLumora::instance()); });
     return p;
 }
 

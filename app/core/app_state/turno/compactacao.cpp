@@ -7,7 +7,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/depuracao.h"
-#include "core/mcp/eventos_lumora.h"
+#include "core/eventos_lumora/eventos_lumora.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
 #include "core/registros/uso_do_contexto.h"
