@@ -3,7 +3,6 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
-#include "core/hooks_lumora/hooks_lumora.h"
 #include "core/texto/idioma.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
@@ -34,7 +33,7 @@ PaginasDaConta paginasDoSistema() {
     p.insert(QStringLiteral("conta"), [] { return new SettingsPage(QStringLiteral("conta")); });
     p.insert(QStringLiteral("uso"), [] { return new UsoPage; });
     p.insert(QStringLiteral("configuracoes"), [] { return new SettingsPage(QStringLiteral("conta")); });
-    p.insert(QStringLiteral("automacoes"), [] { return new AutomacoesLumoraPage(CatalogoHooksLumora::instance()); });
+    p.insert(QStringLiteral("automacoes"), [] { return AutomacoesLumoraPage::doSistema(); });
     return p;
 }
 

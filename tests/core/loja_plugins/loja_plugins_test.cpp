@@ -1,5 +1,6 @@
 #include "core/loja_plugins/loja_plugins.h"
 
+#include "apoio/cliente_tls_de_teste.h"
 #include "apoio/retransmissor_tls.h"
 #include "apoio/tarefa.h"
 #include "core/rede/servidor_http.h"
@@ -15,33 +16,6 @@ using namespace Qt::StringLiterals;
 using apoio::aguardar;
 
 namespace {
-
-// Requests to the test host go to the TLS stand-in on loopback; its certificate is checked
-// against the test authority (and the host name), as a real store's would be.
-class ClienteDaLoja : public QNetworkAccessManager {
-public:
-    ClienteDaLoja(quint16 porta, bool confiar) : _porta(porta), _confiar(confiar) {}
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& pedido, QIODevice* dados) override {
-        QNetworkRequest r = pedido;
-        QUrl u = r.url();
-        if (u.host() == QLatin1String(apoio::RetransmissorTls::host)) {
-            u.setHost(u"127.0.0.1"_s);
-            u.setPort(_porta);
-            r.setUrl(u);
-            r.setPeerVerifyName(QString::fromLatin1(apoio::RetransmissorTls::host));
-            QSslConfiguration c = r.sslConfiguration();
-            if (_confiar) c.setCaCertificates({apoio::RetransmissorTls::certificado()});
-            r.setSslConfiguration(c);
-        }
-        return QNetworkAccessManager::createRequest(op, r, dados);
-    }
-
-private:
-    quint16 _porta;
-    bool _confiar;
-};
 
 QByteArray manifesto(const char* id, const char* autor = "Ana", const char* esquema = "lumora.plugin.v1") {
     Json m{{"schema", esquema},
@@ -64,21 +38,11 @@ protected:
         });
         ASSERT_TRUE(http.ouvir());
         tls = std::make_unique<apoio::RetransmissorTls>(http.porta());
-        original = transport::clienteHttp();
-        confiar(true);
+        original = apoio::ClienteTlsDeTeste::instalar(tls->porta());
     }
     void TearDown() override { transport::clienteHttp() = original; }
-    void confiar(bool sim) {
-        const quint16 porta = tls->porta();
-        transport::clienteHttp() = [porta, sim] {
-            auto c = std::make_unique<ClienteDaLoja>(porta, sim);
-            c->setTransferTimeout(0);
-            return std::unique_ptr<QNetworkAccessManager>(std::move(c));
-        };
-    }
-    static QString endereco(const QString& caminho) {
-        return u"https://"_s + QLatin1String(apoio::RetransmissorTls::host) + caminho;
-    }
+    void confiar(bool sim) { apoio::ClienteTlsDeTeste::instalar(tls->porta(), sim); }
+    static QString endereco(const QString& caminho) { return apoio::ClienteTlsDeTeste::endereco(caminho); }
     template <class T> static QString falhaDe(QCoro::Task<T>&& t) {
         try {
             aguardar(std::move(t));
@@ -142,11 +106,7 @@ TEST_F(LojaDePlugins, AStoreWhoseCertificateIsNotTrustedOrThatIsNotThereIsRefuse
     ASSERT_TRUE(fechado.listen(QHostAddress::LocalHost, 0));
     const quint16 porta = fechado.serverPort();
     fechado.close();
-    transport::clienteHttp() = [porta] {
-        auto c = std::make_unique<ClienteDaLoja>(porta, true);
-        c->setTransferTimeout(0);
-        return std::unique_ptr<QNetworkAccessManager>(std::move(c));
-    };
+    apoio::ClienteTlsDeTeste::instalar(porta);
     EXPECT_TRUE(falhaDe(LojaPlugins::instance().catalogo(endereco(u"/c"_s))).startsWith(u"Não consegui alcançar a loja: "_s));
 }
 

@@ -2,7 +2,10 @@
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
+#include "apoio/cliente_tls_de_teste.h"
 #include "core/hooks_lumora/hooks_lumora.h"
+#include "core/plugins_lumora/plugins_lumora.h"
+#include "core/rede/servidor_http.h"
 #include "core/texto/idioma.h"
 #include "ui/automacoes_lumora_page/dialogo_de_hook.h"
 #include "ui/base/controles.h"
@@ -35,10 +38,14 @@ protected:
     void SetUp() override {
         QFile::remove(CatalogoHooksLumora::instance()._arquivo());
         CatalogoHooksLumora::instance().reiniciarParaTeste();
+        QFile::remove(CatalogoPluginsLumora::instance()._arquivo());
+        CatalogoPluginsLumora::instance().reiniciarParaTeste();
     }
     void TearDown() override {
         CatalogoHooksLumora::instance().reiniciarParaTeste();
         QFile::remove(CatalogoHooksLumora::instance()._arquivo());
+        CatalogoPluginsLumora::instance().reiniciarParaTeste();
+        QFile::remove(CatalogoPluginsLumora::instance()._arquivo());
         tema::aplicar(tema::Modo::claro, 1.0);
     }
 };
@@ -104,7 +111,8 @@ TEST_F(EditorDeHook, CreateFollowsTheChipsAndTheIdentifierAndGivesAHookSwitchedO
 // The page saves what the editor gives: "Hook criado (desligado): <id>" and a card switched off;
 // a refusal of the catalogue is shown as it came; the switch and the removal reach the file.
 TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
-    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance());
+    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), CatalogoPluginsLumora::instance(),
+                                LojaPlugins::instance(), {});
     pagina.resize(620, 600);
     pagina.show();
     EXPECT_TRUE(pagina.findChild<QLabel*>(u"sem-hooks"_s));
@@ -192,6 +200,118 @@ TEST_F(EditorDeHook, TheEditorLightDarkAndTranslated) {
     QApplication::processEvents();
     EXPECT_TRUE(apoio::cortados(&estreito).isEmpty()) << apoio::cortados(&estreito).join(u"; "_s).toStdString();
     apoio::salvarCaptura(&estreito, u"dialogo_de_hook_360x300"_s);
+}
+
+QByteArray manifestoDeTeste(const char* id, const char* nome, const char* componente) {
+    return json::bytes(Json{{"schema", "lumora.plugin.v1"},
+                            {"id", id},
+                            {"nome", nome},
+                            {"versao", "1.0.0"},
+                            {"origem", "externo"},
+                            {"autor", "Ana <b>Souza</b>"},
+                            {"descricao", "Avisa quando uma tarefa falha."},
+                            {"componentes", Json::array({Json{{"tipo", "hook"}, {"id", componente}}})},
+                            {"habilitado", true}});
+}
+
+// Plugins from a store over HTTPS (the TLS stand-in): one by its manifest's address, one from
+// the store's list; both installed switched off, a refusal shown as it came, the switch
+// validating again.
+TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
+    servidor_http::ServidorHttp http;
+    http.rota("GET", u"/m.json"_s, [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+        r->responder(200, manifestoDeTeste("aviso.plugin", "Aviso de falhas", "aviso-de-falha"));
+    });
+    http.rota("GET", u"/loja.json"_s, [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+        r->responder(200, "{\"plugins\":[{\"manifesto\":" + manifestoDeTeste("relatorio.plugin", "Relatório", "aviso-de-falha") +
+                              "},{\"manifesto\":" + manifestoDeTeste("faltando.plugin", "Faltando", "nenhum") + "}]}");
+    });
+    http.rota("GET", u"/dois.json"_s, [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+        Json m = json::ler(manifestoDeTeste("dois.problemas", "Dois", "nenhum"));
+        m["versao"] = "1.2";
+        r->responder(200, json::bytes(m));
+    });
+    ASSERT_TRUE(http.ouvir());
+    apoio::RetransmissorTls tls(http.porta());
+    const auto original = apoio::ClienteTlsDeTeste::instalar(tls.porta());
+    bool temHook = false;
+    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), CatalogoPluginsLumora::instance(),
+                                LojaPlugins::instance(), [&] {
+                                    ValidadorPluginLumora::Disponiveis d;
+                                    if (temHook) d[TipoComponentePlugin::hook] = {u"aviso-de-falha"_s};
+                                    return d;
+                                });
+    pagina.fonteDaLoja = apoio::ClienteTlsDeTeste::endereco(u"/loja.json"_s);
+    pagina.resize(620, 900);
+    pagina.show();
+    EXPECT_TRUE(pagina.findChild<QLabel*>(u"sem-plugins"_s));
+    // Clicks and waits for the status line to change (the work may end within the click).
+    const auto clicar = [&](QAbstractButton* botao) {
+        const QString antes = pagina.textoDoEstado();
+        botao->click();
+        EXPECT_TRUE(apoio::girarAte([&] { return pagina.textoDoEstado() != antes; }, 20'000)) << antes.toStdString();
+        return pagina.textoDoEstado();
+    };
+    // The card now shown (a replaced one may wait hidden for its deletion).
+    const auto visivel = [&](const QString& nome) -> QFrame* {
+        for (QFrame* f : pagina.findChildren<QFrame*>(nome))
+            if (f->isVisible()) return f;
+        return nullptr;
+    };
+    auto* link = pagina.findChild<QLineEdit*>(u"link-do-manifesto"_s);
+    auto* instalar = pagina.findChild<QPushButton*>(u"instalar-por-link"_s);
+    ASSERT_TRUE(link && instalar);
+
+    link->setText(u"http://h.example/m.json"_s);
+    EXPECT_EQ(clicar(instalar), u"Informe um endereço HTTPS de manifesto."_s);
+    link->setText(apoio::ClienteTlsDeTeste::endereco(u"/m.json"_s));
+    EXPECT_EQ(clicar(instalar), u"Componente não encontrado: hook:aviso-de-falha."_s);
+    temHook = true;
+    EXPECT_EQ(clicar(instalar), u"Plugin instalado (desligado): Aviso de falhas"_s);
+    ASSERT_EQ(CatalogoPluginsLumora::instance().itens().size(), 1);
+    EXPECT_FALSE(CatalogoPluginsLumora::instance().itens()[0].habilitado);
+
+    pagina.findChild<QPushButton*>(u"ver-loja"_s)->click();
+    QFrame* daLoja = nullptr;
+    ASSERT_TRUE(apoio::girarAte([&] { return (daLoja = pagina.findChild<QFrame*>(u"loja-relatorio.plugin"_s)) != nullptr; }, 20'000));
+    EXPECT_TRUE(pagina.findChild<QFrame*>(u"loja-faltando.plugin"_s));
+    // The new rows are laid out (posted layout requests) before the page is looked at.
+    apoio::girarAte([] { return false; }, 100);
+    // The author's name comes from outside: shown as written, markup included.
+    bool autorComoTexto = false;
+    for (QLabel* l : daLoja->findChildren<QLabel*>())
+        autorComoTexto |= l->text() == u"1.0.0 · Ana <b>Souza</b>"_s && l->textFormat() == Qt::PlainText;
+    EXPECT_TRUE(autorComoTexto);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        apoio::girarAte([] { return false; }, 50);
+        apoio::salvarCaptura(&pagina, escuro ? u"automacoes_plugins_escuro"_s : u"automacoes_plugins_claro"_s);
+    }
+    EXPECT_TRUE(apoio::cortados(&pagina).isEmpty()) << apoio::cortados(&pagina).join(u"; "_s).toStdString();
+    tema::aplicar(tema::Modo::claro, 1.0);
+    EXPECT_EQ(clicar(daLoja->findChild<QPushButton*>(u"instalar"_s)), u"Plugin instalado (desligado): Relatório"_s);
+    EXPECT_EQ(clicar(pagina.findChild<QFrame*>(u"loja-faltando.plugin"_s)->findChild<QPushButton*>(u"instalar"_s)), u"Componente não encontrado: hook:nenhum."_s);
+    ASSERT_EQ(CatalogoPluginsLumora::instance().itens().size(), 2);
+
+    // Switching on validates again: without the hook it stays off and says why.
+    QFrame* cartao = nullptr;
+    ASSERT_TRUE(apoio::girarAte([&] { return (cartao = visivel(u"plugin-aviso.plugin"_s)) != nullptr; }, 5'000));
+    temHook = false;
+    EXPECT_EQ(clicar(cartao->findChild<Interruptor*>(u"ligado"_s)), u"Componente não encontrado: hook:aviso-de-falha."_s);
+    EXPECT_FALSE(CatalogoPluginsLumora::instance().itens()[0].habilitado);
+    temHook = true;
+    ASSERT_TRUE(apoio::girarAte([&] { return (cartao = visivel(u"plugin-aviso.plugin"_s)) != nullptr; }, 5'000));
+    cartao->findChild<Interruptor*>(u"ligado"_s)->click();
+    EXPECT_TRUE(apoio::girarAte([] { return CatalogoPluginsLumora::instance().itens()[0].habilitado; }, 10'000));
+
+    // In another language every sentence of a refusal is translated, the names kept.
+    Idioma::aplicar(u"en"_s);
+    link->setText(apoio::ClienteTlsDeTeste::endereco(u"/dois.json"_s));
+    EXPECT_EQ(clicar(instalar), u"Invalid semantic version. Component not found: hook:nenhum."_s);
+    link->setText(u"ftp://x"_s);
+    EXPECT_EQ(clicar(instalar), u"Enter an HTTPS manifest address."_s);
+    Idioma::aplicar(u"pt"_s);
+    transport::clienteHttp() = original;
 }
 
 } // namespace
