@@ -143,9 +143,11 @@ DialogoDeHook::DialogoDeHook(QWidget* pai) : QDialog(pai) {
     connect(_acao, &QComboBox::currentIndexChanged, this, &DialogoDeHook::_redesenhar);
     _redesenhar();
     // About 420 wide and as tall as its fields, within the screen; taller ones scroll.
-    miolo->adjustSize();
-    const int alto = miolo->sizeHint().height() + botoes->sizeHint().height() + 4;
-    resize(420, std::min(alto, 640));
+    // The chips wrap: the fields' height is the one they take at that width.
+    const int largura = 420;
+    const int campos = coluna->hasHeightForWidth() ? coluna->totalHeightForWidth(largura) : coluna->totalSizeHint().height();
+    const int alto = campos + botoes->totalSizeHint().height();
+    resize(largura, std::min(alto, 640));
 }
 
 void DialogoDeHook::_redesenhar() {
