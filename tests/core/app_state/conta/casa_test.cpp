@@ -189,6 +189,17 @@ TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
     ASSERT_TRUE(falha);
     EXPECT_EQ(*falha, QStringLiteral("HTTP 404"));
 
+    // Through the bus: a registered hook's run of a turn's end, a 500 answer as its outcome.
+    servidor.roteirizar("POST", QStringLiteral("/quebrou"), apoio::Roteiro::json(500, "{}"));
+    EventosLumora::instance().registrarHook(
+        hook(TipoAcaoHookLumora::http, {{QStringLiteral("url"), servidor.url() + QStringLiteral("/quebrou")}}));
+    const auto resultados = aguardar(EventosLumora::instance().emitir(Zona{}, eventoDeFim()));
+    ASSERT_EQ(resultados.size(), 1);
+    EXPECT_FALSE(resultados[0].concluido);
+    EXPECT_EQ(resultados[0].mensagem, QStringLiteral("HTTP 500"));
+    ASSERT_EQ(servidor.pedidosEm(QStringLiteral("/quebrou")).size(), 1);
+    EXPECT_EQ(json::ler(servidor.pedidosEm(QStringLiteral("/quebrou")).first().corpo)["tipo"], "tarefaConcluida");
+
     // Only these three actions have executors here.
     EXPECT_EQ(aguardar(EventosLumora::instance().executar(hook(TipoAcaoHookLumora::mcp, {}), eventoDeFim())),
               QStringLiteral("Executor não disponível para mcp."));
