@@ -19,11 +19,13 @@
 #include "core/desktop/arranque.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
+#include "core/hooks_lumora/hooks_lumora.h"
 #include "core/mcp/mcp.h"
+#include "core/plugins_lumora/plugins_lumora.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
-#include "core/tarefas/executor_externo.h"
 #include "core/tarefas/execucoes_interrompidas.h"
+#include "core/tarefas/executor_externo.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/chaves_conhecidas.h"
@@ -101,8 +103,12 @@ QCoro::Task<> AppState::boot() {
             QStringLiteral("[mcp] "));
     }
 
+    // The installed plugins first, then the hooks' executors, then the hooks.
+    co_await CatalogoPluginsLumora::instance().carregar();
     // Before any hook can run.
     _sessaoDaConta->registrarExecutoresDeHook();
+    // The person's hooks reach the bus once their executors are there.
+    co_await CatalogoHooksLumora::instance().carregar();
     _sessaoDaConta->ligarPush();
     sincronia().ligarEspelhosDeMcpEAutomacoes();
     // The configured MCP servers, the scope a tool call of a conversation may reach, and

@@ -9,7 +9,7 @@
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
-#include "core/mcp/eventos_lumora.h"
+#include "core/eventos_lumora/eventos_lumora.h"
 #include "core/turno/metricas_coding.h"
 
 #include <QBuffer>
