@@ -19,6 +19,7 @@
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
+#include "ui/arquivos/doc_viewer.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/anexos_do_compositor.h"
@@ -477,9 +478,8 @@ void CompositorDaConversa::_ligarFaixaDeAnexos() {
                 if (inicio >= 0 && inicio < caminhos.size())
                     QDesktopServices::openUrl(QUrl::fromLocalFile(caminhos[inicio]));
             });
-    connect(_faixaDeAnexos, &FaixaDeAnexos::abrirDocumentoPedido, this, [](const ContentPart& parte) {
-        if (const auto p = parte.path(); p && !p->isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(*p));
+    connect(_faixaDeAnexos, &FaixaDeAnexos::abrirDocumentoPedido, this, [eu](const ContentPart& parte) {
+        if (eu) assincrono::soltar(doc_viewer::abrirDocumento(eu.data(), parte), u"[visualizador-doc]"_s);
     });
     connect(_faixaDeAnexos, &FaixaDeAnexos::menuDoDocumentoPedido, this,
             [eu](const ContentPart& parte, const QString& nome, const QPoint& ondeNaTela) {

@@ -1,0 +1,26 @@
+// Translation rows of the viewers: the document viewer's page, the image viewer and the
+// conversation's image cards, and the media viewer with its pages.
+
+#include "core/texto/idioma_tabelas.h"
+
+namespace idioma_tabelas {
+
+namespace {
+
+constexpr Entrada tabela[] = {
+    {u"Abrir fora do app", u"Open outside the app", u"Abrir fuera de la app", u"アプリの外で開く"},
+    {u"É este o texto que a IA recebeu deste arquivo.", u"This is the text the AI received from this file.",
+     u"Este es el texto que la IA recibió de este archivo.", u"これが AI がこのファイルから受け取ったテキストです。"},
+    {u"O app não conseguiu ler este arquivo", u"The app could not read this file",
+     u"La app no pudo leer este archivo", u"アプリはこのファイルを読み取れませんでした"},
+    {u"A IA não enxerga o conteúdo dele — só o nome do arquivo.",
+     u"The AI does not see its content — only the file's name.",
+     u"La IA no ve su contenido — solo el nombre del archivo.",
+     u"AI には中身が見えません — 見えるのはファイル名だけです。"},
+};
+
+const Registro registro(tabela);
+
+} // namespace
+
+} // namespace idioma_tabelas
