@@ -17,6 +17,16 @@ constexpr Entrada tabela[] = {
      u"The AI does not see its content — only the file's name.",
      u"La IA no ve su contenido — solo el nombre del archivo.",
      u"AI には中身が見えません — 見えるのはファイル名だけです。"},
+    {u"Baixar imagem", u"Download image", u"Descargar imagen", u"画像をダウンロード"},
+    {u"Anterior", u"Previous", u"Anterior", u"前へ"},
+    {u"Próxima", u"Next", u"Siguiente", u"次へ"},
+    {u"Ver conteúdo sensível", u"Show sensitive content", u"Ver contenido sensible", u"センシティブな内容を表示"},
+    {u"Diminuir zoom", u"Zoom out", u"Alejar", u"縮小"},
+    {u"Aumentar zoom", u"Zoom in", u"Acercar", u"拡大"},
+    {u"Abrir arquivo", u"Open file", u"Abrir archivo", u"ファイルを開く"},
+    {u"Abrir origem", u"Open source page", u"Abrir origen", u"元のページを開く"},
+    {u"Não consegui copiar a imagem", u"I could not copy the image", u"No pude copiar la imagen",
+     u"画像をコピーできませんでした"},
 };
 
 const Registro registro(tabela);
