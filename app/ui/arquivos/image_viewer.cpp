@@ -214,8 +214,8 @@ std::optional<QImage> imagemLocalDaFonte(const QString& fonte) {
     return imagem;
 }
 
-QCoro::Task<QString> arquivoDaFonte(QString fonte, QString mime, std::optional<QString> nome,
-                                    std::function<QString()> sessao) {
+QCoro::Task<QString> arquivoDaFonteNaSessao(QString fonte, QString mime, std::optional<QString> nome,
+                                            std::function<QString()> sessao) {
     const QString chave = sessao ? sessao() : QString();
     if (const QString caminho = caminhoLocal(fonte); !caminho.isEmpty() || fonte.isEmpty()) {
         if (caminho.isEmpty() || !QFileInfo(caminho).isFile()) throw FalhaDaFonte("arquivo ausente");
@@ -242,7 +242,9 @@ QCoro::Task<QString> arquivoDaFonte(QString fonte, QString mime, std::optional<Q
             resposta.reset();
             co_return corpo;
         };
-        const std::optional<QByteArray> lidos = co_await espera_com_prazo::comPrazo(baixar(fonte), kLimiteDaFonteRemotaMs);
+        QCoro::Task<QByteArray> download = baixar(fonte);
+        const std::optional<QByteArray> lidos =
+            co_await espera_com_prazo::comPrazo(std::move(download), kLimiteDaFonteRemotaMs);
         if (!lidos) throw FalhaDaFonte("tempo esgotado ao baixar o arquivo");
         bytes = *lidos;
     } else {
@@ -263,16 +265,16 @@ QCoro::Task<QString> arquivoDaFonte(QString fonte, QString mime, std::optional<Q
     co_return destino;
 }
 
-QCoro::Task<bool> baixarArquivo(QWidget* contexto, QString origem, QString mime, QString nome,
-                                std::function<QString()> sessao) {
+QCoro::Task<bool> baixarArquivoNaSessao(QWidget* contexto, QString origem, QString mime, QString nome,
+                                        std::function<QString()> sessao) {
     QPointer<QWidget> tela = contexto;
     const QString chave = sessao ? sessao() : QString();
     const auto vale = [&] { return tela && (!sessao || sessao() == chave); };
     try {
-        const QString local = co_await arquivoDaFonte(origem, mime, nome, sessao);
+        const std::optional<QString> comNome = nome.isEmpty() ? std::nullopt : std::optional(nome);
+        const QString local = co_await arquivoDaFonteNaSessao(origem, mime, comNome, sessao);
         conferir(sessao, chave);
-        const std::optional<QString> destino =
-            ondeSalvar(tela, nomeSugerido(origem, mime, nome.isEmpty() ? std::nullopt : std::optional(nome)));
+        const std::optional<QString> destino = ondeSalvar(tela, nomeSugerido(origem, mime, comNome));
         if (!destino) co_return false;
         conferir(sessao, chave);
         if (QFileInfo(*destino).absoluteFilePath() != QFileInfo(local).absoluteFilePath()) {
@@ -293,14 +295,15 @@ QCoro::Task<bool> baixarArquivo(QWidget* contexto, QString origem, QString mime,
     }
 }
 
-QCoro::Task<bool> compartilharArquivo(QWidget* contexto, QString origem, QString mime, QString nome,
-                                      std::function<QString()> sessao) {
+QCoro::Task<bool> compartilharArquivoNaSessao(QWidget* contexto, QString origem, QString mime, QString nome,
+                                              std::function<QString()> sessao) {
     QPointer<QWidget> tela = contexto;
     const QString chave = sessao ? sessao() : QString();
     const auto vale = [&] { return tela && (!sessao || sessao() == chave); };
     QString local;
     try {
-        local = co_await arquivoDaFonte(origem, mime, nome.isEmpty() ? std::nullopt : std::optional(nome), sessao);
+        const std::optional<QString> comNome = nome.isEmpty() ? std::nullopt : std::optional(nome);
+        local = co_await arquivoDaFonteNaSessao(origem, mime, comNome, sessao);
         conferir(sessao, chave);
     } catch (const std::exception& e) {
         qDebug().noquote() << u"compartilharArquivo: "_s + QString::fromUtf8(e.what());
@@ -308,11 +311,12 @@ QCoro::Task<bool> compartilharArquivo(QWidget* contexto, QString origem, QString
         co_return false;
     }
     if (!vale()) co_return false;
-    co_return co_await baixarArquivo(tela, local, mime, nome, sessao);
+    const bool salvo = co_await baixarArquivoNaSessao(tela, local, mime, nome, sessao);
+    co_return salvo;
 }
 
-QCoro::Task<> abrirImagem(QWidget* contexto, QStringList fontes, int inicio, OpcoesDoVisualizador opcoes,
-                          const SessaoDaConta& sessao, const Provedores& provedores) {
+QCoro::Task<> abrirImagemCom(QWidget* contexto, QStringList fontes, int inicio, OpcoesDoVisualizador opcoes,
+                             const SessaoDaConta& sessao, const Provedores& provedores) {
     if (!contexto || fontes.isEmpty()) co_return;
     QWidget* janela = contexto->window();
     auto* visualizador = new VisualizadorDeImagens(std::move(fontes), inicio, std::move(opcoes), sessao, provedores, janela);
@@ -553,7 +557,8 @@ void VisualizadorDeImagens::baixar() {
     const Provedores* provedores = &_provedores;
     auto chave = [sessao, provedores] { return image_viewer::_sessaoDaMidia(*sessao, *provedores); };
     auto salvar = [](QPointer<QWidget> tela, QString f, QString mime, std::function<QString()> k) -> QCoro::Task<> {
-        co_await image_viewer::baixarArquivo(tela, std::move(f), std::move(mime), QString(), std::move(k));
+        const QString semNome;
+        co_await image_viewer::baixarArquivoNaSessao(tela, std::move(f), std::move(mime), semNome, std::move(k));
     };
     assincrono::soltar(salvar(this, fonte, _mimeAtual(), chave), u"[visualizador]"_s);
 }

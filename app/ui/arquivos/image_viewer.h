@@ -58,18 +58,31 @@ QString nomeSugerido(const QString& fonte, const QString& mime, const std::optio
 // written to "lumora-arquivo-<µs><ext>" in the temporary folder. `sessao` gives the media
 // session key, taken first and compared after each wait (none: no session to keep).
 // Throws FalhaDaFonte.
-QCoro::Task<QString> arquivoDaFonte(QString fonte, QString mime, std::optional<QString> nome = std::nullopt,
-                                    std::function<QString()> sessao = {});
+// (Coroutines here take no default arguments: the plain wrappers below supply them.)
+QCoro::Task<QString> arquivoDaFonteNaSessao(QString fonte, QString mime, std::optional<QString> nome,
+                                            std::function<QString()> sessao);
+inline QCoro::Task<QString> arquivoDaFonte(QString fonte, QString mime, std::optional<QString> nome = std::nullopt,
+                                           std::function<QString()> sessao = {}) {
+    return arquivoDaFonteNaSessao(std::move(fonte), std::move(mime), std::move(nome), std::move(sessao));
+}
 
 // Asks where to save (suggesting nomeSugerido) and copies the file of `origem` there; the
 // top notice tells "Arquivo salvo: <path>" or "Não consegui salvar o arquivo". A cancelled
 // dialog does nothing; a session that changed ends it silently. True when a copy was made.
-QCoro::Task<bool> baixarArquivo(QWidget* contexto, QString origem, QString mime, QString nome,
-                                std::function<QString()> sessao = {});
+QCoro::Task<bool> baixarArquivoNaSessao(QWidget* contexto, QString origem, QString mime, QString nome,
+                                        std::function<QString()> sessao);
+inline QCoro::Task<bool> baixarArquivo(QWidget* contexto, QString origem, QString mime, QString nome,
+                                       std::function<QString()> sessao = {}) {
+    return baixarArquivoNaSessao(contexto, std::move(origem), std::move(mime), std::move(nome), std::move(sessao));
+}
 // The source made a local file, then the same save flow; a source that cannot be had tells
 // "Não consegui compartilhar o arquivo".
-QCoro::Task<bool> compartilharArquivo(QWidget* contexto, QString origem, QString mime, QString nome,
-                                      std::function<QString()> sessao = {});
+QCoro::Task<bool> compartilharArquivoNaSessao(QWidget* contexto, QString origem, QString mime, QString nome,
+                                              std::function<QString()> sessao);
+inline QCoro::Task<bool> compartilharArquivo(QWidget* contexto, QString origem, QString mime, QString nome,
+                                             std::function<QString()> sessao = {}) {
+    return compartilharArquivoNaSessao(contexto, std::move(origem), std::move(mime), std::move(nome), std::move(sessao));
+}
 
 // What abrirImagem shows besides the sources; lists are read by index.
 struct OpcoesDoVisualizador {
@@ -85,9 +98,13 @@ struct OpcoesDoVisualizador {
 
 // Lays the viewer over the window of `contexto` (a black layer at 87 %) on `fontes` at
 // `inicio`; completes when it closes.
-QCoro::Task<> abrirImagem(QWidget* contexto, QStringList fontes, int inicio, OpcoesDoVisualizador opcoes = {},
-                          const SessaoDaConta& sessao = servicos::sessaoDaConta(),
-                          const Provedores& provedores = servicos::provedores());
+QCoro::Task<> abrirImagemCom(QWidget* contexto, QStringList fontes, int inicio, OpcoesDoVisualizador opcoes,
+                             const SessaoDaConta& sessao, const Provedores& provedores);
+inline QCoro::Task<> abrirImagem(QWidget* contexto, QStringList fontes, int inicio, OpcoesDoVisualizador opcoes = {},
+                                 const SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                                 const Provedores& provedores = servicos::provedores()) {
+    return abrirImagemCom(contexto, std::move(fontes), inicio, std::move(opcoes), sessao, provedores);
+}
 
 // The picture of a source that is on this computer or inline (a local path, a file URI,
 // a data URI); none for others or when it does not decode.
