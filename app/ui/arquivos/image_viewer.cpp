@@ -11,6 +11,7 @@
 #include "data/store.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
+#include "ui/arquivos/visualizador_midia.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -567,6 +568,13 @@ void VisualizadorDeImagens::abrirArquivo() {
     if (_fechado) return;
     const QString arquivo = _em(_opcoes.arquivos, QString());
     if (arquivo.isEmpty()) return;
+    // The file behind an entry comes with the content of a message: a program is not handed
+    // to the system to run.
+    if (visualizador_midia::extensaoExecutavel(QUrl(arquivo).path().isEmpty() ? arquivo : QUrl(arquivo).path())) {
+        AvisoNoTopo::avisarNoTopo(
+            this, idioma::t(u"Este tipo de arquivo não abre aqui por segurança. Baixe se confiar na origem."_s));
+        return;
+    }
     const QUrl url = arquivo.contains(u"://"_s) ? QUrl(arquivo) : QUrl::fromLocalFile(arquivo);
     abrir_externo::abrir(url);
 }

@@ -60,7 +60,9 @@ bool extensaoExecutavel(const QString& nome) {
     static const QSet<QString> executaveis{
         u"exe"_s, u"msi"_s, u"bat"_s, u"cmd"_s, u"com"_s, u"scr"_s,     u"pif"_s,      u"ps1"_s, u"vbs"_s, u"vbe"_s,
         u"js"_s,  u"jse"_s, u"wsf"_s, u"wsh"_s, u"hta"_s, u"lnk"_s,     u"reg"_s,      u"cpl"_s, u"jar"_s, u"sh"_s,
-        u"command"_s, u"app"_s, u"apk"_s, u"appimage"_s, u"deb"_s, u"rpm"_s, u"dmg"_s, u"pkg"_s, u"run"_s};
+        u"command"_s, u"app"_s, u"apk"_s, u"appimage"_s, u"deb"_s, u"rpm"_s, u"dmg"_s, u"pkg"_s, u"run"_s,
+        // Launchers and scripts the Linux desktop runs when asked to open them.
+        u"desktop"_s, u"py"_s, u"pl"_s};
     const qsizetype ponto = nome.lastIndexOf(u'.');
     return ponto >= 0 && executaveis.contains(nome.mid(ponto + 1).toLower());
 }

@@ -42,7 +42,8 @@ struct MidiaVisualizavel {
 namespace visualizador_midia {
 
 TipoDeMidia tipoDaMidia(const QString& mime, const QString& nome);
-// The name's extension (after its last ".", lower-cased) is one of the 29 executable kinds.
+// The name's extension (after its last ".", lower-cased) is an executable kind: programs,
+// installers, scripts, and the desktop's launchers (".desktop") and interpreters (".py", ".pl").
 bool extensaoExecutavel(const QString& nome);
 // The local-account generation, "|", the signed-in account's id ("null" when none).
 QString _sessao(const SessaoDaConta& sessao);

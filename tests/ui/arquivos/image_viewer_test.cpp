@@ -301,6 +301,14 @@ TEST_F(VisualizadorTeste, PagingZoomAndTheButtonsOfEachEntry) {
     EXPECT_EQ(abertos, (QList<QUrl>{QUrl::fromLocalFile(em(u"filme.mp4"_s)), QUrl(u"https://exemplo.com/pagina"_s)}));
     QTest::mouseClick(botao(*comVideo, u"copiar-imagem-lightbox"_s), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), em(u"filme.mp4"_s));
+    // A program behind an entry is not handed to the system.
+    image_viewer::OpcoesDoVisualizador programa;
+    programa.arquivos = QStringList{em(u"instalar.desktop"_s)};
+    programa.mimes = QStringList{u"application/x-desktop"_s};
+    auto comPrograma = abrir({a}, 0, programa);
+    abertos.clear();
+    QTest::mouseClick(botao(*comPrograma, u"abrir-arquivo-lightbox"_s), Qt::LeftButton);
+    EXPECT_TRUE(abertos.isEmpty());
     comVideo->mover(1);
     EXPECT_FALSE(visivel(*comVideo, u"abrir-arquivo-lightbox"_s));
     EXPECT_FALSE(visivel(*comVideo, u"origem-imagem-lightbox"_s));

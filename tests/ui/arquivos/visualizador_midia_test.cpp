@@ -138,7 +138,8 @@ TEST(TipoDaMidia, KindsByMimeTypeAndNameAndTheExecutableNames) {
     for (const Caso& c : casos)
         EXPECT_EQ(visualizador_midia::tipoDaMidia(c.mime, c.nome), c.tipo) << c.mime.toStdString() << " " << c.nome.toStdString();
 
-    for (const QString& sim : {u"x.DMG"_s, u"setup.exe"_s, u"a.b.AppImage"_s, u"run.sh"_s, u"x.js"_s})
+    for (const QString& sim : {u"x.DMG"_s, u"setup.exe"_s, u"a.b.AppImage"_s, u"run.sh"_s, u"x.js"_s,
+                               u"atalho.desktop"_s, u"script.PY"_s, u"a.pl"_s})
         EXPECT_TRUE(visualizador_midia::extensaoExecutavel(sim)) << sim.toStdString();
     for (const QString& nao : {u"x.dmg.txt"_s, u"dmg"_s, u"foto.png"_s, u""_s, u"a.json"_s})
         EXPECT_FALSE(visualizador_midia::extensaoExecutavel(nao)) << nao.toStdString();
