@@ -215,7 +215,7 @@ PaginasPdf::~PaginasPdf() {
 
 void PaginasPdf::_receber(const QImage& pagina) {
     if (_falhou || _paginas.size() >= visualizador_midia::kMaisPaginas) return;
-    _paginas.append(pagina);
+    _paginas.append(pagina.size());
     auto* l = new QLabel;
     l->setObjectName(u"visualizador-midia-pdf-pagina-"_s + QString::number(_paginas.size() - 1));
     const QImage vista = pagina.width() > 900 ? pagina.scaledToWidth(900, Qt::SmoothTransformation) : pagina;

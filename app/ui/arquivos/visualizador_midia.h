@@ -88,7 +88,8 @@ private:
 
     QString _arquivo;
     std::function<void()> _abrirCom;
-    QList<QImage> _paginas;
+    // The size of each page shown; the pictures live only in their labels.
+    QList<QSize> _paginas;
     bool _pronta = false;
     bool _falhou = false;
     std::shared_ptr<std::atomic_bool> _parar = std::make_shared<std::atomic_bool>(false);
