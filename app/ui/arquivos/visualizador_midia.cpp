@@ -12,6 +12,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/reprodutor_do_video.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -543,9 +544,32 @@ QCoro::Task<> VisualizadorDeMidia::_montarPagina(int indice, quint64 geracao) {
             conteudo = leitor;
             break;
         }
-        case TipoDeMidia::video:
-            conteudo = _aviso(u"filme"_s, idioma::t(u"O vídeo abre no reprodutor do sistema."_s), true);
+        case TipoDeMidia::video: {
+            // The application's one video player; a video it cannot prepare goes to the system's.
+            auto* caixa = new QWidget;
+            auto* col = new QVBoxLayout(caixa);
+            col->setContentsMargins(0, 0, 0, 0);
+            auto* reprodutor = new ReprodutorDoVideo(*arquivo, 16.0 / 9.0, false);
+            reprodutor->setObjectName(u"visualizador-midia-video"_s);
+            col->addWidget(reprodutor, 1);
+            QPointer<QWidget> alvo = caixa;
+            connect(reprodutor, &ReprodutorDoVideo::estadoMudou, this, [this, alvo, reprodutor] {
+                if (!alvo || !reprodutor->falhou()) return;
+                reprodutor->hide();
+                auto* aviso = _aviso(u"filme"_s, idioma::t(u"O vídeo abre no reprodutor do sistema."_s), false);
+                auto* tocar = componentes::botao(idioma::t(u"Reproduzir"_s), "preenchido");
+                tocar->setObjectName(u"visualizador-midia-video-sistema"_s);
+                tocar->setIcon(recursos::iconeDaInterface(u"play"_s, tema::atual().cores().naPrimaria));
+                connect(tocar, &QPushButton::clicked, this,
+                        [this] { assincrono::soltar(this->abrirCom(), u"[visualizador-midia]"_s); });
+                aviso->layout()->addWidget(tocar);
+                aviso->layout()->setAlignment(tocar, Qt::AlignHCenter);
+                alvo->layout()->addWidget(aviso);
+                aviso->show();
+            });
+            conteudo = caixa;
             break;
+        }
         case TipoDeMidia::audio:
             conteudo = _aviso(u"microfone"_s, idioma::t(u"O áudio abre no reprodutor do sistema."_s), true);
             break;

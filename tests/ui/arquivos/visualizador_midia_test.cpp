@@ -5,6 +5,7 @@
 #include "ui/arquivos/visualizador_midia.h"
 
 #include "apoio/captura.h"
+#include "apoio/fontes.h"
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
 #include "core/app_state/app_state.h"
@@ -12,6 +13,7 @@
 #include "plataforma/abrir_externo.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/reprodutor_do_video.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -298,6 +300,29 @@ TEST_F(MidiaTeste, OpeningWithTheSystemRefusesExecutablesAndTheAccountClosesTheV
     aindaMostrada = false;
     outra->conferir();
     EXPECT_TRUE(outra->fechado());
+}
+
+// A video plays in the application's player (the real backend prepares the sample); one it
+// cannot prepare offers the system's player instead.
+TEST_F(MidiaTeste, VideosPlayHereOrGoToTheSystemsPlayer) {
+    QFile amostra(apoio::pastaDasFontes() + u"/../tests/dados/video/amostra.mp4"_s);
+    ASSERT_TRUE(amostra.open(QIODevice::ReadOnly));
+    escrever(em(u"amostra.mp4"_s), amostra.readAll());
+    escrever(em(u"quebrado.mp4"_s), "não é um vídeo");
+    auto v = abrir({item(u"amostra.mp4"_s, u"video/mp4"_s, em(u"amostra.mp4"_s)),
+                    item(u"quebrado.mp4"_s, u"video/mp4"_s, em(u"quebrado.mp4"_s))},
+                   0);
+    ASSERT_TRUE(apoio::girarAte([&] { return v->findChild<ReprodutorDoVideo*>(u"visualizador-midia-video"_s); }));
+    auto* bom = v->findChild<ReprodutorDoVideo*>(u"visualizador-midia-video"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return bom->pronto() || bom->falhou(); }));
+    EXPECT_TRUE(bom->pronto());
+    v->ir(1);
+    ASSERT_TRUE(apoio::girarAte([&] { return v->findChild<QPushButton*>(u"visualizador-midia-video-sistema"_s); }));
+    auto* sistema = v->findChild<QPushButton*>(u"visualizador-midia-video-sistema"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return sistema->isVisible(); }));
+    QTest::mouseClick(sistema, Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return !abertos.isEmpty(); }));
+    EXPECT_EQ(abertos, QList<QUrl>{QUrl::fromLocalFile(em(u"quebrado.mp4"_s))});
 }
 
 TEST_F(MidiaTeste, TheViewerLightAndDarkAtBothWidths) {

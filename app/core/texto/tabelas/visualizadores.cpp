@@ -28,6 +28,7 @@ constexpr Entrada tabela[] = {
     {u"Não consegui copiar a imagem", u"I could not copy the image", u"No pude copiar la imagen",
      u"画像をコピーできませんでした"},
     {u"Abrir com…", u"Open with…", u"Abrir con…", u"アプリで開く…"},
+    {u"Reproduzir", u"Play", u"Reproducir", u"再生"},
     {u"Reduzir", u"Zoom out", u"Reducir", u"縮小"},
     {u"Ampliar", u"Zoom in", u"Ampliar", u"拡大"},
     {u"Mais ações", u"More actions", u"Más acciones", u"その他の操作"},
