@@ -102,7 +102,32 @@ QCoro::Task<> abrirVisualizadorDeMidiaCom(QWidget* contexto, QList<MidiaVisualiz
     co_await futuro;
 }
 
+QCoro::Task<> abrirMidiaNaGaleriaCom(QWidget* contexto, MidiaVisualizavel clicada, std::function<bool()> valido,
+                                     const SessaoDaConta& sessao) {
+    const EscopoGaleriaDeMidia* escopo = EscopoGaleriaDeMidia::de(contexto);
+    QList<MidiaVisualizavel> itens = escopo ? escopo->galeria() : QList<MidiaVisualizavel>{};
+    int inicio = -1;
+    for (int i = 0; i < itens.size() && inicio < 0; ++i)
+        if (itens[i].id == clicada.id) inicio = i;
+    if (inicio < 0) {
+        itens = {clicada};
+        inicio = 0;
+    }
+    co_await abrirVisualizadorDeMidiaCom(contexto, std::move(itens), inicio, std::move(valido), sessao);
+}
+
 } // namespace visualizador_midia
+
+EscopoGaleriaDeMidia::EscopoGaleriaDeMidia(std::function<QList<MidiaVisualizavel>()> galeria, QWidget* pai)
+    : QWidget(pai), _galeria(std::move(galeria)) {
+    setObjectName(u"escopo-galeria-de-midia"_s);
+}
+
+EscopoGaleriaDeMidia* EscopoGaleriaDeMidia::de(QWidget* contexto) {
+    for (QWidget* w = contexto; w; w = w->parentWidget())
+        if (auto* escopo = qobject_cast<EscopoGaleriaDeMidia*>(w)) return escopo;
+    return nullptr;
+}
 
 TipoDeMidia MidiaVisualizavel::tipo() const {
     return visualizador_midia::tipoDaMidia(mime, nome);

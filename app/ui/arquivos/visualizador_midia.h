@@ -66,7 +66,32 @@ inline QCoro::Task<> abrirVisualizadorDeMidia(QWidget* contexto, QList<MidiaVisu
     return abrirVisualizadorDeMidiaCom(contexto, std::move(itens), inicio, std::move(valido), sessao);
 }
 
+// Opens the viewer on the gallery of the nearest EscopoGaleriaDeMidia above `contexto`, at
+// the first item whose id is the clicked one's; a click on an item the gallery does not hold
+// (or without a scope) opens that item alone.
+QCoro::Task<> abrirMidiaNaGaleriaCom(QWidget* contexto, MidiaVisualizavel clicada, std::function<bool()> valido,
+                                     const SessaoDaConta& sessao);
+inline QCoro::Task<> abrirMidiaNaGaleria(QWidget* contexto, MidiaVisualizavel clicada, std::function<bool()> valido,
+                                         const SessaoDaConta& sessao = servicos::sessaoDaConta()) {
+    return abrirMidiaNaGaleriaCom(contexto, std::move(clicada), std::move(valido), sessao);
+}
+
 } // namespace visualizador_midia
+
+// What a screen puts above its content so that a medium clicked inside it opens among the
+// others it shows: a function giving the screen's gallery, called once, when a medium opens.
+class EscopoGaleriaDeMidia : public QWidget {
+    Q_OBJECT
+public:
+    EscopoGaleriaDeMidia(std::function<QList<MidiaVisualizavel>()> galeria, QWidget* pai = nullptr);
+    QList<MidiaVisualizavel> galeria() const { return _galeria ? _galeria() : QList<MidiaVisualizavel>{}; }
+    void definirGaleria(std::function<QList<MidiaVisualizavel>()> galeria) { _galeria = std::move(galeria); }
+    // The nearest scope above `contexto` (itself included), or none.
+    static EscopoGaleriaDeMidia* de(QWidget* contexto);
+
+private:
+    std::function<QList<MidiaVisualizavel>()> _galeria;
+};
 
 // A PDF as a column of page pictures: at most 60 pages at 110 dpi, nothing for a file over
 // 25 MiB; the rendering stops when the page goes away.

@@ -302,6 +302,49 @@ TEST_F(MidiaTeste, OpeningWithTheSystemRefusesExecutablesAndTheAccountClosesTheV
     EXPECT_TRUE(outra->fechado());
 }
 
+// A medium clicked inside a screen opens among the gallery of the nearest scope above it; one
+// the gallery does not hold, or one outside any scope, opens alone.
+TEST_F(MidiaTeste, AClickedMediumOpensWithinItsScreensGallery) {
+    escrever(em(u"n.txt"_s), "ok");
+    QList<MidiaVisualizavel> galeria{item(u"a.txt"_s, u"text/plain"_s, em(u"n.txt"_s)),
+                                     item(u"b.txt"_s, u"text/plain"_s, em(u"n.txt"_s)),
+                                     item(u"c.txt"_s, u"text/plain"_s, em(u"n.txt"_s))};
+    int pedidas = 0;
+    QWidget janela;
+    janela.resize(900, 600);
+    auto* escopo = new EscopoGaleriaDeMidia(
+        [&] {
+            ++pedidas;
+            return galeria;
+        },
+        &janela);
+    auto* dentro = new QWidget(new QWidget(escopo));
+    auto* fora = new QWidget(&janela);
+    janela.show();
+    EXPECT_EQ(EscopoGaleriaDeMidia::de(dentro), escopo);
+    EXPECT_EQ(EscopoGaleriaDeMidia::de(fora), nullptr);
+    EXPECT_EQ(pedidas, 0);
+
+    struct Caso {
+        QWidget* onde;
+        QString id;
+        int total, atual;
+    };
+    const Caso casos[] = {{dentro, u"b.txt"_s, 3, 1}, {dentro, u"outro.txt"_s, 1, 0}, {fora, u"b.txt"_s, 1, 0}};
+    for (const Caso& c : casos) {
+        auto aberta = visualizador_midia::abrirMidiaNaGaleria(c.onde, item(c.id, u"text/plain"_s, em(u"n.txt"_s)), {},
+                                                              sessao());
+        auto* v = janela.findChild<VisualizadorDeMidia*>();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->atual(), c.atual) << c.id.toStdString();
+        EXPECT_EQ(visivel(*v, u"visualizador-midia-tira"_s), c.total > 1) << c.id.toStdString();
+        v->fechar();
+        apoio::aguardar(std::move(aberta));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(pedidas, 2);
+}
+
 // A video plays in the application's player (the real backend prepares the sample); one it
 // cannot prepare offers the system's player instead.
 TEST_F(MidiaTeste, VideosPlayHereOrGoToTheSystemsPlayer) {
