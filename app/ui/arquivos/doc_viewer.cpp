@@ -3,6 +3,7 @@
 #include "core/base/assincrono.h"
 #include "core/documentos/documentos.h"
 #include "core/texto/idioma.h"
+#include "core/texto/texto_literal.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
@@ -110,7 +111,7 @@ VisualizadorDoc::VisualizadorDoc(ContentPart parte, QWidget* pai) : QWidget(pai)
     titulo->setObjectName(u"visualizador-doc-titulo"_s);
     titulo->setWordWrap(false);
     titulo->setMinimumWidth(1);
-    titulo->setToolTip(tituloDe(_parte));
+    titulo->setToolTip(texto_literal::dicaLiteral(tituloDe(_parte)));
     nomes->addWidget(titulo);
     const QString tipo = Documentos::rotuloDe(_parte.nome().value_or(QString())) + u" · "_s +
                          Documentos::tamanhoEscrito(_parte.tamanho().value_or(0));
