@@ -9,6 +9,7 @@
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/pagina_de_audio.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -595,9 +596,7 @@ QCoro::Task<> VisualizadorDeMidia::_montarPagina(int indice, quint64 geracao) {
             conteudo = caixa;
             break;
         }
-        case TipoDeMidia::audio:
-            conteudo = _aviso(u"microfone"_s, idioma::t(u"O áudio abre no reprodutor do sistema."_s), true);
-            break;
+        case TipoDeMidia::audio: conteudo = new PaginaDeAudio(*arquivo, item.mime); break;
         case TipoDeMidia::documento:
             conteudo = _aviso(u"documento"_s, item.nome + u'\n' + idioma::t(u"Sem prévia para este tipo de arquivo."_s), true);
             break;

@@ -6,7 +6,7 @@
 // to the account that opened it: when the local account or the signed-in account changes,
 // or the opening screen says its content is no longer current, it shows nothing more and
 // asks to be opened again. Partial: videos play in the messages' inline player (started by a
-// tap); audio goes to the system's player.
+// tap).
 
 #include "core/app_state/servicos.h"
 

@@ -14,6 +14,7 @@
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/reprodutor_do_video.h"
+#include "ui/arquivos/pagina_de_audio.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,7 +107,9 @@ struct MidiaTeste : ::testing::Test {
                    (p->findChild<QWidget*>(u"visualizador-midia-aviso"_s) ||
                     p->findChild<QWidget*>(u"visualizador-midia-texto"_s) ||
                     p->findChild<QWidget*>(u"visualizador-midia-imagem"_s) ||
-                    p->findChild<QWidget*>(u"visualizador-midia-pdf"_s));
+                    p->findChild<QWidget*>(u"visualizador-midia-pdf"_s) ||
+                    p->findChild<QWidget*>(u"visualizador-midia-audio"_s) ||
+                    p->findChild<QWidget*>(u"visualizador-midia-video"_s));
         });
     }
     static bool visivel(QWidget& v, const QString& nome) {
@@ -345,6 +349,56 @@ TEST_F(MidiaTeste, AClickedMediumOpensWithinItsScreensGallery) {
     EXPECT_EQ(pedidas, 2);
 }
 
+// A WAV file of `ms` milliseconds of silence, 8 kHz mono 16-bit.
+QByteArray wav(int ms) {
+    const quint32 dados = quint32(8000 * ms / 1000 * 2);
+    QByteArray r;
+    auto u32 = [&r](quint32 v) { r.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&r](quint16 v) { r.append(reinterpret_cast<const char*>(&v), 2); };
+    r += "RIFF";
+    u32(36 + dados);
+    r += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    r += "data";
+    u32(dados);
+    r += QByteArray(int(dados), '\0');
+    return r;
+}
+
+// Audio waits for the person: the slider is off until the duration is known; a file played
+// to its end plays again from the beginning on the next press.
+TEST_F(MidiaTeste, AudioStartsOnlyWhenAskedAndPlaysAgainAfterItsEnd) {
+    ControlesDeReproducao barra;
+    barra.definir(false, 0, 0);
+    EXPECT_FALSE(barra.barra()->isEnabled());
+    barra.definir(true, 30'000, 4'503'000);
+    EXPECT_TRUE(barra.barra()->isEnabled());
+    EXPECT_EQ(barra.barra()->value(), 7);
+    EXPECT_EQ(barra.findChild<QAbstractButton*>(u"visualizador-midia-tocar"_s)->toolTip(), u"Pausar"_s);
+
+    escrever(em(u"som.wav"_s), wav(400));
+    PaginaDeAudio pagina(em(u"som.wav"_s), u"audio/wav"_s);
+    pagina.show();
+    EXPECT_FALSE(pagina.iniciada());
+    EXPECT_FALSE(pagina.tocando());
+    EXPECT_EQ(pagina.duracaoMs(), 0);
+    pagina.buscar(0.5);
+    EXPECT_EQ(pagina.posicaoMs(), 0);
+    pagina.alternar();
+    EXPECT_TRUE(pagina.iniciada());
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina.duracaoMs() > 0; }, 20'000));
+    EXPECT_NEAR(double(pagina.duracaoMs()), 400.0, 60.0);
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina.iniciada() && !pagina.tocando(); }, 20'000));
+    pagina.alternar();
+    EXPECT_TRUE(pagina.iniciada());
+}
+
 // A video plays in the application's player (the real backend prepares the sample); one it
 // cannot prepare offers the system's player instead.
 TEST_F(MidiaTeste, VideosPlayHereOrGoToTheSystemsPlayer) {
@@ -374,6 +428,7 @@ TEST_F(MidiaTeste, TheViewerLightAndDarkAtBothWidths) {
     ASSERT_TRUE(img.save(em(u"foto.png"_s)));
     escrever(em(u"notas.md"_s), "# Notas\n\n- primeiro\n- segundo\n");
     escrever(em(u"tres.pdf"_s), pdfDePaginas(3));
+    escrever(em(u"som.wav"_s), wav(400));
     for (const auto& [modo, sufixo] :
          {std::pair{tema::Modo::claro, "claro"}, std::pair{tema::Modo::escuro, "escuro"}}) {
         tema::aplicar(modo, 1.0);
@@ -384,7 +439,8 @@ TEST_F(MidiaTeste, TheViewerLightAndDarkAtBothWidths) {
             QList<MidiaVisualizavel> itens{item(u"foto.png"_s, u"image/png"_s, em(u"foto.png"_s)),
                                            item(u"notas.md"_s, u"text/markdown"_s, em(u"notas.md"_s)),
                                            item(u"tres.pdf"_s, u"application/pdf"_s, em(u"tres.pdf"_s)),
-                                           item(u"planilha & contas.xlsx"_s, QString(), em(u"notas.md"_s))};
+                                           item(u"planilha & contas.xlsx"_s, QString(), em(u"notas.md"_s)),
+                                           item(u"gravação.wav"_s, u"audio/wav"_s, em(u"som.wav"_s))};
             auto aberta = visualizador_midia::abrirVisualizadorDeMidia(&janela, itens, 0, {}, sessao());
             auto* v = janela.findChild<VisualizadorDeMidia*>();
             ASSERT_NE(v, nullptr);

@@ -39,8 +39,6 @@ constexpr Entrada tabela[] = {
      u"Sin vista previa para este tipo de archivo.", u"この種類のファイルはプレビューできません。"},
     {u"O vídeo abre no reprodutor do sistema.", u"The video opens in the system's player.",
      u"El video se abre en el reproductor del sistema.", u"動画はシステムのプレーヤーで開きます。"},
-    {u"O áudio abre no reprodutor do sistema.", u"The audio opens in the system's player.",
-     u"El audio se abre en el reproductor del sistema.", u"音声はシステムのプレーヤーで開きます。"},
     {u"Não consegui abrir o arquivo", u"I could not open the file", u"No pude abrir el archivo",
      u"ファイルを開けませんでした"},
     {u"Não consegui copiar o arquivo", u"I could not copy the file", u"No pude copiar el archivo",
