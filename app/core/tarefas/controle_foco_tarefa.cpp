@@ -41,63 +41,80 @@ lista="$trabalho/lista"
 congelados="$trabalho/congelados"
 : > "$lista"
 : > "$congelados"
+# Readers of /proc keep to shell builtins (no process per read): a tree of hundreds of
+# processes is walked within the time limit. Each sets its answer in a variable.
+ler_stat() {
+  STAT=
+  if read -r st 2>/dev/null < "/proc/$1/stat"; then STAT=${st##*) }; fi
+  [ -n "$STAT" ]
+}
 carimbo() {
+  CARIMBO=
   if [ "$sistema" = Linux ]; then
-    st=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
-    resto=${st##*) }
+    ler_stat "$1" || return 0
     set -f
-    set -- $resto
+    set -- $STAT
     set +f
-    printf '%s' "${20}"
+    CARIMBO=${20}
   else
-    ps -p "$1" -o lstart= 2>/dev/null | tr -s ' ' '_' || :
+    CARIMBO=$(ps -p "$1" -o lstart= 2>/dev/null | tr -s ' ' '_' || :)
   fi
 }
 estado() {
+  ESTADO=
   if [ "$sistema" = Linux ]; then
-    st=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
-    resto=${st##*) }
+    ler_stat "$1" || return 0
     set -f
-    set -- $resto
+    set -- $STAT
     set +f
-    printf '%s' "$1"
+    ESTADO=$1
   else
-    ps -p "$1" -o stat= 2>/dev/null || :
+    ESTADO=$(ps -p "$1" -o stat= 2>/dev/null || :)
   fi
 }
 nice_de() {
+  NICE=
   if [ "$sistema" = Linux ]; then
-    st=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
-    resto=${st##*) }
+    ler_stat "$1" || return 0
     set -f
-    set -- $resto
+    set -- $STAT
     set +f
-    printf '%s' "${17}"
+    NICE=${17}
   else
-    ps -p "$1" -o ni= 2>/dev/null | tr -d ' ' || :
+    NICE=$(ps -p "$1" -o ni= 2>/dev/null | tr -d ' ' || :)
   fi
 }
 dono() {
   if [ "$sistema" = Linux ]; then
-    linha=$(grep '^Uid:' "/proc/$1/status" 2>/dev/null) || return 1
-    set -f
-    set -- $linha
-    set +f
-    [ "$2" = "$uid" ] && [ "$3" = "$uid" ]
+    [ -r "/proc/$1/status" ] || return 1
+    while read -r chave uid_real uid_efetivo resto; do
+      if [ "$chave" = "Uid:" ]; then
+        [ "$uid_real" = "$uid" ] && [ "$uid_efetivo" = "$uid" ]
+        return
+      fi
+    done 2>/dev/null < "/proc/$1/status"
+    return 1
   else
     [ "$(ps -p "$1" -o uid= 2>/dev/null | tr -d ' ')" = "$uid" ]
   fi
 }
 mesmo() {
   [ -n "$2" ] || return 1
-  [ "$(carimbo "$1")" = "$2" ] || return 1
+  carimbo "$1"
+  [ "$CARIMBO" = "$2" ] || return 1
   dono "$1"
 }
 filhos() {
+  FILHOS=
   if [ "$sistema" = Linux ] && [ -r "/proc/$1/task/$1/children" ]; then
-    cat /proc/"$1"/task/*/children 2>/dev/null || :
+    for arquivo in /proc/"$1"/task/*/children; do
+      # The list has no line end: read answers false but keeps what it read.
+      linha=
+      read -r linha 2>/dev/null < "$arquivo" || :
+      FILHOS="$FILHOS $linha"
+    done
   else
-    ps -axo pid=,ppid= | awk -v p="$1" '$2 == p {print $1}'
+    FILHOS=$(ps -axo pid=,ppid= | awk -v p="$1" '$2 == p {print $1}')
   fi
 }
 sair() {
@@ -105,7 +122,8 @@ sair() {
   trap - EXIT HUP INT TERM
   if [ "$pausar" = 1 ] && [ "$rc" -ne 0 ]; then
     while read -r p s; do
-      if [ "$(carimbo "$p")" = "$s" ]; then kill -CONT "$p" 2>/dev/null || :; fi
+      carimbo "$p"
+      if [ "$CARIMBO" = "$s" ]; then kill -CONT "$p" 2>/dev/null || :; fi
     done < "$congelados"
   fi
   rm -rf "$trabalho"
@@ -115,7 +133,8 @@ trap sair EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
-carimbo_raiz=$(carimbo "$raiz")
+carimbo "$raiz"
+carimbo_raiz=$CARIMBO
 [ -n "$carimbo_raiz" ] || exit 1
 mesmo "$raiz" "$carimbo_raiz" || exit 1
 if [ "$sistema" = Linux ]; then
@@ -127,27 +146,36 @@ case "$linha_raiz" in
   *"/$id_tarefa/run.sh"*) ;;
   *) exit 1 ;;
 esac
+n_lista=0
 congelar() {
-  s=$(carimbo "$1")
+  carimbo "$1"
+  s=$CARIMBO
   [ -n "$s" ] || return 0
-  dono "$1" || { [ -z "$(carimbo "$1")" ] && return 0; exit 1; }
-  n=$(wc -l < "$lista")
-  [ "$n" -lt 4096 ] || exit 1
+  if ! dono "$1"; then
+    carimbo "$1"
+    [ -z "$CARIMBO" ] && return 0
+    exit 1
+  fi
+  [ "$n_lista" -lt 4096 ] || exit 1
+  n_lista=$((n_lista + 1))
   printf '%s %s\n' "$1" "$s" >> "$lista"
-  case "$(estado "$1")" in
+  estado "$1"
+  case "$ESTADO" in
     *T*|*t*) ;;
     *) printf '%s %s\n' "$1" "$s" >> "$congelados" ;;
   esac
   if ! kill -STOP "$1" 2>/dev/null; then
-    [ -z "$(carimbo "$1")" ] && return 0
+    carimbo "$1"
+    [ -z "$CARIMBO" ] && return 0
     exit 1
   fi
-  agora=$(carimbo "$1")
-  if [ "$agora" != "$s" ]; then
-    [ -z "$agora" ] && return 0
+  carimbo "$1"
+  if [ "$CARIMBO" != "$s" ]; then
+    [ -z "$CARIMBO" ] && return 0
     exit 1
   fi
-  for f in $(filhos "$1"); do
+  filhos "$1"
+  for f in $FILHOS; do
     congelar "$f"
   done
 }
@@ -158,57 +186,68 @@ if [ "$pausar" = 1 ]; then
 fi
 membros="$trabalho/membros"
 : > "$membros"
+n=0
 while read -r p s; do
-  [ "$(carimbo "$p")" = "$s" ] || continue
+  carimbo "$p"
+  [ "$CARIMBO" = "$s" ] || continue
   if [ "$sistema" = Linux ]; then
     for t in /proc/"$p"/task/*; do
       t=${t##*/}
       case "$t" in *[!0-9]*|'') exit 1 ;; esac
-      ts=$(carimbo "$t")
-      [ -n "$ts" ] || continue
-      printf '%s %s\n' "$t" "$ts" >> "$membros"
+      carimbo "$t"
+      [ -n "$CARIMBO" ] || continue
+      n=$((n + 1))
+      [ "$n" -le 4096 ] || exit 1
+      printf '%s %s\n' "$t" "$CARIMBO" >> "$membros"
     done
   else
+    n=$((n + 1))
+    [ "$n" -le 4096 ] || exit 1
     printf '%s %s\n' "$p" "$s" >> "$membros"
   fi
 done < "$lista"
-n=$(wc -l < "$membros")
-[ "$n" -le 4096 ] || exit 1
 [ "$n" -gt 0 ] || exit 1
+# All members in one renice; when it refuses some, each is tried alone: a refusal is
+# tolerated while the thread is still the same one or has ended.
 renicar() {
+  todos=
+  while read -r t ts; do todos="$todos $t"; done < "$membros"
+  if renice "$1" -p $todos >/dev/null 2>&1; then return 0; fi
   while read -r t ts; do
     if ! renice "$1" -p "$t" >/dev/null 2>&1; then
-      agora=$(carimbo "$t")
-      [ -z "$agora" ] || [ "$agora" = "$ts" ] || exit 1
+      carimbo "$t"
+      [ -z "$CARIMBO" ] || [ "$CARIMBO" = "$ts" ] || exit 1
     fi
   done < "$membros"
 }
+# Sets EFETIVO to the largest nice among the members; with an argument, every member must have it.
 medir() {
-  maior=
+  EFETIVO=
   while read -r t ts; do
-    agora=$(carimbo "$t")
-    [ -n "$agora" ] || continue
-    [ "$agora" = "$ts" ] || exit 1
-    v=$(nice_de "$t")
+    carimbo "$t"
+    [ -n "$CARIMBO" ] || continue
+    [ "$CARIMBO" = "$ts" ] || exit 1
+    nice_de "$t"
+    v=$NICE
     case "$v" in ''|*[!0-9-]*) exit 1 ;; esac
     [ "$v" -ge "$pedido" ] && [ "$v" -le "$maxnice" ] || exit 1
-    if [ -z "$maior" ] || [ "$v" -gt "$maior" ]; then maior=$v; fi
+    if [ -z "$EFETIVO" ] || [ "$v" -gt "$EFETIVO" ]; then EFETIVO=$v; fi
     if [ -n "${1:-}" ] && [ "$v" -ne "$1" ]; then exit 1; fi
   done < "$membros"
-  [ -n "$maior" ] || exit 1
-  printf '%s' "$maior"
+  [ -n "$EFETIVO" ] || exit 1
 }
 renicar "$pedido"
-efetivo=$(medir)
+medir
+efetivo=$EFETIVO
 if [ "$efetivo" -ne "$pedido" ]; then
   renicar "$efetivo"
-  medir "$efetivo" > /dev/null
+  medir "$efetivo"
 fi
 mesmo "$raiz" "$carimbo_raiz" || exit 1
 while read -r p s; do
-  agora=$(carimbo "$p")
-  [ -n "$agora" ] || continue
-  [ "$agora" = "$s" ] || exit 1
+  carimbo "$p"
+  [ -n "$CARIMBO" ] || continue
+  [ "$CARIMBO" = "$s" ] || exit 1
   kill -CONT "$p" 2>/dev/null || :
 done < "$lista"
 if [ "$sistema" = Darwin ]; then

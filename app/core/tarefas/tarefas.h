@@ -411,6 +411,7 @@ private:
     struct RodadaDeGravacao;
     std::shared_ptr<RodadaDeGravacao> _proximaGravacao;
     std::shared_ptr<RodadaDeGravacao> _gravacaoEmCurso;
+    bool _cadeiaDeGravacao = false;
     std::optional<QString> _estadoInvalidoPendente;
     std::function<bool(const QString&)> _visivel;
     std::function<void(const Tarefa&)> _aoTerminar;

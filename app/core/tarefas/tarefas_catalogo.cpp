@@ -312,7 +312,8 @@ QCoro::Task<> Tarefas::persistir() {
     // Writes asked for while one runs join the next one: it writes the list as it is then.
     if (!_proximaGravacao) _proximaGravacao = std::make_shared<RodadaDeGravacao>();
     const auto minha = _proximaGravacao;
-    if (!_gravacaoEmCurso) {
+    if (!_cadeiaDeGravacao) {
+        _cadeiaDeGravacao = true;
         auto cadeia = [](Tarefas* eu) -> QCoro::Task<> {
             while (eu->_proximaGravacao) {
                 eu->_gravacaoEmCurso = std::exchange(eu->_proximaGravacao, nullptr);
@@ -326,9 +327,12 @@ QCoro::Task<> Tarefas::persistir() {
                 rodada->fim->completar();
             }
             eu->_gravacaoEmCurso.reset();
+            eu->_cadeiaDeGravacao = false;
         };
-        // The chain's first step runs now; it never fails.
-        [[maybe_unused]] auto emCurso = cadeia(this);
+        // The chain starts on the next turn of the event loop, so every write asked for in
+        // this turn is made by its first one; it never fails.
+        QMetaObject::invokeMethod(
+            this, [this, cadeia] { [[maybe_unused]] auto emCurso = cadeia(this); }, Qt::QueuedConnection);
     }
     co_await minha->fim->aguardar();
     if (minha->falha) std::rethrow_exception(minha->falha);
