@@ -650,6 +650,9 @@ QCoro::Task<> Tarefas::pararArvoreLocal(qint64 raiz) {
     }
     for (const qint64 pid : std::as_const(pids))
         ::kill(pid_t(pid), SIGTERM);
+    // A paused tree acts on TERM only once it runs again: it gets the gentle end too.
+    for (const qint64 pid : std::as_const(pids))
+        ::kill(pid_t(pid), SIGCONT);
     // 250 ms, or less when every member has ended already.
     co_await tarefas::esperarFimDosPids(pids, 250);
     for (const qint64 pid : std::as_const(pids))
