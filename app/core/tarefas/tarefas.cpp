@@ -391,6 +391,7 @@ void Tarefas::esquecerParaTeste() {
     _codigosRecebidos.clear();
     _ultimaFalhaMonitor.clear();
     _saidaLida.clear();
+    _ticketsDeCheckpoint.clear();
     _tarefas.clear();
 }
 

@@ -406,6 +406,8 @@ private:
     // What the output mirror last read of each "output.log" (size and change time).
     QHash<QString, QPair<qint64, qint64>> _saidaLida;
     int _pararTudoEmCurso = 0;
+    // The command-checkpoint ticket of a task, by task id.
+    QHash<QString, QString> _ticketsDeCheckpoint;
     // Admissions run one after another; so do catalogue writes.
     FilaSerial _admissao;
     struct RodadaDeGravacao;

@@ -15,6 +15,8 @@
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoint.h"
+#include "core/projetos/checkpoints_comandos.h"
+#include "core/projetos/snapshots_projeto.h"
 #include "core/tarefas/controle_foco_tarefa.h"
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/terminal/saida_de_comando.h"
@@ -274,6 +276,8 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
 }
 
 QCoro::Task<> Tarefas::_falhouAoIniciar(QString id, QString erro) {
+    if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
+        CheckpointsComandos::instance().abandonar(chave);
     Tarefa* t = _porIdEditavel(id);
     if (!t) co_return;
     t->estado = EstadoTarefa::falhou;
@@ -294,6 +298,16 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
     QString erro;
     try {
         exigirDono(tarefa);
+        CheckpointsComandos::instance().validarEscopo(tarefa.escopo);
+        // What the command changes in its project is kept as a command checkpoint of the
+        // turn (a protected command is the turn's own wait, checked by it).
+        if (!tarefa.protegerConclusao && !tarefa.pastaDeTrabalho.trimmed().isEmpty()) {
+            const QString projeto = tarefa.pastaDeTrabalho.trimmed();
+            const std::optional<SnapshotDoProjeto> snapshot = co_await SnapshotsProjeto::antesDeComandoLocal(projeto);
+            const std::optional<TicketDeComando> ticket =
+                co_await CheckpointsComandos::instance().antes(id, tarefa.escopo, projeto, snapshot);
+            if (ticket) _ticketsDeCheckpoint.insert(id, ticket->chave);
+        }
         const QString pasta = pastaDasTarefas() + u'/' + id;
         if (!QDir().mkpath(pasta)) throw ErroDeArquivo(u"Não consegui criar a pasta da tarefa."_s, pasta);
         if (tarefa.politicaRede == u"bloqueada")
@@ -569,6 +583,14 @@ QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
     _limparMonitor(id);
     const Tarefa copia = *t;
     assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
+    // Its changes are captured once the command has its exit code.
+    if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty()) {
+        if (pertenceAContaAtual(copia))
+            assincrono::soltar(CheckpointsComandos::instance().finalizarComando(chave),
+                               u"[tarefas] checkpoint do comando: "_s);
+        else
+            CheckpointsComandos::instance().abandonar(chave);
+    }
     Q_EMIT mudou();
     _notificarConclusaoSeCanonica(copia);
 }
@@ -691,6 +713,9 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
         t->estado = EstadoTarefa::parada;
         t->fim = relogio::agoraMs();
         t->escrever(u"\n[parada por você]\n"_s);
+        // A stopped command has no exit code to capture against.
+        if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
+            CheckpointsComandos::instance().abandonar(chave);
         _limparMonitor(id);
         assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
         Q_EMIT mudou();

@@ -9,6 +9,9 @@
 
 #include "core/permissoes/permissoes_apoio.h"
 
+#include "apoio/repositorio_git.h"
+#include "core/projetos/checkpoints_comandos.h"
+
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -446,6 +449,48 @@ TEST_F(TarefasDeComando, StartsAreAdmittedInCallOrderAndAFailureLetsTheNextThrou
     ASSERT_EQ(tarefas().tudo().size(), 1);
     ASSERT_TRUE(esperarFim(t.id));
     EXPECT_EQ(atual(t.id).saida, u"segundo\n"_s);
+}
+
+TEST_F(TarefasDeComando, WhatACommandChangesInItsProjectIsKeptAsItsTurnsCheckpoint) {
+    CheckpointsComandos::instance().reiniciarParaTeste();
+    QTemporaryDir raiz;
+    const QString repo = QFileInfo(raiz.path()).canonicalFilePath() + u"/app"_s;
+    apoio::criarRepositorio(repo);
+    apoio::escreverArquivo(repo + u"/notas.txt"_s, "antes\n");
+    auto escopo = std::make_shared<EscopoCheckpointComando>();
+    escopo->turno = u"turno-1"_s;
+    escopo->conversa = u"c1"_s;
+    escopo->conta = u"ana@exemplo.com"_s;
+    escopo->projeto.nome = u"app"_s;
+    escopo->projeto.caminho = repo;
+    escopo->validar = [] {};
+    escopo->permitido = [] { return true; };
+    CheckpointsComandos::instance().abrirEscopo(escopo);
+    auto registros = [&] {
+        QStringList estados;
+        const QDir pasta(CheckpointsComandos::pastaDosRegistros(*escopo));
+        for (const QString& nome : pasta.entryList({u"*.json"_s}, QDir::Files))
+            estados << json::qs(json::ler(lerArquivo(pasta.filePath(nome)))["estado"]);
+        estados.sort();
+        return estados;
+    };
+
+    OpcoesDoComando o;
+    o.pasta = repo;
+    o.escopo = u"turno-1"_s;
+    const Tarefa t = iniciar(u"printf depois > notas.txt"_s, o);
+    ASSERT_TRUE(esperarFim(t.id));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
+    ASSERT_TRUE(girarAte([] { return CheckpointsComandos::instance().pendentes() == 0; }));
+    ASSERT_TRUE(girarAte([&] { return registros() == QStringList{u"capturado"_s}; })) << registros().join(u',').toStdString();
+
+    // A stopped command has no exit code to capture against: its record keeps waiting.
+    const Tarefa parada = iniciar(u"sleep 300"_s, o);
+    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 1);
+    ASSERT_TRUE(aguardar(tarefas().parar(parada.id)));
+    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    EXPECT_EQ(registros(), (QStringList{u"aguardando_codigo_final"_s, u"capturado"_s}));
+    CheckpointsComandos::instance().reiniciarParaTeste();
 }
 
 // ---- Protected conclusion
