@@ -88,8 +88,13 @@ QCoro::Task<> AppState::boot() {
     const QString dono = s.contaLocal().trimmed();
     if (!dono.isEmpty()) co_await Db::instance().adotarSemDono(dono.toLower());
 
-    Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { _trabalhadores->aoTerminarTarefa(t); });
     co_await _trabalhadores->instalarGanchosDeTarefas();
+    // The tasks kept across restarts (running commands are recovered from their files);
+    // the completion hook comes after, so a task that ended while the program was closed
+    // is recorded without a new notice.
+    co_await Tarefas::instance().carregarComandos();
+    co_await Tarefas::instance().carregarAgentes();
+    Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { _trabalhadores->aoTerminarTarefa(t); });
 
     if (!s.mcpConversasLegadas()) {
         QStringList legadas;
