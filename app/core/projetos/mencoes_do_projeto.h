@@ -12,11 +12,8 @@
 
 namespace MencoesDoProjeto {
 
-// At most this many files enter a map.
-inline constexpr int kMaximoDeArquivos = 50'000;
-
-// A local project's publishable files (relative paths, in folder order). SSH and
-// network-folder projects throw json::ErroDeFormato "project_disconnected".
+// A local project's index (InteligenciaProjeto::mapear): its files with their symbol lines.
+// SSH and network-folder projects throw json::ErroDeFormato "project_disconnected".
 QCoro::Task<std::optional<MapaDoProjeto>> mapear(Projeto projeto, QString conversaId);
 // A file of an SSH or network-folder project: throws json::ErroDeFormato
 // "project_disconnected" (no remote reader on this desktop yet) or for an unsafe path.
