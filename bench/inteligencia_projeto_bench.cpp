@@ -117,6 +117,8 @@ MapaDoProjeto mapaGrande(int importacoes) {
         m.arquivos << a;
     }
     m.linguagens = {{QStringLiteral("TypeScript"), 5'000}};
+    // As the scan leaves it.
+    m.prepararBusca();
     return m;
 }
 

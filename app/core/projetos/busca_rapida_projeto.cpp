@@ -5,7 +5,7 @@
 
 using namespace Qt::StringLiterals;
 
-int BuscaRapidaProjeto::_subsequencia(const QString& nome, const QString& palavra) {
+int BuscaRapidaProjeto::_subsequencia(QStringView nome, QStringView palavra) {
     qsizetype de = 0;
     for (QChar c : palavra) {
         const qsizetype achado = nome.indexOf(c, de);
@@ -33,23 +33,24 @@ QList<ItemBuscaRapida> BuscaRapidaProjeto::buscar(const MapaDoProjeto& mapa, con
         int simbolo; // the symbol line that labels the hit, -1 for none
     };
     std::vector<Achado> achados;
+    const std::shared_ptr<const FormasMinusculasDoMapa> f = mapa.formasMinusculas();
     for (int i = 0; i < mapa.arquivos.size(); ++i) {
-        const ArquivoIndexado& a = mapa.arquivos[i];
-        const QString caminho = a.caminho.toLower();
+        const QString& caminho = f->caminhos[std::size_t(i)];
         const QStringView nome = QStringView(caminho).mid(caminho.lastIndexOf(u'/') + 1);
-        const QString nomeTexto = nome.toString();
+        // The symbol lines joined by line feeds; a word holds none, so the first place it
+        // occurs lies in the first line that contains it.
+        const QString& simbolos = f->simbolos[std::size_t(i)];
         int pontos = 0, rotulo = -1;
         for (const QString& p : palavras) {
             if (nome == p) pontos += 30;
             if (nome.startsWith(p)) pontos += 18;
             if (caminho.contains(p)) pontos += 10;
-            pontos += _subsequencia(nomeTexto, p);
-            for (int s = 0; s < a.simbolos.size(); ++s)
-                if (a.simbolos[s].contains(p, Qt::CaseInsensitive)) {
-                    pontos += 12;
-                    rotulo = s;
-                    break;
-                }
+            pontos += _subsequencia(nome, p);
+            const qsizetype em = simbolos.isEmpty() ? -1 : simbolos.indexOf(p);
+            if (em >= 0) {
+                pontos += 12;
+                rotulo = int(QStringView(simbolos).left(em).count(u'\n'));
+            }
         }
         if (pontos > 0) achados.push_back({i, pontos, rotulo});
     }

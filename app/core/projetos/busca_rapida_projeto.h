@@ -24,5 +24,5 @@ public:
     QList<ItemBuscaRapida> buscar(const MapaDoProjeto& mapa, const QString& consulta) const;
     // 8 minus the length difference (at least 1) when the word's characters appear in the
     // name in order, else 0.
-    static int _subsequencia(const QString& nome, const QString& palavra);
+    static int _subsequencia(QStringView nome, QStringView palavra);
 };

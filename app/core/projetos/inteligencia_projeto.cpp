@@ -256,6 +256,7 @@ Varredura _varrer(const QString& raiz, const QSet<QString>& alterados, const QSt
             ++it->second;
     }
     m.arquivos = std::move(c.arquivos);
+    m.prepararBusca();
     m.truncado = c.truncado;
     if (anterior) m.atividadeGit = anterior->atividadeGit;
     try {

@@ -45,6 +45,17 @@ struct ArquivoIndexado {
     static ArquivoIndexado fromJson(const Json& j);
 };
 
+// Lower-cased forms of a map's texts, made once per scan, so the per-turn relevance and the
+// per-keystroke quick search compare without allocating. Symbols and imports of a file are
+// joined by line feeds (which no search term or name contains).
+struct FormasMinusculasDoMapa {
+    std::vector<QString> caminhos;
+    std::vector<QString> simbolos;
+    std::vector<QString> importacoes;
+
+    static std::shared_ptr<const FormasMinusculasDoMapa> de(const QList<ArquivoIndexado>& arquivos);
+};
+
 // The index of one project.
 struct MapaDoProjeto {
     QString raiz;
@@ -58,7 +69,18 @@ struct MapaDoProjeto {
     bool truncado = false;
     std::vector<std::pair<QString, qint64>> atividadeGit;
 
-    bool operator==(const MapaDoProjeto&) const = default;
+    // Derived from `arquivos` (none until prepared); not stored, not compared.
+    std::shared_ptr<const FormasMinusculasDoMapa> minusculas;
+
+    bool operator==(const MapaDoProjeto& o) const {
+        return raiz == o.raiz && atualizadoEm == o.atualizadoEm && arquivos == o.arquivos &&
+               linguagens == o.linguagens && marcadores == o.marcadores && dependencias == o.dependencias &&
+               comandos == o.comandos && truncado == o.truncado && atividadeGit == o.atividadeGit;
+    }
+    // Makes `minusculas` for the current files.
+    void prepararBusca() { minusculas = FormasMinusculasDoMapa::de(arquivos); }
+    // The prepared forms, or ones made now when the map has none (or is out of step).
+    std::shared_ptr<const FormasMinusculasDoMapa> formasMinusculas() const;
 
     static constexpr int kVersao = 1;
     Json toJson() const;

@@ -32,6 +32,12 @@ template <typename F> void porInicioDeLinha(const QString& t, const QRegularExpr
     const char16_t* d = reinterpret_cast<const char16_t*>(t.utf16());
     qsizetype fimDoBranco = -1; // the first non-blank at or after the current run
     qsizetype ultimoTentado = -1;
+    // The subject is checked once here, not on every anchored attempt (each check would read
+    // the whole text again).
+    const QRegularExpression::MatchOptions opcoes =
+        QRegularExpression::AnchorAtOffsetMatchOption |
+        (QStringView(t).isValidUtf16() ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                       : QRegularExpression::NoMatchOption);
     qsizetype p = 0;
     while (p <= n) {
         if (p > fimDoBranco) {
@@ -42,9 +48,7 @@ template <typename F> void porInicioDeLinha(const QString& t, const QRegularExpr
         qsizetype retomar = p + 1;
         if (fimDoBranco != ultimoTentado && fimDoBranco < n) {
             ultimoTentado = fimDoBranco;
-            const QRegularExpressionMatch m =
-                cauda.match(t, fimDoBranco, QRegularExpression::NormalMatch,
-                            QRegularExpression::AnchorAtOffsetMatchOption);
+            const QRegularExpressionMatch m = cauda.match(t, fimDoBranco, QRegularExpression::NormalMatch, opcoes);
             if (m.hasMatch()) {
                 if (!aoCasar(m, p)) return;
                 retomar = std::max(m.capturedEnd(0), p + 1);

@@ -76,8 +76,8 @@ QString baseSemExtensao(const QString& caminho) {
     return base;
 }
 
-// Whether a text contains any of a set of names: one automaton over all names (folded to
-// lower case as it reads), so a text is read once however many names there are.
+// Whether a lower-cased text contains any of a set of lower-cased names: one automaton over
+// all names, so a text is read once however many names there are.
 class BuscaDeNomes {
 public:
     explicit BuscaDeNomes(const QStringList& nomes) {
@@ -87,11 +87,6 @@ public:
             for (QChar c : n)
                 if (_classe[c.unicode()] == 0) _classe[c.unicode()] = letras++;
         _letras = letras;
-        // Upper-case forms map to the class of their lower-case letter.
-        for (int u = 0; u < 65'536; ++u) {
-            const char16_t baixo = QChar::toLower(char16_t(u));
-            if (baixo != u && _classe[u] == 0) _classe[u] = _classe[baixo];
-        }
         _ir.assign(std::size_t(_letras), -1);
         _fim.push_back(false);
         for (const QString& n : nomes) {
@@ -154,6 +149,26 @@ private:
 };
 
 } // namespace
+
+// ---- lower-cased forms
+
+std::shared_ptr<const FormasMinusculasDoMapa> FormasMinusculasDoMapa::de(const QList<ArquivoIndexado>& arquivos) {
+    auto f = std::make_shared<FormasMinusculasDoMapa>();
+    f->caminhos.reserve(std::size_t(arquivos.size()));
+    f->simbolos.reserve(std::size_t(arquivos.size()));
+    f->importacoes.reserve(std::size_t(arquivos.size()));
+    for (const ArquivoIndexado& a : arquivos) {
+        f->caminhos.push_back(a.caminho.toLower());
+        f->simbolos.push_back(a.simbolos.join(u'\n').toLower());
+        f->importacoes.push_back(a.importacoes.join(u'\n').toLower());
+    }
+    return f;
+}
+
+std::shared_ptr<const FormasMinusculasDoMapa> MapaDoProjeto::formasMinusculas() const {
+    if (minusculas && minusculas->caminhos.size() == std::size_t(arquivos.size())) return minusculas;
+    return FormasMinusculasDoMapa::de(arquivos);
+}
 
 // ---- ArquivoIndexado
 
@@ -260,18 +275,18 @@ QList<ArquivoIndexado> MapaDoProjeto::relevantes(const QString& pedido) const {
     std::vector<qint64> pontos(std::size_t(arquivos.size()), 0);
     std::vector<char> candidato(std::size_t(arquivos.size()), 0);
     QStringList nomes;
+    const std::shared_ptr<const FormasMinusculasDoMapa> f = formasMinusculas();
     for (int i = 0; i < arquivos.size(); ++i) {
         const ArquivoIndexado& a = arquivos[i];
         qint64 p = 0;
-        if (!termos.isEmpty()) {
-            const QString caminho = a.caminho.toLower();
-            const QString simbolos = a.simbolos.join(u' ').toLower();
-            const QString importacoes = a.importacoes.join(u' ').toLower();
-            for (const QString& t : termos) {
-                if (caminho.contains(t)) p += t.contains(u'.') ? 10 : 4;
-                if (!simbolos.isEmpty() && simbolos.contains(t)) p += 7;
-                if (!importacoes.isEmpty() && importacoes.contains(t)) p += 4;
-            }
+        const QString& caminho = f->caminhos[std::size_t(i)];
+        const QString& simbolos = f->simbolos[std::size_t(i)];
+        const QString& importacoes = f->importacoes[std::size_t(i)];
+        // The symbols and imports joined (a term holds no line feed, so it never spans two).
+        for (const QString& t : termos) {
+            if (caminho.contains(t)) p += t.contains(u'.') ? 10 : 4;
+            if (!simbolos.isEmpty() && simbolos.contains(t)) p += 7;
+            if (!importacoes.isEmpty() && importacoes.contains(t)) p += 4;
         }
         if (a.teste && pedeTeste) p += 2;
         if (p > 0) {
@@ -286,13 +301,12 @@ QList<ArquivoIndexado> MapaDoProjeto::relevantes(const QString& pedido) const {
     // Files that import a relevant file join the list.
     if (!nomes.isEmpty()) {
         const BuscaDeNomes busca(nomes);
+        // A name holds no line feed, so the joined imports match exactly where one import does.
         for (int i = 0; i < arquivos.size(); ++i)
-            for (const QString& imp : arquivos[i].importacoes)
-                if (busca.contemAlgum(imp)) {
-                    pontos[std::size_t(i)] += 3;
-                    candidato[std::size_t(i)] = 1;
-                    break;
-                }
+            if (busca.contemAlgum(f->importacoes[std::size_t(i)])) {
+                pontos[std::size_t(i)] += 3;
+                candidato[std::size_t(i)] = 1;
+            }
     }
     std::vector<Pontuado> lista;
     for (int i = 0; i < arquivos.size(); ++i)

@@ -46,6 +46,8 @@ QWidget* linhaDoItem(const ItemBuscaRapida& item) {
 } // namespace
 
 DialogoDeBuscaRapida::DialogoDeBuscaRapida(MapaDoProjeto mapa, QWidget* pai) : QDialog(pai), _mapa(std::move(mapa)) {
+    // A map from the index comes prepared; any other is prepared once, not per keystroke.
+    if (!_mapa.minusculas) _mapa.prepararBusca();
     setModal(true);
     setObjectName(QStringLiteral("buscaRapida"));
     setWindowTitle(idioma::t(QStringLiteral("Abrir rapidamente")));
