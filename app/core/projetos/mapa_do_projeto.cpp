@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -88,23 +89,24 @@ public:
                 if (_classe[c.unicode()] == 0) _classe[c.unicode()] = letras++;
         _letras = letras;
         _ir.assign(std::size_t(_letras), -1);
-        _fim.push_back(false);
-        for (const QString& n : nomes) {
+        _marcas.push_back(0);
+        for (qsizetype i = 0; i < nomes.size(); ++i) {
+            const QString& n = nomes[i];
             int no = 0;
             for (QChar c : n) {
                 const int k = _classe[c.unicode()];
                 int& prox = _ir[std::size_t(no) * _letras + k];
                 if (prox < 0) {
-                    prox = int(_fim.size());
-                    _fim.push_back(false);
+                    prox = int(_marcas.size());
+                    _marcas.push_back(0);
                     _ir.resize(_ir.size() + std::size_t(_letras), -1);
                 }
                 no = _ir[std::size_t(no) * _letras + k];
             }
-            _fim[std::size_t(no)] = true;
+            _marcas[std::size_t(no)] |= quint64(1) << (i % 64);
         }
         // Failure links, breadth first, folded into a full transition table.
-        std::vector<int> falha(_fim.size(), 0), fila;
+        std::vector<int> falha(_marcas.size(), 0), fila;
         for (int k = 0; k < _letras; ++k) {
             int& prox = _ir[std::size_t(k)];
             if (prox < 0) {
@@ -116,7 +118,7 @@ public:
         }
         for (std::size_t i = 0; i < fila.size(); ++i) {
             const int no = fila[i];
-            if (_fim[std::size_t(falha[std::size_t(no)])]) _fim[std::size_t(no)] = true;
+            _marcas[std::size_t(no)] |= _marcas[std::size_t(falha[std::size_t(no)])];
             for (int k = 0; k < _letras; ++k) {
                 int& prox = _ir[std::size_t(no) * _letras + k];
                 const int viaFalha = _ir[std::size_t(falha[std::size_t(no)]) * _letras + k];
@@ -130,22 +132,26 @@ public:
         }
     }
 
-    bool vazia() const { return _fim.size() <= 1; }
+    bool contemAlgum(const QString& texto) const { return marcas(texto, ~quint64(0), true) != 0; }
 
-    bool contemAlgum(const QString& texto) const {
+    // The bits of the names (name i is bit i % 64) that occur in the text; stops once
+    // `todas` are seen, or at the first when `primeira`.
+    quint64 marcas(const QString& texto, quint64 todas, bool primeira = false) const {
+        quint64 vistas = 0;
         int no = 0;
         for (QChar c : texto) {
             no = _ir[std::size_t(no) * _letras + _classe[c.unicode()]];
-            if (_fim[std::size_t(no)]) return true;
+            vistas |= _marcas[std::size_t(no)];
+            if ((primeira && vistas) || vistas == todas) break;
         }
-        return false;
+        return vistas;
     }
 
 private:
     std::vector<int> _classe = std::vector<int>(65'536, 0);
     int _letras = 1;
     std::vector<int> _ir;
-    std::vector<bool> _fim;
+    std::vector<quint64> _marcas;
 };
 
 } // namespace
@@ -276,6 +282,16 @@ QList<ArquivoIndexado> MapaDoProjeto::relevantes(const QString& pedido) const {
     std::vector<char> candidato(std::size_t(arquivos.size()), 0);
     QStringList nomes;
     const std::shared_ptr<const FormasMinusculasDoMapa> f = formasMinusculas();
+    // Up to 64 terms share one automaton; more (a rare, very long request) are searched one by one.
+    std::optional<BuscaDeNomes> porTermo;
+    quint64 todosOsTermos = 0;
+    std::vector<char> comPonto;
+    if (!termos.isEmpty() && termos.size() <= 64) {
+        porTermo.emplace(termos);
+        todosOsTermos = termos.size() == 64 ? ~quint64(0) : (quint64(1) << termos.size()) - 1;
+        for (const QString& t : termos)
+            comPonto.push_back(t.contains(u'.'));
+    }
     for (int i = 0; i < arquivos.size(); ++i) {
         const ArquivoIndexado& a = arquivos[i];
         qint64 p = 0;
@@ -283,10 +299,23 @@ QList<ArquivoIndexado> MapaDoProjeto::relevantes(const QString& pedido) const {
         const QString& simbolos = f->simbolos[std::size_t(i)];
         const QString& importacoes = f->importacoes[std::size_t(i)];
         // The symbols and imports joined (a term holds no line feed, so it never spans two).
-        for (const QString& t : termos) {
-            if (caminho.contains(t)) p += t.contains(u'.') ? 10 : 4;
-            if (!simbolos.isEmpty() && simbolos.contains(t)) p += 7;
-            if (!importacoes.isEmpty() && importacoes.contains(t)) p += 4;
+        if (porTermo) {
+            // Each text read once for every term at once.
+            const quint64 noCaminho = porTermo->marcas(caminho, todosOsTermos);
+            const quint64 nosSimbolos = simbolos.isEmpty() ? 0 : porTermo->marcas(simbolos, todosOsTermos);
+            const quint64 nasImportacoes = importacoes.isEmpty() ? 0 : porTermo->marcas(importacoes, todosOsTermos);
+            for (qsizetype k = 0; k < termos.size(); ++k) {
+                const quint64 bit = quint64(1) << k;
+                if (noCaminho & bit) p += comPonto[std::size_t(k)] ? 10 : 4;
+                if (nosSimbolos & bit) p += 7;
+                if (nasImportacoes & bit) p += 4;
+            }
+        } else {
+            for (const QString& t : termos) {
+                if (caminho.contains(t)) p += t.contains(u'.') ? 10 : 4;
+                if (!simbolos.isEmpty() && simbolos.contains(t)) p += 7;
+                if (!importacoes.isEmpty() && importacoes.contains(t)) p += 4;
+            }
         }
         if (a.teste && pedeTeste) p += 2;
         if (p > 0) {

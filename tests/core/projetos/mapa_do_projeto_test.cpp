@@ -52,6 +52,10 @@ TEST(RelevanciaDoMapa, TermsPointsAndOrder) {
     EXPECT_EQ(caminhos(m.relevantes(u"main"_s)), (QStringList{u"lib/main.dart"_s, u"lib/mainframe.dart"_s}));
     // Symbols give 7, imports 4.
     EXPECT_EQ(caminhos(m.relevantes(u"CARREGAR"_s)), (QStringList{u"src/a.ts"_s, u"src/b.ts"_s}));
+    // Overlapping terms each count: main.dart 10 + main 4 + ain.d 10, against 10 and 4.
+    m = mapa({arquivo(u"x/domain.ts"_s), arquivo(u"z/ain.dart"_s), arquivo(u"lib/main.dart"_s)});
+    EXPECT_EQ(caminhos(m.relevantes(u"main.dart main ain.d"_s)),
+              (QStringList{u"lib/main.dart"_s, u"z/ain.dart"_s, u"x/domain.ts"_s}));
     // Equal points: ascending path.
     m = mapa({arquivo(u"z/util.py"_s), arquivo(u"a/util.py"_s)});
     EXPECT_EQ(caminhos(m.relevantes(u"util"_s)), (QStringList{u"a/util.py"_s, u"z/util.py"_s}));
