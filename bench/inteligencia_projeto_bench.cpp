@@ -163,6 +163,15 @@ void BM_RelevanciaDeCincoMilArquivos(benchmark::State& estado) {
 }
 BENCHMARK(BM_RelevanciaDeCincoMilArquivos)->Unit(benchmark::kMillisecond);
 
+// The first pass alone: terms that match no file, so no importer is looked for.
+void BM_RelevanciaSemCandidatos(benchmark::State& estado) {
+    const MapaDoProjeto m = mapaGrande(80);
+    const QString pedido = QStringLiteral("ajuste xyzzy e os plugh de quux");
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(m.relevantes(pedido));
+}
+BENCHMARK(BM_RelevanciaSemCandidatos)->Unit(benchmark::kMillisecond);
+
 void BM_BuscaRapidaPorTecla(benchmark::State& estado) {
     const MapaDoProjeto m = mapaGrande(5);
     const BuscaRapidaProjeto busca;

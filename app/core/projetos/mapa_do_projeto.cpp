@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
-#include <optional>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -282,16 +281,6 @@ QList<ArquivoIndexado> MapaDoProjeto::relevantes(const QString& pedido) const {
     std::vector<char> candidato(std::size_t(arquivos.size()), 0);
     QStringList nomes;
     const std::shared_ptr<const FormasMinusculasDoMapa> f = formasMinusculas();
-    // Up to 64 terms share one automaton; more (a rare, very long request) are searched one by one.
-    std::optional<BuscaDeNomes> porTermo;
-    quint64 todosOsTermos = 0;
-    std::vector<char> comPonto;
-    if (!termos.isEmpty() && termos.size() <= 64) {
-        porTermo.emplace(termos);
-        todosOsTermos = termos.size() == 64 ? ~quint64(0) : (quint64(1) << termos.size()) - 1;
-        for (const QString& t : termos)
-            comPonto.push_back(t.contains(u'.'));
-    }
     for (int i = 0; i < arquivos.size(); ++i) {
         const ArquivoIndexado& a = arquivos[i];
         qint64 p = 0;
@@ -299,23 +288,10 @@ QList<ArquivoIndexado> MapaDoProjeto::relevantes(const QString& pedido) const {
         const QString& simbolos = f->simbolos[std::size_t(i)];
         const QString& importacoes = f->importacoes[std::size_t(i)];
         // The symbols and imports joined (a term holds no line feed, so it never spans two).
-        if (porTermo) {
-            // Each text read once for every term at once.
-            const quint64 noCaminho = porTermo->marcas(caminho, todosOsTermos);
-            const quint64 nosSimbolos = simbolos.isEmpty() ? 0 : porTermo->marcas(simbolos, todosOsTermos);
-            const quint64 nasImportacoes = importacoes.isEmpty() ? 0 : porTermo->marcas(importacoes, todosOsTermos);
-            for (qsizetype k = 0; k < termos.size(); ++k) {
-                const quint64 bit = quint64(1) << k;
-                if (noCaminho & bit) p += comPonto[std::size_t(k)] ? 10 : 4;
-                if (nosSimbolos & bit) p += 7;
-                if (nasImportacoes & bit) p += 4;
-            }
-        } else {
-            for (const QString& t : termos) {
-                if (caminho.contains(t)) p += t.contains(u'.') ? 10 : 4;
-                if (!simbolos.isEmpty() && simbolos.contains(t)) p += 7;
-                if (!importacoes.isEmpty() && importacoes.contains(t)) p += 4;
-            }
+        for (const QString& t : termos) {
+            if (caminho.contains(t)) p += t.contains(u'.') ? 10 : 4;
+            if (!simbolos.isEmpty() && simbolos.contains(t)) p += 7;
+            if (!importacoes.isEmpty() && importacoes.contains(t)) p += 4;
         }
         if (a.teste && pedeTeste) p += 2;
         if (p > 0) {

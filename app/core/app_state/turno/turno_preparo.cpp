@@ -27,7 +27,9 @@
 #include "llm/perfis_agente.h"
 #include "llm/runtime_oficial.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFileInfo>
+#include <QtConcurrent>
 
 namespace {
 
@@ -109,7 +111,17 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
             depuracao::escrever(u"[inteligencia-projeto] mapa indisponível: "_qs +
                                 depuracao::textoDoErro(std::current_exception()));
         }
-        if (mapa) t->mapaDoProjeto = mapa->contextoPara(t->textoDoPedido);
+    }
+    // The overview and the relevant folders score every file of the map: on a worker thread.
+    QStringList pastasDoPedido;
+    if (mapa) {
+        auto fazer = [copia = *mapa, pedido = t->textoDoPedido] {
+            return std::pair<QString, QStringList>(copia.contextoPara(pedido), copia.diretoriosRelevantes(pedido));
+        };
+        QFuture<std::pair<QString, QStringList>> trabalho = QtConcurrent::run(fazer);
+        const std::pair<QString, QStringList> pronto = co_await trabalho;
+        t->mapaDoProjeto = pronto.first;
+        pastasDoPedido = pronto.second;
     }
 
     // Instruction files: none for "Agentes encontrados"; in plan mode the project's rule files.
@@ -128,10 +140,9 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
             local ? std::optional<QString>(t->projetoEfetivo->caminho) : std::nullopt;
         // Folders relative to the project folder, as the instruction reader takes them.
         QStringList relevantes;
-        if (mapa)
-            for (const QString& d : mapa->diretoriosRelevantes(t->textoDoPedido))
-                if (const auto rel = inteligencia_projeto::_relativo(mapa->raiz, d); rel && *rel != u".")
-                    relevantes << *rel;
+        for (const QString& d : std::as_const(pastasDoPedido))
+            if (const auto rel = inteligencia_projeto::_relativo(mapa->raiz, d); rel && *rel != u".")
+                relevantes << *rel;
         t->instrucoes = co_await CasaLumora::instrucoes([&lidos](QString f) { lidos << f; }, relevantes, injetar, pasta);
     }
     // A project on an SSH host or a paired device keeps its instruction files there.
