@@ -91,7 +91,8 @@ QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoLo
     const QString raiz = linha(topo.saida);
     const std::optional<QString> arvore = co_await arvoreAtual(raiz);
     if (!arvore) co_return std::nullopt;
-    QStringList argumentos{u"commit-tree"_s};
+    // Never signed: signing would start the repository's signing program.
+    QStringList argumentos{u"commit-tree"_s, u"--no-gpg-sign"_s};
     const QStringList args5{u"rev-parse"_s, u"-q"_s, u"--verify"_s, u"HEAD^{commit}"_s};
     const auto head = co_await git_paralelo::executarGitBruto(args5, raiz);
     if (head.codigo == 0) argumentos << u"-p"_s << linha(head.saida);
@@ -128,7 +129,7 @@ QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoRe
         u"p=$(git rev-parse -q --verify 'HEAD^{commit}') && p=\"-p $p\"; "
         u"c=$(GIT_AUTHOR_NAME=Lumora GIT_AUTHOR_EMAIL="_s +
         email + u" GIT_COMMITTER_NAME=Lumora GIT_COMMITTER_EMAIL="_s + email +
-        u" git commit-tree $p -m 'Lumora: antes do comando' \"$t\") || exit 8; "
+        u" git commit-tree --no-gpg-sign $p -m 'Lumora: antes do comando' \"$t\") || exit 8; "
         u"git update-ref "_s +
         terminal::aspasDeShell(s.referencia) + u" \"$c\" || exit 9; echo ok; } 2>&1"_s;
     const terminal::SaidaRemota r = co_await terminal::executarNoServidor(cliente, script, 120'000);

@@ -189,7 +189,6 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockAsksForOneTextAtATimeAndEndsWithTheLastC
         EXPECT_EQ(b.texto()->textoSimples(), codigo);
         // The first lines keep the colours they had while the rest waits.
         EXPECT_TRUE(b.texto()->html().contains(u"color:"_s)) << i;
-        QCoreApplication::processEvents();
     }
     ASSERT_TRUE(apoio::girarAte([&] { return codigo_realce::daMemoria(u"python"_s,
                                                  codigo_realce::temaCodigoLumora(false), codigo) != nullptr; },
@@ -197,10 +196,9 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockAsksForOneTextAtATimeAndEndsWithTheLastC
     apoio::girarAte([] { return false; }, 50);
     EXPECT_TRUE(b.colorido());
     EXPECT_EQ(b.texto()->textoSimples(), codigo);
-    // Two steps at most were coloured per answer of the worker, never all sixty.
-    const qsizetype pedidos = codigo_realce::codigosNaMemoria().size() - antes;
-    EXPECT_GE(pedidos, 1);
-    EXPECT_LT(pedidos, 30);
+    // The sixty steps came before any answer could: the code of the first step, then the
+    // last code once that answer came — never one request per step.
+    EXPECT_EQ(codigo_realce::codigosNaMemoria().size() - antes, 2);
 }
 
 } // namespace

@@ -198,7 +198,8 @@ QCoro::Task<> MotorDoTurno::_admitirAreaParalela(std::shared_ptr<Turno> t) {
     Store& store = Store::instance();
     t->donoDasTarefas = store.preferenciasCarregadas() ? store.chaveDoDonoDasTarefas() : QString();
     app_state::validarAdmissaoDaArea(*t);
-    co_await GitParalelo::validar(area);
+    const GitParalelo paralelo;
+    co_await paralelo.validar(area);
     app_state::validarAdmissaoDaArea(*t);
     const auto& nomeado = t->projetoNomeado;
     if (t->projetoIndisponivel || !nomeado || QFileInfo(nomeado->caminho).canonicalFilePath() != area.origem)
