@@ -440,4 +440,64 @@ QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho)
     co_await naSessao<bool>(cliente, passo);
 }
 
+QCoro::Task<LeituraDeReferencia> lerReferencia(std::shared_ptr<ClienteSsh> cliente, QString pasta,
+                                               QString relativo, qint64 maxBytes,
+                                               std::function<bool(QString)> publicavel) {
+    auto passo = [pasta, relativo, maxBytes, publicavel](const Sessao& s) -> Resultado<LeituraDeReferencia> {
+        auto recusa = [](const char* codigo, const QString& real = {}) {
+            return Resultado<LeituraDeReferencia>{LeituraDeReferencia{{}, QString::fromLatin1(codigo), real}, {}};
+        };
+        auto real = [&s](const QString& caminho) -> std::optional<QString> {
+            char* r = sftp_canonicalize_path(s.sftp(), caminho.toUtf8().constData());
+            if (!r) return std::nullopt;
+            const QString t = QString::fromUtf8(r);
+            ssh_string_free_char(r);
+            return t;
+        };
+        const std::optional<QString> raiz = real(pasta);
+        if (!raiz) return {std::nullopt, s.erro(u"Não consegui ler"_s, pasta)};
+        const std::optional<QString> alvo = real(*raiz + u'/' + relativo);
+        if (!alvo) return recusa(s.naoExiste() ? "reference_outside_project" : "reference_changed");
+        // Strictly inside the real folder, with a publishable path relative to it.
+        const QString prefixo = raiz->endsWith(u'/') ? *raiz : *raiz + u'/';
+        if (!alvo->startsWith(prefixo) || !publicavel(alvo->mid(prefixo.size())))
+            return recusa("reference_outside_project", *alvo);
+        const QByteArray c = alvo->toUtf8();
+        sftp_attributes antes = sftp_stat(s.sftp(), c.constData());
+        if (!antes) return recusa("reference_outside_project", *alvo);
+        const bool regular = antes->type == SSH_FILEXFER_TYPE_REGULAR &&
+                             (antes->flags & SSH_FILEXFER_ATTR_SIZE) && qint64(antes->size) <= maxBytes;
+        const quint64 tamanho = antes->size;
+        const quint32 hora = antes->mtime;
+        sftp_attributes_free(antes);
+        if (!regular) return recusa("reference_too_large", *alvo);
+        sftp_file f = sftp_open(s.sftp(), c.constData(), O_RDONLY, 0);
+        if (!f) return {std::nullopt, s.erro(u"Não consegui ler"_s, *alvo)};
+        QByteArray bytes;
+        char bloco[32'768];
+        while (bytes.size() <= maxBytes) {
+            const ssize_t n = sftp_read(f, bloco, sizeof bloco);
+            if (n < 0) {
+                sftp_close(f);
+                return {std::nullopt, s.erro(u"Não consegui ler"_s, *alvo)};
+            }
+            if (n == 0) break;
+            bytes.append(bloco, n);
+        }
+        sftp_attributes depois = sftp_fstat(f);
+        sftp_close(f);
+        if (bytes.size() > maxBytes) {
+            if (depois) sftp_attributes_free(depois);
+            return recusa("reference_too_large", *alvo);
+        }
+        const bool mesmo = depois && depois->type == SSH_FILEXFER_TYPE_REGULAR && depois->size == tamanho &&
+                           depois->mtime == hora && quint64(bytes.size()) == tamanho;
+        if (depois) sftp_attributes_free(depois);
+        if (!mesmo || real(pasta) != raiz || real(*raiz + u'/' + relativo) != alvo)
+            return recusa("reference_changed", *alvo);
+        return {LeituraDeReferencia{bytes, {}, *alvo}, {}};
+    };
+    co_return co_await naSessao<LeituraDeReferencia>(cliente, passo);
+}
+
 } // namespace canal_sftp

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,5 +59,20 @@ QCoro::Task<> renomear(std::shared_ptr<ClienteSsh> cliente, QString de, QString 
 QCoro::Task<> criarPasta(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 // Creates an empty file, never over an existing one; missing folders are not made.
 QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho);
+
+// A file of a project for a model to read, confined to the project's folder: the real
+// (links resolved) target must lie strictly inside the real folder with a path that
+// `publicavel` accepts, be a regular file of at most `maxBytes` and stay the same file
+// (size, time and real paths) through the read. Answers the bytes, or a refusal code:
+// "reference_outside_project", "reference_too_large", "reference_changed". A failure of
+// the server or the connection throws.
+struct LeituraDeReferencia {
+    QByteArray bytes;
+    QString codigo; // empty when read
+    QString real;   // the target's real path
+};
+QCoro::Task<LeituraDeReferencia> lerReferencia(std::shared_ptr<ClienteSsh> cliente, QString pasta,
+                                               QString relativo, qint64 maxBytes,
+                                               std::function<bool(QString)> publicavel);
 
 } // namespace canal_sftp

@@ -11,6 +11,7 @@
 
 #include "apoio/impressao.h"
 #include "core/projetos/casa_lumora.h"
+#include "core/projetos/inteligencia_projeto.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -510,4 +511,25 @@ TEST_F(CorposDeArquivos, NotebooksAreEditedCellByCell) {
     EXPECT_TRUE(rodar(u"editar_notebook"_s, Json{{"caminho", "nb.ipynb"}, {"acao", "substituir_celula"}, {"indice", 5}, {"fonte", "x"}})
                     .saida.contains(u"Célula 5 não existe: o notebook tem 1 (numeradas de 1 a 1)."_s));
     EXPECT_EQ(ler(u"nb.ipynb"_s), depois);
+}
+
+// A change made through a tool marks the path in the project index: the next map reads it
+// again at once (within the index's 120 s of reuse), even when its size stayed the same, and
+// a removed file leaves the map.
+TEST_F(CorposDeArquivos, ChangesReachTheProjectIndexAtOnce) {
+    InteligenciaProjeto::instance()._reiniciarParaTeste();
+    escrever(u"a.ts"_s, "class Um {}\n");
+    escrever(u"b.ts"_s, "class Bb {}\n");
+    auto mapa = aguardar(InteligenciaProjeto::instance().mapear(projeto));
+    ASSERT_TRUE(mapa);
+    ASSERT_EQ(mapa->arquivos.size(), 2);
+    Acao a = rodar(u"editar_arquivo"_s, Json{{"caminho", "a.ts"}, {"trecho_antigo", "Um"}, {"trecho_novo", "Do"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    mapa = aguardar(InteligenciaProjeto::instance().mapear(projeto));
+    EXPECT_EQ(mapa->arquivos[0].simbolos, QStringList{u"class Do · linha 1"_s});
+    a = rodar(u"remover_arquivo"_s, Json{{"caminho", "b.ts"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    mapa = aguardar(InteligenciaProjeto::instance().mapear(projeto));
+    ASSERT_EQ(mapa->arquivos.size(), 1);
+    EXPECT_EQ(mapa->arquivos[0].caminho, u"a.ts"_s);
 }
