@@ -374,6 +374,10 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
                          [captura, p = processo.get()] { captura->consumir(p->readAllStandardError()); });
         auto fimDoIniciador = std::make_shared<SinalDeFim>();
         auto codigoDoIniciador = std::make_shared<int>(-1);
+        // A launcher the service let go of (its process object gone without a finish, as when
+        // the service forgets its processes) ends its tracking too.
+        QObject::connect(processo.get(), &QObject::destroyed, fimDoIniciador.get(),
+                         [fim = fimDoIniciador.get()] { fim->completar(); });
         const quint64 instancia = tarefa.instancia;
         QObject::connect(
             processo.get(), &QProcess::finished, this,

@@ -115,6 +115,9 @@ TEST(RegrasDoPlano, ASlowRemoteProjectGivesWhatArrivedWithinFiveSeconds) {
     EXPECT_EQ(pedidos.size(), 4);
     relogio.avancar(1);
     const QString texto = apoio::aguardar(std::move(tarefa));
+    // The read left behind when the budget ran out ends too, before the clock goes.
+    relogio.avancar(600'000);
+    apoio::girarAte([] { return false; }, 50);
     relogio::RelogioManual::desinstalar();
     EXPECT_EQ(lidos, (QStringList{u"AGENTS.md"_s, u".cursorrules"_s}));
     EXPECT_EQ(texto, u"# AGENTS.md deste projeto\nregra de AGENTS.md\n\n# .cursorrules deste projeto\nregra de "

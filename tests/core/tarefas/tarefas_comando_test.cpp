@@ -96,6 +96,9 @@ protected:
     }
     void TearDown() override {
         Tarefas::instance().reiniciarParaTeste();
+        // The launchers' ends were signalled while the processes were taken away; their
+        // waiters resume on the next turns of the loop, not after the last test has gone.
+        girarAte([] { return false; }, 100);
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
         Permissoes::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
