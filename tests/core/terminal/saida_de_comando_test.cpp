@@ -245,6 +245,8 @@ TEST(EcoDoShell, FindsWhereTheEchoEnds) {
         {eco + u"\r\n"_s + esc + u"[?2004l\rsaida\r\n"_s, u"saida\r\n"_s, true, "bash: bracketed paste off"},
         {u"pessoa@maquina:~$ "_s + eco + u"\r\nsaida"_s, u"saida"_s, true, "a fresh shell's prompt first"},
         {eco.left(70) + u" \r"_s + eco.mid(70) + u"\r\nsaida"_s, u"saida"_s, true, "wrapped by the editor"},
+        {eco.left(52) + u"\r"_s + eco.mid(51) + u"\r\nsaida"_s, u"saida"_s, true,
+         "wrapped with its last character written again"},
         {esc + u"[?2004h"_s + eco.left(10) + esc + u"[K"_s + eco.mid(10) + u"\r\nx"_s, u"x"_s, true,
          "redrawn with sequences"},
         {eco + u"\r\n"_s, QString(), true, "nothing printed yet"},
