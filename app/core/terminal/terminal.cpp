@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -112,6 +113,20 @@ QString textoDoErro(std::exception_ptr erro) {
 } // namespace
 
 namespace terminal {
+
+std::optional<QString> conferirFormulario(const QString& servidor, const QString& porta, const QString& usuario) {
+    const QString host = servidor.trimmed();
+    if (host.isEmpty()) return u"Falta o endereço do servidor."_qs;
+    if (host.contains(u' ')) return u"O endereço não pode ter espaço."_qs;
+    if (usuario.trimmed().isEmpty()) return u"Falta o usuário."_qs;
+    bool numero = false;
+    const QString p = porta.trimmed();
+    const int n = p.toInt(&numero);
+    // Digits only: "+22" or " 2 2" is no port.
+    static const QRegularExpression digitos(u"^[0-9]{1,5}$"_qs);
+    if (numero && digitos.match(p).hasMatch() && n >= 1 && n <= 65'535) return std::nullopt;
+    return u"A porta precisa ser um número entre 1 e 65535."_qs;
+}
 
 QString motivoDaFalha(std::exception_ptr erro, bool usouChave, bool usouSenha) {
     try {

@@ -110,6 +110,9 @@ TipoDaFalhaSsh tipoDaFalhaSsh(std::exception_ptr erro);
 // found, a refused port, silence, the key's passphrase, an unreadable key, a refused login
 // by what was offered).
 QString motivoDaFalha(std::exception_ptr erro, bool usouChave = false, bool usouSenha = false);
+// The first problem of an SSH server typed into a form (no address, a space in it, no user,
+// a port outside 1..65535), untranslated; none when it is valid.
+std::optional<QString> conferirFormulario(const QString& servidor, const QString& porta, const QString& usuario);
 
 // A program (by its file name) whose input is code: a shell, a language interpreter, a
 // database console or a remote shell.

@@ -40,6 +40,34 @@ TEST(TipoDaFalhaSsh, PeloErro) {
         EXPECT_EQ(terminal::tipoDaFalhaSsh(erro), tipo);
 }
 
+TEST(FormularioSsh, TheFirstProblemOfTheFields) {
+    const QString porta = QStringLiteral("A porta precisa ser um número entre 1 e 65535.");
+    const struct {
+        const char* servidor;
+        const char* porta;
+        const char* usuario;
+        std::optional<QString> problema;
+    } casos[] = {
+        {"srv", "22", "ana", std::nullopt},
+        {" srv ", " 2222 ", "ana", std::nullopt},
+        {"srv", "1", "ana", std::nullopt},
+        {"srv", "65535", "ana", std::nullopt},
+        {"srv", "0", "ana", porta},
+        {"srv", "65536", "ana", porta},
+        {"srv", "2a", "ana", porta},
+        {"srv", "+22", "ana", porta},
+        {"srv", "", "ana", porta},
+        {"  ", "22", "ana", QStringLiteral("Falta o endereço do servidor.")},
+        {"meu srv", "x", "", QStringLiteral("O endereço não pode ter espaço.")},
+        {"srv", "x", " ", QStringLiteral("Falta o usuário.")},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(terminal::conferirFormulario(QString::fromUtf8(c.servidor), QString::fromUtf8(c.porta),
+                                               QString::fromUtf8(c.usuario)),
+                  c.problema)
+            << c.servidor << "|" << c.porta << "|" << c.usuario;
+}
+
 class TerminalSsh : public ::testing::Test {
 public:
     void SetUp() override {
@@ -241,9 +269,25 @@ TEST_F(TerminalSsh, CommandsRunInTheServersShell) {
 // The session dies with its connection: the terminal reconnects by itself, on the schedule,
 // then gives up.
 TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
+    DiarioDeConexoes& diario = DiarioDeConexoes::instance();
+    diario.reiniciarParaTeste();
+    diario.fonteDaConta = []() -> std::optional<QString> { return QStringLiteral("ana@exemplo.com"); };
+    const QString destino = diario_conexoes::destinoSsh(sshd.usuario(), QStringLiteral("127.0.0.1"), sshd.porta());
+    auto eventos = [&] {
+        QList<EventoDeConexao> lista;
+        for (const RegistroDeConexao& r : diario.registros(destino, 200))
+            lista.prepend(r.evento);
+        return lista;
+    };
     const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     ASSERT_TRUE(t->aberto());
+    // The same server again on the same account: resumed.
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
+    ASSERT_TRUE(t->aberto());
+    EXPECT_EQ(eventos(), (QList<EventoDeConexao>{EventoDeConexao::conectando, EventoDeConexao::conectou,
+                                                 EventoDeConexao::desconectou, EventoDeConexao::conectando,
+                                                 EventoDeConexao::retomou}));
     relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
     sshd.parar();
     // The session's own server process goes: the connection drops.
@@ -265,6 +309,13 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
               QStringLiteral("Não consegui religar após 5 tentativas. Use Reconectar para tentar novamente."));
     EXPECT_FALSE(t->religando());
     relogio::RelogioManual::desinstalar();
+    const QList<EventoDeConexao> depois = eventos();
+    // (Events under the test clock are not in time order with the earlier ones.)
+    EXPECT_EQ(depois.count(EventoDeConexao::caiu), 1);
+    EXPECT_EQ(depois.count(EventoDeConexao::erro), 5) << "one failure per attempt";
+    apoio::aguardar(diario.gravacoesFeitas());
+    diario.fonteDaConta = nullptr;
+    diario.reiniciarParaTeste();
 }
 
 } // namespace

@@ -7,6 +7,13 @@ namespace {
 using idioma_tabelas::Entrada;
 
 constexpr Entrada tabela[] = {
+    {u"Falta o endereço do servidor.", u"The server address is missing.", u"Falta la dirección del servidor.",
+     u"サーバーのアドレスがありません。"},
+    {u"O endereço não pode ter espaço.", u"The address cannot contain a space.",
+     u"La dirección no puede tener espacios.", u"アドレスに空白は使えません。"},
+    {u"Falta o usuário.", u"The user is missing.", u"Falta el usuario.", u"ユーザー名がありません。"},
+    {u"A porta precisa ser um número entre 1 e 65535.", u"The port must be a number between 1 and 65535.",
+     u"El puerto debe ser un número entre 1 y 65535.", u"ポートは 1 から 65535 までの数字にしてください。"},
     {u"Conectando em ", u"Connecting to ", u"Conectando a ", u"接続中: "},
     {u"Identidade anotada: ", u"Identity recorded: ", u"Identidad anotada: ", u"識別情報を記録しました: "},
     {u"A identidade de ", u"The identity of ", u"La identidad de ", u"サーバー "},
