@@ -256,6 +256,11 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
     } catch (...) {
         falhou = std::current_exception();
     }
+    // Ended meanwhile (its conversation deleted): nothing of it is left to update.
+    if (e->dono != this) {
+        if (falhou) std::rethrow_exception(falhou);
+        co_return;
+    }
     conectando = false;
     if (falhou) {
         tipoDaFalha = terminal::tipoDaFalhaSsh(falhou);
