@@ -223,7 +223,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
         const Reconhecimento r = conhecidas.conferir(servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao);
         if (r != Reconhecimento::conhecido) {
             const std::optional<QString> guardada =
-                conhecidas.guardada(servidor.host, servidor.porta, ligado.tipoDaChave);
+                conhecidas.guardadaDoServidor(servidor.host, servidor.porta, ligado.tipoDaChave);
             const auto& pergunta = ganchoPerguntaDeIdentidade();
             if (opcoes.perguntarIdentidade && pergunta) {
                 const DesafioDeIdentidade desafio{servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao,
