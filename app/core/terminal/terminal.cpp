@@ -1,6 +1,7 @@
 #include "core/terminal/terminal.h"
 
 #include "core/base/depuracao.h"
+#include "core/base/erros.h"
 #include "core/texto/idioma.h"
 #include "core/base/relogio.h"
 #include "core/terminal/chaves_conhecidas.h"
@@ -162,16 +163,31 @@ QString motivoDaFalha(std::exception_ptr erro, bool usouChave, bool usouSenha) {
 
 } // namespace terminal
 
+QString Terminal::contaDaConexao() {
+    Store& store = Store::instance();
+    return DiarioDeConexoes::instance().conta() + QChar(0) +
+           (store.preferenciasCarregadas() ? store.contaLocal() : QString());
+}
+
+void Terminal::_conferirConta(const QString& doInicio) {
+    if (contaDaConexao() == doInicio) return;
+    _pararReligamento();
+    throw ErroDeEstado(idioma::t(u"A conta mudou durante a conexão. Conecte novamente."_qs));
+}
+
 std::function<QCoro::Task<bool>(DesafioDeIdentidade)>& Terminal::ganchoPerguntaDeIdentidade() {
     static std::function<QCoro::Task<bool>(DesafioDeIdentidade)> gancho;
     return gancho;
 }
 
 QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
+    Store& store = Store::instance();
+    // The account the connection is made for: a change during any wait ends it.
+    const QString contaDoInicio = contaDaConexao();
     _pararReligamento();
     co_await desconectar();
+    _conferirConta(contaDoInicio);
     const std::shared_ptr<Estado> e = _e;
-    Store& store = Store::instance();
     // The key file: the server's, else the one stored for it.
     if (!opcoes.chavePrivada) {
         const QString dada = servidor.chave.trimmed();
@@ -217,6 +233,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
         // Futures named first (see core/base/gcc12.h).
         QFuture<Passo> ligacao = QtConcurrent::run([cliente, servidor] { return cliente->ligar(servidor); });
         const Passo ligado = co_await ligacao;
+        _conferirConta(contaDoInicio);
         if (!ligado.erro.isEmpty()) throw std::runtime_error(ligado.erro.toStdString());
         // The host identity, before any credential is offered.
         ChavesConhecidas& conhecidas = ChavesConhecidas::instance();
@@ -229,6 +246,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
                 const DesafioDeIdentidade desafio{servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao,
                                                   guardada, r};
                 const bool confia = co_await pergunta(desafio);
+                _conferirConta(contaDoInicio);
                 if (confia) {
                     co_await conhecidas.confiar(servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao);
                 } else if (r == Reconhecimento::trocado) {
@@ -252,6 +270,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
             return cliente->autenticar(arquivo, senha, senhaDaChave, textoDaChave);
         });
         const Passo autenticado = co_await autenticacao;
+        _conferirConta(contaDoInicio);
         if (!autenticado.erro.isEmpty()) throw std::runtime_error(autenticado.erro.toStdString());
     } catch (...) {
         falhou = std::current_exception();
@@ -301,6 +320,13 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
     } catch (...) {
     }
     if (e->dono != this) co_return;
+    if (contaDaConexao() != contaDoInicio) {
+        co_await fechar();
+        _cliente.reset();
+        _pararVigia();
+        avisarMudanca();
+        _conferirConta(contaDoInicio);
+    }
     const QString chaveDaConexao = contaDoDiario.value_or(QString()) + QChar(0) + usuario + u'@' + host + u':' +
                                    QString::number(porta);
     anotarConexao(ultimaConexao == chaveDaConexao ? EventoDeConexao::retomou : EventoDeConexao::conectou, std::nullopt,

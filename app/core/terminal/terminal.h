@@ -349,6 +349,11 @@ private:
     void _pararReligamento();
     void _vigiar();
     void _pararVigia();
+    // The signed-in account and the local account, as one text.
+    static QString contaDaConexao();
+    // Stops the reconnection and fails with "A conta mudou durante a conexão. …" when the
+    // account is no longer the one the connection began with.
+    void _conferirConta(const QString& doInicio);
 
     std::shared_ptr<Estado> _e;
     std::shared_ptr<ClienteSsh> _cliente;

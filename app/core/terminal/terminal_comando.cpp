@@ -266,7 +266,22 @@ qsizetype fimDoEco(const QString& texto, const QString& digitado) {
 }
 
 QString saidaSemEco(const QString& texto, const QString& digitado, const std::optional<QString>& marca) {
-    QString t = texto.mid(fimDoEco(texto, digitado));
+    qsizetype fim = fimDoEco(texto, digitado);
+    // An echo the line editor redrew in a way not foreseen still ends with the marker's
+    // status argument; the command's output starts on the next line.
+    if (fim == 0 && marca) {
+        const QRegularExpression real(u"(?:^|\\r|\\n)\\[lumora id="_s + QRegularExpression::escape(*marca) +
+                                          u" rc=-?\\d+\\]"_s,
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = real.match(texto);
+        const QStringView antes = QStringView(texto).left(m.hasMatch() ? m.capturedStart() : texto.size());
+        const qsizetype k = antes.lastIndexOf(u"\"$?\""_s);
+        if (k >= 0) {
+            const qsizetype quebra = antes.indexOf(u'\n', k);
+            if (quebra >= 0) fim = quebra + 1;
+        }
+    }
+    QString t = texto.mid(fim);
     if (marca) {
         const QRegularExpression linha(u"(?:^|\\r|\\n)\\[lumora id="_s + QRegularExpression::escape(*marca) +
                                            u" rc=-?\\d+\\]"_s,

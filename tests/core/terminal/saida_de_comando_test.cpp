@@ -271,6 +271,15 @@ TEST(EcoDoShell, FindsWhereTheEchoEnds) {
               u"ola\r\n"_s);
 }
 
+// An echo redrawn in a way the reader does not know still leaves only the output.
+TEST(EcoDoShell, AnUnforeseenRedrawStillEndsAtTheStatusArgument) {
+    const QString linha = u"cd -- '/p' && echo $((6*7)); printf '\\n[lumora id=k1 rc=%s]\\n' \"$?\"\r"_s;
+    const QString eco = linha.chopped(1);
+    const QString texto = u"root@vm:~# "_s + eco.left(40) + u"X\b"_s + eco.mid(40) + u"\r\n42\r\n\r\n[lumora id=k1 rc=0]\r\n"_s;
+    ASSERT_EQ(terminal::fimDoEco(texto, linha), 0) << "a redraw the reader does not follow";
+    EXPECT_EQ(terminal::saidaSemEco(texto, linha, u"k1"_s), u"42"_s);
+}
+
 TEST(EcoDoShell, TheModelReadsOnlyTheCommandsOutput) {
     SaidaDoComando s;
     s.marca = u"k1"_s;

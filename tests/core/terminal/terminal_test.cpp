@@ -196,6 +196,32 @@ TEST_F(TerminalSsh, AFirstContactIsNotedAndAChangedIdentityIsRefused) {
               perguntado->impressao);
 }
 
+// The account changes while the person is asked about the identity: the connection ends.
+TEST_F(TerminalSsh, AnAccountChangeDuringTheConnectionEndsIt) {
+    DiarioDeConexoes& diario = DiarioDeConexoes::instance();
+    QString conta = QStringLiteral("ana@exemplo.com");
+    diario.fonteDaConta = [&conta]() -> std::optional<QString> { return conta; };
+    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
+        conta = QStringLiteral("bia@exemplo.com");
+        co_return true;
+    };
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    try {
+        apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
+        ADD_FAILURE() << "connected for another account";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("A conta mudou durante a conexão. Conecte novamente."));
+    }
+    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    EXPECT_FALSE(t->conectado());
+    EXPECT_EQ(t->falha, QStringLiteral("Não consegui conectar."));
+    EXPECT_EQ(t->tipoDaFalha, TipoDaFalhaSsh::passageira);
+    EXPECT_FALSE(t->religando());
+    apoio::aguardar(diario.gravacoesFeitas());
+    diario.fonteDaConta = nullptr;
+    diario.reiniciarParaTeste();
+}
+
 TEST_F(TerminalSsh, FailuresAreToldInTheirSentences) {
     QTemporaryDir pasta;
     const QString cifrada = pasta.filePath(QStringLiteral("cifrada"));

@@ -7,6 +7,8 @@ namespace {
 using idioma_tabelas::Entrada;
 
 constexpr Entrada tabela[] = {
+    {u"A conta mudou durante a conexão. Conecte novamente.", u"The account changed during the connection. Connect again.",
+     u"La cuenta cambió durante la conexión. Conéctese de nuevo.", u"接続中にアカウントが変わりました。もう一度接続してください。"},
     {u"Falta o endereço do servidor.", u"The server address is missing.", u"Falta la dirección del servidor.",
      u"サーバーのアドレスがありません。"},
     {u"O endereço não pode ter espaço.", u"The address cannot contain a space.",
