@@ -276,7 +276,7 @@ TipoSugestao tipoDaSugestao(TipoMencao t) {
 QList<MencaoPrompt> candidatosDoMapa(const MapaDoProjeto& mapa) {
     QList<MencaoPrompt> saida;
     QSet<QString> pastasVistas;
-    for (const ArquivoDoMapa& a : mapa.arquivos) {
+    for (const ArquivoIndexado& a : mapa.arquivos) {
         if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) continue;
         saida << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), mapa.raiz};
         QString pasta = a.caminho;
@@ -286,8 +286,13 @@ QList<MencaoPrompt> candidatosDoMapa(const MapaDoProjeto& mapa) {
             pastasVistas.insert(pasta);
             saida << MencaoPrompt{TipoMencao::pasta, pasta, pasta + u'/', pasta, QString(), mapa.raiz};
         }
-        for (const QString& s : a.simbolos)
+        // A symbol line reads "kind name · linha N": the name is its last word before the marker.
+        for (const QString& linha : a.simbolos) {
+            const qsizetype marca = linha.indexOf(u" · linha "_s);
+            const QString s = (marca < 0 ? linha : linha.left(marca)).section(u' ', -1, -1, QString::SectionSkipEmpty);
+            if (s.isEmpty()) continue;
             saida << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, mapa.raiz};
+        }
     }
     return saida;
 }

@@ -6,6 +6,7 @@
 // folders and symbols, and the extra mentions the chat screen hands in), ranked by a
 // fuzzy score of the typed token.
 
+#include "core/projetos/inteligencia_projeto.h"
 #include "core/projetos/projeto.h"
 #include "core/turno/contexto_mencionado.h"
 
@@ -102,16 +103,6 @@ struct MenuDoCompositor {
     int inicio = 0; // where the replaced token starts
     int cursor = 0;
     bool vazio() const { return sugestoes.isEmpty(); }
-};
-
-// A project's files as the mentions see them.
-struct ArquivoDoMapa {
-    QString caminho; // relative
-    QStringList simbolos;
-};
-struct MapaDoProjeto {
-    QString raiz;
-    QList<ArquivoDoMapa> arquivos;
 };
 
 namespace AtalhosDoCompositor {

@@ -8,18 +8,28 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class ClienteSsh;
 
 namespace MencoesDoProjeto {
 
-// At most this many files enter a map.
-inline constexpr int kMaximoDeArquivos = 50'000;
-
-// A local project's publishable files (relative paths, in folder order). SSH and
-// network-folder projects throw json::ErroDeFormato "project_disconnected".
+// A local project's index (InteligenciaProjeto::mapear): its files with their symbol lines.
+// SSH and network-folder projects throw json::ErroDeFormato "project_disconnected".
 QCoro::Task<std::optional<MapaDoProjeto>> mapear(Projeto projeto, QString conversaId);
-// A file of an SSH or network-folder project: throws json::ErroDeFormato
-// "project_disconnected" (no remote reader on this desktop yet) or for an unsafe path.
+inline constexpr qint64 kMaximoDeBytes = 409'600;
+inline constexpr qint64 kPrazoMs = 5'000;
+
+// A mentioned file's text within 5 s: a local project through the confined reader; an SSH
+// project over SFTP on the conversation's own terminal when it is connected to the
+// project's server (confined to the project's real folder, at most 409,600 bytes, refused
+// when it changes while read, malformed UTF-8 replaced). Throws json::ErroDeFormato
+// "reference_blocked" for a path that may not be shared, "project_disconnected" without a
+// matching connection (and for network folders, whose device read is not built), the
+// reader's codes, or the time-out "reference_timeout".
 QCoro::Task<QString> ler(Projeto projeto, QString conversaId, QString caminho);
+// The SSH client of the conversation's terminal when it is connected to the project's server.
+std::shared_ptr<ClienteSsh> _clienteDoProjeto(const Projeto& projeto, const QString& conversaId);
 
 } // namespace MencoesDoProjeto
