@@ -64,8 +64,22 @@ std::optional<QString> ChavesConhecidas::guardada(const QString& host, int porta
 Reconhecimento ChavesConhecidas::conferir(const QString& host, int porta, const QString& tipo,
                                           const QString& chave) const {
     const auto atual = guardada(host, porta, tipo);
-    if (!atual) return Reconhecimento::novo;
-    return *atual == chave ? Reconhecimento::conhecido : Reconhecimento::trocado;
+    if (atual) return *atual == chave ? Reconhecimento::conhecido : Reconhecimento::trocado;
+    // Another key type of a server already known: the same key (the RSA signature variants
+    // share one) is known; any other key is a changed identity, not a first contact, so a
+    // man in the middle cannot pass by offering a type not stored yet.
+    const auto i = _chaves.constFind(chaveDe(host, porta));
+    if (i == _chaves.cend() || i->isEmpty()) return Reconhecimento::novo;
+    for (const QString& outra : *i)
+        if (outra == chave) return Reconhecimento::conhecido;
+    return Reconhecimento::trocado;
+}
+
+std::optional<QString> ChavesConhecidas::guardadaDoServidor(const QString& host, int porta, const QString& tipo) const {
+    if (const auto mesma = guardada(host, porta, tipo)) return mesma;
+    const auto i = _chaves.constFind(chaveDe(host, porta));
+    if (i == _chaves.cend() || i->isEmpty()) return std::nullopt;
+    return i->first();
 }
 
 QCoro::Task<> ChavesConhecidas::confiar(QString host, int porta, QString tipo, QString chave) {

@@ -11,9 +11,9 @@
 #include <optional>
 
 enum class Reconhecimento {
-    novo,      // no key of that type is stored for the server
-    conhecido, // the stored key equals the presented one
-    trocado,   // a different key of that type is stored
+    novo,      // no key is stored for the server
+    conhecido, // a stored key of the server equals the presented one
+    trocado,   // the server's stored keys differ from the presented one
 };
 
 class ChavesConhecidas {
@@ -30,7 +30,11 @@ public:
     // regard to case or surrounding blanks, as the name system does.
     static QString chaveDe(const QString& host, int porta);
     std::optional<QString> guardada(const QString& host, int porta, const QString& tipo) const;
+    // A type not stored for a server that has others: known when it is one of their keys,
+    // else changed.
     Reconhecimento conferir(const QString& host, int porta, const QString& tipo, const QString& chave) const;
+    // The stored key of that type, else the first one stored for the server.
+    std::optional<QString> guardadaDoServidor(const QString& host, int porta, const QString& tipo) const;
     // Stores the key (replacing one of the same type for the server) and saves.
     QCoro::Task<> confiar(QString host, int porta, QString tipo, QString chave);
     QString paraJson() const;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -93,20 +94,43 @@ public:
         return p;
     }
 
-    // Key file first, then the password.
-    Passo autenticar(const QString& arquivoDaChave, const std::optional<QString>& senha) {
+    // The key (its PEM text, else the key file) first, then the password. A key whose
+    // passphrase is missing or wrong fails with "passphrase: …"; one that cannot be read
+    // with "keydecode: …".
+    Passo autenticar(const QString& arquivoDaChave, const std::optional<QString>& senha,
+                     const std::optional<QString>& senhaDaChave = std::nullopt,
+                     const std::optional<QString>& textoDaChave = std::nullopt) {
         Passo p;
-        if (!arquivoDaChave.isEmpty()) {
+        struct Pedido {
+            QByteArray senha;
+            bool tem = false;
+            bool pediu = false;
+        } pedido{senhaDaChave ? ssh_interno::utf8(*senhaDaChave) : QByteArray(), bool(senhaDaChave), false};
+        // libssh asks for the passphrase only when the key is encrypted.
+        ssh_auth_callback perguntar = [](const char*, char* buf, size_t len, int, int, void* dados) -> int {
+            auto* p = static_cast<Pedido*>(dados);
+            p->pediu = true;
+            if (!p->tem || size_t(p->senha.size()) + 1 > len) return -1;
+            std::memcpy(buf, p->senha.constData(), size_t(p->senha.size()) + 1);
+            return 0;
+        };
+        const bool comTexto = textoDaChave && !textoDaChave->trimmed().isEmpty();
+        if (comTexto || !arquivoDaChave.isEmpty()) {
             ssh_key chave = nullptr;
-            if (ssh_pki_import_privkey_file(ssh_interno::utf8(arquivoDaChave).constData(), nullptr, nullptr,
-                                            nullptr, &chave) != SSH_OK) {
-                p.erro = QStringLiteral("keydecode: could not read the private key");
-            } else {
-                const int r = ssh_userauth_publickey(sessao, nullptr, chave);
-                ssh_key_free(chave);
-                if (r == SSH_AUTH_SUCCESS) return p;
-                p.erro = QStringLiteral("auth: key refused: ") + QString::fromUtf8(ssh_get_error(sessao));
+            const int lido =
+                comTexto ? ssh_pki_import_privkey_base64(ssh_interno::utf8(*textoDaChave).constData(), nullptr,
+                                                         perguntar, &pedido, &chave)
+                         : ssh_pki_import_privkey_file(ssh_interno::utf8(arquivoDaChave).constData(), nullptr,
+                                                       perguntar, &pedido, &chave);
+            if (lido != SSH_OK) {
+                p.erro = pedido.pediu ? QStringLiteral("passphrase: the key's passphrase did not decrypt it")
+                                      : QStringLiteral("keydecode: could not read the private key");
+                return p;
             }
+            const int r = ssh_userauth_publickey(sessao, nullptr, chave);
+            ssh_key_free(chave);
+            if (r == SSH_AUTH_SUCCESS) return p;
+            p.erro = QStringLiteral("auth: key refused: ") + QString::fromUtf8(ssh_get_error(sessao));
         }
         if (senha && !senha->isEmpty()) {
             if (ssh_userauth_password(sessao, nullptr, ssh_interno::utf8(*senha).constData()) ==

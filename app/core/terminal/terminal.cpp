@@ -1,13 +1,19 @@
 #include "core/terminal/terminal.h"
 
 #include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/texto/idioma.h"
 #include "core/base/relogio.h"
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/cliente_ssh.h"
+#include "core/terminal/terminal_estado.h"
+#include "core/base/assincrono.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
@@ -75,43 +81,204 @@ void Terminal::anotarConexao(EventoDeConexao evento, std::optional<FalhaDeConexa
 }
 
 QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha) {
+    OpcoesDeConexao o;
+    o.senha = std::move(senha);
+    co_await conectar(std::move(servidor), std::move(o));
+}
+
+namespace {
+
+QHash<QString, QString>& senhasNaMemoria() {
+    static QHash<QString, QString> senhas;
+    return senhas;
+}
+
+// The run's passwords are kept per account and server.
+QString chaveDoServidor(const Servidor& s) {
+    Store& store = Store::instance();
+    const QString local = store.preferenciasCarregadas() ? store.contaLocal() : QString();
+    return DiarioDeConexoes::instance().conta() + QChar(0) + local + QChar(0) + s.usuario +
+           u'@' + s.host + u':' + QString::number(s.porta);
+}
+
+QString textoDoErro(std::exception_ptr erro) {
+    try {
+        std::rethrow_exception(erro);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QString();
+}
+
+} // namespace
+
+namespace terminal {
+
+std::optional<QString> conferirFormulario(const QString& servidor, const QString& porta, const QString& usuario) {
+    const QString host = servidor.trimmed();
+    if (host.isEmpty()) return u"Falta o endereço do servidor."_qs;
+    if (host.contains(u' ')) return u"O endereço não pode ter espaço."_qs;
+    if (usuario.trimmed().isEmpty()) return u"Falta o usuário."_qs;
+    bool numero = false;
+    const QString p = porta.trimmed();
+    const int n = p.toInt(&numero);
+    // Digits only: "+22" or " 2 2" is no port.
+    static const QRegularExpression digitos(u"^[0-9]{1,5}$"_qs);
+    if (numero && digitos.match(p).hasMatch() && n >= 1 && n <= 65'535) return std::nullopt;
+    return u"A porta precisa ser um número entre 1 e 65535."_qs;
+}
+
+QString motivoDaFalha(std::exception_ptr erro, bool usouChave, bool usouSenha) {
+    try {
+        if (erro) std::rethrow_exception(erro);
+    } catch (const IdentidadeDoServidorMudou& e) {
+        return idioma::t(u"A identidade de "_qs) + e.host +
+               idioma::t(u" mudou desde a última vez. Ou o servidor foi reinstalado, ou tem alguém no meio do "
+                         u"caminho. Não conecte até ter certeza."_qs);
+    } catch (...) {
+    }
+    const QString t = textoDoErro(erro).toLower();
+    auto tem = [&t](std::initializer_list<const char*> marcas) {
+        for (const char* m : marcas)
+            if (t.contains(QLatin1String(m))) return true;
+        return false;
+    };
+    if (tem({"failed host lookup", "nodename nor servname", "could not resolve", "name or service not known"}))
+        return idioma::t(u"Não achei esse servidor. Confira o endereço."_qs);
+    if (tem({"connection refused"}))
+        return idioma::t(u"O servidor respondeu, mas recusou a porta. O SSH está ligado nela?"_qs);
+    if (tem({"timed out", "timeout", "network is unreachable", "socketexception"}))
+        return idioma::t(u"O servidor não respondeu. Pode ser a rede, o firewall ou a porta."_qs);
+    if (tem({"decrypt", "passphrase"})) return idioma::t(u"A senha da chave não abriu o arquivo."_qs);
+    if (tem({"keydecode", "unsupported key"})) return idioma::t(u"Não consegui ler esse arquivo de chave."_qs);
+    if (tem({"auth"})) {
+        if (usouChave && usouSenha) return idioma::t(u"O servidor recusou a chave SSH e a senha configuradas."_qs);
+        if (usouChave) return idioma::t(u"O servidor recusou a chave SSH configurada."_qs);
+        if (usouSenha) return idioma::t(u"O servidor recusou a senha SSH configurada."_qs);
+        return idioma::t(u"O servidor recusou a autenticação SSH; nenhuma senha ou chave válida chegou à tentativa."_qs);
+    }
+    return idioma::t(u"Não consegui conectar."_qs);
+}
+
+} // namespace terminal
+
+QString Terminal::contaDaConexao() {
+    Store& store = Store::instance();
+    return DiarioDeConexoes::instance().conta() + QChar(0) +
+           (store.preferenciasCarregadas() ? store.contaLocal() : QString());
+}
+
+void Terminal::_conferirConta(const QString& doInicio) {
+    if (contaDaConexao() == doInicio) return;
+    _pararReligamento();
+    throw ErroDeEstado(idioma::t(u"A conta mudou durante a conexão. Conecte novamente."_qs));
+}
+
+std::function<QCoro::Task<bool>(DesafioDeIdentidade)>& Terminal::ganchoPerguntaDeIdentidade() {
+    static std::function<QCoro::Task<bool>(DesafioDeIdentidade)> gancho;
+    return gancho;
+}
+
+QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
+    Store& store = Store::instance();
+    // The account the connection is made for: a change during any wait ends it.
+    const QString contaDoInicio = contaDaConexao();
+    _pararReligamento();
     co_await desconectar();
+    _conferirConta(contaDoInicio);
+    const std::shared_ptr<Estado> e = _e;
+    // The key file: the server's, else the one stored for it.
+    if (!opcoes.chavePrivada) {
+        const QString dada = servidor.chave.trimmed();
+        if (dada.isEmpty() || !QFileInfo(dada).isFile()) {
+            const QString guardada =
+                store.readSshKeyPath(servidor.host, servidor.porta, servidor.usuario).value_or(QString()).trimmed();
+            if (!guardada.isEmpty() && QFileInfo(guardada).isFile()) servidor.chave = guardada;
+        }
+    }
     host = servidor.host;
     usuario = servidor.usuario;
     porta = servidor.porta;
+    chave = servidor.chave;
     contaDoDiario = DiarioDeConexoes::instance().conta();
     anotarConexao(EventoDeConexao::conectando);
+    falha.clear();
+    const QString chaveDaSenha = chaveDoServidor(servidor);
+    std::optional<QString> senha = opcoes.senha;
+    if (!senha || senha->isEmpty()) {
+        if (senhasNaMemoria().contains(chaveDaSenha)) senha = senhasNaMemoria().value(chaveDaSenha);
+    }
+    if (!senha || senha->isEmpty()) {
+        try {
+            senha = co_await store.readSshPassword(servidor.host, servidor.porta, servidor.usuario);
+        } catch (...) {
+            // Without the vault, the key or a typed password.
+        }
+    }
+    const bool usouSenha = senha && !senha->isEmpty();
+    conectando = true;
     const qint64 inicio = relogio::agoraMs();
+    avisarMudanca();
+    escreverNaTela(idioma::t(u"Conectando em "_qs) + usuario + u'@' + host + u':' + QString::number(porta) +
+                       u"..."_qs,
+                   36);
+    // A key file that does not exist is no key.
+    const QString arquivo = QFileInfo(servidor.chave.trimmed()).isFile() ? servidor.chave.trimmed() : QString();
+    const bool usouChave = (opcoes.chavePrivada && !opcoes.chavePrivada->trimmed().isEmpty()) ||
+                           (!arquivo.isEmpty() && QFileInfo(arquivo).isFile());
     auto cliente = std::make_shared<ClienteSsh>();
     std::exception_ptr falhou;
-    conectando = true;
-    avisarMudanca();
     try {
         // Futures named first (see core/base/gcc12.h).
         QFuture<Passo> ligacao = QtConcurrent::run([cliente, servidor] { return cliente->ligar(servidor); });
         const Passo ligado = co_await ligacao;
+        _conferirConta(contaDoInicio);
         if (!ligado.erro.isEmpty()) throw std::runtime_error(ligado.erro.toStdString());
+        // The host identity, before any credential is offered.
         ChavesConhecidas& conhecidas = ChavesConhecidas::instance();
-        switch (conhecidas.conferir(servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao)) {
-        case Reconhecimento::conhecido:
-            break;
-        case Reconhecimento::novo:
-            co_await conhecidas.confiar(servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao);
-            break;
-        case Reconhecimento::trocado:
-            throw IdentidadeDoServidorMudou(
-                servidor.host, servidor.porta, ligado.tipoDaChave,
-                conhecidas.guardada(servidor.host, servidor.porta, ligado.tipoDaChave)
-                    .value_or(QStringLiteral("?")),
-                ligado.impressao);
+        const Reconhecimento r = conhecidas.conferir(servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao);
+        if (r != Reconhecimento::conhecido) {
+            const std::optional<QString> guardada =
+                conhecidas.guardadaDoServidor(servidor.host, servidor.porta, ligado.tipoDaChave);
+            const auto& pergunta = ganchoPerguntaDeIdentidade();
+            if (opcoes.perguntarIdentidade && pergunta) {
+                const DesafioDeIdentidade desafio{servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao,
+                                                  guardada, r};
+                const bool confia = co_await pergunta(desafio);
+                _conferirConta(contaDoInicio);
+                if (confia) {
+                    co_await conhecidas.confiar(servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao);
+                } else if (r == Reconhecimento::trocado) {
+                    throw IdentidadeDoServidorMudou(servidor.host, servidor.porta, ligado.tipoDaChave,
+                                                    guardada.value_or(u"?"_qs), ligado.impressao);
+                } else {
+                    throw std::runtime_error("host key refused by the person");
+                }
+            } else if (r == Reconhecimento::novo) {
+                co_await conhecidas.confiar(servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao);
+                escreverNaTela(idioma::t(u"Identidade anotada: "_qs) + ligado.tipoDaChave + u' ' + ligado.impressao,
+                               90);
+            } else {
+                throw IdentidadeDoServidorMudou(servidor.host, servidor.porta, ligado.tipoDaChave,
+                                                guardada.value_or(u"?"_qs), ligado.impressao);
+            }
         }
-        const QString chave = servidor.chave.trimmed();
-        QFuture<Passo> autenticacao =
-            QtConcurrent::run([cliente, chave, senha] { return cliente->autenticar(chave, senha); });
+        const std::optional<QString> senhaDaChave = opcoes.senhaDaChave;
+        const std::optional<QString> textoDaChave = opcoes.chavePrivada;
+        QFuture<Passo> autenticacao = QtConcurrent::run([cliente, arquivo, senha, senhaDaChave, textoDaChave] {
+            return cliente->autenticar(arquivo, senha, senhaDaChave, textoDaChave);
+        });
         const Passo autenticado = co_await autenticacao;
+        _conferirConta(contaDoInicio);
         if (!autenticado.erro.isEmpty()) throw std::runtime_error(autenticado.erro.toStdString());
     } catch (...) {
         falhou = std::current_exception();
+    }
+    // Ended meanwhile (its conversation deleted): nothing of it is left to update.
+    if (e->dono != this) {
+        if (falhou) std::rethrow_exception(falhou);
+        co_return;
     }
     conectando = false;
     if (falhou) {
@@ -119,31 +286,59 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
         anotarConexao(EventoDeConexao::erro, *tipoDaFalha == TipoDaFalhaSsh::identidade   ? FalhaDeConexao::identidade
                                              : *tipoDaFalha == TipoDaFalhaSsh::credencial ? FalhaDeConexao::autenticacao
                                                                                            : FalhaDeConexao::rede);
-        try {
-            std::rethrow_exception(falhou);
-        } catch (const std::exception& e) {
-            falha = QString::fromUtf8(e.what());
-        } catch (...) {
-            falha.clear();
-        }
+        falha = terminal::motivoDaFalha(falhou, usouChave, usouSenha);
+        escreverNaTela(falha, 31);
         avisarMudanca();
         std::rethrow_exception(falhou);
     }
     _cliente = std::move(cliente);
     tipoDaFalha.reset();
     falha.clear();
-    const QString chave = contaDoDiario.value_or(QString()) + QChar(0) + usuario + u'@' + host + u':' +
-                          QString::number(porta);
-    anotarConexao(ultimaConexao == chave ? EventoDeConexao::retomou : EventoDeConexao::conectou, std::nullopt,
-                  relogio::agoraMs() - inicio);
-    ultimaConexao = chave;
+    duracaoDaConexaoMs = relogio::agoraMs() - inicio;
+    conectadoDesde = relogio::agoraMs();
+    senhaDaChave = opcoes.senhaDaChave;
+    // A password that worked is kept for this run even when the vault refuses it.
+    if (usouSenha) {
+        senhasNaMemoria().insert(chaveDaSenha, *senha);
+        std::exception_ptr naoGuardou;
+        try {
+            co_await store.writeSshPassword(host, porta, usuario, *senha);
+        } catch (...) {
+            naoGuardou = std::current_exception();
+        }
+        if (naoGuardou)
+            depuracao::escrever(u"[terminal] não consegui guardar senha no cofre: "_qs +
+                                depuracao::textoDoErro(naoGuardou));
+    }
+    if (e->dono != this) co_return;
+    if (!opcoes.chavePrivada && !arquivo.isEmpty() && QFileInfo(arquivo).isFile() && store.preferenciasCarregadas())
+        co_await store.writeSshKeyPath(host, porta, usuario, arquivo);
+    if (e->dono != this) co_return;
+    // The shell; a failure is on the screen and in `falha`, not the connection's.
+    try {
+        co_await abrir();
+    } catch (...) {
+    }
+    if (e->dono != this) co_return;
+    if (contaDaConexao() != contaDoInicio) {
+        co_await fechar();
+        _cliente.reset();
+        _pararVigia();
+        avisarMudanca();
+        _conferirConta(contaDoInicio);
+    }
+    const QString chaveDaConexao = contaDoDiario.value_or(QString()) + QChar(0) + usuario + u'@' + host + u':' +
+                                   QString::number(porta);
+    anotarConexao(ultimaConexao == chaveDaConexao ? EventoDeConexao::retomou : EventoDeConexao::conectou, std::nullopt,
+                  duracaoDaConexaoMs);
+    ultimaConexao = chaveDaConexao;
+    _vigiar();
     avisarMudanca();
     // Remembered so this destination can connect by itself later.
-    Store& s = Store::instance();
-    if (!s.preferenciasCarregadas()) co_return;
+    if (!store.preferenciasCarregadas()) co_return;
     std::exception_ptr naoGuardou;
     try {
-        if (!co_await s.writeSshLastConnection(host, porta, usuario, relogio::agoraMs()))
+        if (!co_await store.writeSshLastConnection(host, porta, usuario, relogio::agoraMs()))
             throw std::runtime_error("o arquivo de preferências recusou");
     } catch (...) {
         naoGuardou = std::current_exception();
@@ -154,6 +349,8 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
 }
 
 QCoro::Task<> Terminal::desconectar() {
+    _pararReligamento();
+    _pararVigia();
     const bool tinha = _cliente || !host.isEmpty();
     if (emSsh() && (conectado() || conectando)) anotarConexao(EventoDeConexao::desconectou);
     // Cleared before it is closed, so its end is no dropped connection.
@@ -162,6 +359,7 @@ QCoro::Task<> Terminal::desconectar() {
     host.clear();
     usuario.clear();
     porta = 22;
+    chave.clear();
     co_await fechar();
     antigo.reset();
     if (tinha) avisarMudanca();
@@ -193,6 +391,12 @@ void Terminais::registrar(const QString& id, Terminal terminal) {
 std::shared_ptr<Terminal> Terminais::porId(const QString& id) const {
     for (const auto& [chave, t] : _terminais)
         if (chave == id) return t;
+    return nullptr;
+}
+
+std::shared_ptr<Terminal> Terminais::deEndereco(const Terminal* terminal) const {
+    for (const auto& [chave, t] : _terminais)
+        if (t.get() == terminal) return t;
     return nullptr;
 }
 
@@ -354,4 +558,142 @@ QCoro::Task<> Terminais::religarCaidos() {
             // The vault's own failure is ignored: the person can still use Reconectar.
         }
     }
+}
+
+// ---- A dropped connection and the terminal's own reconnection
+
+int Terminal::tentativas() const {
+    return _e->tentativas;
+}
+
+bool Terminal::religando() const {
+    return bool(_e->religamento);
+}
+
+void Terminal::_pararReligamento() {
+    _e->tentativas = 0;
+    _e->religamento.reset();
+}
+
+void Terminal::_pararVigia() {
+    _e->vigia.reset();
+}
+
+void Terminal::_vigiar() {
+    auto vigia = std::make_shared<relogio::Temporizador>();
+    vigia->setRepetir(true);
+    const std::shared_ptr<Estado> e = _e;
+    QObject::connect(vigia.get(), &relogio::Temporizador::disparou, vigia.get(), [e] {
+        if (e->dono) assincrono::soltar(e->dono->verificarConexaoSsh(), u"[terminal]"_qs);
+    });
+    vigia->iniciar(30'000);
+    _e->vigia = std::move(vigia);
+}
+
+QCoro::Task<> Terminal::verificarConexaoSsh() {
+    const std::shared_ptr<Estado> e = _e;
+    const std::shared_ptr<ClienteSsh> cliente = _cliente;
+    if (descartado || !automatico || !cliente || e->clienteEmVerificacao == cliente) co_return;
+    e->clienteEmVerificacao = cliente;
+    const QString comando = u"true"_qs;
+    const terminal::SaidaRemota r = co_await terminal::executarNoServidor(cliente, comando, 8'000);
+    if (e->dono != this) co_return;
+    if ((!r.erro.isEmpty() || !r.codigo) && _cliente == cliente) _caiuAConexao();
+    if (e->clienteEmVerificacao == cliente) e->clienteEmVerificacao.reset();
+}
+
+void Terminal::_caiuAConexao() {
+    if (!_cliente) return;
+    _cliente.reset();
+    _pararVigia();
+    shellRodando = false;
+    _e->sessaoSsh.reset();
+    anotarConexao(EventoDeConexao::caiu);
+    if (host.isEmpty()) {
+        falha = idioma::t(u"A conexão caiu e este aparelho não tem uma chave ou senha disponível para reconectar "
+                          u"sozinho."_qs);
+        avisarMudanca();
+        escreverNaTela(idioma::t(u"[a conexão caiu]"_qs), 31);
+        return;
+    }
+    falha = idioma::t(u"A conexão caiu. Verificando a credencial protegida."_qs);
+    avisarMudanca();
+    // The automatic connections reconnect the terminals they watch.
+    if (!automatico) assincrono::soltar(_religarSePossivel(), u"[terminal]"_qs);
+}
+
+QCoro::Task<> Terminal::_religarSePossivel() {
+    const std::shared_ptr<Estado> e = _e;
+    const Servidor servidor{host, usuario, porta, chave};
+    const bool daqui = co_await temCredencialLocal(servidor);
+    if (e->dono != this || descartado) co_return;
+    if (daqui) {
+        falha = idioma::t(u"A conexão caiu. O Lumora está tentando religar sozinho."_qs);
+        avisarMudanca();
+        _agendarReligamento();
+        co_return;
+    }
+    const auto& cofre = ganchoReligarPeloCofre();
+    bool religou = false;
+    if (cofre) {
+        try {
+            // Named before it is awaited (see core/base/gcc12.h).
+            std::shared_ptr<Terminal> eu = Terminais::instance().deEndereco(this);
+            QCoro::Task<bool> tarefa = cofre(eu, servidor);
+            religou = co_await std::move(tarefa);
+        } catch (...) {
+            religou = false;
+        }
+    }
+    if (e->dono != this || religou) co_return;
+    falha = idioma::t(u"A conexão caiu e este aparelho não tem uma chave ou senha disponível para reconectar "
+                      u"sozinho."_qs);
+    avisarMudanca();
+    escreverNaTela(idioma::t(u"[a conexão caiu]"_qs), 31);
+}
+
+void Terminal::_agendarReligamento() {
+    const std::shared_ptr<Estado> e = _e;
+    if (e->religamento) return;
+    if (e->tentativas >= 5) {
+        falha = idioma::t(u"Não consegui religar após 5 tentativas. Use Reconectar para tentar novamente."_qs);
+        avisarMudanca();
+        escreverNaTela(idioma::t(u"[não consegui religar; use Reconectar]"_qs), 31);
+        return;
+    }
+    const int n = ++e->tentativas;
+    const qint64 espera = falha_ssh::esperaParaReligar(n);
+    escreverNaTela(idioma::t(u"[a conexão caiu; religando em %1s (%2/5)]"_qs)
+                       .arg(QString::number(espera / 1'000), QString::number(n)),
+                   33);
+    auto timer = std::make_shared<relogio::Temporizador>();
+    QObject::connect(timer.get(), &relogio::Temporizador::disparou, timer.get(), [e, n] {
+        if (e->dono) assincrono::soltar(e->dono->_tentarReligar(n), u"[terminal]"_qs);
+    });
+    timer->iniciar(espera);
+    e->religamento = std::move(timer);
+}
+
+QCoro::Task<> Terminal::_tentarReligar(int tentativa) {
+    const std::shared_ptr<Estado> e = _e;
+    // Released after its own signal has returned.
+    if (e->religamento) QTimer::singleShot(0, [t = std::move(e->religamento)] {});
+    e->religamento.reset();
+    if (conectado() || conectando || descartado) co_return;
+    const Servidor servidor{host, usuario, porta, chave};
+    std::exception_ptr falhou;
+    try {
+        co_await conectar(servidor, std::optional<QString>());
+    } catch (...) {
+        falhou = std::current_exception();
+    }
+    if (e->dono != this) co_return;
+    if (!falhou) {
+        e->tentativas = 0;
+        co_return;
+    }
+    depuracao::escrever(u"[terminal] religamento falhou: "_qs + depuracao::textoDoErro(falhou));
+    e->tentativas = tentativa;
+    // Only a transient failure is worth another attempt.
+    if (!conectado() && terminal::tipoDaFalhaSsh(falhou) == TipoDaFalhaSsh::passageira) _agendarReligamento();
 }

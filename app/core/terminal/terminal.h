@@ -4,10 +4,12 @@
 // terminals made on first use), the local interactive shell in its pseudo-terminal, the
 // AI's commands typed into that shell with an exit marker, an SSH connection of a
 // terminal (key file or password, the host identity checked against the known keys, the
-// failure kinds) and one command run over that connection. An SSH terminal has no shell
-// session yet: its commands run over the connection one at a time.
+// failure kinds, its interactive shell, its own reconnection after a drop and the
+// liveness check of an automatic one); the AI's commands are typed into the shell in
+// either place.
 
 #include "core/permissoes/zona.h"
+#include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/diario_conexoes.h"
 #include "core/terminal/falha_ssh.h"
 #include "core/terminal/saida_de_comando.h"
@@ -30,6 +32,7 @@ class EmuladorDeTerminal;
 struct TicketDeComando;
 class EntregaAoTerminal;
 class PtyIsolado;
+class SessaoSsh;
 enum class Capacidade;
 
 // What one command run through a terminal gave back. At most one flag is set, and none
@@ -70,6 +73,26 @@ struct Servidor {
     QString chave;
 };
 
+// How a connection is made: a key given as PEM text instead of the server's key file,
+// whether an unknown or changed host identity may be put to the person, a password, the
+// key's passphrase.
+struct OpcoesDeConexao {
+    std::optional<QString> chavePrivada;
+    bool perguntarIdentidade = true;
+    std::optional<QString> senha;
+    std::optional<QString> senhaDaChave;
+};
+
+// What the person is asked about a host identity that is not the one trusted.
+struct DesafioDeIdentidade {
+    QString host;
+    int porta = 22;
+    QString tipo;
+    QString impressao;
+    std::optional<QString> guardada;
+    Reconhecimento reconhecimento = Reconhecimento::novo;
+};
+
 // The server presented another key than the one trusted for it.
 class IdentidadeDoServidorMudou : public std::runtime_error {
 public:
@@ -83,6 +106,13 @@ namespace terminal {
 // The kind of an SSH failure: a changed identity, else by its text ("auth",
 // "passphrase", … mean a refused credential), else transient.
 TipoDaFalhaSsh tipoDaFalhaSsh(std::exception_ptr erro);
+// The sentence a person reads for a connection failure (a changed identity, a name not
+// found, a refused port, silence, the key's passphrase, an unreadable key, a refused login
+// by what was offered).
+QString motivoDaFalha(std::exception_ptr erro, bool usouChave = false, bool usouSenha = false);
+// The first problem of an SSH server typed into a form (no address, a space in it, no user,
+// a port outside 1..65535), untranslated; none when it is valid.
+std::optional<QString> conferirFormulario(const QString& servidor, const QString& porta, const QString& usuario);
 
 // A program (by its file name) whose input is code: a shell, a language interpreter, a
 // database console or a remote shell.
@@ -184,6 +214,8 @@ public:
     QString host; // empty: this computer
     QString usuario;
     int porta = 22;
+    // The key file of the server in use; may be empty.
+    QString chave;
     // The interactive shell is running (a shell is open).
     bool shellRodando = false;
     bool aberto() const { return shellRodando; }
@@ -238,9 +270,26 @@ public:
     bool conectado() const;
     // The SSH client; none when not connected.
     std::shared_ptr<ClienteSsh> clienteSsh() const { return _cliente; }
-    // Connects to the server with its key file or the password; fails with the
-    // library's error (or IdentidadeDoServidorMudou) after recording its kind.
+    // Connects to the server (its key file, else the one stored for it; the password given,
+    // else the one kept for this run, else the stored one), checks its host identity, opens
+    // the shell and watches the connection; fails with the library's error (or
+    // IdentidadeDoServidorMudou) after showing its sentence in red and recording its kind.
+    QCoro::Task<> conectar(Servidor servidor, OpcoesDeConexao opcoes);
     QCoro::Task<> conectar(Servidor servidor, std::optional<QString> senha = std::nullopt);
+    // Asks the person about an unknown or changed host identity; true trusts it. Set by the
+    // root screen; without it a new identity is trusted and a changed one refused.
+    static std::function<QCoro::Task<bool>(DesafioDeIdentidade)>& ganchoPerguntaDeIdentidade();
+    // When the last connection was made (ms since the epoch) and how long it took.
+    std::optional<qint64> conectadoDesde;
+    std::optional<qint64> duracaoDaConexaoMs;
+    std::optional<QString> senhaDaChave;
+    // Reconnect attempts made since the connection dropped.
+    int tentativas() const;
+    // Whether an attempt is scheduled.
+    bool religando() const;
+    // The liveness check of an automatic terminal's connection (every 30 s): a command
+    // that does not end within 8 s counts as a dropped connection.
+    QCoro::Task<> verificarConexaoSsh();
     // Closes the shell and the client and forgets the server: the terminal is local again.
     QCoro::Task<> desconectar();
 
@@ -283,8 +332,6 @@ private:
                                                              std::optional<QString> pasta, QString escopo);
     QCoro::Task<std::optional<SaidaDoComando>> _rodarNoShellAgora(Zona zona, QString linha, QString comando,
                                                                   std::optional<QString> pasta, QString escopo);
-    QCoro::Task<std::optional<SaidaDoComando>> _rodarNoServidor(QString linha, std::optional<QString> pasta,
-                                                                QString escopo);
     // The project's snapshot and the command checkpoint's ticket before a run in `pasta`
     // (none outside a checkpoint scope or a git project); fails the run when either fails.
     QCoro::Task<std::optional<TicketDeComando>> _checkpointAntes(QString pasta, QString escopo);
@@ -293,6 +340,20 @@ private:
     QCoro::Task<QString> _responderNoShell(Zona zona, QString texto, bool enter, QString escopo);
     QCoro::Task<> _liberarShell();
     void _morreu(const std::shared_ptr<PtyIsolado>& qual);
+    void _morreuSsh(const std::shared_ptr<SessaoSsh>& qual);
+    QCoro::Task<> _abrirSsh();
+    void _caiuAConexao();
+    QCoro::Task<> _religarSePossivel();
+    void _agendarReligamento();
+    QCoro::Task<> _tentarReligar(int tentativa);
+    void _pararReligamento();
+    void _vigiar();
+    void _pararVigia();
+    // The signed-in account and the local account, as one text.
+    static QString contaDaConexao();
+    // Stops the reconnection and fails with "A conta mudou durante a conexão. …" when the
+    // account is no longer the one the connection began with.
+    void _conferirConta(const QString& doInicio);
 
     std::shared_ptr<Estado> _e;
     std::shared_ptr<ClienteSsh> _cliente;
@@ -314,6 +375,8 @@ public:
     // An empty id (or none) is "_avulsa", the terminal used without a conversation.
     std::shared_ptr<Terminal> de(const QString& id);
     std::shared_ptr<Terminal> de() { return de(QString()); }
+    // The registered terminal at that address, or none.
+    std::shared_ptr<Terminal> deEndereco(const Terminal* terminal) const;
     // The terminal registered under exactly that id, or none; creates nothing.
     std::shared_ptr<Terminal> porId(const QString& id) const;
     // Every terminal, in the order they were made.

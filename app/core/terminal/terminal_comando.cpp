@@ -201,6 +201,13 @@ qsizetype ecoEm(QStringView t, QStringView alvo, qsizetype inicio) {
             i += n;
             continue;
         }
+        // A line editor that wraps a line at the screen's edge may go back to the line's
+        // start and write its last character again.
+        if (c == u'\r' && j > 0 && i + 1 < t.size() && t[i + 1] == alvo[j - 1] &&
+            (alvo[j] != alvo[j - 1] || (i + 2 < t.size() && t[i + 2] == alvo[j]))) {
+            i += 2;
+            continue;
+        }
         // What a line editor adds when it redraws or wraps a line.
         if (c == u'\r' || c == u'\n' || c == u'\b' || c == u'\a' || c == u' ') {
             ++i;
@@ -259,7 +266,22 @@ qsizetype fimDoEco(const QString& texto, const QString& digitado) {
 }
 
 QString saidaSemEco(const QString& texto, const QString& digitado, const std::optional<QString>& marca) {
-    QString t = texto.mid(fimDoEco(texto, digitado));
+    qsizetype fim = fimDoEco(texto, digitado);
+    // An echo the line editor redrew in a way not foreseen still ends with the marker's
+    // status argument; the command's output starts on the next line.
+    if (fim == 0 && marca) {
+        const QRegularExpression real(u"(?:^|\\r|\\n)\\[lumora id="_s + QRegularExpression::escape(*marca) +
+                                          u" rc=-?\\d+\\]"_s,
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = real.match(texto);
+        const QStringView antes = QStringView(texto).left(m.hasMatch() ? m.capturedStart() : texto.size());
+        const qsizetype k = antes.lastIndexOf(u"\"$?\""_s);
+        if (k >= 0) {
+            const qsizetype quebra = antes.indexOf(u'\n', k);
+            if (quebra >= 0) fim = quebra + 1;
+        }
+    }
+    QString t = texto.mid(fim);
     if (marca) {
         const QRegularExpression linha(u"(?:^|\\r|\\n)\\[lumora id="_s + QRegularExpression::escape(*marca) +
                                            u" rc=-?\\d+\\]"_s,
@@ -415,7 +437,6 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
     co_await Permissoes::instance().exigirComando(zona, porta, linha, escopo);
     CheckpointsComandos::instance().validarEscopo(escopo);
     const std::optional<QString> pastaDoShell = onde.isEmpty() ? std::nullopt : std::optional<QString>(onde);
-    if (emSsh()) co_return co_await _rodarNoServidor(linha, pastaDoShell, escopo);
     co_return co_await _rodarNoShell(std::move(zona), linha, limpo, pastaDoShell, escopo);
 }
 
@@ -431,35 +452,6 @@ QCoro::Task<std::optional<TicketDeComando>> Terminal::_checkpointAntes(QString p
     co_return co_await CheckpointsComandos::instance().antes(id, escopo, pasta, snapshot);
 }
 
-QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoServidor(QString linha, std::optional<QString> pasta,
-                                                                      QString escopo) {
-    _esquecerTicket();
-    if (!conectado()) co_return std::nullopt;
-    std::optional<TicketDeComando> ticket;
-    if (pasta) ticket = co_await _checkpointAntes(*pasta, escopo);
-    if (!conectado()) {
-        if (ticket) CheckpointsComandos::instance().abandonar(ticket->chave);
-        co_return std::nullopt;
-    }
-    const auto cliente = clienteSsh();
-    ultimoComando = linha;
-    const qint64 inicio = relogio::agoraMs();
-    const terminal::SaidaRemota r =
-        co_await terminal::executarNoServidor(cliente, linha, terminal::limiteTotalDoComandoMs);
-    SaidaDoComando s;
-    s.texto = QString::fromUtf8(r.saida);
-    s.codigo = r.codigo;
-    s.terminalCaiu = !r.erro.isEmpty() && !r.codigo;
-    anotarConexao(EventoDeConexao::comando, std::nullopt, relogio::agoraMs() - inicio, s.codigo);
-    if (ticket) {
-        if (s.codigo) co_await CheckpointsComandos::instance().finalizarComando(ticket->chave);
-        else CheckpointsComandos::instance().abandonar(ticket->chave);
-    }
-    co_return s;
-}
-
 QCoro::Task<QString> Terminal::responder(Zona zona, QString texto, bool enter, QString escopo) {
-    // An SSH terminal has no shell session to type into yet.
-    if (emSsh()) co_return idioma::t(u"O terminal não está aberto."_s);
     co_return co_await _responderNoShell(std::move(zona), std::move(texto), enter, std::move(escopo));
 }

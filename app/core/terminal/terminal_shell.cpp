@@ -3,6 +3,7 @@
 // commands typed into that shell with an exit marker.
 
 #include "core/terminal/terminal.h"
+#include "core/terminal/terminal_estado.h"
 
 #include "core/base/erros.h"
 #include "core/base/fila_serial.h"
@@ -12,11 +13,15 @@
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/emulador.h"
+#include "core/terminal/cliente_ssh.h"
 #include "core/terminal/pty_isolado.h"
+#include "core/terminal/sessao_ssh.h"
 #include "core/terminal/terminal_entrega.h"
 #include "core/texto/idioma.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,38 +31,20 @@
 
 using namespace Qt::StringLiterals;
 
-struct Terminal::Estado {
-    // The terminal these belong to; copies of it share them but do not own them.
-    Terminal* dono = nullptr;
-    std::unique_ptr<EmuladorDeTerminal> emulador;
-    std::unique_ptr<EntregaAoTerminal> entrega;
-    std::shared_ptr<PtyIsolado> pty;
-    std::shared_ptr<CapturaDeComando> captura;
-    // The opening in flight, completed when it ends.
-    std::shared_ptr<SinalDeFim> abrindo;
-    // A closed shell kept until its end arrives, so that its end is told.
-    std::shared_ptr<PtyIsolado> fechando;
-    // The marker id of the AI's run that went silent waiting for an answer: until that
-    // marker shows or the next run starts, the shell is busy with that command.
-    std::optional<QString> marcaPendente;
-    // The command checkpoint of the AI's last run, until its exit code is read.
-    std::optional<TicketDeComando> ticketPendente;
-    // Completed by the next chunk of output.
-    std::shared_ptr<SinalDeFim> aoChegar;
-    // Chunks of output received from the current shell.
-    qint64 pedacos = 0;
-    // The AI's runs in this shell, one after another: two typed at once would read each
-    // other's output and markers.
-    FilaSerial comandos;
-    // The shell's line editor asked for bracketed paste (it takes pasted text literally:
-    // tabs are no completion and line breaks wait for the end of the paste).
-    bool colagemProtegida = false;
-    // Who listens to this terminal's changes, by the id `ouvir` gave.
-    QList<std::pair<int, std::function<void()>>> ouvintes;
-    int proximoOuvinte = 1;
-};
 
 namespace {
+
+// Every chunk of the shell's output: the screen first, then the command's capture.
+void rotear(const std::shared_ptr<Terminal::Estado>& e, const QString& texto) {
+    if (!e->dono) return;
+    ++e->pedacos;
+    const qsizetype liga = texto.lastIndexOf(u"\x1b[?2004h"_s);
+    const qsizetype desliga = texto.lastIndexOf(u"\x1b[?2004l"_s);
+    if (liga >= 0 || desliga >= 0) e->colagemProtegida = liga > desliga;
+    e->dono->entrega().receber(texto);
+    if (const std::shared_ptr<CapturaDeComando> c = e->captura) c->write(texto);
+    if (const std::shared_ptr<SinalDeFim> s = std::exchange(e->aoChegar, nullptr)) s->completar();
+}
 
 // Wakes whatever waits for the shell's next output: its end is news too.
 void acordarEsperas(Terminal::Estado& e) {
@@ -201,7 +188,11 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
     std::exception_ptr erro;
     QString onde = pasta.value_or(QString()).trimmed();
     try {
-        if (emSsh()) throw ErroDeEstado(idioma::t(u"Sem conexão. Escolha um servidor primeiro."_s));
+        if (emSsh()) {
+            if (!conectado()) throw ErroDeEstado(idioma::t(u"Sem conexão. Escolha um servidor primeiro."_s));
+            co_await _abrirSsh();
+            if (e->dono != this) co_return false;
+        } else {
         if (onde.isEmpty()) onde = Projetos::instance().pastaDeTrabalhoDe(zona, Projetos::instance().atual(zona));
         const QProcessEnvironment sistema = QProcessEnvironment::systemEnvironment();
         const QString shell = sistema.value(u"SHELL"_s).isEmpty() ? u"/bin/bash"_s : sistema.value(u"SHELL"_s);
@@ -217,16 +208,7 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
         e->pedacos = 0;
         e->colagemProtegida = false;
         PtyIsolado* p = pty.get();
-        QObject::connect(p, &PtyIsolado::saida, p, [e](const QString& texto) {
-            if (!e->dono) return;
-            ++e->pedacos;
-            const qsizetype liga = texto.lastIndexOf(u"\x1b[?2004h"_s);
-            const qsizetype desliga = texto.lastIndexOf(u"\x1b[?2004l"_s);
-            if (liga >= 0 || desliga >= 0) e->colagemProtegida = liga > desliga;
-            e->dono->entrega().receber(texto);
-            if (const std::shared_ptr<CapturaDeComando> c = e->captura) c->write(texto);
-            if (const std::shared_ptr<SinalDeFim> s = std::exchange(e->aoChegar, nullptr)) s->completar();
-        });
+        QObject::connect(p, &PtyIsolado::saida, p, [e](const QString& texto) { rotear(e, texto); });
         std::weak_ptr<PtyIsolado> fraco = pty;
         QObject::connect(p, &PtyIsolado::terminouCom, p, [e, fraco] {
             const auto qual = fraco.lock();
@@ -241,6 +223,7 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
         tela.aoRedimensionar = [fraco](int colunas, int linhas) {
             if (const auto pty = fraco.lock()) pty->resize(linhas, colunas);
         };
+        }
         shellRodando = true;
     } catch (...) {
         erro = std::current_exception();
@@ -265,6 +248,71 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
     co_return shellRodando;
 }
 
+QCoro::Task<> Terminal::_abrirSsh() {
+    const std::shared_ptr<Estado> e = _e;
+    const std::shared_ptr<ClienteSsh> cliente = _cliente;
+    EmuladorDeTerminal& tela = emulador();
+    const int colunas = tela.colunas(), linhas = tela.linhas();
+    struct Aberta {
+        std::shared_ptr<SessaoSsh> sessao;
+        QString erro;
+    };
+    // Named first (see core/base/gcc12.h).
+    QFuture<Aberta> abertura = QtConcurrent::run([cliente, colunas, linhas] {
+        Aberta a;
+        try {
+            a.sessao = SessaoSsh::abrir(cliente, colunas, linhas);
+        } catch (const std::exception& x) {
+            a.erro = QString::fromUtf8(x.what());
+        }
+        return a;
+    });
+    const Aberta aberta = co_await abertura;
+    if (!aberta.sessao) throw std::runtime_error(aberta.erro.toStdString());
+    if (e->dono != this || _cliente != cliente) co_return;
+    const std::shared_ptr<SessaoSsh> sessao = aberta.sessao;
+    e->sessaoSsh = sessao;
+    e->pedacos = 0;
+    e->colagemProtegida = false;
+    SessaoSsh* s = sessao.get();
+    QObject::connect(s, &SessaoSsh::saida, s, [e](const QString& texto) { rotear(e, texto); });
+    std::weak_ptr<SessaoSsh> fraca = sessao;
+    QObject::connect(s, &SessaoSsh::terminouSessao, s, [e, fraca] {
+        const auto qual = fraca.lock();
+        if (e->dono && qual) e->dono->_morreuSsh(qual);
+        if (qual && e->fechandoSsh == qual) QTimer::singleShot(0, [guardada = std::move(e->fechandoSsh)] {});
+    });
+    tela.aoDigitar = [fraca](const QString& t) {
+        if (const auto s = fraca.lock()) s->write(t.toUtf8());
+    };
+    tela.aoRedimensionar = [fraca](int colunas, int linhas) {
+        if (const auto s = fraca.lock()) s->resize(colunas, linhas);
+    };
+    s->iniciar();
+}
+
+void Terminal::_morreuSsh(const std::shared_ptr<SessaoSsh>& qual) {
+    if (descartado || (_e->sessaoSsh && _e->sessaoSsh != qual)) return;
+    const bool eraAtual = _e->sessaoSsh == qual;
+    shellRodando = eraAtual ? false : shellRodando;
+    if (eraAtual) {
+        _e->marcaPendente.reset();
+        _esquecerTicket();
+        acordarEsperas(*_e);
+        QTimer::singleShot(0, [guardada = std::move(_e->sessaoSsh)] {});
+        _e->sessaoSsh.reset();
+        emulador().aoDigitar = nullptr;
+        emulador().aoRedimensionar = nullptr;
+    }
+    // The shell ended with its connection: the connection dropped.
+    if (_cliente && !_cliente->aberto()) {
+        _caiuAConexao();
+        return;
+    }
+    escreverNaTela(idioma::t(u"[sessão encerrada]"_s), 33);
+    avisarMudanca();
+}
+
 void Terminal::_morreu(const std::shared_ptr<PtyIsolado>& qual) {
     if (descartado || (_e->pty && _e->pty != qual)) return;
     shellRodando = false;
@@ -281,6 +329,12 @@ void Terminal::_morreu(const std::shared_ptr<PtyIsolado>& qual) {
 
 QCoro::Task<> Terminal::fechar() {
     entrega().descarregar();
+    if (const std::shared_ptr<SessaoSsh> s = _e->sessaoSsh) {
+        // Its end still comes and writes the closing notice.
+        _e->sessaoSsh.reset();
+        _e->fechandoSsh = s;
+        s->kill();
+    }
     if (const std::shared_ptr<PtyIsolado> p = _e->pty) {
         // Its end still comes and writes the closing notice.
         _e->pty.reset();
@@ -325,6 +379,8 @@ QCoro::Task<> esperarPasso(std::shared_ptr<Terminal::Estado> e, std::shared_ptr<
 } // namespace
 
 bool Terminal::shellNaFrente() const {
+    // A server's processes cannot be seen from here.
+    if (_e->sessaoSsh) return true;
     const auto p = _e->pty;
     if (!p) return false;
     QFile stat(u"/proc/"_s + QString::number(p->pid()) + u"/stat"_s);
@@ -465,6 +521,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
     }
     if (e->captura == captura) e->captura.reset();
     saida.texto = captura->toString();
+    anotarConexao(EventoDeConexao::comando, std::nullopt, (relogio::agoraUs() - enviadoUs) / 1'000, saida.codigo);
     if (saida.codigo && ticket) {
         if (e->ticketPendente && e->ticketPendente->chave == ticket->chave) e->ticketPendente.reset();
         co_await CheckpointsComandos::instance().finalizarComando(ticket->chave);
@@ -473,6 +530,8 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
 }
 
 bool Terminal::shellEsperaCodigo() const {
+    // On a server every typed line is taken as code, unless it answers the AI's own command.
+    if (_e->sessaoSsh) return !_e->marcaPendente;
     const auto p = _e->pty;
     if (!p) return false;
     auto campos = [](qint64 pid) -> QList<QByteArray> {

@@ -36,7 +36,10 @@ TEST_F(ChavesConhecidasTeste, AKeyIsNewKnownOrChanged) {
     const Caso casos[] = {
         {host, 22, ed, QStringLiteral("AAA"), Reconhecimento::conhecido},
         {host, 22, ed, QStringLiteral("BBB"), Reconhecimento::trocado},
-        {host, 22, QStringLiteral("ecdsa-sha2-nistp256"), QStringLiteral("AAA"), Reconhecimento::novo},
+        // Another key type of a known server: its own key is known (the RSA variants share
+        // one), any other key is a changed identity.
+        {host, 22, QStringLiteral("ecdsa-sha2-nistp256"), QStringLiteral("AAA"), Reconhecimento::conhecido},
+        {host, 22, QStringLiteral("rsa-sha2-512"), QStringLiteral("CCC"), Reconhecimento::trocado},
         {host, 2222, ed, QStringLiteral("AAA"), Reconhecimento::novo},
         // The name system ignores case: another spelling is the same server.
         {QStringLiteral("Example.COM"), 22, ed, QStringLiteral("BBB"), Reconhecimento::trocado},
@@ -46,6 +49,8 @@ TEST_F(ChavesConhecidasTeste, AKeyIsNewKnownOrChanged) {
         SCOPED_TRACE(c.host.toStdString() + ":" + std::to_string(c.porta) + " " + c.chave.toStdString());
         EXPECT_EQ(chaves().conferir(c.host, c.porta, c.tipo, c.chave), c.esperado);
     }
+    EXPECT_EQ(chaves().guardadaDoServidor(host, 22, QStringLiteral("rsa-sha2-512")), QStringLiteral("AAA"));
+    EXPECT_EQ(chaves().guardadaDoServidor(host, 2222, ed), std::nullopt);
 }
 
 TEST_F(ChavesConhecidasTeste, TrustingSavesTheWholeContentAndKeepsOtherTypes) {

@@ -245,6 +245,8 @@ TEST(EcoDoShell, FindsWhereTheEchoEnds) {
         {eco + u"\r\n"_s + esc + u"[?2004l\rsaida\r\n"_s, u"saida\r\n"_s, true, "bash: bracketed paste off"},
         {u"pessoa@maquina:~$ "_s + eco + u"\r\nsaida"_s, u"saida"_s, true, "a fresh shell's prompt first"},
         {eco.left(70) + u" \r"_s + eco.mid(70) + u"\r\nsaida"_s, u"saida"_s, true, "wrapped by the editor"},
+        {eco.left(52) + u"\r"_s + eco.mid(51) + u"\r\nsaida"_s, u"saida"_s, true,
+         "wrapped with its last character written again"},
         {esc + u"[?2004h"_s + eco.left(10) + esc + u"[K"_s + eco.mid(10) + u"\r\nx"_s, u"x"_s, true,
          "redrawn with sequences"},
         {eco + u"\r\n"_s, QString(), true, "nothing printed yet"},
@@ -267,6 +269,15 @@ TEST(EcoDoShell, FindsWhereTheEchoEnds) {
     EXPECT_EQ(QString(u"cat <<'FIM'\r\n> ola\r\n> FIM\r\nola\r\n"_s).mid(terminal::fimDoEco(
                   u"cat <<'FIM'\r\n> ola\r\n> FIM\r\nola\r\n"_s, duas)),
               u"ola\r\n"_s);
+}
+
+// An echo redrawn in a way the reader does not know still leaves only the output.
+TEST(EcoDoShell, AnUnforeseenRedrawStillEndsAtTheStatusArgument) {
+    const QString linha = u"cd -- '/p' && echo $((6*7)); printf '\\n[lumora id=k1 rc=%s]\\n' \"$?\"\r"_s;
+    const QString eco = linha.chopped(1);
+    const QString texto = u"root@vm:~# "_s + eco.left(40) + u"X\b"_s + eco.mid(40) + u"\r\n42\r\n\r\n[lumora id=k1 rc=0]\r\n"_s;
+    ASSERT_EQ(terminal::fimDoEco(texto, linha), 0) << "a redraw the reader does not follow";
+    EXPECT_EQ(terminal::saidaSemEco(texto, linha, u"k1"_s), u"42"_s);
 }
 
 TEST(EcoDoShell, TheModelReadsOnlyTheCommandsOutput) {

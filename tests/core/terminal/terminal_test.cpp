@@ -1,9 +1,18 @@
 #include "core/terminal/terminal.h"
 
 #include "apoio/sshd_local.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/permissoes/permissoes.h"
 #include "core/terminal/chaves_conhecidas.h"
+#include "core/terminal/emulador.h"
+#include "core/terminal/sessao_ssh.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,15 +40,48 @@ TEST(TipoDaFalhaSsh, PeloErro) {
         EXPECT_EQ(terminal::tipoDaFalhaSsh(erro), tipo);
 }
 
+TEST(FormularioSsh, TheFirstProblemOfTheFields) {
+    const QString porta = QStringLiteral("A porta precisa ser um número entre 1 e 65535.");
+    const struct {
+        const char* servidor;
+        const char* porta;
+        const char* usuario;
+        std::optional<QString> problema;
+    } casos[] = {
+        {"srv", "22", "ana", std::nullopt},
+        {" srv ", " 2222 ", "ana", std::nullopt},
+        {"srv", "1", "ana", std::nullopt},
+        {"srv", "65535", "ana", std::nullopt},
+        {"srv", "0", "ana", porta},
+        {"srv", "65536", "ana", porta},
+        {"srv", "2a", "ana", porta},
+        {"srv", "+22", "ana", porta},
+        {"srv", "", "ana", porta},
+        {"  ", "22", "ana", QStringLiteral("Falta o endereço do servidor.")},
+        {"meu srv", "x", "", QStringLiteral("O endereço não pode ter espaço.")},
+        {"srv", "x", " ", QStringLiteral("Falta o usuário.")},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(terminal::conferirFormulario(QString::fromUtf8(c.servidor), QString::fromUtf8(c.porta),
+                                               QString::fromUtf8(c.usuario)),
+                  c.problema)
+            << c.servidor << "|" << c.porta << "|" << c.usuario;
+}
+
 class TerminalSsh : public ::testing::Test {
 public:
     void SetUp() override {
+        apoio::abrirStoreDeTeste();
         ChavesConhecidas::reiniciarParaTeste();
+        Permissoes::reiniciarParaTeste();
+        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         ASSERT_TRUE(sshd.iniciar());
     }
     void TearDown() override {
+        relogio::RelogioManual::desinstalar();
         apoio::aguardar(Terminais::instance().fecharTodos());
         ChavesConhecidas::reiniciarParaTeste();
+        Permissoes::reiniciarParaTeste();
     }
     Servidor servidor(const QString& chave) const {
         return Servidor{QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta(), chave};
@@ -89,6 +131,217 @@ TEST_F(TerminalSsh, FalhasPorTipo) {
     EXPECT_EQ(conectar(t, sshd.chaveAutorizada()), TipoDaFalhaSsh::identidade);
     EXPECT_FALSE(t.conectado());
     EXPECT_TRUE(t.falha.contains(QStringLiteral("127.0.0.1")));
+}
+
+TEST_F(TerminalSsh, AFirstContactIsNotedAndAChangedIdentityIsRefused) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    OpcoesDeConexao semPerguntar;
+    semPerguntar.perguntarIdentidade = false;
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar));
+    const QString tela = t->emulador().texto();
+    const QString conectando = QStringLiteral("Conectando em ") + sshd.usuario() + QStringLiteral("@127.0.0.1:") +
+                               QString::number(sshd.porta()) + QStringLiteral("...");
+    EXPECT_TRUE(tela.contains(conectando)) << tela.toStdString();
+    EXPECT_EQ(t->emulador().corDe(QStringLiteral("Conectando em")), 6);
+    const std::optional<QString> impressao =
+        ChavesConhecidas::instance().guardada(QStringLiteral("127.0.0.1"), sshd.porta(), QStringLiteral("ssh-ed25519"));
+    ASSERT_TRUE(impressao);
+    EXPECT_TRUE(impressao->startsWith(QStringLiteral("SHA256:")));
+    EXPECT_FALSE(impressao->contains(u'='));
+    const QString anotada = QStringLiteral("Identidade anotada: ssh-ed25519 ") + *impressao;
+    EXPECT_TRUE(tela.contains(anotada.left(60))) << tela.toStdString();
+    EXPECT_EQ(t->emulador().corDe(QStringLiteral("Identidade anotada")), 8) << "grey (bright black)";
+    EXPECT_TRUE(ChavesConhecidas::instance().paraJson().contains(QStringLiteral("\"127.0.0.1:") +
+                                                                 QString::number(sshd.porta()) + u'"'));
+    EXPECT_TRUE(t->aberto()) << "the shell session is open";
+
+    // A second time the identity is known: nothing noted.
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar));
+    EXPECT_EQ(t->emulador().texto().count(QStringLiteral("Identidade anotada")), 1);
+
+    apoio::aguardar(t->desconectar());
+    sshd.parar();
+    sshd.trocarChaveDoHost();
+    ASSERT_TRUE(sshd.iniciar());
+    const std::shared_ptr<Terminal> outro = Terminais::instance().de(QStringLiteral("c2"));
+    EXPECT_THROW(apoio::aguardar(outro->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
+                 IdentidadeDoServidorMudou);
+    EXPECT_EQ(outro->tipoDaFalha, TipoDaFalhaSsh::identidade);
+    const QString frase = QStringLiteral(
+        "A identidade de 127.0.0.1 mudou desde a última vez. Ou o servidor foi reinstalado, ou tem alguém no meio do "
+        "caminho. Não conecte até ter certeza.");
+    EXPECT_EQ(outro->falha, frase);
+    // The screen wraps at 80 columns.
+    EXPECT_TRUE(outro->emulador().texto().contains(frase.left(60))) << outro->emulador().texto().toStdString();
+    EXPECT_EQ(outro->emulador().corDe(QStringLiteral("A identidade de")), 1) << "red";
+    EXPECT_FALSE(outro->religando()) << "no retry";
+    EXPECT_EQ(ChavesConhecidas::instance().guardada(QStringLiteral("127.0.0.1"), sshd.porta(),
+                                                    QStringLiteral("ssh-ed25519")),
+              impressao)
+        << "the stored fingerprint is unchanged";
+
+    // Asked, the person may trust the new identity: it replaces the stored one.
+    std::optional<DesafioDeIdentidade> perguntado;
+    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+        perguntado = d;
+        co_return true;
+    };
+    apoio::aguardar(outro->conectar(servidor(sshd.chaveAutorizada()), std::optional<QString>()));
+    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    ASSERT_TRUE(perguntado);
+    EXPECT_EQ(perguntado->reconhecimento, Reconhecimento::trocado);
+    EXPECT_EQ(perguntado->guardada, impressao);
+    EXPECT_EQ(ChavesConhecidas::instance().guardada(QStringLiteral("127.0.0.1"), sshd.porta(),
+                                                    QStringLiteral("ssh-ed25519")),
+              perguntado->impressao);
+}
+
+// The account changes while the person is asked about the identity: the connection ends.
+TEST_F(TerminalSsh, AnAccountChangeDuringTheConnectionEndsIt) {
+    DiarioDeConexoes& diario = DiarioDeConexoes::instance();
+    QString conta = QStringLiteral("ana@exemplo.com");
+    diario.fonteDaConta = [&conta]() -> std::optional<QString> { return conta; };
+    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
+        conta = QStringLiteral("bia@exemplo.com");
+        co_return true;
+    };
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    try {
+        apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
+        ADD_FAILURE() << "connected for another account";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("A conta mudou durante a conexão. Conecte novamente."));
+    }
+    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    EXPECT_FALSE(t->conectado());
+    EXPECT_EQ(t->falha, QStringLiteral("Não consegui conectar."));
+    EXPECT_EQ(t->tipoDaFalha, TipoDaFalhaSsh::passageira);
+    EXPECT_FALSE(t->religando());
+    apoio::aguardar(diario.gravacoesFeitas());
+    diario.fonteDaConta = nullptr;
+    diario.reiniciarParaTeste();
+}
+
+TEST_F(TerminalSsh, FailuresAreToldInTheirSentences) {
+    QTemporaryDir pasta;
+    const QString cifrada = pasta.filePath(QStringLiteral("cifrada"));
+    QProcess gerar;
+    gerar.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                                QStringLiteral("-N"), QStringLiteral("certa"), QStringLiteral("-f"),
+                                                cifrada});
+    ASSERT_TRUE(gerar.waitForFinished(30'000));
+    ASSERT_EQ(gerar.exitCode(), 0);
+    struct Caso {
+        QString chave;
+        std::optional<QString> senhaDaChave;
+        QString frase;
+        TipoDaFalhaSsh tipo;
+    };
+    const Caso casos[] = {
+        {cifrada, QStringLiteral("errada"), QStringLiteral("A senha da chave não abriu o arquivo."),
+         TipoDaFalhaSsh::credencial},
+        {cifrada, std::nullopt, QStringLiteral("A senha da chave não abriu o arquivo."), TipoDaFalhaSsh::credencial},
+        {sshd.chaveDesconhecida(), std::nullopt, QStringLiteral("O servidor recusou a chave SSH configurada."),
+         TipoDaFalhaSsh::credencial},
+        {pasta.filePath(QStringLiteral("nenhuma")), std::nullopt,
+         QStringLiteral("O servidor recusou a autenticação SSH; nenhuma senha ou chave válida chegou à tentativa."),
+         TipoDaFalhaSsh::credencial},
+    };
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    for (const Caso& c : casos) {
+        OpcoesDeConexao o;
+        o.senhaDaChave = c.senhaDaChave;
+        EXPECT_ANY_THROW(apoio::aguardar(t->conectar(servidor(c.chave), o)));
+        EXPECT_EQ(t->falha, c.frase) << c.chave.toStdString();
+        EXPECT_EQ(t->tipoDaFalha, c.tipo);
+        EXPECT_FALSE(t->conectado());
+        EXPECT_TRUE(t->emulador().texto().contains(c.frase.left(40)));
+    }
+    // With the right passphrase the key opens (the server does not know it).
+    OpcoesDeConexao certa;
+    certa.senhaDaChave = QStringLiteral("certa");
+    EXPECT_ANY_THROW(apoio::aguardar(t->conectar(servidor(cifrada), certa)));
+    EXPECT_EQ(t->falha, QStringLiteral("O servidor recusou a chave SSH configurada."));
+
+    sshd.parar();
+    EXPECT_ANY_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), std::optional<QString>())));
+    EXPECT_EQ(t->falha, QStringLiteral("O servidor respondeu, mas recusou a porta. O SSH está ligado nela?"));
+    EXPECT_EQ(t->tipoDaFalha, TipoDaFalhaSsh::passageira);
+    // A failed connection keeps its server, without a client: no shell opens.
+    EXPECT_TRUE(t->emSsh());
+    EXPECT_FALSE(apoio::aguardar(t->abrir()));
+    EXPECT_EQ(t->falha, QStringLiteral("Sem conexão. Escolha um servidor primeiro."));
+}
+
+TEST_F(TerminalSsh, CommandsRunInTheServersShell) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
+    ASSERT_TRUE(t->aberto());
+    QTemporaryDir pasta;
+    const auto conta = apoio::aguardar(t->rodar(Zona{}, QStringLiteral("echo $((6*7))"), pasta.path(), QString()));
+    ASSERT_TRUE(conta) << t->emulador().texto().toStdString();
+    EXPECT_EQ(conta->codigo, 0) << conta->texto.toStdString();
+    EXPECT_EQ(conta->textoDoComando(), QStringLiteral("42")) << conta->texto.toStdString() << "|" << conta->digitado.toStdString();
+    const auto falso = apoio::aguardar(t->rodar(Zona{}, QStringLiteral("false"), pasta.path(), QString()));
+    ASSERT_TRUE(falso);
+    EXPECT_EQ(falso->codigo, 1);
+    // The person's screen shows what ran.
+    EXPECT_TRUE(t->emulador().texto().contains(QStringLiteral("echo $((6*7))")));
+    apoio::aguardar(t->fechar());
+    EXPECT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(QStringLiteral("[sessão encerrada]")); }));
+    EXPECT_TRUE(t->conectado()) << "closing the shell keeps the connection";
+}
+
+// The session dies with its connection: the terminal reconnects by itself, on the schedule,
+// then gives up.
+TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
+    DiarioDeConexoes& diario = DiarioDeConexoes::instance();
+    diario.reiniciarParaTeste();
+    diario.fonteDaConta = []() -> std::optional<QString> { return QStringLiteral("ana@exemplo.com"); };
+    const QString destino = diario_conexoes::destinoSsh(sshd.usuario(), QStringLiteral("127.0.0.1"), sshd.porta());
+    auto eventos = [&] {
+        QList<EventoDeConexao> lista;
+        for (const RegistroDeConexao& r : diario.registros(destino, 200))
+            lista.prepend(r.evento);
+        return lista;
+    };
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
+    ASSERT_TRUE(t->aberto());
+    // The same server again on the same account: resumed.
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
+    ASSERT_TRUE(t->aberto());
+    EXPECT_EQ(eventos(), (QList<EventoDeConexao>{EventoDeConexao::conectando, EventoDeConexao::conectou,
+                                                 EventoDeConexao::desconectou, EventoDeConexao::conectando,
+                                                 EventoDeConexao::retomou}));
+    relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
+    sshd.parar();
+    // The session's own server process goes: the connection drops.
+    t->emulador().digitar(QStringLiteral("kill -9 $PPID\r"));
+    ASSERT_TRUE(apoio::girarAte([&] { return t->religando(); })) << t->emulador().texto().toStdString();
+    EXPECT_FALSE(t->conectado());
+    for (const auto& [segundos, n] : {std::pair{2, 1}, {5, 2}, {10, 3}, {20, 4}, {30, 5}}) {
+        const QString aviso = QStringLiteral("[a conexão caiu; religando em %1s (%2/5)]").arg(segundos).arg(n);
+        ASSERT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(aviso); }))
+            << aviso.toStdString() << "\n" << t->emulador().texto().toStdString();
+        EXPECT_EQ(t->emulador().corDe(aviso.left(20)), 3);
+        relogio.avancar(qint64(segundos) * 1'000);
+        ASSERT_TRUE(apoio::girarAte([&] { return !t->religando() || t->tentativas() > n; }));
+    }
+    ASSERT_TRUE(apoio::girarAte([&] {
+        return t->emulador().texto().contains(QStringLiteral("[não consegui religar; use Reconectar]"));
+    })) << t->emulador().texto().toStdString();
+    EXPECT_EQ(t->falha,
+              QStringLiteral("Não consegui religar após 5 tentativas. Use Reconectar para tentar novamente."));
+    EXPECT_FALSE(t->religando());
+    relogio::RelogioManual::desinstalar();
+    const QList<EventoDeConexao> depois = eventos();
+    // (Events under the test clock are not in time order with the earlier ones.)
+    EXPECT_EQ(depois.count(EventoDeConexao::caiu), 1);
+    EXPECT_EQ(depois.count(EventoDeConexao::erro), 5) << "one failure per attempt";
+    apoio::aguardar(diario.gravacoesFeitas());
+    diario.fonteDaConta = nullptr;
+    diario.reiniciarParaTeste();
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+// What a terminal and its copies share: the screen, the shell (local or SSH), the command
+// being captured, the listeners and the reconnection. Private to core/terminal.
+
+#include "core/base/fila_serial.h"
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
+#include "core/projetos/checkpoints_comandos.h"
+#include "core/terminal/emulador.h"
+#include "core/terminal/pty_isolado.h"
+#include "core/terminal/sessao_ssh.h"
+#include "core/terminal/terminal.h"
+#include "core/terminal/terminal_entrega.h"
+
+#include <QList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct Terminal::Estado {
+    // The terminal these belong to; copies of it share them but do not own them.
+    Terminal* dono = nullptr;
+    std::unique_ptr<EmuladorDeTerminal> emulador;
+    std::unique_ptr<EntregaAoTerminal> entrega;
+    std::shared_ptr<PtyIsolado> pty;
+    std::shared_ptr<CapturaDeComando> captura;
+    // The opening in flight, completed when it ends.
+    std::shared_ptr<SinalDeFim> abrindo;
+    // A closed shell kept until its end arrives, so that its end is told.
+    std::shared_ptr<PtyIsolado> fechando;
+    // The SSH shell, and a closed one kept until its end arrives.
+    std::shared_ptr<SessaoSsh> sessaoSsh;
+    std::shared_ptr<SessaoSsh> fechandoSsh;
+    // Reconnection after a dropped connection: attempts made, the one scheduled.
+    int tentativas = 0;
+    std::shared_ptr<relogio::Temporizador> religamento;
+    // The liveness check of an automatic terminal, and the client it is checking.
+    std::shared_ptr<relogio::Temporizador> vigia;
+    std::shared_ptr<ClienteSsh> clienteEmVerificacao;
+    // The marker id of the AI's run that went silent waiting for an answer: until that
+    // marker shows or the next run starts, the shell is busy with that command.
+    std::optional<QString> marcaPendente;
+    // The command checkpoint of the AI's last run, until its exit code is read.
+    std::optional<TicketDeComando> ticketPendente;
+    // Completed by the next chunk of output.
+    std::shared_ptr<SinalDeFim> aoChegar;
+    // Chunks of output received from the current shell.
+    qint64 pedacos = 0;
+    // The AI's runs in this shell, one after another: two typed at once would read each
+    // other's output and markers.
+    FilaSerial comandos;
+    // The shell's line editor asked for bracketed paste (it takes pasted text literally:
+    // tabs are no completion and line breaks wait for the end of the paste).
+    bool colagemProtegida = false;
+    // Who listens to this terminal's changes, by the id `ouvir` gave.
+    QList<std::pair<int, std::function<void()>>> ouvintes;
+    int proximoOuvinte = 1;
+};
