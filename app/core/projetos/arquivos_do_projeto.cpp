@@ -804,13 +804,47 @@ QCoro::Task<QString> renomear(Zona zona, QString caminho, bool ehPasta, QString 
 
 namespace {
 
-// Whether a trashed item's "<microseconds>-" name dates it more than kDiasNaLixeira days
-// before `agoraUs`; an item named otherwise is never old.
-bool vencidoNaLixeira(const QString& nome, qint64 agoraUs) {
+// Whether a name whose `datado` match starts with microseconds dates it more than
+// kDiasNaLixeira days before `agoraUs`; a name that does not match is never old.
+bool vencido(const QRegularExpression& datado, const QString& nome, qint64 agoraUs) {
     constexpr qint64 kPrazoUs = kDiasNaLixeira * 24 * 3600 * 1'000'000;
-    static const QRegularExpression datado(u"^([0-9]{1,18})-."_s);
     const QRegularExpressionMatch m = datado.match(nome);
     return m.hasMatch() && agoraUs - m.captured(1).toLongLong() > kPrazoUs;
+}
+
+// A trashed item's "<microseconds>-" name.
+bool vencidoNaLixeira(const QString& nome, qint64 agoraUs) {
+    static const QRegularExpression datado(u"^([0-9]{1,18})-."_s);
+    return vencido(datado, nome, agoraUs);
+}
+
+// Removes from `pasta` (already checked to be a real folder) the entries `velho` says are old:
+// remove_all takes a link away and never walks into what it points at. The names removed, sorted.
+QStringList removerVencidos(const QString& pasta, const std::function<bool(const QString&)>& velho,
+                            const QString& rotulo) {
+    QStringList removidos;
+    const QStringList nomes =
+        QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& nome : nomes) {
+        if (!velho(nome)) continue;
+        std::error_code erro;
+        const std::filesystem::path item(QFile::encodeName(pasta + u'/' + nome).toStdString());
+        std::filesystem::remove_all(item, erro);
+        if (erro) {
+            depuracao::escrever(u"["_s + rotulo + u"] nao consegui remover "_s + nome + u": "_s +
+                                QString::fromStdString(erro.message()));
+            continue;
+        }
+        removidos << nome;
+    }
+    removidos.sort();
+    return removidos;
+}
+
+// Whether `caminho`, read without following links, is a folder.
+bool pastaDeVerdade(const QString& caminho) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The trash of an SSH project or of a paired device's folder, emptied of its old items once
@@ -888,27 +922,18 @@ QStringList limparLixeira(const QString& raizDoProjeto, qint64 agoraUs) {
     if (raiz.isEmpty()) return {};
     const QString lixeira = raiz + u"/.lumora-trash"_s;
     // The trash itself, read without following links, must be a real folder of this project.
-    struct stat st {};
-    if (::lstat(QFile::encodeName(lixeira).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    if (!pastaDeVerdade(lixeira)) return {};
     if (QFileInfo(QFileInfo(lixeira).canonicalFilePath()).path() != raiz) return {};
-    QStringList removidos;
-    const QStringList nomes =
-        QDir(lixeira).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QString& nome : nomes) {
-        if (!vencidoNaLixeira(nome, agoraUs)) continue;
-        // remove_all takes a link away and never walks into what it points at.
-        std::error_code erro;
-        const std::filesystem::path item(QFile::encodeName(lixeira + u'/' + nome).toStdString());
-        std::filesystem::remove_all(item, erro);
-        if (erro) {
-            depuracao::escrever(u"[lixeira] nao consegui remover "_s + nome + u": "_s +
-                                QString::fromStdString(erro.message()));
-            continue;
-        }
-        removidos << nome;
-    }
-    removidos.sort();
-    return removidos;
+    return removerVencidos(
+        lixeira, [agoraUs](const QString& nome) { return vencidoNaLixeira(nome, agoraUs); }, u"lixeira"_s);
+}
+
+QStringList limparBackupsDeConflito(const QString& pasta, qint64 agoraUs) {
+    const QString limpa = QDir::cleanPath(pasta.trimmed());
+    if (limpa.isEmpty() || !pastaDeVerdade(limpa)) return {};
+    static const QRegularExpression datado(u"^([0-9]{1,18})$"_s);
+    return removerVencidos(
+        limpa, [agoraUs](const QString& nome) { return vencido(datado, nome, agoraUs); }, u"conflitos"_s);
 }
 
 QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QString novo,

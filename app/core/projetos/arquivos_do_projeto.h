@@ -163,6 +163,11 @@ inline constexpr qint64 kDiasNaLixeira = 30;
 // anywhere but the project's folder, is left alone; links in it are removed, never followed.
 // The names removed, sorted.
 QStringList limparLixeira(const QString& raizDoProjeto, qint64 agoraUs);
+// Removes for good, from a repository's conflict backups folder (git's "lumora-conflicts"),
+// the backups whose "<microseconds>" folder name dates them more than kDiasNaLixeira days
+// before `agoraUs`; other names stay. A backups folder that is a link is left alone; links in
+// it are removed, never followed. The names removed, sorted.
+QStringList limparBackupsDeConflito(const QString& pasta, qint64 agoraUs);
 // Moves or renames a file or folder to `destino` (never the project's folder itself); the
 // new path (unchanged when both are the same). Needs the files door set to allow without asking.
 QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString destino,

@@ -4,6 +4,7 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/relogio.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/fluxo_git.h"
 
 #include <QDir>
@@ -155,6 +156,9 @@ QCoro::Task<ResultadoGit> FluxoGit::_resolver(QString relativo, QString conteudo
             ResultadoGit ok;
             ok.ok = true;
             ok.saida = u"Conflito resolvido e marcado no Git. Backup: "_s + backup;
+            // The backups of earlier resolutions go once they are as old as the project's
+            // trash keeps its items; this one and every recent one stay.
+            arquivos_do_projeto::limparBackupsDeConflito(pastaDosBackups.saida.trimmed(), relogio::agoraUs());
             co_return ok;
         }
         co_await restaurarOriginal(_pasta, alvo, anterior, novos);

@@ -408,7 +408,9 @@ bool Ignorador::ignora(const QString& relativo) const {
 bool _pastaIgnorada(const QString& nome) {
     static const QSet<QString> pastas = {u".git"_s,     u".dart_tool"_s, u".idea"_s,  u".vscode"_s,
                                          u".lumora"_s,  u"node_modules"_s, u"build"_s, u"dist"_s,
-                                         u"coverage"_s, u"vendor"_s,     u"__pycache__"_s, u".next"_s};
+                                         u"coverage"_s, u"vendor"_s,     u"__pycache__"_s, u".next"_s,
+                                         // The project's own trash: thrown away, not part of it.
+                                         u".lumora-trash"_s};
     return pastas.contains(nome);
 }
 

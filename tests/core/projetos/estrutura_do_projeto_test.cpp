@@ -228,3 +228,37 @@ TEST_F(EstruturaDoProjeto, TheTrashForgetsOldItemsAndNeverFollowsALinkOut) {
     // Nor is anything removed for a project folder that is gone.
     EXPECT_EQ(arquivos_do_projeto::limparLixeira(fora + u"/nada"_s, agora), QStringList());
 }
+
+// A repository's conflict backups ("<microseconds>/<path>") go by the trash's rule: the old
+// ones whole, a link among them itself and never what it points at; recent ones and other
+// names stay; a backups folder that is a link is never emptied.
+TEST_F(EstruturaDoProjeto, OldConflictBackupsGoAndALinkAmongThemIsNeverFollowed) {
+    constexpr qint64 kDiaUs = 24LL * 3600 * 1'000'000;
+    const qint64 agora = kInicioMs * 1000;
+    const QString velho = QString::number(agora - (arquivos_do_projeto::kDiasNaLixeira + 1) * kDiaUs);
+    const QString outroVelho = QString::number(agora - (arquivos_do_projeto::kDiasNaLixeira + 9) * kDiaUs);
+    const QString recente = QString::number(agora - kDiaUs);
+    const QString alvo = fora + u"/alvo.txt"_s;
+    QFile f(alvo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("fica\n");
+    f.close();
+    for (const QString& nome : QStringList{velho + u"/src/a.c"_s, recente + u"/src/a.c"_s, velho + u"-notas/x"_s})
+        escrever(u".git/lumora-conflicts/"_s + nome);
+    const QString backups = em(u".git/lumora-conflicts"_s);
+    ASSERT_TRUE(QFile::link(alvo, backups + u"/"_s + velho + u"/src/elo.c"_s));
+    ASSERT_TRUE(QFile::link(fora, backups + u"/"_s + outroVelho));
+
+    EXPECT_EQ(arquivos_do_projeto::limparBackupsDeConflito(backups, agora), (QStringList{outroVelho, velho}));
+    EXPECT_EQ(QDir(backups).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+              (QStringList{velho + u"-notas"_s, recente}));
+    EXPECT_TRUE(QFileInfo(alvo).isFile());
+    EXPECT_TRUE(QFileInfo(fora).isDir());
+
+    const QString ligada = QFileInfo(pasta.path()).canonicalFilePath() + u"/ligada"_s;
+    const QString longe = fora + u"/"_s + velho;
+    ASSERT_TRUE(QDir().mkpath(longe));
+    ASSERT_TRUE(QFile::link(fora, ligada));
+    EXPECT_EQ(arquivos_do_projeto::limparBackupsDeConflito(ligada, agora), QStringList());
+    EXPECT_TRUE(QFileInfo(longe).isDir());
+}

@@ -313,6 +313,8 @@ TEST_F(IndiceDeProjeto, IndexesEligibleTextFilesOnly) {
     escrever(raiz + u"/Build/x.txt"_s, "a");
     escrever(raiz + u"/build/x.txt"_s, "a");
     escrever(raiz + u"/node_modules/p/index.js"_s, "function x() {}");
+    // What the person threw away is not part of the project any more.
+    escrever(raiz + u"/.lumora-trash/1700000000000000-velho.dart"_s, "class Velho {}\n");
     escrever(raiz + u"/config/SECRETS.yaml"_s, "a: 1");
     escrever(raiz + u"/id_rsa"_s, "chave");
     escrever(raiz + u"/nulo.txt"_s, QByteArray("a\0b", 3));
