@@ -96,7 +96,7 @@ QString ComandoSalvo::aplicar(const QString& resto) const {
     const QString limpo = resto.trimmed();
     if (modelo.contains(marcador)) return QString(modelo).replace(marcador, limpo);
     if (limpo.isEmpty()) return modelo;
-    return modelo + u"\n\n"_s + resto;
+    return modelo + u"\n\n"_s + limpo;
 }
 
 QString ComandoSalvo::textoEscrito() const {
@@ -202,12 +202,16 @@ bool caminhoPublicavel(const QString& caminho) {
     static const QRegularExpression unidade(u"^[a-z]:"_s);
     const QString c = QString(caminho).replace(u'\\', u'/').toLower();
     if (c.isEmpty() || c.startsWith(u'/') || unidade.match(c).hasMatch()) return false;
-    static const QSet<QString> segmentosPrivados = {u".git"_s,    u".claude"_s,        u".codex"_s,
-                                                    u".gemini"_s, u"auth.json"_s,      u"node_modules"_s,
-                                                    u"build"_s,   u"key.properties"_s, u"local.properties"_s};
+    // The person's login, signing and package-registry credentials are as private as the
+    // project's own keys: a mention never hands them to a model nor a peer.
+    static const QSet<QString> segmentosPrivados = {
+        u".git"_s,           u".claude"_s,          u".codex"_s,  u".gemini"_s, u"auth.json"_s,
+        u"node_modules"_s,   u"build"_s,            u"key.properties"_s,        u"local.properties"_s,
+        u".ssh"_s,           u".gnupg"_s,           u".kube"_s,   u".netrc"_s,  u".npmrc"_s,
+        u".pypirc"_s};
     static const QStringList comecos = {u".env"_s, u"id_rsa"_s, u"id_ed25519"_s};
-    static const QStringList finais = {u".pem"_s,      u".key"_s, u".p12"_s, u".pfx"_s,
-                                       u".keystore"_s, u".jks"_s, u".db"_s,  u".sqlite"_s};
+    static const QStringList finais = {u".pem"_s,      u".key"_s, u".p12"_s, u".pfx"_s,    u".keystore"_s,
+                                       u".jks"_s,      u".db"_s,  u".sqlite"_s, u".kdbx"_s};
     for (const QString& s : c.split(u'/')) {
         if (s.isEmpty() || s == u".."_s || segmentosPrivados.contains(s)) return false;
         if (s.contains(u"secret"_s) || s.contains(u"credential"_s)) return false;
@@ -236,6 +240,162 @@ bool urlPublicavel(const QString& texto) {
     return true;
 }
 
+namespace {
+
+// pontuar on texts already lower-cased.
+std::optional<int> pontuarMinusculos(QStringView q, QStringView a) {
+    if (q.isEmpty()) return 1000 + int(a.size());
+    const qsizetype p = a.indexOf(q);
+    if (p >= 0) return int(p + a.size() - q.size());
+    qsizetype anterior = -1;
+    qint64 lacunas = 0;
+    for (qsizetype i = 0; i < q.size();) {
+        // One code point: a surrogate pair is looked up whole.
+        const qsizetype n = (q[i].isHighSurrogate() && i + 1 < q.size()) ? 2 : 1;
+        const qsizetype achado = a.indexOf(q.mid(i, n), anterior + 1);
+        if (achado < 0) return std::nullopt;
+        lacunas += achado - anterior - 1;
+        anterior = achado;
+        i += n;
+    }
+    return int(100 + lacunas + a.size());
+}
+
+} // namespace
+
+std::optional<int> pontuar(const QString& consulta, const QString& alvo) {
+    return pontuarMinusculos(consulta.toLower(), alvo.toLower());
+}
+
+} // namespace BuscaDeMencoes
+
+// The candidates of a map, with the lower-cased text each is scored on.
+struct MapaDoProjeto::Candidatos {
+    QList<MencaoPrompt> mencoes;
+    QStringList alvos;
+    QStringList chaves;
+};
+
+namespace {
+
+struct Pontuado {
+    int nota;
+    const QString* chave;
+    const MencaoPrompt* mencao;
+};
+
+void pontuarTodos(const QString& consulta, const QList<MencaoPrompt>& mencoes, const QStringList& alvos,
+                  const QStringList& chaves, QSet<QString>& vistas, QList<Pontuado>& saida) {
+    for (qsizetype i = 0; i < mencoes.size(); ++i) {
+        if (vistas.contains(chaves[i])) continue;
+        vistas.insert(chaves[i]);
+        if (const auto nota = BuscaDeMencoes::pontuarMinusculos(consulta, alvos[i]))
+            saida << Pontuado{*nota, &chaves[i], &mencoes[i]};
+    }
+}
+
+QString alvoDe(const MencaoPrompt& m) {
+    return (m.rotulo + u' ' + m.caminho).toLower();
+}
+
+QList<MencaoPrompt> melhores(QList<Pontuado>& pontuados) {
+    const auto antes = [](const Pontuado& a, const Pontuado& b) {
+        return a.nota != b.nota ? a.nota < b.nota : *a.chave < *b.chave;
+    };
+    const qsizetype n = std::min<qsizetype>(pontuados.size(), AtalhosDoCompositor::kMaximoDeSugestoes);
+    std::partial_sort(pontuados.begin(), pontuados.begin() + n, pontuados.end(), antes);
+    QList<MencaoPrompt> r;
+    for (qsizetype i = 0; i < n; ++i)
+        r << *pontuados[i].mencao;
+    return r;
+}
+
+// The symbol's name in a symbol line of the project index ("class Pedido · linha 12"): the
+// last word between blanks of what comes before " · linha " (a bare name stays as it is).
+QString nomeDoSimbolo(const QString& linha) {
+    static const QString marca = u" · linha "_s;
+    const qsizetype m = linha.indexOf(marca);
+    const QString antes = m >= 0 ? linha.left(m) : linha;
+    const QStringList palavras = antes.split(u' ', Qt::SkipEmptyParts);
+    return palavras.isEmpty() ? QString() : palavras.last();
+}
+
+std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoProjeto& mapa) {
+    if (mapa._candidatos) return mapa._candidatos;
+    auto c = std::make_shared<MapaDoProjeto::Candidatos>();
+    QList<QString> pastas;
+    QSet<QString> pastasVistas;
+    for (const ArquivoDoMapa& a : mapa.arquivos) {
+        if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) continue;
+        c->mencoes << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), mapa.raiz};
+        const QStringList partes = QString(a.caminho).replace(u'\\', u'/').split(u'/');
+        QString pasta;
+        for (qsizetype i = 0; i + 1 < partes.size(); ++i) {
+            pasta = i == 0 ? partes[0] : pasta + u'/' + partes[i];
+            if (!pastasVistas.contains(pasta)) {
+                pastasVistas.insert(pasta);
+                pastas << pasta;
+            }
+        }
+        for (const QString& linha : a.simbolos) {
+            const QString s = nomeDoSimbolo(linha);
+            if (s.isEmpty()) continue;
+            c->mencoes << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, mapa.raiz};
+        }
+    }
+    for (const QString& p : std::as_const(pastas))
+        c->mencoes << MencaoPrompt{TipoMencao::pasta, p, p + u'/', p, QString(), mapa.raiz};
+    c->alvos.reserve(c->mencoes.size());
+    c->chaves.reserve(c->mencoes.size());
+    for (const MencaoPrompt& m : std::as_const(c->mencoes)) {
+        c->alvos << alvoDe(m);
+        c->chaves << m.chave();
+    }
+    mapa._candidatos = c;
+    return c;
+}
+
+// A list of candidates with the texts they are scored on.
+struct Lista {
+    QList<MencaoPrompt> mencoes;
+    QStringList alvos;
+    QStringList chaves;
+    explicit Lista(QList<MencaoPrompt> m) : mencoes(std::move(m)) {
+        for (const MencaoPrompt& x : std::as_const(mencoes)) {
+            alvos << alvoDe(x);
+            chaves << x.chave();
+        }
+    }
+};
+
+// The candidates of the composer, then the map's, then a typed address, ranked.
+QList<MencaoPrompt> buscarComMapa(const QString& consulta, const QList<MencaoPrompt>& extras,
+                                  const MapaDoProjeto* mapa, const std::optional<MencaoPrompt>& url) {
+    const QString q = consulta.toLower();
+    QSet<QString> vistas;
+    QList<Pontuado> pontuados;
+    // The composer's own candidates first: one with a project file's key hides that file.
+    const Lista doCompositor(extras);
+    pontuarTodos(q, doCompositor.mencoes, doCompositor.alvos, doCompositor.chaves, vistas, pontuados);
+    std::shared_ptr<const MapaDoProjeto::Candidatos> doMapa;
+    if (mapa) {
+        doMapa = candidatosDoMapa(*mapa);
+        pontuarTodos(q, doMapa->mencoes, doMapa->alvos, doMapa->chaves, vistas, pontuados);
+    }
+    const Lista digitada(url ? QList<MencaoPrompt>{*url} : QList<MencaoPrompt>{});
+    pontuarTodos(q, digitada.mencoes, digitada.alvos, digitada.chaves, vistas, pontuados);
+    // Every pointer of `pontuados` reaches into the lists above, alive until here.
+    return melhores(pontuados);
+}
+
+} // namespace
+
+namespace BuscaDeMencoes {
+
+QList<MencaoPrompt> buscar(const QString& consulta, const QList<MencaoPrompt>& candidatos) {
+    return buscarComMapa(consulta, candidatos, nullptr, std::nullopt);
+}
+
 } // namespace BuscaDeMencoes
 
 // ---- AtalhosDoCompositor
@@ -243,24 +403,6 @@ bool urlPublicavel(const QString& texto) {
 namespace AtalhosDoCompositor {
 
 namespace {
-
-// Lower is better: a substring at position p scores (0, p); a subsequence with g letters
-// skipped between its first and last match scores (1, g); none when neither.
-std::optional<std::pair<int, qsizetype>> pontuar(const QString& token, const QString& alvo) {
-    if (token.isEmpty()) return std::pair<int, qsizetype>{0, 0};
-    const QString a = alvo.toLower();
-    const qsizetype p = a.indexOf(token);
-    if (p >= 0) return std::pair<int, qsizetype>{0, p};
-    qsizetype i = 0, primeiro = -1, ultimo = -1;
-    for (qsizetype j = 0; j < a.size() && i < token.size(); ++j) {
-        if (a[j] != token[i]) continue;
-        if (primeiro < 0) primeiro = j;
-        ultimo = j;
-        ++i;
-    }
-    if (i < token.size()) return std::nullopt;
-    return std::pair<int, qsizetype>{1, ultimo - primeiro + 1 - token.size()};
-}
 
 TipoSugestao tipoDaSugestao(TipoMencao t) {
     switch (t) {
@@ -271,25 +413,6 @@ TipoSugestao tipoDaSugestao(TipoMencao t) {
     default:
         return TipoSugestao::mencao;
     }
-}
-
-QList<MencaoPrompt> candidatosDoMapa(const MapaDoProjeto& mapa) {
-    QList<MencaoPrompt> saida;
-    QSet<QString> pastasVistas;
-    for (const ArquivoDoMapa& a : mapa.arquivos) {
-        if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) continue;
-        saida << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), mapa.raiz};
-        QString pasta = a.caminho;
-        for (qsizetype barra = pasta.lastIndexOf(u'/'); barra > 0; barra = pasta.lastIndexOf(u'/')) {
-            pasta = pasta.left(barra);
-            if (pastasVistas.contains(pasta)) break;
-            pastasVistas.insert(pasta);
-            saida << MencaoPrompt{TipoMencao::pasta, pasta, pasta + u'/', pasta, QString(), mapa.raiz};
-        }
-        for (const QString& s : a.simbolos)
-            saida << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, mapa.raiz};
-    }
-    return saida;
 }
 
 } // namespace
@@ -323,41 +446,19 @@ MenuDoCompositor sugerir(const QList<ComandoSalvo>& comandos, int cursor, const 
     const auto m = arroba.match(antes);
     if (!m.hasMatch()) return {};
     const QString token = m.captured(2);
-    const QString tokenMinusculo = token.toLower();
 
-    QList<MencaoPrompt> candidatos = extras;
-    if (mapa) candidatos += candidatosDoMapa(*mapa);
+    std::optional<MencaoPrompt> url;
     if (BuscaDeMencoes::urlPublicavel(token))
-        candidatos << MencaoPrompt{TipoMencao::url, token, token, QString(), QString(), QString()};
+        url = MencaoPrompt{TipoMencao::url, token, token, QString(), QString(), QString()};
+    const QList<MencaoPrompt> achadas = buscarComMapa(token, extras, mapa, url);
 
-    struct Pontuado {
-        std::pair<int, qsizetype> nota;
-        QString chave;
-        MencaoPrompt mencao;
-    };
-    QList<Pontuado> pontuados;
-    QSet<QString> vistas;
-    for (const MencaoPrompt& c : std::as_const(candidatos)) {
-        const QString chave = c.chave();
-        if (vistas.contains(chave)) continue;
-        vistas.insert(chave);
-        auto nota = pontuar(tokenMinusculo, c.rotulo);
-        const QString caminho = c.caminho.isEmpty() ? c.valor : c.caminho;
-        if (const auto outra = pontuar(tokenMinusculo, caminho); outra && (!nota || *outra < *nota))
-            nota = outra;
-        if (nota) pontuados << Pontuado{*nota, chave, c};
-    }
-    std::stable_sort(pontuados.begin(), pontuados.end(), [](const Pontuado& a, const Pontuado& b) {
-        return std::tie(a.nota, a.chave) < std::tie(b.nota, b.chave);
-    });
     MenuDoCompositor menu;
-    menu.inicio = int(m.capturedStart(2)) - 1;
+    menu.inicio = std::max(0, cursor - int(token.size()) - 1);
     menu.cursor = cursor;
-    for (const Pontuado& p : std::as_const(pontuados)) {
-        const QString detalhe = p.mencao.tipo == TipoMencao::simbolo ? p.mencao.caminho : QString();
-        menu.sugestoes << SugestaoDoCompositor{p.mencao, tipoDaSugestao(p.mencao.tipo), p.mencao.rotulo,
-                                               QString(), detalhe};
-        if (menu.sugestoes.size() == kMaximoDeSugestoes) break;
+    for (const MencaoPrompt& p : achadas) {
+        const QString detalhe = p.tipo == TipoMencao::simbolo ? p.caminho : QString();
+        const QString inserir = u'@' + (p.caminho.isEmpty() ? p.rotulo : p.caminho) + u' ';
+        menu.sugestoes << SugestaoDoCompositor{p, tipoDaSugestao(p.tipo), p.rotulo, inserir, detalhe};
     }
     return menu.vazio() ? MenuDoCompositor{} : menu;
 }
