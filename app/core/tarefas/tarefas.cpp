@@ -10,6 +10,7 @@
 #include "data/store.h"
 #include "plataforma/pastas.h"
 
+#include <algorithm>
 #include <QCoro/QCoroProcess>
 #include <QCoro/QCoroTask>
 #include <QFileInfo>
@@ -76,6 +77,26 @@ std::optional<Tarefa> Tarefas::porId(const QString& id) const {
 bool Tarefas::pertenceAContaAtual(const Tarefa& tarefa) const {
     Store& s = Store::instance();
     return s.preferenciasCarregadas() && tarefa.donoLocal == s.chaveDoDonoDasTarefas();
+}
+
+QList<Tarefa> Tarefas::daContaAtual() const {
+    QList<Tarefa> r;
+    for (const Tarefa& t : _tarefas)
+        if (pertenceAContaAtual(t)) r << t;
+    return r;
+}
+
+QList<Tarefa> tarefas::tarefasParaAcompanhar(const QList<Tarefa>& lista, int limite, bool incluirAgentes) {
+    QList<Tarefa> rodando, pausadas, outras;
+    for (const Tarefa& t : lista) {
+        if (!incluirAgentes && t.tipo != models::TipoTarefa::comando) continue;
+        (t.estado == models::EstadoTarefa::rodando   ? rodando
+         : t.estado == models::EstadoTarefa::pausada ? pausadas
+                                                     : outras) << t;
+    }
+    QList<Tarefa> r = rodando + pausadas + outras;
+    r.resize(std::min<qsizetype>(r.size(), std::clamp(limite, 0, 50)));
+    return r;
 }
 
 std::optional<Tarefa> Tarefas::porConversaFilha(const QString& conversaId) const {

@@ -155,6 +155,10 @@ namespace tarefas {
 // The title, " — " and the state: "rodando", "pausada", "concluída", "falhou",
 // "falhou (saída N)" or "parada".
 QString rotuloDaConsultaDeTarefa(const Tarefa& tarefa);
+// The command tasks among them (of every kind with `incluirAgentes`): the running ones
+// first, then the paused ones, then the others, each group in the given order, cut to
+// `limite` held to 0..50.
+QList<Tarefa> tarefasParaAcompanhar(const QList<Tarefa>& lista, int limite = 4, bool incluirAgentes = false);
 } // namespace tarefas
 
 class Tarefas : public QObject {
@@ -174,6 +178,8 @@ public:
                                                  QString detalhe = {});
     // The task is the current local account's.
     bool pertenceAContaAtual(const Tarefa& tarefa) const;
+    // The current account's tasks, newest first.
+    QList<Tarefa> daContaAtual() const;
     // The same registry entry, not merely a task with the same id.
     static bool mesmaEntrada(const Tarefa& a, const Tarefa& b) {
         return a.id == b.id && a.instancia == b.instancia;
