@@ -768,7 +768,9 @@ QCoro::Task<Json> ServidorDePasta::_recursosDasTarefas() {
     QElapsedTimer relogioDoLaco;
     relogioDoLaco.start();
     QList<Tarefa> candidatas;
-    for (const Tarefa& t : fonte.tarefasDaConta ? fonte.tarefasDaConta() : QList<Tarefa>{})
+    QList<Tarefa> daConta;
+    if (fonte.tarefasDaConta) daConta = fonte.tarefasDaConta();
+    for (const Tarefa& t : std::as_const(daConta))
         if (!t.pastaDeTrabalho.isEmpty() && _dentro(t.pastaDeTrabalho, false)) candidatas << t;
     candidatas = tarefas::tarefasParaAcompanhar(candidatas, 32);
 

@@ -1,10 +1,20 @@
 #include "core/projetos/mencoes_do_projeto.h"
 
+#include "core/base/erros.h"
+#include "core/base/espera_com_prazo.h"
 #include "core/base/json.h"
+#include "core/base/relogio.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/simbolos_do_arquivo.h"
+#include "core/terminal/canal_sftp.h"
+#include "core/terminal/cliente_ssh.h"
+#include "core/terminal/terminal.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtConcurrent>
@@ -14,6 +24,114 @@ using namespace Qt::StringLiterals;
 namespace MencoesDoProjeto {
 
 namespace {
+
+[[noreturn]] void recusar(const char* codigo) {
+    throw json::ErroDeFormato(codigo);
+}
+
+// The budget of one read or map.
+class Prazo {
+public:
+    explicit Prazo(qint64 ms) : _ms(ms) { _relogio.start(); }
+    // Fails with "reference_timeout" when nothing is left.
+    qint64 restante() const {
+        const qint64 r = _ms - _relogio.elapsed();
+        if (r <= 0) throw ErroDePrazo(u"reference_timeout"_s);
+        return r;
+    }
+    bool esgotado() const { return _ms - _relogio.elapsed() <= 0; }
+    // A step that takes longer than what was left when it began fails with the time-out.
+    template <typename T> QCoro::Task<T> fazer(QCoro::Task<T> passo) const {
+        std::optional<T> r = co_await espera_com_prazo::comPrazo(std::move(passo), restante());
+        if (!r) throw ErroDePrazo(u"reference_timeout"_s);
+        co_return std::move(*r);
+    }
+    QCoro::Task<> fazer(QCoro::Task<> passo) const {
+        auto comValor = [](QCoro::Task<> p) -> QCoro::Task<bool> {
+            co_await std::move(p);
+            co_return true;
+        }(std::move(passo));
+        co_await fazer<bool>(std::move(comValor));
+    }
+
+private:
+    qint64 _ms;
+    QElapsedTimer _relogio;
+};
+
+bool estilioWindows(const Projeto& p) {
+    static const QRegularExpression unidade(u"^[A-Za-z]:"_s);
+    return p.naRede() && unidade.match(p.caminho).hasMatch();
+}
+
+QString juntar(const Projeto& p, const QString& pasta, const QString& relativo) {
+    if (relativo.isEmpty()) return pasta;
+    if (estilioWindows(p)) {
+        QString base = pasta;
+        while (base.endsWith(u'\\') || base.endsWith(u'/')) base.chop(1);
+        return base + u'\\' + QString(relativo).replace(u'/', u'\\');
+    }
+    QString base = pasta;
+    while (base.size() > 1 && base.endsWith(u'/')) base.chop(1);
+    if (base == u"/"_s) return base + relativo;
+    return base + u'/' + relativo;
+}
+
+// `real` strictly inside `raiz` with a publishable path relative to it.
+bool dentroPublicavel(const QString& real, const QString& raiz) {
+    const QString prefixo = raiz.endsWith(u'/') ? raiz : raiz + u'/';
+    if (!real.startsWith(prefixo) || real.size() == prefixo.size()) return false;
+    return BuscaDeMencoes::caminhoPublicavel(real.mid(prefixo.size()));
+}
+
+Zona zonaDa(const QString& conversaId) {
+    return conversaId.isEmpty() ? Zona{} : Zona{}.comConversa(conversaId);
+}
+
+QCoro::Task<> exigirLeituraSftp(QString conversaId, QString caminho) {
+    const Zona zona = zonaDa(conversaId);
+    co_await Permissoes::instance().exigir(zona, Capacidade::arquivos, caminho);
+    if (!Permissoes::instance().dentroDaCerca(zona, caminho)) recusar("reference_outside_project");
+}
+
+// The SSH connection of the conversation's terminal, when it reaches exactly the
+// project's host, user and port.
+std::shared_ptr<ClienteSsh> abrirSftp(const Projeto& projeto, const QString& conversaId) {
+    if (Permissoes::naCercaDaSinapse(zonaDa(conversaId))) return nullptr;
+    const std::shared_ptr<Terminal> t = Terminais::instance().porId(conversaId);
+    if (!t) return nullptr;
+    const std::shared_ptr<ClienteSsh> c = t->clienteSsh();
+    if (!c || !c->aberto() || t->host != projeto.host || t->usuario != projeto.usuario || t->porta != projeto.porta)
+        return nullptr;
+    return c;
+}
+
+// The same terminal still holds that connection.
+void conferirTerminal(const QString& conversaId, const std::shared_ptr<ClienteSsh>& cliente) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().porId(conversaId);
+    if (!t || t->clienteSsh() != cliente || !cliente->aberto()) recusar("project_disconnected");
+}
+
+QCoro::Task<QString> lerNaRede(Projeto projeto, QString conversaId, QString caminho, const Prazo& prazo) {
+    const std::shared_ptr<ClienteDePasta> cliente = PastasEmRede::instance().de(projeto);
+    if (!cliente) recusar("project_disconnected");
+    const QString junto = juntar(projeto, projeto.caminho, caminho);
+    const Zona zona = zonaDa(conversaId);
+    QCoro::Task<> exigida = Permissoes::instance().exigir(zona, Capacidade::arquivos, junto);
+    co_await prazo.fazer(std::move(exigida));
+    const QByteArray bytes = co_await cliente->lerBytes(junto, kMaiorArquivo, prazo.restante(), projeto.caminho);
+    co_return QString::fromUtf8(bytes);
+}
+
+struct Guardado {
+    qint64 em = 0;
+    MapaDoProjeto mapa;
+};
+// Insertion-ordered: the oldest stored goes first.
+QList<std::pair<QString, Guardado>>& mapasGuardados() {
+    static QList<std::pair<QString, Guardado>> m;
+    return m;
+}
 
 MapaDoProjeto varrer(const QString& raiz) {
     MapaDoProjeto mapa;
@@ -32,30 +150,190 @@ MapaDoProjeto varrer(const QString& raiz) {
             if (e.isDir()) {
                 pendentes << e.filePath();
             } else if (e.isFile()) {
-                mapa.arquivos << ArquivoDoMapa{relativo, {}};
+                mapa.arquivos << ArquivoDoMapa{relativo, {}, e.size()};
                 if (mapa.arquivos.size() >= kMaximoDeArquivos) break;
             }
         }
     }
+    mapa.truncado = !pendentes.isEmpty();
+    mapa.atualizadoEm = QDateTime::currentMSecsSinceEpoch();
     return mapa;
 }
 
 } // namespace
 
-QCoro::Task<std::optional<MapaDoProjeto>> mapear(Projeto projeto, QString) {
-    if (projeto.remoto() || projeto.naRede()) throw json::ErroDeFormato("project_disconnected");
-    const QString raiz = projeto.caminho.trimmed();
-    if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) co_return std::nullopt;
-    auto fazer = [raiz] { return varrer(raiz); };
-    co_return co_await QtConcurrent::run(fazer);
+void _esquecerMapas() {
+    mapasGuardados().clear();
 }
 
-QCoro::Task<QString> ler(Projeto, QString, QString caminho) {
+QCoro::Task<QString> lerSftpLimitado(std::shared_ptr<ClienteSsh> cliente, QString pasta, QString relativo,
+                                     qint64 prazoMs, QString conversaId) {
+    if (!BuscaDeMencoes::caminhoPublicavel(relativo)) recusar("reference_blocked");
+    const Prazo prazo(prazoMs);
+    QString base = pasta;
+    while (base.size() > 1 && base.endsWith(u'/')) base.chop(1);
+    const QString alvo = base + u'/' + relativo;
+    const QStringList reais = co_await prazo.fazer(canal_sftp::caminhosReais(cliente, QStringList() << base << alvo));
+    const QString pastaReal = reais.value(0);
+    const QString alvoReal = reais.value(1);
+    if (pastaReal.isEmpty()) recusar("reference_outside_project");
+    // A target that cannot be resolved (a dangling link) is outside as far as a read goes.
+    if (alvoReal.isEmpty() || !dentroPublicavel(alvoReal, pastaReal)) recusar("reference_outside_project");
+    co_await prazo.fazer(exigirLeituraSftp(conversaId, alvoReal));
+    const canal_sftp::LeituraConferida lida =
+        co_await prazo.fazer(canal_sftp::lerConferido(cliente, base, alvo, pastaReal, alvoReal, kMaiorArquivo));
+    if (!lida.recusa.isEmpty()) throw json::ErroDeFormato(json::utf8(lida.recusa));
+    co_return QString::fromUtf8(lida.bytes);
+}
+
+QCoro::Task<QString> ler(Projeto projeto, QString conversaId, QString caminho) {
     static const QRegularExpression unidade(u"^[A-Za-z]:"_s);
-    if (!BuscaDeMencoes::caminhoPublicavel(caminho) || unidade.match(caminho).hasMatch())
-        throw json::ErroDeFormato("reference_blocked");
-    throw json::ErroDeFormato("project_disconnected");
-    co_return QString();
+    if (!BuscaDeMencoes::caminhoPublicavel(caminho) || unidade.match(caminho).hasMatch()) recusar("reference_blocked");
+    if (!projeto.remoto() && !projeto.naRede()) {
+        // Local files are read by the composer's own local reader, which applies these
+        // rules on this disk; this reader serves the places away from it.
+        recusar("project_disconnected");
+    }
+    const Prazo prazo(kPrazoDaLeituraMs);
+    if (projeto.naRede()) co_return co_await lerNaRede(projeto, conversaId, caminho, prazo);
+    const std::shared_ptr<ClienteSsh> cliente = abrirSftp(projeto, conversaId);
+    if (!cliente) recusar("project_disconnected");
+    const QString texto = co_await lerSftpLimitado(cliente, projeto.caminho, caminho, prazo.restante(), conversaId);
+    conferirTerminal(conversaId, cliente);
+    co_return texto;
+}
+
+QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto, QString conversaId, bool lerSimbolos,
+                                                 qint64 prazoMs) {
+    if (!projeto) co_return std::nullopt;
+    if (!projeto->remoto() && !projeto->naRede()) {
+        const QString raiz = projeto->caminho.trimmed();
+        if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) co_return std::nullopt;
+        auto fazer = [raiz] { return varrer(raiz); };
+        co_return co_await QtConcurrent::run(fazer);
+    }
+    const QString chave = conversaId + u':' + projeto->identidadeNoCatalogo() + u':' +
+                          (lerSimbolos ? u"true"_s : u"false"_s);
+    const qint64 agora = QDateTime::currentMSecsSinceEpoch();
+    for (const auto& [k, g] : std::as_const(mapasGuardados()))
+        if (k == chave && agora - g.em < kValidadeDoMapaMs) co_return g.mapa;
+
+    const Prazo prazo(prazoMs);
+    const bool ssh = projeto->remoto();
+    std::shared_ptr<ClienteSsh> sftp;
+    std::shared_ptr<ClienteDePasta> pasta;
+    if (ssh) {
+        sftp = abrirSftp(*projeto, conversaId);
+        if (!sftp) co_return std::nullopt;
+    } else {
+        pasta = PastasEmRede::instance().de(*projeto);
+        if (!pasta) co_return std::nullopt;
+    }
+    QString raiz = projeto->caminho;
+    if (ssh) {
+        while (raiz.size() > 1 && raiz.endsWith(u'/')) raiz.chop(1);
+        raiz = (co_await prazo.fazer(canal_sftp::caminhosReais(sftp, QStringList(raiz)))).value(0);
+        if (raiz.isEmpty()) recusar("reference_outside_project");
+    }
+
+    QStringList fila{QString()};
+    int listadas = 0;
+    int leiturasDeSimbolos = 0;
+    bool marcado = false;
+    QList<ArquivoDoMapa> arquivos;
+    struct Entrada {
+        QString nome;
+        bool pasta = false;
+        qint64 tamanho = 0;
+    };
+    bool esgotou = false;
+    while (!fila.isEmpty() && listadas < kPastasPorMapa && arquivos.size() < kArquivosPorMapa) {
+        if (prazo.esgotado()) break;
+        const QString relPasta = fila.takeFirst();
+        const QString cheia = juntar(*projeto, raiz, relPasta);
+        QList<Entrada> entradas;
+        QStringList reais;
+        try {
+            if (ssh) {
+                // The folder's own real path was checked as an entry of its parent (the top one
+                // is the root itself).
+                co_await prazo.fazer(exigirLeituraSftp(conversaId, cheia));
+                const QList<canal_sftp::ItemRemoto> itens = co_await prazo.fazer(canal_sftp::listar(sftp, cheia));
+                QStringList caminhos;
+                for (const canal_sftp::ItemRemoto& i : itens) {
+                    if (entradas.size() >= kEntradasPorPasta) break;
+                    entradas << Entrada{i.nome, i.pasta, i.tamanho};
+                    caminhos << juntar(*projeto, cheia, i.nome);
+                }
+                reais = co_await prazo.fazer(canal_sftp::caminhosReais(sftp, caminhos));
+            } else {
+                const Zona zona = zonaDa(conversaId);
+                QCoro::Task<> exigida = Permissoes::instance().exigir(zona, Capacidade::arquivos, cheia);
+                co_await prazo.fazer(std::move(exigida));
+                const QList<arquivos_do_projeto::ItemArquivo> itens =
+                    co_await pasta->listarParaReferencia(cheia, projeto->caminho, prazo.restante());
+                for (const auto& i : itens)
+                    entradas << Entrada{i.nome, i.pasta, i.tamanho};
+            }
+        } catch (const ErroDePrazo&) {
+            // The budget ran out during the walk: the map is made from what was found.
+            esgotou = true;
+            break;
+        }
+        if (entradas.size() >= kEntradasPorPasta) marcado = true;
+        for (qsizetype i = 0; i < entradas.size(); ++i) {
+            const Entrada& e = entradas[i];
+            const QString rel = relPasta.isEmpty() ? e.nome : relPasta + u'/' + e.nome;
+            if (!BuscaDeMencoes::caminhoPublicavel(rel)) continue;
+            if (ssh && !dentroPublicavel(reais.value(i), raiz)) continue;
+            if (e.pasta) {
+                if (fila.size() < kPastasNaFila) fila << rel;
+                continue;
+            }
+            if (arquivos.size() >= kArquivosPorMapa) break;
+            QStringList simbolos;
+            if (lerSimbolos && e.tamanho <= kMaiorArquivoDeSimbolos && leiturasDeSimbolos < kLeiturasDeSimbolos &&
+                !prazo.esgotado() && simbolos_do_arquivo::conhece(e.nome)) {
+                ++leiturasDeSimbolos;
+                try {
+                    QString texto;
+                    if (ssh) {
+                        // The entry's real path is known: one guarded read checks it again.
+                        const QString real = reais.value(i);
+                        co_await prazo.fazer(exigirLeituraSftp(conversaId, real));
+                        const canal_sftp::LeituraConferida lida = co_await prazo.fazer(canal_sftp::lerConferido(
+                            sftp, juntar(*projeto, raiz, QString()), juntar(*projeto, cheia, e.nome), raiz, real,
+                            kMaiorArquivoDeSimbolos));
+                        if (!lida.recusa.isEmpty()) throw json::ErroDeFormato(json::utf8(lida.recusa));
+                        texto = QString::fromUtf8(lida.bytes);
+                    } else {
+                        texto = co_await lerNaRede(*projeto, conversaId, rel, prazo);
+                    }
+                    for (const QString& linha : simbolos_do_arquivo::ler(e.nome, texto))
+                        simbolos << simbolos_do_arquivo::nomeDe(linha);
+                } catch (const std::exception&) {
+                    simbolos.clear();
+                }
+            }
+            arquivos << ArquivoDoMapa{rel, simbolos, e.tamanho};
+        }
+        ++listadas;
+    }
+    if (ssh) conferirTerminal(conversaId, sftp);
+    MapaDoProjeto mapa;
+    mapa.raiz = projeto->caminho;
+    mapa.atualizadoEm = QDateTime::currentMSecsSinceEpoch();
+    mapa.arquivos = std::move(arquivos);
+    mapa.truncado = marcado || esgotou || !fila.isEmpty() || mapa.arquivos.size() >= kArquivosPorMapa;
+    auto& guardados = mapasGuardados();
+    for (qsizetype i = 0; i < guardados.size(); ++i)
+        if (guardados[i].first == chave) {
+            guardados.removeAt(i);
+            break;
+        }
+    if (guardados.size() >= kMapasGuardados) guardados.removeFirst();
+    guardados.append({chave, Guardado{QDateTime::currentMSecsSinceEpoch(), mapa}});
+    co_return mapa;
 }
 
 } // namespace MencoesDoProjeto

@@ -1,25 +1,60 @@
 #pragma once
 
-// The project side of the composer's mentions: the map of a project's files that "@"
-// ranks against, and reading a file of a project that does not live on this disk.
+// The project side of the composer's mentions, for every kind of place: the map of a
+// project's files (and their symbols) that "@" ranks against, and the reading of one
+// mentioned file, confined to the project and within a short budget.
+//
+// Local projects are walked and read on this disk. SSH projects borrow the SSH connection
+// of the conversation's terminal (never another one) and check every step on the server
+// through its real paths; network folders go through the sharing device's reference
+// reads, which apply the same checks there. Remote maps are kept 20 seconds per
+// conversation, place and symbol flag. Refusals are short codes (json::ErroDeFormato):
+// "reference_blocked", "project_disconnected", "reference_outside_project",
+// "reference_too_large", "reference_changed"; an exhausted budget is ErroDePrazo
+// "reference_timeout".
 
 #include "core/projetos/atalhos_compositor.h"
 #include "core/projetos/projeto.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class ClienteSsh;
 
 namespace MencoesDoProjeto {
 
-// At most this many files enter a map.
+// At most this many files enter a local map.
 inline constexpr int kMaximoDeArquivos = 50'000;
 
-// A local project's publishable files (relative paths, in folder order). SSH and
-// network-folder projects throw json::ErroDeFormato "project_disconnected".
-QCoro::Task<std::optional<MapaDoProjeto>> mapear(Projeto projeto, QString conversaId);
-// A file of an SSH or network-folder project: throws json::ErroDeFormato
-// "project_disconnected" (no remote reader on this desktop yet) or for an unsafe path.
+inline constexpr qint64 kPrazoDaLeituraMs = 5'000;
+inline constexpr qint64 kPrazoDoMapaMs = 6'000;
+inline constexpr qint64 kMaiorArquivo = 409'600;
+inline constexpr int kEntradasPorPasta = 400;
+inline constexpr int kPastasPorMapa = 24;
+inline constexpr int kArquivosPorMapa = 200;
+inline constexpr int kPastasNaFila = 100;
+inline constexpr int kLeiturasDeSimbolos = 24;
+inline constexpr qint64 kMaiorArquivoDeSimbolos = 65'536;
+inline constexpr int kMapasGuardados = 20;
+inline constexpr qint64 kValidadeDoMapaMs = 20'000;
+
+// None for no project; a local project's publishable files; a remote project's bounded
+// breadth-first map, or none when its place offers no client (no matching live terminal
+// of the conversation, no paired device, a companion's fence).
+QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto, QString conversaId, bool lerSimbolos,
+                                                 qint64 prazoMs);
+inline QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto, QString conversaId) {
+    return mapear(std::move(projeto), std::move(conversaId), true, kPrazoDoMapaMs);
+}
+// The text of one mentioned file (relative to the project's folder).
 QCoro::Task<QString> ler(Projeto projeto, QString conversaId, QString caminho);
+// The same over an SFTP connection, for a folder and a relative path, within `prazoMs`.
+QCoro::Task<QString> lerSftpLimitado(std::shared_ptr<ClienteSsh> cliente, QString pasta, QString relativo,
+                                     qint64 prazoMs, QString conversaId);
+
+// Test-only: forgets the kept maps.
+void _esquecerMapas();
 
 } // namespace MencoesDoProjeto

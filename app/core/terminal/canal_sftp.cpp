@@ -325,4 +325,66 @@ QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho)
     co_await naSessao<bool>(cliente, passo);
 }
 
+namespace {
+
+QString realDe(const Sessao& s, const QByteArray& c) {
+    char* r = sftp_canonicalize_path(s.sftp(), c.constData());
+    if (!r) return {};
+    const QString real = QString::fromUtf8(r);
+    ssh_string_free_char(r);
+    return real;
+}
+
+} // namespace
+
+QCoro::Task<QStringList> caminhosReais(std::shared_ptr<ClienteSsh> cliente, QStringList caminhos) {
+    auto passo = [caminhos](const Sessao& s) -> Resultado<QStringList> {
+        QStringList reais;
+        for (const QString& c : caminhos)
+            reais << realDe(s, c.toUtf8());
+        return {reais, {}};
+    };
+    co_return co_await naSessao<QStringList>(cliente, passo);
+}
+
+QCoro::Task<LeituraConferida> lerConferido(std::shared_ptr<ClienteSsh> cliente, QString pasta, QString alvo,
+                                           QString pastaReal, QString alvoReal, qint64 limite) {
+    auto passo = [=](const Sessao& s) -> Resultado<LeituraConferida> {
+        const QByteArray real = alvoReal.toUtf8();
+        sftp_attributes a = sftp_stat(s.sftp(), real.constData());
+        const auto recusa = [](const char* codigo) { return Resultado<LeituraConferida>{LeituraConferida{{}, QString::fromLatin1(codigo)}, {}}; };
+        if (!a) return recusa("reference_too_large");
+        const bool regular = a->type == SSH_FILEXFER_TYPE_REGULAR && (a->flags & SSH_FILEXFER_ATTR_SIZE);
+        const quint64 tamanho = a->size;
+        const quint32 modificado = a->mtime;
+        sftp_attributes_free(a);
+        if (!regular || tamanho > quint64(limite)) return recusa("reference_too_large");
+        sftp_file f = sftp_open(s.sftp(), real.constData(), O_RDONLY, 0);
+        if (!f) return {std::nullopt, s.erro(u"Não consegui ler"_s, alvoReal)};
+        QByteArray bytes;
+        char bloco[32'768];
+        while (bytes.size() <= limite) {
+            const ssize_t n = sftp_read(f, bloco, size_t(std::min<qint64>(sizeof bloco, limite + 1 - bytes.size())));
+            if (n < 0) {
+                sftp_close(f);
+                return {std::nullopt, s.erro(u"Não consegui ler"_s, alvoReal)};
+            }
+            if (n == 0) break;
+            bytes.append(bloco, n);
+        }
+        sftp_attributes h = sftp_fstat(f);
+        sftp_close(f);
+        if (bytes.size() > limite) {
+            if (h) sftp_attributes_free(h);
+            return recusa("reference_too_large");
+        }
+        const bool igual = h && h->type == SSH_FILEXFER_TYPE_REGULAR && h->size == tamanho && h->mtime == modificado;
+        if (h) sftp_attributes_free(h);
+        if (!igual || realDe(s, pasta.toUtf8()) != pastaReal || realDe(s, alvo.toUtf8()) != alvoReal)
+            return recusa("reference_changed");
+        return {LeituraConferida{bytes, {}}, {}};
+    };
+    co_return co_await naSessao<LeituraConferida>(cliente, passo);
+}
+
 } // namespace canal_sftp

@@ -49,4 +49,19 @@ QCoro::Task<> criarPasta(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 // Creates an empty file, never over an existing one; missing folders are not made.
 QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 
+// The real form of each path (every link resolved, as the server's realpath gives it); an
+// empty text for a path the server cannot resolve. One session for all of them.
+QCoro::Task<QStringList> caminhosReais(std::shared_ptr<ClienteSsh> cliente, QStringList caminhos);
+
+// A guarded read of a file whose real path and folder the caller already checked: the
+// file must stay a regular file of at most `limite` bytes, and neither real path nor its
+// size and modification time may change while it is read.
+struct LeituraConferida {
+    QByteArray bytes;
+    // Empty on success; else "reference_too_large" or "reference_changed".
+    QString recusa;
+};
+QCoro::Task<LeituraConferida> lerConferido(std::shared_ptr<ClienteSsh> cliente, QString pasta, QString alvo,
+                                           QString pastaReal, QString alvoReal, qint64 limite);
+
 } // namespace canal_sftp
