@@ -7,6 +7,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/sshd_local.h"
 #include "core/base/erros.h"
+#include "core/ferramentas/leituras_plano.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/pasta_rede/servidor_de_pasta.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -105,6 +106,17 @@ TEST_F(MencoesPorSsh, PathsAreCheckedBeforeAnyConnectionAndRealPathsOnTheServer)
     EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(projeto, kConversa, u"grande.bin"_s)),
               "FormatException: reference_too_large");
     EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(projeto, kConversa, u"pasta"_s)), "FormatException: reference_too_large");
+    // A plan-mode turn reads the same way: numbered lines, and folders from the map.
+    const Zona zona = Zona{}.comConversa(kConversa);
+    EXPECT_EQ(aguardar(LeiturasDoPlano::executar(zona, u"ler_arquivo"_s, Json{{"caminho", "elo.txt"}}, kConversa, projeto)),
+              u"1\tdentro"_s);
+    const QString listagem =
+        aguardar(LeiturasDoPlano::executar(zona, u"listar_pasta"_s, Json{{"caminho", "."}}, kConversa, projeto));
+    EXPECT_TRUE(listagem.contains(u"dentro.txt"_s)) << listagem.toStdString();
+    EXPECT_FALSE(listagem.contains(u"atalho.txt"_s)) << listagem.toStdString();
+    EXPECT_THROW(aguardar(LeiturasDoPlano::executar(zona, u"ler_arquivo"_s, Json{{"caminho", "atalho.txt"}}, kConversa,
+                                                     projeto)),
+                 json::ErroDeFormato);
     // Nothing there: no regular file of a known size.
     EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(projeto, kConversa, u"nada.txt"_s)), "FormatException: reference_too_large");
 }
