@@ -19,6 +19,7 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -270,10 +271,13 @@ std::optional<int> pontuar(const QString& consulta, const QString& alvo) {
 } // namespace BuscaDeMencoes
 
 // The candidates of a map, with the lower-cased text each is scored on.
+// Distinct by key (the first of a key kept), each with its lower-cased scored text and the
+// index of its key, so a keystroke only scores.
 struct MapaDoProjeto::Candidatos {
     QList<MencaoPrompt> mencoes;
     QStringList alvos;
     QStringList chaves;
+    QHash<QString, qsizetype> porChave;
 };
 
 namespace {
@@ -284,30 +288,36 @@ struct Pontuado {
     const MencaoPrompt* mencao;
 };
 
-void pontuarTodos(const QString& consulta, const QList<MencaoPrompt>& mencoes, const QStringList& alvos,
-                  const QStringList& chaves, QSet<QString>& vistas, QList<Pontuado>& saida) {
-    for (qsizetype i = 0; i < mencoes.size(); ++i) {
-        if (vistas.contains(chaves[i])) continue;
-        vistas.insert(chaves[i]);
-        if (const auto nota = BuscaDeMencoes::pontuarMinusculos(consulta, alvos[i]))
-            saida << Pontuado{*nota, &chaves[i], &mencoes[i]};
+// The best 8 so far, kept sorted (score, then key): a keystroke over a large map never
+// collects every match.
+class Melhores {
+public:
+    void oferecer(int nota, const QString* chave, const MencaoPrompt* mencao) {
+        const int n = AtalhosDoCompositor::kMaximoDeSugestoes;
+        if (_itens.size() == n && !antes(nota, *chave, _itens.back())) return;
+        Pontuado p{nota, chave, mencao};
+        auto it = std::upper_bound(_itens.begin(), _itens.end(), p, [](const Pontuado& a, const Pontuado& b) {
+            return a.nota != b.nota ? a.nota < b.nota : *a.chave < *b.chave;
+        });
+        _itens.insert(it, p);
+        if (_itens.size() > n) _itens.pop_back();
     }
-}
+    QList<MencaoPrompt> lista() const {
+        QList<MencaoPrompt> r;
+        for (const Pontuado& p : _itens)
+            r << *p.mencao;
+        return r;
+    }
+
+private:
+    static bool antes(int nota, const QString& chave, const Pontuado& b) {
+        return nota != b.nota ? nota < b.nota : chave < *b.chave;
+    }
+    std::vector<Pontuado> _itens;
+};
 
 QString alvoDe(const MencaoPrompt& m) {
     return (m.rotulo + u' ' + m.caminho).toLower();
-}
-
-QList<MencaoPrompt> melhores(QList<Pontuado>& pontuados) {
-    const auto antes = [](const Pontuado& a, const Pontuado& b) {
-        return a.nota != b.nota ? a.nota < b.nota : *a.chave < *b.chave;
-    };
-    const qsizetype n = std::min<qsizetype>(pontuados.size(), AtalhosDoCompositor::kMaximoDeSugestoes);
-    std::partial_sort(pontuados.begin(), pontuados.begin() + n, pontuados.end(), antes);
-    QList<MencaoPrompt> r;
-    for (qsizetype i = 0; i < n; ++i)
-        r << *pontuados[i].mencao;
-    return r;
 }
 
 // The symbol's name in a symbol line of the project index ("class Pedido · linha 12"): the
@@ -345,47 +355,64 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoPr
     }
     for (const QString& p : std::as_const(pastas))
         c->mencoes << MencaoPrompt{TipoMencao::pasta, p, p + u'/', p, QString(), mapa.raiz};
-    c->alvos.reserve(c->mencoes.size());
-    c->chaves.reserve(c->mencoes.size());
-    for (const MencaoPrompt& m : std::as_const(c->mencoes)) {
+    QList<MencaoPrompt> todas = std::move(c->mencoes);
+    c->mencoes.clear();
+    c->alvos.reserve(todas.size());
+    c->chaves.reserve(todas.size());
+    for (MencaoPrompt& m : todas) {
+        QString chave = m.chave();
+        if (c->porChave.contains(chave)) continue;
+        c->porChave.insert(chave, c->mencoes.size());
         c->alvos << alvoDe(m);
-        c->chaves << m.chave();
+        c->chaves << std::move(chave);
+        c->mencoes << std::move(m);
     }
     mapa._candidatos = c;
     return c;
 }
 
-// A list of candidates with the texts they are scored on.
-struct Lista {
-    QList<MencaoPrompt> mencoes;
-    QStringList alvos;
-    QStringList chaves;
-    explicit Lista(QList<MencaoPrompt> m) : mencoes(std::move(m)) {
-        for (const MencaoPrompt& x : std::as_const(mencoes)) {
-            alvos << alvoDe(x);
-            chaves << x.chave();
-        }
-    }
-};
-
-// The candidates of the composer, then the map's, then a typed address, ranked.
+// The composer's own candidates first: one with a project file's key hides that file; then
+// the map's; then a typed address. One per key, the first one given.
 QList<MencaoPrompt> buscarComMapa(const QString& consulta, const QList<MencaoPrompt>& extras,
                                   const MapaDoProjeto* mapa, const std::optional<MencaoPrompt>& url) {
     const QString q = consulta.toLower();
+    Melhores melhores;
     QSet<QString> vistas;
-    QList<Pontuado> pontuados;
-    // The composer's own candidates first: one with a project file's key hides that file.
-    const Lista doCompositor(extras);
-    pontuarTodos(q, doCompositor.mencoes, doCompositor.alvos, doCompositor.chaves, vistas, pontuados);
+    QStringList chavesExtras, alvosExtras;
+    for (const MencaoPrompt& m : extras) {
+        chavesExtras << m.chave();
+        alvosExtras << alvoDe(m);
+    }
+    for (qsizetype i = 0; i < extras.size(); ++i) {
+        if (vistas.contains(chavesExtras[i])) continue;
+        vistas.insert(chavesExtras[i]);
+        if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, alvosExtras[i]))
+            melhores.oferecer(*nota, &chavesExtras[i], &extras[i]);
+    }
     std::shared_ptr<const MapaDoProjeto::Candidatos> doMapa;
+    QSet<qsizetype> escondidos;
     if (mapa) {
         doMapa = candidatosDoMapa(*mapa);
-        pontuarTodos(q, doMapa->mencoes, doMapa->alvos, doMapa->chaves, vistas, pontuados);
+        for (const QString& k : std::as_const(vistas))
+            if (const auto it = doMapa->porChave.constFind(k); it != doMapa->porChave.cend()) escondidos.insert(*it);
+        for (qsizetype i = 0; i < doMapa->mencoes.size(); ++i) {
+            if (!escondidos.isEmpty() && escondidos.contains(i)) continue;
+            if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, doMapa->alvos[i]))
+                melhores.oferecer(*nota, &doMapa->chaves[i], &doMapa->mencoes[i]);
+        }
     }
-    const Lista digitada(url ? QList<MencaoPrompt>{*url} : QList<MencaoPrompt>{});
-    pontuarTodos(q, digitada.mencoes, digitada.alvos, digitada.chaves, vistas, pontuados);
-    // Every pointer of `pontuados` reaches into the lists above, alive until here.
-    return melhores(pontuados);
+    QString chaveDaUrl;
+    QString alvoDaUrl;
+    if (url) {
+        chaveDaUrl = url->chave();
+        alvoDaUrl = alvoDe(*url);
+        const bool noMapa = doMapa && doMapa->porChave.contains(chaveDaUrl);
+        if (!vistas.contains(chaveDaUrl) && !noMapa)
+            if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, alvoDaUrl))
+                melhores.oferecer(*nota, &chaveDaUrl, &*url);
+    }
+    // Every pointer kept reaches into the lists above, alive until here.
+    return melhores.lista();
 }
 
 } // namespace
