@@ -4,6 +4,7 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/ferramentas/leitor_referencias_local.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/simbolos_do_arquivo.h"
@@ -190,9 +191,9 @@ QCoro::Task<QString> ler(Projeto projeto, QString conversaId, QString caminho) {
     static const QRegularExpression unidade(u"^[A-Za-z]:"_s);
     if (!BuscaDeMencoes::caminhoPublicavel(caminho) || unidade.match(caminho).hasMatch()) recusar("reference_blocked");
     if (!projeto.remoto() && !projeto.naRede()) {
-        // Local files are read by the composer's own local reader, which applies these
-        // rules on this disk; this reader serves the places away from it.
-        recusar("project_disconnected");
+        // This disk: the local reference reader applies the same limits and codes.
+        const LeitorLocalDeReferencias leitor = co_await LeitorLocalDeReferencias::abrir(projeto.caminho);
+        co_return co_await leitor.ler(caminho);
     }
     const Prazo prazo(kPrazoDaLeituraMs);
     if (projeto.naRede()) co_return co_await lerNaRede(projeto, conversaId, caminho, prazo);

@@ -157,6 +157,21 @@ TEST_F(MencoesPorSsh, TheMapIsBoundedBreadthFirstKeptTwentySecondsAndCarriesBare
     EXPECT_EQ(aguardar(MencoesDoProjeto::mapear(projeto, kConversa, false, 6'000)), std::nullopt);
 }
 
+TEST(MencoesLocais, AFileOfThisDiskGoesThroughTheLocalReader) {
+    QTemporaryDir pasta;
+    const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();
+    apoio::escreverArquivo(raiz + u"/a.txt"_s, "local");
+    QTemporaryDir fora;
+    apoio::escreverArquivo(fora.path() + u"/s.txt"_s, "s");
+    ASSERT_TRUE(QFile::link(fora.path() + u"/s.txt"_s, raiz + u"/elo.txt"_s));
+    Projeto p;
+    p.nome = u"aqui"_s;
+    p.onde = u"local"_s;
+    p.caminho = raiz;
+    EXPECT_EQ(aguardar(MencoesDoProjeto::ler(p, QString(), u"a.txt"_s)), u"local"_s);
+    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(p, QString(), u"elo.txt"_s)), "FormatException: reference_outside_project");
+}
+
 TEST(SimbolosDoArquivo, BareNamesByLanguage) {
     EXPECT_EQ(simbolos_do_arquivo::ler(u"a.py"_s, u"class Pedido:\n  def total(self):\n"_s),
               (QStringList{u"class Pedido · linha 1"_s, u"def total · linha 2"_s}));
