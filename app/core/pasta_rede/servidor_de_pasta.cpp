@@ -324,6 +324,7 @@ QCoro::Task<> ServidorDePasta::desligar() {
     _chave.clear();
     _donoDasTarefas.clear();
     _tentativasErradas = 0;
+    _pausaAte = 0;
     _mudou();
     co_return;
 }
@@ -369,6 +370,7 @@ bool ServidorDePasta::_autorizado(const Pedido& pedido) const {
 
 void ServidorDePasta::_parear(const Pedido& pedido, Resposta* r) {
     if (!_servidorHttp) return responderVazio(r, 503);
+    if (relogio::agoraMs() < _pausaAte) return responderVazio(r, 429);
     QString oferecido;
     const std::optional<Json> corpo = json::tentarLer(QString::fromUtf8(pedido.corpo));
     if (corpo && corpo->is_object()) {
@@ -386,6 +388,7 @@ void ServidorDePasta::_parear(const Pedido& pedido, Resposta* r) {
     }
     if (++_tentativasErradas >= 3) {
         _novoCodigo();
+        _pausaAte = relogio::agoraMs() + kPausaDoPareamentoMs;
         _mudou();
     }
     responderVazio(r, 403);

@@ -97,6 +97,9 @@ public:
     // The body caps: pairing and requests without the key, and a paired device's write.
     inline static constexpr qint64 kCorpoDoPareamento = 4 * 1024;
     inline static constexpr qint64 kCorpoDaGravacao = 512LL * 1024 * 1024;
+    // After the third wrong code replaces the code, pairing answers 429 unchecked for this
+    // long: a guesser gets three tries per pause instead of as many as the network carries.
+    inline static constexpr qint64 kPausaDoPareamentoMs = 3'000;
     // The reference caps and budget.
     inline static constexpr int kItensDaReferencia = 400;
     inline static constexpr qint64 kBytesDaReferencia = 409'600;
@@ -147,5 +150,7 @@ private:
     QString _chave;
     QString _donoDasTarefas;
     qint64 _tentativasErradas = 0;
+    // Until when pairing pauses (ms since the epoch on the system clock).
+    qint64 _pausaAte = 0;
     int _estado = 0;
 };

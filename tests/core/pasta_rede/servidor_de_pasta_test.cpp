@@ -10,6 +10,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
@@ -182,6 +183,10 @@ TEST(EnderecosDeTransmissao, TheProbeListIsComputedFromTheInterfacesWithoutSendi
 }
 
 TEST_F(Compartilhando, PairingKeepsTheCodeUntilTheThirdWrongOneWhichCutsEveryPairedDevice) {
+    relogio::RelogioManual::instalar();
+    struct Desinstalar {
+        ~Desinstalar() { relogio::RelogioManual::desinstalar(); }
+    } desinstalar;
     ASSERT_EQ(codigo.size(), 6);
     EXPECT_NE(codigo[0], u'0');
     const QString errado = codigo == u"123456"_s ? u"654321"_s : u"123456"_s;
@@ -213,6 +218,10 @@ TEST_F(Compartilhando, PairingKeepsTheCodeUntilTheThirdWrongOneWhichCutsEveryPai
     EXPECT_EQ(servidor().codigo(), codigo);
     EXPECT_EQ(pedirCru(porta, "POST", u"/parear"_s, {}, {}, "{\"codigo\":" + errado.toUtf8() + "}").status, 403);
     EXPECT_GT(servidor().estado(), antes);
+    // Right after a rotation pairing pauses, the right code included, and counts nothing.
+    const QByteArray novo = "{\"codigo\":\"" + servidor().codigo().toUtf8() + "\"}";
+    EXPECT_EQ(pedirCru(porta, "POST", u"/parear"_s, {}, {}, novo).status, 429);
+    relogio::RelogioManual::atual()->avancar(ServidorDePasta::kPausaDoPareamentoMs);
     EXPECT_NE(servidor()._chaveParaTeste(), chave);
     EXPECT_EQ(pedirCru(porta, "GET", u"/ola"_s, {}, bearer()).status, 401);
     EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await pareado.cliente->ola(); }),
