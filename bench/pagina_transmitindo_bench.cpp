@@ -14,7 +14,8 @@
 //   mudou             wakes of the central state's listeners during the answer
 //   rss_mb            resident memory once the answer is shown
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
-// provider), and 1 MB at 4 ms.
+// provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
+// each widget (class and object name) received while it was measured.
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
@@ -37,6 +38,7 @@
 #include "ui/mensagem/resposta_transmitida.h"
 #include "ui/navegacao/navegador.h"
 
+#include <QHash>
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -128,6 +130,8 @@ QByteArray eventoDeTexto(const QString& t) {
 class Provedor : public QObject {
 public:
     std::atomic<qint64> ultimoDeltaNs{0};
+    // The last delta went out: only from then on can the screen show the whole answer.
+    std::atomic<bool> enviouTudo{false};
     std::atomic<double> cpuMs{0};
 
     void iniciar() {
@@ -178,6 +182,7 @@ private:
                 return;
             }
             relogio->stop();
+            enviouTudo = true;
             resposta->escrever(R"(data: {"choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})"
                                "\n\ndata: [DONE]\n\n");
             resposta->terminar();
@@ -203,6 +208,7 @@ public:
     double retencaoMaxMs = 0;
     int quadros = 0;
     std::function<void()> aposQuadro;
+    QHash<QString, int> pinturas;
 
     bool notify(QObject* alvo, QEvent* evento) override {
         // Events of the stand-in's thread come here too; only the interface thread is timed.
@@ -231,6 +237,8 @@ public:
                 maximo = std::max(maximo, ms);
             }
         }
+        if (medindo && tipo == QEvent::Paint && qEnvironmentVariableIsSet("PINTURAS"))
+            ++pinturas[QString::fromLatin1(alvo->metaObject()->className()) + u' ' + alvo->objectName()];
         if (medindo && tipo == QEvent::UpdateRequest && alvo->isWidgetType() &&
             static_cast<QWidget*>(alvo)->isWindow()) {
             ++quadros;
@@ -340,12 +348,15 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         QString respostaId;
         const qsizetype esperado = texto.trimmed().size();
         a.aposQuadro = [&] {
-            if (finalNs || respostaId.isEmpty()) return;
+            // The check walks the page's widgets: it runs only once the whole answer was sent,
+            // so the program's figures do not carry the benchmark's own looking.
+            if (finalNs || respostaId.isEmpty() || !provedor.enviouTudo) return;
             if (mostraTudo(pagina, respostaId, esperado)) finalNs = Relogio::now().time_since_epoch().count();
         };
         QMetaObject::invokeMethod(&provedor, &Provedor::medirCpu, Qt::BlockingQueuedConnection);
         const double cpuProvedor0 = provedor.cpuMs;
         provedor.ultimoDeltaNs = 0;
+        provedor.enviouTudo = false;
         estado.ResumeTiming();
 
         const auto inicio = Relogio::now();
@@ -413,6 +424,14 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         estado.counters["retencao_max_ms"] = a.retencaoMaxMs;
         estado.counters["retencao_do_envio_ms"] = a.retencaoDoEnvioMs;
         estado.counters["quadros"] = a.quadros;
+        if (!a.pinturas.isEmpty()) {
+            QList<std::pair<int, QString>> l;
+            for (auto it = a.pinturas.cbegin(); it != a.pinturas.cend(); ++it) l.append({it.value(), it.key()});
+            std::sort(l.begin(), l.end(), std::greater<>());
+            for (qsizetype i = 0; i < std::min<qsizetype>(l.size(), 70); ++i)
+                std::fprintf(stderr, "%6d %s\n", l[i].first, qPrintable(l[i].second));
+            a.pinturas.clear();
+        }
         estado.counters["layouts"] = layouts.n;
         estado.counters["final_ms"] =
             finalNs && provedor.ultimoDeltaNs ? double(finalNs - provedor.ultimoDeltaNs) / 1e6 : -1;

@@ -10,6 +10,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using git_paralelo::ResultadoBrutoDeGit;
 
 namespace {
 
@@ -45,6 +46,32 @@ QString decodificar(const QByteArray& bytes, bool& invalido) {
     QString texto = d.decode(bytes);
     if (d.hasError()) invalido = true;
     return texto;
+}
+
+QCoro::Task<ResultadoBrutoDeGit> rodarBruto(QString programa, QStringList argumentos, QString pasta,
+                                            QHash<QString, QString> ambiente) {
+    auto processo = std::make_unique<QProcess>();
+    processo->setWorkingDirectory(pasta);
+    QProcessEnvironment env = ambienteBase(programa);
+    for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
+        env.insert(i.key(), i.value());
+    processo->setProcessEnvironment(env);
+    processo->setStandardInputFile(QProcess::nullDevice());
+    processo->start(programa, argumentos, QIODevice::ReadOnly);
+    const bool terminou =
+        co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), git_paralelo::kPrazoMs);
+    if (!terminou) {
+        processo->kill();
+        processo->waitForFinished(1'000);
+        throw std::runtime_error("Prazo do Git esgotado");
+    }
+    if (processo->error() == QProcess::FailedToStart)
+        throw std::runtime_error(QString(programa + u": "_s + processo->errorString()).toStdString());
+    ResultadoBrutoDeGit r;
+    r.codigo = processo->exitStatus() == QProcess::NormalExit ? processo->exitCode() : -1;
+    r.saida = processo->readAllStandardOutput();
+    r.erro = QString::fromUtf8(processo->readAllStandardError());
+    co_return r;
 }
 
 QCoro::Task<ResultadoDeProcesso> rodarCru(QString programa, QStringList argumentos, QString pasta) {
@@ -101,10 +128,11 @@ QStringList opcoesSeguras(const QStringList& filtros, const QStringList& drivers
     return o;
 }
 
-QCoro::Task<ResultadoDeProcesso> executarGitLocal(QString programa, QStringList argumentos, QString pasta) {
-    if (programa != u"git") co_return co_await rodarCru(programa, argumentos, pasta);
+namespace {
 
-    // The repository's filters and merge drivers, read with the programs already off.
+// The options that switch off the repository's own programs, its filters and merge
+// drivers read with the programs already off.
+QCoro::Task<QStringList> opcoesSegurasPara(QString pasta) {
     QStringList filtros, drivers;
     const QStringList leitura =
         opcoesSeguras({}, {}) + QStringList{u"config"_s, u"--get-regexp"_s,
@@ -122,7 +150,20 @@ QCoro::Task<ResultadoDeProcesso> executarGitLocal(QString programa, QStringList 
     } else if (config.codigo > 1 && config.erro.contains(u"bad config"_s, Qt::CaseInsensitive)) {
         throw FalhaGitParalelo(u"config_git"_s, config.erro.trimmed());
     }
-    const QStringList seguras = opcoesSeguras(filtros, drivers);
+    co_return opcoesSeguras(filtros, drivers);
+}
+
+} // namespace
+
+QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QString pasta,
+                                                 QHash<QString, QString> ambiente) {
+    const QStringList seguras = co_await opcoesSegurasPara(pasta);
+    co_return co_await rodarBruto(u"git"_s, seguras + argumentos, pasta, std::move(ambiente));
+}
+
+QCoro::Task<ResultadoDeProcesso> executarGitLocal(QString programa, QStringList argumentos, QString pasta) {
+    if (programa != u"git") co_return co_await rodarCru(programa, argumentos, pasta);
+    const QStringList seguras = co_await opcoesSegurasPara(pasta);
 
     const QString sub = argumentos.value(0);
     if (comandosQueAssinam().contains(sub) && !argumentos.contains(u"--abort"_s)) {

@@ -4,7 +4,9 @@
 // configuration may not run anything (hooks, filters, merge drivers, fsmonitor,
 // credential helpers) and nothing may stop to ask (prompts, editors, pagers).
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -31,6 +33,22 @@ constexpr qint64 kPrazoMs = 180'000;
 // merge, rebase, cherry-pick, revert or am while commit.gpgSign is true, and "config_git"
 // when the repository's configuration cannot be read.
 QCoro::Task<ResultadoDeProcesso> executarGitLocal(QString programa, QStringList argumentos, QString pasta);
+
+// What one git run gave back as bytes (a blob, a tree listing split at NUL characters).
+struct ResultadoBrutoDeGit {
+    int codigo = -1;
+    QByteArray saida;
+    QString erro;
+};
+
+// Runs git in `pasta` as executarGitLocal does (base environment, the repository's own
+// programs switched off), with `ambiente` added to the environment (GIT_INDEX_FILE, …),
+// and answers its output as bytes.
+QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QString pasta,
+                                                 QHash<QString, QString> ambiente);
+inline QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QString pasta) {
+    return executarGitBruto(std::move(argumentos), std::move(pasta), QHash<QString, QString>());
+}
 
 // The git options that switch off the repository's own programs; `filtros` are the names
 // of the repository's filters ("lfs", …) and `drivers` of its merge drivers.

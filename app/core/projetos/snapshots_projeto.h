@@ -1,14 +1,45 @@
 #pragma once
 
-// Snapshots a project's working tree gets before a shell command runs. So far only the
-// question the command tools ask: whether a folder is one that no snapshot protects.
+// Snapshots a project's working tree gets before a shell command runs: the whole work
+// tree (tracked and untracked files, not the ignored ones) written as a commit of its own
+// under "refs/lumora/checkpoints/<id>", through a private index, so neither the person's
+// index nor their branch moves. A folder outside git gets no snapshot (no plain copy is
+// made); the command tools say so with `semDesfazerDeComando`.
 
+#include <QCoro/QCoroTask>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class ClienteSsh;
+
+// One snapshot: its id (also the last part of its ref), its kind ("git") and its ref.
+struct SnapshotDoProjeto {
+    QString id;
+    QString tipo;
+    QString referencia;
+};
 
 class SnapshotsProjeto {
 public:
     // True for a local folder outside any git work tree: what a command changes there
     // cannot be undone. False for none or an empty path.
     static bool semDesfazerDeComando(const std::optional<QString>& pasta);
+
+    // The snapshot of a local project folder before a command; none for an empty folder
+    // text, a folder outside a git work tree or a computer without git. Fails with "A
+    // pasta do projeto nao existe: <pasta>" for a folder that does not exist, and with
+    // git's own error when the snapshot cannot be written.
+    static QCoro::Task<std::optional<SnapshotDoProjeto>> antesDeComandoLocal(QString pasta);
+    // The same on an SSH server, by one script run over the client; none without client
+    // or folder, or for a folder without git (a debug line). Fails with "Nao consegui
+    // proteger o projeto remoto: " and the script's output when the script fails.
+    static QCoro::Task<std::optional<SnapshotDoProjeto>> antesDeComandoRemoto(std::shared_ptr<ClienteSsh> cliente,
+                                                                             QString pasta);
+
+    // The tree id of the work tree of `raiz` (a git top-level folder) as it is now, written
+    // through a private index; none when git fails.
+    static QCoro::Task<std::optional<QString>> arvoreAtual(QString raiz);
+    // The ref a snapshot id lives under.
+    static QString referenciaDe(const QString& id);
 };

@@ -2,6 +2,7 @@
 
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/terminal/terminal.h"
 
 #include <algorithm>
 #include <vector>
@@ -135,6 +136,7 @@ QCoro::Task<> ConexaoAutomatica::_tentar(QString chave, qint64 geracao) {
     if (sessao.conectado) {
         _tentativas.remove(chave);
         _estados.insert(chave, EstadoAutoConexao::conectada);
+        _acompanhar(chave, sessao, geracao);
         Q_EMIT mudou();
         co_return;
     }
@@ -164,7 +166,35 @@ void ConexaoAutomatica::_falhou(const QString& chave, TipoDaFalhaSsh tipo, qint6
     Q_EMIT mudou();
 }
 
+void ConexaoAutomatica::_acompanhar(const QString& chave, const SessaoAutomatica& sessao, qint64 geracao) {
+    _pararDeAcompanhar(chave);
+    if (!sessao.terminal || !sessao.estaConectada) return;
+    const qint64 ficha = ++_fichas;
+    const std::function<bool()> estaConectada = sessao.estaConectada;
+    const std::function<bool()> foiDesconectada = sessao.foiDesconectada;
+    const int ouvinte = sessao.terminal->ouvir([this, chave, geracao, ficha, estaConectada, foiDesconectada] {
+        const auto i = _acompanhados.constFind(chave);
+        if (i == _acompanhados.cend() || i->ficha != ficha) return;
+        if (geracao != _geracao || _estados.value(chave) != EstadoAutoConexao::conectada || estaConectada()) return;
+        _pararDeAcompanhar(chave);
+        if (foiDesconectada && foiDesconectada()) {
+            // Closed on purpose: nothing to reconnect.
+            _estados.insert(chave, EstadoAutoConexao::parada);
+            Q_EMIT mudou();
+            return;
+        }
+        _falhou(chave, TipoDaFalhaSsh::passageira, geracao);
+    });
+    _acompanhados.insert(chave, Acompanhado{sessao.terminal, ouvinte, ficha});
+}
+
+void ConexaoAutomatica::_pararDeAcompanhar(const QString& chave) {
+    const Acompanhado a = _acompanhados.take(chave);
+    if (const std::shared_ptr<Terminal> t = a.terminal.lock()) t->deixarDeOuvir(a.ouvinte);
+}
+
 void ConexaoAutomatica::_pararDestino(const QString& chave) {
+    _pararDeAcompanhar(chave);
     _emCurso.remove(chave);
     _esperas.remove(chave);
     _tentativas.remove(chave);
@@ -172,6 +202,8 @@ void ConexaoAutomatica::_pararDestino(const QString& chave) {
 }
 
 void ConexaoAutomatica::_pararAgendamentos() {
+    for (const QString& chave : _acompanhados.keys())
+        _pararDeAcompanhar(chave);
     _emCurso.clear();
     _esperas.clear();
     _tentativas.clear();

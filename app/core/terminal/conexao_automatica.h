@@ -3,9 +3,9 @@
 // Automatic connections: per local account, the SSH destinations of the person's
 // projects that connect by themselves when the application runs, with this device's
 // stored key or password only, retried after a transient failure with growing waits;
-// a refused credential or a changed host identity parks the destination. So far the
-// start, the attempts with their states and retries, the switches, and stopping;
-// watching a live connection is still missing.
+// a refused credential or a changed host identity parks the destination. A live
+// connection is watched through its terminal's change notices: a connection that was
+// closed parks the destination ("parada"), one that was lost is retried.
 
 #include "core/terminal/falha_ssh.h"
 
@@ -84,6 +84,7 @@ public:
     void reiniciarParaTeste();
     int _tentativasDe(const QString& chave) const { return _tentativas.value(chave); }
     bool _temReligacao(const QString& chave) const { return _esperas.contains(chave); }
+    bool _acompanha(const QString& chave) const { return _acompanhados.contains(chave); }
 
 Q_SIGNALS:
     void mudou();
@@ -95,6 +96,9 @@ private:
     QCoro::Task<> _tentar(QString chave, qint64 geracao);
     void _falhou(const QString& chave, TipoDaFalhaSsh tipo, qint64 geracao);
     void _pararAgendamentos();
+    // Listens to the terminal of a live connection until it is no longer connected.
+    void _acompanhar(const QString& chave, const SessaoAutomatica& sessao, qint64 geracao);
+    void _pararDeAcompanhar(const QString& chave);
     void _pararDestino(const QString& chave);
     bool _ativa(const QString& chave) const { return _global && _ligadas.contains(chave); }
 
@@ -108,6 +112,12 @@ private:
     QHash<QString, std::shared_ptr<relogio::Temporizador>> _esperas;
     QHash<QString, DestinoAutomatico> _conhecidos;
     QHash<QString, qint64> _emCurso;
+    struct Acompanhado {
+        std::weak_ptr<Terminal> terminal;
+        int ouvinte = 0;
+        qint64 ficha = 0;
+    };
+    QHash<QString, Acompanhado> _acompanhados;
     qint64 _geracao = 0;
     qint64 _fichas = 0;
 };

@@ -85,7 +85,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
     auto cliente = std::make_shared<ClienteSsh>();
     std::exception_ptr falhou;
     conectando = true;
-    Terminais::instance().avisar();
+    avisarMudanca();
     try {
         // Futures named first (see core/base/gcc12.h).
         QFuture<Passo> ligacao = QtConcurrent::run([cliente, servidor] { return cliente->ligar(servidor); });
@@ -126,7 +126,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
         } catch (...) {
             falha.clear();
         }
-        Terminais::instance().avisar();
+        avisarMudanca();
         std::rethrow_exception(falhou);
     }
     _cliente = std::move(cliente);
@@ -137,7 +137,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
     anotarConexao(ultimaConexao == chave ? EventoDeConexao::retomou : EventoDeConexao::conectou, std::nullopt,
                   relogio::agoraMs() - inicio);
     ultimaConexao = chave;
-    Terminais::instance().avisar();
+    avisarMudanca();
     // Remembered so this destination can connect by itself later.
     Store& s = Store::instance();
     if (!s.preferenciasCarregadas()) co_return;
@@ -164,7 +164,7 @@ QCoro::Task<> Terminal::desconectar() {
     porta = 22;
     co_await fechar();
     antigo.reset();
-    if (tinha) Terminais::instance().avisar();
+    if (tinha) avisarMudanca();
 }
 
 Terminais& Terminais::instance() {

@@ -27,6 +27,7 @@
 
 class ClienteSsh;
 class EmuladorDeTerminal;
+struct TicketDeComando;
 class EntregaAoTerminal;
 class PtyIsolado;
 enum class Capacidade;
@@ -266,15 +267,29 @@ public:
     // The shell itself holds its terminal (no program it started is in the foreground).
     bool shellNaFrente() const;
 
+    // Listens to this terminal's changes (its shell opened or ended, a connection made,
+    // dropped or closed, a failure set or cleared, the screen cleared); the answer stops it
+    // with `deixarDeOuvir`. Listeners are told after the change, then the registry.
+    int ouvir(std::function<void()> ouvinte);
+    void deixarDeOuvir(int id);
+    // Tells this terminal's listeners and the registry that it changed.
+    void avisarMudanca();
+
     struct Estado;
 
 private:
     QCoro::Task<bool> _abrir(Zona zona, std::optional<QString> pasta);
     QCoro::Task<std::optional<SaidaDoComando>> _rodarNoShell(Zona zona, QString linha, QString comando,
-                                                             std::optional<QString> pasta);
+                                                             std::optional<QString> pasta, QString escopo);
     QCoro::Task<std::optional<SaidaDoComando>> _rodarNoShellAgora(Zona zona, QString linha, QString comando,
-                                                                  std::optional<QString> pasta);
-    QCoro::Task<std::optional<SaidaDoComando>> _rodarNoServidor(QString linha);
+                                                                  std::optional<QString> pasta, QString escopo);
+    QCoro::Task<std::optional<SaidaDoComando>> _rodarNoServidor(QString linha, std::optional<QString> pasta,
+                                                                QString escopo);
+    // The project's snapshot and the command checkpoint's ticket before a run in `pasta`
+    // (none outside a checkpoint scope or a git project); fails the run when either fails.
+    QCoro::Task<std::optional<TicketDeComando>> _checkpointAntes(QString pasta, QString escopo);
+    // Drops the ticket of an earlier run that never showed its exit code.
+    void _esquecerTicket();
     QCoro::Task<QString> _responderNoShell(Zona zona, QString texto, bool enter, QString escopo);
     QCoro::Task<> _liberarShell();
     void _morreu(const std::shared_ptr<PtyIsolado>& qual);

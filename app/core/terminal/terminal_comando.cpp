@@ -8,7 +8,9 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/projeto.h"
+#include "core/projetos/snapshots_projeto.h"
 #include "core/terminal/terminal_entrega.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
@@ -411,13 +413,34 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
     }
     const Capacidade porta = capacidade();
     co_await Permissoes::instance().exigirComando(zona, porta, linha, escopo);
-    if (emSsh()) co_return co_await _rodarNoServidor(linha);
+    CheckpointsComandos::instance().validarEscopo(escopo);
     const std::optional<QString> pastaDoShell = onde.isEmpty() ? std::nullopt : std::optional<QString>(onde);
-    co_return co_await _rodarNoShell(std::move(zona), linha, limpo, pastaDoShell);
+    if (emSsh()) co_return co_await _rodarNoServidor(linha, pastaDoShell, escopo);
+    co_return co_await _rodarNoShell(std::move(zona), linha, limpo, pastaDoShell, escopo);
 }
 
-QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoServidor(QString linha) {
+QCoro::Task<std::optional<TicketDeComando>> Terminal::_checkpointAntes(QString pasta, QString escopo) {
+    std::optional<SnapshotDoProjeto> snapshot;
+    if (emSsh()) {
+        const std::shared_ptr<ClienteSsh> cliente = clienteSsh();
+        snapshot = co_await SnapshotsProjeto::antesDeComandoRemoto(cliente, pasta);
+    } else {
+        snapshot = co_await SnapshotsProjeto::antesDeComandoLocal(pasta);
+    }
+    const QString id = snapshot ? snapshot->id : QString();
+    co_return co_await CheckpointsComandos::instance().antes(id, escopo, pasta, snapshot);
+}
+
+QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoServidor(QString linha, std::optional<QString> pasta,
+                                                                      QString escopo) {
+    _esquecerTicket();
     if (!conectado()) co_return std::nullopt;
+    std::optional<TicketDeComando> ticket;
+    if (pasta) ticket = co_await _checkpointAntes(*pasta, escopo);
+    if (!conectado()) {
+        if (ticket) CheckpointsComandos::instance().abandonar(ticket->chave);
+        co_return std::nullopt;
+    }
     const auto cliente = clienteSsh();
     ultimoComando = linha;
     const qint64 inicio = relogio::agoraMs();
@@ -428,6 +451,10 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoServidor(QString li
     s.codigo = r.codigo;
     s.terminalCaiu = !r.erro.isEmpty() && !r.codigo;
     anotarConexao(EventoDeConexao::comando, std::nullopt, relogio::agoraMs() - inicio, s.codigo);
+    if (ticket) {
+        if (s.codigo) co_await CheckpointsComandos::instance().finalizarComando(ticket->chave);
+        else CheckpointsComandos::instance().abandonar(ticket->chave);
+    }
     co_return s;
 }
 

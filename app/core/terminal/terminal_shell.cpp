@@ -9,6 +9,7 @@
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
@@ -39,6 +40,8 @@ struct Terminal::Estado {
     // The marker id of the AI's run that went silent waiting for an answer: until that
     // marker shows or the next run starts, the shell is busy with that command.
     std::optional<QString> marcaPendente;
+    // The command checkpoint of the AI's last run, until its exit code is read.
+    std::optional<TicketDeComando> ticketPendente;
     // Completed by the next chunk of output.
     std::shared_ptr<SinalDeFim> aoChegar;
     // Chunks of output received from the current shell.
@@ -49,6 +52,9 @@ struct Terminal::Estado {
     // The shell's line editor asked for bracketed paste (it takes pasted text literally:
     // tabs are no completion and line breaks wait for the end of the paste).
     bool colagemProtegida = false;
+    // Who listens to this terminal's changes, by the id `ouvir` gave.
+    QList<std::pair<int, std::function<void()>>> ouvintes;
+    int proximoOuvinte = 1;
 };
 
 namespace {
@@ -116,17 +122,39 @@ void Terminal::limparFalha() {
     tipoDaFalha.reset();
     if (falha.isEmpty()) return;
     falha.clear();
-    Terminais::instance().avisar();
+    avisarMudanca();
 }
 
 void Terminal::limpar() {
     entrega().descartar();
     emulador().limpar();
+    avisarMudanca();
+}
+
+int Terminal::ouvir(std::function<void()> ouvinte) {
+    const int id = _e->proximoOuvinte++;
+    _e->ouvintes.append({id, std::move(ouvinte)});
+    return id;
+}
+
+void Terminal::deixarDeOuvir(int id) {
+    _e->ouvintes.removeIf([id](const auto& o) { return o.first == id; });
+}
+
+void Terminal::avisarMudanca() {
+    // A listener may stop listening (or start another) while it is told.
+    const auto ouvintes = _e->ouvintes;
+    for (const auto& [id, ouvinte] : ouvintes) {
+        const bool aindaOuve =
+            std::any_of(_e->ouvintes.cbegin(), _e->ouvintes.cend(), [id](const auto& o) { return o.first == id; });
+        if (aindaOuve && ouvinte) ouvinte();
+    }
     Terminais::instance().avisar();
 }
 
 void Terminal::dispose() {
     descartado = true;
+    _e->ouvintes.clear();
     if (_e->entrega) _e->entrega->descartar();
     _cliente.reset();
 }
@@ -166,7 +194,7 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
         const QString pedido = u"abrir terminal"_s;
         const QString decisao = u"bloqueado"_s;
         co_await permissoes.anotar(zona, porta, pedido, decisao);
-        Terminais::instance().avisar();
+        avisarMudanca();
         co_return false;
     }
     falha.clear();
@@ -233,7 +261,7 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
         const QString decisao = u"aberto"_s;
         co_await permissoes.anotar(zona, porta, pedido, decisao);
     }
-    Terminais::instance().avisar();
+    avisarMudanca();
     co_return shellRodando;
 }
 
@@ -241,13 +269,14 @@ void Terminal::_morreu(const std::shared_ptr<PtyIsolado>& qual) {
     if (descartado || (_e->pty && _e->pty != qual)) return;
     shellRodando = false;
     _e->marcaPendente.reset();
+    _esquecerTicket();
     acordarEsperas(*_e);
     if (_e->pty) QTimer::singleShot(0, [guardado = std::move(_e->pty)] {});
     _e->pty.reset();
     emulador().aoDigitar = nullptr;
     emulador().aoRedimensionar = nullptr;
     escreverNaTela(idioma::t(u"[sessão encerrada]"_s), 33);
-    Terminais::instance().avisar();
+    avisarMudanca();
 }
 
 QCoro::Task<> Terminal::fechar() {
@@ -259,9 +288,10 @@ QCoro::Task<> Terminal::fechar() {
         p->kill();
     }
     _e->marcaPendente.reset();
+    _esquecerTicket();
     shellRodando = false;
     acordarEsperas(*_e);
-    Terminais::instance().avisar();
+    avisarMudanca();
     co_return;
 }
 
@@ -323,39 +353,74 @@ QCoro::Task<> Terminal::_liberarShell() {
                                      u"antes de rodar outro comando."_s));
 }
 
+void Terminal::_esquecerTicket() {
+    if (const std::optional<TicketDeComando> t = std::exchange(_e->ticketPendente, std::nullopt))
+        CheckpointsComandos::instance().abandonar(t->chave);
+}
+
 QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShell(Zona zona, QString linha, QString comando,
-                                                                  std::optional<QString> pasta) {
+                                                                  std::optional<QString> pasta, QString escopo) {
     const std::shared_ptr<Estado> e = _e;
     // Named before it is awaited (see core/base/gcc12.h).
     std::function<QCoro::Task<std::optional<SaidaDoComando>>()> passo =
-        [this, e, zona, linha, comando, pasta]() -> QCoro::Task<std::optional<SaidaDoComando>> {
+        [this, e, zona, linha, comando, pasta, escopo]() -> QCoro::Task<std::optional<SaidaDoComando>> {
         if (e->dono != this) co_return std::nullopt;
-        co_return co_await _rodarNoShellAgora(zona, linha, comando, pasta);
+        co_return co_await _rodarNoShellAgora(zona, linha, comando, pasta, escopo);
     };
     auto naVez = e->comandos.executar<std::optional<SaidaDoComando>>(std::move(passo));
     co_return co_await std::move(naVez);
 }
 
 QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zona, QString linha, QString comando,
-                                                                       std::optional<QString> pasta) {
+                                                                       std::optional<QString> pasta, QString escopo) {
     const std::shared_ptr<Estado> e = _e;
-    if (!shellRodando && !co_await abrir(zona, pasta)) co_return std::nullopt;
+    _esquecerTicket();
+    // The project is kept before anything is typed: a failure here fails the run.
+    std::optional<TicketDeComando> ticket;
+    if (pasta) ticket = co_await _checkpointAntes(*pasta, escopo);
+    if (e->dono != this) co_return std::nullopt;
+    if (ticket) e->ticketPendente = ticket;
+    // A run that types nothing keeps no ticket.
+    auto semTicket = [this, e, ticket] {
+        if (ticket && e->dono == this && e->ticketPendente && e->ticketPendente->chave == ticket->chave)
+            _esquecerTicket();
+    };
+    if (!shellRodando && !co_await abrir(zona, pasta)) {
+        semTicket();
+        co_return std::nullopt;
+    }
     if (e->dono != this) co_return std::nullopt;
     // A fresh shell is given its first prompt: typed earlier, the text would be echoed twice
     // (by the terminal, then by the line editor).
     for (int i = 0; i < 25 && e->dono == this && shellRodando && e->pedacos == 0; ++i)
         co_await esperarPasso(e, nullptr);
     // Never typed into a program that holds the terminal: it would read the command as its input.
-    co_await _liberarShell();
-    if (e->dono != this || !shellRodando) co_return std::nullopt;
+    std::exception_ptr ocupado;
+    try {
+        co_await _liberarShell();
+    } catch (...) {
+        ocupado = std::current_exception();
+    }
+    if (ocupado) {
+        semTicket();
+        std::rethrow_exception(ocupado);
+    }
+    if (e->dono != this || !shellRodando) {
+        semTicket();
+        co_return std::nullopt;
+    }
     const Capacidade porta = capacidade();
     const QString decisao = u"executado pela IA"_s;
     co_await Permissoes::instance().anotar(zona, porta, linha, decisao);
-    if (e->dono != this || !shellRodando) co_return std::nullopt;
+    if (e->dono != this || !shellRodando) {
+        semTicket();
+        co_return std::nullopt;
+    }
     auto captura = std::make_shared<CapturaDeComando>(400'000);
     e->captura = captura;
     ultimoComando = linha;
-    const QString id = idDaMarca();
+    // The ticket's id when the project was kept, else one of its own.
+    const QString id = ticket ? ticket->id : idDaMarca();
     const QString marcado = terminal::comandoComMarca(linha, id);
     SaidaDoComando saida;
     saida.digitado = marcado + u"\r"_s;
@@ -400,6 +465,10 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
     }
     if (e->captura == captura) e->captura.reset();
     saida.texto = captura->toString();
+    if (saida.codigo && ticket) {
+        if (e->ticketPendente && e->ticketPendente->chave == ticket->chave) e->ticketPendente.reset();
+        co_await CheckpointsComandos::instance().finalizarComando(ticket->chave);
+    }
     co_return saida;
 }
 
@@ -447,6 +516,8 @@ QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool 
     if (e->dono != this || !shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
     const std::shared_ptr<CapturaDeComando> antes = e->captura;
     const std::optional<QString> pendente = e->marcaPendente;
+    const std::optional<TicketDeComando> ticket = e->ticketPendente;
+    bool terminouOPendente = false;
     auto captura = std::make_shared<CapturaDeComando>(40'000);
     e->captura = captura;
     const QString digitado = enter ? texto + u"\r"_s : texto;
@@ -459,6 +530,7 @@ QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool 
         // The command that waited for this answer has finished: nothing more comes.
         if (pendente && terminal::codigoDaExecucao(captura->cauda(), *pendente)) {
             if (e->marcaPendente == pendente) e->marcaPendente.reset();
+            terminouOPendente = true;
             break;
         }
         if (e->dono != this || !shellRodando) break;
@@ -471,5 +543,11 @@ QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool 
         }
     }
     if (e->captura == captura) e->captura = antes;
+    // The command that waited has shown its exit code: its checkpoint is taken now.
+    if (terminouOPendente && ticket && pendente == ticket->id && e->ticketPendente &&
+        e->ticketPendente->chave == ticket->chave) {
+        e->ticketPendente.reset();
+        co_await CheckpointsComandos::instance().finalizarComando(ticket->chave);
+    }
     co_return terminal::saidaSemEco(captura->toString(), digitado, pendente);
 }

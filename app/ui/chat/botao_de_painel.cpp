@@ -85,8 +85,14 @@ BotaoDePainel::BotaoDePainel(Dados dados, QWidget* pai) : QAbstractButton(pai), 
 }
 
 void BotaoDePainel::definir(Dados dados) {
+    // The header hands its buttons their values on every tick of a streaming answer: the same
+    // look under the same theme keeps its badges and style sheets as they are.
+    const tema::Tema& tema = tema::atual();
+    const bool igual = dados.icone == _dados.icone && dados.dica == _dados.dica &&
+                       dados.selecionado == _dados.selecionado && dados.atividade == _dados.atividade &&
+                       tema.escuro() == _temaEscuro && tema.escalaTexto() == _escalaAplicada;
     _dados = std::move(dados);
-    _aplicar();
+    if (!igual) _aplicar();
 }
 
 QSize BotaoDePainel::sizeHint() const {
@@ -94,6 +100,8 @@ QSize BotaoDePainel::sizeHint() const {
 }
 
 void BotaoDePainel::_aplicar() {
+    _temaEscuro = tema::atual().escuro();
+    _escalaAplicada = tema::atual().escalaTexto();
     const tema::Cores& cores = tema::atual().cores();
     const AtividadeDoPainel& a = _dados.atividade;
     const QColor cor = botao_de_painel::corDoEstado(a, _dados.selecionado, cores);

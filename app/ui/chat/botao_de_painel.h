@@ -58,6 +58,9 @@ private:
     void _aplicar();
     void _acertarGiro();
 
+    // The theme the badges were styled under.
+    bool _temaEscuro = false;
+    double _escalaAplicada = 0;
     Dados _dados;
     QLabel* _contagem = nullptr;
     QWidget* _avisoDeFalha = nullptr;

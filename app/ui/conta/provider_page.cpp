@@ -41,6 +41,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -724,6 +725,20 @@ void ProviderPage::_atualizarVista() {
     if (ehOficial() && !_montando) {
         _montar();
         return;
+    }
+    // A status box added above the buttons pushes them down: Save, when it was whole in the
+    // view, stays whole (the person's eyes are on it after a Test or a failed Save).
+    if (_salvar && !_montando && _rolagem->widget()) {
+        const QRect r(_salvar->mapTo(_rolagem->viewport(), QPoint(0, 0)), _salvar->size());
+        if (_rolagem->viewport()->rect().contains(r)) {
+            // The form's new height is known once the scroll bar's range changes.
+            auto* uma = new QObject(this);
+            connect(_rolagem->verticalScrollBar(), &QScrollBar::rangeChanged, uma, [this, uma] {
+                uma->deleteLater();
+                if (_salvar) _rolagem->ensureWidgetVisible(_salvar, 0, tema::espaco::g);
+            });
+            QTimer::singleShot(1000, uma, &QObject::deleteLater);
+        }
     }
     const tema::Cores& cores = tema::atual().cores();
     if (_testar) {

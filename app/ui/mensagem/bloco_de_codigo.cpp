@@ -132,7 +132,6 @@ bool BlocoDeCodigo::redefinir(const QString& linguagem, const QString& codigo, b
     _codigo = codigo;
     setProperty("textoSimples", codigo);
     _colorido = false;
-    ++_versao;
     _colorirCodigo();
     return true;
 }
@@ -142,21 +141,45 @@ void BlocoDeCodigo::_colorirCodigo() {
     const QColor corRaiz = temaDoCodigo.raiz().cor.value_or(palette().color(QPalette::Text));
     const QString linguagemDoRealce = _linguagem.isEmpty() ? u"plaintext"_qs : _linguagem;
     if (auto pronto = codigo_realce::daMemoria(linguagemDoRealce, temaDoCodigo, _codigo)) {
-        _corpo->definir(codigo_realce::htmlDosSpans(*pronto), corRaiz);
+        _htmlColorido = codigo_realce::htmlDosSpans(*pronto);
+        _codigoColorido = _codigo;
+        _corpo->definir(_htmlColorido, corRaiz);
         _colorido = true;
         return;
     }
-    // The plain text shows at once; the colours follow when the worker answers.
-    _corpo->definir(_codigo.toHtmlEscaped(), corRaiz);
+    // The plain text shows at once (after the colours of the lines coloured already, when the
+    // code only grew); the colours follow when the worker answers.
+    if (!_codigoColorido.isEmpty() && _codigo.startsWith(_codigoColorido))
+        _corpo->definir(_htmlColorido + QStringView(_codigo).mid(_codigoColorido.size()).toString().toHtmlEscaped(),
+                        corRaiz);
+    else
+        _corpo->definir(_codigo.toHtmlEscaped(), corRaiz);
+    // One text at a time: the answer to the one asked asks again for the code shown by then,
+    // so a block growing on every reveal step does not queue a request per step.
+    if (_pedindo) return;
+    _pedindo = true;
     QPointer<BlocoDeCodigo> eu(this);
-    codigo_realce::spansDeCodigo(linguagemDoRealce, temaDoCodigo, _codigo, this,
-                                 [eu, corRaiz, versao = _versao](std::shared_ptr<const codigo_realce::Spans> spans) {
-                                     // Colours of a code the block no longer shows are dropped.
-                                     if (!eu || !spans || eu->_versao != versao) return;
-                                     eu->_corpo->definir(codigo_realce::htmlDosSpans(*spans), corRaiz);
-                                     eu->_colorido = true;
-                                     Q_EMIT eu->colorir();
-                                 });
+    const QString pedido = _codigo;
+    codigo_realce::spansDeCodigo(
+        linguagemDoRealce, temaDoCodigo, pedido, this,
+        [eu, corRaiz, pedido, escuro = _escuro](std::shared_ptr<const codigo_realce::Spans> spans) {
+            if (!eu) return;
+            eu->_pedindo = false;
+            // Colours of another theme's request are not this block's.
+            if (eu->_escuro != escuro) return;
+            if (spans) {
+                eu->_htmlColorido = codigo_realce::htmlDosSpans(*spans);
+                eu->_codigoColorido = pedido;
+            }
+            if (eu->_codigo != pedido) {
+                eu->_colorirCodigo();
+                return;
+            }
+            if (!spans) return;
+            eu->_corpo->definir(eu->_htmlColorido, corRaiz);
+            eu->_colorido = true;
+            Q_EMIT eu->colorir();
+        });
 }
 
 void BlocoDeCodigo::_abrirPrevia() {

@@ -69,8 +69,11 @@ private:
     QString _codigo;
     bool _escuro = false;
     bool _colorido = false;
-    // Which code the block shows: an answer for an earlier one is dropped.
-    int _versao = 0;
+    // A growing block asks the highlighter for one text at a time: while an answer is
+    // awaited the new lines show plain after the colours of the code coloured last.
+    bool _pedindo = false;
+    QString _codigoColorido;
+    QString _htmlColorido;
     CorpoDoCodigo* _corpo = nullptr;
     QToolButton* _previa = nullptr;
     QToolButton* _copiar = nullptr;

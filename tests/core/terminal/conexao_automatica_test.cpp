@@ -5,6 +5,11 @@
 #include "core/base/assincrono.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/permissoes/permissoes.h"
+#include "core/terminal/emulador.h"
+#include "core/terminal/terminal.h"
+
+#include <QDir>
 
 #include <QCryptographicHash>
 
@@ -229,3 +234,91 @@ TEST_F(ConexaoAutomaticaTest,
     c().pararTudo();
     avancar(5'000);
 }
+
+namespace {
+
+// A live connection is watched through its terminal's change notices: here the terminal's
+// real shell stands for the connection (open: connected).
+TEST_F(ConexaoAutomaticaTest, ALiveConnectionIsWatchedThroughItsTerminal) {
+    Permissoes::reiniciarParaTeste();
+    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(u"auto:app"_qs);
+    bool fechadoDePropósito = false;
+    int conexoes = 0;
+    c().conectar = [&](DestinoAutomatico) -> QCoro::Task<SessaoAutomatica> {
+        ++conexoes;
+        SessaoAutomatica s;
+        s.conectado = t->aberto();
+        s.falha = s.conectado ? std::nullopt : std::optional(TipoDaFalhaSsh::passageira);
+        s.terminal = t;
+        s.estaConectada = [t] { return t->aberto(); };
+        s.foiDesconectada = [&fechadoDePropósito] { return fechadoDePropósito; };
+        co_return s;
+    };
+    ASSERT_TRUE(apoio::aguardar(t->abrir(Zona{}, QDir::tempPath())));
+    apoio::aguardar(c().definir(servidor, true));
+    iniciar({servidor});
+    ASSERT_EQ(c().estadoDe(k), E::conectada);
+    EXPECT_TRUE(c()._acompanha(k));
+    // A change that leaves it connected changes nothing.
+    t->limpar();
+    EXPECT_EQ(c().estadoDe(k), E::conectada);
+
+    // Lost: the shell ends by itself; a transient failure, retried on the schedule.
+    t->emulador().digitar(u"exit\r"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] { return !t->aberto(); }));
+    EXPECT_EQ(c().estadoDe(k), E::aguardando);
+    EXPECT_EQ(c()._tentativasDe(k), 1);
+    EXPECT_TRUE(c()._temReligacao(k));
+    EXPECT_FALSE(c()._acompanha(k));
+    ASSERT_TRUE(apoio::aguardar(t->abrir(Zona{}, QDir::tempPath())));
+    avancar(2'000);
+    ASSERT_TRUE(apoio::girarAte([&] { return c().estadoDe(k) == E::conectada; }));
+    EXPECT_EQ(conexoes, 2);
+    EXPECT_TRUE(c()._acompanha(k));
+
+    // Closed on purpose: parked, no retry.
+    fechadoDePropósito = true;
+    apoio::aguardar(t->fechar());
+    EXPECT_EQ(c().estadoDe(k), E::parada);
+    EXPECT_FALSE(c()._temReligacao(k));
+    EXPECT_FALSE(c()._acompanha(k));
+    avancar(60'000);
+    EXPECT_EQ(conexoes, 2);
+
+    // Switching the destination off stops the watch of a live connection.
+    fechadoDePropósito = false;
+    ASSERT_TRUE(apoio::aguardar(t->abrir(Zona{}, QDir::tempPath())));
+    apoio::aguardar(c().tentarAgora(servidor));
+    ASSERT_TRUE(c()._acompanha(k));
+    apoio::aguardar(c().definir(servidor, false));
+    EXPECT_FALSE(c()._acompanha(k));
+    apoio::aguardar(Terminais::instance().fecharTodos());
+    Permissoes::reiniciarParaTeste();
+}
+
+// Every listener of a terminal hears each change once, and one that stopped hears nothing.
+TEST(OuvintesDoTerminal, EachListenerHearsTheChangesUntilItStops) {
+    Terminal t;
+    int a = 0, b = 0;
+    const int idA = t.ouvir([&] { ++a; });
+    int idB = 0;
+    idB = t.ouvir([&] {
+        ++b;
+        // Stopping from inside its own notice is safe.
+        t.deixarDeOuvir(idB);
+    });
+    t.limparFalha();
+    EXPECT_EQ(a, 0) << "nothing changed";
+    t.falha = u"x"_qs;
+    t.limparFalha();
+    t.limpar();
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 1);
+    t.deixarDeOuvir(idA);
+    t.limpar();
+    EXPECT_EQ(a, 2);
+    t.dispose();
+}
+
+} // namespace

@@ -128,6 +128,24 @@ TEST_F(TerminalLocal, OpensOneShellForConcurrentCallsAndClosesWithANotice) {
     EXPECT_TRUE(t->pty());
 }
 
+TEST_F(TerminalLocal, TheShellIsTheEnvironmentsElseBash) {
+    liberar();
+    const std::pair<std::optional<QByteArray>, QString> casos[] = {
+        {QByteArray("/bin/sh"), u"/bin/sh"_s}, {std::nullopt, u"/bin/bash"_s}, {QByteArray(""), u"/bin/bash"_s}};
+    int n = 0;
+    for (const auto& [shell, esperado] : casos) {
+        if (shell) qputenv("SHELL", *shell);
+        else qunsetenv("SHELL");
+        const auto t = Terminais::instance().de(u"shell-"_s + QString::number(++n));
+        ASSERT_TRUE(aguardar(t->abrir(Zona{}, QDir::tempPath())));
+        t->emulador().digitar(u"echo \"<$0>\"\r"_s);
+        EXPECT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(u"<"_s + esperado + u">"_s); }))
+            << esperado.toStdString() << ": " << t->emulador().texto().toStdString();
+        EXPECT_EQ(t->titulo(), u"bash"_s);
+    }
+    qputenv("SHELL", "/bin/bash");
+}
+
 TEST_F(TerminalLocal, AShellThatExitsEndsTheSession) {
     liberar();
     const auto t = Terminais::instance().de(u"c2"_s);
@@ -149,6 +167,10 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
     EXPECT_EQ(falso->codigo, 1);
     EXPECT_FALSE(falso->deuCerto());
     EXPECT_EQ(t->ultimoComando, u"cd -- '"_s + raiz.path() + u"/it'\"'\"'s here' && false"_s);
+    // What was typed: the line, its marker under the run's id, and CR.
+    ASSERT_TRUE(falso->marca);
+    EXPECT_EQ(falso->digitado, *t->ultimoComando + u"; printf '\\n[lumora id="_s + *falso->marca +
+                                   u" rc=%s]\\n' \"$?\"\r"_s);
     // The echo of the typed line stays in the text; only the marker line goes.
     EXPECT_TRUE(falso->texto.contains(u"rc=%s]"_s)) << falso->texto.toStdString();
     EXPECT_FALSE(falso->textoLimpo().contains(QRegularExpression(u"\\[lumora id=\\w+ rc=1\\]"_s)));

@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
@@ -923,4 +924,43 @@ TEST_F(PaginaDoProvedor, TheTemperatureUsesTheLanguagesDecimalMark) {
         EXPECT_EQ(valor->text(), QString::fromLatin1(caso.movida));
     }
     Idioma::reiniciarParaTeste();
+}
+
+// A failed Save leaves Save where the person clicked it: the status box it adds above the
+// buttons and the focus leaving the disabled button while the save runs never scroll the
+// form so that Save sits half outside the view.
+TEST_F(PaginaDoProvedor, AFailedSaveKeepsSaveWholeInTheView) {
+    auto pagina = nova("custom");
+    pagina->resize(1000, 700);
+    pagina->show();
+    pagina->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pagina.get()));
+    auto* rolagem = pagina->findChild<QScrollArea*>();
+    ASSERT_TRUE(rolagem);
+    digitar(pagina->campoChave(), u"sk-1"_qs);
+    digitar(pagina->campoUrl(), u"http://127.0.0.1:9/v1"_qs);
+    const auto inteiroNaVista = [&] {
+        QPushButton* b = pagina->botao(u"salvar"_qs);
+        if (!b) return false;
+        const QRect r(b->mapTo(rolagem->viewport(), QPoint(0, 0)), b->size());
+        return rolagem->viewport()->rect().contains(r);
+    };
+    for (const bool cofreFalha : {false, true}) {
+        SCOPED_TRACE(cofreFalha ? "the vault fails" : "the address is refused");
+        if (!cofreFalha) digitar(pagina->campoUrl(), QString());
+        else digitar(pagina->campoUrl(), u"http://127.0.0.1:9/v1"_qs);
+        cofre().falharGravacoes = cofreFalha;
+        rolagem->verticalScrollBar()->setValue(rolagem->verticalScrollBar()->maximum());
+        apoio::girarAte([] { return false; }, 30);
+        ASSERT_TRUE(inteiroNaVista());
+        pagina->botao(u"salvar"_qs)->setFocus();
+        clicar(*pagina, u"salvar"_qs);
+        ASSERT_TRUE(esperarLivre(*pagina));
+        apoio::girarAte([] { return false; }, 100);
+        EXPECT_FALSE(pagina->_sucesso);
+        EXPECT_FALSE(status(*pagina).isEmpty());
+        EXPECT_TRUE(inteiroNaVista()) << "scrolled to " << rolagem->verticalScrollBar()->value() << " of "
+                                      << rolagem->verticalScrollBar()->maximum();
+    }
+    cofre().falharGravacoes = false;
 }

@@ -1,6 +1,7 @@
 #include "ui/mensagem/bloco_de_codigo.h"
 
 #include "apoio/captura.h"
+#include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/base/tema.h"
@@ -168,6 +169,36 @@ TEST_F(BlocoDeCodigoTeste, ABlockTakesNewCodeOnlyWhenItWouldLookTheSame) {
     }
     EXPECT_EQ(b.texto()->textoSimples(), mostrado);
     EXPECT_TRUE(b.texto()->html().contains(u"color:"_s));
+}
+
+// A block that grows on every reveal step asks the highlighter for one text at a time:
+// the steps taken while an answer is awaited never each queue a request (the worker would
+// colour every prefix of a long block in turn), the lines coloured already keep their
+// colours while new lines show plain, and the colours that stay are the last code's.
+TEST_F(BlocoDeCodigoTeste, AGrowingBlockAsksForOneTextAtATimeAndEndsWithTheLastCodesColours) {
+    QString codigo = u"def f():\n    return 1"_s;
+    BlocoDeCodigo b(u"python"_s, codigo, false);
+    if (!b.colorido()) {
+        QSignalSpy colorir(&b, &BlocoDeCodigo::colorir);
+        ASSERT_TRUE(colorir.wait(120'000));
+    }
+    const qsizetype antes = codigo_realce::codigosNaMemoria().size();
+    for (int i = 0; i < 60; ++i) {
+        codigo += u"\nx%1 = %1"_s.arg(i);
+        ASSERT_TRUE(b.redefinir(u"python"_s, codigo, false));
+        EXPECT_EQ(b.texto()->textoSimples(), codigo);
+        // The first lines keep the colours they had while the rest waits.
+        EXPECT_TRUE(b.texto()->html().contains(u"color:"_s)) << i;
+    }
+    ASSERT_TRUE(apoio::girarAte([&] { return codigo_realce::daMemoria(u"python"_s,
+                                                 codigo_realce::temaCodigoLumora(false), codigo) != nullptr; },
+                                120'000));
+    apoio::girarAte([] { return false; }, 50);
+    EXPECT_TRUE(b.colorido());
+    EXPECT_EQ(b.texto()->textoSimples(), codigo);
+    // The sixty steps came before any answer could: the code of the first step, then the
+    // last code once that answer came — never one request per step.
+    EXPECT_EQ(codigo_realce::codigosNaMemoria().size() - antes, 2);
 }
 
 } // namespace

@@ -1,0 +1,286 @@
+// The AI's commands in a project folder: the project's snapshot before the command, its
+// command checkpoint ticket, and what the exit code brings (the changed files kept).
+
+#include "core/terminal/terminal.h"
+
+#include "apoio/repositorio_git.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/base/erros.h"
+#include "core/base/json.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/checkpoint.h"
+#include "core/projetos/checkpoints_comandos.h"
+#include "core/projetos/projeto.h"
+#include "core/projetos/revisao_do_checkpoint.h"
+#include "core/projetos/snapshots_projeto.h"
+#include "core/terminal/emulador.h"
+#include "data/store.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+class TerminalComCheckpoint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        Permissoes::reiniciarParaTeste();
+        Projetos::instance().reiniciarParaTeste();
+        CheckpointsComandos::instance().reiniciarParaTeste();
+        aguardar(Terminais::instance().fecharTodos());
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+        _shell = qgetenv("SHELL");
+        qputenv("SHELL", "/bin/bash");
+        ASSERT_TRUE(_raiz.isValid());
+        repo = QFileInfo(_raiz.path()).canonicalFilePath() + u"/app"_s;
+        apoio::criarRepositorio(repo);
+        apoio::escreverArquivo(repo + u"/notas.txt"_s, "antes\n");
+    }
+    void TearDown() override {
+        aguardar(Terminais::instance().fecharTodos());
+        CheckpointsComandos::instance().reiniciarParaTeste();
+        Permissoes::reiniciarParaTeste();
+        qputenv("SHELL", _shell);
+    }
+    std::shared_ptr<EscopoCheckpointComando> abrirEscopo(const QString& turno) {
+        auto e = std::make_shared<EscopoCheckpointComando>();
+        e->turno = turno;
+        e->conversa = u"c1"_s;
+        e->conta = u"ana@exemplo.com"_s;
+        e->projeto.nome = u"app"_s;
+        e->projeto.caminho = repo;
+        e->validar = [this] {
+            if (sessaoMudou) throw ErroDeEstado(u"project_memory_identity_changed"_s);
+        };
+        e->permitido = [this] { return permitido; };
+        CheckpointsComandos::instance().abrirEscopo(e);
+        return e;
+    }
+    // The records of a scope, by their state.
+    static QList<Json> registros(const EscopoCheckpointComando& e) {
+        QList<Json> lista;
+        const QDir pasta(CheckpointsComandos::pastaDosRegistros(e));
+        for (const QString& nome : pasta.entryList({u"*.json"_s}, QDir::Files)) {
+            QFile f(pasta.filePath(nome));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            const auto lido = json::tentarLer(QString::fromUtf8(f.readAll()));
+            EXPECT_TRUE(lido && lido->is_object()) << nome.toStdString();
+            if (lido) lista << *lido;
+        }
+        return lista;
+    }
+    QString repo;
+    bool sessaoMudou = false;
+    bool permitido = true;
+
+private:
+    QTemporaryDir _raiz;
+    QByteArray _shell;
+};
+
+TEST_F(TerminalComCheckpoint, ACommandsChangesAreKeptWithTheirBeforeStates) {
+    const auto escopo = abrirEscopo(u"t1"_s);
+    const QString indiceAntes = apoio::git(repo, {u"ls-files"_s, u"--stage"_s});
+    const QString head = apoio::git(repo, {u"rev-parse"_s, u"HEAD"_s});
+    const auto t = Terminais::instance().de(u"c1"_s);
+    const auto s = aguardar(t->rodar(Zona{},
+                                     u"printf depois > notas.txt && rm local.txt && printf novo > novo.txt && "
+                                     u"printf segredo > .env && printf 'int x;' > src/main.c"_s,
+                                     repo, u"t1"_s));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->codigo, 0) << s->texto.toStdString();
+    // The marker carried the snapshot's id, and that snapshot is a commit of the whole work
+    // tree before the command (the untracked file included, the ignored one not).
+    ASSERT_TRUE(s->marca);
+    const QString ref = SnapshotsProjeto::referenciaDe(*s->marca);
+    EXPECT_EQ(apoio::git(repo, {u"show"_s, ref + u":notas.txt"_s}), u"antes"_s);
+    EXPECT_EQ(apoio::git(repo, {u"show"_s, ref + u":src/main.c"_s}), u"int main(void) { return 0; }"_s);
+    EXPECT_EQ(apoio::git(repo, {u"ls-tree"_s, u"--name-only"_s, ref, u"local.txt"_s}), QString());
+    // Neither the person's index nor their branch moved.
+    EXPECT_EQ(apoio::git(repo, {u"ls-files"_s, u"--stage"_s}), indiceAntes);
+    EXPECT_EQ(apoio::git(repo, {u"rev-parse"_s, u"HEAD"_s}), head);
+    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+
+    const QList<Json> lista = registros(*escopo);
+    ASSERT_EQ(lista.size(), 1);
+    const Json& r = lista.first();
+    EXPECT_EQ(json::qs(r["estado"]), u"capturado"_s);
+    EXPECT_EQ(json::qs(r["comando"]), *s->marca);
+    EXPECT_EQ(json::qs(r["ref"]), ref);
+    EXPECT_EQ(json::qs(r["head"]), head);
+    EXPECT_EQ(json::qs(r["branch"]), u"refs/heads/main"_s);
+    EXPECT_EQ(json::qs(r["conta"]), escopo->chave());
+    const auto cp = CheckpointDoTurno::deJson(r["checkpoint"]);
+    ASSERT_TRUE(cp);
+    EXPECT_EQ(cp->id, u"comando-"_s + json::qs(r["id"]));
+    QStringList caminhos;
+    for (const ArquivoDoCheckpoint& a : cp->arquivos)
+        caminhos << QDir(repo).relativeFilePath(a.caminho);
+    caminhos.sort();
+    // The secret file the command wrote is not copied anywhere; the ignored one is unknown.
+    EXPECT_EQ(caminhos, (QStringList{u"notas.txt"_s, u"novo.txt"_s, u"src/main.c"_s}));
+    CheckpointDoTurno c = *cp;
+    const ArquivoDoCheckpoint* notas = c.arquivo(repo + u"/notas.txt"_s);
+    ASSERT_TRUE(notas);
+    EXPECT_TRUE(notas->existia);
+    EXPECT_EQ(notas->sha256Antes, RevisaoDoCheckpoint::sha256("antes\n"));
+    EXPECT_EQ(notas->sha256Depois, RevisaoDoCheckpoint::sha256("depois"));
+    const ArquivoDoCheckpoint* novo = c.arquivo(repo + u"/novo.txt"_s);
+    ASSERT_TRUE(novo);
+    EXPECT_FALSE(novo->existia);
+    // What was kept undoes the command.
+    const ResultadoDeRestauracao desfeito = Checkpoints::restaurar(c);
+    EXPECT_TRUE(desfeito.concluiu()) << desfeito.pendencias.join(u" | "_s).toStdString();
+    QFile notasAgora(repo + u"/notas.txt"_s);
+    ASSERT_TRUE(notasAgora.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notasAgora.readAll(), "antes\n");
+    EXPECT_FALSE(QFileInfo::exists(repo + u"/novo.txt"_s));
+}
+
+TEST_F(TerminalComCheckpoint, ACommandThatChangesNothingAndRunsWithoutAScope) {
+    const auto escopo = abrirEscopo(u"t1"_s);
+    const auto t = Terminais::instance().de(u"c1"_s);
+    const auto falhou = aguardar(t->rodar(Zona{}, u"false"_s, repo, u"t1"_s));
+    ASSERT_TRUE(falhou);
+    EXPECT_EQ(falhou->codigo, 1);
+    const QList<Json> lista = registros(*escopo);
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_EQ(json::qs(lista.first()["estado"]), u"sem_delta_publico"_s);
+    EXPECT_FALSE(lista.first().contains("checkpoint"));
+
+    // Another turn has no scope: the snapshot is still taken, no record is written, and the
+    // marker has an id of its own.
+    auto snapshots = [this] {
+        return apoio::git(repo, {u"for-each-ref"_s, u"--format=%(refname)"_s, u"refs/lumora/checkpoints/"_s})
+            .split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QStringList antes = snapshots();
+    const auto semEscopo = aguardar(t->rodar(Zona{}, u"printf x > notas.txt"_s, repo, u"t2"_s));
+    ASSERT_TRUE(semEscopo && semEscopo->marca);
+    EXPECT_EQ(semEscopo->codigo, 0);
+    const QStringList depois = snapshots();
+    ASSERT_EQ(depois.size(), antes.size() + 1);
+    EXPECT_FALSE(depois.contains(SnapshotsProjeto::referenciaDe(*semEscopo->marca)));
+    for (const QString& ref : depois)
+        if (!antes.contains(ref)) EXPECT_EQ(apoio::git(repo, {u"show"_s, ref + u":notas.txt"_s}), u"antes"_s);
+    EXPECT_EQ(registros(*escopo).size(), 1);
+
+    // Checkpoints switched off for the scope: no ticket.
+    permitido = false;
+    EXPECT_EQ(aguardar(t->rodar(Zona{}, u"true"_s, repo, u"t1"_s))->codigo, 0);
+    EXPECT_EQ(registros(*escopo).size(), 1);
+    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+}
+
+TEST_F(TerminalComCheckpoint, ARunStopsBeforeTypingWhenTheScopeOrTheSnapshotFails) {
+    abrirEscopo(u"t1"_s);
+    const auto t = Terminais::instance().de(u"c1"_s);
+    ASSERT_TRUE(aguardar(t->abrir(Zona{}, repo)));
+    sessaoMudou = true;
+    EXPECT_THROW(aguardar(t->rodar(Zona{}, u"echo escopo-1"_s, repo, u"t1"_s)), ErroDeEstado);
+    sessaoMudou = false;
+    const QString sumiu = repo + u"/nao-existe"_s;
+    try {
+        aguardar(t->rodar(Zona{}, u"echo pasta-2"_s, sumiu, u"t1"_s));
+        ADD_FAILURE() << "a folder that does not exist cannot be kept";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"A pasta do projeto nao existe: "_s + sumiu);
+    }
+    apoio::girarAte([] { return false; }, 300);
+    const QString tela = t->emulador().texto();
+    EXPECT_FALSE(tela.contains(u"escopo-1"_s)) << tela.toStdString();
+    EXPECT_FALSE(tela.contains(u"pasta-2"_s)) << tela.toStdString();
+    EXPECT_EQ(t->ultimoComando, std::nullopt);
+}
+
+TEST_F(TerminalComCheckpoint, TicketsAreRefusedOrSkippedByTheirRules) {
+    const auto escopo = abrirEscopo(u"t1"_s);
+    CheckpointsComandos& cc = CheckpointsComandos::instance();
+    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->tipo, u"git"_s);
+    auto antes = [&](const QString& id, const QString& turno, const QString& pasta,
+                     std::optional<SnapshotDoProjeto> s) { return aguardar(cc.antes(id, turno, pasta, s)); };
+    // No ticket: another turn, no snapshot, a snapshot of another kind, a folder below the root.
+    EXPECT_FALSE(antes(u"a"_s, u"outro"_s, repo, snapshot));
+    EXPECT_FALSE(antes(u"a"_s, u"t1"_s, repo, std::nullopt));
+    EXPECT_FALSE(antes(u"a"_s, u"t1"_s, repo, SnapshotDoProjeto{u"a"_s, u"copia"_s, snapshot->referencia}));
+    EXPECT_FALSE(antes(u"a"_s, u"t1"_s, repo + u"/src"_s, snapshot));
+    // Refused: a bad command id, a ref outside the checkpoints, a ref that does not exist.
+    for (const auto& [id, ref] : {std::pair{u"um id"_s, snapshot->referencia},
+                                  std::pair{QString(301, u'a'), snapshot->referencia},
+                                  std::pair{u"a"_s, u"refs/heads/main"_s},
+                                  std::pair{u"a"_s, u"refs/lumora/checkpoints/nenhum"_s}}) {
+        try {
+            antes(id, u"t1"_s, repo, SnapshotDoProjeto{u"a"_s, u"git"_s, ref});
+            ADD_FAILURE() << id.toStdString() << " " << ref.toStdString();
+        } catch (const ErroDeEstado& e) {
+            EXPECT_EQ(e.mensagem(), u"invalid_command_checkpoint"_s);
+        }
+    }
+    EXPECT_EQ(cc.pendentes(), 0);
+    // Blank account: not authorised.
+    escopo->conta = u"  "_s;
+    EXPECT_THROW(antes(u"a"_s, u"t1"_s, repo, snapshot), ErroDeEstado);
+    // The scope check before a run looks at the session only.
+    EXPECT_NO_THROW(cc.validarEscopo(u"t1"_s));
+    sessaoMudou = true;
+    EXPECT_THROW(cc.validarEscopo(u"t1"_s), ErroDeEstado);
+    sessaoMudou = false;
+    EXPECT_NO_THROW(cc.validarEscopo(u"sem-escopo"_s));
+    escopo->conta = u"ana@exemplo.com"_s;
+
+    // At most 100 wait for their exit code; an abandoned one frees its place.
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(antes(u"cmd-"_s + QString::number(i), u"t1"_s, repo, snapshot));
+    try {
+        antes(u"cmd-100"_s, u"t1"_s, repo, snapshot);
+        ADD_FAILURE() << "the 101st ticket";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"command_checkpoint_pending_limit"_s);
+    }
+    cc.abandonar(u"cmd-7"_s);
+    EXPECT_TRUE(antes(u"cmd-101"_s, u"t1"_s, repo, snapshot));
+    cc.encerrarEscopo(u"t1"_s);
+    EXPECT_FALSE(antes(u"cmd-102"_s, u"t1"_s, repo, snapshot));
+}
+
+TEST(CaminhoDeCheckpoint, OnlyPublicProjectFilesAreKept) {
+    const std::pair<QString, std::optional<QString>> casos[] = {
+        {u"src/a.c"_s, u"src/a.c"_s},
+        {u" src//b.c "_s, u"src/b.c"_s},
+        {u"dir\\c.c"_s, u"dir/c.c"_s},
+        {u".lumora"_s, std::nullopt},
+        {u".lumora/x"_s, std::nullopt},
+        {u"/etc/passwd"_s, std::nullopt},
+        {u"C:x"_s, std::nullopt},
+        {u"a/../b"_s, std::nullopt},
+        {u"a\tb"_s, std::nullopt},
+        {u".env"_s, std::nullopt},
+        {u"conf/.env.local"_s, std::nullopt},
+        {u".ssh/config"_s, std::nullopt},
+        {u"keys/id_rsa.pub"_s, std::nullopt},
+        {u"cert.PEM"_s, std::nullopt},
+        {u"secrets.yaml"_s, std::nullopt},
+        {u"environment.txt"_s, u"environment.txt"_s},
+        {QString(), std::nullopt},
+    };
+    for (const auto& [caminho, esperado] : casos)
+        EXPECT_EQ(CheckpointsComandos::caminhoSeguro(caminho), esperado) << caminho.toStdString();
+}
+
+TEST(SnapshotDoProjeto, FoldersOutsideGitGetNone) {
+    QTemporaryDir pasta;
+    EXPECT_EQ(aguardar(SnapshotsProjeto::antesDeComandoLocal(pasta.path())), std::nullopt);
+    EXPECT_EQ(aguardar(SnapshotsProjeto::antesDeComandoLocal(u"  "_s)), std::nullopt);
+    EXPECT_THROW(aguardar(SnapshotsProjeto::antesDeComandoLocal(pasta.path() + u"/x"_s)), ErroDeEstado);
+}
+
+} // namespace
