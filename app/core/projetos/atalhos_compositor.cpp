@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QtConcurrent>
 #include <algorithm>
+#include <numeric>
 #include <tuple>
 #include <vector>
 
@@ -278,6 +279,9 @@ struct MapaDoProjeto::Candidatos {
     QStringList alvos;
     QStringList chaves;
     QHash<QString, qsizetype> porChave;
+    // The indices by the scored text's length, shortest first: no candidate scores below its
+    // length minus the query's, so a keystroke stops once the best eight cannot change.
+    QList<qsizetype> porTamanho;
 };
 
 namespace {
@@ -302,6 +306,8 @@ public:
         _itens.insert(it, p);
         if (_itens.size() > n) _itens.pop_back();
     }
+    bool cheio() const { return int(_itens.size()) == AtalhosDoCompositor::kMaximoDeSugestoes; }
+    int piorNota() const { return _itens.back().nota; }
     QList<MencaoPrompt> lista() const {
         QList<MencaoPrompt> r;
         for (const Pontuado& p : _itens)
@@ -367,6 +373,10 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoPr
         c->chaves << std::move(chave);
         c->mencoes << std::move(m);
     }
+    c->porTamanho.resize(c->mencoes.size());
+    std::iota(c->porTamanho.begin(), c->porTamanho.end(), qsizetype(0));
+    std::stable_sort(c->porTamanho.begin(), c->porTamanho.end(),
+                     [&c](qsizetype a, qsizetype b) { return c->alvos[a].size() < c->alvos[b].size(); });
     mapa._candidatos = c;
     return c;
 }
@@ -395,7 +405,13 @@ QList<MencaoPrompt> buscarComMapa(const QString& consulta, const QList<MencaoPro
         doMapa = candidatosDoMapa(*mapa);
         for (const QString& k : std::as_const(vistas))
             if (const auto it = doMapa->porChave.constFind(k); it != doMapa->porChave.cend()) escondidos.insert(*it);
-        for (qsizetype i = 0; i < doMapa->mencoes.size(); ++i) {
+        for (const qsizetype i : doMapa->porTamanho) {
+            // The lowest score this and every longer candidate can get (empty query: 1000 +
+            // length; else a substring at 0): past the eighth best, none can enter (a tie at
+            // the eighth best might, by its key, so only a worse bound stops).
+            const qsizetype n = doMapa->alvos[i].size();
+            const qsizetype piso = q.isEmpty() ? 1000 + n : n - q.size();
+            if (melhores.cheio() && piso > melhores.piorNota()) break;
             if (!escondidos.isEmpty() && escondidos.contains(i)) continue;
             if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, doMapa->alvos[i]))
                 melhores.oferecer(*nota, &doMapa->chaves[i], &doMapa->mencoes[i]);
