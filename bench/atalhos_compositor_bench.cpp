@@ -15,7 +15,7 @@ MapaDoProjeto mapaGrande() {
     MapaDoProjeto mapa;
     mapa.raiz = u"/projeto"_s;
     for (int i = 0; i < 20'000; ++i) {
-        ArquivoDoMapa a;
+        ArquivoIndexado a;
         a.caminho = u"src/modulo%1/sub%2/arquivo_%3.cpp"_s.arg(i / 400).arg(i / 40 % 10).arg(i);
         for (int s = 0; s < 10; ++s)
             a.simbolos << u"function funcao%1_%2 · linha %3"_s.arg(i).arg(s).arg(s * 10 + 1);

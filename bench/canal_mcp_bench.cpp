@@ -110,7 +110,9 @@ void BM_RespostasDe4MiB(benchmark::State& estado) {
     apoio_mcp::ServidorHttpMcp http;
     // Each answer carries its own id, so each body is built for it: a text that makes the whole
     // body exactly the cap.
-    auto corpoPara = [](const Json& id) {
+    // The return type is spelled out: deduced, it would be a string builder that refers to the
+    // lambda's locals after they are gone.
+    auto corpoPara = [](const Json& id) -> QByteArray {
         const QByteArray cabeca = json::bytes(
             Json{{"jsonrpc", "2.0"},
                  {"id", id},

@@ -8,6 +8,9 @@
 #include "core/documentos/pacote_zip.h"
 #include "core/documentos/pdf_texto.h"
 #include "core/documentos/planilhas_excel.h"
+#include "core/documentos/previa_pdf.h"
+
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -103,6 +106,61 @@ void BM_Word500TrocasEm5MB(benchmark::State& estado) {
         benchmark::DoNotOptimize(DocumentosOffice::editarWord(docx, trocas, {}));
 }
 
+// The media viewer's PDF pages: a 100-page A4 document of text drawn at 110 dpi, stopping at
+// 60 pages; the time to the first page and the pixels the 60 pages hold.
+void BM_PaginasPdf60De100(benchmark::State& estado) {
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> posicoes;
+    auto objeto = [&](int n, const QByteArray& corpo) {
+        posicoes.append(pdf.size());
+        pdf += QByteArray::number(n) + " 0 obj\n" + corpo + "\nendobj\n";
+    };
+    const int paginas = 100;
+    objeto(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray filhos;
+    for (int i = 0; i < paginas; ++i)
+        filhos += QByteArray::number(4 + 2 * i) + " 0 R ";
+    objeto(2, "<< /Type /Pages /Kids [" + filhos + "] /Count " + QByteArray::number(paginas) + " >>");
+    objeto(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < paginas; ++i) {
+        QByteArray texto = "BT /F1 11 Tf 72 770 Td ";
+        for (int l = 0; l < 50; ++l)
+            texto += "(Linha " + QByteArray::number(l) + " da pagina " + QByteArray::number(i) + " com texto comum) Tj 0 -14 Td ";
+        texto += "ET";
+        objeto(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+                          "/Contents " + QByteArray::number(5 + 2 * i) + " 0 R >>");
+        objeto(5 + 2 * i, "<< /Length " + QByteArray::number(texto.size()) + " >>\nstream\n" + texto + "\nendstream");
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(posicoes.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype p : posicoes)
+        pdf += QByteArray::number(p).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(posicoes.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    double primeiraMs = 0;
+    double bytesDasPaginas = 0;
+    for (auto _ : estado) {
+        QElapsedTimer relogio;
+        relogio.start();
+        qint64 primeira = -1;
+        qint64 bytes = 0;
+        int feitas = 0;
+        previa_pdf::renderizarPaginas(
+            pdf, 110, 60,
+            [&](const QImage& pagina) {
+                if (primeira < 0) primeira = relogio.elapsed();
+                bytes += pagina.sizeInBytes();
+                ++feitas;
+            },
+            {});
+        benchmark::DoNotOptimize(feitas);
+        primeiraMs = double(primeira);
+        bytesDasPaginas = double(bytes);
+    }
+    estado.counters["primeira_ms"] = primeiraMs;
+    estado.counters["MB_das_60"] = bytesDasPaginas / (1024 * 1024);
+}
+
 void BM_Apresentacao200Slides(benchmark::State& estado) {
     Json slides = Json::array();
     for (int s = 0; s < 200; ++s) {
@@ -147,6 +205,7 @@ BENCHMARK(BM_PdfDeMapaEnorme)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanilhaDezMilEdicoesEm50MilLinhas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanilhaDeCemMilCelulas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Word500TrocasEm5MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginasPdf60De100)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Apresentacao200Slides)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XlsxDe20MiBLido)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotebookDe20MB)->Unit(benchmark::kMillisecond);

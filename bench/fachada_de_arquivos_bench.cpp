@@ -3,7 +3,8 @@
 // each keep their own context (and free it all); a guarded write of 1 KB, 1 MB and 8 MB
 // with the bytes the process read meanwhile; the line diff on its large cases; the snippet
 // locator on a large file with many near matches and on a miss; the name search over a
-// large tree with a larger dependency folder; and the turn checkpoint store with 8 MiB
+// large tree with a larger dependency folder, and an SFTP walk of 2,000 folders on a
+// loopback sshd; and the turn checkpoint store with 8 MiB
 // files and with a store already holding its 40 turns.
 
 #include "apoio/sshd_local.h"
@@ -23,7 +24,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -267,6 +270,20 @@ ServidorDoBench& servidorDoBench() {
     return s;
 }
 
+// Bytes this process has received on its connections to the loopback port `porta` (the
+// kernel's count for each socket, from `ss`): what the server sent back, file bytes included.
+qint64 bytesRecebidosDe(int porta) {
+    QProcess ss;
+    ss.start(u"ss"_s, {u"-tinH"_s, u"state"_s, u"established"_s, u"( dport = :%1 )"_s.arg(porta)});
+    if (!ss.waitForFinished(5'000)) return -1;
+    qint64 soma = 0;
+    static const QRegularExpression recebidos(u"bytes_received:([0-9]+)"_s);
+    auto it = recebidos.globalMatch(QString::fromLatin1(ss.readAllStandardOutput()));
+    while (it.hasNext())
+        soma += it.next().captured(1).toLongLong();
+    return soma;
+}
+
 void BM_GravacaoProtegidaSsh(benchmark::State& estado) {
     ServidorDoBench& s = servidorDoBench();
     if (!s.erro.isEmpty()) {
@@ -277,16 +294,31 @@ void BM_GravacaoProtegidaSsh(benchmark::State& estado) {
     const QString nome = u"a/b/gravado-"_s + QString::number(tamanho) + u".txt"_s;
     const QString textos[2] = {textoDe(tamanho, 'a'), textoDe(tamanho, 'b')};
     int i = 0;
+    qint64 lidos = 0;
     for (auto _ : estado) {
         arquivos_do_projeto::OpcoesDeGravacao opcoes;
         opcoes.porIA = true;
+        estado.PauseTiming();
+        const qint64 antes = bytesRecebidosDe(s.projeto.porta);
+        estado.ResumeTiming();
         esperar(arquivos_do_projeto::gravar(Zona{}, nome, textos[i++ % 2], s.projeto, opcoes));
+        estado.PauseTiming();
+        lidos += bytesRecebidosDe(s.projeto.porta) - antes;
+        estado.ResumeTiming();
     }
+    // Received over the connection: the file's old state comes back over it.
+    const double porGravacao = estado.iterations() ? double(lidos) / double(estado.iterations()) : 0;
+    estado.counters["bytes_lidos"] = porGravacao;
+    estado.counters["lidos_sobre_tamanho"] = porGravacao / double(tamanho);
     QFile f(s.projeto.caminho + u'/' + nome);
     f.open(QIODevice::ReadOnly);
     if (f.readAll() != textos[(i + 1) % 2].toLatin1()) estado.SkipWithError("the last write did not land");
 }
-BENCHMARK(BM_GravacaoProtegidaSsh)->Arg(1'024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GravacaoProtegidaSsh)
+    ->Arg(1'024)
+    ->Arg(1'048'576)
+    ->Arg(8 * 1'048'576)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- Line diff
 
@@ -443,6 +475,38 @@ void BM_EncontrarNumaArvoreGrande(benchmark::State& estado) {
     estado.SetLabel(r.aviso.toStdString());
 }
 BENCHMARK(BM_EncontrarNumaArvoreGrande)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same search on a project on the loopback sshd: a depth-first SFTP walk, one listing
+// per folder, over a tree of 2,000 folders (40 with 49 each below them), one file in each
+// and a file matching the pattern in one folder in 20. The walk stops at its folder budget.
+void BM_EncontrarEmSshDuasMilPastas(benchmark::State& estado) {
+    ServidorDoBench& s = servidorDoBench();
+    if (!s.erro.isEmpty()) {
+        estado.SkipWithError(s.erro.toStdString().c_str());
+        return;
+    }
+    const QString base = s.projeto.caminho + u"/pastas"_s;
+    int pastas = 0;
+    if (!QFileInfo(base).isDir()) {
+        for (int i = 0; i < 40; ++i) {
+            for (int j = -1; j < 49; ++j) {
+                const QString pasta = base + u"/p"_s + QString::number(i) +
+                                      (j < 0 ? QString() : u"/q"_s + QString::number(j));
+                QDir().mkpath(pasta);
+                ++pastas;
+                QFile f(pasta + (pastas % 20 == 0 ? u"/alvo.ts"_s : u"/leia.md"_s));
+                f.open(QIODevice::WriteOnly);
+            }
+        }
+    }
+    arquivos_do_projeto::ArquivosEncontrados r;
+    for (auto _ : estado)
+        r = esperar(arquivos_do_projeto::encontrar(Zona{}, u"*.ts"_s, u"pastas"_s, s.projeto));
+    estado.counters["achados"] = double(r.caminhos.size());
+    estado.SetLabel(r.aviso.toStdString());
+    if (r.caminhos.isEmpty()) estado.SkipWithError("nothing was found");
+}
+BENCHMARK(BM_EncontrarEmSshDuasMilPastas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- Turn checkpoints
 

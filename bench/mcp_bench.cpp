@@ -38,6 +38,52 @@ void BM_EspecsPara(benchmark::State& estado) {
 }
 BENCHMARK(BM_EspecsPara)->Args({5, 20})->Args({50, 200})->Unit(benchmark::kMicrosecond);
 
+// The signature of a tool list: `range(0)`
+// tools whose schemas have `range(1)` properties, each with a description and a nested enum.
+void BM_AssinaturaDeEsquemasGrandes(benchmark::State& estado) {
+    const int ferramentas = int(estado.range(0));
+    const int propriedades = int(estado.range(1));
+    QList<FerramentaMcp> lista;
+    qint64 bytes = 0;
+    for (int f = 0; f < ferramentas; ++f) {
+        Json props = Json::object();
+        for (int p = 0; p < propriedades; ++p)
+            props["campo_" + std::to_string(p)] =
+                Json{{"type", "string"},
+                     {"description", "Um campo de entrada com uma descrição de tamanho realista, número " +
+                                         std::to_string(p) + " — com acentuação."},
+                     {"enum", Json::array({"primeiro", "segundo", "terceiro", "quarto"})}};
+        FerramentaMcp ferramenta;
+        ferramenta.slugDoServidor = QStringLiteral("bancada");
+        ferramenta.nome = QStringLiteral("ferramenta_%1").arg(f);
+        ferramenta.descricao = QStringLiteral("Faz a coisa número %1").arg(f);
+        Json esquema{{"type", "object"}, {"properties", std::move(props)}};
+        bytes += qint64(esquema.dump().size());
+        ferramenta.inputSchema = EsquemaCompartilhado(std::move(esquema));
+        lista << ferramenta;
+    }
+    // `range(2)`: 0 builds the signature, 1 compares the list with a re-read copy (schemas
+    // equal in value, held apart) the way a re-read does.
+    QList<FerramentaMcp> relida = lista;
+    for (FerramentaMcp& f : relida)
+        f.inputSchema = EsquemaCompartilhado(Json(f.inputSchema.json()));
+    const bool comparar = estado.range(2) == 1;
+    for (auto _ : estado) {
+        if (comparar) benchmark::DoNotOptimize(Mcp::_mesmaAssinatura(lista, relida));
+        else benchmark::DoNotOptimize(Mcp::_assinatura(lista));
+    }
+    estado.SetBytesProcessed(estado.iterations() * bytes);
+    estado.counters["esquemas_KiB"] = double(bytes) / 1024.0;
+}
+BENCHMARK(BM_AssinaturaDeEsquemasGrandes)
+    ->Args({20, 10, 0})
+    ->Args({200, 10, 0})
+    ->Args({200, 100, 0})
+    ->Args({2000, 100, 0})
+    ->Args({200, 100, 1})
+    ->Args({2000, 100, 1})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

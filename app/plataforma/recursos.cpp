@@ -176,6 +176,10 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M2 12s3.6-7 10-7 10 7 10 7-3.6 7-10 7S2 12 2 12z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><circle cx="12" cy="12" r="3" fill="none" stroke="COR" stroke-width="2"/>)";
     if (nome == u"olhoFechado")
         return R"(<path d="M2 12s3.6-7 10-7 10 7 10 7-3.6 7-10 7S2 12 2 12z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M4 4l16 16" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"ampliar")
+        return R"(<circle cx="10.5" cy="10.5" r="6.5" fill="none" stroke="COR" stroke-width="2"/><path d="M15.5 15.5L20 20M10.5 7.5v6M7.5 10.5h6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"reduzir")
+        return R"(<circle cx="10.5" cy="10.5" r="6.5" fill="none" stroke="COR" stroke-width="2"/><path d="M15.5 15.5L20 20M7.5 10.5h6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"buscar")
         return R"(<circle cx="10.5" cy="10.5" r="6.5" fill="none" stroke="COR" stroke-width="2"/><path d="M15.5 15.5L20 20" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"erro")

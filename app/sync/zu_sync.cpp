@@ -74,8 +74,7 @@ struct ClienteDoPedido {
 
 // Large bodies are encoded and decoded off the interface thread.
 QCoro::Task<QByteArray> codificar(Json corpo) {
-    const QString texto = co_await json_fora::jsonEncodeFora(std::move(corpo));
-    co_return texto.toUtf8();
+    return json_fora::jsonBytesFora(std::move(corpo));
 }
 
 QCoro::Task<Json> decodificar(QByteArray corpo) {
@@ -186,8 +185,12 @@ QCoro::Task<Json> ZeViru::_send(QByteArray verbo, QUrl url, EnvioZu envio) const
     atividade::marcar(QStringLiteral("sync"));
     if (envio.corpoSerializado)
         pedido.corpo = envio.corpoSerializado->toUtf8();
-    else if (envio.body)
-        pedido.corpo = co_await codificar(*envio.body);
+    else if (envio.body) {
+        // The body is written once and let go: an upload of files is not held twice more.
+        Json corpo = std::move(*envio.body);
+        envio.body.reset();
+        pedido.corpo = co_await codificar(std::move(corpo));
+    }
 
     const auto [status, corpo] = co_await zu_sync::pedirComLimite(
         *cliente.cliente, std::move(pedido), _limiteMs, QString::fromUtf16(zu_sync::kDemorouNaSincronia));

@@ -25,6 +25,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
+#include <utility>
 
 class QNetworkAccessManager;
 class CancelamentoDaResposta;
@@ -288,9 +290,10 @@ public:
     // GET /usage: with both dates "de" and "ate" (yyyy-MM-dd), else "dias" when given.
     QCoro::Task<Json> uso(std::optional<QDate> de = std::nullopt, std::optional<QDate> ate = std::nullopt,
                           std::optional<int> dias = std::nullopt) const;
-    // POST /sessoes: this device's session ("linguagens" only when there are any).
+    // POST /sessoes: this device's session; "linguagens" (language name to file count, in the
+    // given order) only when there are any.
     QCoro::Task<Json> registrarSessao(QString idAparelho, QString nome, QString versao,
-                                      QStringList linguagens) const;
+                                      std::vector<std::pair<QString, qint64>> linguagens) const;
     // The given verb to "/push/" + path.
     QCoro::Task<Json> push(QByteArray metodo, QString caminho, Json corpo) const;
     // GET /inbox.

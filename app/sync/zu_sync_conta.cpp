@@ -19,16 +19,16 @@ QCoro::Task<Json> ZeViru::uso(std::optional<QDate> de, std::optional<QDate> ate,
 }
 
 QCoro::Task<Json> ZeViru::registrarSessao(QString idAparelho, QString nome, QString versao,
-                                          QStringList linguagens) const {
+                                          std::vector<std::pair<QString, qint64>> linguagens) const {
     Json corpo{{"aparelho_id", json::js(idAparelho)},
                {"nome", json::js(nome)},
                {"plataforma", json::js(plataforma::nome())},
                {"versao", json::js(versao)}};
-    if (!linguagens.isEmpty()) {
-        Json l = Json::array();
-        for (const QString& x : std::as_const(linguagens))
-            l.push_back(json::js(x));
-        corpo["linguagens"] = l;
+    if (!linguagens.empty()) {
+        Json l = Json::object();
+        for (const auto& [nome, n] : linguagens)
+            l[json::utf8(nome)] = n;
+        corpo["linguagens"] = std::move(l);
     }
     EnvioZu envio;
     envio.body = std::move(corpo);

@@ -70,9 +70,16 @@ QString SshdLocal::registro() const {
 
 bool SshdLocal::iniciar() {
     QDir().mkpath(QStringLiteral("/run/sshd"));
-    const int rc = QProcess::execute(QStringLiteral("/usr/sbin/sshd"),
-                                     {QStringLiteral("-f"), _pasta.filePath(QStringLiteral("sshd_config")),
-                                      QStringLiteral("-E"), registro()});
+    const QStringList argumentos{QStringLiteral("-f"), _pasta.filePath(QStringLiteral("sshd_config")),
+                                 QStringLiteral("-E"), registro()};
+    const int rc = _limiteKib > 0
+                       ? QProcess::execute(QStringLiteral("/bin/sh"),
+                                           QStringList{QStringLiteral("-c"),
+                                                       QStringLiteral("ulimit -f %1 && exec /usr/sbin/sshd \"$@\"")
+                                                           .arg(_limiteKib),
+                                                       QStringLiteral("sshd")} +
+                                               argumentos)
+                       : QProcess::execute(QStringLiteral("/usr/sbin/sshd"), argumentos);
     if (rc != 0) return false;
     // Waiting for an outside program to listen, not for a duration the system defines.
     for (int i = 0; i < 50; ++i) {

@@ -21,6 +21,9 @@ public:
     void parar();
     // A new host key; takes effect at the next start.
     void trocarChaveDoHost();
+    // Files the server writes stop at this many KiB (its file-size limit; a file session that
+    // writes past it is ended by the system); takes effect at the next start.
+    void limitarArquivosEmKib(int kib) { _limiteKib = kib; }
     // One more line of sshd_config (e.g. "SetEnv PATH=…"); takes effect at the next start.
     void acrescentarAoConfig(const QString& linha);
 
@@ -33,6 +36,7 @@ public:
 private:
     QTemporaryDir _pasta;
     int _porta = 0;
+    int _limiteKib = 0;
 };
 
 } // namespace apoio

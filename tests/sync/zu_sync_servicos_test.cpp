@@ -123,3 +123,18 @@ TEST_F(ServicosDaConta, PedidoAssinadoDaFila) {
     EXPECT_EQ(QString::fromLatin1(posts[0].cabecalho("X-Prompt-Queue-Proof")),
               CanalExecutorCrypto::prova(canonicoPost, segredo));
 }
+
+// The session carries the languages of the projects indexed lately as name to count, in the
+// given order, and leaves the key out when there are none.
+TEST_F(ServicosDaConta, SessaoComAsLinguagensDosProjetos) {
+    aceitar({"/v1/zu/sessoes"});
+    apoio::aguardar(cliente().registrarSessao(u"ap-1"_qs, u"mesa"_qs, u"1.2"_qs,
+                                              {{u"TypeScript"_qs, 9}, {u"Dart"_qs, 4}}));
+    apoio::aguardar(cliente().registrarSessao(u"ap-1"_qs, u"mesa"_qs, u"1.2"_qs, {}));
+    const auto pedidos = servidor.pedidosEm(u"/v1/zu/sessoes"_qs);
+    ASSERT_EQ(pedidos.size(), 2);
+    const Json com = corpoDe(pedidos[0]);
+    EXPECT_EQ(json::compacto(com["linguagens"]), R"({"TypeScript":9,"Dart":4})");
+    EXPECT_EQ(com["aparelho_id"], "ap-1");
+    EXPECT_FALSE(corpoDe(pedidos[1]).contains("linguagens"));
+}

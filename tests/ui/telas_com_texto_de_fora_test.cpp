@@ -10,6 +10,9 @@
 #include "core/mcp/mcp.h"
 #include "core/provedores/presets.h"
 #include "sinapses/sinapses_estado.h"
+#include "ui/arquivos/doc_viewer.h"
+#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_midia.h"
 #include "ui/base/componentes.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
@@ -297,6 +300,29 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              // Kept when it closes as the focus moves, so its texts can be read.
              menu->setAttribute(Qt::WA_DeleteOnClose, false);
              return menu;
+         }},
+        {"document viewer",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             ContentPart::Campos c;
+             c.type = u"doc"_s;
+             c.nome = v;
+             c.motivo = v;
+             c.lido = false;
+             return new VisualizadorDoc(ContentPart(c), j);
+         }},
+        {"image viewer's caption",
+         [this](const QString& v, QWidget* j) -> QWidget* {
+             image_viewer::OpcoesDoVisualizador opcoes;
+             opcoes.legendas = QStringList{v};
+             return new VisualizadorDeImagens({QString()}, 0, opcoes, estado().sessaoDaConta(), estado().provedores(), j);
+         }},
+        {"media viewer's title",
+         [this](const QString& v, QWidget* j) -> QWidget* {
+             MidiaVisualizavel m;
+             m.id = u"m1"_s;
+             m.nome = v;
+             m.mime = u"application/zip"_s;
+             return new VisualizadorDeMidia({m}, 0, {}, estado().sessaoDaConta(), j);
          }},
         {"reasoning card's model",
          [](const QString& v, QWidget* j) -> QWidget* {

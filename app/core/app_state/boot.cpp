@@ -19,11 +19,13 @@
 #include "core/desktop/arranque.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
+#include "core/hooks_lumora/hooks_lumora.h"
 #include "core/mcp/mcp.h"
+#include "core/plugins_lumora/plugins_lumora.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
-#include "core/tarefas/executor_externo.h"
 #include "core/tarefas/execucoes_interrompidas.h"
+#include "core/tarefas/executor_externo.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/chaves_conhecidas.h"
@@ -86,8 +88,13 @@ QCoro::Task<> AppState::boot() {
     const QString dono = s.contaLocal().trimmed();
     if (!dono.isEmpty()) co_await Db::instance().adotarSemDono(dono.toLower());
 
-    Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { _trabalhadores->aoTerminarTarefa(t); });
     co_await _trabalhadores->instalarGanchosDeTarefas();
+    // The tasks kept across restarts (running commands are recovered from their files);
+    // the completion hook comes after, so a task that ended while the program was closed
+    // is recorded without a new notice.
+    co_await Tarefas::instance().carregarComandos();
+    co_await Tarefas::instance().carregarAgentes();
+    Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { _trabalhadores->aoTerminarTarefa(t); });
 
     if (!s.mcpConversasLegadas()) {
         QStringList legadas;
@@ -101,8 +108,12 @@ QCoro::Task<> AppState::boot() {
             QStringLiteral("[mcp] "));
     }
 
+    // The installed plugins first, then the hooks' executors, then the hooks.
+    co_await CatalogoPluginsLumora::instance().carregar();
     // Before any hook can run.
     _sessaoDaConta->registrarExecutoresDeHook();
+    // The person's hooks reach the bus once their executors are there.
+    co_await CatalogoHooksLumora::instance().carregar();
     _sessaoDaConta->ligarPush();
     sincronia().ligarEspelhosDeMcpEAutomacoes();
     // The configured MCP servers, the scope a tool call of a conversation may reach, and

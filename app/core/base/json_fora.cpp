@@ -115,6 +115,16 @@ QCoro::Task<QString> jsonEncodeFora(Json mapa) {
     return codificarFora(std::move(mapa));
 }
 
+QCoro::Task<QByteArray> jsonBytesFora(Json mapa) {
+    if (estimarTamanhoJson(mapa) <= kLimiteInline) co_return json::bytes(mapa);
+    QByteArray bytes;
+    co_await _fora(QStringLiteral("json-encode"), [&bytes, &mapa] {
+        bytes = json::bytes(mapa);
+        mapa = Json();
+    });
+    co_return bytes;
+}
+
 qint64 estimarTamanhoJson(const Json& valor) {
     qint64 total = 0;
     andar(valor, total);

@@ -8,6 +8,7 @@
 #include "core/base/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -23,6 +24,11 @@ QCoro::Task<Json> jsonDecodeFora(const QString& texto);
 // Encodes `mapa` compactly. The value is moved or copied to the worker, so later changes
 // to the caller's map are not seen.
 QCoro::Task<QString> jsonEncodeFora(Json mapa);
+
+// Encodes `mapa` compactly as UTF-8, for a request body: no text form in between, and the
+// value is let go on the worker once written, so a body of large files is held about twice,
+// not five times.
+QCoro::Task<QByteArray> jsonBytesFora(Json mapa);
 
 // A cheap lower bound of the encoded size that stops walking once it passes the limit;
 // used only to choose the thread.

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <map>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -380,29 +382,118 @@ QString DocumentosOffice::_substituirNosDeTexto(const QString& fragmento, const 
     return r;
 }
 
-QString DocumentosOffice::_substituirUnicoEmParagrafos(const QString& xml, const QString& antigo,
-                                                       const QString& novo, const QString& tagParagrafo,
-                                                       const QString& tagTexto) {
-    if (antigo.isEmpty()) falhar(u"O texto antigo não pode ser vazio."_s);
-    qsizetype total = 0;
-    std::optional<ElementoXml> achado;
-    for (const ElementoXml& p : _elementos(xml, tagParagrafo)) {
-        if (p.vazio) continue;
-        QString juntos;
-        for (const ElementoXml& t : _elementos(xml, tagTexto, p.fimDaAbertura, p.inicioDoFecho))
-            juntos += _textoDeXml(xml.mid(t.fimDaAbertura, t.inicioDoFecho - t.fimDaAbertura));
-        qsizetype n = 0;
-        for (qsizetype i = juntos.indexOf(antigo); i >= 0; i = juntos.indexOf(antigo, i + antigo.size()))
-            ++n;
-        if (n > 0 && !achado) achado = p;
-        total += n;
+namespace {
+
+// The paragraphs of a part indexed once: each one's place in the part and the text a reader
+// sees in it, all joined in one text (kSeparador between paragraphs) so that a replacement
+// is one search of that text. Only the paragraphs a replacement touched are scanned again.
+class ParagrafosIndexados {
+public:
+    ParagrafosIndexados(const QString& xml, const QString& tagParagrafo, const QString& tagTexto)
+        : xml_(xml), tagTexto_(tagTexto) {
+        for (const ElementoXml& p : DocumentosOffice::_elementos(xml, tagParagrafo)) {
+            if (p.vazio) continue;
+            Paragrafo par{.inicio = p.inicio, .fim = p.fim, .noTexto = juntos_.size(), .fragmento = {}};
+            for (const ElementoXml& t : DocumentosOffice::_elementos(xml, tagTexto, p.fimDaAbertura, p.inicioDoFecho))
+                juntos_ += DocumentosOffice::_textoDeXml(xml.mid(t.fimDaAbertura, t.inicioDoFecho - t.fimDaAbertura));
+            par.tamanho = juntos_.size() - par.noTexto;
+            juntos_ += kSeparador;
+            paragrafos_.append(std::move(par));
+        }
     }
-    if (total == 0) falhar(u"Não achei o texto exato \""_s + antigo + u"\"."_s);
-    if (total > 1)
-        falhar(u"O texto \""_s + antigo + u"\" aparece "_s + QString::number(total) + u" vezes; envie mais contexto."_s);
-    const QString paragrafo = xml.mid(achado->inicio, achado->fim - achado->inicio);
-    return xml.left(achado->inicio) + _substituirNosDeTexto(paragrafo, tagTexto, antigo, novo) +
-           xml.mid(achado->fim);
+
+    // `antigo` replaced where it is found once in all the paragraphs; the same failures, in
+    // the same order, as searching the part again after every replacement.
+    void substituirUnico(const QString& antigo, const QString& novo) {
+        if (antigo.isEmpty()) falhar(u"O texto antigo não pode ser vazio."_s);
+        qsizetype total = 0;
+        qsizetype primeiro = -1;
+        if (antigo.contains(kSeparador)) {
+            // Such a text could span two paragraphs of the joined text: each is searched alone.
+            for (qsizetype k = 0; k < paragrafos_.size(); ++k) {
+                const QStringView texto = QStringView(juntos_).mid(paragrafos_[k].noTexto, paragrafos_[k].tamanho);
+                for (qsizetype i = texto.indexOf(antigo); i >= 0; i = texto.indexOf(antigo, i + antigo.size())) {
+                    if (primeiro < 0) primeiro = k;
+                    ++total;
+                }
+            }
+        } else {
+            qsizetype achadoEm = -1;
+            for (qsizetype i = juntos_.indexOf(antigo); i >= 0; i = juntos_.indexOf(antigo, i + antigo.size())) {
+                if (achadoEm < 0) achadoEm = i;
+                ++total;
+            }
+            if (achadoEm >= 0) primeiro = paragrafoEm(achadoEm);
+        }
+        if (total == 0) falhar(u"Não achei o texto exato \""_s + antigo + u"\"."_s);
+        if (total > 1)
+            falhar(u"O texto \""_s + antigo + u"\" aparece "_s + QString::number(total) +
+                   u" vezes; envie mais contexto."_s);
+        Paragrafo& p = paragrafos_[primeiro];
+        p.fragmento = DocumentosOffice::_substituirNosDeTexto(fragmentoDe(p), tagTexto_, antigo, novo);
+        p.mudou = true;
+        QString texto;
+        for (const ElementoXml& t : DocumentosOffice::_elementos(p.fragmento, tagTexto_))
+            texto += DocumentosOffice::_textoDeXml(p.fragmento.mid(t.fimDaAbertura, t.inicioDoFecho - t.fimDaAbertura));
+        juntos_.replace(p.noTexto, p.tamanho, texto);
+        const qsizetype diferenca = texto.size() - p.tamanho;
+        p.tamanho = texto.size();
+        if (diferenca != 0)
+            for (qsizetype k = primeiro + 1; k < paragrafos_.size(); ++k)
+                paragrafos_[k].noTexto += diferenca;
+    }
+
+    // The part with the replaced paragraphs in place; the rest is the original text.
+    QString xml() const {
+        QString r;
+        qsizetype depois = 0;
+        for (const Paragrafo& p : paragrafos_) {
+            if (!p.mudou) continue;
+            r += QStringView(xml_).mid(depois, p.inicio - depois);
+            r += p.fragmento;
+            depois = p.fim;
+        }
+        if (depois == 0) return xml_;
+        r += QStringView(xml_).mid(depois);
+        return r;
+    }
+
+private:
+    static constexpr QChar kSeparador = QChar(u'\0');
+    struct Paragrafo {
+        qsizetype inicio = 0;
+        qsizetype fim = 0;
+        qsizetype noTexto = 0;
+        QString fragmento;
+        qsizetype tamanho = 0;
+        bool mudou = false;
+    };
+
+    QString fragmentoDe(const Paragrafo& p) const {
+        return p.mudou ? p.fragmento : xml_.mid(p.inicio, p.fim - p.inicio);
+    }
+    // The paragraph whose text holds the joined text's position `i`.
+    qsizetype paragrafoEm(qsizetype i) const {
+        const auto depois = std::upper_bound(paragrafos_.cbegin(), paragrafos_.cend(), i,
+                                             [](qsizetype v, const Paragrafo& p) { return v < p.noTexto; });
+        return (depois - paragrafos_.cbegin()) - 1;
+    }
+
+    QString xml_;
+    QString tagTexto_;
+    QList<Paragrafo> paragrafos_;
+    QString juntos_;
+};
+
+} // namespace
+
+QString DocumentosOffice::_substituirUnicosEmParagrafos(const QString& xml,
+                                                        const QList<std::pair<QString, QString>>& trocas,
+                                                        const QString& tagParagrafo, const QString& tagTexto) {
+    ParagrafosIndexados indice(xml, tagParagrafo, tagTexto);
+    for (const auto& [antigo, novo] : trocas)
+        indice.substituirUnico(antigo, novo);
+    return indice.xml();
 }
 
 QString DocumentosOffice::_blocosWord(const QString& texto) {
@@ -476,10 +567,10 @@ QByteArray DocumentosOffice::editarWord(const QByteArray& original, const Json& 
     PacoteZip pacote(original);
     std::optional<QString> texto = _textoDaParte(pacote, u"word/document.xml"_s);
     if (!texto) falhar(u"DOCX sem document.xml."_s);
-    QString xml = *texto;
+    QList<std::pair<QString, QString>> pares;
     for (const Json& t : trocas)
-        xml = _substituirUnicoEmParagrafos(xml, textoDe(json::campo(t, "antigo")), textoDe(json::campo(t, "novo")),
-                                           u"w:p"_s, u"w:t"_s);
+        pares.append({textoDe(json::campo(t, "antigo")), textoDe(json::campo(t, "novo"))});
+    QString xml = _substituirUnicosEmParagrafos(*texto, pares, u"w:p"_s, u"w:t"_s);
     if (!aparado(acrescentar).isEmpty()) {
         qsizetype onde = secaoDoCorpo(xml);
         if (onde < 0 && xml.contains(u"<w:sectPr"_s)) onde = xml.lastIndexOf(u"</w:body>"_s);
@@ -604,8 +695,8 @@ QByteArray DocumentosOffice::editarPowerPoint(const QByteArray& original, const 
     const QList<Json> trocas = objetosDe(substituicoes);
     if (trocas.isEmpty()) falhar(u"Informe ao menos uma substituição."_s);
     PacoteZip pacote(original);
-    QList<std::pair<QString, QByteArray>> editadas;
-    QHash<QString, QString> textos;
+    // Each slide's paragraphs indexed once, by the first replacement aimed at it.
+    std::map<QString, ParagrafosIndexados> slides;
     for (const Json& t : trocas) {
         const Json* s = json::campo(t, "slide");
         if (!s || !s->is_number()) falhar(u"O número do slide precisa começar em 1."_s);
@@ -613,15 +704,16 @@ QByteArray DocumentosOffice::editarPowerPoint(const QByteArray& original, const 
         if (!(numero >= 1 && numero <= kMaisSlides)) falhar(u"O número do slide precisa começar em 1."_s);
         const QString num = QString::number(qint64(numero));
         const QString parte = u"ppt/slides/slide"_s + num + u".xml"_s;
-        if (!textos.contains(parte)) {
+        auto it = slides.find(parte);
+        if (it == slides.end()) {
             const std::optional<QString> lido = _textoDaParte(pacote, parte);
             if (!lido) falhar(u"Não achei o slide "_s + num + u"."_s);
-            textos.insert(parte, *lido);
+            it = slides.try_emplace(parte, *lido, u"a:p"_s, u"a:t"_s).first;
         }
-        textos[parte] = _substituirUnicoEmParagrafos(textos.value(parte), textoDe(json::campo(t, "antigo")),
-                                                     textoDe(json::campo(t, "novo")), u"a:p"_s, u"a:t"_s);
+        it->second.substituirUnico(textoDe(json::campo(t, "antigo")), textoDe(json::campo(t, "novo")));
     }
-    for (auto it = textos.cbegin(); it != textos.cend(); ++it)
-        editadas.append({it.key(), it.value().toUtf8()});
+    QList<std::pair<QString, QByteArray>> editadas;
+    for (const auto& [parte, indice] : slides)
+        editadas.append({parte, indice.xml().toUtf8()});
     return pacote.reescrito(editadas);
 }

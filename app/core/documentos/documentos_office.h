@@ -63,8 +63,11 @@ public:
     // The elements named `tag` in xml[de, ate), in order; an opening tag is "<tag" followed
     // by white space, ">" or "/>", and its element ends at the next "</tag>".
     static QList<ElementoXml> _elementos(QStringView xml, QStringView tag, qsizetype de = 0, qsizetype ate = -1);
-    static QString _substituirUnicoEmParagrafos(const QString& xml, const QString& antigo, const QString& novo,
-                                                const QString& tagParagrafo, const QString& tagTexto);
+    // Each (antigo, novo) in order, `antigo` found exactly once in the text of all the
+    // paragraphs as the earlier replacements left them, replaced inside its paragraph. The
+    // paragraphs are indexed once: a replacement searches their joined text, not the part.
+    static QString _substituirUnicosEmParagrafos(const QString& xml, const QList<std::pair<QString, QString>>& trocas,
+                                                 const QString& tagParagrafo, const QString& tagTexto);
     static QString _substituirNosDeTexto(const QString& fragmento, const QString& tagTexto, const QString& antigo,
                                          const QString& novo);
     static QString _blocosWord(const QString& texto);

@@ -119,6 +119,37 @@ std::optional<QByteArray> _renderizar(const QByteArray& bytes, int largura) {
     return png;
 }
 
+bool renderizarPaginas(const QByteArray& bytes, double dpi, int maximo,
+                       const std::function<void(const QImage&)>& aoTerPagina, const std::function<bool()>& parar) {
+    if (bytes.size() < 8 || bytes.size() > kMaiorArquivo || !bytes.startsWith("%PDF")) return false;
+    const std::optional<Caixa> limite = _maiorCaixaPdf(bytes);
+    if (!limite || !poppler::page_renderer::can_render()) return false;
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(bytes.constData(), int(bytes.size())));
+    if (!doc || doc->is_locked() || doc->pages() < 1) return false;
+    // Every page's sides are within the file's largest box: that box bounds the picture.
+    const double lado = std::max(limite->largura, limite->altura);
+    const double resolucao = std::min(dpi, 72.0 * kMaiorLadoDaPagina / lado);
+    poppler::page_renderer desenhista;
+    desenhista.set_render_hint(poppler::page_renderer::antialiasing, true);
+    desenhista.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+    desenhista.set_image_format(poppler::image::format_argb32);
+    int feitas = 0;
+    for (int i = 0; i < doc->pages() && feitas < maximo; ++i) {
+        if (parar && parar()) break;
+        std::unique_ptr<poppler::page> pagina(doc->create_page(i));
+        if (!pagina) break;
+        const poppler::image imagem = desenhista.render_page(pagina.get(), resolucao, resolucao);
+        const int w = imagem.width();
+        const int h = imagem.height();
+        if (!imagem.is_valid() || imagem.format() != poppler::image::format_argb32 || w < 1 || h < 1 ||
+            w > kMaiorLadoDaPagina + 1 || h > kMaiorLadoDaPagina + 1 || imagem.bytes_per_row() != w * 4)
+            break;
+        aoTerPagina(QImage(reinterpret_cast<const uchar*>(imagem.const_data()), w, h, w * 4, QImage::Format_ARGB32).copy());
+        ++feitas;
+    }
+    return feitas > 0;
+}
+
 QCoro::Task<std::optional<QByteArray>> primeiraPaginaPdf(QByteArray bytes, int largura,
                                                          std::chrono::milliseconds espera) {
     if (bytes.size() < 8 || bytes.size() > kMaiorArquivo || !bytes.startsWith("%PDF")) co_return std::nullopt;

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace previa_pdf {
@@ -36,5 +38,14 @@ std::optional<Caixa> _maiorCaixaPdf(const QByteArray& bytes);
 std::optional<QByteArray> _renderizar(const QByteArray& bytes, int largura);
 // True while a rendering runs (and has not been given up for).
 bool ocupado();
+
+// A document's pages in order at `dpi` (lowered for a page whose largest side would pass
+// kMaiorLadoDaPagina pixels), each handed to `aoTerPagina` as it is drawn; at most `maximo`
+// pages, and none after `parar` answers true. Blocking work for a worker thread. False when
+// nothing could be drawn: a file the bounds of kMaiorArquivo and of its page boxes refuse, a
+// locked or broken document, or a rasteriser failure before the first page.
+constexpr int kMaiorLadoDaPagina = 4096;
+bool renderizarPaginas(const QByteArray& bytes, double dpi, int maximo,
+                       const std::function<void(const QImage&)>& aoTerPagina, const std::function<bool()>& parar);
 
 } // namespace previa_pdf

@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <string>
+
 namespace {
 
 QString erroDe(std::exception_ptr e) {
@@ -460,7 +462,19 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
                 o["name"] = json::utf8(nomes[k]);
                 o["mime"] = json::utf8(p.mime().value_or(QString()).isEmpty() ? Documentos::mimeDe(nomes[k])
                                                                               : *p.mime());
-                o["base64"] = f.readAll().toBase64().toStdString();
+                // Read and encoded piece by piece (pieces of a multiple of three bytes encode
+                // on their own) into the one text the body keeps.
+                std::string base64;
+                base64.reserve(std::size_t((f.size() + 2) / 3 * 4));
+                for (QByteArray pedaco = f.read(3 << 20); !pedaco.isEmpty(); pedaco = f.read(3 << 20)) {
+                    const QByteArray codificado = pedaco.toBase64();
+                    base64.append(codificado.constData(), std::size_t(codificado.size()));
+                }
+                if (f.error() != QFileDevice::NoError) {
+                    falhaDeLeitura = caminhos[k] + u": " + f.errorString();
+                    return;
+                }
+                o["base64"] = std::move(base64);
                 o["client_index"] = posicoes[k];
                 arquivos.push_back(std::move(o));
             }

@@ -4,10 +4,13 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/ferramentas/corpos_arquivos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/classificador_de_comando.h"
+#include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/checkpoint.h"
 #include "core/projetos/snapshots_projeto.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/terminal/ambiente.h"
@@ -23,6 +26,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype kSaidaDaConsulta = 4'000;
+// How long the proof of a protected command's end may take once it stopped running.
+constexpr qint64 kPrazoDaProvaMs = 30'000;
 
 // "duracao_estimada_segundos": a number (a fraction truncated); anything else present
 // ends the call before a command starts.
@@ -152,6 +157,17 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
     const std::optional<QString> limite =
         co_await ferramentas::_aguardarComandoComLimites(t, aguardar, estimativa);
     if (falhaDoVinculo) throw CheckpointRuntimeIncompleto(falhaDoVinculo);
+    if (!limite && t.protegerConclusao) {
+        // The turn goes on only once the command's whole process group is proven gone and
+        // its end is written; otherwise the call fails with the unconfirmed checkpoint.
+        std::shared_ptr<SinalDeFim> cancelamento = ContextoDeEdicao::cancelamento(c.zona);
+        if (!cancelamento) cancelamento = std::make_shared<SinalDeFim>();
+        std::function<void(const Tarefa&)> conferir = [zona = c.zona](const Tarefa&) {
+            ContextoDeEdicao::conferir(zona);
+        };
+        const qint64 prazo = relogio::agoraMs() + kPrazoDaProvaMs;
+        co_await tarefas.aguardarEncerramentoProtegido(t.id, cancelamento, prazo, conferir);
+    }
     const Tarefa fim = tarefas.porId(t.id).value_or(t);
     const QString recorte = terminal_entrega::recorteParaOModelo(fim.saida);
     if (!limite)

@@ -53,7 +53,7 @@ QCoro::Task<QStringList> caminhosDoGuardado(const FluxoGit& fluxo) {
           QStringList{u"show"_s, u"--name-only"_s, u"--format="_s, u"stash@{0}^3"_s}}) {
         const ResultadoGit r = co_await fluxo._rodar(u"git"_s, args, 120'000, true);
         if (!r.ok) continue;
-        for (const QString& l : r.mensagem.split(u'\n', Qt::SkipEmptyParts))
+        for (const QString& l : r.saida.split(u'\n', Qt::SkipEmptyParts))
             if (!caminhos.contains(l.trimmed())) caminhos << l.trimmed();
     }
     co_return caminhos;
@@ -72,7 +72,18 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
         projeto->remoto() ? ferramentas::_gitNoServidor(c) : ExecutorDeGit(git_paralelo::executarGitLocal);
     const FluxoGit fluxo(HospedagemGit::github, projeto->caminho, executor);
 
-    const EstadoGit estado = co_await fluxo.estado();
+    // Only opening a request needs the forge's tool; the state tool reports whether it is
+    // signed in, and a computer without it as not signed in.
+    const bool comGh = nome == u"abrir_pr" || nome == u"git_estado";
+    bool semGh = false;
+    EstadoGit estado;
+    try {
+        estado = co_await fluxo.estado(comGh);
+    } catch (const FalhaGitParalelo& f) {
+        if (f.codigo != u"cli_git_ausente" || nome != u"git_estado") throw;
+        semGh = true;
+    }
+    if (semGh) estado = co_await fluxo.estado(false);
     if (!estado.repositorio)
         co_return ferramentas::acaoDe(c, false, idioma::t(u"Não é um repositório Git"_s),
                                       u"Esta pasta não é um repositório Git."_s, projeto->caminho);
@@ -86,8 +97,8 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
         QStringList linhas{u"branch: "_s + estado.branch,
                            u"remoto: "_s + (estado.temRemoto ? u"sim"_s : u"não"_s),
                            u"gh autenticado: "_s + (estado.autenticado ? u"sim"_s : u"não"_s),
-                           u"alterados: "_s + QString::number(estado.alterados.size())};
-        for (const QString& l : estado.alterados.mid(0, 50))
+                           u"alterados: "_s + QString::number(estado.arquivos.size())};
+        for (const QString& l : estado.arquivos.mid(0, 50))
             linhas << u"  "_s + l;
         co_return ferramentas::acaoDe(c, true, idioma::t(u"Git"_s) + u": "_s + estado.branch,
                                       linhas.join(u'\n').trimmed(), projeto->caminho);
@@ -173,7 +184,7 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
     }
     co_return ferramentas::acaoDe(c, r.ok,
                                   (r.ok ? idioma::t(u"Git"_s) : idioma::t(u"Falhou"_s)) + u": "_s + nome,
-                                  r.mensagem, r.url.isEmpty() ? estado.branch : r.url);
+                                  r.saida, r.url.isEmpty() ? estado.branch : r.url);
 }
 
 } // namespace

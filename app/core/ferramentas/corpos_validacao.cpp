@@ -3,6 +3,7 @@
 #include "core/base/erros.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/projetos/arquivos_do_projeto.h"
+#include "core/projetos/inteligencia_projeto.h"
 #include "core/projetos/resumo_de_testes.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
@@ -51,7 +52,17 @@ QCoro::Task<Acao> validarProjeto(ChamadaDeFerramenta c) {
         ler = leitorLocal(projeto->caminho);
     }
     QStringList comandos;
-    if (ler) comandos = co_await ferramentas::_comandosDeValidacao(ler);
+    // A local project's index already knows its verifiers; the marker files are the fallback.
+    if (!projeto->remoto()) {
+        try {
+            const Projeto local = *projeto;
+            if (const auto mapa = co_await InteligenciaProjeto::instance().mapear(local))
+                comandos = ferramentas::_ordenarValidadores(mapa->comandos);
+        } catch (...) {
+            comandos.clear();
+        }
+    }
+    if (comandos.isEmpty() && ler) comandos = co_await ferramentas::_comandosDeValidacao(ler);
     const QString nome = c.ferramenta->nome;
     if (comandos.isEmpty())
         co_return Acao{

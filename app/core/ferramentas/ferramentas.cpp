@@ -3,6 +3,7 @@
 
 #include "core/ferramentas/ferramentas.h"
 
+
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/diagnostico/vigia_de_travamento.h"
@@ -26,6 +27,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/diff_profissional.h"
+#include "core/projetos/inteligencia_projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/terminal/seguranca_coding.h"
@@ -344,10 +346,17 @@ QCoro::Task<Acao> Ferramentas::_fazer(const Ferramenta& ferramenta, Json argumen
     chamada.guardarAntes = [checkpoint](QString caminho, bool existia, QByteArray antes) {
         return guardarAntesNaChamada(checkpoint, std::move(caminho), existia, std::move(antes));
     };
-    chamada.guardarDepois = [checkpoint](QString caminho, QByteArray depois) {
+    // Every change a tool reports marks the path in the project index, so the next map reads it.
+    auto invalidarNoIndice = [projeto](const QString& caminho) {
+        const std::optional<Projeto> dono = projeto ? projeto : Projetos::instance().atual();
+        InteligenciaProjeto::instance().invalidar(dono, caminho);
+    };
+    chamada.guardarDepois = [checkpoint, invalidarNoIndice](QString caminho, QByteArray depois) {
+        invalidarNoIndice(caminho);
         return guardarDepoisNaChamada(checkpoint, std::move(caminho), std::move(depois));
     };
-    chamada.guardarAusenciaDepois = [checkpoint](QString caminho) -> QCoro::Task<> {
+    chamada.guardarAusenciaDepois = [checkpoint, invalidarNoIndice](QString caminho) -> QCoro::Task<> {
+        invalidarNoIndice(caminho);
         if (!checkpoint->checkpoint) co_return;
         Checkpoints::guardarAusenciaDepois(*checkpoint->checkpoint, caminho);
         if (checkpoint->aoAtualizar) {

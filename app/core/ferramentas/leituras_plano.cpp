@@ -99,7 +99,7 @@ QCoro::Task<QString> executarRemoto(QString ferramenta, Json argumentos, QString
     if (!mapa) falhar("project_disconnected");
     const QString prefixo = pedido == u"."_s ? QString() : pedido + u'/';
     QStringList dentro;
-    for (const ArquivoDoMapa& a : mapa->arquivos)
+    for (const ArquivoIndexado& a : mapa->arquivos)
         if (a.caminho.startsWith(prefixo) && BuscaDeMencoes::caminhoPublicavel(a.caminho)) dentro << a.caminho;
     const QString fim = u"\n[LISTAGEM LIMITADA AO PROJETO]"_s;
     if (ferramenta == u"listar_pasta") {

@@ -115,10 +115,12 @@ QCoro::Task<std::optional<ContentPart>> _prepararDocumento(ArquivoEscolhido arqu
         qint64 bytes = 0;
         bool grande = false;
     };
-    auto copiarELer = [arquivo, destino]() -> Copia {
+    auto copiarELer = [arquivo, destino, nome]() -> Copia {
         Copia copia;
         QSaveFile saida(destino);
         if (!saida.open(QIODevice::WriteOnly)) return copia;
+        // The bytes copied are the bytes read: the document is not read from the copy again.
+        QByteArray lidos;
         if (arquivo.temCaminho()) {
             QFile f(arquivo.caminho);
             if (!f.open(QIODevice::ReadOnly)) return copia;
@@ -132,14 +134,16 @@ QCoro::Task<std::optional<ContentPart>> _prepararDocumento(ArquivoEscolhido arqu
                     return copia;
                 }
                 if (saida.write(bloco) != bloco.size()) return copia;
+                lidos += bloco;
             }
         } else if (saida.write(arquivo.bytes) != arquivo.bytes.size()) {
             return copia;
         } else {
             copia.bytes = arquivo.bytes.size();
+            lidos = arquivo.bytes;
         }
         if (!saida.commit()) return copia;
-        copia.leitura = Documentos::ler(destino);
+        copia.leitura = documentos::lerDocumentoNoFundo({std::move(lidos), nome});
         return copia;
     };
     const Copia copia = co_await QtConcurrent::run(copiarELer);

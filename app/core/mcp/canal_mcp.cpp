@@ -41,6 +41,13 @@ QString textoDoTempo(qint64 ms) {
     return u"A ferramenta MCP excedeu "_s + QString::number(ms / 1000) + u" segundos."_s;
 }
 
+// Bytes that are not UTF-8 become replacement characters; valid text, the usual case, is
+// passed on without the two copies of a round trip through UTF-16.
+QByteArray utf8Valido(QByteArray bytes) {
+    if (bytes.isValidUtf8()) return bytes;
+    return QString::fromUtf8(bytes).toUtf8();
+}
+
 const QString& processoTerminou() {
     static const QString t = u"O processo MCP terminou."_s;
     return t;
@@ -78,16 +85,21 @@ void CanalMcp::_guardarAperto(const Json& resposta) {
     versaoProtocolo = textoDe(resposta, "protocolVersion");
 }
 
-Json CanalMcp::_resultadoDe(const Json& resposta) {
+Json CanalMcp::_resultadoDe(Json resposta) {
     if (const Json* erro = json::campo(resposta, "error"); erro && erro->is_object()) {
         const Json* mensagem = json::campo(*erro, "message");
         // A server's error text goes to the model and the screens: tokens it echoes are redacted.
         throw falha(RedatorDeSegredos::redigir(mensagem ? json::formaDeTexto(*mensagem) : json::texto(*erro)));
     }
-    const Json* resultado = json::campo(resposta, "result");
+    Json* resultado = resposta.is_object() ? &resposta : nullptr;
+    if (resultado) {
+        const auto onde = resposta.find("result");
+        resultado = onde == resposta.end() ? nullptr : &*onde;
+    }
     if (!resultado) return Json::object();
     if (!resultado->is_object()) throw falha(u"Resposta MCP inválida: \"result\" não é um objeto."_s);
-    return *resultado;
+    // Moved out: an answer may be megabytes.
+    return std::move(*resultado);
 }
 
 // ---- Process channel
@@ -190,7 +202,7 @@ QCoro::Task<Json> CanalProcessoMcp::_chamarCru(QString metodo, Json params) {
     if (esgotou) throw mcp::TempoEsgotadoMcp(textoDoTempo(limite).toStdString());
     if (pendente->erro) std::rethrow_exception(pendente->erro);
     if (!pendente->resposta) throw falha(processoTerminou());
-    co_return _resultadoDe(*pendente->resposta);
+    co_return _resultadoDe(std::move(*pendente->resposta));
 }
 
 void CanalProcessoMcp::_mandar(const Json& mensagem) {
@@ -222,10 +234,10 @@ void CanalProcessoMcp::_lerSaida() {
 }
 
 void CanalProcessoMcp::_chegou(const QByteArray& bruta) {
-    const QByteArray linha = QString::fromUtf8(bruta).trimmed().toUtf8();
-    const auto lida = json::tentarLer(linha, kProfundidadeMaxima);
+    const QByteArray linha = utf8Valido(bruta.trimmed());
+    auto lida = json::tentarLer(linha, kProfundidadeMaxima);
     if (!lida || !lida->is_object()) return; // servers may print other text
-    const Json& m = *lida;
+    Json& m = *lida;
     const Json* metodo = json::campo(m, "method");
     const Json* id = json::campo(m, "id");
     if (metodo && metodo->is_string()) {
@@ -247,7 +259,7 @@ void CanalProcessoMcp::_chegou(const QByteArray& bruta) {
     if (!id || !id->is_number_integer()) return;
     const auto pendente = _pendentes.value(id->get<qint64>());
     if (!pendente || pendente->fim) return;
-    pendente->resposta = m;
+    pendente->resposta = std::move(m);
     pendente->concluir();
 }
 
@@ -321,8 +333,8 @@ QCoro::Task<> CanalHttpMcp::abrir() {
 QCoro::Task<Json> CanalHttpMcp::_post(QString metodo, Json params) {
     const qint64 id = ++_ultimoId;
     const Json pedido{{"jsonrpc", "2.0"}, {"id", id}, {"method", json::utf8(metodo)}, {"params", params}};
-    const Json resposta = co_await _mandar(pedido);
-    co_return _resultadoDe(resposta);
+    Json resposta = co_await _mandar(pedido);
+    co_return _resultadoDe(std::move(resposta));
 }
 
 QCoro::Task<Json> CanalHttpMcp::_mandar(Json mensagem) {
@@ -388,7 +400,7 @@ QCoro::Task<Json> CanalHttpMcp::_trocar(Json mensagem, std::shared_ptr<Cancelame
         for (const QString& crua : linhas) {
             const QString linha = crua.trimmed();
             if (!linha.startsWith(u"data:")) continue;
-            const auto m = json::tentarLer(linha.mid(5).trimmed().toUtf8(), kProfundidadeMaxima);
+            auto m = json::tentarLer(linha.mid(5).trimmed().toUtf8(), kProfundidadeMaxima);
             if (!m || !m->is_object()) continue;
             const Json* metodo = json::campo(*m, "method");
             const Json* idDaLinha = json::campo(*m, "id");
@@ -397,7 +409,7 @@ QCoro::Task<Json> CanalHttpMcp::_trocar(Json mensagem, std::shared_ptr<Cancelame
                 continue;
             }
             if (idDaLinha && *idDaLinha == id) {
-                achada = *m;
+                achada = std::move(*m);
                 return;
             }
         }
@@ -426,11 +438,11 @@ QCoro::Task<Json> CanalHttpMcp::_trocar(Json mensagem, std::shared_ptr<Cancelame
         if (!achada) throw falha(u"O servidor não devolveu resposta para o pedido."_s);
         co_return *achada;
     }
-    const QByteArray texto = QString::fromUtf8(corpo).toUtf8();
+    const QByteArray texto = utf8Valido(std::move(corpo));
     if (texto.trimmed().isEmpty()) co_return Json::object();
-    const auto lida = json::tentarLer(texto, kProfundidadeMaxima);
+    auto lida = json::tentarLer(texto, kProfundidadeMaxima);
     if (!lida || !lida->is_object()) throw falha(u"O servidor MCP não respondeu um objeto JSON."_s);
-    co_return *lida;
+    co_return std::move(*lida);
 }
 
 QCoro::Task<> CanalHttpMcp::fechar() {

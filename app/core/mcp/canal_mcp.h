@@ -70,7 +70,7 @@ protected:
     // Keeps the capabilities and the version of an initialize answer.
     void _guardarAperto(const Json& resposta);
     // The result of one answer object: its error's message thrown, its "result" as a map.
-    static Json _resultadoDe(const Json& resposta);
+    static Json _resultadoDe(Json resposta);
     void _notificar(const QString& metodo) {
         if (aoNotificar) aoNotificar(metodo);
     }

@@ -310,6 +310,19 @@ QString Mcp::_assinatura(const QList<FerramentaMcp>& lista) {
     return partes.join(QChar(1));
 }
 
+bool Mcp::_mesmaAssinatura(const QList<FerramentaMcp>& a, const QList<FerramentaMcp>& b) {
+    // The pieces of `_assinatura` compared one by one, without writing either list out: a
+    // re-read of large schemas stays cheap and stops at the first difference.
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const FerramentaMcp& x = a[i];
+        const FerramentaMcp& y = b[i];
+        if (x.nome != y.nome || x.descricao != y.descricao) return false;
+        if (!x.inputSchema.mesmoQue(y.inputSchema) && !(x.inputSchema.json() == y.inputSchema.json())) return false;
+    }
+    return true;
+}
+
 void Mcp::_guardarFerramentas(const QString& slug, QList<FerramentaMcp> lista, bool mesmaAssinatura) {
     _ferramentas.insert(slug, std::move(lista));
     if (!mesmaAssinatura) _especs.remove(slug);
@@ -477,7 +490,7 @@ QCoro::Task<> Mcp::_atualizarFerramentas(QString slug, std::shared_ptr<CanalMcp>
     }
     if (_canais.value(slug) != canal) co_return;
     _listadasEmUs.insert(slug, relogio::agoraUs());
-    const bool mudou = _assinatura(_ferramentas.value(slug)) != _assinatura(lista);
+    const bool mudou = !_mesmaAssinatura(_ferramentas.value(slug), lista);
     _guardarFerramentas(slug, std::move(lista), !mudou);
     if (mudou) EstadosMcp::instance().avisar();
 }

@@ -181,6 +181,12 @@ public:
     // Test-only.
     void reiniciarParaTeste();
 
+    // A tool list's signature: names, descriptions and input schemas in order (titles and
+    // confirmation flags left out); a re-read with an unchanged signature repaints nothing.
+    static QString _assinatura(const QList<FerramentaMcp>& lista);
+    // Whether the two lists' signatures are equal, found without building them.
+    static bool _mesmaAssinatura(const QList<FerramentaMcp>& a, const QList<FerramentaMcp>& b);
+
 Q_SIGNALS:
     // A connection attempt of a server began.
     void conexaoPedida(const QString& slug);
@@ -193,7 +199,6 @@ private:
     void _esquecerConexao(const QString& slug);
     QCoro::Task<QList<FerramentaMcp>> _listarFerramentas(ServidorMcp servidor, std::shared_ptr<CanalMcp> canal);
     QCoro::Task<> _atualizarFerramentas(QString slug, std::shared_ptr<CanalMcp> canal);
-    static QString _assinatura(const QList<FerramentaMcp>& lista);
     // Puts a server's listed tools in place; its built tool descriptions go with them unless
     // `mesmaAssinatura` says the list reads as before.
     void _guardarFerramentas(const QString& slug, QList<FerramentaMcp> lista, bool mesmaAssinatura = false);

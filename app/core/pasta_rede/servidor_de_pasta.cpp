@@ -775,7 +775,7 @@ QCoro::Task<Json> ServidorDePasta::_recursosDasTarefas() {
     if (fonte.tarefasDaConta) daConta = fonte.tarefasDaConta();
     for (const Tarefa& t : std::as_const(daConta))
         if (!t.pastaDeTrabalho.isEmpty() && _dentro(t.pastaDeTrabalho, false)) candidatas << t;
-    candidatas = tarefas::tarefasParaAcompanhar(candidatas, 32);
+    candidatas = tarefas::tarefasParaAcompanhar(candidatas, false, 32);
 
     Json tarefasJson = Json::array();
     for (const Tarefa& t : std::as_const(candidatas)) {

@@ -200,7 +200,7 @@ QCoro::Task<std::optional<QByteArray>> bytesEm(std::shared_ptr<ClienteSsh> clien
 }
 
 QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
-                         std::shared_ptr<ClienteDePasta> rede = nullptr) {
+                         std::shared_ptr<ClienteDePasta> rede = nullptr, ModosDaGravacao modos = {}) {
     if (rede) {
         co_await rede->gravarBytes(caminho, bytes);
         co_return;
@@ -209,7 +209,7 @@ QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, Q
         escrever(caminho, bytes);
         co_return;
     }
-    co_await canal_sftp::gravar(cliente, caminho, bytes);
+    co_await canal_sftp::gravar(cliente, caminho, bytes, modos.modoPosix, modos.modoPosixEsperado);
     // A server that reported success without the file being there wrote nothing.
     std::optional<bool> tipo;
     try {
@@ -578,14 +578,14 @@ QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::opt
     const auto cliente = clienteDe(zona, projeto);
     const auto rede = redeDe(zona, projeto);
     const bool comModos = modos.modoPosix || modos.modoPosixEsperado;
-    // Modes are this computer's: they are never silently dropped elsewhere.
-    if (comModos && (cliente || rede)) throw ErroDeArgumento(u"modoPosix"_s);
+    // A paired device's protocol has no modes: they are never silently dropped there.
+    if (comModos && rede) throw ErroDeArgumento(u"modoPosix"_s);
     if (co_await ehPastaEm(cliente, alvo, rede))
         throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
     ContextoDeEdicao::conferir(zona);
     const Projeto projetoDoAlvo = *Projetos::instance().resolverProjeto(zona, projeto);
     conferirEscrita(zona, alvo, projetoDoAlvo, porIA, kEscreverBloqueado);
-    if (comModos) {
+    if (comModos && !cliente) {
         QDir().mkpath(QFileInfo(alvo).absolutePath());
         ArquivoAtomico::Opcoes opcoes;
         opcoes.modoPosix = modos.modoPosix;
@@ -606,7 +606,10 @@ QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::opt
             throw ErroDeEstado(u"O arquivo não chegou inteiro ao disco: "_s + alvo);
     } else {
         co_await criarNiveisRemotos(zona, cliente, projetoDoAlvo.caminho, alvo);
-        co_await escreverEm(cliente, alvo, bytes, rede);
+        // The turn and the write scope are checked again right before the swap.
+        ContextoDeEdicao::conferir(zona);
+        conferirEscrita(zona, alvo, projetoDoAlvo, porIA, kEscreverBloqueado);
+        co_await escreverEm(cliente, alvo, bytes, rede, modos);
     }
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
@@ -799,6 +802,48 @@ QCoro::Task<QString> renomear(Zona zona, QString caminho, bool ehPasta, QString 
     co_return co_await mover(zona, de, ehPasta, QFileInfo(de).path() + u'/' + validarNome(nome), projeto);
 }
 
+namespace {
+
+// Whether a trashed item's "<microseconds>-" name dates it more than kDiasNaLixeira days
+// before `agoraUs`; an item named otherwise is never old.
+bool vencidoNaLixeira(const QString& nome, qint64 agoraUs) {
+    constexpr qint64 kPrazoUs = kDiasNaLixeira * 24 * 3600 * 1'000'000;
+    static const QRegularExpression datado(u"^([0-9]{1,18})-."_s);
+    const QRegularExpressionMatch m = datado.match(nome);
+    return m.hasMatch() && agoraUs - m.captured(1).toLongLong() > kPrazoUs;
+}
+
+// The trash of an SSH project or of a paired device's folder, emptied of its old items once
+// an item went in (the trash was checked to be a real folder of the project just before).
+// On the server an old folder goes whole and a link goes itself; the device removes files
+// only (its protocol never removes a folder), so old folders stay there. A failure is noted
+// and never fails the trashing that came before.
+QCoro::Task<> limparLixeiraDistante(std::shared_ptr<ClienteSsh> cliente, std::shared_ptr<ClienteDePasta> rede,
+                                    QString lixeira, qint64 agoraUs) {
+    try {
+        if (rede) {
+            const QList<ItemArquivo> itens = co_await rede->listar(lixeira);
+            for (const ItemArquivo& i : itens) {
+                const QString nome = QFileInfo(QDir::cleanPath(i.caminho)).fileName();
+                if (i.pasta || !vencidoNaLixeira(nome, agoraUs)) continue;
+                co_await rede->remover(lixeira + u'/' + nome);
+            }
+        } else if (cliente) {
+            const QList<canal_sftp::ItemRemoto> itens = co_await canal_sftp::listar(cliente, lixeira);
+            for (const canal_sftp::ItemRemoto& i : itens) {
+                if (i.nome.contains(u'/') || !vencidoNaLixeira(i.nome, agoraUs)) continue;
+                co_await canal_sftp::removerArvore(cliente, lixeira + u'/' + i.nome);
+            }
+        }
+    } catch (const ErroDeEstado& e) {
+        depuracao::escrever(u"[lixeira] nao consegui esvaziar "_s + lixeira + u": "_s + e.mensagem());
+    } catch (const std::exception& e) {
+        depuracao::escrever(u"[lixeira] nao consegui esvaziar "_s + lixeira + u": "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
 QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, std::optional<Projeto> projeto) {
     const QString de = caminhoDeEstrutura(zona, caminho, projeto, u"Excluir item"_s);
     exigirForaDaRaiz(zona, de, projeto);
@@ -831,7 +876,10 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, 
                   nome;
     }
     const QString movido = co_await mover(zona, de, ehPasta, destino, projeto);
-    if (!cliente && !rede) limparLixeira(alvo.caminho, relogio::agoraUs());
+    if (!cliente && !rede)
+        limparLixeira(alvo.caminho, relogio::agoraUs());
+    else
+        co_await limparLixeiraDistante(cliente, rede, lixeira, relogio::agoraUs());
     co_return movido;
 }
 
@@ -843,16 +891,11 @@ QStringList limparLixeira(const QString& raizDoProjeto, qint64 agoraUs) {
     struct stat st {};
     if (::lstat(QFile::encodeName(lixeira).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
     if (QFileInfo(QFileInfo(lixeira).canonicalFilePath()).path() != raiz) return {};
-    constexpr qint64 kPrazoUs = kDiasNaLixeira * 24 * 3600 * 1'000'000;
-    static const QRegularExpression datado(u"^([0-9]{1,18})-."_s);
     QStringList removidos;
     const QStringList nomes =
         QDir(lixeira).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString& nome : nomes) {
-        const QRegularExpressionMatch m = datado.match(nome);
-        if (!m.hasMatch()) continue;
-        const qint64 quando = m.captured(1).toLongLong();
-        if (agoraUs - quando <= kPrazoUs) continue;
+        if (!vencidoNaLixeira(nome, agoraUs)) continue;
         // remove_all takes a link away and never walks into what it points at.
         std::error_code erro;
         const std::filesystem::path item(QFile::encodeName(lixeira + u'/' + nome).toStdString());

@@ -116,10 +116,11 @@ QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto
 // Writes made for the program itself (`porIA` false) need an authorised write scope that
 // covers the path, or the files door set to allow; inside a scope every write must be
 // covered by it.
-// Permission bits of a byte write on this computer: `modoPosix` (0..511) the file has from the
-// moment it takes its name; `modoPosixEsperado` the bits (masked with 0777) the existing file
-// must still have right before it is replaced, else "checkpoint_mode_changed". A project on
-// a server or another device takes neither (an argument error).
+// Permission bits of a byte write, here or on an SSH server: `modoPosix` (0..511) the file has
+// from the moment it takes its name; `modoPosixEsperado` the bits (masked with 0777) the
+// existing file must still have right before it is replaced (on a server read without
+// following a link), else "checkpoint_mode_changed". A paired device's folder takes neither
+// (an argument error: its protocol has no modes).
 struct ModosDaGravacao {
     std::optional<int> modoPosix;
     std::optional<int> modoPosixEsperado;
@@ -149,7 +150,10 @@ QCoro::Task<QString> renomear(Zona zona, QString caminho, bool ehPasta, QString 
                               std::optional<Projeto> projeto);
 // Moves the item into the project's ".lumora-trash" (made on first use) as
 // "<microseconds>-<name>", or "<microseconds>-<n>-<name>" while that is taken; the new path.
-// On a local project it then empties the trash of what has lain there too long (limparLixeira).
+// It then empties the trash of what has lain there too long: on a local project as
+// limparLixeira does; on an SSH server by the same rule (an old folder removed whole, links
+// removed, never followed); on a paired device only old files go, since the device never
+// removes a folder. Emptying never fails the trashing.
 QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, std::optional<Projeto> projeto);
 // How long a trashed item is kept before it is removed for good.
 inline constexpr qint64 kDiasNaLixeira = 30;

@@ -326,22 +326,12 @@ QString alvoDe(const MencaoPrompt& m) {
     return (m.rotulo + u' ' + m.caminho).toLower();
 }
 
-// The symbol's name in a symbol line of the project index ("class Pedido · linha 12"): the
-// last word between blanks of what comes before " · linha " (a bare name stays as it is).
-QString nomeDoSimbolo(const QString& linha) {
-    static const QString marca = u" · linha "_s;
-    const qsizetype m = linha.indexOf(marca);
-    const QString antes = m >= 0 ? linha.left(m) : linha;
-    const QStringList palavras = antes.split(u' ', Qt::SkipEmptyParts);
-    return palavras.isEmpty() ? QString() : palavras.last();
-}
-
 std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoProjeto& mapa) {
     if (mapa._candidatos) return mapa._candidatos;
     auto c = std::make_shared<MapaDoProjeto::Candidatos>();
     QList<QString> pastas;
     QSet<QString> pastasVistas;
-    for (const ArquivoDoMapa& a : mapa.arquivos) {
+    for (const ArquivoIndexado& a : mapa.arquivos) {
         if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) continue;
         c->mencoes << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), mapa.raiz};
         const QStringList partes = QString(a.caminho).replace(u'\\', u'/').split(u'/');
@@ -354,7 +344,7 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoPr
             }
         }
         for (const QString& linha : a.simbolos) {
-            const QString s = nomeDoSimbolo(linha);
+            const QString s = inteligencia_projeto::nomeDoSimbolo(linha);
             if (s.isEmpty()) continue;
             c->mencoes << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, mapa.raiz};
         }

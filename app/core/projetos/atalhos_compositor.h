@@ -6,6 +6,7 @@
 // folders and symbols, and the extra mentions the chat screen hands in), ranked by a
 // fuzzy score of the typed token.
 
+#include "core/projetos/inteligencia_projeto.h"
 #include "core/projetos/projeto.h"
 #include "core/turno/contexto_mencionado.h"
 
@@ -113,27 +114,6 @@ struct MenuDoCompositor {
     int inicio = 0; // where the replaced token starts
     int cursor = 0;
     bool vazio() const { return sugestoes.isEmpty(); }
-};
-
-// A project's files as the mentions see them.
-struct ArquivoDoMapa {
-    QString caminho; // relative
-    // Symbol names, or the index's symbol lines ("class Pedido · linha 12"): the name is the
-    // last word before " · linha ".
-    QStringList simbolos;
-    qint64 tamanho = 0;
-};
-struct MapaDoProjeto {
-    QString raiz;
-    QList<ArquivoDoMapa> arquivos;
-    // When it was made (ms since the epoch) and whether the walk left something unseen.
-    qint64 atualizadoEm = 0;
-    bool truncado = false;
-
-    // The mention candidates of the map, built once on the first suggestion and shared by
-    // the copies: a map is not changed after it is made.
-    struct Candidatos;
-    mutable std::shared_ptr<const Candidatos> _candidatos;
 };
 
 namespace AtalhosDoCompositor {

@@ -61,7 +61,9 @@ CheckpointDoTurno Checkpoints::guardarAntes(std::optional<CheckpointDoTurno> che
     // creates files, so the cleanup counts every turn.
     pastaProtegida(pastaDoCofre(), true);
     pastaProtegida(pastaDoCheckpoint(c.id), true);
-    ArquivoDoCheckpoint a{.caminho = chave, .existia = existia, .antes = existia ? antes : QByteArray()};
+    // The before-state goes to the vault now and is not kept here: a turn touching many
+    // large files holds one of them at a time, not all.
+    ArquivoDoCheckpoint a{.caminho = chave, .existia = existia};
     if (existia) {
         a.sha256Antes = sha256(antes);
         guardarNoCofre(c.id, chave, antes, a.sha256Antes);
@@ -301,15 +303,25 @@ void pastaProtegida(const QString& pasta, bool criar) {
     protegerEntrada(pasta, true);
 }
 
-// The copy read back, never more than one byte over the limit.
-QByteArray lerLimitado(const QString& arquivo, const QString& chave) {
+// The digest of the copy read back in pieces (the bytes are not held a second time), never
+// more than one byte over the limit.
+QString digestLidoDeVolta(const QString& arquivo, const QString& chave) {
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
         throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
-    const QByteArray bytes = f.read(Checkpoints::kLimiteDeBytes + 1);
-    if (bytes.size() > Checkpoints::kLimiteDeBytes)
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 lidos = 0;
+    while (lidos <= Checkpoints::kLimiteDeBytes) {
+        const QByteArray pedaco = f.read(std::min<qint64>(1 << 20, Checkpoints::kLimiteDeBytes + 1 - lidos));
+        if (pedaco.isEmpty()) break;
+        lidos += pedaco.size();
+        hash.addData(pedaco);
+    }
+    if (f.error() != QFileDevice::NoError)
+        throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
+    if (lidos > Checkpoints::kLimiteDeBytes)
         throw ErroDeEstado(idioma::t(u"O arquivo excede o limite de 8 MiB do checkpoint."_qs));
-    return bytes;
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 // Removes the oldest turn folders (by modification time) beyond the newest 40; the current
@@ -358,7 +370,7 @@ void guardarNoCofre(const QString& checkpointId, const QString& chave, const QBy
         throw;
     }
     protegerEntrada(arquivo, false);
-    if (sha256(lerLimitado(arquivo, chave)) != digest)
+    if (digestLidoDeVolta(arquivo, chave) != digest)
         throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
 }
 

@@ -37,8 +37,10 @@ private:
 struct ArquivoDoCheckpoint {
     QString caminho;
     bool existia = false;
-    // The before-state; also kept in the vault under `sha256Antes` (empty when the file did
-    // not exist), so a checkpoint read back from its stored form can still restore it.
+    // Before-bytes held in memory; empty for what `guardarAntes` records, whose before-state
+    // is written to the vault under `sha256Antes` as it is taken (none when the file did not
+    // exist) and read back from there (RevisaoDoCheckpoint::antes), as for a checkpoint read
+    // back from its stored form.
     QByteArray antes;
     // SHA-256 (lower-case hex) of the bytes written last; empty until written.
     QString sha256Depois;

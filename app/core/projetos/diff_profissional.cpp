@@ -3,7 +3,6 @@
 #include "core/base/erros.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -20,14 +19,19 @@ struct Op {
     bool consomeNova() const { return tipo != Tipo::removida; }
 };
 
+// The lines with their own break ("\r\n", "\r" or "\n"); the last one may have none.
 QList<QString> linhasDe(const QString& texto) {
-    static const QRegularExpression linha(uR"([^\r\n]*(?:\r\n|\r|\n|$))"_s);
     QList<QString> r;
-    auto it = linha.globalMatch(texto);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (m.capturedLength() > 0) r << m.captured();
+    const qsizetype n = texto.size();
+    const QChar* c = texto.constData();
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] != u'\n' && c[i] != u'\r') continue;
+        if (c[i] == u'\r' && i + 1 < n && c[i + 1] == u'\n') ++i;
+        r << texto.mid(inicio, i + 1 - inicio);
+        inicio = i + 1;
     }
+    if (inicio < n) r << texto.mid(inicio);
     return r;
 }
 
@@ -41,14 +45,34 @@ void meio(const QList<QString>& x, const QList<QString>& y, QList<Op>& ops) {
             ops << Op{Tipo::adicionada, l};
         return;
     }
+    // Each distinct line gets a number, so the table compares numbers, not texts.
+    QHash<QString, int> numeros;
+    numeros.reserve(n + m);
+    std::vector<int> nx(static_cast<size_t>(n)), ny(static_cast<size_t>(m));
+    const auto numero = [&numeros](const QString& linha) {
+        const auto achado = numeros.constFind(linha);
+        if (achado != numeros.cend()) return achado.value();
+        const int novo = int(numeros.size());
+        numeros.insert(linha, novo);
+        return novo;
+    };
+    for (qsizetype i = 0; i < n; ++i)
+        nx[size_t(i)] = numero(x[i]);
+    for (qsizetype j = 0; j < m; ++j)
+        ny[size_t(j)] = numero(y[j]);
     std::vector<quint32> t(size_t((n + 1) * (m + 1)), 0);
-    auto L = [&](qsizetype i, qsizetype j) -> quint32& { return t[size_t(i * (m + 1) + j)]; };
-    for (qsizetype i = n - 1; i >= 0; --i)
+    const size_t largura = size_t(m + 1);
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        quint32* linha = t.data() + size_t(i) * largura;
+        const quint32* abaixo = linha + largura;
+        const int a = nx[size_t(i)];
         for (qsizetype j = m - 1; j >= 0; --j)
-            L(i, j) = x[i] == y[j] ? L(i + 1, j + 1) + 1 : std::max(L(i + 1, j), L(i, j + 1));
+            linha[j] = a == ny[size_t(j)] ? abaixo[j + 1] + 1 : std::max(abaixo[j], linha[j + 1]);
+    }
+    auto L = [&](qsizetype i, qsizetype j) -> quint32 { return t[size_t(i) * largura + size_t(j)]; };
     qsizetype i = 0, j = 0;
     while (i < n && j < m) {
-        if (x[i] == y[j]) {
+        if (nx[size_t(i)] == ny[size_t(j)]) {
             ops << Op{Tipo::igual, x[i]};
             ++i;
             ++j;

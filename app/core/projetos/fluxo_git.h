@@ -2,8 +2,9 @@
 
 // The guided git flow of one folder: the repository's state and a narrow set of
 // operations, each validating its arguments and running one fixed command line through a
-// runner (the hardened local runner, or an SSH project's terminal). No command text
-// ever comes from the caller.
+// runner (the hardened local runner, the hosting credentials' runner, or an SSH project's
+// terminal). No command text ever comes from the caller; invalid input never reaches git
+// and comes back as a failed result with a fixed sentence (`git_mensagens` translates it).
 
 #include "core/projetos/git_paralelo.h"
 
@@ -16,13 +17,14 @@ enum class HospedagemGit { github, gitlab };
 
 // One operation's outcome.
 struct ResultadoGit {
+    // Exit code 0.
     bool ok = false;
     // The command's output (or the refusal), cut to the operation's limit.
-    QString mensagem;
-    // The first "https://" address of the output; empty when none.
+    QString saida;
+    // The first "https://" address of the whole output; empty when none.
     QString url;
-    bool cortado = false;
-    bool textoInvalido = false;
+    bool truncada = false;
+    bool utf8Invalido = false;
 };
 
 // What the repository looks like now.
@@ -30,27 +32,46 @@ struct EstadoGit {
     bool repositorio = false;
     QString branch;
     // git status --porcelain=v1 lines, right-trimmed, without empty ones.
-    QStringList alterados;
+    QStringList arquivos;
     bool temRemoto = false;
     bool autenticado = false;
+};
+
+// The three versions git keeps of a conflicted file.
+struct ConteudoConflitoGit {
+    QString caminho;
+    // Stage 1, the common ancestor; empty when git has none.
+    QString base;
+    // Stage 2, the side checked out.
+    QString atual;
+    // Stage 3, the side being merged in.
+    QString recebido;
 };
 
 class FluxoGit {
 public:
     static constexpr qint64 kLimitePadrao = 1'200;
+    static constexpr qint64 kLimiteDaResolucao = 2'097'152;
 
     // The hosting chooses the forge's command line: gh for GitHub, glab for GitLab.
-    FluxoGit(HospedagemGit hospedagem, QString pasta, ExecutorDeGit executor);
+    // `confirmarPush` (parallel work areas): a request is opened only for a branch whose
+    // pushed commit is the local one.
+    FluxoGit(HospedagemGit hospedagem, QString pasta, ExecutorDeGit executor, bool confirmarPush = false);
 
     // Throws FalhaGitParalelo "saida_git_incompleta" when the branch, status or remote
-    // reading failed, was cut or was not valid text.
+    // reading failed, was cut or was not valid text, and the runner's failures of any of
+    // the four readings ("cli_git_ausente" without gh or glab).
     QCoro::Task<EstadoGit> estado(bool conferirAutenticacao) const;
     QCoro::Task<EstadoGit> estado() const { return estado(true); }
     QCoro::Task<ResultadoGit> diff(bool preparado) const;
     QCoro::Task<ResultadoGit> criarBranch(QString nome) const;
+    // Throws FalhaGitParalelo "assinatura_git" before staging anything when the
+    // repository demands signed commits.
     QCoro::Task<ResultadoGit> commit(QString mensagem) const;
     QCoro::Task<ResultadoGit> push() const;
     QCoro::Task<ResultadoGit> abrirPr(QString titulo, QString corpo) const;
+    QCoro::Task<ResultadoGit> comentarPr(QString corpo) const;
+    QCoro::Task<ResultadoGit> diffDaPr() const;
     QCoro::Task<ResultadoGit> historico(qint64 limite, QString arquivo) const;
     QCoro::Task<ResultadoGit> mostrar(QString ref) const;
     // Only named tracked files, each as its literal path: a folder, ".", a pattern or an
@@ -61,6 +82,19 @@ public:
     QCoro::Task<ResultadoGit> guardar(QString descricao) const;
     QCoro::Task<ResultadoGit> guardados() const;
     QCoro::Task<ResultadoGit> retomarGuardado() const;
+    // The conflicted paths; empty when git's answer cannot be trusted.
+    QCoro::Task<QStringList> conflitos() const;
+    // The three versions of a conflicted text file; none for a binary, too large, not
+    // conflicted or unsafe path.
+    QCoro::Task<std::optional<ConteudoConflitoGit>> carregarConflito(QString caminho) const;
+    // Writes the resolution (keeping the file's mode and a backup of what was there) and
+    // stages it; puts the previous content back when staging fails. Throws only
+    // FalhaGitParalelo.
+    QCoro::Task<ResultadoGit> resolverConflito(QString caminho, QString conteudo) const;
+
+    // "Atualiza " and the first three changed files.
+    static QString sugerirMensagem(const EstadoGit& estado);
+    static QString urlNoTexto(const QString& texto);
 
     // Runs one program with the limit of 180 s; ok for exit code 0. A failure of the runner
     // becomes a failed result with its text, except FalhaGitParalelo, which passes on.
@@ -72,15 +106,25 @@ public:
     QCoro::Task<ResultadoGit> _rodar(QString programa, QStringList argumentos) const {
         return _rodar(std::move(programa), std::move(argumentos), kLimitePadrao, false);
     }
+    // The current branch when git's answer is complete and a safe reference.
+    QCoro::Task<std::optional<QString>> _branchAtualDaPr() const;
+    // The local runner: executarGitLocal with its defaults.
+    static QCoro::Task<ResultadoDeProcesso> _executar(QString programa, QStringList argumentos, QString pasta);
+    QString _cli() const;
 
     // Argument rules.
     static bool nomeDeBranchValido(const QString& nome);
     static bool referenciaValida(const QString& ref);
     static bool caminhoValido(const QString& caminho);
-    static bool branchSegura(const QString& branch);
+    // The trimmed path with "/" separators; none when empty, absolute, with ":" or NUL,
+    // or with an empty, ".", ".." or ".git" part (any case, trailing dots and spaces).
+    static std::optional<QString> _caminhoRelativoSeguro(const QString& caminho);
 
 private:
+    QCoro::Task<ResultadoGit> _resolver(QString relativo, QString conteudo) const;
+
     HospedagemGit _hospedagem;
     QString _pasta;
     ExecutorDeGit _executor;
+    bool _confirmarPush = false;
 };

@@ -1,8 +1,11 @@
 #include "core/projetos/git_paralelo.h"
 
 #include "core/base/espera_com_prazo.h"
-#include "core/projetos/isolamento_git.h"
+#include "core/texto/idioma.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -10,89 +13,177 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using git_paralelo::ResultadoBrutoDeGit;
+
+FalhaGitParalelo::FalhaGitParalelo(QString c, QString d)
+    : std::runtime_error((d.isEmpty() ? c : c + u": "_s + d).toStdString()), codigo(std::move(c)),
+      detalhe(std::move(d)) {}
+
+QString FalhaGitParalelo::toString() const {
+    return detalhe.isEmpty() ? codigo : codigo + u": "_s + detalhe;
+}
+
+QString FalhaGitParalelo::frase() const {
+    static const QMap<QString, QString> frases{
+        {u"config_git"_s, u"Não foi possível validar a configuração do Git."_s},
+        {u"comando_git"_s, u"Não foi possível validar a configuração do Git."_s},
+        {u"assinatura_git"_s, u"Este repositório exige commits assinados. Faça esta operação no terminal."_s},
+        {u"filtro_git"_s, u"Este repositório usa filtros Git. Faça esta operação no terminal."_s},
+        {u"cli_git_ausente"_s,
+         u"Instale Git e a ferramenta oficial do GitHub ou GitLab no computador executor."_s},
+        {u"saida_git_incompleta"_s, u"A saída do Git está incompleta ou não é texto."_s},
+        {u"transporte_git"_s, u"Não foi possível validar a conexão segura do Git."_s},
+        {u"host_git"_s, u"Use um origin do GitHub ou GitLab correspondente à credencial."_s},
+        {u"token_git"_s, u"Informe um token válido para guardar no cofre do sistema."_s},
+        {u"conta"_s, u"A conta mudou. Abra a tarefa novamente."_s},
+        {u"permissoes_git"_s, u"Não foi possível preservar as permissões do arquivo."_s},
+        {u"raiz_do_repositorio"_s, u"Abra a pasta raiz do repositório Git."_s},
+        {u"alteracoes_pendentes"_s, u"Revise e registre as alterações pendentes antes de continuar."_s},
+        {u"operacao_pendente"_s, u"Conclua ou aborte o merge ou rebase pendente."_s},
+        {u"sem_operacao"_s, u"Não há merge ou rebase pendente."_s},
+        {u"branch_base"_s, u"Selecione uma branch base antes de criar a tarefa."_s},
+        {u"raiz_privada"_s, u"Escolha uma pasta de worktrees fora do projeto."_s},
+        {u"destino_mudou"_s, u"A branch original mudou. Volte à branch base antes de integrar."_s},
+        {u"area_divergente"_s, u"A área da tarefa mudou. Confira a branch e o repositório."_s},
+        {u"projeto_local"_s, u"Abra um projeto Git local no aplicativo para computador."_s},
+        {u"fila_cheia"_s, u"A fila está cheia. Conclua ou cancele uma tarefa."_s},
+        {u"tarefa_viva"_s, u"Pause ou conclua o agente antes de alterar o Git."_s},
+    };
+    if (codigo == u"git") return idioma::t(u"Git: "_s) + detalhe;
+    const auto i = frases.constFind(codigo);
+    if (i != frases.cend()) return idioma::t(*i);
+    return idioma::t(u"Git"_s) + u": "_s + detalhe;
+}
+
+PrazoDoGitEsgotado::PrazoDoGitEsgotado(qint64 ms) : std::runtime_error("Prazo do Git esgotado"), prazoMs(ms) {}
+
+namespace git_paralelo {
 
 namespace {
 
-QProcessEnvironment ambienteBase(const QString& programa) {
-    const QProcessEnvironment herdado = QProcessEnvironment::systemEnvironment();
-    QProcessEnvironment env;
-    // Only what finding programs, the person's own git identity and the forges' stored
-    // sign-in need.
-    for (const char* nome : {"PATH", "HOME", "USER", "LOGNAME", "TMPDIR", "XDG_CONFIG_HOME"})
-        if (herdado.contains(QString::fromLatin1(nome)))
-            env.insert(QString::fromLatin1(nome), herdado.value(QString::fromLatin1(nome)));
-    env.insert(u"LANG"_s, u"C.UTF-8"_s);
-    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
-    env.insert(u"GIT_TERMINAL_PROMPT"_s, u"0"_s);
-    env.insert(u"GIT_EDITOR"_s, u"true"_s);
-    env.insert(u"GIT_SEQUENCE_EDITOR"_s, u"true"_s);
-    env.insert(u"GIT_MERGE_AUTOEDIT"_s, u"no"_s);
-    env.insert(u"GIT_PAGER"_s, u"cat"_s);
-    env.insert(u"PAGER"_s, u"cat"_s);
-    if (programa == u"gh") {
-        env.insert(u"GH_PROMPT_DISABLED"_s, u"1"_s);
-        env.insert(u"GH_NO_UPDATE_NOTIFIER"_s, u"1"_s);
-    } else if (programa == u"glab") {
-        env.insert(u"GLAB_SEND_TELEMETRY"_s, u"false"_s);
-        env.insert(u"GLAB_CHECK_UPDATE"_s, u"false"_s);
-        env.insert(u"NO_PROMPT"_s, u"true"_s);
-    }
-    return env;
+QMap<QString, QString> ambienteDaAplicacao() {
+    QMap<QString, QString> m;
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& nome : env.keys())
+        m.insert(nome, env.value(nome));
+    return m;
 }
 
 QString decodificar(const QByteArray& bytes, bool& invalido) {
-    QStringDecoder d(QStringDecoder::Utf8);
-    QString texto = d.decode(bytes);
-    if (d.hasError()) invalido = true;
+    QStringDecoder estrito(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString texto = estrito.decode(bytes);
+    if (estrito.hasError()) {
+        invalido = true;
+        // Qt's decoder already put U+FFFD in place of each malformed sequence.
+        QStringDecoder substituindo(QStringDecoder::Utf8);
+        texto = substituindo.decode(bytes);
+    }
     return texto;
 }
 
-QCoro::Task<ResultadoBrutoDeGit> rodarBruto(QString programa, QStringList argumentos, QString pasta,
-                                            QHash<QString, QString> ambiente) {
-    auto processo = std::make_unique<QProcess>();
-    processo->setWorkingDirectory(pasta);
-    QProcessEnvironment env = ambienteBase(programa);
+// A stream buffer that keeps at most kLimiteDeBytes and drops the rest.
+struct Balde {
+    QByteArray bytes;
+    bool cortado = false;
+    qint64 limite = kLimiteDeBytes;
+    void receber(const QByteArray& pedaco) {
+        if (cortado) return;
+        if (limite < 0) {
+            bytes.append(pedaco);
+            return;
+        }
+        const qint64 cabe = limite - bytes.size();
+        if (pedaco.size() > cabe) {
+            bytes.append(pedaco.left(cabe));
+            cortado = true;
+        } else {
+            bytes.append(pedaco);
+        }
+    }
+};
+
+qint64 restante(const QElapsedTimer& relogio, qint64 prazoMs) {
+    const qint64 r = prazoMs - relogio.elapsed();
+    if (r <= 0) throw PrazoDoGitEsgotado(prazoMs);
+    return r;
+}
+
+// What one process gave back before decoding.
+struct Bruto {
+    qint64 pid = 0;
+    int codigo = -1;
+    QByteArray saida;
+    QByteArray erro;
+    bool cortado = false;
+};
+
+// Starts one resolved program and collects its output, each stream capped at `limite`
+// bytes (none when negative).
+QCoro::Task<Bruto> executarProcessoBruto(QString executavel, QStringList argumentos, QString pasta,
+                                         QMap<QString, QString> ambiente, qint64 restanteMs, qint64 prazoMs,
+                                         qint64 limite) {
+    const QString programa = resolverExecutavelGit(executavel, ambiente);
+    if (executavel == u"glab") {
+        ambiente.insert(u"GLAB_SEND_TELEMETRY"_s, u"false"_s);
+        ambiente.insert(u"GLAB_CHECK_UPDATE"_s, u"false"_s);
+        ambiente.insert(u"GLAB_SHOW_WHATS_NEW"_s, u"false"_s);
+        ambiente.insert(u"GLAB_NO_PROMPT"_s, u"1"_s);
+    }
+    ambiente.insert(u"GIT_TERMINAL_PROMPT"_s, u"0"_s);
+    ambiente.insert(u"GIT_EDITOR"_s, u"true"_s);
+    ambiente.insert(u"GIT_SEQUENCE_EDITOR"_s, u"true"_s);
+    ambiente.insert(u"GIT_MERGE_AUTOEDIT"_s, u"no"_s);
+    QProcessEnvironment env;
     for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
         env.insert(i.key(), i.value());
+
+    auto processo = std::make_unique<QProcess>();
+    processo->setWorkingDirectory(pasta);
     processo->setProcessEnvironment(env);
     processo->setStandardInputFile(QProcess::nullDevice());
+    auto saida = std::make_shared<Balde>();
+    auto erro = std::make_shared<Balde>();
+    saida->limite = erro->limite = limite;
+    QProcess* p = processo.get();
+    QObject::connect(p, &QProcess::readyReadStandardOutput, p,
+                     [p, saida] { saida->receber(p->readAllStandardOutput()); });
+    QObject::connect(p, &QProcess::readyReadStandardError, p,
+                     [p, erro] { erro->receber(p->readAllStandardError()); });
+    auto pid = std::make_shared<qint64>(0);
+    QObject::connect(p, &QProcess::started, p, [p, pid] { *pid = p->processId(); });
     processo->start(programa, argumentos, QIODevice::ReadOnly);
-    const bool terminou =
-        co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), git_paralelo::kPrazoMs);
+    const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, restanteMs);
     if (!terminou) {
+        QObject::disconnect(p, nullptr, nullptr, nullptr);
         processo->kill();
-        processo->waitForFinished(1'000);
-        throw std::runtime_error("Prazo do Git esgotado");
+        processo->waitForFinished(5'000);
+        throw PrazoDoGitEsgotado(prazoMs);
     }
     if (processo->error() == QProcess::FailedToStart)
-        throw std::runtime_error(QString(programa + u": "_s + processo->errorString()).toStdString());
-    ResultadoBrutoDeGit r;
+        throw std::runtime_error(QString(executavel + u": "_s + processo->errorString()).toStdString());
+    saida->receber(processo->readAllStandardOutput());
+    erro->receber(processo->readAllStandardError());
+    QObject::disconnect(p, nullptr, nullptr, nullptr);
+    Bruto r;
+    r.pid = *pid;
     r.codigo = processo->exitStatus() == QProcess::NormalExit ? processo->exitCode() : -1;
-    r.saida = processo->readAllStandardOutput();
-    r.erro = QString::fromUtf8(processo->readAllStandardError());
+    r.saida = std::move(saida->bytes);
+    r.erro = std::move(erro->bytes);
+    r.cortado = saida->cortado || erro->cortado;
     co_return r;
 }
 
-QCoro::Task<ResultadoDeProcesso> rodarCru(QString programa, QStringList argumentos, QString pasta) {
-    auto processo = std::make_unique<QProcess>();
-    processo->setWorkingDirectory(pasta);
-    processo->setProcessEnvironment(ambienteBase(programa));
-    processo->setStandardInputFile(QProcess::nullDevice());
-    processo->start(programa, argumentos, QIODevice::ReadOnly);
-    const bool terminou =
-        co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), git_paralelo::kPrazoMs);
-    if (!terminou) {
-        processo->kill();
-        processo->waitForFinished(1'000);
-        throw std::runtime_error("Prazo do Git esgotado");
-    }
-    if (processo->error() == QProcess::FailedToStart)
-        throw std::runtime_error(QString(programa + u": "_s + processo->errorString()).toStdString());
+// The same, capped and decoded.
+QCoro::Task<ResultadoDeProcesso> executarProcessoGit(QString executavel, QStringList argumentos, QString pasta,
+                                                     QMap<QString, QString> ambiente, qint64 restanteMs,
+                                                     qint64 prazoMs) {
+    const Bruto b = co_await executarProcessoBruto(std::move(executavel), std::move(argumentos), std::move(pasta),
+                                                   std::move(ambiente), restanteMs, prazoMs, kLimiteDeBytes);
     ResultadoDeProcesso r;
-    r.codigo = processo->exitStatus() == QProcess::NormalExit ? processo->exitCode() : -1;
-    r.saida = decodificar(processo->readAllStandardOutput(), r.textoInvalido);
-    r.erro = decodificar(processo->readAllStandardError(), r.textoInvalido);
+    r.pid = b.pid;
+    r.codigo = b.codigo;
+    r.saida = decodificar(b.saida, r.utf8GitInvalido);
+    r.erro = decodificar(b.erro, r.utf8GitInvalido);
+    r.saidaGitTruncada = b.cortado;
     co_return r;
 }
 
@@ -103,81 +194,183 @@ const QStringList& comandosQueAssinam() {
 
 } // namespace
 
-namespace git_paralelo {
+QMap<QString, QString> ambienteBaseGit(const QMap<QString, QString>& aplicacao) {
+    static const QStringList nomes{u"PATH"_s,        u"HOME"_s,    u"USERPROFILE"_s, u"HOMEDRIVE"_s,
+                                   u"HOMEPATH"_s,    u"SYSTEMROOT"_s, u"WINDIR"_s,   u"COMSPEC"_s,
+                                   u"PATHEXT"_s,     u"APPDATA"_s, u"LOCALAPPDATA"_s, u"TMP"_s,
+                                   u"TEMP"_s,        u"TMPDIR"_s,  u"LANG"_s,        u"LANGUAGE"_s,
+                                   u"TZ"_s};
+    QMap<QString, QString> base;
+    for (auto i = aplicacao.cbegin(); i != aplicacao.cend(); ++i)
+        if (nomes.contains(i.key().toUpper()) || i.key().startsWith(u"LC_"_s)) base.insert(i.key(), i.value());
+    return base;
+}
 
-QStringList opcoesSeguras(const QStringList& filtros, const QStringList& drivers) {
-    QStringList o{u"--no-pager"_s,
-                  u"-c"_s,
-                  u"core.hooksPath=/dev/null"_s,
-                  u"-c"_s,
-                  u"core.fsmonitor=false"_s,
-                  u"-c"_s,
-                  u"core.untrackedCache=false"_s,
-                  u"-c"_s,
-                  u"submodule.recurse=false"_s,
-                  u"-c"_s,
-                  u"credential.helper="_s,
-                  u"-c"_s,
-                  u"core.askPass="_s};
-    for (const QString& f : filtros)
-        o << u"-c"_s << u"filter."_s + f + u".clean="_s << u"-c"_s << u"filter."_s + f + u".smudge="_s
-          << u"-c"_s << u"filter."_s + f + u".process="_s << u"-c"_s
-          << u"filter."_s + f + u".required=false"_s;
-    for (const QString& d : drivers)
-        o << u"-c"_s << u"merge."_s + d + u".driver=false"_s;
-    return o;
+QMap<QString, QString> ambienteBaseGit() {
+    return ambienteBaseGit(ambienteDaAplicacao());
+}
+
+QString resolverExecutavelGit(const QString& nome, const QMap<QString, QString>& ambiente) {
+    if (nome != u"git" && nome != u"gh" && nome != u"glab") return nome;
+    QString path;
+    for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
+        if (i.key().toUpper() == u"PATH") {
+            path = i.value();
+            break;
+        }
+    for (QString entrada : path.split(u':')) {
+        if (entrada.size() >= 2 && entrada.startsWith(u'"') && entrada.endsWith(u'"'))
+            entrada = entrada.mid(1, entrada.size() - 2);
+        if (!QDir::isAbsolutePath(entrada)) continue;
+        const QString candidato = QDir(entrada).filePath(nome);
+        if (!QFileInfo::exists(candidato)) continue;
+        const QString real = QFileInfo(candidato).canonicalFilePath();
+        if (real.isEmpty()) continue;
+        const QFileInfo info(real);
+        if (info.isFile() && (info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)))
+            return real;
+    }
+    throw FalhaGitParalelo(u"cli_git_ausente"_s, nome);
+}
+
+QStringList prefixoSeguroGit() {
+    return {u"--no-pager"_s,
+            u"-c"_s,
+            u"core.hooksPath=/dev/null"_s,
+            u"-c"_s,
+            u"core.fsmonitor=false"_s,
+            u"-c"_s,
+            u"core.untrackedCache=false"_s,
+            u"-c"_s,
+            u"submodule.recurse=false"_s,
+            u"-c"_s,
+            u"fetch.recurseSubmodules=false"_s,
+            u"-c"_s,
+            u"push.recurseSubmodules=no"_s,
+            u"-c"_s,
+            u"credential.helper="_s,
+            u"-c"_s,
+            u"core.askPass="_s};
+}
+
+ResultadoDeProcesso resultadoProcessoGit(qint64 pid, int codigo, QString saida, QString erro, bool truncada,
+                                         bool utf8Invalido) {
+    ResultadoDeProcesso r;
+    r.pid = pid;
+    r.codigo = codigo;
+    r.saida = std::move(saida);
+    r.erro = std::move(erro);
+    r.saidaGitTruncada = truncada;
+    r.utf8GitInvalido = utf8Invalido;
+    return r;
 }
 
 namespace {
 
-// The options that switch off the repository's own programs, its filters and merge
-// drivers read with the programs already off.
-QCoro::Task<QStringList> opcoesSegurasPara(QString pasta) {
-    QStringList filtros, drivers;
-    const QStringList leitura =
-        opcoesSeguras({}, {}) + QStringList{u"config"_s, u"--get-regexp"_s,
-                                            u"^(filter|merge)\\..*\\.(clean|smudge|process|driver)$"_s};
-    const ResultadoDeProcesso config = co_await rodarCru(u"git"_s, leitura, pasta);
-    // 1: nothing matched; other codes outside a repository are left to the command itself.
-    if (config.codigo == 0) {
-        static const QRegularExpression linha(u"^(filter|merge)\\.(.+)\\.(clean|smudge|process|driver) "_s);
-        for (const QString& l : config.saida.split(u'\n', Qt::SkipEmptyParts)) {
-            const auto m = linha.match(l);
-            if (!m.hasMatch()) continue;
-            QStringList& lista = m.captured(1) == u"filter" ? filtros : drivers;
-            if (!lista.contains(m.captured(2))) lista << m.captured(2);
-        }
-    } else if (config.codigo > 1 && config.erro.contains(u"bad config"_s, Qt::CaseInsensitive)) {
-        throw FalhaGitParalelo(u"config_git"_s, config.erro.trimmed());
+// The safety prefix for one git command: the fixed options, after the signing check, with
+// the repository's filters, merge drivers and ssh command switched off.
+QCoro::Task<QStringList> prefixoPara(QStringList argumentos, QString pasta, QMap<QString, QString> base,
+                                     QElapsedTimer relogio, qint64 prazoMs) {
+    QStringList prefixo = prefixoSeguroGit();
+    const bool assina = !argumentos.contains(u"--abort"_s) &&
+                        std::any_of(argumentos.cbegin(), argumentos.cend(),
+                                    [](const QString& a) { return comandosQueAssinam().contains(a); });
+    if (assina) {
+        const QStringList pergunta = prefixo + QStringList{u"config"_s, u"--bool"_s, u"--get"_s, u"commit.gpgSign"_s};
+        const qint64 ms = restante(relogio, prazoMs);
+        const ResultadoDeProcesso r = co_await executarProcessoGit(u"git"_s, pergunta, pasta, base, ms, prazoMs);
+        if (r.codigo != 0 && r.codigo != 1) throw FalhaGitParalelo(u"config_git"_s);
+        if (r.saida.trimmed() == u"true") throw FalhaGitParalelo(u"assinatura_git"_s);
     }
-    co_return opcoesSeguras(filtros, drivers);
+    const QStringList pergunta =
+        prefixo + QStringList{u"config"_s, u"--null"_s, u"--name-only"_s, u"--get-regexp"_s,
+                              u"^(filter\\..*\\.(clean|smudge|process)|merge\\..*\\.driver|core\\.sshcommand)$"_s};
+    const qint64 ms = restante(relogio, prazoMs);
+    const ResultadoDeProcesso r = co_await executarProcessoGit(u"git"_s, pergunta, pasta, base, ms, prazoMs);
+    if ((r.codigo != 0 && r.codigo != 1) || r.saidaGitTruncada || r.utf8GitInvalido)
+        throw FalhaGitParalelo(u"config_git"_s);
+    QStringList vistos;
+    for (const QString& nome : r.saida.split(QChar(0), Qt::SkipEmptyParts)) {
+        // A repository's own ssh command would run with every fetch or push over SSH:
+        // the plain ssh program runs instead.
+        if (nome.compare(u"core.sshCommand"_s, Qt::CaseInsensitive) == 0) {
+            if (!vistos.contains(nome)) prefixo << u"-c"_s << u"core.sshCommand=ssh"_s;
+            vistos << nome;
+            continue;
+        }
+        if (nome.startsWith(u"merge."_s)) {
+            const QString par = nome + u"=false"_s;
+            if (!vistos.contains(par)) prefixo << u"-c"_s << par;
+            vistos << par;
+            continue;
+        }
+        const QString driver = nome.left(nome.lastIndexOf(u'.'));
+        if (vistos.contains(driver)) continue;
+        vistos << driver;
+        for (const char16_t* fim : {u".clean=", u".smudge=", u".process=", u".required=true"})
+            prefixo << u"-c"_s << driver + QString::fromUtf16(fim);
+    }
+    co_return prefixo;
+}
+
+const QRegularExpression& filtroRecusado() {
+    static const QRegularExpression filtro(u"(?:clean|smudge) filter '.+' failed"_s);
+    return filtro;
 }
 
 } // namespace
 
-QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QString pasta,
-                                                 QHash<QString, QString> ambiente) {
-    const QStringList seguras = co_await opcoesSegurasPara(pasta);
-    co_return co_await rodarBruto(u"git"_s, seguras + argumentos, pasta, std::move(ambiente));
+QCoro::Task<ResultadoDeProcesso> executarGitLocalCom(QString executavel, QStringList argumentos, QString pasta,
+                                                     QMap<QString, QString> ambiente, qint64 prazoMs) {
+    QElapsedTimer relogio;
+    relogio.start();
+    const QMap<QString, QString> base = ambienteBaseGit();
+    QStringList prefixo;
+    if (executavel == u"git") prefixo = co_await prefixoPara(argumentos, pasta, base, relogio, prazoMs);
+    QMap<QString, QString> env = base;
+    for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
+        env.insert(i.key(), i.value());
+    const QStringList tudo = prefixo + argumentos;
+    const qint64 ms = restante(relogio, prazoMs);
+    ResultadoDeProcesso r = co_await executarProcessoGit(executavel, tudo, pasta, env, ms, prazoMs);
+    if (r.codigo != 0 && filtroRecusado().match(r.erro).hasMatch()) throw FalhaGitParalelo(u"filtro_git"_s);
+    co_return r;
 }
 
-QCoro::Task<ResultadoDeProcesso> executarGitLocal(QString programa, QStringList argumentos, QString pasta) {
-    if (programa != u"git") co_return co_await rodarCru(programa, argumentos, pasta);
-    const QStringList seguras = co_await opcoesSegurasPara(pasta);
-
-    const QString sub = argumentos.value(0);
-    if (comandosQueAssinam().contains(sub) && !argumentos.contains(u"--abort"_s)) {
-        const QStringList pergunta =
-            seguras + QStringList{u"config"_s, u"--bool"_s, u"--get"_s, u"commit.gpgSign"_s};
-        const ResultadoDeProcesso assina = co_await rodarCru(u"git"_s, pergunta, pasta);
-        if (assina.codigo == 0 && assina.saida.trimmed() == u"true")
-            throw FalhaGitParalelo(u"assinatura_git"_s);
-    }
-    const QStringList tudo = seguras + argumentos;
-    ResultadoDeProcesso r = co_await rodarCru(u"git"_s, tudo, pasta);
-    if (r.codigo != 0 && r.erro.contains(u"external filter"_s))
-        throw FalhaGitParalelo(u"filtro_git"_s, r.erro.trimmed());
+QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QString pasta,
+                                                 QHash<QString, QString> ambiente) {
+    QElapsedTimer relogio;
+    relogio.start();
+    const QMap<QString, QString> base = ambienteBaseGit();
+    const QStringList prefixo = co_await prefixoPara(argumentos, pasta, base, relogio, kPrazoMs);
+    QMap<QString, QString> env = base;
+    for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
+        env.insert(i.key(), i.value());
+    const QStringList tudo = prefixo + argumentos;
+    const qint64 ms = restante(relogio, kPrazoMs);
+    const Bruto b = co_await executarProcessoBruto(u"git"_s, tudo, pasta, env, ms, kPrazoMs, -1);
+    ResultadoBrutoDeGit r;
+    r.codigo = b.codigo;
+    r.saida = b.saida;
+    r.erro = QString::fromUtf8(b.erro);
+    if (r.codigo != 0 && filtroRecusado().match(r.erro).hasMatch()) throw FalhaGitParalelo(u"filtro_git"_s);
     co_return r;
+}
+
+QCoro::Task<ResultadoDeProcesso> executarGitLocal(QString executavel, QStringList argumentos, QString pasta) {
+    const QMap<QString, QString> nada;
+    co_return co_await executarGitLocalCom(std::move(executavel), std::move(argumentos), std::move(pasta), nada,
+                                           kPrazoMs);
+}
+
+bool referenciaGitSegura(const QString& nome) {
+    static const QRegularExpression forma(u"^[A-Za-z0-9][A-Za-z0-9._/-]{0,180}$"_s);
+    if (!forma.match(nome).hasMatch() || nome.contains(u".."_s) || nome.contains(u"//"_s) || nome.endsWith(u'/') ||
+        nome.endsWith(u'.'))
+        return false;
+    for (const QString& parte : nome.split(u'/'))
+        if (parte.startsWith(u'.') || parte.endsWith(u".lock"_s)) return false;
+    return true;
 }
 
 } // namespace git_paralelo

@@ -5,12 +5,10 @@
 #include "core/base/relogio.h"
 #include "plataforma/pastas.h"
 
-#include <QCoro/QCoroProcess>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 
 QString AreaIsoladaDeTarefa::rotulo() const {
@@ -37,6 +35,11 @@ QString AreaIsoladaGit::noProjetoReal(const QString& texto) const {
 
 namespace IsolamentoGit {
 
+namespace {
+// Adding a worktree of a large project takes long.
+constexpr qint64 kPrazoDoGitMs = 30 * 60 * 1000;
+} // namespace
+
 QString resolverRaiz(const QString& raizWorktrees) {
     const QString raiz = raizWorktrees.trimmed();
     if (raiz.isEmpty()) return pastas::noSuporte(QStringLiteral("areas_de_tarefa"));
@@ -60,28 +63,16 @@ QString nomeDaArea(const QString& raizCanonica, const QString& tarefaId, qint64 
 
 QCoro::Task<GitResult> _git(QString pasta, QStringList argumentos) {
     GitResult r;
-    auto processo = std::make_unique<QProcess>();
-    processo->setWorkingDirectory(pasta);
-    processo->setProcessChannelMode(QProcess::SeparateChannels);
-    processo->setStandardInputFile(QProcess::nullDevice());
-    // Named values (see core/base/gcc12.h).
-    const QString programa = QStringLiteral("git");
-    auto coro = qCoro(processo.get());
-    const bool comecou = co_await coro.start(programa, argumentos, QIODevice::ReadOnly);
-    if (!comecou) {
-        r.saida = processo->errorString();
-        co_return r;
+    const QMap<QString, QString> nada;
+    try {
+        const ResultadoDeProcesso p =
+            co_await git_paralelo::executarGitLocalCom(QStringLiteral("git"), argumentos, pasta, nada, kPrazoDoGitMs);
+        r.codigo = p.codigo;
+        r.ok = p.codigo == 0;
+        r.saida = QString(p.saida + p.erro).trimmed();
+    } catch (const std::exception& e) {
+        r.saida = QString::fromUtf8(e.what());
     }
-    // git runs without a time limit here: a worktree of a large project takes long.
-    co_await coro.waitForFinished(-1);
-    if (processo->exitStatus() != QProcess::NormalExit) {
-        r.saida = processo->errorString();
-        co_return r;
-    }
-    const QByteArray bytes = processo->readAllStandardOutput() + processo->readAllStandardError();
-    r.saida = QString::fromUtf8(bytes).trimmed();
-    r.codigo = processo->exitCode();
-    r.ok = *r.codigo == 0;
     co_return r;
 }
 
@@ -128,68 +119,3 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
 }
 
 } // namespace IsolamentoGit
-
-FalhaGitParalelo::FalhaGitParalelo(QString c, QString d)
-    : std::runtime_error((d.isEmpty() ? c : c + QStringLiteral(": ") + d).toStdString()),
-      codigo(std::move(c)), detalhe(std::move(d)) {}
-
-namespace GitParalelo {
-
-namespace {
-
-QString canonico(const QString& caminho, const QString& base = {}) {
-    QFileInfo info(caminho);
-    if (info.isRelative() && !base.isEmpty()) info.setFile(QDir(base).filePath(caminho));
-    return info.canonicalFilePath();
-}
-
-} // namespace
-
-QCoro::Task<> validar(AreaGitParalela area) {
-    auto falhar = [](const QString& detalhe) {
-        return FalhaGitParalelo(QStringLiteral("area_invalida"), detalhe);
-    };
-    const QString pasta = canonico(area.caminho);
-    if (pasta.isEmpty()) throw falhar(QStringLiteral("a pasta da área não existe"));
-
-    const QStringList argsTopo{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
-    const GitResult topo = co_await IsolamentoGit::_git(pasta, argsTopo);
-    if (!topo.ok || canonico(topo.saida) != pasta)
-        throw falhar(QStringLiteral("a pasta não é o topo da área"));
-
-    const QStringList argsComum{QStringLiteral("rev-parse"), QStringLiteral("--git-common-dir")};
-    const GitResult daArea = co_await IsolamentoGit::_git(pasta, argsComum);
-    const GitResult daOrigem = co_await IsolamentoGit::_git(area.origem, argsComum);
-    if (!daArea.ok || !daOrigem.ok || canonico(daArea.saida, pasta).isEmpty() ||
-        canonico(daArea.saida, pasta) != canonico(daOrigem.saida, area.origem))
-        throw falhar(QStringLiteral("a área não é do repositório de origem"));
-
-    // During a rebase HEAD is detached: the branch being rebased is in the rebase's state.
-    const QStringList argsBranch{QStringLiteral("branch"), QStringLiteral("--show-current")};
-    const GitResult branch = co_await IsolamentoGit::_git(pasta, argsBranch);
-    QString atual = branch.ok ? branch.saida : QString();
-    if (atual.isEmpty()) {
-        for (const char* estado : {"rebase-merge/head-name", "rebase-apply/head-name"}) {
-            const QStringList argsEstado{QStringLiteral("rev-parse"), QStringLiteral("--git-path"),
-                                         QString::fromLatin1(estado)};
-            const GitResult caminho = co_await IsolamentoGit::_git(pasta, argsEstado);
-            if (!caminho.ok) continue;
-            QFile arquivo(QFileInfo(caminho.saida).isRelative() ? QDir(pasta).filePath(caminho.saida)
-                                                                : caminho.saida);
-            if (!arquivo.open(QIODevice::ReadOnly)) continue;
-            atual = QString::fromUtf8(arquivo.readAll()).trimmed();
-            atual.remove(QRegularExpression(QStringLiteral("^refs/heads/")));
-            break;
-        }
-    }
-    if (atual != area.branch) throw falhar(QStringLiteral("a área saiu da branch ") + area.branch);
-
-    if (!area.commitBase.isEmpty()) {
-        const QStringList argsBase{QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"),
-                                   area.commitBase, QStringLiteral("HEAD")};
-        const GitResult base = co_await IsolamentoGit::_git(pasta, argsBase);
-        if (!base.ok) throw falhar(QStringLiteral("a área não contém o commit base"));
-    }
-}
-
-} // namespace GitParalelo

@@ -5,9 +5,10 @@
 // So far a worktree area of a clean repository whose top level is the project folder;
 // the copy area (any other local folder), the alignment of the worktree's bytes with
 // the disk, fetching remotes, cleaning old areas, inspection and application are still
-// missing (a project that would need a copy area gets no area). Of the parallel areas
-// of worker tasks, only the area itself, its failure and its validation.
+// missing (a project that would need a copy area gets no area). The parallel areas of
+// worker tasks are in core/projetos/git_paralelo.h.
 
+#include "core/projetos/git_paralelo.h"
 #include "core/projetos/projeto.h"
 
 #include <QCoro/QCoroTask>
@@ -83,39 +84,8 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
                                                            bool buscarUpstream, qint64 limite,
                                                            bool limpezaAutomatica, QString raizWorktrees);
 
-// Runs git with the arguments in the folder; never throws.
+// Runs git with the arguments in the folder through the hardened runner (a long deadline:
+// a worktree of a large project takes long); never throws.
 QCoro::Task<GitResult> _git(QString pasta, QStringList argumentos);
 
 } // namespace IsolamentoGit
-
-// The parallel work area of a worker task: a worktree on its own branch of the origin
-// repository.
-struct AreaGitParalela {
-    QString id;
-    // The origin repository's folder.
-    QString origem;
-    // The worktree the worker edits.
-    QString caminho;
-    QString branch;
-    QString branchBase;
-    QString commitBase;
-
-    bool operator==(const AreaGitParalela&) const = default;
-};
-
-// A failed step of a parallel area: a short code, and a detail that may be empty.
-class FalhaGitParalelo : public std::runtime_error {
-public:
-    FalhaGitParalelo(QString codigo, QString detalhe = {});
-    const QString codigo;
-    const QString detalhe;
-};
-
-namespace GitParalelo {
-
-// Checks with git that the area's folder is still the top of a worktree of the origin's
-// repository, on the area's branch (also in the middle of a rebase), holding the base
-// commit. Throws FalhaGitParalelo "area_invalida" with what no longer matches.
-QCoro::Task<> validar(AreaGitParalela area);
-
-} // namespace GitParalelo

@@ -7,7 +7,7 @@
 #include "core/ferramentas/leitor_referencias_local.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes.h"
-#include "core/projetos/simbolos_do_arquivo.h"
+#include "core/projetos/inteligencia_projeto.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/terminal/cliente_ssh.h"
 #include "core/terminal/terminal.h"
@@ -18,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
 
@@ -134,57 +133,27 @@ QList<std::pair<QString, Guardado>>& mapasGuardados() {
     return m;
 }
 
-MapaDoProjeto varrer(const QString& raiz) {
-    MapaDoProjeto mapa;
-    mapa.raiz = QDir::cleanPath(raiz);
-    const QDir base(mapa.raiz);
-    QStringList pendentes{mapa.raiz};
-    while (!pendentes.isEmpty() && mapa.arquivos.size() < kMaximoDeArquivos) {
-        const QString pasta = pendentes.takeFirst();
-        const QFileInfoList entradas = QDir(pasta).entryInfoList(
-            QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::DirsLast);
-        for (const QFileInfo& e : entradas) {
-            // Links are not followed: a map never reaches outside the project's folder.
-            if (e.isSymLink()) continue;
-            const QString relativo = base.relativeFilePath(e.filePath());
-            if (!BuscaDeMencoes::caminhoPublicavel(relativo)) continue;
-            if (e.isDir()) {
-                pendentes << e.filePath();
-            } else if (e.isFile()) {
-                mapa.arquivos << ArquivoDoMapa{relativo, {}, e.size()};
-                if (mapa.arquivos.size() >= kMaximoDeArquivos) break;
-            }
-        }
-    }
-    mapa.truncado = !pendentes.isEmpty();
-    mapa.atualizadoEm = QDateTime::currentMSecsSinceEpoch();
-    return mapa;
+// A file over SFTP: the joined path passed by the fence before the server is asked, the
+// channel's one guarded reference read (real target strictly inside the real folder, a
+// publishable path, at most `limite` bytes, unchanged through the read), then the real
+// target passed by the fence too.
+QCoro::Task<QString> lerSftp(std::shared_ptr<ClienteSsh> cliente, QString pasta, QString relativo, qint64 limite,
+                             const Prazo& prazo, QString conversaId) {
+    while (pasta.size() > 1 && pasta.endsWith(u'/')) pasta.chop(1);
+    const QString junto = pasta == u"/"_s ? QString(pasta + relativo) : QString(pasta + u'/' + relativo);
+    co_await prazo.fazer(exigirLeituraSftp(conversaId, junto));
+    std::function<bool(QString)> publicavel = [](QString r) { return BuscaDeMencoes::caminhoPublicavel(r); };
+    const canal_sftp::LeituraDeReferencia lida =
+        co_await prazo.fazer(canal_sftp::lerReferencia(std::move(cliente), pasta, relativo, limite, publicavel));
+    if (!lida.codigo.isEmpty()) throw json::ErroDeFormato(json::utf8(lida.codigo));
+    co_await prazo.fazer(exigirLeituraSftp(conversaId, lida.real));
+    co_return QString::fromUtf8(lida.bytes);
 }
 
 } // namespace
 
 void _esquecerMapas() {
     mapasGuardados().clear();
-}
-
-QCoro::Task<QString> lerSftpLimitado(std::shared_ptr<ClienteSsh> cliente, QString pasta, QString relativo,
-                                     qint64 prazoMs, QString conversaId) {
-    if (!BuscaDeMencoes::caminhoPublicavel(relativo)) recusar("reference_blocked");
-    const Prazo prazo(prazoMs);
-    QString base = pasta;
-    while (base.size() > 1 && base.endsWith(u'/')) base.chop(1);
-    const QString alvo = base + u'/' + relativo;
-    const QStringList reais = co_await prazo.fazer(canal_sftp::caminhosReais(cliente, QStringList() << base << alvo));
-    const QString pastaReal = reais.value(0);
-    const QString alvoReal = reais.value(1);
-    if (pastaReal.isEmpty()) recusar("reference_outside_project");
-    // A target that cannot be resolved (a dangling link) is outside as far as a read goes.
-    if (alvoReal.isEmpty() || !dentroPublicavel(alvoReal, pastaReal)) recusar("reference_outside_project");
-    co_await prazo.fazer(exigirLeituraSftp(conversaId, alvoReal));
-    const canal_sftp::LeituraConferida lida =
-        co_await prazo.fazer(canal_sftp::lerConferido(cliente, base, alvo, pastaReal, alvoReal, kMaiorArquivo));
-    if (!lida.recusa.isEmpty()) throw json::ErroDeFormato(json::utf8(lida.recusa));
-    co_return QString::fromUtf8(lida.bytes);
 }
 
 QCoro::Task<QString> ler(Projeto projeto, QString conversaId, QString caminho) {
@@ -199,7 +168,7 @@ QCoro::Task<QString> ler(Projeto projeto, QString conversaId, QString caminho) {
     if (projeto.naRede()) co_return co_await lerNaRede(projeto, conversaId, caminho, prazo);
     const std::shared_ptr<ClienteSsh> cliente = abrirSftp(projeto, conversaId);
     if (!cliente) recusar("project_disconnected");
-    const QString texto = co_await lerSftpLimitado(cliente, projeto.caminho, caminho, prazo.restante(), conversaId);
+    const QString texto = co_await lerSftp(cliente, projeto.caminho, caminho, kMaiorArquivo, prazo, conversaId);
     conferirTerminal(conversaId, cliente);
     co_return texto;
 }
@@ -208,10 +177,8 @@ QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto,
                                                  qint64 prazoMs) {
     if (!projeto) co_return std::nullopt;
     if (!projeto->remoto() && !projeto->naRede()) {
-        const QString raiz = projeto->caminho.trimmed();
-        if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) co_return std::nullopt;
-        auto fazer = [raiz] { return varrer(raiz); };
-        co_return co_await QtConcurrent::run(fazer);
+        // This disk: the project index, its files with their symbol lines.
+        co_return co_await InteligenciaProjeto::instance().mapear(std::move(*projeto));
     }
     const QString chave = conversaId + u':' + projeto->identidadeNoCatalogo() + u':' +
                           (lerSimbolos ? u"true"_s : u"false"_s);
@@ -241,7 +208,7 @@ QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto,
     int listadas = 0;
     int leiturasDeSimbolos = 0;
     bool marcado = false;
-    QList<ArquivoDoMapa> arquivos;
+    QList<ArquivoIndexado> arquivos;
     struct Entrada {
         QString nome;
         bool pasta = false;
@@ -294,29 +261,26 @@ QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto,
             if (arquivos.size() >= kArquivosPorMapa) break;
             QStringList simbolos;
             if (lerSimbolos && e.tamanho <= kMaiorArquivoDeSimbolos && leiturasDeSimbolos < kLeiturasDeSimbolos &&
-                !prazo.esgotado() && simbolos_do_arquivo::conhece(e.nome)) {
+                !prazo.esgotado() && inteligencia_projeto::_daSimbolos(inteligencia_projeto::_linguagem(rel))) {
                 ++leiturasDeSimbolos;
                 try {
+                    // The entry's real path was checked; the guarded read checks it again.
                     QString texto;
-                    if (ssh) {
-                        // The entry's real path is known: one guarded read checks it again.
-                        const QString real = reais.value(i);
-                        co_await prazo.fazer(exigirLeituraSftp(conversaId, real));
-                        const canal_sftp::LeituraConferida lida = co_await prazo.fazer(canal_sftp::lerConferido(
-                            sftp, juntar(*projeto, raiz, QString()), juntar(*projeto, cheia, e.nome), raiz, real,
-                            kMaiorArquivoDeSimbolos));
-                        if (!lida.recusa.isEmpty()) throw json::ErroDeFormato(json::utf8(lida.recusa));
-                        texto = QString::fromUtf8(lida.bytes);
-                    } else {
+                    if (ssh)
+                        texto = co_await lerSftp(sftp, raiz, rel, kMaiorArquivoDeSimbolos, prazo, conversaId);
+                    else
                         texto = co_await lerNaRede(*projeto, conversaId, rel, prazo);
-                    }
-                    for (const QString& linha : simbolos_do_arquivo::ler(e.nome, texto))
-                        simbolos << simbolos_do_arquivo::nomeDe(linha);
+                    simbolos = InteligenciaProjeto::nomesDeSimbolos(texto, rel);
                 } catch (const std::exception&) {
                     simbolos.clear();
                 }
             }
-            arquivos << ArquivoDoMapa{rel, simbolos, e.tamanho};
+            ArquivoIndexado a;
+            a.caminho = rel;
+            a.tamanho = e.tamanho;
+            a.linguagem = inteligencia_projeto::_linguagem(rel);
+            a.simbolos = std::move(simbolos);
+            arquivos << std::move(a);
         }
         ++listadas;
     }

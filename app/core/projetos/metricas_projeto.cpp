@@ -1,9 +1,10 @@
 #include "core/projetos/metricas_projeto.h"
 
+#include "core/projetos/git_paralelo.h"
+
 #include <QCoro/QCoroFuture>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStorageInfo>
 #include <QSysInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,18 +20,23 @@ namespace metricas_projeto {
 
 namespace {
 
-std::optional<qint64> alteracoesDoGit(const QString& caminho) {
-    if (!QFileInfo::exists(caminho + u"/.git"_qs)) return std::nullopt;
-    QProcess git;
-    git.setWorkingDirectory(caminho);
-    git.start(u"git"_qs, {u"status"_qs, u"--porcelain"_qs, u"--untracked-files=normal"_qs});
-    if (!git.waitForFinished(10'000) || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
-        return std::nullopt;
-    const QByteArray saida = git.readAllStandardOutput();
+// The changed files git counts, through the hardened runner (the repository's fsmonitor,
+// hooks or filters never run); none outside a repository or when git does not answer.
+QCoro::Task<std::optional<qint64>> alteracoesDoGit(QString caminho) {
+    if (!QFileInfo::exists(caminho + u"/.git"_qs)) co_return std::nullopt;
+    const QStringList args{u"status"_qs, u"--porcelain"_qs, u"--untracked-files=normal"_qs};
+    const QMap<QString, QString> nada;
+    ResultadoDeProcesso r;
+    try {
+        r = co_await git_paralelo::executarGitLocalCom(u"git"_qs, args, caminho, nada, 10'000);
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+    if (r.codigo != 0 || r.saidaGitTruncada || r.utf8GitInvalido) co_return std::nullopt;
     qint64 linhas = 0;
-    for (const QByteArray& l : saida.split('\n'))
+    for (const QString& l : r.saida.split(u'\n'))
         if (!l.trimmed().isEmpty()) ++linhas;
-    return linhas;
+    co_return linhas;
 }
 
 std::optional<MetricasProjeto> coletar(const QString& caminho) {
@@ -60,7 +66,6 @@ std::optional<MetricasProjeto> coletar(const QString& caminho) {
     if (disco.isValid()) m.bytesLivres = disco.bytesAvailable();
     m.sistema = QSysInfo::prettyProductName();
     m.arquitetura = QSysInfo::currentCpuArchitecture();
-    m.alteracoesLocais = alteracoesDoGit(caminho);
     return m;
 }
 
@@ -68,7 +73,9 @@ std::optional<MetricasProjeto> coletar(const QString& caminho) {
 
 QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoLocal(QString caminho) {
     QFuture<std::optional<MetricasProjeto>> f = QtConcurrent::run([caminho] { return coletar(caminho); });
-    co_return co_await f;
+    std::optional<MetricasProjeto> m = co_await f;
+    if (m) m->alteracoesLocais = co_await alteracoesDoGit(caminho);
+    co_return m;
 }
 
 QString formatarBytesProjeto(qint64 bytes) {

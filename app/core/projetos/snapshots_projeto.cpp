@@ -27,6 +27,9 @@ bool SnapshotsProjeto::semDesfazerDeComando(const std::optional<QString>& pasta)
 namespace {
 
 constexpr char16_t kEmailDoCheckpoint[] = u"checkpoints@lumora.invalid";
+// The project trash (".lumora-trash" of a project at any depth of the work tree) is never
+// part of a snapshot: what was thrown away, secrets too, is not copied into git.
+constexpr char16_t kForaDaLixeira[] = u":(exclude,glob)**/.lumora-trash/**";
 
 // An id nobody can guess: it also names the exit marker of the command it protects.
 QString idNovo() {
@@ -65,7 +68,7 @@ QCoro::Task<std::optional<QString>> SnapshotsProjeto::arvoreAtual(QString raiz) 
     const QString doRepositorio = QDir(raiz).absoluteFilePath(linha(caminho.saida));
     if (QFileInfo(doRepositorio).isFile()) QFile::copy(doRepositorio, indice);
     const QHash<QString, QString> ambiente{{u"GIT_INDEX_FILE"_s, indice}};
-    const QStringList args2{u"add"_s, u"--all"_s, u"--"_s, u"."_s};
+    const QStringList args2{u"add"_s, u"--all"_s, u"--"_s, u"."_s, QString::fromUtf16(kForaDaLixeira)};
     const auto adicionado = co_await git_paralelo::executarGitBruto(args2, raiz, ambiente);
     if (adicionado.codigo != 0) throw ErroDeEstado(adicionado.erro.trimmed());
     const QStringList args3{u"write-tree"_s};
@@ -91,7 +94,8 @@ QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoLo
     const QString raiz = linha(topo.saida);
     const std::optional<QString> arvore = co_await arvoreAtual(raiz);
     if (!arvore) co_return std::nullopt;
-    QStringList argumentos{u"commit-tree"_s};
+    // Never signed: signing would start the repository's signing program.
+    QStringList argumentos{u"commit-tree"_s, u"--no-gpg-sign"_s};
     const QStringList args5{u"rev-parse"_s, u"-q"_s, u"--verify"_s, u"HEAD^{commit}"_s};
     const auto head = co_await git_paralelo::executarGitBruto(args5, raiz);
     if (head.codigo == 0) argumentos << u"-p"_s << linha(head.saida);
@@ -123,12 +127,14 @@ QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoRe
         u"d=$(mktemp -d) || exit 5; trap 'rm -rf \"$d\"' EXIT; "
         u"i=$(git rev-parse --git-path index); [ -f \"$i\" ] && cp -- \"$i\" \"$d/index\"; "
         u"export GIT_INDEX_FILE=\"$d/index\"; "
-        u"git -c core.hooksPath=/dev/null -c core.fsmonitor=false add --all -- . >/dev/null || exit 6; "
+        u"git -c core.hooksPath=/dev/null -c core.fsmonitor=false add --all -- . '"_s +
+        QString::fromUtf16(kForaDaLixeira) +
+        u"' >/dev/null || exit 6; "
         u"t=$(git write-tree) || exit 7; "
         u"p=$(git rev-parse -q --verify 'HEAD^{commit}') && p=\"-p $p\"; "
         u"c=$(GIT_AUTHOR_NAME=Lumora GIT_AUTHOR_EMAIL="_s +
         email + u" GIT_COMMITTER_NAME=Lumora GIT_COMMITTER_EMAIL="_s + email +
-        u" git commit-tree $p -m 'Lumora: antes do comando' \"$t\") || exit 8; "
+        u" git commit-tree --no-gpg-sign $p -m 'Lumora: antes do comando' \"$t\") || exit 8; "
         u"git update-ref "_s +
         terminal::aspasDeShell(s.referencia) + u" \"$c\" || exit 9; echo ok; } 2>&1"_s;
     const terminal::SaidaRemota r = co_await terminal::executarNoServidor(cliente, script, 120'000);

@@ -40,6 +40,58 @@ LimitesTarefaLonga LimitesTarefaLonga::calcular(const HardwareTarefaLonga& hardw
     return l;
 }
 
+namespace {
+
+struct CampoDosLimites {
+    const char* chave;
+    qint64 minimo;
+    qint64 maximo;
+};
+
+constexpr CampoDosLimites camposDosLimites[] = {
+    {"simultaneas", 1, 8},        {"processosLocais", 1, 8},
+    {"processosPorTarefa", 1, 512}, {"memoriaMb", 64, 65'536},
+    {"cpuPercentual", 1, 100},    {"reservaDiscoMb", 0, 1'099'511'627'776},
+    {"nice", 10, 20},
+};
+
+} // namespace
+
+Json LimitesTarefaLonga::toJson() const {
+    Json j = Json::object();
+    j["simultaneas"] = simultaneas;
+    j["processosLocais"] = processosLocais;
+    j["processosPorTarefa"] = processosPorTarefa;
+    j["memoriaMb"] = memoriaMb;
+    j["cpuPercentual"] = cpuPercentual;
+    j["reservaDiscoMb"] = reservaDiscoMb;
+    j["nice"] = nice;
+    return j;
+}
+
+std::optional<LimitesTarefaLonga> LimitesTarefaLonga::deJson(const Json& valor) {
+    if (!valor.is_object()) return std::nullopt;
+    qint64 lidos[std::size(camposDosLimites)] = {};
+    for (std::size_t i = 0; i < std::size(camposDosLimites); ++i) {
+        const CampoDosLimites& c = camposDosLimites[i];
+        const auto it = valor.find(c.chave);
+        if (it == valor.end() || !(it->is_number_integer() || it->is_number_unsigned())) return std::nullopt;
+        if (it->is_number_unsigned() && it->get<quint64>() > quint64(c.maximo)) return std::nullopt;
+        const qint64 v = it->get<qint64>();
+        if (v < c.minimo || v > c.maximo) return std::nullopt;
+        lidos[i] = v;
+    }
+    LimitesTarefaLonga l;
+    l.simultaneas = int(lidos[0]);
+    l.processosLocais = int(lidos[1]);
+    l.processosPorTarefa = int(lidos[2]);
+    l.memoriaMb = lidos[3];
+    l.cpuPercentual = int(lidos[4]);
+    l.reservaDiscoMb = lidos[5];
+    l.nice = int(lidos[6]);
+    return l;
+}
+
 namespace perfil_tarefa_longa {
 
 QString nome(PerfilTarefaLonga perfil) {

@@ -23,6 +23,13 @@ struct LimitesTarefaLonga {
 
     // Preset limits for a computer; the custom profile is computed like `recomendado`.
     static LimitesTarefaLonga calcular(const HardwareTarefaLonga& hardware, PerfilTarefaLonga perfil);
+
+    // {"simultaneas", "processosLocais", "processosPorTarefa", "memoriaMb", "cpuPercentual",
+    // "reservaDiscoMb", "nice"}, all integers, in that order.
+    Json toJson() const;
+    // None unless the value is an object holding the seven keys as integers, each in its
+    // range (nice 10..20).
+    static std::optional<LimitesTarefaLonga> deJson(const Json& valor);
 };
 
 namespace perfil_tarefa_longa {

@@ -5,7 +5,9 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
+#include "core/tarefas/grupo_runtime_posix.h"
 #include "core/tarefas/missao_longa.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/pastas.h"
@@ -21,19 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Ends the process group of a command task: a polite signal first, then a hard one.
-QCoro::Task<> encerrarGrupo(std::shared_ptr<QProcess> processo) {
-    if (processo->state() == QProcess::NotRunning) co_return;
-    const pid_t grupo = pid_t(processo->processId());
-    ::kill(-grupo, SIGTERM);
-    const std::chrono::milliseconds prazo(3'000);
-    auto proc = qCoro(processo.get());
-    if (!co_await proc.waitForFinished(prazo)) {
-        ::kill(-grupo, SIGKILL);
-        co_await proc.waitForFinished(prazo);
-    }
-}
 
 constexpr qsizetype kEventosGuardados = 200;
 // Running workers allowed per delegating conversation and on this device.
@@ -79,26 +68,6 @@ bool Tarefas::pertenceAContaAtual(const Tarefa& tarefa) const {
     return s.preferenciasCarregadas() && tarefa.donoLocal == s.chaveDoDonoDasTarefas();
 }
 
-QList<Tarefa> Tarefas::daContaAtual() const {
-    QList<Tarefa> r;
-    for (const Tarefa& t : _tarefas)
-        if (pertenceAContaAtual(t)) r << t;
-    return r;
-}
-
-QList<Tarefa> tarefas::tarefasParaAcompanhar(const QList<Tarefa>& lista, int limite, bool incluirAgentes) {
-    QList<Tarefa> rodando, pausadas, outras;
-    for (const Tarefa& t : lista) {
-        if (!incluirAgentes && t.tipo != models::TipoTarefa::comando) continue;
-        (t.estado == models::EstadoTarefa::rodando   ? rodando
-         : t.estado == models::EstadoTarefa::pausada ? pausadas
-                                                     : outras) << t;
-    }
-    QList<Tarefa> r = rodando + pausadas + outras;
-    r.resize(std::min<qsizetype>(r.size(), std::clamp(limite, 0, 50)));
-    return r;
-}
-
 std::optional<Tarefa> Tarefas::porConversaFilha(const QString& conversaId) const {
     if (conversaId.isEmpty()) return std::nullopt;
     for (const Tarefa& t : _tarefas)
@@ -134,34 +103,6 @@ Tarefa* Tarefas::_porIdEditavel(const QString& id) {
     return nullptr;
 }
 
-QCoro::Task<bool> Tarefas::parar(QString id) {
-    using models::EstadoTarefa;
-    Tarefa* t = _porIdEditavel(id);
-    if (!t || (t->estado != EstadoTarefa::rodando && t->estado != EstadoTarefa::pausada)) co_return false;
-    if (t->tipo == models::TipoTarefa::agente && cancelarAgente) {
-        if (!pertenceAContaAtual(*t)) co_return false;
-        const bool cancelou = co_await cancelarAgente(*t);
-        // The list may have changed while the worker stopped.
-        t = _porIdEditavel(id);
-        if (!cancelou || !t) co_return false;
-        t->estado = EstadoTarefa::parada;
-        t->fim = relogio::agoraMs();
-        t->saida += QStringLiteral("\n[agente cancelado por você]\n");
-        adicionarEvento(*t, QStringLiteral("cancelamento"), QStringLiteral("Trabalho cancelado pela pessoa"));
-        Q_EMIT mudou();
-        co_return true;
-    }
-    // The state changes first, so the end of the process reads as a stop, not a failure.
-    t->estado = EstadoTarefa::parada;
-    if (t->tipo == models::TipoTarefa::comando) {
-        t->fim = relogio::agoraMs();
-        t->saida += QStringLiteral("\n[parada por você]\n");
-    }
-    Q_EMIT mudou();
-    if (const auto processo = _processos.take(id)) co_await encerrarGrupo(processo);
-    co_return true;
-}
-
 QCoro::Task<bool> Tarefas::orientar(QString id, QString texto) {
     using models::EstadoTarefa;
     Tarefa* t = _porIdEditavel(id);
@@ -191,50 +132,6 @@ QCoro::Task<bool> Tarefas::orientar(QString id, QString texto) {
     co_return aceitou;
 }
 
-QCoro::Task<bool> Tarefas::pausar(QString id) {
-    using models::EstadoTarefa;
-    Tarefa* t = _porIdEditavel(id);
-    if (!t || !pertenceAContaAtual(*t)) co_return false;
-    if (t->tipo != models::TipoTarefa::agente || t->estado != EstadoTarefa::rodando || !pausarAgente)
-        co_return false;
-    // Paused before the hook runs, so the worker's follower sees it and does not conclude.
-    t->estado = EstadoTarefa::pausada;
-    t->fim.reset();
-    const bool pausou = co_await pausarAgente(*t);
-    if ((t = _porIdEditavel(id))) {
-        if (pausou)
-            adicionarEvento(*t, QStringLiteral("pausa"), QStringLiteral("Trabalho pausado"));
-        else
-            t->estado = EstadoTarefa::rodando;
-    }
-    Q_EMIT mudou();
-    co_return pausou;
-}
-
-QCoro::Task<bool> Tarefas::retomar(QString id) {
-    using models::EstadoTarefa;
-    Tarefa* t = _porIdEditavel(id);
-    if (!t || !pertenceAContaAtual(*t)) co_return false;
-    if (t->tipo != models::TipoTarefa::agente || t->estado != EstadoTarefa::pausada || !retomarAgente ||
-        t->areaParalela)
-        co_return false;
-    const bool retomou = co_await retomarAgente(*t);
-    if (!retomou || !(t = _porIdEditavel(id))) co_return false;
-    t->estado = EstadoTarefa::rodando;
-    t->fim.reset();
-    adicionarEvento(*t, QStringLiteral("retomada"), QStringLiteral("Trabalho retomado"));
-    Q_EMIT mudou();
-    co_return true;
-}
-
-QCoro::Task<> Tarefas::pararTudo() {
-    QStringList ids;
-    for (const Tarefa& t : std::as_const(_tarefas))
-        if (t.estado == models::EstadoTarefa::rodando && pertenceAContaAtual(t)) ids << t.id;
-    for (const QString& id : std::as_const(ids))
-        co_await parar(id);
-}
-
 void Tarefas::adotarTarefasConvidadas(const QString& de, const QString& para) {
     const QString chaveDe = Store::chaveDasTarefasDaConta(de);
     const QString chavePara = Store::chaveDasTarefasDaConta(para);
@@ -245,7 +142,9 @@ void Tarefas::adotarTarefasConvidadas(const QString& de, const QString& para) {
         t.donoLocal = chavePara;
         mudouAlgo = true;
     }
-    if (mudouAlgo) Q_EMIT mudou();
+    if (!mudouAlgo) return;
+    assincrono::soltar(persistir(), QStringLiteral("[tarefas] falha ao persistir: "));
+    Q_EMIT mudou();
 }
 
 void Tarefas::terminar(const QString& id, models::EstadoTarefa estado, std::optional<int> codigoDeSaida) {
@@ -254,6 +153,7 @@ void Tarefas::terminar(const QString& id, models::EstadoTarefa estado, std::opti
         t.estado = estado;
         t.codigoDeSaida = codigoDeSaida;
         const Tarefa copia = t;
+        assincrono::soltar(persistir(), QStringLiteral("[tarefas] falha ao persistir: "));
         Q_EMIT mudou();
         if (_aoTerminar) _aoTerminar(copia);
         return;
@@ -295,90 +195,20 @@ Json Tarefa::resumo() const {
     r["id"] = json::js(id);
     r["titulo"] = json::js(titulo);
     r["estado"] = json::js(models::nomeDe(estado));
-    r["segundos"] = std::max<qint64>(0, (fim.value_or(relogio::agoraMs()) - inicio) / 1000);
+    r["segundos"] = std::max<qint64>(0, duracaoMs() / 1000);
     if (codigoDeSaida) r["codigo_saida"] = *codigoDeSaida;
     r["tipo"] = json::js(models::nomeDe(tipo));
     if (!modelo.isEmpty()) r["modelo"] = json::js(modelo);
     if (pid) r["pid"] = *pid;
     if (!escopo.isEmpty()) r["escopo"] = json::js(escopo);
     if (orcamentoTokens > 0) r["orcamento_tokens"] = orcamentoTokens;
-    r["tokens_usados"] = 0;
+    r["tokens_usados"] = tokensUsados;
     if (perfilAgente) r["perfil_agente"] = json::js(perfilAgente->nome);
     r["eventos"] = qint64(eventos.size());
     r["isolamento"] = json::js(nivelIsolamento);
     r["mecanismo_isolamento"] = json::js(mecanismoIsolamento);
-    r["politica_rede"] = json::js(QString());
+    r["politica_rede"] = json::js(politicaRede);
     return r;
-}
-
-QCoro::Task<Tarefa> Tarefas::iniciar(Zona zona, QString comando, QString conversaId, QString titulo,
-                                     OpcoesDoComando opcoes) {
-    if (opcoes.execucaoBasicaDeRevisao && !opcoes.protegerConclusao)
-        throw ErroDeEstado(QStringLiteral("A execução básica de revisão exige conclusão protegida."));
-    // A folder that is gone is no reason to run the command somewhere else.
-    if (opcoes.pasta && !opcoes.pasta->trimmed().isEmpty() && !QFileInfo(*opcoes.pasta).isDir())
-        throw ErroDeEstado(idioma::t(QStringLiteral("A pasta de trabalho não existe mais: ")) + *opcoes.pasta);
-    // The same door as the terminal: a long command is no way around the command check.
-    co_await Permissoes::instance().exigirComando(zona, Capacidade::terminalLocal, comando, opcoes.escopo);
-
-    Tarefa t;
-    t.id = QStringLiteral("t") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    t.conversaId = conversaId;
-    t.donoLocal =
-        Store::instance().preferenciasCarregadas() ? Store::instance().chaveDoDonoDasTarefas() : QString();
-    t.tipo = models::TipoTarefa::comando;
-    t.estado = models::EstadoTarefa::rodando;
-    t.titulo = titulo.trimmed().isEmpty() ? comando : titulo.trimmed();
-    t.comando = comando;
-    t.comEscopo = !opcoes.escopo.isEmpty();
-    t.escopo = opcoes.escopo;
-    t.inicio = relogio::agoraMs();
-    t.instancia = ++_proximaInstancia;
-    t.duracaoEstimadaSegundos = opcoes.duracaoEstimadaSegundos;
-    t.protegerConclusao = opcoes.protegerConclusao;
-    t.execucaoBasicaDeRevisao = opcoes.execucaoBasicaDeRevisao;
-    t.pastaDeTrabalho = opcoes.pasta && QFileInfo(*opcoes.pasta).isDir() ? *opcoes.pasta : pastas::inicio();
-
-    // Released from the event loop: the last holder may be one of its own signal handlers.
-    std::shared_ptr<QProcess> processo(new QProcess, [](QProcess* p) { p->deleteLater(); });
-    processo->setProcessChannelMode(QProcess::MergedChannels);
-    processo->setWorkingDirectory(t.pastaDeTrabalho);
-    processo->setStandardInputFile(QProcess::nullDevice());
-    // Its own process group: stopping the task ends every child it started.
-    processo->setChildProcessModifier([] { ::setpgid(0, 0); });
-    const QString id = t.id;
-    QObject::connect(processo.get(), &QProcess::readyRead, this, [this, id, p = processo.get()] {
-        const QByteArray lido = p->readAll();
-        Tarefa* alvo = _porIdEditavel(id);
-        if (!alvo || lido.isEmpty()) return;
-        alvo->saida += QString::fromUtf8(lido);
-        constexpr qsizetype kMaiorSaida = 4'000'000;
-        if (alvo->saida.size() > kMaiorSaida) alvo->saida = alvo->saida.right(kMaiorSaida);
-        alvo->ultimaSaida = relogio::agoraMs();
-        Q_EMIT mudou();
-    });
-    QObject::connect(processo.get(), &QProcess::finished, this,
-                     [this, id](int codigo, QProcess::ExitStatus status) {
-                         const auto processo = _processos.take(id);
-                         Tarefa* alvo = _porIdEditavel(id);
-                         if (!alvo || alvo->estado != models::EstadoTarefa::rodando) return;
-                         if (processo) alvo->saida += QString::fromUtf8(processo->readAll());
-                         alvo->fim = relogio::agoraMs();
-                         const bool normal = status == QProcess::NormalExit;
-                         terminar(id, normal ? models::EstadoTarefa::terminou : models::EstadoTarefa::falhou,
-                                  normal ? std::optional<int>(codigo) : std::nullopt);
-                     });
-    const QString shell = QFileInfo::exists(QStringLiteral("/bin/bash")) ? QStringLiteral("/bin/bash")
-                                                                         : QStringLiteral("/bin/sh");
-    processo->start(shell, {QStringLiteral("-c"), comando});
-    if (!processo->waitForStarted(10'000))
-        throw ErroDeEstado(QStringLiteral("A tarefa não começou: ") + processo->errorString());
-    t.pid = processo->processId();
-    adicionarEvento(t, QStringLiteral("inicio"), QStringLiteral("Comando iniciado"), comando);
-    _processos.insert(id, processo);
-    _tarefas.prepend(t);
-    Q_EMIT mudou();
-    co_return t;
 }
 
 // ---- Delegated workers
@@ -469,6 +299,7 @@ QCoro::Task<Tarefa> Tarefas::iniciarTrabalhador(QString conversaId, QString inst
     adicionarEvento(t, QStringLiteral("delegacao"), QStringLiteral("Trabalho delegado"), titulo.trimmed());
     t.instancia = ++_proximaInstancia;
     _tarefas.prepend(t);
+    assincrono::soltar(persistir(), QStringLiteral("[tarefas] falha ao persistir: "));
     Q_EMIT mudou();
 
     // Parameters, not captures: they live in the coroutine's frame.
@@ -512,7 +343,7 @@ QCoro::Task<> Tarefas::concluirAgente(Tarefa tarefa, models::EstadoTarefa estado
         t.estado = estado;
         t.fim = relogio::agoraMs();
         if (modelo && !modelo->isEmpty()) t.modelo = *modelo;
-        if (!texto.isEmpty()) t.saida += texto;
+        if (!texto.isEmpty()) t.escrever(texto);
         if (estado == EstadoTarefa::terminou)
             adicionarEvento(t, QStringLiteral("conclusao"), QStringLiteral("Trabalho concluído"));
         else
@@ -520,6 +351,7 @@ QCoro::Task<> Tarefas::concluirAgente(Tarefa tarefa, models::EstadoTarefa estado
                             estado == EstadoTarefa::parada ? QStringLiteral("Trabalho cancelado")
                                                            : QStringLiteral("Trabalho falhou"));
         const Tarefa copia = t;
+        assincrono::soltar(persistir(), QStringLiteral("[tarefas] falha ao persistir: "));
         Q_EMIT mudou();
         if (_aoTerminar && pertenceAContaAtual(copia)) _aoTerminar(copia);
         co_return;
@@ -546,12 +378,44 @@ void Tarefas::_definirParaTeste(QList<Tarefa> tarefas) {
     Q_EMIT mudou();
 }
 
-void Tarefas::reiniciarParaTeste() {
-    // The processes of command tasks end with their tasks.
+void Tarefas::esquecerParaTeste() {
+    for (const auto& timer : std::as_const(_monitores))
+        timer->parar();
+    _monitores.clear();
     for (const auto& processo : std::as_const(_processos))
-        if (processo->state() != QProcess::NotRunning) ::kill(-pid_t(processo->processId()), SIGKILL);
+        QObject::disconnect(processo.get(), nullptr, this, nullptr);
     _processos.clear();
+    _grupos.clear();
+    _codigosProtegidos.clear();
+    _conclusaoProtegida.clear();
+    _verificando.clear();
+    _codigosRecebidos.clear();
+    _ultimaFalhaMonitor.clear();
+    _saidaLida.clear();
+    _ticketsDeCheckpoint.clear();
     _tarefas.clear();
+}
+
+void Tarefas::reiniciarParaTeste() {
+    // The processes of command tasks end with their tasks: the launcher's process group
+    // (a protected task's own group) and every process of its tree.
+    for (const Tarefa& t : std::as_const(_tarefas)) {
+        if (t.tipo != models::TipoTarefa::comando || !t.pid ||
+            (t.estado != models::EstadoTarefa::rodando && t.estado != models::EstadoTarefa::pausada))
+            continue;
+        if (const auto grupo = _grupos.value(t.id); grupo && grupo->pgid()) ::kill(-pid_t(*grupo->pgid()), SIGKILL);
+        if (!_processos.contains(t.id)) continue;
+        QProcess ps;
+        ps.start(QStringLiteral("ps"), {QStringLiteral("-axo"), QStringLiteral("pid=,ppid=")});
+        ps.waitForFinished(4'000);
+        for (const qint64 pid : tarefas::pidsParaEncerrar(QString::fromLatin1(ps.readAllStandardOutput()), *t.pid)) {
+            ::kill(pid_t(pid), SIGKILL);
+            ::kill(pid_t(pid), SIGCONT);
+        }
+    }
+    for (const auto& processo : std::as_const(_processos))
+        processo->waitForFinished(2'000);
+    esquecerParaTeste();
     _visivel = nullptr;
     _aoTerminar = nullptr;
     executarAgente = nullptr;

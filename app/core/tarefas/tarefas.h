@@ -7,6 +7,8 @@
 
 #include "core/projetos/isolamento_git.h"
 #include "core/registros/models_lista.h"
+#include "core/registros/perfil_tarefa_longa.h"
+#include "core/base/fila_serial.h"
 #include "llm/perfis_agente.h"
 
 #include "core/base/json.h"
@@ -16,6 +18,8 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPair>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,6 +28,11 @@
 #include <optional>
 
 class QProcess;
+class GrupoRuntimePosix;
+class SinalDeFim;
+namespace relogio {
+class Temporizador;
+}
 
 // One entry of a task's history.
 struct EventoTarefa {
@@ -31,6 +40,10 @@ struct EventoTarefa {
     QString rotulo;
     QString detalhe;
     qint64 quando = 0; // milliseconds since the epoch
+
+    // "tipo", "rotulo", "detalhe" (only when not empty), "quando".
+    Json toJson() const;
+    static EventoTarefa fromJson(const Json& mapa);
 };
 
 // What a delegating conversation may use at the moment it delegates.
@@ -58,6 +71,9 @@ struct PerfilAgenteSnapshot {
     bool injetarAgentsMd = true;
 
     static PerfilAgenteSnapshot doPerfil(const PerfilAgente& perfil);
+    // Keys in field order; "ferramentas_permitidas" only when set.
+    Json toJson() const;
+    static PerfilAgenteSnapshot fromJson(const Json& mapa);
     bool permiteFerramenta(const QString& nome) const {
         return !ferramentasPermitidas || ferramentasPermitidas->contains(nome);
     }
@@ -75,6 +91,8 @@ public:
     models::TipoTarefa tipo = models::TipoTarefa::comando;
     QString titulo;
     QString comando;
+    // The output: for a command task a mirror of its "output.log", kept to its last
+    // 60,000 characters (see escrever).
     QString saida;
     // A command task started inside a scope (a turn's checkpoint scope).
     bool comEscopo = false;
@@ -105,8 +123,8 @@ public:
     QMap<QString, QString> permissoesHerdadas;
     // Where the worker's work is kept apart from other work.
     QString alvoIsolamento;
-    QString nivelIsolamento;
-    QString mecanismoIsolamento;
+    QString nivelIsolamento = QStringLiteral("monitorado");
+    QString mecanismoIsolamento = QStringLiteral("monitor Lumora");
     qint64 inicio = 0;
     // Milliseconds since the epoch; none while running.
     std::optional<qint64> fim;
@@ -119,6 +137,31 @@ public:
     // Its end is confirmed by the turn that waits for it.
     bool protegerConclusao = false;
     bool execucaoBasicaDeRevisao = false;
+    // The limits fixed when it was admitted (or on first use), and the nice a resume asked for.
+    std::optional<LimitesTarefaLonga> limitesAdmitidos;
+    std::optional<int> niceSolicitado;
+    // It runs on an SSH host.
+    bool remota = false;
+    // Its "output.log" and "exit.code".
+    QString saidaArquivo;
+    QString estadoArquivo;
+    // A parallel task waiting for a free slot.
+    bool aguardandoVaga = false;
+    // "bloqueada" or "permissoes".
+    QString politicaRede = QStringLiteral("permissoes");
+    QString diagnosticoIsolamento;
+    qint64 tokensUsados = 0;
+
+    // Appends output: the buffer keeps "[... início cortado ...]\n" and its last 60,000
+    // characters once it grows past them; non-empty text stamps `ultimaSaida`.
+    void escrever(const QString& texto);
+    // `fim` (or now while running) minus `inicio`, in milliseconds.
+    qint64 duracaoMs() const;
+
+    // The catalogue form, keys in a fixed order; the output only for a worker.
+    Json toJson() const;
+    // Throws json::ErroDeFormato on a value of the wrong kind (an "inicio" or "fim" that is no number).
+    static Tarefa fromJson(const Json& mapa);
 
     // "id", "titulo", "estado", "segundos", "codigo_saida", "tipo", "modelo", "pid",
     // "escopo", "orcamento_tokens", "tokens_usados", "perfil_agente", "eventos",
@@ -149,16 +192,25 @@ struct OpcoesDoComando {
     // Allowed only with protegerConclusao.
     bool execucaoBasicaDeRevisao = false;
     std::optional<qint64> duracaoEstimadaSegundos;
+    // False for a person's start (a project panel's run): only a capability set to refuse
+    // stops it. Hooks and the model always ask.
+    bool porIA = true;
 };
 
 namespace tarefas {
 // The title, " — " and the state: "rodando", "pausada", "concluída", "falhou",
 // "falhou (saída N)" or "parada".
 QString rotuloDaConsultaDeTarefa(const Tarefa& tarefa);
-// The command tasks among them (of every kind with `incluirAgentes`): the running ones
-// first, then the paused ones, then the others, each group in the given order, cut to
-// `limite` held to 0..50.
-QList<Tarefa> tarefasParaAcompanhar(const QList<Tarefa>& lista, int limite = 4, bool incluirAgentes = false);
+// Command tasks (every kind with `incluirAgentes`), running first, then paused, then the
+// rest, each group in the given order; at most `limite` (held to 0..50).
+QList<Tarefa> tarefasParaAcompanhar(const QList<Tarefa>& tarefas, bool incluirAgentes = false, int limite = 4);
+// The marker that replaces the start of an output cut to its last 60,000 characters.
+inline constexpr qsizetype kSaidaGuardada = 60'000;
+QString cortarSaida(QString texto);
+// What a task shows of its "output.log": the file's tail decoded (lenient UTF-8), cut to
+// its last 60,000 characters behind the marker when longer. Only the tail is read, so a
+// log of gigabytes costs what a small one does. None when the file cannot be read.
+std::optional<QString> lerSaidaDoArquivo(const QString& caminho);
 } // namespace tarefas
 
 class Tarefas : public QObject {
@@ -178,8 +230,6 @@ public:
                                                  QString detalhe = {});
     // The task is the current local account's.
     bool pertenceAContaAtual(const Tarefa& tarefa) const;
-    // The current account's tasks, newest first.
-    QList<Tarefa> daContaAtual() const;
     // The same registry entry, not merely a task with the same id.
     static bool mesmaEntrada(const Tarefa& a, const Tarefa& b) {
         return a.id == b.id && a.instancia == b.instancia;
@@ -202,8 +252,45 @@ public:
     // Stops every running task of the current account (the shutdown).
     QCoro::Task<> pararTudo();
 
-    // Hands the tasks of a guest (or of no owner, when `de` is empty) to the new owner.
+    // Hands the tasks of a guest (or of no owner, when `de` is empty) to the new owner
+    // (the change is kept in the catalogue).
     void adotarTarefasConvidadas(const QString& de, const QString& para);
+
+    // The tasks of one conversation, newest first; the current account's, newest first.
+    QList<Tarefa> daConversa(const QString& conversaId) const;
+    QList<Tarefa> daContaAtual() const;
+    // Removes the current account's ended command tasks (kept in the catalogue).
+    void limparTerminadas();
+
+    // ---- The catalogue: "commands.json" and "agents.json" in the folder "tasks" of
+    // Application Support, each {"versao": 1, "tarefas": [...]}.
+    static QString pastaDasTarefas();
+    // Queues a write of both files behind the previous one; writes asked for while one
+    // runs are made once, by the next write. The caller sees the failure of its write.
+    QCoro::Task<> persistir();
+    // Boot: the command tasks (running ones are recovered from their files), then the workers.
+    QCoro::Task<> carregarComandos();
+    QCoro::Task<> carregarAgentes();
+
+    // Waits for a protected command to end and proves its tree is gone, its monitors are
+    // done and its end is written; throws CheckpointRuntimeIncompleto otherwise (after
+    // stopping it). `conferir` throws when the caller's conditions no longer hold.
+    QCoro::Task<Tarefa> aguardarEncerramentoProtegido(QString id, std::shared_ptr<SinalDeFim> cancelamento,
+                                                      qint64 prazoMs, std::function<void(const Tarefa&)> conferir);
+
+    // The limits of a task: its admitted ones, else fixed now (the current profile for the
+    // current account's task, `recomendado` for another's).
+    LimitesTarefaLonga limites(const QString& id);
+    LimitesTarefaLonga calcularLimitesAtuais(const Tarefa& tarefa) const;
+    // Throws the account-change error unless the task is the current account's.
+    void exigirDono(const Tarefa& tarefa) const;
+    // Liveness of a pid through "/proc".
+    static bool pidVivo(std::optional<qint64> pid);
+    // Ends a process tree on this computer: TERM to every member (children first), KILL to
+    // the survivors 250 ms later.
+    static QCoro::Task<> pararArvoreLocal(qint64 raiz);
+    // Waits (at most 60 s) until no tracked monitor operation of these tasks is left.
+    QCoro::Task<> drenarMonitores(QStringList ids);
 
     // Called when a task ends (set by the boot of the central state object).
     void definirAoTerminar(std::function<void(const Tarefa&)> aoTerminar) {
@@ -240,10 +327,11 @@ public:
     // Guidance for a worker of the current account: true when the worker took it (a worker
     // that had ended runs again; a stopped one takes none).
     QCoro::Task<bool> orientar(QString id, QString texto);
-    // A running worker of the current account pauses; true when it did. Command tasks
-    // cannot be paused yet.
+    // A running task of the current account pauses (a command's process tree is frozen);
+    // true when it did.
     QCoro::Task<bool> pausar(QString id);
-    // A paused worker of the current account runs again; true when it did.
+    // A paused task of the current account runs again (a command's tree thaws under the
+    // current limits, when a slot on its machine is free); true when it did.
     QCoro::Task<bool> retomar(QString id);
 
     // Installed by the central state object's boot; absent until then. The control hooks
@@ -258,18 +346,75 @@ public:
     // Test-only.
     void _definirParaTeste(QList<Tarefa> tarefas);
     void reiniciarParaTeste();
+    // Forgets the tasks and their monitors without touching their processes or files (a
+    // restart of the program, as far as the service can tell).
+    void esquecerParaTeste();
+    bool monitorando(const QString& id) const;
+    // Tracked operations in flight for the task (monitor checks, the launcher's life).
+    int acompanhamentos(const QString& id) const;
 
 Q_SIGNALS:
     void mudou();
+    // A tracked monitor operation ended (what draining waits on).
+    void acompanhamentoTerminou();
 
 private:
     Tarefa* _porIdEditavel(const QString& id);
+    const Tarefa* _registrada(const Tarefa& t) const;
+    bool _monitorAtivo(const Tarefa& t) const;
+    QCoro::Task<Tarefa> _iniciarAdmitido(Zona zona, QString comando, QString conversaId, QString titulo,
+                                         OpcoesDoComando opcoes, QString dono);
+    QCoro::Task<> _iniciarLocal(Tarefa tarefa, Zona zona);
+    QCoro::Task<> _falhouAoIniciar(QString id, QString erro);
+    QCoro::Task<> _anotarFalhaDoIniciador(QString id, int codigo, QString capturado);
+    QCoro::Task<> _persistirAgora();
+    QCoro::Task<> _recuperar(QString id);
+    void _monitorarLocal(const QString& id);
+    void _pulsarLocal(const QString& id);
+    QCoro::Task<> _verificarTarefaLocal(QString id);
+    QCoro::Task<bool> _concluirLocalSeDisponivel(QString id);
+    QCoro::Task<> _encerrou(QString id, int codigo);
+    std::optional<int> _codigoPersistido(const Tarefa& t) const;
+    void _lerSaida(Tarefa& t);
+    void _acompanhar(const QString& id, QCoro::Task<> operacao, bool vidaDoProcesso = false);
+    void _limparMonitor(const QString& id);
+    void _registrarFalhaMonitor(const QString& id, const QString& erro);
+    QCoro::Task<bool> _controlarFocoComando(QString id, bool pausando);
+    void _guardarPrioridadeEfetiva(Tarefa& t, const LimitesTarefaLonga& aplicados, std::optional<int> nice);
+    QCoro::Task<> _falharEsperaProtegida(QString id, quint64 instancia, std::shared_ptr<QProcess> processo,
+                                         std::shared_ptr<GrupoRuntimePosix> grupo);
+    void _adicionarEvento(Tarefa& t, QString tipo, QString rotulo, QString detalhe = {});
+    void _notificarConclusaoSeCanonica(const Tarefa& t);
+
     bool _protegendo = false;
     int _protecoes = 0;
     Tarefas() = default;
     QList<Tarefa> _tarefas;
-    // The processes of running command tasks.
+    // The launcher processes of running local command tasks.
     QHash<QString, std::shared_ptr<QProcess>> _processos;
+    // The process groups and pending launcher exits of protected tasks.
+    QHash<QString, std::shared_ptr<GrupoRuntimePosix>> _grupos;
+    QHash<QString, std::shared_ptr<SinalDeFim>> _codigosProtegidos;
+    QSet<QString> _conclusaoProtegida;
+    // The 1-second monitor timers, checks in flight, exit codes the launcher reported.
+    QHash<QString, std::shared_ptr<relogio::Temporizador>> _monitores;
+    QSet<QString> _verificando;
+    QHash<QString, int> _codigosRecebidos;
+    QHash<QString, int> _acompanhamentosDaTarefa;
+    QHash<QString, int> _acompanhamentosDoProcesso;
+    QHash<QString, qint64> _ultimaFalhaMonitor;
+    // What the output mirror last read of each "output.log" (size and change time).
+    QHash<QString, QPair<qint64, qint64>> _saidaLida;
+    int _pararTudoEmCurso = 0;
+    // The command-checkpoint ticket of a task, by task id.
+    QHash<QString, QString> _ticketsDeCheckpoint;
+    // Admissions run one after another; so do catalogue writes.
+    FilaSerial _admissao;
+    struct RodadaDeGravacao;
+    std::shared_ptr<RodadaDeGravacao> _proximaGravacao;
+    std::shared_ptr<RodadaDeGravacao> _gravacaoEmCurso;
+    bool _cadeiaDeGravacao = false;
+    std::optional<QString> _estadoInvalidoPendente;
     std::function<bool(const QString&)> _visivel;
     std::function<void(const Tarefa&)> _aoTerminar;
     quint64 _proximaInstancia = 0;

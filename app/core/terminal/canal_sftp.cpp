@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <libssh/sftp.h>
 
@@ -18,17 +20,41 @@ namespace {
 
 const QString kSemConexao = u"Sem conexão com o servidor."_s;
 
+// The most one write request carries. Servers cap the size of a request (OpenSSH's closes
+// the channel past 256 KB, and a draft of the protocol only promises about 34,000 bytes),
+// so a file goes in pieces no server refuses.
+constexpr size_t kPedacoDeGravacao = 32'768;
+
 // What a worker brings back: a value, or the failure text.
 template <typename T> struct Resultado {
     std::optional<T> valor;
     QString erro;
 };
 
-// An open SFTP session for the span of one call.
+// Whether a kept SFTP session can still carry requests: its channel open (a server may close
+// it, as after a request it refused) and nothing waiting on it (an answer no call read would
+// be taken for the next one's). Polling also takes in what the server sent meanwhile.
+bool aindaAberta(sftp_session sftp) {
+    if (!sftp || !sftp->channel || !ssh_channel_is_open(sftp->channel)) return false;
+    if (ssh_channel_poll(sftp->channel, 0) != 0 || ssh_channel_poll(sftp->channel, 1) != 0) return false;
+    return ssh_channel_is_open(sftp->channel) && !ssh_channel_is_eof(sftp->channel);
+}
+
+// An SFTP session for one call: the one the client keeps open (`guardada`), opened and left
+// there when missing or closed; without `guardada`, a session of its own closed at the end.
 class Sessao {
 public:
-    explicit Sessao(ssh_session ssh) {
+    explicit Sessao(ssh_session ssh, sftp_session* guardada = nullptr) : _guardada(guardada) {
         if (!ssh || !ssh_is_connected(ssh)) return;
+        _ssh = ssh;
+        if (_guardada && aindaAberta(*_guardada)) {
+            _sftp = *_guardada;
+            return;
+        }
+        if (_guardada && *_guardada) {
+            sftp_free(*_guardada);
+            *_guardada = nullptr;
+        }
         _sftp = sftp_new(ssh);
         if (_sftp && sftp_init(_sftp) != SSH_OK) {
             _erro = QString::fromUtf8(ssh_get_error(ssh));
@@ -36,15 +62,16 @@ public:
             _sftp = nullptr;
         }
         if (!_sftp && _erro.isEmpty()) _erro = QString::fromUtf8(ssh_get_error(ssh));
-        _ssh = ssh;
+        if (_guardada) *_guardada = _sftp;
     }
     ~Sessao() {
-        if (_sftp) sftp_free(_sftp);
+        if (_sftp && !_guardada) sftp_free(_sftp);
     }
     Sessao(const Sessao&) = delete;
     Sessao& operator=(const Sessao&) = delete;
 
     sftp_session sftp() const { return _sftp; }
+    ssh_session ssh() const { return _ssh; }
     // Why the session did not open.
     QString erroDeAbertura() const { return _ssh ? u"SFTP: "_s + _erro : kSemConexao; }
     // The server's reason for the last failed request, with the path.
@@ -66,6 +93,7 @@ public:
     bool naoExiste() const { return sftp_get_error(_sftp) == SSH_FX_NO_SUCH_FILE; }
 
 private:
+    sftp_session* _guardada = nullptr;
     ssh_session _ssh = nullptr;
     sftp_session _sftp = nullptr;
     QString _erro;
@@ -77,8 +105,8 @@ template <typename T, typename F> QCoro::Task<T> naSessao(std::shared_ptr<Client
     if (!cliente || !cliente->aberto()) throw ErroDeEstado(kSemConexao);
     // Named first (see core/base/gcc12.h).
     QFuture<Resultado<T>> trabalho = QtConcurrent::run([cliente, passo] {
-        return cliente->naVez([&passo](ssh_session ssh) {
-            Sessao s(ssh);
+        return cliente->naVez([&passo, &cliente](ssh_session ssh) {
+            Sessao s(ssh, &cliente->sftpAberta);
             if (!s.sftp()) return Resultado<T>{std::nullopt, s.erroDeAbertura()};
             return passo(s);
         });
@@ -86,6 +114,14 @@ template <typename T, typename F> QCoro::Task<T> naSessao(std::shared_ptr<Client
     const Resultado<T> r = co_await trabalho;
     if (!r.valor) throw ErroDeEstado(r.erro);
     co_return *r.valor;
+}
+
+// Removes a write's own temporary file after a failure. A failure may have been the server
+// closing the session's channel, so when the session can no longer remove it a fresh one does.
+void removerTemporario(const Sessao& s, const QByteArray& temporario) {
+    if (sftp_unlink(s.sftp(), temporario.constData()) == SSH_OK || s.naoExiste()) return;
+    const Sessao nova(s.ssh());
+    if (nova.sftp()) sftp_unlink(nova.sftp(), temporario.constData());
 }
 
 // Creates each missing folder above `caminho`, top down.
@@ -194,7 +230,8 @@ QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QStri
     co_return co_await naSessao<QList<ItemRemoto>>(cliente, passo);
 }
 
-QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes) {
+QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
+                     std::optional<int> modoPedido, std::optional<int> modoEsperado) {
     const QByteArray c = caminho.toUtf8();
     // Hidden beside the target, named by this process and the time; opened exclusively so
     // that a file already there under that name is never written through.
@@ -202,10 +239,10 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
     const QByteArray temporario = c.left(barra + 1) + '.' + c.mid(barra + 1) + ".lumora-" +
                                   QByteArray::number(QCoreApplication::applicationPid()) + '-' +
                                   QByteArray::number(relogio::agoraUs()) + ".tmp";
-    auto passo = [c, temporario, caminho, bytes](const Sessao& s) -> Resultado<bool> {
+    auto passo = [c, temporario, caminho, bytes, modoPedido, modoEsperado](const Sessao& s) -> Resultado<bool> {
         const auto falha = [&](const QString& acao) {
             const QString erro = s.erro(acao, caminho);
-            sftp_unlink(s.sftp(), temporario.constData());
+            removerTemporario(s, temporario);
             return Resultado<bool>{std::nullopt, erro};
         };
         if (!criarPais(s, c)) return falha(u"Não consegui criar a pasta de"_s);
@@ -219,25 +256,50 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
             modo = mode_t(a->permissions & 07777);
             sftp_attributes_free(a);
         }
+        if (modoPedido) modo = mode_t(*modoPedido);
         sftp_file f = sftp_open(s.sftp(), temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL, modo);
         // Not `falha`: a temporary file that was there before is not this write's to remove.
         if (!f) return {std::nullopt, s.erro(u"Não consegui gravar"_s, caminho)};
         qsizetype feito = 0;
         while (feito < bytes.size()) {
-            const ssize_t n = sftp_write(f, bytes.constData() + feito, size_t(bytes.size() - feito));
+            const size_t pedaco = std::min(kPedacoDeGravacao, size_t(bytes.size() - feito));
+            const ssize_t n = sftp_write(f, bytes.constData() + feito, pedaco);
             if (n <= 0) {
                 sftp_close(f);
                 return falha(u"Não consegui gravar"_s);
             }
             feito += n;
         }
+        if (modoPedido) {
+            // The server's umask trimmed the bits given at creation; they are set again, and
+            // read back through the open handle, so they are those of the file just written.
+            sftp_chmod(s.sftp(), temporario.constData(), mode_t(*modoPedido));
+            sftp_attributes a = sftp_fstat(f);
+            const bool certo = a && (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS) &&
+                               int(a->permissions & 07777) == *modoPedido;
+            if (a) sftp_attributes_free(a);
+            if (!certo) {
+                sftp_close(f);
+                return falha(u"Não consegui dar as permissões a"_s);
+            }
+        }
         if (sftp_close(f) != SSH_OK) return falha(u"Não consegui gravar"_s);
         sftp_attributes a = sftp_stat(s.sftp(), temporario.constData());
         const bool inteiro = a && qint64(a->size) == bytes.size();
         if (a) sftp_attributes_free(a);
         if (!inteiro) {
-            sftp_unlink(s.sftp(), temporario.constData());
+            removerTemporario(s, temporario);
             return {std::nullopt, u"O arquivo não chegou inteiro ao servidor: "_s + caminho};
+        }
+        if (modoEsperado) {
+            sftp_attributes a = sftp_lstat(s.sftp(), c.constData());
+            const bool igual = a && a->type != SSH_FILEXFER_TYPE_SYMLINK &&
+                               int(a->permissions & 0777) == (*modoEsperado & 0777);
+            if (a) sftp_attributes_free(a);
+            if (!igual) {
+                removerTemporario(s, temporario);
+                return {std::nullopt, u"checkpoint_mode_changed"_s};
+            }
         }
         // A plain rename does not replace an existing file on every server: the old one is
         // moved aside first and comes back when the new one cannot take its place.
@@ -262,6 +324,59 @@ QCoro::Task<> remover(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
     auto passo = [c, caminho](const Sessao& s) -> Resultado<bool> {
         if (sftp_unlink(s.sftp(), c.constData()) != SSH_OK)
             return {std::nullopt, s.erro(u"Não consegui remover"_s, caminho)};
+        return {true, {}};
+    };
+    co_await naSessao<bool>(cliente, passo);
+}
+
+QCoro::Task<> removerArvore(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    const QByteArray c = QDir::cleanPath(caminho).toUtf8();
+    auto passo = [c](const Sessao& s) -> Resultado<bool> {
+        // Depth first without recursion: a folder is taken away once the entries listed
+        // under it are gone. Each entry's type is read again without following links.
+        struct Pendente {
+            QByteArray caminho;
+            bool listado = false;
+        };
+        QList<Pendente> pilha{{c, false}};
+        while (!pilha.isEmpty()) {
+            Pendente& topo = pilha.last();
+            const QByteArray atual = topo.caminho;
+            if (topo.listado) {
+                pilha.removeLast();
+                if (sftp_rmdir(s.sftp(), atual.constData()) != SSH_OK && !s.naoExiste())
+                    return {std::nullopt, s.erro(u"Não consegui remover"_s, QString::fromUtf8(atual))};
+                continue;
+            }
+            sftp_attributes a = sftp_lstat(s.sftp(), atual.constData());
+            if (!a) {
+                if (s.naoExiste()) {
+                    pilha.removeLast();
+                    continue;
+                }
+                return {std::nullopt, s.erro(u"Não consegui remover"_s, QString::fromUtf8(atual))};
+            }
+            const bool pasta = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
+            sftp_attributes_free(a);
+            if (!pasta) {
+                pilha.removeLast();
+                if (sftp_unlink(s.sftp(), atual.constData()) != SSH_OK && !s.naoExiste())
+                    return {std::nullopt, s.erro(u"Não consegui remover"_s, QString::fromUtf8(atual))};
+                continue;
+            }
+            topo.listado = true;
+            sftp_dir d = sftp_opendir(s.sftp(), atual.constData());
+            if (!d) return {std::nullopt, s.erro(u"Não consegui listar"_s, QString::fromUtf8(atual))};
+            QList<QByteArray> filhos;
+            while (sftp_attributes e = sftp_readdir(s.sftp(), d)) {
+                const QByteArray nome(e->name);
+                if (nome != "." && nome != ".." && !nome.contains('/')) filhos << atual + '/' + nome;
+                sftp_attributes_free(e);
+            }
+            sftp_closedir(d);
+            for (const QByteArray& f : filhos)
+                pilha.append({f, false});
+        }
         return {true, {}};
     };
     co_await naSessao<bool>(cliente, passo);
@@ -327,9 +442,10 @@ QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho)
 
 namespace {
 
-QString realDe(const Sessao& s, const QByteArray& c) {
-    char* r = sftp_canonicalize_path(s.sftp(), c.constData());
-    if (!r) return {};
+// The server's realpath of a path, none when it cannot resolve it.
+std::optional<QString> realDe(const Sessao& s, const QString& caminho) {
+    char* r = sftp_canonicalize_path(s.sftp(), caminho.toUtf8().constData());
+    if (!r) return std::nullopt;
     const QString real = QString::fromUtf8(r);
     ssh_string_free_char(r);
     return real;
@@ -341,50 +457,64 @@ QCoro::Task<QStringList> caminhosReais(std::shared_ptr<ClienteSsh> cliente, QStr
     auto passo = [caminhos](const Sessao& s) -> Resultado<QStringList> {
         QStringList reais;
         for (const QString& c : caminhos)
-            reais << realDe(s, c.toUtf8());
+            reais << realDe(s, c).value_or(QString());
         return {reais, {}};
     };
     co_return co_await naSessao<QStringList>(cliente, passo);
 }
 
-QCoro::Task<LeituraConferida> lerConferido(std::shared_ptr<ClienteSsh> cliente, QString pasta, QString alvo,
-                                           QString pastaReal, QString alvoReal, qint64 limite) {
-    auto passo = [=](const Sessao& s) -> Resultado<LeituraConferida> {
-        const QByteArray real = alvoReal.toUtf8();
-        sftp_attributes a = sftp_stat(s.sftp(), real.constData());
-        const auto recusa = [](const char* codigo) { return Resultado<LeituraConferida>{LeituraConferida{{}, QString::fromLatin1(codigo)}, {}}; };
-        if (!a) return recusa("reference_too_large");
-        const bool regular = a->type == SSH_FILEXFER_TYPE_REGULAR && (a->flags & SSH_FILEXFER_ATTR_SIZE);
-        const quint64 tamanho = a->size;
-        const quint32 modificado = a->mtime;
-        sftp_attributes_free(a);
-        if (!regular || tamanho > quint64(limite)) return recusa("reference_too_large");
-        sftp_file f = sftp_open(s.sftp(), real.constData(), O_RDONLY, 0);
-        if (!f) return {std::nullopt, s.erro(u"Não consegui ler"_s, alvoReal)};
+QCoro::Task<LeituraDeReferencia> lerReferencia(std::shared_ptr<ClienteSsh> cliente, QString pasta,
+                                               QString relativo, qint64 maxBytes,
+                                               std::function<bool(QString)> publicavel) {
+    auto passo = [pasta, relativo, maxBytes, publicavel](const Sessao& s) -> Resultado<LeituraDeReferencia> {
+        auto recusa = [](const char* codigo, const QString& real = {}) {
+            return Resultado<LeituraDeReferencia>{LeituraDeReferencia{{}, QString::fromLatin1(codigo), real}, {}};
+        };
+        auto real = [&s](const QString& caminho) { return realDe(s, caminho); };
+        const std::optional<QString> raiz = real(pasta);
+        if (!raiz) return {std::nullopt, s.erro(u"Não consegui ler"_s, pasta)};
+        const std::optional<QString> alvo = real(*raiz + u'/' + relativo);
+        if (!alvo) return recusa(s.naoExiste() ? "reference_outside_project" : "reference_changed");
+        // Strictly inside the real folder, with a publishable path relative to it.
+        const QString prefixo = raiz->endsWith(u'/') ? *raiz : *raiz + u'/';
+        if (!alvo->startsWith(prefixo) || !publicavel(alvo->mid(prefixo.size())))
+            return recusa("reference_outside_project", *alvo);
+        const QByteArray c = alvo->toUtf8();
+        sftp_attributes antes = sftp_stat(s.sftp(), c.constData());
+        if (!antes) return recusa("reference_outside_project", *alvo);
+        const bool regular = antes->type == SSH_FILEXFER_TYPE_REGULAR &&
+                             (antes->flags & SSH_FILEXFER_ATTR_SIZE) && qint64(antes->size) <= maxBytes;
+        const quint64 tamanho = antes->size;
+        const quint32 hora = antes->mtime;
+        sftp_attributes_free(antes);
+        if (!regular) return recusa("reference_too_large", *alvo);
+        sftp_file f = sftp_open(s.sftp(), c.constData(), O_RDONLY, 0);
+        if (!f) return {std::nullopt, s.erro(u"Não consegui ler"_s, *alvo)};
         QByteArray bytes;
         char bloco[32'768];
-        while (bytes.size() <= limite) {
-            const ssize_t n = sftp_read(f, bloco, size_t(std::min<qint64>(sizeof bloco, limite + 1 - bytes.size())));
+        while (bytes.size() <= maxBytes) {
+            const ssize_t n = sftp_read(f, bloco, sizeof bloco);
             if (n < 0) {
                 sftp_close(f);
-                return {std::nullopt, s.erro(u"Não consegui ler"_s, alvoReal)};
+                return {std::nullopt, s.erro(u"Não consegui ler"_s, *alvo)};
             }
             if (n == 0) break;
             bytes.append(bloco, n);
         }
-        sftp_attributes h = sftp_fstat(f);
+        sftp_attributes depois = sftp_fstat(f);
         sftp_close(f);
-        if (bytes.size() > limite) {
-            if (h) sftp_attributes_free(h);
-            return recusa("reference_too_large");
+        if (bytes.size() > maxBytes) {
+            if (depois) sftp_attributes_free(depois);
+            return recusa("reference_too_large", *alvo);
         }
-        const bool igual = h && h->type == SSH_FILEXFER_TYPE_REGULAR && h->size == tamanho && h->mtime == modificado;
-        if (h) sftp_attributes_free(h);
-        if (!igual || realDe(s, pasta.toUtf8()) != pastaReal || realDe(s, alvo.toUtf8()) != alvoReal)
-            return recusa("reference_changed");
-        return {LeituraConferida{bytes, {}}, {}};
+        const bool mesmo = depois && depois->type == SSH_FILEXFER_TYPE_REGULAR && depois->size == tamanho &&
+                           depois->mtime == hora && quint64(bytes.size()) == tamanho;
+        if (depois) sftp_attributes_free(depois);
+        if (!mesmo || real(pasta) != raiz || real(*raiz + u'/' + relativo) != alvo)
+            return recusa("reference_changed", *alvo);
+        return {LeituraDeReferencia{bytes, {}, *alvo}, {}};
     };
-    co_return co_await naSessao<LeituraConferida>(cliente, passo);
+    co_return co_await naSessao<LeituraDeReferencia>(cliente, passo);
 }
 
 } // namespace canal_sftp

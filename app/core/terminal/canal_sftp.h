@@ -1,14 +1,16 @@
 #pragma once
 
 // Files of an SSH server over the terminal's connection (SFTP): whether a path exists and
-// is a folder, reading, listing, writing and removing. Each call opens its own SFTP
-// session on a worker thread and closes it; a closed connection fails with "Sem conexão
-// com o servidor.", any other failure with the server's error and the path.
+// is a folder, reading, listing, writing and removing. The calls run on a worker thread, one
+// at a time, over one SFTP session the connection keeps open (opened again when the server
+// closed it); a closed connection fails with "Sem conexão com o servidor.", any other failure
+// with the server's error and the path.
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,10 +36,19 @@ QCoro::Task<std::optional<QByteArray>> ler(std::shared_ptr<ClienteSsh> cliente, 
 // The folder's entries without "." and ".."; fails for a missing folder.
 QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QString pasta);
 // Creates the missing parent folders, writes a temporary file beside the target, checks its
-// size and puts it in place: a failed write never leaves a half-written file behind.
-QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes);
+// size and puts it in place: a failed write never leaves a half-written file behind. The new
+// file keeps the old one's mode, or takes `modo` (0..511, set exactly, whatever the server's
+// umask); with `modoEsperado` the existing file (not followed when it is a link) must still
+// have those bits right before it is replaced, else "checkpoint_mode_changed" and nothing
+// changes.
+QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
+                     std::optional<int> modo = std::nullopt, std::optional<int> modoEsperado = std::nullopt);
 // Removes one file (never a folder).
 QCoro::Task<> remover(std::shared_ptr<ClienteSsh> cliente, QString caminho);
+// Removes a file, a link or a whole folder with everything in it, in one session. Links
+// are removed themselves, never followed; fails at the first entry that cannot go (what was
+// removed before it stays removed).
+QCoro::Task<> removerArvore(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 // Whether a folder below `raiz` on the way to `caminho`, or the path itself, is a symbolic
 // link (the folders down to `raiz` are not looked at).
 QCoro::Task<bool> passaPorLinkAbaixoDe(std::shared_ptr<ClienteSsh> cliente, QString raiz, QString caminho);
@@ -53,15 +64,19 @@ QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho)
 // empty text for a path the server cannot resolve. One session for all of them.
 QCoro::Task<QStringList> caminhosReais(std::shared_ptr<ClienteSsh> cliente, QStringList caminhos);
 
-// A guarded read of a file whose real path and folder the caller already checked: the
-// file must stay a regular file of at most `limite` bytes, and neither real path nor its
-// size and modification time may change while it is read.
-struct LeituraConferida {
+// A file of a project for a model to read, confined to the project's folder: the real
+// (links resolved) target must lie strictly inside the real folder with a path that
+// `publicavel` accepts, be a regular file of at most `maxBytes` and stay the same file
+// (size, time and real paths) through the read. Answers the bytes, or a refusal code:
+// "reference_outside_project", "reference_too_large", "reference_changed". A failure of
+// the server or the connection throws.
+struct LeituraDeReferencia {
     QByteArray bytes;
-    // Empty on success; else "reference_too_large" or "reference_changed".
-    QString recusa;
+    QString codigo; // empty when read
+    QString real;   // the target's real path
 };
-QCoro::Task<LeituraConferida> lerConferido(std::shared_ptr<ClienteSsh> cliente, QString pasta, QString alvo,
-                                           QString pastaReal, QString alvoReal, qint64 limite);
+QCoro::Task<LeituraDeReferencia> lerReferencia(std::shared_ptr<ClienteSsh> cliente, QString pasta,
+                                               QString relativo, qint64 maxBytes,
+                                               std::function<bool(QString)> publicavel);
 
 } // namespace canal_sftp

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include <libssh/libssh.h>
+#include <libssh/sftp.h>
 
 namespace ssh_interno {
 
@@ -43,6 +44,7 @@ public:
     }
     ~ClienteSsh() {
         if (!sessao) return;
+        if (sftpAberta) sftp_free(sftpAberta);
         if (ssh_is_connected(sessao)) ssh_disconnect(sessao);
         ssh_free(sessao);
     }
@@ -57,12 +59,16 @@ public:
         unsigned int porta = unsigned(s.porta);
         long limite = ssh_interno::kLimiteDeConexaoSeg;
         int naoLerConfig = 0;
+        // Every file request waits for its answer: with Nagle's algorithm each small request
+        // would wait for the server's delayed acknowledgement (about 40 ms a round trip).
+        int semAtraso = 1;
         ssh_options_set(sessao, SSH_OPTIONS_HOST, host.constData());
         ssh_options_set(sessao, SSH_OPTIONS_PORT, &porta);
         ssh_options_set(sessao, SSH_OPTIONS_USER, usuario.constData());
         ssh_options_set(sessao, SSH_OPTIONS_TIMEOUT, &limite);
         // The person's ~/.ssh/config is read by its own reader, not behind our back.
         ssh_options_set(sessao, SSH_OPTIONS_PROCESS_CONFIG, &naoLerConfig);
+        ssh_options_set(sessao, SSH_OPTIONS_NODELAY, &semAtraso);
         if (ssh_connect(sessao) != SSH_OK) {
             p.erro = QString::fromUtf8(ssh_get_error(sessao));
             return p;
@@ -170,6 +176,9 @@ public:
     }
 
     ssh_session sessao = nullptr;
+    // The file channel (SFTP) kept open between file calls; used and replaced only by the
+    // file channel's calls, within `naVez`.
+    sftp_session sftpAberta = nullptr;
 
 private:
     std::mutex _vez;

@@ -1,20 +1,184 @@
 #pragma once
 
-// Saving and sharing a file a message shows: the person picks where a copy goes.
+// Media sources and the image viewer. A media source is one text naming an image or a file:
+// a local path, a "file://" URI, an inline "data:" URI, a web link, or an account-server path
+// only the signed-in account may fetch. Everything here is bound to the media session: work
+// started for one account, provider or server never completes, shows or leaves a file for
+// another. The viewer is a full-window layer showing a row of images one at a time.
+
+#include "core/app_state/servicos.h"
 
 #include <QCoro/QCoroTask>
+#include <QImage>
+#include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 
-class QWidget;
+class Provedores;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class SessaoDaConta;
 
 namespace image_viewer {
 
-// Asks where to save (suggesting `nome`'s last segment, else "lumora-" + the current
-// milliseconds + an extension from the MIME type) and copies the local file `origem`
-// there; the top notice tells "Arquivo salvo: <path>" or "Não consegui salvar o arquivo".
-// A cancelled dialog does nothing. True when a copy was made.
-QCoro::Task<bool> baixarArquivo(QWidget* contexto, QString origem, QString mime, QString nome);
-// The same save flow; a source that cannot be had tells "Não consegui compartilhar o arquivo".
-QCoro::Task<bool> compartilharArquivo(QWidget* contexto, QString origem, QString mime, QString nome);
+// A failure of turning a source into a file: "arquivo ausente", "acesso indisponível",
+// "HTTP <status>", "sessão da mídia encerrada" or the time-out.
+class FalhaDaFonte : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The six values of the media session joined by "|": the local-account generation, the
+// signed-in account's id, the sync provider's id and base URL, the house provider's id and
+// base URL ("null" for each one absent).
+QString _sessaoDaMidia(const SessaoDaConta& sessao, const Provedores& provedores);
+// The source parses as a URI whose fragment, lower-cased, is "lumora-sensitive".
+bool _fonteMarcadaComoSensivel(const QString& fonte);
+// The source without its fragment when it carries that mark; else unchanged.
+QString _fonteSemMarcaSensivel(const QString& fonte);
+// A shared-room attachment or a private media route of the account.
+bool _fonteAutenticada(const QString& fonte);
+// An http or https link.
+bool _fonteRemota(const QString& fonte);
+// ".ext" of `nome`, else of the source's path, else from the MIME type (".png", ".webp",
+// ".gif", else ".jpg"); only extensions of 1 to 12 characters a-z, 0-9 count.
+QString _extensao(const QString& fonte, const QString& mime, const std::optional<QString>& nome = std::nullopt);
+// The base name of the trimmed `nome` when not blank; else "lumora-<ms>" and the source's
+// extension.
+QString nomeSugerido(const QString& fonte, const QString& mime, const std::optional<QString>& nome);
+
+// A local file for a source: a local path or file URI is the file itself; anything else is
+// written to "lumora-arquivo-<µs><ext>" in the temporary folder. `sessao` gives the media
+// session key, taken first and compared after each wait (none: no session to keep).
+// Throws FalhaDaFonte.
+// (Coroutines here take no default arguments: the plain wrappers below supply them.)
+QCoro::Task<QString> arquivoDaFonteNaSessao(QString fonte, QString mime, std::optional<QString> nome,
+                                            std::function<QString()> sessao);
+inline QCoro::Task<QString> arquivoDaFonte(QString fonte, QString mime, std::optional<QString> nome = std::nullopt,
+                                           std::function<QString()> sessao = {}) {
+    return arquivoDaFonteNaSessao(std::move(fonte), std::move(mime), std::move(nome), std::move(sessao));
+}
+
+// Asks where to save (suggesting nomeSugerido) and copies the file of `origem` there; the
+// top notice tells "Arquivo salvo: <path>" or "Não consegui salvar o arquivo". A cancelled
+// dialog does nothing; a session that changed ends it silently. True when a copy was made.
+QCoro::Task<bool> baixarArquivoNaSessao(QWidget* contexto, QString origem, QString mime, QString nome,
+                                        std::function<QString()> sessao);
+inline QCoro::Task<bool> baixarArquivo(QWidget* contexto, QString origem, QString mime, QString nome,
+                                       std::function<QString()> sessao = {}) {
+    return baixarArquivoNaSessao(contexto, std::move(origem), std::move(mime), std::move(nome), std::move(sessao));
+}
+// The source made a local file, then the same save flow; a source that cannot be had tells
+// "Não consegui compartilhar o arquivo".
+QCoro::Task<bool> compartilharArquivoNaSessao(QWidget* contexto, QString origem, QString mime, QString nome,
+                                              std::function<QString()> sessao);
+inline QCoro::Task<bool> compartilharArquivo(QWidget* contexto, QString origem, QString mime, QString nome,
+                                             std::function<QString()> sessao = {}) {
+    return compartilharArquivoNaSessao(contexto, std::move(origem), std::move(mime), std::move(nome), std::move(sessao));
+}
+
+// What abrirImagem shows besides the sources; lists are read by index.
+struct OpcoesDoVisualizador {
+    QString mime = QStringLiteral("image/jpeg");
+    // One flag per source; none: no source is sensitive.
+    std::optional<QList<bool>> sensiveis;
+    QSet<int> reveladas;
+    std::optional<QStringList> legendas;
+    std::optional<QStringList> origens;
+    std::optional<QStringList> arquivos;
+    std::optional<QStringList> mimes;
+};
+
+// Lays the viewer over the window of `contexto` (a black layer at 87 %) on `fontes` at
+// `inicio`; completes when it closes.
+QCoro::Task<> abrirImagemCom(QWidget* contexto, QStringList fontes, int inicio, OpcoesDoVisualizador opcoes,
+                             const SessaoDaConta& sessao, const Provedores& provedores);
+inline QCoro::Task<> abrirImagem(QWidget* contexto, QStringList fontes, int inicio, OpcoesDoVisualizador opcoes = {},
+                                 const SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                                 const Provedores& provedores = servicos::provedores()) {
+    return abrirImagemCom(contexto, std::move(fontes), inicio, std::move(opcoes), sessao, provedores);
+}
+
+// The picture of a source that is on this computer or inline (a local path, a file URI,
+// a data URI); none for others or when it does not decode.
+std::optional<QImage> imagemLocalDaFonte(const QString& fonte);
 
 } // namespace image_viewer
+
+// The image viewer: pages of images, zoom, blurred sensitive entries until revealed,
+// download, copy, the file behind an entry and its origin link.
+class VisualizadorDeImagens : public QWidget {
+    Q_OBJECT
+public:
+    VisualizadorDeImagens(QStringList fontes, int inicio, image_viewer::OpcoesDoVisualizador opcoes,
+                          const SessaoDaConta& sessao, const Provedores& provedores, QWidget* pai = nullptr);
+    ~VisualizadorDeImagens() override;
+
+    int atual() const { return _atual; }
+    double escala() const { return _escala; }
+    bool fechado() const { return _fechado; }
+    int total() const { return int(_fontes.size()); }
+    // Sensitive (flagged) and not revealed.
+    bool protegida(int indice) const;
+    bool sinalizadaSensivel(int indice) const;
+
+    // Moves by `d` within the entries (no wrap-around); the zoom goes back to 1.
+    void mover(int d);
+    // Zoom by `fator`, held to 1..5.
+    void ampliar(double fator);
+    void revelar(int indice);
+    void copiar();
+    void baixar();
+    void abrirArquivo();
+    void abrirOrigem();
+    // A changed media session closes the viewer for good.
+    void conferirSessao();
+    void fechar();
+
+Q_SIGNALS:
+    void fechou();
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    QString _em(const std::optional<QStringList>& lista, const QString& fallback) const;
+    QString _mimeAtual() const;
+    void _montar();
+    void _mostrarPagina();
+
+    QStringList _fontes;
+    image_viewer::OpcoesDoVisualizador _opcoes;
+    const SessaoDaConta& _sessao;
+    const Provedores& _provedores;
+    QString _chave;
+    QSet<int> _reveladas;
+    int _atual = 0;
+    double _escala = 1.0;
+    bool _fechado = false;
+    bool _avisouFim = false;
+
+    QWidget* _barraDoTopo = nullptr;
+    QLabel* _posicao = nullptr;
+    QToolButton* _baixar = nullptr;
+    QToolButton* _anterior = nullptr;
+    QToolButton* _proxima = nullptr;
+    QScrollArea* _area = nullptr;
+    QLabel* _imagem = nullptr;
+    QPushButton* _revelar = nullptr;
+    QWidget* _barraDeBaixo = nullptr;
+    QLabel* _legenda = nullptr;
+    QToolButton* _copiar = nullptr;
+    QToolButton* _abrirArquivo = nullptr;
+    QToolButton* _abrirOrigem = nullptr;
+};

@@ -19,6 +19,8 @@
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
+#include "ui/arquivos/doc_viewer.h"
+#include "ui/arquivos/image_viewer.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/anexos_do_compositor.h"
@@ -38,7 +40,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -471,15 +472,15 @@ void CompositorDaConversa::_ligarFaixaDeAnexos() {
     connect(_faixaDeAnexos, &FaixaDeAnexos::tentarDeNovoPedido, this, [eu](const AnexoPtr& a) {
         if (eu && eu->_e.preparo) eu->_e.preparo->tentarDeNovo(a);
     });
-    // No image or document viewer yet: the system opens the file.
+    // The pending images open in the image viewer; a document in the document viewer.
     connect(_faixaDeAnexos, &FaixaDeAnexos::abrirImagensPedido, this,
-            [](const QStringList& caminhos, int inicio) {
-                if (inicio >= 0 && inicio < caminhos.size())
-                    QDesktopServices::openUrl(QUrl::fromLocalFile(caminhos[inicio]));
+            [eu](const QStringList& caminhos, int inicio) {
+                if (!eu || inicio < 0 || inicio >= caminhos.size()) return;
+                assincrono::soltar(image_viewer::abrirImagem(eu.data(), caminhos, inicio, {}, eu->_sessao, eu->_provedores),
+                                   u"[visualizador]"_s);
             });
-    connect(_faixaDeAnexos, &FaixaDeAnexos::abrirDocumentoPedido, this, [](const ContentPart& parte) {
-        if (const auto p = parte.path(); p && !p->isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(*p));
+    connect(_faixaDeAnexos, &FaixaDeAnexos::abrirDocumentoPedido, this, [eu](const ContentPart& parte) {
+        if (eu) assincrono::soltar(doc_viewer::abrirDocumento(eu.data(), parte), u"[visualizador-doc]"_s);
     });
     connect(_faixaDeAnexos, &FaixaDeAnexos::menuDoDocumentoPedido, this,
             [eu](const ContentPart& parte, const QString& nome, const QPoint& ondeNaTela) {

@@ -16,6 +16,7 @@
 #include "novidades/tela.h"
 #include "plataforma/recursos.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/acoes_da_bancada.h"
@@ -405,6 +406,8 @@ void ChatPage::_montarTrilho() {
         u"ajustes-conta"_s, [] { return new SettingsPage(u"conta"_s); }, DestinoDoTrilho::ajustes);
     c.aoUso = abrir(
         u"ajustes-uso"_s, [] { return new UsoPage; }, DestinoDoTrilho::ajustes);
+    c.aoAutomacoes = abrir(
+        u"automacoes"_s, [] { return AutomacoesLumoraPage::doSistema(); }, DestinoDoTrilho::ajustes);
     c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;
     const DestinoDoTrilho destacado =
         TelasNoLayout::instance().destinoDestacado().value_or(DestinoDoTrilho::inicio);

@@ -373,7 +373,7 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao, std
             QStringList arquivos;
             if (const std::optional<MapaDoProjeto>& carregado = **mapa) {
                 const QString prefixo = m.caminho + u'/';
-                for (const ArquivoDoMapa& a : carregado->arquivos) {
+                for (const ArquivoIndexado& a : carregado->arquivos) {
                     if (!a.caminho.startsWith(prefixo) || !BuscaDeMencoes::caminhoPublicavel(a.caminho))
                         continue;
                     arquivos << a.caminho;

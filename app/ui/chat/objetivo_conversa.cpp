@@ -125,8 +125,9 @@ PedidoDeAba& pedidoDeAbaDasTarefas() {
 
 QCoro::Task<> pausar(QString conversaId, MotorDoTurno& motor) {
     motor.stopEm(conversaId, false);
-    for (const Tarefa& t :
-         tarefasDe(conversaId, {models::TipoTarefa::agente}, {models::EstadoTarefa::rodando})) {
+    // Workers pause through their hook; a command's whole process tree is frozen.
+    for (const Tarefa& t : tarefasDe(conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
+                                     {models::EstadoTarefa::rodando})) {
         auto pausa = Tarefas::instance().pausar(t.id);
         co_await std::move(pausa);
     }
@@ -142,8 +143,8 @@ QCoro::Task<bool> retomar(QString conversaId, MotorDoTurno& motor) {
     auto retomada = motor.retomarTarefa(conversaId, mensagemId, false);
     const bool comecou = co_await std::move(retomada);
     if (!comecou) co_return false;
-    for (const Tarefa& t :
-         tarefasDe(conversaId, {models::TipoTarefa::agente}, {models::EstadoTarefa::pausada})) {
+    for (const Tarefa& t : tarefasDe(conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
+                                     {models::EstadoTarefa::pausada})) {
         auto volta = Tarefas::instance().retomar(t.id);
         co_await std::move(volta);
     }

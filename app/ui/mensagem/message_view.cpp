@@ -9,9 +9,11 @@
 #include "core/tarefas/retomada_duravel.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
+#include "core/texto/texto_literal.h"
 #include "core/video/video_gerado.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/arquivos/doc_viewer.h"
 #include "ui/base/tema.h"
 #include "ui/chat/pontos_da_conversa.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
@@ -604,14 +606,13 @@ void MessageView::_midias(const Message& m, bool minhas) {
 void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
     bool temAnexo = false;
     QStringList mencoes;
-    QStringList docs;
+    QList<ContentPart> docs;
     for (const ContentPart& p : m.parts) {
         if (p.type() == u"image" || p.type() == u"doc" || p.type() == u"media_deleted" ||
             p.type() == u"mencao")
             temAnexo = true;
         if (p.type() == u"mencao") mencoes.append(p.text().value_or(QString()));
-        if (p.type() == u"doc")
-            docs.append(p.nome().value_or(QFileInfo(p.path().value_or(QString())).fileName()));
+        if (p.type() == u"doc") docs.append(p);
     }
     if (texto.trimmed().isEmpty() && !temAnexo) return;
     _vazia = false;
@@ -627,11 +628,20 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
     if (!docs.isEmpty()) {
         auto* l = linha();
         l->addStretch();
-        for (const QString& d : std::as_const(docs)) {
-            auto* ch = rotulo(d, tema::Papel::legenda, c.naSuperficie, this);
+        for (const ContentPart& d : std::as_const(docs)) {
+            const QString nome = d.nome().value_or(QFileInfo(d.path().value_or(QString())).fileName());
+            // The chip opens the document viewer: what the AI read from the file.
+            auto* ch = new QPushButton(texto_literal::textoDeBotao(nome), this);
             ch->setObjectName(u"ficha-doc"_qs);
-            ch->setStyleSheet(ch->styleSheet() + u"border: 1px solid "_qs + cor(c.cartaoBorda) +
-                              u"; border-radius: 8px; padding: 3px 8px;"_qs);
+            ch->setCursor(Qt::PointingHandCursor);
+            ch->setToolTip(texto_literal::dicaLiteral(nome));
+            ch->setStyleSheet(u"QPushButton { "_qs + componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::legenda), c.naSuperficie) +
+                              u" background: transparent; border: 1px solid "_qs + cor(c.cartaoBorda) +
+                              u"; border-radius: 8px; padding: 3px 8px; } QPushButton:hover { background: "_qs +
+                              cor(c.hover) + u"; }"_qs);
+            connect(ch, &QPushButton::clicked, this, [this, d] {
+                assincrono::soltar(doc_viewer::abrirDocumento(this, d), u"[visualizador-doc]"_qs);
+            });
             l->addWidget(ch);
         }
         _coluna->addWidget(caixa(l));

@@ -6,6 +6,7 @@
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/arquivos/image_viewer.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
@@ -202,11 +203,37 @@ ImagensDaMensagem::ImagensDaMensagem(const QList<ContentPart>& partes, bool minh
         }
         tile->setObjectName(u"imagem-da-mensagem"_s);
         tile->setToolTip(componentes::dicaLiteral(QFileInfo(caminho).fileName()));
+        tile->setProperty("indiceDaImagem", i);
+        tile->setCursor(Qt::PointingHandCursor);
+        tile->installEventFilter(this);
+        _caminhos << caminho;
+        _sensiveis << p.sensitive();
+        _mimes << p.mime().value_or(u"image/jpeg"_s);
         v->addWidget(tile, 0, lado);
         v->addWidget(new OndeMoraAImagem(p, mensagem, mensagem ? k : -1, coluna), 0, lado);
         fluxo->addWidget(coluna);
     }
     Q_UNUSED(c);
+}
+
+void ImagensDaMensagem::abrir(int indice) {
+    if (indice < 0 || indice >= _caminhos.size()) return;
+    image_viewer::OpcoesDoVisualizador opcoes;
+    opcoes.sensiveis = _sensiveis;
+    opcoes.mimes = _mimes;
+    assincrono::soltar(image_viewer::abrirImagem(this, _caminhos, indice, std::move(opcoes)), u"[visualizador]"_s);
+}
+
+bool ImagensDaMensagem::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() == QEvent::MouseButtonRelease) {
+        const auto* e = static_cast<QMouseEvent*>(evento);
+        auto* tile = qobject_cast<QWidget*>(objeto);
+        if (tile && e->button() == Qt::LeftButton && tile->rect().contains(e->position().toPoint())) {
+            abrir(tile->property("indiceDaImagem").toInt());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(objeto, evento);
 }
 
 OndeMoraAImagem::OndeMoraAImagem(ContentPart parte, std::optional<Message> mensagem, int posicao,

@@ -62,6 +62,17 @@ public:
     // `mensagem` only for messages that are not the person's own (its badges can act).
     ImagensDaMensagem(const QList<ContentPart>& partes, bool minhas, std::optional<Message> mensagem,
                       QWidget* pai = nullptr);
+    // A click on the image at `indice`: the image viewer on all the message's images, the
+    // sensitive ones blurred until revealed.
+    void abrir(int indice);
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    QStringList _caminhos;
+    QList<bool> _sensiveis;
+    QStringList _mimes;
 };
 
 // The where-it-lives badge of one image.

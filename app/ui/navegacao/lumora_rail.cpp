@@ -165,6 +165,9 @@ QList<ItemDaConta> itensDoMenuConta(bool convidado, const std::optional<ZuAccoun
                                   bool(chamadas.aoUso));
     usoItem.detalhe = uso;
     r << usoItem;
+    if (chamadas.aoAutomacoes)
+        r << entrada(idioma::t(QStringLiteral("Automações")), QStringLiteral("relogio"), AcaoDaConta::automacoes,
+                     true);
     ItemDaConta ajustes = entrada(idioma::t(QStringLiteral("Configurações")), QStringLiteral("ajustes"),
                                   AcaoDaConta::ajustes, bool(chamadas.aoAjustes));
     ajustes.dica = QStringLiteral("Ctrl+,");
@@ -595,6 +598,9 @@ QCoro::Task<> LumoraRail::executarAcaoDaConta(AcaoDaConta acao) {
         co_return;
     case AcaoDaConta::ajuda:
         if (_chamadas.aoAjuda) _chamadas.aoAjuda();
+        co_return;
+    case AcaoDaConta::automacoes:
+        if (_chamadas.aoAutomacoes) _chamadas.aoAutomacoes();
         co_return;
     case AcaoDaConta::sair:
         break;

@@ -22,7 +22,7 @@ class QVBoxLayout;
 class QToolButton;
 
 // The account menu's actions; the order is the dispatch order.
-enum class AcaoDaConta { entrar, criarConta, perfil, uso, ajustes, ajuda, sair };
+enum class AcaoDaConta { entrar, criarConta, perfil, uso, ajustes, ajuda, sair, automacoes };
 
 // One entry of the admin menu: a screen opened in the layout, or an address.
 struct AcaoDoMenuAdmin {
@@ -40,6 +40,8 @@ struct ChamadasDoTrilho {
     std::function<void()> aoAjustes;
     // Optional: the entries are disabled (and the learning button absent) without them.
     std::function<void()> aoConta, aoUso, aoAjuda, aoAprender;
+    // Optional: without it the account menu has no "Automações".
+    std::function<void()> aoAutomacoes;
     // What the rail reads of services that live elsewhere: the messages button's count
     // (none: the button is absent), the missions to follow, the admin screens.
     std::function<std::optional<int>()> mensagens;

@@ -7,6 +7,7 @@
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/conta/entrar.h"
@@ -32,6 +33,7 @@ PaginasDaConta paginasDoSistema() {
     p.insert(QStringLiteral("conta"), [] { return new SettingsPage(QStringLiteral("conta")); });
     p.insert(QStringLiteral("uso"), [] { return new UsoPage; });
     p.insert(QStringLiteral("configuracoes"), [] { return new SettingsPage(QStringLiteral("conta")); });
+    p.insert(QStringLiteral("automacoes"), [] { return AutomacoesLumoraPage::doSistema(); });
     return p;
 }
 

@@ -2,14 +2,17 @@
 
 #include "core/base/assincrono.h"
 #include "core/projetos/arquivos_do_projeto.h"
+#include "core/projetos/inteligencia_projeto.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/pasta_rede/pasta_rede_page.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/largura.h"
+#include "ui/projeto/busca_rapida_dialogo.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -20,6 +23,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _projeto(std::move(projeto)) {
@@ -38,6 +42,13 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
     auto* nome = componentes::rotulo(projeto::nomeVisivel(_projeto), "tituloDeDialogo", this);
     nome->setObjectName(QStringLiteral("nome"));
     topo->addWidget(nome, 1);
+    if (!_projeto.remoto() && !_projeto.naRede()) {
+        auto* buscar = componentes::botaoDeIcone(QStringLiteral("buscar"), idioma::t(QStringLiteral("Abrir rapidamente")), this);
+        buscar->setObjectName(QStringLiteral("abrirRapidamente"));
+        connect(buscar, &QToolButton::clicked, this,
+                [this] { assincrono::soltar(abrirBuscaRapida(), QStringLiteral("[projeto] busca rápida: ")); });
+        topo->addWidget(buscar);
+    }
     auto* fecharBotao = new QToolButton(this);
     fecharBotao->setObjectName(QStringLiteral("fechar"));
     fecharBotao->setIcon(recursos::iconeDaInterface(QStringLiteral("fechar"), c.naSuperficieVariante));
@@ -97,6 +108,36 @@ QCoro::Task<> ProjetoPainel::_carregar() {
         }
     }
     Q_EMIT carregado();
+}
+
+QCoro::Task<> ProjetoPainel::abrirBuscaRapida() {
+    QPointer<ProjetoPainel> self(this);
+    if (_projeto.remoto() || _projeto.naRede()) co_return;
+    const Projeto projeto = _projeto;
+    std::optional<MapaDoProjeto> mapa;
+    try {
+        mapa = co_await InteligenciaProjeto::instance().mapear(projeto);
+    } catch (...) {
+        mapa.reset();
+    }
+    if (!self) co_return;
+    if (!mapa) {
+        _estado->setText(idioma::t(QStringLiteral("O índice deste projeto não está disponível.")));
+        _estado->setVisible(true);
+        co_return;
+    }
+    // The map stays as it was while the dialog is open.
+    auto* dialogo = new DialogoDeBuscaRapida(*mapa, this);
+    dialogo->setAttribute(Qt::WA_DeleteOnClose);
+    const QString raiz = mapa->raiz;
+    connect(dialogo, &QDialog::accepted, this, [this, dialogo, raiz] {
+        if (!dialogo->escolhido()) return;
+        const QString caminho = QDir(raiz).filePath(dialogo->escolhido()->caminho);
+        abrir_externo::abrir(QUrl::fromLocalFile(caminho));
+        Q_EMIT arquivoAberto(caminho);
+    });
+    dialogo->open();
+    Q_EMIT buscaRapidaAberta(dialogo);
 }
 
 // ---- The project chooser

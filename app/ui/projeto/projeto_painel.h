@@ -2,7 +2,9 @@
 
 // The project panel: the files of a project's root folder, wherever the project lives
 // (this computer, an SSH server, a paired device), with the reason when they cannot be
-// read. It asks to be closed through `fechar`.
+// read, and for a local project the quick search over its index ("Abrir rapidamente"),
+// whose chosen file opens in the desktop's application for it. It asks to be closed
+// through `fechar`.
 
 #include "core/projetos/projeto.h"
 
@@ -10,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 
+class QDialog;
 class QLabel;
 class QListWidget;
 
@@ -33,11 +36,16 @@ public:
     explicit ProjetoPainel(Projeto projeto, QWidget* pai = nullptr);
     QListWidget* lista() const { return _lista; }
     QLabel* estado() const { return _estado; }
+    // Opens the quick search (local projects only); completes when it closed or failed.
+    QCoro::Task<> abrirBuscaRapida();
 
 Q_SIGNALS:
     void fechar();
     // The listing arrived (or failed).
     void carregado();
+    // The quick search's dialog is shown; a file it chose was handed to the desktop.
+    void buscaRapidaAberta(QDialog* dialogo);
+    void arquivoAberto(QString caminho);
 
 private:
     QCoro::Task<> _carregar();

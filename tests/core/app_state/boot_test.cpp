@@ -8,6 +8,8 @@
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace estado_teste;
@@ -289,4 +291,57 @@ TEST_F(Boot, TheProjectsOfTheLastRunComeBack) {
     EXPECT_EQ(Projetos::instance().recentes().first().nome, QStringLiteral("app"));
     ASSERT_TRUE(Projetos::instance().atual().has_value());
     EXPECT_EQ(Projetos::instance().atual()->nome, QStringLiteral("app"));
+}
+
+// The tasks of an earlier run come back with the boot: a worker, an ended command, and a
+// command that ended while the program was closed, recorded from its "exit.code" with no
+// notice (the completion hook comes after the tasks load).
+TEST_F(Boot, TheTasksOfTheLastRunComeBackAndOneThatEndedMeanwhileIsRecorded) {
+    preparar([](Store& s) { aguardar(s.setContaLocal(QStringLiteral("ana@exemplo.com"))); });
+    const QString raiz = Tarefas::pastaDasTarefas();
+    QDir().mkpath(raiz + QStringLiteral("/tfim"));
+    QFile codigo(raiz + QStringLiteral("/tfim/exit.code"));
+    ASSERT_TRUE(codigo.open(QIODevice::WriteOnly));
+    codigo.write("0\n");
+    codigo.close();
+    QFile saida(raiz + QStringLiteral("/tfim/output.log"));
+    ASSERT_TRUE(saida.open(QIODevice::WriteOnly));
+    saida.write("pronto\n");
+    saida.close();
+    Tarefa comando;
+    comando.id = QStringLiteral("tfim");
+    comando.titulo = QStringLiteral("Build");
+    comando.donoLocal = Store::chaveDasTarefasDaConta(QStringLiteral("ana@exemplo.com"));
+    comando.inicio = 1'000;
+    comando.saidaArquivo = raiz + QStringLiteral("/tfim/output.log");
+    comando.estadoArquivo = raiz + QStringLiteral("/tfim/exit.code");
+    Tarefa trabalhador;
+    trabalhador.id = QStringLiteral("a1");
+    trabalhador.tipo = models::TipoTarefa::agente;
+    trabalhador.estado = models::EstadoTarefa::terminou;
+    trabalhador.inicio = 2'000;
+    trabalhador.escrever(QStringLiteral("resumo do trabalhador"));
+    auto gravar = [&](const char* nome, const Tarefa& t) {
+        QFile f(raiz + u'/' + QString::fromLatin1(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json::bytes(Json{{"versao", 1}, {"tarefas", Json::array({t.toJson()})}}));
+    };
+    gravar("commands.json", comando);
+    gravar("agents.json", trabalhador);
+    estado().definirEmPrimeiroPlano(false);
+
+    aguardar(estado().boot());
+    girar();
+    ASSERT_EQ(Tarefas::instance().tudo().size(), 2);
+    const Tarefa fim = *Tarefas::instance().porId(QStringLiteral("tfim"));
+    EXPECT_EQ(fim.estado, models::EstadoTarefa::terminou);
+    EXPECT_EQ(fim.codigoDeSaida, 0);
+    EXPECT_EQ(fim.saida, QStringLiteral("pronto\n"));
+    // Hers, so a notice would have been hers to see.
+    EXPECT_TRUE(Tarefas::instance().pertenceAContaAtual(fim));
+    EXPECT_EQ(Tarefas::instance().porId(QStringLiteral("a1"))->saida, QStringLiteral("resumo do trabalhador"));
+    // Newest first.
+    EXPECT_EQ(Tarefas::instance().tudo().first().id, QStringLiteral("a1"));
+    EXPECT_TRUE(Notificacoes::instance()._pedidos().isEmpty());
+    QDir(raiz).removeRecursively();
 }

@@ -22,6 +22,7 @@
 #include "core/conversas/status_na_lista.h"
 #include "core/desktop/arranque.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/inteligencia_projeto.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/missao_longa.h"
@@ -149,6 +150,7 @@ public:
         Notificacoes::instance().reiniciarParaTeste();
         StatusDasConversas::instance().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
+        InteligenciaProjeto::instance()._reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         SinapsesEstado::instance().reiniciarParaTeste();
         ArranqueLumora::instance().reiniciarParaTeste();

@@ -178,10 +178,31 @@ TEST(DocumentosOffice, WordReplacementsAreUniqueAndSpanRuns) {
         {R"J([{"antigo": "nada disso", "novo": "y"}])J", u"Não achei o texto exato \"nada disso\"."_s},
         {R"J([{"antigo": "", "novo": "y"}])J", u"O texto antigo não pode ser vazio."_s},
         {R"J([{"novo": "y"}])J", u"O texto antigo não pode ser vazio."_s},
+        // The paragraphs are searched as the earlier replacements left them...
+        {R"J([{"antigo": "x aaa", "novo": "Alfa"}, {"antigo": "Alfa", "novo": "y"}])J",
+         u"O texto \"Alfa\" aparece 2 vezes; envie mais contexto."_s},
+        {R"J([{"antigo": "mundo", "novo": "x"}, {"antigo": "x", "novo": "y"}])J",
+         u"O texto \"x\" aparece 3 vezes; envie mais contexto."_s},
+        // ...and a text never runs from one paragraph into the next.
+        {R"J([{"antigo": "cruelP&D", "novo": "y"}])J", u"Não achei o texto exato \"cruelP&D\"."_s},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(falhaDe([&] { DocumentosOffice::editarWord(original, js(c.trocas), {}); }), formato(c.mensagem))
             << c.trocas;
+    // Nor with a NUL between them, the character that separates the paragraphs' texts when
+    // they are searched together (the message ends at that character).
+    EXPECT_EQ(falhaDe([&] { DocumentosOffice::editarWord(original, js(R"J([{"antigo": "cruel\u0000P&D", "novo": "y"}])J"), {}); }),
+              formato(u"Não achei o texto exato \"cruel"_s));
+    // A paragraph that shrank and one that grew move the paragraphs after them: later
+    // replacements still land in the right one.
+    const Json lidoDepois = lerDeFora(
+        DocumentosOffice::editarWord(original,
+                                     js(R"J([{"antigo": "Olá mundo cruel", "novo": "O"}, {"antigo": "Alfa", "novo": "Beta Gama Delta"},
+                                             {"antigo": "x aaa", "novo": "fim"}, {"antigo": "Gama", "novo": "G"}])J"),
+                                     {}),
+        {u"docx"_s});
+    EXPECT_EQ(lidoDepois.at("paragrafos"), js(R"J([["","O"],["","P&D de Beta G Delta"],["","x"],["","fim"],["",""],
+        ["w:sectPr",""]])J")) << lidoDepois.at("paragrafos").dump();
     // Two equal letters in three count once.
     EXPECT_NO_THROW(DocumentosOffice::editarWord(original, js(R"J([{"antigo": "aa", "novo": "b"}])J"), {}));
     EXPECT_EQ(falhaDe([&] { DocumentosOffice::editarWord(original, Json::array(), u"  "_s); }),

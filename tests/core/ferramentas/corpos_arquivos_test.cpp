@@ -3,6 +3,7 @@
 // removal with its checkpoint, and structured patches that restore what they wrote.
 
 #include "confinamento_apoio.h"
+#include "core/projetos/revisao_do_checkpoint.h"
 #include "core/ferramentas/corpos_arquivos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -10,6 +11,7 @@
 
 #include "apoio/impressao.h"
 #include "core/projetos/casa_lumora.h"
+#include "core/projetos/inteligencia_projeto.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -222,7 +224,7 @@ TEST_F(CorposDeArquivos, WritingRefusesReadOutNumbersAndKeepsTheFilesStyle) {
         std::find_if(checkpoint->arquivos.cbegin(), checkpoint->arquivos.cend(),
                      [&](const ArquivoDoCheckpoint& e) { return e.caminho.endsWith(u"win.txt"_s); });
     ASSERT_NE(entrada, checkpoint->arquivos.cend());
-    EXPECT_EQ(entrada->antes, "a\r\nb\r\n");
+    EXPECT_EQ(RevisaoDoCheckpoint::antes(*checkpoint, *entrada), "a\r\nb\r\n");
 
     // Bytes that are not UTF-8 are never overwritten blindly.
     escrever(u"bin.txt"_s, QByteArray("\xff\xfe\x00x", 4));
@@ -272,7 +274,7 @@ TEST_F(CorposDeArquivos, RemovingRecordsTheAbsenceInTheCheckpoint) {
     ASSERT_TRUE(checkpoint);
     ASSERT_EQ(checkpoint->arquivos.size(), 1);
     EXPECT_FALSE(checkpoint->arquivos[0].existeDepois);
-    EXPECT_EQ(checkpoint->arquivos[0].antes, linhas(12).chopped(1));
+    EXPECT_EQ(RevisaoDoCheckpoint::antes(*checkpoint, checkpoint->arquivos[0]), linhas(12).chopped(1));
 
     QDir(raiz).mkdir(u"pasta"_s);
     a = rodar(u"remover_arquivo"_s, Json{{"caminho", "pasta"}});
@@ -509,4 +511,25 @@ TEST_F(CorposDeArquivos, NotebooksAreEditedCellByCell) {
     EXPECT_TRUE(rodar(u"editar_notebook"_s, Json{{"caminho", "nb.ipynb"}, {"acao", "substituir_celula"}, {"indice", 5}, {"fonte", "x"}})
                     .saida.contains(u"Célula 5 não existe: o notebook tem 1 (numeradas de 1 a 1)."_s));
     EXPECT_EQ(ler(u"nb.ipynb"_s), depois);
+}
+
+// A change made through a tool marks the path in the project index: the next map reads it
+// again at once (within the index's 120 s of reuse), even when its size stayed the same, and
+// a removed file leaves the map.
+TEST_F(CorposDeArquivos, ChangesReachTheProjectIndexAtOnce) {
+    InteligenciaProjeto::instance()._reiniciarParaTeste();
+    escrever(u"a.ts"_s, "class Um {}\n");
+    escrever(u"b.ts"_s, "class Bb {}\n");
+    auto mapa = aguardar(InteligenciaProjeto::instance().mapear(projeto));
+    ASSERT_TRUE(mapa);
+    ASSERT_EQ(mapa->arquivos.size(), 2);
+    Acao a = rodar(u"editar_arquivo"_s, Json{{"caminho", "a.ts"}, {"trecho_antigo", "Um"}, {"trecho_novo", "Do"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    mapa = aguardar(InteligenciaProjeto::instance().mapear(projeto));
+    EXPECT_EQ(mapa->arquivos[0].simbolos, QStringList{u"class Do · linha 1"_s});
+    a = rodar(u"remover_arquivo"_s, Json{{"caminho", "b.ts"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    mapa = aguardar(InteligenciaProjeto::instance().mapear(projeto));
+    ASSERT_EQ(mapa->arquivos.size(), 1);
+    EXPECT_EQ(mapa->arquivos[0].caminho, u"a.ts"_s);
 }

@@ -216,10 +216,13 @@ TEST_F(CorposDeComandos, ACommandOfADeletedProjectFolderRunsNowhere) {
 TEST_F(CorposDeComandos, ADurableWaitStopsASilentCommandAfterThreeMinutes) {
     OpcoesDaChamada o = opcoes();
     o.aguardarComandoDuravel = &aguardarFim;
-    // The manual clock moves one second at a time while the call waits.
+    // The manual clock moves one second at a time while the call waits, once the task runs
+    // (its protected group is admitted on that clock too).
     int passos = 0;
     QTimer relogioDoTeste;
     QObject::connect(&relogioDoTeste, &QTimer::timeout, [&] {
+        const auto& todas = Tarefas::instance().tudo();
+        if (todas.isEmpty() || !Tarefas::instance().monitorando(todas.first().id)) return;
         if (++passos <= 400) relogio::RelogioManual::atual()->avancar(1'000);
     });
     relogioDoTeste.start(1);

@@ -1,6 +1,7 @@
 // The git tools against real repositories in temporary folders, with a fake "gh" on PATH
 // (signed in or out) and a bare repository standing in for the remote.
 
+#include "core/projetos/revisao_do_checkpoint.h"
 #include "core/ferramentas/corpos_git.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -10,6 +11,7 @@
 #include "apoio/repositorio_git.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
@@ -91,9 +93,9 @@ TEST(FluxoGitRegras, ArgumentsOfTheFlow) {
     EXPECT_TRUE(FluxoGit::referenciaValida(u"stash@{0}"_s));
     EXPECT_FALSE(FluxoGit::referenciaValida(u"a..b"_s));
     EXPECT_FALSE(FluxoGit::referenciaValida(u"--output=x"_s));
-    EXPECT_TRUE(FluxoGit::branchSegura(u"feature/a"_s));
+    EXPECT_TRUE(git_paralelo::referenciaGitSegura(u"feature/a"_s));
     for (const QString& ruim : {u"a//b"_s, u"a/.b"_s, u"a."_s, u"x/y.lock"_s, u"-f"_s})
-        EXPECT_FALSE(FluxoGit::branchSegura(ruim)) << ruim.toStdString();
+        EXPECT_FALSE(git_paralelo::referenciaGitSegura(ruim)) << ruim.toStdString();
 }
 
 TEST_F(CorposGit, OutsideARepositoryEveryToolSaysSo) {
@@ -185,6 +187,17 @@ TEST_F(CorposGit, StateListsTheFirstFiftyChanges) {
 
     entrarNoGh(false);
     EXPECT_TRUE(rodar(u"git_estado"_s).saida.contains(u"gh autenticado: não"_s));
+
+    // Without gh at all the state reads as signed out, the other tools work, and only a
+    // request says what is missing.
+    QTemporaryDir soGit;
+    QFile::link(u"/usr/bin/git"_s, soGit.filePath(u"git"_s));
+    qputenv("PATH", soGit.path().toUtf8());
+    EXPECT_TRUE(rodar(u"git_estado"_s).saida.contains(u"gh autenticado: não"_s));
+    EXPECT_TRUE(rodar(u"git_diff"_s).ok);
+    const Acao pr = rodar(u"abrir_pr"_s, Json{{"titulo", "Título"}, {"corpo", "c"}});
+    EXPECT_FALSE(pr.ok);
+    EXPECT_TRUE(pr.saida.contains(u"cli_git_ausente"_s)) << pr.saida.toStdString();
 }
 
 TEST_F(CorposGit, HistoryIsClampedAndShowRefusesRanges) {
@@ -281,7 +294,7 @@ TEST_F(CorposGit, RestoringNamesFilesAndStaysUndoable) {
     // The overwritten text is in the turn checkpoint, so the person can take it back.
     ASSERT_TRUE(checkpoint);
     ASSERT_EQ(checkpoint->arquivos.size(), 1);
-    EXPECT_EQ(checkpoint->arquivos[0].antes, "editado pela pessoa\n");
+    EXPECT_EQ(RevisaoDoCheckpoint::antes(*checkpoint, checkpoint->arquivos[0]), "editado pela pessoa\n");
     EXPECT_FALSE(checkpoint->arquivos[0].sha256Depois.isEmpty());
     f.close();
     const ResultadoDeRestauracao r = Checkpoints::restaurar(*checkpoint);

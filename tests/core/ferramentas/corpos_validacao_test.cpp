@@ -4,6 +4,7 @@
 #include "core/ferramentas/corpos_validacao.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
+#include "core/projetos/inteligencia_projeto.h"
 #include "core/terminal/terminal.h"
 #include "core/projetos/resumo_de_testes.h"
 #include "core/tarefas/tarefas.h"
@@ -166,4 +167,15 @@ TEST(ResumoDeTestes, RecognisedRunsAreSummarisedFirst) {
     // Nothing recognised: the blocks alone.
     EXPECT_EQ(resumo_de_testes::saidaComResumoDeTestes({u"$ a\n1"_s, u"$ b\n2"_s}, pasta),
               u"$ a\n1\n\n$ b\n2"_s);
+}
+
+// The project index finds marker files below the root too; the root-only reading of marker
+// files would find none here.
+TEST_F(CorpoDeValidacao, TheIndexFindsVerifiersInSubfolders) {
+    InteligenciaProjeto::instance()._reiniciarParaTeste();
+    apoio::escreverArquivo(raiz + u"/web/package.json"_s, R"({"scripts": {"build": "b", "test": "t"}})");
+    falhar("nada\n");
+    const Acao a = validar(Json{{"nivel", "completo"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.detalhe, u"npm run test && npm run build"_s);
 }

@@ -3,6 +3,7 @@
 // inside the project's folder, also against a link on the server that leads out of it.
 
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "projeto_ssh_apoio.h"
 
@@ -89,4 +90,31 @@ TEST_F(EstruturaEmSsh, CreatesMovesAndTrashesOnTheServerInsideTheProject) {
     EXPECT_EQ(ler(u"docs/leia.md"_s), "<ausente>");
     EXPECT_EQ(resultado([&] { return arquivos_do_projeto::moverParaLixeira(Zona{}, raiz, true, projeto); }),
               u"erro: A pasta raiz do projeto é protegida."_s);
+}
+
+TEST_F(EstruturaEmSsh, TheServersTrashForgetsOldItemsAndNeverFollowsALinkOut) {
+    constexpr qint64 kDiaUs = 24LL * 3600 * 1'000'000;
+    const qint64 agora = relogio::agoraUs();
+    const QString velho = QString::number(agora - (arquivos_do_projeto::kDiasNaLixeira + 1) * kDiaUs);
+    const QString recente = QString::number(agora - (arquivos_do_projeto::kDiasNaLixeira - 1) * kDiaUs);
+    const QString fora = QFileInfo(outra.path()).canonicalFilePath();
+    QFile alvo(fora + u"/fica.txt"_s);
+    ASSERT_TRUE(alvo.open(QIODevice::WriteOnly));
+    alvo.close();
+    for (const QString& nome : QStringList{velho + u"-velho.txt"_s, velho + u"-pasta/sub/dentro.c"_s,
+                                           recente + u"-novo.txt"_s, u"notas.txt"_s})
+        escrever(u".lumora-trash/"_s + nome, "x");
+    const QString lixeira = em(u".lumora-trash/"_s);
+    ASSERT_TRUE(QFile::link(fora, lixeira + velho + u"-atalho"_s));
+    ASSERT_TRUE(QFile::link(fora, lixeira + velho + u"-pasta/elo"_s));
+    escrever(u"a.txt"_s, "a\n");
+
+    const QString movido =
+        resultado([&] { return arquivos_do_projeto::moverParaLixeira(Zona{}, em(u"a.txt"_s), false, projeto); });
+    EXPECT_EQ(movido, lixeira + QString::number(agora) + u"-a.txt"_s);
+    EXPECT_EQ(QDir(lixeira).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                      QDir::Name),
+              (QStringList{recente + u"-novo.txt"_s, QString::number(agora) + u"-a.txt"_s, u"notas.txt"_s}));
+    // The links went, not what they point at.
+    EXPECT_EQ(QDir(fora).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"fica.txt"_s});
 }

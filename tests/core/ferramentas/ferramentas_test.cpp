@@ -3,6 +3,7 @@
 // project rule, the checkpoint of one call, the MCP route against a real stdio server,
 // and the small routines the tool bodies share.
 
+#include "core/projetos/revisao_do_checkpoint.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
 
@@ -269,7 +270,7 @@ TEST_F(Executor, WritesOfOneCallExtendOneCheckpointOnlyInsideATurn) {
     ASSERT_EQ(fim.arquivos.size(), 2);
     EXPECT_EQ(fim.arquivos[0].caminho, raiz + u"/a.txt"_s);
     EXPECT_TRUE(fim.arquivos[0].existia);
-    EXPECT_EQ(fim.arquivos[0].antes, QByteArray("um"));
+    EXPECT_EQ(RevisaoDoCheckpoint::antes(fim, fim.arquivos[0]), QByteArray("um"));
     EXPECT_FALSE(fim.arquivos[1].existia);
     EXPECT_EQ(fim.arquivos[0].sha256Depois,
               QString::fromLatin1(QCryptographicHash::hash("dois", QCryptographicHash::Sha256).toHex()));

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -86,4 +89,94 @@ TEST_F(GravacaoEmSsh, ATurnStoppedWhileFoldersAreMadeMakesNoFurtherLevelNorTheFi
     ASSERT_TRUE(QFile::link(raiz + u"/real"_s, raiz + u"/atalho"_s));
     EXPECT_EQ(gravarPelaIa(u"atalho/novo.txt"_s, u"n"_s), u"Checkpoint bloqueado: caminho com link simbólico."_s);
     EXPECT_FALSE(QFileInfo::exists(raiz + u"/real/novo.txt"_s));
+}
+
+TEST_F(GravacaoEmSsh, LargeFilesArriveWholeAndInOrder) {
+    // Far above what one request to the server may carry: a file goes in many pieces, and
+    // numbered lines show a piece lost, doubled or out of place. The 8 MB write replaces
+    // the 1 MB file.
+    for (const qint64 tamanho : {qint64(1'048'576), qint64(8 * 1'048'576)}) {
+        QByteArray bytes;
+        bytes.reserve(tamanho);
+        for (int linha = 0; bytes.size() < tamanho; ++linha)
+            bytes += "linha " + QByteArray::number(linha) + '\n';
+        bytes.truncate(tamanho);
+        EXPECT_EQ(gravarPelaIa(u"grande/g.txt"_s, QString::fromLatin1(bytes)), QString()) << tamanho;
+        const QByteArray noServidor = ler(u"grande/g.txt"_s);
+        EXPECT_EQ(noServidor.size(), tamanho);
+        EXPECT_TRUE(noServidor == bytes) << "the bytes on the server differ from the " << tamanho << " written";
+        EXPECT_EQ(tudo(), (QStringList{u"grande"_s, u"grande/g.txt"_s}));
+    }
+}
+
+TEST_F(GravacaoEmSsh, AServerThatStopsMidFileKeepsTheOldOneAndNoTemporaryFile) {
+    // The server's file session is ended by the system past 512 KiB, in the middle of the
+    // write: the old file stays as it was and the temporary file goes, removed through a
+    // new session since the one that wrote it is gone.
+    Terminais::instance().fecharTodos();
+    sshd.parar();
+    sshd.limitarArquivosEmKib(512);
+    ASSERT_TRUE(sshd.iniciar());
+    terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(u"c1"_s));
+    apoio::aguardar(terminal->conectar(Servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()}));
+    ASSERT_TRUE(terminal->conectado());
+    escrever(u"g.txt"_s, "antes\n");
+
+    const QString falha = gravarPelaIa(u"g.txt"_s, QString(1'048'576, u'x'));
+    EXPECT_TRUE(falha.startsWith(u"Não consegui gravar "_s + raiz + u"/g.txt: "_s)) << falha.toStdString();
+    EXPECT_EQ(ler(u"g.txt"_s), "antes\n");
+    EXPECT_EQ(tudo(), QStringList{u"g.txt"_s});
+
+    // The connection still serves the next, smaller write.
+    EXPECT_EQ(gravarPelaIa(u"g.txt"_s, u"depois\n"_s), QString());
+    EXPECT_EQ(ler(u"g.txt"_s), "depois\n");
+}
+
+TEST_F(GravacaoEmSsh, ByteWritesGiveTheModeAskedAndRefuseAFileWhoseModeChanged) {
+    const auto modo = [&](const QString& relativo) {
+        struct stat s {};
+        return ::lstat(QFile::encodeName(raiz + u'/' + relativo).constData(), &s) == 0 ? int(s.st_mode & 07777)
+                                                                                        : -1;
+    };
+    const auto gravar = [&](const QString& caminho, const QByteArray& bytes,
+                            arquivos_do_projeto::ModosDaGravacao modos) {
+        try {
+            apoio::aguardar(arquivos_do_projeto::gravarBytes(Zona{}, caminho, bytes, projeto, true, modos));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return QString();
+    };
+    // 0777 is more than the server's umask lets a new file have: the bits are set exactly.
+    EXPECT_EQ(gravar(u"bin/run.sh"_s, "#!/bin/sh\n", {0777, std::nullopt}), QString());
+    EXPECT_EQ(modo(u"bin/run.sh"_s), 0777);
+    EXPECT_EQ(gravar(u"bin/run.sh"_s, "#!/bin/sh\necho\n", {0700, 0777}), QString());
+    EXPECT_EQ(modo(u"bin/run.sh"_s), 0700);
+    EXPECT_EQ(ler(u"bin/run.sh"_s), "#!/bin/sh\necho\n");
+    // Without modes the old file's stay.
+    EXPECT_EQ(gravar(u"bin/run.sh"_s, "#!/bin/sh\n", {}), QString());
+    EXPECT_EQ(modo(u"bin/run.sh"_s), 0700);
+
+    // Someone changed the bits since they were recorded: refused, the file as it was.
+    ::chmod(QFile::encodeName(raiz + u"/bin/run.sh"_s).constData(), 0755);
+    EXPECT_EQ(gravar(u"bin/run.sh"_s, "outro\n", {0700, 0700}), u"checkpoint_mode_changed"_s);
+    EXPECT_EQ(ler(u"bin/run.sh"_s), "#!/bin/sh\n");
+    EXPECT_EQ(modo(u"bin/run.sh"_s), 0755);
+    EXPECT_EQ(gravar(u"novo.sh"_s, "x", {std::nullopt, 0644}), u"checkpoint_mode_changed"_s)
+        << "no file has no mode";
+    EXPECT_EQ(tudo(), (QStringList{u"bin"_s, u"bin/run.sh"_s}));
+}
+
+TEST_F(GravacaoEmSsh, AFailedRenameLeavesTheOldFileAndNoTemporaryFile) {
+    // An immutable target cannot be replaced, not even by root: the temporary file is
+    // written and then cannot take its name.
+    escrever(u"a/b/c.txt"_s, "antes\n");
+    const QString alvo = raiz + u"/a/b/c.txt"_s;
+    if (QProcess::execute(u"chattr"_s, {u"+i"_s, alvo}) != 0)
+        GTEST_SKIP() << "chattr +i is not available on this file system";
+    const QString falha = gravarPelaIa(u"a/b/c.txt"_s, u"depois\n"_s);
+    QProcess::execute(u"chattr"_s, {u"-i"_s, alvo});
+    EXPECT_TRUE(falha.startsWith(u"Não consegui gravar "_s + alvo + u": "_s)) << falha.toStdString();
+    EXPECT_EQ(ler(u"a/b/c.txt"_s), "antes\n");
+    EXPECT_EQ(tudo(), (QStringList{u"a"_s, u"a/b"_s, u"a/b/c.txt"_s}));
 }

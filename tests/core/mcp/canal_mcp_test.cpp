@@ -5,7 +5,9 @@
 #include "core/base/relogio.h"
 #include "servidor_mcp_apoio.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -240,6 +242,45 @@ TEST_F(CanalMcpTeste, SizeCapErrorBodiesNonServersAndStalls) {
     };
     CanalHttpMcp outro(http(estranho.url()));
     EXPECT_EQ(falhaDe(outro.abrir()), u"Isto não parece um servidor MCP."_s);
+}
+
+// A body without end, plain or as an event stream that never carries the answer: the call
+// stops at the cap and drops the connection instead of reading on.
+TEST_F(CanalMcpTeste, ABodyWithoutEndStopsAtTheCapAndDropsTheConnection) {
+    for (const bool eventos : {false, true}) {
+        SCOPED_TRACE(eventos ? "event stream" : "plain body");
+        ServidorHttpMcp s;
+        QPointer<servidor_http::Resposta> aberta;
+        bool saiu = false;
+        qint64 enviados = 0;
+        QTimer bomba;
+        s.responder = [&](const Json& m, servidor_http::Resposta* r) {
+            if (m.value("method", "") != "tools/call") return ServidorHttpMcp::padrao(m, r);
+            aberta = r;
+            QObject::connect(r, &servidor_http::Resposta::clienteSaiu, [&] { saiu = true; });
+            if (eventos) {
+                r->iniciarEventos();
+            } else {
+                r->iniciarFluxo(200, "application/json");
+                r->escrever(R"({"jsonrpc":"2.0","id":)" + QByteArray::number(m["id"].get<qint64>()) +
+                            R"(,"result":{"p":")");
+            }
+            bomba.start(0);
+        };
+        const QByteArray pedaco(256 * 1024, 'x');
+        QObject::connect(&bomba, &QTimer::timeout, [&] {
+            if (!aberta || saiu) return bomba.stop();
+            if (eventos) aberta->enviarEvento(pedaco);
+            else aberta->escrever(pedaco);
+            enviados += pedaco.size();
+        });
+        CanalHttpMcp canal(http(s.url()));
+        aguardar(canal.abrir());
+        EXPECT_EQ(falhaDe(canal.chamar(u"tools/call"_s, Json::object())), u"resposta do servidor MCP passou de 4 MB"_s);
+        EXPECT_TRUE(apoio::girarAte([&] { return saiu; }, 30'000));
+        // The server stops being read soon after the cap; what was sent stays near it.
+        EXPECT_LT(enviados, 4 * mcp::kTetoDaResposta);
+    }
 }
 
 TEST_F(CanalMcpTeste, AnEventStreamLeftOpenEndsAtItsAnswerAfterNotifications) {

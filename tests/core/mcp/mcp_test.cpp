@@ -460,6 +460,51 @@ TEST_F(RegistroMcp, OverlappingConnectionsLeaveOneServerProcessAndSwitchingOffEn
     EXPECT_TRUE(apoio::girarAte([&] { return processosDoScript(pasta.path()) == 0; }, 10'000));
 }
 
+// A re-read compares the lists piece by piece instead of writing both signatures out: the
+// answer must be the signatures' own, for every kind of change and for none.
+TEST(AssinaturaMcp, TheComparisonAgreesWithTheSignatures) {
+    const auto ferramenta = [](const char* nome, const char* descricao, Json esquema, bool confirma = false) {
+        FerramentaMcp f;
+        f.slugDoServidor = u"srv"_s;
+        f.nome = QString::fromUtf8(nome);
+        f.descricao = QString::fromUtf8(descricao);
+        f.inputSchema = EsquemaCompartilhado(std::move(esquema));
+        f.pedeConfirmacao = confirma;
+        return f;
+    };
+    const Json objeto{{"type", "object"}, {"properties", {{"q", {{"type", "string"}}}}}};
+    const QList<FerramentaMcp> base{ferramenta("a", "A", objeto), ferramenta("b", "B", Json::object())};
+    struct Caso {
+        const char* nome;
+        QList<FerramentaMcp> outra;
+        bool igual;
+    } casos[] = {
+        {"the same values held apart", {ferramenta("a", "A", Json(objeto)), ferramenta("b", "B", Json::object())}, true},
+        {"a title and a confirmation flag", [&] {
+             QList<FerramentaMcp> l = base;
+             l[0].titulo = u"Título"_s;
+             l[1].pedeConfirmacao = true;
+             return l;
+         }(), true},
+        {"a renamed tool", {ferramenta("a2", "A", objeto), ferramenta("b", "B", Json::object())}, false},
+        {"a new description", {ferramenta("a", "A!", objeto), ferramenta("b", "B", Json::object())}, false},
+        {"a retyped property", {ferramenta("a", "A", Json{{"type", "object"}, {"properties", {{"q", {{"type", "integer"}}}}}}),
+                                ferramenta("b", "B", Json::object())}, false},
+        {"keys in another order", {ferramenta("a", "A", Json{{"properties", {{"q", {{"type", "string"}}}}}, {"type", "object"}}),
+                                   ferramenta("b", "B", Json::object())}, false},
+        {"another order of tools", {ferramenta("b", "B", Json::object()), ferramenta("a", "A", objeto)}, false},
+        {"one tool fewer", {ferramenta("a", "A", objeto)}, false},
+        {"no tools", {}, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(Mcp::_assinatura(base) == Mcp::_assinatura(c.outra), c.igual);
+        EXPECT_EQ(Mcp::_mesmaAssinatura(base, c.outra), c.igual);
+        EXPECT_EQ(Mcp::_mesmaAssinatura(c.outra, base), c.igual);
+    }
+    EXPECT_TRUE(Mcp::_mesmaAssinatura({}, {}));
+}
+
 TEST(TravasMcp, APinnedSystemServerRefusesAnotherSystemServer) {
     const auto sistema = [](const QString& s) { return s != u"c"; };
     EXPECT_EQ(mcp::recusaDaTravaMcp({u"a"_s}, sistema, true, {u"a"_s, u"b"_s}, u"b"_s),

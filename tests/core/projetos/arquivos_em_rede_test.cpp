@@ -4,6 +4,7 @@
 // anything is asked of the device, the search held to the local rules, and undo.
 
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -243,6 +244,32 @@ TEST_F(FachadaEmRede, FoldersAndFilesAreMadeMovedAndTrashedOnTheDevice) {
     EXPECT_TRUE(numero && nome.mid(traco + 1) == u"b.txt") << nome.toStdString();
     EXPECT_TRUE(QFileInfo(naLixeira).isFile());
     EXPECT_FALSE(QFileInfo::exists(renomeado));
+}
+
+TEST_F(FachadaEmRede, TrashingOnTheDeviceRemovesItsOldFilesButNoFolder) {
+    constexpr qint64 kDiaUs = 24LL * 3600 * 1'000'000;
+    const qint64 agora = relogio::agoraUs();
+    const QString velho = QString::number(agora - (arquivos_do_projeto::kDiasNaLixeira + 1) * kDiaUs);
+    const QString recente = QString::number(agora - (arquivos_do_projeto::kDiasNaLixeira - 1) * kDiaUs);
+    const QString lixeira = raiz + u"/.lumora-trash/"_s;
+    for (const QString& nome : QStringList{velho + u"-velho.txt"_s, velho + u"-pasta/dentro.c"_s,
+                                           recente + u"-novo.txt"_s, u"notas.txt"_s, u"a.txt"_s}) {
+        const QString c = nome == u"a.txt" ? raiz + u"/a.txt"_s : lixeira + nome;
+        QDir().mkpath(QFileInfo(c).path());
+        QFile f(c);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // A link in the trash to a folder of the project: the link goes, the folder stays.
+    QDir().mkpath(raiz + u"/fica"_s);
+    ASSERT_TRUE(QFile::link(raiz + u"/fica"_s, lixeira + velho + u"-atalho"_s));
+
+    const QString movido = aguardar(arquivos_do_projeto::moverParaLixeira(Zona{}, raiz + u"/a.txt"_s, false, projeto));
+    EXPECT_EQ(QDir(lixeira).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                      QDir::Name),
+              (QStringList{velho + u"-pasta"_s, recente + u"-novo.txt"_s, QFileInfo(movido).fileName(),
+                           u"notas.txt"_s}));
+    EXPECT_TRUE(QFileInfo(raiz + u"/fica"_s).isDir());
+    EXPECT_EQ(aparelho->pedidosEm(u"/remover"_s).size(), 2);
 }
 
 TEST_F(FachadaEmRede, TheProjectsInstructionsAreReadFromTheDevice) {

@@ -312,11 +312,18 @@ TEST(AtalhosSugestoes, ASlashAtTheStartListsCommandsInNameOrder) {
 }
 
 TEST(AtalhosSugestoes, MentionsAreRankedFromTheMapTheExtrasAndATypedUrl) {
-    MapaDoProjeto mapa{u"/projeto"_s,
-                       {{u"src/app.c"_s, {u"principal"_s}},
-                        {u"src/util/texto.c"_s, {}},
-                        {u".env"_s, {}},
-                        {u"lib/apoio/pp.h"_s, {}}}};
+    MapaDoProjeto mapa;
+    mapa.raiz = u"/projeto"_s;
+    auto arquivo = [](const QString& caminho, QStringList simbolos) {
+        ArquivoIndexado a;
+        a.caminho = caminho;
+        a.simbolos = std::move(simbolos);
+        return a;
+    };
+    // The index's symbol lines: the mention takes the name alone.
+    mapa.arquivos = {arquivo(u"src/app.c"_s, {u"function principal · linha 3"_s}),
+                     arquivo(u"src/util/texto.c"_s, {}), arquivo(u".env"_s, {}),
+                     arquivo(u"lib/apoio/pp.h"_s, {})};
     const QList<MencaoPrompt> extras = {
         MencaoPrompt{TipoMencao::conversa, u"c9"_s, u"Plano de app"_s, {}, {}, {}}};
 
@@ -412,11 +419,16 @@ TEST(BuscaDeMencoesRegras, ScoresRankingAndTheMapsCandidates) {
 
     // Folders once each, after the files; index symbol lines give bare names; a composer
     // candidate with a file's key hides the map's.
-    MapaDoProjeto mapa{u"/p"_s,
-                       {{u"lib/a/b.c"_s, {}},
-                        {u"lib/a/c.c"_s, {}},
-                        {u"topo.c"_s, {}},
-                        {u"lib/pedido.c"_s, {u"class Pedido · linha 12"_s}}}};
+    MapaDoProjeto mapa;
+    mapa.raiz = u"/p"_s;
+    for (const auto& [caminho, simbolos] : std::vector<std::pair<QString, QStringList>>{
+             {u"lib/a/b.c"_s, {}}, {u"lib/a/c.c"_s, {}}, {u"topo.c"_s, {}},
+             {u"lib/pedido.c"_s, {u"class Pedido · linha 12"_s}}}) {
+        ArquivoIndexado a;
+        a.caminho = caminho;
+        a.simbolos = simbolos;
+        mapa.arquivos << a;
+    }
     const QList<MencaoPrompt> escondendo = {
         MencaoPrompt{TipoMencao::arquivo, u"topo.c"_s, u"do compositor"_s, u"topo.c"_s, {}, u"/p"_s}};
     const QString so = u"@"_s;

@@ -1,6 +1,7 @@
 // The turn checkpoint on real files: the vault's owner-only modes, its stored form, and
 // undoing that never overwrites a file the person changed after the turn.
 
+#include "core/projetos/revisao_do_checkpoint.h"
 #include "core/projetos/checkpoint.h"
 
 #include "core/base/erros.h"
@@ -98,6 +99,9 @@ TEST(CofreDoCheckpoint, BeforeStatesAreKeptPrivatelyAndSurviveTheStoredForm) {
         EXPECT_EQ(ler(copia), "original\n");
     }
     EXPECT_TRUE(achou);
+    // The running turn holds no copy of its own: its undo reads the vault's.
+    EXPECT_TRUE(c.arquivos[0].antes.isEmpty());
+    EXPECT_EQ(RevisaoDoCheckpoint::antes(c, c.arquivos[0]), "original\n");
 
     // Read back from the message's record the checkpoint has no bytes, yet undoes.
     auto lido = CheckpointDoTurno::deJson(c.paraJson());
@@ -309,9 +313,20 @@ TEST(CofreDoCheckpoint, ATurnWhoseVaultFolderWasCleanedUpOffersNoUndo) {
     ASSERT_TRUE(lido);
     EXPECT_TRUE(lido->podeDesfazer());
 
+    // A copy that no longer holds the recorded bytes is never put back.
+    const QString copia = pastaDoTurno(u"turno-1"_s) + u'/' + sha256De("antes");
+    ASSERT_EQ(ler(copia), "antes");
+    apoio::escreverArquivo(copia, "trocado");
+    const ResultadoDeRestauracao trocado = Checkpoints::restaurar(c);
+    EXPECT_EQ(trocado.restaurados, QStringList());
+    EXPECT_EQ(trocado.pendencias, QStringList{u"O estado anterior de "_s + a + u" não está mais no cofre."_s});
+    EXPECT_EQ(ler(a), "depois");
+
     ASSERT_TRUE(QDir(pastaDoTurno(u"turno-1"_s)).removeRecursively());
     EXPECT_FALSE(lido->podeDesfazer()) << "the before-bytes are gone";
-    EXPECT_TRUE(c.podeDesfazer()) << "still in memory in the running turn";
+    EXPECT_FALSE(c.podeDesfazer()) << "the running turn keeps no copy of its own either";
+    EXPECT_EQ(Checkpoints::restaurar(c).restaurados, QStringList());
+    EXPECT_EQ(ler(a), "depois");
 
     // A file the turn created needs no before-bytes: undo (removing it) stays possible.
     turno(*lido, novo, std::nullopt, QByteArray("criado"));

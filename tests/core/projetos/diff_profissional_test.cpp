@@ -106,3 +106,20 @@ TEST(DiffProfissional, TheMiddleIsComparedLineByLineOnlyWithinItsCellBudget) {
     for (const Caso& c : casos)
         EXPECT_EQ(DiffProfissional::criar(c.antes, c.depois).serializar(), c.texto) << c.nome;
 }
+
+TEST(DiffProfissional, LinesKeepTheirOwnBreakOfAnyStyle) {
+    const struct {
+        QString texto;
+        QStringList linhas;
+    } casos[] = {
+        {QString(), {}},
+        {u"a\r\nb\rc\nd"_s, {u"a\r\n"_s, u"b\r"_s, u"c\n"_s, u"d"_s}},
+        {u"\n\n"_s, {u"\n"_s, u"\n"_s}},
+        {u"\r\r\n"_s, {u"\r"_s, u"\r\n"_s}},
+        {u"x\r"_s, {u"x\r"_s}},
+        {u"\n\r"_s, {u"\n"_s, u"\r"_s}},
+        {u"só"_s, {u"só"_s}},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(DiffProfissional::linhas(c.texto), c.linhas) << c.texto.toStdString();
+}

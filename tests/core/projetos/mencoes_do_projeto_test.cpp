@@ -11,7 +11,7 @@
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/pasta_rede/servidor_de_pasta.h"
 #include "core/permissoes/permissoes_apoio.h"
-#include "core/projetos/simbolos_do_arquivo.h"
+#include "core/projetos/inteligencia_projeto.h"
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 
@@ -117,8 +117,9 @@ TEST_F(MencoesPorSsh, PathsAreCheckedBeforeAnyConnectionAndRealPathsOnTheServer)
     EXPECT_THROW(aguardar(LeiturasDoPlano::executar(zona, u"ler_arquivo"_s, Json{{"caminho", "atalho.txt"}}, kConversa,
                                                      projeto)),
                  json::ErroDeFormato);
-    // Nothing there: no regular file of a known size.
-    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(projeto, kConversa, u"nada.txt"_s)), "FormatException: reference_too_large");
+    // Nothing there: no real path inside the project, as the local reader answers too.
+    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(projeto, kConversa, u"nada.txt"_s)),
+              "FormatException: reference_outside_project");
 }
 
 TEST_F(MencoesPorSsh, TheMapIsBoundedBreadthFirstKeptTwentySecondsAndCarriesBareSymbolNames) {
@@ -137,7 +138,7 @@ TEST_F(MencoesPorSsh, TheMapIsBoundedBreadthFirstKeptTwentySecondsAndCarriesBare
     EXPECT_TRUE(mapa->truncado);
     EXPECT_EQ(mapa->raiz, raiz);
     QStringList caminhos;
-    for (const ArquivoDoMapa& a : mapa->arquivos) {
+    for (const ArquivoIndexado& a : mapa->arquivos) {
         caminhos << a.caminho;
         EXPECT_FALSE(a.caminho.startsWith(u"saida"_s)) << a.caminho.toStdString();
         EXPECT_NE(a.caminho, u".env"_s);
@@ -172,15 +173,18 @@ TEST(MencoesLocais, AFileOfThisDiskGoesThroughTheLocalReader) {
     EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(p, QString(), u"elo.txt"_s)), "FormatException: reference_outside_project");
 }
 
-TEST(SimbolosDoArquivo, BareNamesByLanguage) {
-    EXPECT_EQ(simbolos_do_arquivo::ler(u"a.py"_s, u"class Pedido:\n  def total(self):\n"_s),
-              (QStringList{u"class Pedido · linha 1"_s, u"def total · linha 2"_s}));
-    EXPECT_EQ(simbolos_do_arquivo::ler(u"a.ts"_s, u"export class Caixa {}\nexport function abrir() {}\n"_s),
-              (QStringList{u"class Caixa · linha 1"_s, u"function abrir · linha 2"_s}));
-    EXPECT_EQ(simbolos_do_arquivo::ler(u"a.rs"_s, u"pub struct Fila;\nfn main() {}\n"_s),
-              (QStringList{u"struct Fila · linha 1"_s, u"fn main · linha 2"_s}));
-    EXPECT_TRUE(simbolos_do_arquivo::ler(u"notas.txt"_s, u"class Nada"_s).isEmpty());
-    EXPECT_EQ(simbolos_do_arquivo::nomeDe(u"class Pedido · linha 12"_s), u"Pedido"_s);
+// A remote map names symbols by the project index's rules, bare.
+TEST(SimbolosDoMapaRemoto, BareNamesByTheIndexRules) {
+    EXPECT_EQ(InteligenciaProjeto::nomesDeSimbolos(u"class Pedido:\n  def total(self):\n"_s, u"a.py"_s),
+              (QStringList{u"Pedido"_s, u"total"_s}));
+    EXPECT_EQ(InteligenciaProjeto::nomesDeSimbolos(u"class Caixa {}\nexport function abrir() {}\n"_s, u"a.ts"_s),
+              (QStringList{u"Caixa"_s, u"abrir"_s}));
+    EXPECT_EQ(InteligenciaProjeto::nomesDeSimbolos(u"fn main() {}\n"_s, u"src/a.rs"_s), QStringList{u"main"_s});
+    EXPECT_TRUE(InteligenciaProjeto::nomesDeSimbolos(u"class Nada"_s, u"notas.txt"_s).isEmpty());
+    EXPECT_FALSE(inteligencia_projeto::_daSimbolos(u"JSON"_s));
+    EXPECT_TRUE(inteligencia_projeto::_daSimbolos(u"Python"_s));
+    EXPECT_EQ(inteligencia_projeto::nomeDoSimbolo(u"class Pedido · linha 12"_s), u"Pedido"_s);
+    EXPECT_EQ(inteligencia_projeto::nomeDoSimbolo(u"Pedido"_s), u"Pedido"_s);
 }
 
 namespace {
@@ -221,14 +225,14 @@ protected:
 } // namespace
 
 TEST_F(MencoesNaRede, ReadsAndMapsGoThroughTheSharingDevicesReferenceChecks) {
-    apoio::escreverArquivo(raiz + u"/src/caixa.ts"_s, "export class Caixa {}\n");
+    apoio::escreverArquivo(raiz + u"/src/caixa.ts"_s, "class Caixa {}\n");
     apoio::escreverArquivo(raiz + u"/src/.env.local"_s, "S=1");
     apoio::escreverArquivo(raiz + u"/grande.txt"_s, QByteArray(409'601, 'x'));
     QTemporaryDir fora;
     apoio::escreverArquivo(fora.path() + u"/segredo.txt"_s, "s");
     ASSERT_TRUE(QFile::link(fora.path() + u"/segredo.txt"_s, raiz + u"/atalho.txt"_s));
 
-    EXPECT_EQ(aguardar(MencoesDoProjeto::ler(projeto, u"c1"_s, u"src/caixa.ts"_s)), u"export class Caixa {}\n"_s);
+    EXPECT_EQ(aguardar(MencoesDoProjeto::ler(projeto, u"c1"_s, u"src/caixa.ts"_s)), u"class Caixa {}\n"_s);
     EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(projeto, u"c1"_s, u"src/.env.local"_s)), "FormatException: reference_blocked");
     // The device refuses with 500; the link never leads out.
     EXPECT_THROW(aguardar(MencoesDoProjeto::ler(projeto, u"c1"_s, u"atalho.txt"_s)), ErroDePasta);
@@ -237,7 +241,7 @@ TEST_F(MencoesNaRede, ReadsAndMapsGoThroughTheSharingDevicesReferenceChecks) {
     const std::optional<MapaDoProjeto> mapa = aguardar(MencoesDoProjeto::mapear(projeto, u"c1"_s));
     ASSERT_TRUE(mapa);
     QStringList caminhos;
-    for (const ArquivoDoMapa& a : mapa->arquivos) {
+    for (const ArquivoIndexado& a : mapa->arquivos) {
         caminhos << a.caminho;
         if (a.caminho == u"src/caixa.ts"_s) EXPECT_EQ(a.simbolos, QStringList{u"Caixa"_s});
     }

@@ -53,3 +53,35 @@ TEST(LimitesTarefaLonga, FormerSettingsChooseTheCustomProfileOnlyWhenChanged) {
     }
     EXPECT_FALSE(perfil_tarefa_longa::deNome(QStringLiteral("Foco")).has_value());
 }
+
+TEST(LimitesTarefaLonga, TheStoredFormKeepsSevenIntegersInTheirRanges) {
+    const LimitesTarefaLonga l{2, 2, 16, 2048, 25, 5120, 10};
+    EXPECT_EQ(json::texto(l.toJson()),
+              QStringLiteral("{\"simultaneas\":2,\"processosLocais\":2,\"processosPorTarefa\":16,\"memoriaMb\":2048,"
+                             "\"cpuPercentual\":25,\"reservaDiscoMb\":5120,\"nice\":10}"));
+    EXPECT_EQ(LimitesTarefaLonga::deJson(l.toJson()), l);
+
+    // Each change reads as null, however small; nice 20 (a paused tree's) is accepted.
+    struct Caso {
+        const char* chave;
+        Json valor;
+        bool valido;
+    };
+    const Caso casos[] = {
+        {"nice", 20, true},           {"nice", 21, false},         {"nice", 9, false},
+        {"memoriaMb", 63, false},     {"cpuPercentual", 0, false}, {"cpuPercentual", 101, false},
+        {"simultaneas", 9, false},    {"nice", "12", false},       {"memoriaMb", 2048.5, false},
+        {"reservaDiscoMb", 0, true},  {"reservaDiscoMb", 1'099'511'627'777LL, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.chave) + "=" + c.valor.dump());
+        Json j = l.toJson();
+        j[c.chave] = c.valor;
+        EXPECT_EQ(LimitesTarefaLonga::deJson(j).has_value(), c.valido);
+    }
+    Json semChave = l.toJson();
+    semChave.erase("nice");
+    EXPECT_FALSE(LimitesTarefaLonga::deJson(semChave));
+    EXPECT_FALSE(LimitesTarefaLonga::deJson(Json::array()));
+    EXPECT_FALSE(LimitesTarefaLonga::deJson(Json(nullptr)));
+}

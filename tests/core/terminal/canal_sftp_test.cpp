@@ -121,3 +121,29 @@ TEST_F(CanalSftp, WritesReplaceWholeFilesAndKeepTheirMode) {
     const std::shared_ptr<ClienteSsh> nenhum;
     EXPECT_EQ(falhaDe(canal_sftp::ler(nenhum, script, -1)), u"Sem conexão com o servidor."_s);
 }
+
+TEST_F(CanalSftp, FileCallsShareOneSessionOfTheConnection) {
+    // The server notes every file session it starts.
+    apoio::aguardar(terminal.desconectar());
+    sshd.parar();
+    sshd.acrescentarAoConfig(u"LogLevel VERBOSE"_s);
+    ASSERT_TRUE(sshd.iniciar());
+    aguardar(terminal.conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    cliente = terminal.clienteSsh();
+    ASSERT_TRUE(cliente);
+    const auto sessoes = [&] {
+        QFile log(sshd.registro());
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("Starting session: subsystem 'sftp'")) : -1;
+    };
+    ASSERT_EQ(sessoes(), 0);
+
+    aguardar(canal_sftp::gravar(cliente, em(u"a/b.txt"_s), "um"));
+    EXPECT_EQ(aguardar(canal_sftp::ler(cliente, em(u"a/b.txt"_s), -1)), std::optional<QByteArray>("um"));
+    EXPECT_EQ(aguardar(canal_sftp::listar(cliente, em(u"a"_s))).size(), 1);
+    EXPECT_EQ(aguardar(canal_sftp::tipo(cliente, em(u"a"_s))), std::optional<bool>(true));
+    aguardar(canal_sftp::remover(cliente, em(u"a/b.txt"_s)));
+    EXPECT_FALSE(QFileInfo::exists(em(u"a/b.txt"_s)));
+    QFile log(sshd.registro());
+    log.open(QIODevice::ReadOnly);
+    EXPECT_EQ(sessoes(), 1) << log.readAll().toStdString();
+}

@@ -18,6 +18,7 @@
 #include "data/store.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -281,6 +282,25 @@ TEST(SnapshotDoProjeto, FoldersOutsideGitGetNone) {
     EXPECT_EQ(aguardar(SnapshotsProjeto::antesDeComandoLocal(pasta.path())), std::nullopt);
     EXPECT_EQ(aguardar(SnapshotsProjeto::antesDeComandoLocal(u"  "_s)), std::nullopt);
     EXPECT_THROW(aguardar(SnapshotsProjeto::antesDeComandoLocal(pasta.path() + u"/x"_s)), ErroDeEstado);
+}
+
+TEST(SnapshotDoProjeto, TheProjectTrashIsNeverKept) {
+    QTemporaryDir pasta;
+    const QString repo = QFileInfo(pasta.path()).canonicalFilePath() + u"/r"_s;
+    apoio::criarRepositorio(repo);
+    for (const QString& nome : {u"a.txt"_s, u".lumora-trash/1-x.env"_s, u"sub/.lumora-trash/2-y.txt"_s,
+                                u"sub/b.txt"_s, u"sub/lumora-trash/c.txt"_s})
+        apoio::escreverArquivo(repo + u'/' + nome, "x\n");
+    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo + u"/sub"_s));
+    ASSERT_TRUE(snapshot);
+    QProcess git;
+    git.setWorkingDirectory(repo);
+    git.start(u"git"_s, {u"ls-tree"_s, u"-r"_s, u"--name-only"_s, snapshot->referencia});
+    ASSERT_TRUE(git.waitForFinished());
+    const QStringList guardados = QString::fromUtf8(git.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& nome : {u"a.txt"_s, u"sub/b.txt"_s, u"sub/lumora-trash/c.txt"_s})
+        EXPECT_TRUE(guardados.contains(nome)) << nome.toStdString();
+    EXPECT_TRUE(guardados.filter(u".lumora-trash"_s).isEmpty()) << guardados.join(u' ').toStdString();
 }
 
 } // namespace

@@ -32,6 +32,8 @@
 #include "sinapses/vigia_do_humor.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/controles.h"
+#include "ui/arquivos/doc_viewer.h"
+#include "ui/arquivos/image_viewer.h"
 #include "ui/base/tema.h"
 #include "ui/chat/anexos_do_compositor.h"
 #include "ui/chat/atalhos_compositor_view.h"
@@ -942,6 +944,31 @@ TEST_F(PaginaDoChat, AttachmentsStayInOneSidewaysRow) {
     girar();
     EXPECT_EQ(compositor->height(), altura);
     EXPECT_GT(faixa->horizontalScrollBar()->maximum(), 0);
+
+    // A pending image opens in the image viewer over the window, the document in the
+    // document viewer.
+    for (QWidget* item : faixa->itens())
+        if (auto* m = qobject_cast<MiniaturaDeAnexo*>(item); m && m->objectName() == u"anexo-pronto-1"_s)
+            QTest::mouseClick(m, Qt::LeftButton, {}, m->rect().center());
+    girar();
+    auto* visualizador = pagina->window()->findChild<VisualizadorDeImagens*>();
+    ASSERT_NE(visualizador, nullptr);
+    EXPECT_EQ(visualizador->atual(), 1);
+    EXPECT_EQ(visualizador->total(), 6);
+    visualizador->fechar();
+    girar();
+    FichaDoc* ficha = nullptr;
+    for (QWidget* item : faixa->itens())
+        if (auto* f = qobject_cast<FichaDoc*>(item)) ficha = f;
+    ASSERT_NE(ficha, nullptr);
+    Navegador nav;
+    nav.definirInicio(new QWidget);
+    QTest::mouseClick(ficha, Qt::LeftButton, {}, QPoint(8, 8));
+    girar();
+    auto* documento = qobject_cast<VisualizadorDoc*>(nav.paginaAtual());
+    ASSERT_NE(documento, nullptr);
+    EXPECT_EQ(documento->parte().nome(), std::optional<QString>(u"relatorio.txt"_s));
+    documento->fechar();
 
     // The thumbnail's close button removes that attachment.
     QToolButton* fechar = nullptr;

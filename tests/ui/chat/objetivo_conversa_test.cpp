@@ -2,12 +2,14 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 #include "ui/tarefas/tarefas_painel.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -260,6 +262,33 @@ TEST_F(TarefaLonga, PausingStopsTheTurnPausesTheRunningAgentsAndTheMission) {
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->motivo, kPausa);
     girar();
     EXPECT_TRUE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s));
+}
+
+TEST_F(TarefaLonga, PausingFreezesTheConversationsRunningCommandWithItsWholeTree) {
+    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    const Tarefa t = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300 & wait"_s, u"c"_s, QString(), {}));
+    ASSERT_TRUE(t.pid);
+    auto estadoDe = [](qint64 pid) {
+        QFile f(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+        const QByteArray stat = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return stat.mid(stat.lastIndexOf(')') + 2, 1);
+    };
+    auto filhoDe = [](qint64 pid) {
+        QFile f(u"/proc/"_s + QString::number(pid) + u"/task/"_s + QString::number(pid) + u"/children"_s);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split(' ').value(0).toLongLong() : 0;
+    };
+    // The launcher's shell, the command's shell and its sleep.
+    ate([&] { return filhoDe(t.pid.value_or(0)) > 0 && filhoDe(filhoDe(*t.pid)) > 0; });
+    const qint64 comando = filhoDe(*t.pid);
+    const qint64 sono = filhoDe(comando);
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    QTest::mouseClick(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s), Qt::LeftButton);
+    ate([] { return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada; });
+    EXPECT_EQ(Tarefas::instance().porId(t.id)->estado, models::EstadoTarefa::pausada);
+    for (const qint64 pid : {*t.pid, comando, sono})
+        EXPECT_EQ(estadoDe(pid), "T") << pid;
+    EXPECT_TRUE(aguardar(Tarefas::instance().parar(t.id)));
 }
 
 TEST_F(TarefaLonga, ResumingWithoutASafePointSaysWhy) {

@@ -6,12 +6,14 @@
 #include "core/tarefas/retomada_duravel.h"
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
+#include "ui/arquivos/doc_viewer.h"
 #include "ui/base/tema.h"
 #include "ui/chat/pontos_da_conversa.h"
 #include "ui/conta/marca_provedor.h"
 #include "ui/mensagem/estado_da_resposta.h"
 #include "ui/mensagem/midias_da_mensagem.h"
 #include "ui/mensagem/resposta_transmitida.h"
+#include "ui/navegacao/navegador.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -139,6 +141,33 @@ TEST_F(MessageViewTeste, BlankPromptWithoutAttachmentsDrawsNothing) {
     EXPECT_TRUE(achar(v, "ficha-de-mencao"));
     EXPECT_TRUE(achar(v, "copiar"));
     EXPECT_FALSE(achar(v, "bolha-do-usuario"));
+}
+
+// A document the person attached is a chip under the prompt; clicking it opens the document
+// viewer on that part. Its name, written by whoever made the file, stays plain text.
+TEST_F(MessageViewTeste, ADocumentChipOpensTheDocumentViewer) {
+    Navegador nav;
+    nav.definirInicio(new QWidget);
+    nav.show();
+    Message m = mensagem(u"user"_s, u"leia"_s);
+    ContentPart::Campos campos;
+    campos.type = u"doc"_s;
+    campos.nome = u"P&D <b>.pdf"_s;
+    campos.lido = false;
+    campos.motivo = u"protegido por senha"_s;
+    m.parts.append(ContentPart(campos));
+    MessageView v;
+    mostrar(v, m);
+    auto* ficha = achar<QPushButton>(v, "ficha-doc");
+    ASSERT_NE(ficha, nullptr);
+    EXPECT_EQ(ficha->text(), u"P&&D <b>.pdf"_s);
+    QTest::mouseClick(ficha, Qt::LeftButton);
+    auto* pagina = qobject_cast<VisualizadorDoc*>(nav.paginaAtual());
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_EQ(pagina->parte().nome(), std::optional<QString>(u"P&D <b>.pdf"_s));
+    EXPECT_EQ(pagina->estado(), VisualizadorDoc::Estado::semTexto);
+    pagina->fechar();
+    EXPECT_FALSE(nav.podeVoltar());
 }
 
 TEST_F(MessageViewTeste, QueuedPromptHasNoEditMoreOrMenu) {

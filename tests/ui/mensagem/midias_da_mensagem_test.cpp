@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "core/base/sinal_de_fim.h"
+#include "ui/arquivos/image_viewer.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/faixa_do_topo.h"
@@ -120,6 +121,24 @@ TEST_F(MidiasNaTela, TwoQuickTapsOnTheBadgeStartOneMove) {
     ASSERT_TRUE(apoio::girarAte([&] { return !selo->ocupado(); }));
     EXPECT_EQ(movimentos, 1);
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Salvo na sua nuvem"_s});
+}
+
+// A click on a message's image opens the image viewer over the window on all its images, at
+// the clicked one; a sensitive image stays blurred there until revealed.
+TEST_F(MidiasNaTela, AClickOnAnImageOpensTheViewerOnAllOfThem) {
+    Message m(u"m1"_s, u"c1"_s, u"assistant"_s, {imagem(foto), ContentPart::text(u"oi"_s), imagem(foto, false, true)}, 1, 1);
+    auto* imagens = new ImagensDaMensagem(m.parts, false, m, janela.get());
+    janela->show();
+    const QList<QWidget*> tiles = imagens->findChildren<QWidget*>(u"imagem-da-mensagem"_s);
+    ASSERT_EQ(tiles.size(), 2);
+    QTest::mouseClick(tiles[1], Qt::LeftButton);
+    auto* v = janela->findChild<VisualizadorDeImagens*>();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->total(), 2);
+    EXPECT_EQ(v->atual(), 1);
+    EXPECT_TRUE(v->protegida(1));
+    EXPECT_FALSE(v->protegida(0));
+    v->fechar();
 }
 
 TEST_F(MidiasNaTela, TheBadgeOfTheOwnImageOrAPathlessOneCannotAct) {

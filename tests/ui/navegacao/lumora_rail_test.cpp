@@ -122,6 +122,14 @@ TEST(Trilho, AccountMenuOfAGuestASignedInAccountAndOneStillLoading) {
     EXPECT_TRUE(dentro.last().perigo);
     EXPECT_EQ(dentro.last().acao, AcaoDaConta::sair);
 
+    // With the automations page offered, its entry follows the usage.
+    ChamadasDoTrilho comAutomacoes = c;
+    comAutomacoes.aoAutomacoes = [] {};
+    const QList<ItemDaConta> comPagina = itensDoMenuConta(false, conta(u"gerente"_qs), true, QString(), comAutomacoes);
+    EXPECT_EQ(titulos(comPagina), (QStringList{u"Ana"_qs, u"--"_qs, u"Conta"_qs, u"Uso"_qs, u"Automações"_qs,
+                                               u"Configurações"_qs, u"Ajuda"_qs, u"--"_qs, u"Sair"_qs}));
+    EXPECT_EQ(comPagina[4].acao, AcaoDaConta::automacoes);
+
     ChamadasDoTrilho semAjuda = c;
     semAjuda.aoAjuda = {};
     const QList<ItemDaConta> carregando = itensDoMenuConta(false, std::nullopt, false, QString(), semAjuda);
@@ -324,6 +332,15 @@ TEST_F(TrilhoNaTela, TheFooterFollowsTheAccountSessionAndNotOtherServices) {
     girar();
     EXPECT_FALSE(tem("trilho-entrar"));
     EXPECT_FALSE(tem("trilho-menu-admin"));
+}
+
+TEST_F(TrilhoNaTela, TheAutomationsEntryOpensItsPage) {
+    ChamadasDoTrilho c = todas();
+    int abertas = 0;
+    c.aoAutomacoes = [&] { ++abertas; };
+    LumoraRail* r = trilho(false, c);
+    apoio::aguardar(r->executarAcaoDaConta(AcaoDaConta::automacoes));
+    EXPECT_EQ(abertas, 1);
 }
 
 TEST_F(TrilhoNaTela, DismissingTheSignOutQuestionSignsNothingOut) {

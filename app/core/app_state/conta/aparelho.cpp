@@ -10,6 +10,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/projetos/inteligencia_projeto.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
@@ -75,8 +76,10 @@ QCoro::Task<> SessaoDaConta::registrarAparelho(bool sincronizarAutomacoes) {
     try {
         const QString chave = co_await _anfitriao.keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        // The languages of the projects indexed lately.
+        auto linguagens = InteligenciaProjeto::instance().linguagensRecentes();
         co_await cliente.registrarSessao(idAparelho, QSysInfo::machineHostName(),
-                                         QCoreApplication::applicationVersion(), QStringList());
+                                         QCoreApplication::applicationVersion(), std::move(linguagens));
         // A registered device follows the account's shared prompt queues.
         FilasDePrompts::iniciarFilasCompartilhadas();
     } catch (...) {

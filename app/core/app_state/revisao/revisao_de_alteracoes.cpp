@@ -12,6 +12,7 @@
 #include "core/base/relogio.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/ferramentas_revisao.h"
+#include "core/projetos/git_paralelo.h"
 #include "core/projetos/projeto.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
@@ -328,19 +329,17 @@ QCoro::Task<std::optional<QString>> RevisaoDeAlteracoes::pastaGitDaRevisao(QStri
 QCoro::Task<std::optional<QString>> RevisaoDeAlteracoes::contextoGitDaRevisao(QString conversaId) {
     const std::optional<QString> pasta = co_await pastaGitDaRevisao(conversaId);
     if (!pasta) co_return std::nullopt;
-    auto git = std::make_unique<QProcess>();
-    git->setStandardInputFile(QProcess::nullDevice());
-    git->start(u"git"_s, {u"-C"_s, *pasta, u"status"_s, u"--short"_s, u"--branch"_s});
-    const bool fim = co_await espera_com_prazo::fimDoProcessoOuPrazo(git.get(), 3'000);
-    if (!fim) {
-        git->kill();
-        git->waitForFinished(1'000);
+    // Through the hardened runner: the repository's fsmonitor, hooks or filters never run.
+    const QStringList args{u"status"_s, u"--short"_s, u"--branch"_s};
+    const QMap<QString, QString> nada;
+    ResultadoDeProcesso r;
+    try {
+        r = co_await git_paralelo::executarGitLocalCom(u"git"_s, args, *pasta, nada, 3'000);
+    } catch (const std::exception&) {
         co_return std::nullopt;
     }
-    if (git->error() == QProcess::FailedToStart || git->exitStatus() != QProcess::NormalExit ||
-        git->exitCode() != 0)
-        co_return std::nullopt;
-    const QString saida = QString::fromUtf8(git->readAllStandardOutput()).trimmed();
+    if (r.codigo != 0 || r.saidaGitTruncada || r.utf8GitInvalido) co_return std::nullopt;
+    const QString saida = r.saida.trimmed();
     if (saida.isEmpty()) co_return std::nullopt;
     co_return saida;
 }

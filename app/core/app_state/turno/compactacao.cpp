@@ -6,8 +6,9 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
-#include "core/mcp/eventos_lumora.h"
+#include "core/eventos_lumora/eventos_lumora.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
 #include "core/registros/uso_do_contexto.h"
@@ -89,7 +90,13 @@ QCoro::Task<> MotorDoTurno::compactarSePreciso(Conversation conversa, ProviderPr
                                                                 : u"legado:"_s + conversa.projeto;
                 evento.dados = Json{{"mensagens", lidas.size()}};
                 evento.quando = app_state::nowMs();
-                co_await EventosLumora::instance().emitir(Zona{}, std::move(evento));
+                // Not waited for: a slow hook must not hold the compaction (listeners still
+                // hear it at once).
+                assincrono::soltar(
+                    [](EventoLumora e) -> QCoro::Task<> {
+                        co_await EventosLumora::instance().emitir(Zona{}, std::move(e));
+                    }(std::move(evento)),
+                    u"[eventos] "_s);
             }
         }
     } catch (...) {

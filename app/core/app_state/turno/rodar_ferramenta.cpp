@@ -14,7 +14,7 @@
 #include "core/documentos/imagem_compacta.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/geracao_midia.h"
-#include "core/mcp/eventos_lumora.h"
+#include "core/eventos_lumora/eventos_lumora.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/retomada_duravel.h"

@@ -77,6 +77,8 @@ struct Turno {
     std::shared_ptr<AreaIsoladaDeTarefa> areaIsolada;
     // The project memory text for the model (empty without a project memory session).
     QString memoriaDoProjeto;
+    // The project map's overview for this request (empty without a local project's map).
+    QString mapaDoProjeto;
     QString textoDeSistema;
     QString instrucoes;
     // The routes the turn may use, the first one resolved at admission.

@@ -11,7 +11,7 @@
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
-#include "core/mcp/eventos_lumora.h"
+#include "core/eventos_lumora/eventos_lumora.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"

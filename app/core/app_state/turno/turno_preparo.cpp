@@ -2,8 +2,8 @@
 // call: the plan-mode admission, the named project and whether it is on this computer,
 // safe mode's isolated area or the direct-edit mark of the execution record, the
 // instruction files, the engine routes the turn may use and the results its journal
-// already holds; a worker's parallel area is admitted here. Account and project memory,
-// checkpoints and the project map wait for their services.
+// already holds; a worker's parallel area is admitted here; the project map and, in plan mode,
+// the project's rule files. Account and project memory and checkpoints wait for their services.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -12,9 +12,12 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
+#include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/ferramentas/regras_do_plano.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/projetos/casa_lumora.h"
+#include "core/projetos/inteligencia_projeto.h"
 #include "core/projetos/isolamento_git.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/retomada_duravel.h"
@@ -24,7 +27,9 @@
 #include "llm/perfis_agente.h"
 #include "llm/runtime_oficial.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFileInfo>
+#include <QtConcurrent>
 
 namespace {
 
@@ -94,13 +99,51 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         co_await persistirMensagemAgora(t->sessao, m);
     }
 
-    // Instruction files: none for "Agentes encontrados".
+    // The project map, outside plan mode, for a project on this disk: its overview goes to the
+    // model and its relevant folders choose the instruction files read.
+    std::optional<MapaDoProjeto> mapa;
+    t->mapaDoProjeto.clear();
+    if (!t->modoPlano && local) {
+        try {
+            const Projeto efetivo = *t->projetoEfetivo;
+            mapa = co_await InteligenciaProjeto::instance().mapear(efetivo);
+        } catch (...) {
+            depuracao::escrever(u"[inteligencia-projeto] mapa indisponível: "_qs +
+                                depuracao::textoDoErro(std::current_exception()));
+        }
+    }
+    // The overview and the relevant folders score every file of the map: on a worker thread.
+    QStringList pastasDoPedido;
+    if (mapa) {
+        auto fazer = [copia = *mapa, pedido = t->textoDoPedido] {
+            return std::pair<QString, QStringList>(copia.contextoPara(pedido), copia.diretoriosRelevantes(pedido));
+        };
+        QFuture<std::pair<QString, QStringList>> trabalho = QtConcurrent::run(fazer);
+        const std::pair<QString, QStringList> pronto = co_await trabalho;
+        t->mapaDoProjeto = pronto.first;
+        pastasDoPedido = pronto.second;
+    }
+
+    // Instruction files: none for "Agentes encontrados"; in plan mode the project's rule files.
     QStringList lidos;
-    if (c.origem != QStringView(app_state::kOrigemAgentesEncontrados)) {
+    const std::optional<bool> injetar =
+        t->tarefa && t->tarefa->perfilAgente ? std::optional<bool>(t->tarefa->perfilAgente->injetarAgentsMd)
+                                             : std::nullopt;
+    if (c.origem != QStringView(app_state::kOrigemAgentesEncontrados) && t->modoPlano) {
+        const QString conversaDasRegras =
+            c.segundoPlano && !c.conversaPaiId.isEmpty() ? c.conversaPaiId : c.id;
+        const std::optional<Projeto> efetivo = t->projetoEfetivo;
+        t->instrucoes = co_await RegrasDoPlano::ler(efetivo, conversaDasRegras, [&lidos](QString f) { lidos << f; },
+                                                    injetar.value_or(true));
+    } else if (c.origem != QStringView(app_state::kOrigemAgentesEncontrados)) {
         const std::optional<QString> pasta =
             local ? std::optional<QString>(t->projetoEfetivo->caminho) : std::nullopt;
-        t->instrucoes =
-            co_await CasaLumora::instrucoes([&lidos](QString f) { lidos << f; }, {}, std::nullopt, pasta);
+        // Folders relative to the project folder, as the instruction reader takes them.
+        QStringList relevantes;
+        for (const QString& d : std::as_const(pastasDoPedido))
+            if (const auto rel = inteligencia_projeto::_relativo(mapa->raiz, d); rel && *rel != u".")
+                relevantes << *rel;
+        t->instrucoes = co_await CasaLumora::instrucoes([&lidos](QString f) { lidos << f; }, relevantes, injetar, pasta);
     }
     // A project on an SSH host or a paired device keeps its instruction files there.
     QString remotas;
@@ -155,7 +198,8 @@ QCoro::Task<> MotorDoTurno::_admitirAreaParalela(std::shared_ptr<Turno> t) {
     Store& store = Store::instance();
     t->donoDasTarefas = store.preferenciasCarregadas() ? store.chaveDoDonoDasTarefas() : QString();
     app_state::validarAdmissaoDaArea(*t);
-    co_await GitParalelo::validar(area);
+    const GitParalelo paralelo;
+    co_await paralelo.validar(area);
     app_state::validarAdmissaoDaArea(*t);
     const auto& nomeado = t->projetoNomeado;
     if (t->projetoIndisponivel || !nomeado || QFileInfo(nomeado->caminho).canonicalFilePath() != area.origem)

@@ -18,7 +18,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/diagnostico/relato_automatico.h"
-#include "core/mcp/eventos_lumora.h"
+#include "core/eventos_lumora/eventos_lumora.h"
 #include "core/registros/ids.h"
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
@@ -318,8 +318,12 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
                             {"ferramentas", m.acoes.size()},
                             {"duracao_ms", m.duracaoMs.value_or(0)}};
         evento.quando = app_state::nowMs();
-        assincrono::soltar(EventosLumora::instance().emitir(t->zona, std::move(evento)),
-                           QStringLiteral("[eventos] "));
+        // Not waited for: the outcomes of the hooks are nobody's business here.
+        assincrono::soltar(
+            [](Zona zona, EventoLumora e) -> QCoro::Task<> {
+                co_await EventosLumora::instance().emitir(std::move(zona), std::move(e));
+            }(t->zona, std::move(evento)),
+            QStringLiteral("[eventos] "));
     }
     _anfitriao.conversaAberta().substituirMensagem(m);
 

@@ -107,6 +107,7 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
     e.personalidade = preferencias ? Store::instance().instrucaoDePersonalidade() : QString();
     e.modoPlano = t->modoPlano;
     e.instrucoes = t->instrucoes;
+    e.mapaDoProjeto = t->mapaDoProjeto;
     e.memoriaDaConta = co_await Cerebro::instance().blocoDeMemoria();
     e.zuAutenticado = zuAutenticado;
     e.contaOficial = t->perfil.usaContaOficial();

@@ -159,6 +159,41 @@ constexpr Entrada tabela[] = {
     {u"Nenhuma tarefa em andamento nesta conversa.", u"No task in progress in this conversation.",
      u"No hay ninguna tarea en curso en esta conversación.", u"この会話で進行中のタスクはありません。"},
 
+    // Command tasks: their launch, their end and the proof of a protected end
+    {u"A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de rede verificável. A tarefa "
+     u"não foi iniciada.",
+     u"The mission requires a blocked network, but this system offered no verifiable network fence. The task "
+     u"was not started.",
+     u"La misión exige la red bloqueada, pero este sistema no ofreció una barrera de red verificable. La tarea "
+     u"no se inició.",
+     u"ミッションはネットワークの遮断を求めていますが、このシステムには検証できるネットワーク遮断がありません。"
+     u"タスクは開始されませんでした。"},
+    {u"A tarefa não começou: ", u"The task did not start: ", u"La tarea no empezó: ", u"タスクは開始されませんでした: "},
+    {u"Monitores não encerraram no prazo de 60 segundos.", u"Monitors did not finish within 60 seconds.",
+     u"Los monitores no terminaron en 60 segundos.", u"モニターが 60 秒以内に終了しませんでした。"},
+    {u"Não foi possível comprovar o término do cliente e de seus subprocessos. O checkpoint permanece "
+     u"incompleto.",
+     u"The end of the client and its subprocesses could not be proven. The checkpoint remains incomplete.",
+     u"No se pudo comprobar el fin del cliente y de sus subprocesos. El checkpoint sigue incompleto.",
+     u"クライアントとそのサブプロセスの終了を確認できませんでした。チェックポイントは未完了のままです。"},
+    {u"O cliente não iniciou em um grupo de processos protegido.",
+     u"The client did not start in a protected process group.",
+     u"El cliente no se inició en un grupo de procesos protegido.",
+     u"クライアントは保護されたプロセスグループで開始されませんでした。"},
+    {u"O comando não registrou o próprio código de saída: o processo que o inicia terminou antes.",
+     u"The command did not record its own exit code: the process that starts it ended first.",
+     u"El comando no registró su propio código de salida: el proceso que lo inicia terminó antes.",
+     u"コマンドは自身の終了コードを記録しませんでした。起動したプロセスが先に終了しました。"},
+    {u"O iniciador não deixou mensagem de erro.", u"The launcher left no error message.",
+     u"El iniciador no dejó ningún mensaje de error.", u"起動プロセスはエラーメッセージを残しませんでした。"},
+    {u"Este sistema não oferece uma cerca nativa portátil ao aplicativo; CPU, memória e filhos são monitorados e "
+     u"encerrados pelo Lumora.",
+     u"This system offers the app no portable native fence; CPU, memory and child processes are monitored and "
+     u"ended by Lumora.",
+     u"Este sistema no ofrece a la aplicación una barrera nativa portátil; Lumora vigila y termina la CPU, la "
+     u"memoria y los procesos hijos.",
+     u"このシステムはアプリに移植可能なネイティブの隔離を提供しません。CPU、メモリ、子プロセスは Lumora が監視し終了させます。"},
+
     // The side-panel bench
     {u"Fechar painel", u"Close panel", u"Cerrar panel", u"パネルを閉じる"},
     {u"Abra um arquivo da conversa ou do projeto para visualizar.",

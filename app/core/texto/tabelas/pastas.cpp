@@ -170,6 +170,12 @@ constexpr Entrada tabela[] = {
      u"もう一方の端末のファイルは 256 MiB を超えています。全体は読み込みません: "},
     {u"Sem ligação com o outro aparelho.", u"No link to the other device.",
      u"Sin enlace con el otro dispositivo.", u"もう一方のデバイスとつながっていません。"},
+    // The project panel's quick search.
+    {u"Abrir rapidamente", u"Quick open", u"Abrir rápidamente", u"クイックオープン"},
+    {u"Buscar arquivo ou símbolo", u"Search file or symbol", u"Buscar archivo o símbolo", u"ファイルまたはシンボルを検索"},
+    {u"Nenhum arquivo encontrado.", u"No file found.", u"No se encontró ningún archivo.", u"ファイルが見つかりません。"},
+    {u"O índice deste projeto não está disponível.", u"This project's index is not available.",
+     u"El índice de este proyecto no está disponible.", u"このプロジェクトのインデックスは利用できません。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

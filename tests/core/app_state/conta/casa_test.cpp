@@ -3,7 +3,7 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/notificacoes.h"
-#include "core/mcp/eventos_lumora.h"
+#include "core/eventos_lumora/eventos_lumora.h"
 #include "core/mcp/mcp.h"
 #include "core/permissoes/permissoes.h"
 #include "core/provedores/presets.h"
@@ -188,6 +188,17 @@ TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
     falha = executar(QStringLiteral("/sumiu"));
     ASSERT_TRUE(falha);
     EXPECT_EQ(*falha, QStringLiteral("HTTP 404"));
+
+    // Through the bus: a registered hook's run of a turn's end, a 500 answer as its outcome.
+    servidor.roteirizar("POST", QStringLiteral("/quebrou"), apoio::Roteiro::json(500, "{}"));
+    EventosLumora::instance().registrarHook(
+        hook(TipoAcaoHookLumora::http, {{QStringLiteral("url"), servidor.url() + QStringLiteral("/quebrou")}}));
+    const auto resultados = aguardar(EventosLumora::instance().emitir(Zona{}, eventoDeFim()));
+    ASSERT_EQ(resultados.size(), 1);
+    EXPECT_FALSE(resultados[0].concluido);
+    EXPECT_EQ(resultados[0].mensagem, QStringLiteral("HTTP 500"));
+    ASSERT_EQ(servidor.pedidosEm(QStringLiteral("/quebrou")).size(), 1);
+    EXPECT_EQ(json::ler(servidor.pedidosEm(QStringLiteral("/quebrou")).first().corpo)["tipo"], "tarefaConcluida");
 
     // Only these three actions have executors here.
     EXPECT_EQ(aguardar(EventosLumora::instance().executar(hook(TipoAcaoHookLumora::mcp, {}), eventoDeFim())),

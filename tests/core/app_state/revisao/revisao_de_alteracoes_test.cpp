@@ -171,6 +171,12 @@ TEST_F(Revisao, GitStateOfTheReviewedProject) {
     ASSERT_TRUE(contexto);
     EXPECT_TRUE(contexto->startsWith(u"## main"_s)) << contexto->toStdString();
     EXPECT_TRUE(contexto->contains(u"?? novo.txt"_s));
+
+    // The repository's own fsmonitor does not run for the review's reading.
+    const QString marca = raiz + u"/../fsmonitor-rodou"_s;
+    apoio::git(raiz, {u"config"_s, u"core.fsmonitor"_s, u"touch '"_s + marca + u"'"_s});
+    ASSERT_TRUE(aguardar(estado().revisao().contextoGitDaRevisao(u"c1"_s)));
+    EXPECT_FALSE(QFile::exists(marca));
 }
 
 TEST_F(Revisao, OneHunkAtATime) {

@@ -336,7 +336,7 @@ TEST_F(AreaParalela, TheWorkerWorksInItsAreaOnlyWhenEverythingStillMatches) {
          [this](Tarefa&) {
              git(area, {u"checkout"_s, u"-q"_s, u"-b"_s, u"outra-branch"_s});
          },
-         u"area_invalida: a área saiu da branch tarefa/t1"_s},
+         u"area_divergente"_s},
     };
     int n = 0;
     for (const auto& c : casos) {

@@ -9,7 +9,7 @@
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
-#include "core/mcp/eventos_lumora.h"
+#include "core/eventos_lumora/eventos_lumora.h"
 #include "core/turno/metricas_coding.h"
 
 #include <QBuffer>
@@ -182,6 +182,7 @@ TEST_F(Resposta, ACodeTurnReadsItsProjectWithInstructionsAndTheAuditBlocksAnUndo
     escreverArquivo(raiz + u"/LUMORA.md"_s, "Use tabs.");
     escreverArquivo(raiz + u"/AGENTS.md"_s, "Rode make test.");
     escreverArquivo(raiz + u"/src/main.c"_s, "int main(void) { return 0; }\n");
+    escreverArquivo(raiz + u"/src/LUMORA.md"_s, "Nada de printf.");
     escreverArquivo(pasta.path() + u"/segredo.txt"_s, "fora");
     Projeto projeto;
     projeto.nome = u"app"_s;
@@ -206,6 +207,12 @@ TEST_F(Resposta, ACodeTurnReadsItsProjectWithInstructionsAndTheAuditBlocksAnUndo
     const QString sistema = json::qs(primeiro["messages"][0]["content"]);
     EXPECT_TRUE(sistema.contains(u"## LUMORA.md\nUse tabs."_s)) << sistema.toStdString();
     EXPECT_TRUE(sistema.contains(u"## AGENTS.md\nRode make test."_s));
+    // The project map's overview, and the instruction file of the folder the request concerns.
+    EXPECT_TRUE(sistema.contains(u"# Mapa local e incremental do projeto\nRaiz: "_s + QDir::cleanPath(raiz) +
+                                 u" (4 arquivos indexados).\n"_s))
+        << sistema.toStdString();
+    EXPECT_TRUE(sistema.contains(u"Arquivos e símbolos relevantes para este pedido:\n- src/main.c [C]"_s));
+    EXPECT_TRUE(sistema.contains(u"## src/LUMORA.md\nNada de printf."_s));
     EXPECT_TRUE(estado().conversaAberta().regrasDoProjetoAtivasEm(u"codigo"_s));
     ASSERT_GE(m->acoes.size(), 2);
     EXPECT_TRUE(m->acoes[0].ok());

@@ -9,7 +9,7 @@
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
-#include "core/mcp/eventos_lumora.h"
+#include "core/eventos_lumora/eventos_lumora.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/turno/conclusao_tarefa.h"
 

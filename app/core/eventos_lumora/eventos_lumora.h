@@ -1,9 +1,8 @@
 #pragma once
 
-// The application event bus: what happens during an AI turn, and the executors that
-// run a hook's action for an event. So far publishing an event to the bus's listeners
-// and running one hook through the executor of its action; the hooks catalogue and the
-// matching of registered hooks to events are still missing.
+// The application event bus: what happens during an AI turn. Each event is published to the
+// bus's listeners at once, then every registered hook that accepts it runs through the
+// executor of its action, each waited for at most 30 seconds. Plan mode silences the bus.
 
 #include "core/base/json.h"
 #include "core/permissoes/zona.h"
@@ -38,6 +37,14 @@ namespace eventos_lumora {
 // The names as written in JSON ("promptEnviado", "notificacao", …).
 QString nomeDe(TipoEventoLumora tipo);
 QString nomeDe(TipoAcaoHookLumora acao);
+// How long an emitter waits for one hook; the action itself goes on past it.
+inline constexpr qint64 kLimiteDoHookMs = 30'000;
+// A hook's id: ^[a-z0-9][a-z0-9._-]{2,127}$.
+bool idValido(const QString& id);
+// The details an event may carry: keys trimmed and in lower case, keys that name content,
+// paths, output or secrets dropped, texts cut at 160 characters (+ "…"), numbers, booleans
+// and null kept, lists and maps dropped.
+Json sanitizarDados(const Json& dados);
 } // namespace eventos_lumora
 
 struct EventoLumora {
@@ -62,6 +69,19 @@ struct HookLumora {
     QString conversaId;
     QString projetoId;
     bool habilitado = true;
+
+    // Enabled, reacting to the event's kind, and bound to no conversation or project or to
+    // the event's own (exact equality).
+    bool aceita(const EventoLumora& evento) const;
+};
+
+// The outcome of one hook's run for one event.
+struct ResultadoHookLumora {
+    QString hookId;
+    // The action finished within the limit.
+    bool concluido = false;
+    // Why not: the error's text, the time-out, or "Executor não disponível para <ação>.".
+    QString mensagem;
 };
 
 class EventosLumora : public QObject {
@@ -69,8 +89,16 @@ class EventosLumora : public QObject {
 public:
     static EventosLumora& instance();
 
-    // Publishes the event; does nothing in plan mode.
-    QCoro::Task<> emitir(Zona zona, EventoLumora evento);
+    // Publishes the event with its details sanitised (and its time, when the emitter gave
+    // none) to the listeners, then runs every accepting hook at once and waits for them all;
+    // one outcome per hook, in registration order. In plan mode nothing: an empty list.
+    QCoro::Task<QList<ResultadoHookLumora>> emitir(Zona zona, EventoLumora evento);
+
+    // Format errors "ID de hook inválido.", "Hook já registrado: <id>.", "Hook sem evento
+    // não pode ser registrado.", in that order; "habilitado" is not looked at.
+    void registrarHook(HookLumora hook);
+    void removerHook(const QString& id);
+    const QList<HookLumora>& hooks() const { return _hooks; }
 
     // Runs a hook's action; it fails by throwing.
     using ExecutorDeHook = std::function<QCoro::Task<>(HookLumora, EventoLumora)>;
@@ -81,12 +109,17 @@ public:
     QCoro::Task<std::optional<QString>> executar(HookLumora hook, EventoLumora evento);
 
     // Test-only.
-    void reiniciarParaTeste() { _executores.clear(); }
+    void reiniciarParaTeste() {
+        _executores.clear();
+        _hooks.clear();
+    }
 
 Q_SIGNALS:
     void emitido(const EventoLumora& evento);
 
 private:
     EventosLumora() = default;
+    QCoro::Task<ResultadoHookLumora> _rodar(HookLumora hook, EventoLumora evento);
     QHash<int, ExecutorDeHook> _executores;
+    QList<HookLumora> _hooks;
 };

@@ -1,0 +1,36 @@
+#pragma once
+
+// The rule files a plan-mode turn obeys: the instruction files a project keeps for coding
+// agents, read from a local folder through the confined reader or from an SSH or network
+// project through the mentions' reader, within 5 s and 48,000 characters (8,000 per file),
+// secrets removed, as labelled blocks. Never fails: what cannot be read is left out.
+
+#include "core/projetos/projeto.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class RegrasDoPlano {
+public:
+    static constexpr qint64 kPrazoMs = 5'000;
+    static constexpr qsizetype kCaracteres = 48'000;
+    static constexpr qsizetype kReserva = 40;
+    static constexpr qsizetype kPorArquivo = 8'000;
+
+    // The files, in reading order ("AGENTS.md" only when asked for).
+    static QStringList arquivos();
+
+    // The blocks joined by a blank line, or the empty text; `aoLer` gets the name of each
+    // file that made it into the answer.
+    static QCoro::Task<QString> ler(std::optional<Projeto> projeto, QString conversaId,
+                                    std::function<void(QString)> aoLer, bool incluirAgents);
+
+    // Test-only: the same with another budget and another reader of remote files.
+    using LeitorRemoto = std::function<QCoro::Task<QString>(Projeto, QString, QString)>;
+    static QCoro::Task<QString> _ler(std::optional<Projeto> projeto, QString conversaId,
+                                     std::function<void(QString)> aoLer, bool incluirAgents, qint64 prazoMs,
+                                     LeitorRemoto lerRemoto);
+};

@@ -1,0 +1,191 @@
+#include "core/plugins_lumora/plugins_lumora.h"
+
+#include "core/base/arquivo_atomico.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/mcp/mcp.h"
+#include "plataforma/pastas.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void recusarPlugin(const QString& texto) {
+    throw json::ErroDeFormato(texto.toStdString());
+}
+
+QCoro::Task<> desfazerServidores(QList<ServidorMcp> servidores) {
+    for (const ServidorMcp& s : servidores) {
+        try {
+            co_await Mcp::instance().remover(s);
+        } catch (const std::exception& e) {
+            depuracao::escrever(u"[plugins] não consegui tirar o servidor "_s + s.slug() + u": "_s +
+                                QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+} // namespace
+
+namespace plugins_lumora {
+
+ServidorMcp _criarServidorMcpPadrao(const DefinicaoServidorMcp& d) {
+    ServidorMcp s;
+    s.nome = d.nome;
+    s.slugGravado = d.slug;
+    s.url = d.url;
+    s.tokenNoCofre = false;
+    s.referenciaLocal = false;
+    s.ligado = false;
+    s.exclusivo = false;
+    s.permiteProjetoLocal = false;
+    s.permiteProjetoRemoto = false;
+    s.timeoutFerramentaSegundos = 300;
+    return s;
+}
+
+} // namespace plugins_lumora
+
+CatalogoPluginsLumora& CatalogoPluginsLumora::instance() {
+    static CatalogoPluginsLumora c;
+    return c;
+}
+
+QString CatalogoPluginsLumora::_arquivo() const {
+    return pastas::noSuporte(u"plugins/catalogo.json"_s);
+}
+
+QCoro::Task<> CatalogoPluginsLumora::carregar() {
+    _itens.clear();
+    const QString caminho = _arquivo();
+    QFile arquivo(caminho);
+    if (!arquivo.exists()) co_return;
+    bool invalido = false;
+    try {
+        if (!arquivo.open(QIODevice::ReadOnly)) recusarPlugin(u"Não consegui ler o catálogo de plugins."_s);
+        const Json raiz = json::ler(arquivo.readAll());
+        arquivo.close();
+        const Json* esquema = json::campo(raiz, "schema");
+        if (!raiz.is_object() || !esquema || json::formaDeTexto(*esquema) != QLatin1String(plugins_lumora::kEsquema))
+            recusarPlugin(u"Catálogo de plugins incompatível."_s);
+        const Json* plugins = json::campo(raiz, "plugins");
+        if (plugins && !plugins->is_array()) recusarPlugin(u"\"plugins\" não é uma lista."_s);
+        QList<ManifestoPluginLumora> lidos;
+        QSet<QString> ids;
+        if (plugins)
+            for (const Json& item : *plugins) {
+                if (!item.is_object()) continue;
+                ManifestoPluginLumora m = ManifestoPluginLumora::fromJson(item, false);
+                if (ids.contains(m.id)) recusarPlugin(u"Plugin duplicado: "_s + m.id + u"."_s);
+                ids.insert(m.id);
+                lidos << std::move(m);
+            }
+        _itens = std::move(lidos);
+    } catch (const std::exception& e) {
+        depuracao::escrever(u"[plugins] catálogo ilegível: "_s + QString::fromUtf8(e.what()));
+        invalido = true;
+    }
+    if (invalido) {
+        _itens.clear();
+        try {
+            co_await ArquivoAtomico::preservarInvalido(caminho);
+        } catch (const std::exception& e) {
+            depuracao::escrever(u"[plugins] não consegui guardar a cópia do catálogo: "_s + QString::fromUtf8(e.what()));
+        }
+        _itens.clear();
+    }
+    Q_EMIT mudou();
+}
+
+QCoro::Task<ManifestoPluginLumora> CatalogoPluginsLumora::instalar(ManifestoPluginLumora manifesto,
+                                                                   ValidadorPluginLumora::Disponiveis disponiveis,
+                                                                   QSet<QString> permissoes) {
+    const ManifestoPluginLumora m = manifesto.copiarCom(false);
+    const ResultadoValidacaoPlugin r = ValidadorPluginLumora::validar(m, disponiveis, permissoes);
+    if (!r.valido()) recusarPlugin(r.problemas.join(u' '));
+    for (const ManifestoPluginLumora& i : std::as_const(_itens))
+        if (i.id == m.id) throw ErroDeEstado(u"Plugin já instalado: "_s + m.id + u"."_s);
+
+    Mcp& mcp = Mcp::instance();
+    // A plugin never takes over a server the person configured: conversations may have it
+    // pinned, and its address and token are theirs.
+    for (const DefinicaoServidorMcp& d : m.mcpServidores)
+        if (mcp.porSlug(d.slug))
+            recusarPlugin(u"Não instalei "_s + m.nome + u": o servidor "_s + d.slug +
+                          u" foi recusado (já existe um servidor MCP com este identificador)."_s);
+    // All or nothing: a refused server takes the ones added before it away again, and so does
+    // a failed write of the catalogue.
+    QList<ServidorMcp> adicionados;
+    std::optional<QString> recusa;
+    QString recusado;
+    for (const DefinicaoServidorMcp& d : m.mcpServidores) {
+        const ServidorMcp servidor = plugins_lumora::_criarServidorMcpPadrao(d);
+        std::optional<QString> erro = co_await mcp.adicionar(servidor);
+        if (erro) {
+            recusa = std::move(erro);
+            recusado = d.slug;
+            break;
+        }
+        adicionados << servidor;
+    }
+    if (recusa) {
+        co_await desfazerServidores(adicionados);
+        recusarPlugin(u"Não instalei "_s + m.nome + u": o servidor "_s + recusado + u" foi recusado ("_s + *recusa +
+                      u")."_s);
+    }
+    QList<ManifestoPluginLumora> novos = _itens;
+    novos << m;
+    std::exception_ptr falhaDaGravacao;
+    try {
+        co_await _persistir(novos);
+    } catch (...) {
+        falhaDaGravacao = std::current_exception();
+    }
+    if (falhaDaGravacao) {
+        co_await desfazerServidores(adicionados);
+        std::rethrow_exception(falhaDaGravacao);
+    }
+    _itens = std::move(novos);
+    Q_EMIT mudou();
+    co_return m;
+}
+
+QCoro::Task<> CatalogoPluginsLumora::remover(QString id) {
+    QList<ManifestoPluginLumora> novos = _itens;
+    if (novos.removeIf([&](const ManifestoPluginLumora& m) { return m.id == id; }) == 0) co_return;
+    co_await _persistir(novos);
+    _itens = std::move(novos);
+    Q_EMIT mudou();
+}
+
+QCoro::Task<> CatalogoPluginsLumora::definirHabilitado(QString id, bool habilitado,
+                                                       ValidadorPluginLumora::Disponiveis disponiveis,
+                                                       QSet<QString> permissoes) {
+    qsizetype onde = -1;
+    for (qsizetype i = 0; i < _itens.size(); ++i)
+        if (_itens[i].id == id) onde = i;
+    if (onde < 0) throw ErroDeEstado(u"Plugin não encontrado: "_s + id + u"."_s);
+    if (habilitado) {
+        const ResultadoValidacaoPlugin r = ValidadorPluginLumora::validar(_itens[onde], disponiveis, permissoes);
+        if (!r.valido()) throw ErroDeEstado(r.problemas.join(u' '));
+    }
+    QList<ManifestoPluginLumora> novos = _itens;
+    novos[onde] = novos[onde].copiarCom(habilitado);
+    co_await _persistir(novos);
+    _itens = std::move(novos);
+    Q_EMIT mudou();
+}
+
+QCoro::Task<> CatalogoPluginsLumora::_persistir(QList<ManifestoPluginLumora> itens) {
+    Json lista = Json::array();
+    for (const ManifestoPluginLumora& m : itens)
+        lista.push_back(m.toJson());
+    Json raiz = Json::object();
+    raiz["schema"] = plugins_lumora::kEsquema;
+    raiz["plugins"] = std::move(lista);
+    const QString caminho = _arquivo();
+    pastas::tornarPrivada(caminho.left(caminho.lastIndexOf(u'/')));
+    co_await ArquivoAtomico::gravarTexto(caminho, QString::fromUtf8(json::bytes(raiz)));
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// A run that must be provably over before the system moves on: it starts as the leader of
+// a new POSIX session and process group, waits at a start barrier until the group is
+// admitted, and is later ended as a whole, with "ps" proving nothing of it is left. Every
+// file access and control command goes through callbacks, so the same class serves this
+// computer and an SSH host. Beside it, the small process utilities of long tasks.
+
+#include "core/base/erros.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class SinalDeFim;
+
+class GrupoRuntimePosix {
+public:
+    using Leitor = std::function<QCoro::Task<std::optional<QString>>()>;
+    using Liberador = std::function<QCoro::Task<>()>;
+    using Controle = std::function<QCoro::Task<QString>(QString)>;
+
+    GrupoRuntimePosix(QString arquivoPid, QString arquivoLiberacao, Leitor lerPid, Liberador liberar,
+                      Controle controlar);
+
+    // The shell text that, run by "sh -c", starts `comando` as a group leader behind the
+    // start barrier (setsid, else perl; with neither it exits 125).
+    QString envolver(const QString& comando) const;
+    // Waits (5 s at most) for the wrapper's pid file, checks that the pid leads its own
+    // group and releases it. Throws the translated "O cliente não iniciou em um grupo de
+    // processos protegido." otherwise.
+    QCoro::Task<> admitir();
+    // Ends the group (TERM, 0.6 s of grace, KILL, 3 s) and proves with "ps" that no live
+    // process of it is left. Every call shares the first call's outcome.
+    QCoro::Task<> encerrarEConferir();
+
+    std::optional<qint64> pgid() const { return _pgid; }
+    const QString& arquivoPid() const { return _arquivoPid; }
+    const QString& arquivoLiberacao() const { return _arquivoLiberacao; }
+
+    // One control command on this computer: "sh -c", standard output (each byte one
+    // character), 3 s and 8,192 bytes at most; a non-zero exit throws "controle".
+    static QCoro::Task<QString> controlarLocal(QString texto);
+
+    // The live (non-zombie) members of the group; throws when "ps" cannot prove it.
+    QCoro::Task<QList<qint64>> _membrosVivos();
+
+private:
+    QCoro::Task<> _encerrar();
+
+    QString _arquivoPid;
+    QString _arquivoLiberacao;
+    Leitor _lerPid;
+    Liberador _liberar;
+    Controle _controlar;
+    std::optional<qint64> _pgid;
+    // The memoised end: its completion and its failure.
+    std::shared_ptr<SinalDeFim> _encerramento;
+    std::exception_ptr _falhaDoEncerramento;
+};
+
+namespace tarefas {
+
+struct ResultadoDeProcesso {
+    int codigo = -1;
+    QString saida;
+    QString erro;
+};
+
+// The text as one single-quoted shell word, each "'" written as "'\"'\"'".
+QString literalShell(const QString& texto);
+
+// The pids of the root's tree in a "pid ppid" listing: descendants before their parents,
+// depth first, the root last (also when the listing lacks it); a cycle is cut.
+QList<qint64> pidsParaEncerrar(const QString& listagem, qint64 raiz);
+
+// Runs a program directly (no shell); none when `prazoMs` passes first (the program is
+// then killed). Throws when it cannot start.
+QCoro::Task<std::optional<ResultadoDeProcesso>> executarProcessoComPrazo(QString programa,
+                                                                       QStringList argumentos,
+                                                                       qint64 prazoMs);
+
+// Waits until every one of the pids has ended or `ms` pass, whichever comes first. Each
+// end is seen as it happens (a process descriptor per pid), so waiting costs nothing when
+// the processes end early; without descriptors it is a plain wait.
+QCoro::Task<> esperarFimDosPids(QList<qint64> pids, qint64 ms);
+
+// The group error texts.
+QString textoGrupoNaoProtegido();
+QString textoTerminoNaoComprovado();
+
+} // namespace tarefas

@@ -1,0 +1,461 @@
+// The task record's stored form, the two catalogue files and loading them at start.
+
+#include "core/tarefas/tarefas.h"
+
+#include "core/base/arquivo_atomico.h"
+#include "core/base/depuracao.h"
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
+#include "core/diagnostico/log_local.h"
+#include "core/projetos/fluxo_git.h"
+#include "plataforma/pastas.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString textoOuVazio(const Json& m, const char* chave) {
+    const auto it = m.find(chave);
+    if (it == m.end() || it->is_null()) return {};
+    return json::formaDeTexto(*it);
+}
+
+QString textoOu(const Json& m, const char* chave, const QString& padrao) {
+    const auto it = m.find(chave);
+    if (it == m.end() || it->is_null()) return padrao;
+    return json::formaDeTexto(*it);
+}
+
+// A number truncated to an integer, or none when missing or null; another kind is a format error.
+std::optional<qint64> numero(const Json& m, const char* chave) {
+    return json::inteiroTruncado(m, chave);
+}
+
+QStringList semRepetir(const QStringList& lista) {
+    QStringList unicas;
+    for (const QString& f : lista)
+        if (!unicas.contains(f)) unicas << f;
+    return unicas;
+}
+
+QStringList listaDeTextos(const Json& valor) {
+    QStringList l;
+    if (!valor.is_array()) return l;
+    for (const Json& e : valor)
+        l << json::formaDeTexto(e);
+    return l;
+}
+
+Json paraJson(const AreaGitParalela& a) {
+    Json j = Json::object();
+    j["id"] = json::js(a.id);
+    j["origem"] = json::js(a.origem);
+    j["caminho"] = json::js(a.caminho);
+    j["branch"] = json::js(a.branch);
+    j["branch_base"] = json::js(a.branchBase);
+    j["commit_base"] = json::js(a.commitBase);
+    return j;
+}
+
+std::optional<AreaGitParalela> areaDeJson(const Json& j) {
+    if (!j.is_object()) return std::nullopt;
+    for (const char* chave : {"id", "origem", "caminho", "branch", "branch_base", "commit_base"}) {
+        const auto it = j.find(chave);
+        if (it == j.end() || !it->is_string()) return std::nullopt;
+    }
+    AreaGitParalela a;
+    a.id = json::qs(j["id"]);
+    a.origem = json::qs(j["origem"]);
+    a.caminho = json::qs(j["caminho"]);
+    a.branch = json::qs(j["branch"]);
+    a.branchBase = json::qs(j["branch_base"]);
+    a.commitBase = json::qs(j["commit_base"]);
+    static const QRegularExpression commit(u"^([0-9a-fA-F]{40}|[0-9a-fA-F]{64})$"_s);
+    if (!FluxoGit::nomeDeBranchValido(a.branch) || !FluxoGit::nomeDeBranchValido(a.branchBase) ||
+        !commit.match(a.commitBase).hasMatch())
+        return std::nullopt;
+    return a;
+}
+
+std::optional<models::EstadoTarefa> estadoDeNome(const QString& nome) {
+    using models::EstadoTarefa;
+    for (auto e : {EstadoTarefa::rodando, EstadoTarefa::pausada, EstadoTarefa::terminou, EstadoTarefa::falhou,
+                   EstadoTarefa::parada})
+        if (models::nomeDe(e) == nome) return e;
+    return std::nullopt;
+}
+
+const QString kCorte = u"[... início cortado ...]\n"_s;
+
+} // namespace
+
+namespace tarefas {
+
+QString cortarSaida(QString texto) {
+    if (texto.size() <= kSaidaGuardada) return texto;
+    return kCorte + texto.right(kSaidaGuardada);
+}
+
+QList<Tarefa> tarefasParaAcompanhar(const QList<Tarefa>& tarefas, bool incluirAgentes, int limite) {
+    const int teto = std::clamp(limite, 0, 50);
+    QList<Tarefa> rodando, pausadas, outras;
+    for (const Tarefa& t : tarefas) {
+        if (!incluirAgentes && t.tipo != models::TipoTarefa::comando) continue;
+        if (t.estado == models::EstadoTarefa::rodando)
+            rodando << t;
+        else if (t.estado == models::EstadoTarefa::pausada)
+            pausadas << t;
+        else
+            outras << t;
+    }
+    QList<Tarefa> todas = rodando + pausadas + outras;
+    if (todas.size() > teto) todas.resize(teto);
+    return todas;
+}
+
+} // namespace tarefas
+
+void Tarefa::escrever(const QString& texto) {
+    if (!texto.isEmpty()) ultimaSaida = relogio::agoraMs();
+    saida += texto;
+    if (saida.size() > tarefas::kSaidaGuardada) saida = kCorte + saida.right(tarefas::kSaidaGuardada);
+}
+
+qint64 Tarefa::duracaoMs() const {
+    return fim.value_or(relogio::agoraMs()) - inicio;
+}
+
+Json EventoTarefa::toJson() const {
+    Json j = Json::object();
+    j["tipo"] = json::js(tipo);
+    j["rotulo"] = json::js(rotulo);
+    if (!detalhe.isEmpty()) j["detalhe"] = json::js(detalhe);
+    j["quando"] = quando;
+    return j;
+}
+
+EventoTarefa EventoTarefa::fromJson(const Json& m) {
+    EventoTarefa e;
+    e.tipo = textoOuVazio(m, "tipo");
+    e.rotulo = textoOuVazio(m, "rotulo");
+    e.detalhe = textoOuVazio(m, "detalhe");
+    e.quando = numero(m, "quando").value_or(0);
+    return e;
+}
+
+Json PerfilAgenteSnapshot::toJson() const {
+    Json j = Json::object();
+    j["id"] = json::js(id);
+    j["nome"] = json::js(nome);
+    j["cor"] = cor;
+    j["descricao"] = json::js(descricao);
+    j["modo_modelo"] = modoModelo == ModeloPerfilAgente::fixo ? "fixo" : "herdar";
+    j["provedor_id"] = json::js(provedorId);
+    j["modelo"] = json::js(modelo);
+    if (ferramentasPermitidas) {
+        Json l = Json::array();
+        for (const QString& f : *ferramentasPermitidas)
+            l.push_back(json::js(f));
+        j["ferramentas_permitidas"] = l;
+    }
+    j["system_prompt"] = json::js(systemPrompt);
+    j["injetar_agents_md"] = injetarAgentsMd;
+    return j;
+}
+
+PerfilAgenteSnapshot PerfilAgenteSnapshot::fromJson(const Json& m) {
+    PerfilAgenteSnapshot p;
+    p.id = textoOuVazio(m, "id");
+    p.nome = textoOuVazio(m, "nome");
+    p.cor = numero(m, "cor").value_or(0xFF5B6CFF);
+    p.descricao = textoOuVazio(m, "descricao");
+    p.modoModelo = textoOuVazio(m, "modo_modelo") == u"fixo" ? ModeloPerfilAgente::fixo : ModeloPerfilAgente::herdar;
+    p.provedorId = textoOuVazio(m, "provedor_id");
+    p.modelo = textoOuVazio(m, "modelo");
+    if (const auto it = m.find("ferramentas_permitidas"); it != m.end())
+        p.ferramentasPermitidas = semRepetir(listaDeTextos(*it));
+    p.systemPrompt = textoOuVazio(m, "system_prompt");
+    const auto it = m.find("injetar_agents_md");
+    p.injetarAgentsMd = !(it != m.end() && it->is_boolean() && !it->get<bool>());
+    return p;
+}
+
+Json Tarefa::toJson() const {
+    Json j = Json::object();
+    j["id"] = json::js(id);
+    j["titulo"] = json::js(titulo);
+    j["comando"] = json::js(comando);
+    j["conversa_id"] = json::js(conversaId);
+    j["dono_local"] = json::js(donoLocal);
+    if (limitesAdmitidos) j["limites_admitidos"] = limitesAdmitidos->toJson();
+    if (niceSolicitado) j["nice_solicitado"] = *niceSolicitado;
+    j["remota"] = remota;
+    j["tipo"] = json::js(models::nomeDe(tipo));
+    j["conversa_filha_id"] = json::js(conversaFilhaId);
+    j["modelo"] = json::js(modelo);
+    j["estado"] = json::js(models::nomeDe(estado));
+    j["codigo_saida"] = codigoDeSaida ? Json(*codigoDeSaida) : Json(nullptr);
+    j["inicio"] = inicio;
+    j["fim"] = fim ? Json(*fim) : Json(nullptr);
+    j["pid"] = pid ? Json(*pid) : Json(nullptr);
+    j["saida_arquivo"] = json::js(saidaArquivo);
+    j["estado_arquivo"] = json::js(estadoArquivo);
+    j["pasta_trabalho"] = json::js(pastaDeTrabalho);
+    if (areaGit) j["area_paralela"] = paraJson(*areaGit);
+    if (aguardandoVaga) j["aguardando_vaga"] = true;
+    j["politica_rede"] = json::js(politicaRede);
+    j["nivel_isolamento"] = json::js(nivelIsolamento);
+    j["mecanismo_isolamento"] = json::js(mecanismoIsolamento);
+    j["diagnostico_isolamento"] = json::js(diagnosticoIsolamento);
+    j["alvo_isolamento"] = json::js(alvoIsolamento);
+    j["escopo"] = json::js(escopo);
+    j["orcamento_tokens"] = orcamentoTokens;
+    j["tokens_usados"] = tokensUsados;
+    if (perfilAgente) j["perfil_agente"] = perfilAgente->toJson();
+    if (ferramentasHerdadas) {
+        Json l = Json::array();
+        for (const QString& f : *ferramentasHerdadas)
+            l.push_back(json::js(f));
+        j["ferramentas_herdadas"] = l;
+    }
+    Json p = Json::object();
+    for (auto it = permissoesHerdadas.cbegin(); it != permissoesHerdadas.cend(); ++it)
+        p[json::utf8(it.key())] = json::js(it.value());
+    j["permissoes_herdadas"] = p;
+    Json e = Json::array();
+    for (const EventoTarefa& ev : eventos)
+        e.push_back(ev.toJson());
+    j["eventos"] = e;
+    if (tipo == models::TipoTarefa::agente) j["saida"] = json::js(saida);
+    return j;
+}
+
+Tarefa Tarefa::fromJson(const Json& m) {
+    if (!m.is_object()) throw json::ErroDeFormato("a tarefa não é um objeto");
+    Tarefa t;
+    t.id = textoOuVazio(m, "id");
+    t.titulo = textoOuVazio(m, "titulo");
+    t.comando = textoOuVazio(m, "comando");
+    t.conversaId = textoOuVazio(m, "conversa_id");
+    if (const auto it = m.find("dono_local"); it != m.end() && it->is_string()) t.donoLocal = json::qs(*it);
+    if (const auto it = m.find("limites_admitidos"); it != m.end())
+        t.limitesAdmitidos = LimitesTarefaLonga::deJson(*it);
+    if (const auto it = m.find("nice_solicitado");
+        it != m.end() && (it->is_number_integer() || it->is_number_unsigned())) {
+        const qint64 v = it->get<qint64>();
+        if (v >= 10 && v <= 19) t.niceSolicitado = int(v);
+    }
+    if (const auto it = m.find("remota"); it != m.end() && it->is_boolean()) t.remota = it->get<bool>();
+    t.tipo = textoOuVazio(m, "tipo") == u"agente" ? models::TipoTarefa::agente : models::TipoTarefa::comando;
+    t.conversaFilhaId = textoOuVazio(m, "conversa_filha_id");
+    t.modelo = textoOuVazio(m, "modelo");
+    t.estado = estadoDeNome(textoOuVazio(m, "estado")).value_or(models::EstadoTarefa::parada);
+    if (const auto c = numero(m, "codigo_saida")) t.codigoDeSaida = int(*c);
+    t.inicio = numero(m, "inicio").value_or(0);
+    t.fim = numero(m, "fim");
+    t.pid = numero(m, "pid");
+    t.saidaArquivo = textoOuVazio(m, "saida_arquivo");
+    t.estadoArquivo = textoOuVazio(m, "estado_arquivo");
+    t.pastaDeTrabalho = textoOuVazio(m, "pasta_trabalho");
+    if (const auto it = m.find("area_paralela"); it != m.end()) t.areaGit = areaDeJson(*it);
+    t.areaParalela = t.areaGit.has_value();
+    if (const auto it = m.find("aguardando_vaga"); it != m.end() && it->is_boolean())
+        t.aguardandoVaga = it->get<bool>();
+    t.politicaRede = textoOu(m, "politica_rede", u"permissoes"_s);
+    t.nivelIsolamento = textoOu(m, "nivel_isolamento", u"monitorado"_s);
+    t.mecanismoIsolamento = textoOu(m, "mecanismo_isolamento", u"monitor Lumora"_s);
+    t.diagnosticoIsolamento = textoOuVazio(m, "diagnostico_isolamento");
+    t.alvoIsolamento = textoOuVazio(m, "alvo_isolamento");
+    t.escopo = textoOuVazio(m, "escopo");
+    t.comEscopo = !t.escopo.isEmpty();
+    t.orcamentoTokens = numero(m, "orcamento_tokens").value_or(0);
+    t.tokensUsados = numero(m, "tokens_usados").value_or(0);
+    if (const auto it = m.find("perfil_agente"); it != m.end() && it->is_object())
+        t.perfilAgente = PerfilAgenteSnapshot::fromJson(*it);
+    if (const auto it = m.find("ferramentas_herdadas"); it != m.end())
+        t.ferramentasHerdadas = semRepetir(listaDeTextos(*it));
+    if (const auto it = m.find("permissoes_herdadas"); it != m.end() && it->is_object())
+        for (auto p = it->begin(); p != it->end(); ++p)
+            t.permissoesHerdadas.insert(QString::fromStdString(p.key()), json::formaDeTexto(p.value()));
+    if (const auto it = m.find("eventos"); it != m.end() && it->is_array())
+        for (const Json& e : *it)
+            if (e.is_object()) t.eventos.append(EventoTarefa::fromJson(e));
+    const QString saida = textoOuVazio(m, "saida");
+    if (!saida.isEmpty()) t.escrever(saida);
+    // Reading back is no new output.
+    t.ultimaSaida.reset();
+    return t;
+}
+
+// ---- The catalogue
+
+struct Tarefas::RodadaDeGravacao {
+    std::shared_ptr<SinalDeFim> fim = std::make_shared<SinalDeFim>();
+    std::exception_ptr falha;
+};
+
+QString Tarefas::pastaDasTarefas() {
+    QString suporte = pastas::suporteDoApp();
+    if (suporte.isEmpty())
+        suporte = QDir::tempPath() + u"/lumora-tasks-test-"_s + QString::number(QCoreApplication::applicationPid());
+    const QString pasta = suporte + u"/tasks"_s;
+    QDir().mkpath(pasta);
+    return pasta;
+}
+
+QCoro::Task<> Tarefas::persistir() {
+    // Writes asked for while one runs join the next one: it writes the list as it is then.
+    if (!_proximaGravacao) _proximaGravacao = std::make_shared<RodadaDeGravacao>();
+    const auto minha = _proximaGravacao;
+    if (!_cadeiaDeGravacao) {
+        _cadeiaDeGravacao = true;
+        auto cadeia = [](Tarefas* eu) -> QCoro::Task<> {
+            while (eu->_proximaGravacao) {
+                eu->_gravacaoEmCurso = std::exchange(eu->_proximaGravacao, nullptr);
+                const auto rodada = eu->_gravacaoEmCurso;
+                try {
+                    co_await eu->_persistirAgora();
+                } catch (...) {
+                    rodada->falha = std::current_exception();
+                    depuracao::escrever(u"[tarefas] falha ao persistir: "_s + depuracao::textoDoErro(rodada->falha));
+                }
+                rodada->fim->completar();
+            }
+            eu->_gravacaoEmCurso.reset();
+            eu->_cadeiaDeGravacao = false;
+        };
+        // The chain starts on the next turn of the event loop, so every write asked for in
+        // this turn is made by its first one; it never fails.
+        QMetaObject::invokeMethod(
+            this, [this, cadeia] { [[maybe_unused]] auto emCurso = cadeia(this); }, Qt::QueuedConnection);
+    }
+    co_await minha->fim->aguardar();
+    if (minha->falha) std::rethrow_exception(minha->falha);
+}
+
+QCoro::Task<> Tarefas::_persistirAgora() {
+    if (_estadoInvalidoPendente) {
+        if (QFile::exists(*_estadoInvalidoPendente)) co_await ArquivoAtomico::preservarInvalido(*_estadoInvalidoPendente);
+        _estadoInvalidoPendente.reset();
+    }
+    const QString pasta = pastaDasTarefas();
+    Json comandos = Json::array();
+    Json agentes = Json::array();
+    for (const Tarefa& t : std::as_const(_tarefas))
+        (t.tipo == models::TipoTarefa::agente ? agentes : comandos).push_back(t.toJson());
+    // The list is newest first; the files keep creation order.
+    std::reverse(comandos.begin(), comandos.end());
+    std::reverse(agentes.begin(), agentes.end());
+    const QByteArray bc = json::bytes(Json{{"versao", 1}, {"tarefas", comandos}});
+    const QByteArray ba = json::bytes(Json{{"versao", 1}, {"tarefas", agentes}});
+    co_await ArquivoAtomico::gravarBytes(pasta + u"/commands.json"_s, bc);
+    co_await ArquivoAtomico::gravarBytes(pasta + u"/agents.json"_s, ba);
+}
+
+namespace {
+
+// The map elements of the file's "tarefas" list; throws on anything malformed.
+QList<Tarefa> lerCatalogo(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) throw json::ErroDeFormato("não consegui ler " + caminho.toStdString());
+    const Json topo = json::ler(f.readAll());
+    if (!topo.is_object()) throw json::ErroDeFormato("o catálogo não é um objeto");
+    QList<Tarefa> lidas;
+    const auto it = topo.find("tarefas");
+    if (it == topo.end() || it->is_null()) return lidas;
+    if (!it->is_array()) throw json::ErroDeFormato("\"tarefas\" não é uma lista");
+    for (const Json& e : *it) {
+        if (!e.is_object()) continue;
+        Tarefa t = Tarefa::fromJson(e);
+        if (!t.id.isEmpty()) lidas << t;
+    }
+    return lidas;
+}
+
+} // namespace
+
+QCoro::Task<> Tarefas::carregarComandos() {
+    _tarefas.removeIf([](const Tarefa& t) { return t.tipo == models::TipoTarefa::comando; });
+    _estadoInvalidoPendente.reset();
+    const QString caminho = pastaDasTarefas() + u"/commands.json"_s;
+    if (!QFile::exists(caminho)) co_return;
+    std::exception_ptr falha;
+    try {
+        QList<Tarefa> lidas = lerCatalogo(caminho);
+        QStringList rodando;
+        for (Tarefa& t : lidas) {
+            t.tipo = models::TipoTarefa::comando;
+            t.instancia = ++_proximaInstancia;
+            if (t.estado == models::EstadoTarefa::rodando) rodando << t.id;
+            _tarefas.append(t);
+        }
+        std::stable_sort(_tarefas.begin(), _tarefas.end(),
+                         [](const Tarefa& a, const Tarefa& b) { return a.inicio > b.inicio; });
+        for (const QString& id : std::as_const(rodando))
+            co_await _recuperar(id);
+        Q_EMIT mudou();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!falha) co_return;
+    const QString erro = depuracao::textoDoErro(falha);
+    _estadoInvalidoPendente = caminho;
+    Json dados{{"erro", json::utf8(erro)}};
+    QString copia;
+    try {
+        copia = co_await ArquivoAtomico::preservarInvalido(caminho);
+    } catch (...) {
+        LogLocal::instance().registrar(u"tarefas_estado_backup_falhou"_s, u"erro"_s,
+                                       Json{{"erro", json::utf8(depuracao::textoDoErro(std::current_exception()))}});
+    }
+    if (!copia.isEmpty()) {
+        _estadoInvalidoPendente.reset();
+        dados["copia_preservada"] = json::utf8(copia);
+    }
+    LogLocal::instance().registrar(u"tarefas_estado_invalido"_s, u"erro"_s, dados);
+    Q_EMIT mudou();
+}
+
+QCoro::Task<> Tarefas::carregarAgentes() {
+    const QString caminho = pastaDasTarefas() + u"/agents.json"_s;
+    if (!QFile::exists(caminho)) co_return;
+    QString erro;
+    try {
+        QList<Tarefa> lidas = lerCatalogo(caminho);
+        _tarefas.removeIf([](const Tarefa& t) { return t.tipo == models::TipoTarefa::agente; });
+        for (Tarefa& t : lidas) {
+            t.tipo = models::TipoTarefa::agente;
+            t.instancia = ++_proximaInstancia;
+            // A worker's conversation does not outlive the program that ran it: a worker
+            // that was running is paused, for the person to resume or stop.
+            if (t.estado == models::EstadoTarefa::rodando) t.estado = models::EstadoTarefa::pausada;
+            _tarefas.append(t);
+        }
+        // Newest first across both kinds.
+        std::stable_sort(_tarefas.begin(), _tarefas.end(),
+                         [](const Tarefa& a, const Tarefa& b) { return a.inicio > b.inicio; });
+        Q_EMIT mudou();
+        co_return;
+    } catch (...) {
+        erro = depuracao::textoDoErro(std::current_exception());
+    }
+    _estadoInvalidoPendente = caminho;
+    Json dados{{"erro", json::utf8(erro)}};
+    QString copia;
+    try {
+        copia = co_await ArquivoAtomico::preservarInvalido(caminho);
+    } catch (...) {
+        LogLocal::instance().registrar(u"tarefas_estado_backup_falhou"_s, u"erro"_s,
+                                       Json{{"erro", json::utf8(depuracao::textoDoErro(std::current_exception()))}});
+    }
+    if (!copia.isEmpty()) {
+        _estadoInvalidoPendente.reset();
+        dados["copia_preservada"] = json::utf8(copia);
+    }
+    LogLocal::instance().registrar(u"tarefas_estado_invalido"_s, u"erro"_s, dados);
+}

@@ -1,0 +1,997 @@
+// Command tasks on this computer: the admission of a start, the task folder and its
+// launcher, the one-second monitor, the end, pausing, resuming and stopping whole process
+// trees, and the protected wait that proves a command's end.
+
+#include "core/tarefas/tarefas.h"
+
+#include "core/base/arquivo_atomico.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/base/espera_com_prazo.h"
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
+#include "core/diagnostico/log_local.h"
+#include "core/permissoes/contexto_de_edicao.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/checkpoint.h"
+#include "core/projetos/checkpoints_comandos.h"
+#include "core/projetos/snapshots_projeto.h"
+#include "core/tarefas/controle_foco_tarefa.h"
+#include "core/tarefas/grupo_runtime_posix.h"
+#include "core/terminal/saida_de_comando.h"
+#include "core/texto/idioma.h"
+#include "data/db.h"
+#include "data/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUuid>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using models::EstadoTarefa;
+
+namespace {
+
+constexpr qint64 kPulsoMs = 1'000;
+constexpr qsizetype kCapturaDoIniciador = 16'384;
+// The tail of "output.log" the mirror reads: enough bytes for the last 60,000 characters
+// in any UTF-8 text (at most four bytes each).
+constexpr qint64 kCaudaDaSaida = tarefas::kSaidaGuardada * 4;
+constexpr qint64 kDrenagemMs = 60'000;
+
+QString textoContaMudou() {
+    return idioma::t(u"A conta mudou antes de iniciar a tarefa. Tente novamente na conversa atual."_s);
+}
+
+const QString kDiagnosticoLocal =
+    u"Este sistema não oferece uma cerca nativa portátil ao aplicativo; CPU, memória e filhos são "
+    u"monitorados e encerrados pelo Lumora."_s;
+
+bool ativa(EstadoTarefa e) {
+    return e == EstadoTarefa::rodando || e == EstadoTarefa::pausada;
+}
+
+// The text of "run.sh" for a task folder.
+QString roteiroDeExecucao(const QString& pasta) {
+    const QString comando = pasta + u"/command.sh"_s;
+    const QString saida = pasta + u"/output.log"_s;
+    const QString codigo = pasta + u"/exit.code"_s;
+    const QString temporario = codigo + u".tmp"_s;
+    using tarefas::literalShell;
+    return u"#!/bin/sh\n"_s + u"/bin/sh "_s + literalShell(comando) + u" >> "_s + literalShell(saida) +
+           u" 2>&1\n"_s + u"lumora_rc=$?\n"_s + u"printf '%s\\n' \"$lumora_rc\" > "_s + literalShell(temporario) +
+           u"\n"_s + u"mv -f "_s + literalShell(temporario) + u" "_s + literalShell(codigo) + u"\n"_s +
+           u"exit \"$lumora_rc\"\n"_s;
+}
+
+// The launcher's own two streams (not the command's), kept to 16,384 bytes in arrival order.
+struct SaidaDoIniciador {
+    QByteArray bytes;
+    void consumir(const QByteArray& pedaco) {
+        const qsizetype cabe = kCapturaDoIniciador - bytes.size();
+        if (cabe > 0) bytes += pedaco.left(cabe);
+    }
+    QString texto() const {
+        return saida_de_comando::textoLegivelDoPowerShell(saida_de_comando::decodificarSaidaDeComando(bytes));
+    }
+};
+
+// The last part of a file: the whole of it when small, else its last `bytes` with any
+// broken character at the cut dropped. `cortado` tells whether bytes were left out.
+QByteArray caudaDoArquivo(QFile& f, qint64 bytes, bool& cortado) {
+    const qint64 tamanho = f.size();
+    cortado = tamanho > bytes;
+    if (cortado) f.seek(tamanho - bytes);
+    QByteArray lido = f.read(std::min(tamanho, bytes));
+    if (cortado) {
+        qsizetype i = 0;
+        while (i < lido.size() && i < 4 && (uchar(lido[i]) & 0xC0) == 0x80)
+            ++i;
+        lido.remove(0, i);
+    }
+    return lido;
+}
+
+} // namespace
+
+// ---- Small helpers of the registry
+
+const Tarefa* Tarefas::_registrada(const Tarefa& t) const {
+    for (const Tarefa& r : _tarefas)
+        if (r.id == t.id) return r.instancia == t.instancia ? &r : nullptr;
+    return nullptr;
+}
+
+bool Tarefas::_monitorAtivo(const Tarefa& t) const {
+    const Tarefa* r = _registrada(t);
+    return r && ativa(r->estado);
+}
+
+void Tarefas::exigirDono(const Tarefa& tarefa) const {
+    if (!pertenceAContaAtual(tarefa)) throw ErroDeEstado(textoContaMudou());
+}
+
+void Tarefas::_adicionarEvento(Tarefa& t, QString tipo, QString rotulo, QString detalhe) {
+    t.eventos.append(EventoTarefa{std::move(tipo), std::move(rotulo), std::move(detalhe), relogio::agoraMs()});
+    if (t.eventos.size() > 200) t.eventos.remove(0, t.eventos.size() - 200);
+}
+
+void Tarefas::_notificarConclusaoSeCanonica(const Tarefa& t) {
+    const Tarefa* r = _registrada(t);
+    if (!r || !_aoTerminar || !pertenceAContaAtual(*r)) return;
+    const Tarefa copia = *r;
+    _aoTerminar(copia);
+}
+
+QList<Tarefa> Tarefas::daConversa(const QString& conversaId) const {
+    QList<Tarefa> l;
+    for (const Tarefa& t : _tarefas)
+        if (t.conversaId == conversaId) l << t;
+    return l;
+}
+
+QList<Tarefa> Tarefas::daContaAtual() const {
+    QList<Tarefa> l;
+    for (const Tarefa& t : _tarefas)
+        if (pertenceAContaAtual(t)) l << t;
+    return l;
+}
+
+void Tarefas::limparTerminadas() {
+    const qsizetype antes = _tarefas.size();
+    _tarefas.removeIf([this](const Tarefa& t) {
+        return t.tipo == models::TipoTarefa::comando && !ativa(t.estado) && pertenceAContaAtual(t);
+    });
+    if (_tarefas.size() == antes) return;
+    assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
+    Q_EMIT mudou();
+}
+
+// ---- Limits
+
+LimitesTarefaLonga Tarefas::calcularLimitesAtuais(const Tarefa&) const {
+    // SSH hosts are not measured here: every task runs on this computer.
+    Store& s = Store::instance();
+    return s.limitesParaHardware(s.hardwareTarefaLonga());
+}
+
+LimitesTarefaLonga Tarefas::limites(const QString& id) {
+    Tarefa* t = _porIdEditavel(id);
+    if (!t) return LimitesTarefaLonga::calcular(Store::instance().hardwareTarefaLonga(), PerfilTarefaLonga::recomendado);
+    if (t->limitesAdmitidos) return *t->limitesAdmitidos;
+    t->limitesAdmitidos = pertenceAContaAtual(*t)
+                              ? calcularLimitesAtuais(*t)
+                              : LimitesTarefaLonga::calcular(Store::instance().hardwareTarefaLonga(),
+                                                             PerfilTarefaLonga::recomendado);
+    return *t->limitesAdmitidos;
+}
+
+// ---- Starting
+
+QCoro::Task<Tarefa> Tarefas::iniciar(Zona zona, QString comando, QString conversaId, QString titulo,
+                                     OpcoesDoComando opcoes) {
+    if (opcoes.execucaoBasicaDeRevisao && !opcoes.protegerConclusao)
+        throw ErroDeArgumento(u"A execução básica de revisão exige conclusão protegida."_s);
+    Store& s = Store::instance();
+    const QString dono = s.preferenciasCarregadas() ? s.chaveDoDonoDasTarefas() : QString();
+    // One admission at a time, in call order; a failed one lets the next through.
+    std::function<QCoro::Task<Tarefa>()> passo =
+        [this, zona = std::move(zona), comando = std::move(comando), conversaId = std::move(conversaId),
+         titulo = std::move(titulo), opcoes = std::move(opcoes), dono]() {
+            return _iniciarAdmitido(zona, comando, conversaId, titulo, opcoes, dono);
+        };
+    co_return co_await _admissao.executar<Tarefa>(std::move(passo));
+}
+
+QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QString conversaId, QString titulo,
+                                              OpcoesDoComando opcoes, QString dono) {
+    Store& s = Store::instance();
+    auto donoAtual = [&s] { return s.preferenciasCarregadas() ? s.chaveDoDonoDasTarefas() : QString(); };
+    if (donoAtual() != dono) throw ErroDeEstado(textoContaMudou());
+    if (!conversaId.isEmpty()) {
+        std::optional<Conversation> conversa;
+        try {
+            conversa = co_await Db::instance().getConversation(conversaId);
+        } catch (...) {
+            // Without a database there is no conversation to belong to another account.
+        }
+        if (conversa) {
+            const QString daConversa = conversa->conta.trimmed().toLower();
+            const QString local = s.contaLocal().trimmed().toLower();
+            const bool convidado = local.isEmpty() || local.endsWith(u"@aparelho.local"_s);
+            if (daConversa != local && !(daConversa.isEmpty() && convidado)) throw ErroDeEstado(textoContaMudou());
+        }
+    }
+
+    QString pasta = opcoes.pasta.value_or(QString()).trimmed();
+    // A companion with its own fence works in its first folder, and nowhere outside it.
+    if (zona.cercaDaSinapse) {
+        if (pasta.isEmpty()) pasta = zona.cercaDaSinapse->value(0);
+        if (!Permissoes::instance().dentroDaCerca(zona, pasta))
+            throw ErroDeEstado(idioma::t(u"A Zerudad só usa pastas locais liberadas."_s));
+    }
+    // A folder that is gone is no reason to run the command somewhere else.
+    if (!pasta.isEmpty() && !QFileInfo(pasta).isDir())
+        throw ErroDeEstado(idioma::t(u"A pasta de trabalho não existe mais: "_s) + pasta);
+
+    const Capacidade capacidade = Capacidade::terminalLocal;
+    if (opcoes.porIA) {
+        co_await Permissoes::instance().exigirComando(zona, capacidade, comando, opcoes.escopo);
+    } else if (Permissoes::instance().de(zona, capacidade) == Permissao::negar) {
+        throw ErroDeEstado(idioma::t(CapacidadeInfo::nome(capacidade)) + idioma::t(u" está desligado nos Ajustes."_s));
+    }
+    if (donoAtual() != dono) throw ErroDeEstado(textoContaMudou());
+    ContextoDeEdicao::conferir(zona);
+
+    Tarefa t;
+    t.id = u"t"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    t.conversaId = conversaId;
+    t.donoLocal = dono;
+    t.tipo = models::TipoTarefa::comando;
+    t.estado = EstadoTarefa::rodando;
+    t.titulo = titulo.trimmed().isEmpty() ? comando : titulo.trimmed();
+    t.comando = comando;
+    t.escopo = opcoes.escopo;
+    t.comEscopo = !opcoes.escopo.isEmpty();
+    t.inicio = relogio::agoraMs();
+    t.instancia = ++_proximaInstancia;
+    t.duracaoEstimadaSegundos = opcoes.duracaoEstimadaSegundos;
+    t.protegerConclusao = opcoes.protegerConclusao;
+    t.execucaoBasicaDeRevisao = opcoes.execucaoBasicaDeRevisao;
+    t.pastaDeTrabalho = pasta;
+    t.politicaRede = s.politicaRedeTarefaLonga();
+    t.limitesAdmitidos = s.limitesParaHardware(s.hardwareTarefaLonga());
+    _adicionarEvento(t, u"inicio"_s, u"Comando iniciado"_s, comando);
+    _tarefas.prepend(t);
+    if (opcoes.protegerConclusao) _conclusaoProtegida.insert(t.id);
+    Q_EMIT mudou();
+
+    co_await _iniciarLocal(t, zona);
+
+    std::exception_ptr falha;
+    try {
+        co_await Permissoes::instance().anotar(zona, capacidade, comando, u"em segundo plano"_s);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) {
+        if (!opcoes.protegerConclusao) std::rethrow_exception(falha);
+        auto cancelado = std::make_shared<SinalDeFim>();
+        cancelado->completar();
+        std::function<void(const Tarefa&)> conferir = [this](const Tarefa& x) { exigirDono(x); };
+        const qint64 prazo = relogio::agoraMs() + 5'000;
+        try {
+            co_await aguardarEncerramentoProtegido(t.id, cancelado, prazo, conferir);
+        } catch (...) {
+        }
+        throw CheckpointRuntimeIncompleto(falha);
+    }
+    co_return porId(t.id).value_or(t);
+}
+
+QCoro::Task<> Tarefas::_falhouAoIniciar(QString id, QString erro) {
+    if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
+        CheckpointsComandos::instance().abandonar(chave);
+    Tarefa* t = _porIdEditavel(id);
+    if (!t) co_return;
+    t->estado = EstadoTarefa::falhou;
+    t->fim = relogio::agoraMs();
+    t->escrever(erro);
+    _limparMonitor(id);
+    const Tarefa copia = *t;
+    try {
+        co_await persistir();
+    } catch (...) {
+    }
+    Q_EMIT mudou();
+    _notificarConclusaoSeCanonica(copia);
+}
+
+QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
+    const QString id = tarefa.id;
+    QString erro;
+    try {
+        exigirDono(tarefa);
+        CheckpointsComandos::instance().validarEscopo(tarefa.escopo);
+        // What the command changes in its project is kept as a command checkpoint of the
+        // turn (a protected command is the turn's own wait, checked by it).
+        if (!tarefa.protegerConclusao && !tarefa.pastaDeTrabalho.trimmed().isEmpty()) {
+            const QString projeto = tarefa.pastaDeTrabalho.trimmed();
+            const std::optional<SnapshotDoProjeto> snapshot = co_await SnapshotsProjeto::antesDeComandoLocal(projeto);
+            const std::optional<TicketDeComando> ticket =
+                co_await CheckpointsComandos::instance().antes(id, tarefa.escopo, projeto, snapshot);
+            if (ticket) _ticketsDeCheckpoint.insert(id, ticket->chave);
+        }
+        const QString pasta = pastaDasTarefas() + u'/' + id;
+        if (!QDir().mkpath(pasta)) throw ErroDeArquivo(u"Não consegui criar a pasta da tarefa."_s, pasta);
+        if (tarefa.politicaRede == u"bloqueada")
+            throw ErroDeEstado(idioma::t(u"A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de "
+                                         u"rede verificável. A tarefa não foi iniciada."_s));
+        if (Tarefa* t = _porIdEditavel(id)) {
+            t->saidaArquivo = pasta + u"/output.log"_s;
+            t->estadoArquivo = pasta + u"/exit.code"_s;
+            t->nivelIsolamento = u"monitorado"_s;
+            t->mecanismoIsolamento = u"monitor Lumora"_s;
+            t->diagnosticoIsolamento = idioma::t(kDiagnosticoLocal);
+        }
+        co_await ArquivoAtomico::gravarBytes(pasta + u"/command.sh"_s, tarefa.comando.toUtf8());
+        co_await ArquivoAtomico::gravarBytes(pasta + u"/run.sh"_s, roteiroDeExecucao(pasta).toUtf8());
+        const QString cwd = tarefa.pastaDeTrabalho.trimmed().isEmpty() ? QDir::currentPath() : tarefa.pastaDeTrabalho;
+        const QString nice = QString::number(limites(id).nice);
+
+        QString programa = u"/usr/bin/nice"_s;
+        QStringList argumentos{u"-n"_s, nice, u"/bin/sh"_s, pasta + u"/run.sh"_s};
+        std::shared_ptr<GrupoRuntimePosix> grupo;
+        if (tarefa.protegerConclusao) {
+            const QString arquivoPid = pasta + u"/checkpoint.pgid"_s;
+            const QString arquivoLiberacao = pasta + u"/checkpoint.release"_s;
+            grupo = std::make_shared<GrupoRuntimePosix>(
+                arquivoPid, arquivoLiberacao,
+                [arquivoPid]() -> QCoro::Task<std::optional<QString>> {
+                    QFile f(arquivoPid);
+                    if (!f.exists() || !f.open(QIODevice::ReadOnly)) co_return std::nullopt;
+                    co_return QString::fromUtf8(f.readAll());
+                },
+                [zona, arquivoLiberacao]() -> QCoro::Task<> {
+                    ContextoDeEdicao::conferir(zona);
+                    QFile f(arquivoLiberacao);
+                    if (!f.open(QIODevice::WriteOnly)) throw ErroDeArquivo(u"Não consegui liberar o grupo."_s, arquivoLiberacao);
+                    co_return;
+                },
+                &GrupoRuntimePosix::controlarLocal);
+            QStringList palavras;
+            for (const QString& p : std::as_const(argumentos))
+                palavras << tarefas::literalShell(p);
+            const QString envolto = grupo->envolver(tarefas::literalShell(programa) + u' ' + palavras.join(u' '));
+            programa = u"sh"_s;
+            argumentos = {u"-c"_s, envolto};
+            _grupos.insert(id, grupo);
+        }
+
+        co_await persistir();
+        if (const Tarefa* t = _porIdEditavel(id)) exigirDono(*t);
+        ContextoDeEdicao::conferir(zona);
+        Tarefa* registrada = _porIdEditavel(id);
+        if (!registrada || registrada->instancia != tarefa.instancia || !ativa(registrada->estado))
+            throw ErroDeEstado(u"task_replaced"_s);
+
+        // Released from the event loop: the last holder may be one of its own signal handlers.
+        std::shared_ptr<QProcess> processo(new QProcess, [](QProcess* p) { p->deleteLater(); });
+        processo->setWorkingDirectory(cwd);
+        processo->setStandardInputFile(QProcess::nullDevice());
+        processo->setProgram(programa);
+        processo->setArguments(argumentos);
+        auto captura = std::make_shared<SaidaDoIniciador>();
+        QObject::connect(processo.get(), &QProcess::readyReadStandardOutput, this,
+                         [captura, p = processo.get()] { captura->consumir(p->readAllStandardOutput()); });
+        QObject::connect(processo.get(), &QProcess::readyReadStandardError, this,
+                         [captura, p = processo.get()] { captura->consumir(p->readAllStandardError()); });
+        auto fimDoIniciador = std::make_shared<SinalDeFim>();
+        auto codigoDoIniciador = std::make_shared<int>(-1);
+        const quint64 instancia = tarefa.instancia;
+        QObject::connect(
+            processo.get(), &QProcess::finished, this,
+            [this, id, instancia, captura, fimDoIniciador, codigoDoIniciador,
+             p = std::weak_ptr<QProcess>(processo)](int codigo, QProcess::ExitStatus status) {
+                if (const auto pr = p.lock()) {
+                    captura->consumir(pr->readAllStandardOutput());
+                    captura->consumir(pr->readAllStandardError());
+                }
+                *codigoDoIniciador = status == QProcess::NormalExit ? codigo : 128 + SIGKILL;
+                fimDoIniciador->completar();
+                auto aoFim = [](Tarefas* eu, QString id, quint64 instancia, int codigo, std::weak_ptr<QProcess> p,
+                                std::shared_ptr<SaidaDoIniciador> captura) -> QCoro::Task<> {
+                    Tarefa referencia;
+                    referencia.id = id;
+                    referencia.instancia = instancia;
+                    if (!eu->_monitorAtivo(referencia)) co_return;
+                    // A stop took the launcher out first: its end is the stop's, not the command's.
+                    const auto registrado = eu->_processos.value(id);
+                    if (!registrado || registrado != p.lock()) co_return;
+                    co_await eu->_anotarFalhaDoIniciador(id, codigo, captura->texto());
+                    if (!eu->_monitorAtivo(referencia)) co_return;
+                    eu->_codigosRecebidos.insert(id, codigo);
+                    co_await eu->_verificarTarefaLocal(id);
+                };
+                _acompanhar(id, aoFim(this, id, instancia, *codigoDoIniciador, p, captura), true);
+            });
+        processo->start();
+        if (!processo->waitForStarted(10'000))
+            throw ErroDeEstado(idioma::t(u"A tarefa não começou: "_s) + processo->errorString());
+        _processos.insert(id, processo);
+        if (Tarefa* t = _porIdEditavel(id)) t->pid = processo->processId();
+        // The launcher's life is tracked until it ends (its streams are read until then).
+        _acompanhar(id, [](std::shared_ptr<SinalDeFim> fim) -> QCoro::Task<> { co_await fim->aguardar(); }(fimDoIniciador),
+                    true);
+        if (grupo) {
+            _codigosProtegidos.insert(id, fimDoIniciador);
+            co_await grupo->admitir();
+        }
+        co_await persistir();
+        _monitorarLocal(id);
+        co_return;
+    } catch (...) {
+        erro = depuracao::textoDoErro(std::current_exception());
+    }
+    // A launcher already running ends with its task.
+    if (const auto processo = _processos.take(id)) {
+        if (const auto grupo = _grupos.value(id); grupo && grupo->pgid()) ::kill(-pid_t(*grupo->pgid()), SIGKILL);
+        processo->kill();
+    }
+    co_await _falhouAoIniciar(id, erro);
+}
+
+QCoro::Task<> Tarefas::_anotarFalhaDoIniciador(QString id, int codigo, QString capturado) {
+    const Tarefa* t = _porIdEditavel(id);
+    if (!t || t->estadoArquivo.isEmpty() || t->saidaArquivo.isEmpty()) co_return;
+    if (QFileInfo::exists(t->estadoArquivo)) co_return;
+    const QString aparado = capturado.trimmed();
+    if (codigo == 0 && aparado.isEmpty()) co_return;
+    const QString mecanismo = t->mecanismoIsolamento.isEmpty() ? u"cmd"_s : t->mecanismoIsolamento;
+    const QString nota =
+        u"\n[Lumora] "_s +
+        idioma::t(u"O comando não registrou o próprio código de saída: o processo que o inicia terminou antes."_s) +
+        u" ("_s + mecanismo + u", rc="_s + QString::number(codigo) + u")\n"_s +
+        (aparado.isEmpty() ? u"[Lumora] "_s + idioma::t(u"O iniciador não deixou mensagem de erro."_s) : aparado) +
+        u"\n"_s;
+    QFile f(t->saidaArquivo);
+    if (f.open(QIODevice::Append) && f.write(nota.toUtf8()) >= 0 && f.flush()) {
+        f.close();
+    } else if (Tarefa* e = _porIdEditavel(id)) {
+        e->escrever(nota);
+    }
+    LogLocal::instance().registrar(
+        u"tarefa_iniciador_falhou"_s, u"aviso"_s,
+        Json{{"codigo", codigo}, {"mecanismo", json::utf8(mecanismo)}, {"com_mensagem", !aparado.isEmpty()}});
+}
+
+// ---- The monitor
+
+void Tarefas::_monitorarLocal(const QString& id) {
+    if (const auto velho = _monitores.take(id)) velho->parar();
+    auto timer = std::make_shared<relogio::Temporizador>();
+    timer->setRepetir(true);
+    QObject::connect(timer.get(), &relogio::Temporizador::disparou, this, [this, id] { _pulsarLocal(id); });
+    _monitores.insert(id, timer);
+    _pulsarLocal(id);
+    // The first pulse may have recorded the end already.
+    if (_monitores.value(id) == timer) timer->iniciar(kPulsoMs);
+}
+
+void Tarefas::_pulsarLocal(const QString& id) {
+    const Tarefa* t = _porIdEditavel(id);
+    if (!t || !_monitorAtivo(*t)) return;
+    _acompanhar(id, _verificarTarefaLocal(id));
+}
+
+bool Tarefas::monitorando(const QString& id) const {
+    return _monitores.contains(id);
+}
+
+int Tarefas::acompanhamentos(const QString& id) const {
+    return _acompanhamentosDaTarefa.value(id) + _acompanhamentosDoProcesso.value(id);
+}
+
+void Tarefas::_acompanhar(const QString& id, QCoro::Task<> operacao, bool vidaDoProcesso) {
+    QHash<QString, int>& mapa = vidaDoProcesso ? _acompanhamentosDoProcesso : _acompanhamentosDaTarefa;
+    ++mapa[id];
+    auto envolta = [](Tarefas* eu, QString id, QCoro::Task<> op, bool vida) -> QCoro::Task<> {
+        QString falha;
+        try {
+            co_await std::move(op);
+        } catch (...) {
+            falha = depuracao::textoDoErro(std::current_exception());
+        }
+        QHash<QString, int>& m = vida ? eu->_acompanhamentosDoProcesso : eu->_acompanhamentosDaTarefa;
+        if (--m[id] <= 0) m.remove(id);
+        if (!falha.isEmpty()) eu->_registrarFalhaMonitor(id, falha);
+        Q_EMIT eu->acompanhamentoTerminou();
+    };
+    [[maybe_unused]] auto emCurso = envolta(this, id, std::move(operacao), vidaDoProcesso);
+}
+
+void Tarefas::_registrarFalhaMonitor(const QString& id, const QString& erro) {
+    const qint64 agora = relogio::agoraMs();
+    const auto ultima = _ultimaFalhaMonitor.constFind(id);
+    if (ultima != _ultimaFalhaMonitor.cend() && agora - *ultima < 60'000) return;
+    _ultimaFalhaMonitor.insert(id, agora);
+    const Tarefa* t = _porIdEditavel(id);
+    LogLocal::instance().registrar(
+        u"tarefa_monitor_falhou"_s, u"aviso"_s,
+        Json{{"tarefa_id", json::utf8(id)}, {"remota", t && t->remota}, {"erro", json::utf8(erro)}});
+}
+
+void Tarefas::_limparMonitor(const QString& id) {
+    if (const auto timer = _monitores.take(id)) timer->parar();
+    _codigosRecebidos.remove(id);
+    _ultimaFalhaMonitor.remove(id);
+    _saidaLida.remove(id);
+}
+
+namespace tarefas {
+
+std::optional<QString> lerSaidaDoArquivo(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    bool cortado = false;
+    const QByteArray bytes = caudaDoArquivo(f, kCaudaDaSaida, cortado);
+    QString texto = saida_de_comando::decodificarSaidaDeComando(bytes);
+    if (cortado || texto.size() > kSaidaGuardada) texto = u"[... início cortado ...]\n"_s + texto.right(kSaidaGuardada);
+    return texto;
+}
+
+} // namespace tarefas
+
+void Tarefas::_lerSaida(Tarefa& t) {
+    if (t.saidaArquivo.isEmpty()) return;
+    const QFileInfo info(t.saidaArquivo);
+    if (!info.exists()) return;
+    // Unchanged since the last read: nothing to do (most pulses).
+    const QPair<qint64, qint64> marca{info.size(), info.lastModified().toMSecsSinceEpoch()};
+    if (_saidaLida.value(t.id) == marca && !t.saida.isEmpty()) return;
+    const std::optional<QString> texto = tarefas::lerSaidaDoArquivo(t.saidaArquivo);
+    if (!texto) return;
+    _saidaLida.insert(t.id, marca);
+    if (!_monitorAtivo(t) || *texto == t.saida) return;
+    if (texto->size() > t.saida.size() || !texto->startsWith(t.saida)) t.ultimaSaida = relogio::agoraMs();
+    t.saida = *texto;
+}
+
+std::optional<int> Tarefas::_codigoPersistido(const Tarefa& t) const {
+    if (t.estadoArquivo.isEmpty()) return std::nullopt;
+    QFile f(t.estadoArquivo);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+    bool ok = false;
+    const int codigo = QString::fromUtf8(f.readAll()).trimmed().toInt(&ok);
+    return ok ? std::optional(codigo) : std::nullopt;
+}
+
+QCoro::Task<bool> Tarefas::_concluirLocalSeDisponivel(QString id) {
+    Tarefa* t = _porIdEditavel(id);
+    if (!t || !_monitorAtivo(*t)) co_return true;
+    const std::optional<int> recebido =
+        _codigosRecebidos.contains(id) ? std::optional(_codigosRecebidos.take(id)) : std::nullopt;
+    std::optional<int> codigo = _codigoPersistido(*t);
+    if (!codigo) codigo = recebido;
+    if (!_monitorAtivo(*t)) co_return true;
+    if (!codigo) co_return false;
+    if (const auto timer = _monitores.take(id)) timer->parar();
+    co_await _encerrou(id, *codigo);
+    co_return true;
+}
+
+QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
+    Tarefa* t = _porIdEditavel(id);
+    if (!t || !ativa(t->estado)) co_return;
+    if (!t->remota) _lerSaida(*t);
+    t = _porIdEditavel(id);
+    if (!t || !ativa(t->estado)) co_return;
+    t->codigoDeSaida = codigo;
+    t->estado = codigo == 0 ? EstadoTarefa::terminou : EstadoTarefa::falhou;
+    t->fim = relogio::agoraMs();
+    // A launcher not reaped yet lives until it has ended (its exit is then the stop's no more).
+    if (const auto processo = _processos.take(id); processo && processo->state() != QProcess::NotRunning) {
+        auto guardado = std::make_shared<std::shared_ptr<QProcess>>(processo);
+        QObject::connect(processo.get(), &QProcess::finished, processo.get(), [guardado] { guardado->reset(); });
+    }
+    _limparMonitor(id);
+    const Tarefa copia = *t;
+    assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
+    // Its changes are captured once the command has its exit code.
+    if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty()) {
+        if (pertenceAContaAtual(copia))
+            assincrono::soltar(CheckpointsComandos::instance().finalizarComando(chave),
+                               u"[tarefas] checkpoint do comando: "_s);
+        else
+            CheckpointsComandos::instance().abandonar(chave);
+    }
+    Q_EMIT mudou();
+    _notificarConclusaoSeCanonica(copia);
+}
+
+QCoro::Task<> Tarefas::_verificarTarefaLocal(QString id) {
+    {
+        const Tarefa* t = _porIdEditavel(id);
+        if (!t || !ativa(t->estado) || _verificando.contains(id)) co_return;
+    }
+    _verificando.insert(id);
+    try {
+        Tarefa* t = _porIdEditavel(id);
+        const Tarefa referencia = *t;
+        _lerSaida(*t);
+        if (_monitorAtivo(referencia)) {
+            const bool encerrou = co_await _concluirLocalSeDisponivel(id);
+            // A paused task only has its output mirrored and its end noticed. The resource
+            // checks and samples are not built: every check passes.
+            if (!encerrou) Q_EMIT mudou();
+        }
+    } catch (...) {
+        _registrarFalhaMonitor(id, depuracao::textoDoErro(std::current_exception()));
+    }
+    _verificando.remove(id);
+    const Tarefa* t = _porIdEditavel(id);
+    if (t && t->estado == EstadoTarefa::rodando && _codigosRecebidos.contains(id))
+        QMetaObject::invokeMethod(this, [this, id] { _pulsarLocal(id); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> Tarefas::drenarMonitores(QStringList ids) {
+    const qint64 prazo = relogio::agoraMs() + kDrenagemMs;
+    while (true) {
+        bool algum = false;
+        for (const QString& id : std::as_const(ids))
+            if (acompanhamentos(id) > 0) algum = true;
+        if (!algum) co_return;
+        const qint64 resta = prazo - relogio::agoraMs();
+        if (resta <= 0) throw ErroDePrazo(idioma::t(u"Monitores não encerraram no prazo de 60 segundos."_s));
+        co_await espera_com_prazo::sinalOuPrazo(this, &Tarefas::acompanhamentoTerminou, resta);
+    }
+}
+
+// ---- Recovery at start
+
+QCoro::Task<> Tarefas::_recuperar(QString id) {
+    Tarefa* t = _porIdEditavel(id);
+    if (!t || t->estado != EstadoTarefa::rodando) co_return;
+    // SSH tasks are not launched by this build; one found in the catalogue waits for its host.
+    if (t->remota) co_return;
+    _lerSaida(*t);
+    if (const auto codigo = _codigoPersistido(*t)) {
+        co_await _encerrou(id, *codigo);
+        co_return;
+    }
+    if (pidVivo(t->pid)) {
+        _monitorarLocal(id);
+        co_return;
+    }
+    t->estado = EstadoTarefa::falhou;
+    t->fim = relogio::agoraMs();
+    t->escrever(u"\n[processo interrompido antes de gravar a saída final]\n"_s);
+    co_await persistir();
+}
+
+// ---- Stopping, pausing, resuming
+
+bool Tarefas::pidVivo(std::optional<qint64> pid) {
+    return pid && *pid >= 1 && QFileInfo::exists(u"/proc/"_s + QString::number(*pid));
+}
+
+QCoro::Task<> Tarefas::pararArvoreLocal(qint64 raiz) {
+    if (raiz <= 0) co_return;
+    QList<qint64> pids{raiz};
+    try {
+        QStringList argumentos{u"-axo"_s, u"pid=,ppid="_s};
+        const auto ps = co_await tarefas::executarProcessoComPrazo(u"ps"_s, std::move(argumentos), 4'000);
+        if (ps && ps->codigo == 0) pids = tarefas::pidsParaEncerrar(ps->saida, raiz);
+    } catch (...) {
+    }
+    for (const qint64 pid : std::as_const(pids))
+        ::kill(pid_t(pid), SIGTERM);
+    // A paused tree acts on TERM only once it runs again: it gets the gentle end too.
+    for (const qint64 pid : std::as_const(pids))
+        ::kill(pid_t(pid), SIGCONT);
+    // 250 ms, or less when every member has ended already.
+    co_await tarefas::esperarFimDosPids(pids, 250);
+    for (const qint64 pid : std::as_const(pids))
+        if (pidVivo(pid)) ::kill(pid_t(pid), SIGKILL);
+}
+
+namespace {
+
+QCoro::Task<> aguardarFimProcesso(std::shared_ptr<QProcess> processo) {
+    if (!processo) co_return;
+    QProcess* p = processo.get();
+    const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, 2'000);
+    if (terminou) co_return;
+    p->kill();
+    co_await espera_com_prazo::fimDoProcessoOuPrazo(p, 2'000);
+}
+
+} // namespace
+
+QCoro::Task<bool> Tarefas::parar(QString id) {
+    Tarefa* t = _porIdEditavel(id);
+    if (!t) co_return false;
+    if (!ativa(t->estado)) co_return false;
+    if (t->tipo == models::TipoTarefa::comando) {
+        if (!pertenceAContaAtual(*t) && !t->donoLocal.isEmpty()) co_return false;
+        const Tarefa referencia = *t;
+        const auto processo = _processos.take(id);
+        try {
+            if (!referencia.remota && referencia.pid) co_await pararArvoreLocal(*referencia.pid);
+        } catch (...) {
+        }
+        co_await aguardarFimProcesso(processo);
+        t = _porIdEditavel(id);
+        if (!t || !ativa(t->estado)) co_return false;
+        _lerSaida(*t);
+        t->estado = EstadoTarefa::parada;
+        t->fim = relogio::agoraMs();
+        t->escrever(u"\n[parada por você]\n"_s);
+        // A stopped command has no exit code to capture against.
+        if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
+            CheckpointsComandos::instance().abandonar(chave);
+        _limparMonitor(id);
+        assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
+        Q_EMIT mudou();
+        co_return true;
+    }
+    if (!pertenceAContaAtual(*t) || !cancelarAgente) co_return false;
+    const bool cancelou = co_await cancelarAgente(*t);
+    // The list may have changed while the worker stopped.
+    t = _porIdEditavel(id);
+    if (!cancelou || !t) co_return false;
+    t->estado = EstadoTarefa::parada;
+    t->fim = relogio::agoraMs();
+    t->escrever(u"\n[agente cancelado por você]\n"_s);
+    _adicionarEvento(*t, u"cancelamento"_s, u"Trabalho cancelado pela pessoa"_s);
+    assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
+    Q_EMIT mudou();
+    co_return true;
+}
+
+QCoro::Task<bool> Tarefas::pausar(QString id) {
+    Tarefa* t = _porIdEditavel(id);
+    if (!t || !pertenceAContaAtual(*t) || t->estado != EstadoTarefa::rodando) co_return false;
+    if (t->tipo == models::TipoTarefa::comando) {
+        const bool ok = co_await _controlarFocoComando(id, true);
+        t = _porIdEditavel(id);
+        if (!ok || !t || t->estado != EstadoTarefa::rodando) co_return false;
+        t->estado = EstadoTarefa::pausada;
+        _adicionarEvento(*t, u"pausa"_s, u"Trabalho pausado"_s);
+        assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
+        Q_EMIT mudou();
+        co_return true;
+    }
+    if (!pausarAgente) co_return false;
+    // Paused before the hook runs, so the worker's follower sees it and does not conclude.
+    t->estado = EstadoTarefa::pausada;
+    t->fim.reset();
+    const bool pausou = co_await pausarAgente(*t);
+    if ((t = _porIdEditavel(id))) {
+        if (pausou)
+            _adicionarEvento(*t, u"pausa"_s, u"Trabalho pausado"_s);
+        else
+            t->estado = EstadoTarefa::rodando;
+    }
+    if (pausou) assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
+    Q_EMIT mudou();
+    co_return pausou;
+}
+
+QCoro::Task<bool> Tarefas::retomar(QString id) {
+    Tarefa* t = _porIdEditavel(id);
+    if (!t || !pertenceAContaAtual(*t) || t->estado != EstadoTarefa::pausada) co_return false;
+    if (t->tipo == models::TipoTarefa::comando) {
+        // Serialised with starts: two resumes never both see the same free slot.
+        std::function<QCoro::Task<bool>()> passo = [this, id]() -> QCoro::Task<bool> {
+            const Tarefa* t = _porIdEditavel(id);
+            if (!t || !pertenceAContaAtual(*t) || t->estado != EstadoTarefa::pausada) co_return false;
+            int rodando = 0;
+            for (const Tarefa& o : std::as_const(_tarefas))
+                if (o.id != id && o.tipo == models::TipoTarefa::comando && o.estado == EstadoTarefa::rodando &&
+                    o.remota == t->remota)
+                    ++rodando;
+            if (rodando >= calcularLimitesAtuais(*t).processosLocais) co_return false;
+            const bool ok = co_await _controlarFocoComando(id, false);
+            Tarefa* e = _porIdEditavel(id);
+            if (!ok || !e || e->estado != EstadoTarefa::pausada) co_return false;
+            e->estado = EstadoTarefa::rodando;
+            _adicionarEvento(*e, u"retomada"_s, u"Trabalho retomado"_s);
+            assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
+            _monitorarLocal(id);
+            Q_EMIT mudou();
+            co_return true;
+        };
+        co_return co_await _admissao.executar<bool>(std::move(passo));
+    }
+    if (!retomarAgente || t->areaParalela) co_return false;
+    const bool retomou = co_await retomarAgente(*t);
+    if (!retomou || !(t = _porIdEditavel(id))) co_return false;
+    t->estado = EstadoTarefa::rodando;
+    t->fim.reset();
+    _adicionarEvento(*t, u"retomada"_s, u"Trabalho retomado"_s);
+    assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
+    Q_EMIT mudou();
+    co_return true;
+}
+
+QCoro::Task<bool> Tarefas::_controlarFocoComando(QString id, bool pausando) {
+    Tarefa* t = _porIdEditavel(id);
+    if (!t || !t->pid) co_return false;
+    // SSH tasks are not launched by this build.
+    if (t->remota) co_return false;
+    const Tarefa referencia = *t;
+    const LimitesTarefaLonga l = pausando ? limites(id) : calcularLimitesAtuais(*t);
+    // A tree above the new memory limit is never squeezed into it: measuring it belongs to
+    // the resource checks, which are not built, so such a resume is refused.
+    if (!pausando && referencia.limitesAdmitidos && l.memoriaMb < referencia.limitesAdmitidos->memoriaMb)
+        co_return false;
+    const ResultadoControleFoco r = co_await controle_foco_tarefa::controlarFocoLocalComResultado(
+        l.cpuPercentual, l.memoriaMb, l.nice, Store::instance().hardwareTarefaLonga().nucleos, pausando,
+        *referencia.pid, l.processosPorTarefa, id, referencia.alvoIsolamento);
+    const Tarefa* agora = _registrada(referencia);
+    if (!agora || !pertenceAContaAtual(*agora)) co_return false;
+    if (r.ok && !pausando) _guardarPrioridadeEfetiva(*_porIdEditavel(id), l, r.nice);
+    co_return r.ok;
+}
+
+void Tarefas::_guardarPrioridadeEfetiva(Tarefa& t, const LimitesTarefaLonga& aplicados, std::optional<int> nice) {
+    if (!nice) throw ErroDeEstado(u"Prioridade efetiva ausente na retomada."_s);
+    Json j = aplicados.toJson();
+    j["nice"] = *nice;
+    t.limitesAdmitidos = LimitesTarefaLonga::deJson(j);
+    t.niceSolicitado = aplicados.nice;
+    if (t.limitesAdmitidos && *nice != aplicados.nice)
+        _adicionarEvento(t, u"prioridade_parcial"_s, u"Prioridade reduzida preservada"_s, QString::number(*nice));
+}
+
+QCoro::Task<> Tarefas::pararTudo() {
+    ++_pararTudoEmCurso;
+    std::exception_ptr falha;
+    try {
+        QStringList ids;
+        QHash<QString, quint64> instancias;
+        for (const Tarefa& t : std::as_const(_tarefas))
+            if (pertenceAContaAtual(t) && (acompanhamentos(t.id) > 0 || ativa(t.estado)) && !instancias.contains(t.id)) {
+                ids << t.id;
+                instancias.insert(t.id, t.instancia);
+            }
+        for (const QString& id : std::as_const(ids)) {
+            const Tarefa* t = _porIdEditavel(id);
+            if (t && t->instancia == instancias.value(id) && ativa(t->estado)) co_await parar(id);
+        }
+        QStringList semMonitor;
+        for (const QString& id : std::as_const(ids)) {
+            const Tarefa* t = _porIdEditavel(id);
+            if (!t || !_monitorAtivo(*t)) semMonitor << id;
+        }
+        co_await drenarMonitores(semMonitor);
+        co_await persistir();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    --_pararTudoEmCurso;
+    if (falha) std::rethrow_exception(falha);
+}
+
+// ---- The protected wait
+
+QCoro::Task<Tarefa> Tarefas::aguardarEncerramentoProtegido(QString id, std::shared_ptr<SinalDeFim> cancelamento,
+                                                           qint64 prazoMs, std::function<void(const Tarefa&)> conferir) {
+    const Tarefa* registrada = _porIdEditavel(id);
+    if (!registrada || !_conclusaoProtegida.contains(id))
+        throw CheckpointRuntimeIncompleto(u"task_missing_protected_admission"_s);
+    const Tarefa referencia = *registrada;
+    const auto processo = _processos.value(id);
+    const auto codigoPendente = _codigosProtegidos.value(id);
+    const auto grupo = _grupos.value(id);
+    auto limpar = [this, id] {
+        _codigosProtegidos.remove(id);
+        _grupos.remove(id);
+        _conclusaoProtegida.remove(id);
+    };
+    auto cancelado = [cancelamento] { return cancelamento && cancelamento->completado(); };
+    auto atual = [this, &referencia]() -> Tarefa {
+        const Tarefa* t = _registrada(referencia);
+        if (!t) throw CheckpointRuntimeIncompleto(u"task_replaced"_s);
+        return *t;
+    };
+    std::exception_ptr falha;
+    try {
+        while (true) {
+            conferir(atual());
+            const Tarefa t = atual();
+            if (cancelado()) throw CheckpointRuntimeIncompleto(u"task_turn_cancelled"_s);
+            if (relogio::agoraMs() > prazoMs) throw CheckpointRuntimeIncompleto(u"task_deadline_exceeded"_s);
+            if (t.estado == EstadoTarefa::pausada) throw CheckpointRuntimeIncompleto(u"task_paused_during_wait"_s);
+            if (t.estado != EstadoTarefa::rodando) break;
+            // Every 100 ms, or as soon as the task changes or the turn is cancelled.
+            espera_com_prazo::Gatilho gatilho;
+            QObject::connect(this, &Tarefas::mudou, &gatilho, &espera_com_prazo::Gatilho::disparou);
+            if (cancelamento)
+                QObject::connect(cancelamento.get(), &SinalDeFim::completou, &gatilho,
+                                 &espera_com_prazo::Gatilho::disparou);
+            relogio::Temporizador passo;
+            QObject::connect(&passo, &relogio::Temporizador::disparou, &gatilho, &espera_com_prazo::Gatilho::disparou);
+            passo.iniciar(100);
+            co_await espera_com_prazo::proximo(gatilho);
+        }
+        const Tarefa fim = atual();
+        if (!grupo && fim.nivelIsolamento != u"forte") throw CheckpointRuntimeIncompleto(u"task_tree_unverified"_s);
+        const qint64 resta = prazoMs - relogio::agoraMs();
+        if (resta <= 0) throw ErroDePrazo(u"task_deadline"_s);
+        if (!codigoPendente) throw CheckpointRuntimeIncompleto(u"task_process_unverified"_s);
+        auto esperaDoCodigo = [](std::shared_ptr<SinalDeFim> s) -> QCoro::Task<bool> {
+            co_await s->aguardar();
+            co_return true;
+        };
+        auto espera1 = espera_com_prazo::comPrazo(esperaDoCodigo(codigoPendente), std::min<qint64>(resta, 2'000));
+        const auto pronto1 = co_await std::move(espera1);
+        if (!pronto1)
+            throw ErroDePrazo(u"task_deadline"_s);
+        conferir(atual());
+        if (grupo) {
+            auto encerrar = [](std::shared_ptr<GrupoRuntimePosix> g) -> QCoro::Task<bool> {
+                co_await g->encerrarEConferir();
+                co_return true;
+            };
+            auto espera2 = espera_com_prazo::comPrazo(encerrar(grupo), std::max<qint64>(1, resta));
+            const auto pronto2 = co_await std::move(espera2);
+            if (!pronto2)
+                throw ErroDePrazo(u"task_deadline"_s);
+        }
+        conferir(atual());
+        auto drenar = [](Tarefas* eu, QString id) -> QCoro::Task<bool> {
+            QStringList ids{id};
+            co_await eu->drenarMonitores(std::move(ids));
+            co_return true;
+        };
+        auto espera3 = espera_com_prazo::comPrazo(drenar(this, id), std::max<qint64>(1, prazoMs - relogio::agoraMs()));
+        const auto pronto3 = co_await std::move(espera3);
+        if (!pronto3)
+            throw ErroDePrazo(u"task_deadline"_s);
+        const Tarefa final_ = atual();
+        conferir(final_);
+        if (cancelado()) throw CheckpointRuntimeIncompleto(u"task_turn_cancelled_final"_s);
+        if (!final_.codigoDeSaida) throw CheckpointRuntimeIncompleto(u"task_exit_code_missing"_s);
+        if (!final_.fim) throw CheckpointRuntimeIncompleto(u"task_end_time_missing"_s);
+        if (final_.estado == EstadoTarefa::parada) throw CheckpointRuntimeIncompleto(u"task_stopped_during_final"_s);
+        auto gravar = [](Tarefas* eu) -> QCoro::Task<bool> {
+            co_await eu->persistir();
+            co_return true;
+        };
+        auto espera4 = espera_com_prazo::comPrazo(gravar(this), std::max<qint64>(1, prazoMs - relogio::agoraMs()));
+        const auto pronto4 = co_await std::move(espera4);
+        if (!pronto4)
+            throw ErroDePrazo(u"task_deadline"_s);
+        conferir(atual());
+        limpar();
+        co_return atual();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    co_await _falharEsperaProtegida(id, referencia.instancia, processo, grupo);
+    limpar();
+    try {
+        std::rethrow_exception(falha);
+    } catch (const CheckpointRuntimeIncompleto&) {
+        throw;
+    } catch (...) {
+        throw CheckpointRuntimeIncompleto(falha);
+    }
+}
+
+QCoro::Task<> Tarefas::_falharEsperaProtegida(QString id, quint64 instancia, std::shared_ptr<QProcess> processo,
+                                              std::shared_ptr<GrupoRuntimePosix> grupo) {
+    const Tarefa* t = _porIdEditavel(id);
+    if (t && t->instancia == instancia && pertenceAContaAtual(*t) && ativa(t->estado)) {
+        try {
+            co_await espera_com_prazo::comPrazo(parar(id), 5'000);
+        } catch (...) {
+        }
+    }
+    if (grupo && grupo->pgid()) {
+        auto encerrar = [](std::shared_ptr<GrupoRuntimePosix> g) -> QCoro::Task<bool> {
+            co_await g->encerrarEConferir();
+            co_return true;
+        };
+        try {
+            co_await espera_com_prazo::comPrazo(encerrar(grupo), 5'000);
+        } catch (...) {
+        }
+    }
+    if (processo) {
+        processo->kill();
+        try {
+            co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), 2'000);
+        } catch (...) {
+        }
+        if (_processos.value(id) == processo) _processos.remove(id);
+    }
+}

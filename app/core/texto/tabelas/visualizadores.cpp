@@ -1,0 +1,56 @@
+// Translation rows of the viewers: the document viewer's page, the image viewer and the
+// conversation's image cards, and the media viewer with its pages.
+
+#include "core/texto/idioma_tabelas.h"
+
+namespace idioma_tabelas {
+
+namespace {
+
+constexpr Entrada tabela[] = {
+    {u"Abrir fora do app", u"Open outside the app", u"Abrir fuera de la app", u"アプリの外で開く"},
+    {u"É este o texto que a IA recebeu deste arquivo.", u"This is the text the AI received from this file.",
+     u"Este es el texto que la IA recibió de este archivo.", u"これが AI がこのファイルから受け取ったテキストです。"},
+    {u"O app não conseguiu ler este arquivo", u"The app could not read this file",
+     u"La app no pudo leer este archivo", u"アプリはこのファイルを読み取れませんでした"},
+    {u"A IA não enxerga o conteúdo dele — só o nome do arquivo.",
+     u"The AI does not see its content — only the file's name.",
+     u"La IA no ve su contenido — solo el nombre del archivo.",
+     u"AI には中身が見えません — 見えるのはファイル名だけです。"},
+    {u"Baixar imagem", u"Download image", u"Descargar imagen", u"画像をダウンロード"},
+    {u"Anterior", u"Previous", u"Anterior", u"前へ"},
+    {u"Próxima", u"Next", u"Siguiente", u"次へ"},
+    {u"Ver conteúdo sensível", u"Show sensitive content", u"Ver contenido sensible", u"センシティブな内容を表示"},
+    {u"Diminuir zoom", u"Zoom out", u"Alejar", u"縮小"},
+    {u"Aumentar zoom", u"Zoom in", u"Acercar", u"拡大"},
+    {u"Abrir arquivo", u"Open file", u"Abrir archivo", u"ファイルを開く"},
+    {u"Abrir origem", u"Open source page", u"Abrir origen", u"元のページを開く"},
+    {u"Não consegui copiar a imagem", u"I could not copy the image", u"No pude copiar la imagen",
+     u"画像をコピーできませんでした"},
+    {u"Abrir com…", u"Open with…", u"Abrir con…", u"アプリで開く…"},
+    {u"Reproduzir", u"Play", u"Reproducir", u"再生"},
+    {u"Reduzir", u"Zoom out", u"Reducir", u"縮小"},
+    {u"Ampliar", u"Zoom in", u"Ampliar", u"拡大"},
+    {u"Mais ações", u"More actions", u"Más acciones", u"その他の操作"},
+    {u"Próximo", u"Next", u"Siguiente", u"次へ"},
+    {u"A conta mudou. Abra novamente.", u"The account changed. Open it again.", u"La cuenta cambió. Ábrelo de nuevo.",
+     u"アカウントが変わりました。もう一度開いてください。"},
+    {u"Sem prévia para este tipo de arquivo.", u"No preview for this kind of file.",
+     u"Sin vista previa para este tipo de archivo.", u"この種類のファイルはプレビューできません。"},
+    {u"O vídeo abre no reprodutor do sistema.", u"The video opens in the system's player.",
+     u"El video se abre en el reproductor del sistema.", u"動画はシステムのプレーヤーで開きます。"},
+    {u"Não consegui abrir o arquivo", u"I could not open the file", u"No pude abrir el archivo",
+     u"ファイルを開けませんでした"},
+    {u"Não consegui copiar o arquivo", u"I could not copy the file", u"No pude copiar el archivo",
+     u"ファイルをコピーできませんでした"},
+    {u"Este tipo de arquivo não abre aqui por segurança. Baixe se confiar na origem.",
+     u"This kind of file does not open here, for safety. Download it if you trust where it came from.",
+     u"Este tipo de archivo no se abre aquí por seguridad. Descárgalo si confías en el origen.",
+     u"安全のため、この種類のファイルはここでは開きません。出どころを信頼できる場合はダウンロードしてください。"},
+};
+
+const Registro registro(tabela);
+
+} // namespace
+
+} // namespace idioma_tabelas

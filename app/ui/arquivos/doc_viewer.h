@@ -1,0 +1,57 @@
+#pragma once
+
+// The document viewer: a full page showing what the AI read from a document attached to a
+// message (the text extracted from the file, not the file's own rendering), or why nothing
+// could be read. Opened from the document chips of the composer and of the person's messages.
+
+#include "core/registros/models_partes.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+
+namespace doc_viewer {
+
+// The text the page shows for `parte` (a "doc" part), blocking file work: none when the part
+// was not read when attached; else the side ".txt" file beside its copy when there is one
+// (blank or not); else a fresh reading of the copy when that gives text; else none.
+std::optional<QString> carregarTexto(const ContentPart& parte);
+
+// Pushes the page for `parte` on the root navigator; completes when the page closes.
+QCoro::Task<> abrirDocumento(QWidget* contexto, ContentPart parte);
+
+} // namespace doc_viewer
+
+class VisualizadorDoc : public QWidget {
+    Q_OBJECT
+public:
+    explicit VisualizadorDoc(ContentPart parte, QWidget* pai = nullptr);
+    ~VisualizadorDoc() override;
+
+    enum class Estado { carregando, texto, semTexto };
+    Estado estado() const { return _estado; }
+    const ContentPart& parte() const { return _parte; }
+    // The action "Abrir fora do app": the copy goes to the system's default application.
+    void abrirFora();
+    void fechar();
+
+Q_SIGNALS:
+    // Once, when the page closes or goes away.
+    void fechou();
+    // The loading ended (the page shows text or the failure body).
+    void carregou();
+
+private:
+    QCoro::Task<> _carregar();
+    void _mostrar(const std::optional<QString>& texto);
+
+    ContentPart _parte;
+    Estado _estado = Estado::carregando;
+    bool _fechado = false;
+    QStackedWidget* _corpo = nullptr;
+};

@@ -1,0 +1,512 @@
+#include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
+
+#include "core/base/assincrono.h"
+#include "core/hooks_lumora/hooks_lumora.h"
+#include "core/mcp/mcp.h"
+#include "core/plugins_lumora/plugins_lumora.h"
+#include "core/texto/idioma.h"
+#include "llm/perfis_agente.h"
+#include "ui/automacoes_lumora_page/dialogo_de_hook.h"
+#include "ui/base/componentes.h"
+#include "ui/base/controles.h"
+#include "ui/base/tema.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString nomeDaAcaoDoHook(TipoAcaoHookLumora acao) {
+    switch (acao) {
+    case TipoAcaoHookLumora::notificacao:
+        return idioma::t(u"Aviso"_s);
+    case TipoAcaoHookLumora::shell:
+        return idioma::t(u"Comando"_s);
+    case TipoAcaoHookLumora::http:
+        return u"HTTP"_s;
+    default:
+        return eventos_lumora::nomeDe(acao);
+    }
+}
+
+// The catalogues' refusals are Portuguese sentences, several joined by a space when a
+// manifest has several problems. Each is translated; those with a name in them by their
+// pattern, the name put back afterwards.
+QString traduzirFraseDaRecusa(const QString& frase) {
+    const struct {
+        QString modelo, antes, depois;
+    } comNome[] = {
+        {idioma::t(u"Ação sem executor disponível: {x}."_s), u"Ação sem executor disponível: "_s, u"."_s},
+        {idioma::t(u"Hook não encontrado: {x}."_s), u"Hook não encontrado: "_s, u"."_s},
+        {idioma::t(u"Identificador de servidor MCP inválido: {x}."_s), u"Identificador de servidor MCP inválido: "_s, u"."_s},
+        {idioma::t(u"O servidor MCP {x} precisa de uma URL HTTPS."_s), u"O servidor MCP "_s, u" precisa de uma URL HTTPS."_s},
+        {idioma::t(u"O servidor MCP {x} não pode trazer credencial."_s), u"O servidor MCP "_s, u" não pode trazer credencial."_s},
+        {idioma::t(u"Componente duplicado: {x}."_s), u"Componente duplicado: "_s, u"."_s},
+        {idioma::t(u"Componente não encontrado: {x}."_s), u"Componente não encontrado: "_s, u"."_s},
+        {idioma::t(u"Permissão desconhecida: {x}."_s), u"Permissão desconhecida: "_s, u"."_s},
+        {idioma::t(u"Plugin incompatível com {x}."_s), u"Plugin incompatível com "_s, u"."_s},
+        {idioma::t(u"Plugin já instalado: {x}."_s), u"Plugin já instalado: "_s, u"."_s},
+        {idioma::t(u"Plugin não encontrado: {x}."_s), u"Plugin não encontrado: "_s, u"."_s},
+    };
+    for (const auto& m : comNome)
+        if (frase.startsWith(m.antes) && frase.endsWith(m.depois) && frase.size() > m.antes.size() + m.depois.size())
+            return QString(m.modelo).replace(u"{x}"_s, frase.mid(m.antes.size(), frase.size() - m.antes.size() - m.depois.size()));
+    return idioma::t(frase);
+}
+
+QString traduzirRecusaDoHook(const QString& texto) {
+    // Whole first: a known sentence may hold ". " inside a name.
+    const QString inteiro = traduzirFraseDaRecusa(texto);
+    if (inteiro != texto || !texto.contains(u". "_s)) return inteiro;
+    QStringList partes;
+    qsizetype inicio = 0;
+    for (qsizetype i = texto.indexOf(u". "_s); i >= 0; i = texto.indexOf(u". "_s, i + 2)) {
+        partes << traduzirFraseDaRecusa(texto.mid(inicio, i + 1 - inicio));
+        inicio = i + 2;
+    }
+    partes << traduzirFraseDaRecusa(texto.mid(inicio));
+    return partes.join(u' ');
+}
+
+} // namespace
+
+AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoPluginsLumora& plugins, LojaPlugins& loja,
+                                           std::function<ValidadorPluginLumora::Disponiveis()> disponiveis,
+                                           QWidget* pai)
+    : QWidget(pai), abrirEditor(&DialogoDeHook::pedir), _hooks(hooks), _plugins(plugins), _loja(loja),
+      _disponiveis(std::move(disponiveis)) {
+    setObjectName(u"automacoes"_s);
+    auto* fora = new QVBoxLayout(this);
+    fora->setContentsMargins(0, 0, 0, 0);
+    auto* rolagem = new QScrollArea;
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QVBoxLayout* coluna = nullptr;
+    rolagem->setWidget(componentes::pagina(coluna));
+    fora->addWidget(rolagem);
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Automações"_s), "tituloDePagina"));
+    coluna->addSpacing(tema::espaco::p);
+
+    auto* cabeca = new QHBoxLayout;
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(tema::espaco::xxs);
+    textos->addWidget(componentes::rotulo(idioma::t(u"Hooks"_s), "tituloDeLista"));
+    auto* explicacao = componentes::rotulo(
+        idioma::t(u"Reações suas ao que acontece numa resposta da IA: um aviso, um comando ou um envio HTTPS."_s),
+        "secundario");
+    explicacao->setWordWrap(true);
+    textos->addWidget(explicacao);
+    cabeca->addLayout(textos, 1);
+    auto* novo = componentes::botao(idioma::t(u"Novo hook"_s), "preenchido");
+    novo->setObjectName(u"novo-hook"_s);
+    cabeca->addWidget(novo, 0, Qt::AlignTop);
+    coluna->addLayout(cabeca);
+
+    _estado = componentes::rotulo(QString(), "secundario");
+    _estado->setObjectName(u"estado"_s);
+    _estado->setWordWrap(true);
+    _estado->hide();
+    coluna->addWidget(_estado);
+
+    auto* caixa = new QWidget;
+    caixa->setObjectName(u"lista-de-hooks"_s);
+    _lista = new QVBoxLayout(caixa);
+    _lista->setContentsMargins(0, tema::espaco::p, 0, 0);
+    _lista->setSpacing(tema::espaco::p);
+    coluna->addWidget(caixa);
+
+    // Plugins: the installed ones, one by address, the store's list.
+    coluna->addSpacing(tema::espaco::g);
+    coluna->addWidget(componentes::divisor());
+    coluna->addSpacing(tema::espaco::p);
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Plugins"_s), "tituloDeLista"));
+    auto* sobrePlugins = componentes::rotulo(
+        idioma::t(u"Pacotes que reúnem habilidades, servidores MCP, agentes e hooks. Chegam desligados."_s),
+        "secundario");
+    sobrePlugins->setWordWrap(true);
+    coluna->addWidget(sobrePlugins);
+    _estadoDosPlugins = componentes::rotulo(QString(), "secundario");
+    _estadoDosPlugins->setObjectName(u"estado-dos-plugins"_s);
+    _estadoDosPlugins->setWordWrap(true);
+    _estadoDosPlugins->hide();
+    coluna->addWidget(_estadoDosPlugins);
+    auto* caixaDePlugins = new QWidget;
+    caixaDePlugins->setObjectName(u"lista-de-plugins"_s);
+    _listaDePlugins = new QVBoxLayout(caixaDePlugins);
+    _listaDePlugins->setContentsMargins(0, tema::espaco::p, 0, 0);
+    _listaDePlugins->setSpacing(tema::espaco::p);
+    coluna->addWidget(caixaDePlugins);
+
+    auto* linhaDoLink = new QHBoxLayout;
+    _link = new QLineEdit;
+    _link->setObjectName(u"link-do-manifesto"_s);
+    _link->setPlaceholderText(idioma::t(u"Endereço https do manifesto"_s));
+    linhaDoLink->addWidget(_link, 1);
+    auto* instalar = componentes::botao(idioma::t(u"Instalar por link"_s));
+    instalar->setObjectName(u"instalar-por-link"_s);
+    linhaDoLink->addWidget(instalar);
+    coluna->addLayout(linhaDoLink);
+
+    auto* verLoja = componentes::botao(idioma::t(u"Ver a loja de plugins"_s));
+    verLoja->setObjectName(u"ver-loja"_s);
+    auto* linhaDaLoja = new QHBoxLayout;
+    linhaDaLoja->addWidget(verLoja);
+    linhaDaLoja->addStretch();
+    coluna->addLayout(linhaDaLoja);
+    auto* caixaDaLoja = new QWidget;
+    caixaDaLoja->setObjectName(u"lista-da-loja"_s);
+    _listaDaLoja = new QVBoxLayout(caixaDaLoja);
+    _listaDaLoja->setContentsMargins(0, 0, 0, 0);
+    _listaDaLoja->setSpacing(tema::espaco::p);
+    coluna->addWidget(caixaDaLoja);
+    coluna->addStretch();
+
+    connect(novo, &QPushButton::clicked, this, &AutomacoesLumoraPage::novoHook);
+    connect(instalar, &QPushButton::clicked, this, &AutomacoesLumoraPage::instalarPorLink);
+    connect(_link, &QLineEdit::returnPressed, this, &AutomacoesLumoraPage::instalarPorLink);
+    connect(verLoja, &QPushButton::clicked, this, &AutomacoesLumoraPage::abrirLoja);
+    connect(&_hooks, &CatalogoHooksLumora::mudou, this, &AutomacoesLumoraPage::_montarLista);
+    connect(&_plugins, &CatalogoPluginsLumora::mudou, this, &AutomacoesLumoraPage::_montarPlugins);
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &AutomacoesLumoraPage::_pintarEstado);
+    _montarLista();
+    _montarPlugins();
+}
+
+AutomacoesLumoraPage* AutomacoesLumoraPage::doSistema() {
+    return new AutomacoesLumoraPage(CatalogoHooksLumora::instance(), CatalogoPluginsLumora::instance(),
+                                    LojaPlugins::instance(), [] {
+                                        ValidadorPluginLumora::Disponiveis d;
+                                        d[TipoComponentePlugin::habilidade] = {};
+                                        for (const ServidorMcp& s : Mcp::instance().servidores())
+                                            d[TipoComponentePlugin::mcp].insert(s.slug());
+                                        for (const PerfilAgente& p : PerfisAgente::instance().todos())
+                                            d[TipoComponentePlugin::agente].insert(p.id);
+                                        d[TipoComponentePlugin::hook] = CatalogoHooksLumora::instance().idsDisponiveis();
+                                        return d;
+                                    });
+}
+
+QString AutomacoesLumoraPage::textoDoEstado() const {
+    return _ultimoEstado;
+}
+
+void AutomacoesLumoraPage::_mostrar(const QString& texto, bool erro, bool dosPlugins) {
+    // The outcome shows under its own section; the other section's line is cleared.
+    QLabel* alvo = dosPlugins ? _estadoDosPlugins : _estado;
+    QLabel* outro = dosPlugins ? _estado : _estadoDosPlugins;
+    outro->clear();
+    outro->hide();
+    _estadoEhErro = erro;
+    _ultimoEstado = texto;
+    _pintarEstado();
+    // The catalogues' refusals may quote what the person typed or a manifest held: plain text.
+    alvo->setText(texto);
+    alvo->setVisible(!texto.isEmpty());
+}
+
+void AutomacoesLumoraPage::_pintarEstado() {
+    const tema::Cores& c = tema::atual().cores();
+    const QString estilo = u"color: %1;"_s.arg(tema::css(_estadoEhErro ? c.erro : c.naSuperficieVariante));
+    _estado->setStyleSheet(estilo);
+    _estadoDosPlugins->setStyleSheet(estilo);
+}
+
+void AutomacoesLumoraPage::novoHook() {
+    if (!abrirEditor) return;
+    std::optional<HookLumora> hook = abrirEditor(this);
+    if (!hook) return;
+    QPointer<AutomacoesLumoraPage> eu(this);
+    assincrono::soltar(
+        [](QPointer<AutomacoesLumoraPage> eu, CatalogoHooksLumora* hooks, HookLumora h) -> QCoro::Task<> {
+            QString texto;
+            bool erro = false;
+            try {
+                const HookLumora salvo = co_await hooks->salvar(std::move(h));
+                texto = idioma::t(u"Hook criado (desligado)"_s) + u": "_s + salvo.id;
+            } catch (...) {
+                texto = traduzirRecusaDoHook(hooks_lumora::mensagemDoErro(std::current_exception()));
+                erro = true;
+            }
+            if (eu) eu->_mostrar(texto, erro);
+        }(eu, &_hooks, std::move(*hook)),
+        u"[hooks] "_s);
+}
+
+void AutomacoesLumoraPage::_montarLista() {
+    while (QLayoutItem* item = _lista->takeAt(0)) {
+        // Hidden at once, deleted later: the switch being toggled may live in one of them.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (_hooks.itens().isEmpty()) {
+        auto* vazio = componentes::rotulo(idioma::t(u"Nenhum hook ainda."_s), "secundario");
+        vazio->setObjectName(u"sem-hooks"_s);
+        _lista->addWidget(vazio);
+        return;
+    }
+    for (const HookLumora& h : _hooks.itens()) {
+        auto* cartao = new QFrame;
+        cartao->setObjectName(u"hook-"_s + h.id);
+        cartao->setProperty("papel", u"cartao"_s);
+        auto* linha = new QHBoxLayout(cartao);
+        linha->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
+        linha->setSpacing(tema::espaco::m);
+        auto* textos = new QVBoxLayout;
+        textos->setSpacing(tema::espaco::xxs);
+        // Ids and settings come from the file, which a person may have edited: plain text.
+        QLabel* id = componentes::rotuloDeTexto(h.id);
+        id->setFont(tema::atual().fonte(tema::Papel::tituloDeLista));
+        textos->addWidget(id);
+        QStringList eventos;
+        for (TipoEventoLumora t : h.eventos)
+            eventos << eventos_lumora::nomeDe(t);
+        QLabel* resumo = componentes::rotulo(nomeDaAcaoDoHook(h.acao) + u" · "_s + eventos.join(u", "_s), "secundario");
+        resumo->setWordWrap(true);
+        textos->addWidget(resumo);
+        linha->addLayout(textos, 1);
+        auto* interruptor = new Interruptor;
+        interruptor->setObjectName(u"ligado"_s);
+        interruptor->setChecked(h.habilitado);
+        interruptor->setToolTip(h.habilitado ? idioma::t(u"Ligado"_s) : idioma::t(u"Desligado"_s));
+        linha->addWidget(interruptor, 0, Qt::AlignVCenter);
+        auto* remover = componentes::botaoDeIcone(u"lixeira"_s, idioma::t(u"Remover"_s));
+        remover->setObjectName(u"remover"_s);
+        linha->addWidget(remover, 0, Qt::AlignVCenter);
+        _lista->addWidget(cartao);
+
+        const QString hookId = h.id;
+        QPointer<AutomacoesLumoraPage> eu(this);
+        connect(interruptor, &QAbstractButton::toggled, this, [eu, hookId, hooks = &_hooks](bool ligado) {
+            assincrono::soltar(
+                [](QPointer<AutomacoesLumoraPage> eu, CatalogoHooksLumora* hooks, QString id, bool ligado) -> QCoro::Task<> {
+                    try {
+                        co_await hooks->definirHabilitado(id, ligado);
+                    } catch (...) {
+                        const QString texto = traduzirRecusaDoHook(hooks_lumora::mensagemDoErro(std::current_exception()));
+                        if (eu) eu->_mostrar(texto, true);
+                    }
+                }(eu, hooks, hookId, ligado),
+                u"[hooks] "_s);
+        });
+        connect(remover, &QAbstractButton::clicked, this, [eu, hookId, hooks = &_hooks] {
+            assincrono::soltar(
+                [](QPointer<AutomacoesLumoraPage> eu, CatalogoHooksLumora* hooks, QString id) -> QCoro::Task<> {
+                    try {
+                        co_await hooks->remover(id);
+                    } catch (...) {
+                        const QString texto = traduzirRecusaDoHook(hooks_lumora::mensagemDoErro(std::current_exception()));
+                        if (eu) eu->_mostrar(texto, true);
+                    }
+                }(eu, hooks, hookId),
+                u"[hooks] "_s);
+        });
+    }
+}
+
+namespace {
+
+// Empties a list whose rows may hold the button being pressed: hidden now, deleted later.
+void esvaziar(QVBoxLayout* lista) {
+    while (QLayoutItem* item = lista->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+// A plugin's card: its name and "version · author" (both from outside: plain text).
+QFrame* cartaoDePlugin(const ManifestoPluginLumora& m, const QString& nomeDoObjeto) {
+    auto* cartao = new QFrame;
+    cartao->setObjectName(nomeDoObjeto);
+    cartao->setProperty("papel", u"cartao"_s);
+    auto* linha = new QHBoxLayout(cartao);
+    linha->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
+    linha->setSpacing(tema::espaco::m);
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(tema::espaco::xxs);
+    QLabel* nome = componentes::rotuloDeTexto(m.nome.isEmpty() ? m.id : m.nome);
+    nome->setFont(tema::atual().fonte(tema::Papel::tituloDeLista));
+    textos->addWidget(nome);
+    QLabel* detalhe = componentes::rotulo(m.versao + u" · "_s + m.autor, "secundario");
+    detalhe->setWordWrap(true);
+    textos->addWidget(detalhe);
+    if (!m.descricao.isEmpty()) {
+        QLabel* descricao = componentes::rotulo(m.descricao, "secundario");
+        descricao->setWordWrap(true);
+        textos->addWidget(descricao);
+    }
+    linha->addLayout(textos, 1);
+    return cartao;
+}
+
+QString textoDaFalha(std::exception_ptr erro) {
+    try {
+        if (erro) std::rethrow_exception(erro);
+    } catch (const ErroDaLoja& e) {
+        return idioma::t(e.mensagem());
+    } catch (...) {
+        return traduzirRecusaDoHook(hooks_lumora::mensagemDoErro(std::current_exception()));
+    }
+    return {};
+}
+
+} // namespace
+
+void AutomacoesLumoraPage::_montarPlugins() {
+    esvaziar(_listaDePlugins);
+    if (_plugins.itens().isEmpty()) {
+        auto* vazio = componentes::rotulo(idioma::t(u"Nenhum plugin instalado."_s), "secundario");
+        vazio->setObjectName(u"sem-plugins"_s);
+        _listaDePlugins->addWidget(vazio);
+        return;
+    }
+    for (const ManifestoPluginLumora& m : _plugins.itens()) {
+        QFrame* cartao = cartaoDePlugin(m, u"plugin-"_s + m.id);
+        auto* linha = static_cast<QHBoxLayout*>(cartao->layout());
+        auto* interruptor = new Interruptor;
+        interruptor->setObjectName(u"ligado"_s);
+        interruptor->setChecked(m.habilitado);
+        interruptor->setToolTip(m.habilitado ? idioma::t(u"Ligado"_s) : idioma::t(u"Desligado"_s));
+        linha->addWidget(interruptor, 0, Qt::AlignVCenter);
+        auto* remover = componentes::botaoDeIcone(u"lixeira"_s, idioma::t(u"Remover"_s));
+        remover->setObjectName(u"remover"_s);
+        linha->addWidget(remover, 0, Qt::AlignVCenter);
+        _listaDePlugins->addWidget(cartao);
+
+        const QString id = m.id;
+        QPointer<AutomacoesLumoraPage> eu(this);
+        connect(interruptor, &QAbstractButton::toggled, this, [eu, id](bool ligado) {
+            assincrono::soltar(
+                [](QPointer<AutomacoesLumoraPage> eu, QString id, bool ligado) -> QCoro::Task<> {
+                    if (!eu) co_return;
+                    const auto disponiveis = eu->_disponiveis ? eu->_disponiveis() : ValidadorPluginLumora::Disponiveis{};
+                    std::exception_ptr falha;
+                    try {
+                        co_await eu->_plugins.definirHabilitado(id, ligado, disponiveis,
+                                                                plugin_manifesto::permissoesConhecidas());
+                    } catch (...) {
+                        falha = std::current_exception();
+                    }
+                    if (!eu) co_return;
+                    if (falha) {
+                        eu->_mostrar(textoDaFalha(falha), true, true);
+                        eu->_montarPlugins(); // the switch goes back to what is stored
+                    }
+                }(eu, id, ligado),
+                u"[plugins] "_s);
+        });
+        connect(remover, &QAbstractButton::clicked, this, [eu, id] {
+            assincrono::soltar(
+                [](QPointer<AutomacoesLumoraPage> eu, QString id) -> QCoro::Task<> {
+                    if (!eu) co_return;
+                    std::exception_ptr falha;
+                    try {
+                        co_await eu->_plugins.remover(id);
+                    } catch (...) {
+                        falha = std::current_exception();
+                    }
+                    if (eu && falha) eu->_mostrar(textoDaFalha(falha), true, true);
+                }(eu, id),
+                u"[plugins] "_s);
+        });
+    }
+}
+
+void AutomacoesLumoraPage::_instalar(ManifestoPluginLumora manifesto) {
+    QPointer<AutomacoesLumoraPage> eu(this);
+    assincrono::soltar(
+        [](QPointer<AutomacoesLumoraPage> eu, ManifestoPluginLumora m) -> QCoro::Task<> {
+            if (!eu) co_return;
+            const auto disponiveis = eu->_disponiveis ? eu->_disponiveis() : ValidadorPluginLumora::Disponiveis{};
+            QString texto;
+            bool erro = false;
+            try {
+                const ManifestoPluginLumora instalado =
+                    co_await eu->_plugins.instalar(std::move(m), disponiveis, plugin_manifesto::permissoesConhecidas());
+                texto = idioma::t(u"Plugin instalado (desligado)"_s) + u": "_s + instalado.nome;
+            } catch (...) {
+                texto = textoDaFalha(std::current_exception());
+                erro = true;
+            }
+            if (eu) eu->_mostrar(texto, erro, true);
+        }(eu, std::move(manifesto)),
+        u"[plugins] "_s);
+}
+
+void AutomacoesLumoraPage::instalarPorLink() {
+    const QString endereco = _link->text();
+    QPointer<AutomacoesLumoraPage> eu(this);
+    assincrono::soltar(
+        [](QPointer<AutomacoesLumoraPage> eu, LojaPlugins* loja, QString endereco) -> QCoro::Task<> {
+            std::optional<ManifestoPluginLumora> m;
+            std::exception_ptr falha;
+            try {
+                m = co_await loja->manifestoDeUrl(endereco);
+            } catch (...) {
+                falha = std::current_exception();
+            }
+            if (!eu) co_return;
+            if (falha) {
+                eu->_mostrar(textoDaFalha(falha), true, true);
+                co_return;
+            }
+            eu->_instalar(std::move(*m));
+        }(eu, &_loja, endereco),
+        u"[plugins] "_s);
+}
+
+void AutomacoesLumoraPage::abrirLoja() {
+    QPointer<AutomacoesLumoraPage> eu(this);
+    const QString fonte = fonteDaLoja.isEmpty() ? LojaPlugins::catalogoDaCasa() : fonteDaLoja;
+    assincrono::soltar(
+        [](QPointer<AutomacoesLumoraPage> eu, LojaPlugins* loja, QString fonte) -> QCoro::Task<> {
+            QList<ItemDaLoja> itens;
+            std::exception_ptr falha;
+            try {
+                itens = co_await loja->catalogo(fonte);
+            } catch (...) {
+                falha = std::current_exception();
+            }
+            if (!eu) co_return;
+            if (falha) {
+                eu->_mostrar(textoDaFalha(falha), true, true);
+                co_return;
+            }
+            eu->_montarLoja(itens);
+        }(eu, &_loja, fonte),
+        u"[plugins] "_s);
+}
+
+void AutomacoesLumoraPage::_montarLoja(const QList<ItemDaLoja>& itens) {
+    esvaziar(_listaDaLoja);
+    if (itens.isEmpty()) {
+        auto* vazio = componentes::rotulo(idioma::t(u"A loja não tem plugins agora."_s), "secundario");
+        vazio->setObjectName(u"loja-vazia"_s);
+        _listaDaLoja->addWidget(vazio);
+        return;
+    }
+    for (const ItemDaLoja& item : itens) {
+        QFrame* cartao = cartaoDePlugin(item.manifesto, u"loja-"_s + item.manifesto.id);
+        auto* linha = static_cast<QHBoxLayout*>(cartao->layout());
+        auto* instalar = componentes::botao(idioma::t(u"Instalar"_s));
+        instalar->setObjectName(u"instalar"_s);
+        linha->addWidget(instalar, 0, Qt::AlignVCenter);
+        _listaDaLoja->addWidget(cartao);
+        const ManifestoPluginLumora m = item.manifesto;
+        connect(instalar, &QPushButton::clicked, this, [this, m] { _instalar(m); });
+    }
+}

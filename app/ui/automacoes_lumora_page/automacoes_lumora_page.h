@@ -1,0 +1,67 @@
+#pragma once
+
+// The automations page, opened from the account menu: the person's hooks (the reactions to
+// what happens in a turn), listed with their kinds of event and action, switched on and off,
+// removed, and created through the hook editor; and the plugins: the installed ones, switched
+// and removed, installed from a manifest's address or from the store's list.
+
+#include "core/eventos_lumora/eventos_lumora.h"
+#include "core/loja_plugins/loja_plugins.h"
+#include "core/plugin_manifesto/plugin_manifesto.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class CatalogoHooksLumora;
+class CatalogoPluginsLumora;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+class AutomacoesLumoraPage : public QWidget {
+    Q_OBJECT
+public:
+    // `disponiveis`: the components of this device a plugin may reference (servers, agent
+    // profiles, hooks).
+    AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoPluginsLumora& plugins, LojaPlugins& loja,
+                         std::function<ValidadorPluginLumora::Disponiveis()> disponiveis, QWidget* pai = nullptr);
+
+    // The page over this process's catalogues and store; plugins may reference the configured
+    // MCP servers, the agent profiles and the hooks (no skills).
+    static AutomacoesLumoraPage* doSistema();
+
+    // Opens the hook editor and gives the new hook, or none (tests drive the dialog).
+    std::function<std::optional<HookLumora>(QWidget*)> abrirEditor;
+
+    // Opens the editor and saves what it gives; the outcome goes to the status line.
+    void novoHook();
+    QString textoDoEstado() const;
+    // Installs the manifest at the address typed in the link field.
+    void instalarPorLink();
+    // Lists the store's plugins (from `fonteDaLoja`, the house catalogue when empty).
+    void abrirLoja();
+    QString fonteDaLoja;
+
+private:
+    void _montarLista();
+    void _montarPlugins();
+    void _montarLoja(const QList<ItemDaLoja>& itens);
+    void _instalar(ManifestoPluginLumora manifesto);
+    void _mostrar(const QString& texto, bool erro, bool dosPlugins = false);
+    void _pintarEstado();
+
+    CatalogoHooksLumora& _hooks;
+    CatalogoPluginsLumora& _plugins;
+    LojaPlugins& _loja;
+    std::function<ValidadorPluginLumora::Disponiveis()> _disponiveis;
+    QVBoxLayout* _lista = nullptr;
+    QVBoxLayout* _listaDePlugins = nullptr;
+    QVBoxLayout* _listaDaLoja = nullptr;
+    QLineEdit* _link = nullptr;
+    QLabel* _estado = nullptr;
+    QLabel* _estadoDosPlugins = nullptr;
+    QString _ultimoEstado;
+    bool _estadoEhErro = false;
+};

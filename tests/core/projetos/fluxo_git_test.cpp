@@ -1,0 +1,332 @@
+// The guided git flow and conflict resolution against real git on temporary repositories;
+// a recording runner shows which refusals start no process at all.
+
+#include "core/projetos/fluxo_git.h"
+#include "core/projetos/git_mensagens.h"
+#include "core/texto/idioma.h"
+
+#include "apoio/programas_falsos.h"
+#include "apoio/repositorio_git.h"
+#include "apoio/tarefa.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using apoio::aguardar;
+using apoio::escreverArquivo;
+using apoio::git;
+
+int modoDe(const QString& caminho) {
+    struct stat st {};
+    ::stat(QFile::encodeName(caminho).constData(), &st);
+    return int(st.st_mode & 0777);
+}
+
+QByteArray ler(const QString& caminho) {
+    QFile f(caminho);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+class Fluxo : public ::testing::Test {
+protected:
+    QTemporaryDir pasta;
+    QString repo;
+    QList<QStringList> chamadas;
+    // Runs what the flow asks, recording it; `antes` may answer instead of git.
+    std::function<std::optional<ResultadoDeProcesso>(const QStringList&)> antes;
+
+    void SetUp() override {
+        repo = QFileInfo(pasta.path()).canonicalFilePath() + u"/repo"_s;
+        apoio::criarRepositorio(repo);
+        git(repo, {u"config"_s, u"user.name"_s, u"Teste"_s});
+        git(repo, {u"config"_s, u"user.email"_s, u"teste@exemplo.invalid"_s});
+    }
+    FluxoGit fluxo(HospedagemGit h = HospedagemGit::github, bool confirmarPush = false) {
+        ExecutorDeGit gravando = [this](QString p, QStringList a, QString onde) -> QCoro::Task<ResultadoDeProcesso> {
+            chamadas << (QStringList{p} + a);
+            if (antes)
+                if (auto r = antes(QStringList{p} + a)) return respostaPronta(*r);
+            return git_paralelo::executarGitLocal(p, a, onde);
+        };
+        return FluxoGit(h, repo, gravando, confirmarPush);
+    }
+    static QCoro::Task<ResultadoDeProcesso> respostaPronta(ResultadoDeProcesso r) { co_return r; }
+    // A merge that stops on `arquivo` changed on both sides.
+    void conflito(const QString& arquivo, const QByteArray& base, const QByteArray& nosso, const QByteArray& deles) {
+        escreverArquivo(repo + u'/' + arquivo, base);
+        git(repo, {u"add"_s, u"-A"_s});
+        git(repo, {u"commit"_s, u"-qm"_s, u"base"_s});
+        git(repo, {u"checkout"_s, u"-q"_s, u"-b"_s, u"deles"_s});
+        escreverArquivo(repo + u'/' + arquivo, deles);
+        git(repo, {u"commit"_s, u"-qam"_s, u"deles"_s});
+        git(repo, {u"checkout"_s, u"-q"_s, u"main"_s});
+        escreverArquivo(repo + u'/' + arquivo, nosso);
+        git(repo, {u"commit"_s, u"-qam"_s, u"nosso"_s});
+        QProcess p;
+        p.setWorkingDirectory(repo);
+        p.start(u"git"_s, {u"merge"_s, u"deles"_s});
+        p.waitForFinished();
+        ASSERT_NE(p.exitCode(), 0);
+    }
+};
+
+TEST_F(Fluxo, InvalidInputRunsNothing) {
+    const FluxoGit f = fluxo();
+    const std::vector<std::pair<std::function<QCoro::Task<ResultadoGit>()>, QString>> casos = {
+        {[&] { return f.commit(QString(241, u'a')); }, u"Use uma mensagem de commit entre 3 e 240 caracteres."_s},
+        {[&] { return f.commit(u"ab"_s); }, u"Use uma mensagem de commit entre 3 e 240 caracteres."_s},
+        {[&] { return f.commit(u"linha\noutra"_s); }, u"Use uma mensagem de commit entre 3 e 240 caracteres."_s},
+        {[&] { return f.restaurar({u"a.txt"_s, u"../b.txt"_s}, {}); }, u"Caminho inválido: ../b.txt"_s},
+        {[&] { return f.restaurar({u" "_s, QString()}, {}); },
+         u"Diga quais arquivos restaurar. Restaurar a pasta inteira apagaria também o que a pessoa escreveu à mão."_s},
+        {[&] { return f.restaurar({u"a.txt"_s}, u"a..b"_s); }, u"Referência inválida."_s},
+        {[&] { return f.guardar(QString(121, u'a')); }, u"Descrição longa demais."_s},
+        {[&] { return f.guardar(u"a\nb"_s); }, u"Descrição longa demais."_s},
+        {[&] { return f.criarBranch(u"-x"_s); }, u"Nome de branch inválido."_s},
+        {[&] { return f.mostrar(u"--output=x"_s); }, u"Referência inválida."_s},
+        {[&] { return f.historico(5, u"../fora"_s); }, u"Caminho inválido."_s},
+        {[&] { return f.abrirPr(u"ab"_s, u"corpo"_s); }, u"Título da PR inválido."_s},
+        {[&] { return f.comentarPr(u"ok"_s); }, u"Comentário precisa ter entre 3 e 10000 caracteres."_s},
+        {[&] { return f.resolverConflito(u"../x"_s, u"t"_s); }, u"Arquivo ou resultado de conflito inválido."_s},
+    };
+    for (const auto& [operacao, frase] : casos) {
+        chamadas.clear();
+        const ResultadoGit r = aguardar(operacao());
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.saida, frase);
+        EXPECT_TRUE(r.url.isEmpty());
+        EXPECT_TRUE(chamadas.isEmpty()) << frase.toStdString();
+    }
+    EXPECT_EQ(aguardar(fluxo(HospedagemGit::gitlab).abrirPr(u"Título"_s, u" - "_s)).saida,
+              u"Descrição da PR inválida."_s);
+}
+
+TEST_F(Fluxo, CommitsPushesStashesAndHistory) {
+    const FluxoGit f = fluxo();
+    escreverArquivo(repo + u"/novo.txt"_s, "n");
+    const ResultadoGit c = aguardar(f.commit(QString(240, u'm')));
+    EXPECT_TRUE(c.ok) << c.saida.toStdString();
+    EXPECT_EQ(git(repo, {u"log"_s, u"-1"_s, u"--format=%s"_s}), QString(240, u'm'));
+    // A detached HEAD has no branch to push.
+    git(repo, {u"checkout"_s, u"-q"_s, u"--detach"_s});
+    EXPECT_EQ(aguardar(f.push()).saida, u"Crie ou selecione uma branch antes de enviar."_s);
+    git(repo, {u"checkout"_s, u"-q"_s, u"main"_s});
+    const QString remoto = pasta.path() + u"/remoto.git"_s;
+    git(pasta.path(), {u"init"_s, u"-q"_s, u"--bare"_s, remoto});
+    git(repo, {u"remote"_s, u"add"_s, u"origin"_s, remoto});
+    EXPECT_TRUE(aguardar(f.push()).ok);
+    EXPECT_EQ(git(remoto, {u"rev-parse"_s, u"main"_s}), git(repo, {u"rev-parse"_s, u"HEAD"_s}));
+
+    escreverArquivo(repo + u"/novo.txt"_s, "mudou");
+    chamadas.clear();
+    EXPECT_TRUE(aguardar(f.guardar(QString())).ok);
+    EXPECT_EQ(chamadas.last(), (QStringList{u"git"_s, u"stash"_s, u"push"_s, u"--include-untracked"_s}));
+    EXPECT_TRUE(aguardar(f.retomarGuardado()).ok);
+    EXPECT_EQ(ler(repo + u"/novo.txt"_s), "mudou");
+
+    for (const auto& [limite, pedido] : {std::pair{0, u"1"_s}, std::pair{1000, u"200"_s}}) {
+        chamadas.clear();
+        aguardar(f.historico(limite, QString()));
+        EXPECT_EQ(chamadas.last().value(5), pedido);
+    }
+}
+
+TEST_F(Fluxo, ALongDiffIsCutAndAnAddressInAFailureIsKept) {
+    escreverArquivo(repo + u"/src/main.c"_s, QByteArray(130'000, 'x'));
+    const ResultadoGit d = aguardar(fluxo().diff(false));
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.saida.size(), 120'001);
+    EXPECT_TRUE(d.saida.endsWith(u"…"_s));
+    EXPECT_TRUE(d.truncada);
+
+    antes = [](const QStringList&) -> std::optional<ResultadoDeProcesso> {
+        return git_paralelo::resultadoProcessoGit(1, 1, QString(), u"veja https://exemplo.invalid/ajuda agora"_s,
+                                                  false, false);
+    };
+    const ResultadoGit falhou = aguardar(fluxo().push());
+    EXPECT_FALSE(falhou.ok);
+    EXPECT_EQ(falhou.url, QString());
+    const ResultadoGit mostrar = aguardar(fluxo().mostrar(u"HEAD"_s));
+    EXPECT_FALSE(mostrar.ok);
+    EXPECT_EQ(mostrar.url, u"https://exemplo.invalid/ajuda"_s);
+}
+
+TEST_F(Fluxo, StateNeedsCompleteAnswersAndTheForgesTool) {
+    // A PATH with git only: the forge's tool is missing.
+    QTemporaryDir soGit;
+    QFile::link(u"/usr/bin/git"_s, soGit.filePath(u"git"_s));
+    const QByteArray antesDoPath = qgetenv("PATH");
+    qputenv("PATH", soGit.path().toUtf8());
+    const FluxoGit local(HospedagemGit::github, repo, {});
+    try {
+        aguardar(local.estado(true));
+        ADD_FAILURE() << "expected the missing gh";
+    } catch (const FalhaGitParalelo& e) {
+        EXPECT_EQ(e.codigo, u"cli_git_ausente"_s);
+        EXPECT_EQ(e.detalhe, u"gh"_s);
+    }
+    escreverArquivo(repo + u"/novo.txt"_s, "n");
+    const EstadoGit e = aguardar(local.estado(false));
+    qputenv("PATH", antesDoPath);
+    EXPECT_TRUE(e.repositorio);
+    EXPECT_EQ(e.branch, u"main"_s);
+    EXPECT_EQ(e.arquivos, QStringList{u"?? novo.txt"_s});
+    EXPECT_FALSE(e.autenticado);
+    EXPECT_EQ(FluxoGit::sugerirMensagem(e), u"Atualiza novo.txt"_s);
+
+    antes = [](const QStringList& a) -> std::optional<ResultadoDeProcesso> {
+        if (a.contains(u"status"_s)) return git_paralelo::resultadoProcessoGit(1, 0, u"x"_s, {}, true, false);
+        return std::nullopt;
+    };
+    try {
+        aguardar(fluxo().estado(false));
+        ADD_FAILURE() << "a cut status describes nothing";
+    } catch (const FalhaGitParalelo& f) {
+        EXPECT_EQ(f.codigo, u"saida_git_incompleta"_s);
+    }
+}
+
+TEST_F(Fluxo, ARequestNeedsThePushedCommitWhenAsked) {
+    apoio::ProgramasFalsos falsos;
+    falsos.criar(u"gh"_s, "echo https://github.com/d/r/pull/1");
+    const QByteArray antesDoPath = qgetenv("PATH");
+    qputenv("PATH", falsos.pasta().toUtf8() + ":/usr/bin:/bin");
+    const QString remoto = pasta.path() + u"/remoto.git"_s;
+    git(pasta.path(), {u"init"_s, u"-q"_s, u"--bare"_s, remoto});
+    git(repo, {u"remote"_s, u"add"_s, u"origin"_s, remoto});
+    git(repo, {u"push"_s, u"-q"_s, u"-u"_s, u"origin"_s, u"main"_s});
+    git(repo, {u"commit"_s, u"-q"_s, u"--allow-empty"_s, u"-m"_s, u"a frente"_s});
+    const FluxoGit f = fluxo(HospedagemGit::github, true);
+    EXPECT_EQ(aguardar(f.abrirPr(u"Título"_s, u"corpo"_s)).saida, u"Confirme o push da branch antes de criar a PR."_s);
+    EXPECT_EQ(falsos.vezes(u"gh"_s), 0);
+    git(repo, {u"push"_s, u"-q"_s, u"origin"_s, u"main"_s});
+    const ResultadoGit aberta = aguardar(f.abrirPr(u" Título "_s, u" corpo "_s));
+    qputenv("PATH", antesDoPath);
+    EXPECT_TRUE(aberta.ok);
+    EXPECT_EQ(aberta.url, u"https://github.com/d/r/pull/1"_s);
+    EXPECT_EQ(chamadas.last(), (QStringList{u"gh"_s, u"pr"_s, u"create"_s, u"--head"_s, u"main"_s, u"--title"_s,
+                                            u"Título"_s, u"--body"_s, u"corpo"_s}));
+}
+
+TEST(GitMensagens, FixedSentencesAreTranslatedAndGitsOwnTextIsNot) {
+    Idioma::aplicar(u"en"_s);
+    EXPECT_EQ(git_mensagens::localizarSaidaGit(u"Caminho inválido: x/y"_s), u"Invalid path: x/y"_s);
+    EXPECT_EQ(git_mensagens::localizarSaidaGit(u"Nome de branch inválido."_s), u"Invalid branch name."_s);
+    EXPECT_EQ(git_mensagens::localizarSaidaGit(git_mensagens::textoDaPrSemIdentidade()),
+              u"Could not identify this branch's pull request."_s);
+    EXPECT_EQ(git_mensagens::localizarSaidaGit(u"fatal: not a git repository"_s), u"fatal: not a git repository"_s);
+    for (const QString& frase : git_mensagens::frases())
+        EXPECT_NE(git_mensagens::localizarSaidaGit(frase), frase) << frase.toStdString();
+    EXPECT_EQ(FalhaGitParalelo(u"git"_s, u"erro"_s).frase(), u"Git: erro"_s);
+    EXPECT_EQ(FalhaGitParalelo(u"conta"_s).frase(), u"The account changed. Open the task again."_s);
+    Idioma::reiniciarParaTeste();
+    EXPECT_EQ(git_mensagens::frases().size(), 20);
+}
+
+TEST(CaminhoRelativoSeguro, PathsOfConflicts) {
+    EXPECT_EQ(FluxoGit::_caminhoRelativoSeguro(u" sub\\file.txt "_s), std::optional(u"sub/file.txt"_s));
+    for (const QString& ruim : {u"../x"_s, u"/abs/x"_s, u"C:x"_s, u"a//b"_s, u".git/config"_s, u".GIT./config"_s,
+                                u"a/.git /b"_s, u"./a"_s, QString(), u"a\0b"_s})
+        EXPECT_FALSE(FluxoGit::_caminhoRelativoSeguro(ruim)) << ruim.toStdString();
+}
+
+TEST_F(Fluxo, AConflictLoadsItsThreeVersionsAndResolvesKeepingModeAndBackup) {
+    conflito(u"run.sh"_s, "base\n", "nosso\n", "deles\n");
+    ASSERT_TRUE(QFile::setPermissions(repo + u"/run.sh"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                                QFile::ExeOther));
+    const FluxoGit f = fluxo();
+    EXPECT_EQ(aguardar(f.conflitos()), QStringList{u"run.sh"_s});
+    const auto c = aguardar(f.carregarConflito(u"run.sh"_s));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->base, u"base\n"_s);
+    EXPECT_EQ(c->atual, u"nosso\n"_s);
+    EXPECT_EQ(c->recebido, u"deles\n"_s);
+    const QByteArray conflitado = ler(repo + u"/run.sh"_s);
+
+    EXPECT_EQ(aguardar(f.resolverConflito(u"run.sh"_s, u"a\n=======\nb\n"_s)).saida,
+              u"Arquivo ou resultado de conflito inválido."_s);
+    EXPECT_EQ(aguardar(f.resolverConflito(u"run.sh"_s, QString(2'097'153, u'x'))).saida,
+              u"Arquivo ou resultado de conflito inválido."_s);
+    EXPECT_EQ(aguardar(f.resolverConflito(u"src/main.c"_s, u"x"_s)).saida,
+              u"O arquivo não está marcado como conflito pelo Git."_s);
+    EXPECT_EQ(ler(repo + u"/run.sh"_s), conflitado);
+
+    const ResultadoGit r = aguardar(f.resolverConflito(u"run.sh"_s, u"juntos ======= no meio\n"_s));
+    ASSERT_TRUE(r.ok) << r.saida.toStdString();
+    const QString prefixo = u"Conflito resolvido e marcado no Git. Backup: "_s;
+    ASSERT_TRUE(r.saida.startsWith(prefixo));
+    const QString backup = r.saida.mid(prefixo.size());
+    EXPECT_TRUE(backup.startsWith(repo + u"/.git/lumora-conflicts/"_s)) << backup.toStdString();
+    EXPECT_TRUE(backup.endsWith(u"/run.sh"_s));
+    EXPECT_EQ(ler(backup), conflitado);
+    EXPECT_EQ(modoDe(backup), 0755);
+    EXPECT_EQ(modoDe(repo + u"/run.sh"_s), 0755);
+    EXPECT_EQ(ler(repo + u"/run.sh"_s), "juntos ======= no meio\n");
+    EXPECT_TRUE(aguardar(f.conflitos()).isEmpty()) << "staged";
+}
+
+TEST_F(Fluxo, AFileAddedOnBothSidesLoadsWithAnEmptyBase) {
+    git(repo, {u"checkout"_s, u"-q"_s, u"-b"_s, u"deles"_s});
+    escreverArquivo(repo + u"/novo.txt"_s, "deles\n");
+    git(repo, {u"add"_s, u"novo.txt"_s});
+    git(repo, {u"commit"_s, u"-qm"_s, u"deles"_s});
+    git(repo, {u"checkout"_s, u"-q"_s, u"main"_s});
+    escreverArquivo(repo + u"/novo.txt"_s, "nosso\n");
+    git(repo, {u"add"_s, u"novo.txt"_s});
+    git(repo, {u"commit"_s, u"-qm"_s, u"nosso"_s});
+    QProcess p;
+    p.setWorkingDirectory(repo);
+    p.start(u"git"_s, {u"merge"_s, u"deles"_s});
+    p.waitForFinished();
+    const auto c = aguardar(fluxo().carregarConflito(u"novo.txt"_s));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->base, QString());
+    EXPECT_EQ(c->atual, u"nosso\n"_s);
+    EXPECT_EQ(c->recebido, u"deles\n"_s);
+    EXPECT_FALSE(aguardar(fluxo().carregarConflito(u"src/main.c"_s))) << "not conflicted";
+}
+
+TEST_F(Fluxo, ABinaryConflictLoadsAsNothing) {
+    conflito(u"dados.bin"_s, QByteArray("a\0base", 6), QByteArray("a\0nosso", 7), QByteArray("a\0deles", 7));
+    const FluxoGit f = fluxo();
+    EXPECT_EQ(aguardar(f.conflitos()), QStringList{u"dados.bin"_s});
+    EXPECT_FALSE(aguardar(f.carregarConflito(u"dados.bin"_s)));
+    EXPECT_EQ(aguardar(f.resolverConflito(u"dados.bin"_s, u"texto\n"_s)).saida,
+              u"Conflito binário ou incompleto. Resolva com uma ferramenta apropriada."_s);
+}
+
+TEST_F(Fluxo, AFailedStagingPutsTheConflictBackUnlessTheFileWasEditedMeanwhile) {
+    conflito(u"a.txt"_s, "base\n", "nosso\n", "deles\n");
+    const QByteArray conflitado = ler(repo + u"/a.txt"_s);
+    bool editar = false;
+    antes = [&](const QStringList& a) -> std::optional<ResultadoDeProcesso> {
+        if (a.value(1) != u"add") return std::nullopt;
+        if (editar) escreverArquivo(repo + u"/a.txt"_s, "a pessoa editou\n");
+        return git_paralelo::resultadoProcessoGit(1, 1, QString(), u"fatal: recusado"_s, false, false);
+    };
+    const FluxoGit f = fluxo();
+    const ResultadoGit r = aguardar(f.resolverConflito(u"a.txt"_s, u"resolvido\n"_s));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.saida, u"fatal: recusado"_s);
+    EXPECT_EQ(ler(repo + u"/a.txt"_s), conflitado);
+    editar = true;
+    aguardar(f.resolverConflito(u"a.txt"_s, u"resolvido\n"_s));
+    EXPECT_EQ(ler(repo + u"/a.txt"_s), "a pessoa editou\n");
+
+    // A link leaving the project is refused.
+    antes = {};
+    QFile::remove(repo + u"/a.txt"_s);
+    ASSERT_TRUE(QFile::link(pasta.path() + u"/fora.txt"_s, repo + u"/a.txt"_s));
+    EXPECT_EQ(aguardar(f.resolverConflito(u"a.txt"_s, u"x\n"_s)).saida, u"Caminho de conflito fora do projeto."_s);
+    EXPECT_FALSE(QFile::exists(pasta.path() + u"/fora.txt"_s));
+}
+
+} // namespace

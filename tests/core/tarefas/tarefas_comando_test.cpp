@@ -1,0 +1,797 @@
+// Command tasks with real shells, real process trees and the real catalogue files in a
+// temporary Application Support: the task folder and its launcher, the end through
+// "exit.code", the catalogue and a restart that finds its files, pausing, resuming and
+// stopping whole trees, the launcher's note, the protected wait and the admission order.
+
+#include "core/tarefas/controle_foco_tarefa.h"
+#include "core/tarefas/grupo_runtime_posix.h"
+#include "core/tarefas/tarefas.h"
+
+#include "core/permissoes/permissoes_apoio.h"
+
+#include "apoio/repositorio_git.h"
+#include "core/projetos/checkpoints_comandos.h"
+
+#include "core/base/erros.h"
+#include "core/base/json.h"
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
+#include "core/projetos/checkpoint.h"
+#include "data/store_chaves.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+using apoio::girarAte;
+using models::EstadoTarefa;
+
+namespace {
+
+QByteArray lerArquivo(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void gravarArquivo(const QString& caminho, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(caminho).absolutePath());
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The pids of a process tree, from the real process table.
+QList<qint64> arvore(qint64 raiz) {
+    QProcess ps;
+    ps.start(u"ps"_s, {u"-axo"_s, u"pid=,ppid="_s});
+    ps.waitForFinished(10'000);
+    return tarefas::pidsParaEncerrar(QString::fromLatin1(ps.readAllStandardOutput()), raiz);
+}
+
+// The one-letter state of a process ("T" when stopped), or empty when it is gone.
+QString estadoDoProcesso(qint64 pid) {
+    const QByteArray stat = lerArquivo(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+    const qsizetype fim = stat.lastIndexOf(')');
+    if (fim < 0) return {};
+    return QString::fromLatin1(stat.mid(fim + 2, 1));
+}
+
+// The detail a CheckpointRuntimeIncompleto carries: its code text, or the text of its cause.
+QString detalheDe(const std::function<void()>& acao) {
+    try {
+        acao();
+    } catch (const CheckpointRuntimeIncompleto& e) {
+        if (const QString* codigo = std::get_if<QString>(&e.causa())) return *codigo;
+        try {
+            std::rethrow_exception(std::get<std::exception_ptr>(e.causa()));
+        } catch (const ErroDePrazo& p) {
+            return u"prazo:"_s + p.mensagem();
+        } catch (const std::exception& outro) {
+            return QString::fromUtf8(outro.what());
+        }
+    } catch (const std::exception& e) {
+        return u"outro:"_s + QString::fromUtf8(e.what());
+    }
+    return u"nenhum"_s;
+}
+
+class TarefasDeComando : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        Permissoes::reiniciarParaTeste();
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+        pessoa.instalar();
+        Tarefas::instance().reiniciarParaTeste();
+        QDir(Tarefas::pastaDasTarefas()).removeRecursively();
+    }
+    void TearDown() override {
+        Tarefas::instance().reiniciarParaTeste();
+        QDir(Tarefas::pastaDasTarefas()).removeRecursively();
+        Permissoes::reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+    }
+
+    static Tarefas& tarefas() { return Tarefas::instance(); }
+    static Tarefa iniciar(const QString& comando, OpcoesDoComando opcoes = {}, const QString& titulo = {}) {
+        return aguardar(tarefas().iniciar(Zona{}, comando, QString(), titulo, opcoes));
+    }
+    static Tarefa atual(const QString& id) { return *tarefas().porId(id); }
+    static bool esperarFim(const QString& id) {
+        return girarAte([&] { return atual(id).estado != EstadoTarefa::rodando && tarefas().acompanhamentos(id) == 0; });
+    }
+    static OpcoesDoComando protegida() {
+        OpcoesDoComando o;
+        o.protegerConclusao = true;
+        return o;
+    }
+
+    permissoes_teste::Pessoa pessoa;
+};
+
+} // namespace
+
+TEST_F(TarefasDeComando, ACommandLeavesItsFolderItsEndAndItsCatalogueRecord) {
+    const QString comando = u"echo hi; exit 3"_s;
+    const Tarefa t = iniciar(comando);
+    EXPECT_TRUE(QUuid::fromString(t.id.mid(1)).version() == QUuid::Random) << t.id.toStdString();
+    EXPECT_TRUE(t.id.startsWith(u't'));
+    // A blank title gives the command.
+    EXPECT_EQ(t.titulo, comando);
+
+    const QString pasta = Tarefas::pastaDasTarefas() + u'/' + t.id;
+    EXPECT_EQ(lerArquivo(pasta + u"/command.sh"_s), comando.toUtf8());
+    auto p = [](const QString& x) -> QString { return u"'"_s + x + u"'"_s; };
+    const QString esperado = u"#!/bin/sh\n/bin/sh "_s + p(pasta + u"/command.sh"_s) + u" >> "_s +
+                             p(pasta + u"/output.log"_s) + u" 2>&1\nlumora_rc=$?\nprintf '%s\\n' \"$lumora_rc\" > "_s +
+                             p(pasta + u"/exit.code.tmp"_s) + u"\nmv -f "_s + p(pasta + u"/exit.code.tmp"_s) + u" "_s +
+                             p(pasta + u"/exit.code"_s) + u"\nexit \"$lumora_rc\"\n"_s;
+    EXPECT_EQ(QString::fromUtf8(lerArquivo(pasta + u"/run.sh"_s)), esperado);
+
+    ASSERT_TRUE(esperarFim(t.id));
+    const Tarefa fim = atual(t.id);
+    EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
+    EXPECT_EQ(fim.codigoDeSaida, 3);
+    EXPECT_EQ(fim.saida, u"hi\n"_s);
+    EXPECT_TRUE(fim.fim);
+    EXPECT_EQ(lerArquivo(pasta + u"/exit.code"_s), "3\n");
+    // The limits were fixed at admission.
+    EXPECT_EQ(fim.limitesAdmitidos, Store::instance().limitesParaHardware(Store::instance().hardwareTarefaLonga()));
+    EXPECT_EQ(fim.donoLocal, Store::instance().chaveDoDonoDasTarefas());
+
+    aguardar(tarefas().persistir());
+    const Json arquivo = json::ler(lerArquivo(Tarefas::pastaDasTarefas() + u"/commands.json"_s));
+    ASSERT_TRUE(arquivo.is_object());
+    EXPECT_EQ(arquivo["versao"], 1);
+    ASSERT_EQ(arquivo["tarefas"].size(), 1u);
+    const Json& registro = arquivo["tarefas"][0];
+    QStringList chaves;
+    for (auto it = registro.begin(); it != registro.end(); ++it)
+        chaves << QString::fromStdString(it.key());
+    EXPECT_EQ(chaves.join(u','),
+              u"id,titulo,comando,conversa_id,dono_local,limites_admitidos,remota,tipo,conversa_filha_id,modelo,"
+              "estado,codigo_saida,inicio,fim,pid,saida_arquivo,estado_arquivo,pasta_trabalho,politica_rede,"
+              "nivel_isolamento,mecanismo_isolamento,diagnostico_isolamento,alvo_isolamento,escopo,"
+              "orcamento_tokens,tokens_usados,permissoes_herdadas,eventos"_s);
+    // A command's output lives in its log, never in the catalogue.
+    EXPECT_FALSE(registro.contains("saida"));
+
+    // A restart reads back an equal record, its output from "output.log".
+    tarefas().esquecerParaTeste();
+    aguardar(tarefas().carregarComandos());
+    ASSERT_EQ(tarefas().tudo().size(), 1);
+    const Tarefa relida = tarefas().tudo().first();
+    EXPECT_EQ(json::texto(relida.toJson()), json::texto(fim.toJson()));
+    EXPECT_EQ(relida.estado, EstadoTarefa::falhou);
+}
+
+TEST_F(TarefasDeComando, QuotesInCommandsAndFoldersRunUnchanged) {
+    QTemporaryDir base;
+    const QString pasta = base.path() + u"/it's here"_s;
+    QDir().mkpath(pasta);
+    OpcoesDoComando o;
+    o.pasta = u"  "_s + pasta + u"  "_s;
+    const Tarefa t = iniciar(u"printf '%s\\n' \"it's\"; pwd"_s, o, u"  aspas  "_s);
+    EXPECT_EQ(t.titulo, u"aspas"_s);
+    EXPECT_EQ(t.pastaDeTrabalho, pasta);
+    ASSERT_TRUE(esperarFim(t.id));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
+    EXPECT_EQ(atual(t.id).saida, u"it's\n"_s + QFileInfo(pasta).canonicalFilePath() + u'\n');
+
+    // A folder of blanks runs in this process's folder.
+    OpcoesDoComando brancos;
+    brancos.pasta = u"   "_s;
+    const Tarefa b = iniciar(u"pwd"_s, brancos);
+    ASSERT_TRUE(esperarFim(b.id));
+    EXPECT_EQ(atual(b.id).saida.trimmed(), QFileInfo(QDir::currentPath()).canonicalFilePath());
+}
+
+TEST_F(TarefasDeComando, ARestartFindsARunningTaskAndFollowsItToItsEnd) {
+    QTemporaryDir sinal;
+    const QString liberar = sinal.path() + u"/liberar"_s;
+    const Tarefa t = iniciar(u"echo antes; while [ ! -f '"_s + liberar + u"' ]; do sleep 0.05; done; echo depois"_s);
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).saida == u"antes\n"_s; }));
+    // The program "restarts": the service forgets everything but its files; the command runs on.
+    tarefas().esquecerParaTeste();
+    aguardar(tarefas().carregarComandos());
+    ASSERT_EQ(tarefas().tudo().size(), 1);
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
+    EXPECT_EQ(atual(t.id).saida, u"antes\n"_s);
+    EXPECT_TRUE(tarefas().monitorando(t.id));
+    gravarArquivo(liberar, {});
+    // Its end arrives through "exit.code" alone: the launcher is no child of this service now.
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).estado != EstadoTarefa::rodando; }));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
+    EXPECT_EQ(atual(t.id).codigoDeSaida, 0);
+    EXPECT_EQ(atual(t.id).saida, u"antes\ndepois\n"_s);
+}
+
+TEST_F(TarefasDeComando, RecoveryAtStartEndsWhatEndedAndFailsWhatVanished) {
+    const QString raiz = Tarefas::pastaDasTarefas();
+    auto registro = [&](const QString& id) {
+        Tarefa t;
+        t.id = id;
+        t.titulo = id;
+        t.comando = u"x"_s;
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.estado = EstadoTarefa::rodando;
+        t.inicio = 1'000;
+        // Above any pid the system hands out: surely gone.
+        t.pid = 2'147'000'000;
+        t.saidaArquivo = raiz + u'/' + id + u"/output.log"_s;
+        t.estadoArquivo = raiz + u'/' + id + u"/exit.code"_s;
+        return t.toJson();
+    };
+    gravarArquivo(raiz + u"/sumiu/output.log"_s, "meio");
+    gravarArquivo(raiz + u"/tres/output.log"_s, QByteArray(70'000, 'a') + QByteArray(10, 'z'));
+    gravarArquivo(raiz + u"/tres/exit.code"_s, "3\n");
+    Json desconhecido = registro(u"velha"_s);
+    desconhecido["estado"] = "desconhecido";
+    desconhecido.erase("tipo");
+    const Json lista = Json::array({registro(u"sumiu"_s), registro(u"tres"_s), desconhecido});
+    gravarArquivo(raiz + u"/commands.json"_s, json::bytes(Json{{"versao", 1}, {"tarefas", lista}}));
+
+    aguardar(tarefas().carregarComandos());
+    ASSERT_EQ(tarefas().tudo().size(), 3);
+    const Tarefa sumiu = atual(u"sumiu"_s);
+    EXPECT_EQ(sumiu.estado, EstadoTarefa::falhou);
+    EXPECT_FALSE(sumiu.codigoDeSaida);
+    EXPECT_TRUE(sumiu.fim);
+    EXPECT_EQ(sumiu.saida, u"meio\n[processo interrompido antes de gravar a saída final]\n"_s);
+    const Tarefa tres = atual(u"tres"_s);
+    EXPECT_EQ(tres.estado, EstadoTarefa::falhou);
+    EXPECT_EQ(tres.codigoDeSaida, 3);
+    EXPECT_EQ(tres.saida, u"[... início cortado ...]\n"_s + QString(59'990, u'a') + QString(10, u'z'));
+    const Tarefa velha = atual(u"velha"_s);
+    EXPECT_EQ(velha.estado, EstadoTarefa::parada);
+    EXPECT_EQ(velha.tipo, models::TipoTarefa::comando);
+
+    // What was recovered is written back.
+    aguardar(tarefas().persistir());
+    const Json relido = json::ler(lerArquivo(raiz + u"/commands.json"_s));
+    QStringList estados;
+    for (const Json& r : relido["tarefas"])
+        estados << json::qs(r["id"]) + u'=' + json::qs(r["estado"]);
+    estados.sort();
+    EXPECT_EQ(estados, (QStringList{u"sumiu=falhou"_s, u"tres=falhou"_s, u"velha=parada"_s}));
+}
+
+TEST_F(TarefasDeComando, AnUnreadableCatalogueIsKeptAsideAndReplacedByTheNextWrite) {
+    const QString caminho = Tarefas::pastaDasTarefas() + u"/commands.json"_s;
+    Json ruim = Json::object();
+    ruim["id"] = "t1";
+    ruim["fim"] = "x";
+    gravarArquivo(caminho, json::bytes(Json{{"versao", 1}, {"tarefas", Json::array({ruim})}}));
+    aguardar(tarefas().carregarComandos());
+    EXPECT_TRUE(tarefas().tudo().isEmpty());
+    const QStringList copias = QDir(Tarefas::pastaDasTarefas()).entryList({u"commands.json.corrupt-*"_s}, QDir::Files);
+    ASSERT_EQ(copias.size(), 1);
+    EXPECT_EQ(lerArquivo(Tarefas::pastaDasTarefas() + u'/' + copias.first()), lerArquivo(caminho));
+
+    const Tarefa t = iniciar(u"true"_s);
+    ASSERT_TRUE(esperarFim(t.id));
+    aguardar(tarefas().persistir());
+    const Json novo = json::ler(lerArquivo(caminho));
+    ASSERT_EQ(novo["tarefas"].size(), 1u);
+    EXPECT_EQ(json::qs(novo["tarefas"][0]["id"]), t.id);
+}
+
+TEST_F(TarefasDeComando, PauseFreezesTheWholeTreeResumeThawsItAndStopEndsIt) {
+    // Four levels: the launcher's run.sh, command.sh, a child shell and its sleep.
+    const Tarefa t = iniciar(u"sh -c 'sleep 300 & wait' & wait"_s);
+    ASSERT_TRUE(t.pid);
+    QList<qint64> pids;
+    ASSERT_TRUE(girarAte([&] {
+        pids = arvore(*t.pid);
+        return pids.size() >= 4;
+    }));
+
+    fprintf(stderr, "PASSO 1\n", 1);
+    ASSERT_TRUE(aguardar(tarefas().pausar(t.id)));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::pausada);
+    EXPECT_EQ(atual(t.id).eventos.last().tipo, u"pausa"_s);
+    for (const qint64 pid : std::as_const(pids))
+        EXPECT_EQ(estadoDoProcesso(pid), u"T"_s) << pid;
+    // Pausing twice is refused; so is a resume while paused by another account's view.
+    fprintf(stderr, "PASSO 2\n", 2);
+    EXPECT_FALSE(aguardar(tarefas().pausar(t.id)));
+
+    fprintf(stderr, "PASSO 3\n", 3);
+    ASSERT_TRUE(aguardar(tarefas().retomar(t.id)));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
+    EXPECT_EQ(atual(t.id).eventos.last().tipo, u"retomada"_s);
+    for (const qint64 pid : std::as_const(pids))
+        EXPECT_NE(estadoDoProcesso(pid), u"T"_s) << pid;
+    ASSERT_TRUE(atual(t.id).limitesAdmitidos);
+    EXPECT_EQ(atual(t.id).limitesAdmitidos->nice, 10);
+    EXPECT_EQ(atual(t.id).niceSolicitado, 10);
+    EXPECT_TRUE(tarefas().monitorando(t.id));
+
+    // A stop ends every process of the tree, paused or not.
+    fprintf(stderr, "PASSO 4\n", 4);
+    ASSERT_TRUE(aguardar(tarefas().pausar(t.id)));
+    fprintf(stderr, "PASSO 5\n", 5);
+    ASSERT_TRUE(aguardar(tarefas().parar(t.id)));
+    const Tarefa parada = atual(t.id);
+    EXPECT_EQ(parada.estado, EstadoTarefa::parada);
+    EXPECT_TRUE(parada.saida.endsWith(u"\n[parada por você]\n"_s));
+    EXPECT_TRUE(parada.fim);
+    EXPECT_FALSE(tarefas().monitorando(t.id));
+    EXPECT_TRUE(girarAte([&] {
+        for (const qint64 pid : std::as_const(pids))
+            if (!estadoDoProcesso(pid).isEmpty() && estadoDoProcesso(pid) != u"Z"_s) return false;
+        return true;
+    }));
+    fprintf(stderr, "PASSO 6\n", 6);
+    EXPECT_FALSE(aguardar(tarefas().parar(t.id)));
+}
+
+TEST_F(TarefasDeComando, AResumeStoresTheNiceTheTreeReallyGot) {
+    // Started under the focus profile (nice 19), resumed under the recommended one (10).
+    aguardar(Store::instance().setPerfilTarefaLonga(PerfilTarefaLonga::foco));
+    const Tarefa t = iniciar(u"sleep 300"_s);
+    ASSERT_TRUE(girarAte([&] { return arvore(*t.pid).size() >= 2; }));
+    EXPECT_EQ(atual(t.id).limitesAdmitidos->nice, 19);
+    ASSERT_TRUE(aguardar(tarefas().pausar(t.id)));
+    aguardar(Store::instance().setPerfilTarefaLonga(PerfilTarefaLonga::recomendado));
+    ASSERT_TRUE(aguardar(tarefas().retomar(t.id)));
+    const Tarefa retomada = atual(t.id);
+    EXPECT_EQ(retomada.niceSolicitado, 10);
+    ASSERT_TRUE(retomada.limitesAdmitidos);
+    // Raising a priority needs privilege: without it the tree keeps 19 and says so.
+    const int esperado = ::geteuid() == 0 ? 10 : 19;
+    EXPECT_EQ(retomada.limitesAdmitidos->nice, esperado);
+    const bool parcial = retomada.eventos.last().tipo == u"prioridade_parcial";
+    EXPECT_EQ(parcial, esperado != 10);
+    if (parcial) {
+        EXPECT_EQ(retomada.eventos.last().rotulo, u"Prioridade reduzida preservada"_s);
+        EXPECT_EQ(retomada.eventos.last().detalhe, u"19"_s);
+    }
+    for (const qint64 pid : arvore(*t.pid)) {
+        const QList<QByteArray> campos = lerArquivo(u"/proc/"_s + QString::number(pid) + u"/stat"_s)
+                                              .mid(lerArquivo(u"/proc/"_s + QString::number(pid) + u"/stat"_s).lastIndexOf(')') + 2)
+                                              .split(' ');
+        ASSERT_GT(campos.size(), 17);
+        EXPECT_EQ(campos[16].toInt(), esperado) << pid;
+    }
+}
+
+TEST_F(TarefasDeComando, StoppingEverythingLeavesAnotherAccountsTaskRunning) {
+    const Tarefa daAna = iniciar(u"sleep 300"_s);
+    aguardar(Store::instance().setContaLocal(u"bia@exemplo.com"_s));
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    const Tarefa daBia = iniciar(u"sleep 300"_s);
+    aguardar(tarefas().pararTudo());
+    EXPECT_EQ(atual(daBia.id).estado, EstadoTarefa::parada);
+    EXPECT_EQ(atual(daAna.id).estado, EstadoTarefa::rodando);
+    EXPECT_TRUE(Tarefas::pidVivo(daAna.pid));
+    // Nor can she pause or stop it.
+    EXPECT_FALSE(aguardar(tarefas().pausar(daAna.id)));
+    EXPECT_FALSE(aguardar(tarefas().parar(daAna.id)));
+    aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+    EXPECT_TRUE(aguardar(tarefas().parar(daAna.id)));
+}
+
+TEST_F(TarefasDeComando, ALauncherThatEndsWithoutTheCommandsCodeLeavesANote) {
+    // The command kills the script that would have written its exit code.
+    const Tarefa t = iniciar(u"kill -9 $PPID"_s);
+    ASSERT_TRUE(esperarFim(t.id));
+    const Tarefa fim = atual(t.id);
+    EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
+    EXPECT_EQ(fim.codigoDeSaida, 137);
+    const QString nota = u"\n[Lumora] O comando não registrou o próprio código de saída: o processo que o inicia "
+                         u"terminou antes. (monitor Lumora, rc=137)\n[Lumora] O iniciador não deixou mensagem de erro.\n"_s;
+    EXPECT_EQ(QString::fromUtf8(lerArquivo(fim.saidaArquivo)), nota);
+    EXPECT_EQ(fim.saida, nota);
+    EXPECT_FALSE(QFileInfo::exists(fim.estadoArquivo));
+}
+
+TEST_F(TarefasDeComando, AFolderThatIsGoneOrABlockedNetworkNeverRuns) {
+    OpcoesDoComando o;
+    o.pasta = u"/nao/existe/mesmo"_s;
+    EXPECT_THROW(iniciar(u"true"_s, o), ErroDeEstado);
+    EXPECT_TRUE(tarefas().tudo().isEmpty());
+
+    aguardar(Store::instance().setPoliticaRedeTarefaLonga(u"bloqueada"_s));
+    const Tarefa t = iniciar(u"touch nunca"_s);
+    EXPECT_EQ(t.estado, EstadoTarefa::falhou);
+    EXPECT_EQ(t.saida, u"Bad state: A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de rede "
+                       u"verificável. A tarefa não foi iniciada."_s);
+    EXPECT_FALSE(t.pid);
+
+    // A person's start stops only at a door set to refuse.
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    OpcoesDoComando pessoaInicia;
+    pessoaInicia.porIA = false;
+    try {
+        iniciar(u"true"_s, pessoaInicia);
+        ADD_FAILURE() << "iniciou";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"Terminal deste computador está desligado nos Ajustes."_s);
+    }
+}
+
+TEST_F(TarefasDeComando, StartsAreAdmittedInCallOrderAndAFailureLetsTheNextThrough) {
+    try {
+        OpcoesDoComando o;
+        o.execucaoBasicaDeRevisao = true;
+        iniciar(u"true"_s, o);
+        ADD_FAILURE() << "iniciou";
+    } catch (const ErroDeArgumento& e) {
+        EXPECT_EQ(e.mensagem(), u"A execução básica de revisão exige conclusão protegida."_s);
+    }
+
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    pessoa.segurar = true;
+    auto primeiro = tarefas().iniciar(Zona{}, u"echo primeiro"_s, QString(), QString(), {});
+    auto segundo = tarefas().iniciar(Zona{}, u"echo segundo"_s, QString(), QString(), {});
+    ASSERT_TRUE(girarAte([&] { return pessoa.liberada != nullptr; }));
+    // The second waits behind the first's open question: one question, no task yet.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_TRUE(tarefas().tudo().isEmpty());
+    pessoa.segurar = false;
+    pessoa.respostas = {true};
+    pessoa.soltar(false);
+    EXPECT_THROW(aguardar(std::move(primeiro)), std::exception);
+    const Tarefa t = aguardar(std::move(segundo));
+    EXPECT_EQ(t.comando, u"echo segundo"_s);
+    EXPECT_EQ(pessoa.perguntas.size(), 2);
+    ASSERT_EQ(tarefas().tudo().size(), 1);
+    ASSERT_TRUE(esperarFim(t.id));
+    EXPECT_EQ(atual(t.id).saida, u"segundo\n"_s);
+}
+
+TEST_F(TarefasDeComando, WhatACommandChangesInItsProjectIsKeptAsItsTurnsCheckpoint) {
+    CheckpointsComandos::instance().reiniciarParaTeste();
+    QTemporaryDir raiz;
+    const QString repo = QFileInfo(raiz.path()).canonicalFilePath() + u"/app"_s;
+    apoio::criarRepositorio(repo);
+    apoio::escreverArquivo(repo + u"/notas.txt"_s, "antes\n");
+    auto escopo = std::make_shared<EscopoCheckpointComando>();
+    escopo->turno = u"turno-1"_s;
+    escopo->conversa = u"c1"_s;
+    escopo->conta = u"ana@exemplo.com"_s;
+    escopo->projeto.nome = u"app"_s;
+    escopo->projeto.caminho = repo;
+    escopo->validar = [] {};
+    escopo->permitido = [] { return true; };
+    CheckpointsComandos::instance().abrirEscopo(escopo);
+    auto registros = [&] {
+        QStringList estados;
+        const QDir pasta(CheckpointsComandos::pastaDosRegistros(*escopo));
+        for (const QString& nome : pasta.entryList({u"*.json"_s}, QDir::Files))
+            estados << json::qs(json::ler(lerArquivo(pasta.filePath(nome)))["estado"]);
+        estados.sort();
+        return estados;
+    };
+
+    OpcoesDoComando o;
+    o.pasta = repo;
+    o.escopo = u"turno-1"_s;
+    const Tarefa t = iniciar(u"printf depois > notas.txt"_s, o);
+    ASSERT_TRUE(esperarFim(t.id));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
+    ASSERT_TRUE(girarAte([] { return CheckpointsComandos::instance().pendentes() == 0; }));
+    ASSERT_TRUE(girarAte([&] { return registros() == QStringList{u"capturado"_s}; })) << registros().join(u',').toStdString();
+
+    // A stopped command has no exit code to capture against: its record keeps waiting.
+    const Tarefa parada = iniciar(u"sleep 300"_s, o);
+    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 1);
+    ASSERT_TRUE(aguardar(tarefas().parar(parada.id)));
+    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    EXPECT_EQ(registros(), (QStringList{u"aguardando_codigo_final"_s, u"capturado"_s}));
+    CheckpointsComandos::instance().reiniciarParaTeste();
+}
+
+// ---- Protected conclusion
+
+TEST_F(TarefasDeComando, AProtectedCommandRunsInItsOwnGroupAndItsEndIsProven) {
+    const Tarefa t = iniciar(u"echo protegido; sleep 0.2 &"_s, protegida());
+    const QString pasta = Tarefas::pastaDasTarefas() + u'/' + t.id;
+    EXPECT_TRUE(QFileInfo::exists(pasta + u"/checkpoint.release"_s));
+    const qint64 grupo = QString::fromLatin1(lerArquivo(pasta + u"/checkpoint.pgid"_s)).trimmed().toLongLong();
+    EXPECT_EQ(grupo, t.pid);
+    auto cancelamento = std::make_shared<SinalDeFim>();
+    const Tarefa fim = aguardar(tarefas().aguardarEncerramentoProtegido(t.id, cancelamento,
+                                                                        relogio::agoraMs() + 30'000,
+                                                                        [](const Tarefa&) {}));
+    EXPECT_EQ(fim.estado, EstadoTarefa::terminou);
+    EXPECT_EQ(fim.codigoDeSaida, 0);
+    EXPECT_EQ(fim.saida, u"protegido\n"_s);
+    // The background sleep of the group was ended with it.
+    QProcess ps;
+    ps.start(u"sh"_s, {u"-c"_s, u"ps -eo pgid=,stat= | awk '$1 == "_s + QString::number(grupo) + u" && $2 !~ /^Z/'"_s});
+    ps.waitForFinished();
+    EXPECT_TRUE(ps.readAllStandardOutput().trimmed().isEmpty());
+    // A task is waited for in this way once.
+    EXPECT_EQ(detalheDe([&] {
+                  aguardar(tarefas().aguardarEncerramentoProtegido(t.id, cancelamento, relogio::agoraMs() + 1'000,
+                                                                   [](const Tarefa&) {}));
+              }),
+              u"task_missing_protected_admission"_s);
+}
+
+TEST_F(TarefasDeComando, TheProtectedWaitFailsClosedAndStopsTheTask) {
+    auto semCancelar = std::make_shared<SinalDeFim>();
+    auto nada = [](const Tarefa&) {};
+
+    // An unprotected task changes nothing.
+    const Tarefa livre = iniciar(u"sleep 300"_s);
+    EXPECT_EQ(detalheDe([&] {
+                  aguardar(tarefas().aguardarEncerramentoProtegido(livre.id, semCancelar, relogio::agoraMs() + 1'000, nada));
+              }),
+              u"task_missing_protected_admission"_s);
+    EXPECT_EQ(atual(livre.id).estado, EstadoTarefa::rodando);
+    aguardar(tarefas().parar(livre.id));
+
+    // Paused during the wait: the wait fails and the task is stopped.
+    const Tarefa pausada = iniciar(u"sleep 300"_s, protegida());
+    auto espera = tarefas().aguardarEncerramentoProtegido(pausada.id, semCancelar, relogio::agoraMs() + 60'000, nada);
+    ASSERT_TRUE(aguardar(tarefas().pausar(pausada.id)));
+    EXPECT_EQ(detalheDe([&] { aguardar(std::move(espera)); }), u"task_paused_during_wait"_s);
+    EXPECT_EQ(atual(pausada.id).estado, EstadoTarefa::parada);
+    EXPECT_TRUE(girarAte([&] { return !Tarefas::pidVivo(pausada.pid) || estadoDoProcesso(*pausada.pid) == u"Z"_s; }));
+
+    // The caller's own check stops the wait.
+    const Tarefa conferida = iniciar(u"sleep 300"_s, protegida());
+    EXPECT_EQ(detalheDe([&] {
+                  aguardar(tarefas().aguardarEncerramentoProtegido(
+                      conferida.id, semCancelar, relogio::agoraMs() + 60'000,
+                      [](const Tarefa&) { throw ErroDeEstado(u"turno_trocado"_s); }));
+              }),
+              u"Bad state: turno_trocado"_s);
+    EXPECT_EQ(atual(conferida.id).estado, EstadoTarefa::parada);
+
+    // A cancelled turn.
+    const Tarefa cancelada = iniciar(u"sleep 300"_s, protegida());
+    auto cancelamento = std::make_shared<SinalDeFim>();
+    auto esperaCancelada =
+        tarefas().aguardarEncerramentoProtegido(cancelada.id, cancelamento, relogio::agoraMs() + 60'000, nada);
+    cancelamento->completar();
+    EXPECT_EQ(detalheDe([&] { aguardar(std::move(esperaCancelada)); }), u"task_turn_cancelled"_s);
+    EXPECT_EQ(atual(cancelada.id).estado, EstadoTarefa::parada);
+}
+
+TEST_F(TarefasDeComando, AProtectedWaitWithNoTimeLeftIsATimeout) {
+    // The manual clock stands still: the task ends exactly at the deadline.
+    relogio::RelogioManual::instalar();
+    const Tarefa t = iniciar(u"echo x"_s, protegida());
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).estado != EstadoTarefa::rodando; }));
+    auto sinal = std::make_shared<SinalDeFim>();
+    EXPECT_EQ(detalheDe([&] {
+                  aguardar(tarefas().aguardarEncerramentoProtegido(t.id, sinal, relogio::agoraMs(), [](const Tarefa&) {}));
+              }),
+              u"prazo:task_deadline"_s);
+}
+
+TEST(GrupoRuntimePosix, AdmissionRefusesWhatIsNotItsOwnGroupLeader) {
+    struct Caso {
+        const char* nome;
+        QString pid;
+    };
+    // Alive, but in this program's group rather than leading its own.
+    QProcess membro;
+    membro.start(u"sleep"_s, {u"300"_s});
+    ASSERT_TRUE(membro.waitForStarted());
+    const QString aindaVivo = QString::number(membro.processId());
+    const Caso casos[] = {{"pid 1", u"1"_s}, {"texto", u"abc"_s}, {"não lidera o grupo", aindaVivo}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        bool liberou = false;
+        GrupoRuntimePosix g(
+            u"/tmp/x.pgid"_s, u"/tmp/x.release"_s,
+            [pid = c.pid]() -> QCoro::Task<std::optional<QString>> { co_return pid; },
+            [&liberou]() -> QCoro::Task<> {
+                liberou = true;
+                co_return;
+            },
+            &GrupoRuntimePosix::controlarLocal);
+        try {
+            aguardar(g.admitir());
+            ADD_FAILURE() << "admitido";
+        } catch (const ErroDeEstado& e) {
+            EXPECT_EQ(e.mensagem(), u"O cliente não iniciou em um grupo de processos protegido."_s);
+        }
+        EXPECT_FALSE(liberou);
+        EXPECT_FALSE(g.pgid());
+    }
+    membro.kill();
+    membro.waitForFinished();
+}
+
+TEST(GrupoRuntimePosix, AGroupThatIgnoresTermEndsByKillAndAProofNeedsItsEndMark) {
+    QTemporaryDir pasta;
+    const QString pid = pasta.path() + u"/g.pgid"_s;
+    const QString liberacao = pasta.path() + u"/g.release"_s;
+    auto controles = std::make_shared<QStringList>();
+    GrupoRuntimePosix g(
+        pid, liberacao,
+        [pid]() -> QCoro::Task<std::optional<QString>> {
+            QFile f(pid);
+            if (!f.open(QIODevice::ReadOnly)) co_return std::nullopt;
+            co_return QString::fromLatin1(f.readAll());
+        },
+        [liberacao]() -> QCoro::Task<> {
+            QFile(liberacao).open(QIODevice::WriteOnly);
+            co_return;
+        },
+        [controles](QString texto) -> QCoro::Task<QString> {
+            controles->append(texto);
+            co_return co_await GrupoRuntimePosix::controlarLocal(texto);
+        });
+    QProcess processo;
+    // Leader and child both ignore TERM (the child inherits it); the mark says the command runs.
+    const QString marca = pasta.path() + u"/rodando"_s;
+    processo.start(u"sh"_s, {u"-c"_s, g.envolver(u"trap '' TERM; sleep 300 & touch '"_s + marca + u"'; wait"_s)});
+    ASSERT_TRUE(processo.waitForStarted());
+    aguardar(g.admitir());
+    ASSERT_EQ(g.pgid(), processo.processId());
+    ASSERT_TRUE(girarAte([&] { return QFileInfo::exists(marca); }));
+    aguardar(g.encerrarEConferir());
+    EXPECT_TRUE(controles->contains(u"kill -TERM -"_s + QString::number(*g.pgid()) + u" 2>/dev/null || :"_s))
+        << controles->join(u"\n"_s).toStdString();
+    EXPECT_TRUE(controles->contains(u"kill -KILL -"_s + QString::number(*g.pgid()) + u" 2>/dev/null || :"_s));
+    EXPECT_TRUE(girarAte([&] { return processo.state() == QProcess::NotRunning; }));
+    // A second call shares the first's outcome: no new signal.
+    const qsizetype antes = controles->size();
+    aguardar(g.encerrarEConferir());
+    EXPECT_EQ(controles->size(), antes);
+
+    // A "ps" answer without its end mark proves nothing.
+    QTemporaryDir outra;
+    const QString pid2 = outra.path() + u"/g.pgid"_s;
+    gravarArquivo(pid2, QByteArray::number(qint64(::getpgrp())));
+    GrupoRuntimePosix sem(
+        pid2, outra.path() + u"/r"_s,
+        [pid2]() -> QCoro::Task<std::optional<QString>> { co_return QString::fromLatin1(lerArquivo(pid2)); },
+        []() -> QCoro::Task<> { co_return; },
+        [](QString texto) -> QCoro::Task<QString> {
+            if (texto.startsWith(u"ps -o pgid="_s)) co_return QString::number(qint64(::getpgrp()));
+            co_return u"123\n"_s;
+        });
+    if (::getpgrp() > 1) {
+        aguardar(sem.admitir());
+        try {
+            aguardar(sem.encerrarEConferir());
+            ADD_FAILURE() << "comprovou";
+        } catch (const ErroDeEstado& e) {
+            EXPECT_EQ(e.mensagem(), u"Não foi possível comprovar o término do cliente e de seus subprocessos. O "
+                                    u"checkpoint permanece incompleto."_s);
+        }
+    }
+}
+
+TEST(ProcessosDaTarefa, TreesEndChildrenFirstAndTheRootLast) {
+    EXPECT_EQ(tarefas::pidsParaEncerrar(u"10 1\n11 10\r\n12 11\n13 10\n"_s, 10), (QList<qint64>{12, 11, 13, 10}));
+    // A cycle is visited once; junk lines are skipped; a root missing from the listing comes last.
+    EXPECT_EQ(tarefas::pidsParaEncerrar(u"10 11\n11 10\n x y\n0 10\n-3 10\n7\n"_s, 10), (QList<qint64>{11, 10}));
+    EXPECT_EQ(tarefas::pidsParaEncerrar(u""_s, 42), (QList<qint64>{42}));
+    EXPECT_EQ(tarefas::literalShell(u"it's"_s), u"'it'\"'\"'s'"_s);
+
+    const auto r = aguardar(tarefas::executarProcessoComPrazo(u"/bin/sh"_s, {u"-c"_s, u"echo um; echo dois >&2; exit 4"_s}, 10'000));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->codigo, 4);
+    EXPECT_EQ(r->saida, u"um\n"_s);
+    EXPECT_EQ(r->erro, u"dois\n"_s);
+    EXPECT_THROW(aguardar(tarefas::executarProcessoComPrazo(u"/nao/ha/programa"_s, {}, 10'000)), ErroDeEstado);
+}
+
+TEST(ControleFocoTarefa, ScriptsRefuseBadArgumentsAndOutputsAreReadStrictly) {
+    EXPECT_EQ(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 10, 4, false, 123, 16, u"t1"_s,
+                                                            u"lumora-task-t2"_s),
+              u"exit 1"_s);
+    EXPECT_EQ(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 20, 4, false, 123, 16, u"t1"_s, {}), u"exit 1"_s);
+    EXPECT_NE(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 20, 4, true, 123, 16, u"t1"_s, {}), u"exit 1"_s);
+    EXPECT_EQ(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 10, 4, true, 0, 16, u"t1"_s, {}), u"exit 1"_s);
+    EXPECT_EQ(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 10, 4, true, 9, 16, u"t 1;rm"_s, {}), u"exit 1"_s);
+    EXPECT_EQ(controle_foco_tarefa::limiteThreads(16), 256);
+    EXPECT_EQ(controle_foco_tarefa::limiteThreads(1), 64);
+    EXPECT_EQ(controle_foco_tarefa::limiteThreads(9000), 4096);
+
+    struct Caso {
+        std::optional<QString> saida;
+        bool ok;
+        std::optional<int> nice;
+    };
+    const Caso casos[] = {
+        {u"OK\n"_s, true, std::nullopt},   {u"OK NICE:10"_s, true, 10},       {u"OK NICE:19\n"_s, true, 19},
+        {u"OK NICE:20"_s, false, std::nullopt}, {u"OK NICE:20 DARWIN"_s, true, 20}, {u"OK NICE:9"_s, false, std::nullopt},
+        {u"OK NICE:21"_s, false, std::nullopt}, {u"ok"_s, false, std::nullopt},     {std::nullopt, false, std::nullopt},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.saida.value_or(u"(nada)"_s).toStdString());
+        const ResultadoControleFoco r = ResultadoControleFoco::ler(c.saida);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.nice, c.nice);
+    }
+}
+
+TEST(ControleFocoTarefa, AProcessThatIsNotTheTasksWrapperIsNeverTouched) {
+    // A real process whose command line is not the task's "run.sh": the script refuses it.
+    QProcess alheio;
+    alheio.start(u"sleep"_s, {u"300"_s});
+    ASSERT_TRUE(alheio.waitForStarted());
+    const ResultadoControleFoco r = aguardar(controle_foco_tarefa::controlarFocoLocalComResultado(
+        50, 1024, 10, 2, true, alheio.processId(), 16, u"t1"_s, QString()));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(estadoDoProcesso(alheio.processId()), u"T"_s);
+    alheio.kill();
+    alheio.waitForFinished();
+}
+
+TEST(RegistroDaTarefa, TheStoredFormReadsBackAsThePartsSay) {
+    Json m = Json::object();
+    m["id"] = "a1";
+    m["estado"] = "desconhecido";
+    m["remota"] = "true";
+    m["nice_solicitado"] = 12;
+    m["ferramentas_herdadas"] = Json::array({"a", "b", "a"});
+    Tarefa t = Tarefa::fromJson(m);
+    EXPECT_EQ(t.estado, EstadoTarefa::parada);
+    EXPECT_EQ(t.tipo, models::TipoTarefa::comando);
+    EXPECT_FALSE(t.remota);
+    EXPECT_EQ(t.niceSolicitado, 12);
+    EXPECT_EQ(t.ferramentasHerdadas, (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(t.politicaRede, u"permissoes"_s);
+    EXPECT_EQ(t.mecanismoIsolamento, u"monitor Lumora"_s);
+    for (const Json& nice : {Json(9), Json(20), Json("12")}) {
+        m["nice_solicitado"] = nice;
+        EXPECT_FALSE(Tarefa::fromJson(m).niceSolicitado) << nice.dump();
+    }
+    m["ferramentas_herdadas"] = nullptr;
+    EXPECT_EQ(Tarefa::fromJson(m).ferramentasHerdadas, QStringList());
+    m.erase("ferramentas_herdadas");
+    EXPECT_FALSE(Tarefa::fromJson(m).ferramentasHerdadas);
+    m["fim"] = nullptr;
+    EXPECT_FALSE(Tarefa::fromJson(m).fim);
+    m["fim"] = "x";
+    EXPECT_THROW(Tarefa::fromJson(m), json::ErroDeFormato);
+
+    // An agent task keeps its output; its events and profile come back whole.
+    Tarefa agente;
+    agente.id = u"a2"_s;
+    agente.tipo = models::TipoTarefa::agente;
+    agente.escrever(u"resultado"_s);
+    PerfilAgenteSnapshot perfil;
+    perfil.id = u"p"_s;
+    perfil.ferramentasPermitidas = QStringList{u"ler"_s};
+    perfil.injetarAgentsMd = false;
+    agente.perfilAgente = perfil;
+    agente.eventos << EventoTarefa{u"inicio"_s, u"Executor iniciado"_s, QString(), 5};
+    const Tarefa relido = Tarefa::fromJson(agente.toJson());
+    EXPECT_EQ(relido.saida, u"resultado"_s);
+    EXPECT_EQ(json::texto(relido.toJson()), json::texto(agente.toJson()));
+    EXPECT_FALSE(relido.perfilAgente->injetarAgentsMd);
+
+    // The output keeps its last 60,000 characters behind the marker.
+    Tarefa longa;
+    longa.escrever(QString(60'000, u'a'));
+    EXPECT_EQ(longa.saida.size(), 60'000);
+    longa.escrever(u"b"_s);
+    EXPECT_EQ(longa.saida, u"[... início cortado ...]\n"_s + QString(59'999, u'a') + u'b');
+
+    // What tools follow: running first, then paused, the rest; held to 0..50.
+    QList<Tarefa> varias;
+    for (int i = 0; i < 60; ++i) {
+        Tarefa x;
+        x.id = QString::number(i);
+        x.estado = i == 59 ? EstadoTarefa::rodando : i == 58 ? EstadoTarefa::pausada : EstadoTarefa::terminou;
+        varias << x;
+    }
+    const QList<Tarefa> seguidas = tarefas::tarefasParaAcompanhar(varias, false, 99);
+    ASSERT_EQ(seguidas.size(), 50);
+    EXPECT_EQ(seguidas[0].id, u"59"_s);
+    EXPECT_EQ(seguidas[1].id, u"58"_s);
+    EXPECT_EQ(seguidas[2].id, u"0"_s);
+    EXPECT_TRUE(tarefas::tarefasParaAcompanhar(varias, false, -1).isEmpty());
+}

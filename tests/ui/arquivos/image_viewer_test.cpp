@@ -1,0 +1,411 @@
+// Media sources (the sensitive mark, the kinds, extensions and suggested names, local files
+// made from a source, against a loopback web server) and the image viewer (paging, zoom,
+// sensitive entries, its buttons, and the media session closing it).
+
+#include "ui/arquivos/image_viewer.h"
+
+#include "apoio/captura.h"
+#include "apoio/tarefa.h"
+#include "apoio/traducao.h"
+#include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/base/relogio.h"
+#include "core/rede/servidor_http.h"
+#include "plataforma/abrir_externo.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/midias_da_mensagem.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString falhaDe(QCoro::Task<QString>&& tarefa) {
+    try {
+        apoio::aguardar(std::move(tarefa));
+    } catch (const image_viewer::FalhaDaFonte& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return u"(sem falha)"_s;
+}
+
+QByteArray lerArquivo(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A picture of two halves, so a blurred copy differs from the sharp one.
+QString salvarImagem(const QString& caminho, QColor a, QColor b) {
+    QImage img(120, 80, QImage::Format_RGB32);
+    img.fill(a);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 60; x < 120; ++x)
+            img.setPixel(x, y, b.rgb());
+    img.save(caminho);
+    return caminho;
+}
+
+SessaoDaConta& sessao() {
+    return AppState::instance().sessaoDaConta();
+}
+const Provedores& provedores() {
+    return AppState::instance().provedores();
+}
+
+struct VisualizadorTeste : ::testing::Test {
+    void SetUp() override {
+        tema::aplicar(tema::Modo::claro, 1.0);
+        ASSERT_TRUE(pasta.isValid());
+        sessao().definirContaParaTeste(std::nullopt);
+        abrir_externo::abridor() = [this](const QUrl& u) {
+            abertos << u;
+            return true;
+        };
+        a = salvarImagem(em(u"a.png"_s), Qt::red, Qt::blue);
+        b = salvarImagem(em(u"b.png"_s), Qt::green, Qt::yellow);
+        c = salvarImagem(em(u"c.png"_s), Qt::white, Qt::black);
+    }
+    void TearDown() override {
+        abrir_externo::reiniciarParaTeste();
+        sessao().definirContaParaTeste(std::nullopt);
+        ServicosDasMidias::reiniciarParaTeste();
+    }
+    QString em(const QString& nome) const { return QDir(pasta.path()).filePath(nome); }
+    std::unique_ptr<VisualizadorDeImagens> abrir(QStringList fontes, int inicio,
+                                                 image_viewer::OpcoesDoVisualizador opcoes = {},
+                                                 QSize tamanho = QSize(900, 640)) {
+        auto v = std::make_unique<VisualizadorDeImagens>(std::move(fontes), inicio, std::move(opcoes), sessao(),
+                                                         provedores());
+        v->resize(tamanho);
+        v->show();
+        return v;
+    }
+    template <typename T = QAbstractButton> static T* botao(VisualizadorDeImagens& v, const QString& nome) {
+        return v.findChild<T*>(nome);
+    }
+    static bool visivel(VisualizadorDeImagens& v, const QString& nome) {
+        auto* w = v.findChild<QWidget*>(nome);
+        return w && w->isVisible();
+    }
+    QTemporaryDir pasta;
+    QList<QUrl> abertos;
+    QString a, b, c;
+};
+
+} // namespace
+
+TEST(FontesDeMidia, MarksKindsExtensionsAndSuggestedNames) {
+    struct Marca {
+        QString fonte;
+        bool marcada;
+        QString semMarca;
+    };
+    const Marca marcas[] = {
+        {u"https://x.com/a.png#Lumora-Sensitive"_s, true, u"https://x.com/a.png"_s},
+        {u"/tmp/a.png#lumora-sensitive"_s, true, u"/tmp/a.png"_s},
+        {u"https://x.com/a.png#outra"_s, false, u"https://x.com/a.png#outra"_s},
+        {u"https://x.com/a.png"_s, false, u"https://x.com/a.png"_s},
+        {u"http://[::1/a#lumora-sensitive"_s, false, u"http://[::1/a#lumora-sensitive"_s},
+    };
+    for (const Marca& m : marcas) {
+        EXPECT_EQ(image_viewer::_fonteMarcadaComoSensivel(m.fonte), m.marcada) << m.fonte.toStdString();
+        EXPECT_EQ(image_viewer::_fonteSemMarcaSensivel(m.fonte), m.semMarca) << m.fonte.toStdString();
+    }
+
+    const QString h32 = u"0123456789abcdef0123456789abcdef"_s;
+    const QString h64 = h32 + h32;
+    struct Tipo {
+        QString fonte;
+        bool autenticada, remota;
+    };
+    const Tipo tipos[] = {
+        {u"/zu/equipe/sala/"_s + h32 + u"/anexo?id="_s + h64, true, false},
+        {u"/zu/equipe/sala/"_s + h32 + u"/anexo?id="_s + h32, false, false},
+        {u"/v1/zu/library/files/"_s + h32, true, false},
+        {u"/v1/zu/video/"_s + h32 + u"/capa"_s, true, false},
+        {u"/v1/zu/video/"_s + h32 + u"/outro"_s, false, false},
+        {u"/v1/zu/library/files/"_s + h32.toUpper(), false, false},
+        {u"HTTPS://x.com/a"_s, false, true},
+        {u"ftp://x.com/a"_s, false, false},
+        {u"data:image/png;base64,AA=="_s, false, false},
+    };
+    for (const Tipo& t : tipos) {
+        EXPECT_EQ(image_viewer::_fonteAutenticada(t.fonte), t.autenticada) << t.fonte.toStdString();
+        EXPECT_EQ(image_viewer::_fonteRemota(t.fonte), t.remota) << t.fonte.toStdString();
+    }
+
+    struct Extensao {
+        QString fonte, mime;
+        std::optional<QString> nome;
+        QString esperada;
+    };
+    const Extensao extensoes[] = {
+        {u"https://x.com/arquivo"_s, u"application/octet-stream"_s, u"Relatório Final.PDF"_s, u".pdf"_s},
+        {u"https://x.com/f.webp?x=1"_s, u"image/png"_s, std::nullopt, u".webp"_s},
+        {u"https://x.com/f"_s, u"image/webp"_s, std::nullopt, u".webp"_s},
+        {u"https://x.com/f"_s, u"IMAGE/GIF"_s, std::nullopt, u".gif"_s},
+        {u"https://x.com/f"_s, u"application/octet-stream"_s, std::nullopt, u".jpg"_s},
+        // Too long, or with other characters: the next rule.
+        {u"/tmp/a.extensaolonga13"_s, u"image/png"_s, std::nullopt, u".png"_s},
+        {u"/tmp/a.tar_gz"_s, u"image/png"_s, u"b.c-d"_s, u".png"_s},
+        {u"/tmp/foto.JPEG"_s, u"image/png"_s, std::nullopt, u".jpeg"_s},
+    };
+    for (const Extensao& e : extensoes)
+        EXPECT_EQ(image_viewer::_extensao(e.fonte, e.mime, e.nome), e.esperada) << e.fonte.toStdString();
+
+    relogio::RelogioManual::instalar(1'700'000'000'123);
+    EXPECT_EQ(image_viewer::nomeSugerido(u"/tmp/z"_s, u"image/png"_s, u" ../x/y.csv "_s), u"y.csv"_s);
+    EXPECT_EQ(image_viewer::nomeSugerido(u"https://x.com/f"_s, u"image/webp"_s, std::nullopt),
+              u"lumora-1700000000123.webp"_s);
+    EXPECT_EQ(image_viewer::nomeSugerido(u"https://x.com/f"_s, u"application/octet-stream"_s, u"  "_s),
+              u"lumora-1700000000123.jpg"_s);
+    EXPECT_EQ(image_viewer::nomeSugerido(u"https://x.com/arquivo"_s, u"x"_s, u"Relatório Final.PDF"_s),
+              u"Relatório Final.PDF"_s);
+    relogio::RelogioManual::desinstalar();
+}
+
+TEST_F(VisualizadorTeste, SourcesBecomeLocalFilesOnlyWithinTheirSession) {
+    // Local: the file itself, no copy.
+    EXPECT_EQ(apoio::aguardar(image_viewer::arquivoDaFonte(a, u"image/png"_s)), a);
+    EXPECT_EQ(apoio::aguardar(image_viewer::arquivoDaFonte(QUrl::fromLocalFile(a).toString(), u"image/png"_s)), a);
+    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(em(u"nada.png"_s), u"image/png"_s)), u"arquivo ausente"_s);
+    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(u"/v1/zu/library/files/0123456789abcdef0123456789abcdef"_s,
+                                                   u"image/png"_s)),
+              u"acesso indisponível"_s);
+
+    // Inline: a new file in the temporary folder, named by the time in microseconds.
+    relogio::RelogioManual::instalar(1'700'000'000'000);
+    const QString dado = u"data:image/png;base64,"_s + QString::fromLatin1(lerArquivo(a).toBase64());
+    const QString doDado = apoio::aguardar(image_viewer::arquivoDaFonte(dado, u"image/png"_s));
+    relogio::RelogioManual::desinstalar();
+    EXPECT_EQ(doDado, QDir(QDir::tempPath()).filePath(u"lumora-arquivo-1700000000000000.png"_s));
+    EXPECT_EQ(lerArquivo(doDado), lerArquivo(a));
+    QFile::remove(doDado);
+    const QString texto = apoio::aguardar(image_viewer::arquivoDaFonte(u"data:text/plain,ol%C3%A1"_s, u"text/plain"_s,
+                                                                       u"nota.txt"_s));
+    EXPECT_TRUE(texto.endsWith(u".txt"_s));
+    EXPECT_EQ(lerArquivo(texto), "olá");
+    QFile::remove(texto);
+
+    // Remote: a loopback server answering 200, 404 and a redirect, which is not followed.
+    servidor_http::ServidorHttp servidor;
+    servidor.rota("GET", u"/f.png"_s, [this](const servidor_http::Pedido&, servidor_http::Resposta* r) { r->responder(200, lerArquivo(b), "image/png"); });
+    servidor.rota("GET", u"/sumiu"_s, [](const servidor_http::Pedido&, servidor_http::Resposta* r) { r->responder(404, "não"); });
+    servidor.rota("GET", u"/desvio"_s, [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+        r->definirCabecalho("Location", "/f.png");
+        r->responder(302, "");
+    });
+    ASSERT_TRUE(servidor.ouvir());
+    const QString base = u"http://127.0.0.1:"_s + QString::number(servidor.porta());
+    const QString baixado = apoio::aguardar(image_viewer::arquivoDaFonte(base + u"/f.png"_s, u"image/png"_s));
+    EXPECT_EQ(lerArquivo(baixado), lerArquivo(b));
+    QFile::remove(baixado);
+    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(base + u"/sumiu"_s, u"image/png"_s)), u"HTTP 404"_s);
+    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(base + u"/desvio"_s, u"image/png"_s)), u"HTTP 302"_s);
+
+    // A session that changes while the bytes come: no file is left behind.
+    int chamadas = 0;
+    auto sessaoQueMuda = [&chamadas] { return ++chamadas > 1 ? u"outra"_s : u"uma"_s; };
+    const QStringList antes = QDir(QDir::tempPath()).entryList({u"lumora-arquivo-*"_s});
+    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(dado, u"image/png"_s, std::nullopt, sessaoQueMuda)),
+              u"sessão da mídia encerrada"_s);
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({u"lumora-arquivo-*"_s}), antes);
+}
+
+TEST_F(VisualizadorTeste, SavingACopyAsksWhereAndTellsTheOutcome) {
+    QStringList sugeridos;
+    std::optional<QString> destino = em(u"salvo.png"_s);
+    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString sugerido) {
+        sugeridos << sugerido;
+        return destino;
+    };
+    QWidget tela;
+    tela.show();
+    EXPECT_TRUE(apoio::aguardar(image_viewer::baixarArquivo(&tela, a, u"image/png"_s, u"../pasta/Foto.PNG"_s)));
+    EXPECT_EQ(sugeridos, QStringList{u"Foto.PNG"_s});
+    EXPECT_EQ(lerArquivo(em(u"salvo.png"_s)), lerArquivo(a));
+    destino = std::nullopt;
+    EXPECT_FALSE(apoio::aguardar(image_viewer::baixarArquivo(&tela, a, u"image/png"_s, QString())));
+    EXPECT_FALSE(apoio::aguardar(image_viewer::baixarArquivo(&tela, em(u"nada.png"_s), u"image/png"_s, QString())));
+    // The session changed before the dialog's answer: nothing is copied.
+    destino = em(u"tarde.png"_s);
+    int chamadas = 0;
+    auto sessaoQueMuda = [&chamadas] { return ++chamadas > 2 ? u"outra"_s : u"uma"_s; };
+    EXPECT_FALSE(apoio::aguardar(image_viewer::baixarArquivo(&tela, a, u"image/png"_s, QString(), sessaoQueMuda)));
+    EXPECT_FALSE(QFile::exists(em(u"tarde.png"_s)));
+}
+
+TEST_F(VisualizadorTeste, PagingZoomAndTheButtonsOfEachEntry) {
+    auto v = abrir({a, b, c}, 99);
+    EXPECT_EQ(v->atual(), 2);
+    EXPECT_EQ(botao<QLabel>(*v, u"posicao-lightbox"_s)->text(), u"3 de 3"_s);
+    EXPECT_TRUE(botao(*v, u"imagem-anterior"_s)->isEnabled());
+    EXPECT_FALSE(botao(*v, u"imagem-proxima"_s)->isEnabled());
+    QTest::keyClick(v.get(), Qt::Key_Right);
+    EXPECT_EQ(v->atual(), 2);
+    QTest::keyClick(v.get(), Qt::Key_Left);
+    EXPECT_EQ(v->atual(), 1);
+
+    for (double esperada : {1.25, 1.5625, 1.953125, 2.44140625}) {
+        QTest::mouseClick(botao(*v, u"aumentar-zoom-lightbox"_s), Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(v->escala(), esperada);
+    }
+    for (int i = 0; i < 10; ++i)
+        v->ampliar(1.25);
+    EXPECT_DOUBLE_EQ(v->escala(), 5.0);
+    QTest::mouseClick(botao(*v, u"imagem-anterior"_s), Qt::LeftButton);
+    EXPECT_EQ(v->atual(), 0);
+    EXPECT_DOUBLE_EQ(v->escala(), 1.0);
+    QTest::mouseClick(botao(*v, u"diminuir-zoom-lightbox"_s), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(v->escala(), 1.0);
+    EXPECT_FALSE(botao(*v, u"imagem-anterior"_s)->isEnabled());
+    EXPECT_TRUE(visivel(*v, u"baixar-imagem-lightbox"_s));
+    EXPECT_TRUE(visivel(*v, u"copiar-imagem-lightbox"_s));
+    QTest::mouseClick(botao(*v, u"copiar-imagem-lightbox"_s), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(120, 80));
+
+    auto uma = abrir({a}, 0);
+    EXPECT_FALSE(visivel(*uma, u"posicao-lightbox"_s));
+    EXPECT_FALSE(visivel(*uma, u"imagem-anterior"_s));
+    EXPECT_FALSE(visivel(*uma, u"imagem-proxima"_s));
+    QSignalSpy fechou(uma.get(), &VisualizadorDeImagens::fechou);
+    QTest::keyClick(uma.get(), Qt::Key_Escape);
+    EXPECT_EQ(fechou.count(), 1);
+
+    // A video shown by its cover: its file opens, and copying gives the file's source text.
+    image_viewer::OpcoesDoVisualizador video;
+    video.arquivos = QStringList{em(u"filme.mp4"_s), QString()};
+    video.mimes = QStringList{u"video/mp4"_s, u"image/png"_s};
+    video.origens = QStringList{u"https://exemplo.com/pagina"_s, u"ftp://exemplo.com/x"_s};
+    video.legendas = QStringList{u"<b>capa</b>"_s};
+    auto comVideo = abrir({a, b}, 0, video);
+    EXPECT_TRUE(visivel(*comVideo, u"abrir-arquivo-lightbox"_s));
+    EXPECT_TRUE(visivel(*comVideo, u"origem-imagem-lightbox"_s));
+    EXPECT_EQ(botao<QLabel>(*comVideo, u"legenda-lightbox"_s)->text(), u"<b>capa</b>"_s);
+    EXPECT_EQ(botao<QLabel>(*comVideo, u"legenda-lightbox"_s)->textFormat(), Qt::PlainText);
+    QTest::mouseClick(botao(*comVideo, u"abrir-arquivo-lightbox"_s), Qt::LeftButton);
+    QTest::mouseClick(botao(*comVideo, u"origem-imagem-lightbox"_s), Qt::LeftButton);
+    EXPECT_EQ(abertos, (QList<QUrl>{QUrl::fromLocalFile(em(u"filme.mp4"_s)), QUrl(u"https://exemplo.com/pagina"_s)}));
+    QTest::mouseClick(botao(*comVideo, u"copiar-imagem-lightbox"_s), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), em(u"filme.mp4"_s));
+    // A program behind an entry is not handed to the system.
+    image_viewer::OpcoesDoVisualizador programa;
+    programa.arquivos = QStringList{em(u"instalar.desktop"_s)};
+    programa.mimes = QStringList{u"application/x-desktop"_s};
+    auto comPrograma = abrir({a}, 0, programa);
+    abertos.clear();
+    QTest::mouseClick(botao(*comPrograma, u"abrir-arquivo-lightbox"_s), Qt::LeftButton);
+    EXPECT_TRUE(abertos.isEmpty());
+    comVideo->mover(1);
+    EXPECT_FALSE(visivel(*comVideo, u"abrir-arquivo-lightbox"_s));
+    EXPECT_FALSE(visivel(*comVideo, u"origem-imagem-lightbox"_s));
+    EXPECT_EQ(botao<QLabel>(*comVideo, u"legenda-lightbox"_s)->text(), QString());
+}
+
+TEST_F(VisualizadorTeste, SensitiveEntriesStayBlurredUntilRevealedAndNeverOfferDownload) {
+    image_viewer::OpcoesDoVisualizador opcoes;
+    opcoes.sensiveis = QList<bool>{true, true, false};
+    opcoes.reveladas = {1};
+    auto v = abrir({a, b, c}, 0, opcoes);
+    const QImage borrada = botao<QLabel>(*v, u"imagem-lightbox"_s)->pixmap().toImage();
+    EXPECT_TRUE(v->protegida(0));
+    EXPECT_TRUE(visivel(*v, u"revelar-lightbox-0"_s));
+    EXPECT_FALSE(visivel(*v, u"baixar-imagem-lightbox"_s));
+    EXPECT_FALSE(visivel(*v, u"copiar-imagem-lightbox"_s));
+    QTest::mouseClick(botao<QPushButton>(*v, u"revelar-lightbox-0"_s), Qt::LeftButton);
+    EXPECT_FALSE(v->protegida(0));
+    const QImage nitida = botao<QLabel>(*v, u"imagem-lightbox"_s)->pixmap().toImage();
+    ASSERT_EQ(borrada.size(), nitida.size());
+    // The sharp left half is pure red; blurred under the veil it is not.
+    const QPoint meioDaEsquerda(nitida.width() / 4, nitida.height() / 2);
+    EXPECT_EQ(QColor(nitida.pixel(meioDaEsquerda)), QColor(Qt::red));
+    EXPECT_NE(QColor(borrada.pixel(meioDaEsquerda)), QColor(Qt::red));
+    // Revealed, but still flagged: no download and no copy.
+    EXPECT_FALSE(visivel(*v, u"baixar-imagem-lightbox"_s));
+    EXPECT_FALSE(visivel(*v, u"copiar-imagem-lightbox"_s));
+    v->mover(1);
+    EXPECT_FALSE(v->protegida(1));
+    EXPECT_FALSE(visivel(*v, u"revelar-lightbox-1"_s));
+    v->mover(1);
+    EXPECT_TRUE(visivel(*v, u"baixar-imagem-lightbox"_s));
+    EXPECT_TRUE(visivel(*v, u"copiar-imagem-lightbox"_s));
+
+    // Without flags nothing is blurred.
+    auto semFlags = abrir({a, b}, 0);
+    EXPECT_FALSE(semFlags->protegida(0));
+    EXPECT_TRUE(visivel(*semFlags, u"baixar-imagem-lightbox"_s));
+}
+
+TEST_F(VisualizadorTeste, AnotherAccountClosesTheViewerForGood) {
+    auto v = abrir({a, b}, 0);
+    ZuAccount conta;
+    conta.id = u"conta-1"_s;
+    sessao().definirContaParaTeste(conta);
+    Q_EMIT sessao().mudou();
+    EXPECT_TRUE(v->fechado());
+    EXPECT_FALSE(visivel(*v, u"imagem-lightbox"_s));
+    EXPECT_FALSE(visivel(*v, u"baixar-imagem-lightbox"_s));
+    EXPECT_TRUE(visivel(*v, u"fechar-lightbox"_s));
+    v->mover(1);
+    EXPECT_EQ(v->atual(), 0);
+    // Back to the first account: still closed.
+    sessao().definirContaParaTeste(std::nullopt);
+    Q_EMIT sessao().mudou();
+    EXPECT_TRUE(v->fechado());
+}
+
+TEST_F(VisualizadorTeste, TheViewerOverItsWindowLightAndDark) {
+    image_viewer::OpcoesDoVisualizador opcoes;
+    opcoes.sensiveis = QList<bool>{false, true};
+    opcoes.legendas = QStringList{u"Gráfico de vendas · 1 de 2"_s, u"Foto privada · 2 de 2"_s};
+    for (const auto& [modo, sufixo] :
+         {std::pair{tema::Modo::claro, "claro"}, std::pair{tema::Modo::escuro, "escuro"}}) {
+        tema::aplicar(modo, 1.0);
+        for (const QSize tamanho : {QSize(1000, 700), QSize(420, 760)}) {
+            QWidget janela;
+            janela.resize(tamanho);
+            janela.show();
+            auto aberta = image_viewer::abrirImagem(&janela, {a, b}, 0, opcoes, sessao(), provedores());
+            auto* v = janela.findChild<VisualizadorDeImagens*>();
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v->geometry(), janela.rect());
+            const QString medida = QString::number(tamanho.width());
+            apoio::salvarCaptura(&janela, u"image_viewer_"_s + medida + u'_' + QString::fromLatin1(sufixo));
+            v->mover(1);
+            apoio::salvarCaptura(&janela, u"image_viewer_sensivel_"_s + medida + u'_' + QString::fromLatin1(sufixo));
+            QTest::mouseClick(v->findChild<QAbstractButton*>(u"fechar-lightbox"_s), Qt::LeftButton);
+            apoio::aguardar(std::move(aberta));
+        }
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    const QString fa = a, fb = b;
+    for (const char* lingua : {"en", "es", "ja"})
+        EXPECT_TRUE(apoio::naoTraduzidos(
+                        [fa, fb, opcoes] {
+                            return std::make_unique<VisualizadorDeImagens>(QStringList{fa, fb}, 1, opcoes, sessao(),
+                                                                           provedores());
+                        },
+                        QString::fromLatin1(lingua), {u"Anterior"_s, u"2 de 2"_s, u"Foto privada · 2 de 2"_s})
+                        .isEmpty())
+            << lingua << ": "
+            << apoio::naoTraduzidos(
+                   [fa, fb, opcoes] {
+                       return std::make_unique<VisualizadorDeImagens>(QStringList{fa, fb}, 1, opcoes, sessao(), provedores());
+                   },
+                   QString::fromLatin1(lingua), {u"Anterior"_s, u"2 de 2"_s, u"Foto privada · 2 de 2"_s})
+                   .join(u", "_s)
+                   .toStdString();
+}
