@@ -84,6 +84,24 @@ QString paginar(const QString& conteudo, const Json& argumentos) {
     return incompleta ? saida + u"\n[LEITURA INCOMPLETA]"_s : saida;
 }
 
+// What buscar_arquivos looks for: a plain text (no regular expression, 1 to 256
+// characters), lower-cased when case is ignored, and at most how many hits (1 to 100).
+struct BuscaPedida {
+    QString agulha;
+    bool exato = true;
+    qint64 limite = 100;
+};
+BuscaPedida buscaPedida(const Json& argumentos) {
+    const Json* regex = json::campo(argumentos, "regex");
+    const QString procurado = texto(argumentos, "texto");
+    if ((regex && regex->is_boolean() && regex->get<bool>()) || procurado.isEmpty() || procurado.size() > 256)
+        falhar("reference_pattern_unsupported");
+    const Json* diferenciar = json::campo(argumentos, "diferenciar_maiusculas");
+    const bool exato = !(diferenciar && diferenciar->is_boolean() && !diferenciar->get<bool>());
+    return {exato ? procurado : procurado.toLower(), exato,
+            std::clamp<qint64>(inteiro(argumentos, "limite").value_or(100), 1, 100)};
+}
+
 // The reads of an SSH or network-folder project: files through the mention reader (real
 // paths checked on the server or by the sharing device), folders from its bounded map.
 QCoro::Task<QString> executarRemoto(QString ferramenta, Json argumentos, QString conversaId, Projeto projeto,
@@ -122,14 +140,7 @@ QCoro::Task<QString> executarRemoto(QString ferramenta, Json argumentos, QString
         if (leituras_plano::padraoPlanoCasa(padrao, c.mid(prefixo.size()))) casados << c;
     if (ferramenta == u"encontrar_arquivos")
         co_return cortado(RedatorDeSegredos::redigir(casados.mid(0, 100).join(u'\n'))) + fim;
-    const Json* regex = json::campo(argumentos, "regex");
-    const QString procurado = texto(argumentos, "texto");
-    if ((regex && regex->is_boolean() && regex->get<bool>()) || procurado.isEmpty() || procurado.size() > 256)
-        falhar("reference_pattern_unsupported");
-    const Json* diferenciar = json::campo(argumentos, "diferenciar_maiusculas");
-    const bool exato = !(diferenciar && diferenciar->is_boolean() && !diferenciar->get<bool>());
-    const QString agulha = exato ? procurado : procurado.toLower();
-    const qint64 limite = std::clamp<qint64>(inteiro(argumentos, "limite").value_or(100), 1, 100);
+    const auto [agulha, exato, limite] = buscaPedida(argumentos);
     QStringList achados;
     qint64 caracteres = 0;
     int arquivos = 0;
@@ -285,14 +296,7 @@ QCoro::Task<QString> LeiturasDoPlano::executar(Zona zona, QString ferramenta, Js
     }
 
     // buscar_arquivos
-    const Json* regex = json::campo(argumentos, "regex");
-    const QString procurado = texto(argumentos, "texto");
-    if ((regex && regex->is_boolean() && regex->get<bool>()) || procurado.isEmpty() || procurado.size() > 256)
-        falhar("reference_pattern_unsupported");
-    const Json* diferenciar = json::campo(argumentos, "diferenciar_maiusculas");
-    const bool exato = !(diferenciar && diferenciar->is_boolean() && !diferenciar->get<bool>());
-    const QString agulha = exato ? procurado : procurado.toLower();
-    const qint64 limite = std::clamp<qint64>(inteiro(argumentos, "limite").value_or(100), 1, 100);
+    const auto [agulha, exato, limite] = buscaPedida(argumentos);
     constexpr qint64 kTotal = 2'097'152;
     QStringList achados;
     qint64 caracteres = 0;
