@@ -45,3 +45,15 @@ class EdicaoEncerrada : public std::runtime_error {
 public:
     EdicaoEncerrada() : std::runtime_error("edicao_encerrada") {}
 };
+
+// A step that did not finish within its time ("TimeoutException: …"); `mensagem()` is the
+// short code callers recognise ("reference_timeout", …).
+class ErroDePrazo : public std::runtime_error {
+public:
+    explicit ErroDePrazo(const QString& mensagem)
+        : std::runtime_error("TimeoutException: " + mensagem.toStdString()), _mensagem(mensagem) {}
+    const QString& mensagem() const { return _mensagem; }
+
+private:
+    QString _mensagem;
+};

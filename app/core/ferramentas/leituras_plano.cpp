@@ -4,6 +4,7 @@
 #include "core/ferramentas/leitor_referencias_local.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/atalhos_compositor.h"
+#include "core/projetos/mencoes_do_projeto.h"
 #include "core/terminal/seguranca_coding.h"
 
 #include <QDir>
@@ -67,6 +68,103 @@ QString relativoA(const QString& pasta, const QString& caminho) {
     return caminho.startsWith(pasta + u'/') ? caminho.mid(pasta.size() + 1) : caminho;
 }
 
+// One page of a file's lines, numbered: "linha_inicial" (from 1) and "quantidade_linhas"
+// (at most 300).
+QString paginar(const QString& conteudo, const Json& argumentos) {
+    const QStringList linhas = conteudo.split(u'\n');
+    const qint64 total = linhas.size();
+    const qint64 inicio = std::clamp<qint64>(inteiro(argumentos, "linha_inicial").value_or(1), 1, total + 1);
+    const qint64 quantidade = std::clamp<qint64>(inteiro(argumentos, "quantidade_linhas").value_or(200), 1, 300);
+    QStringList pagina;
+    for (qint64 i = 0; i < quantidade && inicio - 1 + i < total; ++i)
+        pagina << QString::number(inicio + i) + u'\t' + linhas[inicio - 1 + i];
+    QString saida = pagina.join(u'\n');
+    const bool incompleta = inicio - 1 + quantidade < total || saida.size() > LeiturasDoPlano::kCaracteres;
+    saida = cortado(saida);
+    return incompleta ? saida + u"\n[LEITURA INCOMPLETA]"_s : saida;
+}
+
+// What buscar_arquivos looks for: a plain text (no regular expression, 1 to 256
+// characters), lower-cased when case is ignored, and at most how many hits (1 to 100).
+struct BuscaPedida {
+    QString agulha;
+    bool exato = true;
+    qint64 limite = 100;
+};
+BuscaPedida buscaPedida(const Json& argumentos) {
+    const Json* regex = json::campo(argumentos, "regex");
+    const QString procurado = texto(argumentos, "texto");
+    if ((regex && regex->is_boolean() && regex->get<bool>()) || procurado.isEmpty() || procurado.size() > 256)
+        falhar("reference_pattern_unsupported");
+    const Json* diferenciar = json::campo(argumentos, "diferenciar_maiusculas");
+    const bool exato = !(diferenciar && diferenciar->is_boolean() && !diferenciar->get<bool>());
+    return {exato ? procurado : procurado.toLower(), exato,
+            std::clamp<qint64>(inteiro(argumentos, "limite").value_or(100), 1, 100)};
+}
+
+// The reads of an SSH or network-folder project: files through the mention reader (real
+// paths checked on the server or by the sharing device), folders from its bounded map.
+QCoro::Task<QString> executarRemoto(QString ferramenta, Json argumentos, QString conversaId, Projeto projeto,
+                                    QString pedido) {
+    if (ferramenta == u"ler_arquivo") {
+        const QString conteudo = co_await MencoesDoProjeto::ler(projeto, conversaId, pedido);
+        co_return paginar(RedatorDeSegredos::redigir(conteudo), argumentos);
+    }
+    if (ferramenta != u"listar_pasta" && ferramenta != u"encontrar_arquivos" && ferramenta != u"buscar_arquivos")
+        falhar("reference_pattern_unsupported");
+    const std::optional<MapaDoProjeto> mapa =
+        co_await MencoesDoProjeto::mapear(projeto, conversaId, false, LeiturasDoPlano::kPrazoMs);
+    if (!mapa) falhar("project_disconnected");
+    const QString prefixo = pedido == u"."_s ? QString() : pedido + u'/';
+    QStringList dentro;
+    for (const ArquivoIndexado& a : mapa->arquivos)
+        if (a.caminho.startsWith(prefixo) && BuscaDeMencoes::caminhoPublicavel(a.caminho)) dentro << a.caminho;
+    const QString fim = u"\n[LISTAGEM LIMITADA AO PROJETO]"_s;
+    if (ferramenta == u"listar_pasta") {
+        QStringList linhas;
+        for (const QString& c : std::as_const(dentro)) {
+            const QString resto = c.mid(prefixo.size());
+            const qsizetype barra = resto.indexOf(u'/');
+            const QString item = barra < 0 ? c : prefixo + resto.left(barra) + u'/';
+            if (!linhas.contains(item)) linhas << item;
+            if (linhas.size() >= 100) break;
+        }
+        co_return cortado(RedatorDeSegredos::redigir(linhas.join(u'\n'))) + fim;
+    }
+    const QString padrao = ferramenta == u"encontrar_arquivos" ? texto(argumentos, "padrao")
+                                                               : texto(argumentos, "padrao_arquivo", u"**"_s);
+    if (padrao.size() > 128 || padrao.contains(u".."_s) || padrao.contains(u'[') || padrao.contains(u'{'))
+        falhar("reference_pattern_unsupported");
+    QStringList casados;
+    for (const QString& c : std::as_const(dentro))
+        if (leituras_plano::padraoPlanoCasa(padrao, c.mid(prefixo.size()))) casados << c;
+    if (ferramenta == u"encontrar_arquivos")
+        co_return cortado(RedatorDeSegredos::redigir(casados.mid(0, 100).join(u'\n'))) + fim;
+    const auto [agulha, exato, limite] = buscaPedida(argumentos);
+    QStringList achados;
+    qint64 caracteres = 0;
+    int arquivos = 0;
+    for (const QString& c : std::as_const(casados)) {
+        if (arquivos >= 40 || achados.size() >= limite || caracteres >= LeiturasDoPlano::kCaracteres) break;
+        QString conteudo;
+        try {
+            conteudo = co_await MencoesDoProjeto::ler(projeto, conversaId, c);
+        } catch (const json::ErroDeFormato&) {
+            continue;
+        }
+        ++arquivos;
+        const QStringList linhas = conteudo.split(u'\n');
+        for (qsizetype n = 0; n < linhas.size() && achados.size() < limite && caracteres < LeiturasDoPlano::kCaracteres;
+             ++n) {
+            if (!(exato ? linhas[n] : linhas[n].toLower()).contains(agulha)) continue;
+            const QString achado = c + u':' + QString::number(n + 1) + u": "_s + linhas[n].left(400);
+            achados << achado;
+            caracteres += achado.size();
+        }
+    }
+    co_return cortado(RedatorDeSegredos::redigir(achados.join(u'\n'))) + u"\n[BUSCA LIMITADA AO PROJETO]"_s;
+}
+
 } // namespace
 
 namespace leituras_plano {
@@ -120,8 +218,9 @@ QCoro::Task<QString> LeiturasDoPlano::executar(Zona zona, QString ferramenta, Js
                                                QString conversaId, std::optional<Projeto> projeto) {
     if (!projeto || conversaId.trimmed().isEmpty()) falhar("project_required");
     const bool pastas = ferramenta != u"ler_arquivo";
-    // Remote projects are read through their file channel, which does not exist yet.
-    if (projeto->remoto() || projeto->naRede()) throw std::runtime_error("project_disconnected");
+    const bool remoto = projeto->remoto() || projeto->naRede();
+    // A companion's folder fence never reaches a place away from this disk.
+    if (remoto && Permissoes::naCercaDaSinapse(zona)) falhar("project_disconnected");
 
     QString pedido = texto(argumentos, "caminho", u"."_s).trimmed();
     if (QDir::isAbsolutePath(pedido))
@@ -134,6 +233,8 @@ QCoro::Task<QString> LeiturasDoPlano::executar(Zona zona, QString ferramenta, Js
         falhar("reference_outside_project");
     else if (!BuscaDeMencoes::caminhoPublicavel(pedido))
         falhar("reference_blocked");
+
+    if (remoto) co_return co_await executarRemoto(ferramenta, argumentos, conversaId, *projeto, pedido);
 
     const Prazo prazo;
     const LeitorLocalDeReferencias leitor = co_await LeitorLocalDeReferencias::abrir(projeto->caminho);
@@ -195,14 +296,7 @@ QCoro::Task<QString> LeiturasDoPlano::executar(Zona zona, QString ferramenta, Js
     }
 
     // buscar_arquivos
-    const Json* regex = json::campo(argumentos, "regex");
-    const QString procurado = texto(argumentos, "texto");
-    if ((regex && regex->is_boolean() && regex->get<bool>()) || procurado.isEmpty() || procurado.size() > 256)
-        falhar("reference_pattern_unsupported");
-    const Json* diferenciar = json::campo(argumentos, "diferenciar_maiusculas");
-    const bool exato = !(diferenciar && diferenciar->is_boolean() && !diferenciar->get<bool>());
-    const QString agulha = exato ? procurado : procurado.toLower();
-    const qint64 limite = std::clamp<qint64>(inteiro(argumentos, "limite").value_or(100), 1, 100);
+    const auto [agulha, exato, limite] = buscaPedida(argumentos);
     constexpr qint64 kTotal = 2'097'152;
     QStringList achados;
     qint64 caracteres = 0;

@@ -1,11 +1,22 @@
 #include "core/pasta_rede/cliente_de_pasta.h"
 
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/pasta_rede/procura.h"
+#include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 
 #include <QCoro/QCoroAsyncGenerator>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QStringDecoder>
+#include <QUdpSocket>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -173,7 +184,89 @@ QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> ClienteDePasta::listar(QStr
     co_return itensDe(r, false);
 }
 
-QCoro::Task<QByteArray> ClienteDePasta::lerBytes(QString caminho, std::optional<qint64> maxBytes, qint64 prazoMs) {
+QCoro::Task<MetricasProjeto> ClienteDePasta::metricas(QString pasta) {
+    const Json r = co_await _json("GET", u"/metricas"_s, consultaDe(u"c"_s, pasta));
+    co_return MetricasProjeto::doMapa(r);
+}
+
+QCoro::Task<Json> ClienteDePasta::recursosDasTarefas() {
+    auto resposta = co_await _pedir("GET", _url(u"/tarefas-recursos"_s, {}), {}, 5'000);
+    QByteArray bytes;
+    try {
+        bytes = co_await _corpoLimitado(std::move(resposta), 262'144, 7'000, false);
+    } catch (const LimiteDeLeituraDaPasta&) {
+        throw json::ErroDeFormato("resource_snapshot_too_large");
+    } catch (const ErroDePasta&) {
+        throw ErroDePrazo(u"resource_snapshot_timeout"_s);
+    }
+    QStringDecoder estrito(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = estrito.decode(bytes);
+    const std::optional<Json> lido = estrito.hasError() ? std::nullopt : json::tentarLer(texto);
+    if (!lido || !lido->is_object()) throw json::ErroDeFormato("resource_snapshot_invalid");
+    co_return *lido;
+}
+
+QCoro::Task<QByteArray> ClienteDePasta::_respostaLimitada(QString rota, QUrlQuery consulta, qint64 limite,
+                                                          qint64 prazoMs, std::optional<QString> raiz) {
+    QElapsedTimer relogio;
+    relogio.start();
+    if (prazoMs < 1) throw ErroDePrazo(u"reference_timeout"_s);
+    std::unique_ptr<transport::RespostaHttp> resposta;
+    try {
+        resposta = co_await _pedir("GET", _url(rota, consulta), {}, prazoMs);
+    } catch (const LlmException& e) {
+        if (e.deRede()) throw;
+        throw ErroDePrazo(u"reference_timeout"_s);
+    }
+    if (raiz) {
+        const QByteArray esperado = QCryptographicHash::hash(raiz->toUtf8(), QCryptographicHash::Sha256).toHex();
+        if (resposta->cabecalho("X-Lumora-Reference-Checked") != "1" ||
+            resposta->cabecalho("X-Lumora-Reference-Root") != esperado) {
+            resposta->abortar();
+            throw json::ErroDeFormato("reference_peer_requires_update");
+        }
+    }
+    const qint64 resta = prazoMs - relogio.elapsed();
+    if (resta < 1) {
+        resposta->abortar();
+        throw ErroDePrazo(u"reference_timeout"_s);
+    }
+    try {
+        co_return co_await _corpoLimitado(std::move(resposta), limite, resta, false);
+    } catch (const LimiteDeLeituraDaPasta&) {
+        if (raiz) throw json::ErroDeFormato("reference_too_large");
+        throw;
+    } catch (const ErroDePasta& e) {
+        if (raiz) throw ErroDePrazo(u"reference_timeout"_s);
+        throw;
+    }
+}
+
+QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> ClienteDePasta::listarParaReferencia(QString pasta, QString raiz,
+                                                                                         qint64 prazoMs) {
+    QUrlQuery q = consultaDe(u"c"_s, pasta);
+    q = consultaDe(u"reference_max_items"_s, u"400"_s, q);
+    q = consultaDe(u"reference_root"_s, raiz, q);
+    const QByteArray bytes = co_await _respostaLimitada(u"/listar"_s, q, 409'600, prazoMs, raiz);
+    QStringDecoder estrito(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = estrito.decode(bytes);
+    const std::optional<Json> lido = estrito.hasError() ? std::nullopt : json::tentarLer(texto);
+    if (!lido || !lido->is_object()) throw json::ErroDeFormato("reference_too_large");
+    const Json* itens = json::campo(*lido, "itens");
+    if (!itens || !itens->is_array() || itens->size() > 400) throw json::ErroDeFormato("reference_too_large");
+    co_return itensDe(*lido, false);
+}
+
+QCoro::Task<QByteArray> ClienteDePasta::lerBytes(QString caminho, std::optional<qint64> maxBytes, qint64 prazoMs,
+                                                 std::optional<QString> raizDaReferencia) {
+    if (raizDaReferencia) {
+        if (!maxBytes || *maxBytes < 1 || *maxBytes > 409'600 || raizDaReferencia->isEmpty())
+            throw json::ErroDeFormato("reference_limit_invalid");
+        QUrlQuery q = consultaDe(u"c"_s, caminho);
+        q = consultaDe(u"reference_max"_s, QString::number(*maxBytes), q);
+        q = consultaDe(u"reference_root"_s, *raizDaReferencia, q);
+        co_return co_await _respostaLimitada(u"/ler"_s, q, *maxBytes, prazoMs, raizDaReferencia);
+    }
     if (maxBytes && *maxBytes < 0) throw ErroDeArgumento(u"maxBytes"_s);
     auto resposta = co_await _pedir("GET", _url(u"/ler"_s, consultaDe(u"c"_s, caminho)));
     if (!maxBytes) co_return co_await resposta->corpo();
@@ -232,6 +325,121 @@ QCoro::Task<> ClienteDePasta::criarArquivo(QString caminho) {
 
 QCoro::Task<> ClienteDePasta::remover(QString caminho) {
     co_await _json("DELETE", u"/remover"_s, consultaDe(u"c"_s, caminho));
+}
+
+// ---- Discovery and pairing
+
+QList<QHostAddress> ClienteDePasta::enderecosDeTransmissao(const QList<QHostAddress>& enderecos) {
+    QStringList textos{u"255.255.255.255"_s, u"127.0.0.1"_s};
+    for (const QHostAddress& e : enderecos) {
+        if (e.isLoopback() || e.isLinkLocal() || e.protocol() != QAbstractSocket::IPv4Protocol) continue;
+        const QStringList partes = e.toString().split(u'.');
+        if (partes.size() != 4) continue;
+        const QString difusao = partes.mid(0, 3).join(u'.') + u".255"_s;
+        if (!textos.contains(difusao)) textos << difusao;
+    }
+    QList<QHostAddress> r;
+    for (const QString& t : std::as_const(textos))
+        r << QHostAddress(t);
+    return r;
+}
+
+QList<QHostAddress> ClienteDePasta::_enderecosDeTransmissao() {
+    const QList<QHostAddress> todos = QNetworkInterface::allAddresses();
+    if (todos.isEmpty()) depuracao::escrever(u"[pasta-rede] interfaces: nenhuma interface listada"_s);
+    return enderecosDeTransmissao(todos);
+}
+
+QCoro::Task<QList<AparelhoNaRede>> ClienteDePasta::procurar(OpcoesDaProcura opcoes) {
+    QList<AparelhoNaRede> achados;
+    QUdpSocket udp;
+    try {
+        if (!udp.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
+            throw std::runtime_error(json::utf8(udp.errorString()));
+        QObject::connect(&udp, &QUdpSocket::errorOccurred, &udp,
+                         [&udp] { pasta_rede::_erroDoSocketDeProcura(udp.errorString()); });
+        QObject::connect(&udp, &QUdpSocket::readyRead, &udp, [&udp, &achados] {
+            while (udp.hasPendingDatagrams()) {
+                const QNetworkDatagram d = udp.receiveDatagram(4096);
+                if (!d.isValid()) continue;
+                QStringDecoder estrito(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                const QString texto = estrito.decode(d.data());
+                if (estrito.hasError()) continue;
+                const std::optional<Json> j = json::tentarLer(texto);
+                if (!j || !j->is_object()) continue;
+                const Json* porta = json::campo(*j, "porta");
+                if (!porta || !porta->is_number()) continue;
+                const int p = int(porta->get<double>());
+                if (p == 0) continue;
+                const Json* nome = json::campo(*j, "aparelho");
+                const Json* pasta = json::campo(*j, "pasta");
+                QHostAddress origem = d.senderAddress();
+                bool ok = false;
+                const QHostAddress v4(origem.toIPv4Address(&ok));
+                AparelhoNaRede a{nome && nome->is_string() ? json::qs(*nome) : u"?"_s,
+                                 pasta && pasta->is_string() ? json::qs(*pasta) : QString(),
+                                 ok ? v4.toString() : origem.toString(), p};
+                if (!achados.contains(a)) achados << a;
+            }
+        });
+        const QByteArray sonda(pasta_rede::kProcura);
+        const QList<QHostAddress> destinos = opcoes.destinos ? *opcoes.destinos : _enderecosDeTransmissao();
+        for (const QHostAddress& d : destinos)
+            udp.writeDatagram(sonda, d, opcoes.porta);
+        co_await relogio::esperar(opcoes.esperaMs);
+    } catch (const std::exception& e) {
+        depuracao::escrever(u"[pasta-rede] procura: "_s + QString::fromUtf8(e.what()));
+    }
+    udp.close();
+    std::stable_sort(achados.begin(), achados.end(), [](const AparelhoNaRede& a, const AparelhoNaRede& b) {
+        return a.aparelho.toLower() < b.aparelho.toLower();
+    });
+    co_return achados;
+}
+
+QCoro::Task<PareamentoDePasta> ClienteDePasta::parear(QString codigo, QString endereco, int porta) {
+    std::unique_ptr<QNetworkAccessManager> http = transport::newClient();
+    QUrl url;
+    url.setScheme(u"http"_s);
+    url.setHost(endereco);
+    url.setPort(porta);
+    url.setPath(u"/parear"_s);
+    transport::PedidoHttp pedido(url, "POST");
+    pedido.definirCabecalho("content-type", "application/json; charset=utf-8");
+    Json corpo = Json::object();
+    corpo["codigo"] = json::js(codigo.trimmed());
+    pedido.corpo = json::bytes(corpo);
+    pedido.limiteCabecalhoMs = 12'000;
+    std::unique_ptr<transport::RespostaHttp> resposta;
+    try {
+        resposta = co_await transport::sendOrThrow(*http, std::move(pedido));
+    } catch (const LlmException& e) {
+        if (e.deRede()) throw ErroDePasta(u"Não alcancei esse aparelho. Os dois estão no mesmo wi-fi?"_s);
+        throw ErroDePasta(u"O outro aparelho não respondeu a tempo."_s);
+    }
+    const int status = resposta->status();
+    if (status == 403) throw ErroDePasta(u"Código errado. Confira o que está na tela do outro aparelho."_s);
+    if (status == 503) throw ErroDePasta(u"O outro aparelho parou de compartilhar."_s);
+    if (status > 399) throw ErroDePasta(u"O outro aparelho respondeu "_s + QString::number(status) + u'.');
+    QByteArray bytes;
+    try {
+        bytes = co_await resposta->corpo();
+    } catch (const LlmException&) {
+        throw ErroDePasta(u"Não alcancei esse aparelho. Os dois estão no mesmo wi-fi?"_s);
+    }
+    resposta.reset();
+    const std::optional<Json> j = json::tentarLer(QString::fromUtf8(bytes));
+    if (!j || !j->is_object()) throw ErroDePasta(u"O outro aparelho mandou uma resposta que não entendi."_s);
+    const auto texto = [&j](const char* k) {
+        const Json* v = json::campo(*j, k);
+        return v ? textoDe(v) : QString();
+    };
+    PareamentoDePasta r;
+    r.aparelho = texto("aparelho");
+    r.pasta = texto("pasta");
+    r.raiz = texto("raiz");
+    r.cliente = std::make_shared<ClienteDePasta>(endereco, porta, texto("chave"));
+    co_return r;
 }
 
 // ---- The clients of the projects

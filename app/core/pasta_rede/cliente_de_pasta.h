@@ -15,8 +15,11 @@
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/projeto.h"
 
+#include "core/projetos/metricas_projeto.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QHostAddress>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -42,8 +45,49 @@ public:
     LimiteDeLeituraDaPasta() : std::runtime_error("limite de leitura da pasta") {}
 };
 
+// One answer to a discovery probe; two are the same device when address and port are.
+struct AparelhoNaRede {
+    QString aparelho; // "?" when the answer had none
+    QString pasta;
+    QString endereco;
+    int porta = 0;
+    bool operator==(const AparelhoNaRede& o) const { return endereco == o.endereco && porta == o.porta; }
+};
+
+class ClienteDePasta;
+
+// What pairing gives: the sharing device's name, a client with the new key, the shared
+// folder's name and its absolute path on that device.
+struct PareamentoDePasta {
+    QString aparelho;
+    std::shared_ptr<ClienteDePasta> cliente;
+    QString pasta;
+    QString raiz;
+};
+
 class ClienteDePasta {
 public:
+    // ---- Discovery and pairing
+
+    // Where a search sends its probe and how long it listens. The defaults are the
+    // broadcast addresses of this computer's interfaces, the fixed port and 2 seconds;
+    // tests send to loopback on a port of their own.
+    struct OpcoesDaProcura {
+        std::optional<QList<QHostAddress>> destinos;
+        quint16 porta = 47654;
+        qint64 esperaMs = 2'000;
+    };
+    // The devices that answered, by name without regard to case. Never fails.
+    static QCoro::Task<QList<AparelhoNaRede>> procurar(OpcoesDaProcura opcoes);
+    static QCoro::Task<QList<AparelhoNaRede>> procurar() { return procurar(OpcoesDaProcura{}); }
+    // Pairs with the code the person typed. Throws ErroDePasta with the sentence to show.
+    static QCoro::Task<PareamentoDePasta> parear(QString codigo, QString endereco, int porta);
+    // "255.255.255.255", "127.0.0.1", then the /24 broadcast address of each IPv4 address
+    // given (loopback and link-local left out), without repeats, in that order.
+    static QList<QHostAddress> enderecosDeTransmissao(const QList<QHostAddress>& enderecosDasInterfaces);
+    // The same for this computer's interfaces.
+    static QList<QHostAddress> _enderecosDeTransmissao();
+
     // The sharing device's IPv4 address, its HTTP port and the bearer key from pairing.
     ClienteDePasta(QString host, int porta, QString chave);
     ~ClienteDePasta();
@@ -56,12 +100,26 @@ public:
 
     // The device's description ("aparelho", "raiz", "pasta", "resourcesV1").
     QCoro::Task<Json> ola();
+    // The metrics of a folder of the device.
+    QCoro::Task<MetricasProjeto> metricas(QString pasta);
+    // The long tasks running in the shared folder ({"metricsEnabled", "tasks"}); at most
+    // 262,144 bytes within 7 seconds of the head. Codes: "resource_snapshot_timeout",
+    // "resource_snapshot_too_large", "resource_snapshot_invalid".
+    QCoro::Task<Json> recursosDasTarefas();
+    // At most 400 entries of a folder under a reference root, which the device checks
+    // (real paths, publishable names) and proves by its answer's headers.
+    QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> listarParaReferencia(QString pasta, QString raiz,
+                                                                             qint64 prazoMs);
     // The folder's direct entries as the device lists them.
     QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> listar(QString pasta);
     // The whole file; with `maxBytes` a larger file raises LimiteDeLeituraDaPasta. The
-    // body must arrive within `prazoMs` of the request.
+    // body must arrive within `prazoMs` of the request. With a reference root the device
+    // checks the read (json::ErroDeFormato "reference_limit_invalid" unless 1 <= maxBytes
+    // <= 409,600, before any request; "reference_peer_requires_update" when the answer
+    // lacks the proof; "reference_too_large"; ErroDePrazo "reference_timeout").
     QCoro::Task<QByteArray> lerBytes(QString caminho, std::optional<qint64> maxBytes = std::nullopt,
-                                     qint64 prazoMs = 5'000);
+                                     qint64 prazoMs = 5'000,
+                                     std::optional<QString> raizDaReferencia = std::nullopt);
     // At most the first `quantos` bytes: the rest of a longer file is never read.
     QCoro::Task<QByteArray> lerInicio(QString caminho, qint64 quantos, qint64 prazoMs = 20'000);
     // As lerBytes; none when the file does not exist.
@@ -93,6 +151,9 @@ private:
     QCoro::Task<QByteArray> _corpoLimitado(std::unique_ptr<transport::RespostaHttp> resposta, qint64 limite,
                                            qint64 prazoMs, bool cortar);
     QCoro::Task<Json> _json(const char* metodo, QString rota, QUrlQuery consulta, QByteArray corpo = {});
+    // A read under one deadline; with a reference root the answer must carry its proof.
+    QCoro::Task<QByteArray> _respostaLimitada(QString rota, QUrlQuery consulta, qint64 limite, qint64 prazoMs,
+                                              std::optional<QString> raiz);
 
     QString _host;
     int _porta;

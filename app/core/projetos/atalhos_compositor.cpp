@@ -18,7 +18,9 @@
 #include <QUrl>
 #include <QtConcurrent>
 #include <algorithm>
+#include <numeric>
 #include <tuple>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -96,7 +98,7 @@ QString ComandoSalvo::aplicar(const QString& resto) const {
     const QString limpo = resto.trimmed();
     if (modelo.contains(marcador)) return QString(modelo).replace(marcador, limpo);
     if (limpo.isEmpty()) return modelo;
-    return modelo + u"\n\n"_s + resto;
+    return modelo + u"\n\n"_s + limpo;
 }
 
 QString ComandoSalvo::textoEscrito() const {
@@ -202,12 +204,16 @@ bool caminhoPublicavel(const QString& caminho) {
     static const QRegularExpression unidade(u"^[a-z]:"_s);
     const QString c = QString(caminho).replace(u'\\', u'/').toLower();
     if (c.isEmpty() || c.startsWith(u'/') || unidade.match(c).hasMatch()) return false;
-    static const QSet<QString> segmentosPrivados = {u".git"_s,    u".claude"_s,        u".codex"_s,
-                                                    u".gemini"_s, u"auth.json"_s,      u"node_modules"_s,
-                                                    u"build"_s,   u"key.properties"_s, u"local.properties"_s};
+    // The person's login, signing and package-registry credentials are as private as the
+    // project's own keys: a mention never hands them to a model nor a peer.
+    static const QSet<QString> segmentosPrivados = {
+        u".git"_s,           u".claude"_s,          u".codex"_s,  u".gemini"_s, u"auth.json"_s,
+        u"node_modules"_s,   u"build"_s,            u"key.properties"_s,        u"local.properties"_s,
+        u".ssh"_s,           u".gnupg"_s,           u".kube"_s,   u".netrc"_s,  u".npmrc"_s,
+        u".pypirc"_s};
     static const QStringList comecos = {u".env"_s, u"id_rsa"_s, u"id_ed25519"_s};
-    static const QStringList finais = {u".pem"_s,      u".key"_s, u".p12"_s, u".pfx"_s,
-                                       u".keystore"_s, u".jks"_s, u".db"_s,  u".sqlite"_s};
+    static const QStringList finais = {u".pem"_s,      u".key"_s, u".p12"_s, u".pfx"_s,    u".keystore"_s,
+                                       u".jks"_s,      u".db"_s,  u".sqlite"_s, u".kdbx"_s};
     for (const QString& s : c.split(u'/')) {
         if (s.isEmpty() || s == u".."_s || segmentosPrivados.contains(s)) return false;
         if (s.contains(u"secret"_s) || s.contains(u"credential"_s)) return false;
@@ -236,6 +242,193 @@ bool urlPublicavel(const QString& texto) {
     return true;
 }
 
+namespace {
+
+// pontuar on texts already lower-cased.
+std::optional<int> pontuarMinusculos(QStringView q, QStringView a) {
+    if (q.isEmpty()) return 1000 + int(a.size());
+    const qsizetype p = a.indexOf(q);
+    if (p >= 0) return int(p + a.size() - q.size());
+    qsizetype anterior = -1;
+    qint64 lacunas = 0;
+    for (qsizetype i = 0; i < q.size();) {
+        // One code point: a surrogate pair is looked up whole.
+        const qsizetype n = (q[i].isHighSurrogate() && i + 1 < q.size()) ? 2 : 1;
+        const qsizetype achado = a.indexOf(q.mid(i, n), anterior + 1);
+        if (achado < 0) return std::nullopt;
+        lacunas += achado - anterior - 1;
+        anterior = achado;
+        i += n;
+    }
+    return int(100 + lacunas + a.size());
+}
+
+} // namespace
+
+std::optional<int> pontuar(const QString& consulta, const QString& alvo) {
+    return pontuarMinusculos(consulta.toLower(), alvo.toLower());
+}
+
+} // namespace BuscaDeMencoes
+
+// The candidates of a map, with the lower-cased text each is scored on.
+// Distinct by key (the first of a key kept), each with its lower-cased scored text and the
+// index of its key, so a keystroke only scores.
+struct MapaDoProjeto::Candidatos {
+    QList<MencaoPrompt> mencoes;
+    QStringList alvos;
+    QStringList chaves;
+    QHash<QString, qsizetype> porChave;
+    // The indices by the scored text's length, shortest first: no candidate scores below its
+    // length minus the query's, so a keystroke stops once the best eight cannot change.
+    QList<qsizetype> porTamanho;
+};
+
+namespace {
+
+struct Pontuado {
+    int nota;
+    const QString* chave;
+    const MencaoPrompt* mencao;
+};
+
+// The best 8 so far, kept sorted (score, then key): a keystroke over a large map never
+// collects every match.
+class Melhores {
+public:
+    void oferecer(int nota, const QString* chave, const MencaoPrompt* mencao) {
+        const int n = AtalhosDoCompositor::kMaximoDeSugestoes;
+        if (_itens.size() == n && !antes(nota, *chave, _itens.back())) return;
+        Pontuado p{nota, chave, mencao};
+        auto it = std::upper_bound(_itens.begin(), _itens.end(), p, [](const Pontuado& a, const Pontuado& b) {
+            return a.nota != b.nota ? a.nota < b.nota : *a.chave < *b.chave;
+        });
+        _itens.insert(it, p);
+        if (_itens.size() > n) _itens.pop_back();
+    }
+    bool cheio() const { return int(_itens.size()) == AtalhosDoCompositor::kMaximoDeSugestoes; }
+    int piorNota() const { return _itens.back().nota; }
+    QList<MencaoPrompt> lista() const {
+        QList<MencaoPrompt> r;
+        for (const Pontuado& p : _itens)
+            r << *p.mencao;
+        return r;
+    }
+
+private:
+    static bool antes(int nota, const QString& chave, const Pontuado& b) {
+        return nota != b.nota ? nota < b.nota : chave < *b.chave;
+    }
+    std::vector<Pontuado> _itens;
+};
+
+QString alvoDe(const MencaoPrompt& m) {
+    return (m.rotulo + u' ' + m.caminho).toLower();
+}
+
+std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoProjeto& mapa) {
+    if (mapa._candidatos) return mapa._candidatos;
+    auto c = std::make_shared<MapaDoProjeto::Candidatos>();
+    QList<QString> pastas;
+    QSet<QString> pastasVistas;
+    for (const ArquivoIndexado& a : mapa.arquivos) {
+        if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) continue;
+        c->mencoes << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), mapa.raiz};
+        const QStringList partes = QString(a.caminho).replace(u'\\', u'/').split(u'/');
+        QString pasta;
+        for (qsizetype i = 0; i + 1 < partes.size(); ++i) {
+            pasta = i == 0 ? partes[0] : pasta + u'/' + partes[i];
+            if (!pastasVistas.contains(pasta)) {
+                pastasVistas.insert(pasta);
+                pastas << pasta;
+            }
+        }
+        for (const QString& linha : a.simbolos) {
+            const QString s = inteligencia_projeto::nomeDoSimbolo(linha);
+            if (s.isEmpty()) continue;
+            c->mencoes << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, mapa.raiz};
+        }
+    }
+    for (const QString& p : std::as_const(pastas))
+        c->mencoes << MencaoPrompt{TipoMencao::pasta, p, p + u'/', p, QString(), mapa.raiz};
+    QList<MencaoPrompt> todas = std::move(c->mencoes);
+    c->mencoes.clear();
+    c->alvos.reserve(todas.size());
+    c->chaves.reserve(todas.size());
+    for (MencaoPrompt& m : todas) {
+        QString chave = m.chave();
+        if (c->porChave.contains(chave)) continue;
+        c->porChave.insert(chave, c->mencoes.size());
+        c->alvos << alvoDe(m);
+        c->chaves << std::move(chave);
+        c->mencoes << std::move(m);
+    }
+    c->porTamanho.resize(c->mencoes.size());
+    std::iota(c->porTamanho.begin(), c->porTamanho.end(), qsizetype(0));
+    std::stable_sort(c->porTamanho.begin(), c->porTamanho.end(),
+                     [&c](qsizetype a, qsizetype b) { return c->alvos[a].size() < c->alvos[b].size(); });
+    mapa._candidatos = c;
+    return c;
+}
+
+// The composer's own candidates first: one with a project file's key hides that file; then
+// the map's; then a typed address. One per key, the first one given.
+QList<MencaoPrompt> buscarComMapa(const QString& consulta, const QList<MencaoPrompt>& extras,
+                                  const MapaDoProjeto* mapa, const std::optional<MencaoPrompt>& url) {
+    const QString q = consulta.toLower();
+    Melhores melhores;
+    QSet<QString> vistas;
+    QStringList chavesExtras, alvosExtras;
+    for (const MencaoPrompt& m : extras) {
+        chavesExtras << m.chave();
+        alvosExtras << alvoDe(m);
+    }
+    for (qsizetype i = 0; i < extras.size(); ++i) {
+        if (vistas.contains(chavesExtras[i])) continue;
+        vistas.insert(chavesExtras[i]);
+        if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, alvosExtras[i]))
+            melhores.oferecer(*nota, &chavesExtras[i], &extras[i]);
+    }
+    std::shared_ptr<const MapaDoProjeto::Candidatos> doMapa;
+    QSet<qsizetype> escondidos;
+    if (mapa) {
+        doMapa = candidatosDoMapa(*mapa);
+        for (const QString& k : std::as_const(vistas))
+            if (const auto it = doMapa->porChave.constFind(k); it != doMapa->porChave.cend()) escondidos.insert(*it);
+        for (const qsizetype i : doMapa->porTamanho) {
+            // The lowest score this and every longer candidate can get (empty query: 1000 +
+            // length; else a substring at 0): past the eighth best, none can enter (a tie at
+            // the eighth best might, by its key, so only a worse bound stops).
+            const qsizetype n = doMapa->alvos[i].size();
+            const qsizetype piso = q.isEmpty() ? 1000 + n : n - q.size();
+            if (melhores.cheio() && piso > melhores.piorNota()) break;
+            if (!escondidos.isEmpty() && escondidos.contains(i)) continue;
+            if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, doMapa->alvos[i]))
+                melhores.oferecer(*nota, &doMapa->chaves[i], &doMapa->mencoes[i]);
+        }
+    }
+    QString chaveDaUrl;
+    QString alvoDaUrl;
+    if (url) {
+        chaveDaUrl = url->chave();
+        alvoDaUrl = alvoDe(*url);
+        const bool noMapa = doMapa && doMapa->porChave.contains(chaveDaUrl);
+        if (!vistas.contains(chaveDaUrl) && !noMapa)
+            if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, alvoDaUrl))
+                melhores.oferecer(*nota, &chaveDaUrl, &*url);
+    }
+    // Every pointer kept reaches into the lists above, alive until here.
+    return melhores.lista();
+}
+
+} // namespace
+
+namespace BuscaDeMencoes {
+
+QList<MencaoPrompt> buscar(const QString& consulta, const QList<MencaoPrompt>& candidatos) {
+    return buscarComMapa(consulta, candidatos, nullptr, std::nullopt);
+}
+
 } // namespace BuscaDeMencoes
 
 // ---- AtalhosDoCompositor
@@ -243,24 +436,6 @@ bool urlPublicavel(const QString& texto) {
 namespace AtalhosDoCompositor {
 
 namespace {
-
-// Lower is better: a substring at position p scores (0, p); a subsequence with g letters
-// skipped between its first and last match scores (1, g); none when neither.
-std::optional<std::pair<int, qsizetype>> pontuar(const QString& token, const QString& alvo) {
-    if (token.isEmpty()) return std::pair<int, qsizetype>{0, 0};
-    const QString a = alvo.toLower();
-    const qsizetype p = a.indexOf(token);
-    if (p >= 0) return std::pair<int, qsizetype>{0, p};
-    qsizetype i = 0, primeiro = -1, ultimo = -1;
-    for (qsizetype j = 0; j < a.size() && i < token.size(); ++j) {
-        if (a[j] != token[i]) continue;
-        if (primeiro < 0) primeiro = j;
-        ultimo = j;
-        ++i;
-    }
-    if (i < token.size()) return std::nullopt;
-    return std::pair<int, qsizetype>{1, ultimo - primeiro + 1 - token.size()};
-}
 
 TipoSugestao tipoDaSugestao(TipoMencao t) {
     switch (t) {
@@ -271,30 +446,6 @@ TipoSugestao tipoDaSugestao(TipoMencao t) {
     default:
         return TipoSugestao::mencao;
     }
-}
-
-QList<MencaoPrompt> candidatosDoMapa(const MapaDoProjeto& mapa) {
-    QList<MencaoPrompt> saida;
-    QSet<QString> pastasVistas;
-    for (const ArquivoIndexado& a : mapa.arquivos) {
-        if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) continue;
-        saida << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), mapa.raiz};
-        QString pasta = a.caminho;
-        for (qsizetype barra = pasta.lastIndexOf(u'/'); barra > 0; barra = pasta.lastIndexOf(u'/')) {
-            pasta = pasta.left(barra);
-            if (pastasVistas.contains(pasta)) break;
-            pastasVistas.insert(pasta);
-            saida << MencaoPrompt{TipoMencao::pasta, pasta, pasta + u'/', pasta, QString(), mapa.raiz};
-        }
-        // A symbol line reads "kind name · linha N": the name is its last word before the marker.
-        for (const QString& linha : a.simbolos) {
-            const qsizetype marca = linha.indexOf(u" · linha "_s);
-            const QString s = (marca < 0 ? linha : linha.left(marca)).section(u' ', -1, -1, QString::SectionSkipEmpty);
-            if (s.isEmpty()) continue;
-            saida << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, mapa.raiz};
-        }
-    }
-    return saida;
 }
 
 } // namespace
@@ -328,41 +479,19 @@ MenuDoCompositor sugerir(const QList<ComandoSalvo>& comandos, int cursor, const 
     const auto m = arroba.match(antes);
     if (!m.hasMatch()) return {};
     const QString token = m.captured(2);
-    const QString tokenMinusculo = token.toLower();
 
-    QList<MencaoPrompt> candidatos = extras;
-    if (mapa) candidatos += candidatosDoMapa(*mapa);
+    std::optional<MencaoPrompt> url;
     if (BuscaDeMencoes::urlPublicavel(token))
-        candidatos << MencaoPrompt{TipoMencao::url, token, token, QString(), QString(), QString()};
+        url = MencaoPrompt{TipoMencao::url, token, token, QString(), QString(), QString()};
+    const QList<MencaoPrompt> achadas = buscarComMapa(token, extras, mapa, url);
 
-    struct Pontuado {
-        std::pair<int, qsizetype> nota;
-        QString chave;
-        MencaoPrompt mencao;
-    };
-    QList<Pontuado> pontuados;
-    QSet<QString> vistas;
-    for (const MencaoPrompt& c : std::as_const(candidatos)) {
-        const QString chave = c.chave();
-        if (vistas.contains(chave)) continue;
-        vistas.insert(chave);
-        auto nota = pontuar(tokenMinusculo, c.rotulo);
-        const QString caminho = c.caminho.isEmpty() ? c.valor : c.caminho;
-        if (const auto outra = pontuar(tokenMinusculo, caminho); outra && (!nota || *outra < *nota))
-            nota = outra;
-        if (nota) pontuados << Pontuado{*nota, chave, c};
-    }
-    std::stable_sort(pontuados.begin(), pontuados.end(), [](const Pontuado& a, const Pontuado& b) {
-        return std::tie(a.nota, a.chave) < std::tie(b.nota, b.chave);
-    });
     MenuDoCompositor menu;
-    menu.inicio = int(m.capturedStart(2)) - 1;
+    menu.inicio = std::max(0, cursor - int(token.size()) - 1);
     menu.cursor = cursor;
-    for (const Pontuado& p : std::as_const(pontuados)) {
-        const QString detalhe = p.mencao.tipo == TipoMencao::simbolo ? p.mencao.caminho : QString();
-        menu.sugestoes << SugestaoDoCompositor{p.mencao, tipoDaSugestao(p.mencao.tipo), p.mencao.rotulo,
-                                               QString(), detalhe};
-        if (menu.sugestoes.size() == kMaximoDeSugestoes) break;
+    for (const MencaoPrompt& p : achadas) {
+        const QString detalhe = p.tipo == TipoMencao::simbolo ? p.caminho : QString();
+        const QString inserir = u'@' + (p.caminho.isEmpty() ? p.rotulo : p.caminho) + u' ';
+        menu.sugestoes << SugestaoDoCompositor{p, tipoDaSugestao(p.tipo), p.rotulo, inserir, detalhe};
     }
     return menu.vazio() ? MenuDoCompositor{} : menu;
 }

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // One saved command.
@@ -81,11 +82,21 @@ private:
 namespace BuscaDeMencoes {
 // A relative project path that may be shown and read: no absolute or drive-letter path,
 // no empty or ".." segment, no private segment (".git", ".env…", keys, secrets,
-// credentials, databases, "node_modules", "build"…).
+// credentials, databases, "node_modules", "build", the person's login and package
+// credentials such as ".ssh", ".netrc", ".npmrc", ".pypirc", ".kube", ".gnupg", "*.kdbx"…).
 bool caminhoPublicavel(const QString& caminho);
 // An http or https URL with a host, without user information, query or fragment, whose
 // host does not name this computer or the internal network.
 bool urlPublicavel(const QString& texto);
+
+// Lower is better; none when the query's characters do not all occur in order. Both are
+// lower-cased: an empty query scores 1000 + the target's length; a substring its first
+// position + the target's length - the query's length; else 100 + the letters skipped
+// between the hits (from the start) + the target's length.
+std::optional<int> pontuar(const QString& consulta, const QString& alvo);
+// At most 8 candidates, best first: one per key (the first one given wins), scored on
+// "label path", ties by key.
+QList<MencaoPrompt> buscar(const QString& consulta, const QList<MencaoPrompt>& candidatos);
 } // namespace BuscaDeMencoes
 
 enum class TipoSugestao { comando, arquivo, simbolo, mencao };

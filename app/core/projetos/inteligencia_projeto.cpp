@@ -466,9 +466,7 @@ std::vector<std::pair<QString, qint64>> InteligenciaProjeto::linguagensRecentes(
 
 QStringList InteligenciaProjeto::nomesDeSimbolos(const QString& texto, const QString& caminho) {
     QStringList nomes;
-    for (const QString& s : _simbolos(texto, _linguagem(caminho))) {
-        const QString antes = s.left(s.indexOf(u" · linha "_s));
-        nomes << antes.section(u' ', -1, -1, QString::SectionSkipEmpty);
-    }
+    for (const QString& s : _simbolos(texto, _linguagem(caminho)))
+        nomes << nomeDoSimbolo(s);
     return nomes;
 }

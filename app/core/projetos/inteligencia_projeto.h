@@ -71,6 +71,10 @@ struct MapaDoProjeto {
 
     // Derived from `arquivos` (none until prepared); not stored, not compared.
     std::shared_ptr<const FormasMinusculasDoMapa> minusculas;
+    // The composer's mention candidates, built once on the first suggestion and shared by the
+    // copies (a map's files are not changed after it is made); not stored, not compared.
+    struct Candidatos;
+    mutable std::shared_ptr<const Candidatos> _candidatos;
 
     bool operator==(const MapaDoProjeto& o) const {
         return raiz == o.raiz && atualizadoEm == o.atualizadoEm && arquivos == o.arquivos &&
@@ -115,8 +119,13 @@ inline constexpr int kMaximoDeRelevantes = 18;
 
 // The language name of a path ("Dart", "TypeScript", …), or empty.
 QString _linguagem(const QString& caminho);
+// Whether texts of a language can give symbols at all (data and prose languages cannot).
+bool _daSimbolos(const QString& linguagem);
 // At most 40 symbol entries of a text in a language.
 QStringList _simbolos(const QString& texto, const QString& linguagem);
+// The bare name of a symbol entry ("class Pedido · linha 12" gives "Pedido"): the last word of
+// what comes before " · linha " (a bare name stays as it is).
+QString nomeDoSimbolo(const QString& entrada);
 // At most 80 distinct imported module names, in the order first found.
 QStringList _importacoes(const QString& texto, const QString& linguagem);
 // Whether a relative path is a test file.

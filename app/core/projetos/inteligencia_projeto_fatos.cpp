@@ -142,9 +142,17 @@ QString _linguagem(const QString& caminho) {
     return tabela.value(extensao(base));
 }
 
+bool _daSimbolos(const QString& linguagem) {
+    return !linguagem.isEmpty() && linguagem != u"JSON" && linguagem != u"YAML" && linguagem != u"Markdown";
+}
+
+QString nomeDoSimbolo(const QString& entrada) {
+    const qsizetype marca = entrada.indexOf(u" · linha "_s);
+    return (marca < 0 ? entrada : entrada.left(marca)).section(u' ', -1, -1, QString::SectionSkipEmpty);
+}
+
 QStringList _simbolos(const QString& texto, const QString& linguagem) {
-    if (linguagem.isEmpty() || linguagem == u"JSON" || linguagem == u"YAML" || linguagem == u"Markdown")
-        return {};
+    if (!_daSimbolos(linguagem)) return {};
     static const QRegularExpression classes = cauda(
         uR"((?:abstract\s+|sealed\s+)?(class|enum|mixin|extension|interface|trait|typedef|type)\s+([A-Za-z_$][\w$]*))"_s);
     static const QRegularExpression funcoes =

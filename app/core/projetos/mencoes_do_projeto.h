@@ -1,9 +1,20 @@
 #pragma once
 
-// The project side of the composer's mentions: the map of a project's files that "@"
-// ranks against, and reading a file of a project that does not live on this disk.
+// The project side of the composer's mentions, for every kind of place: the map of a
+// project's files (and their symbols) that "@" ranks against, and the reading of one
+// mentioned file, confined to the project and within a short budget.
+//
+// Local projects are mapped by the project index and read on this disk. SSH projects borrow the SSH connection
+// of the conversation's terminal (never another one) and check every step on the server
+// through its real paths; network folders go through the sharing device's reference
+// reads, which apply the same checks there. Remote maps are kept 20 seconds per
+// conversation, place and symbol flag. Refusals are short codes (json::ErroDeFormato):
+// "reference_blocked", "project_disconnected", "reference_outside_project",
+// "reference_too_large", "reference_changed"; an exhausted budget is ErroDePrazo
+// "reference_timeout".
 
 #include "core/projetos/atalhos_compositor.h"
+#include "core/projetos/inteligencia_projeto.h"
 #include "core/projetos/projeto.h"
 
 #include <QCoro/QCoroTask>
@@ -11,25 +22,36 @@
 #include <memory>
 #include <optional>
 
-class ClienteSsh;
-
 namespace MencoesDoProjeto {
 
-// A local project's index (InteligenciaProjeto::mapear): its files with their symbol lines.
-// SSH and network-folder projects throw json::ErroDeFormato "project_disconnected".
-QCoro::Task<std::optional<MapaDoProjeto>> mapear(Projeto projeto, QString conversaId);
-inline constexpr qint64 kMaximoDeBytes = 409'600;
-inline constexpr qint64 kPrazoMs = 5'000;
+inline constexpr qint64 kPrazoDaLeituraMs = 5'000;
+inline constexpr qint64 kPrazoDoMapaMs = 6'000;
+inline constexpr qint64 kMaiorArquivo = 409'600;
+inline constexpr int kEntradasPorPasta = 400;
+inline constexpr int kPastasPorMapa = 24;
+inline constexpr int kArquivosPorMapa = 200;
+inline constexpr int kPastasNaFila = 100;
+inline constexpr int kLeiturasDeSimbolos = 24;
+inline constexpr qint64 kMaiorArquivoDeSimbolos = 65'536;
+inline constexpr int kMapasGuardados = 20;
+inline constexpr qint64 kValidadeDoMapaMs = 20'000;
 
-// A mentioned file's text within 5 s: a local project through the confined reader; an SSH
-// project over SFTP on the conversation's own terminal when it is connected to the
-// project's server (confined to the project's real folder, at most 409,600 bytes, refused
-// when it changes while read, malformed UTF-8 replaced). Throws json::ErroDeFormato
-// "reference_blocked" for a path that may not be shared, "project_disconnected" without a
-// matching connection (and for network folders, whose device read is not built), the
-// reader's codes, or the time-out "reference_timeout".
+// None for no project; a local project's index (InteligenciaProjeto::mapear: its files with
+// their symbol lines); a remote project's bounded breadth-first map with bare symbol names
+// read by the index's rules, or none when its place offers no client (no matching live
+// terminal of the conversation, no paired device, a companion's fence).
+QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto, QString conversaId, bool lerSimbolos,
+                                                 qint64 prazoMs);
+inline QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto, QString conversaId) {
+    return mapear(std::move(projeto), std::move(conversaId), true, kPrazoDoMapaMs);
+}
+// The text of one mentioned file (relative to the project's folder), malformed UTF-8
+// replaced: a local project through the confined local reader; an SSH project over SFTP on
+// the conversation's own terminal when it is connected to the project's server; a network
+// folder through the paired device's reference read.
 QCoro::Task<QString> ler(Projeto projeto, QString conversaId, QString caminho);
-// The SSH client of the conversation's terminal when it is connected to the project's server.
-std::shared_ptr<ClienteSsh> _clienteDoProjeto(const Projeto& projeto, const QString& conversaId);
+
+// Test-only: forgets the kept maps.
+void _esquecerMapas();
 
 } // namespace MencoesDoProjeto

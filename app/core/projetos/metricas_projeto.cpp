@@ -93,3 +93,40 @@ QString formatarBytesProjeto(qint64 bytes) {
 }
 
 } // namespace metricas_projeto
+
+Json MetricasProjeto::paraMapa() const {
+    Json m = Json::object();
+    if (ultimaEdicaoMs) m["ultima_edicao_ms"] = *ultimaEdicaoMs;
+    if (arquivos) m["arquivos"] = *arquivos;
+    if (bytes) m["bytes"] = *bytes;
+    if (bytesLivres) m["bytes_livres"] = *bytesLivres;
+    if (sistema) m["sistema"] = json::js(*sistema);
+    if (arquitetura) m["arquitetura"] = json::js(*arquitetura);
+    if (alteracoesLocais) m["mudancas"] = *alteracoesLocais;
+    m["parcial"] = parcial;
+    return m;
+}
+
+MetricasProjeto MetricasProjeto::doMapa(const Json& mapa) {
+    MetricasProjeto r;
+    const auto inteiro = [&mapa](const char* chave) -> std::optional<qint64> {
+        const Json* v = json::campo(mapa, chave);
+        if (!v || !v->is_number()) return std::nullopt;
+        return qint64(v->get<double>());
+    };
+    const auto texto = [&mapa](const char* chave) -> std::optional<QString> {
+        const Json* v = json::campo(mapa, chave);
+        if (!v || !v->is_string()) return std::nullopt;
+        return json::qs(*v);
+    };
+    r.ultimaEdicaoMs = inteiro("ultima_edicao_ms");
+    r.arquivos = inteiro("arquivos");
+    r.bytes = inteiro("bytes");
+    r.bytesLivres = inteiro("bytes_livres");
+    r.sistema = texto("sistema");
+    r.arquitetura = texto("arquitetura");
+    r.alteracoesLocais = inteiro("mudancas");
+    const Json* p = json::campo(mapa, "parcial");
+    r.parcial = p && p->is_boolean() && p->get<bool>();
+    return r;
+}

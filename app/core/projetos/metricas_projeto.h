@@ -3,6 +3,8 @@
 // Live facts of a project folder: how many files and bytes it holds, the free space of
 // its disk, its last edit, the system and architecture, and its local changes.
 
+#include "core/base/json.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
@@ -19,6 +21,12 @@ struct MetricasProjeto {
 
     // Nothing to show: no counts, no times and no system or architecture text.
     bool vazia() const;
+
+    // The map a paired device reads: "ultima_edicao_ms", "arquivos", "bytes",
+    // "bytes_livres", "sistema", "arquitetura", "mudancas" (only the known ones) and "parcial".
+    Json paraMapa() const;
+    // A value of the wrong type counts as unknown.
+    static MetricasProjeto doMapa(const Json& mapa);
 };
 
 namespace metricas_projeto {

@@ -84,6 +84,7 @@ public:
     ~Conexao() override;
 
     void escreverBruto(const QByteArray& bytes);
+    qint64 pendentes() const { return _socket ? _socket->bytesToWrite() : 0; }
     void respostaEncerrada(bool manterViva);
     void abortar();
 
@@ -120,6 +121,8 @@ private:
     bool _manterViva = false;
     bool _ocioso = false;
     int _erro = 0;
+    // This request's body limit (from its head).
+    qint64 _corpoMaximo = 0;
     QPointer<Resposta> _resposta;
     relogio::Temporizador _prazo;
 };
@@ -141,6 +144,9 @@ Conexao::Conexao(ServidorHttp* servidor, QTcpSocket* socket)
 
     ++_servidor->_conexoes;
     connect(socket, &QTcpSocket::readyRead, this, &Conexao::aoLer);
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (_resposta && !_resposta->encerrada()) Q_EMIT _resposta->enviou();
+    });
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         if (_resposta && !_resposta->encerrada()) Q_EMIT _resposta->clienteSaiu();
         _fase = Fase::Fechando;
@@ -216,7 +222,10 @@ int Conexao::aoFimDosCabecalhos(http_parser* p) {
         ped.consultaBruta = ped.alvo.mid(url.field_data[UF_QUERY].off, url.field_data[UF_QUERY].len);
         ped.consulta.setQuery(QString::fromUtf8(ped.consultaBruta));
     }
-    if (p->content_length != ULLONG_MAX && qint64(p->content_length) > c->_servidor->_limites.corpoMaximo) {
+    const Limites& limites = c->_servidor->_limites;
+    c->_corpoMaximo = limites.corpoMaximoDoPedido ? std::min(limites.corpoMaximo, limites.corpoMaximoDoPedido(ped))
+                                                  : limites.corpoMaximo;
+    if (p->content_length != ULLONG_MAX && qint64(p->content_length) > c->_corpoMaximo) {
         c->_erro = 413;
         return 1;
     }
@@ -226,7 +235,7 @@ int Conexao::aoFimDosCabecalhos(http_parser* p) {
 
 int Conexao::aoCorpo(http_parser* p, const char* at, size_t len) {
     auto* c = static_cast<Conexao*>(p->data);
-    if (c->_pedido.corpo.size() + qint64(len) > c->_servidor->_limites.corpoMaximo) {
+    if (c->_pedido.corpo.size() + qint64(len) > c->_corpoMaximo) {
         c->_erro = 413;
         return 1;
     }
@@ -362,6 +371,10 @@ Resposta::Resposta(Conexao* conexao, bool manterViva)
     : QObject(nullptr), _conexao(conexao), _manterViva(manterViva) {}
 
 Resposta::~Resposta() = default;
+
+qint64 Resposta::pendentes() const {
+    return _conexao ? _conexao->pendentes() : 0;
+}
 
 void Resposta::definirCabecalho(const QByteArray& nome, const QByteArray& valor) {
     for (auto& [n, v] : _cabecalhos)

@@ -70,10 +70,15 @@ public:
     // The reply was begun (head sent) / is over.
     bool iniciada() const { return _iniciada; }
     bool encerrada() const { return _encerrada; }
+    // Bytes written but not yet handed to the network: a streamed reply waits for
+    // `enviou()` while this is large, so a slow client never makes it hold a whole file.
+    qint64 pendentes() const;
 
 Q_SIGNALS:
     // The client went away before the reply ended.
     void clienteSaiu();
+    // Some of the pending bytes went out.
+    void enviou();
 
 private:
     friend class Conexao;
@@ -95,6 +100,9 @@ struct Limites {
     int conexoesMaximas = 64;              // further connections get 503
     qint64 prazoPedidoMs = 30'000;         // a request must arrive whole within this (408)
     qint64 prazoOciosoMs = 60'000;         // an idle kept-alive connection is closed after this
+    // When set, the body limit of one request, decided from its head (method, path, query,
+    // headers) before any of its body is read; larger bodies get 413.
+    std::function<qint64(const Pedido&)> corpoMaximoDoPedido;
 };
 
 class ServidorHttp : public QObject {

@@ -6,6 +6,8 @@
 // file access and control command goes through callbacks, so the same class serves this
 // computer and an SSH host. Beside it, the small process utilities of long tasks.
 
+#include "core/base/erros.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -16,17 +18,6 @@
 #include <stdexcept>
 
 class SinalDeFim;
-
-// A wait that ran past its limit ("TimeoutException: …").
-class ErroDePrazo : public std::runtime_error {
-public:
-    explicit ErroDePrazo(const QString& mensagem)
-        : std::runtime_error("TimeoutException: " + mensagem.toStdString()), _mensagem(mensagem) {}
-    const QString& mensagem() const { return _mensagem; }
-
-private:
-    QString _mensagem;
-};
 
 class GrupoRuntimePosix {
 public:

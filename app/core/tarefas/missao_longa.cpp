@@ -231,3 +231,18 @@ void MissoesLongas::_definirParaTeste(QList<MissaoLonga> missoes) {
 void MissoesLongas::reiniciarParaTeste() {
     _missoes.clear();
 }
+
+const char* estadoMissaoNome(EstadoMissaoLonga estado) {
+    switch (estado) {
+    case EstadoMissaoLonga::ativa: return "ativa";
+    case EstadoMissaoLonga::aguardandoTarefa: return "aguardandoTarefa";
+    case EstadoMissaoLonga::aguardandoRede: return "aguardandoRede";
+    case EstadoMissaoLonga::aguardandoSsh: return "aguardandoSsh";
+    case EstadoMissaoLonga::aguardandoContinuacao: return "aguardandoContinuacao";
+    case EstadoMissaoLonga::pausada: return "pausada";
+    case EstadoMissaoLonga::limiteAtingido: return "limiteAtingido";
+    case EstadoMissaoLonga::parada: return "parada";
+    case EstadoMissaoLonga::concluida: return "concluida";
+    }
+    return "ativa";
+}

@@ -37,6 +37,9 @@ enum class EstadoMissaoLonga {
     concluida,
 };
 
+// The state's name as other devices read it ("ativa", "aguardandoTarefa", …).
+const char* estadoMissaoNome(EstadoMissaoLonga estado);
+
 // A durable task a mission waits for.
 struct TarefaDaMissao {
     QString id;

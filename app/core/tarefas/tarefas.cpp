@@ -12,6 +12,7 @@
 #include "data/store.h"
 #include "plataforma/pastas.h"
 
+#include <algorithm>
 #include <QCoro/QCoroProcess>
 #include <QCoro/QCoroTask>
 #include <QFileInfo>

@@ -440,6 +440,29 @@ QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho)
     co_await naSessao<bool>(cliente, passo);
 }
 
+namespace {
+
+// The server's realpath of a path, none when it cannot resolve it.
+std::optional<QString> realDe(const Sessao& s, const QString& caminho) {
+    char* r = sftp_canonicalize_path(s.sftp(), caminho.toUtf8().constData());
+    if (!r) return std::nullopt;
+    const QString real = QString::fromUtf8(r);
+    ssh_string_free_char(r);
+    return real;
+}
+
+} // namespace
+
+QCoro::Task<QStringList> caminhosReais(std::shared_ptr<ClienteSsh> cliente, QStringList caminhos) {
+    auto passo = [caminhos](const Sessao& s) -> Resultado<QStringList> {
+        QStringList reais;
+        for (const QString& c : caminhos)
+            reais << realDe(s, c).value_or(QString());
+        return {reais, {}};
+    };
+    co_return co_await naSessao<QStringList>(cliente, passo);
+}
+
 QCoro::Task<LeituraDeReferencia> lerReferencia(std::shared_ptr<ClienteSsh> cliente, QString pasta,
                                                QString relativo, qint64 maxBytes,
                                                std::function<bool(QString)> publicavel) {
@@ -447,13 +470,7 @@ QCoro::Task<LeituraDeReferencia> lerReferencia(std::shared_ptr<ClienteSsh> clien
         auto recusa = [](const char* codigo, const QString& real = {}) {
             return Resultado<LeituraDeReferencia>{LeituraDeReferencia{{}, QString::fromLatin1(codigo), real}, {}};
         };
-        auto real = [&s](const QString& caminho) -> std::optional<QString> {
-            char* r = sftp_canonicalize_path(s.sftp(), caminho.toUtf8().constData());
-            if (!r) return std::nullopt;
-            const QString t = QString::fromUtf8(r);
-            ssh_string_free_char(r);
-            return t;
-        };
+        auto real = [&s](const QString& caminho) { return realDe(s, caminho); };
         const std::optional<QString> raiz = real(pasta);
         if (!raiz) return {std::nullopt, s.erro(u"Não consegui ler"_s, pasta)};
         const std::optional<QString> alvo = real(*raiz + u'/' + relativo);

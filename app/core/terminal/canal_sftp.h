@@ -60,6 +60,10 @@ QCoro::Task<> criarPasta(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 // Creates an empty file, never over an existing one; missing folders are not made.
 QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 
+// The real form of each path (every link resolved, as the server's realpath gives it); an
+// empty text for a path the server cannot resolve. One session for all of them.
+QCoro::Task<QStringList> caminhosReais(std::shared_ptr<ClienteSsh> cliente, QStringList caminhos);
+
 // A file of a project for a model to read, confined to the project's folder: the real
 // (links resolved) target must lie strictly inside the real folder with a path that
 // `publicavel` accepts, be a regular file of at most `maxBytes` and stay the same file

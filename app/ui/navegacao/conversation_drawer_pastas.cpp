@@ -24,6 +24,7 @@
 #include "ui/navegacao/ficha_da_pasta.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/menu_com_secoes.h"
+#include "ui/pasta_rede/pasta_rede_page.h"
 #include "ui/projeto/projeto_painel.h"
 
 #include <QFileDialog>
@@ -58,9 +59,11 @@ QList<EntradaDaPasta> entradasDaPasta(const SituacaoDaPasta& s, bool noPonteiro)
     QList<EntradaDaPasta> r;
     if (noPonteiro) r << ausente;
     r << entrada("info", "Detalhes", "detalhes");
-    if (s.podeAbrir)
+    if (s.podeAbrir) {
         r << entrada("abrirFora", "Abrir pasta", "abrir-pasta");
-    else if (s.temProjeto)
+        // Shares this computer's folder with the person's other devices on the same wi-fi.
+        r << entrada("computador", "Abrir nos meus aparelhos", "compartilhar");
+    } else if (s.temProjeto)
         r << entrada("arquivo", "Gerenciar arquivos", "arquivos");
     const bool renomeavel = !s.temProjeto || !s.ssh;
     if (renomeavel) r << entrada("editar", "Renomear pasta", "renomear");
@@ -279,6 +282,8 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
         // The remaining actions need a project.
     } else if (valor == u"abrir-pasta") {
         _abrirPastaNoSistema(*projeto);
+    } else if (valor == u"compartilhar") {
+        co_await pasta_rede_page::compartilharPasta(this, projeto->caminho);
     } else if (valor == u"arquivos") {
         co_await _gerenciarArquivos(*projeto);
     } else if (valor == u"reconectar") {

@@ -8,6 +8,7 @@
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/pasta_rede/pasta_rede_page.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/largura.h"
@@ -212,6 +213,9 @@ QCoro::Task<> escolherProjeto(QWidget* contexto) {
         coluna->addWidget(linhaDoSeletor(QStringLiteral("pasta-deste-aparelho"), QStringLiteral("pastaNova"),
                                          idioma::t(QStringLiteral("Adicionar pasta deste aparelho")), {},
                                          false, escolher(QStringLiteral("local"))));
+        coluna->addWidget(linhaDoSeletor(QStringLiteral("pasta-de-outro-aparelho"), QStringLiteral("computador"),
+                                         idioma::t(QStringLiteral("Pasta de outro aparelho meu")), {}, false,
+                                         escolher(QStringLiteral("rede"))));
         return corpo;
     };
     // Named before the await: see core/base/gcc12.h.
@@ -224,6 +228,12 @@ QCoro::Task<> escolherProjeto(QWidget* contexto) {
     } else if (valor.startsWith(u"p:")) {
         if (std::optional<Projeto> p = Projetos::instance().porNome(valor.mid(2)))
             Projetos::instance().abrir(*p);
+    } else if (valor == u"rede") {
+        // A folder another of the person's devices shares on the same wi-fi.
+        auto procurando = pasta_rede_page::abrirPastaDeOutroAparelho(dono);
+        const std::optional<Projeto> novo = co_await std::move(procurando);
+        if (!novo || Store::instance().geracaoContaLocal() != geracao) co_return;
+        Projetos::instance().abrir(*novo);
     } else if (valor == u"local") {
         const QString pasta =
             seletorDePasta()

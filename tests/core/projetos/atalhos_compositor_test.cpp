@@ -338,13 +338,17 @@ TEST(AtalhosSugestoes, MentionsAreRankedFromTheMapTheExtrasAndATypedUrl) {
     QStringList chaves;
     for (const SugestaoDoCompositor& s : menu.sugestoes)
         chaves << s.mencao->chave();
-    // Substring at position 0 first (key order on ties), then later positions, then
-    // subsequences; private paths never appear.
-    EXPECT_EQ(chaves, (QStringList{u"arquivo:src/app.c"_s, u"simbolo:src/app.c#principal"_s, u"conversa:c9"_s,
-                                   u"arquivo:lib/apoio/pp.h"_s}));
-    EXPECT_EQ(menu.sugestoes.first().tipo, TipoSugestao::arquivo);
-    EXPECT_EQ(menu.sugestoes[2].tipo, TipoSugestao::mencao);
-    const SugestaoDoCompositor& simbolo = menu.sugestoes[1];
+    // Scored on "label path": "plano de app " 9+13-3, "src/app.c src/app.c" 4+19-3,
+    // "principal src/app.c" 14+19-3; then subsequences (100 + gaps + length); private
+    // paths never appear.
+    EXPECT_EQ(chaves, (QStringList{u"conversa:c9"_s, u"arquivo:src/app.c"_s, u"simbolo:src/app.c#principal"_s,
+                                   u"pasta:lib/apoio"_s, u"arquivo:lib/apoio/pp.h"_s}));
+    EXPECT_EQ(menu.sugestoes[1].tipo, TipoSugestao::arquivo);
+    EXPECT_EQ(menu.sugestoes[1].insercao, u"@src/app.c "_s);
+    EXPECT_EQ(menu.sugestoes[0].tipo, TipoSugestao::mencao);
+    // A candidate without a path is inserted by its label.
+    EXPECT_EQ(menu.sugestoes[0].insercao, u"@Plano de app "_s);
+    const SugestaoDoCompositor& simbolo = menu.sugestoes[2];
     EXPECT_EQ(simbolo.tipo, TipoSugestao::simbolo);
     EXPECT_EQ(simbolo.titulo, u"principal"_s);
     EXPECT_EQ(simbolo.detalhe, u"src/app.c"_s);
@@ -353,9 +357,9 @@ TEST(AtalhosSugestoes, MentionsAreRankedFromTheMapTheExtrasAndATypedUrl) {
     // Parent folders are offered with a trailing slash.
     const MenuDoCompositor pastas = AtalhosDoCompositor::sugerir({}, 5, {}, &mapa, u"@util"_s);
     ASSERT_EQ(pastas.sugestoes.size(), 2);
-    EXPECT_EQ(pastas.sugestoes[0].mencao->chave(), u"arquivo:src/util/texto.c"_s);
-    EXPECT_EQ(pastas.sugestoes[1].mencao->chave(), u"pasta:src/util"_s);
-    EXPECT_EQ(pastas.sugestoes[1].titulo, u"src/util/"_s);
+    EXPECT_EQ(pastas.sugestoes[0].mencao->chave(), u"pasta:src/util"_s);
+    EXPECT_EQ(pastas.sugestoes[0].titulo, u"src/util/"_s);
+    EXPECT_EQ(pastas.sugestoes[1].mencao->chave(), u"arquivo:src/util/texto.c"_s);
 
     const QString url = u"@https://exemplo.com/doc"_s;
     const MenuDoCompositor comUrl = AtalhosDoCompositor::sugerir({}, int(url.size()), {}, nullptr, url);
@@ -363,4 +367,109 @@ TEST(AtalhosSugestoes, MentionsAreRankedFromTheMapTheExtrasAndATypedUrl) {
     EXPECT_EQ(comUrl.sugestoes.first().mencao->chave(), u"url:https://exemplo.com/doc"_s);
     const QString comConsulta = u"@https://exemplo.com/doc?x=1"_s;
     EXPECT_TRUE(AtalhosDoCompositor::sugerir({}, int(comConsulta.size()), {}, nullptr, comConsulta).vazio());
+}
+
+TEST(AtalhosSugestoes, CommandPrefixAndApplyingKeepTheRestOfTheText) {
+    const QList<ComandoSalvo> comandos = {comando(u"relatorio"_s, u"x"_s), comando(u"resumo"_s, u"x"_s),
+                                          comando(u"revisar"_s, u"x"_s), comando(u"tarefa"_s, u"x"_s)};
+    const QString texto = u"/re tail"_s;
+    const MenuDoCompositor menu = AtalhosDoCompositor::sugerir(comandos, 3, {}, nullptr, texto);
+    QStringList titulos;
+    for (const SugestaoDoCompositor& s : menu.sugestoes)
+        titulos << s.titulo;
+    EXPECT_EQ(titulos, (QStringList{u"/relatorio"_s, u"/resumo"_s, u"/revisar"_s}));
+    EXPECT_EQ(menu.inicio, 0);
+    EXPECT_EQ(menu.cursor, 3);
+    const auto aplicado = AtalhosDoCompositor::aplicar(texto, menu, menu.sugestoes[1]);
+    EXPECT_EQ(aplicado.texto, u"/resumo  tail"_s);
+    EXPECT_EQ(aplicado.cursor, 8);
+
+    // Outside the domain: no menu.
+    EXPECT_TRUE(AtalhosDoCompositor::sugerir(comandos, 0, {}, nullptr, QString()).vazio());
+    EXPECT_TRUE(AtalhosDoCompositor::sugerir(comandos, 9, {}, nullptr, texto).vazio());
+    EXPECT_TRUE(AtalhosDoCompositor::sugerir(comandos, -1, {}, nullptr, texto).vazio());
+    // "a@b" is not a mention; "a @b" is, from the at sign.
+    const QList<MencaoPrompt> extras = {MencaoPrompt{TipoMencao::conversa, u"c1"_s, u"bola"_s, {}, {}, {}}};
+    EXPECT_TRUE(AtalhosDoCompositor::sugerir({}, 3, extras, nullptr, u"a@b"_s).vazio());
+    const MenuDoCompositor arroba = AtalhosDoCompositor::sugerir({}, 4, extras, nullptr, u"a @b"_s);
+    ASSERT_EQ(arroba.sugestoes.size(), 1);
+    EXPECT_EQ(arroba.inicio, 2);
+}
+
+TEST(BuscaDeMencoesRegras, ScoresRankingAndTheMapsCandidates) {
+    EXPECT_EQ(BuscaDeMencoes::pontuar(u"mn"_s, u"main"_s), 106);
+    EXPECT_EQ(BuscaDeMencoes::pontuar(u"ai"_s, u"main"_s), 3);
+    EXPECT_EQ(BuscaDeMencoes::pontuar(u"MAIN"_s, u"main"_s), 0);
+    EXPECT_EQ(BuscaDeMencoes::pontuar(QString(), u"main"_s), 1004);
+    EXPECT_EQ(BuscaDeMencoes::pontuar(u"zz"_s, u"main"_s), std::nullopt);
+    // Each letter is looked for after the previous hit, not anywhere.
+    EXPECT_EQ(BuscaDeMencoes::pontuar(u"na"_s, u"main"_s), std::nullopt);
+
+    // A lone "@": the shortest "label path" first, ties by key; a duplicate key is kept once.
+    const QList<MencaoPrompt> candidatos = {
+        MencaoPrompt{TipoMencao::conversa, u"b"_s, u"xy"_s, {}, {}, {}},
+        MencaoPrompt{TipoMencao::conversa, u"a"_s, u"yx"_s, {}, {}, {}},
+        MencaoPrompt{TipoMencao::conversa, u"a"_s, u"z"_s, {}, {}, {}},
+        MencaoPrompt{TipoMencao::documento, u"d"_s, u"longo demais"_s, {}, {}, {}},
+    };
+    QStringList chaves;
+    for (const MencaoPrompt& m : BuscaDeMencoes::buscar(QString(), candidatos))
+        chaves << m.chave() + u'=' + m.rotulo;
+    EXPECT_EQ(chaves, (QStringList{u"conversa:a=yx"_s, u"conversa:b=xy"_s, u"documento:d=longo demais"_s}));
+
+    // Folders once each, after the files; index symbol lines give bare names; a composer
+    // candidate with a file's key hides the map's.
+    MapaDoProjeto mapa;
+    mapa.raiz = u"/p"_s;
+    for (const auto& [caminho, simbolos] : std::vector<std::pair<QString, QStringList>>{
+             {u"lib/a/b.c"_s, {}}, {u"lib/a/c.c"_s, {}}, {u"topo.c"_s, {}},
+             {u"lib/pedido.c"_s, {u"class Pedido · linha 12"_s}}}) {
+        ArquivoIndexado a;
+        a.caminho = caminho;
+        a.simbolos = simbolos;
+        mapa.arquivos << a;
+    }
+    const QList<MencaoPrompt> escondendo = {
+        MencaoPrompt{TipoMencao::arquivo, u"topo.c"_s, u"do compositor"_s, u"topo.c"_s, {}, u"/p"_s}};
+    const QString so = u"@"_s;
+    const MenuDoCompositor menu = AtalhosDoCompositor::sugerir({}, 1, escondendo, &mapa, so);
+    QStringList vistas;
+    for (const SugestaoDoCompositor& s : menu.sugestoes)
+        vistas << s.mencao->chave() + u'=' + s.titulo;
+    EXPECT_EQ(vistas, (QStringList{u"pasta:lib=lib/"_s, u"pasta:lib/a=lib/a/"_s, u"arquivo:lib/a/b.c=lib/a/b.c"_s,
+                                   u"arquivo:lib/a/c.c=lib/a/c.c"_s, u"simbolo:lib/pedido.c#Pedido=Pedido"_s,
+                                   u"arquivo:topo.c=do compositor"_s, u"arquivo:lib/pedido.c=lib/pedido.c"_s}));
+    const SugestaoDoCompositor& simbolo = menu.sugestoes[4];
+    EXPECT_EQ(simbolo.detalhe, u"lib/pedido.c"_s);
+    EXPECT_EQ(simbolo.insercao, u"@lib/pedido.c "_s);
+}
+
+TEST(BuscaDeMencoesRegras, CredentialFilesOfThePersonAreNotPublishable) {
+    struct Caso {
+        QString caminho;
+        bool esperado;
+    };
+    const QList<Caso> casos = {
+        {u"src/.env.local"_s, false},     {u"data/app.sqlite"_s, false},      {u"a//b"_s, false},
+        {u"./src/main.c"_s, true},        {u"config/client_secret.json"_s, false},
+        {u"ssh/id_ed25519.pub"_s, false}, {u"../x"_s, false},                  {u"dir/"_s, false},
+        {u"Build/x"_s, false},            {u"docs/Readme.md"_s, true},         {u".ssh/config"_s, false},
+        {u"home/.netrc"_s, false},        {u".npmrc"_s, false},                {u".pypirc"_s, false},
+        {u".kube/config"_s, false},       {u".gnupg/pubring.kbx"_s, false},    {u"cofre/senhas.KDBX"_s, false},
+        {u"docs/ssh.md"_s, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caminho.toStdString());
+        EXPECT_EQ(BuscaDeMencoes::caminhoPublicavel(c.caminho), c.esperado);
+    }
+}
+
+TEST(ComandoSalvoArquivo, TheSpacedRestIsTrimmedIntoTheTemplate) {
+    const QList<ComandoSalvo> com = {comando(u"resumo"_s, u"Resuma: {{argumento}}"_s)};
+    const QList<ComandoSalvo> sem = {comando(u"resumo"_s, u"Resuma."_s)};
+    const QString texto = u"  /resumo   o texto "_s;
+    EXPECT_EQ(AtalhosDoCompositor::expandir(texto, com), u"Resuma: o texto"_s);
+    EXPECT_EQ(AtalhosDoCompositor::expandir(texto, sem), u"Resuma.\n\no texto"_s);
+    EXPECT_EQ(AtalhosDoCompositor::expandir(u"/resumo"_s, com), u"Resuma: "_s);
+    EXPECT_EQ(AtalhosDoCompositor::expandir(u"/resumo\nmais"_s, com), u"/resumo\nmais"_s);
 }

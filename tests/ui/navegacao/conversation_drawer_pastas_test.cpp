@@ -67,7 +67,7 @@ TEST_F(GavetaPastas, MenuEntriesFollowThePlace) {
               (QStringList{u"detalhes"_qs, u"renomear"_qs, u"sincronizar"_qs, u"excluir"_qs}));
 
     SituacaoDaPasta local{.temProjeto = true, .local = true, .daquiMesmo = true, .podeAbrir = true};
-    EXPECT_EQ(ponteiro(local), (QStringList{u"detalhes"_qs, u"abrir-pasta"_qs, u"renomear"_qs,
+    EXPECT_EQ(ponteiro(local), (QStringList{u"detalhes"_qs, u"abrir-pasta"_qs, u"compartilhar"_qs, u"renomear"_qs,
                                             u"sincronizar"_qs, u"excluir"_qs}));
 
     // A connection is neither renamed nor deleted here.

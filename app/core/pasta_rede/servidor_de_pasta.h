@@ -1,0 +1,156 @@
+#pragma once
+
+// This computer's side of folder sharing on the local network: while one folder is shared,
+// it answers discovery datagrams, pairs a device that presents the six-digit code shown on
+// the sharing panel, and serves the routes through which that device lists, searches,
+// reads, writes, moves and removes files inside the folder, asks for its metrics and reads
+// a snapshot of the long tasks that run there.
+//
+// Every route but "/parear" needs the bearer key handed out at pairing; every path is
+// confined to the shared folder, lexically and through its real path (a link that leads
+// out is never followed). Request bodies are capped from their head before they are read:
+// a few KiB for pairing and for anyone without the key. Plain reads stream the file; the
+// reference reads of a mention re-check real paths and caps within 5 seconds.
+
+#include "core/base/json.h"
+#include "core/pasta_rede/procura.h"
+#include "core/tarefas/recursos_tarefa.h"
+#include "core/tarefas/tarefas.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QUdpSocket>
+#include "core/rede/servidor_http.h"
+
+
+// A milestone of a long mission and the mission as the paired long-task page reads it.
+struct MarcoDaMissaoNaPasta {
+    qint64 em = 0;
+    qint64 ciclo = 0;
+    bool checkpoint = false;
+};
+struct MissaoNaPasta {
+    QString estado; // the state's name
+    qint64 ciclo = 0;
+    qint64 concluidas = 0;
+    qint64 total = 0;
+    qint64 custoCentavos = 0;
+    QList<MarcoDaMissaoNaPasta> marcos; // oldest first
+};
+
+// What the task snapshot reads of this process; `padrao` reads the task, mission and
+// sample registries and the preferences, tests hand in their own.
+struct FonteDasTarefasDaPasta {
+    std::function<QString()> donoDasTarefas;
+    std::function<bool()> compartilharMetricas;
+    // The current account's tasks, newest first.
+    std::function<QList<Tarefa>()> tarefasDaConta;
+    // A task's samples of the last 30 minutes, oldest first.
+    std::function<QList<AmostraRecursosTarefa>(const Tarefa&)> amostras;
+    std::function<bool(const QString&)> conversaVisivel;
+    std::function<std::optional<MissaoNaPasta>(const QString&)> missaoDaConversa;
+
+    static FonteDasTarefasDaPasta padrao();
+};
+
+class ServidorDePasta : public QObject {
+    Q_OBJECT
+public:
+    static ServidorDePasta& instance();
+
+    // Where the two sockets listen. The defaults are every IPv4 interface and the fixed
+    // discovery port; tests listen on loopback and a port of their own.
+    struct Opcoes {
+        QHostAddress enderecoHttp = QHostAddress(QHostAddress::AnyIPv4);
+        QHostAddress enderecoProcura = QHostAddress(QHostAddress::AnyIPv4);
+        quint16 portaDaProcura = pasta_rede::kPortaDaProcura;
+        // The host name the answers carry; empty: the system's.
+        QString aparelho;
+    };
+    void definirOpcoes(Opcoes opcoes) { _opcoes = std::move(opcoes); }
+    void definirFonte(FonteDasTarefasDaPasta fonte) { _fonte = std::move(fonte); }
+
+    // Shares a local folder (a running share ends first) and answers the new code. Throws
+    // ErroDePasta "Essa pasta não existe mais aqui." when the folder is gone.
+    QCoro::Task<QString> ligar(QString pasta);
+    QCoro::Task<> desligar();
+
+    // The HTTP port; 0 while off.
+    int porta() const;
+    // The discovery port actually bound; 0 when none.
+    int portaDaProcura() const;
+    const QString& codigo() const { return _codigo; }
+    const QString& raiz() const { return _raiz; }
+    QString aparelho() const;
+    // Counts every start, stop and new code.
+    int estado() const { return _estado; }
+
+    // The body caps: pairing and requests without the key, and a paired device's write.
+    inline static constexpr qint64 kCorpoDoPareamento = 4 * 1024;
+    inline static constexpr qint64 kCorpoDaGravacao = 512LL * 1024 * 1024;
+    // After the third wrong code replaces the code, pairing answers 429 unchecked for this
+    // long: a guesser gets three tries per pause instead of as many as the network carries.
+    inline static constexpr qint64 kPausaDoPareamentoMs = 3'000;
+    // The reference caps and budget.
+    inline static constexpr int kItensDaReferencia = 400;
+    inline static constexpr qint64 kBytesDaReferencia = 409'600;
+    inline static constexpr qint64 kPrazoDaReferenciaMs = 5'000;
+    // The search's cap on found files and on entries looked at.
+    inline static constexpr int kTetoDaBusca = 5'000;
+    inline static constexpr int kEntradasDaBusca = 200'000;
+
+    // Test-only: the key in force (as a device would have it after pairing).
+    const QString& _chaveParaTeste() const { return _chave; }
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    ServidorDePasta() = default;
+
+    void _novoCodigo();
+    void _mudou();
+    void _abrirProcura();
+    void _aoDatagrama();
+    bool _autorizado(const servidor_http::Pedido& pedido) const;
+    QCoro::Task<> _atender(servidor_http::Pedido pedido, QPointer<servidor_http::Resposta> resposta);
+    QCoro::Task<> _rota(const servidor_http::Pedido& pedido, QPointer<servidor_http::Resposta> resposta);
+    void _parear(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta);
+    // The confined path of a parameter; none when it leads out. With `soOPai` only the
+    // parent's real path is checked (routes that act on the entry itself).
+    std::optional<QString> _dentro(const QString& parametro, bool soOPai) const;
+    QCoro::Task<> _ler(QString caminho, QPointer<servidor_http::Resposta> resposta);
+
+public:
+    // Reference variants (also reached by tests without HTTP). Throw json::ErroDeFormato
+    // "reference_outside_project", "reference_too_large" or "reference_changed", or
+    // "reference_timeout" past the 5-second budget.
+    QCoro::Task<Json> _listarReferenciaLimitada(QString pasta, QString raizDaReferencia, int n);
+    QCoro::Task<QByteArray> _lerReferenciaLimitada(QString arquivo, QString raizDaReferencia, qint64 n);
+    // {"metricsEnabled": false, "tasks": []} unless the person allowed it and the account and
+    // the share stay the same; never fails.
+    QCoro::Task<Json> _recursosDasTarefas();
+
+private:
+    Opcoes _opcoes;
+    FonteDasTarefasDaPasta _fonte = FonteDasTarefasDaPasta::padrao();
+    std::unique_ptr<servidor_http::ServidorHttp> _servidorHttp;
+    std::unique_ptr<QUdpSocket> _udp;
+    QString _raiz;
+    QString _codigo;
+    QString _chave;
+    QString _donoDasTarefas;
+    qint64 _tentativasErradas = 0;
+    // Until when pairing pauses (ms since the epoch on the system clock).
+    qint64 _pausaAte = 0;
+    int _estado = 0;
+};

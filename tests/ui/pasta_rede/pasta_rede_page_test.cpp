@@ -1,0 +1,221 @@
+// The search screen and the sharing panel, driven on the offscreen platform against the real
+// sharing server and client on loopback: this computer's own answer left out (by port and
+// address), a cancelled prompt, a wrong code, a pairing that hands back the network-folder
+// project, and the sharing panel's code and stop. Each screen is grabbed light and dark.
+
+#include "ui/pasta_rede/pasta_rede_page.h"
+
+#include "apoio/tarefa.h"
+#include "core/pasta_rede/servidor_de_pasta.h"
+#include "ui/base/tema.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+QCoro::Task<QList<AparelhoNaRede>> devolver(QList<AparelhoNaRede> lista) {
+    co_return lista;
+}
+QCoro::Task<std::optional<QString>> responder(std::optional<QString> codigo) {
+    co_return codigo;
+}
+
+// Saves a grab of the screen on the theme's surface, light and dark.
+template <typename Fazer> void fotografar(const QString& nome, QSize tamanho, Fazer fazer) {
+    QDir().mkpath(u"/tmp/shots/n76"_s);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QWidget fundo;
+        fundo.setObjectName(u"fundo"_s);
+        fundo.setStyleSheet(u"#fundo { background: %1; }"_s.arg(tema::css(tema::atual().cores().superficie)));
+        auto* l = new QVBoxLayout(&fundo);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(fazer());
+        fundo.resize(tamanho);
+        fundo.show();
+        QCoreApplication::processEvents();
+        fundo.grab().save(u"/tmp/shots/n76/%1-%2.png"_s.arg(nome, escuro ? u"escuro"_s : u"claro"_s));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+class TelaDaPastaEmRede : public ::testing::Test {
+protected:
+    void SetUp() override {
+        raiz = QFileInfo(pasta.path()).canonicalFilePath() + u"/comp"_s;
+        QDir().mkpath(raiz);
+        ServidorDePasta::Opcoes o;
+        o.enderecoHttp = QHostAddress::LocalHost;
+        o.enderecoProcura = QHostAddress::LocalHost;
+        o.portaDaProcura = 0;
+        o.aparelho = u"mesa-da-sala"_s;
+        servidor().definirOpcoes(o);
+        // No account here: no tasks to show.
+        FonteDasTarefasDaPasta fonte;
+        fonte.donoDasTarefas = [] { return QString(); };
+        fonte.compartilharMetricas = [] { return false; };
+        servidor().definirFonte(fonte);
+        aguardar(servidor().ligar(raiz));
+        proprio = AparelhoNaRede{u"mesa-da-sala"_s, u"comp"_s, u"127.0.0.1"_s, servidor().porta()};
+        servicos.procurar = [this] { return devolver(achados); };
+        servicos.parear = [](QString codigo, QString endereco, int porta) {
+            return ClienteDePasta::parear(std::move(codigo), std::move(endereco), porta);
+        };
+        servicos.portaPropria = [] { return servidor().porta(); };
+        servicos.enderecosProprios = [] { return QList<QHostAddress>{QHostAddress::LocalHost}; };
+        servicos.esquecerCliente = [this](const QString& nome) { esquecidos << nome; };
+        servicos.pedirCodigo = [this](QWidget*, AparelhoNaRede) { return responder(codigoDigitado); };
+    }
+    void TearDown() override {
+        aguardar(servidor().desligar());
+        servidor().definirOpcoes({});
+        servidor().definirFonte(FonteDasTarefasDaPasta::padrao());
+    }
+    static ServidorDePasta& servidor() { return ServidorDePasta::instance(); }
+    static QStringList textos(const QWidget& w) {
+        QStringList r;
+        for (const QLabel* l : w.findChildren<QLabel*>())
+            if (!l->text().isEmpty()) r << l->text();
+        return r;
+    }
+
+    QTemporaryDir pasta;
+    QString raiz;
+    AparelhoNaRede proprio;
+    QList<AparelhoNaRede> achados;
+    pasta_rede_page::ServicosDaProcura servicos;
+    QStringList esquecidos;
+    std::optional<QString> codigoDigitado;
+};
+
+} // namespace
+
+TEST_F(TelaDaPastaEmRede, TheOwnShareIsLeftOutACancelledPromptKeepsTheListAndAWrongCodeShowsWhy) {
+    // Another device on the same port but another address, and one on another port here.
+    const AparelhoNaRede mesmaPorta{u"notebook"_s, u"fotos"_s, u"192.168.1.30"_s, servidor().porta()};
+    const AparelhoNaRede outraPorta{u"<b>Tablet</b>"_s, QString(), u"127.0.0.1"_s, servidor().porta() + 1};
+    achados = {proprio, mesmaPorta, outraPorta};
+    pasta_rede_page::Procurando tela(servicos);
+    tela.resize(460, 480);
+    EXPECT_TRUE(tela.ocupado());
+    aguardar(tela.procurar());
+    EXPECT_FALSE(tela.ocupado());
+    EXPECT_EQ(tela.aparelhos(), (QList<AparelhoNaRede>{mesmaPorta, outraPorta}));
+    const QStringList vistos = textos(tela);
+    // A device name is plain text; one without a folder shows its address alone.
+    EXPECT_TRUE(vistos.contains(u"<b>Tablet</b>"_s));
+    EXPECT_TRUE(vistos.contains(u"127.0.0.1"_s));
+    EXPECT_TRUE(vistos.contains(u"fotos · 192.168.1.30"_s));
+    for (const QLabel* l : tela.findChildren<QLabel*>())
+        if (l->text() == u"<b>Tablet</b>"_s) EXPECT_EQ(l->textFormat(), Qt::PlainText);
+
+    codigoDigitado.reset();
+    aguardar(tela.entrar(proprio));
+    EXPECT_FALSE(tela.ocupado());
+    EXPECT_TRUE(tela.erro().isEmpty());
+    EXPECT_EQ(tela.aparelhos().size(), 2);
+    EXPECT_TRUE(tela.findChild<QPushButton*>(u"aparelho-192.168.1.30:%1"_s.arg(servidor().porta())));
+
+    // A wrong code against the real server: its sentence, and the list back.
+    codigoDigitado = servidor().codigo() == u"111111"_s ? u"222222"_s : u"111111"_s;
+    aguardar(tela.entrar(proprio));
+    EXPECT_EQ(tela.erro(), u"Código errado. Confira o que está na tela do outro aparelho."_s);
+    EXPECT_FALSE(tela.ocupado());
+    EXPECT_TRUE(textos(tela).contains(tela.erro()));
+    EXPECT_TRUE(tela.findChild<QToolButton*>(u"procurar-de-novo"_s)->isEnabled());
+    fotografar(u"procurando-lista"_s, {460, 480}, [&] {
+        auto* t = new pasta_rede_page::Procurando(servicos);
+        aguardar(t->procurar());
+        return t;
+    });
+    achados.clear();
+    fotografar(u"procurando-vazio"_s, {460, 480}, [&] {
+        auto* t = new pasta_rede_page::Procurando(servicos);
+        aguardar(t->procurar());
+        return t;
+    });
+}
+
+TEST_F(TelaDaPastaEmRede, TheRightCodeHandsBackTheNetworkFolderProject) {
+    achados = {AparelhoNaRede{u"mesa-da-sala"_s, u"comp"_s, u"127.0.0.1"_s, servidor().porta()}};
+    servicos.portaPropria = [] { return 0; };
+    pasta_rede_page::Procurando tela(servicos);
+    aguardar(tela.procurar());
+    QList<Projeto> pareados;
+    QObject::connect(&tela, &pasta_rede_page::Procurando::pareado, &tela,
+                     [&pareados](const Projeto& p) { pareados << p; });
+    codigoDigitado = servidor().codigo();
+    aguardar(tela.entrar(achados.first()));
+    ASSERT_EQ(pareados.size(), 1);
+    const Projeto p = pareados.first();
+    EXPECT_EQ(p.nome, u"comp"_s);
+    EXPECT_EQ(p.caminho, raiz);
+    EXPECT_EQ(p.onde, u"rede"_s);
+    EXPECT_EQ(p.host, u"127.0.0.1"_s);
+    EXPECT_EQ(p.porta, servidor().porta());
+    EXPECT_EQ(p.dono, u"mesa-da-sala"_s);
+    EXPECT_EQ(p.ficha, servidor()._chaveParaTeste());
+    EXPECT_TRUE(p.usuario.isEmpty());
+    EXPECT_EQ(esquecidos, QStringList{u"comp"_s});
+    // The project's client reaches the folder with that key.
+    std::shared_ptr<ClienteDePasta> cliente = PastasEmRede::instance().de(p);
+    ASSERT_TRUE(cliente);
+    EXPECT_EQ(json::qs(aguardar(cliente->ola())["pasta"]), u"comp"_s);
+    PastasEmRede::instance().fechar(p.nome);
+}
+
+TEST_F(TelaDaPastaEmRede, TheSharingPanelShowsTheCodeCopiesItAndStops) {
+    aguardar(servidor().desligar());
+    pasta_rede_page::Compartilhando painel(servidor(), raiz);
+    painel.resize(420, 420);
+    aguardar(painel.ligar());
+    EXPECT_FALSE(painel.ocupado());
+    EXPECT_TRUE(painel.erro().isEmpty());
+    const QLabel* codigo = painel.findChild<QLabel*>(u"codigo-do-compartilhamento"_s);
+    ASSERT_TRUE(codigo);
+    EXPECT_EQ(codigo->text(), servidor().codigo());
+    EXPECT_EQ(painel.findChild<QLabel*>(u"onde-compartilha"_s)->text(),
+              u"mesa-da-sala · porta "_s + QString::number(servidor().porta()));
+    EXPECT_EQ(painel.findChild<QLabel*>(u"nome-da-pasta"_s)->text(), u"comp"_s);
+    painel.findChild<QPushButton*>(u"copiar-codigo"_s)->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), servidor().codigo());
+    fotografar(u"compartilhando"_s, {420, 420}, [&] {
+        auto* p = new pasta_rede_page::Compartilhando(servidor(), raiz);
+        aguardar(p->ligar());
+        return p;
+    });
+
+    QSignalSpy concluiu(&painel, &pasta_rede_page::Compartilhando::concluiu);
+    painel.findChild<QPushButton*>(u"parar-compartilhamento"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return concluiu.size() == 1; }));
+    EXPECT_EQ(servidor().porta(), 0);
+
+    // A folder that is gone: its sentence, no code, no copy button.
+    pasta_rede_page::Compartilhando sumida(servidor(), raiz + u"/nada"_s);
+    aguardar(sumida.ligar());
+    EXPECT_EQ(sumida.erro(), u"Essa pasta não existe mais aqui."_s);
+    EXPECT_FALSE(sumida.findChild<QPushButton*>(u"copiar-codigo"_s));
+    EXPECT_FALSE(sumida.findChild<QLabel*>(u"codigo-do-compartilhamento"_s));
+    EXPECT_FALSE(sumida.findChild<QPushButton*>(u"parar-compartilhamento"_s));
+    QSignalSpy fechou(&sumida, &pasta_rede_page::Compartilhando::concluiu);
+    sumida.findChild<QPushButton*>(u"fechar-compartilhamento"_s)->click();
+    EXPECT_EQ(fechou.size(), 1);
+    fotografar(u"compartilhando-erro"_s, {420, 420}, [&] {
+        auto* p = new pasta_rede_page::Compartilhando(servidor(), raiz + u"/nada"_s);
+        aguardar(p->ligar());
+        return p;
+    });
+}
