@@ -117,24 +117,6 @@ QImage desfocada(const QImage& imagem, double sigma) {
     return r;
 }
 
-QToolButton* botaoBranco(const QString& icone, const QString& dica, const QString& nome) {
-    auto* b = new QToolButton;
-    b->setObjectName(nome);
-    // A disabled arrow (the first or last entry) is drawn dim.
-    QIcon desenho = recursos::iconeDaInterface(icone, Qt::white);
-    desenho.addPixmap(recursos::iconeDaInterface(icone, QColor(255, 255, 255, 70)).pixmap(22, 22), QIcon::Disabled);
-    b->setIcon(desenho);
-    b->setIconSize(QSize(22, 22));
-    b->setToolTip(dica);
-    b->setAccessibleName(dica);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(u"QToolButton { background: transparent; border: none; border-radius: 18px; padding: 7px; }"
-                     u"QToolButton:hover { background: rgba(255,255,255,0.14); }"
-                     u"QToolButton:disabled { background: transparent; }"_s);
-    return b;
-}
 
 } // namespace
 
@@ -332,6 +314,25 @@ QCoro::Task<> abrirImagemCom(QWidget* contexto, QStringList fontes, int inicio, 
     co_await futuro;
 }
 
+QToolButton* botaoSobreOEscuro(const QString& icone, const QString& dica, const QString& nome) {
+    auto* b = new QToolButton;
+    b->setObjectName(nome);
+    QIcon desenho = recursos::iconeDaInterface(icone, Qt::white);
+    desenho.addPixmap(recursos::iconeDaInterface(icone, QColor(255, 255, 255, 70)).pixmap(22, 22), QIcon::Disabled);
+    b->setIcon(desenho);
+    b->setIconSize(QSize(22, 22));
+    b->setToolTip(dica);
+    b->setAccessibleName(dica);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet(u"QToolButton { background: transparent; border: none; border-radius: 18px; padding: 7px; }"
+                     u"QToolButton:hover { background: rgba(255,255,255,0.14); }"
+                     u"QToolButton:disabled { background: transparent; }"
+                     u"QToolButton::menu-indicator { image: none; }"_s);
+    return b;
+}
+
 } // namespace image_viewer
 
 // ---- The viewer
@@ -368,14 +369,14 @@ void VisualizadorDeImagens::_montar() {
     _barraDoTopo->setObjectName(u"lightbox-barra"_s);
     auto* topo = new QHBoxLayout(_barraDoTopo);
     topo->setContentsMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::p);
-    auto* fechar = image_viewer::botaoBranco(u"fechar"_s, idioma::t(u"Fechar"_s), u"fechar-lightbox"_s);
+    auto* fechar = image_viewer::botaoSobreOEscuro(u"fechar"_s, idioma::t(u"Fechar"_s), u"fechar-lightbox"_s);
     connect(fechar, &QToolButton::clicked, this, &VisualizadorDeImagens::fechar);
     topo->addWidget(fechar);
     _posicao = componentes::textoSimples(QString(), tema::tamanhoDe(tema::Papel::corpo), Qt::white);
     _posicao->setObjectName(u"posicao-lightbox"_s);
     topo->addWidget(_posicao);
     topo->addStretch();
-    _baixar = image_viewer::botaoBranco(u"baixar"_s, idioma::t(u"Baixar imagem"_s), u"baixar-imagem-lightbox"_s);
+    _baixar = image_viewer::botaoSobreOEscuro(u"baixar"_s, idioma::t(u"Baixar imagem"_s), u"baixar-imagem-lightbox"_s);
     connect(_baixar, &QToolButton::clicked, this, &VisualizadorDeImagens::baixar);
     topo->addWidget(_baixar);
     coluna->addWidget(_barraDoTopo);
@@ -383,7 +384,7 @@ void VisualizadorDeImagens::_montar() {
     auto* meio = new QWidget;
     auto* linha = new QHBoxLayout(meio);
     linha->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 0);
-    _anterior = image_viewer::botaoBranco(u"voltar"_s, idioma::t(u"Anterior"_s), u"imagem-anterior"_s);
+    _anterior = image_viewer::botaoSobreOEscuro(u"voltar"_s, idioma::t(u"Anterior"_s), u"imagem-anterior"_s);
     connect(_anterior, &QToolButton::clicked, this, [this] { mover(-1); });
     linha->addWidget(_anterior, 0, Qt::AlignVCenter);
     _area = new QScrollArea;
@@ -411,7 +412,7 @@ void VisualizadorDeImagens::_montar() {
     _area->viewport()->installEventFilter(this);
     _area->setWidgetResizable(true);
     linha->addWidget(_area, 1);
-    _proxima = image_viewer::botaoBranco(u"avancar"_s, idioma::t(u"Próxima"_s), u"imagem-proxima"_s);
+    _proxima = image_viewer::botaoSobreOEscuro(u"avancar"_s, idioma::t(u"Próxima"_s), u"imagem-proxima"_s);
     connect(_proxima, &QToolButton::clicked, this, [this] { mover(1); });
     linha->addWidget(_proxima, 0, Qt::AlignVCenter);
     coluna->addWidget(meio, 1);
@@ -430,19 +431,19 @@ void VisualizadorDeImagens::_montar() {
     baixo->addWidget(_legenda);
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
-    auto* menos = image_viewer::botaoBranco(u"reduzir"_s, idioma::t(u"Diminuir zoom"_s), u"diminuir-zoom-lightbox"_s);
+    auto* menos = image_viewer::botaoSobreOEscuro(u"reduzir"_s, idioma::t(u"Diminuir zoom"_s), u"diminuir-zoom-lightbox"_s);
     connect(menos, &QToolButton::clicked, this, [this] { ampliar(0.8); });
     botoes->addWidget(menos);
-    auto* mais = image_viewer::botaoBranco(u"ampliar"_s, idioma::t(u"Aumentar zoom"_s), u"aumentar-zoom-lightbox"_s);
+    auto* mais = image_viewer::botaoSobreOEscuro(u"ampliar"_s, idioma::t(u"Aumentar zoom"_s), u"aumentar-zoom-lightbox"_s);
     connect(mais, &QToolButton::clicked, this, [this] { ampliar(1.25); });
     botoes->addWidget(mais);
-    _copiar = image_viewer::botaoBranco(u"copiar"_s, idioma::t(u"Copiar"_s), u"copiar-imagem-lightbox"_s);
+    _copiar = image_viewer::botaoSobreOEscuro(u"copiar"_s, idioma::t(u"Copiar"_s), u"copiar-imagem-lightbox"_s);
     connect(_copiar, &QToolButton::clicked, this, &VisualizadorDeImagens::copiar);
     botoes->addWidget(_copiar);
-    _abrirArquivo = image_viewer::botaoBranco(u"play"_s, idioma::t(u"Abrir arquivo"_s), u"abrir-arquivo-lightbox"_s);
+    _abrirArquivo = image_viewer::botaoSobreOEscuro(u"play"_s, idioma::t(u"Abrir arquivo"_s), u"abrir-arquivo-lightbox"_s);
     connect(_abrirArquivo, &QToolButton::clicked, this, &VisualizadorDeImagens::abrirArquivo);
     botoes->addWidget(_abrirArquivo);
-    _abrirOrigem = image_viewer::botaoBranco(u"abrirFora"_s, idioma::t(u"Abrir origem"_s), u"origem-imagem-lightbox"_s);
+    _abrirOrigem = image_viewer::botaoSobreOEscuro(u"abrirFora"_s, idioma::t(u"Abrir origem"_s), u"origem-imagem-lightbox"_s);
     connect(_abrirOrigem, &QToolButton::clicked, this, &VisualizadorDeImagens::abrirOrigem);
     botoes->addWidget(_abrirOrigem);
     botoes->addStretch();

@@ -110,6 +110,10 @@ inline QCoro::Task<> abrirImagem(QWidget* contexto, QStringList fontes, int inic
 // a data URI); none for others or when it does not decode.
 std::optional<QImage> imagemLocalDaFonte(const QString& fonte);
 
+// A round white icon button for the dark layer the viewers draw over the page; a disabled
+// one (the first or last arrow) is drawn dim.
+QToolButton* botaoSobreOEscuro(const QString& icone, const QString& dica, const QString& nome);
+
 } // namespace image_viewer
 
 // The image viewer: pages of images, zoom, blurred sensitive entries until revealed,

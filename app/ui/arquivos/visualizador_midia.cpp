@@ -148,24 +148,6 @@ QString iconeDo(TipoDeMidia tipo) {
     return u"documento"_s;
 }
 
-QToolButton* botaoClaro(const QString& icone, const QString& dica, const QString& nome) {
-    auto* b = new QToolButton;
-    b->setObjectName(nome);
-    QIcon desenho = recursos::iconeDaInterface(icone, Qt::white);
-    desenho.addPixmap(recursos::iconeDaInterface(icone, QColor(255, 255, 255, 70)).pixmap(22, 22), QIcon::Disabled);
-    b->setIcon(desenho);
-    b->setIconSize(QSize(22, 22));
-    b->setToolTip(dica);
-    b->setAccessibleName(dica);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(u"QToolButton { background: transparent; border: none; border-radius: 18px; padding: 7px; }"
-                     u"QToolButton:hover { background: rgba(255,255,255,0.14); }"
-                     u"QToolButton::menu-indicator { image: none; }"_s);
-    return b;
-}
-
 QLabel* textoBranco(const QString& texto, double tamanho = 14, bool negrito = false, int alfa = 255) {
     auto* l = componentes::textoSimples(texto, tamanho, QColor(255, 255, 255, alfa), negrito);
     return l;
@@ -331,7 +313,7 @@ void VisualizadorDeMidia::_montar() {
     auto* topo = new QHBoxLayout(_barra);
     topo->setContentsMargins(tema::espaco::p, tema::espaco::xs, tema::espaco::p, tema::espaco::xs);
     topo->setSpacing(tema::espaco::p);
-    auto* fechar = botaoClaro(u"fechar"_s, idioma::t(u"Fechar"_s), u"visualizador-midia-fechar"_s);
+    auto* fechar = image_viewer::botaoSobreOEscuro(u"fechar"_s, idioma::t(u"Fechar"_s), u"visualizador-midia-fechar"_s);
     connect(fechar, &QToolButton::clicked, this, &VisualizadorDeMidia::fechar);
     topo->addWidget(fechar);
     _icone = new QLabel;
@@ -349,7 +331,7 @@ void VisualizadorDeMidia::_montar() {
     linhaDeAcoes->setContentsMargins(0, 0, 0, 0);
     linhaDeAcoes->setSpacing(0);
     for (const Acao& a : acoes()) {
-        auto* b = botaoClaro(a.icone, idioma::t(a.rotulo), u"visualizador-midia-"_s + a.chave);
+        auto* b = image_viewer::botaoSobreOEscuro(a.icone, idioma::t(a.rotulo), u"visualizador-midia-"_s + a.chave);
         b->setProperty("soImagem", a.soImagem);
         const QString chave = a.chave;
         connect(b, &QToolButton::clicked, this, [this, chave] {
@@ -363,7 +345,7 @@ void VisualizadorDeMidia::_montar() {
         linhaDeAcoes->addWidget(b);
     }
     topo->addWidget(_acoes);
-    _menu = botaoClaro(u"pontos"_s, idioma::t(u"Mais ações"_s), u"visualizador-midia-acoes"_s);
+    _menu = image_viewer::botaoSobreOEscuro(u"pontos"_s, idioma::t(u"Mais ações"_s), u"visualizador-midia-acoes"_s);
     _menu->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(_menu);
     _menu->setMenu(menu);
@@ -386,14 +368,14 @@ void VisualizadorDeMidia::_montar() {
     auto* meio = new QWidget;
     auto* linha = new QHBoxLayout(meio);
     linha->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 0);
-    _anterior = botaoClaro(u"voltar"_s, idioma::t(u"Anterior"_s), u"visualizador-midia-anterior"_s);
+    _anterior = image_viewer::botaoSobreOEscuro(u"voltar"_s, idioma::t(u"Anterior"_s), u"visualizador-midia-anterior"_s);
     connect(_anterior, &QToolButton::clicked, this, [this] { ir(-1); });
     linha->addWidget(_anterior, 0, Qt::AlignVCenter);
     _corpo = new QWidget;
     _colunaDoCorpo = new QVBoxLayout(_corpo);
     _colunaDoCorpo->setContentsMargins(0, 0, 0, 0);
     linha->addWidget(_corpo, 1);
-    _proximo = botaoClaro(u"avancar"_s, idioma::t(u"Próximo"_s), u"visualizador-midia-proximo"_s);
+    _proximo = image_viewer::botaoSobreOEscuro(u"avancar"_s, idioma::t(u"Próximo"_s), u"visualizador-midia-proximo"_s);
     connect(_proximo, &QToolButton::clicked, this, [this] { ir(1); });
     linha->addWidget(_proximo, 0, Qt::AlignVCenter);
     coluna->addWidget(meio, 1);
