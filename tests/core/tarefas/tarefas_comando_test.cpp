@@ -298,31 +298,28 @@ TEST_F(TarefasDeComando, PauseFreezesTheWholeTreeResumeThawsItAndStopEndsIt) {
         return pids.size() >= 4;
     }));
 
-    fprintf(stderr, "PASSO 1\n", 1);
     ASSERT_TRUE(aguardar(tarefas().pausar(t.id)));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::pausada);
     EXPECT_EQ(atual(t.id).eventos.last().tipo, u"pausa"_s);
+    // The stop signal is delivered asynchronously: a busy machine may show a
+    // process still running for a moment after the call returns.
     for (const qint64 pid : std::as_const(pids))
-        EXPECT_EQ(estadoDoProcesso(pid), u"T"_s) << pid;
+        EXPECT_TRUE(girarAte([&] { return estadoDoProcesso(pid) == u"T"_s; })) << pid;
     // Pausing twice is refused; so is a resume while paused by another account's view.
-    fprintf(stderr, "PASSO 2\n", 2);
     EXPECT_FALSE(aguardar(tarefas().pausar(t.id)));
 
-    fprintf(stderr, "PASSO 3\n", 3);
     ASSERT_TRUE(aguardar(tarefas().retomar(t.id)));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
     EXPECT_EQ(atual(t.id).eventos.last().tipo, u"retomada"_s);
     for (const qint64 pid : std::as_const(pids))
-        EXPECT_NE(estadoDoProcesso(pid), u"T"_s) << pid;
+        EXPECT_TRUE(girarAte([&] { return estadoDoProcesso(pid) != u"T"_s; })) << pid;
     ASSERT_TRUE(atual(t.id).limitesAdmitidos);
     EXPECT_EQ(atual(t.id).limitesAdmitidos->nice, 10);
     EXPECT_EQ(atual(t.id).niceSolicitado, 10);
     EXPECT_TRUE(tarefas().monitorando(t.id));
 
     // A stop ends every process of the tree, paused or not.
-    fprintf(stderr, "PASSO 4\n", 4);
     ASSERT_TRUE(aguardar(tarefas().pausar(t.id)));
-    fprintf(stderr, "PASSO 5\n", 5);
     ASSERT_TRUE(aguardar(tarefas().parar(t.id)));
     const Tarefa parada = atual(t.id);
     EXPECT_EQ(parada.estado, EstadoTarefa::parada);
@@ -334,7 +331,6 @@ TEST_F(TarefasDeComando, PauseFreezesTheWholeTreeResumeThawsItAndStopEndsIt) {
             if (!estadoDoProcesso(pid).isEmpty() && estadoDoProcesso(pid) != u"Z"_s) return false;
         return true;
     }));
-    fprintf(stderr, "PASSO 6\n", 6);
     EXPECT_FALSE(aguardar(tarefas().parar(t.id)));
 }
 
