@@ -6,7 +6,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/diagnostico/log_local.h"
-#include "core/mcp/automacoes.h"
+#include "core/automacoes/automacoes.h"
 #include "core/projetos/projeto.h"
 #include "plataforma/pastas.h"
 
@@ -252,8 +252,11 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
 
     // The automation of a companion whose last task this is reports it itself.
     Automacao a;
-    a.dados = lj(R"({"id":"a1","titulo":"Rotina","sinapse_id":"s1","ultima_tarefa_id":"t"})");
-    Automacoes::instance().salvar(a);
+    a.id = u"a1"_qs;
+    a.titulo = u"Rotina"_qs;
+    a.sinapseId = u"s1"_qs;
+    a.ultimaTarefaId = u"t"_qs;
+    aguardar(Automacoes::instance().adicionarDaSinapse(a));
     estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t"));
     girar();
     EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 1);
