@@ -685,10 +685,13 @@ QCoro::Task<QStringList> Automacoes::aplicarSincronia(Json recebidas, QString id
             porIdRecebido.insert(id, std::move(*a));
         }
 
+    // Another device's automation keeps its place and its device: only this device's pending
+    // ones move behind the received records (never a second copy under the same id).
+    auto deste = [&](const Automacao& a) { return a.aparelhoId == idAparelho || a.aparelhoId.isEmpty(); };
     QList<Automacao> pendentes;
     for (const Automacao& a : std::as_const(_lista))
-        if (a.pendenteSync && !porIdRecebido.contains(a.id)) pendentes << a;
-    _lista.removeIf([&](const Automacao& a) { return a.aparelhoId == idAparelho || a.aparelhoId.isEmpty(); });
+        if (deste(a) && a.pendenteSync && !porIdRecebido.contains(a.id)) pendentes << a;
+    _lista.removeIf(deste);
     for (const QString& id : std::as_const(ordem)) {
         Automacao a = porIdRecebido.value(id);
         a.aparelhoId = idAparelho;
