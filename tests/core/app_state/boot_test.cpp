@@ -56,6 +56,40 @@ TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
     EXPECT_GE(avisos.count(), 1);
 }
 
+// An automation already due when the program starts runs once, at the end of the boot and
+// not while its file loads, flagged as late; the boot gave the manager this device's id and
+// left the 20-second check armed.
+TEST_F(Boot, UmaAutomacaoVencidaRodaUmaVezNoFimDoBoot) {
+    preparar([](Store& s) { aguardar(s.setIdAparelho(QStringLiteral("ap-boot"))); });
+    const qint64 agora = relogio::agoraMs();
+    const Json registro{{"id", "diaria"},          {"instrucao", "Resuma"},
+                        {"conversa_id", "c1"},     {"frequencia", "diariamente"},
+                        {"proxima_execucao", agora - 3 * 86'400'000LL - 2 * 3'600'000LL}};
+    {
+        QFile f(Automacoes::instance()._arquivo());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(json::bytes(Json{{"automacoes", Json::array({registro})}}));
+    }
+    aguardar(estado().boot());
+    Automacoes& automacoes = Automacoes::instance();
+    ASSERT_TRUE(automacoes.iniciarExecucao) << "the tasks' hooks installed the starter";
+    QList<Automacao> rodadas;
+    // The starter the boot installed is replaced only now: the run already happened.
+    automacoes.iniciarExecucao = [&](Automacao a) -> QCoro::Task<QString> {
+        rodadas << a;
+        co_return QStringLiteral("t");
+    };
+    const auto depois = automacoes.porId(QStringLiteral("diaria"));
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->execucoes, 1);
+    EXPECT_EQ(depois->ultimaExecucao, agora);
+    EXPECT_EQ(depois->proximaExecucao, agora + 22 * 3'600'000LL);
+    EXPECT_EQ(automacoes.idAparelho(), QStringLiteral("ap-boot"));
+    EXPECT_TRUE(automacoes.relogioLigado());
+    aguardar(automacoes.verificarVencidas());
+    EXPECT_TRUE(rodadas.isEmpty()) << "it ran once";
+}
+
 TEST_F(Boot, AgrupamentoSempreProjeto) {
     for (const QString& salvo :
          {QStringLiteral("data"), QStringLiteral("nenhum"), QStringLiteral("qualquer")}) {
