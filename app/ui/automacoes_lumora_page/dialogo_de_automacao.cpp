@@ -118,8 +118,9 @@ DialogoDeAutomacao::DialogoDeAutomacao(const std::optional<Automacao>& atual, QW
 
 void DialogoDeAutomacao::_redesenhar() {
     const bool porMinutos = FrequenciaAutomacao(_frequencia->currentData().toInt()) == FrequenciaAutomacao::aCadaHora;
-    _rotuloDoIntervalo->setVisible(porMinutos);
-    _intervalo->setVisible(porMinutos);
+    // Kept in place and only enabled: the dialog never changes its height under the pointer.
+    _rotuloDoIntervalo->setEnabled(porMinutos);
+    _intervalo->setEnabled(porMinutos);
     _botaoSalvar->setEnabled(!_instrucao->toPlainText().trimmed().isEmpty());
 }
 
