@@ -618,6 +618,12 @@ QCoro::Task<QStringList> Automacoes::aplicarSincronia(Json recebidas, QString id
     QStringList ordem;
     QHash<QString, Automacao> porIdRecebido;
     QStringList agora;
+    // The local automations by id (a reply of a thousand records is merged in one pass);
+    // deletions are applied after the pass.
+    QHash<QString, qsizetype> indice;
+    for (qsizetype i = 0; i < _lista.size(); ++i)
+        indice.insert(_lista[i].id, i);
+    QSet<QString> apagar;
     if (recebidas.is_array())
         for (const Json& e : recebidas) {
             if (!e.is_object()) continue;
@@ -625,7 +631,8 @@ QCoro::Task<QStringList> Automacoes::aplicarSincronia(Json recebidas, QString id
             if ((dono ? json::formaDeTexto(*dono) : QString()) != idAparelho) continue;
             const QString id = textoDe(e, "id").trimmed();
             if (id.isEmpty()) continue;
-            Automacao* local = _achar(id);
+            const auto pos = indice.constFind(id);
+            Automacao* local = pos != indice.cend() && !apagar.contains(id) ? &_lista[*pos] : nullptr;
             qint64 revisaoRecebida = 0;
             try {
                 revisaoRecebida = numeroDe(e, "revisao");
@@ -638,7 +645,7 @@ QCoro::Task<QStringList> Automacoes::aplicarSincronia(Json recebidas, QString id
                     local->pendenteSync = true;
                     continue;
                 }
-                _lista.removeIf([&](const Automacao& a) { return a.id == id; });
+                apagar.insert(id);
                 _apagadas.remove(id);
                 continue;
             }
@@ -684,6 +691,7 @@ QCoro::Task<QStringList> Automacoes::aplicarSincronia(Json recebidas, QString id
             if (!porIdRecebido.contains(id)) ordem << id;
             porIdRecebido.insert(id, std::move(*a));
         }
+    if (!apagar.isEmpty()) _lista.removeIf([&](const Automacao& a) { return apagar.contains(a.id); });
 
     // Another device's automation keeps its place and its device: only this device's pending
     // ones move behind the received records (never a second copy under the same id).
