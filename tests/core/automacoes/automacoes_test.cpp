@@ -3,6 +3,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/diagnostico/log_local.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -111,6 +112,16 @@ protected:
                 if (a().emDespacho(x.id)) return false;
             return true;
         }));
+    }
+    // The local log's lines of one event, oldest first.
+    static QList<Json> noLog(const char* evento) {
+        LogLocal::instance().esperarTudoParaTeste();
+        QFile f(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
+        QList<Json> r;
+        if (!f.open(QIODevice::ReadOnly)) return r;
+        for (const QByteArray& linha : f.readAll().split('\n'))
+            if (auto j = json::tentarLer(linha); j && j->is_object() && (*j)["evento"] == evento) r << *j;
+        return r;
     }
     static QString falhaDe(QCoro::Task<>&& t) {
         try {
@@ -373,6 +384,11 @@ TEST_F(Automatizacoes, AFailedStartIsRecordedAndTheCheckGoesOn) {
     EXPECT_EQ(de(u"boa"_s).ultimoEstado, u"falhou"_s);
     EXPECT_FALSE(de(u"boa"_s).executando);
     EXPECT_EQ(noDisco()["automacoes"][0]["ultimo_estado"], "falhou ao iniciar");
+    const QList<Json> linhas = noLog("automacao_falhou_ao_iniciar");
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_EQ(linhas.last()["nivel"], "erro");
+    EXPECT_EQ(linhas.last()["dados"]["automacao"], "quebra");
+    EXPECT_NE(json::qs(linhas.last()["dados"]["erro"]).indexOf(u"Limite de trabalhadores"_s), -1);
 }
 
 // ---- The file
@@ -395,6 +411,9 @@ TEST_F(Automatizacoes, AnUnreadableFileIsCopiedAsideBeforeItIsReplaced) {
     ASSERT_EQ(a().todas().size(), 1);
     EXPECT_EQ(a().todas()[0].id, u"boa"_s);
     ASSERT_EQ(copias().size(), 1);
+    const QList<Json> linhas = noLog("automacoes_estado_invalido");
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_TRUE(json::qs(linhas.last()["dados"]["copia_preservada"]).endsWith(copias()[0]));
     QFile copia(QFileInfo(a()._arquivo()).absoluteDir().filePath(copias()[0]));
     ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
     EXPECT_EQ(copia.readAll(), ruim);
