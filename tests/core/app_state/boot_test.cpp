@@ -5,11 +5,13 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/depuracao.h"
+#include "core/hooks_lumora/hooks_lumora.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace estado_teste;
@@ -88,6 +90,29 @@ TEST_F(Boot, UmaAutomacaoVencidaRodaUmaVezNoFimDoBoot) {
     EXPECT_TRUE(automacoes.relogioLigado());
     aguardar(automacoes.verificarVencidas());
     EXPECT_TRUE(rodadas.isEmpty()) << "it ran once";
+}
+
+// Hooks from a hand-edited file never stop the start: a bad id is skipped and an http hook to
+// a clear address is not registered; the good one is.
+TEST_F(Boot, HooksEditadosAMaoNaoParamOInicio) {
+    preparar([](Store&) {});
+    const QString arquivo = CatalogoHooksLumora::instance()._arquivo();
+    QDir().mkpath(QFileInfo(arquivo).absolutePath());
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(R"({"schema":"lumora.hooks.v1","hooks":[
+            {"id":"X","eventos":["teste"],"acao":"notificacao","habilitado":true},
+            {"id":"claro","eventos":["teste"],"acao":"http","configuracao":{"url":"http://127.0.0.1:9/x"},"habilitado":true},
+            {"id":"bom","eventos":["teste"],"acao":"notificacao","habilitado":true}]})");
+    }
+    aguardar(estado().boot());
+    QStringList registrados;
+    for (const HookLumora& h : EventosLumora::instance().hooks())
+        registrados << h.id;
+    EXPECT_EQ(registrados, QStringList{QStringLiteral("bom")});
+    CatalogoHooksLumora::instance().reiniciarParaTeste();
+    QFile::remove(arquivo);
 }
 
 TEST_F(Boot, AgrupamentoSempreProjeto) {

@@ -65,6 +65,24 @@ TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
 }
 
 // The shutdown closes the current project and the saved list keeps the recent ones.
+// The automations' check stops and a change still being written reaches the file before the
+// shutdown ends.
+TEST_F(Encerramento, StopsTheAutomationsCheckAndWaitsForTheirWrites) {
+    abrirStore();
+    Automacoes& automacoes = Automacoes::instance();
+    aguardar(automacoes.carregar());
+    ASSERT_TRUE(automacoes.relogioLigado());
+    const Automacao a = aguardar(automacoes.criar(u"c1"_qs, FrequenciaAutomacao::diariamente, u"Resuma"_qs, {}, {},
+                                                  relogio::agoraMs() + 60'000, {}, {}));
+    auto mudanca = automacoes.definirAtiva(a.id, false);
+    aguardar(estado().encerrar());
+    EXPECT_FALSE(automacoes.relogioLigado());
+    QFile f(automacoes._arquivo());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(json::ler(f.readAll())["automacoes"][0]["ativa"].get<bool>());
+    aguardar(std::move(mudanca));
+}
+
 TEST_F(Encerramento, ClosesTheCurrentProjectAndKeepsTheList) {
     abrirStore();
     QTemporaryDir pasta;
