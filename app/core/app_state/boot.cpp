@@ -119,7 +119,8 @@ QCoro::Task<> AppState::boot() {
     sincronia().ligarEspelhosDeMcpEAutomacoes();
     // The automations got their run hooks with the tasks' hooks; now this device's id and
     // their file (nothing runs until the end of the boot).
-    Automacoes::instance().definirIdAparelho(co_await _sessaoDaConta->garantirIdAparelho());
+    const QString idAparelho = co_await _sessaoDaConta->garantirIdAparelho();
+    Automacoes::instance().definirIdAparelho(idAparelho);
     co_await Automacoes::instance().carregar();
     // The configured MCP servers, the scope a tool call of a conversation may reach, and
     // their connections.

@@ -412,9 +412,12 @@ QCoro::Task<> Automacoes::_despachar(QString id, qint64 quando, bool manual) {
             else
                 a->proximaExecucao = _proximaDepois(*a, quando);
         }
-        const Automacao copia = *a;
         co_await _persistir();
         _avisar(true);
+        // What runs is the automation as it is now (a sync may have changed or removed it).
+        const Automacao* agora = _achar(id);
+        if (!agora) throw ErroDeEstado(u"A automação foi removida antes de iniciar."_s);
+        const Automacao copia = *agora;
         const QString tarefa = co_await iniciarExecucao(copia);
         // The object may have been replaced by a sync meanwhile: the live one gets the id.
         if (Automacao* viva = _achar(id)) {
