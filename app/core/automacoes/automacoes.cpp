@@ -399,6 +399,8 @@ QCoro::Task<> Automacoes::_despachar(QString id, qint64 quando, bool manual) {
     _emDespacho.insert(id);
 
     std::exception_ptr falha;
+    // Once the task runs, a failed write of its id does not make the run one that failed to start.
+    bool iniciou = false;
     try {
         Automacao* a = _achar(id);
         a->atrasadaAoLigar = !manual && _vencidasAoCarregar.remove(id);
@@ -419,6 +421,7 @@ QCoro::Task<> Automacoes::_despachar(QString id, qint64 quando, bool manual) {
         if (!agora) throw ErroDeEstado(u"A automação foi removida antes de iniciar."_s);
         const Automacao copia = *agora;
         const QString tarefa = co_await iniciarExecucao(copia);
+        iniciou = true;
         // The object may have been replaced by a sync meanwhile: the live one gets the id.
         if (Automacao* viva = _achar(id)) {
             viva->ultimaTarefaId = tarefa;
@@ -435,6 +438,10 @@ QCoro::Task<> Automacoes::_despachar(QString id, qint64 quando, bool manual) {
         }
     } catch (...) {
         falha = std::current_exception();
+    }
+    if (falha && iniciou) {
+        _emDespacho.remove(id);
+        std::rethrow_exception(falha);
     }
     if (falha) {
         const QString texto = depuracao::textoDoErro(falha);

@@ -391,6 +391,27 @@ TEST_F(Automatizacoes, AFailedStartIsRecordedAndTheCheckGoesOn) {
     EXPECT_NE(json::qs(linhas.last()["dados"]["erro"]).indexOf(u"Limite de trabalhadores"_s), -1);
 }
 
+// The task started but writing its id failed: the run is not reported as one that failed to
+// start (it runs), and the failure reaches the caller.
+TEST_F(Automatizacoes, AFailedWriteAfterTheStartKeepsTheRunRunning) {
+    escrever(Json::array({registro("diaria", "diariamente", kInicio - kMinuto)}));
+    aguardar(a().carregar());
+    // The file's name taken by a folder: the next write cannot replace it.
+    iniciador.durante = [](const Automacao&) {
+        QFile::remove(a()._arquivo());
+        QDir().mkpath(a()._arquivo());
+    };
+    EXPECT_THROW(aguardar(a().verificarVencidas()), std::exception);
+    QDir(a()._arquivo()).removeRecursively();
+    const Automacao x = de(u"diaria"_s);
+    EXPECT_TRUE(x.executando);
+    EXPECT_EQ(x.ultimoEstado, u"rodando"_s);
+    EXPECT_EQ(x.ultimaTarefaId, u"t1"_s);
+    EXPECT_FALSE(a().emDespacho(u"diaria"_s));
+    EXPECT_TRUE(noLog("automacao_falhou_ao_iniciar").isEmpty() ||
+                noLog("automacao_falhou_ao_iniciar").last()["dados"]["automacao"] != "diaria");
+}
+
 // ---- The file
 
 TEST_F(Automatizacoes, AnUnreadableFileIsCopiedAsideBeforeItIsReplaced) {
