@@ -15,7 +15,8 @@
 //   rss_mb            resident memory once the answer is shown
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
 // provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
-// each widget (class and object name) received while it was measured.
+// each widget (class and object name) received while it was measured; with RETENCOES set,
+// every hold of the interface thread longer than 16 ms is printed as it happens.
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
@@ -226,6 +227,10 @@ public:
             r = QApplication::notify(alvo, evento);
         } else {
             _abertos.push_back({nivel, false});
+            // Named before it runs: the handler may delete its receiver.
+            static const bool nomear = qEnvironmentVariableIsSet("RETENCOES");
+            const char* classe = nomear ? alvo->metaObject()->className() : nullptr;
+            const QString nome = nomear ? alvo->objectName() : QString();
             QElapsedTimer t;
             t.start();
             r = QApplication::notify(alvo, evento);
@@ -235,6 +240,10 @@ public:
             if (medindo && !aninhado) {
                 double& maximo = transmitindo ? retencaoMaxMs : retencaoDoEnvioMs;
                 maximo = std::max(maximo, ms);
+                // With RETENCOES set, every hold past a frame's time is named.
+                if (transmitindo && ms > 16 && nomear)
+                    std::fprintf(stderr, "hold %.1f ms: event %d to %s %s\n", ms, int(tipo), classe,
+                                 qPrintable(nome));
             }
         }
         if (medindo && tipo == QEvent::Paint && qEnvironmentVariableIsSet("PINTURAS"))
