@@ -1,6 +1,7 @@
 #include "ui/mensagem/resposta_transmitida.h"
 
 #include "ui/mensagem/citacoes.h"
+#include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/texto_rico.h"
 
 #include "core/base/relogio.h"
@@ -12,6 +13,7 @@
 #include "ui/base/tema.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLayout>
 #include <QPropertyAnimation>
 #include <QSet>
 #include <QVBoxLayout>
@@ -132,6 +134,23 @@ void MarkdownEmQuadros::_passo() {
     _mostrar();
 }
 
+namespace {
+// Lays out the widgets from `de` up to the message list, bottom to top, and then the list,
+// now: posted, each level would wait for its own turn of the loop, a reveal step would cost
+// a layout pass per level, and the frames painted in between would show it halfway (the
+// text grown, its row not yet).
+void disporAteALista(QWidget* de) {
+    for (QWidget* w = de; w; w = w->parentWidget()) {
+        if (auto* lista = qobject_cast<ListaDeMensagens*>(w)) {
+            lista->disporAgora();
+            return;
+        }
+        if (QLayout* l = w->layout()) l->activate();
+        if (w->isWindow()) return;
+    }
+}
+} // namespace
+
 // ==== RespostaTransmitida
 
 RespostaTransmitida::RespostaTransmitida(EntradasDoTrecho entradas, QWidget* pai)
@@ -211,6 +230,7 @@ void RespostaTransmitida::_tique() {
         _visiveis =
             _limiteSeguro(_textoEstavel, proximoTamanhoDaTranscricao(_visiveis, _textoEstavel.size()));
         _montar();
+        if (_vistaDaCauda && isVisible()) disporAteALista(_vistaDaCauda->markdown());
     } else {
         _pararRevelacao();
     }
