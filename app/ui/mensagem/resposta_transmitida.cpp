@@ -230,7 +230,15 @@ void RespostaTransmitida::_tique() {
         _visiveis =
             _limiteSeguro(_textoEstavel, proximoTamanhoDaTranscricao(_visiveis, _textoEstavel.size()));
         _montar();
-        if (_vistaDaCauda && isVisible()) disporAteALista(_vistaDaCauda->markdown());
+        if (_vistaDaCauda && isVisible()) {
+            // Pieces made by this step first (the others are laid out already: nothing to do).
+            for (VistaDoPedaco* v : pedacos())
+                if (v != _vistaDaCauda.data()) {
+                    v->markdown()->layout()->activate();
+                    v->layout()->activate();
+                }
+            disporAteALista(_vistaDaCauda->markdown());
+        }
     } else {
         _pararRevelacao();
     }
