@@ -49,6 +49,27 @@ constexpr Entrada tabelaFerramentasArquivos[] = {
     {u"Nada a parar em ", u"Nothing to stop in ", u"Nada que detener en ", u"停止対象なし: "},
     {u"Respondeu no terminal", u"Answered in the terminal", u"Respondió en la terminal",
      u"ターミナルで応答しました"},
+    // Background workers and agent teams.
+    {u"Não delegou o trabalho", u"Did not delegate the work", u"No delegó el trabajo", u"作業を委任しませんでした"},
+    {u"Não abriu outro trabalhador", u"Did not open another worker", u"No abrió otro trabajador",
+     u"別のワーカーは開きませんでした"},
+    {u"Delegou ", u"Delegated ", u"Delegó ", u"委任: "},
+    {u"Trabalhador ", u"Worker ", u"Trabajador ", u"ワーカー "},
+    {u" não encontrado", u" not found", u" no encontrado", u" が見つかりません"},
+    {u" trabalhador(es)", u" worker(s)", u" trabajador(es)", u" 件のワーカー"},
+    {u"Orientou ", u"Guided ", u"Orientó ", u"指示: "},
+    {u"Não orientou ", u"Did not guide ", u"No orientó ", u"指示できませんでした: "},
+    {u"Cancelou ", u"Cancelled ", u"Canceló ", u"キャンセル: "},
+    {u"Não cancelou ", u"Did not cancel ", u"No canceló ", u"キャンセルできませんでした: "},
+    {u"Não criou a equipe", u"Did not create the team", u"No creó el equipo", u"チームを作成しませんでした"},
+    {u"Criou equipe com ", u"Created a team with ", u"Creó un equipo con ", u"チームを作成: "},
+    {u" frentes", u" fronts", u" frentes", u" 件の担当"},
+    {u"Nenhuma equipe ativa", u"No active team", u"Ningún equipo activo", u"アクティブなチームはありません"},
+    {u"Consultou a equipe", u"Looked at the team", u"Consultó el equipo", u"チームを確認しました"},
+    {u"Mensagem de equipe recusada", u"Team message refused", u"Mensaje de equipo rechazado",
+     u"チームメッセージは拒否されました"},
+    {u"Equipe não encontrada", u"Team not found", u"Equipo no encontrado", u"チームが見つかりません"},
+    {u"Mensagem enviada para ", u"Message sent to ", u"Mensaje enviado a ", u"メッセージ送信先: "},
 };
 
 const idioma_tabelas::Registro registro(tabelaFerramentasArquivos);
