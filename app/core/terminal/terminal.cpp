@@ -595,6 +595,10 @@ bool Terminal::religando() const {
     return bool(_e->religamento);
 }
 
+bool Terminal::reconectando() const {
+    return religando() || (conectando && _e->tentativas > 0);
+}
+
 void Terminal::_pararReligamento() {
     _e->tentativas = 0;
     _e->religamento.reset();

@@ -305,6 +305,9 @@ public:
     int tentativas() const;
     // Whether an attempt is scheduled.
     bool religando() const;
+    // The terminal reconnects by itself after a drop: an attempt is scheduled, or one of
+    // its attempts is connecting now.
+    bool reconectando() const;
     // The liveness check of an automatic terminal's connection (every 30 s): a command
     // that does not end within 8 s counts as a dropped connection.
     QCoro::Task<> verificarConexaoSsh();

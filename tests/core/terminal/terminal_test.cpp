@@ -321,6 +321,7 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     t->emulador().digitar(QStringLiteral("kill -9 $PPID\r"));
     ASSERT_TRUE(apoio::girarAte([&] { return t->religando(); })) << t->emulador().texto().toStdString();
     EXPECT_FALSE(t->conectado());
+    EXPECT_TRUE(t->reconectando());
     for (const auto& [segundos, n] : {std::pair{2, 1}, {5, 2}, {10, 3}, {20, 4}, {30, 5}}) {
         const QString aviso = QStringLiteral("[a conexão caiu; religando em %1s (%2/5)]").arg(segundos).arg(n);
         ASSERT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(aviso); }))
@@ -335,6 +336,7 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     EXPECT_EQ(t->falha,
               QStringLiteral("Não consegui religar após 5 tentativas. Use Reconectar para tentar novamente."));
     EXPECT_FALSE(t->religando());
+    EXPECT_FALSE(t->reconectando()) << "given up";
     relogio::RelogioManual::desinstalar();
     const QList<EventoDeConexao> depois = eventos();
     // (Events under the test clock are not in time order with the earlier ones.)
