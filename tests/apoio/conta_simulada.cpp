@@ -105,6 +105,11 @@ ContaSimulada::ContaSimulada() {
     });
     servidor.roteirizar("GET", QStringLiteral("/ssh-nuvem/sessoes"),
                         [this](const PedidoGravado&) { return comJson(200, sessoesDaNuvem); });
+    servidor.roteirizar("GET", QStringLiteral("/ssh-nuvem/chave"), [this](const PedidoGravado& p) {
+        const QString id = QUrlQuery(p.consulta).queryItemValue(u"conexao_id"_qs, QUrl::FullyDecoded);
+        if (!chavesDaNuvem.contains(id)) return comJson(404, {{"error", {{"message", "não existe"}}}});
+        return comJson(200, chavesDaNuvem.value(id));
+    });
     rotear("PUT", prefixo() + u"/espaco", [this](const PedidoGravado& p) {
         const qint64 revisao = inteiro(espaco, "revisao");
         espaco = lerDepressa(p.corpo);

@@ -62,6 +62,9 @@ public:
     bool memoriasParciais = false;
     // The cloud SSH sessions answer of "/ssh-nuvem/sessoes" (outside "/v1/zu").
     Json sessoesDaNuvem = Json{{"data", Json::array()}};
+    // The account vault's SSH keys by connection id, answered at "/ssh-nuvem/chave" (outside
+    // "/v1/zu") for the query "conexao_id"; another id gets 404.
+    QHash<QString, Json> chavesDaNuvem;
     // Conversations with an open share link.
     QSet<QString> compartilhadas;
 

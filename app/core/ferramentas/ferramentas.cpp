@@ -148,7 +148,7 @@ void Ferramentas::reiniciarParaTeste() {
     instanciaAtual().reset(new Ferramentas);
 }
 
-Ferramentas::Ferramentas() {
+Ferramentas::Ferramentas() : _cacheSftp(std::make_unique<CacheSftpDaConversa>()) {
     corpos_basicos::registrar(*this);
     corpos_arquivos::registrar(*this);
     corpos_office::registrar(*this);
@@ -408,7 +408,7 @@ QString textoSemMarca(const QByteArray& bytes) {
 }
 } // namespace
 
-Ferramentas::LeitorRemoto Ferramentas::leitorDoLugar(Zona, Projeto projeto, QString) {
+Ferramentas::LeitorRemoto Ferramentas::leitorDoLugar(Zona, Projeto projeto, QString conversaId) {
     // Only names inside the project are read, at most 400 KB of each.
     constexpr qint64 kLimite = 409'600;
     const auto dentro = [](const QString& relativo) {
@@ -433,11 +433,9 @@ Ferramentas::LeitorRemoto Ferramentas::leitorDoLugar(Zona, Projeto projeto, QStr
         };
     }
     if (!projeto.remoto()) return nullptr;
-    const auto terminal = Terminais::instance().conectadoEm(projeto.host, projeto.usuario, projeto.porta);
-    if (!terminal || !terminal->clienteSsh()) return nullptr;
-    const std::shared_ptr<ClienteSsh> cliente = terminal->clienteSsh();
-    return [cliente, raiz, dentro](QString relativo) -> QCoro::Task<std::optional<QString>> {
-        if (!dentro(relativo)) co_return std::nullopt;
+    const auto leitura = [raiz, dentro](std::shared_ptr<ClienteSsh> cliente,
+                                        QString relativo) -> QCoro::Task<std::optional<QString>> {
+        if (!dentro(relativo) || !cliente) co_return std::nullopt;
         std::optional<QByteArray> bytes;
         try {
             bytes = co_await canal_sftp::ler(cliente, raiz + u'/' + QDir::cleanPath(relativo), kLimite);
@@ -446,6 +444,54 @@ Ferramentas::LeitorRemoto Ferramentas::leitorDoLugar(Zona, Projeto projeto, QStr
         if (!bytes) co_return std::nullopt;
         co_return textoSemMarca(*bytes);
     };
+    // The conversation's own connection to the server, through its cached file channel.
+    const Ferramentas& f = Ferramentas::instance();
+    const auto proprio = Terminais::instance().porId(f.conversaDeExecucao(conversaId));
+    if (proprio && proprio->conectado() && proprio->host == projeto.host && proprio->usuario == projeto.usuario &&
+        proprio->porta == projeto.porta) {
+        return [conversaId, projeto, leitura](QString relativo) -> QCoro::Task<std::optional<QString>> {
+            const std::shared_ptr<canal_sftp::CanalAberto> canal =
+                co_await Ferramentas::instance()._sftpDaConversa(conversaId, projeto);
+            std::shared_ptr<ClienteSsh> cliente;
+            if (canal) cliente = canal->cliente;
+            co_return co_await leitura(cliente, relativo);
+        };
+    }
+    // Else any live connection to that server.
+    const auto terminal = Terminais::instance().conectadoEm(projeto.host, projeto.usuario, projeto.porta);
+    if (!terminal || !terminal->clienteSsh()) return nullptr;
+    const std::shared_ptr<ClienteSsh> cliente = terminal->clienteSsh();
+    return [cliente, leitura](QString relativo) { return leitura(cliente, relativo); };
+}
+
+QCoro::Task<std::shared_ptr<canal_sftp::CanalAberto>> Ferramentas::_sftpDaConversa(QString conversaId,
+                                                                                  Projeto projeto) {
+    const QString id = conversaDeExecucao(conversaId);
+    const auto terminal = Terminais::instance().porId(id);
+    const std::shared_ptr<ClienteSsh> cliente = terminal ? terminal->clienteSsh() : nullptr;
+    auto miraNoProjeto = [projeto](const Terminal& t) {
+        return t.emSsh() && t.host == projeto.host && t.usuario == projeto.usuario && t.porta == projeto.porta;
+    };
+    if (!terminal || !cliente || !terminal->conectado() || !miraNoProjeto(*terminal)) {
+        co_await _cacheSftp->invalidar(id);
+        co_return std::shared_ptr<canal_sftp::CanalAberto>();
+    }
+    const QString dono = Terminal::contaDaConexao();
+    const std::weak_ptr<Terminal> fraco = terminal;
+    std::function<bool()> aindaVale = [id, fraco, cliente, dono, miraNoProjeto] {
+        const auto t = fraco.lock();
+        return t && Terminal::contaDaConexao() == dono && Terminais::instance().porId(id) == t && t->conectado() &&
+               t->clienteSsh() == cliente && miraNoProjeto(*t);
+    };
+    std::shared_ptr<canal_sftp::CanalAberto> canal;
+    try {
+        canal = co_await _cacheSftp->obter(id, cliente, dono, std::move(aindaVale));
+    } catch (...) {
+        depuracao::escrever(u"[ferramentas] não foi possível abrir o subcanal SFTP atual: "_s +
+                            depuracao::textoDoErro(std::current_exception()));
+        co_return std::shared_ptr<canal_sftp::CanalAberto>();
+    }
+    co_return canal;
 }
 
 QCoro::Task<QString> Ferramentas::instrucoesDoProjetoRemoto(Zona zona, Projeto projeto, QString conversaId,

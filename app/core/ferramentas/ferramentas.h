@@ -15,6 +15,7 @@
 #include "core/registros/midias_ferramenta.h"
 #include "core/registros/pesquisa_web.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/cache_sftp.h"
 #include "core/terminal/terminal.h"
 #include "llm/transport_tipos.h"
 
@@ -156,6 +157,12 @@ public:
     // The default reader: a paired device's folder through its client, an SSH project through
     // the live terminal of its server; none for a local project or an unreachable place.
     static LeitorRemoto leitorDoLugar(Zona zona, Projeto projeto, QString conversaId);
+    // The conversation's file channel to the SSH project's server, from the cache, while the
+    // conversation's terminal holds a live connection to that server for the same account;
+    // otherwise the cache forgets the conversation's channel and there is none. A channel
+    // that does not open is none too (a debug line says so).
+    QCoro::Task<std::shared_ptr<canal_sftp::CanalAberto>> _sftpDaConversa(QString conversaId, Projeto projeto);
+    CacheSftpDaConversa& cacheSftp() { return *_cacheSftp; }
 
     QString comandoRg = QStringLiteral("rg");
 
@@ -171,6 +178,7 @@ public:
 
 private:
     Ferramentas();
+    std::unique_ptr<CacheSftpDaConversa> _cacheSftp;
     QCoro::Task<Acao> _executarMcp(Zona zona, QString nome, Json argumentos, QString conversaId);
     QHash<QString, CorpoDeFerramenta> _corpos;
 };

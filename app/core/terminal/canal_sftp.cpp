@@ -44,7 +44,8 @@ bool aindaAberta(sftp_session sftp) {
 // there when missing or closed; without `guardada`, a session of its own closed at the end.
 class Sessao {
 public:
-    explicit Sessao(ssh_session ssh, sftp_session* guardada = nullptr) : _guardada(guardada) {
+    explicit Sessao(ssh_session ssh, sftp_session* guardada = nullptr, std::atomic<int>* abertos = nullptr)
+        : _guardada(guardada) {
         if (!ssh || !ssh_is_connected(ssh)) return;
         _ssh = ssh;
         if (_guardada && aindaAberta(*_guardada)) {
@@ -56,6 +57,7 @@ public:
             *_guardada = nullptr;
         }
         _sftp = sftp_new(ssh);
+        if (abertos && _sftp) ++*abertos;
         if (_sftp && sftp_init(_sftp) != SSH_OK) {
             _erro = QString::fromUtf8(ssh_get_error(ssh));
             sftp_free(_sftp);
@@ -106,7 +108,7 @@ template <typename T, typename F> QCoro::Task<T> naSessao(std::shared_ptr<Client
     // Named first (see core/base/gcc12.h).
     QFuture<Resultado<T>> trabalho = QtConcurrent::run([cliente, passo] {
         return cliente->naVez([&passo, &cliente](ssh_session ssh) {
-            Sessao s(ssh, &cliente->sftpAberta);
+            Sessao s(ssh, &cliente->sftpAberta, &cliente->canaisAbertos);
             if (!s.sftp()) return Resultado<T>{std::nullopt, s.erroDeAbertura()};
             return passo(s);
         });
@@ -515,6 +517,51 @@ QCoro::Task<LeituraDeReferencia> lerReferencia(std::shared_ptr<ClienteSsh> clien
         return {LeituraDeReferencia{bytes, {}, *alvo}, {}};
     };
     co_return co_await naSessao<LeituraDeReferencia>(cliente, passo);
+}
+
+CanalAberto::CanalAberto(std::shared_ptr<ClienteSsh> cliente, void* sessao)
+    : cliente(std::move(cliente)), _sessao(sessao) {}
+
+bool CanalAberto::aberto() const {
+    if (!cliente || !_sessao) return false;
+    return cliente->naVez([this](ssh_session) { return cliente->sftpAberta == _sessao && aindaAberta(cliente->sftpAberta); });
+}
+
+QCoro::Task<std::shared_ptr<CanalAberto>> abrirCanal(std::shared_ptr<ClienteSsh> cliente) {
+    if (!cliente || !cliente->aberto()) throw ErroDeEstado(kSemConexao);
+    // Named first (see core/base/gcc12.h).
+    QFuture<Resultado<void*>> abertura = QtConcurrent::run([cliente] {
+        return cliente->naVez([&cliente](ssh_session ssh) -> Resultado<void*> {
+            // A new channel replaces the kept one.
+            if (cliente->sftpAberta) {
+                sftp_free(cliente->sftpAberta);
+                cliente->sftpAberta = nullptr;
+            }
+            Sessao s(ssh, &cliente->sftpAberta, &cliente->canaisAbertos);
+            if (!s.sftp()) return {std::nullopt, s.erroDeAbertura()};
+            return {static_cast<void*>(s.sftp()), {}};
+        });
+    });
+    const Resultado<void*> r = co_await abertura;
+    if (!r.valor) throw ErroDeEstado(r.erro);
+    co_return std::make_shared<CanalAberto>(cliente, *r.valor);
+}
+
+QCoro::Task<> fecharCanal(std::shared_ptr<CanalAberto> canal) {
+    if (!canal || !canal->cliente) co_return;
+    const std::shared_ptr<ClienteSsh> cliente = canal->cliente;
+    void* const sessao = canal->_sessao;
+    canal->_sessao = nullptr;
+    if (!sessao) co_return;
+    QFuture<void> fechamento = QtConcurrent::run([cliente, sessao] {
+        cliente->naVez([&cliente, sessao](ssh_session) {
+            // Only the channel this handle opened: a later one stays.
+            if (cliente->sftpAberta != sessao) return;
+            sftp_free(cliente->sftpAberta);
+            cliente->sftpAberta = nullptr;
+        });
+    });
+    co_await fechamento;
 }
 
 } // namespace canal_sftp

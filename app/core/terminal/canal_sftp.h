@@ -79,4 +79,23 @@ QCoro::Task<LeituraDeReferencia> lerReferencia(std::shared_ptr<ClienteSsh> clien
                                                QString relativo, qint64 maxBytes,
                                                std::function<bool(QString)> publicavel);
 
+// The file channel opened on one SSH client: the session the connection keeps for the file
+// calls above, opened afresh for this handle. Closing the handle closes that session unless
+// another handle replaced it meanwhile; closing never closes the SSH client.
+class CanalAberto {
+public:
+    CanalAberto(std::shared_ptr<ClienteSsh> cliente, void* sessao);
+    const std::shared_ptr<ClienteSsh> cliente;
+    // Still the connection's file channel, and open.
+    bool aberto() const;
+
+private:
+    friend QCoro::Task<> fecharCanal(std::shared_ptr<CanalAberto> canal);
+    void* _sessao = nullptr;
+};
+// Opens a new file channel on the client (the kept one, if any, is closed first); fails with
+// "Sem conexão com o servidor." or the server's reason.
+QCoro::Task<std::shared_ptr<CanalAberto>> abrirCanal(std::shared_ptr<ClienteSsh> cliente);
+QCoro::Task<> fecharCanal(std::shared_ptr<CanalAberto> canal);
+
 } // namespace canal_sftp

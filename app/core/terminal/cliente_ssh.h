@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -203,6 +204,9 @@ public:
     // The file channel (SFTP) kept open between file calls; used and replaced only by the
     // file channel's calls, within `naVez`.
     sftp_session sftpAberta = nullptr;
+    // How many file channels were opened on this connection (the kept one, each time it
+    // had to be opened again).
+    std::atomic<int> canaisAbertos{0};
 
 private:
     std::mutex _vez;

@@ -8,11 +8,13 @@
 #include "core/terminal/cliente_ssh.h"
 #include "core/terminal/terminal_estado.h"
 #include "core/base/assincrono.h"
+#include "core/base/espera_com_prazo.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -180,6 +182,37 @@ std::function<QCoro::Task<bool>(DesafioDeIdentidade)>& Terminal::ganchoPerguntaD
     return gancho;
 }
 
+namespace terminal {
+
+QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impressao, bool perguntar,
+                                 std::function<void(QString)> anotada, std::function<void()> depoisDaPergunta) {
+    ChavesConhecidas& conhecidas = ChavesConhecidas::instance();
+    const Reconhecimento r = conhecidas.conferir(servidor.host, servidor.porta, tipo, impressao);
+    if (r == Reconhecimento::conhecido) co_return;
+    const std::optional<QString> guardada = conhecidas.guardadaDoServidor(servidor.host, servidor.porta, tipo);
+    const auto& pergunta = Terminal::ganchoPerguntaDeIdentidade();
+    if (perguntar && pergunta) {
+        const DesafioDeIdentidade desafio{servidor.host, servidor.porta, tipo, impressao, guardada, r};
+        const bool confia = co_await pergunta(desafio);
+        if (depoisDaPergunta) depoisDaPergunta();
+        if (confia) {
+            co_await conhecidas.confiar(servidor.host, servidor.porta, tipo, impressao);
+            co_return;
+        }
+        if (r == Reconhecimento::trocado)
+            throw IdentidadeDoServidorMudou(servidor.host, servidor.porta, tipo, guardada.value_or(u"?"_qs), impressao);
+        throw std::runtime_error("host key refused by the person");
+    }
+    if (r == Reconhecimento::novo) {
+        co_await conhecidas.confiar(servidor.host, servidor.porta, tipo, impressao);
+        if (anotada) anotada(idioma::t(u"Identidade anotada: "_qs) + tipo + u' ' + impressao);
+        co_return;
+    }
+    throw IdentidadeDoServidorMudou(servidor.host, servidor.porta, tipo, guardada.value_or(u"?"_qs), impressao);
+}
+
+} // namespace terminal
+
 QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
     Store& store = Store::instance();
     // The account the connection is made for: a change during any wait ends it.
@@ -236,34 +269,13 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
         _conferirConta(contaDoInicio);
         if (!ligado.erro.isEmpty()) throw std::runtime_error(ligado.erro.toStdString());
         // The host identity, before any credential is offered.
-        ChavesConhecidas& conhecidas = ChavesConhecidas::instance();
-        const Reconhecimento r = conhecidas.conferir(servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao);
-        if (r != Reconhecimento::conhecido) {
-            const std::optional<QString> guardada =
-                conhecidas.guardadaDoServidor(servidor.host, servidor.porta, ligado.tipoDaChave);
-            const auto& pergunta = ganchoPerguntaDeIdentidade();
-            if (opcoes.perguntarIdentidade && pergunta) {
-                const DesafioDeIdentidade desafio{servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao,
-                                                  guardada, r};
-                const bool confia = co_await pergunta(desafio);
-                _conferirConta(contaDoInicio);
-                if (confia) {
-                    co_await conhecidas.confiar(servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao);
-                } else if (r == Reconhecimento::trocado) {
-                    throw IdentidadeDoServidorMudou(servidor.host, servidor.porta, ligado.tipoDaChave,
-                                                    guardada.value_or(u"?"_qs), ligado.impressao);
-                } else {
-                    throw std::runtime_error("host key refused by the person");
-                }
-            } else if (r == Reconhecimento::novo) {
-                co_await conhecidas.confiar(servidor.host, servidor.porta, ligado.tipoDaChave, ligado.impressao);
-                escreverNaTela(idioma::t(u"Identidade anotada: "_qs) + ligado.tipoDaChave + u' ' + ligado.impressao,
-                               90);
-            } else {
-                throw IdentidadeDoServidorMudou(servidor.host, servidor.porta, ligado.tipoDaChave,
-                                                guardada.value_or(u"?"_qs), ligado.impressao);
-            }
-        }
+        // Named before they are awaited (see core/base/gcc12.h).
+        std::function<void(QString)> anotada = [this](const QString& nota) { escreverNaTela(nota, 90); };
+        std::function<void()> depois = [this, contaDoInicio] { _conferirConta(contaDoInicio); };
+        QCoro::Task<> identidade = terminal::conferirIdentidade(servidor, ligado.tipoDaChave, ligado.impressao,
+                                                                opcoes.perguntarIdentidade, std::move(anotada),
+                                                                std::move(depois));
+        co_await std::move(identidade);
         const std::optional<QString> senhaDaChave = opcoes.senhaDaChave;
         const std::optional<QString> textoDaChave = opcoes.chavePrivada;
         QFuture<Passo> autenticacao = QtConcurrent::run([cliente, arquivo, senha, senhaDaChave, textoDaChave] {
@@ -518,6 +530,8 @@ QCoro::Task<bool> Terminal::temCredencialLocal(Servidor servidor) {
     if (chave.isEmpty() || !QFileInfo(chave).isFile())
         chave = store.readSshKeyPath(servidor.host, servidor.porta, servidor.usuario).value_or(QString()).trimmed();
     if (!chave.isEmpty() && QFileInfo(chave).isFile()) co_return true;
+    // A password that worked during this run, even when the vault did not keep it.
+    if (!senhasNaMemoria().value(chaveDoServidor(servidor)).isEmpty()) co_return true;
     std::optional<QString> senha;
     try {
         senha = co_await store.readSshPassword(servidor.host, servidor.porta, servidor.usuario);
@@ -525,6 +539,17 @@ QCoro::Task<bool> Terminal::temCredencialLocal(Servidor servidor) {
         // Without the vault only a key file logs in.
     }
     co_return senha && !senha->isEmpty();
+}
+
+QCoro::Task<> Terminal::esquecerSenha(Servidor servidor) {
+    senhasNaMemoria().remove(chaveDoServidor(servidor));
+    Store& store = Store::instance();
+    try {
+        co_await store.deleteSshPassword(servidor.host, servidor.porta, servidor.usuario);
+    } catch (...) {
+        // A vault that cannot delete keeps its item; the run's copy is gone.
+    }
+    if (store.preferenciasCarregadas()) co_await store.deleteSshKeyPath(servidor.host, servidor.porta, servidor.usuario);
 }
 
 QCoro::Task<> Terminais::religarCaidos() {
@@ -568,6 +593,10 @@ int Terminal::tentativas() const {
 
 bool Terminal::religando() const {
     return bool(_e->religamento);
+}
+
+bool Terminal::reconectando() const {
+    return religando() || (conectando && _e->tentativas > 0);
 }
 
 void Terminal::_pararReligamento() {
@@ -697,3 +726,94 @@ QCoro::Task<> Terminal::_tentarReligar(int tentativa) {
     // Only a transient failure is worth another attempt.
     if (!conectado() && terminal::tipoDaFalhaSsh(falhou) == TipoDaFalhaSsh::passageira) _agendarReligamento();
 }
+
+// ---- The connection test of the SSH form
+
+namespace {
+
+// Opens a TCP connection to the server, or throws with a text the failure sentences know.
+QCoro::Task<> abrirTcp(QString host, int porta, qint64 limiteMs) {
+    QTcpSocket socket;
+    espera_com_prazo::Gatilho fim;
+    bool conectou = false;
+    QObject::connect(&socket, &QTcpSocket::connected, &fim, [&] {
+        conectou = true;
+        Q_EMIT fim.disparou();
+    });
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &fim, &espera_com_prazo::Gatilho::disparou);
+    relogio::Temporizador prazo;
+    QObject::connect(&prazo, &relogio::Temporizador::disparou, &fim, &espera_com_prazo::Gatilho::disparou);
+    prazo.iniciar(limiteMs);
+    socket.connectToHost(host, quint16(porta));
+    co_await espera_com_prazo::proximo(fim);
+    if (conectou) {
+        socket.abort();
+        co_return;
+    }
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        throw std::runtime_error("connection refused");
+    case QAbstractSocket::HostNotFoundError:
+        throw std::runtime_error("failed host lookup");
+    case QAbstractSocket::UnknownSocketError:
+        // No error yet: the limit came first.
+        throw std::runtime_error("timed out");
+    default:
+        throw std::runtime_error(QString(u"socketexception: "_qs + socket.errorString()).toStdString());
+    }
+}
+
+} // namespace
+
+namespace terminal {
+
+QCoro::Task<std::optional<QString>> testarConexao(Servidor servidor, std::optional<QString> senha,
+                                                  std::optional<QString> senhaDaChave) {
+    constexpr qint64 kLimite = 20'000;
+    const QString caminho = servidor.chave.trimmed();
+    const bool usouChave = !caminho.isEmpty();
+    const bool usouSenha = senha && !senha->isEmpty();
+    // The identity change the check refused, which is the failure whatever the client says.
+    auto mudou = std::make_shared<std::exception_ptr>();
+    auto tentar = [](Servidor s, QString caminho, std::optional<QString> senha, std::optional<QString> senhaDaChave,
+                     std::shared_ptr<std::exception_ptr> mudou) -> QCoro::Task<std::optional<QString>> {
+        co_await abrirTcp(s.host, s.porta, kLimite);
+        if (!caminho.isEmpty() && !QFileInfo::exists(caminho))
+            co_return idioma::t(u"Não achei o arquivo de chave: "_qs) + caminho;
+        auto cliente = std::make_shared<ClienteSsh>();
+        QFuture<Passo> ligacao = QtConcurrent::run([cliente, s] { return cliente->ligar(s); });
+        const Passo ligado = co_await ligacao;
+        if (!ligado.erro.isEmpty()) throw std::runtime_error(ligado.erro.toStdString());
+        try {
+            QCoro::Task<> identidade = conferirIdentidade(s, ligado.tipoDaChave, ligado.impressao, true,
+                                                          std::function<void(QString)>(), std::function<void()>());
+            co_await std::move(identidade);
+        } catch (const IdentidadeDoServidorMudou&) {
+            *mudou = std::current_exception();
+            throw;
+        }
+        // A password is offered only when one was given.
+        const std::optional<QString> comSenha = senha && !senha->isEmpty() ? senha : std::nullopt;
+        QFuture<Passo> autenticacao = QtConcurrent::run([cliente, caminho, comSenha, senhaDaChave] {
+            return cliente->autenticar(caminho, comSenha, senhaDaChave);
+        });
+        const Passo autenticado = co_await autenticacao;
+        if (!autenticado.erro.isEmpty()) throw std::runtime_error(autenticado.erro.toStdString());
+        co_return std::optional<QString>();
+    };
+    std::exception_ptr falhou;
+    try {
+        QCoro::Task<std::optional<QString>> tentativa =
+            tentar(servidor, caminho, std::move(senha), std::move(senhaDaChave), mudou);
+        QCoro::Task<std::optional<std::optional<QString>>> comLimite =
+            espera_com_prazo::comPrazo(std::move(tentativa), kLimite);
+        const std::optional<std::optional<QString>> r = co_await std::move(comLimite);
+        if (!r) throw std::runtime_error("timed out");
+        co_return *r;
+    } catch (...) {
+        falhou = std::current_exception();
+    }
+    co_return motivoDaFalha(*mudou ? *mudou : falhou, usouChave, usouSenha);
+}
+
+} // namespace terminal

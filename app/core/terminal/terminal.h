@@ -114,6 +114,20 @@ QString motivoDaFalha(std::exception_ptr erro, bool usouChave = false, bool usou
 // a port outside 1..65535), untranslated; none when it is valid.
 std::optional<QString> conferirFormulario(const QString& servidor, const QString& porta, const QString& usuario);
 
+// The host-identity decision of every connection: a known key passes; asked (`perguntar` and
+// the question hook set), the person's trust stores the key, a refusal of a changed one
+// throws IdentidadeDoServidorMudou; unasked, a new key is trusted and `anotada` gets the
+// grey note "Identidade anotada: <type> <fingerprint>", a changed one throws.
+// `depoisDaPergunta` runs after the person answered (an account check may throw there).
+QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impressao, bool perguntar,
+                                 std::function<void(QString)> anotada, std::function<void()> depoisDaPergunta);
+// A throw-away connection with a form's data: the server reached, its identity checked as
+// every connection does, the login made and closed again, within 20 s. None when all of it
+// worked, else the failure's sentence (untranslated), "Não achei o arquivo de chave: <path>"
+// for a key file that does not exist once the server accepted the TCP connection.
+QCoro::Task<std::optional<QString>> testarConexao(Servidor servidor, std::optional<QString> senha,
+                                                  std::optional<QString> senhaDaChave);
+
 // A program (by its file name) whose input is code: a shell, a language interpreter, a
 // database console or a remote shell.
 bool ehInterpretador(const QString& programa);
@@ -208,8 +222,12 @@ public:
     // it did; set by the central state object at boot.
     static std::function<QCoro::Task<bool>(std::shared_ptr<Terminal>, Servidor)>& ganchoReligarPeloCofre();
     // This device can log in to the server without asking: a key file (the server's, else
-    // the stored one) that exists, or a stored password.
+    // the stored one) that exists, a password that worked during this run, or a stored
+    // password.
     static QCoro::Task<bool> temCredencialLocal(Servidor servidor);
+    // Forgets the server's password kept for this run and deletes the stored password and
+    // key path of the signed-in owner.
+    static QCoro::Task<> esquecerSenha(Servidor servidor);
 
     QString host; // empty: this computer
     QString usuario;
@@ -287,11 +305,16 @@ public:
     int tentativas() const;
     // Whether an attempt is scheduled.
     bool religando() const;
+    // The terminal reconnects by itself after a drop: an attempt is scheduled, or one of
+    // its attempts is connecting now.
+    bool reconectando() const;
     // The liveness check of an automatic terminal's connection (every 30 s): a command
     // that does not end within 8 s counts as a dropped connection.
     QCoro::Task<> verificarConexaoSsh();
     // Closes the shell and the client and forgets the server: the terminal is local again.
     QCoro::Task<> desconectar();
+    // The signed-in account and the local account, as one text: whose connection this is.
+    static QString contaDaConexao();
 
     // Runs one shell command for the AI in `pasta` after the terminal door's check of the
     // command line (`Permissoes::exigirComando`, with `escopo`). Inside a companion's fence
@@ -349,8 +372,6 @@ private:
     void _pararReligamento();
     void _vigiar();
     void _pararVigia();
-    // The signed-in account and the local account, as one text.
-    static QString contaDaConexao();
     // Stops the reconnection and fails with "A conta mudou durante a conexão. …" when the
     // account is no longer the one the connection began with.
     void _conferirConta(const QString& doInicio);

@@ -243,7 +243,7 @@ public:
     QCoro::Task<> _renomearPasta(QString nome);
     QCoro::Task<> _reconectarPasta(Projeto projeto);
     // A refused credential: asks the password, keeps it in the vault and reconnects.
-    QCoro::Task<> _corrigirCredencial(Projeto projeto);
+    QCoro::Task<> _corrigirCredencial(Projeto projeto, QString terminalId);
     QCoro::Task<> _gerenciarArquivos(Projeto projeto);
     void _abrirPastaNoSistema(const Projeto& projeto);
     QCoro::Task<> _reordenarPastas(QString arrastada, QString alvo);

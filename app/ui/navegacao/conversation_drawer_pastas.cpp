@@ -21,6 +21,7 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/conversation_drawer.h"
 #include "ui/navegacao/dialogos_da_gaveta.h"
+#include "ui/terminal_view/formulario_ssh.h"
 #include "ui/navegacao/ficha_da_pasta.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/menu_com_secoes.h"
@@ -429,9 +430,10 @@ QCoro::Task<> ConversationDrawer::_reconectarPasta(Projeto projeto) {
     AcaoDoAviso acao;
     if (credencial) {
         acao.rotulo = idioma::t(QStringLiteral("Corrigir credencial"));
-        acao.aoAgir = [self, projeto] {
+        acao.aoAgir = [self, projeto, terminalId] {
             if (!self) return;
-            assincrono::soltar(self->_corrigirCredencial(projeto), QStringLiteral("[gaveta] credencial: "));
+            assincrono::soltar(self->_corrigirCredencial(projeto, terminalId),
+                               QStringLiteral("[gaveta] credencial: "));
         };
     } else {
         acao.rotulo = idioma::t(QStringLiteral("Tentar de novo"));
@@ -446,21 +448,13 @@ QCoro::Task<> ConversationDrawer::_reconectarPasta(Projeto projeto) {
                                                        QStringLiteral(": ") + mensagem));
 }
 
-QCoro::Task<> ConversationDrawer::_corrigirCredencial(Projeto projeto) {
-    // The password of the place, kept in the vault, then the reconnection again.
-    QPointer<ConversationDrawer> self(this);
-    dialogos_da_gaveta::PedidoDeTexto pedido;
-    pedido.titulo = idioma::t(QStringLiteral("Corrigir credencial"));
-    pedido.rotulo = projeto.usuario + u'@' + projeto.host + u':' + QString::number(projeto.porta);
-    pedido.dica = idioma::t(QStringLiteral("Senha"));
-    pedido.rotuloOk = idioma::t(QStringLiteral("Conectar"));
-    pedido.senha = true;
-    auto pedindo = dialogos_da_gaveta::pedirTexto(this, std::move(pedido));
-    const std::optional<QString> senha = co_await std::move(pedindo);
-    if (!senha || senha->isEmpty() || !self) co_return;
-    co_await Store::instance().writeSshPassword(projeto.host, projeto.porta, projeto.usuario, *senha);
-    if (!self || !self->_mostrada()) co_return;
-    co_await self->_reconectarPasta(projeto);
+QCoro::Task<> ConversationDrawer::_corrigirCredencial(Projeto projeto, QString terminalId) {
+    // The SSH form with the place's server filled in; it connects the folder's terminal.
+    terminal_view::OpcoesDoFormularioSsh opcoes;
+    opcoes.pre = Servidor{projeto.host, projeto.usuario, projeto.porta, projeto.chave};
+    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(terminalId);
+    QCoro::Task<bool> formulario = terminal_view::conectarSsh(this, terminal, std::move(opcoes), _servicos.sessaoDaConta);
+    co_await std::move(formulario);
 }
 
 QCoro::Task<> ConversationDrawer::_gerenciarArquivos(Projeto projeto) {

@@ -86,6 +86,13 @@ TEST_F(DiarioDeConexoesTeste, EachAccountHasItsOwnLog) {
     EXPECT_TRUE(diario().registros(d).isEmpty());
     diario().anotar(evento(d, 3, EventoDeConexao::erro), u"conta-b"_s);
     EXPECT_EQ(relido(d).size(), 1);
+    // Each account's log is its own preference, named by a hash of the account id.
+    for (const QString& id : {u"conta-a"_s, u"conta-b"_s}) {
+        const std::optional<QString> guardado =
+            Store::instance().preferencias().lerTexto(u"diario_conexoes_local_"_s + Store::digest(id));
+        ASSERT_TRUE(guardado) << id.toStdString();
+        EXPECT_EQ(json::ler(guardado->toUtf8()).size(), 1u);
+    }
     // Signed out: the empty account's log, empty so far.
     conta.reset();
     EXPECT_EQ(diario().conta(), QString());

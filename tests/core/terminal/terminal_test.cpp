@@ -1,5 +1,6 @@
 #include "core/terminal/terminal.h"
 
+#include "apoio/cofre_na_memoria.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -320,6 +321,7 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     t->emulador().digitar(QStringLiteral("kill -9 $PPID\r"));
     ASSERT_TRUE(apoio::girarAte([&] { return t->religando(); })) << t->emulador().texto().toStdString();
     EXPECT_FALSE(t->conectado());
+    EXPECT_TRUE(t->reconectando());
     for (const auto& [segundos, n] : {std::pair{2, 1}, {5, 2}, {10, 3}, {20, 4}, {30, 5}}) {
         const QString aviso = QStringLiteral("[a conexão caiu; religando em %1s (%2/5)]").arg(segundos).arg(n);
         ASSERT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(aviso); }))
@@ -334,6 +336,7 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     EXPECT_EQ(t->falha,
               QStringLiteral("Não consegui religar após 5 tentativas. Use Reconectar para tentar novamente."));
     EXPECT_FALSE(t->religando());
+    EXPECT_FALSE(t->reconectando()) << "given up";
     relogio::RelogioManual::desinstalar();
     const QList<EventoDeConexao> depois = eventos();
     // (Events under the test clock are not in time order with the earlier ones.)
@@ -342,6 +345,44 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     apoio::aguardar(diario.gravacoesFeitas());
     diario.fonteDaConta = nullptr;
     diario.reiniciarParaTeste();
+}
+
+// A typed password is kept for the run even when the vault refuses it, offered again on the
+// next connection, and forgotten on request.
+TEST_F(TerminalSsh, ATypedPasswordIsKeptForTheRunEvenWhenTheVaultRefusesIt) {
+    Store& store = Store::instance();
+    auto& cofre = static_cast<apoio::CofreNaMemoria&>(store.cofre());
+    const QString usuario = sshd.usuario();
+    const int porta = sshd.porta();
+    const QString item = QStringLiteral("ssh_password_") +
+                         Store::digest(usuario + QStringLiteral("@127.0.0.1:") + QString::number(porta));
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const Servidor semChave = servidor(QString());
+
+    // Stored when the vault takes it.
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), QStringLiteral("guardada")));
+    EXPECT_EQ(cofre.itens.value(item), QStringLiteral("guardada"));
+    apoio::aguardar(Terminal::esquecerSenha(semChave));
+    EXPECT_FALSE(cofre.itens.contains(item));
+    EXPECT_FALSE(store.readSshKeyPath(QStringLiteral("127.0.0.1"), porta, usuario)) << "the key path goes too";
+    EXPECT_FALSE(apoio::aguardar(Terminal::temCredencialLocal(semChave)));
+
+    cofre.falharGravacoes = true;
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), QStringLiteral("digitada")));
+    ASSERT_TRUE(t->conectado());
+    EXPECT_FALSE(cofre.itens.contains(item));
+    apoio::aguardar(store.deleteSshKeyPath(QStringLiteral("127.0.0.1"), porta, usuario));
+    EXPECT_TRUE(apoio::aguardar(Terminal::temCredencialLocal(semChave))) << "the run's password counts";
+    // The next connection offers it without being given it.
+    OpcoesDeConexao nada;
+    EXPECT_ANY_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveDesconhecida()), nada)));
+    EXPECT_EQ(t->falha, QStringLiteral("O servidor recusou a chave SSH e a senha configuradas."));
+
+    apoio::aguardar(Terminal::esquecerSenha(semChave));
+    EXPECT_FALSE(apoio::aguardar(Terminal::temCredencialLocal(semChave)));
+    EXPECT_ANY_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveDesconhecida()), nada)));
+    EXPECT_EQ(t->falha, QStringLiteral("O servidor recusou a chave SSH configurada."));
+    cofre.falharGravacoes = false;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ui/navegacao/gaveta_apoio.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
+#include "ui/terminal_view/formulario_ssh.h"
 
 #include <QDir>
 #include <QLabel>
@@ -333,15 +334,36 @@ TEST_F(GavetaPastas, ARefusedCredentialOffersToFixIt) {
     EXPECT_EQ(faixa->rotuloDaAcao, u"Corrigir credencial");
     ASSERT_EQ(avisos().size(), 1);
     EXPECT_TRUE(avisos()[0].startsWith(u"Não consegui reconectar: "_qs)) << avisos()[0].toStdString();
-    // The fix asks for the password, hidden as it is typed.
+    // The fix is the SSH form with the place's server filled in; the password is hidden as
+    // it is typed.
     ASSERT_TRUE(faixa->aoAgir);
     faixa->aoAgir();
     ASSERT_TRUE(esperarPainel());
-    auto* campo = painel()->findChild<QLineEdit*>(u"campo"_qs);
-    ASSERT_NE(campo, nullptr);
-    EXPECT_EQ(campo->echoMode(), QLineEdit::Password);
+    auto* formulario = painel()->findChild<terminal_view::FormularioSsh*>();
+    ASSERT_NE(formulario, nullptr);
+    EXPECT_EQ(formulario->campoServidor->text(), u"127.0.0.1"_qs);
+    EXPECT_EQ(formulario->campoUsuario->text(), sshd.usuario());
+    EXPECT_EQ(formulario->campoPorta->text(), QString::number(sshd.porta()));
+    EXPECT_EQ(formulario->campoSenha->echoMode(), QLineEdit::Password);
     clicar(u"cancelar"_qs);
     EXPECT_TRUE(apoio::girarAte([this] { return painel() == nullptr; }, 5'000));
+
+    // With the right key the form connects the folder's terminal.
+    faixa->aoAgir();
+    ASSERT_TRUE(esperarPainel());
+    formulario = painel()->findChild<terminal_view::FormularioSsh*>();
+    ASSERT_NE(formulario, nullptr);
+    HostSsh escolha;
+    escolha.hostName = u"127.0.0.1"_qs;
+    escolha.usuario = sshd.usuario();
+    escolha.porta = sshd.porta();
+    escolha.arquivoDeIdentidade = sshd.chaveAutorizada();
+    formulario->preencher(escolha);
+    clicar(u"conectar"_qs);
+    EXPECT_TRUE(apoio::girarAte(
+        [&] { return Terminais::instance().conectadoEm(u"127.0.0.1"_qs, sshd.usuario(), sshd.porta()) != nullptr; },
+        30'000));
+    apoio::aguardar(Terminais::instance().fecharTodos());
 }
 
 TEST_F(GavetaPastas, DroppingAFolderHeaderOnAnotherReordersAndItsOwnIsRefused) {

@@ -97,13 +97,15 @@ std::optional<MotivoIndisponivel> FilaDeEnvio::porQueNaoDaParaConversar() const 
     // User and host are shown as they are; only the fixed words are translated.
     const QString alvo = projeto->usuario + u'@' + projeto->host;
     const auto terminal = Terminais::instance().porId(c.id);
-    if (_anfitriao.reconectando(c.id))
+    // The central state's reconnection, or one of the terminal's own attempts connecting now.
+    if (_anfitriao.reconectando(c.id) || (terminal && terminal->conectando && terminal->reconectando()))
         return motivo(
             idioma::t(QStringLiteral("Reconectando com")) + u' ' + alvo + u'…',
             idioma::t(QStringLiteral("Abrindo uma nova sessão SSH. Isso pode levar até 15 segundos.")),
             std::nullopt);
     if (terminal && terminal->conectado()) return std::nullopt;
-    const bool religando = _anfitriao.religadorEsperando(c.id);
+    // Waiting for the next attempt: the central state's, or the terminal's own.
+    const bool religando = _anfitriao.religadorEsperando(c.id) || (terminal && terminal->reconectando());
     const QString titulo = religando
                                ? idioma::t(QStringLiteral("Reconectando sozinho com")) + u' ' + alvo + u'…'
                                : idioma::t(QStringLiteral("Sem conexão com")) + u' ' + alvo + u'.';

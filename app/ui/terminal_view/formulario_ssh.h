@@ -1,0 +1,102 @@
+#pragma once
+
+// The one form for SSH connections: server, port, user, password (the one saved on this
+// device offered for a pre-filled server), an optional key and its passphrase, filled by
+// hand or from this computer's ~/.ssh; "Testar" tries the data without keeping the
+// connection, "Conectar" connects the terminal. The form belongs to the account signed in
+// when it opened: an account change closes it and the call answers false.
+
+#include "core/terminal/ssh_config.h"
+#include "core/terminal/terminal.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CaixaDeAviso;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class SessaoDaConta;
+
+namespace terminal_view {
+
+struct OpcoesDoFormularioSsh {
+    // "Conectar" waits for a test that succeeded with the fields as they are.
+    bool exigirTeste = false;
+    // A side panel instead of a dialog.
+    bool lateral = false;
+    // The known server filled in.
+    std::optional<Servidor> pre;
+};
+
+class FormularioSsh : public QWidget {
+    Q_OBJECT
+public:
+    // `conta` runs the account check: false once the account changed (the form then blanks
+    // itself and stays dead).
+    FormularioSsh(OpcoesDoFormularioSsh opcoes, std::optional<QString> senhaSalva, std::function<bool()> conta,
+                  QWidget* pai = nullptr);
+
+    // The raw texts of server, user, port, key, password and passphrase, joined with NUL.
+    QString assinatura() const;
+    Servidor montar() const;
+    // The typed password; else the saved one while the fields name the pre-filled server.
+    std::optional<QString> senhaEscolhida() const;
+    std::optional<QString> senhaDaChave() const;
+    bool mesmoDestino() const;
+    QString status() const { return _status; }
+    bool testando() const { return _testando; }
+    // The account changed: every field blank, the saved password forgotten.
+    void morrer();
+    // Fills server, user, port and key from a choice of the ~/.ssh picker.
+    void preencher(const HostSsh& escolha);
+
+    QLineEdit* campoServidor = nullptr;
+    QLineEdit* campoPorta = nullptr;
+    QLineEdit* campoUsuario = nullptr;
+    QLineEdit* campoSenha = nullptr;
+    QLineEdit* campoChave = nullptr;
+    QLineEdit* campoSenhaDaChave = nullptr;
+    QPushButton* botaoTestar = nullptr;
+    QPushButton* botaoCancelar = nullptr;
+    QPushButton* botaoConectar = nullptr;
+    QPushButton* botaoDoSsh = nullptr;
+
+Q_SIGNALS:
+    // The form closes with this answer.
+    void respondeu(bool conectar);
+
+private:
+    void _atualizar();
+    void _definirStatus(const QString& texto);
+    void _conectar();
+    QCoro::Task<> _testar();
+    QCoro::Task<> _escolherDoSsh();
+
+    OpcoesDoFormularioSsh _opcoes;
+    std::optional<QString> _senhaSalva;
+    std::function<bool()> _conta;
+    QString _status;
+    bool _testando = false;
+    std::optional<QString> _assinaturaTestada;
+    QWidget* _linhaDaChave = nullptr;
+    QLabel* _rotuloDaSenha = nullptr;
+    CaixaDeAviso* _caixaDoStatus = nullptr;
+    QWidget* _girador = nullptr;
+};
+
+// Asks for the server and its credentials and connects `terminal`; true when it connected
+// and the account did not change meanwhile. A failed connection shows one top notice.
+QCoro::Task<bool> conectarSsh(QWidget* contexto, std::shared_ptr<Terminal> terminal, OpcoesDoFormularioSsh opcoes,
+                              SessaoDaConta& sessao);
+// The picker of this computer's ~/.ssh: a host of the config or a key alone; none when
+// dismissed, or when there is nothing (a top notice says so).
+QCoro::Task<std::optional<HostSsh>> escolherDoSsh(QWidget* contexto);
+
+} // namespace terminal_view
