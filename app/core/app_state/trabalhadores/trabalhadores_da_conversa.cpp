@@ -72,12 +72,10 @@ void TrabalhadoresDaConversa::reiniciarParaTeste() {
     _missoesContinuando.clear();
     _esperasDeProcessoVigiadas.clear();
     pararPulsos();
-    _consultandoCanalExecutor = false;
     _automacoesPodemRodar = false;
 }
 
 void TrabalhadoresDaConversa::pararPulsos() {
-    _pulsoDoCanalExecutor.reset();
     _pulsoDasExecucoesExternas.reset();
 }
 

@@ -147,7 +147,5 @@ private:
     QSet<QString> _missoesContinuando;
     QSet<QString> _esperasDeProcessoVigiadas;
     std::unique_ptr<relogio::Temporizador> _pulsoDasExecucoesExternas;
-    std::unique_ptr<relogio::Temporizador> _pulsoDoCanalExecutor;
-    bool _consultandoCanalExecutor = false;
     bool _automacoesPodemRodar = false;
 };
