@@ -80,6 +80,8 @@ struct CanalDoExecutor::Contexto {
     QString contaDasConversas;
     QString perfilId;
     QString perfilBase;
+    // The permissions of the project the request is about.
+    Zona zona;
     // Set by the confirmation of a writing request.
     std::optional<AreaGitParalela> areaConfirmada;
     QString assinaturaConfirmada;
@@ -102,6 +104,9 @@ QCoro::Task<Json> CanalDoExecutor::_atenderParalelaUmaVez(ZeViru cliente, CanalP
     ctx->contaDasConversas = _anfitriao.contaDasConversas();
     ctx->perfilId = perfil ? perfil->id : QString();
     ctx->perfilBase = perfil ? perfil->baseUrl : QString();
+    ctx->zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    ctx->zona.projetoDasPermissoes = projeto.identidadeNoCatalogo();
+    ctx->zona.conversa = conversaId;
 
     AnfitriaoDoCanal& anfitriao = _anfitriao;
     const std::weak_ptr<Contexto> fraco = ctx;
@@ -183,7 +188,7 @@ QCoro::Task<Json> CanalDoExecutor::_atenderParalelaDoCanal(std::shared_ptr<Conte
     const QString pedidoDoTexto = idioma::t(u"Git e revisão"_s);
     auto permissoes = [ctx, pedidoDoTexto](PedidoParalelo p) -> QCoro::Task<> {
         Permissoes& perm = Permissoes::instance();
-        const Zona zona;
+        const Zona zona = ctx->zona;
         co_await perm.exigir(zona, Capacidade::arquivos, pedidoDoTexto);
         ctx->projetoLocal();
         if (p.operacao().contains(u".pr."_s) || p.operacao().endsWith(u".push"_s)) {
@@ -258,7 +263,7 @@ QCoro::Task<bool> CanalDoExecutor::_confirmarParalela(std::shared_ptr<Contexto> 
     if (!perm.aoPedirAutorizacao) co_return false;
     PedidoDeAutorizacao pedido;
     pedido.pedido = idioma::t(u"Git e revisão"_s) + u'\n' + partes.join(u"\n\n"_s);
-    const Zona zona;
+    const Zona zona = ctx->zona;
     auto perguntando = perm.aoPedirAutorizacao(zona, Capacidade::terminalLocal, pedido);
     const bool sim = co_await std::move(perguntando);
     co_return sim;
