@@ -67,6 +67,11 @@ Roteiro CanalSimulado::_atender(const PedidoGravado& p) {
         return comJson(200, pareamentos.value(id));
     }
     if (p.metodo == "GET" && partes.size() == 2 && partes[1] == u"tasks") {
+        ++tentativasDeConsulta;
+        if (falhasDaConsulta > 0) {
+            --falhasDaConsulta;
+            return comJson(503, Json{{"error", {{"message", "indisponivel"}}}});
+        }
         const QUrlQuery q(p.consulta);
         const QString aparelho = q.queryItemValue(QStringLiteral("device_id"), QUrl::FullyDecoded);
         const QString balde = q.queryItemValue(QStringLiteral("bucket"), QUrl::FullyDecoded);

@@ -40,6 +40,9 @@ public:
     QList<Conclusao> conclusoes;
     // Pairing ids polled, in order (only polls with a valid proof are listed).
     QStringList consultas;
+    // The next polls answer 503 (a server that fails for a while); every poll is counted.
+    int falhasDaConsulta = 0;
+    int tentativasDeConsulta = 0;
     // Polls refused for a bad proof.
     int provasRecusadas = 0;
     // Buckets seen on polls, in order.

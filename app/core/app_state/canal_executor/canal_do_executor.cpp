@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <typeinfo>
 
 using namespace Qt::StringLiterals;
@@ -140,6 +141,8 @@ CanalDoExecutor::~CanalDoExecutor() = default;
 void CanalDoExecutor::reiniciarParaTeste() {
     parar();
     _consultando = false;
+    _falhasSeguidas = 0;
+    _proximaConsultaMs = 0;
 }
 
 void CanalDoExecutor::parar() {
@@ -213,7 +216,12 @@ void CanalDoExecutor::iniciarCanalExecutor() {
     _pulso->setRepetir(true);
     connect(
         _pulso.get(), &relogio::Temporizador::disparou, this,
-        [this] { assincrono::soltar(consultarCanalExecutor(), u"[canal-executor] "_s); }, Qt::QueuedConnection);
+        [this] {
+            // After failed passes the ticks wait longer (see _falhasSeguidas).
+            if (relogio::agoraMs() < _proximaConsultaMs) return;
+            assincrono::soltar(consultarCanalExecutor(), u"[canal-executor] "_s);
+        },
+        Qt::QueuedConnection);
     _pulso->iniciar(canal_executor::kPulsoMs);
     assincrono::soltar(consultarCanalExecutor(), u"[canal-executor] "_s);
 }
@@ -247,9 +255,15 @@ QCoro::Task<> CanalDoExecutor::consultarCanalExecutor() {
                 }
             }
         }
+        _falhasSeguidas = 0;
+        _proximaConsultaMs = 0;
     } catch (...) {
         depuracao::escrever(u"[canal-executor] passagem interrompida: "_s +
                             depuracao::textoDoErro(std::current_exception()));
+        // A server that fails is asked again after 4, 8, 16… seconds, at most every minute.
+        _falhasSeguidas = std::min(_falhasSeguidas + 1, 5);
+        _proximaConsultaMs =
+            relogio::agoraMs() + std::min(canal_executor::kPulsoMs << _falhasSeguidas, canal_executor::kEsperaMaximaMs);
     }
     _consultando = false;
 }

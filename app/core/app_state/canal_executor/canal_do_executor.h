@@ -6,6 +6,9 @@
 // the parallel git requests of a conversation's project) and posting one sealed, proven
 // reply per task.
 //
+// A pass that fails (a server error) makes the ticks wait: 4 s after one failure, doubling up to
+// a minute, back to every 2 s after a pass that succeeds.
+//
 // Concurrency: everything runs on the interface thread. One poll pass at a time
 // (`_consultando`, set before the first wait and cleared on every way out); inside a pass
 // channels and tasks run one after another. The owner key of the local account is read
@@ -67,6 +70,8 @@ namespace canal_executor {
 
 // Poll interval of the channel.
 inline constexpr qint64 kPulsoMs = 2'000;
+// The longest wait between passes while the server keeps failing.
+inline constexpr qint64 kEsperaMaximaMs = 60'000;
 // Expiry given to a pairing whose answer names none (8 hours).
 inline constexpr qint64 kValidadePadraoSeg = 28'800;
 
@@ -143,4 +148,7 @@ private:
     AnfitriaoDoCanal& _anfitriao;
     std::unique_ptr<relogio::Temporizador> _pulso;
     bool _consultando = false;
+    // Passes that failed in a row, and the time before which a tick starts none.
+    int _falhasSeguidas = 0;
+    qint64 _proximaConsultaMs = 0;
 };

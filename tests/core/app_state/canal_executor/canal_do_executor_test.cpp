@@ -196,6 +196,28 @@ TEST_F(CanalNoApp, CanalExecutorConsultaBucketIsWholeMinutes) {
     EXPECT_EQ(canal_executor::textoDaProvaDaConsulta(kPar, kAparelho, 7), u"poll|"_s + kPar + u"|aparelho-1|7"_s);
 }
 
+TEST_F(CanalNoApp, CanalExecutorConsultaBacksOffWhileTheServerFails) {
+    guardarCanal(agoraS() + 86'400);
+    canal.falhasDaConsulta = 2;
+    const auto passo = [&](int tentativas) {
+        relogio::RelogioManual::atual()->avancar(2'000);
+        girar();
+        ate([&] { return !estado().canalExecutor().consultando(); });
+        EXPECT_EQ(canal.tentativasDeConsulta, tentativas);
+    };
+    estado().canalExecutor().iniciarCanalExecutor();
+    ate([&] { return canal.tentativasDeConsulta == 1 && !estado().canalExecutor().consultando(); });
+    // One failure: the next pass 4 s later; two: 8 s after that; then every 2 s again.
+    passo(1);
+    passo(2);
+    for (int i = 0; i < 3; ++i)
+        passo(2);
+    passo(3);
+    EXPECT_EQ(canal.consultas.size(), 1);
+    passo(4);
+    EXPECT_EQ(canal.consultas.size(), 2);
+}
+
 TEST_F(CanalNoApp, CanalExecutorConsultaAccountSwitchMidTaskSendsNothing) {
     guardarCanal();
     const Conversation c = conversaDoProjeto(u"c1"_s, {});
