@@ -372,6 +372,51 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoTaskControlAndApprovalMode) {
               erro("invalid_review_request"));
 }
 
+TEST_F(CanalComProjeto, CanalExecutorDespachoMissionAndTheTaskList) {
+    MissaoLonga missao;
+    missao.id = u"m1"_s;
+    missao.conversaId = c.id;
+    missao.pedido = u"Migrar o banco"_s;
+    MissoesLongas::instance()._definirParaTeste({missao});
+    EXPECT_EQ(pedir(Json{{"operation", "mission.update"}, {"objective", "   "}}, c.id), erro("mission_objective_required"));
+    const std::optional<Json> r = pedir(Json{{"operation", "mission.update"}, {"objective", "  Migrar   o\n banco  agora "}},
+                                        c.id, u"t2"_s);
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["ok"], true);
+    EXPECT_EQ(MissoesLongas::instance().daConversa(c.id)->pedido, u"Migrar o banco agora"_s);
+    EXPECT_EQ((*r)["objective"], "Migrar o banco agora");
+    // Without a last message there is nothing to resume: answered, and marked failed.
+    const std::optional<Json> retomada = pedir(Json{{"operation", "mission.resume"}}, c.id, u"t3"_s);
+    EXPECT_EQ(retomada, erro("mission_not_resumable"));
+    EXPECT_TRUE(ultimaFalhou);
+
+    // 60 tasks of the conversation: the 50 the panel follows, running ones first.
+    QList<Tarefa> tarefas;
+    for (int i = 0; i < 60; ++i) {
+        Tarefa t;
+        t.id = u"t"_s + QString::number(i);
+        t.conversaId = c.id;
+        t.titulo = i == 0 ? u"  "_s : u"Tarefa "_s + QString::number(i);
+        t.estado = i == 59 ? models::EstadoTarefa::rodando : models::EstadoTarefa::terminou;
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.inicio = 1'000 + i;
+        t.fim = i == 59 ? std::nullopt : std::optional<qint64>(2'000 + i);
+        tarefas << t;
+    }
+    Tarefas::instance()._definirParaTeste(tarefas);
+    const std::optional<Json> status = pedir(Json{{"operation", "project.status"}}, c.id, u"t4"_s);
+    ASSERT_TRUE(status);
+    const Json& lista = (*status)["tasks"];
+    ASSERT_EQ(lista.size(), 50u);
+    EXPECT_EQ(lista[0]["id"], "t59");
+    EXPECT_EQ(lista[0]["state"], "rodando");
+    EXPECT_FALSE(lista[0].contains("finishedAt"));
+    EXPECT_EQ(lista[1]["id"], "t0");
+    EXPECT_EQ(lista[1]["title"], "comando");
+    EXPECT_EQ(lista[1]["finishedAt"], 2'000);
+    EXPECT_EQ((*status)["mission"]["objective"], "Migrar o banco agora");
+}
+
 // ---- Parallel requests
 
 TEST_F(CanalComProjeto, CanalExecutorParalelasRefusals) {
