@@ -302,17 +302,18 @@ CanalDoExecutor::_responder(ZeViru cliente, CanalPareado canal, Json tarefa, QSt
         if (formato == u"executor_task_in_progress") co_return std::nullopt;
         Json mapa;
         bool seguro = false;
+        bool permissao = false;
         try {
             std::rethrow_exception(falha);
         } catch (const SemPermissao&) {
-            seguro = true;
+            seguro = permissao = true;
         } catch (const FalhaGitParalelo&) {
             seguro = true;
         } catch (...) {
         }
-        if (revisao && seguro) {
+        if (revisao && permissao) {
             mapa = Json{{"ok", false}, {"error", "files_permission_denied"}};
-        } else if (seguro) {
+        } else if (seguro && !revisao) {
             mapa = canal_executor::erroParaleloSeguro(falha, u"parallel.error"_s);
         } else {
             mapa = Json{{"ok", false}, {"error", json::js(formato.isEmpty() ? u"executor_failed"_s : formato)}};

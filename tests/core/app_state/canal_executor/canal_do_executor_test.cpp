@@ -159,6 +159,24 @@ TEST_F(CanalNoApp, CanalExecutorPareamentoRefusedOrUnstorableLeavesNothing) {
     EXPECT_EQ(canal.aceites.size(), 2);
 }
 
+TEST_F(CanalNoApp, CanalExecutorPareamentoARegisteredDeviceStartsThePoll) {
+    guardarCanal();
+    // A registration the server refuses starts nothing.
+    servidor.roteirizar("POST", u"/v1/zu/sessoes"_s, apoio::Roteiro::json(500, R"({"error":{"message":"x"}})"));
+    aguardar(estado().sessaoDaConta().registrarAparelho(false));
+    EXPECT_FALSE(estado().canalExecutor().iniciado());
+    servidor.roteirizar("POST", u"/v1/zu/sessoes"_s, apoio::Roteiro::json(200, R"({"ok":true})"));
+    aguardar(estado().sessaoDaConta().registrarAparelho(false));
+    EXPECT_TRUE(estado().canalExecutor().iniciado());
+    ate([&] { return canal.consultas == QStringList{kPar}; });
+    // At shutdown the poll stops.
+    ate([&] { return !estado().canalExecutor().consultando(); });
+    estado().canalExecutor().parar();
+    relogio::RelogioManual::atual()->avancar(10'000);
+    girar();
+    EXPECT_EQ(canal.consultas.size(), 1);
+}
+
 // ---- Poll
 
 TEST_F(CanalNoApp, CanalExecutorConsultaSkipsExpiredAndShortSecrets) {
