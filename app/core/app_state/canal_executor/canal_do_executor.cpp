@@ -359,25 +359,29 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_despachar(Json pedido, 
     }
     if (donoAtual() != guarda) throw SemResposta{};
 
-    const auto contaViva = [guarda] { return donoAtual() == guarda; };
+    const std::function<bool()> contaViva = [guarda] { return donoAtual() == guarda; };
     const QString conversaId = conversa->id;
     if (operacao == u"project.status") {
-        Json r = co_await _estadoProjetoDoCanal(*projeto, conversaId);
+        const Projeto alvo = *projeto;
+        Json r = co_await _estadoProjetoDoCanal(alvo, conversaId);
         co_return Resposta{r, false};
     }
     if (operacao == u"task.pause" || operacao == u"task.resume" || operacao == u"task.cancel") {
-        Json r = co_await _controlarTarefaDoCanal(conversaId, textoDe(pedido, "taskId").trimmed(), operacao);
+        const QString tarefaId = textoDe(pedido, "taskId").trimmed();
+        Json r = co_await _controlarTarefaDoCanal(conversaId, tarefaId, operacao);
         co_return Resposta{r, false};
     }
     if (operacao.startsWith(u"mission.")) {
         if (operacao != u"mission.update" && operacao != u"mission.pause" && operacao != u"mission.resume" &&
             operacao != u"mission.cancel")
             recusar("operation_not_allowed");
-        Resposta r = co_await _controlarMissaoDoCanal(conversaId, operacao, textoDe(pedido, "objective"));
+        const QString objetivo = textoDe(pedido, "objective");
+        Resposta r = co_await _controlarMissaoDoCanal(conversaId, operacao, objetivo);
         co_return r;
     }
     if (operacao == u"plan.execute") {
-        Json r = co_await _executarPlanoDoCanal(*conversa, pedido);
+        const Conversation alvo = *conversa;
+        Json r = co_await _executarPlanoDoCanal(alvo, pedido);
         co_return Resposta{r, false};
     }
     if (operacao == u"review.approvalMode") {
@@ -386,8 +390,11 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_despachar(Json pedido, 
     }
     if (operacao.startsWith(u"parallel.")) {
         const qint64 expiraEm = json::inteiroTruncado(tarefa, "expires_at").value_or(0);
-        Json r = co_await _atenderParalelaUmaVez(cliente, canal, expiraEm, comoTexto(tarefa, "id"),
-                                                 textoDe(tarefa, "ciphertext"), *projeto, conversaId, pedido, guarda);
+        const QString tarefaId = comoTexto(tarefa, "id");
+        const QString cifrado = textoDe(tarefa, "ciphertext");
+        const Projeto alvo = *projeto;
+        Json r = co_await _atenderParalelaUmaVez(cliente, canal, expiraEm, tarefaId, cifrado, alvo, conversaId, pedido,
+                                                 guarda);
         co_return Resposta{r, false};
     }
     // The file handlers (project.list, project.read) and the other review operations are
@@ -499,7 +506,8 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_controlarMissaoDoCanal(
         for (const Tarefa& t : tarefas.daConversa(conversaId))
             if (t.tipo == models::TipoTarefa::agente && t.estado == models::EstadoTarefa::rodando)
                 co_await tarefas.pausar(t.id);
-        co_await missoes.pausar(conversaId, u"A missão foi pausada pelo painel Web pareado."_s);
+        const QString motivo = u"A missão foi pausada pelo painel Web pareado."_s;
+        co_await missoes.pausar(conversaId, motivo);
     } else if (operacao == u"mission.resume") {
         const QString ultima = missao->ultimaMensagemId.trimmed();
         if (ultima.isEmpty()) recusar("mission_not_resumable");
@@ -517,7 +525,8 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_controlarMissaoDoCanal(
         for (const Tarefa& t : tarefas.daConversa(conversaId))
             if (t.estado == models::EstadoTarefa::rodando || t.estado == models::EstadoTarefa::pausada)
                 co_await tarefas.parar(t.id);
-        co_await missoes.parar(conversaId, u"A missão foi encerrada pelo painel Web pareado."_s);
+        const QString motivo = u"A missão foi encerrada pelo painel Web pareado."_s;
+        co_await missoes.parar(conversaId, motivo);
     }
     const std::optional<MissaoLonga> depois = missoes.daConversa(conversaId);
     Json r = Json::object();

@@ -103,6 +103,32 @@ Json erro(const char* codigo) {
 
 } // namespace
 
+TEST(CanalExecutorErroSeguro, GitsOwnTextNeverReachesThePanel) {
+    const QString generico =
+        u"Não foi possível concluir no computador. Atualize e confira o estado antes de tentar novamente."_s;
+    const struct {
+        std::exception_ptr erro;
+        const char* codigo;
+        QString saida;
+    } casos[] = {
+        {std::make_exception_ptr(FalhaGitParalelo(u"git"_s, u"fatal: token ghp_segredo recusado"_s)), "git", generico},
+        {std::make_exception_ptr(FalhaGitParalelo(u"tarefa_viva"_s)), "tarefa_viva",
+         u"Pause ou conclua o agente antes de alterar o Git."_s},
+        {std::make_exception_ptr(FalhaGitParalelo(u"cli_git_ausente"_s, u"gh"_s)), "cli_git_ausente",
+         u"Instale Git e a ferramenta oficial do GitHub ou GitLab no computador executor."_s},
+        {std::make_exception_ptr(FalhaGitParalelo(u"conta"_s)), "conta", u"A conta mudou. Abra a tarefa novamente."_s},
+        {std::make_exception_ptr(SemPermissao(Capacidade::terminalLocal, u"Git e revisão"_s)), "permission_denied",
+         generico},
+        {std::make_exception_ptr(json::ErroDeFormato("destino_mudou")), "destino_mudou", generico},
+        {std::make_exception_ptr(std::runtime_error("fatal: /home/eu/segredo")), "executor_failed", generico},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        EXPECT_EQ(canal_executor::erroParaleloSeguro(c.erro, u"parallel.git.push"_s),
+                  (Json{{"ok", false}, {"operation", "parallel.git.push"}, {"error", c.codigo}, {"output", json::js(c.saida)}}));
+    }
+}
+
 // ---- Pairing
 
 TEST_F(CanalNoApp, CanalExecutorPareamentoStoresTheCredentialAndStartsThePoll) {
