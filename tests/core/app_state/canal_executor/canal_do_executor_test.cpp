@@ -133,8 +133,12 @@ TEST(CanalExecutorErroSeguro, GitsOwnTextNeverReachesThePanel) {
 
 TEST_F(CanalNoApp, CanalExecutorPareamentoStoresTheCredentialAndStartsThePoll) {
     // An answer without "expires_at": eight hours from now.
+    conversaDoProjeto(kUuid, {});
     const qint64 antes = agoraS();
     EXPECT_TRUE(aguardar(estado().canalExecutor().aceitarPareamentoExecutor(kUuid, kPar, segredo)));
+    // The link's conversation opens.
+    ASSERT_TRUE(estado().conversaAberta().atual());
+    EXPECT_EQ(estado().conversaAberta().atual()->id, kUuid);
     const std::vector<CanalPareado> canais = aguardar(Store::instance().canaisExecutor());
     ASSERT_EQ(canais.size(), 1u);
     EXPECT_EQ(canais[0].id, kPar);

@@ -408,7 +408,8 @@ TEST_F(AberturaComConta, AServerUpdateOfTheOpenConversationReloadsItsMessages) {
 TEST_F(AberturaComConta, APairingLinkIsAcceptedOnlyWhenTheServerSaysSo) {
     const QString caminho = u"/v1/zu/executor-pairings/pair-0123456789abcdef0123456789abcdef/accept"_qs;
     const QString segredo(40, u's');
-    // A pairing needs a signed-in account.
+    // A pairing needs a signed-in account; an accepted one opens the link's conversation.
+    guardar(u"3f2a9c1e-8b7d-4e6f-9a1b-2c3d4e5f6a7b"_qs);
     estado().sessaoDaConta().definirContaParaTeste(
         ZuAccount::fromJson(json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com"})"))));
     const struct {
