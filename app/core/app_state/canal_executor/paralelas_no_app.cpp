@@ -264,7 +264,10 @@ QCoro::Task<bool> CanalDoExecutor::_confirmarParalela(std::shared_ptr<Contexto> 
 
     Permissoes& perm = Permissoes::instance();
     if (!perm.aoPedirAutorizacao) co_return false;
+    // Confirmed once: the dialog offers no "always" for a change the panel asks for.
     PedidoDeAutorizacao pedido;
+    pedido.tipo = TipoDePedido::confirmacao;
+    pedido.motivo = u"o painel Web pareado pede esta alteração do Git"_s;
     pedido.pedido = idioma::t(u"Git e revisão"_s) + u'\n' + partes.join(u"\n\n"_s);
     const Zona zona = ctx->zona;
     auto perguntando = perm.aoPedirAutorizacao(zona, Capacidade::terminalLocal, pedido);

@@ -136,6 +136,8 @@ constexpr Entrada tabela[] = {
     {u"Não foi possível iniciar a revisão.", u"Could not start the review.", u"No se pudo iniciar la revisión.",
      u"レビューを開始できませんでした。"},
     {u"Atualiza", u"Update", u"Actualiza", u"更新"},
+    {u"o painel Web pareado pede esta alteração do Git", u"the paired web panel asks for this Git change",
+     u"el panel web emparejado pide este cambio de Git", u"ペアリングした Web パネルがこの Git の変更を求めています"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

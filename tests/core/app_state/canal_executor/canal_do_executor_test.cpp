@@ -516,6 +516,8 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasPersonDeclinesAWrite) {
         // The doors pass; the confirmation of the change itself is declined.
         const bool confirmacao = p.pedido.contains(u"parallel.git.commit"_s);
         if (confirmacao) perguntas << p.pedido;
+        // Asked once, never remembered.
+        if (confirmacao) EXPECT_EQ(p.tipo, TipoDePedido::confirmacao);
         co_return !confirmacao || cap != Capacidade::terminalLocal;
     };
     apoio::escreverArquivo(t.areaGit->caminho + u"/src/novo.c"_s, "int x;\n");
