@@ -15,7 +15,8 @@
 //   rss_mb            resident memory once the answer is shown
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
 // provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
-// each widget (class and object name) received while it was measured.
+// each widget (class and object name) received while it was measured; with RETENCOES set,
+// every hold of the interface thread longer than 16 ms is printed as it happens.
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
@@ -38,11 +39,11 @@
 #include "ui/mensagem/resposta_transmitida.h"
 #include "ui/navegacao/navegador.h"
 
-#include <QHash>
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -89,18 +90,28 @@ double residenteMb() {
     return campos.size() > 1 ? double(campos.at(1).toLong()) * 4.0 / 1024.0 : 0;
 }
 
-// A model-like answer of about `tamanho` bytes: headings, paragraphs, lists and code.
+// A model-like answer of about `tamanho` bytes: headings, paragraphs, lists and code. With
+// SEM_CODIGO set it holds no code (so nothing starts the highlighter's engine); with FORMULAS
+// set it also holds formulas (which start the TeX engine).
 QString respostaDeModelo(qsizetype tamanho) {
-    static const QStringList blocos = {
-        QStringLiteral("## Seção %1\n\n"),
-        QStringLiteral("Um parágrafo com **negrito**, `código` e um [link](https://exemplo.com/a), longo o "
-                       "bastante para quebrar em duas ou três linhas na coluna da conversa, como as "
-                       "respostas comuns quebram.\n\n"),
-        QStringLiteral("- primeiro item da lista\n- segundo item, com *ênfase*\n- terceiro item\n\n"),
-        QStringLiteral("Mais um parágrafo de texto corrido, frase após frase, sem nada de especial.\n\n"),
-        QStringLiteral("```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"),
-        QStringLiteral("> Uma citação curta de alguém.\n\n"),
-    };
+    static const QStringList blocos = [] {
+        QStringList b = {
+            QStringLiteral("## Seção %1\n\n"),
+            QStringLiteral(
+                "Um parágrafo com **negrito**, `código` e um [link](https://exemplo.com/a), longo o "
+                "bastante para quebrar em duas ou três linhas na coluna da conversa, como as "
+                "respostas comuns quebram.\n\n"),
+            QStringLiteral("- primeiro item da lista\n- segundo item, com *ênfase*\n- terceiro item\n\n"),
+            QStringLiteral("Mais um parágrafo de texto corrido, frase após frase, sem nada de especial.\n\n"),
+            QStringLiteral("```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"),
+            QStringLiteral("> Uma citação curta de alguém.\n\n"),
+        };
+        if (qEnvironmentVariableIsSet("SEM_CODIGO")) b.removeAt(4);
+        if (qEnvironmentVariableIsSet("FORMULAS"))
+            b.append(QStringLiteral(
+                "A soma vale $a + b$ e a área é\n\n$$\\int_0^1 x^2\\,dx = \\frac{1}{3}$$\n\n"));
+        return b;
+    }();
     QString t;
     for (int i = 0; t.toUtf8().size() < tamanho; ++i) {
         const QString& b = blocos.at(i % blocos.size());
@@ -226,6 +237,10 @@ public:
             r = QApplication::notify(alvo, evento);
         } else {
             _abertos.push_back({nivel, false});
+            // Named before it runs: the handler may delete its receiver.
+            static const bool nomear = qEnvironmentVariableIsSet("RETENCOES");
+            const char* classe = nomear ? alvo->metaObject()->className() : nullptr;
+            const QString nome = nomear ? alvo->objectName() : QString();
             QElapsedTimer t;
             t.start();
             r = QApplication::notify(alvo, evento);
@@ -235,6 +250,10 @@ public:
             if (medindo && !aninhado) {
                 double& maximo = transmitindo ? retencaoMaxMs : retencaoDoEnvioMs;
                 maximo = std::max(maximo, ms);
+                // With RETENCOES set, every hold past a frame's time is named.
+                if (transmitindo && ms > 16 && nomear)
+                    std::fprintf(stderr, "hold %.1f ms: event %d to %s %s\n", ms, int(tipo), classe,
+                                 qPrintable(nome));
             }
         }
         if (medindo && tipo == QEvent::Paint && qEnvironmentVariableIsSet("PINTURAS"))
@@ -426,7 +445,8 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         estado.counters["quadros"] = a.quadros;
         if (!a.pinturas.isEmpty()) {
             QList<std::pair<int, QString>> l;
-            for (auto it = a.pinturas.cbegin(); it != a.pinturas.cend(); ++it) l.append({it.value(), it.key()});
+            for (auto it = a.pinturas.cbegin(); it != a.pinturas.cend(); ++it)
+                l.append({it.value(), it.key()});
             std::sort(l.begin(), l.end(), std::greater<>());
             for (qsizetype i = 0; i < std::min<qsizetype>(l.size(), 70); ++i)
                 std::fprintf(stderr, "%6d %s\n", l[i].first, qPrintable(l[i].second));

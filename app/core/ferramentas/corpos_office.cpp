@@ -56,9 +56,13 @@ QCoro::Task<QByteArray> foraDaThread(std::function<QByteArray()> trabalho) {
     co_return feito.bytes;
 }
 
+// The file's kind by the end of its path, whatever its case.
 void exigirExtensao(const QString& caminho, const QString& extensao) {
-    if (!caminho.trimmed().toLower().endsWith(extensao))
-        falhar(u"O caminho precisa terminar em "_s + extensao + u"."_s);
+    if (caminho.trimmed().toLower().endsWith(extensao)) return;
+    if (extensao == u".xlsx"_s) falhar(u"A planilha precisa terminar em .xlsx."_s);
+    if (extensao == u".docx"_s) falhar(u"O documento precisa terminar em .docx."_s);
+    if (extensao == u".pptx"_s) falhar(u"A apresentação precisa terminar em .pptx."_s);
+    falhar(u"editar_notebook só abre notebooks .ipynb. Para outros arquivos use editar_arquivo."_s);
 }
 
 QString opcional(const Json& argumentos, const char* chave) {
@@ -89,7 +93,12 @@ QCoro::Task<QByteArray> lerOriginal(const ChamadaDeFerramenta& c, QString caminh
 }
 
 // Writes the new bytes, recording the file's state before and after for the turn's undo.
-QCoro::Task<QString> gravar(const ChamadaDeFerramenta& c, QString caminho, QByteArray bytes,
+struct Gravado {
+    QString resolvido;
+    bool existia = false;
+};
+
+QCoro::Task<Gravado> gravar(const ChamadaDeFerramenta& c, QString caminho, QByteArray bytes,
                             std::optional<QByteArray> anterior) {
     // Every awaited call takes named values only: no temporaries live across a suspension.
     const QString resolvido = Projetos::instance().resolver(c.zona, caminho, c.projeto, true);
@@ -100,7 +109,7 @@ QCoro::Task<QString> gravar(const ChamadaDeFerramenta& c, QString caminho, QByte
     co_await c.guardarAntes(resolvido, existia, antes);
     co_await arquivos::gravarBytes(c.zona, caminho, bytes, c.projeto, true);
     co_await c.guardarDepois(resolvido, bytes);
-    co_return resolvido;
+    co_return Gravado{resolvido, existia};
 }
 
 Acao acaoDe(const ChamadaDeFerramenta& c, const QString& rotulo, const QString& caminho, const QString& resolvido,
@@ -121,17 +130,16 @@ QCoro::Task<Acao> criarDocumento(ChamadaDeFerramenta c) {
     std::function<QByteArray()> trabalho = [conteudo, titulo] { return DocumentosOffice::criarWord(conteudo, titulo); };
     const QByteArray bytes = co_await foraDaThread(std::move(trabalho));
     const std::optional<QByteArray> nenhum;
-    const QString resolvido = co_await gravar(c, caminho, bytes, nenhum);
-    co_return acaoDe(c, u"Criado "_s, caminho, resolvido,
-                     u"Documento Word criado: "_s + resolvido + u" ("_s + QString::number(bytes.size() / 1024 + 1) +
-                         u" KB)."_s);
+    const Gravado g = co_await gravar(c, caminho, bytes, nenhum);
+    co_return acaoDe(c, g.existia ? u"Substituiu documento "_s : u"Criou documento "_s, caminho, g.resolvido,
+                     u"Documento Word gravado: "_s + g.resolvido + u"."_s);
 }
 
 QCoro::Task<Acao> editarDocumento(ChamadaDeFerramenta c) {
     const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
     exigirExtensao(caminho, u".docx"_s);
     const Json trocas = listaDeObjetos(c.argumentos, "substituicoes", 0, kMaisTrocasWord,
-                                       u"substituicoes aceita no máximo 500 trocas."_s,
+                                       u"substituicoes precisa ser uma lista de até 500 trocas."_s,
                                        u"Cada substituição precisa ser um objeto."_s);
     const QString acrescentar = opcional(c.argumentos, "acrescentar");
     const QString recusa = u"O documento está vazio ou passa de 20 MB."_s;
@@ -141,12 +149,11 @@ QCoro::Task<Acao> editarDocumento(ChamadaDeFerramenta c) {
     };
     const QByteArray bytes = co_await foraDaThread(std::move(trabalho));
     const std::optional<QByteArray> comOriginal = original;
-    const QString resolvido = co_await gravar(c, caminho, bytes, comOriginal);
-    QStringList partes;
-    if (!trocas.empty()) partes << QString::number(trocas.size()) + u" troca(s)"_s;
-    if (!acrescentar.trimmed().isEmpty()) partes << u"texto acrescentado no fim"_s;
-    co_return acaoDe(c, u"Editou "_s, caminho, resolvido,
-                     u"Documento editado: "_s + resolvido + u" ("_s + partes.join(u", "_s) + u")."_s);
+    const Gravado g = co_await gravar(c, caminho, bytes, comOriginal);
+    co_return acaoDe(c, u"Editou documento "_s, caminho, g.resolvido,
+                     u"Documento Word editado: "_s + g.resolvido + u" ("_s + QString::number(trocas.size()) +
+                         u" trocas"_s + (acrescentar.trimmed().isEmpty() ? QString() : u" e conteúdo acrescentado"_s) +
+                         u")."_s);
 }
 
 QCoro::Task<Acao> criarPlanilha(ChamadaDeFerramenta c) {
@@ -156,27 +163,27 @@ QCoro::Task<Acao> criarPlanilha(ChamadaDeFerramenta c) {
     if (!dados || !dados->is_array()) falhar(u"dados precisa ser uma lista de linhas."_s);
     qint64 celulas = 0;
     for (const Json& linha : *dados) {
-        if (!linha.is_array()) falhar(u"Cada linha de dados precisa ser uma lista de células."_s);
+        if (!linha.is_array()) falhar(u"Cada linha de dados precisa ser uma lista."_s);
         celulas += qint64(linha.size());
+        if (celulas > kMaisCelulas) falhar(u"A planilha passa do limite de 100 mil células por criação."_s);
     }
-    if (celulas > kMaisCelulas) falhar(u"A planilha passa de 100.000 células; divida em mais arquivos."_s);
     const Json* a = json::campo(c.argumentos, "aba");
     const QString aba = a && !a->is_null() ? json::formaDeTexto(*a) : u"Planilha1"_s;
     const Json linhas = *dados;
     std::function<QByteArray()> trabalho = [linhas, aba] { return PlanilhasExcel::criar(linhas, aba); };
     const QByteArray bytes = co_await foraDaThread(std::move(trabalho));
     const std::optional<QByteArray> nenhum;
-    const QString resolvido = co_await gravar(c, caminho, bytes, nenhum);
-    co_return acaoDe(c, u"Criado "_s, caminho, resolvido,
-                     u"Planilha criada: "_s + resolvido + u" ("_s + QString::number(dados->size()) + u" linha(s), "_s +
-                         QString::number(celulas) + u" célula(s))."_s);
+    const Gravado g = co_await gravar(c, caminho, bytes, nenhum);
+    co_return acaoDe(c, g.existia ? u"Substituiu planilha "_s : u"Criou planilha "_s, caminho, g.resolvido,
+                     u"Planilha gravada: "_s + g.resolvido + u" ("_s + QString::number(dados->size()) + u" linhas, "_s +
+                         QString::number(celulas) + u" células)."_s);
 }
 
 QCoro::Task<Acao> editarPlanilha(ChamadaDeFerramenta c) {
     const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
     exigirExtensao(caminho, u".xlsx"_s);
     const Json alteracoes = listaDeObjetos(c.argumentos, "alteracoes", 1, kMaisAlteracoes,
-                                           u"alteracoes precisa ter entre 1 e 10.000 células."_s,
+                                           u"alteracoes precisa ter entre 1 e 10 mil células."_s,
                                            u"Cada alteração precisa ser um objeto."_s);
     const QString aba = opcional(c.argumentos, "aba");
     const QString recusa = u"A planilha está vazia ou passa de 20 MB."_s;
@@ -186,10 +193,10 @@ QCoro::Task<Acao> editarPlanilha(ChamadaDeFerramenta c) {
     };
     const QByteArray bytes = co_await foraDaThread(std::move(trabalho));
     const std::optional<QByteArray> comOriginal = original;
-    const QString resolvido = co_await gravar(c, caminho, bytes, comOriginal);
-    co_return acaoDe(c, u"Editou "_s, caminho, resolvido,
-                     u"Planilha editada: "_s + resolvido + u" ("_s + QString::number(alteracoes.size()) +
-                         u" célula(s) alterada(s))."_s);
+    const Gravado g = co_await gravar(c, caminho, bytes, comOriginal);
+    co_return acaoDe(c, u"Editou planilha "_s, caminho, g.resolvido,
+                     u"Planilha editada: "_s + g.resolvido + u" ("_s + QString::number(alteracoes.size()) +
+                         u" células alteradas)."_s);
 }
 
 QCoro::Task<Acao> criarApresentacao(ChamadaDeFerramenta c) {
@@ -203,9 +210,9 @@ QCoro::Task<Acao> criarApresentacao(ChamadaDeFerramenta c) {
     std::function<QByteArray()> trabalho = [slides, titulo] { return DocumentosOffice::criarPowerPoint(slides, titulo); };
     const QByteArray bytes = co_await foraDaThread(std::move(trabalho));
     const std::optional<QByteArray> nenhum;
-    const QString resolvido = co_await gravar(c, caminho, bytes, nenhum);
-    co_return acaoDe(c, u"Criado "_s, caminho, resolvido,
-                     u"Apresentação criada: "_s + resolvido + u" ("_s + QString::number(slides.size()) + u" slide(s))."_s);
+    const Gravado g = co_await gravar(c, caminho, bytes, nenhum);
+    co_return acaoDe(c, g.existia ? u"Substituiu apresentação "_s : u"Criou apresentação "_s, caminho, g.resolvido,
+                     u"PowerPoint gravado: "_s + g.resolvido + u" ("_s + QString::number(slides.size()) + u" slides)."_s);
 }
 
 QCoro::Task<Acao> editarApresentacao(ChamadaDeFerramenta c) {
@@ -214,15 +221,14 @@ QCoro::Task<Acao> editarApresentacao(ChamadaDeFerramenta c) {
     const Json trocas = listaDeObjetos(c.argumentos, "substituicoes", 1, kMaisTrocasWord,
                                        u"substituicoes precisa ter entre 1 e 500 trocas."_s,
                                        u"Cada substituição precisa ser um objeto."_s);
-    const QString recusa = u"O apresentação está vazio ou passa de 20 MB."_s;
+    const QString recusa = u"A apresentação está vazia ou passa de 20 MB."_s;
     const QByteArray original = co_await lerOriginal(c, caminho, recusa);
     std::function<QByteArray()> trabalho = [original, trocas] { return DocumentosOffice::editarPowerPoint(original, trocas); };
     const QByteArray bytes = co_await foraDaThread(std::move(trabalho));
     const std::optional<QByteArray> comOriginal = original;
-    const QString resolvido = co_await gravar(c, caminho, bytes, comOriginal);
-    co_return acaoDe(c, u"Editou "_s, caminho, resolvido,
-                     u"Apresentação editada: "_s + resolvido + u" ("_s + QString::number(trocas.size()) +
-                         u" troca(s))."_s);
+    const Gravado g = co_await gravar(c, caminho, bytes, comOriginal);
+    co_return acaoDe(c, u"Editou apresentação "_s, caminho, g.resolvido,
+                     u"PowerPoint editado: "_s + g.resolvido + u" ("_s + QString::number(trocas.size()) + u" trocas)."_s);
 }
 
 // A positive whole "indice"; none when absent.
@@ -245,7 +251,8 @@ QCoro::Task<Acao> editarNotebook(ChamadaDeFerramenta c) {
     const QString acao = ferramentas::_argumentoObrigatorio(c.argumentos, "acao");
     exigirExtensao(caminho, u".ipynb"_s);
     static const QStringList acoes{u"ler_celulas"_s, u"substituir_celula"_s, u"inserir_celula"_s, u"remover_celula"_s};
-    if (!acoes.contains(acao)) falhar(u"Ação desconhecida: "_s + acao + u". Use "_s + acoes.join(u", "_s) + u"."_s);
+    if (!acoes.contains(acao))
+        falhar(u"Ação desconhecida: \""_s + acao + u"\". Use "_s + acoes.join(u", "_s) + u"."_s);
     const std::optional<int> indice = indiceDe(c.argumentos);
     const Json* f = json::campo(c.argumentos, "fonte");
     const std::optional<QString> fonte = f && !f->is_null() ? std::optional(json::formaDeTexto(*f)) : std::nullopt;
@@ -257,39 +264,58 @@ QCoro::Task<Acao> editarNotebook(ChamadaDeFerramenta c) {
 
     const QString recusa = u"O notebook passa de 20 MB."_s;
     const QByteArray original = co_await lerOriginal(c, caminho, recusa);
-    auto trabalho = [original, acao, indice, fonte, tipo]() -> std::pair<QByteArray, QString> {
-        NotebookJupyter n = NotebookJupyter::ler(QString::fromUtf8(original));
-        if (acao == u"ler_celulas") return {{}, n.renderizar()};
+    // The new file, the message, and the cell's source before and after.
+    struct Mudanca {
+        QByteArray bytes;
         QString relato;
+        QString antes;
+        QString depois;
+        int celulas = 0;
+    };
+    auto trabalho = [original, acao, indice, fonte, tipo]() -> Mudanca {
+        NotebookJupyter n = NotebookJupyter::ler(QString::fromUtf8(original));
+        if (acao == u"ler_celulas") return {{}, n.renderizar(), {}, {}, n.quantidade()};
+        Mudanca m;
         if (acao == u"substituir_celula") {
-            n.fonteDe(*indice);
+            m.antes = n.fonteDe(*indice);
             n.substituir(*indice, *fonte, tipo);
-            relato = u"Célula "_s + QString::number(*indice) + u" trocada."_s;
+            m.depois = *fonte;
+            m.relato = u"Célula "_s + QString::number(*indice) + u" substituída"_s;
         } else if (acao == u"inserir_celula") {
             n.inserir(indice, *fonte, tipo);
-            relato = u"Célula inserida na posição "_s + QString::number(indice.value_or(n.quantidade())) + u'.';
+            m.depois = *fonte;
+            m.relato = u"Célula inserida na posição "_s + QString::number(indice.value_or(n.quantidade()));
         } else {
+            m.antes = n.fonteDe(*indice);
             n.remover(*indice);
-            relato = u"Célula "_s + QString::number(*indice) + u" removida."_s;
+            m.relato = u"Célula "_s + QString::number(*indice) + u" removida"_s;
         }
-        return {n.serializar().toUtf8(), relato + u" O notebook tem agora "_s + QString::number(n.quantidade()) +
-                                             u" célula(s)."_s};
+        m.bytes = n.serializar().toUtf8();
+        m.celulas = n.quantidade();
+        return m;
     };
-    auto relato = std::make_shared<QString>();
-    std::function<QByteArray()> emFundo = [trabalho, relato] {
-        auto [b, r] = trabalho();
-        *relato = r;
-        return b;
+    auto mudanca = std::make_shared<Mudanca>();
+    std::function<QByteArray()> emFundo = [trabalho, mudanca] {
+        *mudanca = trabalho();
+        return mudanca->bytes;
     };
     const QByteArray bytes = co_await foraDaThread(std::move(emFundo));
     if (acao == u"ler_celulas") {
         Acao lida = acaoDe(c, u"Leu "_s, caminho, Projetos::instance().resolver(c.zona, caminho, c.projeto, true),
-                           ferramentas::_paginarSemNumero(*relato, c.argumentos));
+                           ferramentas::_paginarSemNumero(mudanca->relato, c.argumentos));
         co_return lida;
     }
     const std::optional<QByteArray> comOriginal = original;
-    const QString resolvido = co_await gravar(c, caminho, bytes, comOriginal);
-    co_return acaoDe(c, u"Editou "_s, caminho, resolvido, *relato);
+    const Gravado g = co_await gravar(c, caminho, bytes, comOriginal);
+    const auto [adicionadas, removidas] = ferramentas::_contarLinhas(mudanca->antes, mudanca->depois);
+    Acao feita = acaoDe(c, u"Editou "_s, caminho, g.resolvido,
+                        mudanca->relato + u" em "_s + g.resolvido + u" (+"_s + QString::number(adicionadas) + u" -"_s +
+                            QString::number(removidas) + u"). O notebook agora tem "_s +
+                            QString::number(mudanca->celulas) + u" célula(s)."_s);
+    feita.adicionadas = adicionadas;
+    feita.removidas = removidas;
+    feita.diff = ferramentas::montarDiff(mudanca->antes, mudanca->depois);
+    co_return feita;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "core/ferramentas/corpos_basicos.h"
 #include "core/ferramentas/corpos_busca.h"
 #include "core/ferramentas/corpos_comandos.h"
+#include "core/ferramentas/corpos_trabalhadores.h"
 #include "core/ferramentas/corpos_conversa.h"
 #include "core/ferramentas/corpos_estrutura.h"
 #include "core/ferramentas/corpos_git.h"
@@ -153,6 +154,7 @@ Ferramentas::Ferramentas() {
     corpos_office::registrar(*this);
     corpos_busca::registrar(*this);
     corpos_comandos::registrar(*this);
+    corpos_trabalhadores::registrar(*this);
     corpos_conversa::registrar(*this);
     corpos_git::registrar(*this);
     corpos_validacao::registrar(*this);

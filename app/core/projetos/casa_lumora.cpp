@@ -3,6 +3,7 @@
 #include "core/base/arquivo_atomico.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/terminal/seguranca_coding.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
@@ -89,7 +90,8 @@ QCoro::Task<> gravarRetrato(QString area, QString nome, QString texto) {
 QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensagens) {
     const QString titulo = conversa.title.trimmed();
     QStringList linhas;
-    linhas << QStringLiteral("# ") + (titulo.isEmpty() ? QStringLiteral("Conversa") : titulo) << QString();
+    linhas << QStringLiteral("# ") + (titulo.isEmpty() ? QStringLiteral("Conversa") : RedatorDeSegredos::redigir(titulo))
+           << QString();
     linhas << QStringLiteral("- ID: ") + codigo(conversa.id);
     linhas << QStringLiteral("- Conta local: ") +
                   codigo(conversa.conta.isEmpty() ? QStringLiteral("este aparelho") : conversa.conta);
@@ -103,7 +105,8 @@ QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensa
     for (const Message& m : mensagens) {
         const QString texto = m.text();
         if (m.role == u"system" && texto.isEmpty()) continue;
-        linhas << QStringLiteral("## ") + quem(m.role) << QString() << texto << QString();
+        // The copy on disk keeps no secret a question or an answer held.
+        linhas << QStringLiteral("## ") + quem(m.role) << QString() << RedatorDeSegredos::redigir(texto) << QString();
         for (const ContentPart& p : m.parts) {
             if (p.type() != u"image" && p.type() != u"doc") continue;
             QString onde = p.path().value_or(QString());

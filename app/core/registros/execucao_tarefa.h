@@ -1,27 +1,120 @@
 #pragma once
 
-// The durable record of a job a turn runs, stored in its message. The record is
-// kept as its JSON object, exactly as written (keys in the writer's order), so
-// fields this module does not know yet survive every save.
+// The durable record of a job a turn runs, stored in its message: its stage, request,
+// criteria, evidences and pending items, the tool journal, resumption and the completion
+// proof. The record is kept as its JSON object in the stored form (keys in the writer's
+// order, empty optional fields left out), so every change through `definir` or the typed
+// setters leaves it exactly as a save and a reload would.
 
 #include "core/base/json.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
+
+// The completion proof of a job.
+struct ComprovanteDaTarefa {
+    QString estado = QStringLiteral("bloqueada");
+    QString tipo = QStringLiteral("acao");
+    bool persistenciaConfirmada = false;
+    qint64 acoesConfirmadas = 0;
+    qint64 geradoEm = 0;
+    QStringList arquivosPersistidos;
+    QStringList verificacoes;
+    QStringList falhas;
+    QStringList pendencias;
+    QString idHandoff;
+
+    // Concluded, persisted, with confirmed actions, no failures or pending items, and a
+    // persisted file for a code change.
+    bool valido() const;
+    // Valid, and a code change lists a verification.
+    bool verificado() const;
+    bool transferido() const { return estado == u"transferida"; }
+
+    // None for a value that is not an object. `listaInvalida` (when given) tells whether one
+    // of the four lists held a value of the wrong kind (no list).
+    static std::optional<ComprovanteDaTarefa> fromJson(const Json& valor, bool* listaInvalida = nullptr);
+    Json toJson() const;
+};
+
+// One entry of the tool journal.
+struct RegistroDoDiario {
+    QString id;
+    QString assinatura;
+    QString ferramenta;
+    QString rotulo;
+    // "iniciada", "concluida", "falhou" or "incerta".
+    QString estado = QStringLiteral("incerta");
+    qint64 iniciouEm = 0;
+    std::optional<qint64> concluiuEm;
+    bool temEfeito = false;
+    std::optional<bool> ok;
+    QString saida;
+    QString detalhe;
+    QString diferenca;
+    QString diff;
+
+    bool terminou() const { return estado == u"concluida" || estado == u"falhou"; }
+    bool estadoIncerto() const { return estado == u"incerta"; }
+    bool confirmado() const { return estado == u"concluida" && ok.value_or(false); }
+
+    // None for an entry with a value of the wrong kind (an "ok" that is no flag, a time that
+    // is no number) or that is no object.
+    static std::optional<RegistroDoDiario> fromJson(const Json& objeto);
+    Json toJson() const;
+};
 
 class ExecucaoDaTarefa {
 public:
     // A new record at stage "analisando".
     ExecucaoDaTarefa();
 
-    // None for a missing or blank text and for a text that is not a JSON object.
+    // None for a missing or blank text, a text that is not a JSON object, and a record with
+    // a value of the wrong kind. A journal or engine-switch element that is malformed is
+    // skipped (one bad entry never costs the rest of the journal). A record whose proof is
+    // valid reads as "concluida", not resumable, without a safe point.
     static std::optional<ExecucaoDaTarefa> fromJson(const std::optional<QString>& texto);
+    // The stored form of the record (see the file's comment).
     const Json& toJson() const { return _objeto; }
 
-    // The stage; "analisando" when the record has none.
+    // ---- Stored fields
+    // The stored stage; "analisando" when the record has none.
     QString etapa() const;
-    // Sets one field, keeping its place when it exists, else adding it at the end.
-    void definir(const std::string& chave, Json valor) { _objeto[chave] = std::move(valor); }
+    QString pedido() const;
+    QStringList criterios() const;
+    QStringList evidencias() const;
+    QStringList pendencias() const;
+    bool exigeAcao() const;
+    bool exigeAlteracao() const;
+    bool exigeVerificacao() const;
+    QList<RegistroDoDiario> diario() const;
+    bool retomadaDisponivel() const;
+    QString pontoSeguro() const;
+    std::optional<QString> origemRetomadaId() const;
+    qint64 tentativasRetomada() const;
+    QString assinaturaBloqueioAnterior() const;
+    QString assinaturaProgressoAnterior() const;
+    bool edicaoDireta() const;
+    std::optional<ComprovanteDaTarefa> comprovante() const;
+    qint64 atualizadaEm() const;
+
+    // ---- Derived
+    // "concluida" when the proof is valid, else the stored stage.
+    QString etapaEfetiva() const;
+    bool terminou() const { return etapaEfetiva() == u"concluida"; }
+    bool podeRetomar() const { return retomadaDisponivel() && !terminou(); }
+    // A working stage: analysing, planning, executing, verifying, reviewing or recovering.
+    bool emAndamento() const;
+
+    // ---- Changes
+    // Sets one stored field, by its JSON key; the record is then put in its stored form again.
+    // A value of the wrong kind leaves the record as it was.
+    void definir(const std::string& chave, Json valor);
+    void definirDiario(const QList<RegistroDoDiario>& diario);
+    void definirComprovante(const std::optional<ComprovanteDaTarefa>& comprovante);
+    void definirPendencias(const QStringList& pendencias);
 
 private:
     explicit ExecucaoDaTarefa(Json objeto) : _objeto(std::move(objeto)) {}

@@ -19,47 +19,31 @@ const Json* objetoDe(const Json& objeto, const char* chave) {
     return v && v->is_object() ? v : nullptr;
 }
 
-bool listaVazia(const Json& objeto, const char* chave) {
-    const Json* v = json::campo(objeto, chave);
-    return !v || (v->is_array() && v->empty());
-}
 
 } // namespace
 
 namespace leitura_da_execucao {
 
 QString etapaEfetiva(const ExecucaoDaTarefa& e) {
-    return comprovanteValido(e) ? u"concluida"_s : e.etapa();
+    return e.etapaEfetiva();
 }
 
 QString pedido(const ExecucaoDaTarefa& e) {
-    return textoDe(e.toJson(), "pedido");
+    return e.pedido();
 }
 
 QStringList arquivosPersistidos(const ExecucaoDaTarefa& e) {
-    QStringList saida;
-    const Json* c = objetoDe(e.toJson(), "comprovante");
-    const Json* lista = c ? json::campo(*c, "arquivos_persistidos") : nullptr;
-    if (!lista || !lista->is_array()) return saida;
-    for (const Json& v : *lista)
-        if (v.is_string()) saida << json::qs(v);
-    return saida;
+    const std::optional<ComprovanteDaTarefa> c = e.comprovante();
+    return c ? c->arquivosPersistidos : QStringList();
 }
 
 bool comprovanteValido(const ExecucaoDaTarefa& e) {
-    const Json* c = objetoDe(e.toJson(), "comprovante");
-    if (!c) return false;
-    if (textoDe(*c, "estado") != u"concluida") return false;
-    if (!verdadeiro(*c, "persistencia_confirmada")) return false;
-    const Json* acoes = json::campo(*c, "acoes_confirmadas");
-    if (!acoes || !acoes->is_number() || acoes->get<double>() < 1) return false;
-    if (!listaVazia(*c, "falhas") || !listaVazia(*c, "pendencias")) return false;
-    if (textoDe(*c, "tipo") == u"alteracao_codigo" && arquivosPersistidos(e).isEmpty()) return false;
-    return true;
+    const std::optional<ComprovanteDaTarefa> c = e.comprovante();
+    return c && c->valido();
 }
 
 bool podeRetomar(const ExecucaoDaTarefa& e) {
-    return verdadeiro(e.toJson(), "retomada_disponivel") && etapaEfetiva(e) != u"concluida";
+    return e.podeRetomar();
 }
 
 } // namespace leitura_da_execucao

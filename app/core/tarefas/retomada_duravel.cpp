@@ -3,228 +3,192 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/texto/contexto_interno.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <nlohmann/json.hpp>
+
+using namespace Qt::StringLiterals;
+
 namespace retomada_duravel {
 
 namespace {
 
-QString texto(const Json& o, const char* chave) {
-    const Json* v = json::campo(o, chave);
-    return v ? json::formaDeTexto(*v) : QString();
+QString sha256(const QString& texto) {
+    return QString::fromLatin1(QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-bool verdadeiro(const Json& o, const char* chave) {
-    const Json* v = json::campo(o, chave);
-    return v && v->is_boolean() && v->get<bool>();
+// The sorted, unrepeated, non-empty texts joined by "|" and hashed; "" when none is left.
+QString assinaturaDoConjunto(const QStringList& itens) {
+    QStringList unicos;
+    for (const QString& i : itens)
+        if (!i.isEmpty() && !unicos.contains(i)) unicos << i;
+    if (unicos.isEmpty()) return {};
+    std::sort(unicos.begin(), unicos.end());
+    return sha256(unicos.join(u'|'));
 }
 
-qsizetype tamanhoDaLista(const Json& o, const char* chave) {
-    const Json* v = json::campo(o, chave);
-    return v && v->is_array() ? qsizetype(v->size()) : 0;
-}
-
-qint64 inteiro(const Json& o, const char* chave) {
-    const Json* v = json::campo(o, chave);
-    return v && v->is_number() ? v->get<qint64>() : 0;
-}
-
-// A proof is valid when it concluded, was persisted, confirmed actions, has no failures
-// or pending items, and a code change names at least one persisted file.
-bool comprovanteValido(const Json& c) {
-    if (!c.is_object()) return false;
-    if (texto(c, "estado") != u"concluida" || !verdadeiro(c, "persistencia_confirmada")) return false;
-    if (inteiro(c, "acoes_confirmadas") <= 0 || tamanhoDaLista(c, "falhas") > 0 ||
-        tamanhoDaLista(c, "pendencias") > 0)
-        return false;
-    return texto(c, "tipo") != u"alteracao_codigo" || tamanhoDaLista(c, "arquivos_persistidos") > 0;
+RespostaFerramenta respostaDe(const RegistroDoDiario& e) {
+    RespostaFerramenta r;
+    r.id = e.id;
+    r.nome = e.ferramenta;
+    r.ok = e.ok.value_or(false);
+    r.saida = e.saida;
+    r.rotulo = e.rotulo;
+    r.detalhe = e.detalhe;
+    r.diferenca = e.diferenca;
+    r.diff = e.diff;
+    return r;
 }
 
 } // namespace
 
-void reconciliarConclusaoRemota(Message& recebida, Message& local) {
-    if (!local.execucao || local.execucao->etapa() != u"interrompida") return;
-    if (recebida.role != u"assistant" || recebida.status != QLatin1String(models::statusConcluida) ||
-        recebida.text().isEmpty())
-        return;
-    Json registro = local.execucao->toJson();
-    const qint64 em = recebida.updatedAt;
-
-    if (recebida.execucao) {
-        const Json& outro = recebida.execucao->toJson();
-        const Json* prova = json::campo(outro, "comprovante");
-        if (texto(outro, "origem_retomada_id") == local.id && prova &&
-            !texto(*prova, "id_handoff").isEmpty() && comprovanteValido(*prova)) {
-            registro["etapa"] = "transferida";
-            registro["retomada_disponivel"] = false;
-            registro["ponto_seguro"] = "A conclusão foi reconciliada com o servidor.";
-            registro["pendencias"] = Json::array();
-            registro["atualizada_em"] = em;
-            local.execucao = ExecucaoDaTarefa::fromJson(json::texto(registro));
-            return;
-        }
-    }
-
-    const std::string aviso = json::utf8(QString::fromUtf16(kSemComprovante));
-    Json pendencias = registro.contains("pendencias") && registro["pendencias"].is_array()
-                          ? registro["pendencias"]
-                          : Json::array();
-    if (std::find(pendencias.begin(), pendencias.end(), Json(aviso)) == pendencias.end())
-        pendencias.push_back(aviso);
-    qint64 confirmadas = 0;
-    if (const Json* diario = json::campo(registro, "diario"); diario && diario->is_array())
-        for (const Json& e : *diario)
-            if (e.is_object() && texto(e, "estado") == u"concluida" && verdadeiro(e, "ok") &&
-                verdadeiro(e, "tem_efeito"))
-                ++confirmadas;
-    registro["etapa"] = "interrompida";
-    registro["retomada_disponivel"] = true;
-    registro["pendencias"] = pendencias;
-    registro["comprovante"] =
-        Json{{"estado", "bloqueada"},
-             {"tipo", verdadeiro(registro, "exige_verificacao") ? "alteracao_codigo" : "acao"},
-             {"persistencia_confirmada", false},
-             {"acoes_confirmadas", confirmadas},
-             {"gerado_em", em},
-             {"arquivos_persistidos", Json::array()},
-             {"verificacoes", Json::array()},
-             {"falhas", Json::array({aviso})},
-             {"pendencias", Json::array({aviso})},
-             {"id_handoff", ""}};
-    registro["atualizada_em"] = em;
-    local.execucao = ExecucaoDaTarefa::fromJson(json::texto(registro));
-    recebida.status = QString::fromLatin1(models::statusBloqueada);
-    recebida.error = QStringLiteral("handoff_sem_comprovante");
-    recebida.execucao = local.execucao;
-}
-
-// The journal of a durable job: one entry per tool call.
-namespace {
-
-Json diarioDe(const ExecucaoDaTarefa& e) {
-    const Json* d = json::campo(e.toJson(), "diario");
-    return d && d->is_array() ? *d : Json::array();
-}
-
-QString textoDe(const Json& e, const char* chave) {
-    const Json* v = json::campo(e, chave);
-    return v && v->is_string() ? json::qs(*v) : QString();
-}
-
-} // namespace
+// ---- Signatures and the journal
 
 QString assinaturaDuravel(const PedidoFerramenta& pedido) {
-    // Sorted keys: the same arguments in another order are the same call.
-    const nlohmann::json ordenado = nlohmann::json::parse(pedido.argumentos.dump(), nullptr, false);
-    return pedido.nome + QLatin1Char(':') + QString::fromStdString(ordenado.dump());
+    // A plain json keeps its object keys sorted by their bytes: the canonical form.
+    const nlohmann::json canonico = nlohmann::json::parse(pedido.argumentos.dump(), nullptr, false);
+    return sha256(pedido.nome + u':' + QString::fromStdString(canonico.dump()));
 }
 
-void iniciarNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido, qint64 agora,
-                     const QString& rotulo) {
-    Json diario = diarioDe(execucao);
-    diario.push_back({{"id", json::js(pedido.id)},
-                      {"ferramenta", json::js(pedido.nome)},
-                      {"assinatura", json::js(assinaturaDuravel(pedido))},
-                      {"estado", "em_andamento"},
-                      {"rotulo", json::js(rotulo)},
-                      {"iniciada_em", agora}});
-    execucao.definir("diario", diario);
+RegistroDoDiario iniciarNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido, qint64 agora,
+                                 const QString& rotulo) {
+    RegistroDoDiario e;
+    e.id = pedido.id;
+    e.assinatura = assinaturaDuravel(pedido);
+    e.ferramenta = pedido.nome;
+    e.rotulo = rotulo.trimmed().isEmpty() ? pedido.nome : rotulo.trimmed();
+    e.estado = u"iniciada"_s;
+    e.iniciouEm = agora;
+    e.temEfeito = ferramentas::ferramentaTemEfeito(pedido.nome);
+    QList<RegistroDoDiario> diario = execucao.diario();
+    diario << e;
+    execucao.definirDiario(diario);
     execucao.definir("atualizada_em", agora);
+    return e;
 }
 
 void concluirNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido, const RespostaFerramenta& r,
                       qint64 agora) {
-    Json diario = diarioDe(execucao);
     const QString assinatura = assinaturaDuravel(pedido);
-    for (auto it = diario.rbegin(); it != diario.rend(); ++it) {
-        if (textoDe(*it, "assinatura") != assinatura || textoDe(*it, "estado") != u"em_andamento") continue;
-        (*it)["estado"] = r.ok ? "concluida" : "falhou";
-        (*it)["ok"] = r.ok;
-        (*it)["rotulo"] = json::js(r.rotulo);
-        (*it)["detalhe"] = json::js(r.detalhe);
-        (*it)["saida"] = json::js(r.saida);
-        (*it)["diferenca"] = json::js(r.diferenca);
-        (*it)["concluida_em"] = agora;
-        break;
+    QList<RegistroDoDiario> diario = execucao.diario();
+    qsizetype alvo = -1;
+    for (qsizetype i = diario.size() - 1; i >= 0; --i)
+        if (diario[i].estado == u"iniciada" && (diario[i].id == pedido.id || diario[i].assinatura == assinatura)) {
+            alvo = i;
+            break;
+        }
+    if (alvo < 0) {
+        iniciarNoDiario(execucao, pedido, agora, r.rotulo);
+        diario = execucao.diario();
+        alvo = diario.size() - 1;
     }
-    execucao.definir("diario", diario);
+    RegistroDoDiario& e = diario[alvo];
+    e.estado = r.ok ? u"concluida"_s : u"falhou"_s;
+    e.concluiuEm = agora;
+    e.ok = r.ok;
+    if (!r.rotulo.isEmpty()) e.rotulo = r.rotulo;
+    e.saida = AcaoDaIa::cortar(r.saida);
+    e.detalhe = AcaoDaIa::cortar(r.detalhe);
+    e.diferenca = r.diferenca;
+    e.diff = AcaoDaIa::cortar(r.diff);
+    execucao.definirDiario(diario);
     execucao.definir("atualizada_em", agora);
 }
 
-QList<RespostaFerramenta> resultadosDoDiario(const ExecucaoDaTarefa& execucao) {
+QList<RespostaFerramenta> resultadosDoDiario(const std::optional<ExecucaoDaTarefa>& execucao) {
     QList<RespostaFerramenta> lista;
-    for (const Json& e : diarioDe(execucao)) {
-        const QString estado = textoDe(e, "estado");
-        if (estado != u"concluida" && estado != u"falhou") continue;
-        RespostaFerramenta r;
-        r.id = textoDe(e, "id");
-        r.nome = textoDe(e, "ferramenta");
-        r.ok = e.value("ok", false) == true;
-        r.rotulo = textoDe(e, "rotulo");
-        r.detalhe = textoDe(e, "detalhe");
-        r.saida = textoDe(e, "saida");
-        r.diferenca = textoDe(e, "diferenca");
-        lista << r;
-    }
+    if (!execucao) return lista;
+    for (const RegistroDoDiario& e : execucao->diario())
+        if (e.terminou()) lista << respostaDe(e);
     return lista;
 }
 
-QHash<QString, RespostaFerramenta> efeitosProtegidos(const ExecucaoDaTarefa& execucao) {
+bool dependeDoEstado(const QString& ferramenta) {
+    static const QSet<QString> nomes{u"rodar_comando"_s,   u"rodar_em_segundo_plano"_s, u"escrever_arquivo"_s,
+                                     u"editar_arquivo"_s,  u"aplicar_patch"_s,          u"remover_arquivo"_s,
+                                     u"editar_planilha"_s, u"editar_documento"_s,       u"editar_apresentacao"_s};
+    return nomes.contains(ferramenta);
+}
+
+void protegerEfeito(QHash<QString, RespostaFerramenta>& protegidos, const QString& assinatura,
+                    const RespostaFerramenta& resultado) {
+    // The project changed: what a command saw or a write left may not hold any more.
+    for (auto it = protegidos.begin(); it != protegidos.end();) {
+        if (it.key() != assinatura && it->ok && dependeDoEstado(it->nome))
+            it = protegidos.erase(it);
+        else
+            ++it;
+    }
+    protegidos.insert(assinatura, resultado);
+}
+
+QHash<QString, RespostaFerramenta> efeitosProtegidos(const std::optional<ExecucaoDaTarefa>& execucao) {
+    QHash<QString, RespostaFerramenta> efeitos;
+    if (!execucao) return efeitos;
     // Later entries of the same call replace earlier ones; failed and still open entries
     // leave the call free to run again.
-    QHash<QString, RespostaFerramenta> efeitos;
-    for (const Json& e : diarioDe(execucao)) {
-        const QString estado = textoDe(e, "estado");
-        const QString assinatura = textoDe(e, "assinatura");
-        RespostaFerramenta r;
-        r.id = textoDe(e, "id");
-        r.nome = textoDe(e, "ferramenta");
-        if (assinatura.isEmpty() || !ferramentas::ferramentaTemEfeito(r.nome)) continue;
-        if (estado == u"concluida" && e.value("ok", false) == true) {
-            r.ok = true;
-            r.rotulo = textoDe(e, "rotulo");
-            r.detalhe = textoDe(e, "detalhe");
-            r.saida = textoDe(e, "saida");
-            r.diferenca = textoDe(e, "diferenca");
-        } else if (estado == u"incerta") {
-            r.saida = QStringLiteral(
-                "AÇÃO NÃO REPETIDA: esta chamada estava em execução quando o app foi interrompido e o "
-                "resultado é incerto. Inspecione o estado atual com uma ferramenta de leitura ou teste "
-                "antes de continuar.");
-            r.rotulo = QStringLiteral("Requer conferência: ") + textoDe(e, "rotulo");
-            r.detalhe = textoDe(e, "detalhe");
-        } else {
-            continue;
+    for (const RegistroDoDiario& e : execucao->diario()) {
+        if (!e.temEfeito || e.assinatura.isEmpty()) continue;
+        if (e.confirmado()) {
+            protegerEfeito(efeitos, e.assinatura, respostaDe(e));
+        } else if (e.estadoIncerto()) {
+            RespostaFerramenta r;
+            r.id = e.id;
+            r.nome = e.ferramenta;
+            r.ok = false;
+            r.saida = QString::fromUtf16(kAcaoNaoRepetida);
+            r.rotulo = u"Requer conferência: "_s + e.rotulo;
+            r.detalhe = e.detalhe;
+            efeitos.insert(e.assinatura, r);
         }
-        efeitos.insert(assinatura, r);
     }
     return efeitos;
 }
 
+// ---- The safe point and the note
+
 QString descreverPontoSeguro(const ExecucaoDaTarefa& execucao) {
-    const Json diario = diarioDe(execucao);
-    QString incerta, confirmada;
-    bool temIncerta = false, temConfirmada = false;
-    for (const Json& e : diario) {
-        const QString estado = textoDe(e, "estado");
-        if (estado == u"incerta") {
-            temIncerta = true;
-            incerta = textoDe(e, "rotulo");
-        } else if ((estado == u"concluida" || estado == u"falhou") && e.value("ok", false) == true) {
-            temConfirmada = true;
-            confirmada = textoDe(e, "rotulo");
-        }
+    std::optional<QString> incerta, confirmada;
+    for (const RegistroDoDiario& e : execucao.diario()) {
+        if (e.estadoIncerto())
+            incerta = e.rotulo;
+        else if (e.terminou() && e.ok.value_or(false))
+            confirmada = e.rotulo;
     }
-    if (temIncerta)
-        return QStringLiteral("A última ação (") + incerta +
-               QStringLiteral(
-                   ") não confirmou o resultado. A retomada vai primeiro conferir o estado atual e não "
-                   "repetirá essa mesma chamada.");
-    if (temConfirmada)
-        return QStringLiteral("Último ponto confirmado: ") + confirmada +
-               QStringLiteral(". A retomada continua depois dele.");
-    return QStringLiteral(
-        "Nenhuma ferramenta confirmou resultado. A retomada reavalia a tarefa desde o estado "
-        "atual do projeto.");
+    if (incerta)
+        return u"A última ação ("_s + *incerta +
+               u") não confirmou o resultado. A retomada vai primeiro conferir o estado atual e não "
+               u"repetirá essa mesma chamada."_s;
+    if (confirmada) return u"Último ponto confirmado: "_s + *confirmada + u". A retomada continua depois dele."_s;
+    return u"Nenhuma ferramenta confirmou resultado. A retomada reavalia a tarefa desde o estado atual do projeto."_s;
 }
+
+QString notaDeRetomadaDuravel(const ExecucaoDaTarefa& execucao) {
+    QStringList linhas;
+    for (const RegistroDoDiario& e : execucao.diario()) {
+        const QString situacao = e.confirmado()      ? u"CONFIRMADO"_s
+                                 : e.estadoIncerto() ? u"INCERTO — VERIFICAR, NÃO REPETIR"_s
+                                                     : e.estado.toUpper();
+        QString linha = u"- "_s + situacao + u": "_s + e.rotulo;
+        const QString saida = contexto_interno::resumirSaidaInterna(e.saida);
+        if (!saida.isEmpty()) linha += u" — "_s + saida;
+        linhas << linha;
+    }
+    if (linhas.isEmpty()) linhas << u"- nenhum resultado de ferramenta foi persistido"_s;
+    const QString texto =
+        u"[RETOMADA DURÁVEL INTERNA]\nObjetivo original: "_s + execucao.pedido() + u"\nPonto seguro: "_s +
+        descreverPontoSeguro(execucao) + u"\nDiário persistido:\n"_s + linhas.join(u'\n') +
+        u"\nContinue a partir do estado REAL do projeto. Não repita efeitos confirmados. Para qualquer efeito "
+        u"incerto, primeiro leia ou teste o estado atual. Reuse verificações válidas e não recrie arquivos de "
+        u"teste temporários já executados. Não altere um arquivo apenas para produzir atividade. Se a mesma "
+        u"pendência continuar sem um caminho novo, encerre com um diagnóstico objetivo em vez de repetir o "
+        u"ciclo. Ao terminar, verifique o resultado e entregue uma conclusão objetiva."_s;
+    return contexto_interno::blocoDeContextoInterno(texto, u"retomada_duravel"_s);
+}
+
+// ---- Interruption, the resume copy and the brake
 
 bool foiInterrompida(const QString& erro) {
     return erro.startsWith(u"execucao_interrompida");
@@ -239,55 +203,146 @@ void prepararInterrupcao(Message& mensagem, qint64 agora) {
     ExecucaoDaTarefa& registro = *mensagem.execucao;
     // A call that was running when the application stopped may or may not have had its
     // effect: it is neither repeated nor taken as done.
-    if (json::campo(registro.toJson(), "diario")) {
-        Json diario = diarioDe(registro);
-        for (Json& e : diario)
-            if (e.is_object() && textoDe(e, "estado") == u"em_andamento") {
-                e["estado"] = "incerta";
-                e["concluida_em"] = agora;
-            }
-        registro.definir("diario", diario);
-    }
-    const std::string ponto = json::utf8(descreverPontoSeguro(registro));
+    QList<RegistroDoDiario> diario = registro.diario();
+    for (RegistroDoDiario& e : diario)
+        if (e.estado == u"iniciada") {
+            e.estado = u"incerta"_s;
+            e.concluiuEm = agora;
+        }
+    registro.definirDiario(diario);
+    const QString ponto = descreverPontoSeguro(registro);
     registro.definir("etapa", "interrompida");
     registro.definir("retomada_disponivel", true);
-    registro.definir("ponto_seguro", ponto);
-    registro.definir("pendencias", Json::array({ponto}));
+    registro.definir("ponto_seguro", json::js(ponto));
+    registro.definirPendencias({ponto});
     registro.definir("atualizada_em", agora);
 }
 
-QString notaDeRetomadaDuravel(const ExecucaoDaTarefa& execucao) {
-    QStringList linhas;
-    for (const Json& e : diarioDe(execucao)) {
-        const QString estado = textoDe(e, "estado");
-        QString situacao;
-        if (estado == u"concluida" && e.value("ok", false) == true)
-            situacao = QStringLiteral("CONFIRMADO");
-        else if (estado == u"incerta")
-            situacao = QStringLiteral("INCERTO — VERIFICAR, NÃO REPETIR");
-        else
-            situacao = estado.toUpper();
-        QString linha = QStringLiteral("- ") + situacao + QStringLiteral(": ") + textoDe(e, "rotulo");
-        const QString saida = contexto_interno::resumirSaidaInterna(textoDe(e, "saida"));
-        if (!saida.isEmpty()) linha += QStringLiteral(" — ") + saida;
-        linhas << linha;
+ExecucaoDaTarefa copiarParaRetomada(const ExecucaoDaTarefa& velho, qint64 agora, const QString& mensagemId) {
+    const Json& o = velho.toJson();
+    Json j = Json::object();
+    j["etapa"] = "recuperando";
+    j["pedido"] = json::js(velho.pedido());
+    if (const Json* v = json::campo(o, "criterios")) j["criterios"] = *v;
+    if (const Json* v = json::campo(o, "evidencias")) j["evidencias"] = *v;
+    j["pendencias"] = Json::array();
+    j["exige_acao"] = velho.exigeAcao();
+    j["exige_alteracao"] = false;
+    j["exige_verificacao"] = velho.exigeVerificacao();
+    if (const Json* v = json::campo(o, "checkpoint")) j["checkpoint"] = *v;
+    if (const Json* v = json::campo(o, "trocas_de_motor")) j["trocas_de_motor"] = *v;
+    if (const Json* v = json::campo(o, "diario")) j["diario"] = *v;
+    if (!velho.pontoSeguro().isEmpty()) j["ponto_seguro"] = json::js(velho.pontoSeguro());
+    j["origem_retomada_id"] = json::js(mensagemId);
+    j["tentativas_retomada"] = velho.tentativasRetomada() + 1;
+    j["assinatura_bloqueio_anterior"] = json::js(assinaturaDoBloqueio(velho.pendencias()));
+    j["assinatura_progresso_anterior"] = json::js(assinaturaDoProgresso(velho));
+    j["atualizada_em"] = agora;
+    return *ExecucaoDaTarefa::fromJson(json::texto(j));
+}
+
+QString assinaturaDoProgresso(const ExecucaoDaTarefa& execucao) {
+    QStringList assinaturas;
+    for (const RegistroDoDiario& e : execucao.diario())
+        if (e.confirmado()) assinaturas << e.assinatura;
+    return assinaturaDoConjunto(assinaturas);
+}
+
+QString familiaDaPendencia(const QString& pendencia) {
+    static const QRegularExpression espacos(u"\\s+"_s);
+    static const QRegularExpression falhaEm(u"falha em ([a-z0-9_]+)"_s);
+    static const QRegularExpression uuid(u"[a-f0-9]{8}(?:-[a-f0-9]{4}){3}-[a-f0-9]{12}"_s);
+    static const QRegularExpression caminhoWindows(u"[a-z]:\\\\[^\\s|]+"_s,
+                                                   QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression caminho(u"/[^\\s|]+"_s);
+    static const QRegularExpression numero(u"\\b\\d+\\b"_s);
+    QString t = pendencia.toLower();
+    t.replace(espacos, u" "_s);
+    t = t.trimmed();
+    auto contem = [&t](std::initializer_list<const char16_t*> partes) {
+        for (const char16_t* p : partes)
+            if (t.contains(QString::fromUtf16(p))) return true;
+        return false;
+    };
+    if (contem({u"não foram verificadas", u"nao foram verificadas", u"verificação depois", u"verificacao depois",
+                u"conferir o resultado persistido"}))
+        return u"verificacao_pendente"_s;
+    if (contem({u"nenhuma ação material", u"nenhuma acao material"})) return u"sem_acao_material"_s;
+    if (contem({u"não foi recuperada", u"nao foi recuperada"})) {
+        const QRegularExpressionMatch m = falhaEm.match(t);
+        return u"falha_nao_recuperada:"_s + (m.hasMatch() ? m.captured(1) : u"ferramenta"_s);
     }
-    if (linhas.isEmpty()) linhas << QStringLiteral("- nenhum resultado de ferramenta foi persistido");
-    const QString texto =
-        QStringLiteral("[RETOMADA DURÁVEL INTERNA]\nObjetivo original: ") +
-        textoDe(execucao.toJson(), "pedido") + QStringLiteral("\nPonto seguro: ") +
-        descreverPontoSeguro(execucao) + QStringLiteral("\nDiário persistido:\n") +
-        linhas.join(QLatin1Char('\n')) +
-        QStringLiteral("\nContinue a partir do estado REAL do projeto. Não repita efeitos confirmados. Para "
-                       "qualquer efeito "
-                       "incerto, primeiro leia ou teste o estado atual. Reuse verificações válidas e não "
-                       "recrie arquivos de "
-                       "teste temporários já executados. Não altere um arquivo apenas para produzir "
-                       "atividade. Se a mesma "
-                       "pendência continuar sem um caminho novo, encerre com um diagnóstico objetivo em vez "
-                       "de repetir o "
-                       "ciclo. Ao terminar, verifique o resultado e entregue uma conclusão objetiva.");
-    return contexto_interno::blocoDeContextoInterno(texto, QStringLiteral("retomada_duravel"));
+    if (contem({u"persist", u"checkpoint"})) return u"persistencia"_s;
+    if (contem({u"interrompid"})) return u"interrupcao"_s;
+    t.replace(uuid, u"<id>"_s);
+    t.replace(caminhoWindows, u"<caminho>"_s);
+    t.replace(caminho, u"<caminho>"_s);
+    t.replace(numero, u"<n>"_s);
+    return t;
+}
+
+QString assinaturaDoBloqueio(const QStringList& pendencias) {
+    QStringList familias;
+    for (const QString& p : pendencias)
+        familias << familiaDaPendencia(p);
+    return assinaturaDoConjunto(familias);
+}
+
+std::optional<MotivoFreioRetomada> motivoParaFrearRetomada(const ExecucaoDaTarefa& execucao) {
+    if (!execucao.origemRetomadaId() || execucao.tentativasRetomada() <= 0) return std::nullopt;
+    const QString bloqueio = assinaturaDoBloqueio(execucao.pendencias());
+    if (!bloqueio.isEmpty() && bloqueio == execucao.assinaturaBloqueioAnterior() &&
+        assinaturaDoProgresso(execucao) == execucao.assinaturaProgressoAnterior())
+        return MotivoFreioRetomada::bloqueioRepetido;
+    if (execucao.tentativasRetomada() >= 3) return MotivoFreioRetomada::tentativasEsgotadas;
+    return std::nullopt;
+}
+
+// ---- A conclusion from the account server
+
+void reconciliarConclusaoRemota(Message& recebida, Message& local) {
+    if (!local.execucao || local.execucao->etapa() != u"interrompida") return;
+    if (recebida.role != u"assistant" || recebida.status != QLatin1String(models::statusConcluida) ||
+        recebida.text().isEmpty())
+        return;
+    ExecucaoDaTarefa& registro = *local.execucao;
+    const qint64 em = recebida.updatedAt;
+
+    if (recebida.execucao) {
+        const std::optional<ComprovanteDaTarefa> prova = recebida.execucao->comprovante();
+        if (recebida.execucao->origemRetomadaId() == local.id && prova && !prova->idHandoff.isEmpty() &&
+            prova->valido()) {
+            registro.definir("etapa", "transferida");
+            registro.definir("retomada_disponivel", false);
+            registro.definir("ponto_seguro", "A conclusão foi reconciliada com o servidor.");
+            registro.definirPendencias({});
+            registro.definir("atualizada_em", em);
+            return;
+        }
+    }
+
+    const QString aviso = QString::fromUtf16(kSemComprovante);
+    QStringList pendencias = registro.pendencias();
+    if (!pendencias.contains(aviso)) pendencias << aviso;
+    qint64 confirmadas = 0;
+    for (const RegistroDoDiario& e : registro.diario())
+        if (e.confirmado() && e.temEfeito) ++confirmadas;
+    ComprovanteDaTarefa prova;
+    prova.estado = u"bloqueada"_s;
+    prova.tipo = registro.exigeVerificacao() ? u"alteracao_codigo"_s : u"acao"_s;
+    prova.persistenciaConfirmada = false;
+    prova.acoesConfirmadas = confirmadas;
+    prova.geradoEm = em;
+    prova.falhas = {aviso};
+    prova.pendencias = {aviso};
+    registro.definir("etapa", "interrompida");
+    registro.definir("retomada_disponivel", true);
+    registro.definirPendencias(pendencias);
+    registro.definirComprovante(prova);
+    registro.definir("atualizada_em", em);
+    recebida.status = QString::fromLatin1(models::statusBloqueada);
+    recebida.error = u"handoff_sem_comprovante"_s;
+    recebida.execucao = local.execucao;
 }
 
 } // namespace retomada_duravel

@@ -220,10 +220,12 @@ QCoro::Task<Tarefa> Tarefas::iniciarTrabalhador(QString conversaId, QString inst
     if (!executarAgente)
         throw ErroDeEstado(QStringLiteral("O executor de agentes ainda não foi inicializado."));
 
+    // A parallel task waits in its queue, which has limits of its own.
+    const std::optional<AreaGitParalela> area = opcoes.areaParalela;
     int naConversa = 0;
     int noAparelho = 0;
     for (const Tarefa& t : std::as_const(_tarefas)) {
-        if (t.tipo != models::TipoTarefa::agente || t.estado != models::EstadoTarefa::rodando) continue;
+        if (area || t.tipo != models::TipoTarefa::agente || t.estado != models::EstadoTarefa::rodando) continue;
         ++noAparelho;
         if (t.conversaId == conversaId) ++naConversa;
     }
@@ -278,14 +280,21 @@ QCoro::Task<Tarefa> Tarefas::iniciarTrabalhador(QString conversaId, QString inst
     qint64 instante = relogio::agoraUs();
     while (porId(u"a"_qs + QString::number(instante)))
         ++instante;
-    t.id = u"a"_qs + QString::number(instante);
+    t.id = area ? u"p"_qs + area->id : u"a"_qs + QString::number(instante);
     t.titulo = titulo.trimmed().isEmpty() ? QStringLiteral("Trabalho delegado") : titulo.trimmed();
     t.comando = instrucao.trimmed();
     t.conversaId = conversaId;
     t.donoLocal = dono;
     t.escopo = opcoes.escopo.trimmed().isEmpty() ? instrucao.trimmed() : opcoes.escopo.trimmed();
-    t.estado = models::EstadoTarefa::rodando;
+    t.estado = area ? models::EstadoTarefa::pausada : models::EstadoTarefa::rodando;
     t.tipo = models::TipoTarefa::agente;
+    t.remota = false;
+    if (area) {
+        t.areaParalela = true;
+        t.areaGit = area;
+        t.aguardandoVaga = true;
+        t.pastaDeTrabalho = area->caminho;
+    }
     t.orcamentoTokens = std::max<qint64>(opcoes.orcamentoTokens, 0);
     t.perfilAgente = snapshot;
     if (fotografia) {
@@ -302,6 +311,14 @@ QCoro::Task<Tarefa> Tarefas::iniciarTrabalhador(QString conversaId, QString inst
     assincrono::soltar(persistir(), QStringLiteral("[tarefas] falha ao persistir: "));
     Q_EMIT mudou();
 
+    if (area)
+        _soltarDespacho();
+    else
+        _executarNoFundo(t);
+    co_return t;
+}
+
+void Tarefas::_executarNoFundo(const Tarefa& t) {
     // Parameters, not captures: they live in the coroutine's frame.
     auto rodar = [](Tarefas* tarefas, std::function<QCoro::Task<>(Tarefa)> executar,
                     Tarefa tarefa) -> QCoro::Task<> {
@@ -315,9 +332,32 @@ QCoro::Task<Tarefa> Tarefas::iniciarTrabalhador(QString conversaId, QString inst
         const QString texto = depuracao::textoDoErro(falha);
         co_await tarefas->concluirAgente(tarefa, models::EstadoTarefa::falhou, texto);
     };
-    assincrono::soltar(rodar(this, executarAgente, t),
-                       QStringLiteral("[tarefas] trabalhador ") + t.id + u": "_qs);
-    co_return t;
+    assincrono::soltar(rodar(this, executarAgente, t), QStringLiteral("[tarefas] trabalhador ") + t.id + u": "_qs);
+}
+
+void Tarefas::_soltarDespacho() {
+    assincrono::soltar(despacharParalelas(), QStringLiteral("[tarefas] fila paralela: "));
+}
+
+QCoro::Task<bool> Tarefas::registrarUsoAgente(QString conversaId, qint64 tokens) {
+    Tarefa* t = nullptr;
+    for (Tarefa& x : _tarefas)
+        if (!conversaId.isEmpty() && x.conversaFilhaId == conversaId && x.tipo == models::TipoTarefa::agente) {
+            t = &x;
+            break;
+        }
+    if (!t || tokens < 1) co_return false;
+    const QString id = t->id;
+    t->tokensUsados += tokens;
+    const bool atingiu = t->orcamentoTokens >= 1 && t->tokensUsados >= t->orcamentoTokens;
+    const bool rodando = t->estado == models::EstadoTarefa::rodando;
+    if (atingiu && rodando)
+        adicionarEvento(*t, QStringLiteral("orcamento"), QStringLiteral("Orçamento de tokens atingido"),
+                        QString::number(t->tokensUsados) + u"/"_qs + QString::number(t->orcamentoTokens));
+    Q_EMIT mudou();
+    co_await persistir();
+    if (atingiu && pausarAgente) co_await pausar(id);
+    co_return atingiu;
 }
 
 QCoro::Task<> Tarefas::vincularAgente(Tarefa tarefa, QString conversaFilhaId, QString modelo) {
@@ -354,6 +394,8 @@ QCoro::Task<> Tarefas::concluirAgente(Tarefa tarefa, models::EstadoTarefa estado
         assincrono::soltar(persistir(), QStringLiteral("[tarefas] falha ao persistir: "));
         Q_EMIT mudou();
         if (_aoTerminar && pertenceAContaAtual(copia)) _aoTerminar(copia);
+        // A slot of the parallel queue may have been freed.
+        _soltarDespacho();
         co_return;
     }
 }
@@ -424,6 +466,7 @@ void Tarefas::reiniciarParaTeste() {
     pausarAgente = nullptr;
     retomarAgente = nullptr;
     cancelarAgente = nullptr;
+    _despachando = false;
     _protegendo = false;
     _protecoes = 0;
 }

@@ -175,6 +175,8 @@ public:
 
 // Named values of a delegation; an empty text or a budget of 0 or less means none.
 struct OpcoesDoTrabalhador {
+    // A parallel task's own work area: the worker waits in the parallel queue for a slot.
+    std::optional<AreaGitParalela> areaParalela;
     QString escopo;
     QString modelo;
     qint64 orcamentoTokens = 0;
@@ -211,6 +213,13 @@ QString cortarSaida(QString texto);
 // its last 60,000 characters behind the marker when longer. Only the tail is read, so a
 // log of gigabytes costs what a small one does. None when the file cannot be read.
 std::optional<QString> lerSaidaDoArquivo(const QString& caminho);
+// Rewrites an ended task's "output.log" with every secret the redactor knows replaced by its
+// mark (0600, in place of the old file), a block of lines at a time so a log of gigabytes is
+// never held whole; a file without secrets is left untouched. Runs off the interface thread.
+// False when the file could not be rewritten (it is then left as it was).
+QCoro::Task<bool> redigirArquivoDeSaida(QString caminho);
+// The same, synchronous (what the task above runs).
+bool redigirArquivoDeSaidaAgora(const QString& caminho);
 } // namespace tarefas
 
 class Tarefas : public QObject {
@@ -321,6 +330,29 @@ public:
     // Records a worker's end. A person's stop or pause wins over a later, different end.
     QCoro::Task<> concluirAgente(Tarefa tarefa, models::EstadoTarefa estado, QString texto,
                                  std::optional<QString> modelo = std::nullopt);
+    // Token use a worker's turn reported: true when the worker reached its budget (a running
+    // worker is then paused, with the event "orcamento" "used/budget").
+    QCoro::Task<bool> registrarUsoAgente(QString conversaId, qint64 tokens);
+
+    // ---- The parallel queue: the current account's parallel tasks waiting for a slot, in
+    // creation order, first in first out.
+    static constexpr int kFilaParalelaMaxima = 20;
+    // 8, lowered to the `simultaneas` limit of this computer (kept within 1..8).
+    int limiteParalelas() const;
+    QList<Tarefa> filaParalelaDaConta() const;
+    // Fewer running workers than the limit (the task itself not counted) and fewer than 4 of
+    // them in the task's conversation.
+    bool temVagaParalela(const Tarefa& tarefa) const;
+    // Starts waiting tasks while the head has a slot; a head without one holds the rest back.
+    QCoro::Task<> despacharParalelas();
+    // A paused parallel task that never started waits again at its place; true when done.
+    QCoro::Task<bool> enfileirarParalela(QString id);
+    // A waiting task leaves the queue stopped; true when done.
+    QCoro::Task<bool> cancelarParalelaNaFila(QString id);
+    // Its 0-based place in the queue; none when it waits for its own conversation rather
+    // than a slot, is not waiting, or another account holds slots.
+    std::optional<int> posicaoEstimadaNaFilaParalela(const Tarefa& tarefa) const;
+
     // Where the worker's work is kept apart (set when it starts).
     void definirIsolamento(const QString& id, QString pasta, QString alvo, QString nivel, QString mecanismo);
 
@@ -374,6 +406,8 @@ private:
     QCoro::Task<> _verificarTarefaLocal(QString id);
     QCoro::Task<bool> _concluirLocalSeDisponivel(QString id);
     QCoro::Task<> _encerrou(QString id, int codigo);
+    // An ended command's "output.log" loses its secrets before anyone reads it again.
+    QCoro::Task<> _redigirSaidaDoFim(QString id);
     std::optional<int> _codigoPersistido(const Tarefa& t) const;
     void _lerSaida(Tarefa& t);
     void _acompanhar(const QString& id, QCoro::Task<> operacao, bool vidaDoProcesso = false);
@@ -406,6 +440,10 @@ private:
     // What the output mirror last read of each "output.log" (size and change time).
     QHash<QString, QPair<qint64, qint64>> _saidaLida;
     int _pararTudoEmCurso = 0;
+    bool _despachando = false;
+    void _soltarDespacho();
+    // Runs `executarAgente` for the task without waiting; a failure concludes it `falhou`.
+    void _executarNoFundo(const Tarefa& tarefa);
     // The command-checkpoint ticket of a task, by task id.
     QHash<QString, QString> _ticketsDeCheckpoint;
     // Admissions run one after another; so do catalogue writes.

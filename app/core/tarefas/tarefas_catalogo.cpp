@@ -7,13 +7,17 @@
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/log_local.h"
+#include "data/db.h"
+#include "data/store.h"
 #include "core/projetos/fluxo_git.h"
+#include "core/terminal/seguranca_coding.h"
 #include "plataforma/pastas.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -188,8 +192,10 @@ PerfilAgenteSnapshot PerfilAgenteSnapshot::fromJson(const Json& m) {
 Json Tarefa::toJson() const {
     Json j = Json::object();
     j["id"] = json::js(id);
-    j["titulo"] = json::js(titulo);
-    j["comando"] = json::js(comando);
+    // The catalogue keeps no secret a command or an answer printed: tokens, passwords and
+    // keys are stored as the redactor's mark (the running command keeps its own file).
+    j["titulo"] = json::js(RedatorDeSegredos::redigir(titulo));
+    j["comando"] = json::js(RedatorDeSegredos::redigir(comando));
     j["conversa_id"] = json::js(conversaId);
     j["dono_local"] = json::js(donoLocal);
     if (limitesAdmitidos) j["limites_admitidos"] = limitesAdmitidos->toJson();
@@ -228,10 +234,12 @@ Json Tarefa::toJson() const {
         p[json::utf8(it.key())] = json::js(it.value());
     j["permissoes_herdadas"] = p;
     Json e = Json::array();
-    for (const EventoTarefa& ev : eventos)
+    for (EventoTarefa ev : eventos) {
+        ev.detalhe = RedatorDeSegredos::redigir(ev.detalhe);
         e.push_back(ev.toJson());
+    }
     j["eventos"] = e;
-    if (tipo == models::TipoTarefa::agente) j["saida"] = json::js(saida);
+    if (tipo == models::TipoTarefa::agente) j["saida"] = json::js(RedatorDeSegredos::redigir(saida));
     return j;
 }
 
@@ -305,6 +313,8 @@ QString Tarefas::pastaDasTarefas() {
         suporte = QDir::tempPath() + u"/lumora-tasks-test-"_s + QString::number(QCoreApplication::applicationPid());
     const QString pasta = suporte + u"/tasks"_s;
     QDir().mkpath(pasta);
+    // Commands, their outputs and the catalogue are the person's alone.
+    pastas::tornarPrivada(pasta);
     return pasta;
 }
 
@@ -353,8 +363,10 @@ QCoro::Task<> Tarefas::_persistirAgora() {
     std::reverse(agentes.begin(), agentes.end());
     const QByteArray bc = json::bytes(Json{{"versao", 1}, {"tarefas", comandos}});
     const QByteArray ba = json::bytes(Json{{"versao", 1}, {"tarefas", agentes}});
-    co_await ArquivoAtomico::gravarBytes(pasta + u"/commands.json"_s, bc);
-    co_await ArquivoAtomico::gravarBytes(pasta + u"/agents.json"_s, ba);
+    ArquivoAtomico::Opcoes privado;
+    privado.modoPosix = 0600;
+    co_await ArquivoAtomico::gravarBytes(pasta + u"/commands.json"_s, bc, privado);
+    co_await ArquivoAtomico::gravarBytes(pasta + u"/agents.json"_s, ba, privado);
 }
 
 namespace {
@@ -422,40 +434,113 @@ QCoro::Task<> Tarefas::carregarComandos() {
 }
 
 QCoro::Task<> Tarefas::carregarAgentes() {
+    using models::EstadoTarefa;
+    _tarefas.removeIf([](const Tarefa& t) { return t.tipo == models::TipoTarefa::agente; });
+    // The stored workers, by id (a later record replaces an earlier one), in file order.
+    QHash<QString, Tarefa> guardadas;
+    QStringList ordem;
     const QString caminho = pastaDasTarefas() + u"/agents.json"_s;
-    if (!QFile::exists(caminho)) co_return;
-    QString erro;
-    try {
-        QList<Tarefa> lidas = lerCatalogo(caminho);
-        _tarefas.removeIf([](const Tarefa& t) { return t.tipo == models::TipoTarefa::agente; });
-        for (Tarefa& t : lidas) {
-            t.tipo = models::TipoTarefa::agente;
-            t.instancia = ++_proximaInstancia;
-            // A worker's conversation does not outlive the program that ran it: a worker
-            // that was running is paused, for the person to resume or stop.
-            if (t.estado == models::EstadoTarefa::rodando) t.estado = models::EstadoTarefa::pausada;
-            _tarefas.append(t);
+    if (QFile::exists(caminho)) {
+        try {
+            QFile f(caminho);
+            if (!f.open(QIODevice::ReadOnly)) throw json::ErroDeFormato("não consegui ler " + caminho.toStdString());
+            const Json topo = json::ler(f.readAll());
+            if (!topo.is_object()) throw json::ErroDeFormato("o catálogo não é um objeto");
+            const auto it = topo.find("tarefas");
+            if (it != topo.end() && !it->is_null()) {
+                if (!it->is_array()) throw json::ErroDeFormato("\"tarefas\" não é uma lista");
+                for (const Json& e : *it) {
+                    if (!e.is_object()) continue;
+                    const Tarefa t = Tarefa::fromJson(e);
+                    if (t.id.isEmpty() || t.tipo != models::TipoTarefa::agente) continue;
+                    if (!guardadas.contains(t.id)) ordem << t.id;
+                    guardadas.insert(t.id, t);
+                }
+            }
+        } catch (...) {
+            // What was read so far is kept; the workers are rebuilt from their conversations.
+            LogLocal::instance().registrar(
+                u"agentes_estado_invalido"_s, u"erro"_s,
+                Json{{"erro", json::utf8(depuracao::textoDoErro(std::current_exception()))}});
         }
-        // Newest first across both kinds.
-        std::stable_sort(_tarefas.begin(), _tarefas.end(),
-                         [](const Tarefa& a, const Tarefa& b) { return a.inicio > b.inicio; });
-        Q_EMIT mudou();
-        co_return;
-    } catch (...) {
-        erro = depuracao::textoDoErro(std::current_exception());
     }
-    _estadoInvalidoPendente = caminho;
-    Json dados{{"erro", json::utf8(erro)}};
-    QString copia;
-    try {
-        copia = co_await ArquivoAtomico::preservarInvalido(caminho);
-    } catch (...) {
-        LogLocal::instance().registrar(u"tarefas_estado_backup_falhou"_s, u"erro"_s,
-                                       Json{{"erro", json::utf8(depuracao::textoDoErro(std::current_exception()))}});
+
+    // Every worker is rebuilt from its conversation, oldest update first.
+    const QList<Conversation> conversas = co_await Db::instance().listConversasEmSegundoPlano();
+    QSet<QString> restauradas;
+    for (auto c = conversas.crbegin(); c != conversas.crend(); ++c) {
+        if (c->conversaPaiId.trimmed().isEmpty() || restauradas.contains(c->id)) continue;
+        Conversation conversa = *c;
+        const std::optional<Tarefa> s = guardadas.contains(conversa.id) ? std::optional(guardadas.value(conversa.id))
+                                                                        : std::nullopt;
+        EstadoTarefa estado = EstadoTarefa::parada;
+        const QString fundo = conversa.estadoSegundoPlano;
+        if (fundo == u"pausada")
+            estado = EstadoTarefa::pausada;
+        else if (fundo == u"concluida")
+            estado = EstadoTarefa::terminou;
+        else if (fundo == u"falhou")
+            estado = EstadoTarefa::falhou;
+        else if (fundo != u"cancelada" && fundo != u"interrompida") {
+            // It ran when the program stopped: nothing runs it any more.
+            conversa.estadoSegundoPlano = u"interrompida"_s;
+            conversa.updatedAt = relogio::agoraMs();
+            co_await Db::instance().upsertConversation(conversa);
+        }
+        const QList<Message> mensagens = co_await Db::instance().listMessages(conversa.id);
+        std::optional<Message> primeira, ultima;
+        for (const Message& m : mensagens) {
+            if (m.role == u"user" && !primeira) primeira = m;
+            if (m.role == u"assistant") ultima = m;
+        }
+        Tarefa t;
+        t.id = conversa.id;
+        t.conversaFilhaId = conversa.id;
+        t.titulo = conversa.title;
+        t.comando = primeira ? primeira->text() : QString();
+        t.conversaId = conversa.conversaPaiId;
+        t.donoLocal = Store::chaveDasTarefasDaConta(conversa.conta);
+        t.tipo = models::TipoTarefa::agente;
+        t.estado = estado;
+        t.modelo = ultima && !ultima->model.isEmpty() ? ultima->model : conversa.model;
+        t.inicio = conversa.createdAt;
+        t.fim = conversa.updatedAt;
+        t.saida = ultima ? ultima->text() : QString();
+        t.pastaDeTrabalho = s ? s->pastaDeTrabalho : conversa.projeto;
+        t.areaGit = s ? s->areaGit : std::nullopt;
+        t.areaParalela = t.areaGit.has_value();
+        t.politicaRede = s ? s->politicaRede : u"permissoes"_s;
+        t.nivelIsolamento = s ? s->nivelIsolamento : u"conversa isolada"_s;
+        t.mecanismoIsolamento = s ? s->mecanismoIsolamento : u"conversa técnica Lumora"_s;
+        t.alvoIsolamento = s ? s->alvoIsolamento : conversa.projeto;
+        t.escopo = s ? s->escopo : t.comando;
+        t.orcamentoTokens = s ? s->orcamentoTokens : 0;
+        t.tokensUsados = s ? s->tokensUsados : 0;
+        if (s) {
+            t.perfilAgente = s->perfilAgente;
+            t.ferramentasHerdadas = s->ferramentasHerdadas;
+            t.permissoesHerdadas = s->permissoesHerdadas;
+            t.eventos = s->eventos;
+        }
+        // Workers run on this computer: never an SSH task.
+        t.remota = false;
+        t.instancia = ++_proximaInstancia;
+        _tarefas.append(t);
+        restauradas.insert(t.id);
     }
-    if (!copia.isEmpty()) {
-        _estadoInvalidoPendente.reset();
-        dados["copia_preservada"] = json::utf8(copia);
+    // A parallel task whose worker never started waits for a person to resume it.
+    for (const QString& id : std::as_const(ordem)) {
+        Tarefa t = guardadas.value(id);
+        if (restauradas.contains(id) || !t.areaGit) continue;
+        if (t.aguardandoVaga || t.estado == EstadoTarefa::rodando) t.estado = EstadoTarefa::pausada;
+        t.aguardandoVaga = false;
+        t.remota = false;
+        t.instancia = ++_proximaInstancia;
+        _tarefas.append(t);
     }
-    LogLocal::instance().registrar(u"tarefas_estado_invalido"_s, u"erro"_s, dados);
+    // Newest first across both kinds.
+    std::stable_sort(_tarefas.begin(), _tarefas.end(),
+                     [](const Tarefa& a, const Tarefa& b) { return a.inicio > b.inicio; });
+    co_await persistir();
+    Q_EMIT mudou();
 }

@@ -20,6 +20,8 @@
 #include "core/tarefas/controle_foco_tarefa.h"
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/terminal/saida_de_comando.h"
+#include "core/terminal/seguranca_coding.h"
+#include "plataforma/pastas.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -28,7 +30,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 
 #include <csignal>
 #include <unistd.h>
@@ -282,7 +287,7 @@ QCoro::Task<> Tarefas::_falhouAoIniciar(QString id, QString erro) {
     if (!t) co_return;
     t->estado = EstadoTarefa::falhou;
     t->fim = relogio::agoraMs();
-    t->escrever(erro);
+    t->escrever(RedatorDeSegredos::redigir(erro));
     _limparMonitor(id);
     const Tarefa copia = *t;
     try {
@@ -310,6 +315,7 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
         }
         const QString pasta = pastaDasTarefas() + u'/' + id;
         if (!QDir().mkpath(pasta)) throw ErroDeArquivo(u"Não consegui criar a pasta da tarefa."_s, pasta);
+        pastas::tornarPrivada(pasta);
         if (tarefa.politicaRede == u"bloqueada")
             throw ErroDeEstado(idioma::t(u"A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de "
                                          u"rede verificável. A tarefa não foi iniciada."_s));
@@ -320,8 +326,18 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
             t->mecanismoIsolamento = u"monitor Lumora"_s;
             t->diagnosticoIsolamento = idioma::t(kDiagnosticoLocal);
         }
-        co_await ArquivoAtomico::gravarBytes(pasta + u"/command.sh"_s, tarefa.comando.toUtf8());
-        co_await ArquivoAtomico::gravarBytes(pasta + u"/run.sh"_s, roteiroDeExecucao(pasta).toUtf8());
+        // The command's own files are this user's alone; the log exists before the shell
+        // appends to it, so it never takes the launcher's wider default mode.
+        ArquivoAtomico::Opcoes privado;
+        privado.modoPosix = 0600;
+        co_await ArquivoAtomico::gravarBytes(pasta + u"/command.sh"_s, tarefa.comando.toUtf8(), privado);
+        co_await ArquivoAtomico::gravarBytes(pasta + u"/run.sh"_s, roteiroDeExecucao(pasta).toUtf8(), privado);
+        {
+            QFile log(pasta + u"/output.log"_s);
+            if (!log.open(QIODevice::Append))
+                throw ErroDeArquivo(u"Não consegui criar a pasta da tarefa."_s, log.fileName());
+            log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
         const QString cwd = tarefa.pastaDeTrabalho.trimmed().isEmpty() ? QDir::currentPath() : tarefa.pastaDeTrabalho;
         const QString nice = QString::number(limites(id).nice);
 
@@ -520,6 +536,52 @@ void Tarefas::_limparMonitor(const QString& id) {
 
 namespace tarefas {
 
+bool redigirArquivoDeSaidaAgora(const QString& caminho) {
+    QFile entrada(caminho);
+    if (!entrada.open(QIODevice::ReadOnly)) return false;
+    // A block ends at a line end, so a secret on one line is never split between two.
+    constexpr qint64 kBloco = 1 << 20;
+    QSaveFile saida(caminho);
+    bool mudou = false;
+    QByteArray resto;
+    auto passar = [&](const QByteArray& bytes) -> bool {
+        const QString texto = QString::fromUtf8(bytes);
+        const QString redigido = RedatorDeSegredos::redigir(texto);
+        if (redigido != texto) mudou = true;
+        // Untouched blocks keep their bytes exactly (invalid UTF-8 included).
+        const QByteArray escrito = redigido == texto ? bytes : redigido.toUtf8();
+        return saida.write(escrito) == escrito.size();
+    };
+    if (!saida.open(QIODevice::WriteOnly)) return false;
+    saida.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    while (!entrada.atEnd()) {
+        resto += entrada.read(kBloco);
+        const qsizetype fimDeLinha = entrada.atEnd() ? resto.size() - 1 : resto.lastIndexOf('\n');
+        if (fimDeLinha < 0) continue; // one long line: read on until it ends
+        if (!passar(resto.left(fimDeLinha + 1))) {
+            saida.cancelWriting();
+            return false;
+        }
+        resto.remove(0, fimDeLinha + 1);
+    }
+    if (!resto.isEmpty() && !passar(resto)) {
+        saida.cancelWriting();
+        return false;
+    }
+    if (!mudou) {
+        saida.cancelWriting();
+        return true;
+    }
+    return saida.commit();
+}
+
+QCoro::Task<bool> redigirArquivoDeSaida(QString caminho) {
+    // Named before the wait (core/base/gcc12.h).
+    auto trabalho = [caminho] { return redigirArquivoDeSaidaAgora(caminho); };
+    QFuture<bool> feito = QtConcurrent::run(std::move(trabalho));
+    co_return co_await feito;
+}
+
 std::optional<QString> lerSaidaDoArquivo(const QString& caminho) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -539,8 +601,10 @@ void Tarefas::_lerSaida(Tarefa& t) {
     // Unchanged since the last read: nothing to do (most pulses).
     const QPair<qint64, qint64> marca{info.size(), info.lastModified().toMSecsSinceEpoch()};
     if (_saidaLida.value(t.id) == marca && !t.saida.isEmpty()) return;
-    const std::optional<QString> texto = tarefas::lerSaidaDoArquivo(t.saidaArquivo);
+    std::optional<QString> texto = tarefas::lerSaidaDoArquivo(t.saidaArquivo);
     if (!texto) return;
+    // What panels, models and notices read of the output never holds a printed secret.
+    texto = RedatorDeSegredos::redigir(*texto);
     _saidaLida.insert(t.id, marca);
     if (!_monitorAtivo(t) || *texto == t.saida) return;
     if (texto->size() > t.saida.size() || !texto->startsWith(t.saida)) t.ultimaSaida = relogio::agoraMs();
@@ -570,6 +634,15 @@ QCoro::Task<bool> Tarefas::_concluirLocalSeDisponivel(QString id) {
     co_return true;
 }
 
+QCoro::Task<> Tarefas::_redigirSaidaDoFim(QString id) {
+    const Tarefa* t = _porIdEditavel(id);
+    if (!t || t->remota || t->saidaArquivo.isEmpty() || !QFileInfo::exists(t->saidaArquivo)) co_return;
+    const QString caminho = t->saidaArquivo;
+    const bool redigiu = co_await tarefas::redigirArquivoDeSaida(caminho);
+    if (!redigiu) depuracao::escrever(u"[tarefas] não redigi a saída de "_s + id);
+    if (Tarefa* e = _porIdEditavel(id)) e->saida = RedatorDeSegredos::redigir(e->saida);
+}
+
 QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
     Tarefa* t = _porIdEditavel(id);
     if (!t || !ativa(t->estado)) co_return;
@@ -586,6 +659,7 @@ QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
     }
     _limparMonitor(id);
     const Tarefa copia = *t;
+    co_await _redigirSaidaDoFim(id);
     assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
     // Its changes are captured once the command has its exit code.
     if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty()) {
@@ -656,6 +730,7 @@ QCoro::Task<> Tarefas::_recuperar(QString id) {
     t->estado = EstadoTarefa::falhou;
     t->fim = relogio::agoraMs();
     t->escrever(u"\n[processo interrompido antes de gravar a saída final]\n"_s);
+    co_await _redigirSaidaDoFim(id);
     co_await persistir();
 }
 
@@ -721,6 +796,7 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
         if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
             CheckpointsComandos::instance().abandonar(chave);
         _limparMonitor(id);
+        co_await _redigirSaidaDoFim(id);
         assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
         Q_EMIT mudou();
         co_return true;

@@ -40,9 +40,9 @@ CorpoDoCodigo::CorpoDoCodigo(QWidget* pai) : QScrollArea(pai) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(u"QScrollArea { background: transparent; }"_qs);
+    // Transparent on the block's background: the block's one style sheet says so (each sheet
+    // of its own is parsed and matched again for every block of every answer).
     _texto = new TextoRico();
-    _texto->setStyleSheet(u"background: transparent;"_qs);
     setWidget(_texto);
 }
 
@@ -75,11 +75,15 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
         QColor::fromRgba(escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro);
     QColor contorno = temaDoCodigo.raiz().cor.value_or(Qt::gray);
     contorno.setAlphaF(0.12);
-    setStyleSheet(u"BlocoDeCodigo { background: "_qs + fundo.name(QColor::HexRgb) +
-                  u"; border: 1px solid "_qs + tema::css(contorno) + u"; border-radius: "_qs +
-                  QString::number(tema::raio::pequeno) + u"px; }"_qs);
     QColor apagada = temaDoCodigo.raiz().cor.value_or(Qt::gray);
     apagada.setAlphaF(0.65);
+    // One sheet for the block and its parts, set before they are made so each is styled once.
+    setStyleSheet(u"BlocoDeCodigo { background: "_qs + fundo.name(QColor::HexRgb) + u"; border: 1px solid "_qs +
+                  tema::css(contorno) + u"; border-radius: "_qs + QString::number(tema::raio::pequeno) +
+                  u"px; }\nQLabel#linguagem-do-codigo { color: "_qs + tema::css(apagada) +
+                  u"; background: transparent; border: none; }\n"
+                  u"QToolButton { background: transparent; border: none; }\n"
+                  u"QScrollArea, TextoRico { background: transparent; }"_qs);
 
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(tema::espaco::m, tema::espaco::xs, tema::espaco::xs, tema::espaco::p);
@@ -92,7 +96,6 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
     QFont negrito = tema::atual().fonte(tema::Papel::legenda);
     negrito.setBold(true);
     nome->setFont(negrito);
-    nome->setStyleSheet(u"color: "_qs + tema::css(apagada) + u"; background: transparent; border: none;"_qs);
     topo->addWidget(nome);
     topo->addStretch();
     const auto botao = [this, &apagada](const QString& icone, const QString& dica,
@@ -104,7 +107,6 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
         b->setAutoRaise(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setToolTip(idioma::t(dica));
-        b->setStyleSheet(u"QToolButton { background: transparent; border: none; }"_qs);
         return b;
     };
     if (Previa::ehVisivel(_linguagem, codigo)) {

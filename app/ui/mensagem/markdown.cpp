@@ -472,7 +472,7 @@ struct Desenhista {
         if (algumaImagem && soImagens && vista._ganchos.imagem) {
             for (cmark_node* f = cmark_node_first_child(no); f; f = cmark_node_next(f))
                 if (cmark_node_get_type(f) == CMARK_NODE_IMAGE)
-                    widget(vista._ganchos.imagem(QString::fromUtf8(cmark_node_get_url(f))));
+                    widget(vista._ganchos.imagem(QString::fromUtf8(cmark_node_get_url(f)), &vista));
             return true;
         }
         cmark_node* unico = cmark_node_first_child(no);
@@ -512,11 +512,11 @@ struct Desenhista {
                     vista._ganchos.reaproveitarBlocoDeCodigo(componentes->first(), linguagem, codigo))
                     widget(componentes->takeFirst());
                 else if (vista._ganchos.blocoDeCodigo)
-                    widget(vista._ganchos.blocoDeCodigo(linguagem, codigo));
+                    widget(vista._ganchos.blocoDeCodigo(linguagem, codigo, &vista));
                 else
                     fluxo += blocoHtml(no, false);
             } else if (n.tipo() == u"table" && vista._ganchos.tabela) {
-                widget(vista._ganchos.tabela(linhasDaTabela(no), fonte.formulas));
+                widget(vista._ganchos.tabela(linhasDaTabela(no), fonte.formulas, &vista));
             } else if (t == CMARK_NODE_PARAGRAPH && paragrafoEspecial(no)) {
                 continue;
             } else {

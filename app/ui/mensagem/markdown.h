@@ -78,15 +78,18 @@ struct GanchosDoMarkdown {
     std::function<void(const QString&, const QString&)> aoAtivarLink;
     // Code span text -> rich-text fragment.
     std::function<QString(const QString&)> codigoEmLinha;
-    // Language name, code text -> component.
-    std::function<QWidget*(const QString&, const QString&)> blocoDeCodigo;
+    // The components below are made as children of the drawing given last (their place): a
+    // component made apart and moved in is styled again, with all its children, as it moves.
+    // Language name, code text, parent -> component.
+    std::function<QWidget*(const QString&, const QString&, QWidget*)> blocoDeCodigo;
     // Component of an earlier drawing, language name, code text -> whether that component
     // now shows this code (a view drawn again in place reuses its code blocks).
     std::function<bool(QWidget*, const QString&, const QString&)> reaproveitarBlocoDeCodigo;
-    // Destination -> component.
-    std::function<QWidget*(const QString&)> imagem;
-    // Rows and the text's formulas (cells name them "formula:<n>") -> component.
-    std::function<QWidget*(const QList<LinhaDaTabela>&, const QList<TextoSemMatematica::Formula>&)> tabela;
+    // Destination, parent -> component.
+    std::function<QWidget*(const QString&, QWidget*)> imagem;
+    // Rows, the text's formulas (cells name them "formula:<n>"), parent -> component.
+    std::function<QWidget*(const QList<LinhaDaTabela>&, const QList<TextoSemMatematica::Formula>&, QWidget*)>
+        tabela;
 };
 
 // One link as drawn, for readers of the drawing (tests, accessibility).

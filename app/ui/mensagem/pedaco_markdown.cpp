@@ -106,7 +106,7 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
     };
 
     // The hooks outlive this constructor: they hold the counts they need, not the caller's.
-    g.blocoDeCodigo = [this, e](const QString& linguagem, const QString& codigo) -> QWidget* {
+    g.blocoDeCodigo = [this, e](const QString& linguagem, const QString& codigo, QWidget* pai) -> QWidget* {
         if (bloco_texto_editavel::infoEditavel(linguagem)) {
             const int n = _anteriores.value(codigo, 0) + _editaveis.value(codigo, 0);
             _editaveis[codigo] += 1;
@@ -116,9 +116,9 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
                     return s(std::move(atual), std::move(novo), n);
                 };
             return new BlocoDeTextoEditavel(
-                codigo, u"texto-editavel:"_qs + e.idDoBloco + u':' + QString::number(n), std::move(salvar));
+                codigo, u"texto-editavel:"_qs + e.idDoBloco + u':' + QString::number(n), std::move(salvar), pai);
         }
-        return new BlocoDeCodigo(linguagem, codigo, e.escuro);
+        return new BlocoDeCodigo(linguagem, codigo, e.escuro, pai);
     };
 
     // A plain code block of the drawing before shows the new code; an editable one is
@@ -129,11 +129,11 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
         return b && !bloco_texto_editavel::infoEditavel(linguagem) && b->redefinir(linguagem, codigo, escuro);
     };
 
-    g.imagem = [this, e](const QString& destino) -> QWidget* {
+    g.imagem = [this, e](const QString& destino, QWidget* pai) -> QWidget* {
         _temImagem = true;
         const bool sensivel = pedaco_markdown::imagemSensivel(destino);
         const bool podeGuardar = sensivel && !e.conversaId.isEmpty() && !e.emTransmissao && e.souAdmin;
-        auto* img = new ImagemDaConversa(destino, sensivel, podeGuardar);
+        auto* img = new ImagemDaConversa(destino, sensivel, podeGuardar, pai);
         connect(img, &ImagemDaConversa::abrirPedido, this,
                 [this](const QString& d) { Q_EMIT linkAtivado(d, {}); });
         connect(img, &ImagemDaConversa::guardarPedido, this,
@@ -143,8 +143,9 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
 
     g.tabela = [this, estilo,
                 id = e.conversaId](const QList<markdown::LinhaDaTabela>& linhas,
-                                   const QList<markdown::TextoSemMatematica::Formula>& formulas) -> QWidget* {
-        auto* t = new TabelaDaConversa(linhas, estilo, id, formulas);
+                                   const QList<markdown::TextoSemMatematica::Formula>& formulas,
+                                   QWidget* pai) -> QWidget* {
+        auto* t = new TabelaDaConversa(linhas, estilo, id, formulas, pai);
         connect(t, &TabelaDaConversa::linkAtivado, this, [this](const QString& ancora) {
             if (ancora.startsWith(u"#l"_qs)) _markdown->ativarLink(ancora.mid(2).toInt());
         });

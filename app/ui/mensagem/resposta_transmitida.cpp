@@ -1,6 +1,8 @@
 #include "ui/mensagem/resposta_transmitida.h"
 
 #include "ui/mensagem/citacoes.h"
+#include "ui/mensagem/lista_de_mensagens.h"
+#include "ui/mensagem/texto_rico.h"
 
 #include "core/base/relogio.h"
 #include "core/diagnostico/vigia_de_travamento.h"
@@ -11,6 +13,7 @@
 #include "ui/base/tema.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLayout>
 #include <QPropertyAnimation>
 #include <QSet>
 #include <QVBoxLayout>
@@ -87,9 +90,15 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
 
 void MarkdownEmQuadros::_mostrar() {
     const int n = int(_quadros.size());
-    // Views about to show are built first, in order, so each finds the ones before it.
-    for (int i = 0; i < _quantos && _fabrica; ++i)
-        if (!_quadros.at(i)) _quadros[i] = _fabrica(i);
+    // Views about to show are built first, in order, so each finds the ones before it; their
+    // texts are laid out at this column's width, the one they get once placed.
+    {
+        const TextoRico::LarguraPrevista largura(isVisible() ? width() : 0);
+        // Made inside the column that shows them: a view made apart and moved in is
+        // styled twice, once alone and once again with all its children as it moves.
+        for (int i = 0; i < _quantos && _fabrica; ++i)
+            if (!_quadros.at(i)) _quadros[i] = _fabrica(i, i == n - 1 ? static_cast<QWidget*>(this) : _fixos);
+    }
     // Views not built yet take no place: the others sit one after another.
     int posicaoFixa = 0;
     for (int i = 0; i < n; ++i) {
@@ -124,6 +133,23 @@ void MarkdownEmQuadros::_passo() {
     ++_quantos;
     _mostrar();
 }
+
+namespace {
+// Lays out the widgets from `de` up to the message list, bottom to top, and then the list,
+// now: posted, each level would wait for its own turn of the loop, a reveal step would cost
+// a layout pass per level, and the frames painted in between would show it halfway (the
+// text grown, its row not yet).
+void disporAteALista(QWidget* de) {
+    for (QWidget* w = de; w; w = w->parentWidget()) {
+        if (auto* lista = qobject_cast<ListaDeMensagens*>(w)) {
+            lista->disporAgora();
+            return;
+        }
+        if (QLayout* l = w->layout()) l->activate();
+        if (w->isWindow()) return;
+    }
+}
+} // namespace
 
 // ==== RespostaTransmitida
 
@@ -204,6 +230,15 @@ void RespostaTransmitida::_tique() {
         _visiveis =
             _limiteSeguro(_textoEstavel, proximoTamanhoDaTranscricao(_visiveis, _textoEstavel.size()));
         _montar();
+        if (_vistaDaCauda && isVisible()) {
+            // Pieces made by this step first (the others are laid out already: nothing to do).
+            for (VistaDoPedaco* v : pedacos())
+                if (v != _vistaDaCauda.data()) {
+                    v->markdown()->layout()->activate();
+                    v->layout()->activate();
+                }
+            disporAteALista(_vistaDaCauda->markdown());
+        }
     } else {
         _pararRevelacao();
     }
@@ -234,8 +269,8 @@ QString RespostaTransmitida::_aparencia() const {
 }
 
 VistaDoPedaco* RespostaTransmitida::_novoPedaco(const QString& texto, const QString& chave,
-                                                QHash<QString, int>& contador) {
-    auto* v = new VistaDoPedaco(texto, chave, contador, _entradas);
+                                                QHash<QString, int>& contador, QWidget* pai) {
+    auto* v = new VistaDoPedaco(texto, chave, contador, _entradas, pai);
     for (auto it = v->editaveisContados().cbegin(); it != v->editaveisContados().cend(); ++it)
         contador[it.key()] += it.value();
     connect(v, &VistaDoPedaco::linkAtivado, this, &RespostaTransmitida::linkAtivado);
@@ -243,7 +278,7 @@ VistaDoPedaco* RespostaTransmitida::_novoPedaco(const QString& texto, const QStr
     return v;
 }
 
-QWidget* RespostaTransmitida::_pedacoSobDemanda(const QStringList& textos, int indice) {
+QWidget* RespostaTransmitida::_pedacoSobDemanda(const QStringList& textos, int indice, QWidget* pai) {
     // Editable blocks count on across the pieces before this one, which all exist by now.
     QHash<QString, int> contador;
     const QList<QPointer<QWidget>>& quadros = _quadros->quadros();
@@ -253,7 +288,7 @@ QWidget* RespostaTransmitida::_pedacoSobDemanda(const QStringList& textos, int i
                 contador[it.key()] += it.value();
     const bool cauda = indice >= _vistasAssentadas.size();
     VistaDoPedaco* v = _novoPedaco(
-        textos.at(indice), cauda ? u"cauda"_qs : u"assentado-"_qs + QString::number(indice), contador);
+        textos.at(indice), cauda ? u"cauda"_qs : u"assentado-"_qs + QString::number(indice), contador, pai);
     if (cauda)
         _vistaDaCauda = v;
     else
@@ -376,7 +411,8 @@ void RespostaTransmitida::_montar() {
     }
     // Views are built as the column shows them: the end of a long answer the reveal had not
     // caught up with builds one piece per frame instead of all of them at once.
-    _quadros->definir(textos, vistas, [this, textos](int i) { return _pedacoSobDemanda(textos, i); });
+    _quadros->definir(textos, vistas,
+                      [this, textos](int i, QWidget* pai) { return _pedacoSobDemanda(textos, i, pai); });
     if (_bibliografia) {
         _bibliografia->deleteLater();
         _bibliografia = nullptr;

@@ -46,7 +46,8 @@ class MarkdownEmQuadros : public QWidget {
 public:
     // Builds the view of text `indice` when it is about to be shown; every view before it
     // exists by then.
-    using Fabrica = std::function<QWidget*(int indice)>;
+    // The view is made as a child of `pai`, the column it goes in.
+    using Fabrica = std::function<QWidget*(int indice, QWidget* pai)>;
 
     explicit MarkdownEmQuadros(QWidget* pai = nullptr);
     // Takes the views (which it owns from now on; views it no longer gets are deleted). With
@@ -111,10 +112,11 @@ private:
     // What every piece's drawing depends on (the signature without the streaming state).
     QString _aparencia() const;
     // A new piece counting its editable blocks on from `contador`, which it then advances.
-    VistaDoPedaco* _novoPedaco(const QString& texto, const QString& chave, QHash<QString, int>& contador);
+    VistaDoPedaco* _novoPedaco(const QString& texto, const QString& chave, QHash<QString, int>& contador,
+                               QWidget* pai);
     // The view of piece `indice` of `textos` (the settled pieces, then the tail), built when
     // the column is about to show it.
-    QWidget* _pedacoSobDemanda(const QStringList& textos, int indice);
+    QWidget* _pedacoSobDemanda(const QStringList& textos, int indice, QWidget* pai);
     // The tail's view drawn with `cauda`, or null when there is none to draw it in.
     VistaDoPedaco* _caudaRedesenhada(const QString& cauda);
 

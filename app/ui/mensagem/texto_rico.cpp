@@ -74,6 +74,8 @@ void DesenhoDePecas::drawObject(QPainter* p, const QRectF& caixa, QTextDocument*
 TextoRico::TextoRico(QWidget* pai) : QWidget(pai), _doc(std::make_unique<Documento>(this)) {
     _doc->setDocumentMargin(0);
     _doc->setUndoRedoEnabled(false);
+    // Parsed once here: setting it again parses it again, on every new content.
+    _doc->setDefaultStyleSheet(u"a { text-decoration: none; }"_qs);
     _desenho = new DesenhoDePecas(this);
     _doc->documentLayout()->registerHandler(tipoDePeca, _desenho);
     _esperaLonga = new relogio::Temporizador(this);
@@ -100,6 +102,16 @@ TextoRico::TextoRico(QWidget* pai) : QWidget(pai), _doc(std::make_unique<Documen
 
 TextoRico::~TextoRico() = default;
 
+int TextoRico::_larguraPrevista = 0;
+
+TextoRico::LarguraPrevista::LarguraPrevista(int largura) : _antes(_larguraPrevista) {
+    _larguraPrevista = largura;
+}
+
+TextoRico::LarguraPrevista::~LarguraPrevista() {
+    _larguraPrevista = _antes;
+}
+
 void TextoRico::definir(const QString& html, const QFont& fonte, const QColor& cor,
                         QList<FormulaEmLinha> formulas, Pecas pecas) {
     _html = html;
@@ -112,12 +124,16 @@ void TextoRico::definir(const QString& html, const QFont& fonte, const QColor& c
 }
 
 void TextoRico::_recarregar() {
-    _doc->setDefaultStyleSheet(u"a { text-decoration: none; }"_qs);
-    // Laid out at the width it shows at: a text not placed yet waits for the width its
-    // layout asks (heightForWidth), instead of being laid out once at a guess and again.
-    _doc->setTextWidth(width() > 0 ? width() : 600);
+    // Laid out at the width it shows at; a text not placed yet takes the width its column
+    // announced (a new piece of an answer), so it is not laid out once at a guess and again
+    // when its layout asks its height at the real width.
+    _doc->setTextWidth(width() > 0 ? width() : _larguraPrevista > 0 ? _larguraPrevista : 600);
+    // Laid out once, with its pieces marked: laid out as the HTML is read, each piece would
+    // first be taken for an image to look for, then its line laid out again once marked.
+    _doc->setLayoutEnabled(false);
     _doc->setHtml(_html);
     _marcarPecas();
+    _doc->setLayoutEnabled(true);
     _alturas.clear();
     updateGeometry();
     update();

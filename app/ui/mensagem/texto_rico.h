@@ -93,6 +93,19 @@ public:
     // How long a press on a link lasts before it counts as a long press.
     static constexpr int pressaoLongaMs = 500;
 
+    // While one lives, texts filled before they have a width of their own are laid out at
+    // `largura` (the width of the column they are about to be placed in).
+    class LarguraPrevista {
+    public:
+        explicit LarguraPrevista(int largura);
+        ~LarguraPrevista();
+        LarguraPrevista(const LarguraPrevista&) = delete;
+        LarguraPrevista& operator=(const LarguraPrevista&) = delete;
+
+    private:
+        int _antes;
+    };
+
     // Selection by text positions (0 … tamanho()), as a region spanning pieces sets it.
     int tamanho() const;
     int posicaoEm(const QPoint& ponto) const { return _posicaoEm(ponto); }
@@ -137,6 +150,7 @@ private:
     // The text between two positions, pieces as their text.
     QString _textoEntre(int de, int ate) const;
 
+    static int _larguraPrevista;
     std::unique_ptr<Documento> _doc;
     QString _html;
     QColor _cor;

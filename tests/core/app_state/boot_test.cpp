@@ -387,6 +387,17 @@ TEST_F(Boot, TheTasksOfTheLastRunComeBackAndOneThatEndedMeanwhileIsRecorded) {
     };
     gravar("commands.json", comando);
     gravar("agents.json", trabalhador);
+    // A worker is rebuilt from its conversation, which holds its answer.
+    Conversation filha(QStringLiteral("a1"), QStringLiteral("Resumo"), QStringLiteral("p1"), QStringLiteral("m"),
+                       2'000, 3'000, QStringLiteral("ana@exemplo.com"));
+    filha.segundoPlano = true;
+    filha.conversaPaiId = QStringLiteral("pai");
+    filha.estadoSegundoPlano = QStringLiteral("concluida");
+    aguardar(Db::instance().upsertConversation(filha));
+    Message resposta(QStringLiteral("a1-r"), QStringLiteral("a1"), QStringLiteral("assistant"),
+                     {ContentPart::text(QStringLiteral("resumo do trabalhador"))}, 2'500, 2'900);
+    resposta.status = QStringLiteral("completed");
+    aguardar(Db::instance().upsertMessage(resposta));
     estado().definirEmPrimeiroPlano(false);
 
     aguardar(estado().boot());

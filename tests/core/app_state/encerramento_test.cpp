@@ -268,6 +268,25 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     EXPECT_FALSE(aviso.texto.contains(u"abcdefghijklmnopqrstuvwxyz0123456789")) << aviso.texto.toStdString();
     EXPECT_TRUE(aviso.texto.endsWith(u"fim"));
 
+    // A task without a title is titled by its command, and one without output shows its
+    // command: neither reaches the notice with the secrets it holds.
+    Tarefa semSaida = tarefa(models::TipoTarefa::comando, false, models::EstadoTarefa::falhou, 1);
+    semSaida.id = "t2";
+    semSaida.comando = "deploy --token ghp_abcdefghijklmnopqrstuvwxyz0123 password=hunter2hunter2";
+    semSaida.titulo = semSaida.comando;
+    semSaida.saida.clear();
+    Tarefas::instance()._definirParaTeste({semSaida});
+    estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t2"));
+    girar();
+    ASSERT_EQ(Notificacoes::instance()._pedidos().size(), 2);
+    const auto segundo = Notificacoes::instance()._pedidos().last();
+    for (const QString& texto : {segundo.titulo, segundo.texto}) {
+        EXPECT_FALSE(texto.contains(u"ghp_abcdefghijklmnopqrstuvwxyz0123")) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(u"hunter2hunter2")) << texto.toStdString();
+        EXPECT_TRUE(texto.startsWith(u"deploy")) << texto.toStdString();
+    }
+    Tarefas::instance()._definirParaTeste({t});
+
     // The automation of a companion whose last task this is reports it itself.
     Automacao a;
     a.id = u"a1"_qs;
@@ -277,7 +296,7 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     aguardar(Automacoes::instance().adicionarDaSinapse(a));
     estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t"));
     girar();
-    EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 1);
+    EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 2) << "no notice for the companion's own task";
     Automacoes::instance().reiniciarParaTeste();
 }
 

@@ -439,6 +439,27 @@ TEST_F(CorposDeArquivos, AFailedPatchThatRestoredItselfCanStillBeUndone) {
     EXPECT_EQ(ler(u"dois.txt"_s), "<ausente>");
 }
 
+// The workbook's size is counted cell by cell across rows; the extension in any case.
+TEST_F(CorposDeArquivos, AWorkbookHoldsAtMostAHundredThousandCellsPerCreation) {
+    Json dados = Json::array();
+    for (int i = 0; i < 400; ++i)
+        dados.push_back(Json(std::vector<int>(250, i)));
+    Acao a = rodar(u"criar_planilha"_s, Json{{"caminho", "GRANDE.XLSX"}, {"dados", dados}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_TRUE(a.saida.endsWith(u"(400 linhas, 100000 células)."_s)) << a.saida.toStdString();
+    dados.push_back(Json::array({1}));
+    a = rodar(u"criar_planilha"_s, Json{{"caminho", "maior.xlsx"}, {"dados", dados}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.contains(u"A planilha passa do limite de 100 mil células por criação."_s)) << a.saida.toStdString();
+    a = rodar(u"criar_planilha"_s, Json{{"caminho", "velha.xls"}, {"dados", Json::array()}});
+    EXPECT_TRUE(a.saida.contains(u"A planilha precisa terminar em .xlsx."_s)) << a.saida.toStdString();
+    a = rodar(u"criar_planilha"_s, Json{{"caminho", "vazia.xlsx"}, {"dados", Json::array()}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_TRUE(a.saida.endsWith(u"(0 linhas, 0 células)."_s)) << a.saida.toStdString();
+    a = rodar(u"criar_planilha"_s, Json{{"caminho", "linha.xlsx"}, {"dados", Json::array({1})}});
+    EXPECT_TRUE(a.saida.contains(u"Cada linha de dados precisa ser uma lista."_s)) << a.saida.toStdString();
+}
+
 // The Office tools write real files into the project, read back by the reading tool; a
 // failing edit leaves the file as it was, and every write is in the turn's checkpoint.
 TEST_F(CorposDeArquivos, OfficeFilesAreCreatedEditedAndReadBack) {
@@ -449,6 +470,8 @@ TEST_F(CorposDeArquivos, OfficeFilesAreCreatedEditedAndReadBack) {
               json::ler(std::string_view(R"J({"caminho": "docs/carta.docx", "substituicoes": [{"antigo": "Corpo", "novo": "Fim"}],
                                              "acrescentar": "## Anexo"})J")));
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.rotulo, u"Editou documento carta.docx"_s);
+    EXPECT_EQ(a.saida, u"Documento Word editado: "_s + raiz + u"/docs/carta.docx (1 trocas e conteúdo acrescentado)."_s);
     a = rodar(u"ler_arquivo"_s, Json{{"caminho", "docs/carta.docx"}});
     EXPECT_EQ(a.saida, u"     1\tCarta\n     2\t• item um\n     3\tFim da carta.\n     4\tAnexo"_s);
     const QByteArray antes = ler(u"docs/carta.docx"_s);
@@ -457,10 +480,16 @@ TEST_F(CorposDeArquivos, OfficeFilesAreCreatedEditedAndReadBack) {
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.saida.contains(u"Não achei o texto exato \"nada\"."_s)) << a.saida.toStdString();
     EXPECT_EQ(ler(u"docs/carta.docx"_s), antes);
-    EXPECT_FALSE(rodar(u"criar_documento"_s, Json{{"caminho", "carta.txt"}, {"conteudo", "x"}}).ok);
+    a = rodar(u"criar_documento"_s, Json{{"caminho", "carta.txt"}, {"conteudo", "x"}});
+    EXPECT_TRUE(a.saida.contains(u"O documento precisa terminar em .docx."_s)) << a.saida.toStdString();
+    a = rodar(u"criar_documento"_s, Json{{"caminho", "docs/carta.docx"}, {"conteudo", "De novo."}});
+    EXPECT_EQ(a.rotulo, u"Substituiu documento carta.docx"_s);
+    EXPECT_EQ(a.saida, u"Documento Word gravado: "_s + raiz + u"/docs/carta.docx."_s);
 
     a = rodar(u"criar_planilha"_s, json::ler(std::string_view(R"J({"caminho": "tabela.xlsx", "dados": [["Item", "Valor"], ["Pão", 2.5]], "aba": "Compras"})J")));
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.rotulo, u"Criou planilha tabela.xlsx"_s);
+    EXPECT_EQ(a.saida, u"Planilha gravada: "_s + raiz + u"/tabela.xlsx (2 linhas, 4 células)."_s);
     a = rodar(u"editar_planilha"_s,
               json::ler(std::string_view(R"J({"caminho": "tabela.xlsx", "alteracoes": [{"celula": "B2", "valor": 3}, {"celula": "B3", "formula": "SUM(B2:B2)"}]})J")));
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
@@ -474,6 +503,7 @@ TEST_F(CorposDeArquivos, OfficeFilesAreCreatedEditedAndReadBack) {
     a = rodar(u"editar_apresentacao"_s,
               json::ler(std::string_view(R"J({"caminho": "aula.pptx", "substituicoes": [{"slide": 2, "antigo": "dois", "novo": "três"}]})J")));
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.saida, u"PowerPoint editado: "_s + raiz + u"/aula.pptx (1 trocas)."_s);
     a = rodar(u"ler_arquivo"_s, Json{{"caminho", "aula.pptx"}});
     EXPECT_EQ(a.saida, u"     1\t## Slide 1\n     2\tCapa\n     3\tum\n     4\t\n     5\t## Slide 2\n     6\tSlide 2\n     7\ttrês"_s);
     a = rodar(u"criar_apresentacao"_s, json::ler(std::string_view(R"J({"caminho": "vazia.pptx", "slides": [1]})J")));
@@ -492,13 +522,26 @@ TEST_F(CorposDeArquivos, NotebooksAreEditedCellByCell) {
     Acao a = rodar(u"editar_notebook"_s,
                    Json{{"caminho", "nb.ipynb"}, {"acao", "inserir_celula"}, {"fonte", "# Nota"}, {"tipo", "markdown"}});
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
-    EXPECT_EQ(a.saida, u"Célula inserida na posição 2. O notebook tem agora 2 célula(s)."_s);
+    EXPECT_EQ(a.rotulo, u"Editou nb.ipynb"_s);
+    EXPECT_EQ(a.saida, u"Célula inserida na posição 2 em "_s + raiz + u"/nb.ipynb (+1 -1). O notebook agora tem 2 célula(s)."_s);
+    EXPECT_EQ(a.adicionadas, 1);
+    EXPECT_TRUE(a.diff.contains(u"# Nota"_s)) << "the cell's change, not the file's";
+    EXPECT_FALSE(a.diff.contains(u"cell_type"_s));
     const Json j = json::ler(ler(u"nb.ipynb"_s));
     EXPECT_EQ(j.at("cells")[1].at("cell_type"), "markdown");
     EXPECT_EQ(json::qs(j.at("cells")[1].at("id")).size(), 8);
     EXPECT_TRUE(ler(u"nb.ipynb"_s).startsWith("{\n  \"cells\": [\n    {"));
     a = rodar(u"editar_notebook"_s, Json{{"caminho", "nb.ipynb"}, {"acao", "remover_celula"}, {"indice", 1}});
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.saida, u"Célula 1 removida em "_s + raiz + u"/nb.ipynb (+1 -1). O notebook agora tem 1 célula(s)."_s);
+    a = rodar(u"editar_notebook"_s, Json{{"caminho", "nb.ipynb"}, {"acao", "remover_celula"}});
+    EXPECT_TRUE(a.saida.contains(u"remover_celula precisa do indice da célula."_s)) << a.saida.toStdString();
+    a = rodar(u"editar_notebook"_s, Json{{"caminho", "nb.py"}, {"acao", "ler_celulas"}});
+    EXPECT_TRUE(a.saida.contains(u"editar_notebook só abre notebooks .ipynb. Para outros arquivos use editar_arquivo."_s));
+    a = rodar(u"editar_notebook"_s, Json{{"caminho", "nb.ipynb"}, {"acao", "apagar"}});
+    EXPECT_TRUE(a.saida.contains(
+        u"Ação desconhecida: \"apagar\". Use ler_celulas, substituir_celula, inserir_celula, remover_celula."_s))
+        << a.saida.toStdString();
     a = rodar(u"editar_notebook"_s, Json{{"caminho", "nb.ipynb"}, {"acao", "ler_celulas"}});
     EXPECT_TRUE(a.saida.endsWith(u"### Célula 1 [markdown]\n# Nota"_s)) << a.saida.toStdString();
     const QByteArray depois = ler(u"nb.ipynb"_s);

@@ -5,6 +5,7 @@
 
 #include "core/projetos/revisao_do_checkpoint.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/catalogo.h"
 #include "core/permissoes/permissoes_apoio.h"
 
 #include "apoio/servidor_simulado.h"
@@ -171,12 +172,19 @@ TEST_F(Executor, UnknownToolsAndToolsWithoutABodyAreFailedResults) {
     EXPECT_EQ(a.detalhe, u"apagar_tudo"_s);
     EXPECT_EQ(a.saida, u"Não existe ferramenta chamada \"apagar_tudo\"."_s);
 
-    // A catalogue tool whose body is not registered.
-    a = aguardar(f().executar(Zona{}, u"consultar_banco"_s, Json::object(), u"c1"_s, noProjeto()));
+    // A catalogue tool whose body is not registered (while the catalogue still has one).
+    QString semCorpo;
+    for (const Ferramenta& ferramenta : ferramentas::catalogo())
+        if (!f().temCorpo(ferramenta.nome)) {
+            semCorpo = ferramenta.nome;
+            break;
+        }
+    if (semCorpo.isEmpty()) return;
+    a = aguardar(f().executar(Zona{}, semCorpo, Json::object(), u"c1"_s, noProjeto()));
     EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.rotulo, u"Falhou: consultar_banco"_s);
-    EXPECT_EQ(a.saida, u"Erro em consultar_banco: ferramenta sem execução: consultar_banco"_s);
-    EXPECT_EQ(a.detalhe, u"consultar_banco"_s);
+    EXPECT_EQ(a.rotulo, u"Falhou: "_s + semCorpo);
+    EXPECT_EQ(a.saida, u"Erro em "_s + semCorpo + u": ferramenta sem execução: "_s + semCorpo);
+    EXPECT_EQ(a.detalhe, semCorpo);
 }
 
 TEST_F(Executor, ARefusedDoorAndAnyOtherFailureBecomeResultsForTheModel) {

@@ -6,23 +6,159 @@
 
 using namespace Qt::StringLiterals;
 
-TEST(ExecucaoDaTarefa, ReadsOnlyJsonObjects) {
-    const std::optional<QString> nenhum[] = {std::nullopt,        u""_s,  u"  \n "_s, u"{"_s, u"[]"_s,
-                                             u"\"analisando\""_s, u"12"_s};
+namespace execucao_teste {
+
+ExecucaoDaTarefa lerExecucao(const QString& texto) {
+    auto e = ExecucaoDaTarefa::fromJson(texto);
+    EXPECT_TRUE(e) << texto.toStdString();
+    return e.value_or(ExecucaoDaTarefa());
+}
+
+QStringList chavesDoObjeto(const Json& o) {
+    QStringList l;
+    for (auto it = o.begin(); it != o.end(); ++it)
+        l << QString::fromStdString(it.key());
+    return l;
+}
+
+const char* kProvaValidaDaExecucao =
+    R"({"estado":"concluida","tipo":"acao","persistencia_confirmada":true,"acoes_confirmadas":1})";
+
+} // namespace execucao_teste
+
+using namespace execucao_teste;
+
+TEST(ExecucaoDaTarefa, WhatIsNoRecordOrHoldsAValueOfTheWrongKindReadsAsNone) {
+    const std::optional<QString> nenhum[] = {
+        std::nullopt,
+        u""_s,
+        u"  \n "_s,
+        u"{"_s,
+        u"[]"_s,
+        u"\"analisando\""_s,
+        u"12"_s,
+        uR"({"tentativas_retomada":"2"})"_s,
+        uR"({"atualizada_em":true})"_s,
+        uR"({"criterios":"a"})"_s,
+        uR"({"diario":{}})"_s,
+        uR"({"trocas_de_motor":3})"_s,
+        uR"({"origem_retomada_id":7})"_s,
+        uR"({"comprovante":{"estado":"concluida","falhas":"x"}})"_s,
+    };
     for (const auto& t : nenhum)
         EXPECT_FALSE(ExecucaoDaTarefa::fromJson(t)) << t.value_or(u"<none>"_s).toStdString();
 }
 
-TEST(ExecucaoDaTarefa, KeepsTheStoredObjectExactly) {
-    const QString texto =
-        uR"({"pedido":"corrigir","etapa":"executando","diario":[{"z":1,"a":2}],"campo_novo":null})"_s;
-    auto e = ExecucaoDaTarefa::fromJson(texto);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->etapa(), u"executando"_s);
-    EXPECT_EQ(json::texto(e->toJson()), texto);
+TEST(ExecucaoDaTarefa, FieldsReadWithTheirDefaultsAndListsLoseTheirBlankElements) {
+    const ExecucaoDaTarefa vazio = lerExecucao(u"{}"_s);
+    EXPECT_EQ(vazio.etapa(), u"analisando"_s);
+    EXPECT_TRUE(vazio.exigeAcao());
+    EXPECT_FALSE(vazio.exigeAlteracao());
+    EXPECT_FALSE(vazio.retomadaDisponivel());
+    EXPECT_EQ(vazio.tentativasRetomada(), 0);
+    EXPECT_FALSE(vazio.origemRetomadaId());
+    EXPECT_TRUE(vazio.emAndamento());
+
+    EXPECT_TRUE(lerExecucao(uR"({"exige_acao":null})"_s).exigeAcao());
+    EXPECT_FALSE(lerExecucao(uR"({"exige_acao":false})"_s).exigeAcao());
+    EXPECT_FALSE(lerExecucao(uR"({"exige_alteracao":"true"})"_s).exigeAlteracao()) << "only the JSON true";
+    EXPECT_EQ(lerExecucao(uR"({"criterios":["a","  ",3]})"_s).criterios(), (QStringList{u"a"_s, u"3"_s}));
+    EXPECT_EQ(lerExecucao(uR"({"pendencias":[" x "]})"_s).pendencias(), QStringList{u" x "_s}) << "kept untrimmed";
+    EXPECT_EQ(lerExecucao(uR"({"tentativas_retomada":2.9})"_s).tentativasRetomada(), 2);
+    EXPECT_EQ(lerExecucao(uR"({"pedido":12})"_s).pedido(), u"12"_s);
+    EXPECT_FALSE(lerExecucao(uR"({"etapa":"recuperando"})"_s).terminou());
+    EXPECT_FALSE(lerExecucao(uR"({"etapa":"bloqueada"})"_s).emAndamento());
 }
 
-TEST(ExecucaoDaTarefa, StageDefaultsToAnalisando) {
-    EXPECT_EQ(ExecucaoDaTarefa::fromJson(u"{}"_s)->etapa(), u"analisando"_s);
-    EXPECT_EQ(json::texto(ExecucaoDaTarefa().toJson()), uR"({"etapa":"analisando"})"_s);
+TEST(ExecucaoDaTarefa, AValidProofMakesTheRecordFinal) {
+    const ExecucaoDaTarefa e = lerExecucao(QString::fromUtf8(R"({"etapa":"bloqueada","retomada_disponivel":true,)"
+                                                     R"("ponto_seguro":"aqui","comprovante":)") +
+                                   QString::fromUtf8(kProvaValidaDaExecucao) + u"}"_s);
+    EXPECT_EQ(e.etapa(), u"concluida"_s);
+    EXPECT_EQ(e.etapaEfetiva(), u"concluida"_s);
+    EXPECT_TRUE(e.terminou());
+    EXPECT_FALSE(e.podeRetomar());
+    EXPECT_EQ(e.pontoSeguro(), QString());
+    const Json& j = e.toJson();
+    EXPECT_EQ(j["etapa"], "concluida");
+    EXPECT_FALSE(j.contains("retomada_disponivel"));
+    EXPECT_FALSE(j.contains("ponto_seguro"));
+    // Written back and read again it is the same.
+    EXPECT_EQ(json::texto(lerExecucao(json::texto(j)).toJson()), json::texto(j));
+}
+
+TEST(ExecucaoDaTarefa, AProofIsValidAndVerifiedOnlyWithWhatItsKindNeeds) {
+    struct Caso {
+        const char* json;
+        bool valido, verificado;
+    };
+    const Caso casos[] = {
+        {kProvaValidaDaExecucao, true, true},
+        {R"({"estado":"concluida","tipo":"alteracao_codigo","persistencia_confirmada":true,"acoes_confirmadas":1})",
+         false, false},
+        {R"({"estado":"concluida","tipo":"alteracao_codigo","persistencia_confirmada":true,"acoes_confirmadas":1,)"
+         R"("arquivos_persistidos":["a.c"]})",
+         true, false},
+        {R"({"estado":"concluida","tipo":"alteracao_codigo","persistencia_confirmada":true,"acoes_confirmadas":1,)"
+         R"("arquivos_persistidos":["a.c"],"verificacoes":["ctest"]})",
+         true, true},
+        {R"({"estado":"concluida","persistencia_confirmada":true,"acoes_confirmadas":0})", false, false},
+        {R"({"estado":"concluida","persistencia_confirmada":"true","acoes_confirmadas":2})", false, false},
+        {R"({"estado":"concluida","persistencia_confirmada":true,"acoes_confirmadas":2,"falhas":["x"]})", false,
+         false},
+        {R"({"estado":"transferida","persistencia_confirmada":true,"acoes_confirmadas":2})", false, false},
+    };
+    for (const Caso& c : casos) {
+        const auto p = ComprovanteDaTarefa::fromJson(Json::parse(c.json));
+        ASSERT_TRUE(p) << c.json;
+        EXPECT_EQ(p->valido(), c.valido) << c.json;
+        EXPECT_EQ(p->verificado(), c.verificado) << c.json;
+    }
+    EXPECT_FALSE(ComprovanteDaTarefa::fromJson(Json::array()));
+    const auto padrao = ComprovanteDaTarefa::fromJson(Json::object());
+    ASSERT_TRUE(padrao);
+    EXPECT_EQ(padrao->estado, u"bloqueada"_s);
+    EXPECT_EQ(padrao->tipo, u"acao"_s);
+    // A proof that is no object is simply absent.
+    EXPECT_FALSE(lerExecucao(uR"({"comprovante":"sim"})"_s).comprovante());
+}
+
+TEST(ExecucaoDaTarefa, JournalEntriesReadWithTheirDefaultsAndABadOneIsSkipped) {
+    const ExecucaoDaTarefa e = lerExecucao(
+        uR"({"diario":[{"id":"1","ferramenta":"ler_arquivo"},7,{"id":"2","ok":"sim"},)"
+        uR"({"id":"3","ferramenta":"rodar_comando","rotulo":"Rodou","estado":"concluida","ok":true,"tem_efeito":true,)"
+        uR"("iniciou_em":5.5,"concluiu_em":9}]})"_s);
+    const QList<RegistroDoDiario> d = e.diario();
+    ASSERT_EQ(d.size(), 2) << "the element that is no object and the malformed one are skipped";
+    EXPECT_EQ(d[0].estado, u"incerta"_s) << "an entry whose state was lost counts as uncertain";
+    EXPECT_EQ(d[0].rotulo, u"ler_arquivo"_s);
+    EXPECT_TRUE(d[0].estadoIncerto());
+    EXPECT_FALSE(d[0].ok);
+    EXPECT_FALSE(d[0].concluiuEm);
+    EXPECT_EQ(d[1].iniciouEm, 5);
+    EXPECT_EQ(d[1].concluiuEm, 9);
+    EXPECT_TRUE(d[1].temEfeito);
+    EXPECT_TRUE(d[1].terminou());
+    EXPECT_EQ(chavesDoObjeto(d[1].toJson()).join(u','),
+              u"id,assinatura,ferramenta,rotulo,estado,iniciou_em,concluiu_em,tem_efeito,ok"_s);
+}
+
+TEST(ExecucaoDaTarefa, TheStoredFormFollowsTheWritersOrderAndLeavesEmptyOptionalFieldsOut) {
+    EXPECT_EQ(json::texto(ExecucaoDaTarefa().toJson()),
+              uR"({"etapa":"analisando","pedido":"","criterios":[],"evidencias":[],"pendencias":[],)"
+              uR"("exige_acao":true,"exige_alteracao":false,"exige_verificacao":false,"atualizada_em":0})"_s);
+    ExecucaoDaTarefa e = lerExecucao(
+        uR"({"atualizada_em":3,"edicao_direta":true,"tentativas_retomada":1,"origem_retomada_id":"m1",)"
+        uR"("retomada_disponivel":true,"ponto_seguro":"p","etapa":"interrompida","desconhecido":1,)"
+        uR"("assinatura_bloqueio_anterior":"","mudancas_na_area":["x"],"retomada_disponivel":true})"_s);
+    EXPECT_EQ(chavesDoObjeto(e.toJson()).join(u','),
+              u"etapa,pedido,criterios,evidencias,pendencias,exige_acao,exige_alteracao,exige_verificacao,"
+              "retomada_disponivel,ponto_seguro,origem_retomada_id,tentativas_retomada,mudancas_na_area,"
+              "edicao_direta,atualizada_em"_s);
+    // A change keeps the stored form: an offer withdrawn leaves the key out.
+    e.definir("retomada_disponivel", false);
+    EXPECT_FALSE(e.toJson().contains("retomada_disponivel"));
+    // A value of the wrong kind changes nothing.
+    e.definir("tentativas_retomada", "muitas");
+    EXPECT_EQ(e.tentativasRetomada(), 1);
 }

@@ -199,7 +199,10 @@ TEST(Message, EveryStoredFieldSurvivesTheRowAndTheJsonLine) {
                                                u"response_feedback"_s}));
     EXPECT_EQ(volta.sources, m.sources);
     EXPECT_EQ(volta.acoes[0].midias(), QList<MidiaDaAcao>{foto});
-    EXPECT_EQ(linha.valor(u"execucao_json"), QVariant(uR"({"pedido":"x","etapa":"concluida"})"_s));
+    // The record is stored in its own written form.
+    EXPECT_EQ(linha.valor(u"execucao_json"),
+              QVariant(uR"({"etapa":"concluida","pedido":"x","criterios":[],"evidencias":[],"pendencias":[],)"
+                       uR"("exige_acao":true,"exige_alteracao":false,"exige_verificacao":false,"atualizada_em":0})"_s));
     EXPECT_EQ(
         linha.valor(u"acoes_json").toString(),
         uR"([{"id":"call","ferramenta":"editar_arquivo","rotulo":"Editou a.txt","ok":false,"saida":"erro","apos_texto":3,"midias":[{"fonte":"/f.png","miniatura":"","mime":"image/jpeg","nome":"","origem":"","sensivel":true}]},{"ferramenta":"ler_arquivo","rotulo":"Leu","ok":true}])"_s);

@@ -3,6 +3,9 @@
 #include "apoio/impressao.h"
 #include "core/registros/leitura_da_execucao.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -198,9 +201,11 @@ TEST(RetomadaDuravel, AnAnswerLeftStreamingIsBlockedAndItsRunningCallsBecomeUnce
         const Json& r = m.execucao->toJson();
         QStringList estados;
         QList<qint64> fins;
-        for (const Json& e : r["diario"]) {
+        // The stored form leaves an empty journal out.
+        const Json diario = r.value("diario", Json::array());
+        for (const Json& e : diario) {
             estados << json::qs(e["estado"]);
-            fins << e.value("concluida_em", qint64(-1));
+            fins << e.value("concluiu_em", qint64(-1));
         }
         EXPECT_EQ(estados, c.estados);
         EXPECT_EQ(fins, c.fins);
@@ -273,4 +278,188 @@ TEST(RetomadaDuravel, AnUncertainEffectIsAnsweredWithAnOrderToInspectFirst) {
     EXPECT_TRUE(incerto.saida.startsWith(u"AÇÃO NÃO REPETIDA: esta chamada estava em execução"_qs));
     // Uncertain calls are not replayed as results.
     EXPECT_EQ(retomada_duravel::resultadosDoDiario(*m.execucao).size(), 1);
+}
+
+TEST(RetomadaDuravel, TheSignatureIsTheSameForTheSameCallInAnyKeyOrder) {
+    const PedidoFerramenta a = chamada("1", "editar_arquivo", Json::parse(R"({"b":1,"a":{"d":2,"c":3}})"));
+    const PedidoFerramenta b = chamada("2", "editar_arquivo", Json::parse(R"({"a":{"c":3,"d":2},"b":1})"));
+    const QString assinatura = retomada_duravel::assinaturaDuravel(a);
+    EXPECT_EQ(assinatura, retomada_duravel::assinaturaDuravel(b));
+    EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{64}$"_qs).match(assinatura).hasMatch()) << assinatura.toStdString();
+    // SHA-256 of the tool name, ":" and the sorted compact arguments.
+    EXPECT_EQ(assinatura, QString::fromLatin1(QCryptographicHash::hash(
+                                                  QByteArrayLiteral(R"(editar_arquivo:{"a":{"c":3,"d":2},"b":1})"),
+                                                  QCryptographicHash::Sha256)
+                                                  .toHex()));
+    EXPECT_NE(assinatura, retomada_duravel::assinaturaDuravel(
+                              chamada("1", "editar_arquivo", Json::parse(R"({"b":2,"a":{"d":2,"c":3}})"))));
+    EXPECT_NE(assinatura, retomada_duravel::assinaturaDuravel(
+                              chamada("1", "escrever_arquivo", Json::parse(R"({"b":1,"a":{"d":2,"c":3}})"))));
+}
+
+TEST(RetomadaDuravel, ClosingFindsTheOpenEntryByIdOrSignatureAndNeverLosesAResult) {
+    ExecucaoDaTarefa e;
+    const RegistroDoDiario aberta = retomada_duravel::iniciarNoDiario(e, kEscrever, 5, u"  "_qs);
+    EXPECT_EQ(aberta.rotulo, u"escrever_arquivo") << "a blank label gives the tool name";
+    EXPECT_EQ(aberta.estado, u"iniciada");
+    EXPECT_TRUE(aberta.temEfeito);
+    EXPECT_FALSE(retomada_duravel::iniciarNoDiario(e, kLer, 6, u"Lendo"_qs).temEfeito);
+    EXPECT_EQ(e.atualizadaEm(), 6);
+
+    // Another id, the same call: the open entry of that signature is closed.
+    PedidoFerramenta mesma = kEscrever;
+    mesma.id = u"outro"_qs;
+    RespostaFerramenta longa = resultado(mesma, true, "Escreveu b.c");
+    longa.saida = QString(2'500, u'y');
+    retomada_duravel::concluirNoDiario(e, mesma, longa, 7);
+    QList<RegistroDoDiario> d = e.diario();
+    ASSERT_EQ(d.size(), 2);
+    EXPECT_EQ(d[0].estado, u"concluida");
+    EXPECT_EQ(d[0].concluiuEm, 7);
+    EXPECT_EQ(d[0].rotulo, u"Escreveu b.c");
+    EXPECT_EQ(d[0].saida, QString(2'000, u'y') + u"\n[...]"_qs);
+
+    // No open entry at all: a closed one is appended.
+    retomada_duravel::concluirNoDiario(e, kComando, resultado(kComando, false, "Falhou: make"), 8);
+    d = e.diario();
+    ASSERT_EQ(d.size(), 3);
+    EXPECT_EQ(d[2].estado, u"falhou");
+    EXPECT_EQ(d[2].ok, false);
+    EXPECT_EQ(d[2].rotulo, u"Falhou: make");
+    // The journal survives a save and a reload as it was.
+    const auto relido = ExecucaoDaTarefa::fromJson(json::texto(e.toJson()));
+    ASSERT_TRUE(relido);
+    EXPECT_EQ(json::texto(relido->toJson()), json::texto(e.toJson()));
+}
+
+// Re-running the tests after a fix, or writing back a file that changed, is real work: a
+// confirmed command or write protects only until another effect is confirmed after it.
+TEST(RetomadaDuravel, AStateDependentResultIsReplayedOnlyWhileNothingChangedAfterIt) {
+    const PedidoFerramenta testes = chamada("t1", "rodar_comando", {{"comando", "ctest"}});
+    const PedidoFerramenta push = chamada("p1", "git_push", {{"remoto", "origin"}});
+    ExecucaoDaTarefa e;
+    for (const auto& [p, rotulo] : {std::pair{push, "Enviou"}, std::pair{testes, "Rodou ctest"}}) {
+        retomada_duravel::iniciarNoDiario(e, p, 1, {});
+        retomada_duravel::concluirNoDiario(e, p, resultado(p, true, rotulo), 2);
+    }
+    auto protegidos = retomada_duravel::efeitosProtegidos(e);
+    EXPECT_TRUE(protegidos.contains(retomada_duravel::assinaturaDuravel(testes)))
+        << "nothing changed since the tests ran";
+    EXPECT_TRUE(protegidos.contains(retomada_duravel::assinaturaDuravel(push)));
+
+    retomada_duravel::iniciarNoDiario(e, kEscrever, 3, {});
+    retomada_duravel::concluirNoDiario(e, kEscrever, resultado(kEscrever, true, "Escreveu b.c"), 4);
+    protegidos = retomada_duravel::efeitosProtegidos(e);
+    EXPECT_FALSE(protegidos.contains(retomada_duravel::assinaturaDuravel(testes))) << "a fix was written since";
+    EXPECT_TRUE(protegidos.contains(retomada_duravel::assinaturaDuravel(kEscrever)));
+    EXPECT_TRUE(protegidos.contains(retomada_duravel::assinaturaDuravel(push))) << "a push is never repeated";
+
+    // The map a turn keeps follows the same rule as it grows.
+    QHash<QString, RespostaFerramenta> doTurno = protegidos;
+    retomada_duravel::protegerEfeito(doTurno, retomada_duravel::assinaturaDuravel(testes),
+                                     resultado(testes, true, "Rodou ctest"));
+    EXPECT_FALSE(doTurno.contains(retomada_duravel::assinaturaDuravel(kEscrever)));
+    EXPECT_TRUE(doTurno.contains(retomada_duravel::assinaturaDuravel(testes)));
+}
+
+TEST(RetomadaDuravel, AResumeCopyContinuesTheMessageItWasMadeFrom) {
+    Message m(u"m0"_qs, u"c"_qs, u"assistant"_qs, {}, 10, 20);
+    m.status = u"streaming"_qs;
+    ExecucaoDaTarefa e = *ExecucaoDaTarefa::fromJson(json::texto(
+        Json{{"pedido", "migrar"}, {"criterios", {"testes passam"}}, {"exige_alteracao", true},
+             {"exige_verificacao", true}, {"tipo_area_isolada", "worktree"}, {"edicao_direta", true}}));
+    retomada_duravel::iniciarNoDiario(e, kEscrever, 1, u"Escrevendo"_qs);
+    retomada_duravel::concluirNoDiario(e, kEscrever, resultado(kEscrever, true, "Escreveu b.c"), 2);
+    m.execucao = e;
+    retomada_duravel::prepararInterrupcao(m, 3);
+
+    const ExecucaoDaTarefa r1 = retomada_duravel::copiarParaRetomada(*m.execucao, 4, u"m0"_qs);
+    EXPECT_EQ(r1.etapa(), u"recuperando");
+    EXPECT_EQ(r1.pedido(), u"migrar");
+    EXPECT_EQ(r1.criterios(), QStringList{u"testes passam"_qs});
+    EXPECT_TRUE(r1.pendencias().isEmpty());
+    EXPECT_FALSE(r1.exigeAlteracao());
+    EXPECT_TRUE(r1.exigeVerificacao());
+    EXPECT_FALSE(r1.retomadaDisponivel());
+    EXPECT_FALSE(r1.edicaoDireta());
+    EXPECT_FALSE(r1.toJson().contains("tipo_area_isolada"));
+    EXPECT_EQ(r1.pontoSeguro(), m.execucao->pontoSeguro());
+    EXPECT_EQ(r1.origemRetomadaId(), u"m0"_qs);
+    EXPECT_EQ(r1.tentativasRetomada(), 1);
+    EXPECT_EQ(r1.diario().size(), 1);
+    EXPECT_EQ(r1.assinaturaBloqueioAnterior(), retomada_duravel::assinaturaDoBloqueio(m.execucao->pendencias()));
+    EXPECT_EQ(r1.assinaturaProgressoAnterior(), retomada_duravel::assinaturaDoProgresso(*m.execucao));
+    EXPECT_FALSE(r1.assinaturaProgressoAnterior().isEmpty());
+    EXPECT_EQ(r1.atualizadaEm(), 4);
+
+    const ExecucaoDaTarefa r2 = retomada_duravel::copiarParaRetomada(r1, 5, u"m1"_qs);
+    EXPECT_EQ(r2.tentativasRetomada(), 2);
+    EXPECT_EQ(r2.origemRetomadaId(), u"m1"_qs) << "the message it continues, not the first of the chain";
+    // Nothing confirmed gives no progress signature.
+    EXPECT_EQ(retomada_duravel::assinaturaDoProgresso(ExecucaoDaTarefa()), QString());
+}
+
+TEST(RetomadaDuravel, PendingTextsFallIntoFamiliesThatIgnoreIdsPathsAndNumbers) {
+    using retomada_duravel::familiaDaPendencia;
+    struct Caso {
+        const char* texto;
+        const char* familia;
+    };
+    const Caso casos[] = {
+        {"As alterações não foram verificadas.", "verificacao_pendente"},
+        {"Falta conferir o resultado persistido", "verificacao_pendente"},
+        {"Nenhuma ação material foi executada", "sem_acao_material"},
+        {"A falha em rodar_comando (make  test) não foi recuperada.", "falha_nao_recuperada:rodar_comando"},
+        {"A falha não foi recuperada.", "falha_nao_recuperada:ferramenta"},
+        {"O checkpoint não foi salvo", "persistencia"},
+        {"A execução foi interrompida", "interrupcao"},
+        {"Arquivo /home/ana/x.c linha 42 em 1b4e28ba-2fa1-11d2-883f-0016d3cca427",
+         "arquivo <caminho> linha <n> em <id>"},
+        {"Abrir C:\\Users\\ana\\x.c  agora", "abrir <caminho> agora"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(familiaDaPendencia(QString::fromUtf8(c.texto)), QString::fromUtf8(c.familia)) << c.texto;
+    // The same tool failing with other command lines is one block.
+    EXPECT_EQ(retomada_duravel::assinaturaDoBloqueio({u"A falha em rodar_comando (make) não foi recuperada."_qs}),
+              retomada_duravel::assinaturaDoBloqueio(
+                  {u"A falha em rodar_comando (make  check) não foi recuperada."_qs,
+                   u"a falha em rodar_comando (ninja) não foi recuperada"_qs}));
+    EXPECT_EQ(retomada_duravel::assinaturaDoBloqueio({u"   "_qs}), QString()) << "a blank text has no family";
+    EXPECT_EQ(retomada_duravel::assinaturaDoBloqueio({}), QString());
+}
+
+TEST(RetomadaDuravel, TheBrakeStopsARepeatedBlockOrAThirdResume) {
+    const QString bloqueio = retomada_duravel::assinaturaDoBloqueio({u"As alterações não foram verificadas."_qs});
+    ExecucaoDaTarefa comProgresso;
+    retomada_duravel::iniciarNoDiario(comProgresso, kEscrever, 1, {});
+    retomada_duravel::concluirNoDiario(comProgresso, kEscrever, resultado(kEscrever, true, "Escreveu"), 2);
+    const QString progresso = retomada_duravel::assinaturaDoProgresso(comProgresso);
+
+    auto registro = [&](std::optional<QString> origem, int tentativas, const QString& bloqueioAnterior,
+                        const QString& progressoAnterior) {
+        ExecucaoDaTarefa e = comProgresso;
+        if (origem) e.definir("origem_retomada_id", json::js(*origem));
+        e.definir("tentativas_retomada", tentativas);
+        e.definir("assinatura_bloqueio_anterior", json::js(bloqueioAnterior));
+        e.definir("assinatura_progresso_anterior", json::js(progressoAnterior));
+        e.definirPendencias({u"As alterações não foram verificadas."_qs});
+        return e;
+    };
+    using retomada_duravel::MotivoFreioRetomada;
+    struct Caso {
+        const char* nome;
+        ExecucaoDaTarefa execucao;
+        std::optional<MotivoFreioRetomada> motivo;
+    };
+    const Caso casos[] = {
+        {"not a resume", registro(std::nullopt, 5, bloqueio, progresso), std::nullopt},
+        {"same block, no new progress, first resume", registro(u"m0"_qs, 1, bloqueio, progresso),
+         MotivoFreioRetomada::bloqueioRepetido},
+        {"same block with new progress", registro(u"m0"_qs, 1, bloqueio, u"antes"_qs), std::nullopt},
+        {"third resume with new progress", registro(u"m0"_qs, 3, bloqueio, u"antes"_qs),
+         MotivoFreioRetomada::tentativasEsgotadas},
+        {"another block on the second resume", registro(u"m0"_qs, 2, u"outro"_qs, progresso), std::nullopt},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(retomada_duravel::motivoParaFrearRetomada(c.execucao), c.motivo) << c.nome;
 }

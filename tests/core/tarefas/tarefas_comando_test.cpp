@@ -6,6 +6,7 @@
 #include "core/tarefas/controle_foco_tarefa.h"
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/seguranca_coding.h"
 
 #include "core/permissoes/permissoes_apoio.h"
 
@@ -27,6 +28,7 @@
 #include <QUuid>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -175,6 +177,53 @@ TEST_F(TarefasDeComando, ACommandLeavesItsFolderItsEndAndItsCatalogueRecord) {
     const Tarefa relida = tarefas().tudo().first();
     EXPECT_EQ(json::texto(relida.toJson()), json::texto(fim.toJson()));
     EXPECT_EQ(relida.estado, EstadoTarefa::falhou);
+}
+
+TEST_F(TarefasDeComando, SecretsACommandHoldsOrPrintsAreKeptOnlyWhereTheCommandNeedsThem) {
+    // The redactor's own shapes: a provider key, a hosting token and a password assignment.
+    const QStringList segredos{u"sk-abcdefghijklmnopqrstuvwx"_s, u"ghp_abcdefghijklmnopqrstuvwxyz0123"_s,
+                               u"hunter2hunter2"_s};
+    const QString comando = u"echo 'chave sk-abcdefghijklmnopqrstuvwx'; echo ghp_abcdefghijklmnopqrstuvwxyz0123; "
+                            "echo password=hunter2hunter2; echo fim"_s;
+    const Tarefa t = iniciar(comando);
+    const QString pasta = Tarefas::pastaDasTarefas() + u'/' + t.id;
+    // The launcher still runs the real command.
+    EXPECT_EQ(lerArquivo(pasta + u"/command.sh"_s), comando.toUtf8());
+    ASSERT_TRUE(esperarFim(t.id));
+    const Tarefa fim = atual(t.id);
+    EXPECT_EQ(fim.estado, EstadoTarefa::terminou);
+    aguardar(tarefas().persistir());
+
+    const QByteArray log = lerArquivo(pasta + u"/output.log"_s);
+    const QByteArray catalogo = lerArquivo(Tarefas::pastaDasTarefas() + u"/commands.json"_s);
+    EXPECT_TRUE(log.contains("fim\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf16(RedatorDeSegredos::kMarca).toUtf8())) << log.toStdString();
+    EXPECT_TRUE(catalogo.contains("echo fim"));
+    for (const QString& segredo : segredos) {
+        EXPECT_FALSE(log.contains(segredo.toUtf8())) << segredo.toStdString();
+        EXPECT_FALSE(catalogo.contains(segredo.toUtf8())) << segredo.toStdString();
+        EXPECT_FALSE(fim.saida.contains(segredo)) << segredo.toStdString();
+    }
+
+    // Only this user may enter the folders or read the files.
+    auto modo = [](const QString& caminho) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(modo(Tarefas::pastaDasTarefas()), 0700);
+    EXPECT_EQ(modo(pasta), 0700);
+    for (const QString& nome : {u"command.sh"_s, u"run.sh"_s, u"output.log"_s})
+        EXPECT_EQ(modo(pasta + u'/' + nome), 0600) << nome.toStdString();
+    EXPECT_EQ(modo(Tarefas::pastaDasTarefas() + u"/commands.json"_s), 0600);
+    EXPECT_EQ(modo(Tarefas::pastaDasTarefas() + u"/agents.json"_s), 0600);
+    // A restart reads the redacted record back.
+    tarefas().esquecerParaTeste();
+    aguardar(tarefas().carregarComandos());
+    ASSERT_EQ(tarefas().tudo().size(), 1);
+    for (const QString& segredo : segredos) {
+        EXPECT_FALSE(tarefas().tudo().first().comando.contains(segredo));
+        EXPECT_FALSE(tarefas().tudo().first().saida.contains(segredo));
+    }
 }
 
 TEST_F(TarefasDeComando, QuotesInCommandsAndFoldersRunUnchanged) {

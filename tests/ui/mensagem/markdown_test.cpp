@@ -50,15 +50,19 @@ TEST(SepararMatematica, DelimitersOutsideCodeOnly) {
 TEST_F(MarkdownTeste, GfmBlocksAreDrawn) {
     QList<QList<LinhaDaTabela>> tabelas;
     GanchosDoMarkdown g;
-    g.tabela = [&](const QList<LinhaDaTabela>& linhas,
-                   const QList<TextoSemMatematica::Formula>&) -> QWidget* {
+    // Components are made in their place: the hooks are given the drawing as their parent.
+    QList<QWidget*> pais;
+    g.tabela = [&](const QList<LinhaDaTabela>& linhas, const QList<TextoSemMatematica::Formula>&,
+                   QWidget* pai) -> QWidget* {
         tabelas.append(linhas);
-        return new QLabel(u"tabela"_s);
+        pais.append(pai);
+        return new QLabel(u"tabela"_s, pai);
     };
     QList<std::pair<QString, QString>> codigos;
-    g.blocoDeCodigo = [&](const QString& l, const QString& c) -> QWidget* {
+    g.blocoDeCodigo = [&](const QString& l, const QString& c, QWidget* pai) -> QWidget* {
         codigos.append({l, c});
-        return new QLabel(c);
+        pais.append(pai);
+        return new QLabel(c, pai);
     };
     auto v = desenhar(u"# Título\n\n~~riscado~~ e **forte**\n\n- [x] feito\n- [ ] falta\n\n"
                       u"| a | b |\n|:--|--:|\n| 1 | 2 |\n\n```cpp\nint x;\n```\n\nfim"_s,
@@ -72,6 +76,7 @@ TEST_F(MarkdownTeste, GfmBlocksAreDrawn) {
     EXPECT_EQ(tabelas.first().at(0).celulas.at(1).alinhamento, Qt::AlignRight);
     ASSERT_EQ(codigos.size(), 1);
     EXPECT_EQ(codigos.first(), std::make_pair(u"cpp"_s, u"int x;"_s));
+    EXPECT_EQ(pais, (QList<QWidget*>{v.get(), v.get()}));
     // Flow before the table, between the code and the end: rich-text runs around the widgets.
     ASSERT_EQ(v->textos().size(), 2);
     const QString html = v->textos().first()->html();
@@ -99,7 +104,7 @@ TEST_F(MarkdownTeste, AFenceLanguageCountsOnlyOnceItsLineIsComplete) {
         SCOPED_TRACE(QString::fromUtf16(c.texto).toStdString());
         QList<std::pair<QString, QString>> codigos;
         GanchosDoMarkdown g;
-        g.blocoDeCodigo = [&](const QString& l, const QString& codigo) -> QWidget* {
+        g.blocoDeCodigo = [&](const QString& l, const QString& codigo, QWidget*) -> QWidget* {
             codigos.append({l, codigo});
             return new QLabel(codigo);
         };

@@ -6,6 +6,8 @@
 #include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/citacoes.h"
+#include "ui/mensagem/lista_de_mensagens.h"
+#include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/markdown.h"
 #include "ui/mensagem/texto_rico.h"
 
@@ -274,6 +276,60 @@ TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
         if (w->objectName().startsWith(u"texto-editavel:"_s)) chaves.append(w->objectName());
     chaves.sort();
     EXPECT_EQ(chaves, (QStringList{u"texto-editavel:m1:resposta:0"_s, u"texto-editavel:m1:resposta:1"_s}));
+}
+
+// A reveal step is laid out whole in the event that made it: by the time the loop could
+// paint a frame, every text of the stretch is as tall as its text asks and the answer's row
+// in the message list is as tall as its content, so no frame shows a step halfway (the text
+// grown, its row not yet). Steps that settle pieces are among them.
+TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
+    MemoriaDaConversa::reiniciarParaTeste();
+    const QString texto =
+        QString(u"Um parágrafo de texto corrido, longo o bastante para quebrar em mais de uma linha na "
+                "coluna da conversa, frase após frase.\n\n- um item\n- outro item\n\n"_s)
+            .repeated(5)
+            .trimmed();
+    RespostaTransmitida* r = nullptr;
+    {
+        ListaDeMensagens lista;
+        lista.definirEspacamento(0);
+        lista.definirEstimativa([](int, int) { return 100; });
+        lista.definirPresoAoFim([] { return true; });
+        lista.definirConstrutor([&](int) {
+            auto* corpo = new QWidget;
+            auto* coluna = new QVBoxLayout(corpo);
+            coluna->setContentsMargins(0, 0, 0, 0);
+            r = new RespostaTransmitida(trecho(texto, true));
+            coluna->addWidget(r);
+            auto* viva = new MensagemViva(u"m1"_s, corpo);
+            viva->construir(u"1"_s, [] {});
+            return viva;
+        });
+        lista.definirChaves({u"m1"_s});
+        lista.resize(600, 400);
+        lista.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(r);
+        MensagemViva* linha = lista.linha(u"m1"_s);
+        ASSERT_TRUE(linha);
+        int passos = 0, cresceu = 0;
+        while (r->visiveis() < texto.size() && passos < 2000) {
+            const int antes = linha->height();
+            // The tick runs here; nothing else is handled before the checks.
+            avancar(30);
+            ++passos;
+            ASSERT_EQ(linha->height(), linha->heightForWidth(linha->width())) << "step " << passos;
+            for (TextoRico* t : r->findChildren<TextoRico*>())
+                if (t->isVisibleTo(r))
+                    ASSERT_EQ(t->height(), t->heightForWidth(t->width())) << "step " << passos;
+            if (linha->height() > antes) ++cresceu;
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(r->visiveis(), texto.size());
+        EXPECT_GT(r->assentado().pedacos().size(), 1);
+        EXPECT_GT(cresceu, 5);
+    }
+    MemoriaDaConversa::reiniciarParaTeste();
 }
 
 // A long answer streamed faster than the reveal shows it, then finished: the pieces already

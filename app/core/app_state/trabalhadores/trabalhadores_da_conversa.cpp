@@ -11,6 +11,8 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/automacoes/automacoes.h"
+#include "core/base/sinal_de_fim.h"
+#include "core/projetos/projeto.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/isolamento_git.h"
 #include "core/registros/ids.h"
@@ -107,13 +109,27 @@ QCoro::Task<> TrabalhadoresDaConversa::_executarTrabalhador(Tarefa tarefa, Zona 
             QStringLiteral("A ZU usa o ciclo próprio da VPS e não abre trabalhadores locais."));
     Tarefas& tarefas = Tarefas::instance();
     if (!tarefas.pertenceAContaAtual(tarefa)) throw FalhaGitParalelo(QStringLiteral("conta"));
+    // A parallel task runs only once the queue started it, in a work area that still holds.
+    if (tarefa.areaParalela) {
+        const std::optional<Tarefa> agora = tarefas.porId(tarefa.id);
+        if (!agora || agora->estado != models::EstadoTarefa::rodando || !agora->areaGit) co_return;
+        const GitParalelo git;
+        const AreaGitParalela area = *agora->areaGit;
+        co_await git.validar(area);
+        const std::optional<Tarefa> depois = tarefas.porId(tarefa.id);
+        if (!depois || !tarefas.pertenceAContaAtual(*depois)) throw FalhaGitParalelo(QStringLiteral("conta"));
+        if (depois->estado != models::EstadoTarefa::rodando) co_return;
+        tarefa = *depois;
+    }
 
     const QString projeto = pai.projeto;
-    tarefas.definirIsolamento(tarefa.id, projeto, projeto.isEmpty() ? pai.id : projeto,
+    const QString pasta = tarefa.areaGit ? tarefa.areaGit->caminho : projeto;
+    tarefas.definirIsolamento(tarefa.id, pasta, projeto.isEmpty() ? pai.id : projeto,
                               projeto.isEmpty() ? QStringLiteral("conversa técnica isolada")
                                                 : QStringLiteral("projeto isolado por conversa"),
-                              projeto.isEmpty() ? QStringLiteral("conversa filha persistente")
-                                                : QStringLiteral("checkpoint e worktree quando disponível"));
+                              tarefa.areaGit       ? QStringLiteral("worktree Git persistente")
+                              : projeto.isEmpty() ? QStringLiteral("conversa filha persistente")
+                                                  : QStringLiteral("checkpoint e worktree quando disponível"));
 
     QString provedorId = pai.providerId;
     QString modelo = pai.model;
@@ -155,7 +171,7 @@ QCoro::Task<> TrabalhadoresDaConversa::_executarTrabalhador(Tarefa tarefa, Zona 
     filha.webMode = pai.webMode;
     filha.vision = pai.vision;
     filha.projeto = pai.projeto;
-    filha.codigo = pai.codigo;
+    filha.codigo = tarefa.areaParalela || pai.codigo;
     filha.zu = false;
     filha.sincroniza = false;
     filha.segundoPlano = true;
@@ -349,6 +365,83 @@ QCoro::Task<bool> TrabalhadoresDaConversa::_cancelarTrabalhador(Tarefa tarefa) {
     co_return true;
 }
 
+// ---- Parallel tasks
+
+QCoro::Task<Tarefa> TrabalhadoresDaConversa::iniciarTarefaParalela(QString conversaId, QString instrucao,
+                                                                  QString titulo) {
+    // A plain wrapper: coroutines take no default arguments (core/base/gcc12.h).
+    return iniciarTarefaParalela(std::move(conversaId), std::move(instrucao), std::move(titulo), {});
+}
+
+QCoro::Task<Tarefa> TrabalhadoresDaConversa::iniciarTarefaParalela(QString conversaId, QString instrucao,
+                                                                  QString titulo,
+                                                                  std::function<QCoro::Task<>()> revalidarGit) {
+    Store& store = Store::instance();
+    const QString dono = store.preferenciasCarregadas() ? store.chaveDoDonoDasTarefas() : QString();
+    // One creation at a time, in the order asked.
+    const std::shared_ptr<SinalDeFim> anterior = _criacaoParalela;
+    const auto minha = std::make_shared<SinalDeFim>();
+    _criacaoParalela = minha;
+    std::exception_ptr falha;
+    Tarefa criada;
+    try {
+        if (anterior) co_await anterior->aguardar();
+        if (store.chaveDoDonoDasTarefas() != dono) throw FalhaGitParalelo(QStringLiteral("conta"));
+        criada = co_await _criarTarefaParalela(conversaId, instrucao, titulo, std::move(revalidarGit));
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    minha->completar();
+    if (_criacaoParalela == minha) _criacaoParalela.reset();
+    if (falha) std::rethrow_exception(falha);
+    co_return criada;
+}
+
+QCoro::Task<Tarefa> TrabalhadoresDaConversa::_criarTarefaParalela(QString conversaId, QString instrucao,
+                                                                 QString titulo,
+                                                                 std::function<QCoro::Task<>()> revalidarGit) {
+    Store& store = Store::instance();
+    Tarefas& tarefas = Tarefas::instance();
+    const QString dono = store.chaveDoDonoDasTarefas();
+    auto conferirDono = [dono] {
+        if (Store::instance().chaveDoDonoDasTarefas() != dono) throw FalhaGitParalelo(QStringLiteral("conta"));
+    };
+    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
+    conferirDono();
+    if (!conversa || !tarefas.conversaVisivel(conversa->id) || conversa->zu || conversa->origem == u"sinapse" ||
+        instrucao.trimmed().isEmpty() || titulo.trimmed().isEmpty())
+        throw FalhaGitParalelo(QStringLiteral("projeto_local"));
+    const std::optional<Projeto> projeto = Projetos::instance().porNome(conversa->projeto);
+    if (!projeto || projeto->remoto() || projeto->naRede() || !Projetos::instance().daquiMesmo(*projeto))
+        throw FalhaGitParalelo(QStringLiteral("projeto_local"));
+    if (tarefas.filaParalelaDaConta().size() >= Tarefas::kFilaParalelaMaxima)
+        throw FalhaGitParalelo(QStringLiteral("fila_cheia"));
+    conferirDono();
+    const QString detalhe = titulo.trimmed();
+    // Every value of an awaited call is named first (core/base/gcc12.h).
+    const Zona zona;
+    const QList<Capacidade> capacidades{Capacidade::agentes, Capacidade::terminalLocal, Capacidade::arquivos};
+    for (const Capacidade c : capacidades) {
+        co_await Permissoes::instance().exigir(zona, c, detalhe);
+        conferirDono();
+    }
+    const QString raiz = IsolamentoGit::resolverRaiz(store.raizWorktrees()) + QStringLiteral("-paralelas");
+    conferirDono();
+    const GitParalelo git;
+    const QString origem = projeto->caminho;
+    const GitParalelo::Conferir conferir = conferirDono;
+    const AreaGitParalela area = co_await git.criar(conferir, detalhe, origem, raiz, std::move(revalidarGit));
+    conferirDono();
+    Tarefas::OpcoesDoTrabalhador opcoes;
+    opcoes.areaParalela = area;
+    opcoes.permissoesHerdadas = Permissoes::instance().fotografia(Zona{});
+    opcoes.escopo = QStringLiteral(
+        "Trabalhe apenas na branch da tarefa. Preserve o projeto original. Não faça push, publicação, merge ou "
+        "rebase. A pessoa revisa e confirma essas ações no painel Git. Registre o resultado com testes e "
+        "evidências.");
+    co_return co_await tarefas.iniciarTrabalhador(conversaId, instrucao, titulo, std::move(opcoes));
+}
+
 // ---- Automations run as workers
 
 QCoro::Task<QString> TrabalhadoresDaConversa::iniciarAutomacao(Automacao automacao) {
@@ -420,7 +513,13 @@ QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
     co_await CoordenadorEquipes::instance().carregar();
 }
 
-void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& t) {
+void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& tarefa) {
+    // What a task's end tells others (the mission, the team, the desktop notice) never holds
+    // a secret its command or output printed.
+    Tarefa t = tarefa;
+    t.titulo = RedatorDeSegredos::redigir(t.titulo);
+    t.comando = RedatorDeSegredos::redigir(t.comando);
+    t.saida = RedatorDeSegredos::redigir(t.saida);
     // A command task a long mission waits for: its end is recorded with the mission.
     if (t.tipo == models::TipoTarefa::comando && !t.conversaId.trimmed().isEmpty()) {
         const bool ok = t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida.value_or(-1) == 0;
@@ -442,10 +541,8 @@ void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& t) {
         assincrono::soltar(Automacoes::instance().registrarConclusao(t.id, models::nomeDe(t.estado)),
                            QStringLiteral("[automacoes] conclusão: "));
     if (!app_state::deveAvisarFimDaTarefa(t, _anfitriao.emPrimeiroPlano(), daRotina)) return;
-    // Raw output can hold printed tokens; a desktop notice never shows them.
-    const auto aviso = app_state::avisoDoFimDaTarefa(
-        t.titulo, t.estado == models::EstadoTarefa::terminou, models::nomeDe(t.estado),
-        RedatorDeSegredos::redigir(t.saida), RedatorDeSegredos::redigir(t.comando));
+    const auto aviso = app_state::avisoDoFimDaTarefa(t.titulo, t.estado == models::EstadoTarefa::terminou,
+                                                     models::nomeDe(t.estado), t.saida, t.comando);
     assincrono::soltar(Notificacoes::instance().avisar(aviso.texto, aviso.titulo),
                        QStringLiteral("[tarefas] não avisei o fim da tarefa: "));
 }

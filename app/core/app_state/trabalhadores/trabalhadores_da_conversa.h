@@ -25,6 +25,7 @@
 #include <memory>
 
 class Tarefa;
+class SinalDeFim;
 struct FotografiaDelegacao;
 struct Automacao;
 namespace relogio {
@@ -115,6 +116,15 @@ public:
     QCoro::Task<> instalarGanchosDeTarefas();
     // The worker conversation's messages, oldest first; empty unless it is the task's own.
     QCoro::Task<QList<Message>> mensagensDoTrabalhador(Tarefa tarefa);
+    // A parallel task of the conversation: a worker in a new git work area of the
+    // conversation's local project, waiting in the parallel queue. Creations run one after
+    // another. Throws FalhaGitParalelo "conta" (the account changed), "projeto_local" (no
+    // usable local git project, or an empty instruction or title) or "fila_cheia" (20 tasks
+    // of this account wait already), the permission refusal, or the work area's failures.
+    QCoro::Task<Tarefa> iniciarTarefaParalela(QString conversaId, QString instrucao, QString titulo,
+                                              std::function<QCoro::Task<>()> revalidarGit);
+    QCoro::Task<Tarefa> iniciarTarefaParalela(QString conversaId, QString instrucao, QString titulo);
+
     // An automation run as a worker: answers the task's id.
     QCoro::Task<QString> iniciarAutomacao(Automacao automacao);
     PoliticaTarefasLongas politicaTarefasLongas() const;
@@ -148,4 +158,8 @@ private:
     QSet<QString> _esperasDeProcessoVigiadas;
     std::unique_ptr<relogio::Temporizador> _pulsoDasExecucoesExternas;
     bool _automacoesPodemRodar = false;
+    // The creation of a parallel task in progress: the next one waits for it.
+    std::shared_ptr<SinalDeFim> _criacaoParalela;
+    QCoro::Task<Tarefa> _criarTarefaParalela(QString conversaId, QString instrucao, QString titulo,
+                                             std::function<QCoro::Task<>()> revalidarGit);
 };

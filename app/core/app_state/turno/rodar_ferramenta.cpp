@@ -199,7 +199,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
         retomada_duravel::concluirNoDiario(*m.execucao, p, r, app_state::nowMs());
         co_await persistirMensagemAgora(sessao, m);
     }
-    if (r.ok && ferramentas::ferramentaTemEfeito(p.nome)) t->efeitosProtegidos.insert(assinatura, r);
+    if (r.ok && ferramentas::ferramentaTemEfeito(p.nome)) retomada_duravel::protegerEfeito(t->efeitosProtegidos, assinatura, r);
     const bool teste = contaComoTeste(nome);
     co_await tarefas.registrarEventoDaConversaFilha(
         conversaId, teste ? QStringLiteral("teste") : QStringLiteral("depois_ferramenta"),

@@ -7,6 +7,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/tarefas/retomada_duravel.h"
 #include "core/app_state/turno/turno.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -167,8 +168,10 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
 
     std::optional<ExecucaoDaTarefa> execucao;
     if (!t->modoPlano) {
+        // A resumed turn continues a copy: the interrupted answer keeps its own record.
         if (retomada)
-            execucao = retomada->execucao;
+            execucao = retomada_duravel::copiarParaRetomada(retomada->execucao, app_state::nowMs(),
+                                                            retomada->mensagemId);
         else if (t->execucaoPreparada)
             execucao = t->execucaoPreparada;
         else

@@ -6,15 +6,22 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 
+#include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/automacoes/automacoes.h"
+#include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/git_paralelo.h"
+#include "core/projetos/isolamento_git.h"
+#include "core/projetos/projeto.h"
 #include "equipe/coordenador_equipes.h"
 #include "llm/perfis_agente.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -605,3 +612,446 @@ TEST_F(Trabalhadores, AnAutomationStartsAWorkerWithItsInstructionAndFixedEngine)
 }
 
 } // namespace
+
+namespace {
+
+// A stored worker conversation of "pai" with its first prompt and, when given, its last answer.
+void conversaDeTrabalhador(const QString& id, const QString& estadoDeFundo, const QString& resposta = {}) {
+    Conversation c(id, u"Trabalho "_s + id, u"p1"_s, u"modelo-a"_s, 100, 200, QString());
+    c.segundoPlano = true;
+    c.conversaPaiId = u"pai"_s;
+    c.estadoSegundoPlano = estadoDeFundo;
+    apoio::aguardar(Db::instance().upsertConversation(c));
+    Message pedido(id + u"-u"_s, id, u"user"_s, {ContentPart::text(u" faça "_s + id + u" "_s)}, 110, 110);
+    apoio::aguardar(Db::instance().upsertMessage(pedido));
+    if (resposta.isEmpty()) return;
+    Message fim(id + u"-a"_s, id, u"assistant"_s, {ContentPart::text(resposta)}, 120, 190);
+    fim.status = u"completed"_s;
+    fim.model = u"modelo-da-resposta"_s;
+    apoio::aguardar(Db::instance().upsertMessage(fim));
+}
+
+const Json kAreaGuardada = Json::parse(
+    R"({"id":"x1","origem":"/tmp/origem","caminho":"/tmp/areas/x1","branch":"lumora/x-1","branch_base":"main",)"
+    R"("commit_base":"0123456789abcdef0123456789abcdef01234567"})");
+
+} // namespace
+
+TEST_F(Trabalhadores, ARestartRebuildsEveryWorkerFromItsConversationAndKeepsNothingRunning) {
+    pai();
+    conversaDeTrabalhador(u"w-rodando"_s, u"rodando"_s, u"metade"_s);
+    conversaDeTrabalhador(u"w-pausado"_s, u"pausada"_s);
+    conversaDeTrabalhador(u"w-pronto"_s, u"concluida"_s, u"  tudo feito  "_s);
+    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    Json pausado = Json{{"id", "w-pausado"}, {"tipo", "agente"}, {"estado", "rodando"}, {"orcamento_tokens", 500},
+                        {"escopo", "src/"}, {"remota", true}, {"eventos", Json::array({{{"tipo", "delegacao"}}})}};
+    Json paralela = Json{{"id", "px1"},           {"tipo", "agente"},      {"estado", "pausada"},
+                         {"aguardando_vaga", true}, {"dono_local", json::utf8(dono)}, {"area_paralela", kAreaGuardada},
+                         {"conversa_id", "pai"}};
+    Json orfa = Json{{"id", "a-orfa"}, {"tipo", "agente"}, {"estado", "rodando"}};
+    QFile arquivo(Tarefas::pastaDasTarefas() + u"/agents.json"_s);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(json::bytes(Json{{"versao", 1}, {"tarefas", Json::array({pausado, paralela, orfa})}}));
+    arquivo.close();
+
+    aguardar(Tarefas::instance().carregarAgentes());
+
+    auto tarefa = [](const QString& id) { return Tarefas::instance().porId(id); };
+    ASSERT_TRUE(tarefa(u"w-rodando"_s));
+    EXPECT_EQ(tarefa(u"w-rodando"_s)->estado, EstadoTarefa::parada);
+    EXPECT_EQ(estadoDaFilha(u"w-rodando"_s), u"interrompida"_s) << "nothing runs it any more";
+    EXPECT_EQ(tarefa(u"w-rodando"_s)->comando, u"faça w-rodando"_s);
+    EXPECT_EQ(tarefa(u"w-rodando"_s)->saida, u"metade"_s);
+    EXPECT_EQ(tarefa(u"w-rodando"_s)->conversaId, u"pai"_s);
+    EXPECT_EQ(tarefa(u"w-rodando"_s)->modelo, u"modelo-da-resposta"_s);
+    EXPECT_EQ(tarefa(u"w-rodando"_s)->nivelIsolamento, u"conversa isolada"_s);
+
+    ASSERT_TRUE(tarefa(u"w-pausado"_s));
+    EXPECT_EQ(tarefa(u"w-pausado"_s)->estado, EstadoTarefa::pausada) << "the conversation's state wins";
+    EXPECT_EQ(tarefa(u"w-pausado"_s)->orcamentoTokens, 500) << "kept from the stored record";
+    EXPECT_EQ(tarefa(u"w-pausado"_s)->escopo, u"src/"_s);
+    EXPECT_EQ(tarefa(u"w-pausado"_s)->eventos.size(), 1);
+    EXPECT_EQ(tarefa(u"w-pronto"_s)->estado, EstadoTarefa::terminou);
+    EXPECT_EQ(tarefa(u"w-pronto"_s)->saida, u"tudo feito"_s);
+
+    ASSERT_TRUE(tarefa(u"px1"_s)) << "a parallel task that never started is kept";
+    EXPECT_EQ(tarefa(u"px1"_s)->estado, EstadoTarefa::pausada);
+    EXPECT_FALSE(tarefa(u"px1"_s)->aguardandoVaga) << "a person re-queues it by resuming it";
+    EXPECT_TRUE(Tarefas::instance().filaParalelaDaConta().isEmpty());
+    EXPECT_FALSE(tarefa(u"a-orfa"_s)) << "a worker without conversation or area is dropped";
+    for (const Tarefa& t : Tarefas::instance().tudo())
+        EXPECT_FALSE(t.remota) << t.id.toStdString() << ": workers never run over SSH";
+
+    // A damaged catalogue still rebuilds the workers from their conversations.
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("{\"tarefas\": 3}");
+    arquivo.close();
+    aguardar(Tarefas::instance().carregarAgentes());
+    EXPECT_TRUE(tarefa(u"w-pausado"_s));
+    EXPECT_EQ(tarefa(u"w-pausado"_s)->orcamentoTokens, 0);
+    EXPECT_FALSE(tarefa(u"px1"_s));
+}
+
+TEST_F(Trabalhadores, ABudgetReachedPausesTheRunningWorkerOnce) {
+    Tarefa t = trabalhadorRodando(u"w"_s, u"pai"_s);
+    t.conversaFilhaId = u"w"_s;
+    t.orcamentoTokens = 10'000;
+    t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+    Tarefa semOrcamento = trabalhadorRodando(u"livre"_s, u"pai"_s);
+    semOrcamento.conversaFilhaId = u"livre"_s;
+    semOrcamento.donoLocal = t.donoLocal;
+    Tarefas::instance()._definirParaTeste({t, semOrcamento});
+    int pausas = 0;
+    Tarefas::instance().pausarAgente = [&pausas](Tarefa) -> QCoro::Task<bool> {
+        ++pausas;
+        co_return true;
+    };
+    auto orcamentos = [](const QString& id) {
+        QList<EventoTarefa> l;
+        for (const EventoTarefa& e : Tarefas::instance().porId(id)->eventos)
+            if (e.tipo == u"orcamento") l << e;
+        return l;
+    };
+    auto usar = [](const QString& conversa, qint64 tokens) {
+        return aguardar(Tarefas::instance().registrarUsoAgente(conversa, tokens));
+    };
+
+    EXPECT_FALSE(usar(u"w"_s, 6'000));
+    EXPECT_EQ(Tarefas::instance().porId(u"w"_s)->estado, EstadoTarefa::rodando);
+    EXPECT_TRUE(usar(u"w"_s, 5'000));
+    ASSERT_EQ(orcamentos(u"w"_s).size(), 1);
+    EXPECT_EQ(orcamentos(u"w"_s)[0].rotulo, u"Orçamento de tokens atingido"_s);
+    EXPECT_EQ(orcamentos(u"w"_s)[0].detalhe, u"11000/10000"_s);
+    EXPECT_EQ(Tarefas::instance().porId(u"w"_s)->estado, EstadoTarefa::pausada);
+    EXPECT_EQ(pausas, 1);
+    // Over budget it answers true again, but the paused worker gets no second event.
+    EXPECT_TRUE(usar(u"w"_s, 10));
+    EXPECT_EQ(orcamentos(u"w"_s).size(), 1);
+    EXPECT_EQ(Tarefas::instance().porId(u"w"_s)->tokensUsados, 11'010);
+
+    EXPECT_FALSE(usar(u"livre"_s, 1'000'000)) << "a budget of 0 never pauses";
+    EXPECT_EQ(Tarefas::instance().porId(u"livre"_s)->estado, EstadoTarefa::rodando);
+    EXPECT_FALSE(usar(u"ninguem"_s, 5));
+    EXPECT_FALSE(usar(u"w"_s, 0));
+    EXPECT_EQ(pausas, 1);
+}
+
+namespace {
+
+// A real repository and the parallel work areas made from it.
+class TarefasParalelas : public Trabalhadores {
+protected:
+    void SetUp() override {
+        Trabalhadores::SetUp();
+        repo = QFileInfo(pasta.path()).canonicalFilePath() + u"/repo"_s;
+        raiz = QFileInfo(pasta.path()).canonicalFilePath() + u"/areas"_s;
+        apoio::criarRepositorio(repo);
+        apoio::git(repo, {u"config"_s, u"user.name"_s, u"Teste"_s});
+        apoio::git(repo, {u"config"_s, u"user.email"_s, u"teste@exemplo.invalid"_s});
+        // Eight slots, so a conversation's own limit of four is what holds a task back.
+        aguardar(Store::instance().setMaxTarefasLongasSimultaneas(8));
+        ASSERT_EQ(Tarefas::instance().limiteParalelas(), 8);
+    }
+    // Waits until the queue started the task, then until it ended.
+    Tarefa ateSairDaFilaETerminar(const QString& id) {
+        EXPECT_TRUE(apoio::girarAte([&] {
+            relogio::RelogioManual::atual()->avancar(20);
+            const auto t = Tarefas::instance().porId(id);
+            return t && !t->aguardandoVaga;
+        })) << "the queue never started " << id.toStdString();
+        return ateTerminar(id);
+    }
+    void registrarProjeto() {
+        Projeto p;
+        p.nome = u"app"_s;
+        p.caminho = repo;
+        p.dono = Projetos::_esteAparelho();
+        Projetos::instance().registrar(p);
+    }
+    AreaGitParalela area(const QString& titulo) {
+        return aguardar(GitParalelo().criar([] {}, titulo, repo, raiz, {}));
+    }
+    Tarefa paralela(const QString& conversa, const QString& titulo) {
+        OpcoesDoTrabalhador opcoes;
+        opcoes.areaParalela = area(titulo);
+        return aguardar(Tarefas::instance().iniciarTrabalhador(conversa, u"faça "_s + titulo, titulo, opcoes));
+    }
+    QStringList idsDaFila() const {
+        QStringList ids;
+        for (const Tarefa& t : Tarefas::instance().filaParalelaDaConta())
+            ids << t.id;
+        return ids;
+    }
+
+    QTemporaryDir pasta;
+    QString repo, raiz;
+};
+
+} // namespace
+
+TEST_F(TarefasParalelas, TheQueueIsStrictlyFirstInFirstOutAndStartsRealWorkersInTheirAreas) {
+    // A parallel worker's turn runs only in a conversation of the area's own project.
+    registrarProjeto();
+    for (const QString& id : {u"A"_s, u"B"_s}) {
+        Conversation c = pai(id);
+        c.projeto = u"app"_s;
+        aguardar(Db::instance().upsertConversation(c));
+    }
+    servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("feito na area"));
+    QList<Tarefa> rodando;
+    for (int i = 0; i < 4; ++i) {
+        Tarefa t = trabalhadorRodando(u"r"_s + QString::number(i), u"A"_s);
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        rodando << t;
+    }
+    Tarefas::instance()._definirParaTeste(rodando);
+
+    // A fifth worker of A is refused; with a work area it is accepted and waits.
+    EXPECT_EQ(recusa(u"A"_s).left(30), u"Esta conversa já tem 4 trabalh"_s);
+    const Tarefa deA = paralela(u"A"_s, u"primeira"_s);
+    EXPECT_TRUE(deA.id.startsWith(u"p"_s));
+    EXPECT_EQ(deA.id.mid(1), deA.areaGit->id);
+    EXPECT_EQ(deA.estado, EstadoTarefa::pausada);
+    EXPECT_TRUE(deA.aguardandoVaga);
+    EXPECT_FALSE(deA.remota);
+    const Tarefa deB = paralela(u"B"_s, u"segunda"_s);
+    girar();
+    // A's head waits for its own conversation and holds B back, though slots are free.
+    EXPECT_EQ(idsDaFila(), (QStringList{deA.id, deB.id}));
+    EXPECT_EQ(Tarefas::instance().porId(deB.id)->estado, EstadoTarefa::pausada);
+    EXPECT_FALSE(Tarefas::instance().posicaoEstimadaNaFilaParalela(*Tarefas::instance().porId(deA.id)));
+    EXPECT_FALSE(Tarefas::instance().posicaoEstimadaNaFilaParalela(*Tarefas::instance().porId(deB.id)));
+
+    // One of A's workers ends: the queue starts both, in order, each in its own worktree.
+    aguardar(Tarefas::instance().concluirAgente(rodando[0], EstadoTarefa::terminou, u"ok"_s));
+    const Tarefa a = ateSairDaFilaETerminar(deA.id);
+    const Tarefa b = ateSairDaFilaETerminar(deB.id);
+    for (const Tarefa& t : {a, b})
+        for (const EventoTarefa& e : t.eventos)
+            EXPECT_NE(e.tipo, u"pausa"_s) << t.id.toStdString() << ": " << e.detalhe.toStdString();
+    // Each ran its turn to an end (the code-mode audit decides which end).
+    for (const Tarefa& t : {a, b}) {
+        EXPECT_NE(t.estado, EstadoTarefa::rodando);
+        EXPECT_NE(t.estado, EstadoTarefa::pausada);
+        EXPECT_FALSE(t.conversaFilhaId.isEmpty());
+    }
+    EXPECT_TRUE(a.saida.contains(u"feito na area"_s)) << a.saida.toStdString();
+    EXPECT_EQ(a.pastaDeTrabalho, a.areaGit->caminho);
+    EXPECT_EQ(a.mecanismoIsolamento, u"worktree Git persistente"_s);
+    EXPECT_TRUE(idsDaFila().isEmpty());
+    const auto filha = aguardar(Db::instance().getConversation(a.id));
+    ASSERT_TRUE(filha);
+    EXPECT_TRUE(filha->codigo) << "a parallel worker runs in code mode";
+    EXPECT_TRUE(filha->systemPrompt.contains(u"Escopo obrigatório desta delegação: faça primeira"_s));
+    // The worker conversation is never one of the person's conversations.
+    for (const Conversation& c : aguardar(Db::instance().listConversations()))
+        EXPECT_NE(c.id, a.id);
+}
+
+TEST_F(TarefasParalelas, TheLimitFollowsThisComputersSimultaneousTasksWithinOneToEight) {
+    for (const auto& [pedido, limite] : {std::pair{3, 3}, std::pair{1, 1}, std::pair{8, 8}}) {
+        aguardar(Store::instance().setMaxTarefasLongasSimultaneas(pedido));
+        EXPECT_EQ(Tarefas::instance().limiteParalelas(), limite) << pedido;
+    }
+    // With 2 slots both taken, a waiting task of another conversation has none.
+    aguardar(Store::instance().setMaxTarefasLongasSimultaneas(2));
+    pai(u"A"_s);
+    QList<Tarefa> lista{trabalhadorRodando(u"r0"_s, u"A"_s), trabalhadorRodando(u"r1"_s, u"A"_s)};
+    for (Tarefa& t : lista)
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+    Tarefas::instance()._definirParaTeste(lista);
+    const Tarefa deB = paralela(u"A"_s, u"tres"_s);
+    EXPECT_FALSE(Tarefas::instance().temVagaParalela(deB));
+    EXPECT_EQ(Tarefas::instance().posicaoEstimadaNaFilaParalela(*Tarefas::instance().porId(deB.id)), 0);
+    // A running worker of another account holds slots that cannot be accounted for.
+    Tarefa alheia = trabalhadorRodando(u"x"_s, u"Z"_s);
+    alheia.donoLocal = Store::chaveDasTarefasDaConta(u"outra@exemplo.com"_s);
+    QList<Tarefa> comAlheia = Tarefas::instance().tudo();
+    comAlheia << alheia;
+    Tarefas::instance()._definirParaTeste(comAlheia);
+    EXPECT_FALSE(Tarefas::instance().posicaoEstimadaNaFilaParalela(*Tarefas::instance().porId(deB.id)));
+}
+
+TEST_F(TarefasParalelas, AWaitingTaskCanLeaveTheQueueOrComeBackToItsPlace) {
+    pai(u"A"_s);
+    QList<Tarefa> rodando;
+    for (int i = 0; i < 4; ++i)
+        rodando << trabalhadorRodando(u"r"_s + QString::number(i), u"A"_s);
+    Tarefas::instance()._definirParaTeste(rodando);
+    const Tarefa primeira = paralela(u"A"_s, u"um"_s);
+    const Tarefa segunda = paralela(u"A"_s, u"dois"_s);
+    EXPECT_EQ(idsDaFila(), (QStringList{primeira.id, segunda.id}));
+
+    EXPECT_TRUE(aguardar(Tarefas::instance().cancelarParalelaNaFila(primeira.id)));
+    const Tarefa parada = *Tarefas::instance().porId(primeira.id);
+    EXPECT_EQ(parada.estado, EstadoTarefa::parada);
+    EXPECT_TRUE(parada.fim);
+    EXPECT_TRUE(parada.conversaFilhaId.isEmpty());
+    EXPECT_FALSE(aguardar(Tarefas::instance().cancelarParalelaNaFila(primeira.id))) << "no longer waiting";
+    EXPECT_FALSE(aguardar(Tarefas::instance().enfileirarParalela(primeira.id))) << "a stopped task stays stopped";
+
+    // A paused one that never started comes back at its own place, not at the end.
+    Tarefa pausada = *Tarefas::instance().porId(primeira.id);
+    pausada.estado = EstadoTarefa::pausada;
+    QList<Tarefa> lista = Tarefas::instance().tudo();
+    for (Tarefa& t : lista)
+        if (t.id == pausada.id) t = pausada;
+    Tarefas::instance()._definirParaTeste(lista);
+    EXPECT_TRUE(aguardar(Tarefas::instance().enfileirarParalela(primeira.id)));
+    EXPECT_EQ(idsDaFila(), (QStringList{primeira.id, segunda.id}));
+    EXPECT_FALSE(aguardar(Tarefas::instance().enfileirarParalela(primeira.id))) << "already waiting";
+}
+
+TEST_F(TarefasParalelas, ACreationNeedsALocalGitProjectAndRefusesTheTwentyFirstWaitingTask) {
+    registrarProjeto();
+    Conversation comProjeto = pai(u"A"_s);
+    comProjeto.projeto = u"app"_s;
+    aguardar(Db::instance().upsertConversation(comProjeto));
+    pai(u"semProjeto"_s);
+    // The account sees every conversation but "alheia".
+    Conversation alheia = comProjeto;
+    alheia.id = u"alheia"_s;
+    aguardar(Db::instance().upsertConversation(alheia));
+    Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"; });
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    auto codigo = [this](const QString& conversa, const QString& titulo) -> QString {
+        try {
+            aguardar(estado().trabalhadores().iniciarTarefaParalela(conversa, u"faça"_s, titulo));
+        } catch (const FalhaGitParalelo& f) {
+            return f.codigo;
+        }
+        return u"<criada>"_s;
+    };
+    EXPECT_EQ(codigo(u"semProjeto"_s, u"t"_s), u"projeto_local"_s);
+    EXPECT_EQ(codigo(u"alheia"_s, u"t"_s), u"projeto_local"_s);
+    EXPECT_EQ(codigo(u"A"_s, u"  "_s), u"projeto_local"_s);
+    EXPECT_EQ(codigo(u"sumiu"_s, u"t"_s), u"projeto_local"_s);
+
+    // 20 tasks of this account wait (4 of A's workers run, so none starts); another account's do not count.
+    QList<Tarefa> lista;
+    for (int i = 0; i < 4; ++i) {
+        Tarefa t = trabalhadorRodando(u"r"_s + QString::number(i), u"A"_s);
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        lista << t;
+    }
+    Tarefa daOutra = trabalhadorRodando(u"outra"_s, u"A"_s);
+    daOutra.estado = EstadoTarefa::pausada;
+    daOutra.aguardandoVaga = true;
+    daOutra.donoLocal = Store::chaveDasTarefasDaConta(u"outra@exemplo.com"_s);
+    lista << daOutra;
+    Tarefas::instance()._definirParaTeste(lista);
+    for (int i = 0; i < 20; ++i) {
+        const QString criada = codigo(u"A"_s, u"tarefa "_s + QString::number(i));
+        ASSERT_EQ(criada, u"<criada>"_s) << i << ": " << criada.toStdString();
+    }
+    EXPECT_EQ(Tarefas::instance().filaParalelaDaConta().size(), 20);
+    EXPECT_EQ(codigo(u"A"_s, u"vigésima primeira"_s), u"fila_cheia"_s);
+    const Tarefa primeira = Tarefas::instance().filaParalelaDaConta().first();
+    ASSERT_TRUE(primeira.areaGit);
+    EXPECT_TRUE(QFileInfo(primeira.areaGit->caminho + u"/src/main.c"_s).exists()) << "a real worktree";
+    EXPECT_TRUE(primeira.areaGit->caminho.startsWith(
+        IsolamentoGit::resolverRaiz(Store::instance().raizWorktrees()) + u"-paralelas/"_s)) << primeira.areaGit->caminho.toStdString();
+    EXPECT_TRUE(primeira.escopo.startsWith(u"Trabalhe apenas na branch da tarefa."_s));
+    EXPECT_FALSE(primeira.permiteFerramenta(u"git_push"_s));
+}
+
+namespace {
+
+Acao ferramenta(const QString& nome, const Json& argumentos, const QString& conversa) {
+    return apoio::aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, conversa));
+}
+
+} // namespace
+
+TEST_F(Trabalhadores, TheWorkerToolsActOnlyOnTheCallingConversationsOwnWorkers) {
+    pai();
+    pai(u"outra"_s);
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+    servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("Contei 3."));
+
+    const Acao semInstrucao = ferramenta(u"delegar_em_segundo_plano"_s, Json{{"instrucao", "  "}}, u"pai"_s);
+    EXPECT_FALSE(semInstrucao.ok);
+    EXPECT_EQ(semInstrucao.rotulo, u"Não delegou o trabalho"_s);
+
+    const Acao delegou = ferramenta(u"delegar_em_segundo_plano"_s,
+                                    Json{{"instrucao", "conte"}, {"titulo", "Contagem"}, {"orcamento_tokens", 900.7}},
+                                    u"pai"_s);
+    ASSERT_TRUE(delegou.ok) << delegou.saida.toStdString();
+    EXPECT_EQ(delegou.rotulo, u"Delegou Contagem"_s);
+    EXPECT_EQ(delegou.detalhe, u"conte"_s);
+    ASSERT_TRUE(delegou.saida.startsWith(u"Trabalhador iniciado. id=a"_s)) << delegou.saida.toStdString();
+    const QString id = delegou.saida.mid(25).section(u'.', 0, 0);
+    ASSERT_TRUE(Tarefas::instance().porId(id)) << id.toStdString();
+    EXPECT_EQ(Tarefas::instance().porId(id)->orcamentoTokens, 900);
+    ateTerminar(id);
+
+    // A worker never delegates again.
+    const Acao deNovo = ferramenta(u"delegar_em_segundo_plano"_s, Json{{"instrucao", "mais"}}, id);
+    EXPECT_FALSE(deNovo.ok);
+    EXPECT_EQ(deNovo.rotulo, u"Não abriu outro trabalhador"_s);
+    EXPECT_EQ(Tarefas::instance().daConversa(id).size(), 0);
+
+    const Acao visto = ferramenta(u"ver_trabalhos_em_segundo_plano"_s, Json{{"id", json::utf8(id)}}, u"pai"_s);
+    EXPECT_TRUE(visto.ok);
+    EXPECT_TRUE(visto.saida.endsWith(u"\n--- resultado ---\nContei 3."_s)) << visto.saida.toStdString();
+    const Acao alheio = ferramenta(u"ver_trabalhos_em_segundo_plano"_s, Json{{"id", json::utf8(id)}}, u"outra"_s);
+    EXPECT_FALSE(alheio.ok);
+    EXPECT_EQ(alheio.rotulo, u"Trabalhador "_s + id + u" não encontrado"_s);
+    const Acao lista = ferramenta(u"ver_trabalhos_em_segundo_plano"_s, Json::object(), u"outra"_s);
+    EXPECT_EQ(lista.saida, u"Nenhum trabalhador em segundo plano nesta conversa."_s);
+    EXPECT_EQ(ferramenta(u"cancelar_trabalho_em_segundo_plano"_s, Json{{"id", json::utf8(id)}}, u"pai"_s).rotulo,
+              u"Não cancelou "_s + id)
+        << "it had ended already";
+    EXPECT_FALSE(ferramenta(u"orientar_trabalho_em_segundo_plano"_s,
+                            Json{{"id", json::utf8(id)}, {"orientacao", "revise"}}, u"outra"_s)
+                     .ok);
+}
+
+TEST_F(Trabalhadores, ATeamStartsTheFrontsThatAreReadyAndOnlyItsWorkersWriteToIt) {
+    pai();
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+    servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("ok"));
+    auto frente = [](const char* id, Json dependencias, const char* dono) {
+        return Json{{"id", id}, {"titulo", std::string("Frente ") + id}, {"dependencias", std::move(dependencias)},
+                    {"ownership", Json::array({dono})}};
+    };
+    const Acao umaSo = ferramenta(u"criar_equipe_de_agentes"_s,
+                                  Json{{"frentes", Json::array({frente("a", Json::array(), "src/a")})}}, u"pai"_s);
+    EXPECT_FALSE(umaSo.ok);
+    EXPECT_TRUE(umaSo.saida.contains(u"Informe de 2 a 4 frentes."_s)) << umaSo.saida.toStdString();
+    const Acao texto = ferramenta(u"criar_equipe_de_agentes"_s,
+                                  Json{{"frentes", Json::array({frente("a", Json::array(), "src/a"), "b"})}}, u"pai"_s);
+    EXPECT_TRUE(texto.saida.contains(u"Frente inválida."_s)) << texto.saida.toStdString();
+
+    const Acao criou = ferramenta(
+        u"criar_equipe_de_agentes"_s,
+        Json{{"frentes", Json::array({frente("a", Json::array(), "src/a"), frente("b", Json::array({"a"}), "src/b")})}},
+        u"pai"_s);
+    ASSERT_TRUE(criou.ok) << criou.saida.toStdString();
+    EXPECT_EQ(criou.rotulo, u"Criou equipe com 2 frentes"_s);
+    EXPECT_EQ(criou.detalhe, u"Frente a, Frente b"_s);
+    const Json saida = Json::parse(criou.saida.toStdString());
+    ASSERT_EQ(saida["iniciadas"].size(), 1u) << "the second front waits for the first";
+    const QString trabalhador = json::qs(saida["iniciadas"][0]);
+    ASSERT_TRUE(apoio::girarAte([&] { return Tarefas::instance().porConversaFilha(trabalhador).has_value(); }))
+        << "the worker's conversation was never bound";
+
+    const Acao doPrincipal = ferramenta(u"enviar_mensagem_equipe"_s,
+                                        Json{{"tipo", "progresso"}, {"para", "b"}, {"resumo", "oi"}}, u"pai"_s);
+    EXPECT_EQ(doPrincipal.saida, u"Somente um trabalhador da equipe pode enviar esta mensagem."_s);
+    const Acao maiuscula = ferramenta(u"enviar_mensagem_equipe"_s,
+                                      Json{{"tipo", "Progresso"}, {"para", "b"}, {"resumo", "oi"}}, trabalhador);
+    EXPECT_TRUE(maiuscula.saida.contains(u"Tipo inválido."_s)) << maiuscula.saida.toStdString();
+    const Acao enviada = ferramenta(u"enviar_mensagem_equipe"_s,
+                                    Json{{"tipo", "handoff"}, {"para", "b"}, {"resumo", " pronto "}}, trabalhador);
+    EXPECT_TRUE(enviada.ok) << enviada.saida.toStdString();
+    EXPECT_EQ(enviada.rotulo, u"Mensagem enviada para b"_s);
+    // A worker of the team sees the main conversation's team, with the message in its log.
+    const Acao vista = ferramenta(u"ver_equipe_de_agentes"_s, Json::object(), trabalhador);
+    ASSERT_TRUE(vista.ok);
+    EXPECT_TRUE(vista.saida.contains(u"pronto"_s)) << vista.saida.toStdString();
+    EXPECT_FALSE(ferramenta(u"ver_equipe_de_agentes"_s, Json::object(), u"sem-equipe"_s).ok);
+    ateTerminar(trabalhador);
+}

@@ -189,8 +189,11 @@ TEST_F(FerramentasDoTurno, ServidoresMcpAtivosEExclusivo) {
     EXPECT_TRUE(comJira.contains(u"ver_tarefas"_s));
 
     ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{u"c"_s, {exclusivo.slug()}}})));
+    // The exclusive server speaks alone, beside the background-work tools.
     EXPECT_EQ(nomes(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c)),
-              QStringList{u"mcp__notion__buscar"_s});
+              (QStringList{u"delegar_em_segundo_plano"_s, u"ver_trabalhos_em_segundo_plano"_s,
+                           u"orientar_trabalho_em_segundo_plano"_s, u"cancelar_trabalho_em_segundo_plano"_s,
+                           u"mcp__notion__buscar"_s}));
 }
 
 TEST_F(FerramentasDoTurno, OTrabalhadorSoRecebeOQueATarefaPermite) {
@@ -209,7 +212,8 @@ TEST_F(FerramentasDoTurno, OTrabalhadorSoRecebeOQueATarefaPermite) {
         nomes(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha)),
         (QStringList{u"perguntar_a_pessoa"_s, u"sugerir_novo_chat"_s, u"mandar_para_outro_chat"_s,
                      u"plano_de_trabalho"_s, u"ler_pagina"_s, u"ver_navegador_aberto"_s,
-                     u"capturar_navegador"_s, u"agir_no_navegador"_s, u"ver_tarefas"_s, u"parar_tarefa"_s}));
+                     u"capturar_navegador"_s, u"agir_no_navegador"_s, u"criar_equipe_de_agentes"_s,
+                     u"ver_equipe_de_agentes"_s, u"enviar_mensagem_equipe"_s, u"ver_tarefas"_s, u"parar_tarefa"_s}));
 }
 
 TEST_F(FerramentasDoTurno, CapacidadeAusenteContaComoPresente) {

@@ -406,3 +406,50 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
             EXPECT_EQ(lerOuAusente(raiz + u'/' + it.key()), it.value()) << it.key().toStdString();
     }
 }
+
+// The same write twice in a turn is answered from the journal; but once the file was
+// written otherwise, writing it back is real work and really happens.
+TEST_F(RodarFerramenta, AWriteIsReplayedOnlyUntilAnotherEffectChangedTheProject) {
+    registry::substituirParaTeste(nullptr);
+    QTemporaryDir pasta;
+    const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();
+    Projeto projeto;
+    projeto.nome = u"replay"_s;
+    projeto.caminho = raiz;
+    Projetos::instance().registrar(projeto);
+    Zona doProjeto;
+    doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
+    aguardar(Permissoes::instance().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
+
+    apoio::ServidorSimulado servidor;
+    ProviderProfile real = perfil(u"p1"_s);
+    real.baseUrl = servidor.url() + u"/v1"_s;
+    estado().provedores().definirProvedores({real});
+    const Json um{{"caminho", "a.txt"}, {"conteudo", "um\n"}};
+    const Json dois{{"caminho", "a.txt"}, {"conteudo", "dois\n"}};
+    auto rodada = [](const Json& argumentos) {
+        return apoio::Roteiro::eventos({chamadaDaFerramenta("escrever_arquivo", argumentos),
+                                        R"({"choices":[{"index":0,"delta":{},"finish_reason":"tool_calls"}]})",
+                                        "[DONE]"});
+    };
+    servidor.roteirizarEmSequencia(
+        "POST", u"/v1/chat/completions"_s,
+        {rodada(um), rodada(um), rodada(dois), rodada(um),
+         apoio::Roteiro::eventos(
+             {R"({"choices":[{"index":0,"delta":{"content":"Pronto."},"finish_reason":"stop"}]})", "[DONE]"})});
+    Conversation conversa = nova(u"c-replay"_s);
+    conversa.projeto = projeto.nome;
+    conversa.codigo = true;
+    const auto m = rodar(conversa, u"Grave o arquivo"_s);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->acoes.size(), 4);
+    const QString preservado = u"AÇÃO JÁ EXECUTADA E CONFIRMADA."_s;
+    EXPECT_FALSE(m->acoes[0].saida().startsWith(preservado));
+    EXPECT_TRUE(m->acoes[1].saida().startsWith(preservado)) << "nothing changed since the first write";
+    EXPECT_FALSE(m->acoes[2].saida().startsWith(preservado));
+    EXPECT_FALSE(m->acoes[3].saida().startsWith(preservado)) << m->acoes[3].saida().toStdString();
+    EXPECT_EQ(lerOuAusente(raiz + u"/a.txt"_s), "um\n") << "the last write really ran";
+    ASSERT_TRUE(m->execucao);
+    EXPECT_EQ(m->execucao->diario().size(), 4);
+}
