@@ -4,7 +4,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
-#include "core/conta/pareamento_executor.h"
+#include "core/app_state/canal_executor/canal_do_executor.h"
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/instancia_unica.h"
 #include "ui/ajustes/settings_page.h"
@@ -41,7 +41,7 @@ QCoro::Task<bool> abrirConversa(QString id) {
 }
 
 QCoro::Task<bool> aceitarPareamento(PareamentoExecutorDoLink p) {
-    auto aceitando = pareamento_executor::aceitarPareamentoExecutor(p.conversation, p.codigo, p.secret);
+    auto aceitando = AppState::instance().canalExecutor().aceitarPareamentoExecutor(p.conversation, p.codigo, p.secret);
     co_return co_await std::move(aceitando);
 }
 

@@ -377,6 +377,9 @@ public:
     QCoro::Task<Json> aceitarPareamentoExecutor(QString idAparelho, QString pareamentoId,
                                                 QString segredo) const;
     QCoro::Task<Json> revogarPareamentoExecutor(QString pareamentoId) const;
+    // The tasks waiting for this executor on one channel, proven with the channel's secret.
+    QCoro::Task<Json> tarefasDoCanalExecutor(QString pareamentoId, QString idAparelho, qint64 balde,
+                                             QString prova) const;
     QCoro::Task<Json> concluirTarefaExecutor(QString cifrado, bool falhou, QString nonce,
                                              QString pareamentoId, QString prova, QString tarefaId) const;
 

@@ -246,6 +246,14 @@ QCoro::Task<Json> ZeViru::revogarPareamentoExecutor(QString pareamentoId) const 
     return _send("DELETE", _url(u"/executor-pairings/" + segmento(pareamentoId)));
 }
 
+QCoro::Task<Json> ZeViru::tarefasDoCanalExecutor(QString pareamentoId, QString idAparelho, qint64 balde,
+                                                 QString prova) const {
+    return _send("GET", _url(u"/executor-pairings/" + segmento(pareamentoId) + u"/tasks",
+                             ConsultaZu{{QStringLiteral("device_id"), idAparelho},
+                                        {QStringLiteral("bucket"), QString::number(balde)},
+                                        {QStringLiteral("proof"), prova}}));
+}
+
 QCoro::Task<Json> ZeViru::concluirTarefaExecutor(QString cifrado, bool falhou, QString nonce,
                                                  QString pareamentoId, QString prova,
                                                  QString tarefaId) const {

@@ -7,6 +7,7 @@
 #include "sync/zu_sync.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
@@ -140,6 +141,8 @@ void AppState::_criarServicos() {
     _trabalhadores = std::make_unique<TrabalhadoresDaConversa>(*_anfitriaoDosTrabalhadores);
     _anfitriaoDoPlano = criarAnfitriaoDoPlano(*this);
     _plano = std::make_unique<PlanoDaConversa>(*_anfitriaoDoPlano);
+    _anfitriaoDoCanal = criarAnfitriaoDoCanal(*this);
+    _canalExecutor = std::make_unique<CanalDoExecutor>(*_anfitriaoDoCanal);
     // Until every screen listens to the services it shows, a change of any of them reaches
     // the central state's listeners too.
     connect(_provedores.get(), &Provedores::mudou, this, &AppState::mudou);
@@ -202,6 +205,9 @@ TrabalhadoresDaConversa& trabalhadores() {
 PlanoDaConversa& plano() {
     return AppState::instance().plano();
 }
+CanalDoExecutor& canalExecutor() {
+    return AppState::instance().canalExecutor();
+}
 
 } // namespace servicos
 
@@ -214,6 +220,7 @@ void AppState::reiniciarParaTeste() {
     _ajustes->reiniciarParaTeste();
     _envio->reiniciarParaTeste();
     _plano->reiniciarParaTeste();
+    _canalExecutor->reiniciarParaTeste();
     _trabalhadores->reiniciarParaTeste();
     _revisao->reiniciarParaTeste();
     _sessaoDaConta->reiniciarParaTeste();

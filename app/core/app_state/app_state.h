@@ -2,7 +2,7 @@
 
 // The one central state object of a process: the root that owns the services (provider
 // profiles, account session and sync, conversation list, open conversation, settings, turn
-// engine, prompt queues, reconnection, review, workers, plan), wires their hosts and relays
+// engine, prompt queues, reconnection, review, workers, plan, executor channel), wires their hosts and relays
 // their mudou() to its own, and keeps boot, shutdown, the test reset and the foreground flag.
 // Screens rebuild on mudou(); every change to conversations that the person sees goes
 // through a service.
@@ -95,6 +95,8 @@ class TrabalhadoresDaConversa;
 class AnfitriaoDosTrabalhadores;
 class PlanoDaConversa;
 class AnfitriaoDoPlano;
+class CanalDoExecutor;
+class AnfitriaoDoCanal;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -138,6 +140,7 @@ public:
     RevisaoDeAlteracoes& revisao() { return *_revisao; }
     TrabalhadoresDaConversa& trabalhadores() { return *_trabalhadores; }
     PlanoDaConversa& plano() { return *_plano; }
+    CanalDoExecutor& canalExecutor() { return *_canalExecutor; }
 
     // -- bandeja_e_encerramento.cpp: mirrored preferences, the count of working conversations.
     // Conversations with a live turn or a prompt queue that is not stopped.
@@ -178,6 +181,7 @@ private:
     std::unique_ptr<AnfitriaoDaRevisao> _anfitriaoDaRevisao;
     std::unique_ptr<AnfitriaoDosTrabalhadores> _anfitriaoDosTrabalhadores;
     std::unique_ptr<AnfitriaoDoPlano> _anfitriaoDoPlano;
+    std::unique_ptr<AnfitriaoDoCanal> _anfitriaoDoCanal;
     std::unique_ptr<Provedores> _provedores;
     std::unique_ptr<SessaoDaConta> _sessaoDaConta;
     std::unique_ptr<SincroniaDaConta> _sincronia;
@@ -190,6 +194,7 @@ private:
     std::unique_ptr<RevisaoDeAlteracoes> _revisao;
     std::unique_ptr<TrabalhadoresDaConversa> _trabalhadores;
     std::unique_ptr<PlanoDaConversa> _plano;
+    std::unique_ptr<CanalDoExecutor> _canalExecutor;
 
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();

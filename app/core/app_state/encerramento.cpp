@@ -1,6 +1,7 @@
 // The orderly shutdown of the central state object.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/religador/religador.h"
@@ -76,6 +77,7 @@ QCoro::Task<> AppState::encerrar() {
             _motor->cancelarTemporizadoresDaSessao(s);
         _sessaoDaConta->pararTemporizadores();
         _trabalhadores->pararPulsos();
+        _canalExecutor->parar();
         co_return;
     });
     passos.emplace_back(QStringLiteral("eventos"), [this] { return _sessaoDaConta->encerrarEventos(); });

@@ -15,6 +15,7 @@ class Religador;
 class RevisaoDeAlteracoes;
 class TrabalhadoresDaConversa;
 class PlanoDaConversa;
+class CanalDoExecutor;
 
 namespace servicos {
 
@@ -30,5 +31,6 @@ Religador& religador();
 RevisaoDeAlteracoes& revisao();
 TrabalhadoresDaConversa& trabalhadores();
 PlanoDaConversa& plano();
+CanalDoExecutor& canalExecutor();
 
 } // namespace servicos

@@ -21,6 +21,10 @@ QString CanalExecutorCrypto::prova(const QString& texto, const QString& segredo)
             .toHex());
 }
 
+QString CanalExecutorCrypto::digestCifrado(const QString& ciphertext) {
+    return QString::fromLatin1(QCryptographicHash::hash(ciphertext.toLatin1(), QCryptographicHash::Sha256).toHex());
+}
+
 namespace {
 
 std::optional<QByteArray> deB64url(const QString& texto) {

@@ -30,6 +30,9 @@ public:
     // "payload inválido" when the plaintext is not an object; a failed tag check throws too.
     static Json decifrar(const QString& nonce, const QString& ciphertext, const QString& chave);
 
+    // Lower-case hex SHA-256 of the base64url ciphertext text exactly as it travels.
+    static QString digestCifrado(const QString& ciphertext);
+
     // SHA-256 of the label's and the secret's UTF-8 bytes, one after the other.
     static QByteArray _digest(const QString& rotulo, const QString& segredo);
     static QByteArray _chaveProva(const QString& segredo);

@@ -216,13 +216,16 @@ public:
     // A new branch and worktree from the origin's HEAD, under the real `raiz`.
     QCoro::Task<AreaGitParalela> criar(Conferir conferir, QString titulo, QString origem, QString raiz,
                                        Revalidar revalidarGit) const;
-    // Rebases the area onto the origin's HEAD.
-    QCoro::Task<ResultadoDeProcesso> rebase(AreaGitParalela area, Conferir conferir) const;
+    // Rebases the area onto the origin's HEAD. Each of these three, given the section it
+    // is called from (`dentro`), runs inside it instead of queueing behind it.
+    QCoro::Task<ResultadoDeProcesso> rebase(AreaGitParalela area, Conferir conferir,
+                                            SecaoGitParalela dentro = {}) const;
     // Merges the area's HEAD into the origin (--no-ff).
-    QCoro::Task<ResultadoDeProcesso> integrar(AreaGitParalela area, Conferir conferir) const;
+    QCoro::Task<ResultadoDeProcesso> integrar(AreaGitParalela area, Conferir conferir,
+                                              SecaoGitParalela dentro = {}) const;
     // Continues or aborts the merge or rebase left in the area (or in the origin).
     QCoro::Task<ResultadoDeProcesso> finalizarOperacao(AreaGitParalela area, bool abortar, Conferir conferir,
-                                                       bool noDestino) const;
+                                                       bool noDestino, SecaoGitParalela dentro = {}) const;
     // "merge", "rebase" or empty.
     QCoro::Task<QString> operacaoPendente(QString pasta) const;
 
@@ -232,6 +235,11 @@ public:
     QCoro::Task<T> executarConfirmado(std::function<QCoro::Task<T>()> operacao, AreaGitParalela area,
                                       QString assinaturaConfirmada, Conferir conferir,
                                       Revalidar revalidar) const;
+    // The same, the operation given the section it runs in (for the steps above that take one).
+    template <typename T>
+    QCoro::Task<T> executarConfirmadoNaSecao(std::function<QCoro::Task<T>(SecaoGitParalela)> operacao,
+                                             AreaGitParalela area, QString assinaturaConfirmada, Conferir conferir,
+                                             Revalidar revalidar) const;
 
     // Runs `corpo` inside the exclusive section of the repository holding `pasta`. A call
     // made from inside a section (`dentro`) runs at once on the same repository and
@@ -296,16 +304,26 @@ template <typename T>
 QCoro::Task<T> GitParalelo::executarConfirmado(std::function<QCoro::Task<T>()> operacao, AreaGitParalela area,
                                                QString assinaturaConfirmada, Conferir conferir,
                                                Revalidar revalidar) const {
+    std::function<QCoro::Task<T>(SecaoGitParalela)> naSecao = [operacao](SecaoGitParalela) { return operacao(); };
+    co_return co_await executarConfirmadoNaSecao<T>(std::move(naSecao), std::move(area),
+                                                    std::move(assinaturaConfirmada), std::move(conferir),
+                                                    std::move(revalidar));
+}
+
+template <typename T>
+QCoro::Task<T> GitParalelo::executarConfirmadoNaSecao(std::function<QCoro::Task<T>(SecaoGitParalela)> operacao,
+                                                      AreaGitParalela area, QString assinaturaConfirmada,
+                                                      Conferir conferir, Revalidar revalidar) const {
     const GitParalelo eu = *this;
     std::function<QCoro::Task<T>(SecaoGitParalela)> corpo =
-        [eu, operacao, area, assinaturaConfirmada, conferir, revalidar](SecaoGitParalela) -> QCoro::Task<T> {
+        [eu, operacao, area, assinaturaConfirmada, conferir, revalidar](SecaoGitParalela secao) -> QCoro::Task<T> {
         conferir();
         if (revalidar) co_await revalidar();
         conferir();
         const FotografiaGitParalela agora = co_await git_paralelo::fotografiaGitParalelo(area, eu._executar);
         conferir();
         if (agora.assinatura != assinaturaConfirmada) throw FalhaGitParalelo(QStringLiteral("destino_mudou"));
-        T valor = co_await operacao();
+        T valor = co_await operacao(secao);
         conferir();
         co_return valor;
     };

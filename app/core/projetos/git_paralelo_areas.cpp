@@ -263,24 +263,24 @@ QCoro::Task<AreaGitParalela> GitParalelo::_criar(Conferir conferir, QString titu
 
 // ---- Rebase, merge back, finishing
 
-QCoro::Task<ResultadoDeProcesso> GitParalelo::rebase(AreaGitParalela area, Conferir conferir) const {
+QCoro::Task<ResultadoDeProcesso> GitParalelo::rebase(AreaGitParalela area, Conferir conferir,
+                                                     SecaoGitParalela dentro) const {
     const GitParalelo eu = *this;
     std::function<QCoro::Task<ResultadoDeProcesso>(SecaoGitParalela)> corpo =
         [eu, area, conferir](SecaoGitParalela) -> QCoro::Task<ResultadoDeProcesso> {
         co_return co_await eu._rebase(area, conferir, false);
     };
-    const SecaoGitParalela fora;
-    co_return co_await _exclusivo<ResultadoDeProcesso>(area.origem, std::move(corpo), fora);
+    co_return co_await _exclusivo<ResultadoDeProcesso>(area.origem, std::move(corpo), dentro);
 }
 
-QCoro::Task<ResultadoDeProcesso> GitParalelo::integrar(AreaGitParalela area, Conferir conferir) const {
+QCoro::Task<ResultadoDeProcesso> GitParalelo::integrar(AreaGitParalela area, Conferir conferir,
+                                                       SecaoGitParalela dentro) const {
     const GitParalelo eu = *this;
     std::function<QCoro::Task<ResultadoDeProcesso>(SecaoGitParalela)> corpo =
         [eu, area, conferir](SecaoGitParalela) -> QCoro::Task<ResultadoDeProcesso> {
         co_return co_await eu._rebase(area, conferir, true);
     };
-    const SecaoGitParalela fora;
-    co_return co_await _exclusivo<ResultadoDeProcesso>(area.origem, std::move(corpo), fora);
+    co_return co_await _exclusivo<ResultadoDeProcesso>(area.origem, std::move(corpo), dentro);
 }
 
 QCoro::Task<ResultadoDeProcesso> GitParalelo::_rebase(AreaGitParalela area, Conferir conferir,
@@ -301,14 +301,14 @@ QCoro::Task<ResultadoDeProcesso> GitParalelo::_rebase(AreaGitParalela area, Conf
 }
 
 QCoro::Task<ResultadoDeProcesso> GitParalelo::finalizarOperacao(AreaGitParalela area, bool abortar,
-                                                                Conferir conferir, bool noDestino) const {
+                                                                Conferir conferir, bool noDestino,
+                                                                SecaoGitParalela dentro) const {
     const GitParalelo eu = *this;
     std::function<QCoro::Task<ResultadoDeProcesso>(SecaoGitParalela)> corpo =
         [eu, area, abortar, conferir, noDestino](SecaoGitParalela) -> QCoro::Task<ResultadoDeProcesso> {
         co_return co_await eu._finalizar(area, abortar, conferir, noDestino);
     };
-    const SecaoGitParalela fora;
-    co_return co_await _exclusivo<ResultadoDeProcesso>(area.origem, std::move(corpo), fora);
+    co_return co_await _exclusivo<ResultadoDeProcesso>(area.origem, std::move(corpo), dentro);
 }
 
 QCoro::Task<ResultadoDeProcesso> GitParalelo::_finalizar(AreaGitParalela area, bool abortar, Conferir conferir,

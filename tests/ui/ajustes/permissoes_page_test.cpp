@@ -90,6 +90,18 @@ TEST_F(DialogoDePermissao, EachKindOfPromptHasItsTitleNoteAndAnswers) {
          notaUmaVez,
          u"rm -rf build"_s,
          false},
+        {"web panel git",
+         Capacidade::terminalLocal,
+         {TipoDePedido::confirmacao,
+          u"Git e revisão\nparallel.git.commit\n\nO commit inclui todas as alterações da área. Confira o diff antes "
+          u"de confirmar.\n\nBranch lumora/ajuste-1 sobre main\n\nAjusta <b>login</b> &amp; sessão"_s,
+          u"o painel Web pareado pede esta alteração do Git"_s},
+         false,
+         u"Confirme esta ação sensível"_s,
+         notaUmaVez,
+         u"Git e revisão\nparallel.git.commit\n\nO commit inclui todas as alterações da área. Confira o diff antes "
+         u"de confirmar.\n\nBranch lumora/ajuste-1 sobre main\n\nAjusta <b>login</b> &amp; sessão"_s,
+         false},
         {"network",
          Capacidade::redeExterna,
          {TipoDePedido::rede, u"curl https://api.exemplo.com"_s, u"api.exemplo.com"_s},
@@ -131,6 +143,8 @@ TEST_F(DialogoDePermissao, EachKindOfPromptHasItsTitleNoteAndAnswers) {
     }
     DialogoDeAutorizacao confirmacao(Capacidade::terminalLocal, casos[1].aPedir, false, &janela);
     EXPECT_EQ(texto(&confirmacao, "motivo"), u"Confirmação obrigatória — remoção recursiva ou forçada"_s);
+    DialogoDeAutorizacao doPainel(Capacidade::terminalLocal, casos[2].aPedir, false, &janela);
+    EXPECT_EQ(texto(&doPainel, "motivo"), u"Confirmação obrigatória — o painel Web pareado pede esta alteração do Git"_s);
 }
 
 TEST_F(DialogoDePermissao, TheLabelsFollowTheInterfaceLanguage) {

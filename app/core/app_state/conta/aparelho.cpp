@@ -82,6 +82,8 @@ QCoro::Task<> SessaoDaConta::registrarAparelho(bool sincronizarAutomacoes) {
                                          QCoreApplication::applicationVersion(), std::move(linguagens));
         // A registered device follows the account's shared prompt queues.
         FilasDePrompts::iniciarFilasCompartilhadas();
+        // ...and the tasks the web panel sends it over its executor channels.
+        _anfitriao.iniciarCanalExecutor();
     } catch (...) {
         depuracao::escrever(QStringLiteral("[sessao] nao registrei: ") +
                             depuracao::textoDoErro(std::current_exception()));

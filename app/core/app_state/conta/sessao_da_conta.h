@@ -82,6 +82,8 @@ public:
     virtual QCoro::Task<> recarregarLista() = 0;
     virtual void pararReligador() = 0;
     virtual void esquecerFalhasDeSsh() = 0;
+    // A registered device polls the executor channels it was paired with.
+    virtual void iniciarCanalExecutor() = 0;
 
     // ---- Others
     virtual bool emPrimeiroPlano() const = 0;

@@ -1,6 +1,7 @@
 // What SessaoDaConta reaches of its neighbours, answered by the central state.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
@@ -63,6 +64,7 @@ public:
     QCoro::Task<> recarregarLista() override { return _raiz.lista().refreshConversations(); }
     void pararReligador() override { _raiz.religador().pararReligador(); }
     void esquecerFalhasDeSsh() override { _raiz.religador().esquecerFalhasDeSsh(); }
+    void iniciarCanalExecutor() override { _raiz.canalExecutor().iniciarCanalExecutor(); }
 
     bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano(); }
     const QList<Conversation>& conversas() const override { return _raiz.lista().conversas(); }

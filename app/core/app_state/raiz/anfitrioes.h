@@ -17,6 +17,7 @@ class AnfitriaoDoReligador;
 class AnfitriaoDaRevisao;
 class AnfitriaoDosTrabalhadores;
 class AnfitriaoDoPlano;
+class AnfitriaoDoCanal;
 
 std::unique_ptr<AnfitriaoDosProvedores> criarAnfitriaoDosProvedores(AppState& raiz);
 std::unique_ptr<AnfitriaoDaSessaoDaConta> criarAnfitriaoDaSessaoDaConta(AppState& raiz);
@@ -30,3 +31,4 @@ std::unique_ptr<AnfitriaoDoReligador> criarAnfitriaoDoReligador(AppState& raiz);
 std::unique_ptr<AnfitriaoDaRevisao> criarAnfitriaoDaRevisao(AppState& raiz);
 std::unique_ptr<AnfitriaoDosTrabalhadores> criarAnfitriaoDosTrabalhadores(AppState& raiz);
 std::unique_ptr<AnfitriaoDoPlano> criarAnfitriaoDoPlano(AppState& raiz);
+std::unique_ptr<AnfitriaoDoCanal> criarAnfitriaoDoCanal(AppState& raiz);

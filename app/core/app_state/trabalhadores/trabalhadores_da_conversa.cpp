@@ -65,12 +65,10 @@ void TrabalhadoresDaConversa::reiniciarParaTeste() {
     _missoesContinuando.clear();
     _esperasDeProcessoVigiadas.clear();
     pararPulsos();
-    _consultandoCanalExecutor = false;
     _automacoesPodemRodar = false;
 }
 
 void TrabalhadoresDaConversa::pararPulsos() {
-    _pulsoDoCanalExecutor.reset();
     _pulsoDasExecucoesExternas.reset();
 }
 

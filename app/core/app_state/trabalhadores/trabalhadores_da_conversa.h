@@ -157,8 +157,6 @@ private:
     QSet<QString> _missoesContinuando;
     QSet<QString> _esperasDeProcessoVigiadas;
     std::unique_ptr<relogio::Temporizador> _pulsoDasExecucoesExternas;
-    std::unique_ptr<relogio::Temporizador> _pulsoDoCanalExecutor;
-    bool _consultandoCanalExecutor = false;
     bool _automacoesPodemRodar = false;
     // The creation of a parallel task in progress: the next one waits for it.
     std::shared_ptr<SinalDeFim> _criacaoParalela;

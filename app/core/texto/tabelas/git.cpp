@@ -122,6 +122,22 @@ constexpr Entrada tabela[] = {
      u"別のアプリがこのリポジトリを変更しています。終わってからもう一度お試しください。"},
     {u"Não foi possível abrir a trava do repositório: ", u"Could not open the repository's lock: ",
      u"No se pudo abrir el bloqueo del repositorio: ", u"リポジトリのロックを開けませんでした: "},
+    // Git requests of a paired web panel: the person's confirmation, the answers.
+    {u"O commit inclui todas as alterações da área. Confira o diff antes de confirmar.",
+     u"The commit includes every change in the area. Check the diff before confirming.",
+     u"El commit incluye todos los cambios del área. Revisa el diff antes de confirmar.",
+     u"コミットには作業領域のすべての変更が含まれます。確認する前に差分を見てください。"},
+    {u"Não foi possível concluir no computador. Atualize e confira o estado antes de tentar novamente.",
+     u"Could not finish on the computer. Refresh and check the state before trying again.",
+     u"No se pudo terminar en el equipo. Actualiza y revisa el estado antes de intentarlo de nuevo.",
+     u"コンピューターで完了できませんでした。更新して状態を確認してから、もう一度お試しください。"},
+    {u"A revisão está no diário do agente em Tarefas.", u"The review is in the agent's log under Tasks.",
+     u"La revisión está en el diario del agente en Tareas.", u"レビューは「タスク」のエージェントの記録にあります。"},
+    {u"Não foi possível iniciar a revisão.", u"Could not start the review.", u"No se pudo iniciar la revisión.",
+     u"レビューを開始できませんでした。"},
+    {u"Atualiza", u"Update", u"Actualiza", u"更新"},
+    {u"o painel Web pareado pede esta alteração do Git", u"the paired web panel asks for this Git change",
+     u"el panel web emparejado pide este cambio de Git", u"ペアリングした Web パネルがこの Git の変更を求めています"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

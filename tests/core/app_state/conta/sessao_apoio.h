@@ -45,6 +45,8 @@ public:
     QCoro::Task<> recarregarLista() override { co_return; }
     void pararReligador() override {}
     void esquecerFalhasDeSsh() override {}
+    void iniciarCanalExecutor() override { ++canaisIniciados; }
+    int canaisIniciados = 0;
 
     bool emPrimeiroPlano() const override { return primeiroPlano; }
     const QList<Conversation>& conversas() const override { return lista; }

@@ -2,7 +2,8 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
-#include "core/conta/pareamento_executor.h"
+#include "core/app_state/canal_executor/canal_do_executor.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 
 #include "core/diagnostico/log_local.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
@@ -407,6 +408,10 @@ TEST_F(AberturaComConta, AServerUpdateOfTheOpenConversationReloadsItsMessages) {
 TEST_F(AberturaComConta, APairingLinkIsAcceptedOnlyWhenTheServerSaysSo) {
     const QString caminho = u"/v1/zu/executor-pairings/pair-0123456789abcdef0123456789abcdef/accept"_qs;
     const QString segredo(40, u's');
+    // A pairing needs a signed-in account; an accepted one opens the link's conversation.
+    guardar(u"3f2a9c1e-8b7d-4e6f-9a1b-2c3d4e5f6a7b"_qs);
+    estado().sessaoDaConta().definirContaParaTeste(
+        ZuAccount::fromJson(json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com"})"))));
     const struct {
         const char* nome;
         apoio::Roteiro resposta;
@@ -420,7 +425,7 @@ TEST_F(AberturaComConta, APairingLinkIsAcceptedOnlyWhenTheServerSaysSo) {
         SCOPED_TRACE(c.nome);
         conta.servidor.roteirizar("POST", caminho, c.resposta);
         conta.servidor.limparPedidos();
-        EXPECT_EQ(aguardar(pareamento_executor::aceitarPareamentoExecutor(
+        EXPECT_EQ(aguardar(estado().canalExecutor().aceitarPareamentoExecutor(
                       u"3f2a9c1e-8b7d-4e6f-9a1b-2c3d4e5f6a7b"_qs, u"pair-0123456789abcdef0123456789abcdef"_qs,
                       segredo)),
                   c.aceito);

@@ -1,0 +1,590 @@
+// The executor channel: pairing, the poll, one task end to end, and the dispatcher of the
+// requests that are not parallel ones (those are paralelas_no_app.cpp).
+
+#include "core/app_state/canal_executor/canal_do_executor.h"
+
+#include "core/app_state/plano/plano_da_conversa.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/relogio.h"
+#include "core/diagnostico/log_local.h"
+#include "core/permissoes/executor_channel.h"
+#include "core/permissoes/pedido_paralelo.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/git_paralelo.h"
+#include "core/projetos/metricas_projeto.h"
+#include "core/projetos/projeto.h"
+#include "core/registros/models_lista.h"
+#include "core/registros/plano_do_turno.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "sync/zu_sync.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <typeinfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The task ends without a reply (the account changed, or the request runs elsewhere).
+struct SemResposta {};
+
+[[noreturn]] void recusar(const char* codigo) {
+    throw json::ErroDeFormato(codigo);
+}
+
+QString textoDe(const Json& j, const char* chave) {
+    const Json* v = json::campo(j, chave);
+    return v && v->is_string() ? json::qs(*v) : QString();
+}
+
+// A value taken as text: a string as it is, a number in decimal, anything else empty.
+QString comoTexto(const Json& j, const char* chave) {
+    const Json* v = json::campo(j, chave);
+    if (!v) return {};
+    if (v->is_string()) return json::qs(*v);
+    if (v->is_number_integer()) return QString::number(v->get<qint64>());
+    if (v->is_number()) return QString::number(qint64(v->get<double>()));
+    return {};
+}
+
+QString donoAtual() {
+    return Store::instance().chaveDoDonoDasTarefas();
+}
+
+} // namespace
+
+namespace canal_executor {
+
+qint64 baldeDoMinuto(qint64 ms) {
+    return ms / 60'000;
+}
+
+QString textoDaProvaDaConsulta(const QString& pareamento, const QString& aparelho, qint64 balde) {
+    return u"poll|"_s + pareamento + u'|' + aparelho + u'|' + QString::number(balde);
+}
+
+QString textoDaProvaDoResultado(const QString& tarefa, const QString& nonce, const QString& ciphertext) {
+    return u"result|"_s + tarefa + u'|' + nonce + u'|' + CanalExecutorCrypto::digestCifrado(ciphertext);
+}
+
+QStringList operacoesDoPainel(bool projetoDaquiMesmo) {
+    QStringList ops{u"plan.execute"_s,   u"project.status"_s, u"project.list"_s, u"project.read"_s,
+                    u"task.pause"_s,     u"task.resume"_s,    u"task.cancel"_s,  u"mission.update"_s,
+                    u"mission.pause"_s,  u"mission.resume"_s, u"mission.cancel"_s};
+    if (projetoDaquiMesmo) ops += PedidoParalelo::operacoes();
+    return ops;
+}
+
+QString mensagemDoFormato(std::exception_ptr erro) {
+    try {
+        std::rethrow_exception(erro);
+    } catch (const json::ErroDeFormato& e) {
+        QString t = QString::fromUtf8(e.what());
+        if (t.startsWith(u"FormatException: ")) t = t.mid(17);
+        return t;
+    } catch (...) {
+        return {};
+    }
+}
+
+Json erroParaleloSeguro(std::exception_ptr erro, const QString& operacao) {
+    QString codigo = u"executor_failed"_s;
+    try {
+        std::rethrow_exception(erro);
+    } catch (const FalhaGitParalelo& f) {
+        codigo = f.codigo;
+    } catch (const SemPermissao&) {
+        codigo = u"permission_denied"_s;
+    } catch (const json::ErroDeFormato&) {
+        codigo = mensagemDoFormato(std::current_exception());
+    } catch (...) {
+    }
+    static const QHash<QString, QString> textos{
+        {u"assinatura_git"_s, u"Este repositório exige commits assinados. Faça esta operação no terminal."_s},
+        {u"permissoes_git"_s, u"Não foi possível preservar as permissões do arquivo."_s},
+        {u"transporte_git"_s, u"Não foi possível validar a conexão segura do Git."_s},
+        {u"cli_git_ausente"_s,
+         u"Instale Git e a ferramenta oficial do GitHub ou GitLab no computador executor."_s},
+        {u"filtro_git"_s, u"Este repositório usa filtros Git. Faça esta operação no terminal."_s},
+        {u"saida_git_incompleta"_s, u"A saída do Git está incompleta ou não é texto."_s},
+        {u"tarefa_viva"_s, u"Pause ou conclua o agente antes de alterar o Git."_s},
+        {u"conta"_s, u"A conta mudou. Abra a tarefa novamente."_s},
+    };
+    const QString texto = textos.value(
+        codigo, u"Não foi possível concluir no computador. Atualize e confira o estado antes de tentar novamente."_s);
+    Json mapa = Json::object();
+    mapa["ok"] = false;
+    mapa["operation"] = json::js(operacao);
+    mapa["error"] = json::js(codigo);
+    mapa["output"] = json::js(idioma::t(texto));
+    return mapa;
+}
+
+} // namespace canal_executor
+
+CanalDoExecutor::CanalDoExecutor(AnfitriaoDoCanal& anfitriao, QObject* pai) : QObject(pai), _anfitriao(anfitriao) {}
+
+CanalDoExecutor::~CanalDoExecutor() = default;
+
+void CanalDoExecutor::reiniciarParaTeste() {
+    parar();
+    _consultando = false;
+    _falhasSeguidas = 0;
+    _proximaConsultaMs = 0;
+}
+
+void CanalDoExecutor::parar() {
+    _pulso.reset();
+}
+
+// ---- Pairing
+
+QCoro::Task<bool> CanalDoExecutor::aceitarPareamentoExecutor(QString conversaId, QString pareamentoId,
+                                                             QString segredo) {
+    const auto perfil = _anfitriao.syncProvider();
+    if (!perfil || !_anfitriao.conta()) co_return false;
+    try {
+        const QString aparelho = co_await _anfitriao.garantirIdAparelho();
+        if (aparelho.isEmpty()) co_return false;
+        const QString chave = co_await _anfitriao.keyOf(perfil->id);
+        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        const Json resposta = co_await cliente.aceitarPareamentoExecutor(aparelho, pareamentoId, segredo);
+        if (comoTexto(resposta, "state") != u"accepted") co_return false;
+        std::exception_ptr falhaAoGuardar;
+        try {
+            const Json* expira = json::campo(resposta, "expires_at");
+            qint64 expiraEm = 0;
+            if (expira && !expira->is_null()) {
+                if (!expira->is_number()) throw json::ErroDeFormato("expires_at inválido");
+                expiraEm = json::inteiroTruncado(resposta, "expires_at").value_or(0);
+            } else {
+                expiraEm = relogio::agoraMs() / 1000 + canal_executor::kValidadePadraoSeg;
+            }
+            co_await Store::instance().salvarCanalExecutor(pareamentoId, segredo, expiraEm);
+        } catch (...) {
+            falhaAoGuardar = std::current_exception();
+        }
+        if (falhaAoGuardar) {
+            // Nothing kept here: the server forgets the pairing too.
+            try {
+                co_await cliente.revogarPareamentoExecutor(pareamentoId);
+            } catch (...) {
+            }
+            std::rethrow_exception(falhaAoGuardar);
+        }
+        iniciarCanalExecutor();
+        const QString abrir = (json::campo(resposta, "conversation_id") ? comoTexto(resposta, "conversation_id")
+                                                                        : conversaId)
+                                  .trimmed();
+        if (!abrir.isEmpty()) co_await _anfitriao.abrirConversaPorLink(abrir);
+        co_await _anfitriao.registrarAparelho();
+        co_return true;
+    } catch (...) {
+        const std::exception_ptr falha = std::current_exception();
+        QString tipo = u"erro"_s;
+        try {
+            std::rethrow_exception(falha);
+        } catch (const std::exception& e) {
+            tipo = QString::fromLatin1(typeid(e).name());
+        } catch (...) {
+        }
+        Json dados = Json::object();
+        dados["pareamento"] = json::js(pareamentoId);
+        dados["tipo"] = json::js(tipo);
+        LogLocal::instance().registrar(u"pareamento_executor_falhou"_s, u"aviso"_s, dados);
+        co_return false;
+    }
+}
+
+// ---- The poll
+
+void CanalDoExecutor::iniciarCanalExecutor() {
+    if (_pulso) return;
+    _pulso = std::make_unique<relogio::Temporizador>();
+    _pulso->setRepetir(true);
+    connect(
+        _pulso.get(), &relogio::Temporizador::disparou, this,
+        [this] {
+            // After failed passes the ticks wait longer (see _falhasSeguidas).
+            if (relogio::agoraMs() < _proximaConsultaMs) return;
+            assincrono::soltar(consultarCanalExecutor(), u"[canal-executor] "_s);
+        },
+        Qt::QueuedConnection);
+    _pulso->iniciar(canal_executor::kPulsoMs);
+    assincrono::soltar(consultarCanalExecutor(), u"[canal-executor] "_s);
+}
+
+QCoro::Task<> CanalDoExecutor::consultarCanalExecutor() {
+    if (_consultando || !_anfitriao.conta()) co_return;
+    const auto perfil = _anfitriao.syncProvider();
+    if (!perfil) co_return;
+    const QString guarda = donoAtual();
+    _consultando = true;
+    try {
+        const std::vector<CanalPareado> canais = co_await Store::instance().canaisExecutor();
+        if (!canais.empty() && donoAtual() == guarda) {
+            const QString chave = co_await _anfitriao.keyOf(perfil->id);
+            if (donoAtual() == guarda) {
+                const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+                const QString aparelho = Store::instance().idAparelho();
+                const qint64 balde = canal_executor::baldeDoMinuto(relogio::agoraMs());
+                for (const CanalPareado& canal : canais) {
+                    const QString prova = CanalExecutorCrypto::prova(
+                        canal_executor::textoDaProvaDaConsulta(canal.id, aparelho, balde), canal.segredo);
+                    const Json lista = co_await cliente.tarefasDoCanalExecutor(canal.id, aparelho, balde, prova);
+                    if (donoAtual() != guarda) break;
+                    const Json* dados = json::campo(lista, "data");
+                    if (!dados || !dados->is_array()) continue;
+                    const QList<Json> tarefas(dados->begin(), dados->end());
+                    for (const Json& tarefa : tarefas) {
+                        if (!tarefa.is_object()) continue;
+                        co_await _executarTarefaDoCanal(cliente, canal, tarefa, guarda);
+                    }
+                }
+            }
+        }
+        _falhasSeguidas = 0;
+        _proximaConsultaMs = 0;
+    } catch (...) {
+        depuracao::escrever(u"[canal-executor] passagem interrompida: "_s +
+                            depuracao::textoDoErro(std::current_exception()));
+        // A server that fails is asked again after 4, 8, 16… seconds, at most every minute.
+        _falhasSeguidas = std::min(_falhasSeguidas + 1, 5);
+        _proximaConsultaMs =
+            relogio::agoraMs() + std::min(canal_executor::kPulsoMs << _falhasSeguidas, canal_executor::kEsperaMaximaMs);
+    }
+    _consultando = false;
+}
+
+// ---- One task
+
+QCoro::Task<> CanalDoExecutor::_executarTarefaDoCanal(ZeViru cliente, CanalPareado canal, Json tarefa,
+                                                      QString guarda) {
+    if (donoAtual() != guarda) co_return;
+    const QString tarefaId = comoTexto(tarefa, "id");
+    const std::optional<Resposta> resposta = co_await _responder(cliente, canal, tarefa, guarda);
+    if (!resposta || donoAtual() != guarda) co_return;
+    const CaixaSelada selada = CanalExecutorCrypto::cifrar(resposta->mapa, canal.segredo);
+    if (donoAtual() != guarda) co_return;
+    const QString prova = CanalExecutorCrypto::prova(
+        canal_executor::textoDaProvaDoResultado(tarefaId, selada.nonce, selada.ciphertext), canal.segredo);
+    co_await cliente.concluirTarefaExecutor(selada.ciphertext, resposta->falhou, selada.nonce, canal.id, prova,
+                                            tarefaId);
+}
+
+QCoro::Task<std::optional<CanalDoExecutor::Resposta>>
+CanalDoExecutor::_responder(ZeViru cliente, CanalPareado canal, Json tarefa, QString guarda) {
+    bool revisao = false;
+    try {
+        const Json pedido =
+            CanalExecutorCrypto::decifrar(textoDe(tarefa, "nonce"), textoDe(tarefa, "ciphertext"), canal.segredo);
+        if (donoAtual() != guarda) co_return std::nullopt;
+        revisao = textoDe(pedido, "operation").startsWith(u"review."_s);
+        Resposta r = co_await _despachar(pedido, tarefa, cliente, canal, guarda);
+        co_return r;
+    } catch (const SemResposta&) {
+        co_return std::nullopt;
+    } catch (...) {
+        const std::exception_ptr falha = std::current_exception();
+        const QString formato = canal_executor::mensagemDoFormato(falha);
+        if (formato == u"executor_task_in_progress") co_return std::nullopt;
+        Json mapa;
+        bool seguro = false;
+        bool permissao = false;
+        try {
+            std::rethrow_exception(falha);
+        } catch (const SemPermissao&) {
+            seguro = permissao = true;
+        } catch (const FalhaGitParalelo&) {
+            seguro = true;
+        } catch (...) {
+        }
+        if (revisao && permissao) {
+            mapa = Json{{"ok", false}, {"error", "files_permission_denied"}};
+        } else if (seguro && !revisao) {
+            mapa = canal_executor::erroParaleloSeguro(falha, u"parallel.error"_s);
+        } else {
+            mapa = Json{{"ok", false}, {"error", json::js(formato.isEmpty() ? u"executor_failed"_s : formato)}};
+        }
+        co_return Resposta{mapa, true};
+    }
+}
+
+// ---- The dispatcher
+
+QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_despachar(Json pedido, Json tarefa, ZeViru cliente,
+                                                                   CanalPareado canal, QString guarda) {
+    Db& db = Db::instance();
+    const QString conversaRef = comoTexto(tarefa, "conversation_id");
+    std::optional<Conversation> conversa;
+    if (!conversaRef.isEmpty()) {
+        conversa = co_await db.byRemoteId(conversaRef);
+        if (!conversa) conversa = co_await db.getConversation(conversaRef);
+    }
+    if (donoAtual() != guarda) throw SemResposta{};
+    const QString contaLocal = Store::instance().contaLocal().trimmed().toLower();
+    if (!conversa || conversa->projeto.trimmed().isEmpty() || conversa->conta.trimmed().toLower() != contaLocal)
+        recusar("conversation_without_project");
+
+    Projetos& projetos = Projetos::instance();
+    const std::optional<Projeto> projeto = projetos.porNome(conversa->projeto.trimmed());
+    if (!projeto || projeto->naRede()) recusar("project_not_local");
+    const QString projectId = textoDe(pedido, "projectId").trimmed();
+    if (!projectId.isEmpty()) {
+        const std::optional<Projeto> pedidoProj = projetos.porIdentidade(projectId);
+        if (!pedidoProj || pedidoProj->identidadeEstavel() != projeto->identidadeEstavel())
+            recusar("project_mismatch");
+    }
+    if (!projeto->remoto() && (!projetos.daquiMesmo(*projeto) || !QDir(projeto->caminho).exists()))
+        recusar("project_not_local");
+    if (projeto->remoto() && !projeto->dono.trimmed().isEmpty() &&
+        projeto->dono.trimmed() != QSysInfo::machineHostName())
+        recusar("remote_owned_by_another_device");
+    const QString operacao = textoDe(pedido, "operation");
+    if (projeto->remoto()) {
+        const auto terminal = Terminais::instance().conectadoEm(projeto->host, projeto->usuario, projeto->porta);
+        if (!terminal || !terminal->conectado()) recusar("remote_executor_offline");
+    }
+    if (donoAtual() != guarda) throw SemResposta{};
+
+    const std::function<bool()> contaViva = [guarda] { return donoAtual() == guarda; };
+    const QString conversaId = conversa->id;
+    if (operacao == u"project.status") {
+        const Projeto alvo = *projeto;
+        Json r = co_await _estadoProjetoDoCanal(alvo, conversaId);
+        co_return Resposta{r, false};
+    }
+    if (operacao == u"task.pause" || operacao == u"task.resume" || operacao == u"task.cancel") {
+        const QString tarefaId = textoDe(pedido, "taskId").trimmed();
+        Json r = co_await _controlarTarefaDoCanal(conversaId, tarefaId, operacao);
+        co_return Resposta{r, false};
+    }
+    if (operacao.startsWith(u"mission.")) {
+        if (operacao != u"mission.update" && operacao != u"mission.pause" && operacao != u"mission.resume" &&
+            operacao != u"mission.cancel")
+            recusar("operation_not_allowed");
+        const QString objetivo = textoDe(pedido, "objective");
+        Resposta r = co_await _controlarMissaoDoCanal(conversaId, operacao, objetivo);
+        co_return r;
+    }
+    if (operacao == u"plan.execute") {
+        const Conversation alvo = *conversa;
+        Json r = co_await _executarPlanoDoCanal(alvo, pedido);
+        co_return Resposta{r, false};
+    }
+    if (operacao == u"review.approvalMode") {
+        Json r = co_await _modoDeAprovacao(pedido, contaViva, conversaId);
+        co_return Resposta{r, false};
+    }
+    if (operacao.startsWith(u"parallel.")) {
+        const qint64 expiraEm = json::inteiroTruncado(tarefa, "expires_at").value_or(0);
+        const QString tarefaId = comoTexto(tarefa, "id");
+        const QString cifrado = textoDe(tarefa, "ciphertext");
+        const Projeto alvo = *projeto;
+        Json r = co_await _atenderParalelaUmaVez(cliente, canal, expiraEm, tarefaId, cifrado, alvo, conversaId, pedido,
+                                                 guarda);
+        co_return Resposta{r, false};
+    }
+    // The file handlers (project.list, project.read) and the other review operations are
+    // not offered by this desktop yet: refused like any unknown operation.
+    recusar("operation_not_allowed");
+}
+
+QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QString conversaId) {
+    Json r = Json::object();
+    r["ok"] = true;
+    r["operation"] = "project.status";
+    r["project"] = json::js(projeto.nome);
+    r["device"] = json::js(QSysInfo::machineHostName());
+    // This desktop runs on Linux; the panel reads the platform it really is.
+    r["platform"] = "linux";
+    r["version"] = json::js(QCoreApplication::applicationVersion());
+    r["seenAt"] = relogio::agoraMs();
+    Json metricas = Json::object();
+    if (!projeto.remoto()) {
+        const std::optional<MetricasProjeto> m = co_await metricas_projeto::coletarMetricasProjetoLocal(projeto.caminho);
+        if (m) metricas = m->paraMapa();
+    } else {
+        metricas["parcial"] = true;
+    }
+    r["metrics"] = metricas;
+    const bool local = !projeto.remoto() && Projetos::instance().daquiMesmo(projeto);
+    Json ops = Json::array();
+    for (const QString& o : canal_executor::operacoesDoPainel(local))
+        ops.push_back(json::js(o));
+    r["capabilities"] = Json{{"follow", true}, {"control", true}, {"execute", false}, {"planExecution", true},
+                             {"operations", ops}};
+    if (const std::optional<MissaoLonga> missao = MissoesLongas::instance().daConversa(conversaId)) {
+        Json m = Json::object();
+        m["objective"] = json::js(missao->pedido);
+        m["state"] = estadoMissaoNome(missao->estado);
+        m["cycle"] = missao->ciclo;
+        m["updatedAt"] = missao->atualizadaEm;
+        m["nextStep"] = json::js(missao->proximoPasso);
+        m["executor"] = json::js(missao->executorId);
+        m["timeline"] = Json::array();
+        r["mission"] = m;
+    }
+    Tarefas& tarefas = Tarefas::instance();
+    QList<Tarefa> daConversa;
+    for (const Tarefa& t : tarefas.daConversa(conversaId))
+        if (tarefas.pertenceAContaAtual(t)) daConversa << t;
+    Json lista = Json::array();
+    for (const Tarefa& t : tarefas::tarefasParaAcompanhar(daConversa, true, 50)) {
+        Json item = Json::object();
+        item["id"] = json::js(t.id);
+        item["title"] = json::js(t.titulo.trimmed().isEmpty() ? models::nomeDe(t.tipo) : t.titulo);
+        item["state"] = json::js(models::nomeDe(t.estado));
+        item["kind"] = json::js(models::nomeDe(t.tipo));
+        if (t.areaParalela && t.areaGit)
+            item["parallel"] = Json{{"branch", json::js(t.areaGit->branch)},
+                                    {"baseBranch", json::js(t.areaGit->branchBase)},
+                                    {"waitingSlot", t.aguardandoVaga}};
+        if (!t.modelo.trimmed().isEmpty()) item["model"] = json::js(t.modelo.trimmed());
+        if (!t.escopo.trimmed().isEmpty()) item["scope"] = json::js(t.escopo.trimmed());
+        item["tokensUsed"] = t.tokensUsados;
+        if (t.orcamentoTokens > 0) item["tokenBudget"] = t.orcamentoTokens;
+        Json eventos = Json::array();
+        for (const EventoTarefa& e : t.eventos.mid(qMax<qsizetype>(0, t.eventos.size() - 30))) {
+            Json ev = Json{{"tipo", json::js(e.tipo)}, {"rotulo", json::js(e.rotulo)}};
+            if (!e.detalhe.isEmpty()) ev["detalhe"] = json::js(e.detalhe);
+            ev["quando"] = e.quando;
+            eventos.push_back(ev);
+        }
+        item["events"] = eventos;
+        item["startedAt"] = t.inicio;
+        if (t.fim) item["finishedAt"] = *t.fim;
+        lista.push_back(item);
+    }
+    r["tasks"] = lista;
+    co_return r;
+}
+
+QCoro::Task<Json> CanalDoExecutor::_controlarTarefaDoCanal(QString conversaId, QString tarefaId, QString operacao) {
+    Tarefas& tarefas = Tarefas::instance();
+    std::optional<Tarefa> alvo;
+    for (const Tarefa& t : tarefas.daConversa(conversaId))
+        if (t.id == tarefaId) alvo = t;
+    if (!alvo) recusar("task_not_found");
+    bool agiu = false;
+    if (operacao == u"task.pause") agiu = co_await tarefas.pausar(alvo->id);
+    else if (operacao == u"task.resume") agiu = co_await tarefas.retomar(alvo->id);
+    else agiu = co_await tarefas.parar(alvo->id);
+    if (!agiu) recusar("task_state_not_controllable");
+    const std::optional<Tarefa> depois = tarefas.porId(alvo->id);
+    Json r = Json::object();
+    r["ok"] = true;
+    r["operation"] = json::js(operacao);
+    r["taskId"] = json::js(alvo->id);
+    r["state"] = json::js(models::nomeDe((depois ? *depois : *alvo).estado));
+    co_return r;
+}
+
+QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_controlarMissaoDoCanal(QString conversaId, QString operacao,
+                                                                                QString objetivo) {
+    MissoesLongas& missoes = MissoesLongas::instance();
+    const std::optional<MissaoLonga> missao = missoes.daConversa(conversaId);
+    if (!missao) recusar("mission_not_found");
+    Tarefas& tarefas = Tarefas::instance();
+    if (operacao == u"mission.update") {
+        if (objetivo.trimmed().isEmpty()) recusar("mission_objective_required");
+        co_await missoes.atualizarObjetivo(conversaId, objetivo);
+    } else if (operacao == u"mission.pause") {
+        _anfitriao.pararRespostaSemMissao(conversaId);
+        for (const Tarefa& t : tarefas.daConversa(conversaId))
+            if (t.tipo == models::TipoTarefa::agente && t.estado == models::EstadoTarefa::rodando)
+                co_await tarefas.pausar(t.id);
+        const QString motivo = u"A missão foi pausada pelo painel Web pareado."_s;
+        co_await missoes.pausar(conversaId, motivo);
+    } else if (operacao == u"mission.resume") {
+        const QString ultima = missao->ultimaMensagemId.trimmed();
+        if (ultima.isEmpty()) recusar("mission_not_resumable");
+        const bool retomou = co_await _anfitriao.retomarTurno(conversaId, ultima);
+        if (!retomou) {
+            // No resume keeps its refusal's reason yet, so the reply carries none.
+            Json r = Json{{"ok", false}, {"operation", json::js(operacao)}, {"error", "mission_not_resumable"}};
+            co_return Resposta{r, true};
+        }
+        for (const Tarefa& t : tarefas.daConversa(conversaId))
+            if (t.tipo == models::TipoTarefa::agente && t.estado == models::EstadoTarefa::pausada)
+                co_await tarefas.retomar(t.id);
+    } else {
+        _anfitriao.pararRespostaSemMissao(conversaId);
+        for (const Tarefa& t : tarefas.daConversa(conversaId))
+            if (t.estado == models::EstadoTarefa::rodando || t.estado == models::EstadoTarefa::pausada)
+                co_await tarefas.parar(t.id);
+        const QString motivo = u"A missão foi encerrada pelo painel Web pareado."_s;
+        co_await missoes.parar(conversaId, motivo);
+    }
+    const std::optional<MissaoLonga> depois = missoes.daConversa(conversaId);
+    Json r = Json::object();
+    r["ok"] = true;
+    r["operation"] = json::js(operacao);
+    r["state"] = depois ? Json(estadoMissaoNome(depois->estado)) : Json("parada");
+    r["objective"] = json::js(depois ? depois->pedido : objetivo.trimmed());
+    co_return Resposta{r, false};
+}
+
+QCoro::Task<Json> CanalDoExecutor::_modoDeAprovacao(Json pedido, std::function<bool()> contaViva, QString conversaId) {
+    if (!contaViva()) recusar("account_changed");
+    if (_anfitriao.conversaOcupada(conversaId)) recusar("review_busy");
+    const Json* ligado = json::campo(pedido, "enabled");
+    if (ligado && !ligado->is_null() && !ligado->is_boolean()) recusar("invalid_review_request");
+    Store& store = Store::instance();
+    // The panel may ask for approval before each write, never switch that safety off: only
+    // the person at this desktop turns it off.
+    if (ligado && ligado->is_boolean() && ligado->get<bool>() && !store.aprovarAntesDeGravar()) {
+        co_await store.setAprovarAntesDeGravar(true);
+        if (!contaViva()) recusar("account_changed");
+    }
+    co_return Json{{"ok", true}, {"operation", "review.approvalMode"}, {"enabled", store.aprovarAntesDeGravar()}};
+}
+
+QCoro::Task<Json> CanalDoExecutor::_executarPlanoDoCanal(Conversation conversa, Json pedido) {
+    static const QRegularExpression revisao(u"^[a-f0-9]{64}$"_s);
+    const Json* m = json::campo(pedido, "messageId");
+    const Json* e = json::campo(pedido, "expectedRevision");
+    if (!m || !m->is_string() || json::qs(*m).isEmpty() || !e || !e->is_string() ||
+        !revisao.match(json::qs(*e)).hasMatch() || json::campo(pedido, "texto") || json::campo(pedido, "command") ||
+        conversa.syncState != u"synced" || !conversa.remoteId || conversa.remoteId->isEmpty())
+        recusar("plan_request_invalid");
+    const QString mensagemRemota = json::qs(*m);
+    const QString esperada = json::qs(*e);
+    const QString aparelho = Store::instance().idAparelho();
+    PlanoDaConversa& plano = _anfitriao.plano();
+    const QString conta = _anfitriao.contaDasConversas();
+    const Json registro = co_await plano.lerPlanoDoTurno(conversa.id, mensagemRemota);
+    if (_anfitriao.contaDasConversas() != conta || textoDe(registro, "revision") != esperada ||
+        !(json::campo(registro, "texto") && json::campo(registro, "texto")->is_string()))
+        recusar("plan_revision_conflict");
+    if (textoDe(registro, "estado") == u"aprovado" && textoDe(registro, "executor") != aparelho)
+        recusar("plan_revision_conflict");
+    std::optional<Message> local;
+    const QList<Message> mensagens = co_await Db::instance().listMessages(conversa.id);
+    for (const Message& msg : mensagens)
+        if (msg.role == u"assistant" && _anfitriao.idRemotoDaMensagem(conversa, msg) == mensagemRemota) local = msg;
+    if (!local || _anfitriao.contaDasConversas() != conta) recusar("plan_message_missing");
+    const std::optional<PlanoDoTurno> doTurno = PlanoDoTurno::daMensagem(*local);
+    if (!doTurno || app_state::hashDoPlano(doTurno->texto) != esperada) recusar("plan_revision_conflict");
+    co_await plano.aprovarPlano(conversa.id, local->id, true);
+    const Json depois = co_await plano.lerPlanoDoTurno(conversa.id, mensagemRemota);
+    if (_anfitriao.contaDasConversas() != conta || textoDe(depois, "executor") != aparelho ||
+        textoDe(depois, "estado") != u"aprovado")
+        recusar("plan_approval_missing");
+    co_return Json{{"ok", true},
+                   {"operation", "plan.execute"},
+                   {"state", "accepted"},
+                   {"approvalId", json::js(textoDe(depois, "aprovacao_id"))}};
+}

@@ -1,0 +1,53 @@
+// What the executor channel reaches of its neighbours, answered by the central state.
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/canal_executor/canal_do_executor.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/motor_do_turno.h"
+
+namespace {
+
+class AnfitriaoDoCanalDaRaiz final : public AnfitriaoDoCanal {
+public:
+    explicit AnfitriaoDoCanalDaRaiz(AppState& raiz) : _raiz(raiz) {}
+
+    // ---- Providers and the account session
+    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override { return _raiz.provedores().keyOf(std::move(idDoPerfil)); }
+    std::optional<ZuAccount> conta() const override { return _raiz.sessaoDaConta().conta(); }
+    QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
+    QCoro::Task<QString> garantirIdAparelho() override { return _raiz.sessaoDaConta().garantirIdAparelho(); }
+    QCoro::Task<> registrarAparelho() override { return _raiz.sessaoDaConta().registrarAparelho(); }
+
+    // ---- Conversations and turns
+    QCoro::Task<bool> abrirConversaPorLink(QString conversaId) override {
+        return _raiz.conversaAberta().abrirConversaPorLink(std::move(conversaId));
+    }
+    QList<Conversation> conversasListadas() const override { return _raiz.lista().conversas(); }
+    bool conversaOcupada(const QString& conversaId) const override {
+        return _raiz.motor().conversaOcupada(conversaId);
+    }
+    void pararRespostaSemMissao(const QString& conversaId) override { _raiz.motor().stopEm(conversaId, false); }
+    QCoro::Task<bool> retomarTurno(QString conversaId, QString mensagemId) override {
+        return _raiz.motor().retomarTarefa(std::move(conversaId), std::move(mensagemId), false);
+    }
+    QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const override {
+        return _raiz.sincronia().espelho()._idRemotoDaMensagem(conversa, mensagem);
+    }
+    PlanoDaConversa& plano() override { return _raiz.plano(); }
+
+private:
+    AppState& _raiz;
+};
+
+} // namespace
+
+std::unique_ptr<AnfitriaoDoCanal> criarAnfitriaoDoCanal(AppState& raiz) {
+    return std::make_unique<AnfitriaoDoCanalDaRaiz>(raiz);
+}

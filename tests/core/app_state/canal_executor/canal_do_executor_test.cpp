@@ -1,0 +1,594 @@
+// The executor channel against the loopback stand-in of the account server and a web panel
+// that seals its requests with the same cipher: pairing acceptance, the poll and its proofs,
+// the envelope, the dispatcher's refusals and project status, and the parallel git requests
+// on a real repository with a worktree (checks, the person's confirmation, receipts).
+
+#include "core/app_state/estado_apoio.h"
+
+#include "apoio/canal_simulado.h"
+#include "apoio/repositorio_git.h"
+#include "core/app_state/canal_executor/canal_do_executor.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/base/cifra.h"
+#include "core/diagnostico/log_local.h"
+#include "core/fila_prompts/chaves.h"
+#include "core/permissoes/executor_channel.h"
+#include "core/projetos/casa_lumora.h"
+#include "core/projetos/git_paralelo.h"
+#include "core/tarefas/paralelas_execucao_unica.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace estado_teste;
+
+namespace {
+
+const QString kPar = u"pair-0123456789abcdef0123456789abcdef"_s;
+const QString kOutroPar = u"pair-fedcba9876543210fedcba9876543210"_s;
+const QString kAparelho = u"aparelho-1"_s;
+const QString kUuid = u"3f2a9c1e-8b7d-4e6f-9a1b-2c3d4e5f6a7b"_s;
+
+qint64 agoraS() {
+    return relogio::agoraMs() / 1000;
+}
+
+class CanalNoApp : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        ProviderProfile sync = perfil(u"sync"_s);
+        sync.baseUrl = servidor.url() + u"/v1"_s;
+        sync.zuSync = true;
+        acrescentarPerfis({sync});
+        cofre->itens.insert(u"apikey_sync"_s, u"chave-s"_s);
+        estado().sessaoDaConta().definirContaParaTeste(
+            ZuAccount::fromJson(json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com"})"))));
+        ASSERT_TRUE(aguardar(Store::instance().setIdAparelho(kAparelho)));
+        canal.segredos.insert(kPar, segredo);
+    }
+    void TearDown() override {
+        estado().canalExecutor().parar();
+        TurnoDoDono::TearDown();
+    }
+
+    // A conversation of the local account bound to `projeto` (none: no project).
+    Conversation conversaDoProjeto(const QString& id, const QString& projeto) {
+        Conversation c = nova(id);
+        c.projeto = projeto;
+        aguardar(Db::instance().upsertConversation(c));
+        // Listed (so visible to the account) once it holds a message.
+        aguardar(Db::instance().upsertMessage(usuario(c.id, u"oi"_s, app_state::nowMs())));
+        aguardar(estado().lista().refreshConversations());
+        return c;
+    }
+    void guardarCanal(qint64 expiraEm = 0) {
+        aguardar(Store::instance().salvarCanalExecutor(kPar, segredo, expiraEm ? expiraEm : agoraS() + 3'600));
+    }
+    // The panel leaves `pedido` for conversation `conversa`, this desktop polls once, and the
+    // panel opens the reply of task `id` (none when it was not answered).
+    std::optional<Json> pedir(const Json& pedido, const QString& conversa, const QString& id = u"t1"_s,
+                              std::optional<qint64> expiraEm = std::nullopt) {
+        canal.deixar(kPar, canal.tarefa(kPar, id, pedido, conversa, expiraEm.value_or(agoraS() + 600)));
+        return consultarE(id);
+    }
+    std::optional<Json> consultarE(const QString& id) {
+        const qsizetype antes = canal.conclusoes.size();
+        aguardar(estado().canalExecutor().consultarCanalExecutor());
+        for (qsizetype i = antes; i < canal.conclusoes.size(); ++i) {
+            const auto& c = canal.conclusoes[i];
+            if (c.tarefa != id) continue;
+            EXPECT_TRUE(c.provaValida) << "result proof";
+            ultimaFalhou = c.corpo.value("failed", false);
+            return canal.abrir(c);
+        }
+        return std::nullopt;
+    }
+
+    apoio::ServidorSimulado servidor;
+    apoio::CanalSimulado canal{servidor};
+    const QString segredo = QString(64, u'a') ;
+    bool ultimaFalhou = false;
+};
+
+Json erro(const char* codigo) {
+    return Json{{"ok", false}, {"error", codigo}};
+}
+
+} // namespace
+
+TEST(CanalExecutorErroSeguro, GitsOwnTextNeverReachesThePanel) {
+    const QString generico =
+        u"Não foi possível concluir no computador. Atualize e confira o estado antes de tentar novamente."_s;
+    const struct {
+        std::exception_ptr erro;
+        const char* codigo;
+        QString saida;
+    } casos[] = {
+        {std::make_exception_ptr(FalhaGitParalelo(u"git"_s, u"fatal: token ghp_segredo recusado"_s)), "git", generico},
+        {std::make_exception_ptr(FalhaGitParalelo(u"tarefa_viva"_s)), "tarefa_viva",
+         u"Pause ou conclua o agente antes de alterar o Git."_s},
+        {std::make_exception_ptr(FalhaGitParalelo(u"cli_git_ausente"_s, u"gh"_s)), "cli_git_ausente",
+         u"Instale Git e a ferramenta oficial do GitHub ou GitLab no computador executor."_s},
+        {std::make_exception_ptr(FalhaGitParalelo(u"conta"_s)), "conta", u"A conta mudou. Abra a tarefa novamente."_s},
+        {std::make_exception_ptr(SemPermissao(Capacidade::terminalLocal, u"Git e revisão"_s)), "permission_denied",
+         generico},
+        {std::make_exception_ptr(json::ErroDeFormato("destino_mudou")), "destino_mudou", generico},
+        {std::make_exception_ptr(std::runtime_error("fatal: /home/eu/segredo")), "executor_failed", generico},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        EXPECT_EQ(canal_executor::erroParaleloSeguro(c.erro, u"parallel.git.push"_s),
+                  (Json{{"ok", false}, {"operation", "parallel.git.push"}, {"error", c.codigo}, {"output", json::js(c.saida)}}));
+    }
+}
+
+// ---- Pairing
+
+TEST_F(CanalNoApp, CanalExecutorPareamentoStoresTheCredentialAndStartsThePoll) {
+    // An answer without "expires_at": eight hours from now.
+    conversaDoProjeto(kUuid, {});
+    const qint64 antes = agoraS();
+    EXPECT_TRUE(aguardar(estado().canalExecutor().aceitarPareamentoExecutor(kUuid, kPar, segredo)));
+    // The link's conversation opens.
+    ASSERT_TRUE(estado().conversaAberta().atual());
+    EXPECT_EQ(estado().conversaAberta().atual()->id, kUuid);
+    const std::vector<CanalPareado> canais = aguardar(Store::instance().canaisExecutor());
+    ASSERT_EQ(canais.size(), 1u);
+    EXPECT_EQ(canais[0].id, kPar);
+    EXPECT_EQ(canais[0].segredo, segredo);
+    EXPECT_EQ(canais[0].expiraEm, antes + 28'800);
+    EXPECT_EQ(cofre->itens.value(u"executor_channel_"_s + kPar), segredo);
+    ASSERT_EQ(canal.aceites.size(), 1);
+    EXPECT_EQ(canal.aceites[0], (Json{{"device_id", json::js(kAparelho)}, {"secret", json::js(segredo)}}));
+    EXPECT_TRUE(estado().canalExecutor().iniciado());
+    // The poll ran its first pass at once and ticks every 2 seconds.
+    ate([&] { return canal.consultas.size() == 1; });
+    ate([&] { return !estado().canalExecutor().consultando(); });
+    relogio::RelogioManual::atual()->avancar(2'000);
+    ate([&] { return canal.consultas.size() == 2; });
+}
+
+TEST_F(CanalNoApp, CanalExecutorPareamentoRefusedOrUnstorableLeavesNothing) {
+    canal.respostaDoAceite = Json{{"state", "pending"}, {"expires_at", agoraS() + 60}};
+    EXPECT_FALSE(aguardar(estado().canalExecutor().aceitarPareamentoExecutor(kUuid, kPar, segredo)));
+    EXPECT_TRUE(aguardar(Store::instance().canaisExecutor()).empty());
+    EXPECT_FALSE(cofre->itens.contains(u"executor_channel_"_s + kPar));
+    EXPECT_FALSE(estado().canalExecutor().iniciado());
+    EXPECT_TRUE(canal.revogados.isEmpty());
+
+    // A secret the store refuses (31 characters): the server forgets the pairing too.
+    canal.respostaDoAceite = Json{{"state", "accepted"}, {"expires_at", agoraS() + 60}};
+    EXPECT_FALSE(aguardar(estado().canalExecutor().aceitarPareamentoExecutor(kUuid, kPar, QString(31, u'b'))));
+    EXPECT_EQ(canal.revogados, QStringList{kPar});
+    EXPECT_FALSE(estado().canalExecutor().iniciado());
+    EXPECT_TRUE(aguardar(Store::instance().canaisExecutor()).empty());
+    LogLocal::instance().esperarTudoParaTeste();
+    QFile arquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    bool achou = false;
+    for (const QByteArray& linha : arquivo.readAll().split('\n')) {
+        const auto j = json::tentarLer(linha);
+        if (!j || j->value("evento", "") != "pareamento_executor_falhou") continue;
+        achou = true;
+        EXPECT_EQ(j->value("nivel", ""), "aviso");
+        EXPECT_EQ((*j)["dados"]["pareamento"], json::js(kPar));
+        EXPECT_FALSE(json::qs((*j)["dados"]["tipo"]).isEmpty());
+    }
+    EXPECT_TRUE(achou);
+
+    // Without a signed-in account nothing is asked.
+    estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
+    EXPECT_FALSE(aguardar(estado().canalExecutor().aceitarPareamentoExecutor(kUuid, kPar, segredo)));
+    EXPECT_EQ(canal.aceites.size(), 2);
+}
+
+TEST_F(CanalNoApp, CanalExecutorPareamentoARegisteredDeviceStartsThePoll) {
+    guardarCanal();
+    // A registration the server refuses starts nothing.
+    servidor.roteirizar("POST", u"/v1/zu/sessoes"_s, apoio::Roteiro::json(500, R"({"error":{"message":"x"}})"));
+    aguardar(estado().sessaoDaConta().registrarAparelho(false));
+    EXPECT_FALSE(estado().canalExecutor().iniciado());
+    servidor.roteirizar("POST", u"/v1/zu/sessoes"_s, apoio::Roteiro::json(200, R"({"ok":true})"));
+    aguardar(estado().sessaoDaConta().registrarAparelho(false));
+    EXPECT_TRUE(estado().canalExecutor().iniciado());
+    ate([&] { return canal.consultas == QStringList{kPar}; });
+    // At shutdown the poll stops.
+    ate([&] { return !estado().canalExecutor().consultando(); });
+    estado().canalExecutor().parar();
+    relogio::RelogioManual::atual()->avancar(10'000);
+    girar();
+    EXPECT_EQ(canal.consultas.size(), 1);
+}
+
+// ---- Poll
+
+TEST_F(CanalNoApp, CanalExecutorConsultaSkipsExpiredAndShortSecrets) {
+    aguardar(Store::instance().salvarCanalExecutor(kOutroPar, QString(40, u'c'), agoraS() + 1));
+    guardarCanal();
+    canal.segredos.insert(kOutroPar, QString(40, u'c'));
+    relogio::RelogioManual::atual()->avancar(2'000);
+    aguardar(estado().canalExecutor().consultarCanalExecutor());
+    EXPECT_EQ(canal.consultas, QStringList{kPar});
+    EXPECT_FALSE(cofre->itens.contains(u"executor_channel_"_s + kOutroPar));
+    EXPECT_FALSE(QString::fromStdString(json::compacto(json::ler(*Store::instance().preferencias().lerTexto(
+                                            u"executor_channels"_s))))
+                     .contains(kOutroPar));
+
+    // A secret of 31 characters put there by hand is never used.
+    cofre->itens.insert(u"executor_channel_"_s + kPar, QString(31, u'z'));
+    canal.consultas.clear();
+    aguardar(estado().canalExecutor().consultarCanalExecutor());
+    EXPECT_TRUE(canal.consultas.isEmpty());
+    EXPECT_EQ(canal.provasRecusadas, 0);
+}
+
+TEST_F(CanalNoApp, CanalExecutorConsultaBucketIsWholeMinutes) {
+    guardarCanal(agoraS() + 86'400);
+    // To the start of the next minute, then its last millisecond, then the next minute.
+    relogio::RelogioManual::atual()->avancar(60'000 - relogio::agoraMs() % 60'000);
+    const qint64 minuto = relogio::agoraMs() / 60'000;
+    aguardar(estado().canalExecutor().consultarCanalExecutor());
+    relogio::RelogioManual::atual()->avancar(59'999);
+    aguardar(estado().canalExecutor().consultarCanalExecutor());
+    relogio::RelogioManual::atual()->avancar(1);
+    aguardar(estado().canalExecutor().consultarCanalExecutor());
+    EXPECT_EQ(canal.baldes, (QList<qint64>{minuto, minuto, minuto + 1}));
+    EXPECT_EQ(canal.provasRecusadas, 0);
+    EXPECT_EQ(canal_executor::textoDaProvaDaConsulta(kPar, kAparelho, 7), u"poll|"_s + kPar + u"|aparelho-1|7"_s);
+}
+
+TEST_F(CanalNoApp, CanalExecutorConsultaBacksOffWhileTheServerFails) {
+    guardarCanal(agoraS() + 86'400);
+    canal.falhasDaConsulta = 2;
+    const auto passo = [&](int tentativas) {
+        relogio::RelogioManual::atual()->avancar(2'000);
+        girar();
+        ate([&] { return !estado().canalExecutor().consultando(); });
+        EXPECT_EQ(canal.tentativasDeConsulta, tentativas);
+    };
+    estado().canalExecutor().iniciarCanalExecutor();
+    ate([&] { return canal.tentativasDeConsulta == 1 && !estado().canalExecutor().consultando(); });
+    // One failure: the next pass 4 s later; two: 8 s after that; then every 2 s again.
+    passo(1);
+    passo(2);
+    for (int i = 0; i < 3; ++i)
+        passo(2);
+    passo(3);
+    EXPECT_EQ(canal.consultas.size(), 1);
+    passo(4);
+    EXPECT_EQ(canal.consultas.size(), 2);
+}
+
+TEST_F(CanalNoApp, CanalExecutorConsultaAccountSwitchMidTaskSendsNothing) {
+    guardarCanal();
+    const Conversation c = conversaDoProjeto(u"c1"_s, {});
+    canal.deixar(kPar, canal.tarefa(kPar, u"t1"_s, Json{{"operation", "project.status"}}, c.id, agoraS() + 600));
+    BancoRetido banco = reterBanco();
+    auto passagem = estado().canalExecutor().consultarCanalExecutor();
+    ate([&] { return canal.consultas.size() == 1; });
+    girar();
+    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_s)));
+    banco.soltar();
+    aguardar(std::move(passagem));
+    EXPECT_TRUE(canal.conclusoes.isEmpty());
+    // The task stays with the server for whoever polls next with a valid proof.
+    EXPECT_EQ(canal.pendentes.value(kPar).size(), 1);
+}
+
+// ---- Envelope
+
+TEST_F(CanalNoApp, CanalExecutorEnvelopeRefusalsAndTheResultProof) {
+    guardarCanal();
+    const QString nonce = ChavesDaFila::b64(cifra::aleatorios(12));
+    const struct {
+        const char* caso;
+        Json tarefa;
+        Json esperado;
+    } casos[] = {
+        {"16 bytes", Json{{"id", "e1"}, {"nonce", json::js(nonce)},
+                          {"ciphertext", json::js(ChavesDaFila::b64(QByteArray(16, 'x')))}},
+         erro("envelope inválido")},
+        // 17 bytes are opened, and fail the tag check.
+        {"17 bytes", Json{{"id", "e1"}, {"nonce", json::js(nonce)},
+                          {"ciphertext", json::js(ChavesDaFila::b64(QByteArray(17, 'x')))}},
+         erro("executor_failed")},
+        {"lista", [&] {
+             const CaixaSelada caixa = CanalExecutorCrypto::cifrarBytes("[1,2]", segredo);
+             return Json{{"id", "e1"}, {"nonce", json::js(caixa.nonce)}, {"ciphertext", json::js(caixa.ciphertext)}};
+         }(),
+         erro("payload inválido")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        canal.deixar(kPar, c.tarefa);
+        const std::optional<Json> r = consultarE(u"e1"_s);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(*r, c.esperado);
+        EXPECT_TRUE(ultimaFalhou);
+    }
+    // The proof is over the base64url text of the ciphertext as sent, not its bytes.
+    const auto& ultima = canal.conclusoes.last();
+    const QString texto = json::qs(ultima.corpo["ciphertext"]);
+    const QString sobreOTexto = QString::fromLatin1(
+        QCryptographicHash::hash(texto.toLatin1(), QCryptographicHash::Sha256).toHex());
+    const QString sobreOsBytes = QString::fromLatin1(
+        QCryptographicHash::hash(ChavesDaFila::deB64(texto), QCryptographicHash::Sha256).toHex());
+    const QString base = u"result|e1|"_s + json::qs(ultima.corpo["nonce"]) + u'|';
+    EXPECT_EQ(json::qs(ultima.corpo["proof"]), CanalExecutorCrypto::prova(base + sobreOTexto, segredo));
+    EXPECT_NE(json::qs(ultima.corpo["proof"]), CanalExecutorCrypto::prova(base + sobreOsBytes, segredo));
+}
+
+// ---- Dispatcher
+
+class CanalComProjeto : public CanalNoApp {
+protected:
+    void SetUp() override {
+        CanalNoApp::SetUp();
+        repo = QFileInfo(pasta.path()).canonicalFilePath() + u"/repo"_s;
+        apoio::criarRepositorio(repo);
+        apoio::git(repo, {u"config"_s, u"user.name"_s, u"Teste"_s});
+        apoio::git(repo, {u"config"_s, u"user.email"_s, u"teste@exemplo.invalid"_s});
+        Projeto p;
+        p.nome = u"proj"_s;
+        p.caminho = repo;
+        p.dono = Projetos::_esteAparelho();
+        Projetos::instance().registrar(p);
+        c = conversaDoProjeto(u"c1"_s, u"proj"_s);
+        guardarCanal();
+        canal.pareamentos.insert(kPar, apoio::CanalSimulado::pareamentoAceito(kPar, c.id, kAparelho));
+        // The local terminal is shut until the person opens it; here it asks.
+        Zona zona;
+        zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        zona.projetoDasPermissoes = p.identidadeNoCatalogo();
+        aguardar(Permissoes::instance().definir(zona, Capacidade::terminalLocal, Permissao::perguntar));
+    }
+    // A finished parallel task of the conversation with its own worktree.
+    Tarefa tarefaParalela() {
+        const GitParalelo git;
+        const AreaGitParalela area = aguardar(git.criar([] {}, u"Ajuste"_s, repo,
+                                                        QFileInfo(pasta.path()).canonicalFilePath() + u"/areas"_s, {}));
+        Tarefa t;
+        t.id = u"p"_s + area.id;
+        t.conversaId = c.id;
+        t.tipo = models::TipoTarefa::agente;
+        t.estado = models::EstadoTarefa::terminou;
+        t.titulo = u"Ajuste"_s;
+        t.areaParalela = true;
+        t.areaGit = area;
+        t.pastaDeTrabalho = area.caminho;
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.inicio = relogio::agoraMs();
+        t.fim = t.inicio;
+        Tarefas::instance()._definirParaTeste({t});
+        return t;
+    }
+    QString repo;
+    Conversation c = nova(u"c1"_s);
+};
+
+TEST_F(CanalComProjeto, CanalExecutorDespachoRefusalsAndProjectStatus) {
+    const Conversation sem = conversaDoProjeto(u"sem"_s, {});
+    EXPECT_EQ(pedir(Json{{"operation", "project.status"}}, sem.id), erro("conversation_without_project"));
+    EXPECT_TRUE(ultimaFalhou);
+    EXPECT_EQ(pedir(Json{{"operation", "project.status"}}, u"nenhuma"_s, u"t2"_s), erro("conversation_without_project"));
+    EXPECT_EQ(pedir(Json{{"operation", "project.delete"}}, c.id, u"t3"_s), erro("operation_not_allowed"));
+    EXPECT_EQ(pedir(Json{{"operation", "review.bogus"}}, c.id, u"t4"_s), erro("operation_not_allowed"));
+    EXPECT_EQ(pedir(Json{{"operation", "project.status"}, {"projectId", "outro"}}, c.id, u"t5"_s),
+              erro("project_mismatch"));
+    const QString revisao = QString(64, u'A');
+    EXPECT_EQ(pedir(Json{{"operation", "plan.execute"}, {"messageId", "m1"}, {"expectedRevision", json::js(revisao)}},
+                    c.id, u"t6"_s),
+              erro("plan_request_invalid"));
+    EXPECT_EQ(pedir(Json{{"operation", "task.pause"}, {"taskId", "nada"}}, c.id, u"t7"_s), erro("task_not_found"));
+    EXPECT_EQ(pedir(Json{{"operation", "mission.pause"}}, c.id, u"t8"_s), erro("mission_not_found"));
+
+    const std::optional<Json> status = pedir(Json{{"operation", "project.status"}}, c.id, u"t9"_s);
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(ultimaFalhou);
+    EXPECT_EQ((*status)["ok"], true);
+    EXPECT_EQ((*status)["project"], "proj");
+    EXPECT_EQ((*status)["platform"], "linux");
+    const Json& ops = (*status)["capabilities"]["operations"];
+    ASSERT_EQ(ops.size(), 29u);
+    EXPECT_EQ(ops[0], "plan.execute");
+    EXPECT_EQ(ops[11], "parallel.list");
+    EXPECT_EQ(ops[28], "parallel.git.conflict.resolve");
+    EXPECT_EQ((*status)["metrics"]["arquivos"], 3);
+    // A project over SSH is told only about the 11 base operations.
+    EXPECT_EQ(canal_executor::operacoesDoPainel(false).size(), 11);
+}
+
+TEST_F(CanalComProjeto, CanalExecutorDespachoTaskControlAndApprovalMode) {
+    Tarefa t = tarefaParalela();
+    EXPECT_EQ(pedir(Json{{"operation", "task.pause"}, {"taskId", json::js(t.id)}}, c.id),
+              erro("task_state_not_controllable"));
+    EXPECT_TRUE(ultimaFalhou);
+    // The panel may ask for approval before each write, never switch it off.
+    EXPECT_EQ(pedir(Json{{"operation", "review.approvalMode"}, {"enabled", true}}, c.id, u"t2"_s),
+              (Json{{"ok", true}, {"operation", "review.approvalMode"}, {"enabled", true}}));
+    EXPECT_EQ(pedir(Json{{"operation", "review.approvalMode"}, {"enabled", false}}, c.id, u"t3"_s),
+              (Json{{"ok", true}, {"operation", "review.approvalMode"}, {"enabled", true}}));
+    EXPECT_TRUE(Store::instance().aprovarAntesDeGravar());
+    EXPECT_EQ(pedir(Json{{"operation", "review.approvalMode"}, {"enabled", "sim"}}, c.id, u"t4"_s),
+              erro("invalid_review_request"));
+}
+
+TEST_F(CanalComProjeto, CanalExecutorDespachoMissionAndTheTaskList) {
+    MissaoLonga missao;
+    missao.id = u"m1"_s;
+    missao.conversaId = c.id;
+    missao.pedido = u"Migrar o banco"_s;
+    MissoesLongas::instance()._definirParaTeste({missao});
+    EXPECT_EQ(pedir(Json{{"operation", "mission.update"}, {"objective", "   "}}, c.id), erro("mission_objective_required"));
+    const std::optional<Json> r = pedir(Json{{"operation", "mission.update"}, {"objective", "  Migrar   o\n banco  agora "}},
+                                        c.id, u"t2"_s);
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["ok"], true);
+    EXPECT_EQ(MissoesLongas::instance().daConversa(c.id)->pedido, u"Migrar o banco agora"_s);
+    EXPECT_EQ((*r)["objective"], "Migrar o banco agora");
+    // Without a last message there is nothing to resume: answered, and marked failed.
+    const std::optional<Json> retomada = pedir(Json{{"operation", "mission.resume"}}, c.id, u"t3"_s);
+    EXPECT_EQ(retomada, erro("mission_not_resumable"));
+    EXPECT_TRUE(ultimaFalhou);
+
+    // 60 tasks of the conversation: the 50 the panel follows, running ones first.
+    QList<Tarefa> tarefas;
+    for (int i = 0; i < 60; ++i) {
+        Tarefa t;
+        t.id = u"t"_s + QString::number(i);
+        t.conversaId = c.id;
+        t.titulo = i == 0 ? u"  "_s : u"Tarefa "_s + QString::number(i);
+        t.estado = i == 59 ? models::EstadoTarefa::rodando : models::EstadoTarefa::terminou;
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.inicio = 1'000 + i;
+        t.fim = i == 59 ? std::nullopt : std::optional<qint64>(2'000 + i);
+        tarefas << t;
+    }
+    Tarefas::instance()._definirParaTeste(tarefas);
+    const std::optional<Json> status = pedir(Json{{"operation", "project.status"}}, c.id, u"t4"_s);
+    ASSERT_TRUE(status);
+    const Json& lista = (*status)["tasks"];
+    ASSERT_EQ(lista.size(), 50u);
+    EXPECT_EQ(lista[0]["id"], "t59");
+    EXPECT_EQ(lista[0]["state"], "rodando");
+    EXPECT_FALSE(lista[0].contains("finishedAt"));
+    EXPECT_EQ(lista[1]["id"], "t0");
+    EXPECT_EQ(lista[1]["title"], "comando");
+    EXPECT_EQ(lista[1]["finishedAt"], 2'000);
+    EXPECT_EQ((*status)["mission"]["objective"], "Migrar o banco agora");
+}
+
+// ---- Parallel requests
+
+TEST_F(CanalComProjeto, CanalExecutorParalelasRefusals) {
+    const Tarefa t = tarefaParalela();
+    const Json status = Json{{"operation", "parallel.git.status"}, {"taskId", json::js(t.id)}};
+    Json extra = status;
+    extra["force"] = true;
+    EXPECT_EQ(pedir(extra, c.id, u"t1"_s), erro("invalid_parallel_request"));
+    EXPECT_TRUE(ultimaFalhou);
+    const Json caminho = Json{{"operation", "parallel.git.conflict.read"}, {"taskId", json::js(t.id)},
+                              {"path", "src/.GIT./config"}};
+    EXPECT_EQ(pedir(caminho, c.id, u"t2"_s), erro("invalid_parallel_path"));
+    // A task record without "expires_at" has always expired.
+    EXPECT_EQ(pedir(status, c.id, u"t3"_s, 0), erro("executor_pairing_expired"));
+    // A pairing the server knows for another device.
+    canal.pareamentos.insert(kPar, apoio::CanalSimulado::pareamentoAceito(kPar, c.id, u"outro"_s));
+    EXPECT_EQ(pedir(status, c.id, u"t4"_s), erro("executor_pairing_mismatch"));
+    canal.pareamentos.insert(kPar, apoio::CanalSimulado::pareamentoAceito(kPar, c.id, kAparelho));
+
+    // A read runs on the work area.
+    const std::optional<Json> lido = pedir(status, c.id, u"t5"_s);
+    ASSERT_TRUE(lido);
+    EXPECT_EQ((*lido)["ok"], true);
+    EXPECT_EQ((*lido)["operation"], "parallel.git.status");
+    EXPECT_TRUE(json::qs((*lido)["output"]).startsWith(t.areaGit->branch));
+
+    const std::optional<Json> lista = pedir(Json{{"operation", "parallel.list"}}, c.id, u"t6"_s);
+    ASSERT_TRUE(lista);
+    ASSERT_EQ((*lista)["tasks"].size(), 1u);
+    EXPECT_EQ((*lista)["tasks"][0]["branch"], json::js(t.areaGit->branch));
+    EXPECT_EQ((*lista)["tasks"][0]["state"], "terminou");
+
+    // With the local terminal shut the panel runs no git at all.
+    Zona zona;
+    zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    zona.projetoDasPermissoes = Projetos::instance().porNome(u"proj"_s)->identidadeNoCatalogo();
+    aguardar(Permissoes::instance().definir(zona, Capacidade::terminalLocal, Permissao::negar));
+    const std::optional<Json> negado = pedir(status, c.id, u"t7"_s);
+    ASSERT_TRUE(negado);
+    EXPECT_EQ((*negado)["error"], "permission_denied");
+    EXPECT_EQ((*negado)["operation"], "parallel.git.status");
+    EXPECT_FALSE(ultimaFalhou);
+}
+
+TEST_F(CanalComProjeto, CanalExecutorParalelasPersonDeclinesAWrite) {
+    const Tarefa t = tarefaParalela();
+    QStringList perguntas;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade cap, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        // The doors pass; the confirmation of the change itself is declined.
+        const bool confirmacao = p.pedido.contains(u"parallel.git.commit"_s);
+        if (confirmacao) perguntas << p.pedido;
+        // Asked once, never remembered.
+        if (confirmacao) EXPECT_EQ(p.tipo, TipoDePedido::confirmacao);
+        co_return !confirmacao || cap != Capacidade::terminalLocal;
+    };
+    apoio::escreverArquivo(t.areaGit->caminho + u"/src/novo.c"_s, "int x;\n");
+    const Json commit = Json{{"operation", "parallel.git.commit"}, {"taskId", json::js(t.id)}, {"message", "Novo arquivo"}};
+    const std::optional<Json> r = pedir(commit, c.id);
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["ok"], false);
+    EXPECT_EQ((*r)["error"], "local_confirmation_required");
+    EXPECT_EQ((*r)["operation"], "parallel.git.commit");
+    EXPECT_FALSE(ultimaFalhou);
+    ASSERT_EQ(perguntas.size(), 1);
+    EXPECT_TRUE(perguntas[0].contains(u"O commit inclui todas as alterações da área."_s));
+    EXPECT_TRUE(perguntas[0].contains(u"Novo arquivo"_s));
+    EXPECT_EQ(apoio::git(t.areaGit->caminho, {u"rev-list"_s, u"--count"_s, u"HEAD"_s}), u"1"_s);
+}
+
+TEST_F(CanalComProjeto, CanalExecutorParalelasPushRunsOnceAndMergeWaitsForLiveWork) {
+    const Tarefa t = tarefaParalela();
+    const Json push = Json{{"operation", "parallel.git.push"}, {"taskId", json::js(t.id)}};
+    const Json registro = canal.tarefa(kPar, u"t-push"_s, push, c.id, agoraS() + 600);
+    canal.deixar(kPar, registro);
+    const std::optional<Json> primeira = consultarE(u"t-push"_s);
+    ASSERT_TRUE(primeira);
+    EXPECT_EQ((*primeira)["operation"], "parallel.git.push");
+    // The origin is no forge: git's refusal never reaches the panel, only the safe text.
+    EXPECT_EQ((*primeira)["error"], "host_git");
+
+    // The same delivery again: the stored answer, with git not run (its worktree is gone,
+    // so a run would fail otherwise).
+    QDir(t.areaGit->caminho).removeRecursively();
+    canal.deixar(kPar, registro);
+    EXPECT_EQ(consultarE(u"t-push"_s), primeira);
+    // The same task id with another ciphertext.
+    EXPECT_EQ(pedir(push, c.id, u"t-push"_s), erro("previous_execution_uncertain"));
+    EXPECT_TRUE(ultimaFalhou);
+
+    // Another process runs this request now: no reply, the server keeps the task.
+    const Tarefa outra = tarefaParalela();
+    const QString pasta = CasaLumora::raiz() + u"/executor-receipts"_s;
+    QDir().mkpath(pasta);
+    const QString chave = paralelas_execucao_unica::chaveDoRecibo(Store::instance().chaveDoDonoDasTarefas(), kAparelho,
+                                                                 kPar, u"t-lock"_s);
+    const int fd = ::open(QFile::encodeName(pasta + u'/' + chave + u".lock"_s).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const qsizetype antes = canal.conclusoes.size();
+    EXPECT_EQ(pedir(Json{{"operation", "parallel.git.push"}, {"taskId", json::js(outra.id)}}, c.id, u"t-lock"_s),
+              std::nullopt);
+    EXPECT_EQ(canal.conclusoes.size(), antes);
+    EXPECT_EQ(canal.pendentes.value(kPar).size(), 1);
+    ::close(fd);
+    canal.pendentes.clear();
+
+    // A merge while another conversation of the project runs a turn.
+    const Conversation vizinha = conversaDoProjeto(u"vizinha"_s, u"proj"_s);
+    auto portao = std::make_shared<Portao>();
+    transporte->passos = {evento(LlmEvent::delta(u"pensando"_s)), espera(portao), evento(LlmEvent::done(std::nullopt))};
+    Message m = usuario(vizinha.id, u"vai"_s, app_state::nowMs());
+    aguardar(Db::instance().upsertMessage(m));
+    auto turno = estado().motor().generate(vizinha, m);
+    ate([&] { return estado().motor().conversaOcupada(vizinha.id); });
+    const std::optional<Json> merge =
+        pedir(Json{{"operation", "parallel.git.merge"}, {"taskId", json::js(outra.id)}}, c.id, u"t-merge"_s);
+    ASSERT_TRUE(merge);
+    EXPECT_EQ(*merge, (Json{{"ok", false},
+                            {"operation", "parallel.git.merge"},
+                            {"error", "tarefa_viva"},
+                            {"output", "Pause ou conclua o agente antes de alterar o Git."}}));
+    EXPECT_FALSE(ultimaFalhou);
+    portao->completar();
+    aguardar(std::move(turno));
+    EXPECT_EQ(apoio::git(repo, {u"rev-list"_s, u"--count"_s, u"HEAD"_s}), u"1"_s);
+}
