@@ -100,7 +100,8 @@ TEST_F(Revisao, FilesThePersonChangedAfterTheTurnAreNeverOverwritten) {
     EXPECT_FALSE(r.concluiu());
     EXPECT_EQ(ler(arquivo(u"a.txt"_s)), "da pessoa");
     EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "também da pessoa");
-    EXPECT_EQ(ler(arquivo(u"c.txt"_s)), "c.txt-antes");
+    // All or nothing: the file nobody touched is not put back either.
+    EXPECT_EQ(ler(arquivo(u"c.txt"_s)), "c.txt-depois");
     const Json j = registro();
     EXPECT_EQ(j["etapa"], "bloqueada");
     EXPECT_EQ(j["pendencias"], Json::array({"Não sobrescrevi 2 arquivo(s) que mudaram depois do turno."}));
@@ -190,8 +191,8 @@ TEST_F(Revisao, OneHunkAtATime) {
     // Accepting is recorded with the stored checkpoint and writes nothing.
     aguardar(estado().revisao().aceitarHunk(u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s), hunk));
     Json j = registro();
-    EXPECT_EQ(RevisaoDoCheckpoint::trechosDoJson(j["checkpoint"]).value(arquivo(u"b.txt"_s)).size(), 1);
-    EXPECT_EQ(CheckpointDoTurno::deJson(j["checkpoint"])->arquivo(arquivo(u"b.txt"_s))->estado, u"aceito"_s);
+    EXPECT_EQ(CheckpointDoTurno::deJson(j["checkpoint"])->arquivo(arquivo(u"b.txt"_s))->trechosAceitos.size(), 1);
+    EXPECT_EQ(CheckpointDoTurno::deJson(j["checkpoint"])->arquivo(arquivo(u"b.txt"_s))->revisao, u"aceita"_s);
     EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-depois");
 
     // Undoing one hunk while another file is still changed leaves the stage alone.
@@ -216,7 +217,8 @@ TEST_F(Revisao, OneHunkAtATime) {
     EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-antes");
     j = registro();
     EXPECT_EQ(j["etapa"], "desfeita");
-    EXPECT_TRUE(RevisaoDoCheckpoint::trechosDoJson(j["checkpoint"]).isEmpty());
+    for (const ArquivoDoCheckpoint& a : CheckpointDoTurno::deJson(j["checkpoint"])->arquivos)
+        EXPECT_TRUE(a.trechosAceitos.isEmpty());
     EXPECT_TRUE(aguardar(estado().revisao().checkpointsDaConversa(u"c1"_s)).size() == 1);
 
     EXPECT_EQ(falhaDe([&] {
