@@ -295,7 +295,8 @@ QCoro::Task<Json> ArquivosDoExecutor::listar(Zona zona, Projeto projeto, QString
     QList<Item> itens;
     bool truncado = false;
     const QFileInfoList entradas = QDir(pasta.caminho).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& e : entradas) {
         const QString nome = e.fileName();
         const QString rel = relativo.isEmpty() ? nome : relativo + u'/' + nome;
