@@ -297,3 +297,93 @@ TEST(ChaveDoTrecho, IsTheDigestOfTheCompactJsonOfItsPlaceAndLines) {
               u"e47da21e5e80e8eb139ab938bcb8f8ce3eef6b5aaea21447133cbc75610e65e5"_s)
         << "the id and the new start are not part of the key";
 }
+
+namespace {
+
+// A file of an isolated work area: the turn changed `area/a.txt`, whose real place is
+// `projeto/a.txt`, still holding the before content.
+class RevisaoDaArea : public RevisaoDoArquivo {
+protected:
+    void SetUp() override {
+        RevisaoDoArquivo::SetUp();
+        QDir().mkpath(arquivo(u"area"_s));
+        QDir().mkpath(arquivo(u"projeto"_s));
+        apoio::escreverArquivo(arquivo(u"projeto/a.txt"_s), dezLinhas());
+        turno(u"area/a.txt"_s, dezLinhas(), duasMudancas());
+        c.arquivos[0].caminhoDestino = arquivo(u"projeto/a.txt"_s);
+    }
+    ArquivoDoCheckpoint& entrada() { return c.arquivos[0]; }
+};
+
+} // namespace
+
+TEST_F(RevisaoDaArea, AcceptingTheHunksInEitherOrderGivesTheSameDestination) {
+    const QList<int> ids = hunks(u"area/a.txt"_s);
+    ASSERT_EQ(ids.size(), 2);
+    const CheckpointDoTurno inicio = c;
+    QByteArray resultados[2];
+    for (int ordem = 0; ordem < 2; ++ordem) {
+        c = inicio;
+        apoio::escreverArquivo(arquivo(u"projeto/a.txt"_s), dezLinhas());
+        aceitarHunk(arquivo(u"area/a.txt"_s), ids[ordem]);
+        QByteArray so = dezLinhas();
+        so.replace(ordem == 0 ? QByteArray("linha 2\n") : QByteArray("linha 10\n"),
+                   ordem == 0 ? QByteArray("LINHA DOIS\n") : QByteArray("LINHA DEZ\n"));
+        EXPECT_EQ(ler(arquivo(u"projeto/a.txt"_s)), so) << "one hunk: only it reaches the project";
+        EXPECT_EQ(entrada().revisao, u"parcial"_s);
+        EXPECT_EQ(entrada().hashDestinoDepois, Checkpoints::hash(so));
+        aceitarHunk(arquivo(u"area/a.txt"_s), ids[1 - ordem]);
+        resultados[ordem] = ler(arquivo(u"projeto/a.txt"_s));
+        // Every hunk accepted: the entry now names the real file, accepted.
+        EXPECT_EQ(entrada().caminho, arquivo(u"projeto/a.txt"_s));
+        EXPECT_TRUE(entrada().caminhoDestino.isEmpty());
+        EXPECT_EQ(entrada().revisao, u"aceita"_s);
+    }
+    EXPECT_EQ(resultados[0], duasMudancas());
+    EXPECT_EQ(resultados[1], duasMudancas());
+}
+
+TEST_F(RevisaoDaArea, UndoingAnAcceptedHunkRewritesAreaAndDestination) {
+    const QList<int> ids = hunks(u"area/a.txt"_s);
+    ASSERT_EQ(ids.size(), 2);
+    aceitarHunk(arquivo(u"area/a.txt"_s), ids[0]);
+    const ResultadoDeRestauracao r = desfazerHunk(arquivo(u"area/a.txt"_s), ids[0]);
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString();
+    QByteArray soDez = dezLinhas();
+    soDez.replace("linha 10\n", "LINHA DEZ\n");
+    EXPECT_EQ(ler(arquivo(u"area/a.txt"_s)), soDez);
+    EXPECT_EQ(ler(arquivo(u"projeto/a.txt"_s)), dezLinhas());
+    EXPECT_TRUE(entrada().trechosAceitos.isEmpty());
+    EXPECT_EQ(entrada().hashDepois, Checkpoints::hash(soDez));
+    EXPECT_EQ(entrada().revisao, u"parcial"_s);
+
+    // The destination edited by hand: the review sees it, accepting refuses and writes nothing.
+    apoio::escreverArquivo(arquivo(u"projeto/a.txt"_s), "à mão\n");
+    QString falha;
+    try {
+        aceitarHunk(arquivo(u"area/a.txt"_s), hunks(u"area/a.txt"_s)[0]);
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
+    }
+    EXPECT_EQ(falha, u"O arquivo mudou depois deste turno. Revise novamente."_s);
+    EXPECT_EQ(ler(arquivo(u"projeto/a.txt"_s)), "à mão\n");
+    EXPECT_EQ(ler(arquivo(u"area/a.txt"_s)), soDez);
+}
+
+TEST_F(RevisaoDaArea, AcceptingTheWholeFileCopiesItToTheProjectAndRestoringPutsBothBack) {
+    const CheckpointDoTurno inicio = c;
+    EXPECT_EQ(aceitar(arquivo(u"area/a.txt"_s)), arquivo(u"projeto/a.txt"_s));
+    EXPECT_EQ(ler(arquivo(u"projeto/a.txt"_s)), duasMudancas());
+    EXPECT_EQ(entrada().caminho, arquivo(u"projeto/a.txt"_s));
+    EXPECT_EQ(entrada().revisao, u"aceita"_s);
+
+    // Undoing the area file with its destination recorded: both go back.
+    c = inicio;
+    apoio::escreverArquivo(arquivo(u"projeto/a.txt"_s), duasMudancas());
+    entrada().hashDestinoDepois = Checkpoints::hash(duasMudancas());
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(c);
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString();
+    EXPECT_EQ(ler(arquivo(u"area/a.txt"_s)), dezLinhas());
+    EXPECT_EQ(ler(arquivo(u"projeto/a.txt"_s)), dezLinhas());
+    EXPECT_EQ(entrada().hashDestinoDepois, entrada().hashAntes);
+}
