@@ -138,6 +138,48 @@ QCoro::Task<> gravarRevisao(RevisaoDeAlteracoes* revisao, AnfitriaoDaRevisao* es
     Q_EMIT revisao->mudou();
 }
 
+// The message's own words about a file that now lives elsewhere (an isolated area's file
+// accepted into the project): its text parts, the paths of its other parts, its actions'
+// label, detail, diff and output, and the label, output, detail and diff of the execution
+// diary's entries name the new path.
+void rebasearArquivoAceito(Message& m, const QString& antigo, const QString& novo) {
+    if (antigo.isEmpty() || novo.isEmpty() || antigo == novo) return;
+    auto trocar = [&](QString t) { return t.replace(antigo, novo); };
+    QList<ContentPart> partes;
+    for (const ContentPart& p : m.parts) {
+        if (p.type() == u"text" && p.text()) {
+            partes << ContentPart::text(trocar(*p.text()));
+        } else if (p.path() && p.path()->contains(antigo)) {
+            Json j = p.toJson();
+            j["path"] = json::js(trocar(*p.path()));
+            partes << ContentPart::fromJson(j);
+        } else {
+            partes << p;
+        }
+    }
+    m.parts = partes;
+    QList<AcaoDaIa> acoes;
+    for (const AcaoDaIa& a : m.acoes) {
+        AcaoDaIa::Campos c = a.campos();
+        c.rotulo = trocar(c.rotulo);
+        c.detalhe = trocar(c.detalhe);
+        c.diff = trocar(c.diff);
+        c.saida = trocar(c.saida);
+        acoes << AcaoDaIa(c);
+    }
+    m.acoes = acoes;
+}
+
+void rebasearDiario(Json& registro, const QString& antigo, const QString& novo) {
+    if (antigo.isEmpty() || novo.isEmpty() || antigo == novo) return;
+    Json* diario = registro.is_object() && registro.contains("diario") ? &registro["diario"] : nullptr;
+    if (!diario || !diario->is_array()) return;
+    for (Json& e : *diario)
+        for (const char* chave : {"rotulo", "saida", "detalhe", "diff"})
+            if (e.is_object() && e.contains(chave) && e[chave].is_string())
+                e[chave] = json::js(json::qs(e[chave]).replace(antigo, novo));
+}
+
 } // namespace
 
 RevisaoDeAlteracoes::RevisaoDeAlteracoes(AnfitriaoDaRevisao& anfitriao, QObject* pai)
@@ -200,7 +242,10 @@ QCoro::Task<> RevisaoDeAlteracoes::aceitarArquivo(QString conversaId, QString me
         Revisao r = co_await revisaoDe(&_anfitriao, conversaId, mensagemId, false);
         const QString onde = co_await Ferramentas::instance().aceitarArquivoDoCheckpoint(
             r.zona, r.checkpoint, caminho, conversaId, r.projeto);
+        // An area's file now lives at its destination: the message says so.
+        rebasearArquivoAceito(*r.mensagem, caminho, onde);
         const std::function<void(Json&)> mudar = [&](Json& registro) {
+            rebasearDiario(registro, caminho, onde);
             registro["evidencias"] = listaJson(textos(registro, "evidencias")
                                                << u"Alteração aceita e persistida pela pessoa: "_s + onde);
         };

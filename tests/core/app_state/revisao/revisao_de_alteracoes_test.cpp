@@ -226,3 +226,32 @@ TEST_F(Revisao, OneHunkAtATime) {
               }),
               u"Arquivo fora deste checkpoint."_s);
 }
+
+TEST_F(Revisao, AcceptingAnAreaFileMovesItIntoTheProjectAndTheMessageFollows) {
+    const QString area = arquivo(u"area/a.txt"_s);
+    const QString destino = arquivo(u"projeto/a.txt"_s);
+    apoio::escreverArquivo(destino, "antes\n");
+    CheckpointDoTurno cp = Checkpoints::guardarAntes(std::nullopt, "antes\n", area, true, u"r1"_s);
+    apoio::escreverArquivo(area, "depois\n");
+    Checkpoints::guardarDepois(cp, area, "depois\n");
+    cp.arquivos[0].caminhoDestino = destino;
+    Message m(u"r1"_s, c->id, u"assistant"_s, {ContentPart::text(u"Editei "_s + area + u"."_s)}, 1, 1);
+    m.status = QString::fromLatin1(models::statusConcluida);
+    ExecucaoDaTarefa execucao;
+    execucao.definir("etapa", "concluida");
+    execucao.definir("checkpoint", cp.paraJson());
+    m.execucao = execucao;
+    aguardar(Db::instance().upsertMessage(m));
+
+    aguardar(estado().revisao().aceitarArquivo(u"c1"_s, u"r1"_s, area));
+    EXPECT_EQ(ler(destino), "depois\n");
+    const auto guardada = this->guardada(c->id, u"r1"_s);
+    ASSERT_TRUE(guardada);
+    EXPECT_EQ(guardada->parts[0].text(), std::optional(u"Editei "_s + destino + u"."_s));
+    const auto lido = CheckpointDoTurno::deJson(guardada->execucao->toJson()["checkpoint"]);
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->arquivos[0].caminho, destino);
+    EXPECT_TRUE(lido->arquivos[0].caminhoDestino.isEmpty());
+    EXPECT_EQ(lido->arquivos[0].revisao, u"aceita"_s);
+    EXPECT_EQ(registro()["evidencias"].back(), json::js(u"Alteração aceita e persistida pela pessoa: "_s + destino));
+}
