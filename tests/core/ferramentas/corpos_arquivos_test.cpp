@@ -225,6 +225,12 @@ TEST_F(CorposDeArquivos, WritingRefusesReadOutNumbersAndKeepsTheFilesStyle) {
                      [&](const ArquivoDoCheckpoint& e) { return e.caminho.endsWith(u"win.txt"_s); });
     ASSERT_NE(entrada, checkpoint->arquivos.cend());
     EXPECT_EQ(Checkpoints::antes(*entrada), "a\r\nb\r\n");
+    // The file's permission bits before and after, for undo to put back.
+    const auto bits = int(QFileInfo(entrada->caminho).permissions() & 0x0fff);
+    ASSERT_TRUE(entrada->modoAntesPosix);
+    ASSERT_TRUE(entrada->modoDepoisPosix);
+    EXPECT_EQ(*entrada->modoAntesPosix, *entrada->modoDepoisPosix);
+    EXPECT_NE(bits, 0);
 
     // Bytes that are not UTF-8 are never overwritten blindly.
     escrever(u"bin.txt"_s, QByteArray("\xff\xfe\x00x", 4));
