@@ -37,8 +37,11 @@
 #include "core/texto/idioma.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +70,15 @@ struct CheckpointDaChamada {
     std::optional<Projeto> projeto;
 };
 
+// The permission bits of a file of this computer (links not followed); none elsewhere, for
+// a file that is not there and for anything but a regular file.
+std::optional<int> modoLocal(const std::optional<Projeto>& projeto, const QString& caminho, bool existe) {
+    if (!existe || (projeto && (projeto->remoto() || projeto->naRede()))) return std::nullopt;
+    struct stat s {};
+    if (::lstat(QFile::encodeName(caminho).constData(), &s) != 0 || !S_ISREG(s.st_mode)) return std::nullopt;
+    return int(s.st_mode & 0777);
+}
+
 QCoro::Task<> guardarAntesNaChamada(std::shared_ptr<CheckpointDaChamada> c, QString caminho, bool existia,
                                     QByteArray antes) {
     // Calls outside a turn keep no checkpoint.
@@ -79,7 +91,8 @@ QCoro::Task<> guardarAntesNaChamada(std::shared_ptr<CheckpointDaChamada> c, QStr
     }
     const QString chave = Checkpoints::caminhoDoManifesto(
         c->caminhoPedido.isEmpty() ? std::nullopt : std::optional(c->caminhoPedido), caminho);
-    c->checkpoint = Checkpoints::guardarAntes(c->checkpoint, antes, chave, existia, c->turnoId);
+    c->checkpoint =
+        Checkpoints::guardarAntes(c->checkpoint, antes, chave, existia, c->turnoId, modoLocal(c->projeto, caminho, existia));
     if (c->aoAtualizar) {
         const CheckpointDoTurno atual = *c->checkpoint;
         co_await c->aoAtualizar(atual);
@@ -89,7 +102,7 @@ QCoro::Task<> guardarAntesNaChamada(std::shared_ptr<CheckpointDaChamada> c, QStr
 QCoro::Task<> guardarDepoisNaChamada(std::shared_ptr<CheckpointDaChamada> c, QString caminho,
                                      QByteArray depois) {
     if (!c->checkpoint) co_return;
-    Checkpoints::guardarDepois(*c->checkpoint, caminho, depois);
+    Checkpoints::guardarDepois(*c->checkpoint, caminho, depois, modoLocal(c->projeto, caminho, true));
     if (c->aoAtualizar) {
         const CheckpointDoTurno atual = *c->checkpoint;
         co_await c->aoAtualizar(atual);

@@ -27,7 +27,7 @@ void Ferramentas::_conferirPastasDoCheckpoint(const Zona& zona, const ArquivoDoC
                                               const std::optional<Projeto>& projeto) {
     exigirArquivosLiberados(zona);
     if (projeto && projeto->naRede()) return;
-    for (const QString& caminho : {arquivo.caminho, arquivo.destino})
+    for (const QString& caminho : {arquivo.caminho, arquivo.caminhoDestino})
         if (!caminho.isEmpty() && !Permissoes::instance().dentroDaCerca(zona, caminho))
             throw ErroDeEstado(idioma::t(u"Fora das pastas permitidas: "_s) + caminho);
 }
@@ -41,7 +41,9 @@ Ferramentas::desfazerCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> ch
         if (Checkpoints::contemCaminho(somente, a.caminho)) _conferirPastasDoCheckpoint(zona, a, projeto);
     // Restored where the change happened: an SSH project's files on its server.
     const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
-    const ResultadoDeRestauracao r = co_await Checkpoints::restaurarEm(acesso, *checkpoint, somente);
+    OpcoesDeRestauracao opcoes;
+    opcoes.somente = somente;
+    const ResultadoDeRestauracao r = co_await Checkpoints::restaurarEm(acesso, *checkpoint, opcoes);
     for (const QString& caminho : r.restaurados)
         co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, caminho,
                                                u"restaurado pela pessoa"_s);
@@ -56,7 +58,8 @@ QCoro::Task<QString> Ferramentas::aceitarArquivoDoCheckpoint(Zona zona,
     const ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
     if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
     _conferirPastasDoCheckpoint(zona, *a, projeto);
-    const QString onde = Checkpoints::aceitar(*checkpoint, caminho);
+    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
+    const QString onde = co_await RevisaoDoCheckpoint::aceitar(acesso, *checkpoint->arquivo(caminho));
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, onde,
                                            u"alteração aceita pela pessoa"_s);
     co_return onde;
@@ -66,10 +69,10 @@ QCoro::Task<> Ferramentas::aceitarTodosDoCheckpoint(Zona zona, std::shared_ptr<C
                                                     QString conversaId, std::optional<Projeto> projeto) {
     Q_UNUSED(conversaId);
     for (const ArquivoDoCheckpoint& a : checkpoint->arquivos)
-        if (a.mudou() && a.estado != u"restaurado") _conferirPastasDoCheckpoint(zona, a, projeto);
+        if (a.mudou() && !a.restaurado) _conferirPastasDoCheckpoint(zona, a, projeto);
     exigirArquivosLiberados(zona);
-    Checkpoints::aceitarTodos(*checkpoint);
-    co_return;
+    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
+    co_await RevisaoDoCheckpoint::aceitarTodos(acesso, *checkpoint);
 }
 
 QCoro::Task<ArquivoParaRevisao>
@@ -79,22 +82,20 @@ ferramentas::revisarArquivoDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoT
     const ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
     if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
     Ferramentas::instance()._conferirPastasDoCheckpoint(zona, *a, projeto);
-    co_return RevisaoDoCheckpoint::revisar(*checkpoint, caminho);
+    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
+    co_return co_await RevisaoDoCheckpoint::revisar(acesso, *a);
 }
 
 QCoro::Task<ResultadoDeRestauracao>
 ferramentas::desfazerHunkDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
-                                      std::shared_ptr<TrechosAceitos> aceitos, QString caminho, int hunk,
-                                      QString conversaId, std::optional<Projeto> projeto) {
+                                      QString caminho, int hunk, QString conversaId,
+                                      std::optional<Projeto> projeto) {
     Q_UNUSED(conversaId);
-    const ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
+    ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
     if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
     Ferramentas::instance()._conferirPastasDoCheckpoint(zona, *a, projeto);
-    // One hunk is rewritten on this computer's file only.
-    if (projeto && (projeto->remoto() || projeto->naRede()))
-        throw ErroDeEstado(idioma::t(
-            u"Desfazer um trecho só alcança arquivos deste computador. Desfaça o arquivo inteiro."_s));
-    const ResultadoDeRestauracao r = RevisaoDoCheckpoint::restaurarHunk(*checkpoint, *aceitos, caminho, hunk);
+    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
+    const ResultadoDeRestauracao r = co_await RevisaoDoCheckpoint::restaurarHunk(acesso, *checkpoint, *a, hunk);
     for (const QString& restaurado : r.restaurados)
         co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, restaurado,
                                                u"trecho restaurado pela pessoa"_s);
@@ -102,10 +103,10 @@ ferramentas::desfazerHunkDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTur
 }
 
 QCoro::Task<> ferramentas::aceitarTrechoDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
-                                                     std::shared_ptr<TrechosAceitos> aceitos, QString caminho,
-                                                     int hunk, QString conversaId,
+                                                     QString caminho, int hunk, QString conversaId,
                                                      std::optional<Projeto> projeto) {
     // The review step checks the door and the folders.
     co_await revisarArquivoDoCheckpoint(zona, checkpoint, caminho, conversaId, projeto);
-    RevisaoDoCheckpoint::aceitarHunk(*checkpoint, *aceitos, caminho, hunk);
+    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
+    co_await RevisaoDoCheckpoint::aceitarHunk(acesso, *checkpoint->arquivo(caminho), hunk);
 }

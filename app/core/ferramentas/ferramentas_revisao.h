@@ -2,8 +2,8 @@
 
 // The review of one file of a turn's checkpoint and of its hunks, through the executor's
 // checks (the file door open, every path inside the allowed folders); what was restored
-// is noted in the permission history. The checkpoint and its accepted hunks are updated
-// in place. The whole-file and whole-turn operations are members of `Ferramentas`.
+// is noted in the permission history. The checkpoint (with its accepted hunks) is updated in
+// place. The whole-file and whole-turn operations are members of `Ferramentas`.
 
 #include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
@@ -21,14 +21,14 @@ QCoro::Task<ArquivoParaRevisao> revisarArquivoDoCheckpoint(Zona zona,
                                                            std::shared_ptr<CheckpointDoTurno> checkpoint,
                                                            QString caminho, QString conversaId,
                                                            std::optional<Projeto> projeto);
-// One hunk of a file undone or accepted; `aceitos` are the checkpoint's accepted hunk keys.
+// One hunk of a file undone or accepted, where the file lives (this computer, the SSH
+// server over its live connection, a paired device's folder).
 QCoro::Task<ResultadoDeRestauracao> desfazerHunkDoCheckpoint(Zona zona,
                                                              std::shared_ptr<CheckpointDoTurno> checkpoint,
-                                                             std::shared_ptr<TrechosAceitos> aceitos,
                                                              QString caminho, int hunk, QString conversaId,
                                                              std::optional<Projeto> projeto);
 QCoro::Task<> aceitarTrechoDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
-                                        std::shared_ptr<TrechosAceitos> aceitos, QString caminho, int hunk,
-                                        QString conversaId, std::optional<Projeto> projeto);
+                                        QString caminho, int hunk, QString conversaId,
+                                        std::optional<Projeto> projeto);
 
 } // namespace ferramentas

@@ -1008,16 +1008,37 @@ QString confinar(const Zona& zona, const QString& caminho, const std::optional<P
 }
 
 AcessoAosArquivos acessoParaDesfazer(const Zona& zona, const std::optional<Projeto>& projeto) {
-    if (!projeto || (!projeto->remoto() && !projeto->naRede())) return AcessoAosArquivos::local();
+    if (!projeto || (!projeto->remoto() && !projeto->naRede())) {
+        AcessoAosArquivos acesso = AcessoAosArquivos::local(zona);
+        acesso.projeto = projeto;
+        return acesso;
+    }
+    AcessoAosArquivos acesso;
+    acesso.zona = zona;
+    acesso.projeto = projeto;
     if (projeto->naRede()) {
         const std::shared_ptr<ClienteDePasta> rede = PastasEmRede::instance().de(projeto);
         if (!rede)
             throw ErroDeEstado(idioma::t(u"Sem ligação com o outro aparelho. Nada foi restaurado."_s));
-        AcessoAosArquivos acesso;
+        // The device resolves links on its side and has no permission bits.
         acesso.ler = [rede](QString caminho) -> QCoro::Task<std::optional<QByteArray>> {
-            co_return co_await rede->lerBytesSeExistir(caminho, Checkpoints::kLimiteDeBytes + 1);
+            std::optional<QByteArray> bytes;
+            try {
+                bytes = co_await rede->lerBytesSeExistir(caminho, Checkpoints::kLimiteDeBytes);
+            } catch (const LimiteDeLeituraDaPasta&) {
+                throw LeituraDoCheckpointExcedida();
+            }
+            if (bytes && bytes->size() > Checkpoints::kLimiteDeBytes) throw LeituraDoCheckpointExcedida();
+            co_return bytes;
         };
-        acesso.gravar = [rede](QString caminho, QByteArray bytes) -> QCoro::Task<> {
+        acesso.modo = [](QString) -> QCoro::Task<std::optional<int>> {
+            throw ErroDeEstado(u"checkpoint_mode_unavailable"_s);
+            co_return std::nullopt;
+        };
+        acesso.gravar = [rede](QString caminho, QByteArray bytes, std::optional<int> modo,
+                               std::function<QCoro::Task<>()> antesDeTrocar) -> QCoro::Task<> {
+            if (modo) throw ErroDeEstado(u"checkpoint_mode_unavailable"_s);
+            if (antesDeTrocar) co_await antesDeTrocar();
             co_await rede->gravarBytes(caminho, bytes);
         };
         acesso.remover = [rede](QString caminho) -> QCoro::Task<> { co_await rede->remover(caminho); };
@@ -1028,22 +1049,39 @@ AcessoAosArquivos acessoParaDesfazer(const Zona& zona, const std::optional<Proje
         throw ErroDeEstado(idioma::t(
             u"Sem conexão com o servidor deste projeto. Conecte o terminal dele para desfazer o que o turno "
             u"mudou lá; nada foi restaurado."_s));
-    Q_UNUSED(zona)
-    const std::shared_ptr<ClienteSsh> cliente = terminal->clienteSsh();
-    auto semLinks = [cliente](const QString& caminho) -> QCoro::Task<> {
-        if (co_await canal_sftp::passaPorLink(cliente, caminho))
-            throw ErroDeEstado(u"Checkpoint bloqueado: caminho com link simbólico."_s);
-    };
+    return acessoPorSftp(zona, *projeto, terminal->clienteSsh());
+}
+
+AcessoAosArquivos acessoPorSftp(const Zona& zona, const Projeto& projeto, std::shared_ptr<ClienteSsh> cliente) {
     AcessoAosArquivos acesso;
+    acesso.zona = zona;
+    acesso.projeto = projeto;
+    acesso.semLinks = [cliente](QString caminho) -> QCoro::Task<> {
+        if (!cliente) throw ErroDeEstado(idioma::t(u"Sem conexão com o servidor."_s));
+        if (co_await canal_sftp::passaPorLink(cliente, caminho))
+            throw ErroDeEstado(idioma::t(u"Checkpoint bloqueado: caminho com link simbólico."_s));
+    };
     acesso.ler = [cliente](QString caminho) -> QCoro::Task<std::optional<QByteArray>> {
-        co_return co_await canal_sftp::ler(cliente, caminho, -1);
+        if (!cliente) throw ErroDeEstado(idioma::t(u"Sem conexão com o servidor."_s));
+        // One byte more than the limit tells a larger file without trusting its reported size.
+        const std::optional<QByteArray> bytes =
+            co_await canal_sftp::ler(cliente, caminho, Checkpoints::kLimiteDeBytes + 1);
+        if (bytes && bytes->size() > Checkpoints::kLimiteDeBytes) throw LeituraDoCheckpointExcedida();
+        co_return bytes;
     };
-    acesso.gravar = [cliente, semLinks](QString caminho, QByteArray bytes) -> QCoro::Task<> {
-        co_await semLinks(caminho);
-        co_await canal_sftp::gravar(cliente, caminho, bytes);
+    acesso.modo = [cliente](QString caminho) -> QCoro::Task<std::optional<int>> {
+        if (!cliente) throw ErroDeEstado(u"executor_unavailable"_s);
+        const auto a = co_await canal_sftp::atributos(cliente, caminho);
+        co_return a ? a->modo : std::nullopt;
     };
-    acesso.remover = [cliente, semLinks](QString caminho) -> QCoro::Task<> {
-        co_await semLinks(caminho);
+    acesso.gravar = [cliente](QString caminho, QByteArray bytes, std::optional<int> modo,
+                              std::function<QCoro::Task<>()> antesDeTrocar) -> QCoro::Task<> {
+        if (!cliente) throw ErroDeEstado(idioma::t(u"Sem conexão com o servidor."_s));
+        if (antesDeTrocar) co_await antesDeTrocar();
+        co_await canal_sftp::gravar(cliente, caminho, bytes, modo);
+    };
+    acesso.remover = [cliente](QString caminho) -> QCoro::Task<> {
+        if (!cliente) throw ErroDeEstado(idioma::t(u"Sem conexão com o servidor."_s));
         co_await canal_sftp::remover(cliente, caminho);
     };
     return acesso;

@@ -18,12 +18,15 @@
 #include "core/projetos/projeto.h"
 
 #include <QByteArray>
+#include <memory>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+
+class ClienteSsh;
 
 namespace arquivos_do_projeto {
 
@@ -187,6 +190,9 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
 // A paired device's folder, or an SSH project without a live connection, throws a sentence
 // for the person: nothing is restored elsewhere.
 AcessoAosArquivos acessoParaDesfazer(const Zona& zona, const std::optional<Projeto>& projeto);
+// The files of an SSH project over `cliente` (none: every step fails "Sem conexão com o
+// servidor.").
+AcessoAosArquivos acessoPorSftp(const Zona& zona, const Projeto& projeto, std::shared_ptr<ClienteSsh> cliente);
 
 // Refuses a path of an SSH project that runs through a symbolic link on the server
 // (checkpoints never follow one); "Sem conexão com o servidor." without a live connection.

@@ -1,19 +1,20 @@
 #include "core/projetos/checkpoint.h"
 
 #include "core/projetos/projeto.h"
-#include "core/projetos/revisao_do_checkpoint.h"
 
+#include "core/base/arquivo_atomico.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
 
 #include "plataforma/pastas.h"
 
+#include <QCoro/QCoroTask>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -24,19 +25,35 @@
 
 namespace {
 QString sha256(const QByteArray& bytes) {
-    return RevisaoDoCheckpoint::sha256(bytes);
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
-void guardarNoCofre(const QString& checkpointId, const QString& chave, const QByteArray& bytes,
+void guardarNoCofre(const QString& referencia, const QString& chave, const QByteArray& bytes,
                     const QString& digest);
 QString pastaDoCheckpoint(const QString& id);
+QString referenciaDe(const QString& id, const QString& caminho);
+QString referenciaAntiga(const QString& id, const QString& digest);
 void limparAntigos(const QString& raiz, const QString& atual);
 void pastaProtegida(const QString& pasta, bool criar);
+void protegerEntrada(const QString& caminho, bool pasta);
+char tipoSemSeguir(const QString& caminho);
 
 QByteArray textoDoCheckpoint() {
     return (u"checkpoint_incompleto: " +
             idioma::t(
                 u"A confirmação do checkpoint falhou. A execução não será repetida automaticamente."_qs))
         .toUtf8();
+}
+
+QString mensagemDe(const std::exception& e) {
+    if (const auto* estado = dynamic_cast<const ErroDeEstado*>(&e)) return estado->mensagem();
+    if (const auto* argumento = dynamic_cast<const ErroDeArgumento*>(&e)) return argumento->mensagem();
+    if (dynamic_cast<const json::ErroDeFormato*>(&e))
+        return QString::fromUtf8(e.what()).remove(0, int(qstrlen("FormatException: ")));
+    return QString::fromUtf8(e.what());
+}
+
+[[noreturn]] void modosInvalidos() {
+    throw json::ErroDeFormato("invalid_checkpoint_modes");
 }
 } // namespace
 
@@ -46,9 +63,20 @@ CheckpointRuntimeIncompleto::CheckpointRuntimeIncompleto(QString codigo)
 CheckpointRuntimeIncompleto::CheckpointRuntimeIncompleto(std::exception_ptr causa)
     : _causa(std::move(causa)), _texto(textoDoCheckpoint()) {}
 
+LeituraDoCheckpointExcedida::LeituraDoCheckpointExcedida()
+    : _texto(idioma::t(u"O arquivo excede o limite de 8 MiB do checkpoint."_qs).toUtf8()) {}
+
+bool ArquivoDoCheckpoint::mudou() const {
+    const QString antes = estadoAntes();
+    if (!hashDepois.isEmpty() && hashDepois != antes) return true;
+    if (!hashDestinoDepois.isEmpty() && hashDestinoDepois != antes) return true;
+    return modoAntesPosix && modoDepoisPosix && *modoAntesPosix != *modoDepoisPosix;
+}
+
 CheckpointDoTurno Checkpoints::guardarAntes(std::optional<CheckpointDoTurno> checkpoint,
                                             const QByteArray& antes, const QString& chave, bool existia,
-                                            const QString& turnoId) {
+                                            const QString& turnoId, std::optional<int> modoAntesPosix) {
+    if (modoAntesPosix && (!existia || *modoAntesPosix < 0 || *modoAntesPosix > 0777)) modosInvalidos();
     CheckpointDoTurno c =
         checkpoint.value_or(CheckpointDoTurno{turnoId, relogio::agoraMs(), u"ativo"_qs, {}});
     for (const ArquivoDoCheckpoint& a : c.arquivos)
@@ -63,10 +91,11 @@ CheckpointDoTurno Checkpoints::guardarAntes(std::optional<CheckpointDoTurno> che
     pastaProtegida(pastaDoCheckpoint(c.id), true);
     // The before-state goes to the vault now and is not kept here: a turn touching many
     // large files holds one of them at a time, not all.
-    ArquivoDoCheckpoint a{.caminho = chave, .existia = existia};
+    ArquivoDoCheckpoint a{.caminho = chave, .referencia = referenciaDe(c.id, chave), .existia = existia};
+    a.modoAntesPosix = modoAntesPosix;
     if (existia) {
-        a.sha256Antes = sha256(antes);
-        guardarNoCofre(c.id, chave, antes, a.sha256Antes);
+        a.hashAntes = sha256(antes);
+        guardarNoCofre(a.referencia, chave, antes, a.hashAntes);
     }
     c.arquivos << a;
     limparAntigos(pastaDoCofre(), pastaDoCheckpoint(c.id));
@@ -104,15 +133,23 @@ QString arquivoReal(const QString& c) {
     const QString canonico = QFileInfo(c).canonicalFilePath();
     return canonico.isEmpty() ? QDir::cleanPath(c) : canonico;
 }
+bool mesmoArquivo(const QString& a, const QString& b) {
+    return a == b || Checkpoints::mesmoCaminho(a, b) || arquivoReal(a) == arquivoReal(b);
+}
 } // namespace
 
-void Checkpoints::guardarDepois(CheckpointDoTurno& c, const QString& caminho, const QByteArray& depois) {
+void Checkpoints::guardarDepois(CheckpointDoTurno& c, const QString& caminho, const QByteArray& depois,
+                                std::optional<int> modoDepoisPosix) {
     for (ArquivoDoCheckpoint& a : c.arquivos) {
-        if (a.caminho != caminho && arquivoReal(a.caminho) != arquivoReal(caminho)) continue;
-        a.sha256Depois =
-            QString::fromLatin1(QCryptographicHash::hash(depois, QCryptographicHash::Sha256).toHex());
-        a.estado = u"pendente"_qs;
+        if (!mesmoArquivo(a.caminho, caminho)) continue;
+        a.hashDepois = sha256(depois);
+        if (modoDepoisPosix) a.modoDepoisPosix = modoDepoisPosix;
+        a.restaurado = false;
+        a.revisao = u"pendente"_qs;
+        a.trechosAceitos.clear();
+        a.erro.clear();
         c.estado = u"ativo"_qs;
+        c.restauradoEm = 0;
         return;
     }
     throw ErroDeEstado(u"Não há checkpoint anterior para "_qs + caminho + u"."_qs);
@@ -120,11 +157,15 @@ void Checkpoints::guardarDepois(CheckpointDoTurno& c, const QString& caminho, co
 
 void Checkpoints::guardarAusenciaDepois(CheckpointDoTurno& c, const QString& caminho) {
     for (ArquivoDoCheckpoint& a : c.arquivos) {
-        if (a.caminho != caminho && QDir::cleanPath(a.caminho) != QDir::cleanPath(caminho)) continue;
-        a.sha256Depois.clear();
-        a.existeDepois = false;
-        a.estado = u"pendente"_qs;
+        if (!mesmoArquivo(a.caminho, caminho)) continue;
+        a.hashDepois = u"-"_qs;
+        a.modoDepoisPosix.reset();
+        a.restaurado = false;
+        a.revisao = u"pendente"_qs;
+        a.trechosAceitos.clear();
+        a.erro.clear();
         c.estado = u"ativo"_qs;
+        c.restauradoEm = 0;
         return;
     }
 }
@@ -134,22 +175,31 @@ QString Checkpoints::caminhoDoManifesto(const std::optional<QString>& pedido, co
     return arquivoReal(*pedido) == arquivoReal(resolvido) ? *pedido : resolvido;
 }
 
+QString Checkpoints::hash(const QByteArray& bytes) {
+    return sha256(bytes);
+}
+QString Checkpoints::hashEstado(const std::optional<QByteArray>& bytes) {
+    return bytes ? sha256(*bytes) : u"-"_qs;
+}
+QString Checkpoints::hashEstado(const EstadoDoArquivo& estado) {
+    return estado.existe ? sha256(estado.bytes) : u"-"_qs;
+}
+
 // ---- The record
 
 namespace {
-// The before-state can still be put back: the file did not exist, its bytes are in memory, or
-// its copy is still in the vault (the oldest turn folders are cleaned up).
-bool antesAoAlcance(const QString& checkpointId, const ArquivoDoCheckpoint& a) {
-    if (!a.existia || !a.antes.isEmpty() || a.sha256Antes.isEmpty() || a.sha256Antes == sha256(QByteArray()))
-        return true;
-    return QFileInfo(pastaDoCheckpoint(checkpointId) + u'/' + a.sha256Antes).isFile();
+// The before-state can still be put back: the file did not exist, or its copy is still in
+// the vault (the oldest turn folders are cleaned up).
+bool antesAoAlcance(const ArquivoDoCheckpoint& a) {
+    if (!a.existia) return true;
+    return tipoSemSeguir(Checkpoints::pastaDoCofre() + u'/' + a.referencia) == 'f';
 }
 } // namespace
 
 bool CheckpointDoTurno::podeDesfazer() const {
-    if (estado != u"ativo") return false;
+    if (estado == u"restaurado") return false;
     for (const ArquivoDoCheckpoint& a : arquivos)
-        if (a.mudou() && a.estado != u"restaurado" && antesAoAlcance(id, a)) return true;
+        if (a.mudou() && !a.restaurado && antesAoAlcance(a)) return true;
     return false;
 }
 
@@ -163,19 +213,30 @@ ArquivoDoCheckpoint* CheckpointDoTurno::arquivo(const QString& caminho) {
 
 Json CheckpointDoTurno::paraJson() const {
     Json lista = Json::array();
-    for (const ArquivoDoCheckpoint& a : arquivos)
-        lista.push_back(Json{{"caminho", json::js(a.caminho)},
-                             {"destino", json::js(a.destino)},
-                             {"existia", a.existia},
-                             {"sha256_antes", json::js(a.sha256Antes)},
-                             {"sha256_depois", json::js(a.sha256Depois)},
-                             {"existe_depois", a.existeDepois},
-                             {"estado", json::js(a.estado)}});
-    return Json{{"id", json::js(id)},
-                {"criado_em", criadoEm},
-                {"estado", json::js(estado)},
-                {"arquivos", lista},
-                {"restaurado_em", restauradoEm}};
+    for (const ArquivoDoCheckpoint& a : arquivos) {
+        Json e{{"caminho", json::js(a.caminho)}};
+        if (!a.caminhoDestino.isEmpty()) e["caminho_destino"] = json::js(a.caminhoDestino);
+        e["referencia"] = json::js(a.referencia);
+        e["existia"] = a.existia;
+        e["hash_antes"] = json::js(a.hashAntes);
+        e["hash_depois"] = json::js(a.hashDepois);
+        if (!a.hashDestinoDepois.isEmpty()) e["hash_destino_depois"] = json::js(a.hashDestinoDepois);
+        if (a.modoAntesPosix) e["modo_antes_posix"] = *a.modoAntesPosix;
+        if (a.modoDepoisPosix) e["modo_depois_posix"] = *a.modoDepoisPosix;
+        e["restaurado"] = a.restaurado;
+        if (a.revisao != u"pendente") e["revisao"] = json::js(a.revisao);
+        if (!a.trechosAceitos.isEmpty()) {
+            Json t = Json::array();
+            for (const QString& k : a.trechosAceitos)
+                t.push_back(json::js(k));
+            e["trechos_aceitos"] = t;
+        }
+        if (!a.erro.isEmpty()) e["erro"] = json::js(a.erro);
+        lista.push_back(e);
+    }
+    Json j{{"id", json::js(id)}, {"criado_em", criadoEm}, {"estado", json::js(estado)}, {"arquivos", lista}};
+    if (restauradoEm > 0) j["restaurado_em"] = restauradoEm;
+    return j;
 }
 
 std::optional<CheckpointDoTurno> CheckpointDoTurno::deJson(const Json& o) {
@@ -192,6 +253,12 @@ std::optional<CheckpointDoTurno> CheckpointDoTurno::deJson(const Json& o) {
         const Json* v = json::campo(j, chave);
         return v && v->is_boolean() ? v->get<bool>() : padrao;
     };
+    auto modo = [](const Json& j, const char* chave) -> std::optional<int> {
+        const Json* v = json::campo(j, chave);
+        if (!v || !v->is_number_integer()) return std::nullopt;
+        const qint64 m = v->get<qint64>();
+        return m >= 0 && m <= 0777 ? std::optional<int>(int(m)) : std::nullopt;
+    };
     CheckpointDoTurno c;
     c.id = texto(o, "id");
     if (c.id.isEmpty()) return std::nullopt;
@@ -204,13 +271,39 @@ std::optional<CheckpointDoTurno> CheckpointDoTurno::deJson(const Json& o) {
             if (!e.is_object() || texto(e, "caminho").isEmpty()) continue;
             ArquivoDoCheckpoint a;
             a.caminho = texto(e, "caminho");
-            a.destino = texto(e, "destino");
             a.existia = verdade(e, "existia", false);
-            a.sha256Antes = texto(e, "sha256_antes");
-            a.sha256Depois = texto(e, "sha256_depois");
-            a.existeDepois = verdade(e, "existe_depois", true);
-            a.estado = texto(e, "estado");
-            if (a.estado.isEmpty()) a.estado = u"pendente"_qs;
+            a.modoAntesPosix = modo(e, "modo_antes_posix");
+            a.modoDepoisPosix = modo(e, "modo_depois_posix");
+            a.erro = texto(e, "erro");
+            if (const Json* t = json::campo(e, "trechos_aceitos"); t && t->is_array())
+                for (const Json& k : *t)
+                    if (k.is_string() && !a.trechosAceitos.contains(json::qs(k))) a.trechosAceitos << json::qs(k);
+            if (json::campo(e, "hash_depois") || json::campo(e, "referencia")) {
+                a.caminhoDestino = texto(e, "caminho_destino");
+                a.referencia = texto(e, "referencia");
+                a.hashAntes = texto(e, "hash_antes");
+                a.hashDepois = texto(e, "hash_depois");
+                a.hashDestinoDepois = texto(e, "hash_destino_depois");
+                a.restaurado = verdade(e, "restaurado", false);
+                a.revisao = texto(e, "revisao");
+                if (a.revisao.isEmpty()) a.revisao = u"pendente"_qs;
+            } else {
+                // The form earlier versions stored: digests under other names, one state per file.
+                a.caminhoDestino = texto(e, "destino");
+                a.hashAntes = texto(e, "sha256_antes");
+                a.referencia = a.existia ? referenciaAntiga(c.id, a.hashAntes) : referenciaDe(c.id, a.caminho);
+                const QString depois = texto(e, "sha256_depois");
+                if (!verdade(e, "existe_depois", true))
+                    a.hashDepois = u"-"_qs;
+                else
+                    a.hashDepois = depois;
+                const QString estado = texto(e, "estado");
+                a.restaurado = estado == u"restaurado";
+                a.revisao = a.restaurado         ? u"rejeitada"_qs
+                            : estado == u"aceito" ? u"aceita"_qs
+                            : estado == u"parcial" ? u"parcial"_qs
+                                                   : u"pendente"_qs;
+            }
             c.arquivos << a;
         }
     return c;
@@ -257,9 +350,19 @@ bool PermissoesPosixDoCofre::proteger(const QString& caminho, bool pasta) {
 
 namespace {
 
-// The vault folder of one checkpoint.
+// The vault folder of one checkpoint, and the reference of a path's copy in it.
+QString pastaDoTurno(const QString& id) {
+    return sha256(id.toUtf8());
+}
 QString pastaDoCheckpoint(const QString& id) {
-    return Checkpoints::pastaDoCofre() + u'/' + sha256(id.toUtf8()).left(32);
+    return Checkpoints::pastaDoCofre() + u'/' + pastaDoTurno(id);
+}
+QString referenciaDe(const QString& id, const QString& caminho) {
+    return pastaDoTurno(id) + u'/' + sha256(caminho.toUtf8()) + u".bin"_qs;
+}
+// Earlier versions named the turn folder by 32 hex digits and the copy by its digest.
+QString referenciaAntiga(const QString& id, const QString& digest) {
+    return sha256(id.toUtf8()).left(32) + u'/' + digest;
 }
 
 [[noreturn]] void bloqueadoPorLink() {
@@ -319,8 +422,7 @@ QString digestLidoDeVolta(const QString& arquivo, const QString& chave) {
     }
     if (f.error() != QFileDevice::NoError)
         throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
-    if (lidos > Checkpoints::kLimiteDeBytes)
-        throw ErroDeEstado(idioma::t(u"O arquivo excede o limite de 8 MiB do checkpoint."_qs));
+    if (lidos > Checkpoints::kLimiteDeBytes) throw LeituraDoCheckpointExcedida();
     return QString::fromLatin1(hash.result().toHex());
 }
 
@@ -340,11 +442,11 @@ void limparAntigos(const QString& raiz, const QString& atual) {
             QDir(pastas[i].filePath()).removeRecursively();
 }
 
-void guardarNoCofre(const QString& checkpointId, const QString& chave, const QByteArray& bytes,
+void guardarNoCofre(const QString& referencia, const QString& chave, const QByteArray& bytes,
                     const QString& digest) {
     const QString raiz = Checkpoints::pastaDoCofre();
-    const QString pasta = pastaDoCheckpoint(checkpointId);
-    const QString arquivo = pasta + u'/' + digest;
+    const QString arquivo = raiz + u'/' + referencia;
+    const QString pasta = QFileInfo(arquivo).path();
     if (tipoSemSeguir(arquivo) == 'l') bloqueadoPorLink();
     // Written aside (created exclusively, so never through a link) and put in place whole:
     // a failed write leaves neither a half copy nor a temporary file.
@@ -383,31 +485,278 @@ QString Checkpoints::pastaDoCofre() {
 bool Checkpoints::contemCaminho(const std::optional<QStringList>& somente, const QString& caminho) {
     if (!somente) return true;
     for (const QString& s : *somente)
-        if (s == caminho || arquivoReal(s) == arquivoReal(caminho)) return true;
+        if (mesmoArquivo(s, caminho)) return true;
     return false;
 }
 
-namespace {
-// The file holds what the turn left.
-bool comoOTurnoDeixou(const ArquivoDoCheckpoint& a, const std::optional<QByteArray>& atual) {
-    return a.existeDepois ? atual && sha256(*atual) == a.sha256Depois : !atual;
+FilaSerial& Checkpoints::_fila() {
+    static FilaSerial fila;
+    return fila;
 }
-bool comoOTurnoDeixou(const ArquivoDoCheckpoint& a) {
-    return comoOTurnoDeixou(a, RevisaoDoCheckpoint::lerAtual(a.caminho));
+
+// ---- Guarded states and writes
+
+void Checkpoints::validarContexto(const AcessoAosArquivos& acesso) {
+    if (acesso.zona.guardaDoCheckpoint) acesso.zona.guardaDoCheckpoint();
+    for (const auto& v : acesso.validadores)
+        if (v) v();
+    Permissoes::instance().validarEscopoDeEscrita(acesso.zona);
+}
+
+namespace {
+QString identidadeDoProjeto(const AcessoAosArquivos& acesso) {
+    return acesso.projeto ? acesso.projeto->identidadeNoCatalogo() : QString();
+}
+QString normalizado(const QString& caminho) {
+    return Checkpoints::identidadeDoCaminho(caminho) == caminho ? caminho : QDir::cleanPath(caminho);
+}
+[[noreturn]] void arquivoMudou() {
+    throw ErroDeEstado(idioma::t(u"O arquivo mudou depois deste turno. Revise novamente."_qs));
 }
 } // namespace
 
-AcessoAosArquivos AcessoAosArquivos::local() {
-    AcessoAosArquivos acesso;
-    acesso.ler = [](QString caminho) -> QCoro::Task<std::optional<QByteArray>> {
-        co_return RevisaoDoCheckpoint::lerAtual(caminho);
+QCoro::Task<> Checkpoints::validarAlvo(const AcessoAosArquivos& acesso, QString caminho) {
+    validarContexto(acesso);
+    Permissoes::instance().validarAlvoNoEscopoDeEscrita(acesso.zona, caminho, identidadeDoProjeto(acesso));
+    if (acesso.semLinks) co_await acesso.semLinks(caminho);
+    validarContexto(acesso);
+    Permissoes::instance().validarAlvoNoEscopoDeEscrita(acesso.zona, caminho, identidadeDoProjeto(acesso));
+}
+
+QCoro::Task<EstadoDoArquivo> Checkpoints::lerAtual(const AcessoAosArquivos& acesso, QString caminho) {
+    caminho = normalizado(caminho);
+    validarContexto(acesso);
+    co_await validarAlvo(acesso, caminho);
+    validarContexto(acesso);
+    const std::optional<QByteArray> bytes = co_await acesso.ler(caminho);
+    validarContexto(acesso);
+    if (bytes && bytes->size() > kLimiteDeBytes) throw LeituraDoCheckpointExcedida();
+    co_return bytes ? EstadoDoArquivo{*bytes, true} : EstadoDoArquivo{};
+}
+
+QCoro::Task<std::optional<int>> Checkpoints::modoAtual(const AcessoAosArquivos& acesso, QString caminho) {
+    if (acesso.projeto && acesso.projeto->naRede()) throw ErroDeEstado(u"checkpoint_mode_unavailable"_qs);
+    co_await validarAlvo(acesso, caminho);
+    std::optional<int> m;
+    if (acesso.modo) m = co_await acesso.modo(caminho);
+    validarContexto(acesso);
+    if (m) m = *m & 0777;
+    co_return m;
+}
+
+QCoro::Task<> Checkpoints::conferirAtual(const AcessoAosArquivos& acesso, QString caminho, QString esperado) {
+    const EstadoDoArquivo atual = co_await lerAtual(acesso, caminho);
+    if (hashEstado(atual) != esperado) arquivoMudou();
+}
+
+QCoro::Task<> Checkpoints::conferirModo(const AcessoAosArquivos& acesso, QString caminho,
+                                        std::optional<int> esperado) {
+    if (!esperado) co_return;
+    const std::optional<int> atual = co_await modoAtual(acesso, caminho);
+    if (atual && *atual != *esperado) throw ErroDeEstado(u"checkpoint_mode_changed"_qs);
+}
+
+QCoro::Task<> Checkpoints::gravarAtual(const AcessoAosArquivos& acesso, QString caminho, QByteArray bytes,
+                                       QString hashEsperado, std::optional<int> modoEsperado,
+                                       std::optional<int> novoModo) {
+    caminho = normalizado(caminho);
+    validarContexto(acesso);
+    co_await validarAlvo(acesso, caminho);
+    validarContexto(acesso);
+    if (bytes.size() > kLimiteDeBytes) throw LeituraDoCheckpointExcedida();
+    // Proven right before the new content takes the file's place.
+    const AcessoAosArquivos a = acesso;
+    std::function<QCoro::Task<>()> conferir = [a, caminho, hashEsperado, modoEsperado]() -> QCoro::Task<> {
+        if (modoEsperado) co_await conferirModo(a, caminho, modoEsperado);
+        co_await conferirAtual(a, caminho, hashEsperado);
     };
-    acesso.gravar = [](QString caminho, QByteArray bytes) -> QCoro::Task<> {
-        QDir().mkpath(QFileInfo(caminho).path());
-        QSaveFile f(caminho);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            throw ErroDeEstado(u"Não consegui gravar "_qs + caminho + u'.');
+    co_await acesso.gravar(caminho, bytes, novoModo, conferir);
+    validarContexto(acesso);
+}
+
+QCoro::Task<> Checkpoints::removerAtual(const AcessoAosArquivos& acesso, QString caminho, QString hashEsperado,
+                                        std::optional<int> modoEsperado) {
+    caminho = normalizado(caminho);
+    validarContexto(acesso);
+    co_await validarAlvo(acesso, caminho);
+    validarContexto(acesso);
+    const EstadoDoArquivo atual = co_await lerAtual(acesso, caminho);
+    if (!atual.existe && hashEsperado == u"-") co_return; // nothing there, as expected
+    if (hashEstado(atual) != hashEsperado) arquivoMudou();
+    co_await conferirModo(acesso, caminho, modoEsperado);
+    validarContexto(acesso);
+    co_await acesso.remover(caminho);
+    validarContexto(acesso);
+}
+
+QByteArray Checkpoints::lerLocalLimitado(const QString& caminho) {
+    QFile f(caminho);
+    if (QFileInfo(caminho).size() > kLimiteDeBytes) throw LeituraDoCheckpointExcedida();
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErroDeEstado(idioma::t(u"O conteúdo anterior expirou neste aparelho."_qs));
+    const QByteArray bytes = f.read(kLimiteDeBytes + 1);
+    f.close();
+    if (bytes.size() > kLimiteDeBytes) throw LeituraDoCheckpointExcedida();
+    return bytes;
+}
+
+QString Checkpoints::snapshot(const ArquivoDoCheckpoint& a) {
+    const QString raiz = QDir::cleanPath(pastaDoCofre());
+    pastaProtegida(raiz, true);
+    const QString ref = a.referencia;
+    [[maybe_unused]] const auto invalida = [] {
+        throw ErroDeEstado(idioma::t(u"Referência de checkpoint inválida."_qs));
+    };
+    if (ref.isEmpty() || QDir::isAbsolutePath(ref) || ref.startsWith(u'\\') || ref.contains(QChar(0))) invalida();
+    const QString candidato = QDir::cleanPath(raiz + u'/' + ref);
+    const QString pasta = QFileInfo(candidato).path();
+    if (!candidato.startsWith(raiz + u'/') || QFileInfo(pasta).path() != raiz) invalida();
+    pastaProtegida(pasta, false);
+    const QString raizReal = QFileInfo(raiz).canonicalFilePath();
+    const QString real = QFileInfo(candidato).canonicalFilePath();
+    if (tipoSemSeguir(candidato) != 'f' || raizReal.isEmpty() || !real.startsWith(raizReal + u'/'))
+        throw ErroDeEstado(idioma::t(u"O conteúdo anterior expirou neste aparelho."_qs));
+    protegerEntrada(candidato, false);
+    return candidato;
+}
+
+QByteArray Checkpoints::antes(const ArquivoDoCheckpoint& a) {
+    if (!a.existia) return {};
+    const QByteArray bytes = lerLocalLimitado(snapshot(a));
+    if (sha256(bytes) != a.hashAntes)
+        throw ErroDeEstado(idioma::t(u"O conteúdo anterior não passou na conferência."_qs));
+    return bytes;
+}
+
+// ---- The batch of changes
+
+QCoro::Task<> Checkpoints::trocarEstado(const AcessoAosArquivos& acesso, QString caminho, EstadoDoArquivo alvo,
+                                        QString hashEsperado, std::optional<int> modoEsperado,
+                                        std::optional<int> novoModo) {
+    const QString hashAlvo = hashEstado(alvo);
+    if (hashAlvo != hashEsperado || novoModo) {
+        if (alvo.existe)
+            co_await gravarAtual(acesso, caminho, alvo.bytes, hashEsperado, modoEsperado, novoModo);
+        else
+            co_await removerAtual(acesso, caminho, hashEsperado, modoEsperado);
+    }
+    co_await conferirAtual(acesso, caminho, hashAlvo);
+}
+
+QCoro::Task<> Checkpoints::aplicarTrocas(const AcessoAosArquivos& acesso, QList<TrocaDoCheckpoint> trocas,
+                                         QHash<QString, int> modosAtuais,
+                                         std::optional<QHash<QString, int>> modosAlvo,
+                                         std::function<QCoro::Task<>(QString)> antesDeTrocar,
+                                         QList<QPair<QString, QString>> conferir) {
+    for (const auto& [caminho, esperado] : conferir)
+        co_await conferirAtual(acesso, caminho, esperado);
+    QStringList identidades;
+    for (const TrocaDoCheckpoint& t : trocas) {
+        const QString id = identidadeDoCaminho(t.caminho);
+        if (identidades.contains(id)) throw ErroDeEstado(idioma::t(u"O trecho já não existe."_qs));
+        identidades << id;
+        co_await conferirAtual(acesso, t.caminho, hashEstado(t.atual));
+    }
+    QHash<QString, std::optional<int>> lembrados;
+    if (modosAlvo || !modosAtuais.isEmpty()) {
+        auto conferirMapa = [&](const QHash<QString, int>& mapa) {
+            for (auto it = mapa.begin(); it != mapa.end(); ++it)
+                if (!identidades.contains(identidadeDoCaminho(it.key())) || it.value() < 0 || it.value() > 0777)
+                    modosInvalidos();
+        };
+        conferirMapa(modosAtuais);
+        if (modosAlvo) conferirMapa(*modosAlvo);
+        for (const TrocaDoCheckpoint& t : trocas) {
+            const std::optional<int> m = co_await modoAtual(acesso, t.caminho);
+            lembrados.insert(t.caminho, m);
+            if (modosAtuais.contains(t.caminho) && m != modosAtuais.value(t.caminho))
+                throw ErroDeEstado(u"checkpoint_mode_changed"_qs);
+        }
+    }
+    auto modoAlvo = [&](const QString& caminho) -> std::optional<int> {
+        if (modosAlvo && modosAlvo->contains(caminho)) return modosAlvo->value(caminho);
+        return std::nullopt;
+    };
+    QList<TrocaDoCheckpoint> aplicadas;
+    std::exception_ptr falha;
+    try {
+        for (const TrocaDoCheckpoint& t : trocas) {
+            validarContexto(acesso);
+            if (antesDeTrocar) co_await antesDeTrocar(t.caminho);
+            validarContexto(acesso);
+            aplicadas << t;
+            co_await trocarEstado(acesso, t.caminho, t.alvo, hashEstado(t.atual), lembrados.value(t.caminho),
+                                  modoAlvo(t.caminho));
+        }
+        for (const TrocaDoCheckpoint& t : trocas) {
+            if (const auto m = modoAlvo(t.caminho)) co_await conferirModo(acesso, t.caminho, m);
+            co_await conferirAtual(acesso, t.caminho, hashEstado(t.alvo));
+        }
+        for (const auto& [caminho, esperado] : conferir)
+            co_await conferirAtual(acesso, caminho, esperado);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!falha) co_return;
+    QString primeira;
+    try {
+        std::rethrow_exception(falha);
+    } catch (const LeituraDoCheckpointExcedida& e) {
+        primeira = e.mensagem();
+    } catch (const std::exception& e) {
+        primeira = mensagemDe(e);
+    }
+    validarContexto(acesso);
+    QStringList falhasDoRollback;
+    for (qsizetype i = aplicadas.size() - 1; i >= 0; --i) {
+        const TrocaDoCheckpoint& t = aplicadas[i];
+        try {
+            const EstadoDoArquivo agora = co_await lerAtual(acesso, t.caminho);
+            std::optional<int> modoAgora;
+            if (modosAlvo) modoAgora = co_await modoAtual(acesso, t.caminho);
+            if (hashEstado(agora) == hashEstado(t.atual) && (!modosAlvo || modoAgora == lembrados.value(t.caminho)))
+                continue;
+            const std::optional<int> alvoModo = modoAlvo(t.caminho);
+            if (hashEstado(agora) != hashEstado(t.alvo) || (t.alvo.existe && alvoModo && modoAgora != alvoModo))
+                throw ErroDeEstado(idioma::t(u"Destino mudou durante o aceite; rollback bloqueado."_qs));
+            co_await trocarEstado(acesso, t.caminho, t.atual, hashEstado(t.alvo), alvoModo,
+                                  lembrados.value(t.caminho));
+        } catch (const LeituraDoCheckpointExcedida& e) {
+            falhasDoRollback << e.mensagem();
+        } catch (const std::exception& e) {
+            falhasDoRollback << mensagemDe(e);
+        }
+    }
+    if (falhasDoRollback.isEmpty()) throw ErroDeEstado(primeira);
+    throw ErroDeEstado(primeira + u" · rollback: "_qs + falhasDoRollback.join(u"; "_qs));
+}
+
+// ---- Undoing a turn
+
+AcessoAosArquivos AcessoAosArquivos::local(Zona zona) {
+    AcessoAosArquivos acesso;
+    acesso.zona = std::move(zona);
+    acesso.ler = [](QString caminho) -> QCoro::Task<std::optional<QByteArray>> {
+        const QFileInfo info(caminho);
+        if (!info.isFile()) co_return std::nullopt;
+        co_return Checkpoints::lerLocalLimitado(caminho);
+    };
+    acesso.modo = [](QString caminho) -> QCoro::Task<std::optional<int>> {
+        struct stat s {};
+        if (::stat(QFile::encodeName(caminho).constData(), &s) != 0 || !S_ISREG(s.st_mode)) co_return std::nullopt;
+        co_return int(s.st_mode & 0777);
+    };
+    acesso.semLinks = [](QString caminho) -> QCoro::Task<> {
+        projeto::conferirCaminhoSemLinks(caminho, std::nullopt);
         co_return;
+    };
+    acesso.gravar = [](QString caminho, QByteArray bytes, std::optional<int> modo,
+                       std::function<QCoro::Task<>()> antesDeTrocar) -> QCoro::Task<> {
+        QDir().mkpath(QFileInfo(caminho).path());
+        ArquivoAtomico::Opcoes opcoes;
+        opcoes.modoPosix = modo;
+        opcoes.validarAntesDeTrocar = std::move(antesDeTrocar);
+        co_await ArquivoAtomico::gravarBytes(caminho, bytes, opcoes);
     };
     acesso.remover = [](QString caminho) -> QCoro::Task<> {
         if (!QFile::remove(caminho)) throw ErroDeEstado(u"Não consegui remover "_qs + caminho + u'.');
@@ -418,70 +767,163 @@ AcessoAosArquivos AcessoAosArquivos::local() {
 
 ResultadoDeRestauracao Checkpoints::restaurar(CheckpointDoTurno& checkpoint,
                                               const std::optional<QStringList>& somente) {
-    // This computer's files answer at once: the task is done when it returns.
-    return QCoro::waitFor(restaurarEm(AcessoAosArquivos::local(), checkpoint, somente));
+    OpcoesDeRestauracao opcoes;
+    opcoes.somente = somente;
+    auto envolta = [](CheckpointDoTurno& c, OpcoesDeRestauracao o, std::exception_ptr& erro)
+        -> QCoro::Task<ResultadoDeRestauracao> {
+        try {
+            co_return co_await restaurarEm(AcessoAosArquivos::local(), c, std::move(o));
+        } catch (...) {
+            erro = std::current_exception();
+        }
+        co_return ResultadoDeRestauracao{};
+    };
+    std::exception_ptr erro;
+    ResultadoDeRestauracao r = QCoro::waitFor(envolta(checkpoint, std::move(opcoes), erro));
+    if (erro) std::rethrow_exception(erro);
+    return r;
+}
+
+namespace {
+bool resta(const CheckpointDoTurno& c) {
+    return std::any_of(c.arquivos.begin(), c.arquivos.end(),
+                       [](const ArquivoDoCheckpoint& a) { return a.mudou() && !a.restaurado; });
+}
+bool dentroDaRaiz(const QString& caminho, const QString& raiz) {
+    const QString r = Checkpoints::identidadeDoCaminho(raiz);
+    const QString c = Checkpoints::identidadeDoCaminho(caminho);
+    const QChar sep = projeto::caminhoPareceWindows(raiz) ? u'\\' : u'/';
+    return c == r || c.startsWith(r.endsWith(sep) ? r : r + sep);
+}
+} // namespace
+
+void Checkpoints::atualizarEstadoDoTurno(CheckpointDoTurno& c) {
+    if (resta(c)) {
+        c.estado = u"ativo"_qs;
+        c.restauradoEm = 0;
+    } else {
+        c.estado = u"restaurado"_qs;
+        c.restauradoEm = relogio::agoraMs();
+    }
 }
 
 QCoro::Task<ResultadoDeRestauracao> Checkpoints::restaurarEm(AcessoAosArquivos acesso,
                                                              CheckpointDoTurno& checkpoint,
-                                                             std::optional<QStringList> somente) {
-    ResultadoDeRestauracao r;
-    for (qsizetype i = 0; i < checkpoint.arquivos.size(); ++i) {
-        const ArquivoDoCheckpoint a = checkpoint.arquivos[i];
-        if (!a.mudou() || a.estado == u"restaurado" || !contemCaminho(somente, a.caminho)) continue;
+                                                             OpcoesDeRestauracao opcoes) {
+    if (opcoes.validar) acesso.validadores << opcoes.validar;
+    validarContexto(acesso);
+    std::function<QCoro::Task<ResultadoDeRestauracao>()> acao =
+        [&acesso, &checkpoint, &opcoes]() -> QCoro::Task<ResultadoDeRestauracao> {
+        validarContexto(acesso);
+        std::optional<QHash<QString, int>> mapa = opcoes.modosPosix;
+        if (!mapa) {
+            QHash<QString, int> deles;
+            for (const ArquivoDoCheckpoint& a : checkpoint.arquivos)
+                if (a.modoAntesPosix) deles.insert(a.caminho, *a.modoAntesPosix);
+            if (!deles.isEmpty()) mapa = deles;
+        }
+        QList<qsizetype> selecionados;
+        for (qsizetype i = 0; i < checkpoint.arquivos.size(); ++i) {
+            const ArquivoDoCheckpoint& a = checkpoint.arquivos[i];
+            if (a.mudou() && !a.restaurado && contemCaminho(opcoes.somente, a.caminho)) selecionados << i;
+        }
+        if (selecionados.isEmpty()) co_return ResultadoDeRestauracao{};
+        if (mapa) {
+            for (auto it = mapa->begin(); it != mapa->end(); ++it) {
+                if (acesso.projeto && !dentroDaRaiz(it.key(), acesso.projeto->caminho)) modosInvalidos();
+                if (it.value() < 0 || it.value() > 0777) modosInvalidos();
+                const bool deUmArquivo =
+                    std::any_of(checkpoint.arquivos.begin(), checkpoint.arquivos.end(), [&](const auto& a) {
+                        return identidadeDoCaminho(a.caminho) == identidadeDoCaminho(it.key());
+                    });
+                if (!deUmArquivo) modosInvalidos();
+            }
+        }
+        QList<TrocaDoCheckpoint> trocas;
+        QHash<QString, int> modosAtuais;
+        QStringList conflitos;
+        QStringList planejadas;
+        for (qsizetype k = selecionados.size() - 1; k >= 0; --k) {
+            ArquivoDoCheckpoint& a = checkpoint.arquivos[selecionados[k]];
+            QList<QPair<QString, QString>> checagens{{a.caminho, a.hashDepois}};
+            if (!a.caminhoDestino.isEmpty() && !a.hashDestinoDepois.isEmpty())
+                checagens << qMakePair(a.caminhoDestino, a.hashDestinoDepois);
+            for (const auto& ch : checagens)
+                co_await validarAlvo(acesso, normalizado(ch.first));
+            if (a.modoDepoisPosix) co_await conferirModo(acesso, a.caminho, a.modoDepoisPosix);
+            try {
+                const EstadoDoArquivo alvo{Checkpoints::antes(a), a.existia};
+                for (const auto& [caminho, esperado] : checagens) {
+                    const EstadoDoArquivo atual = co_await lerAtual(acesso, caminho);
+                    if (opcoes.lerAtual) {
+                        const EstadoDoArquivo testemunha = co_await opcoes.lerAtual(caminho);
+                        validarContexto(acesso);
+                        if (testemunha.bytes.size() > kLimiteDeBytes) throw LeituraDoCheckpointExcedida();
+                        if (hashEstado(testemunha) != hashEstado(atual)) {
+                            conflitos << caminho;
+                            continue;
+                        }
+                    }
+                    const QString id = identidadeDoCaminho(caminho);
+                    if (hashEstado(atual) == esperado && !planejadas.contains(id)) {
+                        planejadas << id;
+                        trocas << TrocaDoCheckpoint{caminho, atual, alvo};
+                        const std::optional<int> esperadoModo =
+                            mesmoCaminho(caminho, a.caminho) ? a.modoDepoisPosix : a.modoAntesPosix;
+                        if (esperadoModo) modosAtuais.insert(caminho, *esperadoModo);
+                        if (mapa && a.modoAntesPosix) mapa->insert(caminho, *a.modoAntesPosix);
+                    } else {
+                        conflitos << caminho;
+                    }
+                }
+            } catch (const LeituraDoCheckpointExcedida&) {
+                throw;
+            } catch (const std::exception& e) {
+                validarContexto(acesso);
+                a.erro = mensagemDe(e);
+                co_return ResultadoDeRestauracao{{}, {}, {a.erro}};
+            }
+        }
+        if (!conflitos.isEmpty()) {
+            checkpoint.estado = u"conflito"_qs;
+            co_return ResultadoDeRestauracao{{}, conflitos, {}};
+        }
+        checkpoint.estado = u"restaurando"_qs;
+        std::optional<QHash<QString, int>> modosAlvo;
+        if (mapa) {
+            modosAlvo = QHash<QString, int>{};
+            for (const TrocaDoCheckpoint& t : trocas)
+                if (mapa->contains(t.caminho)) modosAlvo->insert(t.caminho, mapa->value(t.caminho));
+        }
+        QString falha;
         try {
-            const std::optional<QByteArray> atual = co_await acesso.ler(a.caminho);
-            // Only what the turn left is replaced: anything else is the person's.
-            if (!comoOTurnoDeixou(a, atual)) {
-                r.naoSobrescritos << a.caminho;
-                continue;
-            }
-            if (!a.existia) {
-                if (atual) co_await acesso.remover(a.caminho);
-            } else {
-                const QByteArray antes = RevisaoDoCheckpoint::antes(checkpoint, a);
-                co_await acesso.gravar(a.caminho, antes);
-            }
-        } catch (const ErroDeEstado& e) {
-            r.pendencias << e.mensagem();
-            continue;
+            const QList<QPair<QString, QString>> nenhuma;
+            co_await aplicarTrocas(acesso, trocas, modosAtuais, modosAlvo, opcoes.antesDeRestaurar, nenhuma);
+        } catch (const LeituraDoCheckpointExcedida& e) {
+            falha = e.mensagem();
         } catch (const std::exception& e) {
-            r.pendencias << u"Não consegui restaurar "_qs + a.caminho + u": "_qs +
-                                QString::fromUtf8(e.what());
-            continue;
+            falha = mensagemDe(e);
         }
-        checkpoint.arquivos[i].estado = u"restaurado"_qs;
-        r.restaurados << a.caminho;
-    }
-    if (!r.restaurados.isEmpty()) checkpoint.restauradoEm = relogio::agoraMs();
-    co_return r;
-}
-
-QString Checkpoints::aceitar(CheckpointDoTurno& checkpoint, const QString& caminho) {
-    ArquivoDoCheckpoint* a = checkpoint.arquivo(caminho);
-    if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_qs));
-    if (a->estado == u"restaurado") throw ErroDeEstado(idioma::t(u"Esta alteração já foi desfeita."_qs));
-    // What the person accepts is what was reviewed: a file changed since is reviewed again.
-    if (a->mudou() && !comoOTurnoDeixou(*a))
-        throw ErroDeEstado(idioma::t(u"O arquivo mudou depois deste turno. Revise novamente."_qs));
-    a->estado = u"aceito"_qs;
-    return a->destino.isEmpty() ? a->caminho : a->destino;
-}
-
-void Checkpoints::aceitarTodos(CheckpointDoTurno& checkpoint) {
-    // All or nothing: one file changed since the turn, or whose before-state is gone, refuses the lot.
-    for (const ArquivoDoCheckpoint& a : checkpoint.arquivos) {
-        if (!a.mudou() || a.estado == u"restaurado") continue;
-        bool antesGuardado = true;
-        try {
-            RevisaoDoCheckpoint::antes(checkpoint, a);
-        } catch (const ErroDeEstado&) {
-            antesGuardado = false;
+        validarContexto(acesso);
+        if (!falha.isEmpty()) {
+            checkpoint.estado = u"parcial"_qs;
+            for (qsizetype i : selecionados)
+                checkpoint.arquivos[i].erro = falha;
+            co_return ResultadoDeRestauracao{{}, {}, {falha}};
         }
-        if (!antesGuardado || !comoOTurnoDeixou(a))
-            throw ErroDeEstado(idioma::t(
-                u"O lote contém arquivo alterado, repetido ou checkpoint expirado. Nada foi aceito."_qs));
-    }
-    for (ArquivoDoCheckpoint& a : checkpoint.arquivos)
-        if (a.mudou() && a.estado != u"restaurado") a.estado = u"aceito"_qs;
+        ResultadoDeRestauracao r;
+        for (qsizetype i : selecionados) {
+            ArquivoDoCheckpoint& a = checkpoint.arquivos[i];
+            a.hashDestinoDepois =
+                a.caminhoDestino.isEmpty() || a.hashDestinoDepois.isEmpty() ? QString() : a.estadoAntes();
+            a.restaurado = true;
+            a.revisao = u"rejeitada"_qs;
+            a.trechosAceitos.clear();
+            a.erro.clear();
+            r.restaurados << a.caminho;
+        }
+        atualizarEstadoDoTurno(checkpoint);
+        co_return r;
+    };
+    co_return co_await exclusivo<ResultadoDeRestauracao>(std::move(acao));
 }

@@ -88,6 +88,91 @@ void meio(const QList<QString>& x, const QList<QString>& y, QList<Op>& ops) {
         ops << Op{Tipo::adicionada, y[j]};
 }
 
+// Myers' greedy shortest edit script over the lines as numbers, kept when it needs at most
+// `kMaxEdicoes` insertions and deletions: a few edits in a long file cost O((n + m) · D)
+// time and O(D²) memory instead of the n × m table. False (nothing appended) beyond that.
+constexpr qsizetype kMaxEdicoes = 2'000;
+
+bool meioMyers(const QList<QString>& x, const QList<QString>& y, QList<Op>& ops) {
+    const qsizetype n = x.size();
+    const qsizetype m = y.size();
+    QHash<QString, int> numeros;
+    numeros.reserve(n + m);
+    std::vector<int> numX(static_cast<size_t>(n)), numY(static_cast<size_t>(m));
+    const auto numero = [&numeros](const QString& linha) {
+        const auto achado = numeros.constFind(linha);
+        if (achado != numeros.cend()) return achado.value();
+        const int novo = int(numeros.size());
+        numeros.insert(linha, novo);
+        return novo;
+    };
+    for (qsizetype i = 0; i < n; ++i)
+        numX[size_t(i)] = numero(x[i]);
+    for (qsizetype j = 0; j < m; ++j)
+        numY[size_t(j)] = numero(y[j]);
+    const qsizetype maximo = std::min<qsizetype>(n + m, kMaxEdicoes);
+    const qsizetype deslocamento = maximo + 1;
+    std::vector<qsizetype> v(size_t(2 * maximo + 3), 0);
+    // The furthest x reached on each diagonal, after each number of edits.
+    std::vector<std::vector<qsizetype>> rastro;
+    qsizetype fim = -1;
+    for (qsizetype d = 0; d <= maximo && fim < 0; ++d) {
+        for (qsizetype k = -d; k <= d; k += 2) {
+            qsizetype i;
+            if (k == -d || (k != d && v[size_t(deslocamento + k - 1)] < v[size_t(deslocamento + k + 1)]))
+                i = v[size_t(deslocamento + k + 1)];
+            else
+                i = v[size_t(deslocamento + k - 1)] + 1;
+            qsizetype j = i - k;
+            while (i < n && j < m && numX[size_t(i)] == numY[size_t(j)]) {
+                ++i;
+                ++j;
+            }
+            v[size_t(deslocamento + k)] = i;
+            if (i >= n && j >= m) {
+                fim = d;
+                break;
+            }
+        }
+        rastro.emplace_back(v.begin() + (deslocamento - d - 1), v.begin() + (deslocamento + d + 2));
+    }
+    if (fim < 0) return false;
+    // Walk back from the end, collecting the script in reverse.
+    QList<Op> invertido;
+    qsizetype i = n, j = m;
+    for (qsizetype d = fim; d >= 0; --d) {
+        const std::vector<qsizetype>& anterior = d > 0 ? rastro[size_t(d - 1)] : rastro[0];
+        // rastro[d - 1] holds diagonals -(d-1)-1 .. (d-1)+1 starting at index 0.
+        const auto em = [&](qsizetype k) { return anterior[size_t(k + d)]; };
+        const qsizetype k = i - j;
+        qsizetype kAnterior;
+        if (d == 0) {
+            kAnterior = 0;
+        } else if (k == -d || (k != d && em(k - 1) < em(k + 1))) {
+            kAnterior = k + 1;
+        } else {
+            kAnterior = k - 1;
+        }
+        const qsizetype iInicio = d == 0 ? 0 : em(kAnterior);
+        const qsizetype jInicio = iInicio - kAnterior;
+        const qsizetype iCobra = d == 0 ? 0 : (kAnterior == k + 1 ? iInicio : iInicio + 1);
+        while (i > iCobra && j > iCobra - k) {
+            invertido << Op{Tipo::igual, x[i - 1]};
+            --i;
+            --j;
+        }
+        if (d == 0) break;
+        if (kAnterior == k + 1)
+            invertido << Op{Tipo::adicionada, y[--j]};
+        else
+            invertido << Op{Tipo::removida, x[--i]};
+        Q_ASSERT(i == iInicio && j == jInicio);
+    }
+    for (qsizetype p = invertido.size() - 1; p >= 0; --p)
+        ops << invertido[p];
+    return true;
+}
+
 QString semQuebraFinal(const QString& l) {
     if (l.endsWith(u"\r\n"_s)) return l.chopped(2);
     if (l.endsWith(u'\r') || l.endsWith(u'\n')) return l.chopped(1);
@@ -125,7 +210,11 @@ DiffProfissional DiffProfissional::criar(const QString& antes, const QString& de
     QList<Op> ops;
     for (qsizetype i = 0; i < p; ++i)
         ops << Op{Tipo::igual, a[i]};
-    meio(a.mid(p, a.size() - s - p), b.mid(p, b.size() - s - p), ops);
+    const QList<QString> meioA = a.mid(p, a.size() - s - p);
+    const QList<QString> meioB = b.mid(p, b.size() - s - p);
+    // Removed lines come before added ones at each change, as the table gives them.
+    if (meioA.isEmpty() || meioB.isEmpty() || meioA.size() * meioB.size() <= 400'000 || !meioMyers(meioA, meioB, ops))
+        meio(meioA, meioB, ops);
     for (qsizetype i = a.size() - s; i < a.size(); ++i)
         ops << Op{Tipo::igual, a[i]};
 

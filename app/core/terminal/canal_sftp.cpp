@@ -147,6 +147,26 @@ bool criarPais(const Sessao& s, const QByteArray& caminho) {
 
 namespace canal_sftp {
 
+QCoro::Task<std::optional<AtributosRemotos>> atributos(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    const QByteArray c = caminho.toUtf8();
+    auto passo = [c, caminho](const Sessao& s) -> Resultado<std::optional<AtributosRemotos>> {
+        sftp_attributes a = sftp_lstat(s.sftp(), c.constData());
+        if (!a) {
+            if (s.naoExiste()) return {std::optional<AtributosRemotos>(), {}};
+            return {std::nullopt, s.erro(u"Não consegui ver"_s, caminho)};
+        }
+        AtributosRemotos r;
+        r.pasta = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
+        r.link = a->type == SSH_FILEXFER_TYPE_SYMLINK;
+        r.arquivo = a->type == SSH_FILEXFER_TYPE_REGULAR;
+        if (a->flags & SSH_FILEXFER_ATTR_SIZE) r.tamanho = qint64(a->size);
+        if (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS) r.modo = int(a->permissions & 0777);
+        sftp_attributes_free(a);
+        return {std::optional<AtributosRemotos>(r), {}};
+    };
+    co_return co_await naSessao<std::optional<AtributosRemotos>>(cliente, passo);
+}
+
 QCoro::Task<std::optional<bool>> tipo(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
     const QByteArray c = caminho.toUtf8();
     auto passo = [c, caminho](const Sessao& s) -> Resultado<std::optional<bool>> {

@@ -26,6 +26,18 @@ struct ItemRemoto {
     qint64 tamanho = 0;
 };
 
+// What the server says of an entry, the entry itself (a link is not followed).
+struct AtributosRemotos {
+    bool pasta = false;
+    bool link = false;
+    bool arquivo = false;
+    qint64 tamanho = 0;
+    // The permission bits (0..511); none when the server sent none.
+    std::optional<int> modo;
+};
+// None when nothing is at that path.
+QCoro::Task<std::optional<AtributosRemotos>> atributos(std::shared_ptr<ClienteSsh> cliente, QString caminho);
+
 // None when nothing is at that path; else whether it is a folder (links not followed).
 QCoro::Task<std::optional<bool>> tipo(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 // Whether a folder on the way to `caminho`, or the path itself, is a symbolic link.

@@ -43,6 +43,14 @@ QString mensagemDe(std::exception_ptr erro) {
     }
 }
 
+// The badge state of a file: "restaurado", "aceito", "parcial" or "pendente".
+QString estadoDaRevisao(const ArquivoDoCheckpoint& a) {
+    if (a.restaurado) return u"restaurado"_s;
+    if (a.revisao == u"aceita") return u"aceito"_s;
+    if (a.revisao == u"parcial") return u"parcial"_s;
+    return u"pendente"_s;
+}
+
 // The review state of a file, in words.
 QString rotuloDoEstado(const QString& estado) {
     if (estado == u"aceito") return idioma::t(u"Aceito"_s);
@@ -93,7 +101,7 @@ QString revisao_codigo::_pasta(const QString& caminho) {
 
 QString revisao_codigo::_tipoDoArquivo(const ArquivoDoCheckpoint& a) {
     if (!a.existia) return u"novo"_s;
-    if (!a.existeDepois) return u"removido"_s;
+    if (a.hashDepois == u"-") return u"removido"_s;
     return u"editado"_s;
 }
 
@@ -164,7 +172,7 @@ void ArquivoEmRevisao::_desenhar() {
     nome->setWordWrap(true);
     nome->setObjectName(u"caminho-em-revisao"_s);
     topo->addWidget(nome, 1);
-    topo->addWidget(selo(_arquivo.estado), 0, Qt::AlignTop);
+    topo->addWidget(selo(estadoDaRevisao(_arquivo)), 0, Qt::AlignTop);
     auto* topoW = new QWidget;
     topoW->setLayout(topo);
     _coluna->addWidget(topoW);
@@ -173,8 +181,8 @@ void ArquivoEmRevisao::_desenhar() {
     const auto individual = _individual;
     auto* botoes = new QHBoxLayout;
     botoes->setSpacing(tema::espaco::p);
-    const bool restaurado = _arquivo.estado == u"restaurado";
-    if (_operacoes.aceitarArquivo && !restaurado && _arquivo.estado != u"aceito") {
+    const bool restaurado = estadoDaRevisao(_arquivo) == u"restaurado";
+    if (_operacoes.aceitarArquivo && !restaurado && estadoDaRevisao(_arquivo) != u"aceito") {
         auto* b = botao(u"aceitar-arquivo"_s, idioma::t(u"Aceitar arquivo"_s), "preenchido");
         b->setEnabled(!_ocupado);
         const auto op = _operacoes.aceitarArquivo;
@@ -475,7 +483,7 @@ void DialogoDeRevisao::_atualizarLista() {
         textos->addWidget(base);
         textos->addWidget(pasta);
         l->addLayout(textos, 1);
-        l->addWidget(selo(a.estado));
+        l->addWidget(selo(estadoDaRevisao(a)));
         item->setSizeHint(QSize(0, std::max(52, w->sizeHint().height())));
         _lista->setItemWidget(item, w);
         if (a.caminho == _selecionado) item->setSelected(true);
@@ -633,8 +641,8 @@ QWidget* DialogoDeRevisao::_resumo() {
     col->setSpacing(tema::espaco::p);
     int aceitos = 0, desfeitos = 0;
     for (const ArquivoDoCheckpoint& a : _arquivos) {
-        if (a.estado == u"aceito") ++aceitos;
-        if (a.estado == u"restaurado") ++desfeitos;
+        if (estadoDaRevisao(a) == u"aceito") ++aceitos;
+        if (estadoDaRevisao(a) == u"restaurado") ++desfeitos;
     }
     auto linha = [&](const QString& rotuloDaLinha, const QString& valor, const QString& id) {
         auto* l = new QHBoxLayout;

@@ -43,13 +43,13 @@ std::optional<QString> checkpoints_conversa::falhaDoDesfazer(const ResultadoDeRe
                                                              const QString& fraseDoConflito) {
     if (r.concluiu()) return std::nullopt;
     QStringList linhas;
-    if (!r.naoSobrescritos.isEmpty()) {
+    if (!r.conflitos.isEmpty()) {
         if (fraseDoConflito.isEmpty())
-            linhas << r.naoSobrescritos;
+            linhas << r.conflitos;
         else
             linhas << fraseDoConflito;
     }
-    linhas << r.pendencias;
+    linhas << r.erros;
     return linhas.join(u'\n');
 }
 
@@ -59,9 +59,9 @@ QString checkpoints_conversa::resumoDoDesfazerTurno(const ResultadoDeRestauracao
         linhas << QString::number(r.restaurados.size()) + u' ' + idioma::t(u"arquivo(s) restaurado(s)."_s);
     else
         linhas << idioma::t(u"Nenhum arquivo restaurado."_s);
-    if (!r.naoSobrescritos.isEmpty())
-        linhas << idioma::t(u"Mudaram depois deste turno e ficaram como estão:"_s) << r.naoSobrescritos;
-    if (!r.pendencias.isEmpty()) linhas << idioma::t(u"Não consegui restaurar:"_s) << r.pendencias;
+    if (!r.conflitos.isEmpty())
+        linhas << idioma::t(u"Mudaram depois deste turno e ficaram como estão:"_s) << r.conflitos;
+    if (!r.erros.isEmpty()) linhas << idioma::t(u"Não consegui restaurar:"_s) << r.erros;
     return linhas.join(u'\n');
 }
 

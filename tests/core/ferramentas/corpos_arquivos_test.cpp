@@ -224,7 +224,13 @@ TEST_F(CorposDeArquivos, WritingRefusesReadOutNumbersAndKeepsTheFilesStyle) {
         std::find_if(checkpoint->arquivos.cbegin(), checkpoint->arquivos.cend(),
                      [&](const ArquivoDoCheckpoint& e) { return e.caminho.endsWith(u"win.txt"_s); });
     ASSERT_NE(entrada, checkpoint->arquivos.cend());
-    EXPECT_EQ(RevisaoDoCheckpoint::antes(*checkpoint, *entrada), "a\r\nb\r\n");
+    EXPECT_EQ(Checkpoints::antes(*entrada), "a\r\nb\r\n");
+    // The file's permission bits before and after, for undo to put back.
+    const auto bits = int(QFileInfo(entrada->caminho).permissions() & 0x0fff);
+    ASSERT_TRUE(entrada->modoAntesPosix);
+    ASSERT_TRUE(entrada->modoDepoisPosix);
+    EXPECT_EQ(*entrada->modoAntesPosix, *entrada->modoDepoisPosix);
+    EXPECT_NE(bits, 0);
 
     // Bytes that are not UTF-8 are never overwritten blindly.
     escrever(u"bin.txt"_s, QByteArray("\xff\xfe\x00x", 4));
@@ -273,8 +279,8 @@ TEST_F(CorposDeArquivos, RemovingRecordsTheAbsenceInTheCheckpoint) {
     EXPECT_EQ(ler(u"doze.txt"_s), "<ausente>");
     ASSERT_TRUE(checkpoint);
     ASSERT_EQ(checkpoint->arquivos.size(), 1);
-    EXPECT_FALSE(checkpoint->arquivos[0].existeDepois);
-    EXPECT_EQ(RevisaoDoCheckpoint::antes(*checkpoint, checkpoint->arquivos[0]), linhas(12).chopped(1));
+    EXPECT_EQ(checkpoint->arquivos[0].hashDepois, u"-"_s);
+    EXPECT_EQ(Checkpoints::antes(checkpoint->arquivos[0]), linhas(12).chopped(1));
 
     QDir(raiz).mkdir(u"pasta"_s);
     a = rodar(u"remover_arquivo"_s, Json{{"caminho", "pasta"}});
@@ -432,7 +438,7 @@ TEST_F(CorposDeArquivos, AFailedPatchThatRestoredItselfCanStillBeUndone) {
 
     ASSERT_TRUE(checkpoint);
     const ResultadoDeRestauracao r = Checkpoints::restaurar(*checkpoint);
-    EXPECT_TRUE(r.naoSobrescritos.isEmpty()) << r.naoSobrescritos.join(u", "_s).toStdString();
+    EXPECT_TRUE(r.conflitos.isEmpty()) << r.conflitos.join(u", "_s).toStdString();
     EXPECT_TRUE(r.concluiu());
     EXPECT_EQ(r.restaurados, QStringList{raiz + u"/um.txt"_s});
     EXPECT_EQ(ler(u"um.txt"_s), "um\n");

@@ -294,8 +294,8 @@ TEST_F(CorposGit, RestoringNamesFilesAndStaysUndoable) {
     // The overwritten text is in the turn checkpoint, so the person can take it back.
     ASSERT_TRUE(checkpoint);
     ASSERT_EQ(checkpoint->arquivos.size(), 1);
-    EXPECT_EQ(RevisaoDoCheckpoint::antes(*checkpoint, checkpoint->arquivos[0]), "editado pela pessoa\n");
-    EXPECT_FALSE(checkpoint->arquivos[0].sha256Depois.isEmpty());
+    EXPECT_EQ(Checkpoints::antes(checkpoint->arquivos[0]), "editado pela pessoa\n");
+    EXPECT_FALSE(checkpoint->arquivos[0].hashDepois.isEmpty());
     f.close();
     const ResultadoDeRestauracao r = Checkpoints::restaurar(*checkpoint);
     EXPECT_EQ(r.restaurados, QStringList{raiz + u"/src/main.c"_s});

@@ -68,28 +68,34 @@ TEST_F(DesfazerEmSsh, UndoRestoresOnTheServerOrRefusesWithoutTouchingAnything) {
         EXPECT_EQ(ler(u"a.txt"_s), "depois\n");
         EXPECT_EQ(ler(u"novo.txt"_s), "novo\n");
         for (const ArquivoDoCheckpoint& a : c->arquivos)
-            EXPECT_NE(a.estado, u"restaurado"_s) << a.caminho.toStdString();
+            EXPECT_FALSE(a.restaurado) << a.caminho.toStdString();
     }
 
-    // One hunk would be rewritten in this computer's copy: refused for a server's file.
+    // A hunk of a server's file is undone on the server: without a connection it is refused.
     QString falha;
     try {
-        apoio::aguardar(ferramentas::desfazerHunkDoCheckpoint(Zona{}, c, std::make_shared<TrechosAceitos>(),
-                                                              raiz + u"/a.txt"_s, 0, u"c1"_s, projeto));
+        apoio::aguardar(
+            ferramentas::desfazerHunkDoCheckpoint(Zona{}, c, raiz + u"/a.txt"_s, 0, u"c1"_s, projeto));
     } catch (const ErroDeEstado& e) {
         falha = e.mensagem();
     }
-    EXPECT_EQ(falha,
-              u"Desfazer um trecho só alcança arquivos deste computador. Desfaça o arquivo inteiro."_s);
+    EXPECT_TRUE(falha.startsWith(u"Sem conexão com o servidor deste projeto."_s)) << falha.toStdString();
     EXPECT_EQ(ler(u"a.txt"_s), "depois\n");
 
     // Connected again: both files are put back on the server.
     apoio::aguardar(
         terminal->conectar(Servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()}));
     ASSERT_TRUE(terminal->conectado());
+    // Connected, the review reads the server's file against its before-state.
+    const ArquivoParaRevisao revisao = apoio::aguardar(
+        ferramentas::revisarArquivoDoCheckpoint(Zona{}, c, raiz + u"/a.txt"_s, u"c1"_s, projeto));
+    EXPECT_FALSE(revisao.conflito);
+    ASSERT_TRUE(revisao.diff);
+    ASSERT_EQ(revisao.diff->hunks.size(), 1);
+    EXPECT_EQ(revisao.textoAtual, u"depois\n"_s);
     const ResultadoDeRestauracao r = apoio::aguardar(
         Ferramentas::instance().desfazerCheckpoint(Zona{}, c, u"c1"_s, projeto, std::nullopt));
-    EXPECT_TRUE(r.concluiu()) << r.pendencias.join(u"; "_s).toStdString();
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString();
     EXPECT_EQ(r.restaurados.size(), 2);
     EXPECT_EQ(ler(u"a.txt"_s), "antes\n");
     EXPECT_EQ(ler(u"novo.txt"_s), "<ausente>");

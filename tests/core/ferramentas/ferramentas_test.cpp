@@ -278,13 +278,13 @@ TEST_F(Executor, WritesOfOneCallExtendOneCheckpointOnlyInsideATurn) {
     ASSERT_EQ(fim.arquivos.size(), 2);
     EXPECT_EQ(fim.arquivos[0].caminho, raiz + u"/a.txt"_s);
     EXPECT_TRUE(fim.arquivos[0].existia);
-    EXPECT_EQ(RevisaoDoCheckpoint::antes(fim, fim.arquivos[0]), QByteArray("um"));
+    EXPECT_EQ(Checkpoints::antes(fim.arquivos[0]), QByteArray("um"));
     EXPECT_FALSE(fim.arquivos[1].existia);
-    EXPECT_EQ(fim.arquivos[0].sha256Depois,
+    EXPECT_EQ(fim.arquivos[0].hashDepois,
               QString::fromLatin1(QCryptographicHash::hash("dois", QCryptographicHash::Sha256).toHex()));
     // The first write created it: the first update holds one file and no after-state yet.
     EXPECT_EQ(vistos.first().arquivos.size(), 1);
-    EXPECT_TRUE(vistos.first().arquivos[0].sha256Depois.isEmpty());
+    EXPECT_TRUE(vistos.first().arquivos[0].hashDepois.isEmpty());
 
     // A later call of the same turn continues the checkpoint it is given.
     doTurno.checkpoint = fim;

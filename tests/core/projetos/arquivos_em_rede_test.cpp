@@ -195,10 +195,9 @@ TEST_F(FachadaEmRede, TheSearchKeepsTheLocalRulesAndUndoWritesBackThroughTheDevi
     CheckpointDoTurno c = Checkpoints::guardarAntes(std::nullopt, "a", arquivo, true, u"turno-rede"_s);
     apoio::escreverArquivo(arquivo, "depois");
     Checkpoints::guardarDepois(c, arquivo, "depois");
-    c.arquivos[0].antes.clear(); // as read back from the stored record
     const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(Zona{}, projeto);
     const qsizetype gravacoes = aparelho->pedidosEm(u"/gravar"_s).size();
-    const ResultadoDeRestauracao restaurado = aguardar(Checkpoints::restaurarEm(acesso, c, std::nullopt));
+    const ResultadoDeRestauracao restaurado = aguardar(Checkpoints::restaurarEm(acesso, c, OpcoesDeRestauracao{}));
     EXPECT_EQ(restaurado.restaurados, QStringList{arquivo});
     EXPECT_EQ(bytesDe(u"a.txt"_s), "a");
     EXPECT_EQ(aparelho->pedidosEm(u"/gravar"_s).size(), gravacoes + 1);

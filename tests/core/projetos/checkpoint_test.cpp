@@ -22,6 +22,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+QString sha256De(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
 int modo(const QString& caminho) {
     struct stat s {};
     if (lstat(caminho.toUtf8().constData(), &s) != 0) return -1;
@@ -85,13 +89,14 @@ TEST(CofreDoCheckpoint, BeforeStatesAreKeptPrivatelyAndSurviveTheStoredForm) {
 
     const QString digest =
         QString::fromLatin1(QCryptographicHash::hash("original\n", QCryptographicHash::Sha256).toHex());
-    ASSERT_EQ(c.arquivos[0].sha256Antes, digest);
+    ASSERT_EQ(c.arquivos[0].hashAntes, digest);
     EXPECT_EQ(modo(Checkpoints::pastaDoCofre()), 0700);
     const QFileInfoList guardados =
         QDir(Checkpoints::pastaDoCofre()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
     bool achou = false;
     for (const QFileInfo& p : guardados) {
-        const QString copia = p.filePath() + u'/' + digest;
+        const QString copia = Checkpoints::pastaDoCofre() + u'/' + c.arquivos[0].referencia;
+        if (!copia.startsWith(p.filePath() + u'/')) continue;
         if (!QFile::exists(copia)) continue;
         achou = true;
         EXPECT_EQ(modo(p.filePath()), 0700);
@@ -99,20 +104,22 @@ TEST(CofreDoCheckpoint, BeforeStatesAreKeptPrivatelyAndSurviveTheStoredForm) {
         EXPECT_EQ(ler(copia), "original\n");
     }
     EXPECT_TRUE(achou);
-    // The running turn holds no copy of its own: its undo reads the vault's.
-    EXPECT_TRUE(c.arquivos[0].antes.isEmpty());
-    EXPECT_EQ(RevisaoDoCheckpoint::antes(c, c.arquivos[0]), "original\n");
+    // The copy is named by the turn and the path: "<sha256(turn)>/<sha256(path)>.bin".
+    EXPECT_EQ(c.arquivos[0].referencia, sha256De("turno-1") + u'/' + sha256De(a.toUtf8()) + u".bin"_s);
+    EXPECT_EQ(Checkpoints::antes(c.arquivos[0]), "original\n");
 
     // Read back from the message's record the checkpoint has no bytes, yet undoes.
     auto lido = CheckpointDoTurno::deJson(c.paraJson());
     ASSERT_TRUE(lido);
-    EXPECT_TRUE(lido->arquivos[0].antes.isEmpty());
     EXPECT_EQ(lido->paraJson(), c.paraJson());
     const ResultadoDeRestauracao r = Checkpoints::restaurar(*lido);
     EXPECT_EQ(r.restaurados, QStringList{a});
     EXPECT_EQ(ler(a), "original\n");
     EXPECT_FALSE(lido->podeDesfazer());
-    EXPECT_EQ(lido->arquivos[0].estado, u"restaurado"_s);
+    EXPECT_TRUE(lido->arquivos[0].restaurado);
+    EXPECT_EQ(lido->arquivos[0].revisao, u"rejeitada"_s);
+    EXPECT_EQ(lido->estado, u"restaurado"_s);
+    EXPECT_GT(lido->restauradoEm, 0);
 
     EXPECT_FALSE(CheckpointDoTurno::deJson(Json("x")));
     EXPECT_FALSE(CheckpointDoTurno::deJson(Json{{"arquivos", Json::array()}}));
@@ -144,31 +151,42 @@ TEST(RestaurarCheckpoint, NeverOverwritesWhatThePersonChanged) {
     EXPECT_TRUE(r.concluiu());
     EXPECT_TRUE(c.podeDesfazer());
 
-    // The rest: a file already restored is left alone.
+    // The rest: two of them changed since the turn, so nothing at all is written (the one
+    // planned first, the last touched, is reported first).
     r = Checkpoints::restaurar(c);
-    EXPECT_EQ(r.restaurados, (QStringList{criado, removido}));
-    EXPECT_EQ(r.naoSobrescritos, (QStringList{mexido, recriado}));
+    EXPECT_TRUE(r.restaurados.isEmpty());
+    EXPECT_EQ(r.conflitos, (QStringList{recriado, mexido}));
     EXPECT_FALSE(r.concluiu());
+    EXPECT_EQ(c.estado, u"conflito"_s);
     EXPECT_EQ(ler(editado), "e0");
-    EXPECT_FALSE(QFile::exists(criado));
-    EXPECT_EQ(ler(removido), "r0");
+    EXPECT_EQ(ler(criado), "c1");
+    EXPECT_FALSE(QFile::exists(removido));
     EXPECT_EQ(ler(mexido), "da pessoa");
     EXPECT_EQ(ler(recriado), "também da pessoa");
     EXPECT_TRUE(c.podeDesfazer());
 
-    // What the person changed since cannot be accepted as the turn's; a second undo
-    // restores nothing already restored.
-    EXPECT_THROW(Checkpoints::aceitar(c, mexido), ErroDeEstado);
-    EXPECT_THROW(Checkpoints::aceitar(c, pasta.filePath(u"outro"_s)), ErroDeEstado);
-    r = Checkpoints::restaurar(c);
+    // What the person changed since cannot be accepted as the turn's.
+    QString falha;
+    try {
+        apoio::aguardar(RevisaoDoCheckpoint::aceitar(AcessoAosArquivos::local(), *c.arquivo(mexido)));
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
+    }
+    EXPECT_EQ(falha, u"O arquivo mudou depois deste turno. Revise novamente."_s);
+
+    // Without the files the person changed, the others go back; a second undo restores
+    // nothing already restored.
+    r = Checkpoints::restaurar(c, QStringList{criado, removido});
+    EXPECT_EQ(r.restaurados, (QStringList{criado, removido}));
+    EXPECT_FALSE(QFile::exists(criado));
+    EXPECT_EQ(ler(removido), "r0");
+    EXPECT_EQ(c.estado, u"ativo"_s);
+    r = Checkpoints::restaurar(c, QStringList{criado, removido});
     EXPECT_TRUE(r.restaurados.isEmpty());
+    EXPECT_TRUE(r.concluiu());
 }
 
 namespace {
-
-QString sha256De(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
 
 // The error text of recording `bytes` under `chave` in a new turn; empty when it went through.
 QString falhaAoGuardar(const QByteArray& bytes, const QString& chave, const QString& turno) {
@@ -182,7 +200,7 @@ QString falhaAoGuardar(const QByteArray& bytes, const QString& chave, const QStr
 
 // The vault folder of a turn as the store names it.
 QString pastaDoTurno(const QString& turno) {
-    return Checkpoints::pastaDoCofre() + u'/' + sha256De(turno.toUtf8()).left(32);
+    return Checkpoints::pastaDoCofre() + u'/' + sha256De(turno.toUtf8());
 }
 
 void envelhecer(const QString& caminho, qint64 segundosAtras) {
@@ -203,7 +221,7 @@ TEST(CofreDoCheckpoint, OversizedFilesAndLinksInTheStoreAreRefusedAndNothingIsWr
               u"Nada foi alterado."_s);
     EXPECT_FALSE(QFileInfo::exists(pastaDoTurno(u"grande"_s)));
     EXPECT_EQ(falhaAoGuardar(QByteArray(8'388'608, 'x'), a, u"no-limite"_s), QString());
-    EXPECT_EQ(modo(pastaDoTurno(u"no-limite"_s) + u'/' + sha256De(QByteArray(8'388'608, 'x'))), 0600);
+    EXPECT_EQ(modo(pastaDoTurno(u"no-limite"_s) + u'/' + sha256De(a.toUtf8()) + u".bin"_s), 0600);
 
     // The same path spelled with "." and a doubled separator keeps the first before-state,
     // also past the size limit (no size check for a path already recorded).
@@ -211,7 +229,7 @@ TEST(CofreDoCheckpoint, OversizedFilesAndLinksInTheStoreAreRefusedAndNothingIsWr
     c = Checkpoints::guardarAntes(c, QByteArray(8'388'609, 'y'), pasta.path() + u"/.//a.bin"_s, true,
                                   u"duplo"_s);
     ASSERT_EQ(c.arquivos.size(), 1);
-    EXPECT_EQ(c.arquivos[0].sha256Antes, sha256De("um"));
+    EXPECT_EQ(c.arquivos[0].hashAntes, sha256De("um"));
 
     // A link where the store's root, a turn's folder or a copy would be: refused, and the
     // link's target gets nothing.
@@ -221,12 +239,12 @@ TEST(CofreDoCheckpoint, OversizedFilesAndLinksInTheStoreAreRefusedAndNothingIsWr
     ASSERT_TRUE(QFile::link(alvo, pastaDoTurno(u"turno-elo"_s)));
     EXPECT_EQ(falhaAoGuardar("segredo", a, u"turno-elo"_s), bloqueado);
     ASSERT_TRUE(QDir().mkpath(pastaDoTurno(u"copia-elo"_s)));
-    const QString copia = pastaDoTurno(u"copia-elo"_s) + u'/' + sha256De("segredo");
+    const QString copia = pastaDoTurno(u"copia-elo"_s) + u'/' + sha256De(a.toUtf8()) + u".bin"_s;
     ASSERT_TRUE(QFile::link(pasta.filePath(u"alvo/fora.txt"_s), copia));
     EXPECT_EQ(falhaAoGuardar("segredo", a, u"copia-elo"_s), bloqueado);
     EXPECT_EQ(QDir(pastaDoTurno(u"copia-elo"_s))
                   .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{sha256De("segredo")})
+              QStringList{sha256De(a.toUtf8()) + u".bin"_s})
         << "no temporary copy is left";
     EXPECT_FALSE(QFileInfo::exists(pasta.filePath(u"alvo/fora.txt"_s)));
     ASSERT_TRUE(QDir(Checkpoints::pastaDoCofre()).removeRecursively());
@@ -314,12 +332,12 @@ TEST(CofreDoCheckpoint, ATurnWhoseVaultFolderWasCleanedUpOffersNoUndo) {
     EXPECT_TRUE(lido->podeDesfazer());
 
     // A copy that no longer holds the recorded bytes is never put back.
-    const QString copia = pastaDoTurno(u"turno-1"_s) + u'/' + sha256De("antes");
+    const QString copia = Checkpoints::pastaDoCofre() + u'/' + c.arquivos[0].referencia;
     ASSERT_EQ(ler(copia), "antes");
     apoio::escreverArquivo(copia, "trocado");
     const ResultadoDeRestauracao trocado = Checkpoints::restaurar(c);
     EXPECT_EQ(trocado.restaurados, QStringList());
-    EXPECT_EQ(trocado.pendencias, QStringList{u"O estado anterior de "_s + a + u" não está mais no cofre."_s});
+    EXPECT_EQ(trocado.erros, QStringList{u"O conteúdo anterior não passou na conferência."_s});
     EXPECT_EQ(ler(a), "depois");
 
     ASSERT_TRUE(QDir(pastaDoTurno(u"turno-1"_s)).removeRecursively());

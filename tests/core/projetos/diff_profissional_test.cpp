@@ -63,32 +63,52 @@ TEST(DiffProfissional, MovedLinesAndTheCapOfTheTextForm) {
     EXPECT_EQ(texto.last(), u"… 1401 linha(s) adicionais disponíveis em Revisar"_s);
 }
 
-TEST(DiffProfissional, TheMiddleIsComparedLineByLineOnlyWithinItsCellBudget) {
-    // Every other line kept: 601 x 601 (361,201 cells) is compared and keeps the common
-    // lines; 701 x 701 (491,401) becomes one removal block followed by one addition block.
-    const auto alternadas = [](int n, const QString& troca) -> QString {
+TEST(DiffProfissional, TheMiddleIsComparedLineByLineOnlyWithinItsEditBudget) {
+    // Every other line kept: 601 x 601 is compared in the table; 701 x 701 (past the
+    // table's 400,000 cells) by the shortest edit script, which keeps the common lines too.
+    // Past 2,000 edits the middle becomes one removal block followed by one addition block.
+    const auto alternadas = [](int n, const QString& troca, int passo) -> QString {
         QStringList l;
         for (int i = 0; i < n; ++i)
-            l << (i % 2 ? u"comum %1"_s.arg(i) : troca + QString::number(i));
+            l << (passo > 0 && i % passo ? u"comum %1"_s.arg(i) : troca + QString::number(i));
         l << troca + u"fim"_s; // no common prefix nor suffix
         return l.join(u'\n') + u'\n';
     };
-    const DiffProfissional comparado =
-        DiffProfissional::criar(alternadas(600, u"velha "_s), alternadas(600, u"nova "_s));
-    EXPECT_EQ(comparado.removidas, 301);
-    EXPECT_EQ(comparado.adicionadas, 301);
-    EXPECT_EQ(comparado.movidas, 0);
-    const DiffProfissional bloco = DiffProfissional::criar(alternadas(700, u"velha "_s), alternadas(700, u"nova "_s));
+    for (const int n : {600, 700}) {
+        const DiffProfissional comparado =
+            DiffProfissional::criar(alternadas(n, u"velha "_s, 2), alternadas(n, u"nova "_s, 2));
+        EXPECT_EQ(comparado.removidas, n / 2 + 1) << n;
+        EXPECT_EQ(comparado.adicionadas, n / 2 + 1) << n;
+        EXPECT_EQ(comparado.movidas, 0) << n;
+    }
+    const DiffProfissional bloco =
+        DiffProfissional::criar(alternadas(1100, u"velha "_s, 0), alternadas(1100, u"nova "_s, 0));
     ASSERT_EQ(bloco.hunks.size(), 1);
-    EXPECT_EQ(bloco.removidas, 351);
-    EXPECT_EQ(bloco.adicionadas, 351);
-    EXPECT_EQ(bloco.movidas, 350); // the common lines, each removed once and added once
+    EXPECT_EQ(bloco.removidas, 1101);
+    EXPECT_EQ(bloco.adicionadas, 1101);
     const QList<LinhaDoDiff>& l = bloco.hunks[0].linhas;
-    ASSERT_EQ(l.size(), 1402);
+    ASSERT_EQ(l.size(), 2202);
     int fora = 0;
-    for (int i = 0; i < 1402; ++i)
-        fora += l[i].numeroNovo.has_value() != (i >= 701);
+    for (int i = 0; i < 2202; ++i)
+        fora += l[i].numeroNovo.has_value() != (i >= 1101);
     EXPECT_EQ(fora, 0);
+
+    // A few scattered edits in a long file keep their own hunks.
+    QStringList antes, depois;
+    for (int i = 0; i < 20'000; ++i) {
+        antes << u"linha %1"_s.arg(i);
+        depois << (i % 1000 == 500 ? u"LINHA %1"_s.arg(i) : u"linha %1"_s.arg(i));
+    }
+    const QString a = antes.join(u'\n') + u'\n';
+    const QString d = depois.join(u'\n') + u'\n';
+    const DiffProfissional espalhado = DiffProfissional::criar(a, d);
+    EXPECT_EQ(espalhado.hunks.size(), 20);
+    EXPECT_EQ(espalhado.removidas, 20);
+    EXPECT_EQ(espalhado.adicionadas, 20);
+    QString refeito = d;
+    for (qsizetype i = espalhado.hunks.size() - 1; i >= 0; --i)
+        refeito = DiffProfissional::reverter(refeito, espalhado.hunks[i]);
+    EXPECT_EQ(refeito, a) << "undoing every hunk gives the before text back";
 
     struct Caso {
         const char* nome;

@@ -7,8 +7,10 @@
 #include "core/base/erros.h"
 
 #include "apoio/repositorio_git.h"
+#include "apoio/tarefa.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -56,10 +58,29 @@ protected:
             Checkpoints::guardarAusenciaDepois(c, caminho);
         }
     }
+    // The review operations on this computer's files.
+    static ArquivoParaRevisao revisarEm(CheckpointDoTurno& cp, const QString& caminho) {
+        ArquivoDoCheckpoint* a = cp.arquivo(caminho);
+        if (!a) throw ErroDeEstado(u"Arquivo fora deste checkpoint."_s);
+        return apoio::aguardar(RevisaoDoCheckpoint::revisar(AcessoAosArquivos::local(), *a));
+    }
+    ArquivoParaRevisao revisar(const QString& caminho) { return revisarEm(c, caminho); }
+    ResultadoDeRestauracao desfazerHunk(const QString& caminho, int id) {
+        return apoio::aguardar(RevisaoDoCheckpoint::restaurarHunk(AcessoAosArquivos::local(), c, *c.arquivo(caminho), id));
+    }
+    void aceitarHunk(const QString& caminho, int id) {
+        apoio::aguardar(RevisaoDoCheckpoint::aceitarHunk(AcessoAosArquivos::local(), *c.arquivo(caminho), id));
+    }
+    QString aceitar(const QString& caminho) {
+        return apoio::aguardar(RevisaoDoCheckpoint::aceitar(AcessoAosArquivos::local(), *c.arquivo(caminho)));
+    }
+    static void aceitarTodos(CheckpointDoTurno& cp) {
+        apoio::aguardar(RevisaoDoCheckpoint::aceitarTodos(AcessoAosArquivos::local(), cp));
+    }
     // The ids of the present review's hunks.
     QList<int> hunks(const QString& nome) {
         QList<int> r;
-        const ArquivoParaRevisao rev = RevisaoDoCheckpoint::revisar(c, arquivo(nome));
+        const ArquivoParaRevisao rev = revisar(arquivo(nome));
         if (rev.diff)
             for (const HunkDoDiff& h : rev.diff->hunks)
                 r << h.id;
@@ -69,7 +90,6 @@ protected:
     QTemporaryDir pasta;
     QString raiz;
     CheckpointDoTurno c;
-    TrechosAceitos aceitos;
 };
 
 // Lines 2 and 10 changed: two hunks, seven unchanged lines apart.
@@ -84,7 +104,7 @@ QByteArray duasMudancas(const QByteArray& quebra = "\n") {
 
 TEST_F(RevisaoDoArquivo, ReviewShowsTheDiffAndFlagsWhatItCannotCompare) {
     turno(u"a.txt"_s, dezLinhas(), duasMudancas());
-    ArquivoParaRevisao r = RevisaoDoCheckpoint::revisar(c, arquivo(u"a.txt"_s));
+    ArquivoParaRevisao r = revisar(arquivo(u"a.txt"_s));
     EXPECT_FALSE(r.binario);
     EXPECT_FALSE(r.conflito);
     EXPECT_TRUE(r.aviso.isEmpty());
@@ -100,14 +120,14 @@ TEST_F(RevisaoDoArquivo, ReviewShowsTheDiffAndFlagsWhatItCannotCompare) {
                      "um\n"),
           QByteArray("\xEF\xBB\xBF"
                      "dois\n"));
-    r = RevisaoDoCheckpoint::revisar(c, arquivo(u"bom.txt"_s));
+    r = revisar(arquivo(u"bom.txt"_s));
     ASSERT_FALSE(r.binario);
     EXPECT_EQ(r.textoAtual.toUtf8(), QByteArray("\xEF\xBB\xBF"
                                                 "dois\n"));
 
     // A zero byte or broken UTF-8 is binary: both lengths, no diff.
     turno(u"bin.dat"_s, QByteArray("a\0b", 3), QByteArray("abc\xff"));
-    r = RevisaoDoCheckpoint::revisar(c, arquivo(u"bin.dat"_s));
+    r = revisar(arquivo(u"bin.dat"_s));
     EXPECT_TRUE(r.binario);
     EXPECT_FALSE(r.conflito);
     EXPECT_EQ(r.bytesAntes, 3);
@@ -116,20 +136,20 @@ TEST_F(RevisaoDoArquivo, ReviewShowsTheDiffAndFlagsWhatItCannotCompare) {
 
     // Changed by hand after the turn: a conflict, said in words.
     apoio::escreverArquivo(arquivo(u"a.txt"_s), "à mão\n");
-    r = RevisaoDoCheckpoint::revisar(c, arquivo(u"a.txt"_s));
+    r = revisar(arquivo(u"a.txt"_s));
     EXPECT_TRUE(r.conflito);
     EXPECT_EQ(r.aviso, u"O arquivo mudou depois deste turno."_s);
 
     // A before-state no longer kept anywhere: conflict and binary, the reason in the notice.
     QDir(Checkpoints::pastaDoCofre()).removeRecursively();
     CheckpointDoTurno semBytes = *CheckpointDoTurno::deJson(c.paraJson());
-    r = RevisaoDoCheckpoint::revisar(semBytes, arquivo(u"bom.txt"_s));
+    r = revisarEm(semBytes, arquivo(u"bom.txt"_s));
     EXPECT_TRUE(r.conflito);
     EXPECT_TRUE(r.binario);
-    EXPECT_TRUE(r.aviso.contains(u"não está mais no cofre"_s)) << r.aviso.toStdString();
-    EXPECT_THROW(Checkpoints::aceitarTodos(semBytes), ErroDeEstado);
+    EXPECT_EQ(r.aviso, u"Não foi possível proteger o cofre neste aparelho."_s);
+    EXPECT_THROW(aceitarTodos(semBytes), ErroDeEstado);
 
-    EXPECT_THROW(RevisaoDoCheckpoint::revisar(c, arquivo(u"fora.txt"_s)), ErroDeEstado);
+    EXPECT_THROW(revisar(arquivo(u"fora.txt"_s)), ErroDeEstado);
 }
 
 TEST_F(RevisaoDoArquivo, UndoingOneHunkPutsItsOldLinesBackByteForByte) {
@@ -140,21 +160,21 @@ TEST_F(RevisaoDoArquivo, UndoingOneHunkPutsItsOldLinesBackByteForByte) {
         ASSERT_EQ(ids.size(), 2);
 
         const ResultadoDeRestauracao r =
-            RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(nome), ids[1]);
+            desfazerHunk(arquivo(nome), ids[1]);
         EXPECT_TRUE(r.concluiu());
         EXPECT_EQ(r.restaurados, QStringList{arquivo(nome)});
         QByteArray esperado = dezLinhas(quebra);
         esperado.replace(comQuebra("linha 2", quebra), comQuebra("LINHA DOIS", quebra));
         EXPECT_EQ(ler(arquivo(nome)), esperado);
-        EXPECT_EQ(c.arquivo(arquivo(nome))->estado, u"parcial"_s);
+        EXPECT_EQ(c.arquivo(arquivo(nome))->revisao, u"parcial"_s);
         EXPECT_TRUE(c.podeDesfazer());
 
         // The last hunk brings the file back to its before-state: restored.
         const QList<int> resto = hunks(nome);
         ASSERT_EQ(resto.size(), 1);
-        EXPECT_TRUE(RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(nome), resto[0]).concluiu());
+        EXPECT_TRUE(desfazerHunk(arquivo(nome), resto[0]).concluiu());
         EXPECT_EQ(ler(arquivo(nome)), dezLinhas(quebra));
-        EXPECT_EQ(c.arquivo(arquivo(nome))->estado, u"restaurado"_s);
+        EXPECT_TRUE(c.arquivo(arquivo(nome))->restaurado);
     }
     EXPECT_FALSE(c.podeDesfazer());
     EXPECT_EQ(c.estado, u"restaurado"_s);
@@ -164,9 +184,9 @@ TEST_F(RevisaoDoArquivo, UndoingTheOnlyHunkOfACreatedFileRemovesIt) {
     turno(u"novo.txt"_s, std::nullopt, QByteArray("criado\n"));
     const QList<int> ids = hunks(u"novo.txt"_s);
     ASSERT_EQ(ids.size(), 1);
-    EXPECT_TRUE(RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(u"novo.txt"_s), ids[0]).concluiu());
+    EXPECT_TRUE(desfazerHunk(arquivo(u"novo.txt"_s), ids[0]).concluiu());
     EXPECT_FALSE(QFile::exists(arquivo(u"novo.txt"_s)));
-    EXPECT_EQ(c.arquivo(arquivo(u"novo.txt"_s))->estado, u"restaurado"_s);
+    EXPECT_TRUE(c.arquivo(arquivo(u"novo.txt"_s))->restaurado);
 }
 
 TEST_F(RevisaoDoArquivo, HunkUndoRefusalsComeBackInTheResultAndChangeNothing) {
@@ -174,15 +194,15 @@ TEST_F(RevisaoDoArquivo, HunkUndoRefusalsComeBackInTheResultAndChangeNothing) {
     turno(u"bin.dat"_s, QByteArray("a\0b", 3), QByteArray("a\0c", 3));
     const QList<int> ids = hunks(u"a.txt"_s);
 
-    ResultadoDeRestauracao r = RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(u"a.txt"_s), 999);
-    EXPECT_EQ(r.pendencias, QStringList{arquivo(u"a.txt"_s) + u": o trecho já não existe."_s});
-    r = RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(u"bin.dat"_s), 0);
-    EXPECT_EQ(r.pendencias, QStringList{arquivo(u"bin.dat"_s) + u": arquivo binário não aceita hunk."_s});
+    ResultadoDeRestauracao r = desfazerHunk(arquivo(u"a.txt"_s), 999);
+    EXPECT_EQ(r.erros, QStringList{arquivo(u"a.txt"_s) + u": o trecho já não existe."_s});
+    r = desfazerHunk(arquivo(u"bin.dat"_s), 0);
+    EXPECT_EQ(r.erros, QStringList{arquivo(u"bin.dat"_s) + u": arquivo binário não aceita hunk."_s});
 
     // The person's own edit after the turn is never overwritten.
     apoio::escreverArquivo(arquivo(u"a.txt"_s), "à mão\n");
-    r = RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(u"a.txt"_s), ids[0]);
-    EXPECT_EQ(r.naoSobrescritos, QStringList{arquivo(u"a.txt"_s)});
+    r = desfazerHunk(arquivo(u"a.txt"_s), ids[0]);
+    EXPECT_EQ(r.conflitos, QStringList{arquivo(u"a.txt"_s)});
     EXPECT_FALSE(r.concluiu());
     EXPECT_EQ(ler(arquivo(u"a.txt"_s)), QByteArray("à mão\n"));
 }
@@ -192,27 +212,26 @@ TEST_F(RevisaoDoArquivo, AcceptingHunksOneByOneEndsAccepted) {
     const QList<int> ids = hunks(u"a.txt"_s);
     ASSERT_EQ(ids.size(), 2);
 
-    RevisaoDoCheckpoint::aceitarHunk(c, aceitos, arquivo(u"a.txt"_s), ids[0]);
-    EXPECT_EQ(c.arquivo(arquivo(u"a.txt"_s))->estado, u"parcial"_s);
-    RevisaoDoCheckpoint::aceitarHunk(c, aceitos, arquivo(u"a.txt"_s), ids[0]); // once only
-    EXPECT_EQ(aceitos.value(arquivo(u"a.txt"_s)).size(), 1);
-    RevisaoDoCheckpoint::aceitarHunk(c, aceitos, arquivo(u"a.txt"_s), ids[1]);
-    EXPECT_EQ(c.arquivo(arquivo(u"a.txt"_s))->estado, u"aceito"_s);
+    aceitarHunk(arquivo(u"a.txt"_s), ids[0]);
+    EXPECT_EQ(c.arquivo(arquivo(u"a.txt"_s))->revisao, u"parcial"_s);
+    aceitarHunk(arquivo(u"a.txt"_s), ids[0]); // once only
+    EXPECT_EQ(c.arquivo(arquivo(u"a.txt"_s))->trechosAceitos.size(), 1);
+    aceitarHunk(arquivo(u"a.txt"_s), ids[1]);
+    EXPECT_EQ(c.arquivo(arquivo(u"a.txt"_s))->revisao, u"aceita"_s);
     EXPECT_EQ(ler(arquivo(u"a.txt"_s)), duasMudancas()); // accepting writes nothing
 
-    // The keys travel with the stored form, and a restored file keeps none.
-    Json guardado = c.paraJson();
-    RevisaoDoCheckpoint::gravarTrechos(guardado, c, aceitos);
-    EXPECT_EQ(RevisaoDoCheckpoint::trechosDoJson(guardado), aceitos);
+    // The keys travel with the stored form.
+    EXPECT_EQ(CheckpointDoTurno::deJson(c.paraJson())->arquivo(arquivo(u"a.txt"_s))->trechosAceitos,
+              c.arquivo(arquivo(u"a.txt"_s))->trechosAceitos);
 
     // Undoing a hunk of an accepted file keeps the other hunk accepted.
-    ASSERT_TRUE(RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(u"a.txt"_s), ids[1]).concluiu());
-    EXPECT_EQ(aceitos.value(arquivo(u"a.txt"_s)).size(), 1);
+    ASSERT_TRUE(desfazerHunk(arquivo(u"a.txt"_s), ids[1]).concluiu());
+    EXPECT_EQ(c.arquivo(arquivo(u"a.txt"_s))->trechosAceitos.size(), 1);
 
-    EXPECT_THROW(RevisaoDoCheckpoint::aceitarHunk(c, aceitos, arquivo(u"a.txt"_s), 999), ErroDeEstado);
+    EXPECT_THROW(aceitarHunk(arquivo(u"a.txt"_s), 999), ErroDeEstado);
     apoio::escreverArquivo(arquivo(u"a.txt"_s), "à mão\n");
     try {
-        RevisaoDoCheckpoint::aceitarHunk(c, aceitos, arquivo(u"a.txt"_s), ids[0]);
+        aceitarHunk(arquivo(u"a.txt"_s), ids[0]);
         ADD_FAILURE() << "accepted a hunk of a file changed since";
     } catch (const ErroDeEstado& e) {
         EXPECT_EQ(e.mensagem(), u"O arquivo mudou depois deste turno. Revise novamente."_s);
@@ -237,15 +256,15 @@ TEST_F(RevisaoDoArquivo, AcceptingAFileRefusesOneRestoredOrChangedSince) {
     for (const auto& caso : casos) {
         QString erro;
         try {
-            EXPECT_EQ(Checkpoints::aceitar(c, arquivo(caso.nome)), arquivo(caso.nome));
+            EXPECT_EQ(aceitar(arquivo(caso.nome)), arquivo(caso.nome));
         } catch (const ErroDeEstado& e) {
             erro = e.mensagem();
         }
         EXPECT_EQ(erro, caso.erro) << caso.nome.toStdString();
     }
     // b.txt changed by hand: accepting everything refuses the lot and marks nothing.
-    EXPECT_THROW(Checkpoints::aceitarTodos(c), ErroDeEstado);
-    EXPECT_EQ(c.arquivo(arquivo(u"b.txt"_s))->estado, u"pendente"_s);
+    EXPECT_THROW(aceitarTodos(c), ErroDeEstado);
+    EXPECT_EQ(c.arquivo(arquivo(u"b.txt"_s))->revisao, u"pendente"_s);
 }
 
 TEST(DiffReverter, RefusesAHunkThatMovedOrChanged) {
@@ -277,4 +296,94 @@ TEST(ChaveDoTrecho, IsTheDigestOfTheCompactJsonOfItsPlaceAndLines) {
     EXPECT_EQ(RevisaoDoCheckpoint::chaveDoTrecho(h),
               u"e47da21e5e80e8eb139ab938bcb8f8ce3eef6b5aaea21447133cbc75610e65e5"_s)
         << "the id and the new start are not part of the key";
+}
+
+namespace {
+
+// A file of an isolated work area: the turn changed `area/a.txt`, whose real place is
+// `projeto/a.txt`, still holding the before content.
+class RevisaoDaArea : public RevisaoDoArquivo {
+protected:
+    void SetUp() override {
+        RevisaoDoArquivo::SetUp();
+        QDir().mkpath(arquivo(u"area"_s));
+        QDir().mkpath(arquivo(u"projeto"_s));
+        apoio::escreverArquivo(arquivo(u"projeto/a.txt"_s), dezLinhas());
+        turno(u"area/a.txt"_s, dezLinhas(), duasMudancas());
+        c.arquivos[0].caminhoDestino = arquivo(u"projeto/a.txt"_s);
+    }
+    ArquivoDoCheckpoint& entrada() { return c.arquivos[0]; }
+};
+
+} // namespace
+
+TEST_F(RevisaoDaArea, AcceptingTheHunksInEitherOrderGivesTheSameDestination) {
+    const QList<int> ids = hunks(u"area/a.txt"_s);
+    ASSERT_EQ(ids.size(), 2);
+    const CheckpointDoTurno inicio = c;
+    QByteArray resultados[2];
+    for (int ordem = 0; ordem < 2; ++ordem) {
+        c = inicio;
+        apoio::escreverArquivo(arquivo(u"projeto/a.txt"_s), dezLinhas());
+        aceitarHunk(arquivo(u"area/a.txt"_s), ids[ordem]);
+        QByteArray so = dezLinhas();
+        so.replace(ordem == 0 ? QByteArray("linha 2\n") : QByteArray("linha 10\n"),
+                   ordem == 0 ? QByteArray("LINHA DOIS\n") : QByteArray("LINHA DEZ\n"));
+        EXPECT_EQ(ler(arquivo(u"projeto/a.txt"_s)), so) << "one hunk: only it reaches the project";
+        EXPECT_EQ(entrada().revisao, u"parcial"_s);
+        EXPECT_EQ(entrada().hashDestinoDepois, Checkpoints::hash(so));
+        aceitarHunk(arquivo(u"area/a.txt"_s), ids[1 - ordem]);
+        resultados[ordem] = ler(arquivo(u"projeto/a.txt"_s));
+        // Every hunk accepted: the entry now names the real file, accepted.
+        EXPECT_EQ(entrada().caminho, arquivo(u"projeto/a.txt"_s));
+        EXPECT_TRUE(entrada().caminhoDestino.isEmpty());
+        EXPECT_EQ(entrada().revisao, u"aceita"_s);
+    }
+    EXPECT_EQ(resultados[0], duasMudancas());
+    EXPECT_EQ(resultados[1], duasMudancas());
+}
+
+TEST_F(RevisaoDaArea, UndoingAnAcceptedHunkRewritesAreaAndDestination) {
+    const QList<int> ids = hunks(u"area/a.txt"_s);
+    ASSERT_EQ(ids.size(), 2);
+    aceitarHunk(arquivo(u"area/a.txt"_s), ids[0]);
+    const ResultadoDeRestauracao r = desfazerHunk(arquivo(u"area/a.txt"_s), ids[0]);
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString();
+    QByteArray soDez = dezLinhas();
+    soDez.replace("linha 10\n", "LINHA DEZ\n");
+    EXPECT_EQ(ler(arquivo(u"area/a.txt"_s)), soDez);
+    EXPECT_EQ(ler(arquivo(u"projeto/a.txt"_s)), dezLinhas());
+    EXPECT_TRUE(entrada().trechosAceitos.isEmpty());
+    EXPECT_EQ(entrada().hashDepois, Checkpoints::hash(soDez));
+    EXPECT_EQ(entrada().revisao, u"parcial"_s);
+
+    // The destination edited by hand: the review sees it, accepting refuses and writes nothing.
+    apoio::escreverArquivo(arquivo(u"projeto/a.txt"_s), "à mão\n");
+    QString falha;
+    try {
+        aceitarHunk(arquivo(u"area/a.txt"_s), hunks(u"area/a.txt"_s)[0]);
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
+    }
+    EXPECT_EQ(falha, u"O arquivo mudou depois deste turno. Revise novamente."_s);
+    EXPECT_EQ(ler(arquivo(u"projeto/a.txt"_s)), "à mão\n");
+    EXPECT_EQ(ler(arquivo(u"area/a.txt"_s)), soDez);
+}
+
+TEST_F(RevisaoDaArea, AcceptingTheWholeFileCopiesItToTheProjectAndRestoringPutsBothBack) {
+    const CheckpointDoTurno inicio = c;
+    EXPECT_EQ(aceitar(arquivo(u"area/a.txt"_s)), arquivo(u"projeto/a.txt"_s));
+    EXPECT_EQ(ler(arquivo(u"projeto/a.txt"_s)), duasMudancas());
+    EXPECT_EQ(entrada().caminho, arquivo(u"projeto/a.txt"_s));
+    EXPECT_EQ(entrada().revisao, u"aceita"_s);
+
+    // Undoing the area file with its destination recorded: both go back.
+    c = inicio;
+    apoio::escreverArquivo(arquivo(u"projeto/a.txt"_s), duasMudancas());
+    entrada().hashDestinoDepois = Checkpoints::hash(duasMudancas());
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(c);
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString();
+    EXPECT_EQ(ler(arquivo(u"area/a.txt"_s)), dezLinhas());
+    EXPECT_EQ(ler(arquivo(u"projeto/a.txt"_s)), dezLinhas());
+    EXPECT_EQ(entrada().hashDestinoDepois, entrada().hashAntes);
 }

@@ -131,14 +131,14 @@ TEST_F(TerminalComCheckpoint, ACommandsChangesAreKeptWithTheirBeforeStates) {
     const ArquivoDoCheckpoint* notas = c.arquivo(repo + u"/notas.txt"_s);
     ASSERT_TRUE(notas);
     EXPECT_TRUE(notas->existia);
-    EXPECT_EQ(notas->sha256Antes, RevisaoDoCheckpoint::sha256("antes\n"));
-    EXPECT_EQ(notas->sha256Depois, RevisaoDoCheckpoint::sha256("depois"));
+    EXPECT_EQ(notas->hashAntes, RevisaoDoCheckpoint::sha256("antes\n"));
+    EXPECT_EQ(notas->hashDepois, RevisaoDoCheckpoint::sha256("depois"));
     const ArquivoDoCheckpoint* novo = c.arquivo(repo + u"/novo.txt"_s);
     ASSERT_TRUE(novo);
     EXPECT_FALSE(novo->existia);
     // What was kept undoes the command.
     const ResultadoDeRestauracao desfeito = Checkpoints::restaurar(c);
-    EXPECT_TRUE(desfeito.concluiu()) << desfeito.pendencias.join(u" | "_s).toStdString();
+    EXPECT_TRUE(desfeito.concluiu()) << desfeito.erros.join(u" | "_s).toStdString();
     QFile notasAgora(repo + u"/notas.txt"_s);
     ASSERT_TRUE(notasAgora.open(QIODevice::ReadOnly));
     EXPECT_EQ(notasAgora.readAll(), "antes\n");

@@ -86,12 +86,11 @@ protected:
     OperacoesDaRevisao operacoes(bool todas = true) {
         OperacoesDaRevisao op;
         op.carregarArquivo = [this](QString c) -> QCoro::Task<ArquivoParaRevisao> {
-            co_return RevisaoDoCheckpoint::revisar(checkpoint, c);
+            co_return co_await RevisaoDoCheckpoint::revisar(AcessoAosArquivos::local(), *checkpoint.arquivo(c));
         };
         op.aceitarArquivo = [this](QString c) -> QCoro::Task<> {
             chamadas << u"aceitar "_s + c;
-            Checkpoints::aceitar(checkpoint, c);
-            co_return;
+            co_await RevisaoDoCheckpoint::aceitar(AcessoAosArquivos::local(), *checkpoint.arquivo(c));
         };
         op.desfazerArquivo = [this](QString c) -> QCoro::Task<> {
             chamadas << u"desfazer "_s + c;
@@ -100,15 +99,14 @@ protected:
         };
         op.desfazerHunk = [this](QString c, int h) -> QCoro::Task<> {
             chamadas << u"desfazer-trecho "_s + c + u' ' + QString::number(h);
-            const ResultadoDeRestauracao r = RevisaoDoCheckpoint::restaurarHunk(checkpoint, aceitos, c, h);
-            if (!r.concluiu()) throw ErroDeEstado((r.naoSobrescritos + r.pendencias).join(u'\n'));
-            co_return;
+            const ResultadoDeRestauracao r = co_await RevisaoDoCheckpoint::restaurarHunk(
+                AcessoAosArquivos::local(), checkpoint, *checkpoint.arquivo(c), h);
+            if (!r.concluiu()) throw ErroDeEstado((r.conflitos + r.erros).join(u'\n'));
         };
         if (!todas) return op;
         op.aceitarHunk = [this](QString c, int h) -> QCoro::Task<> {
             chamadas << u"aceitar-trecho "_s + c + u' ' + QString::number(h);
-            RevisaoDoCheckpoint::aceitarHunk(checkpoint, aceitos, c, h);
-            co_return;
+            co_await RevisaoDoCheckpoint::aceitarHunk(AcessoAosArquivos::local(), *checkpoint.arquivo(c), h);
         };
         op.aceitarTodos = [this]() -> QCoro::Task<> {
             chamadas << u"aceitar-tudo"_s;
@@ -171,7 +169,6 @@ protected:
     QTemporaryDir pasta;
     QString raiz;
     CheckpointDoTurno checkpoint;
-    TrechosAceitos aceitos;
     QStringList chamadas;
     std::shared_ptr<SinalDeFim> portao;
     bool falharTudo = false;
@@ -199,7 +196,7 @@ TEST(RevisaoCodigoRegras, NamesAndWidths) {
     // Created by the turn and removed again: still a new file.
     ArquivoDoCheckpoint a;
     a.existia = false;
-    a.existeDepois = false;
+    a.hashDepois = u"-"_s;
     EXPECT_EQ(revisao_codigo::_tipoDoArquivo(a), u"novo"_s);
     a.existia = true;
     EXPECT_EQ(revisao_codigo::_tipoDoArquivo(a), u"removido"_s);

@@ -100,12 +100,12 @@ TEST(FalhaDoDesfazer, ConflictsFirstThenFailures) {
     ResultadoDeRestauracao r;
     EXPECT_FALSE(checkpoints_conversa::falhaDoDesfazer(r));
     r.restaurados = {u"/p/ok"_s};
-    r.naoSobrescritos = {u"/p/a"_s};
-    r.pendencias = {u"/p/b: sem permissão"_s};
+    r.conflitos = {u"/p/a"_s};
+    r.erros = {u"/p/b: sem permissão"_s};
     EXPECT_EQ(checkpoints_conversa::falhaDoDesfazer(r), u"/p/a\n/p/b: sem permissão"_s);
     EXPECT_EQ(checkpoints_conversa::falhaDoDesfazer(r, u"O arquivo mudou depois deste turno."_s),
               u"O arquivo mudou depois deste turno.\n/p/b: sem permissão"_s);
-    r.naoSobrescritos.clear();
+    r.conflitos.clear();
     EXPECT_EQ(checkpoints_conversa::falhaDoDesfazer(r, u"O trecho mudou depois deste turno."_s),
               u"/p/b: sem permissão"_s);
 }

@@ -33,8 +33,6 @@ struct Revisao {
     std::optional<Conversation> conversa;
     std::optional<Message> mensagem;
     std::shared_ptr<CheckpointDoTurno> checkpoint;
-    // The accepted hunks of its files, kept with the stored checkpoint.
-    std::shared_ptr<TrechosAceitos> aceitos;
     std::optional<Projeto> projeto;
     Zona zona;
 };
@@ -104,16 +102,12 @@ QCoro::Task<Revisao> revisaoDe(AnfitriaoDaRevisao* estado, QString conversaId, Q
     for (const Message& m : mensagens)
         if (m.id == mensagemId) achada = m;
     std::optional<CheckpointDoTurno> checkpoint;
-    TrechosAceitos aceitos;
     if (achada && achada->execucao)
-        if (const Json* c = json::campo(achada->execucao->toJson(), "checkpoint")) {
+        if (const Json* c = json::campo(achada->execucao->toJson(), "checkpoint"))
             checkpoint = CheckpointDoTurno::deJson(*c);
-            aceitos = RevisaoDoCheckpoint::trechosDoJson(*c);
-        }
     if (!checkpoint) throw ErroDeEstado(idioma::t(u"Esta resposta não tem alterações protegidas."_s));
     r.mensagem = achada;
     r.checkpoint = std::make_shared<CheckpointDoTurno>(*checkpoint);
-    r.aceitos = std::make_shared<TrechosAceitos>(std::move(aceitos));
     const QString nome = r.conversa->projeto.trimmed();
     if (!nome.isEmpty()) {
         r.projeto = Projetos::instance().porNome(nome);
@@ -132,9 +126,7 @@ QCoro::Task<Revisao> revisaoDe(AnfitriaoDaRevisao* estado, QString conversaId, Q
 QCoro::Task<> gravarRevisao(RevisaoDeAlteracoes* revisao, AnfitriaoDaRevisao* estado, Revisao r,
                             std::function<void(Json&)> mudar) {
     Json registro = r.mensagem->execucao->toJson();
-    Json checkpoint = r.checkpoint->paraJson();
-    RevisaoDoCheckpoint::gravarTrechos(checkpoint, *r.checkpoint, *r.aceitos);
-    registro["checkpoint"] = std::move(checkpoint);
+    registro["checkpoint"] = r.checkpoint->paraJson();
     registro["atualizada_em"] = relogio::agoraMs();
     mudar(registro);
     auto nova = ExecucaoDaTarefa::fromJson(json::texto(registro));
@@ -144,6 +136,48 @@ QCoro::Task<> gravarRevisao(RevisaoDeAlteracoes* revisao, AnfitriaoDaRevisao* es
     co_await Db::instance().upsertMessage(mensagem);
     estado->substituirMensagemAberta(mensagem);
     Q_EMIT revisao->mudou();
+}
+
+// The message's own words about a file that now lives elsewhere (an isolated area's file
+// accepted into the project): its text parts, the paths of its other parts, its actions'
+// label, detail, diff and output, and the label, output, detail and diff of the execution
+// diary's entries name the new path.
+void rebasearArquivoAceito(Message& m, const QString& antigo, const QString& novo) {
+    if (antigo.isEmpty() || novo.isEmpty() || antigo == novo) return;
+    auto trocar = [&](QString t) { return t.replace(antigo, novo); };
+    QList<ContentPart> partes;
+    for (const ContentPart& p : m.parts) {
+        if (p.type() == u"text" && p.text()) {
+            partes << ContentPart::text(trocar(*p.text()));
+        } else if (p.path() && p.path()->contains(antigo)) {
+            Json j = p.toJson();
+            j["path"] = json::js(trocar(*p.path()));
+            partes << ContentPart::fromJson(j);
+        } else {
+            partes << p;
+        }
+    }
+    m.parts = partes;
+    QList<AcaoDaIa> acoes;
+    for (const AcaoDaIa& a : m.acoes) {
+        AcaoDaIa::Campos c = a.campos();
+        c.rotulo = trocar(c.rotulo);
+        c.detalhe = trocar(c.detalhe);
+        c.diff = trocar(c.diff);
+        c.saida = trocar(c.saida);
+        acoes << AcaoDaIa(c);
+    }
+    m.acoes = acoes;
+}
+
+void rebasearDiario(Json& registro, const QString& antigo, const QString& novo) {
+    if (antigo.isEmpty() || novo.isEmpty() || antigo == novo) return;
+    Json* diario = registro.is_object() && registro.contains("diario") ? &registro["diario"] : nullptr;
+    if (!diario || !diario->is_array()) return;
+    for (Json& e : *diario)
+        for (const char* chave : {"rotulo", "saida", "detalhe", "diff"})
+            if (e.is_object() && e.contains(chave) && e[chave].is_string())
+                e[chave] = json::js(json::qs(e[chave]).replace(antigo, novo));
 }
 
 } // namespace
@@ -167,7 +201,7 @@ QCoro::Task<QList<Message>> RevisaoDeAlteracoes::checkpointsDaConversa(QString c
         const auto checkpoint = c ? CheckpointDoTurno::deJson(*c) : std::nullopt;
         if (!checkpoint) continue;
         const bool mudou = std::any_of(checkpoint->arquivos.begin(), checkpoint->arquivos.end(),
-                                       [](const ArquivoDoCheckpoint& a) { return a.mudou(); });
+                                       [](const ArquivoDoCheckpoint& a) { return a.mudou() || a.restaurado; });
         if (mudou) com.prepend(m);
     }
     co_return com;
@@ -208,7 +242,10 @@ QCoro::Task<> RevisaoDeAlteracoes::aceitarArquivo(QString conversaId, QString me
         Revisao r = co_await revisaoDe(&_anfitriao, conversaId, mensagemId, false);
         const QString onde = co_await Ferramentas::instance().aceitarArquivoDoCheckpoint(
             r.zona, r.checkpoint, caminho, conversaId, r.projeto);
+        // An area's file now lives at its destination: the message says so.
+        rebasearArquivoAceito(*r.mensagem, caminho, onde);
         const std::function<void(Json&)> mudar = [&](Json& registro) {
+            rebasearDiario(registro, caminho, onde);
             registro["evidencias"] = listaJson(textos(registro, "evidencias")
                                                << u"Alteração aceita e persistida pela pessoa: "_s + onde);
         };
@@ -247,10 +284,10 @@ QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerTurno(QString c
             } else {
                 registro["etapa"] = "bloqueada";
                 QStringList pendencias;
-                if (!resultado.naoSobrescritos.isEmpty())
-                    pendencias << u"Não sobrescrevi "_s + QString::number(resultado.naoSobrescritos.size()) +
+                if (!resultado.conflitos.isEmpty())
+                    pendencias << u"Não sobrescrevi "_s + QString::number(resultado.conflitos.size()) +
                                       u" arquivo(s) que mudaram depois do turno."_s;
-                pendencias << resultado.pendencias;
+                pendencias << resultado.erros;
                 registro["pendencias"] = listaJson(pendencias);
             }
         };
@@ -284,7 +321,7 @@ QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerHunk(QString co
         if (!r.checkpoint->arquivo(caminho))
             throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
         const ResultadoDeRestauracao resultado = co_await ferramentas::desfazerHunkDoCheckpoint(
-            r.zona, r.checkpoint, r.aceitos, caminho, hunk, conversaId, r.projeto);
+            r.zona, r.checkpoint, caminho, hunk, conversaId, r.projeto);
         const bool resta = r.checkpoint->podeDesfazer();
         const std::function<void(Json&)> mudar = [&](Json& registro) {
             if (resultado.concluiu()) {
@@ -292,7 +329,7 @@ QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerHunk(QString co
                                                    << u"Trecho rejeitado pela pessoa em "_s + caminho + u'.');
                 if (!resta) registro["etapa"] = "desfeita";
             } else {
-                registro["pendencias"] = listaJson(textos(registro, "pendencias") << resultado.pendencias);
+                registro["pendencias"] = listaJson(textos(registro, "pendencias") << resultado.erros);
             }
         };
         co_await gravarRevisao(this, e, r, mudar);
@@ -309,8 +346,8 @@ QCoro::Task<> RevisaoDeAlteracoes::aceitarHunk(QString conversaId, QString mensa
         Revisao r = co_await revisaoDe(e, conversaId, mensagemId, false);
         if (!r.checkpoint->arquivo(caminho))
             throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
-        co_await ferramentas::aceitarTrechoDoCheckpoint(r.zona, r.checkpoint, r.aceitos, caminho, hunk,
-                                                        conversaId, r.projeto);
+        co_await ferramentas::aceitarTrechoDoCheckpoint(r.zona, r.checkpoint, caminho, hunk, conversaId,
+                                                        r.projeto);
         const std::function<void(Json&)> nada = [](Json&) {};
         co_await gravarRevisao(this, e, r, nada);
     };

@@ -100,7 +100,8 @@ TEST_F(Revisao, FilesThePersonChangedAfterTheTurnAreNeverOverwritten) {
     EXPECT_FALSE(r.concluiu());
     EXPECT_EQ(ler(arquivo(u"a.txt"_s)), "da pessoa");
     EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "também da pessoa");
-    EXPECT_EQ(ler(arquivo(u"c.txt"_s)), "c.txt-antes");
+    // All or nothing: the file nobody touched is not put back either.
+    EXPECT_EQ(ler(arquivo(u"c.txt"_s)), "c.txt-depois");
     const Json j = registro();
     EXPECT_EQ(j["etapa"], "bloqueada");
     EXPECT_EQ(j["pendencias"], Json::array({"Não sobrescrevi 2 arquivo(s) que mudaram depois do turno."}));
@@ -190,8 +191,8 @@ TEST_F(Revisao, OneHunkAtATime) {
     // Accepting is recorded with the stored checkpoint and writes nothing.
     aguardar(estado().revisao().aceitarHunk(u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s), hunk));
     Json j = registro();
-    EXPECT_EQ(RevisaoDoCheckpoint::trechosDoJson(j["checkpoint"]).value(arquivo(u"b.txt"_s)).size(), 1);
-    EXPECT_EQ(CheckpointDoTurno::deJson(j["checkpoint"])->arquivo(arquivo(u"b.txt"_s))->estado, u"aceito"_s);
+    EXPECT_EQ(CheckpointDoTurno::deJson(j["checkpoint"])->arquivo(arquivo(u"b.txt"_s))->trechosAceitos.size(), 1);
+    EXPECT_EQ(CheckpointDoTurno::deJson(j["checkpoint"])->arquivo(arquivo(u"b.txt"_s))->revisao, u"aceita"_s);
     EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-depois");
 
     // Undoing one hunk while another file is still changed leaves the stage alone.
@@ -216,11 +217,41 @@ TEST_F(Revisao, OneHunkAtATime) {
     EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-antes");
     j = registro();
     EXPECT_EQ(j["etapa"], "desfeita");
-    EXPECT_TRUE(RevisaoDoCheckpoint::trechosDoJson(j["checkpoint"]).isEmpty());
+    for (const ArquivoDoCheckpoint& a : CheckpointDoTurno::deJson(j["checkpoint"])->arquivos)
+        EXPECT_TRUE(a.trechosAceitos.isEmpty());
     EXPECT_TRUE(aguardar(estado().revisao().checkpointsDaConversa(u"c1"_s)).size() == 1);
 
     EXPECT_EQ(falhaDe([&] {
                   aguardar(estado().revisao().revisarArquivo(u"c1"_s, u"r1"_s, arquivo(u"z.txt"_s)));
               }),
               u"Arquivo fora deste checkpoint."_s);
+}
+
+TEST_F(Revisao, AcceptingAnAreaFileMovesItIntoTheProjectAndTheMessageFollows) {
+    const QString area = arquivo(u"area/a.txt"_s);
+    const QString destino = arquivo(u"projeto/a.txt"_s);
+    apoio::escreverArquivo(destino, "antes\n");
+    CheckpointDoTurno cp = Checkpoints::guardarAntes(std::nullopt, "antes\n", area, true, u"r1"_s);
+    apoio::escreverArquivo(area, "depois\n");
+    Checkpoints::guardarDepois(cp, area, "depois\n");
+    cp.arquivos[0].caminhoDestino = destino;
+    Message m(u"r1"_s, c->id, u"assistant"_s, {ContentPart::text(u"Editei "_s + area + u"."_s)}, 1, 1);
+    m.status = QString::fromLatin1(models::statusConcluida);
+    ExecucaoDaTarefa execucao;
+    execucao.definir("etapa", "concluida");
+    execucao.definir("checkpoint", cp.paraJson());
+    m.execucao = execucao;
+    aguardar(Db::instance().upsertMessage(m));
+
+    aguardar(estado().revisao().aceitarArquivo(u"c1"_s, u"r1"_s, area));
+    EXPECT_EQ(ler(destino), "depois\n");
+    const auto guardada = this->guardada(c->id, u"r1"_s);
+    ASSERT_TRUE(guardada);
+    EXPECT_EQ(guardada->parts[0].text(), std::optional(u"Editei "_s + destino + u"."_s));
+    const auto lido = CheckpointDoTurno::deJson(guardada->execucao->toJson()["checkpoint"]);
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->arquivos[0].caminho, destino);
+    EXPECT_TRUE(lido->arquivos[0].caminhoDestino.isEmpty());
+    EXPECT_EQ(lido->arquivos[0].revisao, u"aceita"_s);
+    EXPECT_EQ(registro()["evidencias"].back(), json::js(u"Alteração aceita e persistida pela pessoa: "_s + destino));
 }

@@ -400,7 +400,7 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
         ASSERT_TRUE(m->execucao) << "the answer keeps no checkpoint";
 
         const ResultadoDeRestauracao r = aguardar(estado().revisao().desfazerTurno(conversa.id, m->id));
-        EXPECT_TRUE(r.concluiu()) << r.pendencias.join(u"; "_s).toStdString();
+        EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString();
         EXPECT_FALSE(r.restaurados.isEmpty());
         for (auto it = c.depoisDeDesfazer.cbegin(); it != c.depoisDeDesfazer.cend(); ++it)
             EXPECT_EQ(lerOuAusente(raiz + u'/' + it.key()), it.value()) << it.key().toStdString();

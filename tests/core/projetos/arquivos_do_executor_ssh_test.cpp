@@ -1,0 +1,102 @@
+// The executor file access and the guarded checkpoint writes on a project of a real sshd on
+// loopback: reads and listings over SFTP, every link below the root refused, and a write
+// whose target changed since leaving the target and no temporary file behind.
+
+#include "core/ferramentas/projeto_ssh_apoio.h"
+#include "core/projetos/arquivos_do_executor.h"
+#include "core/projetos/arquivos_do_projeto.h"
+#include "core/projetos/checkpoint.h"
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+class ExecutorEmSsh : public projeto_ssh_teste::ProjetoEmSsh {
+protected:
+    QString falha(std::function<void()> passo) {
+        try {
+            passo();
+        } catch (const json::ErroDeFormato& e) {
+            return QString::fromUtf8(e.what()).remove(u"FormatException: "_s);
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(ExecutorEmSsh, ReadsAndListsOverSftpAndRefusesLinks) {
+    escrever(u"src/main.cpp"_s, "int main() {}\n");
+    escrever(u".env"_s, "SEGREDO=1");
+    escrever(u"real/nota.md"_s, "# nota\n");
+    QDir().mkpath(raiz + u"/.git"_s);
+    ASSERT_TRUE(QFile::link(raiz + u"/real"_s, raiz + u"/atalho"_s));
+    ASSERT_TRUE(QFile::link(raiz + u"/real/nota.md"_s, raiz + u"/elo.md"_s));
+    const auto sftp = terminal->clienteSsh();
+    ASSERT_TRUE(sftp);
+
+    const Json lido = aguardar(ArquivosDoExecutor::ler(Zona{}, projeto, u"src/main.cpp"_s, sftp));
+    EXPECT_EQ(lido["content"], "int main() {}\n");
+    EXPECT_EQ(lido["size"], 14);
+    EXPECT_EQ(lido["truncated"], false);
+
+    const Json lista = aguardar(ArquivosDoExecutor::listar(Zona{}, projeto, QString(), sftp));
+    QStringList nomes;
+    for (const Json& i : lista["items"])
+        nomes << json::qs(i["name"]);
+    // Links, ".git" and ".env" are left out; folders first.
+    EXPECT_EQ(nomes, (QStringList{u"real"_s, u"src"_s})) << nomes.join(u", "_s).toStdString();
+
+    EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::ler(Zona{}, projeto, u"atalho/nota.md"_s, sftp)); }),
+              u"path_outside_project"_s);
+    EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::ler(Zona{}, projeto, u"elo.md"_s, sftp)); }),
+              u"path_outside_project"_s);
+    EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::listar(Zona{}, projeto, u"atalho"_s, sftp)); }),
+              u"path_outside_project"_s);
+    EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::listar(Zona{}, projeto, u".git"_s, sftp)); }),
+              u"sensitive_path"_s);
+    EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::ler(Zona{}, projeto, u"src"_s, sftp)); }),
+              u"file_type_not_readable"_s);
+
+    escrever(u"grande.txt"_s, QByteArray(409'601, 'a'));
+    const Json grande = aguardar(ArquivosDoExecutor::ler(Zona{}, projeto, u"grande.txt"_s, sftp));
+    EXPECT_EQ(grande["truncated"], true);
+    EXPECT_EQ(grande["size"], 409'601);
+    EXPECT_EQ(json::qs(grande["content"]).size(), 409'600);
+}
+
+TEST_F(ExecutorEmSsh, AGuardedWriteWhoseTargetChangedLeavesItAndNoTemporaryFile) {
+    escrever(u"a.txt"_s, "antes\n");
+    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoPorSftp(Zona{}, projeto, terminal->clienteSsh());
+    // The checkpoint expected other bytes: refused before anything reaches the server.
+    EXPECT_EQ(falha([&] {
+                  aguardar(Checkpoints::gravarAtual(acesso, raiz + u"/a.txt"_s, "novo\n", Checkpoints::hash("outro"),
+                                                    std::nullopt, std::nullopt));
+              }),
+              u"O arquivo mudou depois deste turno. Revise novamente."_s);
+    EXPECT_EQ(ler(u"a.txt"_s), "antes\n");
+    EXPECT_EQ(QDir(raiz).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.txt"_s});
+
+    // The expected bytes and a new mode: written, the mode exact.
+    aguardar(Checkpoints::gravarAtual(acesso, raiz + u"/a.txt"_s, "novo\n", Checkpoints::hash("antes\n"),
+                                      std::nullopt, 0640));
+    EXPECT_EQ(ler(u"a.txt"_s), "novo\n");
+    EXPECT_EQ(aguardar(Checkpoints::modoAtual(acesso, raiz + u"/a.txt"_s)), std::optional(0640));
+    EXPECT_EQ(QDir(raiz).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.txt"_s});
+
+    // Below a link on the server: refused on read and on write.
+    QDir().mkpath(raiz + u"/real"_s);
+    ASSERT_TRUE(QFile::link(raiz + u"/real"_s, raiz + u"/elo"_s));
+    escrever(u"real/b.txt"_s, "b");
+    const QString bloqueado = u"Checkpoint bloqueado: caminho com link simbólico."_s;
+    EXPECT_EQ(falha([&] { aguardar(Checkpoints::lerAtual(acesso, raiz + u"/elo/b.txt"_s)); }), bloqueado);
+    EXPECT_EQ(falha([&] {
+                  aguardar(Checkpoints::gravarAtual(acesso, raiz + u"/elo/b.txt"_s, "x", Checkpoints::hash("b"),
+                                                    std::nullopt, std::nullopt));
+              }),
+              bloqueado);
+    EXPECT_EQ(ler(u"real/b.txt"_s), "b");
+}
