@@ -372,6 +372,13 @@ void Compartilhando::_redesenhar() {
         onde->setObjectName(u"onde-compartilha"_s);
         onde->setAlignment(Qt::AlignCenter);
         _corpo->addWidget(onde);
+        QLabel* validade = componentes::textoSimples(
+            t("O código vale por 5 minutos e serve para um aparelho; depois aparece outro."),
+            tema::Papel::subtituloDeLista, c.naSuperficieVariante);
+        validade->setObjectName(u"validade-do-codigo"_s);
+        validade->setAlignment(Qt::AlignCenter);
+        validade->setWordWrap(true);
+        _corpo->addWidget(validade);
         _corpo->addSpacing(tema::espaco::m);
         QLabel* aviso = componentes::textoSimples(
             t("Os dois aparelhos precisam estar no mesmo wi-fi. Enquanto estiver ligado, o outro aparelho pode ler e "

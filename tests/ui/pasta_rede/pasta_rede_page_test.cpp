@@ -209,6 +209,16 @@ TEST_F(TelaDaPastaEmRede, TheSharingPanelShowsTheCodeCopiesItAndStops) {
     EXPECT_EQ(painel.findChild<QLabel*>(u"nome-da-pasta"_s)->text(), u"comp"_s);
     painel.findChild<QPushButton*>(u"copiar-codigo"_s)->click();
     EXPECT_EQ(QApplication::clipboard()->text(), servidor().codigo());
+    EXPECT_EQ(painel.findChild<QLabel*>(u"validade-do-codigo"_s)->text(),
+              u"O código vale por 5 minutos e serve para um aparelho; depois aparece outro."_s);
+    // A code serves one pairing: the panel shows the next one at once.
+    const QString usado = servidor().codigo();
+    aguardar(ClienteDePasta::parear(usado, u"127.0.0.1"_s, servidor().porta()));
+    ASSERT_NE(servidor().codigo(), usado);
+    ASSERT_TRUE(apoio::girarAte([&] {
+        const QLabel* l = painel.findChild<QLabel*>(u"codigo-do-compartilhamento"_s);
+        return l && l->text() == servidor().codigo();
+    }));
     fotografar(u"compartilhando"_s, {420, 420}, [&] {
         auto* p = new pasta_rede_page::Compartilhando(servidor(), raiz);
         aguardar(p->ligar());
