@@ -65,7 +65,8 @@ struct Compartilhamento {
         ServidorDePasta::instance().definirOpcoes(o);
         esperar(ServidorDePasta::instance().ligar(raiz));
         cliente = std::make_unique<ClienteDePasta>(u"127.0.0.1"_s, ServidorDePasta::instance().porta(),
-                                                   ServidorDePasta::instance()._chaveParaTeste());
+                                                   ServidorDePasta::instance()._chaveParaTeste(),
+                                                   ServidorDePasta::instance().impressao());
     }
     ~Compartilhamento() {
         cliente.reset();
@@ -77,13 +78,13 @@ struct Compartilhamento {
 // would: what stays resident is the server's.
 QCoro::Task<qint64> lerContando(QString caminho) {
     auto http = transport::newClient();
-    QUrl url(u"http://127.0.0.1:%1/ler"_s.arg(ServidorDePasta::instance().porta()));
+    QUrl url(u"https://127.0.0.1:%1/ler"_s.arg(ServidorDePasta::instance().porta()));
     QUrlQuery q;
     q.addQueryItem(u"c"_s, QString::fromLatin1(QUrl::toPercentEncoding(caminho)));
     url.setQuery(q);
     transport::PedidoHttp pedido(url, "GET");
     pedido.definirCabecalho("authorization", "Bearer " + ServidorDePasta::instance()._chaveParaTeste().toUtf8());
-    pedido.chaveDaRedeLocal = true;
+    pedido.certificadoFixado = ServidorDePasta::instance().impressao();
     auto r = co_await transport::sendOrThrow(*http, std::move(pedido));
     if (QNetworkReply* reply = r->reply()) reply->setReadBufferSize(256 * 1024);
     qint64 n = 0;

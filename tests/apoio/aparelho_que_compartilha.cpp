@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QHash>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -42,10 +44,20 @@ bool ignorado(const QString& caminho) {
 
 } // namespace
 
+const pasta_rede::IdentidadeTls& identidadeDeTeste(int qual) {
+    static QTemporaryDir pasta;
+    static QHash<int, pasta_rede::IdentidadeTls> feitas;
+    auto it = feitas.find(qual);
+    if (it == feitas.end())
+        it = feitas.insert(qual, pasta_rede::identidadeEm(pasta.filePath(u"id-%1/identidade.pem"_s.arg(qual))));
+    return *it;
+}
+
 AparelhoQueCompartilha::AparelhoQueCompartilha(QString raiz, QString chave)
     : _raiz(QDir::cleanPath(QFileInfo(raiz).absoluteFilePath())), _chave(std::move(chave)),
       _servidor(std::make_unique<servidor_http::ServidorHttp>()) {
     _servidor->rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) { atender(p, r); });
+    _servidor->definirTls(identidadeDeTeste().configuracaoDeServidor());
     if (!_servidor->ouvir(QHostAddress::LocalHost, 0)) qFatal("o aparelho simulado não abriu a porta");
 }
 

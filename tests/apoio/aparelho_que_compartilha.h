@@ -1,12 +1,13 @@
 #pragma once
 
 // A loopback stand-in of another device that shares one folder on the local network, on
-// the system's own HTTP server at 127.0.0.1: the bearer key on every route, the routes of
+// the system's own HTTP server at 127.0.0.1 over TLS (a test identity): the bearer key on every route, the routes of
 // the folder-sharing protocol over a real folder of the test (paths confined to it, links
 // resolved, ignored dependency folders in the search) and a few ways to lie (another byte
 // count for a write, a read that streams other bytes than the file, a declared length).
 // Every request is recorded.
 
+#include "core/pasta_rede/identidade_tls.h"
 #include "core/rede/servidor_http.h"
 
 #include <QByteArray>
@@ -17,6 +18,10 @@
 #include <optional>
 
 namespace apoio {
+
+// A TLS identity made once per test process and `qual`: the same for the same `qual`,
+// another certificate for another one (a device in the middle, a reinstalled device).
+const pasta_rede::IdentidadeTls& identidadeDeTeste(int qual = 0);
 
 struct PedidoAoAparelho {
     QByteArray metodo;
@@ -32,6 +37,8 @@ public:
     ~AparelhoQueCompartilha();
 
     quint16 porta() const;
+    // The SHA-256 of the certificate it presents (what a client pins).
+    QByteArray impressao() const { return identidadeDeTeste().impressao(); }
     const QString& raiz() const { return _raiz; }
     const QList<PedidoAoAparelho>& pedidos() const { return _pedidos; }
     QList<PedidoAoAparelho> pedidosEm(const QString& rota) const;

@@ -2,6 +2,7 @@
 // conversation is restored; the account work runs afterwards, unawaited.
 
 #include "core/app_state/app_state.h"
+#include "core/projetos/casa_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -96,6 +97,8 @@ QCoro::Task<> AppState::boot() {
     co_await Tarefas::instance().carregarComandos();
     co_await Tarefas::instance().carregarAgentes();
     Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { _trabalhadores->aoTerminarTarefa(t); });
+    // The visible home folder, its areas and default files; not waited for.
+    assincrono::soltar(CasaLumora::preparar(), u"[casa-lumora] "_qs);
 
     if (!s.mcpConversasLegadas()) {
         QStringList legadas;

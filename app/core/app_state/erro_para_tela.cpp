@@ -75,6 +75,8 @@ QString erroParaTela(const std::optional<QString>& erro, bool souAdmin) {
             QStringLiteral("Este motor ainda não concluiu a homologação Code neste ambiente. Abra "
                            "Ajustes → Provedores, toque em Testar e conclua as seis provas antes de "
                            "alterar projetos."));
+    // The sharing device of a network folder took too long to answer.
+    if (t.contains(u"pasta_response_timeout")) return idioma::t(QStringLiteral("O outro aparelho não respondeu a tempo."));
     if (temPalavra(t, QStringLiteral("timeout")) || temPalavra(t, QStringLiteral("tempo")))
         return idioma::t(QStringLiteral("A resposta demorou demais e foi encerrada. Tente de novo."));
     if (temPalavra(t, QStringLiteral("rede")) || temPalavra(t, QStringLiteral("socket")) ||

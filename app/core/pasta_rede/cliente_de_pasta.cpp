@@ -5,6 +5,7 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/pasta_rede/procura.h"
+#include "core/pasta_rede/troca_de_codigo.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 
@@ -28,6 +29,18 @@ constexpr qint64 kPrazoDoJsonMs = 30'000;
 constexpr qint64 kBufferDeLeitura = 256 * 1024;
 
 const QString kAusente = u"Não achei esse arquivo no outro aparelho."_s;
+const QString kOutroAparelho =
+    u"Esse aparelho não é o que foi pareado. Se ele foi reinstalado, pareie de novo com o código da tela dele."_s;
+
+// The handshake failed: the certificate is not the pinned one (or the device speaks no TLS).
+bool ehOutroCertificado(const LlmException& e) {
+    return e.mensagem.startsWith(u"Falha de TLS"_s);
+}
+
+// A failure of the link itself (refused, cut, TLS), not a late answer.
+bool ehDeRede(const LlmException& e) {
+    return e.tipo && *e.tipo == QString::fromUtf16(transport::kTipoRede);
+}
 
 [[noreturn]] void recusaDoStatus(int status) {
     switch (status) {
@@ -78,8 +91,9 @@ QList<arquivos_do_projeto::ItemArquivo> itensDe(const Json& resposta, bool soArq
 
 } // namespace
 
-ClienteDePasta::ClienteDePasta(QString host, int porta, QString chave)
-    : _host(std::move(host)), _porta(porta), _chave(std::move(chave)), _http(transport::newClient()) {}
+ClienteDePasta::ClienteDePasta(QString host, int porta, QString chave, QByteArray impressao)
+    : _host(std::move(host)), _porta(porta), _chave(std::move(chave)), _impressao(std::move(impressao)),
+      _http(transport::newClient()) {}
 
 ClienteDePasta::~ClienteDePasta() = default;
 
@@ -94,7 +108,7 @@ void ClienteDePasta::fechar() {
 
 QUrl ClienteDePasta::_url(const QString& rota, const QUrlQuery& consulta) const {
     QUrl url;
-    url.setScheme(u"http"_s);
+    url.setScheme(u"https"_s);
     url.setHost(_host);
     url.setPort(_porta);
     url.setPath(rota);
@@ -105,13 +119,22 @@ QUrl ClienteDePasta::_url(const QString& rota, const QUrlQuery& consulta) const 
 QCoro::Task<std::unique_ptr<transport::RespostaHttp>> ClienteDePasta::_pedir(const char* metodo, QUrl url,
                                                                              QByteArray corpo, qint64 limiteMs) {
     if (!_http) throw ErroDePasta(u"Sem ligação com o outro aparelho."_s);
+    // Paired before certificates were pinned: nothing goes out until it is paired again.
+    if (_impressao.isEmpty()) recusaDoStatus(401);
     transport::PedidoHttp pedido(url, QByteArray(metodo));
     pedido.definirCabecalho("authorization", "Bearer " + _chave.toUtf8());
     pedido.corpo = std::move(corpo);
     pedido.limiteCabecalhoMs = limiteMs;
-    pedido.chaveDaRedeLocal = true;
-    // A device that stopped sharing refuses the connection: that failure passes on as it is.
-    std::unique_ptr<transport::RespostaHttp> resposta = co_await transport::sendOrThrow(*_http, std::move(pedido));
+    pedido.certificadoFixado = _impressao;
+    std::unique_ptr<transport::RespostaHttp> resposta;
+    try {
+        resposta = co_await transport::sendOrThrow(*_http, std::move(pedido));
+    } catch (const LlmException& e) {
+        if (ehOutroCertificado(e)) throw ErroDePasta(kOutroAparelho);
+        // A device that stopped sharing refuses the connection: that failure passes on as it is.
+        if (ehDeRede(e)) throw;
+        throw ErroDePrazo(u"pasta_response_timeout"_s);
+    }
     if (resposta->status() >= 400) recusaDoStatus(resposta->status());
     if (QNetworkReply* r = resposta->reply()) r->setReadBufferSize(kBufferDeLeitura);
     co_return resposta;
@@ -214,8 +237,7 @@ QCoro::Task<QByteArray> ClienteDePasta::_respostaLimitada(QString rota, QUrlQuer
     std::unique_ptr<transport::RespostaHttp> resposta;
     try {
         resposta = co_await _pedir("GET", _url(rota, consulta), {}, prazoMs);
-    } catch (const LlmException& e) {
-        if (e.deRede()) throw;
+    } catch (const ErroDePrazo&) {
         throw ErroDePrazo(u"reference_timeout"_s);
     }
     if (raiz) {
@@ -397,30 +419,51 @@ QCoro::Task<QList<AparelhoNaRede>> ClienteDePasta::procurar(OpcoesDaProcura opco
     co_return achados;
 }
 
-QCoro::Task<PareamentoDePasta> ClienteDePasta::parear(QString codigo, QString endereco, int porta) {
-    std::unique_ptr<QNetworkAccessManager> http = transport::newClient();
+namespace {
+
+QByteArray base64Url(const QByteArray& b) {
+    return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+std::optional<QByteArray> bytesDe(const Json& j, const char* nome) {
+    const Json* v = json::campo(j, nome);
+    if (!v || !v->is_string()) return std::nullopt;
+    const auto r = QByteArray::fromBase64Encoding(json::qs(*v).toLatin1(),
+                                                  QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!r) return std::nullopt;
+    return *r;
+}
+
+// One step of pairing: a JSON body to "/parear" over TLS with `impressao` pinned (empty:
+// any certificate, for the first step). The answer's JSON object and the certificate seen.
+QCoro::Task<std::pair<Json, QByteArray>> passoDoPareamento(QNetworkAccessManager& http, QString endereco, int porta,
+                                                           Json corpo, QByteArray impressao) {
     QUrl url;
-    url.setScheme(u"http"_s);
+    url.setScheme(u"https"_s);
     url.setHost(endereco);
     url.setPort(porta);
     url.setPath(u"/parear"_s);
     transport::PedidoHttp pedido(url, "POST");
     pedido.definirCabecalho("content-type", "application/json; charset=utf-8");
-    Json corpo = Json::object();
-    corpo["codigo"] = json::js(codigo.trimmed());
     pedido.corpo = json::bytes(corpo);
     pedido.limiteCabecalhoMs = 12'000;
+    pedido.certificadoFixado = impressao;
     std::unique_ptr<transport::RespostaHttp> resposta;
     try {
-        resposta = co_await transport::sendOrThrow(*http, std::move(pedido));
+        resposta = co_await transport::sendOrThrow(http, std::move(pedido));
     } catch (const LlmException& e) {
-        if (e.deRede()) throw ErroDePasta(u"Não alcancei esse aparelho. Os dois estão no mesmo wi-fi?"_s);
+        if (ehOutroCertificado(e) && !impressao.isEmpty()) throw ErroDePasta(kOutroAparelho);
+        if (ehDeRede(e)) throw ErroDePasta(u"Não alcancei esse aparelho. Os dois estão no mesmo wi-fi?"_s);
         throw ErroDePasta(u"O outro aparelho não respondeu a tempo."_s);
     }
     const int status = resposta->status();
     if (status == 403) throw ErroDePasta(u"Código errado. Confira o que está na tela do outro aparelho."_s);
+    if (status == 429)
+        throw ErroDePasta(u"O outro aparelho recebeu códigos errados demais e está esperando um pouco. Tente de "
+                          u"novo daqui a instantes, com o código que aparecer na tela dele."_s);
     if (status == 503) throw ErroDePasta(u"O outro aparelho parou de compartilhar."_s);
     if (status > 399) throw ErroDePasta(u"O outro aparelho respondeu "_s + QString::number(status) + u'.');
+    const QByteArray visto = resposta->impressaoDoCertificado();
     QByteArray bytes;
     try {
         bytes = co_await resposta->corpo();
@@ -428,17 +471,46 @@ QCoro::Task<PareamentoDePasta> ClienteDePasta::parear(QString codigo, QString en
         throw ErroDePasta(u"Não alcancei esse aparelho. Os dois estão no mesmo wi-fi?"_s);
     }
     resposta.reset();
-    const std::optional<Json> j = json::tentarLer(QString::fromUtf8(bytes));
-    if (!j || !j->is_object()) throw ErroDePasta(u"O outro aparelho mandou uma resposta que não entendi."_s);
+    const std::optional<Json> j = bytes.size() <= 64 * 1024 ? json::tentarLer(QString::fromUtf8(bytes)) : std::nullopt;
+    if (!j || !j->is_object() || visto.isEmpty())
+        throw ErroDePasta(u"O outro aparelho mandou uma resposta que não entendi."_s);
+    co_return std::pair{*j, visto};
+}
+
+} // namespace
+
+QCoro::Task<PareamentoDePasta> ClienteDePasta::parear(QString codigo, QString endereco, int porta) {
+    std::unique_ptr<QNetworkAccessManager> http = transport::newClient();
+    pasta_rede::TrocaDeCodigo troca(pasta_rede::TrocaDeCodigo::Papel::cliente, codigo.trimmed());
+    Json primeiro = Json::object();
+    primeiro["troca"] = json::js(QString::fromLatin1(base64Url(troca.mensagem())));
+    const auto [oferta, impressao] = co_await passoDoPareamento(*http, endereco, porta, primeiro, QByteArray());
+    const Json* sessao = json::campo(oferta, "sessao");
+    const std::optional<QByteArray> dele = bytesDe(oferta, "troca");
+    const std::optional<QByteArray> prova = bytesDe(oferta, "confirmacao");
+    if (!sessao || !sessao->is_string() || !dele || !prova)
+        throw ErroDePasta(u"O outro aparelho mandou uma resposta que não entendi."_s);
+    // The device must prove the same code over the certificate this side saw: a wrong code
+    // and a device in the middle (which presents its own) fail alike, before anything of
+    // ours that depends on the code leaves.
+    if (!troca.concluir(*dele, impressao) || !pasta_rede::mesmosBytes(*prova, troca.confirmacaoDoServidor()))
+        throw ErroDePasta(u"Código errado. Confira o que está na tela do outro aparelho."_s);
+    Json segundo = Json::object();
+    segundo["sessao"] = *sessao;
+    segundo["confirmacao"] = json::js(QString::fromLatin1(base64Url(troca.confirmacaoDoCliente())));
+    // The key comes over the certificate just proved, pinned from here on.
+    const auto [j, visto] = co_await passoDoPareamento(*http, endereco, porta, segundo, impressao);
     const auto texto = [&j](const char* k) {
-        const Json* v = json::campo(*j, k);
+        const Json* v = json::campo(j, k);
         return v ? textoDe(v) : QString();
     };
     PareamentoDePasta r;
     r.aparelho = texto("aparelho");
     r.pasta = texto("pasta");
     r.raiz = texto("raiz");
-    r.cliente = std::make_shared<ClienteDePasta>(endereco, porta, texto("chave"));
+    r.impressao = impressao;
+    if (texto("chave").isEmpty()) throw ErroDePasta(u"O outro aparelho mandou uma resposta que não entendi."_s);
+    r.cliente = std::make_shared<ClienteDePasta>(endereco, porta, texto("chave"), impressao);
     co_return r;
 }
 
@@ -450,18 +522,20 @@ PastasEmRede& PastasEmRede::instance() {
 }
 
 std::shared_ptr<ClienteDePasta> PastasEmRede::de(const std::optional<Projeto>& projeto) {
-    if (!projeto || !projeto->naRede() || projeto->ficha.isEmpty()) return nullptr;
+    if (!projeto || !projeto->naRede() || projeto->ficha.isEmpty() || projeto->impressao.isEmpty()) return nullptr;
     const QString identidade = projeto->identidadeNoCatalogo();
     auto it = _clientes.find(identidade);
     if (it != _clientes.end()) {
         const auto& c = it->cliente;
         // The same place paired again, or found at another address, gets a new client.
-        if (c->host() == projeto->host && c->porta() == projeto->porta && c->chave() == projeto->ficha)
+        if (c->host() == projeto->host && c->porta() == projeto->porta && c->chave() == projeto->ficha &&
+            c->impressao() == projeto->impressao.toLatin1())
             return c;
         c->fechar();
         _clientes.erase(it);
     }
-    auto cliente = std::make_shared<ClienteDePasta>(projeto->host, projeto->porta, projeto->ficha);
+    auto cliente =
+        std::make_shared<ClienteDePasta>(projeto->host, projeto->porta, projeto->ficha, projeto->impressao.toLatin1());
     _clientes.insert(identidade, Guardado{projeto->nome, cliente});
     return cliente;
 }

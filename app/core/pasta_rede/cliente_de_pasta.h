@@ -2,8 +2,11 @@
 
 // The client of a folder that another device of the person shares on the local network:
 // every file operation of a network-folder project goes through one `ClienteDePasta` to
-// that device's sharing server (plain HTTP on the LAN, a bearer key received at pairing),
-// never through the account server. `PastasEmRede::de` gives the client of a project.
+// that device's sharing server (HTTPS on the LAN, the device's certificate pinned and a
+// bearer key, both received at pairing), never through the account server. A device
+// listed by a search is only a name and an address until pairing proves it holds the code
+// the person typed (troca_de_codigo.h); no other certificate is accepted afterwards.
+// `PastasEmRede::de` gives the client of a project.
 //
 // Refusals come as `ErroDePasta` with a sentence for the person; a missing file's begins
 // with "Não achei esse arquivo". Reads never hold more than their limit: the declared
@@ -57,9 +60,10 @@ struct AparelhoNaRede {
 class ClienteDePasta;
 
 // What pairing gives: the sharing device's name, a client with the new key, the shared
-// folder's name and its absolute path on that device.
+// folder's name and its absolute path on that device, and the pinned certificate's SHA-256.
 struct PareamentoDePasta {
     QString aparelho;
+    QByteArray impressao;
     std::shared_ptr<ClienteDePasta> cliente;
     QString pasta;
     QString raiz;
@@ -80,7 +84,9 @@ public:
     // The devices that answered, by name without regard to case. Never fails.
     static QCoro::Task<QList<AparelhoNaRede>> procurar(OpcoesDaProcura opcoes);
     static QCoro::Task<QList<AparelhoNaRede>> procurar() { return procurar(OpcoesDaProcura{}); }
-    // Pairs with the code the person typed. Throws ErroDePasta with the sentence to show.
+    // Pairs with the code the person typed, by the code exchange: the code never travels,
+    // and a device that cannot prove it holds the same code (a wrong code, or another device
+    // in the middle) gets nothing. Throws ErroDePasta with the sentence to show.
     static QCoro::Task<PareamentoDePasta> parear(QString codigo, QString endereco, int porta);
     // "255.255.255.255", "127.0.0.1", then the /24 broadcast address of each IPv4 address
     // given (loopback and link-local left out), without repeats, in that order.
@@ -88,8 +94,9 @@ public:
     // The same for this computer's interfaces.
     static QList<QHostAddress> _enderecosDeTransmissao();
 
-    // The sharing device's IPv4 address, its HTTP port and the bearer key from pairing.
-    ClienteDePasta(QString host, int porta, QString chave);
+    // The sharing device's IPv4 address, its port, the bearer key from pairing and the
+    // pinned certificate (lower-case hexadecimal SHA-256). Without a pin nothing is sent.
+    ClienteDePasta(QString host, int porta, QString chave, QByteArray impressao);
     ~ClienteDePasta();
     ClienteDePasta(const ClienteDePasta&) = delete;
     ClienteDePasta& operator=(const ClienteDePasta&) = delete;
@@ -97,6 +104,7 @@ public:
     const QString& host() const { return _host; }
     int porta() const { return _porta; }
     const QString& chave() const { return _chave; }
+    const QByteArray& impressao() const { return _impressao; }
 
     // The device's description ("aparelho", "raiz", "pasta", "resourcesV1").
     QCoro::Task<Json> ola();
@@ -142,7 +150,9 @@ public:
 
 private:
     QUrl _url(const QString& rota, const QUrlQuery& consulta) const;
-    // Sends with the key; a status of 400 and above becomes ErroDePasta.
+    // Sends with the key over the pinned TLS; a status of 400 and above becomes ErroDePasta,
+    // an answer head later than `limiteMs` ErroDePrazo "pasta_response_timeout", another
+    // certificate ErroDePasta "Esse aparelho não é o que foi pareado. …".
     QCoro::Task<std::unique_ptr<transport::RespostaHttp>> _pedir(const char* metodo, QUrl url,
                                                                  QByteArray corpo = {},
                                                                  qint64 limiteMs = 20'000);
@@ -158,6 +168,7 @@ private:
     QString _host;
     int _porta;
     QString _chave;
+    QByteArray _impressao;
     std::unique_ptr<QNetworkAccessManager> _http;
 };
 
@@ -166,7 +177,8 @@ private:
 class PastasEmRede {
 public:
     static PastasEmRede& instance();
-    // None for no project, one that is not a network folder, or one not paired (no key).
+    // None for no project, one that is not a network folder, or one not paired (no key or
+    // no pinned certificate).
     std::shared_ptr<ClienteDePasta> de(const std::optional<Projeto>& projeto);
     // Drops (and closes) the clients of the projects of that name.
     void fechar(const QString& nome);

@@ -8,6 +8,8 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
+#include "core/pasta_rede/troca_de_codigo.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/atalhos_compositor.h"
 #include "core/projetos/metricas_projeto.h"
 #include "core/rede/servidor_http.h"
@@ -192,11 +194,6 @@ struct Busca {
     QStringList achados;
 };
 
-bool ignorar(const QString& caminho) {
-    return caminho.contains(u"/node_modules/"_s) || caminho.contains(u"/.git/"_s) ||
-           caminho.contains(u"/build/"_s) || caminho.contains(u"/.dart_tool/"_s);
-}
-
 QString relativo(QString caminho, QString base) {
     caminho.replace(u'\\', u'/');
     base.replace(u'\\', u'/');
@@ -211,10 +208,10 @@ void andar(const QString& pasta, Busca& b) {
     for (const QFileInfo& e : entradas) {
         if (b.achados.size() >= b.teto || ++b.entradas > ServidorDePasta::kEntradasDaBusca) return;
         const QString completo = QString(e.filePath()).replace(u'\\', u'/');
-        if (ignorar(completo)) continue;
         if (e.isSymLink()) continue;
         if (e.isDir()) {
-            andar(e.filePath(), b);
+            // The folders every other search of the system skips.
+            if (!arquivos_do_projeto::pastaIgnorada(e.fileName())) andar(e.filePath(), b);
         } else if (e.isFile()) {
             if (b.re.match(relativo(completo, b.base)).hasMatch()) b.achados << e.filePath();
         }
@@ -248,6 +245,20 @@ FonteDasTarefasDaPasta FonteDasTarefasDaPasta::padrao() {
 
 // ---- Lifecycle
 
+struct ServidorDePasta::TrocaAberta {
+    std::unique_ptr<pasta_rede::TrocaDeCodigo> troca;
+    qint64 venceEm = 0;
+};
+
+ServidorDePasta::ServidorDePasta() {
+    // A code that ran out is replaced at once, so the sharing panel never shows a dead one.
+    connect(&_vencimentoDoCodigo, &relogio::Temporizador::disparou, this, [this] {
+        if (_raiz.isEmpty()) return;
+        _novoCodigo();
+        _mudou();
+    });
+}
+
 ServidorDePasta& ServidorDePasta::instance() {
     static ServidorDePasta unico;
     return unico;
@@ -270,12 +281,22 @@ void ServidorDePasta::_mudou() {
     Q_EMIT mudou();
 }
 
+QByteArray ServidorDePasta::impressao() const {
+    return _servidorHttp && _identidade ? _identidade->impressao() : QByteArray();
+}
+
 void ServidorDePasta::_novoCodigo() {
     // Drawn below 900,000 and moved up: always six digits, never a leading zero.
     _codigo = QString::number(100'000 + QRandomGenerator::system()->bounded(900'000));
-    _chave = QString::fromLatin1(
-        cifra::aleatorios(12).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    _codigoVenceEm = relogio::agoraMs() + kValidadeDoCodigoMs;
+    _vencimentoDoCodigo.iniciar(kValidadeDoCodigoMs);
     _tentativasErradas = 0;
+}
+
+void ServidorDePasta::_renovarSeVenceu() {
+    if (_raiz.isEmpty() || relogio::agoraMs() < _codigoVenceEm) return;
+    _novoCodigo();
+    _mudou();
 }
 
 QCoro::Task<QString> ServidorDePasta::ligar(QString pasta) {
@@ -283,6 +304,16 @@ QCoro::Task<QString> ServidorDePasta::ligar(QString pasta) {
     const QString dono = _fonte.donoDasTarefas ? _fonte.donoDasTarefas() : QString();
     if (!QFileInfo(pasta).isDir()) throw ErroDePasta(u"Essa pasta não existe mais aqui."_s);
     const QString raiz = canonico(pasta);
+    if (_opcoes.identidade) {
+        _identidade = _opcoes.identidade;
+    } else if (!_identidade) {
+        try {
+            _identidade = pasta_rede::identidadeDoAparelho();
+        } catch (const std::exception& e) {
+            depuracao::escrever(u"[pasta-rede] identidade: "_s + QString::fromUtf8(e.what()));
+            throw ErroDePasta(u"Não consegui abrir a porta do compartilhamento neste computador."_s);
+        }
+    }
     auto servidor = std::make_unique<servidor_http::ServidorHttp>();
     servidor_http::Limites limites;
     limites.corpoMaximo = kCorpoDaGravacao;
@@ -293,12 +324,17 @@ QCoro::Task<QString> ServidorDePasta::ligar(QString pasta) {
         return kCorpoDoPareamento;
     };
     servidor->definirLimites(limites);
+    servidor->definirTls(_identidade->configuracaoDeServidor());
     servidor->rotaPadrao([this](const Pedido& p, Resposta* r) {
         assincrono::soltar(_atender(p, QPointer<Resposta>(r)), u"[pasta-rede] pedido: "_s);
     });
     if (!servidor->ouvir(_opcoes.enderecoHttp, 0))
         throw ErroDePasta(u"Não consegui abrir a porta do compartilhamento neste computador."_s);
     _raiz = raiz;
+    // One key for the whole share: a new code (run out, used, or replaced after wrong
+    // ones) never cuts the devices already paired.
+    _chave = QString::fromLatin1(
+        cifra::aleatorios(12).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     _novoCodigo();
     _donoDasTarefas = dono;
     _servidorHttp = std::move(servidor);
@@ -321,10 +357,14 @@ QCoro::Task<> ServidorDePasta::desligar() {
     }
     _raiz.clear();
     _codigo.clear();
+    _vencimentoDoCodigo.parar();
+    _codigoVenceEm = 0;
     _chave.clear();
+    _trocas.clear();
     _donoDasTarefas.clear();
     _tentativasErradas = 0;
     _pausaAte = 0;
+    _proximaPausaMs = kPausaDoPareamentoMs;
     _mudou();
     co_return;
 }
@@ -368,30 +408,82 @@ bool ServidorDePasta::_autorizado(const Pedido& pedido) const {
     return mesmaChave(QString::fromUtf8(valor.mid(7)), _chave);
 }
 
+namespace {
+
+QByteArray base64(const QByteArray& b) {
+    return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// The bytes of a base64url text field; none when missing or malformed.
+std::optional<QByteArray> bytesDoCampo(const Json& corpo, const char* nome) {
+    const Json* v = json::campo(corpo, nome);
+    if (!v || !v->is_string()) return std::nullopt;
+    const auto r = QByteArray::fromBase64Encoding(json::qs(*v).toLatin1(),
+                                                  QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!r) return std::nullopt;
+    return *r;
+}
+
+} // namespace
+
 void ServidorDePasta::_parear(const Pedido& pedido, Resposta* r) {
-    if (!_servidorHttp) return responderVazio(r, 503);
-    if (relogio::agoraMs() < _pausaAte) return responderVazio(r, 429);
-    QString oferecido;
+    if (!_servidorHttp || !_identidade) return responderVazio(r, 503);
+    const qint64 agora = relogio::agoraMs();
+    for (auto it = _trocas.begin(); it != _trocas.end();)
+        it = (*it)->venceEm <= agora ? _trocas.erase(it) : std::next(it);
     const std::optional<Json> corpo = json::tentarLer(QString::fromUtf8(pedido.corpo));
-    if (corpo && corpo->is_object()) {
-        const Json* c = json::campo(*corpo, "codigo");
-        if (c && !c->is_null()) oferecido = c->is_string() ? json::qs(*c) : json::formaDeTexto(*c);
-    }
-    if (mesmaChave(oferecido, _codigo)) {
+    if (!corpo || !corpo->is_object()) return responderVazio(r, 400);
+
+    // Second step: the device proves it derived the same secret; only then the key.
+    if (const Json* sessao = json::campo(*corpo, "sessao")) {
+        const QString id = sessao->is_string() ? json::qs(*sessao) : QString();
+        const std::shared_ptr<TrocaAberta> aberta = _trocas.take(id);
+        const std::optional<QByteArray> prova = bytesDoCampo(*corpo, "confirmacao");
+        if (!aberta || !prova || !pasta_rede::mesmosBytes(*prova, aberta->troca->confirmacaoDoCliente()))
+            return responderVazio(r, 403);
+        // Whoever confirms holds the code from the screen: the pauses are over.
         _tentativasErradas = 0;
+        _pausaAte = 0;
+        _proximaPausaMs = kPausaDoPareamentoMs;
         Json j = Json::object();
         j["chave"] = json::js(_chave);
         j["aparelho"] = json::js(aparelho());
         j["raiz"] = json::js(_raiz);
         j["pasta"] = json::js(ultimoSegmento(_raiz));
-        return r->responder(200, comoJson(j));
+        r->responder(200, comoJson(j));
+        // The code served its pairing: the exchanges begun with it go, and a new one shows.
+        _trocas.clear();
+        _novoCodigo();
+        _mudou();
+        return;
     }
+
+    // First step: a new exchange with the code in force.
+    if (agora < _pausaAte) return responderVazio(r, 429);
+    const std::optional<QByteArray> dele = bytesDoCampo(*corpo, "troca");
+    // A device that sends the code itself predates the exchange; the code never travels.
+    if (!dele) return responderVazio(r, 400);
+    if (_trocas.size() >= kTrocasAbertas) return responderVazio(r, 429);
+    _renovarSeVenceu();
+    auto aberta = std::make_shared<TrocaAberta>();
+    aberta->troca = std::make_unique<pasta_rede::TrocaDeCodigo>(pasta_rede::TrocaDeCodigo::Papel::servidor, _codigo);
+    aberta->venceEm = agora + kPrazoDaTrocaMs;
+    if (!aberta->troca->concluir(*dele, _identidade->impressao())) return responderVazio(r, 400);
+    // Every exchange tests one guess of the code, whether or not its device confirms: each
+    // counts until one pairs.
     if (++_tentativasErradas >= 3) {
         _novoCodigo();
-        _pausaAte = relogio::agoraMs() + kPausaDoPareamentoMs;
+        _pausaAte = agora + _proximaPausaMs;
+        _proximaPausaMs = std::min(_proximaPausaMs * 2, kPausaMaximaDoPareamentoMs);
         _mudou();
     }
-    responderVazio(r, 403);
+    const QString id = QString::fromLatin1(base64(cifra::aleatorios(12)));
+    Json j = Json::object();
+    j["sessao"] = json::js(id);
+    j["troca"] = json::js(QString::fromLatin1(base64(aberta->troca->mensagem())));
+    j["confirmacao"] = json::js(QString::fromLatin1(base64(aberta->troca->confirmacaoDoServidor())));
+    _trocas.insert(id, std::move(aberta));
+    r->responder(200, comoJson(j));
 }
 
 std::optional<QString> ServidorDePasta::_dentro(const QString& parametro, bool soOPai) const {
@@ -561,11 +653,12 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
     } else if (rota == u"/remover"_s) {
         const QString c = confinar(parametro(p, u"c"_s), true);
         struct stat st;
-        // A file (or a link, removed itself); a folder is never removed.
-        if (::lstat(QFile::encodeName(c).constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-            if (::unlink(QFile::encodeName(c).constData()) != 0)
-                throw std::runtime_error(std::string("não removi: ") + std::strerror(errno));
-        }
+        // A file (or a link, removed itself). Nothing there is 404 and a folder, never
+        // removed, is 409: neither is answered as done.
+        if (::lstat(QFile::encodeName(c).constData(), &st) != 0) throw Falha(404);
+        if (S_ISDIR(st.st_mode)) throw Falha(409);
+        if (::unlink(QFile::encodeName(c).constData()) != 0)
+            throw std::runtime_error(std::string("não removi: ") + std::strerror(errno));
         ok();
     } else if (rota == u"/buscar"_s) {
         const QString c = confinar(parametro(p, u"c"_s), false);

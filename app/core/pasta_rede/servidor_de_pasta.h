@@ -6,6 +6,14 @@
 // reads, writes, moves and removes files inside the folder, asks for its metrics and reads
 // a snapshot of the long tasks that run there.
 //
+// Everything travels over TLS with this computer's own certificate (identidade_tls.h),
+// which a device pins at pairing. Pairing never sends the code: both sides run the
+// code exchange (pasta_rede::TrocaDeCodigo) bound to that certificate, and only a device
+// that proves it used the same code gets the key. The code lives a few minutes, serves one
+// pairing, and after three exchanges without a pairing it is replaced and pairing pauses,
+// each pause twice the last; the key stays, so nobody can cut off the paired devices by
+// guessing.
+//
 // Every route but "/parear" needs the bearer key handed out at pairing; every path is
 // confined to the shared folder, lexically and through its real path (a link that leads
 // out is never followed). Request bodies are capped from their head before they are read:
@@ -13,12 +21,15 @@
 // reference reads of a mention re-check real paths and caps within 5 seconds.
 
 #include "core/base/json.h"
+#include "core/base/relogio.h"
+#include "core/pasta_rede/identidade_tls.h"
 #include "core/pasta_rede/procura.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -75,6 +86,8 @@ public:
         quint16 portaDaProcura = pasta_rede::kPortaDaProcura;
         // The host name the answers carry; empty: the system's.
         QString aparelho;
+        // The TLS identity presented; none: this device's own (made on the first share).
+        std::optional<pasta_rede::IdentidadeTls> identidade;
     };
     void definirOpcoes(Opcoes opcoes) { _opcoes = std::move(opcoes); }
     void definirFonte(FonteDasTarefasDaPasta fonte) { _fonte = std::move(fonte); }
@@ -91,15 +104,24 @@ public:
     const QString& codigo() const { return _codigo; }
     const QString& raiz() const { return _raiz; }
     QString aparelho() const;
+    // The SHA-256 of the certificate presented (what a paired device pins); empty while off.
+    QByteArray impressao() const;
     // Counts every start, stop and new code.
     int estado() const { return _estado; }
 
     // The body caps: pairing and requests without the key, and a paired device's write.
     inline static constexpr qint64 kCorpoDoPareamento = 4 * 1024;
     inline static constexpr qint64 kCorpoDaGravacao = 512LL * 1024 * 1024;
-    // After the third wrong code replaces the code, pairing answers 429 unchecked for this
-    // long: a guesser gets three tries per pause instead of as many as the network carries.
+    // A code serves one pairing within this long; then a new one is drawn.
+    inline static constexpr qint64 kValidadeDoCodigoMs = 5 * 60'000;
+    // After the third exchange without a pairing replaces the code, pairing answers 429
+    // unchecked for this long, twice as long after each further replacement up to the
+    // maximum, and back to the first after a pairing: three guesses per pause.
     inline static constexpr qint64 kPausaDoPareamentoMs = 3'000;
+    inline static constexpr qint64 kPausaMaximaDoPareamentoMs = 5 * 60'000;
+    // Exchanges begun and not yet confirmed: at most this many at once, each for this long.
+    inline static constexpr int kTrocasAbertas = 4;
+    inline static constexpr qint64 kPrazoDaTrocaMs = 30'000;
     // The reference caps and budget.
     inline static constexpr int kItensDaReferencia = 400;
     inline static constexpr qint64 kBytesDaReferencia = 409'600;
@@ -115,9 +137,11 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    ServidorDePasta() = default;
+    ServidorDePasta();
 
     void _novoCodigo();
+    // Draws a new code when the one in force has run out.
+    void _renovarSeVenceu();
     void _mudou();
     void _abrirProcura();
     void _aoDatagrama();
@@ -147,10 +171,16 @@ private:
     std::unique_ptr<QUdpSocket> _udp;
     QString _raiz;
     QString _codigo;
+    qint64 _codigoVenceEm = 0;
+    relogio::Temporizador _vencimentoDoCodigo;
     QString _chave;
+    std::optional<pasta_rede::IdentidadeTls> _identidade;
+    struct TrocaAberta;
+    QHash<QString, std::shared_ptr<TrocaAberta>> _trocas;
     QString _donoDasTarefas;
     qint64 _tentativasErradas = 0;
-    // Until when pairing pauses (ms since the epoch on the system clock).
+    // Until when pairing pauses (ms since the epoch on the system clock), and the next pause.
     qint64 _pausaAte = 0;
+    qint64 _proximaPausaMs = kPausaDoPareamentoMs;
     int _estado = 0;
 };

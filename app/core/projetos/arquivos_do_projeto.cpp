@@ -301,8 +301,12 @@ const QStringList& pastasIgnoradas() {
         u".pub-cache"_s,   u".local"_s,     u".cargo"_s,     u".rustup"_s,
         u".nvm"_s,         u".venv"_s,      u"venv"_s,       u"__pycache__"_s,
         u"vendor"_s,       u"Pods"_s,       u".terraform"_s, u".lumora-snapshots"_s,
-        u".lumora-trash"_s};
+        u".lumora-trash"_s, u"site-packages"_s};
     return nomes;
+}
+
+bool pastaIgnorada(const QString& nome) {
+    return pastasIgnoradas().contains(nome, Qt::CaseInsensitive);
 }
 
 QString regexDeGlob(const QString& glob) {
@@ -1127,8 +1131,6 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
         limpo.remove(0, 2);
     const bool porCaminho = limpo.contains(u'/');
     const QRegularExpression expressao(regexDeGlob(limpo), QRegularExpression::CaseInsensitiveOption);
-    const QStringList& ignoradas = pastasIgnoradas();
-
     ArquivosEncontrados r;
     if (rede) {
         // The device walks its folder and applies its own limits; what comes back is held to
@@ -1143,7 +1145,7 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
             const QString relativo = caminhoDoItem.mid(base.size());
             const QStringList partes = relativo.split(u'/');
             const bool ignorado = std::any_of(partes.begin(), partes.end() - 1, [&](const QString& parte) {
-                return ignoradas.contains(parte, Qt::CaseInsensitive);
+                return pastaIgnorada(parte);
             });
             if (!ignorado && !r.caminhos.contains(relativo) &&
                 expressao.match(porCaminho ? relativo : partes.last()).hasMatch())
@@ -1193,8 +1195,7 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
             for (const auto& i : itens) {
                 const QString caminhoDoItem = prefixo + i.nome;
                 if (i.pasta && !i.link) {
-                    if (profundidade < kProfundidadeSftp &&
-                        !ignoradas.contains(i.nome, Qt::CaseInsensitive))
+                    if (profundidade < kProfundidadeSftp && !pastaIgnorada(i.nome))
                         pilha << std::pair{caminhoDoItem, profundidade + 1};
                     continue;
                 }
@@ -1204,7 +1205,7 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
             for (const QFileInfo& i : QDir(atual).entryInfoList(
                      QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
                 if (i.isDir() && !i.isSymLink()) {
-                    if (!ignoradas.contains(i.fileName(), Qt::CaseInsensitive))
+                    if (!pastaIgnorada(i.fileName()))
                         pilha << std::pair{i.absoluteFilePath(), profundidade + 1};
                     continue;
                 }

@@ -32,6 +32,9 @@ namespace arquivos_do_projeto {
 
 // Folders never entered by a search: dependency, build, cache and snapshot trees.
 const QStringList& pastasIgnoradas();
+// A folder of that name is never entered by a file search: local, SSH and the device that
+// shares a folder on the network all ask this one rule (names compared without case).
+bool pastaIgnorada(const QString& nome);
 
 // One entry of a folder listing.
 struct ItemArquivo {

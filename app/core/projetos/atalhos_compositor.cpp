@@ -1,5 +1,7 @@
 #include "core/projetos/atalhos_compositor.h"
 
+#include "core/projetos/arquivos_do_executor.h"
+
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/arquivo_atomico.h"
 #include "core/base/json.h"
@@ -204,23 +206,12 @@ bool caminhoPublicavel(const QString& caminho) {
     static const QRegularExpression unidade(u"^[a-z]:"_s);
     const QString c = QString(caminho).replace(u'\\', u'/').toLower();
     if (c.isEmpty() || c.startsWith(u'/') || unidade.match(c).hasMatch()) return false;
-    // The person's login, signing and package-registry credentials are as private as the
-    // project's own keys: a mention never hands them to a model nor a peer.
-    static const QSet<QString> segmentosPrivados = {
-        u".git"_s,           u".claude"_s,          u".codex"_s,  u".gemini"_s, u"auth.json"_s,
-        u"node_modules"_s,   u"build"_s,            u"key.properties"_s,        u"local.properties"_s,
-        u".ssh"_s,           u".gnupg"_s,           u".kube"_s,   u".netrc"_s,  u".npmrc"_s,
-        u".pypirc"_s};
-    static const QStringList comecos = {u".env"_s, u"id_rsa"_s, u"id_ed25519"_s};
-    static const QStringList finais = {u".pem"_s,      u".key"_s, u".p12"_s, u".pfx"_s,    u".keystore"_s,
-                                       u".jks"_s,      u".db"_s,  u".sqlite"_s, u".kdbx"_s};
+    // Dependency and build trees are noise, not secrets: left out of mentions only. What is
+    // private is decided by the one rule the review and the checkpoints use too.
+    static const QSet<QString> ruido = {u"node_modules"_s, u"build"_s};
     for (const QString& s : c.split(u'/')) {
-        if (s.isEmpty() || s == u".."_s || segmentosPrivados.contains(s)) return false;
-        if (s.contains(u"secret"_s) || s.contains(u"credential"_s)) return false;
-        for (const QString& p : comecos)
-            if (s.startsWith(p)) return false;
-        for (const QString& f : finais)
-            if (s.endsWith(f)) return false;
+        if (s.isEmpty() || s == u".."_s || ruido.contains(s)) return false;
+        if (ArquivosDoExecutor::segmentoSensivel(s)) return false;
     }
     return true;
 }

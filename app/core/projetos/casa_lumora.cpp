@@ -2,7 +2,9 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/depuracao.h"
+#include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/registros/plano_do_turno.h"
 #include "core/terminal/seguranca_coding.h"
 #include "plataforma/pastas.h"
 
@@ -10,20 +12,126 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// An instruction file larger than this is cut: it goes into every request.
-constexpr qint64 kMaximoPorArquivo = 64 * 1024;
+// An instruction file larger than this on disk is skipped; a longer text is cut.
+constexpr qint64 kMaximoPorArquivo = 262'144;
+constexpr qsizetype kMaximoDeCaracteres = 16'000;
 
-std::optional<QString> ler(const QString& caminho) {
-    QFile f(caminho);
-    if (!QFileInfo(caminho).isFile() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QString texto = QString::fromUtf8(f.read(kMaximoPorArquivo)).trimmed();
-    if (texto.isEmpty()) return std::nullopt;
-    return texto;
+const char kLumoraPadrao[] = "# Instruções desta máquina\n"
+                             "\n"
+                             "O que estiver aqui vale para todas as suas conversas neste computador. Use para\n"
+                             "o que não muda de projeto para projeto.\n"
+                             "\n"
+                             "Exemplos do que costuma valer a pena:\n"
+                             "- como você quer que eu responda (curto, sem rodeio, em português);\n"
+                             "- ferramentas que você usa sempre (gerenciador de pacote, editor);\n"
+                             "- o que eu NUNCA devo fazer sem perguntar.\n"
+                             "\n"
+                             "Apague estas linhas e escreva as suas.\n";
+
+const char kLeiaMePadrao[] =
+    "# Casa local do Lumora\n"
+    "\n"
+    "Esta pasta é a cópia visível dos seus dados no computador.\n"
+    "\n"
+    "- `chats/`: cópias Markdown das conversas criadas ou abertas neste aparelho.\n"
+    "- `biblioteca/`: mídia e documentos locais da Biblioteca.\n"
+    "- `habilidades/`: retrato local das habilidades disponíveis/selecionadas.\n"
+    "- `mcps/`: metadados locais dos MCPs. Tokens e senhas nunca são copiados aqui.\n"
+    "- `configuracoes/`: configurações exportáveis e sem credenciais.\n"
+    "- `memoria/`: memória local do Lumora.\n"
+    "- `logs/`: diagnóstico local.\n"
+    "\n"
+    "O aplicativo também usa um banco privado do sistema para garantir gravações\n"
+    "atômicas e sincronização. Sair da conta não apaga esse banco: cada conta fica\n"
+    "isolada e volta a aparecer quando o respectivo dono entra novamente. A nuvem é\n"
+    "uma réplica para continuidade entre aparelhos; sem conta, o dado permanece\n"
+    "somente neste aparelho.\n";
+
+// Creates the root and its areas when missing and writes the default files that are not
+// there. The root must be a folder of this user, not a link: with HOME unset it is
+// "/tmp/.lumora", a name any local user could take first, so it is then also made 0700.
+// Throws std::runtime_error with the reason.
+void prepararAgora() {
+    const QString r = CasaLumora::raiz();
+    if (qEnvironmentVariable("HOME").isEmpty()) {
+        pastas::criarPrivada(r);
+    } else if (!QFileInfo(r).isDir() && !QDir().mkpath(r)) {
+        throw std::runtime_error("não criei " + r.toStdString());
+    }
+    struct stat st {};
+    if (::lstat(QFile::encodeName(r).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        throw std::runtime_error("a pasta " + r.toStdString() + " não é uma pasta deste usuário");
+    for (const char* area : {"chats", "biblioteca", "habilidades", "mcps", "configuracoes", "memoria", "logs"}) {
+        const QString pasta = QDir(r).filePath(QString::fromLatin1(area));
+        if (!QFileInfo(pasta).isDir() && !QDir().mkpath(pasta)) throw std::runtime_error(std::string("não criei ") + area);
+    }
+    // Written only when absent, never over what the person wrote: O_EXCL also refuses a
+    // link planted under the name.
+    const auto padrao = [&r](const char* nome, const char* texto) {
+        const QByteArray caminho = QFile::encodeName(QDir(r).filePath(QString::fromLatin1(nome)));
+        const int fd = ::open(caminho.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) return;
+            throw std::runtime_error(std::string("não escrevi ") + nome + ": " + std::strerror(errno));
+        }
+        const size_t n = std::strlen(texto);
+        const bool ok = ::write(fd, texto, n) == ssize_t(n) && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!ok) {
+            ::unlink(caminho.constData());
+            throw std::runtime_error(std::string("não escrevi ") + nome);
+        }
+    };
+    padrao("LUMORA.md", kLumoraPadrao);
+    padrao("LEIA-ME.md", kLeiaMePadrao);
+}
+
+// Prepares the home; false (and the debug line) when it could not be.
+bool preparou() {
+    try {
+        prepararAgora();
+        return true;
+    } catch (const std::exception& e) {
+        depuracao::escrever(u"[casa-lumora] não preparei: "_s + QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+// The whole text in a temporary file named after the target (".<µs>.novo"), flushed to
+// disk, then renamed over the target: rename(2) replaces it at once, so a crash leaves the
+// old copy or the new one, never neither.
+void substituirComSeguranca(const QString& alvo, const QByteArray& bytes, int modo) {
+    const QByteArray temporario =
+        QFile::encodeName(alvo + u'.' + QString::number(relogio::agoraUs()) + u".novo"_s);
+    const int fd = ::open(temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modo);
+    if (fd < 0) throw std::runtime_error(std::string("não criei o temporário: ") + std::strerror(errno));
+    qsizetype escritos = 0;
+    bool ok = true;
+    while (ok && escritos < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + escritos, size_t(bytes.size() - escritos));
+        ok = n > 0;
+        if (ok) escritos += n;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(temporario.constData(), QFile::encodeName(alvo).constData()) != 0) {
+        const std::string motivo = std::strerror(errno);
+        ::unlink(temporario.constData());
+        throw std::runtime_error("não substituí o arquivo: " + motivo);
+    }
 }
 
 // a-z, A-Z, 0-9, ".", "_" and "-" stay; anything else would let an id leave the folder.
@@ -53,7 +161,14 @@ QString codigo(const QString& valor) {
 namespace CasaLumora {
 
 QString raiz() {
-    return QDir(pastas::inicio()).filePath(QStringLiteral(".lumora"));
+    const QString home = qEnvironmentVariable("HOME");
+    return (home.isEmpty() ? u"/tmp"_s : home) + u"/.lumora"_s;
+}
+
+QCoro::Task<> preparar() {
+    // A few folder calls and two small files: done at once.
+    preparou();
+    co_return;
 }
 
 QCoro::Task<> gravarRetrato(QString area, QString nome, QString texto) {
@@ -62,27 +177,17 @@ QCoro::Task<> gravarRetrato(QString area, QString nome, QString texto) {
                                    QStringLiteral("configuracoes")};
     if (!areas.contains(area) || !nomeSimples.match(nome).hasMatch() || nome == u"." || nome == u"..")
         co_return;
-    const QString pasta = QDir(raiz()).filePath(area);
-    const QString alvo = QDir(pasta).filePath(nome);
-    QString erro;
-    if (!QDir().mkpath(pasta)) {
-        erro = QStringLiteral("não criei a pasta");
-    } else {
-        const QString temporario = alvo + u'.' + QString::number(relogio::agoraUs()) + QStringLiteral(".novo");
-        QFile f(temporario);
-        if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.flush()) {
-            erro = f.errorString();
-            f.close();
-            QFile::remove(temporario);
-        } else {
-            f.close();
-            QFile::remove(alvo);
-            if (!QFile::rename(temporario, alvo)) {
-                erro = QStringLiteral("não renomeei o arquivo");
-                QFile::remove(temporario);
-            }
+    const QString alvo = QDir(QDir(raiz()).filePath(area)).filePath(nome);
+    const QByteArray bytes = texto.toUtf8();
+    const QString erro = [&alvo, &bytes]() -> QString {
+        if (!preparou()) return u"a casa não está pronta"_s;
+        try {
+            substituirComSeguranca(alvo, bytes, 0644);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
         }
-    }
+        return {};
+    }();
     if (!erro.isEmpty())
         depuracao::escrever(u"[casa-lumora] não gravei retrato "_s + area + u'/' + nome + u": "_s + erro);
 }
@@ -103,7 +208,10 @@ QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensa
                                                                : QStringLiteral("somente neste aparelho"));
     linhas << QString();
     for (const Message& m : mensagens) {
-        const QString texto = m.text();
+        QString texto = m.text();
+        // An answer that carries a turn plan is archived as the plan's text.
+        if (m.role == u"assistant")
+            if (const std::optional<PlanoDoTurno> plano = PlanoDoTurno::daMensagem(m)) texto = plano->texto;
         if (m.role == u"system" && texto.isEmpty()) continue;
         // The copy on disk keeps no secret a question or an answer held.
         linhas << QStringLiteral("## ") + quem(m.role) << QString() << RedatorDeSegredos::redigir(texto) << QString();
@@ -124,22 +232,33 @@ QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensa
 
 QCoro::Task<> arquivarConversa(Conversation conversa, QList<Message> mensagens) {
     if (conversa.segundoPlano) co_return;
-    try {
-        const QString pasta = QDir(raiz()).filePath(QStringLiteral("chats"));
-        pastas::tornarPrivada(pasta);
-        ArquivoAtomico::Opcoes opcoes;
-        opcoes.modoPosix = 0600;
-        const QString caminho = QDir(pasta).filePath(nomeDoArquivo(conversa.id));
-        co_await ArquivoAtomico::gravarBytes(caminho, textoDoArquivo(conversa, mensagens).toUtf8(), opcoes);
-    } catch (...) {
-        depuracao::escrever(QStringLiteral("[casa-lumora] não arquivei conversa: ") +
-                            depuracao::textoDoErro(std::current_exception()));
-    }
+    const QString pasta = QDir(raiz()).filePath(QStringLiteral("chats"));
+    const QString caminho = QDir(pasta).filePath(nomeDoArquivo(conversa.id));
+    const QByteArray bytes = textoDoArquivo(conversa, mensagens).toUtf8();
+    const QString erro = [&pasta, &caminho, &bytes]() -> QString {
+        if (!preparou()) return u"a casa não está pronta"_s;
+        try {
+            // Conversation text: only the person reads the folder and its copies.
+            pastas::tornarPrivada(pasta);
+            substituirComSeguranca(caminho, bytes, 0600);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return {};
+    }();
+    if (!erro.isEmpty()) depuracao::escrever(QStringLiteral("[casa-lumora] não arquivei conversa: ") + erro);
 }
 
 QString pastaLocalDaBiblioteca(const QString& subpasta) {
     QString pasta = QDir(raiz()).filePath(QStringLiteral("biblioteca"));
-    if (!subpasta.trimmed().isEmpty()) pasta = QDir(pasta).filePath(subpasta.trimmed());
+    const QString nome = subpasta.trimmed();
+    if (!nome.isEmpty()) {
+        // Folders below the library only: an absolute name or a ".." segment never leads out.
+        const QStringList partes = QString(nome).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+        if (QDir::isAbsolutePath(nome) || partes.contains(u".."_s) || partes.isEmpty())
+            throw ErroDeArgumento(u"subpasta"_s);
+        pasta = QDir(pasta).filePath(partes.join(u'/'));
+    }
     QDir().mkpath(pasta);
     return pasta;
 }
@@ -150,37 +269,104 @@ bool dentroDaBiblioteca(const QString& caminho) {
     return !raiz.isEmpty() && !alvo.isEmpty() && alvo.startsWith(raiz + u'/');
 }
 
-QCoro::Task<QString> instrucoes(std::function<void(QString)> registrarLido, QStringList pastasRelevantes,
-                                std::optional<bool> incluirAgentsMd, std::optional<QString> pastaDoProjeto) {
+namespace {
+
+// What one gathering met and kept.
+struct Coleta {
+    QString raizDoProjeto; // absolute, normalised; empty without a project
+    QString raizReal;      // its real path
+    QSet<QString> vistos;
     QStringList blocos;
-    auto juntar = [&](const QString& caminho, const QString& titulo) {
-        const auto texto = ler(caminho);
-        if (!texto) return;
-        if (registrarLido) registrarLido(caminho);
-        blocos << QStringLiteral("## ") + titulo + QLatin1Char('\n') + *texto;
-    };
-    juntar(QDir(pastas::inicio()).filePath(QStringLiteral(".lumora/LUMORA.md")),
-           QStringLiteral("Instruções desta máquina"));
-    if (pastaDoProjeto && !pastaDoProjeto->isEmpty()) {
-        const QDir raiz(*pastaDoProjeto);
-        QStringList pastas{QString()};
-        for (const QString& p : pastasRelevantes) {
-            const QString limpa = QDir::cleanPath(p);
-            // Only folders inside the project.
-            if (limpa.isEmpty() || limpa == u"." || limpa.startsWith(u"..") || QDir::isAbsolutePath(limpa))
-                continue;
-            if (!pastas.contains(limpa)) pastas << limpa;
-        }
-        for (const QString& pasta : pastas) {
-            const QString base = pasta.isEmpty() ? QString() : pasta + QLatin1Char('/');
-            juntar(raiz.filePath(base + QStringLiteral(".lumora/LUMORA.md")),
-                   base + QStringLiteral(".lumora/LUMORA.md"));
-            juntar(raiz.filePath(base + QStringLiteral("LUMORA.md")), base + QStringLiteral("LUMORA.md"));
-            if (incluirAgentsMd.value_or(true))
-                juntar(raiz.filePath(base + QStringLiteral("AGENTS.md")), base + QStringLiteral("AGENTS.md"));
+    QStringList lidos;
+
+    void juntar(const QString& caminhoBruto, const QString& rotulo) {
+        try {
+            const QString caminho = QDir::cleanPath(QFileInfo(caminhoBruto).absoluteFilePath());
+            if (vistos.contains(caminho)) return;
+            vistos.insert(caminho);
+            const QFileInfo info(caminho);
+            if (!info.exists()) return;
+            const bool noProjeto = !raizDoProjeto.isEmpty() && caminho.startsWith(raizDoProjeto + u'/');
+            if (noProjeto) {
+                // A link that leads out of the project is not the project's.
+                const QString real = info.canonicalFilePath();
+                if (raizReal.isEmpty() || real.isEmpty() || !real.startsWith(raizReal + u'/')) return;
+            }
+            if (!info.isFile() || info.size() > kMaximoPorArquivo) return;
+            QFile f(caminho);
+            if (!f.open(QIODevice::ReadOnly)) return;
+            const QByteArray bytes = f.read(kMaximoPorArquivo + 1);
+            if (bytes.size() > kMaximoPorArquivo) return;
+            QString texto = RedatorDeSegredos::redigir(QString::fromUtf8(bytes)).trimmed();
+            if (texto.isEmpty()) return;
+            if (texto.size() > kMaximoDeCaracteres) texto = texto.left(kMaximoDeCaracteres) + u"\n[... cortado ...]"_s;
+            blocos << u"# "_s + rotulo + u'\n' + texto;
+            lidos << caminho;
+        } catch (...) {
+            // An unreadable file is skipped.
         }
     }
-    co_return blocos.join(QStringLiteral("\n\n"));
+};
+
+// The folders of the relevant paths, and each of their ancestors strictly inside the
+// project, shallower first, ties by text.
+QStringList pastasAninhadas(const QString& raiz, const QStringList& relevantes) {
+    QSet<QString> pastas;
+    for (const QString& bruto : relevantes) {
+        if (bruto.trimmed().isEmpty()) continue;
+        QString c = QDir::isAbsolutePath(bruto) ? bruto : raiz + u'/' + bruto;
+        c = QDir::cleanPath(c);
+        if (c != raiz && !c.startsWith(raiz + u'/')) continue;
+        if (QFileInfo(c).isFile()) c = QFileInfo(c).path();
+        while (c.startsWith(raiz + u'/')) {
+            pastas.insert(c.mid(raiz.size() + 1));
+            c = QFileInfo(c).path();
+        }
+    }
+    QStringList r(pastas.begin(), pastas.end());
+    std::sort(r.begin(), r.end(), [](const QString& a, const QString& b) {
+        const qsizetype pa = a.count(u'/'), pb = b.count(u'/');
+        return pa != pb ? pa < pb : a < b;
+    });
+    return r;
+}
+
+} // namespace
+
+QCoro::Task<QString> instrucoes(std::function<void(QString)> registrarLido, QStringList pastasRelevantes,
+                                std::optional<bool> incluirAgentsMd, std::optional<QString> pastaDoProjeto) {
+    const QString raizDaCasa = raiz();
+    const QString projeto = pastaDoProjeto && !pastaDoProjeto->trimmed().isEmpty()
+                                ? QDir::cleanPath(QFileInfo(*pastaDoProjeto).absoluteFilePath())
+                                : QString();
+    auto coletar = [raizDaCasa, projeto, pastasRelevantes, incluirAgentsMd] {
+        Coleta c;
+        c.raizDoProjeto = projeto;
+        if (!projeto.isEmpty()) c.raizReal = QFileInfo(projeto).canonicalFilePath();
+        c.juntar(raizDaCasa + u"/LUMORA.md"_s, u"Instruções desta máquina"_s);
+        if (projeto.isEmpty()) return c;
+        const QDir r(projeto);
+        c.juntar(r.filePath(u".lumora/LUMORA.md"_s), u"Instruções deste projeto"_s);
+        c.juntar(r.filePath(u"LUMORA.md"_s), u"Instruções da raiz do projeto"_s);
+        for (const QString& nome : {u"AGENTS.md"_s, u"CLAUDE.md"_s, u".cursorrules"_s,
+                                    u".github/copilot-instructions.md"_s}) {
+            if (nome == u"AGENTS.md"_s && incluirAgentsMd == false) continue;
+            c.juntar(r.filePath(nome), nome + u" deste projeto"_s);
+        }
+        for (const QString& pasta : pastasAninhadas(projeto, pastasRelevantes)) {
+            c.juntar(r.filePath(pasta + u"/.lumora/LUMORA.md"_s), u"Instruções de "_s + pasta);
+            c.juntar(r.filePath(pasta + u"/LUMORA.md"_s), u"Instruções de "_s + pasta);
+            if (incluirAgentsMd == true) c.juntar(r.filePath(pasta + u"/AGENTS.md"_s), u"AGENTS.md de "_s + pasta);
+        }
+        c.juntar(r.filePath(u".lumora/NOTAS.md"_s), u"O que já foi aprendido neste projeto"_s);
+        return c;
+    };
+    // Bounded reads of at most a dozen small files, as the turn's context is built.
+    const Coleta c = coletar();
+    if (registrarLido)
+        for (const QString& l : c.lidos)
+            registrarLido(l);
+    co_return c.blocos.join(u"\n\n"_s);
 }
 
 } // namespace CasaLumora

@@ -99,6 +99,7 @@ Json Projeto::toJson() const {
     Json o = jsonDoLugar(*this);
     if (!chave.isEmpty()) o["chave"] = json::utf8(chave);
     if (!ficha.isEmpty()) o["ficha"] = json::utf8(ficha);
+    if (naRede() && !impressao.isEmpty()) o["impressao"] = json::utf8(impressao);
     if (!apelido.trimmed().isEmpty()) o["apelido"] = json::utf8(apelido.trimmed());
     if (!remoto() && !naRede() && pastaEstado) o["pasta_estado"] = pastaEstado->toJson();
     return o;
@@ -125,6 +126,7 @@ Projeto Projeto::fromJson(const Json& entrada) {
     Projeto p = lugarDe(entrada);
     p.chave = texto(entrada, "chave");
     p.ficha = texto(entrada, "ficha");
+    if (p.naRede()) p.impressao = texto(entrada, "impressao");
     p.apelido = texto(entrada, "apelido");
     if (const Json* e = json::campo(entrada, "pasta_estado")) p.pastaEstado = EstadoDaPasta::fromJson(*e);
     return p;

@@ -37,6 +37,9 @@ public:
     // Network folder: the access key received at pairing, the bearer of every request.
     // Kept in the vault, never in the stored lists.
     QString ficha;
+    // Network folder: the SHA-256 (lower-case hexadecimal) of the sharing device's
+    // certificate, pinned at pairing; no other certificate is accepted for this place.
+    QString impressao;
     QString apelido;
     // The folder check of a local project ("pasta_estado").
     std::optional<EstadoDaPasta> pastaEstado;

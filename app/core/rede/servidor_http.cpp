@@ -2,6 +2,8 @@
 
 #include "core/base/relogio.h"
 
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -9,6 +11,7 @@
 #include <QWebSocketServer>
 
 #include <http_parser.h>
+#include <algorithm>
 
 namespace servidor_http {
 
@@ -515,6 +518,16 @@ void ServidorHttp::rotaWebSocket(const QString& caminho, std::function<void(QWeb
 
 void ServidorHttp::definirVerificacao(std::function<bool(const Pedido&)> verificar) {
     _verificar = std::move(verificar);
+}
+
+void ServidorHttp::definirTls(const QSslConfiguration& configuracao) {
+    auto* tls = new QSslServer(this);
+    tls->setSslConfiguration(configuracao);
+    tls->setHandshakeTimeout(int(std::min<qint64>(_limites.prazoPedidoMs, 10'000)));
+    // A TLS connection is pending only once its handshake is over.
+    connect(tls, &QTcpServer::pendingConnectionAvailable, this, &ServidorHttp::novaConexao);
+    delete _tcp;
+    _tcp = tls;
 }
 
 bool ServidorHttp::ouvir(const QHostAddress& endereco, quint16 porta) {

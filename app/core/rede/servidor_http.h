@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class QSslConfiguration;
 class QTcpServer;
 class QTcpSocket;
 class QWebSocket;
@@ -123,6 +124,10 @@ public:
     void definirLimites(const Limites& limites) { _limites = limites; }
     const Limites& limites() const { return _limites; }
 
+    // Every connection accepted from then on speaks TLS with this configuration (its
+    // certificate and key); a connection whose handshake fails never reaches a route.
+    // Called before ouvir.
+    void definirTls(const QSslConfiguration& configuracao);
     bool ouvir(const QHostAddress& endereco = QHostAddress::LocalHost, quint16 porta = 0);
     quint16 porta() const;
     void fechar();

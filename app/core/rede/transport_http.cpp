@@ -5,8 +5,14 @@
 #include "core/rede/transport_erro.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslSocket>
+
+#include <openssl/crypto.h>
 
 namespace transport {
 
@@ -97,6 +103,50 @@ void RespostaHttp::abortar() {
     if (_reply) _reply->abort();
 }
 
+QByteArray RespostaHttp::impressaoDoCertificado() const {
+    if (!_reply) return {};
+    const QSslCertificate c = _reply->sslConfiguration().peerCertificate();
+    return c.isNull() ? QByteArray() : c.digest(QCryptographicHash::Sha256).toHex();
+}
+
+namespace {
+
+QByteArray impressaoDe(const QSslCertificate& c) {
+    return c.isNull() ? QByteArray() : c.digest(QCryptographicHash::Sha256).toHex();
+}
+
+bool mesmaImpressao(const QByteArray& a, const QByteArray& b) {
+    return !a.isEmpty() && a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+// Set on a reply cut because its certificate was not the pinned one.
+constexpr char kCertificadoRecusado[] = "lumora_certificado_recusado";
+
+// The pin instead of the authorities: no authority is trusted, so every handshake reports
+// its certificate as unverified, and only the pinned one (or, with an empty pin, any one)
+// has its errors ignored. The check after the handshake stops anything that got through
+// otherwise before the request is sent.
+void fixarCertificado(QNetworkReply* reply, const QByteArray& fixado) {
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, fixado](const QList<QSslError>& erros) {
+        QSslCertificate visto = reply->sslConfiguration().peerCertificate();
+        for (const QSslError& e : erros)
+            if (visto.isNull() && !e.certificate().isNull()) visto = e.certificate();
+        if (visto.isNull()) return;
+        for (const QSslError& e : erros)
+            if (!e.certificate().isNull() && e.certificate() != visto) return;
+        if (fixado.isEmpty() || mesmaImpressao(impressaoDe(visto), fixado)) reply->ignoreSslErrors();
+    });
+    if (fixado.isEmpty()) return;
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, [reply, fixado] {
+        if (!mesmaImpressao(impressaoDe(reply->sslConfiguration().peerCertificate()), fixado)) {
+            reply->setProperty(kCertificadoRecusado, true);
+            reply->abort();
+        }
+    });
+}
+
+} // namespace
+
 QCoro::AsyncGenerator<QByteArray> RespostaHttp::pedacos() {
     if (!_reply) co_return;
     QPointer<QNetworkReply> reply = _reply;
@@ -133,12 +183,21 @@ QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& cl
     const QString host = url.host();
     // A secret over clear http goes only to this computer: on a private network anyone on
     // the same network can read it.
-    if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !hostDeLoopback(host) &&
-        !(pedido.chaveDaRedeLocal && !pedido.levaSegredo && hostLocal(host)) && levaChave(pedido)) {
+    if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !hostDeLoopback(host) && levaChave(pedido)) {
         throw LlmException(u"Conexão recusada: a chave não é enviada sem criptografia (http://) para " +
                            host + u". Use um endereço https://.");
     }
+    if (pedido.certificadoFixado) {
+        if (url.scheme().compare(u"https", Qt::CaseInsensitive) != 0)
+            throw LlmException(u"Conexão recusada: o certificado fixado só vale com https:// (" + host + u").");
+        QSslConfiguration tls = pedido.requisicao.sslConfiguration();
+        tls.setCaCertificates({});
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        tls.setProtocol(QSsl::TlsV1_2OrLater);
+        pedido.requisicao.setSslConfiguration(tls);
+    }
     QNetworkReply* cru = client.sendCustomRequest(pedido.requisicao, pedido.metodo, pedido.corpo);
+    if (pedido.certificadoFixado) fixarCertificado(cru, *pedido.certificadoFixado);
     std::unique_ptr<RespostaHttp> resposta(new RespostaHttp(cru, host));
     QPointer<QNetworkReply> reply = cru;
     if (auto& c = pedido.cancelamento) {
@@ -170,7 +229,11 @@ QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& cl
             resposta->_status = *s;
             co_return resposta;
         }
-        if (reply->isFinished()) _throwSocket(reply->error(), reply->errorString(), host);
+        if (reply->isFinished()) {
+            if (reply->property(kCertificadoRecusado).toBool())
+                _throwSocket(QNetworkReply::SslHandshakeFailedError, reply->errorString(), host);
+            _throwSocket(reply->error(), reply->errorString(), host);
+        }
         co_await despertador.esperar();
     }
 }

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -50,10 +51,12 @@ struct PedidoHttp {
     // clear http only to this computer (hostDeLoopback), never to another host, private
     // networks included.
     bool levaSegredo = false;
-    // The key in the headers is a folder-sharing key of the person's own devices, whose
-    // protocol has no TLS: it may go over clear http to a host of a private network
-    // (hostLocal), still never to a public one.
-    bool chaveDaRedeLocal = false;
+    // TLS with a certificate pinned by its SHA-256 (lower-case hexadecimal of the DER
+    // bytes) instead of the system's authorities: any other certificate fails the handshake
+    // before a byte of the request is sent. Set but empty: any certificate is taken, for a
+    // first contact whose own proof covers the certificate seen
+    // (RespostaHttp::impressaoDoCertificado). Only over https.
+    std::optional<QByteArray> certificadoFixado;
 };
 
 // A response whose head has arrived; the body streams without a limit of its own.
@@ -75,6 +78,9 @@ public:
 
     void abortar();
     QNetworkReply* reply() const { return _reply; }
+    // Lower-case hexadecimal SHA-256 of the certificate the server presented; empty over
+    // clear http.
+    QByteArray impressaoDoCertificado() const;
 
 private:
     friend QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager&, PedidoHttp);
@@ -90,8 +96,8 @@ private:
 // Sends and waits for the response head (at most pedido.limiteCabecalhoMs). An HTTP
 // status of 400 and above is returned like any other; the caller reads it.
 // Fails with LlmException: the head-timeout text (no status, no kind); a network
-// failure as _throwSocket maps it; a key or password bound for a public host over
-// clear http is refused before anything is sent.
+// failure as _throwSocket maps it; a key or password bound for another computer over
+// clear http, or a pinned certificate over clear http, is refused before anything is sent.
 QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& client, PedidoHttp pedido);
 
 // The text lines of an event stream: UTF-8 with malformed bytes turned into U+FFFD,

@@ -51,6 +51,10 @@ QString mensagemDe(std::exception_ptr e) {
         std::rethrow_exception(e);
     } catch (const ErroDePasta& erro) {
         return idioma::t(erro.mensagem());
+    } catch (const ErroDePrazo& erro) {
+        // The device's answer was late: the code for callers becomes its sentence.
+        if (erro.mensagem() == u"pasta_response_timeout"_s) return idioma::t(u"O outro aparelho não respondeu a tempo."_s);
+        return QString::fromUtf8(erro.what());
     } catch (const std::exception& erro) {
         return QString::fromUtf8(erro.what());
     }
@@ -213,6 +217,7 @@ QCoro::Task<> Procurando::entrar(AparelhoNaRede aparelho) {
     p.porta = aparelho.porta;
     p.dono = r.aparelho;
     p.ficha = r.cliente ? r.cliente->chave() : QString();
+    p.impressao = QString::fromLatin1(r.impressao);
     if (r.cliente) r.cliente->fechar();
     if (_servicos.esquecerCliente) _servicos.esquecerCliente(p.nome);
     if (!eu) co_return;
@@ -367,6 +372,13 @@ void Compartilhando::_redesenhar() {
         onde->setObjectName(u"onde-compartilha"_s);
         onde->setAlignment(Qt::AlignCenter);
         _corpo->addWidget(onde);
+        QLabel* validade = componentes::textoSimples(
+            t("O código vale por 5 minutos e serve para um aparelho; depois aparece outro."),
+            tema::Papel::subtituloDeLista, c.naSuperficieVariante);
+        validade->setObjectName(u"validade-do-codigo"_s);
+        validade->setAlignment(Qt::AlignCenter);
+        validade->setWordWrap(true);
+        _corpo->addWidget(validade);
         _corpo->addSpacing(tema::espaco::m);
         QLabel* aviso = componentes::textoSimples(
             t("Os dois aparelhos precisam estar no mesmo wi-fi. Enquanto estiver ligado, o outro aparelho pode ler e "

@@ -120,9 +120,9 @@ TEST(ComandosNoServidor, AreBuiltWithQuotedArgumentsAndTheSkipSet) {
     const QString busca = ferramentas::comandoDeBuscaNoServidor(true, 100, QString(), false, u"abc"_s);
     EXPECT_TRUE(busca.startsWith(u"timeout 60 grep -rnIF --exclude-dir='.git' --exclude-dir='.dart_tool' "_s))
         << busca.toStdString();
-    EXPECT_TRUE(busca.endsWith(u"--exclude-dir='.lumora-trash' -- 'abc' . 2>/dev/null | head -n 100"_s))
+    EXPECT_TRUE(busca.endsWith(u"--exclude-dir='site-packages' -- 'abc' . 2>/dev/null | head -n 100"_s))
         << busca.toStdString();
-    EXPECT_EQ(busca.count(u"--exclude-dir="_s), 25);
+    EXPECT_EQ(busca.count(u"--exclude-dir="_s), 26);
     const QString outra = ferramentas::comandoDeBuscaNoServidor(false, 9'999, u"*.c"_s, true, u"it's"_s);
     EXPECT_TRUE(outra.startsWith(u"timeout 60 grep -rnIEi --exclude-dir="_s));
     EXPECT_TRUE(outra.endsWith(u" --include='*.c' -- 'it'\\''s' . 2>/dev/null | head -n 500"_s))

@@ -8,9 +8,14 @@
 #include "apoio/aparelho_que_compartilha.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/erro_para_tela.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/rede/servidor_http.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,7 +31,7 @@ protected:
         raiz = QFileInfo(pasta.path()).canonicalFilePath() + u"/comp"_s;
         QDir().mkpath(raiz);
         aparelho = std::make_unique<apoio::AparelhoQueCompartilha>(raiz, chave);
-        cliente = std::make_unique<ClienteDePasta>(u"127.0.0.1"_s, aparelho->porta(), chave);
+        cliente = std::make_unique<ClienteDePasta>(u"127.0.0.1"_s, aparelho->porta(), chave, aparelho->impressao());
     }
     // The sentence of a refusal; "(sem erro)" when it went through.
     template <typename F>
@@ -63,7 +68,7 @@ TEST_F(ClienteNaPasta, TheKeyGoesWithEveryRequestAndTheDevicesRefusalsBecomeSent
         std::function<QCoro::Task<>()> chamada;
         QString texto;
     };
-    ClienteDePasta errado(u"127.0.0.1"_s, aparelho->porta(), u"outra-chave-0000"_s);
+    ClienteDePasta errado(u"127.0.0.1"_s, aparelho->porta(), u"outra-chave-0000"_s, aparelho->impressao());
     const auto ler = [this](QString c) -> QCoro::Task<> { co_await cliente->lerBytes(c); };
     const QList<Caso> casos{
         {"a wrong key",
@@ -159,7 +164,7 @@ TEST_F(ClienteNaPasta, SearchAndStructureOperations) {
     EXPECT_TRUE(QFileInfo(raiz + u"/nova"_s).isDir()) << "a folder is never removed";
 }
 
-TEST(PastasEmRede, OneClientPerPlaceAndNoneWithoutAKey) {
+TEST(PastasEmRede, OneClientPerPlaceAndNoneWithoutAKeyOrAPin) {
     Projeto a;
     a.nome = u"casa"_s;
     a.onde = u"rede"_s;
@@ -167,6 +172,7 @@ TEST(PastasEmRede, OneClientPerPlaceAndNoneWithoutAKey) {
     a.porta = 40001;
     a.caminho = u"/home/ana/casa"_s;
     a.ficha = u"chave-a"_s;
+    a.impressao = QString(64, u'a');
     Projeto b = a;
     b.porta = 40002;
     b.caminho = u"/home/bia/casa"_s;
@@ -185,9 +191,20 @@ TEST(PastasEmRede, OneClientPerPlaceAndNoneWithoutAKey) {
     EXPECT_NE(nova, ca);
     EXPECT_EQ(nova->chave(), u"chave-nova"_s);
 
+    // The same place with another pinned certificate: a new client, pinned to it.
+    Projeto outroCertificado = pareadoDeNovo;
+    outroCertificado.impressao = QString(64, u'c');
+    const auto repinado = pastas.de(outroCertificado);
+    EXPECT_NE(repinado, nova);
+    EXPECT_EQ(repinado->impressao(), QByteArray(64, 'c'));
+
     Projeto semChave = a;
     semChave.ficha.clear();
     EXPECT_EQ(pastas.de(semChave), nullptr);
+    // Paired before certificates were pinned: no client until it is paired again.
+    Projeto semPino = a;
+    semPino.impressao.clear();
+    EXPECT_EQ(pastas.de(semPino), nullptr);
     Projeto local = a;
     local.onde = u"local"_s;
     EXPECT_EQ(pastas.de(local), nullptr);
@@ -195,4 +212,32 @@ TEST(PastasEmRede, OneClientPerPlaceAndNoneWithoutAKey) {
 
     pastas.fechar(u"casa"_s);
     EXPECT_NE(pastas.de(b), cb) << "closing by name drops every client of that name";
+}
+
+TEST(ClienteDePastaPrazo, ALateAnswerHeadIsTheResponseTimeoutWhoseSentenceThePersonReads) {
+    relogio::RelogioManual::instalar();
+    struct Desinstalar {
+        ~Desinstalar() { relogio::RelogioManual::desinstalar(); }
+    } desinstalar;
+    // A device that takes the request and never answers.
+    servidor_http::ServidorHttp mudo;
+    mudo.definirTls(apoio::identidadeDeTeste().configuracaoDeServidor());
+    QList<QPointer<servidor_http::Resposta>> pendentes;
+    mudo.rotaPadrao([&pendentes](const servidor_http::Pedido&, servidor_http::Resposta* r) { pendentes << r; });
+    ASSERT_TRUE(mudo.ouvir(QHostAddress::LocalHost, 0));
+    ClienteDePasta cliente(u"127.0.0.1"_s, mudo.porta(), u"chave-0000000000"_s, apoio::identidadeDeTeste().impressao());
+    std::optional<QString> codigo;
+    auto pedido = [&]() -> QCoro::Task<> {
+        try {
+            co_await cliente.existe(u"a.txt"_s);
+        } catch (const ErroDePrazo& e) {
+            codigo = e.mensagem();
+        }
+    }();
+    ASSERT_TRUE(apoio::girarAte([&] { return !pendentes.isEmpty(); }));
+    relogio::RelogioManual::atual()->avancar(20'000);
+    aguardar(std::move(pedido));
+    ASSERT_EQ(codigo, u"pasta_response_timeout"_s);
+    EXPECT_EQ(app_state::erroParaTela(u"TimeoutException: pasta_response_timeout"_s, false),
+              u"O outro aparelho não respondeu a tempo."_s);
 }

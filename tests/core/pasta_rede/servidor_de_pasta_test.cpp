@@ -1,6 +1,7 @@
-// This computer sharing a folder, against the real client in the same process over loopback:
-// discovery on a real UDP socket of 127.0.0.1 (never a broadcast address), pairing and its
-// code rotation, the key on every route, paths confined through real links, body caps from
+// This computer sharing a folder, against the real client in the same process over loopback
+// TLS: discovery on a real UDP socket of 127.0.0.1 (never a broadcast address), pairing by the
+// code exchange bound to the certificate (a device in the middle and a wrong pin refused),
+// the code's lifetime, single use and replacement, the key on every route, paths confined through real links, body caps from
 // the request's head, reference reads with their proof headers, and the task snapshot from
 // stand-in task and mission registries.
 
@@ -12,6 +13,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
+#include "core/pasta_rede/troca_de_codigo.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 
@@ -38,16 +40,18 @@ struct Cru {
     std::function<QByteArray(const QByteArray&)> cabecalho;
 };
 
-// One request as the caller writes it (any authorization text, any method and body).
+// One request as the caller writes it (any authorization text, any method and body), over
+// TLS with the sharing server's certificate pinned unless another pin is given.
 Cru pedirCru(int porta, const QByteArray& metodo, const QString& rota, const QUrlQuery& consulta = {},
-             const QByteArray& autorizacao = {}, const QByteArray& corpo = {}) {
+             const QByteArray& autorizacao = {}, const QByteArray& corpo = {},
+             std::optional<QByteArray> fixado = std::nullopt) {
     auto http = transport::newClient();
-    QUrl url(u"http://127.0.0.1:%1%2"_s.arg(porta).arg(rota));
+    QUrl url(u"https://127.0.0.1:%1%2"_s.arg(porta).arg(rota));
     if (!consulta.isEmpty()) url.setQuery(consulta);
     transport::PedidoHttp pedido(url, metodo);
     if (!autorizacao.isEmpty()) pedido.definirCabecalho("authorization", autorizacao);
     pedido.corpo = corpo;
-    pedido.chaveDaRedeLocal = true;
+    pedido.certificadoFixado = fixado.value_or(ServidorDePasta::instance().impressao());
     std::unique_ptr<transport::RespostaHttp> resposta;
     try {
         resposta = aguardar(transport::sendOrThrow(*http, std::move(pedido)));
@@ -64,6 +68,33 @@ Cru pedirCru(int porta, const QByteArray& metodo, const QString& rota, const QUr
     // The answer is read whole; the client may go.
     http.release()->deleteLater();
     return c;
+}
+
+// The pairing exchange as a device runs it, step by step, for the statuses a screen never
+// shows: the first step's status, and the second's status and body when the first gave 200.
+struct Pareamento {
+    int primeiro = 0;
+    int segundo = 0;
+    QByteArray corpo;
+};
+Pareamento parearCru(int porta, const QString& codigo) {
+    pasta_rede::TrocaDeCodigo troca(pasta_rede::TrocaDeCodigo::Papel::cliente, codigo);
+    const auto b64 = [](const QByteArray& b) {
+        return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    Pareamento r;
+    const Cru oferta = pedirCru(porta, "POST", u"/parear"_s, {}, {}, "{\"troca\":\"" + b64(troca.mensagem()) + "\"}");
+    r.primeiro = oferta.status;
+    if (oferta.status != 200) return r;
+    const Json j = json::ler(oferta.corpo);
+    const QByteArray dele = QByteArray::fromBase64(json::qs(j["troca"]).toLatin1(), QByteArray::Base64UrlEncoding);
+    EXPECT_TRUE(troca.concluir(dele, ServidorDePasta::instance().impressao()));
+    const Cru fim = pedirCru(porta, "POST", u"/parear"_s, {}, {},
+                             "{\"sessao\":\"" + json::qs(j["sessao"]).toLatin1() + "\",\"confirmacao\":\"" +
+                                 b64(troca.confirmacaoDoCliente()) + "\"}");
+    r.segundo = fim.status;
+    r.corpo = fim.corpo;
+    return r;
 }
 
 QUrlQuery q(std::initializer_list<std::pair<QString, QString>> itens) {
@@ -106,7 +137,7 @@ protected:
         servidor().definirOpcoes(o);
         codigo = aguardar(servidor().ligar(raiz));
         chave = servidor()._chaveParaTeste();
-        cliente = std::make_unique<ClienteDePasta>(u"127.0.0.1"_s, servidor().porta(), chave);
+        cliente = std::make_unique<ClienteDePasta>(u"127.0.0.1"_s, servidor().porta(), chave, servidor().impressao());
     }
     void TearDown() override {
         cliente.reset();
@@ -182,56 +213,157 @@ TEST(EnderecosDeTransmissao, TheProbeListIsComputedFromTheInterfacesWithoutSendi
     EXPECT_EQ(textos, (QStringList{u"255.255.255.255"_s, u"127.0.0.1"_s, u"192.168.1.255"_s, u"10.0.0.255"_s}));
 }
 
-TEST_F(Compartilhando, PairingKeepsTheCodeUntilTheThirdWrongOneWhichCutsEveryPairedDevice) {
+TEST_F(Compartilhando, PairingProvesTheCodeServesOnceAndWrongGuessesNeverCutPairedDevices) {
     relogio::RelogioManual::instalar();
     struct Desinstalar {
         ~Desinstalar() { relogio::RelogioManual::desinstalar(); }
     } desinstalar;
+    // A share begun on the manual clock: its code's lifetime and the pauses run on it.
+    codigo = aguardar(servidor().ligar(raiz));
+    chave = servidor()._chaveParaTeste();
     ASSERT_EQ(codigo.size(), 6);
     EXPECT_NE(codigo[0], u'0');
-    const QString errado = codigo == u"123456"_s ? u"654321"_s : u"123456"_s;
+    const auto outro = [](const QString& c) { return c == u"123456"_s ? u"654321"_s : u"123456"_s; };
     const int porta = servidor().porta();
+    const QString codigoErrado = u"Código errado. Confira o que está na tela do outro aparelho."_s;
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await ClienteDePasta::parear(errado, u"127.0.0.1"_s, porta); }),
-                  u"Código errado. Confira o que está na tela do outro aparelho."_s);
+        EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await ClienteDePasta::parear(outro(codigo), u"127.0.0.1"_s, porta); }),
+                  codigoErrado);
     ASSERT_EQ(servidor().codigo(), codigo);
-    const Cru certo = pedirCru(porta, "POST", u"/parear"_s, {}, {}, "{\"codigo\":\"" + codigo.toUtf8() + "\"}");
-    ASSERT_EQ(certo.status, 200);
+    // The code itself is never accepted on the wire, and such a body counts nothing.
+    EXPECT_EQ(pedirCru(porta, "POST", u"/parear"_s, {}, {}, "{\"codigo\":\"" + codigo.toUtf8() + "\"}").status, 400);
+    const Pareamento certo = parearCru(porta, codigo);
+    ASSERT_EQ(certo.primeiro, 200);
+    ASSERT_EQ(certo.segundo, 200);
     const Json j = json::ler(certo.corpo);
     QStringList chaves;
     for (auto it = j.begin(); it != j.end(); ++it)
         chaves << QString::fromStdString(it.key());
     EXPECT_EQ(chaves, (QStringList{u"chave"_s, u"aparelho"_s, u"raiz"_s, u"pasta"_s}));
     const QString chaveRecebida = json::qs(j["chave"]);
-    EXPECT_EQ(chaveRecebida.size(), 16);
+    EXPECT_EQ(chaveRecebida, chave);
     EXPECT_TRUE(QRegularExpression(u"^[A-Za-z0-9_-]{16}$"_s).match(chaveRecebida).hasMatch());
     EXPECT_EQ(json::qs(j["raiz"]), raiz);
     EXPECT_EQ(json::qs(j["pasta"]), u"comp"_s);
 
-    // The counter went back to 0: two more wrong codes keep the code, the third replaces it.
-    const PareamentoDePasta pareado = aguardar(ClienteDePasta::parear(u"  "_s + codigo + u" "_s, u"127.0.0.1"_s, porta));
+    // One pairing per code: the used one no longer pairs, the new one on the screen does.
+    ASSERT_NE(servidor().codigo(), codigo);
+    EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await ClienteDePasta::parear(codigo, u"127.0.0.1"_s, porta); }),
+              codigoErrado);
+    const PareamentoDePasta pareado =
+        aguardar(ClienteDePasta::parear(u"  "_s + servidor().codigo() + u" "_s, u"127.0.0.1"_s, porta));
     EXPECT_EQ(pareado.cliente->chave(), chave);
+    EXPECT_EQ(pareado.impressao, servidor().impressao());
     EXPECT_EQ(pareado.aparelho, u"mesa-da-sala"_s);
+
+    // Three exchanges without a pairing replace the code and pause pairing, each pause twice
+    // the last; the paired devices keep working all along.
+    const QString agora = servidor().codigo();
     const int antes = servidor().estado();
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(pedirCru(porta, "POST", u"/parear"_s, {}, {}, "{\"codigo\":\"" + errado.toUtf8() + "\"}").status, 403);
-    EXPECT_EQ(servidor().codigo(), codigo);
-    EXPECT_EQ(pedirCru(porta, "POST", u"/parear"_s, {}, {}, "{\"codigo\":" + errado.toUtf8() + "}").status, 403);
+        EXPECT_EQ(parearCru(porta, outro(agora)).segundo, 403);
+    EXPECT_EQ(servidor().codigo(), agora);
+    EXPECT_EQ(parearCru(porta, outro(agora)).segundo, 403);
+    EXPECT_NE(servidor().codigo(), agora);
     EXPECT_GT(servidor().estado(), antes);
-    // Right after a rotation pairing pauses, the right code included, and counts nothing.
-    const QByteArray novo = "{\"codigo\":\"" + servidor().codigo().toUtf8() + "\"}";
-    EXPECT_EQ(pedirCru(porta, "POST", u"/parear"_s, {}, {}, novo).status, 429);
+    EXPECT_EQ(parearCru(porta, servidor().codigo()).primeiro, 429);
+    EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await ClienteDePasta::parear(servidor().codigo(), u"127.0.0.1"_s, porta); }),
+              u"O outro aparelho recebeu códigos errados demais e está esperando um pouco. Tente de novo daqui a "
+              u"instantes, com o código que aparecer na tela dele."_s);
+    EXPECT_EQ(servidor()._chaveParaTeste(), chave);
+    EXPECT_EQ(aguardar(pareado.cliente->ola())["aparelho"], "mesa-da-sala");
     relogio::RelogioManual::atual()->avancar(ServidorDePasta::kPausaDoPareamentoMs);
-    EXPECT_NE(servidor()._chaveParaTeste(), chave);
-    EXPECT_EQ(pedirCru(porta, "GET", u"/ola"_s, {}, bearer()).status, 401);
-    EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await pareado.cliente->ola(); }),
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(parearCru(porta, outro(servidor().codigo())).segundo, 403);
+    relogio::RelogioManual::atual()->avancar(ServidorDePasta::kPausaDoPareamentoMs);
+    EXPECT_EQ(parearCru(porta, servidor().codigo()).primeiro, 429);
+    relogio::RelogioManual::atual()->avancar(ServidorDePasta::kPausaDoPareamentoMs);
+    EXPECT_EQ(parearCru(porta, servidor().codigo()).segundo, 200);
+
+    // A confirmation that does not match, or of an exchange that is gone, gets no key.
+    EXPECT_EQ(pedirCru(porta, "POST", u"/parear"_s, {}, {}, "{\"sessao\":\"nenhuma\",\"confirmacao\":\"AAAA\"}").status,
+              403);
+
+    // A code lives five minutes: then a new one shows, and the old one no longer pairs.
+    const QString vencido = servidor().codigo();
+    relogio::RelogioManual::atual()->avancar(ServidorDePasta::kValidadeDoCodigoMs);
+    EXPECT_NE(servidor().codigo(), vencido);
+    EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await ClienteDePasta::parear(vencido, u"127.0.0.1"_s, porta); }),
+              codigoErrado);
+    EXPECT_EQ(aguardar(pareado.cliente->ola())["aparelho"], "mesa-da-sala");
+}
+
+namespace {
+
+// A device in the middle: its own certificate to the client, the real server behind it. It
+// relays every pairing body and keeps what the server answered.
+class NoMeio {
+public:
+    explicit NoMeio(int portaReal) : _portaReal(portaReal) {
+        _servidor.definirTls(apoio::identidadeDeTeste(1).configuracaoDeServidor());
+        _servidor.rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+            _tarefas.push_back(repassar(p, QPointer<servidor_http::Resposta>(r)));
+        });
+        if (!_servidor.ouvir(QHostAddress::LocalHost, 0)) qFatal("sem porta no meio");
+    }
+    int porta() const { return _servidor.porta(); }
+    QList<QByteArray> respostas;
+
+private:
+    QCoro::Task<> repassar(servidor_http::Pedido p, QPointer<servidor_http::Resposta> r) {
+        auto http = transport::newClient();
+        transport::PedidoHttp pedido(QUrl(u"https://127.0.0.1:%1%2"_s.arg(_portaReal).arg(p.caminho)), p.metodo);
+        pedido.corpo = p.corpo;
+        // The real server's certificate is no secret: the middle pins it too.
+        pedido.certificadoFixado = ServidorDePasta::instance().impressao();
+        auto resposta = co_await transport::sendOrThrow(*http, std::move(pedido));
+        const int status = resposta->status();
+        const QByteArray corpo = co_await resposta->corpo();
+        respostas << corpo;
+        if (r) r->responder(status, corpo);
+    }
+    int _portaReal;
+    servidor_http::ServidorHttp _servidor;
+    std::vector<QCoro::Task<>> _tarefas;
+};
+
+} // namespace
+
+TEST_F(Compartilhando, ADeviceInTheMiddleAndAWrongPinAreRefused) {
+    ASSERT_NE(apoio::identidadeDeTeste(1).impressao(), servidor().impressao());
+    NoMeio meio(servidor().porta());
+    // The right code through the middle: the server's proof covers its own certificate, not
+    // the one the client saw, so the client stops before its confirmation and no key leaves.
+    EXPECT_EQ(recusa([&]() -> QCoro::Task<> {
+                  co_await ClienteDePasta::parear(servidor().codigo(), u"127.0.0.1"_s, meio.porta());
+              }),
+              u"Código errado. Confira o que está na tela do outro aparelho."_s);
+    ASSERT_EQ(meio.respostas.size(), 1);
+    EXPECT_FALSE(meio.respostas[0].contains("chave"));
+    EXPECT_FALSE(meio.respostas[0].contains(servidor().codigo().toUtf8()));
+
+    // A client whose pin is another certificate sends nothing, the key least of all.
+    const QString outroAparelho =
+        u"Esse aparelho não é o que foi pareado. Se ele foi reinstalado, pareie de novo com o código da tela dele."_s;
+    QTemporaryDir outra;
+    apoio::AparelhoQueCompartilha aparelho(outra.path(), chave);
+    ClienteDePasta pinoErrado(u"127.0.0.1"_s, aparelho.porta(), chave, apoio::identidadeDeTeste(1).impressao());
+    EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await pinoErrado.ola(); }), outroAparelho);
+    EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await pinoErrado.gravarBytes(u"a.txt"_s, "x"); }), outroAparelho);
+    ClienteDePasta semPino(u"127.0.0.1"_s, aparelho.porta(), chave, {});
+    EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await semPino.ola(); }),
               u"O outro aparelho não reconheceu esta ligação. Ele pode ter parado de compartilhar — peça o código de "
               u"novo."_s);
-    // The old code is gone too; the new one pairs.
-    EXPECT_EQ(pedirCru(porta, "POST", u"/parear"_s, {}, {}, "{\"codigo\":\"" + codigo.toUtf8() + "\"}").status,
-              servidor().codigo() == codigo ? 200 : 403);
-    EXPECT_EQ(aguardar(ClienteDePasta::parear(servidor().codigo(), u"127.0.0.1"_s, porta)).cliente->chave(),
-              servidor()._chaveParaTeste());
+    EXPECT_TRUE(aparelho.pedidos().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(outra.path() + u"/a.txt"_s));
+    // The same request with the right pin goes through.
+    ClienteDePasta certo(u"127.0.0.1"_s, aparelho.porta(), chave, aparelho.impressao());
+    aguardar(certo.ola());
+    EXPECT_EQ(aparelho.pedidos().size(), 1);
+    // A raw request pinned to another certificate gets no answer at all.
+    EXPECT_EQ(pedirCru(servidor().porta(), "GET", u"/ola"_s, {}, bearer(), {}, apoio::identidadeDeTeste(1).impressao())
+                  .status,
+              0);
 }
 
 TEST_F(Compartilhando, TheKeyIsCheckedByExactSchemeAndBodiesWithoutItAreCappedBeforeReading) {
@@ -319,7 +451,10 @@ TEST_F(Compartilhando, EveryRouteRefusesAClimbOrALinkLeadingOut) {
 
 TEST_F(Compartilhando, TheRealClientWorksTheFolderThroughEveryRoute) {
     apoio::escreverArquivo(raiz + u"/src/main.c"_s, "int main;");
-    apoio::escreverArquivo(raiz + u"/node_modules/x/main.c"_s, "dep");
+    // Inside the folders every search skips: never found.
+    for (const QString& ignorada : {u"node_modules/x"_s, u".venv/lib"_s, u"vendor"_s, u"src/__pycache__"_s,
+                                    u"lib/site-packages/p"_s, u"build"_s, u".git"_s})
+        apoio::escreverArquivo(raiz + u'/' + ignorada + u"/main.c"_s, "dep");
     apoio::escreverArquivo(raiz + u"/docs/leia & veja.md"_s, "texto");
 
     aguardar(cliente->gravarBytes(raiz + u"/novo/fundo/a.txt"_s, "conteudo"));
@@ -329,7 +464,8 @@ TEST_F(Compartilhando, TheRealClientWorksTheFolderThroughEveryRoute) {
     for (const auto& i : aguardar(cliente->listar(raiz)))
         nomes << i.nome + (i.pasta ? u"/"_s : QString());
     nomes.sort();
-    EXPECT_EQ(nomes, (QStringList{u"docs/"_s, u"node_modules/"_s, u"novo/"_s, u"src/"_s}));
+    EXPECT_EQ(nomes, (QStringList{u".git/"_s, u".venv/"_s, u"build/"_s, u"docs/"_s, u"lib/"_s, u"node_modules/"_s,
+                                  u"novo/"_s, u"src/"_s, u"vendor/"_s}));
     QStringList achados;
     for (const auto& i : aguardar(cliente->buscar(raiz, u"main\\.c$"_s)))
         achados << i.caminho;
@@ -360,12 +496,16 @@ TEST_F(Compartilhando, TheRealClientWorksTheFolderThroughEveryRoute) {
         EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await cliente->mover(m.de, m.para); }), m.texto);
     }
 
-    // A folder is never removed, and still answers ok.
+    // A folder is never removed and a missing file is not removed: neither answers ok.
     const Cru removida = pedirCru(servidor().porta(), "DELETE", u"/remover"_s, q({{u"c"_s, raiz + u"/movida"_s}}), bearer());
-    EXPECT_EQ(removida.corpo, "{\"ok\":true}");
+    EXPECT_EQ(removida.status, 409);
     EXPECT_TRUE(QFileInfo(raiz + u"/movida"_s).isDir());
+    EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await cliente->remover(raiz + u"/movida"_s); }),
+              u"O outro aparelho respondeu 409."_s);
     aguardar(cliente->remover(raiz + u"/movida/f.txt"_s));
     EXPECT_FALSE(QFileInfo::exists(raiz + u"/movida/f.txt"_s));
+    EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await cliente->remover(raiz + u"/movida/f.txt"_s); }),
+              u"Não achei esse arquivo no outro aparelho."_s);
 
     const MetricasProjeto m = aguardar(cliente->metricas(raiz));
     ASSERT_TRUE(m.arquivos.has_value());
@@ -472,7 +612,7 @@ TEST(ClienteDePastaReferencias, TheClientRefusesBadLimitsBeforeAskingAndAPeerWit
     const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();
     apoio::escreverArquivo(raiz + u"/a.txt"_s, "a");
     apoio::AparelhoQueCompartilha antigo(raiz, u"chave-0000000000"_s);
-    ClienteDePasta cliente(u"127.0.0.1"_s, antigo.porta(), u"chave-0000000000"_s);
+    ClienteDePasta cliente(u"127.0.0.1"_s, antigo.porta(), u"chave-0000000000"_s, antigo.impressao());
     const auto codigoDe = [](auto&& f) -> std::string {
         try {
             aguardar(f());

@@ -35,6 +35,7 @@ protected:
         projeto.porta = aparelho->porta();
         projeto.caminho = raiz;
         projeto.ficha = u"chave-do-teste-1"_s;
+        projeto.impressao = QString::fromLatin1(aparelho->impressao());
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     }
     void TearDown() override {

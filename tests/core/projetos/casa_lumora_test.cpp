@@ -1,12 +1,14 @@
 #include "core/projetos/casa_lumora.h"
 
 #include "apoio/tarefa.h"
+#include "core/base/erros.h"
 #include "core/registros/ids.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -125,4 +127,170 @@ TEST(CasaLumora, ArchivingWritesOnePrivateFilePerForegroundConversation) {
     fundo.segundoPlano = true;
     apoio::aguardar(CasaLumora::arquivarConversa(fundo, {}));
     EXPECT_FALSE(QFileInfo::exists(QDir(chats()).filePath(u"fundo.md"_s)));
+}
+
+namespace {
+
+struct HomeTrocado {
+    explicit HomeTrocado(const QByteArray& valor) : antes(qgetenv("HOME")) {
+        if (valor.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", valor);
+    }
+    ~HomeTrocado() { qputenv("HOME", antes); }
+    QByteArray antes;
+};
+
+} // namespace
+
+TEST(CasaLumora, PreparingMakesTheLayoutAndTheDefaultFilesOnceAndNeverOverwrites) {
+    {
+        HomeTrocado semHome(QByteArray{});
+        EXPECT_EQ(CasaLumora::raiz(), u"/tmp/.lumora"_s);
+    }
+    QDir(CasaLumora::raiz()).removeRecursively();
+    apoio::aguardar(CasaLumora::preparar());
+    for (const QString& area : {u"chats"_s, u"biblioteca"_s, u"habilidades"_s, u"mcps"_s, u"configuracoes"_s,
+                                u"memoria"_s, u"logs"_s})
+        EXPECT_TRUE(QFileInfo(QDir(CasaLumora::raiz()).filePath(area)).isDir()) << area.toStdString();
+    const QString lumora = QDir(CasaLumora::raiz()).filePath(u"LUMORA.md"_s);
+    const QString leiaMe = QDir(CasaLumora::raiz()).filePath(u"LEIA-ME.md"_s);
+    EXPECT_EQ(ler(lumora),
+              u"# Instruções desta máquina\n\nO que estiver aqui vale para todas as suas conversas neste computador. "
+              u"Use para\no que não muda de projeto para projeto.\n\nExemplos do que costuma valer a pena:\n- como "
+              u"você quer que eu responda (curto, sem rodeio, em português);\n- ferramentas que você usa sempre "
+              u"(gerenciador de pacote, editor);\n- o que eu NUNCA devo fazer sem perguntar.\n\nApague estas linhas e "
+              u"escreva as suas.\n"_s);
+    const QString textoLeiaMe = ler(leiaMe);
+    EXPECT_TRUE(textoLeiaMe.startsWith(u"# Casa local do Lumora\n\nEsta pasta é a cópia visível dos seus dados no "
+                                       u"computador.\n\n- `chats/`: cópias Markdown"_s));
+    EXPECT_TRUE(textoLeiaMe.endsWith(u"sem conta, o dado permanece\nsomente neste aparelho.\n"_s));
+
+    // The person's own text stays; a deleted read-me comes back.
+    QFile f(lumora);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("minhas regras\n");
+    f.close();
+    QFile::remove(leiaMe);
+    apoio::aguardar(CasaLumora::preparar());
+    EXPECT_EQ(ler(lumora), u"minhas regras\n"_s);
+    EXPECT_EQ(ler(leiaMe), textoLeiaMe);
+}
+
+TEST(CasaLumora, SnapshotsGoOnlyToTheirAreasAndTheLibraryNeverLeadsOut) {
+    QDir(CasaLumora::raiz()).removeRecursively();
+    apoio::aguardar(CasaLumora::gravarRetrato(u"mcps"_s, u"servidores.json"_s, u"[1]"_s));
+    const QString mcps = QDir(CasaLumora::raiz()).filePath(u"mcps/servidores.json"_s);
+    EXPECT_EQ(ler(mcps), u"[1]"_s);
+    // Written again: replaced whole, with no temporary left behind.
+    apoio::aguardar(CasaLumora::gravarRetrato(u"mcps"_s, u"servidores.json"_s, u"[2]"_s));
+    EXPECT_EQ(ler(mcps), u"[2]"_s);
+    EXPECT_EQ(QDir(QFileInfo(mcps).path()).entryList(QDir::Files), QStringList{u"servidores.json"_s});
+    // The home was prepared along the way.
+    EXPECT_TRUE(QFileInfo::exists(QDir(CasaLumora::raiz()).filePath(u"LUMORA.md"_s)));
+
+    const QStringList antes = QDir(CasaLumora::raiz()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    apoio::aguardar(CasaLumora::gravarRetrato(u"logs"_s, u"x.json"_s, u"nao"_s));
+    apoio::aguardar(CasaLumora::gravarRetrato(u"habilidades"_s, u"../x"_s, u"nao"_s));
+    apoio::aguardar(CasaLumora::gravarRetrato(u"habilidades"_s, u".."_s, u"nao"_s));
+    EXPECT_FALSE(QFileInfo::exists(QDir(CasaLumora::raiz()).filePath(u"logs/x.json"_s)));
+    EXPECT_FALSE(QFileInfo::exists(QDir(CasaLumora::raiz()).filePath(u"x"_s)));
+    EXPECT_EQ(QDir(CasaLumora::raiz()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), antes);
+    EXPECT_TRUE(QDir(QDir(CasaLumora::raiz()).filePath(u"habilidades"_s)).isEmpty());
+
+    EXPECT_EQ(CasaLumora::pastaLocalDaBiblioteca(u" imagens/geradas "_s),
+              QDir(CasaLumora::raiz()).filePath(u"biblioteca/imagens/geradas"_s));
+    for (const QString& fora : {u"../fora"_s, u"a/../../fora"_s, u"/tmp/fora"_s})
+        EXPECT_THROW(CasaLumora::pastaLocalDaBiblioteca(fora), ErroDeArgumento) << fora.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(CasaLumora::raiz()).filePath(u"fora"_s)));
+}
+
+TEST(CasaLumora, ArchiveOfAnOddIdAndABlankTitle) {
+    QDir(CasaLumora::raiz()).removeRecursively();
+    const Conversation c(u"a/b:c"_s, u"  "_s, u"p1"_s, QString(), 1, 1, QString());
+    apoio::aguardar(CasaLumora::arquivarConversa(c, {}));
+    EXPECT_TRUE(ler(QDir(chats()).filePath(u"a_b_c.md"_s)).startsWith(u"# Conversa\n"_s));
+}
+
+namespace {
+
+class Instrucoes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir(CasaLumora::raiz()).removeRecursively();
+        raiz = QFileInfo(projeto.path()).canonicalFilePath();
+    }
+    void escrever(const QString& caminho, const QByteArray& texto) {
+        QDir().mkpath(QFileInfo(caminho).path());
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto);
+    }
+    QString juntar(QStringList relevantes = {}, std::optional<bool> agents = std::nullopt) {
+        lidos.clear();
+        return apoio::aguardar(CasaLumora::instrucoes([this](QString c) { lidos << c; }, relevantes, agents, raiz));
+    }
+    // The labels of the sections, in order.
+    static QStringList rotulos(const QString& texto) {
+        QStringList r;
+        for (const QString& linha : texto.split(u'\n'))
+            if (linha.startsWith(u"# "_s)) r << linha.mid(2);
+        return r;
+    }
+    QTemporaryDir projeto;
+    QString raiz;
+    QStringList lidos;
+};
+
+} // namespace
+
+TEST_F(Instrucoes, TheFilesComeInOrderRedactedBoundedAndInsideTheProject) {
+    escrever(QDir(CasaLumora::raiz()).filePath(u"LUMORA.md"_s), "maquina");
+    escrever(raiz + u"/.lumora/LUMORA.md"_s, "projeto");
+    escrever(raiz + u"/LUMORA.md"_s, "  raiz  ");
+    escrever(raiz + u"/AGENTS.md"_s, "agentes");
+    escrever(raiz + u"/CLAUDE.md"_s, "   ");
+    escrever(raiz + u"/.cursorrules"_s, QByteArray(20'000, 'c'));
+    escrever(raiz + u"/.github/copilot-instructions.md"_s, QByteArray(300'000, 'g'));
+    escrever(raiz + u"/src/LUMORA.md"_s, "src");
+    escrever(raiz + u"/src/app/.lumora/LUMORA.md"_s, "Chave: Bearer abcdefghijklmnopqrstuvwxyz0123456789");
+    escrever(raiz + u"/src/app/ui/LUMORA.md"_s, "ui");
+    escrever(raiz + u"/src/app/ui/AGENTS.md"_s, "agentes da ui");
+    escrever(raiz + u"/.lumora/NOTAS.md"_s, "notas");
+    QTemporaryDir fora;
+    escrever(fora.path() + u"/LUMORA.md"_s, "de fora");
+    ASSERT_TRUE(QFile::link(fora.path() + u"/LUMORA.md"_s, raiz + u"/lib/LUMORA.md"_s) ||
+                (QDir().mkpath(raiz + u"/lib"_s) && QFile::link(fora.path() + u"/LUMORA.md"_s, raiz + u"/lib/LUMORA.md"_s)));
+
+    const QString texto = juntar({u"src/app/ui"_s, u"lib"_s, u"../fora"_s, u"   "_s});
+    EXPECT_EQ(rotulos(texto), (QStringList{u"Instruções desta máquina"_s, u"Instruções deste projeto"_s,
+                                          u"Instruções da raiz do projeto"_s, u"AGENTS.md deste projeto"_s,
+                                          u".cursorrules deste projeto"_s, u"Instruções de src"_s,
+                                          u"Instruções de src/app"_s, u"Instruções de src/app/ui"_s,
+                                          u"O que já foi aprendido neste projeto"_s}));
+    const QStringList blocos = texto.split(u"\n\n"_s);
+    EXPECT_EQ(blocos[0], u"# Instruções desta máquina\nmaquina"_s);
+    EXPECT_EQ(blocos[2], u"# Instruções da raiz do projeto\nraiz"_s);
+    EXPECT_EQ(blocos[4], u"# .cursorrules deste projeto\n"_s + QString(16'000, u'c') + u"\n[... cortado ...]"_s);
+    EXPECT_TRUE(blocos[6].contains(u"[SEGREDO REDIGIDO PELO LUMORA]"_s)) << blocos[6].toStdString();
+    EXPECT_FALSE(texto.contains(u"abcdefghijklmnop"_s));
+    EXPECT_FALSE(texto.contains(u"de fora"_s));
+    EXPECT_FALSE(texto.contains(u"agentes da ui"_s));
+    EXPECT_TRUE(lidos.contains(raiz + u"/src/app/ui/LUMORA.md"_s));
+
+    // The nested AGENTS.md only when asked for; the root one left out when refused.
+    EXPECT_TRUE(juntar({u"src/app/ui"_s}, true).contains(u"# AGENTS.md de src/app/ui\nagentes da ui"_s));
+    EXPECT_FALSE(juntar({}, false).contains(u"agentes"_s));
+    // Without a project only the machine's file.
+    lidos.clear();
+    EXPECT_EQ(apoio::aguardar(CasaLumora::instrucoes({}, {u"src"_s}, std::nullopt, std::nullopt)),
+              u"# Instruções desta máquina\nmaquina"_s);
+}
+
+TEST_F(Instrucoes, AProjectAtTheHomeReadsTheSharedFileOnce) {
+    escrever(QDir(CasaLumora::raiz()).filePath(u"LUMORA.md"_s), "maquina");
+    raiz = QFileInfo(QDir::homePath()).canonicalFilePath();
+    const QString texto = juntar();
+    EXPECT_EQ(texto.count(u"maquina"_s), 1);
 }

@@ -209,6 +209,7 @@ protected:
         projeto.porta = ServidorDePasta::instance().porta();
         projeto.caminho = raiz;
         projeto.ficha = ServidorDePasta::instance()._chaveParaTeste();
+        projeto.impressao = QString::fromLatin1(ServidorDePasta::instance().impressao());
     }
     void TearDown() override {
         PastasEmRede::instance().fechar(projeto.nome);

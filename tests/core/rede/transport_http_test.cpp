@@ -200,19 +200,9 @@ TEST(TransportHttpSegredos, KeyOrPasswordIsNeverSentInClearToAPublicHost) {
         comChave("http://10.0.0.2:9/v1/messages", "x-api-key"),
         comChave("http://[fd12::1]:9/v1beta/models?key=segredo", nullptr),
         comChave("http://host.docker.internal:9/v1", "Authorization"),
-        // A folder-sharing key of the person's devices still never goes to a public host,
-        // and it frees no password.
-        [&] {
-            PedidoHttp p = comChave("http://api.example.com/ler?c=/x", "authorization");
-            p.chaveDaRedeLocal = true;
-            return p;
-        }(),
-        [&] {
-            PedidoHttp p = comChave("http://192.168.0.10:9/parear", nullptr);
-            p.chaveDaRedeLocal = true;
-            p.levaSegredo = true;
-            return p;
-        }(),
+        // A folder-sharing key of the person's devices travels over TLS only: to a device of
+        // the same network over clear http it is refused like any other key.
+        comChave("http://192.168.0.10:9/ler?c=/x", "authorization"),
     };
     for (const auto& p : recusados) {
         const auto e = falhaDe(transport::sendOrThrow(*cliente, p));
@@ -222,17 +212,15 @@ TEST(TransportHttpSegredos, KeyOrPasswordIsNeverSentInClearToAPublicHost) {
     }
 }
 
-TEST(TransportHttpSegredos, AFolderSharingKeyMayGoToADeviceOfThePrivateNetwork) {
+TEST(TransportHttpSegredos, APinnedCertificateIsRefusedOverClearHttpBeforeAnythingIsSent) {
     auto cliente = transport::newClient();
-    PedidoHttp p(QUrl(u"http://192.168.0.10:9/ler?c=/x"_s));
-    p.definirCabecalho("authorization", "Bearer chave");
-    p.chaveDaRedeLocal = true;
-    // Cancelled before it goes out: what fails is the request, not the key rule.
-    p.cancelamento = CancelamentoDaResposta::criar();
-    p.cancelamento->cancelar();
-    const auto e = falhaDe(transport::sendOrThrow(*cliente, p));
-    EXPECT_FALSE(e.mensagem.startsWith("Conexão recusada")) << e.mensagem.toStdString();
-    EXPECT_EQ(e.tipo, "rede");
+    for (const QByteArray& pino : {QByteArray("ab12"), QByteArray()}) {
+        PedidoHttp p(QUrl(u"http://127.0.0.1:9/ola"_s));
+        p.certificadoFixado = pino;
+        const auto e = falhaDe(transport::sendOrThrow(*cliente, p));
+        EXPECT_TRUE(e.mensagem.startsWith("Conexão recusada: o certificado fixado só vale com https://"))
+            << e.mensagem.toStdString();
+    }
 }
 
 // hostLocal: this computer or a private network; hostDeLoopback: this computer only.

@@ -35,7 +35,7 @@ QCoro::Task<std::optional<QString>> responder(std::optional<QString> codigo) {
 
 // Saves a grab of the screen on the theme's surface, light and dark.
 template <typename Fazer> void fotografar(const QString& nome, QSize tamanho, Fazer fazer) {
-    QDir().mkpath(u"/tmp/shots/n76"_s);
+    QDir().mkpath(u"/tmp/shots/l76"_s);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         QWidget fundo;
@@ -47,7 +47,7 @@ template <typename Fazer> void fotografar(const QString& nome, QSize tamanho, Fa
         fundo.resize(tamanho);
         fundo.show();
         QCoreApplication::processEvents();
-        fundo.grab().save(u"/tmp/shots/n76/%1-%2.png"_s.arg(nome, escuro ? u"escuro"_s : u"claro"_s));
+        fundo.grab().save(u"/tmp/shots/l76/%1-%2.png"_s.arg(nome, escuro ? u"escuro"_s : u"claro"_s));
     }
     tema::aplicar(tema::Modo::claro, 1.0);
 }
@@ -136,6 +136,21 @@ TEST_F(TelaDaPastaEmRede, TheOwnShareIsLeftOutACancelledPromptKeepsTheListAndAWr
     EXPECT_FALSE(tela.ocupado());
     EXPECT_TRUE(textos(tela).contains(tela.erro()));
     EXPECT_TRUE(tela.findChild<QToolButton*>(u"procurar-de-novo"_s)->isEnabled());
+    // Two more wrong codes replace the code and pause pairing: the screen says to wait.
+    for (int i = 0; i < 2; ++i)
+        aguardar(tela.entrar(proprio));
+    codigoDigitado = servidor().codigo();
+    aguardar(tela.entrar(proprio));
+    const QString pausa = u"O outro aparelho recebeu códigos errados demais e está esperando um pouco. Tente de novo "
+                          u"daqui a instantes, com o código que aparecer na tela dele."_s;
+    EXPECT_EQ(tela.erro(), pausa);
+    EXPECT_TRUE(textos(tela).contains(pausa));
+    fotografar(u"procurando-pausa"_s, {460, 480}, [&] {
+        auto* t = new pasta_rede_page::Procurando(servicos);
+        aguardar(t->procurar());
+        aguardar(t->entrar(proprio));
+        return t;
+    });
     fotografar(u"procurando-lista"_s, {460, 480}, [&] {
         auto* t = new pasta_rede_page::Procurando(servicos);
         aguardar(t->procurar());
@@ -168,6 +183,8 @@ TEST_F(TelaDaPastaEmRede, TheRightCodeHandsBackTheNetworkFolderProject) {
     EXPECT_EQ(p.porta, servidor().porta());
     EXPECT_EQ(p.dono, u"mesa-da-sala"_s);
     EXPECT_EQ(p.ficha, servidor()._chaveParaTeste());
+    // The certificate the device proved at pairing is the one pinned.
+    EXPECT_EQ(p.impressao.toLatin1(), servidor().impressao());
     EXPECT_TRUE(p.usuario.isEmpty());
     EXPECT_EQ(esquecidos, QStringList{u"comp"_s});
     // The project's client reaches the folder with that key.
@@ -192,6 +209,16 @@ TEST_F(TelaDaPastaEmRede, TheSharingPanelShowsTheCodeCopiesItAndStops) {
     EXPECT_EQ(painel.findChild<QLabel*>(u"nome-da-pasta"_s)->text(), u"comp"_s);
     painel.findChild<QPushButton*>(u"copiar-codigo"_s)->click();
     EXPECT_EQ(QApplication::clipboard()->text(), servidor().codigo());
+    EXPECT_EQ(painel.findChild<QLabel*>(u"validade-do-codigo"_s)->text(),
+              u"O código vale por 5 minutos e serve para um aparelho; depois aparece outro."_s);
+    // A code serves one pairing: the panel shows the next one at once.
+    const QString usado = servidor().codigo();
+    aguardar(ClienteDePasta::parear(usado, u"127.0.0.1"_s, servidor().porta()));
+    ASSERT_NE(servidor().codigo(), usado);
+    ASSERT_TRUE(apoio::girarAte([&] {
+        const QLabel* l = painel.findChild<QLabel*>(u"codigo-do-compartilhamento"_s);
+        return l && l->text() == servidor().codigo();
+    }));
     fotografar(u"compartilhando"_s, {420, 420}, [&] {
         auto* p = new pasta_rede_page::Compartilhando(servidor(), raiz);
         aguardar(p->ligar());

@@ -152,6 +152,21 @@ constexpr Entrada tabela[] = {
      u"The other device didn't recognise this link. It may have stopped sharing — ask for the code again.",
      u"El otro dispositivo no reconoció esta conexión. Puede haber dejado de compartir: pide el código de nuevo.",
      u"もう一方の端末がこの接続を認識しませんでした。共有を止めたのかもしれません。コードをもう一度もらってください。"},
+    {u"O código vale por 5 minutos e serve para um aparelho; depois aparece outro.",
+     u"The code is valid for 5 minutes and for one device; then a new one shows.",
+     u"El código vale 5 minutos y sirve para un dispositivo; después aparece otro.",
+     u"コードの有効期間は 5 分で、1 台の端末にだけ使えます。その後、新しいコードが表示されます。"},
+    {u"Esse aparelho não é o que foi pareado. Se ele foi reinstalado, pareie de novo com o código da tela dele.",
+     u"That device isn't the one that was paired. If it was reinstalled, pair again with the code on its screen.",
+     u"Ese dispositivo no es el que se emparejó. Si se reinstaló, vuelve a emparejarlo con el código de su pantalla.",
+     u"その端末はペアリングした端末ではありません。再インストールした場合は、その画面のコードでもう一度ペアリングしてください。"},
+    {u"O outro aparelho recebeu códigos errados demais e está esperando um pouco. Tente de novo daqui a instantes, "
+     u"com o código que aparecer na tela dele.",
+     u"The other device got too many wrong codes and is waiting a little. Try again in a moment, with the code "
+     u"shown on its screen.",
+     u"El otro dispositivo recibió demasiados códigos incorrectos y está esperando un poco. Vuelve a intentarlo en "
+     u"un momento, con el código que aparezca en su pantalla.",
+     u"もう一方の端末は間違ったコードを受け取りすぎたため、少し待機しています。しばらくしてから、その画面に表示されるコードでもう一度試してください。"},
     {u"Esse caminho está fora da pasta compartilhada.", u"That path is outside the shared folder.",
      u"Esa ruta está fuera de la carpeta compartida.", u"そのパスは共有フォルダーの外にあります。"},
     {u"Não achei esse arquivo no outro aparelho.", u"I couldn't find that file on the other device.",

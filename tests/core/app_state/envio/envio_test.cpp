@@ -235,6 +235,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
     pareado.nome = u"pareado"_qs;
     pareado.caminho = u"/home/bia/pareado"_qs;
     pareado.ficha = u"chave-da-bia-123"_qs;
+    pareado.impressao = QString(64, u'b');
     for (const Projeto& p : {semChave, semDono, pareado}) Projetos::instance().registrar(p);
 
     struct Caso {

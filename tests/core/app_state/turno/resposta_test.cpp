@@ -205,14 +205,14 @@ TEST_F(Resposta, ACodeTurnReadsItsProjectWithInstructionsAndTheAuditBlocksAnUndo
     ASSERT_GE(pedidos.size(), 3);
     const Json primeiro = json::ler(pedidos[0].corpo.toStdString());
     const QString sistema = json::qs(primeiro["messages"][0]["content"]);
-    EXPECT_TRUE(sistema.contains(u"## LUMORA.md\nUse tabs."_s)) << sistema.toStdString();
-    EXPECT_TRUE(sistema.contains(u"## AGENTS.md\nRode make test."_s));
+    EXPECT_TRUE(sistema.contains(u"# Instruções da raiz do projeto\nUse tabs."_s)) << sistema.toStdString();
+    EXPECT_TRUE(sistema.contains(u"# AGENTS.md deste projeto\nRode make test."_s));
     // The project map's overview, and the instruction file of the folder the request concerns.
     EXPECT_TRUE(sistema.contains(u"# Mapa local e incremental do projeto\nRaiz: "_s + QDir::cleanPath(raiz) +
                                  u" (4 arquivos indexados).\n"_s))
         << sistema.toStdString();
     EXPECT_TRUE(sistema.contains(u"Arquivos e símbolos relevantes para este pedido:\n- src/main.c [C]"_s));
-    EXPECT_TRUE(sistema.contains(u"## src/LUMORA.md\nNada de printf."_s));
+    EXPECT_TRUE(sistema.contains(u"# Instruções de src\nNada de printf."_s));
     EXPECT_TRUE(estado().conversaAberta().regrasDoProjetoAtivasEm(u"codigo"_s));
     ASSERT_GE(m->acoes.size(), 2);
     EXPECT_TRUE(m->acoes[0].ok());
