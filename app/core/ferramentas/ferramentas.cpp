@@ -16,6 +16,7 @@
 #include "core/ferramentas/corpos_conversa.h"
 #include "core/ferramentas/corpos_estrutura.h"
 #include "core/ferramentas/corpos_git.h"
+#include "core/ferramentas/corpos_linguagem.h"
 #include "core/ferramentas/corpos_validacao.h"
 #include "core/ferramentas/corpos_web.h"
 #include "core/ferramentas/leituras_plano.h"
@@ -155,6 +156,7 @@ Ferramentas::Ferramentas() {
     corpos_conversa::registrar(*this);
     corpos_git::registrar(*this);
     corpos_validacao::registrar(*this);
+    corpos_linguagem::registrar(*this);
     lerNoPlano = LeiturasDoPlano::executar;
     leitorRemoto = leitorDoLugar;
     corpos_web::registrar(*this);

@@ -79,6 +79,16 @@ constexpr Entrada tabela[] = {
     {u" nenhuma", u" none", u" ninguna", u" なし"},
     {u"\n  … mais %1 omitida(s).", u"\n  … %1 more left out.", u"\n  … %1 más omitida(s).",
      u"\n  … ほか %1 件を省略しました。"},
+    {u"As ferramentas de linguagem funcionam em projetos deste computador.",
+     u"The language tools work on projects on this computer.",
+     u"Las herramientas de lenguaje funcionan en proyectos de este ordenador.",
+     u"言語ツールはこのコンピューター上のプロジェクトで使えます。"},
+    {u"O servidor da linguagem não encontrou referências para renomear.",
+     u"The language server found no references to rename.",
+     u"El servidor de lenguaje no encontró referencias para renombrar.",
+     u"言語サーバーは名前を変更する参照を見つけられませんでした。"},
+    {u"Renomeado para %1 em %2 arquivo(s):", u"Renamed to %1 in %2 file(s):", u"Renombrado a %1 en %2 archivo(s):",
+     u"%1 に名前を変更しました(%2 ファイル):"},
 };
 
 const idioma_tabelas::Registro registro(tabela);
