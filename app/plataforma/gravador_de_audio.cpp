@@ -1,84 +1,35 @@
 #include "plataforma/gravador_de_audio.h"
 
-#include <QAudioDevice>
-#include <QAudioInput>
-#include <QCoro/QCoroSignal>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaRecorder>
-#include <QPointer>
-#include <QUrl>
-#include <stdexcept>
+#include "plataforma/modulo_opcional.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
-// How long a stop may take to close the file.
-constexpr std::chrono::milliseconds kLimiteDoFim{5'000};
+GravadorDeAudio* gravadorDoModulo() {
+    using Fabrica = GravadorDeAudio* (*)();
+    static const auto fabrica =
+        reinterpret_cast<Fabrica>(modulo_opcional::resolver(u"Midia"_s, "lumora_gravador_do_microfone"));
+    return fabrica ? fabrica() : nullptr;
+}
 
-class GravadorDoMicrofone final : public GravadorDeAudio {
+// The recorder handed out at start: the media module (and the sound server behind it) is
+// mapped only when the person first dictates.
+class GravadorSobDemanda final : public GravadorDeAudio {
 public:
     std::optional<QString> comecar(const QString& caminho) override {
-        const QAudioDevice entrada = QMediaDevices::defaultAudioInput();
-        if (entrada.isNull()) return QString::fromUtf16(gravador_de_audio::kSemMicrofone);
-        _entrada = std::make_unique<QAudioInput>(entrada);
-        _gravador = std::make_unique<QMediaRecorder>();
-        _sessao = std::make_unique<QMediaCaptureSession>();
-        _sessao->setAudioInput(_entrada.get());
-        _sessao->setRecorder(_gravador.get());
-        QMediaFormat formato(QMediaFormat::MPEG4);
-        formato.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-        _gravador->setMediaFormat(formato);
-        _gravador->setEncodingMode(QMediaRecorder::ConstantBitRateEncoding);
-        _gravador->setAudioBitRate(64'000);
-        _gravador->setAudioSampleRate(16'000);
-        _gravador->setAudioChannelCount(1);
-        _gravador->setOutputLocation(QUrl::fromLocalFile(caminho));
-        _caminho = caminho;
-        _gravador->record();
-        if (_gravador->error() != QMediaRecorder::NoError) {
-            const QString erro = _gravador->errorString();
-            _soltar();
-            return erro;
-        }
-        return std::nullopt;
+        if (!_real) _real.reset(gravadorDoModulo());
+        if (!_real) return QString::fromUtf16(gravador_de_audio::kSemMicrofone);
+        return _real->comecar(caminho);
     }
-
     QCoro::Task<QString> parar() override {
-        if (!_gravador) co_return QString();
-        QPointer<QMediaRecorder> gravador = _gravador.get();
-        if (gravador->recorderState() != QMediaRecorder::StoppedState) {
-            gravador->stop();
-            // The file is closed once the recorder reports it stopped.
-            while (gravador && gravador->recorderState() != QMediaRecorder::StoppedState) {
-                auto fim = qCoro(gravador.data(), &QMediaRecorder::recorderStateChanged, kLimiteDoFim);
-                const auto estado = co_await std::move(fim);
-                if (!estado) break;
-            }
-        }
-        QString erro;
-        QString arquivo = _caminho;
-        if (gravador) {
-            if (gravador->error() != QMediaRecorder::NoError) erro = gravador->errorString();
-            const QUrl onde = gravador->actualLocation();
-            if (onde.isLocalFile() && !onde.toLocalFile().isEmpty()) arquivo = onde.toLocalFile();
-        }
-        _soltar();
-        if (!erro.isEmpty()) throw std::runtime_error(erro.toStdString());
+        if (!_real) co_return QString();
+        QString arquivo = co_await _real->parar();
         co_return arquivo;
     }
 
 private:
-    void _soltar() {
-        _sessao.reset();
-        _gravador.reset();
-        _entrada.reset();
-    }
-
-    std::unique_ptr<QAudioInput> _entrada;
-    std::unique_ptr<QMediaRecorder> _gravador;
-    std::unique_ptr<QMediaCaptureSession> _sessao;
-    QString _caminho;
+    std::unique_ptr<GravadorDeAudio> _real;
 };
 
 } // namespace
@@ -86,11 +37,14 @@ private:
 namespace gravador_de_audio {
 
 std::unique_ptr<GravadorDeAudio> doMicrofone() {
-    return std::make_unique<GravadorDoMicrofone>();
+    return std::make_unique<GravadorSobDemanda>();
 }
 
 bool temMicrofone() {
-    return !QMediaDevices::defaultAudioInput().isNull();
+    using Consulta = bool (*)();
+    static const auto consulta =
+        reinterpret_cast<Consulta>(modulo_opcional::resolver(u"Midia"_s, "lumora_tem_microfone"));
+    return consulta && consulta();
 }
 
 } // namespace gravador_de_audio

@@ -28,6 +28,7 @@
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/registros/ids.h"
 #include "core/terminal/ambiente.h"
+#include "plataforma/modulo_opcional.h"
 #include "data/db.h"
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
@@ -158,6 +159,11 @@ TEST_F(Inicio, TheMainStartGoesThroughTheStagesToTheRootAndLogsItsTimings) {
     EXPECT_EQ(pronto["janela_flutuante"], false);
     // The freeze watch reads the central state's load.
     EXPECT_TRUE(VigiaDeTravamento::diagnostico().carga.contains("sessoes"));
+    // PDF drawing and media stay unmapped until a screen needs them.
+    for (const QString& modulo : {u"Pdf"_qs, u"Midia"_qs}) {
+        EXPECT_TRUE(QFile::exists(modulo_opcional::caminhoDe(modulo))) << modulo.toStdString();
+        EXPECT_FALSE(modulo_opcional::carregado(modulo)) << modulo.toStdString();
+    }
     apoio::salvarCaptura(janela, u"janela_principal"_qs);
 }
 

@@ -1,5 +1,7 @@
 #include "core/documentos/previa_pdf.h"
 
+#include "plataforma/modulo_opcional.h"
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -12,10 +14,6 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +35,31 @@ void terminar(quint64 numero) {
 }
 
 const QString kNumero = u"([-+]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))"_s;
+
+// The PDF module's drawing of pages (Poppler is mapped on the first page drawn): the pages
+// drawn, or -1 when the document cannot be opened or the module is missing.
+int desenhar(const QByteArray& bytes, double dpi, int maximo, int maiorLado,
+             const std::function<void(const QImage&)>& aoTerPagina, const std::function<bool()>& parar) {
+    using Desenhar = int (*)(const char*, int, double, int, int, void (*)(void*, const uchar*, int, int),
+                             bool (*)(void*), void*);
+    static const auto f = reinterpret_cast<Desenhar>(modulo_opcional::resolver(u"Pdf"_s, "lumora_pdf_desenhar"));
+    if (!f) return -1;
+    struct Contexto {
+        const std::function<void(const QImage&)>* aoTerPagina;
+        const std::function<bool()>* parar;
+    } contexto{&aoTerPagina, &parar};
+    return f(
+        bytes.constData(), int(bytes.size()), dpi, maximo, maiorLado,
+        [](void* c, const uchar* pixels, int w, int h) {
+            const auto* ctx = static_cast<Contexto*>(c);
+            (*ctx->aoTerPagina)(QImage(pixels, w, h, w * 4, QImage::Format_ARGB32));
+        },
+        [](void* c) {
+            const auto* ctx = static_cast<Contexto*>(c);
+            return *ctx->parar && (*ctx->parar)();
+        },
+        &contexto);
+}
 
 } // namespace
 
@@ -94,28 +117,17 @@ std::optional<Caixa> _maiorCaixaPdf(const QByteArray& bytes) {
 std::optional<QByteArray> _renderizar(const QByteArray& bytes, int largura) {
     const std::optional<Caixa> limite = _maiorCaixaPdf(bytes);
     if (!limite) return std::nullopt;
-    if (!poppler::page_renderer::can_render()) return std::nullopt;
-    std::unique_ptr<poppler::document> doc(
-        poppler::document::load_from_raw_data(bytes.constData(), int(bytes.size())));
-    if (!doc || doc->is_locked() || doc->pages() < 1) return std::nullopt;
-    std::unique_ptr<poppler::page> pagina(doc->create_page(0));
-    if (!pagina) return std::nullopt;
     const double escala = std::min(double(largura) / limite->largura, double(kMaiorLargura) / limite->altura);
-    const double dpi = 72.0 * escala;
-    poppler::page_renderer desenhista;
-    desenhista.set_render_hint(poppler::page_renderer::antialiasing, true);
-    desenhista.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-    desenhista.set_image_format(poppler::image::format_argb32);
-    const poppler::image imagem = desenhista.render_page(pagina.get(), dpi, dpi);
-    const int w = imagem.width();
-    const int h = imagem.height();
-    if (!imagem.is_valid() || imagem.format() != poppler::image::format_argb32 || w < 1 || h < 1 || w > 2049 ||
-        h > 2049 || imagem.bytes_per_row() != w * 4)
-        return std::nullopt;
-    const QImage vista(reinterpret_cast<const uchar*>(imagem.const_data()), w, h, w * 4, QImage::Format_ARGB32);
-    QByteArray png;
-    QBuffer saida(&png);
-    if (!saida.open(QIODevice::WriteOnly) || !vista.save(&saida, "PNG") || png.isEmpty()) return std::nullopt;
+    std::optional<QByteArray> png;
+    desenhar(
+        bytes, 72.0 * escala, 1, kMaiorLargura + 1,
+        [&png](const QImage& vista) {
+            QByteArray bytesDoPng;
+            QBuffer saida(&bytesDoPng);
+            if (saida.open(QIODevice::WriteOnly) && vista.save(&saida, "PNG") && !bytesDoPng.isEmpty())
+                png = bytesDoPng;
+        },
+        {});
     return png;
 }
 
@@ -123,30 +135,13 @@ bool renderizarPaginas(const QByteArray& bytes, double dpi, int maximo,
                        const std::function<void(const QImage&)>& aoTerPagina, const std::function<bool()>& parar) {
     if (bytes.size() < 8 || bytes.size() > kMaiorArquivo || !bytes.startsWith("%PDF")) return false;
     const std::optional<Caixa> limite = _maiorCaixaPdf(bytes);
-    if (!limite || !poppler::page_renderer::can_render()) return false;
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(bytes.constData(), int(bytes.size())));
-    if (!doc || doc->is_locked() || doc->pages() < 1) return false;
+    if (!limite) return false;
     // Every page's sides are within the file's largest box: that box bounds the picture.
     const double lado = std::max(limite->largura, limite->altura);
     const double resolucao = std::min(dpi, 72.0 * kMaiorLadoDaPagina / lado);
-    poppler::page_renderer desenhista;
-    desenhista.set_render_hint(poppler::page_renderer::antialiasing, true);
-    desenhista.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-    desenhista.set_image_format(poppler::image::format_argb32);
-    int feitas = 0;
-    for (int i = 0; i < doc->pages() && feitas < maximo; ++i) {
-        if (parar && parar()) break;
-        std::unique_ptr<poppler::page> pagina(doc->create_page(i));
-        if (!pagina) break;
-        const poppler::image imagem = desenhista.render_page(pagina.get(), resolucao, resolucao);
-        const int w = imagem.width();
-        const int h = imagem.height();
-        if (!imagem.is_valid() || imagem.format() != poppler::image::format_argb32 || w < 1 || h < 1 ||
-            w > kMaiorLadoDaPagina + 1 || h > kMaiorLadoDaPagina + 1 || imagem.bytes_per_row() != w * 4)
-            break;
-        aoTerPagina(QImage(reinterpret_cast<const uchar*>(imagem.const_data()), w, h, w * 4, QImage::Format_ARGB32).copy());
-        ++feitas;
-    }
+    const int feitas = desenhar(
+        bytes, resolucao, maximo, kMaiorLadoDaPagina + 1,
+        [&aoTerPagina](const QImage& pagina) { aoTerPagina(pagina.copy()); }, parar);
     return feitas > 0;
 }
 

@@ -8,6 +8,7 @@
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -22,6 +23,29 @@ QString FerramentaDoSistema::comoInstalar() const {
 }
 
 namespace ambiente {
+
+QString shellLocal(const QString& doAmbiente, const QString& shells) {
+    const auto executavel = [](const QString& c) {
+        const QFileInfo f(c);
+        return f.isAbsolute() && f.isFile() && f.isExecutable();
+    };
+    if (!doAmbiente.isEmpty() && executavel(doAmbiente)) {
+        QFile lista(shells);
+        if (!lista.exists()) return doAmbiente;
+        if (lista.open(QIODevice::ReadOnly)) {
+            const QString real = QFileInfo(doAmbiente).canonicalFilePath();
+            for (const QByteArray& bruta : lista.readAll().split('\n')) {
+                const QString linha = QString::fromLocal8Bit(bruta.trimmed());
+                if (linha.isEmpty() || linha.startsWith(u'#')) continue;
+                if (linha == doAmbiente || QFileInfo(linha).canonicalFilePath() == real) return doAmbiente;
+            }
+        }
+    }
+    for (const QString& c : {QStringLiteral("/bin/bash"), QStringLiteral("/bin/sh")})
+        if (executavel(c)) return c;
+    return QStringLiteral("/bin/sh");
+}
+
 
 const QList<FerramentaDoSistema>& catalogo() {
     static const QList<FerramentaDoSistema> tabela = {
@@ -192,9 +216,9 @@ QString Ambiente::paraOModelo(const std::optional<QString>& host, const QString&
         linhas << QStringLiteral("Os comandos rodam NO SERVIDOR ") + *host +
                       QStringLiteral(" (shell POSIX), não nesta máquina.");
     } else {
-        QString shell =
-            QFileInfo(QProcessEnvironment::systemEnvironment().value(QStringLiteral("SHELL"))).fileName();
-        if (shell.isEmpty()) shell = QStringLiteral("sh");
+        const QString shell =
+            QFileInfo(ambiente::shellLocal(QProcessEnvironment::systemEnvironment().value(QStringLiteral("SHELL"))))
+                .fileName();
         // The model must know the real system: commands here run on Linux.
         linhas << QStringLiteral("Os comandos rodam nesta máquina: Linux, shell ") + shell + u'.';
     }

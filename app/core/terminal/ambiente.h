@@ -41,6 +41,12 @@ namespace ambiente {
 // The six programs, always probed and reported in this order.
 const QList<FerramentaDoSistema>& catalogo();
 
+// The shell this computer's terminals run: the environment's SHELL when it names an
+// executable login shell (listed in `shells`, the system's list of them, when that list
+// exists), else "/bin/bash", else "/bin/sh". An account whose SHELL is "nologin" or "false"
+// (services, some desktops' launchers) still gets a working terminal.
+QString shellLocal(const QString& doAmbiente, const QString& shells = QStringLiteral("/etc/shells"));
+
 // The place key of an SSH server: "user@host:port".
 QString lugarSsh(const QString& usuario, const QString& host, int porta);
 

@@ -267,16 +267,18 @@ qsizetype fimDoEco(const QString& texto, const QString& digitado) {
 
 QString saidaSemEco(const QString& texto, const QString& digitado, const std::optional<QString>& marca) {
     qsizetype fim = fimDoEco(texto, digitado);
-    // An echo the line editor redrew in a way not foreseen still ends with the marker's
-    // status argument; the command's output starts on the next line.
-    if (fim == 0 && marca) {
+    // An echo the line editor redrew in a way not foreseen (none found, or one found to end
+    // within a line: a wrap drawn in a way the reader did not follow) still ends with the
+    // marker's status argument; the command's output starts on the next line.
+    const bool noMeioDaLinha = fim > 0 && texto.at(fim - 1) != u'\n';
+    if ((fim == 0 || noMeioDaLinha) && marca) {
         const QRegularExpression real(u"(?:^|\\r|\\n)\\[lumora id="_s + QRegularExpression::escape(*marca) +
                                           u" rc=-?\\d+\\]"_s,
                                       QRegularExpression::MultilineOption);
         const QRegularExpressionMatch m = real.match(texto);
         const QStringView antes = QStringView(texto).left(m.hasMatch() ? m.capturedStart() : texto.size());
         const qsizetype k = antes.lastIndexOf(u"\"$?\""_s);
-        if (k >= 0) {
+        if (k >= fim) {
             const qsizetype quebra = antes.indexOf(u'\n', k);
             if (quebra >= 0) fim = quebra + 1;
         }

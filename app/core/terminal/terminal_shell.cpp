@@ -13,6 +13,7 @@
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/emulador.h"
+#include "core/terminal/ambiente.h"
 #include "core/terminal/cliente_ssh.h"
 #include "core/terminal/pty_isolado.h"
 #include "core/terminal/sessao_ssh.h"
@@ -195,7 +196,7 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
         } else {
         if (onde.isEmpty()) onde = Projetos::instance().pastaDeTrabalhoDe(zona, Projetos::instance().atual(zona));
         const QProcessEnvironment sistema = QProcessEnvironment::systemEnvironment();
-        const QString shell = sistema.value(u"SHELL"_s).isEmpty() ? u"/bin/bash"_s : sistema.value(u"SHELL"_s);
+        const QString shell = ambiente::shellLocal(sistema.value(u"SHELL"_s));
         QHash<QString, QString> ambiente;
         for (const QString& k : sistema.keys())
             ambiente.insert(k, sistema.value(k));

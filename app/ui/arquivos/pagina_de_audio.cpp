@@ -1,18 +1,16 @@
 #include "ui/arquivos/pagina_de_audio.h"
 
 #include "core/texto/idioma.h"
+#include "plataforma/midia.h"
 #include "plataforma/recursos.h"
 #include "ui/arquivos/visualizador_midia.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
-#include <QAudioOutput>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QSlider>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -89,48 +87,52 @@ PaginaDeAudio::PaginaDeAudio(QString arquivo, QString mime, QWidget* pai)
     fora->addLayout(centro);
     fora->addStretch();
 
-    _player = new QMediaPlayer(this);
-    _player->setAudioOutput(new QAudioOutput(_player));
-    connect(_player, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
-        _posicao = p;
-        _atualizar();
-    });
-    connect(_player, &QMediaPlayer::durationChanged, this, [this](qint64 d) {
-        _duracao = d;
-        _atualizar();
-    });
-    connect(_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState e) {
-        _tocando = e == QMediaPlayer::PlayingState;
-        _atualizar();
-    });
-    connect(_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-        // Played to its end: the next press starts it again.
-        if (s == QMediaPlayer::EndOfMedia) _iniciada = false;
-    });
+    _player = midia::criar(midia::Saida::som, false, this);
+    if (_player) {
+        connect(_player, &ControleDeMidia::posicaoMudou, this, [this](qint64 p) {
+            _posicao = p;
+            _atualizar();
+        });
+        connect(_player, &ControleDeMidia::duracaoMudou, this, [this](qint64 d) {
+            _duracao = d;
+            _atualizar();
+        });
+        connect(_player, &ControleDeMidia::tocandoMudou, this, [this](bool tocando) {
+            _tocando = tocando;
+            _atualizar();
+        });
+        connect(_player, &ControleDeMidia::situacaoMudou, this, [this](ControleDeMidia::Situacao s) {
+            // Played to its end: the next press starts it again.
+            if (s == ControleDeMidia::Situacao::fim) _iniciada = false;
+        });
+    } else {
+        _controles->setEnabled(false);
+    }
     connect(_controles, &ControlesDeReproducao::alternar, this, &PaginaDeAudio::alternar);
     connect(_controles, &ControlesDeReproducao::buscar, this, &PaginaDeAudio::buscar);
 }
 
 PaginaDeAudio::~PaginaDeAudio() {
-    _player->stop();
+    if (_player) _player->parar();
 }
 
 void PaginaDeAudio::alternar() {
+    if (!_player) return;
     if (_tocando) {
-        _player->pause();
+        _player->pausar();
     } else if (_iniciada) {
-        _player->play();
+        _player->tocar();
     } else {
         _iniciada = true;
-        if (_player->source() != QUrl::fromLocalFile(_arquivo)) _player->setSource(QUrl::fromLocalFile(_arquivo));
-        else _player->setPosition(0);
-        _player->play();
+        if (_player->arquivo() != _arquivo) _player->definirArquivo(_arquivo);
+        else _player->irPara(0);
+        _player->tocar();
     }
 }
 
 void PaginaDeAudio::buscar(double fracao) {
-    if (_duracao <= 0) return;
-    _player->setPosition(qint64(std::llround(double(_duracao) * std::clamp(fracao, 0.0, 1.0))));
+    if (!_player || _duracao <= 0) return;
+    _player->irPara(qint64(std::llround(double(_duracao) * std::clamp(fracao, 0.0, 1.0))));
 }
 
 void PaginaDeAudio::_atualizar() {

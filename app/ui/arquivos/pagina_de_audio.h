@@ -2,14 +2,13 @@
 
 // The media viewer's audio page and the playback bar it shares with nothing else yet: a large
 // sound-wave icon above the bar, nothing playing until the person presses play, a file played
-// to its end starting again from the beginning on the next press. Only this page's own source
-// sees Qt Multimedia.
+// to its end starting again from the beginning on the next press.
 
 #include <QString>
 #include <QWidget>
 
 class QLabel;
-class QMediaPlayer;
+class ControleDeMidia;
 class QSlider;
 class QToolButton;
 
@@ -55,7 +54,7 @@ private:
 
     QString _arquivo;
     QString _mime;
-    QMediaPlayer* _player = nullptr;
+    ControleDeMidia* _player = nullptr;
     ControlesDeReproducao* _controles = nullptr;
     qint64 _posicao = 0;
     qint64 _duracao = 0;

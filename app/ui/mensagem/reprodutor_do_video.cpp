@@ -3,19 +3,16 @@
 #include "core/base/depuracao.h"
 #include "core/texto/idioma.h"
 #include "plataforma/abrir_externo.h"
+#include "plataforma/midia.h"
 #include "plataforma/recursos.h"
 #include "ui/base/tema.h"
 
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QUrl>
 #include <QVariantAnimation>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -82,48 +79,40 @@ ReprodutorDoVideo::ReprodutorDoVideo(const QString& caminho, double proporcao, b
 
     // Preparing: a controller for the file, looping; a failure keeps the cover.
     try {
-        _controlador = new QMediaPlayer(this);
-        _sink = new QVideoSink(this);
-        _controlador->setVideoSink(_sink);
-        _controlador->setLoops(QMediaPlayer::Infinite);
-        connect(_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& quadro) {
-            const QImage imagem = quadro.toImage();
-            if (imagem.isNull()) return;
+        _controlador = midia::criar(midia::Saida::video, true, this);
+        if (!_controlador) {
+            _falhou = true;
+            return;
+        }
+        connect(_controlador, &ControleDeMidia::quadro, this, [this](const QImage& imagem) {
             const bool primeiro = _quadro.isNull();
             _quadro = imagem;
             if (primeiro) updateGeometry();
             update();
         });
-        connect(_controlador, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-            if (s == QMediaPlayer::InvalidMedia) {
-                _falhou = true;
-                depuracao::escrever(u"[video] reprodutor: "_s + _controlador->errorString());
-                Q_EMIT estadoMudou();
-            } else if (!_iniciado && (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia ||
-                                      s == QMediaPlayer::BufferingMedia)) {
+        connect(_controlador, &ControleDeMidia::situacaoMudou, this, [this](ControleDeMidia::Situacao s) {
+            if (!_iniciado && !_falhou && s == ControleDeMidia::Situacao::pronta) {
                 _iniciado = true;
                 updateGeometry();
                 Q_EMIT estadoMudou();
             }
             update();
         });
-        connect(_controlador, &QMediaPlayer::errorOccurred, this,
-                [this](QMediaPlayer::Error, const QString& texto) {
-                    if (_falhou) return;
-                    _falhou = true;
-                    depuracao::escrever(u"[video] reprodutor: "_s + texto);
-                    Q_EMIT estadoMudou();
-                    update();
-                });
-        connect(_controlador, &QMediaPlayer::playbackStateChanged, this,
-                [this](QMediaPlayer::PlaybackState s) {
-                    _fadeDoBotao->stop();
-                    _fadeDoBotao->setStartValue(_opacidadeDoBotao);
-                    _fadeDoBotao->setEndValue(s == QMediaPlayer::PlayingState ? 0.0 : 1.0);
-                    _fadeDoBotao->start();
-                });
-        connect(_controlador, &QMediaPlayer::positionChanged, this, [this] { update(); });
-        _controlador->setSource(QUrl::fromLocalFile(caminho));
+        connect(_controlador, &ControleDeMidia::falhou, this, [this](const QString& texto) {
+            if (_falhou) return;
+            _falhou = true;
+            depuracao::escrever(u"[video] reprodutor: "_s + texto);
+            Q_EMIT estadoMudou();
+            update();
+        });
+        connect(_controlador, &ControleDeMidia::tocandoMudou, this, [this](bool tocando) {
+            _fadeDoBotao->stop();
+            _fadeDoBotao->setStartValue(_opacidadeDoBotao);
+            _fadeDoBotao->setEndValue(tocando ? 0.0 : 1.0);
+            _fadeDoBotao->start();
+        });
+        connect(_controlador, &ControleDeMidia::posicaoMudou, this, [this] { update(); });
+        _controlador->definirArquivo(caminho);
     } catch (...) {
         _falhou = true;
         depuracao::escrever(u"[video] reprodutor: "_s + depuracao::textoDoErro(std::current_exception()));
@@ -134,11 +123,9 @@ ReprodutorDoVideo::~ReprodutorDoVideo() {
     // The controller goes first, so no frame arrives at a half-destroyed widget.
     if (_controlador) {
         _controlador->disconnect(this);
-        _controlador->stop();
         delete _controlador;
         _controlador = nullptr;
     }
-    if (_sink) _sink->disconnect(this);
 }
 
 QString ReprodutorDoVideo::caminhoDaCapa(const QString& caminho) {
@@ -147,7 +134,7 @@ QString ReprodutorDoVideo::caminhoDaCapa(const QString& caminho) {
 }
 
 bool ReprodutorDoVideo::tocando() const {
-    return _controlador && _controlador->playbackState() == QMediaPlayer::PlayingState;
+    return _controlador && _controlador->tocando();
 }
 
 double ReprodutorDoVideo::proporcao() const {
@@ -175,9 +162,9 @@ void ReprodutorDoVideo::tocar() {
     if (!_revelado) return;
     if (pronto()) {
         if (tocando())
-            _controlador->pause();
+            _controlador->pausar();
         else
-            _controlador->play();
+            _controlador->tocar();
         return;
     }
     abrir_externo::abrir(QUrl::fromLocalFile(_caminho));
@@ -188,9 +175,9 @@ QRect ReprodutorDoVideo::_faixaDoProgresso() const {
 }
 
 void ReprodutorDoVideo::_buscar(int x) {
-    if (!pronto() || _controlador->duration() <= 0) return;
+    if (!pronto() || _controlador->duracao() <= 0) return;
     const double f = std::clamp(double(x) / std::max(1, width()), 0.0, 1.0);
-    _controlador->setPosition(static_cast<qint64>(f * _controlador->duration()));
+    _controlador->irPara(static_cast<qint64>(f * _controlador->duracao()));
     update();
 }
 
@@ -235,7 +222,7 @@ void ReprodutorDoVideo::paintEvent(QPaintEvent*) {
 
     // What shows: the video once it moved, else the cover, else a plain raised surface.
     const bool comVideo =
-        pronto() && !_quadro.isNull() && (tocando() || _controlador->position() > 0 || _capa.isNull());
+        pronto() && !_quadro.isNull() && (tocando() || _controlador->posicao() > 0 || _capa.isNull());
     const QImage& imagem = comVideo ? _quadro : _capa;
     if (imagem.isNull()) {
         p.fillRect(rect(), c.containerMaisAlto);
@@ -276,9 +263,9 @@ void ReprodutorDoVideo::paintEvent(QPaintEvent*) {
     }
 
     // The progress along the bottom.
-    if (pronto() && _controlador->duration() > 0) {
+    if (pronto() && _controlador->duracao() > 0) {
         const double f =
-            std::clamp(double(_controlador->position()) / double(_controlador->duration()), 0.0, 1.0);
+            std::clamp(double(_controlador->posicao()) / double(_controlador->duracao()), 0.0, 1.0);
         const QRect faixa(0, height() - kAlturaDaBarra, width(), kAlturaDaBarra);
         p.fillRect(faixa, QColor(255, 255, 255, 70));
         p.fillRect(QRect(faixa.topLeft(), QSize(static_cast<int>(faixa.width() * f), faixa.height())),

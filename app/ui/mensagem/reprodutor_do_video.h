@@ -11,10 +11,9 @@
 #include <QString>
 #include <QWidget>
 
-class QMediaPlayer;
+class ControleDeMidia;
 class QPushButton;
 class QVariantAnimation;
-class QVideoSink;
 
 class ReprodutorDoVideo : public QWidget {
     Q_OBJECT
@@ -58,8 +57,7 @@ private:
 
     QString _caminho;
     double _proporcao;
-    QMediaPlayer* _controlador = nullptr;
-    QVideoSink* _sink = nullptr;
+    ControleDeMidia* _controlador = nullptr;
     QImage _quadro;
     QImage _capa;
     bool _iniciado = false;

@@ -278,6 +278,28 @@ TEST(EcoDoShell, AnUnforeseenRedrawStillEndsAtTheStatusArgument) {
     const QString texto = u"root@vm:~# "_s + eco.left(40) + u"X\b"_s + eco.mid(40) + u"\r\n42\r\n\r\n[lumora id=k1 rc=0]\r\n"_s;
     ASSERT_EQ(terminal::fimDoEco(texto, linha), 0) << "a redraw the reader does not follow";
     EXPECT_EQ(terminal::saidaSemEco(texto, linha, u"k1"_s), u"42"_s);
+    // Wraps drawn in ways the reader may follow only part of the way: whatever it finds, the
+    // output is what follows the echoed status argument.
+    const QChar esc(0x1B);
+    const QString redesenhos[] = {
+        eco.left(69) + eco.mid(68),
+        eco.left(69) + u"\r"_s + eco.mid(68),
+        eco.left(69) + u" \r"_s + eco.mid(68),
+        eco.left(69) + esc + u"[K"_s + eco.mid(68),
+        eco.left(50) + u"\r\n"_s + eco.mid(50),
+    };
+    // Typed before the shell's prompt: the terminal echoes the line once, then the line
+    // editor draws it again after its prompt, wrapped with a character written again.
+    EXPECT_EQ(terminal::saidaSemEco(eco + u"\r\n"_s + esc + u"[?2004hroot@vm:~# "_s + eco.left(69) + u"\r"_s +
+                                        eco.mid(68) + u"\r\n"_s + esc +
+                                        u"[?2004l\r42\r\n\r\n[lumora id=k1 rc=0]\r\n"_s,
+                                    linha, u"k1"_s),
+              u"42"_s);
+    for (const QString& r : redesenhos)
+        EXPECT_EQ(terminal::saidaSemEco(esc + u"[?2004hroot@vm:~# "_s + r + u"\r\n"_s + esc + u"[?2004l42\r\n\r\n[lumora id=k1 rc=0]\r\n"_s,
+                                        linha, u"k1"_s),
+                  u"42"_s)
+            << r.toStdString();
 }
 
 TEST(EcoDoShell, TheModelReadsOnlyTheCommandsOutput) {

@@ -7,11 +7,14 @@
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
+#include "core/terminal/ambiente.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
 #include "data/store.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -131,7 +134,13 @@ TEST_F(TerminalLocal, OpensOneShellForConcurrentCallsAndClosesWithANotice) {
 TEST_F(TerminalLocal, TheShellIsTheEnvironmentsElseBash) {
     liberar();
     const std::pair<std::optional<QByteArray>, QString> casos[] = {
-        {QByteArray("/bin/sh"), u"/bin/sh"_s}, {std::nullopt, u"/bin/bash"_s}, {QByteArray(""), u"/bin/bash"_s}};
+        {QByteArray("/bin/sh"), u"/bin/sh"_s},
+        {std::nullopt, u"/bin/bash"_s},
+        {QByteArray(""), u"/bin/bash"_s},
+        // Accounts that may not log in still get a working terminal.
+        {QByteArray("/usr/sbin/nologin"), u"/bin/bash"_s},
+        {QByteArray("/bin/false"), u"/bin/bash"_s},
+        {QByteArray("bash"), u"/bin/bash"_s}};
     int n = 0;
     for (const auto& [shell, esperado] : casos) {
         if (shell) qputenv("SHELL", *shell);
@@ -144,6 +153,30 @@ TEST_F(TerminalLocal, TheShellIsTheEnvironmentsElseBash) {
         EXPECT_EQ(t->titulo(), u"bash"_s);
     }
     qputenv("SHELL", "/bin/bash");
+}
+
+TEST(ShellLocal, OnlyAnExecutableLoginShellOfTheSystemsListIsTaken) {
+    QTemporaryDir pasta;
+    const QString lista = pasta.filePath(u"shells"_s);
+    QFile f(lista);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# login shells\n/bin/sh\n/usr/bin/bash\n");
+    f.close();
+    const QString semLista = pasta.filePath(u"nenhuma"_s);
+    struct Caso {
+        QString doAmbiente, lista, esperado;
+    };
+    const Caso casos[] = {
+        {u"/bin/sh"_s, lista, u"/bin/sh"_s},
+        // Listed under another path of the same file (/bin/sh is a link to dash).
+        {u"/usr/bin/dash"_s, lista, u"/usr/bin/dash"_s},
+        {u"/usr/sbin/nologin"_s, lista, u"/bin/bash"_s},
+        {u"/usr/sbin/nologin"_s, semLista, u"/usr/sbin/nologin"_s},
+        {u"/nao/existe/zsh"_s, semLista, u"/bin/bash"_s},
+        {lista, semLista, u"/bin/bash"_s}, // a file that is not executable
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(ambiente::shellLocal(c.doAmbiente, c.lista), c.esperado) << c.doAmbiente.toStdString();
 }
 
 TEST_F(TerminalLocal, AShellThatExitsEndsTheSession) {
