@@ -1,12 +1,11 @@
 #include "sinapses/missoes_da_sinapse.h"
 
-#include "core/mcp/automacoes.h"
+#include "core/automacoes/automacoes.h"
 
 namespace MissoesDaSinapse {
 
 QCoro::Task<QString> instrucao(Automacao automacao) {
-    const Json* texto = json::campo(automacao.dados, "instrucao");
-    co_return texto && texto->is_string() ? json::qs(*texto) : QString();
+    co_return automacao.instrucao;
 }
 
 } // namespace MissoesDaSinapse

@@ -1,6 +1,6 @@
 #include "sinapses/sinapses_estado.h"
 
-#include "core/mcp/automacoes.h"
+#include "core/automacoes/automacoes.h"
 
 SinapsesEstado& SinapsesEstado::instance() {
     static SinapsesEstado s;
@@ -19,9 +19,7 @@ QStringList SinapsesEstado::pastasDe(const QString& sinapseId) const {
 }
 
 bool SinapsesEstado::podeExecutarRotina(const Automacao& automacao) const {
-    const Json* conversa = json::campo(automacao.dados, "conversa_id");
-    const QString id = conversa && conversa->is_string() ? json::qs(*conversa) : QString();
-    const std::optional<Sinapse> sinapse = daConversa(id);
+    const std::optional<Sinapse> sinapse = daConversa(automacao.conversaId);
     return sinapse && sinapse->estado != u"pausada";
 }
 

@@ -38,7 +38,7 @@ namespace {
 // A profile's id and address, as the doors below hand them out.
 std::optional<app_state::PerfilDeSync> perfilDeSync(const std::optional<ProviderProfile>& p) {
     if (!p) return std::nullopt;
-    return app_state::PerfilDeSync{p->id, p->baseUrl};
+    return app_state::PerfilDeSync{p->id, p->baseUrl, p->zuSync, p->guestAccess};
 }
 
 // What the services outside the central state read of the signed-in account and its providers.

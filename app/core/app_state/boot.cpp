@@ -11,6 +11,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -116,6 +117,11 @@ QCoro::Task<> AppState::boot() {
     co_await CatalogoHooksLumora::instance().carregar();
     _sessaoDaConta->ligarPush();
     sincronia().ligarEspelhosDeMcpEAutomacoes();
+    // The automations got their run hooks with the tasks' hooks; now this device's id and
+    // their file (nothing runs until the end of the boot).
+    const QString idAparelho = co_await _sessaoDaConta->garantirIdAparelho();
+    Automacoes::instance().definirIdAparelho(idAparelho);
+    co_await Automacoes::instance().carregar();
     // The configured MCP servers, the scope a tool call of a conversation may reach, and
     // their connections.
     Mcp::instance().carregar();
@@ -172,6 +178,8 @@ QCoro::Task<> AppState::boot() {
     }
     _trabalhadores->definirAutomacoesPodemRodar(true);
     notificar();
+    // What came due while the computer was off runs once now; the 20-second check follows.
+    co_await Automacoes::instance().verificarVencidas();
 
     auto revisarEContinuar = [](AppState* estado) -> QCoro::Task<> {
         std::exception_ptr falha;

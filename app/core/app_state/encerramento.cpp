@@ -7,6 +7,7 @@
 
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
@@ -102,6 +103,7 @@ QCoro::Task<> AppState::encerrar() {
     passos.emplace_back(QStringLiteral("equipes"),
                         [] { return CoordenadorEquipes::instance().aguardarPendencias(); });
     passos.emplace_back(QStringLiteral("tarefas"), [] { return Tarefas::instance().pararTudo(); });
+    passos.emplace_back(QStringLiteral("automacoes"), [] { return Automacoes::instance().encerrar(); });
     passos.emplace_back(QStringLiteral("mcp"), [] { return Mcp::instance().fecharTodos(); });
     passos.emplace_back(QStringLiteral("terminais"), [] { return Terminais::instance().fecharTodos(); });
     passos.emplace_back(QStringLiteral("projetos"), []() -> QCoro::Task<> {

@@ -1,5 +1,7 @@
 #include "core/base/relogio.h"
 
+#include <QThread>
+
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -73,7 +75,10 @@ void Temporizador::disparar() {
 }
 
 void depois(qint64 ms, QObject* contexto, std::function<void()> fn) {
-    auto* t = new Temporizador();
+    // A context of this thread owns the timer: its end takes the timer with it at once, not
+    // through a deferred deletion that a loop which stops right after would never run.
+    const bool filho = contexto && contexto->thread() == QThread::currentThread();
+    auto* t = new Temporizador(filho ? contexto : nullptr);
     QPointer<QObject> ctx(contexto);
     const bool temContexto = contexto != nullptr;
     QObject::connect(t, &Temporizador::disparou, t, [t, ctx, temContexto, fn = std::move(fn)] {
@@ -81,7 +86,7 @@ void depois(qint64 ms, QObject* contexto, std::function<void()> fn) {
         if (temContexto && !ctx) return;
         fn();
     });
-    if (contexto)
+    if (contexto && !filho)
         QObject::connect(contexto, &QObject::destroyed, t, [t] {
             t->parar();
             t->deleteLater();

@@ -19,6 +19,10 @@ namespace app_state {
 struct PerfilDeSync {
     QString id;
     QString baseUrl;
+    // The profile carries account sync ("zu_sync").
+    bool zuSync = false;
+    // A guest's access to someone else's server ("guest_access").
+    bool acessoConvidado = false;
 };
 
 class ContaDeSync {

@@ -17,6 +17,7 @@
 #include "core/ferramentas/corpos_estrutura.h"
 #include "core/ferramentas/corpos_git.h"
 #include "core/ferramentas/corpos_linguagem.h"
+#include "core/ferramentas/corpos_projeto.h"
 #include "core/ferramentas/corpos_validacao.h"
 #include "core/ferramentas/corpos_web.h"
 #include "core/ferramentas/leituras_plano.h"
@@ -157,6 +158,7 @@ Ferramentas::Ferramentas() {
     corpos_git::registrar(*this);
     corpos_validacao::registrar(*this);
     corpos_linguagem::registrar(*this);
+    corpos_projeto::registrar(*this);
     lerNoPlano = LeiturasDoPlano::executar;
     leitorRemoto = leitorDoLugar;
     corpos_web::registrar(*this);

@@ -1,5 +1,8 @@
 #include "ui/arquivos/image_viewer.h"
 
+#include "core/ferramentas/midia_privada.h"
+#include "core/registros/models_partes.h"
+
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -147,9 +150,15 @@ QString _fonteSemMarcaSensivel(const QString& fonte) {
 
 bool _fonteAutenticada(const QString& fonte) {
     static const QRegularExpression sala(u"^/zu/equipe/sala/([0-9a-f]{32})/anexo\\?id=([0-9a-f]{64})$"_s);
-    static const QRegularExpression privada(
-        u"^/v1/zu/(?:video/[0-9a-f]{32}/(?:arquivo|capa)|library/files/[0-9a-f]{32})$"_s);
-    return sala.match(fonte).hasMatch() || privada.match(fonte).hasMatch();
+    return sala.match(fonte).hasMatch() || models::ehFontePrivadaDeMidia(fonte);
+}
+
+QCoro::Task<std::optional<QByteArray>> _baixarAutenticada(QString fonte) {
+    // Shared-room attachments need the team client, which this program does not have yet:
+    // they give nothing, as any refused download does.
+    if (!models::ehFontePrivadaDeMidia(fonte)) co_return std::nullopt;
+    std::optional<QByteArray> bytes = co_await midia_privada::baixarMidiaPrivadaDaConta(fonte);
+    co_return bytes;
 }
 
 bool _fonteRemota(const QString& fonte) {
@@ -209,9 +218,9 @@ QCoro::Task<QString> arquivoDaFonteNaSessao(QString fonte, QString mime, std::op
     if (const auto dados = bytesDoDado(fonte)) {
         bytes = *dados;
     } else if (_fonteAutenticada(fonte)) {
-        // No downloader of the account's private media or of shared rooms here yet: such a
-        // source yields nothing.
-        throw FalhaDaFonte("acesso indisponível");
+        const std::optional<QByteArray> baixados = co_await _baixarAutenticada(fonte);
+        if (!baixados) throw FalhaDaFonte("acesso indisponível");
+        bytes = *baixados;
     } else if (_fonteRemota(fonte)) {
         auto baixar = [](QString endereco) -> QCoro::Task<QByteArray> {
             auto cliente = transport::clienteHttp()();

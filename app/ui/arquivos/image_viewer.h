@@ -45,6 +45,9 @@ bool _fonteMarcadaComoSensivel(const QString& fonte);
 QString _fonteSemMarcaSensivel(const QString& fonte);
 // A shared-room attachment or a private media route of the account.
 bool _fonteAutenticada(const QString& fonte);
+// The bytes of an authenticated source, or none on any refusal, failure or time-out: a
+// private media route through the account's own download (the account's credentials).
+QCoro::Task<std::optional<QByteArray>> _baixarAutenticada(QString fonte);
 // An http or https link.
 bool _fonteRemota(const QString& fonte);
 // ".ext" of `nome`, else of the source's path, else from the MIME type (".png", ".webp",

@@ -1,11 +1,16 @@
 #include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/servicos.h"
+#include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/hooks_lumora/hooks_lumora.h"
 #include "core/mcp/mcp.h"
 #include "core/plugins_lumora/plugins_lumora.h"
 #include "core/texto/idioma.h"
 #include "llm/perfis_agente.h"
+#include "ui/automacoes_lumora_page/automacoes_painel.h"
 #include "ui/automacoes_lumora_page/dialogo_de_hook.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
@@ -80,7 +85,8 @@ QString traduzirRecusaDoHook(const QString& texto) {
 
 AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoPluginsLumora& plugins, LojaPlugins& loja,
                                            std::function<ValidadorPluginLumora::Disponiveis()> disponiveis,
-                                           QWidget* pai)
+                                           Automacoes& automacoes, std::function<QString()> conversaAtual,
+                                           std::function<QString(const QString&)> nomeDaConversa, QWidget* pai)
     : QWidget(pai), abrirEditor(&DialogoDeHook::pedir), _hooks(hooks), _plugins(plugins), _loja(loja),
       _disponiveis(std::move(disponiveis)) {
     setObjectName(u"automacoes"_s);
@@ -94,6 +100,13 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
     rolagem->setWidget(componentes::pagina(coluna));
     fora->addWidget(rolagem);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Automações"_s), "tituloDePagina"));
+    coluna->addSpacing(tema::espaco::p);
+
+    // The scheduled prompts of every conversation; new ones go to the open conversation.
+    _painel = new AutomacoesPainel(automacoes, std::move(conversaAtual), std::move(nomeDaConversa), true);
+    coluna->addWidget(_painel);
+    coluna->addSpacing(tema::espaco::g);
+    coluna->addWidget(componentes::divisor());
     coluna->addSpacing(tema::espaco::p);
 
     auto* cabeca = new QHBoxLayout;
@@ -192,6 +205,13 @@ AutomacoesLumoraPage* AutomacoesLumoraPage::doSistema() {
                                             d[TipoComponentePlugin::agente].insert(p.id);
                                         d[TipoComponentePlugin::hook] = CatalogoHooksLumora::instance().idsDisponiveis();
                                         return d;
+                                    },
+                                    Automacoes::instance(),
+                                    [] { return servicos::conversaAberta().idAberto().value_or(QString()); },
+                                    [](const QString& id) {
+                                        for (const Conversation& c : servicos::lista().conversas())
+                                            if (c.id == id) return c.title;
+                                        return QString();
                                     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The automations page, opened from the account menu: the person's hooks (the reactions to
+// The automations page, opened from the account menu: the scheduled prompts of this device
+// (the automations panel, every conversation's); the person's hooks (the reactions to
 // what happens in a turn), listed with their kinds of event and action, switched on and off,
 // removed, and created through the hook editor; and the plugins: the installed ones, switched
 // and removed, installed from a manifest's address or from the store's list.
@@ -13,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+class Automacoes;
+class AutomacoesPainel;
 class CatalogoHooksLumora;
 class CatalogoPluginsLumora;
 class QLabel;
@@ -25,12 +28,18 @@ class AutomacoesLumoraPage : public QWidget {
 public:
     // `disponiveis`: the components of this device a plugin may reference (servers, agent
     // profiles, hooks).
+    // `conversaAtual` gives the open conversation new automations are made for, and
+    // `nomeDaConversa` a conversation's title for the automations' rows.
     AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoPluginsLumora& plugins, LojaPlugins& loja,
-                         std::function<ValidadorPluginLumora::Disponiveis()> disponiveis, QWidget* pai = nullptr);
+                         std::function<ValidadorPluginLumora::Disponiveis()> disponiveis, Automacoes& automacoes,
+                         std::function<QString()> conversaAtual, std::function<QString(const QString&)> nomeDaConversa,
+                         QWidget* pai = nullptr);
 
-    // The page over this process's catalogues and store; plugins may reference the configured
-    // MCP servers, the agent profiles and the hooks (no skills).
+    // The page over this process's catalogues, store and automations; plugins may reference
+    // the configured MCP servers, the agent profiles and the hooks (no skills).
     static AutomacoesLumoraPage* doSistema();
+
+    AutomacoesPainel* painelDeAutomacoes() const { return _painel; }
 
     // Opens the hook editor and gives the new hook, or none (tests drive the dialog).
     std::function<std::optional<HookLumora>(QWidget*)> abrirEditor;
@@ -52,6 +61,7 @@ private:
     void _mostrar(const QString& texto, bool erro, bool dosPlugins = false);
     void _pintarEstado();
 
+    AutomacoesPainel* _painel = nullptr;
     CatalogoHooksLumora& _hooks;
     CatalogoPluginsLumora& _plugins;
     LojaPlugins& _loja;

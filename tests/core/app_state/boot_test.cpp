@@ -5,11 +5,13 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/depuracao.h"
+#include "core/hooks_lumora/hooks_lumora.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace estado_teste;
@@ -54,6 +56,63 @@ TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
     EXPECT_EQ(estado().lista().conversas().size(), 1);
     EXPECT_TRUE(estado().trabalhadores().automacoesPodemRodar());
     EXPECT_GE(avisos.count(), 1);
+}
+
+// An automation already due when the program starts runs once, at the end of the boot and
+// not while its file loads, flagged as late; the boot gave the manager this device's id and
+// left the 20-second check armed.
+TEST_F(Boot, UmaAutomacaoVencidaRodaUmaVezNoFimDoBoot) {
+    preparar([](Store& s) { aguardar(s.setIdAparelho(QStringLiteral("ap-boot"))); });
+    const qint64 agora = relogio::agoraMs();
+    const Json registro{{"id", "diaria"},          {"instrucao", "Resuma"},
+                        {"conversa_id", "c1"},     {"frequencia", "diariamente"},
+                        {"proxima_execucao", agora - 3 * 86'400'000LL - 2 * 3'600'000LL}};
+    {
+        QFile f(Automacoes::instance()._arquivo());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(json::bytes(Json{{"automacoes", Json::array({registro})}}));
+    }
+    aguardar(estado().boot());
+    Automacoes& automacoes = Automacoes::instance();
+    ASSERT_TRUE(automacoes.iniciarExecucao) << "the tasks' hooks installed the starter";
+    QList<Automacao> rodadas;
+    // The starter the boot installed is replaced only now: the run already happened.
+    automacoes.iniciarExecucao = [&](Automacao a) -> QCoro::Task<QString> {
+        rodadas << a;
+        co_return QStringLiteral("t");
+    };
+    const auto depois = automacoes.porId(QStringLiteral("diaria"));
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->execucoes, 1);
+    EXPECT_EQ(depois->ultimaExecucao, agora);
+    EXPECT_EQ(depois->proximaExecucao, agora + 22 * 3'600'000LL);
+    EXPECT_EQ(automacoes.idAparelho(), QStringLiteral("ap-boot"));
+    EXPECT_TRUE(automacoes.relogioLigado());
+    aguardar(automacoes.verificarVencidas());
+    EXPECT_TRUE(rodadas.isEmpty()) << "it ran once";
+}
+
+// Hooks from a hand-edited file never stop the start: a bad id is skipped and an http hook to
+// a clear address is not registered; the good one is.
+TEST_F(Boot, HooksEditadosAMaoNaoParamOInicio) {
+    preparar([](Store&) {});
+    const QString arquivo = CatalogoHooksLumora::instance()._arquivo();
+    QDir().mkpath(QFileInfo(arquivo).absolutePath());
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(R"({"schema":"lumora.hooks.v1","hooks":[
+            {"id":"X","eventos":["teste"],"acao":"notificacao","habilitado":true},
+            {"id":"claro","eventos":["teste"],"acao":"http","configuracao":{"url":"http://127.0.0.1:9/x"},"habilitado":true},
+            {"id":"bom","eventos":["teste"],"acao":"notificacao","habilitado":true}]})");
+    }
+    aguardar(estado().boot());
+    QStringList registrados;
+    for (const HookLumora& h : EventosLumora::instance().hooks())
+        registrados << h.id;
+    EXPECT_EQ(registrados, QStringList{QStringLiteral("bom")});
+    CatalogoHooksLumora::instance().reiniciarParaTeste();
+    QFile::remove(arquivo);
 }
 
 TEST_F(Boot, AgrupamentoSempreProjeto) {

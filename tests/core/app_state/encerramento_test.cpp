@@ -6,7 +6,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/diagnostico/log_local.h"
-#include "core/mcp/automacoes.h"
+#include "core/automacoes/automacoes.h"
 #include "core/projetos/projeto.h"
 #include "plataforma/pastas.h"
 
@@ -65,6 +65,24 @@ TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
 }
 
 // The shutdown closes the current project and the saved list keeps the recent ones.
+// The automations' check stops and a change still being written reaches the file before the
+// shutdown ends.
+TEST_F(Encerramento, StopsTheAutomationsCheckAndWaitsForTheirWrites) {
+    abrirStore();
+    Automacoes& automacoes = Automacoes::instance();
+    aguardar(automacoes.carregar());
+    ASSERT_TRUE(automacoes.relogioLigado());
+    const Automacao a = aguardar(automacoes.criar(u"c1"_qs, FrequenciaAutomacao::diariamente, u"Resuma"_qs, {}, {},
+                                                  relogio::agoraMs() + 60'000, {}, {}));
+    auto mudanca = automacoes.definirAtiva(a.id, false);
+    aguardar(estado().encerrar());
+    EXPECT_FALSE(automacoes.relogioLigado());
+    QFile f(automacoes._arquivo());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(json::ler(f.readAll())["automacoes"][0]["ativa"].get<bool>());
+    aguardar(std::move(mudanca));
+}
+
 TEST_F(Encerramento, ClosesTheCurrentProjectAndKeepsTheList) {
     abrirStore();
     QTemporaryDir pasta;
@@ -252,8 +270,11 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
 
     // The automation of a companion whose last task this is reports it itself.
     Automacao a;
-    a.dados = lj(R"({"id":"a1","titulo":"Rotina","sinapse_id":"s1","ultima_tarefa_id":"t"})");
-    Automacoes::instance().salvar(a);
+    a.id = u"a1"_qs;
+    a.titulo = u"Rotina"_qs;
+    a.sinapseId = u"s1"_qs;
+    a.ultimaTarefaId = u"t"_qs;
+    aguardar(Automacoes::instance().adicionarDaSinapse(a));
     estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t"));
     girar();
     EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 1);

@@ -17,6 +17,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/automacoes/automacoes.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/status_na_lista.h"
@@ -154,6 +155,8 @@ public:
         Permissoes::reiniciarParaTeste();
         SinapsesEstado::instance().reiniciarParaTeste();
         ArranqueLumora::instance().reiniciarParaTeste();
+        Automacoes::instance().reiniciarParaTeste();
+        QFile::remove(Automacoes::instance()._arquivo());
         estado().reiniciarParaTeste();
         transporte = std::make_shared<TransporteRoteirizado>();
         registry::substituirParaTeste([t = transporte](const ProviderProfile&) { return t; });
@@ -176,6 +179,9 @@ public:
                               << " drenando=" << AppState::instance().envio().drenando();
         girar();
         registry::substituirParaTeste(nullptr);
+        // The boot armed the automations' check on this test's clock.
+        Automacoes::instance().reiniciarParaTeste();
+        QFile::remove(Automacoes::instance()._arquivo());
         estado().reiniciarParaTeste();
         Db::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();

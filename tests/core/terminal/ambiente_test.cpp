@@ -139,9 +139,13 @@ TEST_F(SondaLocal, FindsEachProgramAndTellsTheModelWhatIsMissing) {
         QString primeira;
     };
     const Caso casos[] = {
-        {QByteArray("/usr/bin/zsh"), u"Os comandos rodam nesta máquina: Linux, shell zsh."_s},
-        {std::nullopt, u"Os comandos rodam nesta máquina: Linux, shell sh."_s},
-        {QByteArray(""), u"Os comandos rodam nesta máquina: Linux, shell sh."_s},
+        {QByteArray("/bin/sh"), u"Os comandos rodam nesta máquina: Linux, shell sh."_s},
+        // A shell this computer does not have is not the one that runs.
+        {QByteArray("/nao/existe/zsh"), u"Os comandos rodam nesta máquina: Linux, shell bash."_s},
+        // The shell the terminal runs: bash when the environment names none that logs in.
+        {std::nullopt, u"Os comandos rodam nesta máquina: Linux, shell bash."_s},
+        {QByteArray(""), u"Os comandos rodam nesta máquina: Linux, shell bash."_s},
+        {QByteArray("/usr/sbin/nologin"), u"Os comandos rodam nesta máquina: Linux, shell bash."_s},
     };
     for (const auto& c : casos) {
         if (c.shell)

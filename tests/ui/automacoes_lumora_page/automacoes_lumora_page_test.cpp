@@ -1,5 +1,7 @@
 #include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 
+#include "core/automacoes/automacoes.h"
+
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "apoio/cliente_tls_de_teste.h"
@@ -112,7 +114,7 @@ TEST_F(EditorDeHook, CreateFollowsTheChipsAndTheIdentifierAndGivesAHookSwitchedO
 // a refusal of the catalogue is shown as it came; the switch and the removal reach the file.
 TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
     AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), CatalogoPluginsLumora::instance(),
-                                LojaPlugins::instance(), {});
+                                LojaPlugins::instance(), {}, Automacoes::instance(), {}, {});
     pagina.resize(620, 600);
     pagina.show();
     EXPECT_TRUE(pagina.findChild<QLabel*>(u"sem-hooks"_s));
@@ -240,7 +242,8 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
                                     ValidadorPluginLumora::Disponiveis d;
                                     if (temHook) d[TipoComponentePlugin::hook] = {u"aviso-de-falha"_s};
                                     return d;
-                                });
+                                },
+                                Automacoes::instance(), {}, {});
     pagina.fonteDaLoja = apoio::ClienteTlsDeTeste::endereco(u"/loja.json"_s);
     pagina.resize(620, 900);
     pagina.show();

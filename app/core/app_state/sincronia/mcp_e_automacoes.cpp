@@ -7,7 +7,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
-#include "core/mcp/automacoes.h"
+#include "core/automacoes/automacoes.h"
 #include "core/mcp/mcp.h"
 #include "core/rede/transport_erro.h"
 #include "data/store.h"
@@ -54,7 +54,7 @@ void SincroniaDaConta::ligarEspelhosDeMcpEAutomacoes() {
     Mcp::instance().aoEnfileirar = [eu] {
         if (eu) assincrono::soltar(eu->sincronizarMcps(), QStringLiteral("[mcp] sincronia: "));
     };
-    Automacoes::instance().aoMudar = [eu] {
+    Automacoes::instance().sincronizarConta = [eu] {
         if (eu) assincrono::soltar(eu->sincronizarAutomacoesConta(), QStringLiteral("[automacoes] "));
     };
 }
@@ -161,15 +161,18 @@ QCoro::Task<> SincroniaDaConta::sincronizarAutomacoesConta() {
     try {
         Automacoes& automacoes = Automacoes::instance();
         const ZeViru cliente(perfil->baseUrl, co_await _anfitriao.keyOf(perfil->id), kLimiteMs);
-        const Json resposta =
-            co_await cliente.sincronizarAutomacoes(idAparelho, automacoes.paraSincronia(idAparelho));
+        automacoes.definirIdAparelho(idAparelho);
+        const Json resposta = co_await cliente.sincronizarAutomacoes(idAparelho, automacoes.paraSincronia());
         const Json* dados = json::campo(resposta, "data");
-        const QStringList agora = automacoes.aplicarSincronia(dados ? *dados : Json::array(), idAparelho);
+        // Named first (see core/base/gcc12.h).
+        Json recebidas = dados ? *dados : Json::array();
+        const QStringList agora = co_await automacoes.aplicarSincronia(std::move(recebidas), idAparelho);
+        // A run asked for from another device: never a second one while one runs, and each
+        // only once the person confirmed it here.
         for (const QString& id : agora)
-            automacoes.executarAgora(id);
-        // The confirmations of the runs go back at once.
-        if (!agora.isEmpty())
-            co_await cliente.sincronizarAutomacoes(idAparelho, automacoes.paraSincronia(idAparelho));
+            co_await automacoes.executarPedidoRemoto(id);
+        // The confirmations of the requests go back at once.
+        if (!agora.isEmpty()) co_await cliente.sincronizarAutomacoes(idAparelho, automacoes.paraSincronia());
     } catch (...) {
         depuracao::escrever(QStringLiteral("[automacoes] sincronia adiada: ") +
                             depuracao::textoDoErro(std::current_exception()));

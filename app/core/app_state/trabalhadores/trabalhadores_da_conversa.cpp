@@ -10,7 +10,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
-#include "core/mcp/automacoes.h"
+#include "core/automacoes/automacoes.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/isolamento_git.h"
 #include "core/registros/ids.h"
@@ -29,12 +29,8 @@ namespace {
 
 // An automation of a companion's routine that talks in this conversation.
 bool rotinaDeSinapseNaConversa(const QString& conversaId) {
-    for (const Automacao& a : Automacoes::instance().todas()) {
-        const Json* sinapse = json::campo(a.dados, "sinapse_id");
-        const Json* conversa = json::campo(a.dados, "conversa_id");
-        if (!sinapse || !sinapse->is_string() || json::qs(*sinapse).isEmpty()) continue;
-        if (conversa && conversa->is_string() && json::qs(*conversa) == conversaId) return true;
-    }
+    for (const Automacao& a : Automacoes::instance().todas())
+        if (!a.sinapseId.isEmpty() && a.conversaId == conversaId) return true;
     return false;
 }
 
@@ -51,11 +47,6 @@ const QString kInstrucaoDoTrabalhador = QStringLiteral(
     "outros trabalhadores. Antes de concluir, confira o resultado e responda com um resumo objetivo, "
     "evidências/testes e qualquer bloqueio real. A pessoa acompanha e pode orientar ou cancelar pelo "
     "painel Tarefas.");
-
-QString textoDe(const Json& dados, const char* chave) {
-    const Json* v = json::campo(dados, chave);
-    return v && v->is_string() ? json::qs(*v) : QString();
-}
 
 } // namespace
 
@@ -364,13 +355,12 @@ QCoro::Task<bool> TrabalhadoresDaConversa::_cancelarTrabalhador(Tarefa tarefa) {
 
 QCoro::Task<QString> TrabalhadoresDaConversa::iniciarAutomacao(Automacao automacao) {
     const QString instrucao = co_await MissoesDaSinapse::instrucao(automacao);
-    const Json& d = automacao.dados;
     Tarefas::OpcoesDoTrabalhador opcoes;
-    opcoes.perfil = textoDe(d, "perfil");
-    opcoes.provedorId = textoDe(d, "provedor_id");
-    opcoes.modelo = textoDe(d, "modelo");
-    const Tarefa t = co_await Tarefas::instance().iniciarTrabalhador(textoDe(d, "conversa_id"), instrucao,
-                                                                     textoDe(d, "titulo"), opcoes);
+    opcoes.perfil = automacao.perfil;
+    opcoes.provedorId = automacao.provedorId;
+    opcoes.modelo = automacao.modelo;
+    const Tarefa t = co_await Tarefas::instance().iniciarTrabalhador(automacao.conversaId, instrucao,
+                                                                     automacao.titulo, opcoes);
     co_return t.id;
 }
 
@@ -408,18 +398,25 @@ QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
     // Nothing runs until the boot has restored the open conversation.
     _automacoesPodemRodar = false;
     Automacoes& automacoes = Automacoes::instance();
-    automacoes.podeRodar = [this](const Automacao& a) {
+    automacoes.permiteExecutar = [this](const Automacao& a) {
         if (!_automacoesPodemRodar) return false;
-        if (!textoDe(a.dados, "sinapse_id").isEmpty())
-            return SinapsesEstado::instance().podeExecutarRotina(a);
+        if (!a.sinapseId.isEmpty()) return SinapsesEstado::instance().podeExecutarRotina(a);
         return true;
     };
-    automacoes.executor = [this](const Automacao& a) {
-        assincrono::soltar(
-            [](TrabalhadoresDaConversa* trabalhadores, Automacao automacao) -> QCoro::Task<> {
-                co_await trabalhadores->iniciarAutomacao(std::move(automacao));
-            }(this, a),
-            QStringLiteral("[automacoes] não iniciei a automação: "));
+    automacoes.iniciarExecucao = [this](Automacao a) { return iniciarAutomacao(std::move(a)); };
+    // A run another device asked for sends an unattended prompt with tools on this computer:
+    // the person confirms each one, whatever the level of background agents.
+    automacoes.confirmarPedidoRemoto = [](Automacao a) -> QCoro::Task<bool> {
+        const QString pedido = idioma::t(QStringLiteral("Automação")) + QStringLiteral(": ") + a.titulo +
+                               QStringLiteral("\n") + a.instrucao;
+        const QString motivo = idioma::t(QStringLiteral("Execução pedida pela conta, de outro aparelho"));
+        const Zona zona;
+        try {
+            co_await Permissoes::instance().exigirConfirmacao(zona, Capacidade::agentes, pedido, motivo, true);
+        } catch (const SemPermissao&) {
+            co_return false;
+        }
+        co_return true;
     };
 
     co_await CoordenadorEquipes::instance().carregar();
@@ -440,15 +437,12 @@ void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& t) {
     assincrono::soltar(CoordenadorEquipes::instance().sincronizarTarefa(t), QStringLiteral("[equipes] "));
     // A companion reports its own routine's task.
     bool daRotina = t.daRotinaDeSinapse;
-    for (const Automacao& a : Automacoes::instance().todas()) {
-        auto campo = [&a](const char* chave) {
-            const Json* v = json::campo(a.dados, chave);
-            return v && v->is_string() ? json::qs(*v).trimmed() : QString();
-        };
-        const QString sinapse = campo("sinapse_id");
-        const QString ultima = campo("ultima_tarefa_id");
-        if (!sinapse.isEmpty() && !t.id.isEmpty() && ultima == t.id) daRotina = true;
-    }
+    for (const Automacao& a : Automacoes::instance().todas())
+        if (!a.sinapseId.trimmed().isEmpty() && !t.id.isEmpty() && a.ultimaTarefaId.trimmed() == t.id) daRotina = true;
+    // The automation whose run started this task stops running with the task's state.
+    if (!t.id.isEmpty())
+        assincrono::soltar(Automacoes::instance().registrarConclusao(t.id, models::nomeDe(t.estado)),
+                           QStringLiteral("[automacoes] conclusão: "));
     if (!app_state::deveAvisarFimDaTarefa(t, _anfitriao.emPrimeiroPlano(), daRotina)) return;
     // Raw output can hold printed tokens; a desktop notice never shows them.
     const auto aviso = app_state::avisoDoFimDaTarefa(

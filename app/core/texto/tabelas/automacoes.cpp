@@ -1,5 +1,6 @@
-// Translation rows of the automations page: the person's hooks, the hook editor and the
-// refusals of the hooks catalogue the page shows.
+// Translation rows of the automations page: the scheduled prompts, their editor and their
+// refusals; the person's hooks, the hook editor and the refusals of the hooks catalogue the
+// page shows.
 
 #include "core/texto/idioma_tabelas.h"
 
@@ -87,6 +88,41 @@ constexpr Entrada tabela[] = {
      u"El manifiesto debe ser un objeto JSON.", u"マニフェストは JSON オブジェクトである必要があります。"},
     {u"Manifesto sem autor não é instalável.", u"A manifest without an author cannot be installed.",
      u"Un manifiesto sin autor no se puede instalar.", u"作成者のないマニフェストはインストールできません。"},
+    {u"Uma vez", u"Once", u"Una vez", u"1 回"},
+    {u"A cada N minutos", u"Every N minutes", u"Cada N minutos", u"N 分ごと"},
+    {u"Diariamente", u"Daily", u"Diariamente", u"毎日"},
+    {u"Semanalmente", u"Weekly", u"Semanalmente", u"毎週"},
+    {u"Editar automação", u"Edit automation", u"Editar automatización", u"オートメーションを編集"},
+    {u"Nova automação", u"New automation", u"Nueva automatización", u"新しいオートメーション"},
+    {u"Título", u"Title", u"Título", u"タイトル"},
+    {u"Automação", u"Automation", u"Automatización", u"オートメーション"},
+    {u"Instrução", u"Instruction", u"Instrucción", u"指示"},
+    {u"O que a IA deve fazer a cada execução", u"What the AI should do on each run", u"Lo que la IA debe hacer en cada ejecución", u"実行のたびに AI が行うこと"},
+    {u"Frequência", u"Frequency", u"Frecuencia", u"頻度"},
+    {u"Intervalo em minutos (15 ou mais)", u"Interval in minutes (15 or more)", u"Intervalo en minutos (15 o más)", u"間隔（分、15 以上）"},
+    {u"Próxima execução", u"Next run", u"Próxima ejecución", u"次回の実行"},
+    {u"Não foi possível concluir.", u"Could not finish.", u"No se pudo completar.", u"完了できませんでした。"},
+    {u"A cada {n} min", u"Every {n} min", u"Cada {n} min", u"{n} 分ごと"},
+    {u"Desligada", u"Off", u"Desactivada", u"オフ"},
+    {u"Ligada", u"On", u"Activada", u"オン"},
+    {u"próxima", u"next", u"próxima", u"次回"},
+    {u"Ainda não rodou", u"Has not run yet", u"Aún no se ha ejecutado", u"まだ実行されていません"},
+    {u"Iniciando", u"Starting", u"Iniciando", u"開始中"},
+    {u"Rodando", u"Running", u"En ejecución", u"実行中"},
+    {u"Falhou ao iniciar", u"Failed to start", u"No se pudo iniciar", u"開始に失敗しました"},
+    {u"Interrompida", u"Interrupted", u"Interrumpida", u"中断されました"},
+    {u"Parada", u"Stopped", u"Detenida", u"停止しました"},
+    {u"Prompts agendados", u"Scheduled prompts", u"Prompts programados", u"スケジュールされたプロンプト"},
+    {u"Este computador envia cada um à sua conversa na hora marcada, como uma tarefa em segundo plano.", u"This computer sends each one to its conversation at its time, as a background task.", u"Este ordenador envía cada uno a su conversación a la hora fijada, como una tarea en segundo plano.", u"このコンピューターが、それぞれを決まった時刻に会話へバックグラウンドタスクとして送ります。"},
+    {u"Todas as conversas", u"All conversations", u"Todas las conversaciones", u"すべての会話"},
+    {u"Abra uma conversa para criar uma automação nela.", u"Open a conversation to create an automation in it.", u"Abre una conversación para crear una automatización en ella.", u"オートメーションを作成するには会話を開いてください。"},
+    {u"Nenhuma automação ainda.", u"No automations yet.", u"Todavía no hay automatizaciones.", u"オートメーションはまだありません。"},
+    {u"Última execução", u"Last run", u"Última ejecución", u"前回の実行"},
+    {u"Executar agora", u"Run now", u"Ejecutar ahora", u"今すぐ実行"},
+    {u"Execução pedida pela conta, de outro aparelho", u"Run requested through the account from another device", u"Ejecución pedida por la cuenta desde otro dispositivo", u"別のデバイスからアカウント経由で要求された実行"},
+    {u"Automação precisa de conversa e instrução.", u"An automation needs a conversation and an instruction.", u"Una automatización necesita una conversación y una instrucción.", u"オートメーションには会話と指示が必要です。"},
+    {u"Automação inválida ou sem instrução.", u"Invalid automation or no instruction.", u"Automatización no válida o sin instrucción.", u"オートメーションが無効か、指示がありません。"},
+    {u"Não é possível editar uma automação em execução.", u"An automation cannot be edited while it runs.", u"No se puede editar una automatización en ejecución.", u"実行中のオートメーションは編集できません。"},
 };
 
 const Registro registro(tabela);

@@ -6,7 +6,7 @@
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/erros.h"
-#include "core/mcp/automacoes.h"
+#include "core/automacoes/automacoes.h"
 #include "core/tarefas/tarefas.h"
 #include "plataforma/pastas.h"
 #include "sinapses/sinapses_estado.h"
@@ -422,8 +422,10 @@ TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
     guardar(u"cercada"_s, u"sinapse"_s);
     guardar(u"pausada"_s, u"sinapse"_s);
     Automacao rotina;
-    rotina.dados = Json{{"id", "a1"}, {"sinapse_id", "z9"}, {"conversa_id", "da-rotina"}};
-    Automacoes::instance().salvar(rotina);
+    rotina.id = u"a1"_s;
+    rotina.sinapseId = u"z9"_s;
+    rotina.conversaId = u"da-rotina"_s;
+    aguardar(Automacoes::instance().adicionarDaSinapse(rotina));
     SinapsesEstado::instance().registrar(Sinapse{u"z1"_s, {u"cercada"_s}, {u"/srv/z1"_s}, u"ativa"_s});
     SinapsesEstado::instance().registrar(Sinapse{u"z2"_s, {u"pausada"_s}, {u"/srv/z2"_s}, u"pausada"_s});
 

@@ -3,7 +3,7 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
-#include "core/mcp/automacoes.h"
+#include "core/automacoes/automacoes.h"
 #include "core/mcp/mcp.h"
 
 using namespace estado_teste;
@@ -34,7 +34,7 @@ public:
         Automacoes::instance().reiniciarParaTeste();
         estado().sincronia().ligarEspelhosDeMcpEAutomacoes();
         // Automation tests run their exchanges themselves.
-        Automacoes::instance().aoMudar = nullptr;
+        Automacoes::instance().sincronizarConta = nullptr;
     }
     void TearDown() override {
         girar();
@@ -207,65 +207,128 @@ TEST_F(EspelhoMcp, TrocaDeContaDescartaOsServidoresDaAnterior) {
 
 // ---- Automations
 
+namespace {
+
+// A whole record of the account for device "ap-1".
+Json registroDaConta(const char* id, Json extras = Json::object()) {
+    Json r{{"id", id},          {"titulo", "Resumo"},     {"instrucao", "Resuma o dia"},
+           {"conversa_id", "c1"}, {"frequencia", "diariamente"}, {"proxima_execucao", 9'000'000'000'000},
+           {"aparelho_id", "ap-1"}, {"revisao", 0}};
+    for (auto it = extras.begin(); it != extras.end(); ++it)
+        r[it.key()] = it.value();
+    return r;
+}
+
+} // namespace
+
+// A run asked for from another device runs once, after the person said yes here, and the
+// confirmation goes back in a second exchange; a record for another device is ignored; the
+// same answer again (already confirmed) runs nothing.
 TEST_F(EspelhoMcp, AutomacaoPedidaEmOutroAparelhoRodaUmaVezEConfirma) {
     aguardar(Store::instance().setIdAparelho(u"ap-1"_qs));
-    Automacao local;
-    local.dados =
-        Json{{"id", "a1"}, {"titulo", "Resumo"}, {"intervalo_minutos", 15}, {"aparelho_id", "ap-1"}};
-    Automacoes::instance().salvar(local);
+    Automacoes& automacoes = Automacoes::instance();
+    automacoes.definirIdAparelho(u"ap-1"_qs);
+    const Automacao criada = aguardar(automacoes.criar(u"c1"_qs, FrequenciaAutomacao::aCadaHora, u"Resuma"_qs, {},
+                                                       {}, 9'000'000'000'000, {}, u"Resumo"_qs));
+    aguardar(automacoes.atualizar(FrequenciaAutomacao::aCadaHora, criada.id, u"Resuma"_qs, 9'000'000'000'000,
+                                  u"Resumo"_qs, {.intervaloMinutos = 15}));
     QStringList rodadas;
-    Automacoes::instance().executor = [&](const Automacao& a) { rodadas << a.id(); };
+    automacoes.iniciarExecucao = [&](Automacao a) -> QCoro::Task<QString> {
+        rodadas << a.id;
+        co_return u"t-"_qs + QString::number(rodadas.size());
+    };
+    QStringList perguntas;
+    automacoes.confirmarPedidoRemoto = [&](Automacao a) -> QCoro::Task<bool> {
+        perguntas << a.id;
+        co_return true;
+    };
 
     QList<Json> enviados;
+    const std::string id = criada.id.toStdString();
     servidor.roteirizar("POST", u"/zu/automacoes/sync"_qs, [&](const apoio::PedidoGravado& p) {
         enviados << json::ler(p.corpo);
         Json daConta = Json::array();
-        daConta.push_back(Json{{"id", "a1"},
-                               {"titulo", "Resumo novo"},
-                               {"aparelho_id", "ap-1"},
-                               {"executar_agora_em", 500},
-                               {"executar_agora_confirmado_em", 100}});
-        daConta.push_back(Json{{"id", "b1"}, {"aparelho_id", "outro"}, {"executar_agora_em", 900}});
+        daConta.push_back(registroDaConta(id.c_str(), {{"titulo", "Resumo novo"},
+                                                       {"frequencia", "aCadaHora"},
+                                                       {"revisao", 1},
+                                                       {"executar_agora_em", 500},
+                                                       {"executar_agora_confirmado_em", 100}}));
+        daConta.push_back(registroDaConta("b1", {{"aparelho_id", "outro"}, {"executar_agora_em", 900}}));
         return apoio::Roteiro::json(200, json::bytes(Json{{"data", daConta}}));
     });
     aguardar(estado().sincronia().sincronizarAutomacoesConta());
-    EXPECT_EQ(rodadas, QStringList{u"a1"_qs});
+    EXPECT_EQ(rodadas, QStringList{criada.id});
+    EXPECT_EQ(perguntas, QStringList{criada.id});
     ASSERT_EQ(enviados.size(), 2) << "the confirmation goes back in a second exchange";
     EXPECT_EQ(enviados[0]["aparelho_id"], "ap-1");
     EXPECT_FALSE(enviados[0]["automacoes"][0].contains("intervalo_minutos")) << "the interval never leaves";
     EXPECT_EQ(enviados[1]["automacoes"][0]["executar_agora_confirmado_em"], 500);
-    ASSERT_EQ(Automacoes::instance().todas().size(), 1);
-    EXPECT_EQ(Automacoes::instance().todas()[0].dados["intervalo_minutos"], 15) << "the local interval stays";
-    EXPECT_EQ(Automacoes::instance().todas()[0].dados["titulo"], "Resumo novo");
+    ASSERT_EQ(automacoes.todas().size(), 1) << "another device's record is ignored";
+    EXPECT_EQ(automacoes.todas()[0].intervaloMinutos, 15) << "the local interval stays";
+    EXPECT_EQ(automacoes.todas()[0].titulo, u"Resumo novo"_qs);
+    EXPECT_EQ(automacoes.todas()[0].ultimaTarefaId, u"t-1"_qs);
 
     // The same answer again: already confirmed, nothing runs.
     servidor.roteirizar("POST", u"/zu/automacoes/sync"_qs, [&](const apoio::PedidoGravado& p) {
         enviados << json::ler(p.corpo);
         Json daConta = Json::array();
-        daConta.push_back(Json{{"id", "a1"},
-                               {"aparelho_id", "ap-1"},
-                               {"executar_agora_em", 500},
-                               {"executar_agora_confirmado_em", 500}});
+        daConta.push_back(registroDaConta(
+            id.c_str(), {{"revisao", 1}, {"executar_agora_em", 500}, {"executar_agora_confirmado_em", 500}}));
         return apoio::Roteiro::json(200, json::bytes(Json{{"data", daConta}}));
     });
     aguardar(estado().sincronia().sincronizarAutomacoesConta());
     EXPECT_EQ(rodadas.size(), 1);
     EXPECT_EQ(enviados.size(), 3);
+
+    // A new request while the first run's task still runs starts nothing, and one the person
+    // refuses neither; both are confirmed all the same, so they do not come back.
+    servidor.roteirizar("POST", u"/zu/automacoes/sync"_qs, [&](const apoio::PedidoGravado& p) {
+        enviados << json::ler(p.corpo);
+        Json daConta = Json::array();
+        daConta.push_back(registroDaConta(
+            id.c_str(), {{"revisao", 1}, {"executar_agora_em", 700}, {"executar_agora_confirmado_em", 500}}));
+        return apoio::Roteiro::json(200, json::bytes(Json{{"data", daConta}}));
+    });
+    ASSERT_TRUE(automacoes.todas()[0].executando);
+    aguardar(estado().sincronia().sincronizarAutomacoesConta());
+    EXPECT_EQ(rodadas.size(), 1);
+    EXPECT_EQ(perguntas.size(), 1) << "nothing is asked while it runs";
+    EXPECT_EQ(enviados.last()["automacoes"][0]["executar_agora_confirmado_em"], 700);
+
+    aguardar(automacoes.registrarConclusao(u"t-1"_qs, u"terminou"_qs));
+    automacoes.confirmarPedidoRemoto = [&](Automacao a) -> QCoro::Task<bool> {
+        perguntas << a.id;
+        co_return false;
+    };
+    servidor.roteirizar("POST", u"/zu/automacoes/sync"_qs, [&](const apoio::PedidoGravado& p) {
+        enviados << json::ler(p.corpo);
+        Json daConta = Json::array();
+        daConta.push_back(registroDaConta(
+            id.c_str(), {{"revisao", 1}, {"executar_agora_em", 800}, {"executar_agora_confirmado_em", 700}}));
+        return apoio::Roteiro::json(200, json::bytes(Json{{"data", daConta}}));
+    });
+    aguardar(estado().sincronia().sincronizarAutomacoesConta());
+    EXPECT_EQ(perguntas.size(), 2);
+    EXPECT_EQ(rodadas.size(), 1) << "the person said no";
+    EXPECT_EQ(automacoes.todas()[0].executarAgoraConfirmadoEm, 800);
 }
 
 TEST_F(EspelhoMcp, AutomacaoApagadaSobeComoMarcaEFalhaSoAdia) {
     aguardar(Store::instance().setIdAparelho(u"ap-1"_qs));
-    Automacao a;
-    a.dados = Json{{"id", "a1"}, {"revisao", 4}};
-    Automacoes::instance().salvar(a);
-    Automacoes::instance().apagar(u"a1"_qs);
+    Automacoes& automacoes = Automacoes::instance();
+    automacoes.definirIdAparelho(u"ap-1"_qs);
+    const Automacao a = aguardar(automacoes.criar(u"c1"_qs, FrequenciaAutomacao::diariamente, u"Resuma"_qs, {}, {},
+                                                  9'000'000'000'000, {}, {}));
+    for (int i = 0; i < 4; ++i)
+        aguardar(automacoes.atualizar(FrequenciaAutomacao::diariamente, a.id, u"Resuma"_qs, 9'000'000'000'000, {}));
+    aguardar(automacoes.excluir(a.id));
     servidor.roteirizar("POST", u"/zu/automacoes/sync"_qs, apoio::Roteiro::json(500, R"({"error":"x"})"));
     aguardar(estado().sincronia().sincronizarAutomacoesConta());
     EXPECT_FALSE(estado().sincronia().sincronizandoAutomacoes());
     const auto enviados = servidor.pedidosEm(u"/zu/automacoes/sync"_qs);
     ASSERT_FALSE(enviados.isEmpty());
-    EXPECT_EQ(
-        json::ler(enviados.last().corpo)["automacoes"],
-        json::ler(std::string_view(R"([{"id":"a1","revisao":4,"apagada":true,"aparelho_id":"ap-1"}])")));
-    EXPECT_EQ(Automacoes::instance().apagadas().value(u"a1"_qs), 4) << "kept until the account takes it";
+    Json marca{{"id", a.id.toStdString()}, {"revisao", 4}, {"apagada", true}, {"aparelho_id", "ap-1"}};
+    EXPECT_EQ(json::ler(enviados.last().corpo)["automacoes"], Json::array({marca}));
+    EXPECT_EQ(automacoes.apagadas().value(a.id), 4) << "kept until the account takes it";
 }
+

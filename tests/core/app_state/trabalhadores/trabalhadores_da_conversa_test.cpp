@@ -9,7 +9,7 @@
 #include "apoio/servidor_simulado.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
-#include "core/mcp/automacoes.h"
+#include "core/automacoes/automacoes.h"
 #include "core/permissoes/permissoes.h"
 #include "equipe/coordenador_equipes.h"
 #include "llm/perfis_agente.h"
@@ -527,10 +527,9 @@ TEST_F(Trabalhadores, AutomationsRunOnlyAfterTheBootAndWhenTheirCompanionLetsThe
     SinapsesEstado::instance().registrar(Sinapse{u"s2"_s, {u"dormindo"_s}, {}, u"pausada"_s});
     auto automacao = [](const char* sinapse, const char* conversa) {
         Automacao a;
-        a.dados = Json::object();
-        a.dados["id"] = "auto";
-        a.dados["sinapse_id"] = sinapse;
-        a.dados["conversa_id"] = conversa;
+        a.id = u"auto"_s;
+        a.sinapseId = QString::fromUtf8(sinapse);
+        a.conversaId = QString::fromUtf8(conversa);
         return a;
     };
     struct Caso {
@@ -548,22 +547,51 @@ TEST_F(Trabalhadores, AutomationsRunOnlyAfterTheBootAndWhenTheirCompanionLetsThe
     };
     for (const Caso& caso : casos) {
         estado().trabalhadores().definirAutomacoesPodemRodar(caso.bootTerminou);
-        ASSERT_TRUE(Automacoes::instance().podeRodar);
-        EXPECT_EQ(Automacoes::instance().podeRodar(caso.automacao), caso.pode) << caso.nome;
+        ASSERT_TRUE(Automacoes::instance().permiteExecutar);
+        EXPECT_EQ(Automacoes::instance().permiteExecutar(caso.automacao), caso.pode) << caso.nome;
     }
+}
+
+// A run asked for from another device is confirmed by the person even with background agents
+// allowed, and shows what it will send; a refusal, or a door set to refuse, answers no.
+TEST_F(Trabalhadores, ARemoteRunAsksThePersonWhateverTheAgentsLevel) {
+    ASSERT_TRUE(Automacoes::instance().confirmarPedidoRemoto);
+    Automacao a;
+    a.id = u"auto"_s;
+    a.titulo = u"Relatório"_s;
+    a.instrucao = u"envie o relatório <b>já</b>"_s;
+    QStringList pedidos;
+    bool resposta = true;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        EXPECT_EQ(c, Capacidade::agentes);
+        pedidos << p.pedido;
+        co_return resposta;
+    };
+    ASSERT_EQ(Permissoes::instance().de(Zona{}, Capacidade::agentes), Permissao::permitir);
+    EXPECT_TRUE(aguardar(Automacoes::instance().confirmarPedidoRemoto(a)));
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_TRUE(pedidos[0].contains(u"Relatório"_s));
+    EXPECT_TRUE(pedidos[0].contains(u"envie o relatório <b>já</b>"_s));
+    resposta = false;
+    EXPECT_FALSE(aguardar(Automacoes::instance().confirmarPedidoRemoto(a)));
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::negar));
+    resposta = true;
+    EXPECT_FALSE(aguardar(Automacoes::instance().confirmarPedidoRemoto(a)));
+    EXPECT_EQ(pedidos.size(), 2) << "a door set to refuse asks nothing";
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+    Permissoes::instance().aoPedirAutorizacao = nullptr;
 }
 
 TEST_F(Trabalhadores, AnAutomationStartsAWorkerWithItsInstructionAndFixedEngine) {
     pai();
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("rotina feita"));
     Automacao a;
-    a.dados = Json::object();
-    a.dados["id"] = "diaria";
-    a.dados["titulo"] = "Resumo diário";
-    a.dados["instrucao"] = "resuma o dia";
-    a.dados["conversa_id"] = "pai";
-    a.dados["provedor_id"] = "p1";
-    a.dados["modelo"] = "modelo-a";
+    a.id = u"diaria"_s;
+    a.titulo = u"Resumo diário"_s;
+    a.instrucao = u"resuma o dia"_s;
+    a.conversaId = u"pai"_s;
+    a.provedorId = u"p1"_s;
+    a.modelo = u"modelo-a"_s;
 
     const QString id = aguardar(estado().trabalhadores().iniciarAutomacao(a));
     const auto inicial = Tarefas::instance().porId(id);

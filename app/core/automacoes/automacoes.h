@@ -1,0 +1,200 @@
+#pragma once
+
+// Scheduled automations of this device: prompts sent on a schedule to one conversation, each
+// run handed to a worker task through the `iniciarExecucao` hook the boot installs. The list
+// lives in memory and in "automations/automations.json" under Application Support (atomic
+// writes, one after another); a 20-second timer dispatches what is due; the account sync
+// merges the list with the account's and may ask for runs from another device.
+//
+// Concurrency: everything runs on the interface thread. A dispatch looks its automation up by
+// id after every wait, so a sync that replaces the objects meanwhile never loses the run's
+// task id; `_emDespacho` and `executando` keep an automation from being dispatched twice.
+
+#include "core/base/fila_serial.h"
+#include "core/base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace relogio {
+class Temporizador;
+}
+
+// Stored by name.
+enum class FrequenciaAutomacao { umaVez, aCadaHora, diariamente, semanalmente };
+
+namespace automacoes {
+
+inline constexpr qint64 kIntervaloPadraoMinutos = 60;
+inline constexpr qint64 kIntervaloMinimoMinutos = 15;
+inline constexpr qint64 kIntervaloMaximoMinutos = 525'600; // 365 days
+inline constexpr qint64 kVerificacaoMs = 20'000;
+
+QString nomeDe(FrequenciaAutomacao frequencia);
+std::optional<FrequenciaAutomacao> frequenciaDoNome(const QString& nome);
+// Held to 15..525,600 minutes.
+qint64 limitarIntervalo(qint64 minutos);
+// The period of a schedule in milliseconds; 0 for `umaVez`.
+qint64 periodoMs(FrequenciaAutomacao frequencia, qint64 intervaloMinutos);
+// The first time `proxima` + k periods (k >= 1) that lies strictly after `desde`; `proxima`
+// unchanged for a period of 0. Computed, never stepped: a due time near the epoch costs what
+// a recent one does.
+qint64 proximaDepois(qint64 proxima, qint64 periodo, qint64 desde);
+
+} // namespace automacoes
+
+struct Automacao {
+    QString id;
+    QString titulo;
+    QString instrucao;
+    QString perfil;
+    QString sinapseId;
+    qint64 intervaloMinutos = automacoes::kIntervaloPadraoMinutos;
+    // In memory only: this automatic run is the first of one already due when the list was
+    // loaded (the computer was off at its time).
+    bool atrasadaAoLigar = false;
+    QString provedorId;
+    QString modelo;
+    QString conversaId;
+    FrequenciaAutomacao frequencia = FrequenciaAutomacao::umaVez;
+    qint64 proximaExecucao = 0; // milliseconds since the epoch
+    bool ativa = true;
+    bool executando = false;
+    std::optional<qint64> ultimaExecucao;
+    // "", "iniciando", "rodando", "falhou ao iniciar", "interrompida", or the worker task's
+    // final state ("terminou", "falhou", "parada").
+    QString ultimoEstado;
+    QString ultimaTarefaId;
+    qint64 execucoes = 0;
+    QString aparelhoId;
+    qint64 revisao = 0;
+    bool pendenteSync = true;
+    qint64 executarAgoraEm = 0;
+    qint64 executarAgoraConfirmadoEm = 0;
+
+    // Every stored key (not the in-memory flag); empty texts and an unset last run left out.
+    Json toJson() const;
+    // None (dropped) unless id, conversation and instruction are not blank, the frequency is
+    // one of the four names and the next run time is a number above 0. A number key holding
+    // another type throws json::ErroDeFormato. `recuperarInterrompida` (reading the file): a
+    // run that was in progress comes back not running, "interrompida".
+    static std::optional<Automacao> fromJson(const Json& objeto, bool recuperarInterrompida = true);
+};
+
+class Automacoes : public QObject {
+    Q_OBJECT
+public:
+    static Automacoes& instance();
+    ~Automacoes() override;
+
+    // ---- Hooks the central state object installs at boot.
+    // Starts the automation's work and answers the id of the task it started.
+    std::function<QCoro::Task<QString>(Automacao)> iniciarExecucao;
+    // Whether it may run now; none lets every automation run.
+    std::function<bool(const Automacao&)> permiteExecutar;
+    // Starts one account sync of the automations, not waited for.
+    std::function<void()> sincronizarConta;
+    // The person's answer before a run asked for from another device; none refuses.
+    std::function<QCoro::Task<bool>(Automacao)> confirmarPedidoRemoto;
+
+    const QList<Automacao>& todas() const { return _lista; }
+    std::optional<Automacao> porId(const QString& id) const;
+    const QMap<QString, qint64>& apagadas() const { return _apagadas; }
+    const QString& idAparelho() const { return _idAparelho; }
+    void definirIdAparelho(const QString& id) { _idAparelho = id; }
+    bool emDespacho(const QString& id) const { return _emDespacho.contains(id); }
+    bool relogioLigado() const;
+
+    // Reads the file (an unreadable one is copied aside; what was read before the fault
+    // stays) and arms the 20-second due check. Runs nothing.
+    QCoro::Task<> carregar();
+    // Dispatches every active, idle automation whose time has come, one after another; one
+    // that was due for several periods runs once. A failure to record a failed start is
+    // rethrown after the others were dispatched.
+    QCoro::Task<> verificarVencidas();
+    // A manual run now; an unknown id does nothing.
+    QCoro::Task<> executarAgora(QString id);
+    // A run asked for from another device: never while it runs, and only once the person
+    // said yes through `confirmarPedidoRemoto`.
+    QCoro::Task<> executarPedidoRemoto(QString id);
+
+    // Fails with "Automação precisa de conversa e instrução." for a blank conversation or
+    // instruction.
+    QCoro::Task<Automacao> criar(QString conversaId, FrequenciaAutomacao frequencia, QString instrucao,
+                                 QString modelo, QString perfil, qint64 primeiraExecucao, QString provedorId,
+                                 QString titulo);
+    struct OpcoesDaEdicao {
+        std::optional<qint64> intervaloMinutos;
+        std::optional<QString> modelo;
+        std::optional<QString> perfil;
+        std::optional<QString> provedorId;
+    };
+    // Fails with "Automação inválida ou sem instrução." or "Não é possível editar uma
+    // automação em execução."; raises the revision.
+    QCoro::Task<> atualizar(FrequenciaAutomacao frequencia, QString id, QString instrucao, qint64 proximaExecucao,
+                            QString titulo, OpcoesDaEdicao opcoes);
+    QCoro::Task<> atualizar(FrequenciaAutomacao frequencia, QString id, QString instrucao, qint64 proximaExecucao,
+                            QString titulo);
+    QCoro::Task<> definirAtiva(QString id, bool ativa);
+    // Keeps a deletion marker with its revision until the account answers for that id.
+    QCoro::Task<> excluir(QString id);
+    // The end of the task a run started: its automation stops running with that state.
+    QCoro::Task<> registrarConclusao(QString tarefaId, QString estado);
+    // The companions resumed an interrupted run.
+    QCoro::Task<> registrarRetomada(QString id);
+    QList<Automacao> daConversa(const QString& conversaId) const;
+    QCoro::Task<> adicionarDaSinapse(Automacao automacao);
+    QCoro::Task<> trocarConversaDaSinapse(QString conversaAntiga, QString conversaNova);
+
+    // Every automation's record without "intervalo_minutos" and with "aparelho_id", then one
+    // {"id", "revisao", "apagada": true, "aparelho_id"} per deletion marker.
+    Json paraSincronia() const;
+    // Merges the account's records for this device and answers the ids whose run-now request
+    // is newer than its confirmation (now confirmed). A received record replaces the local
+    // one only when its revision is not older; a local automation of a newer revision stays
+    // and goes up again. The run state of an automation being dispatched stays local.
+    QCoro::Task<QStringList> aplicarSincronia(Json recebidas, QString idAparelho);
+
+    // Stops the due check and waits for the pending writes.
+    QCoro::Task<> encerrar();
+
+    qint64 _proximaDepois(const Automacao& automacao, qint64 desde) const;
+    QString _raiz() const;
+    QString _arquivo() const;
+
+    // Test-only: empty lists, no hooks, no timer.
+    void reiniciarParaTeste();
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    Automacoes() = default;
+    Automacao* _achar(const QString& id);
+    QCoro::Task<> _despachar(QString id, qint64 quando, bool manual);
+    // Chains one write behind the earlier ones; the caller gets its own write's outcome.
+    QCoro::Task<> _persistir();
+    QCoro::Task<> _persistirAgora();
+    // Notifies and, when asked, starts the account sync.
+    void _avisar(bool sincronizar);
+
+    QList<Automacao> _lista;
+    QMap<QString, qint64> _apagadas;
+    QSet<QString> _emDespacho;
+    QSet<QString> _vencidasAoCarregar;
+    // Task id to final state, for ends that came before their run learnt the id.
+    QHash<QString, QString> _conclusoesSemDono;
+    FilaSerial _gravacao;
+    std::optional<QString> _estadoInvalido;
+    std::unique_ptr<relogio::Temporizador> _relogio;
+    QString _idAparelho;
+};

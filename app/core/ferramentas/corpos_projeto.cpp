@@ -1,0 +1,202 @@
+#include "core/ferramentas/corpos_projeto.h"
+
+#include "core/base/erros.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/formato_texto.h"
+#include "core/projetos/arquivos_do_projeto.h"
+#include "core/terminal/saida_de_comando.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kMaiorSaida = 20'000;
+const QString kMemoria = u"LUMORA.md"_s;
+
+QString argumento(const Json& argumentos, const char* chave) {
+    const Json* v = json::campo(argumentos, chave);
+    return v ? json::formaDeTexto(*v) : QString();
+}
+
+QString cortado(const QString& texto, int limite) {
+    return texto.size() > limite ? texto.left(limite) + u"…"_s : texto;
+}
+
+std::optional<Projeto> projetoDaChamada(const ChamadaDeFerramenta& c) {
+    // Inside a companion's fence only the call's own (already fenced) project counts.
+    if (c.zona.cercaDaSinapse) return Projetos::instance().resolverProjeto(c.zona, c.projeto);
+    if (c.projeto) return c.projeto;
+    return Projetos::instance().atual();
+}
+
+QCoro::Task<Acao> memoriaDoProjeto(ChamadaDeFerramenta c) {
+    const std::optional<Projeto> projeto = projetoDaChamada(c);
+    if (!projeto) throw ErroDeEstado(u"Abra um projeto antes."_s);
+    const QString acao = argumento(c.argumentos, "acao").trimmed().isEmpty()
+                             ? u"ler"_s
+                             : argumento(c.argumentos, "acao").trimmed();
+    const QString nome = c.ferramenta->nome;
+    const bool existe = co_await arquivos_do_projeto::existe(c.zona, kMemoria, projeto, true);
+    QString atual;
+    if (existe) {
+        const QByteArray bytes = co_await arquivos_do_projeto::lerBytes(c.zona, kMemoria, projeto, true);
+        atual = formato_texto::decodificarTextoComBom(bytes);
+    }
+    if (acao == u"ler"_s) {
+        if (existe)
+            co_return Acao{.nome = nome,
+                           .ok = true,
+                           .rotulo = idioma::t(u"Leu a memória do projeto"_s),
+                           .saida = atual,
+                           .detalhe = kMemoria};
+        co_return Acao{.nome = nome,
+                       .ok = true,
+                       .rotulo = idioma::t(u"Projeto sem memória"_s),
+                       .saida = u"Este projeto ainda não tem LUMORA.md. Use \"acrescentar\" para começar um."_s,
+                       .detalhe = kMemoria};
+    }
+    const QString texto = argumento(c.argumentos, "texto").trimmed();
+    if (texto.isEmpty()) throw ErroDeArgumento(u"Diga o que gravar em \"texto\"."_s);
+    const bool reescrever = acao == u"escrever"_s;
+    QString novo;
+    if (reescrever || atual.trimmed().isEmpty()) {
+        novo = texto + u'\n';
+    } else {
+        QString base = atual;
+        while (!base.isEmpty() && base.back().isSpace())
+            base.chop(1);
+        novo = base + u"\n\n"_s + texto + u'\n';
+    }
+    auto escrito = std::make_shared<QString>(novo);
+    arquivos_do_projeto::OpcoesDeGravacao opcoes;
+    opcoes.porIA = true;
+    opcoes.aoPrepararTexto = [escrito](QString t) { *escrito = std::move(t); };
+    co_await arquivos_do_projeto::gravar(c.zona, kMemoria, novo, projeto, std::move(opcoes));
+    co_return Acao{.nome = nome,
+                   .ok = true,
+                   .rotulo = idioma::t(reescrever ? u"Reescreveu a memória do projeto"_s
+                                                  : u"Guardou na memória do projeto"_s),
+                   .saida = u"LUMORA.md atualizado. Isto volta em toda conversa nova sobre este projeto."_s,
+                   .detalhe = kMemoria,
+                   .diff = ferramentas::montarDiff(atual, *escrito)};
+}
+
+struct Porta {
+    QString marcador;
+    QString nome;
+};
+
+QString comandoDaPorta(const QString& marcador, const QString& sql) {
+    const QString q = terminal::aspasDeShell(sql);
+    if (marcador == u"wp-config.php"_s) return u"wp db query "_s + q + u" --skip-column-names"_s;
+    if (marcador == u"artisan"_s) {
+        QString emPhp = sql;
+        emPhp.replace(u"\\"_s, u"\\\\"_s);
+        emPhp.replace(u"'"_s, u"\\'"_s);
+        return u"php artisan tinker --execute="_s +
+               terminal::aspasDeShell(u"echo json_encode(DB::select('"_s + emPhp + u"'));"_s);
+    }
+    return u"printf %s "_s + q + u" | python3 manage.py dbshell || printf %s "_s + q + u" | python manage.py dbshell"_s;
+}
+
+QCoro::Task<Acao> consultarBanco(ChamadaDeFerramenta c) {
+    std::optional<Projeto> projeto = c.projeto;
+    if (!projeto) projeto = Projetos::instance().atual();
+    if (!projeto) throw ErroDeEstado(u"Abra um projeto antes."_s);
+    if (projeto->naRede())
+        throw ErroDeEstado(u"Pasta em rede não tem terminal do outro lado; não dá para consultar o banco por ela."_s);
+    const QString nome = c.ferramenta->nome;
+    const QString sql = argumento(c.argumentos, "sql").trimmed();
+    QString checado;
+    if (!ferramentas::consultaSomenteLeitura(sql, &checado))
+        co_return Acao{.nome = nome,
+                       .ok = false,
+                       .rotulo = idioma::t(u"Consulta recusada"_s),
+                       .saida = u"Só leitura por aqui: SELECT, SHOW, DESCRIBE ou EXPLAIN, uma consulta por vez. Para "
+                                u"mudar dado, peça à pessoa — escrita em banco de produção não é coisa que se faça de "
+                                u"passagem."_s,
+                       .detalhe = cortado(sql, 60)};
+    const QList<Porta> portas{{u"wp-config.php"_s, u"WordPress (wp-cli)"_s},
+                              {u"artisan"_s, u"Laravel (artisan tinker)"_s},
+                              {u"manage.py"_s, u"Django (manage.py dbshell)"_s}};
+    std::optional<Porta> escolhida;
+    for (const Porta& p : portas) {
+        bool tem = false;
+        try {
+            tem = co_await arquivos_do_projeto::existe(c.zona, p.marcador, projeto, false);
+        } catch (...) {
+            tem = false;
+        }
+        if (tem) {
+            escolhida = p;
+            break;
+        }
+    }
+    if (!escolhida)
+        co_return Acao{.nome = nome,
+                       .ok = false,
+                       .rotulo = idioma::t(u"Não achei como falar com o banco"_s),
+                       .saida = u"Este projeto não tem wp-config.php, artisan nem manage.py — são as três portas que sei "
+                                u"usar sem pedir senha a ninguém. Diga qual comando o projeto usa para consultar o banco e "
+                                u"eu rodo por rodar_comando."_s,
+                       .detalhe = projeto->caminho};
+    const auto terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(c.conversaId));
+    const std::optional<SaidaDoComando> saida =
+        co_await terminal->rodar(c.zona, comandoDaPorta(escolhida->marcador, checado), projeto->caminho, QString());
+    if (!saida)
+        co_return Acao{.nome = nome,
+                       .ok = false,
+                       .rotulo = idioma::t(u"Não consultei"_s),
+                       .saida = u"O terminal não abriu."_s,
+                       .detalhe = escolhida->nome};
+    // What the command printed, without the shell's echo of it (the model reads no screen).
+    QString texto = saida->textoDoComando().trimmed();
+    if (texto.isEmpty()) texto = u"A consulta não devolveu linha nenhuma."_s;
+    else if (texto.size() > kMaiorSaida) texto = texto.left(kMaiorSaida) + u"\n[... cortado ...]"_s;
+    co_return Acao{.nome = nome,
+                   .ok = saida->deuCerto(),
+                   .rotulo = idioma::t(u"Consultou o banco ("_s) + escolhida->nome + u')',
+                   .saida = texto,
+                   .detalhe = cortado(checado, 80)};
+}
+
+} // namespace
+
+namespace ferramentas {
+
+bool consultaSomenteLeitura(const QString& sql, QString* checado) {
+    static const QRegularExpression linha(u"--[^\\n]*"_s);
+    static const QRegularExpression bloco(u"/\\*.*?\\*/"_s, QRegularExpression::DotMatchesEverythingOption);
+    QString t = sql;
+    t.replace(linha, u" "_s);
+    t.replace(bloco, u" "_s);
+    t = t.trimmed();
+    if (t.isEmpty()) return false;
+    if (t.endsWith(u';')) t = t.chopped(1).trimmed();
+    if (t.contains(u';')) return false;
+    static const QRegularExpression inicio(u"^\\s*(select|show|describe|desc|explain|with)\\b"_s,
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (!inicio.match(t).hasMatch()) return false;
+    static const QRegularExpression proibidas(
+        u"\\b(insert|update|delete|drop|alter|truncate|create|replace|grant|revoke|rename|call|do|handler|load|lock|"
+        u"set|commit|rollback)\\b|\\binto\\s+(outfile|dumpfile)\\b"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    if (proibidas.match(t).hasMatch()) return false;
+    if (checado) *checado = t;
+    return true;
+}
+
+} // namespace ferramentas
+
+namespace corpos_projeto {
+
+void registrar(Ferramentas& executor) {
+    executor.registrar(u"memoria_do_projeto"_s, memoriaDoProjeto);
+    executor.registrar(u"consultar_banco"_s, consultarBanco);
+}
+
+} // namespace corpos_projeto

@@ -1,0 +1,143 @@
+#include "ui/automacoes_lumora_page/dialogo_de_automacao.h"
+
+#include "core/base/relogio.h"
+#include "core/texto/idioma.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+QString DialogoDeAutomacao::nomeDaFrequencia(FrequenciaAutomacao f) {
+    switch (f) {
+    case FrequenciaAutomacao::umaVez:
+        return idioma::t(u"Uma vez"_s);
+    case FrequenciaAutomacao::aCadaHora:
+        return idioma::t(u"A cada N minutos"_s);
+    case FrequenciaAutomacao::diariamente:
+        return idioma::t(u"Diariamente"_s);
+    case FrequenciaAutomacao::semanalmente:
+        return idioma::t(u"Semanalmente"_s);
+    }
+    return {};
+}
+
+DialogoDeAutomacao::DialogoDeAutomacao(const std::optional<Automacao>& atual, QWidget* pai) : QDialog(pai) {
+    setObjectName(u"dialogo-de-automacao"_s);
+    setModal(true);
+    const QString titulo = atual ? idioma::t(u"Editar automação"_s) : idioma::t(u"Nova automação"_s);
+    setWindowTitle(titulo);
+    setMinimumWidth(400);
+
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(tema::espaco::gg, tema::espaco::gg, tema::espaco::gg, tema::espaco::g);
+    coluna->setSpacing(tema::espaco::p);
+    coluna->addWidget(componentes::rotulo(titulo, "tituloDeDialogo"));
+    coluna->addSpacing(tema::espaco::xs);
+
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Título"_s), "legenda"));
+    _titulo = new QLineEdit;
+    _titulo->setObjectName(u"titulo"_s);
+    _titulo->setPlaceholderText(idioma::t(u"Automação"_s));
+    coluna->addWidget(_titulo);
+
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Instrução"_s), "legenda"));
+    _instrucao = new QPlainTextEdit;
+    _instrucao->setObjectName(u"instrucao"_s);
+    _instrucao->setPlaceholderText(idioma::t(u"O que a IA deve fazer a cada execução"_s));
+    _instrucao->setTabChangesFocus(true);
+    _instrucao->setFixedHeight(96);
+    coluna->addWidget(_instrucao);
+
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Frequência"_s), "legenda"));
+    _frequencia = new QComboBox;
+    _frequencia->setObjectName(u"frequencia"_s);
+    for (FrequenciaAutomacao f : {FrequenciaAutomacao::umaVez, FrequenciaAutomacao::aCadaHora,
+                                  FrequenciaAutomacao::diariamente, FrequenciaAutomacao::semanalmente})
+        _frequencia->addItem(nomeDaFrequencia(f), int(f));
+    coluna->addWidget(_frequencia);
+
+    _rotuloDoIntervalo = componentes::rotulo(idioma::t(u"Intervalo em minutos (15 ou mais)"_s), "legenda");
+    coluna->addWidget(_rotuloDoIntervalo);
+    _intervalo = new QSpinBox;
+    _intervalo->setObjectName(u"intervalo"_s);
+    _intervalo->setRange(int(automacoes::kIntervaloMinimoMinutos), int(automacoes::kIntervaloMaximoMinutos));
+    _intervalo->setValue(int(automacoes::kIntervaloPadraoMinutos));
+    coluna->addWidget(_intervalo);
+
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Próxima execução"_s), "legenda"));
+    _proxima = new QDateTimeEdit;
+    _proxima->setObjectName(u"proxima"_s);
+    _proxima->setCalendarPopup(true);
+    _proxima->setDisplayFormat(u"dd/MM/yyyy HH:mm"_s);
+    coluna->addWidget(_proxima);
+
+    coluna->addStretch();
+    auto* botoes = new QHBoxLayout;
+    botoes->setContentsMargins(0, tema::espaco::p, 0, 0);
+    botoes->setSpacing(tema::espaco::p);
+    botoes->addStretch();
+    _cancelar = componentes::botao(idioma::t(u"Cancelar"_s));
+    _cancelar->setObjectName(u"cancelar"_s);
+    _botaoSalvar = componentes::botao(idioma::t(u"Salvar"_s), "preenchido");
+    _botaoSalvar->setObjectName(u"salvar"_s);
+    botoes->addWidget(_cancelar);
+    botoes->addWidget(_botaoSalvar);
+    coluna->addLayout(botoes);
+
+    // Minutes are what the schedule keeps: the next run is shown at a whole minute.
+    qint64 proxima = relogio::agoraMs() + 3'600'000;
+    proxima -= proxima % 60'000;
+    if (atual) {
+        // Outside text (the account may have written it): set as plain text.
+        _titulo->setText(atual->titulo);
+        _instrucao->setPlainText(atual->instrucao);
+        _frequencia->setCurrentIndex(_frequencia->findData(int(atual->frequencia)));
+        _intervalo->setValue(int(automacoes::limitarIntervalo(atual->intervaloMinutos)));
+        proxima = atual->proximaExecucao;
+    } else {
+        _frequencia->setCurrentIndex(_frequencia->findData(int(FrequenciaAutomacao::diariamente)));
+    }
+    _proxima->setDateTime(QDateTime::fromMSecsSinceEpoch(proxima).toLocalTime());
+
+    connect(_cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_botaoSalvar, &QPushButton::clicked, this, &DialogoDeAutomacao::_salvar);
+    connect(_instrucao, &QPlainTextEdit::textChanged, this, &DialogoDeAutomacao::_redesenhar);
+    connect(_frequencia, &QComboBox::currentIndexChanged, this, &DialogoDeAutomacao::_redesenhar);
+    _redesenhar();
+}
+
+void DialogoDeAutomacao::_redesenhar() {
+    const bool porMinutos = FrequenciaAutomacao(_frequencia->currentData().toInt()) == FrequenciaAutomacao::aCadaHora;
+    // Kept in place and only enabled: the dialog never changes its height under the pointer.
+    _rotuloDoIntervalo->setEnabled(porMinutos);
+    _intervalo->setEnabled(porMinutos);
+    _botaoSalvar->setEnabled(!_instrucao->toPlainText().trimmed().isEmpty());
+}
+
+void DialogoDeAutomacao::_salvar() {
+    if (!_botaoSalvar->isEnabled()) return;
+    DadosDaAutomacao d;
+    d.titulo = _titulo->text().trimmed();
+    d.instrucao = _instrucao->toPlainText().trimmed();
+    d.frequencia = FrequenciaAutomacao(_frequencia->currentData().toInt());
+    d.intervaloMinutos = _intervalo->value();
+    d.proximaExecucao = _proxima->dateTime().toMSecsSinceEpoch();
+    _dados = d;
+    accept();
+}
+
+std::optional<DadosDaAutomacao> DialogoDeAutomacao::pedir(QWidget* pai, const std::optional<Automacao>& atual) {
+    DialogoDeAutomacao dialogo(atual, pai);
+    if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
+    return dialogo.dados();
+}

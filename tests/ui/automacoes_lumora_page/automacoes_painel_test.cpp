@@ -1,0 +1,226 @@
+#include "ui/automacoes_lumora_page/automacoes_painel.h"
+
+#include "apoio/captura.h"
+#include "apoio/tarefa.h"
+#include "core/base/relogio.h"
+#include "core/hooks_lumora/hooks_lumora.h"
+#include "core/loja_plugins/loja_plugins.h"
+#include "core/plugins_lumora/plugins_lumora.h"
+#include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
+#include "ui/automacoes_lumora_page/dialogo_de_automacao.h"
+#include "ui/base/controles.h"
+#include "ui/base/tema.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kInicio = 1'700'000'000'000;
+
+class PainelDeAutomacoes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        relogio::RelogioManual::instalar(kInicio);
+        a().reiniciarParaTeste();
+        limpar();
+        a().definirIdAparelho(u"ap-1"_s);
+        a().iniciarExecucao = [this](Automacao x) -> QCoro::Task<QString> {
+            rodadas << x.id;
+            co_return u"t"_s + QString::number(rodadas.size());
+        };
+    }
+    void TearDown() override {
+        a().reiniciarParaTeste();
+        limpar();
+        relogio::RelogioManual::desinstalar();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    static Automacoes& a() { return Automacoes::instance(); }
+    static void limpar() {
+        QDir pasta(a()._raiz());
+        for (const QString& n : pasta.entryList(QDir::Files))
+            pasta.remove(n);
+    }
+    // The shown card of an automation (rows of an earlier listing wait hidden for deletion).
+    static QFrame* visivel(QWidget& onde, const QString& id) {
+        for (QFrame* c : onde.findChildren<QFrame*>(u"automacao-"_s + id))
+            if (c->isVisible()) return c;
+        return nullptr;
+    }
+    static int visiveis(QWidget& onde) {
+        int n = 0;
+        for (QFrame* c : onde.findChildren<QFrame*>(QRegularExpression(u"^automacao-"_s)))
+            n += c->isVisible();
+        return n;
+    }
+    static QFrame* cartao(QWidget& onde, const QString& id) {
+        QFrame* c = nullptr;
+        EXPECT_TRUE(apoio::girarAte([&] { return (c = visivel(onde, id)) != nullptr; }, 5'000));
+        return c;
+    }
+    QStringList rodadas;
+};
+
+// The editor: "Salvar" waits for an instruction, the interval shows only for every-N-minutes
+// and what it gives is what was typed; an automation being edited fills its fields.
+TEST_F(PainelDeAutomacoes, TheEditorGivesWhatWasTyped) {
+    // The theme is there before the dialog, as in the program.
+    tema::aplicar(tema::Modo::claro, 1.0);
+    DialogoDeAutomacao d(std::nullopt);
+    d.show();
+    auto* salvar = d.findChild<QPushButton*>(u"salvar"_s);
+    auto* instrucao = d.findChild<QPlainTextEdit*>(u"instrucao"_s);
+    auto* frequencia = d.findChild<QComboBox*>(u"frequencia"_s);
+    auto* intervalo = d.findChild<QSpinBox*>(u"intervalo"_s);
+    auto* proxima = d.findChild<QDateTimeEdit*>(u"proxima"_s);
+    ASSERT_TRUE(salvar && instrucao && frequencia && intervalo && proxima);
+    EXPECT_FALSE(salvar->isEnabled());
+    EXPECT_FALSE(intervalo->isEnabled()) << "daily by default";
+    EXPECT_EQ(proxima->dateTime().toMSecsSinceEpoch(), kInicio + 3'600'000 - (kInicio + 3'600'000) % 60'000);
+    instrucao->setPlainText(u"   "_s);
+    EXPECT_FALSE(salvar->isEnabled());
+    instrucao->setPlainText(u" Resuma os e-mails "_s);
+    EXPECT_TRUE(salvar->isEnabled());
+    frequencia->setCurrentIndex(frequencia->findData(int(FrequenciaAutomacao::aCadaHora)));
+    EXPECT_TRUE(intervalo->isEnabled());
+    intervalo->setValue(5);
+    EXPECT_EQ(intervalo->value(), 15) << "never under 15 minutes";
+    d.findChild<QLineEdit*>(u"titulo"_s)->setText(u"E-mails"_s);
+    QApplication::processEvents();
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QApplication::processEvents();
+        apoio::salvarCaptura(&d, escuro ? u"dialogo_de_automacao_escuro"_s : u"dialogo_de_automacao_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    EXPECT_TRUE(apoio::cortados(&d).isEmpty()) << apoio::cortados(&d).join(u"; "_s).toStdString();
+    salvar->click();
+    ASSERT_TRUE(d.dados());
+    EXPECT_EQ(d.dados()->instrucao, u"Resuma os e-mails"_s);
+    EXPECT_EQ(d.dados()->titulo, u"E-mails"_s);
+    EXPECT_EQ(d.dados()->frequencia, FrequenciaAutomacao::aCadaHora);
+    EXPECT_EQ(d.dados()->intervaloMinutos, 15);
+
+    Automacao atual;
+    atual.titulo = u"<b>Semanal</b>"_s;
+    atual.instrucao = u"Revise"_s;
+    atual.frequencia = FrequenciaAutomacao::semanalmente;
+    atual.proximaExecucao = kInicio + 86'400'000;
+    DialogoDeAutomacao edicao(atual);
+    EXPECT_EQ(edicao.findChild<QLineEdit*>(u"titulo"_s)->text(), u"<b>Semanal</b>"_s);
+    EXPECT_EQ(edicao.findChild<QComboBox*>(u"frequencia"_s)->currentData().toInt(), int(FrequenciaAutomacao::semanalmente));
+    EXPECT_EQ(edicao.findChild<QDateTimeEdit*>(u"proxima"_s)->dateTime().toMSecsSinceEpoch(), kInicio + 86'400'000);
+}
+
+// The page from the account menu lists every conversation's automations with plain-text
+// titles; a new one goes to the open conversation; switching, running now, editing and
+// deleting reach the manager; the switch "Todas as conversas" narrows the list.
+TEST_F(PainelDeAutomacoes, ThePageListsCreatesSwitchesRunsEditsAndDeletes) {
+    QString aberta;
+    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), CatalogoPluginsLumora::instance(),
+                                LojaPlugins::instance(), {}, a(), [&] { return aberta; },
+                                [](const QString& id) { return id == u"c1" ? u"Planejamento <i>semanal</i>"_s : QString(); });
+    pagina.resize(620, 720);
+    pagina.show();
+    AutomacoesPainel* painel = pagina.painelDeAutomacoes();
+    ASSERT_TRUE(painel);
+    EXPECT_TRUE(pagina.findChild<QLabel*>(u"sem-automacoes"_s));
+    auto* nova = pagina.findChild<QPushButton*>(u"nova-automacao"_s);
+    EXPECT_FALSE(nova->isEnabled()) << "no open conversation";
+    int editores = 0;
+    std::optional<DadosDaAutomacao> resposta;
+    painel->abrirEditor = [&](QWidget*, const std::optional<Automacao>&) {
+        ++editores;
+        return resposta;
+    };
+    painel->nova();
+    EXPECT_EQ(editores, 0);
+    EXPECT_EQ(painel->textoDoEstado(), u"Abra uma conversa para criar uma automação nela."_s);
+
+    aberta = u"c1"_s;
+    apoio::aguardar(a().carregar());
+    EXPECT_TRUE(nova->isEnabled());
+    resposta = DadosDaAutomacao{u"<b>Bom dia</b>"_s, u"Resuma a agenda de hoje"_s, FrequenciaAutomacao::aCadaHora, 30,
+                                kInicio + 3'600'000};
+    nova->click();
+    ASSERT_TRUE(apoio::girarAte([] { return Automacoes::instance().todas().size() == 1; }, 5'000));
+    ASSERT_TRUE(apoio::girarAte([] { return Automacoes::instance().todas()[0].intervaloMinutos == 30; }, 5'000));
+    const Automacao criada = a().todas()[0];
+    EXPECT_EQ(criada.conversaId, u"c1"_s);
+    EXPECT_EQ(criada.titulo, u"<b>Bom dia</b>"_s);
+    apoio::aguardar(a().criar(u"c2"_s, FrequenciaAutomacao::diariamente, u"Feche o dia"_s, {}, {}, kInicio + 7'200'000, {},
+                              u"Fechamento"_s));
+
+    QFrame* c = cartao(pagina, criada.id);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->findChild<QLabel*>(u"titulo"_s)->text(), u"<b>Bom dia</b>"_s);
+    EXPECT_EQ(c->findChild<QLabel*>(u"titulo"_s)->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(c->findChild<QLabel*>(u"agenda"_s)->text().startsWith(u"A cada 30 min · próxima "_s));
+    EXPECT_EQ(c->findChild<QLabel*>(u"ultimo-estado"_s)->text(),
+              u"Planejamento <i>semanal</i> · Última execução: Ainda não rodou"_s);
+    EXPECT_EQ(c->findChild<QLabel*>(u"ultimo-estado"_s)->textFormat(), Qt::PlainText);
+    QApplication::processEvents();
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        apoio::salvarCaptura(&pagina, escuro ? u"automacoes_painel_escuro"_s : u"automacoes_painel_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    EXPECT_TRUE(apoio::cortados(&pagina).isEmpty()) << apoio::cortados(&pagina).join(u"; "_s).toStdString();
+    pagina.resize(420, 720);
+    QApplication::processEvents();
+    apoio::salvarCaptura(&pagina, u"automacoes_painel_estreito"_s);
+    EXPECT_TRUE(apoio::cortados(&pagina).isEmpty()) << apoio::cortados(&pagina).join(u"; "_s).toStdString();
+
+    // Only the open conversation's.
+    pagina.findChild<QCheckBox*>(u"todas-as-conversas"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return visiveis(pagina) == 1; }, 5'000));
+    EXPECT_TRUE(visivel(pagina, criada.id));
+    pagina.findChild<QCheckBox*>(u"todas-as-conversas"_s)->click();
+
+    // Switched off, run now (then its controls wait for the task), edited, deleted.
+    c = cartao(pagina, criada.id);
+    c->findChild<Interruptor*>(u"ativa"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !Automacoes::instance().porId(criada.id)->ativa; }, 5'000));
+    ASSERT_TRUE(apoio::girarAte([&] {
+        c = visivel(pagina, criada.id);
+        return c && c->findChild<QLabel*>(u"agenda"_s)->text().endsWith(u"Desligada"_s);
+    }, 5'000));
+    c->findChild<QToolButton*>(u"executar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return Automacoes::instance().porId(criada.id)->ultimoEstado == u"rodando"; }, 5'000));
+    EXPECT_EQ(rodadas, QStringList{criada.id});
+    c = cartao(pagina, criada.id);
+    ASSERT_TRUE(apoio::girarAte([&] {
+        c = visivel(pagina, criada.id);
+        return c && !c->findChild<QToolButton*>(u"executar"_s)->isEnabled();
+    }, 5'000));
+    EXPECT_FALSE(c->findChild<QToolButton*>(u"editar"_s)->isEnabled());
+    EXPECT_EQ(c->findChild<QLabel*>(u"ultimo-estado"_s)->text(),
+              u"Planejamento <i>semanal</i> · Última execução: Rodando"_s);
+    apoio::aguardar(a().registrarConclusao(u"t1"_s, u"terminou"_s));
+    c = cartao(pagina, criada.id);
+    resposta = DadosDaAutomacao{u"Bom dia"_s, u"Resuma a agenda"_s, FrequenciaAutomacao::semanalmente, 30, kInicio};
+    c->findChild<QToolButton*>(u"editar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return Automacoes::instance().porId(criada.id)->revisao == 2; }, 5'000));
+    EXPECT_EQ(a().porId(criada.id)->frequencia, FrequenciaAutomacao::semanalmente);
+    c = cartao(pagina, criada.id);
+    c->findChild<QToolButton*>(u"excluir"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !Automacoes::instance().porId(criada.id); }, 5'000));
+    EXPECT_TRUE(apoio::girarAte([&] { return !visivel(pagina, criada.id) && visiveis(pagina) == 1; }, 5'000));
+}
+
+} // namespace
