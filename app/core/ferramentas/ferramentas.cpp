@@ -17,6 +17,7 @@
 #include "core/ferramentas/corpos_conversa.h"
 #include "core/ferramentas/corpos_estrutura.h"
 #include "core/ferramentas/corpos_git.h"
+#include "core/ferramentas/corpos_linguagem.h"
 #include "core/ferramentas/corpos_projeto.h"
 #include "core/ferramentas/corpos_validacao.h"
 #include "core/ferramentas/corpos_web.h"
@@ -171,6 +172,7 @@ Ferramentas::Ferramentas() : _cacheSftp(std::make_unique<CacheSftpDaConversa>())
     corpos_conversa::registrar(*this);
     corpos_git::registrar(*this);
     corpos_validacao::registrar(*this);
+    corpos_linguagem::registrar(*this);
     corpos_projeto::registrar(*this);
     lerNoPlano = LeiturasDoPlano::executar;
     leitorRemoto = leitorDoLugar;

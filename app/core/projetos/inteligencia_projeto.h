@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,25 @@ struct FormasMinusculasDoMapa {
     std::vector<QString> caminhos;
     std::vector<QString> simbolos;
     std::vector<QString> importacoes;
+    // The distinct base names of the files (no extension, lower-cased, 2 characters or more),
+    // each file's one (an index into `nomes`, -1 for a shorter name), and the indices of the
+    // names its imports contain, each once: what relevance's second pass looks up.
+    std::vector<QString> nomes;
+    std::vector<int> base;
+    std::vector<std::vector<int>> nomesNasImportacoes;
+    // Which pairs of adjacent characters (hashed to 1,024 bits) the joined symbols and imports
+    // of each file hold: a term with a pair a text lacks cannot occur in it, so relevance
+    // skips that text without reading it.
+    using Pares = std::array<quint64, 16>;
+    std::vector<Pares> paresDosSimbolos;
+    std::vector<Pares> paresDasImportacoes;
+    static std::size_t _par(char16_t a, char16_t b) { return (std::size_t(a) * 31u + std::size_t(b)) & 1023u; }
+    static Pares _paresDe(const QString& texto);
+    static bool _podeConter(const Pares& pares, const std::vector<std::size_t>& doTermo) {
+        for (const std::size_t i : doTermo)
+            if (!(pares[i >> 6] & (quint64(1) << (i & 63)))) return false;
+        return true;
+    }
 
     static std::shared_ptr<const FormasMinusculasDoMapa> de(const QList<ArquivoIndexado>& arquivos);
 };

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -76,11 +78,11 @@ QString baseSemExtensao(const QString& caminho) {
     return base;
 }
 
-// Whether a lower-cased text contains any of a set of lower-cased names: one automaton over
-// all names, so a text is read once however many names there are.
+// The names of a set (lower-cased) that occur in lower-cased texts: one automaton over all
+// names, so a text is read once however many names there are.
 class BuscaDeNomes {
 public:
-    explicit BuscaDeNomes(const QStringList& nomes) {
+    explicit BuscaDeNomes(const std::vector<QString>& nomes) {
         // The alphabet: the characters the names use; everything else leads to the start.
         int letras = 1;
         for (const QString& n : nomes)
@@ -88,69 +90,106 @@ public:
                 if (_classe[c.unicode()] == 0) _classe[c.unicode()] = letras++;
         _letras = letras;
         _ir.assign(std::size_t(_letras), -1);
-        _marcas.push_back(0);
-        for (qsizetype i = 0; i < nomes.size(); ++i) {
-            const QString& n = nomes[i];
+        _nome.push_back(-1);
+        for (std::size_t i = 0; i < nomes.size(); ++i) {
             int no = 0;
-            for (QChar c : n) {
+            for (QChar c : nomes[i]) {
                 const int k = _classe[c.unicode()];
-                int& prox = _ir[std::size_t(no) * _letras + k];
-                if (prox < 0) {
-                    prox = int(_marcas.size());
-                    _marcas.push_back(0);
+                if (_ir[std::size_t(no) * _letras + k] < 0) {
+                    _ir[std::size_t(no) * _letras + k] = int(_nome.size());
+                    _nome.push_back(-1);
                     _ir.resize(_ir.size() + std::size_t(_letras), -1);
                 }
                 no = _ir[std::size_t(no) * _letras + k];
             }
-            _marcas[std::size_t(no)] |= quint64(1) << (i % 64);
+            _nome[std::size_t(no)] = int(i);
         }
-        // Failure links, breadth first, folded into a full transition table.
-        std::vector<int> falha(_marcas.size(), 0), fila;
+        // Failure links, breadth first, folded into a full transition table; each node also
+        // keeps the nearest node down its failure chain where a name ends.
+        std::vector<int> falha(_nome.size(), 0), fila;
+        _saida.assign(_nome.size(), -1);
         for (int k = 0; k < _letras; ++k) {
             int& prox = _ir[std::size_t(k)];
-            if (prox < 0) {
+            if (prox < 0)
                 prox = 0;
-            } else {
-                falha[std::size_t(prox)] = 0;
+            else
                 fila.push_back(prox);
-            }
         }
         for (std::size_t i = 0; i < fila.size(); ++i) {
             const int no = fila[i];
-            _marcas[std::size_t(no)] |= _marcas[std::size_t(falha[std::size_t(no)])];
+            const int f = falha[std::size_t(no)];
+            if (no != 0 && f != 0) _saida[std::size_t(no)] = _nome[std::size_t(f)] >= 0 ? f : _saida[std::size_t(f)];
             for (int k = 0; k < _letras; ++k) {
                 int& prox = _ir[std::size_t(no) * _letras + k];
-                const int viaFalha = _ir[std::size_t(falha[std::size_t(no)]) * _letras + k];
+                const int viaFalha = _ir[std::size_t(f) * _letras + k];
                 if (prox < 0) {
                     prox = viaFalha;
                 } else {
-                    falha[std::size_t(prox)] = viaFalha;
+                    falha[std::size_t(prox)] = no == 0 ? 0 : viaFalha;
                     fila.push_back(prox);
                 }
             }
         }
     }
 
-    bool contemAlgum(const QString& texto) const { return marcas(texto, ~quint64(0), true) != 0; }
-
-    // The bits of the names (name i is bit i % 64) that occur in the text; stops once
-    // `todas` are seen, or at the first when `primeira`.
-    quint64 marcas(const QString& texto, quint64 todas, bool primeira = false) const {
-        quint64 vistas = 0;
+    // Calls `achou` with the index of every name that ends at some place of the text (a name
+    // may be reported more than once).
+    template <typename F>
+    void percorrer(const QString& texto, F&& achou) const {
         int no = 0;
         for (QChar c : texto) {
             no = _ir[std::size_t(no) * _letras + _classe[c.unicode()]];
-            vistas |= _marcas[std::size_t(no)];
-            if ((primeira && vistas) || vistas == todas) break;
+            for (int m = _nome[std::size_t(no)] >= 0 ? no : _saida[std::size_t(no)]; m > 0; m = _saida[std::size_t(m)])
+                achou(_nome[std::size_t(m)]);
         }
-        return vistas;
     }
 
 private:
     std::vector<int> _classe = std::vector<int>(65'536, 0);
     int _letras = 1;
     std::vector<int> _ir;
-    std::vector<quint64> _marcas;
+    std::vector<int> _nome;  // the name ending at a node, or -1
+    std::vector<int> _saida; // the next node down the failure chain where a name ends, or -1
+};
+
+// One search term, ready to be looked for in many texts: a Horspool skip table over the low
+// byte of each UTF-16 unit (a shared low byte only shortens a skip, never makes one wrong),
+// built once per request instead of once per text.
+class Agulha {
+public:
+    explicit Agulha(const QString& termo) : _termo(termo), _m(termo.size()) {
+        _salto.fill(_m);
+        for (qsizetype j = 0; j + 1 < _m; ++j)
+            _salto[termo[j].unicode() & 0xFF] = _m - 1 - j;
+        for (qsizetype j = 0; j + 1 < _m; ++j)
+            _pares.push_back(FormasMinusculasDoMapa::_par(termo[j].unicode(), termo[j + 1].unicode()));
+    }
+
+    bool em(const QString& texto) const {
+        const qsizetype n = texto.size();
+        if (_m == 0) return true;
+        if (n < _m) return false;
+        const char16_t* p = reinterpret_cast<const char16_t*>(texto.utf16());
+        const char16_t* a = reinterpret_cast<const char16_t*>(_termo.utf16());
+        const char16_t ultimo = a[_m - 1];
+        const std::size_t bytes = std::size_t(_m - 1) * sizeof(char16_t);
+        for (qsizetype i = 0; i <= n - _m;) {
+            const char16_t c = p[i + _m - 1];
+            if (c == ultimo && std::memcmp(p + i, a, bytes) == 0) return true;
+            i += _salto[c & 0xFF];
+        }
+        return false;
+    }
+
+    bool temPonto() const { return _termo.contains(u'.'); }
+    // The hashed pairs of adjacent characters of the term.
+    const std::vector<std::size_t>& pares() const { return _pares; }
+
+private:
+    QString _termo;
+    qsizetype _m;
+    std::array<qsizetype, 256> _salto{};
+    std::vector<std::size_t> _pares;
 };
 
 } // namespace
@@ -162,12 +201,58 @@ std::shared_ptr<const FormasMinusculasDoMapa> FormasMinusculasDoMapa::de(const Q
     f->caminhos.reserve(std::size_t(arquivos.size()));
     f->simbolos.reserve(std::size_t(arquivos.size()));
     f->importacoes.reserve(std::size_t(arquivos.size()));
+    f->base.reserve(std::size_t(arquivos.size()));
+    QHash<QString, int> ids;
     for (const ArquivoIndexado& a : arquivos) {
         f->caminhos.push_back(a.caminho.toLower());
         f->simbolos.push_back(a.simbolos.join(u'\n').toLower());
         f->importacoes.push_back(a.importacoes.join(u'\n').toLower());
+        const QString base = baseSemExtensao(a.caminho);
+        int id = -1;
+        if (base.size() >= 2) {
+            const auto it = ids.constFind(base);
+            if (it != ids.constEnd()) {
+                id = it.value();
+            } else {
+                id = int(f->nomes.size());
+                ids.insert(base, id);
+                f->nomes.push_back(base);
+            }
+        }
+        f->base.push_back(id);
+    }
+    f->paresDosSimbolos.reserve(f->simbolos.size());
+    f->paresDasImportacoes.reserve(f->importacoes.size());
+    for (std::size_t i = 0; i < f->simbolos.size(); ++i) {
+        f->paresDosSimbolos.push_back(_paresDe(f->simbolos[i]));
+        f->paresDasImportacoes.push_back(_paresDe(f->importacoes[i]));
+    }
+    // Which base names each file's imports contain, read once here instead of on every turn.
+    // A name holds no line feed, so the joined imports match exactly where one import does.
+    f->nomesNasImportacoes.resize(arquivos.size());
+    if (!f->nomes.empty()) {
+        const BuscaDeNomes busca(f->nomes);
+        std::vector<int> vistoEm(f->nomes.size(), -1);
+        for (std::size_t i = 0; i < f->importacoes.size(); ++i) {
+            std::vector<int>& achados = f->nomesNasImportacoes[i];
+            busca.percorrer(f->importacoes[i], [&](int id) {
+                if (vistoEm[std::size_t(id)] == int(i)) return;
+                vistoEm[std::size_t(id)] = int(i);
+                achados.push_back(id);
+            });
+        }
     }
     return f;
+}
+
+FormasMinusculasDoMapa::Pares FormasMinusculasDoMapa::_paresDe(const QString& texto) {
+    Pares p{};
+    const char16_t* d = reinterpret_cast<const char16_t*>(texto.utf16());
+    for (qsizetype i = 0; i + 1 < texto.size(); ++i) {
+        const std::size_t b = _par(d[i], d[i + 1]);
+        p[b >> 6] |= quint64(1) << (b & 63);
+    }
+    return p;
 }
 
 std::shared_ptr<const FormasMinusculasDoMapa> MapaDoProjeto::formasMinusculas() const {
@@ -272,6 +357,10 @@ QList<ArquivoIndexado> MapaDoProjeto::relevantes(const QString& pedido) const {
         if (!paradas.contains(t) && !termos.contains(t)) termos << t;
     }
     const bool pedeTeste = baixo.contains(u"test"_s);
+    std::vector<Agulha> agulhas;
+    agulhas.reserve(std::size_t(termos.size()));
+    for (const QString& t : std::as_const(termos))
+        agulhas.emplace_back(t);
 
     std::unordered_map<QString, qint64> atividade;
     for (const auto& [c, n] : atividadeGit)
@@ -279,8 +368,10 @@ QList<ArquivoIndexado> MapaDoProjeto::relevantes(const QString& pedido) const {
 
     std::vector<qint64> pontos(std::size_t(arquivos.size()), 0);
     std::vector<char> candidato(std::size_t(arquivos.size()), 0);
-    QStringList nomes;
     const std::shared_ptr<const FormasMinusculasDoMapa> f = formasMinusculas();
+    // The base names of the candidates (by their index among the map's base names).
+    std::vector<char> nomeRelevante(f->nomes.size(), 0);
+    bool algumNome = false;
     for (int i = 0; i < arquivos.size(); ++i) {
         const ArquivoIndexado& a = arquivos[i];
         qint64 p = 0;
@@ -288,30 +379,35 @@ QList<ArquivoIndexado> MapaDoProjeto::relevantes(const QString& pedido) const {
         const QString& simbolos = f->simbolos[std::size_t(i)];
         const QString& importacoes = f->importacoes[std::size_t(i)];
         // The symbols and imports joined (a term holds no line feed, so it never spans two).
-        for (const QString& t : termos) {
-            if (caminho.contains(t)) p += t.contains(u'.') ? 10 : 4;
-            if (!simbolos.isEmpty() && simbolos.contains(t)) p += 7;
-            if (!importacoes.isEmpty() && importacoes.contains(t)) p += 4;
+        for (const Agulha& t : agulhas) {
+            if (t.em(caminho)) p += t.temPonto() ? 10 : 4;
+            if (FormasMinusculasDoMapa::_podeConter(f->paresDosSimbolos[std::size_t(i)], t.pares()) && t.em(simbolos))
+                p += 7;
+            if (FormasMinusculasDoMapa::_podeConter(f->paresDasImportacoes[std::size_t(i)], t.pares()) &&
+                t.em(importacoes))
+                p += 4;
         }
         if (a.teste && pedeTeste) p += 2;
         if (p > 0) {
             const auto it = atividade.find(a.caminho);
             p += std::clamp<qint64>(it == atividade.end() ? 0 : it->second, 0, 6);
             candidato[std::size_t(i)] = 1;
-            const QString base = baseSemExtensao(a.caminho);
-            if (base.size() >= 2) nomes << base;
+            if (const int id = f->base[std::size_t(i)]; id >= 0) {
+                nomeRelevante[std::size_t(id)] = 1;
+                algumNome = true;
+            }
         }
         pontos[std::size_t(i)] = p;
     }
-    // Files that import a relevant file join the list.
-    if (!nomes.isEmpty()) {
-        const BuscaDeNomes busca(nomes);
-        // A name holds no line feed, so the joined imports match exactly where one import does.
-        for (int i = 0; i < arquivos.size(); ++i)
-            if (busca.contemAlgum(f->importacoes[std::size_t(i)])) {
-                pontos[std::size_t(i)] += 3;
-                candidato[std::size_t(i)] = 1;
-            }
+    // Files that import a relevant file join the list, each once.
+    if (algumNome) {
+        for (std::size_t i = 0; i < f->nomesNasImportacoes.size(); ++i)
+            for (const int id : f->nomesNasImportacoes[i])
+                if (nomeRelevante[std::size_t(id)]) {
+                    pontos[i] += 3;
+                    candidato[i] = 1;
+                    break;
+                }
     }
     std::vector<Pontuado> lista;
     for (int i = 0; i < arquivos.size(); ++i)

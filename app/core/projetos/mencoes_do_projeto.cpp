@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -290,6 +291,19 @@ QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto,
     mapa.atualizadoEm = QDateTime::currentMSecsSinceEpoch();
     mapa.arquivos = std::move(arquivos);
     mapa.truncado = marcado || esgotou || !fila.isEmpty() || mapa.arquivos.size() >= kArquivosPorMapa;
+    // What the names alone tell, as the index counts it: marker files and languages (their
+    // commands and dependencies would need the marker files read).
+    for (const ArquivoIndexado& a : std::as_const(mapa.arquivos)) {
+        if (inteligencia_projeto::_ehMarcador(a.caminho)) mapa.marcadores << a.caminho;
+        if (a.linguagem.isEmpty()) continue;
+        auto it = std::find_if(mapa.linguagens.begin(), mapa.linguagens.end(),
+                               [&a](const auto& par) { return par.first == a.linguagem; });
+        if (it == mapa.linguagens.end())
+            mapa.linguagens.emplace_back(a.linguagem, 1);
+        else
+            ++it->second;
+    }
+    mapa.prepararBusca();
     auto& guardados = mapasGuardados();
     for (qsizetype i = 0; i < guardados.size(); ++i)
         if (guardados[i].first == chave) {

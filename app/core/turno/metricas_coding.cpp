@@ -95,3 +95,80 @@ QCoro::Task<> MetricasCoding::registrar(Registro r) {
     if (!co_await Store::instance().setEventosMetricasCoding(json::texto(lista)))
         throw ErroDeEstado(QStringLiteral("Não foi possível gravar as métricas de coding."));
 }
+
+Json ResumoMetricasCoding::toJson() const {
+    Json o = Json::object();
+    o["tarefas"] = tarefas;
+    o["concluidas"] = concluidas;
+    o["bloqueadas"] = bloqueadas;
+    o["falhas"] = falhas;
+    o["testes"] = testes;
+    o["fallbacks"] = fallbacks;
+    o["duracao_media_ms"] = duracaoMediaMs;
+    o["rodadas_medias"] = rodadasMedias;
+    o["tokens"] = tokens;
+    if (custoCentavos) o["custo_centavos"] = *custoCentavos;
+    o["custo_informado_pelo_provedor"] = custoCentavos.has_value();
+    return o;
+}
+
+Json CasoAvaliacaoCoding::toJson() const {
+    Json o = Json::object();
+    o["nome"] = json::js(nome);
+    o["passou"] = passou;
+    o["detalhe"] = json::js(detalhe);
+    return o;
+}
+
+int ResultadoAvaliacoesCoding::aprovados() const {
+    return int(std::count_if(casos.begin(), casos.end(), [](const CasoAvaliacaoCoding& c) { return c.passou; }));
+}
+
+Json ResultadoAvaliacoesCoding::toJson() const {
+    Json o = Json::object();
+    o["aprovados"] = aprovados();
+    o["total"] = casos.size();
+    o["passou"] = passou();
+    Json lista = Json::array();
+    for (const CasoAvaliacaoCoding& c : casos)
+        lista.push_back(c.toJson());
+    o["casos"] = std::move(lista);
+    return o;
+}
+
+ResumoMetricasCoding MetricasCoding::resumo() const {
+    ResumoMetricasCoding r;
+    qint64 duracao = 0, rodadas = 0;
+    for (const EventoMetricaCoding& e : eventos()) {
+        ++r.tarefas;
+        if (e.status == u"completed") ++r.concluidas;
+        if (e.status == u"blocked") ++r.bloqueadas;
+        if (e.status == u"failed") ++r.falhas;
+        r.testes += e.testes;
+        r.fallbacks += e.fallbacks;
+        duracao += e.duracaoMs;
+        rodadas += e.rodadas;
+        r.tokens += e.tokens;
+        if (e.custoCentavos) r.custoCentavos = r.custoCentavos.value_or(0) + *e.custoCentavos;
+    }
+    if (r.tarefas > 0) {
+        r.duracaoMediaMs = duracao / r.tarefas;
+        r.rodadasMedias = double(rodadas) / double(r.tarefas);
+    }
+    return r;
+}
+
+QList<Json> MetricasCoding::replaySanitizado() const {
+    const QList<EventoMetricaCoding> todos = eventos();
+    QList<Json> saida;
+    for (qsizetype i = todos.size() - 1; i >= 0 && saida.size() < 100; --i)
+        saida << todos[i].toJson();
+    return saida;
+}
+
+QCoro::Task<> MetricasCoding::limpar() {
+    QString vazio;
+    const bool gravou = co_await Store::instance().setEventosMetricasCoding(vazio);
+    if (!gravou)
+        throw ErroDeEstado(QStringLiteral("Não foi possível gravar as métricas de coding."));
+}

@@ -1,8 +1,8 @@
 #pragma once
 
 // Local reliability figures of coding turns: one event per finished turn, the newest
-// 400 kept in the settings store. Partial: recording and reading only; the summary,
-// the export, clearing and the evidence sent to the account are still missing.
+// 400 kept in the settings store, their summary, the export and clearing; and the result
+// records of the coding self-evaluations. Only counts, a day and a status are kept.
 
 #include "core/base/json.h"
 
@@ -29,6 +29,31 @@ struct EventoMetricaCoding {
     static std::optional<EventoMetricaCoding> fromJson(const Json& valor);
 };
 
+// The summary over the stored events.
+struct ResumoMetricasCoding {
+    qint64 tarefas = 0, concluidas = 0, bloqueadas = 0, falhas = 0, testes = 0, fallbacks = 0;
+    qint64 duracaoMediaMs = 0;
+    double rodadasMedias = 0;
+    qint64 tokens = 0;
+    std::optional<qint64> custoCentavos; // only when some event carries a cost
+
+    Json toJson() const;
+};
+
+// One self-evaluation case and one run of them.
+struct CasoAvaliacaoCoding {
+    QString nome;
+    bool passou = false;
+    QString detalhe;
+    Json toJson() const;
+};
+struct ResultadoAvaliacoesCoding {
+    QList<CasoAvaliacaoCoding> casos;
+    int aprovados() const;
+    bool passou() const { return aprovados() == casos.size(); }
+    Json toJson() const;
+};
+
 class MetricasCoding {
 public:
     static MetricasCoding& instance();
@@ -50,4 +75,8 @@ public:
     QCoro::Task<> registrar(Registro r);
     // Oldest first; empty when nothing or something unreadable is stored.
     QList<EventoMetricaCoding> eventos() const;
+    ResumoMetricasCoding resumo() const;
+    // The newest 100 events, newest first.
+    QList<Json> replaySanitizado() const;
+    QCoro::Task<> limpar();
 };

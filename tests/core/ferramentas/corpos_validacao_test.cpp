@@ -40,7 +40,7 @@ protected:
         qputenv("PATH", falsos.pasta().toUtf8() + ':' + caminhoOriginal);
         // "npm run X" prints its script and fails for the scripts named in falhar.txt.
         falsos.criar(u"npm"_s, "echo \"rodou $2\"\ngrep -qx \"$2\" '" + falsos.pasta().toUtf8() +
-                                   "/falhar.txt' && { echo \"FAILED $2\"; exit 1; }\nexit 0");
+                                   "/falhar.txt' && { echo \"falhou $2\"; exit 1; }\nexit 0");
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"web"_s;
         projeto.caminho = raiz;
@@ -120,7 +120,7 @@ TEST_F(CorpoDeValidacao, QuickRunsTheFirstAndCompleteStopsAtTheFirstFailure) {
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.rotulo, u"Falhou validação: npm run test"_s);
     EXPECT_EQ(a.detalhe, u"npm run test"_s);
-    EXPECT_EQ(a.saida, u"$ npm run lint\nrodou lint\n\n$ npm run test\nrodou test\nFAILED test"_s);
+    EXPECT_EQ(a.saida, u"$ npm run lint\nrodou lint\n\n$ npm run test\nrodou test\nfalhou test"_s);
     EXPECT_EQ(falsos.vezes(u"npm"_s), 6); // build never ran
 }
 
@@ -161,7 +161,7 @@ TEST(ResumoDeTestes, RecognisedRunsAreSummarisedFirst) {
         u"ignored; 0 measured"_s;
     saida = resumo_de_testes::saidaComResumoDeTestes({u"$ cargo check\nok"_s, cargo}, pasta);
     EXPECT_TRUE(saida.startsWith(
-        u"[Resumo dos testes — cargo: cargo test] 1 passaram, 1 falharam, 0 pulados\nFalhas:\n- b"_s))
+        u"[Resumo dos testes — cargo test: cargo test] 1 passaram, 1 falharam, 0 pulados\nFalhas:\n- b"_s))
         << saida.toStdString();
 
     // Nothing recognised: the blocks alone.

@@ -250,3 +250,18 @@ TEST_F(MencoesNaRede, ReadsAndMapsGoThroughTheSharingDevicesReferenceChecks) {
     EXPECT_EQ(caminhos, (QStringList{u"grande.txt"_s, u"src/caixa.ts"_s}));
     EXPECT_FALSE(mapa->truncado);
 }
+
+TEST_F(MencoesNaRede, TheMapOfASharedFolderGivesTheModelItsOverview) {
+    apoio::escreverArquivo(raiz + u"/package.json"_s, "{}\n");
+    apoio::escreverArquivo(raiz + u"/src/caixa.ts"_s, "class Caixa {}\n");
+    apoio::escreverArquivo(raiz + u"/src/conta.ts"_s, "export function abrir() {}\n");
+    const std::optional<MapaDoProjeto> mapa = aguardar(MencoesDoProjeto::mapear(projeto, u"c1"_s));
+    ASSERT_TRUE(mapa);
+    EXPECT_EQ(mapa->marcadores, QStringList{u"package.json"_s});
+    EXPECT_EQ(mapa->contagemDaLinguagem(u"TypeScript"_s), 2);
+    const QString texto = mapa->contextoPara(u"ajuste a caixa"_s);
+    EXPECT_TRUE(texto.contains(u"\nLinguagens: TypeScript 2"_s)) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(u"\nMarcadores: package.json.\n"_s)) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(u"\nArquivos e símbolos relevantes para este pedido:\n- src/caixa.ts [TypeScript] — Caixa\n"_s))
+        << texto.toStdString();
+}

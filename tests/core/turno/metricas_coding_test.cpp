@@ -86,3 +86,42 @@ TEST(MetricasCoding, UnreadableStoredEventsAreReplacedByTheNewOne) {
     ASSERT_EQ(eventos.size(), 1);
     EXPECT_EQ(eventos[0].rodadas, 2);
 }
+
+TEST(MetricasCoding, SummaryExportAndClearing) {
+    apoio::abrirStoreDeTeste();
+    const MetricasCoding& m = MetricasCoding::instance();
+    EXPECT_EQ(json::texto(m.resumo().toJson()),
+              uR"({"tarefas":0,"concluidas":0,"bloqueadas":0,"falhas":0,"testes":0,"fallbacks":0,)"
+              uR"("duracao_media_ms":0,"rodadas_medias":0.0,"tokens":0,"custo_informado_pelo_provedor":false})"_s);
+    const Json tres = json::ler(QByteArray(
+        R"([{"dia":"2026-03-07","status":"completed","testes":2,"duracao_ms":1000,"rodadas":1,"tokens":5,"custo_centavos":10},)"
+        R"({"dia":"2026-03-07","status":"blocked","fallbacks":1,"duracao_ms":1000,"rodadas":2,"custo_centavos":5},)"
+        R"({"dia":"2026-03-08","status":"failed","falhas":4,"duracao_ms":1001,"rodadas":2}])"));
+    apoio::aguardar(Store::instance().setEventosMetricasCoding(json::texto(tres)));
+    EXPECT_EQ(json::texto(m.resumo().toJson()),
+              uR"({"tarefas":3,"concluidas":1,"bloqueadas":1,"falhas":1,"testes":2,"fallbacks":1,)"
+              uR"("duracao_media_ms":1000,"rodadas_medias":1.6666666666666667,"tokens":5,"custo_centavos":15,)"
+              uR"("custo_informado_pelo_provedor":true})"_s);
+
+    Json muitos = Json::array();
+    for (int i = 0; i < 250; ++i)
+        muitos.push_back(Json{{"dia", "2026-01-01"}, {"status", "completed"}, {"ferramentas", i}});
+    apoio::aguardar(Store::instance().setEventosMetricasCoding(json::texto(muitos)));
+    const QList<Json> exportados = m.replaySanitizado();
+    ASSERT_EQ(exportados.size(), 100);
+    EXPECT_EQ(exportados.first()["ferramentas"], 249);
+    EXPECT_EQ(exportados.last()["ferramentas"], 150);
+
+    apoio::aguardar(MetricasCoding::instance().limpar());
+    EXPECT_TRUE(m.eventos().isEmpty());
+    EXPECT_EQ(m.resumo().tarefas, 0);
+}
+
+TEST(MetricasCoding, EvaluationResultsCountTheirCases) {
+    ResultadoAvaliacoesCoding vazio;
+    EXPECT_EQ(json::texto(vazio.toJson()), uR"({"aprovados":0,"total":0,"passou":true,"casos":[]})"_s);
+    ResultadoAvaliacoesCoding r{{{u"edita"_s, true, u"ok"_s}, {u"testa"_s, false, u"falhou"_s}}};
+    EXPECT_EQ(json::texto(r.toJson()),
+              uR"({"aprovados":1,"total":2,"passou":false,"casos":[{"nome":"edita","passou":true,"detalhe":"ok"},)"
+              uR"({"nome":"testa","passou":false,"detalhe":"falhou"}]})"_s);
+}

@@ -12,6 +12,7 @@
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
+#include "core/lsp/lsp.h"
 #include "llm/registry.h"
 #include "llm/runtime_oficial.h"
 
@@ -125,10 +126,10 @@ QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfi
     const Ferramentas& executor = Ferramentas::instance();
     e.catalogo.removeIf([&](const FerramentaSpec& f) { return !executor.atende(zona, f.nome); });
     e.segundoPlano = conversa.segundoPlano;
-    // No language server integration runs on this desktop yet, so a local project still
-    // gets no language tools.
+    // Language tools for a project on this computer, when some language server is installed.
     const auto projeto = Projetos::instance().porNome(conversa.projeto);
-    e.servidoresDeLinguagem = projeto && !projeto->remoto() && !projeto->naRede() && false;
+    e.servidoresDeLinguagem =
+        projeto && !projeto->remoto() && !projeto->naRede() && !Lsp::instance().capacidadesInstaladas().empty();
 
     Mcp::instance().relerFerramentasSeVelhas();
     const QStringList ativos = _anfitriao.ajustes().mcpsAtivosDe(conversa);

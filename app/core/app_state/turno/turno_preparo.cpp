@@ -18,7 +18,9 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/inteligencia_projeto.h"
+#include "core/projetos/mencoes_do_projeto.h"
 #include "core/projetos/isolamento_git.h"
+#include "core/permissoes/permissoes.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
@@ -111,6 +113,20 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
             depuracao::escrever(u"[inteligencia-projeto] mapa indisponível: "_qs +
                                 depuracao::textoDoErro(std::current_exception()));
         }
+    } else if (!t->modoPlano && t->projetoEfetivo &&
+               Permissoes::instance().de(t->zona, Capacidade::arquivos) == Permissao::permitir) {
+        // A project on an SSH host or a paired device: the bounded map its own readers give
+        // (the conversation's terminal, the sharing device), none when it is not connected.
+        // Only where reading files needs no question: the start of a turn asks nothing.
+        try {
+            const Projeto efetivo = *t->projetoEfetivo;
+            const QString conversaDoMapa =
+                c.segundoPlano && !c.conversaPaiId.isEmpty() ? c.conversaPaiId : c.id;
+            mapa = co_await MencoesDoProjeto::mapear(efetivo, conversaDoMapa, true, MencoesDoProjeto::kPrazoDoMapaMs);
+        } catch (...) {
+            depuracao::escrever(u"[inteligencia-projeto] mapa remoto indisponível: "_qs +
+                                depuracao::textoDoErro(std::current_exception()));
+        }
     }
     // The overview and the relevant folders score every file of the map: on a worker thread.
     QStringList pastasDoPedido;
@@ -121,7 +137,8 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         QFuture<std::pair<QString, QStringList>> trabalho = QtConcurrent::run(fazer);
         const std::pair<QString, QStringList> pronto = co_await trabalho;
         t->mapaDoProjeto = pronto.first;
-        pastasDoPedido = pronto.second;
+        // Only a project on this disk reads instruction files from its folders.
+        if (local) pastasDoPedido = pronto.second;
     }
 
     // Instruction files: none for "Agentes encontrados"; in plan mode the project's rule files.

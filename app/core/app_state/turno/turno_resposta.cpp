@@ -294,6 +294,12 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
 
     if (!m.duracaoMs) m.duracaoMs = app_state::nowMs() - m.createdAt;
     co_await app_state::registrarMetricasDoTurno(m, sessao);
+    // The consented evidence goes out on its own; the turn does not wait for it.
+    if (m.execucao)
+        assincrono::soltar(app_state::sincronizarEvidenciaCoding(_anfitriao.provedores(),
+                                                                 _anfitriao.sessaoDaConta().contaConectada(), m,
+                                                                 t->modelo, t->perfil, sessao->rodadas),
+                           QStringLiteral("[metricas-coding]"));
     m.updatedAt = app_state::nowMs();
     co_await persistirMensagemAgora(sessao, m);
     t->mensagemSalva = true;

@@ -1,0 +1,186 @@
+#pragma once
+
+// Code intelligence for files of a project on this computer: which language server serves
+// a file, where it runs, and the one-query sessions that ask it for definitions,
+// descriptions, references, symbols, diagnostics, call hierarchies and renames. No server
+// outlives its query: each one is started in the session root, greeted, asked and ended.
+//
+// Servers are looked up by name on the PATH, absolute entries only, and a name counts only
+// where an executable regular file holds it; a relative entry would resolve inside the
+// project the server is started in.
+
+#include "core/base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QProcess;
+
+// The server chosen for a file.
+struct ServidorLsp {
+    QString nome;       // the display name
+    QString executavel; // the full path found on the PATH
+    QStringList argumentos;
+
+    bool operator==(const ServidorLsp&) const = default;
+    // {"nome", "executavel": the executable's base name}.
+    Json toJson() const;
+};
+
+// The answer of one read-only query.
+struct ResultadoLsp {
+    QString servidor;
+    QString operacao; // "referencias", "simbolos", "diagnosticos", "hover", "definicao", "chamadas"
+    Json dados;       // the server's answer, unchanged (null for none)
+
+    Json toJson() const;
+};
+
+// One file rewritten by a rename: its absolute normalised path and its whole new content.
+struct EdicaoLsp {
+    QString caminho;
+    QString conteudo;
+
+    bool operator==(const EdicaoLsp&) const = default;
+};
+
+// One running language server for one query: the client side of the protocol over the
+// server's standard streams ("Content-Length" framing, ids from 1, answers matched by id,
+// published diagnostics kept per document).
+class _SessaoLsp : public QObject {
+    Q_OBJECT
+public:
+    ~_SessaoLsp() override;
+
+    // Starts the server in `raiz` and performs the handshake; every request waits at most
+    // `limiteMs`. The process is killed when the handshake fails.
+    static QCoro::Task<std::shared_ptr<_SessaoLsp>> iniciar(ServidorLsp servidor, QString raiz, qint64 limiteMs);
+
+    // The answer's "result" (null when absent). Fails with the server's rendered error, with
+    // the last error text when the server ends, or with the time-out after the limit.
+    QCoro::Task<Json> pedir(QString metodo, Json params);
+    void notificar(const QString& metodo, Json params);
+    // Sends the file's whole text ("textDocument/didOpen", version 1). Throws when it cannot
+    // be read as UTF-8.
+    void abrirDocumento(const QString& caminho);
+    // The diagnostics published for the file, waited for at most 3 s (empty after that).
+    QCoro::Task<Json> esperarDiagnosticos(QString caminho);
+    // shutdown (2 s), exit, then the process is killed and waited for at most 2 s. Never fails.
+    QCoro::Task<> fechar();
+
+    const Json& capacidades() const { return _capacidades; }
+    const QString& ultimoErro() const { return _ultimoErro; }
+    qint64 proximoId() const { return _proximoId; }
+
+    // The language id sent with an opened document, by extension.
+    static QString _linguagem(const QString& caminho);
+    // The framed bytes of one message.
+    static QByteArray _enquadrar(const Json& mensagem);
+    // Takes every complete message out of the front of `buffer`. A header without a length
+    // is dropped; a header with a byte outside ASCII, a body that is not UTF-8 or not JSON
+    // sets `quebrado` (nothing more is read from that session).
+    static std::vector<Json> _extrair(QByteArray& buffer, bool& quebrado);
+    // The "error" member of an answer as the failure shows it ({code: -32601, message: …}).
+    static QString _textoDoErro(const Json& erro);
+
+private:
+    _SessaoLsp() = default;
+    struct Pendente;
+    void _enviar(const Json& mensagem);
+    void _lerSaida();
+    void _receber(const Json& mensagem);
+    void _terminou();
+
+    std::unique_ptr<QProcess> _processo;
+    qint64 _limiteMs = 12'000;
+    QHash<qint64, std::shared_ptr<Pendente>> _pendentes;
+    QHash<QString, Json> _diagnosticos;
+    QHash<QString, std::shared_ptr<Pendente>> _esperas;
+    qint64 _proximoId = 1;
+    QString _ultimoErro;
+    Json _capacidades = Json::object();
+    QByteArray _buffer;
+    bool _quebrado = false;
+    bool _acabou = false;
+};
+
+// The process-wide language-server client. Everything runs on the interface thread.
+class Lsp {
+public:
+    static Lsp& instance();
+
+    // Every executable lookup goes through it: name -> full path, or none.
+    static std::function<std::optional<QString>(const QString&)>& acharExecutavel();
+    // The PATH lookup: absolute entries, executable regular files (links followed).
+    static std::optional<QString> _acharNoPath(const QString& nome);
+
+    // The server for a file, or none.
+    std::optional<ServidorLsp> descobrir(const QString& caminho) const;
+    // The executable names of a file's candidates, in table order.
+    QStringList executaveisPara(const QString& caminho) const;
+    // The servers installed here: {"nome", "executavel", "extensoes"}, each server once.
+    Json capacidadesInstaladas() const;
+    static QStringList _extensoes(const QString& nomeDoServidor);
+    QStringList marcadoresDeRaizPara(const QString& caminho) const;
+    // The nearest folder at or above the file, not above the project root, holding a root
+    // marker; otherwise the project root as given.
+    QString raizDaSessao(const QString& raizDoProjeto, const QString& caminho) const;
+    static bool _temMarcador(const QString& pasta, const QStringList& marcadores);
+    // The checked absolute normalised path of a requested file. Throws ErroDeEstado outside
+    // the project or for a missing file.
+    static QString _alvoLocal(const QString& raizDoProjeto, const QString& caminho);
+    QString mensagemIndisponivel(const QString& caminho) const;
+
+    // Read-only queries; line and column are 1-based (columns in UTF-16 code units).
+    QCoro::Task<ResultadoLsp> referencias(QString raiz, QString caminho, int linha, int coluna);
+    QCoro::Task<ResultadoLsp> simbolos(QString raiz, QString caminho);
+    QCoro::Task<ResultadoLsp> diagnosticar(QString raiz, QString caminho);
+    QCoro::Task<ResultadoLsp> hover(QString raiz, QString caminho, int linha, int coluna);
+    QCoro::Task<ResultadoLsp> definicao(QString raiz, QString caminho, int linha, int coluna);
+    QCoro::Task<ResultadoLsp> chamadas(QString raiz, QString caminho, int linha, int coluna, bool quemChama,
+                                       bool chamadasFeitas);
+
+    // The new contents of every file a rename touches, checked to lie inside the project.
+    // Nothing is written.
+    QCoro::Task<std::vector<EdicaoLsp>> prepararRenomeacao(QString raiz, QString caminho, int linha, int coluna,
+                                                           QString novoNome);
+    static std::vector<EdicaoLsp> materializarEdicoes(const QString& raiz, const Json& edicao);
+    static QString aplicarEdicoes(const QString& texto, const Json& edicoes);
+    static qsizetype _offset(const QString& texto, const Json& posicao);
+
+    // Runs an operation on a fresh session within `limiteMs`; the session is always ended.
+    static QCoro::Task<Json> _comSessao(ServidorLsp servidor, QString raiz, qint64 limiteMs,
+                                        std::function<QCoro::Task<Json>(_SessaoLsp&)> operacao);
+
+    static constexpr qint64 kLimiteConsultaMs = 12'000;
+    static constexpr qint64 kLimiteChamadasMs = 15'000;
+    static constexpr qint64 kLimiteRenomearMs = 15'000;
+    static constexpr qint64 kEsperaDiagnosticosMs = 3'000;
+
+private:
+    Lsp() = default;
+    struct Preparo {
+        QString alvo;
+        ServidorLsp servidor;
+        QString raizDaSessao;
+    };
+    Preparo _preparar(const QString& raiz, const QString& caminho) const;
+    QCoro::Task<ResultadoLsp> _consultarPosicao(QString metodo, QString operacao, QString raiz, QString caminho,
+                                                int linha, int coluna);
+};
+
+namespace lsp {
+// The file URI of an absolute path ("file://" + percent-encoded path; a folder ends in "/").
+QString uriDe(const QString& caminho, bool pasta = false);
+// The absolute normalised form of a path (segments resolved by text, links not resolved).
+QString normalizado(const QString& caminho);
+// Whether `caminho` (normalised) is `raiz` (normalised) or lies below it.
+bool dentroOuIgual(const QString& caminho, const QString& raiz);
+} // namespace lsp
