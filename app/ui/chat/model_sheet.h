@@ -9,6 +9,7 @@
 #include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/registros/models.h"
+#include "core/registros/models_provedor.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

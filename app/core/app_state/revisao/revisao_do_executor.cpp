@@ -25,7 +25,6 @@ QString codigoDe(const json::ErroDeFormato& e) {
 struct Carregado {
     Message mensagem;
     CheckpointDoTurno checkpoint;
-    TrechosAceitos aceitos;
 };
 
 std::optional<Carregado> checkpointDe(const Message& m) {
@@ -35,13 +34,13 @@ std::optional<Carregado> checkpointDe(const Message& m) {
     if (!c) return std::nullopt;
     std::optional<CheckpointDoTurno> checkpoint = CheckpointDoTurno::deJson(*c);
     if (!checkpoint) return std::nullopt;
-    return Carregado{m, std::move(*checkpoint), RevisaoDoCheckpoint::trechosDoJson(*c)};
+    return Carregado{m, std::move(*checkpoint)};
 }
 
-QString situacaoDe(const QString& estado) {
-    if (estado == u"aceito") return u"accepted"_s;
-    if (estado == u"parcial") return u"partial"_s;
-    if (estado == u"restaurado") return u"rejected"_s;
+QString situacaoDe(const ArquivoDoCheckpoint& a) {
+    if (a.restaurado || a.revisao == u"rejeitada") return u"rejected"_s;
+    if (a.revisao == u"aceita") return u"accepted"_s;
+    if (a.revisao == u"parcial") return u"partial"_s;
     return u"pending"_s;
 }
 
@@ -69,7 +68,7 @@ Json respostaBase(const QString& operacao) {
 } // namespace
 
 std::optional<QString> RevisaoDoExecutor::_relativo(const ArquivoDoCheckpoint& arquivo) const {
-    const QString bruto = arquivo.destino.isEmpty() ? arquivo.caminho : arquivo.destino;
+    const QString bruto = arquivo.caminhoDestino.isEmpty() ? arquivo.caminho : arquivo.caminhoDestino;
     const bool windows = projeto::caminhoPareceWindows(projeto.caminho);
     const auto forma = [windows](QString c) {
         if (windows) {
@@ -147,10 +146,10 @@ QCoro::Task<Json> RevisaoDoExecutor::executar(Json pedido) {
                 }
                 Json f = Json::object();
                 f["path"] = json::js(*rel);
-                f["status"] = json::js(situacaoDe(a.estado));
+                f["status"] = json::js(situacaoDe(a));
                 f["changed"] = a.mudou();
-                f["restored"] = a.estado == u"restaurado";
-                f["isolated"] = !a.destino.isEmpty();
+                f["restored"] = a.restaurado;
+                f["isolated"] = !a.caminhoDestino.isEmpty();
                 arquivos.push_back(std::move(f));
                 ++listados;
             }
@@ -204,8 +203,8 @@ QCoro::Task<Json> RevisaoDoExecutor::executar(Json pedido) {
         }
     if (iguais != 1 || relativo.isEmpty()) recusar("review_unavailable");
     const QString caminho = arquivo->caminho;
-    const QString estadoDoArquivo = arquivo->estado;
-    const QStringList aceitos = alvo->aceitos.value(caminho);
+    const bool todoAceito = arquivo->revisao == u"aceita";
+    const QStringList aceitos = arquivo->trechosAceitos;
     ArquivoParaRevisao revisao;
     if (revisarArquivo) revisao = co_await revisarArquivo(mensagemId, caminho);
     if (guarda) guarda();
@@ -221,7 +220,7 @@ QCoro::Task<Json> RevisaoDoExecutor::executar(Json pedido) {
             Json hj = Json::object();
             hj["id"] = h.id;
             hj["header"] = json::js(h.cabecalho());
-            hj["accepted"] = estadoDoArquivo == u"aceito" || aceitos.contains(RevisaoDoCheckpoint::chaveDoTrecho(h));
+            hj["accepted"] = todoAceito || aceitos.contains(RevisaoDoCheckpoint::chaveDoTrecho(h));
             hj["canReject"] = true;
             Json ls = Json::array();
             for (const LinhaDoDiff& l : h.linhas) {

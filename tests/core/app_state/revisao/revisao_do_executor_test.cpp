@@ -23,8 +23,8 @@ Message comCheckpoint(const QString& id, const QStringList& caminhos) {
         ArquivoDoCheckpoint a;
         a.caminho = c;
         a.existia = true;
-        a.sha256Antes = u"a"_s.repeated(64);
-        a.sha256Depois = u"b"_s.repeated(64);
+        a.hashAntes = u"a"_s.repeated(64);
+        a.hashDepois = u"b"_s.repeated(64);
         cp.arquivos << a;
     }
     Message m(id, u"c1"_s, u"assistant"_s, {ContentPart::text(u"feito"_s)}, 1, 1);
