@@ -217,7 +217,9 @@ TEST_F(Revisao, OneHunkAtATime) {
     EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-antes");
     j = registro();
     EXPECT_EQ(j["etapa"], "desfeita");
-    for (const ArquivoDoCheckpoint& a : CheckpointDoTurno::deJson(j["checkpoint"])->arquivos)
+    const std::optional<CheckpointDoTurno> desfeito = CheckpointDoTurno::deJson(j["checkpoint"]);
+    ASSERT_TRUE(desfeito);
+    for (const ArquivoDoCheckpoint& a : desfeito->arquivos)
         EXPECT_TRUE(a.trechosAceitos.isEmpty());
     EXPECT_TRUE(aguardar(estado().revisao().checkpointsDaConversa(u"c1"_s)).size() == 1);
 

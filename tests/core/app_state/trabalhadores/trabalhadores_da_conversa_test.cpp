@@ -708,7 +708,9 @@ TEST_F(Trabalhadores, ABudgetReachedPausesTheRunningWorkerOnce) {
     };
     auto orcamentos = [](const QString& id) {
         QList<EventoTarefa> l;
-        for (const EventoTarefa& e : Tarefas::instance().porId(id)->eventos)
+        const std::optional<Tarefa> tarefa = Tarefas::instance().porId(id);
+        if (!tarefa) return l;
+        for (const EventoTarefa& e : tarefa->eventos)
             if (e.tipo == u"orcamento") l << e;
         return l;
     };
