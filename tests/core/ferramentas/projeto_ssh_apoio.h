@@ -42,7 +42,11 @@ protected:
         aguardar(p().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
     }
     void TearDown() override {
-        Terminais::instance().fecharTodos();
+        aguardar(Terminais::instance().fecharTodos());
+        terminal.reset();
+        // The sessions' own ends arrive from their reader threads: let them land before the
+        // server goes, so nothing of a session is left waiting when the program ends.
+        apoio::girarAte([] { return false; }, 300);
         ChavesConhecidas::reiniciarParaTeste();
         sshd.parar();
         Ferramentas::reiniciarParaTeste();
