@@ -50,7 +50,8 @@ QByteArray conteudo(qint64 tamanho, char semente) {
 }
 
 // `arquivos` files of `tamanho` bytes changed by one turn; `falharNoUltimo` refuses the last
-// change so the batch rolls back.
+// change of the batch (the file the turn touched first: a restore goes newest first), so
+// every earlier change is rolled back.
 void medir(benchmark::State& estado, int arquivos, qint64 tamanho, bool falharNoUltimo) {
     QTemporaryDir pasta;
     const QString raiz = QDir(pasta.path()).canonicalPath();
@@ -67,7 +68,7 @@ void medir(benchmark::State& estado, int arquivos, qint64 tamanho, bool falharNo
         gravar(c, depois);
         Checkpoints::guardarDepois(*turno, c, depois);
     }
-    const QString ultimo = caminhos.last();
+    const QString ultimo = caminhos.first();
     double picoMiB = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
