@@ -29,6 +29,7 @@
 #include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
+#include "core/turno/conclusao_tarefa.h"
 #include "core/turno/fallback_motor.h"
 #include "llm/perfis_agente.h"
 #include "llm/runtime_oficial.h"
@@ -65,9 +66,15 @@ void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
     runtime->registrar = [this, turno](CheckpointDoTurno c) -> QCoro::Task<> {
         const std::shared_ptr<Turno> vivo = turno();
         vivo->checkpoint = c;
-        if (!vivo->placeholder || !vivo->placeholder->execucao) co_return;
-        vivo->placeholder->execucao->definir("checkpoint", c.paraJson());
-        co_await persistirMensagemAgora(vivo->sessao, *vivo->placeholder);
+        if (!vivo->placeholder) co_return;
+        Message& m = *vivo->placeholder;
+        // The first change opens the answer's record, as a file tool's does (for protection:
+        // a command's change is no edit the completion audit asks about).
+        if (!m.execucao)
+            m.execucao = ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), vivo->textoDoPedido, true);
+        m.execucao->definir("checkpoint", c.paraJson());
+        co_await persistirMensagemAgora(vivo->sessao, m);
+        schedulePaint(vivo->sessao);
     };
 
     Store& store = Store::instance();
