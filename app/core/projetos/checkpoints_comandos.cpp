@@ -56,6 +56,44 @@ bool sensivel(const QString& relativo) {
     return false;
 }
 
+// HEAD's commit, HEAD's branch ref and the hash of the index file of the repository of
+// `raiz`, each empty ("-" for the index) when git has none.
+struct EstadoGitObservado {
+    QString head;
+    QString branch;
+    QString indice;
+    bool operator==(const EstadoGitObservado&) const = default;
+};
+
+QCoro::Task<EstadoGitObservado> observarEstadoGit(QString raiz) {
+    // Named argument lists (see core/base/gcc12.h).
+    const QStringList argsHead{u"rev-parse"_s, u"-q"_s, u"--verify"_s, u"HEAD^{commit}"_s};
+    const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
+    const QStringList argsIndice{u"rev-parse"_s, u"--git-path"_s, u"index"_s};
+    EstadoGitObservado e;
+    const auto head = co_await git_paralelo::executarGitBruto(argsHead, raiz);
+    if (head.codigo == 0) e.head = linha(head.saida);
+    const auto branch = co_await git_paralelo::executarGitBruto(argsBranch, raiz);
+    if (branch.codigo == 0) e.branch = linha(branch.saida);
+    const auto caminhoDoIndice = co_await git_paralelo::executarGitBruto(argsIndice, raiz);
+    e.indice = u"-"_s;
+    QFile arquivoDoIndice(QDir(raiz).absoluteFilePath(linha(caminhoDoIndice.saida)));
+    if (caminhoDoIndice.codigo == 0 && arquivoDoIndice.open(QIODevice::ReadOnly))
+        e.indice = hex(arquivoDoIndice.readAll());
+    co_return e;
+}
+
+// The state the ticket observed must still hold, and its snapshot ref still name its
+// baseline: a command that committed, switched branch or staged files has no checkpoint.
+QCoro::Task<> conferirEstadoGit(QString raiz, Json campos) {
+    const EstadoGitObservado agora = co_await observarEstadoGit(raiz);
+    const EstadoGitObservado doTicket{json::qs(campos["head"]), json::qs(campos["branch"]), json::qs(campos["indice"])};
+    const QStringList args{u"rev-parse"_s, u"--verify"_s, u"--end-of-options"_s, json::qs(campos["ref"]) + u"^{commit}"_s};
+    const auto base = co_await git_paralelo::executarGitBruto(args, raiz);
+    if (!(agora == doTicket) || base.codigo != 0 || linha(base.saida) != json::qs(campos["baseline"]))
+        throw ErroDeEstado(u"command_checkpoint_git_changed"_s);
+}
+
 QCoro::Task<> gravarRegistro(QString pasta, QString id, Json registro) {
     const QByteArray bytes = QString(json::texto(registro)).toUtf8();
     if (bytes.size() > kLimiteDoRegistro) throw ErroDeEstado(u"command_checkpoint_metadata_limit"_s);
@@ -143,16 +181,7 @@ QCoro::Task<std::optional<TicketDeComando>> CheckpointsComandos::antes(QString i
     const auto topo = co_await git(args1);
     if (topo.codigo != 0) co_return std::nullopt;
     const QString raizDoGit = QFileInfo(linha(topo.saida)).canonicalFilePath();
-    const QStringList args2{u"rev-parse"_s, u"-q"_s, u"--verify"_s, u"HEAD^{commit}"_s};
-    const auto head = co_await git(args2);
-    const QStringList args3{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
-    const auto branch = co_await git(args3);
-    const QStringList args4{u"rev-parse"_s, u"--git-path"_s, u"index"_s};
-    const auto caminhoDoIndice = co_await git(args4);
-    QString indice = u"-"_s;
-    QFile arquivoDoIndice(QDir(raizDoProjeto).absoluteFilePath(linha(caminhoDoIndice.saida)));
-    if (caminhoDoIndice.codigo == 0 && arquivoDoIndice.open(QIODevice::ReadOnly))
-        indice = hex(arquivoDoIndice.readAll());
+    const EstadoGitObservado observado = co_await observarEstadoGit(raizDoProjeto);
     const QStringList args5{u"rev-parse"_s, u"--verify"_s, u"--end-of-options"_s, snapshot->referencia + u"^{commit}"_s};
     const auto base = co_await git(args5);
     if (base.codigo != 0) throw invalido();
@@ -172,9 +201,9 @@ QCoro::Task<std::optional<TicketDeComando>> CheckpointsComandos::antes(QString i
     campos["comando"] = json::js(idDoComando);
     campos["baseline"] = json::js(linha(base.saida));
     campos["ref"] = json::js(snapshot->referencia);
-    campos["head"] = json::js(head.codigo == 0 ? linha(head.saida) : QString());
-    campos["branch"] = json::js(branch.codigo == 0 ? linha(branch.saida) : QString());
-    campos["indice"] = json::js(indice);
+    campos["head"] = json::js(observado.head);
+    campos["branch"] = json::js(observado.branch);
+    campos["indice"] = json::js(observado.indice);
     const QString pastaDosRegistros = CheckpointsComandos::pastaDosRegistros(*escopo);
     if (!QDir().mkpath(pastaDosRegistros)) throw ErroDeEstado(u"command_checkpoint_folder"_s);
     QFile::setPermissions(pastaDosRegistros, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -217,6 +246,8 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     p.escopo->conferir();
     Permissoes::instance().validarEscopoDeEscrita(zona);
     const QString raizDoProjeto = QFileInfo(p.escopo->projeto.caminho).canonicalFilePath();
+    co_await conferirEstadoGit(raizDoProjeto, p.campos);
+    p.escopo->conferir();
     // Where the project lies inside its repository ("" at the top).
     const QString prefixo = QDir(p.raiz).relativeFilePath(raizDoProjeto);
     const std::optional<QString> arvore = co_await SnapshotsProjeto::arvoreAtual(p.raiz);
@@ -298,6 +329,7 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     for (const AlteracaoArquivoRuntime& a : std::as_const(alteracoes))
         if (Checkpoints::hashEstado(atual(a.caminho)) != Checkpoints::hashEstado(a.depois))
             throw ErroDeEstado(u"command_checkpoint_changed_after_capture"_s);
+    co_await conferirEstadoGit(raizDoProjeto, p.campos);
     p.escopo->conferir();
     if (p.escopo->aoCapturar) {
         std::sort(alteracoes.begin(), alteracoes.end(),

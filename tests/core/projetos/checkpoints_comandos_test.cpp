@@ -160,6 +160,29 @@ TEST_F(CheckpointsComandosDoTurno, WithoutFileWritingTheCaptureKeepsNothing) {
     EXPECT_EQ(json::qs(registro(nomes.first().chopped(5))["estado"]), u"aguardando_codigo_final"_s);
 }
 
+TEST_F(CheckpointsComandosDoTurno, ACommandThatMovesGitItselfKeepsNoCheckpoint) {
+    const struct {
+        const char* nome;
+        QStringList git;
+    } casos[] = {
+        {"commit", {u"commit"_s, u"-q"_s, u"--allow-empty"_s, u"-m"_s, u"mudou"_s}},
+        {"add", {u"add"_s, u"notas.txt"_s}},
+        {"switch", {u"switch"_s, u"-qc"_s, u"outra"_s}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const auto ticket = rodar([&] {
+            apoio::escreverArquivo(repo + u"/notas.txt"_s, QByteArray("mudou por ") + caso.nome + '\n');
+            apoio::git(repo, caso.git);
+        });
+        ASSERT_TRUE(ticket);
+        EXPECT_FALSE(doTurno);
+        EXPECT_TRUE(aguardar(CheckpointsComandos::instance().listar(escopo)).isEmpty());
+    }
+    // Nothing was undone behind the command's back either.
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "mudou por switch\n");
+}
+
 TEST_F(CheckpointsComandosDoTurno, ClosingTheScopeDropsItsWaitingTickets) {
     const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
     ASSERT_TRUE(snapshot);
