@@ -9,6 +9,7 @@
 #include "core/projetos/checkpoint.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/projetos/revisao_do_checkpoint.h"
+#include "core/terminal/seguranca_coding.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
@@ -54,6 +55,21 @@ bool sensivel(const QString& relativo) {
             if (p.endsWith(e)) return true;
     }
     return false;
+}
+
+// Content that carries a secret (a JSON member named like a credential with a string value
+// that is not the redaction mark, or anything the secret redactor would change) is never
+// copied into a checkpoint.
+bool temSegredo(const std::optional<QByteArray>& bytes) {
+    if (!bytes) return false;
+    const QString texto = QString::fromUtf8(*bytes);
+    static const QRegularExpression membro(
+        uR"re("(?:api[_-]?key|access[_-]?token|refresh[_-]?token|client[_-]?secret|secret|token|password|passwd|senha|authorization|cookie)"\s*:\s*"((?:[^"\\]|\\.)*)")re"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    auto it = membro.globalMatch(texto);
+    while (it.hasNext())
+        if (it.next().captured(1) != QString::fromUtf16(RedatorDeSegredos::kMarca)) return true;
+    return RedatorDeSegredos::redigir(texto) != texto;
 }
 
 // HEAD's commit, HEAD's branch ref and the hash of the index file of the repository of
@@ -307,6 +323,7 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
         const std::optional<QByteArray> anterior =
             antes.codigo == 0 ? std::optional(antes.saida) : std::optional<QByteArray>();
         if (Checkpoints::hashEstado(anterior) == Checkpoints::hashEstado(depois)) continue;
+        if (temSegredo(anterior) || temSegredo(depois)) continue;
         checkpoint = Checkpoints::guardarAntes(checkpoint, anterior.value_or(QByteArray()), absoluto,
                                                anterior.has_value(), idDoCheckpoint);
         p.escopo->conferir();

@@ -143,10 +143,21 @@ TEST_F(CheckpointsComandosDoTurno, ACommandThatChangesNothingPublicLeavesTheTurn
     ASSERT_TRUE(rodar([&] {
         apoio::escreverArquivo(repo + u"/.lumora/estado.json"_s, "{}");
         apoio::escreverArquivo(repo + u"/.env"_s, "TOKEN=1\n");
+        // Files whose text carries a secret are left out, whatever their name.
+        apoio::escreverArquivo(repo + u"/config.json"_s, R"({"Api-Key" : "abc\"def"})");
+        apoio::escreverArquivo(repo + u"/chave.txt"_s,
+                               "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
     }));
     EXPECT_EQ(registrosDoTurno, 0);
     EXPECT_FALSE(doTurno);
     EXPECT_TRUE(aguardar(CheckpointsComandos::instance().listar(escopo)).isEmpty());
+    // A value already redacted is no secret: that file is kept.
+    ASSERT_TRUE(rodar([&] {
+        apoio::escreverArquivo(repo + u"/redigido.json"_s, R"({"token": "[SEGREDO REDIGIDO PELO LUMORA]"})");
+    }));
+    ASSERT_TRUE(doTurno);
+    ASSERT_EQ(doTurno->arquivos.size(), 1);
+    EXPECT_EQ(doTurno->arquivos.first().caminho, repo + u"/redigido.json"_s);
 }
 
 TEST_F(CheckpointsComandosDoTurno, WithoutFileWritingTheCaptureKeepsNothing) {
