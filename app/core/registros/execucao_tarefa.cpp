@@ -259,6 +259,51 @@ void ExecucaoDaTarefa::definirDiario(const QList<RegistroDoDiario>& diario) {
     definir("diario", std::move(a));
 }
 
+namespace {
+// The journal array of a record in its stored form (which only holds valid entries), or null
+// when the record has none yet.
+Json* diarioGuardado(Json& objeto) {
+    const auto it = objeto.find("diario");
+    return it != objeto.end() && it->is_array() ? &*it : nullptr;
+}
+} // namespace
+
+void ExecucaoDaTarefa::acrescentarAoDiario(const RegistroDoDiario& entrada, qint64 atualizadaEm) {
+    Json* diario = diarioGuardado(_objeto);
+    const std::optional<RegistroDoDiario> guardada = RegistroDoDiario::fromJson(entrada.toJson());
+    // The first entry places the journal's key where the stored form has it.
+    if (!diario || !guardada || !_objeto.contains("atualizada_em")) {
+        QList<RegistroDoDiario> todas = this->diario();
+        todas << entrada;
+        definirDiario(todas);
+        definir("atualizada_em", atualizadaEm);
+        return;
+    }
+    diario->push_back(guardada->toJson());
+    _objeto["atualizada_em"] = atualizadaEm;
+}
+
+void ExecucaoDaTarefa::substituirNoDiario(qsizetype indice, const RegistroDoDiario& entrada, qint64 atualizadaEm) {
+    Json* diario = diarioGuardado(_objeto);
+    const std::optional<RegistroDoDiario> guardada = RegistroDoDiario::fromJson(entrada.toJson());
+    if (!diario || indice < 0 || indice >= qsizetype(diario->size()) || !guardada ||
+        !_objeto.contains("atualizada_em"))
+        return;
+    (*diario)[size_t(indice)] = guardada->toJson();
+    _objeto["atualizada_em"] = atualizadaEm;
+}
+
+qsizetype ExecucaoDaTarefa::tamanhoDoDiario() const {
+    const Json* d = json::campo(_objeto, "diario");
+    return d && d->is_array() ? qsizetype(d->size()) : 0;
+}
+
+std::optional<RegistroDoDiario> ExecucaoDaTarefa::entradaDoDiario(qsizetype indice) const {
+    const Json* d = json::campo(_objeto, "diario");
+    if (!d || !d->is_array() || indice < 0 || indice >= qsizetype(d->size())) return std::nullopt;
+    return RegistroDoDiario::fromJson((*d)[size_t(indice)]);
+}
+
 void ExecucaoDaTarefa::definirComprovante(const std::optional<ComprovanteDaTarefa>& c) {
     definir("comprovante", c ? c->toJson() : Json(nullptr));
 }

@@ -113,6 +113,16 @@ public:
     // A value of the wrong kind leaves the record as it was.
     void definir(const std::string& chave, Json valor);
     void definirDiario(const QList<RegistroDoDiario>& diario);
+    // One journal step, changed in place: the rest of the record is not read or copied again,
+    // so a step costs the same at any journal length, and the record ends exactly as
+    // `definirDiario` of the whole list followed by `definir("atualizada_em", …)` leaves it.
+    // Appends an entry.
+    void acrescentarAoDiario(const RegistroDoDiario& entrada, qint64 atualizadaEm);
+    // Replaces the entry at `indice` (nothing outside the journal).
+    void substituirNoDiario(qsizetype indice, const RegistroDoDiario& entrada, qint64 atualizadaEm);
+    qsizetype tamanhoDoDiario() const;
+    // The entry at `indice`; none outside the journal.
+    std::optional<RegistroDoDiario> entradaDoDiario(qsizetype indice) const;
     void definirComprovante(const std::optional<ComprovanteDaTarefa>& comprovante);
     void definirPendencias(const QStringList& pendencias);
 
