@@ -2,7 +2,8 @@
 // with its record is saved before and after each one. A turn of 2,000 calls pays for each
 // save at the length the journal has then: one call's journal steps alone, the record's
 // stored text, and the two saves of one call into a real database file, at 100, 500, 1,000
-// and 2,000 entries whose outputs are at the stored cap of 2,000 characters.
+// and 2,000 entries whose outputs are at the stored cap of 2,000 characters. The steps change
+// the record in place; the whole-journal rewrite they replaced is measured beside them.
 
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
@@ -62,6 +63,33 @@ void BM_ChamadaNoDiario(benchmark::State& estado) {
     }
 }
 
+// What the same step cost when it rewrote the whole journal, for comparison: read every entry,
+// append, write the list back and put the record in its stored form twice.
+void BM_ChamadaNoDiarioReescrevendo(benchmark::State& estado) {
+    Message m = mensagemComDiario(int(estado.range(0)));
+    int i = int(estado.range(0));
+    for (auto _ : estado) {
+        const PedidoFerramenta p = pedido(i++);
+        RegistroDoDiario e;
+        e.id = p.id;
+        e.assinatura = retomada_duravel::assinaturaDuravel(p);
+        e.ferramenta = p.nome;
+        e.rotulo = QStringLiteral("Rodando make");
+        e.estado = QStringLiteral("iniciada");
+        e.iniciouEm = 5'000;
+        QList<RegistroDoDiario> diario = m.execucao->diario();
+        diario << e;
+        m.execucao->definirDiario(diario);
+        m.execucao->definir("atualizada_em", 5'000);
+        diario = m.execucao->diario();
+        diario.last().estado = QStringLiteral("concluida");
+        diario.last().ok = true;
+        diario.last().saida = resposta(p).saida;
+        m.execucao->definirDiario(diario);
+        m.execucao->definir("atualizada_em", 5'001);
+    }
+}
+
 // The message's stored row (the record's JSON text among its columns).
 void BM_LinhaDaMensagem(benchmark::State& estado) {
     const Message m = mensagemComDiario(int(estado.range(0)));
@@ -87,6 +115,7 @@ void BM_ChamadaGravada(benchmark::State& estado) {
 } // namespace
 
 BENCHMARK(BM_ChamadaNoDiario)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChamadaNoDiarioReescrevendo)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinhaDaMensagem)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChamadaGravada)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,7 @@
 #include "core/registros/execucao_tarefa.h"
 
+#include <QMutex>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -249,7 +251,62 @@ std::optional<ExecucaoDaTarefa> ExecucaoDaTarefa::fromJson(const std::optional<Q
 void ExecucaoDaTarefa::definir(const std::string& chave, Json valor) {
     Json novo = _objeto;
     novo[chave] = std::move(valor);
-    if (std::optional<Json> guardada = formaGuardada(novo)) _objeto = std::move(*guardada);
+    if (std::optional<Json> guardada = formaGuardada(novo)) {
+        _objeto = std::move(*guardada);
+        _soltarTextos(0);
+    }
+}
+
+struct ExecucaoDaTarefa::TextosDoDiario {
+    QMutex trava;
+    QList<QByteArray> textos;
+};
+
+void ExecucaoDaTarefa::_soltarTextos(qsizetype manter) {
+    auto novos = std::make_shared<TextosDoDiario>();
+    if (_textos) {
+        QMutexLocker l(&_textos->trava);
+        novos->textos = _textos->textos.first(std::min(manter, _textos->textos.size()));
+    }
+    _textos = std::move(novos);
+}
+
+QByteArray ExecucaoDaTarefa::textoGuardado() const {
+    const auto diario = _objeto.find("diario");
+    if (diario == _objeto.end() || !diario->is_array() || diario->empty())
+        return QByteArray::fromStdString(json::compacto(_objeto));
+    if (!_textos) _textos = std::make_shared<TextosDoDiario>();
+    QList<QByteArray> textos;
+    {
+        QMutexLocker l(&_textos->trava);
+        QList<QByteArray>& guardados = _textos->textos;
+        if (guardados.size() > qsizetype(diario->size())) guardados.resize(qsizetype(diario->size()));
+        for (size_t i = size_t(guardados.size()); i < diario->size(); ++i)
+            guardados.append(QByteArray::fromStdString(json::compacto((*diario)[i])));
+        textos = guardados;
+    }
+    // An object's compact form: {"key":value,...} in its order, the journal from its entries.
+    QByteArray t;
+    t.append('{');
+    bool primeiro = true;
+    for (auto it = _objeto.begin(); it != _objeto.end(); ++it) {
+        if (!primeiro) t.append(',');
+        primeiro = false;
+        t.append(QByteArray::fromStdString(json::compacto(Json(it.key()))));
+        t.append(':');
+        if (it == diario) {
+            t.append('[');
+            for (qsizetype i = 0; i < textos.size(); ++i) {
+                if (i) t.append(',');
+                t.append(textos[i]);
+            }
+            t.append(']');
+        } else {
+            t.append(QByteArray::fromStdString(json::compacto(it.value())));
+        }
+    }
+    t.append('}');
+    return t;
 }
 
 void ExecucaoDaTarefa::definirDiario(const QList<RegistroDoDiario>& diario) {
@@ -279,6 +336,7 @@ void ExecucaoDaTarefa::acrescentarAoDiario(const RegistroDoDiario& entrada, qint
         definir("atualizada_em", atualizadaEm);
         return;
     }
+    _soltarTextos(qsizetype(diario->size()));
     diario->push_back(guardada->toJson());
     _objeto["atualizada_em"] = atualizadaEm;
 }
@@ -290,6 +348,7 @@ void ExecucaoDaTarefa::substituirNoDiario(qsizetype indice, const RegistroDoDiar
         !_objeto.contains("atualizada_em"))
         return;
     (*diario)[size_t(indice)] = guardada->toJson();
+    _soltarTextos(indice);
     _objeto["atualizada_em"] = atualizadaEm;
 }
 

@@ -356,6 +356,20 @@ TEST(RetomadaDuravel, AJournalStepLeavesTheRecordAsAReloadReadsIt) {
             const auto relido = ExecucaoDaTarefa::fromJson(json::texto(e.toJson()));
             ASSERT_TRUE(relido);
             ASSERT_EQ(json::texto(relido->toJson()), json::texto(e.toJson())) << i;
+            // The saved text, built from the entries' kept texts, is the record's own; the copy
+            // a save makes fills the texts the next step's record starts from.
+            const ExecucaoDaTarefa salva = e;
+            ASSERT_EQ(salva.textoGuardado(), json::bytes(e.toJson())) << i;
+            ASSERT_EQ(e.textoGuardado(), json::bytes(e.toJson())) << i;
+            ASSERT_EQ(relido->textoGuardado(), json::bytes(e.toJson())) << i;
+            // A copy keeps the texts; a change through the whole record drops them.
+            if (i == 10) {
+                ExecucaoDaTarefa copia = e;
+                copia.definirPendencias({u"conferir \"b.c\" — ação"_qs});
+                retomada_duravel::concluirNoDiario(copia, p, resultado(p, true, "Rodou de novo"), 300);
+                EXPECT_EQ(copia.textoGuardado(), json::bytes(copia.toJson()));
+                EXPECT_EQ(e.textoGuardado(), json::bytes(e.toJson()));
+            }
         }
         EXPECT_EQ(e.atualizadaEm(), 129);
         const QList<RegistroDoDiario> d = e.diario();

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -383,6 +384,29 @@ TEST_F(TarefasDeComando, PauseFreezesTheWholeTreeResumeThawsItAndStopEndsIt) {
         return true;
     }));
     EXPECT_FALSE(aguardar(tarefas().parar(t.id)));
+}
+
+TEST_F(TarefasDeComando, AFreezeThatMeetsAStrangersProcessUndoesItselfAndLeavesTheTaskRunning) {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
+        GTEST_SKIP() << "another user's process needs root and setpriv";
+    // One child runs as another user: the walk stops at it, and what it froze is thawed again.
+    const Tarefa t = iniciar(u"sleep 300 & sleep 300 & setpriv --reuid=65534 --regid=65534 --clear-groups sleep 300 & wait"_s);
+    ASSERT_TRUE(t.pid);
+    QList<qint64> pids;
+    ASSERT_TRUE(girarAte([&] {
+        pids = arvore(*t.pid);
+        return pids.size() >= 5;
+    }));
+    EXPECT_FALSE(aguardar(tarefas().pausar(t.id)));
+    const Tarefa depois = atual(t.id);
+    EXPECT_EQ(depois.estado, EstadoTarefa::rodando);
+    for (const EventoTarefa& e : depois.eventos)
+        EXPECT_NE(e.tipo, u"pausa"_s);
+    // Give a stray stop time to show.
+    girarAte([] { return false; }, 300);
+    for (const qint64 pid : std::as_const(pids))
+        EXPECT_NE(estadoDoProcesso(pid), u"T"_s) << pid;
+    EXPECT_TRUE(aguardar(tarefas().parar(t.id)));
 }
 
 TEST_F(TarefasDeComando, AResumeStoresTheNiceTheTreeReallyGot) {
