@@ -414,6 +414,9 @@ private:
     void _limparMonitor(const QString& id);
     void _registrarFalhaMonitor(const QString& id, const QString& erro);
     QCoro::Task<bool> _controlarFocoComando(QString id, bool pausando);
+    // The resident memory in bytes of the local task's tree ("ps", 5 seconds); none without a
+    // pid above 0 or when the listing fails.
+    QCoro::Task<std::optional<qint64>> _medirMemoriaArvoreLocal(Tarefa tarefa);
     void _guardarPrioridadeEfetiva(Tarefa& t, const LimitesTarefaLonga& aplicados, std::optional<int> nice);
     QCoro::Task<> _falharEsperaProtegida(QString id, quint64 instancia, std::shared_ptr<QProcess> processo,
                                          std::shared_ptr<GrupoRuntimePosix> grupo);
