@@ -361,8 +361,10 @@ int diaDaSemana(const QString& palavra) {
 
 } // namespace
 
-std::optional<AgendaDeRelatorio> interpretarAgenda(const QString& entrada) {
-    const QString t = _normalizar(entrada);
+namespace {
+
+// The grammar on a text already normalised.
+std::optional<AgendaDeRelatorio> agendaNormalizada(QStringView t) {
     static const QRegularExpression diaria =
         gramatica(u"(?:todo dia|todos os dias|every day)\\s+(?:as\\s+|at\\s+)?"_s + kHora);
     static const QRegularExpression semanal =
@@ -407,6 +409,61 @@ std::optional<AgendaDeRelatorio> interpretarAgenda(const QString& entrada) {
     return std::nullopt;
 }
 
+// Normalises each code point of `texto` once: the normalised form of any run of it that does
+// not start or end in W is then a slice of one string (folding and lower-casing work code point
+// by code point), so trying every cut of a long message costs no second pass over it.
+struct TextoFatiado {
+    QString normalizado;
+    QList<qsizetype> inicio; // per UTF-16 unit of `texto`: where its code point's form begins
+    QList<bool> ehW;
+
+    explicit TextoFatiado(const QString& texto) {
+        const auto& mapa = mcp_eventos_normalizacao::mapaDeNormalizacao();
+        inicio.resize(texto.size() + 1);
+        ehW.resize(texto.size());
+        for (qsizetype i = 0; i < texto.size();) {
+            char32_t c = texto[i].unicode();
+            qsizetype n = 1;
+            if (QChar::isHighSurrogate(c) && i + 1 < texto.size() && texto[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(texto[i], texto[i + 1]);
+                n = 2;
+            }
+            for (qsizetype k = 0; k < n; ++k) {
+                inicio[i + k] = normalizado.size();
+                ehW[i + k] = espacoW(c);
+            }
+            const QString minusculo = QStringView(texto).mid(i, n).toString().toLower();
+            for (qsizetype j = 0; j < minusculo.size(); ++j) {
+                char32_t m = minusculo[j].unicode();
+                qsizetype mn = 1;
+                if (QChar::isHighSurrogate(m) && j + 1 < minusculo.size() && minusculo[j + 1].isLowSurrogate()) {
+                    m = QChar::surrogateToUcs4(minusculo[j], minusculo[j + 1]);
+                    mn = 2;
+                }
+                const auto it = mapa.constFind(m);
+                normalizado += it != mapa.constEnd() ? *it : QStringView(minusculo).mid(j, mn).toString();
+                j += mn - 1;
+            }
+            i += n;
+        }
+        inicio[texto.size()] = normalizado.size();
+    }
+    // _normalizar of texto.left(fim).
+    QStringView prefixo(qsizetype fim) const {
+        qsizetype a = 0, b = fim;
+        while (a < b && ehW[a]) ++a;
+        while (b > a && ehW[b - 1]) --b;
+        return QStringView(normalizado).mid(inicio[a], inicio[b] - inicio[a]);
+    }
+};
+
+} // namespace
+
+std::optional<AgendaDeRelatorio> interpretarAgenda(const QString& entrada) {
+    const QString t = _normalizar(entrada);
+    return agendaNormalizada(t);
+}
+
 std::optional<PedidoDeRelatorioNoChat> reconhecerPedidoDeRelatorio(const QString& texto) {
     const QString t = texto.trimmed();
     if (t.contains(u'?') || t.contains(u'？')) return std::nullopt;
@@ -436,9 +493,10 @@ std::optional<PedidoDeRelatorioNoChat> reconhecerPedidoDeRelatorio(const QString
     const QString resto = t.mid(m.capturedEnd());
     const QString r = resto.trimmed();
     static const QRegularExpression conector(u"^\\s*(?:(?:com|with)\\s+)?"_s, QRegularExpression::CaseInsensitiveOption);
+    const TextoFatiado fatias(r);
     for (qsizetype i = r.size(); i >= 1; --i) {
         if (i != r.size() && r[i] != u' ') continue;
-        const auto agenda = interpretarAgenda(r.left(i));
+        const auto agenda = agendaNormalizada(fatias.prefixo(i));
         if (!agenda) continue;
         QString pedido = r.mid(i);
         pedido.remove(conector);

@@ -194,9 +194,21 @@ TEST(EventosMcpAgenda, Orders) {
          criar(u"the sales summary", {u"semanal"_s, {0}, std::nullopt, 9, 0})},
         {u"me manda o resumo"_s, std::nullopt},
         {u"o que é um relatório"_s, std::nullopt},
+        // The schedule part read with its accents, fullwidth digits and odd spaces folded.
+        {u"Me Manda TODO DIA ÀS ９H com o resumo"_s, criar(u"o resumo", {u"diaria"_s, {}, std::nullopt, 9, 0})},
+        {u"me manda todo dia às 9h com o resumo"_s, std::nullopt},
+        {u"me manda todo dia às 9h30 with Ölsäure ﬁnal"_s,
+         criar(u"Ölsäure ﬁnal", {u"diaria"_s, {}, std::nullopt, 9, 30})},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(mcp_eventos::reconhecerPedidoDeRelatorio(c.texto), c.pedido) << c.texto.toStdString();
+}
+
+TEST(EventosMcpAgenda, ALongMessageWithManySpacesIsNoOrder) {
+    QString t = u"me manda todo dia às 9h com "_s;
+    for (int i = 0; i < 2000; ++i) t += u"relatório "_s;
+    EXPECT_EQ(mcp_eventos::reconhecerPedidoDeRelatorio(t)->texto.size(), t.size() - 28 - 1);
+    EXPECT_FALSE(mcp_eventos::reconhecerPedidoDeRelatorio(u"me manda "_s + t.mid(28)));
 }
 
 TEST(EventosMcpNormalizacao, TheFoldingTable) {
