@@ -262,17 +262,29 @@ std::optional<int> pontuar(const QString& consulta, const QString& alvo) {
 
 } // namespace BuscaDeMencoes
 
-// The candidates of a map, with the lower-cased text each is scored on.
-// Distinct by key (the first of a key kept), each with its lower-cased scored text and the
-// index of its key, so a keystroke only scores.
+// The candidates of a map: distinct by key (the first of a key kept), each with its
+// lower-cased scored text and the index of its key, numbered by the scored text's length
+// (shortest first), and an index of their characters so a keystroke scores only the few
+// candidates that can reach the best eight.
 struct MapaDoProjeto::Candidatos {
     QList<MencaoPrompt> mencoes;
     QStringList alvos;
     QStringList chaves;
     QHash<QString, qsizetype> porChave;
-    // The indices by the scored text's length, shortest first: no candidate scores below its
-    // length minus the query's, so a keystroke stops once the best eight cannot change.
-    QList<qsizetype> porTamanho;
+    // Per candidate: which character classes its text holds (one bit each)...
+    std::vector<quint64> classes;
+    // ...which pairs of adjacent characters (hashed to 256 bits)...
+    std::vector<std::array<quint64, 4>> pares;
+    // ...and where each class first occurs (kClasses per candidate, capped at 255).
+    std::vector<quint8> primeiras;
+
+    static constexpr int kClasses = 64;
+    static int classe(char16_t c) {
+        if (c >= u'a' && c <= u'z') return c - u'a';
+        if (c >= u'0' && c <= u'9') return 26 + (c - u'0');
+        return 36 + int(c % 28);
+    }
+    static std::size_t par(char16_t a, char16_t b) { return (std::size_t(a) * 31u + std::size_t(b)) & 255u; }
 };
 
 namespace {
@@ -317,14 +329,15 @@ QString alvoDe(const MencaoPrompt& m) {
     return (m.rotulo + u' ' + m.caminho).toLower();
 }
 
-std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoProjeto& mapa) {
-    if (mapa._candidatos) return mapa._candidatos;
-    auto c = std::make_shared<MapaDoProjeto::Candidatos>();
+// The map's candidates in the order they are offered: files (each followed by its symbols),
+// then the folders holding them.
+QList<MencaoPrompt> mencoesDoMapa(const MapaDoProjeto& mapa) {
+    QList<MencaoPrompt> mencoes;
     QList<QString> pastas;
     QSet<QString> pastasVistas;
     for (const ArquivoIndexado& a : mapa.arquivos) {
         if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) continue;
-        c->mencoes << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), mapa.raiz};
+        mencoes << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), mapa.raiz};
         const QStringList partes = QString(a.caminho).replace(u'\\', u'/').split(u'/');
         QString pasta;
         for (qsizetype i = 0; i + 1 < partes.size(); ++i) {
@@ -337,29 +350,143 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoPr
         for (const QString& linha : a.simbolos) {
             const QString s = inteligencia_projeto::nomeDoSimbolo(linha);
             if (s.isEmpty()) continue;
-            c->mencoes << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, mapa.raiz};
+            mencoes << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, mapa.raiz};
         }
     }
     for (const QString& p : std::as_const(pastas))
-        c->mencoes << MencaoPrompt{TipoMencao::pasta, p, p + u'/', p, QString(), mapa.raiz};
-    QList<MencaoPrompt> todas = std::move(c->mencoes);
-    c->mencoes.clear();
-    c->alvos.reserve(todas.size());
-    c->chaves.reserve(todas.size());
+        mencoes << MencaoPrompt{TipoMencao::pasta, p, p + u'/', p, QString(), mapa.raiz};
+    return mencoes;
+}
+
+std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoProjeto& mapa) {
+    using C = MapaDoProjeto::Candidatos;
+    QList<MencaoPrompt> todas = mencoesDoMapa(mapa);
+    // Distinct by key, the first one given kept.
+    QList<MencaoPrompt> distintas;
+    QStringList alvos, chaves;
+    QSet<QString> vistas;
+    distintas.reserve(todas.size());
     for (MencaoPrompt& m : todas) {
         QString chave = m.chave();
-        if (c->porChave.contains(chave)) continue;
-        c->porChave.insert(chave, c->mencoes.size());
-        c->alvos << alvoDe(m);
-        c->chaves << std::move(chave);
-        c->mencoes << std::move(m);
+        if (vistas.contains(chave)) continue;
+        vistas.insert(chave);
+        alvos << alvoDe(m);
+        chaves << std::move(chave);
+        distintas << std::move(m);
     }
-    c->porTamanho.resize(c->mencoes.size());
-    std::iota(c->porTamanho.begin(), c->porTamanho.end(), qsizetype(0));
-    std::stable_sort(c->porTamanho.begin(), c->porTamanho.end(),
-                     [&c](qsizetype a, qsizetype b) { return c->alvos[a].size() < c->alvos[b].size(); });
-    mapa._candidatos = c;
+    std::vector<qsizetype> ordem(distintas.size());
+    std::iota(ordem.begin(), ordem.end(), qsizetype(0));
+    std::stable_sort(ordem.begin(), ordem.end(),
+                     [&alvos](qsizetype a, qsizetype b) { return alvos[a].size() < alvos[b].size(); });
+    auto c = std::make_shared<C>();
+    const std::size_t n = ordem.size();
+    c->mencoes.reserve(qsizetype(n));
+    c->alvos.reserve(qsizetype(n));
+    c->chaves.reserve(qsizetype(n));
+    c->classes.assign(n, 0);
+    c->pares.assign(n, {});
+    c->primeiras.assign(n * C::kClasses, 255);
+    for (std::size_t novo = 0; novo < n; ++novo) {
+        const qsizetype i = ordem[novo];
+        c->porChave.insert(chaves[i], qsizetype(novo));
+        const QString& alvo = alvos[i];
+        quint64& classes = c->classes[novo];
+        auto& pares = c->pares[novo];
+        quint8* primeiras = c->primeiras.data() + novo * C::kClasses;
+        for (qsizetype k = 0; k < alvo.size(); ++k) {
+            const int cl = C::classe(alvo[k].unicode());
+            if (!(classes & (quint64(1) << cl))) {
+                classes |= quint64(1) << cl;
+                primeiras[cl] = quint8(std::min<qsizetype>(k, 255));
+            }
+            if (k + 1 < alvo.size()) {
+                const std::size_t h = C::par(alvo[k].unicode(), alvo[k + 1].unicode());
+                pares[h >> 6] |= quint64(1) << (h & 63);
+            }
+        }
+        c->mencoes << std::move(distintas[i]);
+        c->alvos << alvo;
+        c->chaves << chaves[i];
+    }
     return c;
+}
+
+std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoProjeto& mapa) {
+    if (!mapa._candidatos) mapa._candidatos = montarCandidatos(mapa);
+    return mapa._candidatos;
+}
+
+// Offers the map's candidates a query can place among the best eight. No candidate scores
+// below its lower bound: a substring at p scores p + length - the query's length, and each
+// of the query's characters at k occurs at p + k or later, so p is at least the class's
+// first position - k; a match that is no substring (one of the query's adjacent pairs
+// missing) scores at least 100 + length + that same amount. The candidates are scored by
+// increasing bound until the next bound is worse than the eighth best (a tie might enter by
+// its key, so only a worse bound stops); the result is the one scoring every candidate gives.
+void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const QSet<qsizetype>& escondidos,
+                    Melhores& melhores) {
+    using C = MapaDoProjeto::Candidatos;
+    const qsizetype n = c.alvos.size();
+    if (q.isEmpty()) {
+        // Every candidate scores 1000 + its length, and they are numbered by length.
+        for (qsizetype i = 0; i < n; ++i) {
+            if (melhores.cheio() && 1000 + c.alvos[i].size() > melhores.piorNota()) break;
+            if (!escondidos.isEmpty() && escondidos.contains(i)) continue;
+            melhores.oferecer(int(1000 + c.alvos[i].size()), &c.chaves[i], &c.mencoes[i]);
+        }
+        return;
+    }
+    quint64 classesDaConsulta = 0;
+    std::vector<int> classes(q.size());
+    for (qsizetype k = 0; k < q.size(); ++k) {
+        classes[k] = C::classe(q[k].unicode());
+        classesDaConsulta |= quint64(1) << classes[k];
+    }
+    std::vector<std::size_t> pares;
+    for (qsizetype k = 0; k + 1 < q.size(); ++k)
+        pares.push_back(C::par(q[k].unicode(), q[k + 1].unicode()));
+
+    struct Limite {
+        quint32 indice;
+        quint32 piso;
+    };
+    constexpr quint32 kTeto = 4095;
+    std::vector<Limite> possiveis;
+    std::vector<quint32> contagem(kTeto + 2, 0);
+    for (qsizetype i = 0; i < n; ++i) {
+        if ((c.classes[std::size_t(i)] & classesDaConsulta) != classesDaConsulta) continue;
+        const quint8* primeiras = c.primeiras.data() + std::size_t(i) * C::kClasses;
+        qsizetype avanco = 0;
+        for (qsizetype k = 0; k < q.size(); ++k)
+            avanco = std::max<qsizetype>(avanco, qsizetype(primeiras[classes[k]]) - k);
+        const auto& p = c.pares[std::size_t(i)];
+        bool todosOsPares = true;
+        for (const std::size_t h : pares)
+            if (!(p[h >> 6] & (quint64(1) << (h & 63)))) {
+                todosOsPares = false;
+                break;
+            }
+        const qsizetype tamanho = c.alvos[i].size();
+        const qsizetype piso = todosOsPares ? std::max<qsizetype>(0, tamanho - q.size() + avanco)
+                                            : 100 + tamanho + avanco;
+        const quint32 limitado = quint32(std::min<qsizetype>(piso, kTeto));
+        possiveis.push_back({quint32(i), limitado});
+        ++contagem[limitado + 1];
+    }
+    // Ordered by bound (counting sort; equal bounds keep the length order).
+    for (std::size_t b = 1; b < contagem.size(); ++b)
+        contagem[b] += contagem[b - 1];
+    std::vector<Limite> ordenados(possiveis.size());
+    for (const Limite& l : possiveis)
+        ordenados[contagem[l.piso]++] = l;
+    for (const Limite& l : ordenados) {
+        // A capped bound says only "at least the cap": those are all scored.
+        if (melhores.cheio() && l.piso < kTeto && int(l.piso) > melhores.piorNota()) break;
+        const qsizetype i = qsizetype(l.indice);
+        if (!escondidos.isEmpty() && escondidos.contains(i)) continue;
+        if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, c.alvos[i]))
+            melhores.oferecer(*nota, &c.chaves[i], &c.mencoes[i]);
+    }
 }
 
 // The composer's own candidates first: one with a project file's key hides that file; then
@@ -381,22 +508,12 @@ QList<MencaoPrompt> buscarComMapa(const QString& consulta, const QList<MencaoPro
             melhores.oferecer(*nota, &chavesExtras[i], &extras[i]);
     }
     std::shared_ptr<const MapaDoProjeto::Candidatos> doMapa;
-    QSet<qsizetype> escondidos;
     if (mapa) {
         doMapa = candidatosDoMapa(*mapa);
+        QSet<qsizetype> escondidos;
         for (const QString& k : std::as_const(vistas))
             if (const auto it = doMapa->porChave.constFind(k); it != doMapa->porChave.cend()) escondidos.insert(*it);
-        for (const qsizetype i : doMapa->porTamanho) {
-            // The lowest score this and every longer candidate can get (empty query: 1000 +
-            // length; else a substring at 0): past the eighth best, none can enter (a tie at
-            // the eighth best might, by its key, so only a worse bound stops).
-            const qsizetype n = doMapa->alvos[i].size();
-            const qsizetype piso = q.isEmpty() ? 1000 + n : n - q.size();
-            if (melhores.cheio() && piso > melhores.piorNota()) break;
-            if (!escondidos.isEmpty() && escondidos.contains(i)) continue;
-            if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, doMapa->alvos[i]))
-                melhores.oferecer(*nota, &doMapa->chaves[i], &doMapa->mencoes[i]);
-        }
+        oferecerDoMapa(q, *doMapa, escondidos, melhores);
     }
     QString chaveDaUrl;
     QString alvoDaUrl;
@@ -418,6 +535,14 @@ namespace BuscaDeMencoes {
 
 QList<MencaoPrompt> buscar(const QString& consulta, const QList<MencaoPrompt>& candidatos) {
     return buscarComMapa(consulta, candidatos, nullptr, std::nullopt);
+}
+
+QList<MencaoPrompt> candidatosDoMapa(const MapaDoProjeto& mapa) {
+    return mencoesDoMapa(mapa);
+}
+
+void prepararCandidatos(const MapaDoProjeto& mapa) {
+    ::candidatosDoMapa(mapa);
 }
 
 } // namespace BuscaDeMencoes
