@@ -1,11 +1,12 @@
 // Cost of one keystroke's suggestions in the composer over a large project map (20,000
 // files of 10 symbols each): the first call builds the map's candidates, later calls only
-// score them; the cost of that one-time build; and the per-keystroke spread (p50, p95, max)
-// while words are typed letter by letter.
+// score them; the cost of that one-time build and the memory it holds; and the per-keystroke
+// spread (p50, p95, max) while words are typed letter by letter.
 
 #include "core/projetos/atalhos_compositor.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -53,6 +54,28 @@ void primeiraTecla(benchmark::State& estado) {
     }
 }
 BENCHMARK(primeiraTecla)->Unit(benchmark::kMillisecond);
+
+// VmRSS of /proc/self/status in KiB.
+qint64 residenteKiB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith("VmRSS:")) return linha.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// The memory the map's candidates and their index hold (the map itself excluded).
+void memoriaDosCandidatos(benchmark::State& estado) {
+    const MapaDoProjeto modelo = mapaGrande();
+    for (auto _ : estado) {
+        MapaDoProjeto mapa = modelo;
+        mapa._candidatos.reset();
+        const qint64 antes = residenteKiB();
+        BuscaDeMencoes::prepararCandidatos(mapa);
+        estado.counters["MiB"] = double(residenteKiB() - antes) / 1024.0;
+    }
+}
+BENCHMARK(memoriaDosCandidatos)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Words a person types after "@": paths and symbols that exist, letters picked out of a
 // path, a common extension, and what matches nothing.

@@ -277,6 +277,8 @@ struct MapaDoProjeto::Candidatos {
     std::vector<std::array<quint64, 4>> pares;
     // ...and where each class first occurs (kClasses per candidate, capped at 255).
     std::vector<quint8> primeiras;
+    // Per hashed pair, the candidates holding it, shortest first.
+    std::array<std::vector<quint32>, 256> porPar;
 
     static constexpr int kClasses = 64;
     static int classe(char16_t c) {
@@ -407,6 +409,9 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoPr
         c->mencoes << std::move(distintas[i]);
         c->alvos << alvo;
         c->chaves << chaves[i];
+        // Numbered by length: each list comes out shortest first.
+        for (std::size_t h = 0; h < 256; ++h)
+            if (pares[h >> 6] & (quint64(1) << (h & 63))) c->porPar[h].push_back(quint32(novo));
     }
     return c;
 }
@@ -420,9 +425,11 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoPr
 // below its lower bound: a substring at p scores p + length - the query's length, and each
 // of the query's characters at k occurs at p + k or later, so p is at least the class's
 // first position - k; a match that is no substring (one of the query's adjacent pairs
-// missing) scores at least 100 + length + that same amount. The candidates are scored by
-// increasing bound until the next bound is worse than the eighth best (a tie might enter by
-// its key, so only a worse bound stops); the result is the one scoring every candidate gives.
+// missing) scores at least 100 + length + that same amount. The shortest candidates are
+// scored first, as long as they come (a common query fills the eight among them and stops
+// once the next length alone is worse); then the rest, through the lists of the query's
+// pairs, while a bound can still reach the eighth best (a tie might enter by its key, so
+// only a worse bound stops). The result is the one scoring every candidate gives.
 void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const QSet<qsizetype>& escondidos,
                     Melhores& melhores) {
     using C = MapaDoProjeto::Candidatos;
@@ -445,7 +452,49 @@ void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const 
     std::vector<std::size_t> pares;
     for (qsizetype k = 0; k + 1 < q.size(); ++k)
         pares.push_back(C::par(q[k].unicode(), q[k + 1].unicode()));
+    const auto todosOsPares = [&](qsizetype i) {
+        const auto& p = c.pares[std::size_t(i)];
+        for (const std::size_t h : pares)
+            if (!(p[h >> 6] & (quint64(1) << (h & 63)))) return false;
+        return true;
+    };
+    const auto avancoDe = [&](qsizetype i) {
+        const quint8* primeiras = c.primeiras.data() + std::size_t(i) * C::kClasses;
+        qsizetype avanco = 0;
+        for (qsizetype k = 0; k < q.size(); ++k)
+            avanco = std::max<qsizetype>(avanco, qsizetype(primeiras[classes[k]]) - k);
+        return avanco;
+    };
+    const auto piso = [&](qsizetype i) -> qsizetype {
+        const qsizetype tamanho = c.alvos[i].size();
+        return todosOsPares(i) ? tamanho - q.size() + avancoDe(i) : 100 + tamanho + avancoDe(i);
+    };
+    const auto pontuar = [&](qsizetype i) {
+        if (!escondidos.isEmpty() && escondidos.contains(i)) return;
+        if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, c.alvos[i]))
+            melhores.oferecer(*nota, &c.chaves[i], &c.mencoes[i]);
+    };
+    // No candidate scores below its length minus the query's, and they are numbered by length.
+    const auto alemDoFim = [&](qsizetype i) {
+        return melhores.cheio() && c.alvos[i].size() - q.size() > melhores.piorNota();
+    };
 
+    // The shortest sixteenth, at most 2,048.
+    const qsizetype kPrimeiros = std::min<qsizetype>(2048, n / 16);
+    qsizetype i = 0;
+    for (; i < n && i < kPrimeiros; ++i) {
+        if (alemDoFim(i)) return;
+        if ((c.classes[std::size_t(i)] & classesDaConsulta) != classesDaConsulta) continue;
+        if (melhores.cheio() && piso(i) > melhores.piorNota()) continue;
+        pontuar(i);
+    }
+
+    if (i >= n) return;
+
+    // The rest in two walks, each stopping once its bound alone is worse than the eighth best;
+    // what they keep is scored by increasing bound. A match that is a substring holds all the
+    // query's pairs: it is in the shortest of their lists (numbered by length, so that list is
+    // shortest first). Any other match scores at least 100 + its length.
     struct Limite {
         quint32 indice;
         quint32 piso;
@@ -453,27 +502,35 @@ void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const 
     constexpr quint32 kTeto = 4095;
     std::vector<Limite> possiveis;
     std::vector<quint32> contagem(kTeto + 2, 0);
-    for (qsizetype i = 0; i < n; ++i) {
-        if ((c.classes[std::size_t(i)] & classesDaConsulta) != classesDaConsulta) continue;
-        const quint8* primeiras = c.primeiras.data() + std::size_t(i) * C::kClasses;
-        qsizetype avanco = 0;
-        for (qsizetype k = 0; k < q.size(); ++k)
-            avanco = std::max<qsizetype>(avanco, qsizetype(primeiras[classes[k]]) - k);
-        const auto& p = c.pares[std::size_t(i)];
-        bool todosOsPares = true;
-        for (const std::size_t h : pares)
-            if (!(p[h >> 6] & (quint64(1) << (h & 63)))) {
-                todosOsPares = false;
-                break;
-            }
-        const qsizetype tamanho = c.alvos[i].size();
-        const qsizetype piso = todosOsPares ? std::max<qsizetype>(0, tamanho - q.size() + avanco)
-                                            : 100 + tamanho + avanco;
-        const quint32 limitado = quint32(std::min<qsizetype>(piso, kTeto));
-        possiveis.push_back({quint32(i), limitado});
+    const auto guardar = [&](qsizetype j, qsizetype p) {
+        // The eighth best so far only gets better: what cannot beat it now never will.
+        if (melhores.cheio() && p > melhores.piorNota()) return;
+        const quint32 limitado = quint32(std::clamp<qsizetype>(p, 0, kTeto));
+        possiveis.push_back({quint32(j), limitado});
         ++contagem[limitado + 1];
+    };
+    const qsizetype inicio = i;
+    if (!pares.empty()) {
+        const std::vector<quint32>* lista = &c.porPar[pares[0]];
+        for (const std::size_t h : pares)
+            if (c.porPar[h].size() < lista->size()) lista = &c.porPar[h];
+        for (auto it = std::lower_bound(lista->begin(), lista->end(), quint32(inicio)); it != lista->end(); ++it) {
+            const qsizetype j = qsizetype(*it);
+            if (alemDoFim(j)) break;
+            if ((c.classes[std::size_t(j)] & classesDaConsulta) != classesDaConsulta || !todosOsPares(j)) continue;
+            guardar(j, c.alvos[j].size() - q.size() + avancoDe(j));
+        }
     }
-    // Ordered by bound (counting sort; equal bounds keep the length order).
+    // Without pairs (one letter) every match may be a substring: only the length bounds them.
+    const qsizetype acima = pares.empty() ? -q.size() : 100;
+    for (qsizetype j = inicio; j < n; ++j) {
+        const qsizetype tamanho = c.alvos[j].size();
+        if (melhores.cheio() && acima + tamanho > melhores.piorNota()) break;
+        if ((c.classes[std::size_t(j)] & classesDaConsulta) != classesDaConsulta) continue;
+        // A one-letter query's substrings are found here too (it has no pairs).
+        if (!pares.empty() && todosOsPares(j)) continue;
+        guardar(j, pares.empty() ? tamanho - 1 + avancoDe(j) : 100 + tamanho + avancoDe(j));
+    }
     for (std::size_t b = 1; b < contagem.size(); ++b)
         contagem[b] += contagem[b - 1];
     std::vector<Limite> ordenados(possiveis.size());
@@ -482,10 +539,7 @@ void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const 
     for (const Limite& l : ordenados) {
         // A capped bound says only "at least the cap": those are all scored.
         if (melhores.cheio() && l.piso < kTeto && int(l.piso) > melhores.piorNota()) break;
-        const qsizetype i = qsizetype(l.indice);
-        if (!escondidos.isEmpty() && escondidos.contains(i)) continue;
-        if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, c.alvos[i]))
-            melhores.oferecer(*nota, &c.chaves[i], &c.mencoes[i]);
+        pontuar(qsizetype(l.indice));
     }
 }
 

@@ -489,7 +489,7 @@ TEST(BuscaDeMencoesRegras, TheMapsIndexGivesWhatScanningEveryCandidateGives) {
                                u"aaaaaaab"_s, u"cliente"_s,  u"日報"_s};
     const QStringList extensoes = {u".cpp"_s, u".h"_s, u".md"_s, u".py"_s};
     QRandomGenerator gerador(76);
-    for (int i = 0; i < 360; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         ArquivoIndexado a;
         a.caminho = pastas[i % pastas.size()] + u'/' + nomes[(i / 3) % nomes.size()] + QString::number(i) +
                     extensoes[i % extensoes.size()];
@@ -501,12 +501,16 @@ TEST(BuscaDeMencoesRegras, TheMapsIndexGivesWhatScanningEveryCandidateGives) {
     std::sort(mapa.arquivos.begin(), mapa.arquivos.end(),
               [](const ArquivoIndexado& a, const ArquivoIndexado& b) { return a.caminho < b.caminho; });
     const QList<MencaoPrompt> todas = BuscaDeMencoes::candidatosDoMapa(mapa);
-    ASSERT_GT(todas.size(), 600);
+    // More than the index scores by length alone before it turns to its lists.
+    ASSERT_GT(todas.size(), 3000);
 
     QStringList consultas = {QString(), u"a"_s, u"zz"_s, u"mn"_s, u"PEDIDO"_s, u"ção"_s, u"日"_s,
                              u"😀"_s,   u"."_s, u"/"_s, u"_f"_s, u"qqq"_s,   u"alvo_distante37"_s,
                              u"mmmmalvo"_s, u"aaab"_s, u"ab"_s, u"srcuitelas"_s, u"tests/unidade/cliente"_s};
-    // Every prefix of a few candidates' texts, and letters picked in order from others.
+    // Every single character of the names, then every prefix of a few candidates' texts, and
+    // letters picked in order from others.
+    for (const QChar ch : u"abcdefghijklmnopqrstuvwxyz0123456789._-/çíã"_s)
+        consultas << QString(ch);
     for (int i = 0; i < 40; ++i) {
         const MencaoPrompt& m = todas[gerador.bounded(int(todas.size()))];
         QString texto = m.rotulo + m.caminho;
