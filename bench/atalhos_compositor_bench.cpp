@@ -29,6 +29,29 @@ MapaDoProjeto mapaGrande() {
     return mapa;
 }
 
+// VmRSS of /proc/self/status in KiB.
+qint64 residenteKiB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith("VmRSS:")) return linha.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// The memory the map's candidates and their index hold (the map itself excluded); first, so
+// no memory freed by another benchmark is taken again.
+void memoriaDosCandidatos(benchmark::State& estado) {
+    const MapaDoProjeto modelo = mapaGrande();
+    for (auto _ : estado) {
+        MapaDoProjeto mapa = modelo;
+        mapa._candidatos.reset();
+        const qint64 antes = residenteKiB();
+        BuscaDeMencoes::prepararCandidatos(mapa);
+        estado.counters["MiB"] = double(residenteKiB() - antes) / 1024.0;
+    }
+}
+BENCHMARK(memoriaDosCandidatos)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Per keystroke, with the candidates already built (the composer keeps its map).
 void teclaNoMapa(benchmark::State& estado) {
     const MapaDoProjeto mapa = mapaGrande();
@@ -55,27 +78,7 @@ void primeiraTecla(benchmark::State& estado) {
 }
 BENCHMARK(primeiraTecla)->Unit(benchmark::kMillisecond);
 
-// VmRSS of /proc/self/status in KiB.
-qint64 residenteKiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith("VmRSS:")) return linha.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
-// The memory the map's candidates and their index hold (the map itself excluded).
-void memoriaDosCandidatos(benchmark::State& estado) {
-    const MapaDoProjeto modelo = mapaGrande();
-    for (auto _ : estado) {
-        MapaDoProjeto mapa = modelo;
-        mapa._candidatos.reset();
-        const qint64 antes = residenteKiB();
-        BuscaDeMencoes::prepararCandidatos(mapa);
-        estado.counters["MiB"] = double(residenteKiB() - antes) / 1024.0;
-    }
-}
-BENCHMARK(memoriaDosCandidatos)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Words a person types after "@": paths and symbols that exist, letters picked out of a
 // path, a common extension, and what matches nothing.

@@ -277,8 +277,8 @@ struct MapaDoProjeto::Candidatos {
     std::vector<std::array<quint64, 4>> pares;
     // ...and where each class first occurs (kClasses per candidate, capped at 255).
     std::vector<quint8> primeiras;
-    // Per hashed pair, the candidates holding it, shortest first.
-    std::array<std::vector<quint32>, 256> porPar;
+    // Per pair of classes (64 × 64), the candidates holding it, shortest first.
+    std::vector<std::vector<quint32>> porPar = std::vector<std::vector<quint32>>(64 * 64);
 
     static constexpr int kClasses = 64;
     static int classe(char16_t c) {
@@ -287,6 +287,7 @@ struct MapaDoProjeto::Candidatos {
         return 36 + int(c % 28);
     }
     static std::size_t par(char16_t a, char16_t b) { return (std::size_t(a) * 31u + std::size_t(b)) & 255u; }
+    static std::size_t parDeClasses(char16_t a, char16_t b) { return std::size_t(classe(a)) * 64 + std::size_t(classe(b)); }
 };
 
 namespace {
@@ -388,6 +389,7 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoPr
     c->classes.assign(n, 0);
     c->pares.assign(n, {});
     c->primeiras.assign(n * C::kClasses, 255);
+    std::array<quint64, 64> vistos{};
     for (std::size_t novo = 0; novo < n; ++novo) {
         const qsizetype i = ordem[novo];
         c->porChave.insert(chaves[i], qsizetype(novo));
@@ -404,14 +406,18 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoPr
             if (k + 1 < alvo.size()) {
                 const std::size_t h = C::par(alvo[k].unicode(), alvo[k + 1].unicode());
                 pares[h >> 6] |= quint64(1) << (h & 63);
+                // Numbered by length: each list comes out shortest first.
+                const std::size_t pc = C::parDeClasses(alvo[k].unicode(), alvo[k + 1].unicode());
+                if (!(vistos[pc >> 6] & (quint64(1) << (pc & 63)))) {
+                    vistos[pc >> 6] |= quint64(1) << (pc & 63);
+                    c->porPar[pc].push_back(quint32(novo));
+                }
             }
         }
+        vistos.fill(0);
         c->mencoes << std::move(distintas[i]);
         c->alvos << alvo;
         c->chaves << chaves[i];
-        // Numbered by length: each list comes out shortest first.
-        for (std::size_t h = 0; h < 256; ++h)
-            if (pares[h >> 6] & (quint64(1) << (h & 63))) c->porPar[h].push_back(quint32(novo));
     }
     return c;
 }
@@ -510,10 +516,17 @@ void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const 
         ++contagem[limitado + 1];
     };
     const qsizetype inicio = i;
-    if (!pares.empty()) {
-        const std::vector<quint32>* lista = &c.porPar[pares[0]];
-        for (const std::size_t h : pares)
-            if (c.porPar[h].size() < lista->size()) lista = &c.porPar[h];
+    // A candidate is taken as a possible substring when it is in the shortest list of the
+    // query's class pairs and holds all its hashed pairs: the second walk leaves out exactly those.
+    const std::vector<quint32>* lista = nullptr;
+    for (qsizetype k = 0; k + 1 < q.size(); ++k) {
+        const auto& l = c.porPar[C::parDeClasses(q[k].unicode(), q[k + 1].unicode())];
+        if (!lista || l.size() < lista->size()) lista = &l;
+    }
+    const auto possivelSubstring = [&](qsizetype j) {
+        return todosOsPares(j) && std::binary_search(lista->begin(), lista->end(), quint32(j));
+    };
+    if (lista) {
         for (auto it = std::lower_bound(lista->begin(), lista->end(), quint32(inicio)); it != lista->end(); ++it) {
             const qsizetype j = qsizetype(*it);
             if (alemDoFim(j)) break;
@@ -528,7 +541,7 @@ void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const 
         if (melhores.cheio() && acima + tamanho > melhores.piorNota()) break;
         if ((c.classes[std::size_t(j)] & classesDaConsulta) != classesDaConsulta) continue;
         // A one-letter query's substrings are found here too (it has no pairs).
-        if (!pares.empty() && todosOsPares(j)) continue;
+        if (lista && possivelSubstring(j)) continue;
         guardar(j, pares.empty() ? tamanho - 1 + avancoDe(j) : 100 + tamanho + avancoDe(j));
     }
     for (std::size_t b = 1; b < contagem.size(); ++b)
