@@ -511,6 +511,11 @@ TEST(BuscaDeMencoesRegras, TheMapsIndexGivesWhatScanningEveryCandidateGives) {
     // letters picked in order from others.
     for (const QChar ch : u"abcdefghijklmnopqrstuvwxyz0123456789._-/çíã"_s)
         consultas << QString(ch);
+    // Matches that are no substrings and skip a single letter, from every name.
+    for (const QString& nome : nomes)
+        for (qsizetype k = 0; k + 2 < nome.size(); ++k)
+            if (!nome[k].isSurrogate() && !nome[k + 2].isSurrogate())
+                consultas << QString(nome[k]) + nome[k + 2] << QString(nome[k]) + nome[k + 2] + QString::number(k % 3);
     for (int i = 0; i < 40; ++i) {
         const MencaoPrompt& m = todas[gerador.bounded(int(todas.size()))];
         QString texto = m.rotulo + m.caminho;
