@@ -365,6 +365,10 @@ public:
     // A paused task of the current account runs again (a command's tree thaws under the
     // current limits, when a slot on its machine is free); true when it did.
     QCoro::Task<bool> retomar(QString id);
+    // A stopped worker of the current account that a restart cut short becomes paused, so
+    // `retomar` can take it up (and back to stopped when that did not happen); true when it
+    // changed. Only a worker moves between those two states, never another task.
+    bool trocarParadaEPausada(const QString& id, bool pausar);
 
     // Installed by the central state object's boot; absent until then. The control hooks
     // answer whether they acted.
