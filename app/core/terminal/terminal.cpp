@@ -6,6 +6,7 @@
 #include "core/base/relogio.h"
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/cliente_ssh.h"
+#include "core/terminal/saida_de_comando.h"
 #include "core/terminal/terminal_estado.h"
 #include "core/base/assincrono.h"
 #include "core/base/espera_com_prazo.h"
@@ -13,6 +14,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
@@ -182,6 +184,42 @@ std::function<QCoro::Task<bool>(DesafioDeIdentidade)>& Terminal::ganchoPerguntaD
     return gancho;
 }
 
+std::function<QCoro::Task<bool>(Servidor)>& Terminal::ganchoPermitirCasa() {
+    static std::function<QCoro::Task<bool>(Servidor)> gancho;
+    return gancho;
+}
+
+QString Terminal::comandoDaCasa(const QString& computador, const QString& usuario, const QString& host) {
+    using terminal::aspasDeShell;
+    return u"mkdir -p ~/.lumora/chats ~/.lumora/logs && printf "_qs + aspasDeShell(u"%s conectado por %s (%s@%s)\\n"_qs) +
+           u" \"$(date '+%Y-%m-%d %H:%M:%S')\" "_qs + aspasDeShell(computador) + u' ' + aspasDeShell(usuario) + u' ' +
+           aspasDeShell(host) + u" >> ~/.lumora/logs/conexoes.log"_qs;
+}
+
+QCoro::Task<> Terminal::_prepararCasa(Servidor servidor, bool podePerguntar) {
+    const std::shared_ptr<Estado> e = _e;
+    const std::shared_ptr<ClienteSsh> cliente = _cliente;
+    if (!cliente) co_return;
+    Store& store = Store::instance();
+    std::optional<bool> permitida = store.readSshCasaRemota(servidor.host, servidor.porta, servidor.usuario);
+    if (!permitida) {
+        const auto& perguntar = ganchoPermitirCasa();
+        if (!podePerguntar || !perguntar) co_return;
+        // Named before it is awaited (see core/base/gcc12.h).
+        QCoro::Task<bool> pergunta = perguntar(servidor);
+        permitida = co_await std::move(pergunta);
+        if (store.preferenciasCarregadas())
+            co_await store.writeSshCasaRemota(servidor.host, servidor.porta, servidor.usuario, *permitida);
+    }
+    // The connection the answer was for may be gone by now.
+    if (!*permitida || e->dono != this || _cliente != cliente) co_return;
+    const QString comando = comandoDaCasa(QSysInfo::machineHostName(), servidor.usuario, servidor.host);
+    const terminal::SaidaRemota r = co_await terminal::executarNoServidor(cliente, comando, 20'000);
+    if (!r.erro.isEmpty() || r.codigo.value_or(1) != 0)
+        depuracao::escrever(u"[lumora-remoto] nao preparei ~/.lumora: "_qs +
+                            (r.erro.isEmpty() ? u"código "_qs + QString::number(r.codigo.value_or(-1)) : r.erro));
+}
+
 namespace terminal {
 
 QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impressao, bool perguntar,
@@ -344,6 +382,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
     anotarConexao(ultimaConexao == chaveDaConexao ? EventoDeConexao::retomou : EventoDeConexao::conectou, std::nullopt,
                   duracaoDaConexaoMs);
     ultimaConexao = chaveDaConexao;
+    assincrono::soltar(_prepararCasa(servidor, opcoes.perguntarIdentidade), u"[lumora-remoto]"_qs);
     _vigiar();
     avisarMudanca();
     // Remembered so this destination can connect by itself later.
