@@ -34,9 +34,8 @@ QWidget* linha(const QString& nome, const QString& rotulo, const QString& valor,
     auto* r = componentes::textoSimples(rotulo, tema::Papel::legenda, cores.naSuperficieVariante);
     r->setFixedWidth(96);
     r->setWordWrap(true);
-    h->addWidget(r, 0, Qt::AlignTop);
-    auto* v = componentes::textoSimples(valor, tema::tamanhoDe(tema::Papel::monoespacado), cor, false,
-                                        tema::familiaMonoespacada());
+    h->addWidget(r, 0, Qt::AlignVCenter);
+    auto* v = componentes::textoSimples(valor, 12, cor, false, tema::familiaMonoespacada());
     v->setObjectName(u"valor"_s);
     v->setWordWrap(true);
     v->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -45,7 +44,7 @@ QWidget* linha(const QString& nome, const QString& rotulo, const QString& valor,
         auto* b = componentes::botaoDeIcone(u"copiar"_s, idioma::t(u"Copiar"_s));
         b->setObjectName(u"copiar"_s);
         QObject::connect(b, &QToolButton::clicked, b, [valor] { QGuiApplication::clipboard()->setText(valor); });
-        h->addWidget(b, 0, Qt::AlignTop);
+        h->addWidget(b, 0, Qt::AlignVCenter);
     }
     return w;
 }
@@ -60,8 +59,10 @@ DialogoDeIdentidade::DialogoDeIdentidade(const DesafioDeIdentidade& d, QWidget* 
     const QString titulo = trocado ? idioma::t(u"A identidade deste servidor mudou"_s)
                                    : idioma::t(u"Primeira vez neste servidor"_s);
     setWindowTitle(titulo);
-    setMinimumWidth(420);
-    setMaximumWidth(520);
+    // Wide enough for a whole SHA-256 fingerprint on one line beside its label.
+    setMinimumWidth(520);
+    setMaximumWidth(640);
+    resize(580, sizeHint().height());
     auto* fora = new QVBoxLayout(this);
     fora->setContentsMargins(0, 0, 0, 0);
 
@@ -69,7 +70,8 @@ DialogoDeIdentidade::DialogoDeIdentidade(const DesafioDeIdentidade& d, QWidget* 
     auto* rolagem = new QScrollArea;
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A fingerprint cannot wrap: on a narrow window it scrolls rather than being cut.
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* corpo = new QWidget;
     auto* coluna = new QVBoxLayout(corpo);
     coluna->setContentsMargins(tema::espaco::gg, tema::espaco::gg, tema::espaco::gg, tema::espaco::m);

@@ -61,9 +61,11 @@ QPushButton* linhaDoDestino(const QString& nome, const QString& icone, const QSt
     linha->addWidget(componentes::iconeFixo(icone, selecionada ? c.primaria : c.naSuperficieVariante, 20));
     auto* textos = new QVBoxLayout;
     textos->setSpacing(1);
-    textos->addWidget(componentes::textoSimples(titulo, tema::Papel::tituloDeLista, c.naSuperficie));
+    // Colours in the labels' own style sheets: the button's sheet would override a palette.
+    textos->addWidget(componentes::textoSimples(titulo, tema::tamanhoDe(tema::Papel::tituloDeLista), c.naSuperficie));
     // The server's name comes from outside: plain text.
-    auto* sub = componentes::textoSimples(subtitulo, tema::Papel::subtituloDeLista, c.naSuperficieVariante);
+    auto* sub = componentes::textoSimples(subtitulo, tema::tamanhoDe(tema::Papel::subtituloDeLista),
+                                          c.naSuperficieVariante);
     sub->setObjectName(u"subtitulo"_s);
     textos->addWidget(sub);
     linha->addLayout(textos, 1);

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -221,12 +222,16 @@ TEST_F(IdentidadeDoServidor, WhatAPersonSees) {
             DesafioDeIdentidade d{u"servidor-de-producao.exemplo.com.br"_s, 22, u"ssh-ed25519"_s,
                                   u"SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s"_s,
                                   u"SHA256:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU"_s, r};
+            const QString nome = (r == Reconhecimento::novo ? u"identidade-novo-"_s : u"identidade-trocado-"_s) + tom;
             DialogoDeIdentidade dialogo(d);
-            dialogo.resize(480, dialogo.sizeHint().height());
+            dialogo.resize(580, dialogo.sizeHint().height());
             dialogo.show();
             apoio::girarAte([] { return false; }, 100);
             EXPECT_TRUE(apoio::cortados(&dialogo).isEmpty()) << apoio::cortados(&dialogo).join(u", "_s).toStdString();
-            const QString nome = (r == Reconhecimento::novo ? u"identidade-novo-"_s : u"identidade-trocado-"_s) + tom;
+            // Nothing inside the scrolling content is wider than what shows of it.
+            auto* rolagem = dialogo.findChild<QScrollArea*>();
+            ASSERT_TRUE(rolagem);
+            EXPECT_LE(rolagem->widget()->minimumSizeHint().width(), rolagem->viewport()->width()) << nome.toStdString();
             guardarParaVer(apoio::salvarCaptura(&dialogo, nome), nome);
         }
     }

@@ -128,21 +128,30 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
 }
 
 TEST_F(TelaDoTerminalTeste, ChoosingAServerOpensTheSshForm) {
+    auto abrirEscolha = [&](TerminalView& v) -> largura::Dropdown* {
+        QTest::mouseClick(v.botaoDestino(), Qt::LeftButton);
+        EXPECT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 10'000));
+        return largura::dropdownAberto(&janela);
+    };
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto v = vista(u"c1"_s);
+        largura::Dropdown* d = abrirEscolha(*v);
+        ASSERT_TRUE(d);
+        apoio::girarAte([] { return false; }, 300);
+        const QString nome = u"escolher-destino-"_s + (escuro ? u"escuro"_s : u"claro"_s);
+        guardarParaVer(apoio::salvarCaptura(d->findChild<QWidget*>(u"escolher-destino"_s), nome), nome);
+        QTest::keyClick(d, Qt::Key_Escape);
+        ASSERT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(&janela) == nullptr; }, 10'000));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
     auto v = vista(u"c1"_s);
-    QTest::mouseClick(v->botaoDestino(), Qt::LeftButton);
-    ASSERT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 10'000));
-    largura::Dropdown* d = largura::dropdownAberto(&janela);
+    largura::Dropdown* d = abrirEscolha(*v);
+    ASSERT_TRUE(d);
     ASSERT_TRUE(d->findChild<QPushButton*>(u"destino-local"_s));
     QPushButton* ssh = d->findChild<QPushButton*>(u"destino-ssh"_s);
     ASSERT_TRUE(ssh);
     EXPECT_EQ(ssh->findChild<QLabel*>(u"subtitulo"_s)->text(), u"Nenhum servidor conectado"_s);
-    for (const bool escuro : {false, true}) {
-        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        apoio::girarAte([] { return false; }, 200);
-        const QString nome = u"escolher-destino-"_s + (escuro ? u"escuro"_s : u"claro"_s);
-        guardarParaVer(apoio::salvarCaptura(d->findChild<QWidget*>(u"escolher-destino"_s), nome), nome);
-    }
-    tema::aplicar(tema::Modo::claro, 1.0);
     QTest::mouseClick(ssh, Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte(
         [&] { return largura::painelAberto(&janela) && largura::painelAberto(&janela)->findChild<terminal_view::FormularioSsh*>(); },
@@ -197,6 +206,7 @@ TEST_F(TelaDoTerminalTeste, TheHomeFolderQuestionAnswersOnlyByItsButtons) {
 }
 
 TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         const QString tom = escuro ? u"escuro"_s : u"claro"_s;

@@ -92,6 +92,8 @@ QCoro::Task<bool> Religador::conectarProjetoRemoto(QString terminalId, QString n
     }
     OpcoesDeConexao opcoes;
     opcoes.senha = senha;
+    // An automatic connection asks nobody: a new host key is noted, a changed one refused.
+    opcoes.perguntarIdentidade = !terminal->automatico;
     if (const std::optional<CredencialSshNuvem> doCofre = co_await _credencialDoCofre(*projeto, servidor)) {
         opcoes.chavePrivada = doCofre->chave;
         if (!doCofre->senhaDaChave.isEmpty()) opcoes.senhaDaChave = doCofre->senhaDaChave;
