@@ -27,8 +27,9 @@ using ssh_interno::Passo;
 
 IdentidadeDoServidorMudou::IdentidadeDoServidorMudou(const QString& host, int porta, const QString& tipo,
                                                      const QString& guardada, const QString& nova)
-    : std::runtime_error(QString(QStringLiteral("A identidade de ") + host + QStringLiteral(" mudou (") +
-                                 tipo + u' ' + guardada + QStringLiteral(" -> ") + nova + u')')
+    : std::runtime_error(QString(QStringLiteral("a identidade de ") + host + u':' + QString::number(porta) +
+                                 QStringLiteral(" mudou (") + tipo + QStringLiteral(": ") + guardada +
+                                 QStringLiteral(" -> ") + nova + u')')
                              .toStdString()),
       host(host), porta(porta) {}
 

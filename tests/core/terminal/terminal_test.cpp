@@ -43,6 +43,11 @@ TEST(TipoDaFalhaSsh, PeloErro) {
     };
     for (const auto& [erro, tipo] : casos)
         EXPECT_EQ(terminal::tipoDaFalhaSsh(erro), tipo);
+    // Its own text names the server, the key type and both fingerprints.
+    EXPECT_STREQ(IdentidadeDoServidorMudou(QStringLiteral("srv"), 2222, QStringLiteral("ssh-ed25519"),
+                                           QStringLiteral("SHA256:a"), QStringLiteral("SHA256:b"))
+                     .what(),
+                 "a identidade de srv:2222 mudou (ssh-ed25519: SHA256:a -> SHA256:b)");
 }
 
 TEST(FormularioSsh, TheFirstProblemOfTheFields) {
