@@ -137,12 +137,15 @@ void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
     int escritas = 0;
     qsizetype ultimoTamanho = -1;
     bool emOrdem = true;
+    bool medindo = false;
     diario.escritor = [&](QString conta, QString texto) -> QCoro::Task<bool> {
-        ++escritas;
-        // Each write carries at least as many records as the one asked for before it.
-        const qsizetype tamanho = texto.count(u"\"evento\""_s);
-        if (tamanho < ultimoTamanho) emOrdem = false;
-        ultimoTamanho = tamanho;
+        // During the burst each write carries one record more than the one asked for before it.
+        if (medindo) {
+            ++escritas;
+            const qsizetype tamanho = texto.count(u"\"evento\""_s);
+            if (ultimoTamanho >= 0 && tamanho != ultimoTamanho + 1) emOrdem = false;
+            ultimoTamanho = tamanho;
+        }
         co_return co_await Store::instance().gravarDiarioConexoes(std::move(conta), std::move(texto));
     };
     double seguradoMs = 0, totalMs = 0;
@@ -160,6 +163,7 @@ void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
         esperar(diario.gravacoesFeitas());
         escritas = 0;
         ultimoTamanho = -1;
+        medindo = true;
         estado.ResumeTiming();
         QElapsedTimer t;
         t.start();
@@ -175,6 +179,7 @@ void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
         seguradoMs += t.nsecsElapsed() / 1e6;
         esperar(diario.gravacoesFeitas());
         totalMs += t.nsecsElapsed() / 1e6;
+        medindo = false;
         if (diario.registros(u"ssh:ana@servidor:22"_s, 200).size() != 200) estado.SkipWithError("events were lost");
     }
     const double n = double(estado.iterations());
