@@ -303,6 +303,10 @@ public:
     QCoro::Task<bool> deleteSshKeyPath(QString host, int porta, QString usuario);
     std::optional<qint64> readSshLastConnection(const QString& host, int porta, const QString& usuario) const;
     QCoro::Task<bool> writeSshLastConnection(QString host, int porta, QString usuario, qint64 segundos);
+    // The person's answer, for the signed-in owner, to Lumora keeping ~/.lumora on that server;
+    // none when never asked.
+    std::optional<bool> readSshCasaRemota(const QString& host, int porta, const QString& usuario) const;
+    QCoro::Task<bool> writeSshCasaRemota(QString host, int porta, QString usuario, bool permitida);
     QCoro::Task<> adotarCredenciaisSshSemDono(QString host, int porta, QString usuario);
 
     QCoro::Task<> salvarTokenMcp(QString slug, QString token);

@@ -164,6 +164,8 @@ inline constexpr QLatin1String prefixoEventosRemotosMcp("mcp_eventos_remoto:");
 inline constexpr QLatin1String prefixoConexaoAutomatica("conexao_automatica_");
 inline constexpr QLatin1String prefixoSshKeyPath("ssh_key_path_");
 inline constexpr QLatin1String prefixoSshLastConnection("ssh_last_connection_");
+// Whether the person let Lumora keep its folder on that server (true) or said no (false).
+inline constexpr QLatin1String prefixoSshCasaRemota("ssh_casa_remota_");
 inline constexpr QLatin1String prefixoAprender("aprender_v1_");
 inline constexpr QLatin1String prefixoWiki("wiki_lumora_v1_");
 

@@ -257,6 +257,20 @@ QCoro::Task<bool> Store::writeSshLastConnection(QString host, int porta, QString
         segundos);
 }
 
+std::optional<bool> Store::readSshCasaRemota(const QString& host, int porta, const QString& usuario) const {
+    if (!_preferenciasCarregadas) return std::nullopt;
+    try {
+        return _p().lerBool(_chaveSshPorDono(ch::prefixoSshCasaRemota, _donoDasCredenciaisSsh(), host, porta, usuario));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<bool> Store::writeSshCasaRemota(QString host, int porta, QString usuario, bool permitida) {
+    return _gravar(_chaveSshPorDono(ch::prefixoSshCasaRemota, _donoDasCredenciaisSsh(), host, porta, usuario),
+                   permitida);
+}
+
 QCoro::Task<> Store::adotarCredenciaisSshSemDono(QString host, int porta, QString usuario) {
     if (_donoDasCredenciaisSsh().isEmpty()) co_return;
     co_await readSshPassword(host, porta, usuario);

@@ -328,6 +328,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
         }
         pedidos_a_pessoa::ligarPermissoes(janela);
         pedidos_a_pessoa::ligarPerguntas(janela);
+        pedidos_a_pessoa::ligarServidoresSsh(janela);
         ligarServicos(flutuante);
         // The foreground flag and what a return to the foreground refreshes live as long as the window.
         (new CicloDeVidaDoApp(flutuante, servicos::sessaoDaConta(), servicos::sincronia(), {}, janela.data()))

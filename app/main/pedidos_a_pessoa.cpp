@@ -1,5 +1,9 @@
 #include "main/pedidos_a_pessoa.h"
 
+#include "core/terminal/terminal.h"
+#include "ui/identidade_servidor/identidade_servidor.h"
+#include "ui/terminal_view/casa_remota.h"
+
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/avisos/push.h"
@@ -83,6 +87,15 @@ void ligarPerguntas(QPointer<QWidget> janela) {
         auto espera = StatusDasConversas::instance().aguardandoEnquanto<std::optional<QString>>(
             zona, std::move(perguntar));
         co_return co_await std::move(espera);
+    };
+}
+
+void ligarServidoresSsh(QPointer<QWidget> janela) {
+    Terminal::ganchoPerguntaDeIdentidade() = [janela](DesafioDeIdentidade desafio) {
+        return identidade_servidor::perguntarIdentidade(janela, std::move(desafio));
+    };
+    Terminal::ganchoPermitirCasa() = [janela](Servidor servidor) {
+        return terminal_view::permitirCasaRemota(janela, std::move(servidor));
     };
 }
 

@@ -28,4 +28,9 @@ void ligarPermissoes(QPointer<QWidget> janela);
 // marked as waiting; without a window nobody answers.
 void ligarPerguntas(QPointer<QWidget> janela);
 
+// The SSH questions over `janela`: an unknown or changed host identity, and whether Lumora
+// may keep its folder on a server; without a window a new identity is trusted, a changed
+// one refused and nothing is written on a server.
+void ligarServidoresSsh(QPointer<QWidget> janela);
+
 } // namespace pedidos_a_pessoa

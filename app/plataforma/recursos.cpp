@@ -160,6 +160,8 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M2 9l10-5 10 5-10 5z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M6 11v5c0 1.5 3 3 6 3s6-1.5 6-3v-5M22 9v6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"escudo")
         return R"(<path d="M12 3l7 3v5c0 4.5-3 8.3-7 10-4-1.7-7-5.5-7-10V6z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M8.8 12l2.2 2.2 4.2-4.4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"escudoAlerta")
+        return R"(<path d="M12 3l7 3v5c0 4.5-3 8.3-7 10-4-1.7-7-5.5-7-10V6z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M12 8v5" fill="none" stroke="COR" stroke-width="2.2" stroke-linecap="round"/><circle cx="12" cy="16.2" r="1.3" fill="COR"/>)";
     if (nome == u"computador")
         return R"(<rect x="3" y="4" width="18" height="12" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M8 20h8M12 16v4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"nuvem")

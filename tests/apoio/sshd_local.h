@@ -2,9 +2,15 @@
 
 // A real sshd on 127.0.0.1 for SSH tests: its own host key, one authorized client
 // key and one key it does not know, all in a private folder; a free port above 1024.
-// Key logins only. Stopped by the pid in its pid file.
+// Key logins only, unless a password is allowed. Stopped by the pid in its pid file.
+//
+// With a password or a private home it runs in a mount namespace of its own (unshare -m):
+// there a private copy of /etc/shadow holding the password's hash and a private folder
+// stand over the system's files, for the server and its sessions only; the system's
+// accounts and the user's real home are never touched.
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace apoio {
@@ -26,6 +32,12 @@ public:
     void limitarArquivosEmKib(int kib) { _limiteKib = kib; }
     // One more line of sshd_config (e.g. "SetEnv PATH=…"); takes effect at the next start.
     void acrescentarAoConfig(const QString& linha);
+    // Password logins for the test user with this password; takes effect at the next start.
+    void permitirSenha(const QString& senha) { _senha = senha; }
+    // The sessions' home folder is a private folder (casa()) instead of the user's own;
+    // takes effect at the next start.
+    void usarCasaPrivada() { _casaPrivada = true; }
+    QString casa() const { return _pasta.filePath(QStringLiteral("casa")); }
 
     int porta() const { return _porta; }
     QString usuario() const;
@@ -37,6 +49,10 @@ private:
     QTemporaryDir _pasta;
     int _porta = 0;
     int _limiteKib = 0;
+    QString _senha;
+    bool _casaPrivada = false;
+    QStringList _extras;
+    void _escreverConfig();
 };
 
 } // namespace apoio

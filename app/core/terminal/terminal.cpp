@@ -6,6 +6,7 @@
 #include "core/base/relogio.h"
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/cliente_ssh.h"
+#include "core/terminal/saida_de_comando.h"
 #include "core/terminal/terminal_estado.h"
 #include "core/base/assincrono.h"
 #include "core/base/espera_com_prazo.h"
@@ -13,6 +14,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
@@ -25,8 +27,9 @@ using ssh_interno::Passo;
 
 IdentidadeDoServidorMudou::IdentidadeDoServidorMudou(const QString& host, int porta, const QString& tipo,
                                                      const QString& guardada, const QString& nova)
-    : std::runtime_error(QString(QStringLiteral("A identidade de ") + host + QStringLiteral(" mudou (") +
-                                 tipo + u' ' + guardada + QStringLiteral(" -> ") + nova + u')')
+    : std::runtime_error(QString(QStringLiteral("a identidade de ") + host + u':' + QString::number(porta) +
+                                 QStringLiteral(" mudou (") + tipo + QStringLiteral(": ") + guardada +
+                                 QStringLiteral(" -> ") + nova + u')')
                              .toStdString()),
       host(host), porta(porta) {}
 
@@ -180,6 +183,42 @@ void Terminal::_conferirConta(const QString& doInicio) {
 std::function<QCoro::Task<bool>(DesafioDeIdentidade)>& Terminal::ganchoPerguntaDeIdentidade() {
     static std::function<QCoro::Task<bool>(DesafioDeIdentidade)> gancho;
     return gancho;
+}
+
+std::function<QCoro::Task<bool>(Servidor)>& Terminal::ganchoPermitirCasa() {
+    static std::function<QCoro::Task<bool>(Servidor)> gancho;
+    return gancho;
+}
+
+QString Terminal::comandoDaCasa(const QString& computador, const QString& usuario, const QString& host) {
+    using terminal::aspasDeShell;
+    return u"mkdir -p ~/.lumora/chats ~/.lumora/logs && printf "_qs + aspasDeShell(u"%s conectado por %s (%s@%s)\\n"_qs) +
+           u" \"$(date '+%Y-%m-%d %H:%M:%S')\" "_qs + aspasDeShell(computador) + u' ' + aspasDeShell(usuario) + u' ' +
+           aspasDeShell(host) + u" >> ~/.lumora/logs/conexoes.log"_qs;
+}
+
+QCoro::Task<> Terminal::_prepararCasa(Servidor servidor, bool podePerguntar) {
+    const std::shared_ptr<Estado> e = _e;
+    const std::shared_ptr<ClienteSsh> cliente = _cliente;
+    if (!cliente) co_return;
+    Store& store = Store::instance();
+    std::optional<bool> permitida = store.readSshCasaRemota(servidor.host, servidor.porta, servidor.usuario);
+    if (!permitida) {
+        const auto& perguntar = ganchoPermitirCasa();
+        if (!podePerguntar || !perguntar) co_return;
+        // Named before it is awaited (see core/base/gcc12.h).
+        QCoro::Task<bool> pergunta = perguntar(servidor);
+        permitida = co_await std::move(pergunta);
+        if (store.preferenciasCarregadas())
+            co_await store.writeSshCasaRemota(servidor.host, servidor.porta, servidor.usuario, *permitida);
+    }
+    // The connection the answer was for may be gone by now.
+    if (!*permitida || e->dono != this || _cliente != cliente) co_return;
+    const QString comando = comandoDaCasa(QSysInfo::machineHostName(), servidor.usuario, servidor.host);
+    const terminal::SaidaRemota r = co_await terminal::executarNoServidor(cliente, comando, 20'000);
+    if (!r.erro.isEmpty() || r.codigo.value_or(1) != 0)
+        depuracao::escrever(u"[lumora-remoto] nao preparei ~/.lumora: "_qs +
+                            (r.erro.isEmpty() ? u"código "_qs + QString::number(r.codigo.value_or(-1)) : r.erro));
 }
 
 namespace terminal {
@@ -344,6 +383,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
     anotarConexao(ultimaConexao == chaveDaConexao ? EventoDeConexao::retomou : EventoDeConexao::conectou, std::nullopt,
                   duracaoDaConexaoMs);
     ultimaConexao = chaveDaConexao;
+    assincrono::soltar(_prepararCasa(servidor, opcoes.perguntarIdentidade), u"[lumora-remoto]"_qs);
     _vigiar();
     avisarMudanca();
     // Remembered so this destination can connect by itself later.

@@ -297,6 +297,15 @@ public:
     // Asks the person about an unknown or changed host identity; true trusts it. Set by the
     // root screen; without it a new identity is trusted and a changed one refused.
     static std::function<QCoro::Task<bool>(DesafioDeIdentidade)>& ganchoPerguntaDeIdentidade();
+    // Asks the person whether Lumora may keep its folder on the server (~/.lumora/chats,
+    // ~/.lumora/logs) and note each connection in ~/.lumora/logs/conexoes.log; true allows it.
+    // Set by the root screen. The answer is kept per server and owner; a server never
+    // answered for, or reached by a connection that may not ask, gets nothing written.
+    static std::function<QCoro::Task<bool>(Servidor)>& ganchoPermitirCasa();
+    // The command that prepares the home folder on the server: creates ~/.lumora/chats and
+    // ~/.lumora/logs and appends "<server's date and time> conectado por <this computer>
+    // (<user>@<host>)" to ~/.lumora/logs/conexoes.log; every outside text one shell word.
+    static QString comandoDaCasa(const QString& computador, const QString& usuario, const QString& host);
     // When the last connection was made (ms since the epoch) and how long it took.
     std::optional<qint64> conectadoDesde;
     std::optional<qint64> duracaoDaConexaoMs;
@@ -372,6 +381,9 @@ private:
     void _pararReligamento();
     void _vigiar();
     void _pararVigia();
+    // Prepares the home folder on the connected server when the person allowed it (asking
+    // when `podePerguntar` and never answered); a failure is a debug line.
+    QCoro::Task<> _prepararCasa(Servidor servidor, bool podePerguntar);
     // Stops the reconnection and fails with "A conta mudou durante a conexão. …" when the
     // account is no longer the one the connection began with.
     void _conferirConta(const QString& doInicio);

@@ -17,6 +17,7 @@
 #include "ui/navegacao/tela_no_layout.h"
 #include "ui/projeto/projeto_painel.h"
 #include "ui/tarefas/tarefas_painel.h"
+#include "ui/terminal_view/terminal_view.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -211,8 +212,8 @@ CabecalhoPainel::CabecalhoPainel(Painel painel, QWidget* pai) : QFrame(pai) {
 // ---- The bench
 
 Bancada::Bancada(QWidget* conteudo, const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
-                 QWidget* pai)
-    : QWidget(pai), _aberta(conversa), _ajustes(ajustes), _conteudo(conteudo) {
+                 SessaoDaConta& sessao, QWidget* pai)
+    : QWidget(pai), _aberta(conversa), _ajustes(ajustes), _sessao(sessao), _conteudo(conteudo) {
     setObjectName(QString::fromLatin1(area_trabalho::chaveDaBancada));
     const std::optional<Conversation>& aberta = _aberta.atual();
     _conversaId = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
@@ -331,9 +332,10 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
             return _textoNoCentro(idioma::t(u"Abra um arquivo da conversa ou do projeto para visualizar."_s),
                                   u"sem-arquivo"_s);
         break;
+    case Painel::terminal:
+        return new terminal_view::TerminalView(id, _sessao);
     case Painel::biblioteca:
     case Painel::resumo:
-    case Painel::terminal:
     case Painel::navegador:
         break;
     }
@@ -352,8 +354,9 @@ void Bancada::_reconstruir() {
         const QString chave = u"doca-"_s + (id.isEmpty() ? u"_avulsa"_s : id);
         if (chave != _chaveDaDoca || !_corpoDaDoca) {
             componentes::tirarDaTela(_corpoDaDoca);
-            _corpoDaDoca = _textoNoCentro(
-                idioma::t(u"Este painel ainda não está disponível neste aparelho."_s), u"terminal-da-doca"_s);
+            _corpoDaDoca = new terminal_view::TerminalView(id.isEmpty() ? std::nullopt : std::optional<QString>(id),
+                                                           _sessao);
+            _corpoDaDoca->setObjectName(u"terminal-da-doca"_s);
             _corpoDaDoca->setProperty("chave", chave);
             _doca->layout()->addWidget(_corpoDaDoca);
             _chaveDaDoca = chave;

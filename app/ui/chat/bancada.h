@@ -72,7 +72,8 @@ class Bancada : public QWidget {
 public:
     // The panels follow the open conversation and its modes.
     explicit Bancada(QWidget* conteudo, const ConversaAberta& aberta = servicos::conversaAberta(),
-                     const AjustesDaConversa& ajustes = servicos::ajustes(), QWidget* pai = nullptr);
+                     const AjustesDaConversa& ajustes = servicos::ajustes(),
+                     SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr);
     ~Bancada() override;
 
     QWidget* conteudo() const { return _conteudo; }
@@ -96,6 +97,8 @@ private:
 
     const ConversaAberta& _aberta;
     const AjustesDaConversa& _ajustes;
+    // The terminal's SSH form belongs to the signed-in account.
+    SessaoDaConta& _sessao;
     std::optional<QString> _conversaId;
     bool _zu = false;
     std::optional<bool> _codigo;

@@ -12,6 +12,10 @@
 #include "core/terminal/sessao_ssh.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -39,6 +43,11 @@ TEST(TipoDaFalhaSsh, PeloErro) {
     };
     for (const auto& [erro, tipo] : casos)
         EXPECT_EQ(terminal::tipoDaFalhaSsh(erro), tipo);
+    // Its own text names the server, the key type and both fingerprints.
+    EXPECT_STREQ(IdentidadeDoServidorMudou(QStringLiteral("srv"), 2222, QStringLiteral("ssh-ed25519"),
+                                           QStringLiteral("SHA256:a"), QStringLiteral("SHA256:b"))
+                     .what(),
+                 "a identidade de srv:2222 mudou (ssh-ed25519: SHA256:a -> SHA256:b)");
 }
 
 TEST(FormularioSsh, TheFirstProblemOfTheFields) {
@@ -383,6 +392,148 @@ TEST_F(TerminalSsh, ATypedPasswordIsKeptForTheRunEvenWhenTheVaultRefusesIt) {
     EXPECT_ANY_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveDesconhecida()), nada)));
     EXPECT_EQ(t->falha, QStringLiteral("O servidor recusou a chave SSH configurada."));
     cofre.falharGravacoes = false;
+}
+
+// A server that takes the test user's password, whose sessions live in a private home.
+class TerminalSshComSenha : public TerminalSsh {
+public:
+    static QString senhaCerta() { return QStringLiteral("senha certa ' \" $x"); }
+    void SetUp() override {
+        sshd.permitirSenha(senhaCerta());
+        sshd.usarCasaPrivada();
+        TerminalSsh::SetUp();
+    }
+    void TearDown() override {
+        Terminal::ganchoPermitirCasa() = nullptr;
+        TerminalSsh::TearDown();
+    }
+    QString registroDaCasa() const {
+        QFile f(sshd.casa() + QStringLiteral("/.lumora/logs/conexoes.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+};
+
+TEST_F(TerminalSshComSenha, APasswordLogsInAndAWrongOneIsRefused) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
+    const QString item = QStringLiteral("ssh_password_") +
+                         Store::digest(sshd.usuario() + QStringLiteral("@127.0.0.1:") + QString::number(sshd.porta()));
+
+    // The form's test first: the right password passes, a wrong one is named, none offers nothing.
+    EXPECT_EQ(apoio::aguardar(terminal::testarConexao(servidor(QString()), senhaCerta(), std::nullopt)), std::nullopt);
+    EXPECT_EQ(apoio::aguardar(terminal::testarConexao(servidor(QString()), QStringLiteral("errada"), std::nullopt)),
+              std::optional<QString>(QStringLiteral("O servidor recusou a senha SSH configurada.")));
+    EXPECT_EQ(apoio::aguardar(terminal::testarConexao(servidor(QString()), std::nullopt, std::nullopt)),
+              std::optional<QString>(
+                  QStringLiteral("O servidor recusou a autenticação SSH; nenhuma senha ou chave válida chegou à tentativa.")));
+
+    OpcoesDeConexao errada;
+    errada.senha = QStringLiteral("errada");
+    EXPECT_ANY_THROW(apoio::aguardar(t->conectar(servidor(QString()), errada)));
+    EXPECT_EQ(t->tipoDaFalha, TipoDaFalhaSsh::credencial);
+    EXPECT_EQ(t->falha, QStringLiteral("O servidor recusou a senha SSH configurada."));
+    EXPECT_FALSE(cofre.itens.contains(item)) << "a refused password is not kept";
+
+    OpcoesDeConexao certa;
+    certa.senha = senhaCerta();
+    apoio::aguardar(t->conectar(servidor(QString()), certa));
+    ASSERT_TRUE(t->conectado());
+    EXPECT_EQ(cofre.itens.value(item), senhaCerta());
+    // The session is the server's: a command runs there, in the private home.
+    const terminal::SaidaRemota r = apoio::aguardar(
+        terminal::executarNoServidor(t->clienteSsh(), QStringLiteral("cd && echo sim > marca-da-sessao"), 20'000));
+    EXPECT_EQ(r.codigo, std::optional<int>(0)) << r.erro.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(sshd.casa() + QStringLiteral("/marca-da-sessao")));
+
+    // Later, nothing given: the password that worked logs in again.
+    apoio::aguardar(t->desconectar());
+    apoio::aguardar(t->conectar(servidor(QString()), OpcoesDeConexao{}));
+    EXPECT_TRUE(t->conectado());
+}
+
+TEST_F(TerminalSshComSenha, TheHomeFolderIsWrittenOnlyWhenThePersonAllowsIt) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const QString lumora = sshd.casa() + QStringLiteral("/.lumora");
+    Store& store = Store::instance();
+    const QString host = QStringLiteral("127.0.0.1");
+    OpcoesDeConexao chave;
+    chave.senha = senhaCerta();
+
+    // Nobody to ask: nothing is written and nothing is remembered.
+    apoio::aguardar(t->conectar(servidor(QString()), chave));
+    ASSERT_TRUE(t->conectado());
+    EXPECT_FALSE(QFileInfo::exists(lumora));
+    EXPECT_FALSE(store.readSshCasaRemota(host, sshd.porta(), sshd.usuario()));
+
+    // A connection that may not ask (an automatic one) does not ask either.
+    QList<Servidor> perguntas;
+    bool resposta = true;
+    Terminal::ganchoPermitirCasa() = [&](Servidor s) -> QCoro::Task<bool> {
+        perguntas << s;
+        co_return resposta;
+    };
+    OpcoesDeConexao automatica = chave;
+    automatica.perguntarIdentidade = false;
+    apoio::aguardar(t->conectar(servidor(QString()), automatica));
+    EXPECT_TRUE(perguntas.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(lumora));
+
+    // Asked and allowed: the folders and one line per connection, with this computer's name.
+    apoio::aguardar(t->conectar(servidor(QString()), chave));
+    ASSERT_EQ(perguntas.size(), 1);
+    EXPECT_EQ(perguntas.first().host, host);
+    EXPECT_EQ(perguntas.first().usuario, sshd.usuario());
+    ASSERT_TRUE(apoio::girarAte([&] { return registroDaCasa().count(u'\n') == 1; }));
+    EXPECT_TRUE(QFileInfo(lumora + QStringLiteral("/chats")).isDir());
+    const QRegularExpression linha(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d conectado por ") +
+                                   QRegularExpression::escape(QSysInfo::machineHostName()) + QStringLiteral(" \\(") +
+                                   QRegularExpression::escape(sshd.usuario() + u'@' + host) + QStringLiteral("\\)\\n$"));
+    EXPECT_TRUE(linha.match(registroDaCasa()).hasMatch()) << registroDaCasa().toStdString();
+    EXPECT_EQ(store.readSshCasaRemota(host, sshd.porta(), sshd.usuario()), std::optional<bool>(true));
+    // The answer is kept: the next connection writes without asking again.
+    resposta = false;
+    apoio::aguardar(t->conectar(servidor(QString()), chave));
+    ASSERT_TRUE(apoio::girarAte([&] { return registroDaCasa().count(u'\n') == 2; }));
+    EXPECT_EQ(perguntas.size(), 1);
+}
+
+TEST_F(TerminalSshComSenha, ARefusedHomeFolderIsNeverWrittenNorAskedAgain) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    Store& store = Store::instance();
+    int perguntas = 0;
+    Terminal::ganchoPermitirCasa() = [&](Servidor) -> QCoro::Task<bool> {
+        ++perguntas;
+        co_return false;
+    };
+    OpcoesDeConexao chave;
+    chave.senha = senhaCerta();
+    for (int i = 0; i < 2; ++i) {
+        apoio::aguardar(t->conectar(servidor(QString()), chave));
+        ASSERT_TRUE(apoio::girarAte(
+            [&] { return store.readSshCasaRemota(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()); }));
+    }
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(store.readSshCasaRemota(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()),
+              std::optional<bool>(false));
+    EXPECT_FALSE(QFileInfo::exists(sshd.casa() + QStringLiteral("/.lumora")));
+}
+
+TEST_F(TerminalSshComSenha, TheHomeCommandTakesOutsideTextsAsPlainWords) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    OpcoesDeConexao chave;
+    chave.senha = senhaCerta();
+    apoio::aguardar(t->conectar(servidor(QString()), chave));
+    ASSERT_TRUE(t->conectado());
+    const QString computador = QStringLiteral("pc'; touch ~/invadido; echo '$(id) `id`");
+    const QString usuario = QStringLiteral("ana\"; touch ~/invadido2 #");
+    const QString comando = Terminal::comandoDaCasa(computador, usuario, QStringLiteral("srv %s\\n"));
+    const terminal::SaidaRemota r = apoio::aguardar(terminal::executarNoServidor(t->clienteSsh(), comando, 20'000));
+    EXPECT_EQ(r.codigo, std::optional<int>(0)) << r.erro.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(sshd.casa() + QStringLiteral("/invadido")));
+    EXPECT_FALSE(QFileInfo::exists(sshd.casa() + QStringLiteral("/invadido2")));
+    EXPECT_TRUE(registroDaCasa().endsWith(QStringLiteral(" conectado por ") + computador + QStringLiteral(" (") +
+                                          usuario + QStringLiteral("@srv %s\\n)\n")))
+        << registroDaCasa().toStdString();
 }
 
 } // namespace

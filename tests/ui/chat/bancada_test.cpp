@@ -1,5 +1,8 @@
 #include "ui/chat/bancada.h"
 
+#include "core/terminal/terminal.h"
+#include "ui/terminal_view/terminal_view.h"
+
 #include "apoio/captura.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
@@ -166,6 +169,12 @@ TEST_F(BancadaDoChat, EachConversationKeepsItsLayoutAndLeavingCodeModeHidesCodeP
     girar();
     EXPECT_EQ(bancada->chaveDoPainel(), u"term-a"_s);
     EXPECT_TRUE(bancada->doca()->isVisible());
+    // Both show the conversation's own terminal.
+    for (QWidget* onde : {bancada->painel(), bancada->doca()}) {
+        auto* vista = onde->findChild<terminal_view::TerminalView*>();
+        ASSERT_TRUE(vista);
+        EXPECT_EQ(vista->terminal(), Terminais::instance().porId(u"a"_s));
+    }
 
     abrir(u"b"_s, false);
     EXPECT_FALSE(bancada->painel()->isVisible());

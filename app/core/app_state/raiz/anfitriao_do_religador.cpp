@@ -6,6 +6,10 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/provedores/provedores.h"
+#include "sync/zu_sync.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -31,6 +35,18 @@ public:
         return _raiz.envio().filaParadaDe(conversaId);
     }
     void retomarFilaEm(const QString& conversaId) override { _raiz.envio().retomarFilaEm(conversaId); }
+
+    // ---- The account's vault of SSH keys
+    credencial_ssh_nuvem::Buscador buscadorDoCofreSsh() override {
+        AppState* raiz = &_raiz;
+        return [raiz](QString conexaoId) -> QCoro::Task<Json> {
+            const std::optional<ProviderProfile> perfil = raiz->provedores().syncProvider();
+            if (!perfil || !raiz->sessaoDaConta().contaConectada()) throw std::runtime_error("sem conta conectada");
+            const QString chave = co_await raiz->provedores().keyOf(perfil->id);
+            const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+            co_return co_await cliente.nuvemChave(conexaoId);
+        };
+    }
 
 private:
     AppState& _raiz;

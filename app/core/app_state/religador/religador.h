@@ -13,6 +13,8 @@
 
 #include "core/fila_prompts/app_fila.h"
 #include "core/terminal/conexao_automatica.h"
+#include "core/terminal/credencial_ssh_nuvem.h"
+#include "core/terminal/terminal.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -50,6 +52,10 @@ public:
     // ---- The prompt queues
     virtual std::optional<ParadaDaFila> filaParadaDe(const QString& conversaId) const = 0;
     virtual void retomarFilaEm(const QString& conversaId) = 0;
+
+    // ---- The account's vault of SSH keys
+    // Asks the signed-in account's vault for a connection id's key; empty (no vault) by default.
+    virtual credencial_ssh_nuvem::Buscador buscadorDoCofreSsh() { return {}; }
 };
 
 class Religador : public QObject {
@@ -82,7 +88,8 @@ public:
     int tentativasDoReligador() const { return _tentativasDoReligador; }
     bool religadorEsperando() const { return _temporizadorDoReligador != nullptr; }
     // Connects the terminal `terminalId` to the named SSH project with this device's key
-    // file or stored password; false when it did not connect.
+    // file or stored password, else with the key the account's vault keeps for it; false
+    // when it did not connect.
     QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar = false);
     // Connects a conversation's project; a failure schedules the reconnection.
     QCoro::Task<bool> conectarEReligar(QString conversaId, QString nomeDoProjeto);
@@ -113,6 +120,11 @@ private:
     // stays open; a refused login or host identity stops it.
     void _agendarReligacao(QString conversaId, QString nomeDoProjeto);
     QCoro::Task<> _tentarReligar(QString conversaId, QString nomeDoProjeto);
+    // The terminal's hook after a dropped connection without a local credential: the SSH
+    // project of that server with the vault's key; false when there is none or it failed.
+    QCoro::Task<bool> _religarPeloCofre(std::shared_ptr<Terminal> terminal, Servidor servidor);
+    // The vault's key for a project this device holds no credential for; none when absent.
+    QCoro::Task<std::optional<CredencialSshNuvem>> _credencialDoCofre(Projeto projeto, Servidor servidor);
 
     // -- conexoes_automaticas.cpp: automatic connections.
     void _vigiarContaDaAutoConexao();

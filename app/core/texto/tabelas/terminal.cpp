@@ -136,6 +136,53 @@ constexpr Entrada tabela[] = {
     {u"Só a chave", u"Only the key", u"Solo la clave", u"鍵のみ"},
     {u"Não achei nada em ~/.ssh nesta máquina.", u"I found nothing in ~/.ssh on this machine.",
      u"No encontré nada en ~/.ssh en esta máquina.", u"このマシンの ~/.ssh には何もありませんでした。"},
+    {u"Primeira vez neste servidor", u"First time on this server", u"Primera vez en este servidor",
+     u"このサーバーへの初めての接続"},
+    {u"A identidade deste servidor mudou", u"This server's identity has changed", u"La identidad de este servidor cambió",
+     u"このサーバーの識別情報が変わりました"},
+    {u"Guardo a impressão digital dele agora e confiro nas próximas vezes. Se um dia ela mudar, eu aviso.",
+     u"I will keep its fingerprint now and check it on later connections. If it ever changes, I will tell you.",
+     u"Guardo su huella digital ahora y la compruebo las próximas veces. Si algún día cambia, le aviso.",
+     u"このフィンガープリントを保存し、次回以降の接続で確認します。変わったときはお知らせします。"},
+    {u"Ou ele foi reinstalado, ou tem alguém no meio do caminho se passando por ele. Se você não reinstalou este "
+     u"servidor agora, não conecte: a senha que você digitar vai para quem estiver do outro lado.",
+     u"Either it was reinstalled, or someone in the middle is posing as it. If you did not just reinstall this server, "
+     u"do not connect: the password you type would go to whoever is on the other side.",
+     u"O fue reinstalado, o alguien en medio del camino se hace pasar por él. Si no acaba de reinstalar este "
+     u"servidor, no se conecte: la contraseña que escriba irá a quien esté del otro lado.",
+     u"サーバーが再インストールされたか、途中の誰かがなりすましています。今このサーバーを再インストールしていないなら接続しないでください。入力したパスワードは相手側に渡ります。"},
+    {u"Tipo de chave", u"Key type", u"Tipo de clave", u"鍵の種類"},
+    {u"Era", u"Was", u"Era", u"以前"},
+    {u"Agora é", u"Now", u"Ahora es", u"現在"},
+    {u"Impressão digital", u"Fingerprint", u"Huella digital", u"フィンガープリント"},
+    {u"Para conferir, rode no servidor: ", u"To check, run on the server: ", u"Para comprobarlo, ejecute en el servidor: ",
+     u"確認するにはサーバーで次を実行してください: "},
+    {u"Não conectar", u"Do not connect", u"No conectar", u"接続しない"},
+    {u"Eu reinstalei, confio", u"I reinstalled it, I trust it", u"Lo reinstalé, confío", u"再インストールしたので信頼する"},
+    {u"Conectar e lembrar", u"Connect and remember", u"Conectar y recordar", u"接続して記憶する"},
+    {u"Guardar arquivos do Lumora neste servidor?", u"Keep Lumora's files on this server?",
+     u"¿Guardar archivos de Lumora en este servidor?", u"このサーバーに Lumora のファイルを保存しますか?"},
+    {u"O Lumora quer criar a pasta ~/.lumora em %1 e anotar cada conexão em ~/.lumora/logs/conexoes.log, com a data "
+     u"e o nome deste computador. Nada é gravado lá sem a sua permissão.",
+     u"Lumora wants to create the folder ~/.lumora on %1 and note each connection in ~/.lumora/logs/conexoes.log, with "
+     u"the date and this computer's name. Nothing is written there without your permission.",
+     u"Lumora quiere crear la carpeta ~/.lumora en %1 y anotar cada conexión en ~/.lumora/logs/conexoes.log, con la "
+     u"fecha y el nombre de este equipo. Nada se graba allí sin su permiso.",
+     u"Lumora は %1 にフォルダー ~/.lumora を作成し、接続ごとに日時とこのコンピューター名を ~/.lumora/logs/conexoes.log に記録します。許可なしには何も書き込みません。"},
+    {u"Não gravar", u"Do not write", u"No grabar", u"書き込まない"},
+    {u"Permitir", u"Allow", u"Permitir", u"許可"},
+    {u"Escolher onde rodar", u"Choose where it runs", u"Elegir dónde se ejecuta", u"実行場所を選択"},
+    {u"Limpar", u"Clear", u"Limpiar", u"クリア"},
+    {u"Encerrar sessão", u"End session", u"Terminar sesión", u"セッションを終了"},
+    {u"Abrir de novo", u"Open again", u"Abrir de nuevo", u"もう一度開く"},
+    {u"Sessão encerrada.", u"Session ended.", u"Sesión terminada.", u"セッションは終了しました。"},
+    {u"está bloqueado. Libere em Ajustes → Permissões.", u"is blocked. Allow it in Settings → Permissions.",
+     u"está bloqueado. Habilítelo en Ajustes → Permisos.", u"はブロックされています。設定 → 権限 で許可してください。"},
+    {u"Este computador", u"This computer", u"Este equipo", u"このコンピューター"},
+    {u"O terminal desta máquina", u"This machine's terminal", u"El terminal de esta máquina", u"このマシンのターミナル"},
+    {u"Servidor por SSH", u"Server over SSH", u"Servidor por SSH", u"SSH サーバー"},
+    {u"Conectado em", u"Connected to", u"Conectado a", u"接続先"},
+    {u"Nenhum servidor conectado", u"No server connected", u"Ningún servidor conectado", u"接続中のサーバーはありません"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

@@ -2,9 +2,11 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/religador/religador.h"
+#include "core/terminal/emulador.h"
 #include "core/terminal/conexao_automatica.h"
 
 using namespace estado_teste;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -110,6 +112,35 @@ TEST_F(AutoConexao, FalhasDecidemAsNovasTentativas) {
     aguardar(ConexaoAutomatica::instance().iniciar(estado().religador().destinosAutomaticos()));
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::precisaEntrar);
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
+}
+
+TEST_F(AutoConexao, AnAutomaticConnectionAsksNobodyAboutTheHostKey) {
+    ASSERT_TRUE(sshd.iniciar());
+    int perguntas = 0;
+    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
+        ++perguntas;
+        co_return true;
+    };
+    aguardar(estado().religador().iniciarConexoesAutomaticas());
+    EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
+    ASSERT_TRUE(terminalAuto());
+    EXPECT_TRUE(terminalAuto()->emulador().texto().contains(u"Identidade anotada: ssh-ed25519 SHA256:"_s))
+        << "a new key is noted on its screen";
+    const auto guardada = ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s);
+    ASSERT_TRUE(guardada);
+
+    // The key changes: refused without a question, the stored one kept.
+    apoio::aguardar(Terminais::instance().fecharTodos());
+    ConexaoAutomatica::instance().pararTudo();
+    sshd.parar();
+    sshd.trocarChaveDoHost();
+    ASSERT_TRUE(sshd.iniciar());
+    aguardar(ConexaoAutomatica::instance().iniciar(estado().religador().destinosAutomaticos()));
+    ASSERT_TRUE(terminalAuto());
+    EXPECT_EQ(terminalAuto()->tipoDaFalha, TipoDaFalhaSsh::identidade);
+    EXPECT_EQ(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), guardada);
+    EXPECT_EQ(perguntas, 0);
+    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "core/app_state/religador/religador.h"
 
 #include "core/base/depuracao.h"
+#include "apoio/conta_simulada.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+
+#include <QFile>
 
 using namespace estado_teste;
 
@@ -103,6 +107,71 @@ TEST_F(Religacao, SoFilaQueFalhouOuReabertaContinua) {
     estado().envio().definirParadaParaTeste(kConversa, std::nullopt);
     aguardar(estado().religador().retomarFilaDepoisDeReligar(kConversa));
     EXPECT_FALSE(estado().envio().estado().paradas.contains(kConversa));
+}
+
+// The project's server holds no key or password of this device: the account's vault does.
+class ReligacaoPeloCofre : public Religacao {
+public:
+    void SetUp() override {
+        Religacao::SetUp();
+        usarChave(QString());
+        ProviderProfile sync = perfil(QStringLiteral("sync"));
+        sync.baseUrl = conta.base();
+        sync.zuSync = true;
+        acrescentarPerfis({sync});
+        cofre->itens.insert(QStringLiteral("apikey_sync"), QStringLiteral("chave-s"));
+        QFile chave(sshd.chaveAutorizada());
+        ASSERT_TRUE(chave.open(QIODevice::ReadOnly));
+        const std::optional<Projeto> p = Projetos::instance().porNome(kProjeto);
+        ASSERT_TRUE(p);
+        conta.chavesDaNuvem.insert(p->referenciaCofreSsh(),
+                                   Json{{"chave_pem", json::js(QString::fromUtf8(chave.readAll()))},
+                                        {"host", "127.0.0.1"}});
+        ASSERT_TRUE(sshd.iniciar());
+    }
+    void entrar() {
+        estado().sessaoDaConta().definirContaParaTeste(ZuAccount::fromJson(
+            json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com","plan":"pro"})"))));
+    }
+    int pedidosAoCofre() const { return conta.pedidos("GET", QStringLiteral("/ssh-nuvem/chave")); }
+    apoio::ContaSimulada conta;
+};
+
+TEST_F(ReligacaoPeloCofre, AProjectWithoutALocalCredentialConnectsWithTheVaultsKey) {
+    // Signed out: the vault is not asked and nothing logs in.
+    EXPECT_FALSE(aguardar(estado().religador().conectarProjetoRemoto(kConversa, kProjeto)));
+    EXPECT_EQ(pedidosAoCofre(), 0);
+    EXPECT_EQ(Terminais::instance().de(kConversa)->tipoDaFalha, TipoDaFalhaSsh::credencial);
+
+    entrar();
+    EXPECT_TRUE(aguardar(estado().religador().conectarProjetoRemoto(kConversa, kProjeto, true)));
+    EXPECT_GE(pedidosAoCofre(), 1);
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(kConversa);
+    EXPECT_TRUE(t->conectado());
+    EXPECT_FALSE(estado().religador().falhasDeSsh().contains(kProjeto));
+    // The vault's key is not made this device's own.
+    EXPECT_FALSE(Store::instance().readSshKeyPath(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()));
+}
+
+TEST_F(ReligacaoPeloCofre, ADroppedTerminalReconnectsThroughTheVaultHook) {
+    entrar();
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(kConversa);
+    const Servidor servidor{QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta(), QString()};
+    const auto& gancho = Terminal::ganchoReligarPeloCofre();
+    ASSERT_TRUE(gancho) << "the central state sets the hook";
+    EXPECT_TRUE(aguardar(gancho(t, servidor)));
+    EXPECT_TRUE(t->conectado());
+
+    // A server no project names is not the vault's to answer.
+    aguardar(t->desconectar());
+    const int antes = pedidosAoCofre();
+    EXPECT_FALSE(aguardar(gancho(t, Servidor{QStringLiteral("127.0.0.1"), QStringLiteral("outra"), sshd.porta(), {}})));
+    EXPECT_EQ(pedidosAoCofre(), antes);
+    // A vault answer naming another server is skipped: nothing connects.
+    const std::optional<Projeto> p = Projetos::instance().porNome(kProjeto);
+    conta.chavesDaNuvem[p->referenciaCofreSsh()]["host"] = "10.0.0.9";
+    EXPECT_FALSE(aguardar(gancho(t, servidor)));
+    EXPECT_FALSE(t->conectado());
 }
 
 } // namespace

@@ -1,0 +1,38 @@
+#include "ui/terminal_view/casa_remota.h"
+
+#include "core/texto/idioma.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace terminal_view {
+
+ConfirmacaoDaCasaRemota::ConfirmacaoDaCasaRemota(const Servidor& s, QWidget* pai) : QDialog(pai) {
+    setObjectName(u"casa-remota"_s);
+    const QString onde = s.usuario + u'@' + s.host + u':' + QString::number(s.porta);
+    const auto botoes = componentes::montarConfirmacao(
+        this, idioma::t(u"Guardar arquivos do Lumora neste servidor?"_s),
+        idioma::t(u"O Lumora quer criar a pasta ~/.lumora em %1 e anotar cada conexão em "
+                  u"~/.lumora/logs/conexoes.log, com a data e o nome deste computador. Nada é gravado lá sem a sua "
+                  u"permissão."_s)
+            .arg(onde),
+        tema::atual().cores().primaria, idioma::t(u"Não gravar"_s), idioma::t(u"Permitir"_s), "preenchido");
+    _recusar = botoes.recusar;
+    _permitir = botoes.aceitar;
+}
+
+QCoro::Task<bool> permitirCasaRemota(QPointer<QWidget> janela, Servidor servidor) {
+    if (!janela) co_return false;
+    // Deleted only once its answer is read: deleted on close, it would take the answer with it.
+    QPointer<ConfirmacaoDaCasaRemota> dialogo = new ConfirmacaoDaCasaRemota(servidor, janela->window());
+    dialogo->open();
+    const int resultado = co_await qCoro(dialogo.data(), &QDialog::finished);
+    if (dialogo) dialogo->deleteLater();
+    co_return resultado == QDialog::Accepted;
+}
+
+} // namespace terminal_view

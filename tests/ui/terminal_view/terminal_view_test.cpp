@@ -1,0 +1,233 @@
+// The terminal on screen: its header and notices built from the terminal's state, the keys
+// that reach the shell, the screen's text shown as plain text, the destination chooser that
+// opens the SSH form, the question of the server's home folder, and what a person sees in
+// the dock and the side panel.
+
+#include "ui/terminal_view/terminal_view.h"
+
+#include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
+#include "core/permissoes/permissoes.h"
+#include "core/terminal/emulador.h"
+#include "core/terminal/terminal.h"
+#include "ui/base/tema.h"
+#include "ui/navegacao/largura.h"
+#include "ui/terminal_view/casa_remota.h"
+#include "ui/terminal_view/formulario_ssh.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+using terminal_view::TelaDoTerminal;
+using terminal_view::TerminalView;
+
+namespace {
+
+void guardarParaVer(const QString& captura, const QString& nome) {
+    const QString destino = u"/tmp/shots/s81/"_s + nome + u".png"_s;
+    QDir().mkpath(u"/tmp/shots/s81"_s);
+    QFile::remove(destino);
+    QFile::copy(captura, destino);
+}
+
+class TelaDoTerminalTeste : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        Permissoes::reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        janela.resize(1200, 800);
+        janela.show();
+    }
+    void TearDown() override {
+        aguardar(Terminais::instance().fecharTodos());
+        Permissoes::reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    std::unique_ptr<TerminalView> vista(const QString& id) {
+        auto v = std::make_unique<TerminalView>(id, servicos::sessaoDaConta(), &janela);
+        v->setGeometry(0, 0, 900, 260);
+        v->show();
+        return v;
+    }
+    QWidget janela;
+};
+
+TEST_F(TelaDoTerminalTeste, KeysBecomeWhatTheShellReads) {
+    const struct {
+        Qt::Key tecla;
+        Qt::KeyboardModifiers mods;
+        QString texto;
+        QString esperado;
+    } casos[] = {
+        {Qt::Key_A, Qt::NoModifier, u"a"_s, u"a"_s},
+        {Qt::Key_Return, Qt::NoModifier, u"\r"_s, u"\r"_s},
+        {Qt::Key_Backspace, Qt::NoModifier, {}, QString(QChar(0x7f))},
+        {Qt::Key_C, Qt::ControlModifier, {}, QString(QChar(3))},
+        {Qt::Key_D, Qt::ControlModifier, {}, QString(QChar(4))},
+        {Qt::Key_Up, Qt::NoModifier, {}, u"\x1b[A"_s},
+        {Qt::Key_Left, Qt::NoModifier, {}, u"\x1b[D"_s},
+        {Qt::Key_Tab, Qt::NoModifier, {}, u"\t"_s},
+        {Qt::Key_F5, Qt::NoModifier, {}, {}},
+        {Qt::Key_1, Qt::ControlModifier, u"1"_s, {}},
+    };
+    for (const auto& c : casos) {
+        const QKeyEvent e(QEvent::KeyPress, c.tecla, c.mods, c.texto);
+        EXPECT_EQ(TelaDoTerminal::teclaParaOShell(e), c.esperado) << int(c.tecla);
+    }
+    // Typed into the view, they reach whatever the open shell reads.
+    auto v = vista(u"c1"_s);
+    QString recebido;
+    v->terminal()->emulador().aoDigitar = [&](const QString& t) { recebido += t; };
+    QTest::keyClicks(v->tela(), u"ls"_s);
+    QTest::keyClick(v->tela(), Qt::Key_Return);
+    QTest::keyClick(v->tela(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(recebido, u"ls\r"_s + QChar(3));
+    v->terminal()->emulador().aoDigitar = nullptr;
+}
+
+TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    auto v = vista(u"c1"_s);
+    const std::shared_ptr<Terminal> t = v->terminal();
+    EXPECT_EQ(t, Terminais::instance().de(u"c1"_s)) << "the conversation's own terminal";
+    EXPECT_EQ(v->findChild<QLabel*>(u"titulo"_s)->text(), u"bash"_s);
+    EXPECT_FALSE(v->botaoEncerrar()->isEnabled()) << "nothing to end while closed";
+    EXPECT_EQ(v->aviso(), u"Sessão encerrada."_s);
+    EXPECT_TRUE(v->findChild<QPushButton*>(u"abrir-de-novo"_s)->isVisible());
+
+    // A failure from outside is shown as it is, never as markup.
+    t->falha = u"<b>recusado</b> por 10.0.0.1"_s;
+    t->avisarMudanca();
+    EXPECT_EQ(v->aviso(), u"<b>recusado</b> por 10.0.0.1"_s);
+    EXPECT_EQ(v->findChild<QLabel*>(u"texto-do-aviso"_s)->textFormat(), Qt::PlainText);
+
+    // A blocked door says so and offers no button.
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    t->avisarMudanca();
+    EXPECT_TRUE(v->aviso().endsWith(u"está bloqueado. Libere em Ajustes → Permissões."_s)) << v->aviso().toStdString();
+    EXPECT_FALSE(v->findChild<QPushButton*>(u"abrir-de-novo"_s)->isVisible());
+
+    // The screen's text, as plain text, and "Limpar" empties it.
+    t->emulador().escrever(u"<i>saida</i> &amp; mais\r\n"_s);
+    v->relerTela();
+    EXPECT_EQ(v->tela()->toPlainText(), u"<i>saida</i> &amp; mais"_s);
+    QTest::mouseClick(v->botaoLimpar(), Qt::LeftButton);
+    EXPECT_TRUE(v->tela()->toPlainText().isEmpty());
+}
+
+TEST_F(TelaDoTerminalTeste, ChoosingAServerOpensTheSshForm) {
+    auto abrirEscolha = [&](TerminalView& v) -> largura::Dropdown* {
+        QTest::mouseClick(v.botaoDestino(), Qt::LeftButton);
+        EXPECT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 10'000));
+        return largura::dropdownAberto(&janela);
+    };
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto v = vista(u"c1"_s);
+        largura::Dropdown* d = abrirEscolha(*v);
+        ASSERT_TRUE(d);
+        apoio::girarAte([] { return false; }, 300);
+        const QString nome = u"escolher-destino-"_s + (escuro ? u"escuro"_s : u"claro"_s);
+        guardarParaVer(apoio::salvarCaptura(d->findChild<QWidget*>(u"escolher-destino"_s), nome), nome);
+        QTest::keyClick(d, Qt::Key_Escape);
+        ASSERT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(&janela) == nullptr; }, 10'000));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    auto v = vista(u"c1"_s);
+    largura::Dropdown* d = abrirEscolha(*v);
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->findChild<QPushButton*>(u"destino-local"_s));
+    QPushButton* ssh = d->findChild<QPushButton*>(u"destino-ssh"_s);
+    ASSERT_TRUE(ssh);
+    EXPECT_EQ(ssh->findChild<QLabel*>(u"subtitulo"_s)->text(), u"Nenhum servidor conectado"_s);
+    QTest::mouseClick(ssh, Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return largura::painelAberto(&janela) && largura::painelAberto(&janela)->findChild<terminal_view::FormularioSsh*>(); },
+        10'000))
+        << "the SSH form opens for the terminal";
+    auto* f = largura::painelAberto(&janela)->findChild<terminal_view::FormularioSsh*>();
+    QTest::mouseClick(f->botaoCancelar, Qt::LeftButton);
+    EXPECT_TRUE(apoio::girarAte([&] { return largura::painelAberto(&janela) == nullptr; }, 10'000));
+    EXPECT_FALSE(v->terminal()->emSsh());
+}
+
+TEST_F(TelaDoTerminalTeste, TheHomeFolderQuestionAnswersOnlyByItsButtons) {
+    const Servidor s{u"<b>srv</b>"_s, u"ana"_s, 2222, {}};
+    const struct {
+        const char* caso;
+        std::function<void(terminal_view::ConfirmacaoDaCasaRemota*)> fechar;
+        bool resposta;
+    } casos[] = {
+        {"allow", [](auto* d) { QTest::mouseClick(d->botaoPermitir(), Qt::LeftButton); }, true},
+        {"refuse", [](auto* d) { QTest::mouseClick(d->botaoRecusar(), Qt::LeftButton); }, false},
+        {"Escape", [](auto* d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
+        {"Enter", [](auto* d) { QTest::keyClick(d, Qt::Key_Return); }, false},
+    };
+    for (const auto& c : casos) {
+        std::optional<bool> resposta;
+        auto rodar = [&]() -> QCoro::Task<> { resposta = co_await terminal_view::permitirCasaRemota(&janela, s); };
+        QCoro::Task<> emCurso = rodar();
+        terminal_view::ConfirmacaoDaCasaRemota* d = nullptr;
+        ASSERT_TRUE(apoio::girarAte([&] {
+            d = janela.findChild<terminal_view::ConfirmacaoDaCasaRemota*>();
+            return d && d->isVisible();
+        },
+                                    10'000));
+        EXPECT_TRUE(d->findChild<QLabel*>(u"conteudo"_s)->text().contains(u"ana@<b>srv</b>:2222"_s));
+        EXPECT_EQ(d->findChild<QLabel*>(u"conteudo"_s)->textFormat(), Qt::PlainText);
+        c.fechar(d);
+        ASSERT_TRUE(apoio::girarAte([&] { return resposta.has_value(); }, 10'000));
+        EXPECT_EQ(*resposta, c.resposta) << c.caso;
+        apoio::girarAte([&] { return !janela.findChild<terminal_view::ConfirmacaoDaCasaRemota*>(); }, 5'000);
+    }
+    EXPECT_FALSE(aguardar(terminal_view::permitirCasaRemota(nullptr, s))) << "nobody to ask allows nothing";
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        terminal_view::ConfirmacaoDaCasaRemota d(Servidor{u"servidor.exemplo.com"_s, u"ana"_s, 22, {}});
+        d.resize(480, d.sizeHint().height());
+        d.show();
+        apoio::girarAte([] { return false; }, 100);
+        EXPECT_TRUE(apoio::cortados(&d).isEmpty()) << apoio::cortados(&d).join(u", "_s).toStdString();
+        const QString nome = u"casa-remota-"_s + (escuro ? u"escuro"_s : u"claro"_s);
+        guardarParaVer(apoio::salvarCaptura(&d, nome), nome);
+    }
+}
+
+TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        const QString tom = escuro ? u"escuro"_s : u"claro"_s;
+        auto v = vista(u"c2"_s);
+        Terminal& t = *v->terminal();
+        t.limpar();
+        t.emulador().escrever(u"$ make\r\ngcc -o app main.c\r\nmain.c:12:5: error: expected ';'\r\n$ "_s);
+        t.escreverNaTela(u"Conectando em ana@servidor.exemplo.com:22..."_s, 36);
+        t.falha = u"O servidor não respondeu. Pode ser a rede, o firewall ou a porta."_s;
+        t.avisarMudanca();
+        // The dock under the chat, and the side panel.
+        for (const QSize tamanho : {QSize(900, 260), QSize(420, 600)}) {
+            v->resize(tamanho);
+            v->relerTela();
+            apoio::girarAte([] { return false; }, 100);
+            EXPECT_TRUE(apoio::cortados(v.get()).isEmpty()) << apoio::cortados(v.get()).join(u", "_s).toStdString();
+            const QString nome = u"terminal-"_s + QString::number(tamanho.width()) + u'-' + tom;
+            guardarParaVer(apoio::salvarCaptura(v.get(), nome), nome);
+        }
+        t.falha.clear();
+    }
+}
+
+} // namespace
