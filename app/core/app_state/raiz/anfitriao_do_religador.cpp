@@ -4,6 +4,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/religador/religador.h"
 
@@ -22,6 +23,8 @@ public:
     // ---- The account session
     bool contaConectada() const override { return _raiz.sessaoDaConta().contaConectada(); }
     QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
+    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override { return _raiz.provedores().keyOf(std::move(idDoPerfil)); }
 
     // ---- The open conversation
     bool estaAberta(const QString& conversaId) const override { return _raiz.conversaAberta().ehAberta(conversaId); }

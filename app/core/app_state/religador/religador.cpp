@@ -42,6 +42,12 @@ void Religador::instalarGanchos() {
         Store& s = Store::instance();
         return s.preferenciasCarregadas() && s.readSshLastConnection(d.host, d.porta, d.usuario).has_value();
     };
+    // A dropped terminal with no credential on this device comes back through the vault.
+    Terminal::ganchoReligarPeloCofre() = [this](std::shared_ptr<Terminal> t, Servidor s) -> QCoro::Task<bool> {
+        co_return co_await reconectarTerminalPeloCofre(std::move(t), std::move(s));
+    };
+    // Every connection made becomes (or refreshes) a remote project.
+    _vigiarConexoes();
     // Every change of the automatic connections reaches this service's listeners.
     disconnect(&auto_, &ConexaoAutomatica::mudou, this, nullptr);
     connect(&auto_, &ConexaoAutomatica::mudou, this, [this] { Q_EMIT mudou(); });
@@ -53,6 +59,7 @@ void Religador::reiniciarParaTeste() {
     _temporizadorDoReligador.reset();
     _tentativasDoReligador = 0;
     _conversaDoReligador.clear();
+    _conexoesVistas.clear();
     _pararDeVigiarODono();
     _donoDaAutoConexao.reset();
     ConexaoAutomatica::instance().reiniciarParaTeste();
@@ -68,38 +75,6 @@ void Religador::definirReconectandoParaTeste(const QString& conversaId, bool rec
 void Religador::definirReligacaoParaTeste(const QString& conversaId, int tentativas) {
     _conversaDoReligador = conversaId;
     _tentativasDoReligador = tentativas;
-}
-
-QCoro::Task<bool> Religador::conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar) {
-    const auto projeto = projetoSshChamado(nomeDoProjeto);
-    if (!projeto) co_return false;
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(terminalId);
-    if (!forcar && terminal->conectado() && terminal->host == projeto->host &&
-        terminal->usuario == projeto->usuario && terminal->porta == projeto->porta)
-        co_return true;
-    Store& s = Store::instance();
-    Servidor servidor{projeto->host, projeto->usuario, projeto->porta,
-                      s.readSshKeyPath(projeto->host, projeto->porta, projeto->usuario).value_or(QString())};
-    std::optional<QString> senha;
-    try {
-        senha = co_await s.readSshPassword(projeto->host, projeto->porta, projeto->usuario);
-    } catch (...) {
-        // Without the vault only the key file can log in.
-    }
-    bool conectou = false;
-    try {
-        co_await terminal->conectar(servidor, senha);
-        conectou = true;
-    } catch (...) {
-        depuracao::escrever(QStringLiteral("[ssh] ") + nomeDoProjeto + QStringLiteral(": ") +
-                            depuracao::textoDoErro(std::current_exception()));
-    }
-    if (conectou)
-        _falhasDeSsh.remove(nomeDoProjeto);
-    else
-        _falhasDeSsh.insert(nomeDoProjeto);
-    Q_EMIT mudou();
-    co_return conectou;
 }
 
 QCoro::Task<bool> Religador::conectarEReligar(QString conversaId, QString nomeDoProjeto) {
