@@ -129,6 +129,11 @@ QCoro::Task<bool> Religador::conectarProjetoRemoto(QString terminalId, QString n
         depuracao::escrever(u"[ssh-projeto] "_s + depuracao::textoDoErro(std::current_exception()));
     }
     _projetosReconectando.remove(terminalId);
+    // A connection made for a known project is no manual one to adopt.
+    if (conectou) {
+        if (const auto t = Terminais::instance().porId(terminalId); t && t->conectadoDesde)
+            _conexoesVistas.insert(terminalId, *t->conectadoDesde);
+    }
     Q_EMIT mudou();
     co_return conectou;
 }
@@ -368,7 +373,9 @@ void Religador::_vigiarConexoes() {
                 if (!t || !t->conectado()) _conexoesVistas.remove(id);
                 continue;
             }
-            // Once per connection made.
+            // Those of remote projects and of the automatic connections are known already.
+            if (t->automatico || _projetosReconectando.contains(id)) continue;
+            // Once per connection made by hand.
             if (_conexoesVistas.value(id, -1) == *t->conectadoDesde) continue;
             _conexoesVistas.insert(id, *t->conectadoDesde);
             const Servidor servidor{t->host, t->usuario, t->porta, t->chave};

@@ -157,7 +157,8 @@ private:
     QString _guardaDaConta() const;
     QCoro::Task<bool> _conectarProjeto(QString terminalId, QString nome, OpcoesDoProjetoRemoto opcoes,
                                        QString guarda);
-    // Watches the registry for terminals that just connected (adoption of manual connections).
+    // Watches the registry for terminals that just connected by hand (not for a remote project
+    // nor automatically) and adopts them.
     void _vigiarConexoes();
     QHash<QString, qint64> _conexoesVistas;
     int _adocoes = 0;
