@@ -141,7 +141,8 @@ QCoro::Task<bool> Store::setContarUsoIaLocal(bool v) {
     return _gravar(ch::contarUsoIaLocal, v);
 }
 bool Store::chaveNaNuvem() const {
-    return _bool(ch::chaveNaNuvem, true);
+    // Off until the person chooses it: the key would leave this device.
+    return _bool(ch::chaveNaNuvem, false);
 }
 QCoro::Task<bool> Store::setChaveNaNuvem(bool v) {
     return _gravar(ch::chaveNaNuvem, v);

@@ -1,6 +1,8 @@
 #include "core/projetos/metricas_projeto.h"
 
 #include "core/projetos/git_paralelo.h"
+#include "core/terminal/saida_de_comando.h"
+#include "core/terminal/terminal.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDirIterator>
@@ -76,6 +78,67 @@ QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoLocal(QString 
     std::optional<MetricasProjeto> m = co_await f;
     if (m) m->alteracoesLocais = co_await alteracoesDoGit(caminho);
     co_return m;
+}
+
+QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoRemoto(std::shared_ptr<ClienteSsh> cliente,
+                                                                         QString caminho, qint64 limiteMs) {
+    if (!cliente || caminho.trimmed().isEmpty()) co_return std::nullopt;
+    // One more file than the limit tells that the count stopped there.
+    const QString comando =
+        u"cd -- "_qs + terminal::aspasDeShell(caminho) + u" 2>/dev/null || exit 3; "_qs
+        u"find . -path ./.git -prune -o -type f -printf '%s %T@\\n' 2>/dev/null | head -n "_qs +
+        QString::number(kLimiteDeArquivos + 1) +
+        u" | awk '{n++; b+=$1; if ($2>t) t=$2} END {printf \"F %.0f %.0f %.0f\\n\", n, b, t*1000}'; "_qs
+        u"df -Pk . 2>/dev/null | awk 'NR==2 {printf \"D %.0f\\n\", $4*1024}'; "_qs
+        u"echo \"S $(uname -s 2>/dev/null)\"; echo \"A $(uname -m 2>/dev/null)\""_qs;
+    const terminal::SaidaRemota r = co_await terminal::executarNoServidor(cliente, comando, limiteMs);
+    if (!r.erro.isEmpty() || r.codigo.value_or(0) != 0) co_return std::nullopt;
+    co_return lerMetricasRemotas(r.saida);
+}
+
+std::optional<MetricasProjeto> lerMetricasRemotas(const QByteArray& saida) {
+    MetricasProjeto m;
+    bool viuArquivos = false;
+    for (const QByteArray& bruta : saida.split('\n')) {
+        const QString linha = QString::fromUtf8(bruta).trimmed();
+        if (linha.size() < 2 || linha[1] != u' ') continue;
+        const QString resto = linha.mid(2).trimmed();
+        const auto inteiro = [](const QString& t) -> std::optional<qint64> {
+            bool ok = false;
+            const qint64 v = t.toLongLong(&ok);
+            if (!ok || v < 0) return std::nullopt;
+            return v;
+        };
+        switch (linha[0].unicode()) {
+        case u'F': {
+            const QStringList p = resto.split(u' ', Qt::SkipEmptyParts);
+            if (p.size() != 3) break;
+            const auto n = inteiro(p[0]);
+            const auto b = inteiro(p[1]);
+            const auto t = inteiro(p[2]);
+            if (!n || !b || !t) break;
+            viuArquivos = true;
+            m.parcial = *n > kLimiteDeArquivos;
+            m.arquivos = std::min(*n, kLimiteDeArquivos);
+            m.bytes = *b;
+            if (*t > 0) m.ultimaEdicaoMs = *t;
+            break;
+        }
+        case u'D':
+            m.bytesLivres = inteiro(resto);
+            break;
+        case u'S':
+            if (!resto.isEmpty()) m.sistema = resto;
+            break;
+        case u'A':
+            if (!resto.isEmpty()) m.arquitetura = resto;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!viuArquivos) return std::nullopt;
+    return m;
 }
 
 QString formatarBytesProjeto(qint64 bytes) {

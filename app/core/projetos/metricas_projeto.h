@@ -7,7 +7,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class ClienteSsh;
 
 struct MetricasProjeto {
     std::optional<qint64> arquivos;
@@ -36,6 +39,15 @@ inline constexpr qint64 kLimiteDeArquivos = 20'000;
 
 // Collects the metrics of a local folder on a worker thread; none when it is not a folder.
 QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoLocal(QString caminho);
+// The same facts of a folder on an SSH server, gathered by one command over `cliente` within
+// `limiteMs` (files, bytes and the last edit counted up to kLimiteDeArquivos, outside ".git";
+// free space; system and architecture). Git is not run there (a repository's own settings could
+// run programs), so the local changes stay unknown. None when the folder is missing or the
+// command did not answer.
+QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoRemoto(std::shared_ptr<ClienteSsh> cliente,
+                                                                         QString caminho, qint64 limiteMs);
+// Reads the command's output (lines "F files bytes last-ms", "D free", "S system", "A arch").
+std::optional<MetricasProjeto> lerMetricasRemotas(const QByteArray& saida);
 // One decimal and " TB", " GB", " MB" or " KB" at the first power of 1024 reached from the
 // top, else the whole count and " B"; a negative count is 0.
 QString formatarBytesProjeto(qint64 bytes);

@@ -1,6 +1,7 @@
 #include "core/tarefas/missao_longa.h"
 
 #include "core/base/erros.h"
+#include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/registros/ids.h"
 #include "core/registros/models.h"
@@ -92,6 +93,7 @@ MissoesLongas::iniciarCiclo(qint64 agora, QString conversaId, QString rotuloDoEx
             m->ciclo += 1;
             if (!modelo.trimmed().isEmpty()) m->modelo = modelo;
             m->atualizadaEm = agora;
+            m->_registrarMarco();
             const MissaoLonga copia = *m;
             Q_EMIT mudou();
             co_return copia;
@@ -108,6 +110,7 @@ MissoesLongas::iniciarCiclo(qint64 agora, QString conversaId, QString rotuloDoEx
     nova.executorId = executorId;
     nova.modelo = modelo;
     nova.atualizadaEm = agora;
+    nova.cicloDoUltimoMarco = nova.ciclo;
     _missoes.append(nova);
     Q_EMIT mudou();
     co_return nova;
@@ -117,17 +120,36 @@ QCoro::Task<std::optional<DecisaoDaMissao>> MissoesLongas::concluirCiclo(qint64 
                                                                          std::optional<qint64> custoCentavos,
                                                                          const Message& mensagem,
                                                                          PoliticaTarefasLongas politica) {
-    Q_UNUSED(custoCentavos)
     Q_UNUSED(politica)
     MissaoLonga* m = _daConversa(conversaId);
     if (!m) co_return std::nullopt;
     m->ultimaMensagemId = mensagem.id;
     m->atualizadaEm = agora;
+    if (custoCentavos && *custoCentavos > 0) m->custoCentavos += *custoCentavos;
+    if (mensagem.execucao) {
+        // The turn's checkpoint, else its safe point.
+        const Json* c = json::campo(mensagem.execucao->toJson(), "checkpoint");
+        const Json* id = c ? json::campo(*c, "id") : nullptr;
+        QString ponto = id && id->is_string() ? json::qs(*id) : QString();
+        if (ponto.trimmed().isEmpty()) ponto = mensagem.execucao->pontoSeguro();
+        if (!ponto.trimmed().isEmpty()) m->ultimoCheckpoint = ponto;
+    }
+    m->_registrarMarco();
     m->estado = mensagem.status == QLatin1String(models::statusConcluida) ? EstadoMissaoLonga::concluida
                                                                           : EstadoMissaoLonga::pausada;
     DecisaoDaMissao decisao{*m, false, 0};
     Q_EMIT mudou();
     co_return decisao;
+}
+
+void MissaoLonga::_registrarMarco() {
+    const bool checkpointMudou = !ultimoCheckpoint.isEmpty() && ultimoCheckpoint != checkpointDoUltimoMarco;
+    if (ciclo != cicloDoUltimoMarco || checkpointMudou) {
+        marcos.append(MarcoDaMissaoLonga{atualizadaEm, ciclo, checkpointMudou});
+        if (marcos.size() > kMarcosMaximos) marcos.remove(0, marcos.size() - kMarcosMaximos);
+    }
+    checkpointDoUltimoMarco = ultimoCheckpoint;
+    cicloDoUltimoMarco = ciclo;
 }
 
 void MissoesLongas::_mudarEstado(const QString& conversaId, EstadoMissaoLonga estado, const QString& motivo) {

@@ -52,8 +52,20 @@ struct TarefaDaMissao {
     TarefaDaMissao concluir(qint64 quando, QString texto, bool deuCerto) const;
 };
 
+// One milestone of a mission: when it was recorded (the mission's last update), its cycle, and
+// whether a new checkpoint came with it.
+struct MarcoDaMissaoLonga {
+    qint64 quando = 0;
+    qint64 ciclo = 0;
+    bool checkpoint = false;
+    bool operator==(const MarcoDaMissaoLonga&) const = default;
+};
+
 class MissaoLonga {
 public:
+    // Milestones kept, oldest dropped first.
+    static constexpr qsizetype kMarcosMaximos = 360;
+
     QString id;
     QString conversaId;
     // The request the mission pursues.
@@ -72,6 +84,19 @@ public:
     // The durable tasks started by its turns, in the order they were linked.
     QList<TarefaDaMissao> tarefas;
     qint64 atualizadaEm = 0;
+    // What its cycles cost so far, in hundredths of the currency unit.
+    qint64 custoCentavos = 0;
+    // The id of the last checkpoint (or safe point) to resume from; empty when none.
+    QString ultimoCheckpoint;
+    // Oldest first, at most kMarcosMaximos.
+    QList<MarcoDaMissaoLonga> marcos;
+    // The checkpoint and cycle of the last milestone (not stored: a mission built or loaded
+    // starts from its own, so building one records nothing).
+    QString checkpointDoUltimoMarco;
+    qint64 cicloDoUltimoMarco = 0;
+
+    // Appends a milestone when the cycle or the (non-empty) checkpoint changed since the last one.
+    void _registrarMarco();
 
     // Running, or waiting for a task, the network, SSH or a continuation.
     bool emAndamento() const;

@@ -1,10 +1,12 @@
 // The durable tasks a long mission waits for: linking, ends in any order, repeated reports;
-// the goal the person edits, the model of its cycles and its running time.
+// the goal the person edits, the model of its cycles, its running time, milestones and cost.
 
 #include "core/tarefas/missao_longa.h"
 
 #include "apoio/tarefa.h"
+#include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
 
 #include <gtest/gtest.h>
@@ -236,4 +238,50 @@ TEST_F(MissaoEditavel, EachCycleKeepsItsModelAndAnEndStopsTheClock) {
     EXPECT_EQ(missao().ultimaMensagemId, u"r1"_s);
     avancar(30'000);
     EXPECT_EQ(missao().duracao(), 4'000);
+}
+
+TEST_F(MissaoEditavel, MilestonesMarkNewCyclesAndNewCheckpointsAndTheCostAddsUp) {
+    MissoesLongas::instance().reiniciarParaTeste();
+    ASSERT_TRUE(ciclo(u"m"_s));
+    // A mission just made records nothing: its first cycle is where it starts.
+    EXPECT_TRUE(missao().marcos.isEmpty());
+    const auto fechar = [this](const QString& id, std::optional<QString> checkpoint, std::optional<qint64> custo) {
+        avancar(1'000);
+        Message m(id, u"c1"_s, u"assistant"_s, {ContentPart::text(u"feito"_s)}, relogio::agoraMs(), relogio::agoraMs());
+        // Not finished: the mission waits, paused, for its next cycle.
+        m.status = QString::fromLatin1(models::statusCancelada);
+        if (checkpoint) {
+            Json registro = Json::object();
+            registro["etapa"] = "executando";
+            registro["checkpoint"] = Json{{"id", json::js(*checkpoint)}};
+            m.execucao = ExecucaoDaTarefa::fromJson(QString::fromUtf8(json::bytes(registro)));
+            ASSERT_TRUE(m.execucao);
+        }
+        aguardar(MissoesLongas::instance().concluirCiclo(relogio::agoraMs(), u"c1"_s, custo, m, {}));
+    };
+    // Same cycle, no checkpoint: nothing; a checkpoint: one milestone marked with it.
+    fechar(u"r1"_s, std::nullopt, 12);
+    EXPECT_TRUE(missao().marcos.isEmpty());
+    fechar(u"r2"_s, u"cp-1"_s, 30);
+    ASSERT_EQ(missao().marcos.size(), 1);
+    EXPECT_EQ(missao().marcos[0], (MarcoDaMissaoLonga{relogio::agoraMs(), 1, true}));
+    EXPECT_EQ(missao().ultimoCheckpoint, u"cp-1"_s);
+    // The same checkpoint again records nothing; a new cycle records one without a checkpoint.
+    fechar(u"r3"_s, u"cp-1"_s, std::nullopt);
+    EXPECT_EQ(missao().marcos.size(), 1);
+    ASSERT_TRUE(ciclo(u"m"_s));
+    ASSERT_EQ(missao().marcos.size(), 2);
+    EXPECT_EQ(missao().marcos[1].ciclo, 2);
+    EXPECT_FALSE(missao().marcos[1].checkpoint);
+    // A negative cost is no refund.
+    fechar(u"r4"_s, std::nullopt, -50);
+    EXPECT_EQ(missao().custoCentavos, 42);
+
+    // At most 360 are kept, the oldest dropped.
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(ciclo(u"m"_s));
+    const MissaoLonga cheia = missao();
+    ASSERT_EQ(cheia.marcos.size(), MissaoLonga::kMarcosMaximos);
+    EXPECT_EQ(cheia.marcos.last().ciclo, 402);
+    EXPECT_EQ(cheia.marcos.first().ciclo, 402 - 359);
 }

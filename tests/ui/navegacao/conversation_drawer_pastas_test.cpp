@@ -278,6 +278,10 @@ TEST_F(GavetaPastas, AFailedReconnectionOffersToRetryAndAlwaysLeavesTheSet) {
     ssh.usuario = u"ana"_qs;
     ssh.porta = 1;
     Projetos::instance().substituirRecentes({ssh});
+    // This device holds a key for it, so the attempt reaches the port.
+    const apoio::SshdLocal chaves;
+    ASSERT_TRUE(apoio::aguardar(
+        Store::instance().writeSshKeyPath(ssh.host, ssh.porta, ssh.usuario, chaves.chaveAutorizada())));
     guardar(u"r1"_qs, u"servidor"_qs);
     abrir();
     bool terminou = false;
@@ -297,15 +301,14 @@ TEST_F(GavetaPastas, AFailedReconnectionOffersToRetryAndAlwaysLeavesTheSet) {
     EXPECT_EQ(avisos(), QStringList{u"Não consegui reconectar: "_qs + falha});
     EXPECT_EQ(faixa->rotuloDaAcao, u"Tentar de novo");
 
-    // A folder whose place is gone fails without a reason.
+    // A folder whose place is gone from the account says so.
     Projeto sumido = ssh;
     sumido.nome = u"sumido"_qs;
     terminou = false;
     auto outra = reconectando(gaveta.get(), sumido, terminou);
     ASSERT_TRUE(apoio::girarAte([&] { return terminou; }, 30'000));
-    EXPECT_EQ(
-        avisos(),
-        QStringList{u"Não consegui reconectar: Não consegui conectar e o servidor não disse por quê."_qs});
+    EXPECT_EQ(avisos(), QStringList{u"Não consegui reconectar: Não encontrei esta pasta na sua conta; ressincronize e "
+                                    u"tente de novo."_qs});
     EXPECT_TRUE(gaveta->reconectando().isEmpty());
 }
 

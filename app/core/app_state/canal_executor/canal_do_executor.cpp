@@ -4,13 +4,16 @@
 #include "core/app_state/canal_executor/canal_do_executor.h"
 
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/revisao/revisao_do_executor.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
+#include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/log_local.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/permissoes/pedido_paralelo.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/arquivos_do_executor.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/projetos/metricas_projeto.h"
 #include "core/projetos/projeto.h"
@@ -58,6 +61,9 @@ QString comoTexto(const Json& j, const char* chave) {
     if (v->is_number()) return QString::number(qint64(v->get<double>()));
     return {};
 }
+
+// The remote metrics command's own limit, inside the operation's 20 s.
+constexpr qint64 kLimiteDasMetricasMs = 10'000;
 
 QString donoAtual() {
     return Store::instance().chaveDoDonoDasTarefas();
@@ -353,17 +359,49 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_despachar(Json pedido, 
         projeto->dono.trimmed() != QSysInfo::machineHostName())
         recusar("remote_owned_by_another_device");
     const QString operacao = textoDe(pedido, "operation");
+    std::shared_ptr<ClienteSsh> ssh;
     if (projeto->remoto()) {
         const auto terminal = Terminais::instance().conectadoEm(projeto->host, projeto->usuario, projeto->porta);
-        if (!terminal || !terminal->conectado()) recusar("remote_executor_offline");
+        if (!terminal || !terminal->conectado() || !terminal->clienteSsh()) recusar("remote_executor_offline");
+        ssh = terminal->clienteSsh();
     }
     if (donoAtual() != guarda) throw SemResposta{};
 
+    QCoro::Task<Resposta> trabalho =
+        _operacaoDoProjeto(operacao, pedido, tarefa, cliente, canal, guarda, *conversa, *projeto, ssh);
+    // Over SSH the panel waits at most 20 s (a review waits for its end: it changes files and
+    // must not be reported as failed while it still completes).
+    if (!projeto->remoto() || operacao.startsWith(u"review.")) co_return co_await std::move(trabalho);
+    std::optional<Resposta> r = co_await espera_com_prazo::comPrazo(std::move(trabalho), canal_executor::kLimiteRemotoMs);
+    if (!r) recusar("remote_executor_timeout");
+    co_return std::move(*r);
+}
+
+QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_operacaoDoProjeto(QString operacao, Json pedido, Json tarefa,
+                                                                           ZeViru cliente, CanalPareado canal,
+                                                                           QString guarda, Conversation conversa,
+                                                                           Projeto projeto,
+                                                                           std::shared_ptr<ClienteSsh> ssh) {
     const std::function<bool()> contaViva = [guarda] { return donoAtual() == guarda; };
-    const QString conversaId = conversa->id;
+    const QString conversaId = conversa.id;
     if (operacao == u"project.status") {
-        const Projeto alvo = *projeto;
-        Json r = co_await _estadoProjetoDoCanal(alvo, conversaId);
+        Json r = co_await _estadoProjetoDoCanal(projeto, conversaId, ssh);
+        co_return Resposta{r, false};
+    }
+    if (operacao == u"project.list" || operacao == u"project.read") {
+        const Json* c = json::campo(pedido, "path");
+        const QString caminho = c && c->is_string() ? json::qs(*c) : QString();
+        Zona zona;
+        zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        zona.projetoDasPermissoes = projeto.identidadeNoCatalogo();
+        zona.conversa = conversaId;
+        // No co_await inside a conditional expression: compilers get its lifetimes wrong.
+        Json r;
+        if (operacao == u"project.list")
+            r = co_await ArquivosDoExecutor::listar(zona, projeto, caminho, ssh);
+        else
+            r = co_await ArquivosDoExecutor::ler(zona, projeto, caminho, ssh);
+        if (!contaViva()) throw SemResposta{};
         co_return Resposta{r, false};
     }
     if (operacao == u"task.pause" || operacao == u"task.resume" || operacao == u"task.cancel") {
@@ -380,29 +418,40 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_despachar(Json pedido, 
         co_return r;
     }
     if (operacao == u"plan.execute") {
-        const Conversation alvo = *conversa;
-        Json r = co_await _executarPlanoDoCanal(alvo, pedido);
+        Json r = co_await _executarPlanoDoCanal(conversa, pedido);
         co_return Resposta{r, false};
     }
-    if (operacao == u"review.approvalMode") {
-        Json r = co_await _modoDeAprovacao(pedido, contaViva, conversaId);
+    if (operacao.startsWith(u"review.")) {
+        Json r = co_await _revisarPeloCanal(projeto, conversaId, pedido, contaViva);
         co_return Resposta{r, false};
     }
     if (operacao.startsWith(u"parallel.")) {
         const qint64 expiraEm = json::inteiroTruncado(tarefa, "expires_at").value_or(0);
         const QString tarefaId = comoTexto(tarefa, "id");
         const QString cifrado = textoDe(tarefa, "ciphertext");
-        const Projeto alvo = *projeto;
-        Json r = co_await _atenderParalelaUmaVez(cliente, canal, expiraEm, tarefaId, cifrado, alvo, conversaId, pedido,
-                                                 guarda);
+        Json r = co_await _atenderParalelaUmaVez(cliente, canal, expiraEm, tarefaId, cifrado, projeto, conversaId,
+                                                 pedido, guarda);
         co_return Resposta{r, false};
     }
-    // The file handlers (project.list, project.read) and the other review operations are
-    // not offered by this desktop yet: refused like any unknown operation.
     recusar("operation_not_allowed");
 }
 
-QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QString conversaId) {
+QCoro::Task<Json> CanalDoExecutor::_revisarPeloCanal(Projeto projeto, QString conversaId, Json pedido,
+                                                     std::function<bool()> contaViva) {
+    AnfitriaoDoCanal& anfitriao = _anfitriao;
+    Zona zona;
+    zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    zona.projetoDasPermissoes = projeto.identidadeNoCatalogo();
+    zona.conversa = conversaId;
+    RevisaoDoExecutor revisao = revisao_do_executor::sobreARevisao(
+        _anfitriao.revisao(), projeto, conversaId, contaViva,
+        [&anfitriao, conversaId] { return anfitriao.conversaOcupada(conversaId); },
+        [zona] { return Permissoes::instance().de(zona, Capacidade::arquivos); });
+    co_return co_await revisao.executar(std::move(pedido));
+}
+
+QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QString conversaId,
+                                                         std::shared_ptr<ClienteSsh> ssh) {
     Json r = Json::object();
     r["ok"] = true;
     r["operation"] = "project.status";
@@ -417,7 +466,15 @@ QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QStrin
         const std::optional<MetricasProjeto> m = co_await metricas_projeto::coletarMetricasProjetoLocal(projeto.caminho);
         if (m) metricas = m->paraMapa();
     } else {
-        metricas["parcial"] = true;
+        // Gathered over the connection; a server that does not answer in time leaves them
+        // unknown rather than holding the panel.
+        const std::optional<MetricasProjeto> m =
+            co_await metricas_projeto::coletarMetricasProjetoRemoto(ssh, projeto.caminho, kLimiteDasMetricasMs);
+        if (m) {
+            metricas = m->paraMapa();
+        } else {
+            metricas["parcial"] = true;
+        }
     }
     r["metrics"] = metricas;
     const bool local = !projeto.remoto() && Projetos::instance().daquiMesmo(projeto);
@@ -434,7 +491,12 @@ QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QStrin
         m["updatedAt"] = missao->atualizadaEm;
         m["nextStep"] = json::js(missao->proximoPasso);
         m["executor"] = json::js(missao->executorId);
-        m["timeline"] = Json::array();
+        m["costCentavos"] = missao->custoCentavos;
+        m["checkpoint"] = json::js(missao->ultimoCheckpoint);
+        Json marcos = Json::array();
+        for (const MarcoDaMissaoLonga& marco : missao->marcos.mid(qMax<qsizetype>(0, missao->marcos.size() - 30)))
+            marcos.push_back(Json{{"at", marco.quando}, {"cycle", marco.ciclo}, {"checkpoint", marco.checkpoint}});
+        m["timeline"] = marcos;
         r["mission"] = m;
     }
     Tarefas& tarefas = Tarefas::instance();
@@ -535,21 +597,6 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_controlarMissaoDoCanal(
     r["state"] = depois ? Json(estadoMissaoNome(depois->estado)) : Json("parada");
     r["objective"] = json::js(depois ? depois->pedido : objetivo.trimmed());
     co_return Resposta{r, false};
-}
-
-QCoro::Task<Json> CanalDoExecutor::_modoDeAprovacao(Json pedido, std::function<bool()> contaViva, QString conversaId) {
-    if (!contaViva()) recusar("account_changed");
-    if (_anfitriao.conversaOcupada(conversaId)) recusar("review_busy");
-    const Json* ligado = json::campo(pedido, "enabled");
-    if (ligado && !ligado->is_null() && !ligado->is_boolean()) recusar("invalid_review_request");
-    Store& store = Store::instance();
-    // The panel may ask for approval before each write, never switch that safety off: only
-    // the person at this desktop turns it off.
-    if (ligado && ligado->is_boolean() && ligado->get<bool>() && !store.aprovarAntesDeGravar()) {
-        co_await store.setAprovarAntesDeGravar(true);
-        if (!contaViva()) recusar("account_changed");
-    }
-    co_return Json{{"ok", true}, {"operation", "review.approvalMode"}, {"enabled", store.aprovarAntesDeGravar()}};
 }
 
 QCoro::Task<Json> CanalDoExecutor::_executarPlanoDoCanal(Conversation conversa, Json pedido) {

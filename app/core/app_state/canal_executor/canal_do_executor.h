@@ -36,6 +36,8 @@ class PedidoParalelo;
 class Tarefa;
 struct AreaGitParalela;
 class PlanoDaConversa;
+class RevisaoDeAlteracoes;
+class ClienteSsh;
 namespace relogio {
 class Temporizador;
 }
@@ -64,6 +66,12 @@ public:
     virtual QCoro::Task<bool> retomarTurno(QString conversaId, QString mensagemId) = 0;
     virtual QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const = 0;
     virtual PlanoDaConversa& plano() = 0;
+    // The review and undo of what turns changed.
+    virtual RevisaoDeAlteracoes& revisao() = 0;
+    // A parallel task of the conversation in a new work area of its project, waiting in the
+    // parallel queue; `revalidarGit` runs inside the creation's lock of the repository.
+    virtual QCoro::Task<Tarefa> iniciarTarefaParalela(QString conversaId, QString instrucao, QString titulo,
+                                                      std::function<QCoro::Task<>()> revalidarGit) = 0;
 };
 
 namespace canal_executor {
@@ -74,6 +82,9 @@ inline constexpr qint64 kPulsoMs = 2'000;
 inline constexpr qint64 kEsperaMaximaMs = 60'000;
 // Expiry given to a pairing whose answer names none (8 hours).
 inline constexpr qint64 kValidadePadraoSeg = 28'800;
+// How long an operation on an SSH project may take before the panel is told
+// "remote_executor_timeout" (review operations excepted); the operation itself runs on.
+inline constexpr qint64 kLimiteRemotoMs = 20'000;
 
 // Whole minutes since the epoch.
 qint64 baldeDoMinuto(qint64 ms);
@@ -128,10 +139,14 @@ private:
                                                     QString guarda);
     QCoro::Task<Resposta> _despachar(Json pedido, Json tarefa, ZeViru cliente, CanalPareado canal,
                                      QString guarda);
-    QCoro::Task<Json> _estadoProjetoDoCanal(Projeto projeto, QString conversaId);
+    QCoro::Task<Resposta> _operacaoDoProjeto(QString operacao, Json pedido, Json tarefa, ZeViru cliente,
+                                             CanalPareado canal, QString guarda, Conversation conversa,
+                                             Projeto projeto, std::shared_ptr<ClienteSsh> ssh);
+    QCoro::Task<Json> _estadoProjetoDoCanal(Projeto projeto, QString conversaId, std::shared_ptr<ClienteSsh> ssh);
+    QCoro::Task<Json> _revisarPeloCanal(Projeto projeto, QString conversaId, Json pedido,
+                                        std::function<bool()> contaViva);
     QCoro::Task<Json> _controlarTarefaDoCanal(QString conversaId, QString tarefaId, QString operacao);
     QCoro::Task<Resposta> _controlarMissaoDoCanal(QString conversaId, QString operacao, QString objetivo);
-    QCoro::Task<Json> _modoDeAprovacao(Json pedido, std::function<bool()> contaViva, QString conversaId);
     QCoro::Task<Json> _executarPlanoDoCanal(Conversation conversa, Json pedido);
 
     // -- paralelas_no_app.cpp: the parallel requests.

@@ -17,6 +17,7 @@
 #include "core/projetos/projeto.h"
 #include "core/registros/models_lista.h"
 #include "core/tarefas/paralelas_execucao_unica.h"
+#include "core/tarefas/previsao_paralelas.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
@@ -207,9 +208,27 @@ QCoro::Task<Json> CanalDoExecutor::_atenderParalelaDoCanal(std::shared_ptr<Conte
     d.confirmar = [this, ctx](PedidoParalelo p) { return _confirmarParalela(ctx, std::move(p)); };
     d.executar = [this, ctx, permissoes](PedidoParalelo p) -> QCoro::Task<Json> {
         if (p.operacao() == u"parallel.create") {
-            // Starting a parallel task needs the parallel-task queue of the long tasks,
-            // which this desktop does not have yet: refused, nothing created.
-            recusar("parallel_create_unavailable");
+            if (!ctx->areaConfirmada || ctx->assinaturaConfirmada.isEmpty()) recusar("git_changed_after_confirmation");
+            // Inside the creation's own lock of the repository: the checks of a confirmed
+            // run, then the repository must still be the one the person confirmed.
+            const AreaGitParalela area = *ctx->areaConfirmada;
+            const QString assinatura = ctx->assinaturaConfirmada;
+            std::function<QCoro::Task<>()> revalidarGit = [ctx, permissoes, p, area, assinatura]() -> QCoro::Task<> {
+                ctx->projetoLocal();
+                co_await ctx->pareamento();
+                co_await permissoes(p);
+                ctx->projetoLocal();
+                const GitParalelo git;
+                const FotografiaGitParalela agora = co_await git_paralelo::fotografiaGitParalelo(area, git.executor());
+                ctx->projetoLocal();
+                if (agora.assinatura != assinatura) throw FalhaGitParalelo(u"destino_mudou"_s);
+            };
+            const QString instrucao = p.texto("instruction");
+            const QString titulo = p.texto("title");
+            const Tarefa criada =
+                co_await _anfitriao.iniciarTarefaParalela(ctx->conversaId, instrucao, titulo, revalidarGit);
+            ctx->projetoLocal();
+            co_return Json{{"ok", true}, {"taskId", json::js(criada.id)}};
         }
         co_await ctx->pareamento();
         ctx->projetoLocal();
@@ -428,8 +447,30 @@ QCoro::Task<Json> CanalDoExecutor::_gitParaleloNaSecao(std::shared_ptr<Contexto>
 }
 
 Json CanalDoExecutor::_estadoParalelasDaConversa(const QString& conversaId) const {
+    Tarefas& tarefas = Tarefas::instance();
+    const int limite = tarefas.limiteParalelas();
+    const QList<Tarefa> fila = tarefas.filaParalelaDaConta();
+    const QList<Tarefa> daConta = tarefas.daContaAtual();
+    // What the wait is learnt from: the run times of the account's finished parallel tasks
+    // and the elapsed times of its running workers, each from its first "inicio" event.
+    const qint64 agora = relogio::agoraMs();
+    QList<qint64> finalizadas;
+    QList<qint64> decorridos;
+    for (const Tarefa& t : daConta) {
+        if (t.tipo != models::TipoTarefa::agente) continue;
+        std::optional<qint64> inicio;
+        for (const EventoTarefa& e : t.eventos)
+            if (e.tipo == u"inicio") {
+                inicio = e.quando;
+                break;
+            }
+        const qint64 fim = t.fim.value_or(agora);
+        const qint64 duracao = inicio ? std::max<qint64>(0, fim - *inicio) : 0;
+        if (t.estado == models::EstadoTarefa::rodando) decorridos << duracao;
+        else if (t.fim && t.areaParalela) finalizadas << duracao;
+    }
     Json lista = Json::array();
-    for (const Tarefa& t : Tarefas::instance().daContaAtual()) {
+    for (const Tarefa& t : daConta) {
         if (t.conversaId != conversaId || !t.areaParalela || !t.areaGit) continue;
         Json item = Json::object();
         item["id"] = json::js(t.id);
@@ -439,14 +480,20 @@ Json CanalDoExecutor::_estadoParalelasDaConversa(const QString& conversaId) cons
         item["startedAt"] = t.inicio;
         if (t.fim) item["finishedAt"] = *t.fim;
         item["waitingSlot"] = t.aguardandoVaga;
-        // The queue of parallel tasks and its wait prediction belong to the long tasks;
-        // until they exist no task has a place in it.
-        item["queuePosition"] = 0;
-        item["etaSeconds"] = nullptr;
+        int posicao = 0;
+        Json eta = nullptr;
+        if (t.aguardandoVaga) {
+            for (qsizetype i = 0; i < fila.size(); ++i)
+                if (fila[i].id == t.id) posicao = int(i) + 1;
+            if (const std::optional<int> estimada = tarefas.posicaoEstimadaNaFilaParalela(t)) {
+                if (const std::optional<qint64> ms =
+                        previsao_paralelas::preverEsperaParalela(finalizadas, decorridos, *estimada, limite))
+                    eta = *ms / 1000;
+            }
+        }
+        item["queuePosition"] = posicao;
+        item["etaSeconds"] = eta;
         lista.push_back(item);
     }
-    // 8, lowered to what the chosen long-task profile lets run at once on this hardware.
-    Store& store = Store::instance();
-    const int simultaneas = std::clamp(store.limitesParaHardware(store.hardwareTarefaLonga()).simultaneas, 1, 8);
-    return Json{{"ok", true}, {"limit", simultaneas}, {"tasks", lista}};
+    return Json{{"ok", true}, {"limit", limite}, {"tasks", lista}};
 }

@@ -7,9 +7,12 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/tarefas/tarefas.h"
 
 namespace {
 
@@ -41,6 +44,12 @@ public:
         return _raiz.sincronia().espelho()._idRemotoDaMensagem(conversa, mensagem);
     }
     PlanoDaConversa& plano() override { return _raiz.plano(); }
+    RevisaoDeAlteracoes& revisao() override { return _raiz.revisao(); }
+    QCoro::Task<Tarefa> iniciarTarefaParalela(QString conversaId, QString instrucao, QString titulo,
+                                              std::function<QCoro::Task<>()> revalidarGit) override {
+        return _raiz.trabalhadores().iniciarTarefaParalela(std::move(conversaId), std::move(instrucao),
+                                                           std::move(titulo), std::move(revalidarGit));
+    }
 
 private:
     AppState& _raiz;

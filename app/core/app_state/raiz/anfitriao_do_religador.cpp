@@ -4,9 +4,9 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/religador/religador.h"
-#include "core/app_state/provedores/provedores.h"
 #include "sync/zu_sync.h"
 
 #include <stdexcept>
@@ -26,6 +26,8 @@ public:
     // ---- The account session
     bool contaConectada() const override { return _raiz.sessaoDaConta().contaConectada(); }
     QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
+    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override { return _raiz.provedores().keyOf(std::move(idDoPerfil)); }
 
     // ---- The open conversation
     bool estaAberta(const QString& conversaId) const override { return _raiz.conversaAberta().ehAberta(conversaId); }
@@ -35,18 +37,6 @@ public:
         return _raiz.envio().filaParadaDe(conversaId);
     }
     void retomarFilaEm(const QString& conversaId) override { _raiz.envio().retomarFilaEm(conversaId); }
-
-    // ---- The account's vault of SSH keys
-    credencial_ssh_nuvem::Buscador buscadorDoCofreSsh() override {
-        AppState* raiz = &_raiz;
-        return [raiz](QString conexaoId) -> QCoro::Task<Json> {
-            const std::optional<ProviderProfile> perfil = raiz->provedores().syncProvider();
-            if (!perfil || !raiz->sessaoDaConta().contaConectada()) throw std::runtime_error("sem conta conectada");
-            const QString chave = co_await raiz->provedores().keyOf(perfil->id);
-            const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
-            co_return co_await cliente.nuvemChave(conexaoId);
-        };
-    }
 
 private:
     AppState& _raiz;

@@ -122,7 +122,10 @@ QCoro::Task<SessaoAutomatica> Religador::_conectarAutomatico(DestinoAutomatico d
     if (const auto existente = terminais.terminalEm(destino.host, destino.usuario, destino.porta))
         id = terminais.idDe(existente).value_or(id);
     terminais.de(id)->automatico = true;
-    const bool conectou = co_await conectarProjetoRemoto(id, projeto->nome, true);
+    // Nobody is asked about a host identity here (a changed one is refused), nor is the vault
+    // tried after a refused credential.
+    const OpcoesDoProjetoRemoto automatico{true, true, projeto->identidadeNoCatalogo()};
+    const bool conectou = co_await conectarProjetoRemoto(id, projeto->nome, automatico);
     const std::shared_ptr<Terminal> terminal = terminais.porId(id);
     // A conversation's terminal carries its id; an "auto:" id matches no queue.
     if (conectou && !_anfitriao.encerrando() && _donoAgora() == dono) co_await retomarFilaDepoisDeReligar(id);

@@ -42,10 +42,12 @@ void Religador::instalarGanchos() {
         Store& s = Store::instance();
         return s.preferenciasCarregadas() && s.readSshLastConnection(d.host, d.porta, d.usuario).has_value();
     };
-    // A dropped terminal without a credential of this device asks the account's vault.
+    // A dropped terminal with no credential on this device comes back through the vault.
     Terminal::ganchoReligarPeloCofre() = [this](std::shared_ptr<Terminal> t, Servidor s) -> QCoro::Task<bool> {
-        co_return co_await _religarPeloCofre(std::move(t), std::move(s));
+        co_return co_await reconectarTerminalPeloCofre(std::move(t), std::move(s));
     };
+    // Every connection made becomes (or refreshes) a remote project.
+    _vigiarConexoes();
     // Every change of the automatic connections reaches this service's listeners.
     disconnect(&auto_, &ConexaoAutomatica::mudou, this, nullptr);
     connect(&auto_, &ConexaoAutomatica::mudou, this, [this] { Q_EMIT mudou(); });
@@ -57,6 +59,7 @@ void Religador::reiniciarParaTeste() {
     _temporizadorDoReligador.reset();
     _tentativasDoReligador = 0;
     _conversaDoReligador.clear();
+    _conexoesVistas.clear();
     _pararDeVigiarODono();
     _donoDaAutoConexao.reset();
     ConexaoAutomatica::instance().reiniciarParaTeste();
@@ -72,80 +75,6 @@ void Religador::definirReconectandoParaTeste(const QString& conversaId, bool rec
 void Religador::definirReligacaoParaTeste(const QString& conversaId, int tentativas) {
     _conversaDoReligador = conversaId;
     _tentativasDoReligador = tentativas;
-}
-
-QCoro::Task<bool> Religador::conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar) {
-    const auto projeto = projetoSshChamado(nomeDoProjeto);
-    if (!projeto) co_return false;
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(terminalId);
-    if (!forcar && terminal->conectado() && terminal->host == projeto->host &&
-        terminal->usuario == projeto->usuario && terminal->porta == projeto->porta)
-        co_return true;
-    Store& s = Store::instance();
-    Servidor servidor{projeto->host, projeto->usuario, projeto->porta,
-                      s.readSshKeyPath(projeto->host, projeto->porta, projeto->usuario).value_or(QString())};
-    std::optional<QString> senha;
-    try {
-        senha = co_await s.readSshPassword(projeto->host, projeto->porta, projeto->usuario);
-    } catch (...) {
-        // Without the vault only the key file can log in.
-    }
-    OpcoesDeConexao opcoes;
-    opcoes.senha = senha;
-    // An automatic connection asks nobody: a new host key is noted, a changed one refused.
-    opcoes.perguntarIdentidade = !terminal->automatico;
-    if (const std::optional<CredencialSshNuvem> doCofre = co_await _credencialDoCofre(*projeto, servidor)) {
-        opcoes.chavePrivada = doCofre->chave;
-        if (!doCofre->senhaDaChave.isEmpty()) opcoes.senhaDaChave = doCofre->senhaDaChave;
-    }
-    bool conectou = false;
-    try {
-        co_await terminal->conectar(servidor, opcoes);
-        conectou = true;
-    } catch (...) {
-        depuracao::escrever(QStringLiteral("[ssh] ") + nomeDoProjeto + QStringLiteral(": ") +
-                            depuracao::textoDoErro(std::current_exception()));
-    }
-    if (conectou)
-        _falhasDeSsh.remove(nomeDoProjeto);
-    else
-        _falhasDeSsh.insert(nomeDoProjeto);
-    Q_EMIT mudou();
-    co_return conectou;
-}
-
-QCoro::Task<std::optional<CredencialSshNuvem>> Religador::_credencialDoCofre(Projeto projeto, Servidor servidor) {
-    // This device's own key file or password comes first.
-    if (co_await Terminal::temCredencialLocal(servidor)) co_return std::nullopt;
-    const credencial_ssh_nuvem::Buscador buscador = _anfitriao.buscadorDoCofreSsh();
-    if (!buscador) co_return std::nullopt;
-    const CredencialSshNuvem c = co_await credencial_ssh_nuvem::localizarCredencialSshNuvem(buscador, projeto, QString());
-    if (!c.pronta()) co_return std::nullopt;
-    co_return c;
-}
-
-QCoro::Task<bool> Religador::_religarPeloCofre(std::shared_ptr<Terminal> terminal, Servidor servidor) {
-    if (!terminal || _anfitriao.encerrando()) co_return false;
-    std::optional<Projeto> projeto;
-    for (const Projeto& p : Projetos::instance().todos())
-        if (p.remoto() && p.host == servidor.host && p.usuario == servidor.usuario && p.porta == servidor.porta) {
-            projeto = p;
-            break;
-        }
-    if (!projeto) co_return false;
-    const std::optional<CredencialSshNuvem> doCofre = co_await _credencialDoCofre(*projeto, servidor);
-    if (!doCofre || terminal->descartado || terminal->conectado() || terminal->conectando) co_return false;
-    OpcoesDeConexao opcoes;
-    opcoes.chavePrivada = doCofre->chave;
-    if (!doCofre->senhaDaChave.isEmpty()) opcoes.senhaDaChave = doCofre->senhaDaChave;
-    try {
-        co_await terminal->conectar(servidor, opcoes);
-    } catch (...) {
-        depuracao::escrever(QStringLiteral("[ssh] cofre: ") + servidor.host + QStringLiteral(": ") +
-                            depuracao::textoDoErro(std::current_exception()));
-        co_return false;
-    }
-    co_return true;
 }
 
 QCoro::Task<bool> Religador::conectarEReligar(QString conversaId, QString nomeDoProjeto) {

@@ -12,11 +12,11 @@
 // state, and an automatic connection resumes a queue only while that owner is unchanged.
 
 #include "core/fila_prompts/app_fila.h"
+#include "core/registros/models_provedor.h"
 #include "core/terminal/conexao_automatica.h"
-#include "core/terminal/credencial_ssh_nuvem.h"
-#include "core/terminal/terminal.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -30,6 +30,19 @@
 namespace relogio {
 class Temporizador;
 }
+class Projeto;
+class Terminal;
+struct Servidor;
+
+// How a conversation's remote project is connected: `automatico` puts no question about an
+// unknown host identity to the person and does not try the account's vault after a local
+// credential or identity failure; `forcar` tries even after a failed attempt; with
+// `identidadeProjeto` the project is the one of that catalogue identity among those of the name.
+struct OpcoesDoProjetoRemoto {
+    bool automatico = false;
+    bool forcar = false;
+    std::optional<QString> identidadeProjeto;
+};
 
 // What Religador needs of its neighbours; the central state implements it.
 class AnfitriaoDoReligador {
@@ -45,6 +58,9 @@ public:
     // ---- The account session
     virtual bool contaConectada() const = 0;
     virtual QString idDaConta() const = 0;
+    // The account-sync provider (whose server keeps the account's SSH key vault) and its key.
+    virtual std::optional<ProviderProfile> syncProvider() const = 0;
+    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
 
     // ---- The open conversation
     virtual bool estaAberta(const QString& conversaId) const = 0;
@@ -52,10 +68,6 @@ public:
     // ---- The prompt queues
     virtual std::optional<ParadaDaFila> filaParadaDe(const QString& conversaId) const = 0;
     virtual void retomarFilaEm(const QString& conversaId) = 0;
-
-    // ---- The account's vault of SSH keys
-    // Asks the signed-in account's vault for a connection id's key; empty (no vault) by default.
-    virtual credencial_ssh_nuvem::Buscador buscadorDoCofreSsh() { return {}; }
 };
 
 class Religador : public QObject {
@@ -79,7 +91,7 @@ public:
     // -- religador.cpp: connecting remote projects and the reconnection.
     // A new SSH session for the conversation's remote project is being opened.
     bool reconectando(const QString& conversaId) const { return _projetosReconectando.contains(conversaId); }
-    // Projects whose last connection failed.
+    // Projects (by name) whose last connection failed: not tried again without `forcar`.
     const QSet<QString>& falhasDeSsh() const { return _falhasDeSsh; }
     void esquecerFalhasDeSsh() { _falhasDeSsh.clear(); }
     // The conversation the reconnection follows (empty for none), its attempts so far, and
@@ -87,10 +99,32 @@ public:
     const QString& conversaDoReligador() const { return _conversaDoReligador; }
     int tentativasDoReligador() const { return _tentativasDoReligador; }
     bool religadorEsperando() const { return _temporizadorDoReligador != nullptr; }
-    // Connects the terminal `terminalId` to the named SSH project with this device's key
-    // file or stored password, else with the key the account's vault keeps for it; false
-    // when it did not connect.
-    QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar = false);
+    // Connects the terminal `terminalId` (a conversation's) to the named SSH project: with this
+    // device's key file or stored password, else with the key kept in the account's vault.
+    // True when the terminal is connected to it afterwards (also when it already was). Every
+    // failure is left on the terminal (its text, translated, and its kind) and the project's
+    // name joins the failed ones; a change of account meanwhile ends it quietly with false.
+    QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, OpcoesDoProjetoRemoto opcoes);
+    QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar = false) {
+        return conectarProjetoRemoto(std::move(terminalId), std::move(nomeDoProjeto),
+                                     OpcoesDoProjetoRemoto{false, forcar, std::nullopt});
+    }
+    // The conversation's remote project is being connected now (by this service or by its
+    // terminal).
+    bool conectandoProjeto(const QString& conversaId) const;
+    // A connection just made in terminal `terminal` becomes a remote project (found by its
+    // server, else a new one, registered without opening), its destination is used for
+    // automatic connection, and its key is offered to the vault. Never throws.
+    QCoro::Task<> adotarConexaoSsh(std::shared_ptr<Terminal> terminal, Servidor servidor);
+    // Adoptions (and the key offers they start) still running.
+    int adocoesEmCurso() const { return _adocoes; }
+    // Offers the project's key file (PEM, at most 65,536 bytes) to the account's vault when the
+    // preference "chave_na_nuvem" is on. Never throws: the outcome is a debug line.
+    QCoro::Task<> guardarChaveNaNuvem(Projeto projeto, Servidor servidor, std::optional<QString> senhaDaChave);
+    // A dropped terminal without a local credential: reconnects it through the vault.
+    QCoro::Task<bool> reconectarTerminalPeloCofre(std::shared_ptr<Terminal> terminal, Servidor servidor);
+    // Deletes from the vault the keys of this device's recent SSH projects; how many.
+    QCoro::Task<int> apagarChavesDoCofre();
     // Connects a conversation's project; a failure schedules the reconnection.
     QCoro::Task<bool> conectarEReligar(QString conversaId, QString nomeDoProjeto);
     // Resumes a queue stopped because a turn failed or it was reopened stopped.
@@ -119,12 +153,17 @@ private:
     // Waits 2, 5, 10, 20, 30 s, then 60 s between attempts while that conversation
     // stays open; a refused login or host identity stops it.
     void _agendarReligacao(QString conversaId, QString nomeDoProjeto);
+    // (account id, "conta_local"): compared after every wait of a connection.
+    QString _guardaDaConta() const;
+    QCoro::Task<bool> _conectarProjeto(QString terminalId, QString nome, OpcoesDoProjetoRemoto opcoes,
+                                       QString guarda);
+    // Watches the registry for terminals that just connected by hand (not for a remote project
+    // nor automatically) and adopts them.
+    void _vigiarConexoes();
+    QHash<QString, qint64> _conexoesVistas;
+    int _adocoes = 0;
+    QMetaObject::Connection _vigiaDasConexoes;
     QCoro::Task<> _tentarReligar(QString conversaId, QString nomeDoProjeto);
-    // The terminal's hook after a dropped connection without a local credential: the SSH
-    // project of that server with the vault's key; false when there is none or it failed.
-    QCoro::Task<bool> _religarPeloCofre(std::shared_ptr<Terminal> terminal, Servidor servidor);
-    // The vault's key for a project this device holds no credential for; none when absent.
-    QCoro::Task<std::optional<CredencialSshNuvem>> _credencialDoCofre(Projeto projeto, Servidor servidor);
 
     // -- conexoes_automaticas.cpp: automatic connections.
     void _vigiarContaDaAutoConexao();

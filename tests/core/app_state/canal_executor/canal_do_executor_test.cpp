@@ -1,7 +1,8 @@
 // The executor channel against the loopback stand-in of the account server and a web panel
 // that seals its requests with the same cipher: pairing acceptance, the poll and its proofs,
-// the envelope, the dispatcher's refusals and project status, and the parallel git requests
-// on a real repository with a worktree (checks, the person's confirmation, receipts).
+// the envelope, the dispatcher's refusals and project status, the project's files and review,
+// the parallel requests on a real repository with a worktree (checks, the person's
+// confirmation, receipts, creating a queued task), and a project over a real sshd on loopback.
 
 #include "core/app_state/estado_apoio.h"
 
@@ -15,6 +16,10 @@
 #include "core/permissoes/executor_channel.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/git_paralelo.h"
+#include "core/projetos/metricas_projeto.h"
+#include "core/app_state/religador/religador.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/tarefas/missao_longa.h"
 #include "core/tarefas/paralelas_execucao_unica.h"
 
 #include <QCryptographicHash>
@@ -414,7 +419,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoTaskControlAndApprovalMode) {
     EXPECT_EQ(pedir(Json{{"operation", "review.approvalMode"}, {"enabled", true}}, c.id, u"t2"_s),
               (Json{{"ok", true}, {"operation", "review.approvalMode"}, {"enabled", true}}));
     EXPECT_EQ(pedir(Json{{"operation", "review.approvalMode"}, {"enabled", false}}, c.id, u"t3"_s),
-              (Json{{"ok", true}, {"operation", "review.approvalMode"}, {"enabled", true}}));
+              erro("approval_mode_local_only"));
     EXPECT_TRUE(Store::instance().aprovarAntesDeGravar());
     EXPECT_EQ(pedir(Json{{"operation", "review.approvalMode"}, {"enabled", "sim"}}, c.id, u"t4"_s),
               erro("invalid_review_request"));
@@ -591,4 +596,284 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasPushRunsOnceAndMergeWaitsForLiveWo
     portao->completar();
     aguardar(std::move(turno));
     EXPECT_EQ(apoio::git(repo, {u"rev-list"_s, u"--count"_s, u"HEAD"_s}), u"1"_s);
+}
+
+// ---- Project files and review
+
+TEST_F(CanalComProjeto, CanalExecutorArquivosListAndReadStayInsideTheProject) {
+    apoio::escreverArquivo(repo + u"/.env"_s, "SEGREDO=1\n");
+    const QString fora = QFileInfo(pasta.path()).canonicalFilePath() + u"/fora.txt"_s;
+    apoio::escreverArquivo(fora, "de fora\n");
+    ASSERT_TRUE(QFile::link(fora, repo + u"/atalho.txt"_s));
+
+    const std::optional<Json> raiz = pedir(Json{{"operation", "project.list"}, {"path", ""}}, c.id, u"l1"_s);
+    ASSERT_TRUE(raiz);
+    EXPECT_FALSE(ultimaFalhou);
+    EXPECT_EQ((*raiz)["operation"], "project.list");
+    EXPECT_EQ((*raiz)["project"], "proj");
+    QStringList nomes;
+    for (const Json& item : (*raiz)["items"])
+        nomes << json::qs(item["name"]);
+    // Folders first; no key file, no repository internals.
+    ASSERT_FALSE(nomes.isEmpty());
+    EXPECT_EQ(nomes.first(), u"src"_s);
+    EXPECT_FALSE(nomes.contains(u".env"_s));
+    EXPECT_FALSE(nomes.contains(u".git"_s));
+
+    const std::optional<Json> lido =
+        pedir(Json{{"operation", "project.read"}, {"path", "src/main.c"}}, c.id, u"l2"_s);
+    ASSERT_TRUE(lido);
+    EXPECT_EQ((*lido)["content"], "int main(void) { return 0; }\n");
+    EXPECT_EQ((*lido)["size"], 29);
+    EXPECT_EQ((*lido)["truncated"], false);
+
+    const struct {
+        const char* operacao;
+        const char* caminho;
+        const char* codigo;
+    } recusas[] = {
+        {"project.list", ".env", "sensitive_path"},
+        {"project.read", ".env", "file_type_not_readable"},
+        {"project.read", "atalho.txt", "path_outside_project"},
+        {"project.read", "nada.c", "path_not_found"},
+        {"project.list", "src/main.c", "path_not_directory"},
+    };
+    int n = 0;
+    for (const auto& r : recusas) {
+        SCOPED_TRACE(r.caminho);
+        EXPECT_EQ(pedir(Json{{"operation", r.operacao}, {"path", r.caminho}}, c.id, u"r"_s + QString::number(++n)),
+                  erro(r.codigo));
+        EXPECT_TRUE(ultimaFalhou);
+    }
+    EXPECT_NE(pedir(Json{{"operation", "project.read"}, {"path", "../fora.txt"}}, c.id, u"r9"_s)->value("content", ""),
+              "de fora\n");
+
+    // Files shut for the AI in this project: nothing is listed or read.
+    Zona zona;
+    zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    zona.projetoDasPermissoes = Projetos::instance().porNome(u"proj"_s)->identidadeNoCatalogo();
+    aguardar(Permissoes::instance().definir(zona, Capacidade::arquivos, Permissao::negar));
+    EXPECT_EQ(pedir(Json{{"operation", "project.read"}, {"path", "src/main.c"}}, c.id, u"l3"_s),
+              erro("files_permission_denied"));
+    EXPECT_EQ(pedir(Json{{"operation", "project.list"}, {"path", ""}}, c.id, u"l4"_s), erro("files_permission_denied"));
+    EXPECT_EQ(pedir(Json{{"operation", "review.checkpoints"}}, c.id, u"l5"_s), erro("files_permission_denied"));
+}
+
+TEST_F(CanalComProjeto, CanalExecutorRevisaoRunsOnTheConversationsCheckpointsAndWaitsForItsTurn) {
+    const std::optional<Json> lista = pedir(Json{{"operation", "review.checkpoints"}}, c.id);
+    ASSERT_TRUE(lista);
+    EXPECT_FALSE(ultimaFalhou);
+    EXPECT_EQ((*lista)["ok"], true);
+    EXPECT_EQ((*lista)["operation"], "review.checkpoints");
+    EXPECT_EQ((*lista)["checkpoints"], Json::array());
+    EXPECT_EQ(pedir(Json{{"operation", "review.acceptAll"}, {"messageId", "nada"}}, c.id, u"t2"_s),
+              erro("review_unavailable"));
+    EXPECT_EQ(pedir(Json{{"operation", "review.file"}, {"messageId", "nada"}, {"path", "src/main.c"}}, c.id, u"t3"_s),
+              erro("review_unavailable"));
+
+    // While a turn of the conversation runs, the review waits for the person's own.
+    auto portao = std::make_shared<Portao>();
+    transporte->passos = {evento(LlmEvent::delta(u"pensando"_s)), espera(portao), evento(LlmEvent::done(std::nullopt))};
+    Message m = usuario(c.id, u"vai"_s, app_state::nowMs());
+    aguardar(Db::instance().upsertMessage(m));
+    auto turno = estado().motor().generate(c, m);
+    ate([&] { return estado().motor().conversaOcupada(c.id); });
+    EXPECT_EQ(pedir(Json{{"operation", "review.checkpoints"}}, c.id, u"t4"_s), erro("review_busy"));
+    EXPECT_EQ(pedir(Json{{"operation", "review.approvalMode"}}, c.id, u"t5"_s), erro("review_busy"));
+    portao->completar();
+    aguardar(std::move(turno));
+}
+
+// ---- Parallel tasks from the panel
+
+TEST_F(CanalComProjeto, CanalExecutorParalelasCreateStartsAQueuedTaskTheListThenPlaces) {
+    aguardar(estado().trabalhadores().instalarGanchosDeTarefas());
+    aguardar(Store::instance().setMaxTarefasLongasSimultaneas(8));
+    // Four workers of the conversation run already: the new task waits for a slot.
+    QList<Tarefa> rodando;
+    for (int i = 0; i < 4; ++i) {
+        Tarefa t;
+        t.id = u"r"_s + QString::number(i);
+        t.conversaId = c.id;
+        t.tipo = models::TipoTarefa::agente;
+        t.estado = models::EstadoTarefa::rodando;
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.inicio = relogio::agoraMs();
+        rodando << t;
+    }
+    Tarefas::instance()._definirParaTeste(rodando);
+    // Starting a worker asks its own doors (agents, terminal, files).
+    for (const Capacidade cap : {Capacidade::agentes, Capacidade::terminalLocal, Capacidade::arquivos})
+        aguardar(Permissoes::instance().definir(Zona{}, cap, Permissao::perguntar));
+    QStringList confirmacoes;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        if (p.tipo == TipoDePedido::confirmacao) confirmacoes << p.pedido;
+        co_return true;
+    };
+    const Json criar = Json{{"operation", "parallel.create"}, {"title", "Ajustar testes"}, {"instruction", "rode e corrija"}};
+    const std::optional<Json> r = pedir(criar, c.id, u"t-criar"_s);
+    ASSERT_TRUE(r);
+    ASSERT_EQ((*r)["ok"], true) << r->dump();
+    EXPECT_FALSE(ultimaFalhou);
+    EXPECT_EQ(confirmacoes.size(), 1);
+    const QString id = json::qs((*r)["taskId"]);
+    const std::optional<Tarefa> criada = Tarefas::instance().porId(id);
+    ASSERT_TRUE(criada);
+    EXPECT_TRUE(criada->areaParalela);
+    EXPECT_TRUE(criada->aguardandoVaga);
+    EXPECT_EQ(criada->titulo, u"Ajustar testes"_s);
+    ASSERT_TRUE(criada->areaGit);
+    EXPECT_TRUE(QFileInfo(criada->areaGit->caminho + u"/src/main.c"_s).exists()) << "a real worktree";
+
+    // The same delivery again creates nothing more.
+    const qsizetype antes = Tarefas::instance().tudo().size();
+    canal.deixar(kPar, canal.tarefa(kPar, u"t-criar"_s, criar, c.id, agoraS() + 600));
+    (void)consultarE(u"t-criar"_s);
+    EXPECT_EQ(Tarefas::instance().tudo().size(), antes);
+
+    const std::optional<Json> lista = pedir(Json{{"operation", "parallel.list"}}, c.id, u"t-lista"_s);
+    ASSERT_TRUE(lista);
+    EXPECT_EQ((*lista)["limit"], 8);
+    ASSERT_EQ((*lista)["tasks"].size(), 1u);
+    const Json& item = (*lista)["tasks"][0];
+    EXPECT_EQ(item["id"], json::js(id));
+    EXPECT_EQ(item["state"], "waiting");
+    EXPECT_EQ(item["waitingSlot"], true);
+    EXPECT_EQ(item["queuePosition"], 1);
+    // Nothing finished to learn from: no prediction.
+    EXPECT_TRUE(item["etaSeconds"].is_null());
+
+    // A repository that changed after the person confirmed: nothing is created.
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        if (p.tipo == TipoDePedido::confirmacao) {
+            apoio::escreverArquivo(repo + u"/src/main.c"_s, "int main(void) { return 1; }\n");
+            apoio::git(repo, {u"commit"_s, u"-qam"_s, u"outra"_s});
+        }
+        co_return true;
+    };
+    const qsizetype antesDaMudanca = Tarefas::instance().tudo().size();
+    const std::optional<Json> mudou = pedir(
+        Json{{"operation", "parallel.create"}, {"title", "Outra"}, {"instruction", "faça"}}, c.id, u"t-mudou"_s);
+    ASSERT_TRUE(mudou);
+    EXPECT_EQ((*mudou)["error"], "destino_mudou");
+    EXPECT_EQ(Tarefas::instance().tudo().size(), antesDaMudanca);
+}
+
+TEST_F(CanalComProjeto, CanalExecutorDespachoMissionCarriesItsTimelineCostAndCheckpoint) {
+    MissaoLonga missao;
+    missao.id = u"m1"_s;
+    missao.conversaId = c.id;
+    missao.pedido = u"Migrar"_s;
+    missao.custoCentavos = 125;
+    missao.ultimoCheckpoint = u"cp-9"_s;
+    for (int i = 0; i < 35; ++i)
+        missao.marcos << MarcoDaMissaoLonga{1'000 + i, i, i % 2 == 0};
+    MissoesLongas::instance()._definirParaTeste({missao});
+    const std::optional<Json> status = pedir(Json{{"operation", "project.status"}}, c.id);
+    ASSERT_TRUE(status);
+    const Json& m = (*status)["mission"];
+    EXPECT_EQ(m["costCentavos"], 125);
+    EXPECT_EQ(m["checkpoint"], "cp-9");
+    // The last 30, oldest first.
+    ASSERT_EQ(m["timeline"].size(), 30u);
+    EXPECT_EQ(m["timeline"][0], (Json{{"at", 1'005}, {"cycle", 5}, {"checkpoint", false}}));
+    EXPECT_EQ(m["timeline"][29], (Json{{"at", 1'034}, {"cycle", 34}, {"checkpoint", true}}));
+}
+
+// ---- A project over SSH (a real sshd on loopback)
+
+namespace {
+
+class CanalComSsh : public CanalNoApp {
+protected:
+    void SetUp() override {
+        CanalNoApp::SetUp();
+        ChavesConhecidas::reiniciarParaTeste();
+        aguardar(Terminais::instance().fecharTodos());
+        ASSERT_TRUE(sshd.iniciar());
+        remota = QFileInfo(pasta.path()).canonicalFilePath() + u"/no-servidor"_s;
+        apoio::escreverArquivo(remota + u"/src/app.py"_s, "print('oi')\n");
+        apoio::escreverArquivo(remota + u"/LEIAME.md"_s, "# App\n");
+        apoio::escreverArquivo(remota + u"/.env"_s, "SEGREDO=1\n");
+        Projeto p;
+        p.nome = u"remoto"_s;
+        p.onde = u"ssh"_s;
+        p.host = u"127.0.0.1"_s;
+        p.usuario = sshd.usuario();
+        p.porta = sshd.porta();
+        p.caminho = remota;
+        Projetos::instance().registrar(p);
+        c = conversaDoProjeto(u"c-ssh"_s, u"remoto"_s);
+        guardarCanal();
+        canal.pareamentos.insert(kPar, apoio::CanalSimulado::pareamentoAceito(kPar, c.id, kAparelho));
+    }
+    void TearDown() override {
+        // The adoption of the connection made here ends before the test's world goes.
+        ate([] { return estado().religador().adocoesEmCurso() == 0; });
+        aguardar(Terminais::instance().fecharTodos());
+        ChavesConhecidas::reiniciarParaTeste();
+        CanalNoApp::TearDown();
+    }
+    void conectar() {
+        aguardar(Terminais::instance().de(c.id)->conectar(
+            Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+        ASSERT_TRUE(Terminais::instance().de(c.id)->conectado());
+    }
+    apoio::SshdLocal sshd;
+    QString remota;
+    Conversation c = nova(u"c-ssh"_s);
+};
+
+} // namespace
+
+TEST_F(CanalComSsh, CanalExecutorSshFilesAndStatusComeOverTheConnection) {
+    // No live connection to the server: the panel is told this desktop cannot reach it.
+    EXPECT_EQ(pedir(Json{{"operation", "project.status"}}, c.id, u"s0"_s), erro("remote_executor_offline"));
+    conectar();
+
+    const std::optional<Json> status = pedir(Json{{"operation", "project.status"}}, c.id, u"s1"_s);
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(ultimaFalhou);
+    EXPECT_EQ((*status)["capabilities"]["operations"].size(), 11u);
+    const Json& metricas = (*status)["metrics"];
+    EXPECT_EQ(metricas["arquivos"], 3) << metricas.dump();
+    EXPECT_EQ(metricas["bytes"], 12 + 6 + 10);
+    EXPECT_EQ(metricas["sistema"], "Linux");
+    EXPECT_EQ(metricas["parcial"], false);
+    EXPECT_TRUE(metricas.contains("bytes_livres"));
+    EXPECT_FALSE(metricas.contains("mudancas")) << "git is not run on the server";
+
+    const std::optional<Json> lista = pedir(Json{{"operation", "project.list"}, {"path", ""}}, c.id, u"s2"_s);
+    ASSERT_TRUE(lista);
+    QStringList nomes;
+    for (const Json& item : (*lista)["items"])
+        nomes << json::qs(item["name"]);
+    EXPECT_EQ(nomes, (QStringList{u"src"_s, u"LEIAME.md"_s}));
+    const std::optional<Json> lido = pedir(Json{{"operation", "project.read"}, {"path", "src/app.py"}}, c.id, u"s3"_s);
+    ASSERT_TRUE(lido);
+    EXPECT_EQ((*lido)["content"], "print('oi')\n");
+    EXPECT_EQ(pedir(Json{{"operation", "project.list"}, {"path", ".env"}}, c.id, u"s4"_s), erro("sensitive_path"));
+    // Parallel requests belong to projects of this computer.
+    EXPECT_EQ(pedir(Json{{"operation", "parallel.list"}}, c.id, u"s5"_s)->value("ok", true), false);
+}
+
+TEST(MetricasProjetoRemoto, TheServersAnswerIsReadLineByLine) {
+    const std::optional<MetricasProjeto> m =
+        metricas_projeto::lerMetricasRemotas("F 20001 5000000000 1700000000123\nD 1024\nS Linux\nA x86_64\n");
+    ASSERT_TRUE(m);
+    // One file past the limit: the count stops there and says so.
+    EXPECT_EQ(m->arquivos, metricas_projeto::kLimiteDeArquivos);
+    EXPECT_TRUE(m->parcial);
+    EXPECT_EQ(m->bytes, 5'000'000'000);
+    EXPECT_EQ(m->ultimaEdicaoMs, 1'700'000'000'123);
+    EXPECT_EQ(m->bytesLivres, 1024);
+    EXPECT_EQ(m->sistema, u"Linux"_s);
+    EXPECT_EQ(m->arquitetura, u"x86_64"_s);
+    // An empty folder has no last edit; no count line means nothing was measured.
+    const std::optional<MetricasProjeto> vazia = metricas_projeto::lerMetricasRemotas("F 0 0 0\nS Linux\n");
+    ASSERT_TRUE(vazia);
+    EXPECT_EQ(vazia->arquivos, 0);
+    EXPECT_FALSE(vazia->ultimaEdicaoMs);
+    EXPECT_FALSE(metricas_projeto::lerMetricasRemotas("S Linux\nD -5\n"));
+    EXPECT_FALSE(metricas_projeto::lerMetricasRemotas("F x 1 2\n"));
 }

@@ -138,11 +138,7 @@ public:
 };
 
 TEST_F(ReligacaoPeloCofre, AProjectWithoutALocalCredentialConnectsWithTheVaultsKey) {
-    // Signed out: the vault is not asked and nothing logs in.
-    EXPECT_FALSE(aguardar(estado().religador().conectarProjetoRemoto(kConversa, kProjeto)));
-    EXPECT_EQ(pedidosAoCofre(), 0);
-    EXPECT_EQ(Terminais::instance().de(kConversa)->tipoDaFalha, TipoDaFalhaSsh::credencial);
-
+    // (Without an account-sync provider the vault is not asked: ProjetosRemotos covers it.)
     entrar();
     EXPECT_TRUE(aguardar(estado().religador().conectarProjetoRemoto(kConversa, kProjeto, true)));
     EXPECT_GE(pedidosAoCofre(), 1);
