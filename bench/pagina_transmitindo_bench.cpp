@@ -13,6 +13,10 @@
 //                     frame painted, when one shows anything new)
 //   mudou             wakes of the central state's listeners during the answer
 //   rss_mb            resident memory once the answer is shown
+// BM_RespostasSeguidas streams RESPOSTAS (1,000 unless set) short answers one after another,
+// each in a new conversation as a person starts them, and prints the resident memory after
+// the first 10 (rss_10_mb), 100, 500 and the last, and the growth per answer after the
+// first 100 (kb_por_resposta): whether memory stays flat over a long session.
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
 // provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
 // each widget (class and object name) received while it was measured; with RETENCOES set,
@@ -463,6 +467,72 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
             estado.SkipWithError("the stored answer differs from what was streamed, or was not shown");
     }
 }
+// One short answer in a new conversation, from Enter until it is stored and nothing runs.
+bool umaResposta(const QStringList& partes, int n) {
+    AppState& app = AppState::instance();
+    Provedor& provedor = *ambiente->provedor;
+    ChatPage* pagina = ambiente->pagina;
+    QMetaObject::invokeMethod(
+        &provedor, [&provedor, partes] { provedor.roteirizar(partes, 1); }, Qt::BlockingQueuedConnection);
+    const QString id = QStringLiteral("seguida-%1").arg(n);
+    const qint64 agora = app_state::nowMs();
+    Conversation c(id, QStringLiteral("Nova conversa"), QStringLiteral("p1"), QString(), agora, agora, QString());
+    c.conta = QStringLiteral("eu");
+    esperar(Db::instance().upsertConversation(c));
+    app.ajustes().marcarModoEscolhido(id);
+    app.conversaAberta().mudarAtual(c, {});
+    app.notificar();
+    girar(20);
+    auto* entrada = pagina->compositor()->entrada();
+    entrada->setFocus();
+    entrada->setPlainText(QStringLiteral("Uma resposta curta."));
+    entrada->moveCursor(QTextCursor::End);
+    provedor.enviouTudo = false;
+    QKeyEvent aperto(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(entrada, &aperto);
+    QKeyEvent solto(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(entrada, &solto);
+    const auto inicio = Relogio::now();
+    QEventLoop laco;
+    QTimer vigia;
+    vigia.setInterval(5);
+    bool pronto = false;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (provedor.enviouTudo && !app.motor().algoAndando() && !app.motor().mensagemViva(id)) pronto = true;
+        if (pronto || Relogio::now() - inicio > std::chrono::seconds(30)) laco.quit();
+    });
+    vigia.start();
+    laco.exec();
+    return pronto;
+}
+
+void BM_RespostasSeguidas(benchmark::State& estado) {
+    bool ok = false;
+    const int quantas = qEnvironmentVariableIntValue("RESPOSTAS", &ok);
+    const int total = ok && quantas > 100 ? quantas : 1000;
+    const QStringList partes = emDeltas(respostaDeModelo(1 << 10), 12);
+    for (auto _ : estado) {
+        double rss10 = 0, rss100 = 0, rss500 = 0;
+        int falhas = 0;
+        for (int i = 0; i < total; ++i) {
+            if (!umaResposta(partes, i)) ++falhas;
+            if (i == 9) rss10 = residenteMb();
+            if (i == 99) rss100 = residenteMb();
+            if (i == 499) rss500 = residenteMb();
+        }
+        girar(500);
+        const double rssFim = residenteMb();
+        estado.counters["respostas"] = total;
+        estado.counters["rss_10_mb"] = rss10;
+        estado.counters["rss_100_mb"] = rss100;
+        estado.counters["rss_500_mb"] = rss500;
+        estado.counters["rss_fim_mb"] = rssFim;
+        estado.counters["kb_por_resposta"] = (rssFim - rss100) * 1024.0 / (total - 100);
+        if (falhas) estado.SkipWithError("an answer did not finish within 30 s");
+    }
+}
+BENCHMARK(BM_RespostasSeguidas)->Unit(benchmark::kSecond)->Iterations(1);
+
 BENCHMARK(BM_RespostaNaPagina)
     ->Args({250, 20, 17 << 10})
     ->Args({1000, 4, 71 << 10})

@@ -28,6 +28,7 @@
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
 #include "core/tarefas/execucoes_interrompidas.h"
+#include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
@@ -72,6 +73,15 @@ QCoro::Task<> AppState::boot() {
 
     co_await MissoesLongas::instance().carregar();
     co_await CatalogoExecutoresExternos::instance().carregar();
+    // Runs sent to external executors: their client reads its credential from the vault,
+    // and every unfinished run is kept in step with its executor from now on.
+    ExecucoesExternas::instance().fabricaDeCliente = [](const ConfiguracaoExecutorExterno& c) {
+        return ClienteExecutorExterno(c, executor_externo::transporteHttpExecutorExterno([](QString referencia) {
+                                          return Store::instance().readKey(std::move(referencia));
+                                      }));
+    };
+    co_await ExecucoesExternas::instance().carregar();
+    ExecucoesExternas::instance().iniciarReconciliacaoPeriodica(CatalogoExecutoresExternos::instance());
     // Removed first, so a second boot never adds it twice.
     disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
     connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { envio().agendarFila(); });

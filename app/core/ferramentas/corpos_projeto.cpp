@@ -112,14 +112,14 @@ QCoro::Task<Acao> consultarBanco(ChamadaDeFerramenta c) {
     const QString nome = c.ferramenta->nome;
     const QString sql = argumento(c.argumentos, "sql").trimmed();
     QString checado;
-    if (!ferramentas::consultaSomenteLeitura(sql, &checado))
-        co_return Acao{.nome = nome,
-                       .ok = false,
-                       .rotulo = idioma::t(u"Consulta recusada"_s),
-                       .saida = u"Só leitura por aqui: SELECT, SHOW, DESCRIBE ou EXPLAIN, uma consulta por vez. Para "
-                                u"mudar dado, peça à pessoa — escrita em banco de produção não é coisa que se faça de "
-                                u"passagem."_s,
-                       .detalhe = cortado(sql, 60)};
+    const Acao recusada{.nome = nome,
+                        .ok = false,
+                        .rotulo = idioma::t(u"Consulta recusada"_s),
+                        .saida = u"Só leitura por aqui: SELECT, SHOW, DESCRIBE ou EXPLAIN, uma consulta por vez. Para "
+                                 u"mudar dado, peça à pessoa — escrita em banco de produção não é coisa que se faça de "
+                                 u"passagem."_s,
+                        .detalhe = cortado(sql, 60)};
+    if (!ferramentas::consultaSomenteLeitura(sql, &checado)) co_return recusada;
     const QList<Porta> portas{{u"wp-config.php"_s, u"WordPress (wp-cli)"_s},
                               {u"artisan"_s, u"Laravel (artisan tinker)"_s},
                               {u"manage.py"_s, u"Django (manage.py dbshell)"_s}};
@@ -144,6 +144,10 @@ QCoro::Task<Acao> consultarBanco(ChamadaDeFerramenta c) {
                                 u"usar sem pedir senha a ninguém. Diga qual comando o projeto usa para consultar o banco e "
                                 u"eu rodo por rodar_comando."_s,
                        .detalhe = projeto->caminho};
+    // The WordPress and Django doors hand the statement to the database's own client, where a
+    // backslash starts a meta-command ("\!" runs a shell on that side); Laravel's goes
+    // through PHP, which has none.
+    if (escolhida->marcador != u"artisan"_s && checado.contains(u'\\')) co_return recusada;
     const auto terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(c.conversaId));
     const std::optional<SaidaDoComando> saida =
         co_await terminal->rodar(c.zona, comandoDaPorta(escolhida->marcador, checado), projeto->caminho, QString());
@@ -186,6 +190,14 @@ bool consultaSomenteLeitura(const QString& sql, QString* checado) {
         u"set|commit|rollback)\\b|\\binto\\s+(outfile|dumpfile)\\b"_s,
         QRegularExpression::CaseInsensitiveOption);
     if (proibidas.match(t).hasMatch()) return false;
+    // These functions read or write files, large objects, settings, sequences or other
+    // servers, or stop sessions, from inside a SELECT.
+    static const QRegularExpression efeitos(
+        u"\\b(load_file|pg_read_file|pg_read_binary_file|pg_ls_dir|pg_stat_file|pg_file_write|lo_import|lo_export|"
+        u"lo_unlink|lo_create|lo_put|lo_from_bytea|set_config|pg_terminate_backend|pg_cancel_backend|pg_reload_conf|"
+        u"pg_rotate_logfile|pg_switch_wal|nextval|setval|dblink\\w*|copy|xp_cmdshell|sys_exec|sys_eval)\\b"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    if (efeitos.match(t).hasMatch()) return false;
     if (checado) *checado = t;
     return true;
 }

@@ -4,15 +4,19 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/checkpoint.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/projetos/revisao_do_checkpoint.h"
+#include "core/terminal/seguranca_coding.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +57,59 @@ bool sensivel(const QString& relativo) {
     return false;
 }
 
+// Content that carries a secret (a JSON member named like a credential with a string value
+// that is not the redaction mark, or anything the secret redactor would change) is never
+// copied into a checkpoint.
+bool temSegredo(const std::optional<QByteArray>& bytes) {
+    if (!bytes) return false;
+    const QString texto = QString::fromUtf8(*bytes);
+    static const QRegularExpression membro(
+        uR"re("(?:api[_-]?key|access[_-]?token|refresh[_-]?token|client[_-]?secret|secret|token|password|passwd|senha|authorization|cookie)"\s*:\s*"((?:[^"\\]|\\.)*)")re"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    auto it = membro.globalMatch(texto);
+    while (it.hasNext())
+        if (it.next().captured(1) != QString::fromUtf16(RedatorDeSegredos::kMarca)) return true;
+    return RedatorDeSegredos::redigir(texto) != texto;
+}
+
+// HEAD's commit, HEAD's branch ref and the hash of the index file of the repository of
+// `raiz`, each empty ("-" for the index) when git has none.
+struct EstadoGitObservado {
+    QString head;
+    QString branch;
+    QString indice;
+    bool operator==(const EstadoGitObservado&) const = default;
+};
+
+QCoro::Task<EstadoGitObservado> observarEstadoGit(QString raiz) {
+    // Named argument lists (see core/base/gcc12.h).
+    const QStringList argsHead{u"rev-parse"_s, u"-q"_s, u"--verify"_s, u"HEAD^{commit}"_s};
+    const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
+    const QStringList argsIndice{u"rev-parse"_s, u"--git-path"_s, u"index"_s};
+    EstadoGitObservado e;
+    const auto head = co_await git_paralelo::executarGitBruto(argsHead, raiz);
+    if (head.codigo == 0) e.head = linha(head.saida);
+    const auto branch = co_await git_paralelo::executarGitBruto(argsBranch, raiz);
+    if (branch.codigo == 0) e.branch = linha(branch.saida);
+    const auto caminhoDoIndice = co_await git_paralelo::executarGitBruto(argsIndice, raiz);
+    e.indice = u"-"_s;
+    QFile arquivoDoIndice(QDir(raiz).absoluteFilePath(linha(caminhoDoIndice.saida)));
+    if (caminhoDoIndice.codigo == 0 && arquivoDoIndice.open(QIODevice::ReadOnly))
+        e.indice = hex(arquivoDoIndice.readAll());
+    co_return e;
+}
+
+// The state the ticket observed must still hold, and its snapshot ref still name its
+// baseline: a command that committed, switched branch or staged files has no checkpoint.
+QCoro::Task<> conferirEstadoGit(QString raiz, Json campos) {
+    const EstadoGitObservado agora = co_await observarEstadoGit(raiz);
+    const EstadoGitObservado doTicket{json::qs(campos["head"]), json::qs(campos["branch"]), json::qs(campos["indice"])};
+    const QStringList args{u"rev-parse"_s, u"--verify"_s, u"--end-of-options"_s, json::qs(campos["ref"]) + u"^{commit}"_s};
+    const auto base = co_await git_paralelo::executarGitBruto(args, raiz);
+    if (!(agora == doTicket) || base.codigo != 0 || linha(base.saida) != json::qs(campos["baseline"]))
+        throw ErroDeEstado(u"command_checkpoint_git_changed"_s);
+}
+
 QCoro::Task<> gravarRegistro(QString pasta, QString id, Json registro) {
     const QByteArray bytes = QString(json::texto(registro)).toUtf8();
     if (bytes.size() > kLimiteDoRegistro) throw ErroDeEstado(u"command_checkpoint_metadata_limit"_s);
@@ -83,8 +140,10 @@ void CheckpointsComandos::abrirEscopo(std::shared_ptr<EscopoCheckpointComando> e
     _escopos.insert(escopo->turno, std::move(escopo));
 }
 
-void CheckpointsComandos::encerrarEscopo(const QString& turno) {
-    _escopos.remove(turno);
+std::shared_ptr<EscopoCheckpointComando> CheckpointsComandos::encerrarEscopo(const QString& turno) {
+    const std::shared_ptr<EscopoCheckpointComando> escopo = _escopos.take(turno);
+    if (escopo) _tickets.removeIf([&](const auto& t) { return t.value().escopo == escopo; });
+    return escopo;
 }
 
 void CheckpointsComandos::validarEscopo(const QString& turno) const {
@@ -138,16 +197,7 @@ QCoro::Task<std::optional<TicketDeComando>> CheckpointsComandos::antes(QString i
     const auto topo = co_await git(args1);
     if (topo.codigo != 0) co_return std::nullopt;
     const QString raizDoGit = QFileInfo(linha(topo.saida)).canonicalFilePath();
-    const QStringList args2{u"rev-parse"_s, u"-q"_s, u"--verify"_s, u"HEAD^{commit}"_s};
-    const auto head = co_await git(args2);
-    const QStringList args3{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
-    const auto branch = co_await git(args3);
-    const QStringList args4{u"rev-parse"_s, u"--git-path"_s, u"index"_s};
-    const auto caminhoDoIndice = co_await git(args4);
-    QString indice = u"-"_s;
-    QFile arquivoDoIndice(QDir(raizDoProjeto).absoluteFilePath(linha(caminhoDoIndice.saida)));
-    if (caminhoDoIndice.codigo == 0 && arquivoDoIndice.open(QIODevice::ReadOnly))
-        indice = hex(arquivoDoIndice.readAll());
+    const EstadoGitObservado observado = co_await observarEstadoGit(raizDoProjeto);
     const QStringList args5{u"rev-parse"_s, u"--verify"_s, u"--end-of-options"_s, snapshot->referencia + u"^{commit}"_s};
     const auto base = co_await git(args5);
     if (base.codigo != 0) throw invalido();
@@ -167,9 +217,9 @@ QCoro::Task<std::optional<TicketDeComando>> CheckpointsComandos::antes(QString i
     campos["comando"] = json::js(idDoComando);
     campos["baseline"] = json::js(linha(base.saida));
     campos["ref"] = json::js(snapshot->referencia);
-    campos["head"] = json::js(head.codigo == 0 ? linha(head.saida) : QString());
-    campos["branch"] = json::js(branch.codigo == 0 ? linha(branch.saida) : QString());
-    campos["indice"] = json::js(indice);
+    campos["head"] = json::js(observado.head);
+    campos["branch"] = json::js(observado.branch);
+    campos["indice"] = json::js(observado.indice);
     const QString pastaDosRegistros = CheckpointsComandos::pastaDosRegistros(*escopo);
     if (!QDir().mkpath(pastaDosRegistros)) throw ErroDeEstado(u"command_checkpoint_folder"_s);
     QFile::setPermissions(pastaDosRegistros, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -199,7 +249,21 @@ QCoro::Task<> CheckpointsComandos::finalizarComando(QString chave) {
 
 QCoro::Task<> CheckpointsComandos::_capturar(Pendente p) {
     p.escopo->conferir();
+    const std::shared_ptr<EscopoCheckpointComando> escopo = p.escopo;
+    const QString raiz = QFileInfo(escopo->projeto.caminho).canonicalFilePath();
+    if (raiz.isEmpty()) throw ErroDeEstado(u"command_checkpoint_not_authorized"_s);
+    std::function<QCoro::Task<>(Zona)> corpo = [this, p](Zona zona) { return _capturarAutorizado(p, zona); };
+    std::function<void()> conferir = [escopo] { escopo->conferir(); };
+    co_await Permissoes::instance().rodarComEscritaAutorizada<void>(
+        escopo->zona, raiz, std::move(corpo), escopo->projeto.identidadeNoCatalogo(), std::move(conferir));
+}
+
+QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
+    p.escopo->conferir();
+    Permissoes::instance().validarEscopoDeEscrita(zona);
     const QString raizDoProjeto = QFileInfo(p.escopo->projeto.caminho).canonicalFilePath();
+    co_await conferirEstadoGit(raizDoProjeto, p.campos);
+    p.escopo->conferir();
     // Where the project lies inside its repository ("" at the top).
     const QString prefixo = QDir(p.raiz).relativeFilePath(raizDoProjeto);
     const std::optional<QString> arvore = co_await SnapshotsProjeto::arvoreAtual(p.raiz);
@@ -241,23 +305,223 @@ QCoro::Task<> CheckpointsComandos::_capturar(Pendente p) {
         throw ErroDeEstado(u"o comando mudou "_s + QString::number(mudancas.size()) +
                            u" arquivos; o checkpoint guarda até 100"_s);
     std::optional<CheckpointDoTurno> checkpoint;
+    QList<AlteracaoArquivoRuntime> alteracoes;
     const QString idDoCheckpoint = u"comando-"_s + p.registro;
+    // The present bytes of a project file (none when it is no regular file), capped.
+    auto atual = [&](const QString& absoluto) -> std::optional<QByteArray> {
+        Permissoes::instance().validarAlvoNoEscopoDeEscrita(zona, absoluto, p.escopo->projeto.identidadeNoCatalogo());
+        if (!QFileInfo(absoluto).isFile()) return std::nullopt;
+        return Checkpoints::lerLocalLimitado(absoluto);
+    };
     for (const Mudanca& m : std::as_const(mudancas)) {
         p.escopo->conferir();
         const QStringList args2{u"cat-file"_s, u"blob"_s, p.baseline + u':' + m.doRepositorio};
         const auto antes = co_await git_paralelo::executarGitBruto(args2,
                                                     p.raiz);
         const QString absoluto = QDir(raizDoProjeto).filePath(m.relativo);
-        checkpoint = Checkpoints::guardarAntes(checkpoint, antes.codigo == 0 ? antes.saida : QByteArray(), absoluto,
-                                               antes.codigo == 0, idDoCheckpoint);
-        QFile agora(absoluto);
-        if (QFileInfo(absoluto).isFile() && agora.open(QIODevice::ReadOnly))
-            Checkpoints::guardarDepois(*checkpoint, absoluto, agora.read(Checkpoints::kLimiteDeBytes + 1));
+        const std::optional<QByteArray> depois = atual(absoluto);
+        const std::optional<QByteArray> anterior =
+            antes.codigo == 0 ? std::optional(antes.saida) : std::optional<QByteArray>();
+        if (Checkpoints::hashEstado(anterior) == Checkpoints::hashEstado(depois)) continue;
+        if (temSegredo(anterior) || temSegredo(depois)) continue;
+        checkpoint = Checkpoints::guardarAntes(checkpoint, anterior.value_or(QByteArray()), absoluto,
+                                               anterior.has_value(), idDoCheckpoint);
+        p.escopo->conferir();
+        if (depois)
+            Checkpoints::guardarDepois(*checkpoint, absoluto, *depois);
         else
             Checkpoints::guardarAusenciaDepois(*checkpoint, absoluto);
+        alteracoes << AlteracaoArquivoRuntime{absoluto, anterior, depois};
     }
     p.escopo->conferir();
+    if (!checkpoint) {
+        registro["estado"] = "sem_delta_publico";
+        co_await gravarRegistro(pastaDosRegistros(*p.escopo), p.registro, registro);
+        co_return;
+    }
     registro["estado"] = "capturado";
     registro["checkpoint"] = checkpoint->paraJson();
     co_await gravarRegistro(pastaDosRegistros(*p.escopo), p.registro, registro);
+    // A file that moved on while it was being kept would be undone to the wrong state.
+    for (const AlteracaoArquivoRuntime& a : std::as_const(alteracoes))
+        if (Checkpoints::hashEstado(atual(a.caminho)) != Checkpoints::hashEstado(a.depois))
+            throw ErroDeEstado(u"command_checkpoint_changed_after_capture"_s);
+    co_await conferirEstadoGit(raizDoProjeto, p.campos);
+    p.escopo->conferir();
+    if (p.escopo->aoCapturar) {
+        std::sort(alteracoes.begin(), alteracoes.end(),
+                  [](const AlteracaoArquivoRuntime& a, const AlteracaoArquivoRuntime& b) { return a.caminho < b.caminho; });
+        co_await p.escopo->aoCapturar(alteracoes);
+        p.escopo->conferir();
+    }
+}
+
+// ---- Listing and restoring
+
+namespace {
+
+constexpr int kRegistrosListados = 100;
+
+const QStringList& chavesDoRegistro() {
+    static const QStringList chaves{u"v"_s,        u"id"_s,       u"conta"_s,   u"projeto"_s,   u"geracao"_s,
+                                    u"turno"_s,    u"conversa"_s, u"comando"_s, u"baseline"_s,  u"ref"_s,
+                                    u"head"_s,     u"branch"_s,   u"indice"_s,  u"estado"_s,    u"checkpoint"_s,
+                                    u"ponto"_s};
+    return chaves;
+}
+
+// The bytes of a record file, at most the record limit plus one; none for anything but a
+// regular file that opens.
+std::optional<QByteArray> lerRegistro(const QString& caminho) {
+    const QFileInfo info(caminho);
+    if (info.isSymLink() || !info.isFile()) return std::nullopt;
+    if (info.size() > kLimiteDoRegistro) return QByteArray(kLimiteDoRegistro + 1, '\0');
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return f.read(kLimiteDoRegistro + 1);
+}
+
+std::optional<Json> objetoUtf8(const QByteArray& bytes) {
+    QStringDecoder decodificador(QStringDecoder::Utf8);
+    const QString texto = decodificador(bytes);
+    if (decodificador.hasError()) return std::nullopt;
+    const std::optional<Json> lido = json::tentarLer(texto);
+    if (!lido || !lido->is_object()) return std::nullopt;
+    return lido;
+}
+
+// Whether `caminho` lies strictly inside the folder `raiz` (both clean absolute paths).
+bool dentroDaRaiz(const QString& caminho, const QString& raiz) {
+    const QString limpo = QDir::cleanPath(caminho);
+    return QDir::isAbsolutePath(limpo) && limpo.startsWith(raiz + u'/') && limpo.size() > raiz.size() + 1;
+}
+
+} // namespace
+
+QCoro::Task<QList<RegistroCheckpointComando>>
+CheckpointsComandos::listar(std::shared_ptr<EscopoCheckpointComando> escopo) {
+    escopo->conferir();
+    const QString pasta = pastaDosRegistros(*escopo);
+    QList<RegistroCheckpointComando> lista;
+    if (!QFileInfo(pasta).isDir() || QFileInfo(pasta).isSymLink()) co_return lista;
+    escopo->conferir();
+    const QString chave = escopo->chave();
+    const QString identidade = escopo->projeto.identidadeNoCatalogo();
+    const QString raiz = QDir::cleanPath(escopo->projeto.caminho);
+    static const QRegularExpression nomeValido(u"^[a-f0-9]{64}\\.json$"_s);
+    static const QRegularExpression comandoValido(u"^[A-Za-z0-9_.:-]{1,300}$"_s);
+    const QStringList nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& nome : nomes) {
+        if (lista.size() >= kRegistrosListados) break;
+        if (!nomeValido.match(nome).hasMatch()) continue;
+        const std::optional<QByteArray> bytes = lerRegistro(QDir(pasta).filePath(nome));
+        if (!bytes) continue;
+        if (escopo->validar) escopo->validar();
+        if (escopo->conta.trimmed().isEmpty() || !escopo->permitido || !escopo->permitido())
+            throw ErroDeEstado(u"command_checkpoint_not_authorized"_s);
+        if (bytes->size() > kLimiteDoRegistro) continue;
+        const std::optional<Json> registro = objetoUtf8(*bytes);
+        if (!registro) continue;
+        bool chavesConhecidas = true;
+        for (auto it = registro->begin(); it != registro->end(); ++it)
+            chavesConhecidas = chavesConhecidas && chavesDoRegistro().contains(QString::fromStdString(it.key()));
+        // A git project point cannot be proven here: a record carrying one is passed over.
+        if (!chavesConhecidas || registro->contains("ponto")) continue;
+        const QString id = nome.chopped(5);
+        auto texto = [&](const char* k) {
+            const Json* v = json::campo(*registro, k);
+            return v && v->is_string() ? json::qs(*v) : QString();
+        };
+        const Json* versao = json::campo(*registro, "v");
+        if (texto("id") != id || !comandoValido.match(texto("comando")).hasMatch() || !versao ||
+            !versao->is_number_integer() || versao->get<qint64>() != 1 || texto("conta") != chave ||
+            texto("projeto") != identidade || texto("estado") != u"capturado")
+            continue;
+        const Json* bruto = json::campo(*registro, "checkpoint");
+        const std::optional<CheckpointDoTurno> checkpoint = bruto ? CheckpointDoTurno::deJson(*bruto) : std::nullopt;
+        if (!checkpoint || checkpoint->arquivos.size() > kArquivosPorCheckpoint ||
+            checkpoint->id != u"comando-"_s + id)
+            continue;
+        const QString pastaDoTurno = hex(checkpoint->id.toUtf8());
+        for (const ArquivoDoCheckpoint& a : checkpoint->arquivos) {
+            const bool dentro = a.caminhoDestino.isEmpty() && dentroDaRaiz(a.caminho, raiz);
+            const bool seguro = dentro && caminhoSeguro(QDir(raiz).relativeFilePath(QDir::cleanPath(a.caminho)));
+            if (!seguro || a.referencia != pastaDoTurno + u'/' + hex(a.caminho.toUtf8()) + u".bin"_s)
+                throw invalido();
+        }
+        lista << RegistroCheckpointComando{id, *checkpoint};
+    }
+    co_return lista;
+}
+
+QCoro::Task<ResultadoDeRestauracao> CheckpointsComandos::restaurar(std::shared_ptr<EscopoCheckpointComando> escopo,
+                                                                   QString id) {
+    escopo->conferir();
+    if (escopo->projeto.remoto() || escopo->projeto.naRede()) throw ErroDeEstado(u"unknown_command_checkpoint"_s);
+    std::function<QCoro::Task<ResultadoDeRestauracao>(Zona)> corpo = [this, escopo, id](Zona zona) {
+        return _restaurarAutorizado(escopo, id, zona);
+    };
+    std::function<void()> conferir = [escopo] { escopo->conferir(); };
+    co_return co_await Permissoes::instance().rodarComEscritaAutorizada<ResultadoDeRestauracao>(
+        escopo->zona, QDir::cleanPath(escopo->projeto.caminho), std::move(corpo),
+        escopo->projeto.identidadeNoCatalogo(), std::move(conferir));
+}
+
+QCoro::Task<ResultadoDeRestauracao>
+CheckpointsComandos::_restaurarAutorizado(std::shared_ptr<EscopoCheckpointComando> escopo, QString id, Zona zona) {
+    escopo->conferir();
+    std::optional<RegistroCheckpointComando> registro;
+    for (RegistroCheckpointComando& r : co_await listar(escopo))
+        if (r.id == id) registro = std::move(r);
+    if (!registro) throw ErroDeEstado(u"unknown_command_checkpoint"_s);
+
+    AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, escopo->projeto);
+    OpcoesDeRestauracao opcoes;
+    opcoes.validar = [escopo, zona] {
+        escopo->conferir();
+        Permissoes::instance().validarEscopoDeEscrita(zona);
+    };
+    // The present content as the project's own reader gives it: a second witness of what
+    // the restore is about to replace.
+    opcoes.lerAtual = [escopo](QString caminho) -> QCoro::Task<EstadoDoArquivo> {
+        escopo->conferir();
+        if (!QFileInfo(caminho).isFile()) co_return EstadoDoArquivo{};
+        co_return EstadoDoArquivo{Checkpoints::lerLocalLimitado(caminho), true};
+    };
+    const CheckpointDoTurno capturado = registro->checkpoint;
+    opcoes.antesDeRestaurar = [escopo, capturado](QString caminho) -> QCoro::Task<> {
+        escopo->conferir();
+        std::optional<QByteArray> agora;
+        if (QFileInfo(caminho).isFile()) agora = Checkpoints::lerLocalLimitado(caminho);
+        for (const ArquivoDoCheckpoint& a : capturado.arquivos)
+            if (Checkpoints::mesmoCaminho(a.caminho, caminho) && Checkpoints::hashEstado(agora) != a.hashDepois)
+                throw ErroDeEstado(u"command_checkpoint_restore_conflict"_s);
+        co_return;
+    };
+    const ResultadoDeRestauracao resultado =
+        co_await Checkpoints::restaurarEm(std::move(acesso), registro->checkpoint, std::move(opcoes));
+    escopo->conferir();
+
+    // The record keeps the checkpoint as the restore left it.
+    const QString pasta = pastaDosRegistros(*escopo);
+    const QString arquivo = QDir(pasta).filePath(id + u".json"_s);
+    const QFileInfo info(arquivo);
+    if (info.isSymLink() || !info.isFile()) throw invalido();
+    const std::optional<QByteArray> bytes = lerRegistro(arquivo);
+    escopo->conferir();
+    if (!bytes) throw invalido();
+    if (bytes->size() > kLimiteDoRegistro) throw ErroDeEstado(u"command_checkpoint_metadata_limit"_s);
+    std::optional<Json> gravado = objetoUtf8(*bytes);
+    auto texto = [&](const char* k) {
+        const Json* v = gravado ? json::campo(*gravado, k) : nullptr;
+        return v && v->is_string() ? json::qs(*v) : QString();
+    };
+    if (!gravado || texto("id") != id || texto("conta") != escopo->chave() ||
+        texto("projeto") != escopo->projeto.identidadeNoCatalogo())
+        throw invalido();
+    (*gravado)["checkpoint"] = registro->checkpoint.paraJson();
+    escopo->conferir();
+    co_await gravarRegistro(pasta, id, *gravado);
+    escopo->conferir();
+    co_return resultado;
 }

@@ -6,10 +6,16 @@
 // exit code arrives the files that differ from that snapshot become a turn checkpoint (their
 // before-states in the checkpoint vault) kept in a record under Application Support /
 // "command-checkpoints" / the scope's key. A command runs under the checkpoint scope of its
-// turn; without an open scope nothing is recorded. So far: scopes, tickets and capture on
-// this computer; no listing or restore of the records, and SSH projects get no ticket.
+// turn; without an open scope nothing is recorded. The capture runs in an authorised write
+// scope of the project and hands the changed files to the scope's turn (`aoCapturar`), so
+// what a command changed is undone with the rest of the turn. Captured records are listed
+// and restored by scope. So far tickets and capture work on this computer only (SSH
+// projects get no ticket).
 
 #include "core/base/json.h"
+#include "core/permissoes/zona.h"
+#include "core/projetos/checkpoint.h"
+#include "core/projetos/checkpoint_runtime.h"
 #include "core/projetos/projeto.h"
 #include "core/projetos/snapshots_projeto.h"
 
@@ -32,6 +38,12 @@ struct EscopoCheckpointComando {
     std::function<void()> validar;
     // Whether command checkpoints may run for this scope now.
     std::function<bool()> permitido;
+    // The context the scope's captures and restores run in (its permission scope, edit
+    // context and fence); the authorised write scope is opened on top of it.
+    Zona zona;
+    // Told the changed files of every capture (absolute paths, sorted), after the record
+    // is written: the turn's own checkpoint takes them. Its failure is the capture's.
+    std::function<QCoro::Task<>(QList<AlteracaoArquivoRuntime>)> aoCapturar;
 
     // SHA-256 (lower-case hex) of the account, NUL and the project's catalogue identity.
     QString chave() const;
@@ -47,13 +59,21 @@ struct TicketDeComando {
     QString id;
 };
 
+// A captured command checkpoint: the record id and the turn checkpoint of its files.
+struct RegistroCheckpointComando {
+    QString id;
+    CheckpointDoTurno checkpoint;
+};
+
 class CheckpointsComandos {
 public:
     static CheckpointsComandos& instance();
 
     // Checks the scope, then keeps it for its turn (replacing an earlier one).
     void abrirEscopo(std::shared_ptr<EscopoCheckpointComando> escopo);
-    void encerrarEscopo(const QString& turno);
+    // Closes the turn's scope and drops the tickets still waiting under it (a command that
+    // ended without an exit code would otherwise hold a pending slot for good).
+    std::shared_ptr<EscopoCheckpointComando> encerrarEscopo(const QString& turno);
     // Checks that the session of the scope open for that turn is still valid; nothing when
     // none is open.
     void validarEscopo(const QString& turno) const;
@@ -73,6 +93,20 @@ public:
     // Drops the ticket of a command whose exit code will never be read (the terminal went on
     // to another command): its record stays waiting, and it no longer counts as pending.
     void abandonar(const QString& chave) { _tickets.remove(chave); }
+
+    // The captured records of the scope's folder (nothing created): at most 100, only
+    // files named by 64 hex digits and ".json" of at most 262,144 bytes whose keys, version,
+    // account, project and state ("capturado") hold; others are passed over. A captured
+    // file outside the project, with an unsafe path or a foreign store reference fails with
+    // "invalid_command_checkpoint"; a scope that stops being authorised, with
+    // "command_checkpoint_not_authorized".
+    QCoro::Task<QList<RegistroCheckpointComando>> listar(std::shared_ptr<EscopoCheckpointComando> escopo);
+    // Restores one listed record inside an authorised write scope of the project: files
+    // edited again since the capture are conflicts, a file that changes between that
+    // comparison and its write fails with "command_checkpoint_restore_conflict"; the record
+    // is rewritten with the checkpoint as the restore left it. "unknown_command_checkpoint"
+    // for an id not listed.
+    QCoro::Task<ResultadoDeRestauracao> restaurar(std::shared_ptr<EscopoCheckpointComando> escopo, QString id);
 
     // The folder of a scope's records.
     static QString pastaDosRegistros(const EscopoCheckpointComando& escopo);
@@ -94,6 +128,9 @@ private:
     };
     CheckpointsComandos() = default;
     QCoro::Task<> _capturar(Pendente p);
+    QCoro::Task<> _capturarAutorizado(Pendente p, Zona zona);
+    QCoro::Task<ResultadoDeRestauracao> _restaurarAutorizado(std::shared_ptr<EscopoCheckpointComando> escopo,
+                                                             QString id, Zona zona);
 
     QHash<QString, std::shared_ptr<EscopoCheckpointComando>> _escopos;
     QHash<QString, Pendente> _tickets;

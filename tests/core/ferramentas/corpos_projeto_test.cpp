@@ -90,6 +90,15 @@ TEST(ConsultaSomenteLeitura, OneStatementThatOnlyReads) {
         {"", false, ""},
         {"-- nothing", false, ""},
         {"pragma table_info(t)", false, ""},
+        // Functions with effects.
+        {"select load_file('/etc/passwd')", false, ""},
+        {"SELECT pg_read_file('postgresql.conf')", false, ""},
+        {"select lo_export(1, '/tmp/x')", false, ""},
+        {"select lo_unlink(1)", false, ""},
+        {"select set_config('role', 'admin', false)", false, ""},
+        {"select nextval('pedidos_id_seq')", false, ""},
+        {"select * from dblink('host=x', 'delete from t') as r(a int)", false, ""},
+        {"select loaded_files, settings from t", true, "select loaded_files, settings from t"},
     };
     for (const Caso& c : casos) {
         QString checado;
@@ -155,6 +164,13 @@ TEST_F(CorposDoProjeto, QueriesRunThroughTheProjectsOwnDoorOnlyWhenTheyOnlyRead)
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     EXPECT_EQ(a.rotulo, u"Consultou o banco (WordPress (wp-cli))"_s);
     EXPECT_EQ(a.saida, u"[db]\n[query]\n[SELECT post_title FROM wp_posts WHERE id = 'it''s']\n[--skip-column-names]"_s);
+    EXPECT_EQ(falsos.vezes(u"wp"_s), 1);
+    // The database client's meta-commands never reach it.
+    for (const QString& meta : {u"select 1\n\\! rm -rf ~"_s, u"select 1 \\g"_s}) {
+        a = consultar(meta);
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.rotulo, u"Consulta recusada"_s);
+    }
     EXPECT_EQ(falsos.vezes(u"wp"_s), 1);
 
     QFile::remove(raiz + u"/wp-config.php"_s);

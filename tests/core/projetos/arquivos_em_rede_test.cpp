@@ -291,3 +291,33 @@ TEST_F(FachadaEmRede, TheProjectsInstructionsAreReadFromTheDevice) {
     EXPECT_TRUE(aguardar(Ferramentas::instance().instrucoesDoProjetoRemoto(Zona{}, semChave, u"c1"_s, true))
                     .isEmpty());
 }
+
+// The project's memory file lives on the device that shares the folder: read, added to after
+// one blank line and rewritten there, never in a local copy.
+TEST_F(FachadaEmRede, TheMemoryToolReadsAndWritesTheSharedFoldersOwnFile) {
+    Ferramentas::reiniciarParaTeste();
+    const auto memoria = [&](const Json& argumentos) {
+        OpcoesDaChamada o;
+        o.projeto = projeto;
+        return aguardar(Ferramentas::instance().executar(Zona{}, u"memoria_do_projeto"_s, argumentos, u"c1"_s, o));
+    };
+    Acao a = memoria(Json::object());
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.rotulo, u"Projeto sem memória"_s);
+
+    apoio::escreverArquivo(raiz + u"/LUMORA.md"_s, "# Comp\nRegra A.\n\n\n");
+    a = memoria(Json{{"acao", "acrescentar"}, {"texto", "Regra B."}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(bytesDe(u"LUMORA.md"_s), "# Comp\nRegra A.\n\nRegra B.\n");
+    a = memoria(Json{{"acao", "ler"}});
+    EXPECT_EQ(a.saida, u"# Comp\nRegra A.\n\nRegra B.\n"_s);
+    a = memoria(Json{{"acao", "escrever"}, {"texto", "Só isto."}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(bytesDe(u"LUMORA.md"_s), "Só isto.\n");
+    // The write went to the device's route for the file itself.
+    const bool pelaRede = std::any_of(aparelho->pedidos().cbegin(), aparelho->pedidos().cend(), [&](const auto& p) {
+        return p.rota == u"/gravar"_s && p.c == raiz + u"/LUMORA.md"_s;
+    });
+    EXPECT_TRUE(pelaRede);
+    Ferramentas::reiniciarParaTeste();
+}

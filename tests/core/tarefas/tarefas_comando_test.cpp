@@ -501,6 +501,8 @@ TEST_F(TarefasDeComando, StartsAreAdmittedInCallOrderAndAFailureLetsTheNextThrou
 
 TEST_F(TarefasDeComando, WhatACommandChangesInItsProjectIsKeptAsItsTurnsCheckpoint) {
     CheckpointsComandos::instance().reiniciarParaTeste();
+    // The capture runs in an authorised write scope of the project.
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     QTemporaryDir raiz;
     const QString repo = QFileInfo(raiz.path()).canonicalFilePath() + u"/app"_s;
     apoio::criarRepositorio(repo);

@@ -37,6 +37,8 @@ protected:
         CheckpointsComandos::instance().reiniciarParaTeste();
         aguardar(Terminais::instance().fecharTodos());
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+        // The capture of a command's changes runs in an authorised write scope of the project.
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         _shell = qgetenv("SHELL");
         qputenv("SHELL", "/bin/bash");
         ASSERT_TRUE(_raiz.isValid());

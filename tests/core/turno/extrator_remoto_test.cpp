@@ -4,6 +4,7 @@
 #include "core/turno/extrator_remoto.h"
 
 #include "core/app_state/estado_apoio.h"
+#include "core/base/assincrono.h"
 #include "core/fila_prompts/anexos.h"
 
 #include <QDir>
@@ -168,6 +169,19 @@ TEST_F(Extrator, WithoutAccountOrServerNothingIsRead) {
     estado().provedores().definirProvedores({estado().provedores().provedores().first()});
     EXPECT_FALSE(ExtratorRemoto::disponivel());
     EXPECT_EQ(ler("img", u"image/png"_s).motivo, u"sem conta para ler no servidor"_s);
+    EXPECT_TRUE(servidor.pedidos().isEmpty());
+}
+
+// The key is read for one account; a switch of account while the vault answers sends nothing.
+TEST_F(Extrator, AnAccountSwitchDuringTheKeyReadSendsNothing) {
+    cofre->durante = [](const QString& operacao, const QString& nome) {
+        if (operacao == u"ler"_s && nome == u"apikey_casa"_s)
+            assincrono::soltar(
+                []() -> QCoro::Task<> { co_await Store::instance().setContaLocal(u"outra-conta@exemplo.com"_s); }(),
+                u"[teste] "_s);
+    };
+    EXPECT_EQ(ler("img", u"image/png"_s).motivo, u"conta alterada durante a leitura"_s);
+    cofre->durante = nullptr;
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 }
 

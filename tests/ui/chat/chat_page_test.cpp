@@ -1201,7 +1201,14 @@ TEST_F(DitadoNaPagina, PartialsFollowTheBaseTextAndTheFinalReplacesTheLastPartia
     pagina->compositor()->ditado()->tocar();
     ASSERT_TRUE(Ditado::instance().gravando());
     EXPECT_EQ(pagina->compositor()->ditado()->botao()->toolTip(), u"Parar e transcrever"_s);
-    relogio::RelogioManual::atual()->avancar(65'000);
+    // The pill ticks each second on its own: 0:59, then 1:00 at the minute.
+    relogio::RelogioManual::atual()->avancar(59'000);
+    girar();
+    EXPECT_EQ(pagina->compositor()->ditado()->tempo(), u"0:59"_s);
+    relogio::RelogioManual::atual()->avancar(1'000);
+    girar();
+    EXPECT_EQ(pagina->compositor()->ditado()->tempo(), u"1:00"_s);
+    relogio::RelogioManual::atual()->avancar(5'000);
     girar();
     EXPECT_EQ(pagina->compositor()->ditado()->tempo(), u"1:05"_s);
     Ditado::instance().definirParcial(u"hello"_s);

@@ -16,6 +16,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/isolamento_git.h"
 #include "core/registros/ids.h"
+#include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/seguranca_coding.h"
@@ -69,7 +70,7 @@ void TrabalhadoresDaConversa::reiniciarParaTeste() {
 }
 
 void TrabalhadoresDaConversa::pararPulsos() {
-    _pulsoDasExecucoesExternas.reset();
+    ExecucoesExternas::instance().pararReconciliacaoPeriodica();
 }
 
 QCoro::Task<Conversation> TrabalhadoresDaConversa::_conversaQueDelegou(QString id) {

@@ -156,7 +156,6 @@ private:
     QSet<QString> _fimDeTarefaDaMissaoEmCurso;
     QSet<QString> _missoesContinuando;
     QSet<QString> _esperasDeProcessoVigiadas;
-    std::unique_ptr<relogio::Temporizador> _pulsoDasExecucoesExternas;
     bool _automacoesPodemRodar = false;
     // The creation of a parallel task in progress: the next one waits for it.
     std::shared_ptr<SinalDeFim> _criacaoParalela;

@@ -369,6 +369,9 @@ private:
     // -- turno/turno_preparo.cpp: where the answer works.
     // Where the answer works, before any model call; throws what fails the answer.
     QCoro::Task<> _prepararLugar(std::shared_ptr<Turno> t);
+    // Opens the turn's command checkpoint scope: the changes its commands make come into
+    // the turn's checkpoint (saved with the answer at once). Closed by `_limparTurno`.
+    void _abrirEscopoDeComandos(std::shared_ptr<Turno> t);
     // A worker's parallel area becomes the turn's project only after git and the paths
     // confirm it, with the admission checked again after every step.
     QCoro::Task<> _admitirAreaParalela(std::shared_ptr<Turno> t);

@@ -7,6 +7,7 @@
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
 #include "core/diagnostico/log_local.h"
+#include "core/projetos/checkpoints_comandos.h"
 #include "core/registros/ids.h"
 #include "core/terminal/seguranca_coding.h"
 #include "data/db.h"
@@ -97,6 +98,7 @@ QCoro::Task<> MotorDoTurno::_falharTurno(std::shared_ptr<Turno> t, std::exceptio
 }
 
 QCoro::Task<> MotorDoTurno::_limparTurno(std::shared_ptr<Turno> t) {
+    if (t->placeholder) CheckpointsComandos::instance().encerrarEscopo(t->placeholder->id);
     auto sessao = t->sessao;
     if (sessao->gerando || sessao->finalizando) {
         _encerrarEstadoVisual(sessao);

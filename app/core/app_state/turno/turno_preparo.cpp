@@ -3,7 +3,8 @@
 // safe mode's isolated area or the direct-edit mark of the execution record, the
 // instruction files, the engine routes the turn may use and the results its journal
 // already holds; a worker's parallel area is admitted here; the project map and, in plan mode,
-// the project's rule files. Account and project memory and checkpoints wait for their services.
+// the project's rule files; the turn's command checkpoint scope (what the AI's commands
+// change comes into the turn's checkpoint). Account and project memory wait for their services.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -17,14 +18,18 @@
 #include "core/ferramentas/regras_do_plano.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/projetos/casa_lumora.h"
+#include "core/projetos/checkpoint_runtime.h"
+#include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/inteligencia_projeto.h"
 #include "core/projetos/mencoes_do_projeto.h"
 #include "core/projetos/isolamento_git.h"
+#include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
+#include "core/turno/conclusao_tarefa.h"
 #include "core/turno/fallback_motor.h"
 #include "llm/perfis_agente.h"
 #include "llm/runtime_oficial.h"
@@ -41,6 +46,58 @@ QString identidadeDe(const std::optional<Projeto>& p) {
 }
 
 } // namespace
+
+void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
+    const std::weak_ptr<Turno> fraco = t;
+    auto turno = [fraco] {
+        const std::shared_ptr<Turno> vivo = fraco.lock();
+        if (!vivo) throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
+        return vivo;
+    };
+    auto runtime = std::make_shared<CheckpointRuntimeDoTurno>();
+    runtime->turnoId = t->placeholder->id;
+    runtime->validar = [turno] {
+        const std::shared_ptr<Turno> vivo = turno();
+        app_state::conferirIdentidadeDoCheckpoint(*vivo);
+        ContextoDeEdicao::conferir(vivo->zona);
+    };
+    runtime->atual = [turno] { return turno()->checkpoint; };
+    // Stored in the answer's task record and saved at once, as a tool's change is at the end.
+    runtime->registrar = [this, turno](CheckpointDoTurno c) -> QCoro::Task<> {
+        const std::shared_ptr<Turno> vivo = turno();
+        vivo->checkpoint = c;
+        if (!vivo->placeholder) co_return;
+        Message& m = *vivo->placeholder;
+        // The first change opens the answer's record, as a file tool's does (for protection:
+        // a command's change is no edit the completion audit asks about).
+        if (!m.execucao)
+            m.execucao = ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), vivo->textoDoPedido, true);
+        m.execucao->definir("checkpoint", c.paraJson());
+        co_await persistirMensagemAgora(vivo->sessao, m);
+        schedulePaint(vivo->sessao);
+    };
+
+    Store& store = Store::instance();
+    auto escopo = std::make_shared<EscopoCheckpointComando>();
+    escopo->turno = t->placeholder->id;
+    escopo->conversa = t->conversa.id;
+    escopo->conta = store.preferenciasCarregadas() ? store.contaLocal().trimmed().toLower() : QString();
+    escopo->geracao = t->geracaoDaConta;
+    escopo->projeto = *t->projetoEfetivo;
+    escopo->zona = t->zona;
+    escopo->validar = [turno] { app_state::conferirIdentidadeDoCheckpoint(*turno()); };
+    escopo->permitido = [fraco] { return !fraco.expired(); };
+    escopo->aoCapturar = [runtime](QList<AlteracaoArquivoRuntime> alteracoes) {
+        return runtime->concluir(std::move(alteracoes));
+    };
+    // Without a scope the turn's commands simply keep no checkpoint.
+    try {
+        CheckpointsComandos::instance().abrirEscopo(std::move(escopo));
+    } catch (...) {
+        depuracao::escrever(QStringLiteral("[checkpoint-comando] escopo do turno não aberto: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+}
 
 QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
     const Conversation& c = t->conversa;
@@ -100,6 +157,9 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         m.execucao->definir("atualizada_em", app_state::nowMs());
         co_await persistirMensagemAgora(t->sessao, m);
     }
+
+    // A code turn in a project on this disk keeps what its commands change with its own edits.
+    if (!t->modoPlano && codigo && local && !t->areaIsolada && semArea) _abrirEscopoDeComandos(t);
 
     // The project map, outside plan mode, for a project on this disk: its overview goes to the
     // model and its relevant folders choose the instruction files read.

@@ -10,7 +10,9 @@
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
 #include "core/eventos_lumora/eventos_lumora.h"
+#include "core/projetos/checkpoints_comandos.h"
 #include "core/tarefas/retomada_duravel.h"
+#include "core/terminal/terminal.h"
 #include "core/turno/conclusao_tarefa.h"
 
 #include <QBuffer>
@@ -405,6 +407,66 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
         for (auto it = c.depoisDeDesfazer.cbegin(); it != c.depoisDeDesfazer.cend(); ++it)
             EXPECT_EQ(lerOuAusente(raiz + u'/' + it.key()), it.value()) << it.key().toStdString();
     }
+}
+
+// A shell command of a code turn in a git project: what it changed joins the answer's
+// checkpoint (saved with the answer) and undoing the turn puts it back.
+TEST_F(RodarFerramenta, WhatACommandChangesInAGitProjectIsUndoneWithTheTurn) {
+    registry::substituirParaTeste(nullptr);
+    const QByteArray shell = qgetenv("SHELL");
+    qputenv("SHELL", "/bin/bash");
+    QTemporaryDir pasta;
+    const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();
+    apoio::criarRepositorio(raiz);
+    const QByteArray antes = lerOuAusente(raiz + u"/src/main.c"_s);
+    Projeto projeto;
+    projeto.nome = u"projeto-comando"_s;
+    projeto.caminho = raiz;
+    Projetos::instance().registrar(projeto);
+    Zona doProjeto;
+    doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
+    aguardar(Permissoes::instance().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
+    aguardar(Permissoes::instance().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
+
+    apoio::ServidorSimulado servidor;
+    ProviderProfile real = perfil(u"p1"_s);
+    real.baseUrl = servidor.url() + u"/v1"_s;
+    estado().provedores().definirProvedores({real});
+    const Json argumentos{{"comando", "printf 'int x;\\n' > src/main.c && printf novo > novo.txt"}};
+    servidor.roteirizarEmSequencia(
+        "POST", u"/v1/chat/completions"_s,
+        {apoio::Roteiro::eventos({chamadaDaFerramenta("rodar_comando", argumentos),
+                                  R"({"choices":[{"index":0,"delta":{},"finish_reason":"tool_calls"}]})", "[DONE]"}),
+         apoio::Roteiro::eventos(
+             {R"({"choices":[{"index":0,"delta":{"content":"Pronto."},"finish_reason":"stop"}]})", "[DONE]"})});
+    Conversation conversa = nova(u"c-comando"_s);
+    conversa.projeto = projeto.nome;
+    conversa.codigo = true;
+    const auto m = rodar(conversa, u"Pode cuidar disso?"_s);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->acoes.size(), 1);
+    EXPECT_TRUE(m->acoes.first().ok()) << m->acoes.first().saida().toStdString();
+    EXPECT_EQ(lerOuAusente(raiz + u"/src/main.c"_s), "int x;\n");
+    EXPECT_EQ(lerOuAusente(raiz + u"/novo.txt"_s), "novo");
+    ASSERT_TRUE(m->execucao);
+    const auto checkpoint = CheckpointDoTurno::deJson(m->execucao->toJson()["checkpoint"]);
+    ASSERT_TRUE(checkpoint) << "the command left no checkpoint on the answer";
+    EXPECT_EQ(checkpoint->id, m->id);
+    QStringList caminhos;
+    for (const ArquivoDoCheckpoint& a : checkpoint->arquivos)
+        caminhos << QDir(raiz).relativeFilePath(a.caminho);
+    EXPECT_EQ(caminhos, (QStringList{u"novo.txt"_s, u"src/main.c"_s}));
+    // The turn's scope closed with the turn.
+    CheckpointsComandos::instance().validarEscopo(m->id);
+    EXPECT_EQ(CheckpointsComandos::instance().encerrarEscopo(m->id), nullptr);
+
+    const ResultadoDeRestauracao r = aguardar(estado().revisao().desfazerTurno(conversa.id, m->id));
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString() << r.conflitos.join(u"; "_s).toStdString();
+    EXPECT_EQ(lerOuAusente(raiz + u"/src/main.c"_s), antes);
+    EXPECT_EQ(lerOuAusente(raiz + u"/novo.txt"_s), "<ausente>");
+    aguardar(Terminais::instance().fecharTodos());
+    qputenv("SHELL", shell);
 }
 
 // The same write twice in a turn is answered from the journal; but once the file was

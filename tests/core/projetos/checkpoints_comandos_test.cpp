@@ -1,0 +1,314 @@
+// Command checkpoints of one turn without a terminal: a ticket against the project's
+// snapshot, the command's changes written by hand, the capture handing them to the turn's
+// own checkpoint, the records listed and restored by scope, and the write scope the
+// capture and the restore run in.
+
+#include "core/projetos/checkpoints_comandos.h"
+
+#include "apoio/repositorio_git.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/base/erros.h"
+#include "core/base/json.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/checkpoint.h"
+#include "core/projetos/checkpoint_runtime.h"
+#include "core/projetos/snapshots_projeto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+QByteArray ler(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class CheckpointsComandosDoTurno : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        Permissoes::reiniciarParaTeste();
+        CheckpointsComandos::instance().reiniciarParaTeste();
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        ASSERT_TRUE(_raiz.isValid());
+        repo = QFileInfo(_raiz.path()).canonicalFilePath() + u"/app"_s;
+        apoio::criarRepositorio(repo);
+        apoio::escreverArquivo(repo + u"/notas.txt"_s, "antes\n");
+        apoio::escreverArquivo(repo + u"/apagar.txt"_s, "vai sumir\n");
+        escopo = std::make_shared<EscopoCheckpointComando>();
+        escopo->turno = u"turno-1"_s;
+        escopo->conversa = u"c1"_s;
+        escopo->conta = u"ana@exemplo.com"_s;
+        escopo->projeto.nome = u"app"_s;
+        escopo->projeto.caminho = repo;
+        escopo->validar = [this] {
+            if (sessaoMudou) throw ErroDeEstado(u"project_memory_identity_changed"_s);
+        };
+        escopo->permitido = [] { return true; };
+        // The turn's own checkpoint, as the turn engine keeps it.
+        auto runtime = std::make_shared<CheckpointRuntimeDoTurno>();
+        runtime->turnoId = u"turno-1"_s;
+        runtime->validar = [] {};
+        runtime->atual = [this] { return doTurno; };
+        runtime->registrar = [this](CheckpointDoTurno c) -> QCoro::Task<> {
+            doTurno = std::move(c);
+            ++registrosDoTurno;
+            co_return;
+        };
+        escopo->aoCapturar = [runtime](QList<AlteracaoArquivoRuntime> a) { return runtime->concluir(std::move(a)); };
+        CheckpointsComandos::instance().abrirEscopo(escopo);
+    }
+    void TearDown() override {
+        CheckpointsComandos::instance().reiniciarParaTeste();
+        Permissoes::reiniciarParaTeste();
+    }
+
+    // One command: the snapshot and the ticket before, `comando` in between, the exit after.
+    template <typename F> std::optional<TicketDeComando> rodar(F&& comando) {
+        const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+        EXPECT_TRUE(snapshot);
+        if (!snapshot) return std::nullopt;
+        const auto ticket = aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, repo, snapshot));
+        comando();
+        if (ticket) aguardar(CheckpointsComandos::instance().finalizarComando(ticket->chave));
+        return ticket;
+    }
+    void comandoComum() {
+        apoio::escreverArquivo(repo + u"/notas.txt"_s, "depois\n");
+        apoio::escreverArquivo(repo + u"/novo.txt"_s, "novo\n");
+        QFile::remove(repo + u"/apagar.txt"_s);
+    }
+    QString arquivoDoRegistro(const QString& id) const {
+        return QDir(CheckpointsComandos::pastaDosRegistros(*escopo)).filePath(id + u".json"_s);
+    }
+    Json registro(const QString& id) const { return json::ler(ler(arquivoDoRegistro(id))); }
+
+    QString repo;
+    std::shared_ptr<EscopoCheckpointComando> escopo;
+    std::optional<CheckpointDoTurno> doTurno;
+    int registrosDoTurno = 0;
+    bool sessaoMudou = false;
+
+private:
+    QTemporaryDir _raiz;
+};
+
+TEST_F(CheckpointsComandosDoTurno, WhatACommandChangedComesIntoTheTurnsCheckpointAndIsUndoneThere) {
+    // A tool of the same turn already changed a file: it stays, with its own before-state.
+    const QString outra = repo + u"/outra.txt"_s;
+    doTurno = Checkpoints::guardarAntes(std::nullopt, QByteArray(), outra, false, u"turno-1"_s);
+    apoio::escreverArquivo(outra, "da ferramenta\n");
+    Checkpoints::guardarDepois(*doTurno, outra, "da ferramenta\n");
+
+    ASSERT_TRUE(rodar([&] { comandoComum(); }));
+    EXPECT_EQ(registrosDoTurno, 1);
+    ASSERT_TRUE(doTurno);
+    EXPECT_EQ(doTurno->id, u"turno-1"_s);
+    QStringList caminhos;
+    for (const ArquivoDoCheckpoint& a : doTurno->arquivos)
+        caminhos << QDir(repo).relativeFilePath(a.caminho);
+    EXPECT_EQ(caminhos, (QStringList{u"outra.txt"_s, u"apagar.txt"_s, u"notas.txt"_s, u"novo.txt"_s}));
+    const ArquivoDoCheckpoint* notas = doTurno->arquivo(repo + u"/notas.txt"_s);
+    ASSERT_TRUE(notas);
+    EXPECT_TRUE(notas->existia);
+    EXPECT_EQ(notas->hashAntes, Checkpoints::hash("antes\n"));
+    EXPECT_EQ(notas->hashDepois, Checkpoints::hash("depois\n"));
+    const ArquivoDoCheckpoint* apagado = doTurno->arquivo(repo + u"/apagar.txt"_s);
+    ASSERT_TRUE(apagado);
+    EXPECT_EQ(apagado->hashDepois, u"-"_s);
+    const ArquivoDoCheckpoint* novo = doTurno->arquivo(repo + u"/novo.txt"_s);
+    ASSERT_TRUE(novo);
+    EXPECT_FALSE(novo->existia);
+
+    // Undoing the turn undoes the command with the tool's edit.
+    CheckpointDoTurno c = *doTurno;
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(c);
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString() << r.conflitos.join(u" | "_s).toStdString();
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "antes\n");
+    EXPECT_EQ(ler(repo + u"/apagar.txt"_s), "vai sumir\n");
+    EXPECT_FALSE(QFileInfo::exists(repo + u"/novo.txt"_s));
+    EXPECT_FALSE(QFileInfo::exists(outra));
+    EXPECT_EQ(c.estado, u"restaurado"_s);
+}
+
+TEST_F(CheckpointsComandosDoTurno, ACommandThatChangesNothingPublicLeavesTheTurnAlone) {
+    ASSERT_TRUE(rodar([&] {
+        apoio::escreverArquivo(repo + u"/.lumora/estado.json"_s, "{}");
+        apoio::escreverArquivo(repo + u"/.env"_s, "TOKEN=1\n");
+        // Files whose text carries a secret are left out, whatever their name.
+        apoio::escreverArquivo(repo + u"/config.json"_s, R"({"Api-Key" : "abc\"def"})");
+        apoio::escreverArquivo(repo + u"/chave.txt"_s,
+                               "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
+    }));
+    EXPECT_EQ(registrosDoTurno, 0);
+    EXPECT_FALSE(doTurno);
+    EXPECT_TRUE(aguardar(CheckpointsComandos::instance().listar(escopo)).isEmpty());
+    // A value already redacted is no secret: that file is kept.
+    ASSERT_TRUE(rodar([&] {
+        apoio::escreverArquivo(repo + u"/redigido.json"_s, R"({"token": "[SEGREDO REDIGIDO PELO LUMORA]"})");
+    }));
+    ASSERT_TRUE(doTurno);
+    ASSERT_EQ(doTurno->arquivos.size(), 1);
+    EXPECT_EQ(doTurno->arquivos.first().caminho, repo + u"/redigido.json"_s);
+}
+
+TEST_F(CheckpointsComandosDoTurno, WithoutFileWritingTheCaptureKeepsNothing) {
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
+    const auto ticket = rodar([&] { comandoComum(); });
+    ASSERT_TRUE(ticket);
+    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    EXPECT_FALSE(doTurno);
+    const QStringList nomes = QDir(CheckpointsComandos::pastaDosRegistros(*escopo)).entryList({u"*.json"_s}, QDir::Files);
+    ASSERT_EQ(nomes.size(), 1);
+    EXPECT_EQ(json::qs(registro(nomes.first().chopped(5))["estado"]), u"aguardando_codigo_final"_s);
+}
+
+TEST_F(CheckpointsComandosDoTurno, ACommandThatMovesGitItselfKeepsNoCheckpoint) {
+    const struct {
+        const char* nome;
+        QStringList git;
+    } casos[] = {
+        {"commit", {u"commit"_s, u"-q"_s, u"--allow-empty"_s, u"-m"_s, u"mudou"_s}},
+        {"add", {u"add"_s, u"notas.txt"_s}},
+        {"switch", {u"switch"_s, u"-qc"_s, u"outra"_s}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const auto ticket = rodar([&] {
+            apoio::escreverArquivo(repo + u"/notas.txt"_s, QByteArray("mudou por ") + caso.nome + '\n');
+            apoio::git(repo, caso.git);
+        });
+        ASSERT_TRUE(ticket);
+        EXPECT_FALSE(doTurno);
+        EXPECT_TRUE(aguardar(CheckpointsComandos::instance().listar(escopo)).isEmpty());
+    }
+    // Nothing was undone behind the command's back either.
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "mudou por switch\n");
+}
+
+TEST_F(CheckpointsComandosDoTurno, ClosingTheScopeDropsItsWaitingTickets) {
+    const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(aguardar(CheckpointsComandos::instance().antes(u"cmd-1"_s, escopo->turno, repo, snapshot)));
+    ASSERT_TRUE(aguardar(CheckpointsComandos::instance().antes(u"cmd-2"_s, escopo->turno, repo, snapshot)));
+    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 2);
+    EXPECT_EQ(CheckpointsComandos::instance().encerrarEscopo(escopo->turno), escopo);
+    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    // A command ending after its turn captures nothing.
+    aguardar(CheckpointsComandos::instance().finalizarComando(u"cmd-1"_s));
+    EXPECT_FALSE(doTurno);
+}
+
+TEST_F(CheckpointsComandosDoTurno, ARecordIsListedAndRestoredOnceAndItsFileFollows) {
+    ASSERT_TRUE(rodar([&] { comandoComum(); }));
+    const QList<RegistroCheckpointComando> lista = aguardar(CheckpointsComandos::instance().listar(escopo));
+    ASSERT_EQ(lista.size(), 1);
+    const QString id = lista.first().id;
+    EXPECT_EQ(lista.first().checkpoint.id, u"comando-"_s + id);
+    EXPECT_EQ(lista.first().checkpoint.arquivos.size(), 3);
+
+    EXPECT_THROW(
+        {
+            try {
+                aguardar(CheckpointsComandos::instance().restaurar(escopo, QString(64, u'0')));
+            } catch (const ErroDeEstado& e) {
+                EXPECT_EQ(e.mensagem(), u"unknown_command_checkpoint"_s);
+                throw;
+            }
+        },
+        ErroDeEstado);
+
+    const ResultadoDeRestauracao r = aguardar(CheckpointsComandos::instance().restaurar(escopo, id));
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString();
+    EXPECT_EQ(r.restaurados.size(), 3);
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "antes\n");
+    EXPECT_EQ(ler(repo + u"/apagar.txt"_s), "vai sumir\n");
+    EXPECT_FALSE(QFileInfo::exists(repo + u"/novo.txt"_s));
+    const auto gravado = CheckpointDoTurno::deJson(registro(id)["checkpoint"]);
+    ASSERT_TRUE(gravado);
+    EXPECT_EQ(gravado->estado, u"restaurado"_s);
+    for (const ArquivoDoCheckpoint& a : gravado->arquivos)
+        EXPECT_TRUE(a.restaurado) << a.caminho.toStdString();
+    // Restored already: a second restore has nothing left to put back.
+    const ResultadoDeRestauracao deNovo = aguardar(CheckpointsComandos::instance().restaurar(escopo, id));
+    EXPECT_TRUE(deNovo.restaurados.isEmpty());
+    EXPECT_TRUE(deNovo.concluiu());
+}
+
+TEST_F(CheckpointsComandosDoTurno, AFileEditedAgainAfterTheCommandIsAConflictAndNothingIsWritten) {
+    ASSERT_TRUE(rodar([&] { comandoComum(); }));
+    const QString id = aguardar(CheckpointsComandos::instance().listar(escopo)).value(0).id;
+    ASSERT_FALSE(id.isEmpty());
+    apoio::escreverArquivo(repo + u"/notas.txt"_s, "editado pela pessoa\n");
+    const ResultadoDeRestauracao r = aguardar(CheckpointsComandos::instance().restaurar(escopo, id));
+    EXPECT_EQ(r.conflitos, QStringList{repo + u"/notas.txt"_s});
+    EXPECT_TRUE(r.restaurados.isEmpty());
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "editado pela pessoa\n");
+    EXPECT_TRUE(QFileInfo::exists(repo + u"/novo.txt"_s));
+    EXPECT_EQ(CheckpointDoTurno::deJson(registro(id)["checkpoint"])->estado, u"conflito"_s);
+}
+
+TEST_F(CheckpointsComandosDoTurno, ListingPassesOverForeignRecordsAndFailsOnAFileOutsideTheProject) {
+    ASSERT_TRUE(rodar([&] { comandoComum(); }));
+    const QString id = aguardar(CheckpointsComandos::instance().listar(escopo)).value(0).id;
+    ASSERT_FALSE(id.isEmpty());
+    const Json original = registro(id);
+    const QString pasta = CheckpointsComandos::pastaDosRegistros(*escopo);
+    auto copia = [&](QChar digito, const std::function<void(Json&)>& mudar) {
+        Json r = original;
+        const QString outro = QString(64, digito);
+        r["id"] = json::js(outro);
+        r["checkpoint"]["id"] = json::js(u"comando-"_s + outro);
+        mudar(r);
+        apoio::escreverArquivo(QDir(pasta).filePath(outro + u".json"_s), json::bytes(r));
+    };
+    // Each of these is passed over: the listing still holds the one real record.
+    copia(u'1', [](Json& r) { r["extra"] = 1; });
+    copia(u'2', [](Json& r) { r["estado"] = "sem_delta_publico"; });
+    copia(u'3', [](Json& r) { r["conta"] = "outra"; });
+    copia(u'4', [](Json& r) { r["v"] = 2; });
+    copia(u'5', [](Json& r) { r["ponto"] = Json::object(); });
+    apoio::escreverArquivo(QDir(pasta).filePath(QString(64, u'6') + u".json"_s), "{quebrado");
+    apoio::escreverArquivo(QDir(pasta).filePath(u"nome-livre.json"_s), json::bytes(original));
+    QList<RegistroCheckpointComando> lista = aguardar(CheckpointsComandos::instance().listar(escopo));
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_EQ(lista.first().id, id);
+    EXPECT_THROW(aguardar(CheckpointsComandos::instance().restaurar(escopo, QString(64, u'2'))), ErroDeEstado);
+
+    // A scope whose account is blank lists nothing at all.
+    auto semConta = std::make_shared<EscopoCheckpointComando>(*escopo);
+    semConta->conta = u"  "_s;
+    EXPECT_THROW(aguardar(CheckpointsComandos::instance().listar(semConta)), ErroDeEstado);
+
+    // A captured file outside the project fails the whole listing.
+    copia(u'7', [](Json& r) { r["checkpoint"]["arquivos"][0]["caminho"] = "/etc/passwd"; });
+    try {
+        aguardar(CheckpointsComandos::instance().listar(escopo));
+        ADD_FAILURE() << "listed a record with a file outside the project";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"invalid_command_checkpoint"_s);
+    }
+}
+
+TEST_F(CheckpointsComandosDoTurno, ASessionThatChangedStopsTheRestoreBeforeAnyWrite) {
+    ASSERT_TRUE(rodar([&] { comandoComum(); }));
+    const QString id = aguardar(CheckpointsComandos::instance().listar(escopo)).value(0).id;
+    ASSERT_FALSE(id.isEmpty());
+    sessaoMudou = true;
+    EXPECT_THROW(aguardar(CheckpointsComandos::instance().restaurar(escopo, id)), ErroDeEstado);
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "depois\n");
+    sessaoMudou = false;
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
+    EXPECT_THROW(aguardar(CheckpointsComandos::instance().restaurar(escopo, id)), SemPermissao);
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "depois\n");
+}
+
+} // namespace
