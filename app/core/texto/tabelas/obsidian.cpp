@@ -33,7 +33,6 @@ constexpr Entrada tabela[] = {
      u"Choose the folder of your notes vault. The assistant searches and reads the notes; to write, it asks for your approval.",
      u"Elige la carpeta de tu bóveda de notas. El asistente busca y lee las notas; para escribir, pide tu aprobación.",
      u"ノート保管庫のフォルダーを選んでください。アシスタントはノートを検索して読みます。書き込むときはあなたの承認を求めます。"},
-    {u"Desconectar", u"Disconnect", u"Desconectar", u"接続を解除"},
     {u"Extensão do navegador", u"Browser extension", u"Extensión del navegador", u"ブラウザー拡張機能"},
     {u"A extensão deixa o assistente ler a aba aberta e agir nela. Cada navegador é pareado uma vez.",
      u"The extension lets the assistant read the open tab and act on it. Each browser is paired once.",
