@@ -1,5 +1,8 @@
 #include "main/inicio.h"
 
+#include <QDir>
+#include <QFile>
+
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -23,6 +26,8 @@
 #include "core/diagnostico/log_local.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/ferramentas/ditado.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/integracao_navegador/integracao_navegador.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
@@ -40,6 +45,7 @@
 #include "main/tela_arranque.h"
 #include "main/telas_por_link.h"
 #include "plataforma/gravador_de_audio.h"
+#include "plataforma/pastas.h"
 #include "plataforma/plataforma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/tema.h"
@@ -61,6 +67,28 @@
 namespace inicio {
 
 namespace {
+
+// The browser extension's bridge: the executor's browser tools go through it, and it starts
+// listening without holding the start up.
+void ligarPonteDoNavegador() {
+    Ferramentas& executor = Ferramentas::instance();
+    executor.lerAbaAtiva = [](QString) { return IntegracaoNavegador::instance().lerAbaAtiva(); };
+    executor.agirNoNavegador = [](QString acao, Json campos) {
+        return IntegracaoNavegador::instance().agir(std::move(acao), std::move(campos));
+    };
+    executor.capturarAbaAtiva = []() -> QCoro::Task<std::optional<QString>> {
+        const std::optional<QByteArray> png = co_await IntegracaoNavegador::instance().capturarAbaAtiva();
+        if (!png) co_return std::nullopt;
+        const QString pasta = pastas::noSuporte(QStringLiteral("capturas"));
+        QDir().mkpath(pasta);
+        const QString caminho = pasta + QStringLiteral("/aba-") + QString::number(relogio::agoraMs()) + QStringLiteral(".png");
+        QFile arquivo(caminho);
+        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(*png) != png->size()) co_return std::nullopt;
+        const Json resposta{{"path", json::utf8(caminho)}, {"mime", "image/png"}, {"bytes", png->size()}};
+        co_return QString::fromStdString(json::compacto(resposta));
+    };
+    assincrono::soltar(IntegracaoNavegador::instance().iniciar(), QStringLiteral("[navegador] "));
+}
 
 TemposDoInicio temposDoProcesso;
 
@@ -325,6 +353,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
             assincrono::soltar(AppState::instance().religador().iniciarConexoesAutomaticas(),
                                QStringLiteral("[conexao-automatica] não iniciei: "));
             Compartilhado::instance().iniciar();
+            ligarPonteDoNavegador();
         }
         pedidos_a_pessoa::ligarPermissoes(janela);
         pedidos_a_pessoa::ligarPerguntas(janela);

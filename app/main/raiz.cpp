@@ -5,6 +5,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/avisos/bandeja.h"
 #include "core/base/assincrono.h"
+#include "core/documentos/servidor_previa.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
@@ -108,7 +109,11 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     }
 }
 
-ParlatroDoDid::~ParlatroDoDid() = default;
+ParlatroDoDid::~ParlatroDoDid() {
+    // The preview servers go with the interface: static ones close at once, PHP processes
+    // are told to end (and killed when they do not).
+    assincrono::soltar(ServidorPrevia::instance().encerrar(), u"[previa] "_qs);
+}
 
 QWidget* ParlatroDoDid::_inicio() const {
     if (_config.inicio) return _config.inicio();

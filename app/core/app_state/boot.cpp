@@ -24,6 +24,7 @@
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/hooks_lumora/hooks_lumora.h"
 #include "core/mcp/mcp.h"
+#include "core/obsidian/cofre_obsidian.h"
 #include "core/plugins_lumora/plugins_lumora.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
@@ -171,6 +172,14 @@ QCoro::Task<> AppState::boot() {
         };
     }
     Mcp::instance().acordar();
+    // The note vault's link; its tools answer every "obsidian_" call of the executor.
+    CofreObsidian::instance().carregar();
+    Ferramentas::instance().executarCofreDeNotas = [](Zona zona, QString nome,
+                                                      Json argumentos) -> QCoro::Task<Ferramentas::ResultadoSimples> {
+        const CofreObsidian::Resultado r =
+            co_await CofreObsidian::instance().executar(std::move(zona), std::move(nome), std::move(argumentos));
+        co_return Ferramentas::ResultadoSimples{r.ok, r.rotulo, r.saida};
+    };
 
     _themeMode = s.themeMode();
     provedores().definirProvedores(s.loadProviders());

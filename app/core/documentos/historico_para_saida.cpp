@@ -12,9 +12,10 @@ QList<HistoricoParaSaida::Bloco> HistoricoParaSaida::_blocos(const QString& nome
 }
 
 QString HistoricoParaSaida::markdown(const QString& tituloDoUsuario) const {
-    QString md = u"# "_qs + titulo + u"\n"_qs;
+    // Every section is its heading line, a blank line, its text and a blank line.
+    QString md = u"# "_qs + titulo + u"\n\n"_qs;
     for (const Bloco& b : _blocos(tituloDoUsuario))
-        md += u"\n## "_qs + b.autor + u"\n\n"_qs + b.texto + u"\n"_qs;
+        md += u"## "_qs + b.autor + u"\n\n"_qs + b.texto + u"\n\n"_qs;
     return md;
 }
 

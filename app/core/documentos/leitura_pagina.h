@@ -27,9 +27,11 @@ namespace leitura_pagina {
 inline constexpr qint64 kMaiorCorpo = 2'097'152;
 inline constexpr qsizetype kMaiorTexto = 60'000;
 
-// The body as UTF-8 text (malformed bytes replaced); stops reading and throws
-// FalhaLeituraPagina as soon as more than kMaiorCorpo bytes arrived.
+// The body as text in the character set its content type names (UTF-8 when it names none
+// this system knows, malformed bytes replaced); stops reading and throws FalhaLeituraPagina
+// as soon as more than kMaiorCorpo bytes arrived.
 QCoro::Task<QString> _corpo(transport::RespostaHttp& resposta);
+QString textoDoCorpo(const QByteArray& bytes, const QByteArray& tipoDeConteudo);
 // Readable text of an HTML or plain page: scripts, styles and comments out, block ends as
 // line breaks, tags out, common entities decoded, blanks collapsed, trimmed, cut after
 // kMaiorTexto characters with a notice.

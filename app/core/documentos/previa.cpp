@@ -1,54 +1,173 @@
 #include "core/documentos/previa.h"
 
+#include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/documentos/servidor_previa.h"
+#include "core/projetos/projeto.h"
+#include "data/store.h"
+#include "plataforma/abrir_externo.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <algorithm>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-constexpr qint64 umDiaMs = 24LL * 60 * 60 * 1000;
+
+const QStringList& extensoesVisiveis() {
+    static const QStringList e = {u"html"_s, u"htm"_s, u"xhtml"_s, u"svg"_s, u"php"_s, u"phtml"_s};
+    return e;
 }
 
+bool web(const QUrl& u) {
+    const QString esquema = u.scheme().toLower();
+    return (esquema == u"http"_s || esquema == u"https"_s) && !u.host().isEmpty();
+}
+
+} // namespace
+
 bool Previa::ehArquivoVisivel(const QString& caminho) {
-    const QString nome = QFileInfo(caminho).fileName();
+    QString nome = caminho.trimmed().toLower();
+    nome = nome.mid(std::max(nome.lastIndexOf(u'/'), nome.lastIndexOf(u'\\')) + 1);
     const qsizetype ponto = nome.lastIndexOf(u'.');
     if (ponto < 0) return false;
-    static const QStringList paginas = {QStringLiteral("html"),  QStringLiteral("htm"),
-                                        QStringLiteral("xhtml"), QStringLiteral("svg"),
-                                        QStringLiteral("php"),   QStringLiteral("phtml")};
-    return paginas.contains(nome.mid(ponto + 1).toLower());
+    return extensoesVisiveis().contains(nome.mid(ponto + 1));
 }
 
 bool Previa::ehVisivel(const QString& linguagem, const QString& codigo) {
-    static const QStringList linguagens = {u"html"_qs, u"htm"_qs, u"xhtml"_qs,
-                                           u"svg"_qs,  u"php"_qs, u"phtml"_qs};
-    if (linguagens.contains(linguagem.trimmed().toLower())) return true;
+    if (extensoesVisiveis().contains(linguagem.trimmed().toLower())) return true;
     qsizetype i = 0;
-    while (i < codigo.size() && codigo.at(i).isSpace())
-        ++i;
+    while (i < codigo.size() && codigo.at(i).isSpace()) ++i;
     const QString inicio = codigo.mid(i, 16).toLower();
-    return inicio.startsWith(u"<!doctype html"_qs) || inicio.startsWith(u"<html"_qs) ||
-           inicio.startsWith(u"<svg"_qs);
+    return inicio.startsWith(u"<!doctype html"_s) || inicio.startsWith(u"<html"_s) || inicio.startsWith(u"<svg"_s);
+}
+
+QString Previa::nomeDoDestino(DestinoPrevia destino) {
+    switch (destino) {
+    case DestinoPrevia::lumora: return u"lumora"_s;
+    case DestinoPrevia::navegadorPadrao: return u"navegadorPadrao"_s;
+    case DestinoPrevia::edge: return u"edge"_s;
+    case DestinoPrevia::chrome: return u"chrome"_s;
+    }
+    return u"lumora"_s;
+}
+
+DestinoPrevia Previa::destinoPadrao() {
+    const QString nome = Store::instance().destinoPrevia();
+    for (DestinoPrevia d : {DestinoPrevia::lumora, DestinoPrevia::navegadorPadrao, DestinoPrevia::edge, DestinoPrevia::chrome})
+        if (nomeDoDestino(d) == nome) return d;
+    return DestinoPrevia::lumora;
+}
+
+QCoro::Task<> Previa::definirDestinoPadrao(DestinoPrevia destino) {
+    co_await Store::instance().setDestinoPrevia(nomeDoDestino(destino));
 }
 
 QString Previa::gravar(const QString& codigo, const QString& extensao) {
-    const QString pasta = pastas::noSuporte(u"previas"_qs);
+    const QString pasta = pastas::noSuporte(u"previas"_s);
     if (!QDir().mkpath(pasta)) throw std::runtime_error("sem a pasta das prévias");
+    try {
+        QFileInfoList arquivos = QDir(pasta).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        if (arquivos.size() > kPreviasGuardadas) {
+            std::sort(arquivos.begin(), arquivos.end(),
+                      [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
+            for (qsizetype i = kPreviasGuardadas; i < arquivos.size(); ++i) QFile::remove(arquivos.at(i).absoluteFilePath());
+        }
+    } catch (const std::exception& e) {
+        depuracao::escrever(u"[previa] nao limpei a pasta: "_s + QString::fromUtf8(e.what()));
+    }
     const qint64 agora = relogio::agoraMs();
-    const QFileInfoList antigas = QDir(pasta).entryInfoList({u"previa-*"_qs}, QDir::Files);
-    for (const QFileInfo& f : antigas)
-        if (agora - f.lastModified().toMSecsSinceEpoch() > umDiaMs) QFile::remove(f.absoluteFilePath());
-    QString caminho = pasta + u"/previa-"_qs + QString::number(agora) + u'.' + extensao;
+    QString caminho = pasta + u"/previa-"_s + QString::number(agora) + u'.' + extensao;
     // Two previews in the same millisecond get their own files.
     for (int n = 1; QFileInfo::exists(caminho); ++n)
-        caminho =
-            pasta + u"/previa-"_qs + QString::number(agora) + u'-' + QString::number(n) + u'.' + extensao;
+        caminho = pasta + u"/previa-"_s + QString::number(agora) + u'-' + QString::number(n) + u'.' + extensao;
     QFile arquivo(caminho);
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(codigo.toUtf8()) < 0)
         throw std::runtime_error(arquivo.errorString().toStdString());
     return caminho;
 }
 
+QString Previa::raizDoArquivo(const QString& arquivo) {
+    const QString abs = QDir::cleanPath(QFileInfo(arquivo).absoluteFilePath());
+    QList<Projeto> candidatos;
+    if (const auto atual = Projetos::instance().atual()) candidatos << *atual;
+    candidatos << Projetos::instance().recentes() << Projetos::instance().conhecidos();
+    QString melhor;
+    for (const Projeto& p : candidatos) {
+        if (p.remoto() || p.naRede() || p.caminho.isEmpty()) continue;
+        const QString pasta = QDir::cleanPath(QFileInfo(p.caminho).absoluteFilePath());
+        if ((abs == pasta || abs.startsWith(pasta + u'/')) && pasta.size() > melhor.size()) melhor = pasta;
+    }
+    return melhor.isEmpty() ? QFileInfo(abs).absolutePath() : melhor;
+}
+
+QCoro::Task<QUrl> Previa::enderecoLocal(QString arquivo) {
+    const QString raiz = raizDoArquivo(arquivo);
+    const ServidorPrevia::Aberta aberta = co_await ServidorPrevia::instance().abrir(arquivo, raiz);
+    co_return aberta.url;
+}
+
+std::optional<QString> Previa::arquivoAusente(const QUrl& endereco, const std::optional<QString>& local) {
+    std::optional<QString> caminho = local;
+    if (!caminho && endereco.isLocalFile()) {
+        const QString p = endereco.toLocalFile();
+        if (p.isEmpty()) return endereco.toString();
+        caminho = p;
+    }
+    if (caminho && !caminho->trimmed().isEmpty()) {
+        if (!QFileInfo::exists(*caminho)) return *caminho;
+        return std::nullopt;
+    }
+    if (endereco.toString().trimmed().isEmpty()) return u"(vazio)"_s;
+    return std::nullopt;
+}
+
+std::function<bool(QString, QStringList, QUrl)>& Previa::abridor() {
+    static std::function<bool(QString, QStringList, QUrl)> f = [](QString programa, QStringList argumentos, QUrl url) {
+        if (programa.isEmpty()) return abrir_externo::abrir(url);
+        return QProcess::startDetached(programa, argumentos);
+    };
+    return f;
+}
+
+QCoro::Task<bool> Previa::abrirUriFora(QUrl endereco, std::optional<QString> local) {
+    co_return co_await abrirUriFora(std::move(endereco), std::move(local), false, false);
+}
+
+QCoro::Task<bool> Previa::abrirUriFora(QUrl endereco, std::optional<QString> local, bool preferirChrome,
+                                       bool preferirEdge) {
+    try {
+        if (endereco.scheme() == u"file"_s && !endereco.host().isEmpty()) co_return false;
+        if (arquivoAusente(endereco, local)) co_return false;
+        if (endereco.scheme() == u"file"_s) {
+            const QString caminho = local ? *local : endereco.toLocalFile();
+            endereco = co_await enderecoLocal(caminho);
+        }
+        if (!web(endereco)) co_return false;
+        if (!preferirChrome && !preferirEdge) co_return abridor()(QString(), {}, endereco);
+        const QString id = preferirEdge ? u"edge"_s : u"chrome"_s;
+        for (const NavegadorInstalado& n : navegadoresInstalados())
+            if (n.id == id) co_return abrirCom(endereco, n);
+        co_return false;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+bool Previa::abrirCom(const QUrl& endereco, const NavegadorInstalado& navegador) {
+    if (!web(endereco) || navegador.executavel.isEmpty()) return false;
+    try {
+        return abridor()(navegador.executavel, {endereco.toString(QUrl::FullyEncoded)}, endereco);
+    } catch (...) {
+        return false;
+    }
+}
+
+QList<NavegadorInstalado> Previa::navegadoresInstalados() {
+    return navegadores_instalados::detectarNavegadoresDesktop();
+}

@@ -89,7 +89,9 @@ QCoro::Task<std::optional<PreviaDeLink>> PreviasDeLink::_buscarAgora(QString end
     try {
         app_state::ContaDeSync* conta = app_state::contaDeSync();
         if (!conta) co_return std::nullopt;
-        const auto perfil = conta->syncProvider();
+        // The house models' profile first, the account-sync one otherwise.
+        auto perfil = conta->provedorDaCasa();
+        if (!perfil) perfil = conta->syncProvider();
         if (!perfil) co_return std::nullopt;
         const QString id = perfil->id;
         const QString chave = co_await conta->keyOf(id);

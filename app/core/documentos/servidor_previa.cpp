@@ -1,13 +1,27 @@
 #include "core/documentos/servidor_previa.h"
 
-#include "core/documentos/documentos.h"
+#include "core/base/cifra.h"
+#include "core/base/relogio.h"
 #include "core/rede/servidor_http.h"
 
+#include <QCoroFuture>
+#include <QCoroProcess>
+#include <QCoroAbstractSocket>
+#include <QCoroIODevice>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QUuid>
+#include <QFuture>
+#include <QMessageAuthenticationCode>
+#include <QPointer>
+#include <QProcess>
+#include <QPromise>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -18,37 +32,92 @@ std::unique_ptr<ServidorPrevia>& instanciaAtual() {
     return s;
 }
 
-bool dentro(const QString& raiz, const QString& caminho) {
-    return caminho == raiz || caminho.startsWith(raiz + u'/');
+QUrl enderecoDe(quint16 porta, const QString& token, const QString& relativo) {
+    QString caminho = u'/' + token;
+    for (const QString& s : relativo.split(u'/', Qt::SkipEmptyParts))
+        caminho += u'/' + QString::fromLatin1(QUrl::toPercentEncoding(s));
+    if (relativo.isEmpty()) caminho += u'/';
+    QUrl url;
+    url.setScheme(u"http"_s);
+    url.setHost(u"127.0.0.1"_s);
+    url.setPort(porta);
+    url.setPath(caminho, QUrl::StrictMode);
+    return url;
 }
 
-// Every file under the root, by its path after the server's secret prefix (other users of
-// this computer reach loopback too); a path that leaves the root (through "..", or a link)
-// is not found.
-void servir(const QString& raiz, const QString& prefixo, const servidor_http::Pedido& pedido,
-            servidor_http::Resposta* resposta) {
-    if (pedido.metodo != "GET" && pedido.metodo != "HEAD") {
-        resposta->responder(405, "", "text/plain");
-        return;
-    }
-    if (!pedido.caminho.startsWith(prefixo)) {
-        resposta->responder(404, "Not found", "text/plain; charset=utf-8");
-        return;
-    }
-    QString relativo = QDir::cleanPath(pedido.caminho.mid(prefixo.size() - 1));
-    if (relativo.endsWith(u'/') || relativo.isEmpty()) relativo += u"index.html"_s;
-    const QString real = QFileInfo(QDir::cleanPath(raiz + u'/' + relativo)).canonicalFilePath();
-    QFile arquivo(real);
-    if (real.isEmpty() || !dentro(raiz, real) || !QFileInfo(real).isFile() ||
-        !arquivo.open(QIODevice::ReadOnly)) {
-        resposta->responder(404, "Not found", "text/plain; charset=utf-8");
-        return;
-    }
-    resposta->definirCabecalho("Cache-Control", "no-store");
-    resposta->responder(200, arquivo.readAll(), Documentos::mimeDe(real).toUtf8());
+// Some segment names a dot file or dot folder (".env", ".git/config").
+bool temSegmentoOculto(const QString& relativo) {
+    for (const QString& s : relativo.split(u'/', Qt::SkipEmptyParts))
+        if (s.startsWith(u'.')) return true;
+    return false;
 }
+
+QByteArray valorDoCookie(const QByteArray& cabecalho, const QByteArray& nome) {
+    for (const QByteArray& parte : cabecalho.split(';')) {
+        const QByteArray p = parte.trimmed();
+        const qsizetype igual = p.indexOf('=');
+        if (igual > 0 && p.left(igual).trimmed() == nome) return p.mid(igual + 1).trimmed();
+    }
+    return {};
+}
+
+// Streams one file into a reply, a piece at a time while the network takes it.
+class Fluxo : public QObject {
+public:
+    Fluxo(servidor_http::Resposta* resposta, const QString& caminho) : QObject(resposta), _resposta(resposta) {
+        _arquivo.setFileName(caminho);
+    }
+    bool iniciar(const QByteArray& tipo) {
+        if (!_arquivo.open(QIODevice::ReadOnly)) return false;
+        _resposta->iniciarCorpo(200, _arquivo.size(), tipo);
+        QObject::connect(_resposta, &servidor_http::Resposta::enviou, this, [this] { _encher(); });
+        _encher();
+        return true;
+    }
+
+private:
+    void _encher() {
+        if (!_resposta || _resposta->encerrada()) return;
+        while (_resposta->pendentes() < 512 * 1024) {
+            const QByteArray pedaco = _arquivo.read(64 * 1024);
+            if (pedaco.isEmpty()) {
+                _resposta->terminar();
+                return;
+            }
+            _resposta->escrever(pedaco);
+        }
+    }
+    QPointer<servidor_http::Resposta> _resposta;
+    QFile _arquivo;
+};
 
 } // namespace
+
+struct ServidorPrevia::Estatico {
+    QString raiz;
+    servidor_http::ServidorHttp http;
+    QString token;
+    QString cookie;
+    QHash<QString, QString> sobreposicoes;
+};
+
+struct ServidorPrevia::Php {
+    quint16 porta = 0;
+    std::unique_ptr<QProcess> processo;
+    QString token;
+    // The proof the probe asks for: only the process started here knows it.
+    QByteArray sinal;
+    // The router's private folder (0700) and the script inside it.
+    QString pasta;
+    QString roteador;
+};
+
+struct ServidorPrevia::Inicio {
+    QPromise<void> promessa;
+    QFuture<void> futuro;
+    std::shared_ptr<Php> php;
+    std::exception_ptr erro;
+};
 
 ServidorPrevia& ServidorPrevia::instance() {
     auto& s = instanciaAtual();
@@ -60,46 +129,413 @@ void ServidorPrevia::reiniciarParaTeste() {
     instanciaAtual().reset(new ServidorPrevia);
 }
 
-struct ServidorPrevia::Servidor {
-    servidor_http::ServidorHttp http;
-    QString prefixo;
-};
+ServidorPrevia::~ServidorPrevia() {
+    // A process left running would outlive the application: end it now.
+    for (const auto& php : std::as_const(_phps)) {
+        if (php->processo && php->processo->state() != QProcess::NotRunning) {
+            php->processo->kill();
+            php->processo->waitForFinished(2'000);
+        }
+        QFile::remove(php->roteador);
+        QDir().rmdir(php->pasta);
+    }
+}
 
-ServidorPrevia::~ServidorPrevia() = default;
+QString ServidorPrevia::_novoSegredo() {
+    return QString::fromLatin1(cifra::aleatorios(12).toHex());
+}
+
+QString ServidorPrevia::_nomeCookie(quint16 porta) {
+    return u"lumora_preview_"_s + QString::number(porta);
+}
+
+bool ServidorPrevia::_dentroDaRaiz(const QString& raiz, const QString& caminho) {
+    const QString r = QFileInfo(raiz).canonicalFilePath();
+    const QString c = QFileInfo(caminho).canonicalFilePath();
+    if (r.isEmpty() || c.isEmpty()) return false;
+    return c == r || c.startsWith(r.endsWith(u'/') ? r : r + u'/');
+}
+
+QString ServidorPrevia::_mime(const QString& caminho) {
+    const QString e = QFileInfo(caminho).suffix().toLower();
+    if (e == u"html" || e == u"htm" || e == u"xhtml") return u"text/html; charset=utf-8"_s;
+    if (e == u"css") return u"text/css; charset=utf-8"_s;
+    if (e == u"js" || e == u"mjs") return u"text/javascript; charset=utf-8"_s;
+    if (e == u"json") return u"application/json; charset=utf-8"_s;
+    if (e == u"svg") return u"image/svg+xml"_s;
+    if (e == u"png") return u"image/png"_s;
+    if (e == u"jpg" || e == u"jpeg") return u"image/jpeg"_s;
+    if (e == u"gif") return u"image/gif"_s;
+    if (e == u"webp") return u"image/webp"_s;
+    if (e == u"ico") return u"image/x-icon"_s;
+    if (e == u"wasm") return u"application/wasm"_s;
+    return u"application/octet-stream"_s;
+}
+
+namespace {
+
+void atenderEstatico(const QString& raiz, const QString& token, const QString& cookie,
+                     const QHash<QString, QString>& sobreposicoes, const servidor_http::Pedido& pedido,
+                     servidor_http::Resposta* resposta) {
+    // The raw target, split into segments before decoding: "%2F" inside a segment stays in it.
+    QByteArray alvo = pedido.alvo;
+    if (const qsizetype q = alvo.indexOf('?'); q >= 0) alvo.truncate(q);
+    if (const qsizetype h = alvo.indexOf('#'); h >= 0) alvo.truncate(h);
+    QStringList segmentos;
+    for (const QByteArray& s : alvo.split('/'))
+        if (!s.isEmpty()) segmentos << QString::fromUtf8(QByteArray::fromPercentEncoding(s));
+    const QByteArray tokenBytes = token.toLatin1();
+    const bool noCaminho = !segmentos.isEmpty() &&
+                           servidor_previa::iguaisEmTempoConstante(segmentos.first().toUtf8(), tokenBytes);
+    const bool noCookie = servidor_previa::iguaisEmTempoConstante(
+        valorDoCookie(pedido.cabecalho("Cookie"), cookie.toLatin1()), tokenBytes);
+    if (!noCaminho && !noCookie) {
+        resposta->responder(404, "", "text/plain; charset=utf-8");
+        return;
+    }
+    resposta->definirCabecalho("Set-Cookie", cookie.toLatin1() + '=' + tokenBytes + "; Path=/; HttpOnly; SameSite=Strict");
+    resposta->definirCabecalho("Cache-Control", "no-store");
+    if (pedido.metodo != "GET" && pedido.metodo != "HEAD") {
+        resposta->responder(405, "", "text/plain; charset=utf-8");
+        return;
+    }
+    if (noCaminho) segmentos.removeFirst();
+    const QString relativo = segmentos.isEmpty() ? u"index.html"_s : segmentos.join(u'/');
+    QString alvoAbs = QDir::cleanPath(raiz + u'/' + relativo);
+    const bool dentroLexico = alvoAbs == raiz || alvoAbs.startsWith(raiz + u'/');
+    if (!dentroLexico || (QFileInfo::exists(alvoAbs) && !ServidorPrevia::_dentroDaRaiz(raiz, alvoAbs))) {
+        resposta->responder(403, "", "text/plain; charset=utf-8");
+        return;
+    }
+    if (QFileInfo(alvoAbs).isDir()) alvoAbs += u"/index.html"_s;
+    if (QFileInfo::exists(alvoAbs)) {
+        if (!ServidorPrevia::_dentroDaRaiz(raiz, alvoAbs)) {
+            resposta->responder(403, "", "text/plain; charset=utf-8");
+            return;
+        }
+        alvoAbs = QFileInfo(alvoAbs).canonicalFilePath();
+    }
+    // The project's hidden files (".env", ".git/…") are never served.
+    if (temSegmentoOculto(alvoAbs.mid(raiz.size()))) {
+        resposta->responder(404, "", "text/plain; charset=utf-8");
+        return;
+    }
+    const QByteArray tipo = ServidorPrevia::_mime(alvoAbs).toLatin1();
+    if (const auto it = sobreposicoes.constFind(alvoAbs); it != sobreposicoes.constEnd()) {
+        resposta->responder(200, pedido.metodo == "HEAD" ? QByteArray() : it->toUtf8(), tipo);
+        return;
+    }
+    if (!QFileInfo(alvoAbs).isFile()) {
+        resposta->responder(404, "", "text/plain; charset=utf-8");
+        return;
+    }
+    if (pedido.metodo == "HEAD") {
+        resposta->responder(200, "", tipo);
+        return;
+    }
+    auto* fluxo = new Fluxo(resposta, alvoAbs);
+    if (!fluxo->iniciar(tipo)) {
+        delete fluxo;
+        if (!resposta->iniciada()) resposta->responder(500, "", "text/plain; charset=utf-8");
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<ServidorPrevia::Estatico>> ServidorPrevia::_servidorEstatico(QString raiz) {
+    if (auto s = _estaticos.value(raiz)) co_return s;
+    // Listening is immediate: no start is ever pending.
+    auto s = std::make_shared<Estatico>();
+    s->raiz = raiz;
+    if (!s->http.ouvir(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("o servidor local de prévia não conseguiu ouvir em 127.0.0.1");
+    s->token = _novoSegredo();
+    s->cookie = _nomeCookie(s->http.porta());
+    Estatico* cru = s.get();
+    s->http.rotaPadrao([cru](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+        try {
+            atenderEstatico(cru->raiz, cru->token, cru->cookie, cru->sobreposicoes, p, r);
+        } catch (...) {
+            if (!r->iniciada()) r->responder(500, "", "text/plain; charset=utf-8");
+        }
+    });
+    _estaticos.insert(raiz, s);
+    co_return s;
+}
 
 QCoro::Task<ServidorPrevia::Aberta> ServidorPrevia::abrir(QString arquivo, QString raiz) {
-    const QString raizReal = QFileInfo(raiz).canonicalFilePath();
-    if (raizReal.isEmpty() || !QFileInfo(raizReal).isDir()) throw FalhaServidorPrevia(u"raiz_inexistente"_s);
-    const QString real = QFileInfo(arquivo).canonicalFilePath();
-    if (real.isEmpty() || !QFileInfo(real).isFile()) throw FalhaServidorPrevia(u"arquivo_inexistente"_s);
-    if (!dentro(raizReal, real)) throw FalhaServidorPrevia(u"arquivo_fora_do_projeto"_s);
+    std::optional<QString> nenhum;
+    co_return co_await abrir(std::move(arquivo), std::move(raiz), std::move(nenhum));
+}
+
+QCoro::Task<ServidorPrevia::Aberta> ServidorPrevia::abrir(QString arquivo, QString raiz,
+                                                          std::optional<QString> conteudoAtual) {
+    const QString raizAbs = QDir::cleanPath(QFileInfo(raiz).absoluteFilePath());
+    if (!QFileInfo(raizAbs).isDir()) throw FalhaServidorPrevia(u"raiz_inexistente"_s);
+    const QString raizReal = QFileInfo(raizAbs).canonicalFilePath();
+    const QString arquivoAbs = QDir::cleanPath(QFileInfo(arquivo).absoluteFilePath());
+    if (!QFileInfo(arquivoAbs).isFile()) throw FalhaServidorPrevia(u"arquivo_inexistente"_s);
+    const QString real = QFileInfo(arquivoAbs).canonicalFilePath();
+    if (!_dentroDaRaiz(raizReal, real)) throw FalhaServidorPrevia(u"arquivo_fora_do_projeto"_s);
+    const QString relativo = real.mid(raizReal.size() + 1);
     const QString extensao = QFileInfo(real).suffix().toLower();
-    if (extensao == u"php"_s || extensao == u"phtml"_s) {
-        // Only static files are served here; PHP pages need an interpreter of their own.
-        throw FalhaServidorPrevia(QStandardPaths::findExecutable(u"php"_s).isEmpty() ? u"php_nao_instalado"_s
-                                                                                     : u"php_nao_iniciou"_s);
+    if (extensao != u"php"_s && extensao != u"phtml"_s) {
+        const auto s = co_await _servidorEstatico(raizReal);
+        if (conteudoAtual) s->sobreposicoes.insert(real, *conteudoAtual);
+        else s->sobreposicoes.remove(real);
+        co_return Aberta{enderecoDe(s->http.porta(), s->token, relativo)};
     }
-    auto servidor = _servidores.value(raizReal);
-    if (!servidor) {
-        servidor = std::make_shared<Servidor>();
-        servidor->prefixo = u'/' + QUuid::createUuid().toString(QUuid::Id128) + u'/';
-        servidor->http.rotaPadrao([raizReal, prefixo = servidor->prefixo](const servidor_http::Pedido& p,
-                                                                          servidor_http::Resposta* r) {
-            servir(raizReal, prefixo, p, r);
-        });
-        if (!servidor->http.ouvir(QHostAddress::LocalHost, 0))
-            throw FalhaServidorPrevia(u"servidor_nao_iniciou"_s);
-        _servidores.insert(raizReal, servidor);
+    if (conteudoAtual) throw FalhaServidorPrevia(u"php_nao_salvo"_s);
+    const auto php = co_await _servidorPhp(raizReal);
+    co_return Aberta{enderecoDe(php->porta, php->token, relativo)};
+}
+
+QCoro::Task<std::shared_ptr<ServidorPrevia::Php>> ServidorPrevia::_servidorPhp(QString raiz) {
+    if (const auto pendente = _phpsIniciando.value(raiz)) {
+        QFuture<void> futuro = pendente->futuro;
+        co_await futuro;
+        if (pendente->erro) std::rethrow_exception(pendente->erro);
+        co_return pendente->php;
     }
-    QUrl url;
-    url.setScheme(u"http"_s);
-    url.setHost(u"127.0.0.1"_s);
-    url.setPort(servidor->http.porta());
-    url.setPath(servidor->prefixo + real.mid(raizReal.size() + 1));
-    co_return Aberta{url};
+    auto inicio = std::make_shared<Inicio>();
+    inicio->futuro = inicio->promessa.future();
+    inicio->promessa.start();
+    _phpsIniciando.insert(raiz, inicio);
+    try {
+        inicio->php = co_await _criarOuReusarServidorPhp(raiz);
+    } catch (...) {
+        inicio->erro = std::current_exception();
+    }
+    if (_phpsIniciando.value(raiz) == inicio) _phpsIniciando.remove(raiz);
+    inicio->promessa.finish();
+    if (inicio->erro) std::rethrow_exception(inicio->erro);
+    co_return inicio->php;
+}
+
+QCoro::Task<std::optional<QString>> ServidorPrevia::_localizarPhp() {
+    QProcess which;
+    which.setProgram(u"which"_s);
+    which.setArguments({programaPhp});
+    which.setProcessChannelMode(QProcess::SeparateChannels);
+    try {
+        auto espera = qCoro(which);
+        const bool iniciou = co_await espera.start(QIODevice::ReadOnly, std::chrono::milliseconds(10'000));
+        if (!iniciou) co_return std::nullopt;
+        co_await espera.waitForFinished(std::chrono::milliseconds(10'000));
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (which.exitStatus() != QProcess::NormalExit || which.exitCode() != 0) co_return std::nullopt;
+    for (const QString& linha : QString::fromUtf8(which.readAllStandardOutput()).split(u'\n'))
+        if (!linha.trimmed().isEmpty()) co_return linha.trimmed();
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> ServidorPrevia::_portaAtiva(std::shared_ptr<Php> php) {
+    // Not only that something listens on the port: that it is the process started here. The
+    // port was free when picked, but another program could have taken it before PHP did.
+    QTcpSocket s;
+    const QByteArray desafio = cifra::aleatorios(16).toHex();
+    const QHostAddress local(QHostAddress::LocalHost);
+    auto socket = qCoro(s);
+    const bool ligou = co_await socket.connectToHost(local, php->porta, QIODevice::ReadWrite, std::chrono::milliseconds(250));
+    if (!ligou) co_return false;
+    const QByteArray pedido = "GET /.lumora-ping?n=" + desafio + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    s.write(pedido);
+    QByteArray resposta;
+    for (int i = 0; i < 20 && resposta.size() < 16 * 1024; ++i) {
+        const QByteArray pedaco = co_await socket.readAll(std::chrono::milliseconds(250));
+        if (pedaco.isEmpty() && s.state() != QAbstractSocket::ConnectedState) break;
+        resposta += pedaco;
+        if (s.state() != QAbstractSocket::ConnectedState) break;
+    }
+    s.abort();
+    const QByteArray esperado = QMessageAuthenticationCode::hash(desafio, php->sinal, QCryptographicHash::Sha256).toHex();
+    const qsizetype corpo = resposta.indexOf("\r\n\r\n");
+    co_return corpo >= 0 && servidor_previa::iguaisEmTempoConstante(resposta.mid(corpo + 4).trimmed(), esperado);
+}
+
+QCoro::Task<> ServidorPrevia::_pararPhp(std::shared_ptr<Php> php) {
+    if (php->processo && php->processo->state() != QProcess::NotRunning) {
+        php->processo->terminate();
+        auto espera = qCoro(*php->processo);
+        const bool acabou = co_await espera.waitForFinished(std::chrono::milliseconds(2'000));
+        if (!acabou) {
+            php->processo->kill();
+            co_await espera.waitForFinished(std::chrono::milliseconds(2'000));
+        }
+    }
+    QFile::remove(php->roteador);
+    QDir().rmdir(php->pasta);
+}
+
+QCoro::Task<std::shared_ptr<ServidorPrevia::Php>> ServidorPrevia::_criarOuReusarServidorPhp(QString raiz) {
+    if (const auto atual = _phps.value(raiz)) {
+        if (co_await _portaAtiva(atual)) co_return atual;
+        _phps.remove(raiz);
+        co_await _pararPhp(atual);
+    }
+    const std::optional<QString> programa = co_await _localizarPhp();
+    if (!programa) throw FalhaServidorPrevia(u"php_nao_instalado"_s);
+
+    auto php = std::make_shared<Php>();
+    php->token = _novoSegredo();
+    php->sinal = cifra::aleatorios(24).toHex();
+    // The router lives in a folder only this user can enter: no other user of the computer
+    // can swap it before PHP reads it.
+    QByteArray modelo = QFile::encodeName(QDir::tempPath() + u"/lumora-preview-XXXXXX"_s);
+    if (!::mkdtemp(modelo.data())) throw std::runtime_error("não consegui criar a pasta do roteador da prévia");
+    ::chmod(modelo.constData(), 0700);
+    php->pasta = QFile::decodeName(modelo);
+    php->roteador = php->pasta + u"/lumora-preview-"_s + _novoSegredo() + u".php"_s;
+    {
+        QFile f(php->roteador);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(_textoDoRoteador().toUtf8()) < 0 ||
+            !f.flush()) {
+            f.close();
+            QFile::remove(php->roteador);
+            QDir().rmdir(php->pasta);
+            throw std::runtime_error("não consegui gravar o roteador da prévia");
+        }
+    }
+    {
+        QTcpServer escolha;
+        if (!escolha.listen(QHostAddress::LocalHost, 0)) {
+            QFile::remove(php->roteador);
+            QDir().rmdir(php->pasta);
+            throw std::runtime_error("não consegui escolher uma porta para a prévia PHP");
+        }
+        php->porta = escolha.serverPort();
+    }
+    php->processo = std::make_unique<QProcess>();
+    QProcess& p = *php->processo;
+    p.setProgram(*programa);
+    p.setArguments({u"-S"_s, u"127.0.0.1:"_s + QString::number(php->porta), u"-t"_s, raiz, php->roteador});
+    p.setWorkingDirectory(raiz);
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(u"LUMORA_PREVIEW_TOKEN"_s, php->token);
+    ambiente.insert(u"LUMORA_PREVIEW_COOKIE"_s, _nomeCookie(php->porta));
+    ambiente.insert(u"LUMORA_PREVIEW_ROOT"_s, raiz);
+    ambiente.insert(u"LUMORA_PREVIEW_PING"_s, QString::fromLatin1(php->sinal));
+    p.setProcessEnvironment(ambiente);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&p, &QProcess::readyRead, &p, [&p] { p.readAll(); });
+    p.start();
+    if (!p.waitForStarted(5'000)) {
+        const QString erro = p.errorString();
+        QFile::remove(php->roteador);
+        QDir().rmdir(php->pasta);
+        throw std::runtime_error(erro.toStdString());
+    }
+    _phps.insert(raiz, php);
+    for (int i = 0; i < 30; ++i) {
+        if (co_await _portaAtiva(php)) co_return php;
+        if (p.state() == QProcess::NotRunning) break;
+        co_await relogio::esperar(100);
+    }
+    if (_phps.value(raiz) == php) _phps.remove(raiz);
+    co_await _pararPhp(php);
+    throw FalhaServidorPrevia(u"php_nao_iniciou"_s);
+}
+
+QCoro::Task<> ServidorPrevia::encerrar() {
+    const auto pendentes = _phpsIniciando.values();
+    for (const auto& pendente : pendentes) {
+        QFuture<void> futuro = pendente->futuro;
+        co_await futuro;
+    }
+    _phpsIniciando.clear();
+    const auto estaticos = std::exchange(_estaticos, {});
+    for (const auto& s : estaticos) s->http.fechar();
+    const auto phps = std::exchange(_phps, {});
+    for (const auto& php : phps) co_await _pararPhp(php);
+}
+
+QList<qint64> ServidorPrevia::_processosPhp() const {
+    QList<qint64> ids;
+    for (const auto& php : _phps)
+        if (php->processo && php->processo->state() != QProcess::NotRunning) ids << php->processo->processId();
+    return ids;
+}
+
+QStringList ServidorPrevia::_roteadores() const {
+    QStringList r;
+    for (const auto& php : _phps) r << php->roteador;
+    return r;
+}
+
+QString ServidorPrevia::_textoDoRoteador() {
+    return uR"php(<?php
+// Router of a local preview: only requests that carry the session's token are served, and
+// only regular files inside the root.
+$token = (string) getenv('LUMORA_PREVIEW_TOKEN');
+$cookie = (string) getenv('LUMORA_PREVIEW_COOKIE');
+$sinal = (string) getenv('LUMORA_PREVIEW_PING');
+$raiz = realpath((string) getenv('LUMORA_PREVIEW_ROOT'));
+$uri = $_SERVER['REQUEST_URI'] ?? '/';
+$caminho = rawurldecode((string) (parse_url($uri, PHP_URL_PATH) ?? '/'));
+if ($caminho === '') $caminho = '/';
+if ($sinal !== '' && $caminho === '/.lumora-ping') {
+    header('Content-Type: text/plain');
+    echo hash_hmac('sha256', (string) ($_GET['n'] ?? ''), $sinal);
+    exit;
+}
+$prefixo = $token !== '' && ($caminho === '/' . $token || str_starts_with($caminho, '/' . $token . '/'));
+$autorizado = $prefixo || ($token !== '' && hash_equals($token, (string) ($_COOKIE[$cookie] ?? '')));
+if (!$autorizado || $raiz === false) {
+    http_response_code(404);
+    exit;
+}
+setcookie($cookie, $token, ['path' => '/', 'httponly' => true, 'samesite' => 'Strict']);
+if ($prefixo) {
+    $caminho = substr($caminho, strlen('/' . $token));
+    if ($caminho === '') $caminho = '/';
+}
+$sep = DIRECTORY_SEPARATOR;
+$relativo = ltrim(str_replace(['/', '\\'], $sep, $caminho), $sep);
+foreach (explode($sep, $relativo) as $segmento) {
+    if ($segmento !== '' && $segmento[0] === '.') {
+        http_response_code(404);
+        exit;
+    }
+}
+$candidato = realpath($raiz . $sep . $relativo);
+$igual = fn($a, $b) => $sep === '\\' ? strcasecmp($a, $b) === 0 : $a === $b;
+$abaixo = fn($a, $b) => $sep === '\\' ? stripos($a, $b) === 0 : str_starts_with($a, $b);
+if ($candidato === false || !($igual($candidato, $raiz) || $abaixo($candidato, $raiz . $sep)) || !is_file($candidato)) {
+    http_response_code(404);
+    exit;
+}
+if (preg_match('/\.(php|phtml)$/i', $candidato)) {
+    $_SERVER['SCRIPT_FILENAME'] = $candidato;
+    $_SERVER['SCRIPT_NAME'] = $caminho;
+    $_SERVER['PHP_SELF'] = $caminho;
+    chdir(dirname($candidato));
+    require $candidato;
+    exit;
+}
+$tipos = [
+    'css' => 'text/css; charset=utf-8', 'js' => 'text/javascript; charset=utf-8',
+    'mjs' => 'text/javascript; charset=utf-8', 'html' => 'text/html; charset=utf-8',
+    'htm' => 'text/html; charset=utf-8', 'json' => 'application/json; charset=utf-8',
+    'svg' => 'image/svg+xml', 'png' => 'image/png', 'jpg' => 'image/jpeg', 'jpeg' => 'image/jpeg',
+    'gif' => 'image/gif', 'webp' => 'image/webp', 'ico' => 'image/x-icon', 'wasm' => 'application/wasm',
+];
+$ext = strtolower(pathinfo($candidato, PATHINFO_EXTENSION));
+header('Content-Type: ' . ($tipos[$ext] ?? 'application/octet-stream'));
+readfile($candidato);
+exit;
+)php"_s;
 }
 
 namespace servidor_previa {
+
+bool iguaisEmTempoConstante(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diferenca = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) diferenca |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diferenca == 0;
+}
 
 QString mensagemFalhaServidorPrevia(const FalhaServidorPrevia& falha) {
     const QString& c = falha.codigo;

@@ -7,6 +7,9 @@
 #include "core/base/assincrono.h"
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
+#include "core/integracao_navegador/integracao_navegador.h"
+#include "core/obsidian/cofre_obsidian.h"
+#include "ui/ajustes/conexoes_page.h"
 #include "ui/ajustes/importacao_page.h"
 #include "ui/ajustes/personalidade_page.h"
 #include "ui/base/componentes.h"
@@ -89,6 +92,14 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
         if (Navegador* nav = Navegador::atual()) nav->empurrar(new ImportacaoPage);
     });
     coluna->addWidget(importar, 0, Qt::AlignLeft);
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Conexões"_qs), "tituloDeLista"));
+    auto* conexoes = componentes::botao(idioma::t(u"Obsidian e extensão do navegador"_qs));
+    conexoes->setObjectName(QStringLiteral("abrirConexoes"));
+    connect(conexoes, &QPushButton::clicked, this, [] {
+        if (Navegador* nav = Navegador::atual())
+            nav->empurrar(new ConexoesPage(CofreObsidian::instance(), IntegracaoNavegador::instance()));
+    });
+    coluna->addWidget(conexoes, 0, Qt::AlignLeft);
 
     // The maker's documents open on its website.
     coluna->addWidget(componentes::rotulo(idioma::t(u"Sobre o Lumora"_qs), "tituloDeLista"));

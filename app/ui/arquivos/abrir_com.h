@@ -1,8 +1,8 @@
 #pragma once
 
-// The "Abrir com" menu of a local file. Partial: it offers the desktop's default
-// application ("Navegador padrão"), "Abrir pasta" and "Copiar caminho"; no list of
-// installed browsers and no in-app preview browser yet.
+// The "Abrir com" menu of a local file: the desktop's default application ("Navegador
+// padrão"), for a page every installed browser (through the preview server), "Abrir pasta"
+// and "Copiar caminho". Partial: no in-app preview browser.
 
 #include <QString>
 #include <QUrl>

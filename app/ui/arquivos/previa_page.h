@@ -1,7 +1,7 @@
 #pragma once
 
-// Where a preview file is tried out. Partial: the file goes to the desktop's default
-// application for it; no choice of browser or in-app preview yet.
+// Where a preview file is tried out: its loopback address on the preview server, opened in
+// the default destination (a chosen browser, falling back to the default one).
 
 #include <QString>
 
@@ -9,7 +9,7 @@ class QWidget;
 
 namespace previa_page {
 
-// Opens `arquivo` for testing. Throws std::runtime_error when nothing could open it.
+// Opens `arquivo` for testing; a notice at the top tells the person when nothing opened it.
 void testarNoDestinoPadrao(QWidget* contexto, const QString& arquivo);
 
 } // namespace previa_page

@@ -21,11 +21,29 @@ TEST(LeituraPagina, TurnsHtmlIntoReadableText) {
         {u"a</p>\n\n\n\n<p>b"_s, u"a\n\n b"_s},
         {u"  <div>  </div>  "_s, u""_s},
         {u"texto simples"_s, u"texto simples"_s},
+        {u"&amp;lt;b&amp;gt; &amp;amp;"_s, u"&lt;b&gt; &amp;"_s},
+        {u"<SCRIPT>a</SCRIPT>um<Script src=x>b</sCrIpT>dois"_s, u"um dois"_s},
+        {u"a<script>x</script>b<script c"_s, u"a b<script c"_s},
+        {u"a<!-- x -->b<!-- aberto"_s, u"a b<!-- aberto"_s},
+        {u"um<br>dois"_s, u"um\ndois"_s},
+        {u"a</p>\n\n\n<p>b"_s, u"a\n\n b"_s},
     };
     for (const auto& [html, texto] : casos) {
         SCOPED_TRACE(html.toStdString());
         EXPECT_EQ(leitura_pagina::_texto(html), texto);
     }
+}
+
+TEST(LeituraPagina, ManyUnclosedScriptsAreLeftAsTheyAre) {
+    // The shape that makes the regular expression quadratic: every opening without its end.
+    const QString aberto = QString(u"<script "_s).repeated(5'000);
+    EXPECT_EQ(leitura_pagina::_texto(u"<p>início</p>"_s + aberto), u"início\n"_s + aberto.trimmed());
+}
+
+TEST(LeituraPagina, DecodesTheBodyInTheCharacterSetItNames) {
+    EXPECT_EQ(leitura_pagina::textoDoCorpo("\xe7", "text/html; charset=iso-8859-1"), u"ç"_s);
+    EXPECT_EQ(leitura_pagina::textoDoCorpo("\xc3\xa7", "text/html"), u"ç"_s);
+    EXPECT_EQ(leitura_pagina::textoDoCorpo("\xff", "text/html; charset=utf-8"), QString(QChar(0xFFFD)));
 }
 
 TEST(LeituraPagina, CutsAfterSixtyThousandCharactersWithANotice) {

@@ -11,6 +11,8 @@
 
 #include <QTcpServer>
 
+#include "core/documentos/leitura_pagina.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -203,6 +205,30 @@ TEST_F(Leitor, ReportsEveryBadAnswerAsAnUncheckedSource) {
         SCOPED_TRACE(caminho.toStdString());
         EXPECT_EQ(falhaDe(leitor.ler(u"http://site.exemplo.com"_s + caminho)), esperado);
     }
+}
+
+TEST_F(Leitor, ReadsABodyOfExactlyTwoMegabytesAndThePagesOwnCharacterSet) {
+    // "<p>" + filler + "</p>" is exactly the ceiling; one byte more is refused.
+    const QByteArray exato = "<p>" + QByteArray(leitura_pagina::kMaiorCorpo - 7, 'a') + "</p>";
+    ASSERT_EQ(exato.size(), leitura_pagina::kMaiorCorpo);
+    site.roteirizar("GET", u"/exato"_s, html(exato));
+    site.roteirizar("GET", u"/demais"_s, html(exato + " "));
+    EXPECT_TRUE(aguardar(leitor.ler(u"http://site.exemplo.com/exato"_s)).startsWith(u"aaaa"_s));
+    EXPECT_EQ(falhaDe(leitor.ler(u"http://site.exemplo.com/demais"_s)),
+              u"A fonte ultrapassa o limite de 2 MB. O conteúdo não foi conferido."_s);
+
+    apoio::Roteiro latin = html("<p>a\xe7\xe3o</p>");
+    latin.tipo = "text/html; charset=ISO-8859-1";
+    site.roteirizar("GET", u"/latin"_s, latin);
+    EXPECT_EQ(aguardar(leitor.ler(u"http://site.exemplo.com/latin"_s)), u"ação"_s);
+    apoio::Roteiro janelas = html("<p>caf\xe9</p>");
+    janelas.tipo = "text/html; charset=\"windows-1252\"";
+    site.roteirizar("GET", u"/janelas"_s, janelas);
+    EXPECT_EQ(aguardar(leitor.ler(u"http://site.exemplo.com/janelas"_s)), u"café"_s);
+    apoio::Roteiro desconhecido = html("<p>ol\xc3\xa1</p>");
+    desconhecido.tipo = "text/html; charset=x-inventado";
+    site.roteirizar("GET", u"/desconhecido"_s, desconhecido);
+    EXPECT_EQ(aguardar(leitor.ler(u"http://site.exemplo.com/desconhecido"_s)), u"olá"_s);
 }
 
 TEST_F(Leitor, CutsALongPageWithANotice) {

@@ -1,6 +1,7 @@
 #include "ui/chat/entrega_da_tarefa.h"
 
 #include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/projetos/projeto.h"
 #include "plataforma/abrir_externo.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -121,16 +123,21 @@ TEST_F(Entrega, OnlyAFinishedTaskWithAValidProofInAProjectOffersADelivery) {
     AcoesDaEntrega semProjeto(*local, {});
     EXPECT_EQ(semProjeto.botoes(),
               (QStringList{u"conclusao-abrir-pasta"_s, u"conclusao-testar-navegador"_s}));
-    // The page goes to the desktop's viewer.
+    // The page goes to the browser as its loopback preview address; the folder to the desktop.
     QList<QUrl> abertos;
     abrir_externo::abridor() = [&abertos](const QUrl& u) {
         abertos << u;
         return true;
     };
     EntregaDaTarefa::abrirPrevia(*local, nullptr);
+    ASSERT_TRUE(apoio::girarAte([&] { return !abertos.isEmpty(); }, 10'000));
     EntregaDaTarefa::abrirPasta(*local, nullptr);
     abrir_externo::reiniciarParaTeste();
-    EXPECT_EQ(abertos, (QList<QUrl>{QUrl::fromLocalFile(*local->previa), QUrl::fromLocalFile(pasta.path())}));
+    ASSERT_EQ(abertos.size(), 2);
+    EXPECT_EQ(abertos.first().scheme(), u"http"_s);
+    EXPECT_EQ(abertos.first().host(), u"127.0.0.1"_s);
+    EXPECT_TRUE(abertos.first().path().endsWith(u'/' + QFileInfo(*local->previa).fileName()));
+    EXPECT_EQ(abertos.last(), QUrl::fromLocalFile(pasta.path()));
 }
 
 TEST_F(Entrega, AnswersAreKeptThirtySecondsAndSixtyFourKeys) {

@@ -1,7 +1,9 @@
 #include "ui/mensagem/bloco_de_codigo.h"
 
 #include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/documentos/servidor_previa.h"
 #include "core/base/relogio.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/base/tema.h"
@@ -26,6 +28,9 @@ namespace {
 
 struct BlocoDeCodigoTeste : ::testing::Test {
     void SetUp() override {
+        // The preview reads its default destination from the preferences.
+        apoio::abrirStoreDeTeste();
+        ServidorPrevia::reiniciarParaTeste();
         relogio::RelogioManual::instalar();
         tema::aplicar(tema::Modo::claro, 1.0);
         FaixasDoTopo::instance().reiniciarParaTeste();
@@ -37,6 +42,8 @@ struct BlocoDeCodigoTeste : ::testing::Test {
         };
     }
     void TearDown() override {
+        apoio::aguardar(ServidorPrevia::instance().encerrar());
+        ServidorPrevia::reiniciarParaTeste();
         abrir_externo::reiniciarParaTeste();
         FaixasDoTopo::instance().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -73,9 +80,12 @@ TEST_F(BlocoDeCodigoTeste, PreviewButtonOnlyForPagesAndItsFileKind) {
         QFile f(arquivo);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(f.readAll()), c.codigo) << c.nome;
-        // The file is offered to the desktop to open.
+        // The file opens in the browser as its loopback preview address, never as a file.
+        ASSERT_TRUE(apoio::girarAte([&] { return !abertos.isEmpty(); }, 10'000)) << c.nome;
         ASSERT_EQ(abertos.size(), 1) << c.nome;
-        EXPECT_EQ(abertos.first().toLocalFile(), arquivo) << c.nome;
+        EXPECT_EQ(abertos.first().scheme(), u"http"_s) << c.nome;
+        EXPECT_EQ(abertos.first().host(), u"127.0.0.1"_s) << c.nome;
+        EXPECT_TRUE(abertos.first().path().endsWith(u'/' + QFileInfo(arquivo).fileName())) << c.nome;
     }
 }
 
@@ -85,8 +95,8 @@ TEST_F(BlocoDeCodigoTeste, APreviewNothingOpensShowsItsNotice) {
     auto* b = new BlocoDeCodigo(u"html"_s, u"<p>x</p>"_s, false, &janela);
     janela.show();
     b->botaoDePrevia()->click();
-    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
-              QStringList{u"Não consegui abrir a prévia: nenhum aplicativo abriu a prévia"_s});
+    EXPECT_TRUE(apoio::girarAte([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 10'000));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não consegui abrir a prévia no navegador."_s});
 }
 
 TEST_F(BlocoDeCodigoTeste, LabelCopyAndPlainTextFirst) {

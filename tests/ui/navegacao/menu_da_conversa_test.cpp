@@ -204,7 +204,7 @@ TEST_F(MenuDaConversaTest, ExportWritesMarkdownAndCancellingWritesNothing) {
     QFile f(destino);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()),
-              u"# Plano da viagem\n\n## Você\n\nQuais cidades visitar?\n\n## Lumora\n\nLisboa e Porto.\n"_qs);
+              u"# Plano da viagem\n\n## Você\n\nQuais cidades visitar?\n\n## Lumora\n\nLisboa e Porto.\n\n"_qs);
 
     destinoDoArquivo.reset();
     QFile::remove(destino);

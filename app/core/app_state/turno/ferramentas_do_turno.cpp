@@ -10,6 +10,7 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
+#include "core/obsidian/cofre_obsidian.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/lsp/lsp.h"
@@ -142,6 +143,7 @@ QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfi
     e.buscaDisponivel = PesquisaWeb::instance().usaServidorPersonalizado() ||
                         (_anfitriao.provedores().syncProvider() && _anfitriao.sessaoDaConta().conta());
     e.mcp = Mcp::instance().especsPara(oferecidos);
+    e.cofreDeNotas = CofreObsidian::instance().especs(zona);
     // Image generation only goes through the OpenAI-compatible transport, which serves
     // exactly the "openai" profiles (modeloPodeGerarImagem checks the kind).
     e.gerarImagem = app_state::modeloPodeGerarImagem(perfil, modelo);

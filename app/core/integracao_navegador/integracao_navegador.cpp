@@ -1,0 +1,484 @@
+#include "core/integracao_navegador/integracao_navegador.h"
+
+#include "core/base/assincrono.h"
+#include "core/base/cifra.h"
+#include "core/base/depuracao.h"
+#include "core/base/relogio.h"
+#include "core/documentos/servidor_previa.h"
+#include "core/ferramentas/abertura_de_pagina.h"
+#include "core/rede/servidor_http.h"
+#include "data/store.h"
+
+#include <QCoroFuture>
+#include <QCryptographicHash>
+#include <QFuture>
+#include <QPromise>
+#include <QWebSocket>
+#include <QtEndian>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::unique_ptr<IntegracaoNavegador>& unica() {
+    static std::unique_ptr<IntegracaoNavegador> u;
+    return u;
+}
+
+quint32 aleatorio32() {
+    const QByteArray b = cifra::aleatorios(4);
+    return qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(b.constData()));
+}
+
+QString textoDe(const Json& mensagem, const char* chave) {
+    const Json* v = json::campo(mensagem, chave);
+    return v ? json::formaDeTexto(*v) : QString();
+}
+
+bool verdadeiro(const Json& mensagem, const char* chave) {
+    const Json* v = json::campo(mensagem, chave);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+} // namespace
+
+struct IntegracaoNavegador::Pendente {
+    QPointer<QWebSocket> conexao;
+    QPromise<void> promessa;
+    QFuture<void> futuro;
+    std::optional<Json> resposta;
+    QString falha;
+    bool acabou = false;
+
+    void terminar(std::optional<Json> r, const QString& f) {
+        if (acabou) return;
+        acabou = true;
+        resposta = std::move(r);
+        falha = f;
+        promessa.finish();
+    }
+};
+
+IntegracaoNavegador& IntegracaoNavegador::instance() {
+    auto& u = unica();
+    if (!u) u.reset(new IntegracaoNavegador());
+    return *u;
+}
+
+void IntegracaoNavegador::reiniciarParaTeste() {
+    unica().reset(new IntegracaoNavegador());
+}
+
+IntegracaoNavegador::~IntegracaoNavegador() {
+    for (const auto& p : std::as_const(_pendentes)) p->terminar(std::nullopt, u"integração encerrada"_s);
+    for (QWebSocket* ws : std::as_const(_conexoes)) {
+        ws->disconnect(this);
+        ws->abort();
+        ws->deleteLater();
+    }
+}
+
+quint16 IntegracaoNavegador::portaAtual() const {
+    return _servidor ? _servidor->porta() : 0;
+}
+
+QString IntegracaoNavegador::_normalizarNavegador(const QString& nome) {
+    const QString n = nome.toLower();
+    if (n.contains(u"edg"_s)) return u"Microsoft Edge"_s;
+    if (n.contains(u"safari"_s)) return u"Safari"_s;
+    if (n.contains(u"chrome"_s)) return u"Google Chrome"_s;
+    const QString limpo = nome.trimmed();
+    return limpo.isEmpty() ? u"Navegador"_s : limpo;
+}
+
+bool IntegracaoNavegador::_origemAceita(const QByteArray& origem) {
+    return origem.startsWith("chrome-extension://") || origem.startsWith("safari-web-extension://") ||
+           origem.startsWith("moz-extension://");
+}
+
+QString IntegracaoNavegador::_idDoCliente(const QString& token) {
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+QCoro::Task<> IntegracaoNavegador::iniciar() {
+    if (_servidor || !Store::instance().integracaoNavegadorAtiva()) co_return;
+    _tokens = co_await Store::instance().tokensNavegador();
+    if (_servidor) co_return;
+    auto servidor = std::make_unique<servidor_http::ServidorHttp>();
+    servidor_http::Limites limites;
+    limites.corpoMaximo = 64 * 1024;
+    limites.conexoesMaximas = 32;
+    servidor->definirLimites(limites);
+    servidor->rota("*", u"/health"_s, [this](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+        const QByteArray origem = p.cabecalho("origin");
+        if (!_origemAceita(origem)) return r->responder(403, "", "text/plain");
+        r->definirCabecalho("Access-Control-Allow-Origin", origem);
+        r->definirCabecalho("Cache-Control", "no-store");
+        r->responder(200, QByteArray::fromStdString(json::compacto(Json{{"ok", true}, {"paired", !_tokens.isEmpty()}})),
+                     "application/json; charset=utf-8");
+    });
+    servidor->rotaPadrao([](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+        r->responder(_origemAceita(p.cabecalho("origin")) ? 404 : 403, "", "text/plain");
+    });
+    servidor->rotaWebSocket(u"/ws"_s, [this](QWebSocket* ws) { _aceitar(ws); });
+    if (!servidor->ouvir(QHostAddress::LocalHost, porta)) {
+        depuracao::escrever(u"[navegador] ponte local indisponível: a porta "_s + QString::number(porta) +
+                            u" está ocupada"_s);
+        co_return;
+    }
+    _servidor = std::move(servidor);
+    Q_EMIT mudou();
+}
+
+void IntegracaoNavegador::_aceitar(QWebSocket* ws) {
+    // The upgrade carries the origin too: a page of the web is turned away here.
+    if (!_origemAceita(ws->origin().toUtf8())) {
+        ws->close(QWebSocketProtocol::CloseCodePolicyViolated, u"origem recusada"_s);
+        ws->deleteLater();
+        return;
+    }
+    // A screenshot is the largest message: 9 MiB of PNG as Base64 text, with room for its JSON.
+    ws->setMaxAllowedIncomingMessageSize(16 * 1024 * 1024);
+    ws->setParent(nullptr);
+    _conexoes << ws;
+    connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& t) { _mensagem(ws, t); });
+    connect(ws, &QWebSocket::disconnected, this, [this, ws] { _desconectar(ws); });
+}
+
+void IntegracaoNavegador::_desconectar(QWebSocket* ws) {
+    const bool estava = _clientes.remove(ws) + _pedidos.remove(ws) > 0;
+    _ordemDosClientes.remove(ws);
+    _conexoes.removeAll(ws);
+    // A command sent over this connection will never be answered: it fails now.
+    for (const auto& p : std::as_const(_pendentes))
+        if (p->conexao == ws || !p->conexao) p->terminar(std::nullopt, u"browser_not_connected"_s);
+    ws->disconnect(this);
+    ws->deleteLater();
+    if (estava) Q_EMIT mudou();
+}
+
+void IntegracaoNavegador::_enviar(QWebSocket* ws, const Json& mensagem) {
+    if (!ws) return;
+    try {
+        ws->sendTextMessage(QString::fromStdString(json::compacto(mensagem)));
+    } catch (...) {
+    }
+}
+
+void IntegracaoNavegador::_mensagem(QWebSocket* ws, const QString& texto) {
+    const auto lido = json::tentarLer(texto);
+    if (!lido || !lido->is_object()) return _enviar(ws, Json{{"type", "error"}, {"message", "invalid_json"}});
+    const Json& m = *lido;
+    const QString tipo = textoDe(m, "type");
+    const qint64 agora = relogio::agoraMs();
+    if (tipo == u"request_pair"_s) {
+        for (auto it = _pedidos.begin(); it != _pedidos.end();) {
+            if (it->expira <= agora) it = _pedidos.erase(it);
+            else ++it;
+        }
+        if (!_pedidos.isEmpty())
+            return _enviar(ws, Json{{"type", "pair_result"}, {"ok", false}, {"error", "pair_busy"}});
+        _pedidos.insert(ws, Pedido{agora + kValidadeDoPedidoMs, _normalizarNavegador(textoDe(m, "browser")), _proximaOrdem++});
+        Q_EMIT mudou();
+        return;
+    }
+    if (tipo == u"pair"_s) {
+        const bool vale = _codigo && _codigoExpira > agora &&
+                          servidor_previa::iguaisEmTempoConstante(textoDe(m, "code").toUtf8(), _codigo->toUtf8());
+        if (!vale) {
+            // A code takes only a few wrong guesses; then a new one must be made.
+            if (_codigo && ++_errosDoCodigo >= kTentativasDoCodigo) {
+                _codigo.reset();
+                Q_EMIT mudou();
+            }
+            return _enviar(ws, Json{{"type", "pair_result"}, {"ok", false}, {"error", "invalid_code"}});
+        }
+        _codigo.reset();
+        assincrono::soltar(_concluirPareamento(QPointer<QWebSocket>(ws), _normalizarNavegador(textoDe(m, "browser"))),
+                           u"[navegador] "_s);
+        return;
+    }
+    if (tipo == u"hello"_s) {
+        const QByteArray dado = textoDe(m, "token").toUtf8();
+        QString id;
+        for (auto it = _tokens.cbegin(); it != _tokens.cend(); ++it)
+            if (servidor_previa::iguaisEmTempoConstante(it.value().toUtf8(), dado) && !dado.isEmpty()) id = it.key();
+        if (id.isEmpty())
+            return _enviar(ws, Json{{"type", "hello_result"}, {"ok", false}, {"error", "invalid_token"}});
+        _clientes.insert(ws, ClienteDoNavegador{agora, id, _normalizarNavegador(textoDe(m, "browser")), std::nullopt,
+                                                std::nullopt, textoDe(m, "version")});
+        if (!_ordemDosClientes.contains(ws)) _ordemDosClientes.insert(ws, _proximaOrdem++);
+        _enviar(ws, Json{{"type", "hello_result"}, {"ok", true}, {"config", configuracaoDeSites()}});
+        Q_EMIT mudou();
+        return;
+    }
+    if (!_clientes.contains(ws)) return _enviar(ws, Json{{"type", "error"}, {"message", "not_authenticated"}});
+    if (tipo == u"site_policy"_s) {
+        // An extension may ask for more care, never for less: opening every site to the
+        // assistant is the person's choice in the settings.
+        if (textoDe(m, "policy") != u"perguntar"_s) return;
+        assincrono::soltar(
+            [](QPointer<IntegracaoNavegador> eu) -> QCoro::Task<> {
+                co_await Store::instance().setPoliticaSitesNavegador(u"perguntar"_s);
+                if (!eu) co_return;
+                eu->sincronizarConfiguracao();
+                Q_EMIT eu->mudou();
+            }(this),
+            u"[navegador] "_s);
+        return;
+    }
+    if (tipo == u"revoke"_s) {
+        assincrono::soltar(revogar(_clientes.value(ws).id), u"[navegador] "_s);
+        return;
+    }
+    if (tipo == u"result"_s) return _aoResultado(ws, m);
+    if (tipo == u"tab"_s) {
+        _atualizarAba(ws, m);
+        Q_EMIT mudou();
+    }
+}
+
+void IntegracaoNavegador::_atualizarAba(QWebSocket* ws, const Json& m) {
+    auto it = _clientes.find(ws);
+    if (it == _clientes.end()) return;
+    const QString titulo = textoDe(m, "title");
+    const QString url = textoDe(m, "url");
+    if (!titulo.trimmed().isEmpty()) it->titulo = titulo;
+    if (!url.trimmed().isEmpty()) it->url = url;
+}
+
+void IntegracaoNavegador::_aoResultado(QWebSocket* ws, const Json& m) {
+    const QString id = textoDe(m, "id");
+    if (const auto p = _pendentes.value(id); p && p->conexao == ws) p->terminar(m, QString());
+    _atualizarAba(ws, m);
+    Q_EMIT mudou();
+}
+
+QCoro::Task<> IntegracaoNavegador::_concluirPareamento(QPointer<QWebSocket> ws, QString nome) {
+    const QString token = QString::fromLatin1(
+        cifra::aleatorios(16).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QString id = _idDoCliente(token);
+    QMap<QString, QString> tokens = _tokens;
+    tokens.insert(id, token);
+    try {
+        co_await Store::instance().salvarTokensNavegador(tokens);
+    } catch (const std::exception& e) {
+        depuracao::escrever(u"[navegador] não guardei o pareamento: "_s + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    _tokens = tokens;
+    _codigo.reset();
+    if (ws)
+        _enviar(ws, Json{{"type", "pair_result"},
+                         {"ok", true},
+                         {"token", json::utf8(token)},
+                         {"clientId", json::utf8(id)},
+                         {"browser", json::utf8(nome)}});
+    Q_EMIT mudou();
+}
+
+QCoro::Task<> IntegracaoNavegador::parar() {
+    const QList<QWebSocket*> comPedido = _pedidos.keys();
+    const QList<QWebSocket*> clientes = _clientesEmOrdem();
+    _pedidos.clear();
+    _clientes.clear();
+    _ordemDosClientes.clear();
+    for (const auto& p : std::as_const(_pendentes)) p->terminar(std::nullopt, u"integração encerrada"_s);
+    _pendentes.clear();
+    for (QWebSocket* ws : std::as_const(_conexoes)) {
+        ws->disconnect(this);
+        ws->close(QWebSocketProtocol::CloseCodeGoingAway, u"Lumora encerrado"_s);
+        ws->deleteLater();
+    }
+    Q_UNUSED(comPedido);
+    Q_UNUSED(clientes);
+    _conexoes.clear();
+    if (_servidor) {
+        _servidor->fechar();
+        _servidor.release()->deleteLater();
+    }
+    Q_EMIT mudou();
+    co_return;
+}
+
+QList<QWebSocket*> IntegracaoNavegador::_clientesEmOrdem() const {
+    QList<QWebSocket*> c = _clientes.keys();
+    std::sort(c.begin(), c.end(),
+              [this](QWebSocket* a, QWebSocket* b) { return _ordemDosClientes.value(a) < _ordemDosClientes.value(b); });
+    return c;
+}
+
+QList<ClienteDoNavegador> IntegracaoNavegador::clientes() const {
+    QList<ClienteDoNavegador> c;
+    for (QWebSocket* ws : _clientesEmOrdem()) c << _clientes.value(ws);
+    return c;
+}
+
+QStringList IntegracaoNavegador::pedidosDePareamento() const {
+    const qint64 agora = relogio::agoraMs();
+    QList<Pedido> validos;
+    for (const Pedido& p : _pedidos)
+        if (p.expira > agora) validos << p;
+    std::sort(validos.begin(), validos.end(), [](const Pedido& a, const Pedido& b) { return a.ordem < b.ordem; });
+    QStringList nomes;
+    for (const Pedido& p : validos) nomes << p.nome;
+    return nomes;
+}
+
+QString IntegracaoNavegador::novoCodigoPareamento() {
+    _codigo = QString::number(100'000 + aleatorio32() % 900'000);
+    _codigoExpira = relogio::agoraMs() + kValidadeDoCodigoMs;
+    _errosDoCodigo = 0;
+    Q_EMIT mudou();
+    return *_codigo;
+}
+
+QCoro::Task<> IntegracaoNavegador::confirmarPareamento() {
+    const qint64 agora = relogio::agoraMs();
+    QWebSocket* escolhido = nullptr;
+    Pedido pedido;
+    for (auto it = _pedidos.cbegin(); it != _pedidos.cend(); ++it)
+        if (it->expira > agora && (!escolhido || it->ordem < pedido.ordem)) {
+            escolhido = it.key();
+            pedido = it.value();
+        }
+    if (!escolhido) co_return;
+    _pedidos.remove(escolhido);
+    QPointer<QWebSocket> ws(escolhido);
+    co_await _concluirPareamento(ws, pedido.nome);
+    Q_EMIT mudou();
+}
+
+QCoro::Task<> IntegracaoNavegador::revogar(QString clienteId) {
+    QMap<QString, QString> tokens = _tokens;
+    tokens.remove(clienteId);
+    co_await Store::instance().salvarTokensNavegador(tokens);
+    _tokens = tokens;
+    for (QWebSocket* ws : _clientes.keys()) {
+        if (_clientes.value(ws).id != clienteId) continue;
+        _clientes.remove(ws);
+        _ordemDosClientes.remove(ws);
+        ws->close(QWebSocketProtocol::CloseCodePolicyViolated, u"Pareamento revogado"_s);
+    }
+    Q_EMIT mudou();
+}
+
+Json IntegracaoNavegador::configuracaoDeSites() const {
+    const QString politica = Store::instance().politicaSitesNavegador();
+    Json bloqueados = Json::array();
+    for (const QString& s : Store::instance().sitesBloqueadosNavegador()) bloqueados.push_back(json::utf8(s));
+    return Json{{"policy", json::utf8(politica.isEmpty() ? u"perguntar"_s : politica)}, {"blocked", bloqueados}};
+}
+
+void IntegracaoNavegador::sincronizarConfiguracao() {
+    const Json m{{"type", "config"}, {"config", configuracaoDeSites()}};
+    for (QWebSocket* ws : _clientes.keys()) _enviar(ws, m);
+}
+
+QCoro::Task<Json> IntegracaoNavegador::_pedir(QString acao, Json campos) {
+    const QList<QWebSocket*> ordem = _clientesEmOrdem();
+    if (ordem.isEmpty()) throw FalhaDoNavegador(u"browser_not_connected"_s);
+    QWebSocket* ws = ordem.first();
+    const QString id = QString::number(relogio::agoraUs()) + u'-' + QString::number(aleatorio32() % 9'999);
+    auto pendente = std::make_shared<Pendente>();
+    pendente->conexao = ws;
+    pendente->futuro = pendente->promessa.future();
+    pendente->promessa.start();
+    _pendentes.insert(id, pendente);
+    Json mensagem = campos.is_object() ? campos : Json::object();
+    mensagem["type"] = "command";
+    mensagem["id"] = json::utf8(id);
+    mensagem["action"] = json::utf8(acao);
+    _enviar(ws, mensagem);
+    std::weak_ptr<Pendente> fraco = pendente;
+    relogio::depois(kPrazoDoComandoMs, this, [fraco] {
+        if (const auto p = fraco.lock()) p->terminar(std::nullopt, u"timeout"_s);
+    });
+    QFuture<void> futuro = pendente->futuro;
+    co_await futuro;
+    if (_pendentes.value(id) == pendente) _pendentes.remove(id);
+    if (!pendente->resposta) throw FalhaDoNavegador(pendente->falha);
+    co_return *pendente->resposta;
+}
+
+QCoro::Task<std::optional<QString>> IntegracaoNavegador::lerAbaAtiva() {
+    if (!conectado()) co_return std::nullopt;
+    Json r;
+    try {
+        r = co_await _pedir(u"read_active_tab"_s, Json::object());
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    const QString texto = textoDe(r, "text").trimmed();
+    const Json* visual = json::campo(r, "visual");
+    const bool temVisual = visual && visual->is_object();
+    if (!verdadeiro(r, "ok") || (texto.isEmpty() && !temVisual)) co_return std::nullopt;
+    Json saida = Json::object();
+    if (const QString t = textoDe(r, "title").trimmed(); !t.isEmpty()) saida["title"] = json::utf8(t);
+    if (const QString u = textoDe(r, "url").trimmed(); !u.isEmpty()) saida["url"] = json::utf8(u);
+    saida["text"] = json::utf8(texto);
+    if (temVisual) saida["visual"] = *visual;
+    if (const Json* rede = json::campo(r, "rede"); rede && rede->is_object()) saida["rede"] = *rede;
+    co_return QString::fromStdString(json::compacto(saida));
+}
+
+QCoro::Task<std::optional<QByteArray>> IntegracaoNavegador::capturarAbaAtiva() {
+    if (!conectado()) co_return std::nullopt;
+    Json r;
+    try {
+        r = co_await _pedir(u"capture_screenshot"_s, Json::object());
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    const QString dados = textoDe(r, "dataUrl");
+    if (!verdadeiro(r, "ok") || !dados.startsWith(u"data:image/png;base64,"_s)) co_return std::nullopt;
+    const QByteArray base64 = dados.mid(dados.indexOf(u',') + 1).toLatin1();
+    // The decoded size is known before decoding: a capture over the ceiling is never decoded.
+    if (base64.size() / 4 * 3 > kMaximoDaCaptura + 3) co_return std::nullopt;
+    const QByteArray bytes = QByteArray::fromBase64(base64);
+    if (bytes.isEmpty() || bytes.size() > kMaximoDaCaptura) co_return std::nullopt;
+    co_return bytes;
+}
+
+QCoro::Task<QString> IntegracaoNavegador::agir(QString acao, Json campos) {
+    static const QStringList acoes = {u"open_url"_s, u"click"_s, u"type"_s, u"scroll"_s};
+    if (!acoes.contains(acao)) throw FalhaDoNavegador(u"Ação de navegador desconhecida."_s);
+    Json enviados = Json::object();
+    for (const char* chave : {"url", "selector", "text", "y"})
+        if (campos.is_object() && campos.contains(chave)) enviados[chave] = campos[chave];
+    const Json r = co_await _pedir(acao, enviados);
+    if (verdadeiro(r, "ok")) {
+        const Json* m = json::campo(r, "message");
+        co_return m ? json::formaDeTexto(*m) : u"Ação concluída."_s;
+    }
+    const Json* e = json::campo(r, "error");
+    co_return u"Não foi possível agir no navegador: "_s +
+        AberturaDePagina::erroDaExtensao(e ? json::formaDeTexto(*e) : u"falha desconhecida"_s);
+}
+
+QCoro::Task<QList<ItemDoHistorico>> IntegracaoNavegador::lerHistorico(int dias) {
+    Json campos{{"days", dias < 1 ? 7 : dias}};
+    const Json r = co_await _pedir(u"read_history"_s, std::move(campos));
+    if (!verdadeiro(r, "ok")) throw FalhaDoNavegador(u"history_permission_required"_s);
+    QList<ItemDoHistorico> itens;
+    const Json* lista = json::campo(r, "items");
+    if (!lista || !lista->is_array()) co_return itens;
+    int vistos = 0;
+    for (const Json& e : *lista) {
+        if (vistos++ >= kMaximoDoHistorico) break;
+        if (!e.is_object()) continue;
+        const Json* hora = json::campo(e, "time");
+        itens << ItemDoHistorico{textoDe(e, "title"), textoDe(e, "domain"), hora ? *hora : Json()};
+    }
+    co_return itens;
+}
+
+QCoro::Task<bool> IntegracaoNavegador::permiteHistorico() {
+    if (!conectado()) co_return false;
+    try {
+        const Json r = co_await _pedir(u"history_permission"_s, Json::object());
+        co_return verdadeiro(r, "allowed");
+    } catch (...) {
+        co_return false;
+    }
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+// The bridge to the companion browser extension: HTTP and WebSocket on 127.0.0.1 port
+// 43871. Only requests whose "origin" names a browser extension are answered (a web page
+// cannot reach it; a local process can forge the header, so the origin is not the guard:
+// the pairing is). An extension pairs once, through the person's confirmation of its request
+// or a six-digit code shown in the settings, and from then on says "hello" with its stored
+// token. Through a paired extension the tools read the active tab, take its screenshot,
+// open addresses, click, type and scroll, and read the browsing history.
+//
+// Guards beyond the pairing: a code takes at most five wrong guesses before it is void; a
+// token is compared in time that does not depend on where it differs; an extension can only
+// tighten the site policy, never open it to every site; a command whose connection closes
+// fails at once instead of waiting out its time limit.
+
+#include "core/base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QWebSocket;
+namespace servidor_http {
+class ServidorHttp;
+}
+
+// A command the bridge could not get answered: its text is the failure's code or sentence.
+class FalhaDoNavegador : public std::runtime_error {
+public:
+    explicit FalhaDoNavegador(const QString& motivo) : std::runtime_error(motivo.toStdString()), motivo(motivo) {}
+    const QString motivo;
+};
+
+struct ClienteDoNavegador {
+    qint64 conectadoEm = 0;
+    QString id;
+    QString nome;
+    std::optional<QString> titulo;
+    std::optional<QString> url;
+    QString versao;
+};
+
+struct ItemDoHistorico {
+    QString titulo;
+    QString dominio;
+    Json hora;
+};
+
+class IntegracaoNavegador : public QObject {
+    Q_OBJECT
+public:
+    static IntegracaoNavegador& instance();
+    // Test-only: a bridge that is off, with nothing loaded.
+    static void reiniciarParaTeste();
+    ~IntegracaoNavegador() override;
+
+    static constexpr quint16 portaParaEscutar = 43871;
+    static constexpr qint64 kPrazoDoComandoMs = 12'000;
+    static constexpr qint64 kValidadeDoPedidoMs = 60'000;
+    static constexpr qint64 kValidadeDoCodigoMs = 300'000;
+    static constexpr int kTentativasDoCodigo = 5;
+    static constexpr qint64 kMaximoDaCaptura = 9'437'184;
+    static constexpr int kMaximoDoHistorico = 300;
+
+    // The port `iniciar` binds (tests choose 0 and read `portaAtual`).
+    quint16 porta = portaParaEscutar;
+    quint16 portaAtual() const;
+    bool ligada() const { return _servidor != nullptr; }
+
+    QCoro::Task<> iniciar();
+    QCoro::Task<> parar();
+    bool conectado() const { return !_clientes.isEmpty(); }
+    QList<ClienteDoNavegador> clientes() const;
+    QStringList pedidosDePareamento() const;
+    QString novoCodigoPareamento();
+    QCoro::Task<> confirmarPareamento();
+    QCoro::Task<> revogar(QString clienteId);
+    Json configuracaoDeSites() const;
+    void sincronizarConfiguracao();
+
+    QCoro::Task<std::optional<QString>> lerAbaAtiva();
+    QCoro::Task<std::optional<QByteArray>> capturarAbaAtiva();
+    QCoro::Task<QString> agir(QString acao, Json campos);
+    QCoro::Task<QList<ItemDoHistorico>> lerHistorico(int dias);
+    QCoro::Task<bool> permiteHistorico();
+
+    static QString _normalizarNavegador(const QString& nome);
+    static bool _origemAceita(const QByteArray& origem);
+    static QString _idDoCliente(const QString& token);
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    IntegracaoNavegador() = default;
+    struct Pendente;
+    struct Pedido {
+        qint64 expira = 0;
+        QString nome;
+        quint64 ordem = 0;
+    };
+    void _aceitar(QWebSocket* ws);
+    void _mensagem(QWebSocket* ws, const QString& texto);
+    void _desconectar(QWebSocket* ws);
+    void _enviar(QWebSocket* ws, const Json& mensagem);
+    QCoro::Task<> _concluirPareamento(QPointer<QWebSocket> ws, QString nome);
+    QCoro::Task<Json> _pedir(QString acao, Json campos);
+    void _aoResultado(QWebSocket* ws, const Json& mensagem);
+    void _atualizarAba(QWebSocket* ws, const Json& mensagem);
+    QList<QWebSocket*> _clientesEmOrdem() const;
+
+    QHash<QWebSocket*, ClienteDoNavegador> _clientes;
+    QHash<QWebSocket*, quint64> _ordemDosClientes;
+    QHash<QString, std::shared_ptr<Pendente>> _pendentes;
+    QHash<QWebSocket*, Pedido> _pedidos;
+    std::unique_ptr<servidor_http::ServidorHttp> _servidor;
+    QList<QWebSocket*> _conexoes;
+    QMap<QString, QString> _tokens;
+    std::optional<QString> _codigo;
+    qint64 _codigoExpira = 0;
+    int _errosDoCodigo = 0;
+    quint64 _proximaOrdem = 0;
+};

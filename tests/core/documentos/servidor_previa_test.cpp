@@ -1,0 +1,299 @@
+// The preview server as a browser meets it, over real loopback sockets: the token in the
+// first address, the session cookie after it, refusals of wrong tokens, climbs, links out of
+// the root and hidden files, unsaved overrides, the failures of opening, and the real PHP
+// built-in server behind its router, down to what `encerrar` leaves behind.
+
+#include "core/documentos/servidor_previa.h"
+
+#include "apoio/tarefa.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+struct Resposta {
+    int status = 0;
+    QByteArray cabecalhos;
+    QByteArray corpo;
+    QByteArray cabecalho(const QByteArray& nome) const {
+        for (const QByteArray& linha : cabecalhos.split('\n'))
+            if (linha.toLower().startsWith(QByteArray(nome.toLower() + ':'))) return linha.mid(nome.size() + 1).trimmed();
+        return {};
+    }
+};
+
+// One request with exactly this target, as raw bytes: nothing normalises the path on the way.
+Resposta pedir(quint16 porta, const QByteArray& alvo, const QByteArray& cookie = {}) {
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, porta);
+    EXPECT_TRUE(apoio::girarAte([&] { return s.state() == QAbstractSocket::ConnectedState; }));
+    QByteArray pedido = "GET " + alvo + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!cookie.isEmpty()) pedido += "Cookie: " + cookie + "\r\n";
+    s.write(pedido + "\r\n");
+    QByteArray bruto;
+    apoio::girarAte([&] {
+        bruto += s.readAll();
+        return s.state() == QAbstractSocket::UnconnectedState;
+    });
+    bruto += s.readAll();
+    Resposta r;
+    const qsizetype fim = bruto.indexOf("\r\n\r\n");
+    const QByteArray cabeca = bruto.left(fim);
+    r.status = cabeca.split(' ').value(1).toInt();
+    r.cabecalhos = cabeca;
+    r.corpo = bruto.mid(fim + 4);
+    return r;
+}
+
+QString codigoDe(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const FalhaServidorPrevia& falha) {
+        return falha.codigo;
+    }
+    return u"(nada)"_s;
+}
+
+class ServidorPreviaTeste : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QTemporaryDir fora;
+    QString raiz;
+
+    void SetUp() override {
+        ServidorPrevia::reiniciarParaTeste();
+        raiz = QFileInfo(dir.path()).canonicalFilePath() + u"/site"_s;
+        QDir().mkpath(raiz);
+    }
+    void TearDown() override {
+        aguardar(ServidorPrevia::instance().encerrar());
+        ServidorPrevia::reiniciarParaTeste();
+    }
+    void escrever(const QString& rel, const QByteArray& bytes) {
+        const QString abs = raiz + u'/' + rel;
+        QDir().mkpath(QFileInfo(abs).path());
+        QFile f(abs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ServidorPrevia::Aberta abrir(const QString& rel, std::optional<QString> conteudo = std::nullopt) {
+        return aguardar(ServidorPrevia::instance().abrir(raiz + u'/' + rel, raiz, std::move(conteudo)));
+    }
+};
+
+TEST_F(ServidorPreviaTeste, TheTokenAddressSetsTheCookieThatLoadsThePagesResources) {
+    escrever(u"index.html"_s, "<link href=style.css><img src=img/logo.png>");
+    escrever(u"style.css"_s, "p{}");
+    escrever(u"img/logo.png"_s, "PNG");
+    escrever(u"sub/index.html"_s, "sub");
+    const auto aberta = abrir(u"index.html"_s);
+    const quint16 porta = aberta.url.port();
+    EXPECT_EQ(aberta.url.host(), u"127.0.0.1"_s);
+    const QByteArray token = aberta.url.path().split(u'/').value(1).toLatin1();
+    ASSERT_EQ(token.size(), 24);
+    EXPECT_EQ(aberta.url.path(), u'/' + QString::fromLatin1(token) + u"/index.html"_s);
+
+    const Resposta primeira = pedir(porta, aberta.url.path(QUrl::FullyEncoded).toLatin1());
+    EXPECT_EQ(primeira.status, 200);
+    EXPECT_EQ(primeira.corpo, "<link href=style.css><img src=img/logo.png>");
+    EXPECT_EQ(primeira.cabecalho("Content-Type"), "text/html; charset=utf-8");
+    const QByteArray cookie = "lumora_preview_" + QByteArray::number(porta) + '=' + token;
+    EXPECT_EQ(primeira.cabecalho("Set-Cookie"), cookie + "; Path=/; HttpOnly; SameSite=Strict");
+
+    const Resposta estilo = pedir(porta, "/style.css", cookie);
+    EXPECT_EQ(estilo.status, 200);
+    EXPECT_EQ(estilo.cabecalho("Content-Type"), "text/css; charset=utf-8");
+    EXPECT_EQ(pedir(porta, "/img/logo.png", "outro=1; " + cookie).corpo, "PNG");
+    EXPECT_EQ(pedir(porta, "/" + token + "/sub/", {}).corpo, "sub");
+    EXPECT_EQ(pedir(porta, "/" + token, {}).corpo, "<link href=style.css><img src=img/logo.png>");
+    EXPECT_EQ(pedir(porta, "/", cookie).status, 200);
+
+    // Neither the token nor the cookie, or a token of the right length that differs once.
+    QByteArray errado = token;
+    errado[23] = errado[23] == 'a' ? 'b' : 'a';
+    EXPECT_EQ(pedir(porta, "/style.css").status, 404);
+    EXPECT_EQ(pedir(porta, "/" + errado + "/style.css").status, 404);
+    EXPECT_EQ(pedir(porta, "/style.css", "lumora_preview_" + QByteArray::number(porta) + '=' + errado).status, 404);
+    EXPECT_EQ(pedir(porta, "/style.css", "lumora_preview_1=" + token).status, 404);
+    EXPECT_EQ(pedir(porta, "/nada.html", cookie).status, 404);
+}
+
+TEST_F(ServidorPreviaTeste, ClimbsLinksOutAndHiddenFilesAreNeverServed) {
+    escrever(u"index.html"_s, "ok");
+    escrever(u".env"_s, "SENHA=1");
+    escrever(u".git/config"_s, "[core]");
+    {
+        QFile f(QFileInfo(dir.path()).canonicalFilePath() + u"/segredo.txt"_s);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("segredo");
+    }
+    QFile(fora.path() + u"/fora.html"_s).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(fora.path(), raiz + u"/saida"_s));
+    ASSERT_TRUE(QFile::link(fora.path() + u"/fora.html"_s, raiz + u"/ligado.html"_s));
+    const auto aberta = abrir(u"index.html"_s);
+    const quint16 porta = aberta.url.port();
+    const QByteArray t = "/" + aberta.url.path().split(u'/').value(1).toLatin1();
+    for (const QByteArray& alvo : QByteArrayList{t + "/%2e%2e/segredo.txt", t + "/%2E%2E/segredo.txt", t + "/a/%2e%2e/%2e%2e/segredo.txt",
+                                   t + "/saida/fora.html", t + "/ligado.html", t + "/..%2fsegredo.txt"}) {
+        SCOPED_TRACE(alvo.toStdString());
+        const Resposta r = pedir(porta, alvo);
+        EXPECT_EQ(r.status, 403);
+        EXPECT_TRUE(r.corpo.isEmpty());
+    }
+    for (const QByteArray& alvo : QByteArrayList{t + "/.env", t + "/.git/config", t + "/%2egit/config"})
+        EXPECT_EQ(pedir(porta, alvo).status, 404) << alvo.toStdString();
+
+    EXPECT_EQ(codigoDe([&] { abrir(u"ligado.html"_s); }), u"arquivo_fora_do_projeto"_s);
+    EXPECT_EQ(codigoDe([&] { abrir(u"nada.html"_s); }), u"arquivo_inexistente"_s);
+    EXPECT_EQ(codigoDe([&] { aguardar(ServidorPrevia::instance().abrir(raiz + u"/index.html"_s, raiz + u"/x"_s)); }),
+              u"raiz_inexistente"_s);
+    EXPECT_EQ(codigoDe([&] {
+                  aguardar(ServidorPrevia::instance().abrir(QFileInfo(dir.path()).canonicalFilePath() + u"/segredo.txt"_s, raiz));
+              }),
+              u"arquivo_fora_do_projeto"_s);
+}
+
+TEST_F(ServidorPreviaTeste, AnUnsavedEditIsServedUntilThePreviewWithoutIt) {
+    escrever(u"index.html"_s, "salvo");
+    escrever(u"outra.html"_s, "outra salva");
+    const auto editada = abrir(u"index.html"_s, u"não salvo ✓"_s);
+    const QByteArray alvo = editada.url.path(QUrl::FullyEncoded).toLatin1();
+    EXPECT_EQ(QString::fromUtf8(pedir(editada.url.port(), alvo).corpo), u"não salvo ✓"_s);
+    // Another file's preview leaves this override alone; the same file's preview clears it.
+    abrir(u"outra.html"_s);
+    EXPECT_EQ(QString::fromUtf8(pedir(editada.url.port(), alvo).corpo), u"não salvo ✓"_s);
+    const auto salva = abrir(u"index.html"_s);
+    EXPECT_EQ(salva.url, editada.url) << "one server per root, the same port and token";
+    EXPECT_EQ(pedir(salva.url.port(), alvo).corpo, "salvo");
+}
+
+TEST_F(ServidorPreviaTeste, StreamsALargeFileWhole) {
+    QByteArray grande(3 * 1024 * 1024 + 17, 'x');
+    for (int i = 0; i < grande.size(); i += 4096) grande[i] = char('a' + (i / 4096) % 26);
+    escrever(u"dados.wasm"_s, grande);
+    escrever(u"index.html"_s, "i");
+    const auto aberta = abrir(u"index.html"_s);
+    const QByteArray t = "/" + aberta.url.path().split(u'/').value(1).toLatin1();
+    const Resposta r = pedir(aberta.url.port(), t + "/dados.wasm");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.cabecalho("Content-Type"), "application/wasm");
+    EXPECT_EQ(r.corpo.size(), grande.size());
+    EXPECT_TRUE(r.corpo == grande);
+}
+
+TEST_F(ServidorPreviaTeste, PhpFailsUnsavedOrWithoutTheProgram) {
+    escrever(u"index.php"_s, "<?php echo 1;");
+    EXPECT_EQ(codigoDe([&] { abrir(u"index.php"_s, u"<?php echo 2;"_s); }), u"php_nao_salvo"_s);
+    ServidorPrevia::instance().programaPhp = u"php-que-nao-existe-lumora"_s;
+    const QString codigo = codigoDe([&] { abrir(u"index.php"_s); });
+    EXPECT_EQ(codigo, u"php_nao_instalado"_s);
+    EXPECT_EQ(servidor_previa::mensagemFalhaServidorPrevia(FalhaServidorPrevia(codigo)),
+              u"PHP não está instalado neste aparelho. Instale o PHP para executar a prévia."_s);
+    EXPECT_EQ(servidor_previa::mensagemFalhaServidorPrevia(FalhaServidorPrevia(u"xyz"_s)),
+              u"Não consegui iniciar a prévia local (xyz)."_s);
+}
+
+TEST_F(ServidorPreviaTeste, MimeTypesByExtension) {
+    const QList<std::pair<QString, QString>> casos = {
+        {u"a.HTML"_s, u"text/html; charset=utf-8"_s}, {u"a.xhtml"_s, u"text/html; charset=utf-8"_s},
+        {u"a.mjs"_s, u"text/javascript; charset=utf-8"_s}, {u"a.json"_s, u"application/json; charset=utf-8"_s},
+        {u"a.svg"_s, u"image/svg+xml"_s}, {u"a.jpeg"_s, u"image/jpeg"_s}, {u"a.ico"_s, u"image/x-icon"_s},
+        {u"a.webp"_s, u"image/webp"_s}, {u"a.gif"_s, u"image/gif"_s}, {u"a.txt"_s, u"application/octet-stream"_s},
+    };
+    for (const auto& [arquivo, tipo] : casos) EXPECT_EQ(ServidorPrevia::_mime(arquivo), tipo) << arquivo.toStdString();
+    EXPECT_TRUE(servidor_previa::iguaisEmTempoConstante("abc", "abc"));
+    EXPECT_FALSE(servidor_previa::iguaisEmTempoConstante("abc", "abd"));
+    EXPECT_FALSE(servidor_previa::iguaisEmTempoConstante("abc", "ab"));
+}
+
+bool processoVivo(qint64 pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+TEST_F(ServidorPreviaTeste, RunsPhpInItsOwnFolderBehindTheTokenAndLeavesNothingBehind) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(u"php"_s).isEmpty()) << "php-cli is part of the test machine";
+    escrever(u"app/pagina.php"_s, "<?php echo getcwd(), '|', $_SERVER['SCRIPT_NAME'];");
+    escrever(u"app/estilo.css"_s, "p{}");
+    escrever(u"app/doc.xhtml"_s, "<x/>");
+    escrever(u".env"_s, "SENHA=1");
+    const auto aberta = abrir(u"app/pagina.php"_s);
+    const quint16 porta = aberta.url.port();
+    const QByteArray token = aberta.url.path().split(u'/').value(1).toLatin1();
+    const Resposta pagina = pedir(porta, aberta.url.path(QUrl::FullyEncoded).toLatin1());
+    EXPECT_EQ(pagina.status, 200);
+    EXPECT_EQ(QString::fromUtf8(pagina.corpo), raiz + u"/app|/app/pagina.php"_s);
+    const QByteArray cookie = "lumora_preview_" + QByteArray::number(porta) + '=' + token;
+    EXPECT_TRUE(pagina.cabecalho("Set-Cookie").startsWith(cookie));
+    EXPECT_TRUE(pagina.cabecalho("Set-Cookie").contains("HttpOnly"));
+    EXPECT_TRUE(pagina.cabecalho("Set-Cookie").contains("SameSite=Strict"));
+    const Resposta estilo = pedir(porta, "/app/estilo.css", cookie);
+    EXPECT_EQ(estilo.status, 200);
+    EXPECT_EQ(estilo.cabecalho("Content-Type"), "text/css; charset=utf-8");
+    EXPECT_TRUE(pedir(porta, "/app/doc.xhtml", cookie).cabecalho("Content-Type").startsWith("application/octet-stream"));
+    EXPECT_EQ(pedir(porta, "/app/estilo.css").status, 404);
+    QByteArray errado = token;
+    errado[0] = errado[0] == 'a' ? 'b' : 'a';
+    EXPECT_EQ(pedir(porta, "/" + errado + "/app/estilo.css").status, 404);
+    EXPECT_EQ(pedir(porta, "/.env", cookie).status, 404);
+    EXPECT_EQ(pedir(porta, "/app/", cookie).status, 404) << "a folder is never served by the router";
+
+    // A second preview of the same root reuses the running server.
+    EXPECT_EQ(abrir(u"app/pagina.php"_s).url, aberta.url);
+    const QList<qint64> processos = ServidorPrevia::instance()._processosPhp();
+    const QStringList roteadores = ServidorPrevia::instance()._roteadores();
+    ASSERT_EQ(processos.size(), 1);
+    ASSERT_EQ(roteadores.size(), 1);
+    EXPECT_TRUE(QFileInfo(roteadores.first()).fileName().startsWith(u"lumora-preview-"_s));
+    EXPECT_EQ(QFileInfo(QFileInfo(roteadores.first()).path()).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                   QFile::ExeOther),
+              QFileDevice::Permissions{})
+        << "the router's folder is private to this user";
+
+    aguardar(ServidorPrevia::instance().encerrar());
+    EXPECT_FALSE(processoVivo(processos.first()));
+    EXPECT_FALSE(QFile::exists(roteadores.first()));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(roteadores.first()).path()));
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, porta);
+    apoio::girarAte([&] { return s.state() == QAbstractSocket::UnconnectedState || s.state() == QAbstractSocket::ConnectedState; }, 5'000);
+    EXPECT_NE(s.state(), QAbstractSocket::ConnectedState) << "no server answers after encerrar";
+}
+
+TEST_F(ServidorPreviaTeste, AnotherProgramOnThePhpPortIsNotTakenForTheServer) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(u"php"_s).isEmpty());
+    // A program that answers every request but knows nothing of the router's secret: a port
+    // taken by it is never handed to the browser.
+    QTemporaryDir falso;
+    const QString script = falso.path() + u"/php"_s;
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // PHP's own server on the port it is given, without the router.
+        f.write("#!/bin/sh\nexec php -S \"$2\" -t \"" + QFile::encodeName(falso.path()) + "\"\n");
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    escrever(u"index.php"_s, "<?php echo 1;");
+    ServidorPrevia::instance().programaPhp = script;
+    {
+        QFile f(falso.path() + u"/index.php"_s);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?php echo 'sou outro';");
+    }
+    EXPECT_EQ(codigoDe([&] { abrir(u"index.php"_s); }), u"php_nao_iniciou"_s);
+    EXPECT_TRUE(ServidorPrevia::instance()._processosPhp().isEmpty());
+    EXPECT_TRUE(ServidorPrevia::instance()._roteadores().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,306 @@
+// The browser-extension bridge against real loopback peers: HTTP requests with and without
+// an extension's origin, and QWebSocket clients that set the origin header as an extension
+// does. Pairing by request and by code (with its expiry and its guess limit), hello with live
+// and revoked tokens, commands to the first client with their time limit and their failure
+// when the connection closes, and the screenshot ceiling. Time is the manual clock.
+
+#include "core/integracao_navegador/integracao_navegador.h"
+
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/base/relogio.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QWebSocket>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+using apoio::girarAte;
+
+namespace {
+
+struct Extensao {
+    std::unique_ptr<QWebSocket> ws;
+    QList<Json> recebidas;
+    bool fechou = false;
+    int codigoDeFechamento = 0;
+
+    Extensao(quint16 porta, const QString& origem = u"chrome-extension://abcdef"_s)
+        : ws(std::make_unique<QWebSocket>(origem)) {
+        QObject::connect(ws.get(), &QWebSocket::textMessageReceived, ws.get(),
+                         [this](const QString& t) { recebidas << json::ler(t); });
+        QObject::connect(ws.get(), &QWebSocket::disconnected, ws.get(), [this] {
+            fechou = true;
+            codigoDeFechamento = ws->closeCode();
+        });
+        ws->open(QUrl(u"ws://127.0.0.1:"_s + QString::number(porta) + u"/ws"_s));
+        EXPECT_TRUE(girarAte([this] { return ws->state() == QAbstractSocket::ConnectedState || fechou; }, 10'000));
+    }
+    void enviar(const Json& m) { ws->sendTextMessage(QString::fromStdString(json::compacto(m))); }
+    // The next message received, after those already read.
+    Json proxima(int& lidas) {
+        EXPECT_TRUE(girarAte([&] { return recebidas.size() > lidas; }, 10'000));
+        return recebidas.size() > lidas ? recebidas.at(lidas++) : Json();
+    }
+};
+
+class IntegracaoNavegadorTeste : public ::testing::Test {
+protected:
+    relogio::RelogioManual* relogioManual = nullptr;
+    quint16 porta = 0;
+
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        relogioManual = &relogio::RelogioManual::instalar();
+        IntegracaoNavegador::reiniciarParaTeste();
+        IntegracaoNavegador::instance().porta = 0;
+        aguardar(IntegracaoNavegador::instance().iniciar());
+        porta = IntegracaoNavegador::instance().portaAtual();
+        ASSERT_NE(porta, 0);
+    }
+    void TearDown() override {
+        aguardar(IntegracaoNavegador::instance().parar());
+        IntegracaoNavegador::reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+    }
+    std::pair<int, QByteArray> http(const QString& caminho, const QByteArray& origem) {
+        QNetworkAccessManager rede;
+        QNetworkRequest pedido(QUrl(u"http://127.0.0.1:"_s + QString::number(porta) + caminho));
+        if (!origem.isEmpty()) pedido.setRawHeader("Origin", origem);
+        std::unique_ptr<QNetworkReply> r(rede.get(pedido));
+        girarAte([&] { return r->isFinished(); }, 10'000);
+        return {r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), r->readAll()};
+    }
+    // Pairs a new extension through a code and says hello; answers its token.
+    QString parear(Extensao& e, int& lidas, const char* navegador = "Chrome") {
+        const QString codigo = IntegracaoNavegador::instance().novoCodigoPareamento();
+        e.enviar(Json{{"type", "pair"}, {"code", json::utf8(codigo)}, {"browser", navegador}});
+        const Json r = e.proxima(lidas);
+        EXPECT_EQ(r.value("ok", false), true) << r.dump();
+        const QString token = json::formaDeTexto(r.value("token", Json()));
+        e.enviar(Json{{"type", "hello"}, {"token", json::utf8(token)}, {"browser", navegador}, {"version", "1.2"}});
+        EXPECT_EQ(e.proxima(lidas).value("ok", false), true);
+        return token;
+    }
+};
+
+TEST_F(IntegracaoNavegadorTeste, OnlyExtensionOriginsAreAnsweredAlsoOnHealth) {
+    for (const QByteArray& origem : {QByteArray("https://example.com"), QByteArray(), QByteArray("null")}) {
+        EXPECT_EQ(http(u"/health"_s, origem).first, 403) << origem.toStdString();
+        EXPECT_EQ(http(u"/ws"_s, origem).first, 403);
+    }
+    const auto saude = http(u"/health"_s, "moz-extension://x");
+    EXPECT_EQ(saude.first, 200);
+    EXPECT_EQ(json::ler(saude.second), (Json{{"ok", true}, {"paired", false}}));
+    EXPECT_EQ(http(u"/ws"_s, "chrome-extension://x").first, 404) << "no upgrade";
+    EXPECT_EQ(http(u"/outra"_s, "safari-web-extension://x").first, 404);
+
+    // A web page's WebSocket is closed at once.
+    Extensao pagina(porta, u"https://example.com"_s);
+    EXPECT_TRUE(girarAte([&] { return pagina.fechou; }, 10'000));
+    EXPECT_TRUE(pagina.recebidas.isEmpty());
+
+    Extensao e(porta);
+    int lidas = 0;
+    parear(e, lidas);
+    EXPECT_EQ(json::ler(http(u"/health"_s, "chrome-extension://x").second).value("paired", false), true);
+}
+
+TEST_F(IntegracaoNavegadorTeste, OnePairingRequestAtATimeConfirmedByThePerson) {
+    Extensao a(porta);
+    Extensao b(porta);
+    int la = 0;
+    int lb = 0;
+    a.enviar(Json{{"type", "request_pair"}, {"browser", "Microsoft Edg/120"}});
+    EXPECT_TRUE(girarAte([] { return !IntegracaoNavegador::instance().pedidosDePareamento().isEmpty(); }));
+    EXPECT_EQ(IntegracaoNavegador::instance().pedidosDePareamento(), QStringList{u"Microsoft Edge"_s});
+    const Json busy{{"type", "pair_result"}, {"ok", false}, {"error", "pair_busy"}};
+    b.enviar(Json{{"type", "request_pair"}, {"browser", "Chrome"}});
+    EXPECT_EQ(b.proxima(lb), busy);
+    a.enviar(Json{{"type", "request_pair"}});
+    EXPECT_EQ(a.proxima(la), busy) << "also from the same connection";
+
+    relogioManual->avancar(60'001);
+    EXPECT_TRUE(IntegracaoNavegador::instance().pedidosDePareamento().isEmpty());
+    b.enviar(Json{{"type", "request_pair"}, {"browser", "Chrome"}});
+    EXPECT_TRUE(girarAte([] { return !IntegracaoNavegador::instance().pedidosDePareamento().isEmpty(); }));
+    EXPECT_EQ(IntegracaoNavegador::instance().pedidosDePareamento(), QStringList{u"Google Chrome"_s});
+
+    aguardar(IntegracaoNavegador::instance().confirmarPareamento());
+    const Json r = b.proxima(lb);
+    EXPECT_EQ(r.value("ok", false), true);
+    const QString token = json::formaDeTexto(r["token"]);
+    EXPECT_EQ(token.size(), 22);
+    EXPECT_EQ(json::formaDeTexto(r["clientId"]), IntegracaoNavegador::_idDoCliente(token));
+    EXPECT_EQ(r["browser"], "Google Chrome");
+    EXPECT_TRUE(IntegracaoNavegador::instance().clientes().isEmpty()) << "a client only after hello";
+    b.enviar(Json{{"type", "hello"}, {"token", json::utf8(token)}, {"browser", "Chrome"}, {"version", 3}});
+    const Json ola = b.proxima(lb);
+    EXPECT_EQ(ola, (Json{{"type", "hello_result"},
+                         {"ok", true},
+                         {"config", {{"policy", "perguntar"}, {"blocked", Json::array()}}}}));
+    ASSERT_EQ(IntegracaoNavegador::instance().clientes().size(), 1);
+    EXPECT_EQ(IntegracaoNavegador::instance().clientes().first().versao, u"3"_s);
+}
+
+TEST_F(IntegracaoNavegadorTeste, ACodeWorksOnceExpiresAndTakesFewGuesses) {
+    Extensao e(porta);
+    int lidas = 0;
+    const Json invalido{{"type", "pair_result"}, {"ok", false}, {"error", "invalid_code"}};
+    QString codigo = IntegracaoNavegador::instance().novoCodigoPareamento();
+    EXPECT_EQ(codigo.size(), 6);
+    e.enviar(Json{{"type", "pair"}, {"code", json::utf8(codigo)}});
+    EXPECT_EQ(e.proxima(lidas).value("ok", false), true);
+    e.enviar(Json{{"type", "pair"}, {"code", json::utf8(codigo)}});
+    EXPECT_EQ(e.proxima(lidas), invalido) << "a code works once";
+
+    codigo = IntegracaoNavegador::instance().novoCodigoPareamento();
+    relogioManual->avancar(300'001);
+    e.enviar(Json{{"type", "pair"}, {"code", json::utf8(codigo)}});
+    EXPECT_EQ(e.proxima(lidas), invalido) << "expired";
+
+    codigo = IntegracaoNavegador::instance().novoCodigoPareamento();
+    const QString errado = codigo == u"100000"_s ? u"100001"_s : u"100000"_s;
+    for (int i = 0; i < IntegracaoNavegador::kTentativasDoCodigo; ++i) {
+        e.enviar(Json{{"type", "pair"}, {"code", json::utf8(errado)}});
+        EXPECT_EQ(e.proxima(lidas), invalido);
+    }
+    e.enviar(Json{{"type", "pair"}, {"code", json::utf8(codigo)}});
+    EXPECT_EQ(e.proxima(lidas), invalido) << "after the guess limit the right code is void too";
+}
+
+TEST_F(IntegracaoNavegadorTeste, ARevokedTokenIsRefusedAndItsConnectionClosed) {
+    Extensao e(porta);
+    int lidas = 0;
+    const QString token = parear(e, lidas);
+    aguardar(IntegracaoNavegador::instance().revogar(IntegracaoNavegador::_idDoCliente(token)));
+    EXPECT_TRUE(girarAte([&] { return e.fechou; }, 10'000));
+    EXPECT_EQ(e.codigoDeFechamento, 1008);
+    Extensao outra(porta);
+    int lo = 0;
+    outra.enviar(Json{{"type", "hello"}, {"token", json::utf8(token)}});
+    EXPECT_EQ(outra.proxima(lo), (Json{{"type", "hello_result"}, {"ok", false}, {"error", "invalid_token"}}));
+    outra.enviar(Json{{"type", "tab"}, {"title", "x"}});
+    EXPECT_EQ(outra.proxima(lo), (Json{{"type", "error"}, {"message", "not_authenticated"}}));
+    outra.enviar(Json::array({1, 2}));
+    EXPECT_EQ(outra.proxima(lo), (Json{{"type", "error"}, {"message", "invalid_json"}}));
+}
+
+TEST_F(IntegracaoNavegadorTeste, CommandsGoToTheFirstClientAndFailOnTimeOrClose) {
+    Extensao primeira(porta);
+    Extensao segunda(porta);
+    int l1 = 0;
+    int l2 = 0;
+    parear(primeira, l1, "Chrome");
+    parear(segunda, l2, "Firefox");
+
+    std::optional<QString> aba;
+    bool pronto = false;
+    auto ler = [&]() -> QCoro::Task<> {
+        aba = co_await IntegracaoNavegador::instance().lerAbaAtiva();
+        pronto = true;
+    };
+    auto t = ler();
+    const Json comando = primeira.proxima(l1);
+    EXPECT_EQ(comando["type"], "command");
+    EXPECT_EQ(comando["action"], "read_active_tab");
+    EXPECT_EQ(segunda.recebidas.size(), l2) << "only the first client gets commands";
+    primeira.enviar(Json{{"type", "result"}, {"id", comando["id"]}, {"ok", true}, {"title", " Página "},
+                         {"url", "https://a.b/"}, {"text", "  corpo  "}, {"visual", {{"x", 1}}}});
+    aguardar(std::move(t));
+    ASSERT_TRUE(aba.has_value());
+    EXPECT_EQ(json::ler(*aba), (Json{{"title", "Página"}, {"url", "https://a.b/"}, {"text", "corpo"}, {"visual", {{"x", 1}}}}));
+    EXPECT_EQ(IntegracaoNavegador::instance().clientes().first().titulo, u" Página "_s);
+
+    // Unanswered: it fails when the 12 s are up.
+    bool falhou = false;
+    auto agir = [&]() -> QCoro::Task<> {
+        Json campos{{"selector", "#b"}, {"extra", 1}};
+        try {
+            co_await IntegracaoNavegador::instance().agir(u"click"_s, std::move(campos));
+        } catch (const FalhaDoNavegador& f) {
+            falhou = f.motivo == u"timeout"_s;
+        }
+    };
+    auto t2 = agir();
+    const Json clique = primeira.proxima(l1);
+    EXPECT_EQ(clique, (Json{{"selector", "#b"}, {"type", "command"}, {"id", clique["id"]}, {"action", "click"}}));
+    relogioManual->avancar(IntegracaoNavegador::kPrazoDoComandoMs - 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(falhou);
+    relogioManual->avancar(1);
+    aguardar(std::move(t2));
+    EXPECT_TRUE(falhou);
+    // A late answer still updates the tab.
+    primeira.enviar(Json{{"type", "result"}, {"id", clique["id"]}, {"ok", true}, {"url", "https://tarde/"}});
+    EXPECT_TRUE(girarAte([] { return IntegracaoNavegador::instance().clientes().first().url == u"https://tarde/"_s; }));
+
+    // A command whose connection closes fails at once.
+    QString motivo;
+    auto historico = [&]() -> QCoro::Task<> {
+        try {
+            co_await IntegracaoNavegador::instance().lerHistorico(0);
+        } catch (const FalhaDoNavegador& f) {
+            motivo = f.motivo;
+        }
+    };
+    auto t3 = historico();
+    EXPECT_EQ(primeira.proxima(l1)["days"], 7);
+    primeira.ws->close();
+    aguardar(std::move(t3), 10'000);
+    EXPECT_EQ(motivo, u"browser_not_connected"_s);
+    // The second client now takes the commands.
+    EXPECT_TRUE(girarAte([] { return IntegracaoNavegador::instance().clientes().size() == 1; }));
+    EXPECT_EQ(IntegracaoNavegador::instance().clientes().first().nome, u"Firefox"_s);
+}
+
+TEST_F(IntegracaoNavegadorTeste, TheScreenshotCeilingAndTheHistoryCap) {
+    Extensao e(porta);
+    int lidas = 0;
+    parear(e, lidas);
+    auto capturar = [&](const QString& dataUrl) {
+        std::optional<QByteArray> bytes;
+        auto t = [&]() -> QCoro::Task<> { bytes = co_await IntegracaoNavegador::instance().capturarAbaAtiva(); }();
+        const Json c = e.proxima(lidas);
+        e.enviar(Json{{"type", "result"}, {"id", c["id"]}, {"ok", true}, {"dataUrl", json::utf8(dataUrl)}});
+        aguardar(std::move(t));
+        return bytes;
+    };
+    const QString png = u"data:image/png;base64,"_s;
+    const auto cheio = capturar(png + QString::fromLatin1(QByteArray(IntegracaoNavegador::kMaximoDaCaptura, 'p').toBase64()));
+    ASSERT_TRUE(cheio.has_value());
+    EXPECT_EQ(cheio->size(), IntegracaoNavegador::kMaximoDaCaptura);
+    EXPECT_FALSE(capturar(png + QString::fromLatin1(QByteArray(IntegracaoNavegador::kMaximoDaCaptura + 1, 'p').toBase64())));
+    EXPECT_FALSE(capturar(png));
+    EXPECT_FALSE(capturar(u"data:image/jpeg;base64,"_s + QString::fromLatin1(QByteArray("x").toBase64())));
+
+    QList<ItemDoHistorico> itens;
+    auto t = [&]() -> QCoro::Task<> { itens = co_await IntegracaoNavegador::instance().lerHistorico(3); }();
+    const Json c = e.proxima(lidas);
+    EXPECT_EQ(c["days"], 3);
+    Json lista = Json::array();
+    for (int i = 0; i < 500; ++i) lista.push_back(Json{{"title", i}, {"domain", "d"}, {"time", i}});
+    e.enviar(Json{{"type", "result"}, {"id", c["id"]}, {"ok", true}, {"items", lista}});
+    aguardar(std::move(t));
+    EXPECT_EQ(itens.size(), 300);
+    EXPECT_EQ(itens.last().titulo, u"299"_s);
+}
+
+TEST_F(IntegracaoNavegadorTeste, AnExtensionCannotOpenTheSitePolicy) {
+    Extensao e(porta);
+    int lidas = 0;
+    parear(e, lidas);
+    e.enviar(Json{{"type", "site_policy"}, {"policy", "todos"}});
+    e.enviar(Json{{"type", "tab"}, {"title", "depois"}});
+    EXPECT_TRUE(girarAte([] { return IntegracaoNavegador::instance().clientes().first().titulo == u"depois"_s; }));
+    EXPECT_NE(Store::instance().politicaSitesNavegador(), u"todos"_s);
+    EXPECT_EQ(e.recebidas.size(), lidas) << "no configuration was pushed";
+    EXPECT_EQ(IntegracaoNavegador::_normalizarNavegador(u"  "_s), u"Navegador"_s);
+    EXPECT_EQ(IntegracaoNavegador::_normalizarNavegador(u"Mozilla Safari"_s), u"Safari"_s);
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// The connections page: linking a vault by its folder, testing it and disconnecting, and the
+// browser bridge's pairing request, code and paired browsers as the person sees them. Outside
+// names (the vault folder, a browser's tab title) show as plain text.
+
+#include "ui/ajustes/conexoes_page.h"
+
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/integracao_navegador/integracao_navegador.h"
+#include "core/obsidian/cofre_obsidian.h"
+#include "ui/base/tema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+using apoio::girarAte;
+
+namespace {
+
+void capturar(QWidget& tela, const QString& nome) {
+    const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS");
+    if (pasta.isEmpty()) return;
+    // Laid out and painted in the theme just applied.
+    girarAte([] { return false; }, 200);
+    QDir().mkpath(pasta);
+    tela.grab().save(QDir(pasta).filePath(nome));
+}
+
+QString texto(QWidget& w, const char* nome) {
+    auto* l = w.findChild<QLabel*>(QString::fromLatin1(nome));
+    return l ? l->text() : u"(sem rótulo)"_s;
+}
+
+class ConexoesPageTeste : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        CofreObsidian::reiniciarParaTeste();
+        IntegracaoNavegador::reiniciarParaTeste();
+        IntegracaoNavegador::instance().porta = 0;
+    }
+    void TearDown() override {
+        aguardar(IntegracaoNavegador::instance().parar());
+        IntegracaoNavegador::reiniciarParaTeste();
+        CofreObsidian::reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+};
+
+TEST_F(ConexoesPageTeste, LinksTestsAndDisconnectsTheVault) {
+    const QString pasta = dir.path() + u"/<b>Notas"_s;
+    QDir().mkpath(pasta + u"/.obsidian"_s);
+    QFile(pasta + u"/a.md"_s).open(QIODevice::WriteOnly);
+    QFile(pasta + u"/b.md"_s).open(QIODevice::WriteOnly);
+    ConexoesPage pagina(CofreObsidian::instance(), IntegracaoNavegador::instance());
+    pagina.resize(720, 760);
+    pagina.show();
+    EXPECT_EQ(texto(pagina, "conexoes-estado-cofre"), u"Nenhum cofre conectado."_s);
+    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"conexoes-testar-cofre"_s)->isEnabled());
+
+    pagina._escolherPasta(pasta);
+    ASSERT_TRUE(girarAte([&] { return texto(pagina, "conexoes-estado-cofre").startsWith(u"Conectado"_s); }));
+    EXPECT_EQ(texto(pagina, "conexoes-estado-cofre"), u"Conectado: <b>Notas ("_s + pasta + u")"_s);
+    EXPECT_EQ(pagina.findChild<QLabel*>(u"conexoes-estado-cofre"_s)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(CofreObsidian::instance().nome(), u"<b>Notas"_s);
+    pagina._testar();
+    ASSERT_TRUE(girarAte([&] { return texto(pagina, "conexoes-teste-cofre") != u"Testando…"_s; }));
+    EXPECT_EQ(texto(pagina, "conexoes-teste-cofre"), u"2 nota(s) encontradas."_s);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        capturar(pagina, escuro ? u"conexoes_cofre_escuro.png"_s : u"conexoes_cofre_claro.png"_s);
+        EXPECT_TRUE(texto(pagina, "conexoes-estado-cofre").startsWith(u"Conectado"_s));
+        EXPECT_TRUE(pagina.findChild<QPushButton*>(u"conexoes-desconectar-cofre"_s)->isEnabled());
+    }
+    pagina.findChild<QPushButton*>(u"conexoes-desconectar-cofre"_s)->click();
+    EXPECT_TRUE(girarAte([&] { return texto(pagina, "conexoes-estado-cofre") == u"Nenhum cofre conectado."_s; }));
+    EXPECT_FALSE(CofreObsidian::instance().configurado());
+}
+
+TEST_F(ConexoesPageTeste, ShowsThePairingRequestCodeAndPairedBrowsers) {
+    aguardar(IntegracaoNavegador::instance().iniciar());
+    ConexoesPage pagina(CofreObsidian::instance(), IntegracaoNavegador::instance());
+    pagina.resize(720, 760);
+    pagina.show();
+    EXPECT_EQ(texto(pagina, "conexoes-estado-ponte"), u"Ligada, esperando a extensão."_s);
+    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"conexoes-confirmar"_s)->isVisible());
+
+    QWebSocket ws(u"chrome-extension://x"_s);
+    QList<Json> recebidas;
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, &ws, [&](const QString& t) { recebidas << json::ler(t); });
+    ws.open(QUrl(u"ws://127.0.0.1:"_s + QString::number(IntegracaoNavegador::instance().portaAtual()) + u"/ws"_s));
+    ASSERT_TRUE(girarAte([&] { return ws.state() == QAbstractSocket::ConnectedState; }));
+    ws.sendTextMessage(u"{\"type\":\"request_pair\",\"browser\":\"Chrome\"}"_s);
+    ASSERT_TRUE(girarAte([&] { return pagina.findChild<QPushButton*>(u"conexoes-confirmar"_s)->isVisible(); }));
+    EXPECT_EQ(texto(pagina, "conexoes-pedido"), u"Google Chrome pede para parear."_s);
+    pagina.findChild<QPushButton*>(u"conexoes-gerar-codigo"_s)->click();
+    EXPECT_TRUE(texto(pagina, "conexoes-codigo").startsWith(u"Código: "_s));
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        capturar(pagina, escuro ? u"conexoes_pedido_escuro.png"_s : u"conexoes_pedido_claro.png"_s);
+    }
+
+    pagina.findChild<QPushButton*>(u"conexoes-confirmar"_s)->click();
+    ASSERT_TRUE(girarAte([&] { return !recebidas.isEmpty(); }));
+    const QString token = json::formaDeTexto(recebidas.first()["token"]);
+    ws.sendTextMessage(u"{\"type\":\"hello\",\"token\":\""_s + token + u"\",\"browser\":\"Chrome\"}"_s);
+    ASSERT_TRUE(girarAte([] { return IntegracaoNavegador::instance().conectado(); }));
+    ws.sendTextMessage(u"{\"type\":\"tab\",\"title\":\"<i>Aba</i>\"}"_s);
+    ASSERT_TRUE(girarAte([&] { return texto(pagina, "conexoes-cliente").contains(u"<i>Aba</i>"_s); }));
+    EXPECT_EQ(texto(pagina, "conexoes-cliente"), u"Google Chrome · <i>Aba</i>"_s);
+    EXPECT_EQ(texto(pagina, "conexoes-estado-ponte"), u"Ligada, com navegador conectado."_s);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        capturar(pagina, escuro ? u"conexoes_pareado_escuro.png"_s : u"conexoes_pareado_claro.png"_s);
+    }
+    pagina.findChild<QPushButton*>(u"conexoes-revogar"_s)->click();
+    ASSERT_TRUE(girarAte([] { return !IntegracaoNavegador::instance().conectado(); }));
+}
+
+} // namespace
