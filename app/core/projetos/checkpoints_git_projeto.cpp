@@ -538,3 +538,117 @@ QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrarDeN
     co_await _texto(argsPublicar);
     co_return ponto;
 }
+
+// ---- Going back
+
+QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::voltar(PontoGitProjeto ponto, bool confirmado) {
+    _escrita(confirmado);
+    std::function<QCoro::Task<std::optional<CheckpointDoTurno>>()> trabalho = [=, this]() {
+        _escrita(confirmado);
+        return _voltar(ponto);
+    };
+    co_return co_await _exclusivo<std::optional<CheckpointDoTurno>>(std::move(trabalho));
+}
+
+QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltar(PontoGitProjeto pedido) {
+    const Repositorio repo = co_await _raiz();
+    const std::optional<PontoGitProjeto> alvo = co_await _ponto(pedido.id);
+    if (!alvo || alvo->commit != pedido.commit || !(co_await _publicado(*alvo))) throw estado("unknown_checkpoint");
+
+    const QList<PontoGitProjeto> pontos = co_await _listar(repo);
+    const std::optional<QString> tip = co_await _ref(u"refs/heads/"_s + alvo->branch);
+    const PontoGitProjeto* recente = nullptr;
+    for (const PontoGitProjeto& p : pontos)
+        if (tip && p.commit == *tip && p.branch == alvo->branch) {
+            recente = &p;
+            break;
+        }
+    if (!recente || repo.base != alvo->base || repo.branchUsuario != alvo->branchUsuario)
+        throw estado("checkpoint_base_changed");
+    const QStringList argsIndice{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--cached"_s, u"--name-only"_s};
+    if (!(co_await _texto(argsIndice)).isEmpty()) throw estado("user_index_not_clean");
+
+    QStringList caminhos = recente->arquivos.keys();
+    for (const QString& c : alvo->arquivos.keys())
+        if (!caminhos.contains(c)) caminhos << c;
+    QStringList argsDiff{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--name-only"_s,
+                         recente->commit, alvo->commit, u"--"_s};
+    argsDiff += caminhos;
+    if ((co_await _texto(argsDiff)).isEmpty()) co_return std::nullopt;
+
+    auto conferirComORecente = [&](const QString& rel) {
+        const std::optional<QByteArray> bytes = _bytes(rel, kLimiteDoArquivo);
+        if (hashDe(bytes) != recente->arquivos.value(rel, u"-"_s)) throw estado("checkpoint_changed_since_task");
+        return bytes;
+    };
+    const QString idDoBackup = u"voltar-"_s + nonce();
+    std::optional<CheckpointDoTurno> backup;
+    QList<TrocaDoCheckpoint> trocas;
+    QHash<QString, int> modosAtuais;
+    QHash<QString, int> modosAlvo;
+    Json modosJson = Json::object();
+    for (const QString& c : std::as_const(caminhos)) {
+        const QString rel = relativoSeguro(c);
+        const std::optional<QByteArray> atual = conferirComORecente(rel);
+        const QString absoluto = _absoluto(rel);
+        std::optional<int> modoAntes;
+        if (atual) {
+            const QFileDevice::Permissions q = QFileInfo(absoluto).permissions();
+            int m = 0;
+            if (q & QFileDevice::ReadOwner) m |= 0400;
+            if (q & QFileDevice::WriteOwner) m |= 0200;
+            if (q & QFileDevice::ExeOwner) m |= 0100;
+            if (q & QFileDevice::ReadGroup) m |= 040;
+            if (q & QFileDevice::WriteGroup) m |= 020;
+            if (q & QFileDevice::ExeGroup) m |= 010;
+            if (q & QFileDevice::ReadOther) m |= 04;
+            if (q & QFileDevice::WriteOther) m |= 02;
+            if (q & QFileDevice::ExeOther) m |= 01;
+            modoAntes = m;
+            modosAtuais.insert(absoluto, m);
+            modosJson[absoluto.toStdString()] = m;
+        }
+        _validar();
+        backup = Checkpoints::guardarAntes(backup, atual.value_or(QByteArray()), absoluto, atual.has_value(),
+                                           idDoBackup, modoAntes);
+        _validar();
+        const QStringList argsExiste{u"cat-file"_s, u"-e"_s, alvo->commit + u':' + rel};
+        std::optional<QByteArray> depois;
+        if ((co_await git_paralelo::executarGitBruto(argsExiste, _pasta)).codigo == 0) {
+            const QStringList argsMostrar{u"cat-file"_s, u"blob"_s, alvo->commit + u':' + rel};
+            const git_paralelo::ResultadoBrutoDeGit blob = co_await git_paralelo::executarGitBruto(argsMostrar, _pasta);
+            if (blob.codigo != 0 || blob.saida.size() > kLimiteDoArquivo) throw estado("checkpoint_blob_unavailable");
+            const QString esperado = alvo->arquivos.value(rel, sha256Hex(blob.saida));
+            if (sha256Hex(blob.saida) != esperado) throw estado("checkpoint_blob_mismatch");
+            depois = blob.saida;
+            const QStringList argsModo{u"ls-tree"_s, alvo->commit, u"--"_s, rel};
+            const bool executavel = (co_await _texto(argsModo)).startsWith(u"100755 "_s);
+            const int base = modoAntes.value_or(0644);
+            const int novo = executavel ? (base | 0111) : (base & ~0111);
+            modosAlvo.insert(absoluto, novo);
+            Checkpoints::guardarDepois(*backup, absoluto, *depois, novo);
+        } else {
+            Checkpoints::guardarAusenciaDepois(*backup, absoluto);
+        }
+        trocas << TrocaDoCheckpoint{absoluto, EstadoDoArquivo{atual.value_or(QByteArray()), atual.has_value()},
+                                    EstadoDoArquivo{depois.value_or(QByteArray()), depois.has_value()}};
+    }
+    // The backup is on disk before any file changes.
+    Json registro = Json::object();
+    registro["projeto"] = json::js(_projeto.identidadeNoCatalogo());
+    registro["backup"] = backup->paraJson();
+    registro["modos_posix"] = modosJson;
+    co_await _json(kPastaDosRegistros + u"/backup-"_s + idDoBackup + u".json"_s, registro, true);
+    for (const QString& c : std::as_const(caminhos))
+        conferirComORecente(relativoSeguro(c));
+    _validar();
+
+    AcessoAosArquivos acesso = AcessoAosArquivos::local(_zona);
+    acesso.projeto = _projeto;
+    acesso.validadores << _validarIO;
+    co_await Checkpoints::aplicarTrocas(acesso, trocas, modosAtuais, modosAlvo, {}, {});
+    for (const ArquivoDoCheckpoint& a : std::as_const(backup->arquivos))
+        if (hashDe(_bytes(QDir(_pasta).relativeFilePath(a.caminho), kLimiteDoArquivo)) != a.hashDepois)
+            throw estado("checkpoint_changed_after_restore");
+    co_return backup;
+}

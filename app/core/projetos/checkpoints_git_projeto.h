@@ -5,7 +5,8 @@
 // 16 hex digits, one per conversation, base commit and user branch) without touching their
 // working tree, index, HEAD or branch. Each point has a JSON record in the project's
 // ".lumora/checkpoints". Blobs, the tree and the commit are written through a private index
-// inside the git folder; git starts only through the one runner (git_paralelo).
+// inside the git folder; git starts only through the one runner (git_paralelo). Going back
+// to a point puts the exact bytes it holds back, with a backup of what was there.
 // So far on this computer only: SSH and paired-device projects are refused
 // ("executor_unavailable").
 
@@ -78,6 +79,16 @@ public:
     // The published points of the project, newest first, at most 200.
     QCoro::Task<QList<PontoGitProjeto>> listar();
     QCoro::Task<EstadoGitDoProjeto> observarEstado();
+    // Puts the files of the task branch back, byte for byte and with their execute bits, to
+    // what the published point `ponto` holds; the files must still be as the branch's newest
+    // point left them. Before anything changes, a backup of the files as they are (a turn
+    // checkpoint "voltar-…", its before-states in the checkpoint vault) is written beside the
+    // records as "backup-<id>.json". Answers the backup; nothing when there is nothing to
+    // change. Fails with "unknown_checkpoint", "checkpoint_base_changed" (HEAD, the branch or
+    // the task branch moved), "user_index_not_clean" (staged changes),
+    // "checkpoint_changed_since_task", "checkpoint_blob_mismatch".
+    QCoro::Task<std::optional<CheckpointDoTurno>> voltar(PontoGitProjeto ponto, bool confirmado);
+
     // The id of a conversation's turn.
     static QString idDoPonto(const QString& conversa, const QString& turno);
     // The fixed author and committer address of the system's own commits.
@@ -102,6 +113,7 @@ private:
                                                            QString descricao, QString turno, QString conversa);
     QCoro::Task<std::optional<PontoGitProjeto>> _registrarDeNovo(PontoGitProjeto ponto, Repositorio repo);
     QCoro::Task<QList<PontoGitProjeto>> _listar(const Repositorio& repo);
+    QCoro::Task<std::optional<CheckpointDoTurno>> _voltar(PontoGitProjeto ponto);
     QCoro::Task<std::optional<QString>> _ref(QString referencia);
     QCoro::Task<bool> _publicado(PontoGitProjeto ponto);
     QCoro::Task<QString> _texto(QStringList argumentos, QHash<QString, QString> ambiente = {});

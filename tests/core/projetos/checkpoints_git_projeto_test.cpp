@@ -10,6 +10,7 @@
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/checkpoint.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -290,6 +291,69 @@ TEST_F(CheckpointsGitProjetoLocal, AnUnpublishedRecordIsPublishedOnlyWhileItStil
     apoio::git(repo, {u"update-ref"_s, u"-d"_s, u"refs/heads/"_s + ponto->branch});
     apoio::escreverArquivo(repo + u"/notas.txt"_s, "mudou\n");
     EXPECT_EQ(erroDe(c.registrar({}, true, u"um"_s, u"t1"_s, u"conv"_s)), u"checkpoint_transaction_conflict"_s);
+}
+
+TEST_F(CheckpointsGitProjetoLocal, GoingBackPutsTheExactBytesAndExecuteBitsOfAnEarlierPointBack) {
+    CheckpointsGitProjeto c = pontos();
+    const auto primeiro = aguardar(c.registrar({mudanca(u"notas.txt"_s, "antes\n", "um\r\nsem fim")}, true,
+                                               u"um"_s, u"t1"_s, u"conv"_s));
+    ASSERT_TRUE(primeiro);
+    QList<ArquivoDoCheckpoint> segundoTurno{mudanca(u"notas.txt"_s, "um\r\nsem fim", "dois\n"),
+                                            mudanca(u"depois.txt"_s, std::nullopt, "só no segundo\n"),
+                                            mudanca(u"rodar.sh"_s, "#!/bin/sh\necho 1\n", "#!/bin/sh\necho 2\n")};
+    const auto segundo = aguardar(c.registrar(segundoTurno, true, u"dois"_s, u"t2"_s, u"conv"_s));
+    ASSERT_TRUE(segundo);
+
+    // Going to the newest point changes nothing.
+    EXPECT_FALSE(aguardar(c.voltar(*segundo, true)));
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "dois\n");
+
+    // Staged work of the person's stops it before anything changes.
+    apoio::escreverArquivo(repo + u"/meu.txt"_s, "meu\n");
+    apoio::git(repo, {u"add"_s, u"meu.txt"_s});
+    EXPECT_EQ(erroDe(c.voltar(*primeiro, true)), u"user_index_not_clean"_s);
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "dois\n");
+    apoio::git(repo, {u"rm"_s, u"-q"_s, u"--cached"_s, u"meu.txt"_s});
+    const QStringList git = estadoDoUsuario().mid(0, 3);
+
+    const auto backup = aguardar(c.voltar(*primeiro, true));
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "um\r\nsem fim");
+    // Added after the first point: gone.
+    EXPECT_FALSE(QFileInfo::exists(repo + u"/depois.txt"_s));
+    // Not recorded by the first point: its content at that commit, still executable.
+    EXPECT_EQ(ler(repo + u"/rodar.sh"_s), "#!/bin/sh\necho 1\n");
+    EXPECT_TRUE(QFile::permissions(repo + u"/rodar.sh"_s) & QFile::ExeOwner);
+    EXPECT_EQ(estadoDoUsuario().mid(0, 3), git);
+    EXPECT_EQ(apoio::git(repo, {u"rev-parse"_s, u"refs/heads/"_s + segundo->branch}), segundo->commit);
+
+    // The backup names the files as they were and is kept beside the records.
+    EXPECT_TRUE(backup->id.startsWith(u"voltar-"_s));
+    const Json salvo = json::ler(ler(repo + u"/.lumora/checkpoints/backup-"_s + backup->id + u".json"_s));
+    EXPECT_EQ(json::qs(salvo["projeto"]), projeto.identidadeNoCatalogo());
+    auto doArquivo = CheckpointDoTurno::deJson(salvo["backup"]);
+    ASSERT_TRUE(doArquivo);
+    const ArquivoDoCheckpoint* notas = doArquivo->arquivo(repo + u"/notas.txt"_s);
+    ASSERT_TRUE(notas);
+    EXPECT_EQ(notas->hashAntes, sha("dois\n"));
+    EXPECT_EQ(notas->hashDepois, sha("um\r\nsem fim"));
+    const ArquivoDoCheckpoint* depois = doArquivo->arquivo(repo + u"/depois.txt"_s);
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->hashDepois, u"-"_s);
+    // Restoring the backup as a turn checkpoint brings the newest state back.
+    CheckpointDoTurno desfazer = *doArquivo;
+    EXPECT_TRUE(Checkpoints::restaurar(desfazer).concluiu());
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "dois\n");
+    EXPECT_EQ(ler(repo + u"/depois.txt"_s), "só no segundo\n");
+
+    // A file edited since the newest point stops a going back, and nothing is written.
+    apoio::escreverArquivo(repo + u"/notas.txt"_s, "mão\n");
+    EXPECT_EQ(erroDe(c.voltar(*primeiro, true)), u"checkpoint_changed_since_task"_s);
+    EXPECT_EQ(ler(repo + u"/depois.txt"_s), "só no segundo\n");
+    // A point that is not stored is unknown.
+    PontoGitProjeto outro = *primeiro;
+    outro.commit = segundo->base;
+    EXPECT_EQ(erroDe(c.voltar(outro, true)), u"unknown_checkpoint"_s);
 }
 
 TEST(CheckpointsGitProjetoRegistro, ReadingValidatesEveryFieldAndFillsTheParent) {
