@@ -550,8 +550,48 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::voltar(Pont
     co_return co_await _exclusivo<std::optional<CheckpointDoTurno>>(std::move(trabalho));
 }
 
+namespace {
+
+// Creates a lock file of git's own ("index.lock", "HEAD.lock") exclusively: false when it
+// exists (git or another program holds it).
+bool criarTrava(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+} // namespace
+
 QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltar(PontoGitProjeto pedido) {
     const Repositorio repo = co_await _raiz();
+    // While both of git's own locks are held, nothing else changes the index or HEAD; a lock
+    // someone else holds stops the work and stays where it is.
+    const QString indiceLock = QDir(repo.pastaGit).filePath(u"index.lock"_s);
+    const QString headLock = QDir(repo.pastaGit).filePath(u"HEAD.lock"_s);
+    _validar();
+    if (!criarTrava(indiceLock)) throw estado("git_operation_failed");
+    if (!criarTrava(headLock)) {
+        QFile::remove(indiceLock);
+        throw estado("git_operation_failed");
+    }
+    std::optional<CheckpointDoTurno> resultado;
+    std::exception_ptr falha;
+    try {
+        const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
+        const QStringList argsHead{u"rev-parse"_s, u"HEAD"_s};
+        if (co_await _texto(argsBranch) != repo.branchUsuario || co_await _texto(argsHead) != repo.base)
+            throw estado("checkpoint_base_changed");
+        resultado = co_await _voltarTravado(std::move(pedido), repo);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    QFile::remove(headLock);
+    QFile::remove(indiceLock);
+    if (falha) std::rethrow_exception(falha);
+    co_return resultado;
+}
+
+QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTravado(PontoGitProjeto pedido,
+                                                                                   Repositorio repo) {
     const std::optional<PontoGitProjeto> alvo = co_await _ponto(pedido.id);
     if (!alvo || alvo->commit != pedido.commit || !(co_await _publicado(*alvo))) throw estado("unknown_checkpoint");
 

@@ -86,7 +86,8 @@ public:
     // records as "backup-<id>.json". Answers the backup; nothing when there is nothing to
     // change. Fails with "unknown_checkpoint", "checkpoint_base_changed" (HEAD, the branch or
     // the task branch moved), "user_index_not_clean" (staged changes),
-    // "checkpoint_changed_since_task", "checkpoint_blob_mismatch".
+    // "checkpoint_changed_since_task", "checkpoint_blob_mismatch". Runs while git's own
+    // "index.lock" and "HEAD.lock" are held ("git_operation_failed" when git holds one).
     QCoro::Task<std::optional<CheckpointDoTurno>> voltar(PontoGitProjeto ponto, bool confirmado);
 
     // The id of a conversation's turn.
@@ -114,6 +115,7 @@ private:
     QCoro::Task<std::optional<PontoGitProjeto>> _registrarDeNovo(PontoGitProjeto ponto, Repositorio repo);
     QCoro::Task<QList<PontoGitProjeto>> _listar(const Repositorio& repo);
     QCoro::Task<std::optional<CheckpointDoTurno>> _voltar(PontoGitProjeto ponto);
+    QCoro::Task<std::optional<CheckpointDoTurno>> _voltarTravado(PontoGitProjeto ponto, Repositorio repo);
     QCoro::Task<std::optional<QString>> _ref(QString referencia);
     QCoro::Task<bool> _publicado(PontoGitProjeto ponto);
     QCoro::Task<QString> _texto(QStringList argumentos, QHash<QString, QString> ambiente = {});

@@ -316,7 +316,16 @@ TEST_F(CheckpointsGitProjetoLocal, GoingBackPutsTheExactBytesAndExecuteBitsOfAnE
     apoio::git(repo, {u"rm"_s, u"-q"_s, u"--cached"_s, u"meu.txt"_s});
     const QStringList git = estadoDoUsuario().mid(0, 3);
 
+    // A git command running elsewhere holds the index: nothing happens, and its lock stays.
+    apoio::escreverArquivo(repo + u"/.git/index.lock"_s, "");
+    EXPECT_EQ(erroDe(c.voltar(*primeiro, true)), u"git_operation_failed"_s);
+    EXPECT_TRUE(QFileInfo::exists(repo + u"/.git/index.lock"_s));
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "dois\n");
+    QFile::remove(repo + u"/.git/index.lock"_s);
+
     const auto backup = aguardar(c.voltar(*primeiro, true));
+    EXPECT_FALSE(QFileInfo::exists(repo + u"/.git/index.lock"_s));
+    EXPECT_FALSE(QFileInfo::exists(repo + u"/.git/HEAD.lock"_s));
     ASSERT_TRUE(backup);
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "um\r\nsem fim");
     // Added after the first point: gone.
