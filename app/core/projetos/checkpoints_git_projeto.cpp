@@ -561,8 +561,8 @@ bool criarTrava(const QString& caminho) {
 
 } // namespace
 
-QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltar(PontoGitProjeto pedido) {
-    const Repositorio repo = co_await _raiz();
+template <typename T>
+QCoro::Task<T> CheckpointsGitProjeto::_comTravas(Repositorio repo, std::function<QCoro::Task<T>()> acao) {
     // While both of git's own locks are held, nothing else changes the index or HEAD; a lock
     // someone else holds stops the work and stays where it is.
     const QString indiceLock = QDir(repo.pastaGit).filePath(u"index.lock"_s);
@@ -573,21 +573,29 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltar(Pon
         QFile::remove(indiceLock);
         throw estado("git_operation_failed");
     }
-    std::optional<CheckpointDoTurno> resultado;
+    std::optional<T> resultado;
     std::exception_ptr falha;
     try {
         const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
         const QStringList argsHead{u"rev-parse"_s, u"HEAD"_s};
         if (co_await _texto(argsBranch) != repo.branchUsuario || co_await _texto(argsHead) != repo.base)
             throw estado("checkpoint_base_changed");
-        resultado = co_await _voltarTravado(std::move(pedido), repo);
+        resultado = co_await acao();
     } catch (...) {
         falha = std::current_exception();
     }
     QFile::remove(headLock);
     QFile::remove(indiceLock);
     if (falha) std::rethrow_exception(falha);
-    co_return resultado;
+    co_return std::move(*resultado);
+}
+
+QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltar(PontoGitProjeto pedido) {
+    const Repositorio repo = co_await _raiz();
+    std::function<QCoro::Task<std::optional<CheckpointDoTurno>>()> acao = [this, pedido, repo]() {
+        return _voltarTravado(pedido, repo);
+    };
+    co_return co_await _comTravas<std::optional<CheckpointDoTurno>>(repo, std::move(acao));
 }
 
 QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTravado(PontoGitProjeto pedido,
@@ -678,6 +686,7 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
     registro["projeto"] = json::js(_projeto.identidadeNoCatalogo());
     registro["backup"] = backup->paraJson();
     registro["modos_posix"] = modosJson;
+    _modosPosix.insert(idDoBackup, modosAtuais);
     co_await _json(kPastaDosRegistros + u"/backup-"_s + idDoBackup + u".json"_s, registro, true);
     for (const QString& c : std::as_const(caminhos))
         conferirComORecente(relativoSeguro(c));
@@ -691,4 +700,128 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
         if (hashDe(_bytes(QDir(_pasta).relativeFilePath(a.caminho), kLimiteDoArquivo)) != a.hashDepois)
             throw estado("checkpoint_changed_after_restore");
     co_return backup;
+}
+
+// ---- Backups
+
+void CheckpointsGitProjeto::_validarBackup(const CheckpointDoTurno& b) const {
+    static const QRegularExpression formaDoId(u"^voltar-[0-9]+-[0-9]+$"_s);
+    static const QRegularExpression id64(u"^[a-f0-9]{64}$"_s);
+    auto invalido = [] { return json::ErroDeFormato("invalid_checkpoint_backup"); };
+    if (!formaDoId.match(b.id).hasMatch() || b.arquivos.size() > kArquivosPorPonto) throw invalido();
+    for (const ArquivoDoCheckpoint& a : b.arquivos) {
+        const QString rel = relativoSeguro(QDir(_pasta).relativeFilePath(QDir::cleanPath(a.caminho)));
+        const QString referencia = sha256Hex(b.id.toUtf8()) + u'/' + sha256Hex(a.caminho.toUtf8()) + u".bin"_s;
+        if (rel.startsWith(u".lumora/"_s) || !a.caminhoDestino.isEmpty() || a.referencia != referencia ||
+            (!a.hashAntes.isEmpty() && !id64.match(a.hashAntes).hasMatch()) ||
+            (a.hashDepois != u"-" && !id64.match(a.hashDepois).hasMatch()))
+            throw invalido();
+    }
+}
+
+QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::listarBackups() {
+    co_await _raiz();
+    co_return co_await _listarBackups();
+}
+
+QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::_listarBackups() {
+    _semLink(kPastaDosRegistros);
+    QList<CheckpointDoTurno> lista;
+    const QString pasta = _absoluto(kPastaDosRegistros);
+    if (!QFileInfo(pasta).isDir()) co_return lista;
+    const QStringList nomes =
+        QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase | QDir::DirsFirst);
+    _validar();
+    static const QRegularExpression nomeValido(u"^backup-voltar-[0-9]+-[0-9]+\\.json$"_s);
+    int lidos = 0;
+    for (const QString& nome : nomes) {
+        if (!nomeValido.match(nome).hasMatch()) continue;
+        if (++lidos > 20) break;
+        const std::optional<QByteArray> bytes = _bytes(kPastaDosRegistros + u'/' + nome, kLimiteDoRegistro);
+        if (!bytes) continue;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString texto = utf8(*bytes);
+        const std::optional<Json> j = utf8.hasError() ? std::nullopt : json::tentarLer(texto);
+        if (!j || !j->is_object()) throw json::ErroDeFormato("invalid_checkpoint_backup");
+        const Json* projeto = json::campo(*j, "projeto");
+        if (!projeto || !projeto->is_string() || json::qs(*projeto) != _projeto.identidadeNoCatalogo()) continue;
+        const Json* bruto = json::campo(*j, "backup");
+        const std::optional<CheckpointDoTurno> backup = bruto ? CheckpointDoTurno::deJson(*bruto) : std::nullopt;
+        if (!backup) continue;
+        _validarBackup(*backup);
+        if (const Json* modos = json::campo(*j, "modos_posix"); modos && !modos->is_null()) {
+            auto invalidos = [] { return json::ErroDeFormato("invalid_checkpoint_modes"); };
+            if (!modos->is_object() || modos->size() > std::size_t(kArquivosPorPonto)) throw invalidos();
+            QHash<QString, int> mapa;
+            for (auto it = modos->begin(); it != modos->end(); ++it) {
+                const QString caminho = QString::fromStdString(it.key());
+                const bool doBackup = std::any_of(backup->arquivos.cbegin(), backup->arquivos.cend(),
+                                                  [&](const ArquivoDoCheckpoint& a) { return a.caminho == caminho; });
+                if (!doBackup || !it.value().is_number_integer() || it.value().get<qint64>() < 0 ||
+                    it.value().get<qint64>() > 0777)
+                    throw invalidos();
+                mapa.insert(caminho, int(it.value().get<qint64>()));
+            }
+            _modosPosix.insert(backup->id, mapa);
+        }
+        lista << *backup;
+    }
+    std::stable_sort(lista.begin(), lista.end(),
+                     [](const CheckpointDoTurno& a, const CheckpointDoTurno& b) { return a.criadoEm > b.criadoEm; });
+    co_return lista;
+}
+
+QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::restaurarBackup(CheckpointDoTurno backup, bool confirmado) {
+    _escrita(confirmado);
+    std::function<QCoro::Task<ResultadoDeRestauracao>()> trabalho = [=, this]() -> QCoro::Task<ResultadoDeRestauracao> {
+        _escrita(confirmado);
+        const Repositorio repo = co_await _raiz();
+        std::function<QCoro::Task<ResultadoDeRestauracao>()> acao = [this, backup]() { return _restaurarBackup(backup); };
+        co_return co_await _comTravas<ResultadoDeRestauracao>(repo, std::move(acao));
+    };
+    co_return co_await _exclusivo<ResultadoDeRestauracao>(std::move(trabalho));
+}
+
+QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::_restaurarBackup(CheckpointDoTurno pedido) {
+    std::optional<CheckpointDoTurno> guardado;
+    for (const CheckpointDoTurno& b : co_await _listarBackups())
+        if (b.id == pedido.id) guardado = b;
+    if (!guardado) throw estado("unknown_checkpoint_backup");
+    auto relativo = [this](const QString& caminho) { return QDir(_pasta).relativeFilePath(QDir::cleanPath(caminho)); };
+    for (const ArquivoDoCheckpoint& a : std::as_const(guardado->arquivos))
+        _bytes(relativo(a.caminho), kLimiteDoArquivo);
+    _validar();
+
+    AcessoAosArquivos acesso = AcessoAosArquivos::local(_zona);
+    acesso.projeto = _projeto;
+    acesso.validadores << _validarIO;
+    OpcoesDeRestauracao opcoes;
+    opcoes.validar = _validarIO;
+    if (_modosPosix.contains(guardado->id)) opcoes.modosPosix = _modosPosix.value(guardado->id);
+    opcoes.lerAtual = [this, relativo](QString caminho) -> QCoro::Task<EstadoDoArquivo> {
+        const std::optional<QByteArray> bytes = _bytes(relativo(caminho), kLimiteDoArquivo);
+        co_return EstadoDoArquivo{bytes.value_or(QByteArray()), bytes.has_value()};
+    };
+    const CheckpointDoTurno referencia = *guardado;
+    opcoes.antesDeRestaurar = [this, relativo, referencia](QString caminho) -> QCoro::Task<> {
+        QString esperado;
+        for (const ArquivoDoCheckpoint& a : referencia.arquivos)
+            if (a.caminho == caminho) esperado = a.hashDepois;
+        if (esperado.isEmpty() || hashDe(_bytes(relativo(caminho), kLimiteDoArquivo)) != esperado)
+            throw estado("checkpoint_changed_since_task");
+        _validar();
+        co_return;
+    };
+    const ResultadoDeRestauracao resultado = co_await Checkpoints::restaurarEm(acesso, *guardado, opcoes);
+    _validar();
+    Json registro = Json::object();
+    registro["projeto"] = json::js(_projeto.identidadeNoCatalogo());
+    registro["backup"] = guardado->paraJson();
+    Json modos = Json::object();
+    const QHash<QString, int> modosDoBackup = _modosPosix.value(guardado->id);
+    for (auto i = modosDoBackup.cbegin(); i != modosDoBackup.cend(); ++i)
+        modos[i.key().toStdString()] = i.value();
+    registro["modos_posix"] = modos;
+    co_await _json(kPastaDosRegistros + u"/backup-"_s + guardado->id + u".json"_s, registro, false);
+    co_return resultado;
 }

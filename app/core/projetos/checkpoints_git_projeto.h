@@ -90,6 +90,14 @@ public:
     // "index.lock" and "HEAD.lock" are held ("git_operation_failed" when git holds one).
     QCoro::Task<std::optional<CheckpointDoTurno>> voltar(PontoGitProjeto ponto, bool confirmado);
 
+    // The backups of going back kept in the project, newest first: the first 20 files named
+    // "backup-voltar-<µs>-<n>.json" in listing order. A malformed file fails the listing.
+    QCoro::Task<QList<CheckpointDoTurno>> listarBackups();
+    // Puts the files of a listed backup back as they were before that going back; a file that
+    // is no longer what the going back left is a conflict ("checkpoint_changed_since_task").
+    // "unknown_checkpoint_backup" for a backup not listed.
+    QCoro::Task<ResultadoDeRestauracao> restaurarBackup(CheckpointDoTurno backup, bool confirmado);
+
     // The id of a conversation's turn.
     static QString idDoPonto(const QString& conversa, const QString& turno);
     // The fixed author and committer address of the system's own commits.
@@ -116,6 +124,12 @@ private:
     QCoro::Task<QList<PontoGitProjeto>> _listar(const Repositorio& repo);
     QCoro::Task<std::optional<CheckpointDoTurno>> _voltar(PontoGitProjeto ponto);
     QCoro::Task<std::optional<CheckpointDoTurno>> _voltarTravado(PontoGitProjeto ponto, Repositorio repo);
+    QCoro::Task<QList<CheckpointDoTurno>> _listarBackups();
+    QCoro::Task<ResultadoDeRestauracao> _restaurarBackup(CheckpointDoTurno backup);
+    void _validarBackup(const CheckpointDoTurno& backup) const;
+    // Runs `acao` while git's own "index.lock" and "HEAD.lock" are held and HEAD is still
+    // the repository's branch and commit.
+    template <typename T> QCoro::Task<T> _comTravas(Repositorio repo, std::function<QCoro::Task<T>()> acao);
     QCoro::Task<std::optional<QString>> _ref(QString referencia);
     QCoro::Task<bool> _publicado(PontoGitProjeto ponto);
     QCoro::Task<QString> _texto(QStringList argumentos, QHash<QString, QString> ambiente = {});
@@ -128,6 +142,8 @@ private:
     Zona _zona;
     std::function<void()> _validarIO;
     QString _pasta;
+    // Backup id → absolute path → permission bits before the going back.
+    QHash<QString, QHash<QString, int>> _modosPosix;
 
     static QHash<QString, std::shared_ptr<FilaSerial>>& _filas();
 };

@@ -349,11 +349,25 @@ TEST_F(CheckpointsGitProjetoLocal, GoingBackPutsTheExactBytesAndExecuteBitsOfAnE
     const ArquivoDoCheckpoint* depois = doArquivo->arquivo(repo + u"/depois.txt"_s);
     ASSERT_TRUE(depois);
     EXPECT_EQ(depois->hashDepois, u"-"_s);
-    // Restoring the backup as a turn checkpoint brings the newest state back.
-    CheckpointDoTurno desfazer = *doArquivo;
-    EXPECT_TRUE(Checkpoints::restaurar(desfazer).concluiu());
+    // The backup is listed, and restoring it brings the newest state back.
+    const QList<CheckpointDoTurno> backups = aguardar(c.listarBackups());
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(backups.first().id, backup->id);
+    EXPECT_EQ(erroDe(c.restaurarBackup(*backup, false)), u"checkpoint_confirmation_required"_s);
+    const ResultadoDeRestauracao r = aguardar(c.restaurarBackup(*backup, true));
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString() << r.conflitos.join(u" | "_s).toStdString();
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "dois\n");
     EXPECT_EQ(ler(repo + u"/depois.txt"_s), "só no segundo\n");
+    EXPECT_EQ(ler(repo + u"/rodar.sh"_s), "#!/bin/sh\necho 2\n");
+    EXPECT_FALSE(QFileInfo::exists(repo + u"/.git/index.lock"_s));
+    CheckpointDoTurno desconhecido = *backup;
+    desconhecido.id = u"voltar-1-2"_s;
+    EXPECT_EQ(erroDe(c.restaurarBackup(desconhecido, true)), u"unknown_checkpoint_backup"_s);
+    // A backup file whose modes name a file it does not hold fails the listing.
+    Json estragado = json::ler(ler(repo + u"/.lumora/checkpoints/backup-"_s + backup->id + u".json"_s));
+    estragado["modos_posix"]["/etc/passwd"] = 420;
+    apoio::escreverArquivo(repo + u"/.lumora/checkpoints/backup-"_s + backup->id + u".json"_s, json::bytes(estragado));
+    EXPECT_EQ(erroDe(c.listarBackups()), u"invalid_checkpoint_modes"_s);
 
     // A file edited since the newest point stops a going back, and nothing is written.
     apoio::escreverArquivo(repo + u"/notas.txt"_s, "mão\n");
