@@ -1,11 +1,16 @@
 // Cost of one keystroke's suggestions in the composer over a large project map (20,000
 // files of 10 symbols each): the first call builds the map's candidates, later calls only
-// score them; and the cost of that one-time build.
+// score them; the cost of that one-time build and the memory it holds; and the per-keystroke
+// spread (p50, p95, max) while words are typed letter by letter.
 
 #include "core/projetos/atalhos_compositor.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +29,29 @@ MapaDoProjeto mapaGrande() {
     return mapa;
 }
 
+// VmRSS of /proc/self/status in KiB.
+qint64 residenteKiB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith("VmRSS:")) return linha.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// The memory the map's candidates and their index hold (the map itself excluded); first, so
+// no memory freed by another benchmark is taken again.
+void memoriaDosCandidatos(benchmark::State& estado) {
+    const MapaDoProjeto modelo = mapaGrande();
+    for (auto _ : estado) {
+        MapaDoProjeto mapa = modelo;
+        mapa._candidatos.reset();
+        const qint64 antes = residenteKiB();
+        BuscaDeMencoes::prepararCandidatos(mapa);
+        estado.counters["MiB"] = double(residenteKiB() - antes) / 1024.0;
+    }
+}
+BENCHMARK(memoriaDosCandidatos)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Per keystroke, with the candidates already built (the composer keeps its map).
 void teclaNoMapa(benchmark::State& estado) {
     const MapaDoProjeto mapa = mapaGrande();
@@ -35,7 +63,8 @@ void teclaNoMapa(benchmark::State& estado) {
 }
 BENCHMARK(teclaNoMapa)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// The first suggestion after a new map: builds its 200,000-odd candidates.
+// The first suggestion after a new map: builds its 200,000-odd candidates and their index
+// (the project index does this on its worker thread when it makes the map).
 void primeiraTecla(benchmark::State& estado) {
     const MapaDoProjeto modelo = mapaGrande();
     const QString texto = u"@arq"_s;
@@ -48,6 +77,46 @@ void primeiraTecla(benchmark::State& estado) {
     }
 }
 BENCHMARK(primeiraTecla)->Unit(benchmark::kMillisecond);
+
+
+
+// Words a person types after "@": paths and symbols that exist, letters picked out of a
+// path, a common extension, and what matches nothing.
+const QStringList& palavras() {
+    static const QStringList p = {u"arquivo_1234"_s, u"funcao777_3"_s,  u"src/modulo12/sub3"_s, u"mdl7sb3"_s,
+                                  u"cpp"_s,          u"zzz"_s,          u"modulo49/sub9/arquivo_19999"_s,
+                                  u"fn9_9"_s};
+    return p;
+}
+
+void relatar(benchmark::State& estado, std::vector<double> ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    const auto em = [&ms](double q) { return ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))]; };
+    estado.counters["p50_ms"] = em(0.50);
+    estado.counters["p95_ms"] = em(0.95);
+    estado.counters["max_ms"] = ms.back();
+    estado.counters["teclas"] = double(ms.size());
+}
+
+// Every keystroke of every word through the composer (the map's index).
+void digitandoComIndice(benchmark::State& estado) {
+    const MapaDoProjeto mapa = mapaGrande();
+    BuscaDeMencoes::prepararCandidatos(mapa);
+    std::vector<double> ms;
+    for (auto _ : estado) {
+        for (const QString& palavra : palavras())
+            for (qsizetype n = 0; n <= palavra.size(); ++n) {
+                const QString texto = u"veja @"_s + palavra.left(n);
+                const auto inicio = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(AtalhosDoCompositor::sugerir({}, int(texto.size()), {}, &mapa, texto));
+                ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio)
+                                 .count());
+            }
+    }
+    relatar(estado, std::move(ms));
+}
+BENCHMARK(digitandoComIndice)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Long command tasks: the monitor's output mirror over a 100 MB "output.log" (the tail it
-// reads against reading the whole file), freezing and thawing real process trees of 50 and
-// 500 processes with the focus script, and 1,000 catalogue writes asked for at once.
+// reads against reading the whole file), freezing and thawing real process trees of 50, 500
+// and 4,000 processes with the focus script (each run has 4 seconds; "falhas" counts the runs
+// that did not make it), and 1,000 catalogue writes asked for at once.
 
 #include "core/tarefas/controle_foco_tarefa.h"
 #include "core/tarefas/tarefas.h"
@@ -117,7 +118,7 @@ void BM_MilGravacoesDoCatalogo(benchmark::State& estado) {
 
 BENCHMARK(BM_EspelhoDaSaidaPelaCauda)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EspelhoDaSaidaArquivoInteiro)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CongelarEDescongelarArvore)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CongelarEDescongelarArvore)->Arg(50)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MilGravacoesDoCatalogo)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

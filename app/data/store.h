@@ -429,6 +429,10 @@ public:
     static QString _chaveDiarioConexoes(const QString& conta);
     std::optional<QString> lerDiarioConexoes(const QString& conta) const;
     QCoro::Task<bool> gravarDiarioConexoes(QString conta, QString texto);
+    // The MCP server's own event subscription id under "mcp_eventos_remoto:" + the rest of the key.
+    std::optional<QString> lerIdRemotoMcp(const QString& resto) const;
+    QCoro::Task<bool> gravarIdRemotoMcp(QString resto, QString id);
+    QCoro::Task<bool> removerIdRemotoMcp(QString resto);
     static QString _chaveConexaoAutomatica(const QString& conta);
     std::optional<QString> lerConexaoAutomatica(const QString& conta) const;
     QCoro::Task<bool> gravarConexaoAutomatica(QString conta, QString texto);

@@ -159,6 +159,8 @@ inline constexpr QLatin1String prefixoMemoriaProjeto("memoria_projeto_v1_");
 inline constexpr QLatin1String prefixoArquivadas("conversas_arquivadas_v1_");
 inline constexpr QLatin1String prefixoFixadas("mensagens_fixadas_");
 inline constexpr QLatin1String prefixoDiarioConexoes("diario_conexoes_local_");
+// The MCP server's own event subscription id, per account and account subscription.
+inline constexpr QLatin1String prefixoEventosRemotosMcp("mcp_eventos_remoto:");
 inline constexpr QLatin1String prefixoConexaoAutomatica("conexao_automatica_");
 inline constexpr QLatin1String prefixoSshKeyPath("ssh_key_path_");
 inline constexpr QLatin1String prefixoSshLastConnection("ssh_last_connection_");

@@ -379,6 +379,15 @@ std::optional<QString> Store::lerDiarioConexoes(const QString& conta) const {
 QCoro::Task<bool> Store::gravarDiarioConexoes(QString conta, QString texto) {
     return _gravar(_chaveDiarioConexoes(conta), std::move(texto));
 }
+std::optional<QString> Store::lerIdRemotoMcp(const QString& resto) const {
+    return _p().lerTexto(ch::prefixoEventosRemotosMcp + resto);
+}
+QCoro::Task<bool> Store::gravarIdRemotoMcp(QString resto, QString id) {
+    return _gravar(ch::prefixoEventosRemotosMcp + resto, std::move(id));
+}
+QCoro::Task<bool> Store::removerIdRemotoMcp(QString resto) {
+    return _remover(ch::prefixoEventosRemotosMcp + resto);
+}
 QString Store::_chaveConexaoAutomatica(const QString& conta) {
     return ch::prefixoConexaoAutomatica + digest(conta.trimmed().toLower());
 }

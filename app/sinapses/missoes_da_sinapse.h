@@ -1,17 +1,43 @@
 #pragma once
 
-// The companions' missions: what a routine run asks of them. So far only the instruction
-// of a run; the missions themselves (logbook, goals, closing) are still missing, so every
-// automation counts as a plain routine.
+// The companions' missions: a goal a companion works on by itself, round after round, as its
+// routine "missao_<goal>" on this computer. Each round's instruction carries the local
+// logbook of the earlier rounds; each round's end writes its last answer there and, when it
+// reports the whole goal as reached, closes the goal.
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <optional>
 
 struct Automacao;
+struct ObjetivoDaSinapse;
+class Tarefa;
 
 namespace MissoesDaSinapse {
 
-// The instruction a run of the automation hands to its worker: its "instrucao".
+// Ends a round that reached the whole goal.
+inline constexpr char16_t kMarcaConcluida[] = u"[MISSAO_CONCLUIDA]";
+inline constexpr char16_t kCabecalhoDoDiario[] =
+    u"\n\nDIÁRIO DE BORDO LOCAL (checkpoint; não repita o que já está confirmado):\n";
+
+// "missao_" + the goal's id.
+QString rotinaId(const QString& objetivoId);
+// The automation's id starts with "sinapse:<companion>:missao_".
+bool ehMissao(const Automacao& automacao);
+// The companion's goal this mission works on; none when it is no live mission.
+std::optional<ObjetivoDaSinapse> objetivo(const Automacao& automacao);
+// True for an automation that is no mission; a mission while its goal is open here.
+bool podeExecutar(const Automacao& automacao);
+// The next step a round's answer names after its first "Próximo passo:" (or its English,
+// Spanish or Japanese form, any case, either colon); none without one.
+std::optional<QString> proximoPasso(const QString& resposta);
+
+// The instruction a run hands to its worker: the automation's own, and for a mission the
+// logbook heading and checkpoint after it. Fails with "mission_closed" for a closed mission
+// and "diary_account_changed" when the account changed while the logbook was read.
 QCoro::Task<QString> instrucao(Automacao automacao);
+// The end of a mission round: its logbook entry, the goal closed when reached, a notice.
+// Nothing for an automation that is no live mission.
+QCoro::Task<> concluir(Automacao automacao, Tarefa tarefa);
 
 } // namespace MissoesDaSinapse

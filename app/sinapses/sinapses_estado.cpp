@@ -1,10 +1,116 @@
 #include "sinapses/sinapses_estado.h"
 
 #include "core/automacoes/automacoes.h"
+#include "core/avisos/avatar_do_aviso.h"
+#include "core/avisos/notificacoes.h"
+#include "core/base/arquivo_atomico.h"
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/tarefas/tarefas.h"
+#include "core/texto/idioma.h"
+#include "sinapses/missoes_da_sinapse.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype kPendentesPorSinapse = 100;
+constexpr qsizetype kAtividadeLocal = 100;
+constexpr qsizetype kItensPorEnvio = 20;
+const QString kPrefixoMissao = u"missao_"_s;
+
+} // namespace
+
+// One run that later callers share: they wait for its end and get its failure.
+struct SinapsesEstado::EnvioEmCurso {
+    QFuture<void> fim;
+    std::exception_ptr erro;
+};
+
+namespace {
+
+using Envio = std::shared_ptr<SinapsesEstado::EnvioEmCurso>;
+
+QCoro::Task<> aguardar(Envio envio) {
+    if (!envio->fim.isFinished()) co_await envio->fim;
+    if (envio->erro) std::rethrow_exception(envio->erro);
+}
+
+QCoro::Task<> conduzir(Envio envio, std::shared_ptr<QPromise<void>> promessa, std::function<QCoro::Task<>()> trabalho,
+                       std::function<void()> aoTerminar) {
+    try {
+        co_await trabalho();
+    } catch (...) {
+        envio->erro = std::current_exception();
+    }
+    aoTerminar();
+    promessa->finish();
+}
+
+// Starts `trabalho` at once; `aoTerminar` runs when it ended, before its waiters resume.
+Envio iniciar(std::function<QCoro::Task<>()> trabalho, std::function<void()> aoTerminar) {
+    auto envio = std::make_shared<SinapsesEstado::EnvioEmCurso>();
+    auto promessa = std::make_shared<QPromise<void>>();
+    promessa->start();
+    envio->fim = promessa->future();
+    assincrono::soltar(conduzir(envio, promessa, std::move(trabalho), std::move(aoTerminar)), u"[sinapses] "_s);
+    return envio;
+}
+
+bool falhaDeArquivo(const std::exception_ptr& erro) {
+    try {
+        std::rethrow_exception(erro);
+    } catch (const ErroDeArquivo&) {
+        return true;
+    } catch (const std::filesystem::filesystem_error&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+RemetenteDoAviso remetenteDe(const QString& sinapseId, const std::optional<Sinapse>& sinapse) {
+    RemetenteDoAviso r;
+    r.nome = sinapse && !sinapse->nome.isEmpty() ? sinapse->nome : u"Zerudad"_s;
+    r.chave = u"sinapse:"_s + sinapseId;
+    const QString aparencia = sinapse && !sinapse->aparencia.isEmpty() ? sinapse->aparencia : u"bit"_s;
+    r.asset = u"assets/sinapses/"_s + aparencia + u"-retrato.webp"_s;
+    return r;
+}
+
+} // namespace
+
+Json AtividadeDaSinapse::toJson() const {
+    return Json{{"titulo", json::js(titulo)}, {"tipo", json::js(tipo)}, {"estado", json::js(estado)},
+                {"onde", json::js(onde)},     {"quando", quando}};
+}
 
 SinapsesEstado& SinapsesEstado::instance() {
     static SinapsesEstado s;
     return s;
+}
+
+void SinapsesEstado::registrar(Sinapse sinapse) {
+    const QString id = sinapse.id;
+    _sinapses.insert(id, _aplicarEncerramentos(std::move(sinapse)));
+}
+
+void SinapsesEstado::reiniciarParaTeste() {
+    _sinapses.clear();
+    _legados.clear();
+    _chegadas.clear();
+    _missoesEncerradas.clear();
+    _pendentes.clear();
+    _envio.reset();
+    _finalizando.clear();
+    contaAtual = {};
+    emPrimeiroPlano = {};
+    pedirAoServidor = {};
 }
 
 std::optional<Sinapse> SinapsesEstado::daConversa(const QString& conversaId) const {
@@ -14,13 +120,194 @@ std::optional<Sinapse> SinapsesEstado::daConversa(const QString& conversaId) con
     return std::nullopt;
 }
 
+std::optional<Sinapse> SinapsesEstado::porId(const QString& sinapseId) const {
+    const auto it = _sinapses.constFind(sinapseId);
+    if (it == _sinapses.constEnd()) return std::nullopt;
+    return *it;
+}
+
+QString SinapsesEstado::conversaDe(const QString& sinapseId) const {
+    const QStringList conversas = _sinapses.value(sinapseId).conversas;
+    return conversas.isEmpty() ? QString() : conversas.first();
+}
+
 QStringList SinapsesEstado::pastasDe(const QString& sinapseId) const {
     return _sinapses.value(sinapseId).pastas;
 }
 
 bool SinapsesEstado::podeExecutarRotina(const Automacao& automacao) const {
+    if (_conta().isEmpty()) return false;
     const std::optional<Sinapse> sinapse = daConversa(automacao.conversaId);
-    return sinapse && sinapse->estado != u"pausada";
+    return sinapse && sinapse->estado != u"pausada" && MissoesDaSinapse::podeExecutar(automacao);
+}
+
+bool SinapsesEstado::missaoPodeExecutar(const QString& sinapseId, const QString& rotinaId) const {
+    if (!rotinaId.startsWith(kPrefixoMissao)) return true;
+    const QString objetivoId = rotinaId.mid(kPrefixoMissao.size());
+    if (!marcadorDaMissao(sinapseId, objetivoId).isEmpty()) return false;
+    const std::optional<Sinapse> sinapse = porId(sinapseId);
+    if (!sinapse) return false;
+    for (const ObjetivoDaSinapse& o : sinapse->objetivos)
+        if (o.id == objetivoId) return !o.feito;
+    return false;
+}
+
+QString SinapsesEstado::marcadorDaMissao(const QString& sinapseId, const QString& objetivoId) const {
+    return _missoesEncerradas.value(sinapseId).value(objetivoId);
+}
+
+Sinapse SinapsesEstado::_aplicarEncerramentos(Sinapse sinapse) const {
+    const QHash<QString, QString> marcas = _missoesEncerradas.value(sinapse.id);
+    if (marcas.isEmpty()) return sinapse;
+    QList<ObjetivoDaSinapse> objetivos;
+    for (ObjetivoDaSinapse o : std::as_const(sinapse.objetivos)) {
+        const QString marca = marcas.value(o.id);
+        if (marca == u"removida") continue;
+        if (marca == u"concluida") o.feito = true;
+        objetivos << o;
+    }
+    sinapse.objetivos = objetivos;
+    return sinapse;
+}
+
+QCoro::Task<> SinapsesEstado::marcar(QString sinapseId, QString objetivoId, bool feito) {
+    if (feito) {
+        co_await _encerrarObjetivo(std::move(sinapseId), std::move(objetivoId), false);
+        co_return;
+    }
+    auto it = _sinapses.find(sinapseId);
+    if (it == _sinapses.end()) throw ErroDeEstado(u"sinapse_not_found"_s);
+    QString& marca = _missoesEncerradas[sinapseId][objetivoId];
+    if (marca == u"concluida") marca = u"inativa"_s;
+    if (marca.isEmpty()) _missoesEncerradas[sinapseId].remove(objetivoId);
+    for (ObjetivoDaSinapse& o : it->objetivos)
+        if (o.id == objetivoId) o.feito = false;
+}
+
+QCoro::Task<> SinapsesEstado::_encerrarObjetivo(QString sinapseId, QString objetivoId, bool remover) {
+    const QString conta = _conta();
+    if (conta.isEmpty()) throw ErroDeEstado(idioma::t(u"Entre na sua conta Lumora para usar as Sinapses."_s));
+    auto it = _sinapses.find(sinapseId);
+    if (it == _sinapses.end()) co_return;
+    _missoesEncerradas[sinapseId].insert(objetivoId, remover ? u"removida"_s : u"concluida"_s);
+    *it = _aplicarEncerramentos(*it);
+    const QString automacaoId = u"sinapse:"_s + sinapseId + u":"_s + MissoesDaSinapse::rotinaId(objetivoId);
+    QStringList desligar;
+    for (const Automacao& a : Automacoes::instance().todas())
+        if (a.id == automacaoId && a.ativa) desligar << a.id;
+    for (const QString& id : std::as_const(desligar)) {
+        if (_conta() != conta) co_return;
+        co_await Automacoes::instance().definirAtiva(id, false);
+    }
+}
+
+// ---- Activity
+
+QCoro::Task<> SinapsesEstado::relatarAtividade(QString sinapseId, AtividadeDaSinapse atividade) {
+    if (_conta().isEmpty()) throw ErroDeEstado(idioma::t(u"Entre na sua conta Lumora para usar as Sinapses."_s));
+    auto it = _sinapses.find(sinapseId);
+    if (it == _sinapses.end()) co_return;
+    QList<AtividadeDaSinapse>& pendentes = _pendentes[sinapseId];
+    pendentes.append(atividade);
+    while (pendentes.size() > kPendentesPorSinapse) pendentes.removeFirst();
+    it->atividade.prepend(atividade);
+    while (it->atividade.size() > kAtividadeLocal) it->atividade.removeLast();
+    co_await _enviarAtividade();
+}
+
+QCoro::Task<> SinapsesEstado::_enviarAtividade() {
+    Envio envio = _envio;
+    if (!envio) {
+        std::function<QCoro::Task<>()> trabalho = [this] { return _despacharAtividade(); };
+        envio = iniciar(std::move(trabalho), [this] { _envio.reset(); });
+        // A send that ended at once is no running send.
+        if (!envio->fim.isFinished()) _envio = envio;
+    }
+    co_await aguardar(envio);
+}
+
+QCoro::Task<> SinapsesEstado::_despacharAtividade() {
+    if (!pedirAoServidor) co_return;
+    const QString conta = _conta();
+    const QStringList ids = _pendentes.keys();
+    for (const QString& id : ids) {
+        while (!_pendentes.value(id).isEmpty()) {
+            if (_conta() != conta) break;
+            const QList<AtividadeDaSinapse> lote = _pendentes.value(id).first(
+                std::min(kItensPorEnvio, _pendentes.value(id).size()));
+            Json itens = Json::array();
+            for (const AtividadeDaSinapse& a : lote) itens.push_back(a.toJson());
+            const Json corpo{{"itens", std::move(itens)}};
+            const QString caminho = u"/"_s + id + u"/atividade"_s;
+            co_await pedirAoServidor(QByteArrayLiteral("POST"), caminho, corpo);
+            if (_conta() != conta) co_return;
+            QList<AtividadeDaSinapse>& pendentes = _pendentes[id];
+            pendentes.remove(0, std::min(lote.size(), pendentes.size()));
+        }
+        if (_pendentes.value(id).isEmpty()) _pendentes.remove(id);
+    }
+}
+
+// A routine's end reports what it can: a failed send keeps its items queued for the next one.
+QCoro::Task<> SinapsesEstado::_relatarSemFalhar(QString sinapseId, AtividadeDaSinapse atividade) {
+    try {
+        co_await relatarAtividade(std::move(sinapseId), std::move(atividade));
+    } catch (...) {
+    }
+}
+
+// ---- The end of a routine's task
+
+QCoro::Task<> SinapsesEstado::finalizarTarefaDaRotina(Tarefa tarefa) {
+    const QString id = tarefa.id;
+    Envio envio = _finalizando.value(id);
+    if (!envio) {
+        std::function<QCoro::Task<>()> trabalho = [this, tarefa] { return _finalizar(tarefa); };
+        envio = iniciar(std::move(trabalho), [this, id] { _finalizando.remove(id); });
+        if (!envio->fim.isFinished()) _finalizando.insert(id, envio);
+    }
+    co_await aguardar(envio);
+}
+
+QCoro::Task<> SinapsesEstado::_finalizar(Tarefa tarefa) {
+    try {
+        co_await relatarConclusaoDaRotina(tarefa);
+    } catch (...) {
+        // A logbook that could not be written keeps the run open: the next recovery finishes
+        // the round again (one entry per task). Anything else never keeps it open.
+        if (falhaDeArquivo(std::current_exception())) throw;
+    }
+    co_await Automacoes::instance().registrarConclusao(tarefa.id, models::nomeDe(tarefa.estado));
+}
+
+QCoro::Task<> SinapsesEstado::relatarConclusaoDaRotina(Tarefa tarefa) {
+    std::optional<Automacao> automacao;
+    for (const Automacao& a : Automacoes::instance().todas())
+        if (!a.sinapseId.isEmpty() && !tarefa.id.isEmpty() && a.ultimaTarefaId == tarefa.id) {
+            automacao = a;
+            break;
+        }
+    if (!automacao) co_return;
+    const Automacao a = *automacao;
+    const bool terminou = tarefa.estado == models::EstadoTarefa::terminou;
+    co_await MissoesDaSinapse::concluir(a, tarefa);
+    const std::optional<Sinapse> sinapse = porId(a.sinapseId);
+    const bool frente = emPrimeiroPlano ? emPrimeiroPlano() : true;
+    if (!MissoesDaSinapse::objetivo(a) && !frente) {
+        const QString texto = idioma::t(terminou ? u"Concluída"_s : u"Falhou"_s);
+        const std::optional<RemetenteDoAviso> remetente = remetenteDe(a.sinapseId, sinapse);
+        co_await Notificacoes::instance().avisar(texto, a.titulo, Notificacoes::idDaConversa(a.conversaId),
+                                                 remetente);
+    }
+    const QString estado = terminou ? u"ok"_s : u"erro"_s;
+    // A run that caught up one due while the computer was off says so after the run itself.
+    if (Automacoes::instance().limparAtrasadaAoLigar(a.id)) {
+        AtividadeDaSinapse nota{idioma::t(u"Rodou depois que o computador ligou"_s), u"rotina"_s, estado, u"pc"_s,
+                                relogio::agoraMs() / 1000};
+        co_await _relatarSemFalhar(a.sinapseId, std::move(nota));
+    }
+    AtividadeDaSinapse rodada{a.titulo, u"rotina"_s, estado, u"pc"_s, relogio::agoraMs() / 1000};
+    co_await _relatarSemFalhar(a.sinapseId, std::move(rodada));
 }
 
 bool SinapsesEstado::legadoJaJuntado(const QString& conversaId, qint64 revisao) const {

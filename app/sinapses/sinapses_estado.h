@@ -1,15 +1,44 @@
 #pragma once
 
-// The companions' state. So far only what a turn asks: the companion that owns a
-// conversation and the folders released to it; the companions themselves are still
-// missing (they are registered by code, tests included).
+// The companions' state. So far what a turn and the companions' routines on this computer
+// ask: the companion that owns a conversation, the folders released to it, its goals and the
+// missions closed here, the activity it reports and the end of a routine's task; the
+// companions themselves are still registered by code (tests included).
 
+#include "core/base/json.h"
+
+#include <QCoro/QCoroTask>
 #include <QHash>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
 
 struct Automacao;
+class Tarefa;
+
+struct ObjetivoDaSinapse {
+    QString id;
+    QString texto;
+    bool feito = false;
+};
+
+struct AtividadeDaSinapse {
+    QString titulo;
+    // "rotina", "tarefa".
+    QString tipo;
+    // "ok", "erro", "pedindo".
+    QString estado;
+    // "pc", "nuvem".
+    QString onde;
+    // Seconds since the epoch.
+    qint64 quando = 0;
+
+    Json toJson() const;
+};
 
 struct Sinapse {
     QString id;
@@ -20,19 +49,60 @@ struct Sinapse {
     // The name the companion introduces itself with (last, so the positional
     // initialisers written before it keep their meaning).
     QString nome;
+    QList<ObjetivoDaSinapse> objetivos;
+    // The look's id ("bit" when empty).
+    QString aparencia;
+    // Newest first, at most 100.
+    QList<AtividadeDaSinapse> atividade;
 };
 
 class SinapsesEstado {
 public:
     static SinapsesEstado& instance();
 
+    // ---- Hooks the central state object installs at boot.
+    // The signed-in account's id; empty (or none) when nobody is signed in.
+    std::function<QString()> contaAtual;
+    // Whether the application is in the foreground; none counts as yes.
+    std::function<bool()> emPrimeiroPlano;
+    // One request to the account server's companion routes (method, path after "/sinapses",
+    // body); none keeps what would be sent pending.
+    std::function<QCoro::Task<Json>(QByteArray, QString, Json)> pedirAoServidor;
+
     std::optional<Sinapse> daConversa(const QString& conversaId) const;
+    std::optional<Sinapse> porId(const QString& sinapseId) const;
+    QList<Sinapse> todas() const { return _sinapses.values(); }
+    // The conversation a companion's work runs in: its first one.
+    QString conversaDe(const QString& sinapseId) const;
     QStringList pastasDe(const QString& sinapseId) const;
-    // A companion's routine may run when the companion that owns its conversation is here
-    // and not paused. Partial: the account, load and mission checks come with the
-    // companions themselves.
+    // A companion's routine may run when an account is signed in and the companion that owns
+    // its conversation is here, not paused, and (for a mission) still working on the goal.
     bool podeExecutarRotina(const Automacao& automacao) const;
-    void registrar(Sinapse sinapse) { _sinapses.insert(sinapse.id, std::move(sinapse)); }
+    // True for a routine that is no mission; for "missao_<goal>", while the goal is there,
+    // not done and not closed on this computer.
+    bool missaoPodeExecutar(const QString& sinapseId, const QString& rotinaId) const;
+    void registrar(Sinapse sinapse);
+
+    // The marker a goal's mission was closed with here ("concluida", "removida", "inativa"),
+    // empty when it is open.
+    QString marcadorDaMissao(const QString& sinapseId, const QString& objetivoId) const;
+    // Done: the goal is closed (its mission switched off for good on this computer); not
+    // done: a closed goal shows open again while its mission stays off.
+    QCoro::Task<> marcar(QString sinapseId, QString objetivoId, bool feito);
+    // The companion with the closed missions' markers applied.
+    Sinapse _aplicarEncerramentos(Sinapse sinapse) const;
+
+    // Puts the activity first in the companion's list and queues it for the account, then
+    // sends what is queued. Fails without an account; nothing for an unknown companion.
+    QCoro::Task<> relatarAtividade(QString sinapseId, AtividadeDaSinapse atividade);
+    const QMap<QString, QList<AtividadeDaSinapse>>& atividadePendente() const { return _pendentes; }
+    // The running send of the queued activity, or a new one.
+    QCoro::Task<> _enviarAtividade();
+
+    // The end of any task: a companion routine's run closes its mission round, reports
+    // itself and stops running in the scheduler. Calls for one task id share one run.
+    QCoro::Task<> finalizarTarefaDaRotina(Tarefa tarefa);
+    QCoro::Task<> relatarConclusaoDaRotina(Tarefa tarefa);
 
     // Legacy companion conversations merged into the account's copy, with the revision
     // they were merged at ("legados_juntados", "legados_revisoes").
@@ -43,16 +113,26 @@ public:
     void conversaDaContaChegou(const QString& conversaId) { _chegadas.append(conversaId); }
     const QStringList& _conversasChegadas() const { return _chegadas; }
 
+    QString _conta() const { return contaAtual ? contaAtual() : QString(); }
+    // One run later callers share (a send of the activity, a task's finalisation).
+    struct EnvioEmCurso;
+
     // Test-only.
-    void reiniciarParaTeste() {
-        _sinapses.clear();
-        _legados.clear();
-        _chegadas.clear();
-    }
+    void reiniciarParaTeste();
 
 private:
     SinapsesEstado() = default;
+    QCoro::Task<> _encerrarObjetivo(QString sinapseId, QString objetivoId, bool remover);
+    QCoro::Task<> _despacharAtividade();
+    QCoro::Task<> _relatarSemFalhar(QString sinapseId, AtividadeDaSinapse atividade);
+    QCoro::Task<> _finalizar(Tarefa tarefa);
     QHash<QString, Sinapse> _sinapses;
     QHash<QString, qint64> _legados;
     QStringList _chegadas;
+    // Companion id -> goal id -> marker.
+    QHash<QString, QHash<QString, QString>> _missoesEncerradas;
+    // Companion id -> activity not yet accepted by the account, oldest first (at most 100).
+    QMap<QString, QList<AtividadeDaSinapse>> _pendentes;
+    std::shared_ptr<EnvioEmCurso> _envio;
+    QHash<QString, std::shared_ptr<EnvioEmCurso>> _finalizando;
 };

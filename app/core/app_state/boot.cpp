@@ -19,6 +19,7 @@
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/desktop/arranque.h"
+#include "core/diagnostico/log_local.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/hooks_lumora/hooks_lumora.h"
@@ -37,6 +38,9 @@
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "llm/perfis_agente.h"
+#include "sinapses/rotinas_no_pc.h"
+#include "sinapses/sinapses_estado.h"
+#include "sync/zu_sync.h"
 
 #include <QPointer>
 
@@ -100,6 +104,26 @@ QCoro::Task<> AppState::boot() {
     const QString dono = s.contaLocal().trimmed();
     if (!dono.isEmpty()) co_await Db::instance().adotarSemDono(dono.toLower());
 
+    {
+        // What the companions ask of the central state: the account, the foreground and the
+        // account server's companion routes.
+        SinapsesEstado& sinapses = SinapsesEstado::instance();
+        sinapses.contaAtual = [] {
+            const app_state::ContaDeSync* conta = app_state::contaDeSync();
+            return conta && conta->contaConectada() ? conta->idDaConta() : QString();
+        };
+        const QPointer<AppState> eu(this);
+        sinapses.emPrimeiroPlano = [eu] { return !eu || eu->emPrimeiroPlano(); };
+        sinapses.pedirAoServidor = [eu](QByteArray verbo, QString caminho, Json corpo) -> QCoro::Task<Json> {
+            if (!eu) throw ErroDeEstado(QStringLiteral("app_closed"));
+            const auto perfil = eu->provedores().syncProvider();
+            if (!perfil) throw ErroDeEstado(idioma::t(QStringLiteral("Entre na sua conta Lumora para usar as Sinapses.")));
+            const QString chave = co_await eu->provedores().keyOf(perfil->id);
+            const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+            const std::optional<Json> envio = std::move(corpo);
+            co_return co_await cliente.sinapses(std::move(verbo), std::move(caminho), envio);
+        };
+    }
     co_await _trabalhadores->instalarGanchosDeTarefas();
     // The tasks kept across restarts (running commands are recovered from their files);
     // the completion hook comes after, so a task that ended while the program was closed
@@ -191,6 +215,18 @@ QCoro::Task<> AppState::boot() {
     }
     _trabalhadores->definirAutomacoesPodemRodar(true);
     notificar();
+    // The companions' runs that a restart cut short are finished or taken up again before
+    // anything new is dispatched; one that cannot be taken up waits for the next start.
+    for (const Sinapse& sinapse : SinapsesEstado::instance().todas()) {
+        try {
+            co_await RotinasNoPc::recuperar(sinapse);
+        } catch (...) {
+            LogLocal::instance().registrar(
+                QStringLiteral("sinapse_recuperacao_pendente"), QStringLiteral("aviso"),
+                Json{{"sinapse", json::js(sinapse.id)},
+                     {"erro", json::utf8(depuracao::textoDoErro(std::current_exception()))}});
+        }
+    }
     // What came due while the computer was off runs once now; the 20-second check follows.
     co_await Automacoes::instance().verificarVencidas();
 

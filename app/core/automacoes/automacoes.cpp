@@ -559,6 +559,13 @@ QCoro::Task<> Automacoes::registrarConclusao(QString tarefaId, QString estado) {
     _avisar(true);
 }
 
+bool Automacoes::limparAtrasadaAoLigar(const QString& id) {
+    Automacao* a = _achar(id);
+    if (!a || !a->atrasadaAoLigar) return false;
+    a->atrasadaAoLigar = false;
+    return true;
+}
+
 QCoro::Task<> Automacoes::registrarRetomada(QString id) {
     Automacao* a = _achar(id);
     if (!a) co_return;

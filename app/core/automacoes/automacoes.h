@@ -149,6 +149,9 @@ public:
     QCoro::Task<> excluir(QString id);
     // The end of the task a run started: its automation stops running with that state.
     QCoro::Task<> registrarConclusao(QString tarefaId, QString estado);
+    // Turns the in-memory catch-up flag off; true when it was on (the companions report such
+    // a run once).
+    bool limparAtrasadaAoLigar(const QString& id);
     // The companions resumed an interrupted run.
     QCoro::Task<> registrarRetomada(QString id);
     QList<Automacao> daConversa(const QString& conversaId) const;

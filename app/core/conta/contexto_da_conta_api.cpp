@@ -17,6 +17,10 @@ bool ContextoDaContaApi::atual(const Captura& captura) const {
 
 void ContextoDaContaApi::conferir(const Captura& captura) const {
     if (atual(captura)) return;
+    falharContaMudou();
+}
+
+void ContextoDaContaApi::falharContaMudou() {
     // Chosen by the language code itself: this text must not depend on the table.
     const QString codigo = Idioma::codigo();
     if (codigo == u"pt") throw ErroDeEstado(QStringLiteral("A conta mudou. Abra a conversa novamente."));

@@ -19,4 +19,6 @@ public:
     bool atual(const Captura& captura) const;
     // Throws ErroDeEstado with the interface language's text when the account changed.
     void conferir(const Captura& captura) const;
+    // The account-changed error itself, for guards that keep a generation of their own.
+    [[noreturn]] static void falharContaMudou();
 };

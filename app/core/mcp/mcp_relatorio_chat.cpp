@@ -1,11 +1,15 @@
 #include "core/mcp/mcp_relatorio_chat.h"
 
+#include "core/mcp/mcp_eventos_api.h"
 #include "core/texto/idioma.h"
+
+using namespace Qt::StringLiterals;
 
 namespace mcp_relatorio_chat {
 
 QString normalizarNomeDeRelatorio(const QString& texto) {
-    return mcp_eventos::_normalizar(texto);
+    // As the schedule's normalisation, with the ordinary trim.
+    return mcp_eventos::_normalizar(texto.trimmed());
 }
 
 bool reconhecerPedidoLocalDeRelatorio(const QString& texto) {
@@ -33,10 +37,67 @@ reconhecerRelatorioNoChat(const QString& texto, const std::optional<QSet<QString
     return std::nullopt;
 }
 
-QCoro::Task<QString> executarRelatorioNoChat(RelatorioNoChat, QString) {
-    // The events service that keeps the reports is not in this build: every order ends
-    // with the failure reply the person would get when the service cannot be reached.
-    co_return idioma::t(QStringLiteral("Não consegui atualizar o relatório. Tente novamente."));
+namespace {
+
+// The first `n` code points.
+QString primeiros(const QString& texto, int n) {
+    const QList<uint> pontos = texto.toUcs4();
+    if (pontos.size() <= n) return texto;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(pontos.constData()), n);
+}
+
+QCoro::Task<QString> executar(RelatorioNoChat r, QString fuso) {
+    const PedidoDeRelatorioNoChat& p = r.pedido;
+    if (p.acao == u"criar") {
+        if (!p.agenda) co_return idioma::t(u"Não consegui atualizar o relatório. Tente novamente."_s);
+        const AgendaDeRelatorio agendaPedida = *p.agenda;
+        const QString nome = primeiros(p.texto, 60);
+        const QString slug = r.servidor.slug();
+        const RelatorioProgramado criado =
+            co_await McpEventosApi::criarRelatorio(agendaPedida, fuso, r.servidor.url, nome, p.texto, slug);
+        QString agenda = criado.agenda.descrever(Idioma::codigo());
+        if (!agenda.isEmpty()) agenda[0] = agenda[0].toLower();
+        co_return idioma::t(u"Pronto: vou mandar «{nome}» {agenda} aqui no Lumora."_s)
+            .replace(u"{nome}"_s, criado.nome)
+            .replace(u"{agenda}"_s, agenda);
+    }
+    const QList<RelatorioProgramado> todos = co_await McpEventosApi::listarRelatorios();
+    QList<RelatorioProgramado> doServidor;
+    for (const RelatorioProgramado& x : todos)
+        if (x.conexaoSlug == r.servidor.slug()) doServidor << x;
+    const QString alvo = normalizarNomeDeRelatorio(p.texto);
+    QList<RelatorioProgramado> achados;
+    for (const RelatorioProgramado& x : doServidor)
+        if (normalizarNomeDeRelatorio(x.nome).contains(alvo)) achados << x;
+    if (achados.size() == 1) {
+        const RelatorioProgramado& x = achados.first();
+        QString modelo;
+        if (p.acao == u"pausar") {
+            co_await McpEventosApi::pausarRelatorio(x.id);
+            modelo = idioma::t(u"Relatório «{nome}» pausado."_s);
+        } else if (p.acao == u"retomar") {
+            co_await McpEventosApi::retomarRelatorio(x.id);
+            modelo = idioma::t(u"Relatório «{nome}» retomado."_s);
+        } else {
+            co_await McpEventosApi::removerRelatorio(x.id);
+            modelo = idioma::t(u"Relatório «{nome}» removido."_s);
+        }
+        co_return modelo.replace(u"{nome}"_s, x.nome);
+    }
+    if (doServidor.isEmpty()) co_return idioma::t(u"Nenhum relatório programado nesta conexão."_s);
+    QStringList nomes;
+    for (const RelatorioProgramado& x : doServidor) nomes << u"«"_s + x.nome + u"»"_s;
+    co_return idioma::t(u"Diga o nome exato do relatório."_s) + u"\n"_s + nomes.join(u", "_s);
+}
+
+} // namespace
+
+QCoro::Task<QString> executarRelatorioNoChat(RelatorioNoChat relatorio, QString fuso) {
+    try {
+        co_return co_await executar(std::move(relatorio), std::move(fuso));
+    } catch (...) {
+    }
+    co_return idioma::t(u"Não consegui atualizar o relatório. Tente novamente."_s);
 }
 
 } // namespace mcp_relatorio_chat

@@ -262,17 +262,32 @@ std::optional<int> pontuar(const QString& consulta, const QString& alvo) {
 
 } // namespace BuscaDeMencoes
 
-// The candidates of a map, with the lower-cased text each is scored on.
-// Distinct by key (the first of a key kept), each with its lower-cased scored text and the
-// index of its key, so a keystroke only scores.
+// The candidates of a map: distinct by key (the first of a key kept), each with its
+// lower-cased scored text and the index of its key, numbered by the scored text's length
+// (shortest first), and an index of their characters so a keystroke scores only the few
+// candidates that can reach the best eight.
 struct MapaDoProjeto::Candidatos {
     QList<MencaoPrompt> mencoes;
     QStringList alvos;
     QStringList chaves;
     QHash<QString, qsizetype> porChave;
-    // The indices by the scored text's length, shortest first: no candidate scores below its
-    // length minus the query's, so a keystroke stops once the best eight cannot change.
-    QList<qsizetype> porTamanho;
+    // Per candidate: which character classes its text holds (one bit each)...
+    std::vector<quint64> classes;
+    // ...which pairs of adjacent characters (hashed to 256 bits)...
+    std::vector<std::array<quint64, 4>> pares;
+    // ...and where each class first occurs (kClasses per candidate, capped at 255).
+    std::vector<quint8> primeiras;
+    // Per pair of classes (64 × 64), the candidates holding it, shortest first.
+    std::vector<std::vector<quint32>> porPar = std::vector<std::vector<quint32>>(64 * 64);
+
+    static constexpr int kClasses = 64;
+    static int classe(char16_t c) {
+        if (c >= u'a' && c <= u'z') return c - u'a';
+        if (c >= u'0' && c <= u'9') return 26 + (c - u'0');
+        return 36 + int(c % 28);
+    }
+    static std::size_t par(char16_t a, char16_t b) { return (std::size_t(a) * 31u + std::size_t(b)) & 255u; }
+    static std::size_t parDeClasses(char16_t a, char16_t b) { return std::size_t(classe(a)) * 64 + std::size_t(classe(b)); }
 };
 
 namespace {
@@ -317,14 +332,15 @@ QString alvoDe(const MencaoPrompt& m) {
     return (m.rotulo + u' ' + m.caminho).toLower();
 }
 
-std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoProjeto& mapa) {
-    if (mapa._candidatos) return mapa._candidatos;
-    auto c = std::make_shared<MapaDoProjeto::Candidatos>();
+// The map's candidates in the order they are offered: files (each followed by its symbols),
+// then the folders holding them.
+QList<MencaoPrompt> mencoesDoMapa(const MapaDoProjeto& mapa) {
+    QList<MencaoPrompt> mencoes;
     QList<QString> pastas;
     QSet<QString> pastasVistas;
     for (const ArquivoIndexado& a : mapa.arquivos) {
         if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) continue;
-        c->mencoes << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), mapa.raiz};
+        mencoes << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), mapa.raiz};
         const QStringList partes = QString(a.caminho).replace(u'\\', u'/').split(u'/');
         QString pasta;
         for (qsizetype i = 0; i + 1 < partes.size(); ++i) {
@@ -337,29 +353,207 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoPr
         for (const QString& linha : a.simbolos) {
             const QString s = inteligencia_projeto::nomeDoSimbolo(linha);
             if (s.isEmpty()) continue;
-            c->mencoes << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, mapa.raiz};
+            mencoes << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, mapa.raiz};
         }
     }
     for (const QString& p : std::as_const(pastas))
-        c->mencoes << MencaoPrompt{TipoMencao::pasta, p, p + u'/', p, QString(), mapa.raiz};
-    QList<MencaoPrompt> todas = std::move(c->mencoes);
-    c->mencoes.clear();
-    c->alvos.reserve(todas.size());
-    c->chaves.reserve(todas.size());
+        mencoes << MencaoPrompt{TipoMencao::pasta, p, p + u'/', p, QString(), mapa.raiz};
+    return mencoes;
+}
+
+std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoProjeto& mapa) {
+    using C = MapaDoProjeto::Candidatos;
+    QList<MencaoPrompt> todas = mencoesDoMapa(mapa);
+    // Distinct by key, the first one given kept.
+    QList<MencaoPrompt> distintas;
+    QStringList alvos, chaves;
+    QSet<QString> vistas;
+    distintas.reserve(todas.size());
     for (MencaoPrompt& m : todas) {
         QString chave = m.chave();
-        if (c->porChave.contains(chave)) continue;
-        c->porChave.insert(chave, c->mencoes.size());
-        c->alvos << alvoDe(m);
-        c->chaves << std::move(chave);
-        c->mencoes << std::move(m);
+        if (vistas.contains(chave)) continue;
+        vistas.insert(chave);
+        alvos << alvoDe(m);
+        chaves << std::move(chave);
+        distintas << std::move(m);
     }
-    c->porTamanho.resize(c->mencoes.size());
-    std::iota(c->porTamanho.begin(), c->porTamanho.end(), qsizetype(0));
-    std::stable_sort(c->porTamanho.begin(), c->porTamanho.end(),
-                     [&c](qsizetype a, qsizetype b) { return c->alvos[a].size() < c->alvos[b].size(); });
-    mapa._candidatos = c;
+    std::vector<qsizetype> ordem(distintas.size());
+    std::iota(ordem.begin(), ordem.end(), qsizetype(0));
+    std::stable_sort(ordem.begin(), ordem.end(),
+                     [&alvos](qsizetype a, qsizetype b) { return alvos[a].size() < alvos[b].size(); });
+    auto c = std::make_shared<C>();
+    const std::size_t n = ordem.size();
+    c->mencoes.reserve(qsizetype(n));
+    c->alvos.reserve(qsizetype(n));
+    c->chaves.reserve(qsizetype(n));
+    c->classes.assign(n, 0);
+    c->pares.assign(n, {});
+    c->primeiras.assign(n * C::kClasses, 255);
+    std::array<quint64, 64> vistos{};
+    for (std::size_t novo = 0; novo < n; ++novo) {
+        const qsizetype i = ordem[novo];
+        c->porChave.insert(chaves[i], qsizetype(novo));
+        const QString& alvo = alvos[i];
+        quint64& classes = c->classes[novo];
+        auto& pares = c->pares[novo];
+        quint8* primeiras = c->primeiras.data() + novo * C::kClasses;
+        for (qsizetype k = 0; k < alvo.size(); ++k) {
+            const int cl = C::classe(alvo[k].unicode());
+            if (!(classes & (quint64(1) << cl))) {
+                classes |= quint64(1) << cl;
+                primeiras[cl] = quint8(std::min<qsizetype>(k, 255));
+            }
+            if (k + 1 < alvo.size()) {
+                const std::size_t h = C::par(alvo[k].unicode(), alvo[k + 1].unicode());
+                pares[h >> 6] |= quint64(1) << (h & 63);
+                // Numbered by length: each list comes out shortest first.
+                const std::size_t pc = C::parDeClasses(alvo[k].unicode(), alvo[k + 1].unicode());
+                if (!(vistos[pc >> 6] & (quint64(1) << (pc & 63)))) {
+                    vistos[pc >> 6] |= quint64(1) << (pc & 63);
+                    c->porPar[pc].push_back(quint32(novo));
+                }
+            }
+        }
+        vistos.fill(0);
+        c->mencoes << std::move(distintas[i]);
+        c->alvos << alvo;
+        c->chaves << chaves[i];
+    }
     return c;
+}
+
+std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoProjeto& mapa) {
+    if (!mapa._candidatos) mapa._candidatos = montarCandidatos(mapa);
+    return mapa._candidatos;
+}
+
+// Offers the map's candidates a query can place among the best eight. No candidate scores
+// below its lower bound: a substring at p scores p + length - the query's length, and each
+// of the query's characters at k occurs at p + k or later, so p is at least the class's
+// first position - k; a match that is no substring (one of the query's adjacent pairs
+// missing) scores at least 100 + length + that same amount. The shortest candidates are
+// scored first, as long as they come (a common query fills the eight among them and stops
+// once the next length alone is worse); then the rest, through the lists of the query's
+// pairs, while a bound can still reach the eighth best (a tie might enter by its key, so
+// only a worse bound stops). The result is the one scoring every candidate gives.
+void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const QSet<qsizetype>& escondidos,
+                    Melhores& melhores) {
+    using C = MapaDoProjeto::Candidatos;
+    const qsizetype n = c.alvos.size();
+    if (q.isEmpty()) {
+        // Every candidate scores 1000 + its length, and they are numbered by length.
+        for (qsizetype i = 0; i < n; ++i) {
+            if (melhores.cheio() && 1000 + c.alvos[i].size() > melhores.piorNota()) break;
+            if (!escondidos.isEmpty() && escondidos.contains(i)) continue;
+            melhores.oferecer(int(1000 + c.alvos[i].size()), &c.chaves[i], &c.mencoes[i]);
+        }
+        return;
+    }
+    quint64 classesDaConsulta = 0;
+    std::vector<int> classes(q.size());
+    for (qsizetype k = 0; k < q.size(); ++k) {
+        classes[k] = C::classe(q[k].unicode());
+        classesDaConsulta |= quint64(1) << classes[k];
+    }
+    std::vector<std::size_t> pares;
+    for (qsizetype k = 0; k + 1 < q.size(); ++k)
+        pares.push_back(C::par(q[k].unicode(), q[k + 1].unicode()));
+    const auto todosOsPares = [&](qsizetype i) {
+        const auto& p = c.pares[std::size_t(i)];
+        for (const std::size_t h : pares)
+            if (!(p[h >> 6] & (quint64(1) << (h & 63)))) return false;
+        return true;
+    };
+    const auto avancoDe = [&](qsizetype i) {
+        const quint8* primeiras = c.primeiras.data() + std::size_t(i) * C::kClasses;
+        qsizetype avanco = 0;
+        for (qsizetype k = 0; k < q.size(); ++k)
+            avanco = std::max<qsizetype>(avanco, qsizetype(primeiras[classes[k]]) - k);
+        return avanco;
+    };
+    const auto piso = [&](qsizetype i) -> qsizetype {
+        const qsizetype tamanho = c.alvos[i].size();
+        return todosOsPares(i) ? tamanho - q.size() + avancoDe(i) : 100 + tamanho + avancoDe(i);
+    };
+    const auto pontuar = [&](qsizetype i) {
+        if (!escondidos.isEmpty() && escondidos.contains(i)) return;
+        if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, c.alvos[i]))
+            melhores.oferecer(*nota, &c.chaves[i], &c.mencoes[i]);
+    };
+    // No candidate scores below its length minus the query's, and they are numbered by length.
+    const auto alemDoFim = [&](qsizetype i) {
+        return melhores.cheio() && c.alvos[i].size() - q.size() > melhores.piorNota();
+    };
+
+    // The shortest sixteenth, at most 2,048.
+    const qsizetype kPrimeiros = std::min<qsizetype>(2048, n / 16);
+    qsizetype i = 0;
+    for (; i < n && i < kPrimeiros; ++i) {
+        if (alemDoFim(i)) return;
+        if ((c.classes[std::size_t(i)] & classesDaConsulta) != classesDaConsulta) continue;
+        if (melhores.cheio() && piso(i) > melhores.piorNota()) continue;
+        pontuar(i);
+    }
+
+    if (i >= n) return;
+
+    // The rest in two walks, each stopping once its bound alone is worse than the eighth best;
+    // what they keep is scored by increasing bound. A match that is a substring holds all the
+    // query's pairs: it is in the shortest of their lists (numbered by length, so that list is
+    // shortest first). Any other match scores at least 100 + its length.
+    struct Limite {
+        quint32 indice;
+        quint32 piso;
+    };
+    constexpr quint32 kTeto = 4095;
+    std::vector<Limite> possiveis;
+    std::vector<quint32> contagem(kTeto + 2, 0);
+    const auto guardar = [&](qsizetype j, qsizetype p) {
+        // The eighth best so far only gets better: what cannot beat it now never will.
+        if (melhores.cheio() && p > melhores.piorNota()) return;
+        const quint32 limitado = quint32(std::clamp<qsizetype>(p, 0, kTeto));
+        possiveis.push_back({quint32(j), limitado});
+        ++contagem[limitado + 1];
+    };
+    const qsizetype inicio = i;
+    // A candidate is taken as a possible substring when it is in the shortest list of the
+    // query's class pairs and holds all its hashed pairs: the second walk leaves out exactly those.
+    const std::vector<quint32>* lista = nullptr;
+    for (qsizetype k = 0; k + 1 < q.size(); ++k) {
+        const auto& l = c.porPar[C::parDeClasses(q[k].unicode(), q[k + 1].unicode())];
+        if (!lista || l.size() < lista->size()) lista = &l;
+    }
+    const auto possivelSubstring = [&](qsizetype j) {
+        return todosOsPares(j) && std::binary_search(lista->begin(), lista->end(), quint32(j));
+    };
+    if (lista) {
+        for (auto it = std::lower_bound(lista->begin(), lista->end(), quint32(inicio)); it != lista->end(); ++it) {
+            const qsizetype j = qsizetype(*it);
+            if (alemDoFim(j)) break;
+            if ((c.classes[std::size_t(j)] & classesDaConsulta) != classesDaConsulta || !todosOsPares(j)) continue;
+            guardar(j, c.alvos[j].size() - q.size() + avancoDe(j));
+        }
+    }
+    // Without pairs (one letter) every match may be a substring: only the length bounds them.
+    const qsizetype acima = pares.empty() ? -q.size() : 100;
+    for (qsizetype j = inicio; j < n; ++j) {
+        const qsizetype tamanho = c.alvos[j].size();
+        if (melhores.cheio() && acima + tamanho > melhores.piorNota()) break;
+        if ((c.classes[std::size_t(j)] & classesDaConsulta) != classesDaConsulta) continue;
+        // A one-letter query's substrings are found here too (it has no pairs).
+        if (lista && possivelSubstring(j)) continue;
+        guardar(j, pares.empty() ? tamanho - 1 + avancoDe(j) : 100 + tamanho + avancoDe(j));
+    }
+    for (std::size_t b = 1; b < contagem.size(); ++b)
+        contagem[b] += contagem[b - 1];
+    std::vector<Limite> ordenados(possiveis.size());
+    for (const Limite& l : possiveis)
+        ordenados[contagem[l.piso]++] = l;
+    for (const Limite& l : ordenados) {
+        // A capped bound says only "at least the cap": those are all scored.
+        if (melhores.cheio() && l.piso < kTeto && int(l.piso) > melhores.piorNota()) break;
+        pontuar(qsizetype(l.indice));
+    }
 }
 
 // The composer's own candidates first: one with a project file's key hides that file; then
@@ -381,22 +575,12 @@ QList<MencaoPrompt> buscarComMapa(const QString& consulta, const QList<MencaoPro
             melhores.oferecer(*nota, &chavesExtras[i], &extras[i]);
     }
     std::shared_ptr<const MapaDoProjeto::Candidatos> doMapa;
-    QSet<qsizetype> escondidos;
     if (mapa) {
         doMapa = candidatosDoMapa(*mapa);
+        QSet<qsizetype> escondidos;
         for (const QString& k : std::as_const(vistas))
             if (const auto it = doMapa->porChave.constFind(k); it != doMapa->porChave.cend()) escondidos.insert(*it);
-        for (const qsizetype i : doMapa->porTamanho) {
-            // The lowest score this and every longer candidate can get (empty query: 1000 +
-            // length; else a substring at 0): past the eighth best, none can enter (a tie at
-            // the eighth best might, by its key, so only a worse bound stops).
-            const qsizetype n = doMapa->alvos[i].size();
-            const qsizetype piso = q.isEmpty() ? 1000 + n : n - q.size();
-            if (melhores.cheio() && piso > melhores.piorNota()) break;
-            if (!escondidos.isEmpty() && escondidos.contains(i)) continue;
-            if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, doMapa->alvos[i]))
-                melhores.oferecer(*nota, &doMapa->chaves[i], &doMapa->mencoes[i]);
-        }
+        oferecerDoMapa(q, *doMapa, escondidos, melhores);
     }
     QString chaveDaUrl;
     QString alvoDaUrl;
@@ -418,6 +602,14 @@ namespace BuscaDeMencoes {
 
 QList<MencaoPrompt> buscar(const QString& consulta, const QList<MencaoPrompt>& candidatos) {
     return buscarComMapa(consulta, candidatos, nullptr, std::nullopt);
+}
+
+QList<MencaoPrompt> candidatosDoMapa(const MapaDoProjeto& mapa) {
+    return mencoesDoMapa(mapa);
+}
+
+void prepararCandidatos(const MapaDoProjeto& mapa) {
+    ::candidatosDoMapa(mapa);
 }
 
 } // namespace BuscaDeMencoes

@@ -98,6 +98,13 @@ std::optional<int> pontuar(const QString& consulta, const QString& alvo);
 // At most 8 candidates, best first: one per key (the first one given wins), scored on
 // "label path", ties by key.
 QList<MencaoPrompt> buscar(const QString& consulta, const QList<MencaoPrompt>& candidatos);
+// A map's mention candidates in the order they are offered: each publishable file followed by
+// its symbols, then the folders holding them. What a composer's suggestions over the map
+// rank (through the map's index: the same eight `buscar` gives over this list).
+QList<MencaoPrompt> candidatosDoMapa(const MapaDoProjeto& mapa);
+// Builds the map's suggestion index now (else the first suggestion does), kept by the map
+// and its copies. Any thread, before the map is shared.
+void prepararCandidatos(const MapaDoProjeto& mapa);
 } // namespace BuscaDeMencoes
 
 enum class TipoSugestao { comando, arquivo, simbolo, mencao };

@@ -5,6 +5,7 @@
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/arquivos_do_executor.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/checkpoint.h"
 #include "core/projetos/checkpoints_git_projeto.h"
@@ -38,25 +39,6 @@ ErroDeEstado invalido() {
 
 QString linha(const QByteArray& saida) {
     return QString::fromUtf8(saida).trimmed();
-}
-
-// Paths whose contents are credentials: never copied into a checkpoint.
-bool sensivel(const QString& relativo) {
-    static const QStringList pastas{u".aws"_s, u".azure"_s, u".git"_s, u".gnupg"_s, u".kube"_s, u".ssh"_s};
-    static const QStringList nomes{u".git-credentials"_s, u".netrc"_s,   u".npmrc"_s,     u".pypirc"_s,
-                                   u"credentials"_s,      u"credenciais"_s, u"id_dsa"_s,  u"id_ecdsa"_s,
-                                   u"id_ed25519"_s,       u"id_rsa"_s,    u"secrets"_s,    u"segredos"_s};
-    static const QStringList extensoes{u".jks"_s, u".kdbx"_s, u".key"_s, u".p12"_s, u".pem"_s, u".pfx"_s};
-    for (const QString& parte : relativo.split(u'/', Qt::SkipEmptyParts)) {
-        const QString p = parte.toLower();
-        if (pastas.contains(p)) return true;
-        const QString antesDoPonto = p.section(u'.', 0, 0, QString::SectionSkipEmpty);
-        if (nomes.contains(p) || (!p.startsWith(u'.') && nomes.contains(antesDoPonto))) return true;
-        if (p == u".env" || p.startsWith(u".env."_s)) return true;
-        for (const QString& e : extensoes)
-            if (p.endsWith(e)) return true;
-    }
-    return false;
 }
 
 // Content that carries a secret (a JSON member named like a credential with a string value
@@ -173,7 +155,8 @@ std::optional<QString> CheckpointsComandos::caminhoSeguro(const QString& relativ
     for (const QString& p : partes)
         if (p == u"." || p == u".." || p.size() >= 256) return std::nullopt;
     const QString limpo = partes.join(u'/');
-    if (limpo == u".lumora" || limpo.startsWith(u".lumora/"_s) || sensivel(limpo)) return std::nullopt;
+    if (limpo == u".lumora" || limpo.startsWith(u".lumora/"_s) || ArquivosDoExecutor::sensivel(limpo))
+        return std::nullopt;
     return limpo;
 }
 

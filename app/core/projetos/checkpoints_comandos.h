@@ -111,7 +111,8 @@ public:
     // The folder of a scope's records.
     static QString pastaDosRegistros(const EscopoCheckpointComando& escopo);
     // The project-relative path a checkpoint may keep: normalised, not ".lumora" nor under
-    // it, without control characters and not sensitive; none otherwise.
+    // it, without control characters and not sensitive (ArquivosDoExecutor::sensivel, the
+    // rule mentions and the review use); none otherwise.
     static std::optional<QString> caminhoSeguro(const QString& relativo);
     int pendentes() const { return int(_tickets.size()); }
 

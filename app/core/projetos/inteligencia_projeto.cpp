@@ -3,6 +3,8 @@
 
 #include "core/projetos/inteligencia_projeto.h"
 
+#include "core/projetos/atalhos_compositor.h"
+
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
 #include "core/base/espera_com_prazo.h"
@@ -354,7 +356,20 @@ QCoro::Task<std::optional<MapaDoProjeto>> InteligenciaProjeto::_mapearNaFila(QSt
     const QSet<QString> alterados = _alterados.take(raiz);
     const QString arquivo = _arquivoDoIndice(raiz);
     const qint64 agora = relogio::agoraMs();
-    auto fazer = [raiz, alterados, arquivo, agora] { return _varrer(raiz, alterados, arquivo, agora); };
+    // The composer's mention index is made with the map, off the interface thread, or taken
+    // over from the previous map when the files are the same.
+    std::shared_ptr<const MapaDoProjeto> anterior = emCache != _cache.cend() ? emCache->mapa : nullptr;
+    auto fazer = [raiz, alterados, arquivo, agora, anterior] {
+        Varredura v = _varrer(raiz, alterados, arquivo, agora);
+        if (v.mapa) {
+            if (anterior && anterior->_candidatos && anterior->raiz == v.mapa->raiz &&
+                anterior->arquivos == v.mapa->arquivos)
+                v.mapa->_candidatos = anterior->_candidatos;
+            else
+                BuscaDeMencoes::prepararCandidatos(*v.mapa);
+        }
+        return v;
+    };
     Varredura v = co_await QtConcurrent::run(fazer);
     if (!v.mapa) {
         // Nothing was indexed: the changed paths still need their next read.

@@ -1,5 +1,7 @@
 #include "core/registros/execucao_tarefa.h"
 
+#include <QMutex>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -249,7 +251,62 @@ std::optional<ExecucaoDaTarefa> ExecucaoDaTarefa::fromJson(const std::optional<Q
 void ExecucaoDaTarefa::definir(const std::string& chave, Json valor) {
     Json novo = _objeto;
     novo[chave] = std::move(valor);
-    if (std::optional<Json> guardada = formaGuardada(novo)) _objeto = std::move(*guardada);
+    if (std::optional<Json> guardada = formaGuardada(novo)) {
+        _objeto = std::move(*guardada);
+        _soltarTextos(0);
+    }
+}
+
+struct ExecucaoDaTarefa::TextosDoDiario {
+    QMutex trava;
+    QList<QByteArray> textos;
+};
+
+void ExecucaoDaTarefa::_soltarTextos(qsizetype manter) {
+    auto novos = std::make_shared<TextosDoDiario>();
+    if (_textos) {
+        QMutexLocker l(&_textos->trava);
+        novos->textos = _textos->textos.first(std::min(manter, _textos->textos.size()));
+    }
+    _textos = std::move(novos);
+}
+
+QByteArray ExecucaoDaTarefa::textoGuardado() const {
+    const auto diario = _objeto.find("diario");
+    if (diario == _objeto.end() || !diario->is_array() || diario->empty())
+        return QByteArray::fromStdString(json::compacto(_objeto));
+    if (!_textos) _textos = std::make_shared<TextosDoDiario>();
+    QList<QByteArray> textos;
+    {
+        QMutexLocker l(&_textos->trava);
+        QList<QByteArray>& guardados = _textos->textos;
+        if (guardados.size() > qsizetype(diario->size())) guardados.resize(qsizetype(diario->size()));
+        for (size_t i = size_t(guardados.size()); i < diario->size(); ++i)
+            guardados.append(QByteArray::fromStdString(json::compacto((*diario)[i])));
+        textos = guardados;
+    }
+    // An object's compact form: {"key":value,...} in its order, the journal from its entries.
+    QByteArray t;
+    t.append('{');
+    bool primeiro = true;
+    for (auto it = _objeto.begin(); it != _objeto.end(); ++it) {
+        if (!primeiro) t.append(',');
+        primeiro = false;
+        t.append(QByteArray::fromStdString(json::compacto(Json(it.key()))));
+        t.append(':');
+        if (it == diario) {
+            t.append('[');
+            for (qsizetype i = 0; i < textos.size(); ++i) {
+                if (i) t.append(',');
+                t.append(textos[i]);
+            }
+            t.append(']');
+        } else {
+            t.append(QByteArray::fromStdString(json::compacto(it.value())));
+        }
+    }
+    t.append('}');
+    return t;
 }
 
 void ExecucaoDaTarefa::definirDiario(const QList<RegistroDoDiario>& diario) {
@@ -257,6 +314,53 @@ void ExecucaoDaTarefa::definirDiario(const QList<RegistroDoDiario>& diario) {
     for (const RegistroDoDiario& r : diario)
         a.push_back(r.toJson());
     definir("diario", std::move(a));
+}
+
+namespace {
+// The journal array of a record in its stored form (which only holds valid entries), or null
+// when the record has none yet.
+Json* diarioGuardado(Json& objeto) {
+    const auto it = objeto.find("diario");
+    return it != objeto.end() && it->is_array() ? &*it : nullptr;
+}
+} // namespace
+
+void ExecucaoDaTarefa::acrescentarAoDiario(const RegistroDoDiario& entrada, qint64 atualizadaEm) {
+    Json* diario = diarioGuardado(_objeto);
+    const std::optional<RegistroDoDiario> guardada = RegistroDoDiario::fromJson(entrada.toJson());
+    // The first entry places the journal's key where the stored form has it.
+    if (!diario || !guardada || !_objeto.contains("atualizada_em")) {
+        QList<RegistroDoDiario> todas = this->diario();
+        todas << entrada;
+        definirDiario(todas);
+        definir("atualizada_em", atualizadaEm);
+        return;
+    }
+    _soltarTextos(qsizetype(diario->size()));
+    diario->push_back(guardada->toJson());
+    _objeto["atualizada_em"] = atualizadaEm;
+}
+
+void ExecucaoDaTarefa::substituirNoDiario(qsizetype indice, const RegistroDoDiario& entrada, qint64 atualizadaEm) {
+    Json* diario = diarioGuardado(_objeto);
+    const std::optional<RegistroDoDiario> guardada = RegistroDoDiario::fromJson(entrada.toJson());
+    if (!diario || indice < 0 || indice >= qsizetype(diario->size()) || !guardada ||
+        !_objeto.contains("atualizada_em"))
+        return;
+    (*diario)[size_t(indice)] = guardada->toJson();
+    _soltarTextos(indice);
+    _objeto["atualizada_em"] = atualizadaEm;
+}
+
+qsizetype ExecucaoDaTarefa::tamanhoDoDiario() const {
+    const Json* d = json::campo(_objeto, "diario");
+    return d && d->is_array() ? qsizetype(d->size()) : 0;
+}
+
+std::optional<RegistroDoDiario> ExecucaoDaTarefa::entradaDoDiario(qsizetype indice) const {
+    const Json* d = json::campo(_objeto, "diario");
+    if (!d || !d->is_array() || indice < 0 || indice >= qsizetype(d->size())) return std::nullopt;
+    return RegistroDoDiario::fromJson((*d)[size_t(indice)]);
 }
 
 void ExecucaoDaTarefa::definirComprovante(const std::optional<ComprovanteDaTarefa>& c) {

@@ -8,9 +8,11 @@
 
 #include "core/base/json.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // The completion proof of a job.
@@ -78,6 +80,10 @@ public:
     static std::optional<ExecucaoDaTarefa> fromJson(const std::optional<QString>& texto);
     // The stored form of the record (see the file's comment).
     const Json& toJson() const { return _objeto; }
+    // Its compact JSON text, byte for byte `json::compacto(toJson())`. The journal's entries
+    // keep their text between calls, so saving a record whose journal grew by one entry encodes
+    // that entry, not the whole journal again.
+    QByteArray textoGuardado() const;
 
     // ---- Stored fields
     // The stored stage; "analisando" when the record has none.
@@ -113,11 +119,29 @@ public:
     // A value of the wrong kind leaves the record as it was.
     void definir(const std::string& chave, Json valor);
     void definirDiario(const QList<RegistroDoDiario>& diario);
+    // One journal step, changed in place: the rest of the record is not read or copied again,
+    // so a step costs the same at any journal length, and the record ends exactly as
+    // `definirDiario` of the whole list followed by `definir("atualizada_em", …)` leaves it.
+    // Appends an entry.
+    void acrescentarAoDiario(const RegistroDoDiario& entrada, qint64 atualizadaEm);
+    // Replaces the entry at `indice` (nothing outside the journal).
+    void substituirNoDiario(qsizetype indice, const RegistroDoDiario& entrada, qint64 atualizadaEm);
+    qsizetype tamanhoDoDiario() const;
+    // The entry at `indice`; none outside the journal.
+    std::optional<RegistroDoDiario> entradaDoDiario(qsizetype indice) const;
     void definirComprovante(const std::optional<ComprovanteDaTarefa>& comprovante);
     void definirPendencias(const QStringList& pendencias);
 
 private:
     explicit ExecucaoDaTarefa(Json objeto) : _objeto(std::move(objeto)) {}
 
+    // Keeps the texts of the first `manter` journal entries, in texts of this record's own.
+    void _soltarTextos(qsizetype manter);
+
     Json _objeto;
+    // The texts of the journal's first entries (a prefix of it), filled by `textoGuardado`.
+    // Copies share them until one of them changes its journal, so the copy a save makes
+    // fills them for the record it was made from too.
+    struct TextosDoDiario;
+    mutable std::shared_ptr<TextosDoDiario> _textos;
 };

@@ -202,7 +202,7 @@ Linha Message::toRow() const {
         {u"tokens_out"_s, opcional(tokensOut)},
         {u"sources_json"_s, fontes},
         {u"acoes_json"_s, acoes.isEmpty() ? QVariant() : QVariant(juntar(acoes))},
-        {u"execucao_json"_s, execucao ? QVariant(json::texto(execucao->toJson())) : QVariant()},
+        {u"execucao_json"_s, execucao ? QVariant(QString::fromUtf8(execucao->textoGuardado())) : QVariant()},
         {u"compacted"_s, bit(compacted)},
         {u"duracao_ms"_s, opcional(duracaoMs)},
         {u"created_at"_s, createdAt},

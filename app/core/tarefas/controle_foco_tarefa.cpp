@@ -147,6 +147,103 @@ case "$linha_raiz" in
   *) exit 1 ;;
 esac
 n_lista=0
+# On Linux the identities are read in batches, each by one awk run over the stat (and status)
+# files under /proc, and the shell loops go over word lists, never reading files a byte at a
+# time: a tree of thousands of processes is walked within the time limit.
+# For each pid of the file (lines "pid [expected stamp]") still there: "pid stamp state nice
+# owner expected", owner 1 when its real and effective uid are ours ("-" with a second
+# argument "sem-dono", which skips the status file).
+fotografar() {
+  awk -v uid="$uid" -v comdono="${2:-com-dono}" '
+    $1 ~ /^[0-9]+$/ {
+      p = $1
+      f = "/proc/" p "/stat"
+      linha = ""
+      r = (getline linha < f)
+      close(f)
+      if (r <= 0) next
+      sub(/^.*\) /, "", linha)
+      if (split(linha, c, " ") < 20) next
+      if (comdono == "sem-dono") {
+        print p, c[20], c[1], c[17], "-", $2
+        next
+      }
+      g = "/proc/" p "/status"
+      dono = -1
+      while ((getline l < g) > 0) {
+        if (l ~ /^Uid:/) {
+          split(l, u, /[ \t]+/)
+          dono = (u[2] == uid && u[3] == uid) ? 1 : 0
+          break
+        }
+      }
+      close(g)
+      if (dono < 0) next
+      print p, c[20], c[1], c[17], dono, $2
+    }' "$1"
+}
+# The pids of the file (lines "pid stamp") that are still the same processes; a process that
+# changed identity fails the run with "falha", is left out with "pula"; a gone one is left out.
+conferir() {
+  fotografar "$1" sem-dono > "$trabalho/conferidos"
+  awk -v modo="$2" '
+    $2 != $6 { if (modo == "falha") { ruim = 1; exit 1 } next }
+    { print $1 }
+    END { if (ruim) exit 1 }' "$trabalho/conferidos"
+}
+# The children of the given pids (every thread's children file), each once.
+filhos_de() {
+  for p in "$@"; do
+    for arquivo in /proc/"$p"/task/*/children; do
+      printf '%s\n' "$arquivo"
+    done
+  done > "$trabalho/arquivos"
+  awk '{
+      f = $0
+      while ((getline l < f) > 0) {
+        n = split(l, c, " ")
+        for (i = 1; i <= n; i++) if (!(c[i] in visto)) { visto[c[i]] = 1; print c[i] }
+      }
+      close(f)
+    }' "$trabalho/arquivos"
+}
+# Linux: the tree is frozen a generation at a time; each process is recorded, stopped and
+# proven the same one before its children are listed, so a stopped process cannot start new
+# children while its tree is walked.
+congelar_linux() {
+  geracao="$trabalho/geracao"
+  parados="$trabalho/parados"
+  printf '%s\n' "$raiz" > "$geracao"
+  while [ -s "$geracao" ]; do
+    fotografar "$geracao" > "$trabalho/fotos"
+    # Each one is ours and recorded (and noted as frozen by this run when it was not
+    # stopped already) before its signal; more than 4,096 fails.
+    admitidos=$(awk -v n="$n_lista" -v lista="$lista" -v congelados="$congelados" '
+      $5 != 1 { ruim = 1; exit 1 }
+      {
+        if (n >= 4096) { ruim = 1; exit 1 }
+        n++
+        print $1, $2 >> lista
+        if ($3 !~ /[Tt]/) print $1, $2 >> congelados
+        pares = pares " " $1 ":" $2
+      }
+      END { if (ruim) exit 1; print n pares }' "$trabalho/fotos")
+    set -- $admitidos
+    n_lista=$1
+    shift
+    for par in "$@"; do
+      p=${par%%:*}
+      if kill -STOP "$p" 2>/dev/null; then
+        printf '%s %s\n' "$p" "${par#*:}"
+      else
+        carimbo "$p"
+        [ -z "$CARIMBO" ] || exit 1
+      fi
+    done > "$parados"
+    pais=$(conferir "$parados" falha)
+    filhos_de $pais > "$geracao"
+  done
+}
 congelar() {
   carimbo "$1"
   s=$CARIMBO
@@ -179,39 +276,44 @@ congelar() {
     congelar "$f"
   done
 }
-congelar "$raiz"
+if [ "$sistema" = Linux ]; then
+  congelar_linux
+else
+  congelar "$raiz"
+fi
 if [ "$pausar" = 1 ]; then
   printf 'OK\n'
   exit 0
 fi
 membros="$trabalho/membros"
-: > "$membros"
-n=0
-while read -r p s; do
-  carimbo "$p"
-  [ "$CARIMBO" = "$s" ] || continue
-  if [ "$sistema" = Linux ]; then
+if [ "$sistema" = Linux ]; then
+  vivos=$(conferir "$lista" pula)
+  for p in $vivos; do
     for t in /proc/"$p"/task/*; do
       t=${t##*/}
+      [ "$t" = '*' ] && continue
       case "$t" in *[!0-9]*|'') exit 1 ;; esac
-      carimbo "$t"
-      [ -n "$CARIMBO" ] || continue
-      n=$((n + 1))
-      [ "$n" -le 4096 ] || exit 1
-      printf '%s %s\n' "$t" "$CARIMBO" >> "$membros"
+      printf '%s\n' "$t"
     done
-  else
+  done > "$trabalho/threads"
+  fotografar "$trabalho/threads" sem-dono > "$trabalho/fotos"
+  awk 'NR > 4096 { exit 1 } { print $1, $2 }' "$trabalho/fotos" > "$membros"
+else
+  : > "$membros"
+  n=0
+  while read -r p s; do
+    carimbo "$p"
+    [ "$CARIMBO" = "$s" ] || continue
     n=$((n + 1))
     [ "$n" -le 4096 ] || exit 1
     printf '%s %s\n' "$p" "$s" >> "$membros"
-  fi
-done < "$lista"
-[ "$n" -gt 0 ] || exit 1
+  done < "$lista"
+fi
+[ -s "$membros" ] || exit 1
 # All members in one renice; when it refuses some, each is tried alone: a refusal is
 # tolerated while the thread is still the same one or has ended.
 renicar() {
-  todos=
-  while read -r t ts; do todos="$todos $t"; done < "$membros"
+  todos=$(awk '{ printf " %s", $1 }' "$membros")
   if renice "$1" -p $todos >/dev/null 2>&1; then return 0; fi
   while read -r t ts; do
     if ! renice "$1" -p "$t" >/dev/null 2>&1; then
@@ -220,21 +322,28 @@ renicar() {
     fi
   done < "$membros"
 }
-# Sets EFETIVO to the largest nice among the members; with an argument, every member must have it.
+# Sets EFETIVO to the largest nice among the members still there; with an argument, every
+# member must have it. A member that changed identity or a nice outside the range fails.
 medir() {
-  EFETIVO=
-  while read -r t ts; do
-    carimbo "$t"
-    [ -n "$CARIMBO" ] || continue
-    [ "$CARIMBO" = "$ts" ] || exit 1
-    nice_de "$t"
-    v=$NICE
-    case "$v" in ''|*[!0-9-]*) exit 1 ;; esac
-    [ "$v" -ge "$pedido" ] && [ "$v" -le "$maxnice" ] || exit 1
-    if [ -z "$EFETIVO" ] || [ "$v" -gt "$EFETIVO" ]; then EFETIVO=$v; fi
-    if [ -n "${1:-}" ] && [ "$v" -ne "$1" ]; then exit 1; fi
-  done < "$membros"
-  [ -n "$EFETIVO" ] || exit 1
+  if [ "$sistema" = Linux ]; then
+    fotografar "$membros" sem-dono > "$trabalho/fotos"
+  else
+    while read -r t ts; do
+      carimbo "$t"
+      [ -n "$CARIMBO" ] || continue
+      nice_de "$t"
+      printf '%s %s - %s - %s\n' "$t" "$CARIMBO" "$NICE" "$ts"
+    done < "$membros" > "$trabalho/fotos"
+  fi
+  EFETIVO=$(awk -v pedido="$pedido" -v maxnice="$maxnice" -v exato="${1:-}" '
+    {
+      if ($2 != $6 || $4 !~ /^-?[0-9]+$/) { ruim = 1; exit 1 }
+      v = $4 + 0
+      if (v < pedido + 0 || v > maxnice + 0) { ruim = 1; exit 1 }
+      if (exato != "" && v != exato + 0) { ruim = 1; exit 1 }
+      if (!tem || v > efetivo) { efetivo = v; tem = 1 }
+    }
+    END { if (ruim || !tem) exit 1; print efetivo }' "$trabalho/fotos")
 }
 renicar "$pedido"
 medir
@@ -244,12 +353,19 @@ if [ "$efetivo" -ne "$pedido" ]; then
   medir "$efetivo"
 fi
 mesmo "$raiz" "$carimbo_raiz" || exit 1
-while read -r p s; do
-  carimbo "$p"
-  [ -n "$CARIMBO" ] || continue
-  [ "$CARIMBO" = "$s" ] || exit 1
-  kill -CONT "$p" 2>/dev/null || :
-done < "$lista"
+if [ "$sistema" = Linux ]; then
+  vivos=$(conferir "$lista" falha)
+  for p in $vivos; do
+    kill -CONT "$p" 2>/dev/null || :
+  done
+else
+  while read -r p s; do
+    carimbo "$p"
+    [ -n "$CARIMBO" ] || continue
+    [ "$CARIMBO" = "$s" ] || exit 1
+    kill -CONT "$p" 2>/dev/null || :
+  done < "$lista"
+fi
 if [ "$sistema" = Darwin ]; then
   printf 'OK NICE:%s DARWIN\n' "$efetivo"
 else

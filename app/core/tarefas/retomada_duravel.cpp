@@ -62,29 +62,30 @@ RegistroDoDiario iniciarNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerrame
     e.estado = u"iniciada"_s;
     e.iniciouEm = agora;
     e.temEfeito = ferramentas::ferramentaTemEfeito(pedido.nome);
-    QList<RegistroDoDiario> diario = execucao.diario();
-    diario << e;
-    execucao.definirDiario(diario);
-    execucao.definir("atualizada_em", agora);
+    execucao.acrescentarAoDiario(e, agora);
     return e;
 }
 
 void concluirNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido, const RespostaFerramenta& r,
                       qint64 agora) {
     const QString assinatura = assinaturaDuravel(pedido);
-    QList<RegistroDoDiario> diario = execucao.diario();
+    // The open entry is nearly always the last one: the journal is read from its end.
+    std::optional<RegistroDoDiario> aberta;
     qsizetype alvo = -1;
-    for (qsizetype i = diario.size() - 1; i >= 0; --i)
-        if (diario[i].estado == u"iniciada" && (diario[i].id == pedido.id || diario[i].assinatura == assinatura)) {
+    for (qsizetype i = execucao.tamanhoDoDiario() - 1; i >= 0 && alvo < 0; --i) {
+        std::optional<RegistroDoDiario> e = execucao.entradaDoDiario(i);
+        if (e && e->estado == u"iniciada" && (e->id == pedido.id || e->assinatura == assinatura)) {
             alvo = i;
-            break;
+            aberta = std::move(e);
         }
-    if (alvo < 0) {
-        iniciarNoDiario(execucao, pedido, agora, r.rotulo);
-        diario = execucao.diario();
-        alvo = diario.size() - 1;
     }
-    RegistroDoDiario& e = diario[alvo];
+    if (alvo < 0) {
+        aberta = iniciarNoDiario(execucao, pedido, agora, r.rotulo);
+        alvo = execucao.tamanhoDoDiario() - 1;
+        // The appended entry as it was stored.
+        if (std::optional<RegistroDoDiario> guardada = execucao.entradaDoDiario(alvo)) aberta = std::move(guardada);
+    }
+    RegistroDoDiario& e = *aberta;
     e.estado = r.ok ? u"concluida"_s : u"falhou"_s;
     e.concluiuEm = agora;
     e.ok = r.ok;
@@ -93,8 +94,7 @@ void concluirNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido
     e.detalhe = AcaoDaIa::cortar(r.detalhe);
     e.diferenca = r.diferenca;
     e.diff = AcaoDaIa::cortar(r.diff);
-    execucao.definirDiario(diario);
-    execucao.definir("atualizada_em", agora);
+    execucao.substituirNoDiario(alvo, e, agora);
 }
 
 QList<RespostaFerramenta> resultadosDoDiario(const std::optional<ExecucaoDaTarefa>& execucao) {

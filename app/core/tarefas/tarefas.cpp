@@ -68,6 +68,16 @@ bool Tarefas::pertenceAContaAtual(const Tarefa& tarefa) const {
     return s.preferenciasCarregadas() && tarefa.donoLocal == s.chaveDoDonoDasTarefas();
 }
 
+bool Tarefas::trocarParadaEPausada(const QString& id, bool pausar) {
+    Tarefa* t = _porIdEditavel(id);
+    if (!t || t->tipo != models::TipoTarefa::agente || !pertenceAContaAtual(*t)) return false;
+    const models::EstadoTarefa de = pausar ? models::EstadoTarefa::parada : models::EstadoTarefa::pausada;
+    if (t->estado != de) return false;
+    t->estado = pausar ? models::EstadoTarefa::pausada : models::EstadoTarefa::parada;
+    Q_EMIT mudou();
+    return true;
+}
+
 std::optional<Tarefa> Tarefas::porConversaFilha(const QString& conversaId) const {
     if (conversaId.isEmpty()) return std::nullopt;
     for (const Tarefa& t : _tarefas)

@@ -365,6 +365,10 @@ public:
     // A paused task of the current account runs again (a command's tree thaws under the
     // current limits, when a slot on its machine is free); true when it did.
     QCoro::Task<bool> retomar(QString id);
+    // A stopped worker of the current account that a restart cut short becomes paused, so
+    // `retomar` can take it up (and back to stopped when that did not happen); true when it
+    // changed. Only a worker moves between those two states, never another task.
+    bool trocarParadaEPausada(const QString& id, bool pausar);
 
     // Installed by the central state object's boot; absent until then. The control hooks
     // answer whether they acted.
@@ -414,6 +418,9 @@ private:
     void _limparMonitor(const QString& id);
     void _registrarFalhaMonitor(const QString& id, const QString& erro);
     QCoro::Task<bool> _controlarFocoComando(QString id, bool pausando);
+    // The resident memory in bytes of the local task's tree ("ps", 5 seconds); none without a
+    // pid above 0 or when the listing fails.
+    QCoro::Task<std::optional<qint64>> _medirMemoriaArvoreLocal(Tarefa tarefa);
     void _guardarPrioridadeEfetiva(Tarefa& t, const LimitesTarefaLonga& aplicados, std::optional<int> nice);
     QCoro::Task<> _falharEsperaProtegida(QString id, quint64 instancia, std::shared_ptr<QProcess> processo,
                                          std::shared_ptr<GrupoRuntimePosix> grupo);

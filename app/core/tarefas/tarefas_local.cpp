@@ -888,10 +888,14 @@ QCoro::Task<bool> Tarefas::_controlarFocoComando(QString id, bool pausando) {
     if (t->remota) co_return false;
     const Tarefa referencia = *t;
     const LimitesTarefaLonga l = pausando ? limites(id) : calcularLimitesAtuais(*t);
-    // A tree above the new memory limit is never squeezed into it: measuring it belongs to
-    // the resource checks, which are not built, so such a resume is refused.
-    if (!pausando && referencia.limitesAdmitidos && l.memoriaMb < referencia.limitesAdmitidos->memoriaMb)
-        co_return false;
+    // A tree above the new memory limit is never squeezed into it: a resume under less memory
+    // than was admitted measures the tree first.
+    if (!pausando && referencia.limitesAdmitidos && l.memoriaMb < referencia.limitesAdmitidos->memoriaMb) {
+        const std::optional<qint64> usada = co_await _medirMemoriaArvoreLocal(referencia);
+        const Tarefa* depois = _registrada(referencia);
+        if (!depois || !pertenceAContaAtual(*depois) || !usada || *usada > l.memoriaMb * 1'048'576)
+            co_return false;
+    }
     const ResultadoControleFoco r = co_await controle_foco_tarefa::controlarFocoLocalComResultado(
         l.cpuPercentual, l.memoriaMb, l.nice, Store::instance().hardwareTarefaLonga().nucleos, pausando,
         *referencia.pid, l.processosPorTarefa, id, referencia.alvoIsolamento);

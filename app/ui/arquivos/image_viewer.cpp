@@ -5,6 +5,8 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/avisos/imagem_publica_aviso.h"
+#include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
@@ -13,15 +15,19 @@
 #include "core/texto/texto_literal.h"
 #include "data/store.h"
 #include "plataforma/abrir_externo.h"
+#include "plataforma/pastas.h"
 #include "plataforma/recursos.h"
 #include "ui/arquivos/visualizador_midia.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/menu_com_secoes.h"
 #include "ui/mensagem/midias_da_mensagem.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -36,7 +42,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QNetworkAccessManager>
+#include <QContextMenuEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
@@ -204,6 +212,96 @@ std::optional<QImage> imagemLocalDaFonte(const QString& fonte) {
     }
     if (imagem.isNull()) return std::nullopt;
     return imagem;
+}
+
+QCoro::Task<ImagemDaWeb> baixarImagemDaWeb(QString fonte, qint64 maiorCorpo) {
+    const auto recusada = [] { return ImagemDaWeb{std::nullopt, idioma::t(u"Este endereço de imagem não é permitido."_s)}; };
+    const auto falhou = [] { return ImagemDaWeb{std::nullopt, idioma::t(u"Não consegui carregar a imagem."_s)}; };
+    QUrl url(fonte.trimmed(), QUrl::StrictMode);
+    const auto aceita = [](const QUrl& u) {
+        if (!u.isValid() || u.scheme().toLower() != u"https"_s || u.host().isEmpty() || !u.userInfo().isEmpty())
+            return false;
+        if (u.port(443) != 443) return false;
+        QHostAddress ip;
+        return !(ip.setAddress(u.host()) && !ImagensPublicasDosAvisos::publico(ip));
+    };
+    if (!aceita(url)) co_return recusada();
+    url.setFragment(QString());
+    ImagensPublicasDosAvisos::Limites limites;
+    limites.maiorCorpo = maiorCorpo;
+    limites.prazoResolverMs = 3'000;
+    limites.prazoConectarMs = 5'000;
+    limites.prazoTotalMs = kLimiteDaFonteRemotaMs;
+    const qint64 inicio = relogio::agoraMs();
+    for (int salto = 0; salto <= 3; ++salto) {
+        limites.prazoTotalMs = std::max<qint64>(1, kLimiteDaFonteRemotaMs - (relogio::agoraMs() - inicio));
+        const std::optional<ImagensPublicasDosAvisos::RespostaFixada> r =
+            co_await ImagensPublicasDosAvisos::buscarFixado(url, limites);
+        if (!r) co_return falhou();
+        if (r->status >= 300 && r->status < 400 && !r->local.isEmpty()) {
+            const QUrl proxima = url.resolved(QUrl(QString::fromUtf8(r->local), QUrl::StrictMode));
+            if (!aceita(proxima)) co_return recusada();
+            url = proxima;
+            url.setFragment(QString());
+            continue;
+        }
+        if (r->status != 200) co_return falhou();
+        QImage imagem;
+        if (!imagem.loadFromData(r->corpo) || imagem.isNull()) co_return falhou();
+        co_return ImagemDaWeb{std::move(imagem), QString(), r->corpo};
+    }
+    co_return falhou();
+}
+
+namespace {
+
+// The pictures kept per session key and source, counted in kilobytes.
+QCache<QString, QImage>& imagensDaWeb() {
+    static QCache<QString, QImage> cache(64 * 1024);
+    return cache;
+}
+
+int custoEmKb(const QImage& imagem) {
+    return int(std::max<qint64>(1, imagem.sizeInBytes() / 1024));
+}
+
+} // namespace
+
+QCoro::Task<ImagemDaWeb> imagemDaWeb(QString fonte, QString chave) {
+    const QString k = chave + u'|' + fonte;
+    if (const QImage* guardada = imagensDaWeb().object(k)) co_return ImagemDaWeb{*guardada, QString(), {}};
+    ImagemDaWeb r = co_await baixarImagemDaWeb(fonte, kMaiorImagemDaWeb);
+    if (r.imagem) imagensDaWeb().insert(k, new QImage(*r.imagem), custoEmKb(*r.imagem));
+    co_return r;
+}
+
+std::optional<QImage> imagemDaWebGuardada(const QString& fonte, const QString& chave) {
+    if (const QImage* guardada = imagensDaWeb().object(chave + u'|' + fonte)) return *guardada;
+    return std::nullopt;
+}
+
+void _esquecerImagensDaWeb() {
+    imagensDaWeb().clear();
+}
+
+QString _pastaPrivada() {
+    return pastas::noSuporte(u"imagens-privadas"_s);
+}
+
+QCoro::Task<bool> salvarNaAreaPrivada(QString fonte) {
+    const QString f = _fonteSemMarcaSensivel(fonte);
+    const ImagemDaWeb r = co_await baixarImagemDaWeb(f, kMaiorImagemDaWeb);
+    if (!r.imagem || r.bytes.isEmpty()) co_return false;
+    const QString pasta = _pastaPrivada();
+    if (!QDir().mkpath(pasta)) co_return false;
+    const QString nome = QString::fromLatin1(QCryptographicHash::hash(r.bytes, QCryptographicHash::Sha256).toHex()) +
+                         _extensao(f, u"image/jpeg"_s);
+    try {
+        co_await ArquivoAtomico::gravarBytes(QDir(pasta).filePath(nome), r.bytes, ArquivoAtomico::Opcoes{.modoPosix = 0600});
+    } catch (const std::exception&) {
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<QString> arquivoDaFonteNaSessao(QString fonte, QString mime, std::optional<QString> nome,
@@ -408,6 +506,9 @@ void VisualizadorDeImagens::_montar() {
     _imagem = new QLabel;
     _imagem->setObjectName(u"imagem-lightbox"_s);
     _imagem->setAlignment(Qt::AlignCenter);
+    // A web image's failure sentence is shown as it is, never as markup.
+    _imagem->setTextFormat(Qt::PlainText);
+    _imagem->setStyleSheet(u"color: rgba(255,255,255,0.78); background: transparent;"_s);
     pilha->addWidget(_imagem, 0, 0, Qt::AlignCenter);
     _revelar = new QPushButton(idioma::t(u"Ver conteúdo sensível"_s));
     _revelar->setIcon(recursos::iconeDaInterface(u"olho"_s, Qt::white));
@@ -510,7 +611,19 @@ void VisualizadorDeImagens::_mostrarPagina() {
         _imagem->setPixmap(recursos::iconeDaInterface(u"arquivo"_s, QColor(255, 255, 255, 200)).pixmap(96, 96));
         return;
     }
-    const std::optional<QImage> imagem = image_viewer::imagemLocalDaFonte(image_viewer::_fonteSemMarcaSensivel(fonte));
+    const QString semMarca = image_viewer::_fonteSemMarcaSensivel(fonte);
+    std::optional<QImage> imagem = image_viewer::imagemLocalDaFonte(semMarca);
+    if (!imagem && image_viewer::_fonteRemota(semMarca)) {
+        imagem = image_viewer::imagemDaWebGuardada(semMarca, _chave);
+        if (!imagem) {
+            _imagem->setPixmap(QPixmap());
+            const QString erro = _errosDaWeb.value(semMarca);
+            _imagem->setText(erro.isEmpty() ? idioma::t(u"Carregando imagem…"_s) : erro);
+            if (erro.isEmpty()) _carregarDaWeb(semMarca);
+            return;
+        }
+    }
+    _imagem->setText(QString());
     if (!imagem) {
         _imagem->setPixmap(recursos::iconeDaInterface(u"imagemRiscada"_s, QColor(255, 255, 255, 110)).pixmap(48, 48));
         return;
@@ -523,6 +636,20 @@ void VisualizadorDeImagens::_mostrarPagina() {
         p.fillRect(vista.rect(), QColor(0, 0, 0, int(255 * 0.46)));
     }
     _imagem->setPixmap(QPixmap::fromImage(vista));
+}
+
+void VisualizadorDeImagens::_carregarDaWeb(const QString& fonte) {
+    if (_carregando.contains(fonte)) return;
+    _carregando.insert(fonte);
+    auto carregar = [](QPointer<VisualizadorDeImagens> eu, QString fonte, QString chave) -> QCoro::Task<> {
+        const image_viewer::ImagemDaWeb r = co_await image_viewer::imagemDaWeb(fonte, chave);
+        // Shown only while this viewer is open for the session that asked.
+        if (!eu || eu->_fechado || eu->_chave != chave) co_return;
+        eu->_carregando.remove(fonte);
+        if (!r.imagem) eu->_errosDaWeb.insert(fonte, r.erro);
+        if (image_viewer::_fonteSemMarcaSensivel(eu->_fontes.value(eu->_atual)) == fonte) eu->_mostrarPagina();
+    };
+    assincrono::soltar(carregar(this, fonte, _chave), u"[visualizador] imagem da web"_s);
 }
 
 void VisualizadorDeImagens::mover(int d) {
@@ -553,7 +680,9 @@ void VisualizadorDeImagens::copiar() {
         QApplication::clipboard()->setText(_em(_opcoes.arquivos, fonte));
         return;
     }
-    const std::optional<QImage> imagem = image_viewer::imagemLocalDaFonte(image_viewer::_fonteSemMarcaSensivel(fonte));
+    const QString semMarca = image_viewer::_fonteSemMarcaSensivel(fonte);
+    std::optional<QImage> imagem = image_viewer::imagemLocalDaFonte(semMarca);
+    if (!imagem) imagem = image_viewer::imagemDaWebGuardada(semMarca, _chave);
     if (!imagem) {
         AvisoNoTopo::avisarNoTopo(this, idioma::t(u"Não consegui copiar a imagem"_s));
         return;
@@ -637,4 +766,332 @@ bool VisualizadorDeImagens::eventFilter(QObject* objeto, QEvent* evento) {
 void VisualizadorDeImagens::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, int(255 * 0.87)));
+}
+
+// ---- ImagemDaConversa
+
+ImagemDaConversa::ImagemDaConversa(QStringList fontes, int indice, QString mime, bool sensivel,
+                                   std::optional<QList<bool>> sensiveis, SalvarPrivado salvarPrivado,
+                                   const SessaoDaConta& sessao, const Provedores& provedores, QWidget* pai)
+    : QFrame(pai), _fontes(std::move(fontes)), _indice(std::clamp(indice, 0, std::max(0, int(_fontes.size()) - 1))),
+      _mime(mime.isEmpty() ? u"image/jpeg"_s : std::move(mime)), _sensivel(sensivel), _sensiveis(std::move(sensiveis)),
+      _salvarPrivado(std::move(salvarPrivado)), _sessao(sessao), _provedores(provedores),
+      _chave(image_viewer::_sessaoDaMidia(sessao, provedores)) {
+    setObjectName(u"abrir-imagem-"_s + fonte());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setProperty("textoSimples", fonte());
+
+    _revelar = new QPushButton(idioma::t(u"Ver conteúdo sensível"_s), this);
+    _revelar->setObjectName(u"revelar-imagem-"_s + fonte());
+    _revelar->setIcon(recursos::iconeDaInterface(u"olho"_s, Qt::white));
+    _revelar->setCursor(Qt::PointingHandCursor);
+    _revelar->setStyleSheet(u"QPushButton { color: white; background: rgba(255,255,255,0.2); border: none; "
+                            u"border-radius: 15px; padding: 6px 12px; font-weight: 600; }"
+                            u"QPushButton:hover { background: rgba(255,255,255,0.3); }"_s);
+    connect(_revelar, &QPushButton::clicked, this, &ImagemDaConversa::revelar);
+
+    _pilula = new QToolButton(this);
+    _pilula->setObjectName(u"salvar-privado-"_s + fonte());
+    _pilula->setText(idioma::t(u"Salvar"_s));
+    _pilula->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _pilula->setIconSize(QSize(13, 13));
+    _pilula->setCursor(Qt::PointingHandCursor);
+    _pilula->setStyleSheet(u"QToolButton { color: white; background: rgba(0,0,0,0.72); border: none; "
+                           u"border-radius: 11px; padding: 3px 9px; font-size: 11px; font-weight: 700; }"_s);
+    connect(_pilula, &QToolButton::clicked, this, &ImagemDaConversa::salvarPrivado);
+
+    _baixar = image_viewer::botaoSobreOEscuro(u"baixar"_s, idioma::t(u"Baixar imagem"_s), u"baixar-imagem-"_s + fonte());
+    _baixar->setParent(this);
+    _baixar->setIconSize(QSize(16, 16));
+    _baixar->setStyleSheet(u"QToolButton { background: rgba(0,0,0,0.55); border: none; border-radius: 14px; padding: 6px; }"
+                           u"QToolButton:hover { background: rgba(0,0,0,0.72); }"_s);
+    connect(_baixar, &QToolButton::clicked, this, &ImagemDaConversa::baixar);
+
+    _carregar();
+    _atualizar();
+}
+
+QString ImagemDaConversa::fonteSemMarca() const {
+    return image_viewer::_fonteSemMarcaSensivel(fonte());
+}
+
+bool ImagemDaConversa::sensivelEm(int i) const {
+    const bool marcada = image_viewer::_fonteMarcadaComoSensivel(_fontes.value(i));
+    bool flag = false;
+    if (_sensiveis && i >= 0 && i < _sensiveis->size())
+        flag = _sensiveis->at(i);
+    else if (i == _indice)
+        flag = _sensivel;
+    return flag || marcada;
+}
+
+QSize ImagemDaConversa::maiorMiniatura(int larguraDaJanela) {
+    return larguraDaJanela < 700 ? QSize(240, 180) : QSize(340, 230);
+}
+
+QString ImagemDaConversa::_chaveAgora() const {
+    return image_viewer::_sessaoDaMidia(_sessao, _provedores);
+}
+
+bool ImagemDaConversa::_aindaValida(const QString& chave) const {
+    return isVisible() && _chaveAgora() == chave;
+}
+
+QSize ImagemDaConversa::_tamanhoDaCaixa() const {
+    const QSize maior = maiorMiniatura(window() ? window()->width() : 1000);
+    if (_imagem.isNull()) return QSize(std::min(150, maior.width()), std::min(120, maior.height()));
+    QSize s = _imagem.size().scaled(maior, Qt::KeepAspectRatio);
+    if (_imagem.width() <= maior.width() && _imagem.height() <= maior.height()) s = _imagem.size();
+    return s.expandedTo(QSize(96, 72));
+}
+
+void ImagemDaConversa::_definirImagem(const QImage& imagem) {
+    _imagem = imagem;
+    _desfocada = QImage();
+    _falhou = imagem.isNull();
+    _atualizar();
+}
+
+void ImagemDaConversa::_carregar() {
+    const QString f = fonteSemMarca();
+    if (const std::optional<QImage> local = image_viewer::imagemLocalDaFonte(f)) {
+        _definirImagem(*local);
+        return;
+    }
+    if (image_viewer::_fonteRemota(f)) {
+        if (const auto guardada = image_viewer::imagemDaWebGuardada(f, _chave)) {
+            _definirImagem(*guardada);
+            return;
+        }
+        auto carregar = [](QPointer<ImagemDaConversa> eu, QString f, QString chave) -> QCoro::Task<> {
+            const image_viewer::ImagemDaWeb r = co_await image_viewer::imagemDaWeb(f, chave);
+            if (!eu || eu->_chaveAgora() != chave || eu->fonteSemMarca() != f) co_return;
+            eu->_definirImagem(r.imagem.value_or(QImage()));
+        };
+        assincrono::soltar(carregar(this, f, _chave), u"[imagem da conversa]"_s);
+        return;
+    }
+    if (image_viewer::_fonteAutenticada(f)) {
+        auto carregar = [](QPointer<ImagemDaConversa> eu, QString f, QString chave) -> QCoro::Task<> {
+            const std::optional<QByteArray> bytes = co_await image_viewer::_baixarAutenticada(f);
+            // An account's private picture never lands on another account's screen.
+            if (!eu || eu->_chaveAgora() != chave || eu->fonteSemMarca() != f) co_return;
+            QImage imagem;
+            if (bytes) imagem.loadFromData(*bytes);
+            eu->_definirImagem(imagem);
+        };
+        assincrono::soltar(carregar(this, f, _chave), u"[imagem da conversa]"_s);
+        return;
+    }
+    _falhou = true;
+}
+
+void ImagemDaConversa::_atualizar() {
+    const bool borrada = desfocada();
+    _revelar->setVisible(borrada);
+    const bool remota = image_viewer::_fonteRemota(fonteSemMarca());
+    const bool sensivel = sensivelEm(_indice);
+    _pilula->setVisible(sensivel && _salvarPrivado && remota);
+    _pilula->setEnabled(!_salvando);
+    _pilula->setIcon(_salvando ? QIcon() : recursos::iconeDaInterface(u"cadeado"_s, Qt::white));
+    _pilula->setText(_salvando ? u"…"_s : idioma::t(u"Salvar"_s));
+    _baixar->setVisible(!sensivel);
+    setAccessibleName(borrada ? idioma::t(u"Revelar conteúdo sensível"_s) : idioma::t(u"Abrir imagem"_s));
+    setToolTip(borrada ? QString() : idioma::t(u"Abrir imagem"_s));
+    const QSize caixa = _tamanhoDaCaixa();
+    setFixedSize(caixa);
+    _revelar->adjustSize();
+    _revelar->move((width() - _revelar->width()) / 2, (height() - _revelar->height()) / 2);
+    _pilula->adjustSize();
+    _pilula->move(width() - _pilula->width() - 8, 8);
+    _baixar->adjustSize();
+    _baixar->move(width() - _baixar->width() - 8, 8);
+    update();
+}
+
+void ImagemDaConversa::resizeEvent(QResizeEvent* evento) {
+    QFrame::resizeEvent(evento);
+    _revelar->move((width() - _revelar->width()) / 2, (height() - _revelar->height()) / 2);
+    _pilula->move(width() - _pilula->width() - 8, 8);
+    _baixar->move(width() - _baixar->width() - 8, 8);
+}
+
+void ImagemDaConversa::paintEvent(QPaintEvent*) {
+    const tema::Cores& c = tema::atual().cores();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF caixa = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath contorno;
+    contorno.addRoundedRect(caixa, 10, 10);
+    QColor fundo = c.superficieVariante;
+    fundo.setAlphaF(0.6);
+    p.fillPath(contorno, fundo);
+    p.save();
+    p.setClipPath(contorno);
+    if (!_imagem.isNull()) {
+        const QSize alvo = _imagem.size().scaled(size(), Qt::KeepAspectRatio);
+        const QRect onde(QPoint((width() - alvo.width()) / 2, (height() - alvo.height()) / 2), alvo);
+        if (desfocada()) {
+            if (_desfocada.isNull())
+                _desfocada = image_viewer::desfocada(_imagem.scaled(alvo, Qt::KeepAspectRatio, Qt::SmoothTransformation), 22);
+            p.drawImage(onde, _desfocada);
+            p.fillRect(rect(), QColor(0, 0, 0, int(255 * 0.38)));
+        } else {
+            p.drawImage(onde, _imagem);
+        }
+    } else {
+        const QColor tinta = c.naSuperficieVariante;
+        const QString icone = _falhou ? u"imagemRiscada"_s : u"imagem"_s;
+        const QPixmap desenho = recursos::iconeDaInterface(icone, tinta).pixmap(32, 32);
+        p.drawPixmap((width() - 32) / 2, (height() - 32) / 2, desenho);
+    }
+    p.restore();
+    QColor linha = c.contornoVariante;
+    p.setPen(QPen(hasFocus() ? c.foco : linha, hasFocus() ? 2 : 1));
+    p.drawPath(contorno);
+}
+
+void ImagemDaConversa::revelar() {
+    if (_revelada) return;
+    _revelada = true;
+    _atualizar();
+}
+
+void ImagemDaConversa::ativar() {
+    if (desfocada()) {
+        revelar();
+        return;
+    }
+    QStringList semMarca;
+    QList<bool> flags;
+    for (qsizetype i = 0; i < _fontes.size(); ++i) {
+        semMarca << image_viewer::_fonteSemMarcaSensivel(_fontes[i]);
+        flags << sensivelEm(int(i));
+    }
+    image_viewer::OpcoesDoVisualizador opcoes;
+    opcoes.mime = _mime;
+    opcoes.sensiveis = flags;
+    if (_revelada) opcoes.reveladas = {_indice};
+    assincrono::soltar(image_viewer::abrirImagemCom(this, semMarca, _indice, std::move(opcoes), _sessao, _provedores),
+                       u"[imagem da conversa] visualizador"_s);
+}
+
+void ImagemDaConversa::baixar() {
+    if (sensivelEm(_indice)) return;
+    auto sessao = [s = &_sessao, p = &_provedores] { return image_viewer::_sessaoDaMidia(*s, *p); };
+    auto tarefa = [](QPointer<ImagemDaConversa> eu, QString f, QString mime,
+                     std::function<QString()> sessao) -> QCoro::Task<> {
+        co_await image_viewer::baixarArquivoNaSessao(eu.data(), std::move(f), std::move(mime), QString(),
+                                                     std::move(sessao));
+    };
+    assincrono::soltar(tarefa(this, fonteSemMarca(), _mime, sessao), u"[imagem da conversa] baixar"_s);
+}
+
+void ImagemDaConversa::copiar() {
+    if (sensivelEm(_indice)) return;
+    auto tarefa = [](QPointer<ImagemDaConversa> eu, QString f, QString mime, QString chave,
+                     std::function<QString()> sessao) -> QCoro::Task<> {
+        const auto falhou = [&] {
+            if (eu && eu->_aindaValida(chave))
+                AvisoNoTopo::avisarNoTopo(eu.data(), idioma::t(u"Não consegui copiar a imagem"_s));
+        };
+        try {
+            if (image_viewer::_fonteRemota(f)) {
+                // A web image comes only through the bounded fetch, already capped.
+                const image_viewer::ImagemDaWeb r = co_await image_viewer::imagemDaWeb(f, chave);
+                if (!eu || !eu->_aindaValida(chave)) co_return;
+                if (!r.imagem) co_return falhou();
+                QApplication::clipboard()->setImage(*r.imagem);
+                co_return;
+            }
+            const QString local = co_await image_viewer::arquivoDaFonteNaSessao(f, mime, std::nullopt, sessao);
+            if (!eu || !eu->_aindaValida(chave)) co_return;
+            // A picture this large is not put on the clipboard; nothing is said.
+            if (QFileInfo(local).size() > ImagemDaConversa::kMaiorCopia) co_return;
+            QFile arquivo(local);
+            QImage imagem;
+            if (!arquivo.open(QIODevice::ReadOnly) || !imagem.loadFromData(arquivo.readAll())) co_return falhou();
+            QApplication::clipboard()->setImage(imagem);
+        } catch (const std::exception&) {
+            falhou();
+        }
+    };
+    auto sessao = [s = &_sessao, p = &_provedores] { return image_viewer::_sessaoDaMidia(*s, *p); };
+    assincrono::soltar(tarefa(this, fonteSemMarca(), _mime, _chaveAgora(), sessao), u"[imagem da conversa] copiar"_s);
+}
+
+void ImagemDaConversa::salvarPrivado() {
+    if (!_salvarPrivado || _salvando) return;
+    _salvando = true;
+    _atualizar();
+    auto tarefa = [](QPointer<ImagemDaConversa> eu, SalvarPrivado acao) -> QCoro::Task<> {
+        bool ok = false;
+        try {
+            ok = co_await acao();
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        if (!eu) co_return;
+        eu->_salvando = false;
+        eu->_atualizar();
+        if (!eu->isVisible()) co_return;
+        AvisoNoTopo::esconderAvisos();
+        AvisoNoTopo::avisarNoTopo(
+            eu.data(), ok ? idioma::t(u"Salva só neste aparelho, na área privada do Lumora."_s)
+                          : idioma::t(u"Não consegui salvar: o link desta imagem já expirou ou a conexão caiu."_s));
+    };
+    assincrono::soltar(tarefa(this, _salvarPrivado), u"[imagem da conversa] salvar privado"_s);
+}
+
+void ImagemDaConversa::abrirMenu(QPoint global) {
+    const QString chave = _chaveAgora();
+    const bool borrada = desfocada();
+    QList<ItemDoMenu> itens;
+    itens << (borrada ? ItemDoMenu{idioma::t(u"Revelar conteúdo sensível"_s), u"olho"_s, u"abrir"_s}
+                      : ItemDoMenu{idioma::t(u"Abrir imagem"_s), u"abrirFora"_s, u"abrir"_s});
+    if (!sensivelEm(_indice)) {
+        itens << ItemDoMenu{idioma::t(u"Salvar como"_s), u"baixar"_s, u"salvar"_s};
+        itens << ItemDoMenu{idioma::t(u"Copiar imagem"_s), u"copiar"_s, u"copiar"_s};
+    }
+    auto tarefa = [](QPointer<ImagemDaConversa> eu, QPoint global, QList<ItemDoMenu> itens,
+                     QString chave) -> QCoro::Task<> {
+        QList<SecaoDoMenu> secoes;
+        secoes << SecaoDoMenu{std::nullopt, std::move(itens)};
+        const std::optional<QVariant> escolha = co_await menuComSecoes(eu.data(), global, std::move(secoes));
+        // Nothing of another session: the account, its provider or the local account changed.
+        if (!eu || !escolha || !eu->_aindaValida(chave)) co_return;
+        const QString v = escolha->toString();
+        if (v == u"abrir"_s)
+            eu->ativar();
+        else if (v == u"salvar"_s)
+            eu->baixar();
+        else if (v == u"copiar"_s)
+            eu->copiar();
+    };
+    assincrono::soltar(tarefa(this, global, std::move(itens), chave), u"[imagem da conversa] menu"_s);
+}
+
+void ImagemDaConversa::mouseReleaseEvent(QMouseEvent* evento) {
+    if (evento->button() == Qt::LeftButton && rect().contains(evento->position().toPoint())) ativar();
+    QFrame::mouseReleaseEvent(evento);
+}
+
+void ImagemDaConversa::contextMenuEvent(QContextMenuEvent* evento) {
+    abrirMenu(evento->reason() == QContextMenuEvent::Mouse ? evento->globalPos() : mapToGlobal(rect().center()));
+    evento->accept();
+}
+
+void ImagemDaConversa::keyPressEvent(QKeyEvent* evento) {
+    if (evento->key() == Qt::Key_F10 && (evento->modifiers() & Qt::ShiftModifier)) {
+        abrirMenu(mapToGlobal(rect().center()));
+        return;
+    }
+    if (evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter || evento->key() == Qt::Key_Space) {
+        ativar();
+        return;
+    }
+    QFrame::keyPressEvent(evento);
 }

@@ -10,10 +10,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QFrame>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -113,6 +115,32 @@ inline QCoro::Task<> abrirImagem(QWidget* contexto, QStringList fontes, int inic
 // a data URI); none for others or when it does not decode.
 std::optional<QImage> imagemLocalDaFonte(const QString& fonte);
 
+// A web image for the screen. Fetched only from an https link to a public address the
+// app checks itself (no user information, port 443, each resolved address public, the
+// socket pinned to it), with no cookie, token or any other credential, no redirect left
+// unchecked (at most 3, each checked as the first), 20 s in all and at most `maiorCorpo`
+// bytes of an image type. `erro` is a plain sentence, already translated, for the screen.
+struct ImagemDaWeb {
+    std::optional<QImage> imagem;
+    QString erro;
+    QByteArray bytes; // as received, with the picture
+};
+inline constexpr qint64 kMaiorImagemDaWeb = 20 * 1024 * 1024;
+QCoro::Task<ImagemDaWeb> baixarImagemDaWeb(QString fonte, qint64 maiorCorpo);
+// The same, kept for the session key `chave` (a few dozen megabytes of pictures at most), so
+// paging back or a second card of the same link does not fetch again.
+QCoro::Task<ImagemDaWeb> imagemDaWeb(QString fonte, QString chave);
+// What imagemDaWeb kept for that key and source, or none.
+std::optional<QImage> imagemDaWebGuardada(const QString& fonte, const QString& chave);
+// Test-only: forget every kept picture.
+void _esquecerImagensDaWeb();
+// Keeps a web image (fetched as imagemDaWeb does, without its mark) in this computer's private
+// area ("imagens-privadas" under Application Support, 0600, named by the SHA-256 of its bytes);
+// true when it was written.
+QCoro::Task<bool> salvarNaAreaPrivada(QString fonte);
+// That area.
+QString _pastaPrivada();
+
 // A round white icon button for the dark layer the viewers draw over the page; a disabled
 // one (the first or last arrow) is drawn dim.
 QToolButton* botaoSobreOEscuro(const QString& icone, const QString& dica, const QString& nome);
@@ -163,8 +191,12 @@ private:
     QString _mimeAtual() const;
     void _montar();
     void _mostrarPagina();
+    void _carregarDaWeb(const QString& fonte);
 
     QStringList _fontes;
+    // Web sources being fetched, and the sentence of each that failed.
+    QSet<QString> _carregando;
+    QHash<QString, QString> _errosDaWeb;
     image_viewer::OpcoesDoVisualizador _opcoes;
     const SessaoDaConta& _sessao;
     const Provedores& _provedores;
@@ -188,4 +220,78 @@ private:
     QToolButton* _copiar = nullptr;
     QToolButton* _abrirArquivo = nullptr;
     QToolButton* _abrirOrigem = nullptr;
+};
+
+// One image inside a message: a bounded thumbnail (96×72 to 240×180 in a window narrower
+// than 700, else to 340×230), blurred under a veil while sensitive and not revealed, with a
+// download button or, for a sensitive web image with a private-save action, the "Salvar"
+// pill; a desktop menu (open, save as, copy); a click reveals it or opens the viewer on all
+// the message's sources. Its pictures come from the same sources as the viewer's (web ones
+// through imagemDaWeb only).
+class ImagemDaConversa : public QFrame {
+    Q_OBJECT
+public:
+    // Gives true when the image was saved in this computer's private area.
+    using SalvarPrivado = std::function<QCoro::Task<bool>()>;
+    // `fontes` as written in the message (marks included); `indice` the one this card shows;
+    // `sensiveis` one flag per source, when known.
+    ImagemDaConversa(QStringList fontes, int indice, QString mime, bool sensivel,
+                     std::optional<QList<bool>> sensiveis, SalvarPrivado salvarPrivado, const SessaoDaConta& sessao,
+                     const Provedores& provedores, QWidget* pai = nullptr);
+
+    // The card's source as written, and without its sensitive mark.
+    QString fonte() const { return _fontes.value(_indice); }
+    QString fonteSemMarca() const;
+    // Source i is sensitive: its flag (the list's, else the card's own for its index) or its mark.
+    bool sensivelEm(int i) const;
+    bool desfocada() const { return sensivelEm(_indice) && !_revelada; }
+    bool salvando() const { return _salvando; }
+    bool carregada() const { return !_imagem.isNull(); }
+
+    void revelar();
+    // A click: reveals a blurred card, else opens the viewer at this card's index.
+    void ativar();
+    void baixar();
+    void copiar();
+    void salvarPrivado();
+    // The desktop menu at `global` (a secondary click, the menu key or Shift+F10).
+    void abrirMenu(QPoint global);
+
+    // The thumbnail's bounds for a window of `larguraDaJanela` logical pixels.
+    static QSize maiorMiniatura(int larguraDaJanela);
+    static constexpr qint64 kMaiorCopia = 26'214'400;
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+    void mouseReleaseEvent(QMouseEvent* evento) override;
+    void contextMenuEvent(QContextMenuEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
+
+private:
+    QString _chaveAgora() const;
+    bool _aindaValida(const QString& chave) const;
+    void _carregar();
+    void _definirImagem(const QImage& imagem);
+    void _atualizar();
+    QSize _tamanhoDaCaixa() const;
+
+    QStringList _fontes;
+    int _indice = 0;
+    QString _mime;
+    bool _sensivel = false;
+    std::optional<QList<bool>> _sensiveis;
+    SalvarPrivado _salvarPrivado;
+    const SessaoDaConta& _sessao;
+    const Provedores& _provedores;
+    QString _chave;
+    bool _revelada = false;
+    bool _salvando = false;
+    bool _falhou = false;
+    QImage _imagem;
+    QImage _desfocada;
+
+    QPushButton* _revelar = nullptr;
+    QToolButton* _pilula = nullptr;
+    QToolButton* _baixar = nullptr;
 };

@@ -153,13 +153,13 @@ QLabel* textoBranco(const QString& texto, double tamanho = 14, bool negrito = fa
     return l;
 }
 
-struct Acao {
+struct AcaoDaMidia {
     QString chave, rotulo, icone;
     bool soImagem;
 };
 
-const QList<Acao>& acoes() {
-    static const QList<Acao> lista{
+const QList<AcaoDaMidia>& acoes() {
+    static const QList<AcaoDaMidia> lista{
         {u"menos"_s, u"Reduzir"_s, u"reduzir"_s, true},          {u"mais"_s, u"Ampliar"_s, u"ampliar"_s, true},
         {u"copiar"_s, u"Copiar"_s, u"copiar"_s, false},          {u"compartilhar"_s, u"Compartilhar"_s, u"setaNordeste"_s, false},
         {u"baixar"_s, u"Baixar"_s, u"baixar"_s, false},          {u"abrir-com"_s, u"Abrir com…"_s, u"abrirFora"_s, false},
@@ -330,7 +330,7 @@ void VisualizadorDeMidia::_montar() {
     auto* linhaDeAcoes = new QHBoxLayout(_acoes);
     linhaDeAcoes->setContentsMargins(0, 0, 0, 0);
     linhaDeAcoes->setSpacing(0);
-    for (const Acao& a : acoes()) {
+    for (const AcaoDaMidia& a : acoes()) {
         auto* b = image_viewer::botaoSobreOEscuro(a.icone, idioma::t(a.rotulo), u"visualizador-midia-"_s + a.chave);
         b->setProperty("soImagem", a.soImagem);
         const QString chave = a.chave;
@@ -352,7 +352,7 @@ void VisualizadorDeMidia::_montar() {
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         const bool imagem = _itens.value(_atual).tipo() == TipoDeMidia::imagem;
-        for (const Acao& a : acoes()) {
+        for (const AcaoDaMidia& a : acoes()) {
             if (a.soImagem && !imagem) continue;
             auto* acao = menu->addAction(recursos::iconeDaInterface(a.icone, tema::atual().cores().naSuperficie),
                                          idioma::t(a.rotulo));

@@ -2,6 +2,7 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
@@ -86,7 +87,8 @@ QString traduzirRecusaDoHook(const QString& texto) {
 AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoPluginsLumora& plugins, LojaPlugins& loja,
                                            std::function<ValidadorPluginLumora::Disponiveis()> disponiveis,
                                            Automacoes& automacoes, std::function<QString()> conversaAtual,
-                                           std::function<QString(const QString&)> nomeDaConversa, QWidget* pai)
+                                           std::function<QString(const QString&)> nomeDaConversa, QWidget* pai,
+                                           std::function<QList<EntradaDoMotor>()> motores)
     : QWidget(pai), abrirEditor(&DialogoDeHook::pedir), _hooks(hooks), _plugins(plugins), _loja(loja),
       _disponiveis(std::move(disponiveis)) {
     setObjectName(u"automacoes"_s);
@@ -103,7 +105,8 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
     coluna->addSpacing(tema::espaco::p);
 
     // The scheduled prompts of every conversation; new ones go to the open conversation.
-    _painel = new AutomacoesPainel(automacoes, std::move(conversaAtual), std::move(nomeDaConversa), true);
+    _painel = new AutomacoesPainel(automacoes, std::move(conversaAtual), std::move(nomeDaConversa), true, nullptr,
+                                   std::move(motores));
     coluna->addWidget(_painel);
     coluna->addSpacing(tema::espaco::g);
     coluna->addWidget(componentes::divisor());
@@ -212,7 +215,16 @@ AutomacoesLumoraPage* AutomacoesLumoraPage::doSistema() {
                                         for (const Conversation& c : servicos::lista().conversas())
                                             if (c.id == id) return c.title;
                                         return QString();
-                                    });
+                                    },
+                                    nullptr, motoresDoSistema());
+}
+
+std::function<QList<EntradaDoMotor>()> AutomacoesLumoraPage::motoresDoSistema() {
+    return [] {
+        QList<std::pair<QString, QString>> perfis;
+        for (const PerfilAgente& p : PerfisAgente::instance().todos()) perfis.append({p.id, p.nome});
+        return dialogo_de_automacao::entradasDoMotor(servicos::provedores().provedores(), perfis);
+    };
 }
 
 QString AutomacoesLumoraPage::textoDoEstado() const {

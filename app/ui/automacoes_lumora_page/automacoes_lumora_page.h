@@ -6,6 +6,7 @@
 // removed, and created through the hook editor; and the plugins: the installed ones, switched
 // and removed, installed from a manifest's address or from the store's list.
 
+#include "ui/automacoes_lumora_page/dialogo_de_automacao.h"
 #include "core/eventos_lumora/eventos_lumora.h"
 #include "core/loja_plugins/loja_plugins.h"
 #include "core/plugin_manifesto/plugin_manifesto.h"
@@ -33,11 +34,13 @@ public:
     AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoPluginsLumora& plugins, LojaPlugins& loja,
                          std::function<ValidadorPluginLumora::Disponiveis()> disponiveis, Automacoes& automacoes,
                          std::function<QString()> conversaAtual, std::function<QString(const QString&)> nomeDaConversa,
-                         QWidget* pai = nullptr);
+                         QWidget* pai = nullptr, std::function<QList<EntradaDoMotor>()> motores = {});
 
     // The page over this process's catalogues, store and automations; plugins may reference
     // the configured MCP servers, the agent profiles and the hooks (no skills).
     static AutomacoesLumoraPage* doSistema();
+    // The automation editor's engine menu over this process's providers and agent profiles.
+    static std::function<QList<EntradaDoMotor>()> motoresDoSistema();
 
     AutomacoesPainel* painelDeAutomacoes() const { return _painel; }
 

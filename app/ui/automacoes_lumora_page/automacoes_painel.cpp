@@ -84,9 +84,13 @@ QString AutomacoesPainel::nomeDoEstado(const QString& e) {
 }
 
 AutomacoesPainel::AutomacoesPainel(Automacoes& automacoes, std::function<QString()> conversaAtual,
-                                   std::function<QString(const QString&)> nomeDaConversa, bool todas, QWidget* pai)
-    : QWidget(pai), abrirEditor(&DialogoDeAutomacao::pedir), _automacoes(automacoes),
-      _conversaAtual(std::move(conversaAtual)), _nomeDaConversa(std::move(nomeDaConversa)), _todas(todas) {
+                                   std::function<QString(const QString&)> nomeDaConversa, bool todas, QWidget* pai,
+                                   std::function<QList<EntradaDoMotor>()> motores)
+    : QWidget(pai), _automacoes(automacoes), _conversaAtual(std::move(conversaAtual)),
+      _nomeDaConversa(std::move(nomeDaConversa)), _motores(std::move(motores)), _todas(todas) {
+    abrirEditor = [this](QWidget* pai, const std::optional<Automacao>& atual) {
+        return DialogoDeAutomacao::pedir(pai, atual, _motores ? _motores() : QList<EntradaDoMotor>{});
+    };
     setObjectName(u"painel-de-automacoes"_s);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
@@ -178,8 +182,8 @@ void AutomacoesPainel::nova() {
     Automacoes* a = &_automacoes;
     const DadosDaAutomacao d = *dados;
     _mudar([a, conversa, d]() -> QCoro::Task<> {
-        const Automacao criada = co_await a->criar(conversa, d.frequencia, d.instrucao, {}, {}, d.proximaExecucao, {},
-                                                   d.titulo);
+        const Automacao criada = co_await a->criar(conversa, d.frequencia, d.instrucao, d.modelo, d.perfil,
+                                                   d.proximaExecucao, d.provedorId, d.titulo);
         if (d.frequencia == FrequenciaAutomacao::aCadaHora) {
             Automacoes::OpcoesDaEdicao opcoes;
             opcoes.intervaloMinutos = d.intervaloMinutos;
@@ -200,6 +204,9 @@ void AutomacoesPainel::editar(const QString& id) {
     _mudar([a, id, d]() -> QCoro::Task<> {
         Automacoes::OpcoesDaEdicao opcoes;
         opcoes.intervaloMinutos = d.intervaloMinutos;
+        opcoes.modelo = d.modelo;
+        opcoes.perfil = d.perfil;
+        opcoes.provedorId = d.provedorId;
         co_await a->atualizar(d.frequencia, id, d.instrucao, d.proximaExecucao, d.titulo, opcoes);
     });
 }
@@ -251,6 +258,8 @@ void AutomacoesPainel::_montar() {
         QLabel* titulo = componentes::rotuloDeTexto(a.titulo.isEmpty() ? idioma::t(u"Automação"_s) : a.titulo);
         titulo->setObjectName(u"titulo"_s);
         titulo->setFont(tema::atual().fonte(tema::Papel::tituloDeLista));
+        // A long title wraps: the panel also lives in a conversation's narrow side panel.
+        titulo->setWordWrap(true);
         textos->addWidget(titulo);
         QLabel* instrucao = componentes::rotulo(a.instrucao.section(u'\n', 0, 0), "secundario");
         instrucao->setObjectName(u"instrucao"_s);

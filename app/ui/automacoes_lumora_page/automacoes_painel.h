@@ -3,7 +3,8 @@
 // The automations panel: the scheduled prompts of this device, with their schedule, their
 // conversation and how the last run went; each is switched, run now, edited or deleted, and
 // new ones are made for the conversation open at the time. With "Todas as conversas" on it
-// lists every automation, else those of the open conversation.
+// lists every automation, else those of the open conversation (the tasks side panel of a
+// conversation opens it so, its conversation being the open one).
 
 #include "core/automacoes/automacoes.h"
 #include "ui/automacoes_lumora_page/dialogo_de_automacao.h"
@@ -22,9 +23,10 @@ class AutomacoesPainel : public QWidget {
 public:
     // `conversaAtual`: the open conversation's id (empty: none); `nomeDaConversa`: a
     // conversation's title for the rows (empty when unknown).
+    // `motores`: the editor's engine menu (none: the conversation's own engine only).
     AutomacoesPainel(Automacoes& automacoes, std::function<QString()> conversaAtual,
                      std::function<QString(const QString&)> nomeDaConversa, bool todas = true,
-                     QWidget* pai = nullptr);
+                     QWidget* pai = nullptr, std::function<QList<EntradaDoMotor>()> motores = {});
 
     // Opens the editor (tests drive it): what it gave, or none when cancelled.
     std::function<std::optional<DadosDaAutomacao>(QWidget*, const std::optional<Automacao>&)> abrirEditor;
@@ -52,6 +54,7 @@ private:
     Automacoes& _automacoes;
     std::function<QString()> _conversaAtual;
     std::function<QString(const QString&)> _nomeDaConversa;
+    std::function<QList<EntradaDoMotor>()> _motores;
     bool _todas = true;
     QCheckBox* _interruptorTodas = nullptr;
     QPushButton* _nova = nullptr;

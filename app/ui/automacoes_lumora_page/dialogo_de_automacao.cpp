@@ -31,7 +31,27 @@ QString DialogoDeAutomacao::nomeDaFrequencia(FrequenciaAutomacao f) {
     return {};
 }
 
-DialogoDeAutomacao::DialogoDeAutomacao(const std::optional<Automacao>& atual, QWidget* pai) : QDialog(pai) {
+namespace dialogo_de_automacao {
+
+QList<EntradaDoMotor> entradasDoMotor(const QList<ProviderProfile>& provedores,
+                                      const QList<std::pair<QString, QString>>& perfis) {
+    QList<EntradaDoMotor> r{{QString(), idioma::t(u"Como esta conversa"_s)}};
+    for (const ProviderProfile& p : provedores) {
+        QStringList modelos;
+        if (!p.model.isEmpty()) modelos << p.model;
+        for (const QString& m : p.modelosParaMostrar())
+            if (!m.isEmpty() && !modelos.contains(m)) modelos << m;
+        for (const QString& m : std::as_const(modelos)) r.append({p.id + u"|"_s + m, m});
+    }
+    for (const auto& [id, nome] : perfis) r.append({u"perfil:"_s + id, idioma::t(u"Perfil"_s) + u": "_s + nome});
+    return r;
+}
+
+} // namespace dialogo_de_automacao
+
+DialogoDeAutomacao::DialogoDeAutomacao(const std::optional<Automacao>& atual, QList<EntradaDoMotor> motores,
+                                       QWidget* pai)
+    : QDialog(pai) {
     setObjectName(u"dialogo-de-automacao"_s);
     setModal(true);
     const QString titulo = atual ? idioma::t(u"Editar automação"_s) : idioma::t(u"Nova automação"_s);
@@ -57,6 +77,19 @@ DialogoDeAutomacao::DialogoDeAutomacao(const std::optional<Automacao>& atual, QW
     _instrucao->setTabChangesFocus(true);
     _instrucao->setFixedHeight(96);
     coluna->addWidget(_instrucao);
+
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Motor"_s), "legenda"));
+    _motor = new QComboBox;
+    _motor->setObjectName(u"motor"_s);
+    if (motores.isEmpty()) motores.append({QString(), idioma::t(u"Como esta conversa"_s)});
+    // Provider, model and profile names are outside text: a combo box shows them as written.
+    for (const EntradaDoMotor& e : std::as_const(motores)) _motor->addItem(e.rotulo, e.valor);
+    coluna->addWidget(_motor);
+    auto* explicacaoDoMotor = componentes::rotulo(
+        idioma::t(u"Escolha o modelo que executa, ou um perfil de agente com instruções e ferramentas próprias."_s),
+        "legenda");
+    explicacaoDoMotor->setWordWrap(true);
+    coluna->addWidget(explicacaoDoMotor);
 
     coluna->addWidget(componentes::rotulo(idioma::t(u"Frequência"_s), "legenda"));
     _frequencia = new QComboBox;
@@ -104,11 +137,26 @@ DialogoDeAutomacao::DialogoDeAutomacao(const std::optional<Automacao>& atual, QW
         _frequencia->setCurrentIndex(_frequencia->findData(int(atual->frequencia)));
         _intervalo->setValue(int(automacoes::limitarIntervalo(atual->intervaloMinutos)));
         proxima = atual->proximaExecucao;
+        _perfil = atual->perfil;
+        if (!atual->modelo.isEmpty()) _motorEscolhido = atual->provedorId + u"|"_s + atual->modelo;
     } else {
         _frequencia->setCurrentIndex(_frequencia->findData(int(FrequenciaAutomacao::diariamente)));
     }
     _proxima->setDateTime(QDateTime::fromMSecsSinceEpoch(proxima).toLocalTime());
+    // An engine that is gone shows as the conversation's own, and is kept unless changed.
+    const int escolhido = _motor->findData(!_perfil.isEmpty() ? u"perfil:"_s + _perfil : _motorEscolhido);
+    _motor->setCurrentIndex(std::max(0, escolhido));
 
+    connect(_motor, &QComboBox::activated, this, [this](int i) {
+        const QString valor = _motor->itemData(i).toString();
+        if (valor.startsWith(u"perfil:"_s)) {
+            _perfil = valor.mid(7);
+            _motorEscolhido.clear();
+        } else {
+            _perfil.clear();
+            _motorEscolhido = valor;
+        }
+    });
     connect(_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(_botaoSalvar, &QPushButton::clicked, this, &DialogoDeAutomacao::_salvar);
     connect(_instrucao, &QPlainTextEdit::textChanged, this, &DialogoDeAutomacao::_redesenhar);
@@ -132,12 +180,20 @@ void DialogoDeAutomacao::_salvar() {
     d.frequencia = FrequenciaAutomacao(_frequencia->currentData().toInt());
     d.intervaloMinutos = _intervalo->value();
     d.proximaExecucao = _proxima->dateTime().toMSecsSinceEpoch();
+    d.perfil = _perfil;
+    // The provider's id ends at the first "|"; the model may hold more of them.
+    const qsizetype barra = _motorEscolhido.indexOf(u'|');
+    if (barra >= 0) {
+        d.provedorId = _motorEscolhido.left(barra);
+        d.modelo = _motorEscolhido.mid(barra + 1);
+    }
     _dados = d;
     accept();
 }
 
-std::optional<DadosDaAutomacao> DialogoDeAutomacao::pedir(QWidget* pai, const std::optional<Automacao>& atual) {
-    DialogoDeAutomacao dialogo(atual, pai);
+std::optional<DadosDaAutomacao> DialogoDeAutomacao::pedir(QWidget* pai, const std::optional<Automacao>& atual,
+                                                          QList<EntradaDoMotor> motores) {
+    DialogoDeAutomacao dialogo(atual, std::move(motores), pai);
     if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
     return dialogo.dados();
 }

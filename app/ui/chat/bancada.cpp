@@ -8,6 +8,7 @@
 #include "plataforma/recursos.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/contexto_conversa.h"
@@ -324,7 +325,7 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
         return p;
     }
     case Painel::tarefas:
-        return new TarefasPainel(id);
+        return new TarefasPainel(id, nullptr, AutomacoesLumoraPage::motoresDoSistema());
     case Painel::arquivo:
         if (!arquivoAtivo(id))
             return _textoNoCentro(idioma::t(u"Abra um arquivo da conversa ou do projeto para visualizar."_s),

@@ -276,7 +276,7 @@ QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, con
     QStringList partes{m.id, QString::number(int(l.transmitindo)),
                        QString::number(int(tema::atual().escuro())) + Idioma::codigo(),
                        projeto ? projeto->nome + projeto->caminho : QString(),
-                       m.execucao ? QString::fromStdString(json::compacto(m.execucao->toJson())) : QString()};
+                       m.execucao ? QString::fromUtf8(m.execucao->textoGuardado()) : QString()};
     for (const AcaoDaIa& a : m.acoes)
         partes << a.ferramenta() + u':' + QString::number(int(a.ok())) + u':' + a.detalhe() + u':' +
                       a.diferenca() + u':' + QString::number(qHash(a.saida()));

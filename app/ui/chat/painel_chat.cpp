@@ -19,6 +19,7 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
+#include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/acoes_da_bancada.h"
@@ -523,7 +524,7 @@ void PainelDeChat::_atualizarVista() {
             _vista = nullptr;
         }
         if (chave == u"tasks") {
-            _vista = new TarefasPainel(_id);
+            _vista = new TarefasPainel(_id, nullptr, AutomacoesLumoraPage::motoresDoSistema());
             _vista->setObjectName(u"tarefas-mosaico-"_s + _id);
             _vista->setProperty("chave", chave);
             _ladoDaVista->layout()->addWidget(_vista);

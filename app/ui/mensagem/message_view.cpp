@@ -717,7 +717,6 @@ void MessageView::_corpoDaResposta(const Message& m) {
     if (!_corpo) {
         _corpo = new CorpoDaResposta(this);
         connect(_corpo, &CorpoDaResposta::linkAtivado, this, &MessageView::linkAtivado);
-        connect(_corpo, &CorpoDaResposta::guardarImagemSensivel, this, &MessageView::guardarImagemSensivel);
     }
     _corpo->setObjectName(u"conteudo-"_qs + m.id);
     _corpo->definir(e);

@@ -111,7 +111,6 @@ Q_SIGNALS:
     void entrarPedido();
     void pararPedido();
     void linkAtivado(const QString& destino, const QString& titulo);
-    void guardarImagemSensivel(const QString& conversaId, const QString& destino);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* evento) override;

@@ -5,10 +5,10 @@
 #include "core/texto/bloco_texto_editavel.h"
 #include "core/texto/idioma.h"
 #include "core/texto/links_no_texto.h"
+#include "ui/arquivos/image_viewer.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/bloco_de_texto_editavel.h"
-#include "ui/mensagem/blocos_simples.h"
 #include "ui/mensagem/citacoes.h"
 #include "ui/mensagem/links_da_conversa.h"
 #include "ui/mensagem/previa_flutuante.h"
@@ -133,12 +133,11 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
         _temImagem = true;
         const bool sensivel = pedaco_markdown::imagemSensivel(destino);
         const bool podeGuardar = sensivel && !e.conversaId.isEmpty() && !e.emTransmissao && e.souAdmin;
-        auto* img = new ImagemDaConversa(destino, sensivel, podeGuardar, pai);
-        connect(img, &ImagemDaConversa::abrirPedido, this,
-                [this](const QString& d) { Q_EMIT linkAtivado(d, {}); });
-        connect(img, &ImagemDaConversa::guardarPedido, this,
-                [this, id = e.conversaId](const QString& d) { Q_EMIT guardarImagemSensivel(id, d); });
-        return img;
+        // An administrator may keep a sensitive web image of a finished answer on this computer.
+        ImagemDaConversa::SalvarPrivado salvar;
+        if (podeGuardar) salvar = [destino] { return image_viewer::salvarNaAreaPrivada(destino); };
+        return new ImagemDaConversa({destino}, 0, u"image/jpeg"_qs, sensivel, std::nullopt, std::move(salvar),
+                                    servicos::sessaoDaConta(), servicos::provedores(), pai);
     };
 
     g.tabela = [this, estilo,

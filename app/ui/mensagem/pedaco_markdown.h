@@ -77,7 +77,6 @@ public:
 
 Q_SIGNALS:
     void linkAtivado(const QString& destino, const QString& titulo);
-    void guardarImagemSensivel(const QString& conversaId, const QString& destino);
 
 private:
     // Connects the text runs not connected yet to the previews and citation cards.

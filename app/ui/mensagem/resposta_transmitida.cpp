@@ -274,7 +274,6 @@ VistaDoPedaco* RespostaTransmitida::_novoPedaco(const QString& texto, const QStr
     for (auto it = v->editaveisContados().cbegin(); it != v->editaveisContados().cend(); ++it)
         contador[it.key()] += it.value();
     connect(v, &VistaDoPedaco::linkAtivado, this, &RespostaTransmitida::linkAtivado);
-    connect(v, &VistaDoPedaco::guardarImagemSensivel, this, &RespostaTransmitida::guardarImagemSensivel);
     return v;
 }
 

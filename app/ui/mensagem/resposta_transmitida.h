@@ -100,7 +100,6 @@ public:
 
 Q_SIGNALS:
     void linkAtivado(const QString& destino, const QString& titulo);
-    void guardarImagemSensivel(const QString& conversaId, const QString& destino);
 
 private:
     bool _movimentoReduzido() const;

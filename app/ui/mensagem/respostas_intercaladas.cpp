@@ -205,7 +205,6 @@ RespostaTransmitida* CorpoDaResposta::_trecho(const EntradasDoTrecho& e, const Q
     auto* r = new RespostaTransmitida(e);
     r->setObjectName(chave);
     connect(r, &RespostaTransmitida::linkAtivado, this, &CorpoDaResposta::linkAtivado);
-    connect(r, &RespostaTransmitida::guardarImagemSensivel, this, &CorpoDaResposta::guardarImagemSensivel);
     return r;
 }
 

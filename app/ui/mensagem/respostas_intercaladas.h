@@ -122,7 +122,6 @@ public:
 
 Q_SIGNALS:
     void linkAtivado(const QString& destino, const QString& titulo);
-    void guardarImagemSensivel(const QString& conversaId, const QString& destino);
 
 private:
     RespostaTransmitida* _trecho(const EntradasDoTrecho& e, const QString& chave);

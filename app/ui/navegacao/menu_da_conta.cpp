@@ -12,6 +12,7 @@
 #include "ui/base/tema.h"
 #include "ui/conta/entrar.h"
 #include "ui/conta/uso_page.h"
+#include "ui/mcp/mcp_page.h"
 #include "ui/mensagem/avatares.h"
 #include "ui/navegacao/lumora_rail.h"
 #include "ui/navegacao/navegador.h"
@@ -34,6 +35,7 @@ PaginasDaConta paginasDoSistema() {
     p.insert(QStringLiteral("uso"), [] { return new UsoPage; });
     p.insert(QStringLiteral("configuracoes"), [] { return new SettingsPage(QStringLiteral("conta")); });
     p.insert(QStringLiteral("automacoes"), [] { return AutomacoesLumoraPage::doSistema(); });
+    p.insert(QStringLiteral("habilidades"), [] { return McpPage::doSistema(); });
     return p;
 }
 

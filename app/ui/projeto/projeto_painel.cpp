@@ -1,6 +1,10 @@
 #include "ui/projeto/projeto_painel.h"
 
 #include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/lsp/lsp.h"
+#include "core/lsp/observacao_ide.h"
+#include "core/tarefas/tarefas.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/inteligencia_projeto.h"
 #include "core/texto/idioma.h"
@@ -21,6 +25,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QPointer>
 #include <QToolButton>
 #include <QUrl>
@@ -75,9 +80,182 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
     _lista->setFrameShape(QFrame::NoFrame);
     _lista->setVisible(false);
     coluna->addWidget(_lista, 1);
+
+    // What a light IDE offers on the chosen file: only for a project on this computer.
+    if (!_projeto.remoto() && !_projeto.naRede()) {
+        _acoes = new QWidget(this);
+        _acoes->setObjectName(QStringLiteral("acoes-do-arquivo"));
+        auto* linha = new QHBoxLayout(_acoes);
+        linha->setContentsMargins(0, 0, 0, 0);
+        linha->setSpacing(tema::espaco::xs);
+        auto botao = [this, linha](const char* nome, const QString& icone, const QString& dica) {
+            auto* b = componentes::botaoDeIcone(icone, dica, _acoes);
+            b->setObjectName(QString::fromLatin1(nome));
+            linha->addWidget(b);
+            return b;
+        };
+        _executar = botao("executar", QStringLiteral("play"), idioma::t(QStringLiteral("Executar arquivo")));
+        _testar = botao("testar", QStringLiteral("check"), idioma::t(QStringLiteral("Rodar testes do arquivo")));
+        _diagnosticar = botao("diagnosticar", QStringLiteral("buscar"), idioma::t(QStringLiteral("Problemas do código")));
+        _editor = botao("editor", QStringLiteral("editar"), idioma::t(QStringLiteral("Abrir no editor")));
+        linha->addStretch(1);
+        coluna->addWidget(_acoes);
+        _problemas = new QListWidget(this);
+        _problemas->setObjectName(QStringLiteral("problemas"));
+        _problemas->setFrameShape(QFrame::NoFrame);
+        _problemas->setWordWrap(true);
+        _problemas->setVisible(false);
+        coluna->addWidget(_problemas);
+        connect(_executar, &QToolButton::clicked, this,
+                [this] { assincrono::soltar(executar(false), QStringLiteral("[projeto] executar: ")); });
+        connect(_testar, &QToolButton::clicked, this,
+                [this] { assincrono::soltar(executar(true), QStringLiteral("[projeto] testar: ")); });
+        connect(_diagnosticar, &QToolButton::clicked, this,
+                [this] { assincrono::soltar(diagnosticar(), QStringLiteral("[projeto] problemas: ")); });
+        connect(_editor, &QToolButton::clicked, this, [this] {
+            if (_editores.isEmpty()) return;
+            if (_editores.size() == 1) {
+                abrirNoEditor(_editores.first());
+                return;
+            }
+            QMenu menu(this);
+            menu.setObjectName(QStringLiteral("menu-de-editores"));
+            for (const IdeExterna& e : std::as_const(_editores)) {
+                QAction* a = menu.addAction(e.nome);
+                connect(a, &QAction::triggered, this, [this, e] { abrirNoEditor(e); });
+            }
+            menu.exec(_editor->mapToGlobal(QPoint(0, _editor->height())));
+        });
+        connect(_lista, &QListWidget::currentRowChanged, this, [this] { _atualizarAcoes(); });
+        _atualizarAcoes();
+        assincrono::soltar(_detectarEditores(), QStringLiteral("[projeto] editores: "));
+    }
     coluna->addStretch();
 
     assincrono::soltar(_carregar(), QStringLiteral("[projeto] listar: "));
+}
+
+QString ProjetoPainel::arquivoEscolhido() const {
+    const QListWidgetItem* item = _lista->currentItem();
+    if (!item || item->data(Qt::UserRole + 1).toBool()) return {};
+    return item->data(Qt::UserRole).toString();
+}
+
+void ProjetoPainel::_mostrarEstado(const QString& texto) {
+    _estado->setText(texto);
+    _estado->setVisible(!texto.isEmpty());
+}
+
+void ProjetoPainel::_atualizarAcoes() {
+    if (!_acoes) return;
+    const QString arquivo = arquivoEscolhido();
+    _executar->setEnabled(observacao_ide::comandoContextualDoArquivo(arquivo, false).has_value());
+    _testar->setEnabled(observacao_ide::comandoContextualDoArquivo(arquivo, true).has_value());
+    _diagnosticar->setEnabled(!arquivo.isEmpty());
+    _editor->setEnabled(!_editores.isEmpty());
+    _editor->setToolTip(_editores.isEmpty() ? idioma::t(QStringLiteral("Nenhum editor de código encontrado"))
+                                            : idioma::t(QStringLiteral("Abrir no editor")));
+}
+
+void ProjetoPainel::definirEditoresParaTeste(QList<IdeExterna> editores) {
+    _editores = std::move(editores);
+    _atualizarAcoes();
+}
+
+QCoro::Task<> ProjetoPainel::_detectarEditores() {
+    QPointer<ProjetoPainel> self(this);
+    const QList<IdeExterna> achados = co_await IdeExternas::detectar();
+    if (!self || !_editores.isEmpty()) co_return;
+    _editores = achados;
+    _atualizarAcoes();
+}
+
+QCoro::Task<> ProjetoPainel::executar(bool comoTeste) {
+    QPointer<ProjetoPainel> self(this);
+    const QString arquivo = arquivoEscolhido();
+    const std::optional<QString> comando = observacao_ide::comandoContextualDoArquivo(arquivo, comoTeste);
+    if (!comando) co_return;
+    OpcoesDoComando opcoes;
+    opcoes.pasta = _projeto.caminho;
+    // The person pressed it: only a door set to refuse stops it.
+    opcoes.porIA = false;
+    const Zona zona;
+    const QString titulo = *comando;
+    try {
+        const Tarefa t = co_await Tarefas::instance().iniciar(zona, *comando, QString(), titulo, opcoes);
+        if (!self) co_return;
+        _mostrarEstado(idioma::t(QStringLiteral("Rodando em segundo plano")) + QStringLiteral(": ") + *comando);
+        Q_EMIT tarefaIniciada(t.id);
+    } catch (const ErroDeEstado& e) {
+        if (self) _mostrarEstado(e.mensagem());
+    } catch (const std::exception& e) {
+        if (self) _mostrarEstado(idioma::t(QString::fromUtf8(e.what())));
+    }
+}
+
+QCoro::Task<> ProjetoPainel::diagnosticar() {
+    QPointer<ProjetoPainel> self(this);
+    const QString arquivo = arquivoEscolhido();
+    if (arquivo.isEmpty()) co_return;
+    const QString raiz = _projeto.caminho;
+    Lsp& lsp = Lsp::instance();
+    if (!lsp.descobrir(QDir(raiz).filePath(arquivo))) {
+        _problemas->clear();
+        _problemas->setVisible(false);
+        _mostrarEstado(lsp.mensagemIndisponivel(QDir(raiz).filePath(arquivo)));
+        Q_EMIT diagnosticado();
+        co_return;
+    }
+    _mostrarEstado(idioma::t(QStringLiteral("Procurando problemas…")));
+    QString falha;
+    ResultadoLsp r;
+    try {
+        r = co_await lsp.diagnosticar(raiz, arquivo);
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    }
+    if (!self) co_return;
+    _problemas->clear();
+    if (!falha.isEmpty()) {
+        _problemas->setVisible(false);
+        _mostrarEstado(falha);
+        Q_EMIT diagnosticado();
+        co_return;
+    }
+    const QList<ProblemaCodigo> lista = servicos_desenvolvimento::problemasDoLsp(r.dados, arquivo);
+    const tema::Cores& c = tema::atual().cores();
+    for (const ProblemaCodigo& p : lista) {
+        const bool erro = p.severidade == ProblemaCodigo::Severidade::erro;
+        const QString tipo = erro ? idioma::t(QStringLiteral("Erro"))
+                                  : p.severidade == ProblemaCodigo::Severidade::aviso ? idioma::t(QStringLiteral("Aviso"))
+                                                                                     : idioma::t(QStringLiteral("Nota"));
+        // The server's message is outside text: a list item shows it as written.
+        auto* item = new QListWidgetItem(tipo + QStringLiteral(" · ") + QString::number(p.linha) + u':' +
+                                             QString::number(p.coluna) + QStringLiteral(" · ") + p.mensagem,
+                                         _problemas);
+        item->setForeground(erro ? c.erro : c.naSuperficie);
+    }
+    _problemas->setVisible(!lista.isEmpty());
+    const QString resumo = lista.isEmpty() ? idioma::t(QStringLiteral("Nenhum problema encontrado"))
+                                           : QString::number(lista.size()) + QStringLiteral(" ") +
+                                                 idioma::t(QStringLiteral("problema(s)"));
+    _mostrarEstado(resumo + QStringLiteral(" (") + r.servidor + u')');
+    Q_EMIT diagnosticado();
+}
+
+void ProjetoPainel::abrirNoEditor(const IdeExterna& editor) {
+    const QString arquivo = arquivoEscolhido();
+    const std::optional<QString> alvo =
+        arquivo.isEmpty() ? std::nullopt : std::optional(QDir(_projeto.caminho).filePath(arquivo));
+    try {
+        editor.abrir(alvo, _projeto.caminho);
+    } catch (const ErroDeEstado& e) {
+        _mostrarEstado(e.mensagem());
+    } catch (const std::exception& e) {
+        _mostrarEstado(QString::fromUtf8(e.what()));
+    }
 }
 
 QCoro::Task<> ProjetoPainel::_carregar() {
@@ -104,7 +282,16 @@ QCoro::Task<> ProjetoPainel::_carregar() {
                 recursos::iconeDaInterface(item.pasta ? QStringLiteral("pasta") : QStringLiteral("documento"),
                                            c.naSuperficieVariante),
                 item.nome, _lista);
+            linha->setData(Qt::UserRole, item.nome);
+            linha->setData(Qt::UserRole + 1, item.pasta);
             if (!item.pasta) linha->setToolTip(QLocale().formattedDataSize(item.tamanho));
+            // Test files carry a mark of their own.
+            if (!item.pasta && observacao_ide::arquivoDeTesteNoLumora(item.nome)) {
+                linha->setText(item.nome + QStringLiteral("  · ") + idioma::t(QStringLiteral("teste")));
+                linha->setData(Qt::UserRole + 2, true);
+                linha->setToolTip(idioma::t(QStringLiteral("Arquivo de teste")) + QStringLiteral(" · ") +
+                                  QLocale().formattedDataSize(item.tamanho));
+            }
         }
     }
     Q_EMIT carregado();

@@ -3,10 +3,14 @@
 // The project panel: the files of a project's root folder, wherever the project lives
 // (this computer, an SSH server, a paired device), with the reason when they cannot be
 // read, and for a local project the quick search over its index ("Abrir rapidamente"),
-// whose chosen file opens in the desktop's application for it. It asks to be closed
-// through `fechar`.
+// whose chosen file opens in the desktop's application for it. For a local project the
+// chosen file can also be run or tested as a background task in the project folder (test
+// files are marked in the list), its code problems asked of its language server, and the
+// project opened at it in an installed code editor. It asks to be closed through `fechar`.
 
+#include "core/lsp/ides_externas.h"
 #include "core/projetos/projeto.h"
+#include "core/projetos/resumo_de_testes.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -15,6 +19,7 @@
 class QDialog;
 class QLabel;
 class QListWidget;
+class QToolButton;
 
 namespace projeto_painel {
 
@@ -39,6 +44,19 @@ public:
     // Opens the quick search (local projects only); completes when it closed or failed.
     QCoro::Task<> abrirBuscaRapida();
 
+    // The chosen file (relative to the project), empty for none or a folder.
+    QString arquivoEscolhido() const;
+    // Runs the chosen file, or its tests, as a background task in the project folder.
+    QCoro::Task<> executar(bool comoTeste);
+    // Asks the file's language server for its code problems and lists them.
+    QCoro::Task<> diagnosticar();
+    // Opens the project at the chosen file in the editor.
+    void abrirNoEditor(const IdeExterna& editor);
+    const QList<IdeExterna>& editores() const { return _editores; }
+    QListWidget* problemas() const { return _problemas; }
+    // Test-only: stands in for the editors found on this computer.
+    void definirEditoresParaTeste(QList<IdeExterna> editores);
+
 Q_SIGNALS:
     void fechar();
     // The listing arrived (or failed).
@@ -46,10 +64,24 @@ Q_SIGNALS:
     // The quick search's dialog is shown; a file it chose was handed to the desktop.
     void buscaRapidaAberta(QDialog* dialogo);
     void arquivoAberto(QString caminho);
+    // A run or test of the chosen file started as the task with this id.
+    void tarefaIniciada(QString id);
+    // The code problems arrived (or the query failed).
+    void diagnosticado();
 
 private:
     QCoro::Task<> _carregar();
+    QCoro::Task<> _detectarEditores();
+    void _mostrarEstado(const QString& texto);
+    void _atualizarAcoes();
     Projeto _projeto;
     QListWidget* _lista;
     QLabel* _estado;
+    QWidget* _acoes = nullptr;
+    QToolButton* _executar = nullptr;
+    QToolButton* _testar = nullptr;
+    QToolButton* _diagnosticar = nullptr;
+    QToolButton* _editor = nullptr;
+    QListWidget* _problemas = nullptr;
+    QList<IdeExterna> _editores;
 };

@@ -1,8 +1,10 @@
 #include "ui/tarefas/tarefas_painel.h"
 
+#include "core/automacoes/automacoes.h"
 #include "core/registros/leitura_da_execucao.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
+#include "ui/automacoes_lumora_page/automacoes_painel.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/contexto_conversa.h"
@@ -29,12 +31,12 @@ namespace {
 
 // The tabs this panel has, in order.
 const QStringList& nomesDasAbas() {
-    static const QStringList n = {u"agora"_s, u"longa"_s};
+    static const QStringList n = {u"agora"_s, u"longa"_s, u"automacoes"_s};
     return n;
 }
 } // namespace
 
-TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai)
+TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QList<EntradaDoMotor>()> motores)
     : QWidget(pai), _conversaId(std::move(conversaId)) {
     setObjectName(u"tarefas-painel"_s);
     auto* coluna = new QVBoxLayout(this);
@@ -46,6 +48,7 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai)
     _abas->setExpanding(false);
     _abas->addTab(idioma::t(u"Agora"_s));
     _abas->addTab(idioma::t(u"Tarefa longa"_s));
+    _abas->addTab(idioma::t(u"Automações"_s));
     coluna->addWidget(_abas);
     _paginas = new QStackedWidget;
     coluna->addWidget(_paginas, 1);
@@ -77,7 +80,26 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai)
     longa->setWidget(corpoLongo);
     _paginas->addWidget(longa);
 
+    // This conversation's automations; the panel's own switch shows every conversation's.
+    auto* automacoes = new QScrollArea;
+    automacoes->setObjectName(u"aba-automacoes"_s);
+    automacoes->setWidgetResizable(true);
+    automacoes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    automacoes->setFrameShape(QFrame::NoFrame);
+    auto* corpoDasAutomacoes = new QWidget;
+    auto* va = new QVBoxLayout(corpoDasAutomacoes);
+    va->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::m);
+    const QString id = _conversaId;
+    _automacoes = new AutomacoesPainel(Automacoes::instance(), [id] { return id; }, {}, false, nullptr,
+                                       std::move(motores));
+    va->addWidget(_automacoes);
+    va->addStretch(1);
+    automacoes->setWidget(corpoDasAutomacoes);
+    _paginas->addWidget(automacoes);
+
     connect(_abas, &QTabBar::currentChanged, _paginas, &QStackedWidget::setCurrentIndex);
+    connect(&Automacoes::instance(), &Automacoes::mudou, this, &TarefasPainel::_contarAutomacoes);
+    _contarAutomacoes();
     connect(&Tarefas::instance(), &Tarefas::mudou, this, &TarefasPainel::_reconstruirAgora);
     connect(&objetivo_conversa::pedidoDeAbaDasTarefas(), &objetivo_conversa::PedidoDeAba::mudou, this,
             &TarefasPainel::_atenderPedido);
@@ -85,6 +107,12 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai)
     // A new panel takes the requested tab (the first for none or an unknown name).
     const std::optional<QString> pedido = objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
     _abas->setCurrentIndex(std::max<qsizetype>(0, nomesDasAbas().indexOf(pedido.value_or(QString()))));
+}
+
+void TarefasPainel::_contarAutomacoes() {
+    const qsizetype n = Automacoes::instance().daConversa(_conversaId).size();
+    const int i = int(nomesDasAbas().indexOf(u"automacoes"_s));
+    _abas->setTabText(i, n > 0 ? idioma::t(u"Automações"_s) + u" · "_s + QString::number(n) : idioma::t(u"Automações"_s));
 }
 
 QString TarefasPainel::abaAtual() const {

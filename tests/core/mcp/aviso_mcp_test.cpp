@@ -13,6 +13,7 @@ TEST(AvisoMcpTest, NormalisesOnlyUsableHttpsAddresses) {
     const QList<Caso> casos = {
         {u" https://Mcp.Loja.com/api/// "_qs, u"https://mcp.loja.com/api"_qs},
         {u"https://h:443"_qs, u"https://h/"_qs},
+        {u"https://Host.example:443/mcp/"_qs, u"https://host.example/mcp"_qs},
         {u"https://h:8443/x?token=1#f"_qs, u"https://h:8443/x"_qs},
         {u"http://h/x"_qs, {}},
         {u"https://ana:senha@h/x"_qs, {}},

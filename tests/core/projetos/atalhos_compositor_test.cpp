@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -472,4 +473,76 @@ TEST(ComandoSalvoArquivo, TheSpacedRestIsTrimmedIntoTheTemplate) {
     EXPECT_EQ(AtalhosDoCompositor::expandir(texto, sem), u"Resuma.\n\no texto"_s);
     EXPECT_EQ(AtalhosDoCompositor::expandir(u"/resumo"_s, com), u"Resuma: "_s);
     EXPECT_EQ(AtalhosDoCompositor::expandir(u"/resumo\nmais"_s, com), u"/resumo\nmais"_s);
+}
+
+// The map's suggestion index only decides which candidates get scored: the eight it gives must
+// be the eight a plain scan of every candidate gives, for queries that match many, few or none,
+// in long names (past the positions it keeps), with accents, wide characters, characters
+// outside the basic plane and shared classes of punctuation.
+TEST(BuscaDeMencoesRegras, TheMapsIndexGivesWhatScanningEveryCandidateGives) {
+    MapaDoProjeto mapa;
+    mapa.raiz = u"/p"_s;
+    const QStringList pastas = {u"src"_s,         u"src/core"_s, u"src/ui/Telas"_s, u"docs/guia"_s,
+                                u"tests/unidade"_s, u"ação/relatórios"_s, u"日本/資料"_s, u"x"_s};
+    const QStringList nomes = {u"main"_s,     u"Pedido"_s,   u"pedido_item"_s, u"arquivo-de-teste"_s,
+                               u"índice"_s,   u"um.dois"_s,  u"😀sorriso"_s,   u"Zeta_Final"_s,
+                               u"aaaaaaab"_s, u"cliente"_s,  u"日報"_s};
+    const QStringList extensoes = {u".cpp"_s, u".h"_s, u".md"_s, u".py"_s};
+    QRandomGenerator gerador(76);
+    for (int i = 0; i < 1500; ++i) {
+        ArquivoIndexado a;
+        a.caminho = pastas[i % pastas.size()] + u'/' + nomes[(i / 3) % nomes.size()] + QString::number(i) +
+                    extensoes[i % extensoes.size()];
+        if (i % 37 == 0) a.caminho = u"fundo/"_s + QString(290, u'm') + u"/alvo_distante"_s + QString::number(i) + u".c"_s;
+        for (int s = 0; s < i % 4; ++s)
+            a.simbolos << u"function %1%2 · linha %3"_s.arg(nomes[(i + s) % nomes.size()]).arg(s).arg(s + 1);
+        mapa.arquivos << a;
+    }
+    std::sort(mapa.arquivos.begin(), mapa.arquivos.end(),
+              [](const ArquivoIndexado& a, const ArquivoIndexado& b) { return a.caminho < b.caminho; });
+    const QList<MencaoPrompt> todas = BuscaDeMencoes::candidatosDoMapa(mapa);
+    // More than the index scores by length alone before it turns to its lists.
+    ASSERT_GT(todas.size(), 3000);
+
+    QStringList consultas = {QString(), u"a"_s, u"zz"_s, u"mn"_s, u"PEDIDO"_s, u"ção"_s, u"日"_s,
+                             u"😀"_s,   u"."_s, u"/"_s, u"_f"_s, u"qqq"_s,   u"alvo_distante37"_s,
+                             u"mmmmalvo"_s, u"aaab"_s, u"ab"_s, u"srcuitelas"_s, u"tests/unidade/cliente"_s};
+    // Every single character of the names, then every prefix of a few candidates' texts, and
+    // letters picked in order from others.
+    for (const QChar ch : u"abcdefghijklmnopqrstuvwxyz0123456789._-/çíã"_s)
+        consultas << QString(ch);
+    // Matches that are no substrings and skip a single letter, from every name.
+    for (const QString& nome : nomes)
+        for (qsizetype k = 0; k + 2 < nome.size(); ++k)
+            if (!nome[k].isSurrogate() && !nome[k + 2].isSurrogate())
+                consultas << QString(nome[k]) + nome[k + 2] << QString(nome[k]) + nome[k + 2] + QString::number(k % 3);
+    for (int i = 0; i < 40; ++i) {
+        const MencaoPrompt& m = todas[gerador.bounded(int(todas.size()))];
+        QString texto = m.rotulo + m.caminho;
+        texto.remove(u' ');
+        // A caret never stands between the halves of a character outside the basic plane.
+        qsizetype corte = 1 + gerador.bounded(int(texto.size()));
+        if (texto[corte - 1].isHighSurrogate() && corte < texto.size()) ++corte;
+        consultas << texto.left(corte);
+        QString salteado;
+        for (qsizetype k = 0; k < texto.size(); ++k)
+            if (gerador.bounded(4) == 0 && !texto[k].isSurrogate()) salteado += texto[k];
+        consultas << salteado;
+    }
+    // A composer candidate sharing a map file's key hides that file in both.
+    const QList<MencaoPrompt> extras = {
+        MencaoPrompt{TipoMencao::arquivo, todas[3].caminho, u"do compositor"_s, todas[3].caminho, {}, u"/p"_s}};
+    const QList<MencaoPrompt> extrasEMapa = extras + todas;
+
+    for (const QString& q : std::as_const(consultas)) {
+        SCOPED_TRACE(q.toStdString());
+        const QString texto = u"veja @"_s + q;
+        const MenuDoCompositor menu = AtalhosDoCompositor::sugerir({}, int(texto.size()), extras, &mapa, texto);
+        QStringList pelaBusca, pelaVarredura;
+        for (const SugestaoDoCompositor& s : menu.sugestoes)
+            pelaBusca << s.mencao->chave() + u'=' + s.mencao->rotulo;
+        for (const MencaoPrompt& m : BuscaDeMencoes::buscar(q, extrasEMapa))
+            pelaVarredura << m.chave() + u'=' + m.rotulo;
+        EXPECT_EQ(pelaBusca, pelaVarredura);
+    }
 }

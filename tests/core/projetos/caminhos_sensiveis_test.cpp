@@ -5,6 +5,7 @@
 
 #include "core/base/json.h"
 #include "core/projetos/atalhos_compositor.h"
+#include "core/projetos/checkpoints_comandos.h"
 
 #include <gtest/gtest.h>
 
@@ -67,10 +68,14 @@ TEST(ArquivosDoExecutor, OneRuleOfSensitiveNamesServesReviewAndMentions) {
         // What the mention rule also kept private now holds for the review too.
         {u"data/app.sqlite"_s, true},       {u"local.db"_s, true},              {u"config/client_secret.json"_s, true},
         {u".claude/settings.json"_s, true}, {u"auth.json"_s, true},
+        // Names a command checkpoint once copied, as its own list read them differently.
+        {u"app/.envrc"_s, true},            {u"my_secret.txt"_s, true},         {u"keys/id_rsa2"_s, true},
+        {u"local.properties"_s, true},      {u"db/dev.SQLITE"_s, true},
         // Names that merely contain "env" or "key", and build trees, are not sensitive.
         {u"src/environment.ts"_s, false},   {u"docs/keyboard.md"_s, false},     {u"monkey.txt"_s, false},
         {u"build/out.txt"_s, false},        {u"node_modules/a.js"_s, false},    {u".github/ci.yml"_s, false},
-        {u".key"_s, false},                 {QString(), false},
+        {u".key"_s, false},                 {QString(), false},                 {u"src/main.c"_s, false},
+        {u"docs/ssh.md"_s, false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caminho.toStdString());
@@ -78,5 +83,10 @@ TEST(ArquivosDoExecutor, OneRuleOfSensitiveNamesServesReviewAndMentions) {
         // A sensitive path is never publishable; the mention rule adds only its own noise
         // (dependency and build trees) on top.
         if (c.sensivel) EXPECT_FALSE(BuscaDeMencoes::caminhoPublicavel(c.caminho));
+        // The executor channel's reads and a command checkpoint's copies keep out the same
+        // paths, and only those (the checkpoint also refuses the empty path).
+        if (c.sensivel) EXPECT_FALSE(ArquivosDoExecutor::textoPermitido(c.caminho));
+        if (!c.caminho.isEmpty())
+            EXPECT_EQ(CheckpointsComandos::caminhoSeguro(c.caminho).has_value(), !c.sensivel);
     }
 }

@@ -332,6 +332,61 @@ TEST(RetomadaDuravel, ClosingFindsTheOpenEntryByIdOrSignatureAndNeverLosesAResul
     EXPECT_EQ(json::texto(relido->toJson()), json::texto(e.toJson()));
 }
 
+// Journal steps change the record in place; a reader of the stored text gets what is in
+// memory, whatever fields come before or after the journal in the stored form.
+TEST(RetomadaDuravel, AJournalStepLeavesTheRecordAsAReloadReadsIt) {
+    const Json comCampos = {{"etapa", "executando"},
+                            {"pedido", "corrija"},
+                            {"checkpoint", {{"id", "k1"}}},
+                            {"trocas_de_motor", Json::array({Json{{"de", "a"}}})},
+                            {"retomada_disponivel", true},
+                            {"ponto_seguro", "depois do make"},
+                            {"tentativas_retomada", 1},
+                            {"comprovante", {{"estado", "bloqueada"}}},
+                            {"atualizada_em", 3}};
+    for (const std::optional<Json>& inicio : {std::optional<Json>{}, std::optional<Json>{comCampos}}) {
+        ExecucaoDaTarefa e = inicio ? *ExecucaoDaTarefa::fromJson(json::texto(*inicio)) : ExecucaoDaTarefa();
+        for (int i = 0; i < 30; ++i) {
+            PedidoFerramenta p = kComando;
+            p.id = u"c"_qs + QString::number(i);
+            p.argumentos = Json{{"comando", "make " + std::to_string(i % 7)}};
+            retomada_duravel::iniciarNoDiario(e, p, 100 + i, u"Rodando"_qs);
+            // Every third call is left open; the rest close, one in three failing.
+            if (i % 3 != 2) retomada_duravel::concluirNoDiario(e, p, resultado(p, i % 3 == 0, "Rodou"), 200 + i);
+            const auto relido = ExecucaoDaTarefa::fromJson(json::texto(e.toJson()));
+            ASSERT_TRUE(relido);
+            ASSERT_EQ(json::texto(relido->toJson()), json::texto(e.toJson())) << i;
+            // The saved text, built from the entries' kept texts, is the record's own; the copy
+            // a save makes fills the texts the next step's record starts from.
+            const ExecucaoDaTarefa salva = e;
+            ASSERT_EQ(salva.textoGuardado(), json::bytes(e.toJson())) << i;
+            ASSERT_EQ(e.textoGuardado(), json::bytes(e.toJson())) << i;
+            ASSERT_EQ(relido->textoGuardado(), json::bytes(e.toJson())) << i;
+            // A copy keeps the texts; a change through the whole record drops them.
+            if (i == 10) {
+                ExecucaoDaTarefa copia = e;
+                copia.definirPendencias({u"conferir \"b.c\" — ação"_qs});
+                retomada_duravel::concluirNoDiario(copia, p, resultado(p, true, "Rodou de novo"), 300);
+                EXPECT_EQ(copia.textoGuardado(), json::bytes(copia.toJson()));
+                EXPECT_EQ(e.textoGuardado(), json::bytes(e.toJson()));
+            }
+        }
+        EXPECT_EQ(e.atualizadaEm(), 129);
+        const QList<RegistroDoDiario> d = e.diario();
+        ASSERT_EQ(d.size(), 30);
+        EXPECT_EQ(d[0].estado, u"concluida");
+        EXPECT_EQ(d[1].estado, u"falhou");
+        EXPECT_EQ(d[2].estado, u"iniciada");
+        EXPECT_EQ(d[29].concluiuEm, std::nullopt);
+        EXPECT_EQ(d[28].concluiuEm, 228);
+        if (inicio) {
+            EXPECT_EQ(e.pontoSeguro(), u"depois do make");
+            EXPECT_EQ(e.tentativasRetomada(), 1);
+            EXPECT_TRUE(e.retomadaDisponivel());
+        }
+    }
+}
+
 // Re-running the tests after a fix, or writing back a file that changed, is real work: a
 // confirmed command or write protects only until another effect is confirmed after it.
 TEST(RetomadaDuravel, AStateDependentResultIsReplayedOnlyWhileNothingChangedAfterIt) {

@@ -5,6 +5,7 @@
 
 #include "core/tarefas/controle_foco_tarefa.h"
 #include "core/tarefas/grupo_runtime_posix.h"
+#include "core/tarefas/recursos_da_arvore.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/seguranca_coding.h"
 
@@ -17,6 +18,7 @@
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/diagnostico/log_local.h"
 #include "core/projetos/checkpoint.h"
 #include "data/store_chaves.h"
 
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -383,6 +386,29 @@ TEST_F(TarefasDeComando, PauseFreezesTheWholeTreeResumeThawsItAndStopEndsIt) {
     EXPECT_FALSE(aguardar(tarefas().parar(t.id)));
 }
 
+TEST_F(TarefasDeComando, AFreezeThatMeetsAStrangersProcessUndoesItselfAndLeavesTheTaskRunning) {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
+        GTEST_SKIP() << "another user's process needs root and setpriv";
+    // One child runs as another user: the walk stops at it, and what it froze is thawed again.
+    const Tarefa t = iniciar(u"sleep 300 & sleep 300 & setpriv --reuid=65534 --regid=65534 --clear-groups sleep 300 & wait"_s);
+    ASSERT_TRUE(t.pid);
+    QList<qint64> pids;
+    ASSERT_TRUE(girarAte([&] {
+        pids = arvore(*t.pid);
+        return pids.size() >= 5;
+    }));
+    EXPECT_FALSE(aguardar(tarefas().pausar(t.id)));
+    const Tarefa depois = atual(t.id);
+    EXPECT_EQ(depois.estado, EstadoTarefa::rodando);
+    for (const EventoTarefa& e : depois.eventos)
+        EXPECT_NE(e.tipo, u"pausa"_s);
+    // Give a stray stop time to show.
+    girarAte([] { return false; }, 300);
+    for (const qint64 pid : std::as_const(pids))
+        EXPECT_NE(estadoDoProcesso(pid), u"T"_s) << pid;
+    EXPECT_TRUE(aguardar(tarefas().parar(t.id)));
+}
+
 TEST_F(TarefasDeComando, AResumeStoresTheNiceTheTreeReallyGot) {
     // Started under the focus profile (nice 19), resumed under the recommended one (10).
     aguardar(Store::instance().setPerfilTarefaLonga(PerfilTarefaLonga::foco));
@@ -410,6 +436,55 @@ TEST_F(TarefasDeComando, AResumeStoresTheNiceTheTreeReallyGot) {
                                               .split(' ');
         ASSERT_GT(campos.size(), 17);
         EXPECT_EQ(campos[16].toInt(), esperado) << pid;
+    }
+}
+
+TEST_F(TarefasDeComando, AResumeUnderLessMemoryMeasuresTheTreeAndRefusesOneAboveTheNewLimit) {
+    // Admitted with 512 MiB per task; the person then lowers the limit to 256 MiB.
+    aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(512));
+    struct Caso {
+        const char* nome;
+        QString comando;
+        qint64 minimoBytes;
+        bool retoma;
+    };
+    const Caso casos[] = {
+        {"a tree holding 300 MiB", u"perl -e 'my $n = 300 * 1048576; my $x = \"a\" x $n; sleep 300'"_s,
+         300LL * 1'048'576, false},
+        {"a small tree", u"sleep 300"_s, 1, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(512));
+        const Tarefa t = iniciar(c.comando);
+        ASSERT_TRUE(t.pid);
+        ASSERT_EQ(atual(t.id).limitesAdmitidos->memoriaMb, 512);
+        // Until the tree holds what it was started to hold, as the real listing shows it.
+        ASSERT_TRUE(girarAte([&] {
+            QProcess ps;
+            ps.start(u"ps"_s, {u"-axo"_s, u"pid=,ppid=,rss="_s});
+            ps.waitForFinished(10'000);
+            return tarefas::memoriaArvoreUnixBytes(QString::fromLatin1(ps.readAllStandardOutput()), *t.pid) >=
+                       c.minimoBytes &&
+                   arvore(*t.pid).size() >= 2;
+        }, 20'000));
+        const QList<qint64> pids = arvore(*t.pid);
+        ASSERT_TRUE(aguardar(tarefas().pausar(t.id)));
+        aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(256));
+        EXPECT_EQ(aguardar(tarefas().retomar(t.id)), c.retoma);
+        const Tarefa depois = atual(t.id);
+        if (c.retoma) {
+            EXPECT_EQ(depois.estado, EstadoTarefa::rodando);
+            EXPECT_EQ(depois.limitesAdmitidos->memoriaMb, 256);
+        } else {
+            // Refused before anything ran: still paused, frozen, with what it was admitted with.
+            EXPECT_EQ(depois.estado, EstadoTarefa::pausada);
+            EXPECT_EQ(depois.eventos.last().tipo, u"pausa"_s);
+            EXPECT_EQ(depois.limitesAdmitidos->memoriaMb, 512);
+            for (const qint64 pid : pids)
+                EXPECT_EQ(estadoDoProcesso(pid), u"T"_s) << pid;
+        }
+        EXPECT_TRUE(aguardar(tarefas().parar(t.id)));
     }
 }
 
@@ -441,6 +516,18 @@ TEST_F(TarefasDeComando, ALauncherThatEndsWithoutTheCommandsCodeLeavesANote) {
     EXPECT_EQ(QString::fromUtf8(lerArquivo(fim.saidaArquivo)), nota);
     EXPECT_EQ(fim.saida, nota);
     EXPECT_FALSE(QFileInfo::exists(fim.estadoArquivo));
+    // Support sees it in the local log, with the code and that the launcher said nothing.
+    LogLocal::instance().esperarTudoParaTeste();
+    bool registrado = false;
+    for (const QByteArray& linha : lerArquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s)).split('\n')) {
+        const std::optional<Json> j = json::tentarLer(QString::fromUtf8(linha));
+        if (!j || json::qs(j->value("evento", Json())) != u"tarefa_iniciador_falhou") continue;
+        registrado = true;
+        const Json dados = j->value("dados", Json::object());
+        EXPECT_EQ(dados.value("codigo", 0), 137) << j->dump();
+        EXPECT_EQ(dados.value("com_mensagem", true), false) << j->dump();
+    }
+    EXPECT_TRUE(registrado);
 }
 
 TEST_F(TarefasDeComando, AFolderThatIsGoneOrABlockedNetworkNeverRuns) {
@@ -734,6 +821,34 @@ TEST(ProcessosDaTarefa, TreesEndChildrenFirstAndTheRootLast) {
     EXPECT_EQ(r->saida, u"um\n"_s);
     EXPECT_EQ(r->erro, u"dois\n"_s);
     EXPECT_THROW(aguardar(tarefas::executarProcessoComPrazo(u"/nao/ha/programa"_s, {}, 10'000)), ErroDeEstado);
+}
+
+TEST(RecursosDaArvore, TheMemoryOfATreeCountsEachDescendantOnce) {
+    struct Caso {
+        const char* nome;
+        QString listagem;
+        qint64 raiz;
+        qint64 bytes;
+    };
+    const Caso casos[] = {
+        {"root, children and a grandchild; a stranger left out",
+         u"  10 1 100\n11 10 20\r\n12 11 3\n13 10 7\n99 1 5000\n"_s, 10, 130 * 1024},
+        {"extra columns, a header, blank lines and junk are tolerated",
+         u"PID PPID RSS\n\n10 1 4 sh -c x\n11 10 2\nx 10 9\n12 x 9\n13 10 y\n14 10\n0 10 50\n"_s, 10, 6 * 1024},
+        {"a negative size counts as nothing", u"10 1 -5\n11 10 8\n"_s, 10, 8 * 1024},
+        {"a cycle in the parent links is walked once", u"10 11 1\n11 10 2\n12 11 4\n"_s, 10, 7 * 1024},
+        {"a root missing from the listing still has its children", u"11 10 2\n12 11 4\n"_s, 10, 6 * 1024},
+        {"nothing listed", u""_s, 10, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(tarefas::memoriaArvoreUnixBytes(c.listagem, c.raiz), c.bytes);
+    }
+    // The sum over maps: a pid without a size adds nothing.
+    const QHash<qint64, qint64> bytes{{10, 1}, {12, 4}};
+    const QHash<qint64, qint64> pais{{10, 1}, {11, 10}, {12, 11}};
+    EXPECT_EQ(tarefas::_somarMemoriaArvore(bytes, pais, 10), 5);
+    EXPECT_EQ(tarefas::_somarMemoriaArvore(bytes, pais, 11), 4);
 }
 
 TEST(ControleFocoTarefa, ScriptsRefuseBadArgumentsAndOutputsAreReadStrictly) {

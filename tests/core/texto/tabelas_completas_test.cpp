@@ -400,6 +400,8 @@ const QMap<QString, QString>& pedacosPermitidos() {
         {u"ui/chat/objetivo_conversa.cpp|min "_s, u"a unit"_s},
         {u"ui/chat/painel_chat.cpp|vazio"_s, u"an internal signature, never shown"_s},
         {u"ui/mensagem/estado_da_resposta.cpp|min "_s, u"a unit"_s},
+        {u"ui/mcp/dialogo_instalacao_mcp.cpp| KB"_s, u"a unit"_s},
+        {u"ui/mcp/dialogo_instalacao_mcp.cpp| MB"_s, u"a unit"_s},
         {u"ui/mensagem/message_view.cpp|min "_s, u"the answer's meta line is ordered untranslated"_s},
         {u"ui/mensagem/message_view.cpp| tokens"_s, u"the answer's meta line is ordered untranslated"_s},
         {u"ui/navegacao/conversation_drawer.cpp| min"_s, u"the list's relative time is ordered as written"_s},

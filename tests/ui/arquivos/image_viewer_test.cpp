@@ -5,11 +5,14 @@
 #include "ui/arquivos/image_viewer.h"
 
 #include "apoio/captura.h"
+#include "apoio/retransmissor_tls.h"
+#include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/relogio.h"
 #include "core/rede/servidor_http.h"
 #include "plataforma/abrir_externo.h"
@@ -18,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -26,6 +30,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPromise>
+#include <QFuture>
+#include <QCoro/QCoroFuture>
 
 #include <gtest/gtest.h>
 
@@ -408,4 +418,293 @@ TEST_F(VisualizadorTeste, TheViewerOverItsWindowLightAndDark) {
                    QString::fromLatin1(lingua), {u"Anterior"_s, u"2 de 2"_s, u"Foto privada · 2 de 2"_s})
                    .join(u", "_s)
                    .toStdString();
+}
+
+namespace {
+
+QByteArray pngDe(QSize tamanho) {
+    QImage img(tamanho, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return b;
+}
+
+// The image host "imagens.lumora.teste" resolving to a public address whose checked socket
+// reaches a local HTTPS stand-in in front of the scripted server.
+struct ImagensDaWebTeste : VisualizadorTeste {
+    void SetUp() override {
+        VisualizadorTeste::SetUp();
+        image_viewer::_esquecerImagensDaWeb();
+        ImagensPublicasDosAvisos::_definirRedeParaTeste(
+            tls.rede([](const QString&) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; }));
+        apoio::Roteiro foto;
+        foto.tipo = "image/png";
+        foto.corpo = pngDe(QSize(64, 40));
+        imagens.roteirizar("GET", u"/foto.png"_s, foto);
+        apoio::Roteiro grande = foto;
+        grande.corpo = pngDe(QSize(400, 400)) + QByteArray(4096, 'x');
+        imagens.roteirizar("GET", u"/grande.png"_s, grande);
+        apoio::Roteiro texto;
+        texto.tipo = "text/html";
+        texto.corpo = "<b>not an image</b>";
+        imagens.roteirizar("GET", u"/pagina.png"_s, texto);
+        apoio::Roteiro ausente;
+        ausente.status = 404;
+        ausente.tipo = "image/png";
+        imagens.roteirizar("GET", u"/nada.png"_s, ausente);
+        apoio::Roteiro volta;
+        volta.status = 302;
+        volta.cabecalhos = {{"location", "/foto.png"}};
+        imagens.roteirizar("GET", u"/volta.png"_s, volta);
+        apoio::Roteiro paraDentro;
+        paraDentro.status = 302;
+        paraDentro.cabecalhos = {{"location", "https://127.0.0.1/foto.png"}};
+        imagens.roteirizar("GET", u"/dentro.png"_s, paraDentro);
+        ImagensPublicasDosAvisos::_conexoesTentadas();
+    }
+    void TearDown() override {
+        ImagensPublicasDosAvisos::_definirRedeParaTeste({});
+        image_viewer::_esquecerImagensDaWeb();
+        VisualizadorTeste::TearDown();
+    }
+    apoio::ServidorSimulado imagens;
+    apoio::RetransmissorTls tls{imagens.porta()};
+};
+
+} // namespace
+
+TEST_F(ImagensDaWebTeste, WebImagesComeOnlyFromPublicHttpsWithinTheirBounds) {
+    const QString base = u"https://imagens.lumora.teste"_s;
+    const QString recusada = u"Este endereço de imagem não é permitido."_s;
+    const QString falhou = u"Não consegui carregar a imagem."_s;
+    struct Caso {
+        QString fonte;
+        qint64 maiorCorpo;
+        std::optional<QSize> imagem;
+        QString erro;
+        bool conecta;
+    };
+    const QList<Caso> casos = {
+        {base + u"/foto.png"_s, image_viewer::kMaiorImagemDaWeb, QSize(64, 40), {}, true},
+        // A redirect is checked again and followed; one into this computer is not.
+        {base + u"/volta.png"_s, image_viewer::kMaiorImagemDaWeb, QSize(64, 40), {}, true},
+        {base + u"/dentro.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, recusada, true},
+        {base + u"/grande.png"_s, 4096, std::nullopt, falhou, true},
+        {base + u"/nada.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, falhou, true},
+        {base + u"/pagina.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, falhou, true},
+        // Refused before any connection: plain http, user information, an internal address,
+        // another port.
+        {u"http://imagens.lumora.teste/foto.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, recusada, false},
+        {u"https://eu:senha@imagens.lumora.teste/foto.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, recusada,
+         false},
+        {u"https://192.168.0.10/foto.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, recusada, false},
+        {u"https://imagens.lumora.teste:8443/foto.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, recusada,
+         false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.fonte.toStdString());
+        const image_viewer::ImagemDaWeb r = apoio::aguardar(image_viewer::baixarImagemDaWeb(c.fonte, c.maiorCorpo));
+        EXPECT_EQ(r.imagem ? std::optional(r.imagem->size()) : std::nullopt, c.imagem);
+        EXPECT_EQ(r.erro, c.erro);
+        EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas() > 0, c.conecta);
+    }
+    // Nothing of the person's travels with the request.
+    const QList<apoio::PedidoGravado> pedidos = imagens.pedidosEm(u"/foto.png"_s);
+    ASSERT_FALSE(pedidos.isEmpty());
+    for (const apoio::PedidoGravado& p : pedidos) {
+        EXPECT_TRUE(p.cabecalho("authorization").isEmpty());
+        EXPECT_TRUE(p.cabecalho("cookie").isEmpty());
+    }
+}
+
+TEST_F(ImagensDaWebTeste, TheViewerDrawsAWebImageOnceFetchedAndItsFailureAsPlainText) {
+    const QString foto = u"https://imagens.lumora.teste/foto.png#lumora-sensitive"_s;
+    const QString nada = u"https://imagens.lumora.teste/nada.png"_s;
+    image_viewer::OpcoesDoVisualizador opcoes;
+    opcoes.reveladas = {0};
+    opcoes.sensiveis = QList<bool>{true, false};
+    auto v = abrir({foto, nada}, 0, opcoes);
+    auto* imagem = botao<QLabel>(*v, u"imagem-lightbox"_s);
+    ASSERT_NE(imagem, nullptr);
+    EXPECT_EQ(imagem->text(), u"Carregando imagem…"_s);
+    EXPECT_EQ(imagem->textFormat(), Qt::PlainText);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !imagem->pixmap().isNull(); }, 10'000));
+    EXPECT_TRUE(imagem->text().isEmpty());
+    // Paging back draws it from what was kept, without a second request.
+    v->mover(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return imagem->text() == u"Não consegui carregar a imagem."_s; }, 10'000));
+    EXPECT_TRUE(imagem->pixmap().isNull());
+    v->mover(-1);
+    EXPECT_FALSE(imagem->pixmap().isNull());
+    EXPECT_EQ(imagens.pedidosEm(u"/foto.png"_s).size(), 1);
+}
+
+namespace {
+
+ImagemDaConversa* cartao(QWidget* pai, QStringList fontes, int indice, bool sensivel,
+                         ImagemDaConversa::SalvarPrivado salvar = {}, std::optional<QList<bool>> sensiveis = {}) {
+    auto* c = new ImagemDaConversa(std::move(fontes), indice, u"image/png"_s, sensivel, std::move(sensiveis),
+                                   std::move(salvar), sessao(), provedores(), pai);
+    if (pai) c->show();
+    return c;
+}
+
+bool mostrado(QWidget* w) {
+    return w && !w->isHidden();
+}
+
+} // namespace
+
+TEST_F(VisualizadorTeste, TheConversationCardBlursRevealsOpensAndCopiesWithinItsBounds) {
+    QWidget janela;
+    janela.resize(900, 600);
+    janela.show();
+    auto* claro = cartao(&janela, {a, b}, 0, false);
+    EXPECT_TRUE(claro->carregada());
+    EXPECT_EQ(claro->size(), QSize(120, 80));
+    EXPECT_TRUE(mostrado(claro->findChild<QWidget*>(u"baixar-imagem-"_s + a)));
+    EXPECT_FALSE(mostrado(claro->findChild<QWidget*>(u"salvar-privado-"_s + a)));
+    EXPECT_EQ(claro->accessibleName(), u"Abrir imagem"_s);
+
+    // Bounded by the window: a large square picture fits 340×230 in a wide window, 240×180 in a
+    // narrow one; a tiny one is never below 96×72.
+    EXPECT_EQ(ImagemDaConversa::maiorMiniatura(699), QSize(240, 180));
+    EXPECT_EQ(ImagemDaConversa::maiorMiniatura(700), QSize(340, 230));
+    QImage grande(1000, 1000, QImage::Format_RGB32);
+    grande.fill(Qt::magenta);
+    grande.save(em(u"grande.png"_s));
+    QImage pequena(10, 10, QImage::Format_RGB32);
+    pequena.fill(Qt::gray);
+    pequena.save(em(u"pequena.png"_s));
+    EXPECT_EQ(cartao(&janela, {em(u"grande.png"_s)}, 0, false)->size(), QSize(230, 230));
+    EXPECT_EQ(cartao(&janela, {em(u"pequena.png"_s)}, 0, false)->size(), QSize(96, 72));
+    QWidget estreita;
+    estreita.resize(600, 600);
+    EXPECT_EQ(cartao(&estreita, {em(u"grande.png"_s)}, 0, false)->size(), QSize(180, 180));
+
+    // Sensitive by its flag: blurred, no badge without a private save; the first press reveals,
+    // the second opens the viewer on every source with this one revealed.
+    auto* sensivel = cartao(&janela, {a, b}, 1, true);
+    EXPECT_TRUE(sensivel->desfocada());
+    EXPECT_EQ(sensivel->accessibleName(), u"Revelar conteúdo sensível"_s);
+    EXPECT_FALSE(mostrado(sensivel->findChild<QWidget*>(u"baixar-imagem-"_s + b)));
+    EXPECT_FALSE(mostrado(sensivel->findChild<QWidget*>(u"salvar-privado-"_s + b)));
+    EXPECT_TRUE(mostrado(sensivel->findChild<QWidget*>(u"revelar-imagem-"_s + b)));
+    const QImage borrada = sensivel->grab().toImage();
+    sensivel->ativar();
+    EXPECT_FALSE(sensivel->desfocada());
+    EXPECT_NE(sensivel->grab().toImage(), borrada);
+    EXPECT_EQ(janela.findChild<VisualizadorDeImagens*>(), nullptr);
+    sensivel->ativar();
+    auto* v = janela.findChild<VisualizadorDeImagens*>();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->total(), 2);
+    EXPECT_EQ(v->atual(), 1);
+    EXPECT_TRUE(v->sinalizadaSensivel(1));
+    EXPECT_FALSE(v->protegida(1));
+    EXPECT_FALSE(v->sinalizadaSensivel(0));
+    v->fechar();
+
+    // The mark alone makes a source sensitive, whatever its flag says.
+    auto* marcado = cartao(&janela, {a + u"#Lumora-Sensitive"_s}, 0, false, {}, QList<bool>{false});
+    EXPECT_TRUE(marcado->desfocada());
+    EXPECT_EQ(marcado->fonteSemMarca(), a);
+
+    // Copy: the picture goes to the clipboard; one over 25 MiB is quietly not copied.
+    QApplication::clipboard()->setText(u"antes"_s);
+    claro->copiar();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->image().isNull(); }, 5'000));
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(120, 80));
+    {
+        QFile enorme(em(u"enorme.png"_s));
+        ASSERT_TRUE(enorme.open(QIODevice::WriteOnly));
+        enorme.write(lerArquivo(a));
+        enorme.write(QByteArray(30 * 1024 * 1024, '\0'));
+    }
+    QApplication::clipboard()->setText(u"antes"_s);
+    auto* imenso = cartao(&janela, {em(u"enorme.png"_s)}, 0, false);
+    imenso->copiar();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"antes"_s);
+    EXPECT_TRUE(QApplication::clipboard()->image().isNull());
+}
+
+TEST_F(ImagensDaWebTeste, TheCardsPrivateSaveRunsOnceAndKeepsTheImageOnThisComputer) {
+    const QString fonte = u"https://imagens.lumora.teste/foto.png#lumora-sensitive"_s;
+    QWidget janela;
+    janela.resize(900, 600);
+    janela.show();
+    int chamadas = 0;
+    auto promessa = std::make_shared<QPromise<void>>();
+    promessa->start();
+    QFuture<void> liberada = promessa->future();
+    auto salvar = [&chamadas, liberada]() -> QCoro::Task<bool> {
+        ++chamadas;
+        co_await liberada;
+        const bool ok = co_await image_viewer::salvarNaAreaPrivada(u"https://imagens.lumora.teste/foto.png#lumora-sensitive"_s);
+        co_return ok;
+    };
+    auto* c = cartao(&janela, {fonte}, 0, false, salvar);
+    ASSERT_TRUE(QTest::qWaitFor([c] { return c->carregada(); }, 10'000));
+    EXPECT_TRUE(c->desfocada());
+    auto* pilula = c->findChild<QToolButton*>(u"salvar-privado-"_s + fonte);
+    ASSERT_TRUE(mostrado(pilula));
+    EXPECT_FALSE(mostrado(c->findChild<QWidget*>(u"baixar-imagem-"_s + fonte)));
+    QTest::mouseClick(pilula, Qt::LeftButton);
+    QTest::mouseClick(pilula, Qt::LeftButton);
+    c->salvarPrivado();
+    EXPECT_EQ(chamadas, 1);
+    EXPECT_TRUE(c->salvando());
+    promessa->finish();
+    ASSERT_TRUE(QTest::qWaitFor([c] { return !c->salvando(); }, 10'000));
+    EXPECT_EQ(chamadas, 1);
+    const QStringList guardadas = QDir(image_viewer::_pastaPrivada()).entryList(QDir::Files);
+    ASSERT_EQ(guardadas.size(), 1);
+    EXPECT_TRUE(guardadas.first().endsWith(u".png"_s));
+    EXPECT_EQ(QFile(QDir(image_viewer::_pastaPrivada()).filePath(guardadas.first())).permissions() & 0x0077, 0);
+    QDir(image_viewer::_pastaPrivada()).removeRecursively();
+
+    // A save that fails (the link no longer answers) gives false.
+    EXPECT_FALSE(apoio::aguardar(image_viewer::salvarNaAreaPrivada(u"https://imagens.lumora.teste/nada.png"_s)));
+}
+
+TEST_F(VisualizadorTeste, TheConversationCardsLightAndDark) {
+    for (const auto& [modo, sufixo] :
+         {std::pair{tema::Modo::claro, "claro"}, std::pair{tema::Modo::escuro, "escuro"}}) {
+        tema::aplicar(modo, 1.0);
+        for (const int largura : {900, 600}) {
+            QWidget janela;
+            janela.resize(largura, 400);
+            janela.setObjectName(u"janela"_s);
+            janela.setStyleSheet(u"QWidget#janela { background: "_s + tema::css(tema::atual().cores().fundo) + u"; }"_s);
+            auto* linha = new QHBoxLayout(&janela);
+            QImage foto(800, 500, QImage::Format_RGB32);
+            foto.fill(QColor(40, 120, 200));
+            {
+                QPainter p(&foto);
+                p.fillRect(QRect(0, 250, 800, 250), QColor(230, 190, 60));
+                p.setBrush(Qt::white);
+                p.drawEllipse(QPoint(560, 140), 70, 70);
+            }
+            foto.save(em(u"foto.png"_s));
+            linha->addWidget(cartao(&janela, {em(u"foto.png"_s)}, 0, false));
+            linha->addWidget(cartao(&janela, {em(u"foto.png"_s)}, 0, true));
+            linha->addWidget(cartao(&janela, {em(u"ausente.png"_s)}, 0, false));
+            janela.show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(apoio::cortados(&janela).isEmpty()) << apoio::cortados(&janela).join(u", "_s).toStdString();
+            apoio::salvarCaptura(&janela, u"imagem_da_conversa_"_s + QString::number(largura) + u'_' +
+                                              QString::fromLatin1(sufixo));
+        }
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    const QString fa = a;
+    for (const char* lingua : {"en", "es", "ja"}) {
+        const QStringList falta = apoio::naoTraduzidos(
+            [fa] { return std::unique_ptr<QWidget>(cartao(nullptr, {fa}, 0, true)); }, QString::fromLatin1(lingua), {});
+        EXPECT_TRUE(falta.isEmpty()) << lingua << ": " << falta.join(u", "_s).toStdString();
+    }
 }

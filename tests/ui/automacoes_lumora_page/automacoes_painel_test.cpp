@@ -9,6 +9,7 @@
 #include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 #include "ui/automacoes_lumora_page/dialogo_de_automacao.h"
 #include "ui/base/controles.h"
+#include "ui/tarefas/tarefas_painel.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -81,7 +83,7 @@ protected:
 TEST_F(PainelDeAutomacoes, TheEditorGivesWhatWasTyped) {
     // The theme is there before the dialog, as in the program.
     tema::aplicar(tema::Modo::claro, 1.0);
-    DialogoDeAutomacao d(std::nullopt);
+    DialogoDeAutomacao d(std::nullopt, {});
     d.show();
     auto* salvar = d.findChild<QPushButton*>(u"salvar"_s);
     auto* instrucao = d.findChild<QPlainTextEdit*>(u"instrucao"_s);
@@ -121,7 +123,7 @@ TEST_F(PainelDeAutomacoes, TheEditorGivesWhatWasTyped) {
     atual.instrucao = u"Revise"_s;
     atual.frequencia = FrequenciaAutomacao::semanalmente;
     atual.proximaExecucao = kInicio + 86'400'000;
-    DialogoDeAutomacao edicao(atual);
+    DialogoDeAutomacao edicao(atual, {});
     EXPECT_EQ(edicao.findChild<QLineEdit*>(u"titulo"_s)->text(), u"<b>Semanal</b>"_s);
     EXPECT_EQ(edicao.findChild<QComboBox*>(u"frequencia"_s)->currentData().toInt(), int(FrequenciaAutomacao::semanalmente));
     EXPECT_EQ(edicao.findChild<QDateTimeEdit*>(u"proxima"_s)->dateTime().toMSecsSinceEpoch(), kInicio + 86'400'000);
@@ -221,6 +223,157 @@ TEST_F(PainelDeAutomacoes, ThePageListsCreatesSwitchesRunsEditsAndDeletes) {
     c->findChild<QToolButton*>(u"excluir"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return !Automacoes::instance().porId(criada.id); }, 5'000));
     EXPECT_TRUE(apoio::girarAte([&] { return !visivel(pagina, criada.id) && visiveis(pagina) == 1; }, 5'000));
+}
+
+ProviderProfile provedor(const QString& id, const QString& padrao, QStringList modelos) {
+    ProviderProfile p;
+    p.id = id;
+    p.name = id;
+    p.model = padrao;
+    p.models = std::move(modelos);
+    return p;
+}
+
+// The engine menu: the conversation's own first, each provider's default model then its other
+// models once, then the agent profiles; an edited automation's engine is selected, one that is
+// gone shows as the conversation's own and is handed back untouched; a choice replaces it.
+TEST_F(PainelDeAutomacoes, TheEditorChoosesTheEngineThatRunsTheAutomation) {
+    const QList<EntradaDoMotor> motores = dialogo_de_automacao::entradasDoMotor(
+        {provedor(u"p1"_s, u"m-a"_s, {u"m-b"_s, u"m-a"_s}), provedor(u"p2"_s, QString(), {u"m-a"_s, u"x|y"_s})},
+        {{u"revisor"_s, u"Revisor <b>chato</b>"_s}});
+    QStringList valores, rotulos;
+    for (const EntradaDoMotor& e : motores) {
+        valores << e.valor;
+        rotulos << e.rotulo;
+    }
+    EXPECT_EQ(valores, (QStringList{u""_s, u"p1|m-a"_s, u"p1|m-b"_s, u"p2|m-a"_s, u"p2|x|y"_s, u"perfil:revisor"_s}));
+    EXPECT_EQ(rotulos, (QStringList{u"Como esta conversa"_s, u"m-a"_s, u"m-b"_s, u"m-a"_s, u"x|y"_s,
+                                    u"Perfil: Revisor <b>chato</b>"_s}));
+
+    const auto salvar = [](DialogoDeAutomacao& d) {
+        d.findChild<QPushButton*>(u"salvar"_s)->click();
+        EXPECT_TRUE(d.dados());
+        return d.dados().value_or(DadosDaAutomacao{});
+    };
+    const auto escolher = [](DialogoDeAutomacao& d, const QString& valor) {
+        auto* motor = d.findChild<QComboBox*>(u"motor"_s);
+        const int i = motor->findData(valor);
+        ASSERT_GE(i, 0) << valor.toStdString();
+        motor->setCurrentIndex(i);
+        Q_EMIT motor->activated(i);
+    };
+    Automacao atual;
+    atual.instrucao = u"Revise"_s;
+    atual.provedorId = u"p2"_s;
+    atual.modelo = u"x|y"_s;
+    {
+        DialogoDeAutomacao d(atual, motores);
+        EXPECT_EQ(d.findChild<QComboBox*>(u"motor"_s)->currentData().toString(), u"p2|x|y"_s);
+        const DadosDaAutomacao r = salvar(d);
+        EXPECT_EQ(r.provedorId, u"p2"_s) << "cut at the first bar";
+        EXPECT_EQ(r.modelo, u"x|y"_s);
+        EXPECT_TRUE(r.perfil.isEmpty());
+    }
+    {
+        DialogoDeAutomacao d(atual, motores);
+        escolher(d, u"perfil:revisor"_s);
+        const DadosDaAutomacao r = salvar(d);
+        EXPECT_EQ(r.perfil, u"revisor"_s);
+        EXPECT_TRUE(r.provedorId.isEmpty() && r.modelo.isEmpty());
+    }
+    {
+        DialogoDeAutomacao d(atual, motores);
+        escolher(d, QString());
+        const DadosDaAutomacao r = salvar(d);
+        EXPECT_TRUE(r.perfil.isEmpty() && r.provedorId.isEmpty() && r.modelo.isEmpty());
+    }
+    atual.provedorId = u"removido"_s;
+    atual.modelo = u"velho"_s;
+    atual.perfil = u"sumiu"_s;
+    {
+        DialogoDeAutomacao d(atual, motores);
+        EXPECT_EQ(d.findChild<QComboBox*>(u"motor"_s)->currentIndex(), 0) << "a gone engine shows as the conversation's";
+        const DadosDaAutomacao r = salvar(d);
+        EXPECT_EQ(r.perfil, u"sumiu"_s) << "untouched, the stored engine is kept";
+        EXPECT_EQ(r.provedorId, u"removido"_s);
+        EXPECT_EQ(r.modelo, u"velho"_s);
+    }
+
+    // What the editor gives reaches the automation, made or edited.
+    apoio::aguardar(a().carregar());
+    AutomacoesPainel painel(a(), [] { return u"c1"_s; }, {}, false, nullptr, [motores] { return motores; });
+    std::optional<DadosDaAutomacao> resposta = DadosDaAutomacao{
+        u"Revisão"_s, u"Revise o PR"_s, FrequenciaAutomacao::diariamente, 60, kInicio + 3'600'000, {}, u"p1"_s, u"m-b"_s};
+    painel.abrirEditor = [&](QWidget*, const std::optional<Automacao>&) { return resposta; };
+    painel.nova();
+    ASSERT_TRUE(apoio::girarAte([] { return Automacoes::instance().todas().size() == 1; }, 5'000));
+    const Automacao criada = a().todas()[0];
+    EXPECT_EQ(criada.provedorId, u"p1"_s);
+    EXPECT_EQ(criada.modelo, u"m-b"_s);
+    EXPECT_TRUE(criada.perfil.isEmpty());
+    resposta = DadosDaAutomacao{u"Revisão"_s, u"Revise o PR"_s, FrequenciaAutomacao::diariamente, 60,
+                                kInicio + 3'600'000, u"revisor"_s, {}, {}};
+    painel.editar(criada.id);
+    ASSERT_TRUE(apoio::girarAte([&] { return Automacoes::instance().porId(criada.id)->perfil == u"revisor"; }, 5'000));
+    EXPECT_TRUE(a().porId(criada.id)->provedorId.isEmpty());
+    EXPECT_TRUE(a().porId(criada.id)->modelo.isEmpty());
+
+    tema::aplicar(tema::Modo::claro, 1.0);
+    DialogoDeAutomacao d(*a().porId(criada.id), motores);
+    d.show();
+    QApplication::processEvents();
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QApplication::processEvents();
+        apoio::salvarCaptura(&d, escuro ? u"dialogo_de_automacao_motor_escuro"_s : u"dialogo_de_automacao_motor_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    EXPECT_TRUE(apoio::cortados(&d).isEmpty()) << apoio::cortados(&d).join(u"; "_s).toStdString();
+}
+
+// A conversation's tasks side panel has its automations: the tab counts them, lists only
+// them, and a new one is made for that conversation.
+TEST_F(PainelDeAutomacoes, TheTasksPanelOfAConversationHoldsItsAutomations) {
+    apoio::aguardar(a().carregar());
+    apoio::aguardar(a().criar(u"outra"_s, FrequenciaAutomacao::diariamente, u"Feche o dia"_s, {}, {}, kInicio + 60'000,
+                              {}, u"De outra"_s));
+    TarefasPainel painel(u"c1"_s);
+    painel.resize(380, 640);
+    painel.show();
+    const int aba = 2;
+    ASSERT_EQ(painel.abas()->count(), 3);
+    EXPECT_EQ(painel.abas()->tabText(aba), u"Automações"_s) << "none of this conversation";
+    painel.abas()->setCurrentIndex(aba);
+    EXPECT_EQ(painel.abaAtual(), u"automacoes"_s);
+    AutomacoesPainel* automacoes = painel.painelDeAutomacoes();
+    ASSERT_TRUE(automacoes);
+    EXPECT_EQ(visiveis(painel), 0) << "another conversation's automation is not listed";
+    automacoes->abrirEditor = [](QWidget*, const std::optional<Automacao>&) {
+        return std::optional(DadosDaAutomacao{u"Resumo <i>daqui</i>"_s, u"Resuma a conversa"_s,
+                                              FrequenciaAutomacao::diariamente, 60, kInicio + 3'600'000});
+    };
+    painel.findChild<QPushButton*>(u"nova-automacao"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([] { return Automacoes::instance().daConversa(u"c1"_s).size() == 1; }, 5'000));
+    const Automacao criada = a().daConversa(u"c1"_s)[0];
+    QFrame* c = cartao(painel, criada.id);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->findChild<QLabel*>(u"titulo"_s)->text(), u"Resumo <i>daqui</i>"_s);
+    EXPECT_EQ(visiveis(painel), 1);
+    EXPECT_EQ(painel.abas()->tabText(aba), u"Automações · 1"_s);
+    QApplication::processEvents();
+    // Nothing runs past the side panel's right edge (it has no horizontal scroll).
+    EXPECT_LE(automacoes->mapTo(&painel, QPoint(automacoes->width(), 0)).x(), painel.width());
+    EXPECT_LE(c->mapTo(&painel, QPoint(c->width(), 0)).x(), painel.width());
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QApplication::processEvents();
+        apoio::salvarCaptura(&painel, escuro ? u"tarefas_painel_automacoes_escuro"_s : u"tarefas_painel_automacoes_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    EXPECT_TRUE(apoio::cortados(&painel).isEmpty()) << apoio::cortados(&painel).join(u"; "_s).toStdString();
+    // Its own switch shows every conversation's.
+    painel.findChild<QCheckBox*>(u"todas-as-conversas"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return visiveis(painel) == 2; }, 5'000));
 }
 
 } // namespace

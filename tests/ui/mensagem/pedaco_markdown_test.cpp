@@ -6,10 +6,11 @@
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/documentos/previas_de_link.h"
+#include "core/avisos/imagem_publica_aviso.h"
+#include "ui/arquivos/image_viewer.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/bloco_de_texto_editavel.h"
-#include "ui/mensagem/blocos_simples.h"
 #include "ui/mensagem/links_da_conversa.h"
 #include "ui/mensagem/previa_flutuante.h"
 #include "ui/mensagem/texto_rico.h"
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -205,24 +207,40 @@ TEST_F(PedacoTeste, SensitiveImagesByTheirFragmentInAnyCase) {
     e.souAdmin = true;
     QHash<QString, int> contador;
     VistaDoPedaco final(u"![x](https://x.example/a.png#Lumora-Sensitive)"_s, u"cauda"_s, contador, e);
+    const auto pilula = [](QWidget& vista) {
+        auto* img = vista.findChild<ImagemDaConversa*>();
+        auto* p = img ? img->findChild<QToolButton*>(u"salvar-privado-"_s + img->fonte()) : nullptr;
+        return p && !p->isHidden();
+    };
     auto* img = final.findChild<ImagemDaConversa*>();
     ASSERT_TRUE(img);
-    EXPECT_TRUE(img->sensivel());
-    EXPECT_TRUE(final.findChild<QWidget*>(u"guardar-imagem-sensivel"_s));
+    EXPECT_TRUE(img->sensivelEm(0));
+    EXPECT_TRUE(img->desfocada());
+    EXPECT_TRUE(pilula(final));
     e.emTransmissao = true;
     VistaDoPedaco vivo(u"![x](https://x.example/a.png#lumora-sensitive)"_s, u"cauda"_s, contador, e);
-    EXPECT_FALSE(vivo.findChild<QWidget*>(u"guardar-imagem-sensivel"_s));
+    EXPECT_FALSE(pilula(vivo));
 }
 
-TEST_F(PedacoTeste, ImagesAreNeverFetchedOnlyOfferedAsLinks) {
+TEST_F(PedacoTeste, AnAnswersImageAtAnInternalAddressIsNeverFetched) {
     QHash<QString, int> contador;
+    ImagensPublicasDosAvisos::_conexoesTentadas();
     VistaDoPedaco v(u"![mapa](http://127.0.0.1:43871/segredo?x=1)"_s, u"cauda"_s, contador, entradas());
+    v.show();
     auto* img = v.findChild<ImagemDaConversa*>();
     ASSERT_TRUE(img);
     QSignalSpy spy(&v, &VistaDoPedaco::linkAtivado);
-    Q_EMIT img->abrirPedido(img->destino());
-    ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy.first().at(0).toString(), u"http://127.0.0.1:43871/segredo?x=1"_s);
+    // Pressing it opens the image viewer, which refuses the address too: no request leaves.
+    img->ativar();
+    auto* visualizador = v.findChild<VisualizadorDeImagens*>();
+    ASSERT_TRUE(visualizador);
+    auto* imagem = visualizador->findChild<QLabel*>(u"imagem-lightbox"_s);
+    ASSERT_TRUE(imagem);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return imagem->text() == u"Este endereço de imagem não é permitido."_s; }, 5'000));
+    EXPECT_FALSE(img->carregada());
+    EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
+    EXPECT_EQ(spy.count(), 0);
+    visualizador->fechar();
 }
 
 // Links of an answer drawn as boxes of their own in the running text.

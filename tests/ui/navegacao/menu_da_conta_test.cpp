@@ -72,7 +72,7 @@ TEST(MenuDaContaEntradas, UsageOnlyWithAnAccountServerAndNoticesWithTheirCount) 
     EXPECT_EQ(entradas({}, todasAsPaginas())[3].icone, u"sino");
     // A page the host does not offer is left out.
     EXPECT_EQ(rotulos(entradas({}, paginasDoSistema())),
-              (QStringList{u"Conta"_qs, u"Automações"_qs, u"Configurações=Ctrl+,"_qs}));
+              (QStringList{u"Conta"_qs, u"Habilidades"_qs, u"Automações"_qs, u"Configurações=Ctrl+,"_qs}));
 }
 
 TEST(MenuDaContaEntradas, ToolsAreForNonOperatorsWithShortcuts) {

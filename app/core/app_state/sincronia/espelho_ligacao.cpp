@@ -8,6 +8,7 @@
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/espelho/vida_do_espelho.h"
+#include "core/mcp/mcp_eventos_api.h"
 #include "core/projetos/projeto.h"
 #include "sinapses/sinapses_estado.h"
 
@@ -80,8 +81,8 @@ public:
             Notificacoes::instance().avisar(texto, titulo, Notificacoes::idDaConversa(idDaConversa)),
             u"[sync] aviso de conversa nova: "_qs);
     }
-    // The MCP events session is not here yet.
-    void esquecerSessaoMcp() override {}
+    // Calls of the MCP events client still under way fail at their next account check.
+    void esquecerSessaoMcp() override { McpEventosApi::esquecer(); }
     bool legadoJaJuntado(const QString& id, qint64 revisao) const override {
         return SinapsesEstado::instance().legadoJaJuntado(id, revisao);
     }

@@ -537,9 +537,10 @@ void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& tarefa) {
     bool daRotina = t.daRotinaDeSinapse;
     for (const Automacao& a : Automacoes::instance().todas())
         if (!a.sinapseId.trimmed().isEmpty() && !t.id.isEmpty() && a.ultimaTarefaId.trimmed() == t.id) daRotina = true;
-    // The automation whose run started this task stops running with the task's state.
+    // The automation whose run started this task stops running with the task's state; a
+    // companion's routine first closes its mission round and reports itself.
     if (!t.id.isEmpty())
-        assincrono::soltar(Automacoes::instance().registrarConclusao(t.id, models::nomeDe(t.estado)),
+        assincrono::soltar(SinapsesEstado::instance().finalizarTarefaDaRotina(t),
                            QStringLiteral("[automacoes] conclusão: "));
     if (!app_state::deveAvisarFimDaTarefa(t, _anfitriao.emPrimeiroPlano(), daRotina)) return;
     const auto aviso = app_state::avisoDoFimDaTarefa(t.titulo, t.estado == models::EstadoTarefa::terminou,

@@ -9,6 +9,12 @@ namespace idioma_tabelas {
 namespace {
 
 constexpr Entrada tabela[] = {
+    {u"Motor", u"Engine", u"Motor", u"エンジン"},
+    {u"Como esta conversa", u"Like this conversation", u"Como esta conversación", u"この会話と同じ"},
+    {u"Escolha o modelo que executa, ou um perfil de agente com instruções e ferramentas próprias.",
+     u"Choose the model that runs it, or an agent profile with its own instructions and tools.",
+     u"Elige el modelo que la ejecuta, o un perfil de agente con instrucciones y herramientas propias.",
+     u"実行するモデル、または独自の指示とツールを持つエージェントプロファイルを選びます。"},
     {u"Hooks", u"Hooks", u"Hooks", u"フック"},
     {u"Reações suas ao que acontece numa resposta da IA: um aviso, um comando ou um envio HTTPS.",
      u"Your own reactions to what happens in an AI answer: a notice, a command or an HTTPS post.",

@@ -532,6 +532,8 @@ TEST_F(Trabalhadores, AutomationsRunOnlyAfterTheBootAndWhenTheirCompanionLetsThe
     pai();
     SinapsesEstado::instance().registrar(Sinapse{u"s1"_s, {u"pai"_s}, {}, u"ativa"_s});
     SinapsesEstado::instance().registrar(Sinapse{u"s2"_s, {u"dormindo"_s}, {}, u"pausada"_s});
+    QString conta = u"conta-1"_s;
+    SinapsesEstado::instance().contaAtual = [&conta] { return conta; };
     auto automacao = [](const char* sinapse, const char* conversa) {
         Automacao a;
         a.id = u"auto"_s;
@@ -557,6 +559,11 @@ TEST_F(Trabalhadores, AutomationsRunOnlyAfterTheBootAndWhenTheirCompanionLetsThe
         ASSERT_TRUE(Automacoes::instance().permiteExecutar);
         EXPECT_EQ(Automacoes::instance().permiteExecutar(caso.automacao), caso.pode) << caso.nome;
     }
+    // Signed out, no companion's routine runs; a plain automation still does.
+    conta.clear();
+    EXPECT_FALSE(Automacoes::instance().permiteExecutar(automacao("s1", "pai")));
+    EXPECT_TRUE(Automacoes::instance().permiteExecutar(automacao("", "pai")));
+    SinapsesEstado::instance().contaAtual = nullptr;
 }
 
 // A run asked for from another device is confirmed by the person even with background agents

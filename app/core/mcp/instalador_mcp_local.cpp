@@ -1,0 +1,325 @@
+#include "core/mcp/instalador_mcp_local.h"
+
+#include "core/base/espera_com_prazo.h"
+#include "core/base/relogio.h"
+#include "core/rede/transport_http.h"
+#include "plataforma/pastas.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kAgente = "ChatLumoraIA MCP installer";
+
+void avisar(const InstaladorMcpLocal::AoProgresso& f, const QString& etapa, const QString& detalhe = {},
+            std::optional<double> fracao = std::nullopt, qint64 recebidos = 0, qint64 total = 0) {
+    if (f) f(ProgressoInstalacaoMcp{etapa, detalhe, fracao, recebidos, total});
+}
+
+bool existeArquivo(const QString& caminho) {
+    return QFileInfo(caminho).isFile();
+}
+
+void apagarPasta(const QString& caminho) {
+    if (!caminho.isEmpty() && QFileInfo(caminho).isDir()) QDir(caminho).removeRecursively();
+}
+
+void apagarArquivo(const QString& caminho) {
+    if (!caminho.isEmpty() && QFileInfo::exists(caminho)) QFile::remove(caminho);
+}
+
+void renomear(const QString& de, const QString& para) {
+    if (!QDir().rename(de, para))
+        throw ErroDoInstalador(u"Não consegui mover "_s + de + u" para "_s + para + u"."_s);
+}
+
+struct Metadados {
+    QString tarball;
+    QString integridade;
+};
+
+QCoro::Task<Metadados> metadata(QString pacote, QString versao) {
+    const QUrl url = InstaladorMcpLocal::_urlDosMetadados(pacote, versao);
+    std::unique_ptr<QNetworkAccessManager> cliente = transport::newClient();
+    transport::PedidoHttp pedido(url, "GET");
+    pedido.definirCabecalho("User-Agent", kAgente);
+    pedido.limiteCabecalhoMs = 20'000;
+    auto resposta = co_await transport::sendOrThrow(*cliente, std::move(pedido));
+    if (resposta->status() != 200)
+        throw ErroDoInstalador(u"Registry respondeu HTTP "_s + QString::number(resposta->status()) + u"."_s);
+    const QByteArray corpo = co_await resposta->corpo();
+    resposta.reset();
+    // Strict UTF-8: malformed bytes fail the decoder.
+    const Json raiz = json::ler(std::string_view(corpo.constData(), size_t(corpo.size())));
+    if (!raiz.is_object()) throw json::ErroDeFormato("metadados do registry não são objeto");
+    Json dist = Json::object();
+    if (const auto it = raiz.find("dist"); it != raiz.end() && it->is_object()) dist = *it;
+    co_return Metadados{json::qs(dist.value("tarball", Json())), json::qs(dist.value("integrity", Json()))};
+}
+
+QCoro::Task<> baixar(QString endereco, QString destino, InstaladorMcpLocal::AoProgresso aoProgresso) {
+    std::unique_ptr<QNetworkAccessManager> cliente = transport::newClient();
+    transport::PedidoHttp pedido(QUrl(endereco, QUrl::StrictMode), "GET");
+    pedido.definirCabecalho("User-Agent", kAgente);
+    pedido.limiteCabecalhoMs = 25'000;
+    auto resposta = co_await transport::sendOrThrow(*cliente, std::move(pedido));
+    if (resposta->status() != 200)
+        throw ErroDoInstalador(u"Download respondeu HTTP "_s + QString::number(resposta->status()) + u"."_s);
+    const qint64 total = resposta->cabecalho("Content-Length").toLongLong();
+    QFile arquivo(destino);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ErroDoInstalador(u"Não consegui gravar "_s + destino + u": "_s + arquivo.errorString());
+    // A gap of more than 30 s between two pieces aborts the transfer.
+    relogio::Temporizador silencio;
+    transport::RespostaHttp* r = resposta.get();
+    QObject::connect(&silencio, &relogio::Temporizador::disparou, [r] { r->abortar(); });
+    silencio.iniciar(30'000);
+    qint64 recebidos = 0;
+    qint64 ultimo = -1;
+    QCORO_FOREACH(const QByteArray& pedaco, resposta->pedacos()) {
+        silencio.iniciar(30'000);
+        if (arquivo.write(pedaco) != pedaco.size())
+            throw ErroDoInstalador(u"Não consegui gravar "_s + destino + u": "_s + arquivo.errorString());
+        recebidos += pedaco.size();
+        const qint64 agora = relogio::agoraMs();
+        if (ultimo < 0 || agora - ultimo >= 100 || (total > 0 && recebidos >= total)) {
+            ultimo = agora;
+            std::optional<double> fracao;
+            if (total > 0) fracao = std::clamp(double(recebidos) / double(total), 0.0, 1.0);
+            avisar(aoProgresso, u"Baixando pacote"_s, {}, fracao, recebidos, total);
+        }
+    }
+    silencio.parar();
+    if (!arquivo.flush()) throw ErroDoInstalador(u"Não consegui gravar "_s + destino + u"."_s);
+    arquivo.close();
+}
+
+// SHA-512 and SHA-256 of the file, read as a stream.
+std::pair<QByteArray, QByteArray> resumos(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) throw ErroDoInstalador(u"Não consegui ler "_s + caminho + u"."_s);
+    QCryptographicHash h512(QCryptographicHash::Sha512);
+    QCryptographicHash h256(QCryptographicHash::Sha256);
+    QByteArray bloco;
+    while (!(bloco = f.read(1 << 16)).isEmpty()) {
+        h512.addData(bloco);
+        h256.addData(bloco);
+    }
+    return {h512.result(), h256.result()};
+}
+
+QCoro::Task<> npmInstall(QString prefixo, QString arquivo, InstaladorMcpLocal::AoProgresso aoProgresso) {
+    auto ultima = std::make_shared<QString>();
+    const QStringList argumentos = {u"install"_s,        u"--prefix"_s,        prefixo,
+                                    u"--no-audit"_s,     u"--no-fund"_s,       u"--progress=false"_s,
+                                    u"--ignore-scripts"_s, arquivo};
+    std::function<void(QString)> aoLinha = [ultima, aoProgresso](QString linha) {
+        linha = linha.trimmed();
+        if (linha.isEmpty()) return;
+        *ultima = linha.left(180);
+        avisar(aoProgresso, u"Instalando dependências"_s, *ultima);
+    };
+    std::function<void(QProcess*)> semRegistro;
+    const auto saida = co_await espera_com_prazo::rodarPorLinhas(InstaladorMcpLocal::programaNpm(), argumentos,
+                                                                30 * 60'000, aoLinha, semRegistro);
+    if (!saida.iniciou) throw ErroDoInstalador(u"Node.js/npm não foi encontrado neste computador."_s);
+    if (!saida.noPrazo || !saida.terminouSozinho || saida.codigo != 0) {
+        const QString codigo = QString::number(saida.codigo);
+        QString mensagem = u"npm terminou com código "_s + codigo;
+        mensagem += ultima->isEmpty() ? u"."_s : u": "_s + *ultima;
+        throw ErroDoInstalador(mensagem);
+    }
+}
+
+} // namespace
+
+QString& InstaladorMcpLocal::hostDoRegistry() {
+    static QString h = u"registry.npmjs.org"_s;
+    return h;
+}
+QString& InstaladorMcpLocal::programaNode() {
+    static QString p = u"node"_s;
+    return p;
+}
+QString& InstaladorMcpLocal::programaNpm() {
+    static QString p = u"npm"_s;
+    return p;
+}
+QString& InstaladorMcpLocal::pastaBase() {
+    static QString p;
+    return p;
+}
+
+QUrl InstaladorMcpLocal::_urlDosMetadados(const QString& pacote, const QString& versao) {
+    QUrl url;
+    url.setScheme(u"https"_s);
+    url.setHost(hostDoRegistry());
+    url.setPath(u"/"_s + QString::fromLatin1(QUrl::toPercentEncoding(pacote)) + u"/"_s +
+                    QString::fromLatin1(QUrl::toPercentEncoding(versao)),
+                QUrl::StrictMode);
+    return url;
+}
+
+QString InstaladorMcpLocal::slugSeguro(const QString& slug) {
+    QString s = slug;
+    for (QChar& c : s)
+        if (!(c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u'-'))) c = u'_';
+    return s;
+}
+
+bool InstaladorMcpLocal::nomeDeExecutavelValido(const QString& nome) {
+    static const QRegularExpression padrao(u"^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$"_s);
+    return padrao.match(nome).hasMatch() && !nome.contains(u".."_s);
+}
+
+QString InstaladorMcpLocal::_executavelEm(const QString& prefixo, const QString& executavel) {
+    return prefixo + u"/node_modules/.bin/"_s + executavel;
+}
+
+QString InstaladorMcpLocal::_argumentosDepoisDoPacote(const QString& comando, const QString& pacote) {
+    const QRegularExpression padrao(QRegularExpression::escape(pacote) + u"(?:@[^\\s]+)?"_s);
+    const auto m = padrao.match(comando);
+    if (!m.hasMatch()) return {};
+    return comando.mid(m.capturedEnd()).trimmed();
+}
+
+QString InstaladorMcpLocal::_citar(const QString& texto) {
+    QString t = texto;
+    t.replace(u"'"_s, u"'\\''"_s);
+    return u"'"_s + t + u"'"_s;
+}
+
+QString InstaladorMcpLocal::_comandoFinal(const QString& executavel, const QString& argumentos) {
+    static const QRegularExpression seguro(u"^[A-Za-z0-9_./:=@,+%-]+$"_s);
+    QString s = _citar(executavel);
+    for (const QString& palavra : argumentos.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts))
+        s += u" "_s + (seguro.match(palavra).hasMatch() ? palavra : _citar(palavra));
+    return s;
+}
+
+bool InstaladorMcpLocal::_iguais(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diferenca = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) diferenca |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diferenca == 0;
+}
+
+QCoro::Task<> InstaladorMcpLocal::_validarNode() {
+    const QStringList argumentos = {u"--version"_s};
+    std::function<void(QString)> semLinhas;
+    std::function<void(QProcess*)> semRegistro;
+    const auto saida =
+        co_await espera_com_prazo::rodarPorLinhas(programaNode(), argumentos, 8'000, semLinhas, semRegistro);
+    if (!saida.iniciou || !saida.noPrazo)
+        throw ErroDoInstalador(u"Instale o Node.js 20 ou mais recente para usar este MCP."_s);
+    const QString texto = saida.texto.trimmed();
+    static const QRegularExpression versao(u"v?(\\d+)"_s);
+    const auto m = versao.match(texto);
+    const int maior = m.hasMatch() ? m.captured(1).toInt() : -1;
+    if (saida.terminouSozinho && saida.codigo == 0 && maior >= 20) co_return;
+    throw ErroDoInstalador(u"Este MCP exige Node.js 20 ou mais recente. Encontrado: "_s +
+                           (texto.isEmpty() ? u"não instalado"_s : texto) + u"."_s);
+}
+
+QCoro::Task<QString> InstaladorMcpLocal::instalar(ItemDaLojaMcp item, AoProgresso aoProgresso, QString comando) {
+    if (item.estado() != u"disponivel") throw ErroDoInstalador(u"Em implementação"_s);
+    if (!item.instalacaoNpmGerenciada()) co_return comando.trimmed();
+    // The version becomes a folder name and the executable a path part: neither is used
+    // before it passes its pattern, whatever the catalogue or the registry say.
+    if (!mcp_loja::versaoExata(item.versaoNpm) || !nomeDeExecutavelValido(item.binNpm))
+        throw ErroDoInstalador(u"Em implementação"_s);
+
+    co_await _validarNode();
+    avisar(aoProgresso, u"Conferindo o pacote revisado"_s);
+    const Metadados meta = co_await metadata(item.pacoteNpm, item.versaoNpm);
+    const QUrl tarball(meta.tarball, QUrl::StrictMode);
+    if (!tarball.isValid() || tarball.scheme() != u"https" ||
+        tarball.host().compare(hostDoRegistry(), Qt::CaseInsensitive) != 0 || !tarball.userInfo().isEmpty() ||
+        !meta.integridade.startsWith(u"sha512-"_s))
+        throw ErroDoInstalador(u"O registry não devolveu um pacote verificável."_s);
+    const QByteArray publicado = QByteArray::fromBase64(meta.integridade.mid(7).toLatin1());
+
+    const QString base = pastaBase().isEmpty() ? pastas::suporteDoApp() : pastaBase();
+    const QString raiz = base + u"/mcp/"_s + slugSeguro(item.slug);
+    const QString instalacao = raiz + u"/"_s + item.versaoNpm;
+    const QString argumentos = _argumentosDepoisDoPacote(comando, item.pacoteNpm);
+    if (existeArquivo(_executavelEm(instalacao, item.binNpm))) {
+        avisar(aoProgresso, u"Pacote instalado"_s, {}, 1.0);
+        co_return _comandoFinal(_executavelEm(instalacao, item.binNpm), argumentos);
+    }
+
+    const QString marca = QString::number(relogio::agoraUs()) + u"-"_s + QString::number(QCoreApplication::applicationPid());
+    const QString preparo = raiz + u"/.install-"_s + marca;
+    const QString downloads = base + u"/mcp/downloads"_s;
+    const QString parcial = downloads + u"/"_s + slugSeguro(item.slug) + u"-"_s + marca + u".tgz.parcial"_s;
+    const QString verificado =
+        downloads + u"/"_s + slugSeguro(item.slug) + u"-"_s + item.versaoNpm + u"-"_s + marca + u".tgz"_s;
+    const QString deLado = instalacao + u".anterior-"_s + marca;
+    if (!QDir().mkpath(preparo) || !QDir().mkpath(downloads))
+        throw ErroDoInstalador(u"Não consegui criar "_s + preparo + u"."_s);
+
+    auto limpar = [&] {
+        apagarPasta(preparo);
+        apagarArquivo(parcial);
+        apagarArquivo(verificado);
+    };
+    std::exception_ptr falha;
+    QString final;
+    try {
+        co_await baixar(meta.tarball, parcial, aoProgresso);
+        avisar(aoProgresso, u"Verificando integridade"_s);
+        const auto [sha512, sha256] = resumos(parcial);
+        if (!_iguais(sha512, publicado))
+            throw ErroDoInstalador(u"O pacote baixado não confere com o SHA-512 publicado."_s);
+        // The store's reviewed digest of the artefact, when it has one, must agree too: the
+        // registry alone vouches only for what it serves itself.
+        if (item.curadoria) {
+            const QString revisado = item.curadoria->integridade();
+            if (revisado.startsWith(u"sha256:"_s) &&
+                !_iguais(sha256, QByteArray::fromHex(revisado.mid(7).toLatin1())))
+                throw ErroDoInstalador(u"O pacote baixado não confere com o SHA-256 revisado."_s);
+        }
+        renomear(parcial, verificado);
+        avisar(aoProgresso, u"Instalando dependências"_s,
+               u"O npm está montando o servidor numa pasta privada do Lumora."_s);
+        co_await npmInstall(preparo, verificado, aoProgresso);
+        if (!existeArquivo(_executavelEm(preparo, item.binNpm)))
+            throw ErroDoInstalador(u"O pacote terminou sem criar o executável "_s + item.binNpm + u"."_s);
+        const QFileInfo atual(instalacao);
+        if (atual.isDir() && existeArquivo(_executavelEm(instalacao, item.binNpm))) {
+            apagarPasta(preparo); // another attempt finished meanwhile
+        } else if (atual.exists()) {
+            renomear(instalacao, deLado);
+            if (!QDir().rename(preparo, instalacao)) {
+                if (!QFileInfo::exists(instalacao) && QFileInfo::exists(deLado)) QDir().rename(deLado, instalacao);
+                throw ErroDoInstalador(u"Não consegui mover "_s + preparo + u" para "_s + instalacao + u"."_s);
+            }
+        } else {
+            renomear(preparo, instalacao);
+        }
+        if (!existeArquivo(_executavelEm(instalacao, item.binNpm)))
+            throw ErroDoInstalador(u"A instalação segura não encontrou o executável final."_s);
+        apagarPasta(deLado);
+        avisar(aoProgresso, u"Pacote instalado"_s, {}, 1.0);
+        final = _comandoFinal(_executavelEm(instalacao, item.binNpm), argumentos);
+    } catch (...) {
+        falha = std::current_exception();
+        if (QFileInfo::exists(deLado)) {
+            apagarPasta(instalacao);
+            QDir().rename(deLado, instalacao);
+        }
+    }
+    limpar();
+    if (falha) std::rethrow_exception(falha);
+    co_return final;
+}

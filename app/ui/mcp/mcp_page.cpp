@@ -1,0 +1,232 @@
+#include "ui/mcp/mcp_page.h"
+
+#include "core/base/assincrono.h"
+#include "core/conta/conta_de_sync.h"
+#include "core/provedores/presets.h"
+#include "core/texto/idioma.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+#include "ui/mcp/dialogo_instalacao_mcp.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void esvaziar(QVBoxLayout* lista) {
+    while (QLayoutItem* item = lista->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+}
+
+QFrame* cartao(const QString& objeto, const QString& titulo, const QStringList& linhas) {
+    auto* c = new QFrame;
+    c->setObjectName(objeto);
+    c->setProperty("papel", u"cartao"_s);
+    auto* linha = new QHBoxLayout(c);
+    linha->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
+    linha->setSpacing(tema::espaco::m);
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(tema::espaco::xxs);
+    QLabel* nome = componentes::rotuloDeTexto(titulo);
+    nome->setFont(tema::atual().fonte(tema::Papel::tituloDeLista));
+    nome->setWordWrap(true);
+    textos->addWidget(nome);
+    for (const QString& l : linhas) {
+        if (l.isEmpty()) continue;
+        QLabel* r = componentes::rotuloDeTexto(l);
+        r->setProperty("papel", u"secundario"_s);
+        r->setStyleSheet(componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::subtituloDeLista),
+                                                           tema::atual().cores().naSuperficieVariante));
+        r->setWordWrap(true);
+        textos->addWidget(r);
+    }
+    linha->addLayout(textos, 1);
+    return c;
+}
+
+// Why an offered item cannot be added here; empty when it can.
+QString impedimento(const ItemDaLojaMcp& item) {
+    if (item.estado() != u"disponivel") return idioma::t(u"Em implementação"_s);
+    if (item.usaConta()) return idioma::t(u"Conecta pela sua conta Lumora."_s);
+    if (item.local() && !item.compativelCom(mcp_loja::plataformaDesteAparelho()))
+        return idioma::t(u"Não roda neste sistema."_s);
+    if (!item.local() && item.url.trimmed().isEmpty()) return idioma::t(u"Em implementação"_s);
+    return {};
+}
+
+} // namespace
+
+McpPage::McpPage(Servicos servicos, QWidget* pai) : QWidget(pai), _s(std::move(servicos)) {
+    setObjectName(u"mcp-page"_s);
+    auto* fora = new QVBoxLayout(this);
+    fora->setContentsMargins(0, 0, 0, 0);
+    auto* rolagem = new QScrollArea;
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QVBoxLayout* coluna = nullptr;
+    rolagem->setWidget(componentes::pagina(coluna));
+    fora->addWidget(rolagem);
+    coluna->addWidget(componentes::rotulo(u"MCP"_s, "tituloDePagina"));
+    coluna->addSpacing(tema::espaco::p);
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Servidores configurados"_s), "tituloDeLista"));
+    _servidores = new QVBoxLayout;
+    _servidores->setSpacing(tema::espaco::p);
+    coluna->addLayout(_servidores);
+    coluna->addSpacing(tema::espaco::g);
+    coluna->addWidget(componentes::divisor());
+    coluna->addSpacing(tema::espaco::p);
+
+    auto* cabeca = new QHBoxLayout;
+    auto* textos = new QVBoxLayout;
+    textos->addWidget(componentes::rotulo(idioma::t(u"Loja MCP"_s), "tituloDeLista"));
+    auto* explicacao = componentes::rotulo(
+        idioma::t(u"Servidores revisados que você adiciona com um toque. Pacotes locais são instalados numa pasta "
+                  u"privada e conferidos antes de rodar."_s),
+        "secundario");
+    explicacao->setWordWrap(true);
+    textos->addWidget(explicacao);
+    cabeca->addLayout(textos, 1);
+    auto* atualizar = componentes::botao(idioma::t(u"Carregar loja"_s));
+    atualizar->setObjectName(u"carregar-loja"_s);
+    cabeca->addWidget(atualizar, 0, Qt::AlignTop);
+    coluna->addLayout(cabeca);
+    _estado = componentes::rotuloDeTexto();
+    _estado->setObjectName(u"estado"_s);
+    _estado->setWordWrap(true);
+    _estado->hide();
+    coluna->addWidget(_estado);
+    _loja = new QVBoxLayout;
+    _loja->setSpacing(tema::espaco::p);
+    coluna->addLayout(_loja);
+    coluna->addStretch(1);
+    connect(atualizar, &QPushButton::clicked, this, &McpPage::carregarLoja);
+    _montarServidores();
+}
+
+McpPage* McpPage::doSistema() {
+    Servicos s;
+    s.servidores = [] { return Mcp::instance().externos(); };
+    s.baseDaLoja = [] {
+        const app_state::ContaDeSync* conta = app_state::contaDeSync();
+        const auto perfil = conta ? conta->syncProvider() : std::nullopt;
+        return perfil && !perfil->baseUrl.isEmpty() ? perfil->baseUrl : presets::baseUrlDaCasa();
+    };
+    s.buscarLoja = [](QString base) { return mcp_loja::buscarLojaMcpDetalhado(std::move(base)); };
+    s.adicionar = [](ServidorMcp servidor) { return Mcp::instance().adicionar(std::move(servidor), true); };
+    s.instalar = &DialogoInstalacaoMcp::pedir;
+    auto* pagina = new McpPage(std::move(s));
+    pagina->carregarLoja();
+    return pagina;
+}
+
+void McpPage::_montarServidores() {
+    esvaziar(_servidores);
+    const QList<ServidorMcp> lista = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
+    if (lista.isEmpty()) {
+        auto* vazio = componentes::rotulo(idioma::t(u"Nenhum servidor MCP configurado."_s), "secundario");
+        vazio->setObjectName(u"servidores-vazio"_s);
+        _servidores->addWidget(vazio);
+        return;
+    }
+    for (const ServidorMcp& s : lista)
+        _servidores->addWidget(cartao(u"servidor-"_s + s.slug(), s.nome,
+                                      {s.local() ? idioma::t(u"Processo neste computador"_s) : s.url,
+                                       s.ligado ? idioma::t(u"Ligado"_s) : idioma::t(u"Desligado"_s)}));
+}
+
+void McpPage::_mostrar(const QString& texto, bool erro) {
+    _ultimoEstado = texto;
+    _estado->setText(texto);
+    _estado->setVisible(!texto.isEmpty());
+    const tema::Tema& t = tema::atual();
+    _estado->setStyleSheet(componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::corpo),
+                                                             erro ? t.cores().erro : t.cores().naSuperficieVariante));
+}
+
+void McpPage::carregarLoja() {
+    if (_carregando || !_s.buscarLoja) return;
+    _carregando = true;
+    _mostrar(idioma::t(u"Carregando…"_s), false);
+    QPointer<McpPage> eu(this);
+    auto busca = _s.buscarLoja;
+    const QString base = _s.baseDaLoja ? _s.baseDaLoja() : QString();
+    assincrono::soltar(
+        [](QPointer<McpPage> eu, std::function<QCoro::Task<ResultadoLojaMcp>(QString)> busca,
+           QString base) -> QCoro::Task<> {
+            auto tarefa = busca(base);
+            const ResultadoLojaMcp r = co_await std::move(tarefa);
+            if (!eu) co_return;
+            eu->_carregando = false;
+            eu->_montarLoja(r);
+        }(eu, busca, base),
+        u"[mcp] "_s);
+}
+
+void McpPage::_montarLoja(const ResultadoLojaMcp& r) {
+    esvaziar(_loja);
+    if (r.erro) {
+        _mostrar(idioma::t(*r.erro), true);
+        return;
+    }
+    _mostrar(r.itens.isEmpty() ? idioma::t(u"A loja não tem servidores agora."_s) : QString(), false);
+    for (const ItemDaLojaMcp& item : r.itens) {
+        QStringList linhas = {item.descricao, item.categoria};
+        const QString motivo = impedimento(item);
+        if (!motivo.isEmpty()) linhas << motivo;
+        QFrame* c = cartao(u"loja-"_s + item.slug, item.nome.isEmpty() ? item.slug : item.nome, linhas);
+        auto* linha = static_cast<QHBoxLayout*>(c->layout());
+        auto* adicionar = componentes::botao(idioma::t(u"Adicionar"_s));
+        adicionar->setObjectName(u"adicionar"_s);
+        adicionar->setEnabled(motivo.isEmpty());
+        linha->addWidget(adicionar, 0, Qt::AlignVCenter);
+        _loja->addWidget(c);
+        connect(adicionar, &QPushButton::clicked, this, [this, item] { adicionarDaLoja(item); });
+    }
+}
+
+void McpPage::adicionarDaLoja(const ItemDaLojaMcp& item) {
+    if (!impedimento(item).isEmpty()) return;
+    ServidorMcp s;
+    s.nome = item.nome.isEmpty() ? item.slug : item.nome;
+    s.slugGravado = item.slug.trimmed();
+    s.exclusivo = item.exclusivo;
+    s.permiteProjetoLocal = item.permiteProjetoLocal;
+    s.permiteProjetoRemoto = item.permiteProjetoRemoto;
+    if (item.local()) {
+        std::optional<QString> comando = item.comando;
+        if (item.instalacaoNpmGerenciada()) {
+            comando = _s.instalar ? _s.instalar(this, item, item.comando) : std::nullopt;
+            if (!comando) return;
+        }
+        s.comando = *comando;
+        s.tipoExecucao = u"processo_local"_s;
+    } else {
+        s.url = item.url.trimmed();
+    }
+    _mostrar(idioma::t(u"Conectando…"_s), false);
+    QPointer<McpPage> eu(this);
+    auto adicionar = _s.adicionar;
+    assincrono::soltar(
+        [](QPointer<McpPage> eu, std::function<QCoro::Task<std::optional<QString>>(ServidorMcp)> adicionar,
+           ServidorMcp s) -> QCoro::Task<> {
+            auto tarefa = adicionar(s);
+            const std::optional<QString> erro = co_await std::move(tarefa);
+            if (!eu) co_return;
+            if (erro)
+                eu->_mostrar(*erro, true);
+            else
+                eu->_mostrar(idioma::t(u"Servidor adicionado: {nome}"_s).replace(u"{nome}"_s, s.nome), false);
+            eu->_montarServidores();
+        }(eu, adicionar, s),
+        u"[mcp] "_s);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The MCP page (Habilidades in the account menu): the configured servers, and the MCP store,
+// whose offered items are added with one action — a managed npm package through the install
+// dialog first, a remote server by its address.
+
+#include "core/mcp/mcp.h"
+#include "core/mcp/mcp_loja.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+class McpPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Servicos {
+        // The configured servers, in their order.
+        std::function<QList<ServidorMcp>()> servidores;
+        // The account service's base URL the store is fetched from.
+        std::function<QString()> baseDaLoja;
+        std::function<QCoro::Task<ResultadoLojaMcp>(QString)> buscarLoja;
+        // Adds and connects a server; the error text, or none.
+        std::function<QCoro::Task<std::optional<QString>>(ServidorMcp)> adicionar;
+        // Runs the install dialog for a managed package; the command, or none.
+        std::function<std::optional<QString>(QWidget*, const ItemDaLojaMcp&, const QString&)> instalar;
+    };
+
+    explicit McpPage(Servicos servicos, QWidget* pai = nullptr);
+    static McpPage* doSistema();
+
+    void carregarLoja();
+    void adicionarDaLoja(const ItemDaLojaMcp& item);
+    QString textoDoEstado() const { return _ultimoEstado; }
+    bool carregando() const { return _carregando; }
+
+private:
+    void _montarServidores();
+    void _montarLoja(const ResultadoLojaMcp& r);
+    void _mostrar(const QString& texto, bool erro);
+
+    Servicos _s;
+    QVBoxLayout* _servidores = nullptr;
+    QVBoxLayout* _loja = nullptr;
+    QLabel* _estado = nullptr;
+    QString _ultimoEstado;
+    bool _carregando = false;
+};

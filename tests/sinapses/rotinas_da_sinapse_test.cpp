@@ -1,0 +1,450 @@
+// A companion's routines run on this computer: the mission logbook and the instruction it
+// gives a round, the end of a round, the activity a run reports (the catch-up note included)
+// and the recovery of runs a restart cut short. Real files, the real database, the real
+// scheduler and task registry; the account server's companion route is the recorded hook.
+
+#include "sinapses/diario.h"
+#include "sinapses/missoes_da_sinapse.h"
+#include "sinapses/rotinas_no_pc.h"
+#include "sinapses/sinapses_estado.h"
+
+#include "apoio/impressao.h"
+#include "apoio/servico_de_avisos_falso.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/automacoes/automacoes.h"
+#include "core/avisos/avisos_desktop.h"
+#include "core/avisos/notificacoes.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/tarefas/tarefas.h"
+#include "data/db.h"
+#include "plataforma/pastas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+using models::EstadoTarefa;
+
+namespace {
+
+// 2023-11-14 22:13:20 UTC.
+constexpr qint64 kInicio = 1'700'000'000'000;
+constexpr qint64 kDia = 86'400'000;
+const QString kConta = u"conta-1"_s;
+
+QString erroDe(const std::function<void()>& passo) {
+    try {
+        passo();
+    } catch (const ErroDeEstado& e) {
+        return e.mensagem();
+    }
+    return {};
+}
+
+EntradaDoDiario entrada(const QString& id, const QString& resumo = u"fiz"_s, const QString& proximo = u"seguir"_s) {
+    EntradaDoDiario e;
+    e.id = id;
+    e.quando = u"2026-01-0"_s + id.right(1) + u"T10:00:00.000000"_s;
+    e.resumo = resumo;
+    e.proximo = proximo;
+    e.objetivo = u"o1"_s;
+    return e;
+}
+
+class RotinasDaSinapse : public apoio::ComAvisosNoBarramento {
+protected:
+    void SetUp() override {
+        ComAvisosNoBarramento::SetUp();
+        ASSERT_TRUE(banco.isValid());
+        relogio::RelogioManual::instalar(kInicio);
+        apoio::abrirStoreDeTeste();
+        Db::reiniciarParaTeste({banco.path()});
+        AvisosDesktop::instance().reiniciarParaTeste();
+        Notificacoes::instance().reiniciarParaTeste();
+        QDir(pastas::suporteDoApp() + u"/sinapses-diario"_s).removeRecursively();
+        automacoes().reiniciarParaTeste();
+        QFile::remove(automacoes()._arquivo());
+        automacoes().definirIdAparelho(u"ap-1"_s);
+        automacoes().iniciarExecucao = [this](Automacao a) -> QCoro::Task<QString> {
+            instrucoes << co_await MissoesDaSinapse::instrucao(a);
+            co_return u"w-"_s + a.id.section(u':', -1);
+        };
+        estado().reiniciarParaTeste();
+        estado().contaAtual = [this] { return conta; };
+        estado().emPrimeiroPlano = [this] { return naFrente; };
+        estado().pedirAoServidor = [this](QByteArray verbo, QString caminho, Json corpo) -> QCoro::Task<Json> {
+            enviados << std::make_pair(QString::fromLatin1(verbo) + u" "_s + caminho, corpo);
+            co_return Json::object();
+        };
+        Sinapse lia{u"lia"_s, {u"conversa-lia"_s}, {}, u"ativa"_s, u"Lia"_s};
+        lia.objetivos = {{u"o1"_s, u"Organizar as fotos"_s, false}, {u"o2"_s, u"Ler um livro"_s, false}};
+        lia.aparencia = u"nuvem"_s;
+        estado().registrar(lia);
+    }
+    void TearDown() override {
+        apoio::girarAte([] { return false; }, 20);
+        Tarefas::instance().retomarAgente = nullptr;
+        Tarefas::instance().reiniciarParaTeste();
+        automacoes().reiniciarParaTeste();
+        QFile::remove(automacoes()._arquivo());
+        estado().reiniciarParaTeste();
+        aguardar(Notificacoes::instance().limparDaConta());
+        Db::reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+        ComAvisosNoBarramento::TearDown();
+    }
+    static Automacoes& automacoes() { return Automacoes::instance(); }
+    static SinapsesEstado& estado() { return SinapsesEstado::instance(); }
+
+    // A companion automation as the routine synchronisation makes them.
+    static Automacao daSinapse(const QString& rotina, FrequenciaAutomacao frequencia, qint64 proxima) {
+        Automacao a;
+        a.id = u"sinapse:lia:"_s + rotina;
+        a.titulo = u"Rotina "_s + rotina;
+        a.instrucao = u"Trabalhe em "_s + rotina;
+        a.sinapseId = u"lia"_s;
+        a.conversaId = u"conversa-lia"_s;
+        a.frequencia = frequencia;
+        a.proximaExecucao = proxima;
+        a.aparelhoId = u"ap-1"_s;
+        return a;
+    }
+    // The worker conversation of a task, with its last answer.
+    static void conversaDoTrabalhador(const QString& id, const QString& fundo, const QString& resposta) {
+        Conversation c(id, u"Trabalho"_s, u"p1"_s, u"m"_s, 100, 200, QString());
+        c.segundoPlano = true;
+        c.conversaPaiId = u"conversa-lia"_s;
+        c.estadoSegundoPlano = fundo;
+        aguardar(Db::instance().upsertConversation(c));
+        Message pedido(id + u"-u"_s, id, u"user"_s, {ContentPart::text(u"faça"_s)}, 110, 110);
+        aguardar(Db::instance().upsertMessage(pedido));
+        if (resposta.isEmpty()) return;
+        Message fim(id + u"-a"_s, id, u"assistant"_s, {ContentPart::text(resposta)}, 120, 190);
+        fim.status = u"completed"_s;
+        aguardar(Db::instance().upsertMessage(fim));
+    }
+    static Tarefa tarefa(const QString& id, EstadoTarefa fim) {
+        Tarefa t;
+        t.id = id;
+        t.conversaId = u"conversa-lia"_s;
+        t.conversaFilhaId = id;
+        t.tipo = models::TipoTarefa::agente;
+        t.estado = fim;
+        return t;
+    }
+    QStringList titulosDaAtividade() const {
+        QStringList r;
+        for (const AtividadeDaSinapse& a : estado().porId(u"lia"_s)->atividade) r << a.titulo + u"|"_s + a.estado;
+        return r;
+    }
+
+    QTemporaryDir banco;
+    QString conta = kConta;
+    bool naFrente = true;
+    QStringList instrucoes;
+    QList<std::pair<QString, Json>> enviados;
+};
+
+} // namespace
+
+TEST_F(RotinasDaSinapse, TheLogbookCutsFoldsAndKeepsOneEntryPerRound) {
+    // Code points, not UTF-16 units: an emoji counts once.
+    const QString emoji = u"😀"_s;
+    EXPECT_EQ(diario::apararDiario(QString(600, u'a') + u"b"_s, 600), QString(600, u'a'));
+    EXPECT_EQ(diario::apararDiario(QString(599, u'a') + emoji, 600), QString(599, u'a') + emoji);
+    EXPECT_EQ(diario::apararDiario(emoji + emoji + emoji, 2), emoji + emoji);
+
+    DiarioDeBordo& d = DiarioDeBordo::instance();
+    EXPECT_EQ(erroDe([&] { aguardar(d.ler(QString(), u"lia"_s)); }), u"diary_account_required"_s);
+    EXPECT_EQ(erroDe([&] { aguardar(d.anexar(QString(), u"lia"_s, entrada(u"t1"_s))); }), u"diary_account_required"_s);
+    EXPECT_TRUE(aguardar(d.ler(kConta, u"lia"_s)).entradas.isEmpty()) << "no file is an empty logbook";
+
+    aguardar(d.anexar(kConta, u"lia"_s, entrada(u"t1"_s, QString(700, u'r'), QString(650, u'p'))));
+    aguardar(d.anexar(kConta, u"lia"_s, entrada(u"t1"_s, u"outra vez"_s)));
+    CadernoDaSinapse c = aguardar(d.ler(kConta, u"lia"_s));
+    ASSERT_EQ(c.entradas.size(), 1) << "the same round is written once";
+    EXPECT_EQ(c.entradas[0].resumo, QString(600, u'r'));
+    EXPECT_EQ(c.entradas[0].proximo, QString(600, u'p'));
+
+    for (int i = 2; i <= 13; ++i) aguardar(d.anexar(kConta, u"lia"_s, entrada(u"t"_s + QString::number(i))));
+    c = aguardar(d.ler(kConta, u"lia"_s));
+    ASSERT_EQ(c.entradas.size(), 12);
+    EXPECT_EQ(c.entradas.first().id, u"t2"_s);
+    EXPECT_EQ(c.resumo, u"2026-01-01T10:00:00.000000: "_s + QString(600, u'r') + u" ("_s + QString(600, u'p') + u")"_s);
+    // Every fold keeps the summary's end only.
+    for (int i = 14; i <= 30; ++i)
+        aguardar(d.anexar(kConta, u"lia"_s, entrada(u"t"_s + QString::number(i), QString(600, QChar(u'A' + i)))));
+    c = aguardar(d.ler(kConta, u"lia"_s));
+    EXPECT_EQ(c.resumo.toUcs4().size(), diario::kResumo);
+    EXPECT_TRUE(c.resumo.endsWith(u"(seguir)"_s));
+
+    // Each account and companion has its own file; a damaged one fails the read.
+    EXPECT_TRUE(aguardar(d.ler(u"conta-2"_s, u"lia"_s)).entradas.isEmpty());
+    QFile f(DiarioDeBordo::caminho(kConta, u"lia"_s));
+    EXPECT_TRUE(f.fileName().contains(u"/sinapses-diario/"_s));
+    EXPECT_FALSE(f.fileName().contains(kConta)) << "the account's id is never a file name";
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("{nao");
+    f.close();
+    EXPECT_ANY_THROW(aguardar(d.ler(kConta, u"lia"_s)));
+}
+
+TEST_F(RotinasDaSinapse, AMissionRoundCarriesTheLogbookAndAClosedMissionRefusesToRun) {
+    const Automacao rotina = daSinapse(u"resumo"_s, FrequenciaAutomacao::diariamente, kInicio);
+    EXPECT_EQ(aguardar(MissoesDaSinapse::instrucao(rotina)), u"Trabalhe em resumo"_s) << "no mission: as written";
+
+    const Automacao missao = daSinapse(u"missao_o1"_s, FrequenciaAutomacao::aCadaHora, kInicio);
+    ASSERT_TRUE(MissoesDaSinapse::ehMissao(missao));
+    ASSERT_TRUE(MissoesDaSinapse::objetivo(missao));
+    const QString cabecalho =
+        u"\n\nDIÁRIO DE BORDO LOCAL (checkpoint; não repita o que já está confirmado):\n"_s;
+    EXPECT_EQ(aguardar(MissoesDaSinapse::instrucao(missao)), u"Trabalhe em missao_o1"_s + cabecalho)
+        << "an empty logbook still gives the heading";
+
+    aguardar(DiarioDeBordo::instance().anexar(kConta, u"lia"_s, entrada(u"t1"_s, u"separei 10 fotos"_s, u"as outras"_s)));
+    aguardar(DiarioDeBordo::instance().anexar(kConta, u"lia"_s, entrada(u"t2"_s, u"separei mais"_s, u"álbum"_s)));
+    EXPECT_EQ(aguardar(MissoesDaSinapse::instrucao(missao)),
+              u"Trabalhe em missao_o1"_s + cabecalho +
+                  u"2026-01-01T10:00:00.000000: separei 10 fotos\nPróximo passo: as outras\n\n"
+                  u"2026-01-02T10:00:00.000000: separei mais\nPróximo passo: álbum"_s);
+
+    // Without an account the logbook cannot be read; a goal already done is no mission to run.
+    conta.clear();
+    EXPECT_EQ(erroDe([&] { aguardar(MissoesDaSinapse::instrucao(missao)); }), u"diary_account_required"_s);
+    EXPECT_FALSE(estado().podeExecutarRotina(missao)) << "no account, no routine";
+    conta = kConta;
+    EXPECT_TRUE(estado().podeExecutarRotina(missao));
+    aguardar(estado().marcar(u"lia"_s, u"o1"_s, true));
+    EXPECT_EQ(estado().marcadorDaMissao(u"lia"_s, u"o1"_s), u"concluida"_s);
+    EXPECT_FALSE(estado().podeExecutarRotina(missao));
+    EXPECT_EQ(erroDe([&] { aguardar(MissoesDaSinapse::instrucao(missao)); }), u"mission_closed"_s);
+    // Marked not done again, the goal shows open but its mission stays off here.
+    aguardar(estado().marcar(u"lia"_s, u"o1"_s, false));
+    EXPECT_EQ(estado().marcadorDaMissao(u"lia"_s, u"o1"_s), u"inativa"_s);
+    EXPECT_FALSE(estado().porId(u"lia"_s)->objetivos[0].feito);
+    EXPECT_FALSE(MissoesDaSinapse::podeExecutar(missao));
+    // A goal that does not exist is no live mission either.
+    EXPECT_FALSE(MissoesDaSinapse::podeExecutar(daSinapse(u"missao_nada"_s, FrequenciaAutomacao::aCadaHora, kInicio)));
+}
+
+TEST_F(RotinasDaSinapse, TheNextStepIsReadInEveryLanguageAndCase) {
+    const struct {
+        const char16_t* resposta;
+        std::optional<QString> passo;
+    } casos[] = {
+        {u"Feito.\nPróximo passo: revisar a pasta 2\n[MISSAO_CONCLUIDA]", u"revisar a pasta 2\n[MISSAO_CONCLUIDA]"_s},
+        {u"done\nNEXT STEP:   tag the rest  ", u"tag the rest"_s},
+        {u"hecho\nPróximo paso: ordenar", u"ordenar"_s},
+        {u"proximo passo: sem acento", u"sem acento"_s},
+        {u"完了\n次の手順：写真を整理する", u"写真を整理する"_s},
+        {u"Próximo passo sem dois pontos", std::nullopt},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(MissoesDaSinapse::proximoPasso(QString::fromUtf16(c.resposta)), c.passo)
+            << QString::fromUtf16(c.resposta).toStdString();
+}
+
+TEST_F(RotinasDaSinapse, ARoundThatReachesTheGoalWritesItsEntryClosesTheGoalAndSaysSo) {
+    aguardar(automacoes().adicionarDaSinapse(daSinapse(u"missao_o1"_s, FrequenciaAutomacao::aCadaHora, kInicio)));
+    aguardar(automacoes().verificarVencidas());
+    ASSERT_EQ(automacoes().porId(u"sinapse:lia:missao_o1"_s)->ultimaTarefaId, u"w-missao_o1"_s);
+    conversaDoTrabalhador(u"w-missao_o1"_s, u"concluida"_s,
+                          u"Organizei tudo.\nPróximo passo: nada\n[MISSAO_CONCLUIDA]"_s);
+
+    aguardar(estado().finalizarTarefaDaRotina(tarefa(u"w-missao_o1"_s, EstadoTarefa::terminou)));
+    const CadernoDaSinapse c = aguardar(DiarioDeBordo::instance().ler(kConta, u"lia"_s));
+    ASSERT_EQ(c.entradas.size(), 1);
+    EXPECT_EQ(c.entradas[0].id, u"w-missao_o1"_s);
+    EXPECT_EQ(c.entradas[0].resumo, u"Organizei tudo.\nPróximo passo: nada"_s);
+    EXPECT_EQ(c.entradas[0].proximo, u"nada\n[MISSAO_CONCLUIDA]"_s) << "everything after the label";
+    EXPECT_TRUE(c.entradas[0].concluida);
+    EXPECT_EQ(estado().marcadorDaMissao(u"lia"_s, u"o1"_s), u"concluida"_s);
+    EXPECT_TRUE(estado().porId(u"lia"_s)->objetivos[0].feito);
+    const Automacao depois = *automacoes().porId(u"sinapse:lia:missao_o1"_s);
+    EXPECT_FALSE(depois.ativa) << "the mission is switched off";
+    EXPECT_FALSE(depois.executando);
+    EXPECT_EQ(depois.ultimoEstado, u"terminou"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return servico.avisos.size() == 1; }));
+    EXPECT_EQ(servico.avisos[0].corpo, u"Rodada da missão concluída"_s) << "shown in the foreground too";
+    EXPECT_EQ(titulosDaAtividade(), QStringList{u"Rotina missao_o1|ok"_s});
+}
+
+TEST_F(RotinasDaSinapse, AFailedRoundKeepsTheGoalOpenAndAsksForAttention) {
+    aguardar(automacoes().adicionarDaSinapse(daSinapse(u"missao_o2"_s, FrequenciaAutomacao::aCadaHora, kInicio)));
+    aguardar(automacoes().verificarVencidas());
+    conversaDoTrabalhador(u"w-missao_o2"_s, u"falhou"_s, u"Li metade.\n[MISSAO_CONCLUIDA]"_s);
+    aguardar(estado().finalizarTarefaDaRotina(tarefa(u"w-missao_o2"_s, EstadoTarefa::falhou)));
+    const CadernoDaSinapse c = aguardar(DiarioDeBordo::instance().ler(kConta, u"lia"_s));
+    ASSERT_EQ(c.entradas.size(), 1);
+    EXPECT_FALSE(c.entradas[0].concluida) << "only a round that ended well reaches the goal";
+    EXPECT_EQ(c.entradas[0].proximo, u"Continuar do último checkpoint confirmado."_s);
+    EXPECT_TRUE(estado().marcadorDaMissao(u"lia"_s, u"o2"_s).isEmpty());
+    EXPECT_TRUE(automacoes().porId(u"sinapse:lia:missao_o2"_s)->ativa);
+    ASSERT_TRUE(apoio::girarAte([&] { return servico.avisos.size() == 1; }));
+    EXPECT_EQ(servico.avisos[0].corpo, u"A missão precisa de atenção"_s);
+    EXPECT_EQ(titulosDaAtividade(), QStringList{u"Rotina missao_o2|erro"_s});
+    EXPECT_EQ(automacoes().porId(u"sinapse:lia:missao_o2"_s)->ultimoEstado, u"falhou"_s);
+}
+
+// The computer was off when a daily routine came due: the run at the end of the start
+// reports itself and the catch-up, once; the next run reports itself only.
+TEST_F(RotinasDaSinapse, ACaughtUpRunReportsTheRunAndThatItRanAfterTheComputerStarted) {
+    aguardar(automacoes().adicionarDaSinapse(daSinapse(u"resumo"_s, FrequenciaAutomacao::diariamente, kInicio - 3 * kDia)));
+    aguardar(automacoes().carregar());
+    naFrente = false;
+    aguardar(automacoes().verificarVencidas());
+    ASSERT_TRUE(automacoes().porId(u"sinapse:lia:resumo"_s)->atrasadaAoLigar);
+    aguardar(estado().finalizarTarefaDaRotina(tarefa(u"w-resumo"_s, EstadoTarefa::terminou)));
+
+    EXPECT_EQ(titulosDaAtividade(),
+              (QStringList{u"Rotina resumo|ok"_s, u"Rodou depois que o computador ligou|ok"_s}));
+    EXPECT_FALSE(automacoes().porId(u"sinapse:lia:resumo"_s)->atrasadaAoLigar) << "reported once";
+    // Each report goes out as it comes: the note first, then the run.
+    ASSERT_EQ(enviados.size(), 2);
+    EXPECT_EQ(enviados[0].first, u"POST /lia/atividade"_s);
+    ASSERT_EQ(enviados[0].second["itens"].size(), 1u);
+    EXPECT_EQ(enviados[0].second["itens"][0]["titulo"], "Rodou depois que o computador ligou");
+    const Json rodada = enviados[1].second["itens"][0];
+    EXPECT_EQ(rodada, (Json{{"titulo", "Rotina resumo"}, {"tipo", "rotina"}, {"estado", "ok"}, {"onde", "pc"},
+                            {"quando", kInicio / 1000}}));
+    EXPECT_TRUE(estado().atividadePendente().isEmpty());
+    // In the background a plain routine shows its own notice.
+    ASSERT_TRUE(apoio::girarAte([&] { return servico.avisos.size() == 1; }));
+    EXPECT_EQ(servico.avisos[0].titulo, u"Rotina resumo"_s);
+    EXPECT_EQ(servico.avisos[0].corpo, u"Concluída"_s);
+
+    relogio::RelogioManual::atual()->avancar(kDia);
+    aguardar(automacoes().verificarVencidas());
+    ASSERT_EQ(instrucoes.size(), 2);
+    aguardar(estado().finalizarTarefaDaRotina(tarefa(u"w-resumo"_s, EstadoTarefa::falhou)));
+    EXPECT_EQ(titulosDaAtividade().first(), u"Rotina resumo|erro"_s);
+    EXPECT_EQ(titulosDaAtividade().size(), 3) << "no second catch-up note";
+}
+
+TEST_F(RotinasDaSinapse, QueuedActivityGoesOutInBatchesOfTwentyAndStaysWhenTheServerFails) {
+    bool falhar = true;
+    estado().pedirAoServidor = [&](QByteArray, QString caminho, Json corpo) -> QCoro::Task<Json> {
+        if (falhar) throw ErroDeEstado(u"HTTP 503"_s);
+        enviados << std::make_pair(caminho, corpo);
+        co_return Json::object();
+    };
+    EXPECT_ANY_THROW(aguardar(estado().relatarAtividade(u"lia"_s, {u"a0"_s, u"rotina"_s, u"ok"_s, u"pc"_s, 1})));
+    EXPECT_EQ(estado().atividadePendente().value(u"lia"_s).size(), 1) << "kept for the next send";
+    for (int i = 1; i < 45; ++i) {
+        try {
+            aguardar(estado().relatarAtividade(u"lia"_s, {u"a"_s + QString::number(i), u"rotina"_s, u"ok"_s, u"pc"_s, i}));
+        } catch (const ErroDeEstado&) {
+        }
+    }
+    ASSERT_EQ(estado().atividadePendente().value(u"lia"_s).size(), 45);
+    falhar = false;
+    aguardar(estado()._enviarAtividade());
+    ASSERT_EQ(enviados.size(), 3);
+    EXPECT_EQ(enviados[0].second["itens"].size(), 20u);
+    EXPECT_EQ(enviados[1].second["itens"].size(), 20u);
+    EXPECT_EQ(enviados[2].second["itens"].size(), 5u);
+    EXPECT_EQ(enviados[0].second["itens"][0]["titulo"], "a0");
+    EXPECT_EQ(enviados[2].second["itens"][4]["titulo"], "a44");
+    EXPECT_TRUE(estado().atividadePendente().isEmpty());
+
+    // The 101st queued item drops the oldest; the companion's own list keeps its newest 100.
+    falhar = true;
+    for (int i = 0; i < 101; ++i) {
+        try {
+            aguardar(estado().relatarAtividade(u"lia"_s, {u"b"_s + QString::number(i), u"rotina"_s, u"ok"_s, u"pc"_s, i}));
+        } catch (const ErroDeEstado&) {
+        }
+    }
+    EXPECT_EQ(estado().atividadePendente().value(u"lia"_s).size(), 100);
+    EXPECT_EQ(estado().atividadePendente().value(u"lia"_s).first().titulo, u"b1"_s);
+    EXPECT_EQ(estado().porId(u"lia"_s)->atividade.size(), 100);
+    EXPECT_EQ(estado().porId(u"lia"_s)->atividade.first().titulo, u"b100"_s);
+
+    conta.clear();
+    EXPECT_ANY_THROW(aguardar(estado().relatarAtividade(u"lia"_s, {u"x"_s, u"rotina"_s, u"ok"_s, u"pc"_s, 1})))
+        << "no account, nothing is queued";
+    EXPECT_EQ(estado().atividadePendente().value(u"lia"_s).size(), 100);
+}
+
+TEST_F(RotinasDaSinapse, ATaskOfNoCompanionStillClosesItsAutomation) {
+    Automacao comum = daSinapse(u"x"_s, FrequenciaAutomacao::diariamente, kInicio);
+    comum.id = u"auto-1"_s;
+    comum.sinapseId.clear();
+    aguardar(automacoes().adicionarDaSinapse(comum));
+    aguardar(automacoes().verificarVencidas());
+    ASSERT_TRUE(automacoes().porId(u"auto-1"_s)->executando);
+    aguardar(estado().finalizarTarefaDaRotina(tarefa(u"w-auto-1"_s, EstadoTarefa::terminou)));
+    EXPECT_FALSE(automacoes().porId(u"auto-1"_s)->executando);
+    EXPECT_EQ(automacoes().porId(u"auto-1"_s)->ultimoEstado, u"terminou"_s);
+    EXPECT_TRUE(titulosDaAtividade().isEmpty());
+    EXPECT_TRUE(enviados.isEmpty());
+}
+
+// After a restart: a worker the restart cut short is taken up again and its automation runs
+// again; one that cannot be taken up is put back as it was; one that ended while nobody
+// listened is finished; a paused companion's runs are left alone.
+TEST_F(RotinasDaSinapse, ARestartResumesACutRunPutsBackOneThatCannotAndFinishesAnEndedOne) {
+    Automacao rodando = daSinapse(u"resumo"_s, FrequenciaAutomacao::diariamente, kInicio + kDia);
+    rodando.executando = true;
+    rodando.ultimoEstado = u"rodando"_s;
+    rodando.ultimaTarefaId = u"w-resumo"_s;
+    Automacao terminada = daSinapse(u"fotos"_s, FrequenciaAutomacao::diariamente, kInicio + kDia);
+    terminada.executando = true;
+    terminada.ultimoEstado = u"rodando"_s;
+    terminada.ultimaTarefaId = u"w-fotos"_s;
+    Json lista = Json::array({rodando.toJson(), terminada.toJson()});
+    QDir().mkpath(automacoes()._raiz());
+    QFile arquivo(automacoes()._arquivo());
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(json::bytes(Json{{"versao", 1}, {"automacoes", lista}, {"apagadas", Json::object()}}));
+    arquivo.close();
+    aguardar(automacoes().carregar());
+    ASSERT_EQ(automacoes().porId(u"sinapse:lia:resumo"_s)->ultimoEstado, u"interrompida"_s);
+    conversaDoTrabalhador(u"w-resumo"_s, u"rodando"_s, u"metade"_s);
+    conversaDoTrabalhador(u"w-fotos"_s, u"concluida"_s, u"pronto"_s);
+    aguardar(Tarefas::instance().carregarAgentes());
+    ASSERT_EQ(Tarefas::instance().porId(u"w-resumo"_s)->estado, EstadoTarefa::parada);
+
+    bool aceitar = false;
+    QStringList retomadas;
+    Tarefas::instance().retomarAgente = [&](Tarefa t) -> QCoro::Task<bool> {
+        retomadas << t.id;
+        const auto c = co_await Db::instance().getConversation(t.conversaFilhaId);
+        EXPECT_EQ(c->estadoSegundoPlano, u"pausada"_s) << "the worker resumes from paused";
+        co_return aceitar;
+    };
+    // A paused companion is left alone.
+    Sinapse pausada = *estado().porId(u"lia"_s);
+    pausada.estado = u"pausada"_s;
+    aguardar(RotinasNoPc::recuperar(pausada));
+    EXPECT_TRUE(retomadas.isEmpty());
+    EXPECT_EQ(automacoes().porId(u"sinapse:lia:fotos"_s)->ultimoEstado, u"interrompida"_s);
+
+    // Refused: the task, its conversation and the automation stay as the restart left them,
+    // and the companion's later automations wait for the next pass.
+    EXPECT_EQ(erroDe([&] { aguardar(RotinasNoPc::recuperar(*estado().porId(u"lia"_s))); }),
+              u"sinapse_recovery_pending"_s);
+    EXPECT_EQ(retomadas, QStringList{u"w-resumo"_s});
+    EXPECT_EQ(Tarefas::instance().porId(u"w-resumo"_s)->estado, EstadoTarefa::parada);
+    EXPECT_EQ(aguardar(Db::instance().getConversation(u"w-resumo"_s))->estadoSegundoPlano, u"interrompida"_s);
+    EXPECT_EQ(automacoes().porId(u"sinapse:lia:resumo"_s)->ultimoEstado, u"interrompida"_s);
+    EXPECT_FALSE(automacoes().porId(u"sinapse:lia:resumo"_s)->executando);
+    EXPECT_EQ(automacoes().porId(u"sinapse:lia:fotos"_s)->ultimoEstado, u"interrompida"_s);
+
+    aceitar = true;
+    aguardar(RotinasNoPc::recuperar(*estado().porId(u"lia"_s)));
+    EXPECT_EQ(Tarefas::instance().porId(u"w-resumo"_s)->estado, EstadoTarefa::rodando);
+    const Automacao retomada = *automacoes().porId(u"sinapse:lia:resumo"_s);
+    EXPECT_TRUE(retomada.executando);
+    EXPECT_EQ(retomada.ultimoEstado, u"rodando"_s);
+    const Automacao fotos = *automacoes().porId(u"sinapse:lia:fotos"_s);
+    EXPECT_FALSE(fotos.executando) << "the run whose end was missed is finished";
+    EXPECT_EQ(fotos.ultimoEstado, u"terminou"_s);
+    EXPECT_TRUE(titulosDaAtividade().contains(u"Rotina fotos|ok"_s));
+}
