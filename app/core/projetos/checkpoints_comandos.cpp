@@ -8,9 +8,11 @@
 #include "core/projetos/arquivos_do_executor.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/checkpoint.h"
+#include "core/projetos/checkpoints_git_projeto.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/projetos/revisao_do_checkpoint.h"
 #include "core/terminal/seguranca_coding.h"
+#include "core/texto/idioma.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
@@ -331,6 +333,27 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
             throw ErroDeEstado(u"command_checkpoint_changed_after_capture"_s);
     co_await conferirEstadoGit(raizDoProjeto, p.campos);
     p.escopo->conferir();
+    // The observed state also becomes a point of the conversation's task branch. A project
+    // that cannot carry one (not at the repository's top folder, a detached HEAD, …) keeps
+    // its command checkpoint without it.
+    std::optional<PontoGitProjeto> ponto;
+    std::exception_ptr semPonto;
+    try {
+        const std::shared_ptr<EscopoCheckpointComando> escopo = p.escopo;
+        CheckpointsGitProjeto git(escopo->projeto, zona, [escopo] { escopo->conferir(); });
+        ponto = co_await git.registrar(checkpoint->arquivos, true, idioma::t(u"Estado observado após comando"_s),
+                                       u"observado-"_s + p.registro, escopo->conversa);
+    } catch (...) {
+        semPonto = std::current_exception();
+    }
+    if (semPonto)
+        depuracao::escrever(u"[checkpoint-comando] sem ponto git para "_s + p.registro + u": "_s +
+                            depuracao::textoDoErro(semPonto));
+    p.escopo->conferir();
+    if (ponto) {
+        registro["ponto"] = ponto->toJson();
+        co_await gravarRegistro(pastaDosRegistros(*p.escopo), p.registro, registro);
+    }
     if (p.escopo->aoCapturar) {
         std::sort(alteracoes.begin(), alteracoes.end(),
                   [](const AlteracaoArquivoRuntime& a, const AlteracaoArquivoRuntime& b) { return a.caminho < b.caminho; });
@@ -408,8 +431,12 @@ CheckpointsComandos::listar(std::shared_ptr<EscopoCheckpointComando> escopo) {
         bool chavesConhecidas = true;
         for (auto it = registro->begin(); it != registro->end(); ++it)
             chavesConhecidas = chavesConhecidas && chavesDoRegistro().contains(QString::fromStdString(it.key()));
-        // A git project point cannot be proven here: a record carrying one is passed over.
-        if (!chavesConhecidas || registro->contains("ponto")) continue;
+        if (!chavesConhecidas) continue;
+        // A point is read only to prove it; a bad one ends the listing.
+        if (const Json* ponto = json::campo(*registro, "ponto")) {
+            if (!ponto->is_object()) continue;
+            PontoGitProjeto::ler(*ponto);
+        }
         const QString id = nome.chopped(5);
         auto texto = [&](const char* k) {
             const Json* v = json::campo(*registro, k);

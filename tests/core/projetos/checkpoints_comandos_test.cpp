@@ -13,6 +13,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoint.h"
 #include "core/projetos/checkpoint_runtime.h"
+#include "core/projetos/checkpoints_git_projeto.h"
 #include "core/projetos/snapshots_projeto.h"
 
 #include <QDir>
@@ -127,6 +128,18 @@ TEST_F(CheckpointsComandosDoTurno, WhatACommandChangedComesIntoTheTurnsCheckpoin
     const ArquivoDoCheckpoint* novo = doTurno->arquivo(repo + u"/novo.txt"_s);
     ASSERT_TRUE(novo);
     EXPECT_FALSE(novo->existia);
+
+    // The observed state is also a point of the conversation's task branch, named in the record.
+    const QList<RegistroCheckpointComando> lista = aguardar(CheckpointsComandos::instance().listar(escopo));
+    ASSERT_EQ(lista.size(), 1);
+    const PontoGitProjeto ponto = PontoGitProjeto::ler(registro(lista.first().id)["ponto"]);
+    EXPECT_EQ(ponto.id, CheckpointsGitProjeto::idDoPonto(u"c1"_s, u"observado-"_s + lista.first().id));
+    EXPECT_EQ(apoio::git(repo, {u"rev-parse"_s, u"refs/heads/"_s + ponto.branch}), ponto.commit);
+    EXPECT_EQ(apoio::git(repo, {u"log"_s, u"-1"_s, u"--format=%s"_s, ponto.commit}),
+              u"Lumora: Estado observado após comando"_s);
+    EXPECT_EQ(apoio::git(repo, {u"show"_s, ponto.commit + u":novo.txt"_s}), u"novo"_s);
+    EXPECT_EQ(ponto.arquivos.value(u"apagar.txt"_s), u"-"_s);
+    EXPECT_EQ(ponto.arquivos.keys(), (QStringList{u"apagar.txt"_s, u"notas.txt"_s, u"novo.txt"_s}));
 
     // Undoing the turn undoes the command with the tool's edit.
     CheckpointDoTurno c = *doTurno;
@@ -275,7 +288,7 @@ TEST_F(CheckpointsComandosDoTurno, ListingPassesOverForeignRecordsAndFailsOnAFil
     copia(u'2', [](Json& r) { r["estado"] = "sem_delta_publico"; });
     copia(u'3', [](Json& r) { r["conta"] = "outra"; });
     copia(u'4', [](Json& r) { r["v"] = 2; });
-    copia(u'5', [](Json& r) { r["ponto"] = Json::object(); });
+    copia(u'5', [](Json& r) { r["ponto"] = "não é um ponto"; });
     apoio::escreverArquivo(QDir(pasta).filePath(QString(64, u'6') + u".json"_s), "{quebrado");
     apoio::escreverArquivo(QDir(pasta).filePath(u"nome-livre.json"_s), json::bytes(original));
     QList<RegistroCheckpointComando> lista = aguardar(CheckpointsComandos::instance().listar(escopo));
@@ -287,6 +300,16 @@ TEST_F(CheckpointsComandosDoTurno, ListingPassesOverForeignRecordsAndFailsOnAFil
     auto semConta = std::make_shared<EscopoCheckpointComando>(*escopo);
     semConta->conta = u"  "_s;
     EXPECT_THROW(aguardar(CheckpointsComandos::instance().listar(semConta)), ErroDeEstado);
+
+    // So does a point that does not hold.
+    copia(u'8', [](Json& r) { r["ponto"]["commit"] = "main"; });
+    try {
+        aguardar(CheckpointsComandos::instance().listar(escopo));
+        ADD_FAILURE() << "listed a record with an invalid point";
+    } catch (const json::ErroDeFormato& e) {
+        EXPECT_STREQ(e.what(), "FormatException: invalid_checkpoint");
+    }
+    QFile::remove(QDir(pasta).filePath(QString(64, u'8') + u".json"_s));
 
     // A captured file outside the project fails the whole listing.
     copia(u'7', [](Json& r) { r["checkpoint"]["arquivos"][0]["caminho"] = "/etc/passwd"; });

@@ -24,6 +24,9 @@ constexpr Entrada tabela[] = {
     {u"Caminho inválido.", u"Invalid path.", u"Ruta no válida.", u"パスが無効です。"},
     {u"Caminho inválido:", u"Invalid path:", u"Ruta no válida:", u"パスが無効です:"},
     {u"Referência inválida.", u"Invalid reference.", u"Referencia no válida.", u"参照が無効です。"},
+    // The description of the git project point a command's capture records.
+    {u"Estado observado após comando", u"State observed after command", u"Estado observado después del comando",
+     u"コマンド実行後に確認した状態"},
     {u"Diga quais arquivos restaurar. Restaurar a pasta inteira apagaria também o que a pessoa escreveu à mão.",
      u"Say which files to restore. Restoring the whole folder would also erase what the person wrote by hand.",
      u"Indica qué archivos restaurar. Restaurar toda la carpeta borraría también lo que la persona escribió a mano.",

@@ -1,0 +1,827 @@
+#include "core/projetos/checkpoints_git_projeto.h"
+
+#include "core/base/arquivo_atomico.h"
+#include "core/base/erros.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/arquivos_do_executor.h"
+#include "core/projetos/git_paralelo.h"
+#include "core/terminal/seguranca_coding.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kArquivosPorPonto = 100;
+constexpr qint64 kLimiteDoArquivo = 8'388'608;
+constexpr qint64 kLimiteTotal = 33'554'432;
+constexpr qint64 kLimiteDoRegistro = 32'768;
+constexpr int kPontosListados = 200;
+constexpr int kDescricao = 160;
+const QString kPastaDosRegistros = u".lumora/checkpoints"_s;
+
+ErroDeEstado estado(const char* codigo) {
+    return ErroDeEstado(QString::fromLatin1(codigo));
+}
+json::ErroDeFormato formato() {
+    return json::ErroDeFormato("invalid_checkpoint");
+}
+
+QString sha256Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// "-" for nothing, else the SHA-256 hex of the bytes.
+QString hashDe(const std::optional<QByteArray>& bytes) {
+    return bytes ? sha256Hex(*bytes) : u"-"_s;
+}
+
+bool ehCommit(const QString& texto) {
+    static const QRegularExpression forma(u"^(?:[a-f0-9]{40}|[a-f0-9]{64})$"_s);
+    return forma.match(texto).hasMatch();
+}
+
+bool temControle(const QString& texto, char16_t ate) {
+    for (const QChar c : texto)
+        if (c.unicode() <= ate || c.unicode() == 0x7f) return true;
+    return false;
+}
+
+// A project-relative path a point may name: normalised (the executor's rule raises
+// "invalid_relative_path"), not empty, no control character, not sensitive.
+QString relativoSeguro(const QString& caminho) {
+    const QString rel = ArquivosDoExecutor::normalizarRelativo(caminho);
+    if (rel.isEmpty() || temControle(rel, 0x1f) || ArquivosDoExecutor::sensivel(rel))
+        throw estado("sensitive_checkpoint_path");
+    return rel;
+}
+
+bool branchUsuarioValido(const QString& b) {
+    return b.startsWith(u"refs/heads/"_s) && b.size() <= 300 && !temControle(b, 0x20);
+}
+
+// Microseconds since the epoch, "-", and a secure random integer.
+QString nonce() {
+    return QString::number(QDateTime::currentMSecsSinceEpoch() * 1000) + u'-' +
+           QString::number(QRandomGenerator::system()->generate());
+}
+
+// ISO-8601 local date-time without zone: three decimals, six when the microseconds are not
+// zero (a QDateTime holds milliseconds, so three).
+QString dataIso(const QDateTime& quando) {
+    return quando.toLocalTime().toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
+}
+
+std::optional<QDateTime> lerDataIso(const QString& texto) {
+    static const QRegularExpression forma(
+        u"^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2})(?:\\.(\\d{1,6}))?$"_s);
+    const QRegularExpressionMatch m = forma.match(texto);
+    if (!m.hasMatch()) return std::nullopt;
+    QDateTime d = QDateTime::fromString(m.captured(1), Qt::ISODate);
+    if (!d.isValid()) return std::nullopt;
+    d.setTimeSpec(Qt::LocalTime);
+    const QString fracao = m.captured(2);
+    if (!fracao.isEmpty()) d = d.addMSecs(QString(fracao + u"000000"_s).left(3).toInt());
+    return d;
+}
+
+QString linha(const QByteArray& saida) {
+    return QString::fromUtf8(saida).trimmed();
+}
+
+} // namespace
+
+// ---- The record
+
+Json PontoGitProjeto::toJson() const {
+    Json arquivosJson = Json::object();
+    for (auto i = arquivos.cbegin(); i != arquivos.cend(); ++i)
+        arquivosJson[i.key().toStdString()] = json::js(i.value());
+    Json j = Json::object();
+    j["id"] = json::js(id);
+    j["commit"] = json::js(commit);
+    j["base"] = json::js(base);
+    j["branch"] = json::js(branch);
+    j["descricao"] = json::js(descricao);
+    j["criadoEm"] = json::js(dataIso(criadoEm));
+    j["arquivos"] = arquivosJson;
+    j["branchUsuario"] = json::js(branchUsuario);
+    j["pai"] = json::js(pai);
+    j["refExistia"] = refExistia;
+    return j;
+}
+
+PontoGitProjeto PontoGitProjeto::ler(const Json& mapa) {
+    if (!mapa.is_object()) throw formato();
+    static const QRegularExpression id64(u"^[a-f0-9]{64}$"_s);
+    static const QRegularExpression formaDoBranch(u"^lumora/[a-z0-9-]{1,96}$"_s);
+    const Json* arquivosJson = json::campo(mapa, "arquivos");
+    if (!arquivosJson || !arquivosJson->is_object() || arquivosJson->empty() ||
+        arquivosJson->size() > std::size_t(kArquivosPorPonto))
+        throw formato();
+    PontoGitProjeto p;
+    for (auto it = arquivosJson->begin(); it != arquivosJson->end(); ++it) {
+        const QString chave = QString::fromStdString(it.key());
+        relativoSeguro(chave);
+        if (!it.value().is_string()) throw formato();
+        const QString valor = json::qs(it.value());
+        if (valor != u"-" && !id64.match(valor).hasMatch()) throw formato();
+        p.arquivos.insert(chave, valor);
+    }
+    auto texto = [&](const char* chave, bool obrigatorio) -> std::optional<QString> {
+        const Json* v = json::campo(mapa, chave);
+        if (!v) {
+            if (obrigatorio) throw formato();
+            return std::nullopt;
+        }
+        if (!v->is_string()) throw formato();
+        return json::qs(*v);
+    };
+    p.id = *texto("id", true);
+    p.commit = *texto("commit", true);
+    p.base = *texto("base", true);
+    p.branch = *texto("branch", true);
+    p.descricao = *texto("descricao", true);
+    const std::optional<QDateTime> quando = lerDataIso(*texto("criadoEm", true));
+    if (!quando) throw formato();
+    p.criadoEm = *quando;
+    p.branchUsuario = texto("branchUsuario", false).value_or(QString());
+    p.pai = texto("pai", false).value_or(p.base);
+    const Json* existia = json::campo(mapa, "refExistia");
+    p.refExistia = existia && existia->is_boolean() && existia->get<bool>();
+    if (!id64.match(p.id).hasMatch() || !ehCommit(p.commit) || !ehCommit(p.base) || !ehCommit(p.pai) ||
+        p.descricao.size() > kDescricao || !formaDoBranch.match(p.branch).hasMatch() ||
+        !branchUsuarioValido(p.branchUsuario))
+        throw formato();
+    return p;
+}
+
+// ---- The object
+
+CheckpointsGitProjeto::CheckpointsGitProjeto(Projeto projeto, Zona zona, std::function<void()> validarIO)
+    : _projeto(std::move(projeto)), _zona(std::move(zona)), _validarIO(std::move(validarIO)),
+      _pasta(QDir::cleanPath(_projeto.caminho)) {}
+
+QString CheckpointsGitProjeto::idDoPonto(const QString& conversa, const QString& turno) {
+    return sha256Hex(QString(conversa + QChar(0) + turno).toUtf8());
+}
+
+QString CheckpointsGitProjeto::emailDoSistema() {
+    return u"checkpoint@lumora.invalid"_s;
+}
+
+QHash<QString, std::shared_ptr<FilaSerial>>& CheckpointsGitProjeto::_filas() {
+    static QHash<QString, std::shared_ptr<FilaSerial>> filas;
+    return filas;
+}
+
+void CheckpointsGitProjeto::reiniciarParaTeste() {
+    _filas().clear();
+}
+
+void CheckpointsGitProjeto::_validar() const {
+    if (_validarIO) _validarIO();
+}
+
+template <typename T> QCoro::Task<T> CheckpointsGitProjeto::_exclusivo(std::function<QCoro::Task<T>()> trabalho) {
+    const QString chave = _projeto.identidadeNoCatalogo();
+    // One queue per project identity for the whole process (every object of the same project
+    // waits in it); queues are few and tiny, so they stay.
+    std::shared_ptr<FilaSerial> fila = _filas().value(chave);
+    if (!fila) {
+        fila = std::make_shared<FilaSerial>();
+        _filas().insert(chave, fila);
+    }
+    std::function<QCoro::Task<T>()> passo = [this, trabalho]() -> QCoro::Task<T> {
+        _validar();
+        co_return co_await trabalho();
+    };
+    co_return co_await fila->executar<T>(std::move(passo));
+}
+
+void CheckpointsGitProjeto::_escrita(bool confirmado) {
+    _validar();
+    if (!confirmado) throw estado("checkpoint_confirmation_required");
+    if (_projeto.remoto() || _projeto.naRede()) throw estado("executor_unavailable");
+    const QString raiz = QFileInfo(_pasta).canonicalFilePath();
+    Permissoes& p = Permissoes::instance();
+    if (raiz.isEmpty() || !p.escritaDeArquivosAutorizada(_zona, raiz, _projeto.identidadeNoCatalogo()) ||
+        !p.dentroDaCerca(_zona, raiz))
+        throw estado("project_files_denied");
+}
+
+QString CheckpointsGitProjeto::_absoluto(const QString& relativo) const {
+    return QDir(_pasta).filePath(relativo);
+}
+
+QCoro::Task<QString> CheckpointsGitProjeto::_texto(QStringList argumentos, QHash<QString, QString> ambiente) {
+    const git_paralelo::ResultadoBrutoDeGit r = co_await git_paralelo::executarGitBruto(argumentos, _pasta, ambiente);
+    if (r.codigo != 0) throw estado("git_operation_failed");
+    co_return linha(r.saida);
+}
+
+QCoro::Task<CheckpointsGitProjeto::Repositorio> CheckpointsGitProjeto::_raiz() {
+    _validar();
+    if (_projeto.remoto() || _projeto.naRede()) throw estado("executor_unavailable");
+    const QStringList argsTopo{u"rev-parse"_s, u"--show-toplevel"_s};
+    const QString topo = co_await _texto(argsTopo);
+    const QString raiz = QFileInfo(_pasta).canonicalFilePath();
+    if (raiz.isEmpty() || QFileInfo(topo).canonicalFilePath() != raiz)
+        throw estado("checkpoint_requires_repository_root");
+    const QStringList argsGit{u"rev-parse"_s, u"--absolute-git-dir"_s};
+    const QStringList argsComum{u"rev-parse"_s, u"--path-format=absolute"_s, u"--git-common-dir"_s};
+    const QStringList argsHead{u"rev-parse"_s, u"HEAD"_s};
+    const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
+    Repositorio r;
+    r.pastaGit = co_await _texto(argsGit);
+    r.pastaGitComum = co_await _texto(argsComum);
+    r.base = co_await _texto(argsHead);
+    r.branchUsuario = co_await _texto(argsBranch);
+    bool nomeValido = false;
+    if (ehCommit(r.base) && r.branchUsuario.startsWith(u"refs/heads/"_s)) {
+        const QStringList argsFormato{u"check-ref-format"_s, r.branchUsuario};
+        nomeValido = (co_await git_paralelo::executarGitBruto(argsFormato, _pasta)).codigo == 0;
+    }
+    if (!nomeValido) throw estado("checkpoint_requires_user_branch");
+    const QFileInfo entradaGit(QDir(_pasta).filePath(u".git"_s));
+    if (entradaGit.isSymLink() || QFileInfo(r.pastaGit).canonicalFilePath() != QDir::cleanPath(r.pastaGit) ||
+        QFileInfo(r.pastaGitComum).canonicalFilePath() != QDir::cleanPath(r.pastaGitComum))
+        throw estado("checkpoint_symlink");
+    _validar();
+    co_return r;
+}
+
+void CheckpointsGitProjeto::_semLink(const QString& relativo) {
+    const QString rel = relativoSeguro(relativo);
+    QString atual = _pasta;
+    for (const QString& parte : rel.split(u'/')) {
+        atual += u'/' + parte;
+        if (QFileInfo(atual).isSymLink()) throw estado("checkpoint_symlink");
+        _validar();
+    }
+}
+
+std::optional<QByteArray> CheckpointsGitProjeto::_bytes(const QString& relativo, qint64 teto) {
+    _semLink(relativo);
+    const QString caminho = _absoluto(relativoSeguro(relativo));
+    const QFileInfo info(caminho);
+    if (!info.exists()) return std::nullopt;
+    if (!info.isFile()) throw estado("checkpoint_not_regular_file");
+    if (info.size() > teto) throw estado("checkpoint_file_limit");
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) throw estado("checkpoint_not_regular_file");
+    const QByteArray bytes = f.read(teto + 1);
+    if (bytes.size() > teto) throw estado("checkpoint_file_limit");
+    _validar();
+    return bytes;
+}
+
+QCoro::Task<std::optional<QString>> CheckpointsGitProjeto::_ref(QString referencia) {
+    const QStringList args{u"rev-parse"_s, u"--verify"_s, u"--end-of-options"_s, referencia};
+    const git_paralelo::ResultadoBrutoDeGit r = co_await git_paralelo::executarGitBruto(args, _pasta);
+    if (r.codigo != 0) co_return std::nullopt;
+    const QString id = linha(r.saida);
+    if (!ehCommit(id)) throw estado("invalid_checkpoint_ref");
+    co_return id;
+}
+
+QCoro::Task<bool> CheckpointsGitProjeto::_publicado(PontoGitProjeto ponto) {
+    const std::optional<QString> tip = co_await _ref(u"refs/heads/"_s + ponto.branch);
+    if (!tip) co_return false;
+    const QStringList args{u"merge-base"_s, u"--is-ancestor"_s, ponto.commit, *tip};
+    co_return (co_await git_paralelo::executarGitBruto(args, _pasta)).codigo == 0;
+}
+
+QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_ponto(QString id) {
+    static const QRegularExpression id64(u"^[a-f0-9]{64}$"_s);
+    if (!id64.match(id).hasMatch()) throw formato();
+    const std::optional<QByteArray> bytes = _bytes(kPastaDosRegistros + u'/' + id + u".json"_s, kLimiteDoRegistro);
+    if (!bytes) co_return std::nullopt;
+    const std::optional<Json> lido = json::tentarLer(QString::fromUtf8(*bytes));
+    if (!lido || !lido->is_object()) throw formato();
+    co_return PontoGitProjeto::ler(*lido);
+}
+
+QCoro::Task<> CheckpointsGitProjeto::_json(QString relativo, Json mapa, bool novo) {
+    _semLink(relativo);
+    const QByteArray bytes = QString(json::texto(mapa)).toUtf8();
+    if (bytes.size() > kLimiteDoRegistro) throw estado("checkpoint_metadata_limit");
+    const std::optional<QByteArray> existente = _bytes(relativo, kLimiteDoRegistro);
+    if (novo && existente) throw estado("checkpoint_metadata_exists");
+    _semLink(relativo);
+    _validar();
+    const QString caminho = _absoluto(relativoSeguro(relativo));
+    Permissoes::instance().validarAlvoNoEscopoDeEscrita(_zona, caminho, _projeto.identidadeNoCatalogo());
+    if (!QDir().mkpath(QFileInfo(caminho).path())) throw estado("checkpoint_metadata_not_confirmed");
+    _semLink(relativo);
+    // Written as the system's own file, not as a change of the person's: it leaves no entry in
+    // the permission history.
+    ArquivoAtomico::Opcoes opcoes;
+    opcoes.validar = _validarIO;
+    co_await ArquivoAtomico::gravarBytes(caminho, bytes, opcoes);
+    _validar();
+    if (_bytes(relativo, kLimiteDoRegistro) != std::optional<QByteArray>(bytes))
+        throw estado("checkpoint_metadata_not_confirmed");
+}
+
+// ---- Listing and observing
+
+QCoro::Task<QList<PontoGitProjeto>> CheckpointsGitProjeto::listar() {
+    const Repositorio repo = co_await _raiz();
+    co_return co_await _listar(repo);
+}
+
+QCoro::Task<QList<PontoGitProjeto>> CheckpointsGitProjeto::_listar(const Repositorio&) {
+    _semLink(kPastaDosRegistros);
+    QList<PontoGitProjeto> lista;
+    const QString pasta = _absoluto(kPastaDosRegistros);
+    if (!QFileInfo(pasta).isDir()) co_return lista;
+    QDir dir(pasta);
+    const QStringList nomes = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    _validar();
+    static const QRegularExpression nomeValido(u"^[a-f0-9]{64}\\.json$"_s);
+    int lidos = 0;
+    for (const QString& nome : nomes) {
+        if (!nomeValido.match(nome).hasMatch()) continue;
+        if (++lidos > kPontosListados) break;
+        std::optional<PontoGitProjeto> ponto;
+        try {
+            ponto = co_await _ponto(nome.left(64));
+        } catch (const json::ErroDeFormato&) {
+            // An unreadable or invalid record is passed over; anything else ends the listing.
+            continue;
+        }
+        if (ponto && co_await _publicado(*ponto)) lista << *ponto;
+    }
+    std::stable_sort(lista.begin(), lista.end(),
+                     [](const PontoGitProjeto& a, const PontoGitProjeto& b) { return a.criadoEm > b.criadoEm; });
+    co_return lista;
+}
+
+QCoro::Task<EstadoGitDoProjeto> CheckpointsGitProjeto::observarEstado() {
+    const Repositorio repo = co_await _raiz();
+    _validar();
+    const QString caminho = QDir(repo.pastaGit).filePath(u"index"_s);
+    const QFileInfo info(caminho);
+    if (info.isSymLink()) throw estado("checkpoint_symlink");
+    constexpr qint64 kLimiteAdmin = 16'777'216;
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) throw estado("git_operation_failed");
+    if (f.size() > kLimiteAdmin) throw estado("checkpoint_admin_limit");
+    const QByteArray bytes = f.read(kLimiteAdmin + 1);
+    _validar();
+    if (bytes.size() > kLimiteAdmin) throw estado("checkpoint_admin_limit");
+    co_return EstadoGitDoProjeto{repo.base, repo.branchUsuario, sha256Hex(bytes)};
+}
+
+// ---- Recording
+
+QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::registrar(QList<ArquivoDoCheckpoint> arquivos,
+                                                                             bool confirmado, QString descricao,
+                                                                             QString turno, QString conversa) {
+    _escrita(confirmado);
+    std::function<QCoro::Task<std::optional<PontoGitProjeto>>()> trabalho = [=, this]() {
+        return _registrar(arquivos, confirmado, descricao, turno, conversa);
+    };
+    co_return co_await _exclusivo<std::optional<PontoGitProjeto>>(std::move(trabalho));
+}
+
+QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrar(QList<ArquivoDoCheckpoint> arquivos,
+                                                                              bool confirmado, QString descricao,
+                                                                              QString turno, QString conversa) {
+    _escrita(confirmado);
+    const Repositorio repo = co_await _raiz();
+    const QString id = idDoPonto(conversa, turno);
+    if (const std::optional<PontoGitProjeto> existente = co_await _ponto(id))
+        co_return co_await _registrarDeNovo(*existente, repo);
+
+    const QList<PontoGitProjeto> pontos = co_await _listar(repo);
+    const QString tag =
+        sha256Hex(QString(conversa + QChar(0) + repo.base + QChar(0) + repo.branchUsuario).toUtf8()).left(16);
+    const QString branch = u"lumora/tarefa-"_s + tag;
+    const QString referencia = u"refs/heads/"_s + branch;
+    const std::optional<QString> tip = co_await _ref(referencia);
+    const QString pai = tip.value_or(repo.base);
+    const PontoGitProjeto* doPai = nullptr;
+    for (const PontoGitProjeto& p : pontos)
+        if (p.branch == branch && p.commit == pai) {
+            doPai = &p;
+            break;
+        }
+    if (tip && !doPai) throw estado("checkpoint_parent_metadata_missing");
+
+    QList<ArquivoDoCheckpoint> mantidos;
+    for (const ArquivoDoCheckpoint& a : std::as_const(arquivos))
+        if (a.mudou() && !a.restaurado) mantidos << a;
+    if (mantidos.size() > kArquivosPorPonto) throw estado("checkpoint_file_count_limit");
+
+    QList<QPair<QString, std::optional<QByteArray>>> lembrados;
+    qint64 total = 0;
+    for (const ArquivoDoCheckpoint& a : std::as_const(mantidos)) {
+        QString caminho = a.caminhoDestino.isEmpty() ? a.caminho : a.caminhoDestino;
+        if (QDir::isAbsolutePath(caminho)) caminho = QDir(_pasta).relativeFilePath(QDir::cleanPath(caminho));
+        const QString rel = relativoSeguro(caminho);
+        if (rel.startsWith(u".lumora/"_s)) continue;
+        const std::optional<QByteArray> bytes = _bytes(rel, kLimiteDoArquivo);
+        if (hashDe(bytes) != a.hashDepois) throw estado("checkpoint_changed_since_task");
+        total += bytes ? bytes->size() : 0;
+        if (total > kLimiteTotal) throw estado("checkpoint_total_limit");
+        if (bytes) {
+            const QString texto = QString::fromUtf8(*bytes);
+            if (RedatorDeSegredos::redigir(texto) != texto) throw estado("sensitive_checkpoint_content");
+        }
+        lembrados.append({rel, bytes});
+    }
+    if (lembrados.isEmpty()) co_return std::nullopt;
+
+    QMap<QString, QString> mapa = doPai ? doPai->arquivos : QMap<QString, QString>();
+    for (const auto& [rel, bytes] : std::as_const(lembrados))
+        mapa.insert(rel, hashDe(bytes));
+    if (mapa.size() > kArquivosPorPonto) throw estado("checkpoint_file_count_limit");
+
+    const QString marca = nonce();
+    const QString indice = QDir(repo.pastaGit).filePath(u"lumora-index-"_s + marca);
+    const QString blob = QDir(repo.pastaGit).filePath(u"lumora-blob-"_s + marca);
+    const QHash<QString, QString> env{{u"GIT_INDEX_FILE"_s, indice},
+                                      {u"GIT_AUTHOR_NAME"_s, u"Lumora"_s},
+                                      {u"GIT_AUTHOR_EMAIL"_s, emailDoSistema()},
+                                      {u"GIT_COMMITTER_NAME"_s, u"Lumora"_s},
+                                      {u"GIT_COMMITTER_EMAIL"_s, emailDoSistema()}};
+    QString commit;
+    std::exception_ptr falha;
+    try {
+        const QStringList argsLer{u"read-tree"_s, pai};
+        co_await _texto(argsLer, env);
+        for (const auto& [rel, bytes] : std::as_const(lembrados)) {
+            _validar();
+            if (!bytes) {
+                const QStringList argsRemover{u"update-index"_s, u"--force-remove"_s, u"--"_s, rel};
+                co_await _texto(argsRemover, env);
+                continue;
+            }
+            // The exact bytes read above, not whatever the file holds by now.
+            co_await ArquivoAtomico::gravarBytes(blob, *bytes, ArquivoAtomico::Opcoes{.modoPosix = 0600});
+            const QStringList argsBlob{u"hash-object"_s, u"-w"_s, u"--no-filters"_s, u"--"_s, blob};
+            const QString idDoBlob = co_await _texto(argsBlob, env);
+            QFile::remove(blob);
+            const QStringList argsModo{u"ls-tree"_s, pai, u"--"_s, rel};
+            const QString doPaiNaArvore = co_await _texto(argsModo);
+            const QString modo = doPaiNaArvore.startsWith(u"100755 "_s) ? u"100755"_s : u"100644"_s;
+            const QStringList argsAdd{u"update-index"_s, u"--add"_s, u"--cacheinfo"_s,
+                                      modo + u',' + idDoBlob + u',' + rel};
+            co_await _texto(argsAdd, env);
+        }
+        const QStringList argsArvore{u"write-tree"_s};
+        const QString arvore = co_await _texto(argsArvore, env);
+        QString guardada = RedatorDeSegredos::sanitizarDiagnostico(descricao);
+        guardada.replace(u'\r', u' ').replace(u'\n', u' ');
+        descricao = guardada.left(kDescricao);
+        const QStringList argsCommit{u"commit-tree"_s, arvore, u"-p"_s, pai, u"-m"_s, u"Lumora: "_s + descricao};
+        commit = co_await _texto(argsCommit, env);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    QFile::remove(blob);
+    QFile::remove(indice);
+    if (falha) std::rethrow_exception(falha);
+    if (!ehCommit(commit)) throw estado("git_operation_failed");
+
+    PontoGitProjeto ponto;
+    ponto.id = id;
+    ponto.commit = commit;
+    ponto.base = repo.base;
+    ponto.branch = branch;
+    ponto.descricao = descricao;
+    ponto.criadoEm = QDateTime::currentDateTime();
+    ponto.arquivos = mapa;
+    ponto.branchUsuario = repo.branchUsuario;
+    ponto.pai = pai;
+    ponto.refExistia = tip.has_value();
+    co_await _json(kPastaDosRegistros + u'/' + id + u".json"_s, ponto.toJson(), true);
+
+    const QStringList argsHead{u"rev-parse"_s, u"HEAD"_s};
+    const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
+    const auto head = co_await git_paralelo::executarGitBruto(argsHead, _pasta);
+    const auto atual = co_await git_paralelo::executarGitBruto(argsBranch, _pasta);
+    if (head.codigo != 0 || linha(head.saida) != repo.base || atual.codigo != 0 ||
+        linha(atual.saida) != repo.branchUsuario)
+        throw estado("checkpoint_base_changed");
+    _validar();
+    const QString antigo = tip.value_or(QString(repo.base.size(), u'0'));
+    const QStringList argsPublicar{u"update-ref"_s, referencia, commit, antigo};
+    co_await _texto(argsPublicar);
+    co_return ponto;
+}
+
+QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrarDeNovo(PontoGitProjeto ponto,
+                                                                                    Repositorio repo) {
+    if (co_await _publicado(ponto)) co_return ponto;
+    if (ponto.base != repo.base || ponto.branchUsuario != repo.branchUsuario)
+        throw estado("checkpoint_transaction_conflict");
+    for (auto i = ponto.arquivos.cbegin(); i != ponto.arquivos.cend(); ++i)
+        if (hashDe(_bytes(relativoSeguro(i.key()), kLimiteDoArquivo)) != i.value())
+            throw estado("checkpoint_transaction_conflict");
+    const QString referencia = u"refs/heads/"_s + ponto.branch;
+    const std::optional<QString> atual = co_await _ref(referencia);
+    if (ponto.refExistia ? atual != std::optional<QString>(ponto.pai) : atual.has_value())
+        throw estado("checkpoint_transaction_conflict");
+    _validar();
+    const QString antigo = atual.value_or(QString(repo.base.size(), u'0'));
+    const QStringList argsPublicar{u"update-ref"_s, referencia, ponto.commit, antigo};
+    co_await _texto(argsPublicar);
+    co_return ponto;
+}
+
+// ---- Going back
+
+QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::voltar(PontoGitProjeto ponto, bool confirmado) {
+    _escrita(confirmado);
+    std::function<QCoro::Task<std::optional<CheckpointDoTurno>>()> trabalho = [=, this]() {
+        _escrita(confirmado);
+        return _voltar(ponto);
+    };
+    co_return co_await _exclusivo<std::optional<CheckpointDoTurno>>(std::move(trabalho));
+}
+
+namespace {
+
+// Creates a lock file of git's own ("index.lock", "HEAD.lock") exclusively: false when it
+// exists (git or another program holds it).
+bool criarTrava(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+} // namespace
+
+template <typename T>
+QCoro::Task<T> CheckpointsGitProjeto::_comTravas(Repositorio repo, std::function<QCoro::Task<T>()> acao) {
+    // While both of git's own locks are held, nothing else changes the index or HEAD; a lock
+    // someone else holds stops the work and stays where it is.
+    const QString indiceLock = QDir(repo.pastaGit).filePath(u"index.lock"_s);
+    const QString headLock = QDir(repo.pastaGit).filePath(u"HEAD.lock"_s);
+    _validar();
+    if (!criarTrava(indiceLock)) throw estado("git_operation_failed");
+    if (!criarTrava(headLock)) {
+        QFile::remove(indiceLock);
+        throw estado("git_operation_failed");
+    }
+    std::optional<T> resultado;
+    std::exception_ptr falha;
+    try {
+        const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
+        const QStringList argsHead{u"rev-parse"_s, u"HEAD"_s};
+        if (co_await _texto(argsBranch) != repo.branchUsuario || co_await _texto(argsHead) != repo.base)
+            throw estado("checkpoint_base_changed");
+        resultado = co_await acao();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    QFile::remove(headLock);
+    QFile::remove(indiceLock);
+    if (falha) std::rethrow_exception(falha);
+    co_return std::move(*resultado);
+}
+
+QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltar(PontoGitProjeto pedido) {
+    const Repositorio repo = co_await _raiz();
+    std::function<QCoro::Task<std::optional<CheckpointDoTurno>>()> acao = [this, pedido, repo]() {
+        return _voltarTravado(pedido, repo);
+    };
+    co_return co_await _comTravas<std::optional<CheckpointDoTurno>>(repo, std::move(acao));
+}
+
+QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTravado(PontoGitProjeto pedido,
+                                                                                   Repositorio repo) {
+    const std::optional<PontoGitProjeto> alvo = co_await _ponto(pedido.id);
+    if (!alvo || alvo->commit != pedido.commit || !(co_await _publicado(*alvo))) throw estado("unknown_checkpoint");
+
+    const QList<PontoGitProjeto> pontos = co_await _listar(repo);
+    const std::optional<QString> tip = co_await _ref(u"refs/heads/"_s + alvo->branch);
+    const PontoGitProjeto* recente = nullptr;
+    for (const PontoGitProjeto& p : pontos)
+        if (tip && p.commit == *tip && p.branch == alvo->branch) {
+            recente = &p;
+            break;
+        }
+    if (!recente || repo.base != alvo->base || repo.branchUsuario != alvo->branchUsuario)
+        throw estado("checkpoint_base_changed");
+    const QStringList argsIndice{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--cached"_s, u"--name-only"_s};
+    if (!(co_await _texto(argsIndice)).isEmpty()) throw estado("user_index_not_clean");
+
+    QStringList caminhos = recente->arquivos.keys();
+    for (const QString& c : alvo->arquivos.keys())
+        if (!caminhos.contains(c)) caminhos << c;
+    QStringList argsDiff{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--name-only"_s,
+                         recente->commit, alvo->commit, u"--"_s};
+    argsDiff += caminhos;
+    if ((co_await _texto(argsDiff)).isEmpty()) co_return std::nullopt;
+
+    auto conferirComORecente = [&](const QString& rel) {
+        const std::optional<QByteArray> bytes = _bytes(rel, kLimiteDoArquivo);
+        if (hashDe(bytes) != recente->arquivos.value(rel, u"-"_s)) throw estado("checkpoint_changed_since_task");
+        return bytes;
+    };
+    const QString idDoBackup = u"voltar-"_s + nonce();
+    std::optional<CheckpointDoTurno> backup;
+    QList<TrocaDoCheckpoint> trocas;
+    QHash<QString, int> modosAtuais;
+    QHash<QString, int> modosAlvo;
+    Json modosJson = Json::object();
+    for (const QString& c : std::as_const(caminhos)) {
+        const QString rel = relativoSeguro(c);
+        const std::optional<QByteArray> atual = conferirComORecente(rel);
+        const QString absoluto = _absoluto(rel);
+        std::optional<int> modoAntes;
+        if (atual) {
+            const QFileDevice::Permissions q = QFileInfo(absoluto).permissions();
+            int m = 0;
+            if (q & QFileDevice::ReadOwner) m |= 0400;
+            if (q & QFileDevice::WriteOwner) m |= 0200;
+            if (q & QFileDevice::ExeOwner) m |= 0100;
+            if (q & QFileDevice::ReadGroup) m |= 040;
+            if (q & QFileDevice::WriteGroup) m |= 020;
+            if (q & QFileDevice::ExeGroup) m |= 010;
+            if (q & QFileDevice::ReadOther) m |= 04;
+            if (q & QFileDevice::WriteOther) m |= 02;
+            if (q & QFileDevice::ExeOther) m |= 01;
+            modoAntes = m;
+            modosAtuais.insert(absoluto, m);
+            modosJson[absoluto.toStdString()] = m;
+        }
+        _validar();
+        backup = Checkpoints::guardarAntes(backup, atual.value_or(QByteArray()), absoluto, atual.has_value(),
+                                           idDoBackup, modoAntes);
+        _validar();
+        const QStringList argsExiste{u"cat-file"_s, u"-e"_s, alvo->commit + u':' + rel};
+        std::optional<QByteArray> depois;
+        if ((co_await git_paralelo::executarGitBruto(argsExiste, _pasta)).codigo == 0) {
+            const QStringList argsMostrar{u"cat-file"_s, u"blob"_s, alvo->commit + u':' + rel};
+            const git_paralelo::ResultadoBrutoDeGit blob = co_await git_paralelo::executarGitBruto(argsMostrar, _pasta);
+            if (blob.codigo != 0 || blob.saida.size() > kLimiteDoArquivo) throw estado("checkpoint_blob_unavailable");
+            const QString esperado = alvo->arquivos.value(rel, sha256Hex(blob.saida));
+            if (sha256Hex(blob.saida) != esperado) throw estado("checkpoint_blob_mismatch");
+            depois = blob.saida;
+            const QStringList argsModo{u"ls-tree"_s, alvo->commit, u"--"_s, rel};
+            const bool executavel = (co_await _texto(argsModo)).startsWith(u"100755 "_s);
+            const int base = modoAntes.value_or(0644);
+            const int novo = executavel ? (base | 0111) : (base & ~0111);
+            modosAlvo.insert(absoluto, novo);
+            Checkpoints::guardarDepois(*backup, absoluto, *depois, novo);
+        } else {
+            Checkpoints::guardarAusenciaDepois(*backup, absoluto);
+        }
+        trocas << TrocaDoCheckpoint{absoluto, EstadoDoArquivo{atual.value_or(QByteArray()), atual.has_value()},
+                                    EstadoDoArquivo{depois.value_or(QByteArray()), depois.has_value()}};
+    }
+    // The backup is on disk before any file changes.
+    Json registro = Json::object();
+    registro["projeto"] = json::js(_projeto.identidadeNoCatalogo());
+    registro["backup"] = backup->paraJson();
+    registro["modos_posix"] = modosJson;
+    _modosPosix.insert(idDoBackup, modosAtuais);
+    co_await _json(kPastaDosRegistros + u"/backup-"_s + idDoBackup + u".json"_s, registro, true);
+    for (const QString& c : std::as_const(caminhos))
+        conferirComORecente(relativoSeguro(c));
+    _validar();
+
+    AcessoAosArquivos acesso = AcessoAosArquivos::local(_zona);
+    acesso.projeto = _projeto;
+    acesso.validadores << _validarIO;
+    co_await Checkpoints::aplicarTrocas(acesso, trocas, modosAtuais, modosAlvo, {}, {});
+    for (const ArquivoDoCheckpoint& a : std::as_const(backup->arquivos))
+        if (hashDe(_bytes(QDir(_pasta).relativeFilePath(a.caminho), kLimiteDoArquivo)) != a.hashDepois)
+            throw estado("checkpoint_changed_after_restore");
+    co_return backup;
+}
+
+// ---- Backups
+
+void CheckpointsGitProjeto::_validarBackup(const CheckpointDoTurno& b) const {
+    static const QRegularExpression formaDoId(u"^voltar-[0-9]+-[0-9]+$"_s);
+    static const QRegularExpression id64(u"^[a-f0-9]{64}$"_s);
+    auto invalido = [] { return json::ErroDeFormato("invalid_checkpoint_backup"); };
+    if (!formaDoId.match(b.id).hasMatch() || b.arquivos.size() > kArquivosPorPonto) throw invalido();
+    for (const ArquivoDoCheckpoint& a : b.arquivos) {
+        const QString rel = relativoSeguro(QDir(_pasta).relativeFilePath(QDir::cleanPath(a.caminho)));
+        const QString referencia = sha256Hex(b.id.toUtf8()) + u'/' + sha256Hex(a.caminho.toUtf8()) + u".bin"_s;
+        if (rel.startsWith(u".lumora/"_s) || !a.caminhoDestino.isEmpty() || a.referencia != referencia ||
+            (!a.hashAntes.isEmpty() && !id64.match(a.hashAntes).hasMatch()) ||
+            (a.hashDepois != u"-" && !id64.match(a.hashDepois).hasMatch()))
+            throw invalido();
+    }
+}
+
+QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::listarBackups() {
+    co_await _raiz();
+    co_return co_await _listarBackups();
+}
+
+QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::_listarBackups() {
+    _semLink(kPastaDosRegistros);
+    QList<CheckpointDoTurno> lista;
+    const QString pasta = _absoluto(kPastaDosRegistros);
+    if (!QFileInfo(pasta).isDir()) co_return lista;
+    const QStringList nomes =
+        QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase | QDir::DirsFirst);
+    _validar();
+    static const QRegularExpression nomeValido(u"^backup-voltar-[0-9]+-[0-9]+\\.json$"_s);
+    int lidos = 0;
+    for (const QString& nome : nomes) {
+        if (!nomeValido.match(nome).hasMatch()) continue;
+        if (++lidos > 20) break;
+        const std::optional<QByteArray> bytes = _bytes(kPastaDosRegistros + u'/' + nome, kLimiteDoRegistro);
+        if (!bytes) continue;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString texto = utf8(*bytes);
+        const std::optional<Json> j = utf8.hasError() ? std::nullopt : json::tentarLer(texto);
+        if (!j || !j->is_object()) throw json::ErroDeFormato("invalid_checkpoint_backup");
+        const Json* projeto = json::campo(*j, "projeto");
+        if (!projeto || !projeto->is_string() || json::qs(*projeto) != _projeto.identidadeNoCatalogo()) continue;
+        const Json* bruto = json::campo(*j, "backup");
+        const std::optional<CheckpointDoTurno> backup = bruto ? CheckpointDoTurno::deJson(*bruto) : std::nullopt;
+        if (!backup) continue;
+        _validarBackup(*backup);
+        if (const Json* modos = json::campo(*j, "modos_posix"); modos && !modos->is_null()) {
+            auto invalidos = [] { return json::ErroDeFormato("invalid_checkpoint_modes"); };
+            if (!modos->is_object() || modos->size() > std::size_t(kArquivosPorPonto)) throw invalidos();
+            QHash<QString, int> mapa;
+            for (auto it = modos->begin(); it != modos->end(); ++it) {
+                const QString caminho = QString::fromStdString(it.key());
+                const bool doBackup = std::any_of(backup->arquivos.cbegin(), backup->arquivos.cend(),
+                                                  [&](const ArquivoDoCheckpoint& a) { return a.caminho == caminho; });
+                if (!doBackup || !it.value().is_number_integer() || it.value().get<qint64>() < 0 ||
+                    it.value().get<qint64>() > 0777)
+                    throw invalidos();
+                mapa.insert(caminho, int(it.value().get<qint64>()));
+            }
+            _modosPosix.insert(backup->id, mapa);
+        }
+        lista << *backup;
+    }
+    std::stable_sort(lista.begin(), lista.end(),
+                     [](const CheckpointDoTurno& a, const CheckpointDoTurno& b) { return a.criadoEm > b.criadoEm; });
+    co_return lista;
+}
+
+QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::restaurarBackup(CheckpointDoTurno backup, bool confirmado) {
+    _escrita(confirmado);
+    std::function<QCoro::Task<ResultadoDeRestauracao>()> trabalho = [=, this]() -> QCoro::Task<ResultadoDeRestauracao> {
+        _escrita(confirmado);
+        const Repositorio repo = co_await _raiz();
+        std::function<QCoro::Task<ResultadoDeRestauracao>()> acao = [this, backup]() { return _restaurarBackup(backup); };
+        co_return co_await _comTravas<ResultadoDeRestauracao>(repo, std::move(acao));
+    };
+    co_return co_await _exclusivo<ResultadoDeRestauracao>(std::move(trabalho));
+}
+
+QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::_restaurarBackup(CheckpointDoTurno pedido) {
+    std::optional<CheckpointDoTurno> guardado;
+    for (const CheckpointDoTurno& b : co_await _listarBackups())
+        if (b.id == pedido.id) guardado = b;
+    if (!guardado) throw estado("unknown_checkpoint_backup");
+    auto relativo = [this](const QString& caminho) { return QDir(_pasta).relativeFilePath(QDir::cleanPath(caminho)); };
+    for (const ArquivoDoCheckpoint& a : std::as_const(guardado->arquivos))
+        _bytes(relativo(a.caminho), kLimiteDoArquivo);
+    _validar();
+
+    AcessoAosArquivos acesso = AcessoAosArquivos::local(_zona);
+    acesso.projeto = _projeto;
+    acesso.validadores << _validarIO;
+    OpcoesDeRestauracao opcoes;
+    opcoes.validar = _validarIO;
+    if (_modosPosix.contains(guardado->id)) opcoes.modosPosix = _modosPosix.value(guardado->id);
+    opcoes.lerAtual = [this, relativo](QString caminho) -> QCoro::Task<EstadoDoArquivo> {
+        const std::optional<QByteArray> bytes = _bytes(relativo(caminho), kLimiteDoArquivo);
+        co_return EstadoDoArquivo{bytes.value_or(QByteArray()), bytes.has_value()};
+    };
+    const CheckpointDoTurno referencia = *guardado;
+    opcoes.antesDeRestaurar = [this, relativo, referencia](QString caminho) -> QCoro::Task<> {
+        QString esperado;
+        for (const ArquivoDoCheckpoint& a : referencia.arquivos)
+            if (a.caminho == caminho) esperado = a.hashDepois;
+        if (esperado.isEmpty() || hashDe(_bytes(relativo(caminho), kLimiteDoArquivo)) != esperado)
+            throw estado("checkpoint_changed_since_task");
+        _validar();
+        co_return;
+    };
+    const ResultadoDeRestauracao resultado = co_await Checkpoints::restaurarEm(acesso, *guardado, opcoes);
+    _validar();
+    Json registro = Json::object();
+    registro["projeto"] = json::js(_projeto.identidadeNoCatalogo());
+    registro["backup"] = guardado->paraJson();
+    Json modos = Json::object();
+    const QHash<QString, int> modosDoBackup = _modosPosix.value(guardado->id);
+    for (auto i = modosDoBackup.cbegin(); i != modosDoBackup.cend(); ++i)
+        modos[i.key().toStdString()] = i.value();
+    registro["modos_posix"] = modos;
+    co_await _json(kPastaDosRegistros + u"/backup-"_s + guardado->id + u".json"_s, registro, false);
+    co_return resultado;
+}

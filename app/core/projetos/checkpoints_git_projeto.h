@@ -1,0 +1,149 @@
+#pragma once
+
+// Git project points: the files an agent's work changed in a git project, kept as commits
+// on a private task branch of the person's own repository ("refs/heads/lumora/tarefa-" and
+// 16 hex digits, one per conversation, base commit and user branch) without touching their
+// working tree, index, HEAD or branch. Each point has a JSON record in the project's
+// ".lumora/checkpoints". Blobs, the tree and the commit are written through a private index
+// inside the git folder; git starts only through the one runner (git_paralelo). Going back
+// to a point puts the exact bytes it holds back, with a backup of what was there.
+// So far on this computer only: SSH and paired-device projects are refused
+// ("executor_unavailable").
+
+#include "core/base/fila_serial.h"
+#include "core/base/json.h"
+#include "core/permissoes/zona.h"
+#include "core/projetos/checkpoint.h"
+#include "core/projetos/projeto.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One point of a task branch.
+struct PontoGitProjeto {
+    // SHA-256 (lower-case hex) of conversation id, NUL and turn id.
+    QString id;
+    QString commit;
+    // The person's HEAD commit when the point was made.
+    QString base;
+    // "lumora/tarefa-" and 16 lower-case hex digits.
+    QString branch;
+    // One line, at most 160 characters.
+    QString descricao;
+    // The checked-out branch ("refs/heads/…").
+    QString branchUsuario;
+    // The commit's parent: the branch's previous tip, or `base` for its first point.
+    QString pai;
+    bool refExistia = false;
+    QDateTime criadoEm;
+    // Project-relative path to the SHA-256 of its content here, "-" for a deleted file:
+    // every file the task branch changed so far. 1 to 100 entries.
+    QMap<QString, QString> arquivos;
+
+    bool operator==(const PontoGitProjeto&) const = default;
+
+    // The record object, keys in their stored order.
+    Json toJson() const;
+    // Validates a record object; throws json::ErroDeFormato "invalid_checkpoint" (a format
+    // error) or ErroDeEstado "sensitive_checkpoint_path".
+    static PontoGitProjeto ler(const Json& mapa);
+};
+
+// What proves that git did not move: HEAD's commit, the checked-out branch and the hash of
+// the index file.
+struct EstadoGitDoProjeto {
+    QString base;
+    QString branch;
+    QString hashIndice;
+    bool operator==(const EstadoGitDoProjeto&) const = default;
+};
+
+class CheckpointsGitProjeto {
+public:
+    // `validarIO` throws when the owning session no longer matches its project and account,
+    // or its write scope lapsed; it is called before and after every file and git step.
+    CheckpointsGitProjeto(Projeto projeto, Zona zona, std::function<void()> validarIO);
+
+    // Records the turn's changed (and not restored) files as a point of the conversation's
+    // task branch; the same point again for a turn already recorded; nothing when no file
+    // qualifies. Fails with "checkpoint_confirmation_required" unless `confirmado`.
+    QCoro::Task<std::optional<PontoGitProjeto>> registrar(QList<ArquivoDoCheckpoint> arquivos, bool confirmado,
+                                                          QString descricao, QString turno, QString conversa);
+    // The published points of the project, newest first, at most 200.
+    QCoro::Task<QList<PontoGitProjeto>> listar();
+    QCoro::Task<EstadoGitDoProjeto> observarEstado();
+    // Puts the files of the task branch back, byte for byte and with their execute bits, to
+    // what the published point `ponto` holds; the files must still be as the branch's newest
+    // point left them. Before anything changes, a backup of the files as they are (a turn
+    // checkpoint "voltar-…", its before-states in the checkpoint vault) is written beside the
+    // records as "backup-<id>.json". Answers the backup; nothing when there is nothing to
+    // change. Fails with "unknown_checkpoint", "checkpoint_base_changed" (HEAD, the branch or
+    // the task branch moved), "user_index_not_clean" (staged changes),
+    // "checkpoint_changed_since_task", "checkpoint_blob_mismatch". Runs while git's own
+    // "index.lock" and "HEAD.lock" are held ("git_operation_failed" when git holds one).
+    QCoro::Task<std::optional<CheckpointDoTurno>> voltar(PontoGitProjeto ponto, bool confirmado);
+
+    // The backups of going back kept in the project, newest first: the first 20 files named
+    // "backup-voltar-<µs>-<n>.json" in listing order. A malformed file fails the listing.
+    QCoro::Task<QList<CheckpointDoTurno>> listarBackups();
+    // Puts the files of a listed backup back as they were before that going back; a file that
+    // is no longer what the going back left is a conflict ("checkpoint_changed_since_task").
+    // "unknown_checkpoint_backup" for a backup not listed.
+    QCoro::Task<ResultadoDeRestauracao> restaurarBackup(CheckpointDoTurno backup, bool confirmado);
+
+    // The id of a conversation's turn.
+    static QString idDoPonto(const QString& conversa, const QString& turno);
+    // The fixed author and committer address of the system's own commits.
+    static QString emailDoSistema();
+
+    // Internals the tests reach.
+    struct Repositorio {
+        QString pastaGit;
+        QString pastaGitComum;
+        QString base;
+        QString branchUsuario;
+    };
+    QCoro::Task<Repositorio> _raiz();
+    QCoro::Task<std::optional<PontoGitProjeto>> _ponto(QString id);
+    static void reiniciarParaTeste();
+
+private:
+    template <typename T> QCoro::Task<T> _exclusivo(std::function<QCoro::Task<T>()> trabalho);
+    void _escrita(bool confirmado);
+    void _validar() const;
+    QCoro::Task<std::optional<PontoGitProjeto>> _registrar(QList<ArquivoDoCheckpoint> arquivos, bool confirmado,
+                                                           QString descricao, QString turno, QString conversa);
+    QCoro::Task<std::optional<PontoGitProjeto>> _registrarDeNovo(PontoGitProjeto ponto, Repositorio repo);
+    QCoro::Task<QList<PontoGitProjeto>> _listar(const Repositorio& repo);
+    QCoro::Task<std::optional<CheckpointDoTurno>> _voltar(PontoGitProjeto ponto);
+    QCoro::Task<std::optional<CheckpointDoTurno>> _voltarTravado(PontoGitProjeto ponto, Repositorio repo);
+    QCoro::Task<QList<CheckpointDoTurno>> _listarBackups();
+    QCoro::Task<ResultadoDeRestauracao> _restaurarBackup(CheckpointDoTurno backup);
+    void _validarBackup(const CheckpointDoTurno& backup) const;
+    // Runs `acao` while git's own "index.lock" and "HEAD.lock" are held and HEAD is still
+    // the repository's branch and commit.
+    template <typename T> QCoro::Task<T> _comTravas(Repositorio repo, std::function<QCoro::Task<T>()> acao);
+    QCoro::Task<std::optional<QString>> _ref(QString referencia);
+    QCoro::Task<bool> _publicado(PontoGitProjeto ponto);
+    QCoro::Task<QString> _texto(QStringList argumentos, QHash<QString, QString> ambiente = {});
+    QCoro::Task<> _json(QString relativo, Json mapa, bool novo);
+    std::optional<QByteArray> _bytes(const QString& relativo, qint64 teto = 8'388'608);
+    void _semLink(const QString& relativo);
+    QString _absoluto(const QString& relativo) const;
+
+    Projeto _projeto;
+    Zona _zona;
+    std::function<void()> _validarIO;
+    QString _pasta;
+    // Backup id → absolute path → permission bits before the going back.
+    QHash<QString, QHash<QString, int>> _modosPosix;
+
+    static QHash<QString, std::shared_ptr<FilaSerial>>& _filas();
+};
