@@ -140,7 +140,8 @@ protected:
     }
     QStringList titulosDaAtividade() const {
         QStringList r;
-        for (const AtividadeDaSinapse& a : estado().porId(u"lia"_s)->atividade) r << a.titulo + u"|"_s + a.estado;
+        const auto lia = estado().porId(u"lia"_s);
+        for (const AtividadeDaSinapse& a : lia->atividade) r << a.titulo + u"|"_s + a.estado;
         return r;
     }
 

@@ -162,9 +162,19 @@ void ProjetoPainel::definirEditoresParaTeste(QList<IdeExterna> editores) {
     _atualizarAcoes();
 }
 
+namespace {
+int deteccoes = 0;
+}
+
+int ProjetoPainel::deteccoesEmCurso() {
+    return deteccoes;
+}
+
 QCoro::Task<> ProjetoPainel::_detectarEditores() {
     QPointer<ProjetoPainel> self(this);
+    ++deteccoes;
     const QList<IdeExterna> achados = co_await IdeExternas::detectar();
+    --deteccoes;
     if (!self || !_editores.isEmpty()) co_return;
     _editores = achados;
     _atualizarAcoes();

@@ -53,6 +53,8 @@ public:
     // Opens the project at the chosen file in the editor.
     void abrirNoEditor(const IdeExterna& editor);
     const QList<IdeExterna>& editores() const { return _editores; }
+    // Editor detections still running (they outlive a closed panel until their programs answer).
+    static int deteccoesEmCurso();
     QListWidget* problemas() const { return _problemas; }
     // Test-only: stands in for the editors found on this computer.
     void definirEditoresParaTeste(QList<IdeExterna> editores);

@@ -264,7 +264,9 @@ TEST_F(IntegracaoNavegadorTeste, TheScreenshotCeilingAndTheHistoryCap) {
     parear(e, lidas);
     auto capturar = [&](const QString& dataUrl) {
         std::optional<QByteArray> bytes;
-        auto t = [&]() -> QCoro::Task<> { bytes = co_await IntegracaoNavegador::instance().capturarAbaAtiva(); }();
+        // The closure is named: a coroutine reads its captures through it after the first wait.
+        auto corpo = [&]() -> QCoro::Task<> { bytes = co_await IntegracaoNavegador::instance().capturarAbaAtiva(); };
+        auto t = corpo();
         const Json c = e.proxima(lidas);
         e.enviar(Json{{"type", "result"}, {"id", c["id"]}, {"ok", true}, {"dataUrl", json::utf8(dataUrl)}});
         aguardar(std::move(t));
@@ -279,7 +281,8 @@ TEST_F(IntegracaoNavegadorTeste, TheScreenshotCeilingAndTheHistoryCap) {
     EXPECT_FALSE(capturar(u"data:image/jpeg;base64,"_s + QString::fromLatin1(QByteArray("x").toBase64())));
 
     QList<ItemDoHistorico> itens;
-    auto t = [&]() -> QCoro::Task<> { itens = co_await IntegracaoNavegador::instance().lerHistorico(3); }();
+    auto corpo = [&]() -> QCoro::Task<> { itens = co_await IntegracaoNavegador::instance().lerHistorico(3); };
+    auto t = corpo();
     const Json c = e.proxima(lidas);
     EXPECT_EQ(c["days"], 3);
     Json lista = Json::array();

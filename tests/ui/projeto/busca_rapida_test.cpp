@@ -53,6 +53,8 @@ protected:
         apoio::escreverArquivo(pasta.path() + u"/docs/<i>nome</i>.md"_s, "texto\n");
     }
     void TearDown() override {
+        // The panels' editor lookups end before the next test (or the program) goes on.
+        EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         abrir_externo::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }

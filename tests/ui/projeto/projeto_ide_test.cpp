@@ -39,6 +39,7 @@ protected:
     }
     void TearDown() override {
         apoio::girarAte([] { return false; }, 50);
+        EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         Tarefas::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
