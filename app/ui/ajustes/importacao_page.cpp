@@ -48,11 +48,8 @@ ImportacaoPage::ImportacaoPage(const SessaoDaConta& sessao, const Provedores& pr
     auto* fora = new QVBoxLayout(this);
     fora->setContentsMargins(0, 0, 0, 0);
     fora->setSpacing(0);
-    auto* rolagem = new QScrollArea;
-    rolagem->setWidgetResizable(true);
-    rolagem->setFrameShape(QFrame::NoFrame);
     QVBoxLayout* coluna = nullptr;
-    rolagem->setWidget(componentes::pagina(coluna, 720));
+    QScrollArea* rolagem = componentes::paginaRolavel(coluna, 720);
     fora->addWidget(rolagem, 1);
     coluna->setSpacing(tema::espaco::m);
 

@@ -168,11 +168,8 @@ PersonalidadePage::PersonalidadePage(AjustesDaConversa& ajustes, QWidget* pai)
     linhaDaBarra->addWidget(_salvarNaBarra);
     fora->addWidget(barra);
 
-    auto* rolagem = new QScrollArea;
-    rolagem->setWidgetResizable(true);
-    rolagem->setFrameShape(QFrame::NoFrame);
     QVBoxLayout* coluna = nullptr;
-    rolagem->setWidget(componentes::pagina(coluna, 860));
+    QScrollArea* rolagem = componentes::paginaRolavel(coluna, 860);
     fora->addWidget(rolagem, 1);
 
     coluna->addWidget(componentes::rotulo(t(u"Como o Lumora conversa com você"), "tituloDePagina"));

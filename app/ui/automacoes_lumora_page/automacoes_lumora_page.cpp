@@ -95,12 +95,9 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
     setObjectName(u"automacoes"_s);
     auto* fora = new QVBoxLayout(this);
     fora->setContentsMargins(0, 0, 0, 0);
-    auto* rolagem = new QScrollArea;
-    rolagem->setWidgetResizable(true);
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QVBoxLayout* coluna = nullptr;
-    rolagem->setWidget(componentes::pagina(coluna));
+    QScrollArea* rolagem = componentes::paginaRolavel(coluna);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fora->addWidget(rolagem);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Automações"_s), "tituloDePagina"));
     coluna->addSpacing(tema::espaco::p);
@@ -113,20 +110,11 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
     coluna->addWidget(componentes::divisor());
     coluna->addSpacing(tema::espaco::p);
 
-    auto* cabeca = new QHBoxLayout;
-    auto* textos = new QVBoxLayout;
-    textos->setSpacing(tema::espaco::xxs);
-    textos->addWidget(componentes::rotulo(idioma::t(u"Hooks"_s), "tituloDeLista"));
-    auto* explicacao = componentes::rotulo(
-        idioma::t(u"Reações suas ao que acontece numa resposta da IA: um aviso, um comando ou um envio HTTPS."_s),
-        "secundario");
-    explicacao->setWordWrap(true);
-    textos->addWidget(explicacao);
-    cabeca->addLayout(textos, 1);
     auto* novo = componentes::botao(idioma::t(u"Novo hook"_s), "preenchido");
     novo->setObjectName(u"novo-hook"_s);
-    cabeca->addWidget(novo, 0, Qt::AlignTop);
-    coluna->addLayout(cabeca);
+    coluna->addLayout(componentes::cabecaDeSecao(
+        idioma::t(u"Hooks"_s),
+        idioma::t(u"Reações suas ao que acontece numa resposta da IA: um aviso, um comando ou um envio HTTPS."_s), novo));
 
     _estado = componentes::rotulo(QString(), "secundario");
     _estado->setObjectName(u"estado"_s);

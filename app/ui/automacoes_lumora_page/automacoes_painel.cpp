@@ -96,20 +96,12 @@ AutomacoesPainel::AutomacoesPainel(Automacoes& automacoes, std::function<QString
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(tema::espaco::xs);
 
-    auto* cabeca = new QHBoxLayout;
-    auto* textos = new QVBoxLayout;
-    textos->setSpacing(tema::espaco::xxs);
-    textos->addWidget(componentes::rotulo(idioma::t(u"Prompts agendados"_s), "tituloDeLista"));
-    auto* explicacao = componentes::rotulo(
-        idioma::t(u"Este computador envia cada um à sua conversa na hora marcada, como uma tarefa em segundo plano."_s),
-        "secundario");
-    explicacao->setWordWrap(true);
-    textos->addWidget(explicacao);
-    cabeca->addLayout(textos, 1);
     _nova = componentes::botao(idioma::t(u"Nova automação"_s), "preenchido");
     _nova->setObjectName(u"nova-automacao"_s);
-    cabeca->addWidget(_nova, 0, Qt::AlignTop);
-    coluna->addLayout(cabeca);
+    coluna->addLayout(componentes::cabecaDeSecao(
+        idioma::t(u"Prompts agendados"_s),
+        idioma::t(u"Este computador envia cada um à sua conversa na hora marcada, como uma tarefa em segundo plano."_s),
+        _nova));
 
     _interruptorTodas = new QCheckBox(idioma::t(u"Todas as conversas"_s));
     _interruptorTodas->setObjectName(u"todas-as-conversas"_s);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -179,6 +180,27 @@ QVBoxLayout* paginaEm(QWidget* dono, int largura) {
     QVBoxLayout* coluna = nullptr;
     fora->addWidget(pagina(coluna, largura));
     return coluna;
+}
+
+QScrollArea* paginaRolavel(QVBoxLayout*& coluna, int largura) {
+    auto* rolagem = new QScrollArea;
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidget(pagina(coluna, largura));
+    return rolagem;
+}
+
+QHBoxLayout* cabecaDeSecao(const QString& titulo, const QString& explicacao, QWidget* acao) {
+    auto* cabeca = new QHBoxLayout;
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(tema::espaco::xxs);
+    textos->addWidget(rotulo(titulo, "tituloDeLista"));
+    QLabel* texto = rotulo(explicacao, "secundario");
+    texto->setWordWrap(true);
+    textos->addWidget(texto);
+    cabeca->addLayout(textos, 1);
+    if (acao) cabeca->addWidget(acao, 0, Qt::AlignTop);
+    return cabeca;
 }
 
 QWidget* barraDePagina(QWidget* inicio, const QString& titulo, QList<QWidget*> fim, QLabel** rotuloDoTitulo) {

@@ -12,7 +12,9 @@ class QDialog;
 class QLabel;
 class QPushButton;
 class QFrame;
+class QHBoxLayout;
 class QToolButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -62,6 +64,11 @@ QFrame* divisor(QWidget* pai = nullptr);
 QWidget* pagina(QVBoxLayout*& coluna, int largura = 620);
 // Fills `dono` with such a page and answers its column.
 QVBoxLayout* paginaEm(QWidget* dono, int largura = 620);
+// Such a page inside a frameless scroll area that resizes it.
+QScrollArea* paginaRolavel(QVBoxLayout*& coluna, int largura = 620);
+// A section's head: its title over a wrapped explanation, and `acao` (a button, or none) at
+// the top right.
+QHBoxLayout* cabecaDeSecao(const QString& titulo, const QString& explicacao, QWidget* acao);
 // A page's title bar: `inicio` (a back or close button, or none), the title, then the
 // `fim` widgets in order. `rotuloDoTitulo`, when given, receives the title label.
 QWidget* barraDePagina(QWidget* inicio, const QString& titulo, QList<QWidget*> fim = {},

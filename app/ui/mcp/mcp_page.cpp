@@ -69,12 +69,9 @@ McpPage::McpPage(Servicos servicos, QWidget* pai) : QWidget(pai), _s(std::move(s
     setObjectName(u"mcp-page"_s);
     auto* fora = new QVBoxLayout(this);
     fora->setContentsMargins(0, 0, 0, 0);
-    auto* rolagem = new QScrollArea;
-    rolagem->setWidgetResizable(true);
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QVBoxLayout* coluna = nullptr;
-    rolagem->setWidget(componentes::pagina(coluna));
+    QScrollArea* rolagem = componentes::paginaRolavel(coluna);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fora->addWidget(rolagem);
     coluna->addWidget(componentes::rotulo(u"MCP"_s, "tituloDePagina"));
     coluna->addSpacing(tema::espaco::p);
@@ -86,20 +83,13 @@ McpPage::McpPage(Servicos servicos, QWidget* pai) : QWidget(pai), _s(std::move(s
     coluna->addWidget(componentes::divisor());
     coluna->addSpacing(tema::espaco::p);
 
-    auto* cabeca = new QHBoxLayout;
-    auto* textos = new QVBoxLayout;
-    textos->addWidget(componentes::rotulo(idioma::t(u"Loja MCP"_s), "tituloDeLista"));
-    auto* explicacao = componentes::rotulo(
-        idioma::t(u"Servidores revisados que você adiciona com um toque. Pacotes locais são instalados numa pasta "
-                  u"privada e conferidos antes de rodar."_s),
-        "secundario");
-    explicacao->setWordWrap(true);
-    textos->addWidget(explicacao);
-    cabeca->addLayout(textos, 1);
     auto* atualizar = componentes::botao(idioma::t(u"Carregar loja"_s));
     atualizar->setObjectName(u"carregar-loja"_s);
-    cabeca->addWidget(atualizar, 0, Qt::AlignTop);
-    coluna->addLayout(cabeca);
+    coluna->addLayout(componentes::cabecaDeSecao(
+        idioma::t(u"Loja MCP"_s),
+        idioma::t(u"Servidores revisados que você adiciona com um toque. Pacotes locais são instalados numa pasta "
+                  u"privada e conferidos antes de rodar."_s),
+        atualizar));
     _estado = componentes::rotuloDeTexto();
     _estado->setObjectName(u"estado"_s);
     _estado->setWordWrap(true);
