@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QSvgRenderer>
@@ -110,10 +111,10 @@ PreviaPage::PreviaPage(QUrl endereco, std::optional<QString> caminhoLocal, QStri
     auto* fora = componentes::botaoDeIcone(u"abrirFora"_s, idioma::t(u"Abrir no navegador"_s));
     fora->setObjectName(u"previa-abrir-navegador"_s);
     connect(fora, &QToolButton::clicked, this, &PreviaPage::_abrirFora);
-    QWidget* barra = componentes::barraDePagina(voltar, titulo(), {fora}, &_rotuloDoTitulo);
-    barra->setObjectName(u"previa-barra-compacta"_s);
-    barra->setFixedHeight(46);
-    coluna->addWidget(barra);
+    _barra = componentes::barraDePagina(voltar, titulo(), {fora}, &_rotuloDoTitulo);
+    _barra->setObjectName(u"previa-barra-compacta"_s);
+    _barra->setFixedHeight(46);
+    coluna->addWidget(_barra);
     coluna->addWidget(componentes::divisor());
 
     _corpo = new QStackedWidget;
@@ -160,6 +161,12 @@ PreviaPage::PreviaPage(QUrl endereco, std::optional<QString> caminhoLocal, QStri
 }
 
 PreviaPage::~PreviaPage() = default;
+
+void PreviaPage::resizeEvent(QResizeEvent* evento) {
+    // A narrow window gets the taller bar.
+    _barra->setFixedHeight(width() < 600 ? 48 : 46);
+    QWidget::resizeEvent(evento);
+}
 
 QString PreviaPage::titulo() const {
     return _nome.trimmed().isEmpty() ? idioma::t(u"Prévia"_s) : _nome;

@@ -66,6 +66,9 @@ Q_SIGNALS:
     void mudou();
     void fechou();
 
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
 private:
     QCoro::Task<> _abrir();
     // The bytes at `url` and their content type; throws with a sentence on any failure.
@@ -83,5 +86,6 @@ private:
     QStackedWidget* _corpo = nullptr;
     VisaoDaPagina* _visao = nullptr;
     QLabel* _rotuloDoTitulo = nullptr;
+    QWidget* _barra = nullptr;
     bool _fechado = false;
 };

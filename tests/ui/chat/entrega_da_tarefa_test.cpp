@@ -218,7 +218,10 @@ TEST_F(Entrega, ThePageOpensInsideTheApplicationFromItsProjectsServer) {
     nav.empurrar(noEscuro);
     ASSERT_TRUE(apoio::girarAte([&] { return noEscuro->estado() == PreviaPage::Estado::pronta; }, 10'000));
     apoio::salvarCaptura(&nav, u"previa_interna_escuro"_s);
+    EXPECT_EQ(noEscuro->findChild<QWidget*>(u"previa-barra-compacta"_s)->height(), 46);
     nav.resize(500, 600);
+    apoio::girarAte([&] { return noEscuro->width() == 500; }, 2'000);
+    EXPECT_EQ(noEscuro->findChild<QWidget*>(u"previa-barra-compacta"_s)->height(), 48) << "narrow: the taller bar";
     apoio::salvarCaptura(&nav, u"previa_interna_estreita_escuro"_s);
     auto* escura = new PreviaPage(QUrl(u"ftp://127.0.0.1/index.html"_s), std::nullopt, QString());
     nav.empurrar(escura);
