@@ -132,6 +132,18 @@ TEST_F(Entrega, OnlyAFinishedTaskWithAValidProofInAProjectOffersADelivery) {
     AcoesDaEntrega todos(*local, [] {});
     EXPECT_EQ(todos.botoes(), (QStringList{u"conclusao-arquivos-projeto"_s, u"conclusao-abrir-pasta"_s,
                                            u"conclusao-abrir-lumora"_s, u"conclusao-testar-navegador"_s}));
+    todos.resize(620, todos.sizeHint().height());
+    todos.show();
+    apoio::girarAte([] { return false; }, 50);
+    EXPECT_TRUE(apoio::cortados(&todos).isEmpty()) << apoio::cortados(&todos).join(u"; "_s).toStdString();
+    apoio::salvarCaptura(&todos, u"entrega_botoes_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    AcoesDaEntrega escuro(*local, [] {});
+    escuro.resize(620, escuro.sizeHint().height());
+    escuro.show();
+    apoio::girarAte([] { return false; }, 50);
+    apoio::salvarCaptura(&escuro, u"entrega_botoes_escuro"_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
     AcoesDaEntrega semProjeto(*local, {});
     EXPECT_EQ(semProjeto.botoes(), (QStringList{u"conclusao-abrir-pasta"_s, u"conclusao-abrir-lumora"_s,
                                                 u"conclusao-testar-navegador"_s}));
