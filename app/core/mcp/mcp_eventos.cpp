@@ -414,6 +414,14 @@ std::optional<AgendaDeRelatorio> agendaNormalizada(QStringView t, bool utf16Vali
     return std::nullopt;
 }
 
+// Every schedule ends in its time: a digit, "h", ":", the "m" of am/pm, 時 or 分. A cut that
+// ends in anything else is no schedule, and costs no expression.
+bool podeTerminarAgenda(QStringView t) {
+    if (t.isEmpty()) return false;
+    const QChar c = t.back();
+    return c.isLowSurrogate() || c.isDigit() || c == u'h' || c == u':' || c == u'm' || c == u'時' || c == u'分';
+}
+
 // Normalises each code point of `texto` once: the normalised form of any run of it that does
 // not start or end in W is then a slice of one string (folding and lower-casing work code point
 // by code point), so trying every cut of a long message costs no second pass over it.
@@ -507,10 +515,22 @@ std::optional<PedidoDeRelatorioNoChat> reconhecerPedidoDeRelatorio(const QString
     const TextoFatiado fatias(r);
     for (qsizetype i = r.size(); i >= 1; --i) {
         if (i != r.size() && r[i] != u' ') continue;
-        const auto agenda = agendaNormalizada(fatias.prefixo(i), true);
+        const QStringView prefixo = fatias.prefixo(i);
+        if (!podeTerminarAgenda(prefixo)) continue;
+        const auto agenda = agendaNormalizada(prefixo, true);
         if (!agenda) continue;
         QString pedido = r.mid(i);
-        pedido.remove(conector);
+        // The connector is found on a copy whose lone surrogates are U+FFFD (an expression
+        // refuses a text that holds one), then cut from the request as typed.
+        QString legivel = pedido;
+        for (qsizetype k = 0; k < legivel.size(); ++k) {
+            const bool par = legivel[k].isHighSurrogate() && k + 1 < legivel.size() && legivel[k + 1].isLowSurrogate();
+            if (par)
+                ++k;
+            else if (legivel[k].isSurrogate())
+                legivel[k] = QChar(QChar::ReplacementCharacter);
+        }
+        pedido.remove(0, conector.match(legivel).capturedLength());
         pedido = pedido.trimmed();
         if (pedido.isEmpty()) return std::nullopt;
         return PedidoDeRelatorioNoChat{u"criar"_s, pedido, agenda};

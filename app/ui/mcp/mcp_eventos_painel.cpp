@@ -10,7 +10,6 @@
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,6 +150,21 @@ QLabel* secundario(const QString& texto) {
                                           tema::atual().cores().naSuperficieVariante);
     r->setWordWrap(true);
     return r;
+}
+
+// A row of a plain-text name and a switch named `nome` (its label: `nome` + "-rotulo").
+Interruptor* linhaComChave(QVBoxLayout* coluna, const QString& texto, const QString& nome, bool ligado) {
+    auto* linha = new QHBoxLayout;
+    QLabel* rotulo = componentes::rotuloDeTexto(texto);
+    rotulo->setObjectName(nome + u"-rotulo"_s);
+    rotulo->setWordWrap(true);
+    linha->addWidget(rotulo, 1);
+    auto* chave = new Interruptor;
+    chave->setObjectName(nome);
+    chave->setChecked(ligado);
+    linha->addWidget(chave, 0, Qt::AlignVCenter);
+    coluna->addLayout(linha);
+    return chave;
 }
 
 QLabel* tituloDeSecao(const QString& texto) {
@@ -346,15 +360,9 @@ void PainelEventosMcp::_montarNotificacoes() {
     _notificacoes->addWidget(tituloDeSecao(idioma::t(u"Tipos de evento"_s)));
     if (d.tipos.isEmpty()) _notificacoes->addWidget(secundario(idioma::t(u"Esta conexão não informou tipos de evento."_s)));
     for (const TipoDeEventoMcp& tipo : d.tipos) {
-        auto* caixa = new QCheckBox(componentes::textoDeBotao(tipo.nome));
-        caixa->setObjectName(u"tipo-"_s + tipo.id);
-        caixa->setChecked(!prefs.tiposDesligados.contains(tipo.id));
-        _notificacoes->addWidget(caixa);
-        if (!tipo.descricao.trimmed().isEmpty()) {
-            QLabel* desc = secundario(tipo.descricao);
-            desc->setContentsMargins(24, 0, 0, 0);
-            _notificacoes->addWidget(desc);
-        }
+        Interruptor* caixa =
+            linhaComChave(_notificacoes, tipo.nome, u"tipo-"_s + tipo.id, !prefs.tiposDesligados.contains(tipo.id));
+        if (!tipo.descricao.trimmed().isEmpty()) _notificacoes->addWidget(secundario(tipo.descricao));
         _tipos.append({tipo.id, caixa});
     }
     _notificacoes->addWidget(componentes::divisor());
@@ -390,9 +398,7 @@ void PainelEventosMcp::_montarNotificacoes() {
 
     _notificacoes->addWidget(tituloDeSecao(idioma::t(u"Horário de descanso"_s)));
     auto* descanso = new QHBoxLayout;
-    _descanso = new QCheckBox(idioma::t(u"Não avisar entre"_s));
-    _descanso->setObjectName(u"descanso"_s);
-    _descanso->setChecked(prefs.descansoInicio && prefs.descansoFim);
+    descanso->addWidget(componentes::rotuloDeTexto(idioma::t(u"Não avisar entre"_s)));
     _inicio = new QTimeEdit;
     _inicio->setObjectName(u"descanso-inicio"_s);
     _inicio->setDisplayFormat(u"HH:mm"_s);
@@ -402,11 +408,14 @@ void PainelEventosMcp::_montarNotificacoes() {
     const int ini = prefs.descansoInicio.value_or(22 * 60), fim = prefs.descansoFim.value_or(7 * 60);
     _inicio->setTime(QTime(ini / 60, ini % 60));
     _fim->setTime(QTime(fim / 60, fim % 60));
-    descanso->addWidget(_descanso);
     descanso->addWidget(_inicio);
     descanso->addWidget(componentes::rotulo(idioma::t(u"e"_s), "secundario"));
     descanso->addWidget(_fim);
     descanso->addStretch(1);
+    _descanso = new Interruptor;
+    _descanso->setObjectName(u"descanso"_s);
+    _descanso->setChecked(prefs.descansoInicio && prefs.descansoFim);
+    descanso->addWidget(_descanso, 0, Qt::AlignVCenter);
     _notificacoes->addLayout(descanso);
     _notificacoes->addWidget(componentes::divisor());
 
@@ -414,14 +423,10 @@ void PainelEventosMcp::_montarNotificacoes() {
     if (d.pessoas.isEmpty())
         _notificacoes->addWidget(secundario(idioma::t(u"Só você recebe: ninguém da sua equipe para escolher."_s)));
     for (const auto& [id, nome] : d.pessoas) {
-        auto* caixa = new QCheckBox(componentes::textoDeBotao(nome));
-        caixa->setObjectName(u"pessoa-"_s + id);
         bool marcado = false;
         for (const auto& [quem, recebe] : prefs.destinatarios)
             if (quem == id) marcado = recebe;
-        caixa->setChecked(marcado);
-        _notificacoes->addWidget(caixa);
-        _pessoas.append({id, caixa});
+        _pessoas.append({id, linhaComChave(_notificacoes, nome, u"pessoa-"_s + id, marcado)});
     }
 
     auto* rodape = new QHBoxLayout;
@@ -720,6 +725,8 @@ FormularioDeRelatorio::FormularioDeRelatorio(const RelatorioProgramado* existent
     coluna->addLayout(botoes);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(_salvar, &QPushButton::clicked, this, &QDialog::accept);
+    // The fields stand out from the dialog's own background.
+    setStyleSheet(u"QLineEdit, QPlainTextEdit { border: 1px solid %1; }"_s.arg(tema::css(tema::atual().cores().contornoVariante)));
     connect(campoNome, &QLineEdit::textChanged, this, &FormularioDeRelatorio::_atualizar);
     connect(campoPedido, &QPlainTextEdit::textChanged, this, &FormularioDeRelatorio::_atualizar);
     connect(campoAgenda, &QLineEdit::textChanged, this, &FormularioDeRelatorio::_atualizar);

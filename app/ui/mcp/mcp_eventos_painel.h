@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -121,9 +120,9 @@ private:
     QVBoxLayout* _notificacoes = nullptr;
     QVBoxLayout* _listaRelatorios = nullptr;
     Interruptor* _ligado = nullptr;
-    QList<std::pair<QString, QCheckBox*>> _tipos;
-    QList<std::pair<QString, QCheckBox*>> _pessoas;
-    QCheckBox* _descanso = nullptr;
+    QList<std::pair<QString, Interruptor*>> _tipos;
+    QList<std::pair<QString, Interruptor*>> _pessoas;
+    Interruptor* _descanso = nullptr;
     QTimeEdit* _inicio = nullptr;
     QTimeEdit* _fim = nullptr;
     std::optional<QDateTime> _silenciadoAte;

@@ -172,7 +172,11 @@ void McpPage::_montarServidores() {
         coluna->setContentsMargins(0, 0, 0, 0);
         coluna->setSpacing(tema::espaco::xs);
         coluna->addWidget(c);
-        coluna->addWidget(new CartaoEventosDoMcp(s, *_s.eventos, _s.abrirEventos));
+        // Set in under its server's row, so it reads as that server's.
+        auto* recuo = new QHBoxLayout;
+        recuo->setContentsMargins(tema::espaco::gg, 0, 0, 0);
+        recuo->addWidget(new CartaoEventosDoMcp(s, *_s.eventos, _s.abrirEventos));
+        coluna->addLayout(recuo);
         _servidores->addWidget(envolto);
     }
 }

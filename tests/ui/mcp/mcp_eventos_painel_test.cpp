@@ -10,7 +10,6 @@
 #include "ui/base/tema.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -388,13 +387,14 @@ TEST_F(EventosNaTela, ThePanelSwitchesSavesAndMutes) {
     PainelEventosMcp painel(servidorDaLoja(), conta.servicos());
     ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado() && painel.dados(); }));
     // Outside names are plain text: the check box shows them as written.
-    auto* pedido = painel.findChild<QCheckBox*>(u"tipo-pedido"_s);
+    auto* pedido = painel.findChild<Interruptor*>(u"tipo-pedido"_s);
     ASSERT_NE(pedido, nullptr);
-    EXPECT_EQ(pedido->text(), u"Pedido <i>novo</i> && pago"_s);
     EXPECT_TRUE(pedido->isChecked());
-    EXPECT_EQ(painel.findChild<QCheckBox*>(u"pessoa-u-ana"_s)->text(), u"Ana <b>Souza</b>"_s);
-    EXPECT_EQ(painel.findChild<QCheckBox*>(u"pessoa-u-bia"_s)->text(), u"u-bia"_s);
-    EXPECT_EQ(painel.findChild<QCheckBox*>(u"pessoa-eu"_s), nullptr);
+    EXPECT_EQ(painel.findChild<QLabel*>(u"tipo-pedido-rotulo"_s)->text(), u"Pedido <i>novo</i> & pago"_s);
+    EXPECT_FALSE(painel.findChild<Interruptor*>(u"pessoa-u-ana"_s)->isChecked());
+    EXPECT_EQ(painel.findChild<QLabel*>(u"pessoa-u-ana-rotulo"_s)->text(), u"Ana <b>Souza</b>"_s);
+    EXPECT_EQ(painel.findChild<QLabel*>(u"pessoa-u-bia-rotulo"_s)->text(), u"u-bia"_s);
+    EXPECT_EQ(painel.findChild<Interruptor*>(u"pessoa-eu"_s), nullptr);
     for (QLabel* l : painel.findChildren<QLabel*>())
         if (l->text().contains(u"<b>"_s)) EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
 
@@ -405,11 +405,11 @@ TEST_F(EventosNaTela, ThePanelSwitchesSavesAndMutes) {
 
     // One type off, quiet hours, one more person: saved as chosen, what the screen does not
     // show kept as it was.
-    painel.findChild<QCheckBox*>(u"tipo-estoque"_s)->setChecked(false);
-    painel.findChild<QCheckBox*>(u"descanso"_s)->setChecked(true);
+    painel.findChild<Interruptor*>(u"tipo-estoque"_s)->setChecked(false);
+    painel.findChild<Interruptor*>(u"descanso"_s)->setChecked(true);
     painel.findChild<QTimeEdit*>(u"descanso-inicio"_s)->setTime(QTime(21, 30));
     painel.findChild<QTimeEdit*>(u"descanso-fim"_s)->setTime(QTime(6, 0));
-    painel.findChild<QCheckBox*>(u"pessoa-u-bia"_s)->setChecked(true);
+    painel.findChild<Interruptor*>(u"pessoa-u-bia"_s)->setChecked(true);
     painel.findChild<QPushButton*>(u"salvar"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return conta.salvas.has_value() && !painel.ocupado(); }));
     EXPECT_EQ(conta.salvas->tiposDesligados, (QStringList{u"estoque"_s, u"sumiu"_s}));
