@@ -133,10 +133,12 @@ QString textoSilenciadoAte(const QDateTime& instante, const QDateTime& agora) {
 }
 
 void abrirEventosDoMcp(QWidget* pai, const ServidorMcp& servidor, const ServicosDeEventosMcp& servicos) {
-    auto* painel = new PainelEventosMcp(servidor, servicos, pai);
+    // Owned by the window, not by the card that opens it: the page may rebuild its list (and
+    // the card) while the panel is open.
+    QWidget* janela = pai ? pai->window() : nullptr;
+    auto* painel = new PainelEventosMcp(servidor, servicos, janela);
     painel->setAttribute(Qt::WA_DeleteOnClose);
     // A dialog on a wide window; on a narrow one it takes the window's width, as a sheet.
-    const QWidget* janela = pai ? pai->window() : nullptr;
     if (janela && janela->width() < 600) painel->setFixedWidth(janela->width());
     painel->exec();
 }
@@ -827,8 +829,14 @@ void CartaoEventosDoMcp::carregar() {
 }
 
 void CartaoEventosDoMcp::abrir() {
-    if (_abrir) _abrir(this, _servidor, _s);
-    if (*_vivo) carregar();
+    // The panel runs its own loop: the page may rebuild its list meanwhile and take this card
+    // away, so nothing of it is touched after the panel unless it is still here.
+    const std::shared_ptr<bool> vivo = _vivo;
+    const Abrir abrir = _abrir;
+    const ServidorMcp servidor = _servidor;
+    const ServicosDeEventosMcp servicos = _s;
+    if (abrir) abrir(this, servidor, servicos);
+    if (*vivo) carregar();
 }
 
 void CartaoEventosDoMcp::mouseReleaseEvent(QMouseEvent* evento) {

@@ -331,6 +331,18 @@ TEST_F(EventosNaTela, TheCardShowsTheStateAndReloadsAfterThePanel) {
         EXPECT_EQ(cartao.icone(), u"nuvemSync"_s);
         conta.falhar.reset();
     }
+    // A card taken away while its panel is open does not reload when the panel closes.
+    {
+        auto* levado = new CartaoEventosDoMcp(servidorDaLoja(), conta.servicos(),
+                                              [](QWidget* cartao, const ServidorMcp&, const ServicosDeEventosMcp&) {
+                                                  delete cartao;
+                                              });
+        ASSERT_TRUE(apoio::girarAte([&] { return levado->carregado(); }));
+        const int antes = conta.cargas;
+        levado->abrir();
+        apoio::girarAte([] { return false; }, 30);
+        EXPECT_EQ(conta.cargas, antes);
+    }
     // A card closed with its load under way takes nothing when the load ends.
     conta.segurar = std::make_shared<SinalDeFim>();
     const auto sinal = conta.segurar;
