@@ -16,6 +16,9 @@
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/largura.h"
+#include "ui/navegacao/dialogos_da_gaveta.h"
+#include "ui/terminal_view/formulario_ssh.h"
+#include "core/terminal/terminal.h"
 #include "ui/projeto/busca_rapida_dialogo.h"
 
 #include <QDir>
@@ -27,6 +30,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
+#include <QSysInfo>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -376,7 +380,7 @@ void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor) {
     seletorDePasta() = std::move(seletor);
 }
 
-QCoro::Task<> escolherProjeto(QWidget* contexto) {
+QCoro::Task<> escolherProjeto(QWidget* contexto, SessaoDaConta& sessao) {
     const qint64 geracao = Store::instance().geracaoContaLocal();
     QPointer<QWidget> dono = contexto;
     const QList<Projeto> projetos = Projetos::instance().todos();
@@ -413,6 +417,9 @@ QCoro::Task<> escolherProjeto(QWidget* contexto) {
         coluna->addWidget(linhaDoSeletor(QStringLiteral("pasta-de-outro-aparelho"), QStringLiteral("computador"),
                                          idioma::t(QStringLiteral("Pasta de outro aparelho meu")), {}, false,
                                          escolher(QStringLiteral("rede"))));
+        coluna->addWidget(linhaDoSeletor(QStringLiteral("nova-conexao-ssh"), QStringLiteral("servidor"),
+                                         idioma::t(QStringLiteral("Nova conexão SSH")), {}, false,
+                                         escolher(QStringLiteral("ssh"))));
         return corpo;
     };
     // Named before the await: see core/base/gcc12.h.
@@ -431,6 +438,10 @@ QCoro::Task<> escolherProjeto(QWidget* contexto) {
         const std::optional<Projeto> novo = co_await std::move(procurando);
         if (!novo || Store::instance().geracaoContaLocal() != geracao) co_return;
         Projetos::instance().abrir(*novo);
+    } else if (valor == u"ssh") {
+        if (!dono) co_return;
+        auto conectando = abrirNovaConexaoSsh(dono, sessao);
+        co_await std::move(conectando);
     } else if (valor == u"local") {
         const QString pasta =
             seletorDePasta()
@@ -452,6 +463,42 @@ QCoro::Task<> escolherProjeto(QWidget* contexto) {
             novo.nome = base + QStringLiteral(" (") + QString::number(n) + u')';
         Projetos::instance().abrir(novo);
     }
+}
+
+QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao) {
+    QPointer<QWidget> dono = contexto;
+    if (!dono || !dono->isVisible()) co_return;
+    // The open conversation's terminal; without a conversation, the one used without one.
+    std::shared_ptr<Terminal> terminal = Terminal::instance();
+    if (!terminal) terminal = Terminais::instance().de();
+    auto formulario = terminal_view::conectarSsh(dono, terminal, terminal_view::OpcoesDoFormularioSsh{}, sessao);
+    if (!co_await std::move(formulario)) co_return;
+    if (!dono || !terminal->emSsh()) co_return;
+    const QString host = terminal->host;
+    const QString usuario = terminal->usuario;
+    const int porta = terminal->porta;
+    const QString chave = terminal->chave;
+    dialogos_da_gaveta::PedidoDeTexto pedido;
+    pedido.titulo = idioma::t(QStringLiteral("Abrir projeto em")) + u' ' + usuario + u'@' + host;
+    pedido.rotulo = idioma::t(QStringLiteral("Caminho da pasta"));
+    pedido.inicial = QStringLiteral("/home/") + usuario;
+    pedido.rotuloOk = idioma::t(QStringLiteral("Abrir"));
+    auto pergunta = dialogos_da_gaveta::pedirTexto(dono, std::move(pedido));
+    const std::optional<QString> resposta = co_await std::move(pergunta);
+    if (!resposta || !dono) co_return;
+    const QString caminho = resposta->trimmed();
+    if (caminho.isEmpty()) co_return;
+    const QStringList partes = caminho.split(u'/', Qt::SkipEmptyParts);
+    Projeto novo;
+    novo.nome = partes.isEmpty() ? caminho : partes.last();
+    novo.caminho = caminho;
+    novo.onde = QStringLiteral("ssh");
+    novo.host = host;
+    novo.porta = porta;
+    novo.usuario = usuario;
+    novo.dono = QSysInfo::machineHostName();
+    novo.chave = chave;
+    Projetos::instance().abrir(novo);
 }
 
 } // namespace projeto_painel

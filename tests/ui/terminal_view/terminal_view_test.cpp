@@ -163,11 +163,15 @@ TEST_F(TelaDoTerminalTeste, ChoosingAServerOpensTheSshForm) {
     EXPECT_FALSE(v->terminal()->emSsh());
 }
 
-TEST_F(TelaDoTerminalTeste, TheHomeFolderQuestionAnswersOnlyByItsButtons) {
+// A question about writing on a server: it names the server as plain text, answers yes only
+// by its allow button, and looks right in both themes.
+template <class Dialogo>
+void conferirPerguntaDoServidor(QWidget& janela, QCoro::Task<bool> (*perguntar)(QPointer<QWidget>, Servidor),
+                                const QString& captura) {
     const Servidor s{u"<b>srv</b>"_s, u"ana"_s, 2222, {}};
     const struct {
         const char* caso;
-        std::function<void(terminal_view::ConfirmacaoDaCasaRemota*)> fechar;
+        std::function<void(Dialogo*)> fechar;
         bool resposta;
     } casos[] = {
         {"allow", [](auto* d) { QTest::mouseClick(d->botaoPermitir(), Qt::LeftButton); }, true},
@@ -177,32 +181,42 @@ TEST_F(TelaDoTerminalTeste, TheHomeFolderQuestionAnswersOnlyByItsButtons) {
     };
     for (const auto& c : casos) {
         std::optional<bool> resposta;
-        auto rodar = [&]() -> QCoro::Task<> { resposta = co_await terminal_view::permitirCasaRemota(&janela, s); };
+        auto rodar = [&]() -> QCoro::Task<> { resposta = co_await perguntar(&janela, s); };
         QCoro::Task<> emCurso = rodar();
-        terminal_view::ConfirmacaoDaCasaRemota* d = nullptr;
+        Dialogo* d = nullptr;
         ASSERT_TRUE(apoio::girarAte([&] {
-            d = janela.findChild<terminal_view::ConfirmacaoDaCasaRemota*>();
+            d = janela.findChild<Dialogo*>();
             return d && d->isVisible();
         },
                                     10'000));
-        EXPECT_TRUE(d->findChild<QLabel*>(u"conteudo"_s)->text().contains(u"ana@<b>srv</b>:2222"_s));
-        EXPECT_EQ(d->findChild<QLabel*>(u"conteudo"_s)->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(d->template findChild<QLabel*>(u"conteudo"_s)->text().contains(u"ana@<b>srv</b>:2222"_s));
+        EXPECT_EQ(d->template findChild<QLabel*>(u"conteudo"_s)->textFormat(), Qt::PlainText);
         c.fechar(d);
         ASSERT_TRUE(apoio::girarAte([&] { return resposta.has_value(); }, 10'000));
         EXPECT_EQ(*resposta, c.resposta) << c.caso;
-        apoio::girarAte([&] { return !janela.findChild<terminal_view::ConfirmacaoDaCasaRemota*>(); }, 5'000);
+        apoio::girarAte([&] { return !janela.findChild<Dialogo*>(); }, 5'000);
     }
-    EXPECT_FALSE(aguardar(terminal_view::permitirCasaRemota(nullptr, s))) << "nobody to ask allows nothing";
+    EXPECT_FALSE(aguardar(perguntar(nullptr, s))) << "nobody to ask allows nothing";
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        terminal_view::ConfirmacaoDaCasaRemota d(Servidor{u"servidor.exemplo.com"_s, u"ana"_s, 22, {}});
+        Dialogo d(Servidor{u"servidor.exemplo.com"_s, u"ana"_s, 22, {}});
         d.resize(480, d.sizeHint().height());
         d.show();
         apoio::girarAte([] { return false; }, 100);
         EXPECT_TRUE(apoio::cortados(&d).isEmpty()) << apoio::cortados(&d).join(u", "_s).toStdString();
-        const QString nome = u"casa-remota-"_s + (escuro ? u"escuro"_s : u"claro"_s);
+        const QString nome = captura + (escuro ? u"-escuro"_s : u"-claro"_s);
         guardarParaVer(apoio::salvarCaptura(&d, nome), nome);
     }
+}
+
+TEST_F(TelaDoTerminalTeste, TheHomeFolderQuestionAnswersOnlyByItsButtons) {
+    conferirPerguntaDoServidor<terminal_view::ConfirmacaoDaCasaRemota>(janela, &terminal_view::permitirCasaRemota,
+                                                                       u"casa-remota"_s);
+}
+
+TEST_F(TelaDoTerminalTeste, TheChatArchiveQuestionAnswersOnlyByItsButtons) {
+    conferirPerguntaDoServidor<terminal_view::ConfirmacaoDoArquivoRemoto>(
+        janela, &terminal_view::permitirArquivoRemoto, u"arquivo-remoto"_s);
 }
 
 TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
