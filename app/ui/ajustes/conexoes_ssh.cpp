@@ -83,21 +83,19 @@ void ConexoesSsh::_reconstruir() {
         auto* v = new QVBoxLayout(linha);
         v->setContentsMargins(0, tema::espaco::xs, 0, tema::espaco::xs);
         v->setSpacing(2);
-        auto* nome = componentes::textoSimples(projeto::nomeVisivel(p), tema::Papel::tituloDeLista, c.naSuperficie);
+        auto* nome =
+            componentes::textoSimples(projeto::nomeVisivel(p), tema::Papel::tituloDeLista, c.naSuperficie, true);
         nome->setObjectName(u"nome"_s);
         v->addWidget(nome);
-        auto* onde = componentes::textoSimples(p.usuario + u'@' + p.host + u':' + QString::number(p.porta) + u"  ·  "_s +
-                                                   p.caminho,
-                                               tema::Papel::subtituloDeLista, c.naSuperficieVariante);
+        auto* onde = componentes::rotulo(
+            p.usuario + u'@' + p.host + u':' + QString::number(p.porta) + u"  ·  "_s + p.caminho, "secundario");
         onde->setObjectName(u"servidor"_s);
         v->addWidget(onde);
         const bool caiu = t && !t->conectado() && !t->conectando && !t->reconectando() && !t->falha.trimmed().isEmpty();
-        auto* estado = componentes::textoSimples(estadoDe(t), tema::Papel::subtituloDeLista,
-                                                 t && t->conectado() ? c.primaria
-                                                 : caiu              ? c.erro
-                                                                     : c.naSuperficieVariante);
+        auto* estado = componentes::rotulo(u"● "_s + estadoDe(t), "legenda");
         estado->setObjectName(u"estado"_s);
-        estado->setWordWrap(true);
+        const QColor tom = t && t->conectado() ? c.primaria : caiu ? c.erro : c.naSuperficieVariante;
+        estado->setStyleSheet(u"color: %1;"_s.arg(tema::css(tom)));
         v->addWidget(estado);
         if (_testes.contains(p.nome)) {
             auto* teste = componentes::rotulo(_testes.value(p.nome), "legenda");

@@ -73,7 +73,7 @@ protected:
     QWidget* linha(ConexoesSsh& lista) const { return lista.findChild<QWidget*>(u"conexao-ssh-"_s + p.nome); }
     QString estado(ConexoesSsh& lista) const {
         QWidget* l = linha(lista);
-        return l ? l->findChild<QLabel*>(u"estado"_s)->text() : u"(sem linha)"_s;
+        return l ? l->findChild<QLabel*>(u"estado"_s)->text().remove(u"● "_s) : u"(sem linha)"_s;
     }
     QPushButton* botao(ConexoesSsh& lista, const char* nome) const {
         QWidget* l = linha(lista);
@@ -138,6 +138,7 @@ TEST_F(ConexoesSshTeste, AConnectionShowsItsStateTestsOpensItsTerminalAndIsRemov
     }
     ASSERT_FALSE(t->falha.isEmpty());
     ASSERT_TRUE(girarAte([&] { return estado(lista) == t->falha; }, 10'000)) << estado(lista).toStdString();
+    EXPECT_EQ(linha(lista)->findChild<QLabel*>(u"estado"_s)->textFormat(), Qt::PlainText);
 
     // Removing asks first; "Cancelar" keeps it, "Excluir" forgets the place and its credentials.
     for (const char* escolha : {"cancelar", "excluir"}) {

@@ -200,7 +200,8 @@ void conferirPerguntaDoServidor(QWidget& janela, QCoro::Task<bool> (*perguntar)(
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         Dialogo d(Servidor{u"servidor.exemplo.com"_s, u"ana"_s, 22, {}});
-        d.resize(480, d.sizeHint().height());
+        // As shown: the wrapped texts' height at the dialog's width.
+        d.resize(480, std::max(d.heightForWidth(480), d.sizeHint().height()));
         d.show();
         apoio::girarAte([] { return false; }, 100);
         EXPECT_TRUE(apoio::cortados(&d).isEmpty()) << apoio::cortados(&d).join(u", "_s).toStdString();
