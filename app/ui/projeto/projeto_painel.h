@@ -31,7 +31,17 @@ namespace projeto_painel {
 // account changed meanwhile.
 // "Nova conexão SSH" connects the terminal of the open conversation through the SSH form and
 // then asks for the folder on that server to open as the project.
-QCoro::Task<> escolherProjeto(QWidget* contexto, SessaoDaConta& sessao = servicos::sessaoDaConta());
+// The kind of places the chooser offers: every one; those not on an SSH server (with
+// "Adicionar pasta deste aparelho"); SSH ones only (titled "Selecionar conexão", with
+// "Nova conexão SSH").
+enum class FiltroDoSeletorProjeto { todos, local, remoto };
+// The projects of `projetos` the filter admits, in their order.
+QList<Projeto> projetosDoSeletor(const QList<Projeto>& projetos, FiltroDoSeletorProjeto filtro);
+QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro = FiltroDoSeletorProjeto::todos,
+                              SessaoDaConta& sessao = servicos::sessaoDaConta());
+// A folder of this computer chosen in the system's picker becomes a registered, current
+// local project (a name already taken by another folder gets " (2)", " (3)"…).
+QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto);
 // The SSH form for the open conversation's terminal, then the folder on the server it
 // reached ("/home/<user>" offered); the folder becomes the current SSH project. Nothing when
 // the form did not connect, the folder was not given or the context left the screen.
