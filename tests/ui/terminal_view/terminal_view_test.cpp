@@ -17,6 +17,15 @@
 #include "ui/navegacao/largura.h"
 #include "ui/terminal_view/casa_remota.h"
 #include "ui/terminal_view/formulario_ssh.h"
+#include "core/projetos/projeto.h"
+#include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/mensagem/aviso_no_topo.h"
+
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <QDir>
 #include <QFile>
@@ -218,6 +227,65 @@ TEST_F(TelaDoTerminalTeste, TheHomeFolderQuestionAnswersOnlyByItsButtons) {
 TEST_F(TelaDoTerminalTeste, TheChatArchiveQuestionAnswersOnlyByItsButtons) {
     conferirPerguntaDoServidor<terminal_view::ConfirmacaoDoArquivoRemoto>(
         janela, &terminal_view::permitirArquivoRemoto, u"arquivo-remoto"_s);
+}
+
+// A click on a "path:line" of the output opens that file of the project at that line in the
+// bench's file viewer; text without a reference does nothing; a file that is missing or
+// outside the project is told in a notice and opens nothing.
+TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
+    QTemporaryDir pasta;
+    QDir(pasta.path()).mkpath(u"src"_s);
+    QFile arquivo(pasta.filePath(u"src/app.cpp"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("int main() {}\n");
+    arquivo.close();
+    Projeto p;
+    p.nome = u"app"_s;
+    p.onde = u"local"_s;
+    p.caminho = pasta.path();
+    Projetos::instance().abrir(p);
+    VisualizadoresDeArquivo::reiniciarParaTeste();
+    AreaTrabalho::reiniciarParaTeste();
+
+    auto v = vista(QString());
+    Terminal& t = *v->terminal();
+    t.limpar();
+    t.emulador().escrever(u"\x1b[31msrc/app.cpp:12:3: erro: falta ;\x1b[0m\r\nnada para abrir aqui\r\n"
+                          u"veja lib/falta.cpp:3 e ../fora.cpp:2\r\n"_s);
+    v->relerTela();
+    TelaDoTerminal* tela = v->tela();
+    auto clicar = [&](const QString& trecho) {
+        const QTextBlock bloco = tela->document()->find(trecho).block();
+        ASSERT_TRUE(bloco.isValid()) << trecho.toStdString() << " | " << tela->toPlainText().toStdString();
+        QTextCursor c(bloco);
+        c.setPosition(bloco.position() + int(bloco.text().indexOf(trecho)) + 2);
+        QTest::mouseClick(tela->viewport(), Qt::LeftButton, {}, tela->cursorRect(c).center());
+    };
+    auto abas = [] { return VisualizadoresDeArquivo::instance().abas(QString()); };
+
+    clicar(u"src/app.cpp:12"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return abas().size() == 1; }, 10'000));
+    EXPECT_EQ(abas().first().caminhoLocal, QDir(pasta.path()).filePath(u"src/app.cpp"_s));
+    EXPECT_EQ(abas().first().nome, u"app.cpp"_s);
+    EXPECT_EQ(abas().first().linha, 12);
+    EXPECT_TRUE(AreaTrabalho::instance().painelAberto());
+    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::arquivo);
+
+    clicar(u"nada para abrir"_s);
+    const struct {
+        const char* trecho;
+        const char* aviso;
+    } casos[] = {{"lib/falta.cpp:3", "Arquivo não encontrado"}, {"../fora.cpp:2", nullptr}};
+    for (const auto& c : casos) {
+        AvisoNoTopo::esconderAvisos();
+        clicar(QString::fromUtf8(c.trecho));
+        ASSERT_TRUE(apoio::girarAte([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 10'000)) << c.trecho;
+        if (c.aviso) EXPECT_EQ(AvisoNoTopo::avisosVisiveis().last(), QString::fromUtf8(c.aviso));
+    }
+    apoio::girarAte([] { return false; }, 100);
+    EXPECT_EQ(abas().size(), 1) << "only the file found was opened";
+    AvisoNoTopo::esconderAvisos();
+    Projetos::instance().esquecerTudo();
 }
 
 TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
