@@ -18,6 +18,9 @@
 #include "ui/terminal_view/casa_remota.h"
 #include "ui/terminal_view/formulario_ssh.h"
 #include "core/projetos/projeto.h"
+#include "apoio/sshd_local.h"
+#include "core/terminal/chaves_conhecidas.h"
+#include "data/store.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -286,6 +289,62 @@ TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
     EXPECT_EQ(abas().size(), 1) << "only the file found was opened";
     AvisoNoTopo::esconderAvisos();
     Projetos::instance().esquecerTudo();
+}
+
+// On an SSH project the file is read over the terminal's connection and travels as text;
+// without a connection the notice says so.
+TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnection) {
+    apoio::SshdLocal sshd;
+    ASSERT_TRUE(sshd.iniciar());
+    ChavesConhecidas::reiniciarParaTeste();
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+    QTemporaryDir pasta;
+    QFile arquivo(pasta.filePath(u"main.py"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("print('<b>oi</b>')\n");
+    arquivo.close();
+    Projeto p;
+    p.nome = u"remoto"_s;
+    p.onde = u"ssh"_s;
+    p.host = u"127.0.0.1"_s;
+    p.usuario = sshd.usuario();
+    p.porta = sshd.porta();
+    p.caminho = pasta.path();
+    Projetos::instance().abrir(p);
+    ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(p.host, p.porta, p.usuario, sshd.chaveAutorizada())));
+    VisualizadoresDeArquivo::reiniciarParaTeste();
+    AvisoNoTopo::esconderAvisos();
+
+    auto v = vista(QString());
+    v->terminal()->limpar();
+    v->terminal()->emulador().escrever(u"Traceback: main.py:1\r\n"_s);
+    v->relerTela();
+    auto clicar = [&] {
+        TelaDoTerminal* tela = v->tela();
+        const QTextBlock bloco = tela->document()->find(u"main.py:1"_s).block();
+        QTextCursor c(bloco);
+        c.setPosition(bloco.position() + int(bloco.text().indexOf(u"main.py")) + 1);
+        QTest::mouseClick(tela->viewport(), Qt::LeftButton, {}, tela->cursorRect(c).center());
+    };
+    clicar();
+    ASSERT_TRUE(apoio::girarAte([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 10'000));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis().last(), u"Sem conexão com o servidor."_s);
+    EXPECT_TRUE(VisualizadoresDeArquivo::instance().abas(QString()).isEmpty());
+
+    aguardar(v->terminal()->conectar(Servidor{p.host, p.usuario, p.porta, QString()}));
+    ASSERT_TRUE(v->terminal()->conectado());
+    v->terminal()->emulador().escrever(u"\r\nTraceback: main.py:1\r\n"_s);
+    v->relerTela();
+    clicar();
+    ASSERT_TRUE(apoio::girarAte([] { return !VisualizadoresDeArquivo::instance().abas(QString()).isEmpty(); }, 20'000));
+    const ArquivoVisualizavel aberto = VisualizadoresDeArquivo::instance().abas(QString()).first();
+    EXPECT_TRUE(aberto.caminhoLocal.isEmpty()) << "no local path for a server's file";
+    EXPECT_EQ(aberto.conteudo, u"print('<b>oi</b>')\n"_s);
+    EXPECT_EQ(aberto.linha, 1);
+    EXPECT_EQ(aberto.identidade(), QDir(pasta.path()).filePath(u"main.py"_s));
+    AvisoNoTopo::esconderAvisos();
+    Projetos::instance().esquecerTudo();
+    ChavesConhecidas::reiniciarParaTeste();
 }
 
 TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
