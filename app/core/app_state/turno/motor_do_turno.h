@@ -343,6 +343,9 @@ private:
     // -- turno/pos_resposta.cpp: the follow-up of an ended answer.
     // The title, mirror and memory work after a completed answer.
     void _acompanharRespostaConcluida(const Turno& t, const Message& resposta);
+    // Appends the question and the answer to the conversation's archive on its terminal's SSH
+    // server (when the person allowed it there); a failure is a debug line.
+    QCoro::Task<> _arquivarNoServidorSsh(Conversation conversa, Message resposta);
 
     // -- turno/uso_do_contexto.cpp: the context meter.
     qint64 _tokensDasFerramentas(const QList<Message>& mensagens) const;
