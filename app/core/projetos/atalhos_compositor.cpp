@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QtConcurrent>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <tuple>
 #include <vector>
@@ -236,22 +237,38 @@ bool urlPublicavel(const QString& texto) {
 namespace {
 
 // pontuar on texts already lower-cased.
-std::optional<int> pontuarMinusculos(QStringView q, QStringView a) {
-    if (q.isEmpty()) return 1000 + int(a.size());
-    const qsizetype p = a.indexOf(q);
-    if (p >= 0) return int(p + a.size() - q.size());
+// The score of a non-empty query that is no substring of the target: each of its characters
+// looked for after the previous hit.
+std::optional<int> pontuarLetraALetra(QStringView q, QStringView a) {
+    const char16_t* alvo = a.utf16();
+    const qsizetype tamanho = a.size();
     qsizetype anterior = -1;
     qint64 lacunas = 0;
     for (qsizetype i = 0; i < q.size();) {
         // One code point: a surrogate pair is looked up whole.
         const qsizetype n = (q[i].isHighSurrogate() && i + 1 < q.size()) ? 2 : 1;
-        const qsizetype achado = a.indexOf(q.mid(i, n), anterior + 1);
-        if (achado < 0) return std::nullopt;
+        qsizetype achado = anterior + 1;
+        if (n == 1) {
+            const char16_t letra = q[i].unicode();
+            while (achado < tamanho && alvo[achado] != letra)
+                ++achado;
+            if (achado == tamanho) return std::nullopt;
+        } else {
+            achado = a.indexOf(q.mid(i, n), achado);
+            if (achado < 0) return std::nullopt;
+        }
         lacunas += achado - anterior - 1;
         anterior = achado;
         i += n;
     }
     return int(100 + lacunas + a.size());
+}
+
+std::optional<int> pontuarMinusculos(QStringView q, QStringView a) {
+    if (q.isEmpty()) return 1000 + int(a.size());
+    const qsizetype p = a.indexOf(q);
+    if (p >= 0) return int(p + a.size() - q.size());
+    return pontuarLetraALetra(q, a);
 }
 
 } // namespace
@@ -277,8 +294,10 @@ struct MapaDoProjeto::Candidatos {
     std::vector<std::array<quint64, 4>> pares;
     // ...and where each class first occurs (kClasses per candidate, capped at 255).
     std::vector<quint8> primeiras;
-    // Per pair of classes (64 × 64), the candidates holding it, shortest first.
+    // Per pair of classes (64 × 64), the candidates holding it, shortest first, and beside each
+    // where in it the pair first occurs (capped at 255).
     std::vector<std::vector<quint32>> porPar = std::vector<std::vector<quint32>>(64 * 64);
+    std::vector<std::vector<quint8>> posicoesDoPar = std::vector<std::vector<quint8>>(64 * 64);
 
     static constexpr int kClasses = 64;
     static int classe(char16_t c) {
@@ -411,6 +430,7 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoPr
                 if (!(vistos[pc >> 6] & (quint64(1) << (pc & 63)))) {
                     vistos[pc >> 6] |= quint64(1) << (pc & 63);
                     c->porPar[pc].push_back(quint32(novo));
+                    c->posicoesDoPar[pc].push_back(quint8(std::min<qsizetype>(k, 255)));
                 }
             }
         }
@@ -464,21 +484,32 @@ void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const 
             if (!(p[h >> 6] & (quint64(1) << (h & 63)))) return false;
         return true;
     };
-    const auto avancoDe = [&](qsizetype i) {
+    // Each class of the query once, at its first offset (a later one bounds less).
+    std::vector<std::pair<int, qsizetype>> classesUmaVez;
+    for (qsizetype k = 0; k < q.size(); ++k)
+        if (std::none_of(classesUmaVez.begin(), classesUmaVez.end(), [&](const auto& p) { return p.first == classes[k]; }))
+            classesUmaVez.emplace_back(classes[k], k);
+    // Stops reading once past `bastante` (what already rules the candidate out).
+    const auto avancoAte = [&](qsizetype i, qsizetype bastante) {
         const quint8* primeiras = c.primeiras.data() + std::size_t(i) * C::kClasses;
         qsizetype avanco = 0;
-        for (qsizetype k = 0; k < q.size(); ++k)
-            avanco = std::max<qsizetype>(avanco, qsizetype(primeiras[classes[k]]) - k);
+        for (const auto& [classe, k] : classesUmaVez) {
+            avanco = std::max<qsizetype>(avanco, qsizetype(primeiras[classe]) - k);
+            if (avanco > bastante) break;
+        }
         return avanco;
     };
+    const auto avancoDe = [&](qsizetype i) { return avancoAte(i, std::numeric_limits<qsizetype>::max()); };
     const auto piso = [&](qsizetype i) -> qsizetype {
         const qsizetype tamanho = c.alvos[i].size();
         return todosOsPares(i) ? tamanho - q.size() + avancoDe(i) : 100 + tamanho + avancoDe(i);
     };
-    const auto pontuar = [&](qsizetype i) {
+    // `semSubstring`: the index proved the query is no substring of this candidate.
+    const auto pontuar = [&](qsizetype i, bool semSubstring = false) {
         if (!escondidos.isEmpty() && escondidos.contains(i)) return;
-        if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, c.alvos[i]))
-            melhores.oferecer(*nota, &c.chaves[i], &c.mencoes[i]);
+        const auto nota = semSubstring ? BuscaDeMencoes::pontuarLetraALetra(q, c.alvos[i])
+                                       : BuscaDeMencoes::pontuarMinusculos(q, c.alvos[i]);
+        if (nota) melhores.oferecer(*nota, &c.chaves[i], &c.mencoes[i]);
     };
     // No candidate scores below its length minus the query's, and they are numbered by length.
     const auto alemDoFim = [&](qsizetype i) {
@@ -515,25 +546,98 @@ void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const 
         possiveis.push_back({quint32(j), limitado});
         ++contagem[limitado + 1];
     };
+    // Scores what was kept by increasing bound until a bound alone is worse than the eighth best.
+    const auto pontuarPossiveis = [&](bool semSubstring) {
+        for (std::size_t b = 1; b < contagem.size(); ++b)
+            contagem[b] += contagem[b - 1];
+        std::vector<Limite> ordenados(possiveis.size());
+        for (const Limite& l : possiveis)
+            ordenados[contagem[l.piso]++] = l;
+        for (const Limite& l : ordenados) {
+            // A capped bound says only "at least the cap": those are all scored.
+            if (melhores.cheio() && l.piso < kTeto && int(l.piso) > melhores.piorNota()) break;
+            pontuar(qsizetype(l.indice), semSubstring);
+        }
+        possiveis.clear();
+        std::fill(contagem.begin(), contagem.end(), 0);
+    };
     const qsizetype inicio = i;
-    // A candidate is taken as a possible substring when it is in the shortest list of the
-    // query's class pairs and holds all its hashed pairs: the second walk leaves out exactly those.
-    const std::vector<quint32>* lista = nullptr;
+    // Each of the query's class pairs, with its offset in the query: a substring at p has the
+    // pair at offset k at p + k, so p is at least where the candidate first holds it - k.
+    struct ParDaConsulta {
+        const std::vector<quint32>* lista;
+        const std::vector<quint8>* posicoes;
+        qsizetype deslocamento;
+        std::size_t cursor;
+    };
+    std::vector<ParDaConsulta> paresDeClasses;
     for (qsizetype k = 0; k + 1 < q.size(); ++k) {
-        const auto& l = c.porPar[C::parDeClasses(q[k].unicode(), q[k + 1].unicode())];
-        if (!lista || l.size() < lista->size()) lista = &l;
+        const std::size_t pc = C::parDeClasses(q[k].unicode(), q[k + 1].unicode());
+        paresDeClasses.push_back({&c.porPar[pc], &c.posicoesDoPar[pc], k, 0});
     }
+    // A candidate is taken as a possible substring when it is in the shortest of those lists and
+    // holds all the query's hashed pairs: the second walk leaves out exactly those.
+    const ParDaConsulta* guia = nullptr;
+    for (const ParDaConsulta& p : paresDeClasses)
+        if (!guia || p.lista->size() < guia->lista->size()) guia = &p;
+    const std::vector<quint32>* lista = guia ? guia->lista : nullptr;
+    // Asked in increasing order of j: a cursor crosses the list once.
+    std::size_t cursorDaLista = 0;
     const auto possivelSubstring = [&](qsizetype j) {
-        return todosOsPares(j) && std::binary_search(lista->begin(), lista->end(), quint32(j));
+        while (cursorDaLista < lista->size() && (*lista)[cursorDaLista] < quint32(j))
+            ++cursorDaLista;
+        return cursorDaLista < lista->size() && (*lista)[cursorDaLista] == quint32(j) && todosOsPares(j);
+    };
+    // Where candidate j stands in a pair's list, from that list's cursor on (the walk asks in
+    // increasing order, so each list is crossed once, by growing leaps); -1 when not in it.
+    const auto posicaoNoPar = [](ParDaConsulta& p, quint32 j) -> int {
+        const std::vector<quint32>& l = *p.lista;
+        std::size_t de = p.cursor, ate = p.cursor, salto = 1;
+        while (ate < l.size() && l[ate] < j) {
+            de = ate + 1;
+            ate = de + salto;
+            salto <<= 1;
+        }
+        const auto it = std::lower_bound(l.begin() + qsizetype(de), l.begin() + qsizetype(std::min(ate + 1, l.size())), j);
+        p.cursor = std::size_t(it - l.begin());
+        if (it == l.end() || *it != j) return -1;
+        return (*p.posicoes)[p.cursor];
     };
     if (lista) {
-        for (auto it = std::lower_bound(lista->begin(), lista->end(), quint32(inicio)); it != lista->end(); ++it) {
-            const qsizetype j = qsizetype(*it);
+        const std::size_t desde = std::size_t(std::lower_bound(lista->begin(), lista->end(), quint32(inicio)) - lista->begin());
+        for (std::size_t g = desde; g < lista->size(); ++g) {
+            const qsizetype j = qsizetype((*lista)[g]);
             if (alemDoFim(j)) break;
+            const qsizetype tamanho = c.alvos[j].size();
+            // The least a substring here can start at, from the guiding pair alone first: when
+            // neither a substring nor any other match can reach the eighth best, nothing more is read.
+            qsizetype inicioMinimo = qsizetype((*guia->posicoes)[g]) - guia->deslocamento;
+            if (melhores.cheio() && std::min(tamanho - q.size() + inicioMinimo, 100 + tamanho) > melhores.piorNota())
+                continue;
             if ((c.classes[std::size_t(j)] & classesDaConsulta) != classesDaConsulta || !todosOsPares(j)) continue;
-            guardar(j, c.alvos[j].size() - q.size() + avancoDe(j));
+            bool emTodos = true;
+            for (ParDaConsulta& p : paresDeClasses) {
+                if (&p == guia) continue;
+                const int pos = posicaoNoPar(p, quint32(j));
+                if (pos < 0) {
+                    emTodos = false;
+                    break;
+                }
+                inicioMinimo = std::max<qsizetype>(inicioMinimo, pos - p.deslocamento);
+            }
+            // Without one of the query's class pairs it is no substring: only a match letter by
+            // letter. What the lists prove is checked before the candidate's own positions are read.
+            const qsizetype comoSubstring = emTodos ? tamanho - q.size() + inicioMinimo : 100 + tamanho;
+            if (melhores.cheio() && std::min(comoSubstring, 100 + tamanho) > melhores.piorNota()) continue;
+            const qsizetype avanco = avancoDe(j);
+            const qsizetype letraALetra = 100 + tamanho + avanco;
+            guardar(j, emTodos ? std::min(tamanho - q.size() + std::max(avanco, inicioMinimo), letraALetra)
+                               : letraALetra);
         }
     }
+    // The possible substrings are scored before the second walk: the eighth best they give
+    // usually ends that walk at once.
+    pontuarPossiveis(false);
     // Without pairs (one letter) every match may be a substring: only the length bounds them.
     const qsizetype acima = pares.empty() ? -q.size() : 100;
     for (qsizetype j = inicio; j < n; ++j) {
@@ -542,18 +646,12 @@ void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const 
         if ((c.classes[std::size_t(j)] & classesDaConsulta) != classesDaConsulta) continue;
         // A one-letter query's substrings are found here too (it has no pairs).
         if (lista && possivelSubstring(j)) continue;
-        guardar(j, pares.empty() ? tamanho - 1 + avancoDe(j) : 100 + tamanho + avancoDe(j));
+        const qsizetype base = pares.empty() ? tamanho - 1 : 100 + tamanho;
+        const qsizetype bastante = melhores.cheio() ? melhores.piorNota() - base : std::numeric_limits<qsizetype>::max();
+        guardar(j, base + avancoAte(j, bastante));
     }
-    for (std::size_t b = 1; b < contagem.size(); ++b)
-        contagem[b] += contagem[b - 1];
-    std::vector<Limite> ordenados(possiveis.size());
-    for (const Limite& l : possiveis)
-        ordenados[contagem[l.piso]++] = l;
-    for (const Limite& l : ordenados) {
-        // A capped bound says only "at least the cap": those are all scored.
-        if (melhores.cheio() && l.piso < kTeto && int(l.piso) > melhores.piorNota()) break;
-        pontuar(qsizetype(l.indice));
-    }
+    // With pairs, what the second walk kept is no substring (the possible ones were left out).
+    pontuarPossiveis(lista != nullptr);
 }
 
 // The composer's own candidates first: one with a project file's key hides that file; then
