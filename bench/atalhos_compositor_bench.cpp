@@ -80,6 +80,24 @@ void primeiraTecla(benchmark::State& estado) {
 }
 BENCHMARK(primeiraTecla)->Unit(benchmark::kMillisecond);
 
+// The index of a map made again after one file's symbols changed, from the previous map's
+// (what the project index does on its worker thread when a saved file comes back).
+void umArquivoMudou(benchmark::State& estado) {
+    const MapaDoProjeto anterior = mapaGrande();
+    BuscaDeMencoes::prepararCandidatos(anterior);
+    MapaDoProjeto modelo = anterior;
+    modelo._candidatos.reset();
+    modelo.arquivos[12'345].simbolos << u"function acrescentada · linha 99"_s;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        MapaDoProjeto novo = modelo;
+        novo._candidatos.reset();
+        estado.ResumeTiming();
+        if (!BuscaDeMencoes::prepararAPartirDe(anterior, novo)) estado.SkipWithError("rebuilt");
+    }
+}
+BENCHMARK(umArquivoMudou)->Unit(benchmark::kMillisecond);
+
 
 
 // Words a person types after "@": paths and symbols that exist, letters picked out of a

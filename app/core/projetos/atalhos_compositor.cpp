@@ -284,6 +284,10 @@ std::optional<int> pontuar(const QString& consulta, const QString& alvo) {
 // (shortest first), and an index of their characters so a keystroke scores only the few
 // candidates that can reach the best eight.
 struct MapaDoProjeto::Candidatos {
+    QString raiz;
+    // How many publishable files each folder holds (at any depth): a folder is a candidate while
+    // it holds one.
+    QHash<QString, int> arquivosPorPasta;
     QList<MencaoPrompt> mencoes;
     QStringList alvos;
     QStringList chaves;
@@ -351,6 +355,33 @@ QString alvoDe(const MencaoPrompt& m) {
     return (m.rotulo + u' ' + m.caminho).toLower();
 }
 
+// The folders holding a file, outermost first.
+QStringList pastasDe(const QString& caminho) {
+    const QStringList partes = QString(caminho).replace(u'\\', u'/').split(u'/');
+    QStringList pastas;
+    QString pasta;
+    for (qsizetype i = 0; i + 1 < partes.size(); ++i) {
+        pasta = i == 0 ? partes[0] : pasta + u'/' + partes[i];
+        pastas << pasta;
+    }
+    return pastas;
+}
+
+// One file's candidates, none for a path that is not publishable: the file, then its symbols.
+void mencoesDoArquivo(const ArquivoIndexado& a, const QString& raiz, QList<MencaoPrompt>& mencoes) {
+    if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) return;
+    mencoes << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), raiz};
+    for (const QString& linha : a.simbolos) {
+        const QString s = inteligencia_projeto::nomeDoSimbolo(linha);
+        if (s.isEmpty()) continue;
+        mencoes << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, raiz};
+    }
+}
+
+MencaoPrompt mencaoDaPasta(const QString& p, const QString& raiz) {
+    return MencaoPrompt{TipoMencao::pasta, p, p + u'/', p, QString(), raiz};
+}
+
 // The map's candidates in the order they are offered: files (each followed by its symbols),
 // then the folders holding them.
 QList<MencaoPrompt> mencoesDoMapa(const MapaDoProjeto& mapa) {
@@ -359,43 +390,26 @@ QList<MencaoPrompt> mencoesDoMapa(const MapaDoProjeto& mapa) {
     QSet<QString> pastasVistas;
     for (const ArquivoIndexado& a : mapa.arquivos) {
         if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) continue;
-        mencoes << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), mapa.raiz};
-        const QStringList partes = QString(a.caminho).replace(u'\\', u'/').split(u'/');
-        QString pasta;
-        for (qsizetype i = 0; i + 1 < partes.size(); ++i) {
-            pasta = i == 0 ? partes[0] : pasta + u'/' + partes[i];
+        mencoesDoArquivo(a, mapa.raiz, mencoes);
+        for (const QString& pasta : pastasDe(a.caminho))
             if (!pastasVistas.contains(pasta)) {
                 pastasVistas.insert(pasta);
                 pastas << pasta;
             }
-        }
-        for (const QString& linha : a.simbolos) {
-            const QString s = inteligencia_projeto::nomeDoSimbolo(linha);
-            if (s.isEmpty()) continue;
-            mencoes << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, mapa.raiz};
-        }
     }
     for (const QString& p : std::as_const(pastas))
-        mencoes << MencaoPrompt{TipoMencao::pasta, p, p + u'/', p, QString(), mapa.raiz};
+        mencoes << mencaoDaPasta(p, mapa.raiz);
     return mencoes;
 }
 
-std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoProjeto& mapa) {
+// Numbers distinct candidates by their scored text's length (shortest first, ties in the order
+// given) and indexes their characters. With `velho`, the first `deVelho.size()` are its
+// candidates `deVelho[i]` (in its order): their index is taken from it, not read again.
+std::shared_ptr<MapaDoProjeto::Candidatos> indexar(QList<MencaoPrompt> distintas, const QStringList& alvos,
+                                                   const QStringList& chaves,
+                                                   const MapaDoProjeto::Candidatos* velho = nullptr,
+                                                   const std::vector<quint32>& deVelho = {}) {
     using C = MapaDoProjeto::Candidatos;
-    QList<MencaoPrompt> todas = mencoesDoMapa(mapa);
-    // Distinct by key, the first one given kept.
-    QList<MencaoPrompt> distintas;
-    QStringList alvos, chaves;
-    QSet<QString> vistas;
-    distintas.reserve(todas.size());
-    for (MencaoPrompt& m : todas) {
-        QString chave = m.chave();
-        if (vistas.contains(chave)) continue;
-        vistas.insert(chave);
-        alvos << alvoDe(m);
-        chaves << std::move(chave);
-        distintas << std::move(m);
-    }
     std::vector<qsizetype> ordem(distintas.size());
     std::iota(ordem.begin(), ordem.end(), qsizetype(0));
     std::stable_sort(ordem.begin(), ordem.end(),
@@ -405,13 +419,30 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoPr
     c->mencoes.reserve(qsizetype(n));
     c->alvos.reserve(qsizetype(n));
     c->chaves.reserve(qsizetype(n));
+    c->porChave.reserve(qsizetype(n));
     c->classes.assign(n, 0);
     c->pares.assign(n, {});
     c->primeiras.assign(n * C::kClasses, 255);
     std::array<quint64, 64> vistos{};
+    // Where each of the previous candidates kept now stands.
+    std::vector<qint32> paraNovo(velho ? std::size_t(velho->alvos.size()) : 0, -1);
+    // The pairs of the candidates read here, merged below into the lists taken from `velho`.
+    std::vector<std::vector<std::pair<quint32, quint8>>> paresNovos(velho ? 64 * 64 : 0);
     for (std::size_t novo = 0; novo < n; ++novo) {
         const qsizetype i = ordem[novo];
         c->porChave.insert(chaves[i], qsizetype(novo));
+        if (velho && std::size_t(i) < deVelho.size()) {
+            const std::size_t v = deVelho[std::size_t(i)];
+            paraNovo[v] = qint32(novo);
+            c->classes[novo] = velho->classes[v];
+            c->pares[novo] = velho->pares[v];
+            std::copy_n(velho->primeiras.data() + v * C::kClasses, C::kClasses,
+                        c->primeiras.data() + novo * C::kClasses);
+            c->mencoes << std::move(distintas[i]);
+            c->alvos << alvos[i];
+            c->chaves << chaves[i];
+            continue;
+        }
         const QString& alvo = alvos[i];
         quint64& classes = c->classes[novo];
         auto& pares = c->pares[novo];
@@ -429,8 +460,13 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoPr
                 const std::size_t pc = C::parDeClasses(alvo[k].unicode(), alvo[k + 1].unicode());
                 if (!(vistos[pc >> 6] & (quint64(1) << (pc & 63)))) {
                     vistos[pc >> 6] |= quint64(1) << (pc & 63);
-                    c->porPar[pc].push_back(quint32(novo));
-                    c->posicoesDoPar[pc].push_back(quint8(std::min<qsizetype>(k, 255)));
+                    const quint8 posicao = quint8(std::min<qsizetype>(k, 255));
+                    if (velho) {
+                        paresNovos[pc].emplace_back(quint32(novo), posicao);
+                    } else {
+                        c->porPar[pc].push_back(quint32(novo));
+                        c->posicoesDoPar[pc].push_back(posicao);
+                    }
                 }
             }
         }
@@ -439,6 +475,150 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoPr
         c->alvos << alvo;
         c->chaves << chaves[i];
     }
+    if (velho) {
+        // The kept candidates keep their order among themselves, so each list renumbered stays
+        // shortest first; the new entries are merged in.
+        for (std::size_t pc = 0; pc < velho->porPar.size(); ++pc) {
+            const std::vector<quint32>& lista = velho->porPar[pc];
+            const std::vector<quint8>& posicoes = velho->posicoesDoPar[pc];
+            const std::vector<std::pair<quint32, quint8>>& novos = paresNovos[pc];
+            std::vector<quint32>& destino = c->porPar[pc];
+            std::vector<quint8>& destinoDasPosicoes = c->posicoesDoPar[pc];
+            destino.reserve(lista.size() + novos.size());
+            destinoDasPosicoes.reserve(lista.size() + novos.size());
+            std::size_t b = 0;
+            for (std::size_t a = 0; a < lista.size(); ++a) {
+                const qint32 onde = paraNovo[lista[a]];
+                if (onde < 0) continue;
+                for (; b < novos.size() && novos[b].first < quint32(onde); ++b) {
+                    destino.push_back(novos[b].first);
+                    destinoDasPosicoes.push_back(novos[b].second);
+                }
+                destino.push_back(quint32(onde));
+                destinoDasPosicoes.push_back(posicoes[a]);
+            }
+            for (; b < novos.size(); ++b) {
+                destino.push_back(novos[b].first);
+                destinoDasPosicoes.push_back(novos[b].second);
+            }
+        }
+    }
+    return c;
+}
+
+std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoProjeto& mapa) {
+    QList<MencaoPrompt> todas = mencoesDoMapa(mapa);
+    // Distinct by key, the first one given kept.
+    QList<MencaoPrompt> distintas;
+    QStringList alvos, chaves;
+    QSet<QString> vistas;
+    distintas.reserve(todas.size());
+    for (MencaoPrompt& m : todas) {
+        QString chave = m.chave();
+        if (vistas.contains(chave)) continue;
+        vistas.insert(chave);
+        alvos << alvoDe(m);
+        chaves << std::move(chave);
+        distintas << std::move(m);
+    }
+    auto c = indexar(std::move(distintas), alvos, chaves);
+    c->raiz = mapa.raiz;
+    for (const ArquivoIndexado& a : mapa.arquivos)
+        if (BuscaDeMencoes::caminhoPublicavel(a.caminho))
+            for (const QString& pasta : pastasDe(a.caminho))
+                ++c->arquivosPorPasta[pasta];
+    return c;
+}
+
+// The previous map's candidates with those of the files that changed, left or came (and of the
+// folders that emptied or appeared) replaced; the others keep their texts and keys. None when a
+// fresh build is the safer or cheaper way: another root, many changed files, or a new key that
+// an unchanged file already gives.
+std::shared_ptr<const MapaDoProjeto::Candidatos> atualizarCandidatos(const MapaDoProjeto::Candidatos& velho,
+                                                                     const MapaDoProjeto& anterior,
+                                                                     const MapaDoProjeto& novo) {
+    if (velho.raiz != novo.raiz || anterior.raiz != novo.raiz) return nullptr;
+    QHash<QString, const ArquivoIndexado*> antes;
+    antes.reserve(anterior.arquivos.size());
+    for (const ArquivoIndexado& a : anterior.arquivos)
+        antes.insert(a.caminho, &a);
+    // What a file gives as candidates: its path and its symbol lines.
+    const auto mesmos = [](const ArquivoIndexado& a, const ArquivoIndexado& b) { return a.simbolos == b.simbolos; };
+    QSet<QString> saem;
+    QList<const ArquivoIndexado*> entram;
+    QSet<QString> caminhosNovos;
+    caminhosNovos.reserve(novo.arquivos.size());
+    for (const ArquivoIndexado& a : novo.arquivos) {
+        caminhosNovos.insert(a.caminho);
+        const auto it = antes.constFind(a.caminho);
+        if (it != antes.cend() && mesmos(**it, a)) continue;
+        if (it != antes.cend()) saem.insert(a.caminho);
+        entram << &a;
+    }
+    for (const ArquivoIndexado& a : anterior.arquivos)
+        if (!caminhosNovos.contains(a.caminho)) saem.insert(a.caminho);
+    const qsizetype kMuitos = std::max<qsizetype>(64, anterior.arquivos.size() / 4);
+    if (saem.size() + entram.size() > kMuitos) return nullptr;
+
+    QHash<QString, int> porPasta = velho.arquivosPorPasta;
+    QSet<QString> pastasQueSaem;
+    for (const QString& caminho : std::as_const(saem)) {
+        if (!BuscaDeMencoes::caminhoPublicavel(caminho)) continue;
+        for (const QString& pasta : pastasDe(caminho)) {
+            auto it = porPasta.find(pasta);
+            if (it == porPasta.end()) return nullptr;
+            if (--*it == 0) {
+                porPasta.erase(it);
+                pastasQueSaem.insert(pasta);
+            }
+        }
+    }
+    QList<MencaoPrompt> novas;
+    QStringList pastasQueEntram;
+    for (const ArquivoIndexado* a : std::as_const(entram)) {
+        mencoesDoArquivo(*a, novo.raiz, novas);
+        if (!BuscaDeMencoes::caminhoPublicavel(a->caminho)) continue;
+        for (const QString& pasta : pastasDe(a->caminho))
+            if (++porPasta[pasta] == 1) pastasQueEntram << pasta;
+    }
+    for (const QString& pasta : std::as_const(pastasQueEntram)) {
+        // A folder that emptied and filled again keeps its candidate.
+        if (!pastasQueSaem.remove(pasta)) novas << mencaoDaPasta(pasta, novo.raiz);
+    }
+
+    QList<MencaoPrompt> distintas;
+    QStringList alvos, chaves;
+    QSet<QString> vistas;
+    std::vector<quint32> deVelho;
+    const qsizetype n = velho.mencoes.size();
+    distintas.reserve(n + novas.size());
+    deVelho.reserve(std::size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const MencaoPrompt& m = velho.mencoes[i];
+        const bool sai = m.tipo == TipoMencao::pasta ? pastasQueSaem.contains(m.valor) : saem.contains(m.caminho);
+        if (sai) continue;
+        distintas << m;
+        alvos << velho.alvos[i];
+        chaves << velho.chaves[i];
+        deVelho.push_back(quint32(i));
+    }
+    for (MencaoPrompt& m : novas) {
+        QString chave = m.chave();
+        if (vistas.contains(chave)) continue;
+        // A file's key can only be that file's; if an unchanged one gives it, which one a fresh
+        // build keeps depends on their order: that build is made instead.
+        if (const auto it = velho.porChave.constFind(chave);
+            it != velho.porChave.cend() && !saem.contains(velho.mencoes[*it].caminho) &&
+            !(velho.mencoes[*it].tipo == TipoMencao::pasta && pastasQueSaem.contains(velho.mencoes[*it].valor)))
+            return nullptr;
+        vistas.insert(chave);
+        alvos << alvoDe(m);
+        chaves << std::move(chave);
+        distintas << std::move(m);
+    }
+    auto c = indexar(std::move(distintas), alvos, chaves, &velho, deVelho);
+    c->raiz = novo.raiz;
+    c->arquivosPorPasta = std::move(porPasta);
     return c;
 }
 
@@ -708,6 +888,15 @@ QList<MencaoPrompt> candidatosDoMapa(const MapaDoProjeto& mapa) {
 
 void prepararCandidatos(const MapaDoProjeto& mapa) {
     ::candidatosDoMapa(mapa);
+}
+
+bool prepararAPartirDe(const MapaDoProjeto& anterior, const MapaDoProjeto& novo) {
+    if (novo._candidatos) return true;
+    if (!anterior._candidatos) return false;
+    auto c = atualizarCandidatos(*anterior._candidatos, anterior, novo);
+    if (!c) return false;
+    novo._candidatos = std::move(c);
+    return true;
 }
 
 } // namespace BuscaDeMencoes
