@@ -319,6 +319,12 @@ QCoro::Task<QString> arquivoDaFonteNaSessao(QString fonte, QString mime, std::op
         const std::optional<QByteArray> baixados = co_await _baixarAutenticada(fonte);
         if (!baixados) throw FalhaDaFonte("acesso indisponível");
         bytes = *baixados;
+    } else if (_fonteRemota(fonte) && mime.trimmed().toLower().startsWith(u"image/"_s)) {
+        // A web image is saved or shared as it is drawn: through the pinned public fetcher, so
+        // a link in an answer never reaches this computer or its network.
+        const ImagemDaWeb r = co_await baixarImagemDaWeb(fonte, kMaiorImagemDaWeb);
+        if (!r.imagem || r.bytes.isEmpty()) throw FalhaDaFonte(r.erro.toStdString());
+        bytes = r.bytes;
     } else if (_fonteRemota(fonte)) {
         auto baixar = [](QString endereco) -> QCoro::Task<QByteArray> {
             auto cliente = transport::clienteHttp()();
