@@ -850,7 +850,13 @@ QSize ImagemDaConversa::_tamanhoDaCaixa() const {
     if (_imagem.isNull()) return QSize(std::min(150, maior.width()), std::min(120, maior.height()));
     QSize s = _imagem.size().scaled(maior, Qt::KeepAspectRatio);
     if (_imagem.width() <= maior.width() && _imagem.height() <= maior.height()) s = _imagem.size();
-    return s.expandedTo(QSize(96, 72));
+    s = s.expandedTo(QSize(96, 72));
+    // A small sensitive picture still holds its whole reveal button (within the bounds).
+    if (sensivelEm(_indice) && _revelar) {
+        const QSize botao = _revelar->sizeHint() + QSize(16, 16);
+        s = s.expandedTo(botao.boundedTo(maior));
+    }
+    return s;
 }
 
 void ImagemDaConversa::_definirImagem(const QImage& imagem) {
