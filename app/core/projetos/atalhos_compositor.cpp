@@ -630,12 +630,14 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoPr
 // Offers the map's candidates a query can place among the best eight. No candidate scores
 // below its lower bound: a substring at p scores p + length - the query's length, and each
 // of the query's characters at k occurs at p + k or later, so p is at least the class's
-// first position - k; a match that is no substring (one of the query's adjacent pairs
-// missing) scores at least 100 + length + that same amount. The shortest candidates are
+// first position - k, and likewise where each of the query's class pairs first stands in it
+// (kept in the pair lists); a match that is no substring (one of the query's adjacent pairs
+// missing) scores at least 100 + length + the characters' amount. The shortest candidates are
 // scored first, as long as they come (a common query fills the eight among them and stops
-// once the next length alone is worse); then the rest, through the lists of the query's
-// pairs, while a bound can still reach the eighth best (a tie might enter by its key, so
-// only a worse bound stops). The result is the one scoring every candidate gives.
+// once the next length alone is worse); then the possible substrings, through the lists of the
+// query's pairs, are scored by increasing bound; then the rest, letter by letter, while a bound
+// can still reach the eighth best (a tie might enter by its key, so only a worse bound stops).
+// The result is the one scoring every candidate gives.
 void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const QSet<qsizetype>& escondidos,
                     Melhores& melhores) {
     using C = MapaDoProjeto::Candidatos;
