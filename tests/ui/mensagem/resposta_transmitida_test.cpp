@@ -211,7 +211,8 @@ TEST_F(RespostaTransmitidaTeste, SettledPiecesAreTheSameWidgetsAcrossTicks) {
 }
 
 // The live tail is one view drawn again in place on every reveal step, its text runs
-// filled again rather than made anew; what it shows is always the revealed text past the
+// filled again rather than made anew, until a piece settles: then that view becomes the
+// piece and a new view takes the tail. What it shows is always the revealed text past the
 // settled pieces, drawn as a fresh drawing of that text would be, and its editable blocks
 // count on from the settled pieces before it.
 TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
@@ -225,7 +226,7 @@ TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
     QPointer<VistaDoPedaco> cauda;
     QPointer<TextoRico> corrida;
     QPointer<BlocoDeCodigo> bloco;
-    int passos = 0, mesmaCorrida = 0, caudasNovas = 0, mesmoBloco = 0;
+    int passos = 0, mesmaCorrida = 0, caudasNovas = 0, mesmoBloco = 0, promovidas = 0;
     qsizetype assentadosAntes = 0;
     while (r.visiveis() < texto.size()) {
         avancar(30);
@@ -234,13 +235,25 @@ TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
         ASSERT_FALSE(pedacos.isEmpty());
         VistaDoPedaco* ultima = pedacos.last();
         ASSERT_EQ(ultima->chave(), u"cauda"_s);
-        // Only a step that settles a piece while the tail holds a fence may build the tail
-        // anew (its editable blocks count on from a piece not drawn yet).
+        // Only a step that settles a piece gives the tail a new view: the old one, drawn
+        // already, is now that piece. A tail view is dropped instead only when the tail holds
+        // a fence (its editable blocks count on from a piece not drawn yet).
         const qsizetype assentados = r.assentado().pedacos().size();
         if (cauda && ultima != cauda.data()) {
-            ++caudasNovas;
             EXPECT_NE(assentados, assentadosAntes) << "a new tail view at step " << passos;
-            EXPECT_TRUE(ultima->texto().contains(u"```"_s)) << "a new tail view at step " << passos;
+            if (pedacos.contains(cauda.data())) {
+                ++promovidas;
+                EXPECT_EQ(pedacos.at(assentadosAntes), cauda.data()) << "step " << passos;
+                EXPECT_EQ(cauda->chave(), u"assentado-%1"_s.arg(assentadosAntes)) << "step " << passos;
+                // It draws the piece's text as a fresh drawing of that text does.
+                EXPECT_EQ(cauda->texto(), r.assentado().pedacos().at(assentadosAntes));
+                VistaDoPedaco fresca(cauda->texto(), u"assentado"_s, {}, r.entradas());
+                EXPECT_EQ(cauda->markdown()->textoSimples(), fresca.markdown()->textoSimples());
+                EXPECT_EQ(cauda->markdown()->links().size(), fresca.markdown()->links().size());
+            } else {
+                ++caudasNovas;
+                EXPECT_TRUE(ultima->texto().contains(u"```"_s)) << "a new tail view at step " << passos;
+            }
         }
         assentadosAntes = assentados;
         cauda = ultima;
@@ -266,6 +279,7 @@ TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
     }
     EXPECT_GT(passos, 20);
     EXPECT_LE(caudasNovas, 1);
+    EXPECT_GE(promovidas, 1);
     EXPECT_GT(mesmoBloco, 5);
     // Most steps filled the run already there.
     EXPECT_GT(mesmaCorrida, passos / 2);
