@@ -137,9 +137,11 @@ bool BlocoDeCodigo::redefinir(const QString& linguagem, const QString& codigo, b
     if (nova != _linguagem) {
         _linguagem = nova;
         _nome->setText(_linguagem);
-        // Colours made for no language are not this language's.
+        // Colours made for no language are not this language's, and this language's are
+        // asked for at once.
         _codigoColorido.clear();
         _htmlColorido.clear();
+        _pedindo = false;
     } else if (codigo == _codigo) {
         return true;
     }
@@ -179,14 +181,12 @@ void BlocoDeCodigo::_colorirCodigo() {
         [eu, corRaiz, pedido, escuro = _escuro,
          linguagem = _linguagem](std::shared_ptr<const codigo_realce::Spans> spans) {
             if (!eu) return;
+            // An answer for the block before it learnt its language is not its own: the
+            // request made since then is the one awaited.
+            if (eu->_linguagem != linguagem) return;
             eu->_pedindo = false;
             // Colours of another theme's request are not this block's.
             if (eu->_escuro != escuro) return;
-            // Nor those of the language the block had before it learnt its own.
-            if (eu->_linguagem != linguagem) {
-                eu->_colorirCodigo();
-                return;
-            }
             if (spans) {
                 eu->_htmlColorido = codigo_realce::htmlDosSpans(*spans);
                 eu->_codigoColorido = pedido;
