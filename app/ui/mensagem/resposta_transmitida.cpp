@@ -377,8 +377,19 @@ void RespostaTransmitida::_montar() {
     const bool final = !_entradas.emTransmissao || _movimentoReduzido();
     const qsizetype mostrados =
         final ? _textoEstavel.size() : qBound<qsizetype>(0, _visiveis, _textoEstavel.size());
+    const QString assinatura = _assinatura();
+    if (!final && _montagens > 0 && assinatura == _assinaturaDoMostrado &&
+        mostrados == _ultimoMostrado.size() && QStringView(_textoEstavel).left(mostrados) == _ultimoMostrado)
+        return;
     const QString mostrado =
         mostrados == _textoEstavel.size() ? _textoEstavel : _textoEstavel.left(mostrados);
+    if (final) {
+        _assinaturaDoMostrado.clear();
+        _ultimoMostrado.clear();
+    } else {
+        _assinaturaDoMostrado = assinatura;
+        _ultimoMostrado = mostrado;
+    }
     // A finished answer without structured sources may end with a textual bibliography,
     // drawn as a row of chips; citation markers of structured sources become links.
     citacoes::Bibliografia bibliografia{{}, mostrado};
@@ -386,7 +397,6 @@ void RespostaTransmitida::_montar() {
         bibliografia = citacoes::separarBibliografiaTextual(mostrado);
     const QString markdownTexto = citacoes::markdownComCitacoesInline(bibliografia.texto, _entradas.fontes);
 
-    const QString assinatura = _assinatura();
     if (!_entradas.emTransmissao) {
         const QString registro = assinatura + u'\x1e' + _textoEstavel;
         if (registro == _ultimoRegistro && _montagens > 0) return;

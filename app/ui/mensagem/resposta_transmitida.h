@@ -141,6 +141,10 @@ private:
     QString _aparenciaDasVistas;
     // The record of the last finished build; empty while streaming.
     QString _ultimoRegistro;
+    // While streaming: the signature and the shown text of the last build. A delta that
+    // arrives between two reveal steps shows nothing new, so it builds nothing.
+    QString _assinaturaDoMostrado;
+    QString _ultimoMostrado;
     bool _temConteudo = false;
     int _montagens = 0;
 };

@@ -193,6 +193,46 @@ TEST_F(RespostaTransmitidaTeste, AFinishedAnswersSourcesSectionBecomesChipsUnder
     EXPECT_TRUE(textoMostrado(outra).contains(u"Sources"_s));
 }
 
+// While an answer streams, a delta that comes between two reveal steps shows nothing new and
+// builds nothing; the next step builds once and shows exactly the text it revealed, and the
+// end of the answer builds again and shows it all.
+TEST_F(RespostaTransmitidaTeste, ADeltaBetweenTwoRevealStepsBuildsNothing) {
+    QString texto = u"Um começo de resposta."_s;
+    RespostaTransmitida r(trecho(texto, true));
+    avancar(30);
+    const int montagens = r.montagens();
+    const qsizetype visiveis = r.visiveis();
+    ASSERT_GT(visiveis, 0);
+    const auto desenhado = [&r] {
+        QString d;
+        for (VistaDoPedaco* v : r.pedacos())
+            d += v->texto();
+        return d;
+    };
+    for (int i = 0; i < 5; ++i) {
+        texto += u" Mais uma frase."_s;
+        r.definir(trecho(texto, true));
+        EXPECT_EQ(r.montagens(), montagens) << i;
+        EXPECT_EQ(r.visiveis(), visiveis);
+        EXPECT_EQ(r.textoEstavel(), texto);
+        EXPECT_EQ(desenhado(), texto.left(visiveis));
+    }
+    avancar(30);
+    EXPECT_EQ(r.montagens(), montagens + 1);
+    ASSERT_GT(r.visiveis(), visiveis);
+    EXPECT_EQ(desenhado(), texto.left(r.visiveis()));
+    // Another look (the dark theme) builds even without a step.
+    EntradasDoTrecho escuro = trecho(texto, true);
+    escuro.escuro = true;
+    r.definir(escuro);
+    EXPECT_EQ(r.montagens(), montagens + 2);
+    r.definir(trecho(texto, false));
+    EXPECT_EQ(r.montagens(), montagens + 3);
+    EXPECT_EQ(r.visiveis(), texto.size());
+    QApplication::processEvents();
+    EXPECT_EQ(desenhado(), texto);
+}
+
 TEST_F(RespostaTransmitidaTeste, SettledPiecesAreTheSameWidgetsAcrossTicks) {
     MovimentoReduzido::instance().definir(true);
     QString texto = QString(600, u'a') + u"\n\n"_s;
