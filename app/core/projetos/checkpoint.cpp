@@ -662,8 +662,8 @@ QCoro::Task<> Checkpoints::aplicarTrocas(const AcessoAosArquivos& acesso, QList<
     // Each state is hashed once: the batch compares files against these digests many times.
     QStringList hashesAtuais, hashesAlvo;
     for (const TrocaDoCheckpoint& t : std::as_const(trocas)) {
-        hashesAtuais << hashEstado(t.atual);
-        hashesAlvo << hashEstado(t.alvo);
+        hashesAtuais << (t.hashAtual.isEmpty() ? hashEstado(t.atual) : t.hashAtual);
+        hashesAlvo << (t.hashAlvo.isEmpty() ? hashEstado(t.alvo) : t.hashAlvo);
     }
     QStringList identidades;
     for (qsizetype i = 0; i < trocas.size(); ++i) {
@@ -888,7 +888,8 @@ QCoro::Task<ResultadoDeRestauracao> Checkpoints::restaurarEm(AcessoAosArquivos a
                     const QString id = identidadeDoCaminho(caminho);
                     if (hashAtual == esperado && !planejadas.contains(id)) {
                         planejadas << id;
-                        trocas << TrocaDoCheckpoint{caminho, atual, alvo};
+                        // The before bytes were proven against `hashAntes` as they were read.
+                        trocas << TrocaDoCheckpoint{caminho, atual, alvo, hashAtual, a.estadoAntes()};
                         const std::optional<int> esperadoModo =
                             mesmoCaminho(caminho, a.caminho) ? a.modoDepoisPosix : a.modoAntesPosix;
                         if (esperadoModo) modosAtuais.insert(caminho, *esperadoModo);
