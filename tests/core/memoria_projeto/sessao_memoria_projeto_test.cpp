@@ -239,7 +239,9 @@ TEST_F(SessaoDaMemoria, SwitchingTheLocalAccountDuringAConclusionStopsIt) {
     aoConsultar = [&] {
         if (!trocou && diario().contains(u"<!-- /lumora:sessao -->"_s)) {
             trocou = true;
-            assincrono::soltar(Store::instance().setContaLocal(u"bia"_s), u"[teste] "_s);
+            // The generation moves at once; the preference is written after.
+            assincrono::soltar([]() -> QCoro::Task<> { co_await Store::instance().setContaLocal(u"bia"_s); }(),
+                               u"[teste] "_s);
         }
     };
     EXPECT_EQ(erroDe(s->concluir(resposta(u"msg-6"_s, true))), u"project_memory_identity_changed"_s);

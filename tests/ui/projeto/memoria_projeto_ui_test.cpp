@@ -45,6 +45,8 @@ protected:
         Idioma::reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        // Permissions belong to the local account: it is chosen first.
+        aguardar(Store::instance().setContaLocal(u"ana"_s));
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         raiz = QDir(pasta.path()).canonicalPath() + u"/loja"_s;
         apoio::criarRepositorio(raiz);
@@ -103,6 +105,7 @@ TEST_F(MemoriaNaTela, TheChipSaysPendingNeverOrWhenInTheInterfaceLanguage) {
 }
 
 TEST_F(MemoriaNaTela, TheIndicatorDrawsNothingWithoutAnAccountAndFollowsTheCoordinator) {
+    aguardar(Store::instance().setContaLocal(QString()));
     {
         IndicadorMemoriaDoProjeto semConta(projeto, u"c1"_s, anfitriao());
         semConta.show();
@@ -113,11 +116,10 @@ TEST_F(MemoriaNaTela, TheIndicatorDrawsNothingWithoutAnAccountAndFollowsTheCoord
     }
     aguardar(Store::instance().setContaLocal(u"ana"_s));
     IndicadorMemoriaDoProjeto indicador(projeto, u"c1"_s, anfitriao());
-    bool carregou = false;
-    QObject::connect(&indicador, &IndicadorMemoriaDoProjeto::carregado, [&] { carregou = true; });
     indicador.resize(320, 40);
     indicador.show();
-    ASSERT_TRUE(apoio::girarAte([&] { return carregou; }));
+    // The load stores the memory's last update (none yet) under the session key.
+    ASSERT_TRUE(apoio::girarAte([&] { return CoordenadorMemoriaProjeto::instance().atualizacoes.contains(chave()); }));
     EXPECT_TRUE(indicador.chip()->isVisible());
     EXPECT_EQ(indicador.chip()->texto(), u"Ainda não atualizada"_s);
     // A project with no conversation still gets the placeholder, and its chip opens the page.
@@ -142,7 +144,6 @@ TEST_F(MemoriaNaTela, TheIndicatorDrawsNothingWithoutAnAccountAndFollowsTheCoord
 }
 
 TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
-    aguardar(Store::instance().setContaLocal(u"ana"_s));
     apoio::escreverArquivo(raiz + u"/AGENTS.md"_s, "# Regras\n\n<b>Sem tabs</b>, nunca.\n");
     apoio::escreverArquivo(raiz + u"/.lumora/historico/2025-02-01.md"_s,
                            "# 2025-02-01\n\n<!-- lumora:sessao:ab -->\n<!-- lumora:registrado:2025-02-01T10:00:00.000 -->\n"
