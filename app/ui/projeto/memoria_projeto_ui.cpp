@@ -72,11 +72,11 @@ ChipEstadoMemoriaProjeto::ChipEstadoMemoriaProjeto(std::optional<QDateTime> atua
     : QWidget(pai) {
     setObjectName(u"chipMemoria"_s);
     auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(tema::espaco::p, 2, tema::espaco::p, 2);
+    h->setContentsMargins(0, 2, tema::espaco::p, 2);
     h->setSpacing(tema::espaco::p);
     _icone = new QLabel(this);
     _icone->setFixedSize(16, 16);
-    h->addWidget(_icone, 0, Qt::AlignTop);
+    h->addWidget(_icone, 0, Qt::AlignVCenter);
     _texto = componentes::rotuloDeTexto(QString(), this);
     _texto->setObjectName(u"textoDoChip"_s);
     _texto->setWordWrap(true);
@@ -214,7 +214,7 @@ void memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemor
     v->setContentsMargins(0, 0, 0, 0);
     auto* pagina = new MemoriaProjetoPage(std::move(anfitriao), std::move(projeto), std::move(conversa), dialogo);
     v->addWidget(pagina);
-    dialogo->resize(760, 680);
+    dialogo->resize(760, 760);
     dialogo->show();
     assincrono::soltar(pagina->recarregar(), u"[memoria-projeto] "_s);
 }
@@ -228,9 +228,9 @@ IndicadorMemoriaDoProjeto::IndicadorMemoriaDoProjeto(Projeto projeto, QString co
     setObjectName(u"indicadorMemoria"_s);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
+    // The whole line: the text wraps only when the line is too narrow for it.
     _chip = new ChipEstadoMemoriaProjeto(std::nullopt, false, {}, this);
-    h->addWidget(_chip);
-    h->addStretch(1);
+    h->addWidget(_chip, 1);
     connect(&CoordenadorMemoriaProjeto::instance(), &CoordenadorMemoriaProjeto::mudou, this,
             &IndicadorMemoriaDoProjeto::mudou);
     _desenhar();
@@ -318,7 +318,8 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     v->setSpacing(tema::espaco::m);
 
     auto* topo = new QHBoxLayout;
-    auto* titulo = componentes::textoSimples(textoDaMemoria(u"Memória do projeto"), tema::Papel::tituloDePagina, c.naSuperficie, true);
+    auto* titulo = componentes::textoSimples(textoDaMemoria(u"Memória do projeto"), tema::tamanhoDe(tema::Papel::tituloDePagina),
+                                             c.naSuperficie, true);
     topo->addWidget(titulo, 1);
     auto* recarregarBotao = componentes::botao(textoDaMemoria(u"Recarregar"), nullptr, this);
     recarregarBotao->setObjectName(u"recarregar"_s);
@@ -349,17 +350,22 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     _caixaDaProposta->setObjectName(u"proposta"_s);
     auto* pv = new QVBoxLayout(_caixaDaProposta);
     pv->setContentsMargins(0, 0, 0, 0);
-    pv->addWidget(componentes::textoSimples(textoDaMemoria(u"Prévia das alterações"), tema::Papel::tituloDeLista, c.naSuperficie, true));
+    pv->setSpacing(tema::espaco::p);
+    // The heading with the two answers beside it.
+    auto* cabeca = new QHBoxLayout;
+    cabeca->addWidget(componentes::textoSimples(textoDaMemoria(u"Prévia das alterações"), tema::Papel::tituloDeLista,
+                                                c.naSuperficie, true),
+                      1);
+    pv->addLayout(cabeca);
     auto* explica = componentes::rotulo(textoDaMemoria(u"O Lumora propõe uma alteração; revise o diff antes de aceitar."), "secundario",
                                         _caixaDaProposta);
     explica->setWordWrap(true);
     pv->addWidget(explica);
     _diff = visorDeTexto(QString(), _caixaDaProposta);
     _diff->setObjectName(u"diff"_s);
-    _diff->setMinimumHeight(140);
+    _diff->setMinimumHeight(150);
     pv->addWidget(_diff);
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch(1);
+    QHBoxLayout* botoes = cabeca;
     auto* rejeitarBotao = componentes::botao(textoDaMemoria(u"Rejeitar"), nullptr, _caixaDaProposta);
     rejeitarBotao->setObjectName(u"rejeitar"_s);
     connect(rejeitarBotao, &QPushButton::clicked, this, [this] { rejeitar(); });
@@ -369,7 +375,6 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     connect(aceitarBotao, &QPushButton::clicked, this,
             [this] { assincrono::soltar(aceitar(), u"[memoria-projeto] "_s); });
     botoes->addWidget(aceitarBotao);
-    pv->addLayout(botoes);
     _caixaDaProposta->hide();
     v->addWidget(_caixaDaProposta);
 
@@ -382,7 +387,7 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     _entrada = new QPlainTextEdit(this);
     _entrada->setObjectName(u"entrada"_s);
     _entrada->setPlaceholderText(textoDaMemoria(u"Nova entrada para a memória"));
-    _entrada->setFixedHeight(64);
+    _entrada->setFixedHeight(56);
     novaLinha->addWidget(_entrada, 1);
     auto* proporBotao = componentes::botao(textoDaMemoria(u"Propor"), nullptr, this);
     proporBotao->setObjectName(u"propor"_s);
@@ -391,10 +396,14 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     novaLinha->addWidget(proporBotao, 0, Qt::AlignTop);
     v->addLayout(novaLinha);
 
-    // The two preferences.
-    auto preferencia = [this, v, &c](const QString& titulo, const QString& explicacao, const QString& chave) {
+    // The two preferences, side by side.
+    auto* preferencias = new QHBoxLayout;
+    preferencias->setSpacing(tema::espaco::g);
+    v->addLayout(preferencias);
+    auto preferencia = [this, preferencias, &c](const QString& titulo, const QString& explicacao, const QString& chave) {
         auto* linha = new QHBoxLayout;
         auto* textos = new QVBoxLayout;
+        textos->setSpacing(2);
         textos->addWidget(componentes::textoSimples(titulo, tema::Papel::tituloDeLista, c.naSuperficie));
         auto* e = componentes::rotulo(explicacao, "secundario", this);
         e->setWordWrap(true);
@@ -403,8 +412,8 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
         auto* interruptor = new Interruptor(this);
         interruptor->setObjectName(chave);
         interruptor->setAccessibleName(titulo);
-        linha->addWidget(interruptor, 0, Qt::AlignVCenter);
-        v->addLayout(linha);
+        linha->addWidget(interruptor, 0, Qt::AlignTop);
+        preferencias->addLayout(linha, 1);
         connect(interruptor, &QAbstractButton::toggled, this, [this, chave](bool ligado) {
             if (_mostrando) return;
             assincrono::soltar(_gravarPreferencia(chave, ligado), u"[memoria-projeto] "_s);

@@ -4,6 +4,7 @@
 // grabs light and dark.
 
 #include "ui/projeto/memoria_projeto_ui.h"
+#include "ui/projeto/projeto_painel.h"
 
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -152,7 +154,7 @@ TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
     EXPECT_EQ(conversa.id, u"memoria-"_s + projeto.identidadeNoCatalogo());
     EXPECT_EQ(conversa.projeto, u"loja"_s);
     MemoriaProjetoPage pagina(anfitriao(), projeto, conversa);
-    pagina.resize(760, 680);
+    pagina.resize(760, 760);
     pagina.show();
     aguardar(pagina.recarregar());
     ASSERT_EQ(pagina.abas()->count(), 4);
@@ -173,7 +175,7 @@ TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
     apoio::salvarCaptura(&pagina, u"memoria_pagina_claro"_s);
     tema::aplicar(tema::Modo::escuro, 1.0);
     MemoriaProjetoPage escura(anfitriao(), projeto, conversa);
-    escura.resize(760, 680);
+    escura.resize(760, 760);
     escura.show();
     aguardar(escura.recarregar());
     apoio::girarAte([] { return false; }, 5);
@@ -201,12 +203,30 @@ TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
     // In Japanese.
     Idioma::aplicar(u"ja"_s);
     MemoriaProjetoPage japones(anfitriao(), projeto, conversa);
-    japones.resize(760, 680);
+    japones.resize(760, 760);
     japones.show();
     aguardar(japones.recarregar());
     EXPECT_EQ(japones.abas()->tabText(0), u"メモリ"_s);
     apoio::girarAte([] { return false; }, 5);
     apoio::salvarCaptura(&japones, u"memoria_pagina_ja"_s);
+}
+
+TEST_F(MemoriaNaTela, TheProjectPanelShowsTheChipUnderThePath) {
+    apoio::escreverArquivo(raiz + u"/README.md"_s, "# loja\n");
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        ProjetoPainel painel(projeto);
+        auto* indicador = new IndicadorMemoriaDoProjeto(projeto, u"c1"_s, anfitriao());
+        painel.mostrarIndicadorDeMemoria(indicador);
+        painel.resize(380, 520);
+        painel.show();
+        ASSERT_TRUE(apoio::girarAte([&] { return painel.lista()->count() > 0; }));
+        EXPECT_EQ(indicador->parentWidget(), &painel);
+        EXPECT_TRUE(indicador->chip()->isVisible());
+        EXPECT_EQ(indicador->chip()->texto(), u"Ainda não atualizada"_s);
+        apoio::salvarCaptura(&painel, modo == tema::Modo::claro ? u"memoria_painel_claro"_s : u"memoria_painel_escuro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 } // namespace
