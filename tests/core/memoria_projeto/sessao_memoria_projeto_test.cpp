@@ -6,6 +6,8 @@
 
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
 
+#include "core/app_state/turno/memoria_do_turno.h"
+
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -301,6 +303,37 @@ TEST_F(SessaoDaMemoria, PortablePathsStayStrictlyInsideTheRoot) {
         SCOPED_TRACE(c.caminho.toStdString());
         EXPECT_EQ(s->_arquivoPortavel(c.caminho), c.esperado);
     }
+}
+
+TEST_F(SessaoDaMemoria, ACompactionSummaryJoinsTheJournalOnlyWhileItsProjectIsTheSame) {
+    Projetos::instance().reiniciarParaTeste();
+    Projetos::instance().registrar(projeto);
+    const QString texto = u"<!-- lumora:continuidade:v1 -->\n\n## Objetivo\n- Migrar o banco\n\n## Trabalho realizado\n\n"
+                          u"## Decisões\n\n## Pendências\n\n## Arquivos-chave\n- app/db.cpp"_s;
+    auto resumo = [&](const QString& id) {
+        Message m(id, u"conv-1"_s, u"summary"_s, {ContentPart::text(texto)}, 1, 1);
+        return m;
+    };
+    const Conversation c = conversa();
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    auto salvar = [&](const QString& id, qint64 g, const QString& nome) {
+        aguardar(app_state::salvarResumoDoProjeto(anfitriao(), c, resumo(id), g, projeto, nome, c.updatedAt));
+    };
+    // Another generation, another name: nothing.
+    salvar(u"s0"_s, geracao + 1, u"app"_s);
+    salvar(u"s1"_s, geracao, u"outro"_s);
+    EXPECT_FALSE(diario().contains(u"lumora:resumo"_s));
+    salvar(u"s2"_s, geracao, u"app"_s);
+    EXPECT_EQ(diario().count(u"<!-- lumora:resumo:"_s), 1);
+    EXPECT_TRUE(diario().contains(u"- Migrar o banco"_s));
+    // The project re-created under the same name with another folder: not stored.
+    Projeto outro = projeto;
+    outro.caminho = raiz + u"-novo"_s;
+    QDir().mkpath(outro.caminho);
+    Projetos::instance().registrar(outro);
+    salvar(u"s3"_s, geracao, u"app"_s);
+    EXPECT_EQ(diario().count(u"<!-- lumora:resumo:"_s), 1);
+    Projetos::instance().reiniciarParaTeste();
 }
 
 TEST(GuiaSemMemoria, ManagedBlocksGoAndTheTextAfterAStrayMarkerStays) {
