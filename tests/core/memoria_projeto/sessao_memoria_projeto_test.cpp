@@ -7,6 +7,7 @@
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
 
 #include "core/app_state/turno/memoria_do_turno.h"
+#include "core/app_state/turno/turno.h"
 
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
@@ -262,6 +263,29 @@ TEST_F(SessaoDaMemoria, SwitchingTheLocalAccountDuringAConclusionStopsIt) {
     aguardar(nova->preferencia(u"checkpoints"_s, false));
     EXPECT_FALSE(nova->escopoDeComandos(u"t"_s, true)->permitido());
     EXPECT_TRUE(nova->escopoDeComandos(u"t"_s, false)->permitido());
+}
+
+TEST_F(SessaoDaMemoria, ATurnsCheckpointIdentityFailsOnceItsMemorySessionIsNoLongerValid) {
+    Turno t(conversa());
+    t.geracaoDaConta = Store::instance().geracaoContaLocal();
+    EXPECT_NO_THROW(app_state::conferirIdentidadeDoCheckpoint(t));
+    t.sessaoMemoria = abrir();
+    EXPECT_NO_THROW(app_state::conferirIdentidadeDoCheckpoint(t));
+    // The conversation moved to another project: the account still matches, the session does not.
+    aoConsultar = nullptr;
+    AnfitriaoMemoriaProjeto outra = anfitriao();
+    outra.conversa = [this](const QString&) -> std::optional<Conversation> {
+        Conversation c = conversa();
+        c.projeto = u"outro"_s;
+        return c;
+    };
+    t.sessaoMemoria->anfitriao = outra;
+    try {
+        app_state::conferirIdentidadeDoCheckpoint(t);
+        ADD_FAILURE() << "no failure";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"checkpoint_identity_changed"_s);
+    }
 }
 
 TEST_F(SessaoDaMemoria, TheTurnTextCarriesTheGitParagraphAndAProjectOfAnotherComputerIsRefused) {
