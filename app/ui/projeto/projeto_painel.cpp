@@ -73,6 +73,9 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
     caminho->setObjectName(QStringLiteral("caminho"));
     caminho->setTextInteractionFlags(Qt::TextSelectableByMouse);
     coluna->addWidget(caminho);
+    _lugarDaMemoria = new QVBoxLayout;
+    _lugarDaMemoria->setContentsMargins(0, 0, 0, 0);
+    coluna->addLayout(_lugarDaMemoria);
 
     _estado = componentes::rotulo(idioma::t(QStringLiteral("Carregando…")), "secundario", this);
     _estado->setObjectName(QStringLiteral("estado"));
@@ -531,3 +534,8 @@ QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao) {
 }
 
 } // namespace projeto_painel
+
+void ProjetoPainel::mostrarIndicadorDeMemoria(QWidget* indicador) {
+    indicador->setParent(this);
+    _lugarDaMemoria->addWidget(indicador);
+}

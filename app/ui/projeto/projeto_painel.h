@@ -21,6 +21,7 @@ class QDialog;
 class QLabel;
 class QListWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace projeto_painel {
 
@@ -75,6 +76,8 @@ public:
     QListWidget* problemas() const { return _problemas; }
     // Test-only: stands in for the editors found on this computer.
     void definirEditoresParaTeste(QList<IdeExterna> editores);
+    // Puts the project memory's indicator under the project's path (the panel takes it).
+    void mostrarIndicadorDeMemoria(QWidget* indicador);
 
 Q_SIGNALS:
     void fechar();
@@ -103,4 +106,5 @@ private:
     QToolButton* _editor = nullptr;
     QListWidget* _problemas = nullptr;
     QList<IdeExterna> _editores;
+    QVBoxLayout* _lugarDaMemoria = nullptr;
 };

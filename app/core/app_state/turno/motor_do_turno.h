@@ -375,6 +375,9 @@ private:
     // Opens the turn's command checkpoint scope: the changes its commands make come into
     // the turn's checkpoint (saved with the answer at once). Closed by `_limparTurno`.
     void _abrirEscopoDeComandos(std::shared_ptr<Turno> t);
+    // Hands a compaction's summary to the project memory of the conversation's project.
+    void _salvarResumoDoProjeto(const Conversation& conversa, const Message& resumo, qint64 geracao,
+                                const std::optional<Projeto>& projeto, const QString& nome, qint64 atualizadaEm);
     // A worker's parallel area becomes the turn's project only after git and the paths
     // confirm it, with the admission checked again after every step.
     QCoro::Task<> _admitirAreaParalela(std::shared_ptr<Turno> t);
