@@ -373,7 +373,7 @@ void TerminalView::_reconstruir() {
                           .pixmap(18, 18));
     // user@host comes from outside: plain text, cut to the room there is.
     const QString titulo = t.titulo();
-    _titulo->setToolTip(titulo);
+    _titulo->setToolTip(componentes::dicaLiteral(titulo));
     _titulo->setText(QFontMetrics(_titulo->font()).elidedText(titulo, Qt::ElideRight, std::max(40, _titulo->width())));
     _encerrar->setEnabled(aberto);
 
