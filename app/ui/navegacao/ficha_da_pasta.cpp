@@ -251,10 +251,14 @@ QList<LinhaDaFicha> linhas(const FatosDaFicha& f) {
     if (f.missao) {
         r << LinhaDaFicha{u"Ciclo"_qs, QString::number(f.missao->ciclo) + u" · "_qs +
                                            nomeDoEstadoDaMissao(f.missao->estado)};
-        if (!f.missao->executorId.trimmed().isEmpty())
-            r << LinhaDaFicha{u"Executor"_qs, f.missao->executorId};
+        // The executor's readable name (its identity for a mission recorded before it had one).
+        const QString executor = f.missao->executor.trimmed().isEmpty() ? f.missao->executorId.trimmed()
+                                                                        : f.missao->executor.trimmed();
+        if (!executor.isEmpty()) r << LinhaDaFicha{u"Executor"_qs, executor};
+        if (!f.missao->ultimoCheckpoint.trimmed().isEmpty())
+            r << LinhaDaFicha{u"Último checkpoint"_qs, f.missao->ultimoCheckpoint.trimmed()};
         if (!f.missao->proximoPasso.trimmed().isEmpty())
-            r << LinhaDaFicha{u"Próximo passo"_qs, f.missao->proximoPasso};
+            r << LinhaDaFicha{u"Próximo passo"_qs, idioma::t(f.missao->proximoPasso.trimmed())};
     }
     if (f.tarefas > 0) r << LinhaDaFicha{u"Tarefas"_qs, QString::number(f.tarefas)};
     return r;

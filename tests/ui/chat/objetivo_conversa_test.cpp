@@ -233,7 +233,7 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
     for (EstadoMissaoLonga e : {EstadoMissaoLonga::pausada, EstadoMissaoLonga::aguardandoContinuacao,
                                 EstadoMissaoLonga::limiteAtingido}) {
         MissaoLonga m = missao(u"c"_s, e);
-        m.motivo = kPausa;
+        m.proximoPasso = kPausa;
         m.modelo = u"lumora-zu"_s;
         MissoesLongas::instance()._definirParaTeste({m});
         girar();
@@ -259,7 +259,7 @@ TEST_F(TarefaLonga, PausingStopsTheTurnPausesTheRunningAgentsAndTheMission) {
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s), Qt::LeftButton);
     ate([] { return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada; });
     EXPECT_EQ(pausadas, QStringList{u"t1"_s});
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->motivo, kPausa);
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso, kPausa);
     girar();
     EXPECT_TRUE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s));
 }
@@ -293,7 +293,7 @@ TEST_F(TarefaLonga, PausingFreezesTheConversationsRunningCommandWithItsWholeTree
 
 TEST_F(TarefaLonga, ResumingWithoutASafePointSaysWhy) {
     MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
-    m.motivo = kPausa;
+    m.proximoPasso = kPausa;
     MissoesLongas::instance()._definirParaTeste({m});
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
@@ -335,7 +335,7 @@ TEST_F(TarefaLonga, DiscardingAsksFirstThenStopsTasksAndMissionAndEverythingGoes
 
     descartar("aceitar");
     ate([] { return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::parada; });
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->motivo,
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso,
               u"Tarefa longa descartada pela pessoa."_s);
     EXPECT_EQ(paradas, (QStringList{u"t1"_s, u"t2"_s}));
     girar();

@@ -17,6 +17,9 @@ void MotorDoTurno::reiniciarParaTeste() {
     _areasIsoladasPorMensagem.clear();
     _retomadasPendentes.clear();
     _retomadasRecusadas.clear();
+    _esperasVigiadas.clear();
+    _continuacoesEmCurso.clear();
+    _fimDeTarefaEmCurso.clear();
     _compactando = false;
     _textoOcrDaImagem.clear();
     _marcasDeAnexo.clear();
