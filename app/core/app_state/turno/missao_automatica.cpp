@@ -9,6 +9,7 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/models_partes.h"
 #include "core/tarefas/retomada_duravel.h"
@@ -18,7 +19,6 @@
 #include "data/db.h"
 #include "data/store.h"
 
-#include <QCoroAbstractSocket>
 #include <QSysInfo>
 #include <QTcpSocket>
 
@@ -44,7 +44,7 @@ constexpr qint64 kEsperaDoTurnoMs = 7'200'000;
 constexpr qint64 kPassoDoTurnoMs = 200;
 constexpr int kBuscasDaResposta = 20;
 constexpr qint64 kPassoDaBuscaMs = 100;
-constexpr auto kPrazoDaSonda = std::chrono::seconds(4);
+constexpr qint64 kPrazoDaSondaMs = 4'000;
 
 // A fixed public address for the probe when no provider names one.
 std::optional<std::pair<QString, int>>& destinoPublico() {
@@ -52,10 +52,25 @@ std::optional<std::pair<QString, int>>& destinoPublico() {
     return d;
 }
 
+// A TCP connection within 4 s (on the system clock), closed at once; a refusal ends it at once.
 QCoro::Task<bool> sondar(QString host, int porta) {
     QTcpSocket socket;
-    const bool ligou = co_await qCoro(socket).connectToHost(host, quint16(porta), QIODevice::ReadWrite,
-                                                            QAbstractSocket::AnyIPProtocol, kPrazoDaSonda);
+    SinalDeFim fim;
+    relogio::Temporizador prazo;
+    bool ligou = false;
+    const auto terminar = [&fim] {
+        if (!fim.completado()) fim.completar();
+    };
+    QObject::connect(&socket, &QTcpSocket::connected, &fim, [&] {
+        ligou = true;
+        terminar();
+    });
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &fim, terminar);
+    QObject::connect(&prazo, &relogio::Temporizador::disparou, &fim, terminar);
+    prazo.iniciar(kPrazoDaSondaMs);
+    socket.connectToHost(host, quint16(porta));
+    co_await fim.aguardar();
+    prazo.parar();
     socket.abort();
     co_return ligou;
 }
