@@ -9,6 +9,7 @@
 #include "core/projetos/checkpoint.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
+#include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "core/turno/conclusao_tarefa.h"
 #include "plataforma/pastas.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,6 +91,17 @@ bool ehInteiro(const Json* v) {
 } // namespace
 
 // ---- Records
+
+QString proximoPassoLegivel(const QString& proximoPasso) {
+    const QString texto = proximoPasso.trimmed();
+    static const QRegularExpression umaTarefa(u"^Aguardando a tarefa (.+) terminar\\.$"_s);
+    static const QRegularExpression varias(u"^Aguardando (\\d+) tarefa\\(s\\) durável\\(is\\) terminar\\(em\\)\\.$"_s);
+    if (const auto m = umaTarefa.match(texto); m.hasMatch())
+        return idioma::t(u"Aguardando a tarefa {id} terminar."_s).replace(u"{id}"_s, m.captured(1));
+    if (const auto m = varias.match(texto); m.hasMatch())
+        return idioma::t(u"Aguardando {n} tarefa(s) durável(is) terminar(em)."_s).replace(u"{n}"_s, m.captured(1));
+    return idioma::t(texto);
+}
 
 const char* estadoMissaoNome(EstadoMissaoLonga estado) {
     switch (estado) {

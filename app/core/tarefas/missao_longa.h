@@ -54,6 +54,10 @@ enum class EstadoMissaoLonga {
     parada,
 };
 
+// A mission's `proximoPasso` as a person reads it, in the interface language (the stored text is
+// Portuguese; the waits for tasks carry an id or a count).
+QString proximoPassoLegivel(const QString& proximoPasso);
+
 // The state's name as stored and as other devices read it ("ativa", "aguardandoTarefa", …).
 const char* estadoMissaoNome(EstadoMissaoLonga estado);
 // None for a name that matches no state.

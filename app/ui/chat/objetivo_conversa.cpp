@@ -181,7 +181,7 @@ namespace {
 // What the mission does next, as the card and the chip's tooltip show it: the reason of its
 // state or the step the last cycle stated (stored in Portuguese), trimmed.
 QString proximoPassoDe(const MissaoLonga& m) {
-    return idioma::t(m.proximoPasso.trimmed());
+    return proximoPassoLegivel(m.proximoPasso);
 }
 
 // Figures of equal width, so a counting time does not jitter.

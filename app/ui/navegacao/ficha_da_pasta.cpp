@@ -239,7 +239,7 @@ QList<LinhaDaFicha> linhas(const FatosDaFicha& f) {
         if (!f.missao->ultimoCheckpoint.trimmed().isEmpty())
             r << LinhaDaFicha{u"Último checkpoint"_qs, f.missao->ultimoCheckpoint.trimmed()};
         if (!f.missao->proximoPasso.trimmed().isEmpty())
-            r << LinhaDaFicha{u"Próximo passo"_qs, idioma::t(f.missao->proximoPasso.trimmed())};
+            r << LinhaDaFicha{u"Próximo passo"_qs, proximoPassoLegivel(f.missao->proximoPasso)};
     }
     if (f.tarefas > 0) r << LinhaDaFicha{u"Tarefas"_qs, QString::number(f.tarefas)};
     return r;

@@ -9,6 +9,7 @@
 #include "core/base/relogio.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
+#include "core/texto/idioma.h"
 
 #include <QDir>
 #include <QFile>
@@ -459,4 +460,17 @@ TEST_F(MissoesRegressao, TheSanitisedSummaryListsThirtyMissionsWithTenKeysAndNoT
     EXPECT_EQ(r["missoes"][29]["duracao_segundos"], 2) << "m1 lasted 2,001 ms; m0 is the 31st";
     EXPECT_FALSE(QString::fromStdString(r.dump()).contains(u"segredo"_s));
     relogio::RelogioManual::desinstalar();
+}
+
+TEST(MissaoProximoPasso, TheWaitsForTasksAndTheReasonsReadInTheInterfaceLanguage) {
+    Idioma::aplicar(u"en"_s);
+    EXPECT_EQ(proximoPassoLegivel(u" Aguardando a tarefa t-9 terminar. "_s), u"Waiting for task t-9 to finish."_s);
+    EXPECT_EQ(proximoPassoLegivel(u"Aguardando 3 tarefa(s) durável(is) terminar(em)."_s),
+              u"Waiting for 3 durable task(s) to finish."_s);
+    EXPECT_EQ(proximoPassoLegivel(u"A missão alcançou o orçamento máximo configurado."_s),
+              u"The mission reached the configured budget."_s);
+    // A safe point the model wrote stays as it is.
+    EXPECT_EQ(proximoPassoLegivel(u"depois do passo 2"_s), u"depois do passo 2"_s);
+    Idioma::aplicar(u"pt"_s);
+    EXPECT_EQ(proximoPassoLegivel(u"Aguardando a tarefa t-9 terminar."_s), u"Aguardando a tarefa t-9 terminar."_s);
 }

@@ -9,6 +9,10 @@ namespace {
 
 constexpr Entrada tabela[] = {
     // Why a mission waits, pauses or stops
+    {u"Aguardando a tarefa {id} terminar.", u"Waiting for task {id} to finish.", u"Esperando a que termine la tarea {id}.",
+     u"タスク {id} の終了を待っています。"},
+    {u"Aguardando {n} tarefa(s) durável(is) terminar(em).", u"Waiting for {n} durable task(s) to finish.",
+     u"Esperando a que terminen {n} tarea(s) duradera(s).", u"{n} 件の永続タスクの終了を待っています。"},
     {u"Outras tarefas duráveis ainda estão em execução.", u"Other durable tasks are still running.",
      u"Otras tareas duraderas siguen en ejecución.", u"他の永続タスクがまだ実行中です。"},
     {u"Tarefas concluídas; conferindo o resultado antes de prosseguir.",
