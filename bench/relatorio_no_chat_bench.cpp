@@ -21,6 +21,16 @@ void BM_OrdemDeCriacaoLonga(benchmark::State& estado) {
 }
 BENCHMARK(BM_OrdemDeCriacaoLonga)->Arg(100)->Arg(1000);
 
+void BM_OrdemDeCriacaoComNumeros(benchmark::State& estado) {
+    // Every cut ends in a digit, so each one is read by the grammar.
+    QString t = QStringLiteral("me manda todo dia às 9h com ");
+    for (int i = 0; i < int(estado.range(0)); ++i) t += QStringLiteral("item 12 ");
+    t = t.trimmed();
+    for (auto _ : estado) benchmark::DoNotOptimize(mcp_eventos::reconhecerPedidoDeRelatorio(t));
+    estado.SetBytesProcessed(estado.iterations() * t.size() * 2);
+}
+BENCHMARK(BM_OrdemDeCriacaoComNumeros)->Arg(100)->Arg(1000);
+
 void BM_Normalizar(benchmark::State& estado) {
     const QString t = mensagemLonga(1000);
     for (auto _ : estado) benchmark::DoNotOptimize(mcp_eventos::_normalizar(t));

@@ -113,6 +113,10 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M6 16V11a6 6 0 0 1 12 0v5l2 2H4z M10 20.5a2 2 0 0 0 4 0" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round" stroke-linecap="round"/>)";
     if (nome == u"sinoAtivo")
         return R"(<path d="M6 16V11a6 6 0 0 1 12 0v5l2 2H4z M10 20.5a2 2 0 0 0 4 0 M3 8.5a9 9 0 0 1 3-4.5 M21 8.5a9 9 0 0 0-3-4.5" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round" stroke-linecap="round"/>)";
+    if (nome == u"sinoPausado")
+        return R"(<path d="M6 16V11a6 6 0 0 1 12 0v5l2 2H4z M10 20.5a2 2 0 0 0 4 0 M10.5 9.5v4 M13.5 9.5v4" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round" stroke-linecap="round"/>)";
+    if (nome == u"sinoRiscado")
+        return R"(<path d="M6 16V11a6 6 0 0 1 9.5-4.9 M18 11v5l2 2H8 M10 20.5a2 2 0 0 0 4 0 M3 21L21 3" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round" stroke-linecap="round"/>)";
     if (nome == u"lateral")
         return R"(<rect x="3" y="4" width="18" height="16" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M9 4v16" fill="none" stroke="COR" stroke-width="2"/>)";
     if (nome == u"telaCheia")

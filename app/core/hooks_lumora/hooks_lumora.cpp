@@ -1,6 +1,7 @@
 #include "core/hooks_lumora/hooks_lumora.h"
 
 #include "core/base/arquivo_atomico.h"
+#include "core/base/catalogo_no_disco.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "plataforma/pastas.h"
@@ -142,43 +143,16 @@ QSet<QString> CatalogoHooksLumora::idsDisponiveis() const {
 QCoro::Task<> CatalogoHooksLumora::carregar() {
     _itens.clear();
     const QString caminho = _arquivo();
-    QFile arquivo(caminho);
-    if (arquivo.exists()) {
-        bool invalido = false;
-        try {
-            if (!arquivo.open(QIODevice::ReadOnly)) recusarHook(u"Não consegui ler o catálogo de hooks."_s);
-            const Json raiz = json::ler(arquivo.readAll());
-            arquivo.close();
-            const Json* esquema = json::campo(raiz, "schema");
-            if (!raiz.is_object() || !esquema || !esquema->is_string() ||
-                esquema->get<std::string>() != hooks_lumora::kEsquema)
-                recusarHook(u"Catálogo de hooks incompatível."_s);
-            QList<HookLumora> lidos;
-            QSet<QString> ids;
-            if (const Json* hooks = listaNoHook(raiz, "hooks"))
-                for (const Json& item : *hooks) {
-                    if (!item.is_object()) continue;
-                    HookLumora h = hooks_lumora::hookDeJson(item);
-                    if (ids.contains(h.id)) recusarHook(u"Hook duplicado: "_s + h.id + u"."_s);
-                    ids.insert(h.id);
-                    lidos << std::move(h);
-                }
-            _itens = std::move(lidos);
-        } catch (const std::exception& e) {
-            depuracao::escrever(u"[hooks] catálogo ilegível: "_s + QString::fromUtf8(e.what()));
-            invalido = true;
-        }
-        if (invalido) {
-            _itens.clear();
-            try {
-                co_await ArquivoAtomico::preservarInvalido(caminho);
-            } catch (const std::exception& e) {
-                depuracao::escrever(u"[hooks] não consegui guardar a cópia do catálogo: "_s +
-                                    QString::fromUtf8(e.what()));
-            }
-            _itens.clear();
-        }
+    std::optional<QString> ilegivel;
+    try {
+        if (auto lidos = catalogo_no_disco::ler<HookLumora>(
+                caminho, {hooks_lumora::kEsquema, "hooks", u"hooks"_s, u"Hook"_s}, &hooks_lumora::hookDeJson,
+                [](const HookLumora& h) { return h.id; }))
+            _itens = std::move(*lidos);
+    } catch (const std::exception& e) {
+        ilegivel = QString::fromUtf8(e.what());
     }
+    if (ilegivel) co_await catalogo_no_disco::guardarIlegivel(caminho, u"[hooks]"_s, *ilegivel);
     _sincronizarBarramento();
     Q_EMIT mudou();
 }

@@ -53,6 +53,8 @@ QCoro::Task<Metadados> metadata(QString pacote, QString versao) {
     std::unique_ptr<QNetworkAccessManager> cliente = transport::newClient();
     transport::PedidoHttp pedido(url, "GET");
     pedido.definirCabecalho("User-Agent", kAgente);
+    // 15 s to connect, 20 s to the answer's head.
+    pedido.limiteConexaoMs = 15'000;
     pedido.limiteCabecalhoMs = 20'000;
     auto resposta = co_await transport::sendOrThrow(*cliente, std::move(pedido));
     if (resposta->status() != 200)

@@ -363,8 +363,10 @@ int diaDaSemana(const QString& palavra) {
 
 namespace {
 
-// The grammar on a text already normalised.
-std::optional<AgendaDeRelatorio> agendaNormalizada(QStringView t) {
+// The grammar on a text already normalised. `utf16Valido`: the text holds no lone surrogate,
+// so the expressions need not check it first (that check reads the whole text, and a creation
+// order reads one prefix per space of a long message).
+std::optional<AgendaDeRelatorio> agendaNormalizada(QStringView t, bool utf16Valido = false) {
     static const QRegularExpression diaria =
         gramatica(u"(?:todo dia|todos os dias|every day)\\s+(?:as\\s+|at\\s+)?"_s + kHora);
     static const QRegularExpression semanal =
@@ -373,12 +375,15 @@ std::optional<AgendaDeRelatorio> agendaNormalizada(QStringView t) {
     static const QRegularExpression japones = gramatica(
         u"(毎日|毎週([月火水木金土日])曜(?:日)?|毎月(\\d{1,2})日)\\s*(\\d{1,2})時(?:(\\d{1,2})分?)?"_s);
 
-    if (const auto m = diaria.match(t); m.hasMatch()) {
+    const QRegularExpression::MatchOptions opcoes =
+        utf16Valido ? QRegularExpression::DontCheckSubjectStringMatchOption : QRegularExpression::NoMatchOption;
+    const auto casar = [&](const QRegularExpression& e) { return e.match(t, 0, QRegularExpression::NormalMatch, opcoes); };
+    if (const auto m = casar(diaria); m.hasMatch()) {
         const auto h = horaDe(m, 1);
         if (!h) return std::nullopt;
         return AgendaDeRelatorio{u"diaria"_s, {}, std::nullopt, h->first, h->second};
     }
-    if (const auto m = semanal.match(t); m.hasMatch()) {
+    if (const auto m = casar(semanal); m.hasMatch()) {
         const int dia = diaDaSemana(m.captured(1));
         if (dia >= 0) {
             const auto h = horaDe(m, 2);
@@ -386,13 +391,13 @@ std::optional<AgendaDeRelatorio> agendaNormalizada(QStringView t) {
             return AgendaDeRelatorio{u"semanal"_s, {dia}, std::nullopt, h->first, h->second};
         }
     }
-    if (const auto m = mensal.match(t); m.hasMatch()) {
+    if (const auto m = casar(mensal); m.hasMatch()) {
         const int dia = m.captured(1).toInt();
         const auto h = horaDe(m, 2);
         if (!h || dia < 1 || dia > 31) return std::nullopt;
         return AgendaDeRelatorio{u"mensal"_s, {}, dia, h->first, h->second};
     }
-    if (const auto m = japones.match(t); m.hasMatch()) {
+    if (const auto m = casar(japones); m.hasMatch()) {
         const int hora = m.captured(4).toInt();
         const int minuto = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
         if (hora > 23 || minuto > 59) return std::nullopt;
@@ -407,6 +412,14 @@ std::optional<AgendaDeRelatorio> agendaNormalizada(QStringView t) {
         return AgendaDeRelatorio{u"diaria"_s, {}, std::nullopt, hora, minuto};
     }
     return std::nullopt;
+}
+
+// Every schedule ends in its time: a digit, "h", ":", the "m" of am/pm, 時 or 分. A cut that
+// ends in anything else is no schedule, and costs no expression.
+bool podeTerminarAgenda(QStringView t) {
+    if (t.isEmpty()) return false;
+    const QChar c = t.back();
+    return c.isLowSurrogate() || c.isDigit() || c == u'h' || c == u':' || c == u'm' || c == u'時' || c == u'分';
 }
 
 // Normalises each code point of `texto` once: the normalised form of any run of it that does
@@ -441,7 +454,13 @@ struct TextoFatiado {
                     mn = 2;
                 }
                 const auto it = mapa.constFind(m);
-                normalizado += it != mapa.constEnd() ? *it : QStringView(minusculo).mid(j, mn).toString();
+                if (it != mapa.constEnd())
+                    normalizado += *it;
+                else if (mn == 1 && QChar::isSurrogate(m))
+                    // A lone surrogate: no pattern can read it, as U+FFFD; the text stays valid UTF-16.
+                    normalizado += QChar(QChar::ReplacementCharacter);
+                else
+                    normalizado += QStringView(minusculo).mid(j, mn);
                 j += mn - 1;
             }
             i += n;
@@ -496,10 +515,22 @@ std::optional<PedidoDeRelatorioNoChat> reconhecerPedidoDeRelatorio(const QString
     const TextoFatiado fatias(r);
     for (qsizetype i = r.size(); i >= 1; --i) {
         if (i != r.size() && r[i] != u' ') continue;
-        const auto agenda = agendaNormalizada(fatias.prefixo(i));
+        const QStringView prefixo = fatias.prefixo(i);
+        if (!podeTerminarAgenda(prefixo)) continue;
+        const auto agenda = agendaNormalizada(prefixo, true);
         if (!agenda) continue;
         QString pedido = r.mid(i);
-        pedido.remove(conector);
+        // The connector is found on a copy whose lone surrogates are U+FFFD (an expression
+        // refuses a text that holds one), then cut from the request as typed.
+        QString legivel = pedido;
+        for (qsizetype k = 0; k < legivel.size(); ++k) {
+            const bool par = legivel[k].isHighSurrogate() && k + 1 < legivel.size() && legivel[k + 1].isLowSurrogate();
+            if (par)
+                ++k;
+            else if (legivel[k].isSurrogate())
+                legivel[k] = QChar(QChar::ReplacementCharacter);
+        }
+        pedido.remove(0, conector.match(legivel).capturedLength());
         pedido = pedido.trimmed();
         if (pedido.isEmpty()) return std::nullopt;
         return PedidoDeRelatorioNoChat{u"criar"_s, pedido, agenda};

@@ -1,6 +1,7 @@
 #include "core/mcp/mcp_relatorio_chat.h"
 
 #include "core/mcp/mcp_eventos_api.h"
+#include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
 
 using namespace Qt::StringLiterals;
@@ -46,13 +47,29 @@ QString primeiros(const QString& texto, int n) {
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(pontos.constData()), n);
 }
 
-QCoro::Task<QString> executar(RelatorioNoChat r, QString fuso) {
+// The person's yes to one change; false when refused (or the MCP door is closed).
+QCoro::Task<bool> confirmar(Zona zona, QString resumo) {
+    try {
+        co_await Permissoes::instance().exigirConfirmacao(std::move(zona), Capacidade::mcp, std::move(resumo),
+                                                          idioma::t(u"relatório programado pelo chat"_s), true);
+    } catch (const SemPermissao&) {
+        co_return false;
+    }
+    co_return true;
+}
+
+QString naoConfirmado() {
+    return idioma::t(u"Nada mudou: a alteração do relatório não foi confirmada."_s);
+}
+
+QCoro::Task<QString> executar(RelatorioNoChat r, QString fuso, Zona zona) {
     const PedidoDeRelatorioNoChat& p = r.pedido;
     if (p.acao == u"criar") {
         if (!p.agenda) co_return idioma::t(u"Não consegui atualizar o relatório. Tente novamente."_s);
         const AgendaDeRelatorio agendaPedida = *p.agenda;
         const QString nome = primeiros(p.texto, 60);
         const QString slug = r.servidor.slug();
+        if (!co_await confirmar(zona, resumoParaConfirmar(r, nome, &agendaPedida, fuso))) co_return naoConfirmado();
         const RelatorioProgramado criado =
             co_await McpEventosApi::criarRelatorio(agendaPedida, fuso, r.servidor.url, nome, p.texto, slug);
         QString agenda = criado.agenda.descrever(Idioma::codigo());
@@ -71,6 +88,7 @@ QCoro::Task<QString> executar(RelatorioNoChat r, QString fuso) {
         if (normalizarNomeDeRelatorio(x.nome).contains(alvo)) achados << x;
     if (achados.size() == 1) {
         const RelatorioProgramado& x = achados.first();
+        if (!co_await confirmar(zona, resumoParaConfirmar(r, x.nome, nullptr, {}))) co_return naoConfirmado();
         QString modelo;
         if (p.acao == u"pausar") {
             co_await McpEventosApi::pausarRelatorio(x.id);
@@ -92,9 +110,30 @@ QCoro::Task<QString> executar(RelatorioNoChat r, QString fuso) {
 
 } // namespace
 
-QCoro::Task<QString> executarRelatorioNoChat(RelatorioNoChat relatorio, QString fuso) {
+QString resumoParaConfirmar(const RelatorioNoChat& relatorio, const QString& nome, const AgendaDeRelatorio* agenda,
+                            const QString& fuso) {
+    const QString acao = relatorio.pedido.acao;
+    const QString conexao = relatorio.servidor.nome.trimmed().isEmpty() ? relatorio.servidor.slug()
+                                                                        : relatorio.servidor.nome.trimmed();
+    if (acao == u"criar" && agenda) {
+        QString quando = agenda->descrever(Idioma::codigo());
+        if (!quando.isEmpty()) quando[0] = quando[0].toLower();
+        return idioma::t(u"Criar o relatório «{nome}» na conexão {conexao}, {agenda} (fuso {fuso}). Pedido: {pedido}"_s)
+            .replace(u"{nome}"_s, nome)
+            .replace(u"{conexao}"_s, conexao)
+            .replace(u"{agenda}"_s, quando)
+            .replace(u"{fuso}"_s, fuso)
+            .replace(u"{pedido}"_s, relatorio.pedido.texto);
+    }
+    const QString modelo = acao == u"pausar"    ? idioma::t(u"Pausar o relatório «{nome}» da conexão {conexao}."_s)
+                           : acao == u"retomar" ? idioma::t(u"Retomar o relatório «{nome}» da conexão {conexao}."_s)
+                                                : idioma::t(u"Remover o relatório «{nome}» da conexão {conexao}."_s);
+    return QString(modelo).replace(u"{nome}"_s, nome).replace(u"{conexao}"_s, conexao);
+}
+
+QCoro::Task<QString> executarRelatorioNoChat(RelatorioNoChat relatorio, QString fuso, Zona zona) {
     try {
-        co_return co_await executar(std::move(relatorio), std::move(fuso));
+        co_return co_await executar(std::move(relatorio), std::move(fuso), std::move(zona));
     } catch (...) {
     }
     co_return idioma::t(u"Não consegui atualizar o relatório. Tente novamente."_s);

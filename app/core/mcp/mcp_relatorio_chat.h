@@ -5,6 +5,7 @@
 
 #include "core/mcp/mcp.h"
 #include "core/mcp/mcp_eventos.h"
+#include "core/permissoes/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -30,7 +31,14 @@ reconhecerRelatorioNoChat(const QString& texto, const std::optional<QSet<QString
                           const std::function<QStringList(const ServidorMcp&)>& ferramentasDe,
                           const QList<ServidorMcp>& servidores);
 
-// The reply for the person; never throws.
-QCoro::Task<QString> executarRelatorioNoChat(RelatorioNoChat relatorio, QString fuso);
+// What the person confirms before an order takes effect: the action, the report, the server
+// and, for a new report, its schedule, zone and request.
+QString resumoParaConfirmar(const RelatorioNoChat& relatorio, const QString& nome, const AgendaDeRelatorio* agenda,
+                            const QString& fuso);
+
+// The reply for the person; never throws. A report is created, paused, resumed or removed only
+// after the person confirms that one change (asked even when the MCP door is open, refused when
+// it is closed); a refusal changes nothing and says so.
+QCoro::Task<QString> executarRelatorioNoChat(RelatorioNoChat relatorio, QString fuso, Zona zona);
 
 } // namespace mcp_relatorio_chat

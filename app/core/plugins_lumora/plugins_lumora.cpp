@@ -1,6 +1,7 @@
 #include "core/plugins_lumora/plugins_lumora.h"
 
 #include "core/base/arquivo_atomico.h"
+#include "core/base/catalogo_no_disco.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/mcp/mcp.h"
@@ -60,42 +61,18 @@ QString CatalogoPluginsLumora::_arquivo() const {
 QCoro::Task<> CatalogoPluginsLumora::carregar() {
     _itens.clear();
     const QString caminho = _arquivo();
-    QFile arquivo(caminho);
-    if (!arquivo.exists()) co_return;
-    bool invalido = false;
+    std::optional<QString> ilegivel;
     try {
-        if (!arquivo.open(QIODevice::ReadOnly)) recusarPlugin(u"Não consegui ler o catálogo de plugins."_s);
-        const Json raiz = json::ler(arquivo.readAll());
-        arquivo.close();
-        const Json* esquema = json::campo(raiz, "schema");
-        if (!raiz.is_object() || !esquema || json::formaDeTexto(*esquema) != QLatin1String(plugins_lumora::kEsquema))
-            recusarPlugin(u"Catálogo de plugins incompatível."_s);
-        const Json* plugins = json::campo(raiz, "plugins");
-        if (plugins && !plugins->is_array()) recusarPlugin(u"\"plugins\" não é uma lista."_s);
-        QList<ManifestoPluginLumora> lidos;
-        QSet<QString> ids;
-        if (plugins)
-            for (const Json& item : *plugins) {
-                if (!item.is_object()) continue;
-                ManifestoPluginLumora m = ManifestoPluginLumora::fromJson(item, false);
-                if (ids.contains(m.id)) recusarPlugin(u"Plugin duplicado: "_s + m.id + u"."_s);
-                ids.insert(m.id);
-                lidos << std::move(m);
-            }
-        _itens = std::move(lidos);
+        auto lidos = catalogo_no_disco::ler<ManifestoPluginLumora>(
+            caminho, {plugins_lumora::kEsquema, "plugins", u"plugins"_s, u"Plugin"_s},
+            [](const Json& item) { return ManifestoPluginLumora::fromJson(item, false); },
+            [](const ManifestoPluginLumora& m) { return m.id; });
+        if (!lidos) co_return;
+        _itens = std::move(*lidos);
     } catch (const std::exception& e) {
-        depuracao::escrever(u"[plugins] catálogo ilegível: "_s + QString::fromUtf8(e.what()));
-        invalido = true;
+        ilegivel = QString::fromUtf8(e.what());
     }
-    if (invalido) {
-        _itens.clear();
-        try {
-            co_await ArquivoAtomico::preservarInvalido(caminho);
-        } catch (const std::exception& e) {
-            depuracao::escrever(u"[plugins] não consegui guardar a cópia do catálogo: "_s + QString::fromUtf8(e.what()));
-        }
-        _itens.clear();
-    }
+    if (ilegivel) co_await catalogo_no_disco::guardarIlegivel(caminho, u"[plugins]"_s, *ilegivel);
     Q_EMIT mudou();
 }
 

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -15,39 +16,61 @@ namespace {
 
 using RE = QRegularExpression;
 
+// A pattern and a cheap test every line it can match passes. Test logs run to millions of lines and most match
+// none of the readers' patterns, so the test turns almost every call into a few character comparisons instead of a
+// regular-expression match.
+// (Even an empty QRegularExpressionMatch allocates, so a line the test turns away gets no match object at all.)
+struct Casamento {
+    std::optional<QRegularExpressionMatch> m;
+    bool hasMatch() const { return m && m->hasMatch(); }
+    QString captured(int n) const { return m ? m->captured(n) : QString(); }
+};
+
+struct Padrao {
+    RE re;
+    bool (*pode)(QStringView);
+    Casamento match(const QString& linha) const {
+        if (!pode(linha)) return {};
+        return {re.match(linha)};
+    }
+};
+
 // Each pattern compiled once, on first use, and kept for the process's life.
-#define PADRAO(nome, fonte)                                                                                            \
-    const RE& nome() {                                                                                                 \
-        static const RE r(QString::fromUtf16(fonte));                                                                  \
+#define PADRAO(nome, teste, fonte)                                                                                     \
+    const Padrao& nome() {                                                                                             \
+        static const Padrao r{RE(QString::fromUtf16(fonte)), [](QStringView l) -> bool { return teste; }};             \
         return r;                                                                                                      \
     }
 
-PADRAO(_ansi, u"\\x1B\\[[0-?]*[ -/]*[@-~]")
-PADRAO(_resultadoCargo, u"^test result: (?:ok|FAILED)\\. (\\d+) passed; (\\d+) failed; (\\d+) ignored;")
-PADRAO(_falhaCargo, u"^test (\\S+) \\.\\.\\. FAILED$")
-PADRAO(_panicoCargo, u"^thread '([^']+)' panicked at (?:'.*', )?(\\S+?\\.rs):(\\d+):\\d+")
-PADRAO(_pacoteGo, u"^(ok|FAIL)\\s+(\\S+)\\s+(?:[\\d.]+s|\\(cached\\)|\\[)")
-PADRAO(_falhaGo, u"^\\s*--- FAIL: (\\S+) \\(")
-PADRAO(_passouGo, u"^\\s*--- PASS: ")
-PADRAO(_puladoGo, u"^\\s*--- SKIP: ")
-PADRAO(_localGo, u"^\\s+(\\S+_test\\.go):(\\d+): ")
-PADRAO(_resumoPytest,
+PADRAO(_resultadoCargo, l.startsWith(u"test result: "),
+       u"^test result: (?:ok|FAILED)\\. (\\d+) passed; (\\d+) failed; (\\d+) ignored;")
+PADRAO(_falhaCargo, l.startsWith(u"test ") && l.endsWith(u" ... FAILED"), u"^test (\\S+) \\.\\.\\. FAILED$")
+PADRAO(_panicoCargo, l.startsWith(u"thread '"),
+       u"^thread '([^']+)' panicked at (?:'.*', )?(\\S+?\\.rs):(\\d+):\\d+")
+PADRAO(_pacoteGo, l.startsWith(u"ok") || l.startsWith(u"FAIL"), u"^(ok|FAIL)\\s+(\\S+)\\s+(?:[\\d.]+s|\\(cached\\)|\\[)")
+PADRAO(_falhaGo, l.contains(u"--- FAIL: "), u"^\\s*--- FAIL: (\\S+) \\(")
+PADRAO(_passouGo, l.contains(u"--- PASS: "), u"^\\s*--- PASS: ")
+PADRAO(_puladoGo, l.contains(u"--- SKIP: "), u"^\\s*--- SKIP: ")
+PADRAO(_localGo, l.contains(u"_test.go:"), u"^\\s+(\\S+_test\\.go):(\\d+): ")
+PADRAO(_resumoPytest, l.startsWith(u'=') && l.contains(u" in "),
        u"^=+ (.*\\d+ (?:passed|failed|skipped|errors?|deselected|xfailed|xpassed).*?) in [\\d.]+s.*=+$")
-PADRAO(_falhaPytest, u"^(FAILED|ERROR) (\\S+?)(?: - .*)?$")
-PADRAO(_secaoPytest, u"^_{3,} (?:ERROR at \\w+ of )?(\\S.*?) _{3,}$")
-PADRAO(_localPytest, u"^(\\S+\\.py):(\\d+):(?:\\s|$)")
-PADRAO(_okPhpunit, u"^OK \\((\\d+) tests?, \\d+ assertions?\\)")
-PADRAO(_totaisPhpunit, u"^Tests: (\\d+), Assertions: \\d+(.*)$")
-PADRAO(_falhaPhpunit, u"^(\\d+)\\) ([\\w\\\\]+::\\w+)(.*)$")
-PADRAO(_localPhpunit, u"^((?:[A-Za-z]:)?\\S+\\.php):(\\d+)$")
-PADRAO(_totaisJest, u"^\\s*Tests:\\s+(.*\\d+ total.*)$")
-PADRAO(_totaisVitest, u"^\\s*Tests\\s{2,}(.*\\(\\d+\\).*)$")
-PADRAO(_xisJest, u"^\\s*[✕×] (.+?)(?: \\(\\d+(?:\\.\\d+)? ?m?s\\))?$")
-PADRAO(_cabecalhoJest, u"^\\s*● (.+)$")
-PADRAO(_falhaVitest, u"^\\s*FAIL\\s+(\\S+ > .+?)(?:\\s+\\[.*\\])?$")
-PADRAO(_localJs, u"(?:\\(|❯ |^\\s*at )((?:[A-Za-z]:)?[^\\s()]+\\.(?:[cm]?[jt]sx?)):(\\d+):\\d+")
-PADRAO(_progressoDart, u"^\\d+:\\d+ \\+(\\d+)(?: ~(\\d+))?(?: -(\\d+))?: (.*)$")
-PADRAO(_localDart, u"^\\s*(\\S+_test\\.dart) (\\d+):\\d+\\s|\\((?:file://)?(\\S+_test\\.dart):(\\d+):\\d+\\)")
+PADRAO(_falhaPytest, l.startsWith(u"FAILED ") || l.startsWith(u"ERROR "), u"^(FAILED|ERROR) (\\S+?)(?: - .*)?$")
+PADRAO(_secaoPytest, l.startsWith(u"___"), u"^_{3,} (?:ERROR at \\w+ of )?(\\S.*?) _{3,}$")
+PADRAO(_localPytest, l.contains(u".py:"), u"^(\\S+\\.py):(\\d+):(?:\\s|$)")
+PADRAO(_okPhpunit, l.startsWith(u"OK ("), u"^OK \\((\\d+) tests?, \\d+ assertions?\\)")
+PADRAO(_totaisPhpunit, l.startsWith(u"Tests: "), u"^Tests: (\\d+), Assertions: \\d+(.*)$")
+PADRAO(_falhaPhpunit, !l.isEmpty() && l.front().isDigit() && l.contains(u"::"), u"^(\\d+)\\) ([\\w\\\\]+::\\w+)(.*)$")
+PADRAO(_localPhpunit, l.contains(u".php:"), u"^((?:[A-Za-z]:)?\\S+\\.php):(\\d+)$")
+PADRAO(_totaisJest, l.contains(u"Tests:") && l.contains(u" total"), u"^\\s*Tests:\\s+(.*\\d+ total.*)$")
+PADRAO(_totaisVitest, l.contains(u"Tests") && l.contains(u')'), u"^\\s*Tests\\s{2,}(.*\\(\\d+\\).*)$")
+PADRAO(_xisJest, l.contains(u'✕') || l.contains(u'×'), u"^\\s*[✕×] (.+?)(?: \\(\\d+(?:\\.\\d+)? ?m?s\\))?$")
+PADRAO(_cabecalhoJest, l.contains(u'●'), u"^\\s*● (.+)$")
+PADRAO(_falhaVitest, l.contains(u"FAIL") && l.contains(u" > "), u"^\\s*FAIL\\s+(\\S+ > .+?)(?:\\s+\\[.*\\])?$")
+PADRAO(_localJs, l.contains(u"s:") || l.contains(u"x:"),
+       u"(?:\\(|❯ |^\\s*at )((?:[A-Za-z]:)?[^\\s()]+\\.(?:[cm]?[jt]sx?)):(\\d+):\\d+")
+PADRAO(_progressoDart, !l.isEmpty() && l.front().isDigit(), u"^\\d+:\\d+ \\+(\\d+)(?: ~(\\d+))?(?: -(\\d+))?: (.*)$")
+PADRAO(_localDart, l.contains(u"_test.dart"),
+       u"^\\s*(\\S+_test\\.dart) (\\d+):\\d+\\s|\\((?:file://)?(\\S+_test\\.dart):(\\d+):\\d+\\)")
 
 #undef PADRAO
 
@@ -59,19 +82,27 @@ int inteiro(const QString& digitos) {
     return int(std::clamp<qlonglong>(n, 0, 1'000'000'000));
 }
 
-QString semEspacoNoFim(const QString& t) {
-    qsizetype n = t.size();
-    while (n > 0 && t[n - 1].isSpace()) --n;
-    return t.left(n);
-}
-
+// The output's lines without colour codes or trailing blanks; "\r\n", "\r" and "\n" each end a line.
 QStringList linhasDe(const QString& saida) {
+    static const RE ansi(u"\\x1B\\[[0-?]*[ -/]*[@-~]"_s);
     QString limpo = saida;
-    limpo.remove(_ansi());
-    static const RE quebra(u"\\r\\n|\\r|\\n"_s);
-    QStringList linhas = limpo.split(quebra);
-    for (QString& l : linhas)
-        l = semEspacoNoFim(l);
+    if (limpo.contains(QChar(0x1B))) limpo.remove(ansi);
+    QStringList linhas;
+    const QStringView v(limpo);
+    qsizetype inicio = 0;
+    const auto fecha = [&](qsizetype fim) {
+        qsizetype n = fim;
+        while (n > inicio && v[n - 1].isSpace()) --n;
+        linhas << v.sliced(inicio, n - inicio).toString();
+    };
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if (c != u'\n' && c != u'\r') continue;
+        fecha(i);
+        if (c == u'\r' && i + 1 < v.size() && v[i + 1] == u'\n') ++i;
+        inicio = i + 1;
+    }
+    fecha(v.size());
     return linhas;
 }
 
@@ -328,7 +359,7 @@ std::optional<ResumoDeTestes> jestOuVitest(const QStringList& linhas) {
 }
 
 std::optional<ResumoDeTestes> dart(const QStringList& linhas) {
-    std::optional<QRegularExpressionMatch> ultimo;
+    std::optional<Casamento> ultimo;
     QStringList falhas;
     for (qsizetype i = 0; i < linhas.size(); ++i) {
         const auto m = _progressoDart().match(linhas[i]);

@@ -42,6 +42,9 @@ inline constexpr char16_t kTipoCheckpointTempo[] = u"checkpoint_tempo";
 // No response head within the limit.
 inline constexpr char16_t kTextoDemorouDemais[] =
     u"A resposta demorou demais e foi encerrada. Tente de novo.";
+// No connection made within PedidoHttp::limiteConexaoMs.
+inline constexpr char16_t kTextoConexaoDemorou[] =
+    u"A conexão com o servidor demorou demais e foi encerrada. Confira a rede e tente de novo.";
 
 // Readable text of an HTTP failure of any HTTP caller. `daCasa`: the answer came from
 // the house server (only there does a 402 mean the house balance ran out).

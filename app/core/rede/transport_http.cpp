@@ -217,10 +217,29 @@ QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& cl
         despertador.tocar();
     });
     limite.iniciar(pedido.limiteCabecalhoMs);
+    // The connection's own limit: stopped once the request is written (over https the
+    // handshake came first), or by any answer.
+    bool semConexao = false;
+    relogio::Temporizador limiteDaConexao;
+    if (pedido.limiteConexaoMs) {
+        QObject::connect(&limiteDaConexao, &relogio::Temporizador::disparou, &despertador, [&] {
+            semConexao = true;
+            despertador.tocar();
+        });
+        QObject::connect(cru, &QNetworkReply::requestSent, &limiteDaConexao, &relogio::Temporizador::parar);
+        QObject::connect(cru, &QNetworkReply::encrypted, &limiteDaConexao, &relogio::Temporizador::parar);
+        QObject::connect(cru, &QNetworkReply::metaDataChanged, &limiteDaConexao, &relogio::Temporizador::parar);
+        limiteDaConexao.iniciar(*pedido.limiteConexaoMs);
+    }
     while (true) {
         if (esgotou) {
             resposta.reset();
             throw LlmException(QString::fromUtf16(kTextoDemorouDemais));
+        }
+        if (semConexao) {
+            resposta.reset();
+            throw LlmException(QString::fromUtf16(kTextoConexaoDemorou), std::nullopt,
+                               QString::fromUtf16(kTipoRede));
         }
         if (!reply)
             throw LlmException(QStringLiteral("Conexão encerrada (%1)").arg(host), std::nullopt,

@@ -47,6 +47,9 @@ struct PedidoHttp {
     // Cancelling the handle aborts the request, before or after the response head.
     std::shared_ptr<CancelamentoDaResposta> cancelamento;
     qint64 limiteCabecalhoMs = kLimiteCabecalhoMs;
+    // When set, the connection (TCP and, over https, the TLS handshake, up to the request
+    // written) must be made within this long, on its own clock inside the head limit.
+    std::optional<qint64> limiteConexaoMs;
     // The body carries a secret (a password). Like a key in the headers, it is sent over
     // clear http only to this computer (hostDeLoopback), never to another host, private
     // networks included.
@@ -95,7 +98,8 @@ private:
 
 // Sends and waits for the response head (at most pedido.limiteCabecalhoMs). An HTTP
 // status of 400 and above is returned like any other; the caller reads it.
-// Fails with LlmException: the head-timeout text (no status, no kind); a network
+// Fails with LlmException: the head-timeout text (no status, no kind); the
+// connection-timeout text of kind "rede" when pedido.limiteConexaoMs passes first; a network
 // failure as _throwSocket maps it; a key or password bound for another computer over
 // clear http, or a pinned certificate over clear http, is refused before anything is sent.
 QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& client, PedidoHttp pedido);

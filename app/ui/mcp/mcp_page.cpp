@@ -2,6 +2,8 @@
 
 #include "core/base/assincrono.h"
 #include "core/conta/conta_de_sync.h"
+#include "core/mcp/estado_mcp.h"
+#include "core/mcp/mcp_eventos.h"
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
@@ -22,7 +24,7 @@ namespace {
 
 void esvaziar(QVBoxLayout* lista) {
     while (QLayoutItem* item = lista->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) componentes::tirarDaTela(w);
         delete item;
     }
 }
@@ -114,24 +116,69 @@ McpPage* McpPage::doSistema() {
     s.buscarLoja = [](QString base) { return mcp_loja::buscarLojaMcpDetalhado(std::move(base)); };
     s.adicionar = [](ServidorMcp servidor) { return Mcp::instance().adicionar(std::move(servidor), true); };
     s.instalar = &DialogoInstalacaoMcp::pedir;
+    s.ferramentasDe = [](const ServidorMcp& x) { return Mcp::instance().nomesDasFerramentasDe(x); };
+    s.eventos = ServicosDeEventosMcp::doSistema(&Mcp::instance());
+    s.abrirEventos = &mcp_eventos_painel::abrirEventosDoMcp;
     auto* pagina = new McpPage(std::move(s));
+    QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, pagina, &McpPage::atualizarServidores);
     pagina->carregarLoja();
     return pagina;
+}
+
+namespace {
+
+bool comEventos(const McpPage::Servicos& s, const ServidorMcp& servidor) {
+    return s.eventos && s.ferramentasDe && mcp_eventos::mcpCompativelComEventos(s.ferramentasDe(servidor));
+}
+
+// What the server list shows, to rebuild it only when that changed.
+QString assinaturaDe(const McpPage::Servicos& s, const QList<ServidorMcp>& lista) {
+    QStringList partes;
+    for (const ServidorMcp& x : lista)
+        partes << x.slug() + u'|' + x.nome + u'|' + x.url + u'|' + (x.ligado ? u'1' : u'0') +
+                      (comEventos(s, x) ? u'e' : u'-');
+    return partes.join(u'\n');
+}
+
+} // namespace
+
+void McpPage::atualizarServidores() {
+    const QList<ServidorMcp> lista = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
+    if (assinaturaDe(_s, lista) != _assinaturaDosServidores) _montarServidores();
 }
 
 void McpPage::_montarServidores() {
     esvaziar(_servidores);
     const QList<ServidorMcp> lista = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
+    _assinaturaDosServidores = assinaturaDe(_s, lista);
     if (lista.isEmpty()) {
         auto* vazio = componentes::rotulo(idioma::t(u"Nenhum servidor MCP configurado."_s), "secundario");
         vazio->setObjectName(u"servidores-vazio"_s);
         _servidores->addWidget(vazio);
         return;
     }
-    for (const ServidorMcp& s : lista)
-        _servidores->addWidget(cartao(u"servidor-"_s + s.slug(), s.nome,
-                                      {s.local() ? idioma::t(u"Processo neste computador"_s) : s.url,
-                                       s.ligado ? idioma::t(u"Ligado"_s) : idioma::t(u"Desligado"_s)}));
+    for (const ServidorMcp& s : lista) {
+        QFrame* c = cartao(u"servidor-"_s + s.slug(), s.nome,
+                           {s.local() ? idioma::t(u"Processo neste computador"_s) : s.url,
+                            s.ligado ? idioma::t(u"Ligado"_s) : idioma::t(u"Desligado"_s)});
+        if (!comEventos(_s, s)) {
+            _servidores->addWidget(c);
+            continue;
+        }
+        // An events-capable server: its notifications and scheduled reports, under its row.
+        auto* envolto = new QWidget;
+        envolto->setObjectName(u"servidor-com-eventos-"_s + s.slug());
+        auto* coluna = new QVBoxLayout(envolto);
+        coluna->setContentsMargins(0, 0, 0, 0);
+        coluna->setSpacing(tema::espaco::xs);
+        coluna->addWidget(c);
+        // Set in under its server's row, so it reads as that server's.
+        auto* recuo = new QHBoxLayout;
+        recuo->setContentsMargins(tema::espaco::gg, 0, 0, 0);
+        recuo->addWidget(new CartaoEventosDoMcp(s, *_s.eventos, _s.abrirEventos));
+        coluna->addLayout(recuo);
+        _servidores->addWidget(envolto);
+    }
 }
 
 void McpPage::_mostrar(const QString& texto, bool erro) {

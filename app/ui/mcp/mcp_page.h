@@ -6,6 +6,7 @@
 
 #include "core/mcp/mcp.h"
 #include "core/mcp/mcp_loja.h"
+#include "ui/mcp/mcp_eventos_painel.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -28,12 +29,18 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(ServidorMcp)> adicionar;
         // Runs the install dialog for a managed package; the command, or none.
         std::function<std::optional<QString>(QWidget*, const ItemDaLojaMcp&, const QString&)> instalar;
+        // A server's tool names: servers with the event tools get the notifications card.
+        std::function<QStringList(const ServidorMcp&)> ferramentasDe;
+        std::optional<ServicosDeEventosMcp> eventos;
+        CartaoEventosDoMcp::Abrir abrirEventos;
     };
 
     explicit McpPage(Servicos servicos, QWidget* pai = nullptr);
     static McpPage* doSistema();
 
     void carregarLoja();
+    // Builds the server list again when a server, its switch or its event tools changed.
+    void atualizarServidores();
     void adicionarDaLoja(const ItemDaLojaMcp& item);
     QString textoDoEstado() const { return _ultimoEstado; }
     bool carregando() const { return _carregando; }
@@ -48,5 +55,6 @@ private:
     QVBoxLayout* _loja = nullptr;
     QLabel* _estado = nullptr;
     QString _ultimoEstado;
+    QString _assinaturaDosServidores;
     bool _carregando = false;
 };

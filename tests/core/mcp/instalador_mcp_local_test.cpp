@@ -4,11 +4,15 @@
 #include "apoio/retransmissor_tls.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
+#include "core/base/relogio.h"
+#include "core/rede/transport_erro.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -322,4 +326,72 @@ TEST_F(Instalador, CatalogueTextNeverPicksPathsOrShellWords) {
     EXPECT_FALSE(InstaladorMcpLocal::_iguais("ab", "abc"));
     EXPECT_FALSE(InstaladorMcpLocal::_iguais("abc", "abd"));
     EXPECT_TRUE(InstaladorMcpLocal::_iguais("abc", "abc"));
+}
+
+// A loopback listener that accepts every connection and never sends a byte.
+class OuvinteMudo {
+public:
+    OuvinteMudo() {
+        EXPECT_TRUE(_servidor.listen(QHostAddress::LocalHost));
+        QObject::connect(&_servidor, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = _servidor.nextPendingConnection()) {
+                _aceitas << s;
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] { _lidos += s->readAll().size(); });
+            }
+        });
+    }
+    quint16 porta() const { return _servidor.serverPort(); }
+    int aceitas() const { return int(_aceitas.size()); }
+    qint64 lidos() const { return _lidos; }
+
+private:
+    QTcpServer _servidor;
+    QList<QTcpSocket*> _aceitas;
+    qint64 _lidos = 0;
+};
+
+TEST_F(Instalador, TheRegistryConnectionHasItsOwnFifteenSecondLimit) {
+    struct Caso {
+        const char* nome;
+        bool tlsCompleta; // the handshake completes and the request is written, but no answer comes
+        qint64 falhaEm;   // ms after the start
+        QString falha;
+    };
+    const QList<Caso> casos = {
+        {"the handshake never completes", false, 15'000, QString::fromUtf16(transport::kTextoConexaoDemorou)},
+        {"connected, the answer never comes", true, 20'000, QString::fromUtf16(transport::kTextoDemorouDemais)},
+    };
+    for (const Caso& c : casos) {
+        OuvinteMudo mudo;
+        std::unique_ptr<apoio::RetransmissorTls> ponte;
+        if (c.tlsCompleta) ponte = std::make_unique<apoio::RetransmissorTls>(mudo.porta());
+        const quint16 porta = ponte ? ponte->porta() : mudo.porta();
+        apoio::ClienteTlsDeTeste::instalar(porta);
+        relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
+
+        auto falha = std::make_shared<std::optional<QString>>();
+        auto rodar = [](std::shared_ptr<std::optional<QString>> falha) -> QCoro::Task<> {
+            try {
+                co_await InstaladorMcpLocal::instalar(itemServerX(), {}, kComando);
+                *falha = u"(sem falha)"_s;
+            } catch (const std::exception& e) {
+                *falha = QString::fromUtf8(e.what());
+            }
+        };
+        QCoro::Task<> tarefa = rodar(falha);
+        // The listener took the connection (and, through the stand-in, the request itself).
+        ASSERT_TRUE(apoio::girarAte([&] { return mudo.aceitas() > 0 && (!c.tlsCompleta || mudo.lidos() > 0); }))
+            << c.nome;
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        relogio.avancar(c.falhaEm - 1);
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        EXPECT_FALSE(falha->has_value()) << c.nome << ": " << falha->value_or(QString()).toStdString();
+        relogio.avancar(1);
+        ASSERT_TRUE(apoio::girarAte([&] { return falha->has_value(); })) << c.nome;
+        EXPECT_EQ(**falha, c.falha) << c.nome;
+        EXPECT_FALSE(QFileInfo::exists(instalacao())) << c.nome;
+        EXPECT_TRUE(sobras().isEmpty()) << c.nome;
+        aguardar(std::move(tarefa));
+        relogio::RelogioManual::desinstalar();
+    }
 }

@@ -7,6 +7,7 @@
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp_relatorio_chat.h"
 #include "core/texto/idioma.h"
+#include "ui/mcp/mcp_eventos_painel.h"
 
 #include <QDir>
 #include <QFile>
@@ -266,7 +267,17 @@ TEST_F(EventosApi, ReportOrdersInTheChat) {
         u"Programe um relatório todo dia às 9h com o resumo de vendas"_s, std::nullopt,
         [](const ServidorMcp& x) { return Mcp::instance().nomesDasFerramentasDe(x); }, Mcp::instance().servidores());
     ASSERT_TRUE(ordem);
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*ordem, u"Etc/GMT+3"_s)),
+    // Nothing is created until the person says yes, even with the MCP door open.
+    pessoa.respostas = {false};
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*ordem, u"Etc/GMT+3"_s, Zona{})),
+              u"Nada mudou: a alteração do relatório não foi confirmada."_s);
+    EXPECT_TRUE(em("POST", u"/v1/zu/mcp-relatorios"_s).isEmpty());
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_EQ(pessoa.perguntas[0].pedido.pedido,
+              u"Criar o relatório «o resumo de vendas» na conexão Loja, todo dia às 09:00 (fuso Etc/GMT+3). "
+              u"Pedido: o resumo de vendas"_s);
+    pessoa.respostas = {true};
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*ordem, u"Etc/GMT+3"_s, Zona{})),
               u"Pronto: vou mandar «Resumo» todo dia às 09:00 aqui no Lumora."_s);
     const auto post = em("POST", u"/v1/zu/mcp-relatorios"_s);
     ASSERT_EQ(post.size(), 1);
@@ -285,16 +296,60 @@ TEST_F(EventosApi, ReportOrdersInTheChat) {
         u"pausa o relatório vendas"_s, std::nullopt,
         [](const ServidorMcp& x) { return Mcp::instance().nomesDasFerramentasDe(x); }, Mcp::instance().servidores());
     ASSERT_TRUE(pausa);
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*pausa, {})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*pausa, {}, Zona{})),
               u"Diga o nome exato do relatório.\n«Vendas», «Vendas semanais»"_s);
     conta_.roteirizar("POST", u"/v1/zu/mcp-relatorios/v2/pausar"_s, apoio::Roteiro::json(204, ""));
     auto semanais = *pausa;
     semanais.pedido.texto = u"Vendas Semanais"_s;
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(semanais, {})),
+    pessoa.perguntas.clear();
+    pessoa.respostas = {false};
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(semanais, {}, Zona{})),
+              u"Nada mudou: a alteração do relatório não foi confirmada."_s);
+    EXPECT_TRUE(em("POST", u"/v1/zu/mcp-relatorios/v2/pausar"_s).isEmpty());
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_EQ(pessoa.perguntas[0].pedido.pedido, u"Pausar o relatório «Vendas semanais» da conexão Loja."_s);
+    pessoa.respostas = {true};
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(semanais, {}, Zona{})),
               u"Relatório «Vendas semanais» pausado."_s);
     EXPECT_EQ(em("POST", u"/v1/zu/mcp-relatorios/v2/pausar"_s).size(), 1);
+    // With the door closed no order acts, and nobody is asked.
+    aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::negar));
+    pessoa.perguntas.clear();
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(semanais, {}, Zona{})),
+              u"Nada mudou: a alteração do relatório não foi confirmada."_s);
+    EXPECT_TRUE(pessoa.perguntas.isEmpty());
+    EXPECT_EQ(em("POST", u"/v1/zu/mcp-relatorios/v2/pausar"_s).size(), 1);
+    aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
 
     conta_.roteirizar("GET", u"/v1/zu/mcp-relatorios"_s, apoio::Roteiro::json(500, "{}"));
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*pausa, {})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*pausa, {}, Zona{})),
               u"Não consegui atualizar o relatório. Tente novamente."_s);
+}
+
+TEST_F(EventosApi, ThePanelLoadsTypesSubscriptionsAndPreferencesInOneAccount) {
+    const ServidorMcp s = servidor();
+    conta_.roteirizar("GET", u"/v1/zu/mcp-eventos/assinaturas"_s,
+                      apoio::Roteiro::json(200, R"({"assinaturas":[)"
+                                                R"({"id":"a1","conexao_slug":"loja","estado":"ativa","tipos":["pedido"]},)"
+                                                R"({"id":"a2","conexao_slug":"outra","estado":"ativa","tipos":["x"]}]})"));
+    conta_.roteirizar("GET", u"/v1/zu/mcp-eventos/preferencias"_s,
+                      apoio::Roteiro::json(200, R"({"descanso_inicio":"22:00","descanso_fim":420})"));
+    const ServicosDeEventosMcp servicos = ServicosDeEventosMcp::doSistema(&Mcp::instance());
+    const DadosEventosMcp d = aguardar(mcp_eventos_painel::carregarEventosDoMcp(servicos, s, servicos.capturar()));
+    ASSERT_EQ(d.tipos.size(), 1);
+    EXPECT_EQ(d.tipos[0].id, u"pedido"_s);
+    ASSERT_EQ(d.assinaturas.size(), 1);
+    EXPECT_EQ(d.assinaturas[0].id, u"a1"_s);
+    EXPECT_TRUE(d.ligado());
+    EXPECT_EQ(d.prefs().descansoInicio, 22 * 60);
+    EXPECT_EQ(d.prefs().descansoFim, 7 * 60);
+    EXPECT_EQ(mcp_eventos_painel::resumoEventosMcp(d), u"Ativo · 1 tipo · só você"_s);
+    EXPECT_EQ(ferramentasChamadas(), QStringList{u"eventos_tipos"_s});
+
+    // The account changes while a step runs: the load fails rather than show another's data.
+    const auto captura = servicos.capturar();
+    conta.aoLerChave = [this] { conta.conta = u"bia"_s; };
+    EXPECT_EQ(falhaDe(mcp_eventos_painel::carregarEventosDoMcp(servicos, s, captura)),
+              u"A conta mudou. Abra a conversa novamente."_s);
+    conta.aoLerChave = nullptr;
 }

@@ -199,9 +199,25 @@ TEST(EventosMcpAgenda, Orders) {
         {u"me manda todo dia às 9h com o resumo"_s, std::nullopt},
         {u"me manda todo dia às 9h30 with Ölsäure ﬁnal"_s,
          criar(u"Ölsäure ﬁnal", {u"diaria"_s, {}, std::nullopt, 9, 30})},
+        // Every way a schedule can end: am/pm, a bare colon, 時 and 分.
+        {u"me manda every day at 7pm with the sales"_s, criar(u"the sales", {u"diaria"_s, {}, std::nullopt, 19, 0})},
+        {u"me manda todo dia 9: com x"_s, criar(u"x", {u"diaria"_s, {}, std::nullopt, 9, 0})},
+        {u"me manda 毎日9時 com x"_s, criar(u"x", {u"diaria"_s, {}, std::nullopt, 9, 0})},
+        {u"me manda 毎週月曜日 9時30分 com x y"_s, criar(u"x y", {u"semanal"_s, {0}, std::nullopt, 9, 30})},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(mcp_eventos::reconhecerPedidoDeRelatorio(c.texto), c.pedido) << c.texto.toStdString();
+
+    // A lone surrogate: kept in the request as typed; inside the schedule no pattern reads it.
+    QString noPedido = u"me manda todo dia às 9h com ab"_s;
+    noPedido.insert(noPedido.size() - 1, QChar(0xD800));
+    QString esperado = u"ab"_s;
+    esperado.insert(1, QChar(0xD800));
+    EXPECT_EQ(mcp_eventos::reconhecerPedidoDeRelatorio(noPedido),
+              std::optional(P{u"criar"_s, esperado, AgendaDeRelatorio{u"diaria"_s, {}, std::nullopt, 9, 0}}));
+    QString naAgenda = u"me manda todo dia às 9h com x"_s;
+    naAgenda.insert(17, QChar(0xDC00)); // after "todo dia"
+    EXPECT_EQ(mcp_eventos::reconhecerPedidoDeRelatorio(naAgenda), std::nullopt);
 }
 
 TEST(EventosMcpAgenda, ALongMessageWithManySpacesIsNoOrder) {

@@ -27,6 +27,10 @@ TEST(ResumoDeTestesLeitores, EachToolIsRecognisedWithItsCountsAndFailures) {
         {u"test foo ... FAILED\n--- FAIL: TestX (0.00s)\nthread 'foo' panicked at src/lib.rs:12:5:\n"
          u"test result: FAILED. 1 passed; 1 failed; 0 ignored;"_s,
          u"[Resumo dos testes — cargo test] 1 passaram, 1 falharam, 0 pulados\nFalhas:\n- foo (src/lib.rs:12)"_s},
+        // "\r\n", a lone "\r" and "\n" each end a line; blanks before the end do not count.
+        {u"test foo ... FAILED \t\r\nthread 'foo' panicked at src/lib.rs:3:1:\rtest result: FAILED. 0 passed; "
+         u"1 failed; 0 ignored;\r\n"_s,
+         u"[Resumo dos testes — cargo test] 0 passaram, 1 falharam, 0 pulados\nFalhas:\n- foo (src/lib.rs:3)"_s},
         {u"FAIL exemplo/pkg 0.01s"_s,
          u"[Resumo dos testes — go test] 0 falharam\nFalhas:\n- pacote exemplo/pkg (sem teste nomeado)"_s},
         {u"=== RUN   TestSoma\n    soma_test.go:9: esperado 3\n--- FAIL: TestSoma (0.00s)\n--- PASS: TestB (0.00s)\n"

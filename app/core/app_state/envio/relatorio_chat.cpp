@@ -61,7 +61,10 @@ QCoro::Task<bool> FilaDeEnvio::relatorioPeloChat(Conversation conversa, QString 
         QString fuso;
         if (relatorio->pedido.acao == u"criar") fuso = mcp_eventos_fuso::fusoDoAparelhoMcp();
         conferirConta(captura, geracao);
-        resposta = co_await mcp_relatorio_chat::executarRelatorioNoChat(*relatorio, fuso);
+        // The person confirms the change before it reaches the account (the conversation's
+        // zone, so the prompt is marked on it).
+        resposta = co_await mcp_relatorio_chat::executarRelatorioNoChat(*relatorio, fuso,
+                                                                        Zona{}.comConversa(conversa.id));
     } catch (...) {
         resposta = idioma::t(QStringLiteral("Não consegui atualizar o relatório. Tente novamente."));
     }

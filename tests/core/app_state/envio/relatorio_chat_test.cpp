@@ -4,6 +4,10 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/mcp/mcp.h"
+#include "core/mcp/mcp_eventos.h"
+#include "core/permissoes/permissoes.h"
+
+#include <deque>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -144,6 +148,44 @@ TEST_F(RelatorioPeloChat, OnlyAnOrderForOneServerOfTheConversationIsHandled) {
         EXPECT_EQ(aguardar(estado().envio().relatorioPeloChat(c, caso.texto)), caso.tratado) << caso.nome;
         EXPECT_EQ(mensagensDe(c.id).size(), caso.tratado ? 2 : 0) << caso.nome;
     }
+    esperarEspelho();
+}
+
+TEST_F(RelatorioPeloChat, TheChangeWaitsForThePersonsYes) {
+    servidorMcp(u"Loja"_s, true);
+    const Json relatorio = {{"estado", "ativa"},
+                            {"id", "v1"},
+                            {"conexao_slug", "loja"},
+                            {"nome", "Vendas"},
+                            {"pedido", "as vendas"},
+                            {"agenda", AgendaDeRelatorio{u"diaria"_s, {}, std::nullopt, 9, 0}.toJson()},
+                            {"fuso", "UTC"}};
+    servidor.roteirizar("GET", u"/zu/mcp-relatorios"_s,
+                        apoio::Roteiro::json(200, json::bytes(Json{{"relatorios", Json::array({relatorio})}})));
+    servidor.roteirizar("DELETE", u"/zu/mcp-relatorios/v1"_s, apoio::Roteiro::json(204, ""));
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
+    QStringList perguntas;
+    std::deque<bool> respostas = {false, true};
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona zona, Capacidade, PedidoDeAutorizacao pedido) {
+        perguntas << zona.conversa.value_or(QString()) + u": "_s + pedido.pedido;
+        const bool sim = respostas.front();
+        respostas.pop_front();
+        return [](bool sim) -> QCoro::Task<bool> { co_return sim; }(sim);
+    };
+    const auto apagados = [this] {
+        int n = 0;
+        for (const auto& p : servidor.pedidosEm(u"/zu/mcp-relatorios/v1"_s)) n += p.metodo == "DELETE";
+        return n;
+    };
+    const Conversation c = guardada(u"c1"_s);
+    ASSERT_TRUE(aguardar(estado().envio().relatorioPeloChat(c, u"cancela o relatório Vendas"_s)));
+    EXPECT_EQ(perguntas, QStringList{u"c1: Remover o relatório «Vendas» da conexão Loja."_s});
+    EXPECT_EQ(apagados(), 0);
+    EXPECT_EQ(mensagensDe(c.id).last().text(), u"Nada mudou: a alteração do relatório não foi confirmada."_s);
+    ASSERT_TRUE(aguardar(estado().envio().relatorioPeloChat(c, u"cancela o relatório Vendas"_s)));
+    EXPECT_EQ(apagados(), 1);
+    EXPECT_EQ(mensagensDe(c.id).last().text(), u"Relatório «Vendas» removido."_s);
+    Permissoes::instance().aoPedirAutorizacao = nullptr;
     esperarEspelho();
 }
 
