@@ -428,14 +428,18 @@ TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
 TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
     aguardar(Store::instance().setTarefasLongasAtivas(true));
     Conversation c = nova(u"c"_s);
+    // A resume runs in a Code conversation.
+    c.codigo = true;
     aguardar(Db::instance().upsertConversation(c));
     const qint64 agora = app_state::nowMs();
     Message pedido = usuario(u"c"_s, u"migrar o banco"_s, agora - 20);
     aguardar(Db::instance().upsertMessage(pedido));
     Message r(u"r0"_s, u"c"_s, u"assistant"_s, {ContentPart::text(u"parei"_s)}, agora - 10, agora - 10);
     r.parentId = pedido.id;
-    r.status = QString::fromLatin1(models::statusCancelada);
-    r.execucao = ExecucaoDaTarefa::fromJson(u"{\"etapa\":\"cancelada\",\"pedido\":\"migrar o banco\"}"_s);
+    // The answer the pause cut short offers its resume.
+    r.status = QString::fromLatin1(models::statusBloqueada);
+    r.execucao = ExecucaoDaTarefa::fromJson(
+        u"{\"etapa\":\"interrompida\",\"pedido\":\"migrar o banco\",\"retomada_disponivel\":true}"_s);
     aguardar(Db::instance().upsertMessage(r));
     MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
     m.ultimaMensagemId = u"r0"_s;
