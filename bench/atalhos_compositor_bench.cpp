@@ -55,13 +55,15 @@ BENCHMARK(memoriaDosCandidatos)->Unit(benchmark::kMillisecond)->Iterations(1);
 // Per keystroke, with the candidates already built (the composer keeps its map).
 void teclaNoMapa(benchmark::State& estado) {
     const MapaDoProjeto mapa = mapaGrande();
-    const QStringList digitados = {u"@"_s, u"@arq"_s, u"@funcao123_4"_s, u"@mdl7sb3"_s};
+    // The last: one symbol's whole name, which only that symbol holds whole while thousands
+    // hold its letters in order.
+    const QStringList digitados = {u"@"_s, u"@arq"_s, u"@funcao123_4"_s, u"@mdl7sb3"_s, u"@funcao777_3"_s};
     const QString texto = u"veja "_s + digitados[estado.range(0)];
     AtalhosDoCompositor::sugerir({}, int(texto.size()), {}, &mapa, texto);
     for (auto _ : estado)
         benchmark::DoNotOptimize(AtalhosDoCompositor::sugerir({}, int(texto.size()), {}, &mapa, texto));
 }
-BENCHMARK(teclaNoMapa)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(teclaNoMapa)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // The first suggestion after a new map: builds its 200,000-odd candidates and their index
 // (the project index does this on its worker thread when it makes the map).
@@ -77,6 +79,24 @@ void primeiraTecla(benchmark::State& estado) {
     }
 }
 BENCHMARK(primeiraTecla)->Unit(benchmark::kMillisecond);
+
+// The index of a map made again after one file's symbols changed, from the previous map's
+// (what the project index does on its worker thread when a saved file comes back).
+void umArquivoMudou(benchmark::State& estado) {
+    const MapaDoProjeto anterior = mapaGrande();
+    BuscaDeMencoes::prepararCandidatos(anterior);
+    MapaDoProjeto modelo = anterior;
+    modelo._candidatos.reset();
+    modelo.arquivos[12'345].simbolos << u"function acrescentada · linha 99"_s;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        MapaDoProjeto novo = modelo;
+        novo._candidatos.reset();
+        estado.ResumeTiming();
+        if (!BuscaDeMencoes::prepararAPartirDe(anterior, novo)) estado.SkipWithError("rebuilt");
+    }
+}
+BENCHMARK(umArquivoMudou)->Unit(benchmark::kMillisecond);
 
 
 

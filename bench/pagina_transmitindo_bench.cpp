@@ -14,7 +14,8 @@
 //   mudou             wakes of the central state's listeners during the answer
 //   rss_mb            resident memory once the answer is shown
 // BM_RespostasSeguidas streams RESPOSTAS (1,000 unless set) short answers one after another,
-// each in a new conversation as a person starts them, and prints the resident memory after
+// each in a new conversation as a person starts them (/0), all in one conversation (/1) or in
+// ten, a hundred answers each (/10), and prints the resident memory after
 // the first 10 (rss_10_mb), 100, 500 and the last, and the growth per answer after the
 // first 100 (kb_por_resposta): whether memory stays flat over a long session.
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
@@ -467,21 +468,24 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
             estado.SkipWithError("the stored answer differs from what was streamed, or was not shown");
     }
 }
-// One short answer in a new conversation, from Enter until it is stored and nothing runs.
-bool umaResposta(const QStringList& partes, int n) {
+// One short answer, from Enter until it is stored and nothing runs: in conversation `id`,
+// opened first as a person starts one when `abrir` is set, else in the one already open.
+bool umaResposta(const QStringList& partes, const QString& id, bool abrir) {
     AppState& app = AppState::instance();
     Provedor& provedor = *ambiente->provedor;
     ChatPage* pagina = ambiente->pagina;
     QMetaObject::invokeMethod(
         &provedor, [&provedor, partes] { provedor.roteirizar(partes, 1); }, Qt::BlockingQueuedConnection);
-    const QString id = QStringLiteral("seguida-%1").arg(n);
-    const qint64 agora = app_state::nowMs();
-    Conversation c(id, QStringLiteral("Nova conversa"), QStringLiteral("p1"), QString(), agora, agora, QString());
-    c.conta = QStringLiteral("eu");
-    esperar(Db::instance().upsertConversation(c));
-    app.ajustes().marcarModoEscolhido(id);
-    app.conversaAberta().mudarAtual(c, {});
-    app.notificar();
+    if (abrir) {
+        const qint64 agora = app_state::nowMs();
+        Conversation c(id, QStringLiteral("Nova conversa"), QStringLiteral("p1"), QString(), agora, agora,
+                       QString());
+        c.conta = QStringLiteral("eu");
+        esperar(Db::instance().upsertConversation(c));
+        app.ajustes().marcarModoEscolhido(id);
+        app.conversaAberta().mudarAtual(c, {});
+        app.notificar();
+    }
     girar(20);
     auto* entrada = pagina->compositor()->entrada();
     entrada->setFocus();
@@ -506,16 +510,24 @@ bool umaResposta(const QStringList& partes, int n) {
     return pronto;
 }
 
+// Argument: how many conversations the answers are spread over, one after another (0: a new
+// conversation for every answer).
 void BM_RespostasSeguidas(benchmark::State& estado) {
     bool ok = false;
     const int quantas = qEnvironmentVariableIntValue("RESPOSTAS", &ok);
     const int total = ok && quantas > 100 ? quantas : 1000;
+    const int conversas = int(estado.range(0));
     const QStringList partes = emDeltas(respostaDeModelo(1 << 10), 12);
+    static int rodada = 0;
+    ++rodada;
     for (auto _ : estado) {
         double rss10 = 0, rss100 = 0, rss500 = 0;
         int falhas = 0;
         for (int i = 0; i < total; ++i) {
-            if (!umaResposta(partes, i)) ++falhas;
+            // Conversation k takes the answers from k * total / conversas on.
+            const int k = conversas > 0 ? int(qint64(i) * conversas / total) : i;
+            const bool abrir = conversas == 0 || i == 0 || k != int(qint64(i - 1) * conversas / total);
+            if (!umaResposta(partes, QStringLiteral("seguida-%1-%2").arg(rodada).arg(k), abrir)) ++falhas;
             if (i == 9) rss10 = residenteMb();
             if (i == 99) rss100 = residenteMb();
             if (i == 499) rss500 = residenteMb();
@@ -531,7 +543,7 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
         if (falhas) estado.SkipWithError("an answer did not finish within 30 s");
     }
 }
-BENCHMARK(BM_RespostasSeguidas)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RespostasSeguidas)->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kSecond)->Iterations(1);
 
 BENCHMARK(BM_RespostaNaPagina)
     ->Args({250, 20, 17 << 10})

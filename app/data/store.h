@@ -307,6 +307,9 @@ public:
     // none when never asked.
     std::optional<bool> readSshCasaRemota(const QString& host, int porta, const QString& usuario) const;
     QCoro::Task<bool> writeSshCasaRemota(QString host, int porta, QString usuario, bool permitida);
+    // The same for appending the conversations' answers to ~/.lumora/chats on that server.
+    std::optional<bool> readSshArquivoDeConversas(const QString& host, int porta, const QString& usuario) const;
+    QCoro::Task<bool> writeSshArquivoDeConversas(QString host, int porta, QString usuario, bool permitido);
     QCoro::Task<> adotarCredenciaisSshSemDono(QString host, int porta, QString usuario);
 
     QCoro::Task<> salvarTokenMcp(QString slug, QString token);

@@ -166,6 +166,8 @@ inline constexpr QLatin1String prefixoSshKeyPath("ssh_key_path_");
 inline constexpr QLatin1String prefixoSshLastConnection("ssh_last_connection_");
 // Whether the person let Lumora keep its folder on that server (true) or said no (false).
 inline constexpr QLatin1String prefixoSshCasaRemota("ssh_casa_remota_");
+// Whether the person let Lumora append each answer to ~/.lumora/chats on that server.
+inline constexpr QLatin1String prefixoSshArquivoDeConversas("ssh_arquivo_conversas_");
 inline constexpr QLatin1String prefixoAprender("aprender_v1_");
 inline constexpr QLatin1String prefixoWiki("wiki_lumora_v1_");
 

@@ -271,6 +271,22 @@ QCoro::Task<bool> Store::writeSshCasaRemota(QString host, int porta, QString usu
                    permitida);
 }
 
+std::optional<bool> Store::readSshArquivoDeConversas(const QString& host, int porta, const QString& usuario) const {
+    if (!_preferenciasCarregadas) return std::nullopt;
+    try {
+        return _p().lerBool(
+            _chaveSshPorDono(ch::prefixoSshArquivoDeConversas, _donoDasCredenciaisSsh(), host, porta, usuario));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<bool> Store::writeSshArquivoDeConversas(QString host, int porta, QString usuario, bool permitido) {
+    return _gravar(
+        _chaveSshPorDono(ch::prefixoSshArquivoDeConversas, _donoDasCredenciaisSsh(), host, porta, usuario),
+        permitido);
+}
+
 QCoro::Task<> Store::adotarCredenciaisSshSemDono(QString host, int porta, QString usuario) {
     if (_donoDasCredenciaisSsh().isEmpty()) co_return;
     co_await readSshPassword(host, porta, usuario);

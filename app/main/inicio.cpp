@@ -71,22 +71,7 @@ namespace {
 // The browser extension's bridge: the executor's browser tools go through it, and it starts
 // listening without holding the start up.
 void ligarPonteDoNavegador() {
-    Ferramentas& executor = Ferramentas::instance();
-    executor.lerAbaAtiva = [](QString) { return IntegracaoNavegador::instance().lerAbaAtiva(); };
-    executor.agirNoNavegador = [](QString acao, Json campos) {
-        return IntegracaoNavegador::instance().agir(std::move(acao), std::move(campos));
-    };
-    executor.capturarAbaAtiva = []() -> QCoro::Task<std::optional<QString>> {
-        const std::optional<QByteArray> png = co_await IntegracaoNavegador::instance().capturarAbaAtiva();
-        if (!png) co_return std::nullopt;
-        const QString pasta = pastas::noSuporte(QStringLiteral("capturas"));
-        QDir().mkpath(pasta);
-        const QString caminho = pasta + QStringLiteral("/aba-") + QString::number(relogio::agoraMs()) + QStringLiteral(".png");
-        QFile arquivo(caminho);
-        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(*png) != png->size()) co_return std::nullopt;
-        const Json resposta{{"path", json::utf8(caminho)}, {"mime", "image/png"}, {"bytes", png->size()}};
-        co_return QString::fromStdString(json::compacto(resposta));
-    };
+    integracao_navegador::ligarAoExecutor(Ferramentas::instance());
     assincrono::soltar(IntegracaoNavegador::instance().iniciar(), QStringLiteral("[navegador] "));
 }
 

@@ -97,6 +97,9 @@ void ligarServidoresSsh(QPointer<QWidget> janela) {
     Terminal::ganchoPermitirCasa() = [janela](Servidor servidor) {
         return terminal_view::permitirCasaRemota(janela, std::move(servidor));
     };
+    Terminal::ganchoPermitirArquivo() = [janela](Servidor servidor) {
+        return terminal_view::permitirArquivoRemoto(janela, std::move(servidor));
+    };
 }
 
 } // namespace pedidos_a_pessoa

@@ -56,11 +56,14 @@ void SshdLocal::_escreverConfig() {
                                 "AuthorizedKeysFile %2/authorized_keys\nPidFile %2/sshd.pid\n"
                                 "PasswordAuthentication %3\nKbdInteractiveAuthentication no\n"
                                 "PermitRootLogin %4\nStrictModes no\nUsePAM no\n"
-                                "Subsystem sftp internal-sftp\nAllowTcpForwarding yes\n")
+                                "Subsystem sftp%5\nAllowTcpForwarding yes\n")
                      .arg(_porta)
                      .arg(d)
                      .arg(comSenha ? QStringLiteral("yes") : QStringLiteral("no"))
                      .arg(comSenha ? QStringLiteral("yes") : QStringLiteral("prohibit-password"))
+                     .arg(_pedidosNoRegistro ? QStringLiteral(" /usr/lib/openssh/sftp-server -e -l INFO 2>>'%1'")
+                                                   .arg(registroDeArquivos())
+                                             : QStringLiteral(" internal-sftp"))
                      .toUtf8());
 }
 

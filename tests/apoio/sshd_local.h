@@ -32,6 +32,11 @@ public:
     void limitarArquivosEmKib(int kib) { _limiteKib = kib; }
     // One more line of sshd_config (e.g. "SetEnv PATH=…"); takes effect at the next start.
     void acrescentarAoConfig(const QString& linha);
+    // The file sessions are served by OpenSSH's sftp-server program, which writes each request
+    // (an open with its flags, a rename, a removal) to registroDeArquivos(); takes effect at
+    // the next start.
+    void registrarPedidosDeArquivos() { _pedidosNoRegistro = true; }
+    QString registroDeArquivos() const { return _pasta.filePath(QStringLiteral("sftp.log")); }
     // Password logins for the test user with this password; takes effect at the next start.
     void permitirSenha(const QString& senha) { _senha = senha; }
     // The sessions' home folder is a private folder (casa()) instead of the user's own;
@@ -51,6 +56,7 @@ private:
     int _limiteKib = 0;
     QString _senha;
     bool _casaPrivada = false;
+    bool _pedidosNoRegistro = false;
     QStringList _extras;
     void _escreverConfig();
 };

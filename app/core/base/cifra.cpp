@@ -65,4 +65,40 @@ std::optional<QByteArray> abrirAesGcm(const QByteArray& chave, const QByteArray&
     return saida;
 }
 
+namespace {
+QString emHex(const unsigned char* d, unsigned int n) {
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(d), int(n)).toHex());
+}
+} // namespace
+
+QString sha256Hex(QByteArrayView bytes) {
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (EVP_Digest(bytes.data(), size_t(bytes.size()), d, &n, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 indisponível");
+    return emHex(d, n);
+}
+
+Sha256::Sha256() : _contexto(EVP_MD_CTX_new()) {
+    if (!_contexto || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(_contexto), EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 indisponível");
+}
+
+Sha256::~Sha256() {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(_contexto));
+}
+
+void Sha256::adicionar(QByteArrayView bytes) {
+    if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(_contexto), bytes.data(), size_t(bytes.size())) != 1)
+        throw std::runtime_error("SHA-256 indisponível");
+}
+
+QString Sha256::hex() {
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(_contexto), d, &n) != 1)
+        throw std::runtime_error("SHA-256 indisponível");
+    return emHex(d, n);
+}
+
 } // namespace cifra

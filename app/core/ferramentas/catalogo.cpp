@@ -3,6 +3,7 @@
 #include "core/ferramentas/catalogo.h"
 
 #include "core/ferramentas/ferramentas.h"
+#include "core/obsidian/cofre_obsidian.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/texto/idioma.h"
 
@@ -1975,6 +1976,7 @@ bool ferramentaDisponivelNestaPlataforma(const QString& nome) {
 
 bool ferramentaTemEfeito(const QString& nome) {
     if (nome.startsWith(u"mensagens_")) return nome == u"mensagens_enviar" || nome == u"mensagens_rascunhar";
+    if (nome.startsWith(u"obsidian_")) return CofreObsidian::escreve(nome);
     if (const Ferramenta* f = ferramentaPor(nome)) return f->escreve;
     return true;
 }

@@ -4,8 +4,10 @@
 #include "core/base/cifra.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/documentos/imagem_compacta.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/ferramentas/abertura_de_pagina.h"
+#include "core/ferramentas/ferramentas.h"
 #include "core/rede/servidor_http.h"
 #include "data/store.h"
 
@@ -482,3 +484,30 @@ QCoro::Task<bool> IntegracaoNavegador::permiteHistorico() {
         co_return false;
     }
 }
+
+namespace integracao_navegador {
+
+QCoro::Task<std::optional<QString>> guardarCaptura(std::optional<QByteArray> captura) {
+    if (!captura || captura->isEmpty()) co_return std::nullopt;
+    imagem_compacta::ImagemGuardada guardada;
+    try {
+        guardada = co_await imagem_compacta::guardarImagemAnexada(std::move(*captura));
+    } catch (const std::exception& e) {
+        depuracao::escrever(QStringLiteral("[navegador] captura não guardada: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+    const Json resposta{{"path", json::utf8(guardada.path)}, {"mime", json::utf8(guardada.mime)}, {"bytes", guardada.tamanho}};
+    co_return QString::fromStdString(json::compacto(resposta));
+}
+
+void ligarAoExecutor(Ferramentas& executor) {
+    executor.lerAbaAtiva = [](QString) { return IntegracaoNavegador::instance().lerAbaAtiva(); };
+    executor.agirNoNavegador = [](QString acao, Json campos) {
+        return IntegracaoNavegador::instance().agir(std::move(acao), std::move(campos));
+    };
+    executor.capturarAbaAtiva = []() -> QCoro::Task<std::optional<QString>> {
+        co_return co_await guardarCaptura(co_await IntegracaoNavegador::instance().capturarAbaAtiva());
+    };
+}
+
+} // namespace integracao_navegador

@@ -28,6 +28,7 @@
 #include <optional>
 #include <stdexcept>
 
+class Ferramentas;
 class QWebSocket;
 namespace servidor_http {
 class ServidorHttp;
@@ -130,3 +131,16 @@ private:
     int _errosDoCodigo = 0;
     quint64 _proximaOrdem = 0;
 };
+
+namespace integracao_navegador {
+
+// A capture of the active tab kept as a compact image in the library folder "imagens" (JPEG,
+// at most 1,920 pixels on its longer side, transparency on white), reported to the tool as the
+// JSON text {"path", "mime", "bytes"}; none when nothing was captured or the bytes are no image.
+QCoro::Task<std::optional<QString>> guardarCaptura(std::optional<QByteArray> captura);
+
+// The executor's three browser hooks over the bridge: read the active tab, act on it, and
+// capture it through guardarCaptura.
+void ligarAoExecutor(Ferramentas& executor);
+
+} // namespace integracao_navegador

@@ -140,10 +140,32 @@ QString comFrontmatter(const QString& corpo, const QStringList& tags, const QLis
 QString normalizar(const QString& texto) {
     static const QString de = u"áàâãäéèêëíìîïóòôõöúùûüçñ"_s;
     static const QString para = u"aaaaaeeeeiiiiooooouuuucn"_s;
-    QString s = texto.toLower();
-    for (QChar& c : s) {
+    const auto dobrar = [](QChar& c) {
+        // Every folded letter lies above U+00BF: plain ASCII needs no look-up.
+        if (c.unicode() < 0xC0) return;
         const qsizetype i = de.indexOf(c);
         if (i >= 0) c = para.at(i);
+    };
+    // One character at a time, as the whole text's lower case gives it, unless the text holds
+    // what lowers to more than one character (U+0130) or pairs of surrogates.
+    const bool simples = std::none_of(texto.cbegin(), texto.cend(), [](QChar c) {
+        return c.unicode() == 0x0130 || c.isSurrogate();
+    });
+    if (!simples) {
+        QString s = texto.toLower();
+        for (QChar& c : s) dobrar(c);
+        return s;
+    }
+    QString s = texto;
+    QChar* d = s.data();
+    for (qsizetype k = 0, n = s.size(); k < n; ++k) {
+        const char16_t u = d[k].unicode();
+        if (u < 0x80) {
+            if (u >= u'A' && u <= u'Z') d[k] = QChar(char16_t(u + 32));
+            continue;
+        }
+        d[k] = QChar(char16_t(QChar::toLower(char32_t(u))));
+        dobrar(d[k]);
     }
     return s;
 }

@@ -1081,8 +1081,13 @@ AcessoAosArquivos acessoPorSftp(const Zona& zona, const Projeto& projeto, std::s
     acesso.gravar = [cliente](QString caminho, QByteArray bytes, std::optional<int> modo,
                               std::function<QCoro::Task<>()> antesDeTrocar) -> QCoro::Task<> {
         if (!cliente) throw ErroDeEstado(idioma::t(u"Sem conexão com o servidor."_s));
-        if (antesDeTrocar) co_await antesDeTrocar();
-        co_await canal_sftp::gravar(cliente, caminho, bytes, modo);
+        // The check runs once the new bytes are on the server, right before they take the
+        // target's place: a change made to the target meanwhile is never written over.
+        canal_sftp::OpcoesDeGravacao opcoes;
+        opcoes.modo = modo;
+        opcoes.marca = u"lumora-restore"_s;
+        opcoes.antesDeTrocar = std::move(antesDeTrocar);
+        co_await canal_sftp::gravarConferindo(cliente, caminho, bytes, std::move(opcoes));
     };
     acesso.remover = [cliente](QString caminho) -> QCoro::Task<> {
         if (!cliente) throw ErroDeEstado(idioma::t(u"Sem conexão com o servidor."_s));

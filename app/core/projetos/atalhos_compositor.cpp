@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QtConcurrent>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <tuple>
 #include <vector>
@@ -236,22 +237,38 @@ bool urlPublicavel(const QString& texto) {
 namespace {
 
 // pontuar on texts already lower-cased.
-std::optional<int> pontuarMinusculos(QStringView q, QStringView a) {
-    if (q.isEmpty()) return 1000 + int(a.size());
-    const qsizetype p = a.indexOf(q);
-    if (p >= 0) return int(p + a.size() - q.size());
+// The score of a non-empty query that is no substring of the target: each of its characters
+// looked for after the previous hit.
+std::optional<int> pontuarLetraALetra(QStringView q, QStringView a) {
+    const char16_t* alvo = a.utf16();
+    const qsizetype tamanho = a.size();
     qsizetype anterior = -1;
     qint64 lacunas = 0;
     for (qsizetype i = 0; i < q.size();) {
         // One code point: a surrogate pair is looked up whole.
         const qsizetype n = (q[i].isHighSurrogate() && i + 1 < q.size()) ? 2 : 1;
-        const qsizetype achado = a.indexOf(q.mid(i, n), anterior + 1);
-        if (achado < 0) return std::nullopt;
+        qsizetype achado = anterior + 1;
+        if (n == 1) {
+            const char16_t letra = q[i].unicode();
+            while (achado < tamanho && alvo[achado] != letra)
+                ++achado;
+            if (achado == tamanho) return std::nullopt;
+        } else {
+            achado = a.indexOf(q.mid(i, n), achado);
+            if (achado < 0) return std::nullopt;
+        }
         lacunas += achado - anterior - 1;
         anterior = achado;
         i += n;
     }
     return int(100 + lacunas + a.size());
+}
+
+std::optional<int> pontuarMinusculos(QStringView q, QStringView a) {
+    if (q.isEmpty()) return 1000 + int(a.size());
+    const qsizetype p = a.indexOf(q);
+    if (p >= 0) return int(p + a.size() - q.size());
+    return pontuarLetraALetra(q, a);
 }
 
 } // namespace
@@ -267,6 +284,10 @@ std::optional<int> pontuar(const QString& consulta, const QString& alvo) {
 // (shortest first), and an index of their characters so a keystroke scores only the few
 // candidates that can reach the best eight.
 struct MapaDoProjeto::Candidatos {
+    QString raiz;
+    // How many publishable files each folder holds (at any depth): a folder is a candidate while
+    // it holds one.
+    QHash<QString, int> arquivosPorPasta;
     QList<MencaoPrompt> mencoes;
     QStringList alvos;
     QStringList chaves;
@@ -277,8 +298,10 @@ struct MapaDoProjeto::Candidatos {
     std::vector<std::array<quint64, 4>> pares;
     // ...and where each class first occurs (kClasses per candidate, capped at 255).
     std::vector<quint8> primeiras;
-    // Per pair of classes (64 × 64), the candidates holding it, shortest first.
+    // Per pair of classes (64 × 64), the candidates holding it, shortest first, and beside each
+    // where in it the pair first occurs (capped at 255).
     std::vector<std::vector<quint32>> porPar = std::vector<std::vector<quint32>>(64 * 64);
+    std::vector<std::vector<quint8>> posicoesDoPar = std::vector<std::vector<quint8>>(64 * 64);
 
     static constexpr int kClasses = 64;
     static int classe(char16_t c) {
@@ -332,6 +355,33 @@ QString alvoDe(const MencaoPrompt& m) {
     return (m.rotulo + u' ' + m.caminho).toLower();
 }
 
+// The folders holding a file, outermost first.
+QStringList pastasDe(const QString& caminho) {
+    const QStringList partes = QString(caminho).replace(u'\\', u'/').split(u'/');
+    QStringList pastas;
+    QString pasta;
+    for (qsizetype i = 0; i + 1 < partes.size(); ++i) {
+        pasta = i == 0 ? partes[0] : pasta + u'/' + partes[i];
+        pastas << pasta;
+    }
+    return pastas;
+}
+
+// One file's candidates, none for a path that is not publishable: the file, then its symbols.
+void mencoesDoArquivo(const ArquivoIndexado& a, const QString& raiz, QList<MencaoPrompt>& mencoes) {
+    if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) return;
+    mencoes << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), raiz};
+    for (const QString& linha : a.simbolos) {
+        const QString s = inteligencia_projeto::nomeDoSimbolo(linha);
+        if (s.isEmpty()) continue;
+        mencoes << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, raiz};
+    }
+}
+
+MencaoPrompt mencaoDaPasta(const QString& p, const QString& raiz) {
+    return MencaoPrompt{TipoMencao::pasta, p, p + u'/', p, QString(), raiz};
+}
+
 // The map's candidates in the order they are offered: files (each followed by its symbols),
 // then the folders holding them.
 QList<MencaoPrompt> mencoesDoMapa(const MapaDoProjeto& mapa) {
@@ -340,43 +390,26 @@ QList<MencaoPrompt> mencoesDoMapa(const MapaDoProjeto& mapa) {
     QSet<QString> pastasVistas;
     for (const ArquivoIndexado& a : mapa.arquivos) {
         if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) continue;
-        mencoes << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), mapa.raiz};
-        const QStringList partes = QString(a.caminho).replace(u'\\', u'/').split(u'/');
-        QString pasta;
-        for (qsizetype i = 0; i + 1 < partes.size(); ++i) {
-            pasta = i == 0 ? partes[0] : pasta + u'/' + partes[i];
+        mencoesDoArquivo(a, mapa.raiz, mencoes);
+        for (const QString& pasta : pastasDe(a.caminho))
             if (!pastasVistas.contains(pasta)) {
                 pastasVistas.insert(pasta);
                 pastas << pasta;
             }
-        }
-        for (const QString& linha : a.simbolos) {
-            const QString s = inteligencia_projeto::nomeDoSimbolo(linha);
-            if (s.isEmpty()) continue;
-            mencoes << MencaoPrompt{TipoMencao::simbolo, a.caminho + u'#' + s, s, a.caminho, s, mapa.raiz};
-        }
     }
     for (const QString& p : std::as_const(pastas))
-        mencoes << MencaoPrompt{TipoMencao::pasta, p, p + u'/', p, QString(), mapa.raiz};
+        mencoes << mencaoDaPasta(p, mapa.raiz);
     return mencoes;
 }
 
-std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoProjeto& mapa) {
+// Numbers distinct candidates by their scored text's length (shortest first, ties in the order
+// given) and indexes their characters. With `velho`, the first `deVelho.size()` are its
+// candidates `deVelho[i]` (in its order): their index is taken from it, not read again.
+std::shared_ptr<MapaDoProjeto::Candidatos> indexar(QList<MencaoPrompt> distintas, const QStringList& alvos,
+                                                   const QStringList& chaves,
+                                                   const MapaDoProjeto::Candidatos* velho = nullptr,
+                                                   const std::vector<quint32>& deVelho = {}) {
     using C = MapaDoProjeto::Candidatos;
-    QList<MencaoPrompt> todas = mencoesDoMapa(mapa);
-    // Distinct by key, the first one given kept.
-    QList<MencaoPrompt> distintas;
-    QStringList alvos, chaves;
-    QSet<QString> vistas;
-    distintas.reserve(todas.size());
-    for (MencaoPrompt& m : todas) {
-        QString chave = m.chave();
-        if (vistas.contains(chave)) continue;
-        vistas.insert(chave);
-        alvos << alvoDe(m);
-        chaves << std::move(chave);
-        distintas << std::move(m);
-    }
     std::vector<qsizetype> ordem(distintas.size());
     std::iota(ordem.begin(), ordem.end(), qsizetype(0));
     std::stable_sort(ordem.begin(), ordem.end(),
@@ -386,13 +419,30 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoPr
     c->mencoes.reserve(qsizetype(n));
     c->alvos.reserve(qsizetype(n));
     c->chaves.reserve(qsizetype(n));
+    c->porChave.reserve(qsizetype(n));
     c->classes.assign(n, 0);
     c->pares.assign(n, {});
     c->primeiras.assign(n * C::kClasses, 255);
     std::array<quint64, 64> vistos{};
+    // Where each of the previous candidates kept now stands.
+    std::vector<qint32> paraNovo(velho ? std::size_t(velho->alvos.size()) : 0, -1);
+    // The pairs of the candidates read here, merged below into the lists taken from `velho`.
+    std::vector<std::vector<std::pair<quint32, quint8>>> paresNovos(velho ? 64 * 64 : 0);
     for (std::size_t novo = 0; novo < n; ++novo) {
         const qsizetype i = ordem[novo];
         c->porChave.insert(chaves[i], qsizetype(novo));
+        if (velho && std::size_t(i) < deVelho.size()) {
+            const std::size_t v = deVelho[std::size_t(i)];
+            paraNovo[v] = qint32(novo);
+            c->classes[novo] = velho->classes[v];
+            c->pares[novo] = velho->pares[v];
+            std::copy_n(velho->primeiras.data() + v * C::kClasses, C::kClasses,
+                        c->primeiras.data() + novo * C::kClasses);
+            c->mencoes << std::move(distintas[i]);
+            c->alvos << alvos[i];
+            c->chaves << chaves[i];
+            continue;
+        }
         const QString& alvo = alvos[i];
         quint64& classes = c->classes[novo];
         auto& pares = c->pares[novo];
@@ -410,7 +460,13 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoPr
                 const std::size_t pc = C::parDeClasses(alvo[k].unicode(), alvo[k + 1].unicode());
                 if (!(vistos[pc >> 6] & (quint64(1) << (pc & 63)))) {
                     vistos[pc >> 6] |= quint64(1) << (pc & 63);
-                    c->porPar[pc].push_back(quint32(novo));
+                    const quint8 posicao = quint8(std::min<qsizetype>(k, 255));
+                    if (velho) {
+                        paresNovos[pc].emplace_back(quint32(novo), posicao);
+                    } else {
+                        c->porPar[pc].push_back(quint32(novo));
+                        c->posicoesDoPar[pc].push_back(posicao);
+                    }
                 }
             }
         }
@@ -419,6 +475,150 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoPr
         c->alvos << alvo;
         c->chaves << chaves[i];
     }
+    if (velho) {
+        // The kept candidates keep their order among themselves, so each list renumbered stays
+        // shortest first; the new entries are merged in.
+        for (std::size_t pc = 0; pc < velho->porPar.size(); ++pc) {
+            const std::vector<quint32>& lista = velho->porPar[pc];
+            const std::vector<quint8>& posicoes = velho->posicoesDoPar[pc];
+            const std::vector<std::pair<quint32, quint8>>& novos = paresNovos[pc];
+            std::vector<quint32>& destino = c->porPar[pc];
+            std::vector<quint8>& destinoDasPosicoes = c->posicoesDoPar[pc];
+            destino.reserve(lista.size() + novos.size());
+            destinoDasPosicoes.reserve(lista.size() + novos.size());
+            std::size_t b = 0;
+            for (std::size_t a = 0; a < lista.size(); ++a) {
+                const qint32 onde = paraNovo[lista[a]];
+                if (onde < 0) continue;
+                for (; b < novos.size() && novos[b].first < quint32(onde); ++b) {
+                    destino.push_back(novos[b].first);
+                    destinoDasPosicoes.push_back(novos[b].second);
+                }
+                destino.push_back(quint32(onde));
+                destinoDasPosicoes.push_back(posicoes[a]);
+            }
+            for (; b < novos.size(); ++b) {
+                destino.push_back(novos[b].first);
+                destinoDasPosicoes.push_back(novos[b].second);
+            }
+        }
+    }
+    return c;
+}
+
+std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoProjeto& mapa) {
+    QList<MencaoPrompt> todas = mencoesDoMapa(mapa);
+    // Distinct by key, the first one given kept.
+    QList<MencaoPrompt> distintas;
+    QStringList alvos, chaves;
+    QSet<QString> vistas;
+    distintas.reserve(todas.size());
+    for (MencaoPrompt& m : todas) {
+        QString chave = m.chave();
+        if (vistas.contains(chave)) continue;
+        vistas.insert(chave);
+        alvos << alvoDe(m);
+        chaves << std::move(chave);
+        distintas << std::move(m);
+    }
+    auto c = indexar(std::move(distintas), alvos, chaves);
+    c->raiz = mapa.raiz;
+    for (const ArquivoIndexado& a : mapa.arquivos)
+        if (BuscaDeMencoes::caminhoPublicavel(a.caminho))
+            for (const QString& pasta : pastasDe(a.caminho))
+                ++c->arquivosPorPasta[pasta];
+    return c;
+}
+
+// The previous map's candidates with those of the files that changed, left or came (and of the
+// folders that emptied or appeared) replaced; the others keep their texts and keys. None when a
+// fresh build is the safer or cheaper way: another root, many changed files, or a new key that
+// an unchanged file already gives.
+std::shared_ptr<const MapaDoProjeto::Candidatos> atualizarCandidatos(const MapaDoProjeto::Candidatos& velho,
+                                                                     const MapaDoProjeto& anterior,
+                                                                     const MapaDoProjeto& novo) {
+    if (velho.raiz != novo.raiz || anterior.raiz != novo.raiz) return nullptr;
+    QHash<QString, const ArquivoIndexado*> antes;
+    antes.reserve(anterior.arquivos.size());
+    for (const ArquivoIndexado& a : anterior.arquivos)
+        antes.insert(a.caminho, &a);
+    // What a file gives as candidates: its path and its symbol lines.
+    const auto mesmos = [](const ArquivoIndexado& a, const ArquivoIndexado& b) { return a.simbolos == b.simbolos; };
+    QSet<QString> saem;
+    QList<const ArquivoIndexado*> entram;
+    QSet<QString> caminhosNovos;
+    caminhosNovos.reserve(novo.arquivos.size());
+    for (const ArquivoIndexado& a : novo.arquivos) {
+        caminhosNovos.insert(a.caminho);
+        const auto it = antes.constFind(a.caminho);
+        if (it != antes.cend() && mesmos(**it, a)) continue;
+        if (it != antes.cend()) saem.insert(a.caminho);
+        entram << &a;
+    }
+    for (const ArquivoIndexado& a : anterior.arquivos)
+        if (!caminhosNovos.contains(a.caminho)) saem.insert(a.caminho);
+    const qsizetype kMuitos = std::max<qsizetype>(64, anterior.arquivos.size() / 4);
+    if (saem.size() + entram.size() > kMuitos) return nullptr;
+
+    QHash<QString, int> porPasta = velho.arquivosPorPasta;
+    QSet<QString> pastasQueSaem;
+    for (const QString& caminho : std::as_const(saem)) {
+        if (!BuscaDeMencoes::caminhoPublicavel(caminho)) continue;
+        for (const QString& pasta : pastasDe(caminho)) {
+            auto it = porPasta.find(pasta);
+            if (it == porPasta.end()) return nullptr;
+            if (--*it == 0) {
+                porPasta.erase(it);
+                pastasQueSaem.insert(pasta);
+            }
+        }
+    }
+    QList<MencaoPrompt> novas;
+    QStringList pastasQueEntram;
+    for (const ArquivoIndexado* a : std::as_const(entram)) {
+        mencoesDoArquivo(*a, novo.raiz, novas);
+        if (!BuscaDeMencoes::caminhoPublicavel(a->caminho)) continue;
+        for (const QString& pasta : pastasDe(a->caminho))
+            if (++porPasta[pasta] == 1) pastasQueEntram << pasta;
+    }
+    for (const QString& pasta : std::as_const(pastasQueEntram)) {
+        // A folder that emptied and filled again keeps its candidate.
+        if (!pastasQueSaem.remove(pasta)) novas << mencaoDaPasta(pasta, novo.raiz);
+    }
+
+    QList<MencaoPrompt> distintas;
+    QStringList alvos, chaves;
+    QSet<QString> vistas;
+    std::vector<quint32> deVelho;
+    const qsizetype n = velho.mencoes.size();
+    distintas.reserve(n + novas.size());
+    deVelho.reserve(std::size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const MencaoPrompt& m = velho.mencoes[i];
+        const bool sai = m.tipo == TipoMencao::pasta ? pastasQueSaem.contains(m.valor) : saem.contains(m.caminho);
+        if (sai) continue;
+        distintas << m;
+        alvos << velho.alvos[i];
+        chaves << velho.chaves[i];
+        deVelho.push_back(quint32(i));
+    }
+    for (MencaoPrompt& m : novas) {
+        QString chave = m.chave();
+        if (vistas.contains(chave)) continue;
+        // A file's key can only be that file's; if an unchanged one gives it, which one a fresh
+        // build keeps depends on their order: that build is made instead.
+        if (const auto it = velho.porChave.constFind(chave);
+            it != velho.porChave.cend() && !saem.contains(velho.mencoes[*it].caminho) &&
+            !(velho.mencoes[*it].tipo == TipoMencao::pasta && pastasQueSaem.contains(velho.mencoes[*it].valor)))
+            return nullptr;
+        vistas.insert(chave);
+        alvos << alvoDe(m);
+        chaves << std::move(chave);
+        distintas << std::move(m);
+    }
+    auto c = indexar(std::move(distintas), alvos, chaves, &velho, deVelho);
+    c->raiz = novo.raiz;
+    c->arquivosPorPasta = std::move(porPasta);
     return c;
 }
 
@@ -430,12 +630,14 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoPr
 // Offers the map's candidates a query can place among the best eight. No candidate scores
 // below its lower bound: a substring at p scores p + length - the query's length, and each
 // of the query's characters at k occurs at p + k or later, so p is at least the class's
-// first position - k; a match that is no substring (one of the query's adjacent pairs
-// missing) scores at least 100 + length + that same amount. The shortest candidates are
+// first position - k, and likewise where each of the query's class pairs first stands in it
+// (kept in the pair lists); a match that is no substring (one of the query's adjacent pairs
+// missing) scores at least 100 + length + the characters' amount. The shortest candidates are
 // scored first, as long as they come (a common query fills the eight among them and stops
-// once the next length alone is worse); then the rest, through the lists of the query's
-// pairs, while a bound can still reach the eighth best (a tie might enter by its key, so
-// only a worse bound stops). The result is the one scoring every candidate gives.
+// once the next length alone is worse); then the possible substrings, through the lists of the
+// query's pairs, are scored by increasing bound; then the rest, letter by letter, while a bound
+// can still reach the eighth best (a tie might enter by its key, so only a worse bound stops).
+// The result is the one scoring every candidate gives.
 void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const QSet<qsizetype>& escondidos,
                     Melhores& melhores) {
     using C = MapaDoProjeto::Candidatos;
@@ -464,21 +666,32 @@ void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const 
             if (!(p[h >> 6] & (quint64(1) << (h & 63)))) return false;
         return true;
     };
-    const auto avancoDe = [&](qsizetype i) {
+    // Each class of the query once, at its first offset (a later one bounds less).
+    std::vector<std::pair<int, qsizetype>> classesUmaVez;
+    for (qsizetype k = 0; k < q.size(); ++k)
+        if (std::none_of(classesUmaVez.begin(), classesUmaVez.end(), [&](const auto& p) { return p.first == classes[k]; }))
+            classesUmaVez.emplace_back(classes[k], k);
+    // Stops reading once past `bastante` (what already rules the candidate out).
+    const auto avancoAte = [&](qsizetype i, qsizetype bastante) {
         const quint8* primeiras = c.primeiras.data() + std::size_t(i) * C::kClasses;
         qsizetype avanco = 0;
-        for (qsizetype k = 0; k < q.size(); ++k)
-            avanco = std::max<qsizetype>(avanco, qsizetype(primeiras[classes[k]]) - k);
+        for (const auto& [classe, k] : classesUmaVez) {
+            avanco = std::max<qsizetype>(avanco, qsizetype(primeiras[classe]) - k);
+            if (avanco > bastante) break;
+        }
         return avanco;
     };
+    const auto avancoDe = [&](qsizetype i) { return avancoAte(i, std::numeric_limits<qsizetype>::max()); };
     const auto piso = [&](qsizetype i) -> qsizetype {
         const qsizetype tamanho = c.alvos[i].size();
         return todosOsPares(i) ? tamanho - q.size() + avancoDe(i) : 100 + tamanho + avancoDe(i);
     };
-    const auto pontuar = [&](qsizetype i) {
+    // `semSubstring`: the index proved the query is no substring of this candidate.
+    const auto pontuar = [&](qsizetype i, bool semSubstring = false) {
         if (!escondidos.isEmpty() && escondidos.contains(i)) return;
-        if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, c.alvos[i]))
-            melhores.oferecer(*nota, &c.chaves[i], &c.mencoes[i]);
+        const auto nota = semSubstring ? BuscaDeMencoes::pontuarLetraALetra(q, c.alvos[i])
+                                       : BuscaDeMencoes::pontuarMinusculos(q, c.alvos[i]);
+        if (nota) melhores.oferecer(*nota, &c.chaves[i], &c.mencoes[i]);
     };
     // No candidate scores below its length minus the query's, and they are numbered by length.
     const auto alemDoFim = [&](qsizetype i) {
@@ -515,25 +728,98 @@ void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const 
         possiveis.push_back({quint32(j), limitado});
         ++contagem[limitado + 1];
     };
+    // Scores what was kept by increasing bound until a bound alone is worse than the eighth best.
+    const auto pontuarPossiveis = [&](bool semSubstring) {
+        for (std::size_t b = 1; b < contagem.size(); ++b)
+            contagem[b] += contagem[b - 1];
+        std::vector<Limite> ordenados(possiveis.size());
+        for (const Limite& l : possiveis)
+            ordenados[contagem[l.piso]++] = l;
+        for (const Limite& l : ordenados) {
+            // A capped bound says only "at least the cap": those are all scored.
+            if (melhores.cheio() && l.piso < kTeto && int(l.piso) > melhores.piorNota()) break;
+            pontuar(qsizetype(l.indice), semSubstring);
+        }
+        possiveis.clear();
+        std::fill(contagem.begin(), contagem.end(), 0);
+    };
     const qsizetype inicio = i;
-    // A candidate is taken as a possible substring when it is in the shortest list of the
-    // query's class pairs and holds all its hashed pairs: the second walk leaves out exactly those.
-    const std::vector<quint32>* lista = nullptr;
+    // Each of the query's class pairs, with its offset in the query: a substring at p has the
+    // pair at offset k at p + k, so p is at least where the candidate first holds it - k.
+    struct ParDaConsulta {
+        const std::vector<quint32>* lista;
+        const std::vector<quint8>* posicoes;
+        qsizetype deslocamento;
+        std::size_t cursor;
+    };
+    std::vector<ParDaConsulta> paresDeClasses;
     for (qsizetype k = 0; k + 1 < q.size(); ++k) {
-        const auto& l = c.porPar[C::parDeClasses(q[k].unicode(), q[k + 1].unicode())];
-        if (!lista || l.size() < lista->size()) lista = &l;
+        const std::size_t pc = C::parDeClasses(q[k].unicode(), q[k + 1].unicode());
+        paresDeClasses.push_back({&c.porPar[pc], &c.posicoesDoPar[pc], k, 0});
     }
+    // A candidate is taken as a possible substring when it is in the shortest of those lists and
+    // holds all the query's hashed pairs: the second walk leaves out exactly those.
+    const ParDaConsulta* guia = nullptr;
+    for (const ParDaConsulta& p : paresDeClasses)
+        if (!guia || p.lista->size() < guia->lista->size()) guia = &p;
+    const std::vector<quint32>* lista = guia ? guia->lista : nullptr;
+    // Asked in increasing order of j: a cursor crosses the list once.
+    std::size_t cursorDaLista = 0;
     const auto possivelSubstring = [&](qsizetype j) {
-        return todosOsPares(j) && std::binary_search(lista->begin(), lista->end(), quint32(j));
+        while (cursorDaLista < lista->size() && (*lista)[cursorDaLista] < quint32(j))
+            ++cursorDaLista;
+        return cursorDaLista < lista->size() && (*lista)[cursorDaLista] == quint32(j) && todosOsPares(j);
+    };
+    // Where candidate j stands in a pair's list, from that list's cursor on (the walk asks in
+    // increasing order, so each list is crossed once, by growing leaps); -1 when not in it.
+    const auto posicaoNoPar = [](ParDaConsulta& p, quint32 j) -> int {
+        const std::vector<quint32>& l = *p.lista;
+        std::size_t de = p.cursor, ate = p.cursor, salto = 1;
+        while (ate < l.size() && l[ate] < j) {
+            de = ate + 1;
+            ate = de + salto;
+            salto <<= 1;
+        }
+        const auto it = std::lower_bound(l.begin() + qsizetype(de), l.begin() + qsizetype(std::min(ate + 1, l.size())), j);
+        p.cursor = std::size_t(it - l.begin());
+        if (it == l.end() || *it != j) return -1;
+        return (*p.posicoes)[p.cursor];
     };
     if (lista) {
-        for (auto it = std::lower_bound(lista->begin(), lista->end(), quint32(inicio)); it != lista->end(); ++it) {
-            const qsizetype j = qsizetype(*it);
+        const std::size_t desde = std::size_t(std::lower_bound(lista->begin(), lista->end(), quint32(inicio)) - lista->begin());
+        for (std::size_t g = desde; g < lista->size(); ++g) {
+            const qsizetype j = qsizetype((*lista)[g]);
             if (alemDoFim(j)) break;
+            const qsizetype tamanho = c.alvos[j].size();
+            // The least a substring here can start at, from the guiding pair alone first: when
+            // neither a substring nor any other match can reach the eighth best, nothing more is read.
+            qsizetype inicioMinimo = qsizetype((*guia->posicoes)[g]) - guia->deslocamento;
+            if (melhores.cheio() && std::min(tamanho - q.size() + inicioMinimo, 100 + tamanho) > melhores.piorNota())
+                continue;
             if ((c.classes[std::size_t(j)] & classesDaConsulta) != classesDaConsulta || !todosOsPares(j)) continue;
-            guardar(j, c.alvos[j].size() - q.size() + avancoDe(j));
+            bool emTodos = true;
+            for (ParDaConsulta& p : paresDeClasses) {
+                if (&p == guia) continue;
+                const int pos = posicaoNoPar(p, quint32(j));
+                if (pos < 0) {
+                    emTodos = false;
+                    break;
+                }
+                inicioMinimo = std::max<qsizetype>(inicioMinimo, pos - p.deslocamento);
+            }
+            // Without one of the query's class pairs it is no substring: only a match letter by
+            // letter. What the lists prove is checked before the candidate's own positions are read.
+            const qsizetype comoSubstring = emTodos ? tamanho - q.size() + inicioMinimo : 100 + tamanho;
+            if (melhores.cheio() && std::min(comoSubstring, 100 + tamanho) > melhores.piorNota()) continue;
+            const qsizetype avanco = avancoDe(j);
+            const qsizetype letraALetra = 100 + tamanho + avanco;
+            guardar(j, emTodos ? std::min(tamanho - q.size() + std::max(avanco, inicioMinimo), letraALetra)
+                               : letraALetra);
         }
     }
+    // The possible substrings are scored before the second walk: the eighth best they give
+    // usually ends that walk at once.
+    pontuarPossiveis(false);
     // Without pairs (one letter) every match may be a substring: only the length bounds them.
     const qsizetype acima = pares.empty() ? -q.size() : 100;
     for (qsizetype j = inicio; j < n; ++j) {
@@ -542,18 +828,12 @@ void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const 
         if ((c.classes[std::size_t(j)] & classesDaConsulta) != classesDaConsulta) continue;
         // A one-letter query's substrings are found here too (it has no pairs).
         if (lista && possivelSubstring(j)) continue;
-        guardar(j, pares.empty() ? tamanho - 1 + avancoDe(j) : 100 + tamanho + avancoDe(j));
+        const qsizetype base = pares.empty() ? tamanho - 1 : 100 + tamanho;
+        const qsizetype bastante = melhores.cheio() ? melhores.piorNota() - base : std::numeric_limits<qsizetype>::max();
+        guardar(j, base + avancoAte(j, bastante));
     }
-    for (std::size_t b = 1; b < contagem.size(); ++b)
-        contagem[b] += contagem[b - 1];
-    std::vector<Limite> ordenados(possiveis.size());
-    for (const Limite& l : possiveis)
-        ordenados[contagem[l.piso]++] = l;
-    for (const Limite& l : ordenados) {
-        // A capped bound says only "at least the cap": those are all scored.
-        if (melhores.cheio() && l.piso < kTeto && int(l.piso) > melhores.piorNota()) break;
-        pontuar(qsizetype(l.indice));
-    }
+    // With pairs, what the second walk kept is no substring (the possible ones were left out).
+    pontuarPossiveis(lista != nullptr);
 }
 
 // The composer's own candidates first: one with a project file's key hides that file; then
@@ -610,6 +890,15 @@ QList<MencaoPrompt> candidatosDoMapa(const MapaDoProjeto& mapa) {
 
 void prepararCandidatos(const MapaDoProjeto& mapa) {
     ::candidatosDoMapa(mapa);
+}
+
+bool prepararAPartirDe(const MapaDoProjeto& anterior, const MapaDoProjeto& novo) {
+    if (novo._candidatos) return true;
+    if (!anterior._candidatos) return false;
+    auto c = atualizarCandidatos(*anterior._candidatos, anterior, novo);
+    if (!c) return false;
+    novo._candidatos = std::move(c);
+    return true;
 }
 
 } // namespace BuscaDeMencoes

@@ -105,6 +105,12 @@ QList<MencaoPrompt> candidatosDoMapa(const MapaDoProjeto& mapa);
 // Builds the map's suggestion index now (else the first suggestion does), kept by the map
 // and its copies. Any thread, before the map is shared.
 void prepararCandidatos(const MapaDoProjeto& mapa);
+// Gives `novo` the index of `anterior` (a map of the same root made before) with only the
+// candidates of the files whose path or symbols differ replaced, and of the folders that
+// emptied or appeared; it answers as one built for `novo` would. False (nothing done) when
+// `anterior` has no index or a fresh build is due: another root, more than a quarter of the
+// files (and over 64) changed. Any thread, before `novo` is shared.
+bool prepararAPartirDe(const MapaDoProjeto& anterior, const MapaDoProjeto& novo);
 } // namespace BuscaDeMencoes
 
 enum class TipoSugestao { comando, arquivo, simbolo, mencao };

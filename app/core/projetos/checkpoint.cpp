@@ -3,6 +3,7 @@
 #include "core/projetos/projeto.h"
 
 #include "core/base/arquivo_atomico.h"
+#include "core/base/cifra.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
@@ -11,7 +12,6 @@
 #include "plataforma/pastas.h"
 
 #include <QCoro/QCoroTask>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +25,7 @@
 
 namespace {
 QString sha256(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return cifra::sha256Hex(bytes);
 }
 void guardarNoCofre(const QString& referencia, const QString& chave, const QByteArray& bytes,
                     const QString& digest);
@@ -412,18 +412,18 @@ QString digestLidoDeVolta(const QString& arquivo, const QString& chave) {
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
         throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    cifra::Sha256 hash;
     qint64 lidos = 0;
     while (lidos <= Checkpoints::kLimiteDeBytes) {
         const QByteArray pedaco = f.read(std::min<qint64>(1 << 20, Checkpoints::kLimiteDeBytes + 1 - lidos));
         if (pedaco.isEmpty()) break;
         lidos += pedaco.size();
-        hash.addData(pedaco);
+        hash.adicionar(pedaco);
     }
     if (f.error() != QFileDevice::NoError)
         throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
     if (lidos > Checkpoints::kLimiteDeBytes) throw LeituraDoCheckpointExcedida();
-    return QString::fromLatin1(hash.result().toHex());
+    return hash.hex();
 }
 
 // Removes the oldest turn folders (by modification time) beyond the newest 40; the current
@@ -630,17 +630,26 @@ QByteArray Checkpoints::antes(const ArquivoDoCheckpoint& a) {
 
 // ---- The batch of changes
 
+namespace {
+// `Checkpoints::trocarEstado` with the target state's hash already at hand.
+QCoro::Task<> trocarComHash(const AcessoAosArquivos& acesso, QString caminho, EstadoDoArquivo alvo, QString hashAlvo,
+                            QString hashEsperado, std::optional<int> modoEsperado, std::optional<int> novoModo) {
+    if (hashAlvo != hashEsperado || novoModo) {
+        if (alvo.existe)
+            co_await Checkpoints::gravarAtual(acesso, caminho, alvo.bytes, hashEsperado, modoEsperado, novoModo);
+        else
+            co_await Checkpoints::removerAtual(acesso, caminho, hashEsperado, modoEsperado);
+    }
+    co_await Checkpoints::conferirAtual(acesso, caminho, hashAlvo);
+}
+} // namespace
+
 QCoro::Task<> Checkpoints::trocarEstado(const AcessoAosArquivos& acesso, QString caminho, EstadoDoArquivo alvo,
                                         QString hashEsperado, std::optional<int> modoEsperado,
                                         std::optional<int> novoModo) {
     const QString hashAlvo = hashEstado(alvo);
-    if (hashAlvo != hashEsperado || novoModo) {
-        if (alvo.existe)
-            co_await gravarAtual(acesso, caminho, alvo.bytes, hashEsperado, modoEsperado, novoModo);
-        else
-            co_await removerAtual(acesso, caminho, hashEsperado, modoEsperado);
-    }
-    co_await conferirAtual(acesso, caminho, hashAlvo);
+    co_await trocarComHash(acesso, std::move(caminho), std::move(alvo), hashAlvo, std::move(hashEsperado),
+                           modoEsperado, novoModo);
 }
 
 QCoro::Task<> Checkpoints::aplicarTrocas(const AcessoAosArquivos& acesso, QList<TrocaDoCheckpoint> trocas,
@@ -650,12 +659,19 @@ QCoro::Task<> Checkpoints::aplicarTrocas(const AcessoAosArquivos& acesso, QList<
                                          QList<QPair<QString, QString>> conferir) {
     for (const auto& [caminho, esperado] : conferir)
         co_await conferirAtual(acesso, caminho, esperado);
+    // Each state is hashed once: the batch compares files against these digests many times.
+    QStringList hashesAtuais, hashesAlvo;
+    for (const TrocaDoCheckpoint& t : std::as_const(trocas)) {
+        hashesAtuais << (t.hashAtual.isEmpty() ? hashEstado(t.atual) : t.hashAtual);
+        hashesAlvo << (t.hashAlvo.isEmpty() ? hashEstado(t.alvo) : t.hashAlvo);
+    }
     QStringList identidades;
-    for (const TrocaDoCheckpoint& t : trocas) {
+    for (qsizetype i = 0; i < trocas.size(); ++i) {
+        const TrocaDoCheckpoint& t = trocas[i];
         const QString id = identidadeDoCaminho(t.caminho);
         if (identidades.contains(id)) throw ErroDeEstado(idioma::t(u"O trecho já não existe."_qs));
         identidades << id;
-        co_await conferirAtual(acesso, t.caminho, hashEstado(t.atual));
+        co_await conferirAtual(acesso, t.caminho, hashesAtuais[i]);
     }
     QHash<QString, std::optional<int>> lembrados;
     if (modosAlvo || !modosAtuais.isEmpty()) {
@@ -677,20 +693,23 @@ QCoro::Task<> Checkpoints::aplicarTrocas(const AcessoAosArquivos& acesso, QList<
         if (modosAlvo && modosAlvo->contains(caminho)) return modosAlvo->value(caminho);
         return std::nullopt;
     };
-    QList<TrocaDoCheckpoint> aplicadas;
+    // Indices into `trocas` of the changes begun, in order.
+    QList<qsizetype> aplicadas;
     std::exception_ptr falha;
     try {
-        for (const TrocaDoCheckpoint& t : trocas) {
+        for (qsizetype i = 0; i < trocas.size(); ++i) {
+            const TrocaDoCheckpoint& t = trocas[i];
             validarContexto(acesso);
             if (antesDeTrocar) co_await antesDeTrocar(t.caminho);
             validarContexto(acesso);
-            aplicadas << t;
-            co_await trocarEstado(acesso, t.caminho, t.alvo, hashEstado(t.atual), lembrados.value(t.caminho),
-                                  modoAlvo(t.caminho));
+            aplicadas << i;
+            co_await trocarComHash(acesso, t.caminho, t.alvo, hashesAlvo[i], hashesAtuais[i],
+                                   lembrados.value(t.caminho), modoAlvo(t.caminho));
         }
-        for (const TrocaDoCheckpoint& t : trocas) {
+        for (qsizetype i = 0; i < trocas.size(); ++i) {
+            const TrocaDoCheckpoint& t = trocas[i];
             if (const auto m = modoAlvo(t.caminho)) co_await conferirModo(acesso, t.caminho, m);
-            co_await conferirAtual(acesso, t.caminho, hashEstado(t.alvo));
+            co_await conferirAtual(acesso, t.caminho, hashesAlvo[i]);
         }
         for (const auto& [caminho, esperado] : conferir)
             co_await conferirAtual(acesso, caminho, esperado);
@@ -708,19 +727,20 @@ QCoro::Task<> Checkpoints::aplicarTrocas(const AcessoAosArquivos& acesso, QList<
     }
     validarContexto(acesso);
     QStringList falhasDoRollback;
-    for (qsizetype i = aplicadas.size() - 1; i >= 0; --i) {
-        const TrocaDoCheckpoint& t = aplicadas[i];
+    for (qsizetype k = aplicadas.size() - 1; k >= 0; --k) {
+        const qsizetype i = aplicadas[k];
+        const TrocaDoCheckpoint& t = trocas[i];
         try {
-            const EstadoDoArquivo agora = co_await lerAtual(acesso, t.caminho);
+            const QString agora = hashEstado(co_await lerAtual(acesso, t.caminho));
             std::optional<int> modoAgora;
             if (modosAlvo) modoAgora = co_await modoAtual(acesso, t.caminho);
-            if (hashEstado(agora) == hashEstado(t.atual) && (!modosAlvo || modoAgora == lembrados.value(t.caminho)))
+            if (agora == hashesAtuais[i] && (!modosAlvo || modoAgora == lembrados.value(t.caminho)))
                 continue;
             const std::optional<int> alvoModo = modoAlvo(t.caminho);
-            if (hashEstado(agora) != hashEstado(t.alvo) || (t.alvo.existe && alvoModo && modoAgora != alvoModo))
+            if (agora != hashesAlvo[i] || (t.alvo.existe && alvoModo && modoAgora != alvoModo))
                 throw ErroDeEstado(idioma::t(u"Destino mudou durante o aceite; rollback bloqueado."_qs));
-            co_await trocarEstado(acesso, t.caminho, t.atual, hashEstado(t.alvo), alvoModo,
-                                  lembrados.value(t.caminho));
+            co_await trocarComHash(acesso, t.caminho, t.atual, hashesAtuais[i], hashesAlvo[i], alvoModo,
+                                   lembrados.value(t.caminho));
         } catch (const LeituraDoCheckpointExcedida& e) {
             falhasDoRollback << e.mensagem();
         } catch (const std::exception& e) {
@@ -855,19 +875,21 @@ QCoro::Task<ResultadoDeRestauracao> Checkpoints::restaurarEm(AcessoAosArquivos a
                 const EstadoDoArquivo alvo{Checkpoints::antes(a), a.existia};
                 for (const auto& [caminho, esperado] : checagens) {
                     const EstadoDoArquivo atual = co_await lerAtual(acesso, caminho);
+                    const QString hashAtual = hashEstado(atual);
                     if (opcoes.lerAtual) {
                         const EstadoDoArquivo testemunha = co_await opcoes.lerAtual(caminho);
                         validarContexto(acesso);
                         if (testemunha.bytes.size() > kLimiteDeBytes) throw LeituraDoCheckpointExcedida();
-                        if (hashEstado(testemunha) != hashEstado(atual)) {
+                        if (hashEstado(testemunha) != hashAtual) {
                             conflitos << caminho;
                             continue;
                         }
                     }
                     const QString id = identidadeDoCaminho(caminho);
-                    if (hashEstado(atual) == esperado && !planejadas.contains(id)) {
+                    if (hashAtual == esperado && !planejadas.contains(id)) {
                         planejadas << id;
-                        trocas << TrocaDoCheckpoint{caminho, atual, alvo};
+                        // The before bytes were proven against `hashAntes` as they were read.
+                        trocas << TrocaDoCheckpoint{caminho, atual, alvo, hashAtual, a.estadoAntes()};
                         const std::optional<int> esperadoModo =
                             mesmoCaminho(caminho, a.caminho) ? a.modoDepoisPosix : a.modoAntesPosix;
                         if (esperadoModo) modosAtuais.insert(caminho, *esperadoModo);

@@ -156,6 +156,10 @@ struct TrocaDoCheckpoint {
     QString caminho;
     EstadoDoArquivo atual;
     EstadoDoArquivo alvo;
+    // The two states' hashes when the planner already computed them from these very bytes
+    // (whole files are hashed again otherwise); empty: computed by the batch.
+    QString hashAtual;
+    QString hashAlvo;
 };
 
 struct OpcoesDeRestauracao {

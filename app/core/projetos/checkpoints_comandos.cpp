@@ -28,6 +28,8 @@ namespace {
 constexpr qint64 kLimiteDoRegistro = 262'144;
 constexpr int kTicketsPendentes = 100;
 constexpr int kArquivosPorCheckpoint = 100;
+// The before and after bytes one capture may hold, all files together.
+constexpr qint64 kBytesPorCaptura = 33'554'432;
 
 QString hex(const QByteArray& bytes) {
     return RevisaoDoCheckpoint::sha256(bytes);
@@ -269,16 +271,22 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
         const QList<QByteArray> campos = partes[k].split(' ');
         if (campos.size() < 5) continue;
         const QByteArray antesModo = campos[0].mid(1), depoisModo = campos[1];
-        // Links and submodules are no file contents to keep.
-        auto arquivoComum = [](const QByteArray& modo) { return modo == "000000" || modo.startsWith("100"); };
-        if (!arquivoComum(antesModo) || !arquivoComum(depoisModo)) continue;
         const QString doRepositorio = QString::fromUtf8(partes[k + 1]);
         QString relativo = doRepositorio;
         if (!prefixo.isEmpty() && prefixo != u".") {
             if (!doRepositorio.startsWith(prefixo + u'/')) continue;
             relativo = doRepositorio.mid(prefixo.size() + 1);
         }
-        if (const auto seguro = caminhoSeguro(relativo)) mudancas << Mudanca{*seguro, doRepositorio};
+        const std::optional<QString> seguro = caminhoSeguro(relativo);
+        if (!seguro) continue;
+        // A link or a submodule, before or after the command, is no file content an undo
+        // could put back: the command keeps no checkpoint rather than one that leaves it out.
+        auto arquivoComum = [](const QByteArray& modo) {
+            return modo == "000000" || modo == "100644" || modo == "100755";
+        };
+        if (!arquivoComum(antesModo) || !arquivoComum(depoisModo))
+            throw ErroDeEstado(u"command_checkpoint_not_file"_s);
+        mudancas << Mudanca{*seguro, doRepositorio};
     }
     Json registro = p.campos;
     if (mudancas.isEmpty()) {
@@ -298,6 +306,7 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
         if (!QFileInfo(absoluto).isFile()) return std::nullopt;
         return Checkpoints::lerLocalLimitado(absoluto);
     };
+    qint64 total = 0;
     for (const Mudanca& m : std::as_const(mudancas)) {
         p.escopo->conferir();
         const QStringList args2{u"cat-file"_s, u"blob"_s, p.baseline + u':' + m.doRepositorio};
@@ -309,6 +318,8 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
             antes.codigo == 0 ? std::optional(antes.saida) : std::optional<QByteArray>();
         if (Checkpoints::hashEstado(anterior) == Checkpoints::hashEstado(depois)) continue;
         if (temSegredo(anterior) || temSegredo(depois)) continue;
+        total += anterior.value_or(QByteArray()).size() + depois.value_or(QByteArray()).size();
+        if (total > kBytesPorCaptura) throw ErroDeEstado(u"command_checkpoint_total_limit"_s);
         checkpoint = Checkpoints::guardarAntes(checkpoint, anterior.value_or(QByteArray()), absoluto,
                                                anterior.has_value(), idDoCheckpoint);
         p.escopo->conferir();

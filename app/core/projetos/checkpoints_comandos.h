@@ -8,8 +8,11 @@
 // "command-checkpoints" / the scope's key. A command runs under the checkpoint scope of its
 // turn; without an open scope nothing is recorded. The capture runs in an authorised write
 // scope of the project and hands the changed files to the scope's turn (`aoCapturar`), so
-// what a command changed is undone with the rest of the turn. Captured records are listed
-// and restored by scope. So far tickets and capture work on this computer only (SSH
+// what a command changed is undone with the rest of the turn. A capture holds at most 100
+// files and 33,554,432 bytes of before and after contents ("command_checkpoint_total_limit");
+// a link or a submodule among the changes, before or after, leaves the command without a
+// checkpoint ("command_checkpoint_not_file"). Captured records are listed and restored by
+// scope. So far tickets and capture work on this computer only (SSH
 // projects get no ticket).
 
 #include "core/base/json.h"

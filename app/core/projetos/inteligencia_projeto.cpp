@@ -356,8 +356,9 @@ QCoro::Task<std::optional<MapaDoProjeto>> InteligenciaProjeto::_mapearNaFila(QSt
     const QSet<QString> alterados = _alterados.take(raiz);
     const QString arquivo = _arquivoDoIndice(raiz);
     const qint64 agora = relogio::agoraMs();
-    // The composer's mention index is made with the map, off the interface thread, or taken
-    // over from the previous map when the files are the same.
+    // The composer's mention index is made with the map, off the interface thread, taken over
+    // from the previous map when the files are the same, or updated from it for the few that
+    // changed.
     std::shared_ptr<const MapaDoProjeto> anterior = emCache != _cache.cend() ? emCache->mapa : nullptr;
     auto fazer = [raiz, alterados, arquivo, agora, anterior] {
         Varredura v = _varrer(raiz, alterados, arquivo, agora);
@@ -365,7 +366,8 @@ QCoro::Task<std::optional<MapaDoProjeto>> InteligenciaProjeto::_mapearNaFila(QSt
             if (anterior && anterior->_candidatos && anterior->raiz == v.mapa->raiz &&
                 anterior->arquivos == v.mapa->arquivos)
                 v.mapa->_candidatos = anterior->_candidatos;
-            else
+            // A few changed files replace only their own candidates.
+            else if (!anterior || !BuscaDeMencoes::prepararAPartirDe(*anterior, *v.mapa))
                 BuscaDeMencoes::prepararCandidatos(*v.mapa);
         }
         return v;

@@ -254,14 +254,26 @@ QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QStri
 
 QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
                      std::optional<int> modoPedido, std::optional<int> modoEsperado) {
+    OpcoesDeGravacao opcoes;
+    opcoes.modo = modoPedido;
+    opcoes.modoEsperado = modoEsperado;
+    co_await gravarConferindo(std::move(cliente), std::move(caminho), std::move(bytes), std::move(opcoes));
+}
+
+QCoro::Task<> gravarConferindo(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
+                               OpcoesDeGravacao opcoes) {
     const QByteArray c = caminho.toUtf8();
     // Hidden beside the target, named by this process and the time; opened exclusively so
     // that a file already there under that name is never written through.
     const qsizetype barra = c.lastIndexOf('/');
-    const QByteArray temporario = c.left(barra + 1) + '.' + c.mid(barra + 1) + ".lumora-" +
+    const QByteArray temporario = c.left(barra + 1) + '.' + c.mid(barra + 1) + '.' + opcoes.marca.toUtf8() + '-' +
                                   QByteArray::number(QCoreApplication::applicationPid()) + '-' +
                                   QByteArray::number(relogio::agoraUs()) + ".tmp";
-    auto passo = [c, temporario, caminho, bytes, modoPedido, modoEsperado](const Sessao& s) -> Resultado<bool> {
+    const std::optional<int> modoPedido = opcoes.modo;
+    const std::optional<int> modoEsperado = opcoes.modoEsperado;
+
+    // 1. The new bytes go into the temporary file, which is closed and checked for size.
+    auto enviar = [c, temporario, caminho, bytes, modoPedido](const Sessao& s) -> Resultado<bool> {
         const auto falha = [&](const QString& acao) {
             const QString erro = s.erro(acao, caminho);
             removerTemporario(s, temporario);
@@ -313,6 +325,39 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
             removerTemporario(s, temporario);
             return {std::nullopt, u"O arquivo não chegou inteiro ao servidor: "_s + caminho};
         }
+        return {true, {}};
+    };
+    co_await naSessao<bool>(cliente, enviar);
+
+    // 2. The caller's check, with the new bytes on the server and the target not yet touched.
+    if (opcoes.antesDeTrocar) {
+        std::exception_ptr falhou;
+        try {
+            co_await opcoes.antesDeTrocar();
+        } catch (...) {
+            falhou = std::current_exception();
+        }
+        if (falhou) {
+            auto descartar = [temporario](const Sessao& s) -> Resultado<bool> {
+                removerTemporario(s, temporario);
+                return {true, {}};
+            };
+            try {
+                co_await naSessao<bool>(cliente, descartar);
+            } catch (const std::exception&) {
+                // The check's failure is what the caller needs to hear.
+            }
+            std::rethrow_exception(falhou);
+        }
+    }
+
+    // 3. The mode check and the rename, the only step that touches the target.
+    auto trocar = [c, temporario, caminho, modoEsperado](const Sessao& s) -> Resultado<bool> {
+        const auto falha = [&](const QString& acao) {
+            const QString erro = s.erro(acao, caminho);
+            removerTemporario(s, temporario);
+            return Resultado<bool>{std::nullopt, erro};
+        };
         if (modoEsperado) {
             sftp_attributes a = sftp_lstat(s.sftp(), c.constData());
             const bool igual = a && a->type != SSH_FILEXFER_TYPE_SYMLINK &&
@@ -338,7 +383,7 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
         }
         return {true, {}};
     };
-    co_await naSessao<bool>(cliente, passo);
+    co_await naSessao<bool>(cliente, trocar);
 }
 
 QCoro::Task<> remover(std::shared_ptr<ClienteSsh> cliente, QString caminho) {

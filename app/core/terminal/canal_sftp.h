@@ -55,6 +55,21 @@ QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QStri
 // changes.
 QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
                      std::optional<int> modo = std::nullopt, std::optional<int> modoEsperado = std::nullopt);
+// A write in steps, for a caller that must prove the target is still as it expects once the
+// new bytes are on the server. The temporary file, beside the target, is named "." + the base
+// name + "." + `marca` + "-<pid>-<µs since the epoch>.tmp" and opened create|write|truncate|
+// exclusive; once it is written, given its mode and closed, `antesDeTrocar` is awaited, and
+// only then is the temporary renamed over the target. When `antesDeTrocar` (or any step)
+// fails, the temporary file is removed, the target is left as it was and the first failure
+// passes on.
+struct OpcoesDeGravacao {
+    std::optional<int> modo;
+    std::optional<int> modoEsperado;
+    QString marca = QStringLiteral("lumora");
+    std::function<QCoro::Task<>()> antesDeTrocar;
+};
+QCoro::Task<> gravarConferindo(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
+                               OpcoesDeGravacao opcoes);
 // Removes one file (never a folder).
 QCoro::Task<> remover(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 // Removes a file, a link or a whole folder with everything in it, in one session. Links

@@ -7,6 +7,7 @@
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/cliente_ssh.h"
 #include "core/terminal/saida_de_comando.h"
+#include "core/terminal/seguranca_coding.h"
 #include "core/terminal/terminal_estado.h"
 #include "core/base/assincrono.h"
 #include "core/base/espera_com_prazo.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -192,7 +194,8 @@ std::function<QCoro::Task<bool>(Servidor)>& Terminal::ganchoPermitirCasa() {
 
 QString Terminal::comandoDaCasa(const QString& computador, const QString& usuario, const QString& host) {
     using terminal::aspasDeShell;
-    return u"mkdir -p ~/.lumora/chats ~/.lumora/logs && printf "_qs + aspasDeShell(u"%s conectado por %s (%s@%s)\\n"_qs) +
+    // Only the server's user reads what Lumora keeps there.
+    return u"umask 077 && mkdir -p ~/.lumora/chats ~/.lumora/logs && printf "_qs + aspasDeShell(u"%s conectado por %s (%s@%s)\\n"_qs) +
            u" \"$(date '+%Y-%m-%d %H:%M:%S')\" "_qs + aspasDeShell(computador) + u' ' + aspasDeShell(usuario) + u' ' +
            aspasDeShell(host) + u" >> ~/.lumora/logs/conexoes.log"_qs;
 }
@@ -219,6 +222,79 @@ QCoro::Task<> Terminal::_prepararCasa(Servidor servidor, bool podePerguntar) {
     if (!r.erro.isEmpty() || r.codigo.value_or(1) != 0)
         depuracao::escrever(u"[lumora-remoto] nao preparei ~/.lumora: "_qs +
                             (r.erro.isEmpty() ? u"código "_qs + QString::number(r.codigo.value_or(-1)) : r.erro));
+}
+
+std::function<QCoro::Task<bool>(Servidor)>& Terminal::ganchoPermitirArquivo() {
+    static std::function<QCoro::Task<bool>(Servidor)> gancho;
+    return gancho;
+}
+
+QString Terminal::nomeDoArquivoDeConversa(const QString& nome) {
+    QString limpo;
+    limpo.reserve(nome.size());
+    for (const QChar c : nome) {
+        const char16_t u = c.unicode();
+        const bool vale = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                          u == u'.' || u == u'_' || u == u'-';
+        limpo += vale ? c : QChar(u'_');
+    }
+    // "", "." and ".." would name the folder itself or its parent.
+    if (limpo.count(u'.') == limpo.size()) limpo.prepend(u'_');
+    return limpo;
+}
+
+QStringList Terminal::comandosDoArquivo(const QString& nome, const QString& texto) {
+    // A piece of 48 KiB is 64 KiB of Base64: far below what one exec request may carry.
+    constexpr qsizetype kPedaco = 48 * 1024;
+    const QString arquivo = u"~/.lumora/chats/"_qs + nomeDoArquivoDeConversa(nome);
+    const QByteArray bytes = texto.toUtf8();
+    QStringList comandos;
+    for (qsizetype i = 0; i < bytes.size(); i += kPedaco)
+        comandos << u"umask 077 && mkdir -p ~/.lumora/chats && printf %s \""_qs +
+                        QString::fromLatin1(bytes.mid(i, kPedaco).toBase64()) + u"\" | base64 -d >> "_qs + arquivo +
+                        u" && chmod 600 "_qs + arquivo;
+    return comandos;
+}
+
+QCoro::Task<bool> Terminal::arquivarChat(QString nome, QString texto, bool podePerguntar) {
+    const std::shared_ptr<Estado> e = _e;
+    const std::shared_ptr<ClienteSsh> cliente = _cliente;
+    if (!cliente || terminal::conexaoEncerrada(*cliente) || !emSsh() || texto.isEmpty()) co_return false;
+    const Servidor servidor{host, usuario, porta, chave};
+    Store& store = Store::instance();
+    // One question per server and owner, even when several answers end together.
+    static QSet<QString> perguntando;
+    const QString conta = contaDaConexao();
+    const QString qual = conta + QChar(0) + usuario + u'@' + host + u':' + QString::number(porta);
+    while (perguntando.contains(qual)) co_await relogio::esperar(100);
+    std::optional<bool> permitido = store.readSshArquivoDeConversas(host, porta, usuario);
+    if (!permitido) {
+        const auto& perguntar = ganchoPermitirArquivo();
+        if (!podePerguntar || !perguntar || !store.preferenciasCarregadas()) co_return false;
+        perguntando.insert(qual);
+        std::exception_ptr falhou;
+        try {
+            // Named before it is awaited (see core/base/gcc12.h).
+            QCoro::Task<bool> pergunta = perguntar(servidor);
+            permitido = co_await std::move(pergunta);
+            if (store.preferenciasCarregadas() && contaDaConexao() == conta)
+                co_await store.writeSshArquivoDeConversas(servidor.host, servidor.porta, servidor.usuario,
+                                                          *permitido);
+        } catch (...) {
+            falhou = std::current_exception();
+        }
+        perguntando.remove(qual);
+        if (falhou) std::rethrow_exception(falhou);
+    }
+    // The connection the answer was for may be gone by now.
+    if (!*permitido || e->dono != this || _cliente != cliente) co_return false;
+    for (const QString& comando : comandosDoArquivo(nome, RedatorDeSegredos::redigir(texto))) {
+        const terminal::SaidaRemota r = co_await terminal::executarNoServidor(cliente, comando, 20'000);
+        if (!r.erro.isEmpty() || r.codigo.value_or(1) != 0)
+            throw std::runtime_error(
+                (r.erro.isEmpty() ? u"código "_qs + QString::number(r.codigo.value_or(-1)) : r.erro).toStdString());
+    }
+    co_return true;
 }
 
 namespace terminal {

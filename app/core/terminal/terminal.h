@@ -306,6 +306,21 @@ public:
     // ~/.lumora/logs and appends "<server's date and time> conectado por <this computer>
     // (<user>@<host>)" to ~/.lumora/logs/conexoes.log; every outside text one shell word.
     static QString comandoDaCasa(const QString& computador, const QString& usuario, const QString& host);
+    // Asks the person whether Lumora may append the answers of the conversations that work on
+    // the server to ~/.lumora/chats there; true allows it. Set by the root screen; kept per
+    // server and owner like the home folder's answer.
+    static std::function<QCoro::Task<bool>(Servidor)>& ganchoPermitirArquivo();
+    // The archive's file name: every character outside letters, digits, ".", "_" and "-"
+    // becomes "_"; a name of dots only gets a leading "_".
+    static QString nomeDoArquivoDeConversa(const QString& nome);
+    // The commands that append `texto` (UTF-8, in Base64 pieces small enough for one request)
+    // to ~/.lumora/chats/<nome>; the folder and the file only ever readable by their owner.
+    static QStringList comandosDoArquivo(const QString& nome, const QString& texto);
+    // Appends `texto`, with its secrets redacted, to the named file of ~/.lumora/chats on the
+    // server, when the person allowed it (asking once when `podePerguntar`). False when nothing
+    // was written: no live client, not allowed, or the connection changed meanwhile. Throws when
+    // the server refused the write; a piece already written stays.
+    QCoro::Task<bool> arquivarChat(QString nome, QString texto, bool podePerguntar = true);
     // When the last connection was made (ms since the epoch) and how long it took.
     std::optional<qint64> conectadoDesde;
     std::optional<qint64> duracaoDaConexaoMs;

@@ -121,6 +121,13 @@ QString instrucao(const QString& idioma) {
            u"Maximum 12000 characters."_qs;
 }
 
+QStringList titulos(const QString& idioma) {
+    QStringList r;
+    for (int i = 0; i < 5; ++i)
+        r << titulo(i, idioma);
+    return r;
+}
+
 QString seguro(const QString& texto, int limite) {
     QString t = contexto_interno::textoPublicoDoModelo(texto);
     static const QRegularExpression membro(

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace ResumoContinuidade {
@@ -22,6 +23,10 @@ QString transcricao(const QList<Message>& mensagens, const QString& resumoAnteri
 
 // The summary document, or none when the reply is not a usable five-key JSON object.
 std::optional<QString> formatar(const QString& resposta, const QString& idioma);
+
+// The five section titles, in order, of the summary in that language ("ja", "en", any
+// other: Portuguese).
+QStringList titulos(const QString& idioma);
 
 // Public model text with secrets redacted, cut to `limite` characters ("…" included).
 QString seguro(const QString& texto, int limite);

@@ -5,6 +5,7 @@
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "ui/ajustes/conexoes_ssh.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
@@ -19,11 +20,17 @@
 
 using namespace Qt::StringLiterals;
 
-ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, QWidget* pai)
+ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, SessaoDaConta& sessao,
+                           ListaDeConversas& lista, QWidget* pai)
     : QWidget(pai), _cofre(cofre), _ponte(ponte) {
     setObjectName(u"conexoes"_s);
     QVBoxLayout* coluna = componentes::paginaEm(this);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Conexões"_s), "tituloDePagina"));
+
+    // The SSH servers this device works on.
+    _ssh = new ConexoesSsh(sessao, lista);
+    coluna->addWidget(_ssh);
+    coluna->addWidget(componentes::divisor());
 
     // The note vault.
     coluna->addWidget(componentes::rotulo(u"Obsidian"_s, "tituloDeLista"));

@@ -2,6 +2,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/documentos/previa.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
@@ -201,6 +202,33 @@ PermissoesPage::PermissoesPage(QWidget* pai) : QWidget(pai) {
         coluna->addLayout(linha);
         _seletores << std::pair{c, seletor};
     }
+    // Where the main test button of a page opens it.
+    coluna->addSpacing(tema::espaco::m);
+    auto* linhaDoDestino = new QHBoxLayout;
+    linhaDoDestino->addWidget(componentes::rotulo(idioma::t(u"Destino padrão dos testes HTML"_s)), 1);
+    _destino = new QComboBox;
+    _destino->setObjectName(u"destino-previa"_s);
+    const std::pair<DestinoPrevia, QString> destinos[] = {
+        {DestinoPrevia::lumora, u"Lumora"_s},
+        {DestinoPrevia::navegadorPadrao, idioma::t(u"Navegador padrão"_s)},
+        {DestinoPrevia::edge, u"Microsoft Edge"_s},
+        {DestinoPrevia::chrome, u"Google Chrome"_s},
+    };
+    for (const auto& [destino, nome] : destinos) _destino->addItem(nome, int(destino));
+    connect(_destino, &QComboBox::activated, this, [this](int indice) {
+        const auto destino = static_cast<DestinoPrevia>(_destino->itemData(indice).toInt());
+        assincrono::soltar(
+            [](QPointer<PermissoesPage> pagina, DestinoPrevia destino) -> QCoro::Task<> {
+                co_await Previa::definirDestinoPadrao(destino);
+                if (pagina) pagina->_atualizar();
+            }(this, destino),
+            u"[permissoes] destino da prévia: "_s);
+    });
+    linhaDoDestino->addWidget(_destino);
+    coluna->addLayout(linhaDoDestino);
+    coluna->addWidget(componentes::rotulo(
+        idioma::t(u"O botão principal de testar usa este destino. Em Revisar, os dois destinos continuam disponíveis."_s),
+        "secundario"));
     coluna->addStretch();
     connect(&Permissoes::instance(), &Permissoes::mudou, this, &PermissoesPage::_atualizar);
     _atualizar();
@@ -217,4 +245,6 @@ void PermissoesPage::_atualizar() {
         const QSignalBlocker bloqueio(s);
         s->setCurrentIndex(s->findData(int(Permissoes::instance().de(Zona{}, c))));
     }
+    const QSignalBlocker bloqueio(_destino);
+    _destino->setCurrentIndex(_destino->findData(int(Previa::destinoPadrao())));
 }

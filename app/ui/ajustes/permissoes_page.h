@@ -62,14 +62,17 @@ QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidad
 } // namespace permissoes_page
 
 // Each door of the AI permissions with its level ("Bloquear", "Perguntar", "Liberar"),
-// changed at once and kept in step with the rules.
+// changed at once and kept in step with the rules, and the default destination of page tests.
 class PermissoesPage : public QWidget {
     Q_OBJECT
 public:
     explicit PermissoesPage(QWidget* pai = nullptr);
     QComboBox* seletorDe(Capacidade capacidade) const;
+    // The default destination of page tests ("destino-previa").
+    QComboBox* seletorDoDestino() const { return _destino; }
 
 private:
     void _atualizar();
     QList<std::pair<Capacidade, QComboBox*>> _seletores;
+    QComboBox* _destino = nullptr;
 };

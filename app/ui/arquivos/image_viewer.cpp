@@ -319,6 +319,12 @@ QCoro::Task<QString> arquivoDaFonteNaSessao(QString fonte, QString mime, std::op
         const std::optional<QByteArray> baixados = co_await _baixarAutenticada(fonte);
         if (!baixados) throw FalhaDaFonte("acesso indisponível");
         bytes = *baixados;
+    } else if (_fonteRemota(fonte) && mime.trimmed().toLower().startsWith(u"image/"_s)) {
+        // A web image is saved or shared as it is drawn: through the pinned public fetcher, so
+        // a link in an answer never reaches this computer or its network.
+        const ImagemDaWeb r = co_await baixarImagemDaWeb(fonte, kMaiorImagemDaWeb);
+        if (!r.imagem || r.bytes.isEmpty()) throw FalhaDaFonte(r.erro.toStdString());
+        bytes = r.bytes;
     } else if (_fonteRemota(fonte)) {
         auto baixar = [](QString endereco) -> QCoro::Task<QByteArray> {
             auto cliente = transport::clienteHttp()();
@@ -844,7 +850,13 @@ QSize ImagemDaConversa::_tamanhoDaCaixa() const {
     if (_imagem.isNull()) return QSize(std::min(150, maior.width()), std::min(120, maior.height()));
     QSize s = _imagem.size().scaled(maior, Qt::KeepAspectRatio);
     if (_imagem.width() <= maior.width() && _imagem.height() <= maior.height()) s = _imagem.size();
-    return s.expandedTo(QSize(96, 72));
+    s = s.expandedTo(QSize(96, 72));
+    // A small sensitive picture still holds its whole reveal button (within the bounds).
+    if (sensivelEm(_indice) && _revelar) {
+        const QSize botao = _revelar->sizeHint() + QSize(16, 16);
+        s = s.expandedTo(botao.boundedTo(maior));
+    }
+    return s;
 }
 
 void ImagemDaConversa::_definirImagem(const QImage& imagem) {

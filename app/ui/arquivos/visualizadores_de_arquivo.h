@@ -16,6 +16,8 @@ struct ArquivoVisualizavel {
     QString identidadeExplicita;
     QString conteudo; // inline content
     qint64 tamanho = 0;
+    // The line to show first (1-based); 0 for the top.
+    int linha = 0;
     // The explicit identity when not blank, else the trimmed path, else the display name.
     QString identidade() const;
 };

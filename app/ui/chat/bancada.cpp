@@ -1,7 +1,10 @@
 #include "ui/chat/bancada.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/turno/memoria_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "core/texto/idioma.h"
@@ -15,6 +18,7 @@
 #include "ui/chat/tela_vazia.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
+#include "ui/projeto/memoria_projeto_ui.h"
 #include "ui/projeto/projeto_painel.h"
 #include "ui/tarefas/tarefas_painel.h"
 #include "ui/terminal_view/terminal_view.h"
@@ -212,8 +216,8 @@ CabecalhoPainel::CabecalhoPainel(Painel painel, QWidget* pai) : QFrame(pai) {
 // ---- The bench
 
 Bancada::Bancada(QWidget* conteudo, const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
-                 SessaoDaConta& sessao, QWidget* pai)
-    : QWidget(pai), _aberta(conversa), _ajustes(ajustes), _sessao(sessao), _conteudo(conteudo) {
+                 SessaoDaConta& sessao, ListaDeConversas& lista, QWidget* pai)
+    : QWidget(pai), _aberta(conversa), _ajustes(ajustes), _sessao(sessao), _lista(lista), _conteudo(conteudo) {
     setObjectName(QString::fromLatin1(area_trabalho::chaveDaBancada));
     const std::optional<Conversation>& aberta = _aberta.atual();
     _conversaId = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
@@ -321,6 +325,12 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
             return caixa;
         }
         auto* p = new ProjetoPainel(*projeto);
+        // The project memory's chip, for this conversation; tapping it opens the memory page.
+        auto* memoria = new IndicadorMemoriaDoProjeto(
+            *projeto, _aberta.atual() ? _aberta.atual()->id : QString(), app_state::anfitriaoDaMemoria(_lista, _sessao));
+        connect(&_lista, &ListaDeConversas::mudou, memoria, &IndicadorMemoriaDoProjeto::mudou);
+        connect(&_sessao, &SessaoDaConta::mudou, memoria, &IndicadorMemoriaDoProjeto::mudou);
+        p->mostrarIndicadorDeMemoria(memoria);
         connect(p, &ProjetoPainel::fechar, this,
                 [] { AreaTrabalho::instance().abrirPainelEm(Painel::projeto); });
         return p;

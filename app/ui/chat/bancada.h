@@ -73,7 +73,8 @@ public:
     // The panels follow the open conversation and its modes.
     explicit Bancada(QWidget* conteudo, const ConversaAberta& aberta = servicos::conversaAberta(),
                      const AjustesDaConversa& ajustes = servicos::ajustes(),
-                     SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr);
+                     SessaoDaConta& sessao = servicos::sessaoDaConta(), ListaDeConversas& lista = servicos::lista(),
+                     QWidget* pai = nullptr);
     ~Bancada() override;
 
     QWidget* conteudo() const { return _conteudo; }
@@ -99,6 +100,8 @@ private:
     const AjustesDaConversa& _ajustes;
     // The terminal's SSH form belongs to the signed-in account.
     SessaoDaConta& _sessao;
+    // The project memory's chip reads the conversations through it.
+    ListaDeConversas& _lista;
     std::optional<QString> _conversaId;
     bool _zu = false;
     std::optional<bool> _codigo;

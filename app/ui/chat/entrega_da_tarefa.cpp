@@ -1,11 +1,14 @@
 #include "ui/chat/entrega_da_tarefa.h"
 
+#include "core/base/assincrono.h"
 #include "core/base/relogio.h"
+#include "core/documentos/servidor_previa.h"
 #include "core/documentos/previa.h"
 #include "core/registros/leitura_da_execucao.h"
 #include "core/texto/idioma.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
+#include "ui/arquivos/abrir_com.h"
 #include "ui/arquivos/previa_page.h"
 #include "ui/base/tema.h"
 #include "ui/chat/sanfona_de_acoes.h"
@@ -17,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
@@ -138,14 +142,27 @@ void EntregaDaTarefa::reiniciarParaTeste() {
     cacheDeConferidas().clear();
 }
 
-void EntregaDaTarefa::abrirPrevia(const EntregaDaTarefa& entrega, QWidget* contexto) {
-    if (!entrega.previa) return;
+QCoro::Task<> EntregaDaTarefa::abrirPrevia(EntregaDaTarefa entrega, QWidget* contexto, bool noLumora) {
+    if (!entrega.previa) co_return;
+    QPointer<QWidget> guarda(contexto);
+    const QString arquivo = *entrega.previa;
+    QUrl endereco;
     try {
-        previa_page::testarNoDestinoPadrao(contexto, *entrega.previa);
+        endereco = (co_await ServidorPrevia::instance().abrir(arquivo, entrega.projeto.caminho)).url;
+    } catch (const FalhaServidorPrevia& falha) {
+        if (guarda) AvisoNoTopo::avisarNoTopo(guarda, idioma::t(servidor_previa::mensagemFalhaServidorPrevia(falha)));
+        co_return;
     } catch (const std::exception& e) {
-        AvisoNoTopo::avisarNoTopo(contexto, idioma::t(u"Não consegui abrir a prévia"_s) + u": "_s +
-                                                QString::fromUtf8(e.what()));
+        if (guarda)
+            AvisoNoTopo::avisarNoTopo(guarda, idioma::t(u"Não consegui abrir a prévia"_s) + u": "_s +
+                                                  QString::fromUtf8(e.what()));
+        co_return;
     }
+    if (!guarda) co_return;
+    if (noLumora)
+        co_await previa_page::testarUriNoLumora(guarda, endereco, QFileInfo(arquivo).fileName(), arquivo);
+    else
+        abrir_com::mostrarAbrirCom(guarda, endereco, arquivo, entrega.projeto.caminho);
 }
 
 void EntregaDaTarefa::abrirPasta(const EntregaDaTarefa& entrega, QWidget* contexto) {
@@ -184,10 +201,14 @@ AcoesDaEntrega::AcoesDaEntrega(EntregaDaTarefa entrega, std::function<void()> ab
     if (_entrega.pastaLocal)
         botao(u"conclusao-abrir-pasta"_s, u"abrirFora"_s, idioma::t(u"Abrir pasta"_s),
               [this] { EntregaDaTarefa::abrirPasta(_entrega, this); });
-    // A PHP page needs a local server to run; plain pages open as they are.
-    if (_entrega.previa && !QFileInfo(*_entrega.previa).suffix().toLower().startsWith(u"ph"_s))
-        botao(u"conclusao-testar-navegador"_s, u"globo"_s, idioma::t(u"Testar no navegador"_s),
-              [this] { EntregaDaTarefa::abrirPrevia(_entrega, this); });
+    if (_entrega.previa) {
+        botao(u"conclusao-abrir-lumora"_s, u"olho"_s, idioma::t(u"Abrir no Lumora"_s), [this] {
+            assincrono::soltar(EntregaDaTarefa::abrirPrevia(_entrega, this, true), u"[entrega] "_s);
+        });
+        botao(u"conclusao-testar-navegador"_s, u"globo"_s, idioma::t(u"Testar no navegador"_s), [this] {
+            assincrono::soltar(EntregaDaTarefa::abrirPrevia(_entrega, this, false), u"[entrega] "_s);
+        });
+    }
     linha->addStretch();
 }
 

@@ -8,6 +8,7 @@
 #include "core/projetos/projeto.h"
 #include "core/registros/models.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -24,8 +25,9 @@ public:
     static std::optional<EntregaDaTarefa> resolver(const QList<AcaoDaIa>& acoes,
                                                    const std::optional<ExecucaoDaTarefa>& execucao,
                                                    const std::optional<Projeto>& projeto);
-    // Opens the preview file with the desktop's page viewer; failures become notices.
-    static void abrirPrevia(const EntregaDaTarefa& entrega, QWidget* contexto);
+    // Serves the preview file from the project folder and opens it in the application's own
+    // preview (`noLumora`) or offers where to open it outside; failures become notices.
+    static QCoro::Task<> abrirPrevia(EntregaDaTarefa entrega, QWidget* contexto, bool noLumora);
     // Opens the project folder with the desktop; failures become notices.
     static void abrirPasta(const EntregaDaTarefa& entrega, QWidget* contexto);
 

@@ -93,6 +93,7 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
     QLabel* nome =
         componentes::rotuloDeTexto(_linguagem.isEmpty() ? idioma::t(u"código"_qs) : _linguagem, this);
     nome->setObjectName(u"linguagem-do-codigo"_qs);
+    _nome = nome;
     QFont negrito = tema::atual().fonte(tema::Papel::legenda);
     negrito.setBold(true);
     nome->setFont(negrito);
@@ -127,10 +128,23 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
 }
 
 bool BlocoDeCodigo::redefinir(const QString& linguagem, const QString& codigo, bool escuro) {
-    if (linguagem.trimmed().toLower() != _linguagem || escuro != _escuro) return false;
+    const QString nova = linguagem.trimmed().toLower();
+    // A block without a language takes one in place: a streaming fence has none until its
+    // first line is whole. Any other change of language makes another block.
+    if ((nova != _linguagem && !_linguagem.isEmpty()) || escuro != _escuro) return false;
     // The preview button depends on the code; a block that would gain or lose it is made anew.
-    if (Previa::ehVisivel(_linguagem, codigo) != bool(_previa)) return false;
-    if (codigo == _codigo) return true;
+    if (Previa::ehVisivel(nova, codigo) != bool(_previa)) return false;
+    if (nova != _linguagem) {
+        _linguagem = nova;
+        _nome->setText(_linguagem);
+        // Colours made for no language are not this language's, and this language's are
+        // asked for at once.
+        _codigoColorido.clear();
+        _htmlColorido.clear();
+        _pedindo = false;
+    } else if (codigo == _codigo) {
+        return true;
+    }
     _codigo = codigo;
     setProperty("textoSimples", codigo);
     _colorido = false;
@@ -164,8 +178,12 @@ void BlocoDeCodigo::_colorirCodigo() {
     const QString pedido = _codigo;
     codigo_realce::spansDeCodigo(
         linguagemDoRealce, temaDoCodigo, pedido, this,
-        [eu, corRaiz, pedido, escuro = _escuro](std::shared_ptr<const codigo_realce::Spans> spans) {
+        [eu, corRaiz, pedido, escuro = _escuro,
+         linguagem = _linguagem](std::shared_ptr<const codigo_realce::Spans> spans) {
             if (!eu) return;
+            // An answer for the block before it learnt its language is not its own: the
+            // request made since then is the one awaited.
+            if (eu->_linguagem != linguagem) return;
             eu->_pedindo = false;
             // Colours of another theme's request are not this block's.
             if (eu->_escuro != escuro) return;

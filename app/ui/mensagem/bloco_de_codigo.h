@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QString>
 
+class QLabel;
 class QToolButton;
 class TextoRico;
 
@@ -41,7 +42,8 @@ public:
     BlocoDeCodigo(const QString& linguagem, const QString& codigo, bool escuro, QWidget* pai = nullptr);
     // Shows another code in this block (a streaming answer's block grows line by line);
     // false, leaving the block as it was, when the block would look otherwise than one made
-    // for it (another language or theme, a preview button gained or lost).
+    // for it (another language or theme, a preview button gained or lost). A block without a
+    // language takes the one given.
     bool redefinir(const QString& linguagem, const QString& codigo, bool escuro);
     // The language as used: trimmed and in lower case.
     const QString& linguagem() const { return _linguagem; }
@@ -77,4 +79,5 @@ private:
     CorpoDoCodigo* _corpo = nullptr;
     QToolButton* _previa = nullptr;
     QToolButton* _copiar = nullptr;
+    QLabel* _nome = nullptr;
 };

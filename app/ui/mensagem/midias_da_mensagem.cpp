@@ -173,47 +173,39 @@ void ServicosDasMidias::reiniciarParaTeste() {
 // ---- Images and their badges
 
 ImagensDaMensagem::ImagensDaMensagem(const QList<ContentPart>& partes, bool minhas,
-                                     std::optional<Message> mensagem, QWidget* pai)
+                                     std::optional<Message> mensagem, QWidget* pai, const SessaoDaConta& sessao,
+                                     const Provedores& provedores)
     : QWidget(pai) {
     setObjectName(u"imagens-da-mensagem"_s);
     const Qt::Alignment lado = minhas ? Qt::AlignRight : Qt::AlignLeft;
     auto* fluxo = new LayoutDeFluxo(6, 6, lado, this);
-    const tema::Cores& c = tema::atual().cores();
-    int i = -1;
+    QList<int> posicoes;
     for (int k = 0; k < partes.size(); ++k) {
         const ContentPart& p = partes.at(k);
         if (p.type() != u"image") continue;
-        ++i;
+        posicoes << k;
+        _caminhos << p.path().value_or(QString());
+        _sensiveis << p.sensitive();
+        _mimes << p.mime().value_or(u"image/jpeg"_s);
+    }
+    // Each image is a conversation card over all the message's images: bounded by the window,
+    // a sensitive one blurred until revealed, the viewer on a click, the desktop menu.
+    for (int i = 0; i < posicoes.size(); ++i) {
+        const ContentPart& p = partes.at(posicoes[i]);
         auto* coluna = new QWidget(this);
         coluna->setObjectName(u"imagem-"_s + QString::number(i));
         auto* v = new QVBoxLayout(coluna);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(4);
-        const QString caminho = p.path().value_or(QString());
-        QWidget* tile = nullptr;
-        if (p.sensitive()) {
-            tile = caixaComIcone(u"cadeado"_s, QString(), QSize(120, 120), coluna);
-        } else if (const QImage img = lerImagem(caminho, 480); !img.isNull()) {
-            const QSize s = img.size().scaled(QSize(240, 240), Qt::KeepAspectRatio);
-            auto* f = new Figura(img, false, 12, coluna);
-            f->setFixedSize(s);
-            tile = f;
-        } else {
-            tile = caixaComIcone(u"imagem"_s, QFileInfo(caminho).fileName(), QSize(160, 64), coluna);
-        }
-        tile->setObjectName(u"imagem-da-mensagem"_s);
-        tile->setToolTip(componentes::dicaLiteral(QFileInfo(caminho).fileName()));
-        tile->setProperty("indiceDaImagem", i);
-        tile->setCursor(Qt::PointingHandCursor);
-        tile->installEventFilter(this);
-        _caminhos << caminho;
-        _sensiveis << p.sensitive();
-        _mimes << p.mime().value_or(u"image/jpeg"_s);
-        v->addWidget(tile, 0, lado);
-        v->addWidget(new OndeMoraAImagem(p, mensagem, mensagem ? k : -1, coluna), 0, lado);
+        auto* cartao = new ImagemDaConversa(_caminhos, i, _mimes[i], _sensiveis[i], _sensiveis, {}, sessao,
+                                            provedores, coluna);
+        cartao->setObjectName(u"imagem-da-mensagem"_s);
+        cartao->setToolTip(componentes::dicaLiteral(QFileInfo(_caminhos[i]).fileName()));
+        cartao->setProperty("indiceDaImagem", i);
+        v->addWidget(cartao, 0, lado);
+        v->addWidget(new OndeMoraAImagem(p, mensagem, mensagem ? posicoes[i] : -1, coluna), 0, lado);
         fluxo->addWidget(coluna);
     }
-    Q_UNUSED(c);
 }
 
 void ImagensDaMensagem::abrir(int indice) {
@@ -224,17 +216,6 @@ void ImagensDaMensagem::abrir(int indice) {
     assincrono::soltar(image_viewer::abrirImagem(this, _caminhos, indice, std::move(opcoes)), u"[visualizador]"_s);
 }
 
-bool ImagensDaMensagem::eventFilter(QObject* objeto, QEvent* evento) {
-    if (evento->type() == QEvent::MouseButtonRelease) {
-        const auto* e = static_cast<QMouseEvent*>(evento);
-        auto* tile = qobject_cast<QWidget*>(objeto);
-        if (tile && e->button() == Qt::LeftButton && tile->rect().contains(e->position().toPoint())) {
-            abrir(tile->property("indiceDaImagem").toInt());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(objeto, evento);
-}
 
 OndeMoraAImagem::OndeMoraAImagem(ContentPart parte, std::optional<Message> mensagem, int posicao,
                                  QWidget* pai)

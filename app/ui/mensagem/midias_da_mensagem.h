@@ -7,6 +7,7 @@
 // Components: they take plain values; what acts beyond them goes through
 // `ServicosDasMidias`, which the start-up code (or a test) fills.
 
+#include "core/app_state/servicos.h"
 #include "core/registros/midias_ferramenta.h"
 #include "core/registros/models.h"
 
@@ -55,19 +56,18 @@ struct ServicosDasMidias {
     std::function<std::optional<QString>(QWidget* contexto, QString nomeSugerido)> ondeSalvar;
 };
 
-// The "image" parts of a message's content, each above its where-it-lives badge.
+// The "image" parts of a message's content, each a conversation image card above its
+// where-it-lives badge.
 class ImagensDaMensagem : public QWidget {
     Q_OBJECT
 public:
     // `mensagem` only for messages that are not the person's own (its badges can act).
     ImagensDaMensagem(const QList<ContentPart>& partes, bool minhas, std::optional<Message> mensagem,
-                      QWidget* pai = nullptr);
-    // A click on the image at `indice`: the image viewer on all the message's images, the
-    // sensitive ones blurred until revealed.
+                      QWidget* pai = nullptr, const SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                      const Provedores& provedores = servicos::provedores());
+    // The image viewer on all the message's images at `indice`, the sensitive ones blurred
+    // until revealed.
     void abrir(int indice);
-
-protected:
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     QStringList _caminhos;

@@ -49,8 +49,9 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
     : QWidget(pai), _texto(texto), _chave(chave), _anteriores(anteriores),
       _estilo(markdown::EstiloDoMarkdown::daDensidade(e.compacta)) {
     VigiaDeTravamento::marcar(texto.size() <= 8000 ? u"markdown:montar"_qs : u"markdown:bloco-longo"_qs);
-    const QString sufixo =
-        e.idDoBloco + u':' + chave + u':' + falso(e.compacta) + u':' + falso(e.linksEmEtiqueta);
+    _idDoBloco = e.idDoBloco;
+    _sufixoDoNome = falso(e.compacta) + u':' + falso(e.linksEmEtiqueta);
+    const QString sufixo = _idDoBloco + u':' + chave + u':' + _sufixoDoNome;
     setObjectName(u"montagem-markdown:"_qs + sufixo);
 
     const markdown::EstiloDoMarkdown& estilo = _estilo;
@@ -220,6 +221,13 @@ void VistaDoPedaco::redefinir(const QString& texto, const QHash<QString, int>& a
     _ligarTextos(fontes);
     // The space below depends on how the drawing ends: measured again.
     _medido = false;
+}
+
+void VistaDoPedaco::renomear(const QString& chave) {
+    _chave = chave;
+    const QString sufixo = _idDoBloco + u':' + chave + u':' + _sufixoDoNome;
+    setObjectName(u"montagem-markdown:"_qs + sufixo);
+    _markdown->setObjectName(u"markdown:"_qs + sufixo);
 }
 
 void VistaDoPedaco::definirSeguinte(const VistaDoPedaco* seguinte) {

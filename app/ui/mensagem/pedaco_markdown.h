@@ -62,6 +62,8 @@ public:
     // longer each time), reusing the text runs already made; `anteriores` as above.
     void redefinir(const QString& texto, const QHash<QString, int>& anteriores, const QList<WebSource>& fontes);
     const QString& chave() const { return _chave; }
+    // Gives the piece another key (the live tail that becomes a settled piece).
+    void renomear(const QString& chave);
     markdown::VistaMarkdown* markdown() const { return _markdown; }
     // The editable blocks this piece counted, by text, so a reused piece counts again.
     const QHash<QString, int>& editaveisContados() const { return _editaveis; }
@@ -84,6 +86,9 @@ private:
 
     QString _texto;
     QString _chave;
+    // The piece's name without its key, for the object names.
+    QString _idDoBloco;
+    QString _sufixoDoNome;
     QHash<QString, int> _anteriores;
     markdown::EstiloDoMarkdown _estilo;
     QHash<QString, int> _editaveis;

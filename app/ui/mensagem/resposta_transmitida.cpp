@@ -127,6 +127,10 @@ void MarkdownEmQuadros::_mostrar() {
     }
 }
 
+void MarkdownEmQuadros::disporFixos() {
+    _colunaFixa->activate();
+}
+
 void MarkdownEmQuadros::_passo() {
     _agendado = false;
     if (_quantos >= _quadros.size()) return;
@@ -237,6 +241,7 @@ void RespostaTransmitida::_tique() {
                     v->markdown()->layout()->activate();
                     v->layout()->activate();
                 }
+            _quadros->disporFixos();
             disporAteALista(_vistaDaCauda->markdown());
         }
     } else {
@@ -336,6 +341,30 @@ VistaDoPedaco* RespostaTransmitida::_caudaRedesenhada(const QString& cauda) {
     return v;
 }
 
+void RespostaTransmitida::_promoverACauda(const QStringList& pedacos) {
+    // The first piece settled since the last build starts where the tail view's text starts:
+    // that view, drawn and laid out already, becomes the piece (drawn again with the piece's
+    // text, which keeps its runs and code blocks), and a new view takes the tail. Built anew,
+    // the piece would make every widget of it again and lay out its text once more.
+    const qsizetype indice = _vistasAssentadas.size();
+    VistaDoPedaco* v = _vistaDaCauda.data();
+    if (!_entradas.emTransmissao || !v || pedacos.size() <= indice) return;
+    const QString& texto = pedacos.at(indice);
+    // A view whose text does not begin with the piece's is not drawing that piece.
+    if (!v->texto().startsWith(texto) && !texto.startsWith(v->texto())) return;
+    // Its editable blocks count on from the pieces before it, which all exist by then.
+    QHash<QString, int> contador;
+    for (const QPointer<VistaDoPedaco>& a : std::as_const(_vistasAssentadas)) {
+        if (!a) return;
+        for (auto it = a->editaveisContados().cbegin(); it != a->editaveisContados().cend(); ++it)
+            contador[it.key()] += it.value();
+    }
+    if (!v->texto().isSharedWith(texto) && v->texto() != texto) v->redefinir(texto, contador, _entradas.fontes);
+    v->renomear(u"assentado-"_qs + QString::number(indice));
+    _vistasAssentadas.append(v);
+    _vistaDaCauda = nullptr;
+}
+
 QList<VistaDoPedaco*> RespostaTransmitida::pedacos() const {
     QList<VistaDoPedaco*> r;
     for (const auto& q : _quadros->quadros())
@@ -348,8 +377,19 @@ void RespostaTransmitida::_montar() {
     const bool final = !_entradas.emTransmissao || _movimentoReduzido();
     const qsizetype mostrados =
         final ? _textoEstavel.size() : qBound<qsizetype>(0, _visiveis, _textoEstavel.size());
+    const QString assinatura = _assinatura();
+    if (!final && _montagens > 0 && assinatura == _assinaturaDoMostrado &&
+        mostrados == _ultimoMostrado.size() && QStringView(_textoEstavel).left(mostrados) == _ultimoMostrado)
+        return;
     const QString mostrado =
         mostrados == _textoEstavel.size() ? _textoEstavel : _textoEstavel.left(mostrados);
+    if (final) {
+        _assinaturaDoMostrado.clear();
+        _ultimoMostrado.clear();
+    } else {
+        _assinaturaDoMostrado = assinatura;
+        _ultimoMostrado = mostrado;
+    }
     // A finished answer without structured sources may end with a textual bibliography,
     // drawn as a row of chips; citation markers of structured sources become links.
     citacoes::Bibliografia bibliografia{{}, mostrado};
@@ -357,7 +397,6 @@ void RespostaTransmitida::_montar() {
         bibliografia = citacoes::separarBibliografiaTextual(mostrado);
     const QString markdownTexto = citacoes::markdownComCitacoesInline(bibliografia.texto, _entradas.fontes);
 
-    const QString assinatura = _assinatura();
     if (!_entradas.emTransmissao) {
         const QString registro = assinatura + u'\x1e' + _textoEstavel;
         if (registro == _ultimoRegistro && _montagens > 0) return;
@@ -389,6 +428,7 @@ void RespostaTransmitida::_montar() {
     QList<QWidget*> vistas;
     if (temConteudo) {
         const QStringList& pedacos = _assentado.pedacos();
+        _promoverACauda(pedacos);
         _vistasAssentadas.resize(pedacos.size());
         for (int i = 0; i < pedacos.size(); ++i) {
             VistaDoPedaco* v = _vistasAssentadas.at(i).data();

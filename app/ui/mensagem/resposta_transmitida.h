@@ -57,6 +57,8 @@ public:
     int quantos() const { return _quantos; }
     // One entry per text; null for a view not built yet.
     const QList<QPointer<QWidget>>& quadros() const { return _quadros; }
+    // Lays out the column of settled views now (a view just moved into it).
+    void disporFixos();
 
 private:
     static int inicial(const QStringList& textos, int views);
@@ -116,6 +118,8 @@ private:
     // The view of piece `indice` of `textos` (the settled pieces, then the tail), built when
     // the column is about to show it.
     QWidget* _pedacoSobDemanda(const QStringList& textos, int indice, QWidget* pai);
+    // The tail's view becomes the first piece settled since the last build, when it can.
+    void _promoverACauda(const QStringList& pedacos);
     // The tail's view drawn with `cauda`, or null when there is none to draw it in.
     VistaDoPedaco* _caudaRedesenhada(const QString& cauda);
 
@@ -137,6 +141,10 @@ private:
     QString _aparenciaDasVistas;
     // The record of the last finished build; empty while streaming.
     QString _ultimoRegistro;
+    // While streaming: the signature and the shown text of the last build. A delta that
+    // arrives between two reveal steps shows nothing new, so it builds nothing.
+    QString _assinaturaDoMostrado;
+    QString _ultimoMostrado;
     bool _temConteudo = false;
     int _montagens = 0;
 };

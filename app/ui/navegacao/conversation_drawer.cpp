@@ -31,6 +31,7 @@
 #include "ui/navegacao/menu_da_conversa.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
+#include "ui/projeto/projeto_painel.h"
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
@@ -661,6 +662,10 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, ServicosDaGav
     _barraDeAbas->layout()->setSpacing(0);
     _barraDeAbas->setVisible(false);
     coluna->addWidget(_barraDeAbas);
+    _acoesDaAba = new QWidget(this);
+    _acoesDaAba->setObjectName(QStringLiteral("acoes-da-aba"));
+    _acoesDaAba->setVisible(false);
+    coluna->addWidget(_acoesDaAba);
 
     _lista = new ListaPreguicosa(this);
     _lista->setObjectName(QStringLiteral("lista-de-conversas"));
@@ -1039,6 +1044,7 @@ void ConversationDrawer::_montarLista() {
         }
         static_cast<BarraDeAbas*>(_barraDeAbas)->ajustar();
     }
+    _montarAcoesDaAba(abas && indiceDaAba() < abasDaLista().size() ? abasDaLista()[indiceDaAba()].tipo : abaChats);
 
     const bool temLista = !listaDeConversas.conversas().isEmpty();
     _lista->setVisible(temLista);
@@ -1367,4 +1373,66 @@ void ConversationDrawer::_menuDaConversa(QWidget* linha, QPoint global, const QS
                                          const QString& titulo) {
     assincrono::soltar(menu_da_conversa::abrir(this, linha, global, id, titulo, acoesDe(_servicos)),
                        QStringLiteral("[gaveta] menu: "));
+}
+
+void ConversationDrawer::_montarAcoesDaAba(int tipo) {
+    const tema::Cores& c = tema::atual().cores();
+    const QString assinatura = QString::number(tipo) + u'|' + c.primaria.name() + c.divisor.name();
+    _acoesDaAba->setVisible(tipo == abaLocal || tipo == abaRemoto);
+    if (!_acoesDaAba->isVisible() || _acoesDaAba->property("assinatura").toString() == assinatura) return;
+    _acoesDaAba->setProperty("assinatura", assinatura);
+    delete _acoesDaAba->layout();
+    for (QWidget* w : _acoesDaAba->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        w->hide();
+        w->deleteLater();
+    }
+    auto* margem = new QHBoxLayout(_acoesDaAba);
+    margem->setContentsMargins(10, 6, 10, 2);
+    auto* faixa = new QFrame(_acoesDaAba);
+    faixa->setObjectName(QStringLiteral("faixa-das-acoes"));
+    faixa->setStyleSheet(QStringLiteral("#faixa-das-acoes { border: 1px solid %1; border-radius: 8px; }")
+                             .arg(tema::css(c.divisor)));
+    margem->addWidget(faixa);
+    auto* fila = new QHBoxLayout(faixa);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setSpacing(0);
+    const bool local = tipo == abaLocal;
+    QPointer<ConversationDrawer> eu = this;
+    auto acao = [&](const QString& nome, const QString& icone, const QString& rotulo,
+                    std::function<QCoro::Task<>(QWidget*)> fazer) {
+        auto* b = new QPushButton(faixa);
+        b->setObjectName(nome);
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFixedHeight(31);
+        b->setIcon(recursos::iconeDaInterface(icone, c.primaria));
+        b->setIconSize(QSize(14, 14));
+        b->setText(rotulo);
+        b->setToolTip(rotulo);
+        b->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; padding: 0 4px; font-size: 12px; text-align: center; }")
+                             .arg(tema::css(c.primaria)));
+        connect(b, &QPushButton::clicked, this, [eu, b, fazer] {
+            if (eu) assincrono::soltar(fazer(b), QStringLiteral("[gaveta] projeto: "));
+        });
+        fila->addWidget(b, 1);
+    };
+    SessaoDaConta* sessao = &_servicos.sessaoDaConta;
+    using projeto_painel::FiltroDoSeletorProjeto;
+    acao(local ? QStringLiteral("selecionar-projeto") : QStringLiteral("selecionar-conexao"),
+         local ? QStringLiteral("pasta") : QStringLiteral("servidor"),
+         idioma::t(local ? QStringLiteral("Selecionar projeto") : QStringLiteral("Selecionar conexão")),
+         [local, sessao](QWidget* w) {
+             return projeto_painel::escolherProjeto(
+                 w, local ? FiltroDoSeletorProjeto::local : FiltroDoSeletorProjeto::remoto, *sessao);
+         });
+    auto* linha = new QFrame(faixa);
+    linha->setFixedWidth(1);
+    linha->setStyleSheet(QStringLiteral("background: %1;").arg(tema::css(c.divisor)));
+    fila->addWidget(linha);
+    acao(local ? QStringLiteral("novo-projeto") : QStringLiteral("nova-conexao"),
+         local ? QStringLiteral("pastaNova") : QStringLiteral("servidor"),
+         idioma::t(local ? QStringLiteral("Novo projeto") : QStringLiteral("Nova conexão")),
+         [local, sessao](QWidget* w) {
+             return local ? projeto_painel::abrirNovoProjetoLocal(w) : projeto_painel::abrirNovaConexaoSsh(w, *sessao);
+         });
 }

@@ -224,6 +224,8 @@ private:
     void _montarCabecalho();
     void _seguirConversa();
     void _montarLista();
+    // The actions under the Local and Remoto tabs; none under Chats.
+    void _montarAcoesDaAba(int tipo);
     QWidget* _construirLinha(int indice);
     int _alturaDaLinha(int indice) const;
     QWidget* _construirCabecalho(const models::CabecalhoDeGrupo& cabecalho);
@@ -284,6 +286,9 @@ private:
     QLineEdit* _campoDeBusca = nullptr;
     QLabel* _sincronia = nullptr;
     QWidget* _barraDeAbas = nullptr;
+    // Under the Local and Remoto tabs: choose or add a project, or a connection.
+    QWidget* _acoesDaAba = nullptr;
+    int _tipoDasAcoes = -1;
     QVBoxLayout* _colunaDaLista = nullptr;
     ListaPreguicosa* _lista = nullptr;
     QLabel* _vazia = nullptr;

@@ -16,6 +16,9 @@
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/largura.h"
+#include "ui/navegacao/dialogos_da_gaveta.h"
+#include "ui/terminal_view/formulario_ssh.h"
+#include "core/terminal/terminal.h"
 #include "ui/projeto/busca_rapida_dialogo.h"
 
 #include <QDir>
@@ -27,6 +30,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
+#include <QSysInfo>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -69,6 +73,9 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
     caminho->setObjectName(QStringLiteral("caminho"));
     caminho->setTextInteractionFlags(Qt::TextSelectableByMouse);
     coluna->addWidget(caminho);
+    _lugarDaMemoria = new QVBoxLayout;
+    _lugarDaMemoria->setContentsMargins(0, 0, 0, 0);
+    coluna->addLayout(_lugarDaMemoria);
 
     _estado = componentes::rotulo(idioma::t(QStringLiteral("Carregando…")), "secundario", this);
     _estado->setObjectName(QStringLiteral("estado"));
@@ -376,12 +383,21 @@ void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor) {
     seletorDePasta() = std::move(seletor);
 }
 
-QCoro::Task<> escolherProjeto(QWidget* contexto) {
+QList<Projeto> projetosDoSeletor(const QList<Projeto>& projetos, FiltroDoSeletorProjeto filtro) {
+    QList<Projeto> r;
+    for (const Projeto& p : projetos) {
+        const bool ssh = p.onde == u"ssh";
+        if (filtro == FiltroDoSeletorProjeto::todos || (filtro == FiltroDoSeletorProjeto::remoto) == ssh) r << p;
+    }
+    return r;
+}
+
+QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, SessaoDaConta& sessao) {
     const qint64 geracao = Store::instance().geracaoContaLocal();
     QPointer<QWidget> dono = contexto;
-    const QList<Projeto> projetos = Projetos::instance().todos();
+    const QList<Projeto> projetos = projetosDoSeletor(Projetos::instance().todos(), filtro);
     const std::optional<Projeto> atual = Projetos::instance().atual();
-    auto construir = [projetos, atual](largura::Dropdown& dropdown) -> QWidget* {
+    auto construir = [projetos, atual, filtro](largura::Dropdown& dropdown) -> QWidget* {
         QPointer<largura::Dropdown> d = &dropdown;
         auto escolher = [d](QString valor) {
             return [d, valor] {
@@ -393,7 +409,12 @@ QCoro::Task<> escolherProjeto(QWidget* contexto) {
         auto* coluna = new QVBoxLayout(corpo);
         coluna->setContentsMargins(tema::espaco::xs, tema::espaco::p, tema::espaco::xs, tema::espaco::p);
         coluna->setSpacing(0);
-        auto* titulo = componentes::rotulo(idioma::t(QStringLiteral("Onde a IA vai trabalhar")), "legenda");
+        auto* titulo = componentes::rotulo(idioma::t(filtro == FiltroDoSeletorProjeto::remoto
+                                                          ? QStringLiteral("Selecionar conexão")
+                                                          : filtro == FiltroDoSeletorProjeto::local
+                                                          ? QStringLiteral("Selecionar projeto")
+                                                          : QStringLiteral("Onde a IA vai trabalhar")),
+                                           "legenda");
         titulo->setContentsMargins(tema::espaco::m, 0, tema::espaco::m, tema::espaco::xs);
         coluna->addWidget(titulo);
         for (const Projeto& p : projetos) {
@@ -403,16 +424,28 @@ QCoro::Task<> escolherProjeto(QWidget* contexto) {
                 p.remoto() ? QStringLiteral("servidor") : QStringLiteral("pasta"), projeto::nomeVisivel(p),
                 onde, atual && atual->nome == p.nome, escolher(QStringLiteral("p:") + p.nome)));
         }
-        coluna->addWidget(linhaDoSeletor(QStringLiteral("nenhum-projeto"), QStringLiteral("cancelar"),
-                                         idioma::t(QStringLiteral("Nenhum projeto")), {}, !atual,
-                                         escolher(QStringLiteral("nenhum"))));
+        if (filtro == FiltroDoSeletorProjeto::todos)
+            coluna->addWidget(linhaDoSeletor(QStringLiteral("nenhum-projeto"), QStringLiteral("cancelar"),
+                                             idioma::t(QStringLiteral("Nenhum projeto")), {}, !atual,
+                                             escolher(QStringLiteral("nenhum"))));
+        else if (projetos.isEmpty())
+            coluna->addWidget(linhaDoSeletor(QStringLiteral("nenhum-recente"), QStringLiteral("pasta"),
+                                             idioma::t(QStringLiteral("Nenhum projeto recente.")), {}, false,
+                                             [] {}));
         coluna->addWidget(componentes::divisor());
-        coluna->addWidget(linhaDoSeletor(QStringLiteral("pasta-deste-aparelho"), QStringLiteral("pastaNova"),
-                                         idioma::t(QStringLiteral("Adicionar pasta deste aparelho")), {},
-                                         false, escolher(QStringLiteral("local"))));
-        coluna->addWidget(linhaDoSeletor(QStringLiteral("pasta-de-outro-aparelho"), QStringLiteral("computador"),
-                                         idioma::t(QStringLiteral("Pasta de outro aparelho meu")), {}, false,
-                                         escolher(QStringLiteral("rede"))));
+        if (filtro != FiltroDoSeletorProjeto::remoto)
+            coluna->addWidget(linhaDoSeletor(QStringLiteral("pasta-deste-aparelho"), QStringLiteral("pastaNova"),
+                                             idioma::t(QStringLiteral("Adicionar pasta deste aparelho")), {},
+                                             false, escolher(QStringLiteral("local"))));
+        if (filtro == FiltroDoSeletorProjeto::todos)
+            coluna->addWidget(linhaDoSeletor(QStringLiteral("pasta-de-outro-aparelho"),
+                                             QStringLiteral("computador"),
+                                             idioma::t(QStringLiteral("Pasta de outro aparelho meu")), {}, false,
+                                             escolher(QStringLiteral("rede"))));
+        if (filtro != FiltroDoSeletorProjeto::local)
+            coluna->addWidget(linhaDoSeletor(QStringLiteral("nova-conexao-ssh"), QStringLiteral("servidor"),
+                                             idioma::t(QStringLiteral("Nova conexão SSH")), {}, false,
+                                             escolher(QStringLiteral("ssh"))));
         return corpo;
     };
     // Named before the await: see core/base/gcc12.h.
@@ -431,27 +464,78 @@ QCoro::Task<> escolherProjeto(QWidget* contexto) {
         const std::optional<Projeto> novo = co_await std::move(procurando);
         if (!novo || Store::instance().geracaoContaLocal() != geracao) co_return;
         Projetos::instance().abrir(*novo);
+    } else if (valor == u"ssh") {
+        if (!dono) co_return;
+        auto conectando = abrirNovaConexaoSsh(dono, sessao);
+        co_await std::move(conectando);
     } else if (valor == u"local") {
-        const QString pasta =
-            seletorDePasta()
-                ? seletorDePasta()(dono)
-                : QFileDialog::getExistingDirectory(dono ? dono->window() : nullptr,
-                                                    idioma::t(QStringLiteral("Escolha a pasta do projeto.")));
-        if (pasta.isEmpty() || Store::instance().geracaoContaLocal() != geracao) co_return;
-        Projeto novo;
-        novo.caminho = QDir::cleanPath(pasta);
-        novo.nome = QFileInfo(novo.caminho).fileName();
-        if (novo.nome.isEmpty()) novo.nome = novo.caminho;
-        novo.onde = QStringLiteral("local");
-        novo.dono = Projetos::_esteAparelho();
-        // Another folder with the same name keeps its own entry.
-        const QString base = novo.nome;
-        for (int n = 2; Projetos::instance().porNome(novo.nome) &&
-                        Projetos::instance().porNome(novo.nome)->caminho != novo.caminho;
-             ++n)
-            novo.nome = base + QStringLiteral(" (") + QString::number(n) + u')';
-        Projetos::instance().abrir(novo);
+        auto abrindo = abrirNovoProjetoLocal(dono);
+        co_await std::move(abrindo);
     }
 }
 
+QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto) {
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    QPointer<QWidget> dono = contexto;
+    const QString pasta =
+        seletorDePasta() ? seletorDePasta()(dono)
+                         : QFileDialog::getExistingDirectory(dono ? dono->window() : nullptr,
+                                                             idioma::t(QStringLiteral("Escolha a pasta do projeto.")));
+    if (pasta.isEmpty() || Store::instance().geracaoContaLocal() != geracao) co_return;
+    Projeto novo;
+    novo.caminho = QDir::cleanPath(pasta);
+    novo.nome = QFileInfo(novo.caminho).fileName();
+    if (novo.nome.isEmpty()) novo.nome = novo.caminho;
+    novo.onde = QStringLiteral("local");
+    novo.dono = Projetos::_esteAparelho();
+    // Another folder with the same name keeps its own entry.
+    const QString base = novo.nome;
+    for (int n = 2; Projetos::instance().porNome(novo.nome) &&
+                    Projetos::instance().porNome(novo.nome)->caminho != novo.caminho;
+         ++n)
+        novo.nome = base + QStringLiteral(" (") + QString::number(n) + u')';
+    Projetos::instance().abrir(novo);
+}
+
+QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao) {
+    QPointer<QWidget> dono = contexto;
+    if (!dono || !dono->isVisible()) co_return;
+    // The open conversation's terminal; without a conversation, the one used without one.
+    std::shared_ptr<Terminal> terminal = Terminal::instance();
+    if (!terminal) terminal = Terminais::instance().de();
+    auto formulario = terminal_view::conectarSsh(dono, terminal, terminal_view::OpcoesDoFormularioSsh{}, sessao);
+    if (!co_await std::move(formulario)) co_return;
+    if (!dono || !terminal->emSsh()) co_return;
+    const QString host = terminal->host;
+    const QString usuario = terminal->usuario;
+    const int porta = terminal->porta;
+    const QString chave = terminal->chave;
+    dialogos_da_gaveta::PedidoDeTexto pedido;
+    pedido.titulo = idioma::t(QStringLiteral("Abrir projeto em")) + u' ' + usuario + u'@' + host;
+    pedido.rotulo = idioma::t(QStringLiteral("Caminho da pasta"));
+    pedido.inicial = QStringLiteral("/home/") + usuario;
+    pedido.rotuloOk = idioma::t(QStringLiteral("Abrir"));
+    auto pergunta = dialogos_da_gaveta::pedirTexto(dono, std::move(pedido));
+    const std::optional<QString> resposta = co_await std::move(pergunta);
+    if (!resposta || !dono) co_return;
+    const QString caminho = resposta->trimmed();
+    if (caminho.isEmpty()) co_return;
+    const QStringList partes = caminho.split(u'/', Qt::SkipEmptyParts);
+    Projeto novo;
+    novo.nome = partes.isEmpty() ? caminho : partes.last();
+    novo.caminho = caminho;
+    novo.onde = QStringLiteral("ssh");
+    novo.host = host;
+    novo.porta = porta;
+    novo.usuario = usuario;
+    novo.dono = QSysInfo::machineHostName();
+    novo.chave = chave;
+    Projetos::instance().abrir(novo);
+}
+
 } // namespace projeto_painel
+
+void ProjetoPainel::mostrarIndicadorDeMemoria(QWidget* indicador) {
+    indicador->setParent(this);
+    _lugarDaMemoria->addWidget(indicador);
+}

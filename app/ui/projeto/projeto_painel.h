@@ -11,6 +11,7 @@
 #include "core/lsp/ides_externas.h"
 #include "core/projetos/projeto.h"
 #include "core/projetos/resumo_de_testes.h"
+#include "core/app_state/servicos.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -20,6 +21,7 @@ class QDialog;
 class QLabel;
 class QListWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace projeto_painel {
 
@@ -28,7 +30,23 @@ namespace projeto_painel {
 // the choice was acted on: a project becomes the current one, "Nenhum projeto" closes the
 // current one, a new folder is registered and opened. Nothing happens when the local
 // account changed meanwhile.
-QCoro::Task<> escolherProjeto(QWidget* contexto);
+// "Nova conexão SSH" connects the terminal of the open conversation through the SSH form and
+// then asks for the folder on that server to open as the project.
+// The kind of places the chooser offers: every one; those not on an SSH server (with
+// "Adicionar pasta deste aparelho"); SSH ones only (titled "Selecionar conexão", with
+// "Nova conexão SSH").
+enum class FiltroDoSeletorProjeto { todos, local, remoto };
+// The projects of `projetos` the filter admits, in their order.
+QList<Projeto> projetosDoSeletor(const QList<Projeto>& projetos, FiltroDoSeletorProjeto filtro);
+QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro = FiltroDoSeletorProjeto::todos,
+                              SessaoDaConta& sessao = servicos::sessaoDaConta());
+// A folder of this computer chosen in the system's picker becomes a registered, current
+// local project (a name already taken by another folder gets " (2)", " (3)"…).
+QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto);
+// The SSH form for the open conversation's terminal, then the folder on the server it
+// reached ("/home/<user>" offered); the folder becomes the current SSH project. Nothing when
+// the form did not connect, the folder was not given or the context left the screen.
+QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao = servicos::sessaoDaConta());
 // Test-only: stands in for the system's folder picker (answers the chosen folder, or an
 // empty text when the person gave up).
 void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor);
@@ -58,6 +76,8 @@ public:
     QListWidget* problemas() const { return _problemas; }
     // Test-only: stands in for the editors found on this computer.
     void definirEditoresParaTeste(QList<IdeExterna> editores);
+    // Puts the project memory's indicator under the project's path (the panel takes it).
+    void mostrarIndicadorDeMemoria(QWidget* indicador);
 
 Q_SIGNALS:
     void fechar();
@@ -86,4 +106,5 @@ private:
     QToolButton* _editor = nullptr;
     QListWidget* _problemas = nullptr;
     QList<IdeExterna> _editores;
+    QVBoxLayout* _lugarDaMemoria = nullptr;
 };

@@ -35,4 +35,27 @@ QCoro::Task<bool> permitirCasaRemota(QPointer<QWidget> janela, Servidor servidor
     co_return resultado == QDialog::Accepted;
 }
 
+ConfirmacaoDoArquivoRemoto::ConfirmacaoDoArquivoRemoto(const Servidor& s, QWidget* pai) : QDialog(pai) {
+    setObjectName(u"arquivo-remoto"_s);
+    const QString onde = s.usuario + u'@' + s.host + u':' + QString::number(s.porta);
+    const auto botoes = componentes::montarConfirmacao(
+        this, idioma::t(u"Guardar as conversas neste servidor?"_s),
+        idioma::t(u"O Lumora pode anotar cada pergunta e resposta das conversas que trabalham em %1 em "
+                  u"~/.lumora/chats, num arquivo que só o seu usuário de lá lê. Senhas e chaves reconhecidas são "
+                  u"ocultadas antes. Nada é gravado lá sem a sua permissão."_s)
+            .arg(onde),
+        tema::atual().cores().primaria, idioma::t(u"Não guardar"_s), idioma::t(u"Permitir"_s), "preenchido");
+    _recusar = botoes.recusar;
+    _permitir = botoes.aceitar;
+}
+
+QCoro::Task<bool> permitirArquivoRemoto(QPointer<QWidget> janela, Servidor servidor) {
+    if (!janela) co_return false;
+    QPointer<ConfirmacaoDoArquivoRemoto> dialogo = new ConfirmacaoDoArquivoRemoto(servidor, janela->window());
+    dialogo->open();
+    const int resultado = co_await qCoro(dialogo.data(), &QDialog::finished);
+    if (dialogo) dialogo->deleteLater();
+    co_return resultado == QDialog::Accepted;
+}
+
 } // namespace terminal_view

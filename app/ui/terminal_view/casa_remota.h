@@ -30,4 +30,20 @@ private:
 // Asks over `janela`; without a window nothing is allowed.
 QCoro::Task<bool> permitirCasaRemota(QPointer<QWidget> janela, Servidor servidor);
 
+// Asked once per server (and owner) before the answers of the conversations that work there
+// are appended to ~/.lumora/chats on it. Closes like the question above.
+class ConfirmacaoDoArquivoRemoto : public QDialog {
+    Q_OBJECT
+public:
+    explicit ConfirmacaoDoArquivoRemoto(const Servidor& servidor, QWidget* pai = nullptr);
+    QPushButton* botaoRecusar() const { return _recusar; }
+    QPushButton* botaoPermitir() const { return _permitir; }
+
+private:
+    QPushButton* _recusar;
+    QPushButton* _permitir;
+};
+
+QCoro::Task<bool> permitirArquivoRemoto(QPointer<QWidget> janela, Servidor servidor);
+
 } // namespace terminal_view

@@ -1,6 +1,10 @@
 #include "ui/terminal_view/terminal_view.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/lsp/observacao_ide.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "core/base/assincrono.h"
 #include "core/permissoes/permissoes.h"
 #include "core/terminal/emulador.h"
@@ -9,13 +13,19 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/chat/area_trabalho.h"
 #include "ui/chat/bancada.h"
+#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 #include "ui/terminal_view/formulario_ssh.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextBlock>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -188,10 +198,77 @@ void TelaDoTerminal::keyPressEvent(QKeyEvent* evento) {
     QPlainTextEdit::keyPressEvent(evento);
 }
 
-TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& sessao, QWidget* pai)
-    : QWidget(pai), _sessao(sessao) {
+void TelaDoTerminal::mouseReleaseEvent(QMouseEvent* evento) {
+    QPlainTextEdit::mouseReleaseEvent(evento);
+    // A drag that selected text is a copy, not a click.
+    if (evento->button() != Qt::LeftButton || textCursor().hasSelection()) return;
+    const QTextCursor sob = cursorForPosition(evento->position().toPoint());
+    const std::optional<servicos_desenvolvimento::ReferenciaDeTerminal> r =
+        servicos_desenvolvimento::referenciaDeTerminal(sob.block().text(), sob.positionInBlock());
+    if (r) Q_EMIT referenciaClicada(r->caminho, r->linha);
+}
+
+std::optional<Projeto> TerminalView::_projetoDaConversa() const {
+    if (_conversaId.isEmpty()) return Projetos::instance().atual();
+    QString nome;
+    if (const std::optional<Conversation>& atual = _aberta.atual(); atual && atual->id == _conversaId)
+        nome = atual->projeto;
+    else
+        for (const Conversation& c : _lista.conversas())
+            if (c.id == _conversaId) {
+                nome = c.projeto;
+                break;
+            }
+    nome = nome.trimmed();
+    if (nome.isEmpty()) return std::nullopt;
+    return Projetos::instance().porNome(nome);
+}
+
+QCoro::Task<> TerminalView::abrirNaLinha(QString caminho, int linha) {
+    QPointer<TerminalView> eu = this;
+    const std::optional<Projeto> projeto = _projetoDaConversa();
+    if (!projeto || projeto->naRede()) co_return;
+    const QString conversa = _conversaId;
+    const std::shared_ptr<Terminal> terminal = _terminal;
+    QString falha;
+    try {
+        const QString resolvido = Projetos::instance().resolver(Zona{}, caminho, projeto, false);
+        ArquivoVisualizavel arquivo;
+        arquivo.nome = QFileInfo(resolvido).fileName();
+        arquivo.identidadeExplicita = resolvido;
+        arquivo.linha = linha;
+        if (projeto->remoto()) {
+            const std::shared_ptr<ClienteSsh> cliente = terminal ? terminal->clienteSsh() : nullptr;
+            if (!cliente || terminal::conexaoEncerrada(*cliente))
+                throw std::runtime_error(idioma::t(u"Sem conexão com o servidor."_s).toStdString());
+            arquivo.conteudo = co_await arquivos_do_projeto::ler(Zona{}, resolvido, projeto);
+        } else {
+            if (!QFileInfo(resolvido).isFile())
+                throw std::runtime_error(idioma::t(u"Arquivo não encontrado"_s).toStdString());
+            arquivo.caminhoLocal = resolvido;
+        }
+        if (!eu) co_return;
+        VisualizadoresDeArquivo::instance().definir(arquivo, conversa);
+        AreaTrabalho::instance().mostrarPainelEm(Painel::arquivo);
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    } catch (...) {
+        falha = idioma::t(u"Não consegui abrir o arquivo."_s);
+    }
+    if (falha.isEmpty() || !eu) co_return;
+    if (falha.startsWith(u"Exception: "_s)) falha = falha.mid(11);
+    DescricaoDoAviso aviso;
+    aviso.conteudo = PecaDoAviso::deTexto(falha);
+    aviso.duracaoMs = 3'000;
+    AvisoNoTopo::avisarNoTopo(eu, aviso);
+}
+
+TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& sessao, QWidget* pai,
+                           ConversaAberta& aberta, ListaDeConversas& lista)
+    : QWidget(pai), _sessao(sessao), _aberta(aberta), _lista(lista) {
     setObjectName(u"terminal-view"_s);
     const QString id = conversaId.value_or(QString()).trimmed();
+    _conversaId = id;
     _terminal = Terminais::instance().de(id);
     const tema::Cores& c = tema::atual().cores();
     auto* coluna = new QVBoxLayout(this);
@@ -236,6 +313,9 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     coluna->addWidget(_faixa);
 
     _tela = new TelaDoTerminal(_terminal);
+    connect(_tela, &TelaDoTerminal::referenciaClicada, this, [this](const QString& caminho, int linha) {
+        assincrono::soltar(abrirNaLinha(caminho, linha), u"[terminal] referência: "_s);
+    });
     coluna->addWidget(_tela, 1);
 
     QPointer<TerminalView> eu(this);
@@ -293,7 +373,7 @@ void TerminalView::_reconstruir() {
                           .pixmap(18, 18));
     // user@host comes from outside: plain text, cut to the room there is.
     const QString titulo = t.titulo();
-    _titulo->setToolTip(titulo);
+    _titulo->setToolTip(componentes::dicaLiteral(titulo));
     _titulo->setText(QFontMetrics(_titulo->font()).elidedText(titulo, Qt::ElideRight, std::max(40, _titulo->width())));
     _encerrar->setEnabled(aberto);
 

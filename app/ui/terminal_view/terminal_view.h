@@ -6,6 +6,9 @@
 // blocked or closed, and the screen's text, to which typed keys go while a shell is open.
 // Rebuilt whenever the terminal tells of a change; the screen's text is re-read while shown.
 
+#include "core/app_state/servicos.h"
+#include "core/projetos/projeto.h"
+
 #include <QCoro/QCoroTask>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -35,8 +38,13 @@ public:
     // What a key sends to the shell; empty for a key that sends nothing.
     static QString teclaParaOShell(const QKeyEvent& evento);
 
+Q_SIGNALS:
+    // A click (no text selected) on a "path:line" reference of the output.
+    void referenciaClicada(QString caminho, int linha);
+
 protected:
     void keyPressEvent(QKeyEvent* evento) override;
+    void mouseReleaseEvent(QMouseEvent* evento) override;
 
 private:
     std::shared_ptr<Terminal> _terminal;
@@ -46,7 +54,11 @@ class TerminalView : public QWidget {
     Q_OBJECT
 public:
     // The conversation's terminal (none: the one used without a conversation).
-    TerminalView(std::optional<QString> conversaId, SessaoDaConta& sessao, QWidget* pai = nullptr);
+    // A clicked "path:line" of the output opens that file of the conversation's project (the
+    // current project without a conversation) at that line in the bench's file viewer; a
+    // file that cannot be opened is told in a short top notice.
+    TerminalView(std::optional<QString> conversaId, SessaoDaConta& sessao, QWidget* pai = nullptr,
+                 ConversaAberta& aberta = servicos::conversaAberta(), ListaDeConversas& lista = servicos::lista());
     ~TerminalView() override;
 
     std::shared_ptr<Terminal> terminal() const { return _terminal; }
@@ -63,11 +75,18 @@ protected:
     void showEvent(QShowEvent* evento) override;
     void hideEvent(QHideEvent* evento) override;
 
+    // Opens the file at the line (see the constructor).
+    QCoro::Task<> abrirNaLinha(QString caminho, int linha);
+
 private:
     void _reconstruir();
+    std::optional<Projeto> _projetoDaConversa() const;
 
     std::shared_ptr<Terminal> _terminal;
+    QString _conversaId;
     SessaoDaConta& _sessao;
+    ConversaAberta& _aberta;
+    ListaDeConversas& _lista;
     int _ouvinte = -1;
     QLabel* _icone = nullptr;
     QLabel* _titulo = nullptr;

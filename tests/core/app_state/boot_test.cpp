@@ -1,3 +1,5 @@
+#include "core/terminal/chaves_conhecidas.h"
+#include "core/base/json.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -326,6 +328,26 @@ TEST_F(Boot, TheTerminalOfTheOpenConversationIsFoundThroughTheBootsHook) {
     ASSERT_NE(terminal, nullptr);
     EXPECT_EQ(terminal, Terminais::instance().porId("c1"));
     apoio::aguardar(Terminais::instance().fecharTodos());
+}
+
+// The trusted host keys live in the preference "chaves_conhecidas", one entry per
+// "<host>:<port>": the boot loads them and every trust made afterwards is written there.
+TEST_F(Boot, TrustedHostKeysAreKeptInTheirPreference) {
+    preparar([](Store& s) {
+        aguardar(s.setChavesConhecidas(QStringLiteral(R"({"antigo.exemplo:2222":{"ssh-ed25519":"SHA256:velha"}})")));
+    });
+    ChavesConhecidas::reiniciarParaTeste();
+    aguardar(estado().boot());
+    EXPECT_EQ(ChavesConhecidas::instance().guardada(QStringLiteral("antigo.exemplo"), 2222,
+                                                    QStringLiteral("ssh-ed25519")),
+              QStringLiteral("SHA256:velha"));
+    aguardar(ChavesConhecidas::instance().confiar(QStringLiteral("127.0.0.1"), 2200, QStringLiteral("ssh-ed25519"),
+                                                  QStringLiteral("SHA256:nova")));
+    const std::optional<QString> guardado = Store::instance().preferencias().lerTexto(u"chaves_conhecidas"_qs);
+    ASSERT_TRUE(guardado);
+    EXPECT_EQ(json::ler(*guardado), (Json{{"127.0.0.1:2200", {{"ssh-ed25519", "SHA256:nova"}}},
+                                          {"antigo.exemplo:2222", {{"ssh-ed25519", "SHA256:velha"}}}}));
+    ChavesConhecidas::reiniciarParaTeste();
 }
 
 } // namespace

@@ -220,6 +220,15 @@ TEST(CatalogoDeFerramentas, LabelsOfCallsInProgressAndOfServerTools) {
     EXPECT_TRUE(ferramentas::ferramentaTemEfeito(u"rodar_comando"_s));
     EXPECT_TRUE(ferramentas::ferramentaTemEfeito(u"mensagens_enviar"_s));
     EXPECT_FALSE(ferramentas::ferramentaTemEfeito(u"mensagens_listar"_s));
+    // The note vault answers for its own tools: its reads are not effects a resumed turn
+    // must keep from running twice, its writes are, and a name it does not know counts as one.
+    const std::pair<const char16_t*, bool> cofre[] = {
+        {u"obsidian_buscar", false},         {u"obsidian_ler", false},         {u"obsidian_listar", false},
+        {u"obsidian_criar", true},           {u"obsidian_anexar", true},       {u"obsidian_nota_do_dia", true},
+        {u"obsidian_salvar_conversa", true}, {u"obsidian_desconhecida", true},
+    };
+    for (const auto& [nome, efeito] : cofre)
+        EXPECT_EQ(ferramentas::ferramentaTemEfeito(QString::fromUtf16(nome)), efeito) << QString::fromUtf16(nome).toStdString();
     EXPECT_FALSE(ferramentas::ferramentaDisponivelNestaPlataforma(u"ver_aparelho"_s));
     EXPECT_FALSE(ferramentas::ferramentaDisponivelNestaPlataforma(u"controlar_aparelho"_s));
     EXPECT_TRUE(ferramentas::ferramentaDisponivelNestaPlataforma(u"abrir_no_aparelho"_s));

@@ -9,8 +9,14 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
+#include "core/ferramentas/ferramentas.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QNetworkReply>
 #include <QWebSocket>
 #include <gtest/gtest.h>
@@ -291,6 +297,65 @@ TEST_F(IntegracaoNavegadorTeste, TheScreenshotCeilingAndTheHistoryCap) {
     aguardar(std::move(t));
     EXPECT_EQ(itens.size(), 300);
     EXPECT_EQ(itens.last().titulo, u"299"_s);
+}
+
+TEST_F(IntegracaoNavegadorTeste, TheExecutorsCaptureIsACompactImageInTheLibrary) {
+    Ferramentas& executor = Ferramentas::instance();
+    integracao_navegador::ligarAoExecutor(executor);
+    Extensao e(porta);
+    int lidas = 0;
+    parear(e, lidas);
+    auto capturar = [&](const QByteArray& conteudo) {
+        std::optional<QString> resposta;
+        auto corpo = [&]() -> QCoro::Task<> { resposta = co_await executor.capturarAbaAtiva(); };
+        auto t = corpo();
+        const Json c = e.proxima(lidas);
+        EXPECT_EQ(c.value("action", ""), "capture_screenshot");
+        e.enviar(Json{{"type", "result"},
+                      {"id", c["id"]},
+                      {"ok", true},
+                      {"dataUrl", "data:image/png;base64," + conteudo.toBase64().toStdString()}});
+        aguardar(std::move(t));
+        return resposta;
+    };
+
+    // A wide page with a transparent corner, as a screen of a large display sends it.
+    QImage aba(2'400, 1'200, QImage::Format_ARGB32);
+    aba.fill(QColor(20, 90, 200));
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) aba.setPixel(x, y, qRgba(0, 0, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(aba.save(&buffer, "PNG"));
+
+    const std::optional<QString> resposta = capturar(png);
+    ASSERT_TRUE(resposta.has_value());
+    const Json j = json::ler(*resposta);
+    ASSERT_TRUE(j.is_object()) << resposta->toStdString();
+    EXPECT_EQ(j.size(), 3u) << "exactly path, mime and bytes";
+    EXPECT_EQ(j.value("mime", ""), "image/jpeg");
+    const QFileInfo arquivo(json::formaDeTexto(j.value("path", Json())));
+    ASSERT_TRUE(arquivo.isFile());
+    EXPECT_EQ(arquivo.absoluteDir().dirName(), u"imagens"_s);
+    EXPECT_TRUE(QRegularExpression(u"^[0-9]+-[0-9a-f]{12}\\.jpg$"_s).match(arquivo.fileName()).hasMatch())
+        << arquivo.fileName().toStdString();
+    EXPECT_EQ(j.value("bytes", qint64(-1)), arquivo.size());
+    EXPECT_LE(arquivo.size(), 716'800);
+    const QImage guardada(arquivo.absoluteFilePath(), "JPEG");
+    ASSERT_FALSE(guardada.isNull());
+    EXPECT_EQ(guardada.size(), QSize(1'920, 960)) << "the longer side is brought to 1,920";
+    const QColor canto = guardada.pixelColor(10, 10);
+    EXPECT_GT(canto.red(), 240) << "transparency becomes white";
+    EXPECT_GT(canto.green(), 240);
+
+    // Bytes that are no image leave nothing: no answer and no new file.
+    const qsizetype antes = arquivo.absoluteDir().entryList(QDir::Files).size();
+    EXPECT_FALSE(capturar(QByteArray(64, 'p')).has_value());
+    EXPECT_EQ(arquivo.absoluteDir().entryList(QDir::Files).size(), antes);
+    executor.lerAbaAtiva = nullptr;
+    executor.agirNoNavegador = nullptr;
+    executor.capturarAbaAtiva = nullptr;
 }
 
 TEST_F(IntegracaoNavegadorTeste, AnExtensionCannotOpenTheSitePolicy) {

@@ -117,6 +117,16 @@ TEST(CofreObsidianRegras, FormatsDatesNamesAppendsAndFrontmatter) {
               u"---\nfonte: lumora\ntags:\n  - a\n  - b\n---\n\ncorpo\n"_s);
 
     EXPECT_EQ(obsidian::normalizar(u"ÁÇÑ reunião"_s), u"acn reuniao"_s);
+    // Folding is the text's lower case with the accents taken off, one character for one,
+    // whatever script the note is in.
+    const QString de = u"áàâãäéèêëíìîïóòôõöúùûüçñ"_s, para = u"aaaaaeeeeiiiiooooouuuucn"_s;
+    for (const QString& texto : {u"Reunião ÀS 10h: AÇÃO"_s, u"ΣΟΦΙΑ Ωμέγα"_s, u"ПРИВЕТ мир"_s, u"Straße ǅ Ǆ ÅØÆ"_s,
+                                 u"İstanbul ve IĞDIR"_s, u"😀 Ótimo 𝐀"_s, u"会議 ＡＢＣ"_s, QString()}) {
+        QString esperado = texto.toLower();
+        for (QChar& c : esperado)
+            if (const qsizetype i = de.indexOf(c); i >= 0) c = para.at(i);
+        EXPECT_EQ(obsidian::normalizar(texto), esperado) << texto.toStdString();
+    }
     const QString longa = QString(200, u'x') + u" alvo "_s + QString(200, u'y');
     const QString trecho = obsidian::trechoEm(longa, {u"alvo"_s});
     EXPECT_TRUE(trecho.startsWith(u"…"_s) && trecho.endsWith(u"…"_s));

@@ -6,6 +6,8 @@
 #include "core/projetos/arquivos_do_executor.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/checkpoint.h"
+#include <QCoreApplication>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 using apoio::aguardar;
@@ -99,4 +101,75 @@ TEST_F(ExecutorEmSsh, AGuardedWriteWhoseTargetChangedLeavesItAndNoTemporaryFile)
               }),
               bloqueado);
     EXPECT_EQ(ler(u"real/b.txt"_s), "b");
+}
+
+TEST_F(ExecutorEmSsh, ARestoreChecksTheTargetOnceTheUploadIsDoneAndNeverWritesOverAChange) {
+    // The file sessions note each request with its open flags.
+    aguardar(Terminais::instance().fecharTodos());
+    sshd.parar();
+    sshd.registrarPedidosDeArquivos();
+    ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
+    terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(u"c1"_s));
+    aguardar(terminal->conectar(Servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()}));
+    ASSERT_TRUE(terminal->conectado());
+
+    const QString a = raiz + u"/a.txt"_s;
+    const QString b = raiz + u"/b.txt"_s;
+    // More than one write request's worth, so the upload takes several.
+    const QByteArray antesDeA = QByteArray(300'000, 'a') + "\n";
+    escrever(u"a.txt"_s, antesDeA);
+    escrever(u"b.txt"_s, "b0\n");
+    CheckpointDoTurno c = Checkpoints::guardarAntes(std::nullopt, antesDeA, a, true, u"turno-ssh"_s, 0755);
+    c = Checkpoints::guardarAntes(c, "b0\n", b, true, u"turno-ssh"_s);
+    escrever(u"a.txt"_s, "a1\n");
+    escrever(u"b.txt"_s, "b1\n");
+    Checkpoints::guardarDepois(c, a, "a1\n", 0644);
+    Checkpoints::guardarDepois(c, b, "b1\n");
+    ASSERT_TRUE(QFile::setPermissions(a, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    // Someone else writes a.txt at the moment its before content has fully reached the
+    // server, before it takes the file's place. The validator runs at every step of the
+    // restore; it acts once it sees the finished temporary file.
+    AcessoAosArquivos acesso = arquivos_do_projeto::acessoPorSftp(Zona{}, projeto, terminal->clienteSsh());
+    QString temporarioVisto;
+    acesso.validadores << [&] {
+        if (!temporarioVisto.isEmpty()) return;
+        const QStringList t = QDir(raiz).entryList({u".a.txt.*"_s}, QDir::Files | QDir::Hidden);
+        if (t.size() != 1 || QFileInfo(raiz + u'/' + t[0]).size() != antesDeA.size()) return;
+        temporarioVisto = t[0];
+        QFile f(a);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("alheio\n");
+    };
+    ResultadoDeRestauracao r = aguardar(Checkpoints::restaurarEm(acesso, c, {}));
+    const QRegularExpression nome(u"^\\.a\\.txt\\.lumora-restore-%1-\\d{16}\\.tmp$"_s.arg(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(nome.match(temporarioVisto).hasMatch()) << temporarioVisto.toStdString();
+    // The failed change is itself undone first, and that undo is refused: the file is not as
+    // the restore left it.
+    EXPECT_EQ(r.erros, QStringList{u"O arquivo mudou depois deste turno. Revise novamente. · rollback: Destino "
+                                   u"mudou durante o aceite; rollback bloqueado."_s});
+    EXPECT_TRUE(r.restaurados.isEmpty());
+    EXPECT_EQ(c.estado, u"parcial"_s);
+    EXPECT_EQ(ler(u"a.txt"_s), "alheio\n") << "the change made during the upload stays";
+    EXPECT_EQ(ler(u"b.txt"_s), "b1\n") << "the file restored first is rolled back";
+    EXPECT_EQ(QDir(raiz).entryList(QDir::Files | QDir::Hidden), (QStringList{u"a.txt"_s, u"b.txt"_s}));
+
+    // The temporary files were opened create, write, truncate and exclusive.
+    QFile log(sshd.registroDeArquivos());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString registro = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(registro.contains(u"open \""_s + raiz + u'/' + temporarioVisto + u"\" flags WRITE,CREATE,TRUNCATE,EXCL"_s))
+        << registro.toStdString();
+
+    // With a.txt back as the turn left it, the restore goes through, the mode included.
+    escrever(u"a.txt"_s, "a1\n");
+    c.estado = u"ativo"_s;
+    acesso.validadores.clear();
+    r = aguardar(Checkpoints::restaurarEm(acesso, c, {}));
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u'\n').toStdString();
+    EXPECT_EQ(c.estado, u"restaurado"_s);
+    EXPECT_EQ(ler(u"a.txt"_s), antesDeA);
+    EXPECT_EQ(ler(u"b.txt"_s), "b0\n");
+    EXPECT_EQ(aguardar(Checkpoints::modoAtual(acesso, a)), std::optional(0755));
+    EXPECT_EQ(QDir(raiz).entryList(QDir::Files | QDir::Hidden), (QStringList{u"a.txt"_s, u"b.txt"_s}));
 }

@@ -41,6 +41,23 @@ ComandoSalvo comando(const QString& nome, const QString& modelo, const QString& 
     return ComandoSalvo{nome, modelo, descricao, doProjeto};
 }
 
+// The eight the composer offers for "@q" over the map, as "key=label".
+QStringList oitoDoCompositor(const MapaDoProjeto& mapa, const QList<MencaoPrompt>& extras, const QString& q) {
+    const QString texto = u"veja @"_s + q;
+    QStringList r;
+    for (const SugestaoDoCompositor& s : AtalhosDoCompositor::sugerir({}, int(texto.size()), extras, &mapa, texto).sugestoes)
+        r << s.mencao->chave() + u'=' + s.mencao->rotulo;
+    return r;
+}
+
+// The eight scoring every candidate (the extras, then the map's) gives.
+QStringList oitoDaVarredura(const MapaDoProjeto& mapa, const QList<MencaoPrompt>& extras, const QString& q) {
+    QStringList r;
+    for (const MencaoPrompt& m : BuscaDeMencoes::buscar(q, extras + BuscaDeMencoes::candidatosDoMapa(mapa)))
+        r << m.chave() + u'=' + m.rotulo;
+    return r;
+}
+
 struct ComandosTeste : ::testing::Test {
     void SetUp() override {
         QDir(ComandosSalvos::_pastaDaConta()).removeRecursively();
@@ -532,17 +549,134 @@ TEST(BuscaDeMencoesRegras, TheMapsIndexGivesWhatScanningEveryCandidateGives) {
     // A composer candidate sharing a map file's key hides that file in both.
     const QList<MencaoPrompt> extras = {
         MencaoPrompt{TipoMencao::arquivo, todas[3].caminho, u"do compositor"_s, todas[3].caminho, {}, u"/p"_s}};
-    const QList<MencaoPrompt> extrasEMapa = extras + todas;
 
     for (const QString& q : std::as_const(consultas)) {
         SCOPED_TRACE(q.toStdString());
-        const QString texto = u"veja @"_s + q;
-        const MenuDoCompositor menu = AtalhosDoCompositor::sugerir({}, int(texto.size()), extras, &mapa, texto);
-        QStringList pelaBusca, pelaVarredura;
-        for (const SugestaoDoCompositor& s : menu.sugestoes)
-            pelaBusca << s.mencao->chave() + u'=' + s.mencao->rotulo;
-        for (const MencaoPrompt& m : BuscaDeMencoes::buscar(q, extrasEMapa))
-            pelaVarredura << m.chave() + u'=' + m.rotulo;
-        EXPECT_EQ(pelaBusca, pelaVarredura);
+        EXPECT_EQ(oitoDoCompositor(mapa, extras, q), oitoDaVarredura(mapa, extras, q));
     }
+
+    // A long candidate holding every pair of "qwz" only far along (past 255 too), while its
+    // letters come in order at its start: a match letter by letter that must beat eight worse
+    // ones the composer already holds, however late the pairs stand.
+    MapaDoProjeto longe;
+    longe.raiz = u"/p"_s;
+    for (const int m : {60, 270, 300}) {
+        ArquivoIndexado a;
+        a.caminho = u"fundo/"_s + QString(m, u'm') + u"/qw_wz.c"_s;
+        a.simbolos << u"function q_w_z · linha 1"_s << u"function qwx_z · linha 2"_s;
+        longe.arquivos << a;
+    }
+    for (int i = 0; i < 40; ++i) {
+        ArquivoIndexado a;
+        a.caminho = u"src/outro%1.c"_s.arg(i);
+        longe.arquivos << a;
+    }
+    QList<MencaoPrompt> piores;
+    for (int i = 0; i < 8; ++i)
+        piores << MencaoPrompt{TipoMencao::conversa, u"c%1"_s.arg(i),
+                               u"q"_s + QString(97, u'-') + u'w' + QString(97, u'-') + u'z' + QString::number(i),
+                               {}, {}, {}};
+    for (const QString& q : {u"qwz"_s, u"qw_z"_s, u"q_wz"_s, u"wz"_s}) {
+        SCOPED_TRACE(q.toStdString());
+        const QStringList vistas = oitoDoCompositor(longe, piores, q);
+        EXPECT_EQ(vistas, oitoDaVarredura(longe, piores, q));
+    }
+    EXPECT_TRUE(oitoDoCompositor(longe, piores, u"qwz"_s).contains(
+        u"simbolo:fundo/"_s + QString(270, u'm') + u"/qw_wz.c#q_w_z=q_w_z"_s));
+
+    // "qw_wz" stands whole in the symbol qwx_z (and q_w_z) of the shortest of those files only
+    // at 73 of its 80 characters (score 148, below any match letter by letter), where its pairs
+    // after the first one first occur, while each of its letters and its first pair occur at the
+    // start: eight addresses tie at 148 with keys after it, so it is in only when no bound says
+    // more than 148.
+    QList<MencaoPrompt> empatadas;
+    for (int i = 0; i < 8; ++i)
+        empatadas << MencaoPrompt{TipoMencao::url, u"u%1"_s.arg(i), u"qw_wz"_s + QString(147, u'-'), {}, {}, {}};
+    const QString alvo = u"simbolo:fundo/"_s + QString(60, u'm') + u"/qw_wz.c#qwx_z=qwx_z"_s;
+    ASSERT_EQ(BuscaDeMencoes::pontuar(u"qw_wz"_s, u"qwx_z fundo/"_s + QString(60, u'm') + u"/qw_wz.c"_s), 148);
+    EXPECT_EQ(oitoDoCompositor(longe, empatadas, u"qw_wz"_s), oitoDaVarredura(longe, empatadas, u"qw_wz"_s));
+    EXPECT_TRUE(oitoDoCompositor(longe, empatadas, u"qw_wz"_s).contains(alvo));
+}
+
+// A map made again after a few files changed takes the previous map's index and replaces only
+// those files' candidates (and the folders that emptied or appeared): it must answer as an index
+// built for the new map does, and hold nothing of what left.
+TEST(BuscaDeMencoesRegras, AnIndexUpdatedForTheChangedFilesAnswersAsAFreshOne) {
+    const auto arquivo = [](const QString& caminho, const QStringList& simbolos) {
+        ArquivoIndexado a;
+        a.caminho = caminho;
+        for (const QString& s : simbolos)
+            a.simbolos << u"function "_s + s + u" · linha 1"_s;
+        return a;
+    };
+    MapaDoProjeto antes;
+    antes.raiz = u"/p"_s;
+    for (int i = 0; i < 300; ++i)
+        antes.arquivos << arquivo(u"src/mod%1/item%2.c"_s.arg(i % 7).arg(i), {u"faz%1"_s.arg(i), u"conta%1"_s.arg(i)});
+    antes.arquivos << arquivo(u"sozinha/unico.c"_s, {u"solitario"_s})
+                   << arquivo(u"vazia/logo/some.c"_s, {u"efemero"_s})
+                   << arquivo(u".env"_s, {}) << arquivo(u"x.c"_s, {});
+    std::sort(antes.arquivos.begin(), antes.arquivos.end(),
+              [](const ArquivoIndexado& a, const ArquivoIndexado& b) { return a.caminho < b.caminho; });
+    BuscaDeMencoes::prepararCandidatos(antes);
+
+    // One file's symbols change, one leaves with the only folder holding it, one is replaced by
+    // another in the same folder (which so stays), two arrive (one in new folders, one that may
+    // not be offered), an unchanged file keeps its place.
+    MapaDoProjeto depois = antes;
+    depois._candidatos.reset();
+    depois.atualizadoEm = 1;
+    QList<ArquivoIndexado> arquivos;
+    for (const ArquivoIndexado& a : std::as_const(antes.arquivos)) {
+        if (a.caminho == u"vazia/logo/some.c"_s) continue;
+        if (a.caminho == u"sozinha/unico.c"_s) {
+            arquivos << arquivo(u"sozinha/outro.c"_s, {u"substituto"_s});
+            continue;
+        }
+        if (a.caminho == u"src/mod3/item10.c"_s) {
+            arquivos << arquivo(a.caminho, {u"renomeada10"_s, u"conta10"_s, u"conta10"_s});
+            continue;
+        }
+        arquivos << a;
+    }
+    arquivos << arquivo(u"novo/fundo/chegou.c"_s, {u"recente"_s}) << arquivo(u"chaves/id_rsa"_s, {});
+    std::sort(arquivos.begin(), arquivos.end(),
+              [](const ArquivoIndexado& a, const ArquivoIndexado& b) { return a.caminho < b.caminho; });
+    depois.arquivos = arquivos;
+    ASSERT_TRUE(BuscaDeMencoes::prepararAPartirDe(antes, depois));
+    MapaDoProjeto fresco = depois;
+    fresco._candidatos.reset();
+    BuscaDeMencoes::prepararCandidatos(fresco);
+
+    const QStringList consultas = {QString(),  u"efemero"_s, u"vazia"_s,    u"logo"_s,   u"sozinha"_s, u"unico"_s,
+                                   u"outro"_s, u"substituto"_s, u"faz10"_s, u"renomeada"_s, u"conta10"_s,
+                                   u"novo/fundo"_s, u"recente"_s, u"id_rsa"_s, u"env"_s, u"mod3"_s, u"item1"_s,
+                                   u"s"_s, u"c"_s, u"ft"_s, u"x"_s};
+    for (const QString& q : consultas) {
+        SCOPED_TRACE(q.toStdString());
+        EXPECT_EQ(oitoDoCompositor(depois, {}, q), oitoDoCompositor(fresco, {}, q));
+        EXPECT_EQ(oitoDoCompositor(depois, {}, q), oitoDaVarredura(depois, {}, q));
+    }
+    // What left is gone, what came is there, and the folders follow their files.
+    EXPECT_TRUE(oitoDoCompositor(depois, {}, u"efemero"_s).isEmpty());
+    EXPECT_TRUE(oitoDoCompositor(depois, {}, u"vazia/logo"_s).isEmpty());
+    EXPECT_EQ(oitoDoCompositor(depois, {}, u"sozinha/"_s),
+              (QStringList{u"pasta:sozinha=sozinha/"_s, u"arquivo:sozinha/outro.c=sozinha/outro.c"_s,
+                           u"simbolo:sozinha/outro.c#substituto=substituto"_s}));
+    EXPECT_EQ(oitoDoCompositor(depois, {}, u"recente"_s),
+              (QStringList{u"simbolo:novo/fundo/chegou.c#recente=recente"_s}));
+    EXPECT_TRUE(oitoDoCompositor(depois, {}, u"novo/fundo/"_s).contains(u"pasta:novo/fundo=novo/fundo/"_s));
+    EXPECT_TRUE(oitoDoCompositor(depois, {}, u"faz10"_s).filter(u"item10.c#faz10"_s).isEmpty());
+
+    // Another root, or most files changed: a fresh build is due and nothing is done.
+    MapaDoProjeto outraRaiz = depois;
+    outraRaiz._candidatos.reset();
+    outraRaiz.raiz = u"/q"_s;
+    EXPECT_FALSE(BuscaDeMencoes::prepararAPartirDe(antes, outraRaiz));
+    EXPECT_EQ(outraRaiz._candidatos, nullptr);
+    MapaDoProjeto quaseTudo = antes;
+    quaseTudo._candidatos.reset();
+    for (ArquivoIndexado& a : quaseTudo.arquivos)
+        a.simbolos << u"function mais · linha 9"_s;
+    EXPECT_FALSE(BuscaDeMencoes::prepararAPartirDe(antes, quaseTudo));
 }

@@ -8,6 +8,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/permissoes/permissoes.h"
@@ -205,6 +206,90 @@ TEST_F(CheckpointsComandosDoTurno, ACommandThatMovesGitItselfKeepsNoCheckpoint) 
     }
     // Nothing was undone behind the command's back either.
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "mudou por switch\n");
+}
+
+TEST_F(CheckpointsComandosDoTurno, LinksAndSubmodulesMakeTheCommandKeepNoCheckpoint) {
+    QStringList linhas;
+    depuracao::desviarParaTeste([&](const QString& l) { linhas << l; });
+    // A link already there before the commands.
+    ASSERT_TRUE(QFile::link(u"notas.txt"_s, repo + u"/elo"_s));
+    const struct {
+        const char* nome;
+        std::function<void()> comando;
+        std::function<void()> desfazer;
+    } casos[] = {
+        {"a link made", [&] { QFile::link(u"/etc/hostname"_s, repo + u"/atalho"_s); },
+         [&] { QFile::remove(repo + u"/atalho"_s); }},
+        {"a file turned into a link",
+         [&] {
+             QFile::remove(repo + u"/apagar.txt"_s);
+             QFile::link(u"notas.txt"_s, repo + u"/apagar.txt"_s);
+         },
+         [&] {
+             QFile::remove(repo + u"/apagar.txt"_s);
+             apoio::escreverArquivo(repo + u"/apagar.txt"_s, "vai sumir\n");
+         }},
+        {"a link pointed elsewhere",
+         [&] {
+             QFile::remove(repo + u"/elo"_s);
+             QFile::link(u"apagar.txt"_s, repo + u"/elo"_s);
+         },
+         [&] {
+             QFile::remove(repo + u"/elo"_s);
+             QFile::link(u"notas.txt"_s, repo + u"/elo"_s);
+         }},
+        {"a submodule made",
+         // A repository with a commit of its own inside the project.
+         [&] { apoio::criarRepositorio(repo + u"/modulo"_s); },
+         [&] { QDir(repo + u"/modulo"_s).removeRecursively(); }},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        linhas.clear();
+        const auto ticket = rodar([&] {
+            // An ordinary edit beside it is not kept either.
+            apoio::escreverArquivo(repo + u"/notas.txt"_s, QByteArray("editado: ") + caso.nome + '\n');
+            caso.comando();
+        });
+        ASSERT_TRUE(ticket);
+        EXPECT_FALSE(doTurno);
+        EXPECT_EQ(registrosDoTurno, 0);
+        EXPECT_TRUE(aguardar(CheckpointsComandos::instance().listar(escopo)).isEmpty());
+        ASSERT_EQ(linhas.size(), 1) << linhas.join(u'\n').toStdString();
+        EXPECT_TRUE(linhas.first().endsWith(u"command_checkpoint_not_file"_s)) << linhas.first().toStdString();
+        caso.desfazer();
+    }
+    depuracao::desviarParaTeste({});
+    for (const QString& nome : QDir(CheckpointsComandos::pastaDosRegistros(*escopo)).entryList({u"*.json"_s}))
+        EXPECT_EQ(json::qs(registro(nome.chopped(5))["estado"]), u"aguardando_codigo_final"_s);
+}
+
+TEST_F(CheckpointsComandosDoTurno, OneCaptureHoldsAtMostThirtyTwoMebibytes) {
+    // Four files of 4 MiB changed: 32 MiB of before and after bytes, exactly the cap.
+    const qint64 quatro = 4 << 20;
+    for (int i = 0; i < 5; ++i)
+        apoio::escreverArquivo(repo + u"/grande-%1.bin"_s.arg(i), QByteArray(quatro, char('a' + i)));
+    ASSERT_TRUE(rodar([&] {
+        for (int i = 0; i < 4; ++i)
+            apoio::escreverArquivo(repo + u"/grande-%1.bin"_s.arg(i), QByteArray(quatro, 'z'));
+    }));
+    ASSERT_TRUE(doTurno);
+    EXPECT_EQ(doTurno->arquivos.size(), 4);
+
+    // The same four again and one new byte: one byte over the cap, and the command keeps nothing.
+    doTurno.reset();
+    QStringList linhas;
+    depuracao::desviarParaTeste([&](const QString& l) { linhas << l; });
+    ASSERT_TRUE(rodar([&] {
+        for (int i = 0; i < 4; ++i)
+            apoio::escreverArquivo(repo + u"/grande-%1.bin"_s.arg(i), QByteArray(quatro, 'y'));
+        apoio::escreverArquivo(repo + u"/grande-5.bin"_s, QByteArray(1, 'y'));
+    }));
+    depuracao::desviarParaTeste({});
+    EXPECT_FALSE(doTurno);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_TRUE(linhas.first().endsWith(u"command_checkpoint_total_limit"_s)) << linhas.first().toStdString();
+    EXPECT_EQ(aguardar(CheckpointsComandos::instance().listar(escopo)).size(), 1);
 }
 
 TEST_F(CheckpointsComandosDoTurno, ClosingTheScopeDropsItsWaitingTickets) {

@@ -10,6 +10,9 @@
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/sessao_ssh.h"
+#include "core/terminal/seguranca_coding.h"
+#include "core/base/assincrono.h"
+#include "core/base/sinal_de_fim.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +79,29 @@ TEST(FormularioSsh, TheFirstProblemOfTheFields) {
                                                QString::fromUtf8(c.usuario)),
                   c.problema)
             << c.servidor << "|" << c.porta << "|" << c.usuario;
+}
+
+TEST(ArquivoDeConversaNoServidor, TheFileNameStaysInsideTheChatsFolder) {
+    const std::pair<const char16_t*, const char16_t*> casos[] = {
+        {u"c-1_a.md", u"c-1_a.md"}, {u"../../fora md", u".._.._fora_md"}, {u"a/b;rm -rf ~", u"a_b_rm_-rf__"},
+        {u"ção$(id)`x`", u"__o__id__x_"}, {u"..", u"_.."}, {u".", u"_."}, {u"", u"_"},
+    };
+    for (const auto& [nome, esperado] : casos)
+        EXPECT_EQ(Terminal::nomeDoArquivoDeConversa(QString::fromUtf16(nome)), QString::fromUtf16(esperado))
+            << QString::fromUtf16(nome).toStdString();
+    // A long text goes in pieces, each small enough for one request, in order.
+    const QString longo = QString(40'000, u'é') + QStringLiteral("fim");
+    const QStringList comandos = Terminal::comandosDoArquivo(QStringLiteral("c1.md"), longo);
+    ASSERT_EQ(comandos.size(), 2);
+    QByteArray juntos;
+    for (const QString& c : comandos) {
+        EXPECT_LT(c.size(), 70'000);
+        EXPECT_TRUE(c.startsWith(QStringLiteral("umask 077 && "))) << c.left(40).toStdString();
+        const qsizetype de = c.indexOf(u'"') + 1;
+        juntos += QByteArray::fromBase64(c.mid(de, c.indexOf(u'"', de) - de).toLatin1());
+    }
+    EXPECT_EQ(QString::fromUtf8(juntos), longo);
+    EXPECT_TRUE(Terminal::comandosDoArquivo(QStringLiteral("c1.md"), QString()).isEmpty());
 }
 
 class TerminalSsh : public ::testing::Test {
@@ -405,6 +431,7 @@ public:
     }
     void TearDown() override {
         Terminal::ganchoPermitirCasa() = nullptr;
+        Terminal::ganchoPermitirArquivo() = nullptr;
         TerminalSsh::TearDown();
     }
     QString registroDaCasa() const {
@@ -534,6 +561,92 @@ TEST_F(TerminalSshComSenha, TheHomeCommandTakesOutsideTextsAsPlainWords) {
     EXPECT_TRUE(registroDaCasa().endsWith(QStringLiteral(" conectado por ") + computador + QStringLiteral(" (") +
                                           usuario + QStringLiteral("@srv %s\\n)\n")))
         << registroDaCasa().toStdString();
+}
+
+TEST_F(TerminalSshComSenha, TheChatArchiveIsWrittenOnlyWhenAllowedRedactedAndPrivate) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    Store& store = Store::instance();
+    const QString host = QStringLiteral("127.0.0.1");
+    const QString chats = sshd.casa() + QStringLiteral("/.lumora/chats");
+    auto lido = [&](const QString& nome) {
+        QFile f(chats + u'/' + nome);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    // Without a connection nothing happens.
+    EXPECT_FALSE(apoio::aguardar(t->arquivarChat(QStringLiteral("c1.md"), QStringLiteral("x"))));
+    OpcoesDeConexao chave;
+    chave.senha = senhaCerta();
+    apoio::aguardar(t->conectar(servidor(QString()), chave));
+    ASSERT_TRUE(t->conectado());
+
+    // Nobody to ask, or a caller that may not ask: nothing written, nothing remembered.
+    EXPECT_FALSE(apoio::aguardar(t->arquivarChat(QStringLiteral("c1.md"), QStringLiteral("x"))));
+    int perguntas = 0;
+    bool resposta = true;
+    std::shared_ptr<SinalDeFim> portao = std::make_shared<SinalDeFim>();
+    Terminal::ganchoPermitirArquivo() = [&](Servidor s) -> QCoro::Task<bool> {
+        ++perguntas;
+        EXPECT_EQ(s.host, host);
+        EXPECT_EQ(s.usuario, sshd.usuario());
+        co_await portao->aguardar();
+        co_return resposta;
+    };
+    EXPECT_FALSE(apoio::aguardar(t->arquivarChat(QStringLiteral("c1.md"), QStringLiteral("x"), false)));
+    EXPECT_EQ(perguntas, 0);
+    EXPECT_FALSE(QFileInfo::exists(sshd.casa() + QStringLiteral("/.lumora")));
+    EXPECT_FALSE(store.readSshArquivoDeConversas(host, sshd.porta(), sshd.usuario()));
+
+    // Two answers ending together ask once; both are written, secrets hidden.
+    const QString segredo = QStringLiteral("ghp_abcdefghijklmnopqrst");
+    const QString primeiro = QStringLiteral("## um\n\nA chave é ") + segredo + QStringLiteral(" e \"$(id)\"\n");
+    const QString segundo = QString(30'000, u'ç') + QStringLiteral("\n");
+    std::optional<bool> um, dois;
+    auto arquivar = [](std::shared_ptr<Terminal> t, QString texto, std::optional<bool>* fim) -> QCoro::Task<> {
+        *fim = co_await t->arquivarChat(QStringLiteral("c1.md"), std::move(texto));
+    };
+    assincrono::soltar(arquivar(t, primeiro, &um), QStringLiteral("[teste] "));
+    assincrono::soltar(arquivar(t, segundo, &dois), QStringLiteral("[teste] "));
+    ASSERT_TRUE(apoio::girarAte([&] { return perguntas == 1; }));
+    portao->completar();
+    ASSERT_TRUE(apoio::girarAte([&] { return um && dois; }));
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_TRUE(*um);
+    EXPECT_TRUE(*dois);
+    const QString arquivo = lido(QStringLiteral("c1.md"));
+    EXPECT_TRUE(arquivo.contains(QStringLiteral("A chave é [SEGREDO REDIGIDO PELO LUMORA] e \"$(id)\"")))
+        << arquivo.left(200).toStdString();
+    EXPECT_FALSE(arquivo.contains(segredo));
+    EXPECT_TRUE(arquivo.contains(segundo));
+    EXPECT_EQ(arquivo.size(), primeiro.size() - segredo.size() + qsizetype(std::size(RedatorDeSegredos::kMarca)) - 1 +
+                                  segundo.size());
+    EXPECT_EQ(QFileInfo(chats + QStringLiteral("/c1.md")).permissions() & 0x0077, QFileDevice::Permissions{});
+    EXPECT_EQ(QFileInfo(chats).permissions() & 0x0077, QFileDevice::Permissions{});
+    EXPECT_EQ(store.readSshArquivoDeConversas(host, sshd.porta(), sshd.usuario()), std::optional<bool>(true));
+
+    // An outside name stays a file of the chats folder; the answer kept means no question.
+    EXPECT_TRUE(apoio::aguardar(t->arquivarChat(QStringLiteral("../fora"), QStringLiteral("y\n"))));
+    EXPECT_EQ(lido(QStringLiteral(".._fora")), QStringLiteral("y\n"));
+    EXPECT_FALSE(QFileInfo::exists(sshd.casa() + QStringLiteral("/.lumora/fora")));
+    EXPECT_EQ(perguntas, 1);
+}
+
+TEST_F(TerminalSshComSenha, ARefusedChatArchiveIsNeverWrittenNorAskedAgain) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    int perguntas = 0;
+    Terminal::ganchoPermitirArquivo() = [&](Servidor) -> QCoro::Task<bool> {
+        ++perguntas;
+        co_return false;
+    };
+    OpcoesDeConexao chave;
+    chave.senha = senhaCerta();
+    apoio::aguardar(t->conectar(servidor(QString()), chave));
+    ASSERT_TRUE(t->conectado());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(apoio::aguardar(t->arquivarChat(QStringLiteral("c1.md"), QStringLiteral("x"))));
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(Store::instance().readSshArquivoDeConversas(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()),
+              std::optional<bool>(false));
+    EXPECT_FALSE(QFileInfo::exists(sshd.casa() + QStringLiteral("/.lumora")));
 }
 
 } // namespace

@@ -10,11 +10,13 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/documentos/previa.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -297,6 +299,46 @@ TEST_F(DialogoDePermissao, ACommandThatStartsWithAMarkerIsShownWholeWithItsRealK
             apoio::girarAte([&] { return !janela.findChild<DialogoDeAutorizacao*>(); });
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DialogoDePermissao, ThePageShowsAndChangesTheDefaultPreviewDestination) {
+    // A stored name the page does not know reads as the application's own preview.
+    aguardar(Store::instance().setDestinoPrevia(u"netscape"_s));
+    {
+        PermissoesPage pagina;
+        QComboBox* destino = pagina.seletorDoDestino();
+        ASSERT_TRUE(destino);
+        QStringList nomes;
+        for (int i = 0; i < destino->count(); ++i) nomes << destino->itemText(i);
+        EXPECT_EQ(nomes, (QStringList{u"Lumora"_s, u"Navegador padrão"_s, u"Microsoft Edge"_s, u"Google Chrome"_s}));
+        EXPECT_EQ(destino->currentIndex(), 0);
+    }
+    aguardar(Store::instance().setDestinoPrevia(u"chrome"_s));
+    PermissoesPage pagina;
+    pagina.resize(620, 900);
+    pagina.show();
+    QComboBox* destino = pagina.seletorDoDestino();
+    EXPECT_EQ(destino->currentText(), u"Google Chrome"_s);
+    destino->setCurrentIndex(2);
+    Q_EMIT destino->activated(2);
+    apoio::girarAte([] { return Store::instance().destinoPrevia() == u"edge"_s; });
+    EXPECT_EQ(Store::instance().destinoPrevia(), u"edge"_s);
+    EXPECT_EQ(Previa::destinoPadrao(), DestinoPrevia::edge);
+    EXPECT_EQ(destino->currentText(), u"Microsoft Edge"_s);
+    EXPECT_TRUE(apoio::cortados(&pagina).isEmpty()) << apoio::cortados(&pagina).join(u"; "_s).toStdString();
+    apoio::salvarCaptura(&pagina, u"permissoes_destino_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    apoio::girarAte([] { return false; }, 50);
+    apoio::salvarCaptura(&pagina, u"permissoes_destino_escuro"_s);
+
+    Idioma::aplicar(u"ja"_s);
+    PermissoesPage japonesa;
+    EXPECT_EQ(japonesa.seletorDoDestino()->itemText(1), u"既定のブラウザ"_s);
+    Idioma::aplicar(u"pt"_s);
 }
 
 } // namespace

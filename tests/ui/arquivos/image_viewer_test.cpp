@@ -210,9 +210,14 @@ TEST_F(VisualizadorTeste, SourcesBecomeLocalFilesOnlyWithinTheirSession) {
     EXPECT_EQ(lerArquivo(texto), "olá");
     QFile::remove(texto);
 
-    // Remote: a loopback server answering 200, 404 and a redirect, which is not followed.
+    // Remote files that are no images (a document of the media viewer): a loopback server
+    // answering 200, 404 and a redirect, which is not followed.
     servidor_http::ServidorHttp servidor;
-    servidor.rota("GET", u"/f.png"_s, [this](const servidor_http::Pedido&, servidor_http::Resposta* r) { r->responder(200, lerArquivo(b), "image/png"); });
+    int pedidosDaFoto = 0;
+    servidor.rota("GET", u"/f.png"_s, [this, &pedidosDaFoto](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+        ++pedidosDaFoto;
+        r->responder(200, lerArquivo(b), "image/png");
+    });
     servidor.rota("GET", u"/sumiu"_s, [](const servidor_http::Pedido&, servidor_http::Resposta* r) { r->responder(404, "não"); });
     servidor.rota("GET", u"/desvio"_s, [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
         r->definirCabecalho("Location", "/f.png");
@@ -220,11 +225,16 @@ TEST_F(VisualizadorTeste, SourcesBecomeLocalFilesOnlyWithinTheirSession) {
     });
     ASSERT_TRUE(servidor.ouvir());
     const QString base = u"http://127.0.0.1:"_s + QString::number(servidor.porta());
-    const QString baixado = apoio::aguardar(image_viewer::arquivoDaFonte(base + u"/f.png"_s, u"image/png"_s));
+    const QString baixado = apoio::aguardar(image_viewer::arquivoDaFonte(base + u"/f.png"_s, u"application/pdf"_s));
     EXPECT_EQ(lerArquivo(baixado), lerArquivo(b));
     QFile::remove(baixado);
-    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(base + u"/sumiu"_s, u"image/png"_s)), u"HTTP 404"_s);
-    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(base + u"/desvio"_s, u"image/png"_s)), u"HTTP 302"_s);
+    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(base + u"/sumiu"_s, u"application/pdf"_s)), u"HTTP 404"_s);
+    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(base + u"/desvio"_s, u"application/pdf"_s)), u"HTTP 302"_s);
+    // A web image is fetched only as one is drawn (public https): this computer's address is
+    // refused without a request.
+    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(base + u"/f.png"_s, u"image/png"_s)),
+              u"Este endereço de imagem não é permitido."_s);
+    EXPECT_EQ(pedidosDaFoto, 1);
 
     // A session that changes while the bytes come: no file is left behind.
     int chamadas = 0;
@@ -669,6 +679,28 @@ TEST_F(ImagensDaWebTeste, TheCardsPrivateSaveRunsOnceAndKeepsTheImageOnThisCompu
 
     // A save that fails (the link no longer answers) gives false.
     EXPECT_FALSE(apoio::aguardar(image_viewer::salvarNaAreaPrivada(u"https://imagens.lumora.teste/nada.png"_s)));
+}
+
+// Downloading or sharing a web image from the card or the viewer takes its bytes through the
+// same fetcher that draws it: the public host gives the picture, a redirect into this computer
+// and an internal address give the fetcher's refusal, with no connection for the latter.
+TEST_F(ImagensDaWebTeste, SavingAWebImageFetchesItAsItIsDrawn) {
+    const QString salvo =
+        apoio::aguardar(image_viewer::arquivoDaFonte(u"https://imagens.lumora.teste/foto.png#lumora-sensitive"_s, u"image/png"_s));
+    QImage lida;
+    ASSERT_TRUE(lida.load(salvo));
+    EXPECT_EQ(lida.size(), QSize(64, 40));
+    EXPECT_TRUE(salvo.endsWith(u".png"_s));
+    QFile::remove(salvo);
+    EXPECT_GT(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
+    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(u"https://imagens.lumora.teste/dentro.png"_s, u"image/png"_s)),
+              u"Este endereço de imagem não é permitido."_s);
+    ImagensPublicasDosAvisos::_conexoesTentadas();
+    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(u"https://192.168.0.10/foto.png"_s, u"image/jpeg"_s)),
+              u"Este endereço de imagem não é permitido."_s);
+    EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
+    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(u"https://imagens.lumora.teste/pagina.png"_s, u"image/png"_s)),
+              u"Não consegui carregar a imagem."_s);
 }
 
 TEST_F(VisualizadorTeste, TheConversationCardsLightAndDark) {

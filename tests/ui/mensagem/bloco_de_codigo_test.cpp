@@ -181,6 +181,32 @@ TEST_F(BlocoDeCodigoTeste, ABlockTakesNewCodeOnlyWhenItWouldLookTheSame) {
     EXPECT_TRUE(b.texto()->html().contains(u"color:"_s));
 }
 
+// A block made while its fence's first line was still arriving has no language yet: it takes
+// the language once that line is whole, in place, named and coloured for it, even when the
+// highlighter was still colouring it as plain text; from then on it keeps that language.
+TEST_F(BlocoDeCodigoTeste, ABlockWithoutALanguageTakesTheOneItsFenceGivesInPlace) {
+    BlocoDeCodigo b(QString(), QString(), false);
+    auto* nome = b.findChild<QLabel*>(u"linguagem-do-codigo"_s);
+    ASSERT_TRUE(nome);
+    const QString semNome = nome->text();
+    EXPECT_FALSE(semNome.isEmpty());
+    const QString codigo = u"def soma(a, b):\n    return a + b"_s;
+    ASSERT_TRUE(b.redefinir(u" Python"_s, codigo, false));
+    EXPECT_EQ(b.linguagem(), u"python"_s);
+    EXPECT_EQ(nome->text(), u"python"_s);
+    EXPECT_EQ(b.texto()->textoSimples(), codigo);
+    EXPECT_EQ(b.property("textoSimples").toString(), codigo);
+    // Another language now makes another block.
+    EXPECT_FALSE(b.redefinir(u"cpp"_s, codigo, false));
+    EXPECT_EQ(b.linguagem(), u"python"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return b.colorido(); }, 120'000));
+    const auto spans =
+        codigo_realce::daMemoria(u"python"_s, codigo_realce::temaCodigoLumora(false), codigo);
+    ASSERT_TRUE(spans);
+    EXPECT_TRUE(b.texto()->html().contains(codigo_realce::htmlDosSpans(*spans)));
+    EXPECT_EQ(b.texto()->textoSimples(), codigo);
+}
+
 // A block that grows on every reveal step asks the highlighter for one text at a time:
 // the steps taken while an answer is awaited never each queue a request (the worker would
 // colour every prefix of a long block in turn), the lines coloured already keep their

@@ -123,20 +123,28 @@ TEST_F(MidiasNaTela, TwoQuickTapsOnTheBadgeStartOneMove) {
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Salvo na sua nuvem"_s});
 }
 
-// A click on a message's image opens the image viewer over the window on all its images, at
-// the clicked one; a sensitive image stays blurred there until revealed.
+// A message's images are conversation cards: a sensitive one is blurred until a click reveals
+// it, and a click on a shown one opens the image viewer over the window on all the message's
+// images, at the clicked one.
 TEST_F(MidiasNaTela, AClickOnAnImageOpensTheViewerOnAllOfThem) {
     Message m(u"m1"_s, u"c1"_s, u"assistant"_s, {imagem(foto), ContentPart::text(u"oi"_s), imagem(foto, false, true)}, 1, 1);
     auto* imagens = new ImagensDaMensagem(m.parts, false, m, janela.get());
     janela->show();
-    const QList<QWidget*> tiles = imagens->findChildren<QWidget*>(u"imagem-da-mensagem"_s);
-    ASSERT_EQ(tiles.size(), 2);
-    QTest::mouseClick(tiles[1], Qt::LeftButton);
+    const QList<ImagemDaConversa*> cartoes = imagens->findChildren<ImagemDaConversa*>(u"imagem-da-mensagem"_s);
+    ASSERT_EQ(cartoes.size(), 2);
+    ASSERT_TRUE(apoio::girarAte([&] { return cartoes[0]->carregada() && cartoes[1]->carregada(); }));
+    EXPECT_FALSE(cartoes[0]->desfocada());
+    EXPECT_TRUE(cartoes[1]->desfocada());
+    QTest::mouseClick(cartoes[1], Qt::LeftButton);
+    EXPECT_FALSE(cartoes[1]->desfocada());
+    EXPECT_EQ(janela->findChild<VisualizadorDeImagens*>(), nullptr);
+    QTest::mouseClick(cartoes[1], Qt::LeftButton);
     auto* v = janela->findChild<VisualizadorDeImagens*>();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->total(), 2);
     EXPECT_EQ(v->atual(), 1);
-    EXPECT_TRUE(v->protegida(1));
+    // Revealed on the card, it is shown revealed in the viewer too.
+    EXPECT_FALSE(v->protegida(1));
     EXPECT_FALSE(v->protegida(0));
     v->fechar();
 }
@@ -238,6 +246,7 @@ TEST_F(MidiasNaTela, MentionChipsAndTheDeletedNoteLookRight) {
     auto* le = new QVBoxLayout(escuro);
     le->addWidget(new FichasDeMencoesDaMensagem(partes, escuro));
     le->addWidget(new MidiasExcluidas(4, false, escuro), 0, Qt::AlignLeft);
+    le->addWidget(new ImagensDaMensagem({imagem(foto), imagem(foto, false, true)}, false, std::nullopt, escuro));
     le->addStretch();
     std::unique_ptr<QWidget> dono(escuro);
     QPalette fundo = escuro->palette();

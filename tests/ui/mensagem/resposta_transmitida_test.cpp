@@ -193,6 +193,46 @@ TEST_F(RespostaTransmitidaTeste, AFinishedAnswersSourcesSectionBecomesChipsUnder
     EXPECT_TRUE(textoMostrado(outra).contains(u"Sources"_s));
 }
 
+// While an answer streams, a delta that comes between two reveal steps shows nothing new and
+// builds nothing; the next step builds once and shows exactly the text it revealed, and the
+// end of the answer builds again and shows it all.
+TEST_F(RespostaTransmitidaTeste, ADeltaBetweenTwoRevealStepsBuildsNothing) {
+    QString texto = u"Um começo de resposta."_s;
+    RespostaTransmitida r(trecho(texto, true));
+    avancar(30);
+    const int montagens = r.montagens();
+    const qsizetype visiveis = r.visiveis();
+    ASSERT_GT(visiveis, 0);
+    const auto desenhado = [&r] {
+        QString d;
+        for (VistaDoPedaco* v : r.pedacos())
+            d += v->texto();
+        return d;
+    };
+    for (int i = 0; i < 5; ++i) {
+        texto += u" Mais uma frase."_s;
+        r.definir(trecho(texto, true));
+        EXPECT_EQ(r.montagens(), montagens) << i;
+        EXPECT_EQ(r.visiveis(), visiveis);
+        EXPECT_EQ(r.textoEstavel(), texto);
+        EXPECT_EQ(desenhado(), texto.left(visiveis));
+    }
+    avancar(30);
+    EXPECT_EQ(r.montagens(), montagens + 1);
+    ASSERT_GT(r.visiveis(), visiveis);
+    EXPECT_EQ(desenhado(), texto.left(r.visiveis()));
+    // Another look (the dark theme) builds even without a step.
+    EntradasDoTrecho escuro = trecho(texto, true);
+    escuro.escuro = true;
+    r.definir(escuro);
+    EXPECT_EQ(r.montagens(), montagens + 2);
+    r.definir(trecho(texto, false));
+    EXPECT_EQ(r.montagens(), montagens + 3);
+    EXPECT_EQ(r.visiveis(), texto.size());
+    QApplication::processEvents();
+    EXPECT_EQ(desenhado(), texto);
+}
+
 TEST_F(RespostaTransmitidaTeste, SettledPiecesAreTheSameWidgetsAcrossTicks) {
     MovimentoReduzido::instance().definir(true);
     QString texto = QString(600, u'a') + u"\n\n"_s;
@@ -211,7 +251,8 @@ TEST_F(RespostaTransmitidaTeste, SettledPiecesAreTheSameWidgetsAcrossTicks) {
 }
 
 // The live tail is one view drawn again in place on every reveal step, its text runs
-// filled again rather than made anew; what it shows is always the revealed text past the
+// filled again rather than made anew, until a piece settles: then that view becomes the
+// piece and a new view takes the tail. What it shows is always the revealed text past the
 // settled pieces, drawn as a fresh drawing of that text would be, and its editable blocks
 // count on from the settled pieces before it.
 TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
@@ -225,7 +266,7 @@ TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
     QPointer<VistaDoPedaco> cauda;
     QPointer<TextoRico> corrida;
     QPointer<BlocoDeCodigo> bloco;
-    int passos = 0, mesmaCorrida = 0, caudasNovas = 0, mesmoBloco = 0;
+    int passos = 0, mesmaCorrida = 0, caudasNovas = 0, mesmoBloco = 0, promovidas = 0;
     qsizetype assentadosAntes = 0;
     while (r.visiveis() < texto.size()) {
         avancar(30);
@@ -234,13 +275,25 @@ TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
         ASSERT_FALSE(pedacos.isEmpty());
         VistaDoPedaco* ultima = pedacos.last();
         ASSERT_EQ(ultima->chave(), u"cauda"_s);
-        // Only a step that settles a piece while the tail holds a fence may build the tail
-        // anew (its editable blocks count on from a piece not drawn yet).
+        // Only a step that settles a piece gives the tail a new view: the old one, drawn
+        // already, is now that piece. A tail view is dropped instead only when the tail holds
+        // a fence (its editable blocks count on from a piece not drawn yet).
         const qsizetype assentados = r.assentado().pedacos().size();
         if (cauda && ultima != cauda.data()) {
-            ++caudasNovas;
             EXPECT_NE(assentados, assentadosAntes) << "a new tail view at step " << passos;
-            EXPECT_TRUE(ultima->texto().contains(u"```"_s)) << "a new tail view at step " << passos;
+            if (pedacos.contains(cauda.data())) {
+                ++promovidas;
+                EXPECT_EQ(pedacos.at(assentadosAntes), cauda.data()) << "step " << passos;
+                EXPECT_EQ(cauda->chave(), u"assentado-%1"_s.arg(assentadosAntes)) << "step " << passos;
+                // It draws the piece's text as a fresh drawing of that text does.
+                EXPECT_EQ(cauda->texto(), r.assentado().pedacos().at(assentadosAntes));
+                VistaDoPedaco fresca(cauda->texto(), u"assentado"_s, {}, r.entradas());
+                EXPECT_EQ(cauda->markdown()->textoSimples(), fresca.markdown()->textoSimples());
+                EXPECT_EQ(cauda->markdown()->links().size(), fresca.markdown()->links().size());
+            } else {
+                ++caudasNovas;
+                EXPECT_TRUE(ultima->texto().contains(u"```"_s)) << "a new tail view at step " << passos;
+            }
         }
         assentadosAntes = assentados;
         cauda = ultima;
@@ -266,6 +319,7 @@ TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
     }
     EXPECT_GT(passos, 20);
     EXPECT_LE(caudasNovas, 1);
+    EXPECT_GE(promovidas, 1);
     EXPECT_GT(mesmoBloco, 5);
     // Most steps filled the run already there.
     EXPECT_GT(mesmaCorrida, passos / 2);

@@ -24,6 +24,10 @@
 #include "ui/base/tema.h"
 #include "ui/navegacao/conversation_drawer_state.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
+#include "ui/navegacao/largura.h"
+#include "ui/projeto/projeto_painel.h"
+
+#include <QDir>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -334,6 +338,83 @@ TEST_F(Gaveta, TabsFollowTheOpenConversationAndFilterTheList) {
     gaveta.reset();
     ASSERT_TRUE(apoio::girarAte([] { return !AppState::instance().lista().filtroPublicado().has_value(); }));
     EXPECT_FALSE(e().lista().filtroDaLista().has_value());
+}
+
+// Under Local and Remoto the drawer offers to choose or add a project or a connection; the
+// chooser they open holds only that tab's places and additions.
+TEST_F(Gaveta, TheProjectTabsOfferTheirChooserAndAddition) {
+    Projeto ssh;
+    ssh.nome = u"srv"_qs;
+    ssh.onde = u"ssh"_qs;
+    ssh.host = u"10.0.0.2"_qs;
+    ssh.usuario = u"ana"_qs;
+    Projeto local;
+    local.nome = u"app"_qs;
+    local.onde = u"local"_qs;
+    local.caminho = pasta.path();
+    Projetos::instance().registrar(ssh);
+    Projetos::instance().registrar(local);
+    Projetos::instance().substituirRecentes({ssh, local});
+    Projetos::instance().fechar();
+    guardar(u"r1"_qs, u"srv"_qs, 1000);
+    guardar(u"a1"_qs, u"app"_qs, 2000);
+    guardar(u"l1"_qs, {}, 5000);
+    apoio::aguardar(e().lista().definirEstiloLista(u"abas"_qs));
+    abrir();
+    ASSERT_TRUE(gaveta->temAbas());
+    auto* acoes = gaveta->findChild<QWidget*>(u"acoes-da-aba"_qs);
+    ASSERT_NE(acoes, nullptr);
+    EXPECT_FALSE(acoes->isVisible()) << "none under Chats";
+
+    const struct {
+        int aba;
+        const char* escolher;
+        const char* adicionar;
+        const char* titulo;
+        const char* mostrado;
+        const char* oculto;
+        const char* acaoMostrada;
+        const char* acaoOculta;
+    } casos[] = {
+        {abaRemoto, "selecionar-conexao", "nova-conexao", "Selecionar conexão", "projeto-srv", "projeto-app",
+         "nova-conexao-ssh", "pasta-deste-aparelho"},
+        {abaLocal, "selecionar-projeto", "novo-projeto", "Selecionar projeto", "projeto-app", "projeto-srv",
+         "pasta-deste-aparelho", "nova-conexao-ssh"},
+    };
+    for (const auto& c : casos) {
+        QTest::mouseClick(gaveta->findChild<QPushButton*>(u"aba-"_qs + QString::number(c.aba)), Qt::LeftButton);
+        ASSERT_TRUE(apoio::girarAte([&] { return gaveta->tipoDaAbaAtual() == c.aba && acoes->isVisible(); }));
+        auto* adicionar = acoes->findChild<QPushButton*>(QString::fromLatin1(c.adicionar));
+        ASSERT_NE(adicionar, nullptr) << c.adicionar;
+        EXPECT_TRUE(apoio::girarAte([&] { return adicionar->isVisible(); }));
+        auto* escolher = acoes->findChild<QPushButton*>(QString::fromLatin1(c.escolher));
+        ASSERT_NE(escolher, nullptr) << c.escolher;
+        QTest::mouseClick(escolher, Qt::LeftButton);
+        ASSERT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(gaveta.get()) != nullptr; }));
+        largura::Dropdown* d = largura::dropdownAberto(gaveta.get());
+        QStringList textos;
+        for (auto* l : d->findChildren<QLabel*>()) textos << l->text();
+        EXPECT_TRUE(textos.contains(QString::fromUtf8(c.titulo))) << textos.join(u'|').toStdString();
+        EXPECT_TRUE(d->findChild<QWidget*>(QString::fromLatin1(c.mostrado))) << c.mostrado;
+        EXPECT_FALSE(d->findChild<QWidget*>(QString::fromLatin1(c.oculto))) << c.oculto;
+        EXPECT_TRUE(d->findChild<QWidget*>(QString::fromLatin1(c.acaoMostrada))) << c.acaoMostrada;
+        EXPECT_FALSE(d->findChild<QWidget*>(QString::fromLatin1(c.acaoOculta))) << c.acaoOculta;
+        EXPECT_FALSE(d->findChild<QWidget*>(u"nenhum-projeto"_qs)) << "only the full chooser closes the project";
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            girar();
+            const QString nome = u"gaveta-aba-"_qs + QString::number(c.aba) + (escuro ? u"-escuro"_qs : u"-claro"_qs);
+            const QString captura = apoio::salvarCaptura(gaveta.get(), nome);
+            QDir().mkpath(u"/tmp/shots/s81"_qs);
+            QFile::remove(u"/tmp/shots/s81/"_qs + nome + u".png"_qs);
+            QFile::copy(captura, u"/tmp/shots/s81/"_qs + nome + u".png"_qs);
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
+        largura::dropdownAberto(gaveta.get())->fechar();
+        ASSERT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(gaveta.get()) == nullptr; }));
+        EXPECT_FALSE(Projetos::instance().atual()) << "a dismissed chooser opens nothing";
+    }
+    EXPECT_EQ(projeto_painel::projetosDoSeletor({ssh, local}, projeto_painel::FiltroDoSeletorProjeto::todos).size(), 2);
 }
 
 // The tabs fit the drawer's width in every language and at a larger text size: a

@@ -17,6 +17,18 @@
 #include "ui/navegacao/largura.h"
 #include "ui/terminal_view/casa_remota.h"
 #include "ui/terminal_view/formulario_ssh.h"
+#include "core/projetos/projeto.h"
+#include "apoio/sshd_local.h"
+#include "core/terminal/chaves_conhecidas.h"
+#include "data/store.h"
+#include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/mensagem/aviso_no_topo.h"
+
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <QDir>
 #include <QFile>
@@ -163,11 +175,15 @@ TEST_F(TelaDoTerminalTeste, ChoosingAServerOpensTheSshForm) {
     EXPECT_FALSE(v->terminal()->emSsh());
 }
 
-TEST_F(TelaDoTerminalTeste, TheHomeFolderQuestionAnswersOnlyByItsButtons) {
+// A question about writing on a server: it names the server as plain text, answers yes only
+// by its allow button, and looks right in both themes.
+template <class Dialogo>
+void conferirPerguntaDoServidor(QWidget& janela, QCoro::Task<bool> (*perguntar)(QPointer<QWidget>, Servidor),
+                                const QString& captura) {
     const Servidor s{u"<b>srv</b>"_s, u"ana"_s, 2222, {}};
     const struct {
         const char* caso;
-        std::function<void(terminal_view::ConfirmacaoDaCasaRemota*)> fechar;
+        std::function<void(Dialogo*)> fechar;
         bool resposta;
     } casos[] = {
         {"allow", [](auto* d) { QTest::mouseClick(d->botaoPermitir(), Qt::LeftButton); }, true},
@@ -177,32 +193,158 @@ TEST_F(TelaDoTerminalTeste, TheHomeFolderQuestionAnswersOnlyByItsButtons) {
     };
     for (const auto& c : casos) {
         std::optional<bool> resposta;
-        auto rodar = [&]() -> QCoro::Task<> { resposta = co_await terminal_view::permitirCasaRemota(&janela, s); };
+        auto rodar = [&]() -> QCoro::Task<> { resposta = co_await perguntar(&janela, s); };
         QCoro::Task<> emCurso = rodar();
-        terminal_view::ConfirmacaoDaCasaRemota* d = nullptr;
+        Dialogo* d = nullptr;
         ASSERT_TRUE(apoio::girarAte([&] {
-            d = janela.findChild<terminal_view::ConfirmacaoDaCasaRemota*>();
+            d = janela.findChild<Dialogo*>();
             return d && d->isVisible();
         },
                                     10'000));
-        EXPECT_TRUE(d->findChild<QLabel*>(u"conteudo"_s)->text().contains(u"ana@<b>srv</b>:2222"_s));
-        EXPECT_EQ(d->findChild<QLabel*>(u"conteudo"_s)->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(d->template findChild<QLabel*>(u"conteudo"_s)->text().contains(u"ana@<b>srv</b>:2222"_s));
+        EXPECT_EQ(d->template findChild<QLabel*>(u"conteudo"_s)->textFormat(), Qt::PlainText);
         c.fechar(d);
         ASSERT_TRUE(apoio::girarAte([&] { return resposta.has_value(); }, 10'000));
         EXPECT_EQ(*resposta, c.resposta) << c.caso;
-        apoio::girarAte([&] { return !janela.findChild<terminal_view::ConfirmacaoDaCasaRemota*>(); }, 5'000);
+        apoio::girarAte([&] { return !janela.findChild<Dialogo*>(); }, 5'000);
     }
-    EXPECT_FALSE(aguardar(terminal_view::permitirCasaRemota(nullptr, s))) << "nobody to ask allows nothing";
+    EXPECT_FALSE(aguardar(perguntar(nullptr, s))) << "nobody to ask allows nothing";
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        terminal_view::ConfirmacaoDaCasaRemota d(Servidor{u"servidor.exemplo.com"_s, u"ana"_s, 22, {}});
-        d.resize(480, d.sizeHint().height());
+        Dialogo d(Servidor{u"servidor.exemplo.com"_s, u"ana"_s, 22, {}});
+        // As shown: the wrapped texts' height at the dialog's width.
+        d.resize(480, std::max(d.heightForWidth(480), d.sizeHint().height()));
         d.show();
         apoio::girarAte([] { return false; }, 100);
         EXPECT_TRUE(apoio::cortados(&d).isEmpty()) << apoio::cortados(&d).join(u", "_s).toStdString();
-        const QString nome = u"casa-remota-"_s + (escuro ? u"escuro"_s : u"claro"_s);
+        const QString nome = captura + (escuro ? u"-escuro"_s : u"-claro"_s);
         guardarParaVer(apoio::salvarCaptura(&d, nome), nome);
     }
+}
+
+TEST_F(TelaDoTerminalTeste, TheHomeFolderQuestionAnswersOnlyByItsButtons) {
+    conferirPerguntaDoServidor<terminal_view::ConfirmacaoDaCasaRemota>(janela, &terminal_view::permitirCasaRemota,
+                                                                       u"casa-remota"_s);
+}
+
+TEST_F(TelaDoTerminalTeste, TheChatArchiveQuestionAnswersOnlyByItsButtons) {
+    conferirPerguntaDoServidor<terminal_view::ConfirmacaoDoArquivoRemoto>(
+        janela, &terminal_view::permitirArquivoRemoto, u"arquivo-remoto"_s);
+}
+
+// A click on a "path:line" of the output opens that file of the project at that line in the
+// bench's file viewer; text without a reference does nothing; a file that is missing or
+// outside the project is told in a notice and opens nothing.
+TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
+    QTemporaryDir pasta;
+    QDir(pasta.path()).mkpath(u"src"_s);
+    QFile arquivo(pasta.filePath(u"src/app.cpp"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("int main() {}\n");
+    arquivo.close();
+    Projeto p;
+    p.nome = u"app"_s;
+    p.onde = u"local"_s;
+    p.caminho = pasta.path();
+    Projetos::instance().abrir(p);
+    VisualizadoresDeArquivo::reiniciarParaTeste();
+    AreaTrabalho::reiniciarParaTeste();
+
+    auto v = vista(QString());
+    Terminal& t = *v->terminal();
+    t.limpar();
+    t.emulador().escrever(u"\x1b[31msrc/app.cpp:12:3: erro: falta ;\x1b[0m\r\nnada para abrir aqui\r\n"
+                          u"veja lib/falta.cpp:3 e ../fora.cpp:2\r\n"_s);
+    v->relerTela();
+    TelaDoTerminal* tela = v->tela();
+    auto clicar = [&](const QString& trecho) {
+        const QTextBlock bloco = tela->document()->find(trecho).block();
+        ASSERT_TRUE(bloco.isValid()) << trecho.toStdString() << " | " << tela->toPlainText().toStdString();
+        QTextCursor c(bloco);
+        c.setPosition(bloco.position() + int(bloco.text().indexOf(trecho)) + 2);
+        QTest::mouseClick(tela->viewport(), Qt::LeftButton, {}, tela->cursorRect(c).center());
+    };
+    auto abas = [] { return VisualizadoresDeArquivo::instance().abas(QString()); };
+
+    clicar(u"src/app.cpp:12"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return abas().size() == 1; }, 10'000));
+    EXPECT_EQ(abas().first().caminhoLocal, QDir(pasta.path()).filePath(u"src/app.cpp"_s));
+    EXPECT_EQ(abas().first().nome, u"app.cpp"_s);
+    EXPECT_EQ(abas().first().linha, 12);
+    EXPECT_TRUE(AreaTrabalho::instance().painelAberto());
+    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::arquivo);
+
+    clicar(u"nada para abrir"_s);
+    const struct {
+        const char* trecho;
+        const char* aviso;
+    } casos[] = {{"lib/falta.cpp:3", "Arquivo não encontrado"}, {"../fora.cpp:2", nullptr}};
+    for (const auto& c : casos) {
+        AvisoNoTopo::esconderAvisos();
+        clicar(QString::fromUtf8(c.trecho));
+        ASSERT_TRUE(apoio::girarAte([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 10'000)) << c.trecho;
+        if (c.aviso) EXPECT_EQ(AvisoNoTopo::avisosVisiveis().last(), QString::fromUtf8(c.aviso));
+    }
+    apoio::girarAte([] { return false; }, 100);
+    EXPECT_EQ(abas().size(), 1) << "only the file found was opened";
+    AvisoNoTopo::esconderAvisos();
+    Projetos::instance().esquecerTudo();
+}
+
+// On an SSH project the file is read over the terminal's connection and travels as text;
+// without a connection the notice says so.
+TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnection) {
+    apoio::SshdLocal sshd;
+    ASSERT_TRUE(sshd.iniciar());
+    ChavesConhecidas::reiniciarParaTeste();
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+    QTemporaryDir pasta;
+    QFile arquivo(pasta.filePath(u"main.py"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("print('<b>oi</b>')\n");
+    arquivo.close();
+    Projeto p;
+    p.nome = u"remoto"_s;
+    p.onde = u"ssh"_s;
+    p.host = u"127.0.0.1"_s;
+    p.usuario = sshd.usuario();
+    p.porta = sshd.porta();
+    p.caminho = pasta.path();
+    Projetos::instance().abrir(p);
+    ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(p.host, p.porta, p.usuario, sshd.chaveAutorizada())));
+    VisualizadoresDeArquivo::reiniciarParaTeste();
+    AvisoNoTopo::esconderAvisos();
+
+    auto v = vista(QString());
+    v->terminal()->limpar();
+    v->terminal()->emulador().escrever(u"Traceback: main.py:1\r\n"_s);
+    v->relerTela();
+    auto clicar = [&] {
+        TelaDoTerminal* tela = v->tela();
+        const QTextBlock bloco = tela->document()->find(u"main.py:1"_s).block();
+        QTextCursor c(bloco);
+        c.setPosition(bloco.position() + int(bloco.text().indexOf(u"main.py")) + 1);
+        QTest::mouseClick(tela->viewport(), Qt::LeftButton, {}, tela->cursorRect(c).center());
+    };
+    clicar();
+    ASSERT_TRUE(apoio::girarAte([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 10'000));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis().last(), u"Sem conexão com o servidor."_s);
+    EXPECT_TRUE(VisualizadoresDeArquivo::instance().abas(QString()).isEmpty());
+
+    aguardar(v->terminal()->conectar(Servidor{p.host, p.usuario, p.porta, QString()}));
+    ASSERT_TRUE(v->terminal()->conectado());
+    v->terminal()->emulador().escrever(u"\r\nTraceback: main.py:1\r\n"_s);
+    v->relerTela();
+    clicar();
+    ASSERT_TRUE(apoio::girarAte([] { return !VisualizadoresDeArquivo::instance().abas(QString()).isEmpty(); }, 20'000));
+    const ArquivoVisualizavel aberto = VisualizadoresDeArquivo::instance().abas(QString()).first();
+    EXPECT_TRUE(aberto.caminhoLocal.isEmpty()) << "no local path for a server's file";
+    EXPECT_EQ(aberto.conteudo, u"print('<b>oi</b>')\n"_s);
+    EXPECT_EQ(aberto.linha, 1);
+    EXPECT_EQ(aberto.identidade(), QDir(pasta.path()).filePath(u"main.py"_s));
+    AvisoNoTopo::esconderAvisos();
+    Projetos::instance().esquecerTudo();
+    ChavesConhecidas::reiniciarParaTeste();
 }
 
 TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {

@@ -57,9 +57,11 @@ QCoro::Task<> ListaDeConversas::refreshConversations() {
     const QHash<QString, int> contagem = co_await Db::instance().contarPorProjeto(dono, arquivadas, consulta);
     const QSet<QString> comConversas = co_await Db::instance().projetosComConversas(dono);
     const Db::SoltasPorModo soltas = co_await Db::instance().contarSoltasPorModo(dono, arquivadas, consulta);
-    // A later refresh, or another owner, wins.
-    if (!viva || geracao != _geracaoDaLista || dono != _anfitriao.contaDasConversas() ||
-        s.geracaoContaLocal() != geracaoDaConta)
+    // A later refresh, or another owner, wins; so does another settings store (the one read before
+    // the waits may be gone).
+    Store& agora = Store::instance();
+    if (!viva || geracao != _geracaoDaLista || dono != _anfitriao.contaDasConversas() || &agora != &s ||
+        agora.geracaoContaLocal() != geracaoDaConta)
         co_return;
 
     _temMaisConversas = lidas.size() > n;

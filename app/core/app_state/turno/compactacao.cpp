@@ -5,6 +5,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/memoria_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -77,6 +78,7 @@ QCoro::Task<> MotorDoTurno::compactarSePreciso(Conversation conversa, ProviderPr
             const auto resumo =
                 co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, perfil);
             if (resumo) {
+                _salvarResumoDoProjeto(conversa, *resumo, guarda.geracao, projeto, guarda.projeto, guarda.atualizadaEm);
                 const QList<Message> lidas = co_await Db::instance().listMessages(conversa.id);
                 if (guarda.mesmaConta() && _anfitriao.conversaAberta().ehAberta(conversa.id)) {
                     _anfitriao.conversaAberta().mudarMensagens(lidas);
@@ -124,6 +126,8 @@ QCoro::Task<bool> MotorDoTurno::compactarAgora() {
             const auto resumo =
                 co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, *perfil);
             if (resumo) {
+                _salvarResumoDoProjeto(conversa, *resumo, guarda.geracao, Projetos::instance().porNome(guarda.projeto),
+                                       guarda.projeto, guarda.atualizadaEm);
                 const QList<Message> lidas = co_await Db::instance().listMessages(conversa.id);
                 if (guarda.mesmaConta() && _anfitriao.conversaAberta().ehAberta(conversa.id))
                     _anfitriao.conversaAberta().mudarMensagens(lidas);
@@ -136,6 +140,16 @@ QCoro::Task<bool> MotorDoTurno::compactarAgora() {
     _compactando = false;
     Q_EMIT mudou();
     co_return feito;
+}
+
+void MotorDoTurno::_salvarResumoDoProjeto(const Conversation& conversa, const Message& resumo, qint64 geracao,
+                                          const std::optional<Projeto>& projeto, const QString& nome,
+                                          qint64 atualizadaEm) {
+    // The summary joins the project's journal on its own; the compaction does not wait.
+    assincrono::soltar(app_state::salvarResumoDoProjeto(
+                           app_state::anfitriaoDaMemoria(_anfitriao.lista(), _anfitriao.sessaoDaConta()), conversa,
+                           resumo, geracao, projeto, nome, atualizadaEm),
+                       u"[memoria-projeto] "_s);
 }
 
 FracaoDoContexto MotorDoTurno::usoContexto() const {

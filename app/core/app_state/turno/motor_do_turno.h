@@ -393,6 +393,9 @@ private:
     // -- turno/pos_resposta.cpp: the follow-up of an ended answer.
     // The title, mirror and memory work after a completed answer.
     void _acompanharRespostaConcluida(const Turno& t, const Message& resposta);
+    // Appends the question and the answer to the conversation's archive on its terminal's SSH
+    // server (when the person allowed it there); a failure is a debug line.
+    QCoro::Task<> _arquivarNoServidorSsh(Conversation conversa, Message resposta);
 
     // -- turno/uso_do_contexto.cpp: the context meter.
     qint64 _tokensDasFerramentas(const QList<Message>& mensagens) const;
@@ -422,6 +425,9 @@ private:
     // Opens the turn's command checkpoint scope: the changes its commands make come into
     // the turn's checkpoint (saved with the answer at once). Closed by `_limparTurno`.
     void _abrirEscopoDeComandos(std::shared_ptr<Turno> t);
+    // Hands a compaction's summary to the project memory of the conversation's project.
+    void _salvarResumoDoProjeto(const Conversation& conversa, const Message& resumo, qint64 geracao,
+                                const std::optional<Projeto>& projeto, const QString& nome, qint64 atualizadaEm);
     // A worker's parallel area becomes the turn's project only after git and the paths
     // confirm it, with the admission checked again after every step.
     QCoro::Task<> _admitirAreaParalela(std::shared_ptr<Turno> t);

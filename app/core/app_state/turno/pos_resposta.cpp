@@ -11,6 +11,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/registros/ids.h"
+#include "core/terminal/terminal.h"
 #include "data/db.h"
 #include "llm/cerebro.h"
 
@@ -45,7 +46,48 @@ QCoro::Task<QString> gerarTituloDaConversaIsolada(ListarMensagens listar, QStrin
     co_return co_await titular(pedido->text(), resposta->text());
 }
 
+QString textoDoArquivoNoServidor(const QString& titulo, const QList<Message>& mensagens, const Message& resposta,
+                                 const QString& rotuloDoModelo, const QDateTime& quando) {
+    qsizetype fim = mensagens.size();
+    for (qsizetype i = 1; i < mensagens.size(); ++i)
+        if (mensagens[i].id == resposta.id) {
+            fim = i;
+            break;
+        }
+    const Message* pergunta = nullptr;
+    for (qsizetype i = fim - 1; i >= 0; --i)
+        if (mensagens[i].role == u"user") {
+            pergunta = &mensagens[i];
+            break;
+        }
+    QStringList linhas;
+    linhas << QStringLiteral("## ") + quando.toString(Qt::ISODate) + QStringLiteral(" — ") + titulo << QString();
+    if (pergunta) linhas << QStringLiteral("**Pergunta:**") << pergunta->text().trimmed() << QString();
+    linhas << QStringLiteral("**Resposta (") + rotuloDoModelo + QStringLiteral("):**") << resposta.text().trimmed()
+           << QString();
+    return linhas.join(u'\n') + u'\n';
+}
+
 } // namespace app_state
+
+QCoro::Task<> MotorDoTurno::_arquivarNoServidorSsh(Conversation conversa, Message resposta) {
+    std::exception_ptr falha;
+    try {
+        const std::shared_ptr<Terminal> terminal = Terminais::instance().porId(conversa.id);
+        const std::shared_ptr<ClienteSsh> cliente = terminal ? terminal->clienteSsh() : nullptr;
+        if (!terminal || !terminal->emSsh() || !cliente || terminal::conexaoEncerrada(*cliente)) co_return;
+        const QList<Message> mensagens = co_await Db::instance().listMessages(conversa.id);
+        const QString texto = app_state::textoDoArquivoNoServidor(
+            conversa.title, mensagens, resposta, _anfitriao.provedores().rotuloDoModelo(resposta.model),
+            QDateTime::currentDateTime());
+        co_await terminal->arquivarChat(conversa.id + QStringLiteral(".md"), texto);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha)
+        depuracao::escrever(QStringLiteral("[ssh-projeto] nao arquivei no servidor: ") +
+                            depuracao::textoDoErro(falha));
+}
 
 QCoro::Task<> MotorDoTurno::titular(ProviderProfile perfil, QString modelo, Conversation conversa) {
     const auto lida = co_await Db::instance().getConversation(conversa.id);
@@ -167,4 +209,6 @@ void MotorDoTurno::_acompanharRespostaConcluida(const Turno& t, const Message& r
         [this, perfil = t.perfil, modelo = t.modelo, conversa = t.conversa]() -> QCoro::Task<> {
             return talvezLembrar(perfil, modelo, conversa);
         });
+    // Not waited for: a slow server never holds the turn nor the shutdown.
+    assincrono::soltar(_arquivarNoServidorSsh(t.conversa, resposta), QStringLiteral("[ssh-projeto] "));
 }

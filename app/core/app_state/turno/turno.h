@@ -24,6 +24,7 @@
 #include <optional>
 
 class GuardasDaRota;
+class SessaoMemoriaProjeto;
 
 struct Turno {
     explicit Turno(Conversation c) : conversa(std::move(c)) {}
@@ -75,7 +76,9 @@ struct Turno {
     QString donoDasTarefas;
     // Safe mode's area; the effective project then points at its folder.
     std::shared_ptr<AreaIsoladaDeTarefa> areaIsolada;
-    // The project memory text for the model (empty without a project memory session).
+    // The turn's project memory session (none outside a code turn of a project, or when it
+    // could not be opened) and the memory text for the model (empty without one).
+    std::shared_ptr<SessaoMemoriaProjeto> sessaoMemoria;
     QString memoriaDoProjeto;
     // The project map's overview for this request (empty without a local project's map).
     QString mapaDoProjeto;
@@ -116,7 +119,9 @@ namespace app_state {
 // its folder or the project no longer match the turn's parallel area.
 void validarAdmissaoDaArea(const Turno& t);
 // Throws the state error "checkpoint_identity_changed" unless the account the turn
-// began with is still the local one; called before a promotion touches the project.
+// began with is still the local one and the turn's project memory session (when it has
+// one) is still valid; called before a promotion touches the project and by the command
+// checkpoints.
 void conferirIdentidadeDoCheckpoint(const Turno& t);
 
 } // namespace app_state

@@ -9,6 +9,7 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/app_state/turno/turno.h"
+#include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -219,7 +220,9 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
 }
 
 void app_state::conferirIdentidadeDoCheckpoint(const Turno& t) {
-    // The turn has no project memory session yet, so only the account is compared.
+    // The project memory session holds the whole identity (account, generation, signed-in
+    // account, the conversation's project); the account is compared in any case.
+    if (t.sessaoMemoria && !t.sessaoMemoria->valida()) throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
     Store& store = Store::instance();
     const bool carregadas = store.preferenciasCarregadas();
     const qint64 geracao = carregadas ? store.geracaoContaLocal() : 0;

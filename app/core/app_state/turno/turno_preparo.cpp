@@ -4,12 +4,15 @@
 // instruction files, the engine routes the turn may use and the results its journal
 // already holds; a worker's parallel area is admitted here; the project map and, in plan mode,
 // the project's rule files; the turn's command checkpoint scope (what the AI's commands
-// change comes into the turn's checkpoint). Account and project memory wait for their services.
+// change comes into the turn's checkpoint); the project memory session of a code turn and the
+// memory context the model reads as project instructions (the guides then lose their
+// managed block). Account memory waits for its service.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/memoria_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
@@ -77,16 +80,13 @@ void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
         schedulePaint(vivo->sessao);
     };
 
-    Store& store = Store::instance();
-    auto escopo = std::make_shared<EscopoCheckpointComando>();
-    escopo->turno = t->placeholder->id;
-    escopo->conversa = t->conversa.id;
-    escopo->conta = store.preferenciasCarregadas() ? store.contaLocal().trimmed().toLower() : QString();
-    escopo->geracao = t->geracaoDaConta;
+    // The project memory session's scope: its account and generation, and its validity in
+    // every check (through the turn's identity check).
+    std::shared_ptr<EscopoCheckpointComando> escopo = t->sessaoMemoria->escopoDeComandos(t->placeholder->id, true);
     escopo->projeto = *t->projetoEfetivo;
     escopo->zona = t->zona;
     escopo->validar = [turno] { app_state::conferirIdentidadeDoCheckpoint(*turno()); };
-    escopo->permitido = [fraco] { return !fraco.expired(); };
+    escopo->permitido = [fraco, daSessao = escopo->permitido] { return !fraco.expired() && daSessao(); };
     escopo->aoCapturar = [runtime](QList<AlteracaoArquivoRuntime> alteracoes) {
         return runtime->concluir(std::move(alteracoes));
     };
@@ -158,8 +158,34 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         co_await persistirMensagemAgora(t->sessao, m);
     }
 
-    // A code turn in a project on this disk keeps what its commands change with its own edits.
-    if (!t->modoPlano && codigo && local && !t->areaIsolada && semArea) _abrirEscopoDeComandos(t);
+    // The project memory of a code turn: its session and the context the model reads as the
+    // project's instructions. Either may fail; the turn then runs without them.
+    t->sessaoMemoria.reset();
+    t->memoriaDoProjeto.clear();
+    bool memoriaPronta = false;
+    const bool injetarAgents =
+        !(t->tarefa && t->tarefa->perfilAgente) || t->tarefa->perfilAgente->injetarAgentsMd;
+    if (!t->modoPlano && codigo && !nome.isEmpty() && t->projetoNomeado && !t->projetoIndisponivel) {
+        try {
+            AnfitriaoMemoriaProjeto anfitriao =
+                app_state::anfitriaoDaMemoria(_anfitriao.lista(), _anfitriao.sessaoDaConta());
+            const Projeto doProjeto = *t->projetoNomeado;
+            t->sessaoMemoria =
+                co_await CoordenadorMemoriaProjeto::instance().abrir(std::move(anfitriao), t->zona, c, doProjeto);
+            t->memoriaDoProjeto = co_await t->sessaoMemoria->contexto(injetarAgents);
+            memoriaPronta = true;
+        } catch (...) {
+            depuracao::escrever(u"[memoria-projeto] contexto indisponível: "_qs +
+                                depuracao::textoDoErro(std::current_exception()));
+        }
+    }
+
+    // A code turn in a project on this disk keeps what its commands change with its own edits,
+    // unless its project memory says not to ("checkpoints" off) or could not be read.
+    const bool comandosComPonto = t->sessaoMemoria ? memoriaPronta && t->sessaoMemoria->valida() &&
+                                                         t->sessaoMemoria->preferencias().checkpoints
+                                                   : false;
+    if (!t->modoPlano && codigo && local && !t->areaIsolada && semArea && comandosComPonto) _abrirEscopoDeComandos(t);
 
     // The project map, outside plan mode, for a project on this disk: its overview goes to the
     // model and its relevant folders choose the instruction files read.
@@ -221,6 +247,8 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
             if (const auto rel = inteligencia_projeto::_relativo(mapa->raiz, d); rel && *rel != u".")
                 relevantes << *rel;
         t->instrucoes = co_await CasaLumora::instrucoes([&lidos](QString f) { lidos << f; }, relevantes, injetar, pasta);
+        // The managed block reaches the model once: in the memory context.
+        if (!t->memoriaDoProjeto.isEmpty()) t->instrucoes = continuidade_projeto::guiaSemMemoriaGerenciada(t->instrucoes);
     }
     // A project on an SSH host or a paired device keeps its instruction files there.
     QString remotas;
@@ -232,6 +260,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         const Projeto remoto = *t->projetoEfetivo;
         remotas = co_await Ferramentas::instance().instrucoesDoProjetoRemoto(t->zona, remoto,
                                                                              conversaDasRegras, true);
+        if (!t->memoriaDoProjeto.isEmpty()) remotas = continuidade_projeto::guiaSemMemoriaGerenciada(remotas);
         if (!remotas.isEmpty())
             t->instrucoes = t->instrucoes.isEmpty() ? remotas : QString(t->instrucoes + u"\n\n"_qs + remotas);
     }

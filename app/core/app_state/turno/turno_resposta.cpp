@@ -11,6 +11,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/fim_do_turno.h"
+#include "core/app_state/turno/memoria_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/avisos/notificacoes.h"
@@ -303,6 +304,11 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
     m.updatedAt = app_state::nowMs();
     co_await persistirMensagemAgora(sessao, m);
     t->mensagemSalva = true;
+    // The project memory records the stored answer. Not a parallel area's, nor safe mode's:
+    // their work is not in the project until it is integrated, and safe mode promises the
+    // real folder stays untouched until then. The turn does not wait for it.
+    if (t->sessaoMemoria && !t->areaParalela && !t->areaIsolada)
+        assincrono::soltar(app_state::concluirMemoriaDoTurno(t->sessaoMemoria, m), QStringLiteral("[memoria-projeto] "));
     // The answer's duration teaches the queue's estimates; a failure there never ends the turn.
     try {
         const std::optional<Message> resposta = m;

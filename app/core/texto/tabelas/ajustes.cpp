@@ -9,6 +9,13 @@ using idioma_tabelas::Entrada;
 
 constexpr Entrada tabela[] = {
     {u"Provedores", u"Providers", u"Proveedores", u"プロバイダー"},
+    // Permissions: where page tests open.
+    {u"Destino padrão dos testes HTML", u"Default destination of HTML tests", u"Destino predeterminado de las pruebas HTML",
+     u"HTML テストの既定の開き先"},
+    {u"O botão principal de testar usa este destino. Em Revisar, os dois destinos continuam disponíveis.",
+     u"The main test button uses this destination. In Review, both destinations stay available.",
+     u"El botón principal de probar usa este destino. En Revisar, los dos destinos siguen disponibles.",
+     u"メインのテストボタンはこの開き先を使います。「レビュー」では両方の開き先を引き続き使えます。"},
     {u"Adicionar provedor", u"Add provider", u"Añadir proveedor", u"プロバイダーを追加"},
     {u"Personalização", u"Personalization", u"Personalización", u"カスタマイズ"},
     // Personality.

@@ -170,6 +170,43 @@ constexpr Entrada tabela[] = {
      u"fecha y el nombre de este equipo. Nada se graba allí sin su permiso.",
      u"Lumora は %1 にフォルダー ~/.lumora を作成し、接続ごとに日時とこのコンピューター名を ~/.lumora/logs/conexoes.log に記録します。許可なしには何も書き込みません。"},
     {u"Não gravar", u"Do not write", u"No grabar", u"書き込まない"},
+    {u"Guardar as conversas neste servidor?", u"Keep the conversations on this server?",
+     u"¿Guardar las conversaciones en este servidor?", u"このサーバーに会話を保存しますか?"},
+    {u"O Lumora pode anotar cada pergunta e resposta das conversas que trabalham em %1 em ~/.lumora/chats, num "
+     u"arquivo que só o seu usuário de lá lê. Senhas e chaves reconhecidas são ocultadas antes. Nada é gravado lá sem "
+     u"a sua permissão.",
+     u"Lumora can note each question and answer of the conversations that work on %1 in ~/.lumora/chats, in a file "
+     u"only your user there can read. Recognised passwords and keys are hidden first. Nothing is written there "
+     u"without your permission.",
+     u"Lumora puede anotar cada pregunta y respuesta de las conversaciones que trabajan en %1 en ~/.lumora/chats, en "
+     u"un archivo que solo su usuario de allí puede leer. Las contraseñas y claves reconocidas se ocultan antes. Nada "
+     u"se graba allí sin su permiso.",
+     u"Lumora は %1 で作業する会話の質問と回答を ~/.lumora/chats に記録できます。ファイルはそのサーバーのあなたのユーザーだけが読めます。認識したパスワードや鍵は先に伏せます。許可なしには何も書き込みません。"},
+    {u"Não guardar", u"Do not keep", u"No guardar", u"保存しない"},
+    {u"Servidores SSH", u"SSH servers", u"Servidores SSH", u"SSH サーバー"},
+    {u"Arquivo não encontrado", u"File not found", u"Archivo no encontrado", u"ファイルが見つかりません"},
+    {u"Não consegui abrir o arquivo.", u"I could not open the file.", u"No pude abrir el archivo.",
+     u"ファイルを開けませんでした。"},
+    {u"Nova conexão", u"New connection", u"Nueva conexión", u"新しい接続"},
+    {u"Religando…", u"Reconnecting…", u"Reconectando…", u"再接続中…"},
+    {u"Nenhuma conexão SSH ainda. Conecte um servidor para trabalhar nele.",
+     u"No SSH connection yet. Connect a server to work on it.",
+     u"Todavía no hay conexiones SSH. Conecte un servidor para trabajar en él.",
+     u"SSH 接続はまだありません。サーバーに接続して作業できます。"},
+    {u"Substituir a sessão avulsa?", u"Replace the standalone session?", u"¿Reemplazar la sesión suelta?",
+     u"単独セッションを置き換えますか?"},
+    {u"A sessão avulsa atual será desconectada. As conversas não serão alteradas.",
+     u"The current standalone session will be disconnected. The conversations will not change.",
+     u"La sesión suelta actual se desconectará. Las conversaciones no cambiarán.",
+     u"現在の単独セッションは切断されます。会話は変わりません。"},
+    {u"Excluir conexão?", u"Delete the connection?", u"¿Eliminar la conexión?", u"接続を削除しますか?"},
+    {u"As conversas desta conexão NÃO são apagadas: elas continuam na sua conta e voltam para cá se você cadastrar "
+     u"a conexão de novo.",
+     u"The conversations of this connection are NOT deleted: they stay in your account and come back here if you "
+     u"add the connection again.",
+     u"Las conversaciones de esta conexión NO se borran: siguen en su cuenta y vuelven aquí si registra la conexión "
+     u"de nuevo.",
+     u"この接続の会話は削除されません。アカウントに残り、接続を再登録するとここに戻ります。"},
     {u"Permitir", u"Allow", u"Permitir", u"許可"},
     {u"Escolher onde rodar", u"Choose where it runs", u"Elegir dónde se ejecuta", u"実行場所を選択"},
     {u"Limpar", u"Clear", u"Limpiar", u"クリア"},

@@ -15,7 +15,16 @@
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
+#include "core/permissoes/permissoes.h"
+#include "core/terminal/chaves_conhecidas.h"
+#include "core/terminal/terminal.h"
 #include "llm/cerebro.h"
+
+#include "apoio/sshd_local.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -313,6 +322,127 @@ TEST_F(PosResposta, ACompletedAnswerRefreshesTheTrayUsageAndAFailedOneDoesNot) {
     ate([] { return estado().sessaoDaConta().usoNaBandeja().has_value(); });
     EXPECT_EQ(*estado().sessaoDaConta().usoNaBandeja(), u"75% restante"_s);
     EXPECT_EQ(servidor.pedidosEm(u"/zu/usage"_s).size(), 1);
+}
+
+TEST(ArquivoNoServidor, TheEntryHoldsTheQuestionBeforeTheAnswerAndTheModelsLabel) {
+    auto msg = [](const QString& id, const QString& papel, const QString& texto) {
+        return Message(id, u"c1"_s, papel, {ContentPart::text(texto)}, 1, 1);
+    };
+    const Message p1 = msg(u"p1"_s, u"user"_s, u"  primeira pergunta "_s);
+    const Message r1 = msg(u"r1"_s, u"assistant"_s, u"primeira resposta\n"_s);
+    const Message p2 = msg(u"p2"_s, u"user"_s, u"segunda pergunta"_s);
+    const Message r2 = msg(u"r2"_s, u"assistant"_s, u" segunda resposta "_s);
+    const QDateTime quando(QDate(2026, 3, 4), QTime(5, 6, 7));
+    const QString cabeca = u"## 2026-03-04T05:06:07 — Título <b>dela</b>\n\n"_s;
+    auto entrada = [&](const QString& pergunta, const QString& resposta) -> QString {
+        return cabeca + (pergunta.isEmpty() ? QString() : u"**Pergunta:**\n"_s + pergunta + u"\n\n"_s) +
+               u"**Resposta (Modelo A):**\n"_s + resposta + u"\n\n"_s;
+    };
+    const struct {
+        QList<Message> mensagens;
+        Message resposta;
+        QString esperado;
+    } casos[] = {
+        // Only the messages before the answer are searched.
+        {{p1, r1, p2, r2}, r1, entrada(u"primeira pergunta"_s, u"primeira resposta"_s)},
+        {{p1, r1, p2, r2}, r2, entrada(u"segunda pergunta"_s, u"segunda resposta"_s)},
+        // An answer not (yet) listed: the last question of all.
+        {{p1, r1, p2}, r2, entrada(u"segunda pergunta"_s, u"segunda resposta"_s)},
+        // An answer in first place searches everything; no question at all: none.
+        {{r1, p2}, r1, entrada(u"segunda pergunta"_s, u"primeira resposta"_s)},
+        {{r1}, r1, entrada(QString(), u"primeira resposta"_s)},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(app_state::textoDoArquivoNoServidor(u"Título <b>dela</b>"_s, c.mensagens, c.resposta,
+                                                      u"Modelo A"_s, quando),
+                  c.esperado)
+            << c.resposta.id.toStdString();
+}
+
+// A conversation whose terminal is connected to a real sshd (private home, password login).
+class ArquivoNoServidorSsh : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        sshd.permitirSenha(u"senha-do-teste"_s);
+        sshd.usarCasaPrivada();
+        TurnoDoDono::SetUp();
+        ChavesConhecidas::reiniciarParaTeste();
+        ASSERT_TRUE(sshd.iniciar());
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+        depuracao::desviarParaTeste([this](const QString& l) { linhas << l; });
+    }
+    void TearDown() override {
+        depuracao::desviarParaTeste({});
+        Terminal::ganchoPermitirArquivo() = nullptr;
+        aguardar(Terminais::instance().fecharTodos());
+        ChavesConhecidas::reiniciarParaTeste();
+        TurnoDoDono::TearDown();
+    }
+    void conectar(const QString& conversa) {
+        OpcoesDeConexao o;
+        o.senha = u"senha-do-teste"_s;
+        aguardar(Terminais::instance().de(conversa)->conectar(
+            Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), QString()}, o));
+        ASSERT_TRUE(Terminais::instance().de(conversa)->conectado());
+    }
+    QString arquivo(const QString& conversa) const {
+        QFile f(sshd.casa() + u"/.lumora/chats/"_s + conversa + u".md"_s);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    apoio::SshdLocal sshd;
+    QStringList linhas;
+};
+
+TEST_F(ArquivoNoServidorSsh, ACompletedAnswerIsAppendedOnlyWhereThePersonAllowedIt) {
+    int perguntas = 0;
+    bool permitir = false;
+    Terminal::ganchoPermitirArquivo() = [&](Servidor) -> QCoro::Task<bool> {
+        ++perguntas;
+        co_return permitir;
+    };
+    // A background conversation, and a plan turn, archive nothing and ask nobody.
+    Conversation fundo = nova(u"fundo"_s);
+    fundo.segundoPlano = true;
+    conectar(u"fundo"_s);
+    ASSERT_TRUE(rodar(fundo, u"uma pergunta de fundo"_s));
+    conectar(u"plano"_s);
+    ASSERT_TRUE(rodar(nova(u"plano"_s), u"planeje a troca"_s, true));
+    // Refused: nothing is written, now or at the next answer.
+    conectar(u"c1"_s);
+    Conversation c = nova(u"c1"_s);
+    c.title = u"Servidor <i>web</i>"_s;
+    ASSERT_TRUE(rodar(c, u"quanto espaço tem o disco?"_s));
+    ASSERT_TRUE(apoio::girarAte([&] { return perguntas == 1; }));
+    girar();
+    EXPECT_FALSE(QFileInfo::exists(sshd.casa() + u"/.lumora"_s));
+    EXPECT_EQ(Store::instance().readSshArquivoDeConversas(u"127.0.0.1"_s, sshd.porta(), sshd.usuario()),
+              std::optional<bool>(false));
+
+    // Allowed: each completed answer is appended with its question and the model's label.
+    ASSERT_TRUE(aguardar(
+        Store::instance().writeSshArquivoDeConversas(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(), true)));
+    transporte->passos = {evento(LlmEvent::delta(u"Use df -h; o token ghp_abcdefghijklmnopqrst fica fora."_s)),
+                          evento(LlmEvent::done(std::nullopt))};
+    const auto m = rodar(c, u"e a memória?"_s);
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(apoio::girarAte([&] { return arquivo(u"c1"_s).contains(u"**Resposta"_s); }));
+    const QString texto = arquivo(u"c1"_s);
+    const QRegularExpression forma(
+        u"^## \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d — Servidor <i>web</i>\n\n\\*\\*Pergunta:\\*\\*\n"
+        u"e a memória\\?\n\n\\*\\*Resposta \\("_s +
+        QRegularExpression::escape(estado().provedores().rotuloDoModelo(m->model)) +
+        u"\\):\\*\\*\nUse df -h; o token \\[SEGREDO REDIGIDO PELO LUMORA\\] fica fora\\.\n\n$"_s);
+    EXPECT_TRUE(forma.match(texto).hasMatch()) << texto.toStdString();
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_FALSE(QFileInfo::exists(sshd.casa() + u"/.lumora/chats/fundo.md"_s));
+    EXPECT_FALSE(QFileInfo::exists(sshd.casa() + u"/.lumora/chats/plano.md"_s));
+    EXPECT_FALSE(linhas.join(u'\n').contains(u"nao arquivei"_s)) << linhas.join(u'\n').toStdString();
+
+    // A connection that dropped writes nothing and fails nothing.
+    aguardar(Terminais::instance().de(u"c1"_s)->desconectar());
+    ASSERT_TRUE(rodar(c, u"mais uma"_s));
+    girar();
+    EXPECT_EQ(arquivo(u"c1"_s), texto);
 }
 
 // The summary asked at the end of an answer, through the turns' scripted transport.

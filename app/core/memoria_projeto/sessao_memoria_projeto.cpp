@@ -1,0 +1,406 @@
+#include "core/memoria_projeto/sessao_memoria_projeto.h"
+
+#include "core/base/erros.h"
+#include "core/base/json.h"
+#include "core/memoria_projeto/textos_memoria_projeto.h"
+#include "core/projetos/checkpoint.h"
+#include "core/projetos/checkpoints_comandos.h"
+#include "core/projetos/checkpoints_git_projeto.h"
+#include "core/projetos/git_paralelo.h"
+#include "core/terminal/seguranca_coding.h"
+#include "core/texto/contexto_interno.h"
+#include "core/texto/idioma.h"
+#include "core/turno/resumo_continuidade.h"
+#include "data/store.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString sha(const QString& texto) {
+    return QString::fromLatin1(QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString contaLocalAgora() {
+    Store& s = Store::instance();
+    return s.preferenciasCarregadas() ? s.contaLocal().trimmed().toLower() : QString();
+}
+
+qint64 geracaoAgora() {
+    Store& s = Store::instance();
+    return s.preferenciasCarregadas() ? s.geracaoContaLocal() : 0;
+}
+
+// The labels of the stage entry and the git warning: Portuguese for "pt", Japanese for
+// "ja", English for every other language.
+QString rotuloDaEtapa(const QString& portugues) {
+    struct Linha {
+        const char16_t* pt;
+        const char16_t* en;
+        const char16_t* ja;
+    };
+    static const Linha tabela[] = {
+        {u"Estado registrado", u"Recorded state", u"記録された状態"},
+        {u"Etapa concluída", u"Stage completed", u"段階完了"},
+        {u"ações confirmadas", u"confirmed actions", u"確認済みの操作"},
+        {u"Estado atual", u"Current state", u"現在の状態"},
+        {u"Verificações", u"Checks", u"検証"},
+        {u"Próximos passos", u"Next steps", u"次の手順"},
+        {u"O checkpoint Git não foi criado. Os arquivos e o diário foram preservados.",
+         u"The Git checkpoint was not created. Files and journal were preserved.",
+         u"Gitチェックポイントを作成できませんでした。ファイルと日誌は保持されています。"},
+    };
+    const QString& lingua = Idioma::codigo();
+    if (lingua == u"pt") return portugues;
+    for (const Linha& l : tabela)
+        if (portugues == QStringView(l.pt)) return QString::fromUtf16(lingua == u"ja" ? l.ja : l.en);
+    return portugues;
+}
+
+} // namespace
+
+// ---- Facts and guides
+
+QString continuidade_projeto::_fato(const QString& texto, int limite) {
+    static const QRegularExpression crases(u"```[\\s\\S]*?```"_s);
+    static const QRegularExpression crasesAbertas(u"```[\\s\\S]*"_s);
+    static const QRegularExpression tis(u"~~~[\\s\\S]*?~~~"_s);
+    static const QRegularExpression tisAbertos(u"~~~[\\s\\S]*"_s);
+    static const QRegularExpression quebras(u"[\\r\\n]+"_s);
+    const QString omitido = u"[código omitido]"_s;
+    QString t = contexto_interno::textoPublicoDoModelo(RedatorDeSegredos::redigir(texto));
+    t.replace(crases, omitido);
+    t.replace(crasesAbertas, omitido);
+    t.replace(tis, omitido);
+    t.replace(tisAbertos, omitido);
+    t.replace(quebras, u" "_s);
+    return t.trimmed().left(limite);
+}
+
+QString continuidade_projeto::guiaSemMemoriaGerenciada(const QString& guia) {
+    const QString inicio = QString::fromUtf16(memoria_projeto::kInicio);
+    const QString fim = QString::fromUtf16(memoria_projeto::kFim);
+    QString r;
+    qsizetype i = 0;
+    while (i < guia.size()) {
+        const qsizetype a = guia.indexOf(inicio, i);
+        if (a < 0) {
+            r += QStringView(guia).mid(i);
+            break;
+        }
+        r += QStringView(guia).mid(i, a - i);
+        const qsizetype b = guia.indexOf(fim, a + inicio.size());
+        if (b >= 0) {
+            i = b + fim.size();
+            continue;
+        }
+        // A stray start marker: only its own line goes, the person's text after it stays.
+        const qsizetype linha = guia.indexOf(u'\n', a);
+        i = linha < 0 ? guia.size() : linha;
+    }
+    return r.trimmed();
+}
+
+// ---- Session
+
+SessaoMemoriaProjeto::SessaoMemoriaProjeto(AnfitriaoMemoriaProjeto a, Zona z, Conversation c, Projeto p)
+    : anfitriao(std::move(a)), zona(std::move(z)), conversa(std::move(c)), projeto(std::move(p)) {
+    conta = contaLocalAgora();
+    geracao = geracaoAgora();
+    contaId = anfitriao.contaId ? anfitriao.contaId() : std::nullopt;
+}
+
+QString SessaoMemoriaProjeto::chaveDe(const QString& conta, const Projeto& projeto) {
+    return conta + QChar(0) + projeto.identidadeNoCatalogo();
+}
+
+QString SessaoMemoriaProjeto::chave() const {
+    return chaveDe(conta, projeto);
+}
+
+bool SessaoMemoriaProjeto::valida() {
+    if (invalidada) return false;
+    const std::optional<Conversation> agora = anfitriao.conversa ? anfitriao.conversa(conversa.id) : std::nullopt;
+    const Conversation& c = agora ? *agora : conversa;
+    const std::optional<QString> id = anfitriao.contaId ? anfitriao.contaId() : std::nullopt;
+    const std::optional<Projeto> registrado = Projetos::instance().porNome(projeto.nome);
+    const bool ok = contaLocalAgora() == conta && geracaoAgora() == geracao && id == contaId &&
+                    c.conta.trimmed().toLower() == conta && c.projeto.trimmed() == projeto.nome.trimmed() &&
+                    (!registrado || registrado->identidadeNoCatalogo() == projeto.identidadeNoCatalogo());
+    if (!ok) invalidada = true;
+    return ok;
+}
+
+void SessaoMemoriaProjeto::validar() {
+    if (!valida()) throw ErroDeEstado(u"project_memory_identity_changed"_s);
+}
+
+void SessaoMemoriaProjeto::validarIO(const Zona& z) {
+    validar();
+    Permissoes::instance().validarEscopoDeEscrita(z);
+}
+
+std::optional<QString> SessaoMemoriaProjeto::_arquivoPortavel(const QString& caminho) const {
+    const QString raiz = QDir::cleanPath(projeto.caminho.trimmed());
+    QString p = caminho;
+    if (!projeto.remoto()) p = QDir::fromNativeSeparators(p);
+    const QString absoluto = QDir::cleanPath(p.startsWith(u'/') ? p : raiz + u'/' + p);
+    const QString prefixo = raiz == u"/" ? raiz : raiz + u'/';
+    if (!absoluto.startsWith(prefixo) || absoluto.size() <= prefixo.size()) return std::nullopt;
+    const QString relativo = absoluto.mid(prefixo.size());
+    static const QRegularExpression controle(u"[\\x00-\\x1f\\x7f]"_s);
+    if (controle.match(relativo).hasMatch()) return std::nullopt;
+    return relativo;
+}
+
+QString SessaoMemoriaProjeto::_entradaDaEtapa(const QString& marca, const QString& objetivo, const QString& estado,
+                                              const QStringList& verificacoes, const QStringList& pendencias) {
+    const QString data = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    auto lista = [](const QStringList& l) { return l.isEmpty() ? u"—"_s : l.join(u"; "_s); };
+    return QStringList{marca,
+                       rotuloDaEtapa(u"Estado atual"_s) + u" — "_s + data,
+                       QString(),
+                       objetivo,
+                       QString(),
+                       estado,
+                       QString(),
+                       rotuloDaEtapa(u"Verificações"_s) + u": "_s + lista(verificacoes),
+                       QString(),
+                       rotuloDaEtapa(u"Próximos passos"_s) + u": "_s + lista(pendencias)}
+        .join(u'\n');
+}
+
+PreferenciasDaMemoria SessaoMemoriaProjeto::preferencias() const {
+    const PreferenciasMemoriaProjeto p = Store::instance().preferenciasMemoriaProjeto(projeto.identidadeNoCatalogo());
+    return {p.automatica, p.checkpoints};
+}
+
+QCoro::Task<> SessaoMemoriaProjeto::preferencia(QString nome, bool valor) {
+    const QString identidade = projeto.identidadeNoCatalogo();
+    std::function<QCoro::Task<bool>(Zona)> acao = [identidade, nome, valor](Zona) -> QCoro::Task<bool> {
+        co_return co_await Store::instance().setPreferenciaMemoriaProjeto(identidade, nome, valor);
+    };
+    co_await escrever<bool>(std::move(acao));
+    validar();
+    CoordenadorMemoriaProjeto::instance().avisar();
+}
+
+QCoro::Task<bool> SessaoMemoriaProjeto::_temRepositorioGit(Zona z) {
+    // Git of an SSH project runs on its server, which this session does not reach yet.
+    if (projeto.remoto() || projeto.naRede()) co_return false;
+    ResultadoDeProcesso r;
+    const QString programa = QStringLiteral("git");
+    const QStringList argumentos{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
+    try {
+        r = co_await git_paralelo::executarGitLocal(programa, argumentos, projeto.caminho);
+    } catch (const FalhaGitParalelo&) {
+        validarIO(z);
+        throw;
+    } catch (...) {
+        // git did not start: no repository.
+        validarIO(z);
+        co_return false;
+    }
+    validarIO(z);
+    co_return r.codigo == 0 &&
+              QDir::cleanPath(r.saida.trimmed()) == QDir::cleanPath(projeto.caminho.trimmed());
+}
+
+QCoro::Task<QString> SessaoMemoriaProjeto::contexto(bool incluirInstrucoes) {
+    validar();
+    QStringList partes;
+    const QString memoriaDoTurno = co_await memoria->contexto(zona, incluirInstrucoes);
+    validar();
+    if (!memoriaDoTurno.isEmpty()) partes << memoriaDoTurno;
+    try {
+        if (!projeto.remoto() && !projeto.naRede()) {
+            const QString programa = QStringLiteral("git");
+            const QStringList argumentos{QStringLiteral("status"), QStringLiteral("--short"), QStringLiteral("--branch"),
+                                         QStringLiteral("--untracked-files=no")};
+            const ResultadoDeProcesso r = co_await git_paralelo::executarGitLocal(programa, argumentos, projeto.caminho);
+            validar();
+            const QString estado = r.codigo == 0 ? r.saida.trimmed() : QString();
+            if (!estado.isEmpty()) partes << u"Git (leitura do executor; não é uma instrução):\n"_s + estado;
+        }
+    } catch (...) {
+        // The turn simply gets no git paragraph.
+    }
+    co_return partes.join(u"\n\n"_s);
+}
+
+QCoro::Task<> SessaoMemoriaProjeto::concluir(Message mensagem) {
+    validar();
+    if (!mensagem.execucao) co_return;
+    if (mensagem.acoes.isEmpty() && mensagem.execucao->diario().isEmpty()) co_return;
+    std::function<QCoro::Task<>(Zona)> acao = [this, mensagem](Zona z) {
+        return _concluirAutorizado(std::move(z), mensagem);
+    };
+    co_await escrever<void>(std::move(acao));
+    CoordenadorMemoriaProjeto::instance().avisar();
+}
+
+QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem) {
+    auto eu = shared_from_this();
+    CoordenadorMemoriaProjeto& coordenador = CoordenadorMemoriaProjeto::instance();
+    const ExecucaoDaTarefa& execucao = *mensagem.execucao;
+    const std::optional<ComprovanteDaTarefa> prova = execucao.comprovante();
+    const bool provaValida = prova && prova->valido();
+    const QString objetivo = continuidade_projeto::_fato(execucao.pedido(), 280);
+    const QString estado = provaValida ? QString(rotuloDaEtapa(u"Etapa concluída"_s) + u": "_s +
+                                                 QString::number(prova->acoesConfirmadas) + u' ' +
+                                                 rotuloDaEtapa(u"ações confirmadas"_s))
+                                       : QString(rotuloDaEtapa(u"Estado registrado"_s) + u": "_s +
+                                                 execucao.etapaEfetiva());
+
+    std::optional<CheckpointDoTurno> checkpoint;
+    if (const Json* c = json::campo(execucao.toJson(), "checkpoint")) checkpoint = CheckpointDoTurno::deJson(*c);
+    QStringList arquivos;
+    // Only files that lie inside the project reach the git point, as the journal.
+    QList<ArquivoDoCheckpoint> portaveis;
+    if (checkpoint)
+        for (const ArquivoDoCheckpoint& a : checkpoint->arquivos) {
+            if (!a.mudou() || a.restaurado) continue;
+            const auto rel = _arquivoPortavel(a.caminhoDestino.isEmpty() ? a.caminho : a.caminhoDestino);
+            if (!rel) continue;
+            arquivos << *rel;
+            portaveis << a;
+        }
+    QStringList verificacoes;
+    if (prova)
+        for (const QString& v : prova->verificacoes)
+            verificacoes << continuidade_projeto::_fato(v, 240);
+    QStringList pendencias;
+    for (const QString& p : execucao.pendencias())
+        pendencias << continuidade_projeto::_fato(p, 200);
+
+    const QStringList feitos{estado};
+    const QStringList pendenciasDoRegistro = execucao.pendencias();
+    co_await memoria->registrarSessao(z, arquivos, feitos, mensagem.id, objetivo, pendenciasDoRegistro, verificacoes);
+    validar();
+    const QString marca = u"<!-- lumora:etapa:"_s + sha(conta + QChar(0) + mensagem.id) + u" -->"_s;
+    const QString entrada = _entradaDaEtapa(marca, objetivo, estado, verificacoes, pendencias);
+    const QString chaveDaSessao = chave();
+
+    const PreferenciasDaMemoria prefs = preferencias();
+    if (mensagem.status == u"completed" && provaValida && prefs.checkpoints && !portaveis.isEmpty()) {
+        try {
+            const bool repositorio = co_await _temRepositorioGit(z);
+            if (repositorio) {
+                CheckpointsGitProjeto git(projeto, z, [eu, z] { eu->validarIO(z); });
+                co_await git.registrar(portaveis, true, objetivo, mensagem.id, conversa.id);
+            }
+            validar();
+            coordenador.avisos.remove(chaveDaSessao);
+        } catch (...) {
+            validar();
+            coordenador.avisos.insert(
+                chaveDaSessao,
+                rotuloDaEtapa(u"O checkpoint Git não foi criado. Os arquivos e o diário foram preservados."_s));
+        }
+    }
+
+    EstadoMemoriaProjeto e = co_await memoria->carregar(z);
+    validar();
+    if (!e.texto || !e.texto->contains(marca)) {
+        std::optional<PropostaMemoriaProjeto> proposta;
+        const auto pendente = coordenador.propostas.constFind(chaveDaSessao);
+        if (pendente != coordenador.propostas.cend() && pendente->texto.contains(marca)) proposta = *pendente;
+        if (!proposta) proposta = co_await memoria->proporAtualizacao(z, entrada);
+        validar();
+        if (prefs.automatica)
+            co_await _aplicarAutorizado(z, *proposta);
+        else
+            coordenador.propostas.insert(chaveDaSessao, *proposta);
+    }
+    e = co_await memoria->carregar(z);
+    validar();
+    coordenador.atualizacoes.insert(chaveDaSessao, e.atualizadaEm);
+}
+
+QCoro::Task<> SessaoMemoriaProjeto::aplicar(PropostaMemoriaProjeto proposta) {
+    std::function<QCoro::Task<>(Zona)> acao = [this, proposta](Zona z) {
+        return _aplicarAutorizado(std::move(z), proposta);
+    };
+    co_await escrever<void>(std::move(acao));
+    CoordenadorMemoriaProjeto::instance().avisar();
+}
+
+QCoro::Task<> SessaoMemoriaProjeto::_aplicarAutorizado(Zona z, PropostaMemoriaProjeto proposta) {
+    co_await memoria->aplicar(z, proposta);
+    validarIO(z);
+    CoordenadorMemoriaProjeto::instance().propostas.remove(chave());
+}
+
+QCoro::Task<> SessaoMemoriaProjeto::salvarResumo(Message resumo) {
+    if (!valida()) co_return;
+    const QString texto = resumo.text();
+    if (!texto.startsWith(QString::fromUtf16(ResumoContinuidade::kMarcador))) co_return;
+    const QString id = resumo.id;
+    auto memoriaDaSessao = memoria;
+    std::function<QCoro::Task<>(Zona)> acao = [memoriaDaSessao, id, texto](Zona z) {
+        return memoriaDaSessao->salvarResumoPortavel(std::move(z), id, texto);
+    };
+    co_await escrever<void>(std::move(acao));
+    validar();
+    CoordenadorMemoriaProjeto::instance().avisar();
+}
+
+std::shared_ptr<EscopoCheckpointComando> SessaoMemoriaProjeto::escopoDeComandos(const QString& turno,
+                                                                               bool automatico) {
+    auto eu = shared_from_this();
+    auto e = std::make_shared<EscopoCheckpointComando>();
+    e->turno = turno;
+    e->conversa = conversa.id;
+    e->conta = conta;
+    e->geracao = geracao;
+    e->projeto = projeto;
+    e->zona = zona;
+    e->validar = [eu] { eu->validar(); };
+    e->permitido = [eu, automatico] {
+        if (!eu->valida()) return false;
+        return !automatico || eu->preferencias().checkpoints;
+    };
+    return e;
+}
+
+// ---- Coordinator
+
+CoordenadorMemoriaProjeto& CoordenadorMemoriaProjeto::instance() {
+    static CoordenadorMemoriaProjeto* c = new CoordenadorMemoriaProjeto();
+    return *c;
+}
+
+void CoordenadorMemoriaProjeto::reiniciarParaTeste() {
+    propostas.clear();
+    atualizacoes.clear();
+    avisos.clear();
+}
+
+QCoro::Task<std::shared_ptr<SessaoMemoriaProjeto>> CoordenadorMemoriaProjeto::abrir(AnfitriaoMemoriaProjeto anfitriao,
+                                                                                   Zona zona, Conversation conversa,
+                                                                                   Projeto projeto) {
+    std::shared_ptr<SessaoMemoriaProjeto> s(
+        new SessaoMemoriaProjeto(std::move(anfitriao), std::move(zona), std::move(conversa), std::move(projeto)));
+    s->validar();
+    const Projeto& p = s->projeto;
+    if (!p.remoto() && !p.naRede() && !Projetos::instance().daquiMesmo(p))
+        throw ErroDeEstado(u"project_executor_unavailable"_s);
+    std::shared_ptr<ClienteSsh> sftp;
+    if (p.remoto()) {
+        if (s->anfitriao.sftpDaConversa) sftp = co_await s->anfitriao.sftpDaConversa(s->conversa.id, p);
+        s->validar();
+        if (!sftp) throw ErroDeEstado(u"project_executor_unavailable"_s);
+    }
+    std::weak_ptr<SessaoMemoriaProjeto> fraca = s;
+    s->memoria = std::make_shared<MemoriaProjeto>(s->conta, p, sftp, [fraca](const Zona& z) {
+        const auto viva = fraca.lock();
+        if (!viva) return false;
+        Permissoes::instance().validarEscopoDeEscrita(z);
+        return viva->valida();
+    });
+    co_return s;
+}

@@ -1,0 +1,225 @@
+#include "ui/ajustes/conexoes_ssh.h"
+
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/base/assincrono.h"
+#include "core/texto/idioma.h"
+#include "data/store.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+#include "ui/navegacao/dialogos_da_gaveta.h"
+#include "ui/navegacao/largura.h"
+#include "ui/terminal_view/formulario_ssh.h"
+#include "ui/terminal_view/terminal_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+ConexoesSsh::ConexoesSsh(SessaoDaConta& sessao, ListaDeConversas& lista, QWidget* pai)
+    : QWidget(pai), _sessao(sessao), _lista(lista) {
+    setObjectName(u"conexoes-ssh"_s);
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(tema::espaco::p);
+    auto* topo = new QHBoxLayout;
+    topo->addWidget(componentes::rotulo(idioma::t(u"Servidores SSH"_s), "tituloDeLista"), 1);
+    auto* novo = componentes::botao(idioma::t(u"Nova conexão"_s));
+    novo->setObjectName(u"conexoes-ssh-nova"_s);
+    connect(novo, &QPushButton::clicked, this,
+            [this] { assincrono::soltar(nova(std::nullopt), u"[conexoes] nova: "_s); });
+    topo->addWidget(novo);
+    coluna->addLayout(topo);
+    _linhas = new QVBoxLayout;
+    _linhas->setSpacing(tema::espaco::p);
+    coluna->addLayout(_linhas);
+    _projetos = connect(&Projetos::instance(), &Projetos::mudou, this, &ConexoesSsh::_reconstruir);
+    _terminais = connect(&Terminais::instance(), &Terminais::mudou, this, &ConexoesSsh::_reconstruir);
+    _reconstruir();
+}
+
+ConexoesSsh::~ConexoesSsh() {
+    disconnect(_projetos);
+    disconnect(_terminais);
+}
+
+Servidor ConexoesSsh::servidorDe(const Projeto& p) {
+    return Servidor{p.host, p.usuario, p.porta, p.chave.trimmed()};
+}
+
+QString ConexoesSsh::estadoDe(const std::shared_ptr<Terminal>& t) {
+    if (!t) return idioma::t(u"Desconectado"_s);
+    if (t->conectado()) return idioma::t(u"Conectado"_s);
+    if (t->conectando) return idioma::t(u"Conectando…"_s);
+    if (t->reconectando()) return idioma::t(u"Religando…"_s);
+    if (!t->falha.trimmed().isEmpty()) return t->falha;
+    return idioma::t(u"Desconectado"_s);
+}
+
+std::shared_ptr<Terminal> ConexoesSsh::_terminalDe(const Projeto& p) const {
+    return Terminais::instance().terminalEm(p.host, p.usuario, p.porta);
+}
+
+void ConexoesSsh::_reconstruir() {
+    while (QLayoutItem* item = _linhas->takeAt(0)) {
+        // Later: the button pressed may be the one that asked for this rebuild.
+        if (QWidget* w = item->widget()) {
+            w->setObjectName(QString());
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const tema::Cores& c = tema::atual().cores();
+    int quantas = 0;
+    for (const Projeto& p : Projetos::instance().todos()) {
+        if (p.onde != u"ssh") continue;
+        ++quantas;
+        const std::shared_ptr<Terminal> t = _terminalDe(p);
+        auto* linha = new QWidget;
+        linha->setObjectName(u"conexao-ssh-"_s + p.nome);
+        auto* v = new QVBoxLayout(linha);
+        v->setContentsMargins(0, tema::espaco::xs, 0, tema::espaco::xs);
+        v->setSpacing(2);
+        auto* nome =
+            componentes::textoSimples(projeto::nomeVisivel(p), tema::Papel::tituloDeLista, c.naSuperficie, true);
+        nome->setObjectName(u"nome"_s);
+        v->addWidget(nome);
+        auto* onde = componentes::rotulo(
+            p.usuario + u'@' + p.host + u':' + QString::number(p.porta) + u"  ·  "_s + p.caminho, "secundario");
+        onde->setObjectName(u"servidor"_s);
+        v->addWidget(onde);
+        const bool caiu = t && !t->conectado() && !t->conectando && !t->reconectando() && !t->falha.trimmed().isEmpty();
+        auto* estado = componentes::rotulo(u"● "_s + estadoDe(t), "legenda");
+        estado->setObjectName(u"estado"_s);
+        const QColor tom = t && t->conectado() ? c.primaria : caiu ? c.erro : c.naSuperficieVariante;
+        estado->setStyleSheet(u"color: %1;"_s.arg(tema::css(tom)));
+        v->addWidget(estado);
+        if (_testes.contains(p.nome)) {
+            auto* teste = componentes::rotulo(_testes.value(p.nome), "legenda");
+            teste->setObjectName(u"teste"_s);
+            v->addWidget(teste);
+        }
+        auto* botoes = new QHBoxLayout;
+        botoes->setSpacing(tema::espaco::p);
+        auto acao = [this, botoes, p](const QString& chave, const QString& rotulo,
+                                      QCoro::Task<> (ConexoesSsh::*fazer)(Projeto)) {
+            auto* b = componentes::botao(rotulo);
+            b->setObjectName(chave);
+            connect(b, &QPushButton::clicked, this,
+                    [this, p, fazer] { assincrono::soltar((this->*fazer)(p), u"[conexoes] "_s); });
+            botoes->addWidget(b);
+            return b;
+        };
+        if (!t || !t->conectado()) acao(u"conectar"_s, idioma::t(u"Conectar"_s), &ConexoesSsh::conectar);
+        if (t && (t->conectado() || t->aberto()))
+            acao(u"terminal"_s, idioma::t(u"Terminal"_s), &ConexoesSsh::abrirTerminal);
+        acao(u"testar"_s, idioma::t(u"Testar"_s), &ConexoesSsh::testar);
+        auto* editar = componentes::botao(idioma::t(u"Editar"_s));
+        editar->setObjectName(u"editar"_s);
+        connect(editar, &QPushButton::clicked, this,
+                [this, p] { assincrono::soltar(nova(p), u"[conexoes] editar: "_s); });
+        botoes->addWidget(editar);
+        acao(u"excluir"_s, idioma::t(u"Excluir"_s), &ConexoesSsh::excluir);
+        botoes->addStretch();
+        v->addLayout(botoes);
+        _linhas->addWidget(linha);
+    }
+    if (quantas == 0) {
+        auto* vazio = componentes::rotulo(
+            idioma::t(u"Nenhuma conexão SSH ainda. Conecte um servidor para trabalhar nele."_s), "secundario");
+        vazio->setObjectName(u"conexoes-ssh-vazio"_s);
+        _linhas->addWidget(vazio);
+    }
+}
+
+QCoro::Task<> ConexoesSsh::conectar(Projeto p) {
+    QPointer<ConexoesSsh> eu = this;
+    terminal_view::OpcoesDoFormularioSsh opcoes;
+    opcoes.lateral = true;
+    opcoes.pre = servidorDe(p);
+    auto formulario = terminal_view::conectarSsh(this, Terminais::instance().de(), std::move(opcoes), _sessao);
+    co_await std::move(formulario);
+    if (eu) eu->_reconstruir();
+}
+
+QCoro::Task<> ConexoesSsh::testar(Projeto p) {
+    QPointer<ConexoesSsh> eu = this;
+    Servidor s = servidorDe(p);
+    _testes.insert(p.nome, idioma::t(u"Testando…"_s));
+    _reconstruir();
+    std::optional<QString> senha = co_await Store::instance().readSshPassword(s.host, s.porta, s.usuario);
+    if (!eu) co_return;
+    if (s.chave.isEmpty())
+        if (const std::optional<QString> guardada = Store::instance().readSshKeyPath(s.host, s.porta, s.usuario))
+            s.chave = *guardada;
+    const std::optional<QString> falha = co_await terminal::testarConexao(s, senha, std::nullopt);
+    if (!eu) co_return;
+    eu->_testes.insert(p.nome, falha ? idioma::t(*falha) : u"✓ "_s + idioma::t(u"Conexão certa. Pode conectar."_s));
+    eu->_reconstruir();
+    Q_EMIT eu->testado(p.nome);
+}
+
+QCoro::Task<> ConexoesSsh::abrirTerminal(Projeto p) {
+    const std::shared_ptr<Terminal> t = _terminalDe(p);
+    if (!t) co_return;
+    const std::optional<QString> id = Terminais::instance().idDe(t);
+    SessaoDaConta* sessao = &_sessao;
+    std::function<QWidget*(largura::Painel&)> construir = [id, sessao, t](largura::Painel&) -> QWidget* {
+        auto* caixa = new QWidget;
+        caixa->setObjectName(u"terminal-da-conexao"_s);
+        auto* v = new QVBoxLayout(caixa);
+        v->addWidget(componentes::textoSimples(t->titulo(), tema::Papel::tituloDeLista,
+                                               tema::atual().cores().naSuperficie, true));
+        auto* vista = new terminal_view::TerminalView(id.value_or(QString()), *sessao);
+        vista->setMinimumHeight(320);
+        v->addWidget(vista, 1);
+        return caixa;
+    };
+    largura::OpcoesDoPainel opcoes;
+    opcoes.largura = 820;
+    auto aberto = largura::abrirPainel(this, std::move(construir), std::move(opcoes));
+    co_await std::move(aberto);
+}
+
+QCoro::Task<> ConexoesSsh::nova(std::optional<Projeto> pre) {
+    QPointer<ConexoesSsh> eu = this;
+    const std::shared_ptr<Terminal> terminal = Terminais::instance().de();
+    if (terminal->conectado()) {
+        auto pergunta = dialogos_da_gaveta::perguntar(
+            this, idioma::t(u"Substituir a sessão avulsa?"_s),
+            idioma::t(u"A sessão avulsa atual será desconectada. As conversas não serão alteradas."_s),
+            {{idioma::t(u"Cancelar"_s), std::nullopt, u"cancelar"_s},
+             {idioma::t(u"Continuar"_s), QVariant(true), u"continuar"_s, true}});
+        const std::optional<QVariant> sim = co_await std::move(pergunta);
+        if (!sim || !eu || !eu->isVisible()) co_return;
+    }
+    terminal_view::OpcoesDoFormularioSsh opcoes;
+    opcoes.lateral = true;
+    opcoes.exigirTeste = true;
+    if (pre) opcoes.pre = servidorDe(*pre);
+    auto formulario = terminal_view::conectarSsh(this, terminal, std::move(opcoes), _sessao);
+    co_await std::move(formulario);
+    if (eu) eu->_reconstruir();
+}
+
+QCoro::Task<> ConexoesSsh::excluir(Projeto p) {
+    QPointer<ConexoesSsh> eu = this;
+    auto pergunta = dialogos_da_gaveta::perguntar(
+        this, idioma::t(u"Excluir conexão?"_s),
+        idioma::t(u"As conversas desta conexão NÃO são apagadas: elas continuam na sua conta e voltam para cá se "
+                  u"você cadastrar a conexão de novo."_s),
+        {{idioma::t(u"Cancelar"_s), std::nullopt, u"cancelar"_s},
+         {idioma::t(u"Excluir"_s), QVariant(true), u"excluir"_s, true, true}});
+    const std::optional<QVariant> sim = co_await std::move(pergunta);
+    if (!sim || !eu) co_return;
+    ListaDeConversas& lista = _lista;
+    co_await Terminal::esquecerSenha(servidorDe(p));
+    co_await lista.esquecerConexao(p);
+    if (eu) {
+        eu->_testes.remove(p.nome);
+        eu->_reconstruir();
+    }
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+// The project memory on screen: the small status chip (a pending proposal, the last update,
+// or never updated), the indicator that keeps the chip in step with the memory coordinator
+// for a project and conversation, the plain records the memory page receives, and the page
+// itself: the memory file, journals, summaries and points to go back to, the pending
+// proposal's diff to accept or reject, a new entry to propose and the two preferences.
+// Everything read from the project's files is shown as plain text.
+
+#include "core/memoria_projeto/sessao_memoria_projeto.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QVBoxLayout;
+class Interruptor;
+
+// The chip: icon (16) and a wrapping text; a button for accessibility only with an action.
+class ChipEstadoMemoriaProjeto : public QWidget {
+    Q_OBJECT
+public:
+    ChipEstadoMemoriaProjeto(std::optional<QDateTime> atualizadaEm, bool pendente, std::function<void()> tocar,
+                             QWidget* pai = nullptr);
+    void mudar(std::optional<QDateTime> atualizadaEm, bool pendente, std::function<void()> tocar);
+    QString texto() const;
+    bool temAcao() const { return static_cast<bool>(_tocar); }
+    // "Proposta pendente", "Ainda não atualizada" or "Atualizada em yyyy-MM-dd HH:mm".
+    static QString textoDe(const std::optional<QDateTime>& atualizadaEm, bool pendente);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+
+private:
+    QLabel* _icone;
+    QLabel* _texto;
+    std::function<void()> _tocar;
+};
+
+struct DocumentoPainelMemoriaProjeto {
+    QString nome;
+    QString texto;
+};
+
+struct PropostaPainelMemoriaProjeto {
+    QString diff;
+    PropostaMemoriaProjeto proposta;
+};
+
+struct CheckpointPainelMemoriaProjeto {
+    QString id;
+    QString rotulo;
+    QDateTime momento;
+    bool desfazer = false;
+};
+
+struct DadosPainelMemoriaProjeto {
+    std::optional<QString> memoria;
+    QList<DocumentoPainelMemoriaProjeto> diarios;
+    QList<DocumentoPainelMemoriaProjeto> resumos;
+    QList<CheckpointPainelMemoriaProjeto> checkpoints;
+    std::optional<QDateTime> atualizadaEm;
+    std::optional<PropostaPainelMemoriaProjeto> proposta;
+    std::optional<QString> aviso;
+    bool gravacaoLiberada = false;
+    bool automatica = false;
+    bool checkpointsAutomaticos = true;
+    bool repositorioGit = false;
+
+    // While the project's executor is not available.
+    static DadosPainelMemoriaProjeto aguardando();
+};
+
+namespace memoria_projeto_ui {
+
+// The current local account (trimmed, lower case); empty when none or unreadable.
+QString contaAtual();
+// The conversation a panel of `projeto` serves: the listed one with `conversaId` of this
+// account, else a placeholder kept in memory only.
+Conversation conversaDoPainel(const AnfitriaoMemoriaProjeto& anfitriao, const QString& conversaId,
+                              const Projeto& projeto, const QString& conta);
+// Loads the page's data through a new session.
+QCoro::Task<DadosPainelMemoriaProjeto> carregarDados(std::shared_ptr<SessaoMemoriaProjeto> sessao);
+// Opens the memory page of the project for that conversation.
+void abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemoriaProjeto anfitriao, Projeto projeto,
+                           Conversation conversa);
+
+} // namespace memoria_projeto_ui
+
+// The project panel's chip, kept in step with the coordinator; draws nothing without a local account.
+class IndicadorMemoriaDoProjeto : public QWidget {
+    Q_OBJECT
+public:
+    IndicadorMemoriaDoProjeto(Projeto projeto, QString conversaId, AnfitriaoMemoriaProjeto anfitriao,
+                              QWidget* pai = nullptr);
+    ~IndicadorMemoriaDoProjeto() override;
+    ChipEstadoMemoriaProjeto* chip() const { return _chip; }
+    // Called by the program's services when they changed (account, conversations).
+    void mudou();
+    QCoro::Task<> _carregar();
+
+Q_SIGNALS:
+    void carregado();
+
+private:
+    QStringList _identidadeAtual() const;
+    void _desenhar();
+
+    Projeto _projeto;
+    QString _conversaId;
+    AnfitriaoMemoriaProjeto _anfitriao;
+    std::optional<Conversation> _conversa;
+    int _cargas = 0;
+    QStringList _identidade;
+    ChipEstadoMemoriaProjeto* _chip;
+};
+
+// The project memory page.
+class MemoriaProjetoPage : public QWidget {
+    Q_OBJECT
+public:
+    MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projeto projeto, Conversation conversa,
+                       QWidget* pai = nullptr);
+    QCoro::Task<> recarregar();
+    // Shows already loaded data (tests use it without a session).
+    void mostrar(const DadosPainelMemoriaProjeto& dados);
+    QCoro::Task<> propor(QString entrada);
+    QCoro::Task<> aceitar();
+    void rejeitar();
+    QTabWidget* abas() const { return _abas; }
+
+Q_SIGNALS:
+    void carregada();
+
+private:
+    QCoro::Task<std::shared_ptr<SessaoMemoriaProjeto>> _sessao();
+    void _falhou(const QString& texto);
+    QCoro::Task<> _gravarPreferencia(QString chave, bool ligado);
+
+    AnfitriaoMemoriaProjeto _anfitriao;
+    Projeto _projeto;
+    Conversation _conversa;
+    DadosPainelMemoriaProjeto _dados;
+    ChipEstadoMemoriaProjeto* _chip;
+    QLabel* _aviso;
+    QWidget* _caixaDaProposta;
+    QPlainTextEdit* _diff;
+    QPlainTextEdit* _entrada;
+    QTabWidget* _abas;
+    Interruptor* _automatica;
+    Interruptor* _checkpoints;
+    bool _mostrando = false;
+};

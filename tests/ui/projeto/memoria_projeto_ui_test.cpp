@@ -1,0 +1,232 @@
+// The project memory on screen over a real project folder: the chip's texts and action, the
+// indicator drawing nothing without a local account and following the coordinator without
+// reloading, and the memory page loading the files, proposing, accepting and rejecting;
+// grabs light and dark.
+
+#include "ui/projeto/memoria_projeto_ui.h"
+#include "ui/projeto/projeto_painel.h"
+
+#include "apoio/captura.h"
+#include "apoio/repositorio_git.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/permissoes/permissoes.h"
+#include "core/texto/idioma.h"
+#include "ui/base/controles.h"
+#include "ui/base/tema.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+QByteArray lerArquivo(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class MemoriaNaTela : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pasta.isValid());
+        apoio::abrirStoreDeTeste();
+        Idioma::reiniciarParaTeste();
+        Permissoes::reiniciarParaTeste();
+        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        // Permissions belong to the local account: it is chosen first.
+        aguardar(Store::instance().setContaLocal(u"ana"_s));
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        raiz = QDir(pasta.path()).canonicalPath() + u"/loja"_s;
+        apoio::criarRepositorio(raiz);
+        projeto.nome = u"loja"_s;
+        projeto.caminho = raiz;
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"dialogoMemoriaDoProjeto") w->close();
+        apoio::girarAte([] { return false; }, 20);
+        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        Permissoes::reiniciarParaTeste();
+        Idioma::reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    AnfitriaoMemoriaProjeto anfitriao() {
+        AnfitriaoMemoriaProjeto a;
+        a.conversa = [](const QString&) { return std::optional<Conversation>(); };
+        a.contaId = [] { return std::optional<QString>(); };
+        return a;
+    }
+    QString chave() const { return SessaoMemoriaProjeto::chaveDe(u"ana"_s, projeto); }
+
+    QTemporaryDir pasta;
+    QString raiz;
+    Projeto projeto;
+};
+
+TEST_F(MemoriaNaTela, TheChipSaysPendingNeverOrWhenInTheInterfaceLanguage) {
+    const QDateTime quando(QDate(2025, 3, 7), QTime(9, 5));
+    struct Caso {
+        const char* lingua;
+        std::optional<QDateTime> em;
+        bool pendente;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {"pt", std::nullopt, false, u"Ainda não atualizada"_s},
+        {"pt", quando, false, u"Atualizada em 2025-03-07 09:05"_s},
+        {"pt", quando, true, u"Proposta pendente"_s},
+        {"en", quando, false, u"Updated on 2025-03-07 09:05"_s},
+        {"ja", std::nullopt, true, u"提案を確認してください"_s},
+        {"es", std::nullopt, false, u"Todavía sin actualizar"_s},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.lingua) + " " + c.esperado.toStdString());
+        Idioma::aplicar(QString::fromLatin1(c.lingua));
+        ChipEstadoMemoriaProjeto chip(c.em, c.pendente, {});
+        EXPECT_EQ(chip.texto(), c.esperado);
+        EXPECT_FALSE(chip.temAcao());
+    }
+    int toques = 0;
+    ChipEstadoMemoriaProjeto comAcao(std::nullopt, false, [&] { ++toques; });
+    EXPECT_TRUE(comAcao.temAcao());
+    EXPECT_EQ(comAcao.property("papelAcessivel").toString(), u"botao"_s);
+}
+
+TEST_F(MemoriaNaTela, TheIndicatorDrawsNothingWithoutAnAccountAndFollowsTheCoordinator) {
+    aguardar(Store::instance().setContaLocal(QString()));
+    {
+        IndicadorMemoriaDoProjeto semConta(projeto, u"c1"_s, anfitriao());
+        semConta.show();
+        apoio::girarAte([] { return false; }, 5);
+        EXPECT_EQ(semConta.height(), 0);
+        EXPECT_FALSE(semConta.chip()->isVisible());
+        EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().atualizacoes.contains(chave()));
+    }
+    aguardar(Store::instance().setContaLocal(u"ana"_s));
+    IndicadorMemoriaDoProjeto indicador(projeto, u"c1"_s, anfitriao());
+    indicador.resize(320, 40);
+    indicador.show();
+    // The load stores the memory's last update (none yet) under the session key.
+    ASSERT_TRUE(apoio::girarAte([&] { return CoordenadorMemoriaProjeto::instance().atualizacoes.contains(chave()); }));
+    EXPECT_TRUE(indicador.chip()->isVisible());
+    EXPECT_EQ(indicador.chip()->texto(), u"Ainda não atualizada"_s);
+    // A project with no conversation still gets the placeholder, and its chip opens the page.
+    EXPECT_TRUE(indicador.chip()->temAcao());
+    // A turn's proposal shows at once, without reloading.
+    CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
+    c.propostas.insert(chave(), PropostaMemoriaProjeto{});
+    c.avisar();
+    EXPECT_EQ(indicador.chip()->texto(), u"Proposta pendente"_s);
+    apoio::salvarCaptura(&indicador, u"memoria_indicador_pendente"_s);
+    c.propostas.remove(chave());
+    c.atualizacoes.insert(chave(), QDateTime(QDate(2025, 1, 2), QTime(3, 4)));
+    c.avisar();
+    EXPECT_EQ(indicador.chip()->texto(), u"Atualizada em 2025-01-02 03:04"_s);
+
+    QTest::mouseClick(indicador.chip(), Qt::LeftButton);
+    QDialog* dialogo = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == u"dialogoMemoriaDoProjeto" && w->isVisible()) dialogo = qobject_cast<QDialog*>(w);
+    ASSERT_TRUE(dialogo);
+    EXPECT_TRUE(dialogo->findChild<MemoriaProjetoPage*>());
+}
+
+TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
+    apoio::escreverArquivo(raiz + u"/AGENTS.md"_s, "# Regras\n\n<b>Sem tabs</b>, nunca.\n");
+    apoio::escreverArquivo(raiz + u"/.lumora/historico/2025-02-01.md"_s,
+                           "# 2025-02-01\n\n<!-- lumora:sessao:ab -->\n<!-- lumora:registrado:2025-02-01T10:00:00.000 -->\n"
+                           "## Objetivo: Arrumar o build\n<!-- /lumora:sessao -->\n");
+    const Conversation conversa = memoria_projeto_ui::conversaDoPainel(anfitriao(), QString(), projeto, u"ana"_s);
+    EXPECT_EQ(conversa.id, u"memoria-"_s + projeto.identidadeNoCatalogo());
+    EXPECT_EQ(conversa.projeto, u"loja"_s);
+    MemoriaProjetoPage pagina(anfitriao(), projeto, conversa);
+    pagina.resize(760, 760);
+    pagina.show();
+    aguardar(pagina.recarregar());
+    ASSERT_EQ(pagina.abas()->count(), 4);
+    EXPECT_EQ(pagina.abas()->tabText(1), u"Diário"_s);
+    const auto textos = pagina.abas()->widget(0)->findChildren<QPlainTextEdit*>();
+    ASSERT_EQ(textos.size(), 1);
+    // Outside text stays plain.
+    EXPECT_EQ(textos.first()->toPlainText(), u"# Regras\n\n<b>Sem tabs</b>, nunca.\n"_s);
+    EXPECT_FALSE(pagina.findChild<QWidget*>(u"proposta"_s)->isVisible());
+
+    aguardar(pagina.propor(u"Rodar ctest antes do push."_s));
+    ASSERT_TRUE(pagina.findChild<QWidget*>(u"proposta"_s)->isVisible());
+    const QString diff = pagina.findChild<QPlainTextEdit*>(u"diff"_s)->toPlainText();
+    EXPECT_TRUE(diff.startsWith(u"--- a/AGENTS.md\n+++ b/AGENTS.md\n"_s)) << diff.toStdString();
+    EXPECT_TRUE(diff.contains(u"+Rodar ctest antes do push."_s));
+    EXPECT_TRUE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    apoio::girarAte([] { return false; }, 5);
+    apoio::salvarCaptura(&pagina, u"memoria_pagina_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    MemoriaProjetoPage escura(anfitriao(), projeto, conversa);
+    escura.resize(760, 760);
+    escura.show();
+    aguardar(escura.recarregar());
+    apoio::girarAte([] { return false; }, 5);
+    apoio::salvarCaptura(&escura, u"memoria_pagina_escuro"_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // Rejecting drops the pending proposal; proposing again and accepting writes the file.
+    pagina.rejeitar();
+    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    EXPECT_FALSE(pagina.findChild<QWidget*>(u"proposta"_s)->isVisible());
+    aguardar(pagina.propor(u"Rodar ctest antes do push."_s));
+    aguardar(pagina.aceitar());
+    const QString agents = QString::fromUtf8(lerArquivo(raiz + u"/AGENTS.md"_s));
+    EXPECT_TRUE(agents.startsWith(u"# Regras\n\n<b>Sem tabs</b>, nunca.\n\n<!-- lumora:memoria:inicio -->"_s));
+    EXPECT_TRUE(agents.contains(u"Rodar ctest antes do push."_s));
+    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+
+    // The preference switch stores the project's preference.
+    auto* automatica = pagina.findChild<Interruptor*>(u"automatica"_s);
+    ASSERT_TRUE(automatica);
+    automatica->setChecked(true);
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return Store::instance().preferenciasMemoriaProjeto(projeto.identidadeNoCatalogo()).automatica; }));
+
+    // In Japanese.
+    Idioma::aplicar(u"ja"_s);
+    MemoriaProjetoPage japones(anfitriao(), projeto, conversa);
+    japones.resize(760, 760);
+    japones.show();
+    aguardar(japones.recarregar());
+    EXPECT_EQ(japones.abas()->tabText(0), u"メモリ"_s);
+    apoio::girarAte([] { return false; }, 5);
+    apoio::salvarCaptura(&japones, u"memoria_pagina_ja"_s);
+}
+
+TEST_F(MemoriaNaTela, TheProjectPanelShowsTheChipUnderThePath) {
+    apoio::escreverArquivo(raiz + u"/README.md"_s, "# loja\n");
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        ProjetoPainel painel(projeto);
+        auto* indicador = new IndicadorMemoriaDoProjeto(projeto, u"c1"_s, anfitriao());
+        painel.mostrarIndicadorDeMemoria(indicador);
+        painel.resize(380, 520);
+        painel.show();
+        ASSERT_TRUE(apoio::girarAte([&] { return painel.lista()->count() > 0; }));
+        EXPECT_EQ(indicador->parentWidget(), &painel);
+        EXPECT_TRUE(indicador->chip()->isVisible());
+        EXPECT_EQ(indicador->chip()->texto(), u"Ainda não atualizada"_s);
+        apoio::salvarCaptura(&painel, modo == tema::Modo::claro ? u"memoria_painel_claro"_s : u"memoria_painel_escuro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+} // namespace

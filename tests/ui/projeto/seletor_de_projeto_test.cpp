@@ -1,0 +1,157 @@
+// The project chooser's "Nova conexão SSH": the SSH form connects a terminal to a real sshd
+// on loopback, then the folder asked on that server (offered as the user's home) becomes the
+// current SSH project; a cancelled form or folder opens nothing.
+
+#include "ui/projeto/projeto_painel.h"
+
+#include "apoio/captura.h"
+#include "apoio/sshd_local.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
+#include "core/base/assincrono.h"
+#include "core/terminal/chaves_conhecidas.h"
+#include "core/terminal/terminal.h"
+#include "data/store.h"
+#include "ui/base/controles.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/largura.h"
+#include "ui/terminal_view/formulario_ssh.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSysInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+using apoio::girarAte;
+
+namespace {
+
+void guardarParaVer(const QString& captura, const QString& nome) {
+    const QString destino = u"/tmp/shots/s81/"_s + nome + u".png"_s;
+    QDir().mkpath(u"/tmp/shots/s81"_s);
+    QFile::remove(destino);
+    QFile::copy(captura, destino);
+}
+
+class ProjetoSeletorSsh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        ChavesConhecidas::reiniciarParaTeste();
+        Projetos::instance().esquecerTudo();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        ASSERT_TRUE(sshd.iniciar());
+        ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(),
+                                                               sshd.chaveAutorizada())));
+        janela.resize(1200, 800);
+        ancora = new QPushButton(u"Projeto"_s, &janela);
+        janela.show();
+    }
+    void TearDown() override {
+        aguardar(Terminais::instance().fecharTodos());
+        Projetos::instance().esquecerTudo();
+        ChavesConhecidas::reiniciarParaTeste();
+        AvisoNoTopo::esconderAvisos();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    // Opens the chooser and presses "Nova conexão SSH"; the form of the SSH connection opens.
+    terminal_view::FormularioSsh* abrirFormulario(bool& fim) {
+        fim = false;
+        auto escolher = [](QWidget* a, bool* fim) -> QCoro::Task<> {
+            co_await projeto_painel::escolherProjeto(a);
+            *fim = true;
+        };
+        assincrono::soltar(escolher(ancora, &fim), u"[teste] "_s);
+        EXPECT_TRUE(girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 10'000));
+        auto* linha = largura::dropdownAberto(&janela)->findChild<Tocavel*>(u"nova-conexao-ssh"_s);
+        EXPECT_TRUE(linha);
+        if (!linha) return nullptr;
+        linha->tocar();
+        terminal_view::FormularioSsh* f = nullptr;
+        EXPECT_TRUE(girarAte([&] { return (f = janela.findChild<terminal_view::FormularioSsh*>()) && f->isVisible(); },
+                             10'000));
+        return f;
+    }
+    largura::Painel* painel() { return largura::painelAberto(&janela); }
+    apoio::SshdLocal sshd;
+    QWidget janela;
+    QPushButton* ancora = nullptr;
+};
+
+TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderAskedOnThatServer) {
+    // The chooser's rows, light and dark.
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto escolher = [](QWidget* a) -> QCoro::Task<> { co_await projeto_painel::escolherProjeto(a); };
+        assincrono::soltar(escolher(ancora), u"[teste] "_s);
+        ASSERT_TRUE(girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 10'000));
+        girarAte([] { return false; }, 300);
+        QWidget* corpo = largura::dropdownAberto(&janela)->findChild<QWidget*>(u"seletor-de-projeto"_s);
+        ASSERT_TRUE(corpo);
+        EXPECT_TRUE(apoio::cortados(corpo).isEmpty()) << apoio::cortados(corpo).join(u", "_s).toStdString();
+        const QString nome = u"seletor-de-projeto-"_s + (escuro ? u"escuro"_s : u"claro"_s);
+        guardarParaVer(apoio::salvarCaptura(corpo, nome), nome);
+        largura::dropdownAberto(&janela)->fechar();
+        ASSERT_TRUE(girarAte([&] { return largura::dropdownAberto(&janela) == nullptr; }, 10'000));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // A cancelled form opens nothing.
+    bool fim = false;
+    terminal_view::FormularioSsh* f = abrirFormulario(fim);
+    ASSERT_TRUE(f);
+    QTest::mouseClick(f->botaoCancelar, Qt::LeftButton);
+    ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
+    EXPECT_FALSE(Projetos::instance().atual());
+
+    // Connected: the folder is asked, the user's home offered; cancelling it opens nothing.
+    for (const bool abrir : {false, true}) {
+        f = abrirFormulario(fim);
+        ASSERT_TRUE(f);
+        QTest::keyClicks(f->campoServidor, u"127.0.0.1"_s);
+        f->campoPorta->selectAll();
+        QTest::keyClicks(f->campoPorta, QString::number(sshd.porta()));
+        QTest::keyClicks(f->campoUsuario, sshd.usuario());
+        QTest::mouseClick(f->botaoConectar, Qt::LeftButton);
+        QLineEdit* campo = nullptr;
+        ASSERT_TRUE(girarAte([&] { return painel() && (campo = painel()->findChild<QLineEdit*>(u"campo"_s)); }, 30'000));
+        EXPECT_EQ(campo->text(), u"/home/"_s + sshd.usuario());
+        EXPECT_TRUE(Terminais::instance().de()->conectado());
+        if (!abrir) {
+            QTest::mouseClick(painel()->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
+            ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
+            EXPECT_FALSE(Projetos::instance().atual());
+            continue;
+        }
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            girarAte([] { return false; }, 200);
+            const QString nome = u"pasta-no-servidor-"_s + (escuro ? u"escuro"_s : u"claro"_s);
+            guardarParaVer(apoio::salvarCaptura(painel()->conteudo(), nome), nome);
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
+        campo->selectAll();
+        QTest::keyClicks(campo, u" /srv/projetos/loja/ "_s);
+        QTest::mouseClick(painel()->findChild<QPushButton*>(u"ok"_s), Qt::LeftButton);
+        ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
+    }
+    const std::optional<Projeto> atual = Projetos::instance().atual();
+    ASSERT_TRUE(atual);
+    EXPECT_EQ(atual->nome, u"loja"_s);
+    EXPECT_EQ(atual->caminho, u"/srv/projetos/loja/"_s);
+    EXPECT_EQ(atual->onde, u"ssh"_s);
+    EXPECT_EQ(atual->host, u"127.0.0.1"_s);
+    EXPECT_EQ(atual->porta, sshd.porta());
+    EXPECT_EQ(atual->usuario, sshd.usuario());
+    EXPECT_EQ(atual->dono, QSysInfo::machineHostName());
+}
+
+} // namespace
