@@ -283,3 +283,40 @@ TEST_F(MissaoAutomatica, RecoveryAtStartPausesWhatCannotGoOnAndContinuesANetwork
     ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(c.id); });
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->ciclo, 2);
 }
+
+TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithoutTouchingTheMission) {
+    guardarTurno();
+    MissaoLonga m = missao(EstadoMissaoLonga::aguardandoTarefa);
+    m.tarefas = {TarefaDaMissao{u"t1"_s, 1}};
+    MissaoLonga outra = missao(EstadoMissaoLonga::ativa);
+    outra.id = u"m2"_s;
+    outra.conversaId = u"c2"_s;
+    MissoesLongas::instance()._definirParaTeste({m, outra});
+    const int timersAntes = relogio::RelogioManual::atual()->pendentes();
+    // A continuation in its delay, a watch between two passes, an engine that goes on.
+    auto continuacao = estado().motor()._continuarMissaoAutomaticamente(u"c2"_s, u"r0"_s, 60'000, 1, u"m2"_s);
+    auto vigia = estado().motor()._vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
+    girar();
+    ASSERT_FALSE(continuacao.isReady());
+    ASSERT_FALSE(vigia.isReady());
+
+    // Both end inside the reset itself: nothing is left suspended on a timer that may never fire.
+    estado().motor().reiniciarParaTeste();
+    EXPECT_TRUE(continuacao.isReady());
+    EXPECT_TRUE(vigia.isReady());
+    EXPECT_FALSE(estado().motor().esperasVigiadas().contains(u"c"_s));
+    EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), timersAntes) << "their timers are gone";
+    avancar(120'000);
+    girar();
+    EXPECT_TRUE(transporte->historicos.isEmpty()) << "no turn starts after the reset";
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::aguardandoTarefa);
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::ativa);
+
+    // The engine's later waits are not ended by the earlier reset.
+    auto depois = estado().motor()._continuarMissaoAutomaticamente(u"c2"_s, u"r0"_s, 5'000, 1, u"m2"_s);
+    girar();
+    EXPECT_FALSE(depois.isReady());
+    aguardar(MissoesLongas::instance().pausar(u"c2"_s, u"pausada pela pessoa"_s));
+    avancar(5'000);
+    ate([&] { return depois.isReady(); });
+}

@@ -9,7 +9,6 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
-#include "core/base/sinal_de_fim.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/models_partes.h"
 #include "core/tarefas/retomada_duravel.h"
@@ -23,6 +22,10 @@
 #include <QTcpSocket>
 
 #include <chrono>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -52,24 +55,51 @@ std::optional<std::pair<QString, int>>& destinoPublico() {
     return d;
 }
 
-// A TCP connection within 4 s (on the system clock), closed at once; a refusal ends it at once.
-QCoro::Task<bool> sondar(QString host, int porta) {
+// Resumes the waiting coroutine once, on the first of the signals it was tied to, straight from
+// that signal (never queued): an engine that goes away ends its waits inside its own destructor.
+class AoPrimeiroSinal {
+public:
+    template <typename Emissor, typename Sinal> AoPrimeiroSinal& ou(const Emissor* e, Sinal s) {
+        _ligacoes.push_back([e, s](std::function<void()> f) { return QObject::connect(e, s, e, std::move(f)); });
+        return *this;
+    }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) {
+        auto feito = std::make_shared<bool>(false);
+        auto conexoes = std::make_shared<std::vector<QMetaObject::Connection>>();
+        const auto acordar = [h, feito, conexoes] {
+            if (*feito) return;
+            *feito = true;
+            const auto retomar = h;
+            const auto todas = std::move(*conexoes);
+            for (const auto& c : todas)
+                QObject::disconnect(c);
+            retomar.resume();
+        };
+        for (const auto& ligar : _ligacoes)
+            conexoes->push_back(ligar(acordar));
+    }
+    void await_resume() const noexcept {}
+
+private:
+    std::vector<std::function<QMetaObject::Connection(std::function<void()>)>> _ligacoes;
+};
+
+// A TCP connection within 4 s (on the system clock), closed at once; a refusal ends it at once,
+// and so does the engine's end.
+QCoro::Task<bool> sondar(QString host, int porta, const MotorDoTurno* motor) {
     QTcpSocket socket;
-    SinalDeFim fim;
     relogio::Temporizador prazo;
     bool ligou = false;
-    const auto terminar = [&fim] {
-        if (!fim.completado()) fim.completar();
-    };
-    QObject::connect(&socket, &QTcpSocket::connected, &fim, [&] {
-        ligou = true;
-        terminar();
-    });
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &fim, terminar);
-    QObject::connect(&prazo, &relogio::Temporizador::disparou, &fim, terminar);
+    QObject::connect(&socket, &QTcpSocket::connected, &socket, [&] { ligou = true; });
     prazo.iniciar(kPrazoDaSondaMs);
     socket.connectToHost(host, quint16(porta));
-    co_await fim.aguardar();
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        co_await AoPrimeiroSinal()
+            .ou(&socket, &QTcpSocket::connected)
+            .ou(&socket, &QTcpSocket::errorOccurred)
+            .ou(&prazo, &relogio::Temporizador::disparou)
+            .ou(motor, &MotorDoTurno::esperasDaMissaoEncerradas);
     prazo.parar();
     socket.abort();
     co_return ligou;
@@ -85,6 +115,19 @@ QString rotuloLocal() {
 }
 
 } // namespace
+
+QCoro::Task<bool> MotorDoTurno::_esperarNaMissao(qint64 ms) {
+    const quint64 geracao = _geracaoDasEsperas;
+    relogio::Temporizador t;
+    t.iniciar(std::max<qint64>(ms, 0));
+    co_await AoPrimeiroSinal().ou(&t, &relogio::Temporizador::disparou).ou(this, &MotorDoTurno::esperasDaMissaoEncerradas);
+    co_return geracao == _geracaoDasEsperas;
+}
+
+void MotorDoTurno::_encerrarEsperasDaMissao() {
+    ++_geracaoDasEsperas;
+    Q_EMIT esperasDaMissaoEncerradas();
+}
 
 qint64 MotorDoTurno::esperaDaTentativa(int tentativa) {
     static constexpr qint64 kEsperas[] = {8'000, 15'000, 30'000, 60'000};
@@ -146,7 +189,7 @@ QCoro::Task<bool> MotorDoTurno::_redeDaMissaoDisponivel(MissaoLonga missao) {
             destino = app_state::destinoDaSondaDeRede(sync->baseUrl);
     if (!destino) destino = destinoPublico();
     if (!destino) co_return false;
-    co_return co_await sondar(destino->first, destino->second);
+    co_return co_await sondar(destino->first, destino->second, this);
 }
 
 QCoro::Task<bool> MotorDoTurno::_sshDaMissaoDisponivel(MissaoLonga missao) {
@@ -189,7 +232,10 @@ QCoro::Task<> MotorDoTurno::_continuarMissaoAutomaticamenteUmaVez(QString conver
     int tentativa = 0;
     qint64 atraso = atrasoMs;
     while (true) {
-        if (atraso > 0) co_await relogio::esperar(atraso);
+        if (atraso > 0) {
+            const bool esperou = co_await _esperarNaMissao(atraso);
+            if (!esperou) co_return;
+        }
         if (!mesma()) co_return;
         const PoliticaTarefasLongas politica = _anfitriao.politicaTarefasLongas();
         if (!politica.continuarAutomaticamente) co_return;
@@ -214,8 +260,8 @@ QCoro::Task<> MotorDoTurno::_continuarMissaoAutomaticamenteUmaVez(QString conver
     // Phase 2: the conversation's current turn ends (at most 2 hours), then the resume.
     const qint64 prazo = relogio::agoraMs() + kEsperaDoTurnoMs;
     while (conversaOcupada(conversaId) && relogio::agoraMs() < prazo) {
-        co_await relogio::esperar(kPassoDoTurnoMs);
-        if (!mesma()) co_return;
+        const bool esperou = co_await _esperarNaMissao(kPassoDoTurnoMs);
+        if (!esperou || !mesma()) co_return;
     }
     if (!mesma()) co_return;
     {
@@ -265,7 +311,12 @@ QCoro::Task<> MotorDoTurno::aoTerminarTarefaDaMissao(Tarefa t) {
                 for (const Message& m : lista)
                     if (m.id == agora->ultimaMensagemId) resposta = m;
             }
-            if (!resposta) co_await relogio::esperar(kPassoDaBuscaMs);
+            if (resposta) break;
+            const bool esperou = co_await _esperarNaMissao(kPassoDaBuscaMs);
+            if (!esperou) {
+                terminar = true;
+                break;
+            }
         }
         if (!terminar && resposta && resposta->execucao &&
             _missaoAutomaticaAindaEAMesma(conversaId, resposta->id, ciclo, missaoId)) {

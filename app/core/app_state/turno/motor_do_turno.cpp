@@ -4,9 +4,10 @@
 
 MotorDoTurno::MotorDoTurno(AnfitriaoDoMotor& anfitriao, QObject* pai) : QObject(pai), _anfitriao(anfitriao) {}
 
-MotorDoTurno::~MotorDoTurno() = default;
+MotorDoTurno::~MotorDoTurno() { _encerrarEsperasDaMissao(); }
 
 void MotorDoTurno::reiniciarParaTeste() {
+    _encerrarEsperasDaMissao();
     for (const auto& s : std::as_const(_sessoes)) {
         s->cancelada = true;
         s->cancelarTemporizadores();

@@ -214,6 +214,11 @@ public:
                                                   qint64 ciclo, QString missaoId);
     bool _missaoAutomaticaAindaEAMesma(const QString& conversaId, const QString& mensagemId, qint64 ciclo,
                                        const QString& missaoId) const;
+    // A wait of the mission's own work (back-off, polling, the silence watch): false when the engine was reset
+    // or is going away before it ran out, and the caller ends at once without touching anything else.
+    QCoro::Task<bool> _esperarNaMissao(qint64 ms);
+    // Ends every such wait now, inside this call, so no mission coroutine outlives the engine.
+    void _encerrarEsperasDaMissao();
     // A TCP connection within 4 s to the mission's provider (else the account server, else a public
     // address).
     QCoro::Task<bool> _redeDaMissaoDisponivel(MissaoLonga missao);
@@ -352,6 +357,8 @@ Q_SIGNALS:
     // The live answer of the conversation changed (its text, tools or status while it streams). Coalesced to
     // about one per 60 ms and not relayed to the root's mudou(): only what shows the live answer follows it.
     void respostaVivaMudou(QString conversaId);
+    // The engine is reset or destroyed: the mission's waits end (see _encerrarEsperasDaMissao).
+    void esperasDaMissaoEncerradas();
 
 private:
     AnfitriaoDoMotor& _anfitriao;
@@ -367,6 +374,8 @@ private:
     QSet<QString> _continuacoesEmCurso;
     // Conversations whose task-end handling runs.
     QSet<QString> _fimDeTarefaEmCurso;
+    // Counts the ends of the mission's waits: a wait that sees it move was ended early.
+    quint64 _geracaoDasEsperas = 0;
     QCoro::Task<> _continuarMissaoAutomaticamenteUmaVez(QString conversaId, QString mensagemId, qint64 atrasoMs,
                                                         qint64 ciclo, QString missaoId);
     bool _compactando = false;

@@ -288,7 +288,8 @@ QCoro::Task<> MotorDoTurno::_vigiarEsperaDeProcesso(QString conversaId, QString 
     std::exception_ptr falha;
     try {
         while (!_anfitriao.encerrando()) {
-            co_await relogio::esperar(kPassoDaVigiaMs);
+            const bool esperou = co_await _esperarNaMissao(kPassoDaVigiaMs);
+            if (!esperou) break;
             const auto m = MissoesLongas::instance().daConversa(conversaId);
             if (!m || m->id != missaoId || m->estado != EstadoMissaoLonga::aguardandoTarefa) break;
             const qint64 agora = relogio::agoraMs();
