@@ -320,3 +320,34 @@ TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithout
     avancar(5'000);
     ate([&] { return depois.isReady(); });
 }
+
+TEST_F(MissaoAutomatica, ACodePromptWaitsQueuedWhenEveryMissionSlotIsTakenUnlessItsOwnMissionRuns) {
+    ASSERT_NO_FATAL_FAILURE(aguardar(Store::instance().setMaxTarefasLongasSimultaneas(4)));
+    QList<MissaoLonga> outras;
+    for (int i = 0; i < 4; ++i) {
+        MissaoLonga m = missao(EstadoMissaoLonga::ativa);
+        m.id = u"m"_s + QString::number(i);
+        m.conversaId = u"outra"_s + QString::number(i);
+        outras << m;
+    }
+    MissoesLongas::instance()._definirParaTeste(outras);
+
+    // Four missions of other conversations run: the prompt stays queued at the head of its queue.
+    const std::optional<Message> resposta = rodar(c, u"migrar o banco"_s);
+    EXPECT_TRUE(transporte->historicos.isEmpty()) << "no turn ran";
+    EXPECT_FALSE(resposta && resposta->status == QLatin1String(models::statusConcluida));
+    const QList<Message> fila = estado().envio().filaDe(c.id);
+    ASSERT_FALSE(fila.isEmpty());
+    EXPECT_EQ(fila.first().text(), u"migrar o banco"_s);
+    EXPECT_EQ(fila.first().status, QLatin1String(models::statusNaFila));
+    EXPECT_FALSE(MissoesLongas::instance().daConversa(c.id)) << "no fifth mission";
+
+    // A conversation whose own mission is in progress always starts its next cycle.
+    MissaoLonga propria = missao(EstadoMissaoLonga::ativa);
+    outras.replace(3, propria);
+    MissoesLongas::instance()._definirParaTeste(outras);
+    const std::optional<Message> depois = rodar(c, u"seguir com a migração"_s);
+    ASSERT_TRUE(depois);
+    EXPECT_FALSE(transporte->historicos.isEmpty()) << "its turn ran";
+    EXPECT_EQ(MissoesLongas::instance().daConversa(c.id)->ciclo, 2);
+}
