@@ -1,12 +1,13 @@
 // A mission that goes on by itself: the back-off of its network waits and the probe against a
 // real loopback listener and a closed port, one continuation per mission and cycle, a pause
 // that ends a pending continuation, the end of a linked task turned into a resumed turn, the
-// watch over silent tasks, and the recovery at start.
+// watch over silent tasks, the recovery at start, and the wait for an SSH host that comes back.
 
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/projetos/projeto.h"
+#include "core/terminal/terminal.h"
 
 #include <QTcpServer>
 
@@ -350,4 +351,66 @@ TEST_F(MissaoAutomatica, ACodePromptWaitsQueuedWhenEveryMissionSlotIsTakenUnless
     ASSERT_TRUE(depois);
     EXPECT_FALSE(transporte->historicos.isEmpty()) << "its turn ran";
     EXPECT_EQ(MissoesLongas::instance().daConversa(c.id)->ciclo, 2);
+}
+
+// A mission of the conversation "c1" on the project "remoto" of a real sshd, waiting for its host.
+class MissaoEmSsh : public EstadoComSshd {
+protected:
+    void SetUp() override {
+        EstadoComSshd::SetUp();
+        ASSERT_TRUE(aguardar(Store::instance().setTarefasLongasAtivas(true)));
+        Conversation c = conversa(u"c1"_s);
+        c.projeto = kProjeto;
+        c.codigo = true;
+        aguardar(Db::instance().upsertConversation(c));
+        MissaoLonga m;
+        m.id = u"m"_s;
+        m.conversaId = u"c1"_s;
+        m.estado = EstadoMissaoLonga::aguardandoSsh;
+        m.ciclo = 1;
+        m.ultimaMensagemId = u"r0"_s;
+        m.iniciadaEm = app_state::nowMs() - 1'000;
+        m.atualizadaEm = app_state::nowMs();
+        MissoesLongas::instance()._definirParaTeste({m});
+    }
+    void TearDown() override {
+        MissoesLongas::instance().reiniciarParaTeste();
+        EstadoComSshd::TearDown();
+    }
+    static MissaoLonga daConversa() { return *MissoesLongas::instance().daConversa(u"c1"_s); }
+};
+
+TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithoutARemoteProject) {
+    // The host is down: the check fails and the mission keeps waiting.
+    EXPECT_FALSE(aguardar(estado().motor()._sshDaMissaoDisponivel(daConversa())));
+    EXPECT_EQ(daConversa().estado, EstadoMissaoLonga::aguardandoSsh);
+
+    // The continuation waits 8 s after that failure; the host comes back meanwhile and is reconnected.
+    auto continuacao = estado().motor()._continuarMissaoAutomaticamente(u"c1"_s, u"r0"_s, 0, 1, u"m"_s);
+    ate([&] { return relogio::RelogioManual::atual()->pendentes() > 0 && !continuacao.isReady(); });
+    ASSERT_TRUE(sshd.iniciar());
+    avancar(8'000);
+    ate([&] { return continuacao.isReady(); });
+    const auto terminal = Terminais::instance().porId(u"c1"_s);
+    ASSERT_TRUE(terminal);
+    EXPECT_TRUE(terminal->emSsh() && terminal->conectado());
+    // Connected again, it went on to the resume, which found no answer "r0" to take up.
+    EXPECT_EQ(daConversa().estado, EstadoMissaoLonga::pausada);
+    EXPECT_EQ(daConversa().proximoPasso, u"O ponto de retomada desta tarefa não foi encontrado na conversa."_s);
+
+    // Once connected, the check answers at once.
+    EXPECT_TRUE(aguardar(estado().motor()._sshDaMissaoDisponivel(daConversa())));
+
+    // A conversation without a remote project cannot be reconnected safely: paused, with the reason.
+    Conversation solta = conversa(u"c2"_s);
+    aguardar(Db::instance().upsertConversation(solta));
+    MissaoLonga m = daConversa();
+    m.id = u"m2"_s;
+    m.conversaId = u"c2"_s;
+    m.estado = EstadoMissaoLonga::aguardandoSsh;
+    MissoesLongas::instance()._definirParaTeste({m});
+    EXPECT_FALSE(aguardar(estado().motor()._sshDaMissaoDisponivel(m)));
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::pausada);
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->proximoPasso,
+              u"O SSH caiu e a conversa não tem um projeto remoto vinculado para reconectar com segurança."_s);
 }
