@@ -26,24 +26,11 @@ quint16 portaFechada() {
     return p;
 }
 
-class MissaoAutomatica : public TurnoDoDono {
+class MissaoAutomatica : public CodigoNoProjeto {
 protected:
-    void SetUp() override {
-        TurnoDoDono::SetUp();
-        ASSERT_TRUE(aguardar(Store::instance().setTarefasLongasAtivas(true)));
-        Projeto local;
-        local.nome = u"app"_s;
-        local.caminho = pasta.path();
-        Projetos::instance().registrar(local);
-        c = nova(u"c"_s);
-        c.projeto = u"app"_s;
-        c.codigo = true;
-        aguardar(Db::instance().upsertConversation(c));
-    }
     void TearDown() override {
         MotorDoTurno::definirDestinoPublicoParaTeste(std::nullopt);
-        MissoesLongas::instance().reiniciarParaTeste();
-        TurnoDoDono::TearDown();
+        CodigoNoProjeto::TearDown();
     }
     // The mission of "c" at cycle 1, its last answer "r0".
     static MissaoLonga missao(EstadoMissaoLonga estado) {
@@ -81,8 +68,6 @@ protected:
         estado().provedores().definirProvedores({p});
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
-
-    Conversation c = nova(u"c"_s);
 };
 
 } // namespace
