@@ -68,7 +68,7 @@ DialogoHostNaNuvem::DialogoHostNaNuvem(QString conexao, CredencialSshNuvem crede
     setAttribute(Qt::WA_StyledBackground);
     setMaximumWidth(640);
     const tema::Cores& c = tema::atual().cores();
-    setStyleSheet(u"#dialogo-host-nuvem { background: %1; }"_s.arg(tema::css(c.dialogo)));
+    setStyleSheet(u"#dialogo-host-nuvem { background: %1; }"_s.arg(tema::css(c.superficie)));
     _selecionandoOutra = !credencial_ssh_nuvem::abrePem(_credencial.chave);
     seletorDeArquivo = [](QWidget* pai) {
         return QFileDialog::getOpenFileName(pai, idioma::t(u"Chave SSH"_s), QString(),
@@ -163,7 +163,7 @@ DialogoHostNaNuvem::DialogoHostNaNuvem(QString conexao, CredencialSshNuvem crede
     }
     campoChave->setPlainText(_credencial.chave);
     nv->addWidget(campoChave);
-    _rotuloDoErro = componentes::textoSimples(QString(), tema::Papel::legenda, c.erro);
+    _rotuloDoErro = componentes::textoSimples(QString(), 12, c.erro);
     _rotuloDoErro->setObjectName(u"erro"_s);
     _rotuloDoErro->setWordWrap(true);
     nv->addWidget(_rotuloDoErro);
@@ -208,6 +208,9 @@ DialogoHostNaNuvem::DialogoHostNaNuvem(QString conexao, CredencialSshNuvem crede
     textoPrivado->setWordWrap(true);
     privacidade->addWidget(textoPrivado, 1);
     _coluna->addLayout(privacidade);
+
+    // Extra height goes under the content, not between its lines.
+    _coluna->addStretch(1);
 
     // Buttons
     auto* botoes = new QHBoxLayout;

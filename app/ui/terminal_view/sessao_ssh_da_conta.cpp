@@ -26,6 +26,8 @@ SessaoSshDaConta::SessaoSshDaConta(SessaoDaConta& notificador, std::function<Par
                                    ParDaConta capturada, QWidget* sessao, QWidget* pai)
     : QWidget(pai), _fonte(std::move(fonte)), _capturada(std::move(capturada)), _sessao(sessao) {
     setObjectName(u"sessao-ssh-da-conta"_s);
+    // A page: it takes the height it is given (a panel keeps a content that does not to its hint).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);

@@ -51,7 +51,7 @@ TelaDaNuvem::TelaDaNuvem(NuvemTerminal& nuvem, QWidget* pai) : QPlainTextEdit(pa
     setFont(f);
     document()->setDocumentMargin(kMargem);
     const bool escuro = tema::atual().escuro();
-    setStyleSheet(u"QPlainTextEdit#tela-da-nuvem { background: %1; color: %2; border: none; }"_s.arg(
+    setStyleSheet(u"QPlainTextEdit#tela-da-nuvem { background: %1; color: %2; border: none; border-radius: 0px; padding: 0px; }"_s.arg(
         escuro ? u"#1E1E1E"_s : u"#FAFAFA"_s, escuro ? u"#CCCCCC"_s : u"#1F2937"_s));
     connect(&_nuvem, &NuvemTerminal::telaMudou, this, &TelaDaNuvem::relerTela);
     relerTela();
@@ -119,6 +119,8 @@ NuvemTerminalPage::NuvemTerminalPage(QString urlBase, QString apiKey, QString co
     : QWidget(pai),
       _nuvem(std::make_unique<NuvemTerminal>(std::move(urlBase), std::move(apiKey), std::move(conexaoId))) {
     setObjectName(u"nuvem-terminal-page"_s);
+    // A page: it takes the height it is given (a panel keeps a content that does not to its hint).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_StyledBackground);
     const tema::Cores& c = tema::atual().cores();
     setStyleSheet(u"#nuvem-terminal-page { background: %1; }"_s.arg(tema::css(c.fundo)));
