@@ -10,6 +10,8 @@
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -183,6 +185,24 @@ TEST_F(NuvemTerminalTeste, AcceptedAndClosedAtOnceIsRetriedEveryTwoSeconds) {
         relogio->avancar(2'000);
         ASSERT_TRUE(girarAte([&] { return nuvem.conexoes().size() == i + 1; })) << i;
     }
+}
+
+TEST_F(NuvemTerminalTeste, AnOpeningThatNeverCompletesFailsAfterItsLimit) {
+    // A server that takes the connection and never answers the WebSocket handshake.
+    QTcpServer mudo;
+    ASSERT_TRUE(mudo.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket*> aceitos;
+    QObject::connect(&mudo, &QTcpServer::newConnection, [&] { aceitos << mudo.nextPendingConnection(); });
+    NuvemTerminal& n = abrir(u"http://127.0.0.1:%1/api"_s.arg(mudo.serverPort()));
+    QCoro::Task<> abrindo = n.conectar();
+    ASSERT_TRUE(girarAte([&] { return !aceitos.isEmpty(); }));
+    relogio->avancar(NuvemTerminal::prazoDaAberturaMs - 1);
+    EXPECT_EQ(n.estado(), u"conectando"_s);
+    relogio->avancar(1);
+    apoio::aguardar(std::move(abrindo));
+    EXPECT_EQ(n.estado(), u"caido"_s);
+    EXPECT_TRUE(n.reconexaoAgendada());
+    EXPECT_EQ(n.tentativas(), 1);
 }
 
 TEST_F(NuvemTerminalTeste, DetachingDuringTheWaitStopsEveryAttempt) {
