@@ -6,6 +6,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
 
@@ -413,4 +414,28 @@ TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithout
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::pausada);
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->proximoPasso,
               u"O SSH caiu e a conversa não tem um projeto remoto vinculado para reconectar com segurança."_s);
+}
+
+TEST_F(MissaoAutomatica, AFinishedCodeTurnStopsTheProcessesItForgotButNotTheOnesItsMissionWaitsFor) {
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    OpcoesDoComando doTurno;
+    doTurno.escopo = u"r1"_s;
+    OpcoesDoComando deOutro;
+    deOutro.escopo = u"r0"_s;
+    const Tarefa esquecida = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300"_s, c.id, u"servidor"_s, doTurno));
+    const Tarefa daMissao = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300"_s, c.id, u"build"_s, doTurno));
+    const Tarefa anterior = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300"_s, c.id, u"antes"_s, deOutro));
+    MissaoLonga m = missao(EstadoMissaoLonga::ativa);
+    m.tarefas = {TarefaDaMissao{daMissao.id, app_state::nowMs()}};
+    MissoesLongas::instance()._definirParaTeste({m});
+    const auto estadoDe = [](const QString& id) { return Tarefas::instance().porId(id)->estado; };
+    ASSERT_EQ(estadoDe(esquecida.id), models::EstadoTarefa::rodando);
+
+    const QStringList parados = aguardar(estado().motor()._soltarProcessosDoTurno(c.id, u"r1"_s));
+    EXPECT_EQ(parados, QStringList{esquecida.id});
+    EXPECT_NE(estadoDe(esquecida.id), models::EstadoTarefa::rodando);
+    EXPECT_EQ(estadoDe(daMissao.id), models::EstadoTarefa::rodando) << "the mission waits for it";
+    EXPECT_FALSE(MissoesLongas::instance().daConversa(c.id)->tarefas.first().terminouEm);
+    EXPECT_EQ(estadoDe(anterior.id), models::EstadoTarefa::rodando) << "another answer's task";
+    aguardar(Tarefas::instance().pararTudo());
 }
