@@ -8,9 +8,7 @@
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
-#include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
-#include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_literal.h"
 #include "data/store.h"
@@ -44,7 +42,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QContextMenuEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -820,7 +817,9 @@ void VisualizadorDeImagens::copiar() {
 
 void VisualizadorDeImagens::baixar() {
     if (_fechado || sinalizadaSensivel(_atual)) return;
-    const QString fonte = image_viewer::_fonteSemMarcaSensivel(_fontes.value(_atual));
+    // The file behind the entry (a video shown by its cover), else the picture on show.
+    const QString arquivo = _em(_opcoes.arquivos, QString());
+    const QString fonte = image_viewer::_fonteSemMarcaSensivel(arquivo.isEmpty() ? _fontes.value(_atual) : arquivo);
     const SessaoDaConta* sessao = &_sessao;
     const Provedores* provedores = &_provedores;
     auto chave = [sessao, provedores] { return image_viewer::_sessaoDaMidia(*sessao, *provedores); };

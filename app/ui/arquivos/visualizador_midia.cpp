@@ -255,6 +255,7 @@ void PaginasPdf::_falhar() {
     icone->setPixmap(recursos::iconeDaInterface(u"pdf"_s, QColor(255, 255, 255, 110)).pixmap(64, 64));
     col->addWidget(icone, 0, Qt::AlignHCenter);
     auto* texto = textoBranco(idioma::t(u"Sem prévia para este tipo de arquivo."_s));
+    texto->setObjectName(u"visualizador-midia-aviso-texto"_s);
     texto->setAlignment(Qt::AlignHCenter);
     col->addWidget(texto);
     auto* abrir = componentes::botao(idioma::t(u"Abrir com…"_s), "preenchido");

@@ -314,6 +314,22 @@ TEST_F(VisualizadorTeste, PagingZoomAndTheButtonsOfEachEntry) {
     EXPECT_EQ(abertos, (QList<QUrl>{QUrl::fromLocalFile(em(u"filme.mp4"_s)), QUrl(u"https://exemplo.com/pagina"_s)}));
     QTest::mouseClick(botao(*comVideo, u"copiar-imagem-lightbox"_s), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), em(u"filme.mp4"_s));
+    // Its download saves the video, not the cover.
+    {
+        QFile filme(em(u"filme.mp4"_s));
+        ASSERT_TRUE(filme.open(QIODevice::WriteOnly));
+        filme.write("mp4-bytes");
+    }
+    QStringList sugeridos;
+    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
+        sugeridos << sugerido;
+        return em(u"salvo.mp4"_s);
+    };
+    QTest::mouseClick(botao(*comVideo, u"baixar-imagem-lightbox"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(em(u"salvo.mp4"_s)); }, 5'000));
+    EXPECT_EQ(lerArquivo(em(u"salvo.mp4"_s)), "mp4-bytes");
+    ASSERT_EQ(sugeridos.size(), 1);
+    EXPECT_TRUE(sugeridos.first().endsWith(u".mp4"_s)) << sugeridos.first().toStdString();
     // A program behind an entry is not handed to the system.
     image_viewer::OpcoesDoVisualizador programa;
     programa.arquivos = QStringList{em(u"instalar.desktop"_s)};
@@ -614,6 +630,7 @@ TEST_F(VisualizadorTeste, TheConversationCardBlursRevealsOpensAndCopiesWithinIts
     // The mark alone makes a source sensitive, whatever its flag says.
     auto* marcado = cartao(&janela, {a + u"#Lumora-Sensitive"_s}, 0, false, {}, QList<bool>{false});
     EXPECT_TRUE(marcado->desfocada());
+    EXPECT_FALSE(mostrado(marcado->findChild<QWidget*>(u"baixar-imagem-"_s + a + u"#Lumora-Sensitive"_s)));
     EXPECT_EQ(marcado->fonteSemMarca(), a);
 
     // Copy: the picture goes to the clipboard; one over 25 MiB is quietly not copied.
