@@ -912,6 +912,55 @@ TEST_F(ImagemAutenticadaTeste, ASessionChangeDuringTheDownloadDiscardsItsBytes) 
     EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 0);
 }
 
+TEST_F(ImagemAutenticadaTeste, TheAttachmentCardsAndTheViewerWhileItLoadsLightAndDark) {
+    const QString recusada = u"/zu/equipe/sala/"_s + kSala + u"/anexo?id="_s + QString(64, u'e');
+    for (const auto& [modo, sufixo] :
+         {std::pair{tema::Modo::claro, "claro"}, std::pair{tema::Modo::escuro, "escuro"}}) {
+        tema::aplicar(modo, 1.0);
+        QWidget janela;
+        janela.resize(900, 300);
+        janela.setObjectName(u"janela"_s);
+        janela.setStyleSheet(u"QWidget#janela { background: "_s + tema::css(tema::atual().cores().fundo) + u"; }"_s);
+        auto* linha = new QHBoxLayout(&janela);
+        auto* boa = cartao(&janela, {foto}, 0, false);
+        auto* ruim = cartao(&janela, {recusada}, 0, false);
+        linha->addWidget(boa);
+        linha->addWidget(ruim);
+        linha->addStretch();
+        janela.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return boa->carregada() &&
+                   ruim->findChild<ImagemCompartilhada*>()->estado() == ImagemCompartilhada::Estado::falhou;
+        }, 10'000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(apoio::cortados(&janela).isEmpty()) << apoio::cortados(&janela).join(u", "_s).toStdString();
+        EXPECT_LE(boa->geometry().right(), ruim->geometry().left());
+        apoio::salvarCaptura(&janela, u"imagem_autenticada_"_s + QString::fromLatin1(sufixo));
+
+        auto comporta = std::make_shared<apoio::Comporta>();
+        anexos.segurarProxima = comporta;
+        QWidget tela;
+        tela.resize(900, 640);
+        tela.show();
+        auto aberta = image_viewer::abrirImagem(&tela, {foto}, 0, {}, sessao(), provedores());
+        auto* v = tela.findChild<VisualizadorDeImagens*>();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->findChild<QLabel*>(u"imagem-lightbox"_s)->text(), u"Carregando imagem…"_s);
+        apoio::salvarCaptura(&tela, u"imagem_autenticada_carregando_"_s + QString::fromLatin1(sufixo));
+        comporta->abrir();
+        auto* imagem = v->findChild<QLabel*>(u"imagem-lightbox"_s);
+        ASSERT_TRUE(QTest::qWaitFor([imagem] { return !imagem->pixmap().isNull(); }, 10'000));
+        QCoreApplication::processEvents();
+        // The picture fills its page once drawn, not the size its loading line had.
+        EXPECT_EQ(imagem->size().expandedTo(imagem->pixmap().size()), imagem->size());
+        EXPECT_GT(imagem->pixmap().width(), 400);
+        apoio::salvarCaptura(&tela, u"imagem_autenticada_aberta_"_s + QString::fromLatin1(sufixo));
+        v->fechar();
+        apoio::aguardar(std::move(aberta));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
 TEST_F(VisualizadorTeste, TheConversationCardsLightAndDark) {
     for (const auto& [modo, sufixo] :
          {std::pair{tema::Modo::claro, "claro"}, std::pair{tema::Modo::escuro, "escuro"}}) {
