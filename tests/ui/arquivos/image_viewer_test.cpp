@@ -22,6 +22,7 @@
 #include "core/rede/servidor_http.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/base/tema.h"
+#include "ui/arquivos/visualizador_midia.h"
 #include "ui/mensagem/midias_da_mensagem.h"
 
 #include <QAbstractButton>
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -791,6 +793,46 @@ TEST_F(ImagensDaWebTeste, OtherWebFilesComeThroughTheSameCheckedFetch) {
     EXPECT_EQ(falhaDe(std::move(baixando)), u"tempo esgotado ao baixar o arquivo"_s);
     relogio::RelogioManual::desinstalar();
     comporta->abrir();
+}
+
+// The media viewer's documents from a web link: the same checked fetch gives the file, and a
+// refusal or a failure is the page's "Não consegui abrir o arquivo".
+TEST_F(ImagensDaWebTeste, TheMediaViewerOpensWebDocumentsThroughTheCheckedFetch) {
+    apoio::Roteiro notas;
+    notas.tipo = "text/plain";
+    notas.corpo = "linha um\n<b>linha dois</b>";
+    imagens.roteirizar("GET", u"/notas.txt"_s, notas);
+    const QString base = u"https://imagens.lumora.teste"_s;
+    int chamadas = 0;
+    auto sessaoQueMuda = [&chamadas] { return ++chamadas > 1 ? u"outra"_s : u"uma"_s; };
+    QList<MidiaVisualizavel> itens{
+        visualizador_midia::midiaDaFonte(u"1"_s, u"notas.txt"_s, u"text/plain"_s, base + u"/notas.txt"_s, {}),
+        visualizador_midia::midiaDaFonte(u"2"_s, u"sumiu.txt"_s, u"text/plain"_s, base + u"/nada.png"_s, {}),
+        visualizador_midia::midiaDaFonte(u"3"_s, u"local.txt"_s, u"text/plain"_s, u"http://127.0.0.1:1/x"_s, {}),
+        visualizador_midia::midiaDaFonte(u"4"_s, u"tarde.txt"_s, u"text/plain"_s, base + u"/notas.txt"_s,
+                                         sessaoQueMuda),
+    };
+    VisualizadorDeMidia v(itens, 0, {}, sessao());
+    v.resize(1000, 700);
+    v.show();
+    const auto textoDaPagina = [&v]() -> std::optional<QString> {
+        auto* p = v.findChild<QWidget*>(u"visualizador-midia-pagina-"_s + QString::number(v.atual()));
+        if (!p) return std::nullopt;
+        if (auto* t = p->findChild<QPlainTextEdit*>(u"visualizador-midia-texto"_s)) return t->toPlainText();
+        if (auto* a = p->findChild<QLabel*>(u"visualizador-midia-aviso-texto"_s)) return a->text();
+        return std::nullopt;
+    };
+    const QString falhou = u"Não consegui abrir o arquivo"_s;
+    const QString esperados[] = {u"linha um\n<b>linha dois</b>"_s, falhou, falhou, falhou};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0) v.ir(1);
+        ImagensPublicasDosAvisos::_conexoesTentadas();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return textoDaPagina().has_value(); }, 10'000));
+        EXPECT_EQ(textoDaPagina(), esperados[i]);
+        if (i == 2) EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0) << "this computer is never asked";
+    }
+    EXPECT_EQ(imagens.pedidosEm(u"/notas.txt"_s).size(), 2);
 }
 
 namespace {
