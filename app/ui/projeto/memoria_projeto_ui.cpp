@@ -184,6 +184,15 @@ QStringList mudancasDaRestauracao(const Projeto& projeto, const CheckpointDoTurn
     return linhas;
 }
 
+// A turn this project's page may offer: every file it can still undo lies inside the
+// project's folder (a conversation that moved to another project keeps older turns elsewhere).
+bool turnoDoProjeto(const Projeto& projeto, const CheckpointDoTurno& c) {
+    const QString raiz = QDir::cleanPath(projeto.caminho);
+    for (const ArquivoDoCheckpoint& a : c.arquivos)
+        if (a.mudou() && !a.restaurado && !QDir::cleanPath(a.caminho).startsWith(raiz + u'/')) return false;
+    return true;
+}
+
 QString depoisDoPrefixo(const QString& id, QStringView prefixo) {
     return id.mid(prefixo.size());
 }
@@ -245,7 +254,8 @@ QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::sh
             // Oldest first, as the conversation reads.
             const QList<Message> respostas = co_await turnos.listar(s->conversa.id);
             for (auto it = respostas.crbegin(); it != respostas.crend(); ++it)
-                if (const auto cp = checkpointDaResposta(*it); cp && cp->podeDesfazer()) d.turnos << *it;
+                if (const auto cp = checkpointDaResposta(*it); cp && cp->podeDesfazer() && turnoDoProjeto(s->projeto, *cp))
+                    d.turnos << *it;
         } catch (...) {
             d.turnos.clear();
             depuracao::escrever(u"[memoria-projeto] turnos: "_s + depuracao::textoDoErro(std::current_exception()));

@@ -365,15 +365,17 @@ protected:
         CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
-    // An answer `id` whose turn changed a.txt and created novo.txt.
-    void respostaQueMudou(const QString& id, qint64 quando) {
+    // An answer `id` whose turn changed a.txt and created novo.txt of `pasta` (the project's
+    // folder unless told).
+    void respostaQueMudou(const QString& id, qint64 quando, QString pasta = {}) {
+        if (pasta.isEmpty()) pasta = raiz;
         std::optional<CheckpointDoTurno> cp;
-        cp = Checkpoints::guardarAntes(cp, "a-antes", raiz + u"/a.txt"_s, true, id);
-        apoio::escreverArquivo(raiz + u"/a.txt"_s, "a-depois");
-        Checkpoints::guardarDepois(*cp, raiz + u"/a.txt"_s, "a-depois");
-        cp = Checkpoints::guardarAntes(cp, QByteArray(), raiz + u"/novo.txt"_s, false, id);
-        apoio::escreverArquivo(raiz + u"/novo.txt"_s, "novo");
-        Checkpoints::guardarDepois(*cp, raiz + u"/novo.txt"_s, "novo");
+        cp = Checkpoints::guardarAntes(cp, "a-antes", pasta + u"/a.txt"_s, true, id);
+        apoio::escreverArquivo(pasta + u"/a.txt"_s, "a-depois");
+        Checkpoints::guardarDepois(*cp, pasta + u"/a.txt"_s, "a-depois");
+        cp = Checkpoints::guardarAntes(cp, QByteArray(), pasta + u"/novo.txt"_s, false, id);
+        apoio::escreverArquivo(pasta + u"/novo.txt"_s, "novo");
+        Checkpoints::guardarDepois(*cp, pasta + u"/novo.txt"_s, "novo");
         Message m(id, c.id, u"assistant"_s, {ContentPart::text(u"feito"_s)}, quando, quando);
         m.status = QString::fromLatin1(models::statusConcluida);
         ExecucaoDaTarefa execucao;
@@ -410,6 +412,9 @@ protected:
 };
 
 TEST_F(TurnosForaDoGit, TheUndoableTurnsAreListedAndUndoneThroughTheReview) {
+    // A turn of the conversation that wrote beside the project, not in it, is not offered here.
+    const QString aoLado = QDir(pasta.path()).canonicalPath() + u"/rascunhos-velhos"_s;
+    respostaQueMudou(u"r0"_s, 500, aoLado);
     respostaQueMudou(u"r1"_s, 1'000);
     MemoriaProjetoPage* p = abrirPeloChip();
     ASSERT_TRUE(p);
@@ -427,6 +432,7 @@ TEST_F(TurnosForaDoGit, TheUndoableTurnsAreListedAndUndoneThroughTheReview) {
     EXPECT_EQ(lerArquivo(raiz + u"/a.txt"_s), "a-antes");
     EXPECT_FALSE(QFileInfo::exists(raiz + u"/novo.txt"_s));
     EXPECT_EQ(avisoDe(*p), u"2 arquivo(s) restaurado(s)."_s);
+    EXPECT_EQ(lerArquivo(aoLado + u"/a.txt"_s), "a-depois");
     // Undone: the turn is no longer offered.
     EXPECT_TRUE(idsDe(*p).isEmpty());
 }
