@@ -11,14 +11,14 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/estado_apoio.h"
-#include "core/app_state/revisao/revisao_de_alteracoes.h"
-#include "core/app_state/turno/memoria_do_turno.h"
 #include "core/base/erros.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/snapshots_projeto.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
+#include "ui/chat/apoio_da_area.h"
+#include "ui/chat/bancada.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -336,8 +337,9 @@ TEST_F(PontosDaMemoria, AnEntryThatWasNotListedRestoresNothing) {
     EXPECT_EQ(lerArquivo(raiz + u"/extra.txt"_s), "extra\n");
 }
 
-// A folder outside git, reached as a person does: the project panel's chip opens the memory
-// page, whose Checkpoints tab lists the turns the review service can still undo.
+// A folder outside git, reached as a person does: in the workbench of a code conversation,
+// the project panel's chip opens the memory page, whose Checkpoints tab lists the turns the
+// review service can still undo.
 class TurnosForaDoGit : public estado_teste::TurnoDoDono {
 protected:
     void SetUp() override {
@@ -350,18 +352,33 @@ protected:
         projeto.nome = u"rascunhos"_s;
         projeto.caminho = raiz;
         Projetos::instance().registrar(projeto);
+        Projetos::instance().irPara(projeto.nome);
+        tema::aplicar(tema::Modo::claro, 1.0);
+        AreaTrabalho::reiniciarParaTeste();
+        instalarAreaDeTrabalho();
         c = nova(u"c1"_s);
         c.projeto = projeto.nome;
         c.codigo = true;
         aguardar(Db::instance().upsertConversation(c));
         estado().lista().definirConversasParaTeste({c});
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(QList<Message>{});
+        estado_teste::avisarMudancaDosServicos();
+        bancada = new Bancada(new QWidget);
+        auto* v = new QVBoxLayout(&janela);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(bancada);
+        janela.resize(1100, 700);
+        janela.show();
+        apoio::girarAte([] { return false; }, 10);
     }
     void TearDown() override {
         while (ConfirmacaoDoCheckpoint* d = perguntaAberta()) d->reject();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == u"dialogoMemoriaDoProjeto") w->close();
         apoio::girarAte([] { return false; }, 10);
-        indicador.reset();
+        delete bancada.data();
+        AreaTrabalho::reiniciarParaTeste();
         CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
@@ -385,14 +402,19 @@ protected:
         execucao.definir("checkpoint", cp->paraJson());
         m.execucao = execucao;
         aguardar(Db::instance().upsertMessage(m));
+        // The open conversation shows its answers.
+        QList<Message> abertas = estado().conversaAberta().mensagens();
+        abertas << m;
+        estado().conversaAberta().mudarMensagens(abertas);
     }
     MemoriaProjetoPage* abrirPeloChip() {
-        // The chip as the project panel holds it, in a window of its own.
-        indicador = std::make_unique<IndicadorMemoriaDoProjeto>(
-            projeto, c.id, app_state::anfitriaoDaMemoria(estado().lista(), estado().sessaoDaConta()), nullptr,
-            memoria_projeto_ui::turnosDaRevisao(estado().revisao()));
-        indicador->show();
-        EXPECT_TRUE(apoio::girarAte([&] { return indicador->chip()->temAcao(); }));
+        AreaTrabalho::instance().abrirPainelEm(Painel::projeto);
+        IndicadorMemoriaDoProjeto* indicador = nullptr;
+        EXPECT_TRUE(apoio::girarAte([&] {
+            indicador = bancada->painel()->findChild<IndicadorMemoriaDoProjeto*>();
+            return indicador && indicador->chip()->temAcao();
+        }, 20'000));
+        if (!indicador) return nullptr;
         QTest::mouseClick(indicador->chip(), Qt::LeftButton);
         MemoriaProjetoPage* pagina = nullptr;
         apoio::girarAte([&] {
@@ -404,7 +426,8 @@ protected:
         return pagina;
     }
 
-    std::unique_ptr<IndicadorMemoriaDoProjeto> indicador;
+    QWidget janela;
+    QPointer<Bancada> bancada;
     QTemporaryDir pasta;
     QString raiz;
     Projeto projeto;
