@@ -576,7 +576,10 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     preferencias->setSpacing(tema::espaco::g);
     v->addLayout(preferencias);
     auto preferencia = [this, preferencias, &c](const QString& titulo, const QString& explicacao, const QString& chave) {
-        auto* linha = new QHBoxLayout;
+        auto* caixa = new QWidget(this);
+        caixa->setObjectName(u"linha-"_s + chave);
+        auto* linha = new QHBoxLayout(caixa);
+        linha->setContentsMargins(0, 0, 0, 0);
         auto* textos = new QVBoxLayout;
         textos->setSpacing(2);
         textos->addWidget(componentes::textoSimples(titulo, tema::Papel::tituloDeLista, c.naSuperficie));
@@ -588,7 +591,7 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
         interruptor->setObjectName(chave);
         interruptor->setAccessibleName(titulo);
         linha->addWidget(interruptor, 0, Qt::AlignTop);
-        preferencias->addLayout(linha, 1);
+        preferencias->addWidget(caixa, 1);
         connect(interruptor, &QAbstractButton::toggled, this, [this, chave](bool ligado) {
             if (_mostrando) return;
             assincrono::soltar(_gravarPreferencia(chave, ligado), u"[memoria-projeto] "_s);
@@ -665,6 +668,9 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
     _checkpoints->setEnabled(d.gravacaoLiberada);
     _automatica->setChecked(d.automatica);
     _checkpoints->setChecked(d.checkpointsAutomaticos);
+    // Without git there is no point to save: the Checkpoints tab says so instead.
+    if (QWidget* linha = findChild<QWidget*>(u"linha-checkpoints"_s))
+        linha->setVisible(d.repositorioGit || !d.gravacaoLiberada);
 
     const int atual = _abas->currentIndex();
     while (_abas->count() > 0) {
@@ -754,7 +760,12 @@ QWidget* MemoriaProjetoPage::_abaDosCheckpoints(const DadosPainelMemoriaProjeto&
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The tab's own background shows through, as behind the notice above.
+    rolagem->viewport()->setAutoFillBackground(false);
+    rolagem->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget#listaDeCheckpoints { background: transparent; }"_s);
     auto* lista = new QWidget;
+    lista->setAutoFillBackground(false);
+    lista->setObjectName(u"listaDeCheckpoints"_s);
     auto* col = new QVBoxLayout(lista);
     col->setContentsMargins(0, 0, tema::espaco::p, 0);
     col->setSpacing(0);

@@ -165,6 +165,7 @@ TEST_F(PontosDaMemoria, GoingBackShowsTheFilesThatWillChangeAndItsBackupUndoesIt
     doisPontos();
     auto p = pagina();
     ASSERT_EQ(p->abas()->tabText(2), u"Checkpoints"_s);
+    EXPECT_TRUE(p->findChild<QWidget*>(u"linha-checkpoints"_s)->isVisible());
     EXPECT_EQ(idsDe(*p), (QStringList{segundo, primeiro}));
     EXPECT_EQ(botaoDe(p.get(), primeiro)->text(), u"Voltar a este ponto"_s);
     EXPECT_EQ(p->dados().checkpoints.at(1).rotulo, u"Primeira etapa"_s);
@@ -443,6 +444,8 @@ TEST_F(TurnosForaDoGit, TheUndoableTurnsAreListedAndUndoneThroughTheReview) {
     ASSERT_TRUE(p);
     p->abas()->setCurrentIndex(2);
     EXPECT_FALSE(p->dados().repositorioGit);
+    // Without git the automatic checkpoints switch gives way to the tab's notice.
+    EXPECT_FALSE(p->findChild<QWidget*>(u"linha-checkpoints"_s)->isVisible());
     EXPECT_EQ(idsDe(*p), QStringList{u"turno:r1"_s});
     EXPECT_EQ(botaoDe(p, u"turno:r1"_s)->text(), u"Desfazer esta etapa"_s);
     EXPECT_EQ(p->dados().checkpoints.first().momento, QDateTime::fromMSecsSinceEpoch(1'000));
