@@ -275,6 +275,17 @@ TEST_F(PontosDaMemoria, ACommandsObservedStateIsUndoneFromThePage) {
     ASSERT_TRUE(idsDe(*p).contains(id));
     EXPECT_EQ(p->dados().checkpoints.first().rotulo, u"Estado observado após comando"_s);
     EXPECT_EQ(botaoDe(p.get(), id)->text(), u"Desfazer esta etapa"_s);
+    // Edited again since the command: nothing is put back, and nothing is called restored.
+    apoio::escreverArquivo(raiz + u"/notas.txt"_s, "da pessoa\n");
+    responder(*p, id, true);
+    EXPECT_TRUE(avisoDe(*p).startsWith(kGenerica)) << avisoDe(*p).toStdString();
+    EXPECT_FALSE(avisoDe(*p).contains(u"restaurado(s)"_s));
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "da pessoa\n");
+    EXPECT_EQ(lerArquivo(raiz + u"/novo.txt"_s), "novo\n");
+    EXPECT_FALSE(QFileInfo::exists(raiz + u"/apagar.txt"_s));
+    ASSERT_TRUE(idsDe(*p).contains(id));
+
+    apoio::escreverArquivo(raiz + u"/notas.txt"_s, "depois\n");
     responder(*p, id, true, [](ConfirmacaoDoCheckpoint& d) {
         EXPECT_EQ(d.mudancas(), u"apagar.txt\nnotas.txt\nnovo.txt (será apagado)"_s);
     });
