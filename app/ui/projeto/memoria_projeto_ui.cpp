@@ -4,6 +4,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/memoria_projeto/textos_memoria_projeto.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
@@ -12,7 +13,6 @@
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDialog>
 #include <QDir>
 #include <QHBoxLayout>
@@ -848,11 +848,20 @@ QCoro::Task<> MemoriaProjetoPage::restaurar(CheckpointPainelMemoriaProjeto entra
     }
     if (!eu) co_return;
     QPointer<ConfirmacaoDoCheckpoint> pergunta = new ConfirmacaoDoCheckpoint(entrada, mudancas, window());
+    // The answer, or the question gone with its window: either ends the wait, so no restore
+    // waits for good on a question nobody can answer.
+    const auto respondida = std::make_shared<SinalDeFim>();
+    const auto resposta = std::make_shared<int>(QDialog::Rejected);
+    connect(pergunta, &QDialog::finished, respondida.get(), [respondida, resposta](int r) {
+        *resposta = r;
+        respondida->completar();
+    });
+    connect(pergunta, &QObject::destroyed, respondida.get(), [respondida] { respondida->completar(); });
     pergunta->open();
-    const int resposta = co_await qCoro(pergunta.data(), &QDialog::finished);
+    co_await respondida->aguardar();
     if (pergunta) pergunta->deleteLater();
     if (!eu) co_return;
-    if (resposta != QDialog::Accepted || !s->valida()) {
+    if (*resposta != QDialog::Accepted || !s->valida()) {
         _ocupar(false);
         co_return;
     }

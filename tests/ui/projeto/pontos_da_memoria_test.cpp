@@ -223,6 +223,18 @@ TEST_F(PontosDaMemoria, GoingBackShowsTheFilesThatWillChangeAndItsBackupUndoesIt
     EXPECT_EQ(idsDe(*p), (QStringList{segundo, primeiro}));
 }
 
+TEST_F(PontosDaMemoria, ClosingThePageWhileItAsksEndsTheRestoreAndChangesNothing) {
+    doisPontos();
+    auto p = pagina();
+    QCoro::Task<> restauro = p->restaurar(p->dados().checkpoints.at(1));
+    ASSERT_TRUE(apoio::girarAte([] { return perguntaAberta() != nullptr; }));
+    p.reset();
+    aguardar(std::move(restauro), 10'000);
+    EXPECT_EQ(perguntaAberta(), nullptr);
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "dois\n");
+    EXPECT_EQ(lerArquivo(raiz + u"/extra.txt"_s), "extra\n");
+}
+
 TEST_F(PontosDaMemoria, AFileChangedSinceIsNeverOverwrittenNorReportedRestored) {
     doisPontos();
     auto p = pagina();
