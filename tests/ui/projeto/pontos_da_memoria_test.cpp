@@ -325,6 +325,43 @@ TEST_F(PontosDaMemoria, WithoutWritingThePageOffersNoRestore) {
     EXPECT_EQ(perguntaAberta(), nullptr);
 }
 
+TEST_F(PontosDaMemoria, TheQuestionSpeaksThePersonsLanguage) {
+    const CheckpointPainelMemoriaProjeto entrada{QString(64, u'a'), u"Primeira etapa"_s, QDateTime::currentDateTime(),
+                                                 false};
+    struct Caso {
+        const char* lingua;
+        QString titulo;
+        QString texto;
+        QString mudancas;
+        QString confirmar;
+    };
+    const Caso casos[] = {
+        {"en", u"Return to this checkpoint?"_s, u"Primeira etapa\n\nConfirm to apply the selected checkpoint."_s,
+         u"Files that will change:"_s, u"Confirm"_s},
+        {"es", u"¿Volver a este punto de control?"_s,
+         u"Primeira etapa\n\nConfirma para aplicar el punto de control seleccionado."_s,
+         u"Archivos que van a cambiar:"_s, u"Confirmar"_s},
+        {"ja", u"このチェックポイントに戻りますか?"_s,
+         u"Primeira etapa\n\n選択したチェックポイントを適用するには確認してください。"_s, u"変更されるファイル:"_s,
+         u"確認"_s},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.lingua);
+        Idioma::aplicar(QString::fromLatin1(c.lingua));
+        ConfirmacaoDoCheckpoint d(entrada, {u"notas.txt"_s, u"extra.txt "_s + idioma::t(u"(será apagado)"_s)});
+        EXPECT_EQ(d.windowTitle(), c.titulo);
+        EXPECT_EQ(d.texto(), c.texto);
+        EXPECT_EQ(d.findChild<QLabel*>(u"tituloDasMudancas"_s)->text(), c.mudancas);
+        EXPECT_EQ(d.confirmar()->text(), c.confirmar);
+        if (QByteArray(c.lingua) == "ja") {
+            EXPECT_EQ(d.mudancas(), u"notas.txt\nextra.txt (削除されます)"_s);
+            d.show();
+            apoio::girarAte([] { return false; }, 5);
+            apoio::salvarCaptura(&d, u"memoria_pontos_pergunta_ja"_s);
+        }
+    }
+}
+
 TEST_F(PontosDaMemoria, AnEntryThatWasNotListedRestoresNothing) {
     doisPontos();
     const std::shared_ptr<SessaoMemoriaProjeto> s =
