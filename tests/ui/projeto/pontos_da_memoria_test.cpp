@@ -19,6 +19,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/apoio_da_area.h"
 #include "ui/chat/bancada.h"
+#include "ui/projeto/projeto_painel.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -439,6 +440,8 @@ protected:
             if (w->objectName() == u"dialogoMemoriaDoProjeto") w->close();
         apoio::girarAte([] { return false; }, 10);
         delete bancada.data();
+        // The project panel's editor look-up runs processes of its own: it ends before the next test.
+        EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         AreaTrabalho::reiniciarParaTeste();
         CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
         TurnoDoDono::TearDown();
