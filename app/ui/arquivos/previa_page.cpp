@@ -98,8 +98,7 @@ PreviaPage::PreviaPage(QUrl endereco, std::optional<QString> caminhoLocal, QStri
     _mensagemDoErro->setObjectName(u"previa-erro"_s);
     _mensagemDoErro->setWordWrap(true);
     _mensagemDoErro->setAlignment(Qt::AlignCenter);
-    _mensagemDoErro->setMaximumWidth(520);
-    caixa->addWidget(_mensagemDoErro, 0, Qt::AlignHCenter);
+    caixa->addWidget(_mensagemDoErro);
     auto* abrirFora = componentes::botao(idioma::t(u"Abrir no navegador"_s), "preenchido");
     abrirFora->setObjectName(u"previa-erro-abrir-navegador"_s);
     connect(abrirFora, &QPushButton::clicked, this, &PreviaPage::_abrirFora);
