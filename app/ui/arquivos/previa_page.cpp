@@ -182,7 +182,8 @@ void PreviaPage::_mostrarErro(const QString& erro) {
 }
 
 void PreviaPage::_abrirFora() {
-    abrir_com::mostrarAbrirCom(this, _endereco, _caminhoLocal.value_or(QString()));
+    // This page is where the person already is: the menu does not offer it again.
+    abrir_com::mostrarAbrirCom(this, _endereco, _caminhoLocal.value_or(QString()), std::nullopt, false);
 }
 
 void PreviaPage::_fechar() {

@@ -262,6 +262,7 @@ TEST_F(PreviaWeb, APageThatCannotOpenShowsTheFailureAndTheWayToABrowser) {
     for (QAction* a : menu->actions())
         if (!a->isSeparator()) textos << a->text();
     EXPECT_TRUE(textos.contains(u"Navegador padrão"_s)) << textos.join(u", "_s).toStdString();
+    EXPECT_EQ(menu->findChild<QAction*>(u"abrir-com-lumora"_s), nullptr) << textos.join(u", "_s).toStdString();
     menu->close();
 }
 
@@ -304,4 +305,27 @@ TEST_F(PreviaWeb, AFileAddressIsServedFromItsOwnRoot) {
         if (!desenhou) apoio::girarAte([] { return false; }, 100);
     }
     EXPECT_TRUE(desenhou) << "the picture beside the file is drawn";
+}
+
+// "Abrir com" offers the application's own preview, which serves the file and opens it here.
+TEST_F(PreviaWeb, OpenWithOffersTheApplicationsOwnPreview) {
+    escrever(u"index.html"_s, "<html><head><title>Capa</title></head><body><h1>Capa do site</h1></body></html>");
+    const QString arquivo = pasta.path() + u"/index.html"_s;
+    ASSERT_TRUE(abrir_com::mostrarAbrirCom(&nav, QUrl::fromLocalFile(arquivo), arquivo));
+    QPointer<QMenu> menu = abrir_com::menuAberto();
+    ASSERT_TRUE(menu);
+    auto* lumora = menu->findChild<QAction*>(u"abrir-com-lumora"_s);
+    ASSERT_TRUE(lumora);
+    EXPECT_EQ(lumora->text(), u"Navegador do Lumora"_s);
+    // As a click does: the menu closes, then the choice runs.
+    menu->hide();
+    lumora->trigger();
+    ASSERT_TRUE(apoio::girarAte([&] { return qobject_cast<PreviaPage*>(nav.paginaAtual()) != nullptr; }, 10'000));
+    auto* previa = qobject_cast<PreviaPage*>(nav.paginaAtual());
+    EXPECT_EQ(previa->titulo(), u"Prévia"_s) << "opened with an empty name";
+    EXPECT_EQ(previa->endereco().scheme(), u"http"_s) << "the file is served, not opened as a file";
+    ASSERT_TRUE(assentou(previa));
+    ASSERT_EQ(previa->estado(), PreviaPage::Estado::pronta) << previa->erro().toStdString();
+    EXPECT_TRUE(apoio::girarAte([&] { return previa->visao()->tituloDaPagina() == u"Capa"_s; }, 5'000));
+    EXPECT_TRUE(textoDe(previa).contains(u"Capa do site"_s));
 }
