@@ -83,6 +83,17 @@ std::pair<int, int> vermelhosEVerdes(const QImage& desenho) {
     return {vermelhos, verdes};
 }
 
+// Whether the engine has drawn the test page (its red heading and green picture) into the
+// view; it draws in its own time, so this waits up to 5 s.
+bool desenhada(PreviaPage* previa) {
+    for (int i = 0; i < 50; ++i) {
+        const auto [vermelhos, verdes] = vermelhosEVerdes(previa->visao()->grab().toImage());
+        if (vermelhos > 100 && verdes > 2'000) return true;
+        apoio::girarAte([] { return false; }, 100);
+    }
+    return false;
+}
+
 class PreviaWeb : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -167,13 +178,7 @@ TEST_F(PreviaWeb, ThePageOpensInsideTheApplicationFromItsProjectsServerWithItsSc
     EXPECT_FALSE(texto.contains(u"document.title"_s));
     // The linked style sheet colours the heading and the picture is drawn: both came from the
     // server with the cookie the token left.
-    bool desenhou = false;
-    for (int i = 0; i < 50 && !desenhou; ++i) {
-        const auto [vermelhos, verdes] = vermelhosEVerdes(previa->visao()->grab().toImage());
-        desenhou = vermelhos > 100 && verdes > 2'000;
-        if (!desenhou) apoio::girarAte([] { return false; }, 100);
-    }
-    EXPECT_TRUE(desenhou);
+    EXPECT_TRUE(desenhada(previa));
     EXPECT_EQ(previa->findChild<QWidget*>(u"previa-barra-compacta"_s)->height(), 46);
     EXPECT_EQ(previa->findChild<QToolButton*>(u"previa-voltar"_s)->width(), 42);
     apoio::salvarCaptura(&nav, u"previa_web_claro"_s);
@@ -183,9 +188,11 @@ TEST_F(PreviaWeb, ThePageOpensInsideTheApplicationFromItsProjectsServerWithItsSc
     ASSERT_TRUE(assentou(noEscuro));
     ASSERT_EQ(noEscuro->estado(), PreviaPage::Estado::pronta) << noEscuro->erro().toStdString();
     EXPECT_TRUE(textoDe(noEscuro).contains(u"Feito por script"_s));
+    EXPECT_TRUE(desenhada(noEscuro));
     apoio::salvarCaptura(&nav, u"previa_web_escuro"_s);
     nav.resize(500, 600);
     apoio::girarAte([&] { return noEscuro->width() == 500; }, 2'000);
+    EXPECT_TRUE(desenhada(noEscuro)) << "drawn again at the new width";
     EXPECT_EQ(noEscuro->findChild<QWidget*>(u"previa-barra-compacta"_s)->height(), 48) << "narrow: the taller bar";
     EXPECT_EQ(noEscuro->findChild<QToolButton*>(u"previa-voltar"_s)->width(), 44);
     apoio::salvarCaptura(&nav, u"previa_web_estreita_escuro"_s);
