@@ -241,6 +241,8 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M14 4h4a2 2 0 0 1 2 2v12a2 2 0 0 1-2 2h-4M10 16l4-4-4-4M14 12H3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"globo")
         return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M3 12h18M12 3c2.5 2.5 3.8 5.5 3.8 9s-1.3 6.5-3.8 9c-2.5-2.5-3.8-5.5-3.8-9S9.5 5.5 12 3z" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"globoRiscado")
+        return R"(<path d="M5.6 5.6A9 9 0 0 0 18.4 18.4M8.3 3.8A9 9 0 0 1 20.2 15.7M3 12h9M16 12h5M10.6 3.1C9.4 5 8.4 7.8 8.2 10.6M13.4 3.1c1.6 2.3 2.4 5 2.4 8.1" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><path d="M3.5 3.5l17 17" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"conta")
         return R"(<circle cx="12" cy="12" r="9.5" fill="none" stroke="COR" stroke-width="1.6"/><circle cx="12" cy="9.5" r="3.2" fill="none" stroke="COR" stroke-width="1.6"/><path d="M5.8 18.2c1.4-2.4 3.6-3.6 6.2-3.6s4.8 1.2 6.2 3.6" fill="none" stroke="COR" stroke-width="1.6"/>)";
     if (nome == u"raio")

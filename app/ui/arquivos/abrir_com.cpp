@@ -5,6 +5,7 @@
 #include "core/texto/idioma.h"
 #include "core/texto/texto_literal.h"
 #include "plataforma/abrir_externo.h"
+#include "ui/arquivos/previa_page.h"
 #include "ui/mensagem/aviso_no_topo.h"
 
 #include <QApplication>
@@ -18,10 +19,19 @@ namespace abrir_com {
 
 namespace {
 QPointer<QMenu> g_menu;
+
+// The application's own preview, for a page offered in the menu: it opens with no name.
+QCoro::Task<> abrirNoLumora(QPointer<QWidget> contexto, QUrl uri, QString caminho) {
+    if (!contexto) co_return;
+    // Named before the wait: GCC destroys a conditional's temporary inside a co_await twice.
+    std::optional<QString> local;
+    if (!caminho.isEmpty()) local = caminho;
+    co_await previa_page::testarUriNoLumora(contexto, uri, QString(), std::move(local));
 }
+} // namespace
 
 bool mostrarAbrirCom(QWidget* contexto, const QUrl& uri, const QString& caminho,
-                     const std::optional<QString>& raizProjeto) {
+                     const std::optional<QString>& raizProjeto, bool permitirLumora) {
     Q_UNUSED(raizProjeto);
     if (uri.isLocalFile() && !QFileInfo::exists(uri.toLocalFile())) {
         AvisoNoTopo::esconderAvisos();
@@ -35,6 +45,14 @@ bool mostrarAbrirCom(QWidget* contexto, const QUrl& uri, const QString& caminho,
     menu->setTitle(idioma::t(u"Abrir com"_qs));
     auto* secao = menu->addSection(idioma::t(u"Abrir com"_qs));
     Q_UNUSED(secao);
+    if (permitirLumora) {
+        QAction* lumora = menu->addAction(idioma::t(u"Navegador do Lumora"_qs),
+                                          [uri, caminho, contexto = QPointer<QWidget>(contexto)] {
+                                              if (contexto)
+                                                  assincrono::soltar(abrirNoLumora(contexto, uri, caminho), u"[previa] "_qs);
+                                          });
+        lumora->setObjectName(u"abrir-com-lumora"_qs);
+    }
     menu->addAction(idioma::t(u"Navegador padrão"_qs), [uri] { abrir_externo::abrir(uri); });
     // A page opens in a browser through the preview server, never as a file address.
     if (!caminho.isEmpty() && Previa::ehArquivoVisivel(caminho)) {

@@ -4,93 +4,37 @@
 #include "core/documentos/previa.h"
 #include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
-#include "plataforma/recursos.h"
+#include "plataforma/canal_de_metodos.h"
+#include "plataforma/visao_web.h"
 #include "ui/arquivos/abrir_com.h"
 #include "ui/base/componentes.h"
+#include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/navegador.h"
 
-#include <QBuffer>
-#include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QRegularExpression>
 #include <QStackedWidget>
-#include <QSvgRenderer>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
-// Draws the page from what was loaded for it; every other address (a file, the network)
-// gives nothing, so a page cannot make the viewer fetch anything on its own.
-class VisaoDaPagina : public QTextBrowser {
-public:
-    using QTextBrowser::QTextBrowser;
-    QHash<QUrl, QVariant> carregados;
-    QUrl base;
-
-    QVariant loadResource(int, const QUrl& nome) override {
-        const QUrl url = base.resolved(nome).adjusted(QUrl::RemoveFragment);
-        return carregados.value(url);
-    }
-};
-
 namespace {
 
-// An SVG drawn as a picture at its own size, at most 2,048 points on its longer side.
-QImage desenharSvg(const QByteArray& bytes) {
-    QSvgRenderer svg(bytes);
-    if (!svg.isValid()) return {};
-    QSize tamanho = svg.defaultSize();
-    if (tamanho.isEmpty()) tamanho = QSize(512, 512);
-    tamanho = tamanho.boundedTo(QSize(2'048, 2'048).expandedTo(QSize(1, 1)));
-    if (svg.defaultSize().width() > 2'048 || svg.defaultSize().height() > 2'048)
-        tamanho = svg.defaultSize().scaled(2'048, 2'048, Qt::KeepAspectRatio);
-    QImage imagem(tamanho, QImage::Format_ARGB32_Premultiplied);
-    imagem.fill(Qt::transparent);
-    QPainter pintor(&imagem);
-    svg.render(&pintor);
-    return imagem;
-}
-
-bool ehSvg(const QByteArray& tipo, const QUrl& url) {
-    return tipo.toLower().startsWith("image/svg") || url.path().toLower().endsWith(u".svg"_s);
-}
-
-// The pictures and style sheets a page names, resolved against its address, in order.
-QList<std::pair<QUrl, bool>> recursosDaPagina(const QString& html, const QUrl& base) {
-    QList<std::pair<QUrl, bool>> r;
-    static const QRegularExpression imagem(u"<img\\b[^>]*?\\bsrc\\s*=\\s*([\"'])(.*?)\\1"_s,
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression folha(u"<link\\b[^>]*?\\brel\\s*=\\s*([\"'])stylesheet\\1[^>]*>"_s,
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression href(u"\\bhref\\s*=\\s*([\"'])(.*?)\\1"_s, QRegularExpression::CaseInsensitiveOption);
-    for (auto it = folha.globalMatch(html); it.hasNext();) {
-        const auto m = href.match(it.next().captured(0));
-        if (m.hasMatch()) r << std::pair{base.resolved(QUrl(m.captured(2))).adjusted(QUrl::RemoveFragment), true};
-    }
-    for (auto it = imagem.globalMatch(html); it.hasNext();)
-        r << std::pair{base.resolved(QUrl(it.next().captured(2))).adjusted(QUrl::RemoveFragment), false};
-    return r;
-}
-
-bool mesmaOrigem(const QUrl& a, const QUrl& b) {
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
+// What the person reads when the page did not open: the engine is missing, or it is there
+// and the page could not be drawn.
+QString mensagemDaFalha(bool motorAusente) {
+    return motorAusente
+               ? idioma::t(u"A prévia do Linux precisa do Qt WebEngine. Instale libqt6webenginewidgets6 ou "
+                           u"escolha outro navegador."_s)
+               : idioma::t(u"A prévia embutida não abriu neste aparelho. Dá para abrir no seu navegador do mesmo "
+                           u"jeito."_s);
 }
 
 } // namespace
@@ -105,15 +49,32 @@ PreviaPage::PreviaPage(QUrl endereco, std::optional<QString> caminhoLocal, QStri
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);
 
+    // The compact bar: back, a globe and the name on one line, and the way out to a browser.
+    _barra = new QWidget;
+    _barra->setObjectName(u"previa-barra-compacta"_s);
+    _barra->setProperty("papel", u"barra"_s);
+    _barra->setAttribute(Qt::WA_StyledBackground);
+    _barra->setFixedHeight(46);
+    auto* linha = new QHBoxLayout(_barra);
+    linha->setContentsMargins(0, 0, tema::espaco::p, 0);
+    linha->setSpacing(tema::espaco::p);
     auto* voltar = componentes::botaoDeIcone(u"voltar"_s, idioma::t(u"Voltar"_s));
     voltar->setObjectName(u"previa-voltar"_s);
+    voltar->setFixedWidth(42);
+    _voltar = voltar;
     connect(voltar, &QToolButton::clicked, this, &PreviaPage::_fechar);
+    linha->addWidget(voltar);
+    linha->addWidget(componentes::iconeFixo(u"globo"_s, c.naSuperficieVariante, 18));
+    auto* rotuloDoTitulo = new RotuloLimitado(titulo(), 1);
+    rotuloDoTitulo->setObjectName(u"previa-titulo"_s);
+    rotuloDoTitulo->setStyleSheet(
+        u"color: %1; background: transparent; font-size: %2px; font-weight: 600;"_s.arg(
+            tema::css(c.naSuperficie), QString::number(qRound(13 * tema::atual().escalaTexto()))));
+    linha->addWidget(rotuloDoTitulo, 1);
     auto* fora = componentes::botaoDeIcone(u"abrirFora"_s, idioma::t(u"Abrir no navegador"_s));
     fora->setObjectName(u"previa-abrir-navegador"_s);
     connect(fora, &QToolButton::clicked, this, &PreviaPage::_abrirFora);
-    _barra = componentes::barraDePagina(voltar, titulo(), {fora}, &_rotuloDoTitulo);
-    _barra->setObjectName(u"previa-barra-compacta"_s);
-    _barra->setFixedHeight(46);
+    linha->addWidget(fora);
     coluna->addWidget(_barra);
     coluna->addWidget(componentes::divisor());
 
@@ -125,29 +86,19 @@ PreviaPage::PreviaPage(QUrl endereco, std::optional<QString> caminhoLocal, QStri
     centro->addWidget(componentes::girador(28, 3), 0, Qt::AlignCenter);
     centro->addStretch();
     _corpo->addWidget(carregando);
-    // 1: the page.
-    _visao = new VisaoDaPagina;
-    _visao->setObjectName(u"previa-visao"_s);
-    _visao->setOpenLinks(false);
-    _visao->setOpenExternalLinks(false);
-    _visao->setFrameShape(QFrame::NoFrame);
-    // A page is drawn on white, as a browser draws one without its own background.
-    _visao->setStyleSheet(u"QTextBrowser { background: #ffffff; color: #000000; }"_s);
-    _corpo->addWidget(_visao);
-    // 2: it did not open.
+    // 1: it did not open.
     auto* falha = new QWidget;
+    falha->setObjectName(u"previa-falha"_s);
     auto* caixa = new QVBoxLayout(falha);
-    caixa->addStretch();
-    caixa->addWidget(componentes::iconeFixo(u"globo"_s, c.naSuperficieVariante, 40), 0, Qt::AlignCenter);
-    auto* mensagem = componentes::textoSimples(
-        idioma::t(u"A prévia embutida não abriu neste aparelho. Dá para abrir no seu navegador do mesmo jeito."_s),
-        tema::Papel::corpo, c.naSuperficieVariante);
-    mensagem->setObjectName(u"previa-erro"_s);
-    mensagem->setWordWrap(true);
-    mensagem->setAlignment(Qt::AlignCenter);
     caixa->setContentsMargins(tema::espaco::ggg, 0, tema::espaco::ggg, 0);
     caixa->setSpacing(tema::espaco::g);
-    caixa->addWidget(mensagem);
+    caixa->addStretch();
+    caixa->addWidget(componentes::iconeFixo(u"globoRiscado"_s, c.naSuperficieVariante, 40), 0, Qt::AlignCenter);
+    _mensagemDoErro = componentes::textoSimples(mensagemDaFalha(false), tema::Papel::corpo, c.naSuperficieVariante);
+    _mensagemDoErro->setObjectName(u"previa-erro"_s);
+    _mensagemDoErro->setWordWrap(true);
+    _mensagemDoErro->setAlignment(Qt::AlignCenter);
+    caixa->addWidget(_mensagemDoErro);
     auto* abrirFora = componentes::botao(idioma::t(u"Abrir no navegador"_s), "preenchido");
     abrirFora->setObjectName(u"previa-erro-abrir-navegador"_s);
     connect(abrirFora, &QPushButton::clicked, this, &PreviaPage::_abrirFora);
@@ -156,15 +107,17 @@ PreviaPage::PreviaPage(QUrl endereco, std::optional<QString> caminhoLocal, QStri
     _corpo->addWidget(falha);
     coluna->addWidget(_corpo, 1);
 
-    _rede = new QNetworkAccessManager(this);
-    assincrono::soltar(_abrir(), u"[previa] "_s);
+    // The ring is drawn first: mapping the engine the first time takes a moment.
+    QTimer::singleShot(0, this, [this] { assincrono::soltar(_abrir(), u"[previa] "_s); });
 }
 
 PreviaPage::~PreviaPage() = default;
 
 void PreviaPage::resizeEvent(QResizeEvent* evento) {
-    // A narrow window gets the taller bar.
-    _barra->setFixedHeight(width() < 600 ? 48 : 46);
+    // A narrow window gets the taller bar and the wider back area.
+    const bool estreita = width() < 600;
+    _barra->setFixedHeight(estreita ? 48 : 46);
+    _voltar->setFixedWidth(estreita ? 44 : 42);
     QWidget::resizeEvent(evento);
 }
 
@@ -172,111 +125,65 @@ QString PreviaPage::titulo() const {
     return _nome.trimmed().isEmpty() ? idioma::t(u"Prévia"_s) : _nome;
 }
 
-QTextBrowser* PreviaPage::visao() const {
-    return _visao;
-}
-
-QList<QUrl> PreviaPage::recursos() const {
-    return _visao->carregados.keys();
-}
-
-QCoro::Task<std::pair<QByteArray, QByteArray>> PreviaPage::_buscar(QUrl url, qint64 maximo) {
-    QPointer<PreviaPage> eu(this);
-    QNetworkRequest pedido(url);
-    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    pedido.setTransferTimeout(kPrazoMs);
-    std::unique_ptr<QNetworkReply> resposta(_rede->get(pedido));
-    QNetworkReply* r = resposta.get();
-    // Bounded while it arrives: a bigger body is dropped as soon as it passes the ceiling.
-    auto grande = std::make_shared<bool>(false);
-    connect(r, &QNetworkReply::downloadProgress, r, [r, maximo, grande](qint64 recebidos, qint64) {
-        if (recebidos > maximo) {
-            *grande = true;
-            r->abort();
-        }
-    });
-    co_await qCoro(r).waitForFinished(std::chrono::milliseconds(kPrazoMs + 1'000));
-    if (!eu) throw std::runtime_error("a prévia fechou");
-    if (*grande) throw std::runtime_error("a página passa do limite");
-    if (!r->isFinished() || r->error() != QNetworkReply::NoError)
-        throw std::runtime_error(r->errorString().toStdString());
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200) throw std::runtime_error("HTTP " + std::to_string(status));
-    QByteArray corpo = r->readAll();
-    if (corpo.size() > maximo) throw std::runtime_error("a página passa do limite");
-    co_return std::pair{corpo, r->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
-}
-
 QCoro::Task<> PreviaPage::_abrir() {
     QPointer<PreviaPage> eu(this);
-    try {
-        QByteArray corpo;
-        QByteArray tipo;
-        if (_endereco.isLocalFile() && _caminhoLocal) {
-            QFile arquivo(*_caminhoLocal);
-            if (arquivo.size() > kMaximoDaPagina || !arquivo.open(QIODevice::ReadOnly))
-                throw std::runtime_error("arquivo ilegível");
-            corpo = arquivo.readAll();
-        } else {
-            const QString esquema = _endereco.scheme().toLower();
-            if (esquema != u"http"_s && esquema != u"https"_s) throw std::runtime_error("endereço sem http");
-            std::tie(corpo, tipo) = co_await _buscar(_endereco, kMaximoDaPagina);
+    const QString esquema = _endereco.scheme().toLower();
+    if (esquema != u"http"_s && esquema != u"https"_s && esquema != u"file"_s) {
+        _mostrarErro(u"endereço sem http, https ou file: "_s + _endereco.toString());
+        co_return;
+    }
+    QUrl carregar = _endereco;
+    if (_endereco.isLocalFile()) {
+        // A file is drawn from the preview server at its project's root, like every other
+        // preview: the page gets its pictures and style sheets, and reaches no other file
+        // of the person's.
+        try {
+            carregar = co_await Previa::enderecoLocal(_caminhoLocal.value_or(_endereco.toLocalFile()));
+        } catch (const std::exception& e) {
+            if (eu) _mostrarErro(QString::fromUtf8(e.what()));
+            co_return;
         }
         if (!eu) co_return;
-        QHash<QUrl, QVariant> carregados;
-        QString html;
-        if (ehSvg(tipo, _endereco)) {
-            const QImage imagem = desenharSvg(corpo);
-            if (imagem.isNull()) throw std::runtime_error("svg ilegível");
-            const QUrl figura(u"previa:figura"_s);
-            carregados.insert(figura, imagem);
-            html = u"<html><body><img src=\"previa:figura\"></body></html>"_s;
-        } else {
-            html = QString::fromUtf8(corpo);
-            // Only what the page's own server holds, and only so much of it.
-            int pedidos = 0;
-            for (const auto& [url, ehFolha] : recursosDaPagina(html, _endereco)) {
-                if (carregados.contains(url) || !mesmaOrigem(url, _endereco)) continue;
-                if (++pedidos > kMaximoDeRecursos) break;
-                try {
-                    const auto [bytes, tipoDoRecurso] = co_await _buscar(url, kMaximoDoRecurso);
-                    if (!eu) co_return;
-                    if (ehFolha) {
-                        carregados.insert(url, QString::fromUtf8(bytes));
-                    } else {
-                        const QImage imagem = ehSvg(tipoDoRecurso, url) ? desenharSvg(bytes) : QImage::fromData(bytes);
-                        if (!imagem.isNull()) carregados.insert(url, imagem);
-                    }
-                } catch (...) {
-                    if (!eu) co_return;
-                }
-            }
-        }
-        // The text engine does not apply linked style sheets by itself: they go first, in order.
-        QString folhas;
-        for (const auto& [url, ehFolha] : recursosDaPagina(html, _endereco))
-            if (ehFolha && carregados.value(url).typeId() == QMetaType::QString) folhas += carregados.value(url).toString() + u'\n';
-        _visao->carregados = std::move(carregados);
-        _visao->base = _endereco;
-        _visao->document()->setDefaultStyleSheet(folhas);
-        _visao->setHtml(html);
-        _estado = Estado::pronta;
-        _corpo->setCurrentIndex(1);
-        Q_EMIT mudou();
-    } catch (const std::exception& e) {
-        if (eu) _mostrarErro(QString::fromUtf8(e.what()));
     }
+    try {
+        _visao = visao_web::criar();
+    } catch (const ErroDoCanal& e) {
+        _motorAusente = e.tipo() == ErroDoCanal::Tipo::plataforma && e.codigo() == visao_web::kIndisponivel;
+        _mostrarErro(e.mensagem());
+        co_return;
+    } catch (const std::exception& e) {
+        _mostrarErro(QString::fromUtf8(e.what()));
+        co_return;
+    }
+    _visao->setObjectName(u"previa-visao"_s);
+    _corpo->addWidget(_visao);
+    // The first load decides what the page shows; later ones (the page's own links) are the
+    // view's to show.
+    connect(_visao, &VisaoWeb::carregou, this, [this](bool ok) {
+        if (_estado != Estado::carregando) return;
+        if (!ok) {
+            _mostrarErro(u"a página não carregou: "_s + _visao->endereco().toString());
+            return;
+        }
+        _estado = Estado::pronta;
+        _corpo->setCurrentWidget(_visao);
+        Q_EMIT mudou();
+    });
+    connect(_visao, &VisaoWeb::caiu, this, [this] { _mostrarErro(u"o processo da página terminou"_s); });
+    _visao->carregar(carregar);
 }
 
 void PreviaPage::_mostrarErro(const QString& erro) {
     _erro = erro.isEmpty() ? u"falhou"_s : erro;
     _estado = Estado::erro;
-    _corpo->setCurrentIndex(2);
+    _mensagemDoErro->setText(mensagemDaFalha(_motorAusente));
+    _corpo->setCurrentIndex(1);
     Q_EMIT mudou();
 }
 
 void PreviaPage::_abrirFora() {
-    abrir_com::mostrarAbrirCom(this, _endereco, _caminhoLocal.value_or(QString()));
+    // This page is where the person already is: the menu does not offer it again.
+    abrir_com::mostrarAbrirCom(this, _endereco, _caminhoLocal.value_or(QString()), std::nullopt, false);
 }
 
 void PreviaPage::_fechar() {

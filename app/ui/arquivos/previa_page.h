@@ -3,25 +3,20 @@
 // Where a preview file is tried out. In the browser: its loopback address on the preview
 // server, opened in the default destination (a chosen browser, falling back to the default
 // one) or offered through "Abrir com". In the application: `PreviaPage`, a page with a
-// compact bar and the page drawn inside it.
-//
-// This desktop has no embedded web engine, so the page is drawn by the text engine: the HTML
-// and its pictures and style sheets (SVG drawn as a picture), with no scripts and only the
-// style the text engine knows. What it loads is bounded and comes only from the page's own
-// loopback server: a page never reaches out to the network.
+// compact bar and an embedded web view (plataforma/visao_web) that runs the page's scripts.
+// When this device has no embedded engine, or the page cannot be drawn, the page says so and
+// offers the same page in a browser.
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QString>
 #include <QUrl>
-#include <QVariant>
 #include <QWidget>
 #include <optional>
 
 class QLabel;
-class QNetworkAccessManager;
 class QStackedWidget;
-class QTextBrowser;
+class RotuloLimitado;
+class VisaoWeb;
 
 namespace previa_page {
 
@@ -37,30 +32,28 @@ QCoro::Task<bool> testarUriNoLumora(QWidget* contexto, QUrl endereco, QString no
 
 } // namespace previa_page
 
-// The page viewer's drawing surface: it loads only what the page prepared for it.
-class VisaoDaPagina;
-
 class PreviaPage : public QWidget {
     Q_OBJECT
 public:
+    // `carregando` until the first load of the page ends (a progress ring), `pronta` with
+    // the page shown, `erro` with the reason and the way out to a browser.
     enum class Estado { carregando, pronta, erro };
 
-    static constexpr qint64 kMaximoDaPagina = 5 * 1024 * 1024;
-    static constexpr qint64 kMaximoDoRecurso = 5 * 1024 * 1024;
-    static constexpr int kMaximoDeRecursos = 64;
-    static constexpr int kPrazoMs = 12'000;
-
-    // `nome` is shown as written (a file's name); empty shows "Prévia".
+    // `endereco`: a loopback address of the preview server, an http or https address, or a
+    // file address (`caminhoLocal`, when given, names the file), which is served through the
+    // preview server. `nome` is shown as written (a file's name); empty shows "Prévia".
     PreviaPage(QUrl endereco, std::optional<QString> caminhoLocal, QString nome, QWidget* pai = nullptr);
     ~PreviaPage() override;
 
     Estado estado() const { return _estado; }
     QUrl endereco() const { return _endereco; }
+    // The failure's own words (for the log and tests); the person reads the message.
     QString erro() const { return _erro; }
+    // The embedded engine is not installed on this device.
+    bool motorAusente() const { return _motorAusente; }
     QString titulo() const;
-    QTextBrowser* visao() const;
-    // The addresses of the pictures and style sheets loaded with the page.
-    QList<QUrl> recursos() const;
+    // The view once made (null before and when the engine is missing).
+    VisaoWeb* visao() const { return _visao; }
 
 Q_SIGNALS:
     void mudou();
@@ -71,8 +64,6 @@ protected:
 
 private:
     QCoro::Task<> _abrir();
-    // The bytes at `url` and their content type; throws with a sentence on any failure.
-    QCoro::Task<std::pair<QByteArray, QByteArray>> _buscar(QUrl url, qint64 maximo);
     void _mostrarErro(const QString& erro);
     void _abrirFora();
     void _fechar();
@@ -82,10 +73,11 @@ private:
     QString _nome;
     Estado _estado = Estado::carregando;
     QString _erro;
-    QNetworkAccessManager* _rede = nullptr;
+    bool _motorAusente = false;
     QStackedWidget* _corpo = nullptr;
-    VisaoDaPagina* _visao = nullptr;
-    QLabel* _rotuloDoTitulo = nullptr;
+    VisaoWeb* _visao = nullptr;
+    QLabel* _mensagemDoErro = nullptr;
     QWidget* _barra = nullptr;
+    QWidget* _voltar = nullptr;
     bool _fechado = false;
 };

@@ -4,21 +4,15 @@
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/projetos/projeto.h"
-#include "core/documentos/servidor_previa.h"
-#include "core/permissoes/permissoes.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/abrir_com.h"
-#include "ui/arquivos/previa_page.h"
 #include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 #include "apoio/captura.h"
 #include "ui/base/tema.h"
 
 #include <QAction>
 #include <QDateTime>
-#include <QImage>
 #include <QMenu>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QDir>
 #include <QFile>
@@ -171,117 +165,6 @@ TEST_F(Entrega, OnlyAFinishedTaskWithAValidProofInAProjectOffersADelivery) {
     EXPECT_EQ(abertos.first().host(), u"127.0.0.1"_s);
     EXPECT_TRUE(abertos.first().path().endsWith(u'/' + QFileInfo(*local->previa).fileName()));
     EXPECT_EQ(abertos.last(), QUrl::fromLocalFile(pasta.path()));
-}
-
-// "Abrir no Lumora": the page is served from the project folder and drawn inside the
-// application, with the pictures and style sheets its own server holds and nothing else.
-TEST_F(Entrega, ThePageOpensInsideTheApplicationFromItsProjectsServer) {
-    tema::aplicar(tema::Modo::claro, 1.0);
-    QDir().mkpath(pasta.path() + u"/img"_s);
-    QImage logo(24, 12, QImage::Format_RGB32);
-    logo.fill(Qt::darkGreen);
-    ASSERT_TRUE(logo.save(pasta.path() + u"/img/logo.png"_s, "PNG"));
-    QFile css(pasta.path() + u"/style.css"_s);
-    ASSERT_TRUE(css.open(QIODevice::WriteOnly));
-    css.write("h1 { color: #aa0000; }");
-    css.close();
-    QFile pagina(pasta.path() + u"/index.html"_s);
-    ASSERT_TRUE(pagina.open(QIODevice::WriteOnly));
-    pagina.write("<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body>"
-                 "<h1>Loja da Ana</h1><img src=\"img/logo.png\"><img src=\"http://192.0.2.1/espiao.png\">"
-                 "<script>document.title = 'x'</script></body></html>");
-    pagina.close();
-    const auto local = EntregaDaTarefa::resolver({}, concluida({u"index.html"_s}), projeto);
-    ASSERT_TRUE(local && local->previa);
-
-    Navegador nav;
-    nav.resize(800, 600);
-    nav.definirInicio(new QWidget);
-    nav.show();
-    apoio::aguardar(EntregaDaTarefa::abrirPrevia(*local, &nav, true));
-    auto* previa = qobject_cast<PreviaPage*>(nav.paginaAtual());
-    ASSERT_TRUE(previa);
-    ASSERT_TRUE(apoio::girarAte([&] { return previa->estado() != PreviaPage::Estado::carregando; }, 10'000));
-    ASSERT_EQ(previa->estado(), PreviaPage::Estado::pronta) << previa->erro().toStdString();
-    EXPECT_EQ(previa->titulo(), u"index.html"_s);
-    EXPECT_TRUE(previa->visao()->toPlainText().contains(u"Loja da Ana"_s));
-    EXPECT_FALSE(previa->visao()->toPlainText().contains(u"document.title"_s)) << "scripts are not text";
-    QStringList caminhos;
-    for (const QUrl& u : previa->recursos()) {
-        EXPECT_EQ(u.host(), u"127.0.0.1"_s) << u.toString().toStdString();
-        caminhos << u.path().section(u'/', 2);
-    }
-    caminhos.sort();
-    EXPECT_EQ(caminhos, (QStringList{u"img/logo.png"_s, u"style.css"_s}));
-    // The linked style sheet colours the heading; the picture is drawn.
-    const QImage desenho = previa->visao()->viewport()->grab().toImage();
-    int vermelhos = 0, verdes = 0;
-    for (int y = 0; y < desenho.height(); ++y)
-        for (int x = 0; x < desenho.width(); ++x) {
-            const QColor p = desenho.pixelColor(x, y);
-            if (p.red() > 120 && p.green() < 60 && p.blue() < 60) ++vermelhos;
-            if (p.green() > 80 && p.red() < 40 && p.blue() < 40) ++verdes;
-        }
-    EXPECT_GT(vermelhos, 20);
-    EXPECT_GT(verdes, 100);
-    apoio::salvarCaptura(&nav, u"previa_interna_claro"_s);
-    tema::aplicar(tema::Modo::escuro, 1.0);
-    auto* noEscuro = new PreviaPage(previa->endereco(), std::nullopt, u"index.html"_s);
-    nav.empurrar(noEscuro);
-    ASSERT_TRUE(apoio::girarAte([&] { return noEscuro->estado() == PreviaPage::Estado::pronta; }, 10'000));
-    apoio::salvarCaptura(&nav, u"previa_interna_escuro"_s);
-    EXPECT_EQ(noEscuro->findChild<QWidget*>(u"previa-barra-compacta"_s)->height(), 46);
-    nav.resize(500, 600);
-    apoio::girarAte([&] { return noEscuro->width() == 500; }, 2'000);
-    EXPECT_EQ(noEscuro->findChild<QWidget*>(u"previa-barra-compacta"_s)->height(), 48) << "narrow: the taller bar";
-    apoio::salvarCaptura(&nav, u"previa_interna_estreita_escuro"_s);
-    auto* escura = new PreviaPage(QUrl(u"ftp://127.0.0.1/index.html"_s), std::nullopt, QString());
-    nav.empurrar(escura);
-    ASSERT_TRUE(apoio::girarAte([&] { return escura->estado() != PreviaPage::Estado::carregando; }, 10'000));
-    EXPECT_EQ(escura->estado(), PreviaPage::Estado::erro) << "an address that is no page does not open";
-    EXPECT_EQ(escura->titulo(), u"Prévia"_s);
-    apoio::salvarCaptura(&nav, u"previa_interna_erro_escuro"_s);
-    tema::aplicar(tema::Modo::claro, 1.0);
-    // Back leaves the page.
-    escura->findChild<QToolButton*>(u"previa-voltar"_s)->click();
-    apoio::girarAte([&] { return nav.paginaAtual() == noEscuro; }, 2'000);
-    EXPECT_EQ(nav.paginaAtual(), noEscuro);
-
-    // With the integrated browser blocked nothing opens and the notice names the door.
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::navegador, Permissao::negar));
-    const int paginas = nav.count();
-    apoio::aguardar(EntregaDaTarefa::abrirPrevia(*local, &nav, true));
-    EXPECT_EQ(nav.count(), paginas);
-    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Navegador integrado: bloqueado em Ajustes → Permissões."_s))
-        << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
-    AvisoNoTopo::esconderAvisos();
-    Permissoes::reiniciarParaTeste();
-}
-
-// A PHP page of the task runs on the project's PHP server and its output is drawn.
-TEST_F(Entrega, APhpPageIsOfferedAndItsOutputDrawn) {
-    // The PHP server's start polls its port on the real clock.
-    relogio::RelogioManual::desinstalar();
-    QFile pagina(pasta.path() + u"/index.php"_s);
-    ASSERT_TRUE(pagina.open(QIODevice::WriteOnly));
-    pagina.write("<html><body><p>Soma: <?php echo 2 + 3; ?></p></body></html>");
-    pagina.close();
-    const auto local = EntregaDaTarefa::resolver({}, concluida({u"index.php"_s}), projeto);
-    ASSERT_TRUE(local && local->previa);
-    AcoesDaEntrega botoes(*local, {});
-    EXPECT_TRUE(botoes.botoes().contains(u"conclusao-abrir-lumora"_s));
-    EXPECT_TRUE(botoes.botoes().contains(u"conclusao-testar-navegador"_s));
-    Navegador nav;
-    nav.definirInicio(new QWidget);
-    nav.show();
-    apoio::aguardar(EntregaDaTarefa::abrirPrevia(*local, &nav, true), 20'000);
-    auto* previa = qobject_cast<PreviaPage*>(nav.paginaAtual());
-    ASSERT_TRUE(previa) << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
-    ASSERT_TRUE(apoio::girarAte([&] { return previa->estado() != PreviaPage::Estado::carregando; }, 15'000));
-    ASSERT_EQ(previa->estado(), PreviaPage::Estado::pronta) << previa->erro().toStdString();
-    EXPECT_EQ(previa->visao()->toPlainText().trimmed(), u"Soma: 5"_s);
-    apoio::aguardar(ServidorPrevia::instance().encerrar(), 20'000);
-    relogio::RelogioManual::instalar();
 }
 
 TEST_F(Entrega, AnswersAreKeptThirtySecondsAndSixtyFourKeys) {

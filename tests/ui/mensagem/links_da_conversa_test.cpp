@@ -301,7 +301,8 @@ TEST_F(AbrirLinkTeste, ARefusedLinkSaysSoAndAProjectFileOpensTheMenu) {
     QStringList acoes;
     for (QAction* a : menu->actions())
         if (!a->isSeparator()) acoes.append(a->text());
-    EXPECT_EQ(acoes, (QStringList{u"Navegador padrão"_s, u"Abrir pasta"_s, u"Copiar caminho"_s}));
+    EXPECT_EQ(acoes, (QStringList{u"Navegador do Lumora"_s, u"Navegador padrão"_s, u"Abrir pasta"_s,
+                                  u"Copiar caminho"_s}));
     menu->close();
 }
 

@@ -16,6 +16,11 @@ constexpr Entrada tabela[] = {
      u"The built-in preview did not open on this device. You can still open it in your browser.",
      u"La vista previa integrada no se abrió en este dispositivo. Puedes abrirla igual en tu navegador.",
      u"この端末では組み込みプレビューを開けませんでした。ブラウザでは同じように開けます。"},
+    {u"A prévia do Linux precisa do Qt WebEngine. Instale libqt6webenginewidgets6 ou escolha outro navegador.",
+     u"The Linux preview needs Qt WebEngine. Install libqt6webenginewidgets6 or choose another browser.",
+     u"La vista previa de Linux necesita Qt WebEngine. Instala libqt6webenginewidgets6 o elige otro navegador.",
+     u"Linux のプレビューには Qt WebEngine が必要です。libqt6webenginewidgets6 をインストールするか、別のブラウザを"
+     u"選んでください。"},
     {u"bloqueado em Ajustes → Permissões", u"blocked in Settings → Permissions", u"bloqueado en Ajustes → Permisos",
      u"設定 → 権限でブロックされています"},
     {u"aberto por você", u"opened by you", u"abierto por ti", u"あなたが開きました"},

@@ -23,6 +23,7 @@ constexpr Entrada tabela[] = {
     {u"O arquivo não existe ainda", u"The file doesn't exist yet", u"El archivo aún no existe",
      u"ファイルはまだ存在しません"},
     {u"Abrir com", u"Open with", u"Abrir con", u"アプリで開く"},
+    {u"Navegador do Lumora", u"Lumora browser", u"Navegador de Lumora", u"Lumora のブラウザ"},
     {u"Navegador padrão", u"Default browser", u"Navegador predeterminado", u"既定のブラウザ"},
     {u"Abrir pasta", u"Open folder", u"Abrir carpeta", u"フォルダを開く"},
     {u"Copiar caminho", u"Copy path", u"Copiar ruta", u"パスをコピー"},

@@ -1,0 +1,32 @@
+#include "plataforma/visao_web.h"
+
+#include "plataforma/canal_de_metodos.h"
+#include "plataforma/modulo_opcional.h"
+
+using namespace Qt::StringLiterals;
+
+namespace visao_web {
+
+namespace {
+QString& moduloAtual() {
+    static QString nome = u"Web"_s;
+    return nome;
+}
+} // namespace
+
+VisaoWeb* criar(QWidget* pai) {
+    using Fabrica = VisaoWeb* (*)(QWidget*);
+    const auto fabrica =
+        reinterpret_cast<Fabrica>(modulo_opcional::resolver(moduloAtual(), "lumora_criar_visao_web"));
+    VisaoWeb* visao = fabrica ? fabrica(pai) : nullptr;
+    if (!visao)
+        throw ErroDoCanal(ErroDoCanal::Tipo::plataforma, u"o motor web embutido não está instalado"_s,
+                          QString::fromUtf16(kIndisponivel));
+    return visao;
+}
+
+void usarModuloParaTeste(const QString& nome) {
+    moduloAtual() = nome;
+}
+
+} // namespace visao_web

@@ -1,0 +1,51 @@
+#pragma once
+
+// An embedded web view: a page with its scripts, drawn inside a screen. The engine behind it
+// (Qt WebEngine, a browser engine with processes of its own) lives in the web module
+// (libLumoraWeb.so), mapped when the first view is made, so a start never pays for it.
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+
+class VisaoWeb : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    ~VisaoWeb() override = default;
+
+    // Starts loading `endereco`: the file itself for a "file" address, else an http or
+    // https GET. The page's scripts run; its own windows, downloads and device requests do not.
+    virtual void carregar(const QUrl& endereco) = 0;
+    // The address now shown (after the page's own redirects and links).
+    virtual QUrl endereco() const = 0;
+    // The title the page gave itself: text from outside, to be shown as plain text.
+    virtual QString tituloDaPagina() const = 0;
+    // The page's text as it is shown, handed to `recebe` later (the page lives in the
+    // engine's own process); never called once the view is gone.
+    virtual void lerTexto(std::function<void(const QString&)> recebe) = 0;
+
+Q_SIGNALS:
+    // A load ended: `ok` false when the page could not be reached or drawn.
+    void carregou(bool ok);
+    void tituloMudou(const QString& titulo);
+    // The engine's process that drew the page ended before its time.
+    void caiu();
+};
+
+namespace visao_web {
+
+// The failure's code when this device has no embedded web engine (the module or the
+// engine's libraries are not installed).
+inline constexpr char16_t kIndisponivel[] = u"webkit_indisponivel";
+
+// A new view (not yet loading anything). Throws ErroDoCanal (plataforma, code
+// `kIndisponivel`) when the engine cannot be loaded; the reason is in the debug log too.
+VisaoWeb* criar(QWidget* pai = nullptr);
+
+// Tests: the module the next views come from ("Web" by default); a name with no file
+// behind it is a device without the engine.
+void usarModuloParaTeste(const QString& nome);
+
+} // namespace visao_web

@@ -1,0 +1,338 @@
+// The in-app preview page with its embedded web view: real pages from the real preview
+// server, drawn by the web engine with their scripts, style sheets and pictures.
+
+#include "ui/arquivos/previa_page.h"
+
+#include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/base/relogio.h"
+#include "core/documentos/servidor_previa.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/projeto.h"
+#include "plataforma/visao_web.h"
+#include "ui/arquivos/abrir_com.h"
+#include "ui/base/rotulo_limitado.h"
+#include "ui/base/tema.h"
+#include "ui/chat/entrega_da_tarefa.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/navegador.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+// Under the sanitizers: the engine's own library (not built here) frees some of its objects
+// with a size other than the one they were made with, and keeps some memory to the end of
+// the process. Both are the engine's; this program's own code keeps every other check.
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libQt6WebEngineCore.so\n";
+}
+
+namespace {
+
+const QString kFalhou =
+    u"A prévia embutida não abriu neste aparelho. Dá para abrir no seu navegador do mesmo jeito."_s;
+const QString kSemMotor =
+    u"A prévia do Linux precisa do Qt WebEngine. Instale libqt6webenginewidgets6 ou escolha outro navegador."_s;
+
+// A finished run with a valid proof that persisted `persistidos`.
+ExecucaoDaTarefa concluida(const QStringList& persistidos) {
+    Json lista = Json::array();
+    for (const QString& p : persistidos)
+        lista.push_back(p.toStdString());
+    const Json comprovante = {{"estado", "concluida"},          {"tipo", "alteracao_codigo"},
+                              {"persistencia_confirmada", true}, {"acoes_confirmadas", 2},
+                              {"arquivos_persistidos", lista},   {"falhas", Json::array()},
+                              {"pendencias", Json::array()}};
+    const Json registro = {{"etapa", "verificando"}, {"comprovante", comprovante}};
+    return *ExecucaoDaTarefa::fromJson(QString::fromStdString(registro.dump()));
+}
+
+// The page's text as the engine shows it.
+QString textoDe(PreviaPage* previa) {
+    std::optional<QString> texto;
+    previa->visao()->lerTexto([&](const QString& t) { texto = t; });
+    apoio::girarAte([&] { return texto.has_value(); }, 10'000);
+    return texto.value_or(u"(sem resposta)"_s);
+}
+
+// How many pixels of the view are strongly red and strongly green.
+std::pair<int, int> vermelhosEVerdes(const QImage& desenho) {
+    int vermelhos = 0, verdes = 0;
+    for (int y = 0; y < desenho.height(); ++y)
+        for (int x = 0; x < desenho.width(); ++x) {
+            const QColor p = desenho.pixelColor(x, y);
+            if (p.red() > 120 && p.green() < 60 && p.blue() < 60) ++vermelhos;
+            if (p.green() > 80 && p.red() < 40 && p.blue() < 40) ++verdes;
+        }
+    return {vermelhos, verdes};
+}
+
+// Whether the engine has drawn the test page (its red heading and green picture) into the
+// view; it draws in its own time, so this waits up to 5 s.
+bool desenhada(PreviaPage* previa) {
+    for (int i = 0; i < 50; ++i) {
+        const auto [vermelhos, verdes] = vermelhosEVerdes(previa->visao()->grab().toImage());
+        if (vermelhos > 100 && verdes > 2'000) return true;
+        apoio::girarAte([] { return false; }, 100);
+    }
+    return false;
+}
+
+class PreviaWeb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The engine reads these once, when the first view starts: these tests may run as
+        // root (no sandbox then) and on the offscreen screen (no GPU).
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    }
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        relogio::RelogioManual::instalar();
+        EntregaDaTarefa::reiniciarParaTeste();
+        projeto.nome = u"site"_s;
+        projeto.caminho = pasta.path();
+        nav.resize(800, 600);
+        nav.definirInicio(new QWidget);
+        nav.show();
+    }
+    void TearDown() override {
+        visao_web::usarModuloParaTeste(u"Web"_s);
+        AvisoNoTopo::esconderAvisos();
+        EntregaDaTarefa::reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    void escrever(const QString& relativo, const QByteArray& conteudo) {
+        const QString caminho = QDir(pasta.path()).filePath(relativo);
+        QDir().mkpath(QFileInfo(caminho).path());
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    }
+    PreviaPage* empurrar(const QUrl& endereco, const QString& nome, std::optional<QString> local = std::nullopt) {
+        auto* previa = new PreviaPage(endereco, std::move(local), nome);
+        nav.empurrar(previa);
+        return previa;
+    }
+    static bool assentou(PreviaPage* previa, int limiteMs = 20'000) {
+        return apoio::girarAte([&] { return previa->estado() != PreviaPage::Estado::carregando; }, limiteMs);
+    }
+
+    QTemporaryDir pasta;
+    Projeto projeto;
+    Navegador nav;
+};
+
+} // namespace
+
+// "Abrir no Lumora": the page comes from the project's own preview server (its token, then
+// its cookie for the pictures and style sheets) and the engine runs its script.
+TEST_F(PreviaWeb, ThePageOpensInsideTheApplicationFromItsProjectsServerWithItsScripts) {
+    QImage logo(48, 24, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    QDir().mkpath(pasta.path() + u"/img"_s);
+    ASSERT_TRUE(logo.save(pasta.path() + u"/img/logo.png"_s, "PNG"));
+    escrever(u"style.css"_s, "h1 { color: #cc0000; font-size: 48px; }");
+    escrever(u"index.html"_s,
+             "<html><head><title>Loja</title><link rel=\"stylesheet\" href=\"style.css\"></head><body>"
+             "<h1>Loja da Ana</h1><img src=\"img/logo.png\" width=\"96\" height=\"48\">"
+             "<script>document.title = 'Loja da Ana aberta';"
+             "var p = document.createElement('p'); p.textContent = 'Feito por script'; document.body.appendChild(p);"
+             "</script></body></html>");
+    const auto local = EntregaDaTarefa::resolver({}, concluida({u"index.html"_s}), projeto);
+    ASSERT_TRUE(local && local->previa);
+
+    apoio::aguardar(EntregaDaTarefa::abrirPrevia(*local, &nav, true));
+    auto* previa = qobject_cast<PreviaPage*>(nav.paginaAtual());
+    ASSERT_TRUE(previa);
+    EXPECT_EQ(previa->estado(), PreviaPage::Estado::carregando);
+    ASSERT_TRUE(assentou(previa));
+    ASSERT_EQ(previa->estado(), PreviaPage::Estado::pronta) << previa->erro().toStdString();
+    EXPECT_FALSE(previa->motorAusente());
+    EXPECT_EQ(previa->titulo(), u"index.html"_s);
+    EXPECT_EQ(previa->endereco().host(), u"127.0.0.1"_s) << "served on loopback, not as a file";
+    ASSERT_TRUE(previa->visao());
+    EXPECT_TRUE(previa->visao()->isVisible());
+    EXPECT_TRUE(apoio::girarAte([&] { return previa->visao()->tituloDaPagina() == u"Loja da Ana aberta"_s; }, 5'000))
+        << previa->visao()->tituloDaPagina().toStdString();
+    const QString texto = textoDe(previa);
+    EXPECT_TRUE(texto.contains(u"Loja da Ana"_s)) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(u"Feito por script"_s)) << "the page's script ran: " << texto.toStdString();
+    EXPECT_FALSE(texto.contains(u"document.title"_s));
+    // The linked style sheet colours the heading and the picture is drawn: both came from the
+    // server with the cookie the token left.
+    EXPECT_TRUE(desenhada(previa));
+    EXPECT_EQ(previa->findChild<QWidget*>(u"previa-barra-compacta"_s)->height(), 46);
+    EXPECT_EQ(previa->findChild<QToolButton*>(u"previa-voltar"_s)->width(), 42);
+    apoio::salvarCaptura(&nav, u"previa_web_claro"_s);
+
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    auto* noEscuro = empurrar(previa->endereco(), u"index.html"_s);
+    ASSERT_TRUE(assentou(noEscuro));
+    ASSERT_EQ(noEscuro->estado(), PreviaPage::Estado::pronta) << noEscuro->erro().toStdString();
+    EXPECT_TRUE(textoDe(noEscuro).contains(u"Feito por script"_s));
+    EXPECT_TRUE(desenhada(noEscuro));
+    apoio::salvarCaptura(&nav, u"previa_web_escuro"_s);
+    nav.resize(500, 600);
+    apoio::girarAte([&] { return noEscuro->width() == 500; }, 2'000);
+    EXPECT_TRUE(desenhada(noEscuro)) << "drawn again at the new width";
+    EXPECT_EQ(noEscuro->findChild<QWidget*>(u"previa-barra-compacta"_s)->height(), 48) << "narrow: the taller bar";
+    EXPECT_EQ(noEscuro->findChild<QToolButton*>(u"previa-voltar"_s)->width(), 44);
+    apoio::salvarCaptura(&nav, u"previa_web_estreita_escuro"_s);
+
+    // Back leaves the page and lets its view go.
+    QPointer<VisaoWeb> visao = noEscuro->visao();
+    noEscuro->findChild<QToolButton*>(u"previa-voltar"_s)->click();
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return nav.paginaAtual() == previa && !visao;
+        },
+        5'000));
+
+    // With the integrated browser blocked nothing opens and the notice names the door.
+    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::navegador, Permissao::negar));
+    const int paginas = nav.count();
+    apoio::aguardar(EntregaDaTarefa::abrirPrevia(*local, &nav, true));
+    EXPECT_EQ(nav.count(), paginas);
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Navegador integrado: bloqueado em Ajustes → Permissões."_s))
+        << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
+    Permissoes::reiniciarParaTeste();
+}
+
+// A PHP page of the task runs on the project's PHP server and the engine draws its output.
+TEST_F(PreviaWeb, APhpPageRunsOnTheProjectsServerAndItsOutputIsDrawn) {
+    // The PHP server's start polls its port on the real clock.
+    relogio::RelogioManual::desinstalar();
+    escrever(u"index.php"_s, "<html><body><p>Soma: <?php echo 2 + 3; ?></p></body></html>");
+    const auto local = EntregaDaTarefa::resolver({}, concluida({u"index.php"_s}), projeto);
+    ASSERT_TRUE(local && local->previa);
+    apoio::aguardar(EntregaDaTarefa::abrirPrevia(*local, &nav, true), 20'000);
+    auto* previa = qobject_cast<PreviaPage*>(nav.paginaAtual());
+    ASSERT_TRUE(previa) << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
+    ASSERT_TRUE(assentou(previa));
+    ASSERT_EQ(previa->estado(), PreviaPage::Estado::pronta) << previa->erro().toStdString();
+    EXPECT_EQ(textoDe(previa).trimmed(), u"Soma: 5"_s);
+    apoio::aguardar(ServidorPrevia::instance().encerrar(), 20'000);
+    relogio::RelogioManual::instalar();
+}
+
+// Where the page cannot be reached, or is no web address, the person reads why and gets
+// the browser instead of an empty view; the name in the bar is shown as written.
+TEST_F(PreviaWeb, APageThatCannotOpenShowsTheFailureAndTheWayToABrowser) {
+    QTcpServer reservada;
+    ASSERT_TRUE(reservada.listen(QHostAddress::LocalHost));
+    const quint16 porta = reservada.serverPort();
+    reservada.close();
+    const QString nome = u"<b>loja</b> &amp; ofertas.html"_s;
+    auto* surda = empurrar(QUrl(u"http://127.0.0.1:%1/index.html"_s.arg(porta)), nome);
+    ASSERT_TRUE(assentou(surda));
+    EXPECT_EQ(surda->estado(), PreviaPage::Estado::erro);
+    EXPECT_FALSE(surda->motorAusente());
+    EXPECT_EQ(surda->findChild<QLabel*>(u"previa-erro"_s)->text(), kFalhou);
+    EXPECT_TRUE(surda->findChild<QPushButton*>(u"previa-erro-abrir-navegador"_s)->isVisible());
+    auto* rotulo = surda->findChild<RotuloLimitado*>(u"previa-titulo"_s);
+    EXPECT_EQ(rotulo->textFormat(), Qt::PlainText);
+    EXPECT_EQ(rotulo->textoInteiro(), nome);
+    apoio::salvarCaptura(&nav, u"previa_web_falhou_claro"_s);
+
+    auto* ftp = empurrar(QUrl(u"ftp://127.0.0.1/index.html"_s), QString());
+    ASSERT_TRUE(assentou(ftp));
+    EXPECT_EQ(ftp->estado(), PreviaPage::Estado::erro) << "an address that is no page does not open";
+    EXPECT_EQ(ftp->visao(), nullptr);
+    EXPECT_EQ(ftp->titulo(), u"Prévia"_s);
+    EXPECT_EQ(ftp->findChild<RotuloLimitado*>(u"previa-titulo"_s)->textoInteiro(), u"Prévia"_s);
+    EXPECT_EQ(ftp->findChild<QLabel*>(u"previa-erro"_s)->text(), kFalhou);
+
+    // The way out is the "Abrir com" menu without this page in it.
+    ftp->findChild<QPushButton*>(u"previa-erro-abrir-navegador"_s)->click();
+    QMenu* menu = abrir_com::menuAberto();
+    ASSERT_TRUE(menu);
+    QStringList textos;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) textos << a->text();
+    EXPECT_TRUE(textos.contains(u"Navegador padrão"_s)) << textos.join(u", "_s).toStdString();
+    EXPECT_EQ(menu->findChild<QAction*>(u"abrir-com-lumora"_s), nullptr) << textos.join(u", "_s).toStdString();
+    menu->close();
+}
+
+// A device without the engine: the page names what to install and offers a browser.
+TEST_F(PreviaWeb, WithoutTheEngineThePageNamesWhatToInstall) {
+    visao_web::usarModuloParaTeste(u"SemMotorWeb"_s);
+    escrever(u"index.html"_s, "<html><body>oi</body></html>");
+    const QString arquivo = pasta.path() + u"/index.html"_s;
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        auto* previa = empurrar(QUrl::fromLocalFile(arquivo), u"index.html"_s, arquivo);
+        ASSERT_TRUE(assentou(previa));
+        EXPECT_EQ(previa->estado(), PreviaPage::Estado::erro);
+        EXPECT_TRUE(previa->motorAusente()) << previa->erro().toStdString();
+        EXPECT_EQ(previa->visao(), nullptr);
+        EXPECT_EQ(previa->findChild<QLabel*>(u"previa-erro"_s)->text(), kSemMotor);
+        apoio::salvarCaptura(&nav, modo == tema::Modo::claro ? u"previa_web_sem_motor_claro"_s
+                                                             : u"previa_web_sem_motor_escuro"_s);
+    }
+}
+
+// A file address with its local path is served from its own root, its pictures beside it;
+// the page reaches no file outside that root.
+TEST_F(PreviaWeb, AFileAddressIsServedFromItsOwnRoot) {
+    QImage logo(48, 24, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    ASSERT_TRUE(logo.save(pasta.path() + u"/logo.png"_s, "PNG"));
+    escrever(u"pagina.html"_s, "<html><body><p>Arquivo local</p><img src=\"logo.png\" width=\"96\" height=\"48\">"
+                               "<script>document.title = 'Do disco'</script></body></html>");
+    const QString arquivo = pasta.path() + u"/pagina.html"_s;
+    auto* previa = empurrar(QUrl::fromLocalFile(arquivo), u"pagina.html"_s, arquivo);
+    ASSERT_TRUE(assentou(previa));
+    ASSERT_EQ(previa->estado(), PreviaPage::Estado::pronta) << previa->erro().toStdString();
+    EXPECT_EQ(previa->visao()->endereco().host(), u"127.0.0.1"_s);
+    EXPECT_TRUE(apoio::girarAte([&] { return previa->visao()->tituloDaPagina() == u"Do disco"_s; }, 5'000));
+    EXPECT_TRUE(textoDe(previa).contains(u"Arquivo local"_s));
+    bool desenhou = false;
+    for (int i = 0; i < 50 && !desenhou; ++i) {
+        desenhou = vermelhosEVerdes(previa->visao()->grab().toImage()).second > 2'000;
+        if (!desenhou) apoio::girarAte([] { return false; }, 100);
+    }
+    EXPECT_TRUE(desenhou) << "the picture beside the file is drawn";
+}
+
+// "Abrir com" offers the application's own preview, which serves the file and opens it here.
+TEST_F(PreviaWeb, OpenWithOffersTheApplicationsOwnPreview) {
+    escrever(u"index.html"_s, "<html><head><title>Capa</title></head><body><h1>Capa do site</h1></body></html>");
+    const QString arquivo = pasta.path() + u"/index.html"_s;
+    ASSERT_TRUE(abrir_com::mostrarAbrirCom(&nav, QUrl::fromLocalFile(arquivo), arquivo));
+    QPointer<QMenu> menu = abrir_com::menuAberto();
+    ASSERT_TRUE(menu);
+    auto* lumora = menu->findChild<QAction*>(u"abrir-com-lumora"_s);
+    ASSERT_TRUE(lumora);
+    EXPECT_EQ(lumora->text(), u"Navegador do Lumora"_s);
+    // As a click does: the menu closes, then the choice runs.
+    menu->hide();
+    lumora->trigger();
+    ASSERT_TRUE(apoio::girarAte([&] { return qobject_cast<PreviaPage*>(nav.paginaAtual()) != nullptr; }, 10'000));
+    auto* previa = qobject_cast<PreviaPage*>(nav.paginaAtual());
+    EXPECT_EQ(previa->titulo(), u"Prévia"_s) << "opened with an empty name";
+    EXPECT_EQ(previa->endereco().scheme(), u"http"_s) << "the file is served, not opened as a file";
+    ASSERT_TRUE(assentou(previa));
+    ASSERT_EQ(previa->estado(), PreviaPage::Estado::pronta) << previa->erro().toStdString();
+    EXPECT_TRUE(apoio::girarAte([&] { return previa->visao()->tituloDaPagina() == u"Capa"_s; }, 5'000));
+    EXPECT_TRUE(textoDe(previa).contains(u"Capa do site"_s));
+}
