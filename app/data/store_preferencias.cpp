@@ -159,6 +159,7 @@ QCoro::Task<bool> Preferencias::_persistir(quint64 versao) {
     if (_versaoGravada >= versao) co_return true;
 
     _gravando = true;
+    ++_gravacoesDoArquivo;
     const quint64 alvo = _versao;
     bool ok = true;
     try {

@@ -51,6 +51,9 @@ public:
     // program lets them end before it exits).
     static int gravacoesEmCurso();
 
+    // Writes of the file since the store was opened (failed ones too).
+    int gravacoesDoArquivo() const { return _gravacoesDoArquivo; }
+
 private:
     explicit Preferencias(QString caminho) : _caminho(std::move(caminho)) {}
     QCoro::Task<bool> _persistir(quint64 versao);
@@ -61,4 +64,5 @@ private:
     quint64 _versao = 0;        // bumped by every change
     quint64 _versaoGravada = 0; // the newest change known to be on disk
     bool _gravando = false;
+    int _gravacoesDoArquivo = 0;
 };

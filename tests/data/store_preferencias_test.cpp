@@ -36,6 +36,7 @@ TEST(Preferencias, ChangesOfOneTurnAreAllOnDiskWhenTheirWritesReport) {
     EXPECT_TRUE(apoio::aguardar(std::move(b)));
     EXPECT_TRUE(apoio::aguardar(std::move(c)));
     EXPECT_EQ(p->chaves(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(p->gravacoesDoArquivo(), 1) << "the three changes of one turn are one write";
 
     auto relida = abrirEm(caminho);
     EXPECT_EQ(relida->lerLista(QStringLiteral("a")), QStringList{QStringLiteral("x")});

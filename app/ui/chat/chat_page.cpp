@@ -745,8 +745,46 @@ void ChatPage::_aoMudarMotor() {
 
 void ChatPage::_aoMudarRespostaViva(const QString& conversaId) {
     if (_conversa.idAberto() != conversaId) return;
-    _reconstruirHistorico();
+    if (!_atualizarSoARespostaViva()) _reconstruirHistorico();
     _seguirOFimSeAcompanha();
+}
+
+bool ChatPage::_atualizarSoARespostaViva() {
+    // Only the streaming answer's own text moved: the other rows, the keys and the row's place
+    // in its group stay as the last rebuild made them. Anything else (another status, another
+    // message, a new row) goes through the whole rebuild.
+    const std::optional<Conversation>& aberta = _conversa.atual();
+    if (!aberta || _linhasAtuais.isEmpty()) return false;
+    const std::optional<Message> viva = _motor.mensagemViva(aberta->id);
+    const std::optional<QString> transmitindo = _motor.streamingMessageId();
+    chat_page::LinhaDoHistorico& l = _linhasAtuais.last();
+    if (!viva || !transmitindo || *transmitindo != viva->id || !l.transmitindo || l.mensagem.id != viva->id)
+        return false;
+    Message m = *viva;
+    const QList<Message>& guardadas = _conversa.mensagens();
+    for (auto it = guardadas.crbegin(); it != guardadas.crend(); ++it)
+        if (it->id == viva->id) {
+            m = chat_page::mensagemMaisAvancadaVisual(*it, *viva);
+            break;
+        }
+    if (m.status != l.mensagem.status || m.role != l.mensagem.role || m.model != l.mensagem.model ||
+        m.createdAt != l.mensagem.createdAt || !_monotonico.estaTransmitindo(m, true))
+        return false;
+    l.mensagem = std::move(m);
+    if (l.mensagem.role == u"assistant"_s) {
+        // The group's text: this answer's with the ones it continues, as the whole rebuild joins it.
+        QStringList textos;
+        for (qsizetype i = _linhasAtuais.size() - 1; i >= 0; --i) {
+            const chat_page::LinhaDoHistorico& x = _linhasAtuais.at(i);
+            if (const QString t = x.mensagem.text(); !t.isEmpty()) textos.prepend(t);
+            if (!x.continuacao) break;
+        }
+        l.textoDoGrupo = textos.join(u"\n\n"_s);
+    }
+    ++_atualizacoesDaViva;
+    if (MensagemViva* construida = _historico->linha(l.mensagem.id)) _atualizarLinha(construida, l);
+    _historico->disporAgora();
+    return true;
 }
 
 void ChatPage::_seguirOFimSeAcompanha() {
@@ -829,6 +867,7 @@ void ChatPage::_abrirProjetoVinculado(const QString& nome) {
 
 void ChatPage::_reconstruirHistorico() {
     VigiaDeTravamento::marcar(u"chat:montar"_s);
+    ++_historicosMontados;
     chat_page::EntradasDoHistorico entradas;
     if (const std::optional<Conversation>& aberta = _conversa.atual()) {
         entradas.conversaId = aberta->id;

@@ -245,6 +245,10 @@ public:
     TelaVazia* telaVazia() const { return _vazio; }
     // How many rows the row builder made since the page was created.
     int linhasConstruidas() const { return _linhasConstruidas; }
+    // How many times every row was brought up to date, and how many times only the streaming
+    // answer's row was (a reveal step that changed nothing else), since the page was created.
+    int historicosMontados() const { return _historicosMontados; }
+    int atualizacoesDaRespostaViva() const { return _atualizacoesDaViva; }
 
     // ---- Actions
 
@@ -314,6 +318,9 @@ private:
     // The guide's blocks on sending; false once one was told.
     bool _podeEnviar();
     void _reconstruirHistorico();
+    // The streaming answer's row alone brought up to date; false when more than its text
+    // changed, and the whole history must be rebuilt.
+    bool _atualizarSoARespostaViva();
     void _reconstruirAnexos();
     void _fimDaRolagem();
     void _pararDeSeguir();
@@ -386,6 +393,8 @@ private:
     ConvitesDeChat* _convites = nullptr;
     FaixaDeTrabalhoView* _faixa = nullptr;
     int _linhasConstruidas = 0;
+    int _historicosMontados = 0;
+    int _atualizacoesDaViva = 0;
     std::unique_ptr<relogio::Temporizador> _fimDaRolagemTemporizador;
 
     CompositorDaConversa* _compositor = nullptr;

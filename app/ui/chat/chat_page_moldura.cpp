@@ -553,9 +553,10 @@ void ChatPage::_atualizarMoldura() {
     const tema::Cores& cores = tema::atual().cores();
     const std::optional<QColor> acento =
         chat_page::acentoDoChat(_ajustes.zu(), _ajustes.modoCodigoDe(_conversa.atual()));
-    setStyleSheet(acento ? u"ChatPage { background: %1; }"_s.arg(
-                               tema::css(chat_page::misturar(*acento, 0.04, cores.fundo)))
-                         : QString());
+    const QColor fundo = acento ? chat_page::misturar(*acento, 0.04, cores.fundo) : cores.fundo;
+    setStyleSheet(acento ? u"ChatPage { background: %1; }"_s.arg(tema::css(fundo)) : QString());
+    // The history paints the page's colour itself, so the streaming answer repaints it alone.
+    if (_historico) _historico->definirFundo(fundo);
     pintarDivisor(_divisorDoTrilho);
     pintarDivisor(_divisorDaLateral);
 

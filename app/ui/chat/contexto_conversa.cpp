@@ -228,7 +228,11 @@ void PastilhaDaFaixa::resizeEvent(QResizeEvent*) {
 
 void PastilhaDaFaixa::timerEvent(QTimerEvent*) {
     _giro = (_giro + 30) % 360;
-    update();
+    // Only the spinner turns: the rest of the pill (and what lies under it) is not painted again.
+    const bool apertada = semRotulo() && !_campos.somenteIcone;
+    const double x = apertada ? 5 : _campos.estreita ? 7 : 9;
+    const double lado = _campos.estreita ? 10 : 11;
+    update(QRectF(x, height() / 2.0 - lado / 2, lado, lado).toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 void PastilhaDaFaixa::mouseReleaseEvent(QMouseEvent* e) {
@@ -307,7 +311,33 @@ FaixaDeTrabalhoView::FaixaDeTrabalhoView(FaixaDeTrabalho faixa, QWidget* pai)
 
 void FaixaDeTrabalhoView::definir(FaixaDeTrabalho faixa) {
     _faixa = std::move(faixa);
+    // The same strip again (a change elsewhere in the state): its pills, their spinner and its
+    // style stay as they are.
+    if (_assinatura() == _montada && (width() >= 600) == _larga) return;
     _montar();
+}
+
+QString FaixaDeTrabalhoView::_assinatura() const {
+    const tema::Tema& t = tema::atual();
+    const tema::Cores& c = t.cores();
+    const auto opcional = [](const std::optional<QString>& v) { return v ? u'+' + *v : QString(); };
+    return QStringList{QString::number(int(_faixa.contexto)),
+                       _faixa.rotuloDaEtapa,
+                       opcional(_faixa.rotuloDoProjeto),
+                       opcional(_faixa.rotuloDoLugar),
+                       opcional(_faixa.rotuloMcp),
+                       QString::number(_faixa.mcpFixo),
+                       QString::number(_faixa.etapaEmCurso),
+                       QString::number(_faixa.compacta),
+                       QString::number(bool(_faixa.acaoDoLugar)),
+                       QString::number(bool(_faixa.acaoDaEtapa)),
+                       QString::number(t.escuro()),
+                       QString::number(t.escalaTexto()),
+                       tema::css(c.superficie),
+                       tema::css(c.naSuperficieVariante),
+                       tema::css(c.contornoVariante),
+                       Idioma::codigo()}
+        .join(u'\x1f');
 }
 
 void FaixaDeTrabalhoView::resizeEvent(QResizeEvent* e) {
@@ -317,6 +347,7 @@ void FaixaDeTrabalhoView::resizeEvent(QResizeEvent* e) {
 
 void FaixaDeTrabalhoView::_montar() {
     _larga = width() >= 600;
+    _montada = _assinatura();
     // Wide, the strip wraps: its height follows its width (a fixed policy would hold it
     // to one line).
     setSizePolicy(QSizePolicy::Expanding, _larga ? QSizePolicy::Preferred : QSizePolicy::Fixed);

@@ -116,7 +116,10 @@ protected:
 
 private:
     void _montar();
+    // What the built strip shows (its texts, state, theme and language).
+    QString _assinatura() const;
     FaixaDeTrabalho _faixa;
+    QString _montada;
     bool _larga = false;
     PastilhaDaFaixa* _etapa = nullptr;
     PastilhaDaFaixa* _lugar = nullptr;

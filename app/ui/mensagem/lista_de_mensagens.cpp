@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -43,6 +45,20 @@ void ListaDeMensagens::definirVazio(QWidget* vazio) {
     _vazio = vazio;
     if (vazio) vazio->setParent(viewport());
     _agendar();
+}
+
+void ListaDeMensagens::definirFundo(const std::optional<QColor>& cor) {
+    if (cor == _fundo) return;
+    _fundo = cor;
+    // Opaque, the view is where a repaint inside it stops.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, cor.has_value());
+    viewport()->update();
+}
+
+void ListaDeMensagens::paintEvent(QPaintEvent* evento) {
+    if (!_fundo) return;
+    QPainter p(viewport());
+    p.fillRect(evento->rect(), *_fundo);
 }
 
 int ListaDeMensagens::_larguraDasLinhas() const {

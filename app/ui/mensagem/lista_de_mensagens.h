@@ -10,6 +10,7 @@
 // brings into range already built and measured instead of building them itself.
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QMargins>
@@ -18,6 +19,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class MensagemViva;
@@ -46,6 +48,11 @@ public:
     void definirPresoAoFim(std::function<bool()> preso) { _presoAoFim = std::move(preso); }
     // Shown at the bottom of the view while the list has no row (the list takes it).
     void definirVazio(QWidget* vazio);
+    // The solid colour behind the rows, painted by the view itself: a row that changes then
+    // repaints the list's part of the window alone, not every widget under the list. None
+    // (the default): the view is see-through and what lies under it shows.
+    void definirFundo(const std::optional<QColor>& cor);
+    const std::optional<QColor>& fundo() const { return _fundo; }
 
     // The rows' identities, in order. Rows whose identity is gone are discarded; built
     // rows keep their widgets and measured heights (the caller updates their content).
@@ -83,6 +90,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     bool viewportEvent(QEvent* evento) override;
+    void paintEvent(QPaintEvent* evento) override;
 
 private:
     void _agendar();
@@ -104,6 +112,7 @@ private:
     QMargins _margens;
     int _espacamento = 0;
     QPointer<QWidget> _vazio;
+    std::optional<QColor> _fundo;
 
     QStringList _chaves;
     QHash<QString, int> _indice;

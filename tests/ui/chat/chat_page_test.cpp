@@ -408,6 +408,117 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     tema::aplicar(tema::Modo::claro, 1.0);
 }
 
+// While an answer streams, each new piece of its text updates the streaming row alone (the
+// rows are not all brought up to date again) and nothing writes the preferences file; the
+// finished row and the stored answer hold the whole text.
+TEST_F(PaginaDoChat, AStreamingAnswerUpdatesItsOwnRowAndWritesNoPreferences) {
+    apoio::ServidorSimulado provedor;
+    registry::substituirParaTeste(nullptr);
+    ProviderProfile real = perfil(u"p1"_s);
+    real.baseUrl = provedor.url() + u"/v1"_s;
+    estado().provedores().definirProvedores({real});
+    const QStringList partes = {u"Primeira parte. "_s, u"Segunda parte. "_s, u"Terceira parte. "_s,
+                                u"Quarta parte."_s};
+    QList<QByteArray> eventos;
+    for (const QString& p : partes)
+        eventos << pedacoDeTexto(p.toUtf8().constData());
+    eventos << kFimDaResposta << "[DONE]";
+    apoio::Roteiro fala = apoio::Roteiro::eventos(eventos);
+    // Every piece after the first, and the end, waits for a gate of its own.
+    QList<std::shared_ptr<apoio::Comporta>> comportas;
+    for (qsizetype i = 1; i <= partes.size(); ++i) {
+        comportas << std::make_shared<apoio::Comporta>();
+        fala.pedacos[i].comporta = comportas.last();
+    }
+    const apoio::Roteiro resumo =
+        apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
+    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
+        const Json corpo = json::ler(g.corpo);
+        if (corpo.is_object() && corpo.contains("messages"))
+            for (const Json& m : corpo["messages"])
+                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
+                    return resumo;
+        return fala;
+    });
+    const Preferencias& preferencias = Store::instance().preferencias();
+
+    digitar(u"Conte em partes."_s);
+    teclar(Qt::Key_Return);
+    QString respostaId;
+    const auto mostra = [&](const QString& texto) {
+        return apoio::girarAte([&] {
+            relogio::RelogioManual::atual()->avancar(20);
+            const std::optional<QString> aberta = estado().conversaAberta().idAberto();
+            const std::optional<Message> viva = aberta ? estado().motor().mensagemViva(*aberta) : std::nullopt;
+            if (viva) respostaId = viva->id;
+            return !respostaId.isEmpty() && textoDaLinha(respostaId).contains(texto);
+        });
+    };
+    ASSERT_TRUE(mostra(partes.first().trimmed()));
+    const QString conversaId = *estado().conversaAberta().idAberto();
+    // What the send itself stored (the conversation it opened) is on disk by now.
+    ate([] { return Preferencias::gravacoesEmCurso() == 0; });
+    const int gravacoes = preferencias.gravacoesDoArquivo();
+    for (qsizetype i = 1; i < partes.size(); ++i) {
+        const int montados = pagina->historicosMontados();
+        const int soAViva = pagina->atualizacoesDaRespostaViva();
+        comportas.at(i - 1)->abrir();
+        ASSERT_TRUE(mostra(partes.at(i).trimmed())) << i;
+        EXPECT_TRUE(linha(respostaId)->property("transmitindo").toBool());
+        EXPECT_EQ(pagina->historicosMontados(), montados) << "piece " << i;
+        EXPECT_GT(pagina->atualizacoesDaRespostaViva(), soAViva) << "piece " << i;
+    }
+    EXPECT_EQ(preferencias.gravacoesDoArquivo(), gravacoes);
+
+    comportas.last()->abrir();
+    ate([&] {
+        relogio::RelogioManual::atual()->avancar(20);
+        return !estado().motor().conversaOcupada(conversaId) && linha(respostaId) &&
+               !linha(respostaId)->property("transmitindo").toBool();
+    });
+    const QString inteira = partes.join(QString());
+    girar();
+    EXPECT_TRUE(textoDaLinha(respostaId).contains(inteira)) << textoDaLinha(respostaId).toStdString();
+    const QList<Message> guardadas = mensagensDe(conversaId);
+    ASSERT_FALSE(guardadas.isEmpty());
+    EXPECT_EQ(guardadas.last().id, respostaId);
+    EXPECT_EQ(guardadas.last().text(), inteira);
+}
+
+// The history paints the page's own colour behind its rows (so a streaming answer repaints
+// the list alone): in both themes, in plain chat and under the code mode's tint, the window
+// looks exactly as it does with the page's background showing through the list.
+TEST_F(PaginaDoChat, TheHistorysOwnBackgroundIsThePagesColourInEveryThemeAndMode) {
+    const qint64 t0 = app_state::nowMs() - 10'000;
+    for (const bool codigo : {false, true}) {
+        Conversation c = nova(codigo ? u"fundo-codigo"_s : u"fundo-chat"_s);
+        c.codigo = codigo;
+        aguardar(Db::instance().upsertConversation(c));
+        estado().ajustes().marcarModoEscolhido(c.id);
+        aguardar(Db::instance().upsertMessage(usuario(c.id, u"Uma pergunta"_s, t0)));
+        aguardar(Db::instance().upsertMessage(resposta(c.id, u"Uma resposta **curta**."_s, t0 + 1)));
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            avisarMudancaDosServicos();
+            girar();
+            ListaDeMensagens* lista = pagina->historico();
+            const std::optional<QColor> fundo = lista->fundo();
+            ASSERT_TRUE(fundo) << "codigo " << codigo << " escuro " << escuro;
+            const QImage comFundo = navegador->grab().toImage();
+            lista->definirFundo(std::nullopt);
+            girar();
+            const QImage semFundo = navegador->grab().toImage();
+            lista->definirFundo(fundo);
+            EXPECT_TRUE(comFundo == semFundo) << "codigo " << codigo << " escuro " << escuro;
+            apoio::salvarCaptura(comFundo, (codigo ? u"chat_fundo_codigo_"_s : u"chat_fundo_"_s) +
+                                               (escuro ? u"escuro"_s : u"claro"_s));
+        }
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
 // What a person finds cut in an 800 px window, while an answer streams and once it ended,
 // with the chat alone and beside an open side panel: the avatars beside the prompts stay
 // clear of the scroll bar, the strip's stage pill shows its whole label (or, on a narrow

@@ -132,6 +132,19 @@ TEST_F(FaixaNaTela, ANarrowStripShowsARunningStageAsASpinnerOnly) {
     faixa.definir(f);
     EXPECT_FALSE(faixa.pastilhaDoLugar());
     EXPECT_TRUE(faixa.pastilhaMcp()->toolTip().isEmpty());
+    // The same strip given again keeps the pills it built (the spinner turning on); another
+    // stage builds them anew.
+    PastilhaDaFaixa* etapa = faixa.pastilhaDaEtapa();
+    ASSERT_TRUE(etapa);
+    faixa.definir(f);
+    EXPECT_EQ(faixa.pastilhaDaEtapa(), etapa);
+    f.rotuloDaEtapa = u"Pronto"_s;
+    f.etapaEmCurso = false;
+    faixa.definir(f);
+    ASSERT_TRUE(faixa.pastilhaDaEtapa());
+    EXPECT_NE(faixa.pastilhaDaEtapa(), etapa);
+    EXPECT_EQ(faixa.pastilhaDaEtapa()->campos().rotulo, u"Pronto"_s);
+    EXPECT_FALSE(faixa.pastilhaDaEtapa()->campos().carregando);
 
     // A pill squeezed below 44 px keeps only its mark, its label as tooltip.
     PastilhaDaFaixa pilula({u"ponto"_s, u"Pronto"_s, QColor(Qt::red), false, {}, {}, false, false, false});

@@ -402,3 +402,49 @@ TEST(ListaNaLargura, TheLineReadAtTheTopStaysInPlaceAcrossAResize) {
     }
     MemoriaDaConversa::reiniciarParaTeste();
 }
+
+namespace {
+// A window that counts the paint events it gets.
+class JanelaContadora : public QWidget {
+public:
+    int pinturas = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++pinturas; }
+};
+} // namespace
+
+// Given a background, the list paints it itself where no row covers it, and a row that
+// changes repaints the list alone, not the window under it; without one the window shows
+// through and repaints under the row.
+TEST_F(ListaPreguicosa, WithABackgroundOfItsOwnAChangingRowRepaintsTheListAlone) {
+    JanelaContadora janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->addWidget(lista.get());
+    janela.resize(400, 300);
+    definir(3);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    const QColor cor(0x12, 0x34, 0x56);
+    int vez = 0;
+    for (const bool comFundo : {false, true, false}) {
+        lista->definirFundo(comFundo ? std::optional<QColor>(cor) : std::nullopt);
+        QTest::qWait(30);
+        janela.pinturas = 0;
+        texto(u"m1"_s)->setText(u"texto novo "_s + QString::number(++vez));
+        QTest::qWait(30);
+        if (comFundo)
+            EXPECT_EQ(janela.pinturas, 0);
+        else
+            EXPECT_GT(janela.pinturas, 0);
+        // Three rows of 50 px sit at the bottom of the 300 px view; its top is bare.
+        const QImage imagem = lista->viewport()->grab().toImage();
+        if (comFundo)
+            EXPECT_EQ(imagem.pixelColor(200, 10), cor);
+        else
+            EXPECT_NE(imagem.pixelColor(200, 10), cor);
+    }
+    coluna->removeWidget(lista.get());
+    lista->setParent(nullptr);
+}

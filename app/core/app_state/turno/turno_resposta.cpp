@@ -309,15 +309,20 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
     // real folder stays untouched until then. The turn does not wait for it.
     if (t->sessaoMemoria && !t->areaParalela && !t->areaIsolada)
         assincrono::soltar(app_state::concluirMemoriaDoTurno(t->sessaoMemoria, m), QStringLiteral("[memoria-projeto] "));
-    // The answer's duration teaches the queue's estimates; a failure there never ends the turn.
-    try {
-        const std::optional<Message> resposta = m;
-        co_await FilasDePrompts::_registrarDuracaoDaFila(t->conversa, resposta, t->geracaoDaFila);
-    } catch (const std::exception& e) {
-        depuracao::escrever(QStringLiteral("[fila] não registrei a duração da resposta: ") +
-                            QString::fromUtf8(e.what()));
-    }
-
+    // The answer's duration teaches the queue's estimates (a read of the conversation and a
+    // write of the settings file); a failure there never ends the turn. Without a mission it
+    // waits until the screen has the finished answer; a mission's turn records it before the
+    // mission's cycle closes, which the sample looks at.
+    const auto registrarDuracao = [t, &m]() -> QCoro::Task<> {
+        try {
+            const std::optional<Message> resposta = m;
+            co_await FilasDePrompts::_registrarDuracaoDaFila(t->conversa, resposta, t->geracaoDaFila);
+        } catch (const std::exception& e) {
+            depuracao::escrever(QStringLiteral("[fila] não registrei a duração da resposta: ") +
+                                QString::fromUtf8(e.what()));
+        }
+    };
+    if (t->temMissao) co_await registrarDuracao();
     if (!m.execucao || m.execucao->etapa() != u"aguardando_continuacao") {
         EventoLumora evento;
         evento.tipo = m.status == QLatin1String(models::statusConcluida)   ? TipoEventoLumora::tarefaConcluida
@@ -348,6 +353,7 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
     sessao->respostaViva = m;
     _encerrarEstadoVisual(sessao);
     Q_EMIT mudou();
+    if (!t->temMissao) co_await registrarDuracao();
     // The local copy of the conversation gets the answer as it ended.
     co_await _anfitriao.envio().arquivarLocalmente(t->conversa);
     // A plan turn's draft goes to the account too; a failure leaves the draft here only.
