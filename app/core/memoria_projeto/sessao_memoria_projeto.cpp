@@ -358,6 +358,7 @@ std::shared_ptr<EscopoCheckpointComando> SessaoMemoriaProjeto::escopoDeComandos(
     e->conta = conta;
     e->geracao = geracao;
     e->projeto = projeto;
+    e->cliente = clienteSsh;
     e->zona = zona;
     e->validar = [eu] { eu->validar(); };
     e->permitido = [eu, automatico] {
@@ -395,6 +396,7 @@ QCoro::Task<std::shared_ptr<SessaoMemoriaProjeto>> CoordenadorMemoriaProjeto::ab
         s->validar();
         if (!sftp) throw ErroDeEstado(u"project_executor_unavailable"_s);
     }
+    s->clienteSsh = sftp;
     std::weak_ptr<SessaoMemoriaProjeto> fraca = s;
     s->memoria = std::make_shared<MemoriaProjeto>(s->conta, p, sftp, [fraca](const Zona& z) {
         const auto viva = fraca.lock();
