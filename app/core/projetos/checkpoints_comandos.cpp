@@ -13,6 +13,7 @@
 #include "core/projetos/revisao_do_checkpoint.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/terminal/seguranca_coding.h"
+#include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "plataforma/pastas.h"
 
@@ -190,7 +191,7 @@ QCoro::Task<std::optional<TicketDeComando>> CheckpointsComandos::antes(QString i
     if (!escopo->permitido || !escopo->permitido()) co_return std::nullopt;
     const Projeto& projeto = escopo->projeto;
     if (projeto.naRede()) co_return std::nullopt;
-    if (projeto.remoto() && !escopo->cliente) {
+    if (projeto.remoto() && (!escopo->cliente || terminal::conexaoEncerrada(*escopo->cliente))) {
         depuracao::escrever(u"[checkpoint-comando] projeto SSH sem conexão no escopo: sem checkpoint"_s);
         co_return std::nullopt;
     }
@@ -388,7 +389,7 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     std::exception_ptr semPonto;
     try {
         const std::shared_ptr<EscopoCheckpointComando> escopo = p.escopo;
-        CheckpointsGitProjeto git(escopo->projeto, zona, [escopo] { escopo->conferir(); });
+        CheckpointsGitProjeto git(escopo->projeto, zona, [escopo] { escopo->conferir(); }, escopo->cliente);
         ponto = co_await git.registrar(checkpoint->arquivos, true, idioma::t(u"Estado observado após comando"_s),
                                        u"observado-"_s + p.registro, escopo->conversa);
     } catch (...) {
