@@ -169,10 +169,11 @@ PontoGitProjeto PontoGitProjeto::ler(const Json& mapa) {
 CheckpointsGitProjeto::CheckpointsGitProjeto(Projeto projeto, Zona zona, std::function<void()> validarIO,
                                              std::shared_ptr<ClienteSsh> cliente)
     : _projeto(std::move(projeto)), _zona(std::move(zona)), _cliente(_projeto.remoto() ? std::move(cliente) : nullptr),
-      _validarIO(std::move(validarIO)), _pasta(QDir::cleanPath(_projeto.caminho)) {}
+      _validarIO(std::move(validarIO)), _pasta(QDir::cleanPath(_projeto.caminho)),
+      _comandoProjeto(_projeto, _cliente, _validarIO) {}
 
 ComandoProjeto CheckpointsGitProjeto::_comando() const {
-    return ComandoProjeto(_projeto, _cliente, _validarIO);
+    return _comandoProjeto;
 }
 
 void CheckpointsGitProjeto::_soAqui() const {

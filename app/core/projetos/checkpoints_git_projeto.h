@@ -156,6 +156,9 @@ private:
     QString _pasta;
     // Backup id → absolute path → permission bits before the going back.
     QHash<QString, QHash<QString, int>> _modosPosix;
+    // The project command runner every git step goes through (its copies share what it learnt
+    // of the repository).
+    ComandoProjeto _comandoProjeto;
 
     static QHash<QString, std::shared_ptr<FilaSerial>>& _filas();
 };

@@ -98,16 +98,18 @@ QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_remoto(QStringList argum
     };
     // The repository's own programs are asked for first, as on this computer, and switched
     // off for the run itself.
-    const QStringList pergunta = opcoesFixas() + git_paralelo::perguntaDosProgramasDoRepositorio();
-    const terminal::SaidaRemota programas = co_await rodar(pergunta);
-    if (programas.excedeu || !programas.erro.isEmpty()) throw falhou(programas);
-    if (_validar) _validar();
-    const int codigoDaPergunta = programas.codigo.value_or(1);
-    // 1: nothing configured; 128 and above: not a repository, which the run itself will say.
-    if (codigoDaPergunta != 0 && codigoDaPergunta != 1 && codigoDaPergunta < 128)
-        throw ErroDeEstado(u"git_operation_failed"_s);
-    const QStringList tudo =
-        opcoesFixas() + git_paralelo::neutralizadoresDe(QString::fromUtf8(programas.saida)) + argumentos;
+    if (!*_neutralizadores) {
+        const QStringList pergunta = opcoesFixas() + git_paralelo::perguntaDosProgramasDoRepositorio();
+        const terminal::SaidaRemota programas = co_await rodar(pergunta);
+        if (programas.excedeu || !programas.erro.isEmpty()) throw falhou(programas);
+        if (_validar) _validar();
+        const int codigoDaPergunta = programas.codigo.value_or(1);
+        // 1: nothing configured; 128 and above: not a repository, which the run itself will say.
+        if (codigoDaPergunta != 0 && codigoDaPergunta != 1 && codigoDaPergunta < 128)
+            throw ErroDeEstado(u"git_operation_failed"_s);
+        *_neutralizadores = git_paralelo::neutralizadoresDe(QString::fromUtf8(programas.saida));
+    }
+    const QStringList tudo = opcoesFixas() + **_neutralizadores + argumentos;
     const terminal::SaidaRemota s = co_await rodar(tudo);
     if (s.excedeu || !s.erro.isEmpty()) throw falhou(s);
     // A server that gave no exit status: a failed run.

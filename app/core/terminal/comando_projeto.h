@@ -8,7 +8,8 @@
 //
 // On a server git runs as "cd <root> && exec env -i "PATH=$PATH" <fixed variables> git
 // <safety options> <arguments>", every word shell-quoted, with the repository's own
-// programs (filters, merge drivers, its ssh command) switched off as on this computer; each
+// programs (filters, merge drivers, its ssh command) switched off as on this computer (asked
+// once per runner); each
 // output stream is capped (one byte more stops the run with "project_output_limit") and a run
 // ends after 8 seconds ("project_command_timeout"). The validation callback runs before and
 // after every run and between the steps of a read.
@@ -88,4 +89,7 @@ private:
     Projeto _projeto;
     std::shared_ptr<ClienteSsh> _cliente;
     std::function<void()> _validar;
+    // On a server: the options that switch off the repository's own programs, asked once per
+    // runner (a runner lives for one step of its caller) and shared by its copies.
+    std::shared_ptr<std::optional<QStringList>> _neutralizadores = std::make_shared<std::optional<QStringList>>();
 };

@@ -77,6 +77,27 @@ TEST_F(ComandoProjetoEmSsh, GitRunsInAQuotedFolderWithItsArgumentsIntactOnBothSi
     EXPECT_EQ(aguardar(comando(fora).estado()), QString());
 }
 
+TEST_F(ComandoProjetoEmSsh, TheRepositorysOwnFilterNeverRunsOnEitherSide) {
+    // A clean filter that leaves a mark when git runs it.
+    const QString marca = raiz + u"/filtro-rodou"_s;
+    apoio::git(pastaEstranha, {u"config"_s, u"filter.marca.clean"_s, u"touch '"_s + marca + u"'; cat"_s});
+    apoio::escreverArquivo(pastaEstranha + u"/.gitattributes"_s, "*.txt filter=marca\n");
+    apoio::escreverArquivo(pastaEstranha + u"/notas.txt"_s, "notas\n");
+    const QStringList args{u"hash-object"_s, u"notas.txt"_s};
+    for (const Projeto& p : {remoto, local}) {
+        SCOPED_TRACE(p.onde.toStdString());
+        // Switched off and required: git refuses to hash the file rather than skip the filter.
+        EXPECT_ANY_THROW(aguardar(comando(p).texto(args)));
+        EXPECT_FALSE(QFileInfo::exists(marca));
+        // Without filters the same file hashes.
+        const QStringList semFiltros{u"hash-object"_s, u"--no-filters"_s, u"notas.txt"_s};
+        EXPECT_EQ(aguardar(comando(p).texto(semFiltros)).size(), 40);
+    }
+    // The plain git of the person would have run it: the mark is a real witness.
+    apoio::git(pastaEstranha, {u"hash-object"_s, u"notas.txt"_s});
+    EXPECT_TRUE(QFileInfo::exists(marca));
+}
+
 TEST_F(ComandoProjetoEmSsh, AStreamOfExactlyTheCapPassesAndOneByteMoreStopsTheRun) {
     apoio::escreverArquivo(pastaEstranha + u"/cem.bin"_s, QByteArray(100, 'x'));
     const QString blob = apoio::git(pastaEstranha, {u"hash-object"_s, u"-w"_s, u"cem.bin"_s});
