@@ -126,6 +126,25 @@ TEST_F(CheckpointsComandosEmSsh, ACommandsChangesAreCapturedOnTheServerAndRestor
     EXPECT_FALSE(QFileInfo::exists(pastaEstranha + u"/invadido"_s));
 }
 
+TEST_F(CheckpointsComandosEmSsh, TheTerminalsCommandOnTheServerLeavesItsCheckpoint) {
+    const auto s = aguardar(terminal->rodar(Zona{}, u"printf depois > notas.txt && rm apagar.txt"_s, pastaEstranha,
+                                            u"turno-ssh"_s));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->codigo, 0) << s->texto.toStdString();
+    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    const QList<RegistroCheckpointComando> lista = aguardar(CheckpointsComandos::instance().listar(escopo));
+    ASSERT_EQ(lista.size(), 1);
+    QStringList caminhos;
+    for (const ArquivoDoCheckpoint& a : lista.first().checkpoint.arquivos)
+        caminhos << a.caminho;
+    caminhos.sort();
+    EXPECT_EQ(caminhos, (QStringList{em(u"apagar.txt"_s), em(u"notas.txt"_s)}));
+    const ResultadoDeRestauracao r = aguardar(CheckpointsComandos::instance().restaurar(escopo, lista.first().id));
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u'\n').toStdString();
+    EXPECT_EQ(conteudo(em(u"notas.txt"_s)), "antes\n");
+    EXPECT_EQ(conteudo(em(u"apagar.txt"_s)), "vai sumir\n");
+}
+
 TEST_F(CheckpointsComandosEmSsh, AChangeMadeWhileTheRestoreRunsIsNeverWrittenOver) {
     const QList<RegistroCheckpointComando> lista = capturar([this] { comandoDoTurno(); });
     ASSERT_EQ(lista.size(), 1);
