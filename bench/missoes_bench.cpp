@@ -4,6 +4,7 @@
 // Each of the 40 missions holds 360 milestones, the most a mission keeps. Also one write of
 // that state alone, and the sanitised summary.
 
+#include "casa_propria.h"
 #include "core/tarefas/missao_longa.h"
 
 #include "core/base/relogio.h"
@@ -80,15 +81,4 @@ BENCHMARK(BM_ResumoSanitizado)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    // The file goes to a folder of its own.
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir casa;
-    qputenv("XDG_DATA_HOME", casa.path().toUtf8());
-    relogio::RelogioManual::instalar(kAgora);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    relogio::RelogioManual::desinstalar();
-    return 0;
-}
+int main(int argc, char** argv) { return rodarComCasaPropria(argc, argv, kAgora); }

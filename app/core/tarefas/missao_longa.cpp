@@ -29,6 +29,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// One more failure in the mission's history, which keeps only the latest ones.
+void acrescentarFalha(MissaoLonga& m, qint64 em, const QString& motivo, const FalhaOperacional& falha) {
+    FalhaDaMissao f;
+    f.em = em;
+    f.motivo = motivo;
+    f.codigo = falha.codigo;
+    f.tipo = falha.tipo;
+    f.acao = falha.acao;
+    m.falhas << f;
+    if (m.falhas.size() > MissaoLonga::kFalhasMaximas) m.falhas.remove(0, m.falhas.size() - MissaoLonga::kFalhasMaximas);
+}
+
 constexpr qint64 kCustoMaximo = 1'073'741'824;
 constexpr qint64 kQuandoMaximo = 8'640'000'000'000'000;
 
@@ -658,17 +670,7 @@ QString MissoesLongas::_assinaturaDoProgresso(const ExecucaoDaTarefa& e) {
 
 QCoro::Task<> MissoesLongas::_registrarFalha(MissaoLonga* m, const QString& erro, qint64 agora,
                                              const FalhaOperacional& falha) {
-    if (!erro.isEmpty()) {
-        FalhaDaMissao f;
-        f.em = agora;
-        f.motivo = falha.rotulo;
-        f.codigo = falha.codigo;
-        f.tipo = falha.tipo;
-        f.acao = falha.acao;
-        m->falhas << f;
-        if (m->falhas.size() > MissaoLonga::kFalhasMaximas)
-            m->falhas.remove(0, m->falhas.size() - MissaoLonga::kFalhasMaximas);
-    }
+    if (!erro.isEmpty()) acrescentarFalha(*m, agora, falha.rotulo, falha);
     co_await _gravarENotificar();
 }
 
@@ -829,17 +831,8 @@ QCoro::Task<> MissoesLongas::registrarFalhaDeFinalizacao(qint64 agora, QString c
         m->custoCentavos += custoDoTurno(custoCentavos);
     if (a.execucao)
         if (const QString cp = checkpointDe(*a.execucao); !cp.trimmed().isEmpty()) m->ultimoCheckpoint = cp;
-    if (!motivo.isEmpty() && (m->falhas.isEmpty() || m->falhas.last().motivo != motivo)) {
-        FalhaDaMissao f;
-        f.em = agora;
-        f.motivo = motivo;
-        f.codigo = falha.codigo;
-        f.tipo = falha.tipo;
-        f.acao = falha.acao;
-        m->falhas << f;
-        if (m->falhas.size() > MissaoLonga::kFalhasMaximas)
-            m->falhas.remove(0, m->falhas.size() - MissaoLonga::kFalhasMaximas);
-    }
+    if (!motivo.isEmpty() && (m->falhas.isEmpty() || m->falhas.last().motivo != motivo))
+        acrescentarFalha(*m, agora, motivo, falha);
     co_await _gravarENotificar();
 }
 

@@ -6,6 +6,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
 
@@ -25,24 +26,11 @@ quint16 portaFechada() {
     return p;
 }
 
-class MissaoAutomatica : public TurnoDoDono {
+class MissaoAutomatica : public CodigoNoProjeto {
 protected:
-    void SetUp() override {
-        TurnoDoDono::SetUp();
-        ASSERT_TRUE(aguardar(Store::instance().setTarefasLongasAtivas(true)));
-        Projeto local;
-        local.nome = u"app"_s;
-        local.caminho = pasta.path();
-        Projetos::instance().registrar(local);
-        c = nova(u"c"_s);
-        c.projeto = u"app"_s;
-        c.codigo = true;
-        aguardar(Db::instance().upsertConversation(c));
-    }
     void TearDown() override {
         MotorDoTurno::definirDestinoPublicoParaTeste(std::nullopt);
-        MissoesLongas::instance().reiniciarParaTeste();
-        TurnoDoDono::TearDown();
+        CodigoNoProjeto::TearDown();
     }
     // The mission of "c" at cycle 1, its last answer "r0".
     static MissaoLonga missao(EstadoMissaoLonga estado) {
@@ -80,8 +68,6 @@ protected:
         estado().provedores().definirProvedores({p});
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
-
-    Conversation c = nova(u"c"_s);
 };
 
 } // namespace
@@ -413,4 +399,28 @@ TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithout
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::pausada);
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->proximoPasso,
               u"O SSH caiu e a conversa não tem um projeto remoto vinculado para reconectar com segurança."_s);
+}
+
+TEST_F(MissaoAutomatica, AFinishedCodeTurnStopsTheProcessesItForgotButNotTheOnesItsMissionWaitsFor) {
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    OpcoesDoComando doTurno;
+    doTurno.escopo = u"r1"_s;
+    OpcoesDoComando deOutro;
+    deOutro.escopo = u"r0"_s;
+    const Tarefa esquecida = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300"_s, c.id, u"servidor"_s, doTurno));
+    const Tarefa daMissao = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300"_s, c.id, u"build"_s, doTurno));
+    const Tarefa anterior = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300"_s, c.id, u"antes"_s, deOutro));
+    MissaoLonga m = missao(EstadoMissaoLonga::ativa);
+    m.tarefas = {TarefaDaMissao{daMissao.id, app_state::nowMs()}};
+    MissoesLongas::instance()._definirParaTeste({m});
+    const auto estadoDe = [](const QString& id) { return Tarefas::instance().porId(id)->estado; };
+    ASSERT_EQ(estadoDe(esquecida.id), models::EstadoTarefa::rodando);
+
+    const QStringList parados = aguardar(estado().motor()._soltarProcessosDoTurno(c.id, u"r1"_s));
+    EXPECT_EQ(parados, QStringList{esquecida.id});
+    EXPECT_NE(estadoDe(esquecida.id), models::EstadoTarefa::rodando);
+    EXPECT_EQ(estadoDe(daMissao.id), models::EstadoTarefa::rodando) << "the mission waits for it";
+    EXPECT_FALSE(MissoesLongas::instance().daConversa(c.id)->tarefas.first().terminouEm);
+    EXPECT_EQ(estadoDe(anterior.id), models::EstadoTarefa::rodando) << "another answer's task";
+    aguardar(Tarefas::instance().pararTudo());
 }

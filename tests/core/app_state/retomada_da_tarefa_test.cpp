@@ -19,24 +19,8 @@ const QString kOcupada = u"A conversa ainda está terminando a resposta anterior
 
 // A Code conversation on a local project with a prompt "p0" and its answer "r0", which
 // carries an execution record.
-class Retomada : public TurnoDoDono {
+class Retomada : public CodigoNoProjeto {
 protected:
-    void SetUp() override {
-        TurnoDoDono::SetUp();
-        ASSERT_TRUE(aguardar(Store::instance().setTarefasLongasAtivas(true)));
-        Projeto local;
-        local.nome = u"app"_s;
-        local.caminho = pasta.path();
-        Projetos::instance().registrar(local);
-        c = nova(u"c"_s);
-        c.projeto = u"app"_s;
-        c.codigo = true;
-        aguardar(Db::instance().upsertConversation(c));
-    }
-    void TearDown() override {
-        MissoesLongas::instance().reiniciarParaTeste();
-        TurnoDoDono::TearDown();
-    }
     // Stores "p0" and "r0"; `registro` is the answer's execution record.
     void guardarTurno(const Json& registro, const char* status = models::statusCancelada) {
         const qint64 agora = app_state::nowMs();
@@ -73,8 +57,6 @@ protected:
             if (m.content.contains(u"[RETOMADA DURÁVEL INTERNA]"_s)) r << m.content;
         return r;
     }
-
-    Conversation c = nova(u"c"_s);
 };
 
 const Json kCancelada{{"etapa", "cancelada"},

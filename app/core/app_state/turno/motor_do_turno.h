@@ -201,6 +201,10 @@ public:
     // Watches, every 15 s, the durable tasks a waiting mission depends on: a task silent for 3 minutes
     // (or gone) ends the wait, pauses the mission and is stopped. One watch per conversation.
     QCoro::Task<> _vigiarEsperaDeProcesso(QString conversaId, QString missaoId);
+    // The end of a Code turn: the command tasks this answer started that still run or are paused are stopped
+    // (errors ignored), except those linked to the conversation's mission, which it waits for. Answers the ids
+    // it stopped.
+    QCoro::Task<QStringList> _soltarProcessosDoTurno(QString conversaId, QString escopo);
     // The command tasks a finished turn left running in its scope (and, with `incluirMissao`, the
     // mission's open tasks, concluded as not ok first).
     QCoro::Task<QStringList> _soltarProcessosEsquecidos(QString conversaId, QString escopo, bool incluirMissao);

@@ -354,3 +354,28 @@ QCoro::Task<QStringList> MotorDoTurno::_soltarProcessosEsquecidos(QString conver
     }
     co_return r;
 }
+
+QCoro::Task<QStringList> MotorDoTurno::_soltarProcessosDoTurno(QString conversaId, QString escopo) {
+    // Not even a completed answer closes the mission's own tasks: the mission waits for them to end, and
+    // closing them here would stop the very build or deploy it was told to wait for.
+    QSet<QString> daMissao;
+    if (const auto m = MissoesLongas::instance().daConversa(conversaId))
+        for (const TarefaDaMissao& t : m->tarefas)
+            if (!t.terminouEm) daMissao.insert(t.id);
+    QStringList esquecidos;
+    {
+        auto soltar = _soltarProcessosEsquecidos(conversaId, escopo, false);
+        esquecidos = co_await std::move(soltar);
+    }
+    QStringList parados;
+    for (const QString& id : std::as_const(esquecidos)) {
+        if (daMissao.contains(id)) continue;
+        try {
+            auto parar = Tarefas::instance().parar(id);
+            co_await std::move(parar);
+            parados << id;
+        } catch (...) {
+        }
+    }
+    co_return parados;
+}

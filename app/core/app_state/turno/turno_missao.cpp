@@ -78,6 +78,10 @@ QCoro::Task<> MotorDoTurno::_fecharCicloDaMissao(std::shared_ptr<Turno> t) {
     if (!t->placeholder) co_return;
     const Message& mensagem = *t->placeholder;
     const QString id = t->conversa.id;
+    {
+        auto soltar = _soltarProcessosDoTurno(id, mensagem.id);
+        co_await std::move(soltar);
+    }
     const auto decisao = co_await MissoesLongas::instance().concluirCiclo(
         app_state::nowMs(), id, t->sessao->custoCentavos, mensagem, _anfitriao.politicaTarefasLongas());
     t->decisao = decisao;
