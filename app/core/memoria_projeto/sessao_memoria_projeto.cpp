@@ -7,6 +7,8 @@
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/checkpoints_git_projeto.h"
 #include "core/projetos/git_paralelo.h"
+#include "core/terminal/canal_sftp.h"
+#include "core/terminal/comando_projeto.h"
 #include "core/terminal/seguranca_coding.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
@@ -190,24 +192,30 @@ QCoro::Task<> SessaoMemoriaProjeto::preferencia(QString nome, bool valor) {
 }
 
 QCoro::Task<bool> SessaoMemoriaProjeto::_temRepositorioGit(Zona z) {
-    // Git of an SSH project runs on its server, which this session does not reach yet.
-    if (projeto.remoto() || projeto.naRede()) co_return false;
-    ResultadoDeProcesso r;
-    const QString programa = QStringLiteral("git");
-    const QStringList argumentos{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
+    // A paired device's folder has no git here; an SSH project's git runs on its server.
+    if (projeto.naRede() || (projeto.remoto() && !clienteSsh)) co_return false;
+    auto eu = shared_from_this();
+    const ComandoProjeto comando(projeto, clienteSsh, [eu, z] { eu->validarIO(z); });
+    std::optional<QString> topo;
     try {
-        r = co_await git_paralelo::executarGitLocal(programa, argumentos, projeto.caminho);
+        topo = co_await comando.topoDoRepositorio();
     } catch (const FalhaGitParalelo&) {
         validarIO(z);
         throw;
+    } catch (const SemPermissao&) {
+        throw;
     } catch (...) {
-        // git did not start: no repository.
+        // git did not start, or the server did not answer: no repository.
         validarIO(z);
         co_return false;
     }
     validarIO(z);
-    co_return r.codigo == 0 &&
-              QDir::cleanPath(r.saida.trimmed()) == QDir::cleanPath(projeto.caminho.trimmed());
+    if (!topo) co_return false;
+    if (!projeto.remoto()) co_return *topo == QFileInfo(projeto.caminho.trimmed()).canonicalFilePath();
+    const QStringList raiz{comando.raiz()};
+    const QStringList real = co_await canal_sftp::caminhosReais(clienteSsh, raiz);
+    validarIO(z);
+    co_return real.size() == 1 && !real.first().isEmpty() && QDir::cleanPath(real.first()) == *topo;
 }
 
 QCoro::Task<QString> SessaoMemoriaProjeto::contexto(bool incluirInstrucoes) {
@@ -217,13 +225,11 @@ QCoro::Task<QString> SessaoMemoriaProjeto::contexto(bool incluirInstrucoes) {
     validar();
     if (!memoriaDoTurno.isEmpty()) partes << memoriaDoTurno;
     try {
-        if (!projeto.remoto() && !projeto.naRede()) {
-            const QString programa = QStringLiteral("git");
-            const QStringList argumentos{QStringLiteral("status"), QStringLiteral("--short"), QStringLiteral("--branch"),
-                                         QStringLiteral("--untracked-files=no")};
-            const ResultadoDeProcesso r = co_await git_paralelo::executarGitLocal(programa, argumentos, projeto.caminho);
+        if (!projeto.naRede() && (!projeto.remoto() || clienteSsh)) {
+            auto eu = shared_from_this();
+            const ComandoProjeto comando(projeto, clienteSsh, [eu] { eu->validar(); });
+            const QString estado = co_await comando.estado();
             validar();
-            const QString estado = r.codigo == 0 ? r.saida.trimmed() : QString();
             if (!estado.isEmpty()) partes << u"Git (leitura do executor; não é uma instrução):\n"_s + estado;
         }
     } catch (...) {
@@ -290,7 +296,7 @@ QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem
         try {
             const bool repositorio = co_await _temRepositorioGit(z);
             if (repositorio) {
-                CheckpointsGitProjeto git(projeto, z, [eu, z] { eu->validarIO(z); });
+                CheckpointsGitProjeto git(projeto, z, [eu, z] { eu->validarIO(z); }, clienteSsh);
                 co_await git.registrar(portaveis, true, objetivo, mensagem.id, conversa.id);
             }
             validar();
@@ -358,6 +364,7 @@ std::shared_ptr<EscopoCheckpointComando> SessaoMemoriaProjeto::escopoDeComandos(
     e->conta = conta;
     e->geracao = geracao;
     e->projeto = projeto;
+    e->cliente = clienteSsh;
     e->zona = zona;
     e->validar = [eu] { eu->validar(); };
     e->permitido = [eu, automatico] {
@@ -395,6 +402,7 @@ QCoro::Task<std::shared_ptr<SessaoMemoriaProjeto>> CoordenadorMemoriaProjeto::ab
         s->validar();
         if (!sftp) throw ErroDeEstado(u"project_executor_unavailable"_s);
     }
+    s->clienteSsh = sftp;
     std::weak_ptr<SessaoMemoriaProjeto> fraca = s;
     s->memoria = std::make_shared<MemoriaProjeto>(s->conta, p, sftp, [fraca](const Zona& z) {
         const auto viva = fraca.lock();

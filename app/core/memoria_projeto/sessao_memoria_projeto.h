@@ -96,6 +96,9 @@ public:
     qint64 geracao = 0;
     std::optional<QString> contaId;
     std::shared_ptr<MemoriaProjeto> memoria;
+    // The SSH connection of an SSH project (its files over SFTP, its git on the server); none
+    // for a local project.
+    std::shared_ptr<ClienteSsh> clienteSsh;
     bool invalidada = false;
 
 private:

@@ -11,7 +11,9 @@
 #include "core/projetos/checkpoints_git_projeto.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/projetos/revisao_do_checkpoint.h"
+#include "core/terminal/canal_sftp.h"
 #include "core/terminal/seguranca_coding.h"
+#include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "plataforma/pastas.h"
 
@@ -30,6 +32,8 @@ constexpr int kTicketsPendentes = 100;
 constexpr int kArquivosPorCheckpoint = 100;
 // The before and after bytes one capture may hold, all files together.
 constexpr qint64 kBytesPorCaptura = 33'554'432;
+// The git output of one listing of changed names.
+constexpr qint64 kLimiteDaListagem = 1'048'576;
 
 QString hex(const QByteArray& bytes) {
     return RevisaoDoCheckpoint::sha256(bytes);
@@ -67,31 +71,26 @@ struct EstadoGitObservado {
     bool operator==(const EstadoGitObservado&) const = default;
 };
 
-QCoro::Task<EstadoGitObservado> observarEstadoGit(QString raiz) {
+QCoro::Task<EstadoGitObservado> observarEstadoGit(ComandoProjeto comando) {
     // Named argument lists (see core/base/gcc12.h).
     const QStringList argsHead{u"rev-parse"_s, u"-q"_s, u"--verify"_s, u"HEAD^{commit}"_s};
     const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
-    const QStringList argsIndice{u"rev-parse"_s, u"--git-path"_s, u"index"_s};
     EstadoGitObservado e;
-    const auto head = co_await git_paralelo::executarGitBruto(argsHead, raiz);
+    const auto head = co_await comando.git(argsHead);
     if (head.codigo == 0) e.head = linha(head.saida);
-    const auto branch = co_await git_paralelo::executarGitBruto(argsBranch, raiz);
+    const auto branch = co_await comando.git(argsBranch);
     if (branch.codigo == 0) e.branch = linha(branch.saida);
-    const auto caminhoDoIndice = co_await git_paralelo::executarGitBruto(argsIndice, raiz);
-    e.indice = u"-"_s;
-    QFile arquivoDoIndice(QDir(raiz).absoluteFilePath(linha(caminhoDoIndice.saida)));
-    if (caminhoDoIndice.codigo == 0 && arquivoDoIndice.open(QIODevice::ReadOnly))
-        e.indice = hex(arquivoDoIndice.readAll());
+    e.indice = co_await comando.hashDoIndice();
     co_return e;
 }
 
 // The state the ticket observed must still hold, and its snapshot ref still name its
 // baseline: a command that committed, switched branch or staged files has no checkpoint.
-QCoro::Task<> conferirEstadoGit(QString raiz, Json campos) {
-    const EstadoGitObservado agora = co_await observarEstadoGit(raiz);
+QCoro::Task<> conferirEstadoGit(ComandoProjeto comando, Json campos) {
+    const EstadoGitObservado agora = co_await observarEstadoGit(comando);
     const EstadoGitObservado doTicket{json::qs(campos["head"]), json::qs(campos["branch"]), json::qs(campos["indice"])};
     const QStringList args{u"rev-parse"_s, u"--verify"_s, u"--end-of-options"_s, json::qs(campos["ref"]) + u"^{commit}"_s};
-    const auto base = co_await git_paralelo::executarGitBruto(args, raiz);
+    const auto base = co_await comando.git(args);
     if (!(agora == doTicket) || base.codigo != 0 || linha(base.saida) != json::qs(campos["baseline"]))
         throw ErroDeEstado(u"command_checkpoint_git_changed"_s);
 }
@@ -113,6 +112,28 @@ void EscopoCheckpointComando::conferir() const {
     if (validar) validar();
     if (conta.trimmed().isEmpty() || !permitido || !permitido())
         throw ErroDeEstado(u"command_checkpoint_not_authorized"_s);
+}
+
+ComandoProjeto EscopoCheckpointComando::comando() const {
+    // The callback outlives no scope: every runner is made for one step of this scope.
+    return ComandoProjeto(projeto, cliente, [this] { conferir(); });
+}
+
+QString EscopoCheckpointComando::raiz() const {
+    if (projeto.remoto()) return QDir::cleanPath(projeto.caminho.trimmed());
+    return QFileInfo(projeto.caminho).canonicalFilePath();
+}
+
+QCoro::Task<std::optional<QByteArray>> EscopoCheckpointComando::lerAtual(Zona zona, QString absoluto) const {
+    Permissoes::instance().validarAlvoNoEscopoDeEscrita(zona, absoluto, projeto.identidadeNoCatalogo());
+    const QString base = raiz();
+    const QString limpo = QDir::cleanPath(absoluto);
+    if (base.isEmpty() || !limpo.startsWith(base + u'/')) throw ErroDeEstado(u"invalid_checkpoint_path"_s);
+    Projeto real = projeto;
+    real.caminho = base;
+    std::function<void()> conferirEscopo = [this] { conferir(); };
+    co_return co_await ComandoProjeto::lerLimitado(zona, real, limpo.mid(base.size() + 1), cliente,
+                                                   std::move(conferirEscopo), Checkpoints::kLimiteDeBytes);
 }
 
 CheckpointsComandos& CheckpointsComandos::instance() {
@@ -169,26 +190,39 @@ QCoro::Task<std::optional<TicketDeComando>> CheckpointsComandos::antes(QString i
     if (!escopo || !snapshot || snapshot->tipo != u"git") co_return std::nullopt;
     if (!escopo->permitido || !escopo->permitido()) co_return std::nullopt;
     const Projeto& projeto = escopo->projeto;
-    if (projeto.remoto() || projeto.naRede()) co_return std::nullopt;
-    const QString raizDoProjeto = QFileInfo(projeto.caminho).canonicalFilePath();
-    if (raizDoProjeto.isEmpty() || QFileInfo(pasta.trimmed()).canonicalFilePath() != raizDoProjeto)
+    if (projeto.naRede()) co_return std::nullopt;
+    if (projeto.remoto() && (!escopo->cliente || terminal::conexaoEncerrada(*escopo->cliente))) {
+        depuracao::escrever(u"[checkpoint-comando] projeto SSH sem conexão no escopo: sem checkpoint"_s);
         co_return std::nullopt;
+    }
+    const QString raizDoProjeto = escopo->raiz();
+    const QString pastaPedida =
+        projeto.remoto() ? QDir::cleanPath(pasta.trimmed()) : QFileInfo(pasta.trimmed()).canonicalFilePath();
+    if (raizDoProjeto.isEmpty() || pasta.trimmed().isEmpty() || pastaPedida != raizDoProjeto) co_return std::nullopt;
     static const QRegularExpression idValido(u"^[A-Za-z0-9_.:-]{1,300}$"_s);
     static const QRegularExpression refValida(u"^refs/lumora/checkpoints/[A-Za-z0-9_.-]+$"_s);
     if (!idValido.match(idDoComando).hasMatch() || !refValida.match(snapshot->referencia).hasMatch())
         throw invalido();
     escopo->conferir();
 
-    auto git = [&](QStringList argumentos) { return git_paralelo::executarGitBruto(argumentos, raizDoProjeto); };
-    const QStringList args1{u"rev-parse"_s, u"--show-toplevel"_s};
-    const auto topo = co_await git(args1);
-    if (topo.codigo != 0) co_return std::nullopt;
-    const QString raizDoGit = QFileInfo(linha(topo.saida)).canonicalFilePath();
-    const EstadoGitObservado observado = co_await observarEstadoGit(raizDoProjeto);
+    const ComandoProjeto comando = escopo->comando();
+    const std::optional<QString> raizDoGit = co_await comando.topoDoRepositorio();
+    if (!raizDoGit) co_return std::nullopt;
+    const EstadoGitObservado observado = co_await observarEstadoGit(comando);
     const QStringList args5{u"rev-parse"_s, u"--verify"_s, u"--end-of-options"_s, snapshot->referencia + u"^{commit}"_s};
-    const auto base = co_await git(args5);
+    const auto base = co_await comando.git(args5);
     if (base.codigo != 0) throw invalido();
     escopo->conferir();
+    // Where the project lies inside its repository, with every link resolved on its side.
+    QString raizReal = raizDoProjeto;
+    if (projeto.remoto()) {
+        const QStringList caminhos{raizDoProjeto};
+        const QStringList reais = co_await canal_sftp::caminhosReais(escopo->cliente, caminhos);
+        escopo->conferir();
+        if (reais.size() != 1 || reais.first().isEmpty()) co_return std::nullopt;
+        raizReal = QDir::cleanPath(reais.first());
+    }
+    if (raizReal != *raizDoGit && !raizReal.startsWith(*raizDoGit + u'/')) co_return std::nullopt;
 
     const QString chave = escopo->chave();
     const QString registro =
@@ -214,7 +248,8 @@ QCoro::Task<std::optional<TicketDeComando>> CheckpointsComandos::antes(QString i
     aguardando["estado"] = "aguardando_codigo_final";
     co_await gravarRegistro(pastaDosRegistros, registro, aguardando);
     if (_tickets.size() >= kTicketsPendentes) throw ErroDeEstado(u"command_checkpoint_pending_limit"_s);
-    _tickets.insert(idDoComando, Pendente{escopo, registro, raizDoGit, linha(base.saida), campos});
+    const QString prefixo = raizReal == *raizDoGit ? QString() : raizReal.mid(raizDoGit->size() + 1);
+    _tickets.insert(idDoComando, Pendente{escopo, registro, *raizDoGit, prefixo, linha(base.saida), campos});
     co_return TicketDeComando{idDoComando, snapshot->id};
 }
 
@@ -237,7 +272,7 @@ QCoro::Task<> CheckpointsComandos::finalizarComando(QString chave) {
 QCoro::Task<> CheckpointsComandos::_capturar(Pendente p) {
     p.escopo->conferir();
     const std::shared_ptr<EscopoCheckpointComando> escopo = p.escopo;
-    const QString raiz = QFileInfo(escopo->projeto.caminho).canonicalFilePath();
+    const QString raiz = escopo->raiz();
     if (raiz.isEmpty()) throw ErroDeEstado(u"command_checkpoint_not_authorized"_s);
     std::function<QCoro::Task<>(Zona)> corpo = [this, p](Zona zona) { return _capturarAutorizado(p, zona); };
     std::function<void()> conferir = [escopo] { escopo->conferir(); };
@@ -248,17 +283,23 @@ QCoro::Task<> CheckpointsComandos::_capturar(Pendente p) {
 QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     p.escopo->conferir();
     Permissoes::instance().validarEscopoDeEscrita(zona);
-    const QString raizDoProjeto = QFileInfo(p.escopo->projeto.caminho).canonicalFilePath();
-    co_await conferirEstadoGit(raizDoProjeto, p.campos);
+    const QString raizDoProjeto = p.escopo->raiz();
+    const ComandoProjeto comando = p.escopo->comando();
+    co_await conferirEstadoGit(comando, p.campos);
     p.escopo->conferir();
     // Where the project lies inside its repository ("" at the top).
-    const QString prefixo = QDir(p.raiz).relativeFilePath(raizDoProjeto);
-    const std::optional<QString> arvore = co_await SnapshotsProjeto::arvoreAtual(p.raiz);
+    const QString prefixo = p.prefixo;
+    std::optional<QString> arvore;
+    if (p.escopo->projeto.remoto())
+        arvore = co_await SnapshotsProjeto::arvoreAtualRemota(p.escopo->cliente, p.raiz);
+    else
+        arvore = co_await SnapshotsProjeto::arvoreAtual(p.raiz);
     if (!arvore) throw ErroDeEstado(u"git write-tree"_s);
     p.escopo->conferir();
     const QStringList args1{u"diff-tree"_s, u"-r"_s, u"-z"_s, u"--raw"_s, u"--no-renames"_s, u"--no-abbrev"_s, p.baseline, *arvore};
-    const auto diff = co_await git_paralelo::executarGitBruto(args1,
-        p.raiz);
+    ComandoProjeto::Opcoes listagem;
+    listagem.teto = kLimiteDaListagem;
+    const auto diff = co_await comando.git(args1, listagem);
     if (diff.codigo != 0) throw ErroDeEstado(diff.erro.trimmed());
     // ":<old mode> <new mode> <old id> <new id> <status>" NUL path NUL, for every change.
     struct Mudanca {
@@ -273,7 +314,7 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
         const QByteArray antesModo = campos[0].mid(1), depoisModo = campos[1];
         const QString doRepositorio = QString::fromUtf8(partes[k + 1]);
         QString relativo = doRepositorio;
-        if (!prefixo.isEmpty() && prefixo != u".") {
+        if (!prefixo.isEmpty()) {
             if (!doRepositorio.startsWith(prefixo + u'/')) continue;
             relativo = doRepositorio.mid(prefixo.size() + 1);
         }
@@ -300,20 +341,15 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     std::optional<CheckpointDoTurno> checkpoint;
     QList<AlteracaoArquivoRuntime> alteracoes;
     const QString idDoCheckpoint = u"comando-"_s + p.registro;
-    // The present bytes of a project file (none when it is no regular file), capped.
-    auto atual = [&](const QString& absoluto) -> std::optional<QByteArray> {
-        Permissoes::instance().validarAlvoNoEscopoDeEscrita(zona, absoluto, p.escopo->projeto.identidadeNoCatalogo());
-        if (!QFileInfo(absoluto).isFile()) return std::nullopt;
-        return Checkpoints::lerLocalLimitado(absoluto);
-    };
+    ComandoProjeto::Opcoes blob;
+    blob.teto = Checkpoints::kLimiteDeBytes;
     qint64 total = 0;
     for (const Mudanca& m : std::as_const(mudancas)) {
         p.escopo->conferir();
         const QStringList args2{u"cat-file"_s, u"blob"_s, p.baseline + u':' + m.doRepositorio};
-        const auto antes = co_await git_paralelo::executarGitBruto(args2,
-                                                    p.raiz);
-        const QString absoluto = QDir(raizDoProjeto).filePath(m.relativo);
-        const std::optional<QByteArray> depois = atual(absoluto);
+        const auto antes = co_await comando.git(args2, blob);
+        const QString absoluto = raizDoProjeto + u'/' + m.relativo;
+        const std::optional<QByteArray> depois = co_await p.escopo->lerAtual(zona, absoluto);
         const std::optional<QByteArray> anterior =
             antes.codigo == 0 ? std::optional(antes.saida) : std::optional<QByteArray>();
         if (Checkpoints::hashEstado(anterior) == Checkpoints::hashEstado(depois)) continue;
@@ -339,10 +375,12 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     registro["checkpoint"] = checkpoint->paraJson();
     co_await gravarRegistro(pastaDosRegistros(*p.escopo), p.registro, registro);
     // A file that moved on while it was being kept would be undone to the wrong state.
-    for (const AlteracaoArquivoRuntime& a : std::as_const(alteracoes))
-        if (Checkpoints::hashEstado(atual(a.caminho)) != Checkpoints::hashEstado(a.depois))
+    for (const AlteracaoArquivoRuntime& a : std::as_const(alteracoes)) {
+        const std::optional<QByteArray> agora = co_await p.escopo->lerAtual(zona, a.caminho);
+        if (Checkpoints::hashEstado(agora) != Checkpoints::hashEstado(a.depois))
             throw ErroDeEstado(u"command_checkpoint_changed_after_capture"_s);
-    co_await conferirEstadoGit(raizDoProjeto, p.campos);
+    }
+    co_await conferirEstadoGit(comando, p.campos);
     p.escopo->conferir();
     // The observed state also becomes a point of the conversation's task branch. A project
     // that cannot carry one (not at the repository's top folder, a detached HEAD, …) keeps
@@ -351,7 +389,7 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     std::exception_ptr semPonto;
     try {
         const std::shared_ptr<EscopoCheckpointComando> escopo = p.escopo;
-        CheckpointsGitProjeto git(escopo->projeto, zona, [escopo] { escopo->conferir(); });
+        CheckpointsGitProjeto git(escopo->projeto, zona, [escopo] { escopo->conferir(); }, escopo->cliente);
         ponto = co_await git.registrar(checkpoint->arquivos, true, idioma::t(u"Estado observado após comando"_s),
                                        u"observado-"_s + p.registro, escopo->conversa);
     } catch (...) {
@@ -478,7 +516,8 @@ CheckpointsComandos::listar(std::shared_ptr<EscopoCheckpointComando> escopo) {
 QCoro::Task<ResultadoDeRestauracao> CheckpointsComandos::restaurar(std::shared_ptr<EscopoCheckpointComando> escopo,
                                                                    QString id) {
     escopo->conferir();
-    if (escopo->projeto.remoto() || escopo->projeto.naRede()) throw ErroDeEstado(u"unknown_command_checkpoint"_s);
+    if (escopo->projeto.naRede() || (escopo->projeto.remoto() && !escopo->cliente))
+        throw ErroDeEstado(u"unknown_command_checkpoint"_s);
     std::function<QCoro::Task<ResultadoDeRestauracao>(Zona)> corpo = [this, escopo, id](Zona zona) {
         return _restaurarAutorizado(escopo, id, zona);
     };
@@ -496,7 +535,9 @@ CheckpointsComandos::_restaurarAutorizado(std::shared_ptr<EscopoCheckpointComand
         if (r.id == id) registro = std::move(r);
     if (!registro) throw ErroDeEstado(u"unknown_command_checkpoint"_s);
 
-    AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, escopo->projeto);
+    AcessoAosArquivos acesso = escopo->projeto.remoto()
+                                   ? arquivos_do_projeto::acessoPorSftp(zona, escopo->projeto, escopo->cliente)
+                                   : arquivos_do_projeto::acessoParaDesfazer(zona, escopo->projeto);
     OpcoesDeRestauracao opcoes;
     opcoes.validar = [escopo, zona] {
         escopo->conferir();
@@ -504,16 +545,16 @@ CheckpointsComandos::_restaurarAutorizado(std::shared_ptr<EscopoCheckpointComand
     };
     // The present content as the project's own reader gives it: a second witness of what
     // the restore is about to replace.
-    opcoes.lerAtual = [escopo](QString caminho) -> QCoro::Task<EstadoDoArquivo> {
+    opcoes.lerAtual = [escopo, zona](QString caminho) -> QCoro::Task<EstadoDoArquivo> {
         escopo->conferir();
-        if (!QFileInfo(caminho).isFile()) co_return EstadoDoArquivo{};
-        co_return EstadoDoArquivo{Checkpoints::lerLocalLimitado(caminho), true};
+        const std::optional<QByteArray> bytes = co_await escopo->lerAtual(zona, caminho);
+        if (!bytes) co_return EstadoDoArquivo{};
+        co_return EstadoDoArquivo{*bytes, true};
     };
     const CheckpointDoTurno capturado = registro->checkpoint;
-    opcoes.antesDeRestaurar = [escopo, capturado](QString caminho) -> QCoro::Task<> {
+    opcoes.antesDeRestaurar = [escopo, capturado, zona](QString caminho) -> QCoro::Task<> {
         escopo->conferir();
-        std::optional<QByteArray> agora;
-        if (QFileInfo(caminho).isFile()) agora = Checkpoints::lerLocalLimitado(caminho);
+        const std::optional<QByteArray> agora = co_await escopo->lerAtual(zona, caminho);
         for (const ArquivoDoCheckpoint& a : capturado.arquivos)
             if (Checkpoints::mesmoCaminho(a.caminho, caminho) && Checkpoints::hashEstado(agora) != a.hashDepois)
                 throw ErroDeEstado(u"command_checkpoint_restore_conflict"_s);

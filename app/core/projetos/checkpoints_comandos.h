@@ -12,8 +12,9 @@
 // files and 33,554,432 bytes of before and after contents ("command_checkpoint_total_limit");
 // a link or a submodule among the changes, before or after, leaves the command without a
 // checkpoint ("command_checkpoint_not_file"). Captured records are listed and restored by
-// scope. So far tickets and capture work on this computer only (SSH
-// projects get no ticket).
+// scope. A project on an SSH server is handled the same way through its connection: git runs
+// on the server (ComandoProjeto) and its files are read and restored over SFTP; a project of
+// a paired device gets no ticket.
 
 #include "core/base/json.h"
 #include "core/permissoes/zona.h"
@@ -21,6 +22,7 @@
 #include "core/projetos/checkpoint_runtime.h"
 #include "core/projetos/projeto.h"
 #include "core/projetos/snapshots_projeto.h"
+#include "core/terminal/comando_projeto.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -37,6 +39,9 @@ struct EscopoCheckpointComando {
     QString conta;
     qint64 geracao = 0;
     Projeto projeto;
+    // The SSH connection of an SSH project (git runs there, its files are read and restored
+    // over SFTP); without one such a project gets no ticket. None for a local project.
+    std::shared_ptr<ClienteSsh> cliente;
     // Throws when the session the scope belongs to is no longer valid.
     std::function<void()> validar;
     // Whether command checkpoints may run for this scope now.
@@ -53,6 +58,13 @@ struct EscopoCheckpointComando {
     // Runs `validar`, then requires an account and `permitido`, else the state error
     // "command_checkpoint_not_authorized".
     void conferir() const;
+    // The project's command runner, validated by `conferir`.
+    ComandoProjeto comando() const;
+    // The project's root as its own side writes it (a real path on this computer).
+    QString raiz() const;
+    // The present bytes of a file of the project (an absolute path inside it), none when it is
+    // absent (ComandoProjeto::lerLimitado: links refused, 8 MiB at most).
+    QCoro::Task<std::optional<QByteArray>> lerAtual(Zona zona, QString absoluto) const;
 };
 
 // A command that waits for its exit code: the key `finalizarComando` takes and the id its
@@ -83,7 +95,8 @@ public:
 
     // The ticket of a command about to run in `pasta` for `turno`; none without an open
     // scope, without a git snapshot, when the scope does not allow checkpoints now, when
-    // the folder is not the project's root, or for a project that is not on this computer.
+    // the folder is not the project's root, for a paired device's project or for an SSH
+    // project whose scope has no connection.
     // Writes the record (state "aguardando_codigo_final") before answering. Fails with
     // "invalid_command_checkpoint" for a bad command id or ref and with
     // "command_checkpoint_pending_limit" when 100 tickets already wait.
@@ -126,7 +139,9 @@ private:
     struct Pendente {
         std::shared_ptr<EscopoCheckpointComando> escopo;
         QString registro;
+        // The repository's top folder, and where the project lies inside it ("" at the top).
         QString raiz;
+        QString prefixo;
         QString baseline;
         Json campos;
     };

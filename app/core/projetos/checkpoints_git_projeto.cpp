@@ -5,6 +5,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_executor.h"
 #include "core/projetos/git_paralelo.h"
+#include "core/terminal/canal_sftp.h"
 #include "core/terminal/seguranca_coding.h"
 
 #include <QCryptographicHash>
@@ -165,9 +166,42 @@ PontoGitProjeto PontoGitProjeto::ler(const Json& mapa) {
 
 // ---- The object
 
-CheckpointsGitProjeto::CheckpointsGitProjeto(Projeto projeto, Zona zona, std::function<void()> validarIO)
-    : _projeto(std::move(projeto)), _zona(std::move(zona)), _validarIO(std::move(validarIO)),
-      _pasta(QDir::cleanPath(_projeto.caminho)) {}
+CheckpointsGitProjeto::CheckpointsGitProjeto(Projeto projeto, Zona zona, std::function<void()> validarIO,
+                                             std::shared_ptr<ClienteSsh> cliente)
+    : _projeto(std::move(projeto)), _zona(std::move(zona)), _cliente(_projeto.remoto() ? std::move(cliente) : nullptr),
+      _validarIO(std::move(validarIO)), _pasta(QDir::cleanPath(_projeto.caminho)),
+      _comandoProjeto(_projeto, _cliente, _validarIO) {}
+
+ComandoProjeto CheckpointsGitProjeto::_comando() const {
+    return _comandoProjeto;
+}
+
+void CheckpointsGitProjeto::_soAqui() const {
+    if (_projeto.remoto() || _projeto.naRede()) throw estado("executor_unavailable");
+}
+
+QCoro::Task<> CheckpointsGitProjeto::_semLinkOnde(QString relativo) {
+    if (!_projeto.remoto()) {
+        _semLink(relativo);
+        co_return;
+    }
+    if (!_cliente) throw estado("executor_unavailable");
+    const QString rel = relativoSeguro(relativo);
+    QString atual = _pasta;
+    for (const QString& parte : rel.split(u'/')) {
+        atual += u'/' + parte;
+        const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(_cliente, atual);
+        _validar();
+        if (!a) co_return;
+        if (a->link) throw estado("checkpoint_symlink");
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> CheckpointsGitProjeto::_ler(QString relativo, qint64 teto) {
+    if (!_projeto.remoto()) co_return _bytes(relativo, teto);
+    const QString rel = relativoSeguro(relativo);
+    co_return co_await ComandoProjeto::lerLimitado(_zona, _projeto, rel, _cliente, _validarIO, teto);
+}
 
 QString CheckpointsGitProjeto::idDoPonto(const QString& conversa, const QString& turno) {
     return sha256Hex(QString(conversa + QChar(0) + turno).toUtf8());
@@ -209,8 +243,8 @@ template <typename T> QCoro::Task<T> CheckpointsGitProjeto::_exclusivo(std::func
 void CheckpointsGitProjeto::_escrita(bool confirmado) {
     _validar();
     if (!confirmado) throw estado("checkpoint_confirmation_required");
-    if (_projeto.remoto() || _projeto.naRede()) throw estado("executor_unavailable");
-    const QString raiz = QFileInfo(_pasta).canonicalFilePath();
+    if (_projeto.naRede() || (_projeto.remoto() && !_cliente)) throw estado("executor_unavailable");
+    const QString raiz = _projeto.remoto() ? _pasta : QFileInfo(_pasta).canonicalFilePath();
     Permissoes& p = Permissoes::instance();
     if (raiz.isEmpty() || !p.escritaDeArquivosAutorizada(_zona, raiz, _projeto.identidadeNoCatalogo()) ||
         !p.dentroDaCerca(_zona, raiz))
@@ -222,18 +256,37 @@ QString CheckpointsGitProjeto::_absoluto(const QString& relativo) const {
 }
 
 QCoro::Task<QString> CheckpointsGitProjeto::_texto(QStringList argumentos, QHash<QString, QString> ambiente) {
-    const git_paralelo::ResultadoBrutoDeGit r = co_await git_paralelo::executarGitBruto(argumentos, _pasta, ambiente);
+    ComandoProjeto::Opcoes opcoes;
+    opcoes.ambiente = std::move(ambiente);
+    const ComandoProjeto comando = _comando();
+    const ComandoProjeto::Resultado r = co_await comando.git(std::move(argumentos), std::move(opcoes));
     if (r.codigo != 0) throw estado("git_operation_failed");
     co_return linha(r.saida);
 }
 
 QCoro::Task<CheckpointsGitProjeto::Repositorio> CheckpointsGitProjeto::_raiz() {
     _validar();
-    if (_projeto.remoto() || _projeto.naRede()) throw estado("executor_unavailable");
+    if (_projeto.naRede() || (_projeto.remoto() && !_cliente)) throw estado("executor_unavailable");
+    const bool remoto = _projeto.remoto();
+    // Real paths (every link resolved) where the project lives; empty where none resolves.
+    auto reais = [this, remoto](QStringList caminhos) -> QCoro::Task<QStringList> {
+        if (remoto) {
+            QStringList r = co_await canal_sftp::caminhosReais(_cliente, caminhos);
+            _validar();
+            for (QString& c : r)
+                if (!c.isEmpty()) c = QDir::cleanPath(c);
+            co_return r;
+        }
+        QStringList r;
+        for (const QString& c : caminhos)
+            r << QFileInfo(c).canonicalFilePath();
+        co_return r;
+    };
     const QStringList argsTopo{u"rev-parse"_s, u"--show-toplevel"_s};
     const QString topo = co_await _texto(argsTopo);
-    const QString raiz = QFileInfo(_pasta).canonicalFilePath();
-    if (raiz.isEmpty() || QFileInfo(topo).canonicalFilePath() != raiz)
+    const QStringList topoEPasta{topo, _pasta};
+    const QStringList topoERaiz = co_await reais(topoEPasta);
+    if (topoERaiz.size() != 2 || topoERaiz[1].isEmpty() || topoERaiz[0] != topoERaiz[1])
         throw estado("checkpoint_requires_repository_root");
     const QStringList argsGit{u"rev-parse"_s, u"--absolute-git-dir"_s};
     const QStringList argsComum{u"rev-parse"_s, u"--path-format=absolute"_s, u"--git-common-dir"_s};
@@ -247,12 +300,21 @@ QCoro::Task<CheckpointsGitProjeto::Repositorio> CheckpointsGitProjeto::_raiz() {
     bool nomeValido = false;
     if (ehCommit(r.base) && r.branchUsuario.startsWith(u"refs/heads/"_s)) {
         const QStringList argsFormato{u"check-ref-format"_s, r.branchUsuario};
-        nomeValido = (co_await git_paralelo::executarGitBruto(argsFormato, _pasta)).codigo == 0;
+        const ComandoProjeto comando = _comando();
+        nomeValido = (co_await comando.git(argsFormato)).codigo == 0;
     }
     if (!nomeValido) throw estado("checkpoint_requires_user_branch");
-    const QFileInfo entradaGit(QDir(_pasta).filePath(u".git"_s));
-    if (entradaGit.isSymLink() || QFileInfo(r.pastaGit).canonicalFilePath() != QDir::cleanPath(r.pastaGit) ||
-        QFileInfo(r.pastaGitComum).canonicalFilePath() != QDir::cleanPath(r.pastaGitComum))
+    bool gitPorLink = false;
+    if (remoto) {
+        const auto a = co_await canal_sftp::atributos(_cliente, _pasta + u"/.git"_s);
+        gitPorLink = a && a->link;
+    } else {
+        gitPorLink = QFileInfo(QDir(_pasta).filePath(u".git"_s)).isSymLink();
+    }
+    const QStringList doGit{r.pastaGit, r.pastaGitComum};
+    const QStringList pastasGit = co_await reais(doGit);
+    if (gitPorLink || pastasGit.size() != 2 || pastasGit[0] != QDir::cleanPath(r.pastaGit) ||
+        pastasGit[1] != QDir::cleanPath(r.pastaGitComum))
         throw estado("checkpoint_symlink");
     _validar();
     co_return r;
@@ -285,7 +347,8 @@ std::optional<QByteArray> CheckpointsGitProjeto::_bytes(const QString& relativo,
 
 QCoro::Task<std::optional<QString>> CheckpointsGitProjeto::_ref(QString referencia) {
     const QStringList args{u"rev-parse"_s, u"--verify"_s, u"--end-of-options"_s, referencia};
-    const git_paralelo::ResultadoBrutoDeGit r = co_await git_paralelo::executarGitBruto(args, _pasta);
+    const ComandoProjeto comando = _comando();
+    const ComandoProjeto::Resultado r = co_await comando.git(args);
     if (r.codigo != 0) co_return std::nullopt;
     const QString id = linha(r.saida);
     if (!ehCommit(id)) throw estado("invalid_checkpoint_ref");
@@ -296,13 +359,15 @@ QCoro::Task<bool> CheckpointsGitProjeto::_publicado(PontoGitProjeto ponto) {
     const std::optional<QString> tip = co_await _ref(u"refs/heads/"_s + ponto.branch);
     if (!tip) co_return false;
     const QStringList args{u"merge-base"_s, u"--is-ancestor"_s, ponto.commit, *tip};
-    co_return (co_await git_paralelo::executarGitBruto(args, _pasta)).codigo == 0;
+    const ComandoProjeto comando = _comando();
+    co_return (co_await comando.git(args)).codigo == 0;
 }
 
 QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_ponto(QString id) {
     static const QRegularExpression id64(u"^[a-f0-9]{64}$"_s);
     if (!id64.match(id).hasMatch()) throw formato();
-    const std::optional<QByteArray> bytes = _bytes(kPastaDosRegistros + u'/' + id + u".json"_s, kLimiteDoRegistro);
+    const QString registro = kPastaDosRegistros + u'/' + id + u".json"_s;
+    const std::optional<QByteArray> bytes = co_await _ler(registro, kLimiteDoRegistro);
     if (!bytes) co_return std::nullopt;
     const std::optional<Json> lido = json::tentarLer(QString::fromUtf8(*bytes));
     if (!lido || !lido->is_object()) throw formato();
@@ -310,11 +375,25 @@ QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_ponto(QStrin
 }
 
 QCoro::Task<> CheckpointsGitProjeto::_json(QString relativo, Json mapa, bool novo) {
-    _semLink(relativo);
+    co_await _semLinkOnde(relativo);
     const QByteArray bytes = QString(json::texto(mapa)).toUtf8();
     if (bytes.size() > kLimiteDoRegistro) throw estado("checkpoint_metadata_limit");
-    const std::optional<QByteArray> existente = _bytes(relativo, kLimiteDoRegistro);
+    const std::optional<QByteArray> existente = co_await _ler(relativo, kLimiteDoRegistro);
     if (novo && existente) throw estado("checkpoint_metadata_exists");
+    if (_projeto.remoto()) {
+        _validar();
+        const QString caminho = _pasta + u'/' + relativoSeguro(relativo);
+        Permissoes::instance().validarAlvoNoEscopoDeEscrita(_zona, caminho, _projeto.identidadeNoCatalogo());
+        co_await canal_sftp::criarPasta(_cliente, QFileInfo(caminho).path());
+        co_await _semLinkOnde(relativo);
+        _validar();
+        // A temporary file beside it, renamed over it: never half written.
+        co_await canal_sftp::gravar(_cliente, caminho, bytes, 0600);
+        _validar();
+        if (co_await _ler(relativo, kLimiteDoRegistro) != std::optional<QByteArray>(bytes))
+            throw estado("checkpoint_metadata_not_confirmed");
+        co_return;
+    }
     _semLink(relativo);
     _validar();
     const QString caminho = _absoluto(relativoSeguro(relativo));
@@ -339,12 +418,23 @@ QCoro::Task<QList<PontoGitProjeto>> CheckpointsGitProjeto::listar() {
 }
 
 QCoro::Task<QList<PontoGitProjeto>> CheckpointsGitProjeto::_listar(const Repositorio&) {
-    _semLink(kPastaDosRegistros);
+    co_await _semLinkOnde(kPastaDosRegistros);
     QList<PontoGitProjeto> lista;
     const QString pasta = _absoluto(kPastaDosRegistros);
-    if (!QFileInfo(pasta).isDir()) co_return lista;
-    QDir dir(pasta);
-    const QStringList nomes = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    QStringList nomes;
+    if (_projeto.remoto()) {
+        const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(_cliente, pasta);
+        _validar();
+        if (!a || !a->pasta) co_return lista;
+        const QList<canal_sftp::ItemRemoto> itens = co_await canal_sftp::listar(_cliente, pasta);
+        for (const canal_sftp::ItemRemoto& item : itens)
+            if (!item.pasta && !item.link) nomes << item.nome;
+        std::sort(nomes.begin(), nomes.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    } else {
+        if (!QFileInfo(pasta).isDir()) co_return lista;
+        nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    }
     _validar();
     static const QRegularExpression nomeValido(u"^[a-f0-9]{64}\\.json$"_s);
     int lidos = 0;
@@ -369,9 +459,21 @@ QCoro::Task<EstadoGitDoProjeto> CheckpointsGitProjeto::observarEstado() {
     const Repositorio repo = co_await _raiz();
     _validar();
     const QString caminho = QDir(repo.pastaGit).filePath(u"index"_s);
+    constexpr qint64 kLimiteAdmin = 16'777'216;
+    if (_projeto.remoto()) {
+        const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(_cliente, caminho);
+        _validar();
+        if (a && a->link) throw estado("checkpoint_symlink");
+        if (!a || !a->arquivo) throw estado("git_operation_failed");
+        if (a->tamanho > kLimiteAdmin) throw estado("checkpoint_admin_limit");
+        const std::optional<QByteArray> bytes = co_await canal_sftp::ler(_cliente, caminho, kLimiteAdmin + 1);
+        _validar();
+        if (!bytes) throw estado("git_operation_failed");
+        if (bytes->size() > kLimiteAdmin) throw estado("checkpoint_admin_limit");
+        co_return EstadoGitDoProjeto{repo.base, repo.branchUsuario, sha256Hex(*bytes)};
+    }
     const QFileInfo info(caminho);
     if (info.isSymLink()) throw estado("checkpoint_symlink");
-    constexpr qint64 kLimiteAdmin = 16'777'216;
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) throw estado("git_operation_failed");
     if (f.size() > kLimiteAdmin) throw estado("checkpoint_admin_limit");
@@ -429,7 +531,7 @@ QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrar(QL
         if (QDir::isAbsolutePath(caminho)) caminho = QDir(_pasta).relativeFilePath(QDir::cleanPath(caminho));
         const QString rel = relativoSeguro(caminho);
         if (rel.startsWith(u".lumora/"_s)) continue;
-        const std::optional<QByteArray> bytes = _bytes(rel, kLimiteDoArquivo);
+        const std::optional<QByteArray> bytes = co_await _ler(rel, kLimiteDoArquivo);
         if (hashDe(bytes) != a.hashDepois) throw estado("checkpoint_changed_since_task");
         total += bytes ? bytes->size() : 0;
         if (total > kLimiteTotal) throw estado("checkpoint_total_limit");
@@ -467,10 +569,13 @@ QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrar(QL
                 continue;
             }
             // The exact bytes read above, not whatever the file holds by now.
-            co_await ArquivoAtomico::gravarBytes(blob, *bytes, ArquivoAtomico::Opcoes{.modoPosix = 0600});
+            if (_projeto.remoto())
+                co_await canal_sftp::gravar(_cliente, blob, *bytes, 0600);
+            else
+                co_await ArquivoAtomico::gravarBytes(blob, *bytes, ArquivoAtomico::Opcoes{.modoPosix = 0600});
             const QStringList argsBlob{u"hash-object"_s, u"-w"_s, u"--no-filters"_s, u"--"_s, blob};
             const QString idDoBlob = co_await _texto(argsBlob, env);
-            QFile::remove(blob);
+            if (!_projeto.remoto()) QFile::remove(blob);
             const QStringList argsModo{u"ls-tree"_s, pai, u"--"_s, rel};
             const QString doPaiNaArvore = co_await _texto(argsModo);
             const QString modo = doPaiNaArvore.startsWith(u"100755 "_s) ? u"100755"_s : u"100644"_s;
@@ -488,8 +593,19 @@ QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrar(QL
     } catch (...) {
         falha = std::current_exception();
     }
-    QFile::remove(blob);
-    QFile::remove(indice);
+    if (_projeto.remoto()) {
+        // Whatever of the two is there goes; a failure to remove one is no failure of the point.
+        for (const QString& temporario : {blob, indice}) {
+            try {
+                if (co_await canal_sftp::atributos(_cliente, temporario))
+                    co_await canal_sftp::remover(_cliente, temporario);
+            } catch (...) {
+            }
+        }
+    } else {
+        QFile::remove(blob);
+        QFile::remove(indice);
+    }
     if (falha) std::rethrow_exception(falha);
     if (!ehCommit(commit)) throw estado("git_operation_failed");
 
@@ -508,8 +624,9 @@ QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrar(QL
 
     const QStringList argsHead{u"rev-parse"_s, u"HEAD"_s};
     const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
-    const auto head = co_await git_paralelo::executarGitBruto(argsHead, _pasta);
-    const auto atual = co_await git_paralelo::executarGitBruto(argsBranch, _pasta);
+    const ComandoProjeto comando = _comando();
+    const auto head = co_await comando.git(argsHead);
+    const auto atual = co_await comando.git(argsBranch);
     if (head.codigo != 0 || linha(head.saida) != repo.base || atual.codigo != 0 ||
         linha(atual.saida) != repo.branchUsuario)
         throw estado("checkpoint_base_changed");
@@ -525,9 +642,11 @@ QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrarDeN
     if (co_await _publicado(ponto)) co_return ponto;
     if (ponto.base != repo.base || ponto.branchUsuario != repo.branchUsuario)
         throw estado("checkpoint_transaction_conflict");
-    for (auto i = ponto.arquivos.cbegin(); i != ponto.arquivos.cend(); ++i)
-        if (hashDe(_bytes(relativoSeguro(i.key()), kLimiteDoArquivo)) != i.value())
-            throw estado("checkpoint_transaction_conflict");
+    for (auto i = ponto.arquivos.cbegin(); i != ponto.arquivos.cend(); ++i) {
+        const QString rel = relativoSeguro(i.key());
+        const std::optional<QByteArray> bytes = co_await _ler(rel, kLimiteDoArquivo);
+        if (hashDe(bytes) != i.value()) throw estado("checkpoint_transaction_conflict");
+    }
     const QString referencia = u"refs/heads/"_s + ponto.branch;
     const std::optional<QString> atual = co_await _ref(referencia);
     if (ponto.refExistia ? atual != std::optional<QString>(ponto.pai) : atual.has_value())
@@ -542,6 +661,7 @@ QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrarDeN
 // ---- Going back
 
 QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::voltar(PontoGitProjeto ponto, bool confirmado) {
+    _soAqui();
     _escrita(confirmado);
     std::function<QCoro::Task<std::optional<CheckpointDoTurno>>()> trabalho = [=, this]() {
         _escrita(confirmado);
@@ -720,6 +840,7 @@ void CheckpointsGitProjeto::_validarBackup(const CheckpointDoTurno& b) const {
 }
 
 QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::listarBackups() {
+    _soAqui();
     co_await _raiz();
     co_return co_await _listarBackups();
 }
@@ -772,6 +893,7 @@ QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::_listarBackups() {
 }
 
 QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::restaurarBackup(CheckpointDoTurno backup, bool confirmado) {
+    _soAqui();
     _escrita(confirmado);
     std::function<QCoro::Task<ResultadoDeRestauracao>()> trabalho = [=, this]() -> QCoro::Task<ResultadoDeRestauracao> {
         _escrita(confirmado);

@@ -7,14 +7,16 @@
 // ".lumora/checkpoints". Blobs, the tree and the commit are written through a private index
 // inside the git folder; git starts only through the one runner (git_paralelo). Going back
 // to a point puts the exact bytes it holds back, with a backup of what was there.
-// So far on this computer only: SSH and paired-device projects are refused
-// ("executor_unavailable").
+// A project on an SSH server records, lists and observes its points there (git through the
+// project command runner, files and records over SFTP); going back and backups are so far
+// this computer's only. Paired-device projects are refused ("executor_unavailable").
 
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
 #include "core/permissoes/zona.h"
 #include "core/projetos/checkpoint.h"
 #include "core/projetos/projeto.h"
+#include "core/terminal/comando_projeto.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -69,7 +71,9 @@ class CheckpointsGitProjeto {
 public:
     // `validarIO` throws when the owning session no longer matches its project and account,
     // or its write scope lapsed; it is called before and after every file and git step.
-    CheckpointsGitProjeto(Projeto projeto, Zona zona, std::function<void()> validarIO);
+    // `cliente`: the SSH connection of an SSH project (none for a local one).
+    CheckpointsGitProjeto(Projeto projeto, Zona zona, std::function<void()> validarIO,
+                          std::shared_ptr<ClienteSsh> cliente = nullptr);
 
     // Records the turn's changed (and not restored) files as a point of the conversation's
     // task branch; the same point again for a turn already recorded; nothing when no file
@@ -141,15 +145,26 @@ private:
     QCoro::Task<QString> _texto(QStringList argumentos, QHash<QString, QString> ambiente = {});
     QCoro::Task<> _json(QString relativo, Json mapa, bool novo);
     std::optional<QByteArray> _bytes(const QString& relativo, qint64 teto = 8'388'608);
+    // `_bytes` where the project lives (over SFTP for an SSH project).
+    QCoro::Task<std::optional<QByteArray>> _ler(QString relativo, qint64 teto);
+    // Refuses a project-relative path through a symbolic link, where the project lives.
+    QCoro::Task<> _semLinkOnde(QString relativo);
+    ComandoProjeto _comando() const;
+    // Refuses what is so far done on this computer only.
+    void _soAqui() const;
     void _semLink(const QString& relativo);
     QString _absoluto(const QString& relativo) const;
 
     Projeto _projeto;
     Zona _zona;
+    std::shared_ptr<ClienteSsh> _cliente;
     std::function<void()> _validarIO;
     QString _pasta;
     // Backup id → absolute path → permission bits before the going back.
     QHash<QString, QHash<QString, int>> _modosPosix;
+    // The project command runner every git step goes through (its copies share what it learnt
+    // of the repository).
+    ComandoProjeto _comandoProjeto;
 
     static QHash<QString, std::shared_ptr<FilaSerial>>& _filas();
 };

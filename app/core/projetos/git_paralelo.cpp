@@ -265,32 +265,15 @@ ResultadoDeProcesso resultadoProcessoGit(qint64 pid, int codigo, QString saida, 
     return r;
 }
 
-namespace {
+QStringList perguntaDosProgramasDoRepositorio() {
+    return {u"config"_s, u"--null"_s, u"--name-only"_s, u"--get-regexp"_s,
+            u"^(filter\\..*\\.(clean|smudge|process)|merge\\..*\\.driver|core\\.sshcommand)$"_s};
+}
 
-// The safety prefix for one git command: the fixed options, after the signing check, with
-// the repository's filters, merge drivers and ssh command switched off.
-QCoro::Task<QStringList> prefixoPara(QStringList argumentos, QString pasta, QMap<QString, QString> base,
-                                     QElapsedTimer relogio, qint64 prazoMs) {
-    QStringList prefixo = prefixoSeguroGit();
-    const bool assina = !argumentos.contains(u"--abort"_s) &&
-                        std::any_of(argumentos.cbegin(), argumentos.cend(),
-                                    [](const QString& a) { return comandosQueAssinam().contains(a); });
-    if (assina) {
-        const QStringList pergunta = prefixo + QStringList{u"config"_s, u"--bool"_s, u"--get"_s, u"commit.gpgSign"_s};
-        const qint64 ms = restante(relogio, prazoMs);
-        const ResultadoDeProcesso r = co_await executarProcessoGit(u"git"_s, pergunta, pasta, base, ms, prazoMs);
-        if (r.codigo != 0 && r.codigo != 1) throw FalhaGitParalelo(u"config_git"_s);
-        if (r.saida.trimmed() == u"true") throw FalhaGitParalelo(u"assinatura_git"_s);
-    }
-    const QStringList pergunta =
-        prefixo + QStringList{u"config"_s, u"--null"_s, u"--name-only"_s, u"--get-regexp"_s,
-                              u"^(filter\\..*\\.(clean|smudge|process)|merge\\..*\\.driver|core\\.sshcommand)$"_s};
-    const qint64 ms = restante(relogio, prazoMs);
-    const ResultadoDeProcesso r = co_await executarProcessoGit(u"git"_s, pergunta, pasta, base, ms, prazoMs);
-    if ((r.codigo != 0 && r.codigo != 1) || r.saidaGitTruncada || r.utf8GitInvalido)
-        throw FalhaGitParalelo(u"config_git"_s);
+QStringList neutralizadoresDe(const QString& nomes) {
+    QStringList prefixo;
     QStringList vistos;
-    for (const QString& nome : r.saida.split(QChar(0), Qt::SkipEmptyParts)) {
+    for (const QString& nome : nomes.split(QChar(0), Qt::SkipEmptyParts)) {
         // A repository's own ssh command would run with every fetch or push over SSH:
         // the plain ssh program runs instead.
         if (nome.compare(u"core.sshCommand"_s, Qt::CaseInsensitive) == 0) {
@@ -310,6 +293,32 @@ QCoro::Task<QStringList> prefixoPara(QStringList argumentos, QString pasta, QMap
         for (const char16_t* fim : {u".clean=", u".smudge=", u".process=", u".required=true"})
             prefixo << u"-c"_s << driver + QString::fromUtf16(fim);
     }
+    return prefixo;
+}
+
+namespace {
+
+// The safety prefix for one git command: the fixed options, after the signing check, with
+// the repository's filters, merge drivers and ssh command switched off.
+QCoro::Task<QStringList> prefixoPara(QStringList argumentos, QString pasta, QMap<QString, QString> base,
+                                     QElapsedTimer relogio, qint64 prazoMs) {
+    QStringList prefixo = prefixoSeguroGit();
+    const bool assina = !argumentos.contains(u"--abort"_s) &&
+                        std::any_of(argumentos.cbegin(), argumentos.cend(),
+                                    [](const QString& a) { return comandosQueAssinam().contains(a); });
+    if (assina) {
+        const QStringList pergunta = prefixo + QStringList{u"config"_s, u"--bool"_s, u"--get"_s, u"commit.gpgSign"_s};
+        const qint64 ms = restante(relogio, prazoMs);
+        const ResultadoDeProcesso r = co_await executarProcessoGit(u"git"_s, pergunta, pasta, base, ms, prazoMs);
+        if (r.codigo != 0 && r.codigo != 1) throw FalhaGitParalelo(u"config_git"_s);
+        if (r.saida.trimmed() == u"true") throw FalhaGitParalelo(u"assinatura_git"_s);
+    }
+    const QStringList pergunta = prefixo + perguntaDosProgramasDoRepositorio();
+    const qint64 ms = restante(relogio, prazoMs);
+    const ResultadoDeProcesso r = co_await executarProcessoGit(u"git"_s, pergunta, pasta, base, ms, prazoMs);
+    if ((r.codigo != 0 && r.codigo != 1) || r.saidaGitTruncada || r.utf8GitInvalido)
+        throw FalhaGitParalelo(u"config_git"_s);
+    prefixo << neutralizadoresDe(r.saida);
     co_return prefixo;
 }
 

@@ -90,6 +90,12 @@ QString resolverExecutavelGit(const QString& nome, const QMap<QString, QString>&
 
 // The 17 options put before every git command.
 QStringList prefixoSeguroGit();
+// The configuration query whose answer (names split by NUL) tells which of a repository's
+// own programs (filters, merge drivers, its ssh command) a run must switch off, and the
+// options that switch off the ones it names. Every git this system starts, here or on an
+// SSH server, is given them.
+QStringList perguntaDosProgramasDoRepositorio();
+QStringList neutralizadoresDe(const QString& nomes);
 
 // Runs `executavel` in `pasta` with the base environment, `ambiente` laid over it (its
 // values win; it never reaches the configuration queries), within `prazoMs`. A non-zero

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +52,18 @@ QString linha(const QByteArray& saida) {
     return QString::fromUtf8(saida).trimmed();
 }
 
+// The shell steps, run at a repository's top folder on a server, that leave the id of the
+// work tree's tree (written through a private index) in "$t".
+QString passosDaArvore() {
+    return u"d=$(mktemp -d) || exit 5; trap 'rm -rf \"$d\"' EXIT; "
+           u"i=$(git rev-parse --git-path index); [ -f \"$i\" ] && cp -- \"$i\" \"$d/index\"; "
+           u"export GIT_INDEX_FILE=\"$d/index\"; "
+           u"git -c core.hooksPath=/dev/null -c core.fsmonitor=false add --all -- . '"_s +
+           QString::fromUtf16(kForaDaLixeira) +
+           u"' >/dev/null || exit 6; "
+           u"t=$(git write-tree) || exit 7; "_s;
+}
+
 } // namespace
 
 QString SnapshotsProjeto::referenciaDe(const QString& id) {
@@ -75,6 +88,19 @@ QCoro::Task<std::optional<QString>> SnapshotsProjeto::arvoreAtual(QString raiz) 
     const auto arvore = co_await git_paralelo::executarGitBruto(args3, raiz, ambiente);
     if (arvore.codigo != 0) throw ErroDeEstado(arvore.erro.trimmed());
     co_return linha(arvore.saida);
+}
+
+QCoro::Task<std::optional<QString>> SnapshotsProjeto::arvoreAtualRemota(std::shared_ptr<ClienteSsh> cliente,
+                                                                       QString raiz) {
+    if (!cliente || raiz.trimmed().isEmpty()) co_return std::nullopt;
+    const QString script = u"{ cd -- "_s + terminal::aspasDeShell(raiz.trimmed()) + u" || exit 3; "_s +
+                           passosDaArvore() + u"echo \"arvore $t\"; } 2>&1"_s;
+    const terminal::SaidaRemota r = co_await terminal::executarNoServidor(cliente, script, 120'000);
+    const QString saida = QString::fromUtf8(r.saida).trimmed();
+    static const QRegularExpression arvore(u"(?:^|\n)arvore ([0-9a-f]{40}|[0-9a-f]{64})$"_s);
+    const QRegularExpressionMatch m = arvore.match(saida);
+    if (!r.erro.isEmpty() || r.codigo != 0 || !m.hasMatch()) co_return std::nullopt;
+    co_return m.captured(1);
 }
 
 QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoLocal(QString pasta) {
@@ -123,14 +149,7 @@ QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoRe
         u"{ cd -- "_s + terminal::aspasDeShell(pasta) +
         u" || exit 3; "
         u"git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { echo sem_git; exit 0; }; "
-        u"cd \"$(git rev-parse --show-toplevel)\" || exit 4; "
-        u"d=$(mktemp -d) || exit 5; trap 'rm -rf \"$d\"' EXIT; "
-        u"i=$(git rev-parse --git-path index); [ -f \"$i\" ] && cp -- \"$i\" \"$d/index\"; "
-        u"export GIT_INDEX_FILE=\"$d/index\"; "
-        u"git -c core.hooksPath=/dev/null -c core.fsmonitor=false add --all -- . '"_s +
-        QString::fromUtf16(kForaDaLixeira) +
-        u"' >/dev/null || exit 6; "
-        u"t=$(git write-tree) || exit 7; "
+        u"cd \"$(git rev-parse --show-toplevel)\" || exit 4; "_s + passosDaArvore() +
         u"p=$(git rev-parse -q --verify 'HEAD^{commit}') && p=\"-p $p\"; "
         u"c=$(GIT_AUTHOR_NAME=Lumora GIT_AUTHOR_EMAIL="_s +
         email + u" GIT_COMMITTER_NAME=Lumora GIT_COMMITTER_EMAIL="_s + email +

@@ -40,6 +40,9 @@ public:
     // The tree id of the work tree of `raiz` (a git top-level folder) as it is now, written
     // through a private index; none when git fails.
     static QCoro::Task<std::optional<QString>> arvoreAtual(QString raiz);
+    // The same for the top folder `raiz` of a repository on an SSH server, in one script run
+    // over the client (the same steps as the remote snapshot's); none when the script fails.
+    static QCoro::Task<std::optional<QString>> arvoreAtualRemota(std::shared_ptr<ClienteSsh> cliente, QString raiz);
     // The ref a snapshot id lives under.
     static QString referenciaDe(const QString& id);
 };

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -146,8 +147,10 @@ public:
     bool aberto() const { return sessao && ssh_is_connected(sessao); }
 
     // One command on its own channel; its standard output until the server closes it.
-    // Calls from several workers take turns: a libssh session is not thread-safe.
-    terminal::SaidaRemota executar(const QByteArray& comando, qint64 limiteMs) {
+    // Calls from several workers take turns: a libssh session is not thread-safe. With a
+    // `teto` (0 or more) both streams are kept up to that many bytes each; one byte more
+    // sends the command TERM, closes the channel and sets `excedeu`.
+    terminal::SaidaRemota executar(const QByteArray& comando, qint64 limiteMs, qint64 teto = -1) {
         std::lock_guard<std::mutex> vez(_vez);
         terminal::SaidaRemota r;
         ssh_channel canal = ssh_channel_new(sessao);
@@ -163,8 +166,20 @@ public:
         }
         // A socket deadline, so a silent server cannot hold this worker forever.
         const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
+        // A capped run reads nothing: its standard input ends at once.
+        if (teto >= 0) ssh_channel_send_eof(canal);
+        // Keeps a chunk of one stream; false once the cap is passed.
+        auto guardar = [&](QByteArray& destino, const char* bloco, int n) {
+            if (teto < 0) {
+                destino.append(bloco, n);
+                return true;
+            }
+            const qint64 cabe = std::max<qint64>(0, teto - destino.size());
+            destino.append(bloco, int(std::min<qint64>(cabe, n)));
+            return n <= cabe;
+        };
         char bloco[4096];
-        while (true) {
+        while (r.erro.isEmpty()) {
             const auto resta =
                 std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now())
                     .count();
@@ -178,16 +193,20 @@ public:
                 break;
             }
             if (n > 0) {
-                r.saida.append(bloco, n);
+                if (!guardar(r.saida, bloco, n)) r.excedeu = true;
+                if (r.excedeu) break;
                 continue;
             }
-            // Standard error is dropped, but it must be read: the channel only counts as
-            // ended once both of its buffers are empty.
-            while (ssh_channel_read_nonblocking(canal, bloco, sizeof bloco, 1) > 0) {
-            }
+            // Standard error must be read too: the channel only counts as ended once both of
+            // its buffers are empty. It is kept only under a cap.
+            int e = 0;
+            while ((e = ssh_channel_read_nonblocking(canal, bloco, sizeof bloco, 1)) > 0)
+                if (teto >= 0 && !guardar(r.saidaDeErro, bloco, e)) r.excedeu = true;
+            if (r.excedeu) break;
             if (ssh_channel_is_eof(canal) || ssh_channel_is_closed(canal)) break;
         }
-        if (r.erro.isEmpty()) r.codigo = ssh_channel_get_exit_status(canal);
+        if (r.excedeu || !r.erro.isEmpty()) ssh_channel_request_send_signal(canal, "TERM");
+        if (r.erro.isEmpty() && !r.excedeu) r.codigo = ssh_channel_get_exit_status(canal);
         ssh_channel_close(canal);
         ssh_channel_free(canal);
         return r;

@@ -72,6 +72,14 @@ QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente,
     co_return co_await execucao;
 }
 
+QCoro::Task<SaidaRemota> executarNoServidorLimitado(std::shared_ptr<ClienteSsh> cliente, QString comando,
+                                                    qint64 limiteMs, qint64 teto) {
+    const QByteArray bytes = comando.toUtf8();
+    QFuture<SaidaRemota> execucao =
+        QtConcurrent::run([cliente, bytes, limiteMs, teto] { return cliente->executar(bytes, limiteMs, teto); });
+    co_return co_await execucao;
+}
+
 } // namespace terminal
 
 void Terminal::anotarConexao(EventoDeConexao evento, std::optional<FalhaDeConexao> falhaDoEvento,

@@ -197,6 +197,8 @@ struct SaidaRemota {
     QByteArray saida;          // its standard output, as sent
     std::optional<int> codigo; // its exit code, when the server told it
     QString erro;              // empty: the command ran to its end
+    QByteArray saidaDeErro;    // its standard error, kept only when a cap was given
+    bool excedeu = false;      // a stream passed the cap: the command was stopped
 };
 
 // The client's transport has finished (the server closed it, or it was never opened).
@@ -205,6 +207,10 @@ bool conexaoEncerrada(const ClienteSsh& cliente);
 // so the worker always comes back. Never throws: failures come back in `erro`.
 QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente, QString comando,
                                             qint64 limiteMs);
+// The same with each output stream kept up to `teto` bytes (one byte more stops the command
+// and sets `excedeu`); its standard input is closed at once.
+QCoro::Task<SaidaRemota> executarNoServidorLimitado(std::shared_ptr<ClienteSsh> cliente, QString comando,
+                                                    qint64 limiteMs, qint64 teto);
 } // namespace terminal
 
 class Terminal {
