@@ -59,12 +59,30 @@ EmuladorDeTerminal::~EmuladorDeTerminal() {
 void EmuladorDeTerminal::escrever(const QString& texto) {
     const QByteArray bytes = texto.toUtf8();
     vterm_input_write(_d->vt, bytes.constData(), size_t(bytes.size()));
+    _avisar();
 }
 
 void EmuladorDeTerminal::limpar() {
     _d->passadas.clear();
     vterm_screen_reset(_d->tela, 1);
     colocarCursor(0, 0);
+}
+
+int EmuladorDeTerminal::ouvir(std::function<void()> ouvinte) {
+    const int id = ++_proximoOuvinte;
+    _ouvintes.emplace_back(id, std::move(ouvinte));
+    return id;
+}
+
+void EmuladorDeTerminal::deixarDeOuvir(int id) {
+    std::erase_if(_ouvintes, [id](const auto& o) { return o.first == id; });
+}
+
+void EmuladorDeTerminal::_avisar() {
+    // A listener may stop listening (or start another) while being told.
+    const auto ouvintes = _ouvintes;
+    for (const auto& [id, ouvinte] : ouvintes)
+        if (ouvinte) ouvinte();
 }
 
 void EmuladorDeTerminal::colocarCursor(int linha, int coluna) {
@@ -76,6 +94,7 @@ void EmuladorDeTerminal::redimensionar(int colunas, int linhas) {
     _linhas = linhas;
     vterm_set_size(_d->vt, linhas, colunas);
     if (aoRedimensionar) aoRedimensionar(colunas, linhas);
+    _avisar();
 }
 
 bool EmuladorDeTerminal::digitar(const QString& texto) {

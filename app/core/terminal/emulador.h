@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class EmuladorDeTerminal {
 public:
@@ -34,6 +36,11 @@ public:
     // Sends text through aoDigitar when it is set; false otherwise.
     bool digitar(const QString& texto);
 
+    // Listeners told after every write, clear and resize (what the screen shows may have
+    // changed); the answer stops one with `deixarDeOuvir`.
+    int ouvir(std::function<void()> ouvinte);
+    void deixarDeOuvir(int id);
+
     // The scroll-back and the screen as lines of text, trailing blanks dropped.
     QStringList linhasDeTexto() const;
     QString texto() const { return linhasDeTexto().join(u'\n'); }
@@ -44,6 +51,10 @@ public:
     struct Interno;
 
 private:
+    void _avisar();
+
     std::unique_ptr<Interno> _d;
     int _colunas, _linhas;
+    int _proximoOuvinte = 0;
+    std::vector<std::pair<int, std::function<void()>>> _ouvintes;
 };

@@ -7,7 +7,9 @@
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/base/assincrono.h"
 #include "core/permissoes/permissoes.h"
+#include "core/base/relogio.h"
 #include "core/terminal/emulador.h"
+#include "core/terminal/problemas_na_saida.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
@@ -18,6 +20,7 @@
 #include "ui/chat/bancada.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
+#include "ui/navegacao/tamanho_estavel.h"
 #include "ui/terminal_view/formulario_ssh.h"
 
 #include <QFontMetrics>
@@ -25,9 +28,13 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -83,7 +90,98 @@ QPushButton* linhaDoDestino(const QString& nome, const QString& icone, const QSt
     return b;
 }
 
+// A one-line label that keeps its whole text and draws it cut with an ellipsis to its width.
+class LinhaCortada : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {std::min(QLabel::sizeHint().width(), 480), QLabel::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        const QRect r = contentsRect();
+        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
+// The green of an open terminal and of a test run without failures.
+QColor verde() {
+    return tema::atual().escuro() ? QColor(0x5c, 0xc9, 0x85) : QColor(0x2e, 0x9d, 0x5b);
+}
+
+QString ultimoComponente(const QString& caminho) {
+    const QStringList partes = QString(caminho).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+    return partes.isEmpty() ? caminho : partes.last();
+}
+
 } // namespace
+
+LeituraDaSaida lerSaidaDoTerminal(const QString& texto) {
+    LeituraDaSaida r;
+    r.problemas = ProblemMatcherLumora::analisar(texto);
+    const ResumoTestes resumo = LeitorResultadoTestes::analisar(texto, std::nullopt);
+    if (resumo.passaram > 0 || resumo.falharam > 0 || resumo.pulados > 0) r.resumo = resumo;
+    return r;
+}
+
+BarraDaSaidaDoTerminal::BarraDaSaidaDoTerminal(QWidget* pai) : QWidget(pai) {
+    setObjectName(u"barra-da-saida"_s);
+    setAttribute(Qt::WA_StyledBackground, true);
+    auto* linha = new QHBoxLayout(this);
+    linha->setContentsMargins(8, 2, 10, 2);
+    linha->setSpacing(10);
+    _problemas = new QPushButton;
+    _problemas->setObjectName(u"problemas"_s);
+    _problemas->setFlat(true);
+    _problemas->setCursor(Qt::PointingHandCursor);
+    _problemas->setIconSize(QSize(16, 16));
+    connect(_problemas, &QPushButton::clicked, this, &BarraDaSaidaDoTerminal::problemasPedidos);
+    linha->addWidget(_problemas);
+    // The counts are the program's own words and digits.
+    _testes = new LinhaCortada;
+    _testes->setTextFormat(Qt::PlainText);
+    _testes->setObjectName(u"testes"_s);
+    _testes->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    linha->addWidget(_testes, 1);
+    hide();
+}
+
+void BarraDaSaidaDoTerminal::definir(const QList<ProblemaCodigo>& problemas, const std::optional<ResumoTestes>& resumo) {
+    const tema::Cores& c = tema::atual().cores();
+    setStyleSheet(u"#barra-da-saida { background: %1; border-bottom: 1px solid %2; }"_s.arg(
+        tema::css(c.containerMaisAlto), tema::css(c.divisor)));
+    const bool haErro = std::any_of(problemas.begin(), problemas.end(), [](const ProblemaCodigo& p) {
+        return p.severidade == ProblemaCodigo::Severidade::erro;
+    });
+    _tom = problemas.isEmpty() ? QString() : haErro ? u"erro"_s : u"aviso"_s;
+    if (!problemas.isEmpty()) {
+        const QColor cor = haErro ? c.erro : c.naSuperficieVariante;
+        _problemas->setText(QString::number(problemas.size()) + u' ' + idioma::t(u"Problemas"_s));
+        _problemas->setIcon(recursos::iconeDaInterface(haErro ? u"erro"_s : u"aviso"_s, cor));
+        _problemas->setStyleSheet(u"QPushButton { color: %1; border: none; border-radius: 6px; padding: 3px 8px; "
+                                  u"font-size: 12px; font-weight: 600; text-align: left; }"
+                                  u"QPushButton:hover { background: %2; }"_s.arg(tema::css(cor), tema::css(c.hover)));
+    }
+    _problemas->setVisible(!problemas.isEmpty());
+    _textoDosTestes.clear();
+    if (resumo) {
+        _textoDosTestes = idioma::t(u"Testes"_s) + u": "_s + QString::number(resumo->passaram) + u' ' +
+                          idioma::t(u"passaram"_s);
+        if (resumo->falharam >= 1)
+            _textoDosTestes += u" · "_s + QString::number(resumo->falharam) + u' ' + idioma::t(u"falharam"_s);
+        if (resumo->pulados >= 1)
+            _textoDosTestes += u" · "_s + QString::number(resumo->pulados) + u' ' + idioma::t(u"ignorados"_s);
+        _testes->setStyleSheet(componentes::estiloDeTextoSimples(12, resumo->falharam >= 1 ? c.erro : verde()));
+        _testes->setToolTip(_textoDosTestes);
+    }
+    _testes->setText(_textoDosTestes);
+    _testes->setVisible(resumo.has_value());
+    setVisible(!problemas.isEmpty() || resumo);
+    setFixedHeight(isVisible() ? 30 : 0);
+}
 
 QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao) {
     QPointer<QWidget> ctx(contexto);
@@ -289,7 +387,26 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     _titulo = componentes::textoSimples(QString(), tema::Papel::tituloDeLista, c.naSuperficie);
     _titulo->setObjectName(u"titulo"_s);
     _titulo->setMinimumWidth(40);
-    linha->addWidget(_titulo, 1);
+    linha->addWidget(_titulo);
+    // The project's name comes from the person or a peer: plain text.
+    _projeto = componentes::textoSimples(QString(), 11.5, c.naSuperficieVariante);
+    _projeto->setObjectName(u"projeto"_s);
+    _projeto->setMinimumWidth(0);
+    _projeto->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    linha->addWidget(_projeto, 1);
+    _lugar = new QWidget;
+    _lugar->setObjectName(u"lugar-do-terminal"_s);
+    auto* lugar = new QHBoxLayout(_lugar);
+    lugar->setContentsMargins(0, 0, 4, 0);
+    lugar->setSpacing(2);
+    _embaixo = botaoDaBarra(u"terminal-embaixo"_s, u"barras"_s, idioma::t(u"Terminal embaixo"_s));
+    _aoLado = botaoDaBarra(u"terminal-ao-lado"_s, u"lateral"_s, idioma::t(u"Terminal ao lado"_s));
+    _embaixo->setCheckable(true);
+    _aoLado->setCheckable(true);
+    lugar->addWidget(_embaixo);
+    lugar->addWidget(_aoLado);
+    linha->addWidget(_lugar);
+    _lugar->setVisible(id.isEmpty());
     _destino = botaoDaBarra(u"escolher-destino"_s, u"rede"_s, idioma::t(u"Escolher onde rodar"_s));
     _limpar = botaoDaBarra(u"limpar"_s, u"lixeira"_s, idioma::t(u"Limpar"_s));
     _encerrar = botaoDaBarra(u"encerrar"_s, u"parar"_s, idioma::t(u"Encerrar sessão"_s));
@@ -297,6 +414,11 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     linha->addWidget(_limpar);
     linha->addWidget(_encerrar);
     coluna->addWidget(barra);
+
+    _barraDaSaida = new BarraDaSaidaDoTerminal;
+    connect(_barraDaSaida, &BarraDaSaidaDoTerminal::problemasPedidos, this,
+            [this] { assincrono::soltar(mostrarProblemas(), u"[terminal] problemas: "_s); });
+    coluna->addWidget(_barraDaSaida);
 
     _faixa = new QFrame;
     _faixa->setObjectName(u"aviso-do-terminal"_s);
@@ -316,7 +438,13 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     connect(_tela, &TelaDoTerminal::referenciaClicada, this, [this](const QString& caminho, int linha) {
         assincrono::soltar(abrirNaLinha(caminho, linha), u"[terminal] referência: "_s);
     });
-    coluna->addWidget(_tela, 1);
+    // The screen keeps its size while the window is being resized, and takes the new one
+    // once the size has stayed put for 150 ms.
+    _estavel = new TamanhoEstavel(_tela, 150);
+    _estavel->setObjectName(u"tamanho-estavel"_s);
+    _estavel->setMinimumSize(80, 40);
+    _estavel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    coluna->addWidget(_estavel, 1);
 
     QPointer<TerminalView> eu(this);
     connect(_destino, &QPushButton::clicked, this, [this, eu] {
@@ -332,27 +460,146 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
         auto abrir = [](std::shared_ptr<Terminal> t) -> QCoro::Task<> { co_await t->abrir(); };
         assincrono::soltar(abrir(_terminal), u"[terminal_view] abrir: "_s);
     });
-    std::weak_ptr<Terminal> fraco = _terminal;
-    _ouvinte = _terminal->ouvir([eu] {
-        if (eu) {
-            eu->_reconstruir();
-            eu->relerTela();
-        }
+    // The terminal sits in the dock or in the side panel, never in both.
+    connect(_embaixo, &QPushButton::clicked, this, [this] {
+        AreaTrabalho& area = AreaTrabalho::instance();
+        if (!area.docaAberta()) area.alternarDoca();
+        if (area.painelAberto() && area.atual().qual == Painel::terminal) area.abrirPainelEm(Painel::terminal);
+        _reconstruirLugar();
     });
+    connect(_aoLado, &QPushButton::clicked, this, [this] {
+        AreaTrabalho& area = AreaTrabalho::instance();
+        if (!(area.painelAberto() && area.atual().qual == Painel::terminal)) area.abrirPainelEm(Painel::terminal);
+        if (area.docaAberta()) area.alternarDoca();
+        _reconstruirLugar();
+    });
+    connect(&AreaTrabalho::instance(), &AreaTrabalho::mudou, this, &TerminalView::_reconstruirLugar);
+    connect(&Projetos::instance(), &Projetos::mudou, this, &TerminalView::_reconstruir);
+    _ouvinte = _terminal->ouvir([eu] {
+        if (eu) eu->_mudou();
+    });
+    _ouvinteDaTela = _terminal->emulador().ouvir([eu] {
+        if (!eu) return;
+        if (eu->isVisible() && !eu->_releitura->isActive()) eu->_releitura->start();
+        if (!eu->_analise->ativo()) eu->_analise->iniciar(kIntervaloDaAnaliseMs);
+    });
+    // The screen's text is read again shortly after output arrives, once per burst.
     _releitura = new QTimer(this);
-    _releitura->setInterval(250);
+    _releitura->setSingleShot(true);
+    _releitura->setInterval(30);
     connect(_releitura, &QTimer::timeout, this, &TerminalView::relerTela);
+    // Output is analysed at most once per 700 ms while it flows, and once after it stops.
+    _analise = new relogio::Temporizador(this);
+    connect(_analise, &relogio::Temporizador::disparou, this, &TerminalView::relerSaida);
     _reconstruir();
+    _reconstruirLugar();
     relerTela();
 }
 
 TerminalView::~TerminalView() {
     if (_terminal && _ouvinte >= 0) _terminal->deixarDeOuvir(_ouvinte);
+    if (_terminal && _ouvinteDaTela >= 0) _terminal->emulador().deixarDeOuvir(_ouvinteDaTela);
+}
+
+void TerminalView::mostrarLugar(bool mostrar) {
+    _lugar->setVisible(mostrar);
+    _reconstruirLugar();
+}
+
+void TerminalView::_reconstruirLugar() {
+    AreaTrabalho& area = AreaTrabalho::instance();
+    const bool doca = area.docaAberta();
+    const bool aoLado = area.painelAberto() && area.atual().qual == Painel::terminal;
+    const tema::Cores& c = tema::atual().cores();
+    for (auto [botao, ligado] : {std::pair{_embaixo, doca}, std::pair{_aoLado, aoLado}}) {
+        botao->setChecked(ligado);
+        botao->setIcon(recursos::iconeDaInterface(botao == _embaixo ? u"barras"_s : u"lateral"_s,
+                                                  ligado ? c.primaria : c.naSuperficieVariante));
+        botao->setStyleSheet(ligado ? u"QPushButton { background: %1; border-radius: 6px; border: none; }"_s.arg(
+                                          tema::css(c.foco))
+                                    : QString());
+    }
+}
+
+void TerminalView::_mudou() {
+    _reconstruir();
+    if (!_analise->ativo()) _analise->iniciar(kIntervaloDaAnaliseMs);
+}
+
+void TerminalView::relerSaida() {
+    const QStringList linhas = _terminal->emulador().linhasDeTexto();
+    const qsizetype n = linhas.size();
+    QString texto;
+    for (qsizetype i = std::max<qsizetype>(0, n - kLinhasAnalisadas); i < n; ++i) {
+        texto += linhas[i];
+        texto += u'\n';
+    }
+    LeituraDaSaida leitura = lerSaidaDoTerminal(texto);
+    ++_analises;
+    _problemasAchados = std::move(leitura.problemas);
+    _resumo = leitura.resumo;
+    _barraDaSaida->definir(_problemasAchados, _resumo);
+}
+
+QCoro::Task<> TerminalView::mostrarProblemas() {
+    if (_problemasAchados.isEmpty()) co_return;
+    QPointer<TerminalView> eu = this;
+    const QList<ProblemaCodigo> lista = _problemasAchados;
+    const int alturaMaxima = int((window() ? window()->height() : 600) * 0.6);
+    std::function<QWidget*(largura::Painel&)> construir = [lista, alturaMaxima](largura::Painel& painel) -> QWidget* {
+        const tema::Cores& c = tema::atual().cores();
+        auto* caixa = new QWidget;
+        caixa->setObjectName(u"problemas-do-terminal"_s);
+        auto* coluna = new QVBoxLayout(caixa);
+        coluna->setContentsMargins(tema::espaco::m, tema::espaco::m, tema::espaco::m, tema::espaco::m);
+        coluna->setSpacing(tema::espaco::p);
+        coluna->addWidget(componentes::textoSimples(QString::number(lista.size()) + u' ' + idioma::t(u"Problemas"_s),
+                                                    tema::Papel::tituloDeDialogo, c.naSuperficie));
+        auto* lista_ = new QListWidget;
+        lista_->setObjectName(u"lista-de-problemas"_s);
+        lista_->setFrameShape(QFrame::NoFrame);
+        lista_->setWordWrap(true);
+        lista_->setIconSize(QSize(18, 18));
+        lista_->setStyleSheet(u"QListWidget { background: transparent; color: %1; }"
+                              u"QListWidget::item { padding: 6px 4px; border-radius: 6px; }"
+                              u"QListWidget::item:hover { background: %2; }"_s.arg(tema::css(c.naSuperficie),
+                                                                                      tema::css(c.hover)));
+        for (const ProblemaCodigo& p : lista) {
+            const bool erro = p.severidade == ProblemaCodigo::Severidade::erro;
+            const QString icone = erro                                                         ? u"erro"_s
+                                  : p.severidade == ProblemaCodigo::Severidade::aviso ? u"aviso"_s
+                                                                                      : u"info"_s;
+            // The message and the path come from the output: plain text in the list's items.
+            QString mensagem = p.mensagem;
+            const QStringList linhas = mensagem.split(u'\n');
+            if (linhas.size() > 2) mensagem = linhas.mid(0, 2).join(u'\n');
+            QString sub = ultimoComponente(p.caminho) + u':' + QString::number(p.linha);
+            if (!p.codigo.isEmpty()) sub += u" · "_s + p.codigo;
+            auto* item = new QListWidgetItem(
+                recursos::iconeDaInterface(icone, erro ? c.erro : c.naSuperficieVariante), mensagem + u'\n' + sub);
+            item->setToolTip(componentes::dicaLiteral(p.caminho + u':' + QString::number(p.linha)));
+            lista_->addItem(item);
+        }
+        lista_->setMaximumHeight(std::max(120, alturaMaxima));
+        QPointer<largura::Painel> d(&painel);
+        QObject::connect(lista_, &QListWidget::itemClicked, lista_, [d, lista_](QListWidgetItem* item) {
+            if (d) d->fechar(QVariant(lista_->row(item)));
+        });
+        coluna->addWidget(lista_, 1);
+        return caixa;
+    };
+    auto aberto = largura::mostrarPainel(std::move(construir), this, std::nullopt, true, false);
+    const std::optional<QVariant> escolha = co_await std::move(aberto);
+    if (!escolha || !eu) co_return;
+    const int i = escolha->toInt();
+    if (i < 0 || i >= lista.size()) co_return;
+    co_await eu->abrirNaLinha(lista[i].caminho, lista[i].linha);
 }
 
 void TerminalView::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
-    _releitura->start();
+    // What arrived while hidden.
+    relerTela();
 }
 
 void TerminalView::hideEvent(QHideEvent* evento) {
@@ -376,6 +623,10 @@ void TerminalView::_reconstruir() {
     _titulo->setToolTip(componentes::dicaLiteral(titulo));
     _titulo->setText(QFontMetrics(_titulo->font()).elidedText(titulo, Qt::ElideRight, std::max(40, _titulo->width())));
     _encerrar->setEnabled(aberto);
+    const std::optional<Projeto> projeto = Projetos::instance().atual();
+    _projeto->setText(projeto ? projeto->rotulo() : QString());
+    _projeto->setToolTip(projeto ? componentes::dicaLiteral(projeto->rotulo()) : QString());
+    _projeto->setVisible(projeto.has_value());
 
     const Capacidade porta = t.capacidade();
     const bool bloqueado = Permissoes::instance().de(Zona{}, porta) == Permissao::negar;
