@@ -2,7 +2,11 @@
 
 #include <vterm.h>
 
+using namespace Qt::StringLiterals;
+
+#include <algorithm>
 #include <deque>
+#include <utility>
 #include <vector>
 
 struct EmuladorDeTerminal::Interno {
@@ -11,6 +15,7 @@ struct EmuladorDeTerminal::Interno {
     int rolagem = 8'000;
     std::deque<std::vector<VTermScreenCell>> passadas; // scrolled-off lines, oldest first
     VTermScreenCallbacks callbacks{};
+    bool cursorVisivel = true;
 };
 
 namespace {
@@ -21,6 +26,65 @@ int empurrarLinha(int colunas, const VTermScreenCell* celulas, void* usuario) {
     while (int(d->passadas.size()) > d->rolagem)
         d->passadas.pop_front();
     return 1;
+}
+
+int mudouPropriedade(VTermProp prop, VTermValue* valor, void* usuario) {
+    auto* d = static_cast<EmuladorDeTerminal::Interno*>(usuario);
+    if (prop == VTERM_PROP_CURSORVISIBLE) d->cursorVisivel = valor->boolean != 0;
+    return 1;
+}
+
+CorDoTerminal corDe(const VTermColor& c, bool frente) {
+    CorDoTerminal r;
+    if (frente ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return r;
+    if (VTERM_COLOR_IS_INDEXED(&c)) {
+        r.tipo = CorDoTerminal::Tipo::indice;
+        r.indice = c.indexed.idx;
+    } else {
+        r.tipo = CorDoTerminal::Tipo::rgb;
+        r.rgb = (quint32(c.rgb.red) << 16) | (quint32(c.rgb.green) << 8) | quint32(c.rgb.blue);
+    }
+    return r;
+}
+
+// The cells as runs of one look; trailing blanks of the default look are dropped, as the
+// line's text drops them.
+LinhaComCores trechosDasCelulas(const std::vector<VTermScreenCell>& celulas) {
+    LinhaComCores trechos;
+    for (const VTermScreenCell& c : celulas) {
+        if (c.chars[0] == 0xFFFFFFFF) continue; // the right half of a wide character
+        TrechoDaLinha t;
+        t.frente = corDe(c.fg, true);
+        t.fundo = corDe(c.bg, false);
+        t.negrito = c.attrs.bold;
+        t.italico = c.attrs.italic;
+        t.sublinhado = c.attrs.underline != 0;
+        t.inverso = c.attrs.reverse;
+        if (c.chars[0] == 0)
+            t.texto = u" "_s;
+        else
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i)
+                t.texto += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c.chars[i]), 1);
+        if (!trechos.isEmpty()) {
+            TrechoDaLinha& ultimo = trechos.last();
+            const QString guardado = std::exchange(t.texto, ultimo.texto);
+            if (t == ultimo) {
+                ultimo.texto += guardado;
+                continue;
+            }
+            t.texto = guardado;
+        }
+        trechos << t;
+    }
+    // The same cut as the line's text: trailing spaces go, whatever their look.
+    while (!trechos.isEmpty()) {
+        TrechoDaLinha& ultimo = trechos.last();
+        while (!ultimo.texto.isEmpty() && ultimo.texto.back() == u' ')
+            ultimo.texto.chop(1);
+        if (!ultimo.texto.isEmpty()) break;
+        trechos.removeLast();
+    }
+    return trechos;
 }
 
 QString textoDasCelulas(const std::vector<VTermScreenCell>& celulas) {
@@ -48,6 +112,7 @@ EmuladorDeTerminal::EmuladorDeTerminal(int colunas, int linhas, int rolagem)
     vterm_set_utf8(_d->vt, 1);
     _d->tela = vterm_obtain_screen(_d->vt);
     _d->callbacks.sb_pushline = &empurrarLinha;
+    _d->callbacks.settermprop = &mudouPropriedade;
     vterm_screen_set_callbacks(_d->tela, &_d->callbacks, _d.get());
     vterm_screen_reset(_d->tela, 1);
 }
@@ -116,6 +181,35 @@ QStringList EmuladorDeTerminal::linhasDeTexto() const {
     while (!linhas.isEmpty() && linhas.back().isEmpty())
         linhas.removeLast();
     return linhas;
+}
+
+QList<LinhaComCores> EmuladorDeTerminal::linhasComCores(qsizetype ultimas, qsizetype* inicioDado) const {
+    // The same lines as linhasDeTexto: the scroll-back, the screen, trailing blank lines dropped.
+    const QStringList textos = linhasDeTexto();
+    const qsizetype total = textos.size();
+    const qsizetype inicio = std::max<qsizetype>(0, total - std::max<qsizetype>(0, ultimas));
+    if (inicioDado) *inicioDado = inicio;
+    QList<LinhaComCores> linhas;
+    linhas.reserve(total - inicio);
+    const qsizetype passadas = qsizetype(_d->passadas.size());
+    for (qsizetype i = inicio; i < total; ++i) {
+        if (i < passadas) {
+            linhas << trechosDasCelulas(_d->passadas[size_t(i)]);
+            continue;
+        }
+        const int r = int(i - passadas);
+        std::vector<VTermScreenCell> celulas(static_cast<size_t>(_colunas));
+        for (int c = 0; c < _colunas; ++c)
+            vterm_screen_get_cell(_d->tela, VTermPos{r, c}, &celulas[size_t(c)]);
+        linhas << trechosDasCelulas(celulas);
+    }
+    return linhas;
+}
+
+EmuladorDeTerminal::Cursor EmuladorDeTerminal::cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(_d->vt), &pos);
+    return Cursor{int(_d->passadas.size()) + pos.row, pos.col, _d->cursorVisivel};
 }
 
 std::optional<int> EmuladorDeTerminal::corDe(const QString& trecho) const {

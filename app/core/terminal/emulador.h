@@ -5,6 +5,7 @@
 // terminal view and the tests read of it.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -12,6 +13,28 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+// A colour of a cell as the program asked for it: the screen's default, one of the 256
+// indexed colours (0-15 are the theme's), or an exact one.
+struct CorDoTerminal {
+    enum class Tipo { padrao, indice, rgb };
+    Tipo tipo = Tipo::padrao;
+    int indice = 0;
+    quint32 rgb = 0; // 0xRRGGBB
+    bool operator==(const CorDoTerminal&) const = default;
+};
+
+// A run of cells of one line with the same look.
+struct TrechoDaLinha {
+    QString texto;
+    CorDoTerminal frente, fundo;
+    bool negrito = false;
+    bool italico = false;
+    bool sublinhado = false;
+    bool inverso = false;
+    bool operator==(const TrechoDaLinha&) const = default;
+};
+using LinhaComCores = QList<TrechoDaLinha>;
 
 class EmuladorDeTerminal {
 public:
@@ -44,6 +67,18 @@ public:
     // The scroll-back and the screen as lines of text, trailing blanks dropped.
     QStringList linhasDeTexto() const;
     QString texto() const { return linhasDeTexto().join(u'\n'); }
+    // The last `ultimas` of those lines (all when fewer), each as runs of one look; the text
+    // of a line's runs is its text in linhasDeTexto. `inicio` gets the index of the first.
+    QList<LinhaComCores> linhasComCores(qsizetype ultimas, qsizetype* inicio = nullptr) const;
+    // Where the cursor is, counting lines as linhasDeTexto does (the scroll-back first), and
+    // whether the program shows it.
+    struct Cursor {
+        int linha = 0;
+        int coluna = 0;
+        bool visivel = true;
+    };
+    Cursor cursor() const;
+
     // The foreground colour index (0-255) of the first character of the last place where
     // `trecho` shows on the screen; none when it does not show or has the default colour.
     std::optional<int> corDe(const QString& trecho) const;

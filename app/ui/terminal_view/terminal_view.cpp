@@ -37,6 +37,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QTransform>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -106,6 +107,20 @@ protected:
         p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
     }
 };
+
+// The placement buttons' icons: the side panel's, and the same turned so that its bar lies
+// along the bottom for the dock.
+QIcon iconeDoLugar(bool embaixo, const QColor& cor) {
+    const QIcon lateral = recursos::iconeDaInterface(u"lateral"_s, cor);
+    if (!embaixo) return lateral;
+    QIcon girado;
+    for (const int lado : {18, 36}) {
+        QTransform giro;
+        giro.rotate(-90);
+        girado.addPixmap(lateral.pixmap(lado, lado).transformed(giro, Qt::SmoothTransformation));
+    }
+    return girado;
+}
 
 // The green of an open terminal and of a test run without failures.
 QColor verde() {
@@ -236,14 +251,150 @@ TelaDoTerminal::TelaDoTerminal(std::shared_ptr<Terminal> terminal, QWidget* pai)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::IBeamCursor);
+    // The shell's cursor is the block drawn over the screen; the text's own caret never shows.
+    setCursorWidth(0);
     const tema::Cores& c = tema::atual().cores();
     QFont f(tema::familiaMonoespacada());
     f.setPixelSize(13);
     f.setStyleHint(QFont::Monospace);
     setFont(f);
-    setStyleSheet(u"QPlainTextEdit { background: %1; color: %2; padding: 8px; }"_s.arg(
-        tema::css(tema::atual().escuro() ? QColor(0x1e, 0x1e, 0x1e) : c.superficie),
-        tema::css(tema::atual().escuro() ? QColor(0xe6, 0xe6, 0xe6) : c.naSuperficie)));
+    const QColor fundo = tema::atual().escuro() ? QColor(0x1e, 0x1e, 0x1e) : c.superficie;
+    const QColor texto = tema::atual().escuro() ? QColor(0xe6, 0xe6, 0xe6) : c.naSuperficie;
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Base, fundo);
+    paleta.setColor(QPalette::Text, texto);
+    setPalette(paleta);
+    setStyleSheet(u"QPlainTextEdit { background: %1; color: %2; padding: 8px; border: none; border-radius: 0px; }"_s.arg(
+        tema::css(fundo), tema::css(texto)));
+}
+
+std::optional<QColor> TelaDoTerminal::corNaTela(const CorDoTerminal& cor, bool escuro) {
+    switch (cor.tipo) {
+    case CorDoTerminal::Tipo::padrao:
+        return std::nullopt;
+    case CorDoTerminal::Tipo::rgb:
+        return QColor::fromRgb(QRgb(0xff000000u | cor.rgb));
+    case CorDoTerminal::Tipo::indice:
+        break;
+    }
+    const int i = std::clamp(cor.indice, 0, 255);
+    if (i < 16) {
+        // The sixteen theme colours: bright enough on the dark screen, dark enough on the light one.
+        static const quint32 escura[16] = {0x000000, 0xcd3131, 0x0dbc79, 0xe5e510, 0x2472c8, 0xbc3fbc,
+                                           0x11a8cd, 0xe5e5e5, 0x666666, 0xf14c4c, 0x23d18b, 0xf5f543,
+                                           0x3b8eea, 0xd670d6, 0x29b8db, 0xffffff};
+        static const quint32 clara[16] = {0x000000, 0xc91b00, 0x107c10, 0x8a6d00, 0x0451a5, 0xa626a4,
+                                          0x0e7c86, 0x5f5f5f, 0x666666, 0xe0301e, 0x14a614, 0x9e7b00,
+                                          0x2f6fdb, 0xc239b3, 0x0598bc, 0x7f7f7f};
+        return QColor::fromRgb(QRgb(0xff000000u | (escuro ? escura[i] : clara[i])));
+    }
+    if (i < 232) {
+        // The 6 x 6 x 6 cube.
+        static const int niveis[6] = {0, 95, 135, 175, 215, 255};
+        const int n = i - 16;
+        return QColor(niveis[n / 36], niveis[(n / 6) % 6], niveis[n % 6]);
+    }
+    const int cinza = 8 + 10 * (i - 232);
+    return QColor(cinza, cinza, cinza);
+}
+
+void TelaDoTerminal::mostrar(const QList<LinhaComCores>& linhas, std::optional<std::pair<int, int>> cursor) {
+    if (cursor != _cursor) {
+        _cursor = cursor;
+        viewport()->update();
+    }
+    if (linhas == _linhas) return;
+    _linhas = linhas;
+    const bool escuro = tema::atual().escuro();
+    const QColor frentePadrao = palette().color(QPalette::Text);
+    const QColor fundoPadrao = palette().color(QPalette::Base);
+    QScrollBar* barra = verticalScrollBar();
+    const bool noFim = barra->value() >= barra->maximum() - 2;
+    QTextDocument* doc = document();
+    doc->clear();
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    QTextCharFormat padrao;
+    for (qsizetype n = 0; n < linhas.size(); ++n) {
+        if (n > 0) c.insertBlock();
+        for (const TrechoDaLinha& t : linhas[n]) {
+            QTextCharFormat f = padrao;
+            QColor frente = corNaTela(t.frente, escuro).value_or(frentePadrao);
+            std::optional<QColor> fundo = corNaTela(t.fundo, escuro);
+            if (t.inverso) {
+                const QColor antiga = frente;
+                frente = fundo.value_or(fundoPadrao);
+                fundo = antiga;
+            }
+            if (t.frente.tipo != CorDoTerminal::Tipo::padrao || t.inverso) f.setForeground(frente);
+            if (fundo) f.setBackground(*fundo);
+            if (t.negrito) f.setFontWeight(QFont::Bold);
+            if (t.italico) f.setFontItalic(true);
+            if (t.sublinhado) f.setFontUnderline(true);
+            // insertText: the shell's output is never read as markup.
+            c.insertText(t.texto, f);
+        }
+    }
+    c.endEditBlock();
+    if (noFim) barra->setValue(barra->maximum());
+}
+
+QSize TelaDoTerminal::celulasQueCabem() const {
+    const QFontMetricsF m(font());
+    const double largura = std::max(1.0, m.horizontalAdvance(u'M'));
+    const double altura = std::max(1.0, m.lineSpacing());
+    const QRect r = viewport()->rect().adjusted(8, 8, -8, -8);
+    return {std::max(20, int(r.width() / largura)), std::max(4, int(r.height() / altura))};
+}
+
+void TelaDoTerminal::paintEvent(QPaintEvent* evento) {
+    QPlainTextEdit::paintEvent(evento);
+    if (!_cursor) return;
+    const auto [linha, coluna] = *_cursor;
+    const QTextDocument* doc = document();
+    const QFontMetricsF m(font());
+    const double largura = m.horizontalAdvance(u'M');
+    QTextBlock bloco = doc->findBlockByNumber(std::min(linha, doc->blockCount() - 1));
+    if (!bloco.isValid()) return;
+    // A cursor below the last line drawn (a blank line the shell moved to) sits that many
+    // lines further down.
+    const int abaixo = std::max(0, linha - (doc->blockCount() - 1));
+    const QRectF geo = blockBoundingGeometry(bloco).translated(contentOffset());
+    const QTextLayout* layout = bloco.layout();
+    if (!layout || layout->lineCount() == 0) return;
+    const QTextLine l = layout->lineAt(0);
+    const int tamanho = bloco.length() - 1;
+    double x = 0;
+    if (abaixo == 0 && coluna <= tamanho)
+        x = l.cursorToX(coluna);
+    else if (abaixo == 0)
+        x = l.cursorToX(tamanho) + (coluna - tamanho) * largura;
+    else
+        x = coluna * largura;
+    const QRectF celula(geo.left() + x, geo.top() + l.y() + abaixo * l.height(), largura, l.height());
+    QPainter p(viewport());
+    const QColor cor = palette().color(QPalette::Text);
+    if (hasFocus()) {
+        p.fillRect(celula, cor);
+        // The character under the block cursor, in the screen's background colour.
+        if (abaixo == 0 && coluna < tamanho) {
+            p.setPen(palette().color(QPalette::Base));
+            p.setFont(font());
+            p.drawText(celula, Qt::AlignLeft | Qt::AlignVCenter, bloco.text().mid(coluna, 1));
+        }
+    } else {
+        p.setPen(cor);
+        p.drawRect(celula.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+void TelaDoTerminal::resizeEvent(QResizeEvent* evento) {
+    QPlainTextEdit::resizeEvent(evento);
+    // The shell learns the new size (the steady-size wrapper hands one over per pause).
+    if (!_terminal || !isVisible()) return;
+    const QSize celulas = celulasQueCabem();
+    EmuladorDeTerminal& e = _terminal->emulador();
+    if (celulas.width() != e.colunas() || celulas.height() != e.linhas()) e.redimensionar(celulas.width(), celulas.height());
 }
 
 QString TelaDoTerminal::teclaParaOShell(const QKeyEvent& e) {
@@ -399,7 +550,7 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     auto* lugar = new QHBoxLayout(_lugar);
     lugar->setContentsMargins(0, 0, 4, 0);
     lugar->setSpacing(2);
-    _embaixo = botaoDaBarra(u"terminal-embaixo"_s, u"barras"_s, idioma::t(u"Terminal embaixo"_s));
+    _embaixo = botaoDaBarra(u"terminal-embaixo"_s, u"lateral"_s, idioma::t(u"Terminal embaixo"_s));
     _aoLado = botaoDaBarra(u"terminal-ao-lado"_s, u"lateral"_s, idioma::t(u"Terminal ao lado"_s));
     _embaixo->setCheckable(true);
     _aoLado->setCheckable(true);
@@ -513,8 +664,7 @@ void TerminalView::_reconstruirLugar() {
     const tema::Cores& c = tema::atual().cores();
     for (auto [botao, ligado] : {std::pair{_embaixo, doca}, std::pair{_aoLado, aoLado}}) {
         botao->setChecked(ligado);
-        botao->setIcon(recursos::iconeDaInterface(botao == _embaixo ? u"barras"_s : u"lateral"_s,
-                                                  ligado ? c.primaria : c.naSuperficieVariante));
+        botao->setIcon(iconeDoLugar(botao == _embaixo, ligado ? c.primaria : c.naSuperficieVariante));
         botao->setStyleSheet(ligado ? u"QPushButton { background: %1; border-radius: 6px; border: none; }"_s.arg(
                                           tema::css(c.foco))
                                     : QString());
@@ -555,37 +705,62 @@ QCoro::Task<> TerminalView::mostrarProblemas() {
         coluna->setSpacing(tema::espaco::p);
         coluna->addWidget(componentes::textoSimples(QString::number(lista.size()) + u' ' + idioma::t(u"Problemas"_s),
                                                     tema::Papel::tituloDeDialogo, c.naSuperficie));
-        auto* lista_ = new QListWidget;
-        lista_->setObjectName(u"lista-de-problemas"_s);
-        lista_->setFrameShape(QFrame::NoFrame);
-        lista_->setWordWrap(true);
-        lista_->setIconSize(QSize(18, 18));
-        lista_->setStyleSheet(u"QListWidget { background: transparent; color: %1; }"
-                              u"QListWidget::item { padding: 6px 4px; border-radius: 6px; }"
-                              u"QListWidget::item:hover { background: %2; }"_s.arg(tema::css(c.naSuperficie),
-                                                                                      tema::css(c.hover)));
-        for (const ProblemaCodigo& p : lista) {
+        auto* rolagem = new QScrollArea;
+        rolagem->setObjectName(u"lista-de-problemas"_s);
+        rolagem->setFrameShape(QFrame::NoFrame);
+        rolagem->setWidgetResizable(true);
+        rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* linhas = new QWidget;
+        linhas->setObjectName(u"linhas-de-problemas"_s);
+        linhas->setStyleSheet(u"#linhas-de-problemas { background: transparent; }"_s);
+        auto* col = new QVBoxLayout(linhas);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(2);
+        QPointer<largura::Painel> d(&painel);
+        for (qsizetype i = 0; i < lista.size(); ++i) {
+            const ProblemaCodigo& p = lista[i];
             const bool erro = p.severidade == ProblemaCodigo::Severidade::erro;
-            const QString icone = erro                                                         ? u"erro"_s
+            const QString icone = erro                                                ? u"erro"_s
                                   : p.severidade == ProblemaCodigo::Severidade::aviso ? u"aviso"_s
                                                                                       : u"info"_s;
-            // The message and the path come from the output: plain text in the list's items.
-            QString mensagem = p.mensagem;
-            const QStringList linhas = mensagem.split(u'\n');
-            if (linhas.size() > 2) mensagem = linhas.mid(0, 2).join(u'\n');
+            auto* linha = new QPushButton;
+            linha->setObjectName(u"problema-"_s + QString::number(i));
+            linha->setFlat(true);
+            linha->setCursor(Qt::PointingHandCursor);
+            linha->setStyleSheet(u"QPushButton { border: none; border-radius: 8px; text-align: left; background: transparent; }"
+                                 u"QPushButton:hover { background: %1; }"_s.arg(tema::css(c.hover)));
+            auto* h = new QHBoxLayout(linha);
+            h->setContentsMargins(10, 8, 10, 8);
+            h->setSpacing(12);
+            auto* ic = componentes::iconeFixo(icone, erro ? c.erro : c.naSuperficieVariante, 18);
+            h->addWidget(ic, 0, Qt::AlignTop);
+            auto* textos = new QVBoxLayout;
+            textos->setSpacing(2);
+            // The message and the path come from the output: plain text, at most two lines.
+            auto* titulo = componentes::textoSimples(p.mensagem, tema::tamanhoDe(tema::Papel::tituloDeLista), c.naSuperficie);
+            titulo->setObjectName(u"titulo"_s);
+            titulo->setWordWrap(true);
+            titulo->setMaximumHeight(2 * QFontMetrics(titulo->font()).lineSpacing() + 2);
+            textos->addWidget(titulo);
             QString sub = ultimoComponente(p.caminho) + u':' + QString::number(p.linha);
             if (!p.codigo.isEmpty()) sub += u" · "_s + p.codigo;
-            auto* item = new QListWidgetItem(
-                recursos::iconeDaInterface(icone, erro ? c.erro : c.naSuperficieVariante), mensagem + u'\n' + sub);
-            item->setToolTip(componentes::dicaLiteral(p.caminho + u':' + QString::number(p.linha)));
-            lista_->addItem(item);
+            auto* subtitulo = componentes::textoSimples(sub, tema::tamanhoDe(tema::Papel::subtituloDeLista),
+                                                        c.naSuperficieVariante);
+            subtitulo->setObjectName(u"subtitulo"_s);
+            textos->addWidget(subtitulo);
+            h->addLayout(textos, 1);
+            linha->setToolTip(componentes::dicaLiteral(p.caminho + u':' + QString::number(p.linha)));
+            linha->setMinimumHeight(48);
+            QObject::connect(linha, &QPushButton::clicked, linha, [d, i] {
+                if (d) d->fechar(QVariant(int(i)));
+            });
+            col->addWidget(linha);
         }
-        lista_->setMaximumHeight(std::max(120, alturaMaxima));
-        QPointer<largura::Painel> d(&painel);
-        QObject::connect(lista_, &QListWidget::itemClicked, lista_, [d, lista_](QListWidgetItem* item) {
-            if (d) d->fechar(QVariant(lista_->row(item)));
-        });
-        coluna->addWidget(lista_, 1);
+        col->addStretch(1);
+        rolagem->setWidget(linhas);
+        rolagem->setMaximumHeight(std::max(120, alturaMaxima));
+        rolagem->setMinimumHeight(std::min(std::max(120, alturaMaxima), int(lista.size()) * 58));
+        coluna->addWidget(rolagem, 1);
         return caixa;
     };
     auto aberto = largura::mostrarPainel(std::move(construir), this, std::nullopt, true, false);
@@ -651,19 +826,16 @@ void TerminalView::_reconstruir() {
 }
 
 void TerminalView::relerTela() {
-    QStringList linhas = _terminal->emulador().linhasDeTexto();
-    if (linhas.size() > kLinhasNaTela) linhas = linhas.mid(linhas.size() - kLinhasNaTela);
-    // Trailing blank lines of the screen say nothing.
-    while (!linhas.isEmpty() && linhas.last().isEmpty())
-        linhas.removeLast();
-    const QString texto = linhas.join(u'\n');
-    if (texto == _ultimoTexto) return;
-    _ultimoTexto = texto;
-    QScrollBar* barra = _tela->verticalScrollBar();
-    const bool noFim = barra->value() >= barra->maximum() - 2;
-    // setPlainText: the shell's output is never read as markup.
-    _tela->setPlainText(texto);
-    if (noFim) barra->setValue(barra->maximum());
+    const EmuladorDeTerminal& e = _terminal->emulador();
+    qsizetype inicio = 0;
+    const QList<LinhaComCores> linhas = e.linhasComCores(kLinhasNaTela, &inicio);
+    // The cursor where the shell has it, among the lines shown, while a shell is open.
+    std::optional<std::pair<int, int>> cursor;
+    const EmuladorDeTerminal::Cursor onde = e.cursor();
+    const int primeira = int(inicio);
+    if (_terminal->aberto() && onde.visivel && onde.linha >= primeira)
+        cursor = std::pair{onde.linha - primeira, onde.coluna};
+    _tela->mostrar(linhas, cursor);
 }
 
 } // namespace terminal_view

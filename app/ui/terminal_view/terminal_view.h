@@ -12,6 +12,7 @@
 #include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
 #include "core/projetos/resumo_de_testes.h"
+#include "core/terminal/emulador.h"
 
 #include <QCoro/QCoroTask>
 #include <QPlainTextEdit>
@@ -81,6 +82,17 @@ public:
     explicit TelaDoTerminal(std::shared_ptr<Terminal> terminal, QWidget* pai = nullptr);
     // What a key sends to the shell; empty for a key that sends nothing.
     static QString teclaParaOShell(const QKeyEvent& evento);
+    // The colour a cell's colour shows in, by the theme (dark or light); none for the
+    // screen's default.
+    static std::optional<QColor> corNaTela(const CorDoTerminal& cor, bool escuro);
+
+    // Shows the lines in their colours, with the block cursor at (line, column) of them
+    // (none: no cursor); the text stays plain text. Nothing is redone when nothing changed.
+    void mostrar(const QList<LinhaComCores>& linhas, std::optional<std::pair<int, int>> cursor);
+    // Where the block cursor is drawn (line and column of the lines shown), or none.
+    std::optional<std::pair<int, int>> cursorNaTela() const { return _cursor; }
+    // The screen's size in cells for its present size.
+    QSize celulasQueCabem() const;
 
 Q_SIGNALS:
     // A click (no text selected) on a "path:line" reference of the output.
@@ -89,9 +101,13 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* evento) override;
     void mouseReleaseEvent(QMouseEvent* evento) override;
+    void paintEvent(QPaintEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
 
 private:
     std::shared_ptr<Terminal> _terminal;
+    QList<LinhaComCores> _linhas;
+    std::optional<std::pair<int, int>> _cursor;
 };
 
 class TerminalView : public QWidget {
@@ -169,7 +185,6 @@ private:
     BarraDaSaidaDoTerminal* _barraDaSaida = nullptr;
     QTimer* _releitura = nullptr;
     relogio::Temporizador* _analise = nullptr;
-    QString _ultimoTexto;
     QList<ProblemaCodigo> _problemasAchados;
     std::optional<ResumoTestes> _resumo;
     int _analises = 0;
