@@ -6,6 +6,7 @@
 #include "core/lsp/observacao_ide.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/base/assincrono.h"
+#include "core/base/erros.h"
 #include "core/permissoes/permissoes.h"
 #include "core/base/relogio.h"
 #include "core/terminal/emulador.h"
@@ -499,6 +500,8 @@ QCoro::Task<> TerminalView::abrirNaLinha(QString caminho, int linha) {
         if (!eu) co_return;
         VisualizadoresDeArquivo::instance().definir(arquivo, conversa);
         AreaTrabalho::instance().mostrarPainelEm(Painel::arquivo);
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
     } catch (const std::exception& e) {
         falha = QString::fromUtf8(e.what());
     } catch (...) {
