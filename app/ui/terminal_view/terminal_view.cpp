@@ -337,7 +337,14 @@ void TelaDoTerminal::mostrar(const QList<LinhaComCores>& linhas, std::optional<s
         }
     }
     c.endEditBlock();
-    if (noFim) barra->setValue(barra->maximum());
+    if (noFim) {
+        // Following the output: the last line in view (the scroll range is only known once
+        // the new lines are laid out, which moving to the end waits for).
+        c.movePosition(QTextCursor::End);
+        setTextCursor(c);
+        ensureCursorVisible();
+        barra->setValue(barra->maximum());
+    }
 }
 
 QSize TelaDoTerminal::celulasQueCabem() const {

@@ -345,6 +345,28 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
     EXPECT_EQ(aberto.conteudo, u"print('<b>oi</b>')\n"_s);
     EXPECT_EQ(aberto.linha, 1);
     EXPECT_EQ(aberto.identidade(), QDir(pasta.path()).filePath(u"main.py"_s));
+
+    // A long file comes cut after 409,600 bytes, with the note saying so.
+    QFile grande(pasta.filePath(u"grande.py"_s));
+    ASSERT_TRUE(grande.open(QIODevice::WriteOnly));
+    grande.write(QByteArray(500'000, 'a'));
+    grande.close();
+    AvisoNoTopo::esconderAvisos();
+    v->terminal()->emulador().escrever(u"\r\nTraceback: grande.py:3\r\n"_s);
+    v->relerTela();
+    {
+        TelaDoTerminal* tela = v->tela();
+        const QTextBlock bloco = tela->document()->find(u"grande.py:3"_s).block();
+        QTextCursor c(bloco);
+        c.setPosition(bloco.position() + int(bloco.text().indexOf(u"grande.py")) + 1);
+        QTest::mouseClick(tela->viewport(), Qt::LeftButton, {}, tela->cursorRect(c).center());
+    }
+    ASSERT_TRUE(apoio::girarAte([] { return VisualizadoresDeArquivo::instance().abas(QString()).size() == 2; }, 20'000))
+        << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
+    const ArquivoVisualizavel cortado = VisualizadoresDeArquivo::instance().abas(QString()).last();
+    EXPECT_TRUE(cortado.conteudo.startsWith(QString(409'600, u'a') + u"\n\n[... arquivo cortado"_s));
+    EXPECT_FALSE(cortado.conteudo.contains(QString(409'601, u'a')));
+    EXPECT_EQ(cortado.linha, 3);
     AvisoNoTopo::esconderAvisos();
     Projetos::instance().esquecerTudo();
     ChavesConhecidas::reiniciarParaTeste();
