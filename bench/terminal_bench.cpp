@@ -336,14 +336,27 @@ void BM_AnaliseDaVistaRolagemCheia(benchmark::State& estado) {
                  u":3:\x1b[0m \x1b[31merror:\x1b[0m expected ';' before '}' token\r\n"_s;
     e.escrever(bloco);
     for (auto _ : estado) {
-        const QStringList linhas = e.linhasDeTexto();
         QString texto;
-        for (qsizetype i = std::max<qsizetype>(0, linhas.size() - terminal_view::kLinhasAnalisadas); i < linhas.size(); ++i)
-            texto += linhas[i] + u'\n';
+        for (const QString& linha : e.ultimasLinhasDeTexto(terminal_view::kLinhasAnalisadas))
+            texto += linha + u'\n';
         benchmark::DoNotOptimize(terminal_view::lerSaidaDoTerminal(texto));
     }
 }
 BENCHMARK(BM_AnaliseDaVistaRolagemCheia)->Unit(benchmark::kMillisecond);
+
+// What the screen reads at each repaint of a full scroll-back: its last 1,000 lines with
+// their looks.
+void BM_TelaComCoresRolagemCheia(benchmark::State& estado) {
+    EmuladorDeTerminal e(200, 50);
+    QString bloco;
+    for (int i = 0; i < 9'000; ++i)
+        bloco += u"\x1b[1msrc/a_"_s + QString::number(i) + u".c:"_s + QString::number(i) +
+                 u":3:\x1b[0m \x1b[31merror:\x1b[0m expected ';' before '}' token\r\n"_s;
+    e.escrever(bloco);
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(e.linhasComCores(1'000));
+}
+BENCHMARK(BM_TelaComCoresRolagemCheia)->Unit(benchmark::kMillisecond);
 
 
 } // namespace

@@ -183,26 +183,46 @@ QStringList EmuladorDeTerminal::linhasDeTexto() const {
     return linhas;
 }
 
+namespace {
+// The cells of line `i` (the scroll-back first, then the screen's rows).
+std::vector<VTermScreenCell> celulasDaLinha(const EmuladorDeTerminal::Interno& d, int colunas, qsizetype i) {
+    const qsizetype passadas = qsizetype(d.passadas.size());
+    if (i < passadas) return d.passadas[size_t(i)];
+    std::vector<VTermScreenCell> celulas(static_cast<size_t>(colunas));
+    const int r = int(i - passadas);
+    for (int c = 0; c < colunas; ++c)
+        vterm_screen_get_cell(d.tela, VTermPos{r, c}, &celulas[size_t(c)]);
+    return celulas;
+}
+} // namespace
+
+qsizetype EmuladorDeTerminal::_totalSemBrancos() const {
+    qsizetype total = qsizetype(_d->passadas.size()) + _linhas;
+    while (total > 0 && textoDasCelulas(celulasDaLinha(*_d, _colunas, total - 1)).isEmpty())
+        --total;
+    return total;
+}
+
+QStringList EmuladorDeTerminal::ultimasLinhasDeTexto(qsizetype ultimas, qsizetype* inicioDado) const {
+    const qsizetype total = _totalSemBrancos();
+    const qsizetype inicio = std::max<qsizetype>(0, total - std::max<qsizetype>(0, ultimas));
+    if (inicioDado) *inicioDado = inicio;
+    QStringList linhas;
+    linhas.reserve(total - inicio);
+    for (qsizetype i = inicio; i < total; ++i)
+        linhas << textoDasCelulas(celulasDaLinha(*_d, _colunas, i));
+    return linhas;
+}
+
 QList<LinhaComCores> EmuladorDeTerminal::linhasComCores(qsizetype ultimas, qsizetype* inicioDado) const {
     // The same lines as linhasDeTexto: the scroll-back, the screen, trailing blank lines dropped.
-    const QStringList textos = linhasDeTexto();
-    const qsizetype total = textos.size();
+    const qsizetype total = _totalSemBrancos();
     const qsizetype inicio = std::max<qsizetype>(0, total - std::max<qsizetype>(0, ultimas));
     if (inicioDado) *inicioDado = inicio;
     QList<LinhaComCores> linhas;
     linhas.reserve(total - inicio);
-    const qsizetype passadas = qsizetype(_d->passadas.size());
-    for (qsizetype i = inicio; i < total; ++i) {
-        if (i < passadas) {
-            linhas << trechosDasCelulas(_d->passadas[size_t(i)]);
-            continue;
-        }
-        const int r = int(i - passadas);
-        std::vector<VTermScreenCell> celulas(static_cast<size_t>(_colunas));
-        for (int c = 0; c < _colunas; ++c)
-            vterm_screen_get_cell(_d->tela, VTermPos{r, c}, &celulas[size_t(c)]);
-        linhas << trechosDasCelulas(celulas);
-    }
+    for (qsizetype i = inicio; i < total; ++i)
+        linhas << trechosDasCelulas(celulasDaLinha(*_d, _colunas, i));
     return linhas;
 }
 

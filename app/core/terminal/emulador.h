@@ -67,6 +67,9 @@ public:
     // The scroll-back and the screen as lines of text, trailing blanks dropped.
     QStringList linhasDeTexto() const;
     QString texto() const { return linhasDeTexto().join(u'\n'); }
+    // The last `ultimas` of those lines (all when fewer); `inicio` gets the index of the first.
+    // Only those lines are read, however long the scroll-back.
+    QStringList ultimasLinhasDeTexto(qsizetype ultimas, qsizetype* inicio = nullptr) const;
     // The last `ultimas` of those lines (all when fewer), each as runs of one look; the text
     // of a line's runs is its text in linhasDeTexto. `inicio` gets the index of the first.
     QList<LinhaComCores> linhasComCores(qsizetype ultimas, qsizetype* inicio = nullptr) const;
@@ -87,6 +90,8 @@ public:
 
 private:
     void _avisar();
+    // How many lines there are once trailing blank lines are dropped.
+    qsizetype _totalSemBrancos() const;
 
     std::unique_ptr<Interno> _d;
     int _colunas, _linhas;

@@ -644,10 +644,11 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
         if (eu->isVisible() && !eu->_releitura->isActive()) eu->_releitura->start();
         if (!eu->_analise->ativo()) eu->_analise->iniciar(kIntervaloDaAnaliseMs);
     });
-    // The screen's text is read again shortly after output arrives, once per burst.
+    // The screen's text is read again shortly after output arrives, once per burst (reading
+    // the last 1,000 lines of a wide screen with their looks takes about 20 ms).
     _releitura = new QTimer(this);
     _releitura->setSingleShot(true);
-    _releitura->setInterval(30);
+    _releitura->setInterval(100);
     connect(_releitura, &QTimer::timeout, this, &TerminalView::relerTela);
     // Output is analysed at most once per 700 ms while it flows, and once after it stops.
     _analise = new relogio::Temporizador(this);
@@ -687,11 +688,11 @@ void TerminalView::_mudou() {
 }
 
 void TerminalView::relerSaida() {
-    const QStringList linhas = _terminal->emulador().linhasDeTexto();
-    const qsizetype n = linhas.size();
+    // The last 400 lines only, however long the scroll-back.
+    const QStringList linhas = _terminal->emulador().ultimasLinhasDeTexto(kLinhasAnalisadas);
     QString texto;
-    for (qsizetype i = std::max<qsizetype>(0, n - kLinhasAnalisadas); i < n; ++i) {
-        texto += linhas[i];
+    for (const QString& linha : linhas) {
+        texto += linha;
         texto += u'\n';
     }
     LeituraDaSaida leitura = lerSaidaDoTerminal(texto);

@@ -57,6 +57,13 @@ TEST(EmuladorComCores, TheLastLinesAndWhereTheyStart) {
     EXPECT_EQ(ultimas.last().first().texto, u"linha 29"_s);
     EXPECT_EQ(e.linhasComCores(1'000, &inicio).size(), 30);
     EXPECT_EQ(inicio, 0);
+    // The same last lines as text: the whole list's tail, read alone.
+    const QStringList todas = e.linhasDeTexto();
+    for (const qsizetype n : {0, 1, 10, 30, 400}) {
+        const QStringList fim = e.ultimasLinhasDeTexto(n, &inicio);
+        EXPECT_EQ(fim, todas.mid(std::max<qsizetype>(0, todas.size() - n))) << n;
+        EXPECT_EQ(inicio, std::max<qsizetype>(0, todas.size() - n)) << n;
+    }
 }
 
 TEST(EmuladorComCores, TheCursorIsWhereTheProgramPutIt) {
