@@ -9,6 +9,7 @@
 #include "core/terminal/seguranca_coding.h"
 #include "core/terminal/terminal.h"
 #include "core/terminal/terminal_entrega.h"
+#include "ui/terminal_view/terminal_view.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -275,6 +276,88 @@ void BM_RedigirHistorico200x400KB(benchmark::State& estado) {
     estado.SetBytesProcessed(estado.iterations() * 200 * saida.size());
 }
 BENCHMARK(BM_RedigirHistorico200x400KB)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The terminal view's analysis of its output: 400 lines of 4,000 characters (what it reads
+// at most once per 700 ms), as compiler messages, as plain text, and as lines full of
+// "digits:digits:" that make the problem pattern try every colon; then the analysis as the
+// view runs it on a full 8,000-line scroll-back of a 200-column screen.
+QString linhasDeSaida(int tipo) {
+    QString texto;
+    for (int i = 0; i < terminal_view::kLinhasAnalisadas; ++i) {
+        QString linha;
+        if (tipo == 0)
+            linha = u"src/modulo/arquivo_"_s + QString::number(i) + u".c:"_s + QString::number(i + 1) +
+                    u":5: error: "_s;
+        while (linha.size() < 4'000) {
+            if (tipo == 2)
+                linha += QString::number(linha.size() % 97) + u':';
+            else
+                linha += u"palavra "_s;
+        }
+        linha.truncate(4'000);
+        texto += linha;
+        texto += u'\n';
+    }
+    return texto;
+}
+
+void analisar(benchmark::State& estado, int tipo) {
+    const QString texto = linhasDeSaida(tipo);
+    qsizetype problemas = 0;
+    for (auto _ : estado) {
+        const terminal_view::LeituraDaSaida r = terminal_view::lerSaidaDoTerminal(texto);
+        problemas = r.problemas.size();
+        benchmark::DoNotOptimize(problemas);
+    }
+    estado.counters["problemas"] = double(problemas);
+    estado.counters["MB_lidos"] = double(texto.size()) * 2 / 1e6;
+}
+
+void BM_AnaliseDaSaidaCompilador400x4000(benchmark::State& estado) {
+    analisar(estado, 0);
+}
+BENCHMARK(BM_AnaliseDaSaidaCompilador400x4000)->Unit(benchmark::kMillisecond);
+
+void BM_AnaliseDaSaidaTexto400x4000(benchmark::State& estado) {
+    analisar(estado, 1);
+}
+BENCHMARK(BM_AnaliseDaSaidaTexto400x4000)->Unit(benchmark::kMillisecond);
+
+void BM_AnaliseDaSaidaDoisPontos400x4000(benchmark::State& estado) {
+    analisar(estado, 2);
+}
+BENCHMARK(BM_AnaliseDaSaidaDoisPontos400x4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AnaliseDaVistaRolagemCheia(benchmark::State& estado) {
+    EmuladorDeTerminal e(200, 50);
+    QString bloco;
+    for (int i = 0; i < 9'000; ++i)
+        bloco += u"\x1b[1msrc/a_"_s + QString::number(i) + u".c:"_s + QString::number(i) +
+                 u":3:\x1b[0m \x1b[31merror:\x1b[0m expected ';' before '}' token\r\n"_s;
+    e.escrever(bloco);
+    for (auto _ : estado) {
+        QString texto;
+        for (const QString& linha : e.ultimasLinhasDeTexto(terminal_view::kLinhasAnalisadas))
+            texto += linha + u'\n';
+        benchmark::DoNotOptimize(terminal_view::lerSaidaDoTerminal(texto));
+    }
+}
+BENCHMARK(BM_AnaliseDaVistaRolagemCheia)->Unit(benchmark::kMillisecond);
+
+// What the screen reads at each repaint of a full scroll-back: its last 1,000 lines with
+// their looks.
+void BM_TelaComCoresRolagemCheia(benchmark::State& estado) {
+    EmuladorDeTerminal e(200, 50);
+    QString bloco;
+    for (int i = 0; i < 9'000; ++i)
+        bloco += u"\x1b[1msrc/a_"_s + QString::number(i) + u".c:"_s + QString::number(i) +
+                 u":3:\x1b[0m \x1b[31merror:\x1b[0m expected ';' before '}' token\r\n"_s;
+    e.escrever(bloco);
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(e.linhasComCores(1'000));
+}
+BENCHMARK(BM_TelaComCoresRolagemCheia)->Unit(benchmark::kMillisecond);
+
 
 } // namespace
 

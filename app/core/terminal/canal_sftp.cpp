@@ -243,7 +243,9 @@ QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QStri
             const QString nome = QString::fromUtf8(a->name);
             if (nome != u"."_s && nome != u".."_s)
                 itens << ItemRemoto{nome, a->type == SSH_FILEXFER_TYPE_DIRECTORY,
-                                    a->type == SSH_FILEXFER_TYPE_SYMLINK, qint64(a->size)};
+                                    a->type == SSH_FILEXFER_TYPE_SYMLINK, qint64(a->size),
+                                    (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS) ? std::optional<quint32>(a->permissions)
+                                                                               : std::nullopt};
             sftp_attributes_free(a);
         }
         sftp_closedir(d);

@@ -24,6 +24,8 @@ struct ItemRemoto {
     bool pasta = false;
     bool link = false;
     qint64 tamanho = 0;
+    // The whole mode the server sent (file type and permission bits); none without one.
+    std::optional<quint32> modo;
 };
 
 // What the server says of an entry, the entry itself (a link is not followed).

@@ -2,7 +2,11 @@
 
 #include <vterm.h>
 
+using namespace Qt::StringLiterals;
+
+#include <algorithm>
 #include <deque>
+#include <utility>
 #include <vector>
 
 struct EmuladorDeTerminal::Interno {
@@ -11,6 +15,7 @@ struct EmuladorDeTerminal::Interno {
     int rolagem = 8'000;
     std::deque<std::vector<VTermScreenCell>> passadas; // scrolled-off lines, oldest first
     VTermScreenCallbacks callbacks{};
+    bool cursorVisivel = true;
 };
 
 namespace {
@@ -21,6 +26,65 @@ int empurrarLinha(int colunas, const VTermScreenCell* celulas, void* usuario) {
     while (int(d->passadas.size()) > d->rolagem)
         d->passadas.pop_front();
     return 1;
+}
+
+int mudouPropriedade(VTermProp prop, VTermValue* valor, void* usuario) {
+    auto* d = static_cast<EmuladorDeTerminal::Interno*>(usuario);
+    if (prop == VTERM_PROP_CURSORVISIBLE) d->cursorVisivel = valor->boolean != 0;
+    return 1;
+}
+
+CorDoTerminal corDe(const VTermColor& c, bool frente) {
+    CorDoTerminal r;
+    if (frente ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return r;
+    if (VTERM_COLOR_IS_INDEXED(&c)) {
+        r.tipo = CorDoTerminal::Tipo::indice;
+        r.indice = c.indexed.idx;
+    } else {
+        r.tipo = CorDoTerminal::Tipo::rgb;
+        r.rgb = (quint32(c.rgb.red) << 16) | (quint32(c.rgb.green) << 8) | quint32(c.rgb.blue);
+    }
+    return r;
+}
+
+// The cells as runs of one look; trailing blanks of the default look are dropped, as the
+// line's text drops them.
+LinhaComCores trechosDasCelulas(const std::vector<VTermScreenCell>& celulas) {
+    LinhaComCores trechos;
+    for (const VTermScreenCell& c : celulas) {
+        if (c.chars[0] == 0xFFFFFFFF) continue; // the right half of a wide character
+        TrechoDaLinha t;
+        t.frente = corDe(c.fg, true);
+        t.fundo = corDe(c.bg, false);
+        t.negrito = c.attrs.bold;
+        t.italico = c.attrs.italic;
+        t.sublinhado = c.attrs.underline != 0;
+        t.inverso = c.attrs.reverse;
+        if (c.chars[0] == 0)
+            t.texto = u" "_s;
+        else
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i)
+                t.texto += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c.chars[i]), 1);
+        if (!trechos.isEmpty()) {
+            TrechoDaLinha& ultimo = trechos.last();
+            const QString guardado = std::exchange(t.texto, ultimo.texto);
+            if (t == ultimo) {
+                ultimo.texto += guardado;
+                continue;
+            }
+            t.texto = guardado;
+        }
+        trechos << t;
+    }
+    // The same cut as the line's text: trailing spaces go, whatever their look.
+    while (!trechos.isEmpty()) {
+        TrechoDaLinha& ultimo = trechos.last();
+        while (!ultimo.texto.isEmpty() && ultimo.texto.back() == u' ')
+            ultimo.texto.chop(1);
+        if (!ultimo.texto.isEmpty()) break;
+        trechos.removeLast();
+    }
+    return trechos;
 }
 
 QString textoDasCelulas(const std::vector<VTermScreenCell>& celulas) {
@@ -48,6 +112,7 @@ EmuladorDeTerminal::EmuladorDeTerminal(int colunas, int linhas, int rolagem)
     vterm_set_utf8(_d->vt, 1);
     _d->tela = vterm_obtain_screen(_d->vt);
     _d->callbacks.sb_pushline = &empurrarLinha;
+    _d->callbacks.settermprop = &mudouPropriedade;
     vterm_screen_set_callbacks(_d->tela, &_d->callbacks, _d.get());
     vterm_screen_reset(_d->tela, 1);
 }
@@ -59,12 +124,30 @@ EmuladorDeTerminal::~EmuladorDeTerminal() {
 void EmuladorDeTerminal::escrever(const QString& texto) {
     const QByteArray bytes = texto.toUtf8();
     vterm_input_write(_d->vt, bytes.constData(), size_t(bytes.size()));
+    _avisar();
 }
 
 void EmuladorDeTerminal::limpar() {
     _d->passadas.clear();
     vterm_screen_reset(_d->tela, 1);
     colocarCursor(0, 0);
+}
+
+int EmuladorDeTerminal::ouvir(std::function<void()> ouvinte) {
+    const int id = ++_proximoOuvinte;
+    _ouvintes.emplace_back(id, std::move(ouvinte));
+    return id;
+}
+
+void EmuladorDeTerminal::deixarDeOuvir(int id) {
+    std::erase_if(_ouvintes, [id](const auto& o) { return o.first == id; });
+}
+
+void EmuladorDeTerminal::_avisar() {
+    // A listener may stop listening (or start another) while being told.
+    const auto ouvintes = _ouvintes;
+    for (const auto& [id, ouvinte] : ouvintes)
+        if (ouvinte) ouvinte();
 }
 
 void EmuladorDeTerminal::colocarCursor(int linha, int coluna) {
@@ -76,6 +159,7 @@ void EmuladorDeTerminal::redimensionar(int colunas, int linhas) {
     _linhas = linhas;
     vterm_set_size(_d->vt, linhas, colunas);
     if (aoRedimensionar) aoRedimensionar(colunas, linhas);
+    _avisar();
 }
 
 bool EmuladorDeTerminal::digitar(const QString& texto) {
@@ -97,6 +181,55 @@ QStringList EmuladorDeTerminal::linhasDeTexto() const {
     while (!linhas.isEmpty() && linhas.back().isEmpty())
         linhas.removeLast();
     return linhas;
+}
+
+namespace {
+// The cells of line `i` (the scroll-back first, then the screen's rows).
+std::vector<VTermScreenCell> celulasDaLinha(const EmuladorDeTerminal::Interno& d, int colunas, qsizetype i) {
+    const qsizetype passadas = qsizetype(d.passadas.size());
+    if (i < passadas) return d.passadas[size_t(i)];
+    std::vector<VTermScreenCell> celulas(static_cast<size_t>(colunas));
+    const int r = int(i - passadas);
+    for (int c = 0; c < colunas; ++c)
+        vterm_screen_get_cell(d.tela, VTermPos{r, c}, &celulas[size_t(c)]);
+    return celulas;
+}
+} // namespace
+
+qsizetype EmuladorDeTerminal::_totalSemBrancos() const {
+    qsizetype total = qsizetype(_d->passadas.size()) + _linhas;
+    while (total > 0 && textoDasCelulas(celulasDaLinha(*_d, _colunas, total - 1)).isEmpty())
+        --total;
+    return total;
+}
+
+QStringList EmuladorDeTerminal::ultimasLinhasDeTexto(qsizetype ultimas, qsizetype* inicioDado) const {
+    const qsizetype total = _totalSemBrancos();
+    const qsizetype inicio = std::max<qsizetype>(0, total - std::max<qsizetype>(0, ultimas));
+    if (inicioDado) *inicioDado = inicio;
+    QStringList linhas;
+    linhas.reserve(total - inicio);
+    for (qsizetype i = inicio; i < total; ++i)
+        linhas << textoDasCelulas(celulasDaLinha(*_d, _colunas, i));
+    return linhas;
+}
+
+QList<LinhaComCores> EmuladorDeTerminal::linhasComCores(qsizetype ultimas, qsizetype* inicioDado) const {
+    // The same lines as linhasDeTexto: the scroll-back, the screen, trailing blank lines dropped.
+    const qsizetype total = _totalSemBrancos();
+    const qsizetype inicio = std::max<qsizetype>(0, total - std::max<qsizetype>(0, ultimas));
+    if (inicioDado) *inicioDado = inicio;
+    QList<LinhaComCores> linhas;
+    linhas.reserve(total - inicio);
+    for (qsizetype i = inicio; i < total; ++i)
+        linhas << trechosDasCelulas(celulasDaLinha(*_d, _colunas, i));
+    return linhas;
+}
+
+EmuladorDeTerminal::Cursor EmuladorDeTerminal::cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(_d->vt), &pos);
+    return Cursor{int(_d->passadas.size()) + pos.row, pos.col, _d->cursorVisivel};
 }
 
 std::optional<int> EmuladorDeTerminal::corDe(const QString& trecho) const {

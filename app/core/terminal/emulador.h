@@ -5,11 +5,36 @@
 // terminal view and the tests read of it.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
+
+// A colour of a cell as the program asked for it: the screen's default, one of the 256
+// indexed colours (0-15 are the theme's), or an exact one.
+struct CorDoTerminal {
+    enum class Tipo { padrao, indice, rgb };
+    Tipo tipo = Tipo::padrao;
+    int indice = 0;
+    quint32 rgb = 0; // 0xRRGGBB
+    bool operator==(const CorDoTerminal&) const = default;
+};
+
+// A run of cells of one line with the same look.
+struct TrechoDaLinha {
+    QString texto;
+    CorDoTerminal frente, fundo;
+    bool negrito = false;
+    bool italico = false;
+    bool sublinhado = false;
+    bool inverso = false;
+    bool operator==(const TrechoDaLinha&) const = default;
+};
+using LinhaComCores = QList<TrechoDaLinha>;
 
 class EmuladorDeTerminal {
 public:
@@ -34,9 +59,29 @@ public:
     // Sends text through aoDigitar when it is set; false otherwise.
     bool digitar(const QString& texto);
 
+    // Listeners told after every write, clear and resize (what the screen shows may have
+    // changed); the answer stops one with `deixarDeOuvir`.
+    int ouvir(std::function<void()> ouvinte);
+    void deixarDeOuvir(int id);
+
     // The scroll-back and the screen as lines of text, trailing blanks dropped.
     QStringList linhasDeTexto() const;
     QString texto() const { return linhasDeTexto().join(u'\n'); }
+    // The last `ultimas` of those lines (all when fewer); `inicio` gets the index of the first.
+    // Only those lines are read, however long the scroll-back.
+    QStringList ultimasLinhasDeTexto(qsizetype ultimas, qsizetype* inicio = nullptr) const;
+    // The last `ultimas` of those lines (all when fewer), each as runs of one look; the text
+    // of a line's runs is its text in linhasDeTexto. `inicio` gets the index of the first.
+    QList<LinhaComCores> linhasComCores(qsizetype ultimas, qsizetype* inicio = nullptr) const;
+    // Where the cursor is, counting lines as linhasDeTexto does (the scroll-back first), and
+    // whether the program shows it.
+    struct Cursor {
+        int linha = 0;
+        int coluna = 0;
+        bool visivel = true;
+    };
+    Cursor cursor() const;
+
     // The foreground colour index (0-255) of the first character of the last place where
     // `trecho` shows on the screen; none when it does not show or has the default colour.
     std::optional<int> corDe(const QString& trecho) const;
@@ -44,6 +89,12 @@ public:
     struct Interno;
 
 private:
+    void _avisar();
+    // How many lines there are once trailing blank lines are dropped.
+    qsizetype _totalSemBrancos() const;
+
     std::unique_ptr<Interno> _d;
     int _colunas, _linhas;
+    int _proximoOuvinte = 0;
+    std::vector<std::pair<int, std::function<void()>>> _ouvintes;
 };

@@ -6,6 +6,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/largura.h"
+#include "ui/selo/selo.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -330,10 +331,16 @@ QCoro::Task<> Compartilhando::ligar() {
 void Compartilhando::_redesenhar() {
     const tema::Cores& c = tema::atual().cores();
     esvaziar(_corpo);
+    auto* topo = new QWidget;
+    auto* cabeca = new QHBoxLayout(topo);
+    cabeca->setContentsMargins(0, 0, 0, 0);
+    cabeca->setSpacing(tema::espaco::p);
+    cabeca->addWidget(componentes::iconeFixo(u"computador"_s, c.primaria, 22), 0, Qt::AlignTop);
     QLabel* titulo = componentes::textoSimples(t("Abrir esta pasta nos meus aparelhos"), tema::Papel::tituloDeDialogo,
                                                c.naSuperficie, true);
     titulo->setWordWrap(true);
-    _corpo->addWidget(titulo);
+    cabeca->addWidget(titulo, 1);
+    _corpo->addWidget(topo);
     QLabel* nome = componentes::textoSimples(QFileInfo(QDir::cleanPath(_pasta)).fileName(), tema::Papel::corpo,
                                              c.naSuperficieVariante);
     nome->setObjectName(u"nome-da-pasta"_s);
@@ -380,11 +387,12 @@ void Compartilhando::_redesenhar() {
         validade->setWordWrap(true);
         _corpo->addWidget(validade);
         _corpo->addSpacing(tema::espaco::m);
-        QLabel* aviso = componentes::textoSimples(
-            t("Os dois aparelhos precisam estar no mesmo wi-fi. Enquanto estiver ligado, o outro aparelho pode ler e "
-              "alterar os arquivos desta pasta."),
-            tema::Papel::subtituloDeLista, c.naSuperficieVariante);
-        aviso->setWordWrap(true);
+        auto* aviso = new CaixaDeAviso(
+            u"info"_s,
+            t("Os dois aparelhos precisam estar no mesmo wi-fi. Os arquivos vão direto de um para o outro: não passam "
+              "pelo nosso servidor e nada fica guardado lá. Enquanto esta tela estiver aberta ou o compartilhamento "
+              "ligado, o outro aparelho consegue ler e escrever nesta pasta."));
+        aviso->setObjectName(u"nota-do-compartilhamento"_s);
         _corpo->addWidget(aviso);
         _corpo->addStretch(1);
     } else {
@@ -409,8 +417,12 @@ void Compartilhando::_redesenhar() {
         QPushButton* deixar = componentes::botao(t("Deixar ligado"));
         deixar->setObjectName(u"deixar-ligado"_s);
         connect(deixar, &QPushButton::clicked, this, &Compartilhando::concluiu);
-        QPushButton* parar = componentes::botao(t("Parar"), "preenchido");
+        // Tonal: stopping is the usual way out, without the weight of the filled button.
+        QPushButton* parar = componentes::botao(t("Parar"));
         parar->setObjectName(u"parar-compartilhamento"_s);
+        parar->setStyleSheet(u"QPushButton { background: %1; color: %2; } QPushButton:hover { background: %3; }"_s.arg(
+            tema::css(c.containerSecundario), tema::css(c.naContainerSecundario),
+            tema::css(c.containerSecundario.darker(105))));
         connect(parar, &QPushButton::clicked, this, [this] {
             QPointer<Compartilhando> eu = this;
             assincrono::soltar(
@@ -462,8 +474,8 @@ QCoro::Task<> compartilharPasta(QWidget* contexto, QString pasta) {
         return tela;
     };
     largura::OpcoesDoPainel opcoes;
-    opcoes.largura = 420;
-    opcoes.altura = 420;
+    opcoes.largura = 440;
+    opcoes.altura = 540;
     auto aberto = largura::abrirPainel(contexto, std::move(construir), opcoes);
     co_await std::move(aberto);
 }

@@ -103,7 +103,7 @@ QCoro::Task<std::optional<Projeto>> abrirPastaDeOutroAparelho(QWidget* contexto,
 inline QCoro::Task<std::optional<Projeto>> abrirPastaDeOutroAparelho(QWidget* contexto) {
     return abrirPastaDeOutroAparelho(contexto, ServicosDaProcura::doSistema());
 }
-// Opens the sharing panel of a local folder in a panel 420 × 420; completes when it closes.
+// Opens the sharing panel of a local folder in a panel 440 × 540; completes when it closes.
 QCoro::Task<> compartilharPasta(QWidget* contexto, QString pasta);
 
 } // namespace pasta_rede_page

@@ -16,7 +16,7 @@
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/largura.h"
-#include "ui/navegacao/dialogos_da_gaveta.h"
+#include "ui/pasta_remota/pasta_remota.h"
 #include "ui/terminal_view/formulario_ssh.h"
 #include "core/terminal/terminal.h"
 #include "ui/projeto/busca_rapida_dialogo.h"
@@ -510,13 +510,10 @@ QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao) {
     const QString usuario = terminal->usuario;
     const int porta = terminal->porta;
     const QString chave = terminal->chave;
-    dialogos_da_gaveta::PedidoDeTexto pedido;
-    pedido.titulo = idioma::t(QStringLiteral("Abrir projeto em")) + u' ' + usuario + u'@' + host;
-    pedido.rotulo = idioma::t(QStringLiteral("Caminho da pasta"));
-    pedido.inicial = QStringLiteral("/home/") + usuario;
-    pedido.rotuloOk = idioma::t(QStringLiteral("Abrir"));
-    auto pergunta = dialogos_da_gaveta::pedirTexto(dono, std::move(pedido));
-    const std::optional<QString> resposta = co_await std::move(pergunta);
+    // The folder is picked on the server itself, starting at the user's home.
+    auto escolhendo = pasta_remota::escolherPastaRemota(dono, terminal->clienteSsh(), QStringLiteral("/home/") + usuario,
+                                                         idioma::t(QStringLiteral("Pasta em")) + u' ' + host);
+    const std::optional<QString> resposta = co_await std::move(escolhendo);
     if (!resposta || !dono) co_return;
     const QString caminho = resposta->trimmed();
     if (caminho.isEmpty()) co_return;

@@ -31,7 +31,7 @@ namespace projeto_painel {
 // current one, a new folder is registered and opened. Nothing happens when the local
 // account changed meanwhile.
 // "Nova conexão SSH" connects the terminal of the open conversation through the SSH form and
-// then asks for the folder on that server to open as the project.
+// then lets the person pick the folder on that server to open as the project.
 // The kind of places the chooser offers: every one; those not on an SSH server (with
 // "Adicionar pasta deste aparelho"); SSH ones only (titled "Selecionar conexão", with
 // "Nova conexão SSH").
@@ -43,8 +43,8 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro =
 // A folder of this computer chosen in the system's picker becomes a registered, current
 // local project (a name already taken by another folder gets " (2)", " (3)"…).
 QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto);
-// The SSH form for the open conversation's terminal, then the folder on the server it
-// reached ("/home/<user>" offered); the folder becomes the current SSH project. Nothing when
+// The SSH form for the open conversation's terminal, then the folder picked on the server it
+// reached (the picker starts at "/home/<user>"); the folder becomes the current SSH project. Nothing when
 // the form did not connect, the folder was not given or the context left the screen.
 QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao = servicos::sessaoDaConta());
 // Test-only: stands in for the system's folder picker (answers the chosen folder, or an

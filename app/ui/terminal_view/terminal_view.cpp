@@ -6,8 +6,11 @@
 #include "core/lsp/observacao_ide.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/base/assincrono.h"
+#include "core/base/erros.h"
 #include "core/permissoes/permissoes.h"
+#include "core/base/relogio.h"
 #include "core/terminal/emulador.h"
+#include "core/terminal/problemas_na_saida.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
@@ -18,6 +21,7 @@
 #include "ui/chat/bancada.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
+#include "ui/navegacao/tamanho_estavel.h"
 #include "ui/terminal_view/formulario_ssh.h"
 
 #include <QFontMetrics>
@@ -25,11 +29,16 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QTransform>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -83,7 +92,112 @@ QPushButton* linhaDoDestino(const QString& nome, const QString& icone, const QSt
     return b;
 }
 
+// A one-line label that keeps its whole text and draws it cut with an ellipsis to its width.
+class LinhaCortada : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {std::min(QLabel::sizeHint().width(), 480), QLabel::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        const QRect r = contentsRect();
+        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
+// The placement buttons' icons: the side panel's, and the same turned so that its bar lies
+// along the bottom for the dock.
+QIcon iconeDoLugar(bool embaixo, const QColor& cor) {
+    const QIcon lateral = recursos::iconeDaInterface(u"lateral"_s, cor);
+    if (!embaixo) return lateral;
+    QIcon girado;
+    for (const int lado : {18, 36}) {
+        QTransform giro;
+        giro.rotate(-90);
+        girado.addPixmap(lateral.pixmap(lado, lado).transformed(giro, Qt::SmoothTransformation));
+    }
+    return girado;
+}
+
+// The green of an open terminal and of a test run without failures.
+QColor verde() {
+    return tema::atual().escuro() ? QColor(0x5c, 0xc9, 0x85) : QColor(0x2e, 0x9d, 0x5b);
+}
+
+QString ultimoComponente(const QString& caminho) {
+    const QStringList partes = QString(caminho).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+    return partes.isEmpty() ? caminho : partes.last();
+}
+
 } // namespace
+
+LeituraDaSaida lerSaidaDoTerminal(const QString& texto) {
+    LeituraDaSaida r;
+    r.problemas = ProblemMatcherLumora::analisar(texto);
+    const ResumoTestes resumo = LeitorResultadoTestes::analisar(texto, std::nullopt);
+    if (resumo.passaram > 0 || resumo.falharam > 0 || resumo.pulados > 0) r.resumo = resumo;
+    return r;
+}
+
+BarraDaSaidaDoTerminal::BarraDaSaidaDoTerminal(QWidget* pai) : QWidget(pai) {
+    setObjectName(u"barra-da-saida"_s);
+    setAttribute(Qt::WA_StyledBackground, true);
+    auto* linha = new QHBoxLayout(this);
+    linha->setContentsMargins(8, 2, 10, 2);
+    linha->setSpacing(10);
+    _problemas = new QPushButton;
+    _problemas->setObjectName(u"problemas"_s);
+    _problemas->setFlat(true);
+    _problemas->setCursor(Qt::PointingHandCursor);
+    _problemas->setIconSize(QSize(16, 16));
+    connect(_problemas, &QPushButton::clicked, this, &BarraDaSaidaDoTerminal::problemasPedidos);
+    linha->addWidget(_problemas);
+    // The counts are the program's own words and digits.
+    _testes = new LinhaCortada;
+    _testes->setTextFormat(Qt::PlainText);
+    _testes->setObjectName(u"testes"_s);
+    _testes->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    linha->addWidget(_testes, 1);
+    hide();
+}
+
+void BarraDaSaidaDoTerminal::definir(const QList<ProblemaCodigo>& problemas, const std::optional<ResumoTestes>& resumo) {
+    const tema::Cores& c = tema::atual().cores();
+    setStyleSheet(u"#barra-da-saida { background: %1; border-bottom: 1px solid %2; }"_s.arg(
+        tema::css(c.containerMaisAlto), tema::css(c.divisor)));
+    const bool haErro = std::any_of(problemas.begin(), problemas.end(), [](const ProblemaCodigo& p) {
+        return p.severidade == ProblemaCodigo::Severidade::erro;
+    });
+    _tom = problemas.isEmpty() ? QString() : haErro ? u"erro"_s : u"aviso"_s;
+    if (!problemas.isEmpty()) {
+        const QColor cor = haErro ? c.erro : c.naSuperficieVariante;
+        _problemas->setText(QString::number(problemas.size()) + u' ' + idioma::t(u"Problemas"_s));
+        _problemas->setIcon(recursos::iconeDaInterface(haErro ? u"erro"_s : u"aviso"_s, cor));
+        _problemas->setStyleSheet(u"QPushButton { color: %1; border: none; border-radius: 6px; padding: 3px 8px; "
+                                  u"font-size: 12px; font-weight: 600; text-align: left; }"
+                                  u"QPushButton:hover { background: %2; }"_s.arg(tema::css(cor), tema::css(c.hover)));
+    }
+    _problemas->setVisible(!problemas.isEmpty());
+    _textoDosTestes.clear();
+    if (resumo) {
+        _textoDosTestes = idioma::t(u"Testes"_s) + u": "_s + QString::number(resumo->passaram) + u' ' +
+                          idioma::t(u"passaram"_s);
+        if (resumo->falharam >= 1)
+            _textoDosTestes += u" · "_s + QString::number(resumo->falharam) + u' ' + idioma::t(u"falharam"_s);
+        if (resumo->pulados >= 1)
+            _textoDosTestes += u" · "_s + QString::number(resumo->pulados) + u' ' + idioma::t(u"ignorados"_s);
+        _testes->setStyleSheet(componentes::estiloDeTextoSimples(12, resumo->falharam >= 1 ? c.erro : verde()));
+        _testes->setToolTip(_textoDosTestes);
+    }
+    _testes->setText(_textoDosTestes);
+    _testes->setVisible(resumo.has_value());
+    setVisible(!problemas.isEmpty() || resumo);
+    setFixedHeight(isVisible() ? 30 : 0);
+}
 
 QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao) {
     QPointer<QWidget> ctx(contexto);
@@ -138,14 +252,157 @@ TelaDoTerminal::TelaDoTerminal(std::shared_ptr<Terminal> terminal, QWidget* pai)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::IBeamCursor);
+    // The shell's cursor is the block drawn over the screen; the text's own caret never shows.
+    setCursorWidth(0);
     const tema::Cores& c = tema::atual().cores();
     QFont f(tema::familiaMonoespacada());
     f.setPixelSize(13);
     f.setStyleHint(QFont::Monospace);
     setFont(f);
-    setStyleSheet(u"QPlainTextEdit { background: %1; color: %2; padding: 8px; }"_s.arg(
-        tema::css(tema::atual().escuro() ? QColor(0x1e, 0x1e, 0x1e) : c.superficie),
-        tema::css(tema::atual().escuro() ? QColor(0xe6, 0xe6, 0xe6) : c.naSuperficie)));
+    const QColor fundo = tema::atual().escuro() ? QColor(0x1e, 0x1e, 0x1e) : c.superficie;
+    const QColor texto = tema::atual().escuro() ? QColor(0xe6, 0xe6, 0xe6) : c.naSuperficie;
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Base, fundo);
+    paleta.setColor(QPalette::Text, texto);
+    setPalette(paleta);
+    setStyleSheet(u"QPlainTextEdit { background: %1; color: %2; padding: 8px; border: none; border-radius: 0px; }"_s.arg(
+        tema::css(fundo), tema::css(texto)));
+}
+
+std::optional<QColor> TelaDoTerminal::corNaTela(const CorDoTerminal& cor, bool escuro) {
+    switch (cor.tipo) {
+    case CorDoTerminal::Tipo::padrao:
+        return std::nullopt;
+    case CorDoTerminal::Tipo::rgb:
+        return QColor::fromRgb(QRgb(0xff000000u | cor.rgb));
+    case CorDoTerminal::Tipo::indice:
+        break;
+    }
+    const int i = std::clamp(cor.indice, 0, 255);
+    if (i < 16) {
+        // The sixteen theme colours: bright enough on the dark screen, dark enough on the light one.
+        static const quint32 escura[16] = {0x000000, 0xcd3131, 0x0dbc79, 0xe5e510, 0x2472c8, 0xbc3fbc,
+                                           0x11a8cd, 0xe5e5e5, 0x666666, 0xf14c4c, 0x23d18b, 0xf5f543,
+                                           0x3b8eea, 0xd670d6, 0x29b8db, 0xffffff};
+        static const quint32 clara[16] = {0x000000, 0xc91b00, 0x107c10, 0x8a6d00, 0x0451a5, 0xa626a4,
+                                          0x0e7c86, 0x5f5f5f, 0x666666, 0xe0301e, 0x14a614, 0x9e7b00,
+                                          0x2f6fdb, 0xc239b3, 0x0598bc, 0x7f7f7f};
+        return QColor::fromRgb(QRgb(0xff000000u | (escuro ? escura[i] : clara[i])));
+    }
+    if (i < 232) {
+        // The 6 x 6 x 6 cube.
+        static const int niveis[6] = {0, 95, 135, 175, 215, 255};
+        const int n = i - 16;
+        return QColor(niveis[n / 36], niveis[(n / 6) % 6], niveis[n % 6]);
+    }
+    const int cinza = 8 + 10 * (i - 232);
+    return QColor(cinza, cinza, cinza);
+}
+
+void TelaDoTerminal::mostrar(const QList<LinhaComCores>& linhas, std::optional<std::pair<int, int>> cursor) {
+    if (cursor != _cursor) {
+        _cursor = cursor;
+        viewport()->update();
+    }
+    if (linhas == _linhas) return;
+    _linhas = linhas;
+    const bool escuro = tema::atual().escuro();
+    const QColor frentePadrao = palette().color(QPalette::Text);
+    const QColor fundoPadrao = palette().color(QPalette::Base);
+    QScrollBar* barra = verticalScrollBar();
+    const bool noFim = barra->value() >= barra->maximum() - 2;
+    QTextDocument* doc = document();
+    doc->clear();
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    QTextCharFormat padrao;
+    for (qsizetype n = 0; n < linhas.size(); ++n) {
+        if (n > 0) c.insertBlock();
+        for (const TrechoDaLinha& t : linhas[n]) {
+            QTextCharFormat f = padrao;
+            QColor frente = corNaTela(t.frente, escuro).value_or(frentePadrao);
+            std::optional<QColor> fundo = corNaTela(t.fundo, escuro);
+            if (t.inverso) {
+                const QColor antiga = frente;
+                frente = fundo.value_or(fundoPadrao);
+                fundo = antiga;
+            }
+            if (t.frente.tipo != CorDoTerminal::Tipo::padrao || t.inverso) f.setForeground(frente);
+            if (fundo) f.setBackground(*fundo);
+            if (t.negrito) f.setFontWeight(QFont::Bold);
+            if (t.italico) f.setFontItalic(true);
+            if (t.sublinhado) f.setFontUnderline(true);
+            // insertText: the shell's output is never read as markup.
+            c.insertText(t.texto, f);
+        }
+    }
+    c.endEditBlock();
+    if (noFim) {
+        // Following the output: the last line in view (the scroll range is only known once
+        // the new lines are laid out, which moving to the end waits for).
+        c.movePosition(QTextCursor::End);
+        setTextCursor(c);
+        ensureCursorVisible();
+        barra->setValue(barra->maximum());
+    }
+}
+
+QSize TelaDoTerminal::celulasQueCabem() const {
+    const QFontMetricsF m(font());
+    const double largura = std::max(1.0, m.horizontalAdvance(u'M'));
+    const double altura = std::max(1.0, m.lineSpacing());
+    const QRect r = viewport()->rect().adjusted(8, 8, -8, -8);
+    return {std::max(20, int(r.width() / largura)), std::max(4, int(r.height() / altura))};
+}
+
+void TelaDoTerminal::paintEvent(QPaintEvent* evento) {
+    QPlainTextEdit::paintEvent(evento);
+    if (!_cursor) return;
+    const auto [linha, coluna] = *_cursor;
+    const QTextDocument* doc = document();
+    const QFontMetricsF m(font());
+    const double largura = m.horizontalAdvance(u'M');
+    QTextBlock bloco = doc->findBlockByNumber(std::min(linha, doc->blockCount() - 1));
+    if (!bloco.isValid()) return;
+    // A cursor below the last line drawn (a blank line the shell moved to) sits that many
+    // lines further down.
+    const int abaixo = std::max(0, linha - (doc->blockCount() - 1));
+    const QRectF geo = blockBoundingGeometry(bloco).translated(contentOffset());
+    const QTextLayout* layout = bloco.layout();
+    if (!layout || layout->lineCount() == 0) return;
+    const QTextLine l = layout->lineAt(0);
+    const int tamanho = bloco.length() - 1;
+    double x = 0;
+    if (abaixo == 0 && coluna <= tamanho)
+        x = l.cursorToX(coluna);
+    else if (abaixo == 0)
+        x = l.cursorToX(tamanho) + (coluna - tamanho) * largura;
+    else
+        x = coluna * largura;
+    const QRectF celula(geo.left() + x, geo.top() + l.y() + abaixo * l.height(), largura, l.height());
+    QPainter p(viewport());
+    const QColor cor = palette().color(QPalette::Text);
+    if (hasFocus()) {
+        p.fillRect(celula, cor);
+        // The character under the block cursor, in the screen's background colour.
+        if (abaixo == 0 && coluna < tamanho) {
+            p.setPen(palette().color(QPalette::Base));
+            p.setFont(font());
+            p.drawText(celula, Qt::AlignLeft | Qt::AlignVCenter, bloco.text().mid(coluna, 1));
+        }
+    } else {
+        p.setPen(cor);
+        p.drawRect(celula.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+void TelaDoTerminal::resizeEvent(QResizeEvent* evento) {
+    QPlainTextEdit::resizeEvent(evento);
+    // The shell learns the new size (the steady-size wrapper hands one over per pause).
+    if (!_terminal || !isVisible()) return;
+    const QSize celulas = celulasQueCabem();
+    EmuladorDeTerminal& e = _terminal->emulador();
+    if (celulas.width() != e.colunas() || celulas.height() != e.linhas()) e.redimensionar(celulas.width(), celulas.height());
 }
 
 QString TelaDoTerminal::teclaParaOShell(const QKeyEvent& e) {
@@ -250,6 +507,8 @@ QCoro::Task<> TerminalView::abrirNaLinha(QString caminho, int linha) {
         if (!eu) co_return;
         VisualizadoresDeArquivo::instance().definir(arquivo, conversa);
         AreaTrabalho::instance().mostrarPainelEm(Painel::arquivo);
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
     } catch (const std::exception& e) {
         falha = QString::fromUtf8(e.what());
     } catch (...) {
@@ -289,7 +548,26 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     _titulo = componentes::textoSimples(QString(), tema::Papel::tituloDeLista, c.naSuperficie);
     _titulo->setObjectName(u"titulo"_s);
     _titulo->setMinimumWidth(40);
-    linha->addWidget(_titulo, 1);
+    linha->addWidget(_titulo);
+    // The project's name comes from the person or a peer: plain text.
+    _projeto = componentes::textoSimples(QString(), 11.5, c.naSuperficieVariante);
+    _projeto->setObjectName(u"projeto"_s);
+    _projeto->setMinimumWidth(0);
+    _projeto->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    linha->addWidget(_projeto, 1);
+    _lugar = new QWidget;
+    _lugar->setObjectName(u"lugar-do-terminal"_s);
+    auto* lugar = new QHBoxLayout(_lugar);
+    lugar->setContentsMargins(0, 0, 4, 0);
+    lugar->setSpacing(2);
+    _embaixo = botaoDaBarra(u"terminal-embaixo"_s, u"lateral"_s, idioma::t(u"Terminal embaixo"_s));
+    _aoLado = botaoDaBarra(u"terminal-ao-lado"_s, u"lateral"_s, idioma::t(u"Terminal ao lado"_s));
+    _embaixo->setCheckable(true);
+    _aoLado->setCheckable(true);
+    lugar->addWidget(_embaixo);
+    lugar->addWidget(_aoLado);
+    linha->addWidget(_lugar);
+    _lugar->setVisible(id.isEmpty());
     _destino = botaoDaBarra(u"escolher-destino"_s, u"rede"_s, idioma::t(u"Escolher onde rodar"_s));
     _limpar = botaoDaBarra(u"limpar"_s, u"lixeira"_s, idioma::t(u"Limpar"_s));
     _encerrar = botaoDaBarra(u"encerrar"_s, u"parar"_s, idioma::t(u"Encerrar sessão"_s));
@@ -297,6 +575,11 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     linha->addWidget(_limpar);
     linha->addWidget(_encerrar);
     coluna->addWidget(barra);
+
+    _barraDaSaida = new BarraDaSaidaDoTerminal;
+    connect(_barraDaSaida, &BarraDaSaidaDoTerminal::problemasPedidos, this,
+            [this] { assincrono::soltar(mostrarProblemas(), u"[terminal] problemas: "_s); });
+    coluna->addWidget(_barraDaSaida);
 
     _faixa = new QFrame;
     _faixa->setObjectName(u"aviso-do-terminal"_s);
@@ -316,7 +599,13 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     connect(_tela, &TelaDoTerminal::referenciaClicada, this, [this](const QString& caminho, int linha) {
         assincrono::soltar(abrirNaLinha(caminho, linha), u"[terminal] referência: "_s);
     });
-    coluna->addWidget(_tela, 1);
+    // The screen keeps its size while the window is being resized, and takes the new one
+    // once the size has stayed put for 150 ms.
+    _estavel = new TamanhoEstavel(_tela, 150);
+    _estavel->setObjectName(u"tamanho-estavel"_s);
+    _estavel->setMinimumSize(80, 40);
+    _estavel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    coluna->addWidget(_estavel, 1);
 
     QPointer<TerminalView> eu(this);
     connect(_destino, &QPushButton::clicked, this, [this, eu] {
@@ -332,27 +621,171 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
         auto abrir = [](std::shared_ptr<Terminal> t) -> QCoro::Task<> { co_await t->abrir(); };
         assincrono::soltar(abrir(_terminal), u"[terminal_view] abrir: "_s);
     });
-    std::weak_ptr<Terminal> fraco = _terminal;
-    _ouvinte = _terminal->ouvir([eu] {
-        if (eu) {
-            eu->_reconstruir();
-            eu->relerTela();
-        }
+    // The terminal sits in the dock or in the side panel, never in both.
+    connect(_embaixo, &QPushButton::clicked, this, [this] {
+        AreaTrabalho& area = AreaTrabalho::instance();
+        if (!area.docaAberta()) area.alternarDoca();
+        if (area.painelAberto() && area.atual().qual == Painel::terminal) area.abrirPainelEm(Painel::terminal);
+        _reconstruirLugar();
     });
+    connect(_aoLado, &QPushButton::clicked, this, [this] {
+        AreaTrabalho& area = AreaTrabalho::instance();
+        if (!(area.painelAberto() && area.atual().qual == Painel::terminal)) area.abrirPainelEm(Painel::terminal);
+        if (area.docaAberta()) area.alternarDoca();
+        _reconstruirLugar();
+    });
+    connect(&AreaTrabalho::instance(), &AreaTrabalho::mudou, this, &TerminalView::_reconstruirLugar);
+    connect(&Projetos::instance(), &Projetos::mudou, this, &TerminalView::_reconstruir);
+    _ouvinte = _terminal->ouvir([eu] {
+        if (eu) eu->_mudou();
+    });
+    _ouvinteDaTela = _terminal->emulador().ouvir([eu] {
+        if (!eu) return;
+        if (eu->isVisible() && !eu->_releitura->isActive()) eu->_releitura->start();
+        if (!eu->_analise->ativo()) eu->_analise->iniciar(kIntervaloDaAnaliseMs);
+    });
+    // The screen's text is read again shortly after output arrives, once per burst (reading
+    // the last 1,000 lines of a wide screen with their looks takes about 20 ms).
     _releitura = new QTimer(this);
-    _releitura->setInterval(250);
+    _releitura->setSingleShot(true);
+    _releitura->setInterval(100);
     connect(_releitura, &QTimer::timeout, this, &TerminalView::relerTela);
+    // Output is analysed at most once per 700 ms while it flows, and once after it stops.
+    _analise = new relogio::Temporizador(this);
+    connect(_analise, &relogio::Temporizador::disparou, this, &TerminalView::relerSaida);
     _reconstruir();
+    _reconstruirLugar();
     relerTela();
 }
 
 TerminalView::~TerminalView() {
     if (_terminal && _ouvinte >= 0) _terminal->deixarDeOuvir(_ouvinte);
+    if (_terminal && _ouvinteDaTela >= 0) _terminal->emulador().deixarDeOuvir(_ouvinteDaTela);
+}
+
+void TerminalView::mostrarLugar(bool mostrar) {
+    _lugar->setVisible(mostrar);
+    _reconstruirLugar();
+}
+
+void TerminalView::_reconstruirLugar() {
+    AreaTrabalho& area = AreaTrabalho::instance();
+    const bool doca = area.docaAberta();
+    const bool aoLado = area.painelAberto() && area.atual().qual == Painel::terminal;
+    const tema::Cores& c = tema::atual().cores();
+    for (auto [botao, ligado] : {std::pair{_embaixo, doca}, std::pair{_aoLado, aoLado}}) {
+        botao->setChecked(ligado);
+        botao->setIcon(iconeDoLugar(botao == _embaixo, ligado ? c.primaria : c.naSuperficieVariante));
+        botao->setStyleSheet(ligado ? u"QPushButton { background: %1; border-radius: 6px; border: none; }"_s.arg(
+                                          tema::css(c.foco))
+                                    : QString());
+    }
+}
+
+void TerminalView::_mudou() {
+    _reconstruir();
+    if (!_analise->ativo()) _analise->iniciar(kIntervaloDaAnaliseMs);
+}
+
+void TerminalView::relerSaida() {
+    // The last 400 lines only, however long the scroll-back.
+    const QStringList linhas = _terminal->emulador().ultimasLinhasDeTexto(kLinhasAnalisadas);
+    QString texto;
+    for (const QString& linha : linhas) {
+        texto += linha;
+        texto += u'\n';
+    }
+    LeituraDaSaida leitura = lerSaidaDoTerminal(texto);
+    ++_analises;
+    _problemasAchados = std::move(leitura.problemas);
+    _resumo = leitura.resumo;
+    _barraDaSaida->definir(_problemasAchados, _resumo);
+}
+
+QCoro::Task<> TerminalView::mostrarProblemas() {
+    if (_problemasAchados.isEmpty()) co_return;
+    QPointer<TerminalView> eu = this;
+    const QList<ProblemaCodigo> lista = _problemasAchados;
+    const int alturaMaxima = int((window() ? window()->height() : 600) * 0.6);
+    std::function<QWidget*(largura::Painel&)> construir = [lista, alturaMaxima](largura::Painel& painel) -> QWidget* {
+        const tema::Cores& c = tema::atual().cores();
+        auto* caixa = new QWidget;
+        caixa->setObjectName(u"problemas-do-terminal"_s);
+        auto* coluna = new QVBoxLayout(caixa);
+        coluna->setContentsMargins(tema::espaco::m, tema::espaco::m, tema::espaco::m, tema::espaco::m);
+        coluna->setSpacing(tema::espaco::p);
+        coluna->addWidget(componentes::textoSimples(QString::number(lista.size()) + u' ' + idioma::t(u"Problemas"_s),
+                                                    tema::Papel::tituloDeDialogo, c.naSuperficie));
+        auto* rolagem = new QScrollArea;
+        rolagem->setObjectName(u"lista-de-problemas"_s);
+        rolagem->setFrameShape(QFrame::NoFrame);
+        rolagem->setWidgetResizable(true);
+        rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* linhas = new QWidget;
+        linhas->setObjectName(u"linhas-de-problemas"_s);
+        linhas->setStyleSheet(u"#linhas-de-problemas { background: transparent; }"_s);
+        auto* col = new QVBoxLayout(linhas);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(2);
+        QPointer<largura::Painel> d(&painel);
+        for (qsizetype i = 0; i < lista.size(); ++i) {
+            const ProblemaCodigo& p = lista[i];
+            const bool erro = p.severidade == ProblemaCodigo::Severidade::erro;
+            const QString icone = erro                                                ? u"erro"_s
+                                  : p.severidade == ProblemaCodigo::Severidade::aviso ? u"aviso"_s
+                                                                                      : u"info"_s;
+            auto* linha = new QPushButton;
+            linha->setObjectName(u"problema-"_s + QString::number(i));
+            linha->setFlat(true);
+            linha->setCursor(Qt::PointingHandCursor);
+            linha->setStyleSheet(u"QPushButton { border: none; border-radius: 8px; text-align: left; background: transparent; }"
+                                 u"QPushButton:hover { background: %1; }"_s.arg(tema::css(c.hover)));
+            auto* h = new QHBoxLayout(linha);
+            h->setContentsMargins(10, 8, 10, 8);
+            h->setSpacing(12);
+            auto* ic = componentes::iconeFixo(icone, erro ? c.erro : c.naSuperficieVariante, 18);
+            h->addWidget(ic, 0, Qt::AlignTop);
+            auto* textos = new QVBoxLayout;
+            textos->setSpacing(2);
+            // The message and the path come from the output: plain text, at most two lines.
+            auto* titulo = componentes::textoSimples(p.mensagem, tema::tamanhoDe(tema::Papel::tituloDeLista), c.naSuperficie);
+            titulo->setObjectName(u"titulo"_s);
+            titulo->setWordWrap(true);
+            titulo->setMaximumHeight(2 * QFontMetrics(titulo->font()).lineSpacing() + 2);
+            textos->addWidget(titulo);
+            QString sub = ultimoComponente(p.caminho) + u':' + QString::number(p.linha);
+            if (!p.codigo.isEmpty()) sub += u" · "_s + p.codigo;
+            auto* subtitulo = componentes::textoSimples(sub, tema::tamanhoDe(tema::Papel::subtituloDeLista),
+                                                        c.naSuperficieVariante);
+            subtitulo->setObjectName(u"subtitulo"_s);
+            textos->addWidget(subtitulo);
+            h->addLayout(textos, 1);
+            linha->setToolTip(componentes::dicaLiteral(p.caminho + u':' + QString::number(p.linha)));
+            linha->setMinimumHeight(48);
+            QObject::connect(linha, &QPushButton::clicked, linha, [d, i] {
+                if (d) d->fechar(QVariant(int(i)));
+            });
+            col->addWidget(linha);
+        }
+        col->addStretch(1);
+        rolagem->setWidget(linhas);
+        rolagem->setMaximumHeight(std::max(120, alturaMaxima));
+        rolagem->setMinimumHeight(std::min(std::max(120, alturaMaxima), int(lista.size()) * 58));
+        coluna->addWidget(rolagem, 1);
+        return caixa;
+    };
+    auto aberto = largura::mostrarPainel(std::move(construir), this, std::nullopt, true, false);
+    const std::optional<QVariant> escolha = co_await std::move(aberto);
+    if (!escolha || !eu) co_return;
+    const int i = escolha->toInt();
+    if (i < 0 || i >= lista.size()) co_return;
+    co_await eu->abrirNaLinha(lista[i].caminho, lista[i].linha);
 }
 
 void TerminalView::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
-    _releitura->start();
+    // What arrived while hidden.
+    relerTela();
 }
 
 void TerminalView::hideEvent(QHideEvent* evento) {
@@ -376,6 +809,10 @@ void TerminalView::_reconstruir() {
     _titulo->setToolTip(componentes::dicaLiteral(titulo));
     _titulo->setText(QFontMetrics(_titulo->font()).elidedText(titulo, Qt::ElideRight, std::max(40, _titulo->width())));
     _encerrar->setEnabled(aberto);
+    const std::optional<Projeto> projeto = Projetos::instance().atual();
+    _projeto->setText(projeto ? projeto->rotulo() : QString());
+    _projeto->setToolTip(projeto ? componentes::dicaLiteral(projeto->rotulo()) : QString());
+    _projeto->setVisible(projeto.has_value());
 
     const Capacidade porta = t.capacidade();
     const bool bloqueado = Permissoes::instance().de(Zona{}, porta) == Permissao::negar;
@@ -400,19 +837,16 @@ void TerminalView::_reconstruir() {
 }
 
 void TerminalView::relerTela() {
-    QStringList linhas = _terminal->emulador().linhasDeTexto();
-    if (linhas.size() > kLinhasNaTela) linhas = linhas.mid(linhas.size() - kLinhasNaTela);
-    // Trailing blank lines of the screen say nothing.
-    while (!linhas.isEmpty() && linhas.last().isEmpty())
-        linhas.removeLast();
-    const QString texto = linhas.join(u'\n');
-    if (texto == _ultimoTexto) return;
-    _ultimoTexto = texto;
-    QScrollBar* barra = _tela->verticalScrollBar();
-    const bool noFim = barra->value() >= barra->maximum() - 2;
-    // setPlainText: the shell's output is never read as markup.
-    _tela->setPlainText(texto);
-    if (noFim) barra->setValue(barra->maximum());
+    const EmuladorDeTerminal& e = _terminal->emulador();
+    qsizetype inicio = 0;
+    const QList<LinhaComCores> linhas = e.linhasComCores(kLinhasNaTela, &inicio);
+    // The cursor where the shell has it, among the lines shown, while a shell is open.
+    std::optional<std::pair<int, int>> cursor;
+    const EmuladorDeTerminal::Cursor onde = e.cursor();
+    const int primeira = int(inicio);
+    if (_terminal->aberto() && onde.visivel && onde.linha >= primeira)
+        cursor = std::pair{onde.linha - primeira, onde.coluna};
+    _tela->mostrar(linhas, cursor);
 }
 
 } // namespace terminal_view

@@ -1,13 +1,18 @@
 #pragma once
 
-// One conversation's terminal on screen (the chat bench's terminal dock and side panel): a
-// header bar with where the shell runs ("bash" here, else user@host) and its commands
-// ("Escolher onde rodar", "Limpar", "Encerrar sessão"), a notice when the terminal is
-// blocked or closed, and the screen's text, to which typed keys go while a shell is open.
-// Rebuilt whenever the terminal tells of a change; the screen's text is re-read while shown.
+// One conversation's terminal on screen (the chat bench's terminal dock and side panel, the
+// SSH servers' terminal page): a header bar with where the shell runs ("bash" here, else
+// user@host), the current project and its commands ("Escolher onde rodar", "Limpar",
+// "Encerrar sessão", and in the bench where the terminal sits), a strip with the problems and
+// the test counts found in the output, a notice when the terminal is blocked or closed, and
+// the screen's text, to which typed keys go while a shell is open. Rebuilt whenever the
+// terminal tells of a change; the output is analysed at most once per 700 ms, over its last
+// 400 lines.
 
 #include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
+#include "core/projetos/resumo_de_testes.h"
+#include "core/terminal/emulador.h"
 
 #include <QCoro/QCoroTask>
 #include <QPlainTextEdit>
@@ -22,9 +27,49 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class SessaoDaConta;
+class TamanhoEstavel;
 class Terminal;
 
+namespace relogio {
+class Temporizador;
+}
+
 namespace terminal_view {
+
+// What the output tells: the problems it reports at a file position, and the test counts
+// when it counts at least one passed, failed or skipped test.
+struct LeituraDaSaida {
+    QList<ProblemaCodigo> problemas;
+    std::optional<ResumoTestes> resumo;
+};
+LeituraDaSaida lerSaidaDoTerminal(const QString& texto);
+// The lines analysed: the last 400 of the output.
+inline constexpr qsizetype kLinhasAnalisadas = 400;
+// How long output flows before it is analysed again.
+inline constexpr qint64 kIntervaloDaAnaliseMs = 700;
+
+// The strip under the header: "<n> Problemas" (an error's icon and colour when one of them
+// is an error, else a muted warning) opening the list, and "Testes: <n> passaram · <n>
+// falharam · <n> ignorados" (green when nothing failed). Hidden when there is neither.
+class BarraDaSaidaDoTerminal : public QWidget {
+    Q_OBJECT
+public:
+    explicit BarraDaSaidaDoTerminal(QWidget* pai = nullptr);
+    void definir(const QList<ProblemaCodigo>& problemas, const std::optional<ResumoTestes>& resumo);
+    QPushButton* botaoProblemas() const { return _problemas; }
+    QLabel* linhaDosTestes() const { return _testes; }
+    // "erro" or "aviso": the problems button's look.
+    QString tomDosProblemas() const { return _tom; }
+
+Q_SIGNALS:
+    void problemasPedidos();
+
+private:
+    QPushButton* _problemas = nullptr;
+    QLabel* _testes = nullptr;
+    QString _textoDosTestes;
+    QString _tom;
+};
 
 // Asks where the terminal runs: "Este computador" (back to a local shell) or "Servidor por
 // SSH" (the SSH connection form for it).
@@ -37,6 +82,17 @@ public:
     explicit TelaDoTerminal(std::shared_ptr<Terminal> terminal, QWidget* pai = nullptr);
     // What a key sends to the shell; empty for a key that sends nothing.
     static QString teclaParaOShell(const QKeyEvent& evento);
+    // The colour a cell's colour shows in, by the theme (dark or light); none for the
+    // screen's default.
+    static std::optional<QColor> corNaTela(const CorDoTerminal& cor, bool escuro);
+
+    // Shows the lines in their colours, with the block cursor at (line, column) of them
+    // (none: no cursor); the text stays plain text. Nothing is redone when nothing changed.
+    void mostrar(const QList<LinhaComCores>& linhas, std::optional<std::pair<int, int>> cursor);
+    // Where the block cursor is drawn (line and column of the lines shown), or none.
+    std::optional<std::pair<int, int>> cursorNaTela() const { return _cursor; }
+    // The screen's size in cells for its present size.
+    QSize celulasQueCabem() const;
 
 Q_SIGNALS:
     // A click (no text selected) on a "path:line" reference of the output.
@@ -45,9 +101,13 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* evento) override;
     void mouseReleaseEvent(QMouseEvent* evento) override;
+    void paintEvent(QPaintEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
 
 private:
     std::shared_ptr<Terminal> _terminal;
+    QList<LinhaComCores> _linhas;
+    std::optional<std::pair<int, int>> _cursor;
 };
 
 class TerminalView : public QWidget {
@@ -62,6 +122,12 @@ public:
     ~TerminalView() override;
 
     std::shared_ptr<Terminal> terminal() const { return _terminal; }
+    // The buttons that put the terminal in the bench's dock ("Terminal embaixo") or its side
+    // panel ("Terminal ao lado"); shown by default only without a conversation id, and by the
+    // bench, whose view follows the open conversation.
+    void mostrarLugar(bool mostrar);
+    QPushButton* botaoEmbaixo() const { return _embaixo; }
+    QPushButton* botaoAoLado() const { return _aoLado; }
     QPushButton* botaoDestino() const { return _destino; }
     QPushButton* botaoLimpar() const { return _limpar; }
     QPushButton* botaoEncerrar() const { return _encerrar; }
@@ -70,6 +136,16 @@ public:
     QString aviso() const;
     // Re-reads the terminal's screen into the view.
     void relerTela();
+    // Analyses the last 400 lines of the output and shows what they report.
+    void relerSaida();
+    const QList<ProblemaCodigo>& problemas() const { return _problemasAchados; }
+    const std::optional<ResumoTestes>& resumo() const { return _resumo; }
+    // How many times the output was analysed.
+    int analises() const { return _analises; }
+    BarraDaSaidaDoTerminal* barraDaSaida() const { return _barraDaSaida; }
+    TamanhoEstavel* estabilizador() const { return _estavel; }
+    // The list of the problems found, in a panel; a row opens its file at its line.
+    QCoro::Task<> mostrarProblemas();
 
 protected:
     void showEvent(QShowEvent* evento) override;
@@ -80,6 +156,8 @@ protected:
 
 private:
     void _reconstruir();
+    void _mudou();
+    void _reconstruirLugar();
     std::optional<Projeto> _projetoDaConversa() const;
 
     std::shared_ptr<Terminal> _terminal;
@@ -88,8 +166,14 @@ private:
     ConversaAberta& _aberta;
     ListaDeConversas& _lista;
     int _ouvinte = -1;
+    int _ouvinteDaTela = -1;
+    int _ouvinteDaArea = -1;
     QLabel* _icone = nullptr;
     QLabel* _titulo = nullptr;
+    QLabel* _projeto = nullptr;
+    QWidget* _lugar = nullptr;
+    QPushButton* _embaixo = nullptr;
+    QPushButton* _aoLado = nullptr;
     QPushButton* _destino = nullptr;
     QPushButton* _limpar = nullptr;
     QPushButton* _encerrar = nullptr;
@@ -97,8 +181,13 @@ private:
     QLabel* _textoDoAviso = nullptr;
     QPushButton* _acaoDoAviso = nullptr;
     TelaDoTerminal* _tela = nullptr;
+    TamanhoEstavel* _estavel = nullptr;
+    BarraDaSaidaDoTerminal* _barraDaSaida = nullptr;
     QTimer* _releitura = nullptr;
-    QString _ultimoTexto;
+    relogio::Temporizador* _analise = nullptr;
+    QList<ProblemaCodigo> _problemasAchados;
+    std::optional<ResumoTestes> _resumo;
+    int _analises = 0;
 };
 
 } // namespace terminal_view

@@ -174,7 +174,23 @@ TEST_F(BancadaDoChat, EachConversationKeepsItsLayoutAndLeavingCodeModeHidesCodeP
         auto* vista = onde->findChild<terminal_view::TerminalView*>();
         ASSERT_TRUE(vista);
         EXPECT_EQ(vista->terminal(), Terminais::instance().porId(u"a"_s));
+        // The bench's terminal offers its two places.
+        EXPECT_TRUE(vista->botaoEmbaixo()->isVisible());
+        EXPECT_TRUE(vista->botaoAoLado()->isVisible());
     }
+    // Putting it below from the side panel closes the side panel: never in both places.
+    QTest::mouseClick(bancada->painel()->findChild<terminal_view::TerminalView*>()->botaoEmbaixo(), Qt::LeftButton);
+    girar();
+    EXPECT_FALSE(bancada->painel()->isVisible());
+    EXPECT_TRUE(bancada->doca()->isVisible());
+    QTest::mouseClick(bancada->doca()->findChild<terminal_view::TerminalView*>()->botaoAoLado(), Qt::LeftButton);
+    girar();
+    EXPECT_TRUE(bancada->painel()->isVisible());
+    EXPECT_EQ(bancada->chaveDoPainel(), u"term-a"_s);
+    EXPECT_FALSE(bancada->doca()->isVisible());
+    AreaTrabalho::instance().alternarDoca();
+    girar();
+    ASSERT_TRUE(bancada->doca()->isVisible());
 
     abrir(u"b"_s, false);
     EXPECT_FALSE(bancada->painel()->isVisible());

@@ -4,6 +4,7 @@
 // project, and the sharing panel's code and stop. Each screen is grabbed light and dark.
 
 #include "ui/pasta_rede/pasta_rede_page.h"
+#include "ui/selo/selo.h"
 
 #include "apoio/tarefa.h"
 #include "core/pasta_rede/servidor_de_pasta.h"
@@ -35,7 +36,7 @@ QCoro::Task<std::optional<QString>> responder(std::optional<QString> codigo) {
 
 // Saves a grab of the screen on the theme's surface, light and dark.
 template <typename Fazer> void fotografar(const QString& nome, QSize tamanho, Fazer fazer) {
-    QDir().mkpath(u"/tmp/shots/l76"_s);
+    QDir().mkpath(u"/tmp/shots/v83"_s);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         QWidget fundo;
@@ -47,7 +48,7 @@ template <typename Fazer> void fotografar(const QString& nome, QSize tamanho, Fa
         fundo.resize(tamanho);
         fundo.show();
         QCoreApplication::processEvents();
-        fundo.grab().save(u"/tmp/shots/l76/%1-%2.png"_s.arg(nome, escuro ? u"escuro"_s : u"claro"_s));
+        fundo.grab().save(u"/tmp/shots/v83/%1-%2.png"_s.arg(nome, escuro ? u"escuro"_s : u"claro"_s));
     }
     tema::aplicar(tema::Modo::claro, 1.0);
 }
@@ -204,6 +205,16 @@ TEST_F(TelaDaPastaEmRede, TheSharingPanelShowsTheCodeCopiesItAndStops) {
     const QLabel* codigo = painel.findChild<QLabel*>(u"codigo-do-compartilhamento"_s);
     ASSERT_TRUE(codigo);
     EXPECT_EQ(codigo->text(), servidor().codigo());
+    // Six digits, 100000 to 999999.
+    bool numero = false;
+    const int valor = servidor().codigo().toInt(&numero);
+    EXPECT_TRUE(numero && servidor().codigo().size() == 6 && valor >= 100'000 && valor <= 999'999)
+        << servidor().codigo().toStdString();
+    ASSERT_TRUE(painel.findChild<CaixaDeAviso*>(u"nota-do-compartilhamento"_s));
+    EXPECT_EQ(painel.findChild<CaixaDeAviso*>(u"nota-do-compartilhamento"_s)->texto(),
+              u"Os dois aparelhos precisam estar no mesmo wi-fi. Os arquivos vão direto de um para o outro: não passam "
+              u"pelo nosso servidor e nada fica guardado lá. Enquanto esta tela estiver aberta ou o compartilhamento "
+              u"ligado, o outro aparelho consegue ler e escrever nesta pasta."_s);
     EXPECT_EQ(painel.findChild<QLabel*>(u"onde-compartilha"_s)->text(),
               u"mesa-da-sala · porta "_s + QString::number(servidor().porta()));
     EXPECT_EQ(painel.findChild<QLabel*>(u"nome-da-pasta"_s)->text(), u"comp"_s);
@@ -219,16 +230,49 @@ TEST_F(TelaDaPastaEmRede, TheSharingPanelShowsTheCodeCopiesItAndStops) {
         const QLabel* l = painel.findChild<QLabel*>(u"codigo-do-compartilhamento"_s);
         return l && l->text() == servidor().codigo();
     }));
-    fotografar(u"compartilhando"_s, {420, 420}, [&] {
+    fotografar(u"compartilhando"_s, {440, 540}, [&] {
         auto* p = new pasta_rede_page::Compartilhando(servidor(), raiz);
         aguardar(p->ligar());
         return p;
     });
 
+    // A second folder replaces the share and its code; a device paired with the first loses it.
+    const QString outra = QFileInfo(pasta.path()).canonicalFilePath() + u"/outra"_s;
+    ASSERT_TRUE(QDir().mkpath(outra));
+    const QString codigoDaPrimeira = servidor().codigo();
+    const PareamentoDePasta daPrimeira = aguardar(ClienteDePasta::parear(codigoDaPrimeira, u"127.0.0.1"_s, servidor().porta()));
+    {
+        pasta_rede_page::Compartilhando segunda(servidor(), outra);
+        aguardar(segunda.ligar());
+        EXPECT_TRUE(segunda.erro().isEmpty());
+        EXPECT_EQ(segunda.findChild<QLabel*>(u"nome-da-pasta"_s)->text(), u"outra"_s);
+        EXPECT_NE(servidor().codigo(), codigoDaPrimeira);
+        EXPECT_EQ(segunda.findChild<QLabel*>(u"codigo-do-compartilhamento"_s)->text(), servidor().codigo());
+        const PareamentoDePasta daSegunda =
+            aguardar(ClienteDePasta::parear(servidor().codigo(), u"127.0.0.1"_s, servidor().porta()));
+        EXPECT_EQ(daPrimeira.pasta, u"comp"_s);
+        EXPECT_EQ(daSegunda.pasta, u"outra"_s);
+        EXPECT_EQ(json::qs(aguardar(daSegunda.cliente->ola())["pasta"]), u"outra"_s);
+        bool recusado = false;
+        try {
+            aguardar(daPrimeira.cliente->ola());
+        } catch (const std::exception&) {
+            recusado = true;
+        }
+        EXPECT_TRUE(recusado) << "the first share's key opens nothing any more";
+    }
+    EXPECT_FALSE(servidor().codigo().isEmpty()) << "closing the page leaves the share on";
+    // The first page follows the server: it shows the code of the share now running.
+    ASSERT_TRUE(apoio::girarAte([&] {
+        const QLabel* l = painel.findChild<QLabel*>(u"codigo-do-compartilhamento"_s);
+        return l && l->text() == servidor().codigo();
+    }));
+
     QSignalSpy concluiu(&painel, &pasta_rede_page::Compartilhando::concluiu);
     painel.findChild<QPushButton*>(u"parar-compartilhamento"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return concluiu.size() == 1; }));
     EXPECT_EQ(servidor().porta(), 0);
+    EXPECT_TRUE(servidor().codigo().isEmpty()) << "Parar leaves no code to pair with";
 
     // A folder that is gone: its sentence, no code, no copy button.
     pasta_rede_page::Compartilhando sumida(servidor(), raiz + u"/nada"_s);
@@ -240,7 +284,7 @@ TEST_F(TelaDaPastaEmRede, TheSharingPanelShowsTheCodeCopiesItAndStops) {
     QSignalSpy fechou(&sumida, &pasta_rede_page::Compartilhando::concluiu);
     sumida.findChild<QPushButton*>(u"fechar-compartilhamento"_s)->click();
     EXPECT_EQ(fechou.size(), 1);
-    fotografar(u"compartilhando-erro"_s, {420, 420}, [&] {
+    fotografar(u"compartilhando-erro"_s, {440, 540}, [&] {
         auto* p = new pasta_rede_page::Compartilhando(servidor(), raiz + u"/nada"_s);
         aguardar(p->ligar());
         return p;

@@ -1,6 +1,6 @@
 // The project chooser's "Nova conexão SSH": the SSH form connects a terminal to a real sshd
-// on loopback, then the folder asked on that server (offered as the user's home) becomes the
-// current SSH project; a cancelled form or folder opens nothing.
+// on loopback, then the folder picked on that server (the picker starting at the user's home)
+// becomes the current SSH project; a cancelled form or picker opens nothing.
 
 #include "ui/projeto/projeto_painel.h"
 
@@ -17,11 +17,15 @@
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
+#include "ui/pasta_remota/pasta_remota.h"
 #include "ui/terminal_view/formulario_ssh.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTest>
@@ -35,8 +39,8 @@ using apoio::girarAte;
 namespace {
 
 void guardarParaVer(const QString& captura, const QString& nome) {
-    const QString destino = u"/tmp/shots/s81/"_s + nome + u".png"_s;
-    QDir().mkpath(u"/tmp/shots/s81"_s);
+    const QString destino = u"/tmp/shots/v83/"_s + nome + u".png"_s;
+    QDir().mkpath(u"/tmp/shots/v83"_s);
     QFile::remove(destino);
     QFile::copy(captura, destino);
 }
@@ -86,7 +90,10 @@ protected:
     QPushButton* ancora = nullptr;
 };
 
-TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderAskedOnThatServer) {
+TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderPickedOnThatServer) {
+    QTemporaryDir pasta;
+    const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(raiz).mkpath(u"loja/src"_s));
     // The chooser's rows, light and dark.
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
@@ -121,32 +128,33 @@ TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderAskedOnThatServer) {
         QTest::keyClicks(f->campoPorta, QString::number(sshd.porta()));
         QTest::keyClicks(f->campoUsuario, sshd.usuario());
         QTest::mouseClick(f->botaoConectar, Qt::LeftButton);
-        QLineEdit* campo = nullptr;
-        ASSERT_TRUE(girarAte([&] { return painel() && (campo = painel()->findChild<QLineEdit*>(u"campo"_s)); }, 30'000));
-        EXPECT_EQ(campo->text(), u"/home/"_s + sshd.usuario());
+        // The folder is picked on the server, starting at the user's home.
+        pasta_remota::Navegador* navegador = nullptr;
+        ASSERT_TRUE(girarAte([&] {
+            return painel() && (navegador = painel()->findChild<pasta_remota::Navegador*>()) && !navegador->carregando();
+        }, 30'000));
+        EXPECT_EQ(navegador->aqui(), u"/home/"_s + sshd.usuario());
+        EXPECT_EQ(navegador->findChild<QLabel*>(u"titulo"_s)->text(), u"Pasta em 127.0.0.1"_s);
         EXPECT_TRUE(Terminais::instance().de()->conectado());
         if (!abrir) {
-            QTest::mouseClick(painel()->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
+            QTest::mouseClick(navegador->botaoCancelar(), Qt::LeftButton);
             ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
             EXPECT_FALSE(Projetos::instance().atual());
             continue;
         }
-        for (const bool escuro : {false, true}) {
-            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-            girarAte([] { return false; }, 200);
-            const QString nome = u"pasta-no-servidor-"_s + (escuro ? u"escuro"_s : u"claro"_s);
-            guardarParaVer(apoio::salvarCaptura(painel()->conteudo(), nome), nome);
-        }
-        tema::aplicar(tema::Modo::claro, 1.0);
-        campo->selectAll();
-        QTest::keyClicks(campo, u" /srv/projetos/loja/ "_s);
-        QTest::mouseClick(painel()->findChild<QPushButton*>(u"ok"_s), Qt::LeftButton);
+        aguardar(navegador->ler(raiz));
+        const QList<QListWidgetItem*> loja = navegador->lista()->findItems(u"loja"_s, Qt::MatchExactly);
+        ASSERT_EQ(loja.size(), 1);
+        QTest::mouseClick(navegador->lista()->viewport(), Qt::LeftButton, {},
+                          navegador->lista()->visualItemRect(loja.first()).center());
+        ASSERT_TRUE(girarAte([&] { return !navegador->carregando() && navegador->aqui() == raiz + u"/loja"_s; }, 20'000));
+        QTest::mouseClick(navegador->botaoUsar(), Qt::LeftButton);
         ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
     }
     const std::optional<Projeto> atual = Projetos::instance().atual();
     ASSERT_TRUE(atual);
     EXPECT_EQ(atual->nome, u"loja"_s);
-    EXPECT_EQ(atual->caminho, u"/srv/projetos/loja/"_s);
+    EXPECT_EQ(atual->caminho, raiz + u"/loja"_s);
     EXPECT_EQ(atual->onde, u"ssh"_s);
     EXPECT_EQ(atual->host, u"127.0.0.1"_s);
     EXPECT_EQ(atual->porta, sshd.porta());

@@ -11,10 +11,12 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
+#include "core/base/relogio.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/terminal.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/largura.h"
+#include "ui/navegacao/tamanho_estavel.h"
 #include "ui/terminal_view/casa_remota.h"
 #include "ui/terminal_view/formulario_ssh.h"
 #include "core/projetos/projeto.h"
@@ -34,6 +36,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -47,8 +50,8 @@ using terminal_view::TerminalView;
 namespace {
 
 void guardarParaVer(const QString& captura, const QString& nome) {
-    const QString destino = u"/tmp/shots/s81/"_s + nome + u".png"_s;
-    QDir().mkpath(u"/tmp/shots/s81"_s);
+    const QString destino = u"/tmp/shots/v83/"_s + nome + u".png"_s;
+    QDir().mkpath(u"/tmp/shots/v83"_s);
     QFile::remove(destino);
     QFile::copy(captura, destino);
 }
@@ -128,7 +131,7 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
     // A blocked door says so and offers no button.
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     t->avisarMudanca();
-    EXPECT_TRUE(v->aviso().endsWith(u"está bloqueado. Libere em Ajustes → Permissões."_s)) << v->aviso().toStdString();
+    EXPECT_EQ(v->aviso(), u"Terminal deste computador está bloqueado. Libere em Ajustes → Permissões."_s);
     EXPECT_FALSE(v->findChild<QPushButton*>(u"abrir-de-novo"_s)->isVisible());
 
     // The screen's text, as plain text, and "Limpar" empties it.
@@ -342,9 +345,305 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
     EXPECT_EQ(aberto.conteudo, u"print('<b>oi</b>')\n"_s);
     EXPECT_EQ(aberto.linha, 1);
     EXPECT_EQ(aberto.identidade(), QDir(pasta.path()).filePath(u"main.py"_s));
+
+    // A long file comes cut after 409,600 bytes, with the note saying so.
+    QFile grande(pasta.filePath(u"grande.py"_s));
+    ASSERT_TRUE(grande.open(QIODevice::WriteOnly));
+    grande.write(QByteArray(500'000, 'a'));
+    grande.close();
+    AvisoNoTopo::esconderAvisos();
+    v->terminal()->emulador().escrever(u"\r\nTraceback: grande.py:3\r\n"_s);
+    v->relerTela();
+    {
+        TelaDoTerminal* tela = v->tela();
+        const QTextBlock bloco = tela->document()->find(u"grande.py:3"_s).block();
+        QTextCursor c(bloco);
+        c.setPosition(bloco.position() + int(bloco.text().indexOf(u"grande.py")) + 1);
+        QTest::mouseClick(tela->viewport(), Qt::LeftButton, {}, tela->cursorRect(c).center());
+    }
+    ASSERT_TRUE(apoio::girarAte([] { return VisualizadoresDeArquivo::instance().abas(QString()).size() == 2; }, 20'000))
+        << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
+    const ArquivoVisualizavel cortado = VisualizadoresDeArquivo::instance().abas(QString()).last();
+    EXPECT_TRUE(cortado.conteudo.startsWith(QString(409'600, u'a') + u"\n\n[... arquivo cortado"_s));
+    EXPECT_FALSE(cortado.conteudo.contains(QString(409'601, u'a')));
+    EXPECT_EQ(cortado.linha, 3);
     AvisoNoTopo::esconderAvisos();
     Projetos::instance().esquecerTudo();
     ChavesConhecidas::reiniciarParaTeste();
+}
+
+// The strip under the header: what the last 400 lines of output report, read once the output
+// has flowed for 700 ms (a stream is read once per 700 ms, and once more after it stops).
+TEST_F(TelaDoTerminalTeste, TheOutputStripTellsProblemsAndTestsReadAtMostEvery700Ms) {
+    relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
+    auto v = vista(QString());
+    Terminal& t = *v->terminal();
+    t.limpar();
+    relogio.avancar(700);
+    const int antes = v->analises();
+    relogio.avancar(5'000);
+    EXPECT_EQ(v->analises(), antes) << "output that never changes is not read again";
+
+    t.emulador().escrever(u"src/a.c:3:1: warning: unused\r\n\x1b[31msrc/b.c:10:5: error: boom\x1b[0m\r\n"_s);
+    relogio.avancar(699);
+    EXPECT_EQ(v->analises(), antes);
+    EXPECT_TRUE(v->barraDaSaida()->isHidden());
+    // More output within the 700 ms starts no second reading.
+    t.emulador().escrever(u"make: *** [all] Error 1\r\n"_s);
+    relogio.avancar(1);
+    EXPECT_EQ(v->analises(), antes + 1);
+    ASSERT_EQ(v->problemas().size(), 2);
+    EXPECT_FALSE(v->barraDaSaida()->isHidden());
+    EXPECT_EQ(v->barraDaSaida()->botaoProblemas()->text(), u"2 Problemas"_s);
+    EXPECT_EQ(v->barraDaSaida()->tomDosProblemas(), u"erro"_s);
+    EXPECT_TRUE(v->barraDaSaida()->linhaDosTestes()->isHidden()) << "no test counts yet";
+
+    // A stream: one reading per 700 ms, and one more after it stops.
+    for (int i = 0; i < 10; ++i) {
+        t.emulador().escrever(u"test result: ok. 5 passed, 1 failed; 2 ignored\r\n"_s);
+        relogio.avancar(100);
+    }
+    EXPECT_EQ(v->analises(), antes + 2);
+    relogio.avancar(700);
+    EXPECT_EQ(v->analises(), antes + 3);
+    relogio.avancar(5'000);
+    EXPECT_EQ(v->analises(), antes + 3);
+    EXPECT_EQ(v->barraDaSaida()->linhaDosTestes()->text(), u"Testes: 5 passaram · 1 falharam · 2 ignorados"_s);
+    EXPECT_FALSE(v->barraDaSaida()->linhaDosTestes()->isHidden());
+
+    // Only warnings: the muted warning look; counts of nothing are not shown.
+    t.limpar();
+    t.emulador().escrever(u"lib/x.dart:2:3: warning: Unused import [unused_import]\r\n"
+                          u"test result: 0 passed; 0 failed\r\n"_s);
+    relogio.avancar(700);
+    ASSERT_EQ(v->problemas().size(), 1);
+    EXPECT_EQ(v->problemas().first().codigo, u"unused_import"_s);
+    EXPECT_EQ(v->barraDaSaida()->tomDosProblemas(), u"aviso"_s);
+    EXPECT_EQ(v->barraDaSaida()->botaoProblemas()->text(), u"1 Problemas"_s);
+    EXPECT_FALSE(v->resumo().has_value());
+    EXPECT_TRUE(v->barraDaSaida()->linhaDosTestes()->isHidden());
+    // A run without failures reads in green; with neither problems nor counts the strip goes.
+    t.limpar();
+    t.emulador().escrever(u"Tests: 7 passed\r\n"_s);
+    relogio.avancar(700);
+    EXPECT_EQ(v->barraDaSaida()->linhaDosTestes()->text(), u"Testes: 7 passaram"_s);
+    EXPECT_TRUE(v->barraDaSaida()->botaoProblemas()->isHidden());
+    t.limpar();
+    t.emulador().escrever(u"nothing to report\r\n"_s);
+    relogio.avancar(700);
+    EXPECT_TRUE(v->barraDaSaida()->isHidden());
+    v.reset();
+    relogio::RelogioManual::desinstalar();
+}
+
+TEST_F(TelaDoTerminalTeste, OnlyTheLast400LinesOfTheOutputAreRead) {
+    auto v = vista(QString());
+    Terminal& t = *v->terminal();
+    for (const int total : {1'000, 300}) {
+        t.limpar();
+        QString saida;
+        for (int i = 0; i < total; ++i)
+            saida += u"f"_s + QString::number(i) + u".c:1:1: error: e\r\n"_s;
+        t.emulador().escrever(saida);
+        v->relerSaida();
+        const QList<ProblemaCodigo>& achados = v->problemas();
+        ASSERT_EQ(achados.size(), std::min(total, 400)) << total;
+        EXPECT_EQ(achados.first().caminho, u"f"_s + QString::number(std::max(0, total - 400)) + u".c"_s);
+        EXPECT_EQ(achados.last().caminho, u"f"_s + QString::number(total - 1) + u".c"_s);
+    }
+}
+
+// The problems button lists them, each with its file and line; a row opens its file there.
+TEST_F(TelaDoTerminalTeste, TheProblemsListOpensAProblemsFileAtItsLine) {
+    QTemporaryDir pasta;
+    QDir(pasta.path()).mkpath(u"src"_s);
+    QFile arquivo(pasta.filePath(u"src/<i>a.c"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("int x;\n");
+    arquivo.close();
+    Projeto p;
+    p.nome = u"app"_s;
+    p.onde = u"local"_s;
+    p.caminho = pasta.path();
+    Projetos::instance().abrir(p);
+    VisualizadoresDeArquivo::reiniciarParaTeste();
+    AreaTrabalho::reiniciarParaTeste();
+
+    auto v = vista(QString());
+    Terminal& t = *v->terminal();
+    t.limpar();
+    t.emulador().escrever(u"src/other.c:1:1: warning: first [w1]\r\nsrc/<i>a.c:10:5: error: <i>boom</i>\r\n"_s);
+    v->relerSaida();
+    auto abrirLista = [&](TerminalView& vista) -> QWidget* {
+        QTest::mouseClick(vista.barraDaSaida()->botaoProblemas(), Qt::LeftButton);
+        EXPECT_TRUE(apoio::girarAte([&] { return largura::painelAberto(&janela) != nullptr; }, 10'000));
+        return largura::painelAberto(&janela) ? largura::painelAberto(&janela)->findChild<QWidget*>(u"problemas-do-terminal"_s)
+                                              : nullptr;
+    };
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto outra = vista(QString());
+        t.shellRodando = true;
+        outra->relerSaida();
+        outra->relerTela();
+        outra->tela()->setFocus();
+        apoio::girarAte([] { return false; }, 100);
+        const QString nome = u"terminal-com-problemas-"_s + (escuro ? u"escuro"_s : u"claro"_s);
+        guardarParaVer(apoio::salvarCaptura(outra.get(), nome), nome);
+        t.shellRodando = false;
+        QWidget* lista = abrirLista(*outra);
+        ASSERT_TRUE(lista);
+        apoio::girarAte([] { return false; }, 200);
+        guardarParaVer(apoio::salvarCaptura(lista, nome + u"-lista"_s), nome + u"-lista"_s);
+        QTest::keyClick(largura::painelAberto(&janela), Qt::Key_Escape);
+        ASSERT_TRUE(apoio::girarAte([&] { return largura::painelAberto(&janela) == nullptr; }, 10'000));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    QWidget* lista = abrirLista(*v);
+    ASSERT_TRUE(lista);
+    const struct {
+        const char* linha;
+        QString titulo, subtitulo;
+    } linhas[] = {
+        {"problema-0", u"first"_s, u"other.c:1 · w1"_s},
+        // The output's words stay as written.
+        {"problema-1", u"<i>boom</i>"_s, u"<i>a.c:10"_s},
+    };
+    for (const auto& l : linhas) {
+        auto* linha = lista->findChild<QPushButton*>(QString::fromUtf8(l.linha));
+        ASSERT_TRUE(linha) << l.linha;
+        EXPECT_EQ(linha->findChild<QLabel*>(u"titulo"_s)->text(), l.titulo);
+        EXPECT_EQ(linha->findChild<QLabel*>(u"titulo"_s)->textFormat(), Qt::PlainText);
+        EXPECT_EQ(linha->findChild<QLabel*>(u"subtitulo"_s)->text(), l.subtitulo);
+    }
+    EXPECT_FALSE(lista->findChild<QPushButton*>(u"problema-2"_s));
+    QTest::mouseClick(lista->findChild<QPushButton*>(u"problema-1"_s), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([] { return VisualizadoresDeArquivo::instance().abas(QString()).size() == 1; }, 10'000));
+    const ArquivoVisualizavel aberto = VisualizadoresDeArquivo::instance().abas(QString()).first();
+    EXPECT_EQ(aberto.caminhoLocal, QDir(pasta.path()).filePath(u"src/<i>a.c"_s));
+    EXPECT_EQ(aberto.linha, 10);
+    EXPECT_EQ(largura::painelAberto(&janela), nullptr) << "the list closed";
+    Projetos::instance().esquecerTudo();
+}
+
+// The placement buttons: the terminal sits in the dock or in the side panel, never in both.
+TEST_F(TelaDoTerminalTeste, TheTerminalSitsInTheDockOrBesideNeverInBoth) {
+    AreaTrabalho::reiniciarParaTeste();
+    AreaTrabalho& area = AreaTrabalho::instance();
+    // The terminal's places belong to code mode.
+    area.modoCodigo = [] { return true; };
+    auto daConversa = vista(u"c1"_s);
+    EXPECT_FALSE(daConversa->botaoEmbaixo()->isVisible()) << "a conversation's own page places nothing";
+    daConversa->mostrarLugar(true);
+    EXPECT_TRUE(daConversa->botaoEmbaixo()->isVisible());
+    daConversa.reset();
+
+    auto v = vista(QString());
+    ASSERT_TRUE(v->botaoEmbaixo()->isVisible());
+    ASSERT_TRUE(v->botaoAoLado()->isVisible());
+    EXPECT_EQ(v->botaoEmbaixo()->toolTip(), u"Terminal embaixo"_s);
+    EXPECT_EQ(v->botaoAoLado()->toolTip(), u"Terminal ao lado"_s);
+    const bool naDoca = area.docaAberta();
+    ASSERT_FALSE(naDoca);
+    const struct {
+        const char* caso;
+        bool docaAntes, ladoAntes;
+        bool clicarEmbaixo;
+        bool doca, lado;
+    } casos[] = {
+        {"beside from nowhere", false, false, false, false, true},
+        {"beside from the dock", true, false, false, false, true},
+        {"beside while both", true, true, false, false, true},
+        {"beside while beside", false, true, false, false, true},
+        {"below from nowhere", false, false, true, true, false},
+        {"below from beside", false, true, true, true, false},
+        {"below while both", true, true, true, true, false},
+        {"below while below", true, false, true, true, false},
+    };
+    for (const auto& c : casos) {
+        if (area.docaAberta() != c.docaAntes) area.alternarDoca();
+        const bool lado = area.painelAberto() && area.atual().qual == Painel::terminal;
+        if (lado != c.ladoAntes) area.abrirPainelEm(Painel::terminal);
+        QTest::mouseClick(c.clicarEmbaixo ? v->botaoEmbaixo() : v->botaoAoLado(), Qt::LeftButton);
+        EXPECT_EQ(area.docaAberta(), c.doca) << c.caso;
+        EXPECT_EQ(area.painelAberto() && area.atual().qual == Painel::terminal, c.lado) << c.caso;
+        EXPECT_EQ(v->botaoEmbaixo()->isChecked(), c.doca) << c.caso;
+        EXPECT_EQ(v->botaoAoLado()->isChecked(), c.lado) << c.caso;
+    }
+    // Another side panel stays where it is when the terminal goes below.
+    area.mostrarPainelEm(Painel::tarefas);
+    QTest::mouseClick(v->botaoEmbaixo(), Qt::LeftButton);
+    EXPECT_TRUE(area.painelAberto());
+    EXPECT_EQ(area.atual().qual, Painel::tarefas);
+    AreaTrabalho::reiniciarParaTeste();
+}
+
+// The screen sits in the steady-size wrapper: a resize reaches it only once the size stays.
+TEST_F(TelaDoTerminalTeste, TheScreenTakesANewSizeOnceItStays) {
+    relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
+    auto v = vista(QString());
+    apoio::girarAte([] { return false; }, 50);
+    ASSERT_TRUE(v->estabilizador());
+    EXPECT_EQ(v->estabilizador()->filho(), v->tela());
+    const QSize antes = v->tela()->size();
+    v->resize(700, 400);
+    apoio::girarAte([] { return false; }, 50);
+    EXPECT_EQ(v->tela()->size(), antes);
+    relogio.avancar(150);
+    EXPECT_EQ(v->tela()->size(), v->estabilizador()->size());
+    EXPECT_NE(v->tela()->size(), antes);
+    v.reset();
+    relogio::RelogioManual::desinstalar();
+}
+
+// The screen draws the program's colours (the theme's sixteen, the cube, exact ones) and the
+// block cursor where the shell has it, while a shell is open and the program shows it.
+TEST_F(TelaDoTerminalTeste, TheScreenShowsTheProgramsColoursAndItsCursor) {
+    const struct {
+        CorDoTerminal cor;
+        bool escuro;
+        std::optional<QColor> esperada;
+    } cores[] = {
+        {{CorDoTerminal::Tipo::padrao, 0, 0}, false, std::nullopt},
+        {{CorDoTerminal::Tipo::indice, 1, 0}, true, QColor(0xcd, 0x31, 0x31)},
+        {{CorDoTerminal::Tipo::indice, 7, 0}, false, QColor(0x5f, 0x5f, 0x5f)},
+        {{CorDoTerminal::Tipo::indice, 16, 0}, false, QColor(0, 0, 0)},
+        {{CorDoTerminal::Tipo::indice, 196, 0}, false, QColor(255, 0, 0)},
+        {{CorDoTerminal::Tipo::indice, 244, 0}, true, QColor(128, 128, 128)},
+        {{CorDoTerminal::Tipo::rgb, 0, 0x102030}, false, QColor(0x10, 0x20, 0x30)},
+    };
+    for (const auto& c : cores)
+        EXPECT_EQ(TelaDoTerminal::corNaTela(c.cor, c.escuro), c.esperada) << c.cor.indice;
+
+    auto v = vista(QString());
+    Terminal& t = *v->terminal();
+    t.limpar();
+    t.emulador().escrever(u"\x1b[31m<b>red</b>\x1b[0m then \x1b[1;38;5;196mbold\x1b[0m\r\n$ "_s);
+    v->relerTela();
+    TelaDoTerminal* tela = v->tela();
+    EXPECT_EQ(tela->toPlainText(), u"<b>red</b> then bold\n$"_s);
+    auto formatoEm = [&](int posicao) {
+        QTextCursor c(tela->document());
+        c.setPosition(posicao + 1);
+        return c.charFormat();
+    };
+    const QString texto = tela->toPlainText();
+    EXPECT_EQ(formatoEm(int(texto.indexOf(u"red"))).foreground().color(),
+              *TelaDoTerminal::corNaTela({CorDoTerminal::Tipo::indice, 1, 0}, false));
+    EXPECT_FALSE(formatoEm(int(texto.indexOf(u"then"))).hasProperty(QTextFormat::ForegroundBrush));
+    const QTextCharFormat negrito = formatoEm(int(texto.indexOf(u"bold")));
+    EXPECT_EQ(negrito.fontWeight(), QFont::Bold);
+    EXPECT_EQ(negrito.foreground().color(), QColor(255, 0, 0));
+    EXPECT_FALSE(tela->cursorNaTela()) << "no cursor while no shell is open";
+    t.shellRodando = true;
+    v->relerTela();
+    ASSERT_TRUE(tela->cursorNaTela());
+    EXPECT_EQ(*tela->cursorNaTela(), (std::pair{1, 2}));
+    t.emulador().escrever(u"\x1b[?25l"_s);
+    v->relerTela();
+    EXPECT_FALSE(tela->cursorNaTela()) << "the program hid it";
+    t.emulador().escrever(u"\x1b[?25h"_s);
+    t.shellRodando = false;
 }
 
 TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
@@ -355,7 +654,9 @@ TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
         auto v = vista(u"c2"_s);
         Terminal& t = *v->terminal();
         t.limpar();
-        t.emulador().escrever(u"$ make\r\ngcc -o app main.c\r\nmain.c:12:5: error: expected ';'\r\n$ "_s);
+        t.emulador().escrever(u"$ make\r\ngcc -o app main.c\r\n\x1b[1mmain.c:12:5: \x1b[31merror:\x1b[0m expected ';'\r\n"
+                              u"\x1b[32m5 passed\x1b[0m, \x1b[31m1 failed\x1b[0m\r\n\x1b[36m$\x1b[0m "_s);
+        v->relerSaida();
         t.escreverNaTela(u"Conectando em ana@servidor.exemplo.com:22..."_s, 36);
         t.falha = u"O servidor não respondeu. Pode ser a rede, o firewall ou a porta."_s;
         t.avisarMudanca();

@@ -38,6 +38,17 @@ constexpr Entrada tabela[] = {
     {u"No outro aparelho, digite", u"On the other device, enter", u"En el otro dispositivo, escribe",
      u"もう一方の端末で入力してください"},
     {u"porta", u"port", u"puerto", u"ポート"},
+    {u"Os dois aparelhos precisam estar no mesmo wi-fi. Os arquivos vão direto de um para o outro: não passam pelo "
+     u"nosso servidor e nada fica guardado lá. Enquanto esta tela estiver aberta ou o compartilhamento ligado, o "
+     u"outro aparelho consegue ler e escrever nesta pasta.",
+     u"Both devices must be on the same wi-fi. The files go straight from one to the other: they do not pass "
+     u"through our server and nothing is kept there. While this screen is open or the share is on, the other "
+     u"device can read and write in this folder.",
+     u"Los dos dispositivos deben estar en la misma wi-fi. Los archivos van directo de uno al otro: no pasan por "
+     u"nuestro servidor y nada se guarda allí. Mientras esta pantalla esté abierta o el uso compartido activo, el "
+     u"otro dispositivo puede leer y escribir en esta carpeta.",
+     u"両方の端末が同じ Wi-Fi に接続している必要があります。ファイルは端末どうしで直接やり取りされ、当社のサーバーを"
+     u"経由せず、何も保存されません。この画面が開いているか共有がオンの間は、もう一方の端末がこのフォルダーを読み書きできます。"},
     {u"Os dois aparelhos precisam estar no mesmo wi-fi. Enquanto estiver ligado, o outro aparelho pode ler e alterar "
      u"os arquivos desta pasta.",
      u"Both devices must be on the same wi-fi. While this is on, the other device can read and change the files of "

@@ -220,6 +220,25 @@ constexpr Entrada tabela[] = {
     {u"Servidor por SSH", u"Server over SSH", u"Servidor por SSH", u"SSH サーバー"},
     {u"Conectado em", u"Connected to", u"Conectado a", u"接続先"},
     {u"Nenhum servidor conectado", u"No server connected", u"Ningún servidor conectado", u"接続中のサーバーはありません"},
+    {u"Problemas", u"Problems", u"Problemas", u"問題"},
+    {u"Testes", u"Tests", u"Pruebas", u"テスト"},
+    {u"passaram", u"passed", u"pasaron", u"件成功"},
+    {u"falharam", u"failed", u"fallaron", u"件失敗"},
+    {u"ignorados", u"skipped", u"omitidas", u"件スキップ"},
+    {u"Terminal ao lado", u"Terminal beside", u"Terminal al lado", u"横のターミナル"},
+    // The server's folder picker.
+    {u"Pasta em", u"Folder on", u"Carpeta en", u"フォルダーの場所:"},
+    {u"Não consegui abrir os arquivos:", u"I could not open the files:", u"No pude abrir los archivos:",
+     u"ファイルを開けませんでした:"},
+    {u"Sem permissão para ver esta pasta.", u"No permission to see this folder.",
+     u"Sin permiso para ver esta carpeta.", u"このフォルダーを表示する権限がありません。"},
+    {u"Nenhuma subpasta aqui.", u"No subfolders here.", u"No hay subcarpetas aquí.", u"ここにサブフォルダーはありません。"},
+    {u"pastas", u"folders", u"carpetas", u"個のフォルダー"},
+    {u"Usar esta pasta", u"Use this folder", u"Usar esta carpeta", u"このフォルダーを使う"},
+    {u"Atualizar", u"Refresh", u"Actualizar", u"更新"},
+    {u"Voltar", u"Back", u"Volver", u"戻る"},
+    {u"Cancelar", u"Cancel", u"Cancelar", u"キャンセル"},
+    {u"Escolher pasta", u"Choose folder", u"Elegir carpeta", u"フォルダーを選ぶ"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

@@ -1,0 +1,113 @@
+// The screen model as the terminal view reads it: lines as runs of one look (colours as the
+// program asked for them, bold, underline, inverse), the cursor where the program put it and
+// whether it shows, and the listeners told of every change.
+
+#include "core/terminal/emulador.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Tipo = CorDoTerminal::Tipo;
+
+TEST(EmuladorComCores, LinesComeAsRunsOfOneLook) {
+    EmuladorDeTerminal e(40, 6);
+    e.escrever(u"\x1b[31mred\x1b[0m plain \x1b[1;42mbold\x1b[0m\r\n"
+               u"\x1b[38;5;208mo\x1b[38;2;1;2;3mrgb\x1b[0m \x1b[4;7mu\x1b[0m   \r\n"_s);
+    const QList<LinhaComCores> linhas = e.linhasComCores(100);
+    ASSERT_EQ(linhas.size(), 2);
+    const LinhaComCores& a = linhas[0];
+    ASSERT_EQ(a.size(), 3);
+    EXPECT_EQ(a[0].texto, u"red"_s);
+    EXPECT_EQ(a[0].frente, (CorDoTerminal{Tipo::indice, 1, 0}));
+    EXPECT_EQ(a[0].fundo.tipo, Tipo::padrao);
+    EXPECT_EQ(a[1].texto, u" plain "_s);
+    EXPECT_EQ(a[1].frente.tipo, Tipo::padrao);
+    EXPECT_EQ(a[2].texto, u"bold"_s);
+    EXPECT_TRUE(a[2].negrito);
+    EXPECT_EQ(a[2].fundo, (CorDoTerminal{Tipo::indice, 2, 0}));
+    const LinhaComCores& b = linhas[1];
+    ASSERT_EQ(b.size(), 4);
+    EXPECT_EQ(b[0].frente, (CorDoTerminal{Tipo::indice, 208, 0}));
+    EXPECT_EQ(b[1].texto, u"rgb"_s);
+    EXPECT_EQ(b[1].frente, (CorDoTerminal{Tipo::rgb, 0, 0x010203}));
+    EXPECT_EQ(b[3].texto, u"u"_s) << "trailing blanks go, as the line's text drops them";
+    EXPECT_TRUE(b[3].sublinhado);
+    EXPECT_TRUE(b[3].inverso);
+    // The runs spell the lines' text.
+    const QStringList textos = e.linhasDeTexto();
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        QString junto;
+        for (const TrechoDaLinha& t : linhas[i])
+            junto += t.texto;
+        EXPECT_EQ(junto, textos[i]);
+    }
+}
+
+TEST(EmuladorComCores, TheLastLinesAndWhereTheyStart) {
+    EmuladorDeTerminal e(20, 5);
+    for (int i = 0; i < 30; ++i)
+        e.escrever(u"linha "_s + QString::number(i) + u"\r\n"_s);
+    qsizetype inicio = -1;
+    const QList<LinhaComCores> ultimas = e.linhasComCores(10, &inicio);
+    ASSERT_EQ(ultimas.size(), 10);
+    EXPECT_EQ(inicio, e.linhasDeTexto().size() - 10);
+    EXPECT_EQ(ultimas.last().first().texto, u"linha 29"_s);
+    EXPECT_EQ(e.linhasComCores(1'000, &inicio).size(), 30);
+    EXPECT_EQ(inicio, 0);
+    // The same last lines as text: the whole list's tail, read alone.
+    const QStringList todas = e.linhasDeTexto();
+    for (const qsizetype n : {0, 1, 10, 30, 400}) {
+        const QStringList fim = e.ultimasLinhasDeTexto(n, &inicio);
+        EXPECT_EQ(fim, todas.mid(std::max<qsizetype>(0, todas.size() - n))) << n;
+        EXPECT_EQ(inicio, std::max<qsizetype>(0, todas.size() - n)) << n;
+    }
+}
+
+TEST(EmuladorComCores, TheCursorIsWhereTheProgramPutIt) {
+    EmuladorDeTerminal e(20, 5);
+    e.escrever(u"$ ls"_s);
+    EmuladorDeTerminal::Cursor c = e.cursor();
+    EXPECT_EQ(c.linha, 0);
+    EXPECT_EQ(c.coluna, 4);
+    EXPECT_TRUE(c.visivel);
+    // Below the screen's first rows, after the scroll-back.
+    for (int i = 0; i < 8; ++i)
+        e.escrever(u"\r\nx"_s);
+    c = e.cursor();
+    EXPECT_EQ(c.linha, 8);
+    EXPECT_EQ(c.coluna, 1);
+    e.escrever(u"\x1b[?25l"_s);
+    EXPECT_FALSE(e.cursor().visivel);
+    e.escrever(u"\x1b[?25h\x1b[2;3H"_s);
+    c = e.cursor();
+    EXPECT_TRUE(c.visivel);
+    EXPECT_EQ(c.coluna, 2);
+    // Row 2 of the screen, counted after the four lines that scrolled off.
+    EXPECT_EQ(c.linha, 4 + 1);
+}
+
+TEST(EmuladorComCores, ListenersHearEveryChangeUntilTheyStop) {
+    EmuladorDeTerminal e(20, 5);
+    int ouvidos = 0;
+    int outro = 0;
+    const int id = e.ouvir([&] { ++ouvidos; });
+    // A listener that stops listening while being told does not break the telling.
+    int proprio = -1;
+    proprio = e.ouvir([&] {
+        ++outro;
+        e.deixarDeOuvir(proprio);
+    });
+    e.escrever(u"a"_s);
+    e.limpar();
+    e.redimensionar(30, 6);
+    EXPECT_EQ(ouvidos, 3);
+    EXPECT_EQ(outro, 1);
+    e.deixarDeOuvir(id);
+    e.escrever(u"b"_s);
+    EXPECT_EQ(ouvidos, 3);
+}
+
+} // namespace
