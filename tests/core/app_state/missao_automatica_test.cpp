@@ -286,11 +286,13 @@ TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithout
     girar();
     ASSERT_FALSE(continuacao.isReady());
     ASSERT_FALSE(vigia.isReady());
+    EXPECT_EQ(estado().motor().esperasDaMissaoEmCurso(), 2);
 
     // Both end inside the reset itself: nothing is left suspended on a timer that may never fire.
     estado().motor().reiniciarParaTeste();
     EXPECT_TRUE(continuacao.isReady());
     EXPECT_TRUE(vigia.isReady());
+    EXPECT_EQ(estado().motor().esperasDaMissaoEmCurso(), 0);
     EXPECT_FALSE(estado().motor().esperasVigiadas().contains(u"c"_s));
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), timersAntes) << "their timers are gone";
     avancar(120'000);
@@ -373,7 +375,7 @@ TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithout
 
     // The continuation waits 8 s after that failure; the host comes back meanwhile and is reconnected.
     auto continuacao = estado().motor()._continuarMissaoAutomaticamente(u"c1"_s, u"r0"_s, 0, 1, u"m"_s);
-    ate([&] { return relogio::RelogioManual::atual()->pendentes() > 0 && !continuacao.isReady(); });
+    ate([&] { return estado().motor().esperasDaMissaoEmCurso() == 1; });
     ASSERT_TRUE(sshd.iniciar());
     avancar(8'000);
     ate([&] { return continuacao.isReady(); });

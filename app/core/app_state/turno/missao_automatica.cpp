@@ -120,7 +120,9 @@ QCoro::Task<bool> MotorDoTurno::_esperarNaMissao(qint64 ms) {
     const quint64 geracao = _geracaoDasEsperas;
     relogio::Temporizador t;
     t.iniciar(std::max<qint64>(ms, 0));
+    ++_esperasDaMissaoEmCurso;
     co_await AoPrimeiroSinal().ou(&t, &relogio::Temporizador::disparou).ou(this, &MotorDoTurno::esperasDaMissaoEncerradas);
+    --_esperasDaMissaoEmCurso;
     co_return geracao == _geracaoDasEsperas;
 }
 

@@ -223,6 +223,8 @@ public:
     QCoro::Task<bool> _esperarNaMissao(qint64 ms);
     // Ends every such wait now, inside this call, so no mission coroutine outlives the engine.
     void _encerrarEsperasDaMissao();
+    // How many of those waits are suspended now.
+    int esperasDaMissaoEmCurso() const { return _esperasDaMissaoEmCurso; }
     // A TCP connection within 4 s to the mission's provider (else the account server, else a public
     // address).
     QCoro::Task<bool> _redeDaMissaoDisponivel(MissaoLonga missao);
@@ -380,6 +382,7 @@ private:
     QSet<QString> _fimDeTarefaEmCurso;
     // Counts the ends of the mission's waits: a wait that sees it move was ended early.
     quint64 _geracaoDasEsperas = 0;
+    int _esperasDaMissaoEmCurso = 0;
     QCoro::Task<> _continuarMissaoAutomaticamenteUmaVez(QString conversaId, QString mensagemId, qint64 atrasoMs,
                                                         qint64 ciclo, QString missaoId);
     bool _compactando = false;
