@@ -137,7 +137,8 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai) : Q
     // Header.
     auto* cabeca = new QHBoxLayout;
     cabeca->setSpacing(tema::espaco::p);
-    cabeca->addWidget(componentes::iconeFixo(u"hub"_s, c.primaria, 22));
+    _hub = componentes::iconeFixo(u"hub"_s, c.primaria, 22);
+    cabeca->addWidget(_hub);
     auto* titulo = componentes::textoSimples(t(u"Seus lugares de trabalho"_s), tema::Papel::tituloDeLista, c.naSuperficie, true);
     titulo->setObjectName(u"central-titulo"_s);
     cabeca->addWidget(titulo, 1);
@@ -147,6 +148,7 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai) : Q
     });
     cabeca->addWidget(_atualizar);
     auto* adicionar = componentes::botao(t(u"Adicionar"_s), "preenchido");
+    _adicionar = adicionar;
     adicionar->setObjectName(u"central-adicionar"_s);
     adicionar->setIcon(recursos::iconeDaInterface(u"adicionar"_s, c.naPrimaria));
     connect(adicionar, &QPushButton::clicked, this, [this, adicionar] {
@@ -223,6 +225,7 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai) : Q
     auto* resumo = new QHBoxLayout;
     _resumo = componentes::rotulo(QString(), "secundario");
     _resumo->setObjectName(u"central-resumo"_s);
+    _resumo->setWordWrap(false);
     resumo->addWidget(_resumo);
     _limpar = componentes::botao(t(u"Limpar filtros"_s));
     _limpar->setObjectName(u"central-limpar"_s);
@@ -233,6 +236,12 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai) : Q
     _coluna->addLayout(resumo);
     _coluna->addWidget(componentes::divisor());
 
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+        const tema::Cores& cores = tema::atual().cores();
+        _hub->setPixmap(recursos::iconeDaInterface(u"hub"_s, cores.primaria).pixmap(22, 22));
+        _adicionar->setIcon(recursos::iconeDaInterface(u"adicionar"_s, cores.naPrimaria));
+        _reconstruir();
+    });
     _areaDoCorpo = new QVBoxLayout;
     _areaDoCorpo->setContentsMargins(0, 0, 0, 0);
     _coluna->addLayout(_areaDoCorpo, 1);
@@ -420,9 +429,11 @@ void CentralDeLugares::_corpo() {
         QWidget* l = lista(true);
         l->setFixedWidth(conexoes_central::larguraDaLista(width()));
         h->addWidget(l);
-        auto* barra = new QFrame;
-        barra->setFrameShape(QFrame::VLine);
+        auto* barra = new QWidget;
         barra->setObjectName(u"central-divisor"_s);
+        barra->setFixedWidth(1);
+        barra->setAttribute(Qt::WA_StyledBackground);
+        barra->setStyleSheet(u"background: %1;"_s.arg(tema::css(tema::atual().cores().divisor)));
         h->addWidget(barra);
         h->addWidget(detalhe(), 1);
     } else if (mostrarDetalhe) {

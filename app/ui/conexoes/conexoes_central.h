@@ -107,6 +107,8 @@ private:
     int _larguraConstruida = -1;
 
     QVBoxLayout* _coluna = nullptr;
+    QLabel* _hub = nullptr;
+    QPushButton* _adicionar = nullptr;
     QLineEdit* _campoDeBusca = nullptr;
     QToolButton* _atualizar = nullptr;
     QToolButton* _filtroEstado = nullptr;
