@@ -4,6 +4,7 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
+#include "ui/conexoes/conexoes_detalhe.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -383,11 +385,23 @@ void CentralDeLugares::_reconstruir() {
 }
 
 void CentralDeLugares::_corpo() {
+    // What a rebuild keeps: the list's scroll position and the shown place's detail state.
+    QPointer<DetalheDoLugar> detalheAnterior = _corpoAtual ? _corpoAtual->findChild<DetalheDoLugar*>() : nullptr;
+    int rolagemAnterior = 0;
+    if (auto* r = _corpoAtual ? _corpoAtual->findChild<QScrollArea*>(u"central-lista"_s) : nullptr)
+        rolagemAnterior = r->verticalScrollBar()->value();
+    std::unique_ptr<QWidget> velho;
     if (_corpoAtual) {
         _areaDoCorpo->removeWidget(_corpoAtual);
-        componentes::tirarDaTela(_corpoAtual);
+        _corpoAtual->hide();
+        _corpoAtual->setParent(nullptr);
+        velho.reset(_corpoAtual);
         _corpoAtual = nullptr;
     }
+    // Freed once the event that may be running inside it (a pressed button) has returned.
+    const auto soltarVelho = [&velho] {
+        if (velho) componentes::tirarDaTela(velho.release());
+    };
     const QList<LugarDeTrabalho> ls = mostrados();
     auto* corpo = new QWidget;
     corpo->setObjectName(u"central-corpo"_s);
@@ -396,6 +410,7 @@ void CentralDeLugares::_corpo() {
         v->addWidget(_vazio());
         _areaDoCorpo->addWidget(corpo);
         _corpoAtual = corpo;
+        soltarVelho();
         return;
     }
     const std::optional<LugarDeTrabalho> sel = selecionado();
@@ -418,6 +433,7 @@ void CentralDeLugares::_corpo() {
     };
     const auto detalhe = [&]() -> QWidget* {
         QWidget* d = _e.detalheDe ? _e.detalheDe(*sel) : nullptr;
+        if (auto* novo = qobject_cast<DetalheDoLugar*>(d); novo && detalheAnterior) novo->continuarDe(*detalheAnterior);
         if (!d) d = new QWidget;
         if (d->objectName().isEmpty()) d->setObjectName(u"central-detalhe"_s);
         return d;
@@ -451,6 +467,14 @@ void CentralDeLugares::_corpo() {
     }
     _areaDoCorpo->addWidget(corpo);
     _corpoAtual = corpo;
+    soltarVelho();
+    if (auto* r = corpo->findChild<QScrollArea*>(u"central-lista"_s); r && rolagemAnterior > 0) {
+        QPointer<QScrollArea> alvo = r;
+        // Once laid out, so the range holds the rows again.
+        QTimer::singleShot(0, r, [alvo, rolagemAnterior] {
+            if (alvo) alvo->verticalScrollBar()->setValue(rolagemAnterior);
+        });
+    }
 }
 
 QWidget* CentralDeLugares::_vazio() {

@@ -171,6 +171,18 @@ void DetalheDoLugar::carregarMais() {
     _montarAba();
 }
 
+void DetalheDoLugar::continuarDe(const DetalheDoLugar& anterior) {
+    if (anterior.idDoLugar() != idDoLugar()) return;
+    _aba = anterior._aba;
+    _pagina = anterior._pagina;
+    if (anterior._copiado) {
+        _copiado = true;
+        _diagnostico->setToolTip(t(u"Diagnóstico copiado"_s));
+        _diagnostico->setIcon(recursos::iconeDaInterface(u"check"_s, tema::atual().cores().primaria));
+    }
+    _montarAba();
+}
+
 void DetalheDoLugar::copiarDiagnostico() {
     QPointer<DetalheDoLugar> eu = this;
     QGuiApplication::clipboard()->setText(lugares_trabalho::diagnosticoDoLugar(_e.lugar, _e.eventos));

@@ -61,6 +61,9 @@ public:
     void carregarMais();
     void copiarDiagnostico();
     bool copiado() const { return _copiado; }
+    const QString& idDoLugar() const { return _e.lugar.id; }
+    // The view state of the detail this one replaces for the same place (a rebuild).
+    void continuarDe(const DetalheDoLugar& anterior);
 
 private:
     void _montarAba();

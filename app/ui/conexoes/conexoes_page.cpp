@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QToolButton>
 #include <QTimeZone>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -844,7 +845,17 @@ void ConexoesCentralPage::_moldura() {
         titulo->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, 0);
         _cabeca = titulo;
     } else {
-        _cabeca = componentes::barraDePagina(nullptr, t(u"Conexões"_s));
+        // A page pushed above another (a narrow window) goes back; the first page of the
+        // screen area beside the rail is closed from the rail.
+        QToolButton* voltar = nullptr;
+        if (auto* nav = qobject_cast<Navegador*>(parentWidget()); nav && nav->indexOf(this) > 0) {
+            voltar = componentes::botaoDeIcone(u"voltar"_s, t(u"Voltar"_s));
+            voltar->setObjectName(u"conexoes-voltar"_s);
+            connect(voltar, &QToolButton::clicked, this, [this] {
+                if (auto* n = qobject_cast<Navegador*>(parentWidget())) n->retirar(this);
+            });
+        }
+        _cabeca = componentes::barraDePagina(voltar, t(u"Conexões"_s));
     }
     _cabeca->setObjectName(u"conexoes-cabeca"_s);
     v->insertWidget(0, _cabeca);

@@ -93,8 +93,12 @@ struct Central {
         e.aoAdicionar = [this](AbaDeLugares a, QWidget*) { adicoes << a; };
         e.aoAgir = [this](const LugarDeTrabalho& l, AcaoDoLugar a, QWidget*) { acoes << qMakePair(l.id, a); };
         e.aoSelecionar = [this](const LugarDeTrabalho& l) { selecionados << l.id; };
+        entradas = e;
         tela = std::make_unique<CentralDeLugares>(std::move(e));
     }
+    // New inputs from the connections list, as after a look-up.
+    void reconstruir() { tela->definir(entradas); }
+    EntradasDaCentral entradas;
     void largura(int w) {
         tela->resize(w, 640);
         tela->show();
@@ -199,6 +203,28 @@ TEST(CentralDeLugares, NarrowSelectionMenusAndAges) {
     EXPECT_EQ(conexoes_central::_tempo(agora.addSecs(-5 * 60), agora), u"5m");
     EXPECT_EQ(conexoes_central::_tempo(agora.addSecs(-25 * 3600), agora), u"1d");
     EXPECT_EQ(conexoes_central::_tempo(agora.addSecs(30), agora), u"<1m");
+}
+
+// A rebuild (a look-up's answer) keeps the shown place's detail as the person left it; another
+// place starts afresh.
+TEST(CentralDeLugares, ARebuildKeepsTheDetailsTabAndAnotherPlaceStartsOver) {
+    Central c(seteLugares());
+    c.largura(1200);
+    auto* d = qobject_cast<DetalheDoLugar*>(c.detalhe());
+    ASSERT_TRUE(d);
+    d->escolherAba(3);
+    d->copiarDiagnostico();
+    c.reconstruir();
+    d = qobject_cast<DetalheDoLugar*>(c.detalhe());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->aba(), 3);
+    EXPECT_TRUE(d->copiado());
+    c.tela->selecionar(u"projeto:s1"_s);
+    d = qobject_cast<DetalheDoLugar*>(c.detalhe());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->aba(), 0);
+    EXPECT_FALSE(d->copiado());
+    EXPECT_EQ(d->findChild<QToolButton*>(u"detalhe-diagnostico"_s)->toolTip(), u"Copiar diagnóstico");
 }
 
 namespace {
@@ -381,10 +407,6 @@ protected:
         p.caminho = u"/srv"_s;
         return p;
     }
-    Json sessaoDe(const Projeto& p, const char* estado) const {
-        return Json{{"conexao_id", p.referenciaCofreSsh().toStdString()}, {"host", p.host.toStdString()},
-                    {"usuario", p.usuario.toStdString()}, {"porta", p.porta}, {"estado", estado}};
-    }
     apoio::ContaSimulada servidor;
     ContaDeTeste conta;
     QWidget janela;
@@ -494,8 +516,6 @@ TEST_F(ListaDeConexoesTeste, TeamPcChecksAnswerDisconnectedOrUnknownOnTimeOut) {
 TEST_F(ListaDeConexoesTeste, PuttingIntoTheCloudAndTakingItOut) {
     Projeto p = ssh(u"prod"_s);
     aguardar(Projetos::instance().registrarSemAbrir(p));
-    servidor.servidor.roteirizar("POST", u"/ssh-nuvem/ligar"_s, respostaJson(Json{{"ok", true}}));
-    servidor.servidor.roteirizar("POST", u"/ssh-nuvem/desligar"_s, respostaJson(Json{{"ok", true}}));
     QStringList titulos;
     const QString pem = u"-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n-----END OPENSSH PRIVATE KEY-----"_s;
 
@@ -514,7 +534,6 @@ TEST_F(ListaDeConexoesTeste, PuttingIntoTheCloudAndTakingItOut) {
     // Signed in: the key goes without its passphrase, and the cloud owns the connection.
     conta.comProvedor = true;
     l._mudou();
-    servidor.sessoesDaNuvem = sessoes({sessaoDe(p, "ligada")});
     aguardar(l._porNaNuvem(p));
     ASSERT_EQ(pedidos(u"/ssh-nuvem/ligar"_s), 1);
     const Json corpo = json::ler(servidor.servidor.pedidosEm(u"/ssh-nuvem/ligar"_s).first().corpo);
@@ -537,6 +556,17 @@ TEST_F(ListaDeConexoesTeste, PuttingIntoTheCloudAndTakingItOut) {
               u"ssh-"_s + p.identidadeEstavel());
     EXPECT_EQ(l.avisos().last(), u"A conexão voltou a ser deste aparelho, e a chave saiu do servidor.");
     EXPECT_EQ(Projetos::instance().porNome(u"prod"_s)->dono, Projetos::_esteAparelho());
+    EXPECT_TRUE(servidor.chavesDaNuvem.isEmpty()) << "the key left the server";
+
+    // Not held any more: taking it out again finds no session after one new look-up.
+    Projeto deNovo = *Projetos::instance().porNome(u"prod"_s);
+    deNovo.dono = u"lumora"_s;
+    aguardar(Projetos::instance().registrarSemAbrir(deNovo));
+    const int olhadas = pedidos(u"/ssh-nuvem/sessoes"_s);
+    EXPECT_FALSE(aguardar(l._tirarDaNuvem(*Projetos::instance().porNome(u"prod"_s))));
+    EXPECT_EQ(pedidos(u"/ssh-nuvem/sessoes"_s), olhadas + 1);
+    EXPECT_EQ(l.avisos().last(), u"Não foi possível conectar. Revise a configuração.");
+    EXPECT_EQ(pedidos(u"/ssh-nuvem/desligar"_s), 1);
 }
 
 TEST_F(ListaDeConexoesTeste, ConversationsElsewhereAndRemovingKeepsADuplicatesPassword) {
