@@ -531,6 +531,8 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
     conversa->setObjectName(u"acao-conversa"_s);
     conversa->setIcon(recursos::iconeDaInterface(u"conversa"_s, c.primaria));
     QObject::connect(conversa, &QPushButton::clicked, conversa, [agir, conversa] { agir(AcaoDoLugar::conversa, conversa, true); });
+    // A team room opens in the team room screen, which this desktop does not have yet.
+    conversa->setEnabled(R.isEmpty());
     d.acoes << conversa;
     if (T && T->conectado()) {
         auto* terminal = componentes::botao(t(u"Abrir terminal"_s));
