@@ -3,6 +3,7 @@
 // next due time of an automation whose due time lies near the epoch (computed, so as cheap
 // as a recent one).
 
+#include "casa_propria.h"
 #include "core/automacoes/automacoes.h"
 
 #include "core/base/relogio.h"
@@ -76,15 +77,4 @@ BENCHMARK(BM_ProximaDepoisAntiga)->Unit(benchmark::kNanosecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    // The file goes to a folder of its own.
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir casa;
-    qputenv("XDG_DATA_HOME", casa.path().toUtf8());
-    relogio::RelogioManual::instalar(kAgora);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    relogio::RelogioManual::desinstalar();
-    return 0;
-}
+int main(int argc, char** argv) { return rodarComCasaPropria(argc, argv, kAgora); }

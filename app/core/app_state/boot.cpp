@@ -13,6 +13,7 @@
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/automacoes/automacoes.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -28,7 +29,9 @@
 #include "core/plugins_lumora/plugins_lumora.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
+#include "core/base/janela_secundaria.h"
 #include "core/tarefas/execucoes_interrompidas.h"
+#include "core/terminal/seguranca_coding.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/tarefas/missao_longa.h"
@@ -88,7 +91,11 @@ QCoro::Task<> AppState::boot() {
     ExecucoesExternas::instance().iniciarReconciliacaoPeriodica(CatalogoExecutoresExternos::instance());
     // Removed first, so a second boot never adds it twice.
     disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
-    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { envio().agendarFila(); });
+    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] {
+        Q_EMIT mudou();
+        // Prompts held back for a mission slot start when one frees.
+        if (!_encerrando) envio().agendarFila();
+    });
 
     // The projects the person opened before, and a look at whether their folders are still there.
     co_await Projetos::instance().carregar();
@@ -131,7 +138,17 @@ QCoro::Task<> AppState::boot() {
     // is recorded without a new notice.
     co_await Tarefas::instance().carregarComandos();
     co_await Tarefas::instance().carregarAgentes();
-    Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { _trabalhadores->aoTerminarTarefa(t); });
+    Tarefas::instance().definirAoTerminar([this](const Tarefa& t) {
+        _trabalhadores->aoTerminarTarefa(t);
+        // The mission the task belongs to follows up; what it records never holds a secret the
+        // command or its output printed.
+        Tarefa limpa = t;
+        limpa.titulo = RedatorDeSegredos::redigir(limpa.titulo);
+        limpa.comando = RedatorDeSegredos::redigir(limpa.comando);
+        limpa.saida = RedatorDeSegredos::redigir(limpa.saida);
+        assincrono::soltar(_motor->aoTerminarTarefaDaMissao(std::move(limpa)),
+                           QStringLiteral("[missoes-longas] fim de tarefa: "));
+    });
     // The visible home folder, its areas and default files; not waited for.
     assincrono::soltar(CasaLumora::preparar(), u"[casa-lumora] "_qs);
 
@@ -253,6 +270,10 @@ QCoro::Task<> AppState::boot() {
                             depuracao::textoDoErro(falha));
     };
     assincrono::soltar(revisarEContinuar(this), QStringLiteral("[conta] "));
+    // The missions that were in progress when the program stopped; not waited for. A child
+    // window leaves them to the main one.
+    if (!janela_secundaria::janelaSecundaria())
+        assincrono::soltar(_motor->recuperarMissoesLongas(), QStringLiteral("[missoes-longas] recuperação: "));
 }
 
 QCoro::Task<> AppState::_continuarContaDoBoot() {

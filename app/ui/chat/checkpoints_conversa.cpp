@@ -224,8 +224,11 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
             assincrono::soltar(retomar(c, id), u"[chat] retomar: "_s);
         };
         op.cancelarRetomada = [motor, c, id] {
-            assincrono::soltar(motor->cancelarRetomada(c, id),
-                               u"[chat] cancelar retomada: "_s);
+            auto cancelar = [motor](QString conversa, QString mensagem) -> QCoro::Task<> {
+                auto r = motor->cancelarRetomada(conversa, mensagem);
+                co_await std::move(r);
+            };
+            assincrono::soltar(cancelar(c, id), u"[chat] cancelar retomada: "_s);
         };
     }
     const auto cp = checkpointDe(m);

@@ -178,11 +178,10 @@ QCoro::Task<> descartar(QString conversaId, MotorDoTurno& motor) {
 
 namespace {
 
-// What the mission does next, as the card and the chip's tooltip show it: the reason the
-// registry recorded with the pause, else the step the last cycle stated; trimmed.
+// What the mission does next, as the card and the chip's tooltip show it: the reason of its
+// state or the step the last cycle stated (stored in Portuguese), trimmed.
 QString proximoPassoDe(const MissaoLonga& m) {
-    const QString motivo = m.motivo.trimmed();
-    return motivo.isEmpty() ? m.proximoPasso.trimmed() : idioma::t(motivo);
+    return proximoPassoLegivel(m.proximoPasso);
 }
 
 // Figures of equal width, so a counting time does not jitter.

@@ -13,6 +13,7 @@
 #include "plataforma/recursos.h"
 #include "sync/zu_sync.h"
 #include "ui/base/componentes.h"
+#include "ui/chat/objetivo_conversa.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/dialogos_da_gaveta.h"
 #include "ui/navegacao/largura.h"
@@ -65,30 +66,6 @@ void aplicarFonte(QWidget* w, double tamanho, int peso, const QColor& cor) {
 
 using componentes::comAlfa;
 
-QString nomeDoEstadoDaMissao(EstadoMissaoLonga e) {
-    switch (e) {
-    case EstadoMissaoLonga::ativa:
-        return u"ativa"_qs;
-    case EstadoMissaoLonga::aguardandoTarefa:
-        return u"aguardandoTarefa"_qs;
-    case EstadoMissaoLonga::aguardandoRede:
-        return u"aguardandoRede"_qs;
-    case EstadoMissaoLonga::aguardandoSsh:
-        return u"aguardandoSsh"_qs;
-    case EstadoMissaoLonga::aguardandoContinuacao:
-        return u"aguardandoContinuacao"_qs;
-    case EstadoMissaoLonga::pausada:
-        return u"pausada"_qs;
-    case EstadoMissaoLonga::limiteAtingido:
-        return u"limiteAtingido"_qs;
-    case EstadoMissaoLonga::parada:
-        return u"parada"_qs;
-    case EstadoMissaoLonga::concluida:
-        return u"concluida"_qs;
-    }
-    return {};
-}
-
 QWidget* _tagFicha(const QString& icone, const QString& texto, CorDaFicha cor) {
     const QColor c = corDe(cor);
     auto* tag = new QFrame;
@@ -127,6 +104,8 @@ QWidget* _linhaFicha(const QString& rotulo, const QString& valor, bool compacta 
     QLabel* r = componentes::rotuloDeTexto(rotulo);
     r->setObjectName(u"rotulo"_qs);
     r->setFixedWidth(116);
+    // A longer name ("Último checkpoint", and most names in other languages) wraps instead of being cut.
+    r->setWordWrap(true);
     aplicarFonte(r, tamanho, QFont::Normal, c.naSuperficieVariante);
     r->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     linha->addWidget(r);
@@ -134,6 +113,8 @@ QWidget* _linhaFicha(const QString& rotulo, const QString& valor, bool compacta 
     v->setObjectName(u"valor"_qs);
     aplicarFonte(v, tamanho, QFont::DemiBold, c.naSuperficie);
     v->setWordWrap(true);
+    // On the name's line, also when either wraps.
+    v->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     linha->addWidget(v, 1);
@@ -250,11 +231,15 @@ QList<LinhaDaFicha> linhas(const FatosDaFicha& f) {
     }
     if (f.missao) {
         r << LinhaDaFicha{u"Ciclo"_qs, QString::number(f.missao->ciclo) + u" · "_qs +
-                                           nomeDoEstadoDaMissao(f.missao->estado)};
-        if (!f.missao->executorId.trimmed().isEmpty())
-            r << LinhaDaFicha{u"Executor"_qs, f.missao->executorId};
+                                           objetivo_conversa::estadoDaTarefaLonga(*f.missao)};
+        // The executor's readable name (its identity for a mission recorded before it had one).
+        const QString executor = f.missao->executor.trimmed().isEmpty() ? f.missao->executorId.trimmed()
+                                                                        : f.missao->executor.trimmed();
+        if (!executor.isEmpty()) r << LinhaDaFicha{u"Executor"_qs, executor};
+        if (!f.missao->ultimoCheckpoint.trimmed().isEmpty())
+            r << LinhaDaFicha{u"Último checkpoint"_qs, f.missao->ultimoCheckpoint.trimmed()};
         if (!f.missao->proximoPasso.trimmed().isEmpty())
-            r << LinhaDaFicha{u"Próximo passo"_qs, f.missao->proximoPasso};
+            r << LinhaDaFicha{u"Próximo passo"_qs, proximoPassoLegivel(f.missao->proximoPasso)};
     }
     if (f.tarefas > 0) r << LinhaDaFicha{u"Tarefas"_qs, QString::number(f.tarefas)};
     return r;

@@ -5,6 +5,7 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/base/assincrono.h"
 #include "core/diagnostico/log_local.h"
 #include "core/automacoes/automacoes.h"
 #include "core/projetos/projeto.h"
@@ -337,11 +338,15 @@ TEST_F(FimDaTarefa, ACommandTasksEndIsRecordedWithTheMissionThatWaitsForIt) {
         Tarefa t = tarefa(c.tipo, true, c.estado, c.codigo);
         t.conversaId = " c1 ";
         t.saida = c.saida;
-        estado().trabalhadores().aoTerminarTarefa(t);
-        girar();
+        assincrono::soltar(estado().motor().aoTerminarTarefaDaMissao(t), QStringLiteral("[teste] "));
+        // The follow-up looks for the mission's answer (none here) 20 times, 100 ms apart.
+        for (int i = 0; i < 25; ++i) {
+            relogio::RelogioManual::atual()->avancar(100);
+            girar(2);
+        }
         const TarefaDaMissao fim = MissoesLongas::instance().daConversa("c1")->tarefas.first();
         EXPECT_EQ(fim.terminouEm.has_value(), c.registra);
-        EXPECT_EQ(fim.ok, c.ok);
+        EXPECT_EQ(fim.ok.value_or(false), c.ok);
         EXPECT_EQ(fim.resumo, c.resumo);
     }
 }

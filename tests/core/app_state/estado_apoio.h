@@ -386,6 +386,28 @@ public:
     }
 };
 
+// A Code conversation "c" on the local project "app" (this test's folder), long tasks on.
+class CodigoNoProjeto : public TurnoDoDono {
+public:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        ASSERT_TRUE(aguardar(Store::instance().setTarefasLongasAtivas(true)));
+        Projeto local;
+        local.nome = QStringLiteral("app");
+        local.caminho = pasta.path();
+        Projetos::instance().registrar(local);
+        c = nova(QStringLiteral("c"));
+        c.projeto = QStringLiteral("app");
+        c.codigo = true;
+        aguardar(Db::instance().upsertConversation(c));
+    }
+    void TearDown() override {
+        MissoesLongas::instance().reiniciarParaTeste();
+        TurnoDoDono::TearDown();
+    }
+    Conversation c = nova(QStringLiteral("c"));
+};
+
 // A turn of the signed-in owner whose debug lines are kept in `linhas`.
 class TurnoComLinhas : public TurnoDoDono {
 public:

@@ -12,29 +12,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kSemPontoSeguro = u"Não há um checkpoint seguro disponível para retomar."_s;
-const QString kOcupada = u"A conversa ainda está trabalhando. Espere o turno atual terminar para retomar."_s;
+const QString kSemPonto = u"O ponto de retomada desta tarefa não foi encontrado na conversa."_s;
+const QString kUsado = u"Este ponto de retomada já foi usado ou cancelado."_s;
+const QString kSeguiu = u"A tarefa longa já seguiu por outra rodada."_s;
+const QString kOcupada = u"A conversa ainda está terminando a resposta anterior."_s;
 
 // A Code conversation on a local project with a prompt "p0" and its answer "r0", which
 // carries an execution record.
-class Retomada : public TurnoDoDono {
+class Retomada : public CodigoNoProjeto {
 protected:
-    void SetUp() override {
-        TurnoDoDono::SetUp();
-        ASSERT_TRUE(aguardar(Store::instance().setTarefasLongasAtivas(true)));
-        Projeto local;
-        local.nome = u"app"_s;
-        local.caminho = pasta.path();
-        Projetos::instance().registrar(local);
-        c = nova(u"c"_s);
-        c.projeto = u"app"_s;
-        c.codigo = true;
-        aguardar(Db::instance().upsertConversation(c));
-    }
-    void TearDown() override {
-        MissoesLongas::instance().reiniciarParaTeste();
-        TurnoDoDono::TearDown();
-    }
     // Stores "p0" and "r0"; `registro` is the answer's execution record.
     void guardarTurno(const Json& registro, const char* status = models::statusCancelada) {
         const qint64 agora = app_state::nowMs();
@@ -71,8 +57,6 @@ protected:
             if (m.content.contains(u"[RETOMADA DURÁVEL INTERNA]"_s)) r << m.content;
         return r;
     }
-
-    Conversation c = nova(u"c"_s);
 };
 
 const Json kCancelada{{"etapa", "cancelada"},
@@ -85,9 +69,12 @@ const Json kCancelada{{"etapa", "cancelada"},
 
 } // namespace
 
-TEST_F(Retomada, APausedMissionResumesFromItsLastAnswerWithTheStoredRecord) {
-    guardarTurno(kCancelada);
-    missaoPausada();
+TEST_F(Retomada, AnInterruptedAnswerHandsItsRecordOverToANewTurnOfTheMission) {
+    Json registro = kCancelada;
+    registro["etapa"] = "interrompida";
+    registro["retomada_disponivel"] = true;
+    guardarTurno(registro, models::statusBloqueada);
+    missaoPausada(EstadoMissaoLonga::ativa);
     estado().motor().recusarRetomada(c.id, {u"antiga"_s, false});
 
     EXPECT_TRUE(aguardar(estado().motor().retomarTarefa(c.id, u" r0 "_s, true)));
@@ -100,15 +87,48 @@ TEST_F(Retomada, APausedMissionResumesFromItsLastAnswerWithTheStoredRecord) {
     EXPECT_FALSE(estado().motor().retomadasPendentes().contains(c.id)) << "taken by the turn";
     EXPECT_FALSE(estado().motor().retomadasRecusadas().contains(c.id)) << "an old refusal is forgotten";
 
+    // The old record is handed over and offers no resume any more.
+    const std::optional<Message> velha = guardada(c.id, u"r0"_s);
+    ASSERT_TRUE(velha && velha->execucao);
+    EXPECT_EQ(velha->execucao->etapa(), u"transferida"_s);
+    EXPECT_FALSE(velha->execucao->retomadaDisponivel());
+    EXPECT_EQ(velha->execucao->pendencias(), QStringList{u"A execução continua no turno seguinte."_s});
+    EXPECT_FALSE(velha->error);
+
+    // The new turn ran on the copy, one resume further.
     const std::optional<Message> nova = ultimaResposta();
     ASSERT_TRUE(nova);
     EXPECT_NE(nova->id, u"r0"_s);
-    EXPECT_EQ(nova->parentId, u"r0"_s) << "the resumed answer follows the one it resumes";
+    ASSERT_TRUE(nova->execucao);
+    EXPECT_EQ(nova->execucao->tentativasRetomada(), 1);
+    EXPECT_EQ(nova->execucao->origemRetomadaId(), u"r0"_s);
     const std::optional<MissaoLonga> m = MissoesLongas::instance().daConversa(c.id);
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->ciclo, 2) << "the paused mission goes on, one cycle further";
+    EXPECT_EQ(m->ciclo, 2) << "the mission in progress goes on, one cycle further";
     EXPECT_EQ(m->ultimaMensagemId, nova->id);
     EXPECT_EQ(m->modelo, u"modelo-a"_s) << "the cycle's model";
+
+    // The handed-over record is not resumed twice.
+    EXPECT_FALSE(aguardar(estado().motor().retomarTarefa(c.id, u"r0"_s, false)));
+    EXPECT_EQ(estado().motor().retomadasRecusadas().value(c.id).motivo, kSeguiu);
+    EXPECT_TRUE(estado().motor().retomadasRecusadas().value(c.id).transitoria);
+}
+
+TEST_F(Retomada, AnExpectedCycleThatMovedOnOrAFinishedMissionRefusesTransiently) {
+    Json registro = kCancelada;
+    registro["etapa"] = "interrompida";
+    registro["retomada_disponivel"] = true;
+    guardarTurno(registro, models::statusBloqueada);
+    missaoPausada(EstadoMissaoLonga::ativa);
+    EXPECT_FALSE(aguardar(estado().motor().retomarTarefa(c.id, u"r0"_s, false, 7, u"m"_s)));
+    EXPECT_EQ(estado().motor().retomadasRecusadas().value(c.id).motivo, kSeguiu);
+    EXPECT_TRUE(estado().motor().retomadasRecusadas().value(c.id).transitoria);
+    missaoPausada(EstadoMissaoLonga::concluida);
+    EXPECT_FALSE(aguardar(estado().motor().retomarTarefa(c.id, u"r0"_s, false)));
+    EXPECT_EQ(estado().motor().retomadasRecusadas().value(c.id).motivo, kSeguiu);
+    girar();
+    EXPECT_TRUE(transporte->historicos.isEmpty());
+    EXPECT_EQ(guardada(c.id, u"r0"_s)->execucao->etapa(), u"interrompida"_s) << "nothing changed";
 }
 
 TEST_F(Retomada, AnAnswerThatOffersResumptionNeedsNoMission) {
@@ -134,13 +154,13 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
         bool transitoria;
     };
     for (const Caso& k : QList<Caso>{
-             {"no message id", u"  "_s, kCancelada, true, false, kSemPontoSeguro, false},
-             {"an unknown message", u"outra"_s, kCancelada, true, false, kSemPontoSeguro, false},
-             {"the prompt instead of the answer", u"p0"_s, kCancelada, true, false, kSemPontoSeguro, false},
-             {"an answer without a record", u"r0"_s, std::nullopt, true, false, kSemPontoSeguro, false},
-             {"a record that offers nothing, no mission", u"r0"_s, kCancelada, false, false, kSemPontoSeguro,
-              false},
-             {"a finished record", u"r0"_s, concluida, true, false, kSemPontoSeguro, false},
+             {"no message id", u"  "_s, kCancelada, true, false, kSemPonto, false},
+             {"an unknown message", u"outra"_s, kCancelada, true, false, kSemPonto, false},
+             {"the prompt instead of the answer", u"p0"_s, kCancelada, true, false, kSemPonto, false},
+             {"an answer without a record", u"r0"_s, std::nullopt, true, false, kSemPonto, false},
+             {"a cancelled record", u"r0"_s, kCancelada, false, false, kUsado, false},
+             {"a cancelled record of a paused mission", u"r0"_s, kCancelada, true, false, kUsado, false},
+             {"a finished record", u"r0"_s, concluida, true, false, kUsado, false},
              {"a turn still running", u"r0"_s, kCancelada, true, true, kOcupada, true},
          }) {
         SCOPED_TRACE(k.nome);
@@ -173,7 +193,8 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
     EXPECT_TRUE(transporte->historicos.isEmpty());
     // A conversation that does not exist.
     EXPECT_FALSE(aguardar(estado().motor().retomarTarefa(u"sumiu"_s, u"r0"_s, false)));
-    EXPECT_EQ(estado().motor().retomadasRecusadas().value(u"sumiu"_s).motivo, kSemPontoSeguro);
+    EXPECT_EQ(estado().motor().retomadasRecusadas().value(u"sumiu"_s).motivo,
+              u"A conversa desta tarefa não está mais neste aparelho."_s);
 }
 
 TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn) {
@@ -185,8 +206,11 @@ TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn)
 
     // A pending resumption of another answer stays.
     estado().motor().definirRetomadaPendenteParaTeste(c.id, {execucao, u"outra"_s});
-    aguardar(estado().motor().cancelarRetomada(c.id, u"r0"_s));
+    EXPECT_TRUE(aguardar(estado().motor().cancelarRetomada(c.id, u"r0"_s)));
     EXPECT_TRUE(estado().motor().retomadasPendentes().contains(c.id));
+    EXPECT_EQ(guardada(c.id, u"r0"_s)->status, QString::fromLatin1(models::statusCancelada));
+    EXPECT_EQ(guardada(c.id, u"r0"_s)->error, u"Retomada cancelada pela pessoa."_s);
+    EXPECT_FALSE(aguardar(estado().motor().cancelarRetomada(c.id, u"r0"_s))) << "nothing is offered any more";
     const std::optional<Message> r = guardada(c.id, u"r0"_s);
     ASSERT_TRUE(r && r->execucao);
     EXPECT_FALSE(leitura_da_execucao::podeRetomar(*r->execucao));
@@ -199,7 +223,7 @@ TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn)
     // Declining the answer a pending resumption names drops it.
     guardarTurno(registro, models::statusFalhou);
     estado().motor().definirRetomadaPendenteParaTeste(c.id, {execucao, u"r0"_s});
-    aguardar(estado().motor().cancelarRetomada(c.id, u" r0 "_s));
+    EXPECT_TRUE(aguardar(estado().motor().cancelarRetomada(c.id, u" r0 "_s)));
     EXPECT_FALSE(estado().motor().retomadasPendentes().contains(c.id));
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty());

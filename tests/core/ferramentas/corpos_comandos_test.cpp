@@ -434,7 +434,7 @@ TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
     const MissaoLonga m = *MissoesLongas::instance().daConversa(execucao);
     ASSERT_EQ(m.tarefas.size(), 1);
     EXPECT_TRUE(m.tarefas.first().terminouEm);
-    EXPECT_FALSE(m.tarefas.first().ok);
+    EXPECT_EQ(m.tarefas.first().ok, false);
     EXPECT_EQ(m.tarefas.first().resumo, u"erro de compilação"_s);
     EXPECT_EQ(m.proximoPasso, u"Tarefas concluídas; conferindo o resultado antes de prosseguir."_s);
     ASSERT_EQ(fins.size(), 1);

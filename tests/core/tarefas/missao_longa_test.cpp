@@ -75,9 +75,9 @@ TEST_F(TarefasDaMissao, TheLastEndOfTwoTasksSaysAllAreDone) {
     EXPECT_EQ(m.estado, EstadoMissaoLonga::aguardandoTarefa);
     EXPECT_EQ(m.proximoPasso, u"Outras tarefas duráveis ainda estão em execução."_s);
     EXPECT_EQ(m.tarefas.first().terminouEm, 500);
-    EXPECT_FALSE(m.tarefas.first().ok);
-    // The summary is cut to 4,000 characters.
-    EXPECT_EQ(m.tarefas.first().resumo.size(), 4'000);
+    EXPECT_EQ(m.tarefas.first().ok, false);
+    // The summary is cut to 4,000 characters, and the cut is marked.
+    EXPECT_EQ(m.tarefas.first().resumo, QString(4'000, u'x') + u"…"_s);
 
     // The last end of the two says all are done and the mission checks the result.
     EXPECT_TRUE(concluir(u"t2"_s, true, u"ok"_s, 900));
@@ -89,7 +89,7 @@ TEST_F(TarefasDaMissao, TheLastEndOfTwoTasksSaysAllAreDone) {
     // A second report of an end changes nothing and still says whether all are done.
     EXPECT_TRUE(concluir(u"t2"_s, false, u"outra"_s, 1'000));
     EXPECT_EQ(missao().tarefas.last().resumo, u"ok"_s);
-    EXPECT_TRUE(missao().tarefas.last().ok);
+    EXPECT_EQ(missao().tarefas.last().ok, true);
     EXPECT_EQ(missao().atualizadaEm, 900);
 }
 
@@ -109,8 +109,9 @@ TEST_F(TarefasDaMissao, AnEndAfterThePersonPausedOrStoppedKeepsTheMissionWhereTh
         SCOPED_TRACE(caso.nome);
         definir(EstadoMissaoLonga::ativa);
         vincular(u"t1"_s);
-        const QString passo = missao().proximoPasso;
         aguardar(caso.acao());
+        const QString passo = missao().proximoPasso;
+        EXPECT_EQ(passo, caso.nome == std::string("pausada") ? u"pausada por você"_s : u"parada por você"_s);
         // The end is recorded and reported, but the mission does not wait again: that would
         // undo the person's choice and let the follow-up continue it.
         EXPECT_TRUE(concluir(u"t1"_s, false, u"falhou"_s, 700));
@@ -172,8 +173,9 @@ TEST_F(MissaoEditavel, TheGoalChangesOnlyForAnotherNonBlankTextCollapsedAndCut) 
              {u"outra"_s, u"Outra meta"_s, u"Migrar o banco"_s, false},
              {u"c1"_s, u"  Migrar o banco\n\te   manter os testes verdes "_s,
               u"Migrar o banco e manter os testes verdes"_s, true},
-             // Cut to 2,000 characters, never inside a character.
-             {u"c1"_s, longo, QString(1'999, u'a'), true},
+             // Cut to 2,000 characters and marked, never inside a character.
+             {u"c1"_s, longo, QString(1'999, u'a') + u"…"_s, true},
+             {u"c1"_s, QString(2'500, u'b'), QString(2'000, u'b') + u"…"_s, true},
          }) {
         SCOPED_TRACE(c.texto.left(40).toStdString());
         const int antes = avisos;
@@ -234,7 +236,9 @@ TEST_F(MissaoEditavel, EachCycleKeepsItsModelAndAnEndStopsTheClock) {
                 relogio::agoraMs());
     fim.status = QString::fromLatin1(models::statusCancelada);
     aguardar(MissoesLongas::instance().concluirCiclo(relogio::agoraMs(), u"c1"_s, std::nullopt, fim, {}));
-    EXPECT_EQ(missao().estado, EstadoMissaoLonga::pausada);
+    // A cancelled answer stops the mission.
+    EXPECT_EQ(missao().estado, EstadoMissaoLonga::parada);
+    EXPECT_EQ(missao().proximoPasso, u"A pessoa interrompeu a execução."_s);
     EXPECT_EQ(missao().ultimaMensagemId, u"r1"_s);
     avancar(30'000);
     EXPECT_EQ(missao().duracao(), 4'000);
@@ -243,13 +247,14 @@ TEST_F(MissaoEditavel, EachCycleKeepsItsModelAndAnEndStopsTheClock) {
 TEST_F(MissaoEditavel, MilestonesMarkNewCyclesAndNewCheckpointsAndTheCostAddsUp) {
     MissoesLongas::instance().reiniciarParaTeste();
     ASSERT_TRUE(ciclo(u"m"_s));
-    // A mission just made records nothing: its first cycle is where it starts.
-    EXPECT_TRUE(missao().marcos.isEmpty());
+    // The first cycle of a new mission is its first milestone.
+    ASSERT_EQ(missao().marcos.size(), 1);
+    EXPECT_EQ(missao().marcos[0], (MarcoDaMissaoLonga{relogio::agoraMs(), 1, false}));
+    // A durable task still runs, so every close leaves the mission waiting, in progress.
+    aguardar(MissoesLongas::instance().registrarTarefa(relogio::agoraMs(), u"c1"_s, u"t1"_s));
     const auto fechar = [this](const QString& id, std::optional<QString> checkpoint, std::optional<qint64> custo) {
         avancar(1'000);
         Message m(id, u"c1"_s, u"assistant"_s, {ContentPart::text(u"feito"_s)}, relogio::agoraMs(), relogio::agoraMs());
-        // Not finished: the mission waits, paused, for its next cycle.
-        m.status = QString::fromLatin1(models::statusCancelada);
         if (checkpoint) {
             Json registro = Json::object();
             registro["etapa"] = "executando";
@@ -258,21 +263,22 @@ TEST_F(MissaoEditavel, MilestonesMarkNewCyclesAndNewCheckpointsAndTheCostAddsUp)
             ASSERT_TRUE(m.execucao);
         }
         aguardar(MissoesLongas::instance().concluirCiclo(relogio::agoraMs(), u"c1"_s, custo, m, {}));
+        EXPECT_EQ(missao().estado, EstadoMissaoLonga::aguardandoTarefa);
     };
     // Same cycle, no checkpoint: nothing; a checkpoint: one milestone marked with it.
     fechar(u"r1"_s, std::nullopt, 12);
-    EXPECT_TRUE(missao().marcos.isEmpty());
+    EXPECT_EQ(missao().marcos.size(), 1);
     fechar(u"r2"_s, u"cp-1"_s, 30);
-    ASSERT_EQ(missao().marcos.size(), 1);
-    EXPECT_EQ(missao().marcos[0], (MarcoDaMissaoLonga{relogio::agoraMs(), 1, true}));
+    ASSERT_EQ(missao().marcos.size(), 2);
+    EXPECT_EQ(missao().marcos[1], (MarcoDaMissaoLonga{relogio::agoraMs(), 1, true}));
     EXPECT_EQ(missao().ultimoCheckpoint, u"cp-1"_s);
     // The same checkpoint again records nothing; a new cycle records one without a checkpoint.
     fechar(u"r3"_s, u"cp-1"_s, std::nullopt);
-    EXPECT_EQ(missao().marcos.size(), 1);
+    EXPECT_EQ(missao().marcos.size(), 2);
     ASSERT_TRUE(ciclo(u"m"_s));
-    ASSERT_EQ(missao().marcos.size(), 2);
-    EXPECT_EQ(missao().marcos[1].ciclo, 2);
-    EXPECT_FALSE(missao().marcos[1].checkpoint);
+    ASSERT_EQ(missao().marcos.size(), 3);
+    EXPECT_EQ(missao().marcos[2].ciclo, 2);
+    EXPECT_FALSE(missao().marcos[2].checkpoint);
     // A negative cost is no refund.
     fechar(u"r4"_s, std::nullopt, -50);
     EXPECT_EQ(missao().custoCentavos, 42);

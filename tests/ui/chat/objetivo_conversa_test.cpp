@@ -233,7 +233,7 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
     for (EstadoMissaoLonga e : {EstadoMissaoLonga::pausada, EstadoMissaoLonga::aguardandoContinuacao,
                                 EstadoMissaoLonga::limiteAtingido}) {
         MissaoLonga m = missao(u"c"_s, e);
-        m.motivo = kPausa;
+        m.proximoPasso = kPausa;
         m.modelo = u"lumora-zu"_s;
         MissoesLongas::instance()._definirParaTeste({m});
         girar();
@@ -259,7 +259,7 @@ TEST_F(TarefaLonga, PausingStopsTheTurnPausesTheRunningAgentsAndTheMission) {
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s), Qt::LeftButton);
     ate([] { return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada; });
     EXPECT_EQ(pausadas, QStringList{u"t1"_s});
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->motivo, kPausa);
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso, kPausa);
     girar();
     EXPECT_TRUE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s));
 }
@@ -293,7 +293,7 @@ TEST_F(TarefaLonga, PausingFreezesTheConversationsRunningCommandWithItsWholeTree
 
 TEST_F(TarefaLonga, ResumingWithoutASafePointSaysWhy) {
     MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
-    m.motivo = kPausa;
+    m.proximoPasso = kPausa;
     MissoesLongas::instance()._definirParaTeste({m});
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
@@ -335,7 +335,7 @@ TEST_F(TarefaLonga, DiscardingAsksFirstThenStopsTasksAndMissionAndEverythingGoes
 
     descartar("aceitar");
     ate([] { return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::parada; });
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->motivo,
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso,
               u"Tarefa longa descartada pela pessoa."_s);
     EXPECT_EQ(paradas, (QStringList{u"t1"_s, u"t2"_s}));
     girar();
@@ -428,14 +428,18 @@ TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
 TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
     aguardar(Store::instance().setTarefasLongasAtivas(true));
     Conversation c = nova(u"c"_s);
+    // A resume runs in a Code conversation.
+    c.codigo = true;
     aguardar(Db::instance().upsertConversation(c));
     const qint64 agora = app_state::nowMs();
     Message pedido = usuario(u"c"_s, u"migrar o banco"_s, agora - 20);
     aguardar(Db::instance().upsertMessage(pedido));
     Message r(u"r0"_s, u"c"_s, u"assistant"_s, {ContentPart::text(u"parei"_s)}, agora - 10, agora - 10);
     r.parentId = pedido.id;
-    r.status = QString::fromLatin1(models::statusCancelada);
-    r.execucao = ExecucaoDaTarefa::fromJson(u"{\"etapa\":\"cancelada\",\"pedido\":\"migrar o banco\"}"_s);
+    // The answer the pause cut short offers its resume.
+    r.status = QString::fromLatin1(models::statusBloqueada);
+    r.execucao = ExecucaoDaTarefa::fromJson(
+        u"{\"etapa\":\"interrompida\",\"pedido\":\"migrar o banco\",\"retomada_disponivel\":true}"_s);
     aguardar(Db::instance().upsertMessage(r));
     MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
     m.ultimaMensagemId = u"r0"_s;

@@ -300,3 +300,51 @@ TEST_F(FichaTest, ShowsNoPortugueseInOtherLanguages) {
         EXPECT_TRUE(sobras.isEmpty()) << sobras.join(u" | "_qs).toStdString();
     }
 }
+
+TEST_F(FichaTest, AMissionShowsItsCycleExecutorLastCheckpointAndNextStep) {
+    FatosDaFicha f;
+    f.pasta = u"site"_qs;
+    f.projeto = local(u"/home/ana/site"_qs, QString());
+    f.contagem = 1;
+    MissaoLonga m;
+    m.id = u"ml-1-c"_qs;
+    m.conversaId = u"c"_qs;
+    m.ciclo = 4;
+    m.estado = EstadoMissaoLonga::aguardandoTarefa;
+    m.executor = u"linux local"_qs;
+    m.executorId = u"local:aparelho-1"_qs;
+    m.ultimoCheckpoint = u"r-7f3a"_qs;
+    m.proximoPasso = u"Outras tarefas duráveis ainda estão em execução."_qs;
+    f.missao = m;
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        auto ficha = std::make_unique<FichaDaPasta>(f);
+        ficha->resize(420, 520);
+        ficha->show();
+        QCoreApplication::processEvents();
+        QStringList rotulos;
+        QStringList valores;
+        for (QWidget* l : ficha->findChildren<QWidget*>(u"linha-da-ficha"_qs)) {
+            rotulos << l->findChild<QLabel*>(u"rotulo"_qs)->text();
+            valores << l->findChild<QLabel*>(u"valor"_qs)->text();
+        }
+        const qsizetype i = rotulos.indexOf(u"Último checkpoint"_qs);
+        ASSERT_GE(i, 0) << rotulos.join(u", "_qs).toStdString();
+        EXPECT_EQ(valores[i], u"r-7f3a"_qs);
+        EXPECT_EQ(valores[rotulos.indexOf(u"Executor"_qs)], u"linux local"_qs) << "the readable name";
+        EXPECT_EQ(valores[rotulos.indexOf(u"Próximo passo"_qs)], m.proximoPasso);
+        EXPECT_EQ(valores[rotulos.indexOf(u"Ciclo"_qs)], u"4 · aguardando processo"_qs) << "a readable state";
+        EXPECT_TRUE(apoio::cortados(ficha.get()).isEmpty());
+        apoio::salvarCaptura(ficha.get(), modo == tema::Modo::claro ? u"ficha_missao_claro"_qs : u"ficha_missao_escuro"_qs);
+    }
+    // Another language shows the step and the row's name translated; the checkpoint id stays.
+    const auto sobras = apoio::naoTraduzidos(
+        [&]() -> std::unique_ptr<QWidget> {
+            auto ficha = std::make_unique<FichaDaPasta>(f);
+            ficha->resize(420, 520);
+            return ficha;
+        },
+        // "Executor" is the same word in English.
+        u"en"_qs, {u"site"_qs, u"/home/ana/site"_qs, u"r-7f3a"_qs, u"linux local"_qs, u"Executor"_qs});
+    EXPECT_TRUE(sobras.isEmpty()) << sobras.join(u" | "_qs).toStdString();
+}

@@ -5,6 +5,8 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
+#include "core/base/relogio.h"
+#include "core/tarefas/missao_longa.h"
 #include "core/turno/avaliacao_resposta.h"
 #include "data/db.h"
 #include "llm/registry.h"
@@ -68,8 +70,16 @@ QCoro::Task<bool> ConversaAberta::avaliarResposta(Message mensagem, QString aval
     co_await Db::instance().upsertMessage(mensagem);
 
     if (!substituirMensagem(mensagem)) Q_EMIT mudou();
-    // A long mission's regression sample would be recorded here; long missions keep no
-    // regression scenarios yet (see app/MAPA.md), so a rating records none.
+    // A thumbs-down for an operational reason on a mission's answer becomes a regression scenario to
+    // review; a thumbs-up withdraws it. Its failure never undoes the rating.
+    try {
+        auto regressao = MissoesLongas::instance().registrarFeedbackParaRegressao(
+            relogio::agoraMs(), avaliacao, mensagem.conversationId, mensagem.status, mensagem.id, mantido);
+        co_await std::move(regressao);
+    } catch (...) {
+        depuracao::escrever(QStringLiteral("[avaliacao-resposta] regressao local nao persistiu: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
     assincrono::soltar(sincronizarAvaliacaoResposta(mensagem, avaliacao, anterior, mantido, motivoAnterior),
                        kTagDoEnvio);
     co_return true;

@@ -3,6 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/erro_para_tela.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -43,6 +44,9 @@ public:
     }
     PoliticaTarefasLongas politicaTarefasLongas() const override {
         return _raiz.trabalhadores().politicaTarefasLongas();
+    }
+    QCoro::Task<bool> reconectarProjetoSsh(QString conversaId, QString nomeDoProjeto) override {
+        return _raiz.religador().conectarProjetoRemoto(std::move(conversaId), std::move(nomeDoProjeto), true);
     }
 
 private:

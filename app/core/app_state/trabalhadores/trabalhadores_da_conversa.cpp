@@ -521,17 +521,7 @@ void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& tarefa) {
     t.titulo = RedatorDeSegredos::redigir(t.titulo);
     t.comando = RedatorDeSegredos::redigir(t.comando);
     t.saida = RedatorDeSegredos::redigir(t.saida);
-    // A command task a long mission waits for: its end is recorded with the mission.
-    if (t.tipo == models::TipoTarefa::comando && !t.conversaId.trimmed().isEmpty()) {
-        const bool ok = t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida.value_or(-1) == 0;
-        const QString texto =
-            !t.saida.isEmpty() ? t.saida : t.titulo + QStringLiteral(": ") + models::nomeDe(t.estado);
-        auto registrar = [](QString conversa, QString resumo, bool deuCerto, QString id) -> QCoro::Task<> {
-            co_await MissoesLongas::instance().concluirTarefa(relogio::agoraMs(), conversa, resumo, deuCerto,
-                                                              id);
-        };
-        assincrono::soltar(registrar(t.conversaId.trimmed(), texto, ok, t.id), QStringLiteral("[missoes] "));
-    }
+    // The mission a command task belongs to follows up through the turn engine (boot installs it).
     assincrono::soltar(CoordenadorEquipes::instance().sincronizarTarefa(t), QStringLiteral("[equipes] "));
     // A companion reports its own routine's task.
     bool daRotina = t.daRotinaDeSinapse;
@@ -558,6 +548,11 @@ PoliticaTarefasLongas TrabalhadoresDaConversa::politicaTarefasLongas() const {
     p.duracaoMaximaMinutos = s.duracaoMaximaTarefaLongaMinutos();
     p.simultaneas = s.maxTarefasLongasSimultaneas();
     p.orcamentoCentavos = s.orcamentoTarefaLongaCentavos();
+    const auto perda = [](const QString& valor) {
+        return valor == u"pausar" ? ComportamentoPerdaMissao::pausar : ComportamentoPerdaMissao::aguardar;
+    };
+    p.perdaRede = perda(s.perdaRedeTarefaLonga());
+    p.perdaSsh = perda(s.perdaSshTarefaLonga());
     return p;
 }
 

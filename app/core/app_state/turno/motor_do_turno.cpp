@@ -4,9 +4,10 @@
 
 MotorDoTurno::MotorDoTurno(AnfitriaoDoMotor& anfitriao, QObject* pai) : QObject(pai), _anfitriao(anfitriao) {}
 
-MotorDoTurno::~MotorDoTurno() = default;
+MotorDoTurno::~MotorDoTurno() { _encerrarEsperasDaMissao(); }
 
 void MotorDoTurno::reiniciarParaTeste() {
+    _encerrarEsperasDaMissao();
     for (const auto& s : std::as_const(_sessoes)) {
         s->cancelada = true;
         s->cancelarTemporizadores();
@@ -17,6 +18,9 @@ void MotorDoTurno::reiniciarParaTeste() {
     _areasIsoladasPorMensagem.clear();
     _retomadasPendentes.clear();
     _retomadasRecusadas.clear();
+    _esperasVigiadas.clear();
+    _continuacoesEmCurso.clear();
+    _fimDeTarefaEmCurso.clear();
     _compactando = false;
     _textoOcrDaImagem.clear();
     _marcasDeAnexo.clear();

@@ -1,98 +1,236 @@
+// Resuming an interrupted execution in a new turn, declining it, the brake on repeated resumes,
+// closing a stage nobody runs, and the processes a waiting mission or a finished turn left.
+
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
 #include "core/base/relogio.h"
-#include "core/registros/leitura_da_execucao.h"
+#include "core/tarefas/retomada_duravel.h"
+#include "core/tarefas/tarefas.h"
+#include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "data/db.h"
 
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString kSemPontoSeguro =
-    TEXTO_TRADUZIVEL(QStringLiteral("Não há um checkpoint seguro disponível para retomar."));
-const QString kRetomadaCancelada = TEXTO_TRADUZIVEL(QStringLiteral("Retomada cancelada pela pessoa."));
-const QString kConversaOcupada = TEXTO_TRADUZIVEL(
-    QStringLiteral("A conversa ainda está trabalhando. Espere o turno atual terminar para retomar."));
+const QString kOcupada = TEXTO_TRADUZIVEL(u"A conversa ainda está terminando a resposta anterior."_s);
+const QString kSeguiu = TEXTO_TRADUZIVEL(u"A tarefa longa já seguiu por outra rodada."_s);
+const QString kSemConversa = TEXTO_TRADUZIVEL(u"A conversa desta tarefa não está mais neste aparelho."_s);
+const QString kSemCode = TEXTO_TRADUZIVEL(u"A conversa desta tarefa não está mais no modo Code."_s);
+const QString kVinculoMudou = TEXTO_TRADUZIVEL(
+    u"O projeto ou executor desta missão mudou. Reconecte o destino original antes de retomar."_s);
+const QString kSemPonto = TEXTO_TRADUZIVEL(u"O ponto de retomada desta tarefa não foi encontrado na conversa."_s);
+const QString kUsado = TEXTO_TRADUZIVEL(u"Este ponto de retomada já foi usado ou cancelado."_s);
+const QString kFreio = TEXTO_TRADUZIVEL(
+    u"A retomada foi pausada porque voltou ao mesmo bloqueio sem progresso verificável. Revise o diário e "
+    u"envie uma nova orientação para mudar a estratégia."_s);
+const QString kSemMotor = TEXTO_TRADUZIVEL(u"Nenhum motor configurado para continuar esta tarefa."_s);
+const QString kSemModelo = TEXTO_TRADUZIVEL(u"O motor desta conversa não tem um modelo escolhido."_s);
+const QString kContinua = TEXTO_TRADUZIVEL(u"A execução continua no turno seguinte."_s);
+const QString kRetomadaCancelada = TEXTO_TRADUZIVEL(u"Retomada cancelada pela pessoa."_s);
+const QString kSilencioso = TEXTO_TRADUZIVEL(
+    u"Um processo ficou minutos sem nenhuma saída e foi encerrado. Revise e retome quando quiser."_s);
+const QString kAindaRodava =
+    TEXTO_TRADUZIVEL(u"Encerrado ao concluir a resposta final: o processo ainda rodava."_s);
 
-// A mission the person paused (or that waits for a continuation or hit its limit) resumes
-// from its last answer even when that answer was cut short by the pause itself.
-bool missaoEsperaRetomadaDe(const QString& conversaId, const QString& mensagemId) {
-    const auto m = MissoesLongas::instance().daConversa(conversaId);
-    if (!m || m->ultimaMensagemId != mensagemId) return false;
-    return m->estado == EstadoMissaoLonga::pausada || m->estado == EstadoMissaoLonga::aguardandoContinuacao ||
-           m->estado == EstadoMissaoLonga::limiteAtingido;
+constexpr qint64 kPassoDaVigiaMs = 15'000;
+constexpr qint64 kSilencioMaximoMs = 3 * 60'000;
+
+Json listaDeTextos(const QStringList& textos) {
+    Json l = Json::array();
+    for (const QString& t : textos)
+        l.push_back(json::js(t));
+    return l;
 }
 
 } // namespace
 
-QCoro::Task<bool> MotorDoTurno::retomarTarefa(QString conversaId, QString mensagemId, bool aguardarConclusao) {
+std::optional<MotorDoTurno::RetomadaRecusada> MotorDoTurno::recusaDaRetomada(const QString& conversaId) const {
+    if (!_retomadasRecusadas.contains(conversaId)) return std::nullopt;
+    return _retomadasRecusadas.value(conversaId);
+}
+
+bool MotorDoTurno::_recusarRetomada(const QString& conversaId, const QString& motivo, bool transitoria) {
+    _retomadasRecusadas.insert(conversaId, {idioma::t(motivo), transitoria});
+    Q_EMIT mudou();
+    return false;
+}
+
+void MotorDoTurno::_frearRetomadaRepetida(ExecucaoDaTarefa& execucao) {
+    if (!execucao.retomadaDisponivel()) return;
+    if (!retomada_duravel::motivoParaFrearRetomada(execucao)) return;
+    execucao.definir("retomada_disponivel", false);
+    const QString freio = idioma::t(kFreio);
+    QStringList pendencias = execucao.pendencias();
+    if (!pendencias.contains(freio)) pendencias << freio;
+    execucao.definirPendencias(pendencias);
+    execucao.definir("atualizada_em", relogio::agoraMs());
+}
+
+QCoro::Task<bool> MotorDoTurno::retomarTarefa(QString conversaId, QString mensagemId, bool aguardarConclusao,
+                                              std::optional<qint64> cicloEsperado,
+                                              std::optional<QString> missaoEsperadaId) {
     const QString id = conversaId.trimmed();
     const QString alvo = mensagemId.trimmed();
-    auto recusar = [this, id](const QString& motivo, bool transitoria) {
-        if (!id.isEmpty()) recusarRetomada(id, {motivo, transitoria});
-        Q_EMIT mudou();
-        return false;
+    _retomadasRecusadas.remove(id);
+    const auto missaoConfere = [&] {
+        const auto m = MissoesLongas::instance().daConversa(id);
+        if (m && m->estado == EstadoMissaoLonga::concluida) return false;
+        if (!missaoEsperadaId || !cicloEsperado) return true;
+        return _missaoAutomaticaAindaEAMesma(id, alvo, *cicloEsperado, *missaoEsperadaId);
     };
-    if (id.isEmpty() || alvo.isEmpty()) co_return recusar(kSemPontoSeguro, false);
-    if (conversaOcupada(id)) co_return recusar(kConversaOcupada, true);
+    if (!missaoConfere()) co_return _recusarRetomada(id, kSeguiu, true);
+    if (conversaOcupada(id)) co_return _recusarRetomada(id, kOcupada, true);
 
-    std::optional<Conversation> conversa;
+    auto lerConversa = Db::instance().getConversation(id);
+    const std::optional<Conversation> conversa = co_await std::move(lerConversa);
+    if (!missaoConfere()) co_return _recusarRetomada(id, kSeguiu, true);
+    if (!conversa) co_return _recusarRetomada(id, kSemConversa);
+    if (!_anfitriao.ajustes().modoCodigoDe(conversa)) co_return _recusarRetomada(id, kSemCode);
+
+    if (const auto m = MissoesLongas::instance().daConversa(id); m && !_vinculoDaMissaoContinuaIgual(*m, *conversa)) {
+        auto pausa = MissoesLongas::instance().pausar(id, idioma::t(kVinculoMudou));
+        co_await std::move(pausa);
+        co_return _recusarRetomada(id, kVinculoMudou);
+    }
+
     QList<Message> lista;
     if (_anfitriao.conversaAberta().ehAberta(id)) {
-        conversa = _anfitriao.conversaAberta().atual();
         lista = _anfitriao.conversaAberta().mensagens();
     } else {
-        auto lerConversa = Db::instance().getConversation(id);
-        conversa = co_await std::move(lerConversa);
-        auto lerMensagens = Db::instance().listMessages(id);
-        lista = co_await std::move(lerMensagens);
+        auto ler = Db::instance().listMessages(id);
+        lista = co_await std::move(ler);
     }
-    if (!conversa) co_return recusar(kSemPontoSeguro, false);
+    if (!missaoConfere()) co_return _recusarRetomada(id, kSeguiu, true);
 
     qsizetype pos = -1;
     for (qsizetype i = 0; i < lista.size(); ++i)
-        if (lista[i].id == alvo && lista[i].role == u"assistant" && lista[i].execucao) {
+        if (lista[i].id == alvo) {
             pos = i;
             break;
         }
-    if (pos < 0) co_return recusar(kSemPontoSeguro, false);
-    const ExecucaoDaTarefa execucao = *lista[pos].execucao;
-    const bool concluida = leitura_da_execucao::etapaEfetiva(execucao) == u"concluida";
-    if (concluida || !(leitura_da_execucao::podeRetomar(execucao) || missaoEsperaRetomadaDe(id, alvo)))
-        co_return recusar(kSemPontoSeguro, false);
-
-    // The prompt that answer replied to starts the resumed turn (else the last one before it).
-    const QString pai = lista[pos].parentId.value_or(QString());
-    std::optional<Message> origem;
-    for (qsizetype i = pos - 1; i >= 0; --i) {
-        const Message& m = lista[i];
-        if (m.role != u"user" || m.naFila()) continue;
-        if (!origem) origem = m;
-        if (m.id == pai) {
-            origem = m;
-            break;
-        }
+    if (pos < 0 || alvo.isEmpty() || !lista[pos].execucao) co_return _recusarRetomada(id, kSemPonto);
+    Message mensagem = lista[pos];
+    ExecucaoDaTarefa& registro = *mensagem.execucao;
+    if (!registro.retomadaDisponivel() || registro.terminou()) {
+        if (registro.etapa() == u"transferida") co_return _recusarRetomada(id, kSeguiu, true);
+        co_return _recusarRetomada(id, kUsado);
     }
-    if (!origem) co_return recusar(kSemPontoSeguro, false);
-    // Another turn may have started while the conversation was read.
-    if (conversaOcupada(id)) co_return recusar(kConversaOcupada, true);
 
-    agendarRetomada(id, {execucao, alvo});
+    // The user message to run again: up the parent chain, else the last one before the answer.
+    std::optional<Message> origem;
+    const QString pai = mensagem.parentId.value_or(QString());
+    if (!pai.isEmpty()) {
+        QSet<QString> vistos{mensagem.id};
+        QString atual = pai;
+        while (!atual.isEmpty() && !vistos.contains(atual)) {
+            vistos.insert(atual);
+            const auto achada = std::find_if(lista.cbegin(), lista.cend(), [&](const Message& m) { return m.id == atual; });
+            if (achada == lista.cend()) break;
+            if (achada->role == u"user" && !achada->naFila()) {
+                origem = *achada;
+                break;
+            }
+            atual = achada->parentId.value_or(QString());
+        }
+    } else {
+        for (qsizetype i = pos - 1; i >= 0; --i)
+            if (lista[i].role == u"user" && !lista[i].naFila()) {
+                origem = lista[i];
+                break;
+            }
+    }
+    if (!origem) co_return _recusarRetomada(id, kSemPonto);
+
+    _frearRetomadaRepetida(registro);
+    if (!registro.podeRetomar()) {
+        auto gravar = Db::instance().upsertMessage(mensagem);
+        co_await std::move(gravar);
+        _anfitriao.conversaAberta().substituirMensagem(mensagem);
+        Q_EMIT mudou();
+        co_return _recusarRetomada(id, kFreio);
+    }
+
+    const std::optional<ProviderProfile> perfil = _anfitriao.provedores().provedorDaConversa(conversa);
+    if (!perfil) co_return _recusarRetomada(id, kSemMotor);
+    const QString modelo = (conversa->model.trimmed().isEmpty() ? perfil->model : conversa->model).trimmed();
+    if (modelo.isEmpty()) co_return _recusarRetomada(id, kSemModelo);
+    if (!missaoConfere()) co_return _recusarRetomada(id, kSeguiu, true);
+    if (conversaOcupada(id)) co_return _recusarRetomada(id, kOcupada, true);
+
+    // What undoing the hand-over puts back.
+    const QString etapaAntes = registro.etapa();
+    const QStringList pendenciasAntes = registro.pendencias();
+    const qint64 atualizadaAntes = registro.atualizadaEm();
+    const std::optional<QString> erroAntes = mensagem.error;
+    const qint64 mensagemAntes = mensagem.updatedAt;
+
+    const qint64 agora = relogio::agoraMs();
+    const ExecucaoDaTarefa copia = retomada_duravel::copiarParaRetomada(registro, agora, mensagem.id);
+    registro.definir("etapa", "transferida");
+    registro.definir("retomada_disponivel", false);
+    registro.definirPendencias({idioma::t(kContinua)});
+    registro.definir("atualizada_em", agora);
+    mensagem.error.reset();
+    mensagem.updatedAt = agora;
+    {
+        auto gravar = Db::instance().upsertMessage(mensagem);
+        co_await std::move(gravar);
+    }
+
+    const auto desfazer = [this, id](Message m, QString etapa, QStringList pendencias, qint64 atualizada,
+                                     std::optional<QString> erro, qint64 quando,
+                                     QString motivo) -> QCoro::Task<bool> {
+        if (_retomadasPendentes.contains(id) && _retomadasPendentes.value(id).mensagemId == m.id)
+            _retomadasPendentes.remove(id);
+        m.execucao->definir("etapa", json::js(etapa));
+        m.execucao->definirPendencias(pendencias);
+        m.execucao->definir("atualizada_em", atualizada);
+        m.execucao->definir("retomada_disponivel", true);
+        m.error = erro;
+        m.updatedAt = quando;
+        auto gravar = Db::instance().upsertMessage(m);
+        co_await std::move(gravar);
+        _anfitriao.conversaAberta().substituirMensagem(m);
+        co_return _recusarRetomada(id, motivo, true);
+    };
+    if (!missaoConfere())
+        co_return co_await desfazer(mensagem, etapaAntes, pendenciasAntes, atualizadaAntes, erroAntes, mensagemAntes,
+                                    kSeguiu);
+    if (conversaOcupada(id))
+        co_return co_await desfazer(mensagem, etapaAntes, pendenciasAntes, atualizadaAntes, erroAntes, mensagemAntes,
+                                    kOcupada);
+
+    agendarRetomada(id, {copia, mensagem.id});
+    _anfitriao.envio().limparParadaDe(id);
+    _anfitriao.conversaAberta().substituirMensagem(mensagem);
+    Q_EMIT mudou();
     const Conversation atual =
         _anfitriao.conversaAberta().ehAberta(id) ? *_anfitriao.conversaAberta().atual() : *conversa;
     auto turno = generate(atual, std::nullopt, *origem);
-    if (aguardarConclusao)
-        co_await std::move(turno);
-    else
-        assincrono::soltar(std::move(turno), QStringLiteral("[retomada] turno falhou: "));
-    co_return true;
+    if (conversaGerando(id)) {
+        if (aguardarConclusao)
+            co_await std::move(turno);
+        else
+            assincrono::soltar(std::move(turno), u"[missao] retomada em segundo plano falhou: "_s);
+        co_return true;
+    }
+    co_await std::move(turno);
+    co_return co_await desfazer(mensagem, etapaAntes, pendenciasAntes, atualizadaAntes, erroAntes, mensagemAntes,
+                                kOcupada);
 }
 
-QCoro::Task<> MotorDoTurno::cancelarRetomada(QString conversaId, QString mensagemId) {
+QCoro::Task<bool> MotorDoTurno::cancelarRetomada(QString conversaId, QString mensagemId) {
     const QString id = conversaId.trimmed();
     const QString alvo = mensagemId.trimmed();
-    if (id.isEmpty() || alvo.isEmpty()) co_return;
-    desistirDaRetomada(id, alvo);
     QList<Message> lista;
     if (_anfitriao.conversaAberta().ehAberta(id))
         lista = _anfitriao.conversaAberta().mensagens();
@@ -102,22 +240,142 @@ QCoro::Task<> MotorDoTurno::cancelarRetomada(QString conversaId, QString mensage
     }
     std::optional<Message> achada;
     for (const Message& m : std::as_const(lista))
-        if (m.id == alvo && m.execucao) achada = m;
-    if (!achada || !leitura_da_execucao::podeRetomar(*achada->execucao)) co_return;
+        if (m.id == alvo) achada = m;
+    if (alvo.isEmpty() || !achada || !achada->execucao || !achada->execucao->retomadaDisponivel()) co_return false;
 
     const qint64 agora = relogio::agoraMs();
-    Json registro = achada->execucao->toJson();
-    registro["etapa"] = "cancelada";
-    registro["retomada_disponivel"] = false;
-    registro["ponto_seguro"] = "";
-    registro["pendencias"] = Json::array({json::js(kRetomadaCancelada)});
-    registro["atualizada_em"] = agora;
-    achada->execucao = ExecucaoDaTarefa::fromJson(json::texto(registro));
+    const QString motivo = idioma::t(kRetomadaCancelada);
+    achada->execucao->definir("etapa", "cancelada");
+    achada->execucao->definir("retomada_disponivel", false);
+    achada->execucao->definirPendencias({motivo});
+    achada->execucao->definir("atualizada_em", agora);
+    achada->status = QString::fromLatin1(models::statusCancelada);
+    achada->error = motivo;
     achada->updatedAt = agora;
     const Message mensagem = *achada;
     auto gravar = Db::instance().upsertMessage(mensagem);
     co_await std::move(gravar);
+    // A resumption waiting for another answer of the conversation stays.
+    desistirDaRetomada(id, alvo);
     _anfitriao.conversaAberta().substituirMensagem(mensagem);
     Q_EMIT mudou();
+    co_return true;
 }
 
+QCoro::Task<> MotorDoTurno::_encerrarEtapaViva(QString conversaId, QString mensagemId) {
+    QList<Message> lista;
+    if (_anfitriao.conversaAberta().ehAberta(conversaId))
+        lista = _anfitriao.conversaAberta().mensagens();
+    else {
+        auto ler = Db::instance().listMessages(conversaId);
+        lista = co_await std::move(ler);
+    }
+    for (Message m : std::as_const(lista)) {
+        if (m.id != mensagemId || !m.execucao || !m.execucao->emAndamento() || conversaOcupada(conversaId)) continue;
+        m.execucao->definir("etapa", "interrompida");
+        m.execucao->definir("atualizada_em", relogio::agoraMs());
+        auto gravar = Db::instance().upsertMessage(m);
+        co_await std::move(gravar);
+        _anfitriao.conversaAberta().substituirMensagem(m);
+        Q_EMIT mudou();
+        co_return;
+    }
+}
+
+QCoro::Task<> MotorDoTurno::_vigiarEsperaDeProcesso(QString conversaId, QString missaoId) {
+    if (_esperasVigiadas.contains(conversaId)) co_return;
+    _esperasVigiadas.insert(conversaId);
+    std::exception_ptr falha;
+    try {
+        while (!_anfitriao.encerrando()) {
+            const bool esperou = co_await _esperarNaMissao(kPassoDaVigiaMs);
+            if (!esperou) break;
+            const auto m = MissoesLongas::instance().daConversa(conversaId);
+            if (!m || m->id != missaoId || m->estado != EstadoMissaoLonga::aguardandoTarefa) break;
+            const qint64 agora = relogio::agoraMs();
+            QStringList silenciosas;
+            QStringList sumidas;
+            for (const TarefaDaMissao& t : m->tarefas) {
+                if (t.terminouEm) continue;
+                const std::optional<Tarefa> tarefa = Tarefas::instance().porId(t.id);
+                if (!tarefa) {
+                    sumidas << t.id;
+                    continue;
+                }
+                if (tarefa->estado != models::EstadoTarefa::rodando) continue;
+                if (agora - tarefa->ultimaSaida.value_or(tarefa->inicio) >= kSilencioMaximoMs) silenciosas << t.id;
+            }
+            if (silenciosas.isEmpty() && sumidas.isEmpty()) continue;
+            const QString motivo = idioma::t(kSilencioso);
+            QStringList ids = sumidas;
+            for (const QString& s : std::as_const(silenciosas))
+                if (!ids.contains(s)) ids << s;
+            for (const QString& t : std::as_const(ids)) {
+                auto concluir = MissoesLongas::instance().concluirTarefa(relogio::agoraMs(), conversaId, motivo, false, t);
+                co_await std::move(concluir);
+            }
+            {
+                auto pausa = MissoesLongas::instance().pausar(conversaId, motivo);
+                co_await std::move(pausa);
+            }
+            for (const QString& t : std::as_const(silenciosas)) {
+                try {
+                    auto parar = Tarefas::instance().parar(t);
+                    co_await std::move(parar);
+                } catch (...) {
+                }
+            }
+            break;
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    _esperasVigiadas.remove(conversaId);
+    if (falha) std::rethrow_exception(falha);
+}
+
+QCoro::Task<QStringList> MotorDoTurno::_soltarProcessosEsquecidos(QString conversaId, QString escopo,
+                                                                  bool incluirMissao) {
+    QStringList daMissao;
+    if (incluirMissao)
+        if (const auto m = MissoesLongas::instance().daConversa(conversaId))
+            for (const TarefaDaMissao& t : m->tarefas) {
+                if (t.terminouEm) continue;
+                daMissao << t.id;
+                auto concluir = MissoesLongas::instance().concluirTarefa(relogio::agoraMs(), conversaId,
+                                                                         idioma::t(kAindaRodava), false, t.id);
+                co_await std::move(concluir);
+            }
+    QStringList r;
+    for (const Tarefa& t : Tarefas::instance().daConversa(conversaId)) {
+        if (t.tipo != models::TipoTarefa::comando) continue;
+        const bool viva = t.estado == models::EstadoTarefa::rodando || t.estado == models::EstadoTarefa::pausada;
+        if ((viva && t.escopo == escopo) || daMissao.contains(t.id)) r << t.id;
+    }
+    co_return r;
+}
+
+QCoro::Task<QStringList> MotorDoTurno::_soltarProcessosDoTurno(QString conversaId, QString escopo) {
+    // Not even a completed answer closes the mission's own tasks: the mission waits for them to end, and
+    // closing them here would stop the very build or deploy it was told to wait for.
+    QSet<QString> daMissao;
+    if (const auto m = MissoesLongas::instance().daConversa(conversaId))
+        for (const TarefaDaMissao& t : m->tarefas)
+            if (!t.terminouEm) daMissao.insert(t.id);
+    QStringList esquecidos;
+    {
+        auto soltar = _soltarProcessosEsquecidos(conversaId, escopo, false);
+        esquecidos = co_await std::move(soltar);
+    }
+    QStringList parados;
+    for (const QString& id : std::as_const(esquecidos)) {
+        if (daMissao.contains(id)) continue;
+        try {
+            auto parar = Tarefas::instance().parar(id);
+            co_await std::move(parar);
+            parados << id;
+        } catch (...) {
+        }
+    }
+    co_return parados;
+}

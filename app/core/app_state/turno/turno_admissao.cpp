@@ -169,10 +169,10 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
 
     std::optional<ExecucaoDaTarefa> execucao;
     if (!t->modoPlano) {
-        // A resumed turn continues a copy: the interrupted answer keeps its own record.
+        // A resumed turn continues the copy the resume made: the interrupted answer keeps its
+        // own record (handed over).
         if (retomada)
-            execucao = retomada_duravel::copiarParaRetomada(retomada->execucao, app_state::nowMs(),
-                                                            retomada->mensagemId);
+            execucao = retomada->execucao;
         else if (t->execucaoPreparada)
             execucao = t->execucaoPreparada;
         else

@@ -46,14 +46,8 @@ QCoro::Task<bool> MotorDoTurno::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
     else
         t->execucaoPreparada = ConclusaoDeterministica::iniciar(app_state::nowMs(), false, true, pedido);
 
-    // This computer runs the mission until remote executors exist.
-    const QString executorId = QStringLiteral("local");
-    const QString executorRotulo = QStringLiteral("este computador");
-    const auto projeto = Projetos::instance().porNome(t->conversa.projeto);
-    const QString projetoId =
-        projeto
-            ? projeto->identidadeNoCatalogo()
-            : (t->conversa.projeto.isEmpty() ? QString() : QStringLiteral("legado:") + t->conversa.projeto);
+    const auto [executorId, executorRotulo] = _executorDaMissao(id, t->conversa);
+    const QString projetoId = _projetoIdDaConversa(t->conversa);
     co_await MissoesLongas::instance().migrarProjetoLegado(t->conversa.projeto, id, projetoId);
 
     const bool emAndamento = t->missao && t->missao->emAndamento();
@@ -84,8 +78,28 @@ QCoro::Task<> MotorDoTurno::_fecharCicloDaMissao(std::shared_ptr<Turno> t) {
     if (!t->placeholder) co_return;
     const Message& mensagem = *t->placeholder;
     const QString id = t->conversa.id;
+    {
+        auto soltar = _soltarProcessosDoTurno(id, mensagem.id);
+        co_await std::move(soltar);
+    }
     const auto decisao = co_await MissoesLongas::instance().concluirCiclo(
         app_state::nowMs(), id, t->sessao->custoCentavos, mensagem, _anfitriao.politicaTarefasLongas());
     t->decisao = decisao;
     t->missaoSalva = true;
+    if (!decisao) co_return;
+    const MissaoLonga& missao = decisao->missao;
+    // Linked tasks that all ended while the turn ran: their ends are the next cycle.
+    const bool todasTerminaram =
+        !missao.tarefas.isEmpty() && std::all_of(missao.tarefas.cbegin(), missao.tarefas.cend(),
+                                                 [](const TarefaDaMissao& x) { return x.terminouEm.has_value(); });
+    if (todasTerminaram)
+        for (const TarefaDaMissao& x : missao.tarefas)
+            if (const auto tarefa = Tarefas::instance().porId(x.id))
+                assincrono::soltar(aoTerminarTarefaDaMissao(*tarefa), QStringLiteral("[missao] fim de tarefa: "));
+    if (missao.estado == EstadoMissaoLonga::aguardandoTarefa)
+        assincrono::soltar(_vigiarEsperaDeProcesso(id, missao.id), QStringLiteral("[missao] vigia: "));
+    if (decisao->continuar)
+        assincrono::soltar(_continuarMissaoAutomaticamente(id, missao.ultimaMensagemId, decisao->esperaMs,
+                                                           missao.ciclo, missao.id),
+                           QStringLiteral("[missao] continuação: "));
 }

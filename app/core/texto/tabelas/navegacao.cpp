@@ -122,6 +122,7 @@ constexpr Entrada tabela[] = {
     {u"Este aparelho", u"This device", u"Este dispositivo", u"このデバイス"},
     {u"Ciclo", u"Cycle", u"Ciclo", u"サイクル"},
     {u"Executor", u"Executor", u"Ejecutor", u"実行者"},
+    {u"Último checkpoint", u"Last checkpoint", u"Último punto de control", u"最後のチェックポイント"},
     {u"Próximo passo", u"Next step", u"Siguiente paso", u"次のステップ"},
     {u"Tarefas", u"Tasks", u"Tareas", u"タスク"},
     {u"Lendo detalhes do projeto...", u"Reading project details...", u"Leyendo detalles del proyecto...",

@@ -106,7 +106,7 @@ TEST_F(Parada, SemSessaoSoParaAMissao) {
     estado().motor().stopEm("c");
     girar();
     EXPECT_EQ(MissoesLongas::instance().daConversa("c")->estado, EstadoMissaoLonga::parada);
-    EXPECT_EQ(MissoesLongas::instance().daConversa("c")->motivo,
+    EXPECT_EQ(MissoesLongas::instance().daConversa("c")->proximoPasso,
               QStringLiteral("A pessoa interrompeu a missão."));
     EXPECT_FALSE(estado().motor().sessoes().contains("c"));
     EXPECT_EQ(avisos.count(), 0);
