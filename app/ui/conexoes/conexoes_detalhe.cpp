@@ -318,7 +318,7 @@ void DetalheDoLugar::_montarAba() {
             texto->setWordWrap(true);
             textos->addWidget(texto);
             QString quando = lugares_trabalho::momentoLocal(r.em);
-            if (r.duracao) quando += u" · "_s + QString::number(*r.duracao) + u" ms"_s;
+            if (r.duracao) quando += u" · "_s + t(u"{n} ms"_s).replace(u"{n}"_s, QString::number(*r.duracao));
             if (r.codigo) quando += u" · "_s + t(u"Código de saída"_s) + u": "_s + QString::number(*r.codigo);
             auto* momento = componentes::textoSimples(quando, tema::Papel::legenda, c.naSuperficieVariante);
             momento->setObjectName(u"quando"_s);

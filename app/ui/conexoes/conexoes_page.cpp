@@ -458,7 +458,7 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
                              t(P->chave.isEmpty() ? u"Senha ou chave protegida"_s : u"Chave SSH"_s));
     d.fatos << qMakePair(u"Desde"_s, lugar.desde ? lugares_trabalho::momentoLocal(*lugar.desde) : t(u"Não disponível"_s));
     d.fatos << qMakePair(u"Último handshake"_s, T && T->duracaoDaConexaoMs
-                                                    ? QString::number(*T->duracaoDaConexaoMs) + u" ms"_s
+                                                    ? idioma::t(u"{n} ms"_s).replace(u"{n}"_s, QString::number(*T->duracaoDaConexaoMs))
                                                     : t(u"Não disponível"_s));
     d.fatos << qMakePair(u"SO / CPU / RAM"_s, t(u"Não informado pelo host"_s));
 

@@ -76,6 +76,7 @@ constexpr Entrada tabela[] = {
      u"No se pudo guardar el historial en este dispositivo.", u"この端末に履歴を保存できませんでした。"},
     {u"Nenhum evento local registrado ainda.", u"No local event recorded yet.", u"Aún no hay eventos locales registrados.",
      u"ローカルのイベントはまだ記録されていません。"},
+    {u"{n} ms", u"{n} ms", u"{n} ms", u"{n} ミリ秒"},
     {u"Código de saída", u"Exit code", u"Código de salida", u"終了コード"},
     {u"Conexão iniciada", u"Connection started", u"Conexión iniciada", u"接続を開始しました"},
     {u"Conectou", u"Connected", u"Se conectó", u"接続しました"},
