@@ -16,6 +16,21 @@ QString EquipeApi::endereco(const QString& baseUrl, const QString& caminho) {
     return base + u"/zu/equipe"_s + caminho;
 }
 
+QString EquipeApi::enderecoDoAnexo(const QString& baseUrl, const QString& sala, const QString& anexo) {
+    return endereco(baseUrl, u"/sala/"_s + sala + u"/anexo?id="_s + anexo);
+}
+
+QCoro::Task<std::optional<EquipeApi::Credencial>> EquipeApi::credencial() {
+    const ContextoDaContaApi contexto;
+    const ContextoDaContaApi::Captura captura = contexto.capturar();
+    app_state::ContaDeSync* conta = app_state::contaDeSync();
+    if (!conta || captura.idDaConta.isEmpty() || captura.idDoProvedor.isEmpty()) co_return std::nullopt;
+    auto lendo = conta->keyOf(captura.idDoProvedor);
+    const QString chave = co_await std::move(lendo);
+    if (chave.isEmpty() || !contexto.atual(captura)) co_return std::nullopt;
+    co_return Credencial{captura.baseUrl, chave};
+}
+
 QCoro::Task<Json> EquipeApi::pedir(QByteArray metodo, QString caminho, std::optional<Json> corpo,
                                    qint64 prazoMs) {
     const ContextoDaContaApi contexto;

@@ -23,4 +23,18 @@ public:
     // the account changed meanwhile, and on HTTP and connection failures.
     static QCoro::Task<Json> pedir(QByteArray metodo, QString caminho,
                                    std::optional<Json> corpo = std::nullopt, qint64 prazoMs = 20'000);
+
+    // What a team request goes with: the sync provider's base URL and that profile's key.
+    struct Credencial {
+        QString baseUrl;
+        QString chave;
+    };
+    // The credential of the signed-in account, or none when nobody is signed in, there is no
+    // sync provider, its key is empty, or the account changed while the key was read.
+    // (Read each time: no credential is kept.)
+    static QCoro::Task<std::optional<Credencial>> credencial();
+
+    // The address of a room attachment: the base without blanks and trailing "/", then
+    // "/zu/equipe/sala/<sala>/anexo" with the one query parameter "id" set to `anexo`.
+    static QString enderecoDoAnexo(const QString& baseUrl, const QString& sala, const QString& anexo);
 };

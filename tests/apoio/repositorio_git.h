@@ -3,12 +3,16 @@
 // Real git repositories for tests: git runs with a fixed author and branch name, so no
 // test depends on the machine's git configuration.
 
+#include "core/projetos/checkpoint.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +51,28 @@ inline void criarRepositorio(const QString& pasta) {
     git(pasta,
         {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("inicio")});
     escreverArquivo(pasta + QStringLiteral("/local.txt"), "só aqui");
+}
+
+inline QString sha256Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// A turn's change of the file `rel` of `pasta`: the file is written with `depois` (removed
+// when none), and the checkpoint entry the turn leaves for it is answered.
+inline ArquivoDoCheckpoint mudancaDoTurno(const QString& pasta, const QString& rel,
+                                          const std::optional<QByteArray>& antes,
+                                          const std::optional<QByteArray>& depois) {
+    const QString caminho = pasta + QLatin1Char('/') + rel;
+    if (depois)
+        escreverArquivo(caminho, *depois);
+    else
+        QFile::remove(caminho);
+    ArquivoDoCheckpoint a;
+    a.caminho = caminho;
+    a.existia = antes.has_value();
+    a.hashAntes = antes ? sha256Hex(*antes) : QString();
+    a.hashDepois = depois ? sha256Hex(*depois) : QStringLiteral("-");
+    return a;
 }
 
 } // namespace apoio

@@ -41,8 +41,9 @@ Estado& estado() {
 // ---- Reading the answer with libhttp-parser.
 
 struct Leitor {
-    explicit Leitor(qint64 maior) : maiorImagem(maior) { iniciar(); }
+    Leitor(qint64 maior, bool qualquerTipo) : maiorImagem(maior), qualquerTipo(qualquerTipo) { iniciar(); }
     const qint64 maiorImagem;
+    const bool qualquerTipo;
     http_parser parser{};
     http_parser_settings cfg{};
     QByteArray campo, valor;
@@ -51,6 +52,8 @@ struct Leitor {
     QByteArray local;
     int status = 0;
     bool redirecao = false;
+    // A status that is neither 200 nor a redirection: the head is the answer, the body unread.
+    bool soCabeca = false;
     std::optional<qint64> declarado;
     QByteArray corpo;
     bool fim = false;
@@ -82,14 +85,18 @@ struct Leitor {
                 l->redirecao = true;
                 return 0;
             }
+            if (p->status_code != 200 && (l->status < 300 || l->status >= 400)) {
+                l->soCabeca = true;
+                return 0;
+            }
             if (p->status_code != 200 || (l->declarado && *l->declarado > l->maiorImagem) ||
-                !mime.startsWith("image/"))
+                (!l->qualquerTipo && !mime.startsWith("image/")))
                 l->recusado = true;
             return 0;
         };
         cfg.on_body = [](http_parser* p, const char* at, size_t n) {
             auto* l = static_cast<Leitor*>(p->data);
-            if (l->redirecao) return 0;
+            if (l->redirecao || l->soCabeca) return 0;
             if (l->recusado || l->corpo.size() + qint64(n) > l->maiorImagem) {
                 l->recusado = true;
                 return -1;
@@ -204,13 +211,14 @@ QCoro::Task<std::optional<RespostaFixada>> trocar(std::shared_ptr<QSslSocket> so
     QByteArray alvo = url.path(QUrl::FullyEncoded).toUtf8();
     if (alvo.isEmpty()) alvo = "/";
     if (url.hasQuery()) alvo += '?' + url.query(QUrl::FullyEncoded).toUtf8();
-    s->write("GET " + alvo + " HTTP/1.1\r\nHost: " + QUrl::toAce(host) + "\r\naccept: image/*\r\n" +
+    const QByteArray aceita = limites.qualquerTipo ? "*/*" : "image/*";
+    s->write("GET " + alvo + " HTTP/1.1\r\nHost: " + QUrl::toAce(host) + "\r\naccept: " + aceita + "\r\n" +
              "accept-encoding: identity\r\nconnection: close\r\n\r\n");
 
-    Leitor leitor(limites.maiorCorpo);
-    while (!leitor.fim && !leitor.redirecao) {
+    Leitor leitor(limites.maiorCorpo, limites.qualquerTipo);
+    while (!leitor.fim && !leitor.redirecao && !leitor.soCabeca) {
         if (s->bytesAvailable() > 0) {
-            if (!leitor.alimentar(s->readAll()) && !leitor.redirecao) co_return std::nullopt;
+            if (!leitor.alimentar(s->readAll()) && !leitor.redirecao && !leitor.soCabeca) co_return std::nullopt;
             continue;
         }
         if (s->state() != QAbstractSocket::ConnectedState) {

@@ -24,14 +24,16 @@ public:
 
     // One https GET straight to a checked public address (the socket pinned to it): the
     // path of every download whose address the app did not choose. A 200 must carry an
-    // image type within `maiorCorpo`; a redirection comes back with its location, unread
-    // and unfollowed; any other status, refusal or failure gives none.
+    // image type (any type with `qualquerTipo`) within `maiorCorpo`; a redirection comes
+    // back with its location, unread and unfollowed; another status outside 300..399 comes
+    // back with its head only (no body is read); any refusal or failure gives none.
     struct Limites {
         qint64 maiorCorpo = 131'072;
         qint64 prazoResolverMs = 1'000;
         qint64 prazoConectarMs = 3'000;
         qint64 prazoTotalMs = 5'000;
         bool qualquerPorta = false;
+        bool qualquerTipo = false;
     };
     struct RespostaFixada {
         int status = 0;

@@ -825,3 +825,40 @@ QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::_restaurarBackup(Chec
     co_await _json(kPastaDosRegistros + u"/backup-"_s + guardado->id + u".json"_s, registro, false);
     co_return resultado;
 }
+
+// ---- What going back would change
+
+QCoro::Task<QList<QPair<QString, bool>>> CheckpointsGitProjeto::mudancasDoVoltar(PontoGitProjeto pedido) {
+    const Repositorio repo = co_await _raiz();
+    const std::optional<PontoGitProjeto> alvo = co_await _ponto(pedido.id);
+    if (!alvo || alvo->commit != pedido.commit || !(co_await _publicado(*alvo))) throw estado("unknown_checkpoint");
+    const QList<PontoGitProjeto> pontos = co_await _listar(repo);
+    const std::optional<QString> tip = co_await _ref(u"refs/heads/"_s + alvo->branch);
+    const PontoGitProjeto* recente = nullptr;
+    for (const PontoGitProjeto& p : pontos)
+        if (tip && p.commit == *tip && p.branch == alvo->branch) {
+            recente = &p;
+            break;
+        }
+    if (!recente) throw estado("checkpoint_base_changed");
+    QStringList caminhos = recente->arquivos.keys();
+    for (const QString& c : alvo->arquivos.keys())
+        if (!caminhos.contains(c)) caminhos << c;
+    // The same paths going back compares; NUL-separated, so no name is quoted or split.
+    QStringList args{u"diff"_s,        u"--no-ext-diff"_s, u"--no-textconv"_s, u"--no-renames"_s,
+                     u"--name-status"_s, u"-z"_s,          recente->commit,    alvo->commit,
+                     u"--"_s};
+    args += caminhos;
+    const git_paralelo::ResultadoBrutoDeGit r = co_await git_paralelo::executarGitBruto(args, _pasta);
+    if (r.codigo != 0) throw estado("git_operation_failed");
+    _validar();
+    QList<QPair<QString, bool>> mudancas;
+    const QList<QByteArray> partes = r.saida.split('\0');
+    for (qsizetype i = 0; i + 1 < partes.size(); i += 2) {
+        const QByteArray situacao = partes[i];
+        const QString caminho = QString::fromUtf8(partes[i + 1]);
+        if (situacao.isEmpty() || caminho.isEmpty()) break;
+        mudancas << qMakePair(caminho, !situacao.startsWith('D'));
+    }
+    co_return mudancas;
+}

@@ -98,6 +98,12 @@ public:
     // "unknown_checkpoint_backup" for a backup not listed.
     QCoro::Task<ResultadoDeRestauracao> restaurarBackup(CheckpointDoTurno backup, bool confirmado);
 
+    // What going back to `ponto` would change, read only: the project-relative paths whose
+    // content differs between the branch's newest point and `ponto`, each with whether the
+    // file exists at `ponto` (false: going back removes it). Empty when nothing differs.
+    // Fails as going back does when the point is unknown or the branch has no newest point.
+    QCoro::Task<QList<QPair<QString, bool>>> mudancasDoVoltar(PontoGitProjeto ponto);
+
     // The id of a conversation's turn.
     static QString idDoPonto(const QString& conversa, const QString& turno);
     // The fixed author and committer address of the system's own commits.

@@ -1,14 +1,22 @@
 #include "ui/ajustes/conexoes_ssh.h"
 
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/terminal/credencial_ssh_nuvem.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "sync/zu_sync.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/dialogos_da_gaveta.h"
 #include "ui/navegacao/largura.h"
+#include "ui/terminal_view/dialogo_nuvem.h"
 #include "ui/terminal_view/formulario_ssh.h"
+#include "ui/terminal_view/sessao_ssh_da_conta.h"
+#include "ui/terminal_view/terminal_nuvem.h"
 #include "ui/terminal_view/terminal_view.h"
 
 #include <QHBoxLayout>
@@ -18,8 +26,17 @@
 
 using namespace Qt::StringLiterals;
 
-ConexoesSsh::ConexoesSsh(SessaoDaConta& sessao, ListaDeConversas& lista, QWidget* pai)
-    : QWidget(pai), _sessao(sessao), _lista(lista) {
+namespace {
+
+// The vault's key of one connection id, with the client kept alive for the wait.
+QCoro::Task<Json> chaveDoCofre(ZeViru cliente, QString conexaoId) {
+    co_return co_await cliente.nuvemChave(std::move(conexaoId));
+}
+
+} // namespace
+
+ConexoesSsh::ConexoesSsh(SessaoDaConta& sessao, ListaDeConversas& lista, QWidget* pai, Provedores& provedores)
+    : QWidget(pai), _sessao(sessao), _lista(lista), _provedores(provedores) {
     setObjectName(u"conexoes-ssh"_s);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
@@ -38,6 +55,7 @@ ConexoesSsh::ConexoesSsh(SessaoDaConta& sessao, ListaDeConversas& lista, QWidget
     _projetos = connect(&Projetos::instance(), &Projetos::mudou, this, &ConexoesSsh::_reconstruir);
     _terminais = connect(&Terminais::instance(), &Terminais::mudou, this, &ConexoesSsh::_reconstruir);
     _reconstruir();
+    assincrono::soltar(olharNuvem(), u"[conexoes] nuvem: "_s);
 }
 
 ConexoesSsh::~ConexoesSsh() {
@@ -116,6 +134,11 @@ void ConexoesSsh::_reconstruir() {
         if (!t || !t->conectado()) acao(u"conectar"_s, idioma::t(u"Conectar"_s), &ConexoesSsh::conectar);
         if (t && (t->conectado() || t->aberto()))
             acao(u"terminal"_s, idioma::t(u"Terminal"_s), &ConexoesSsh::abrirTerminal);
+        const std::optional<Json> naNuvem = _sessoesNaNuvem ? sessaoNaNuvemDe(*_sessoesNaNuvem, p) : std::nullopt;
+        if (naNuvem && json::formaDeTexto(naNuvem->value("estado", Json())) == u"ligada")
+            acao(u"terminal-nuvem"_s, idioma::t(u"Terminal na nuvem"_s), &ConexoesSsh::abrirTerminalNaNuvem);
+        else
+            acao(u"nuvem"_s, idioma::t(u"Manter na nuvem"_s), &ConexoesSsh::porNaNuvem);
         acao(u"testar"_s, idioma::t(u"Testar"_s), &ConexoesSsh::testar);
         auto* editar = componentes::botao(idioma::t(u"Editar"_s));
         editar->setObjectName(u"editar"_s);
@@ -254,3 +277,135 @@ QCoro::Task<> abrirTerminalEmPainel(QWidget* contexto, std::shared_ptr<Terminal>
 }
 
 } // namespace conexoes_ssh
+
+std::optional<Json> ConexoesSsh::sessaoNaNuvemDe(const Json& resposta, const Projeto& p) {
+    const Json* dados = resposta.is_object() ? json::campo(resposta, "data") : nullptr;
+    if (!dados || !dados->is_array()) return std::nullopt;
+    const auto confere = [&p](const Json& r) {
+        const Json* id = json::campo(r, "conexao_id");
+        const Json* host = json::campo(r, "host");
+        const Json* usuario = json::campo(r, "usuario");
+        const Json* porta = json::campo(r, "porta");
+        return id && id->is_string() && !json::qs(*id).trimmed().isEmpty() && host && host->is_string() &&
+               json::qs(*host).trimmed().toLower() == p.host.trimmed().toLower() && usuario &&
+               usuario->is_string() && json::qs(*usuario) == p.usuario && porta && porta->is_number_integer() &&
+               porta->get<qint64>() == p.porta;
+    };
+    for (const QString& chave : {p.referenciaCofreSsh(), p.nome}) {
+        for (const Json& r : *dados) {
+            if (!r.is_object()) continue;
+            const Json* id = json::campo(r, "conexao_id");
+            if (id && id->is_string() && json::qs(*id) == chave && confere(r)) return r;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> ConexoesSsh::olharNuvem() {
+    QPointer<ConexoesSsh> eu = this;
+    const quint64 olhar = ++_olhares;
+    const terminal_view::ParDaConta par = terminal_view::parDaConta(_sessao);
+    const std::optional<ProviderProfile> perfil = _provedores.syncProvider();
+    std::optional<Json> resposta;
+    if (perfil) {
+        try {
+            QCoro::Task<QString> lendo = _provedores.keyOf(perfil->id);
+            const QString chave = co_await std::move(lendo);
+            const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+            QCoro::Task<Json> pedindo = cliente.nuvemSessoes();
+            resposta = co_await std::move(pedindo);
+        } catch (const std::exception& e) {
+            depuracao::escrever(u"[conexoes] sessoes da nuvem falharam: "_s + QString::fromUtf8(e.what()));
+        }
+    }
+    // A later look, or another account, wins.
+    if (!eu || eu->_olhares != olhar || terminal_view::parDaConta(eu->_sessao) != par) co_return;
+    eu->_sessoesNaNuvem = std::move(resposta);
+    eu->_reconstruir();
+}
+
+QCoro::Task<> ConexoesSsh::porNaNuvem(Projeto p) {
+    QPointer<ConexoesSsh> eu = this;
+    SessaoDaConta* sessao = &_sessao;
+    const terminal_view::ParDaConta par = terminal_view::parDaConta(_sessao);
+    const auto mesmaConta = [&eu, sessao, &par] { return eu && terminal_view::parDaConta(*sessao) == par; };
+    const std::optional<ProviderProfile> perfil = _provedores.syncProvider();
+    if (!perfil) {
+        AvisoNoTopo::avisarNoTopo(this, idioma::t(u"Entre na sua conta para o Lumora poder segurar a conexão."_s));
+        co_return;
+    }
+    QCoro::Task<QString> lendo = _provedores.keyOf(perfil->id);
+    const QString chave = co_await std::move(lendo);
+    if (!mesmaConta()) co_return;
+    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    QString senhaLocal;
+    if (const std::shared_ptr<Terminal> t = Terminais::instance().conectadoEm(p.host, p.usuario, p.porta))
+        senhaLocal = t->senhaDaChave.value_or(QString());
+    credencial_ssh_nuvem::Buscador buscador = [cliente](QString id) { return chaveDoCofre(cliente, std::move(id)); };
+    QCoro::Task<CredencialSshNuvem> localizando =
+        credencial_ssh_nuvem::localizarCredencialSshNuvem(std::move(buscador), p, senhaLocal);
+    const CredencialSshNuvem credencial = co_await std::move(localizando);
+    if (!mesmaConta()) co_return;
+    const QString conexao = p.usuario + u'@' + p.host + u':' + QString::number(p.porta);
+    QCoro::Task<std::optional<terminal_view::DadosHostNaNuvem>> perguntando =
+        terminal_view::perguntarHostNaNuvem(this, conexao, credencial);
+    const std::optional<terminal_view::DadosHostNaNuvem> dados = co_await std::move(perguntando);
+    if (!dados || !mesmaConta()) co_return;
+    bool ok = true;
+    try {
+        QCoro::Task<Json> ligando =
+            cliente.nuvemLigar(dados->chavePem, p.referenciaCofreSsh(), p.host, p.porta, dados->senha, p.usuario);
+        co_await std::move(ligando);
+    } catch (const std::exception& e) {
+        ok = false;
+        depuracao::escrever(u"[conexoes] a nuvem não ligou: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!mesmaConta()) co_return;
+    AvisoNoTopo::avisarNoTopo(eu, ok ? idioma::t(u"Pronto: a nuvem segura esta conexão."_s)
+                                     : idioma::t(u"Não foi possível conectar. Revise a configuração."_s));
+    if (ok) co_await eu->olharNuvem();
+}
+
+QCoro::Task<> ConexoesSsh::abrirTerminalNaNuvem(Projeto p) {
+    QPointer<ConexoesSsh> eu = this;
+    SessaoDaConta* sessao = &_sessao;
+    const terminal_view::ParDaConta par = terminal_view::parDaConta(_sessao);
+    const std::optional<Json> registro = _sessoesNaNuvem ? sessaoNaNuvemDe(*_sessoesNaNuvem, p) : std::nullopt;
+    if (!registro) {
+        AvisoNoTopo::avisarNoTopo(this, idioma::t(u"Não foi possível conectar. Revise a configuração."_s));
+        co_return;
+    }
+    const std::optional<ProviderProfile> perfil = _provedores.syncProvider();
+    if (!perfil) {
+        AvisoNoTopo::avisarNoTopo(this, idioma::t(u"Entre na sua conta para o Lumora poder segurar a conexão."_s));
+        co_return;
+    }
+    QCoro::Task<QString> lendo = _provedores.keyOf(perfil->id);
+    const QString chave = co_await std::move(lendo);
+    if (!eu || terminal_view::parDaConta(*sessao) != par) co_return;
+    const Json* id = json::campo(*registro, "conexao_id");
+    const QString conexaoId = id ? json::formaDeTexto(*id) : p.nome;
+    const QString base = perfil->baseUrl;
+    const QString titulo = p.usuario + u'@' + p.host;
+    std::function<QWidget*(largura::Painel&)> construir = [sessao, par, base, chave, conexaoId,
+                                                           titulo](largura::Painel& painel) -> QWidget* {
+        auto* pagina = new terminal_view::NuvemTerminalPage(base, chave, conexaoId, titulo);
+        auto* guarda = new terminal_view::SessaoSshDaConta(
+            *sessao, [sessao] { return terminal_view::parDaConta(*sessao); }, par, pagina);
+        QPointer<largura::Painel> fechar(&painel);
+        QObject::connect(pagina, &terminal_view::NuvemTerminalPage::fecharPedido, guarda, [fechar] {
+            if (fechar) fechar->fechar(std::nullopt);
+        });
+        QObject::connect(guarda, &terminal_view::SessaoSshDaConta::voltar, guarda, [fechar] {
+            if (fechar) fechar->fechar(std::nullopt);
+        });
+        return guarda;
+    };
+    const QSize janela = window()->size();
+    largura::OpcoesDoPainel opcoes;
+    opcoes.largura = std::min(900, janela.width());
+    opcoes.altura = std::max(240, janela.height() - 48);
+    auto aberto = largura::abrirPainel(this, std::move(construir), std::move(opcoes));
+    co_await std::move(aberto);
+    if (eu) co_await eu->olharNuvem();
+}

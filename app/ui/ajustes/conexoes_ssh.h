@@ -8,8 +8,13 @@
 // panel), "Editar" (the form filled, a test required) and "Excluir" (asked first: the stored
 // password and key path are forgotten and the place removed; its conversations stay).
 // "Nova conexão" opens the form with a required test on the terminal used without a
-// conversation. Names and servers are shown as plain text.
+// conversation. With an account signed in, "Manter na nuvem" hands the connection's key to
+// the account's cloud (the cloud host dialog first), and a connection the cloud holds
+// ("ligada" in the account's cloud sessions) offers "Terminal na nuvem": the cloud terminal
+// inside the account guard, in a panel. Names and servers are shown as plain text.
 
+#include "core/app_state/servicos.h"
+#include "core/base/json.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
 
@@ -42,13 +47,19 @@ QCoro::Task<> abrirTerminalEmPainel(QWidget* contexto, std::shared_ptr<Terminal>
 class ConexoesSsh : public QWidget {
     Q_OBJECT
 public:
-    ConexoesSsh(SessaoDaConta& sessao, ListaDeConversas& lista, QWidget* pai = nullptr);
+    ConexoesSsh(SessaoDaConta& sessao, ListaDeConversas& lista, QWidget* pai = nullptr,
+                Provedores& provedores = servicos::provedores());
     ~ConexoesSsh() override;
 
     // The server of an SSH project.
     static Servidor servidorDe(const Projeto& p);
     // The state line of a connection: its terminal's state, or "Desconectado" without one.
     static QString estadoDe(const std::shared_ptr<Terminal>& terminal);
+    // The record of the account's cloud sessions answer ({"data": [...]}) that holds the
+    // connection: under its vault reference ("ssh-" + stable identity), else under its name,
+    // and only when its "conexao_id" is not blank, its host (trimmed, any case), its user
+    // (exactly) and its port (an integer) are the connection's.
+    static std::optional<Json> sessaoNaNuvemDe(const Json& resposta, const Projeto& p);
 
     // The actions, also pressed by the rows' buttons.
     QCoro::Task<> conectar(Projeto p);
@@ -56,6 +67,10 @@ public:
     QCoro::Task<> abrirTerminal(Projeto p);
     QCoro::Task<> nova(std::optional<Projeto> pre);
     QCoro::Task<> excluir(Projeto p);
+    QCoro::Task<> porNaNuvem(Projeto p);
+    QCoro::Task<> abrirTerminalNaNuvem(Projeto p);
+    // Reads the account's cloud sessions again (none without an account) and rebuilds.
+    QCoro::Task<> olharNuvem();
 
 Q_SIGNALS:
     // A test ended (its line is shown under the connection).
@@ -67,6 +82,10 @@ private:
 
     SessaoDaConta& _sessao;
     ListaDeConversas& _lista;
+    Provedores& _provedores;
+    // The last cloud sessions answer of the signed-in account; none when unknown.
+    std::optional<Json> _sessoesNaNuvem;
+    quint64 _olhares = 0;
     QVBoxLayout* _linhas = nullptr;
     // The last test's line per connection name.
     QHash<QString, QString> _testes;

@@ -6,8 +6,10 @@
 #include "core/texto/texto_literal.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
+#include "ui/arquivos/visualizador_midia.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/navegador.h"
 
 #include <QFile>
@@ -223,6 +225,14 @@ void VisualizadorDoc::_mostrar(const std::optional<QString>& texto) {
 void VisualizadorDoc::abrirFora() {
     const QString caminho = _parte.path().value_or(QString());
     if (caminho.isEmpty()) return;
+    // A document can come with a message from elsewhere: a program or launcher under a
+    // document's name is not handed to the system to run.
+    if (visualizador_midia::extensaoExecutavel(QFileInfo(caminho).fileName()) ||
+        visualizador_midia::extensaoExecutavel(_parte.nome().value_or(QString()))) {
+        AvisoNoTopo::avisarNoTopo(
+            this, idioma::t(u"Este tipo de arquivo não abre aqui por segurança. Baixe se confiar na origem."_s));
+        return;
+    }
     abrir_externo::abrir(QUrl::fromLocalFile(QFileInfo(caminho).absoluteFilePath()));
 }
 

@@ -36,7 +36,9 @@ public:
     enum class Estado { carregando, texto, semTexto };
     Estado estado() const { return _estado; }
     const ContentPart& parte() const { return _parte; }
-    // The action "Abrir fora do app": the copy goes to the system's default application.
+    // The action "Abrir fora do app": the copy goes to the system's default application, unless
+    // its name or the copy's is of a program (visualizador_midia::extensaoExecutavel), which is
+    // refused with a notice.
     void abrirFora();
     void fechar();
 

@@ -8,12 +8,11 @@
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
-#include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
-#include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_literal.h"
 #include "data/store.h"
+#include "equipe/miniaturas_compartilhadas.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/pastas.h"
 #include "plataforma/recursos.h"
@@ -25,7 +24,9 @@
 #include "ui/mensagem/midias_da_mensagem.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCache>
+#include <QImageReader>
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -41,7 +42,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QContextMenuEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -157,13 +157,14 @@ QString _fonteSemMarcaSensivel(const QString& fonte) {
 }
 
 bool _fonteAutenticada(const QString& fonte) {
-    static const QRegularExpression sala(u"^/zu/equipe/sala/([0-9a-f]{32})/anexo\\?id=([0-9a-f]{64})$"_s);
-    return sala.match(fonte).hasMatch() || models::ehFontePrivadaDeMidia(fonte);
+    return miniaturas_compartilhadas::ehMidiaCompartilhada(fonte) || models::ehFontePrivadaDeMidia(fonte);
 }
 
 QCoro::Task<std::optional<QByteArray>> _baixarAutenticada(QString fonte) {
-    // Shared-room attachments need the team client, which this program does not have yet:
-    // they give nothing, as any refused download does.
+    if (miniaturas_compartilhadas::ehMidiaCompartilhada(fonte)) {
+        std::optional<QByteArray> bytes = co_await miniaturas_compartilhadas::baixarMidiaCompartilhada(fonte);
+        co_return bytes;
+    }
     if (!models::ehFontePrivadaDeMidia(fonte)) co_return std::nullopt;
     std::optional<QByteArray> bytes = co_await midia_privada::baixarMidiaPrivadaDaConta(fonte);
     co_return bytes;
@@ -214,9 +215,7 @@ std::optional<QImage> imagemLocalDaFonte(const QString& fonte) {
     return imagem;
 }
 
-QCoro::Task<ImagemDaWeb> baixarImagemDaWeb(QString fonte, qint64 maiorCorpo) {
-    const auto recusada = [] { return ImagemDaWeb{std::nullopt, idioma::t(u"Este endereço de imagem não é permitido."_s)}; };
-    const auto falhou = [] { return ImagemDaWeb{std::nullopt, idioma::t(u"Não consegui carregar a imagem."_s)}; };
+QCoro::Task<ArquivoDaWeb> baixarDaWeb(QString fonte, qint64 maiorCorpo, bool soImagens) {
     QUrl url(fonte.trimmed(), QUrl::StrictMode);
     const auto aceita = [](const QUrl& u) {
         if (!u.isValid() || u.scheme().toLower() != u"https"_s || u.host().isEmpty() || !u.userInfo().isEmpty())
@@ -225,32 +224,43 @@ QCoro::Task<ImagemDaWeb> baixarImagemDaWeb(QString fonte, qint64 maiorCorpo) {
         QHostAddress ip;
         return !(ip.setAddress(u.host()) && !ImagensPublicasDosAvisos::publico(ip));
     };
-    if (!aceita(url)) co_return recusada();
+    if (!aceita(url)) co_return ArquivoDaWeb{ArquivoDaWeb::Fim::recusado};
     url.setFragment(QString());
     ImagensPublicasDosAvisos::Limites limites;
     limites.maiorCorpo = maiorCorpo;
     limites.prazoResolverMs = 3'000;
     limites.prazoConectarMs = 5'000;
-    limites.prazoTotalMs = kLimiteDaFonteRemotaMs;
+    limites.qualquerTipo = !soImagens;
     const qint64 inicio = relogio::agoraMs();
     for (int salto = 0; salto <= 3; ++salto) {
         limites.prazoTotalMs = std::max<qint64>(1, kLimiteDaFonteRemotaMs - (relogio::agoraMs() - inicio));
         const std::optional<ImagensPublicasDosAvisos::RespostaFixada> r =
             co_await ImagensPublicasDosAvisos::buscarFixado(url, limites);
-        if (!r) co_return falhou();
+        if (!r) {
+            const bool esgotado = relogio::agoraMs() - inicio >= kLimiteDaFonteRemotaMs;
+            co_return ArquivoDaWeb{esgotado ? ArquivoDaWeb::Fim::esgotado : ArquivoDaWeb::Fim::falhou};
+        }
         if (r->status >= 300 && r->status < 400 && !r->local.isEmpty()) {
             const QUrl proxima = url.resolved(QUrl(QString::fromUtf8(r->local), QUrl::StrictMode));
-            if (!aceita(proxima)) co_return recusada();
+            if (!aceita(proxima)) co_return ArquivoDaWeb{ArquivoDaWeb::Fim::recusado};
             url = proxima;
             url.setFragment(QString());
             continue;
         }
-        if (r->status != 200) co_return falhou();
-        QImage imagem;
-        if (!imagem.loadFromData(r->corpo) || imagem.isNull()) co_return falhou();
-        co_return ImagemDaWeb{std::move(imagem), QString(), r->corpo};
+        co_return ArquivoDaWeb{r->status == 200 ? ArquivoDaWeb::Fim::recebido : ArquivoDaWeb::Fim::status, r->status,
+                               r->tipo, r->corpo};
     }
-    co_return falhou();
+    co_return ArquivoDaWeb{ArquivoDaWeb::Fim::falhou};
+}
+
+QCoro::Task<ImagemDaWeb> baixarImagemDaWeb(QString fonte, qint64 maiorCorpo) {
+    const ArquivoDaWeb r = co_await baixarDaWeb(std::move(fonte), maiorCorpo, true);
+    if (r.fim == ArquivoDaWeb::Fim::recusado)
+        co_return ImagemDaWeb{std::nullopt, idioma::t(u"Este endereço de imagem não é permitido."_s)};
+    QImage imagem;
+    if (r.fim != ArquivoDaWeb::Fim::recebido || !imagem.loadFromData(r.corpo) || imagem.isNull())
+        co_return ImagemDaWeb{std::nullopt, idioma::t(u"Não consegui carregar a imagem."_s)};
+    co_return ImagemDaWeb{std::move(imagem), QString(), r.corpo};
 }
 
 namespace {
@@ -326,23 +336,17 @@ QCoro::Task<QString> arquivoDaFonteNaSessao(QString fonte, QString mime, std::op
         if (!r.imagem || r.bytes.isEmpty()) throw FalhaDaFonte(r.erro.toStdString());
         bytes = r.bytes;
     } else if (_fonteRemota(fonte)) {
-        auto baixar = [](QString endereco) -> QCoro::Task<QByteArray> {
-            auto cliente = transport::clienteHttp()();
-            cliente->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-            transport::PedidoHttp pedido{QUrl(endereco)};
-            pedido.limiteCabecalhoMs = kLimiteDaFonteRemotaMs;
-            auto resposta = co_await transport::sendOrThrow(*cliente, std::move(pedido));
-            const int status = resposta->status();
-            if (status < 200 || status > 299) throw FalhaDaFonte("HTTP " + std::to_string(status));
-            QByteArray corpo = co_await resposta->corpo();
-            resposta.reset();
-            co_return corpo;
-        };
-        QCoro::Task<QByteArray> download = baixar(fonte);
-        const std::optional<QByteArray> lidos =
-            co_await espera_com_prazo::comPrazo(std::move(download), kLimiteDaFonteRemotaMs);
-        if (!lidos) throw FalhaDaFonte("tempo esgotado ao baixar o arquivo");
-        bytes = *lidos;
+        // Any other web file (a document of the media viewer) comes the same way: https to a
+        // checked public address, no credentials, 20 s, at most kMaiorArquivoDaWeb bytes.
+        const ArquivoDaWeb r = co_await baixarDaWeb(fonte, kMaiorArquivoDaWeb, false);
+        switch (r.fim) {
+        case ArquivoDaWeb::Fim::recebido: break;
+        case ArquivoDaWeb::Fim::status: throw FalhaDaFonte("HTTP " + std::to_string(r.status));
+        case ArquivoDaWeb::Fim::recusado: throw FalhaDaFonte("endereço não permitido");
+        case ArquivoDaWeb::Fim::esgotado: throw FalhaDaFonte("tempo esgotado ao baixar o arquivo");
+        case ArquivoDaWeb::Fim::falhou: throw FalhaDaFonte("não consegui baixar o arquivo");
+        }
+        bytes = r.corpo;
     } else {
         throw FalhaDaFonte("arquivo ausente");
     }
@@ -447,6 +451,100 @@ QToolButton* botaoSobreOEscuro(const QString& icone, const QString& dica, const 
 }
 
 } // namespace image_viewer
+
+namespace image_viewer {
+
+namespace {
+
+// Decoded pictures of authenticated sources, by session key, source and width, counted in
+// kilobytes; each one's element evicts it when its session or source changes and at its end.
+QCache<QString, QImage>& imagensAutenticadas() {
+    static QCache<QString, QImage> cache(32 * 1024);
+    return cache;
+}
+
+} // namespace
+
+int _imagensAutenticadasNaMemoria() {
+    return int(imagensAutenticadas().size());
+}
+
+} // namespace image_viewer
+
+// ---- The authenticated picture
+
+ImagemCompartilhada::ImagemCompartilhada(QString fonte, std::optional<int> largura, const SessaoDaConta& sessao,
+                                         const Provedores& provedores, QObject* pai)
+    : QObject(pai), _fonte(std::move(fonte)), _largura(largura), _sessao(sessao), _provedores(provedores) {
+    connect(&_sessao, &SessaoDaConta::mudou, this, &ImagemCompartilhada::conferirSessao);
+    connect(&_provedores, &Provedores::mudou, this, &ImagemCompartilhada::conferirSessao);
+    _carregar();
+}
+
+ImagemCompartilhada::~ImagemCompartilhada() {
+    _descartar();
+}
+
+QString ImagemCompartilhada::_chaveDaImagem() const {
+    return _chave + u'|' + _fonte + u'|' + (_largura ? QString::number(*_largura) : u"null"_s);
+}
+
+void ImagemCompartilhada::_descartar() {
+    image_viewer::imagensAutenticadas().remove(_chaveDaImagem());
+    _bytes.reset();
+}
+
+void ImagemCompartilhada::definirFonte(QString fonte) {
+    if (fonte == _fonte) return;
+    _descartar();
+    _fonte = std::move(fonte);
+    _carregar();
+}
+
+void ImagemCompartilhada::conferirSessao() {
+    if (image_viewer::_sessaoDaMidia(_sessao, _provedores) == _chave) return;
+    _carregar();
+}
+
+std::optional<QImage> ImagemCompartilhada::imagem() const {
+    if (_estado != Estado::pronta || !_bytes) return std::nullopt;
+    if (const QImage* guardada = image_viewer::imagensAutenticadas().object(_chaveDaImagem())) return *guardada;
+    QBuffer dados;
+    dados.setData(*_bytes);
+    QImageReader leitor(&dados);
+    if (_largura && leitor.size().isValid() && leitor.size().width() > *_largura)
+        leitor.setScaledSize(leitor.size().scaled(QSize(*_largura, INT_MAX), Qt::KeepAspectRatio));
+    QImage imagem = leitor.read();
+    if (imagem.isNull()) return std::nullopt;
+    image_viewer::imagensAutenticadas().insert(_chaveDaImagem(), new QImage(imagem),
+                                 int(std::max<qint64>(1, imagem.sizeInBytes() / 1024)));
+    return imagem;
+}
+
+void ImagemCompartilhada::_carregar() {
+    _descartar();
+    _chave = image_viewer::_sessaoDaMidia(_sessao, _provedores);
+    _estado = Estado::carregando;
+    const quint64 pedido = ++_pedido;
+    ++*_emCurso;
+    auto tarefa = [](QPointer<ImagemCompartilhada> eu, QString fonte, QString chave, quint64 pedido,
+                     std::shared_ptr<int> emCurso) -> QCoro::Task<> {
+        std::optional<QByteArray> bytes = co_await image_viewer::_baixarAutenticada(fonte);
+        --*emCurso;
+        // A load that was discarded meanwhile (another session, another source) gives nothing.
+        if (!eu || eu->_pedido != pedido) co_return;
+        if (eu->_fonte != fonte || image_viewer::_sessaoDaMidia(eu->_sessao, eu->_provedores) != chave) bytes.reset();
+        eu->_bytes = std::move(bytes);
+        eu->_estado = eu->_bytes ? Estado::pronta : Estado::falhou;
+        if (eu->_bytes && !eu->imagem()) {
+            eu->_bytes.reset();
+            eu->_estado = Estado::falhou;
+        }
+        Q_EMIT eu->mudou();
+    };
+    assincrono::soltar(tarefa(this, _fonte, _chave, pedido, _emCurso), u"[imagem autenticada]"_s);
+    Q_EMIT mudou();
+}
 
 // ---- The viewer
 
@@ -619,6 +717,15 @@ void VisualizadorDeImagens::_mostrarPagina() {
     }
     const QString semMarca = image_viewer::_fonteSemMarcaSensivel(fonte);
     std::optional<QImage> imagem = image_viewer::imagemLocalDaFonte(semMarca);
+    if (!imagem && image_viewer::_fonteAutenticada(semMarca)) {
+        ImagemCompartilhada* autenticada = _autenticadaDe(semMarca);
+        if (autenticada->estado() == ImagemCompartilhada::Estado::carregando) {
+            _imagem->setPixmap(QPixmap());
+            _imagem->setText(idioma::t(u"Carregando imagem…"_s));
+            return;
+        }
+        imagem = autenticada->imagem();
+    }
     if (!imagem && image_viewer::_fonteRemota(semMarca)) {
         imagem = image_viewer::imagemDaWebGuardada(semMarca, _chave);
         if (!imagem) {
@@ -658,6 +765,16 @@ void VisualizadorDeImagens::_carregarDaWeb(const QString& fonte) {
     assincrono::soltar(carregar(this, fonte, _chave), u"[visualizador] imagem da web"_s);
 }
 
+ImagemCompartilhada* VisualizadorDeImagens::_autenticadaDe(const QString& fonte) {
+    if (ImagemCompartilhada* ja = _autenticadas.value(fonte)) return ja;
+    auto* nova = new ImagemCompartilhada(fonte, std::nullopt, _sessao, _provedores, this);
+    _autenticadas.insert(fonte, nova);
+    connect(nova, &ImagemCompartilhada::mudou, this, [this, fonte] {
+        if (!_fechado && image_viewer::_fonteSemMarcaSensivel(_fontes.value(_atual)) == fonte) _mostrarPagina();
+    });
+    return nova;
+}
+
 void VisualizadorDeImagens::mover(int d) {
     if (_fechado || _fontes.isEmpty()) return;
     const int alvo = std::clamp(_atual + d, 0, int(_fontes.size()) - 1);
@@ -689,6 +806,8 @@ void VisualizadorDeImagens::copiar() {
     const QString semMarca = image_viewer::_fonteSemMarcaSensivel(fonte);
     std::optional<QImage> imagem = image_viewer::imagemLocalDaFonte(semMarca);
     if (!imagem) imagem = image_viewer::imagemDaWebGuardada(semMarca, _chave);
+    if (const ImagemCompartilhada* autenticada = _autenticadas.value(semMarca); !imagem && autenticada)
+        imagem = autenticada->imagem();
     if (!imagem) {
         AvisoNoTopo::avisarNoTopo(this, idioma::t(u"Não consegui copiar a imagem"_s));
         return;
@@ -698,7 +817,9 @@ void VisualizadorDeImagens::copiar() {
 
 void VisualizadorDeImagens::baixar() {
     if (_fechado || sinalizadaSensivel(_atual)) return;
-    const QString fonte = image_viewer::_fonteSemMarcaSensivel(_fontes.value(_atual));
+    // The file behind the entry (a video shown by its cover), else the picture on show.
+    const QString arquivo = _em(_opcoes.arquivos, QString());
+    const QString fonte = image_viewer::_fonteSemMarcaSensivel(arquivo.isEmpty() ? _fontes.value(_atual) : arquivo);
     const SessaoDaConta* sessao = &_sessao;
     const Provedores* provedores = &_provedores;
     auto chave = [sessao, provedores] { return image_viewer::_sessaoDaMidia(*sessao, *provedores); };
@@ -735,6 +856,10 @@ void VisualizadorDeImagens::conferirSessao() {
     if (_fechado || !isVisible()) return;
     if (image_viewer::_sessaoDaMidia(_sessao, _provedores) == _chave) return;
     _fechado = true;
+    // Nothing of the old session stays: the authenticated pictures go with their bytes.
+    const QList<ImagemCompartilhada*> autenticadas = _autenticadas.values();
+    _autenticadas.clear();
+    qDeleteAll(autenticadas);
     _mostrarPagina();
 }
 
@@ -886,15 +1011,22 @@ void ImagemDaConversa::_carregar() {
         return;
     }
     if (image_viewer::_fonteAutenticada(f)) {
-        auto carregar = [](QPointer<ImagemDaConversa> eu, QString f, QString chave) -> QCoro::Task<> {
-            const std::optional<QByteArray> bytes = co_await image_viewer::_baixarAutenticada(f);
-            // An account's private picture never lands on another account's screen.
-            if (!eu || eu->_chaveAgora() != chave || eu->fonteSemMarca() != f) co_return;
-            QImage imagem;
-            if (bytes) imagem.loadFromData(*bytes);
-            eu->_definirImagem(imagem);
+        // An account's picture follows the media session: another account's never lands here.
+        _autenticada = new ImagemCompartilhada(f, maiorMiniatura(1000).width() * 2, _sessao, _provedores, this);
+        auto mostrar = [this] {
+            switch (_autenticada->estado()) {
+            case ImagemCompartilhada::Estado::carregando:
+                _imagem = QImage();
+                _desfocada = QImage();
+                _falhou = false;
+                _atualizar();
+                break;
+            case ImagemCompartilhada::Estado::pronta: _definirImagem(_autenticada->imagem().value_or(QImage())); break;
+            case ImagemCompartilhada::Estado::falhou: _definirImagem(QImage()); break;
+            }
         };
-        assincrono::soltar(carregar(this, f, _chave), u"[imagem da conversa]"_s);
+        connect(_autenticada, &ImagemCompartilhada::mudou, this, mostrar);
+        if (_autenticada->estado() != ImagemCompartilhada::Estado::carregando) mostrar();
         return;
     }
     _falhou = true;

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -27,11 +28,13 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class SessaoDaConta;
+class ImagemCompartilhada;
 
 namespace image_viewer {
 
 // A failure of turning a source into a file: "arquivo ausente", "acesso indisponível",
-// "HTTP <status>", "sessão da mídia encerrada" or the time-out.
+// "HTTP <status>", "sessão da mídia encerrada", the time-out, or, for a web source, the
+// refusal of its address or another failure of the fetch (for an image, the screen's sentence).
 class FalhaDaFonte : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -48,7 +51,9 @@ QString _fonteSemMarcaSensivel(const QString& fonte);
 // A shared-room attachment or a private media route of the account.
 bool _fonteAutenticada(const QString& fonte);
 // The bytes of an authenticated source, or none on any refusal, failure or time-out: a
-// private media route through the account's own download (the account's credentials).
+// shared-room attachment through the team client's download (its bytes checked against
+// the reference), a private media route through the account's own download; both with the
+// account's credentials.
 QCoro::Task<std::optional<QByteArray>> _baixarAutenticada(QString fonte);
 // An http or https link.
 bool _fonteRemota(const QString& fonte);
@@ -60,7 +65,8 @@ QString _extensao(const QString& fonte, const QString& mime, const std::optional
 QString nomeSugerido(const QString& fonte, const QString& mime, const std::optional<QString>& nome);
 
 // A local file for a source: a local path or file URI is the file itself; anything else is
-// written to "lumora-arquivo-<µs><ext>" in the temporary folder. `sessao` gives the media
+// written to "lumora-arquivo-<µs><ext>" in the temporary folder. Web sources come through
+// baixarDaWeb only (images as they are drawn, other files up to kMaiorArquivoDaWeb). `sessao` gives the media
 // session key, taken first and compared after each wait (none: no session to keep).
 // Throws FalhaDaFonte.
 // (Coroutines here take no default arguments: the plain wrappers below supply them.)
@@ -115,11 +121,29 @@ inline QCoro::Task<> abrirImagem(QWidget* contexto, QStringList fontes, int inic
 // a data URI); none for others or when it does not decode.
 std::optional<QImage> imagemLocalDaFonte(const QString& fonte);
 
-// A web image for the screen. Fetched only from an https link to a public address the
-// app checks itself (no user information, port 443, each resolved address public, the
-// socket pinned to it), with no cookie, token or any other credential, no redirect left
-// unchecked (at most 3, each checked as the first), 20 s in all and at most `maiorCorpo`
-// bytes of an image type. `erro` is a plain sentence, already translated, for the screen.
+// A file from the web. Fetched only from an https link to a public address the app checks
+// itself (no user information, port 443, each resolved address public, the socket pinned to
+// it), with no cookie, token or any other credential, no redirect left unchecked (at most 3,
+// each checked as the first), 20 s in all and at most `maiorCorpo` bytes (of an image type
+// with `soImagens`). The one way the viewers fetch anything from an outside address.
+struct ArquivoDaWeb {
+    enum class Fim {
+        recebido, // a 200 within the bounds: `corpo`
+        status,   // another status (outside 300..399): `status`, no body
+        recusado, // the address or a redirect's target is not allowed; maybe no connection
+        esgotado, // 20 s went by
+        falhou,   // anything else: a failed connection, a body over the bound, another type
+    };
+    Fim fim = Fim::falhou;
+    int status = 0;
+    QByteArray tipo; // lower-case, without parameters
+    QByteArray corpo;
+};
+inline constexpr qint64 kMaiorArquivoDaWeb = 33'554'432;
+QCoro::Task<ArquivoDaWeb> baixarDaWeb(QString fonte, qint64 maiorCorpo, bool soImagens);
+
+// A web image for the screen, fetched as baixarDaWeb does with `soImagens`, and decoded.
+// `erro` is a plain sentence, already translated, for the screen.
 struct ImagemDaWeb {
     std::optional<QImage> imagem;
     QString erro;
@@ -145,7 +169,56 @@ QString _pastaPrivada();
 // one (the first or last arrow) is drawn dim.
 QToolButton* botaoSobreOEscuro(const QString& icone, const QString& dica, const QString& nome);
 
+// Test-only: how many decoded pictures of authenticated sources are kept in memory.
+int _imagensAutenticadasNaMemoria();
+
 } // namespace image_viewer
+
+// The picture of an authenticated source (a shared-room attachment or a private medium of the
+// account) for a screen. It takes the media session key when it starts loading and keeps a
+// download's bytes only when that key and its source are still the ones it asked for. On
+// every change of the session, and when it is given another source, it forgets the bytes,
+// evicts their decoded picture from the pictures kept in memory and loads again, so one
+// account's private picture never stays decoded after its session, nor shows for another.
+// Its end forgets them too.
+class ImagemCompartilhada : public QObject {
+    Q_OBJECT
+public:
+    enum class Estado { carregando, pronta, falhou };
+    // `largura`: the width to decode to (none: the picture's own).
+    ImagemCompartilhada(QString fonte, std::optional<int> largura, const SessaoDaConta& sessao,
+                        const Provedores& provedores, QObject* pai = nullptr);
+    ~ImagemCompartilhada() override;
+
+    const QString& fonte() const { return _fonte; }
+    void definirFonte(QString fonte);
+    Estado estado() const { return _estado; }
+    bool temBytes() const { return _bytes.has_value(); }
+    // The decoded picture while ready (decoded again from the bytes when it was let go).
+    std::optional<QImage> imagem() const;
+    // Loads again when the media session is no longer the one taken.
+    void conferirSessao();
+    // Downloads this element started that have not come back yet (discarded ones included).
+    int downloadsEmCurso() const { return *_emCurso; }
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    QString _chaveDaImagem() const;
+    void _carregar();
+    void _descartar();
+
+    QString _fonte;
+    std::optional<int> _largura;
+    const SessaoDaConta& _sessao;
+    const Provedores& _provedores;
+    QString _chave;
+    Estado _estado = Estado::carregando;
+    std::optional<QByteArray> _bytes;
+    quint64 _pedido = 0;
+    std::shared_ptr<int> _emCurso = std::make_shared<int>(0);
+};
 
 // The image viewer: pages of images, zoom, blurred sensitive entries until revealed,
 // download, copy, the file behind an entry and its origin link.
@@ -192,11 +265,14 @@ private:
     void _montar();
     void _mostrarPagina();
     void _carregarDaWeb(const QString& fonte);
+    ImagemCompartilhada* _autenticadaDe(const QString& fonte);
 
     QStringList _fontes;
     // Web sources being fetched, and the sentence of each that failed.
     QSet<QString> _carregando;
     QHash<QString, QString> _errosDaWeb;
+    // The authenticated sources shown so far, each loading within the media session.
+    QHash<QString, ImagemCompartilhada*> _autenticadas;
     image_viewer::OpcoesDoVisualizador _opcoes;
     const SessaoDaConta& _sessao;
     const Provedores& _provedores;
@@ -290,6 +366,7 @@ private:
     bool _falhou = false;
     QImage _imagem;
     QImage _desfocada;
+    ImagemCompartilhada* _autenticada = nullptr;
 
     QPushButton* _revelar = nullptr;
     QToolButton* _pilula = nullptr;

@@ -87,6 +87,35 @@ QString _lerTexto(const QString& caminho) {
     return utf8.decode(bytes);
 }
 
+namespace {
+
+// The file of a source, or none; its own frame holds what it needs across its waits.
+QCoro::Task<std::optional<QString>> arquivoDaFonteOuNada(QString fonte, QString mime, QString nome,
+                                                         std::function<QString()> sessao) {
+    try {
+        const std::optional<QString> comNome = nome.isEmpty() ? std::nullopt : std::optional(nome);
+        QString arquivo = co_await image_viewer::arquivoDaFonteNaSessao(fonte, mime, comNome, sessao);
+        co_return arquivo;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << u"[visualizador-midia] "_s + QString::fromUtf8(e.what());
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
+MidiaVisualizavel midiaDaFonte(QString id, QString nome, QString mime, QString fonte,
+                               std::function<QString()> sessao) {
+    MidiaVisualizavel m;
+    m.id = std::move(id);
+    m.nome = nome;
+    m.mime = mime;
+    m.carregar = [fonte = std::move(fonte), mime, nome, sessao = std::move(sessao)] {
+        return arquivoDaFonteOuNada(fonte, mime, nome, sessao);
+    };
+    return m;
+}
+
 QCoro::Task<> abrirVisualizadorDeMidiaCom(QWidget* contexto, QList<MidiaVisualizavel> itens, int inicio,
                                           std::function<bool()> valido, const SessaoDaConta& sessao) {
     if (!contexto || itens.isEmpty()) co_return;
@@ -255,6 +284,7 @@ void PaginasPdf::_falhar() {
     icone->setPixmap(recursos::iconeDaInterface(u"pdf"_s, QColor(255, 255, 255, 110)).pixmap(64, 64));
     col->addWidget(icone, 0, Qt::AlignHCenter);
     auto* texto = textoBranco(idioma::t(u"Sem prévia para este tipo de arquivo."_s));
+    texto->setObjectName(u"visualizador-midia-aviso-texto"_s);
     texto->setAlignment(Qt::AlignHCenter);
     col->addWidget(texto);
     auto* abrir = componentes::botao(idioma::t(u"Abrir com…"_s), "preenchido");

@@ -56,6 +56,13 @@ constexpr qint64 kMaiorTexto = 524'288;
 constexpr qint64 kMaiorPdf = 26'214'400;
 constexpr int kMaisPaginas = 60;
 
+// A medium whose file is a media source (image_viewer::arquivoDaFonte: a local file, a data URI,
+// a web link through the checked fetch, or a source of the signed-in account), for the screens
+// that open the viewer. Its loader gives none on any failure, and when the media session
+// `sessao` gives changed meanwhile (none: no session to keep).
+MidiaVisualizavel midiaDaFonte(QString id, QString nome, QString mime, QString fonte,
+                               std::function<QString()> sessao);
+
 // Shows the viewer over the window of `contexto` on `itens` at `inicio` (held to the list);
 // an empty list shows nothing. Completes when it closes.
 QCoro::Task<> abrirVisualizadorDeMidiaCom(QWidget* contexto, QList<MidiaVisualizavel> itens, int inicio,

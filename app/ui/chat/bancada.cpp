@@ -216,8 +216,9 @@ CabecalhoPainel::CabecalhoPainel(Painel painel, QWidget* pai) : QFrame(pai) {
 // ---- The bench
 
 Bancada::Bancada(QWidget* conteudo, const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
-                 SessaoDaConta& sessao, ListaDeConversas& lista, QWidget* pai)
-    : QWidget(pai), _aberta(conversa), _ajustes(ajustes), _sessao(sessao), _lista(lista), _conteudo(conteudo) {
+                 SessaoDaConta& sessao, ListaDeConversas& lista, QWidget* pai, RevisaoDeAlteracoes& revisao)
+    : QWidget(pai), _aberta(conversa), _ajustes(ajustes), _sessao(sessao), _lista(lista), _revisao(revisao),
+      _conteudo(conteudo) {
     setObjectName(QString::fromLatin1(area_trabalho::chaveDaBancada));
     const std::optional<Conversation>& aberta = _aberta.atual();
     _conversaId = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
@@ -327,7 +328,8 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
         auto* p = new ProjetoPainel(*projeto);
         // The project memory's chip, for this conversation; tapping it opens the memory page.
         auto* memoria = new IndicadorMemoriaDoProjeto(
-            *projeto, _aberta.atual() ? _aberta.atual()->id : QString(), app_state::anfitriaoDaMemoria(_lista, _sessao));
+            *projeto, _aberta.atual() ? _aberta.atual()->id : QString(), app_state::anfitriaoDaMemoria(_lista, _sessao),
+            nullptr, memoria_projeto_ui::turnosDaRevisao(_revisao));
         connect(&_lista, &ListaDeConversas::mudou, memoria, &IndicadorMemoriaDoProjeto::mudou);
         connect(&_sessao, &SessaoDaConta::mudou, memoria, &IndicadorMemoriaDoProjeto::mudou);
         p->mostrarIndicadorDeMemoria(memoria);

@@ -74,7 +74,7 @@ public:
     explicit Bancada(QWidget* conteudo, const ConversaAberta& aberta = servicos::conversaAberta(),
                      const AjustesDaConversa& ajustes = servicos::ajustes(),
                      SessaoDaConta& sessao = servicos::sessaoDaConta(), ListaDeConversas& lista = servicos::lista(),
-                     QWidget* pai = nullptr);
+                     QWidget* pai = nullptr, RevisaoDeAlteracoes& revisao = servicos::revisao());
     ~Bancada() override;
 
     QWidget* conteudo() const { return _conteudo; }
@@ -102,6 +102,8 @@ private:
     SessaoDaConta& _sessao;
     // The project memory's chip reads the conversations through it.
     ListaDeConversas& _lista;
+    // The memory page undoes turns of a project outside git through it.
+    RevisaoDeAlteracoes& _revisao;
     std::optional<QString> _conversaId;
     bool _zu = false;
     std::optional<bool> _codigo;

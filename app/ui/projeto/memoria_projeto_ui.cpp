@@ -1,11 +1,12 @@
 #include "ui/projeto/memoria_projeto_ui.h"
 
+#include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/memoria_projeto/textos_memoria_projeto.h"
-#include "core/projetos/checkpoints_comandos.h"
-#include "core/projetos/checkpoints_git_projeto.h"
+#include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
@@ -13,6 +14,7 @@
 #include "ui/base/tema.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -151,7 +153,54 @@ Conversation memoria_projeto_ui::conversaDoPainel(const AnfitriaoMemoriaProjeto&
     return c;
 }
 
-QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::shared_ptr<SessaoMemoriaProjeto> s) {
+namespace {
+
+// The turn checkpoint an answer's task record keeps.
+std::optional<CheckpointDoTurno> checkpointDaResposta(const Message& m) {
+    if (!m.execucao) return std::nullopt;
+    const Json registro = m.execucao->toJson();
+    const Json* c = json::campo(registro, "checkpoint");
+    return c ? CheckpointDoTurno::deJson(*c) : std::nullopt;
+}
+
+// The path as the person knows it inside the project; as it is when it lies elsewhere.
+QString relativoAoProjeto(const Projeto& projeto, const QString& caminho) {
+    const QString raiz = QDir::cleanPath(projeto.caminho);
+    const QString limpo = QDir::cleanPath(caminho);
+    if (limpo.startsWith(raiz + u'/')) return limpo.mid(raiz.size() + 1);
+    return limpo;
+}
+
+QString linhaDaMudanca(const QString& caminho, bool fica) {
+    return fica ? caminho : caminho + u' ' + idioma::t(u"(será apagado)"_s);
+}
+
+// Restoring a turn checkpoint puts back the before-state of each changed file not yet restored.
+QStringList mudancasDaRestauracao(const Projeto& projeto, const CheckpointDoTurno& c) {
+    QStringList linhas;
+    for (const ArquivoDoCheckpoint& a : c.arquivos)
+        if (a.mudou() && !a.restaurado)
+            linhas << linhaDaMudanca(relativoAoProjeto(projeto, a.caminho), a.existia);
+    return linhas;
+}
+
+// A turn this project's page may offer: every file it can still undo lies inside the
+// project's folder (a conversation that moved to another project keeps older turns elsewhere).
+bool turnoDoProjeto(const Projeto& projeto, const CheckpointDoTurno& c) {
+    const QString raiz = QDir::cleanPath(projeto.caminho);
+    for (const ArquivoDoCheckpoint& a : c.arquivos)
+        if (a.mudou() && !a.restaurado && !QDir::cleanPath(a.caminho).startsWith(raiz + u'/')) return false;
+    return true;
+}
+
+QString depoisDoPrefixo(const QString& id, QStringView prefixo) {
+    return id.mid(prefixo.size());
+}
+
+} // namespace
+
+QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::shared_ptr<SessaoMemoriaProjeto> s,
+                                                                         TurnosDaMemoria turnos) {
     const EstadoMemoriaProjeto e = co_await s->memoria->carregar(s->zona);
     s->validar();
     DadosPainelMemoriaProjeto d;
@@ -174,45 +223,167 @@ QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::sh
     } catch (...) {
         d.repositorioGit = false;
     }
-    // The points to go back to: command checkpoints, backups of going back, git points.
-    try {
-        const std::shared_ptr<EscopoCheckpointComando> escopo = s->escopoDeComandos(s->conversa.id);
-        const QList<RegistroCheckpointComando> comandos = co_await CheckpointsComandos::instance().listar(escopo);
-        for (const RegistroCheckpointComando& r : comandos)
-            d.checkpoints << CheckpointPainelMemoriaProjeto{u"observado:"_s + r.id, textoDaMemoria(u"Estado observado após comando"),
-                                                            QDateTime::fromMSecsSinceEpoch(r.checkpoint.criadoEm), true};
-    } catch (...) {
-        depuracao::escrever(u"[memoria-projeto] checkpoints de comando: "_s +
-                            depuracao::textoDoErro(std::current_exception()));
-    }
+    // The points to go back to: git points and the backups of going back (a failed listing
+    // keeps what came before it), the command checkpoints of the conversation's query scope,
+    // and, outside git, the turns that can still be undone.
     if (d.repositorioGit) {
         try {
             auto eu = s;
             CheckpointsGitProjeto git(s->projeto, s->zona, [eu] { eu->validar(); });
-            const QList<CheckpointDoTurno> backups = co_await git.listarBackups();
-            for (const CheckpointDoTurno& b : backups)
-                d.checkpoints << CheckpointPainelMemoriaProjeto{u"backup:"_s + b.id, textoDaMemoria(u"Desfazer esta etapa"),
-                                                                QDateTime::fromMSecsSinceEpoch(b.criadoEm), true};
-            const QList<PontoGitProjeto> pontos = co_await git.listar();
-            for (const PontoGitProjeto& p : pontos)
-                d.checkpoints << CheckpointPainelMemoriaProjeto{p.id, p.descricao, p.criadoEm, false};
+            d.pontos = co_await git.listar();
+            // A backup already put back has nothing left to undo.
+            for (const CheckpointDoTurno& b : co_await git.listarBackups())
+                if (b.podeDesfazer()) d.backups << b;
         } catch (...) {
             depuracao::escrever(u"[memoria-projeto] pontos git: "_s + depuracao::textoDoErro(std::current_exception()));
         }
     }
+    if (s->valida()) {
+        try {
+            const std::shared_ptr<EscopoCheckpointComando> escopo = s->escopoDeComandos(u"consulta-"_s + s->conversa.id);
+            for (const RegistroCheckpointComando& r : co_await CheckpointsComandos::instance().listar(escopo))
+                if (r.checkpoint.podeDesfazer()) d.observados << r;
+        } catch (...) {
+            d.observados.clear();
+            depuracao::escrever(u"[memoria-projeto] checkpoints de comando: "_s +
+                                depuracao::textoDoErro(std::current_exception()));
+        }
+    }
+    if (!d.repositorioGit && turnos.listar) {
+        try {
+            // Oldest first, as the conversation reads.
+            const QList<Message> respostas = co_await turnos.listar(s->conversa.id);
+            for (auto it = respostas.crbegin(); it != respostas.crend(); ++it)
+                if (const auto cp = checkpointDaResposta(*it); cp && cp->podeDesfazer() && turnoDoProjeto(s->projeto, *cp))
+                    d.turnos << *it;
+        } catch (...) {
+            d.turnos.clear();
+            depuracao::escrever(u"[memoria-projeto] turnos: "_s + depuracao::textoDoErro(std::current_exception()));
+        }
+    }
+    for (const RegistroCheckpointComando& r : std::as_const(d.observados))
+        d.checkpoints << CheckpointPainelMemoriaProjeto{u"observado:"_s + r.id, textoDaMemoria(u"Estado observado após comando"),
+                                                        QDateTime::fromMSecsSinceEpoch(r.checkpoint.criadoEm), true};
+    for (const CheckpointDoTurno& b : std::as_const(d.backups))
+        d.checkpoints << CheckpointPainelMemoriaProjeto{u"backup:"_s + b.id, textoDaMemoria(u"Desfazer esta etapa"),
+                                                        QDateTime::fromMSecsSinceEpoch(b.criadoEm), true};
+    for (const Message& m : std::as_const(d.turnos))
+        d.checkpoints << CheckpointPainelMemoriaProjeto{u"turno:"_s + m.id, textoDaMemoria(u"Desfazer esta etapa"),
+                                                        QDateTime::fromMSecsSinceEpoch(m.createdAt), true};
+    for (const PontoGitProjeto& p : std::as_const(d.pontos))
+        d.checkpoints << CheckpointPainelMemoriaProjeto{p.id, p.descricao, p.criadoEm, false};
     s->validar();
     co_return d;
 }
 
+TurnosDaMemoria memoria_projeto_ui::turnosDaRevisao(RevisaoDeAlteracoes& revisao) {
+    TurnosDaMemoria t;
+    QPointer<RevisaoDeAlteracoes> r = &revisao;
+    t.listar = [r](QString conversaId) -> QCoro::Task<QList<Message>> {
+        if (!r) co_return QList<Message>{};
+        co_return co_await r->checkpointsDaConversa(conversaId);
+    };
+    t.desfazer = [r](QString conversaId, QString mensagemId) -> QCoro::Task<ResultadoDeRestauracao> {
+        if (!r) throw ErroDeEstado(u"project_executor_unavailable"_s);
+        co_return co_await r->desfazerTurno(conversaId, mensagemId);
+    };
+    return t;
+}
+
+QCoro::Task<QStringList> memoria_projeto_ui::mudancasDoCheckpoint(std::shared_ptr<SessaoMemoriaProjeto> s,
+                                                                   DadosPainelMemoriaProjeto dados,
+                                                                   CheckpointPainelMemoriaProjeto entrada) {
+    s->validar();
+    const QString id = entrada.id;
+    if (id.startsWith(u"observado:")) {
+        const QString rest = depoisDoPrefixo(id, u"observado:");
+        for (const RegistroCheckpointComando& r : std::as_const(dados.observados))
+            if (r.id == rest) co_return mudancasDaRestauracao(s->projeto, r.checkpoint);
+        throw ErroDeEstado(u"unknown_command_checkpoint"_s);
+    }
+    if (id.startsWith(u"backup:")) {
+        const QString rest = depoisDoPrefixo(id, u"backup:");
+        for (const CheckpointDoTurno& b : std::as_const(dados.backups))
+            if (b.id == rest) co_return mudancasDaRestauracao(s->projeto, b);
+        throw ErroDeEstado(u"unknown_checkpoint_backup"_s);
+    }
+    if (id.startsWith(u"turno:")) {
+        const QString rest = depoisDoPrefixo(id, u"turno:");
+        for (const Message& m : std::as_const(dados.turnos))
+            if (m.id == rest)
+                if (const auto cp = checkpointDaResposta(m)) co_return mudancasDaRestauracao(s->projeto, *cp);
+        throw ErroDeEstado(u"unknown_checkpoint"_s);
+    }
+    for (const PontoGitProjeto& p : std::as_const(dados.pontos))
+        if (p.id == id) {
+            auto eu = s;
+            CheckpointsGitProjeto git(s->projeto, s->zona, [eu] { eu->validar(); });
+            const QList<QPair<QString, bool>> mudancas = co_await git.mudancasDoVoltar(p);
+            QStringList linhas;
+            for (const auto& [caminho, fica] : mudancas)
+                linhas << linhaDaMudanca(caminho, fica);
+            co_return linhas;
+        }
+    throw ErroDeEstado(u"unknown_checkpoint"_s);
+}
+
+QCoro::Task<std::optional<ResultadoDeRestauracao>> memoria_projeto_ui::restaurarCheckpoint(
+    std::shared_ptr<SessaoMemoriaProjeto> s, DadosPainelMemoriaProjeto dados, CheckpointPainelMemoriaProjeto entrada,
+    TurnosDaMemoria turnos) {
+    const QString id = entrada.id;
+    std::function<QCoro::Task<std::optional<ResultadoDeRestauracao>>(Zona)> acao =
+        [s, dados, id, turnos](Zona zona) -> QCoro::Task<std::optional<ResultadoDeRestauracao>> {
+        auto eu = s;
+        CheckpointsGitProjeto git(s->projeto, zona, [eu, zona] { eu->validarIO(zona); });
+        std::optional<ResultadoDeRestauracao> r;
+        if (id.startsWith(u"observado:")) {
+            const QString rest = depoisDoPrefixo(id, u"observado:");
+            if (std::none_of(dados.observados.cbegin(), dados.observados.cend(),
+                             [&](const RegistroCheckpointComando& x) { return x.id == rest; }))
+                throw ErroDeEstado(u"unknown_command_checkpoint"_s);
+            const std::shared_ptr<EscopoCheckpointComando> escopo = s->escopoDeComandos(u"consulta-"_s + s->conversa.id);
+            r = co_await CheckpointsComandos::instance().restaurar(escopo, rest);
+        } else if (id.startsWith(u"backup:")) {
+            const QString rest = depoisDoPrefixo(id, u"backup:");
+            std::optional<CheckpointDoTurno> backup;
+            for (const CheckpointDoTurno& b : dados.backups)
+                if (!backup && b.id == rest) backup = b;
+            if (!backup) throw ErroDeEstado(u"unknown_checkpoint_backup"_s);
+            r = co_await git.restaurarBackup(*backup, s->valida());
+        } else if (id.startsWith(u"turno:")) {
+            const QString rest = depoisDoPrefixo(id, u"turno:");
+            if (!turnos.desfazer || std::none_of(dados.turnos.cbegin(), dados.turnos.cend(),
+                                                 [&](const Message& m) { return m.id == rest; }))
+                throw ErroDeEstado(u"unknown_checkpoint"_s);
+            r = co_await turnos.desfazer(s->conversa.id, rest);
+        } else {
+            std::optional<PontoGitProjeto> ponto;
+            for (const PontoGitProjeto& p : dados.pontos)
+                if (!ponto && p.id == id) ponto = p;
+            if (!ponto) throw ErroDeEstado(u"unknown_checkpoint"_s);
+            const std::optional<CheckpointDoTurno> backup = co_await git.voltar(*ponto, s->valida());
+            if (!backup) co_return std::nullopt;
+            ResultadoDeRestauracao feito;
+            for (const ArquivoDoCheckpoint& a : backup->arquivos)
+                feito.restaurados << a.caminho;
+            co_return feito;
+        }
+        s->validar();
+        co_return r;
+    };
+    co_return co_await s->escrever<std::optional<ResultadoDeRestauracao>>(std::move(acao));
+}
+
 void memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemoriaProjeto anfitriao, Projeto projeto,
-                                               Conversation conversa) {
+                                               Conversation conversa, TurnosDaMemoria turnos) {
     auto* dialogo = new QDialog(contexto ? contexto->window() : nullptr);
     dialogo->setObjectName(u"dialogoMemoriaDoProjeto"_s);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     dialogo->setWindowTitle(textoDaMemoria(u"Memória do projeto"));
     auto* v = new QVBoxLayout(dialogo);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* pagina = new MemoriaProjetoPage(std::move(anfitriao), std::move(projeto), std::move(conversa), dialogo);
+    auto* pagina = new MemoriaProjetoPage(std::move(anfitriao), std::move(projeto), std::move(conversa), dialogo,
+                                          std::move(turnos));
     v->addWidget(pagina);
     dialogo->resize(760, 760);
     dialogo->show();
@@ -222,9 +393,10 @@ void memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemor
 // ---- Indicator
 
 IndicadorMemoriaDoProjeto::IndicadorMemoriaDoProjeto(Projeto projeto, QString conversaId,
-                                                     AnfitriaoMemoriaProjeto anfitriao, QWidget* pai)
+                                                     AnfitriaoMemoriaProjeto anfitriao, QWidget* pai,
+                                                     TurnosDaMemoria turnos)
     : QWidget(pai), _projeto(std::move(projeto)), _conversaId(std::move(conversaId)),
-      _anfitriao(std::move(anfitriao)) {
+      _anfitriao(std::move(anfitriao)), _turnos(std::move(turnos)) {
     setObjectName(u"indicadorMemoria"_s);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
@@ -299,7 +471,8 @@ void IndicadorMemoriaDoProjeto::_desenhar() {
         QPointer<IndicadorMemoriaDoProjeto> eu = this;
         tocar = [eu] {
             if (eu && eu->_conversa)
-                memoria_projeto_ui::abrirMemoriaDoProjeto(eu, eu->_anfitriao, eu->_projeto, *eu->_conversa);
+                memoria_projeto_ui::abrirMemoriaDoProjeto(eu, eu->_anfitriao, eu->_projeto, *eu->_conversa,
+                                                          eu->_turnos);
         };
     }
     _chip->mudar(c.atualizacoes.value(chave), c.propostas.contains(chave), std::move(tocar));
@@ -308,8 +481,9 @@ void IndicadorMemoriaDoProjeto::_desenhar() {
 // ---- Page
 
 MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projeto projeto, Conversation conversa,
-                                       QWidget* pai)
-    : QWidget(pai), _anfitriao(std::move(anfitriao)), _projeto(std::move(projeto)), _conversa(std::move(conversa)) {
+                                       QWidget* pai, TurnosDaMemoria turnos)
+    : QWidget(pai), _anfitriao(std::move(anfitriao)), _turnos(std::move(turnos)), _projeto(std::move(projeto)),
+      _conversa(std::move(conversa)) {
     setObjectName(u"memoriaDoProjeto"_s);
     setAutoFillBackground(true);
     const tema::Cores& c = tema::atual().cores();
@@ -326,6 +500,7 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     connect(recarregarBotao, &QPushButton::clicked, this,
             [this] { assincrono::soltar(recarregar(), u"[memoria-projeto] "_s); });
     topo->addWidget(recarregarBotao);
+    _recarregar = recarregarBotao;
     v->addLayout(topo);
     auto* nome = componentes::rotuloDeTexto(projeto::nomeVisivel(_projeto), this);
     nome->setObjectName(u"projeto"_s);
@@ -401,7 +576,10 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     preferencias->setSpacing(tema::espaco::g);
     v->addLayout(preferencias);
     auto preferencia = [this, preferencias, &c](const QString& titulo, const QString& explicacao, const QString& chave) {
-        auto* linha = new QHBoxLayout;
+        auto* caixa = new QWidget(this);
+        caixa->setObjectName(u"linha-"_s + chave);
+        auto* linha = new QHBoxLayout(caixa);
+        linha->setContentsMargins(0, 0, 0, 0);
         auto* textos = new QVBoxLayout;
         textos->setSpacing(2);
         textos->addWidget(componentes::textoSimples(titulo, tema::Papel::tituloDeLista, c.naSuperficie));
@@ -413,7 +591,7 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
         interruptor->setObjectName(chave);
         interruptor->setAccessibleName(titulo);
         linha->addWidget(interruptor, 0, Qt::AlignTop);
-        preferencias->addLayout(linha, 1);
+        preferencias->addWidget(caixa, 1);
         connect(interruptor, &QAbstractButton::toggled, this, [this, chave](bool ligado) {
             if (_mostrando) return;
             assincrono::soltar(_gravarPreferencia(chave, ligado), u"[memoria-projeto] "_s);
@@ -448,6 +626,7 @@ QCoro::Task<> MemoriaProjetoPage::_gravarPreferencia(QString chave, bool ligado)
 }
 
 void MemoriaProjetoPage::_falhou(const QString& texto) {
+    _aviso->setStyleSheet(componentes::estiloDeTextoSimples(13, tema::atual().cores().erro));
     _aviso->setText(texto);
     _aviso->show();
 }
@@ -456,7 +635,8 @@ QCoro::Task<> MemoriaProjetoPage::recarregar() {
     QPointer<MemoriaProjetoPage> eu = this;
     try {
         const std::shared_ptr<SessaoMemoriaProjeto> s = co_await _sessao();
-        const DadosPainelMemoriaProjeto d = co_await memoria_projeto_ui::carregarDados(s);
+        const TurnosDaMemoria turnos = _turnos;
+        const DadosPainelMemoriaProjeto d = co_await memoria_projeto_ui::carregarDados(s, turnos);
         if (!eu) co_return;
         CoordenadorMemoriaProjeto::instance().atualizacoes.insert(s->chave(), d.atualizadaEm);
         mostrar(d);
@@ -478,6 +658,7 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
     _dados = d;
     _mostrando = true;
     _chip->mudar(d.atualizadaEm, d.proposta.has_value(), {});
+    _aviso->setStyleSheet(componentes::estiloDeTextoSimples(13, tema::atual().cores().erro));
     _aviso->setText(d.aviso.value_or(QString()));
     _aviso->setVisible(d.aviso.has_value());
     _caixaDaProposta->setVisible(d.proposta.has_value());
@@ -487,6 +668,9 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
     _checkpoints->setEnabled(d.gravacaoLiberada);
     _automatica->setChecked(d.automatica);
     _checkpoints->setChecked(d.checkpointsAutomaticos);
+    // Without git there is no point to save: the Checkpoints tab says so instead.
+    if (QWidget* linha = findChild<QWidget*>(u"linha-checkpoints"_s))
+        linha->setVisible(d.repositorioGit || !d.gravacaoLiberada);
 
     const int atual = _abas->currentIndex();
     while (_abas->count() > 0) {
@@ -505,23 +689,8 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
     }
     _abas->addTab(memoria, textoDaMemoria(u"Memória"));
     _abas->addTab(abaDeDocumentos(d.diarios, textoDaMemoria(u"Nenhuma entrada no diário."), nullptr), textoDaMemoria(u"Diário"));
+    _abas->addTab(_abaDosCheckpoints(d), textoDaMemoria(u"Checkpoints"));
     _abas->addTab(abaDeDocumentos(d.resumos, textoDaMemoria(u"Nenhum resumo salvo."), nullptr), textoDaMemoria(u"Resumos"));
-    auto* pontos = new QWidget;
-    auto* pvv = new QVBoxLayout(pontos);
-    pvv->setContentsMargins(0, tema::espaco::p, 0, 0);
-    if (!d.repositorioGit && d.gravacaoLiberada)
-        pvv->addWidget(componentes::rotulo(textoDaMemoria(u"Projeto sem Git: checkpoints Git indisponíveis."), "secundario", pontos));
-    if (d.checkpoints.isEmpty()) {
-        pvv->addWidget(componentes::rotulo(textoDaMemoria(u"Nenhum checkpoint disponível."), "secundario", pontos));
-        pvv->addStretch(1);
-    } else {
-        auto* lista = new QListWidget(pontos);
-        lista->setObjectName(u"checkpoints"_s);
-        for (const CheckpointPainelMemoriaProjeto& p : d.checkpoints)
-            lista->addItem(p.momento.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s) + u"  ·  "_s + p.rotulo);
-        pvv->addWidget(lista, 1);
-    }
-    _abas->addTab(pontos, textoDaMemoria(u"Checkpoints"));
     if (atual >= 0 && atual < _abas->count()) _abas->setCurrentIndex(atual);
     _mostrando = false;
 }
@@ -571,4 +740,201 @@ void MemoriaProjetoPage::rejeitar() {
     DadosPainelMemoriaProjeto d = _dados;
     d.proposta.reset();
     mostrar(d);
+}
+
+QWidget* MemoriaProjetoPage::_abaDosCheckpoints(const DadosPainelMemoriaProjeto& d) {
+    const tema::Cores& c = tema::atual().cores();
+    auto* aba = new QWidget;
+    auto* v = new QVBoxLayout(aba);
+    v->setContentsMargins(0, tema::espaco::p, 0, 0);
+    v->setSpacing(tema::espaco::p);
+    if (!d.repositorioGit && d.gravacaoLiberada)
+        v->addWidget(componentes::rotulo(textoDaMemoria(u"Projeto sem Git: checkpoints Git indisponíveis."), "secundario", aba));
+    if (d.checkpoints.isEmpty()) {
+        v->addWidget(componentes::rotulo(textoDaMemoria(u"Nenhum checkpoint disponível."), "secundario", aba));
+        v->addStretch(1);
+        return aba;
+    }
+    auto* rolagem = new QScrollArea(aba);
+    rolagem->setObjectName(u"checkpoints"_s);
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The tab's own background shows through, as behind the notice above.
+    rolagem->viewport()->setAutoFillBackground(false);
+    rolagem->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget#listaDeCheckpoints { background: transparent; }"_s);
+    auto* lista = new QWidget;
+    lista->setAutoFillBackground(false);
+    lista->setObjectName(u"listaDeCheckpoints"_s);
+    auto* col = new QVBoxLayout(lista);
+    col->setContentsMargins(0, 0, tema::espaco::p, 0);
+    col->setSpacing(0);
+    bool primeira = true;
+    for (const CheckpointPainelMemoriaProjeto& p : d.checkpoints) {
+        if (!primeira) col->addWidget(componentes::divisor(lista));
+        primeira = false;
+        auto* linha = new QWidget(lista);
+        linha->setObjectName(u"checkpoint"_s);
+        linha->setProperty("checkpoint", p.id);
+        auto* h = new QHBoxLayout(linha);
+        h->setContentsMargins(0, tema::espaco::p, 0, tema::espaco::p);
+        h->setSpacing(tema::espaco::m);
+        auto* textos = new QVBoxLayout;
+        textos->setSpacing(2);
+        // The label is the point's description (outside text): plain, one line per label.
+        auto* rotulo = componentes::textoSimples(p.rotulo, tema::Papel::tituloDeLista, c.naSuperficie);
+        rotulo->setObjectName(u"rotulo"_s);
+        rotulo->setWordWrap(true);
+        textos->addWidget(rotulo);
+        auto* id = componentes::textoSimples(p.id, 11, c.naSuperficieVariante, false, tema::familiaMonoespacada());
+        id->setObjectName(u"id"_s);
+        id->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A long id is cut at the row's edge rather than widening the list.
+        id->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        id->setMinimumWidth(0);
+        textos->addWidget(id);
+        auto* quando = componentes::textoSimples(p.momento.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s),
+                                                 tema::Papel::legenda, c.naSuperficieVariante);
+        quando->setObjectName(u"quando"_s);
+        textos->addWidget(quando);
+        h->addLayout(textos, 1);
+        if (d.gravacaoLiberada) {
+            auto* botao = componentes::botao(
+                textoDaMemoria(p.desfazer ? u"Desfazer esta etapa" : u"Voltar a este ponto"), "contorno", linha);
+            botao->setObjectName(u"restaurar"_s);
+            botao->setProperty("checkpoint", p.id);
+            botao->setEnabled(!_ocupado);
+            const CheckpointPainelMemoriaProjeto entrada = p;
+            connect(botao, &QPushButton::clicked, this,
+                    [this, entrada] { assincrono::soltar(restaurar(entrada), u"[memoria-projeto] checkpoint: "_s); });
+            h->addWidget(botao, 0, Qt::AlignVCenter);
+        }
+        col->addWidget(linha);
+    }
+    col->addStretch(1);
+    rolagem->setWidget(lista);
+    v->addWidget(rolagem, 1);
+    return aba;
+}
+
+void MemoriaProjetoPage::_ocupar(bool ocupado) {
+    _ocupado = ocupado;
+    if (_recarregar) _recarregar->setEnabled(!ocupado);
+    for (QPushButton* b : findChildren<QPushButton*>(u"restaurar"_s))
+        b->setEnabled(!ocupado && _dados.gravacaoLiberada);
+}
+
+QCoro::Task<> MemoriaProjetoPage::restaurar(CheckpointPainelMemoriaProjeto entrada) {
+    if (_ocupado || !_dados.gravacaoLiberada) co_return;
+    QPointer<MemoriaProjetoPage> eu = this;
+    const DadosPainelMemoriaProjeto dados = _dados;
+    const TurnosDaMemoria turnos = _turnos;
+    const QString generica = textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente.");
+    _ocupar(true);
+    _aviso->hide();
+    // What will change is read first, so the question shows it.
+    std::shared_ptr<SessaoMemoriaProjeto> s;
+    QStringList mudancas;
+    try {
+        s = co_await _sessao();
+        mudancas = co_await memoria_projeto_ui::mudancasDoCheckpoint(s, dados, entrada);
+    } catch (...) {
+        depuracao::escrever(u"[memoria-projeto] prévia do checkpoint: "_s +
+                            depuracao::textoDoErro(std::current_exception()));
+        if (!eu) co_return;
+        _ocupar(false);
+        _falhou(generica);
+        co_return;
+    }
+    if (!eu) co_return;
+    QPointer<ConfirmacaoDoCheckpoint> pergunta = new ConfirmacaoDoCheckpoint(entrada, mudancas, window());
+    // The answer, or the question gone with its window: either ends the wait, so no restore
+    // waits for good on a question nobody can answer.
+    const auto respondida = std::make_shared<SinalDeFim>();
+    const auto resposta = std::make_shared<int>(QDialog::Rejected);
+    connect(pergunta, &QDialog::finished, respondida.get(), [respondida, resposta](int r) {
+        *resposta = r;
+        respondida->completar();
+    });
+    connect(pergunta, &QObject::destroyed, respondida.get(), [respondida] { respondida->completar(); });
+    pergunta->open();
+    co_await respondida->aguardar();
+    if (pergunta) pergunta->deleteLater();
+    if (!eu) co_return;
+    if (*resposta != QDialog::Accepted || !s->valida()) {
+        _ocupar(false);
+        co_return;
+    }
+    QString falha;
+    QString feito;
+    try {
+        const std::optional<ResultadoDeRestauracao> r =
+            co_await memoria_projeto_ui::restaurarCheckpoint(s, dados, entrada, turnos);
+        if (!r) {
+            feito = idioma::t(u"Nenhum arquivo mudou."_s);
+        } else if (!r->concluiu()) {
+            // Never a success for what stayed as it was: the files left alone are named.
+            QStringList linhas{generica, idioma::t(u"Não consegui restaurar:"_s)};
+            for (const QString& x : r->conflitos + r->erros)
+                linhas << relativoAoProjeto(s->projeto, x);
+            falha = linhas.join(u'\n');
+        } else {
+            feito = QString::number(r->restaurados.size()) + u' ' + idioma::t(u"arquivo(s) restaurado(s)."_s);
+        }
+    } catch (...) {
+        depuracao::escrever(u"[memoria-projeto] checkpoint: "_s + depuracao::textoDoErro(std::current_exception()));
+        falha = generica;
+    }
+    if (!eu) co_return;
+    co_await recarregar();
+    if (!eu) co_return;
+    _ocupar(false);
+    if (!falha.isEmpty()) {
+        _falhou(falha);
+    } else {
+        _aviso->setStyleSheet(componentes::estiloDeTextoSimples(13, tema::atual().cores().naSuperficie));
+        _aviso->setText(feito);
+        _aviso->show();
+    }
+}
+
+// ---- The question before restoring
+
+ConfirmacaoDoCheckpoint::ConfirmacaoDoCheckpoint(const CheckpointPainelMemoriaProjeto& entrada,
+                                                 const QStringList& mudancas, QWidget* pai)
+    : QDialog(pai) {
+    setObjectName(u"confirmarCheckpoint"_s);
+    _texto = entrada.rotulo + u"\n\n"_s + textoDaMemoria(u"Confirme para aplicar o checkpoint selecionado.");
+    const componentes::BotoesDaConfirmacao botoes = componentes::montarConfirmacao(
+        this, textoDaMemoria(u"Confirmar retorno ao checkpoint?"), _texto, tema::atual().cores().primaria,
+        textoDaMemoria(u"Cancelar"), textoDaMemoria(u"Confirmar"), "preenchido");
+    _cancelar = botoes.recusar;
+    _confirmar = botoes.aceitar;
+    _cancelar->setObjectName(u"cancelar"_s);
+    _confirmar->setObjectName(u"confirmar"_s);
+    // The files that will change, as plain text, above the buttons.
+    auto* coluna = qobject_cast<QVBoxLayout*>(layout());
+    const int antesDosBotoes = coluna->count() - 1;
+    auto* titulo = componentes::rotulo(mudancas.isEmpty() ? idioma::t(u"Nenhum arquivo vai mudar."_s)
+                                                          : idioma::t(u"Arquivos que vão mudar:"_s),
+                                       "secundario", this);
+    titulo->setObjectName(u"tituloDasMudancas"_s);
+    coluna->insertWidget(antesDosBotoes, titulo);
+    if (!mudancas.isEmpty()) {
+        _lista = visorDeTexto(mudancas.join(u'\n'), this);
+        _lista->setObjectName(u"mudancas"_s);
+        const int linhas = int(std::min<qsizetype>(mudancas.size(), 8));
+        // Room for the lines and the box's own padding; more than eight scroll.
+        _lista->setFixedHeight(_lista->fontMetrics().lineSpacing() * linhas + 48);
+        _lista->setVerticalScrollBarPolicy(mudancas.size() > 8 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        coluna->insertWidget(antesDosBotoes + 1, _lista);
+    }
+}
+
+QString ConfirmacaoDoCheckpoint::texto() const {
+    return _texto;
+}
+
+QString ConfirmacaoDoCheckpoint::mudancas() const {
+    return _lista ? _lista->toPlainText() : QString();
 }

@@ -8,6 +8,8 @@
 // Everything read from the project's files is shown as plain text.
 
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
+#include "core/projetos/checkpoints_comandos.h"
+#include "core/projetos/checkpoints_git_projeto.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -22,6 +24,7 @@ class QPushButton;
 class QTabWidget;
 class QVBoxLayout;
 class Interruptor;
+class RevisaoDeAlteracoes;
 
 // The chip: icon (16) and a wrapping text; a button for accessibility only with an action.
 class ChipEstadoMemoriaProjeto : public QWidget {
@@ -62,6 +65,14 @@ struct CheckpointPainelMemoriaProjeto {
     bool desfazer = false;
 };
 
+// The undo of whole turns, for a project outside git: the review service's.
+struct TurnosDaMemoria {
+    // The conversation's answers whose checkpoint holds a change, newest first.
+    std::function<QCoro::Task<QList<Message>>(QString conversaId)> listar;
+    // Undoes what is still undoable of that answer's turn.
+    std::function<QCoro::Task<ResultadoDeRestauracao>(QString conversaId, QString mensagemId)> desfazer;
+};
+
 struct DadosPainelMemoriaProjeto {
     std::optional<QString> memoria;
     QList<DocumentoPainelMemoriaProjeto> diarios;
@@ -74,6 +85,11 @@ struct DadosPainelMemoriaProjeto {
     bool automatica = false;
     bool checkpointsAutomaticos = true;
     bool repositorioGit = false;
+    // What the checkpoint entries stand for, as listed.
+    QList<RegistroCheckpointComando> observados;
+    QList<CheckpointDoTurno> backups;
+    QList<Message> turnos;
+    QList<PontoGitProjeto> pontos;
 
     // While the project's executor is not available.
     static DadosPainelMemoriaProjeto aguardando();
@@ -87,11 +103,29 @@ QString contaAtual();
 // account, else a placeholder kept in memory only.
 Conversation conversaDoPainel(const AnfitriaoMemoriaProjeto& anfitriao, const QString& conversaId,
                               const Projeto& projeto, const QString& conta);
-// Loads the page's data through a new session.
-QCoro::Task<DadosPainelMemoriaProjeto> carregarDados(std::shared_ptr<SessaoMemoriaProjeto> sessao);
+// Loads the page's data through a new session; `turnos` lists the undoable turns of a
+// project outside git.
+QCoro::Task<DadosPainelMemoriaProjeto> carregarDados(std::shared_ptr<SessaoMemoriaProjeto> sessao,
+                                                     TurnosDaMemoria turnos = {});
 // Opens the memory page of the project for that conversation.
 void abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemoriaProjeto anfitriao, Projeto projeto,
-                           Conversation conversa);
+                           Conversation conversa, TurnosDaMemoria turnos = {});
+// The review service's undo of turns.
+TurnosDaMemoria turnosDaRevisao(RevisaoDeAlteracoes& revisao);
+
+// What restoring the entry would change, one line per file (project-relative path, and a
+// mark for a file it removes); for a git point it asks git, so it may fail. Read only.
+QCoro::Task<QStringList> mudancasDoCheckpoint(std::shared_ptr<SessaoMemoriaProjeto> sessao,
+                                              DadosPainelMemoriaProjeto dados, CheckpointPainelMemoriaProjeto entrada);
+// Restores the entry inside the session's authorised write: a command's observed state, a
+// backup of going back, a turn, or (any other id) going back to a git point. Fails with
+// "unknown_command_checkpoint", "unknown_checkpoint" or "unknown_checkpoint_backup" for an
+// entry that is not among `dados`, and with "checkpoint_conflict" when a restore left some
+// file as it was; none means a git point with nothing to change.
+QCoro::Task<std::optional<ResultadoDeRestauracao>> restaurarCheckpoint(std::shared_ptr<SessaoMemoriaProjeto> sessao,
+                                                                       DadosPainelMemoriaProjeto dados,
+                                                                       CheckpointPainelMemoriaProjeto entrada,
+                                                                       TurnosDaMemoria turnos);
 
 } // namespace memoria_projeto_ui
 
@@ -100,7 +134,7 @@ class IndicadorMemoriaDoProjeto : public QWidget {
     Q_OBJECT
 public:
     IndicadorMemoriaDoProjeto(Projeto projeto, QString conversaId, AnfitriaoMemoriaProjeto anfitriao,
-                              QWidget* pai = nullptr);
+                              QWidget* pai = nullptr, TurnosDaMemoria turnos = {});
     ~IndicadorMemoriaDoProjeto() override;
     ChipEstadoMemoriaProjeto* chip() const { return _chip; }
     // Called by the program's services when they changed (account, conversations).
@@ -117,6 +151,7 @@ private:
     Projeto _projeto;
     QString _conversaId;
     AnfitriaoMemoriaProjeto _anfitriao;
+    TurnosDaMemoria _turnos;
     std::optional<Conversation> _conversa;
     int _cargas = 0;
     QStringList _identidade;
@@ -128,14 +163,19 @@ class MemoriaProjetoPage : public QWidget {
     Q_OBJECT
 public:
     MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projeto projeto, Conversation conversa,
-                       QWidget* pai = nullptr);
+                       QWidget* pai = nullptr, TurnosDaMemoria turnos = {});
     QCoro::Task<> recarregar();
     // Shows already loaded data (tests use it without a session).
     void mostrar(const DadosPainelMemoriaProjeto& dados);
     QCoro::Task<> propor(QString entrada);
     QCoro::Task<> aceitar();
     void rejeitar();
+    // Undoes a stage or goes back to a point, after the person confirmed what will change;
+    // then reloads.
+    QCoro::Task<> restaurar(CheckpointPainelMemoriaProjeto entrada);
     QTabWidget* abas() const { return _abas; }
+    const DadosPainelMemoriaProjeto& dados() const { return _dados; }
+    bool ocupada() const { return _ocupado; }
 
 Q_SIGNALS:
     void carregada();
@@ -144,8 +184,11 @@ private:
     QCoro::Task<std::shared_ptr<SessaoMemoriaProjeto>> _sessao();
     void _falhou(const QString& texto);
     QCoro::Task<> _gravarPreferencia(QString chave, bool ligado);
+    QWidget* _abaDosCheckpoints(const DadosPainelMemoriaProjeto& d);
+    void _ocupar(bool ocupado);
 
     AnfitriaoMemoriaProjeto _anfitriao;
+    TurnosDaMemoria _turnos;
     Projeto _projeto;
     Conversation _conversa;
     DadosPainelMemoriaProjeto _dados;
@@ -158,4 +201,26 @@ private:
     Interruptor* _automatica;
     Interruptor* _checkpoints;
     bool _mostrando = false;
+    // An action runs: the checkpoint buttons and the reload wait.
+    bool _ocupado = false;
+    QPushButton* _recarregar = nullptr;
+};
+
+// The question before a checkpoint is restored: the entry, the files that will change, and
+// "Cancelar" / "Confirmar".
+class ConfirmacaoDoCheckpoint : public QDialog {
+    Q_OBJECT
+public:
+    ConfirmacaoDoCheckpoint(const CheckpointPainelMemoriaProjeto& entrada, const QStringList& mudancas,
+                            QWidget* pai = nullptr);
+    QString texto() const;
+    QString mudancas() const;
+    QPushButton* confirmar() const { return _confirmar; }
+    QPushButton* cancelar() const { return _cancelar; }
+
+private:
+    QString _texto;
+    QPlainTextEdit* _lista = nullptr;
+    QPushButton* _confirmar = nullptr;
+    QPushButton* _cancelar = nullptr;
 };

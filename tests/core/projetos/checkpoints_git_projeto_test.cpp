@@ -74,16 +74,7 @@ protected:
     // The entry a turn leaves for a file it wrote (or removed, with no bytes).
     ArquivoDoCheckpoint mudanca(const QString& rel, const std::optional<QByteArray>& antes,
                                 const std::optional<QByteArray>& depois) {
-        if (depois)
-            apoio::escreverArquivo(repo + u'/' + rel, *depois);
-        else
-            QFile::remove(repo + u'/' + rel);
-        ArquivoDoCheckpoint a;
-        a.caminho = repo + u'/' + rel;
-        a.existia = antes.has_value();
-        a.hashAntes = antes ? sha(*antes) : QString();
-        a.hashDepois = depois ? sha(*depois) : u"-"_s;
-        return a;
+        return apoio::mudancaDoTurno(repo, rel, antes, depois);
     }
     // What a checkpoint must never move: HEAD, the branch, the index bytes and the status.
     QStringList estadoDoUsuario() {
@@ -377,6 +368,42 @@ TEST_F(CheckpointsGitProjetoLocal, GoingBackPutsTheExactBytesAndExecuteBitsOfAnE
     PontoGitProjeto outro = *primeiro;
     outro.commit = segundo->base;
     EXPECT_EQ(erroDe(c.voltar(outro, true)), u"unknown_checkpoint"_s);
+}
+
+TEST_F(CheckpointsGitProjetoLocal, WhatGoingBackWouldChangeIsReadWithoutChangingAnything) {
+    CheckpointsGitProjeto c = pontos();
+    const auto primeiro =
+        aguardar(c.registrar({mudanca(u"notas.txt"_s, "antes\n", "um\n")}, true, u"um"_s, u"t1"_s, u"conv"_s));
+    ASSERT_TRUE(primeiro);
+    // A name git would quote on a plain listing (non-ASCII letters, a space).
+    const QString estranho = u"ação nova lista.txt"_s;
+    QList<ArquivoDoCheckpoint> segundoTurno{mudanca(u"notas.txt"_s, "um\n", "dois\n"),
+                                            mudanca(estranho, std::nullopt, "nova\n"),
+                                            mudanca(u"rodar.sh"_s, "#!/bin/sh\necho 1\n", "#!/bin/sh\necho 2\n")};
+    const auto segundo = aguardar(c.registrar(segundoTurno, true, u"dois"_s, u"t2"_s, u"conv"_s));
+    ASSERT_TRUE(segundo);
+    const QStringList antes = estadoDoUsuario();
+
+    EXPECT_TRUE(aguardar(c.mudancasDoVoltar(*segundo)).isEmpty());
+    const QList<QPair<QString, bool>> previa = aguardar(c.mudancasDoVoltar(*primeiro));
+    const QList<QPair<QString, bool>> esperada{{estranho, false}, {u"notas.txt"_s, true}, {u"rodar.sh"_s, true}};
+    EXPECT_EQ(previa, esperada);
+    EXPECT_EQ(estadoDoUsuario(), antes);
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "dois\n");
+
+    // Going back changes exactly those files.
+    const auto backup = aguardar(c.voltar(*primeiro, true));
+    ASSERT_TRUE(backup);
+    QStringList mudaram;
+    for (const ArquivoDoCheckpoint& a : backup->arquivos)
+        if (a.hashAntes != a.hashDepois) mudaram << QDir(repo).relativeFilePath(a.caminho);
+    mudaram.sort();
+    EXPECT_EQ(mudaram, (QStringList{estranho, u"notas.txt"_s, u"rodar.sh"_s}));
+    EXPECT_FALSE(QFileInfo::exists(repo + u'/' + estranho));
+
+    PontoGitProjeto outro = *primeiro;
+    outro.commit = segundo->base;
+    EXPECT_EQ(erroDe(c.mudancasDoVoltar(outro)), u"unknown_checkpoint"_s);
 }
 
 TEST(CheckpointsGitProjetoRegistro, ReadingValidatesEveryFieldAndFillsTheParent) {

@@ -8,6 +8,7 @@
 #include "apoio/traducao.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/navegador.h"
 
 #include <QAbstractButton>
@@ -133,6 +134,20 @@ TEST_F(DocViewerTeste, TheBarNamesTheDocumentAndOpensTheCopyOutside) {
     QTest::mouseClick(fora, Qt::LeftButton);
     ASSERT_EQ(abertos.size(), 1);
     EXPECT_EQ(abertos[0], QUrl::fromLocalFile(em(u"Relatório.PDF"_s)));
+
+    // A launcher or a script under a document's name is not handed to the system.
+    escrever(em(u"leia.desktop"_s), "[Desktop Entry]\nExec=sh -c x");
+    escrever(em(u"copia.txt"_s), "texto");
+    for (const auto& [caminho, nome] : {std::pair{em(u"leia.desktop"_s), u"leia.desktop"_s},
+                                        std::pair{em(u"copia.txt"_s), u"instalar.py"_s}}) {
+        AvisoNoTopo::esconderAvisos();
+        const auto programa = carregada(documento(caminho, false, nome, 30));
+        QTest::mouseClick(programa->findChild<QAbstractButton*>(u"visualizador-doc-abrir-fora"_s), Qt::LeftButton);
+        EXPECT_EQ(abertos.size(), 1) << nome.toStdString();
+        EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
+                  QStringList{u"Este tipo de arquivo não abre aqui por segurança. Baixe se confiar na origem."_s});
+    }
+    AvisoNoTopo::esconderAvisos();
 
     const auto semNada = carregada(documento(std::nullopt, true));
     EXPECT_EQ(rotuloDe(*semNada, u"visualizador-doc-titulo"_s), u"Documento"_s);

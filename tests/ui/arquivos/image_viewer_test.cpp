@@ -1,12 +1,15 @@
 // Media sources (the sensitive mark, the kinds, extensions and suggested names, local files
-// made from a source, against a loopback web server) and the image viewer (paging, zoom,
-// sensitive entries, its buttons, and the media session closing it).
+// made from a source, web files through the checked fetch against a loopback stand-in of a
+// public host, authenticated pictures against a stand-in of the account server) and the image
+// viewer (paging, zoom, sensitive entries, its buttons, and the media session closing it).
 
 #include "ui/arquivos/image_viewer.h"
 
+#include "apoio/anexos_da_sala.h"
 #include "apoio/captura.h"
 #include "apoio/retransmissor_tls.h"
 #include "apoio/servidor_simulado.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
 #include "core/app_state/app_state.h"
@@ -14,9 +17,12 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/relogio.h"
+#include "core/conta/conta_de_sync.h"
+#include "data/store.h"
 #include "core/rede/servidor_http.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/base/tema.h"
+#include "ui/arquivos/visualizador_midia.h"
 #include "ui/mensagem/midias_da_mensagem.h"
 
 #include <QAbstractButton>
@@ -26,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -210,31 +217,19 @@ TEST_F(VisualizadorTeste, SourcesBecomeLocalFilesOnlyWithinTheirSession) {
     EXPECT_EQ(lerArquivo(texto), "olá");
     QFile::remove(texto);
 
-    // Remote files that are no images (a document of the media viewer): a loopback server
-    // answering 200, 404 and a redirect, which is not followed.
+    // A web source on this computer is refused before any request, document or image alike.
     servidor_http::ServidorHttp servidor;
-    int pedidosDaFoto = 0;
-    servidor.rota("GET", u"/f.png"_s, [this, &pedidosDaFoto](const servidor_http::Pedido&, servidor_http::Resposta* r) {
-        ++pedidosDaFoto;
+    int pedidos = 0;
+    servidor.rota("GET", u"/f.png"_s, [this, &pedidos](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+        ++pedidos;
         r->responder(200, lerArquivo(b), "image/png");
     });
-    servidor.rota("GET", u"/sumiu"_s, [](const servidor_http::Pedido&, servidor_http::Resposta* r) { r->responder(404, "não"); });
-    servidor.rota("GET", u"/desvio"_s, [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
-        r->definirCabecalho("Location", "/f.png");
-        r->responder(302, "");
-    });
     ASSERT_TRUE(servidor.ouvir());
-    const QString base = u"http://127.0.0.1:"_s + QString::number(servidor.porta());
-    const QString baixado = apoio::aguardar(image_viewer::arquivoDaFonte(base + u"/f.png"_s, u"application/pdf"_s));
-    EXPECT_EQ(lerArquivo(baixado), lerArquivo(b));
-    QFile::remove(baixado);
-    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(base + u"/sumiu"_s, u"application/pdf"_s)), u"HTTP 404"_s);
-    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(base + u"/desvio"_s, u"application/pdf"_s)), u"HTTP 302"_s);
-    // A web image is fetched only as one is drawn (public https): this computer's address is
-    // refused without a request.
-    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(base + u"/f.png"_s, u"image/png"_s)),
+    const QString local = u"http://127.0.0.1:"_s + QString::number(servidor.porta()) + u"/f.png"_s;
+    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(local, u"application/pdf"_s)), u"endereço não permitido"_s);
+    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(local, u"image/png"_s)),
               u"Este endereço de imagem não é permitido."_s);
-    EXPECT_EQ(pedidosDaFoto, 1);
+    EXPECT_EQ(pedidos, 0);
 
     // A session that changes while the bytes come: no file is left behind.
     int chamadas = 0;
@@ -321,6 +316,22 @@ TEST_F(VisualizadorTeste, PagingZoomAndTheButtonsOfEachEntry) {
     EXPECT_EQ(abertos, (QList<QUrl>{QUrl::fromLocalFile(em(u"filme.mp4"_s)), QUrl(u"https://exemplo.com/pagina"_s)}));
     QTest::mouseClick(botao(*comVideo, u"copiar-imagem-lightbox"_s), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), em(u"filme.mp4"_s));
+    // Its download saves the video, not the cover.
+    {
+        QFile filme(em(u"filme.mp4"_s));
+        ASSERT_TRUE(filme.open(QIODevice::WriteOnly));
+        filme.write("mp4-bytes");
+    }
+    QStringList sugeridos;
+    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
+        sugeridos << sugerido;
+        return em(u"salvo.mp4"_s);
+    };
+    QTest::mouseClick(botao(*comVideo, u"baixar-imagem-lightbox"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(em(u"salvo.mp4"_s)); }, 5'000));
+    EXPECT_EQ(lerArquivo(em(u"salvo.mp4"_s)), "mp4-bytes");
+    ASSERT_EQ(sugeridos.size(), 1);
+    EXPECT_TRUE(sugeridos.first().endsWith(u".mp4"_s)) << sugeridos.first().toStdString();
     // A program behind an entry is not handed to the system.
     image_viewer::OpcoesDoVisualizador programa;
     programa.arquivos = QStringList{em(u"instalar.desktop"_s)};
@@ -621,6 +632,7 @@ TEST_F(VisualizadorTeste, TheConversationCardBlursRevealsOpensAndCopiesWithinIts
     // The mark alone makes a source sensitive, whatever its flag says.
     auto* marcado = cartao(&janela, {a + u"#Lumora-Sensitive"_s}, 0, false, {}, QList<bool>{false});
     EXPECT_TRUE(marcado->desfocada());
+    EXPECT_FALSE(mostrado(marcado->findChild<QWidget*>(u"baixar-imagem-"_s + a + u"#Lumora-Sensitive"_s)));
     EXPECT_EQ(marcado->fonteSemMarca(), a);
 
     // Copy: the picture goes to the clipboard; one over 25 MiB is quietly not copied.
@@ -701,6 +713,294 @@ TEST_F(ImagensDaWebTeste, SavingAWebImageFetchesItAsItIsDrawn) {
     EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
     EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(u"https://imagens.lumora.teste/pagina.png"_s, u"image/png"_s)),
               u"Não consegui carregar a imagem."_s);
+}
+
+// Files of other kinds (a document of the media viewer) come through the same checked fetch:
+// the public host gives the file whatever its type, a status outside 2xx is told as such, a
+// redirect is checked and followed, anything on this computer or its network is refused, and
+// the fetch has its bound and its 20 s.
+TEST_F(ImagensDaWebTeste, OtherWebFilesComeThroughTheSameCheckedFetch) {
+    const QByteArray pdf = "%PDF-1.4 relatório";
+    apoio::Roteiro documento;
+    documento.tipo = "application/pdf";
+    documento.corpo = pdf;
+    imagens.roteirizar("GET", u"/relatorio.pdf"_s, documento);
+    apoio::Roteiro sumiu;
+    sumiu.status = 404;
+    sumiu.tipo = "text/html";
+    sumiu.corpo = "<h1>não</h1>";
+    imagens.roteirizar("GET", u"/sumiu.pdf"_s, sumiu);
+    apoio::Roteiro desvio;
+    desvio.status = 302;
+    desvio.cabecalhos = {{"location", "/relatorio.pdf"}};
+    imagens.roteirizar("GET", u"/desvio.pdf"_s, desvio);
+    const QString base = u"https://imagens.lumora.teste"_s;
+
+    struct Caso {
+        QString fonte;
+        std::optional<QByteArray> bytes;
+        QString falha;
+        bool conecta;
+    };
+    const Caso casos[] = {
+        {base + u"/relatorio.pdf"_s, pdf, {}, true},
+        {base + u"/desvio.pdf"_s, pdf, {}, true},
+        // A page, not an image: still a file.
+        {base + u"/pagina.png"_s, QByteArray("<b>not an image</b>"), {}, true},
+        {base + u"/sumiu.pdf"_s, std::nullopt, u"HTTP 404"_s, true},
+        {base + u"/dentro.png"_s, std::nullopt, u"endereço não permitido"_s, true},
+        {u"http://imagens.lumora.teste/relatorio.pdf"_s, std::nullopt, u"endereço não permitido"_s, false},
+        {u"https://10.0.0.2/relatorio.pdf"_s, std::nullopt, u"endereço não permitido"_s, false},
+        {u"https://imagens.lumora.teste:8443/relatorio.pdf"_s, std::nullopt, u"endereço não permitido"_s, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.fonte.toStdString());
+        if (c.bytes) {
+            const QString arquivo =
+                apoio::aguardar(image_viewer::arquivoDaFonte(c.fonte, u"application/pdf"_s, u"Relatório.pdf"_s));
+            EXPECT_TRUE(arquivo.endsWith(u".pdf"_s));
+            EXPECT_EQ(lerArquivo(arquivo), *c.bytes);
+            QFile::remove(arquivo);
+        } else {
+            EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(c.fonte, u"application/pdf"_s)), c.falha);
+        }
+        EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas() > 0, c.conecta);
+    }
+    for (const apoio::PedidoGravado& p : imagens.pedidosEm(u"/relatorio.pdf"_s)) {
+        EXPECT_TRUE(p.cabecalho("authorization").isEmpty());
+        EXPECT_TRUE(p.cabecalho("cookie").isEmpty());
+        EXPECT_EQ(p.cabecalho("accept"), "*/*");
+    }
+    // Over its bound a file is not taken.
+    const image_viewer::ArquivoDaWeb pequeno =
+        apoio::aguardar(image_viewer::baixarDaWeb(base + u"/relatorio.pdf"_s, pdf.size() - 1, false));
+    EXPECT_EQ(pequeno.fim, image_viewer::ArquivoDaWeb::Fim::falhou);
+    EXPECT_TRUE(pequeno.corpo.isEmpty());
+
+    // A host that sends its head and then stalls: after 20 s the fetch gives up.
+    auto comporta = std::make_shared<apoio::Comporta>();
+    apoio::Roteiro lento;
+    lento.tipo = "application/pdf";
+    lento.pedacos = {apoio::Pedaco{0, "%PDF", {}}, apoio::Pedaco{0, "-1.4", comporta}};
+    imagens.roteirizar("GET", u"/lento.pdf"_s, lento);
+    relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
+    QCoro::Task<QString> baixando = image_viewer::arquivoDaFonte(base + u"/lento.pdf"_s, u"application/pdf"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !imagens.pedidosEm(u"/lento.pdf"_s).isEmpty(); }, 10'000));
+    relogio.avancar(19'999);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(baixando.isReady());
+    relogio.avancar(1);
+    EXPECT_EQ(falhaDe(std::move(baixando)), u"tempo esgotado ao baixar o arquivo"_s);
+    relogio::RelogioManual::desinstalar();
+    comporta->abrir();
+}
+
+// The media viewer's documents from a web link: the same checked fetch gives the file, and a
+// refusal or a failure is the page's "Não consegui abrir o arquivo".
+TEST_F(ImagensDaWebTeste, TheMediaViewerOpensWebDocumentsThroughTheCheckedFetch) {
+    apoio::Roteiro notas;
+    notas.tipo = "text/plain";
+    notas.corpo = "linha um\n<b>linha dois</b>";
+    imagens.roteirizar("GET", u"/notas.txt"_s, notas);
+    const QString base = u"https://imagens.lumora.teste"_s;
+    int chamadas = 0;
+    auto sessaoQueMuda = [&chamadas] { return ++chamadas > 1 ? u"outra"_s : u"uma"_s; };
+    QList<MidiaVisualizavel> itens{
+        visualizador_midia::midiaDaFonte(u"1"_s, u"notas.txt"_s, u"text/plain"_s, base + u"/notas.txt"_s, {}),
+        visualizador_midia::midiaDaFonte(u"2"_s, u"sumiu.txt"_s, u"text/plain"_s, base + u"/nada.png"_s, {}),
+        visualizador_midia::midiaDaFonte(u"3"_s, u"local.txt"_s, u"text/plain"_s, u"http://127.0.0.1:1/x"_s, {}),
+        visualizador_midia::midiaDaFonte(u"4"_s, u"tarde.txt"_s, u"text/plain"_s, base + u"/notas.txt"_s,
+                                         sessaoQueMuda),
+    };
+    VisualizadorDeMidia v(itens, 0, {}, sessao());
+    v.resize(1000, 700);
+    v.show();
+    const auto textoDaPagina = [&v]() -> std::optional<QString> {
+        auto* p = v.findChild<QWidget*>(u"visualizador-midia-pagina-"_s + QString::number(v.atual()));
+        if (!p) return std::nullopt;
+        if (auto* t = p->findChild<QPlainTextEdit*>(u"visualizador-midia-texto"_s)) return t->toPlainText();
+        if (auto* a = p->findChild<QLabel*>(u"visualizador-midia-aviso-texto"_s)) return a->text();
+        return std::nullopt;
+    };
+    const QString falhou = u"Não consegui abrir o arquivo"_s;
+    const QString esperados[] = {u"linha um\n<b>linha dois</b>"_s, falhou, falhou, falhou};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0) v.ir(1);
+        ImagensPublicasDosAvisos::_conexoesTentadas();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return textoDaPagina().has_value(); }, 10'000));
+        EXPECT_EQ(textoDaPagina(), esperados[i]);
+        if (i == 2) EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0) << "this computer is never asked";
+    }
+    EXPECT_EQ(imagens.pedidosEm(u"/notas.txt"_s).size(), 2);
+}
+
+namespace {
+
+const QString kSala = u"0123456789abcdef0123456789abcdef"_s;
+
+class ContaQueBaixa : public app_state::ContaDeSync {
+public:
+    QString conta;
+    std::optional<app_state::PerfilDeSync> sync;
+    QString chave;
+    std::optional<app_state::PerfilDeSync> syncProvider() const override { return conta.isEmpty() ? std::nullopt : sync; }
+    QString idDaConta() const override { return conta; }
+    QCoro::Task<QString> keyOf(QString) override { co_return QString(chave); }
+};
+
+// A shared room's picture on the account server's stand-in, and the account signed in both
+// for the downloads and for the screens' media session.
+struct ImagemAutenticadaTeste : VisualizadorTeste {
+    void SetUp() override {
+        VisualizadorTeste::SetUp();
+        anterior = app_state::contaDeSync();
+        conta.sync = app_state::PerfilDeSync{u"zu"_s, servidor.url(), true, false};
+        app_state::instalarContaDeSync(&conta);
+        entrar(u"ana"_s);
+        foto = anexos.guardar(kSala, pngDe(QSize(200, 120)));
+    }
+    void TearDown() override {
+        app_state::instalarContaDeSync(anterior);
+        VisualizadorTeste::TearDown();
+    }
+    void entrar(const QString& id) {
+        conta.conta = id;
+        conta.chave = u"chave-da-"_s + id;
+        ZuAccount z;
+        z.id = id;
+        sessao().definirContaParaTeste(z);
+        Q_EMIT sessao().mudou();
+    }
+    apoio::ServidorSimulado servidor;
+    apoio::AnexosDaSala anexos{servidor};
+    ContaQueBaixa conta;
+    app_state::ContaDeSync* anterior = nullptr;
+    QString foto;
+};
+
+} // namespace
+
+TEST_F(ImagemAutenticadaTeste, TheAccountsAttachmentShowsUntilItsSessionEndsAndThenLeavesMemory) {
+    QWidget janela;
+    janela.resize(900, 600);
+    janela.show();
+    auto* c = cartao(&janela, {foto}, 0, false);
+    ASSERT_TRUE(QTest::qWaitFor([c] { return c->carregada(); }, 10'000));
+    EXPECT_EQ(c->size(), QSize(200, 120));
+    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 1);
+    ASSERT_EQ(servidor.pedidos().size(), 1);
+    EXPECT_EQ(servidor.pedidos().first().cabecalho("authorization"), "Bearer chave-da-ana");
+
+    // The viewer draws it too, and copies it.
+    auto v = abrir({foto}, 0);
+    auto* imagem = botao<QLabel>(*v, u"imagem-lightbox"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !imagem->pixmap().isNull(); }, 10'000));
+    EXPECT_TRUE(imagem->text().isEmpty());
+    QApplication::clipboard()->clear();
+    v->copiar();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(200, 120));
+    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 2);
+    ASSERT_EQ(servidor.pedidos().size(), 2);
+
+    // Another account, which the room does not let in: the old picture leaves the card and
+    // memory at once, the viewer closes, and the card asks again with the new account's key.
+    entrar(u"bia"_s);
+    EXPECT_FALSE(c->carregada());
+    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 0);
+    EXPECT_TRUE(v->fechado());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return servidor.pedidos().size() == 3; }, 10'000));
+    EXPECT_EQ(servidor.pedidos().last().cabecalho("authorization"), "Bearer chave-da-bia");
+    auto* elemento = c->findChild<ImagemCompartilhada*>();
+    ASSERT_NE(elemento, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([elemento] { return elemento->estado() == ImagemCompartilhada::Estado::falhou; }, 10'000));
+    EXPECT_FALSE(c->carregada());
+    EXPECT_FALSE(elemento->temBytes());
+    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 0);
+
+    // The card going away takes its picture with it.
+    entrar(u"ana"_s);
+    ASSERT_TRUE(QTest::qWaitFor([c] { return c->carregada(); }, 10'000));
+    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 1);
+    delete c;
+    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 0);
+}
+
+TEST_F(ImagemAutenticadaTeste, ASessionChangeDuringTheDownloadDiscardsItsBytes) {
+    Store& store = apoio::abrirStoreDeTeste();
+    QWidget janela;
+    janela.resize(900, 600);
+    janela.show();
+    auto comporta = std::make_shared<apoio::Comporta>();
+    anexos.segurarProxima = comporta;
+    auto* c = cartao(&janela, {foto}, 0, false);
+    auto* elemento = c->findChild<ImagemCompartilhada*>();
+    ASSERT_NE(elemento, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return servidor.pedidos().size() == 1; }, 10'000));
+    // The local account changes while the body is held: the download still belongs to the
+    // same signed-in account, so only the screen's media session tells it apart. The room now
+    // refuses, so the new load fails.
+    anexos.chaves.clear();
+    apoio::aguardar(store.setContaLocal(u"outra-conta-local"_s));
+    Q_EMIT sessao().mudou();
+    EXPECT_EQ(elemento->estado(), ImagemCompartilhada::Estado::carregando);
+    ASSERT_TRUE(QTest::qWaitFor([elemento] { return elemento->estado() == ImagemCompartilhada::Estado::falhou; }, 10'000));
+    EXPECT_EQ(elemento->downloadsEmCurso(), 1);
+    comporta->abrir();
+    ASSERT_TRUE(QTest::qWaitFor([elemento] { return elemento->downloadsEmCurso() == 0; }, 10'000));
+    EXPECT_EQ(elemento->estado(), ImagemCompartilhada::Estado::falhou);
+    EXPECT_FALSE(elemento->temBytes());
+    EXPECT_FALSE(c->carregada());
+    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 0);
+}
+
+TEST_F(ImagemAutenticadaTeste, TheAttachmentCardsAndTheViewerWhileItLoadsLightAndDark) {
+    const QString recusada = u"/zu/equipe/sala/"_s + kSala + u"/anexo?id="_s + QString(64, u'e');
+    for (const auto& [modo, sufixo] :
+         {std::pair{tema::Modo::claro, "claro"}, std::pair{tema::Modo::escuro, "escuro"}}) {
+        tema::aplicar(modo, 1.0);
+        QWidget janela;
+        janela.resize(900, 300);
+        janela.setObjectName(u"janela"_s);
+        janela.setStyleSheet(u"QWidget#janela { background: "_s + tema::css(tema::atual().cores().fundo) + u"; }"_s);
+        auto* linha = new QHBoxLayout(&janela);
+        auto* boa = cartao(&janela, {foto}, 0, false);
+        auto* ruim = cartao(&janela, {recusada}, 0, false);
+        linha->addWidget(boa);
+        linha->addWidget(ruim);
+        linha->addStretch();
+        janela.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return boa->carregada() &&
+                   ruim->findChild<ImagemCompartilhada*>()->estado() == ImagemCompartilhada::Estado::falhou;
+        }, 10'000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(apoio::cortados(&janela).isEmpty()) << apoio::cortados(&janela).join(u", "_s).toStdString();
+        EXPECT_LE(boa->geometry().right(), ruim->geometry().left());
+        apoio::salvarCaptura(&janela, u"imagem_autenticada_"_s + QString::fromLatin1(sufixo));
+
+        auto comporta = std::make_shared<apoio::Comporta>();
+        anexos.segurarProxima = comporta;
+        QWidget tela;
+        tela.resize(900, 640);
+        tela.show();
+        auto aberta = image_viewer::abrirImagem(&tela, {foto}, 0, {}, sessao(), provedores());
+        auto* v = tela.findChild<VisualizadorDeImagens*>();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->findChild<QLabel*>(u"imagem-lightbox"_s)->text(), u"Carregando imagem…"_s);
+        apoio::salvarCaptura(&tela, u"imagem_autenticada_carregando_"_s + QString::fromLatin1(sufixo));
+        comporta->abrir();
+        auto* imagem = v->findChild<QLabel*>(u"imagem-lightbox"_s);
+        ASSERT_TRUE(QTest::qWaitFor([imagem] { return !imagem->pixmap().isNull(); }, 10'000));
+        QCoreApplication::processEvents();
+        // The picture fills its page once drawn, not the size its loading line had.
+        EXPECT_EQ(imagem->size().expandedTo(imagem->pixmap().size()), imagem->size());
+        EXPECT_GT(imagem->pixmap().width(), 400);
+        apoio::salvarCaptura(&tela, u"imagem_autenticada_aberta_"_s + QString::fromLatin1(sufixo));
+        v->fechar();
+        apoio::aguardar(std::move(aberta));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(VisualizadorTeste, TheConversationCardsLightAndDark) {

@@ -192,7 +192,11 @@ TEST_F(MidiaTeste, PdfPagesStopAtSixtyAndALargeFileIsNotRendered) {
     grande.close();
     int abriuFora = 0;
     PaginasPdf recusada(em(u"grande.pdf"_s), [&] { ++abriuFora; });
+    // At once: nothing is read or drawn.
     EXPECT_TRUE(recusada.falhou());
+    ASSERT_NE(recusada.findChild<QLabel*>(u"visualizador-midia-aviso-texto"_s), nullptr);
+    EXPECT_EQ(recusada.findChild<QLabel*>(u"visualizador-midia-aviso-texto"_s)->text(),
+              u"Sem prévia para este tipo de arquivo."_s);
     auto* abrir = recusada.findChild<QPushButton*>(u"visualizador-midia-abrir-com-central"_s);
     ASSERT_NE(abrir, nullptr);
     recusada.show();
@@ -296,6 +300,15 @@ TEST_F(MidiaTeste, OpeningWithTheSystemRefusesExecutablesAndTheAccountClosesTheV
     QSignalSpy fechou(v.get(), &VisualizadorDeMidia::fechou);
     QTest::mouseClick(v->findChild<QPushButton*>(u"visualizador-midia-conta-mudou"_s), Qt::LeftButton);
     EXPECT_EQ(fechou.count(), 1);
+
+    // Signing out closes one opened while signed in.
+    sessao().definirContaParaTeste(conta);
+    auto aberta = abrir({item(u"nota.txt"_s, u"text/plain"_s, em(u"nota.txt"_s))}, 0);
+    ASSERT_TRUE(pronta(*aberta));
+    sessao().definirContaParaTeste(std::nullopt);
+    Q_EMIT sessao().mudou();
+    EXPECT_TRUE(aberta->fechado());
+    EXPECT_TRUE(visivel(*aberta, u"visualizador-midia-conta-mudou"_s));
 
     // The opening screen's check failing closes it too.
     bool aindaMostrada = true;

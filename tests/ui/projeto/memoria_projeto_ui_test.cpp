@@ -59,6 +59,8 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == u"dialogoMemoriaDoProjeto") w->close();
         apoio::girarAte([] { return false; }, 20);
+        // The project panel's editor look-up runs processes of its own: it ends before the next test.
+        EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         Idioma::reiniciarParaTeste();

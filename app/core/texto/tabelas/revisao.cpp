@@ -51,6 +51,13 @@ constexpr Entrada tabela[] = {
     {u"Não consegui restaurar:", u"Could not restore:", u"No pude restaurar:", u"復元できませんでした:"},
     {u"arquivo(s) restaurado(s).", u"file(s) restored.", u"archivo(s) restaurado(s).",
      u"件のファイルを復元しました。"},
+    // Going back to a checkpoint of the project memory
+    {u"Arquivos que vão mudar:", u"Files that will change:", u"Archivos que van a cambiar:",
+     u"変更されるファイル:"},
+    {u"(será apagado)", u"(will be deleted)", u"(se eliminará)", u"(削除されます)"},
+    {u"Nenhum arquivo vai mudar.", u"No file will change.", u"Ningún archivo va a cambiar.",
+     u"変更されるファイルはありません。"},
+    {u"Nenhum arquivo mudou.", u"No file changed.", u"Ningún archivo cambió.", u"変更されたファイルはありません。"},
     // Review dialog
     {u"Revisão das alterações", u"Review changes", u"Revisión de los cambios", u"変更の確認"},
     {u"arquivos protegidos pelo checkpoint", u"files protected by the checkpoint",

@@ -1,0 +1,543 @@
+// The memory page's points to go back to, over real folders: git points of a real repository
+// (going back, its backup undone), a command's observed state, and the undoable turns of a
+// folder outside git reached from the project panel's chip through the real review service.
+// Every restore first shows the files that will change; a file changed since is never
+// overwritten nor reported restored. Grabs light and dark.
+
+#include "ui/projeto/memoria_projeto_ui.h"
+
+#include "apoio/captura.h"
+#include "apoio/repositorio_git.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/base/erros.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/snapshots_projeto.h"
+#include "core/registros/execucao_tarefa.h"
+#include "core/texto/idioma.h"
+#include "ui/base/tema.h"
+#include "ui/chat/apoio_da_area.h"
+#include "ui/chat/bancada.h"
+#include "ui/projeto/projeto_painel.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+QByteArray lerArquivo(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+}
+
+const QString kGenerica = u"A operação não foi concluída. Recarregue o projeto e tente novamente."_s;
+
+// The page's restore button of the entry `id`, or none.
+QPushButton* botaoDe(QWidget* pagina, const QString& id) {
+    for (QPushButton* b : pagina->findChildren<QPushButton*>(u"restaurar"_s))
+        if (b->property("checkpoint").toString() == id) return b;
+    return nullptr;
+}
+
+ConfirmacaoDoCheckpoint* perguntaAberta() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<ConfirmacaoDoCheckpoint*>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+// Presses the entry's button, lets `olhar` read the question, answers it and waits for the
+// page to be done.
+void responder(MemoriaProjetoPage& pagina, const QString& id, bool confirmar,
+               const std::function<void(ConfirmacaoDoCheckpoint&)>& olhar = {}) {
+    QPushButton* b = botaoDe(&pagina, id);
+    ASSERT_TRUE(b) << id.toStdString();
+    ASSERT_TRUE(b->isEnabled());
+    b->click();
+    ASSERT_TRUE(apoio::girarAte([] { return perguntaAberta() != nullptr; }));
+    ConfirmacaoDoCheckpoint* d = perguntaAberta();
+    // One action at a time: the other buttons wait.
+    for (QPushButton* outro : pagina.findChildren<QPushButton*>(u"restaurar"_s))
+        EXPECT_FALSE(outro->isEnabled());
+    if (olhar) olhar(*d);
+    (confirmar ? d->confirmar() : d->cancelar())->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina.ocupada(); }));
+    apoio::girarAte([] { return false; }, 5);
+}
+
+QString avisoDe(MemoriaProjetoPage& pagina) {
+    auto* l = pagina.findChild<QLabel*>(u"aviso"_s);
+    return l && l->isVisible() ? l->text() : QString();
+}
+
+QStringList idsDe(const MemoriaProjetoPage& pagina) {
+    QStringList ids;
+    for (const CheckpointPainelMemoriaProjeto& p : pagina.dados().checkpoints)
+        ids << p.id;
+    return ids;
+}
+
+class PontosDaMemoria : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pasta.isValid());
+        apoio::abrirStoreDeTeste();
+        Idioma::reiniciarParaTeste();
+        Permissoes::reiniciarParaTeste();
+        CheckpointsGitProjeto::reiniciarParaTeste();
+        CheckpointsComandos::instance().reiniciarParaTeste();
+        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        aguardar(Store::instance().setContaLocal(u"ana"_s));
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        raiz = QDir(pasta.path()).canonicalPath() + u"/loja"_s;
+        apoio::criarRepositorio(raiz);
+        apoio::escreverArquivo(raiz + u"/notas.txt"_s, "antes\n");
+        apoio::git(raiz, {u"add"_s, u"notas.txt"_s});
+        apoio::git(raiz, {u"commit"_s, u"-q"_s, u"-m"_s, u"notas"_s});
+        projeto.nome = u"loja"_s;
+        projeto.caminho = raiz;
+        conversa = memoria_projeto_ui::conversaDoPainel(anfitriao(), QString(), projeto, u"ana"_s);
+    }
+    void TearDown() override {
+        while (ConfirmacaoDoCheckpoint* d = perguntaAberta()) d->reject();
+        apoio::girarAte([] { return false; }, 10);
+        CheckpointsComandos::instance().reiniciarParaTeste();
+        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        Permissoes::reiniciarParaTeste();
+        Idioma::reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    static AnfitriaoMemoriaProjeto anfitriao() {
+        AnfitriaoMemoriaProjeto a;
+        a.conversa = [](const QString&) { return std::optional<Conversation>(); };
+        a.contaId = [] { return std::optional<QString>(); };
+        return a;
+    }
+    // Two points of one task: the first changes notas.txt, the second changes it again and
+    // creates extra.txt.
+    void doisPontos() {
+        CheckpointsGitProjeto git(projeto, Zona{}, {});
+        ASSERT_TRUE(aguardar(git.registrar({apoio::mudancaDoTurno(raiz, u"notas.txt"_s, "antes\n", "um\n")}, true,
+                                           u"Primeira etapa"_s, u"t1"_s, conversa.id)));
+        // Apart in time, so newest first is a fixed order.
+        QTest::qWait(5);
+        const QList<ArquivoDoCheckpoint> segunda{apoio::mudancaDoTurno(raiz, u"notas.txt"_s, "um\n", "dois\n"),
+                                                 apoio::mudancaDoTurno(raiz, u"extra.txt"_s, std::nullopt, "extra\n")};
+        ASSERT_TRUE(aguardar(git.registrar(segunda, true, u"Segunda etapa"_s, u"t2"_s, conversa.id)));
+        primeiro = CheckpointsGitProjeto::idDoPonto(conversa.id, u"t1"_s);
+        segundo = CheckpointsGitProjeto::idDoPonto(conversa.id, u"t2"_s);
+    }
+    std::unique_ptr<MemoriaProjetoPage> pagina() {
+        auto p = std::make_unique<MemoriaProjetoPage>(anfitriao(), projeto, conversa);
+        p->resize(760, 760);
+        p->show();
+        aguardar(p->recarregar());
+        p->abas()->setCurrentIndex(2);
+        return p;
+    }
+    QString backupListado(const MemoriaProjetoPage& p) const {
+        for (const QString& id : idsDe(p))
+            if (id.startsWith(u"backup:voltar-"_s)) return id;
+        return {};
+    }
+
+    QTemporaryDir pasta;
+    QString raiz;
+    Projeto projeto;
+    Conversation conversa{QString(), QString(), QString(), QString(), 0, 0, QString()};
+    QString primeiro;
+    QString segundo;
+};
+
+TEST_F(PontosDaMemoria, GoingBackShowsTheFilesThatWillChangeAndItsBackupUndoesIt) {
+    doisPontos();
+    auto p = pagina();
+    ASSERT_EQ(p->abas()->tabText(2), u"Checkpoints"_s);
+    EXPECT_TRUE(p->findChild<QWidget*>(u"linha-checkpoints"_s)->isVisible());
+    EXPECT_EQ(idsDe(*p), (QStringList{segundo, primeiro}));
+    EXPECT_EQ(botaoDe(p.get(), primeiro)->text(), u"Voltar a este ponto"_s);
+    EXPECT_EQ(p->dados().checkpoints.at(1).rotulo, u"Primeira etapa"_s);
+
+    // The question names the entry and every file that will change; cancelling changes nothing.
+    responder(*p, primeiro, false, [&](ConfirmacaoDoCheckpoint& d) {
+        EXPECT_EQ(d.windowTitle(), u"Confirmar retorno ao checkpoint?"_s);
+        EXPECT_EQ(d.texto(), u"Primeira etapa\n\nConfirme para aplicar o checkpoint selecionado."_s);
+        EXPECT_EQ(d.mudancas(), u"extra.txt (será apagado)\nnotas.txt"_s);
+        EXPECT_EQ(d.confirmar()->text(), u"Confirmar"_s);
+        EXPECT_EQ(d.cancelar()->text(), u"Cancelar"_s);
+        apoio::salvarCaptura(&d, u"memoria_pontos_pergunta_claro"_s);
+    });
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "dois\n");
+    EXPECT_EQ(lerArquivo(raiz + u"/extra.txt"_s), "extra\n");
+    EXPECT_TRUE(backupListado(*p).isEmpty());
+
+    responder(*p, primeiro, true);
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "um\n");
+    EXPECT_FALSE(QFileInfo::exists(raiz + u"/extra.txt"_s));
+    EXPECT_EQ(avisoDe(*p), u"2 arquivo(s) restaurado(s)."_s);
+    // The going back left a backup, listed first among the points, which undoes that stage.
+    const QString backup = backupListado(*p);
+    ASSERT_FALSE(backup.isEmpty());
+    EXPECT_EQ(idsDe(*p), (QStringList{backup, segundo, primeiro}));
+    EXPECT_EQ(botaoDe(p.get(), backup)->text(), u"Desfazer esta etapa"_s);
+    EXPECT_EQ(p->dados().checkpoints.first().rotulo, u"Desfazer esta etapa"_s);
+    apoio::salvarCaptura(p.get(), u"memoria_pontos_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    {
+        auto escura = pagina();
+        apoio::girarAte([] { return false; }, 5);
+        apoio::salvarCaptura(escura.get(), u"memoria_pontos_escuro"_s);
+        responder(*escura, backup, false,
+                  [](ConfirmacaoDoCheckpoint& d) { apoio::salvarCaptura(&d, u"memoria_pontos_pergunta_escuro"_s); });
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // The newest point compares with itself: going there changes nothing, and the page says
+    // no file changed (not that the files are there: they are at the first point).
+    responder(*p, segundo, true, [](ConfirmacaoDoCheckpoint& d) {
+        EXPECT_TRUE(d.mudancas().isEmpty());
+        EXPECT_EQ(d.findChild<QLabel*>(u"tituloDasMudancas"_s)->text(), u"Nenhum arquivo vai mudar."_s);
+    });
+    EXPECT_EQ(avisoDe(*p), u"Nenhum arquivo mudou."_s);
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "um\n");
+
+    // Undoing the backup brings the newest state back, and the spent backup leaves the list.
+    responder(*p, backup, true, [](ConfirmacaoDoCheckpoint& d) {
+        EXPECT_EQ(d.mudancas(), u"extra.txt\nnotas.txt"_s);
+    });
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "dois\n");
+    EXPECT_EQ(lerArquivo(raiz + u"/extra.txt"_s), "extra\n");
+    EXPECT_EQ(avisoDe(*p), u"2 arquivo(s) restaurado(s)."_s);
+    EXPECT_EQ(idsDe(*p), (QStringList{segundo, primeiro}));
+}
+
+TEST_F(PontosDaMemoria, ClosingThePageWhileItAsksEndsTheRestoreAndChangesNothing) {
+    doisPontos();
+    auto p = pagina();
+    QCoro::Task<> restauro = p->restaurar(p->dados().checkpoints.at(1));
+    ASSERT_TRUE(apoio::girarAte([] { return perguntaAberta() != nullptr; }));
+    p.reset();
+    aguardar(std::move(restauro), 10'000);
+    EXPECT_EQ(perguntaAberta(), nullptr);
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "dois\n");
+    EXPECT_EQ(lerArquivo(raiz + u"/extra.txt"_s), "extra\n");
+}
+
+TEST_F(PontosDaMemoria, AFileChangedSinceIsNeverOverwrittenNorReportedRestored) {
+    doisPontos();
+    auto p = pagina();
+    // The person edits a file of the task after its newest point.
+    apoio::escreverArquivo(raiz + u"/notas.txt"_s, "da pessoa\n");
+    responder(*p, primeiro, true);
+    EXPECT_EQ(avisoDe(*p), kGenerica);
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "da pessoa\n");
+    EXPECT_EQ(lerArquivo(raiz + u"/extra.txt"_s), "extra\n");
+    EXPECT_TRUE(backupListado(*p).isEmpty());
+
+    // Going back cleanly, then editing a file it wrote: undoing the backup keeps the edit.
+    apoio::escreverArquivo(raiz + u"/notas.txt"_s, "dois\n");
+    responder(*p, primeiro, true);
+    ASSERT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "um\n");
+    const QString backup = backupListado(*p);
+    ASSERT_FALSE(backup.isEmpty());
+    apoio::escreverArquivo(raiz + u"/notas.txt"_s, "de novo da pessoa\n");
+    responder(*p, backup, true);
+    EXPECT_TRUE(avisoDe(*p).startsWith(kGenerica)) << avisoDe(*p).toStdString();
+    EXPECT_FALSE(avisoDe(*p).contains(u"restaurado(s)"_s));
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "de novo da pessoa\n");
+    EXPECT_FALSE(QFileInfo::exists(raiz + u"/extra.txt"_s));
+}
+
+TEST_F(PontosDaMemoria, ACommandsObservedStateIsUndoneFromThePage) {
+    apoio::escreverArquivo(raiz + u"/apagar.txt"_s, "vai sumir\n");
+    // A command of a turn of this account and project, captured as the command runner does.
+    auto escopo = std::make_shared<EscopoCheckpointComando>();
+    escopo->turno = u"turno-1"_s;
+    escopo->conversa = conversa.id;
+    escopo->conta = u"ana"_s;
+    escopo->projeto = projeto;
+    escopo->validar = [] {};
+    escopo->permitido = [] { return true; };
+    CheckpointsComandos::instance().abrirEscopo(escopo);
+    const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(raiz));
+    ASSERT_TRUE(snapshot);
+    const auto ticket = aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, raiz, snapshot));
+    ASSERT_TRUE(ticket);
+    apoio::escreverArquivo(raiz + u"/notas.txt"_s, "depois\n");
+    apoio::escreverArquivo(raiz + u"/novo.txt"_s, "novo\n");
+    QFile::remove(raiz + u"/apagar.txt"_s);
+    aguardar(CheckpointsComandos::instance().finalizarComando(ticket->chave));
+    CheckpointsComandos::instance().encerrarEscopo(escopo->turno);
+
+    auto p = pagina();
+    ASSERT_EQ(p->dados().observados.size(), 1);
+    const QString id = u"observado:"_s + p->dados().observados.first().id;
+    ASSERT_TRUE(idsDe(*p).contains(id));
+    EXPECT_EQ(p->dados().checkpoints.first().rotulo, u"Estado observado após comando"_s);
+    EXPECT_EQ(botaoDe(p.get(), id)->text(), u"Desfazer esta etapa"_s);
+    // Edited again since the command: nothing is put back, and nothing is called restored.
+    apoio::escreverArquivo(raiz + u"/notas.txt"_s, "da pessoa\n");
+    responder(*p, id, true);
+    EXPECT_TRUE(avisoDe(*p).startsWith(kGenerica)) << avisoDe(*p).toStdString();
+    EXPECT_FALSE(avisoDe(*p).contains(u"restaurado(s)"_s));
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "da pessoa\n");
+    EXPECT_EQ(lerArquivo(raiz + u"/novo.txt"_s), "novo\n");
+    EXPECT_FALSE(QFileInfo::exists(raiz + u"/apagar.txt"_s));
+    ASSERT_TRUE(idsDe(*p).contains(id));
+
+    apoio::escreverArquivo(raiz + u"/notas.txt"_s, "depois\n");
+    responder(*p, id, true, [](ConfirmacaoDoCheckpoint& d) {
+        EXPECT_EQ(d.mudancas(), u"apagar.txt\nnotas.txt\nnovo.txt (será apagado)"_s);
+    });
+    EXPECT_EQ(avisoDe(*p), u"3 arquivo(s) restaurado(s)."_s);
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "antes\n");
+    EXPECT_EQ(lerArquivo(raiz + u"/apagar.txt"_s), "vai sumir\n");
+    EXPECT_FALSE(QFileInfo::exists(raiz + u"/novo.txt"_s));
+    // Undone: nothing is left to offer.
+    EXPECT_FALSE(idsDe(*p).contains(id));
+}
+
+TEST_F(PontosDaMemoria, WithoutWritingThePageOffersNoRestore) {
+    DadosPainelMemoriaProjeto d = DadosPainelMemoriaProjeto::aguardando();
+    d.checkpoints << CheckpointPainelMemoriaProjeto{QString(64, u'a'), u"<b>etapa</b>"_s, QDateTime::currentDateTime(),
+                                                    false};
+    MemoriaProjetoPage p(anfitriao(), projeto, conversa);
+    p.mostrar(d);
+    EXPECT_TRUE(p.findChildren<QPushButton*>(u"restaurar"_s).isEmpty());
+    // The description is outside text: shown as written.
+    auto* rotulo = p.abas()->widget(2)->findChild<QLabel*>(u"rotulo"_s);
+    ASSERT_TRUE(rotulo);
+    EXPECT_EQ(rotulo->textFormat(), Qt::PlainText);
+    EXPECT_EQ(rotulo->text(), u"<b>etapa</b>"_s);
+    aguardar(p.restaurar(d.checkpoints.first()));
+    EXPECT_EQ(perguntaAberta(), nullptr);
+}
+
+TEST_F(PontosDaMemoria, TheQuestionSpeaksThePersonsLanguage) {
+    const CheckpointPainelMemoriaProjeto entrada{QString(64, u'a'), u"Primeira etapa"_s, QDateTime::currentDateTime(),
+                                                 false};
+    struct Caso {
+        const char* lingua;
+        QString titulo;
+        QString texto;
+        QString mudancas;
+        QString confirmar;
+    };
+    const Caso casos[] = {
+        {"en", u"Return to this checkpoint?"_s, u"Primeira etapa\n\nConfirm to apply the selected checkpoint."_s,
+         u"Files that will change:"_s, u"Confirm"_s},
+        {"es", u"¿Volver a este punto de control?"_s,
+         u"Primeira etapa\n\nConfirma para aplicar el punto de control seleccionado."_s,
+         u"Archivos que van a cambiar:"_s, u"Confirmar"_s},
+        {"ja", u"このチェックポイントに戻りますか?"_s,
+         u"Primeira etapa\n\n選択したチェックポイントを適用するには確認してください。"_s, u"変更されるファイル:"_s,
+         u"確認"_s},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.lingua);
+        Idioma::aplicar(QString::fromLatin1(c.lingua));
+        ConfirmacaoDoCheckpoint d(entrada, {u"notas.txt"_s, u"extra.txt "_s + idioma::t(u"(será apagado)"_s)});
+        EXPECT_EQ(d.windowTitle(), c.titulo);
+        EXPECT_EQ(d.texto(), c.texto);
+        EXPECT_EQ(d.findChild<QLabel*>(u"tituloDasMudancas"_s)->text(), c.mudancas);
+        EXPECT_EQ(d.confirmar()->text(), c.confirmar);
+        if (QByteArray(c.lingua) == "ja") {
+            EXPECT_EQ(d.mudancas(), u"notas.txt\nextra.txt (削除されます)"_s);
+            d.show();
+            apoio::girarAte([] { return false; }, 5);
+            apoio::salvarCaptura(&d, u"memoria_pontos_pergunta_ja"_s);
+        }
+    }
+}
+
+TEST_F(PontosDaMemoria, AnEntryThatWasNotListedRestoresNothing) {
+    doisPontos();
+    const std::shared_ptr<SessaoMemoriaProjeto> s =
+        aguardar(CoordenadorMemoriaProjeto::instance().abrir(anfitriao(), Zona{}, conversa, projeto));
+    const DadosPainelMemoriaProjeto dados = aguardar(memoria_projeto_ui::carregarDados(s));
+    ASSERT_EQ(dados.pontos.size(), 2);
+    struct Caso {
+        QString id;
+        QString erro;
+    };
+    const Caso casos[] = {
+        {u"observado:"_s + QString(64, u'0'), u"unknown_command_checkpoint"_s},
+        {u"backup:voltar-1-2"_s, u"unknown_checkpoint_backup"_s},
+        {u"turno:r1"_s, u"unknown_checkpoint"_s},
+        {QString(64, u'f'), u"unknown_checkpoint"_s},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.id.toStdString());
+        const CheckpointPainelMemoriaProjeto entrada{c.id, u"x"_s, QDateTime::currentDateTime(), true};
+        for (int vez = 0; vez < 2; ++vez) {
+            QString erro;
+            try {
+                if (vez == 0)
+                    aguardar(memoria_projeto_ui::mudancasDoCheckpoint(s, dados, entrada));
+                else
+                    aguardar(memoria_projeto_ui::restaurarCheckpoint(s, dados, entrada, {}));
+            } catch (const ErroDeEstado& e) {
+                erro = e.mensagem();
+            }
+            EXPECT_EQ(erro, c.erro) << vez;
+        }
+    }
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "dois\n");
+    EXPECT_EQ(lerArquivo(raiz + u"/extra.txt"_s), "extra\n");
+}
+
+// A folder outside git, reached as a person does: in the workbench of a code conversation,
+// the project panel's chip opens the memory page, whose Checkpoints tab lists the turns the
+// review service can still undo.
+class TurnosForaDoGit : public estado_teste::TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        ASSERT_TRUE(pasta.isValid());
+        raiz = QDir(pasta.path()).canonicalPath() + u"/rascunhos"_s;
+        QDir().mkpath(raiz);
+        projeto.nome = u"rascunhos"_s;
+        projeto.caminho = raiz;
+        Projetos::instance().registrar(projeto);
+        Projetos::instance().irPara(projeto.nome);
+        tema::aplicar(tema::Modo::claro, 1.0);
+        AreaTrabalho::reiniciarParaTeste();
+        instalarAreaDeTrabalho();
+        c = nova(u"c1"_s);
+        c.projeto = projeto.nome;
+        c.codigo = true;
+        aguardar(Db::instance().upsertConversation(c));
+        estado().lista().definirConversasParaTeste({c});
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(QList<Message>{});
+        estado_teste::avisarMudancaDosServicos();
+        bancada = new Bancada(new QWidget);
+        auto* v = new QVBoxLayout(&janela);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(bancada);
+        janela.resize(1100, 700);
+        janela.show();
+        apoio::girarAte([] { return false; }, 10);
+    }
+    void TearDown() override {
+        while (ConfirmacaoDoCheckpoint* d = perguntaAberta()) d->reject();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"dialogoMemoriaDoProjeto") w->close();
+        apoio::girarAte([] { return false; }, 10);
+        delete bancada.data();
+        // The project panel's editor look-up runs processes of its own: it ends before the next test.
+        EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
+        AreaTrabalho::reiniciarParaTeste();
+        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        TurnoDoDono::TearDown();
+    }
+    // An answer `id` whose turn changed a.txt and created novo.txt of `pasta` (the project's
+    // folder unless told).
+    void respostaQueMudou(const QString& id, qint64 quando, QString pasta = {}) {
+        if (pasta.isEmpty()) pasta = raiz;
+        std::optional<CheckpointDoTurno> cp;
+        cp = Checkpoints::guardarAntes(cp, "a-antes", pasta + u"/a.txt"_s, true, id);
+        apoio::escreverArquivo(pasta + u"/a.txt"_s, "a-depois");
+        Checkpoints::guardarDepois(*cp, pasta + u"/a.txt"_s, "a-depois");
+        cp = Checkpoints::guardarAntes(cp, QByteArray(), pasta + u"/novo.txt"_s, false, id);
+        apoio::escreverArquivo(pasta + u"/novo.txt"_s, "novo");
+        Checkpoints::guardarDepois(*cp, pasta + u"/novo.txt"_s, "novo");
+        Message m(id, c.id, u"assistant"_s, {ContentPart::text(u"feito"_s)}, quando, quando);
+        m.status = QString::fromLatin1(models::statusConcluida);
+        ExecucaoDaTarefa execucao;
+        execucao.definir("etapa", "concluida");
+        execucao.definir("evidencias", Json::array({"Editou"}));
+        execucao.definir("pendencias", Json::array());
+        execucao.definir("checkpoint", cp->paraJson());
+        m.execucao = execucao;
+        aguardar(Db::instance().upsertMessage(m));
+        // The open conversation shows its answers.
+        QList<Message> abertas = estado().conversaAberta().mensagens();
+        abertas << m;
+        estado().conversaAberta().mudarMensagens(abertas);
+    }
+    MemoriaProjetoPage* abrirPeloChip() {
+        AreaTrabalho::instance().abrirPainelEm(Painel::projeto);
+        IndicadorMemoriaDoProjeto* indicador = nullptr;
+        EXPECT_TRUE(apoio::girarAte([&] {
+            indicador = bancada->painel()->findChild<IndicadorMemoriaDoProjeto*>();
+            return indicador && indicador->chip()->temAcao();
+        }, 20'000));
+        if (!indicador) return nullptr;
+        QTest::mouseClick(indicador->chip(), Qt::LeftButton);
+        MemoriaProjetoPage* pagina = nullptr;
+        apoio::girarAte([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"dialogoMemoriaDoProjeto" && w->isVisible())
+                    pagina = w->findChild<MemoriaProjetoPage*>();
+            return pagina && pagina->dados().gravacaoLiberada;
+        }, 20'000);
+        return pagina;
+    }
+
+    QWidget janela;
+    QPointer<Bancada> bancada;
+    QTemporaryDir pasta;
+    QString raiz;
+    Projeto projeto;
+    Conversation c{QString(), QString(), QString(), QString(), 0, 0, QString()};
+};
+
+TEST_F(TurnosForaDoGit, TheUndoableTurnsAreListedAndUndoneThroughTheReview) {
+    // A turn of the conversation that wrote beside the project, not in it, is not offered here.
+    const QString aoLado = QDir(pasta.path()).canonicalPath() + u"/rascunhos-velhos"_s;
+    respostaQueMudou(u"r0"_s, 500, aoLado);
+    respostaQueMudou(u"r1"_s, 1'000);
+    MemoriaProjetoPage* p = abrirPeloChip();
+    ASSERT_TRUE(p);
+    p->abas()->setCurrentIndex(2);
+    EXPECT_FALSE(p->dados().repositorioGit);
+    // Without git the automatic checkpoints switch gives way to the tab's notice.
+    EXPECT_FALSE(p->findChild<QWidget*>(u"linha-checkpoints"_s)->isVisible());
+    EXPECT_EQ(idsDe(*p), QStringList{u"turno:r1"_s});
+    EXPECT_EQ(botaoDe(p, u"turno:r1"_s)->text(), u"Desfazer esta etapa"_s);
+    EXPECT_EQ(p->dados().checkpoints.first().momento, QDateTime::fromMSecsSinceEpoch(1'000));
+    apoio::girarAte([] { return false; }, 5);
+    apoio::salvarCaptura(p->window(), u"memoria_turnos_claro"_s);
+
+    responder(*p, u"turno:r1"_s, true, [](ConfirmacaoDoCheckpoint& d) {
+        EXPECT_EQ(d.mudancas(), u"a.txt\nnovo.txt (será apagado)"_s);
+    });
+    EXPECT_EQ(lerArquivo(raiz + u"/a.txt"_s), "a-antes");
+    EXPECT_FALSE(QFileInfo::exists(raiz + u"/novo.txt"_s));
+    EXPECT_EQ(avisoDe(*p), u"2 arquivo(s) restaurado(s)."_s);
+    EXPECT_EQ(lerArquivo(aoLado + u"/a.txt"_s), "a-depois");
+    // Undone: the turn is no longer offered.
+    EXPECT_TRUE(idsDe(*p).isEmpty());
+}
+
+TEST_F(TurnosForaDoGit, ATurnWhoseFileChangedSinceIsNotReportedUndone) {
+    respostaQueMudou(u"r1"_s, 1'000);
+    apoio::escreverArquivo(raiz + u"/a.txt"_s, "da pessoa");
+    MemoriaProjetoPage* p = abrirPeloChip();
+    ASSERT_TRUE(p);
+    responder(*p, u"turno:r1"_s, true);
+    const QString aviso = avisoDe(*p);
+    EXPECT_TRUE(aviso.startsWith(kGenerica + u"\nNão consegui restaurar:\n"_s)) << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(u"a.txt"_s));
+    EXPECT_FALSE(aviso.contains(u"restaurado(s)"_s));
+    EXPECT_EQ(lerArquivo(raiz + u"/a.txt"_s), "da pessoa");
+    EXPECT_EQ(lerArquivo(raiz + u"/novo.txt"_s), "novo");
+}
+
+} // namespace
