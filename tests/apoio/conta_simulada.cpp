@@ -110,6 +110,41 @@ ContaSimulada::ContaSimulada() {
         if (!chavesDaNuvem.contains(id)) return comJson(404, {{"error", {{"message", "não existe"}}}});
         return comJson(200, chavesDaNuvem.value(id));
     });
+    // The cloud takes a connection: its session is listed open and its key kept (a passphrase
+    // sent along is kept too, as the server would); letting it go removes both.
+    servidor.roteirizar("POST", QStringLiteral("/ssh-nuvem/ligar"), [this](const PedidoGravado& p) {
+        const Json corpo = json::ler(p.corpo);
+        const std::string id = corpo.value("conexao_id", std::string());
+        if (id.empty() || !corpo.contains("chave_pem")) return comJson(400, {{"error", {{"message", "sem chave"}}}});
+        Json sessao{{"conexao_id", id}, {"host", corpo.value("host", std::string())},
+                    {"usuario", corpo.value("usuario", std::string())}, {"porta", corpo.value("porta", 22)},
+                    {"estado", "ligada"}};
+        Json lista = Json::array();
+        for (const Json& s : sessoesDaNuvem.value("data", Json::array()))
+            if (s.value("conexao_id", std::string()) != id) lista.push_back(s);
+        lista.push_back(sessao);
+        sessoesDaNuvem["data"] = lista;
+        Json chave = sessao;
+        chave["chave_pem"] = corpo["chave_pem"];
+        if (corpo.contains("senha_chave")) chave["senha_chave"] = corpo["senha_chave"];
+        chavesDaNuvem.insert(QString::fromStdString(id), chave);
+        return comJson(200, {{"ok", true}});
+    });
+    servidor.roteirizar("POST", QStringLiteral("/ssh-nuvem/desligar"), [this](const PedidoGravado& p) {
+        const std::string id = json::ler(p.corpo).value("conexao_id", std::string());
+        Json lista = Json::array();
+        bool tinha = false;
+        for (const Json& s : sessoesDaNuvem.value("data", Json::array())) {
+            if (s.value("conexao_id", std::string()) == id)
+                tinha = true;
+            else
+                lista.push_back(s);
+        }
+        if (!tinha) return comJson(404, {{"error", {{"message", "não existe"}}}});
+        sessoesDaNuvem["data"] = lista;
+        chavesDaNuvem.remove(QString::fromStdString(id));
+        return comJson(200, {{"ok", true}});
+    });
     rotear("PUT", prefixo() + u"/espaco", [this](const PedidoGravado& p) {
         const qint64 revisao = inteiro(espaco, "revisao");
         espaco = lerDepressa(p.corpo);

@@ -60,7 +60,9 @@ public:
     // and bumps it. With `memoriasParciais` the list says more pages follow.
     QList<Json> memorias;
     bool memoriasParciais = false;
-    // The cloud SSH sessions answer of "/ssh-nuvem/sessoes" (outside "/v1/zu").
+    // The cloud SSH sessions answer of "/ssh-nuvem/sessoes" (outside "/v1/zu"); POST
+    // "/ssh-nuvem/ligar" adds an open session ("estado" "ligada") and keeps its key under
+    // `chavesDaNuvem`, POST "/ssh-nuvem/desligar" removes both (404 for an unknown id).
     Json sessoesDaNuvem = Json{{"data", Json::array()}};
     // The account vault's SSH keys by connection id, answered at "/ssh-nuvem/chave" (outside
     // "/v1/zu") for the query "conexao_id"; another id gets 404.

@@ -835,6 +835,44 @@ bool Projetos::pastaSumiu(const Projeto& projeto) const {
     return !caminho.isEmpty() && !QFileInfo(caminho).isDir();
 }
 
+QCoro::Task<> Projetos::localizarPasta(Projeto projeto, QString novoCaminho, std::function<bool()> permitido) {
+    QPointer<Projetos> self(this);
+    if (projeto.onde != u"local" || !daquiMesmo(projeto)) co_return;
+    Store& store = Store::instance();
+    const qint64 geracao = store.geracaoContaLocal();
+    const QString caminho = novoCaminho.trimmed();
+    if (caminho.isEmpty()) co_return;
+    const std::function<Pasta()> olhar = [caminho] { return olharPasta(caminho); };
+    const Pasta vista = co_await QtConcurrent::run(olhar);
+    if (!self || vista != Pasta::existe || store.geracaoContaLocal() != geracao) co_return;
+    if (!porIdentidade(projeto.identidadeEstavel())) co_return;
+    if (permitido && !permitido()) co_return;
+    if (store.preferenciasCarregadas()) {
+        const qint64 agora = relogio::agoraMs() / 1000;
+        MapaDeInteiros em = store.projetosEm();
+        const qint64 antes = em.value(projeto.nome, 0);
+        em.insert(projeto.nome, agora > antes ? agora : antes + 1);
+        const bool gravou = co_await store.setProjetosEm(std::move(em));
+        if (!self) co_return;
+        if (!gravou) throw ErroDeEstado(u"nao gravei a preferencia projetos_em"_s);
+    }
+    if (store.geracaoContaLocal() != geracao || (permitido && !permitido())) co_return;
+    Json j = projeto.toJson();
+    j["caminho"] = caminho.toStdString();
+    j["dono"] = _esteAparelho().toStdString();
+    j["pasta_estado"] = EstadoDaPasta{relogio::agoraMs(), std::nullopt}.toJson();
+    const Projeto copia = Projeto::fromJson(j);
+    const QString identidade = projeto.identidadeNoCatalogo();
+    for (Projeto& p : _recentes)
+        if (p.identidadeNoCatalogo() == identidade) p = copia;
+    for (Projeto& p : _conhecidos)
+        if (p.identidadeNoCatalogo() == identidade) p = copia;
+    if (_atual && _atual->identidadeNoCatalogo() == identidade) _atual = copia;
+    _mudou();
+    co_await gravacoesFeitas();
+    if (self && pedirEspelho) pedirEspelho();
+}
+
 QCoro::Task<> Projetos::conferirPastas() {
     // Taken before the run starts: a run that ends at once clears `_conferencia` again.
     QFuture<void> futuro;

@@ -189,6 +189,13 @@ public:
     // local account) and records their state; answers the run in progress when one runs.
     QCoro::Task<> conferirPastas();
     static constexpr qint64 intervaloDaConferenciaMs = 60'000;
+    // Points a local project of this device at the folder it moved to: only when the new
+    // path is an existing folder, the local account did not change, the project is still
+    // listed and `permitido` agrees (asked before and after the stamp). Every record of its
+    // catalogue identity is replaced by a copy with the new path, this device as owner and
+    // the folder found now; the name's addition stamp is moved past any it had, so the
+    // workspace sync prefers the move on other devices.
+    QCoro::Task<> localizarPasta(Projeto projeto, QString novoCaminho, std::function<bool()> permitido);
 
     // Forgets every project (the account they belonged to was left) and saves the empty lists.
     void esquecerTudo();

@@ -188,64 +188,95 @@ QCoro::Task<> ConexoesSsh::testar(Projeto p) {
 QCoro::Task<> ConexoesSsh::abrirTerminal(Projeto p) {
     const std::shared_ptr<Terminal> t = _terminalDe(p);
     if (!t) co_return;
-    const std::optional<QString> id = Terminais::instance().idDe(t);
-    SessaoDaConta* sessao = &_sessao;
-    std::function<QWidget*(largura::Painel&)> construir = [id, sessao, t](largura::Painel&) -> QWidget* {
-        auto* caixa = new QWidget;
-        caixa->setObjectName(u"terminal-da-conexao"_s);
-        auto* v = new QVBoxLayout(caixa);
-        v->addWidget(componentes::textoSimples(t->titulo(), tema::Papel::tituloDeLista,
-                                               tema::atual().cores().naSuperficie, true));
-        auto* vista = new terminal_view::TerminalView(id.value_or(QString()), *sessao);
-        vista->setMinimumHeight(320);
-        v->addWidget(vista, 1);
-        return caixa;
-    };
-    largura::OpcoesDoPainel opcoes;
-    opcoes.largura = 820;
-    auto aberto = largura::abrirPainel(this, std::move(construir), std::move(opcoes));
-    co_await std::move(aberto);
+    co_await conexoes_ssh::abrirTerminalEmPainel(this, t, _sessao);
 }
 
 QCoro::Task<> ConexoesSsh::nova(std::optional<Projeto> pre) {
     QPointer<ConexoesSsh> eu = this;
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de();
-    if (terminal->conectado()) {
-        auto pergunta = dialogos_da_gaveta::perguntar(
-            this, idioma::t(u"Substituir a sessão avulsa?"_s),
-            idioma::t(u"A sessão avulsa atual será desconectada. As conversas não serão alteradas."_s),
-            {{idioma::t(u"Cancelar"_s), std::nullopt, u"cancelar"_s},
-             {idioma::t(u"Continuar"_s), QVariant(true), u"continuar"_s, true}});
-        const std::optional<QVariant> sim = co_await std::move(pergunta);
-        if (!sim || !eu || !eu->isVisible()) co_return;
-    }
-    terminal_view::OpcoesDoFormularioSsh opcoes;
-    opcoes.lateral = true;
-    opcoes.exigirTeste = true;
-    if (pre) opcoes.pre = servidorDe(*pre);
-    auto formulario = terminal_view::conectarSsh(this, terminal, std::move(opcoes), _sessao);
-    co_await std::move(formulario);
+    co_await conexoes_ssh::novaConexao(this, std::move(pre), _sessao);
     if (eu) eu->_reconstruir();
 }
 
 QCoro::Task<> ConexoesSsh::excluir(Projeto p) {
     QPointer<ConexoesSsh> eu = this;
-    auto pergunta = dialogos_da_gaveta::perguntar(
-        this, idioma::t(u"Excluir conexão?"_s),
-        idioma::t(u"As conversas desta conexão NÃO são apagadas: elas continuam na sua conta e voltam para cá se "
-                  u"você cadastrar a conexão de novo."_s),
-        {{idioma::t(u"Cancelar"_s), std::nullopt, u"cancelar"_s},
-         {idioma::t(u"Excluir"_s), QVariant(true), u"excluir"_s, true, true}});
-    const std::optional<QVariant> sim = co_await std::move(pergunta);
-    if (!sim || !eu) co_return;
+    if (!co_await conexoes_ssh::confirmarExclusao(this) || !eu) co_return;
     ListaDeConversas& lista = _lista;
-    co_await Terminal::esquecerSenha(servidorDe(p));
+    co_await conexoes_ssh::esquecerCredencialSeSozinha(p);
     co_await lista.esquecerConexao(p);
     if (eu) {
         eu->_testes.remove(p.nome);
         eu->_reconstruir();
     }
 }
+
+namespace conexoes_ssh {
+
+QCoro::Task<bool> confirmarExclusao(QWidget* contexto) {
+    auto pergunta = dialogos_da_gaveta::perguntar(
+        contexto, idioma::t(u"Excluir conexão?"_s),
+        idioma::t(u"As conversas desta conexão NÃO são apagadas: elas continuam na sua conta e voltam para cá se "
+                  u"você cadastrar a conexão de novo."_s),
+        {{idioma::t(u"Cancelar"_s), std::nullopt, u"cancelar"_s},
+         {idioma::t(u"Excluir"_s), QVariant(true), u"excluir"_s, true, true}});
+    const std::optional<QVariant> sim = co_await std::move(pergunta);
+    co_return sim.has_value();
+}
+
+QCoro::Task<> esquecerCredencialSeSozinha(Projeto p) {
+    const Servidor servidor = ConexoesSsh::servidorDe(p);
+    const QString identidade = p.identidadeNoCatalogo();
+    for (const Projeto& outro : Projetos::instance().todos()) {
+        if (!outro.remoto() || outro.identidadeNoCatalogo() == identidade) continue;
+        // The stored password belongs to the server (host, port, user), not to one name.
+        if (outro.host.trimmed().toLower() == servidor.host.trimmed().toLower() && outro.porta == servidor.porta &&
+            outro.usuario == servidor.usuario)
+            co_return;
+    }
+    co_await Terminal::esquecerSenha(servidor);
+}
+
+QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, SessaoDaConta& sessao) {
+    QPointer<QWidget> alvo = contexto;
+    const std::shared_ptr<Terminal> terminal = Terminais::instance().de();
+    if (terminal->conectado()) {
+        auto pergunta = dialogos_da_gaveta::perguntar(
+            contexto, idioma::t(u"Substituir a sessão avulsa?"_s),
+            idioma::t(u"A sessão avulsa atual será desconectada. As conversas não serão alteradas."_s),
+            {{idioma::t(u"Cancelar"_s), std::nullopt, u"cancelar"_s},
+             {idioma::t(u"Continuar"_s), QVariant(true), u"continuar"_s, true}});
+        const std::optional<QVariant> sim = co_await std::move(pergunta);
+        if (!sim || !alvo || !alvo->isVisible()) co_return false;
+    }
+    if (!alvo) co_return false;
+    terminal_view::OpcoesDoFormularioSsh opcoes;
+    opcoes.lateral = true;
+    opcoes.exigirTeste = true;
+    if (pre) opcoes.pre = ConexoesSsh::servidorDe(*pre);
+    co_return co_await terminal_view::conectarSsh(alvo, terminal, std::move(opcoes), sessao);
+}
+
+QCoro::Task<> abrirTerminalEmPainel(QWidget* contexto, std::shared_ptr<Terminal> t, SessaoDaConta& sessao) {
+    if (!t) co_return;
+    const std::optional<QString> id = Terminais::instance().idDe(t);
+    SessaoDaConta* s = &sessao;
+    std::function<QWidget*(largura::Painel&)> construir = [id, s, t](largura::Painel&) -> QWidget* {
+        auto* caixa = new QWidget;
+        caixa->setObjectName(u"terminal-da-conexao"_s);
+        auto* v = new QVBoxLayout(caixa);
+        v->addWidget(componentes::textoSimples(t->titulo(), tema::Papel::tituloDeLista,
+                                               tema::atual().cores().naSuperficie, true));
+        auto* vista = new terminal_view::TerminalView(id.value_or(QString()), *s);
+        vista->setMinimumHeight(320);
+        v->addWidget(vista, 1);
+        return caixa;
+    };
+    largura::OpcoesDoPainel opcoes;
+    opcoes.largura = 820;
+    auto aberto = largura::abrirPainel(contexto, std::move(construir), std::move(opcoes));
+    co_await std::move(aberto);
+}
+
+} // namespace conexoes_ssh
 
 std::optional<Json> ConexoesSsh::sessaoNaNuvemDe(const Json& resposta, const Projeto& p) {
     const Json* dados = resposta.is_object() ? json::campo(resposta, "data") : nullptr;

@@ -29,6 +29,21 @@ class QPushButton;
 class QVBoxLayout;
 class SessaoDaConta;
 
+namespace conexoes_ssh {
+
+// Asks "Excluir conexão?" (its conversations stay in the account); true for "Excluir".
+QCoro::Task<bool> confirmarExclusao(QWidget* contexto);
+// Forgets the stored password and key path of the connection's server, unless another
+// listed SSH connection (a duplicate under another name) still uses that same server.
+QCoro::Task<> esquecerCredencialSeSozinha(Projeto p);
+// The SSH form on the terminal used without a conversation, filled with `pre` and requiring
+// a test; asks first when that terminal is connected. True when it connected.
+QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, SessaoDaConta& sessao);
+// The terminal's view in a panel over the window.
+QCoro::Task<> abrirTerminalEmPainel(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao);
+
+} // namespace conexoes_ssh
+
 class ConexoesSsh : public QWidget {
     Q_OBJECT
 public:

@@ -25,6 +25,7 @@
 #include "ui/chat/chat_page.h"
 #include "ui/chat/grade_do_mosaico.h"
 #include "ui/chat/guia_no_chat.h"
+#include "ui/conexoes/conexoes_page.h"
 #include "ui/conta/uso_page.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/navegacao/conversation_drawer.h"
@@ -406,6 +407,8 @@ void ChatPage::_montarTrilho() {
         u"ajustes-conta"_s, [] { return new SettingsPage(u"conta"_s); }, DestinoDoTrilho::ajustes);
     c.aoUso = abrir(
         u"ajustes-uso"_s, [] { return new UsoPage; }, DestinoDoTrilho::ajustes);
+    c.aoConexoes = abrir(
+        u"conexoes"_s, [] { return new ConexoesCentralPage; }, DestinoDoTrilho::conexoes);
     c.aoAutomacoes = abrir(
         u"automacoes"_s, [] { return AutomacoesLumoraPage::doSistema(); }, DestinoDoTrilho::ajustes);
     c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;

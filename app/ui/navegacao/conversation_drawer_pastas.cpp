@@ -299,13 +299,17 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
         const QString nova = QFileDialog::getExistingDirectory(this, idioma::t(QStringLiteral("Localizar…")),
                                                                QFileInfo(projeto->caminho).path());
         if (nova.isEmpty() || !self) co_return;
-        QList<Projeto> todos = Projetos::instance().todos();
-        for (Projeto& p : todos)
-            if (p.nome == projeto->nome) {
-                p.caminho = nova;
-                p.pastaEstado.reset();
-            }
-        Projetos::instance().substituirRecentes(todos);
+        // Not while work of the project runs in it: a turn would lose its folder mid-way.
+        const QString nomeDoProjeto = projeto->nome;
+        bool recusou = false;
+        const std::function<bool()> permitido = [&lista, nomeDoProjeto, &recusou] {
+            const auto trabalho = lista.trabalhoDosProjetosNaLista(lista.trabalhoDasConversasNaLista());
+            recusou = trabalho.value(nomeDoProjeto, TrabalhoNaLista::parado) == TrabalhoNaLista::rodando;
+            return !recusou;
+        };
+        co_await Projetos::instance().localizarPasta(*projeto, nova, permitido);
+        if (recusou && self && self->_mostrada())
+            self->_avisar(idioma::t(QStringLiteral("Aguarde o trabalho terminar para localizar a pasta.")));
         co_await lista.refreshConversations();
     }
 }

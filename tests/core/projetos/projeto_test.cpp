@@ -5,6 +5,7 @@
 #include "core/base/relogio.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -158,4 +159,43 @@ TEST(RegistroDeProjetos, TheCurrentProjectIsARegisteredOne) {
     p.esquecer(b); // already gone: nothing to mirror
     EXPECT_EQ(espelhos, 1);
     p.reiniciarParaTeste();
+}
+
+// Relocation: a file, a refusal or a project no longer listed change nothing; a real folder
+// moves every record of the place, owned by this device and found now.
+TEST_F(ConferenciaDePastas, RelocatingAFolderMovesOnlyToAnExistingFolderWhenAllowed) {
+    const QString velho = raiz.filePath(u"velho"_qs);
+    const QString novo = raiz.filePath(u"novo"_qs);
+    QDir().mkpath(novo);
+    QFile arquivo(raiz.filePath(u"arquivo"_qs));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.close();
+    p().registrar(local(u"app"_qs, velho, Projetos::_esteAparelho()));
+    p().irPara(u"app"_qs);
+    const Projeto antes = *p().porNome(u"app"_qs);
+    QSignalSpy mudou(&p(), &Projetos::mudou);
+    int perguntas = 0;
+    const auto sim = [&perguntas] { ++perguntas; return true; };
+
+    apoio::aguardar(p().localizarPasta(antes, arquivo.fileName(), sim));
+    apoio::aguardar(p().localizarPasta(antes, raiz.filePath(u"nao-existe"_qs), sim));
+    EXPECT_EQ(perguntas, 0) << "a path that is no folder never reaches the question";
+    apoio::aguardar(p().localizarPasta(antes, novo, [] { return false; }));
+    Projeto outro = antes;
+    outro.caminho = raiz.filePath(u"outro"_qs); // another identity, not listed
+    apoio::aguardar(p().localizarPasta(outro, novo, sim));
+    EXPECT_EQ(mudou.count(), 0);
+    EXPECT_EQ(p().porNome(u"app"_qs)->caminho, velho);
+    EXPECT_EQ(espelhos, 0);
+
+    avancar(5'000);
+    apoio::aguardar(p().localizarPasta(antes, novo, sim));
+    const Projeto depois = *p().porNome(u"app"_qs);
+    EXPECT_EQ(depois.caminho, novo);
+    EXPECT_EQ(depois.dono, Projetos::_esteAparelho());
+    EXPECT_EQ(depois.pastaEstado, (EstadoDaPasta{agora(), std::nullopt}));
+    EXPECT_EQ(p().atual()->caminho, novo) << "the current project follows";
+    EXPECT_EQ(p().comNome(u"app"_qs).size(), 1) << "no record of the old place stays";
+    EXPECT_EQ(espelhos, 1);
+    EXPECT_GE(perguntas, 1);
 }

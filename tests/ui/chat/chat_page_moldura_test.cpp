@@ -18,6 +18,7 @@
 #include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/tema.h"
+#include "ui/conexoes/conexoes_page.h"
 #include "ui/chat/apoio_da_pagina.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/message_view.h"
@@ -298,6 +299,22 @@ TEST_F(MolduraDaPagina, OpeningACompanionClosesTheScreenInTheLayoutUntilThePageG
     TelasNoLayout::instance().fechar();
 }
 
+// The rail's "Conexões" opens the workspaces centre beside the rail.
+TEST_F(MolduraDaPagina, TheRailOpensTheWorkspacesCentre) {
+    auto* conexoes = pagina->trilho()->findChild<QToolButton*>(u"trilho-conexoes"_s);
+    ASSERT_NE(conexoes, nullptr);
+    conexoes->click();
+    girar();
+    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"conexoes"_s);
+    ASSERT_TRUE(pagina->palco()->area());
+    auto* centro = pagina->palco()->area()->findChild<ConexoesCentralPage*>();
+    ASSERT_NE(centro, nullptr);
+    EXPECT_NE(centro->findChild<CentralDeLugares*>(), nullptr);
+    capturar(u"moldura_conexoes"_s);
+    TelasNoLayout::instance().fechar();
+}
+
 // The rail's tasks button counts the missions that run or wait in conversations this
 // account sees, and follows the registry.
 TEST_F(MolduraDaPagina, TheRailOffersNoTasksButtonWhileNoTasksPageExists) {
@@ -326,7 +343,8 @@ TEST_F(MolduraDaPagina, TheRailOffersNoTasksButtonWhileNoTasksPageExists) {
     girar();
     EXPECT_EQ(lumora_rail::missoesParaAcompanhar(), 4);
     EXPECT_EQ(achar<QToolButton>(u"trilho-tarefas"_s), nullptr);
-    EXPECT_EQ(pagina->trilho()->chavesDosBotoes(), (QStringList{u"trilho-inicio"_s, u"trilho-ajustes"_s}));
+    EXPECT_EQ(pagina->trilho()->chavesDosBotoes(),
+              (QStringList{u"trilho-inicio"_s, u"trilho-conexoes"_s, u"trilho-ajustes"_s}));
     MissoesLongas::instance().reiniciarParaTeste();
     Q_EMIT MissoesLongas::instance().mudou();
 }

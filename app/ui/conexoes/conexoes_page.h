@@ -1,0 +1,149 @@
+#pragma once
+
+// The workspaces centre reached from the rail's "Conexões": the connections list, the
+// controller behind the places centre. It keeps what only the network can tell (which SSH
+// connections the account's cloud holds, which team AI rooms run on team members' PCs and
+// whether those PCs are available), gathers the places on every rebuild, builds the detail
+// of the selected place and carries out the add actions and every place action. Look-ups
+// carry generation counters and the account they started under: only the newest applies
+// its result, never after the account changed or the screen went away.
+
+#include "core/app_state/servicos.h"
+#include "core/base/json.h"
+#include "core/projetos/lugares_trabalho.h"
+#include "core/terminal/credencial_ssh_nuvem.h"
+#include "ui/conexoes/conexoes_central.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ConversaAberta;
+class ListaDeConversas;
+class SessaoDaConta;
+class SincroniaDaConta;
+class ZeViru;
+namespace relogio {
+class Temporizador;
+}
+
+struct ServicosDasConexoes {
+    SessaoDaConta& sessao;
+    ListaDeConversas& lista;
+    ConversaAberta& conversaAberta;
+    SincroniaDaConta& sincronia;
+    static ServicosDasConexoes doSistema();
+};
+
+class ListaDeConexoes : public QWidget {
+    Q_OBJECT
+public:
+    explicit ListaDeConexoes(ServicosDasConexoes servicos = ServicosDasConexoes::doSistema(), QWidget* pai = nullptr);
+    ~ListaDeConexoes() override;
+
+    static constexpr qint64 intervaloDaConsultaMs = 30'000;
+    static constexpr qint64 limiteDaEquipeMs = 10'000;
+
+    // What tests and the screen read of the state.
+    CentralDeLugares* central() const { return _central; }
+    bool olhando() const { return _olhando; }
+    bool temTemporizador() const { return _temporizador != nullptr; }
+    const QHash<QString, Json>& sessoesNaNuvem() const { return _sessoesNaNuvem; }
+    const QList<SalaNoPcCompartilhado>& salas() const { return _salas; }
+    const QHash<QString, EstadoDoLugar>& estadoDosPcs() const { return _estadoDosPcs; }
+    // The notices shown so far, newest last.
+    const QStringList& avisos() const { return _avisos; }
+    // The places of the last gathering.
+    const LugaresReunidos& reunidos() const { return _reunidos; }
+
+    // The sources of the gathering, as they are now.
+    FontesDosLugares fontes() const;
+
+    void _mudou();
+    void _programarConsulta();
+    QCoro::Task<> _olhar();
+    QCoro::Task<> _olharEquipe(QString conta, qint64 geracao);
+    QCoro::Task<> _verPcEquipe(QString lugarId);
+    QCoro::Task<> _adicionar(AbaDeLugares aba, QWidget* contexto);
+    QCoro::Task<> _agir(LugarDeTrabalho lugar, AcaoDoLugar acao, QWidget* controle);
+    QCoro::Task<> _porNaNuvem(Projeto p);
+    QCoro::Task<bool> _tirarDaNuvem(Projeto p, bool calado = false);
+    QCoro::Task<> _excluir(Projeto p);
+    QCoro::Task<> _novaPasta(QWidget* contexto);
+    QWidget* _detalhe(const LugarDeTrabalho& lugar);
+    void _aviso(const QString& texto);
+
+    // Seams the screen fills with the real dialogs; tests answer them.
+    // The folder picker ("Escolher"); none when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*)> escolherPasta;
+    // The dialog that offers a connection's key to the cloud: the PEM text to send, or none.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString, CredencialSshNuvem)> perguntarChave;
+    // A name prompt in a drop-down under the control; none when dismissed.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString, QString)> pedirTexto;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    struct Par {
+        QString conta;
+        QString local;
+        bool operator==(const Par&) const = default;
+    };
+    Par _par() const;
+    bool _mostrada() const;
+    void _reconstruir();
+    std::optional<ZeViru> _cliente(QString chave) const;
+    QCoro::Task<std::optional<ZeViru>> _clienteAgora() const;
+    QCoro::Task<> _seguro(QCoro::Task<> acao);
+    QCoro::Task<> _conectar(Projeto p);
+    QCoro::Task<> _novoSsh(QWidget* controle, std::optional<Projeto> pre);
+    QCoro::Task<> _abrirPasta();
+    QCoro::Task<> _trocarDono(Projeto p, QString dono);
+    bool _nuvemLiberada(const Projeto& p);
+    std::optional<Json> _sessaoDe(const Projeto& p) const;
+    void _irAoChat();
+    void _iniciar();
+    void _parar();
+
+    ServicosDasConexoes _s;
+    QString _esteComputador;
+    QHash<QString, Json> _sessoesNaNuvem;
+    bool _olhando = false;
+    QList<SalaNoPcCompartilhado> _salas;
+    QHash<QString, EstadoDoLugar> _estadoDosPcs;
+    std::optional<QString> _pcEscolhido;
+    qint64 _geracao = 0;
+    qint64 _geracaoDoPc = 0;
+    std::optional<QString> _contaOlhada;
+    LugaresReunidos _reunidos;
+    std::unique_ptr<relogio::Temporizador> _temporizador;
+    QList<QMetaObject::Connection> _escutas;
+    bool _iniciada = false;
+    QStringList _avisos;
+    CentralDeLugares* _central = nullptr;
+};
+
+// The page of the workspaces centre: inside a surface of the window (`embutida`), a panel
+// with the heading "Conexões" over the list; otherwise a page with a title bar.
+class ConexoesCentralPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConexoesCentralPage(bool embutida = false, ServicosDasConexoes servicos = ServicosDasConexoes::doSistema(),
+                                 QWidget* pai = nullptr);
+    ListaDeConexoes* lista() const { return _lista; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void _moldura();
+    bool _embutida;
+    ListaDeConexoes* _lista = nullptr;
+    QWidget* _cabeca = nullptr;
+};

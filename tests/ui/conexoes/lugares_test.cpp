@@ -1,0 +1,636 @@
+// The workspaces centre as a person uses it: the places list's layouts, summary, filters and
+// menus; a place's detail with its paging, journal texts and name prompt; and the connections
+// list against a loopback stand-in of the account server (cloud sessions, team rooms, PC
+// checks, putting a connection into the cloud and taking it out, removing one).
+
+#include "ui/conexoes/conexoes_central.h"
+#include "ui/conexoes/conexoes_detalhe.h"
+#include "ui/conexoes/conexoes_page.h"
+
+#include "apoio/conta_simulada.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/base/relogio.h"
+#include "core/conta/conta_de_sync.h"
+#include "core/terminal/terminal.h"
+#include "data/store.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/largura.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+using apoio::girarAte;
+
+namespace {
+
+void capturar(QWidget& tela, const QString& nome) {
+    const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS");
+    if (pasta.isEmpty()) return;
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        tela.update();
+        girarAte([] { return false; }, 150);
+        QDir().mkpath(pasta);
+        tela.grab().save(QDir(pasta).filePath(nome + (escuro ? u"_escuro.png"_s : u"_claro.png"_s)));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+LugarDeTrabalho lugar(const QString& id, const QString& titulo, TipoDeLugar tipo, EstadoDoLugar estado,
+                      const QString& subtitulo = u"/home/ana"_s) {
+    LugarDeTrabalho l;
+    l.id = id;
+    l.titulo = titulo;
+    l.subtitulo = subtitulo;
+    l.tipo = tipo;
+    l.estado = estado;
+    l.dono = u"Este computador"_s;
+    l.conversas = 3;
+    l.tarefas = 1;
+    return l;
+}
+
+QList<LugarDeTrabalho> seteLugares() {
+    using T = TipoDeLugar;
+    using E = EstadoDoLugar;
+    return {lugar(u"projeto:a"_s, u"<b>app</b>"_s, T::projeto, E::desconhecido),
+            lugar(u"projeto:b"_s, u"site"_s, T::projeto, E::desconhecido),
+            lugar(u"pasta:Ideias"_s, u"Ideias"_s, T::pasta, E::desconhecido, u"Pasta de conversas"_s),
+            lugar(u"projeto:s1"_s, u"produção"_s, T::ssh, E::conectado, u"ana@prod.example"_s),
+            lugar(u"projeto:s2"_s, u"teste"_s, T::ssh, E::conectando, u"ana@teste.example:2222"_s),
+            lugar(u"projeto:s3"_s, u"backup"_s, T::ssh, E::erro, u"root@10.0.0.5"_s),
+            lugar(u"equipe-pc:e:h"_s, u"PC de Bia"_s, T::compartilhada, E::conectado, u"IA compartilhada pela equipe"_s)};
+}
+
+struct Central {
+    QList<QPair<QString, AcaoDoLugar>> acoes;
+    QList<AbaDeLugares> adicoes;
+    QStringList selecionados;
+    std::unique_ptr<CentralDeLugares> tela;
+
+    explicit Central(QList<LugarDeTrabalho> lugares) {
+        EntradasDaCentral e;
+        e.lugares = std::move(lugares);
+        e.detalheDe = [](const LugarDeTrabalho& l) {
+            EntradasDoDetalhe d;
+            d.lugar = l;
+            d.fatos << qMakePair(u"Tipo"_s, lugares_trabalho::rotuloDoTipo(l.tipo));
+            d.cerca = u"Sem cerca local adicional. As permissões do sistema continuam valendo."_s;
+            return new DetalheDoLugar(d);
+        };
+        e.aoAdicionar = [this](AbaDeLugares a, QWidget*) { adicoes << a; };
+        e.aoAgir = [this](const LugarDeTrabalho& l, AcaoDoLugar a, QWidget*) { acoes << qMakePair(l.id, a); };
+        e.aoSelecionar = [this](const LugarDeTrabalho& l) { selecionados << l.id; };
+        entradas = e;
+        tela = std::make_unique<CentralDeLugares>(std::move(e));
+    }
+    // New inputs from the connections list, as after a look-up.
+    void reconstruir() { tela->definir(entradas); }
+    EntradasDaCentral entradas;
+    void largura(int w) {
+        tela->resize(w, 640);
+        tela->show();
+        QCoreApplication::processEvents();
+    }
+    QWidget* lista() const { return tela->findChild<QScrollArea*>(u"central-lista"_s); }
+    QWidget* detalhe() const { return tela->findChild<DetalheDoLugar*>(); }
+    QString resumo() const { return tela->findChild<QLabel*>(u"central-resumo"_s)->text(); }
+};
+
+} // namespace
+
+TEST(CentralDeLugares, LayoutFollowsTheAvailableWidth) {
+    Central c(seteLugares());
+    struct Caso {
+        int largura;
+        bool largo;
+        int lista;
+    };
+    for (const Caso& k : {Caso{899, false, 899}, Caso{900, true, 387}, Caso{2000, true, 480}, Caso{500, false, 500}}) {
+        c.largura(k.largura);
+        EXPECT_EQ(c.tela->emLayoutLargo(), k.largo) << k.largura;
+        ASSERT_TRUE(c.lista()) << k.largura;
+        EXPECT_EQ(c.lista()->width(), k.lista) << k.largura;
+        // Wide: the first shown place is selected and its detail stands beside the list.
+        EXPECT_EQ(bool(c.detalhe()), k.largo) << k.largura;
+    }
+    c.largura(1200);
+    capturar(*c.tela, u"central_1200"_s);
+    c.largura(500);
+    capturar(*c.tela, u"central_500"_s);
+    EXPECT_EQ(conexoes_central::larguraDaLista(900), 387);
+    EXPECT_EQ(conexoes_central::larguraDaLista(600), 340);
+}
+
+TEST(CentralDeLugares, SummaryFiltersAndTheEmptyState) {
+    Central c(seteLugares());
+    c.largura(1000);
+    EXPECT_EQ(c.resumo(), u"7 lugares · 2 conectados");
+    EXPECT_FALSE(c.tela->findChild<QPushButton*>(u"central-limpar"_s)->isVisible());
+
+    c.tela->definirBusca(u"nada-assim"_s);
+    auto* titulo = c.tela->findChild<QLabel*>(u"central-vazio-titulo"_s);
+    ASSERT_TRUE(titulo);
+    EXPECT_EQ(titulo->text(), u"Nenhum lugar corresponde aos filtros.");
+    EXPECT_FALSE(c.tela->findChild<QPushButton*>(u"central-vazio-adicionar"_s)) << "no add button while filtered";
+    EXPECT_EQ(c.resumo(), u"0 lugares · 0 conectados");
+    capturar(*c.tela, u"central_filtros_vazio"_s);
+    QTest::mouseClick(c.tela->findChild<QPushButton*>(u"central-limpar"_s), Qt::LeftButton);
+    EXPECT_EQ(c.tela->mostrados().size(), 7);
+    EXPECT_TRUE(c.tela->findChild<QLineEdit*>(u"central-busca"_s)->text().isEmpty());
+
+    c.tela->filtrarEstado(EstadoDoLugar::conectado);
+    EXPECT_EQ(c.resumo(), u"2 lugares · 2 conectados");
+    c.tela->escolherAba(AbaDeLugares::ssh);
+    EXPECT_EQ(c.resumo(), u"1 lugares · 1 conectados") << "the tab and the filter both apply";
+    c.tela->limparFiltros();
+    EXPECT_EQ(c.tela->aba(), AbaDeLugares::ssh) << "clearing keeps the tab";
+
+    // No place at all: the tab's own add button.
+    Central vazia({});
+    vazia.largura(1000);
+    vazia.tela->escolherAba(AbaDeLugares::compartilhadas);
+    auto* adicionar = vazia.tela->findChild<QPushButton*>(u"central-vazio-adicionar"_s);
+    ASSERT_TRUE(adicionar);
+    EXPECT_EQ(adicionar->text(), u"Conectar a um PC compartilhado");
+    EXPECT_EQ(vazia.tela->findChild<QLabel*>(u"central-vazio-titulo"_s)->text(), u"Seu próximo lugar começa aqui.");
+    QTest::mouseClick(adicionar, Qt::LeftButton);
+    EXPECT_EQ(vazia.adicoes, QList<AbaDeLugares>{AbaDeLugares::compartilhadas});
+    capturar(*vazia.tela, u"central_vazia"_s);
+}
+
+TEST(CentralDeLugares, NarrowSelectionMenusAndAges) {
+    Central c(seteLugares());
+    c.largura(600);
+    EXPECT_FALSE(c.detalhe());
+    QWidget* linha = c.tela->findChild<QWidget*>(u"lugar:projeto:b"_s);
+    ASSERT_TRUE(linha);
+    QTest::mouseClick(linha, Qt::LeftButton);
+    ASSERT_TRUE(c.detalhe());
+    EXPECT_EQ(c.detalhe()->findChild<QLabel*>(u"detalhe-titulo"_s)->text(), u"site");
+    EXPECT_TRUE(c.tela->findChild<QPushButton*>(u"central-voltar"_s));
+    EXPECT_EQ(c.selecionados, QStringList{u"projeto:b"_s});
+    capturar(*c.tela, u"central_estreita_detalhe"_s);
+    c.tela->escolherAba(AbaDeLugares::projetos);
+    EXPECT_FALSE(c.detalhe()) << "a new tab brings the list back";
+    EXPECT_TRUE(c.lista());
+
+    const auto menu = [](const LugarDeTrabalho& l) { return CentralDeLugares::acoesDoMenu(l); };
+    using A = AcaoDoLugar;
+    const QList<LugarDeTrabalho> ls = seteLugares();
+    EXPECT_EQ(menu(ls[4]), (QList<A>{A::editar, A::renomear, A::duplicar, A::conversa, A::remover}))
+        << "connecting: no connect entry";
+    EXPECT_EQ(menu(ls[3]), (QList<A>{A::desconectar, A::editar, A::renomear, A::duplicar, A::conversa, A::remover}));
+    EXPECT_EQ(menu(ls[2]), QList<A>{A::conversa});
+    EXPECT_EQ(menu(ls[6]), QList<A>{A::conversa});
+    EXPECT_EQ(menu(ls[0]), (QList<A>{A::conversa, A::remover}));
+
+    const QDateTime agora = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    EXPECT_EQ(conexoes_central::_tempo(agora.addSecs(-59), agora), u"<1m");
+    EXPECT_EQ(conexoes_central::_tempo(agora.addSecs(-61 * 60), agora), u"1h");
+    EXPECT_EQ(conexoes_central::_tempo(agora.addSecs(-5 * 60), agora), u"5m");
+    EXPECT_EQ(conexoes_central::_tempo(agora.addSecs(-25 * 3600), agora), u"1d");
+    EXPECT_EQ(conexoes_central::_tempo(agora.addSecs(30), agora), u"<1m");
+}
+
+// A rebuild (a look-up's answer) keeps the shown place's detail as the person left it; another
+// place starts afresh.
+TEST(CentralDeLugares, ARebuildKeepsTheDetailsTabAndAnotherPlaceStartsOver) {
+    Central c(seteLugares());
+    c.largura(1200);
+    auto* d = qobject_cast<DetalheDoLugar*>(c.detalhe());
+    ASSERT_TRUE(d);
+    d->escolherAba(3);
+    d->copiarDiagnostico();
+    c.reconstruir();
+    d = qobject_cast<DetalheDoLugar*>(c.detalhe());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->aba(), 3);
+    EXPECT_TRUE(d->copiado());
+    c.tela->selecionar(u"projeto:s1"_s);
+    d = qobject_cast<DetalheDoLugar*>(c.detalhe());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->aba(), 0);
+    EXPECT_FALSE(d->copiado());
+    EXPECT_EQ(d->findChild<QToolButton*>(u"detalhe-diagnostico"_s)->toolTip(), u"Copiar diagnóstico");
+}
+
+namespace {
+
+EntradasDoDetalhe detalheCom(int conversas) {
+    EntradasDoDetalhe d;
+    d.lugar = lugar(u"projeto:s1"_s, u"produção"_s, TipoDeLugar::ssh, EstadoDoLugar::erro, u"ana@prod.example"_s);
+    for (int i = 0; i < conversas; ++i)
+        d.conversas << AtividadeDoLugar{u"conversa "_s + QString::number(i), u"2024-01-01"_s, {}};
+    d.tarefas << AtividadeDoLugar{u"migrar"_s, u"Em andamento"_s, {}} << AtividadeDoLugar{u"limpar"_s, u"Pausada"_s, {}};
+    d.cerca = u"O acesso remoto segue as permissões do host. A cerca local não autoriza pastas no servidor."_s;
+    const QDateTime em = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
+    RegistroDeConexao rede{u"ssh:ana@prod.example:22"_s, EventoDeConexao::erro, em, FalhaDeConexao::rede, {}, {}};
+    RegistroDeConexao semFalha{u"ssh:ana@prod.example:22"_s, EventoDeConexao::erro, em, {}, {}, {}};
+    RegistroDeConexao comando{u"ssh:ana@prod.example:22"_s, EventoDeConexao::comando, em, {}, 1530, 0};
+    RegistroDeConexao conectando{u"ssh:ana@prod.example:22"_s, EventoDeConexao::conectando, em, {}, {}, {}};
+    d.eventos << rede << semFalha << comando << conectando;
+    return d;
+}
+
+QStringList textos(QWidget& w, const QString& nomeDoPai, const QString& nome) {
+    QStringList r;
+    for (QWidget* pai : w.findChildren<QWidget*>(nomeDoPai))
+        for (QLabel* l : pai->findChildren<QLabel*>(nome))
+            r << l->text();
+    return r;
+}
+
+} // namespace
+
+TEST(DetalheDoLugar, PagesByFiftyAndResetsOnATabSwitch) {
+    DetalheDoLugar d(detalheCom(120));
+    d.resize(620, 700);
+    d.show();
+    EXPECT_TRUE(d.findChild<QLabel*>(u"detalhe-atividade"_s)->text() == u"120 conversas · 2 tarefas longas");
+    capturar(d, u"detalhe_visao_geral"_s);
+    const auto linhas = [&d] { return int(d.findChildren<QWidget*>(u"atividade"_s).size()); };
+    d.escolherAba(1);
+    EXPECT_EQ(linhas(), 50);
+    for (int esperado : {100, 120}) {
+        auto* mais = d.findChild<QPushButton*>(u"detalhe-carregar-mais"_s);
+        ASSERT_TRUE(mais);
+        QTest::mouseClick(mais, Qt::LeftButton);
+        EXPECT_EQ(linhas(), esperado);
+    }
+    EXPECT_FALSE(d.findChild<QPushButton*>(u"detalhe-carregar-mais"_s));
+    d.escolherAba(2);
+    d.escolherAba(1);
+    EXPECT_EQ(linhas(), 50);
+    capturar(d, u"detalhe_conversas"_s);
+
+    DetalheDoLugar vazio(detalheCom(0));
+    vazio.escolherAba(1);
+    EXPECT_EQ(vazio.findChild<QLabel*>(u"detalhe-vazio"_s)->text(), u"Nenhuma conversa neste lugar ainda.");
+}
+
+TEST(DetalheDoLugar, JournalTextsAndWhereEachEventShows) {
+    DetalheDoLugar d(detalheCom(0));
+    d.resize(620, 700);
+    d.show();
+    d.escolherAba(3);
+    EXPECT_EQ(textos(d, u"evento"_s, u"texto"_s),
+              (QStringList{u"O servidor não respondeu. Confira a rede e a porta."_s,
+                           u"Não foi possível conectar. Revise a configuração."_s, u"Conexão iniciada"_s}))
+        << "the log leaves commands out";
+    EXPECT_EQ(d.findChildren<QLabel*>(u"icone-erro"_s).size(), 2);
+    capturar(d, u"detalhe_log"_s);
+    d.escolherAba(4);
+    const QStringList historico = textos(d, u"evento"_s, u"texto"_s);
+    EXPECT_EQ(historico, (QStringList{u"O servidor não respondeu. Confira a rede e a porta."_s,
+                                      u"Não foi possível conectar. Revise a configuração."_s, u"Comando finalizado"_s}))
+        << "the history leaves connection starts out";
+    const QStringList quando = textos(d, u"evento"_s, u"quando"_s);
+    ASSERT_EQ(quando.size(), 3);
+    EXPECT_TRUE(quando[2].endsWith(u" · 1530 ms · Código de saída: 0"_s)) << quando[2].toStdString();
+    capturar(d, u"detalhe_historico"_s);
+
+    EntradasDoDetalhe falhou = detalheCom(0);
+    falhou.eventos.clear();
+    falhou.historicoFalhou = true;
+    DetalheDoLugar f(falhou);
+    for (int aba : {3, 4}) {
+        f.escolherAba(aba);
+        EXPECT_TRUE(f.findChild<QLabel*>(u"detalhe-historico-falhou"_s));
+        EXPECT_EQ(f.findChild<QLabel*>(u"detalhe-vazio"_s)->text(), u"Nenhum evento local registrado ainda.");
+    }
+
+    // Copying the diagnostic marks it, until the detail is built anew for another place.
+    auto* botao = d.findChild<QToolButton*>(u"detalhe-diagnostico"_s);
+    EXPECT_EQ(botao->toolTip(), u"Copiar diagnóstico");
+    QTest::mouseClick(botao, Qt::LeftButton);
+    EXPECT_EQ(botao->toolTip(), u"Diagnóstico copiado");
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(uR"({"formato":"lumora-conexoes-v1","tipo":"ssh")"_s));
+}
+
+TEST(DetalheDoLugar, TheNamePromptTakesSixtyCharactersAndEnter) {
+    TextoDoLugar prompt(u"Renomear esta conexão"_s, u"web"_s);
+    prompt.resize(340, 160);
+    prompt.show();
+    QStringList concluidos;
+    QObject::connect(&prompt, &TextoDoLugar::concluido, [&concluidos](const QString& t) { concluidos << t; });
+    prompt.campo()->clear();
+    QTest::keyClicks(prompt.campo(), QString(61, u'x'));
+    EXPECT_EQ(prompt.campo()->text().size(), 60) << "a 61st character is refused";
+    EXPECT_EQ(prompt.findChild<QLabel*>(u"texto-do-lugar-contador"_s)->text(), u"60/60");
+    capturar(prompt, u"nome_do_lugar"_s);
+    prompt.campo()->clear();
+    QTest::keyClicks(prompt.campo(), u"Projeto novo"_s);
+    QTest::keyClick(prompt.campo(), Qt::Key_Return);
+    EXPECT_EQ(concluidos, QStringList{u"Projeto novo"_s});
+}
+
+namespace {
+
+// The signed-in account as the account door tells it, on the loopback stand-in.
+class ContaDeTeste : public app_state::ContaDeSync {
+public:
+    QString base;
+    QString conta = u"ana"_s;
+    bool comProvedor = true;
+    std::optional<app_state::PerfilDeSync> syncProvider() const override {
+        if (!comProvedor) return std::nullopt;
+        return app_state::PerfilDeSync{u"zu"_s, base, true, false};
+    }
+    QString idDaConta() const override { return comProvedor ? conta : QString(); }
+    bool contaConectada() const override { return comProvedor; }
+    QCoro::Task<QString> keyOf(QString) override { co_return u"chave-de-"_s + conta; }
+};
+
+Json sessoes(const QList<Json>& lista) {
+    Json a = Json::array();
+    for (const Json& j : lista)
+        a.push_back(j);
+    return Json{{"data", a}};
+}
+
+apoio::Roteiro respostaJson(const Json& corpo, qint64 seguraMs = 0) {
+    apoio::Roteiro r = apoio::Roteiro::json(200, json::bytes(corpo));
+    r.segurarCabecaMs = seguraMs;
+    return r;
+}
+
+class ListaDeConexoesTeste : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        Projetos::instance().reiniciarParaTeste();
+        relogio::RelogioManual::instalar();
+        conta.base = servidor.base();
+        // The central state installs its own account door when first made: ours goes after it.
+        (void)ServicosDasConexoes::doSistema();
+        app_state::instalarContaDeSync(&conta);
+        servidor.servidor.roteirizar("GET", u"/v1/zu/equipe/caixa"_s, respostaJson(Json{{"conversas", Json::array()}}));
+        janela.resize(1200, 800);
+        janela.show();
+    }
+    void TearDown() override {
+        lista.reset();
+        AvisoNoTopo::esconderAvisos();
+        app_state::instalarContaDeSync(nullptr);
+        relogio::RelogioManual::desinstalar();
+        Projetos::instance().reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    ListaDeConexoes& abrir() {
+        lista = std::make_unique<ListaDeConexoes>(ServicosDasConexoes::doSistema(), &janela);
+        lista->setGeometry(0, 0, 1200, 800);
+        lista->show();
+        return *lista;
+    }
+    void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
+    int pedidos(const QString& caminho) const { return int(servidor.servidor.pedidosEm(caminho).size()); }
+    static Projeto ssh(const QString& nome) {
+        Projeto p;
+        p.nome = nome;
+        p.onde = u"ssh"_s;
+        p.host = u"prod.example"_s;
+        p.usuario = u"ana"_s;
+        p.porta = 22;
+        p.caminho = u"/srv"_s;
+        return p;
+    }
+    apoio::ContaSimulada servidor;
+    ContaDeTeste conta;
+    QWidget janela;
+    std::unique_ptr<ListaDeConexoes> lista;
+};
+
+} // namespace
+
+TEST_F(ListaDeConexoesTeste, WithoutASyncProviderNoTimerAndNoTeamRequest) {
+    conta.comProvedor = false;
+    ListaDeConexoes& l = abrir();
+    ASSERT_TRUE(girarAte([&] { return !l.olhando(); }, 10'000));
+    EXPECT_FALSE(l.temTemporizador());
+    avancar(ListaDeConexoes::intervaloDaConsultaMs * 2);
+    girarAte([] { return false; }, 100);
+    EXPECT_EQ(pedidos(u"/v1/zu/equipe/caixa"_s), 0);
+    EXPECT_EQ(pedidos(u"/ssh-nuvem/sessoes"_s), 0);
+
+    // Signed in again: the next change starts the 30 s look-ups.
+    conta.comProvedor = true;
+    l._mudou();
+    EXPECT_TRUE(l.temTemporizador());
+    ASSERT_TRUE(girarAte([&] { return pedidos(u"/ssh-nuvem/sessoes"_s) == 1 && !l.olhando(); }, 10'000));
+    avancar(ListaDeConexoes::intervaloDaConsultaMs);
+    EXPECT_TRUE(girarAte([&] { return pedidos(u"/ssh-nuvem/sessoes"_s) == 2; }, 10'000));
+}
+
+TEST_F(ListaDeConexoesTeste, OnlyTheLaterOfTwoOverlappingLookUpsApplies) {
+    const Projeto p = ssh(u"prod"_s);
+    const Json antiga = sessoes({Json{{"conexao_id", "antiga"}, {"host", "h"}, {"usuario", "u"}}});
+    const Json nova = sessoes({Json{{"conexao_id", "nova"}, {"host", "h"}, {"usuario", "u"}}});
+    // The start's own look-up answers at once; then one held 3 s and one held 6 s.
+    servidor.servidor.roteirizarEmSequencia(
+        "GET", u"/ssh-nuvem/sessoes"_s,
+        {respostaJson(sessoes({})), respostaJson(antiga, 6'000), respostaJson(nova, 3'000)});
+    ListaDeConexoes& l = abrir();
+    ASSERT_TRUE(girarAte([&] { return pedidos(u"/ssh-nuvem/sessoes"_s) == 1 && !l.olhando(); }, 10'000));
+    auto primeira = l._olhar();
+    ASSERT_TRUE(girarAte([&] { return pedidos(u"/ssh-nuvem/sessoes"_s) == 2; }, 10'000));
+    auto segunda = l._olhar();
+    ASSERT_TRUE(girarAte([&] { return pedidos(u"/ssh-nuvem/sessoes"_s) == 3; }, 10'000));
+    EXPECT_TRUE(l.olhando());
+    avancar(3'000);
+    aguardar(std::move(segunda));
+    EXPECT_TRUE(l.sessoesNaNuvem().contains(u"nova"_s));
+    EXPECT_FALSE(l.olhando());
+    avancar(3'000);
+    aguardar(std::move(primeira));
+    EXPECT_TRUE(l.sessoesNaNuvem().contains(u"nova"_s)) << "the earlier look-up's answer is dropped";
+    EXPECT_FALSE(l.sessoesNaNuvem().contains(u"antiga"_s));
+    EXPECT_FALSE(l.olhando());
+    (void)p;
+}
+
+TEST_F(ListaDeConexoesTeste, AnAccountSwitchMidLookUpDropsItsResult) {
+    const Json daAna = sessoes({Json{{"conexao_id", "da-ana"}, {"host", "h"}, {"usuario", "u"}}});
+    const Json daBia = sessoes({Json{{"conexao_id", "da-bia"}, {"host", "h"}, {"usuario", "u"}}});
+    servidor.servidor.roteirizarEmSequencia("GET", u"/ssh-nuvem/sessoes"_s,
+                                            {respostaJson(daAna, 5'000), respostaJson(daBia, 0)});
+    ListaDeConexoes& l = abrir();
+    ASSERT_TRUE(girarAte([&] { return pedidos(u"/ssh-nuvem/sessoes"_s) == 1; }, 10'000));
+    conta.conta = u"bia"_s;
+    l._mudou();
+    ASSERT_TRUE(girarAte([&] { return l.sessoesNaNuvem().contains(u"da-bia"_s); }, 10'000));
+    avancar(5'000);
+    girarAte([] { return false; }, 300);
+    EXPECT_FALSE(l.sessoesNaNuvem().contains(u"da-ana"_s));
+    EXPECT_TRUE(l.sessoesNaNuvem().contains(u"da-bia"_s));
+    // The second look-up carried Bia's key.
+    const QList<apoio::PedidoGravado> ps = servidor.servidor.pedidosEm(u"/ssh-nuvem/sessoes"_s);
+    EXPECT_EQ(ps.last().cabecalho("Authorization"), "Bearer chave-de-bia");
+}
+
+TEST_F(ListaDeConexoesTeste, TeamPcChecksAnswerDisconnectedOrUnknownOnTimeOut) {
+    const char* idSala = "0123456789abcdef0123456789abcdef";
+    servidor.servidor.roteirizar(
+        "GET", u"/v1/zu/equipe/caixa"_s,
+        respostaJson(Json{{"conversas", Json::array({Json{{"tipo", "ia"}, {"onde", "pc"}, {"id", idSala},
+                                                          {"host_id", "h1"}, {"equipe_id", "e1"},
+                                                          {"host_nome", "Bia"}, {"nome", "<i>sala</i>"}}})}}));
+    servidor.servidor.roteirizarEmSequencia(
+        "GET", u"/v1/zu/equipe/sala/"_s + QString::fromLatin1(idSala),
+        {respostaJson(Json{{"ok", true}}),
+         respostaJson(Json{{"sala", {{"onde", "pc"}, {"pc_disponivel", true}}}}),
+         respostaJson(Json{{"sala", {{"onde", "pc"}, {"pc_disponivel", true}}}}, 11'000)});
+    ListaDeConexoes& l = abrir();
+    ASSERT_TRUE(girarAte([&] { return l.salas().size() == 1; }, 10'000));
+    const QString id = u"equipe-pc:e1:h1"_s;
+    ASSERT_EQ(l.reunidos().lugares.size(), 1);
+    EXPECT_EQ(l.reunidos().lugares.first().titulo, u"PC de Bia");
+
+    aguardar(l._verPcEquipe(id));
+    EXPECT_EQ(l.estadoDosPcs().value(id), EstadoDoLugar::desconectado) << "no \"sala\" in the answer";
+    aguardar(l._verPcEquipe(id));
+    EXPECT_EQ(l.estadoDosPcs().value(id), EstadoDoLugar::conectado);
+    auto verificando = l._verPcEquipe(id);
+    ASSERT_TRUE(girarAte([&] { return pedidos(u"/v1/zu/equipe/sala/"_s + QString::fromLatin1(idSala)) == 3; }, 10'000));
+    avancar(ListaDeConexoes::limiteDaEquipeMs);
+    aguardar(std::move(verificando));
+    EXPECT_EQ(l.estadoDosPcs().value(id), EstadoDoLugar::desconhecido) << "10 s without an answer";
+    const apoio::PedidoGravado ultimo = servidor.servidor.pedidosEm(u"/v1/zu/equipe/sala/"_s + QString::fromLatin1(idSala)).last();
+    EXPECT_EQ(ultimo.consulta, u"limite=1&espera=0");
+    l.central()->selecionar(id);
+    capturar(*l.central(), u"lista_pc_da_equipe"_s);
+}
+
+TEST_F(ListaDeConexoesTeste, PuttingIntoTheCloudAndTakingItOut) {
+    Projeto p = ssh(u"prod"_s);
+    aguardar(Projetos::instance().registrarSemAbrir(p));
+    QStringList titulos;
+    const QString pem = u"-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n-----END OPENSSH PRIVATE KEY-----"_s;
+
+    // Signed out: a notice, and nothing is sent.
+    conta.comProvedor = false;
+    ListaDeConexoes& l = abrir();
+    l.perguntarChave = [&](QWidget*, QString titulo, CredencialSshNuvem) -> QCoro::Task<std::optional<QString>> {
+        titulos << titulo;
+        co_return pem;
+    };
+    aguardar(l._porNaNuvem(p));
+    EXPECT_EQ(l.avisos().last(), u"Entre na sua conta para o Lumora poder segurar a conexão.");
+    EXPECT_EQ(pedidos(u"/ssh-nuvem/ligar"_s), 0);
+    EXPECT_TRUE(titulos.isEmpty());
+
+    // Signed in: the key goes without its passphrase, and the cloud owns the connection.
+    conta.comProvedor = true;
+    l._mudou();
+    aguardar(l._porNaNuvem(p));
+    ASSERT_EQ(pedidos(u"/ssh-nuvem/ligar"_s), 1);
+    const Json corpo = json::ler(servidor.servidor.pedidosEm(u"/ssh-nuvem/ligar"_s).first().corpo);
+    EXPECT_EQ(json::qs(corpo["conexao_id"]), u"ssh-"_s + p.identidadeEstavel());
+    EXPECT_EQ(json::qs(corpo["chave_pem"]), pem);
+    EXPECT_FALSE(corpo.contains("senha_chave"));
+    EXPECT_EQ(titulos, QStringList{u"ana@prod.example:22"_s});
+    EXPECT_EQ(Projetos::instance().porNome(u"prod"_s)->dono, u"lumora");
+    EXPECT_EQ(l.avisos().last(), u"Pronto: a nuvem segura esta conexão.");
+    ASSERT_TRUE(girarAte([&] { return !l.olhando(); }, 10'000));
+    const LugarDeTrabalho& lugar = l.reunidos().lugares.first();
+    EXPECT_EQ(lugar.estado, EstadoDoLugar::conectado) << "the cloud's session is open";
+    EXPECT_EQ(lugar.dono, u"Nuvem do Lumora");
+    capturar(*l.central(), u"lista_na_nuvem"_s);
+
+    // Taken out: the connection is this device's again.
+    aguardar(l._tirarDaNuvem(*Projetos::instance().porNome(u"prod"_s)));
+    ASSERT_EQ(pedidos(u"/ssh-nuvem/desligar"_s), 1);
+    EXPECT_EQ(json::qs(json::ler(servidor.servidor.pedidosEm(u"/ssh-nuvem/desligar"_s).first().corpo)["conexao_id"]),
+              u"ssh-"_s + p.identidadeEstavel());
+    EXPECT_EQ(l.avisos().last(), u"A conexão voltou a ser deste aparelho, e a chave saiu do servidor.");
+    EXPECT_EQ(Projetos::instance().porNome(u"prod"_s)->dono, Projetos::_esteAparelho());
+    EXPECT_TRUE(servidor.chavesDaNuvem.isEmpty()) << "the key left the server";
+
+    // Not held any more: taking it out again finds no session after one new look-up.
+    Projeto deNovo = *Projetos::instance().porNome(u"prod"_s);
+    deNovo.dono = u"lumora"_s;
+    aguardar(Projetos::instance().registrarSemAbrir(deNovo));
+    const int olhadas = pedidos(u"/ssh-nuvem/sessoes"_s);
+    EXPECT_FALSE(aguardar(l._tirarDaNuvem(*Projetos::instance().porNome(u"prod"_s))));
+    EXPECT_EQ(pedidos(u"/ssh-nuvem/sessoes"_s), olhadas + 1);
+    EXPECT_EQ(l.avisos().last(), u"Não foi possível conectar. Revise a configuração.");
+    EXPECT_EQ(pedidos(u"/ssh-nuvem/desligar"_s), 1);
+}
+
+TEST_F(ListaDeConexoesTeste, ConversationsElsewhereAndRemovingKeepsADuplicatesPassword) {
+    Projeto alheio;
+    alheio.nome = u"do-outro"_s;
+    alheio.caminho = u"/home/x"_s;
+    alheio.dono = u"outro-pc"_s;
+    aguardar(Projetos::instance().registrarSemAbrir(alheio));
+    const Projeto a = ssh(u"prod"_s);
+    Projeto copia = ssh(u"prod-copia"_s);
+    copia.caminho = u"/srv/outra"_s;
+    aguardar(Projetos::instance().registrarSemAbrir(a));
+    aguardar(Projetos::instance().registrarSemAbrir(copia));
+    ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(a.host, a.porta, a.usuario, u"/chave"_s)));
+    ListaDeConexoes& l = abrir();
+    const auto lugarDe = [&l](const QString& titulo) {
+        for (const LugarDeTrabalho& x : l.reunidos().lugares)
+            if (x.titulo == titulo) return x;
+        return LugarDeTrabalho{};
+    };
+    aguardar(l._agir(lugarDe(u"do-outro"_s), AcaoDoLugar::conversa, &janela));
+    EXPECT_EQ(l.avisos().last(), u"Esta pasta pertence a outro aparelho.");
+    EXPECT_EQ(lugarDe(u"do-outro"_s).tipo, TipoDeLugar::compartilhada);
+
+    const auto painel = [this] { return largura::painelAberto(&janela); };
+    const auto responder = [&](const char* botao) {
+        EXPECT_TRUE(girarAte([&] { return painel() != nullptr; }, 10'000));
+        if (!painel()) return;
+        EXPECT_TRUE(painel()->findChild<QLabel*>() != nullptr);
+        bool pergunta = false;
+        for (QLabel* r : painel()->findChildren<QLabel*>())
+            if (r->text() == u"Excluir conexão?") pergunta = true;
+        EXPECT_TRUE(pergunta) << "asks \"Excluir conexão?\"";
+        QTest::mouseClick(painel()->findChild<QPushButton*>(QString::fromLatin1(botao)), Qt::LeftButton);
+    };
+    auto removendo = l._agir(lugarDe(u"prod"_s), AcaoDoLugar::remover, &janela);
+    responder("cancelar");
+    aguardar(std::move(removendo));
+    EXPECT_TRUE(Projetos::instance().porNome(u"prod"_s));
+
+    removendo = l._agir(lugarDe(u"prod"_s), AcaoDoLugar::remover, &janela);
+    responder("excluir");
+    aguardar(std::move(removendo));
+    EXPECT_FALSE(Projetos::instance().porNome(u"prod"_s));
+    EXPECT_TRUE(Store::instance().readSshKeyPath(a.host, a.porta, a.usuario)) << "the duplicate still uses the server";
+
+    removendo = l._agir(lugarDe(u"prod-copia"_s), AcaoDoLugar::remover, &janela);
+    responder("excluir");
+    aguardar(std::move(removendo));
+    EXPECT_FALSE(Store::instance().readSshKeyPath(a.host, a.porta, a.usuario)) << "the last one forgets it";
+}
+
+TEST_F(ListaDeConexoesTeste, ChoosingAFolderRegistersItWithoutOpening) {
+    ListaDeConexoes& l = abrir();
+    l.escolherPasta = [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return u"/tmp/app"_s; };
+    l.pedirTexto = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return u"   "_s; };
+    aguardar(l._adicionar(AbaDeLugares::pastas, &janela));
+    const std::optional<Projeto> p = Projetos::instance().porNome(u"app"_s);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->caminho, u"/tmp/app");
+    EXPECT_EQ(p->porta, 22);
+    EXPECT_EQ(p->dono, Projetos::_esteAparelho());
+    EXPECT_FALSE(Projetos::instance().atual()) << "registered, not opened";
+    const QStringList pastasAntes = Store::instance().pastas();
+    aguardar(l._novaPasta(&janela));
+    EXPECT_EQ(Store::instance().pastas(), pastasAntes) << "a blank name creates no folder";
+}
