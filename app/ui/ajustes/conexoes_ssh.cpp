@@ -354,7 +354,7 @@ QCoro::Task<> ConexoesSsh::porNaNuvem(Projeto p) {
     bool ok = true;
     try {
         QCoro::Task<Json> ligando =
-            cliente.nuvemLigar(dados->chavePem, p.referenciaCofreSsh(), p.host, p.porta, dados->senha, p.usuario);
+            cliente.nuvemLigar(dados->chavePem, p.referenciaCofreSsh(), p.host, p.porta, QString(), p.usuario);
         co_await std::move(ligando);
     } catch (const std::exception& e) {
         ok = false;

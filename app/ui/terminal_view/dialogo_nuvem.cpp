@@ -190,7 +190,7 @@ DialogoHostNaNuvem::DialogoHostNaNuvem(QString conexao, CredencialSshNuvem crede
                                             c.naSuperficieVariante));
     campoSenha = campoDeSenha();
     campoSenha->setObjectName(u"campo-senha"_s);
-    campoSenha->setText(_credencial.senhaDaChave);
+    campoSenha->clear();
     sv->addWidget(campoSenha);
     _ajudaDaSenha = componentes::textoSimples(idioma::t(u"Necessária somente se o arquivo tiver senha."_s),
                                               tema::Papel::legenda, c.naSuperficieVariante);
@@ -208,6 +208,16 @@ DialogoHostNaNuvem::DialogoHostNaNuvem(QString conexao, CredencialSshNuvem crede
     textoPrivado->setWordWrap(true);
     privacidade->addWidget(textoPrivado, 1);
     _coluna->addLayout(privacidade);
+    // The key leaves this device and the server can hand it back: said before anything is sent. Its
+    // passphrase is never asked for here, so it never travels with the key.
+    auto* aviso = componentes::textoSimples(
+        idioma::t(u"Atenção: a chave privada desta conexão será enviada ao servidor da sua conta, que a guarda e pode "
+                  u"devolvê-la aos seus aparelhos. A senha da chave nunca é enviada. Só continue se confiar no servidor da "
+                  u"sua conta."_s),
+        tema::Papel::legenda, c.erro);
+    aviso->setObjectName(u"aviso-da-chave"_s);
+    aviso->setWordWrap(true);
+    _coluna->addWidget(aviso);
 
     // Extra height goes under the content, not between its lines.
     _coluna->addStretch(1);
@@ -240,7 +250,7 @@ bool DialogoHostNaNuvem::chaveValida() const {
 }
 
 DadosHostNaNuvem DialogoHostNaNuvem::dados() const {
-    return {campoChave->toPlainText().trimmed(), campoSenha->text()};
+    return {campoChave->toPlainText().trimmed(), QString()};
 }
 
 bool DialogoHostNaNuvem::pedeSenha() const {
@@ -257,9 +267,9 @@ void DialogoHostNaNuvem::_atualizar() {
     const bool necessaria = _selecionandoOutra || !credencial_ssh_nuvem::abrePem(_credencial.chave);
     _caixaPronta->setVisible(!necessaria);
     _caixaNecessaria->setVisible(necessaria);
-    const bool senhaLocal = !_selecionandoOutra && _credencial.origem == OrigemCredencialSsh::arquivoLocal;
-    _linhaDaSenha->setVisible(necessaria || senhaLocal);
-    _ajudaDaSenha->setVisible(!necessaria && senhaLocal);
+    // The passphrase stays on this device: the row is never shown and its text never answered.
+    _linhaDaSenha->setVisible(false);
+    _ajudaDaSenha->setVisible(false);
     _rotuloDoErro->setVisible(!_erro.isEmpty());
     _rotuloDoArquivo->setText(_arquivoEscolhido.isEmpty()
                                   ? idioma::t(u"Nenhum arquivo selecionado"_s)

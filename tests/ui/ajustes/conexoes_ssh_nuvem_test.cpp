@@ -195,6 +195,8 @@ TEST_F(ConexoesNaNuvem, TheVaultKeyGoesToTheCloudAndTheTerminalOpensThere) {
     EXPECT_EQ(json::qs((*ligado)["host"]), u"vps.exemplo"_s);
     EXPECT_EQ(json::qs((*ligado)["usuario"]), u"ana"_s);
     EXPECT_EQ((*ligado)["porta"], 2222);
+    // The vault held a passphrase with the key; it never travels to the server.
+    EXPECT_EQ(ligado->dump().find("frase"), std::string::npos) << ligado->dump();
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Pronto: a nuvem segura esta conexão."_s));
 
     // The cloud holds it now: its terminal attaches through the account server.

@@ -91,23 +91,25 @@ TEST_F(DialogoNuvem, VaultKeyIsReadyWithoutAPassphraseFieldAndAnsweredUnchanged)
     ASSERT_EQ(respondeu.count(), 1);
     EXPECT_TRUE(respondeu[0][0].toBool());
     EXPECT_EQ(d->dados().chavePem, kPem);
-    EXPECT_EQ(d->dados().senha, u" senha com espaço "_s);
+    EXPECT_TRUE(d->dados().senha.isEmpty()) << "the passphrase never leaves this device";
     guardarParaVer(d.get(), u"dialogo_nuvem_cofre_claro"_s);
 }
 
-TEST_F(DialogoNuvem, LocalKeyIsReadyWithItsPassphraseFilled) {
+TEST_F(DialogoNuvem, LocalKeyIsReadyAndItsPassphraseIsNeitherShownNorSent) {
     auto d = abrir(credencial(OrigemCredencialSsh::arquivoLocal, kPem, u"abre-te"_s));
     EXPECT_FALSE(d->selecionandoOutra());
-    EXPECT_TRUE(d->pedeSenha());
-    EXPECT_EQ(d->campoSenha->text(), u"abre-te"_s);
-    EXPECT_EQ(d->campoSenha->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(d->pedeSenha());
+    EXPECT_TRUE(d->campoSenha->text().isEmpty());
+    EXPECT_TRUE(d->dados().senha.isEmpty());
     const QList<QLabel*> rotulos = d->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(rotulos.begin(), rotulos.end(), [](QLabel* l) {
         return l->isVisible() && l->text() == u"Encontrada neste aparelho e usada somente para ativar esta conexão.";
     }));
-    EXPECT_TRUE(std::any_of(rotulos.begin(), rotulos.end(), [](QLabel* l) {
-        return l->isVisible() && l->text() == u"Necessária somente se o arquivo tiver senha.";
-    }));
+    // The warning comes before anything is sent.
+    auto* aviso = d->findChild<QLabel*>(u"aviso-da-chave"_s);
+    ASSERT_TRUE(aviso);
+    EXPECT_TRUE(aviso->isVisible());
+    EXPECT_TRUE(aviso->text().contains(u"A senha da chave nunca é enviada."_s));
     EXPECT_TRUE(d->botaoAtivar->isEnabled());
     guardarParaVer(d.get(), u"dialogo_nuvem_local_claro"_s);
 
@@ -125,7 +127,7 @@ TEST_F(DialogoNuvem, NoCredentialAsksForAKeyAndAPastedOneIsTrimmed) {
     auto d = abrir(CredencialSshNuvem{});
     EXPECT_TRUE(d->selecionandoOutra());
     EXPECT_TRUE(d->campoChave->isVisible());
-    EXPECT_TRUE(d->pedeSenha());
+    EXPECT_FALSE(d->pedeSenha());
     EXPECT_TRUE(d->campoChave->toPlainText().isEmpty());
     EXPECT_FALSE(d->botaoAtivar->isEnabled());
     guardarParaVer(d.get(), u"dialogo_nuvem_sem_chave_claro"_s);
@@ -136,12 +138,11 @@ TEST_F(DialogoNuvem, NoCredentialAsksForAKeyAndAPastedOneIsTrimmed) {
     d->campoChave->clear();
     d->campoChave->insertPlainText(u"\n\n   \n"_s + kPem + u"\n\n"_s);
     ASSERT_TRUE(d->botaoAtivar->isEnabled());
-    QTest::keyClicks(d->campoSenha, u"frase"_s);
     QSignalSpy respondeu(d.get(), &DialogoHostNaNuvem::respondeu);
     QTest::mouseClick(d->botaoAtivar, Qt::LeftButton);
     ASSERT_EQ(respondeu.count(), 1);
     EXPECT_EQ(d->dados().chavePem, kPem);
-    EXPECT_EQ(d->dados().senha, u"frase"_s);
+    EXPECT_TRUE(d->dados().senha.isEmpty());
 }
 
 TEST_F(DialogoNuvem, KeyFilesTooLongOrWithoutAKeyAreRefused) {
@@ -213,7 +214,7 @@ TEST_F(DialogoNuvem, ThePanelAnswersTheKeyOrNothing) {
         ASSERT_EQ(r.has_value(), ativar);
         if (r) {
             EXPECT_EQ(r->chavePem, kPem);
-            EXPECT_EQ(r->senha, u"s"_s);
+            EXPECT_TRUE(r->senha.isEmpty()) << "the passphrase stays on this device";
         }
     }
     // The close button answers nothing too.
