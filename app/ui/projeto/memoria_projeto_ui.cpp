@@ -229,11 +229,13 @@ QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::sh
     if (d.repositorioGit) {
         try {
             auto eu = s;
-            CheckpointsGitProjeto git(s->projeto, s->zona, [eu] { eu->validar(); });
+            CheckpointsGitProjeto git(s->projeto, s->zona, [eu] { eu->validar(); }, s->clienteSsh);
             d.pontos = co_await git.listar();
-            // A backup already put back has nothing left to undo.
-            for (const CheckpointDoTurno& b : co_await git.listarBackups())
-                if (b.podeDesfazer()) d.backups << b;
+            // Going back, and so its backups, exist on this computer only; a backup already put
+            // back has nothing left to undo.
+            if (!s->projeto.remoto())
+                for (const CheckpointDoTurno& b : co_await git.listarBackups())
+                    if (b.podeDesfazer()) d.backups << b;
         } catch (...) {
             depuracao::escrever(u"[memoria-projeto] pontos git: "_s + depuracao::textoDoErro(std::current_exception()));
         }
@@ -271,7 +273,7 @@ QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::sh
         d.checkpoints << CheckpointPainelMemoriaProjeto{u"turno:"_s + m.id, textoDaMemoria(u"Desfazer esta etapa"),
                                                         QDateTime::fromMSecsSinceEpoch(m.createdAt), true};
     for (const PontoGitProjeto& p : std::as_const(d.pontos))
-        d.checkpoints << CheckpointPainelMemoriaProjeto{p.id, p.descricao, p.criadoEm, false};
+        d.checkpoints << CheckpointPainelMemoriaProjeto{p.id, p.descricao, p.criadoEm, false, !s->projeto.remoto()};
     s->validar();
     co_return d;
 }
@@ -798,7 +800,7 @@ QWidget* MemoriaProjetoPage::_abaDosCheckpoints(const DadosPainelMemoriaProjeto&
         quando->setObjectName(u"quando"_s);
         textos->addWidget(quando);
         h->addLayout(textos, 1);
-        if (d.gravacaoLiberada) {
+        if (d.gravacaoLiberada && p.restauravel) {
             auto* botao = componentes::botao(
                 textoDaMemoria(p.desfazer ? u"Desfazer esta etapa" : u"Voltar a este ponto"), "contorno", linha);
             botao->setObjectName(u"restaurar"_s);

@@ -63,6 +63,8 @@ struct CheckpointPainelMemoriaProjeto {
     QString rotulo;
     QDateTime momento;
     bool desfazer = false;
+    // Whether the page offers to go back to it (a git point of an SSH project is only listed).
+    bool restauravel = true;
 };
 
 // The undo of whole turns, for a project outside git: the review service's.

@@ -11,8 +11,10 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/ferramentas/projeto_ssh_apoio.h"
 #include "core/base/erros.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/checkpoints_git_projeto.h"
 #include "core/projetos/snapshots_projeto.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/texto/idioma.h"
@@ -540,4 +542,56 @@ TEST_F(TurnosForaDoGit, ATurnWhoseFileChangedSinceIsNotReportedUndone) {
     EXPECT_EQ(lerArquivo(raiz + u"/novo.txt"_s), "novo");
 }
 
+
+// The memory page of an SSH project: its git points are read on the server.
+class PontosEmSsh : public projeto_ssh_teste::ProjetoEmSsh {
+protected:
+    void SetUp() override {
+        projeto_ssh_teste::ProjetoEmSsh::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        CheckpointsGitProjeto::reiniciarParaTeste();
+        apoio::criarRepositorio(raiz);
+        apoio::escreverArquivo(raiz + u"/notas.txt"_s, "antes\n");
+        apoio::git(raiz, {u"add"_s, u"."_s});
+        apoio::git(raiz, {u"commit"_s, u"-q"_s, u"-m"_s, u"inicio"_s});
+    }
+    void TearDown() override {
+        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        projeto_ssh_teste::ProjetoEmSsh::TearDown();
+    }
+};
+
+TEST_F(PontosEmSsh, TheServersGitPointsAreListedButNotOfferedToGoBackTo) {
+    const QList<ArquivoDoCheckpoint> arquivos{apoio::mudancaDoTurno(raiz, u"notas.txt"_s, "antes\n", "depois\n")};
+    CheckpointsGitProjeto git(projeto, Zona{}, [] {}, terminal->clienteSsh());
+    const auto ponto = aguardar(git.registrar(arquivos, true, u"Trocar as notas"_s, u"t1"_s, u"c1"_s));
+    ASSERT_TRUE(ponto);
+
+    AnfitriaoMemoriaProjeto a;
+    a.conversa = [](const QString&) { return std::optional<Conversation>(); };
+    a.contaId = [] { return std::optional<QString>(); };
+    const std::shared_ptr<ClienteSsh> cliente = terminal->clienteSsh();
+    a.sftpDaConversa = [cliente](QString, Projeto) -> QCoro::Task<std::shared_ptr<ClienteSsh>> { co_return cliente; };
+    Conversation c(u"c1"_s, u"t"_s, u"p"_s, u"m"_s, 1, 1, u"ana@exemplo.com"_s);
+    c.projeto = projeto.nome;
+    MemoriaProjetoPage pagina(a, projeto, c);
+    pagina.resize(760, 760);
+    pagina.show();
+    aguardar(pagina.recarregar());
+    const DadosPainelMemoriaProjeto& d = pagina.dados();
+    EXPECT_TRUE(d.repositorioGit);
+    ASSERT_EQ(d.pontos.size(), 1);
+    EXPECT_EQ(d.pontos.first().id, ponto->id);
+    const auto entrada = std::find_if(d.checkpoints.cbegin(), d.checkpoints.cend(),
+                                      [&](const CheckpointPainelMemoriaProjeto& x) { return x.id == ponto->id; });
+    ASSERT_NE(entrada, d.checkpoints.cend());
+    EXPECT_FALSE(entrada->restauravel);
+    // The row is there, as plain text, without a button that going back there could never honour.
+    QWidget* linha = nullptr;
+    for (QWidget* w : pagina.findChildren<QWidget*>(u"checkpoint"_s))
+        if (w->property("checkpoint").toString() == ponto->id) linha = w;
+    ASSERT_TRUE(linha);
+    EXPECT_FALSE(linha->findChild<QPushButton*>(u"restaurar"_s));
+}
 } // namespace
