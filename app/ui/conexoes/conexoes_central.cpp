@@ -75,26 +75,6 @@ int alturaDaLinha(bool largo) {
 
 namespace {
 
-QString iconeDoTipo(TipoDeLugar tipo) {
-    switch (tipo) {
-    case TipoDeLugar::projeto: return u"blocos"_s;
-    case TipoDeLugar::pasta: return u"pasta"_s;
-    case TipoDeLugar::ssh: return u"servidor"_s;
-    case TipoDeLugar::compartilhada: return u"celular"_s;
-    }
-    return {};
-}
-
-QString textoDoTipo(TipoDeLugar tipo) {
-    switch (tipo) {
-    case TipoDeLugar::projeto: return u"Projeto"_s;
-    case TipoDeLugar::pasta: return u"Pasta"_s;
-    case TipoDeLugar::ssh: return u"Servidor SSH"_s;
-    case TipoDeLugar::compartilhada: return u"Compartilhada"_s;
-    }
-    return {};
-}
-
 // A row of the list: keeps whether the pointer is over it and reports taps and menus.
 class LinhaDeLugar : public QFrame {
 public:
@@ -209,7 +189,7 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai) : Q
     connect(_filtroTipo, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
         for (TipoDeLugar k : {TipoDeLugar::projeto, TipoDeLugar::pasta, TipoDeLugar::ssh, TipoDeLugar::compartilhada}) {
-            QAction* a = menu.addAction(t(textoDoTipo(k)));
+            QAction* a = menu.addAction(t(lugares_trabalho::rotuloDoTipo(k)));
             a->setCheckable(true);
             a->setChecked(_tipo == k);
             connect(a, &QAction::triggered, this, [this, k] { filtrarTipo(k); });
@@ -540,7 +520,7 @@ QWidget* CentralDeLugares::_linha(const LugarDeTrabalho& l, bool selecionado) {
     auto* h = new QHBoxLayout(linha);
     h->setContentsMargins(tema::espaco::p, 0, tema::espaco::xs, 0);
     h->setSpacing(tema::espaco::p);
-    h->addWidget(componentes::iconeFixo(iconeDoTipo(l.tipo), c.naSuperficieVariante, 20));
+    h->addWidget(componentes::iconeFixo(conexoes_detalhe::iconeDoTipo(l.tipo), c.naSuperficieVariante, 20));
     auto* textos = new QVBoxLayout;
     textos->setSpacing(0);
     auto* titulo = componentes::textoSimples(l.titulo, tema::Papel::tituloDeLista, c.naSuperficie, true);

@@ -41,9 +41,7 @@ QString textoDoEvento(const RegistroDeConexao& r) {
 
 } // namespace conexoes_detalhe
 
-namespace {
-
-QString iconeDoTipo(TipoDeLugar tipo) {
+QString conexoes_detalhe::iconeDoTipo(TipoDeLugar tipo) {
     switch (tipo) {
     case TipoDeLugar::projeto: return u"blocos"_s;
     case TipoDeLugar::pasta: return u"pasta"_s;
@@ -52,6 +50,8 @@ QString iconeDoTipo(TipoDeLugar tipo) {
     }
     return {};
 }
+
+namespace {
 
 // A line of an activity tab; a tap runs its action.
 class LinhaDeAtividade : public QWidget {
@@ -83,7 +83,7 @@ DetalheDoLugar::DetalheDoLugar(EntradasDoDetalhe entradas, QWidget* pai) : QWidg
     setMinimumWidth(0);
 
     auto* cabeca = new QHBoxLayout;
-    cabeca->addWidget(componentes::iconeFixo(iconeDoTipo(_e.lugar.tipo), c.primaria, 28), 0, Qt::AlignTop);
+    cabeca->addWidget(componentes::iconeFixo(conexoes_detalhe::iconeDoTipo(_e.lugar.tipo), c.primaria, 28), 0, Qt::AlignTop);
     auto* titulo = componentes::textoSimples(_e.lugar.titulo, tema::Papel::tituloDeDialogo, c.naSuperficie, true);
     titulo->setObjectName(u"detalhe-titulo"_s);
     titulo->setWordWrap(true);

@@ -47,6 +47,8 @@ struct EntradasDoDetalhe {
 namespace conexoes_detalhe {
 // The event's Portuguese source text.
 QString textoDoEvento(const RegistroDeConexao& registro);
+// The icon of a kind of place.
+QString iconeDoTipo(TipoDeLugar tipo);
 } // namespace conexoes_detalhe
 
 class DetalheDoLugar : public QWidget {

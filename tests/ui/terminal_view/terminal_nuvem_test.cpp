@@ -64,6 +64,8 @@ protected:
     }
     void TearDown() override {
         pagina.reset();
+        // A session closed while it opened resumes its opening on the next turn of the loop.
+        girarAte([] { return false; }, 20);
         relogio::RelogioManual::desinstalar();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -210,6 +212,7 @@ protected:
 
     void TearDown() override {
         guarda.reset();
+        girarAte([] { return false; }, 20);
         NuvemTerminalTela::TearDown();
     }
     SessaoSshDaConta& guardar(ParDaConta capturada) {
