@@ -14,6 +14,8 @@ struct EmuladorDeTerminal::Interno {
     VTermScreen* tela = nullptr;
     int rolagem = 8'000;
     std::deque<std::vector<VTermScreenCell>> passadas; // scrolled-off lines, oldest first
+    // Lines gone from the top for good (past the scroll-back's limit, or cleared).
+    qint64 descartadas = 0;
     VTermScreenCallbacks callbacks{};
     bool cursorVisivel = true;
 };
@@ -23,8 +25,10 @@ namespace {
 int empurrarLinha(int colunas, const VTermScreenCell* celulas, void* usuario) {
     auto* d = static_cast<EmuladorDeTerminal::Interno*>(usuario);
     d->passadas.emplace_back(celulas, celulas + colunas);
-    while (int(d->passadas.size()) > d->rolagem)
+    while (int(d->passadas.size()) > d->rolagem) {
         d->passadas.pop_front();
+        ++d->descartadas;
+    }
     return 1;
 }
 
@@ -128,6 +132,8 @@ void EmuladorDeTerminal::escrever(const QString& texto) {
 }
 
 void EmuladorDeTerminal::limpar() {
+    // Every line there was goes: the next ones get numbers never used.
+    _d->descartadas += qint64(_d->passadas.size()) + _linhas;
     _d->passadas.clear();
     vterm_screen_reset(_d->tela, 1);
     colocarCursor(0, 0);
@@ -224,6 +230,10 @@ QList<LinhaComCores> EmuladorDeTerminal::linhasComCores(qsizetype ultimas, qsize
     for (qsizetype i = inicio; i < total; ++i)
         linhas << trechosDasCelulas(celulasDaLinha(*_d, _colunas, i));
     return linhas;
+}
+
+qint64 EmuladorDeTerminal::numeroDaPrimeiraLinha() const {
+    return _d->descartadas;
 }
 
 EmuladorDeTerminal::Cursor EmuladorDeTerminal::cursor() const {

@@ -70,10 +70,19 @@ protected:
         Permissoes::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
+    // The view opens its terminal on the turn after its first frame; the cases here start
+    // from the terminal as it was, so it counts as open until that turn has passed.
     std::unique_ptr<TerminalView> vista(const QString& id) {
         auto v = std::make_unique<TerminalView>(id, servicos::sessaoDaConta(), &janela);
         v->setGeometry(0, 0, 900, 260);
+        const std::shared_ptr<Terminal> t = v->terminal();
+        const bool aberto = t->shellRodando;
+        t->shellRodando = true;
         v->show();
+        EXPECT_TRUE(apoio::girarAte([&] { return v->primeiroQuadro(); }, 10'000));
+        QCoreApplication::processEvents();
+        t->shellRodando = aberto;
+        t->avisarMudanca();
         return v;
     }
     QWidget janela;
@@ -671,6 +680,57 @@ TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
         }
         t.falha.clear();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The view shows first; its terminal opens on the turn of the loop after the screen's first
+// frame, and only when it is not open. A view never shown opens nothing.
+TEST_F(TelaDoTerminalTeste, TheTerminalOpensOnTheTurnAfterTheFirstFrame) {
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    auto escondida = std::make_unique<TerminalView>(u"ordem"_s, servicos::sessaoDaConta(), &janela);
+    const std::shared_ptr<Terminal> t = escondida->terminal();
+    ASSERT_FALSE(t->aberto());
+    apoio::girarAte([] { return false; }, 200);
+    EXPECT_FALSE(escondida->primeiroQuadro());
+    EXPECT_FALSE(t->aberto()) << "a view never shown opens nothing";
+    EXPECT_EQ(t->pty(), nullptr);
+    escondida.reset();
+
+    auto v = std::make_unique<TerminalView>(u"ordem"_s, servicos::sessaoDaConta(), &janela);
+    v->setGeometry(0, 0, 900, 260);
+    // What the terminal was when the screen drew its first frame.
+    struct NoPrimeiroQuadro : QObject {
+        std::shared_ptr<Terminal> terminal;
+        std::optional<bool> aberto;
+        std::optional<bool> comPty;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && !aberto) {
+                aberto = terminal->aberto();
+                comPty = terminal->pty() != nullptr;
+            }
+            return false;
+        }
+    } olhar;
+    olhar.terminal = t;
+    v->tela()->viewport()->installEventFilter(&olhar);
+    v->show();
+    EXPECT_FALSE(t->aberto()) << "showing does not open it by itself";
+    ASSERT_TRUE(apoio::girarAte([&] { return olhar.aberto.has_value(); }, 10'000));
+    EXPECT_FALSE(*olhar.aberto) << "the first frame comes before the shell";
+    EXPECT_FALSE(*olhar.comPty);
+    EXPECT_TRUE(v->primeiroQuadro());
+    ASSERT_TRUE(apoio::girarAte([&] { return t->aberto(); }, 20'000)) << "then the terminal opens";
+    // Its opening, with the permission history it writes, is over.
+    EXPECT_TRUE(aguardar(t->abrir()));
+    EXPECT_TRUE(v->aviso().isEmpty());
+    EXPECT_TRUE(v->botaoEncerrar()->isEnabled());
+
+    v.reset();
+    aguardar(t->fechar());
+    EXPECT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(u"[sessão encerrada]"_s); }, 10'000));
 }
 
 } // namespace
