@@ -47,8 +47,8 @@ namespace {
 
 void guardarParaVer(QWidget* w, const QString& nome) {
     const QString captura = apoio::salvarCaptura(w, nome);
-    const QString destino = u"/tmp/shots/n83/"_s + nome + u".png"_s;
-    QDir().mkpath(u"/tmp/shots/n83"_s);
+    const QString destino = u"/tmp/shots/c83/"_s + nome + u".png"_s;
+    QDir().mkpath(u"/tmp/shots/c83"_s);
     QFile::remove(destino);
     QFile::copy(captura, destino);
 }

@@ -50,8 +50,8 @@ using terminal_view::TerminalView;
 namespace {
 
 void guardarParaVer(const QString& captura, const QString& nome) {
-    const QString destino = u"/tmp/shots/v83/"_s + nome + u".png"_s;
-    QDir().mkpath(u"/tmp/shots/v83"_s);
+    const QString destino = u"/tmp/shots/c83/"_s + nome + u".png"_s;
+    QDir().mkpath(u"/tmp/shots/c83"_s);
     QFile::remove(destino);
     QFile::copy(captura, destino);
 }
