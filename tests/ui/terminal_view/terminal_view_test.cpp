@@ -117,7 +117,9 @@ TEST_F(TelaDoTerminalTeste, KeysBecomeWhatTheShellReads) {
     QTest::keyClicks(v->tela(), u"ls"_s);
     QTest::keyClick(v->tela(), Qt::Key_Return);
     QTest::keyClick(v->tela(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(recebido, u"ls\r"_s + QChar(3));
+    // Tab completes in the shell; it does not move the focus away.
+    QTest::keyClick(v->tela(), Qt::Key_Tab);
+    EXPECT_EQ(recebido, u"ls\r"_s + QChar(3) + u'\t');
     v->terminal()->emulador().aoDigitar = nullptr;
 }
 
@@ -672,8 +674,9 @@ TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
         // The dock under the chat, and the side panel.
         for (const QSize tamanho : {QSize(900, 260), QSize(420, 600)}) {
             v->resize(tamanho);
+            // The screen takes the new size once it has held for 150 ms.
             v->relerTela();
-            apoio::girarAte([] { return false; }, 100);
+            apoio::girarAte([] { return false; }, 300);
             EXPECT_TRUE(apoio::cortados(v.get()).isEmpty()) << apoio::cortados(v.get()).join(u", "_s).toStdString();
             const QString nome = u"terminal-"_s + QString::number(tamanho.width()) + u'-' + tom;
             guardarParaVer(apoio::salvarCaptura(v.get(), nome), nome);
