@@ -14,6 +14,9 @@ struct EmuladorDeTerminal::Interno {
     VTermScreen* tela = nullptr;
     int rolagem = 8'000;
     std::deque<std::vector<VTermScreenCell>> passadas; // scrolled-off lines, oldest first
+    // The same lines as runs of one look, made once as each line leaves the screen (a line in
+    // the scroll-back never changes): reading the last lines again copies them.
+    std::deque<LinhaComCores> passadasComCores;
     // Lines gone from the top for good (past the scroll-back's limit, or cleared).
     qint64 descartadas = 0;
     VTermScreenCallbacks callbacks{};
@@ -22,11 +25,15 @@ struct EmuladorDeTerminal::Interno {
 
 namespace {
 
+LinhaComCores trechosDasCelulas(const std::vector<VTermScreenCell>& celulas);
+
 int empurrarLinha(int colunas, const VTermScreenCell* celulas, void* usuario) {
     auto* d = static_cast<EmuladorDeTerminal::Interno*>(usuario);
     d->passadas.emplace_back(celulas, celulas + colunas);
+    d->passadasComCores.push_back(trechosDasCelulas(d->passadas.back()));
     while (int(d->passadas.size()) > d->rolagem) {
         d->passadas.pop_front();
+        d->passadasComCores.pop_front();
         ++d->descartadas;
     }
     return 1;
@@ -135,6 +142,7 @@ void EmuladorDeTerminal::limpar() {
     // Every line there was goes: the next ones get numbers never used.
     _d->descartadas += qint64(_d->passadas.size()) + _linhas;
     _d->passadas.clear();
+    _d->passadasComCores.clear();
     vterm_screen_reset(_d->tela, 1);
     colocarCursor(0, 0);
 }
@@ -227,8 +235,9 @@ QList<LinhaComCores> EmuladorDeTerminal::linhasComCores(qsizetype ultimas, qsize
     if (inicioDado) *inicioDado = inicio;
     QList<LinhaComCores> linhas;
     linhas.reserve(total - inicio);
+    const qsizetype passadas = qsizetype(_d->passadas.size());
     for (qsizetype i = inicio; i < total; ++i)
-        linhas << trechosDasCelulas(celulasDaLinha(*_d, _colunas, i));
+        linhas << (i < passadas ? _d->passadasComCores[size_t(i)] : trechosDasCelulas(celulasDaLinha(*_d, _colunas, i)));
     return linhas;
 }
 

@@ -197,8 +197,18 @@ void TelaDoEmulador::_colocarCursorDoTexto(const QTextCursor& c) {
     h->setValue(antesH);
 }
 
-void TelaDoEmulador::mostrar(const QList<LinhaComCores>& linhas, qint64 primeira,
+void TelaDoEmulador::mostrar(const QList<LinhaComCores>& dadas, qint64 primeiraDada,
                              std::optional<std::pair<int, int>> cursor) {
+    // Lines that left above stay on the screen until kFolga of them have, and then go
+    // together: taking lines off the top of the text lays out every line below again.
+    QList<LinhaComCores> linhas = dadas;
+    qint64 primeira = primeiraDada;
+    if (!_linhas.isEmpty() && !dadas.isEmpty() && primeiraDada > _primeira &&
+        primeiraDada < _primeira + _linhas.size() && primeiraDada - _primeira < kFolga) {
+        linhas = _linhas.mid(0, qsizetype(primeiraDada - _primeira)) + dadas;
+        primeira = _primeira;
+        if (cursor) cursor->first += int(primeiraDada - primeira);
+    }
     if (cursor != _cursor) {
         _cursor = cursor;
         viewport()->update();

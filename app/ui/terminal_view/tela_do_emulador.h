@@ -34,6 +34,8 @@ public:
     static constexpr int kMargem = 8;
     // The lines of the scroll-back shown: the last ones.
     static constexpr qsizetype kLinhasNaTela = 1'000;
+    // Lines that left that window stay shown until this many have, then go together.
+    static constexpr qsizetype kFolga = 250;
 
     // `emulador` outlives the screen. `cursorAtivo` tells whether the block cursor shows (a
     // shell is open, the session attached); none: always.
@@ -50,7 +52,8 @@ public:
     void relerTela();
     // Shows the lines in their looks, the first being line number `primeira` of the emulator
     // (`EmuladorDeTerminal::numeroDaPrimeiraLinha` counting), with the block cursor at (line,
-    // column) of them (none: no cursor). Only the lines that changed are written again.
+    // column) of them (none: no cursor). Only the lines that changed are written again; lines
+    // that left above stay until kFolga of them have.
     void mostrar(const QList<LinhaComCores>& linhas, qint64 primeira, std::optional<std::pair<int, int>> cursor);
     // Where the block cursor is drawn (line and column of the lines shown), or none.
     std::optional<std::pair<int, int>> cursorNaTela() const { return _cursor; }

@@ -16,6 +16,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontInfo>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -102,25 +103,77 @@ TEST(TerminalNaTela, ASelectionStaysWhileOutputArrivesAndGoesWhenItsLinesChangeO
 
 TEST(TerminalNaTela, AViewScrolledUpKeepsItsLinesWhenOldOnesLeave) {
     tema::aplicar(tema::Modo::claro, 1.0);
-    EmuladorDeTerminal e(60, 6, 25);
+    EmuladorDeTerminal e(60, 6, 4'000);
     TelaDoEmulador tela(e, nullptr);
     tela.resize(600, kSeisLinhas);
     tela.show();
     ASSERT_EQ(e.linhas(), 6);
-    e.escrever(linhas(0, 30));
+    // 1,100 lines (the cursor's blank one is not shown): the screen shows the last 1,000.
+    e.escrever(linhas(0, 1'100));
     tela.relerTela();
-    // The person scrolled up to line 15 and selected part of it.
-    selecionar(tela, u"linha 15"_s, 0, u"linha 15"_s, 5);
-    QTextBlock quinze = tela.document()->findBlockByNumber(15);
-    tela.verticalScrollBar()->setValue(int(tela.document()->documentLayout()->blockBoundingRect(quinze).top()));
+    ASSERT_EQ(tela.document()->firstBlock().text(), u"linha 100"_s);
     auto linhaNoTopo = [&] { return tela.cursorForPosition(QPoint(4, 4)).block().text(); };
-    ASSERT_EQ(linhaNoTopo(), u"linha 15"_s);
-    // Ten more lines push lines 0 to 9 out of the scroll-back.
-    e.escrever(linhas(30, 40));
+    auto rolarAte = [&](const QString& texto) {
+        for (QTextBlock b = tela.document()->begin(); b.isValid(); b = b.next())
+            if (b.text() == texto)
+                tela.verticalScrollBar()->setValue(int(tela.document()->documentLayout()->blockBoundingRect(b).top()));
+    };
+    // The person scrolled up to line 500 and selected part of it.
+    selecionar(tela, u"linha 500"_s, 0, u"linha 500"_s, 5);
+    rolarAte(u"linha 500"_s);
+    ASSERT_EQ(linhaNoTopo(), u"linha 500"_s);
+
+    const struct {
+        int ate;
+        const char* primeira;
+        bool selecaoFica;
+    } passos[] = {
+        // 100 lines leave the window: they stay shown for now.
+        {1'200, "linha 100", true},
+        // 300 have left: they go together.
+        {1'400, "linha 400", true},
+        // Line 500 itself leaves.
+        {2'000, "linha 1000", false},
+    };
+    int escritas = 1'100;
+    for (const auto& p : passos) {
+        e.escrever(linhas(escritas, p.ate));
+        escritas = p.ate;
+        tela.relerTela();
+        EXPECT_EQ(tela.document()->firstBlock().text(), QString::fromUtf8(p.primeira)) << p.ate;
+        EXPECT_EQ(tela.document()->lastBlock().text(), u"linha "_s + QString::number(p.ate - 1)) << p.ate;
+        if (p.selecaoFica) {
+            EXPECT_EQ(linhaNoTopo(), u"linha 500"_s) << p.ate << ": the view stays on the lines it showed";
+            EXPECT_EQ(tela.textoSelecionado(), u"linha"_s) << p.ate;
+        } else {
+            EXPECT_TRUE(tela.textoSelecionado().isEmpty()) << p.ate;
+        }
+    }
+}
+
+// A person dragging over the screen while output arrives: the drag goes on from where it
+// started, and what it covers at the release is what was dragged over.
+TEST(TerminalNaTela, ADragGoesOnWhileOutputArrives) {
+    tema::aplicar(tema::Modo::claro, 1.0);
+    EmuladorDeTerminal e(60, 6, 200);
+    TelaDoEmulador tela(e, nullptr);
+    tela.resize(600, 400);
+    tela.show();
+    e.escrever(linhas(0, 10));
     tela.relerTela();
-    EXPECT_EQ(tela.document()->firstBlock().text(), u"linha 10"_s);
-    EXPECT_EQ(linhaNoTopo(), u"linha 15"_s) << "the view stays on the lines it showed";
-    EXPECT_EQ(tela.textoSelecionado(), u"linha"_s);
+    auto pontoDe = [&](int linha, int coluna) {
+        QTextCursor c(tela.document());
+        c.setPosition(tela.document()->findBlockByNumber(linha).position() + coluna);
+        return tela.cursorRect(c).center();
+    };
+    QWidget* vp = tela.viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, pontoDe(2, 2));
+    QTest::mouseMove(vp, pontoDe(3, 4));
+    e.escrever(linhas(10, 13));
+    tela.relerTela();
+    QTest::mouseMove(vp, pontoDe(4, 5));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, pontoDe(4, 5));
+    EXPECT_EQ(tela.textoSelecionado(), u"nha 2\nlinha 3\nlinha"_s);
 }
 
 // The distance between the tops of lines `de` and `ate`, divided among them.
