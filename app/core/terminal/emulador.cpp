@@ -6,6 +6,7 @@ using namespace Qt::StringLiterals;
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,9 +15,10 @@ struct EmuladorDeTerminal::Interno {
     VTermScreen* tela = nullptr;
     int rolagem = 8'000;
     std::deque<std::vector<VTermScreenCell>> passadas; // scrolled-off lines, oldest first
-    // The same lines as runs of one look, made once as each line leaves the screen (a line in
-    // the scroll-back never changes): reading the last lines again copies them.
-    std::deque<LinhaComCores> passadasComCores;
+    // The same lines as runs of one look, made the first time each is read (a line in the
+    // scroll-back never changes): reading the last lines again copies them, and output that
+    // scrolls past unread costs nothing here.
+    std::deque<std::optional<LinhaComCores>> passadasComCores;
     // Lines gone from the top for good (past the scroll-back's limit, or cleared).
     qint64 descartadas = 0;
     VTermScreenCallbacks callbacks{};
@@ -25,12 +27,10 @@ struct EmuladorDeTerminal::Interno {
 
 namespace {
 
-LinhaComCores trechosDasCelulas(const std::vector<VTermScreenCell>& celulas);
-
 int empurrarLinha(int colunas, const VTermScreenCell* celulas, void* usuario) {
     auto* d = static_cast<EmuladorDeTerminal::Interno*>(usuario);
     d->passadas.emplace_back(celulas, celulas + colunas);
-    d->passadasComCores.push_back(trechosDasCelulas(d->passadas.back()));
+    d->passadasComCores.emplace_back();
     while (int(d->passadas.size()) > d->rolagem) {
         d->passadas.pop_front();
         d->passadasComCores.pop_front();
@@ -236,8 +236,15 @@ QList<LinhaComCores> EmuladorDeTerminal::linhasComCores(qsizetype ultimas, qsize
     QList<LinhaComCores> linhas;
     linhas.reserve(total - inicio);
     const qsizetype passadas = qsizetype(_d->passadas.size());
-    for (qsizetype i = inicio; i < total; ++i)
-        linhas << (i < passadas ? _d->passadasComCores[size_t(i)] : trechosDasCelulas(celulasDaLinha(*_d, _colunas, i)));
+    for (qsizetype i = inicio; i < total; ++i) {
+        if (i >= passadas) {
+            linhas << trechosDasCelulas(celulasDaLinha(*_d, _colunas, i));
+            continue;
+        }
+        std::optional<LinhaComCores>& feita = _d->passadasComCores[size_t(i)];
+        if (!feita) feita = trechosDasCelulas(_d->passadas[size_t(i)]);
+        linhas << *feita;
+    }
     return linhas;
 }
 
