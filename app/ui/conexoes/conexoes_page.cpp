@@ -870,7 +870,8 @@ void ConexoesCentralPage::_moldura() {
     auto* v = static_cast<QVBoxLayout*>(layout());
     const tema::Cores& c = tema::atual().cores();
     if (largura::embutidaComMoldura(this, _embutida)) {
-        auto* titulo = componentes::textoSimples(t(u"Conexões"_s), tema::Papel::tituloDePagina, c.naSuperficie, true);
+        // Bold and large, as the page title it stands for.
+        auto* titulo = componentes::textoSimples(t(u"Conexões"_s), 22.0, c.naSuperficie, true);
         titulo->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, 0);
         _cabeca = titulo;
     } else {

@@ -236,20 +236,43 @@ TEST_F(ConexoesSshTeste, TheSettingsShowTheCentreWithItsConnections) {
         faltando.removeIf([](const QString& s) { return QRegularExpression(u"^\\d+ ms$"_s).match(s).hasMatch(); });
         EXPECT_TRUE(faltando.isEmpty()) << codigo.toStdString() << ": " << faltando.join(u" | "_s).toStdString();
     }
-    // What a person sees, at the centre's wide and narrow widths, light and dark, in four languages.
-    for (const QString codigo : {u"pt"_s, u"en"_s, u"es"_s, u"ja"_s}) {
-        Idioma::aplicar(codigo);
-        for (const bool escuro : {false, true}) {
-            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-            for (const int largura : {1200, 899}) {
-                std::unique_ptr<QWidget> w = construir();
-                w->resize(largura, 800);
-                girarAte([] { return false; }, 200);
-                guardarParaVer(w.get(), u"x77"_s,
-                               u"ajustes_conexoes_"_s + codigo + u'_' + QString::number(largura) +
-                                   (escuro ? u"_escuro"_s : u"_claro"_s));
+    // What a person sees (with LUMORA_CAPTURAS set): the centre as the rail opens it at the
+    // widths where its layout changes (the narrow one with the list and with the detail) and
+    // the settings page, light and dark, in four languages.
+    if (!qEnvironmentVariableIsEmpty("LUMORA_CAPTURAS")) {
+        struct Forma {
+            const char* nome;
+            bool ajustes;
+            int largura;
+            bool lista;
+        };
+        const Forma formas[] = {{"centro_900", false, 900, false},  {"centro_2000", false, 2000, false},
+                                {"centro_500_lista", false, 500, true}, {"centro_500_detalhe", false, 500, false},
+                                {"ajustes_1200", true, 1200, false}, {"ajustes_899", true, 899, false}};
+        for (const QString codigo : {u"pt"_s, u"en"_s, u"es"_s, u"ja"_s}) {
+            Idioma::aplicar(codigo);
+            for (const bool escuro : {false, true}) {
+                tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+                for (const Forma& f : formas) {
+                    std::unique_ptr<QWidget> w;
+                    if (f.ajustes) {
+                        w = construir();
+                    } else {
+                        auto c = std::make_unique<ConexoesCentralPage>(false, ServicosDasConexoes::doSistema(), &janela);
+                        c->show();
+                        c->lista()->central()->selecionar(id());
+                        if (f.lista) c->lista()->central()->voltarALista();
+                        w = std::move(c);
+                    }
+                    janela.resize(std::max(1200, f.largura), 800);
+                    w->setGeometry(0, 0, f.largura, 800);
+                    girarAte([] { return false; }, 200);
+                    guardarParaVer(w.get(), u"x77"_s,
+                                   QString::fromLatin1(f.nome) + u'_' + codigo + (escuro ? u"_escuro"_s : u"_claro"_s));
+                }
             }
         }
+        janela.resize(1200, 800);
     }
     Idioma::aplicar(u"pt"_s);
     aguardar(IntegracaoNavegador::instance().parar());
