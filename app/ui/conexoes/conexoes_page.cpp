@@ -505,8 +505,10 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
     conversa->setObjectName(u"acao-conversa"_s);
     conversa->setIcon(recursos::iconeDaInterface(u"conversa"_s, c.primaria));
     QObject::connect(conversa, &QPushButton::clicked, conversa, [agir, conversa] { agir(AcaoDoLugar::conversa, conversa, true); });
-    // A team room opens in the team room screen, which this desktop does not have yet.
+    // A team room opens in the room's shared AI chat, which this desktop does not have yet:
+    // the button says so instead of doing nothing.
     conversa->setEnabled(R.isEmpty());
+    if (!R.isEmpty()) conversa->setToolTip(t(u"As salas da equipe ainda não abrem neste aparelho."_s));
     d.acoes << conversa;
     // A session the account's cloud keeps open has its terminal too: the cloud terminal,
     // attached as "Conectar" attaches it.

@@ -103,6 +103,8 @@ constexpr Entrada tabela[] = {
     {u"Desde", u"Since", u"Desde", u"開始"},
     {u"Último handshake", u"Last handshake", u"Último handshake", u"直近のハンドシェイク"},
     {u"Último teste", u"Last test", u"Última prueba", u"直近のテスト"},
+    {u"As salas da equipe ainda não abrem neste aparelho.", u"Team rooms do not open on this device yet.",
+     u"Las salas del equipo todavía no se abren en este dispositivo.", u"チームのルームはこの端末ではまだ開けません。"},
     {u"SO / CPU / RAM", u"OS / CPU / RAM", u"SO / CPU / RAM", u"OS / CPU / RAM"},
     {u"Não disponível", u"Not available", u"No disponible", u"利用できません"},
     {u"Não informado pelo host", u"Not reported by the host", u"No informado por el host", u"ホストから報告されていません"},
