@@ -493,7 +493,7 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
         const bool ligado = lugar.estado == EstadoDoLugar::conectado;
         auto* b = componentes::botao(t(ligado ? u"Desconectar"_s : u"Conectar"_s), "preenchido");
         b->setObjectName(u"acao-conectar"_s);
-        b->setIcon(recursos::iconeDaInterface(ligado ? u"cancelar"_s : u"link"_s, c.naPrimaria));
+        b->setIcon(recursos::iconeDaInterface(ligado ? u"link_quebrado"_s : u"link"_s, c.naPrimaria));
         b->setEnabled(lugar.estado != EstadoDoLugar::conectando);
         QObject::connect(b, &QPushButton::clicked, b, [agir, ligado, b] {
             agir(ligado ? AcaoDoLugar::desconectar : AcaoDoLugar::conectar, b, false);
