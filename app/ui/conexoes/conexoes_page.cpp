@@ -547,8 +547,7 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
         // under "Último teste".
         auto* testar = componentes::botao(t(u"Testar"_s));
         testar->setObjectName(u"acao-testar"_s);
-        testar->setEnabled(!_testes.contains(p.identidadeNoCatalogo()) ||
-                           _testes.value(p.identidadeNoCatalogo()) != t(u"Testando…"_s));
+        testar->setEnabled(!_testando.contains(p.identidadeNoCatalogo()));
         QObject::connect(testar, &QPushButton::clicked, testar, [eu, p] {
             if (eu) assincrono::soltar(eu->_seguro(eu->_testar(p)), u"[conexoes] testar: "_s);
         });
@@ -662,9 +661,22 @@ QCoro::Task<> ListaDeConexoes::_testar(Projeto p) {
     QPointer<ListaDeConexoes> eu = this;
     const QString nome = p.identidadeNoCatalogo();
     _testes.insert(nome, t(u"Testando…"_s));
+    _testando.insert(nome);
     _reconstruir();
-    const std::optional<QString> falha = co_await conexoes_ssh::testar(p);
+    std::optional<QString> falha;
+    try {
+        falha = co_await conexoes_ssh::testar(p);
+    } catch (...) {
+        // `_seguro` tells of the failure; the line does not stay at "Testando…".
+        if (eu) {
+            eu->_testando.remove(nome);
+            eu->_testes.remove(nome);
+            eu->_reconstruir();
+        }
+        throw;
+    }
     if (!eu) co_return;
+    eu->_testando.remove(nome);
     eu->_testes.insert(nome, falha ? *falha : u"✓ "_s + t(u"Conexão certa. Pode conectar."_s));
     eu->_reconstruir();
 }

@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -133,6 +134,7 @@ private:
     QStringList _avisos;
     // The last test's line per connection (catalogue identity).
     QHash<QString, QString> _testes;
+    QSet<QString> _testando;
     CentralDeLugares* _central = nullptr;
 };
 
