@@ -116,6 +116,7 @@ protected:
         nav.show();
     }
     void TearDown() override {
+        Permissoes::reiniciarParaTeste();
         visao_web::usarModuloParaTeste(u"Web"_s);
         AvisoNoTopo::esconderAvisos();
         EntregaDaTarefa::reiniciarParaTeste();
@@ -326,6 +327,8 @@ TEST_F(PreviaWeb, AFileAddressIsServedFromItsOwnRoot) {
 TEST_F(PreviaWeb, OpenWithOffersTheApplicationsOwnPreview) {
     escrever(u"index.html"_s, "<html><head><title>Capa</title></head><body><h1>Capa do site</h1></body></html>");
     const QString arquivo = pasta.path() + u"/index.html"_s;
+    // The door of outside programs closed does not close the application's own preview.
+    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::aplicativos, Permissao::negar));
     QCoro::Task<bool> escolha = abrir_com::mostrarAbrirCom(&nav, QUrl::fromLocalFile(arquivo), arquivo, std::nullopt,
                                                            true, std::nullopt);
     ASSERT_TRUE(apoio::girarAte([&] { return nav.findChild<QWidget*>(u"abrir-com-lumora"_s) != nullptr; }, 5'000));

@@ -309,6 +309,34 @@ TEST_F(AbrirCom, RefusalsAndFailuresSayWhatHappenedAndOpenNothing) {
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não consegui abrir a prévia"_s});
     EXPECT_TRUE(abertos.isEmpty());
 
+    // A browser removed after the menu opened: nothing started, and said so.
+    AvisoNoTopo::esconderAvisos();
+    const QString recebeu = instalarFirefox();
+    QCoro::Task<bool> comFirefox = abrir(pagina);
+    ASSERT_TRUE(apoio::girarAte([&] { return linha(u"firefox"_s) != nullptr; }, 5'000));
+    ASSERT_TRUE(QFile::remove(programas.pasta() + u"/firefox"_s));
+    EXPECT_FALSE(escolher(std::move(comFirefox), u"firefox"_s));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não consegui abrir o navegador."_s});
+    EXPECT_FALSE(QFileInfo::exists(recebeu));
+    EXPECT_EQ(Store::instance().ultimoAbrirCom(), u"lumora"_s);
+
+    // Another current project while the menu was open: the choice does nothing.
+    AvisoNoTopo::esconderAvisos();
+    Projeto um;
+    um.nome = u"um"_s;
+    um.caminho = raiz;
+    Projetos::instance().definirAtual(um);
+    QCoro::Task<bool> noProjeto = abrir(pagina);
+    ASSERT_TRUE(apoio::girarAte([&] { return linha(u"navegadorPadrao"_s) != nullptr; }, 5'000));
+    Projeto dois = um;
+    dois.nome = u"dois"_s;
+    dois.caminho = raiz + u"/site"_s;
+    QDir().mkpath(dois.caminho);
+    Projetos::instance().definirAtual(dois);
+    EXPECT_FALSE(escolher(std::move(noProjeto), u"navegadorPadrao"_s));
+    EXPECT_TRUE(abertos.isEmpty());
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
+
     // The local account changed while the menu was open: the choice does nothing.
     AvisoNoTopo::esconderAvisos();
     QCoro::Task<bool> aberto = abrir(pagina);
