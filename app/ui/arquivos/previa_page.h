@@ -1,8 +1,8 @@
 #pragma once
 
-// Where a preview file is tried out. In the browser: its loopback address on the preview
-// server, opened in the default destination (a chosen browser, falling back to the default
-// one) or offered through "Abrir com". In the application: `PreviaPage`, a page with a
+// Where a preview file is tried out. In a browser: offered through "Abrir com", which gives
+// the browser the file's loopback address on the preview server. In the application:
+// `PreviaPage`, a page with a
 // compact bar and an embedded web view (plataforma/visao_web) that runs the page's scripts.
 // When this device has no embedded engine, or the page cannot be drawn, the page says so and
 // offers the same page in a browser.
