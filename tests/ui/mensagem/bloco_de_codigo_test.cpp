@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/documentos/previa.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/base/relogio.h"
 #include "plataforma/abrir_externo.h"
@@ -73,6 +74,8 @@ TEST_F(BlocoDeCodigoTeste, PreviewButtonOnlyForPagesAndItsFileKind) {
         {"HTML no nome", u" HTML "_s, u"<p>oi</p>"_s, true, u"html"_s},
         {"python", u"python"_s, u"print('<svg>')"_s, false, {}},
     };
+    // Whatever the default destination, the block offers the choice.
+    apoio::aguardar(Previa::definirDestinoPadrao(DestinoPrevia::edge));
     for (const auto& c : casos) {
         abertos.clear();
         QWidget janela;
