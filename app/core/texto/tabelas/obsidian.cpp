@@ -64,8 +64,6 @@ constexpr Entrada tabela[] = {
     {u"{navegador} pede para parear.", u"{navegador} asks to pair.", u"{navegador} pide emparejarse.",
      u"{navegador} がペアリングを求めています。"},
     {u"Revogar", u"Revoke", u"Revocar", u"取り消す"},
-    {u"Não consegui abrir a prévia no navegador.", u"I could not open the preview in the browser.",
-     u"No pude abrir la vista previa en el navegador.", u"プレビューをブラウザーで開けませんでした。"},
 };
 
 const Registro registro(tabela);
