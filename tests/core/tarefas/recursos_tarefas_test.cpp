@@ -743,3 +743,49 @@ TEST(VigiaDeTarefasLongas, OnlyAChangeToANotableStateBecomesOneNotice) {
     vigia.conferir();
     EXPECT_EQ(eventos.size(), 2);
 }
+
+TEST_F(RecursosDasTarefas, AnSshStartCountsTheTasksOnItsOwnServerAndMeasuresThatHost) {
+    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const auto remota = [&](const char* id, const char* conversa) {
+        Tarefa t;
+        t.id = QString::fromLatin1(id);
+        t.conversaId = QString::fromLatin1(conversa);
+        t.remota = true;
+        t.estado = EstadoTarefa::rodando;
+        t.donoLocal = dono;
+        return t;
+    };
+    tarefas()._definirParaTeste({remota("r1", "em-a"), remota("r2", "em-b")});
+    tarefas().servidorDaConversa = [](const QString& c) { return c == u"em-a" ? u"a:22"_s : u"b:22"_s; };
+    // Two cores and 4 GB: the recommended profile allows one task per host and keeps 5 GB free.
+    std::optional<qint64> livres = 6LL * 1024 * 1'048'576;
+    QStringList medidas;
+    Tarefas::HostDaTarefa host;
+    host.servidor = u"c:22"_s;
+    host.hardware = []() -> QCoro::Task<HardwareTarefaLonga> { co_return HardwareTarefaLonga{}; };
+    host.espacoLivre = [&](QString pasta) -> QCoro::Task<std::optional<qint64>> {
+        medidas << pasta;
+        co_return livres;
+    };
+    const auto validar = [&](const QString& pasta, Tarefas::HostDaTarefa h) -> QString {
+        try {
+            aguardar(tarefas()._validarRecursosAntesDeIniciar(pasta, true, std::move(h)));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return u"aceita"_s;
+    };
+    EXPECT_EQ(validar(QString(), host), u"aceita"_s) << "another server";
+    EXPECT_EQ(medidas, QStringList{u"."_s});
+    host.servidor = u"a:22"_s;
+    EXPECT_EQ(validar(u" /srv/app "_s, host), u"Limite de tarefas do host SSH atingido. Aguarde uma tarefa terminar."_s);
+    host.servidor = u"d:22"_s;
+    livres = 4LL * 1024 * 1'048'576;
+    EXPECT_EQ(validar(u" /srv/app "_s, host),
+              u"Pouco espaço livre para iniciar a tarefa. Libere espaço ou reduza a reserva em Tarefas longas."_s);
+    EXPECT_EQ(medidas.last(), u"/srv/app"_s);
+    ASSERT_FALSE(eventosDoLog(u"tarefa_espaco_insuficiente"_s).isEmpty());
+    EXPECT_EQ(json::qs(eventosDoLog(u"tarefa_espaco_insuficiente"_s).last().value("destino", Json())), u"ssh"_s);
+    // A terminal that is not connected passes: the launch itself reports it.
+    EXPECT_EQ(validar(QString(), Tarefas::HostDaTarefa{u"a:22"_s, {}, {}}), u"aceita"_s);
+}
