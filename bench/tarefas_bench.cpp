@@ -1,9 +1,15 @@
 // Long command tasks: the monitor's output mirror over a 100 MB "output.log" (the tail it
 // reads against reading the whole file), freezing and thawing real process trees of 50, 500
 // and 4,000 processes with the focus script (each run has 4 seconds; "falhas" counts the runs
-// that did not make it), and 1,000 catalogue writes asked for at once.
+// that did not make it), 1,000 catalogue writes asked for at once, what one resource check of a
+// running tree costs (the "ps" listing and its parse: this process's CPU and the listing's own
+// in "cpu_ps_ms"), and a machine sample: its cost and how long it holds the interface thread.
 
 #include "core/tarefas/controle_foco_tarefa.h"
+#include "core/tarefas/grupo_runtime_posix.h"
+#include "core/tarefas/recursos_da_arvore.h"
+#include "core/tarefas/recursos_tarefa.h"
+#include "medir_bloqueio.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/saida_de_comando.h"
 
@@ -18,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -114,8 +121,55 @@ void BM_MilGravacoesDoCatalogo(benchmark::State& estado) {
     Tarefas::instance().esquecerParaTeste();
 }
 
+// CPU time of this process's ended children, in ms.
+double cpuDosFilhosMs() {
+    rusage r{};
+    ::getrusage(RUSAGE_CHILDREN, &r);
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+}
+
+// One check of a running task's tree: the listing the monitor asks "ps" for and its parse, with
+// n - 1 extra processes in the table (the tree of a task whose root is this process).
+void BM_MedicaoDaArvorePorVerificacao(benchmark::State& estado) {
+    const int n = int(estado.range(0));
+    QProcess raiz;
+    raiz.start(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"), QStringLiteral("i=1; while [ $i -lt %1 ]; do sleep 1000 & i=$((i+1)); done; wait").arg(n)});
+    raiz.waitForStarted();
+    QThread::msleep(200 + n / 2);
+    const double antes = cpuDosFilhosMs();
+    qint64 soma = 0;
+    for (auto _ : estado) {
+        const auto r = QCoro::waitFor(tarefas::executarProcessoComPrazo(
+            QStringLiteral("ps"), {QStringLiteral("-axo"), QStringLiteral("pid=,ppid=,rss=")}, 5'000));
+        if (r) soma += tarefas::memoriaArvoreUnixBytes(r->saida, raiz.processId());
+    }
+    benchmark::DoNotOptimize(soma);
+    estado.counters["cpu_ps_ms"] =
+        benchmark::Counter((cpuDosFilhosMs() - antes) / double(estado.iterations()));
+    QProcess::execute(QStringLiteral("pkill"), {QStringLiteral("-KILL"), QStringLiteral("-P"),
+                                               QString::number(raiz.processId())});
+    raiz.kill();
+    raiz.waitForFinished();
+}
+
+// A machine sample of this computer (/proc read twice a quarter of a second apart, memory, free
+// disk, battery, the host's full-screen answer): this process's CPU per sample.
+void BM_AmostraDaMaquina(benchmark::State& estado) {
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(QCoro::waitFor(recursos_tarefa_longa::coletarRecursosLocais()));
+}
+
+// How long starting a sample holds the calling (interface) thread: the readings run on a worker.
+void BM_AmostraDaMaquinaSeguraOChamador(benchmark::State& estado) {
+    medirBloqueio(estado, [] { return recursos_tarefa_longa::coletarRecursosLocais(); });
+}
+
 } // namespace
 
+BENCHMARK(BM_MedicaoDaArvorePorVerificacao)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_AmostraDaMaquina)->Unit(benchmark::kMillisecond)->Iterations(8)->MeasureProcessCPUTime();
+BENCHMARK(BM_AmostraDaMaquinaSeguraOChamador)->Apply(comoBloqueio)->Iterations(8);
 BENCHMARK(BM_EspelhoDaSaidaPelaCauda)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EspelhoDaSaidaArquivoInteiro)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CongelarEDescongelarArvore)->Arg(50)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);

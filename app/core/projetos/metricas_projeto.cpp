@@ -1,12 +1,14 @@
 #include "core/projetos/metricas_projeto.h"
 
 #include "core/projetos/git_paralelo.h"
+#include "core/tarefas/grupo_runtime_posix.h"
 #include "core/terminal/saida_de_comando.h"
 #include "core/terminal/terminal.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QSysInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -72,6 +74,33 @@ std::optional<MetricasProjeto> coletar(const QString& caminho) {
 }
 
 } // namespace
+
+std::optional<qint64> _lerEspacoLivreDoDf(const QString& saida) {
+    static const QRegularExpression quebras(QStringLiteral("[\r\n]+"));
+    static const QRegularExpression brancos(QStringLiteral("\\s+"));
+    QStringList linhas;
+    for (const QString& l : saida.split(quebras, Qt::SkipEmptyParts))
+        if (!l.trimmed().isEmpty()) linhas << l;
+    if (linhas.size() < 2) return std::nullopt;
+    const QStringList campos = linhas.last().trimmed().split(brancos, Qt::SkipEmptyParts);
+    if (campos.size() < 4) return std::nullopt;
+    bool ok = false;
+    const qint64 kib = campos[3].toLongLong(&ok);
+    if (!ok || kib < 0) return std::nullopt;
+    return kib * 1024;
+}
+
+QCoro::Task<std::optional<qint64>> _espacoLivre(QString pasta) {
+    std::optional<tarefas::ResultadoDeProcesso> r;
+    try {
+        QStringList argumentos{QStringLiteral("-Pk"), pasta};
+        r = co_await tarefas::executarProcessoComPrazo(QStringLiteral("df"), std::move(argumentos), 4'000);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (!r || r->codigo != 0) co_return std::nullopt;
+    co_return _lerEspacoLivreDoDf(r->saida);
+}
 
 QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoLocal(QString caminho) {
     QFuture<std::optional<MetricasProjeto>> f = QtConcurrent::run([caminho] { return coletar(caminho); });

@@ -39,6 +39,12 @@ inline constexpr qint64 kLimiteDeArquivos = 20'000;
 
 // Collects the metrics of a local folder on a worker thread; none when it is not a folder.
 QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoLocal(QString caminho);
+// The free bytes of the disk that holds a local folder, by "df -Pk <folder>" (4 s at most): the
+// fourth field of its last line times 1024. None on a timeout, a failure or output it cannot read.
+QCoro::Task<std::optional<qint64>> _espacoLivre(QString pasta);
+// The free bytes in the output of "df -Pk": none with fewer than two non-blank lines, fewer than
+// four fields on the last, or a fourth field that is no integer of 0 or more.
+std::optional<qint64> _lerEspacoLivreDoDf(const QString& saida);
 // The same facts of a folder on an SSH server, gathered by one command over `cliente` within
 // `limiteMs` (files, bytes and the last edit counted up to kLimiteDeArquivos, outside ".git";
 // free space; system and architecture). Git is not run there (a repository's own settings could

@@ -5,44 +5,97 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace tarefas {
 
-qint64 _somarMemoriaArvore(const QHash<qint64, qint64>& bytes, const QHash<qint64, qint64>& pais, qint64 raiz) {
+namespace {
+
+// Walks the root's tree once, calling `visitar` for every member (the root included).
+template <typename F>
+void percorrer(const QHash<qint64, qint64>& pais, qint64 raiz, F&& visitar) {
     QHash<qint64, QList<qint64>> filhos;
     for (auto it = pais.constBegin(); it != pais.constEnd(); ++it)
         filhos[it.value()].append(it.key());
-    qint64 soma = 0;
     QSet<qint64> vistos;
     QList<qint64> pilha{raiz};
     while (!pilha.isEmpty()) {
         const qint64 pid = pilha.takeLast();
         if (vistos.contains(pid)) continue;
         vistos.insert(pid);
-        soma += bytes.value(pid, 0);
+        visitar(pid);
         pilha.append(filhos.value(pid));
     }
+}
+
+// The lines of a listing split into fields; `minimo` fields and a pid above 0 and a numeric
+// parent are required. `valor` reads the third field (when asked for) and answers whether it
+// parsed.
+template <typename V>
+void lerListagem(const QString& listagem, int minimo, QHash<qint64, qint64>& pais, V&& valor) {
+    static const QRegularExpression quebras(u"[\r\n]+"_s);
+    static const QRegularExpression brancos(u"\\s+"_s);
+    for (const QString& linha : listagem.split(quebras, Qt::SkipEmptyParts)) {
+        const QStringList campos = linha.trimmed().split(brancos, Qt::SkipEmptyParts);
+        if (campos.size() < minimo) continue;
+        bool okPid = false, okPai = false;
+        const qint64 pid = campos[0].toLongLong(&okPid);
+        const qint64 pai = campos[1].toLongLong(&okPai);
+        if (!okPid || !okPai || pid <= 0) continue;
+        if (!valor(pid, campos)) continue;
+        pais.insert(pid, pai);
+    }
+}
+
+} // namespace
+
+int _contarArvore(const QHash<qint64, qint64>& pais, qint64 raiz) {
+    int n = 0;
+    percorrer(pais, raiz, [&n](qint64) { ++n; });
+    return n;
+}
+
+int processosArvoreUnix(const QString& listagem, qint64 raiz) {
+    QHash<qint64, qint64> pais;
+    lerListagem(listagem, 2, pais, [](qint64, const QStringList&) { return true; });
+    return _contarArvore(pais, raiz);
+}
+
+double cpuArvorePercentual(const QString& listagem, qint64 raiz, int processadores) {
+    QHash<qint64, qint64> pais;
+    QHash<qint64, double> cpu;
+    lerListagem(listagem, 3, pais, [&cpu](qint64 pid, const QStringList& campos) {
+        QString texto = campos[2];
+        texto.replace(u',', u'.');
+        bool ok = false;
+        const double v = texto.toDouble(&ok);
+        if (!ok || !std::isfinite(v)) return false;
+        cpu.insert(pid, std::max(v, 0.0));
+        return true;
+    });
+    double soma = 0;
+    percorrer(pais, raiz, [&](qint64 pid) { soma += cpu.value(pid, 0.0); });
+    return std::clamp(soma / std::max(processadores, 1), 0.0, 100.0);
+}
+
+qint64 _somarMemoriaArvore(const QHash<qint64, qint64>& bytes, const QHash<qint64, qint64>& pais, qint64 raiz) {
+    qint64 soma = 0;
+    percorrer(pais, raiz, [&](qint64 pid) { soma += bytes.value(pid, 0); });
     return soma;
 }
 
 qint64 memoriaArvoreUnixBytes(const QString& listagem, qint64 raiz) {
-    static const QRegularExpression quebras(u"[\r\n]+"_s);
-    static const QRegularExpression brancos(u"\\s+"_s);
     QHash<qint64, qint64> bytes;
     QHash<qint64, qint64> pais;
-    for (const QString& linha : listagem.split(quebras, Qt::SkipEmptyParts)) {
-        const QStringList campos = linha.trimmed().split(brancos, Qt::SkipEmptyParts);
-        if (campos.size() < 3) continue;
-        bool okPid = false, okPai = false, okRss = false;
-        const qint64 pid = campos[0].toLongLong(&okPid);
-        const qint64 pai = campos[1].toLongLong(&okPai);
-        const qint64 kib = campos[2].toLongLong(&okRss);
-        if (!okPid || !okPai || !okRss || pid <= 0) continue;
-        pais.insert(pid, pai);
+    lerListagem(listagem, 3, pais, [&bytes](qint64 pid, const QStringList& campos) {
+        bool ok = false;
+        const qint64 kib = campos[2].toLongLong(&ok);
+        if (!ok) return false;
         bytes.insert(pid, std::max<qint64>(kib, 0) * 1024);
-    }
+        return true;
+    });
     return _somarMemoriaArvore(bytes, pais, raiz);
 }
 

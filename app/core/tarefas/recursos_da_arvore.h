@@ -9,6 +9,16 @@
 
 namespace tarefas {
 
+// How many processes the root's tree holds in the text of "ps -axo pid=,ppid=": lines need a
+// pid above 0 and a parent id (headers, blanks and non-numeric pids are skipped, extra columns
+// ignored). The root counts even when the listing lacks it, so the answer is at least 1.
+int processosArvoreUnix(const QString& listagem, qint64 raiz);
+// The same count from a map of pid to parent pid. Each pid counts once (a cycle cannot loop).
+int _contarArvore(const QHash<qint64, qint64>& pais, qint64 raiz);
+// The CPU of the root's tree in the text of "ps -axo pid=,ppid=,%cpu=", as a share of the whole
+// machine: the sum of the members' percents (a comma read as a decimal point, a negative value
+// as 0) divided by `processadores` (1 when not above 0), held to 0..100.
+double cpuArvorePercentual(const QString& listagem, qint64 raiz, int processadores);
 // The resident memory in bytes of the root's tree in the text of "ps -axo pid=,ppid=,rss=":
 // lines need a pid above 0, a parent id and a resident size in KiB (a negative size counts as
 // 0); other lines (headers, blanks, non-numeric pids) are skipped, extra columns ignored.

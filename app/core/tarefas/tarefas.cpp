@@ -445,6 +445,11 @@ void Tarefas::esquecerParaTeste() {
     _ultimaFalhaMonitor.clear();
     _saidaLida.clear();
     _ticketsDeCheckpoint.clear();
+    _ultimaMedicaoDisco.clear();
+    _ultimaMedicaoMemoria.clear();
+    _ultimaMedicaoCpu.clear();
+    _ultimaContagemProcessos.clear();
+    _excessosDeCpu.clear();
     _tarefas.clear();
 }
 
@@ -479,21 +484,10 @@ void Tarefas::reiniciarParaTeste() {
     _despachando = false;
     _protegendo = false;
     _protecoes = 0;
-}
-
-QCoro::Task<> Tarefas::protegerPcPorTravamento() {
-    if (_protegendo) co_return;
-    QStringList conversas;
-    for (const MissaoLonga& m : MissoesLongas::instance().tudo())
-        if (m.emAndamento()) conversas << m.conversaId;
-    if (conversas.isEmpty()) co_return;
-    _protegendo = true;
-    ++_protecoes;
-    const QString motivo = idioma::t(QStringLiteral("Modo foco ativado para proteger este computador."));
-    try {
-        for (const QString& c : conversas)
-            co_await MissoesLongas::instance().pausar(c, motivo);
-    } catch (...) {
-    }
-    _protegendo = false;
+    _aplicandoPerfil = false;
+    _cpuDaTarefa.clear();
+    _memoriaDaTarefa.clear();
+    _hardwarePorTarefa.clear();
+    servidorDaConversa = nullptr;
+    pararArvoreRemota = nullptr;
 }

@@ -29,6 +29,7 @@
 
 class QProcess;
 class GrupoRuntimePosix;
+struct AmostraRecursosTarefa;
 class SinalDeFim;
 namespace relogio {
 class Temporizador;
@@ -310,10 +311,76 @@ public:
     // The task-end hook, when one is installed.
     const std::function<void(const Tarefa&)>& aoTerminar() const { return _aoTerminar; }
 
-    // After a freeze of the interface: pauses the running long missions (once at a time);
-    // never fails towards the caller.
+    // After a freeze of the interface longer than 2 s, or while the machine's processor stays
+    // above 90 %: when the current account has a running task on this computer, the profile
+    // becomes `foco` with its stored notice, and each of those tasks is paused together with the
+    // mission of its conversation when that conversation is visible. One run at a time (a
+    // second request meanwhile does nothing); SSH tasks are never touched. A failing pause ends
+    // the run and is passed on.
     QCoro::Task<> protegerPcPorTravamento();
+    // Protection runs that did something.
     int protecoes() const { return _protecoes; }
+
+    // ---- Resource profiles applied to running work
+    // Brings the current account's running command tasks under the chosen profile: pauses each
+    // one, then resumes them in the order paused while their machine (this computer, or the SSH
+    // server of the conversation's terminal) has fewer running command tasks than the new
+    // `processosLocais`; the mission of a task left paused is paused with "Tarefa pausada para
+    // respeitar o perfil de recursos escolhido." when its conversation is visible. Answers how
+    // many of the tasks it paused stay paused (0 at once while another application runs; the
+    // number paused so far when the account changed). Throws "Perfil não aplicado a todas as
+    // tarefas." when a task of the account could not be paused.
+    QCoro::Task<int> aplicarPerfilAoTrabalhoAtual();
+    // The current account's running or paused tasks whose admitted priority differs from the one
+    // a resume asked for.
+    int prioridadesParciaisDaConta() const;
+    bool aplicandoPerfil() const { return _aplicandoPerfil; }
+
+    // The SSH server ("host:port") of a conversation's terminal, "" when it has none; installed by
+    // whoever knows the terminals. Tasks on one server count against its limits together.
+    std::function<QString(const QString& conversaId)> servidorDaConversa;
+    // What an SSH task's host measured (its cores and memory), by task id.
+    void definirHardwareDaTarefa(const QString& id, HardwareTarefaLonga hardware) {
+        _hardwarePorTarefa.insert(id, hardware);
+    }
+
+    // Where a task about to start would run, as the admission sees it: for an SSH task its
+    // server ("host:port") and, when the terminal is connected, how to measure the host.
+    struct HostDaTarefa {
+        QString servidor;
+        std::function<QCoro::Task<HardwareTarefaLonga>()> hardware;
+        std::function<QCoro::Task<std::optional<qint64>>(QString pasta)> espacoLivre;
+        bool conectado() const { return bool(hardware) && bool(espacoLivre); }
+    };
+    // The pre-start check: completes, or throws ErroDeEstado with the translated refusal (a
+    // profile being applied, the machine's task limit reached, free space below the reserve).
+    QCoro::Task<> _validarRecursosAntesDeIniciar(QString pasta, bool remota, HostDaTarefa host);
+    // One place's free space against the reserve: unknown is logged and accepted; below the
+    // reserve is logged and refused.
+    static void _validarEspacoMedido(const QString& rotulo, std::optional<qint64> livres, qint64 reserva);
+
+    // The four checks a running task's monitor makes, in this order, each at most once per
+    // interval (30 s for disk and memory, 10 s for CPU and processes; a call inside it answers
+    // false). The memory, CPU and process checks measure local trees only; an SSH task's disk is
+    // measured through `espacoRemoto` when given.
+    QCoro::Task<bool> _discoAbaixoDaReserva(Tarefa tarefa,
+                                            std::function<QCoro::Task<std::optional<qint64>>(QString)> espacoRemoto);
+    QCoro::Task<bool> _memoriaAcimaDoTeto(Tarefa tarefa);
+    QCoro::Task<bool> _cpuAcimaDoTeto(Tarefa tarefa);
+    QCoro::Task<bool> _processosAcimaDoTeto(Tarefa tarefa);
+    // Ends a running task for a resource reason: `falhou` with the message in its output, its
+    // tree stopped, the log event written, the catalogue saved and the end announced. Nothing
+    // when the task is no longer running.
+    QCoro::Task<> _interromperPorRecurso(Tarefa tarefa, QString evento, QString mensagem);
+    QCoro::Task<> _interromperPorFaltaDeDisco(Tarefa tarefa);
+    QCoro::Task<> _interromperPorExcessoDeMemoria(Tarefa tarefa);
+    QCoro::Task<> _interromperPorExcessoDeCpu(Tarefa tarefa);
+    QCoro::Task<> _interromperPorExcessoDeProcessos(Tarefa tarefa);
+    // The last measured CPU percent (of the whole machine) and memory bytes of a task's tree.
+    std::optional<double> cpuDaTarefa(const QString& id) const { return _cpuDaTarefa.value(id); }
+    std::optional<qint64> memoriaDaTarefa(const QString& id) const { return _memoriaDaTarefa.value(id); }
+    // Stops an SSH task's remote tree; installed by the SSH side.
+    std::function<QCoro::Task<>(Tarefa)> pararArvoreRemota;
 
     // ---- Delegated workers
 
@@ -408,6 +475,9 @@ private:
     void _monitorarLocal(const QString& id);
     void _pulsarLocal(const QString& id);
     QCoro::Task<> _verificarTarefaLocal(QString id);
+    // The part of a check after the output: the end, the sample and the four limits in order.
+    QCoro::Task<> _verificarRecursosLocal(Tarefa referencia);
+    QCoro::Task<bool> _discoAbaixoDaReservaLocal(Tarefa tarefa);
     QCoro::Task<bool> _concluirLocalSeDisponivel(QString id);
     QCoro::Task<> _encerrou(QString id, int codigo);
     // An ended command's "output.log" loses its secrets before anyone reads it again.
@@ -418,9 +488,21 @@ private:
     void _limparMonitor(const QString& id);
     void _registrarFalhaMonitor(const QString& id, const QString& erro);
     QCoro::Task<bool> _controlarFocoComando(QString id, bool pausando);
-    // The resident memory in bytes of the local task's tree ("ps", 5 seconds); none without a
-    // pid above 0 or when the listing fails.
+    // The resident memory in bytes, the process count and the CPU percent of the local task's
+    // tree ("ps", 5 seconds); none without a pid above 0 or when the listing fails.
     QCoro::Task<std::optional<qint64>> _medirMemoriaArvoreLocal(Tarefa tarefa);
+    QCoro::Task<std::optional<int>> _medirProcessosArvoreLocal(Tarefa tarefa);
+    QCoro::Task<std::optional<double>> _medirCpuArvoreLocal(Tarefa tarefa);
+    // The monitor's resource sample of a running local command task (at most every 10 s), and
+    // what it does under pressure, on battery or behind a full-screen application.
+    QCoro::Task<> _medirRecursos(Tarefa tarefa);
+    // The size of the task's output file in MiB; none when it cannot be read.
+    static std::optional<double> _tamanhoSaidaMb(const Tarefa& tarefa);
+    // The limits a command task's machine has under the chosen profile.
+    LimitesTarefaLonga _limitesDaMaquina(const Tarefa& tarefa) const;
+    // "local", or the SSH server of the task's conversation.
+    QString _maquinaDe(const Tarefa& tarefa) const;
+    static QCoro::Task<> _aguardarFimProcesso(std::shared_ptr<QProcess> processo);
     void _guardarPrioridadeEfetiva(Tarefa& t, const LimitesTarefaLonga& aplicados, std::optional<int> nice);
     QCoro::Task<> _falharEsperaProtegida(QString id, quint64 instancia, std::shared_ptr<QProcess> processo,
                                          std::shared_ptr<GrupoRuntimePosix> grupo);
@@ -429,6 +511,17 @@ private:
 
     bool _protegendo = false;
     int _protecoes = 0;
+    bool _aplicandoPerfil = false;
+    // The resource checks' throttling (when each last measured), the consecutive CPU excesses and
+    // the last measurements, by task id.
+    QHash<QString, qint64> _ultimaMedicaoDisco;
+    QHash<QString, qint64> _ultimaMedicaoMemoria;
+    QHash<QString, qint64> _ultimaMedicaoCpu;
+    QHash<QString, qint64> _ultimaContagemProcessos;
+    QHash<QString, int> _excessosDeCpu;
+    QHash<QString, std::optional<double>> _cpuDaTarefa;
+    QHash<QString, std::optional<qint64>> _memoriaDaTarefa;
+    QHash<QString, HardwareTarefaLonga> _hardwarePorTarefa;
     Tarefas() = default;
     QList<Tarefa> _tarefas;
     // The launcher processes of running local command tasks.

@@ -232,6 +232,9 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
         throw ErroDeEstado(idioma::t(CapacidadeInfo::nome(capacidade)) + idioma::t(u" está desligado nos Ajustes."_s));
     }
     if (donoAtual() != dono) throw ErroDeEstado(textoContaMudou());
+    HostDaTarefa nesteComputador;
+    co_await _validarRecursosAntesDeIniciar(pasta, false, std::move(nesteComputador));
+    if (donoAtual() != dono) throw ErroDeEstado(textoContaMudou());
     ContextoDeEdicao::conferir(zona);
 
     Tarefa t;
@@ -536,6 +539,12 @@ void Tarefas::_limparMonitor(const QString& id) {
     _codigosRecebidos.remove(id);
     _ultimaFalhaMonitor.remove(id);
     _saidaLida.remove(id);
+    // The last measured CPU and memory stay: the end's panels still read them.
+    _ultimaMedicaoDisco.remove(id);
+    _ultimaMedicaoMemoria.remove(id);
+    _ultimaMedicaoCpu.remove(id);
+    _ultimaContagemProcessos.remove(id);
+    _excessosDeCpu.remove(id);
 }
 
 namespace tarefas {
@@ -687,12 +696,7 @@ QCoro::Task<> Tarefas::_verificarTarefaLocal(QString id) {
         Tarefa* t = _porIdEditavel(id);
         const Tarefa referencia = *t;
         _lerSaida(*t);
-        if (_monitorAtivo(referencia)) {
-            const bool encerrou = co_await _concluirLocalSeDisponivel(id);
-            // A paused task only has its output mirrored and its end noticed. The resource
-            // checks and samples are not built: every check passes.
-            if (!encerrou) Q_EMIT mudou();
-        }
+        co_await _verificarRecursosLocal(referencia);
     } catch (...) {
         _registrarFalhaMonitor(id, depuracao::textoDoErro(std::current_exception()));
     }
@@ -700,6 +704,49 @@ QCoro::Task<> Tarefas::_verificarTarefaLocal(QString id) {
     const Tarefa* t = _porIdEditavel(id);
     if (t && t->estado == EstadoTarefa::rodando && _codigosRecebidos.contains(id))
         QMetaObject::invokeMethod(this, [this, id] { _pulsarLocal(id); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> Tarefas::_verificarRecursosLocal(Tarefa referencia) {
+    const QString id = referencia.id;
+    if (!_monitorAtivo(referencia)) co_return;
+    const bool encerrou = co_await _concluirLocalSeDisponivel(id);
+    if (encerrou) co_return;
+    // A paused task only has its output mirrored and its end noticed.
+    const Tarefa* t = _registrada(referencia);
+    if (!t || t->estado != EstadoTarefa::rodando) {
+        Q_EMIT mudou();
+        co_return;
+    }
+    _acompanhar(id, _medirRecursos(*t));
+    // The limits in a fixed order: disk, memory, CPU, processes; each one's answer counts only
+    // while the task is still followed, and an end that arrived meanwhile wins.
+    using Verificacao = QCoro::Task<bool> (Tarefas::*)(Tarefa);
+    using Interrupcao = QCoro::Task<> (Tarefas::*)(Tarefa);
+    const std::pair<Verificacao, Interrupcao> passos[] = {
+        {&Tarefas::_discoAbaixoDaReservaLocal, &Tarefas::_interromperPorFaltaDeDisco},
+        {&Tarefas::_memoriaAcimaDoTeto, &Tarefas::_interromperPorExcessoDeMemoria},
+        {&Tarefas::_cpuAcimaDoTeto, &Tarefas::_interromperPorExcessoDeCpu},
+        {&Tarefas::_processosAcimaDoTeto, &Tarefas::_interromperPorExcessoDeProcessos},
+    };
+    for (const auto& [verificar, interromper] : passos) {
+        const Tarefa* agora = _registrada(referencia);
+        if (!agora) co_return;
+        const Tarefa copia = *agora;
+        const bool acima = co_await (this->*verificar)(copia);
+        if (!_monitorAtivo(referencia)) co_return;
+        if (acima) {
+            co_await (this->*interromper)(copia);
+            co_return;
+        }
+        const bool terminou = co_await _concluirLocalSeDisponivel(id);
+        if (terminou) co_return;
+    }
+    Q_EMIT mudou();
+}
+
+QCoro::Task<bool> Tarefas::_discoAbaixoDaReservaLocal(Tarefa tarefa) {
+    std::function<QCoro::Task<std::optional<qint64>>(QString)> semRemoto;
+    co_return co_await _discoAbaixoDaReserva(std::move(tarefa), std::move(semRemoto));
 }
 
 QCoro::Task<> Tarefas::drenarMonitores(QStringList ids) {
@@ -764,9 +811,7 @@ QCoro::Task<> Tarefas::pararArvoreLocal(qint64 raiz) {
         if (pidVivo(pid)) ::kill(pid_t(pid), SIGKILL);
 }
 
-namespace {
-
-QCoro::Task<> aguardarFimProcesso(std::shared_ptr<QProcess> processo) {
+QCoro::Task<> Tarefas::_aguardarFimProcesso(std::shared_ptr<QProcess> processo) {
     if (!processo) co_return;
     QProcess* p = processo.get();
     const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, 2'000);
@@ -774,8 +819,6 @@ QCoro::Task<> aguardarFimProcesso(std::shared_ptr<QProcess> processo) {
     p->kill();
     co_await espera_com_prazo::fimDoProcessoOuPrazo(p, 2'000);
 }
-
-} // namespace
 
 QCoro::Task<bool> Tarefas::parar(QString id) {
     Tarefa* t = _porIdEditavel(id);
@@ -789,7 +832,7 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
             if (!referencia.remota && referencia.pid) co_await pararArvoreLocal(*referencia.pid);
         } catch (...) {
         }
-        co_await aguardarFimProcesso(processo);
+        co_await _aguardarFimProcesso(processo);
         t = _porIdEditavel(id);
         if (!t || !ativa(t->estado)) co_return false;
         _lerSaida(*t);

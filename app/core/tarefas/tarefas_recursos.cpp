@@ -1,24 +1,439 @@
-// What the task service measures of a running tree's resources.
+// What the task service measures of a running tree's resources, the four checks that end a
+// task past its limits, the check before a start, the monitor's resource sample, the computer
+// protection and the application of a newly chosen profile to running work.
 
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/diagnostico/log_local.h"
+#include "core/projetos/checkpoints_comandos.h"
+#include "core/projetos/metricas_projeto.h"
 #include "core/tarefas/grupo_runtime_posix.h"
+#include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_da_arvore.h"
+#include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
+#include "core/texto/idioma.h"
+#include "data/store.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cmath>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using models::EstadoTarefa;
 
 namespace {
-constexpr qint64 kPrazoDaMedicaoDaArvoreMs = 5'000;
-}
 
-QCoro::Task<std::optional<qint64>> Tarefas::_medirMemoriaArvoreLocal(Tarefa tarefa) {
-    if (!tarefa.pid || *tarefa.pid <= 0) co_return std::nullopt;
+constexpr qint64 kPrazoDaMedicaoDaArvoreMs = 5'000;
+constexpr qint64 kIntervaloDiscoMs = 30'000;
+constexpr qint64 kIntervaloMemoriaMs = 30'000;
+constexpr qint64 kIntervaloCpuMs = 10'000;
+constexpr qint64 kIntervaloProcessosMs = 10'000;
+constexpr int kExcessosDeCpu = 3;
+constexpr qint64 kMiB = 1'048'576;
+
+// The listing of "ps -axo <colunas>"; none on a timeout, an error or a non-zero exit.
+QCoro::Task<std::optional<QString>> listarProcessos(QString colunas) {
     std::optional<tarefas::ResultadoDeProcesso> r;
     try {
-        QStringList argumentos{u"-axo"_s, u"pid=,ppid=,rss="_s};
+        QStringList argumentos{u"-axo"_s, colunas};
         r = co_await tarefas::executarProcessoComPrazo(u"ps"_s, std::move(argumentos), kPrazoDaMedicaoDaArvoreMs);
     } catch (...) {
         co_return std::nullopt;
     }
     if (!r || r->codigo != 0) co_return std::nullopt;
-    co_return tarefas::memoriaArvoreUnixBytes(r->saida, *tarefa.pid);
+    co_return r->saida;
+}
+
+// The processor count this computer's system reports (1 when it reports none).
+int processadoresDoSistema() {
+    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? int(n) : 1;
+}
+
+// Answers whether the interval has passed since the last measurement (and notes now when so).
+bool vencido(QHash<QString, qint64>& ultimas, const QString& id, qint64 intervaloMs) {
+    const qint64 agora = relogio::agoraMs();
+    const auto it = ultimas.constFind(id);
+    if (it != ultimas.cend() && agora - *it < intervaloMs && agora >= *it) return false;
+    ultimas.insert(id, agora);
+    return true;
+}
+
+} // namespace
+
+// ---- Measuring a local tree
+
+QCoro::Task<std::optional<qint64>> Tarefas::_medirMemoriaArvoreLocal(Tarefa tarefa) {
+    if (!tarefa.pid || *tarefa.pid <= 0) co_return std::nullopt;
+    const std::optional<QString> listagem = co_await listarProcessos(u"pid=,ppid=,rss="_s);
+    if (!listagem) co_return std::nullopt;
+    co_return tarefas::memoriaArvoreUnixBytes(*listagem, *tarefa.pid);
+}
+
+QCoro::Task<std::optional<int>> Tarefas::_medirProcessosArvoreLocal(Tarefa tarefa) {
+    if (!tarefa.pid || *tarefa.pid <= 0) co_return std::nullopt;
+    const std::optional<QString> listagem = co_await listarProcessos(u"pid=,ppid="_s);
+    if (!listagem) co_return std::nullopt;
+    co_return tarefas::processosArvoreUnix(*listagem, *tarefa.pid);
+}
+
+QCoro::Task<std::optional<double>> Tarefas::_medirCpuArvoreLocal(Tarefa tarefa) {
+    if (!tarefa.pid || *tarefa.pid <= 0) co_return std::nullopt;
+    const std::optional<QString> listagem = co_await listarProcessos(u"pid=,ppid=,%cpu="_s);
+    if (!listagem) co_return std::nullopt;
+    co_return tarefas::cpuArvorePercentual(*listagem, *tarefa.pid, processadoresDoSistema());
+}
+
+// ---- The four checks
+
+QCoro::Task<bool> Tarefas::_discoAbaixoDaReserva(Tarefa tarefa,
+                                                 std::function<QCoro::Task<std::optional<qint64>>(QString)> espacoRemoto) {
+    if (tarefa.remota && !espacoRemoto) co_return false;
+    if (!vencido(_ultimaMedicaoDisco, tarefa.id, kIntervaloDiscoMs)) co_return false;
+    const qint64 reserva = limites(tarefa.id).reservaDiscoMb * kMiB;
+    QStringList lugares;
+    const QString pasta = tarefa.pastaDeTrabalho.trimmed();
+    if (tarefa.remota) {
+        lugares << u"."_s;
+        if (!pasta.isEmpty() && pasta != u".") lugares << pasta;
+    } else {
+        if (!tarefa.saidaArquivo.isEmpty()) lugares << QFileInfo(tarefa.saidaArquivo).absolutePath();
+        if (!pasta.isEmpty() && !lugares.contains(pasta)) lugares << pasta;
+    }
+    for (const QString& lugar : std::as_const(lugares)) {
+        std::optional<qint64> livres;
+        if (tarefa.remota)
+            livres = co_await espacoRemoto(lugar);
+        else
+            livres = co_await metricas_projeto::_espacoLivre(lugar);
+        if (livres && *livres < reserva) co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> Tarefas::_memoriaAcimaDoTeto(Tarefa tarefa) {
+    if (tarefa.remota || !tarefa.pid || *tarefa.pid <= 0) co_return false;
+    if (!vencido(_ultimaMedicaoMemoria, tarefa.id, kIntervaloMemoriaMs)) co_return false;
+    const qint64 teto = limites(tarefa.id).memoriaMb * kMiB;
+    const std::optional<qint64> bytes = co_await _medirMemoriaArvoreLocal(tarefa);
+    _memoriaDaTarefa.insert(tarefa.id, bytes);
+    co_return bytes && *bytes > teto;
+}
+
+QCoro::Task<bool> Tarefas::_cpuAcimaDoTeto(Tarefa tarefa) {
+    if (tarefa.remota || !tarefa.pid || *tarefa.pid <= 0) co_return false;
+    const int teto = limites(tarefa.id).cpuPercentual;
+    if (teto >= 100) {
+        _excessosDeCpu.remove(tarefa.id);
+        co_return false;
+    }
+    if (!vencido(_ultimaMedicaoCpu, tarefa.id, kIntervaloCpuMs)) co_return false;
+    const std::optional<double> cpu = co_await _medirCpuArvoreLocal(tarefa);
+    _cpuDaTarefa.insert(tarefa.id, cpu);
+    if (!cpu || (std::isfinite(*cpu) && *cpu <= teto)) {
+        _excessosDeCpu.remove(tarefa.id);
+        co_return false;
+    }
+    const int excessos = ++_excessosDeCpu[tarefa.id];
+    co_return excessos >= kExcessosDeCpu;
+}
+
+QCoro::Task<bool> Tarefas::_processosAcimaDoTeto(Tarefa tarefa) {
+    if (tarefa.remota || !tarefa.pid || *tarefa.pid <= 0) co_return false;
+    if (!vencido(_ultimaContagemProcessos, tarefa.id, kIntervaloProcessosMs)) co_return false;
+    const int teto = limites(tarefa.id).processosPorTarefa;
+    const std::optional<int> n = co_await _medirProcessosArvoreLocal(tarefa);
+    co_return n && *n > teto;
+}
+
+// ---- Interrupting
+
+QCoro::Task<> Tarefas::_interromperPorRecurso(Tarefa tarefa, QString evento, QString mensagem) {
+    Tarefa* t = _porIdEditavel(tarefa.id);
+    if (!t || t->estado != EstadoTarefa::rodando) co_return;
+    const QString id = t->id;
+    _lerSaida(*t);
+    t->estado = EstadoTarefa::falhou;
+    t->fim = relogio::agoraMs();
+    t->escrever(u"\n"_s + mensagem + u"\n"_s);
+    const Tarefa referencia = *t;
+    const auto processo = _processos.take(id);
+    try {
+        if (!referencia.remota && referencia.pid && *referencia.pid > 0) {
+            co_await pararArvoreLocal(*referencia.pid);
+        } else if (referencia.remota && referencia.pid && pararArvoreRemota) {
+            co_await pararArvoreRemota(referencia);
+        }
+    } catch (...) {
+        // The task ends as failed whatever stopping its processes did.
+    }
+    co_await _aguardarFimProcesso(processo);
+    // The message reaches the log too, so a person reading "output.log" sees why it ended.
+    if (!referencia.remota && !referencia.saidaArquivo.isEmpty()) {
+        QFile f(referencia.saidaArquivo);
+        if (f.open(QIODevice::Append)) f.write((u"\n"_s + mensagem + u"\n"_s).toUtf8());
+    }
+    if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
+        CheckpointsComandos::instance().abandonar(chave);
+    _limparMonitor(id);
+    LogLocal::instance().registrar(evento, u"aviso"_s,
+                                   Json{{"tarefa", json::utf8(id)}, {"remota", referencia.remota}});
+    co_await _redigirSaidaDoFim(id);
+    try {
+        co_await persistir();
+    } catch (...) {
+        // Written by the next save.
+    }
+    Q_EMIT mudou();
+    _notificarConclusaoSeCanonica(referencia);
+}
+
+QCoro::Task<> Tarefas::_interromperPorFaltaDeDisco(Tarefa tarefa) {
+    QString evento = u"tarefa_interrompida_por_disco"_s;
+    QString mensagem = idioma::t(u"Tarefa interrompida porque o espaço livre caiu abaixo da reserva configurada. "
+                                 u"Libere espaço e retome pelo último checkpoint seguro."_s);
+    co_await _interromperPorRecurso(std::move(tarefa), std::move(evento), std::move(mensagem));
+}
+
+QCoro::Task<> Tarefas::_interromperPorExcessoDeMemoria(Tarefa tarefa) {
+    QString evento = u"tarefa_interrompida_por_memoria"_s;
+    QString mensagem = idioma::t(u"Tarefa interrompida porque a árvore de processos ultrapassou o limite de memória "
+                                 u"configurado. Ajuste o limite ou retome pelo último checkpoint seguro."_s);
+    co_await _interromperPorRecurso(std::move(tarefa), std::move(evento), std::move(mensagem));
+}
+
+QCoro::Task<> Tarefas::_interromperPorExcessoDeCpu(Tarefa tarefa) {
+    QString evento = u"tarefa_interrompida_por_cpu"_s;
+    QString mensagem = idioma::t(u"Tarefa interrompida porque a árvore de processos manteve uso de CPU acima do "
+                                 u"limite configurado. Ajuste o limite ou retome pelo último checkpoint seguro."_s);
+    co_await _interromperPorRecurso(std::move(tarefa), std::move(evento), std::move(mensagem));
+}
+
+QCoro::Task<> Tarefas::_interromperPorExcessoDeProcessos(Tarefa tarefa) {
+    QString evento = u"tarefa_interrompida_por_processos"_s;
+    QString mensagem = idioma::t(u"Tarefa interrompida porque a árvore abriu mais processos que o limite configurado. "
+                                 u"Ajuste o limite ou retome pelo último checkpoint seguro."_s);
+    co_await _interromperPorRecurso(std::move(tarefa), std::move(evento), std::move(mensagem));
+}
+
+// ---- Before a start
+
+void Tarefas::_validarEspacoMedido(const QString& rotulo, std::optional<qint64> livres, qint64 reserva) {
+    if (!livres) {
+        LogLocal::instance().registrar(u"tarefa_espaco_indisponivel"_s, u"aviso"_s,
+                                       Json{{"destino", json::utf8(rotulo)}});
+        return;
+    }
+    if (*livres >= reserva) return;
+    LogLocal::instance().registrar(
+        u"tarefa_espaco_insuficiente"_s, u"aviso"_s,
+        Json{{"destino", json::utf8(rotulo)}, {"livre", *livres}, {"reserva", reserva}});
+    throw ErroDeEstado(idioma::t(
+        u"Pouco espaço livre para iniciar a tarefa. Libere espaço ou reduza a reserva em Tarefas longas."_s));
+}
+
+QCoro::Task<> Tarefas::_validarRecursosAntesDeIniciar(QString pasta, bool remota, HostDaTarefa host) {
+    if (_aplicandoPerfil)
+        throw ErroDeEstado(idioma::t(u"O perfil de recursos está sendo aplicado. Aguarde um instante."_s));
+    Store& s = Store::instance();
+    const QString aparada = pasta.trimmed();
+    if (remota) {
+        if (!host.conectado()) co_return;
+        const HardwareTarefaLonga hardware = co_await host.hardware();
+        const LimitesTarefaLonga l = s.limitesParaHardware(hardware);
+        int rodando = 0;
+        for (const Tarefa& t : std::as_const(_tarefas))
+            if (t.remota && t.tipo == models::TipoTarefa::comando && t.estado == EstadoTarefa::rodando &&
+                !host.servidor.isEmpty() && _maquinaDe(t) == host.servidor)
+                ++rodando;
+        if (rodando >= l.processosLocais)
+            throw ErroDeEstado(idioma::t(u"Limite de tarefas do host SSH atingido. Aguarde uma tarefa terminar."_s));
+        QString lugar = aparada.isEmpty() ? u"."_s : aparada;
+        const std::optional<qint64> livres = co_await host.espacoLivre(lugar);
+        _validarEspacoMedido(u"ssh"_s, livres, l.reservaDiscoMb * kMiB);
+        co_return;
+    }
+    int rodando = 0;
+    for (const Tarefa& t : std::as_const(_tarefas))
+        if (!t.remota && t.tipo == models::TipoTarefa::comando && t.estado == EstadoTarefa::rodando) ++rodando;
+    if (rodando >= s.maxProcessosLocaisTarefaLonga())
+        throw ErroDeEstado(idioma::t(u"Limite de processos locais atingido. Aguarde uma tarefa terminar ou aumente o "
+                                     u"limite em Tarefas longas."_s));
+    const qint64 reserva = s.reservaMinimaDiscoTarefaLongaMb() * kMiB;
+    QStringList lugares{pastaDasTarefas()};
+    if (!aparada.isEmpty() && aparada != lugares.first()) lugares << aparada;
+    for (const QString& lugar : std::as_const(lugares)) {
+        // The tasks folder may not exist before the first task: its nearest existing parent
+        // lies on the same disk.
+        QString medido = lugar;
+        while (!medido.isEmpty() && !QFileInfo(medido).exists() && QFileInfo(medido).absolutePath() != medido)
+            medido = QFileInfo(medido).absolutePath();
+        const std::optional<qint64> livres = co_await metricas_projeto::_espacoLivre(medido);
+        _validarEspacoMedido(lugar, livres, reserva);
+    }
+}
+
+// ---- The monitor's sample
+
+std::optional<double> Tarefas::_tamanhoSaidaMb(const Tarefa& tarefa) {
+    if (tarefa.saidaArquivo.isEmpty()) return std::nullopt;
+    const QFileInfo info(tarefa.saidaArquivo);
+    if (!info.exists() || !info.isFile()) return std::nullopt;
+    return double(info.size()) / double(kMiB);
+}
+
+QCoro::Task<> Tarefas::_medirRecursos(Tarefa tarefa) {
+    if (tarefa.remota || tarefa.tipo != models::TipoTarefa::comando) co_return;
+    const std::optional<AmostraRecursosTarefa> maquina = co_await RecursosTarefaLonga::instance().medirLocal(tarefa.id);
+    const Tarefa* t = _registrada(tarefa);
+    if (!maquina || !t || t->estado != EstadoTarefa::rodando) co_return;
+    AmostraRecursosTarefa amostra = *maquina;
+    amostra.cpuTarefa = _cpuDaTarefa.value(tarefa.id);
+    if (const std::optional<qint64> bytes = _memoriaDaTarefa.value(tarefa.id))
+        amostra.memoriaTarefaMb = double(*bytes) / double(kMiB);
+    amostra.discoTarefaMb = _tamanhoSaidaMb(*t);
+    RecursosTarefaLonga::instance().registrar(tarefa.id, amostra);
+    if (!pertenceAContaAtual(*t)) co_return;
+    const QString conversa = t->conversaId;
+    if (RecursosTarefaLonga::instance().sobPressao(tarefa.id, *maquina)) {
+        co_await protegerPcPorTravamento();
+        co_return;
+    }
+    if (Store::instance().perfilTarefaLonga() != PerfilTarefaLonga::foco || !(maquina->naBateria || maquina->telaCheia))
+        co_return;
+    const bool pausou = co_await pausar(tarefa.id);
+    if (pausou && conversaVisivel(conversa)) {
+        QString motivo = idioma::t(u"Modo foco: tarefa pausada durante tela cheia ou uso da bateria."_s);
+        co_await MissoesLongas::instance().pausar(conversa, std::move(motivo));
+    }
+}
+
+// ---- Protecting the computer
+
+QCoro::Task<> Tarefas::protegerPcPorTravamento() {
+    if (_protegendo) co_return;
+    const auto locaisRodando = [this] {
+        QStringList ids;
+        for (const Tarefa& t : daContaAtual())
+            if (!t.remota && t.estado == EstadoTarefa::rodando) ids << t.id;
+        return ids;
+    };
+    if (locaisRodando().isEmpty()) co_return;
+    _protegendo = true;
+    ++_protecoes;
+    Store& s = Store::instance();
+    const QString dono = s.chaveDoDonoDasTarefas();
+    std::exception_ptr falha;
+    try {
+        co_await s.registrarProtecaoTarefaLonga();
+        const QString motivo = idioma::t(u"Modo foco ativado para proteger este computador."_s);
+        for (const QString& id : locaisRodando()) {
+            const bool pausou = co_await pausar(id);
+            if (!pausou) continue;
+            if (s.chaveDoDonoDasTarefas() != dono) {
+                _protegendo = false;
+                co_return;
+            }
+            const std::optional<Tarefa> t = porId(id);
+            if (t && conversaVisivel(t->conversaId)) co_await MissoesLongas::instance().pausar(t->conversaId, motivo);
+        }
+        Q_EMIT mudou();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    _protegendo = false;
+    if (falha) std::rethrow_exception(falha);
+}
+
+// ---- Applying a profile to running work
+
+QString Tarefas::_maquinaDe(const Tarefa& tarefa) const {
+    if (!tarefa.remota) return u"local"_s;
+    return servidorDaConversa ? servidorDaConversa(tarefa.conversaId) : QString();
+}
+
+LimitesTarefaLonga Tarefas::_limitesDaMaquina(const Tarefa& tarefa) const {
+    Store& s = Store::instance();
+    if (!tarefa.remota) return s.limitesParaHardware(s.hardwareTarefaLonga());
+    return s.limitesParaHardware(_hardwarePorTarefa.value(tarefa.id, HardwareTarefaLonga{}));
+}
+
+int Tarefas::prioridadesParciaisDaConta() const {
+    int n = 0;
+    for (const Tarefa& t : _tarefas)
+        if (pertenceAContaAtual(t) && (t.estado == EstadoTarefa::rodando || t.estado == EstadoTarefa::pausada) &&
+            t.niceSolicitado && t.limitesAdmitidos && t.limitesAdmitidos->nice != *t.niceSolicitado)
+            ++n;
+    return n;
+}
+
+QCoro::Task<int> Tarefas::aplicarPerfilAoTrabalhoAtual() {
+    if (_aplicandoPerfil) co_return 0;
+    Store& s = Store::instance();
+    const QString dono = s.chaveDoDonoDasTarefas();
+    _aplicandoPerfil = true;
+    std::exception_ptr falha;
+    int resposta = 0;
+    try {
+        QStringList pausadas;
+        bool contaMudou = false;
+        QStringList rodando;
+        for (const Tarefa& t : daContaAtual())
+            if (t.tipo == models::TipoTarefa::comando && t.estado == EstadoTarefa::rodando) rodando << t.id;
+        for (const QString& id : std::as_const(rodando)) {
+            const bool pausou = co_await pausar(id);
+            if (pausou) pausadas << id;
+            if (s.chaveDoDonoDasTarefas() != dono) {
+                contaMudou = true;
+                break;
+            }
+        }
+        if (contaMudou) {
+            resposta = int(pausadas.size());
+        } else {
+            QHash<QString, int> porMaquina;
+            bool restouDaConta = false;
+            for (const Tarefa& t : std::as_const(_tarefas)) {
+                if (t.tipo != models::TipoTarefa::comando || t.estado != EstadoTarefa::rodando) continue;
+                ++porMaquina[_maquinaDe(t)];
+                if (t.donoLocal.isEmpty() ? conversaVisivel(t.conversaId) : pertenceAContaAtual(t))
+                    restouDaConta = true;
+            }
+            const QString motivo = idioma::t(u"Tarefa pausada para respeitar o perfil de recursos escolhido."_s);
+            for (const QString& id : std::as_const(pausadas)) {
+                if (s.chaveDoDonoDasTarefas() != dono) {
+                    contaMudou = true;
+                    break;
+                }
+                const std::optional<Tarefa> t = porId(id);
+                if (!t) continue;
+                const QString maquina = _maquinaDe(*t);
+                const int n = porMaquina.value(maquina);
+                bool retomou = false;
+                if (n < _limitesDaMaquina(*t).processosLocais) {
+                    retomou = co_await retomar(id);
+                    if (retomou) porMaquina[maquina] = n + 1;
+                }
+                if (!retomou && conversaVisivel(t->conversaId))
+                    co_await MissoesLongas::instance().pausar(t->conversaId, motivo);
+            }
+            if (contaMudou) {
+                resposta = int(pausadas.size());
+            } else {
+                if (restouDaConta) throw ErroDeEstado(idioma::t(u"Perfil não aplicado a todas as tarefas."_s));
+                for (const QString& id : std::as_const(pausadas))
+                    if (const auto t = porId(id); t && t->estado == EstadoTarefa::pausada) ++resposta;
+            }
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    _aplicandoPerfil = false;
+    if (falha) std::rethrow_exception(falha);
+    co_return resposta;
 }

@@ -405,6 +405,8 @@ TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithout
 
 TEST_F(MissaoAutomatica, AFinishedCodeTurnStopsTheProcessesItForgotButNotTheOnesItsMissionWaitsFor) {
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    // Three tasks run at once on this computer.
+    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(3));
     OpcoesDoComando doTurno;
     doTurno.escopo = u"r1"_s;
     OpcoesDoComando deOutro;

@@ -54,8 +54,10 @@ TEST_F(VigiaDeTravamentoTest, BeforeTheWatchStartsTagsHaveTimeZero) {
 
 #include "core/diagnostico/diagnostico_de_travamento.h"
 #include "core/diagnostico/pulso_isolado.h"
+#include "apoio/store_de_teste.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
+#include "data/store.h"
 
 #include <QThread>
 
@@ -64,11 +66,23 @@ namespace {
 struct Congelamento : VigiaDeTravamentoTest {
     void SetUp() override {
         VigiaDeTravamentoTest::SetUp();
+        apoio::abrirStoreDeTeste();
         Tarefas::instance().reiniciarParaTeste();
         MissaoLonga m;
         m.id = u"m1"_qs;
         m.conversaId = u"c1"_qs;
         MissoesLongas::instance()._definirParaTeste({m});
+        // A worker of the account running on this computer in the visible conversation: what the
+        // protection pauses, together with that conversation's mission.
+        Tarefa t;
+        t.id = u"a1"_qs;
+        t.conversaId = u"c1"_qs;
+        t.tipo = models::TipoTarefa::agente;
+        t.estado = models::EstadoTarefa::rodando;
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        Tarefas::instance()._definirParaTeste({t});
+        Tarefas::instance().definirVisibilidade([](const QString& c) { return c == u"c1"; });
+        Tarefas::instance().pausarAgente = [](Tarefa) -> QCoro::Task<bool> { co_return true; };
         VigiaDeTravamento::_iniciarSemTickParaTeste();
     }
     void TearDown() override {
@@ -117,7 +131,8 @@ TEST_F(Congelamento, ExactlyTwoSecondsIsReportedButPausesNothingAndReportsStopAt
     EXPECT_EQ(VigiaDeTravamento::relatosTentados(), 2);
     ASSERT_TRUE(apoio::girarAte([] { return Tarefas::instance().protecoes() == 1; }));
     EXPECT_EQ(Tarefas::instance().protecoes(), 1);
-    EXPECT_EQ(MissoesLongas::instance().tudo()[0].estado, EstadoMissaoLonga::pausada);
+    ASSERT_TRUE(apoio::girarAte([] { return MissoesLongas::instance().tudo()[0].estado == EstadoMissaoLonga::pausada; }));
+    EXPECT_EQ(Tarefas::instance().porId(u"a1"_qs)->estado, models::EstadoTarefa::pausada);
 
     baterDepois(3'000'000);
     EXPECT_EQ(VigiaDeTravamento::relatosTentados(), 2);

@@ -960,3 +960,33 @@ TEST(RegistroDaTarefa, TheStoredFormReadsBackAsThePartsSay) {
     EXPECT_EQ(seguidas[2].id, u"0"_s);
     EXPECT_TRUE(tarefas::tarefasParaAcompanhar(varias, false, -1).isEmpty());
 }
+
+TEST_F(TarefasDeComando, AdoptedGuestTasksKeepTheirNewOwnerAcrossARestart) {
+    const auto tarefa = [](const char* id, const QString& dono) {
+        Tarefa t;
+        t.id = QString::fromLatin1(id);
+        t.titulo = t.id;
+        t.comando = u"true"_s;
+        t.estado = EstadoTarefa::terminou;
+        t.codigoDeSaida = 0;
+        t.inicio = 1;
+        t.fim = 2;
+        t.donoLocal = dono;
+        return t;
+    };
+    const QString convidado = Store::chaveDasTarefasDaConta(u"visita@aparelho.local"_s);
+    const QString outra = Store::chaveDasTarefasDaConta(u"bia@exemplo.com"_s);
+    const QString ana = Store::chaveDasTarefasDaConta(u"ana@exemplo.com"_s);
+    tarefas()._definirParaTeste({tarefa("sem_dono", QString()), tarefa("da_visita", convidado), tarefa("da_bia", outra)});
+    tarefas().adotarTarefasConvidadas(u"visita@aparelho.local"_s, u"ana@exemplo.com"_s);
+    EXPECT_EQ(atual(u"sem_dono"_s).donoLocal, QString()) << "only the guest's";
+    tarefas().adotarTarefasConvidadas(QString(), u"ana@exemplo.com"_s);
+    aguardar(tarefas().persistir());
+    // A restart reads the catalogue again.
+    tarefas().esquecerParaTeste();
+    aguardar(tarefas().carregarComandos());
+    ASSERT_EQ(tarefas().tudo().size(), 3);
+    EXPECT_EQ(atual(u"sem_dono"_s).donoLocal, ana);
+    EXPECT_EQ(atual(u"da_visita"_s).donoLocal, ana);
+    EXPECT_EQ(atual(u"da_bia"_s).donoLocal, outra);
+}

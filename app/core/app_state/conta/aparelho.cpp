@@ -4,6 +4,7 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/tarefas/vigia_tarefas_longas.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -135,6 +136,20 @@ void SessaoDaConta::ligarPush() {
     push.contaAtual = [this] { return idDaConta(); };
     push.idDoAparelho = [this] { return garantirIdAparelho(); };
     push.emPrimeiroPlano = [this] { return _anfitriao.emPrimeiroPlano(); };
+    if (_vigiaDePush) return;
+    auto aoMudar = [this](const EventoDeTarefaLonga& e) {
+        assincrono::soltar(avisarDeTarefaLonga(e.chave, e.link, e.texto, e.titulo),
+                           QStringLiteral("[push] aviso de tarefa longa: "));
+    };
+    auto fonte = [] { return MissoesLongas::instance().tudo(); };
+    auto titulo = [this](const QString& conversaId) {
+        for (const Conversation& c : _anfitriao.conversas())
+            if (c.id == conversaId) return c.title;
+        return QString();
+    };
+    _vigiaDePush = std::make_unique<VigiaDeTarefasLongas>(std::move(aoMudar), std::move(fonte), std::move(titulo));
+    _vigiaDePush->conferir();
+    QObject::connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { _vigiaDePush->conferir(); });
 }
 
 QCoro::Task<> SessaoDaConta::avisarDeTarefaLonga(QString chave, QString link, QString texto, QString titulo) {

@@ -1,6 +1,7 @@
 // The account session's construction, its hooks and its test reset.
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/tarefas/vigia_tarefas_longas.h"
 
 #include "core/base/relogio.h"
 #include "sync/zu_sync.h"

@@ -31,6 +31,7 @@
 #include <utility>
 
 class FluxoDeEventosZu;
+class VigiaDeTarefasLongas;
 class ZeViru;
 struct ZuDeletedConversation;
 struct ZuEvent;
@@ -295,6 +296,8 @@ private:
     int _naoLidas = 0;
     std::optional<qint64> _falhaDeRedeEm;
     std::unique_ptr<relogio::Temporizador> _pulsoDoAparelho;
+    // The long-mission watch that feeds this device's notices; made once, by ligarPush.
+    std::unique_ptr<VigiaDeTarefasLongas> _vigiaDePush;
     std::function<QCoro::Task<>(bool forcar)> _carregarContaGancho;
     std::function<QCoro::Task<>()> _ligarEventosGancho;
 };

@@ -4,6 +4,8 @@
 
 #include "core/avisos/push.h"
 #include "core/base/erros.h"
+#include "core/avisos/notificacoes.h"
+#include "core/tarefas/missao_longa.h"
 
 using namespace estado_teste;
 
@@ -105,6 +107,30 @@ public:
     AnfitriaoDaSessaoDeTeste anfitriao;
     SessaoDaConta isolada{anfitriao};
 };
+
+TEST_F(Push, AMissionThatPausesGivesOneNoticeAndAPassWithoutChangeNone) {
+    PushLumora::instance().abrirSessao();
+    PushLumora::instance().emPrimeiroPlano = [] { return false; };
+    MissaoLonga m;
+    m.id = QStringLiteral("m1");
+    m.conversaId = QStringLiteral("c1");
+    m.pedido = QStringLiteral("Migrar o site");
+    m.estado = EstadoMissaoLonga::ativa;
+    MissoesLongas::instance()._definirParaTeste({m});
+    const qsizetype avisosAntes = Notificacoes::instance()._pedidos().size();
+    aguardar(MissoesLongas::instance().pausar(QStringLiteral("c1"), QStringLiteral("Pausada por você")));
+    ASSERT_TRUE(apoio::girarAte([&] { return servidor.pedidosEm(kEvento).size() == 1; }));
+    const Json enviado = json::ler(servidor.pedidosEm(kEvento).first().corpo);
+    EXPECT_EQ(enviado["chave"], "m1#0#pausada");
+    EXPECT_EQ(enviado["texto"], "Pausada por você");
+    EXPECT_EQ(Notificacoes::instance()._pedidos().size(), avisosAntes + 1);
+    // Another change of the missions that leaves the state as it was says nothing.
+    aguardar(MissoesLongas::instance().atualizarObjetivo(QStringLiteral("c1"), QStringLiteral("Migrar o site todo")));
+    apoio::girarAte([] { return false; }, 200);
+    EXPECT_EQ(servidor.pedidosEm(kEvento).size(), 1);
+    EXPECT_EQ(Notificacoes::instance()._pedidos().size(), avisosAntes + 1);
+    MissoesLongas::instance().reiniciarParaTeste();
+}
 
 TEST_F(PushIsolado, AvisoDeTarefaLongaVaiComOIdRemoto) {
     PushLumora::instance().abrirSessao();

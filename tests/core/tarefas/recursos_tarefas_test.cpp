@@ -1,0 +1,791 @@
+// Long tasks under their resource limits, against real process trees and real shells: the
+// tree parsers, the four checks of a running task (with "ps" and "df" stand-ins on the PATH
+// where a value must be exact), the refusals before a start, the machine samples read from
+// /proc and /sys folders, the pressure rule, the computer protection, the focus pauses, the
+// application of a new profile to running work and the mission state watch. The clock is the
+// manual one: a test moves it and the monitor's one-second pulses follow.
+
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/recursos_da_arvore.h"
+#include "core/tarefas/recursos_tarefa.h"
+#include "core/tarefas/tarefas.h"
+#include "core/tarefas/vigia_tarefas_longas.h"
+
+#include "core/permissoes/permissoes_apoio.h"
+
+#include "core/base/erros.h"
+#include "core/base/json.h"
+#include "core/base/relogio.h"
+#include "core/diagnostico/log_local.h"
+#include "core/projetos/metricas_projeto.h"
+#include "data/store.h"
+#include "data/store_chaves.h"
+#include "plataforma/canal_de_metodos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+using apoio::girarAte;
+using models::EstadoTarefa;
+
+namespace {
+
+QByteArray lerArquivo(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void gravar(const QString& caminho, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(caminho).absolutePath());
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The local log's events of that name, their data.
+QList<Json> eventosDoLog(const QString& evento) {
+    LogLocal::instance().esperarTudoParaTeste();
+    QList<Json> r;
+    for (const QByteArray& linha : lerArquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s)).split('\n')) {
+        const std::optional<Json> j = json::tentarLer(QString::fromUtf8(linha));
+        if (j && json::qs(j->value("evento", Json())) == evento) r << j->value("dados", Json::object());
+    }
+    return r;
+}
+
+// The number of processes in a real tree.
+int tamanhoDaArvore(qint64 raiz) {
+    QProcess ps;
+    ps.start(u"/usr/bin/ps"_s, {u"-axo"_s, u"pid=,ppid="_s});
+    ps.waitForFinished(10'000);
+    return tarefas::processosArvoreUnix(QString::fromLatin1(ps.readAllStandardOutput()), raiz);
+}
+
+const QString kProcessos = u"Tarefa interrompida porque a árvore abriu mais processos que o limite configurado. "
+                           u"Ajuste o limite ou retome pelo último checkpoint seguro."_s;
+const QString kMemoria = u"Tarefa interrompida porque a árvore de processos ultrapassou o limite de memória "
+                         u"configurado. Ajuste o limite ou retome pelo último checkpoint seguro."_s;
+const QString kCpu = u"Tarefa interrompida porque a árvore de processos manteve uso de CPU acima do limite "
+                     u"configurado. Ajuste o limite ou retome pelo último checkpoint seguro."_s;
+const QString kDisco = u"Tarefa interrompida porque o espaço livre caiu abaixo da reserva configurada. Libere "
+                       u"espaço e retome pelo último checkpoint seguro."_s;
+
+// A fresh account with the terminal allowed, the manual clock, and "ps" and "df" stand-ins first
+// on the PATH: they answer from files of the stand-in folder when those exist, else they are the
+// real programs.
+class RecursosDasTarefas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        Permissoes::reiniciarParaTeste();
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+        pessoa.instalar();
+        Tarefas::instance().reiniciarParaTeste();
+        MissoesLongas::instance().reiniciarParaTeste();
+        RecursosTarefaLonga::instance().reiniciarParaTeste();
+        QDir(Tarefas::pastaDasTarefas()).removeRecursively();
+        coletorAntes = recursos_tarefa_longa::coletorLocal();
+        // No machine sample unless a test gives one.
+        recursos_tarefa_longa::coletorLocal() = []() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
+            co_return std::nullopt;
+        };
+        pathAntes = qgetenv("PATH");
+        const QString d = shims.path();
+        gravar(d + u"/ps"_s, (u"#!/bin/sh\n"
+                              u"D='"_s + d + u"'\n"
+                              u"if [ \"$2\" = pid=,ppid=,%cpu= ] && [ -f \"$D/cpu\" ]; then\n"
+                              u"  /usr/bin/ps -axo pid=,ppid= | awk -v v=\"$(cat \"$D/cpu\")\" '{print $1, $2, v}'; exit 0\n"
+                              u"fi\n"
+                              u"if [ \"$2\" = pid=,ppid=,rss= ] && [ -f \"$D/kib\" ]; then\n"
+                              u"  /usr/bin/ps -axo pid=,ppid= | awk -v r=\"$(cat \"$D/raiz\")\" -v k=\"$(cat \"$D/kib\")\" "
+                              u"'{print $1, $2, ($1 == r) ? k : 0}'; exit 0\n"
+                              u"fi\n"
+                              u"exec /usr/bin/ps \"$@\"\n"_s)
+                                 .toUtf8());
+        gravar(d + u"/df"_s, (u"#!/bin/sh\n"
+                              u"D='"_s + d + u"'\n"
+                              u"[ -f \"$D/df_falha\" ] && exit 1\n"
+                              u"if [ -f \"$D/livre\" ]; then\n"
+                              u"  printf 'Filesystem 1024-blocks Used Available Capacity Mounted on\\n"
+                              u"/dev/x 100000 50000 %s 50%% /\\n' \"$(cat \"$D/livre\")\"; exit 0\n"
+                              u"fi\n"
+                              u"exec /usr/bin/df \"$@\"\n"_s)
+                                 .toUtf8());
+        QFile::setPermissions(d + u"/ps"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(d + u"/df"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", d.toUtf8() + ':' + pathAntes);
+        relogio::RelogioManual::instalar();
+    }
+    void TearDown() override {
+        Tarefas::instance().reiniciarParaTeste();
+        girarAte([] { return false; }, 100);
+        QDir(Tarefas::pastaDasTarefas()).removeRecursively();
+        MissoesLongas::instance().reiniciarParaTeste();
+        RecursosTarefaLonga::instance().reiniciarParaTeste();
+        recursos_tarefa_longa::coletorLocal() = coletorAntes;
+        CanalDeMetodos::reiniciarParaTeste();
+        qputenv("PATH", pathAntes);
+        Permissoes::reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+    }
+
+    static Tarefas& tarefas() { return Tarefas::instance(); }
+    static Tarefa iniciar(const QString& comando, const QString& conversa = {}) {
+        OpcoesDoComando o;
+        o.porIA = false;
+        return aguardar(tarefas().iniciar(Zona{}, comando, conversa, QString(), o));
+    }
+    static Tarefa atual(const QString& id) { return *tarefas().porId(id); }
+    // Moves the clock a second at a time; after each pulse the check it started ends.
+    static void avancar(int segundos) {
+        for (int i = 0; i < segundos; ++i) {
+            relogio::RelogioManual::atual()->avancar(1'000);
+            ASSERT_TRUE(girarAte([] {
+                // A live task keeps its launcher's tracking; an ended one (an interruption, say)
+                // has finished everything it started.
+                for (const Tarefa& t : tarefas().tudo()) {
+                    const bool viva = t.estado == EstadoTarefa::rodando || t.estado == EstadoTarefa::pausada;
+                    if (tarefas().acompanhamentos(t.id) > (viva ? 1 : 0)) return false;
+                }
+                return true;
+            }));
+        }
+    }
+    // The first check of a started task (run at once) has ended.
+    static void primeiraVerificacao() { avancar(0); girarAte([] { return false; }, 200); }
+    void escrever(const char* nome, const QByteArray& valor) { gravar(shims.path() + u'/' + QString::fromLatin1(nome), valor); }
+    void apagar(const char* nome) { QFile::remove(shims.path() + u'/' + QString::fromLatin1(nome)); }
+    static QString refusaDe(const QString& comando) {
+        try {
+            iniciar(comando);
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return u"aceita"_s;
+    }
+    static MissaoLonga missao(const QString& conversa) {
+        MissaoLonga m;
+        m.id = u"m-"_s + conversa;
+        m.conversaId = conversa;
+        m.estado = EstadoMissaoLonga::ativa;
+        return m;
+    }
+
+    permissoes_teste::Pessoa pessoa;
+    QTemporaryDir shims;
+    QByteArray pathAntes;
+    RecursosTarefaLonga::Coletor coletorAntes;
+};
+
+} // namespace
+
+// ---- The tree parsers
+
+TEST(RecursosDaArvore, TheTreeIsTheRootAndItsDescendantsWhateverElseTheListingHolds) {
+    // Header, blank lines, extra columns, pid 0, a non-numeric pid, another tree and a cycle.
+    const QString listagem = u"  PID  PPID\r\n\r\n100 1 extra\n101 100\n102 101\n0 100\nabc 100\n"
+                             u"200 1\n201 200\n300 301\n301 300\n"_s;
+    struct Caso {
+        qint64 raiz;
+        int esperado;
+    };
+    for (const Caso c : {Caso{100, 3}, Caso{200, 2}, Caso{300, 2}, Caso{999, 1}})
+        EXPECT_EQ(tarefas::processosArvoreUnix(listagem, c.raiz), c.esperado) << c.raiz;
+}
+
+TEST(RecursosDaArvore, CpuIsAShareOfTheWholeMachineAndMemoryIsInBytes) {
+    const QString cpu = u"100 1 50,5\n101 100 -20\n102 100 30\nx y z\n200 1 90\n"_s;
+    EXPECT_DOUBLE_EQ(tarefas::cpuArvorePercentual(cpu, 100, 4), 80.5 / 4);
+    EXPECT_DOUBLE_EQ(tarefas::cpuArvorePercentual(cpu, 100, 0), 80.5);
+    EXPECT_DOUBLE_EQ(tarefas::cpuArvorePercentual(u"1 0 900\n"_s, 1, 2), 100.0);
+    const QString rss = u"100 1 2048\n101 100 -5\n102 101 1\n200 1 4096\n"_s;
+    EXPECT_EQ(tarefas::memoriaArvoreUnixBytes(rss, 100), (2048 + 1) * 1024);
+}
+
+TEST(RecursosDaArvore, FreeSpaceIsTheFourthFieldOfDfsLastLine) {
+    struct Caso {
+        const char* saida;
+        std::optional<qint64> livres;
+    };
+    const Caso casos[] = {
+        {"Filesystem 1024-blocks Used Available Capacity Mounted on\n/dev/a 10 5 123 50% /\n", 123 * 1024},
+        {"Filesystem 1024-blocks Used Available\r\n\r\n/dev/a 10 5 7\r\n", 7 * 1024},
+        {"/dev/a 10 5 123 50% /\n", std::nullopt},
+        {"Filesystem\n/dev/a 10 5\n", std::nullopt},
+        {"Filesystem\n/dev/a 10 5 muitos\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(metricas_projeto::_lerEspacoLivreDoDf(QString::fromLatin1(c.saida)), c.livres) << c.saida;
+}
+
+// ---- The checks of a running task
+
+TEST_F(RecursosDasTarefas, ATreeAboveItsProcessLimitEndsAtTheFirstCountButOneAtTheLimitRuns) {
+    aguardar(Store::instance().setMaxProcessosPorTarefaLonga(16));
+    // "nice" runs "sh run.sh", which runs "sh command.sh": the command's 14 children make 16.
+    const Tarefa dentro = iniciar(u"for i in $(seq 14); do sleep 300 & done; wait"_s);
+    ASSERT_TRUE(girarAte([&] { return tamanhoDaArvore(*dentro.pid) == 16; }));
+    avancar(10);
+    EXPECT_EQ(atual(dentro.id).estado, EstadoTarefa::rodando);
+    ASSERT_TRUE(aguardar(tarefas().parar(dentro.id)));
+
+    const Tarefa acima = iniciar(u"for i in $(seq 20); do sleep 300 & done; wait"_s);
+    ASSERT_TRUE(girarAte([&] { return tamanhoDaArvore(*acima.pid) == 22; }));
+    avancar(10);
+    const Tarefa fim = atual(acima.id);
+    EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
+    EXPECT_TRUE(fim.fim);
+    EXPECT_FALSE(fim.codigoDeSaida);
+    EXPECT_TRUE(fim.saida.endsWith(u"\n"_s + kProcessos + u"\n"_s)) << fim.saida.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(lerArquivo(fim.saidaArquivo)).contains(kProcessos));
+    // The whole tree is gone, and support sees why.
+    EXPECT_TRUE(girarAte([&] { return tamanhoDaArvore(*acima.pid) == 1 && !Tarefas::pidVivo(acima.pid); }));
+    const QList<Json> log = eventosDoLog(u"tarefa_interrompida_por_processos"_s);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(json::qs(log[0].value("tarefa", Json())), acima.id);
+    EXPECT_EQ(log[0].value("remota", true), false);
+    // The end is kept.
+    EXPECT_EQ(tarefas().monitorando(acima.id), false);
+}
+
+TEST_F(RecursosDasTarefas, MemoryExactlyAtTheLimitRunsAndOneKibibyteMoreEndsTheTask) {
+    aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(256));
+    const Tarefa t = iniciar(u"sleep 300"_s);
+    primeiraVerificacao();
+    escrever("raiz", QByteArray::number(*t.pid));
+    escrever("kib", QByteArray::number(256 * 1024));
+    avancar(30);
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
+    EXPECT_EQ(tarefas().memoriaDaTarefa(t.id), std::optional<qint64>(256LL * 1'048'576));
+    escrever("kib", QByteArray::number(256 * 1024 + 1));
+    avancar(29);
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando) << "measured at most every 30 s";
+    avancar(1);
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::falhou);
+    EXPECT_TRUE(atual(t.id).saida.contains(kMemoria));
+    EXPECT_EQ(eventosDoLog(u"tarefa_interrompida_por_memoria"_s).size(), 1);
+}
+
+TEST_F(RecursosDasTarefas, CpuAboveTheLimitOnThreeChecksInARowEndsTheTaskAndABelowOneStartsOver) {
+    aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(1));
+    const Tarefa t = iniciar(u"sleep 300"_s);
+    primeiraVerificacao();
+    // Above, above, below, above, above: still running.
+    for (const char* valor : {"1000", "1000", "0", "1000", "1000"}) {
+        escrever("cpu", valor);
+        avancar(10);
+        ASSERT_EQ(atual(t.id).estado, EstadoTarefa::rodando) << valor;
+    }
+    EXPECT_EQ(tarefas().cpuDaTarefa(t.id), std::optional<double>(100.0));
+    avancar(10);
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::falhou);
+    EXPECT_TRUE(atual(t.id).saida.contains(kCpu));
+}
+
+TEST_F(RecursosDasTarefas, ARealBurnerAboveTheLimitIsInterruptedAfterThreeChecks) {
+    aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(1));
+    const Tarefa t = iniciar(u"while :; do :; done"_s);
+    primeiraVerificacao();
+    // A busy shell holds a whole processor, more than 1 % of any machine. The check at the start
+    // may or may not see it yet: two checks never end it, four always have.
+    avancar(10);
+    ASSERT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
+    avancar(20);
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::falhou);
+    EXPECT_GT(tarefas().cpuDaTarefa(t.id).value_or(0), 1.0);
+    EXPECT_TRUE(girarAte([&] { return !Tarefas::pidVivo(t.pid); }));
+}
+
+TEST_F(RecursosDasTarefas, FreeSpaceFallingBelowTheReserveEndsTheTaskAndUnknownSpaceDoesNot) {
+    aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(256));
+    const Tarefa t = iniciar(u"sleep 300"_s);
+    primeiraVerificacao();
+    escrever("df_falha", "1");
+    avancar(30);
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
+    apagar("df_falha");
+    escrever("livre", QByteArray::number(256 * 1024 - 1));
+    avancar(30);
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::falhou);
+    EXPECT_TRUE(atual(t.id).saida.contains(kDisco));
+    EXPECT_EQ(eventosDoLog(u"tarefa_interrompida_por_disco"_s).size(), 1);
+}
+
+// ---- Before a start
+
+TEST_F(RecursosDasTarefas, AThirdLocalTaskWaitsForOneOfTwoPlacesAndAPausedOneTakesNone) {
+    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(2));
+    const Tarefa a = iniciar(u"sleep 300"_s);
+    const Tarefa b = iniciar(u"sleep 300"_s);
+    EXPECT_EQ(refusaDe(u"sleep 300"_s), u"Limite de processos locais atingido. Aguarde uma tarefa terminar ou aumente o "
+                                        u"limite em Tarefas longas."_s);
+    EXPECT_EQ(tarefas().tudo().size(), 2) << "nothing created";
+    ASSERT_TRUE(aguardar(tarefas().pausar(b.id)));
+    EXPECT_EQ(refusaDe(u"sleep 300"_s), u"aceita"_s);
+    (void)a;
+}
+
+TEST_F(RecursosDasTarefas, FreeSpaceBelowTheReserveRefusesAStartAndUnknownSpaceIsLoggedAndAccepted) {
+    aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(256));
+    escrever("livre", QByteArray::number(256 * 1024 - 1));
+    EXPECT_EQ(refusaDe(u"true"_s),
+              u"Pouco espaço livre para iniciar a tarefa. Libere espaço ou reduza a reserva em Tarefas longas."_s);
+    const QList<Json> curto = eventosDoLog(u"tarefa_espaco_insuficiente"_s);
+    ASSERT_EQ(curto.size(), 1);
+    EXPECT_EQ(curto[0].value("livre", 0), (256LL * 1024 - 1) * 1024);
+    EXPECT_EQ(curto[0].value("reserva", 0), 256LL * 1'048'576);
+    EXPECT_EQ(json::qs(curto[0].value("destino", Json())), Tarefas::pastaDasTarefas());
+    EXPECT_TRUE(tarefas().tudo().isEmpty());
+
+    apagar("livre");
+    escrever("df_falha", "1");
+    EXPECT_EQ(refusaDe(u"true"_s), u"aceita"_s);
+    EXPECT_GE(eventosDoLog(u"tarefa_espaco_indisponivel"_s).size(), 1);
+}
+
+TEST_F(RecursosDasTarefas, NoTaskStartsWhileAProfileIsBeingApplied) {
+    const Tarefa rodando = iniciar(u"sleep 300"_s);
+    // The application pauses the running task first; a start meanwhile is refused.
+    auto aplicando = tarefas().aplicarPerfilAoTrabalhoAtual();
+    ASSERT_TRUE(tarefas().aplicandoPerfil());
+    EXPECT_EQ(refusaDe(u"true"_s), u"O perfil de recursos está sendo aplicado. Aguarde um instante."_s);
+    EXPECT_EQ(aguardar(std::move(aplicando)), 0);
+    EXPECT_FALSE(tarefas().aplicandoPerfil());
+    EXPECT_EQ(atual(rodando.id).estado, EstadoTarefa::rodando);
+}
+
+// ---- Applying a profile to running work
+
+TEST_F(RecursosDasTarefas, OnePlaceLeftResumesTheFirstPausedAndPausesTheOtherMissions) {
+    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(3));
+    tarefas().definirVisibilidade([](const QString&) { return true; });
+    MissoesLongas::instance()._definirParaTeste({missao(u"c1"_s), missao(u"c2"_s), missao(u"c3"_s)});
+    QList<Tarefa> t;
+    for (const QString& c : {u"c1"_s, u"c2"_s, u"c3"_s})
+        t << iniciar(u"sleep 300"_s, c);
+    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(1));
+    EXPECT_EQ(aguardar(tarefas().aplicarPerfilAoTrabalhoAtual()), 2);
+    // The newest is paused first, so it is the one resumed.
+    EXPECT_EQ(atual(t[2].id).estado, EstadoTarefa::rodando);
+    EXPECT_EQ(atual(t[1].id).estado, EstadoTarefa::pausada);
+    EXPECT_EQ(atual(t[0].id).estado, EstadoTarefa::pausada);
+    const QString motivo = u"Tarefa pausada para respeitar o perfil de recursos escolhido."_s;
+    for (const QString& c : {u"c1"_s, u"c2"_s}) {
+        EXPECT_EQ(MissoesLongas::instance().daConversa(c)->estado, EstadoMissaoLonga::pausada) << c.toStdString();
+        EXPECT_EQ(MissoesLongas::instance().daConversa(c)->proximoPasso, motivo);
+    }
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c3"_s)->estado, EstadoMissaoLonga::ativa);
+    // Nothing running: nothing to do.
+    for (const Tarefa& x : t)
+        aguardar(tarefas().parar(x.id));
+    EXPECT_EQ(aguardar(tarefas().aplicarPerfilAoTrabalhoAtual()), 0);
+}
+
+TEST_F(RecursosDasTarefas, PartlyAppliedPrioritiesCountOnlyTheAccountsLiveTasks) {
+    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const auto tarefa = [&](const char* id, EstadoTarefa estado, int pedido, int obtido, const QString& de) {
+        Tarefa t;
+        t.id = QString::fromLatin1(id);
+        t.estado = estado;
+        t.donoLocal = de;
+        t.niceSolicitado = pedido;
+        LimitesTarefaLonga l;
+        l.nice = obtido;
+        t.limitesAdmitidos = l;
+        return t;
+    };
+    tarefas()._definirParaTeste({tarefa("a", EstadoTarefa::rodando, 15, 17, dono),
+                                 tarefa("b", EstadoTarefa::pausada, 12, 13, dono),
+                                 tarefa("c", EstadoTarefa::rodando, 15, 15, dono),
+                                 tarefa("d", EstadoTarefa::terminou, 15, 17, dono),
+                                 tarefa("e", EstadoTarefa::rodando, 15, 17, u"outra"_s)});
+    EXPECT_EQ(tarefas().prioridadesParciaisDaConta(), 2);
+}
+
+// ---- Protecting the computer
+
+TEST_F(RecursosDasTarefas, AFreezeWithOnlySshTasksChangesNothing) {
+    Tarefa ssh;
+    ssh.id = u"r1"_s;
+    ssh.remota = true;
+    ssh.estado = EstadoTarefa::rodando;
+    ssh.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+    tarefas()._definirParaTeste({ssh});
+    aguardar(tarefas().protegerPcPorTravamento());
+    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
+    EXPECT_EQ(Store::instance().avisoProtecaoTarefaLonga(), QString());
+    EXPECT_EQ(tarefas().porId(u"r1"_s)->estado, EstadoTarefa::rodando);
+    EXPECT_EQ(tarefas().protecoes(), 0);
+}
+
+TEST_F(RecursosDasTarefas, AFreezeSwitchesToFocusAndPausesLocalTasksAndVisibleMissionsOnce) {
+    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(2));
+    tarefas().definirVisibilidade([](const QString& c) { return c == u"c1"; });
+    MissoesLongas::instance()._definirParaTeste({missao(u"c1"_s), missao(u"c2"_s)});
+    const Tarefa visivel = iniciar(u"sleep 300"_s, u"c1"_s);
+    const Tarefa oculta = iniciar(u"sleep 300"_s, u"c2"_s);
+    // Two requests at once: one run.
+    auto primeira = tarefas().protegerPcPorTravamento();
+    auto segunda = tarefas().protegerPcPorTravamento();
+    aguardar(std::move(primeira));
+    aguardar(std::move(segunda));
+    EXPECT_EQ(tarefas().protecoes(), 1);
+    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::foco);
+    EXPECT_EQ(Store::instance().preferencias().lerTexto(u"tarefa_longa_aviso_protecao"_s),
+              std::optional<QString>(u"Modo foco ativado para proteger este computador."_s));
+    for (const Tarefa& t : {visivel, oculta}) {
+        EXPECT_EQ(atual(t.id).estado, EstadoTarefa::pausada);
+        int pausas = 0;
+        for (const EventoTarefa& e : atual(t.id).eventos)
+            pausas += e.tipo == u"pausa";
+        EXPECT_EQ(pausas, 1);
+    }
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c1"_s)->estado, EstadoMissaoLonga::pausada);
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c1"_s)->proximoPasso,
+              u"Modo foco ativado para proteger este computador."_s);
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::ativa);
+}
+
+// ---- Samples and machine pressure
+
+TEST_F(RecursosDasTarefas, ThreeSamplesAbove90PercentTenSecondsApartProtectTheComputer) {
+    int coletas = 0;
+    recursos_tarefa_longa::coletorLocal() = [&coletas]() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
+        ++coletas;
+        AmostraRecursosTarefa a;
+        a.em = relogio::agoraMs();
+        a.cpuPc = 95;
+        a.memoriaPcMb = 1000;
+        co_return a;
+    };
+    const Tarefa t = iniciar(u"sleep 300"_s);
+    primeiraVerificacao();
+    avancar(10);
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
+    avancar(10);
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).estado == EstadoTarefa::pausada; }));
+    EXPECT_EQ(coletas, 3) << "one collection every 10 s";
+    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::foco);
+    const QList<AmostraRecursosTarefa> amostras = RecursosTarefaLonga::instance().de(t.id);
+    ASSERT_EQ(amostras.size(), 3);
+    EXPECT_EQ(amostras.last().cpuPc, 95.0);
+    // The task's own values come from its checks: the output file is there and empty.
+    EXPECT_EQ(amostras.last().discoTarefaMb, 0.0);
+}
+
+TEST_F(RecursosDasTarefas, UnderFocusABatteryOrFullScreenSamplePausesTheTaskAndItsMission) {
+    struct Caso {
+        const char* nome;
+        PerfilTarefaLonga perfil;
+        bool bateria;
+        bool telaCheia;
+        bool pausa;
+    };
+    const Caso casos[] = {
+        {"battery under focus", PerfilTarefaLonga::foco, true, false, true},
+        {"full screen under focus", PerfilTarefaLonga::foco, false, true, true},
+        {"battery under the recommended profile", PerfilTarefaLonga::recomendado, true, true, false},
+        {"neither under focus", PerfilTarefaLonga::foco, false, false, false},
+    };
+    tarefas().definirVisibilidade([](const QString&) { return true; });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        aguardar(Store::instance().setPerfilTarefaLonga(c.perfil));
+        MissoesLongas::instance()._definirParaTeste({missao(u"c1"_s)});
+        recursos_tarefa_longa::coletorLocal() = [c]() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
+            AmostraRecursosTarefa a;
+            a.em = relogio::agoraMs();
+            a.cpuPc = 10;
+            a.naBateria = c.bateria;
+            a.telaCheia = c.telaCheia;
+            co_return a;
+        };
+        const Tarefa t = iniciar(u"sleep 300"_s, u"c1"_s);
+        primeiraVerificacao();
+        avancar(1);
+        const bool pausada = girarAte([&] { return atual(t.id).estado == EstadoTarefa::pausada; }, c.pausa ? 60'000 : 300);
+        EXPECT_EQ(pausada, c.pausa);
+        const MissaoLonga m = *MissoesLongas::instance().daConversa(u"c1"_s);
+        EXPECT_EQ(m.estado, c.pausa ? EstadoMissaoLonga::pausada : EstadoMissaoLonga::ativa);
+        if (c.pausa) EXPECT_EQ(m.proximoPasso, u"Modo foco: tarefa pausada durante tela cheia ou uso da bateria."_s);
+        aguardar(tarefas().parar(t.id));
+    }
+}
+
+TEST(RecursosAmostrados, PressureNeedsTwentySecondsAbove90AndAnythingElseStartsOver) {
+    struct Caso {
+        const char* nome;
+        QList<std::optional<double>> cpus; // one every 10 s
+        bool pressao;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Caso casos[] = {
+        {"95 95 95", {95, 95, 95}, true},
+        {"95 85 95", {95, 85, 95}, false},
+        {"95 unknown 95", {95, std::nullopt, 95}, false},
+        {"95 NaN 95 95", {95, nan, 95, 95}, false},
+        {"90 is not above", {90, 90, 90}, false},
+        {"85 95 95 95", {85, 95, 95, 95}, true},
+    };
+    for (const Caso& c : casos) {
+        PressaoTarefaLonga p;
+        bool ultima = false;
+        for (int i = 0; i < c.cpus.size(); ++i)
+            ultima = p.avaliar(1'000'000 + i * 10'000, c.cpus[i]);
+        EXPECT_EQ(ultima, c.pressao) << c.nome;
+    }
+}
+
+TEST(RecursosAmostrados, TheHistoryKeeps180SamplesHalfAnHourAnd32Tasks) {
+    relogio::RelogioManual::instalar();
+    RecursosTarefaLonga& r = RecursosTarefaLonga::instance();
+    r.reiniciarParaTeste();
+    const qint64 t0 = relogio::agoraMs();
+    for (int i = 0; i < 181; ++i) {
+        AmostraRecursosTarefa a;
+        a.em = t0 + i;
+        a.cpuPc = i;
+        r.registrar(u"t"_s, a);
+    }
+    relogio::RelogioManual::atual()->avancar(1'000);
+    QList<AmostraRecursosTarefa> l = r.de(u"t"_s);
+    ASSERT_EQ(l.size(), 180);
+    EXPECT_EQ(l.first().cpuPc, 1.0) << "the oldest went";
+    // A sample 31 minutes newer pushes out everything older than 30 minutes before it.
+    relogio::RelogioManual::atual()->avancar(31 * 60'000);
+    AmostraRecursosTarefa novo;
+    novo.em = relogio::agoraMs();
+    r.registrar(u"t"_s, novo);
+    EXPECT_EQ(r.de(u"t"_s).size(), 1);
+    // The 33rd task forgets the one registered least recently ("t" again is newer than t0..t1).
+    for (int i = 0; i < 31; ++i)
+        r.registrar(u"x"_s + QString::number(i), novo);
+    r.registrar(u"t"_s, novo);
+    r.registrar(u"x33"_s, novo);
+    EXPECT_EQ(r.tarefas().size(), 32);
+    EXPECT_FALSE(r.tarefas().contains(u"x0"_s));
+    EXPECT_TRUE(r.tarefas().contains(u"t"_s));
+    EXPECT_TRUE(r.de(u"x0"_s).isEmpty());
+    r.reiniciarParaTeste();
+    relogio::RelogioManual::desinstalar();
+}
+
+TEST(RecursosAmostrados, ACollectionRunsOnceAtATimeAtMostEveryTenSeconds) {
+    relogio::RelogioManual::instalar();
+    RecursosTarefaLonga& r = RecursosTarefaLonga::instance();
+    r.reiniciarParaTeste();
+    int chamadas = 0;
+    std::optional<AmostraRecursosTarefa> proxima = AmostraRecursosTarefa{};
+    RecursosTarefaLonga::Coletor coletor = [&]() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
+        ++chamadas;
+        co_await relogio::esperar(500);
+        co_return proxima;
+    };
+    auto primeira = r.medir(u"t"_s, coletor);
+    EXPECT_FALSE(aguardar(r.medir(u"t"_s, coletor))) << "one in flight";
+    relogio::RelogioManual::atual()->avancar(500);
+    EXPECT_TRUE(aguardar(std::move(primeira)));
+    relogio::RelogioManual::atual()->avancar(9'000);
+    EXPECT_FALSE(aguardar(r.medir(u"t"_s, coletor))) << "9.5 s after the last start";
+    relogio::RelogioManual::atual()->avancar(500);
+    // A collection that finds nothing clears the pressure state.
+    AmostraRecursosTarefa quente;
+    quente.em = relogio::agoraMs();
+    quente.cpuPc = 99;
+    r.sobPressao(u"t"_s, quente);
+    proxima.reset();
+    auto terceira = r.medir(u"t"_s, coletor);
+    relogio::RelogioManual::atual()->avancar(500);
+    EXPECT_FALSE(aguardar(std::move(terceira)));
+    EXPECT_EQ(chamadas, 2);
+    quente.em += 20'000;
+    EXPECT_FALSE(r.sobPressao(u"t"_s, quente)) << "the start was forgotten";
+    r.reiniciarParaTeste();
+    relogio::RelogioManual::desinstalar();
+}
+
+TEST(RecursosAmostrados, ThePairedFormLeavesOutUnknownNegativeAndInfiniteValues) {
+    AmostraRecursosTarefa a;
+    a.em = 1'700'000'000'123;
+    a.cpuPc = 12.5;
+    a.memoriaPcMb = -1;
+    a.cpuTarefa = std::numeric_limits<double>::infinity();
+    a.memoriaTarefaMb = 30;
+    a.discoTarefaMb = 0;
+    EXPECT_EQ(json::texto(a.paraPainelPareado()),
+              u"{\"at\":1700000000123,\"cpuPc\":12.5,\"memoryTaskMb\":30.0,\"taskDiskMb\":0.0}"_s);
+}
+
+TEST(RecursosDaMaquina, ProcStatMeminfoAndPowerSuppliesAreRead) {
+    const auto a = recursos_tarefa_longa::lerProcStat("cpu  100 0 100 700 100 0 0 0 0 0\ncpu0 1 2 3 4\n");
+    const auto b = recursos_tarefa_longa::lerProcStat("cpu  200 0 200 750 150 0 0 0 0 0\n");
+    ASSERT_TRUE(a && b);
+    EXPECT_DOUBLE_EQ(*recursos_tarefa_longa::cpuEntre(*a, *b), 200.0 / 300.0 * 100.0);
+    EXPECT_FALSE(recursos_tarefa_longa::cpuEntre(*a, *a)) << "no time passed";
+    EXPECT_FALSE(recursos_tarefa_longa::lerProcStat("intr 5\n"));
+    EXPECT_EQ(recursos_tarefa_longa::lerMemoriaEmUsoMb("MemTotal: 8192 kB\nMemFree: 1 kB\nMemAvailable: 2048 kB\n"),
+              6.0);
+    EXPECT_FALSE(recursos_tarefa_longa::lerMemoriaEmUsoMb("MemTotal: 8192 kB\n"));
+
+    struct Fonte {
+        const char* nome;
+        const char* tipo;
+        const char* arquivo;
+        const char* valor;
+    };
+    struct Caso {
+        const char* nome;
+        QList<Fonte> fontes;
+        bool bateria;
+    };
+    const Caso casos[] = {
+        {"discharging battery", {{"BAT0", "Battery", "status", "Discharging"}}, true},
+        {"charging battery", {{"BAT0", "Battery", "status", "Charging"}}, false},
+        {"mains online", {{"AC", "Mains", "online", "1"}, {"BAT0", "Battery", "status", "Discharging"}}, false},
+        {"mains offline", {{"AC", "Mains", "online", "0"}, {"BAT0", "Battery", "status", "Discharging"}}, true},
+        {"no supplies", {}, false},
+    };
+    for (const Caso& c : casos) {
+        QTemporaryDir sys;
+        for (const Fonte& f : c.fontes) {
+            gravar(sys.filePath(QString::fromLatin1(f.nome) + u"/type"_s), QByteArray(f.tipo) + '\n');
+            gravar(sys.filePath(QString::fromLatin1(f.nome) + u'/' + QString::fromLatin1(f.arquivo)),
+                   QByteArray(f.valor) + '\n');
+        }
+        EXPECT_EQ(recursos_tarefa_longa::naBateria(sys.path()), c.bateria) << c.nome;
+    }
+}
+
+TEST(RecursosDaMaquina, ALocalSampleReadsItsSourcesAndAsksTheHostForFullScreen) {
+    QTemporaryDir proc, sys;
+    gravar(proc.filePath(u"stat"_s), "cpu  1 2 3 4 5 6 7 8\n");
+    gravar(proc.filePath(u"meminfo"_s), "MemTotal: 4096 kB\nMemAvailable: 1024 kB\n");
+    gravar(sys.filePath(u"BAT0/type"_s), "Battery\n");
+    gravar(sys.filePath(u"BAT0/status"_s), "Discharging\n");
+    recursos_tarefa_longa::Fontes& f = recursos_tarefa_longa::fontes();
+    const recursos_tarefa_longa::Fontes antes = f;
+    f.proc = proc.path();
+    f.fontesDeEnergia = sys.path();
+    f.pastaDoDisco = proc.path();
+    CanalDeMetodos::de(u"lumora/recursos"_s).definirManipuladorDoHost([](QString metodo, Json) -> QCoro::Task<Json> {
+        co_return Json(metodo == u"telaCheia");
+    });
+    std::optional<AmostraRecursosTarefa> a = aguardar(recursos_tarefa_longa::coletarRecursosLocais());
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->cpuPc) << "a file that did not change shows no processor time";
+    EXPECT_EQ(a->memoriaPcMb, 3.0);
+    EXPECT_TRUE(a->discoLivreMb && *a->discoLivreMb > 0);
+    EXPECT_TRUE(a->naBateria);
+    EXPECT_TRUE(a->telaCheia);
+
+    // Without /proc there is no sample; a host that fails counts as no full screen.
+    f.proc = proc.filePath(u"nada"_s);
+    EXPECT_FALSE(aguardar(recursos_tarefa_longa::coletarRecursosLocais()));
+    CanalDeMetodos::reiniciarParaTeste();
+    f = antes;
+    a = aguardar(recursos_tarefa_longa::coletarRecursosLocais());
+    ASSERT_TRUE(a) << "this computer's own /proc";
+    ASSERT_TRUE(a->cpuPc);
+    EXPECT_GE(*a->cpuPc, 0.0);
+    EXPECT_LE(*a->cpuPc, 100.0);
+    EXPECT_FALSE(a->telaCheia);
+}
+
+// ---- The mission state watch
+
+TEST(VigiaDeTarefasLongas, OnlyAChangeToANotableStateBecomesOneNotice) {
+    QList<MissaoLonga> missoes;
+    const auto m = [](const char* id, EstadoMissaoLonga e) {
+        MissaoLonga x;
+        x.id = QString::fromLatin1(id);
+        x.conversaId = u"c-"_s + x.id;
+        x.pedido = u"Migrar o site"_s;
+        x.estado = e;
+        return x;
+    };
+    QList<EventoDeTarefaLonga> eventos;
+    VigiaDeTarefasLongas vigia([&](const EventoDeTarefaLonga& e) { eventos << e; }, [&] { return missoes; },
+                               [](const QString& c) { return c == u"c-a" ? u"Site novo"_s : QString(); });
+    missoes = {m("a", EstadoMissaoLonga::ativa), m("feita", EstadoMissaoLonga::concluida)};
+    vigia.conferir();
+    EXPECT_TRUE(eventos.isEmpty()) << "the first pass only records";
+    missoes[0].estado = EstadoMissaoLonga::pausada;
+    vigia.conferir();
+    ASSERT_EQ(eventos.size(), 1);
+    EXPECT_EQ(eventos[0].texto, u"Site novo"_s);
+    EXPECT_TRUE(eventos[0].chave.endsWith(u"#pausada"_s));
+    vigia.conferir();
+    EXPECT_EQ(eventos.size(), 1) << "no change, no notice";
+    // A mission that appears active says nothing until it changes; one that appears finished
+    // says nothing at all.
+    missoes << m("nova", EstadoMissaoLonga::ativa) << m("ja_parada", EstadoMissaoLonga::parada);
+    vigia.conferir();
+    EXPECT_EQ(eventos.size(), 1);
+    missoes[2].estado = EstadoMissaoLonga::concluida;
+    vigia.conferir();
+    ASSERT_EQ(eventos.size(), 2);
+    EXPECT_TRUE(eventos[1].chave.endsWith(u"#concluida"_s));
+    // A mission gone from the list keeps its state: coming back unchanged says nothing.
+    const QList<MissaoLonga> todas = missoes;
+    missoes.removeFirst();
+    vigia.conferir();
+    missoes = todas;
+    vigia.conferir();
+    EXPECT_EQ(eventos.size(), 2);
+}
+
+TEST_F(RecursosDasTarefas, AnSshStartCountsTheTasksOnItsOwnServerAndMeasuresThatHost) {
+    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const auto remota = [&](const char* id, const char* conversa) {
+        Tarefa t;
+        t.id = QString::fromLatin1(id);
+        t.conversaId = QString::fromLatin1(conversa);
+        t.remota = true;
+        t.estado = EstadoTarefa::rodando;
+        t.donoLocal = dono;
+        return t;
+    };
+    tarefas()._definirParaTeste({remota("r1", "em-a"), remota("r2", "em-b")});
+    tarefas().servidorDaConversa = [](const QString& c) { return c == u"em-a" ? u"a:22"_s : u"b:22"_s; };
+    // Two cores and 4 GB: the recommended profile allows one task per host and keeps 5 GB free.
+    std::optional<qint64> livres = 6LL * 1024 * 1'048'576;
+    QStringList medidas;
+    Tarefas::HostDaTarefa host;
+    host.servidor = u"c:22"_s;
+    host.hardware = []() -> QCoro::Task<HardwareTarefaLonga> { co_return HardwareTarefaLonga{}; };
+    host.espacoLivre = [&](QString pasta) -> QCoro::Task<std::optional<qint64>> {
+        medidas << pasta;
+        co_return livres;
+    };
+    const auto validar = [&](const QString& pasta, Tarefas::HostDaTarefa h) -> QString {
+        try {
+            aguardar(tarefas()._validarRecursosAntesDeIniciar(pasta, true, std::move(h)));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return u"aceita"_s;
+    };
+    EXPECT_EQ(validar(QString(), host), u"aceita"_s) << "another server";
+    EXPECT_EQ(medidas, QStringList{u"."_s});
+    host.servidor = u"a:22"_s;
+    EXPECT_EQ(validar(u" /srv/app "_s, host), u"Limite de tarefas do host SSH atingido. Aguarde uma tarefa terminar."_s);
+    host.servidor = u"d:22"_s;
+    livres = 4LL * 1024 * 1'048'576;
+    EXPECT_EQ(validar(u" /srv/app "_s, host),
+              u"Pouco espaço livre para iniciar a tarefa. Libere espaço ou reduza a reserva em Tarefas longas."_s);
+    EXPECT_EQ(medidas.last(), u"/srv/app"_s);
+    ASSERT_FALSE(eventosDoLog(u"tarefa_espaco_insuficiente"_s).isEmpty());
+    EXPECT_EQ(json::qs(eventosDoLog(u"tarefa_espaco_insuficiente"_s).last().value("destino", Json())), u"ssh"_s);
+    // A terminal that is not connected passes: the launch itself reports it.
+    EXPECT_EQ(validar(QString(), Tarefas::HostDaTarefa{u"a:22"_s, {}, {}}), u"aceita"_s);
+}
