@@ -432,6 +432,55 @@ TEST_F(TarefasSsh, AReusedWrapperPidIsNeverSampledNorStopped) {
     EXPECT_TRUE(vivo(wrapper));
 }
 
+TEST_F(TarefasSsh, AHungLaunchNeverHoldsTheStartsBehindIt) {
+    semSystemd();
+    // The host's base64 never ends: the launch script hangs in it.
+    const QByteArray pids = shims.pasta().toUtf8() + "/base64.pid";
+    shims.criar(u"base64"_s, "echo $$ > '" + pids + "'; exec sleep 600");
+    conectar();
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    auto remota = Tarefas::instance().iniciar(Zona{}, u"echo longe"_s, u"c1"_s, QString(), noHost());
+    ASSERT_TRUE(girarAte([&] { return lerArquivo(QString::fromUtf8(pids)).trimmed().toLongLong() > 0; }, 30'000));
+    // A task on this computer starts while the SSH launch still hangs.
+    const Tarefa local = aguardar(Tarefas::instance().iniciar(Zona{}, u"echo perto"_s, QString(), QString(), {}));
+    EXPECT_FALSE(local.remota);
+    ASSERT_TRUE(esperarFim(local.id));
+    EXPECT_EQ(atual(local.id).saida, u"perto\n"_s);
+    const Tarefa* pendente = nullptr;
+    for (const Tarefa& t : Tarefas::instance().tudo())
+        if (t.remota) pendente = &t;
+    ASSERT_TRUE(pendente);
+    EXPECT_EQ(pendente->estado, EstadoTarefa::rodando);
+    EXPECT_FALSE(pendente->pid);
+    // The hung step ends: the launch fails with what the host said, and the task with it.
+    ::kill(pid_t(lerArquivo(QString::fromUtf8(pids)).trimmed().toLongLong()), SIGKILL);
+    const Tarefa falhou = aguardar(std::move(remota));
+    EXPECT_EQ(falhou.estado, EstadoTarefa::falhou);
+    EXPECT_FALSE(Tarefas::instance().monitorando(falhou.id));
+}
+
+TEST_F(TarefasSsh, ATreeAboveTheProcessLimitOnTheHostIsInterrupted) {
+    semSystemd();
+    conectar();
+    aguardar(Store::instance().setMaxProcessosPorTarefaLonga(4));
+    aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(0));
+    const Tarefa t = iniciar(u"for i in 1 2 3 4 5 6 7 8; do sleep 120 & done; echo aberto; wait"_s, noHost());
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).pid.has_value(); }, 20'000));
+    const qint64 wrapper = *atual(t.id).pid;
+    ASSERT_TRUE(esperarFim(t.id)) << atual(t.id).saida.toStdString();
+    const Tarefa fim = atual(t.id);
+    EXPECT_EQ(fim.limitesAdmitidos->processosPorTarefa, 4);
+    EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
+    EXPECT_FALSE(fim.codigoDeSaida);
+    EXPECT_TRUE(fim.saida.endsWith(u"\nTarefa interrompida porque a árvore abriu mais processos que o limite configurado. "
+                                   u"Ajuste o limite ou retome pelo último checkpoint seguro.\n"_s))
+        << fim.saida.toStdString();
+    EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+    EXPECT_TRUE(girarAte([&] { return !vivo(wrapper); }, 20'000));
+    // A sample was kept for the task's panel.
+    EXPECT_FALSE(RecursosTarefaLonga::instance().de(t.id).isEmpty());
+}
+
 TEST_F(TarefasSsh, WithoutAConnectionTheTaskFailsAndARestartFollowsItAgain) {
     semSystemd();
     ASSERT_TRUE(sshd.iniciar());
