@@ -270,7 +270,8 @@ public:
 
     // Stops a running or paused task; a worker is cancelled through `cancelarAgente` when
     // that is installed, and stays as it was when the hook does not act. A command task's
-    // process group is ended. True when a task was stopped.
+    // process group is ended (an SSH task's only over a live connection to its host: without
+    // one it keeps running and this answers false). True when a task was stopped.
     QCoro::Task<bool> parar(QString id);
     // Stops every running task of the current account (the shutdown).
     QCoro::Task<> pararTudo();

@@ -802,11 +802,21 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
     if (t->tipo == models::TipoTarefa::comando) {
         if (!pertenceAContaAtual(*t) && !t->donoLocal.isEmpty()) co_return false;
         const Tarefa referencia = *t;
+        // An SSH task's tree is ended on its host first; without a connection there (or when
+        // the host refused), it still runs, and the task is not called stopped.
+        if (referencia.remota && referencia.pid) {
+            const std::shared_ptr<ClienteSsh> cliente = _clienteDaTarefa(referencia);
+            if (!cliente) co_return false;
+            try {
+                co_await pararArvoreRemota(cliente, *referencia.pid, id);
+            } catch (...) {
+                _registrarFalhaMonitor(id, depuracao::textoDoErro(std::current_exception()));
+                co_return false;
+            }
+        }
         const auto processo = _processos.take(id);
         try {
             if (!referencia.remota && referencia.pid) co_await pararArvoreLocal(*referencia.pid);
-            if (referencia.remota && referencia.pid)
-                co_await pararArvoreRemota(_clienteDaTarefa(referencia), *referencia.pid, id);
         } catch (...) {
         }
         co_await aguardarFimProcesso(processo);

@@ -481,6 +481,23 @@ TEST_F(TarefasSsh, ATreeAboveTheProcessLimitOnTheHostIsInterrupted) {
     EXPECT_FALSE(RecursosTarefaLonga::instance().de(t.id).isEmpty());
 }
 
+TEST_F(TarefasSsh, ATaskIsNeverCalledStoppedWhileItsHostCannotBeReached) {
+    semSystemd();
+    conectar();
+    const Tarefa t = iniciar(u"sleep 60"_s, noHost());
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).pid.has_value(); }, 20'000));
+    const qint64 wrapper = *atual(t.id).pid;
+    aguardar(terminal->desconectar());
+    EXPECT_FALSE(aguardar(Tarefas::instance().parar(t.id)));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
+    EXPECT_TRUE(vivo(wrapper));
+    // Back on its host, the stop ends the tree there.
+    aguardar(terminal->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    EXPECT_TRUE(aguardar(Tarefas::instance().parar(t.id)));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
+    EXPECT_TRUE(girarAte([&] { return !vivo(wrapper); }, 20'000));
+}
+
 TEST_F(TarefasSsh, WithoutAConnectionTheTaskFailsAndARestartFollowsItAgain) {
     semSystemd();
     ASSERT_TRUE(sshd.iniciar());
