@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
@@ -149,8 +150,43 @@ void CheckpointsComandos::abrirEscopo(std::shared_ptr<EscopoCheckpointComando> e
 
 std::shared_ptr<EscopoCheckpointComando> CheckpointsComandos::encerrarEscopo(const QString& turno) {
     const std::shared_ptr<EscopoCheckpointComando> escopo = _escopos.take(turno);
-    if (escopo) _tickets.removeIf([&](const auto& t) { return t.value().escopo == escopo; });
+    if (!escopo) return escopo;
+    // One scope after the turn serves every command the turn handed over.
+    std::shared_ptr<EscopoCheckpointComando> sucessor;
+    bool semSucessor = !escopo->aposOTurno;
+    for (auto it = _tickets.begin(); it != _tickets.end();) {
+        if (it->escopo != escopo) {
+            ++it;
+            continue;
+        }
+        if (it->aposOTurno && !semSucessor && !sucessor) {
+            try {
+                sucessor = escopo->aposOTurno();
+            } catch (...) {
+                depuracao::escrever(u"[checkpoint-comando] sem escopo após o turno "_s + turno + u": "_s +
+                                    depuracao::textoDoErro(std::current_exception()));
+            }
+            semSucessor = !sucessor;
+        }
+        if (it->aposOTurno && sucessor) {
+            it->escopo = sucessor;
+            ++it;
+        } else {
+            it = _tickets.erase(it);
+        }
+    }
     return escopo;
+}
+
+void CheckpointsComandos::manterAposOTurno(const QString& chave) {
+    if (const auto it = _tickets.find(chave); it != _tickets.end()) it->aposOTurno = true;
+}
+
+int CheckpointsComandos::pendentesDoTurno(const QString& turno) const {
+    int n = 0;
+    for (const Pendente& p : _tickets)
+        if (p.escopo && p.escopo->turno == turno) ++n;
+    return n;
 }
 
 void CheckpointsComandos::validarEscopo(const QString& turno) const {
@@ -511,6 +547,34 @@ CheckpointsComandos::listar(std::shared_ptr<EscopoCheckpointComando> escopo) {
         lista << RegistroCheckpointComando{id, *checkpoint};
     }
     co_return lista;
+}
+
+int CheckpointsComandos::semCapturaDoTurno(const EscopoCheckpointComando& escopo, const QString& turno) const {
+    const QString pasta = pastaDosRegistros(escopo);
+    if (turno.isEmpty() || !QFileInfo(pasta).isDir() || QFileInfo(pasta).isSymLink()) return 0;
+    QSet<QString> esperando;
+    for (const Pendente& p : _tickets)
+        esperando.insert(p.registro);
+    const QString chave = escopo.chave();
+    const QString identidade = escopo.projeto.identidadeNoCatalogo();
+    static const QRegularExpression nomeValido(u"^[a-f0-9]{64}\\.json$"_s);
+    int n = 0;
+    const QStringList nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& nome : nomes) {
+        if (!nomeValido.match(nome).hasMatch() || esperando.contains(nome.chopped(5))) continue;
+        const std::optional<QByteArray> bytes = lerRegistro(QDir(pasta).filePath(nome));
+        if (!bytes || bytes->size() > kLimiteDoRegistro) continue;
+        const std::optional<Json> registro = objetoUtf8(*bytes);
+        if (!registro) continue;
+        auto texto = [&](const char* k) {
+            const Json* v = json::campo(*registro, k);
+            return v && v->is_string() ? json::qs(*v) : QString();
+        };
+        if (texto("id") == nome.chopped(5) && texto("conta") == chave && texto("projeto") == identidade &&
+            texto("turno") == turno && texto("estado") == u"aguardando_codigo_final")
+            ++n;
+    }
+    return n;
 }
 
 QCoro::Task<ResultadoDeRestauracao> CheckpointsComandos::restaurar(std::shared_ptr<EscopoCheckpointComando> escopo,

@@ -52,6 +52,11 @@ struct EscopoCheckpointComando {
     // Told the changed files of every capture (absolute paths, sorted), after the record
     // is written: the turn's own checkpoint takes them. Its failure is the capture's.
     std::function<QCoro::Task<>(QList<AlteracaoArquivoRuntime>)> aoCapturar;
+    // Makes the scope a command handed to a background task moves to when this scope's turn
+    // closes (`manterAposOTurno`): same turn, account, project and zone, checked against the
+    // session rather than the live turn, whose capture goes to the turn's stored message.
+    // None: such tickets are dropped with the turn, as every other one.
+    std::function<std::shared_ptr<EscopoCheckpointComando>()> aposOTurno;
 
     // SHA-256 (lower-case hex) of the account, NUL and the project's catalogue identity.
     QString chave() const;
@@ -87,7 +92,8 @@ public:
     // Checks the scope, then keeps it for its turn (replacing an earlier one).
     void abrirEscopo(std::shared_ptr<EscopoCheckpointComando> escopo);
     // Closes the turn's scope and drops the tickets still waiting under it (a command that
-    // ended without an exit code would otherwise hold a pending slot for good).
+    // ended without an exit code would otherwise hold a pending slot for good), except those
+    // kept after the turn: they move to the scope's `aposOTurno` (dropped without one).
     std::shared_ptr<EscopoCheckpointComando> encerrarEscopo(const QString& turno);
     // Checks that the session of the scope open for that turn is still valid; nothing when
     // none is open.
@@ -109,6 +115,16 @@ public:
     // Drops the ticket of a command whose exit code will never be read (the terminal went on
     // to another command): its record stays waiting, and it no longer counts as pending.
     void abandonar(const QString& chave) { _tickets.remove(chave); }
+    // The ticket belongs to a command handed to a background task, which may end after its
+    // turn: closing the turn keeps it (see `encerrarEscopo`). Nothing for an unknown key.
+    void manterAposOTurno(const QString& chave);
+    // The tickets of that turn still waiting for their command's end.
+    int pendentesDoTurno(const QString& turno) const;
+    // The commands of that turn whose record stays "aguardando_codigo_final" with no ticket
+    // waiting in this process: they ended without a capture (stopped, or the program closed
+    // while they ran), so what they changed is in no checkpoint. The records of the scope's
+    // folder are read as `listar` reads them (names, size, keys, account and project).
+    int semCapturaDoTurno(const EscopoCheckpointComando& escopo, const QString& turno) const;
 
     // The captured records of the scope's folder (nothing created): at most 100, only
     // files named by 64 hex digits and ".json" of at most 262,144 bytes whose keys, version,
@@ -144,6 +160,8 @@ private:
         QString prefixo;
         QString baseline;
         Json campos;
+        // Kept when its turn closes.
+        bool aposOTurno = false;
     };
     CheckpointsComandos() = default;
     QCoro::Task<> _capturar(Pendente p);

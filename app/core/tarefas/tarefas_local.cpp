@@ -327,7 +327,11 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
             const std::optional<SnapshotDoProjeto> snapshot = co_await SnapshotsProjeto::antesDeComandoLocal(projeto);
             const std::optional<TicketDeComando> ticket =
                 co_await CheckpointsComandos::instance().antes(id, tarefa.escopo, projeto, snapshot);
-            if (ticket) _ticketsDeCheckpoint.insert(id, ticket->chave);
+            // The task may end after its turn: the ticket outlives the turn's closing.
+            if (ticket) {
+                _ticketsDeCheckpoint.insert(id, ticket->chave);
+                CheckpointsComandos::instance().manterAposOTurno(ticket->chave);
+            }
         }
         const QString pasta = pastaDasTarefas() + u'/' + id;
         if (!QDir().mkpath(pasta)) throw ErroDeArquivo(u"Não consegui criar a pasta da tarefa."_s, pasta);

@@ -11,51 +11,54 @@ using namespace Qt::StringLiterals;
 
 namespace terminal_view {
 
-ConfirmacaoDaCasaRemota::ConfirmacaoDaCasaRemota(const Servidor& s, QWidget* pai) : QDialog(pai) {
-    setObjectName(u"casa-remota"_s);
+PerguntaAoServidor::PerguntaAoServidor(const Servidor& s, const QString& nome, const QString& titulo,
+                                       const QString& texto, const QString& recusa, QWidget* pai)
+    : QDialog(pai) {
+    setObjectName(nome);
     const QString onde = s.usuario + u'@' + s.host + u':' + QString::number(s.porta);
-    const auto botoes = componentes::montarConfirmacao(
-        this, idioma::t(u"Guardar arquivos do Lumora neste servidor?"_s),
-        idioma::t(u"O Lumora quer criar a pasta ~/.lumora em %1 e anotar cada conexão em "
-                  u"~/.lumora/logs/conexoes.log, com a data e o nome deste computador. Nada é gravado lá sem a sua "
-                  u"permissão."_s)
-            .arg(onde),
-        tema::atual().cores().primaria, idioma::t(u"Não gravar"_s), idioma::t(u"Permitir"_s), "preenchido");
+    const auto botoes = componentes::montarConfirmacao(this, titulo, texto.arg(onde), tema::atual().cores().primaria,
+                                                       recusa, idioma::t(u"Permitir"_s), "preenchido");
     _recusar = botoes.recusar;
     _permitir = botoes.aceitar;
 }
 
-QCoro::Task<bool> permitirCasaRemota(QPointer<QWidget> janela, Servidor servidor) {
+ConfirmacaoDaCasaRemota::ConfirmacaoDaCasaRemota(const Servidor& s, QWidget* pai)
+    : PerguntaAoServidor(
+          s, u"casa-remota"_s, idioma::t(u"Guardar arquivos do Lumora neste servidor?"_s),
+          idioma::t(u"O Lumora quer criar a pasta ~/.lumora em %1 e anotar cada conexão em "
+                    u"~/.lumora/logs/conexoes.log, com a data e o nome deste computador. Nada é gravado lá sem a sua "
+                    u"permissão."_s),
+          idioma::t(u"Não gravar"_s), pai) {}
+
+ConfirmacaoDoArquivoRemoto::ConfirmacaoDoArquivoRemoto(const Servidor& s, QWidget* pai)
+    : PerguntaAoServidor(
+          s, u"arquivo-remoto"_s, idioma::t(u"Guardar as conversas neste servidor?"_s),
+          idioma::t(u"O Lumora pode anotar cada pergunta e resposta das conversas que trabalham em %1 em "
+                    u"~/.lumora/chats, num arquivo que só o seu usuário de lá lê. Senhas e chaves reconhecidas são "
+                    u"ocultadas antes. Nada é gravado lá sem a sua permissão."_s),
+          idioma::t(u"Não guardar"_s), pai) {}
+
+namespace {
+
+template <typename Pergunta>
+QCoro::Task<bool> perguntar(QPointer<QWidget> janela, Servidor servidor) {
     if (!janela) co_return false;
     // Deleted only once its answer is read: deleted on close, it would take the answer with it.
-    QPointer<ConfirmacaoDaCasaRemota> dialogo = new ConfirmacaoDaCasaRemota(servidor, janela->window());
+    QPointer<Pergunta> dialogo = new Pergunta(servidor, janela->window());
     dialogo->open();
     const int resultado = co_await qCoro(dialogo.data(), &QDialog::finished);
     if (dialogo) dialogo->deleteLater();
     co_return resultado == QDialog::Accepted;
 }
 
-ConfirmacaoDoArquivoRemoto::ConfirmacaoDoArquivoRemoto(const Servidor& s, QWidget* pai) : QDialog(pai) {
-    setObjectName(u"arquivo-remoto"_s);
-    const QString onde = s.usuario + u'@' + s.host + u':' + QString::number(s.porta);
-    const auto botoes = componentes::montarConfirmacao(
-        this, idioma::t(u"Guardar as conversas neste servidor?"_s),
-        idioma::t(u"O Lumora pode anotar cada pergunta e resposta das conversas que trabalham em %1 em "
-                  u"~/.lumora/chats, num arquivo que só o seu usuário de lá lê. Senhas e chaves reconhecidas são "
-                  u"ocultadas antes. Nada é gravado lá sem a sua permissão."_s)
-            .arg(onde),
-        tema::atual().cores().primaria, idioma::t(u"Não guardar"_s), idioma::t(u"Permitir"_s), "preenchido");
-    _recusar = botoes.recusar;
-    _permitir = botoes.aceitar;
+} // namespace
+
+QCoro::Task<bool> permitirCasaRemota(QPointer<QWidget> janela, Servidor servidor) {
+    return perguntar<ConfirmacaoDaCasaRemota>(std::move(janela), std::move(servidor));
 }
 
 QCoro::Task<bool> permitirArquivoRemoto(QPointer<QWidget> janela, Servidor servidor) {
-    if (!janela) co_return false;
-    QPointer<ConfirmacaoDoArquivoRemoto> dialogo = new ConfirmacaoDoArquivoRemoto(servidor, janela->window());
-    dialogo->open();
-    const int resultado = co_await qCoro(dialogo.data(), &QDialog::finished);
-    if (dialogo) dialogo->deleteLater();
-    co_return resultado == QDialog::Accepted;
+    return perguntar<ConfirmacaoDoArquivoRemoto>(std::move(janela), std::move(servidor));
 }
 
 } // namespace terminal_view

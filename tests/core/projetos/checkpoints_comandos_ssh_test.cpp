@@ -188,4 +188,39 @@ TEST_F(CheckpointsComandosEmSsh, ACommandThatMovesGitOrChangesNothingKeepsNoChec
     EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
 }
 
+TEST_F(CheckpointsComandosEmSsh, ACommandEndingAfterItsTurnIsCapturedOnTheServerThroughTheScopeAfterTheTurn) {
+    int capturasDepois = 0;
+    escopo->aposOTurno = [this, &capturasDepois] {
+        auto apos = std::make_shared<EscopoCheckpointComando>(*escopo);
+        apos->aposOTurno = nullptr;
+        apos->aoCapturar = [&capturasDepois](QList<AlteracaoArquivoRuntime> a) -> QCoro::Task<> {
+            capturasDepois += int(a.size());
+            co_return;
+        };
+        return apos;
+    };
+    CheckpointsComandos& cc = CheckpointsComandos::instance();
+    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoRemoto(terminal->clienteSsh(), pastaEstranha));
+    ASSERT_TRUE(snapshot);
+    const auto ticket = aguardar(cc.antes(u"tarefa-ssh"_s, u"turno-ssh"_s, pastaEstranha, snapshot));
+    ASSERT_TRUE(ticket);
+    cc.manterAposOTurno(ticket->chave);
+    cc.encerrarEscopo(u"turno-ssh"_s);
+    ASSERT_EQ(cc.pendentesDoTurno(u"turno-ssh"_s), 1);
+
+    comandoDoTurno();
+    aguardar(cc.finalizarComando(ticket->chave));
+    EXPECT_EQ(cc.pendentes(), 0);
+    EXPECT_EQ(capturasDepois, 3);
+    const QList<RegistroCheckpointComando> lista = aguardar(cc.listar(escopo));
+    ASSERT_EQ(lista.size(), 1);
+    const ResultadoDeRestauracao r = aguardar(cc.restaurar(escopo, lista.first().id));
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u'\n').toStdString();
+    EXPECT_EQ(conteudo(em(u"notas.txt"_s)), "antes\n");
+    EXPECT_EQ(conteudo(em(u"apagar.txt"_s)), "vai sumir\n");
+    EXPECT_FALSE(QFileInfo::exists(em(u"novo 'x' $(id).txt"_s)));
+    EXPECT_TRUE(temporarios().isEmpty());
+    EXPECT_EQ(cc.semCapturaDoTurno(*escopo, u"turno-ssh"_s), 0);
+}
+
 } // namespace

@@ -419,4 +419,104 @@ TEST_F(CheckpointsComandosDoTurno, ASessionThatChangedStopsTheRestoreBeforeAnyWr
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "depois\n");
 }
 
+// ---- A command handed to a background task, ending after its turn
+
+TEST_F(CheckpointsComandosDoTurno, ACommandHandedToATaskOutlivesItsTurnAndWhatItChangesAfterwardsIsRestorable) {
+    // The scope after the turn: the same identity, its own capture callback (the turn's stored
+    // answer in the engine).
+    bool aposMudou = false;
+    QList<QList<AlteracaoArquivoRuntime>> depoisDoTurno;
+    int sucessores = 0;
+    escopo->aposOTurno = [&] {
+        ++sucessores;
+        auto apos = std::make_shared<EscopoCheckpointComando>(*escopo);
+        apos->aposOTurno = nullptr;
+        apos->validar = [&] {
+            if (aposMudou) throw ErroDeEstado(u"checkpoint_identity_changed"_s);
+        };
+        apos->aoCapturar = [&](QList<AlteracaoArquivoRuntime> a) -> QCoro::Task<> {
+            depoisDoTurno << a;
+            co_return;
+        };
+        return apos;
+    };
+    CheckpointsComandos& cc = CheckpointsComandos::instance();
+    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    ASSERT_TRUE(snapshot);
+    const auto tarefa = aguardar(cc.antes(u"tarefa-longa"_s, escopo->turno, repo, snapshot));
+    const auto curto = aguardar(cc.antes(snapshot->id, escopo->turno, repo, snapshot));
+    const auto outra = aguardar(cc.antes(u"tarefa-outra"_s, escopo->turno, repo, snapshot));
+    ASSERT_TRUE(tarefa && curto && outra);
+    cc.manterAposOTurno(tarefa->chave);
+    cc.manterAposOTurno(outra->chave);
+    EXPECT_EQ(cc.pendentesDoTurno(u"turno-1"_s), 3);
+
+    // The turn closes: the short command's ticket goes, the handed-over ones stay, under one
+    // scope after the turn.
+    EXPECT_EQ(cc.encerrarEscopo(u"turno-1"_s), escopo);
+    EXPECT_EQ(sucessores, 1);
+    EXPECT_EQ(cc.pendentes(), 2);
+    EXPECT_EQ(cc.pendentesDoTurno(u"turno-1"_s), 2);
+    // The turn is over: nothing may reach it any more.
+    escopo->aoCapturar = [](QList<AlteracaoArquivoRuntime>) -> QCoro::Task<> {
+        ADD_FAILURE() << "the closed turn got a capture";
+        co_return;
+    };
+
+    // The task edits the project after the turn and ends.
+    comandoComum();
+    aguardar(cc.finalizarComando(tarefa->chave));
+    EXPECT_EQ(cc.pendentesDoTurno(u"turno-1"_s), 1);
+    EXPECT_EQ(registrosDoTurno, 0);
+    ASSERT_EQ(depoisDoTurno.size(), 1);
+    QStringList caminhos;
+    for (const AlteracaoArquivoRuntime& a : depoisDoTurno.first())
+        caminhos << QDir(repo).relativeFilePath(a.caminho);
+    EXPECT_EQ(caminhos, (QStringList{u"apagar.txt"_s, u"notas.txt"_s, u"novo.txt"_s}));
+    const QList<RegistroCheckpointComando> lista = aguardar(cc.listar(escopo));
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_EQ(json::qs(registro(lista.first().id)["turno"]), u"turno-1"_s);
+    EXPECT_EQ(json::qs(registro(lista.first().id)["comando"]), u"tarefa-longa"_s);
+    const ResultadoDeRestauracao r = aguardar(cc.restaurar(escopo, lista.first().id));
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u'\n').toStdString();
+    EXPECT_EQ(r.restaurados.size(), 3);
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "antes\n");
+    EXPECT_EQ(ler(repo + u"/apagar.txt"_s), "vai sumir\n");
+    EXPECT_FALSE(QFileInfo::exists(repo + u"/novo.txt"_s));
+
+    // The identity changed before the other task ended: no capture, its record keeps waiting,
+    // and the turn counts it (with the short command's) as ended without a capture.
+    EXPECT_EQ(cc.semCapturaDoTurno(*escopo, u"turno-1"_s), 1);
+    aposMudou = true;
+    apoio::escreverArquivo(repo + u"/notas.txt"_s, "da outra\n");
+    aguardar(cc.finalizarComando(outra->chave));
+    EXPECT_EQ(cc.pendentes(), 0);
+    EXPECT_EQ(depoisDoTurno.size(), 1);
+    EXPECT_EQ(cc.semCapturaDoTurno(*escopo, u"turno-1"_s), 2);
+    EXPECT_EQ(cc.semCapturaDoTurno(*escopo, u"turno-2"_s), 0);
+    auto deOutraConta = std::make_shared<EscopoCheckpointComando>(*escopo);
+    deOutraConta->conta = u"bia@exemplo.com"_s;
+    EXPECT_EQ(cc.semCapturaDoTurno(*deOutraConta, u"turno-1"_s), 0);
+}
+
+TEST_F(CheckpointsComandosDoTurno, WithoutAScopeAfterTheTurnAHandedOverTicketEndsWithTheTurn) {
+    CheckpointsComandos& cc = CheckpointsComandos::instance();
+    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    ASSERT_TRUE(snapshot);
+    const auto tarefa = aguardar(cc.antes(u"tarefa-longa"_s, escopo->turno, repo, snapshot));
+    ASSERT_TRUE(tarefa);
+    cc.manterAposOTurno(tarefa->chave);
+    // A scope after the turn that cannot be made counts as none.
+    escopo->aposOTurno = []() -> std::shared_ptr<EscopoCheckpointComando> {
+        throw ErroDeEstado(u"checkpoint_identity_changed"_s);
+    };
+    cc.encerrarEscopo(u"turno-1"_s);
+    EXPECT_EQ(cc.pendentes(), 0);
+    comandoComum();
+    aguardar(cc.finalizarComando(tarefa->chave));
+    EXPECT_EQ(registrosDoTurno, 0);
+    EXPECT_TRUE(aguardar(cc.listar(escopo)).isEmpty());
+    EXPECT_EQ(cc.semCapturaDoTurno(*escopo, u"turno-1"_s), 1);
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/base/relogio.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/ferramentas_revisao.h"
+#include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/projetos/projeto.h"
 #include "core/texto/idioma.h"
@@ -271,9 +272,26 @@ QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerTurno(QString c
         [this, conversaId, mensagemId]() -> QCoro::Task<ResultadoDeRestauracao> {
         exigirRevisaoLivre(_anfitriao, conversaId);
         Revisao r = co_await revisaoDe(&_anfitriao, conversaId, mensagemId, true);
+        // A command of the answer that still runs in the background has nothing kept yet: the
+        // answer is undone once it ended.
+        if (CheckpointsComandos::instance().pendentesDoTurno(mensagemId) > 0)
+            throw ErroDeEstado(idioma::t(u"Um comando desta resposta ainda roda em segundo plano. Espere ele "
+                                         u"terminar antes de desfazer a resposta."_s));
         const std::optional<QStringList> todos;
-        const ResultadoDeRestauracao resultado = co_await Ferramentas::instance().desfazerCheckpoint(
+        ResultadoDeRestauracao resultado = co_await Ferramentas::instance().desfazerCheckpoint(
             r.zona, r.checkpoint, conversaId, r.projeto, todos);
+        // A command that ended without its capture (stopped, or the program closed while it
+        // ran) changed files no checkpoint holds: the undo is not complete.
+        if (r.projeto) {
+            EscopoCheckpointComando doProjeto;
+            doProjeto.conta = Store::instance().preferenciasCarregadas()
+                                  ? Store::instance().contaLocal().trimmed().toLower()
+                                  : QString();
+            doProjeto.projeto = *r.projeto;
+            if (!doProjeto.conta.isEmpty() && CheckpointsComandos::instance().semCapturaDoTurno(doProjeto, mensagemId) > 0)
+                resultado.erros << idioma::t(u"Um comando desta resposta terminou sem checkpoint; o que ele mudou "
+                                             u"não foi desfeito."_s);
+        }
         const std::function<void(Json&)> mudar = [&](Json& registro) {
             if (resultado.concluiu()) {
                 registro["etapa"] = "desfeita";

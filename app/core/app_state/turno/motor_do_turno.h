@@ -16,6 +16,7 @@
 #include "core/base/json.h"
 #include "core/permissoes/zona.h"
 #include "core/projetos/checkpoint.h"
+#include "core/projetos/checkpoint_runtime.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
@@ -441,6 +442,16 @@ private:
     // Opens the turn's command checkpoint scope: the changes its commands make come into
     // the turn's checkpoint (saved with the answer at once). Closed by `_limparTurno`.
     void _abrirEscopoDeComandos(std::shared_ptr<Turno> t);
+    // The capture of a command the turn handed to a background task, arriving after the
+    // turn closed: merged into the checkpoint of the turn's stored answer `mensagemId` (its
+    // task record opened when it has none), saved and shown, on the session's save chain.
+    // A file the answer's checkpoint already holds with another after-state than the one the
+    // command found (someone changed it in between) stays out: undoing the turn must not
+    // overwrite that change; the command's own record keeps it. Fails with
+    // "checkpoint_message_missing" when the answer is gone.
+    QCoro::Task<> _gravarCapturaAposOTurno(std::shared_ptr<SessaoDeConversa> sessao, QString conversaId,
+                                           QString mensagemId, QString pedido, std::function<void()> validar,
+                                           QList<AlteracaoArquivoRuntime> alteracoes);
     // Hands a compaction's summary to the project memory of the conversation's project.
     void _salvarResumoDoProjeto(const Conversation& conversa, const Message& resumo, qint64 geracao,
                                 const std::optional<Projeto>& projeto, const QString& nome, qint64 atualizadaEm);

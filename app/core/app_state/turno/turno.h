@@ -123,6 +123,11 @@ void validarAdmissaoDaArea(const Turno& t);
 // one) is still valid; called before a promotion touches the project and by the command
 // checkpoints.
 void conferirIdentidadeDoCheckpoint(const Turno& t);
+// The same check with the turn's identity kept apart from the turn (its project memory
+// session, the account generation and the conversation's account it began with), for work
+// that outlives the turn.
+void conferirIdentidadeDoCheckpoint(const std::shared_ptr<SessaoMemoriaProjeto>& sessaoMemoria, qint64 geracaoDaConta,
+                                    const QString& contaDaConversa);
 
 } // namespace app_state
 

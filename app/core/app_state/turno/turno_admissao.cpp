@@ -220,13 +220,18 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
 }
 
 void app_state::conferirIdentidadeDoCheckpoint(const Turno& t) {
+    conferirIdentidadeDoCheckpoint(t.sessaoMemoria, t.geracaoDaConta, t.conversa.conta);
+}
+
+void app_state::conferirIdentidadeDoCheckpoint(const std::shared_ptr<SessaoMemoriaProjeto>& sessaoMemoria,
+                                               qint64 geracaoDaConta, const QString& contaDaConversa) {
     // The project memory session holds the whole identity (account, generation, signed-in
     // account, the conversation's project); the account is compared in any case.
-    if (t.sessaoMemoria && !t.sessaoMemoria->valida()) throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
+    if (sessaoMemoria && !sessaoMemoria->valida()) throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
     Store& store = Store::instance();
     const bool carregadas = store.preferenciasCarregadas();
     const qint64 geracao = carregadas ? store.geracaoContaLocal() : 0;
     const QString contaLocal = carregadas ? store.contaLocal().trimmed().toLower() : QString();
-    if (geracao != t.geracaoDaConta || t.conversa.conta.trimmed().toLower() != contaLocal)
+    if (geracao != geracaoDaConta || contaDaConversa.trimmed().toLower() != contaLocal)
         throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
 }

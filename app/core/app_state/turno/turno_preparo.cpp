@@ -34,11 +34,13 @@
 #include "core/texto/idioma.h"
 #include "core/turno/conclusao_tarefa.h"
 #include "core/turno/fallback_motor.h"
+#include "data/db.h"
 #include "llm/perfis_agente.h"
 #include "llm/runtime_oficial.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
+#include <QPointer>
 #include <QtConcurrent>
 
 namespace {
@@ -90,6 +92,29 @@ void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
     escopo->aoCapturar = [runtime](QList<AlteracaoArquivoRuntime> alteracoes) {
         return runtime->concluir(std::move(alteracoes));
     };
+    // A command handed to a background task may end after the turn: its ticket then moves to
+    // a scope bound to the turn's identity (its memory session, account and generation)
+    // instead of the live turn, whose captures go to the turn's stored answer.
+    escopo->aposOTurno = [motor = QPointer<MotorDoTurno>(this), memoria = t->sessaoMemoria, sessao = t->sessao,
+                          turnoId = t->placeholder->id, conversaId = t->conversa.id, pedido = t->textoDoPedido,
+                          geracao = t->geracaoDaConta, conta = t->conversa.conta, projeto = *t->projetoEfetivo,
+                          zona = t->zona]() -> std::shared_ptr<EscopoCheckpointComando> {
+        if (!motor || !memoria || !sessao) return nullptr;
+        std::shared_ptr<EscopoCheckpointComando> apos = memoria->escopoDeComandos(turnoId, true);
+        apos->projeto = projeto;
+        apos->zona = zona;
+        std::function<void()> validar = [memoria, geracao, conta] {
+            app_state::conferirIdentidadeDoCheckpoint(memoria, geracao, conta);
+        };
+        apos->validar = validar;
+        apos->aoCapturar = [motor, sessao, conversaId, turnoId, pedido,
+                            validar](QList<AlteracaoArquivoRuntime> alteracoes) -> QCoro::Task<> {
+            if (!motor) throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
+            co_await motor->_gravarCapturaAposOTurno(sessao, conversaId, turnoId, pedido, validar,
+                                                     std::move(alteracoes));
+        };
+        return apos;
+    };
     // Without a scope the turn's commands simply keep no checkpoint.
     try {
         CheckpointsComandos::instance().abrirEscopo(std::move(escopo));
@@ -97,6 +122,62 @@ void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
         depuracao::escrever(QStringLiteral("[checkpoint-comando] escopo do turno não aberto: ") +
                             depuracao::textoDoErro(std::current_exception()));
     }
+}
+
+QCoro::Task<> MotorDoTurno::_gravarCapturaAposOTurno(std::shared_ptr<SessaoDeConversa> sessao, QString conversaId,
+                                                     QString mensagemId, QString pedido, std::function<void()> validar,
+                                                     QList<AlteracaoArquivoRuntime> alteracoes) {
+    const QPointer<MotorDoTurno> motor = this;
+    std::function<QCoro::Task<>()> gravar = [motor, conversaId, mensagemId, pedido, validar,
+                                             alteracoes]() -> QCoro::Task<> {
+        validar();
+        if (!motor) throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
+        std::optional<Message> m;
+        if (const auto& aberta = motor->_anfitriao.conversaAberta().atual(); aberta && aberta->id == conversaId)
+            m = motor->_anfitriao.conversaAberta().mensagemPorId(mensagemId);
+        if (!m)
+            for (const Message& x : co_await Db::instance().listMessages(conversaId))
+                if (x.id == mensagemId) m = x;
+        validar();
+        if (!motor) throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
+        if (!m) throw ErroDeEstado(QStringLiteral("checkpoint_message_missing"));
+        std::optional<CheckpointDoTurno> antes;
+        if (m->execucao)
+            if (const Json* c = json::campo(m->execucao->toJson(), "checkpoint")) antes = CheckpointDoTurno::deJson(*c);
+        QList<AlteracaoArquivoRuntime> juntas;
+        for (const AlteracaoArquivoRuntime& a : alteracoes) {
+            const ArquivoDoCheckpoint* ja = nullptr;
+            if (antes)
+                for (const ArquivoDoCheckpoint& x : antes->arquivos)
+                    if (Checkpoints::mesmoCaminho(x.caminho, a.caminho)) ja = &x;
+            if (ja && ja->hashDepois != Checkpoints::hashEstado(a.antes)) {
+                depuracao::escrever(QStringLiteral("[checkpoint-comando] mudou depois do turno, fica só no registro do "
+                                                   "comando: ") +
+                                    a.caminho);
+                continue;
+            }
+            juntas << a;
+        }
+        if (juntas.isEmpty()) co_return;
+        std::optional<CheckpointDoTurno> juntado;
+        CheckpointRuntimeDoTurno runtime;
+        runtime.turnoId = mensagemId;
+        runtime.validar = validar;
+        runtime.atual = [antes] { return antes; };
+        runtime.registrar = [&juntado](CheckpointDoTurno c) -> QCoro::Task<> {
+            juntado = std::move(c);
+            co_return;
+        };
+        co_await runtime.concluir(std::move(juntas));
+        if (!juntado) co_return;
+        if (!m->execucao) m->execucao = ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), pedido, true);
+        m->execucao->definir("checkpoint", juntado->paraJson());
+        m->updatedAt = app_state::nowMs();
+        validar();
+        co_await Db::instance().upsertMessage(*m);
+        if (motor) motor->_anfitriao.conversaAberta().substituirMensagem(*m);
+    };
+    co_await sessao->filaDePersistencia.encadear(std::move(gravar));
 }
 
 QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {

@@ -12,7 +12,9 @@
 #include "core/eventos_lumora/eventos_lumora.h"
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/tarefas/retomada_duravel.h"
+#include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
 #include "core/turno/conclusao_tarefa.h"
 
 #include <QBuffer>
@@ -467,6 +469,172 @@ TEST_F(RodarFerramenta, WhatACommandChangesInAGitProjectIsUndoneWithTheTurn) {
     EXPECT_EQ(lerOuAusente(raiz + u"/novo.txt"_s), "<ausente>");
     aguardar(Terminais::instance().fecharTodos());
     qputenv("SHELL", shell);
+}
+
+// A long shell command of a code turn goes to a background task, which ends after the turn:
+// what it changed then is captured into the stored answer and undone with the turn; while it
+// still runs the turn is not undone, and one that ended without its capture (the program
+// closed while it ran) makes undoing the turn say so instead of reporting success.
+class ComandoEntregueATarefa : public RodarFerramenta {
+protected:
+    void SetUp() override {
+        RodarFerramenta::SetUp();
+        registry::substituirParaTeste(nullptr);
+        shell = qgetenv("SHELL");
+        qputenv("SHELL", "/bin/bash");
+        ASSERT_TRUE(aguardar(Store::instance().setTarefasLongasAtivas(true)));
+        raiz = QFileInfo(pasta.path()).canonicalFilePath();
+        apoio::criarRepositorio(raiz);
+        antes = lerOuAusente(raiz + u"/src/main.c"_s);
+        sinal = QFileInfo(fora.path()).canonicalFilePath() + u"/pode-seguir"_s;
+        projeto.nome = u"projeto-tarefa"_s;
+        projeto.caminho = raiz;
+        Projetos::instance().registrar(projeto);
+        Zona doProjeto;
+        doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
+        aguardar(Permissoes::instance().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
+        aguardar(Permissoes::instance().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
+        real = perfil(u"p1"_s);
+        real.baseUrl = servidor.url() + u"/v1"_s;
+        estado().provedores().definirProvedores({real});
+    }
+    void TearDown() override {
+        for (const Tarefa& t : Tarefas::instance().tudo())
+            if (t.estado == models::EstadoTarefa::rodando) aguardar(Tarefas::instance().parar(t.id));
+        aguardar(Terminais::instance().fecharTodos());
+        qputenv("SHELL", shell);
+        RodarFerramenta::TearDown();
+    }
+    // The turn: each command in `comandos` in its own model round, then "Pronto.".
+    std::optional<Message> turno(const QList<Json>& comandos) {
+        QList<apoio::Roteiro> roteiros;
+        for (const Json& argumentos : comandos)
+            roteiros << apoio::Roteiro::eventos(
+                {chamadaDaFerramenta("rodar_comando", argumentos),
+                 R"({"choices":[{"index":0,"delta":{},"finish_reason":"tool_calls"}]})", "[DONE]"});
+        roteiros << apoio::Roteiro::eventos(
+            {R"({"choices":[{"index":0,"delta":{"content":"Pronto."},"finish_reason":"stop"}]})", "[DONE]"});
+        servidor.roteirizarEmSequencia("POST", u"/v1/chat/completions"_s, roteiros);
+        conversa = nova(u"c-tarefa"_s);
+        conversa.projeto = projeto.nome;
+        conversa.codigo = true;
+        // An order, not a question: the turn is a mission's cycle, whose tasks outlive the turn
+        // (the other background commands of a turn stop when it ends).
+        return rodar(conversa, u"Compile o projeto e corrija o arquivo src/main.c."_s);
+    }
+    // Waits for the long command, held until `sinal` exists, with an estimate that hands it over.
+    Json longo() const {
+        return Json{{"comando", json::utf8(u"while [ ! -e '"_s + sinal +
+                                           u"' ]; do sleep 0.05; done; printf 'int x;\\n' > src/main.c"_s)},
+                    {"duracao_estimada_segundos", 600}};
+    }
+    QString tarefaRodando() const {
+        for (const Tarefa& t : Tarefas::instance().tudo())
+            if (t.estado == models::EstadoTarefa::rodando) return t.id;
+        return QString();
+    }
+    void soltarEEsperar(const QString& id) {
+        apoio::escreverArquivo(sinal, "");
+        // The command's own end first (real time), then the task's monitor notices it: the
+        // manual clock moves only then, so no watch of the mission runs out meanwhile.
+        ate([&] { return lerOuAusente(raiz + u"/src/main.c"_s) == "int x;\n"; });
+        ate([&] {
+            relogio::RelogioManual::atual()->avancar(1'000);
+            const auto t = Tarefas::instance().porId(id);
+            return t && t->estado != models::EstadoTarefa::rodando;
+        });
+        ASSERT_EQ(Tarefas::instance().porId(id)->estado, models::EstadoTarefa::terminou);
+    }
+    std::optional<CheckpointDoTurno> checkpointGuardado(const QString& mensagem) {
+        for (const Message& m : aguardar(Db::instance().listMessages(conversa.id)))
+            if (m.id == mensagem && m.execucao)
+                if (const Json* c = json::campo(m.execucao->toJson(), "checkpoint")) return CheckpointDoTurno::deJson(*c);
+        return std::nullopt;
+    }
+
+    QByteArray shell;
+    QTemporaryDir pasta;
+    QTemporaryDir fora;
+    QString raiz;
+    QString sinal;
+    QByteArray antes;
+    Projeto projeto;
+    ProviderProfile real;
+    Conversation conversa = nova(u"c-tarefa"_s);
+    apoio::ServidorSimulado servidor;
+};
+
+TEST_F(ComandoEntregueATarefa, WhatItChangesAfterTheTurnJoinsTheStoredAnswerAndIsUndoneWithIt) {
+    const auto m = turno({longo()});
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->acoes.size(), 1);
+    EXPECT_EQ(m->acoes.first().ferramenta(), u"rodar_em_segundo_plano"_s) << m->acoes.first().saida().toStdString();
+    const QString id = tarefaRodando();
+    ASSERT_FALSE(id.isEmpty()) << "the command was not handed to a task";
+    // The turn is over, its scope closed; the task's ticket stays.
+    EXPECT_EQ(CheckpointsComandos::instance().encerrarEscopo(m->id), nullptr);
+    EXPECT_EQ(CheckpointsComandos::instance().pendentesDoTurno(m->id), 1);
+    EXPECT_FALSE(checkpointGuardado(m->id));
+
+    soltarEEsperar(id);
+    EXPECT_EQ(lerOuAusente(raiz + u"/src/main.c"_s), "int x;\n");
+    ate([&] { return checkpointGuardado(m->id).has_value(); });
+    const auto cp = checkpointGuardado(m->id);
+    ASSERT_TRUE(cp);
+    EXPECT_EQ(cp->id, m->id);
+    ASSERT_EQ(cp->arquivos.size(), 1);
+    EXPECT_EQ(cp->arquivos.first().caminho, raiz + u"/src/main.c"_s);
+    EXPECT_EQ(cp->arquivos.first().hashDepois, Checkpoints::hash("int x;\n"));
+    EXPECT_EQ(CheckpointsComandos::instance().pendentesDoTurno(m->id), 0);
+    // The open conversation shows the same answer.
+    if (const auto& aberta = estado().conversaAberta().atual(); aberta && aberta->id == conversa.id) {
+        const auto mostrada = estado().conversaAberta().mensagemPorId(m->id);
+        ASSERT_TRUE(mostrada && mostrada->execucao);
+        EXPECT_TRUE(json::campo(mostrada->execucao->toJson(), "checkpoint"));
+    }
+
+    const ResultadoDeRestauracao r = aguardar(estado().revisao().desfazerTurno(conversa.id, m->id));
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString() << r.conflitos.join(u"; "_s).toStdString();
+    EXPECT_EQ(r.restaurados, QStringList{raiz + u"/src/main.c"_s});
+    EXPECT_EQ(lerOuAusente(raiz + u"/src/main.c"_s), antes);
+}
+
+TEST_F(ComandoEntregueATarefa, WhileItRunsTheTurnIsNotUndoneAndAfterALostCaptureTheUndoSaysSo) {
+    const Json curto{{"comando", "printf novo > novo.txt"}};
+    const auto m = turno({curto, longo()});
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->acoes.size(), 2);
+    const QString id = tarefaRodando();
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(checkpointGuardado(m->id));
+
+    // Still running: nothing is undone, and the refusal says why.
+    try {
+        aguardar(estado().revisao().desfazerTurno(conversa.id, m->id));
+        ADD_FAILURE() << "the turn was undone while its command ran";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), idioma::t(u"Um comando desta resposta ainda roda em segundo plano. Espere ele "
+                                          u"terminar antes de desfazer a resposta."_s));
+    }
+    EXPECT_EQ(lerOuAusente(raiz + u"/novo.txt"_s), "novo");
+
+    // The program closes while the task runs: the tickets it held in memory are gone.
+    CheckpointsComandos::instance().reiniciarParaTeste();
+    soltarEEsperar(id);
+    girar();
+    const auto cp = checkpointGuardado(m->id);
+    ASSERT_TRUE(cp);
+    ASSERT_EQ(cp->arquivos.size(), 1);
+    EXPECT_EQ(cp->arquivos.first().caminho, raiz + u"/novo.txt"_s);
+
+    const ResultadoDeRestauracao r = aguardar(estado().revisao().desfazerTurno(conversa.id, m->id));
+    EXPECT_FALSE(r.concluiu());
+    EXPECT_EQ(r.restaurados, QStringList{raiz + u"/novo.txt"_s});
+    EXPECT_EQ(r.erros, QStringList{idioma::t(u"Um comando desta resposta terminou sem checkpoint; o que ele mudou "
+                                             u"não foi desfeito."_s)});
+    EXPECT_EQ(lerOuAusente(raiz + u"/novo.txt"_s), "<ausente>");
+    EXPECT_EQ(lerOuAusente(raiz + u"/src/main.c"_s), "int x;\n");
 }
 
 // The same write twice in a turn is answered from the journal; but once the file was
