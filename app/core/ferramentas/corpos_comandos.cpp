@@ -188,11 +188,11 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
 QCoro::Task<Acao> rodarEmSegundoPlano(ChamadaDeFerramenta c) {
     const QString comando = ferramentas::_argumentoObrigatorio(c.argumentos, "comando");
     const QString titulo = ferramentas::textoOpcional(c.argumentos, "titulo");
-    if (c.projeto && c.projeto->remoto())
-        throw ErroDeEstado(
-            u"Tarefas em segundo plano ainda não rodam em servidores SSH. Use rodar_comando."_s);
     OpcoesDoComando opcoes;
     opcoes.pasta = c.projeto && !c.projeto->naRede() ? std::optional(c.projeto->caminho) : std::nullopt;
+    // An SSH project's task runs on its server, in the project's folder there.
+    if (c.projeto && c.projeto->remoto())
+        opcoes.ssh = DestinoSsh{c.projeto->host, c.projeto->usuario, c.projeto->porta};
     opcoes.escopo = c.turnoId;
     const QString execucao = Ferramentas::instance().conversaDeExecucao(c.conversaId);
     const Tarefa t = co_await Tarefas::instance().iniciar(c.zona, comando, execucao, titulo, opcoes);

@@ -1,18 +1,25 @@
 #include "core/projetos/metricas_projeto.h"
 
 #include "core/projetos/git_paralelo.h"
+#include "core/base/erros.h"
+#include "core/projetos/projeto.h"
 #include "core/tarefas/grupo_runtime_posix.h"
+#include "core/terminal/comando_projeto.h"
 #include "core/terminal/saida_de_comando.h"
 #include "core/terminal/terminal.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDirIterator>
-#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QRegularExpression>
+#include <QFileInfo>
 #include <QStorageInfo>
 #include <QSysInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 bool MetricasProjeto::vazia() const {
     const auto vazio = [](const std::optional<QString>& t) { return !t || t->trimmed().isEmpty(); };
@@ -24,41 +31,55 @@ namespace metricas_projeto {
 
 namespace {
 
-// The changed files git counts, through the hardened runner (the repository's fsmonitor,
-// hooks or filters never run); none outside a repository or when git does not answer.
-QCoro::Task<std::optional<qint64>> alteracoesDoGit(QString caminho) {
-    if (!QFileInfo::exists(caminho + u"/.git"_qs)) co_return std::nullopt;
-    const QStringList args{u"status"_qs, u"--porcelain"_qs, u"--untracked-files=normal"_qs};
-    const QMap<QString, QString> nada;
-    ResultadoDeProcesso r;
-    try {
-        r = co_await git_paralelo::executarGitLocalCom(u"git"_qs, args, caminho, nada, 10'000);
-    } catch (const std::exception&) {
-        co_return std::nullopt;
-    }
-    if (r.codigo != 0 || r.saidaGitTruncada || r.utf8GitInvalido) co_return std::nullopt;
-    qint64 linhas = 0;
-    for (const QString& l : r.saida.split(u'\n'))
-        if (!l.trimmed().isEmpty()) ++linhas;
-    co_return linhas;
+std::optional<qint64> livreDoDisco(const QString& caminho) {
+    const QStorageInfo disco(caminho);
+    if (!disco.isValid() || !disco.isReady() || disco.bytesAvailable() < 0) return std::nullopt;
+    return disco.bytesAvailable();
 }
 
-std::optional<MetricasProjeto> coletar(const QString& caminho) {
-    const QFileInfo raiz(caminho);
-    if (!raiz.isDir()) return std::nullopt;
+// The text as one single-quoted word of a POSIX shell.
+QString literal(const QString& texto) {
+    return u"'"_qs + QString(texto).replace(u"'"_qs, u"'\"'\"'"_qs) + u"'"_qs;
+}
+
+std::optional<qint64> inteiroNaoNegativo(const QString& t) {
+    bool ok = false;
+    const qint64 v = t.trimmed().toLongLong(&ok);
+    if (!ok || v < 0) return std::nullopt;
+    return v;
+}
+
+// The latest date a map may carry: 8.64e15 ms after the epoch.
+constexpr qint64 kUltimoSegundo = 8'640'000'000'000;
+
+} // namespace
+
+MetricasProjeto percorrerPasta(const QString& caminho, qint64 itens, qint64 milissegundos) {
     MetricasProjeto m;
+    const QFileInfo raiz(caminho);
+    if (!raiz.isDir()) return m;
+    QElapsedTimer relogioDoPercurso;
+    relogioDoPercurso.start();
     qint64 arquivos = 0;
     qint64 bytes = 0;
     qint64 ultima = 0;
-    QDirIterator it(caminho, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDirIterator it(caminho, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        if (it.filePath().contains(u"/.git/"_qs)) continue;
-        if (arquivos >= kLimiteDeArquivos) {
+        if (relogioDoPercurso.elapsed() > milissegundos || arquivos >= itens) {
             m.parcial = true;
             break;
         }
         const QFileInfo f = it.fileInfo();
+        // Folders, links, sockets and devices cost time but are not counted.
+        if (f.isSymLink() || !f.isFile()) continue;
+        if (it.filePath().contains(u"/.git/"_qs)) continue;
+        if (!f.exists()) {
+            // Gone or unreadable between the listing and its metadata.
+            m.parcial = true;
+            continue;
+        }
         ++arquivos;
         bytes += f.size();
         ultima = std::max(ultima, f.lastModified().toMSecsSinceEpoch());
@@ -66,14 +87,14 @@ std::optional<MetricasProjeto> coletar(const QString& caminho) {
     m.arquivos = arquivos;
     m.bytes = bytes;
     if (ultima > 0) m.ultimaEdicaoMs = ultima;
-    const QStorageInfo disco(caminho);
-    if (disco.isValid()) m.bytesLivres = disco.bytesAvailable();
-    m.sistema = QSysInfo::prettyProductName();
-    m.arquitetura = QSysInfo::currentCpuArchitecture();
+    m.bytesLivres = livreDoDisco(caminho);
+    // This build runs on Linux: the platform's own name for the system.
+    const QString sistema = QSysInfo::prettyProductName().replace(QRegularExpression(u"[\r\n]+"_qs), u" "_qs).trimmed();
+    m.sistema = sistema.isEmpty() ? QSysInfo::kernelType() : sistema;
+    const QString arquitetura = QSysInfo::currentCpuArchitecture().trimmed();
+    if (!arquitetura.isEmpty()) m.arquitetura = arquitetura;
     return m;
 }
-
-} // namespace
 
 std::optional<qint64> _lerEspacoLivreDoDf(const QString& saida) {
     static const QRegularExpression quebras(QStringLiteral("[\r\n]+"));
@@ -102,72 +123,150 @@ QCoro::Task<std::optional<qint64>> _espacoLivre(QString pasta) {
     co_return _lerEspacoLivreDoDf(r->saida);
 }
 
+QCoro::Task<std::optional<qint64>> mudancasGitLocal(QString caminho) {
+    const QMap<QString, QString> nada;
+    try {
+        const QStringList dentro{u"rev-parse"_qs, u"--is-inside-work-tree"_qs};
+        const ResultadoDeProcesso r = co_await git_paralelo::executarGitLocalCom(u"git"_qs, dentro, caminho, nada, 3'000);
+        if (r.codigo != 0 || r.saida.trimmed() != u"true") co_return std::nullopt;
+        const QStringList args{u"status"_qs, u"--porcelain=v1"_qs, u"--untracked-files=normal"_qs};
+        const ResultadoDeProcesso s = co_await git_paralelo::executarGitLocalCom(u"git"_qs, args, caminho, nada, 4'000);
+        if (s.codigo != 0 || s.saidaGitTruncada || s.utf8GitInvalido) co_return std::nullopt;
+        qint64 linhas = 0;
+        for (const QString& l : s.saida.split(u'\n'))
+            if (!l.trimmed().isEmpty()) ++linhas;
+        co_return linhas;
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
 QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoLocal(QString caminho) {
-    QFuture<std::optional<MetricasProjeto>> f = QtConcurrent::run([caminho] { return coletar(caminho); });
-    std::optional<MetricasProjeto> m = co_await f;
-    if (m) m->alteracoesLocais = co_await alteracoesDoGit(caminho);
+    if (!QFileInfo(caminho).isDir()) co_return std::nullopt;
+    QFuture<MetricasProjeto> f = QtConcurrent::run(
+        [caminho] { return percorrerPasta(caminho, kLimiteDeArquivos, kLimiteDoPercursoMs); });
+    MetricasProjeto m = co_await f;
+    m.alteracoesLocais = co_await mudancasGitLocal(caminho);
     co_return m;
 }
 
-QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoRemoto(std::shared_ptr<ClienteSsh> cliente,
-                                                                         QString caminho, qint64 limiteMs) {
-    if (!cliente || caminho.trimmed().isEmpty()) co_return std::nullopt;
-    // One more file than the limit tells that the count stopped there.
-    const QString comando =
-        u"cd -- "_qs + terminal::aspasDeShell(caminho) + u" 2>/dev/null || exit 3; "_qs
-        u"find . -path ./.git -prune -o -type f -printf '%s %T@\\n' 2>/dev/null | head -n "_qs +
-        QString::number(kLimiteDeArquivos + 1) +
-        u" | awk '{n++; b+=$1; if ($2>t) t=$2} END {printf \"F %.0f %.0f %.0f\\n\", n, b, t*1000}'; "_qs
-        u"df -Pk . 2>/dev/null | awk 'NR==2 {printf \"D %.0f\\n\", $4*1024}'; "_qs
-        u"echo \"S $(uname -s 2>/dev/null)\"; echo \"A $(uname -m 2>/dev/null)\""_qs;
-    const terminal::SaidaRemota r = co_await terminal::executarNoServidor(cliente, comando, limiteMs);
-    if (!r.erro.isEmpty() || r.codigo.value_or(0) != 0) co_return std::nullopt;
-    co_return lerMetricasRemotas(r.saida);
+const QString kScriptSistemaSsh = u"p=\"$1\"\n"
+                                  u"if [ -r /etc/os-release ]; then\n"
+                                  u"  . /etc/os-release\n"
+                                  u"  os=\"${PRETTY_NAME:-Linux}\"\n"
+                                  u"else\n"
+                                  u"  os=\"$(uname -s 2>/dev/null)\"\n"
+                                  u"fi\n"
+                                  u"printf 'sistema=%s\\n' \"$os\"\n"
+                                  u"printf 'arquitetura=%s\\n' \"$(uname -m 2>/dev/null)\"\n"
+                                  u"livre=\"$(df -Pk -- \"$p\" 2>/dev/null | awk 'END {print $4}')\"\n"
+                                  u"printf 'bytes_livres=%s\\n' \"$((${livre:-0} * 1024))\"\n"_qs;
+
+const QString kScriptArquivosSsh =
+    u"find \"$1\" -type f -printf '%s|%T@\\n' 2>/dev/null | awk -F'|' '\n"
+    u"  { arquivos++; bytes += $1; if ($2 > ultima) ultima = $2 }\n"
+    u"  END { printf \"arquivos=%d\\nbytes=%.0f\\nultima=%d\\n\", arquivos, bytes, ultima }\n"
+    u"'\n"_qs;
+
+QString comandoSsh(const QString& script, int segundos, const QString& pasta) {
+    return u"timeout "_qs + QString::number(segundos) + u" sh -c "_qs + literal(script) + u" sh "_qs + literal(pasta);
 }
 
-std::optional<MetricasProjeto> lerMetricasRemotas(const QByteArray& saida) {
+MetricasProjeto lerMetricasSsh(const QString& saida, bool parcial) {
+    QHash<QString, QString> valores;
+    static const QRegularExpression quebras(u"[\r\n]+"_qs);
+    for (const QString& linha : saida.split(quebras, Qt::SkipEmptyParts)) {
+        const qsizetype igual = linha.indexOf(u'=');
+        if (igual <= 0) continue;
+        valores.insert(linha.left(igual).trimmed(), linha.mid(igual + 1).trimmed());
+    }
     MetricasProjeto m;
-    bool viuArquivos = false;
-    for (const QByteArray& bruta : saida.split('\n')) {
-        const QString linha = QString::fromUtf8(bruta).trimmed();
-        if (linha.size() < 2 || linha[1] != u' ') continue;
-        const QString resto = linha.mid(2).trimmed();
-        const auto inteiro = [](const QString& t) -> std::optional<qint64> {
-            bool ok = false;
-            const qint64 v = t.toLongLong(&ok);
-            if (!ok || v < 0) return std::nullopt;
-            return v;
-        };
-        switch (linha[0].unicode()) {
-        case u'F': {
-            const QStringList p = resto.split(u' ', Qt::SkipEmptyParts);
-            if (p.size() != 3) break;
-            const auto n = inteiro(p[0]);
-            const auto b = inteiro(p[1]);
-            const auto t = inteiro(p[2]);
-            if (!n || !b || !t) break;
-            viuArquivos = true;
-            m.parcial = *n > kLimiteDeArquivos;
-            m.arquivos = std::min(*n, kLimiteDeArquivos);
-            m.bytes = *b;
-            if (*t > 0) m.ultimaEdicaoMs = *t;
-            break;
-        }
-        case u'D':
-            m.bytesLivres = inteiro(resto);
-            break;
-        case u'S':
-            if (!resto.isEmpty()) m.sistema = resto;
-            break;
-        case u'A':
-            if (!resto.isEmpty()) m.arquitetura = resto;
-            break;
-        default:
-            break;
+    m.parcial = parcial;
+    if (valores.contains(u"ultima"_qs)) {
+        bool ok = false;
+        const qint64 segundos = valores.value(u"ultima"_qs).toLongLong(&ok);
+        if (ok && segundos > 0) {
+            if (segundos > kUltimoSegundo) throw ErroDeArgumento(u"ultima_edicao fora do intervalo de datas"_qs);
+            m.ultimaEdicaoMs = segundos * 1000;
         }
     }
-    if (!viuArquivos) return std::nullopt;
+    const auto numero = [&valores](const char16_t* chave) {
+        const auto it = valores.constFind(QString::fromUtf16(chave));
+        return it == valores.cend() ? std::nullopt : inteiroNaoNegativo(*it);
+    };
+    m.arquivos = numero(u"arquivos");
+    m.bytes = numero(u"bytes");
+    m.bytesLivres = numero(u"bytes_livres");
+    m.alteracoesLocais = numero(u"mudancas");
+    if (const QString s = valores.value(u"sistema"_qs); !s.isEmpty()) m.sistema = s;
+    if (const QString a = valores.value(u"arquitetura"_qs); !a.isEmpty()) m.arquitetura = a;
     return m;
+}
+
+namespace {
+
+// One script's output, or none when it failed or did not answer within its limit plus 2 s.
+QCoro::Task<std::optional<QString>> rodarScript(std::shared_ptr<ClienteSsh> cliente, QString script, int segundos,
+                                                QString pasta) {
+    const terminal::SaidaRemota r =
+        co_await terminal::executarNoServidor(cliente, comandoSsh(script, segundos, pasta), (segundos + 2) * 1000);
+    if (!r.erro.isEmpty() || r.codigo.value_or(1) != 0) co_return std::nullopt;
+    co_return QString::fromUtf8(r.saida);
+}
+
+// The porcelain lines of the folder's work tree on the host, through the project runner;
+// none outside a work tree or on any failure.
+QCoro::Task<std::optional<qint64>> mudancasGitSsh(std::shared_ptr<ClienteSsh> cliente, QString pasta) {
+    Projeto projeto;
+    projeto.nome = u"metricas"_qs;
+    projeto.onde = u"ssh"_qs;
+    projeto.caminho = pasta;
+    const ComandoProjeto git(projeto, cliente, {});
+    try {
+        // Named before the wait (core/base/gcc12.h).
+        QStringList pergunta{u"rev-parse"_qs, u"--is-inside-work-tree"_qs};
+        const ComandoProjeto::Resultado dentro = co_await git.git(std::move(pergunta));
+        if (dentro.codigo != 0 || QString::fromUtf8(dentro.saida).trimmed() != u"true") co_return std::nullopt;
+        QStringList estado{u"status"_qs, u"--porcelain=v1"_qs, u"--untracked-files=normal"_qs};
+        const ComandoProjeto::Resultado s = co_await git.git(std::move(estado));
+        if (s.codigo != 0) co_return std::nullopt;
+        qint64 linhas = 0;
+        for (const QByteArray& l : s.saida.split('\n'))
+            if (!l.trimmed().isEmpty()) ++linhas;
+        co_return linhas;
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
+QCoro::Task<MetricasProjeto> coletarMetricasProjetoSsh(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    if (!cliente) {
+        MetricasProjeto vazia;
+        vazia.parcial = true;
+        co_return vazia;
+    }
+    bool parcial = false;
+    const std::optional<QString> sistema = co_await rodarScript(cliente, kScriptSistemaSsh, 4, caminho);
+    if (!sistema) parcial = true;
+    const std::optional<QString> arquivos = co_await rodarScript(cliente, kScriptArquivosSsh, 6, caminho);
+    if (!arquivos) parcial = true;
+    MetricasProjeto m = lerMetricasSsh(sistema.value_or(QString()) + u"\n"_qs + arquivos.value_or(QString()), parcial);
+    // Git runs only where the system script answered: a host that did not is left alone.
+    if (sistema) m.alteracoesLocais = co_await mudancasGitSsh(cliente, caminho);
+    co_return m;
+}
+
+QCoro::Task<std::optional<qint64>> espacoLivreProjetoSsh(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    if (!cliente) co_return std::nullopt;
+    const QString pasta = caminho.trimmed().isEmpty() ? u"."_qs : caminho;
+    const terminal::SaidaRemota r = co_await terminal::executarNoServidor(
+        cliente, u"df -Pk -- "_qs + literal(pasta) + u" 2>/dev/null | awk 'END {print $4}'"_qs, 6'000);
+    if (!r.erro.isEmpty()) co_return std::nullopt;
+    const std::optional<qint64> kib = inteiroNaoNegativo(QString::fromUtf8(r.saida));
+    if (!kib) co_return std::nullopt;
+    co_return *kib * 1024;
 }
 
 QString formatarBytesProjeto(qint64 bytes) {

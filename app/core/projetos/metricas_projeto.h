@@ -34,26 +34,41 @@ struct MetricasProjeto {
 
 namespace metricas_projeto {
 
-// Files counted before the totals are called partial.
-inline constexpr qint64 kLimiteDeArquivos = 20'000;
+// Files counted, and milliseconds spent walking, before the totals are called partial.
+inline constexpr qint64 kLimiteDeArquivos = 100'000;
+inline constexpr qint64 kLimiteDoPercursoMs = 6'000;
 
-// Collects the metrics of a local folder on a worker thread; none when it is not a folder.
+// Collects the metrics of a local folder on a worker thread (at most kLimiteDeArquivos files
+// and kLimiteDoPercursoMs of walking, else partial); none when it is not a folder.
 QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoLocal(QString caminho);
+// The walk alone, synchronous, with its own bounds (what the worker runs).
+MetricasProjeto percorrerPasta(const QString& caminho, qint64 itens, qint64 milissegundos);
 // The free bytes of the disk that holds a local folder, by "df -Pk <folder>" (4 s at most): the
 // fourth field of its last line times 1024. None on a timeout, a failure or output it cannot read.
 QCoro::Task<std::optional<qint64>> _espacoLivre(QString pasta);
 // The free bytes in the output of "df -Pk": none with fewer than two non-blank lines, fewer than
 // four fields on the last, or a fourth field that is no integer of 0 or more.
 std::optional<qint64> _lerEspacoLivreDoDf(const QString& saida);
-// The same facts of a folder on an SSH server, gathered by one command over `cliente` within
-// `limiteMs` (files, bytes and the last edit counted up to kLimiteDeArquivos, outside ".git";
-// free space; system and architecture). Git is not run there (a repository's own settings could
-// run programs), so the local changes stay unknown. None when the folder is missing or the
-// command did not answer.
-QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoRemoto(std::shared_ptr<ClienteSsh> cliente,
-                                                                         QString caminho, qint64 limiteMs);
-// Reads the command's output (lines "F files bytes last-ms", "D free", "S system", "A arch").
-std::optional<MetricasProjeto> lerMetricasRemotas(const QByteArray& saida);
+// The lines of the git porcelain status of a local folder (the hardened runner: the
+// repository's own programs never run); none outside a work tree or when git fails.
+QCoro::Task<std::optional<qint64>> mudancasGitLocal(QString caminho);
+
+// The same facts of a folder on an SSH host, over `cliente`: one bounded script for the
+// system ("/etc/os-release", else "uname -s"), architecture and free space, one for the files
+// ("find"), and git through the project runner (the repository's own programs switched off).
+// A script that fails or does not answer in time leaves its values absent and sets partial.
+// Throws only for a last edit outside the dates that can be represented.
+QCoro::Task<MetricasProjeto> coletarMetricasProjetoSsh(std::shared_ptr<ClienteSsh> cliente, QString caminho);
+// The free bytes of a folder's disk on an SSH host (6 s); none when unknown. Never throws.
+QCoro::Task<std::optional<qint64>> espacoLivreProjetoSsh(std::shared_ptr<ClienteSsh> cliente, QString caminho);
+// The two scripts, as the host's "sh -c" receives them (the folder is "$1").
+extern const QString kScriptSistemaSsh;
+extern const QString kScriptArquivosSsh;
+// The remote command that runs `script` under "timeout" with the folder as "$1".
+QString comandoSsh(const QString& script, int segundos, const QString& pasta);
+// Reads the scripts' "key=value" lines (a later key wins) into metrics with that partial
+// flag. Throws ErroDeArgumento for a last edit outside the dates that can be represented.
+MetricasProjeto lerMetricasSsh(const QString& saida, bool parcial);
 // One decimal and " TB", " GB", " MB" or " KB" at the first power of 1024 reached from the
 // top, else the whole count and " B"; a negative count is 0.
 QString formatarBytesProjeto(qint64 bytes);

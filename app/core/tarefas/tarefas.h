@@ -28,6 +28,7 @@
 #include <optional>
 
 class QProcess;
+class ClienteSsh;
 class GrupoRuntimePosix;
 struct AmostraRecursosTarefa;
 class SinalDeFim;
@@ -45,6 +46,15 @@ struct EventoTarefa {
     // "tipo", "rotulo", "detalhe" (only when not empty), "quando".
     Json toJson() const;
     static EventoTarefa fromJson(const Json& mapa);
+};
+
+// The SSH host a command task runs on: the account and server of the connection it was
+// launched over (its pid means something there only).
+struct DestinoSsh {
+    QString host;
+    QString usuario;
+    int porta = 22;
+    bool operator==(const DestinoSsh&) const = default;
 };
 
 // What a delegating conversation may use at the moment it delegates.
@@ -141,8 +151,9 @@ public:
     // The limits fixed when it was admitted (or on first use), and the nice a resume asked for.
     std::optional<LimitesTarefaLonga> limitesAdmitidos;
     std::optional<int> niceSolicitado;
-    // It runs on an SSH host.
+    // It runs on an SSH host: that host (kept in the catalogue as "ssh").
     bool remota = false;
+    std::optional<DestinoSsh> destinoSsh;
     // Its "output.log" and "exit.code".
     QString saidaArquivo;
     QString estadoArquivo;
@@ -198,6 +209,9 @@ struct OpcoesDoComando {
     // False for a person's start (a project panel's run): only a capability set to refuse
     // stops it. Hooks and the model always ask.
     bool porIA = true;
+    // Runs on this SSH host, over a live connection to it (the conversation's terminal when it
+    // points there); `pasta` is then a folder on that host.
+    std::optional<DestinoSsh> ssh;
 };
 
 namespace tarefas {
@@ -257,7 +271,8 @@ public:
 
     // Stops a running or paused task; a worker is cancelled through `cancelarAgente` when
     // that is installed, and stays as it was when the hook does not act. A command task's
-    // process group is ended. True when a task was stopped.
+    // process group is ended (an SSH task's only over a live connection to its host: without
+    // one it keeps running and this answers false). True when a task was stopped.
     QCoro::Task<bool> parar(QString id);
     // Stops every running task of the current account (the shutdown).
     QCoro::Task<> pararTudo();
@@ -299,6 +314,11 @@ public:
     // Ends a process tree on this computer: TERM to every member (children first), KILL to
     // the survivors 250 ms later.
     static QCoro::Task<> pararArvoreLocal(qint64 raiz);
+    // Ends an SSH task's tree on its host: TERM to every descendant before its parent, while
+    // `pid` is still that task's wrapper. Quiet on a time-out.
+    static QCoro::Task<> pararArvoreRemota(std::shared_ptr<ClienteSsh> cliente, qint64 pid, QString id);
+    // The resident memory in bytes of an SSH task's tree on its host; none when unknown.
+    static QCoro::Task<std::optional<qint64>> memoriaRemotaAoRetomar(Tarefa tarefa, std::shared_ptr<ClienteSsh> cliente);
     // Waits (at most 60 s) until no tracked monitor operation of these tasks is left.
     QCoro::Task<> drenarMonitores(QStringList ids);
 
@@ -508,6 +528,22 @@ private:
                                          std::shared_ptr<GrupoRuntimePosix> grupo);
     void _adicionarEvento(Tarefa& t, QString tipo, QString rotulo, QString detalhe = {});
     void _notificarConclusaoSeCanonica(const Tarefa& t);
+
+    // ---- SSH tasks (tarefas_ssh.cpp)
+    std::shared_ptr<ClienteSsh> _clienteDaTarefa(const Tarefa& t) const;
+    QCoro::Task<> _iniciarRemota(Tarefa tarefa, Zona zona);
+    QCoro::Task<bool> _suportaSystemdRemoto(std::shared_ptr<ClienteSsh> cliente, bool bloquearRede);
+    void _monitorarRemota(const QString& id);
+    void _pulsarRemota(const QString& id);
+    QCoro::Task<> _verificarTarefaRemota(QString id);
+    QCoro::Task<> _limitesRemotos(QString id, std::shared_ptr<ClienteSsh> cliente);
+    QCoro::Task<> _interromperRemota(QString id, QString evento, QString mensagem);
+    // The hardware measured on each SSH task's host, when the last disk check and sample
+    // ran, and the consecutive samples above the CPU limit.
+    QHash<QString, HardwareTarefaLonga> _hardwareRemoto;
+    QHash<QString, qint64> _ultimoDiscoRemoto;
+    QHash<QString, qint64> _ultimaAmostraRemota;
+    QHash<QString, int> _excessosDeCpuRemotos;
 
     bool _protegendo = false;
     int _protecoes = 0;

@@ -201,6 +201,10 @@ Json Tarefa::toJson() const {
     if (limitesAdmitidos) j["limites_admitidos"] = limitesAdmitidos->toJson();
     if (niceSolicitado) j["nice_solicitado"] = *niceSolicitado;
     j["remota"] = remota;
+    if (destinoSsh)
+        j["ssh"] = Json{{"host", json::utf8(destinoSsh->host)},
+                        {"usuario", json::utf8(destinoSsh->usuario)},
+                        {"porta", destinoSsh->porta}};
     j["tipo"] = json::js(models::nomeDe(tipo));
     j["conversa_filha_id"] = json::js(conversaFilhaId);
     j["modelo"] = json::js(modelo);
@@ -259,6 +263,13 @@ Tarefa Tarefa::fromJson(const Json& m) {
         if (v >= 10 && v <= 19) t.niceSolicitado = int(v);
     }
     if (const auto it = m.find("remota"); it != m.end() && it->is_boolean()) t.remota = it->get<bool>();
+    if (const auto it = m.find("ssh"); it != m.end() && it->is_object()) {
+        DestinoSsh d;
+        d.host = textoOuVazio(*it, "host");
+        d.usuario = textoOuVazio(*it, "usuario");
+        d.porta = int(numero(*it, "porta").value_or(22));
+        if (!d.host.isEmpty()) t.destinoSsh = d;
+    }
     t.tipo = textoOuVazio(m, "tipo") == u"agente" ? models::TipoTarefa::agente : models::TipoTarefa::comando;
     t.conversaFilhaId = textoOuVazio(m, "conversa_filha_id");
     t.modelo = textoOuVazio(m, "modelo");

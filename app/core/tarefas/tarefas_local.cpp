@@ -185,13 +185,19 @@ QCoro::Task<Tarefa> Tarefas::iniciar(Zona zona, QString comando, QString convers
         throw ErroDeArgumento(u"A execução básica de revisão exige conclusão protegida."_s);
     Store& s = Store::instance();
     const QString dono = s.preferenciasCarregadas() ? s.chaveDoDonoDasTarefas() : QString();
+    const Zona zonaDoLancamento = zona;
     // One admission at a time, in call order; a failed one lets the next through.
     std::function<QCoro::Task<Tarefa>()> passo =
         [this, zona = std::move(zona), comando = std::move(comando), conversaId = std::move(conversaId),
          titulo = std::move(titulo), opcoes = std::move(opcoes), dono]() {
             return _iniciarAdmitido(zona, comando, conversaId, titulo, opcoes, dono);
         };
-    co_return co_await _admissao.executar<Tarefa>(std::move(passo));
+    const Tarefa admitida = co_await _admissao.executar<Tarefa>(std::move(passo));
+    if (!admitida.remota) co_return admitida;
+    // An SSH launch runs after the admission is let go: a host that hangs holds only its own
+    // task (the launch has a time limit), never the starts and resumes behind it.
+    co_await _iniciarRemota(admitida, zonaDoLancamento);
+    co_return porId(admitida.id).value_or(admitida);
 }
 
 QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QString conversaId, QString titulo,
@@ -215,6 +221,9 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
     }
 
     QString pasta = opcoes.pasta.value_or(QString()).trimmed();
+    const bool remota = opcoes.ssh.has_value();
+    // A companion's fence holds folders of this computer only.
+    if (remota && zona.cercaDaSinapse) throw ErroDeEstado(idioma::t(u"A Zerudad só usa pastas locais liberadas."_s));
     // A companion with its own fence works in its first folder, and nowhere outside it.
     if (zona.cercaDaSinapse) {
         if (pasta.isEmpty()) pasta = zona.cercaDaSinapse->value(0);
@@ -222,10 +231,10 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
             throw ErroDeEstado(idioma::t(u"A Zerudad só usa pastas locais liberadas."_s));
     }
     // A folder that is gone is no reason to run the command somewhere else.
-    if (!pasta.isEmpty() && !QFileInfo(pasta).isDir())
+    if (!remota && !pasta.isEmpty() && !QFileInfo(pasta).isDir())
         throw ErroDeEstado(idioma::t(u"A pasta de trabalho não existe mais: "_s) + pasta);
 
-    const Capacidade capacidade = Capacidade::terminalLocal;
+    const Capacidade capacidade = remota ? Capacidade::terminalSsh : Capacidade::terminalLocal;
     if (opcoes.porIA) {
         co_await Permissoes::instance().exigirComando(zona, capacidade, comando, opcoes.escopo);
     } else if (Permissoes::instance().de(zona, capacidade) == Permissao::negar) {
@@ -255,11 +264,18 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
     t.pastaDeTrabalho = pasta;
     t.politicaRede = s.politicaRedeTarefaLonga();
     t.limitesAdmitidos = s.limitesParaHardware(s.hardwareTarefaLonga());
+    t.remota = remota;
+    t.destinoSsh = opcoes.ssh;
     _adicionarEvento(t, u"inicio"_s, u"Comando iniciado"_s, comando);
     _tarefas.prepend(t);
     if (opcoes.protegerConclusao) _conclusaoProtegida.insert(t.id);
     Q_EMIT mudou();
 
+    if (remota) {
+        // Launched by the caller once this admission is over.
+        co_await Permissoes::instance().anotar(zona, capacidade, comando, u"em segundo plano"_s);
+        co_return t;
+    }
     co_await _iniciarLocal(t, zona);
 
     std::exception_ptr falha;
@@ -545,6 +561,9 @@ void Tarefas::_limparMonitor(const QString& id) {
     _ultimaMedicaoCpu.remove(id);
     _ultimaContagemProcessos.remove(id);
     _excessosDeCpu.remove(id);
+    _ultimoDiscoRemoto.remove(id);
+    _ultimaAmostraRemota.remove(id);
+    _excessosDeCpuRemotos.remove(id);
 }
 
 namespace tarefas {
@@ -767,8 +786,11 @@ QCoro::Task<> Tarefas::drenarMonitores(QStringList ids) {
 QCoro::Task<> Tarefas::_recuperar(QString id) {
     Tarefa* t = _porIdEditavel(id);
     if (!t || t->estado != EstadoTarefa::rodando) co_return;
-    // SSH tasks are not launched by this build; one found in the catalogue waits for its host.
-    if (t->remota) co_return;
+    // An SSH task is followed again on its host (each check waits for a live connection).
+    if (t->remota) {
+        _monitorarRemota(id);
+        co_return;
+    }
     _lerSaida(*t);
     if (const auto codigo = _codigoPersistido(*t)) {
         co_await _encerrou(id, *codigo);
@@ -827,6 +849,18 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
     if (t->tipo == models::TipoTarefa::comando) {
         if (!pertenceAContaAtual(*t) && !t->donoLocal.isEmpty()) co_return false;
         const Tarefa referencia = *t;
+        // An SSH task's tree is ended on its host first; without a connection there (or when
+        // the host refused), it still runs, and the task is not called stopped.
+        if (referencia.remota && referencia.pid) {
+            const std::shared_ptr<ClienteSsh> cliente = _clienteDaTarefa(referencia);
+            if (!cliente) co_return false;
+            try {
+                co_await pararArvoreRemota(cliente, *referencia.pid, id);
+            } catch (...) {
+                _registrarFalhaMonitor(id, depuracao::textoDoErro(std::current_exception()));
+                co_return false;
+            }
+        }
         const auto processo = _processos.take(id);
         try {
             if (!referencia.remota && referencia.pid) co_await pararArvoreLocal(*referencia.pid);

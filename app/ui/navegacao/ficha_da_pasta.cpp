@@ -6,6 +6,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
@@ -358,7 +359,22 @@ ServicosDaFicha ServicosDaFicha::doSistema(const ListaDeConversas& lista, const 
         const auto t = Terminais::instance().terminalEm(p.host, p.usuario, p.porta);
         return t && t->conectado();
     };
-    s.metricas = [](Projeto p) { return metricas_projeto::coletarMetricasProjetoLocal(p.caminho); };
+    s.metricas = [](Projeto p) -> QCoro::Task<std::optional<MetricasProjeto>> {
+        // An SSH project through the live connection to its server (none is opened for it); a
+        // shared folder through the paired device's folder client; else this device's folder.
+        if (p.remoto()) {
+            const auto terminal = Terminais::instance().conectadoEm(p.host, p.usuario, p.porta);
+            const std::shared_ptr<ClienteSsh> cliente = terminal ? terminal->clienteSsh() : nullptr;
+            if (!cliente) co_return std::nullopt;
+            co_return co_await metricas_projeto::coletarMetricasProjetoSsh(cliente, p.caminho);
+        }
+        if (p.naRede()) {
+            const std::shared_ptr<ClienteDePasta> cliente = PastasEmRede::instance().de(p);
+            if (!cliente) co_return std::nullopt;
+            co_return co_await cliente->metricas(p.caminho);
+        }
+        co_return co_await metricas_projeto::coletarMetricasProjetoLocal(p.caminho);
+    };
     s.renomearConexao = [](const Projeto& p, QString texto) {
         const QString apelido = texto.trimmed();
         if (apelido.size() > 60) throw ErroDeArgumento(u"Apelido muito longo (máximo 60 caracteres)."_qs);
@@ -535,10 +551,13 @@ QCoro::Task<> fichaDaPasta(QWidget* gaveta, QWidget* ancora, QString pasta, std:
     };
     auto abrindo = largura::abrirDropdown(a, std::move(construir), 420, 590);
     // The metrics arrive while the card is shown; only once per opening. The card never
-    // opens a connection: SSH and shared-folder places are measured by their own services,
-    // a local project only from this device and when its folder exists.
-    const bool medivel = projeto && !projeto->caminho.trimmed().isEmpty() && !projeto->remoto() &&
-                         !projeto->naRede() && fatos.daqui && QFileInfo(projeto->caminho).isDir();
+    // opens a connection: an SSH project is measured while its server is connected, a shared
+    // folder through its paired device, a local project only from this device and when its
+    // folder exists.
+    const bool local = projeto && !projeto->remoto() && !projeto->naRede();
+    const bool medivel = projeto && !projeto->caminho.trimmed().isEmpty() &&
+                         ((local && fatos.daqui && QFileInfo(projeto->caminho).isDir()) ||
+                          (projeto->remoto() && fatos.conectado) || projeto->naRede());
     if (medivel && servicos.metricas) {
         QPointer<FichaDaPasta> alvo = ficha;
         auto medir = [](QPointer<FichaDaPasta> alvo, Projeto p,

@@ -68,7 +68,8 @@ struct ServicosDaFicha {
     std::function<bool(const Projeto&)> daquiMesmo;
     std::function<std::optional<qint64>(const Projeto&)> ultimaConexao;
     std::function<bool(const Projeto&)> conectadoSsh;
-    // Measures a local folder (asked only for existing folders of this device).
+    // Measures a place: an existing folder of this device, an SSH project while its server is
+    // connected, a shared folder through its paired device.
     std::function<QCoro::Task<std::optional<MetricasProjeto>>(Projeto)> metricas;
     // Stores the nickname; throws ErroDeArgumento with a readable text on failure.
     std::function<void(const Projeto&, QString)> renomearConexao;

@@ -194,6 +194,8 @@ QCoro::Task<> ProjetoPainel::executar(bool comoTeste) {
     if (!comando) co_return;
     OpcoesDoComando opcoes;
     opcoes.pasta = _projeto.caminho;
+    // An SSH project's file runs on its server, over the live connection to it.
+    if (_projeto.remoto()) opcoes.ssh = DestinoSsh{_projeto.host, _projeto.usuario, _projeto.porta};
     // The person pressed it: only a door set to refuse stops it.
     opcoes.porIA = false;
     const Zona zona;

@@ -271,6 +271,49 @@ TEST_F(FichaTest, MetricsChipsOfALocalFolder) {
     }
 }
 
+TEST_F(FichaTest, AnSshProjectIsMeasuredOnlyWhileItsServerIsConnected) {
+    QStringList pedidos;
+    servicos.metricas = [&pedidos](Projeto p) -> QCoro::Task<std::optional<MetricasProjeto>> {
+        pedidos << p.host + u':' + p.caminho;
+        MetricasProjeto m;
+        m.arquivos = 812;
+        m.bytes = 37 * 1024 * 1024;
+        m.bytesLivres = qint64(61) << 30;
+        m.sistema = u"Ubuntu 22.04.4 LTS"_qs;
+        m.arquitetura = u"aarch64"_qs;
+        m.alteracoesLocais = 5;
+        co_return m;
+    };
+    // Not connected: no connection is opened for the card, and it says the figures are unavailable.
+    Resultado longe;
+    abrir(u"api-producao"_qs, ssh(u"notebook"_qs), 2, longe);
+    EXPECT_TRUE(ficha()->findChild<QLabel*>(u"metricas-indisponiveis"_qs));
+    fechar(longe);
+    EXPECT_TRUE(pedidos.isEmpty());
+
+    servicos.conectadoSsh = [](const Projeto&) { return true; };
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        Resultado r;
+        abrir(u"api-producao"_qs, ssh(u"notebook"_qs), 2, r);
+        ASSERT_TRUE(apoio::girarAte([&] { return ficha()->findChild<QWidget*>(u"chips"_qs); }));
+        QStringList textos;
+        for (const QLabel* l : ficha()->findChild<QWidget*>(u"chips"_qs)->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) textos << l->text();
+        EXPECT_TRUE(textos.contains(u"812 arquivos"_qs)) << textos.join(u" | ").toStdString();
+        EXPECT_TRUE(textos.contains(u"Ubuntu 22.04.4 LTS"_qs)) << textos.join(u" | ").toStdString();
+        EXPECT_TRUE(textos.contains(u"5 alterações locais"_qs)) << textos.join(u" | ").toStdString();
+        // The panel takes the card's new height once the figures are in.
+        apoio::girarAte([] { return false; }, 150);
+        QWidget* painel = ficha()->parentWidget();
+        while (painel->parentWidget() && painel->parentWidget() != janela.get())
+            painel = painel->parentWidget();
+        apoio::salvarCaptura(painel, escuro ? u"ficha_ssh_escuro"_qs : u"ficha_ssh_claro"_qs);
+        fechar(r);
+    }
+    EXPECT_EQ(pedidos, (QStringList{u"srv.exemplo.com:/srv/api"_qs, u"srv.exemplo.com:/srv/api"_qs}));
+}
+
 TEST_F(FichaTest, ShowsNoPortugueseInOtherLanguages) {
     FatosDaFicha f;
     f.pasta = u"api-producao"_qs;

@@ -62,9 +62,6 @@ QString comoTexto(const Json& j, const char* chave) {
     return {};
 }
 
-// The remote metrics command's own limit, inside the operation's 20 s.
-constexpr qint64 kLimiteDasMetricasMs = 10'000;
-
 QString donoAtual() {
     return Store::instance().chaveDoDonoDasTarefas();
 }
@@ -466,13 +463,11 @@ QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QStrin
         const std::optional<MetricasProjeto> m = co_await metricas_projeto::coletarMetricasProjetoLocal(projeto.caminho);
         if (m) metricas = m->paraMapa();
     } else {
-        // Gathered over the connection; a server that does not answer in time leaves them
-        // unknown rather than holding the panel.
-        const std::optional<MetricasProjeto> m =
-            co_await metricas_projeto::coletarMetricasProjetoRemoto(ssh, projeto.caminho, kLimiteDasMetricasMs);
-        if (m) {
-            metricas = m->paraMapa();
-        } else {
+        // Gathered over the connection: a script that does not answer in time leaves its
+        // values unknown and the metrics partial rather than holding the panel.
+        try {
+            metricas = (co_await metricas_projeto::coletarMetricasProjetoSsh(ssh, projeto.caminho)).paraMapa();
+        } catch (const std::exception&) {
             metricas["parcial"] = true;
         }
     }

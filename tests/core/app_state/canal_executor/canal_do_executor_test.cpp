@@ -16,6 +16,7 @@
 #include "core/permissoes/executor_channel.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/git_paralelo.h"
+#include "core/base/erros.h"
 #include "core/projetos/metricas_projeto.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
@@ -24,6 +25,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 
 #include <fcntl.h>
@@ -838,10 +840,14 @@ TEST_F(CanalComSsh, CanalExecutorSshFilesAndStatusComeOverTheConnection) {
     const Json& metricas = (*status)["metrics"];
     EXPECT_EQ(metricas["arquivos"], 3) << metricas.dump();
     EXPECT_EQ(metricas["bytes"], 12 + 6 + 10);
-    EXPECT_EQ(metricas["sistema"], "Linux");
+    // The host's own name for its system, as its shell reads it.
+    QProcess nome;
+    nome.start(u"/bin/sh"_s, {u"-c"_s, u". /etc/os-release; printf '%s' \"${PRETTY_NAME:-Linux}\""_s});
+    ASSERT_TRUE(nome.waitForFinished(10'000));
+    EXPECT_EQ(metricas["sistema"], nome.readAllStandardOutput().toStdString());
     EXPECT_EQ(metricas["parcial"], false);
     EXPECT_TRUE(metricas.contains("bytes_livres"));
-    EXPECT_FALSE(metricas.contains("mudancas")) << "git is not run on the server";
+    EXPECT_FALSE(metricas.contains("mudancas")) << "the folder is outside any git work tree";
 
     const std::optional<Json> lista = pedir(Json{{"operation", "project.list"}, {"path", ""}}, c.id, u"s2"_s);
     ASSERT_TRUE(lista);
@@ -858,22 +864,28 @@ TEST_F(CanalComSsh, CanalExecutorSshFilesAndStatusComeOverTheConnection) {
 }
 
 TEST(MetricasProjetoRemoto, TheServersAnswerIsReadLineByLine) {
-    const std::optional<MetricasProjeto> m =
-        metricas_projeto::lerMetricasRemotas("F 20001 5000000000 1700000000123\nD 1024\nS Linux\nA x86_64\n");
-    ASSERT_TRUE(m);
-    // One file past the limit: the count stops there and says so.
-    EXPECT_EQ(m->arquivos, metricas_projeto::kLimiteDeArquivos);
-    EXPECT_TRUE(m->parcial);
-    EXPECT_EQ(m->bytes, 5'000'000'000);
-    EXPECT_EQ(m->ultimaEdicaoMs, 1'700'000'000'123);
-    EXPECT_EQ(m->bytesLivres, 1024);
-    EXPECT_EQ(m->sistema, u"Linux"_s);
-    EXPECT_EQ(m->arquitetura, u"x86_64"_s);
-    // An empty folder has no last edit; no count line means nothing was measured.
-    const std::optional<MetricasProjeto> vazia = metricas_projeto::lerMetricasRemotas("F 0 0 0\nS Linux\n");
-    ASSERT_TRUE(vazia);
-    EXPECT_EQ(vazia->arquivos, 0);
-    EXPECT_FALSE(vazia->ultimaEdicaoMs);
-    EXPECT_FALSE(metricas_projeto::lerMetricasRemotas("S Linux\nD -5\n"));
-    EXPECT_FALSE(metricas_projeto::lerMetricasRemotas("F x 1 2\n"));
+    const MetricasProjeto m = metricas_projeto::lerMetricasSsh(
+        u"sistema=Debian GNU/Linux 12\narquitetura=x86_64\nbytes_livres=1048576\nmudancas=3\n\n"
+        u"arquivos=20001\nbytes=5000000000\nultima=1700000000\nlixo\n=sem chave\narquitetura = aarch64 \n"_s,
+        false);
+    EXPECT_EQ(m.arquivos, 20'001);
+    EXPECT_FALSE(m.parcial);
+    EXPECT_EQ(m.bytes, 5'000'000'000);
+    EXPECT_EQ(m.ultimaEdicaoMs, 1'700'000'000'000);
+    EXPECT_EQ(m.bytesLivres, 1'048'576);
+    EXPECT_EQ(m.alteracoesLocais, 3);
+    EXPECT_EQ(m.sistema, u"Debian GNU/Linux 12"_s);
+    // A later line wins, trimmed.
+    EXPECT_EQ(m.arquitetura, u"aarch64"_s);
+    // No files: no last edit; negative or unreadable numbers are unknown; the flag is the caller's.
+    const MetricasProjeto vazia =
+        metricas_projeto::lerMetricasSsh(u"arquivos=0\nbytes=0\nultima=0\nbytes_livres=-5\nmudancas=x\nsistema=\n"_s, true);
+    EXPECT_EQ(vazia.arquivos, 0);
+    EXPECT_FALSE(vazia.ultimaEdicaoMs);
+    EXPECT_FALSE(vazia.bytesLivres);
+    EXPECT_FALSE(vazia.alteracoesLocais);
+    EXPECT_FALSE(vazia.sistema);
+    EXPECT_TRUE(vazia.parcial);
+    // A last edit no date can hold fails the reading.
+    EXPECT_THROW(metricas_projeto::lerMetricasSsh(u"ultima=99999999999999999\n"_s, false), ErroDeArgumento);
 }

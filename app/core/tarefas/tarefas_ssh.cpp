@@ -1,0 +1,546 @@
+// Command tasks on an SSH host: the launch over the conversation's connection, the 3-second
+// monitor with its resource samples and limits, and ending the task's tree there.
+
+#include "core/tarefas/tarefas_ssh.h"
+
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/diagnostico/log_local.h"
+#include "core/projetos/checkpoints_comandos.h"
+#include "core/projetos/metricas_projeto.h"
+#include "core/projetos/snapshots_projeto.h"
+#include "core/tarefas/grupo_runtime_posix.h"
+#include "core/tarefas/recursos_da_arvore.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/cliente_ssh.h"
+#include "core/terminal/seguranca_coding.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
+#include "core/texto/texto_traduzivel.h"
+#include "data/store.h"
+#include "plataforma/sonda_de_hardware.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using models::EstadoTarefa;
+using tarefas::literalShell;
+
+namespace {
+
+constexpr qint64 kPulsoRemotoMs = 3'000;
+constexpr qint64 kPrazoDaVerificacaoMs = 20'000;
+constexpr qint64 kIntervaloDaAmostraMs = 10'000;
+constexpr qint64 kIntervaloDoDiscoMs = 30'000;
+constexpr qint64 kTetoDaAmostra = 262'144;
+// A launch script normally ends within a second or two (the unit's pid is polled for 2 s);
+// one that hangs fails the task instead of holding the connection.
+constexpr qint64 kPrazoDoLancamentoMs = 60'000;
+constexpr qint64 kTetoDoLancamento = 65'536;
+
+const QString kSemConexao = TEXTO_TRADUZIVEL(u"Sem conexão com o servidor."_s);
+const QString kRedeBloqueada = TEXTO_TRADUZIVEL(u"A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de rede "
+                               u"verificável. A tarefa não foi iniciada."_s);
+const QString kDiagnosticoForte = TEXTO_TRADUZIVEL(u"CPU, memória, processos filhos e encerramento são impostos pelo cgroup da tarefa."_s);
+const QString kDiagnosticoMonitorado = TEXTO_TRADUZIVEL(u"A sessão systemd do usuário não está disponível; o Lumora acompanha a "
+                                       u"tarefa sem prometer uma cerca nativa."_s);
+const QString kProtegidaNoSsh = TEXTO_TRADUZIVEL(u"A conclusão protegida ainda não é oferecida em servidores SSH. Rode o comando sem aguardar a prova."_s);
+const QString kLancamentoSemResposta = TEXTO_TRADUZIVEL(u"O servidor SSH não respondeu ao iniciar a tarefa."_s);
+const QString kPorDisco = TEXTO_TRADUZIVEL(u"Tarefa interrompida porque o espaço livre caiu abaixo da reserva configurada. Libere "
+                          u"espaço e retome pelo último checkpoint seguro."_s);
+const QString kPorMemoria = TEXTO_TRADUZIVEL(u"Tarefa interrompida porque a árvore de processos ultrapassou o limite de memória "
+                            u"configurado. Ajuste o limite ou retome pelo último checkpoint seguro."_s);
+const QString kPorCpu = TEXTO_TRADUZIVEL(u"Tarefa interrompida porque a árvore de processos manteve uso de CPU acima do limite "
+                        u"configurado. Ajuste o limite ou retome pelo último checkpoint seguro."_s);
+const QString kPorProcessos = TEXTO_TRADUZIVEL(u"Tarefa interrompida porque a árvore abriu mais processos que o limite configurado. "
+                              u"Ajuste o limite ou retome pelo último checkpoint seguro."_s);
+
+QString identidadeDoWrapper(qint64 pid, const QString& id) {
+    return u"args=$(ps -p "_s + QString::number(pid) + u" -o args=)\n"_s + u"case \"$args\" in *\"/"_s + id +
+           u"/run.sh\"*) ;; *) exit 1;; esac\n"_s;
+}
+
+std::optional<double> decimal(const QString& texto) {
+    bool ok = false;
+    const double v = texto.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+namespace isolamento_tarefa {
+
+int limiteThreadsSystemd(int processosPorTarefa) {
+    return std::clamp(std::clamp(processosPorTarefa, 1, 256) * 16, 64, 4096);
+}
+
+} // namespace isolamento_tarefa
+
+namespace tarefas_ssh {
+
+bool idValido(const QString& id) {
+    static const QRegularExpression valido(u"^[A-Za-z0-9_-]+$"_s);
+    return valido.match(id).hasMatch();
+}
+
+QString pastaRemota(const QString& id) {
+    return u"$HOME/.lumora/tasks/"_s + id;
+}
+
+QString unidade(const QString& id) {
+    return u"lumora-task-"_s + id;
+}
+
+QString comandoSondaSystemd(const QString& nome, bool bloquearRede) {
+    return u"systemd-run --user --quiet --wait --collect --unit="_s + literalShell(nome) +
+           u" --property=MemoryMax=64M --property=TasksMax=4 "_s +
+           (bloquearRede ? u"--property=IPAddressDeny=any "_s : QString()) + u"/bin/true"_s;
+}
+
+QString scriptIniciarSystemd(const QString& id, const LimitesTarefaLonga& l, bool bloquearRede) {
+    const int cota = l.cpuPercentual < 100 ? std::clamp(l.cpuPercentual, 1, 100) : 0;
+    const QString u = literalShell(unidade(id));
+    QStringList linhas{
+        u"cores=$(getconf _NPROCESSORS_ONLN 2>/dev/null || printf '1')"_s,
+        u"case \"$cores\" in ''|*[!0-9]*) cores=1 ;; esac"_s,
+        u"quota=''"_s,
+        cota == 0 ? QString() : u"quota=\" --property=CPUQuota=$((cores * "_s + QString::number(cota) + u"))%\""_s,
+        u"systemd-run --user --quiet --collect \\"_s,
+        u"  --unit="_s + u + u" \\"_s,
+        u"  --property=MemoryMax="_s + QString::number(l.memoriaMb) + u"M \\"_s,
+        u"  --property=TasksMax="_s + QString::number(isolamento_tarefa::limiteThreadsSystemd(l.processosPorTarefa)) +
+            u" --property=Nice="_s + QString::number(l.nice) + u"$quota"_s +
+            (bloquearRede ? u" --property=IPAddressDeny=any"_s : QString()) + u" \\"_s,
+        u"  /bin/sh \"$dir/run.sh\""_s,
+        u"i=0"_s,
+        u"while [ \"$i\" -lt 20 ]; do"_s,
+        u"  pid=$(systemctl --user show --property=MainPID --value "_s + u + u" 2>/dev/null || true)"_s,
+        u"  case \"$pid\" in"_s,
+        u"    ''|0) sleep 0.1 ;;"_s,
+        u"    *) printf '%s\\n' \"$pid\"; break ;;"_s,
+        u"  esac"_s,
+        u"  i=$((i + 1))"_s,
+        u"done"_s,
+    };
+    return linhas.join(u'\n') + u'\n';
+}
+
+QString scriptIniciarNohup() {
+    return u"nohup \"$dir/run.sh\" >/dev/null 2>&1 </dev/null &\nprintf '%s\\n' \"$!\"\n"_s;
+}
+
+QString linhaDoComando(const QString& id, const QString& pasta, int nice) {
+    QString c;
+    if (!pasta.trimmed().isEmpty()) c = u"cd -- "_s + literalShell(pasta) + u" && "_s;
+    const QString dir = pastaRemota(id);
+    c += u" nice -n "_s + QString::number(nice) + u" /bin/sh \""_s + dir + u"/command.sh\" >> \""_s + dir +
+         u"/output.log\" 2>&1"_s;
+    return c;
+}
+
+QString scriptLancamento(const QString& id, const QString& comando, const QString& linha, const QString& inicio) {
+    const QString dir = pastaRemota(id);
+    // The launcher travels as base64 too: a folder whose name holds a line of its own can
+    // never end a here-document early.
+    const QString runSh = u"#!/bin/sh\n"_s + linha + u"\nrc=$?\n"_s + u"printf '%s\n' \"$rc\" > \""_s + dir +
+                          u"/exit.code.tmp\"\n"_s + u"mv -f \""_s + dir + u"/exit.code.tmp\" \""_s + dir +
+                          u"/exit.code\"\n"_s;
+    const QString b64Comando = QString::fromLatin1(comando.toUtf8().toBase64());
+    const QString b64Run = QString::fromLatin1(runSh.toUtf8().toBase64());
+    QString s;
+    s += u"set -eu\n"_s;
+    // The task's files (its output above all) are the account's alone on the host.
+    s += u"umask 077\n"_s;
+    s += u"dir=\""_s + dir + u"\"\n"_s;
+    s += u"mkdir -p \"$dir\"\n"_s;
+    s += u"printf '%s' '"_s + b64Comando + u"' | base64 -d > \"$dir/command.sh\"\n"_s;
+    s += u"printf '%s' '"_s + b64Run + u"' | base64 -d > \"$dir/run.sh\"\n"_s;
+    s += u": >> \"$dir/output.log\"\n"_s;
+    s += u"chmod 700 \"$dir/run.sh\" \"$dir/command.sh\"\n"_s;
+    s += inicio;
+    if (!s.endsWith(u'\n')) s += u'\n';
+    return s;
+}
+
+QString comandoVerificacao(const QString& id) {
+    const QString dir = pastaRemota(id);
+    return u"if [ -f \""_s + dir + u"/exit.code\" ]; then printf 'RC:'; cat \""_s + dir +
+           u"/exit.code\"; fi; printf '\\nOUT:'; tail -c 60000 \""_s + dir + u"/output.log\" 2>/dev/null || true"_s;
+}
+
+Verificacao lerVerificacao(const QString& resposta) {
+    Verificacao v;
+    const qsizetype corte = resposta.indexOf(u"\nOUT:"_s);
+    const QString antes = corte < 0 ? resposta : resposta.left(corte);
+    if (corte >= 0) v.cauda = resposta.mid(corte + 5);
+    if (antes.startsWith(u"RC:"_s)) {
+        bool ok = false;
+        const int codigo = antes.mid(3).trimmed().toInt(&ok);
+        if (ok) v.codigo = codigo;
+    }
+    return v;
+}
+
+QString scriptPararArvore(qint64 pid, const QString& id) {
+    return identidadeDoWrapper(pid, id) + u"kill_tree() {\n"_s +
+           u"  for child in $(ps -eo pid=,ppid= | awk -v p=\"$1\" '$2 == p {print $1}'); do\n"_s +
+           u"    kill_tree \"$child\"\n"_s + u"  done\n"_s + u"  kill -TERM \"$1\" 2>/dev/null || true\n"_s + u"}\n"_s +
+           u"kill_tree "_s + QString::number(pid) + u"\n"_s;
+}
+
+QString scriptMemoriaAoRetomar(qint64 pid, const QString& id) {
+    return identidadeDoWrapper(pid, id) + u"ps -axo pid=,ppid=,rss=\n"_s;
+}
+
+std::optional<AmostraSsh> lerAmostraSsh(const QString& saida, std::optional<qint64> pidWrapper) {
+    static const QRegularExpression brancos(u"\\s+"_s);
+    const QStringList linhas = saida.trimmed().split(u'\n');
+    if (linhas.size() < 2 || linhas.last().trimmed() != u"END") return std::nullopt;
+    const QStringList host = linhas.first().trimmed().split(brancos, Qt::SkipEmptyParts);
+    if (host.size() != 5 || host[0] != u"HOST") return std::nullopt;
+    // "nan": a figure the host could not work out, carried as unknown.
+    std::optional<double> valores[3];
+    for (int i = 0; i < 3; ++i) {
+        const QString campo = host[2 + i];
+        if (campo.compare(u"nan"_s, Qt::CaseInsensitive) == 0 || campo.compare(u"-nan"_s, Qt::CaseInsensitive) == 0)
+            continue;
+        valores[i] = decimal(campo);
+        if (!valores[i] || !std::isfinite(*valores[i])) return std::nullopt;
+    }
+    AmostraSsh r;
+    r.amostra.em = relogio::agoraMs();
+    r.amostra.cpuPc = valores[0];
+    r.amostra.memoriaPcMb = valores[1];
+    r.amostra.discoLivreMb = valores[2];
+
+    QHash<qint64, qint64> pais, um, cpuCentesimos, memoria;
+    for (qsizetype i = 1; i + 1 < linhas.size(); ++i) {
+        const QStringList c = linhas[i].trimmed().split(brancos, Qt::SkipEmptyParts);
+        if (c.size() != 4) continue;
+        bool ok1 = false, ok2 = false, ok4 = false;
+        const qint64 pid = c[0].toLongLong(&ok1);
+        const qint64 pai = c[1].toLongLong(&ok2);
+        const std::optional<double> cpu = decimal(QString(c[2]).replace(u',', u'.'));
+        const qint64 rss = c[3].toLongLong(&ok4);
+        if (!ok1 || !ok2 || !ok4 || !cpu || pid <= 0) continue;
+        pais.insert(pid, pai);
+        um.insert(pid, 1);
+        cpuCentesimos.insert(pid, qint64(std::llround(std::max(0.0, *cpu) * 100)));
+        memoria.insert(pid, std::max<qint64>(rss, 0) * 1024);
+    }
+    if (!pidWrapper || !pais.contains(*pidWrapper)) return r;
+    r.wrapperVivo = true;
+    r.processos = tarefas::_somarMemoriaArvore(um, pais, *pidWrapper);
+    bool okNucleos = false;
+    const int nucleos = host[1].toInt(&okNucleos);
+    if (okNucleos) {
+        const double soma = double(tarefas::_somarMemoriaArvore(cpuCentesimos, pais, *pidWrapper)) / 100.0;
+        r.amostra.cpuTarefa = std::clamp(soma / double(std::max(1, nucleos)), 0.0, 100.0);
+    }
+    r.amostra.memoriaTarefaMb = double(tarefas::_somarMemoriaArvore(memoria, pais, *pidWrapper)) / 1'048'576.0;
+    return r;
+}
+
+} // namespace tarefas_ssh
+
+namespace recursos_tarefa_longa {
+
+QString scriptRecursosSsh(const QString& pasta, qint64 pidWrapper, const QString& tarefaId) {
+    if (pidWrapper <= 0 || !tarefas_ssh::idValido(tarefaId)) return u"exit 1\n"_s;
+    const QStringList linhas{
+        u"set -eu"_s,
+        u"# Valida o wrapper sem transmitir seu argv. PID reaproveitado não é tarefa."_s,
+        u"args=$(ps -p "_s + QString::number(pidWrapper) + u" -o args=)"_s,
+        u"case \"$args\" in *\"/"_s + tarefaId + u"/run.sh\"*) ;; *) exit 1;; esac"_s,
+        u"cores=$(getconf _NPROCESSORS_ONLN 2>/dev/null || sysctl -n hw.ncpu)"_s,
+        u"if [ -r /proc/stat ]; then"_s,
+        u"  a=$(awk '/^cpu / {t=0;for(i=2;i<=9;i++)t+=$i;print t,$5+$6;exit}' /proc/stat)"_s,
+        u"  sleep 0.2"_s,
+        u"  b=$(awk '/^cpu / {t=0;for(i=2;i<=9;i++)t+=$i;print t,$5+$6;exit}' /proc/stat)"_s,
+        u"  cpu=$(printf '%s %s\\n' \"$a\" \"$b\" | awk '{d=$3-$1;if(d>0)print 100*(1-($4-$2)/d);else print \"nan\"}')"_s,
+        u"  mem=$(awk '/^MemTotal:/ {t=$2} /^MemAvailable:/ {a=$2} END{if(t>0 && a>0)print (t-a)/1024;else print \"nan\"}' /proc/meminfo)"_s,
+        u"else"_s,
+        u"  cpu=$(top -l 2 -s 1 -n 0 | awk '/CPU usage:/ {gsub(/%/,\"\",$7);v=100-$7} END {print v}')"_s,
+        u"  mem=nan"_s,
+        u"fi"_s,
+        u"disco=$(df -Pk -- "_s + literalShell(pasta) + u" 2>/dev/null | awk 'END {print $4/1024}')"_s,
+        u"printf 'HOST %s %s %s %s\\n' \"$cores\" \"$cpu\" \"$mem\" \"$disco\""_s,
+        u"ps -axo pid=,ppid=,%cpu=,rss="_s,
+        u"printf 'END\\n'"_s,
+    };
+    return linhas.join(u'\n') + u'\n';
+}
+
+} // namespace recursos_tarefa_longa
+
+namespace hardware_tarefa_longa {
+
+QCoro::Task<HardwareTarefaLonga> detectarHardwareSshTarefaLonga(std::shared_ptr<ClienteSsh> cliente) {
+    if (!cliente) co_return HardwareTarefaLonga{};
+    const terminal::SaidaRemota r =
+        co_await terminal::executarNoServidor(cliente, u"sh -c "_s + literalShell(scriptHardware), 6'000);
+    if (!r.erro.isEmpty() || r.codigo.value_or(1) != 0) co_return HardwareTarefaLonga{};
+    co_return lerHardwareTarefaLonga(QString::fromUtf8(r.saida));
+}
+
+} // namespace hardware_tarefa_longa
+
+// ---- The task service's SSH side
+
+std::shared_ptr<ClienteSsh> Tarefas::_clienteDaTarefa(const Tarefa& t) const {
+    if (!t.destinoSsh) return nullptr;
+    const DestinoSsh& d = *t.destinoSsh;
+    const auto noDestino = [&d](const std::shared_ptr<Terminal>& terminal) {
+        return terminal && terminal->emSsh() && terminal->host == d.host && terminal->usuario == d.usuario &&
+               terminal->porta == d.porta && terminal->conectado() && terminal->clienteSsh() &&
+               terminal->clienteSsh()->aberto();
+    };
+    // The conversation's own terminal while it still points at the task's host; else any live
+    // connection to that host. A terminal that moved to another server is never asked about
+    // this task (its pid means nothing there).
+    if (const auto proprio = Terminais::instance().porId(t.conversaId); noDestino(proprio)) return proprio->clienteSsh();
+    if (const auto outro = Terminais::instance().conectadoEm(d.host, d.usuario, d.porta); noDestino(outro))
+        return outro->clienteSsh();
+    return nullptr;
+}
+
+QCoro::Task<bool> Tarefas::_suportaSystemdRemoto(std::shared_ptr<ClienteSsh> cliente, bool bloquearRede) {
+    const QString nome = u"lumora-probe-"_s + QString::number(relogio::agoraMs() * 1000);
+    const terminal::SaidaRemota r = co_await terminal::executarNoServidorLimitado(
+        cliente, tarefas_ssh::comandoSondaSystemd(nome, bloquearRede), 8'000, 16'384);
+    co_return r.erro.isEmpty() && !r.excedeu && r.codigo.value_or(1) == 0;
+}
+
+QCoro::Task<> Tarefas::_iniciarRemota(Tarefa tarefa, Zona zona) {
+    Q_UNUSED(zona);
+    const QString id = tarefa.id;
+    exigirDono(tarefa);
+    const std::shared_ptr<ClienteSsh> cliente = _clienteDaTarefa(tarefa);
+    if (!cliente) {
+        co_await _falhouAoIniciar(id, idioma::t(kSemConexao));
+        co_return;
+    }
+    QString erro;
+    try {
+        if (!tarefas_ssh::idValido(id)) throw ErroDeArgumento(u"invalid_task_id"_s);
+        if (tarefa.protegerConclusao) throw ErroDeEstado(idioma::t(kProtegidaNoSsh));
+        const HardwareTarefaLonga hardware = co_await hardware_tarefa_longa::detectarHardwareSshTarefaLonga(cliente);
+        exigirDono(tarefa);
+        _hardwareRemoto.insert(id, hardware);
+        const LimitesTarefaLonga limitesDoHost = Store::instance().limitesParaHardware(hardware);
+        if (Tarefa* t = _porIdEditavel(id)) t->limitesAdmitidos = limitesDoHost;
+        const bool bloquear = tarefa.politicaRede == u"bloqueada";
+        const bool systemd = co_await _suportaSystemdRemoto(cliente, bloquear);
+        if (bloquear && !systemd) throw ErroDeEstado(idioma::t(kRedeBloqueada));
+        CheckpointsComandos::instance().validarEscopo(tarefa.escopo);
+        const QString projeto = tarefa.pastaDeTrabalho.trimmed();
+        if (!projeto.isEmpty()) {
+            const std::optional<SnapshotDoProjeto> snapshot =
+                co_await SnapshotsProjeto::antesDeComandoRemoto(cliente, projeto);
+            const std::optional<TicketDeComando> ticket =
+                co_await CheckpointsComandos::instance().antes(id, tarefa.escopo, projeto, snapshot);
+            if (ticket) _ticketsDeCheckpoint.insert(id, ticket->chave);
+        }
+        Tarefa* t = _porIdEditavel(id);
+        if (!t || t->instancia != tarefa.instancia || t->estado != EstadoTarefa::rodando)
+            throw ErroDeEstado(u"task_replaced"_s);
+        const QString dir = tarefas_ssh::pastaRemota(id);
+        t->saidaArquivo = dir + u"/output.log"_s;
+        t->estadoArquivo = dir + u"/exit.code"_s;
+        t->nivelIsolamento = systemd ? u"forte"_s : u"monitorado"_s;
+        t->mecanismoIsolamento = systemd ? u"systemd/cgroup"_s : u"monitor Lumora"_s;
+        t->diagnosticoIsolamento = idioma::t(systemd ? kDiagnosticoForte : kDiagnosticoMonitorado);
+        t->alvoIsolamento = systemd ? tarefas_ssh::unidade(id) : QString();
+        co_await persistir();
+
+        const LimitesTarefaLonga l = limites(id);
+        const QString linha = tarefas_ssh::linhaDoComando(id, tarefa.pastaDeTrabalho, l.nice);
+        const QString inicio =
+            systemd ? tarefas_ssh::scriptIniciarSystemd(id, l, bloquear) : tarefas_ssh::scriptIniciarNohup();
+        const QString script = tarefas_ssh::scriptLancamento(id, tarefa.comando, linha, inicio);
+        if (const Tarefa* atual = _porIdEditavel(id)) exigirDono(*atual);
+        const terminal::SaidaRemota r =
+            co_await terminal::executarNoServidorLimitado(cliente, script, kPrazoDoLancamentoMs, kTetoDoLancamento);
+        if (!r.erro.isEmpty())
+            throw ErroDeEstado(r.erro == u"tempo esgotado" ? idioma::t(kLancamentoSemResposta) : r.erro);
+        if (r.codigo.value_or(-1) != 0) {
+            const QString texto = QString::fromUtf8(r.saidaDeErro).trimmed();
+            throw ErroDeEstado(texto.isEmpty() ? idioma::t(u"A tarefa não começou: "_s) + u"rc="_s +
+                                                     QString::number(r.codigo.value_or(-1))
+                                               : texto);
+        }
+        bool ok = false;
+        const qint64 pid = QString::fromUtf8(r.saida).trimmed().toLongLong(&ok);
+        t = _porIdEditavel(id);
+        if (!t || t->instancia != tarefa.instancia) co_return;
+        t->pid = ok && pid > 0 ? std::optional<qint64>(pid) : std::nullopt;
+        co_await persistir();
+        _monitorarRemota(id);
+        co_return;
+    } catch (...) {
+        erro = depuracao::textoDoErro(std::current_exception());
+    }
+    co_await _falhouAoIniciar(id, erro);
+}
+
+void Tarefas::_monitorarRemota(const QString& id) {
+    if (const auto velho = _monitores.take(id)) velho->parar();
+    auto timer = std::make_shared<relogio::Temporizador>();
+    timer->setRepetir(true);
+    QObject::connect(timer.get(), &relogio::Temporizador::disparou, this, [this, id] { _pulsarRemota(id); });
+    _monitores.insert(id, timer);
+    timer->iniciar(kPulsoRemotoMs);
+    // The first check at once: a short command is seen ending without waiting a whole tick.
+    _pulsarRemota(id);
+}
+
+void Tarefas::_pulsarRemota(const QString& id) {
+    const Tarefa* t = _porIdEditavel(id);
+    if (!t || !_monitorAtivo(*t)) return;
+    _acompanhar(id, _verificarTarefaRemota(id));
+}
+
+QCoro::Task<> Tarefas::_verificarTarefaRemota(QString id) {
+    {
+        const Tarefa* t = _porIdEditavel(id);
+        if (!t || !_monitorAtivo(*t) || _verificando.contains(id)) co_return;
+    }
+    _verificando.insert(id);
+    try {
+        const Tarefa referencia = *_porIdEditavel(id);
+        const std::shared_ptr<ClienteSsh> cliente = _clienteDaTarefa(referencia);
+        // The paths are rebuilt from the id, never read back from the catalogue.
+        if (cliente && tarefas_ssh::idValido(id)) {
+            const terminal::SaidaRemota r =
+                co_await terminal::executarNoServidor(cliente, tarefas_ssh::comandoVerificacao(id), kPrazoDaVerificacaoMs);
+            if (!r.erro.isEmpty()) throw ErroDeEstado(r.erro);
+            if (_monitorAtivo(referencia)) {
+                const tarefas_ssh::Verificacao v = tarefas_ssh::lerVerificacao(QString::fromUtf8(r.saida));
+                Tarefa* e = _porIdEditavel(id);
+                if (!v.cauda.isEmpty()) {
+                    // What panels, models and notices read never holds a printed secret.
+                    const QString texto = RedatorDeSegredos::redigir(tarefas::cortarSaida(v.cauda));
+                    if (texto != e->saida) {
+                        e->saida = texto;
+                        e->ultimaSaida = relogio::agoraMs();
+                    }
+                }
+                if (v.codigo) {
+                    if (const auto timer = _monitores.take(id)) timer->parar();
+                    co_await _encerrou(id, *v.codigo);
+                } else {
+                    if (e->estado == EstadoTarefa::rodando) co_await _limitesRemotos(id, cliente);
+                    Q_EMIT mudou();
+                }
+            }
+        }
+    } catch (...) {
+        _registrarFalhaMonitor(id, depuracao::textoDoErro(std::current_exception()));
+    }
+    _verificando.remove(id);
+}
+
+QCoro::Task<> Tarefas::_limitesRemotos(QString id, std::shared_ptr<ClienteSsh> cliente) {
+    const Tarefa* t = _porIdEditavel(id);
+    if (!t) co_return;
+    const Tarefa referencia = *t;
+    const LimitesTarefaLonga l = limites(id);
+    const qint64 agora = relogio::agoraMs();
+
+    // Disk, at most every 30 s: the login folder and the working folder.
+    if (agora - _ultimoDiscoRemoto.value(id, 0) >= kIntervaloDoDiscoMs) {
+        _ultimoDiscoRemoto.insert(id, agora);
+        QStringList lugares{u"."_s};
+        if (const QString p = referencia.pastaDeTrabalho.trimmed(); !p.isEmpty() && p != u".") lugares << p;
+        for (const QString& lugar : std::as_const(lugares)) {
+            const std::optional<qint64> livre = co_await metricas_projeto::espacoLivreProjetoSsh(cliente, lugar);
+            if (!_monitorAtivo(referencia)) co_return;
+            if (livre && *livre < l.reservaDiscoMb * 1'048'576) {
+                co_await _interromperRemota(id, u"tarefa_interrompida_por_disco"_s, idioma::t(kPorDisco));
+                co_return;
+            }
+        }
+    }
+
+    // A sample, at most every 10 s.
+    if (agora - _ultimaAmostraRemota.value(id, 0) < kIntervaloDaAmostraMs) co_return;
+    _ultimaAmostraRemota.insert(id, agora);
+    const QString pasta = referencia.pastaDeTrabalho.trimmed().isEmpty() ? u"."_s : referencia.pastaDeTrabalho;
+    const QString script = recursos_tarefa_longa::scriptRecursosSsh(pasta, referencia.pid.value_or(0), id);
+    const terminal::SaidaRemota r =
+        co_await terminal::executarNoServidorLimitado(cliente, script, kIntervaloDaAmostraMs, kTetoDaAmostra);
+    std::optional<tarefas_ssh::AmostraSsh> medida;
+    if (r.erro.isEmpty() && !r.excedeu && r.codigo.value_or(1) == 0)
+        medida = tarefas_ssh::lerAmostraSsh(QString::fromUtf8(r.saida), referencia.pid);
+    const Tarefa* depois = _registrada(referencia);
+    if (!depois || depois->estado != EstadoTarefa::rodando) co_return;
+    if (!medida) {
+        // No sample (a reused pid, a host that did not answer): the CPU count starts again.
+        _excessosDeCpuRemotos.remove(id);
+        co_return;
+    }
+    RecursosTarefaLonga::instance().registrar(id, medida->amostra);
+    const int excessos = medida->amostra.cpuTarefa && *medida->amostra.cpuTarefa > l.cpuPercentual
+                             ? _excessosDeCpuRemotos.value(id) + 1
+                             : 0;
+    _excessosDeCpuRemotos.insert(id, excessos);
+    if (medida->amostra.memoriaTarefaMb && *medida->amostra.memoriaTarefaMb > double(l.memoriaMb))
+        co_await _interromperRemota(id, u"tarefa_interrompida_por_memoria"_s, idioma::t(kPorMemoria));
+    else if (medida->processos && *medida->processos > l.processosPorTarefa)
+        co_await _interromperRemota(id, u"tarefa_interrompida_por_processos"_s, idioma::t(kPorProcessos));
+    else if (excessos >= 3)
+        co_await _interromperRemota(id, u"tarefa_interrompida_por_cpu"_s, idioma::t(kPorCpu));
+    // A busy host is that host's concern: this computer's profile and its own tasks are never
+    // changed for it.
+}
+
+QCoro::Task<> Tarefas::_interromperRemota(QString id, QString evento, QString mensagem) {
+    Tarefa* t = _porIdEditavel(id);
+    if (!t || t->estado != EstadoTarefa::rodando) co_return;
+    t->estado = EstadoTarefa::falhou;
+    t->fim = relogio::agoraMs();
+    t->escrever(u"\n"_s + mensagem + u"\n"_s);
+    const Tarefa copia = *t;
+    if (copia.pid) {
+        if (const auto cliente = _clienteDaTarefa(copia)) {
+            try {
+                co_await pararArvoreRemota(cliente, *copia.pid, id);
+            } catch (...) {
+            }
+        }
+    }
+    if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
+        CheckpointsComandos::instance().abandonar(chave);
+    _limparMonitor(id);
+    LogLocal::instance().registrar(evento, u"aviso"_s, Json{{"tarefa", json::utf8(id)}, {"remota", true}});
+    assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
+    Q_EMIT mudou();
+    _notificarConclusaoSeCanonica(copia);
+}
+
+QCoro::Task<> Tarefas::pararArvoreRemota(std::shared_ptr<ClienteSsh> cliente, qint64 pid, QString id) {
+    if (!cliente || pid <= 0 || !tarefas_ssh::idValido(id)) co_return;
+    const terminal::SaidaRemota r =
+        co_await terminal::executarNoServidor(cliente, tarefas_ssh::scriptPararArvore(pid, id), 10'000);
+    // A time-out ends quietly (the channel was already signalled); other failures reach the caller.
+    if (!r.erro.isEmpty() && r.erro != u"tempo esgotado") throw ErroDeEstado(r.erro);
+}
+
+QCoro::Task<std::optional<qint64>> Tarefas::memoriaRemotaAoRetomar(Tarefa tarefa, std::shared_ptr<ClienteSsh> cliente) {
+    if (!cliente || !tarefa.pid || *tarefa.pid <= 0 || !tarefas_ssh::idValido(tarefa.id)) co_return std::nullopt;
+    const terminal::SaidaRemota r = co_await terminal::executarNoServidorLimitado(
+        cliente, tarefas_ssh::scriptMemoriaAoRetomar(*tarefa.pid, tarefa.id), 5'000, kTetoDaAmostra);
+    if (!r.erro.isEmpty() || r.excedeu || r.codigo.value_or(1) != 0) co_return std::nullopt;
+    QStringDecoder estrito(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = estrito.decode(r.saida);
+    if (estrito.hasError()) co_return std::nullopt;
+    co_return tarefas::memoriaArvoreUnixBytes(texto, *tarefa.pid);
+}

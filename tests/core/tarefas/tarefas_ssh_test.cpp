@@ -1,0 +1,523 @@
+// Command tasks on an SSH host, against a real sshd on loopback whose sessions have a private
+// home and a PATH whose "systemd-run"/"systemctl" are small shims (or fail, as on a host
+// without a user systemd): the launch and its files, the monitor's end through "exit.code",
+// the blocked-network refusal, the unit's properties, the resource sample of a real tree,
+// ending a tree children first and the memory read before a resume. Plus the texts the
+// host receives and how their answers are read.
+
+#include "core/tarefas/grupo_runtime_posix.h"
+#include "core/tarefas/tarefas.h"
+#include "core/tarefas/tarefas_ssh.h"
+
+#include "core/permissoes/permissoes_apoio.h"
+
+#include "apoio/programas_falsos.h"
+#include "apoio/sshd_local.h"
+#include "core/base/erros.h"
+#include "core/diagnostico/log_local.h"
+#include "core/terminal/chaves_conhecidas.h"
+#include "core/terminal/terminal.h"
+#include "data/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+using apoio::girarAte;
+using models::EstadoTarefa;
+
+namespace {
+
+QByteArray lerArquivo(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString tabelaDeProcessos() {
+    QProcess ps;
+    ps.start(u"ps"_s, {u"-axo"_s, u"pid=,ppid="_s});
+    ps.waitForFinished(10'000);
+    return QString::fromLatin1(ps.readAllStandardOutput());
+}
+
+bool vivo(qint64 pid) {
+    return QFileInfo::exists(u"/proc/"_s + QString::number(pid));
+}
+
+// ---- What the host receives, and how its answers are read
+
+TEST(TextosDaTarefaSsh, TheUnitsTaskLimitAndCpuQuotaFollowTheLimits) {
+    const struct {
+        int processos;
+        int tarefas;
+    } casos[] = {{2, 64}, {300, 4096}, {20, 320}, {0, 64}, {4, 64}, {5, 80}, {256, 4096}};
+    for (const auto& c : casos)
+        EXPECT_EQ(isolamento_tarefa::limiteThreadsSystemd(c.processos), c.tarefas) << c.processos;
+
+    LimitesTarefaLonga l;
+    l.memoriaMb = 2048;
+    l.nice = 12;
+    l.processosPorTarefa = 20;
+    const struct {
+        int cpu;
+        const char16_t* cota; // nullptr: no quota line
+    } cotas[] = {{100, nullptr}, {150, nullptr}, {0, u"quota=\" --property=CPUQuota=$((cores * 1))%\""},
+                 {50, u"quota=\" --property=CPUQuota=$((cores * 50))%\""},
+                 {99, u"quota=\" --property=CPUQuota=$((cores * 99))%\""}};
+    for (const auto& c : cotas) {
+        l.cpuPercentual = c.cpu;
+        const QStringList linhas = tarefas_ssh::scriptIniciarSystemd(u"tabc"_s, l, false).split(u'\n');
+        ASSERT_GE(linhas.size(), 9);
+        if (c.cota)
+            EXPECT_EQ(linhas[3], QString::fromUtf16(c.cota)) << c.cpu;
+        else
+            EXPECT_EQ(linhas[3], QString()) << c.cpu;
+        EXPECT_FALSE(linhas.join(u'\n').contains(u"CPUQuota"_s) && !c.cota) << c.cpu;
+        EXPECT_EQ(linhas[5], u"  --unit='lumora-task-tabc' \\"_s);
+        EXPECT_EQ(linhas[6], u"  --property=MemoryMax=2048M \\"_s);
+        EXPECT_EQ(linhas[7], u"  --property=TasksMax=320 --property=Nice=12$quota \\"_s);
+    }
+    EXPECT_TRUE(tarefas_ssh::scriptIniciarSystemd(u"tabc"_s, l, true).contains(u"$quota --property=IPAddressDeny=any \\"_s));
+    EXPECT_EQ(tarefas_ssh::comandoSondaSystemd(u"lumora-probe-1"_s, true),
+              u"systemd-run --user --quiet --wait --collect --unit='lumora-probe-1' --property=MemoryMax=64M "
+              u"--property=TasksMax=4 --property=IPAddressDeny=any /bin/true"_s);
+}
+
+TEST(TextosDaTarefaSsh, TheChecksAnswerGivesTheExitCodeAndTheTail) {
+    const struct {
+        const char16_t* resposta;
+        std::optional<int> codigo;
+        const char16_t* cauda;
+    } casos[] = {
+        {u"RC:0\n\nOUT:feito\n", 0, u"feito\n"},
+        {u"RC:137\n\nOUT:", 137, u""},
+        // An exit code being written (or not a number) is no code yet.
+        {u"RC:abc\n\nOUT:linha", std::nullopt, u"linha"},
+        {u"RC:\nOUT:x", std::nullopt, u"x"},
+        {u"\nOUT:a\nOUT:b", std::nullopt, u"a\nOUT:b"},
+        // An empty tail leaves the output as it was.
+        {u"\nOUT:", std::nullopt, u""},
+    };
+    for (const auto& c : casos) {
+        const tarefas_ssh::Verificacao v = tarefas_ssh::lerVerificacao(QString::fromUtf16(c.resposta));
+        EXPECT_EQ(v.codigo, c.codigo) << QString::fromUtf16(c.resposta).toStdString();
+        EXPECT_EQ(v.cauda, QString::fromUtf16(c.cauda)) << QString::fromUtf16(c.resposta).toStdString();
+    }
+    // The paths come from the id, never from a stored text.
+    EXPECT_EQ(tarefas_ssh::comandoVerificacao(u"t1"_s),
+              u"if [ -f \"$HOME/.lumora/tasks/t1/exit.code\" ]; then printf 'RC:'; cat "
+              u"\"$HOME/.lumora/tasks/t1/exit.code\"; fi; printf '\\nOUT:'; tail -c 60000 "
+              u"\"$HOME/.lumora/tasks/t1/output.log\" 2>/dev/null || true"_s);
+}
+
+TEST(TextosDaTarefaSsh, OnlyValidIdsAndWrappersAreSampled) {
+    for (const QString& id : {u"a/b"_s, u"a b"_s, u""_s, u"x;rm"_s, u"$(id)"_s, u"t\n1"_s})
+        EXPECT_EQ(recursos_tarefa_longa::scriptRecursosSsh(u"."_s, 42, id), u"exit 1\n"_s) << id.toStdString();
+    EXPECT_EQ(recursos_tarefa_longa::scriptRecursosSsh(u"."_s, 0, u"t1"_s), u"exit 1\n"_s);
+    EXPECT_EQ(recursos_tarefa_longa::scriptRecursosSsh(u"."_s, -3, u"t1"_s), u"exit 1\n"_s);
+    const QString s = recursos_tarefa_longa::scriptRecursosSsh(u"/srv/it's"_s, 42, u"t-1_A"_s);
+    EXPECT_TRUE(s.startsWith(u"set -eu\n"_s));
+    EXPECT_TRUE(s.contains(u"case \"$args\" in *\"/t-1_A/run.sh\"*) ;; *) exit 1;; esac\n"_s));
+    EXPECT_TRUE(s.contains(u"df -Pk -- '/srv/it'\"'\"'s' 2>/dev/null"_s));
+    EXPECT_TRUE(s.endsWith(u"ps -axo pid=,ppid=,%cpu=,rss=\nprintf 'END\\n'\n"_s));
+    EXPECT_TRUE(tarefas_ssh::idValido(u"t0c1d-e_F"_s));
+    EXPECT_FALSE(tarefas_ssh::idValido(u"../x"_s));
+}
+
+TEST(TextosDaTarefaSsh, ASampleReadsTheHostAndTheWrappersTree) {
+    const QString saida = u"HOST 4 37.5 1024.25 2048\n"
+                          u"  10     1  50.0  1000\n"
+                          u"  11    10  30.0  2048\n"
+                          u"  12    11  10,0  1024\n"
+                          u"  13     1  99.0  9999\n"
+                          u"  bad line here\n"
+                          u"  14    10 x 5\n"
+                          u"END\n"_s;
+    const auto a = tarefas_ssh::lerAmostraSsh(saida, 10);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->amostra.cpuPc, 37.5);
+    EXPECT_EQ(a->amostra.memoriaPcMb, 1024.25);
+    EXPECT_EQ(a->amostra.discoLivreMb, 2048.0);
+    EXPECT_TRUE(a->wrapperVivo);
+    EXPECT_EQ(a->processos, 3);
+    // 90 points of CPU over 4 cores.
+    EXPECT_DOUBLE_EQ(*a->amostra.cpuTarefa, 22.5);
+    EXPECT_DOUBLE_EQ(*a->amostra.memoriaTarefaMb, (1000.0 + 2048 + 1024) / 1024);
+    // A wrapper missing from the table: the host only.
+    const auto semWrapper = tarefas_ssh::lerAmostraSsh(saida, 99);
+    ASSERT_TRUE(semWrapper);
+    EXPECT_FALSE(semWrapper->wrapperVivo);
+    EXPECT_FALSE(semWrapper->amostra.cpuTarefa);
+    EXPECT_FALSE(semWrapper->processos);
+    // A host without /proc: its unknown figures stay unknown, the sample still counts.
+    const auto semProc = tarefas_ssh::lerAmostraSsh(u"HOST 2 nan nan 10\n 10 1 5 100\nEND"_s, 10);
+    ASSERT_TRUE(semProc);
+    EXPECT_FALSE(semProc->amostra.cpuPc);
+    EXPECT_FALSE(semProc->amostra.memoriaPcMb);
+    EXPECT_EQ(semProc->amostra.discoLivreMb, 10.0);
+    EXPECT_DOUBLE_EQ(*semProc->amostra.cpuTarefa, 2.5);
+    for (const QString& ruim : {u"HOST 4 1 2 3\n"_s, u"HOST 4 1 2\nEND"_s, u"HOSTS 4 1 2 3\nEND"_s,
+                                u"HOST 4 um 2 3\nEND"_s, u"END"_s, u""_s})
+        EXPECT_FALSE(tarefas_ssh::lerAmostraSsh(ruim, 10)) << ruim.toStdString();
+}
+
+// ---- Against the real sshd
+
+class TarefasSsh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
+            GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
+        apoio::abrirStoreDeTeste();
+        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        Permissoes::reiniciarParaTeste();
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+        pessoa.instalar();
+        Tarefas::instance().reiniciarParaTeste();
+        ChavesConhecidas::reiniciarParaTeste();
+        sshd.usarCasaPrivada();
+        // The host's PATH: the shims first, then the system's programs.
+        sshd.acrescentarAoConfig(u"SetEnv PATH="_s + shims.pasta() + u":/usr/bin:/bin:/usr/sbin:/sbin"_s);
+    }
+    void TearDown() override {
+        if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable()) return;
+        // The host is this machine: every tree a task left there ends with the test.
+        for (const Tarefa& t : Tarefas::instance().tudo())
+            if (t.pid && *t.pid > 0)
+                for (const qint64 pid : tarefas::pidsParaEncerrar(tabelaDeProcessos(), *t.pid))
+                    ::kill(pid_t(pid), SIGKILL);
+        Tarefas::instance().reiniciarParaTeste();
+        aguardar(Terminais::instance().fecharTodos());
+        terminal.reset();
+        girarAte([] { return false; }, 200);
+        ChavesConhecidas::reiniciarParaTeste();
+        sshd.parar();
+        Permissoes::reiniciarParaTeste();
+    }
+    // A host without a user systemd: "systemd-run" fails.
+    void semSystemd() { shims.criar(u"systemd-run"_s, "echo 'Failed to connect to bus' >&2; exit 1"); }
+    // A host whose user systemd runs units: the probe succeeds, a start records its
+    // arguments and runs the unit's command in the background, "systemctl show" gives its pid.
+    void comSystemd() {
+        const QByteArray pasta = shims.pasta().toUtf8();
+        shims.criar(u"systemd-run"_s, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + pasta +
+                                          "/args'\n"
+                                          "case \" $* \" in *' --wait '*) exit 0;; esac\n"
+                                          "unit=''; for a in \"$@\"; do case \"$a\" in --unit=*) unit=${a#--unit=};; esac; done\n"
+                                          "shift $(($# - 2))\n"
+                                          "nohup \"$1\" \"$2\" >/dev/null 2>&1 </dev/null &\n"
+                                          "echo $! > '" + pasta + "/'\"$unit\".pid\n");
+        shims.criar(u"systemctl"_s, "for u in \"$@\"; do :; done; cat '" + pasta + "/'\"$u\".pid 2>/dev/null || echo 0\n");
+    }
+    void conectar() {
+        ASSERT_TRUE(sshd.iniciar()) << "sshd did not start; its log is " << sshd.registro().toStdString();
+        terminal = Terminais::instance().de(u"c1"_s);
+        aguardar(terminal->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+        ASSERT_TRUE(terminal->conectado());
+    }
+    OpcoesDoComando noHost(std::optional<QString> pasta = std::nullopt) const {
+        OpcoesDoComando o;
+        o.pasta = pasta;
+        o.ssh = DestinoSsh{u"127.0.0.1"_s, sshd.usuario(), sshd.porta()};
+        return o;
+    }
+    Tarefa iniciar(const QString& comando, OpcoesDoComando o) {
+        return aguardar(Tarefas::instance().iniciar(Zona{}, comando, u"c1"_s, QString(), std::move(o)));
+    }
+    static Tarefa atual(const QString& id) { return *Tarefas::instance().porId(id); }
+    static bool esperarFim(const QString& id) {
+        return girarAte(
+            [&] { return atual(id).estado != EstadoTarefa::rodando && Tarefas::instance().acompanhamentos(id) == 0; },
+            60'000);
+    }
+    QString naCasa(const QString& id, const QString& arquivo) const {
+        return sshd.casa() + u"/.lumora/tasks/"_s + id + u'/' + arquivo;
+    }
+
+    apoio::SshdLocal sshd;
+    apoio::ProgramasFalsos shims;
+    std::shared_ptr<Terminal> terminal;
+    permissoes_teste::Pessoa pessoa;
+};
+
+TEST_F(TarefasSsh, WithoutSystemdTheCommandArrivesByteForByteAndEndsThroughItsExitCode) {
+    semSystemd();
+    conectar();
+    QTemporaryDir projeto;
+    const QString comando = u"printf '%s\\n' \"aspas 'simples' e \\\"duplas\\\"\" '$HOME `id` \\\\'\n"
+                            u"echo \"linha dois: $((1 + 2))\" > resultado.txt\nexit 4\n"_s;
+    const Tarefa t = iniciar(comando, noHost(projeto.path()));
+    EXPECT_TRUE(t.remota);
+    ASSERT_TRUE(esperarFim(t.id));
+    const Tarefa fim = atual(t.id);
+    EXPECT_EQ(fim.estado, EstadoTarefa::falhou) << fim.saida.toStdString();
+    EXPECT_EQ(fim.codigoDeSaida, 4);
+    EXPECT_EQ(lerArquivo(naCasa(t.id, u"command.sh"_s)), comando.toUtf8());
+    EXPECT_EQ(fim.saida, u"aspas 'simples' e \"duplas\"\n$HOME `id` \\\\\n"_s);
+    // It ran in the project's folder on the host.
+    EXPECT_EQ(lerArquivo(projeto.filePath(u"resultado.txt"_s)), "linha dois: 3\n");
+    EXPECT_EQ(lerArquivo(naCasa(t.id, u"exit.code"_s)), "4\n");
+    EXPECT_EQ(fim.nivelIsolamento, u"monitorado"_s);
+    EXPECT_EQ(fim.mecanismoIsolamento, u"monitor Lumora"_s);
+    EXPECT_TRUE(fim.alvoIsolamento.isEmpty());
+    EXPECT_EQ(fim.saidaArquivo, u"$HOME/.lumora/tasks/"_s + t.id + u"/output.log"_s);
+    EXPECT_EQ(fim.estadoArquivo, u"$HOME/.lumora/tasks/"_s + t.id + u"/exit.code"_s);
+    // The task's files are private on the host.
+    for (const QString& arquivo : {u"command.sh"_s, u"run.sh"_s, u"output.log"_s}) {
+        const QFileInfo info(naCasa(t.id, arquivo));
+        EXPECT_FALSE(info.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)) << arquivo.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(naCasa(t.id, u"output.log"_s)).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    // The host is kept in the catalogue; a catalogue path edited into a command is never run.
+    aguardar(Tarefas::instance().persistir());
+    const Json arquivo = json::ler(lerArquivo(Tarefas::pastaDasTarefas() + u"/commands.json"_s));
+    const Json& registro = arquivo["tarefas"][0];
+    EXPECT_EQ(registro["ssh"]["host"], "127.0.0.1");
+    EXPECT_EQ(registro["ssh"]["porta"], sshd.porta());
+    EXPECT_EQ(registro["remota"], true);
+}
+
+TEST_F(TarefasSsh, AnEditedCatalogueNeverReachesTheHostsShell) {
+    semSystemd();
+    conectar();
+    const Tarefa t = iniciar(u"sleep 2; echo fim"_s, noHost());
+    aguardar(Tarefas::instance().persistir());
+    // The stored paths now hold commands; the checks after the restart must not run them.
+    const QString marca = QDir(sshd.casa()).filePath(u"invadido"_s);
+    const QString catalogo = Tarefas::pastaDasTarefas() + u"/commands.json"_s;
+    Json arquivo = json::ler(lerArquivo(catalogo));
+    arquivo["tarefas"][0]["estado_arquivo"] = json::utf8(u"$(touch "_s + marca + u")"_s);
+    arquivo["tarefas"][0]["saida_arquivo"] = json::utf8(u"`touch "_s + marca + u"`\"$(touch "_s + marca + u")"_s);
+    Tarefas::instance().esquecerParaTeste();
+    {
+        QFile f(catalogo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(arquivo.dump()));
+    }
+    aguardar(Tarefas::instance().carregarComandos());
+    ASSERT_TRUE(Tarefas::instance().porId(t.id));
+    ASSERT_TRUE(esperarFim(t.id));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
+    EXPECT_EQ(atual(t.id).saida, u"fim\n"_s);
+    EXPECT_FALSE(QFileInfo::exists(marca));
+}
+
+TEST_F(TarefasSsh, ABlockedNetworkWithoutSystemdNeverStarts) {
+    semSystemd();
+    conectar();
+    ASSERT_TRUE(aguardar(Store::instance().setPoliticaRedeTarefaLonga(u"bloqueada"_s)));
+    const Tarefa t = iniciar(u"echo nunca > nunca.txt"_s, noHost());
+    const Tarefa fim = atual(t.id);
+    EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
+    EXPECT_EQ(fim.saida, u"Bad state: A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de rede "
+                         u"verificável. A tarefa não foi iniciada."_s);
+    EXPECT_FALSE(QFileInfo::exists(naCasa(t.id, u"command.sh"_s)));
+    EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+    aguardar(Store::instance().setPoliticaRedeTarefaLonga(u"permissoes"_s));
+}
+
+TEST_F(TarefasSsh, WithSystemdTheTaskRunsInItsUnitUnderTheHostsLimits) {
+    comSystemd();
+    conectar();
+    ASSERT_TRUE(aguardar(Store::instance().setPoliticaRedeTarefaLonga(u"bloqueada"_s)));
+    const Tarefa t = iniciar(u"echo na unidade"_s, noHost());
+    ASSERT_TRUE(esperarFim(t.id));
+    const Tarefa fim = atual(t.id);
+    aguardar(Store::instance().setPoliticaRedeTarefaLonga(u"permissoes"_s));
+    EXPECT_EQ(fim.estado, EstadoTarefa::terminou) << fim.saida.toStdString();
+    EXPECT_EQ(fim.saida, u"na unidade\n"_s);
+    EXPECT_EQ(fim.nivelIsolamento, u"forte"_s);
+    EXPECT_EQ(fim.mecanismoIsolamento, u"systemd/cgroup"_s);
+    EXPECT_EQ(fim.alvoIsolamento, u"lumora-task-"_s + t.id);
+    ASSERT_TRUE(fim.pid);
+    ASSERT_TRUE(fim.limitesAdmitidos);
+    const QStringList args = QString::fromUtf8(lerArquivo(shims.pasta() + u"/args"_s)).split(u'\n', Qt::SkipEmptyParts);
+    // The probe asked for the blocked network, then the start.
+    EXPECT_TRUE(args.contains(u"--wait"_s));
+    EXPECT_TRUE(args.contains(u"--unit=lumora-task-"_s + t.id));
+    const LimitesTarefaLonga& l = *fim.limitesAdmitidos;
+    EXPECT_TRUE(args.contains(u"--property=MemoryMax="_s + QString::number(l.memoriaMb) + u'M'));
+    EXPECT_TRUE(args.contains(u"--property=TasksMax="_s +
+                              QString::number(isolamento_tarefa::limiteThreadsSystemd(l.processosPorTarefa))));
+    EXPECT_TRUE(args.contains(u"--property=Nice="_s + QString::number(l.nice)));
+    EXPECT_EQ(args.count(u"--property=IPAddressDeny=any"_s), 2);
+    const bool comCota =
+        std::any_of(args.begin(), args.end(), [](const QString& a) { return a.startsWith(u"--property=CPUQuota="_s); });
+    EXPECT_EQ(comCota, l.cpuPercentual < 100);
+}
+
+TEST_F(TarefasSsh, StoppingEndsEveryDescendantBeforeItsParent) {
+    semSystemd();
+    conectar();
+    // The child is stopped, so a TERM sent to it stays pending; the parent's trap writes the
+    // child's state and pending signals the moment its own TERM lands.
+    const QString comando = uR"(sleep 300 &
+filho=$!
+kill -STOP "$filho"
+echo "$filho" > "$HOME/filho.pid"
+trap 'awk '"'"'/^State:|^ShdPnd:/ {print $2}'"'"' "/proc/$filho/status" > "$HOME/visto"; exit 0' TERM
+echo pronto
+while :; do :; done
+)"_s;
+    const Tarefa t = iniciar(comando, noHost());
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).saida.contains(u"pronto"_s); }, 30'000)) << atual(t.id).saida.toStdString();
+    ASSERT_TRUE(atual(t.id).pid);
+    const qint64 wrapper = *atual(t.id).pid;
+    const QList<qint64> membros = tarefas::pidsParaEncerrar(tabelaDeProcessos(), wrapper);
+    ASSERT_GE(membros.size(), 3);
+    const qint64 filho = lerArquivo(sshd.casa() + u"/filho.pid"_s).trimmed().toLongLong();
+    ASSERT_TRUE(membros.contains(filho));
+
+    // The memory before a resume comes from the same tree; another task's id is refused there.
+    const std::optional<qint64> memoria =
+        aguardar(Tarefas::memoriaRemotaAoRetomar(atual(t.id), terminal->clienteSsh()));
+    ASSERT_TRUE(memoria);
+    EXPECT_GT(*memoria, 0);
+    Tarefa outra = atual(t.id);
+    outra.id = u"tOutra"_s;
+    EXPECT_FALSE(aguardar(Tarefas::memoriaRemotaAoRetomar(outra, terminal->clienteSsh())));
+
+    EXPECT_TRUE(aguardar(Tarefas::instance().parar(t.id)));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
+    ASSERT_TRUE(girarAte([&] { return lerArquivo(sshd.casa() + u"/visto"_s).count('\n') >= 2; }, 20'000));
+    const QList<QByteArray> visto = lerArquivo(sshd.casa() + u"/visto"_s).split('\n');
+    EXPECT_EQ(visto[0], "T");
+    bool ok = false;
+    const qulonglong pendentes = visto[1].toULongLong(&ok, 16);
+    ASSERT_TRUE(ok) << visto[1].toStdString();
+    EXPECT_TRUE(pendentes & (1ull << (SIGTERM - 1))) << visto[1].toStdString();
+    // Every member that was not stopped has ended; the stopped child ends with the test.
+    EXPECT_TRUE(girarAte([&] {
+        for (const qint64 pid : membros)
+            if (pid != filho && vivo(pid)) return false;
+        return true;
+    }, 20'000));
+    ::kill(pid_t(filho), SIGKILL);
+}
+
+TEST_F(TarefasSsh, AReusedWrapperPidIsNeverSampledNorStopped) {
+    semSystemd();
+    conectar();
+    const Tarefa t = iniciar(u"sleep 30"_s, noHost());
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).pid.has_value(); }, 20'000));
+    const qint64 wrapper = *atual(t.id).pid;
+    const auto cliente = terminal->clienteSsh();
+    auto rodar = [&](const QString& script) {
+        return aguardar(terminal::executarNoServidorLimitado(cliente, script, 20'000, 262'144));
+    };
+    // The real wrapper: the host, its tree and the end marker.
+    const terminal::SaidaRemota bom = rodar(recursos_tarefa_longa::scriptRecursosSsh(u"."_s, wrapper, t.id));
+    ASSERT_EQ(bom.codigo, 0) << bom.saidaDeErro.toStdString();
+    const auto amostra = tarefas_ssh::lerAmostraSsh(QString::fromUtf8(bom.saida), wrapper);
+    ASSERT_TRUE(amostra);
+    EXPECT_TRUE(amostra->wrapperVivo);
+    EXPECT_GE(amostra->processos.value_or(0), 2);
+    EXPECT_TRUE(amostra->amostra.cpuPc);
+    EXPECT_TRUE(amostra->amostra.memoriaPcMb);
+    EXPECT_GT(amostra->amostra.discoLivreMb.value_or(0), 0);
+    // This test's own pid stands for a pid another program took: no sample, and no signal.
+    const qint64 estranho = ::getpid();
+    EXPECT_EQ(rodar(recursos_tarefa_longa::scriptRecursosSsh(u"."_s, estranho, t.id)).codigo, 1);
+    EXPECT_EQ(rodar(tarefas_ssh::scriptPararArvore(estranho, t.id)).codigo, 1);
+    aguardar(Tarefas::pararArvoreRemota(cliente, estranho, t.id));
+    EXPECT_TRUE(vivo(estranho));
+    EXPECT_TRUE(vivo(wrapper));
+}
+
+TEST_F(TarefasSsh, AHungLaunchNeverHoldsTheStartsBehindIt) {
+    semSystemd();
+    // The host's base64 never ends: the launch script hangs in it.
+    const QByteArray pids = shims.pasta().toUtf8() + "/base64.pid";
+    shims.criar(u"base64"_s, "echo $$ > '" + pids + "'; exec sleep 600");
+    conectar();
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    auto remota = Tarefas::instance().iniciar(Zona{}, u"echo longe"_s, u"c1"_s, QString(), noHost());
+    ASSERT_TRUE(girarAte([&] { return lerArquivo(QString::fromUtf8(pids)).trimmed().toLongLong() > 0; }, 30'000));
+    // A task on this computer starts while the SSH launch still hangs.
+    const Tarefa local = aguardar(Tarefas::instance().iniciar(Zona{}, u"echo perto"_s, QString(), QString(), {}));
+    EXPECT_FALSE(local.remota);
+    ASSERT_TRUE(esperarFim(local.id));
+    EXPECT_EQ(atual(local.id).saida, u"perto\n"_s);
+    const Tarefa* pendente = nullptr;
+    for (const Tarefa& t : Tarefas::instance().tudo())
+        if (t.remota) pendente = &t;
+    ASSERT_TRUE(pendente);
+    EXPECT_EQ(pendente->estado, EstadoTarefa::rodando);
+    EXPECT_FALSE(pendente->pid);
+    // The hung step ends: the launch fails with what the host said, and the task with it.
+    ::kill(pid_t(lerArquivo(QString::fromUtf8(pids)).trimmed().toLongLong()), SIGKILL);
+    const Tarefa falhou = aguardar(std::move(remota));
+    EXPECT_EQ(falhou.estado, EstadoTarefa::falhou);
+    EXPECT_FALSE(Tarefas::instance().monitorando(falhou.id));
+}
+
+TEST_F(TarefasSsh, ATreeAboveTheProcessLimitOnTheHostIsInterrupted) {
+    semSystemd();
+    conectar();
+    aguardar(Store::instance().setMaxProcessosPorTarefaLonga(4));
+    aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(0));
+    const Tarefa t = iniciar(u"for i in 1 2 3 4 5 6 7 8; do sleep 120 & done; echo aberto; wait"_s, noHost());
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).pid.has_value(); }, 20'000));
+    const qint64 wrapper = *atual(t.id).pid;
+    ASSERT_TRUE(esperarFim(t.id)) << atual(t.id).saida.toStdString();
+    const Tarefa fim = atual(t.id);
+    EXPECT_EQ(fim.limitesAdmitidos->processosPorTarefa, 4);
+    EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
+    EXPECT_FALSE(fim.codigoDeSaida);
+    EXPECT_TRUE(fim.saida.endsWith(u"\nTarefa interrompida porque a árvore abriu mais processos que o limite configurado. "
+                                   u"Ajuste o limite ou retome pelo último checkpoint seguro.\n"_s))
+        << fim.saida.toStdString();
+    EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+    EXPECT_TRUE(girarAte([&] { return !vivo(wrapper); }, 20'000));
+    // A sample was kept for the task's panel.
+    EXPECT_FALSE(RecursosTarefaLonga::instance().de(t.id).isEmpty());
+}
+
+TEST_F(TarefasSsh, ATaskIsNeverCalledStoppedWhileItsHostCannotBeReached) {
+    semSystemd();
+    conectar();
+    const Tarefa t = iniciar(u"sleep 60"_s, noHost());
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).pid.has_value(); }, 20'000));
+    const qint64 wrapper = *atual(t.id).pid;
+    aguardar(terminal->desconectar());
+    EXPECT_FALSE(aguardar(Tarefas::instance().parar(t.id)));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
+    EXPECT_TRUE(vivo(wrapper));
+    // Back on its host, the stop ends the tree there.
+    aguardar(terminal->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    EXPECT_TRUE(aguardar(Tarefas::instance().parar(t.id)));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
+    EXPECT_TRUE(girarAte([&] { return !vivo(wrapper); }, 20'000));
+}
+
+TEST_F(TarefasSsh, WithoutAConnectionTheTaskFailsAndARestartFollowsItAgain) {
+    semSystemd();
+    ASSERT_TRUE(sshd.iniciar());
+    // No terminal is connected to the host.
+    const Tarefa t = iniciar(u"true"_s, noHost());
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::falhou);
+    EXPECT_EQ(atual(t.id).saida, u"Sem conexão com o servidor."_s);
+
+    // A task that ran when the program stopped is followed again once its host is reachable.
+    terminal = Terminais::instance().de(u"c1"_s);
+    aguardar(terminal->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    const Tarefa viva = iniciar(u"sleep 3; echo depois"_s, noHost());
+    aguardar(Tarefas::instance().persistir());
+    Tarefas::instance().esquecerParaTeste();
+    aguardar(Tarefas::instance().carregarComandos());
+    ASSERT_TRUE(Tarefas::instance().porId(viva.id));
+    EXPECT_TRUE(Tarefas::instance().monitorando(viva.id));
+    ASSERT_TRUE(esperarFim(viva.id));
+    EXPECT_EQ(atual(viva.id).estado, EstadoTarefa::terminou);
+    EXPECT_EQ(atual(viva.id).saida, u"depois\n"_s);
+}
+
+} // namespace
