@@ -489,5 +489,4 @@ void Tarefas::reiniciarParaTeste() {
     _memoriaDaTarefa.clear();
     _hardwarePorTarefa.clear();
     servidorDaConversa = nullptr;
-    pararArvoreRemota = nullptr;
 }

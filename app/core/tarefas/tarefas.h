@@ -399,8 +399,6 @@ public:
     // The last measured CPU percent (of the whole machine) and memory bytes of a task's tree.
     std::optional<double> cpuDaTarefa(const QString& id) const { return _cpuDaTarefa.value(id); }
     std::optional<qint64> memoriaDaTarefa(const QString& id) const { return _memoriaDaTarefa.value(id); }
-    // Stops an SSH task's remote tree; installed by the SSH side.
-    std::function<QCoro::Task<>(Tarefa)> pararArvoreRemota;
 
     // ---- Delegated workers
 

@@ -166,8 +166,9 @@ QCoro::Task<> Tarefas::_interromperPorRecurso(Tarefa tarefa, QString evento, QSt
     try {
         if (!referencia.remota && referencia.pid && *referencia.pid > 0) {
             co_await pararArvoreLocal(*referencia.pid);
-        } else if (referencia.remota && referencia.pid && pararArvoreRemota) {
-            co_await pararArvoreRemota(referencia);
+        } else if (referencia.remota && referencia.pid) {
+            if (const auto cliente = _clienteDaTarefa(referencia))
+                co_await pararArvoreRemota(cliente, *referencia.pid, id);
         }
     } catch (...) {
         // The task ends as failed whatever stopping its processes did.
