@@ -95,7 +95,7 @@ struct Chamada {
     QCoro::Task<Leitura> lerNoServidor(QString caminho) const {
         Leitura r;
         try {
-            r.modo = acesso.modo ? co_await acesso.modo(caminho) : std::nullopt;
+            if (acesso.modo) r.modo = co_await acesso.modo(caminho);
             conferir(caminho);
             r.bytes = co_await acesso.ler(caminho);
         } catch (const LeituraDoCheckpointExcedida&) {

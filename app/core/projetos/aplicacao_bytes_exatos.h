@@ -61,9 +61,9 @@ struct Opcoes {
 // its zone's guard, edit context and write scope are checked at every step). `validar` is
 // the caller's check, called before and after every step.
 QCoro::Task<> aplicarBytesExatos(AcessoAosArquivos acesso, QList<TrocaDeBytesExatos> trocas,
-                                 std::function<void()> validar, aplicacao_bytes_exatos::Opcoes opcoes = {});
+                                 std::function<void()> validar, aplicacao_bytes_exatos::Opcoes opcoes);
 
 // The same on the project's files as undo reaches them (this computer's, or an SSH server's
 // through its live terminal).
 QCoro::Task<> aplicarBytesExatos(Zona zona, Projeto projeto, QList<TrocaDeBytesExatos> trocas,
-                                 std::function<void()> validar, aplicacao_bytes_exatos::Opcoes opcoes = {});
+                                 std::function<void()> validar, aplicacao_bytes_exatos::Opcoes opcoes);
