@@ -1,6 +1,7 @@
-// Exact-bytes application on this computer: 100 files of 1 MiB and 10 files of 8 MiB
-// (every file proven, written, read back and confirmed), and the same batch rolled back
-// when the write of its last file is refused. Every run checks the files afterwards; the
+// Exact-bytes application on this computer at its limits (32 MiB a side): 32 files of 1 MiB
+// and 4 files of 8 MiB (every file proven, written, read back and confirmed), and the same
+// batch rolled back when the write of its last file is refused. (100 files of 1 MiB or 10 of
+// 8 MiB pass the 32 MiB total and are refused before anything is read.) Every run checks the files afterwards; the
 // peak memory the call added is reported beside the time.
 
 #include "core/projetos/aplicacao_bytes_exatos.h"
@@ -97,8 +98,14 @@ void medir(benchmark::State& estado, int arquivos, qint64 tamanho, bool falharNo
         QCoro::waitFor(rodar(std::move(acesso), trocas, opcoes, erro));
         estado.PauseTiming();
         picoMiB = std::max(picoMiB, double(memoriaKiB("VmHWM") - base) / 1024.0);
-        if (bool(erro) != falharNoUltimo) {
-            estado.SkipWithError(falharNoUltimo ? "the refused write did not fail the call" : "the call threw");
+        QString texto;
+        if (erro) try {
+                std::rethrow_exception(erro);
+            } catch (const std::exception& e) {
+                texto = QString::fromUtf8(e.what());
+            }
+        if (falharNoUltimo ? texto != QStringLiteral("bench: refused") : bool(erro)) {
+            estado.SkipWithError(texto.isEmpty() ? "the refused write did not fail the call" : qPrintable(texto));
             break;
         }
         // Applied: every file holds the new bytes. Rolled back: every file is as it was.
@@ -115,15 +122,15 @@ void medir(benchmark::State& estado, int arquivos, qint64 tamanho, bool falharNo
     estado.SetBytesProcessed(qint64(estado.iterations()) * arquivos * tamanho);
 }
 
-void BM_Aplicar100De1MiB(benchmark::State& e) { medir(e, 100, 1 << 20, false); }
-void BM_Aplicar10De8MiB(benchmark::State& e) { medir(e, 10, aplicacao_bytes_exatos::kLimiteDoArquivo, false); }
-void BM_Reverter100De1MiB(benchmark::State& e) { medir(e, 100, 1 << 20, true); }
-void BM_Reverter10De8MiB(benchmark::State& e) { medir(e, 10, aplicacao_bytes_exatos::kLimiteDoArquivo, true); }
+void BM_Aplicar32De1MiB(benchmark::State& e) { medir(e, 32, 1 << 20, false); }
+void BM_Aplicar4De8MiB(benchmark::State& e) { medir(e, 4, aplicacao_bytes_exatos::kLimiteDoArquivo, false); }
+void BM_Reverter32De1MiB(benchmark::State& e) { medir(e, 32, 1 << 20, true); }
+void BM_Reverter4De8MiB(benchmark::State& e) { medir(e, 4, aplicacao_bytes_exatos::kLimiteDoArquivo, true); }
 
-BENCHMARK(BM_Aplicar100De1MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Aplicar10De8MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Reverter100De1MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Reverter10De8MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Aplicar32De1MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Aplicar4De8MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Reverter32De1MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Reverter4De8MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
