@@ -3,6 +3,7 @@
 #include "core/base/arquivo_atomico.h"
 #include "core/base/erros.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/aplicacao_bytes_exatos.h"
 #include "core/projetos/arquivos_do_executor.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/terminal/canal_sftp.h"
@@ -812,10 +813,22 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
         conferirComORecente(relativoSeguro(c));
     _validar();
 
+    // The files go from what the newest point left to the older point's bytes and bits as one
+    // unit: a failure puts back every file begun.
+    QList<TrocaDeBytesExatos> exatas;
+    for (const TrocaDoCheckpoint& t : std::as_const(trocas)) {
+        TrocaDeBytesExatos e;
+        e.caminho = t.caminho;
+        if (t.atual.existe) e.antes = t.atual.bytes;
+        if (t.alvo.existe) e.depois = t.alvo.bytes;
+        if (modosAlvo.contains(t.caminho)) e.modoPosix = modosAlvo.value(t.caminho);
+        if (modosAtuais.contains(t.caminho)) e.modoPosixEsperado = modosAtuais.value(t.caminho);
+        exatas << e;
+    }
     AcessoAosArquivos acesso = AcessoAosArquivos::local(_zona);
     acesso.projeto = _projeto;
-    acesso.validadores << _validarIO;
-    co_await Checkpoints::aplicarTrocas(acesso, trocas, modosAtuais, modosAlvo, {}, {});
+    const aplicacao_bytes_exatos::Opcoes opcoes;
+    co_await aplicarBytesExatos(acesso, exatas, _validarIO, opcoes);
     for (const ArquivoDoCheckpoint& a : std::as_const(backup->arquivos))
         if (hashDe(_bytes(QDir(_pasta).relativeFilePath(a.caminho), kLimiteDoArquivo)) != a.hashDepois)
             throw estado("checkpoint_changed_after_restore");

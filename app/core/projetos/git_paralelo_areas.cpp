@@ -116,18 +116,19 @@ QCoro::Task<> GitParalelo::validar(AreaGitParalela area) const {
     if (pasta.isEmpty() || !QFileInfo(pasta).isDir()) throw FalhaGitParalelo(u"area_divergente"_s);
     const QStringList argsBranch{u"branch"_s, u"--show-current"_s};
     QString atual = co_await _ler(pasta, argsBranch);
-    if (atual.isEmpty()) {
-        // During a rebase HEAD is detached: the branch being rebased is in the rebase's state.
+    QString pendente;
+    if (atual.isEmpty()) pendente = co_await operacaoPendente(pasta);
+    if (pendente == u"rebase") {
+        // During a rebase HEAD is detached: the branch being rebased is named in the
+        // rebase's state, the first of the two that exists.
         for (const char16_t* estado : {u"rebase-merge", u"rebase-apply"}) {
             const QStringList args{u"rev-parse"_s, u"--path-format=absolute"_s, u"--git-path"_s,
-                                   QString::fromUtf16(estado)};
+                                   QString::fromUtf16(estado) + u"/head-name"_s};
             const QString caminho = co_await _ler(pasta, args);
-            if (!QFileInfo::exists(caminho)) continue;
-            QFile arquivo(caminho + u"/head-name"_s);
-            if (arquivo.open(QIODevice::ReadOnly)) {
-                atual = QString::fromUtf8(arquivo.read(4'096)).trimmed();
-                if (atual.startsWith(u"refs/heads/"_s)) atual = atual.mid(11);
-            }
+            QFile arquivo(caminho);
+            if (!QFileInfo(caminho).isFile() || !arquivo.open(QIODevice::ReadOnly)) continue;
+            atual = QString::fromUtf8(arquivo.read(4'096)).trimmed();
+            if (atual.startsWith(u"refs/heads/"_s)) atual = atual.mid(11);
             break;
         }
     }
@@ -138,9 +139,9 @@ QCoro::Task<> GitParalelo::validar(AreaGitParalela area) const {
     const QStringList argsTopo{u"rev-parse"_s, u"--show-toplevel"_s};
     const QString topo = co_await _ler(pasta, argsTopo);
     if (real(topo) != pasta) throw FalhaGitParalelo(u"area_divergente"_s);
+    // A base commit that no longer exists is git's own failure ("git").
     const QStringList argsBase{u"cat-file"_s, u"-e"_s, area.commitBase + u"^{commit}"_s};
-    const ResultadoDeProcesso base = co_await _git(pasta, argsBase);
-    if (base.codigo != 0) throw FalhaGitParalelo(u"area_divergente"_s);
+    co_await _ler(pasta, argsBase);
 }
 
 QCoro::Task<> GitParalelo::validarDestino(AreaGitParalela area) const {

@@ -7,6 +7,7 @@
 
 #include "apoio/programas_falsos.h"
 #include "apoio/repositorio_git.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 
 #include <QTemporaryDir>
@@ -248,6 +249,33 @@ TEST_F(Credenciais, SavingATokenChecksItAndTheHost) {
     EXPECT_TRUE(cofre.isEmpty());
     aguardar(c.salvar(u"gitlab.com"_s, QString(4'096, u'x')));
     EXPECT_EQ(cofre.keys(), QStringList{u"git_token_"_s + kDono + u"_gitlab.com"_s});
+}
+
+TEST(CredenciaisDaConta, ATokenGoesToTheSettingsVaultUnderTheAccountsOwnerOnly) {
+    Store& store = apoio::abrirStoreDeTeste();
+    apoio::preferir(u"conta_local"_s, ValorDePreferencia(u"Pessoa@Exemplo.invalid"_s));
+    const QString dono = store.chaveDoDonoDasTarefas();
+    ASSERT_FALSE(dono.isEmpty());
+    CredenciaisGit c = CredenciaisGit::daConta();
+    auto codigo = [&](const QString& token) {
+        try {
+            aguardar(c.salvar(u"github.com"_s, token));
+        } catch (const FalhaGitParalelo& e) {
+            return e.codigo;
+        }
+        return u"guardado"_s;
+    };
+    for (const QString& ruim : {u"ghp_a b"_s, u"ghp_a\tb"_s, u"ghp_a\nb"_s, QString(4'097, u'y'), QString()})
+        EXPECT_EQ(codigo(ruim), u"token_git"_s);
+    const QString chave = u"git_token_"_s + dono + u"_github.com"_s;
+    EXPECT_FALSE(aguardar(store.lerSegredo(chave)).has_value());
+    EXPECT_EQ(codigo(QString(4'096, u'y')), u"guardado"_s);
+    EXPECT_EQ(aguardar(store.lerSegredo(chave)), std::optional(QString(4'096, u'y')));
+
+    // Another local account: the object made for the first one stores nothing more.
+    apoio::preferir(u"conta_local"_s, ValorDePreferencia(u"outra@exemplo.invalid"_s));
+    EXPECT_EQ(codigo(kToken), u"conta"_s);
+    EXPECT_EQ(aguardar(store.lerSegredo(chave)), std::optional(QString(4'096, u'y')));
 }
 
 } // namespace

@@ -437,6 +437,58 @@ TEST_F(AreasParalelas, RebaseMergeAndFinishingAPendingOperation) {
     EXPECT_TRUE(QFile::exists(repo + u"/novo.c"_s));
 }
 
+TEST_F(AreasParalelas, AFolderThatIsNoLongerTheAreaIsRefused) {
+    const AreaGitParalela a = criar(u"validar"_s, repo, raiz);
+    escreverArquivo(a.caminho + u"/src/main.c"_s, "na area\n");
+    git(a.caminho, {u"commit"_s, u"-qam"_s, u"area"_s});
+    escreverArquivo(repo + u"/src/main.c"_s, "na origem\n");
+    git(repo, {u"commit"_s, u"-qam"_s, u"origem"_s});
+    const QString origemHead = git(repo, {u"rev-parse"_s, u"HEAD"_s});
+
+    // A stopped rebase of the area's branch by the older backend (rebase-apply) is valid too.
+    EXPECT_NE(aguardar(paralelo.rebase(a, conferir)).codigo, 0);
+    git(a.caminho, {u"rebase"_s, u"--abort"_s});
+    {
+        QProcess aplicar;
+        aplicar.setWorkingDirectory(a.caminho);
+        aplicar.start(u"git"_s, {u"rebase"_s, u"--apply"_s, origemHead});
+        ASSERT_TRUE(aplicar.waitForFinished(60'000));
+        ASSERT_NE(aplicar.exitCode(), 0);
+    }
+    EXPECT_EQ(git(a.caminho, {u"branch"_s, u"--show-current"_s}), QString());
+    aguardar(paralelo.validar(a));
+    git(a.caminho, {u"rebase"_s, u"--abort"_s});
+
+    // Mid-rebase of another branch: divergent.
+    git(a.caminho, {u"checkout"_s, u"-q"_s, u"-b"_s, u"outra-da-area"_s});
+    {
+        QProcess outra;
+        outra.setWorkingDirectory(a.caminho);
+        outra.start(u"git"_s, {u"rebase"_s, origemHead});
+        ASSERT_TRUE(outra.waitForFinished(60'000));
+        ASSERT_NE(outra.exitCode(), 0);
+    }
+    EXPECT_EQ(falha([&] { aguardar(paralelo.validar(a)); }), u"area_divergente"_s);
+    git(a.caminho, {u"rebase"_s, u"--abort"_s});
+    git(a.caminho, {u"checkout"_s, u"-q"_s, a.branch});
+    aguardar(paralelo.validar(a));
+
+    // A sub-folder of the area, or a separate clone on the same branch, is not the area.
+    AreaGitParalela dentro = a;
+    dentro.caminho = a.caminho + u"/src"_s;
+    EXPECT_EQ(falha([&] { aguardar(paralelo.validar(dentro)); }), u"area_divergente"_s);
+    const QString clone = QFileInfo(pasta.path()).canonicalFilePath() + u"/clone"_s;
+    git(pasta.path(), {u"clone"_s, u"-q"_s, u"--branch"_s, a.branch, a.caminho, clone});
+    AreaGitParalela clonada = a;
+    clonada.caminho = clone;
+    EXPECT_EQ(falha([&] { aguardar(paralelo.validar(clonada)); }), u"area_divergente"_s);
+
+    // A base commit that no longer exists is git's failure.
+    AreaGitParalela semBase = a;
+    semBase.commitBase = QString(40, u'e');
+    EXPECT_EQ(falha([&] { aguardar(paralelo.validar(semBase)); }), u"git"_s);
+}
+
 TEST_F(AreasParalelas, AStoppedRebaseContinuesInTheAreaAndAMergeFinishesInTheOrigin) {
     const AreaGitParalela a = criar(u"continuar"_s, repo, raiz);
     escreverArquivo(a.caminho + u"/src/main.c"_s, "na area\n");
