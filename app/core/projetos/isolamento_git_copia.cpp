@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -56,8 +57,8 @@ struct Copia {
             if (alvo.write(bloco) != bloco.size()) throw ErroDeArquivo(alvo.errorString(), para);
         }
         if (fonte.error() != QFileDevice::NoError) throw ErroDeArquivo(fonte.errorString(), de);
+        if (::fchmod(alvo.handle(), mode_t(modo)) != 0) throw ErroDeArquivo(u"chmod"_s, para, errno);
         alvo.close();
-        ArquivoAtomico::definirModoPosix(para, modo);
         hashes.append({relativo, QString::fromLatin1(hash.result().toHex())});
         if (ehNotas) notas = QString::fromUtf8(texto);
     }

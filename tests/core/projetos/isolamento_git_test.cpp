@@ -114,14 +114,19 @@ TEST_F(Isolamento, EachFolderGetsTheAreaItCanHave) {
 }
 
 TEST_F(Isolamento, AWorktreeTakesTheBytesAndBitsThePersonHasOnDisk) {
-    // Checkout writes LF; the person's disk holds CRLF, which staging folds back to the
-    // committed blob, so the status is clean.
+    // The person's checkout wrote CRLF (autocrlf was on); the repository now says "input", so
+    // a fresh checkout writes LF while the person's status stays clean.
+    git(repo, {u"config"_s, u"core.autocrlf"_s, u"true"_s});
     escreverArquivo(repo + u"/texto.txt"_s, "um\ndois\n");
     escreverArquivo(repo + u"/igual.txt"_s, "igual\n");
     git(repo, {u"add"_s, u"."_s});
     git(repo, {u"commit"_s, u"-q"_s, u"-m"_s, u"textos"_s});
+    QFile::remove(repo + u"/texto.txt"_s);
+    git(repo, {u"checkout"_s, u"--"_s, u"texto.txt"_s});
     git(repo, {u"config"_s, u"core.autocrlf"_s, u"input"_s});
-    escreverArquivo(repo + u"/texto.txt"_s, "um\r\ndois\r\n");
+    QFile disco(repo + u"/texto.txt"_s);
+    ASSERT_TRUE(disco.open(QIODevice::ReadOnly));
+    ASSERT_EQ(disco.readAll(), "um\r\ndois\r\n");
     ASSERT_EQ(git(repo, {u"status"_s, u"--porcelain=v1"_s}), QString());
 
     const auto area = std::dynamic_pointer_cast<AreaIsoladaGit>(preparar(projeto(repo)));
