@@ -119,10 +119,12 @@ TEST_F(Isolamento, AWorktreeTakesTheBytesAndBitsThePersonHasOnDisk) {
     git(repo, {u"config"_s, u"core.autocrlf"_s, u"true"_s});
     escreverArquivo(repo + u"/texto.txt"_s, "um\ndois\n");
     escreverArquivo(repo + u"/igual.txt"_s, "igual\n");
+    escreverArquivo(repo + u"/pasta ç/ação.txt"_s, "três\n");
     git(repo, {u"add"_s, u"."_s});
     git(repo, {u"commit"_s, u"-q"_s, u"-m"_s, u"textos"_s});
     QFile::remove(repo + u"/texto.txt"_s);
-    git(repo, {u"checkout"_s, u"--"_s, u"texto.txt"_s});
+    QFile::remove(repo + u"/pasta ç/ação.txt"_s);
+    git(repo, {u"checkout"_s, u"--"_s, u"texto.txt"_s, u"pasta ç/ação.txt"_s});
     git(repo, {u"config"_s, u"core.autocrlf"_s, u"input"_s});
     QFile disco(repo + u"/texto.txt"_s);
     ASSERT_TRUE(disco.open(QIODevice::ReadOnly));
@@ -134,6 +136,9 @@ TEST_F(Isolamento, AWorktreeTakesTheBytesAndBitsThePersonHasOnDisk) {
     QFile t(area->caminho() + u"/texto.txt"_s);
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
     EXPECT_EQ(t.readAll(), "um\r\ndois\r\n");
+    QFile acentuado(area->caminho() + u"/pasta ç/ação.txt"_s);
+    ASSERT_TRUE(acentuado.open(QIODevice::ReadOnly));
+    EXPECT_EQ(acentuado.readAll(), "três\r\n") << "an accented name is read whole from the -z listing";
     EXPECT_EQ(git(area->caminho(), {u"write-tree"_s}), git(repo, {u"rev-parse"_s, u"HEAD^{tree}"_s}));
     EXPECT_EQ(git(area->caminho(), {u"status"_s, u"--porcelain=v1"_s}), QString());
     const QString real = QFileInfo(repo).canonicalFilePath();
