@@ -188,12 +188,18 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
     // anything else gets a copy.
     const QStringList argsTopo{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
     const GitResult topo = co_await _git(raiz, argsTopo);
-    if (!topo.ok || QFileInfo(topo.saida).canonicalFilePath() != raiz)
-        co_return co_await AreaIsoladaCopia::preparar(std::move(projeto), tarefaId, raizWorktrees, zona);
+    if (!topo.ok || QFileInfo(topo.saida).canonicalFilePath() != raiz) {
+        std::shared_ptr<AreaIsoladaDeTarefa> copia =
+            co_await AreaIsoladaCopia::preparar(std::move(projeto), tarefaId, raizWorktrees, zona);
+        co_return copia;
+    }
     const QStringList argsEstado{QStringLiteral("status"), QStringLiteral("--porcelain=v1")};
     const GitResult estado = co_await _git(raiz, argsEstado);
-    if (!estado.ok || !estado.saida.isEmpty())
-        co_return co_await AreaIsoladaCopia::preparar(std::move(projeto), tarefaId, raizWorktrees, zona);
+    if (!estado.ok || !estado.saida.isEmpty()) {
+        std::shared_ptr<AreaIsoladaDeTarefa> copia =
+            co_await AreaIsoladaCopia::preparar(std::move(projeto), tarefaId, raizWorktrees, zona);
+        co_return copia;
+    }
 
     const FotoArquivosRuntime fotoDoProjeto = co_await FotoArquivosRuntime::capturar(raiz);
     ContextoDeEdicao::conferir(zona);

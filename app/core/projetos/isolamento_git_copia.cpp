@@ -34,6 +34,8 @@ QString erroDoTeto() {
 struct Copia {
     QString origem;
     QString destino;
+    // The area root when it lies inside the project: never copied into itself.
+    QString raizDasAreas;
     Zona zona;
     qint64 bytes = 0;
     int arquivos = 0;
@@ -72,6 +74,7 @@ struct Copia {
             const QString rel = relativa.isEmpty() ? nome : relativa + u'/' + nome;
             if (AreaIsoladaCopia::_ignorar(rel)) continue;
             const QString de = origem + u'/' + rel;
+            if (de == raizDasAreas) continue;
             struct stat st {};
             // Links and special files are never copied, nor followed.
             if (::lstat(QFile::encodeName(de).constData(), &st) != 0) continue;
@@ -157,6 +160,7 @@ QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> AreaIsoladaCopia::preparar(Projet
         copia.origem = raiz;
         copia.destino = QFileInfo(area).canonicalFilePath();
         copia.zona = zona;
+        copia.raizDasAreas = QFileInfo(raizDasAreas).canonicalFilePath();
         copia.pasta(QString());
         comGit = co_await criarCofre(area);
     } catch (...) {

@@ -214,6 +214,16 @@ TEST_F(Isolamento, ACopyLeavesOutLinksGeneratedFoldersAndAllButTheNotes) {
     EXPECT_TRUE(git(c, {u"ls-files"_s, u"-z"_s}).contains(u"src/ação.c"_s));
 }
 
+TEST_F(Isolamento, ACopyNeverCopiesTheAreaRootIntoItself) {
+    const QString p = pasta.path() + u"/proj"_s;
+    escreverArquivo(p + u"/a.txt"_s, "a");
+    const QString dentro = p + u"/areas"_s;
+    const auto area = apoio::aguardar(IsolamentoGit::preparar(projeto(p), u"m"_s, false, 15, false, dentro));
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(QFile::exists(area->caminho() + u"/a.txt"_s));
+    EXPECT_FALSE(QFile::exists(area->caminho() + u"/areas"_s));
+}
+
 TEST_F(Isolamento, ACopyIgnoresThePersonsGlobalSigningAndHooks) {
     // A home whose git configuration signs every commit with a program that always fails
     // and runs a hook that always fails.
