@@ -217,11 +217,10 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
         throw ErroDeEstado(QStringLiteral("Não foi possível criar a área isolada: ") + adicao.saida);
     co_await _marcarArea(area);
 
-    QElapsedTimer decorrido;
-    decorrido.start();
-    const auto validar = [zona, decorrido] {
+    const qint64 prazo = relogio::agoraMs() + kPrazoDoPreparoMs;
+    const auto validar = [zona, prazo] {
         ContextoDeEdicao::conferir(zona);
-        if (decorrido.elapsed() > kPrazoDoPreparoMs) throw ErroDeEstado(u"checkpoint_setup_timeout"_s);
+        if (relogio::agoraMs() > prazo) throw ErroDeEstado(u"checkpoint_setup_timeout"_s);
     };
 
     // The tracked files as the person has them: a checkout may write other bytes (line

@@ -176,6 +176,40 @@ TEST_F(Isolamento, EditingTheProjectDuringSetupStopsIt) {
     EXPECT_GT(chamadas, 1);
 }
 
+TEST_F(Isolamento, AlignmentPastItsDeadlineStops) {
+    auto& relogio = relogio::RelogioManual::instalar();
+    int chamadas = 0;
+    Zona zona;
+    // The clock jumps past the 45 seconds once the worktree was added and alignment began.
+    zona.edicao = std::make_shared<const ContextoDeEdicao>(nullptr, [&] {
+        if (++chamadas == 2) relogio.avancar(45'001);
+    });
+    try {
+        apoio::aguardar(IsolamentoGit::preparar(projeto(repo), u"msg-1"_s, false, 15, false, areas, zona));
+        ADD_FAILURE() << "expected the deadline";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"checkpoint_setup_timeout"_s);
+    }
+    relogio::RelogioManual::desinstalar();
+}
+
+TEST_F(Isolamento, FetchesTheRemotesBeforeTheWorktreeIsMade) {
+    const QString remoto = pasta.path() + u"/remoto.git"_s;
+    git(pasta.path(), {u"clone"_s, u"-q"_s, u"--bare"_s, repo, remoto});
+    git(repo, {u"remote"_s, u"add"_s, u"origin"_s, remoto});
+    // The remote moves on from another clone.
+    const QString outro = pasta.path() + u"/outro"_s;
+    git(pasta.path(), {u"clone"_s, u"-q"_s, remoto, outro});
+    escreverArquivo(outro + u"/b.txt"_s, "b");
+    git(outro, {u"add"_s, u"."_s});
+    git(outro, {u"commit"_s, u"-q"_s, u"-m"_s, u"b"_s});
+    git(outro, {u"push"_s, u"-q"_s, u"origin"_s, u"HEAD"_s});
+    const QString novo = git(outro, {u"rev-parse"_s, u"HEAD"_s});
+
+    ASSERT_TRUE(preparar(projeto(repo)));
+    EXPECT_EQ(git(repo, {u"rev-parse"_s, u"refs/remotes/origin/main"_s}), novo);
+}
+
 TEST_F(Isolamento, ACopyLeavesOutLinksGeneratedFoldersAndAllButTheNotes) {
     const QString p = pasta.path() + u"/proj"_s;
     escreverArquivo(p + u"/a.txt"_s, "a");
