@@ -9,8 +9,10 @@
 #include "core/terminal/seguranca_coding.h"
 #include "core/terminal/terminal.h"
 #include "core/terminal/terminal_entrega.h"
+#include "ui/terminal_view/tela_do_emulador.h"
 #include "ui/terminal_view/terminal_view.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -358,11 +360,46 @@ void BM_TelaComCoresRolagemCheia(benchmark::State& estado) {
 }
 BENCHMARK(BM_TelaComCoresRolagemCheia)->Unit(benchmark::kMillisecond);
 
+// The screen both terminal pages draw, over a full scroll-back of coloured lines 200 columns
+// wide. Arg 1: one line of output arrives and the screen is read again (its last 1,000 lines
+// read, only what changed written). Arg 0: the same screen written whole, as every re-read did
+// before only changed lines were written.
+void BM_TelaDoEmuladorUmaLinhaNova(benchmark::State& estado) {
+    const bool soOQueMudou = estado.range(0) == 1;
+    EmuladorDeTerminal e(200, 50);
+    QString bloco;
+    for (int i = 0; i < 9'000; ++i)
+        bloco += u"\x1b[1msrc/a_"_s + QString::number(i) + u".c:"_s + QString::number(i) +
+                 u":3:\x1b[0m \x1b[31merror:\x1b[0m expected ';' before '}' token\r\n"_s;
+    e.escrever(bloco);
+    terminal_view::TelaDoEmulador tela(e, nullptr);
+    tela.resize(1'700, 900);
+    tela.show();
+    tela.relerTela();
+    int n = 9'000;
+    qint64 outra = 1'000'000;
+    for (auto _ : estado) {
+        e.escrever(u"\x1b[1msrc/b.c:"_s + QString::number(++n) + u":3:\x1b[0m \x1b[31merror:\x1b[0m boom\r\n"_s);
+        if (soOQueMudou) {
+            tela.relerTela();
+        } else {
+            // Lines numbered past the ones shown share nothing with them: all are written.
+            qsizetype inicio = 0;
+            const QList<LinhaComCores> linhas = e.linhasComCores(terminal_view::TelaDoEmulador::kLinhasNaTela, &inicio);
+            outra += 2'000;
+            tela.mostrar(linhas, outra, std::nullopt);
+        }
+    }
+}
+BENCHMARK(BM_TelaDoEmuladorUmaLinhaNova)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The screen bench draws a widget: no display needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,15 +1,10 @@
 #include "equipe/miniaturas_compartilhadas.h"
 
 #include "core/base/cifra.h"
-#include "core/base/espera_com_prazo.h"
 #include "core/conta/conta_de_sync.h"
-#include "core/ferramentas/midia_privada.h"
-#include "core/rede/transport_cancelamento.h"
-#include "core/rede/transport_http.h"
+#include "core/rede/download_limitado.h"
 #include "equipe/equipe_estado.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <memory>
 
@@ -40,92 +35,47 @@ std::optional<Identidade> identidadeAgora() {
     return Identidade{conta->idDaConta(), perfil->id, perfil->baseUrl};
 }
 
-struct Download {
+// What a download checks against: who it started for, the key it sends and the bytes the
+// reference names.
+struct Sessao {
     Identidade identidade;
-    miniaturas_compartilhadas::AlvoDaMidia alvo;
+    QByteArray autorizacao;
     QString hash;
-    bool terminado = false;
-    std::unique_ptr<QNetworkAccessManager> cliente;
-    std::shared_ptr<CancelamentoDaResposta> leitura;
 };
 
-bool mesmaConta(const Download& d) {
-    return !d.terminado && identidadeAgora() == d.identidade;
+bool mesmaConta(const Sessao& s) {
+    return identidadeAgora() == s.identidade;
 }
 
 // The account and its provider are the same, and so is the key the request carries.
-QCoro::Task<bool> mesmaSessao(std::shared_ptr<Download> d) {
-    if (!mesmaConta(*d)) co_return false;
-    const QString chave = co_await app_state::contaDeSync()->keyOf(d->identidade.perfil);
-    co_return mesmaConta(*d) && "Bearer " + chave.toUtf8() == d->alvo.autorizacao;
+QCoro::Task<bool> mesmaSessao(std::shared_ptr<Sessao> s) {
+    if (!mesmaConta(*s)) co_return false;
+    const QString chave = co_await app_state::contaDeSync()->keyOf(s->identidade.perfil);
+    co_return mesmaConta(*s) && "Bearer " + chave.toUtf8() == s->autorizacao;
 }
 
-void cancelarLeitura(Download& d) {
-    if (const auto leitura = std::exchange(d.leitura, nullptr)) {
-        try {
-            leitura->cancelar();
-        } catch (...) {
-        }
-    }
+QCoro::Task<bool> mesmaContaAgora(std::shared_ptr<Sessao> s) {
+    co_return mesmaConta(*s);
 }
 
-QCoro::Task<std::optional<QByteArray>> executar(std::shared_ptr<Download> d) {
-    const bool antes = co_await mesmaSessao(d);
-    if (!antes) co_return std::nullopt;
-    transport::PedidoHttp pedido(d->alvo.endereco);
-    pedido.requisicao.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    pedido.definirCabecalho("Authorization", d->alvo.autorizacao);
-    pedido.limiteCabecalhoMs = miniaturas_compartilhadas::kPrazoMs;
-    d->leitura = CancelamentoDaResposta::criar();
-    pedido.cancelamento = d->leitura;
-    std::unique_ptr<transport::RespostaHttp> resposta = co_await transport::sendOrThrow(*d->cliente, std::move(pedido));
-
-    bool aceita = resposta->status() == 200 && mesmaConta(*d);
-    if (aceita) {
-        const QByteArray declarado = resposta->cabecalho("content-length");
-        if (!declarado.isNull()) {
-            aceita = midia_privada::_comprimentoAceito(declarado, miniaturas_compartilhadas::kMaiorAnexo);
-        } else if (QNetworkReply* reply = resposta->reply()) {
-            const QVariant tamanho = reply->header(QNetworkRequest::ContentLengthHeader);
-            aceita = !tamanho.isValid() || tamanho.toLongLong() <= miniaturas_compartilhadas::kMaiorAnexo;
-        }
-    }
-    if (!aceita) {
-        cancelarLeitura(*d);
-        co_return std::nullopt;
-    }
-    QByteArray bytes;
-    bool recusado = false;
-    try {
-        QCORO_FOREACH(const QByteArray& pedaco, resposta->pedacos()) {
-            if (!mesmaConta(*d) || bytes.size() + pedaco.size() > miniaturas_compartilhadas::kMaiorAnexo) {
-                recusado = true;
-                break;
-            }
-            bytes.append(pedaco);
-        }
-    } catch (...) {
-        recusado = true;
-    }
-    if (recusado) {
-        cancelarLeitura(*d);
-        co_return std::nullopt;
-    }
-    resposta.reset();
-    if (bytes.isEmpty()) co_return std::nullopt;
-    const bool depois = co_await mesmaSessao(d);
+QCoro::Task<bool> mesmaSessaoComOsBytes(std::shared_ptr<Sessao> s, QByteArray bytes) {
+    const bool sessao = co_await mesmaSessao(s);
     // The reference names the bytes: anything else under it is not the attachment.
-    if (!depois || cifra::sha256Hex(bytes) != d->hash) co_return std::nullopt;
-    co_return bytes;
+    co_return sessao && cifra::sha256Hex(bytes) == s->hash;
 }
 
-QCoro::Task<std::optional<QByteArray>> executarSemFalhas(std::shared_ptr<Download> d) {
-    try {
-        std::optional<QByteArray> bytes = co_await executar(d);
-        co_return bytes;
-    } catch (...) {
-        co_return std::nullopt;
-    }
+QCoro::Task<std::optional<download_limitado::Pedido>> preparar(std::shared_ptr<Sessao> s, QString r) {
+    const std::optional<miniaturas_compartilhadas::AlvoDaMidia> alvo =
+        co_await miniaturas_compartilhadas::resolverMidiaCompartilhada(r);
+    if (!alvo) co_return std::nullopt;
+    s->autorizacao = alvo->autorizacao;
+    const bool antes = co_await mesmaSessao(s);
+    if (!antes) co_return std::nullopt;
+    download_limitado::Pedido pedido;
+    pedido.endereco = alvo->endereco;
+    pedido.cabecalhos = {{"Authorization", alvo->autorizacao}};
+    pedido.limite = miniaturas_compartilhadas::kMaiorAnexo;
+    co_return pedido;
 }
 
 } // namespace
@@ -167,29 +117,18 @@ QCoro::Task<std::optional<QByteArray>> baixarMidiaCompartilhada(QString r) {
     if (!m.hasMatch()) co_return std::nullopt;
     const std::optional<Identidade> identidade = identidadeAgora();
     if (!identidade) co_return std::nullopt;
-    auto d = std::make_shared<Download>();
-    d->identidade = *identidade;
-    d->hash = m.captured(2);
-    d->cliente = transport::clienteHttp()();
-    auto trabalho = [](std::shared_ptr<Download> d, QString r) -> QCoro::Task<std::optional<QByteArray>> {
-        const std::optional<AlvoDaMidia> alvo = co_await resolverMidiaCompartilhada(r);
-        if (!alvo) co_return std::nullopt;
-        d->alvo = *alvo;
-        std::optional<QByteArray> bytes = co_await executarSemFalhas(d);
-        co_return bytes;
-    };
-    std::optional<std::optional<QByteArray>> resultado;
-    try {
-        resultado = co_await espera_com_prazo::comPrazo(trabalho(d, r), kPrazoMs);
-    } catch (...) {
-        resultado.reset();
-    }
-    // However it ended: later checks fail and the open body goes; the client closes once the
-    // download's own steps let go of it.
-    d->terminado = true;
-    cancelarLeitura(*d);
-    if (!resultado || !*resultado) co_return std::nullopt;
-    co_return **resultado;
+    auto s = std::make_shared<Sessao>();
+    s->identidade = *identidade;
+    s->hash = m.captured(2);
+    download_limitado::Conferencias conferencias;
+    conferencias.aposCabecalho = [s]() { return mesmaContaAgora(s); };
+    conferencias.aCadaPedaco = [s] { return mesmaConta(*s); };
+    conferencias.noFim = [s](QByteArray bytes) { return mesmaSessaoComOsBytes(s, std::move(bytes)); };
+    // Named before the wait (core/base/gcc12.h).
+    std::function<QCoro::Task<std::optional<download_limitado::Pedido>>()> pedido = [s, r]() { return preparar(s, r); };
+    auto download = download_limitado::baixar(std::move(pedido), std::move(conferencias), kPrazoMs, nullptr);
+    std::optional<QByteArray> bytes = co_await std::move(download);
+    co_return bytes;
 }
 
 } // namespace miniaturas_compartilhadas

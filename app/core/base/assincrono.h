@@ -14,6 +14,14 @@ namespace assincrono {
 // `tag` is the bracketed prefix, e.g. "[banco] backup falhou: ".
 void soltar(QCoro::Task<> tarefa, const QString& tag);
 
+// A task with an answer nobody reads.
+template <typename T> QCoro::Task<> _semResposta(QCoro::Task<T> tarefa) {
+    co_await std::move(tarefa);
+}
+template <typename T> void soltar(QCoro::Task<T> tarefa, const QString& tag) {
+    soltar(_semResposta(std::move(tarefa)), tag);
+}
+
 // One named step of a sequence that must run to its end (a shutdown).
 using Passo = std::pair<QString, std::function<QCoro::Task<>()>>;
 

@@ -1,6 +1,7 @@
 #include "core/ferramentas/ditado.h"
 
 #include "core/base/depuracao.h"
+#include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/rede/transport_http.h"

@@ -26,9 +26,6 @@ constexpr qint64 kPrazoMs = 20'000;
 // private or a base that is not a clean https address.
 std::optional<QUrl> enderecoDaMidiaPrivada(const QString& rota, const QString& base);
 
-// A declared "content-length": digits only, at most `limite`.
-bool _comprimentoAceito(const QByteArray& declarado, qint64 limite);
-
 // The bytes of a private medium of the signed-in account, or nothing (see above). `cliente`,
 // when given, is used and left open; else a client is made for the download and closed at its
 // end. At most 20 s.

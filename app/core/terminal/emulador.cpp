@@ -6,6 +6,7 @@ using namespace Qt::StringLiterals;
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,12 @@ struct EmuladorDeTerminal::Interno {
     VTermScreen* tela = nullptr;
     int rolagem = 8'000;
     std::deque<std::vector<VTermScreenCell>> passadas; // scrolled-off lines, oldest first
+    // The same lines as runs of one look, made the first time each is read (a line in the
+    // scroll-back never changes): reading the last lines again copies them, and output that
+    // scrolls past unread costs nothing here.
+    std::deque<std::optional<LinhaComCores>> passadasComCores;
+    // Lines gone from the top for good (past the scroll-back's limit, or cleared).
+    qint64 descartadas = 0;
     VTermScreenCallbacks callbacks{};
     bool cursorVisivel = true;
 };
@@ -23,8 +30,12 @@ namespace {
 int empurrarLinha(int colunas, const VTermScreenCell* celulas, void* usuario) {
     auto* d = static_cast<EmuladorDeTerminal::Interno*>(usuario);
     d->passadas.emplace_back(celulas, celulas + colunas);
-    while (int(d->passadas.size()) > d->rolagem)
+    d->passadasComCores.emplace_back();
+    while (int(d->passadas.size()) > d->rolagem) {
         d->passadas.pop_front();
+        d->passadasComCores.pop_front();
+        ++d->descartadas;
+    }
     return 1;
 }
 
@@ -128,7 +139,10 @@ void EmuladorDeTerminal::escrever(const QString& texto) {
 }
 
 void EmuladorDeTerminal::limpar() {
+    // Every line there was goes: the next ones get numbers never used.
+    _d->descartadas += qint64(_d->passadas.size()) + _linhas;
     _d->passadas.clear();
+    _d->passadasComCores.clear();
     vterm_screen_reset(_d->tela, 1);
     colocarCursor(0, 0);
 }
@@ -221,9 +235,21 @@ QList<LinhaComCores> EmuladorDeTerminal::linhasComCores(qsizetype ultimas, qsize
     if (inicioDado) *inicioDado = inicio;
     QList<LinhaComCores> linhas;
     linhas.reserve(total - inicio);
-    for (qsizetype i = inicio; i < total; ++i)
-        linhas << trechosDasCelulas(celulasDaLinha(*_d, _colunas, i));
+    const qsizetype passadas = qsizetype(_d->passadas.size());
+    for (qsizetype i = inicio; i < total; ++i) {
+        if (i >= passadas) {
+            linhas << trechosDasCelulas(celulasDaLinha(*_d, _colunas, i));
+            continue;
+        }
+        std::optional<LinhaComCores>& feita = _d->passadasComCores[size_t(i)];
+        if (!feita) feita = trechosDasCelulas(_d->passadas[size_t(i)]);
+        linhas << *feita;
+    }
     return linhas;
+}
+
+qint64 EmuladorDeTerminal::numeroDaPrimeiraLinha() const {
+    return _d->descartadas;
 }
 
 EmuladorDeTerminal::Cursor EmuladorDeTerminal::cursor() const {

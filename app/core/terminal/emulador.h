@@ -73,6 +73,10 @@ public:
     // The last `ultimas` of those lines (all when fewer), each as runs of one look; the text
     // of a line's runs is its text in linhasDeTexto. `inicio` gets the index of the first.
     QList<LinhaComCores> linhasComCores(qsizetype ultimas, qsizetype* inicio = nullptr) const;
+    // The number of line 0 of linhasDeTexto: line i is line number numeroDaPrimeiraLinha() + i.
+    // A number names one line for as long as it exists: lines dropped from the top of a full
+    // scroll-back, or by `limpar`, take their numbers with them.
+    qint64 numeroDaPrimeiraLinha() const;
     // Where the cursor is, counting lines as linhasDeTexto does (the scroll-back first), and
     // whether the program shows it.
     struct Cursor {

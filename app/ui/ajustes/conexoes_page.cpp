@@ -5,9 +5,9 @@
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
-#include "ui/ajustes/conexoes_ssh.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/conexoes/conexoes_page.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,20 +16,36 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
-ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, SessaoDaConta& sessao,
-                           ListaDeConversas& lista, QWidget* pai)
+ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, ServicosDasConexoes servicos, QWidget* pai)
     : QWidget(pai), _cofre(cofre), _ponte(ponte) {
     setObjectName(u"conexoes"_s);
-    QVBoxLayout* coluna = componentes::paginaEm(this);
-    coluna->addWidget(componentes::rotulo(idioma::t(u"Conexões"_s), "tituloDePagina"));
+    auto* fora = new QVBoxLayout(this);
+    fora->setContentsMargins(0, 0, 0, 0);
+    auto* rolagem = new QScrollArea;
+    rolagem->setObjectName(u"conexoes-rolagem"_s);
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    auto* conteudo = new QWidget;
+    conteudo->setProperty("papel", u"pagina"_s);
+    conteudo->setAttribute(Qt::WA_StyledBackground);
+    auto* pilha = new QVBoxLayout(conteudo);
+    pilha->setContentsMargins(0, 0, 0, 0);
+    pilha->setSpacing(0);
+    rolagem->setWidget(conteudo);
+    fora->addWidget(rolagem);
 
-    // The SSH servers this device works on.
-    _ssh = new ConexoesSsh(sessao, lista);
-    coluna->addWidget(_ssh);
+    // Every place this device works in (the SSH servers among them): the workspaces centre,
+    // embedded under its heading "Conexões", across the page's whole width.
+    _central = new ConexoesCentralPage(true, servicos);
+    _central->setMinimumHeight(alturaDaCentral);
+    pilha->addWidget(_central);
+    QVBoxLayout* coluna = nullptr;
+    pilha->addWidget(componentes::pagina(coluna));
     coluna->addWidget(componentes::divisor());
 
     // The note vault.

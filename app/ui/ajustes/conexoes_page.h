@@ -1,16 +1,17 @@
 #pragma once
 
-// The connections of the settings: the SSH servers (ui/ajustes/conexoes_ssh.h), the note vault (choose its folder, test it, disconnect)
-// and the browser extension's bridge (on or off, a pairing code, the pending request to
+// The connections of the settings: the workspaces centre embedded (every place, the SSH
+// servers among them: ui/conexoes/conexoes_page.h), the note vault (choose its folder, test
+// it, disconnect) and the browser extension's bridge (on or off, a pairing code, the pending request to
 // confirm, the paired browsers with their tab and a way to revoke each, the site policy).
 
 #include "core/app_state/servicos.h"
+#include "ui/conexoes/conexoes_page.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class CofreObsidian;
-class ConexoesSsh;
 class IntegracaoNavegador;
 class QLabel;
 class QPushButton;
@@ -20,13 +21,16 @@ class ConexoesPage : public QWidget {
     Q_OBJECT
 public:
     explicit ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte,
-                          SessaoDaConta& sessao = servicos::sessaoDaConta(),
-                          ListaDeConversas& lista = servicos::lista(), QWidget* pai = nullptr);
+                          ServicosDasConexoes servicos = ServicosDasConexoes::doSistema(), QWidget* pai = nullptr);
+
+    // The centre's height in the page: its list and a place's detail side by side on a
+    // wide window, the vault and the extension below it.
+    static constexpr int alturaDaCentral = 600;
 
     // Test-only: links the vault as the folder picker would.
     void _escolherPasta(const QString& pasta);
     void _testar();
-    ConexoesSsh* ssh() const { return _ssh; }
+    ConexoesCentralPage* central() const { return _central; }
 
 private:
     void _atualizarCofre();
@@ -34,7 +38,7 @@ private:
 
     CofreObsidian& _cofre;
     IntegracaoNavegador& _ponte;
-    ConexoesSsh* _ssh = nullptr;
+    ConexoesCentralPage* _central = nullptr;
     QLabel* _estadoDoCofre = nullptr;
     QLabel* _resultadoDoTeste = nullptr;
     QPushButton* _testarCofre = nullptr;

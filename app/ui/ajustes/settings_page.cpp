@@ -93,7 +93,7 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
     });
     coluna->addWidget(importar, 0, Qt::AlignLeft);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Conexões"_qs), "tituloDeLista"));
-    auto* conexoes = componentes::botao(idioma::t(u"Obsidian e extensão do navegador"_qs));
+    auto* conexoes = componentes::botao(idioma::t(u"Lugares, servidores SSH, Obsidian e extensão do navegador"_qs));
     conexoes->setObjectName(QStringLiteral("abrirConexoes"));
     connect(conexoes, &QPushButton::clicked, this, [] {
         if (Navegador* nav = Navegador::atual())

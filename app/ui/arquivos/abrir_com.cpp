@@ -1,93 +1,159 @@
 #include "ui/arquivos/abrir_com.h"
 
-#include "core/base/assincrono.h"
 #include "core/documentos/previa.h"
+#include "core/documentos/servidor_previa.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/projeto.h"
 #include "core/texto/idioma.h"
-#include "core/texto/texto_literal.h"
+#include "data/store.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/previa_page.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/navegador.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCursor>
 #include <QFileInfo>
-#include <QMenu>
 #include <QPointer>
+
+using namespace Qt::StringLiterals;
 
 namespace abrir_com {
 
 namespace {
-QPointer<QMenu> g_menu;
 
-// The application's own preview, for a page offered in the menu: it opens with no name.
-QCoro::Task<> abrirNoLumora(QPointer<QWidget> contexto, QUrl uri, QString caminho) {
-    if (!contexto) co_return;
-    // Named before the wait: GCC destroys a conditional's temporary inside a co_await twice.
-    std::optional<QString> local;
-    if (!caminho.isEmpty()) local = caminho;
-    co_await previa_page::testarUriNoLumora(contexto, uri, QString(), std::move(local));
+const QString kLumora = u"lumora"_s;
+const QString kPadrao = u"navegadorPadrao"_s;
+const QString kPasta = u"pasta"_s;
+const QString kCopiar = u"copiar"_s;
+
+std::optional<QString> projetoAtual() {
+    if (const std::optional<Projeto> p = Projetos::instance().atual()) return p->identidadeEstavel();
+    return std::nullopt;
 }
+
+// What the menu was opened for still holds: the caller is on screen, the local account and
+// the current project are the ones of the start.
+struct Validade {
+    QPointer<QWidget> contexto;
+    qint64 conta = Store::instance().geracaoContaLocal();
+    std::optional<QString> projeto = projetoAtual();
+    bool operator()() const {
+        return contexto && contexto->isVisible() && Store::instance().geracaoContaLocal() == conta &&
+               projetoAtual() == projeto;
+    }
+};
+
+void avisar(const Validade& valido, const QString& texto) {
+    if (valido()) AvisoNoTopo::avisarNoTopo(valido.contexto, idioma::t(texto));
+}
+
 } // namespace
 
-bool mostrarAbrirCom(QWidget* contexto, const QUrl& uri, const QString& caminho,
-                     const std::optional<QString>& raizProjeto, bool permitirLumora) {
-    Q_UNUSED(raizProjeto);
-    if (uri.isLocalFile() && !QFileInfo::exists(uri.toLocalFile())) {
-        AvisoNoTopo::esconderAvisos();
-        AvisoNoTopo::avisarNoTopo(contexto, idioma::t(u"O arquivo não existe ainda"_qs));
-        return false;
+QList<SecaoDoMenu> secoes(const QList<NavegadorInstalado>& navegadores, const QString& lembrado, bool permitirLumora,
+                          bool comCaminho) {
+    const auto item = [&lembrado](QString rotulo, QString icone, const QString& valor) {
+        ItemDoMenu i{std::move(rotulo), std::move(icone), valor};
+        i.marcado = valor == lembrado;
+        i.chave = u"abrir-com-"_s + valor;
+        return i;
+    };
+    SecaoDoMenu abrir{idioma::t(u"Abrir com"_s), {}};
+    if (permitirLumora) abrir.itens << item(idioma::t(u"Navegador do Lumora"_s), u"globo"_s, kLumora);
+    abrir.itens << item(idioma::t(u"Navegador padrão"_s), u"abrirFora"_s, kPadrao);
+    // A browser's name comes from this computer: the menu's rows show it as plain text.
+    for (const NavegadorInstalado& n : navegadores)
+        abrir.itens << item(n.nome, u"globo"_s, n.id);
+    QList<SecaoDoMenu> todas{abrir};
+    if (comCaminho) {
+        SecaoDoMenu arquivo{std::nullopt, {}};
+        arquivo.itens << item(idioma::t(u"Abrir pasta"_s), u"pasta"_s, kPasta)
+                      << item(idioma::t(u"Copiar caminho"_s), u"copiar"_s, kCopiar);
+        // Never marked: these are not where a page opens.
+        for (ItemDoMenu& i : arquivo.itens)
+            i.marcado = std::nullopt;
+        todas << arquivo;
     }
-    if (g_menu) g_menu->deleteLater();
-    auto* menu = new QMenu(contexto);
-    menu->setObjectName(u"abrir-com"_qs);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setTitle(idioma::t(u"Abrir com"_qs));
-    auto* secao = menu->addSection(idioma::t(u"Abrir com"_qs));
-    Q_UNUSED(secao);
-    if (permitirLumora) {
-        QAction* lumora = menu->addAction(idioma::t(u"Navegador do Lumora"_qs),
-                                          [uri, caminho, contexto = QPointer<QWidget>(contexto)] {
-                                              if (contexto)
-                                                  assincrono::soltar(abrirNoLumora(contexto, uri, caminho), u"[previa] "_qs);
-                                          });
-        lumora->setObjectName(u"abrir-com-lumora"_qs);
-    }
-    menu->addAction(idioma::t(u"Navegador padrão"_qs), [uri] { abrir_externo::abrir(uri); });
-    // A page opens in a browser through the preview server, never as a file address.
-    if (!caminho.isEmpty() && Previa::ehArquivoVisivel(caminho)) {
-        for (const NavegadorInstalado& n : Previa::navegadoresInstalados()) {
-            QAction* acao = menu->addAction(texto_literal::textoDeBotao(n.nome), [caminho, n, contexto = QPointer<QWidget>(contexto)] {
-                assincrono::soltar(
-                    [](QString caminho, NavegadorInstalado n, QPointer<QWidget> contexto) -> QCoro::Task<> {
-                        bool abriu = false;
-                        try {
-                            const QUrl endereco = co_await Previa::enderecoLocal(caminho);
-                            abriu = Previa::abrirCom(endereco, n);
-                        } catch (...) {
-                        }
-                        if (!abriu && contexto)
-                            AvisoNoTopo::avisarNoTopo(contexto, idioma::t(u"Não consegui abrir a prévia no navegador."_qs));
-                    }(caminho, n, contexto),
-                    u"[previa] "_qs);
-            });
-            acao->setObjectName(u"abrir-com-"_qs + n.id);
-        }
-    }
-    if (!caminho.isEmpty()) {
-        menu->addAction(idioma::t(u"Abrir pasta"_qs), [caminho] {
-            abrir_externo::abrir(QUrl::fromLocalFile(QFileInfo(caminho).absolutePath()));
-        });
-        menu->addAction(idioma::t(u"Copiar caminho"_qs),
-                        [caminho] { QApplication::clipboard()->setText(caminho); });
-    }
-    g_menu = menu;
-    menu->popup(QCursor::pos());
-    return true;
+    return todas;
 }
 
-QMenu* menuAberto() {
-    return g_menu;
+QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, std::optional<QString> raizProjeto,
+                                  bool permitirLumora, std::optional<QString> conteudoAtual) {
+    Validade valido;
+    valido.contexto = contexto;
+    if (!valido()) co_return false;
+    const QString esquema = uri.scheme().toLower();
+    if (esquema == u"file"_s ? !uri.host().isEmpty() : esquema != u"http"_s && esquema != u"https"_s)
+        co_return false;
+    std::optional<QString> local;
+    if (!caminho.isEmpty()) local = caminho;
+    if (Previa::arquivoAusente(uri, local)) {
+        AvisoNoTopo::esconderAvisos();
+        avisar(valido, u"O arquivo não existe ainda"_s);
+        co_return false;
+    }
+    const QList<NavegadorInstalado> navegadores = Previa::navegadoresInstalados();
+    QList<SecaoDoMenu> menu = secoes(navegadores, Store::instance().ultimoAbrirCom(), permitirLumora, local.has_value());
+    const std::optional<QVariant> escolha = co_await menuNoControle(contexto, std::move(menu));
+    if (!escolha || !valido()) co_return false;
+    const QString valor = escolha->toString();
+    const auto falhou = [&valido] {
+        avisar(valido, u"Não consegui abrir a prévia"_s);
+        return false;
+    };
+
+    if (valor == kCopiar) {
+        QApplication::clipboard()->setText(caminho);
+        co_return true;
+    }
+    if (local && !QFileInfo::exists(*local)) co_return falhou();
+    if (valor == kPasta) {
+        const bool pode = co_await previa_page::portaDireta(valido.contexto, Capacidade::aplicativos, u"abrir pasta"_s);
+        if (!pode || !valido()) co_return false;
+        if (!abrir_externo::abrir(QUrl::fromLocalFile(QFileInfo(*local).absolutePath()))) co_return falhou();
+        co_return true;
+    }
+    if (valor != kLumora) {
+        const bool pode = co_await previa_page::portaDireta(valido.contexto, Capacidade::aplicativos,
+                                                            u"abrir navegador escolhido"_s);
+        if (!pode || !valido()) co_return false;
+    }
+    // A file reaches the page or browser through the preview server.
+    if (uri.isLocalFile()) {
+        const QString arquivo = local.value_or(uri.toLocalFile());
+        const QString raiz = raizProjeto.value_or(Previa::raizDoArquivo(arquivo));
+        try {
+            const ServidorPrevia::Aberta aberta = co_await ServidorPrevia::instance().abrir(arquivo, raiz, conteudoAtual);
+            uri = aberta.url;
+        } catch (...) {
+            co_return falhou();
+        }
+        if (!valido()) co_return false;
+    }
+    if (valor == kLumora) {
+        const bool pode =
+            co_await previa_page::portaDireta(valido.contexto, Capacidade::navegador, u"prévia interna"_s);
+        if (!pode || !valido()) co_return false;
+        co_await Store::instance().setUltimoAbrirCom(kLumora);
+        Navegador* nav = Navegador::atual();
+        if (!valido() || !nav) co_return falhou();
+        nav->empurrar(new PreviaPage(uri, local, QString()));
+        co_return true;
+    }
+    bool abriu = false;
+    if (valor == kPadrao) {
+        abriu = co_await Previa::abrirUriFora(uri, local);
+    } else {
+        for (const NavegadorInstalado& n : navegadores)
+            if (n.id == valor) abriu = Previa::abrirCom(uri, n);
+    }
+    if (!valido()) co_return false;
+    if (!abriu) {
+        avisar(valido, u"Não consegui abrir o navegador."_s);
+        co_return false;
+    }
+    co_await Store::instance().setUltimoAbrirCom(valor);
+    co_return true;
 }
 
 } // namespace abrir_com

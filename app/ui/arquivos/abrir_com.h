@@ -1,26 +1,39 @@
 #pragma once
 
-// The "Abrir com" menu of a local file: the application's own preview ("Navegador do
-// Lumora", unless the caller is that preview), the desktop's default application ("Navegador
-// padrão"), for a page every installed browser (through the preview server), "Abrir pasta"
-// and "Copiar caminho".
+// The "Abrir com" menu of a page or a local file, under the control that was used: the
+// application's own preview ("Navegador do Lumora", unless the caller is that preview), the
+// default browser ("Navegador padrão") and every installed browser, the last choice marked;
+// for a file also "Abrir pasta" and "Copiar caminho". A local file reaches a browser only as
+// its loopback address on the preview server (token-checked), never as a file address, so a
+// page cannot read the person's other files.
 
+#include "core/documentos/navegadores_instalados.h"
+#include "ui/navegacao/menu_com_secoes.h"
+
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QUrl>
 #include <optional>
 
-class QMenu;
 class QWidget;
 
 namespace abrir_com {
 
-// Shows the menu for a "file" address and its path at the pointer. A file that does not
-// exist gets the notice "O arquivo não existe ainda" and no menu; answers whether the
-// menu was shown. `permitirLumora` false leaves the application's own preview out.
-bool mostrarAbrirCom(QWidget* contexto, const QUrl& uri, const QString& caminho,
-                     const std::optional<QString>& raizProjeto = std::nullopt, bool permitirLumora = true);
+// The values of the items: "lumora", "navegadorPadrao", a browser's id, "pasta", "copiar".
+// The first section is titled "Abrir com"; the item whose value is `lembrado` is marked; the
+// second section (untitled) is there only `comCaminho`.
+QList<SecaoDoMenu> secoes(const QList<NavegadorInstalado>& navegadores, const QString& lembrado, bool permitirLumora,
+                          bool comCaminho);
 
-// The menu now shown, for tests.
-QMenu* menuAberto();
+// Shows the menu for a "file", http or https address (`caminho`, when not empty, is the local
+// file) and carries out the choice: a file that does not exist gets "O arquivo não existe
+// ainda"; a browser, the folder and the own preview pass their permission door first; a file
+// is served from `raizProjeto` (else the folder served for it) with `conteudoAtual` as its
+// unsaved text; a successful browser or preview choice is remembered ("ultimo_abrir_com").
+// A failed browser says "Não consegui abrir o navegador.", any other failure "Não consegui
+// abrir a prévia". A choice made after the screen, the local account or the current project
+// changed does nothing. Answers whether something was opened or done.
+QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, std::optional<QString> raizProjeto,
+                                  bool permitirLumora, std::optional<QString> conteudoAtual);
 
 } // namespace abrir_com

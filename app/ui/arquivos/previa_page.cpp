@@ -73,7 +73,7 @@ PreviaPage::PreviaPage(QUrl endereco, std::optional<QString> caminhoLocal, QStri
     linha->addWidget(rotuloDoTitulo, 1);
     auto* fora = componentes::botaoDeIcone(u"abrirFora"_s, idioma::t(u"Abrir no navegador"_s));
     fora->setObjectName(u"previa-abrir-navegador"_s);
-    connect(fora, &QToolButton::clicked, this, &PreviaPage::_abrirFora);
+    connect(fora, &QToolButton::clicked, this, [this, fora] { _abrirFora(fora); });
     linha->addWidget(fora);
     coluna->addWidget(_barra);
     coluna->addWidget(componentes::divisor());
@@ -101,7 +101,7 @@ PreviaPage::PreviaPage(QUrl endereco, std::optional<QString> caminhoLocal, QStri
     caixa->addWidget(_mensagemDoErro);
     auto* abrirFora = componentes::botao(idioma::t(u"Abrir no navegador"_s), "preenchido");
     abrirFora->setObjectName(u"previa-erro-abrir-navegador"_s);
-    connect(abrirFora, &QPushButton::clicked, this, &PreviaPage::_abrirFora);
+    connect(abrirFora, &QPushButton::clicked, this, [this, abrirFora] { _abrirFora(abrirFora); });
     caixa->addWidget(abrirFora, 0, Qt::AlignCenter);
     caixa->addStretch();
     _corpo->addWidget(falha);
@@ -181,9 +181,11 @@ void PreviaPage::_mostrarErro(const QString& erro) {
     Q_EMIT mudou();
 }
 
-void PreviaPage::_abrirFora() {
+void PreviaPage::_abrirFora(QWidget* controle) {
     // This page is where the person already is: the menu does not offer it again.
-    abrir_com::mostrarAbrirCom(this, _endereco, _caminhoLocal.value_or(QString()), std::nullopt, false);
+    assincrono::soltar(abrir_com::mostrarAbrirCom(controle, _endereco, _caminhoLocal.value_or(QString()), std::nullopt,
+                                                  false, std::nullopt),
+                       u"[previa] "_s);
 }
 
 void PreviaPage::_fechar() {
@@ -197,36 +199,34 @@ void PreviaPage::_fechar() {
 
 namespace previa_page {
 
-void testarNoDestinoPadrao(QWidget* contexto, const QString& arquivo) {
-    assincrono::soltar(
-        [](QPointer<QWidget> contexto, QString arquivo) -> QCoro::Task<> {
-            const DestinoPrevia destino = Previa::destinoPadrao();
-            const QUrl endereco = QUrl::fromLocalFile(arquivo);
-            std::optional<QString> local = arquivo;
-            bool abriu = co_await Previa::abrirUriFora(endereco, local, destino == DestinoPrevia::chrome,
-                                                      destino == DestinoPrevia::edge);
-            // The chosen browser is not installed: the default one opens it.
-            if (!abriu && (destino == DestinoPrevia::chrome || destino == DestinoPrevia::edge))
-                abriu = co_await Previa::abrirUriFora(endereco, local);
-            if (!abriu && contexto)
-                AvisoNoTopo::avisarNoTopo(contexto, idioma::t(u"Não consegui abrir a prévia no navegador."_qs));
-        }(contexto, arquivo),
-        u"[previa] "_qs);
+QCoro::Task<bool> testarNoDestinoPadrao(QWidget* contexto, QString arquivo) {
+    const QUrl endereco = QUrl::fromLocalFile(arquivo);
+    const std::optional<QString> semRaiz;
+    const std::optional<QString> semConteudo;
+    auto menu = abrir_com::mostrarAbrirCom(contexto, endereco, arquivo, semRaiz, true, semConteudo);
+    const bool abriu = co_await std::move(menu);
+    co_return abriu;
+}
+
+QCoro::Task<bool> portaDireta(QWidget* contexto, Capacidade capacidade, QString descricao) {
+    QPointer<QWidget> guarda(contexto);
+    Permissoes& regras = Permissoes::instance();
+    if (regras.de(Zona{}, capacidade) == Permissao::negar) {
+        if (guarda)
+            AvisoNoTopo::avisarNoTopo(guarda, idioma::t(CapacidadeInfo::nome(capacidade)) + u": "_s +
+                                                  idioma::t(u"bloqueado em Ajustes → Permissões"_s) + u'.');
+        co_return false;
+    }
+    const Zona zona{};
+    co_await regras.anotar(zona, capacidade, std::move(descricao), u"aberto por você"_s);
+    co_return true;
 }
 
 QCoro::Task<bool> testarUriNoLumora(QWidget* contexto, QUrl endereco, QString nome,
                                     std::optional<QString> caminhoLocal) {
     QPointer<QWidget> guarda(contexto);
-    Permissoes& regras = Permissoes::instance();
-    if (regras.de(Zona{}, Capacidade::navegador) == Permissao::negar) {
-        if (guarda)
-            AvisoNoTopo::avisarNoTopo(guarda, idioma::t(CapacidadeInfo::nome(Capacidade::navegador)) + u": "_s +
-                                                  idioma::t(u"bloqueado em Ajustes → Permissões"_s) + u'.');
-        co_return false;
-    }
-    co_await regras.anotar(Zona{}, Capacidade::navegador, u"prévia interna: "_s + endereco.toString(),
-                           u"aberto por você"_s);
-    if (!guarda) co_return false;
+    const bool pode = co_await portaDireta(contexto, Capacidade::navegador, u"prévia interna: "_s + endereco.toString());
+    if (!pode || !guarda) co_return false;
     if (endereco.isLocalFile()) {
         const QString arquivo = caminhoLocal.value_or(endereco.toLocalFile());
         try {

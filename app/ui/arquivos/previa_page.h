@@ -1,11 +1,13 @@
 #pragma once
 
-// Where a preview file is tried out. In the browser: its loopback address on the preview
-// server, opened in the default destination (a chosen browser, falling back to the default
-// one) or offered through "Abrir com". In the application: `PreviaPage`, a page with a
+// Where a preview file is tried out. In a browser: offered through "Abrir com", which gives
+// the browser the file's loopback address on the preview server. In the application:
+// `PreviaPage`, a page with a
 // compact bar and an embedded web view (plataforma/visao_web) that runs the page's scripts.
 // When this device has no embedded engine, or the page cannot be drawn, the page says so and
 // offers the same page in a browser.
+
+#include "core/permissoes/permissoes.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -20,8 +22,14 @@ class VisaoWeb;
 
 namespace previa_page {
 
-// Opens `arquivo` for testing; a notice at the top tells the person when nothing opened it.
-void testarNoDestinoPadrao(QWidget* contexto, const QString& arquivo);
+// Offers a saved page file through "Abrir com" under `contexto` (every choice, the own
+// preview included); answers whether something opened it.
+QCoro::Task<bool> testarNoDestinoPadrao(QWidget* contexto, QString arquivo);
+
+// The door of an opening the person asked for: unless the AI permissions deny `capacidade`,
+// the use is noted in the permission history as "aberto por você" and it goes on; denied, the
+// notice "<capability>: bloqueado em Ajustes → Permissões." and false.
+QCoro::Task<bool> portaDireta(QWidget* contexto, Capacidade capacidade, QString descricao);
 
 // The application's own preview: after the door of the integrated browser lets it through
 // (a blocked door gives its notice), a "file" address is served through the preview server
@@ -65,7 +73,8 @@ protected:
 private:
     QCoro::Task<> _abrir();
     void _mostrarErro(const QString& erro);
-    void _abrirFora();
+    // The "Abrir com" menu under `controle`, without this page in it.
+    void _abrirFora(QWidget* controle);
     void _fechar();
 
     QUrl _endereco;

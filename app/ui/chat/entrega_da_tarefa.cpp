@@ -159,10 +159,12 @@ QCoro::Task<> EntregaDaTarefa::abrirPrevia(EntregaDaTarefa entrega, QWidget* con
         co_return;
     }
     if (!guarda) co_return;
+    const std::optional<QString> raiz = entrega.projeto.caminho;
+    const std::optional<QString> semConteudo;
     if (noLumora)
         co_await previa_page::testarUriNoLumora(guarda, endereco, QFileInfo(arquivo).fileName(), arquivo);
     else
-        abrir_com::mostrarAbrirCom(guarda, endereco, arquivo, entrega.projeto.caminho);
+        co_await abrir_com::mostrarAbrirCom(guarda, endereco, arquivo, raiz, true, semConteudo);
 }
 
 void EntregaDaTarefa::abrirPasta(const EntregaDaTarefa& entrega, QWidget* contexto) {

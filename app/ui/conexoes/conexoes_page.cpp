@@ -19,14 +19,15 @@
 #include "plataforma/recursos.h"
 #include "sync/zu_sync.h"
 #include "ui/ajustes/conexao_automatica_ui.h"
-#include "ui/ajustes/conexoes_ssh.h"
 #include "ui/base/componentes.h"
+#include "ui/conexoes/acoes_ssh.h"
 #include "ui/conexoes/conexoes_detalhe.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 #include "ui/pasta_rede/pasta_rede_page.h"
+#include "ui/terminal_view/dialogo_nuvem.h"
 #include "ui/terminal_view/formulario_ssh.h"
 
 #include <QFileDialog>
@@ -81,53 +82,24 @@ QHash<QString, qint64> hashDe(const MapaDeInteiros& m) {
 const char* kFalhaDaAcao = "Não foi possível concluir a ação. Tente novamente.";
 const char* kRevise = "Não foi possível conectar. Revise a configuração.";
 
-// The dialog that offers a connection's key to the account's cloud. The warning comes before
-// anything is sent: the key leaves this device and the server can hand it back. The key's
-// passphrase is never sent.
+// The cloud host dialog: it says before anything is sent that the key leaves this device and
+// that the server can hand it back, and never asks for the key's passphrase.
 QCoro::Task<std::optional<QString>> dialogoDaChave(QWidget* contexto, QString titulo, CredencialSshNuvem credencial) {
-    std::function<QWidget*(largura::Painel&)> construir = [titulo, credencial](largura::Painel& painel) -> QWidget* {
-        const tema::Cores& c = tema::atual().cores();
-        auto* caixa = new QWidget;
-        caixa->setObjectName(u"dialogo-host-na-nuvem"_s);
-        auto* v = new QVBoxLayout(caixa);
-        v->setContentsMargins(tema::espaco::gg, tema::espaco::g, tema::espaco::gg, tema::espaco::g);
-        v->addWidget(componentes::textoSimples(titulo, tema::Papel::tituloDeDialogo, c.naSuperficie, true));
-        auto* aviso = componentes::textoSimples(
-            t(u"Atenção: a chave privada desta conexão será enviada ao servidor da sua conta, que a guarda e pode "
-              u"devolvê-la aos seus aparelhos. A senha da chave nunca é enviada. Só continue se confiar no servidor da "
-              u"sua conta."_s),
-            tema::Papel::corpo, c.erro);
-        aviso->setObjectName(u"aviso-da-chave"_s);
-        aviso->setWordWrap(true);
-        v->addWidget(aviso);
-        v->addWidget(componentes::rotulo(t(u"Chave privada (PEM)"_s), "legenda"));
-        auto* campo = new QPlainTextEdit;
-        campo->setObjectName(u"chave-pem"_s);
-        campo->setPlainText(credencial.chave);
-        campo->setMinimumHeight(140);
-        v->addWidget(campo);
-        auto* botoes = new QHBoxLayout;
-        botoes->addStretch();
-        auto* cancelar = componentes::botao(t(u"Cancelar"_s));
-        cancelar->setObjectName(u"cancelar"_s);
-        QObject::connect(cancelar, &QPushButton::clicked, caixa, [&painel] { painel.fechar(); });
-        auto* enviar = componentes::botao(t(u"Enviar a chave"_s), "preenchido");
-        enviar->setObjectName(u"enviar"_s);
-        const auto conferir = [enviar, campo] { enviar->setEnabled(credencial_ssh_nuvem::abrePem(campo->toPlainText())); };
-        conferir();
-        QObject::connect(campo, &QPlainTextEdit::textChanged, enviar, conferir);
-        QObject::connect(enviar, &QPushButton::clicked, caixa,
-                         [&painel, campo] { painel.fechar(QVariant(campo->toPlainText().trimmed())); });
-        botoes->addWidget(cancelar);
-        botoes->addWidget(enviar);
-        v->addLayout(botoes);
-        return caixa;
-    };
-    largura::OpcoesDoPainel opcoes;
-    opcoes.largura = 520;
-    const std::optional<QVariant> r = co_await largura::abrirPainel(contexto, std::move(construir), std::move(opcoes));
-    if (!r) co_return std::nullopt;
-    co_return r->toString();
+    const std::optional<terminal_view::DadosHostNaNuvem> dados =
+        co_await terminal_view::perguntarHostNaNuvem(contexto, std::move(titulo), std::move(credencial));
+    if (!dados) co_return std::nullopt;
+    co_return dados->chavePem;
+}
+
+// The account pair the cloud terminal's guard compares: the signed-in account (none when
+// signed out) and the preference "conta_local".
+terminal_view::ParDaConta parDoGuarda() {
+    terminal_view::ParDaConta par;
+    app_state::ContaDeSync* conta = app_state::contaDeSync();
+    if (conta && conta->contaConectada()) par.conta = conta->idDaConta();
+    Store& s = Store::instance();
+    par.contaLocal = s.preferenciasCarregadas() ? s.contaLocal() : QString();
+    return par;
 }
 
 QCoro::Task<std::optional<QString>> pedirNome(QWidget* controle, QString titulo, QString inicial) {
@@ -461,6 +433,8 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
                                                     ? idioma::t(u"{n} ms"_s).replace(u"{n}"_s, QString::number(*T->duracaoDaConexaoMs))
                                                     : t(u"Não disponível"_s));
     d.fatos << qMakePair(u"SO / CPU / RAM"_s, t(u"Não informado pelo host"_s));
+    if (P && _testes.contains(P->identidadeNoCatalogo()))
+        d.fatos << qMakePair(u"Último teste"_s, _testes.value(P->identidadeNoCatalogo()));
 
     const auto abrirConversa = [eu](const QString& id) {
         return [eu, id] {
@@ -519,7 +493,7 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
         const bool ligado = lugar.estado == EstadoDoLugar::conectado;
         auto* b = componentes::botao(t(ligado ? u"Desconectar"_s : u"Conectar"_s), "preenchido");
         b->setObjectName(u"acao-conectar"_s);
-        b->setIcon(recursos::iconeDaInterface(ligado ? u"cancelar"_s : u"link"_s, c.naPrimaria));
+        b->setIcon(recursos::iconeDaInterface(ligado ? u"link_quebrado"_s : u"link"_s, c.naPrimaria));
         b->setEnabled(lugar.estado != EstadoDoLugar::conectando);
         QObject::connect(b, &QPushButton::clicked, b, [agir, ligado, b] {
             agir(ligado ? AcaoDoLugar::desconectar : AcaoDoLugar::conectar, b, false);
@@ -531,16 +505,26 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
     conversa->setObjectName(u"acao-conversa"_s);
     conversa->setIcon(recursos::iconeDaInterface(u"conversa"_s, c.primaria));
     QObject::connect(conversa, &QPushButton::clicked, conversa, [agir, conversa] { agir(AcaoDoLugar::conversa, conversa, true); });
-    // A team room opens in the team room screen, which this desktop does not have yet.
+    // A team room opens in the room's shared AI chat, which this desktop does not have yet:
+    // the button says so instead of doing nothing.
     conversa->setEnabled(R.isEmpty());
+    if (!R.isEmpty()) conversa->setToolTip(t(u"As salas da equipe ainda não abrem neste aparelho."_s));
     d.acoes << conversa;
-    if (T && T->conectado()) {
+    // A session the account's cloud keeps open has its terminal too: the cloud terminal,
+    // attached as "Conectar" attaches it.
+    const std::optional<Json> S = P && P->remoto() ? _sessaoDe(*P) : std::nullopt;
+    const bool ligadaNaNuvem = S && S->value("estado", std::string()) == "ligada";
+    if ((T && T->conectado()) || ligadaNaNuvem) {
         auto* terminal = componentes::botao(t(u"Abrir terminal"_s));
         terminal->setObjectName(u"acao-terminal"_s);
         SessaoDaConta* sessao = &_s.sessao;
-        QObject::connect(terminal, &QPushButton::clicked, terminal, [terminal, T, sessao] {
-            assincrono::soltar(conexoes_ssh::abrirTerminalEmPainel(terminal, T, *sessao), u"[conexoes] terminal: "_s);
-        });
+        if (T && T->conectado())
+            QObject::connect(terminal, &QPushButton::clicked, terminal, [terminal, T, sessao] {
+                assincrono::soltar(conexoes_ssh::abrirTerminalEmPainel(terminal, T, *sessao), u"[conexoes] terminal: "_s);
+            });
+        else
+            QObject::connect(terminal, &QPushButton::clicked, terminal,
+                             [agir, terminal] { agir(AcaoDoLugar::conectar, terminal, true); });
         d.acoes << terminal;
     }
     if (P && P->remoto()) {
@@ -559,6 +543,15 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
                 assincrono::soltar(eu->_seguro(eu->_porNaNuvem(p)), u"[conexoes] "_s);
         });
         d.acoes << nuvem;
+        // The stored credentials tried without keeping the connection; its line shows
+        // under "Último teste".
+        auto* testar = componentes::botao(t(u"Testar"_s));
+        testar->setObjectName(u"acao-testar"_s);
+        testar->setEnabled(!_testando.contains(p.identidadeNoCatalogo()));
+        QObject::connect(testar, &QPushButton::clicked, testar, [eu, p] {
+            if (eu) assincrono::soltar(eu->_seguro(eu->_testar(p)), u"[conexoes] testar: "_s);
+        });
+        d.acoes << testar;
     }
     return new DetalheDoLugar(std::move(d));
 }
@@ -575,11 +568,11 @@ QCoro::Task<> ListaDeConexoes::_agir(LugarDeTrabalho lugar, AcaoDoLugar acao, QW
     switch (acao) {
     case AcaoDoLugar::conectar: {
         if (!P) break;
-        // A session the cloud keeps open would be attached through the cloud terminal, which
-        // this desktop does not have yet: the connection is made on this computer instead.
         const std::optional<Json> s = _sessaoDe(*P);
-        if (s && s->value("estado", std::string()) == "ligada" && !_nuvemLiberada(*P)) break;
-        co_await _conectar(*P);
+        if (s && s->value("estado", std::string()) == "ligada")
+            co_await _anexar(*P, *s);
+        else
+            co_await _conectar(*P);
         break;
     }
     case AcaoDoLugar::desconectar:
@@ -634,10 +627,58 @@ QCoro::Task<> ListaDeConexoes::_conectar(Projeto p) {
     QPointer<ListaDeConexoes> eu = this;
     terminal_view::OpcoesDoFormularioSsh opcoes;
     opcoes.lateral = true;
-    opcoes.pre = ConexoesSsh::servidorDe(p);
+    opcoes.pre = conexoes_ssh::servidorDe(p);
     SessaoDaConta& sessao = _s.sessao;
     co_await terminal_view::conectarSsh(this, Terminais::instance().de(), std::move(opcoes), sessao);
     if (eu) eu->_reconstruir();
+}
+
+QCoro::Task<> ListaDeConexoes::_anexar(Projeto p, Json sessao) {
+    QPointer<ListaDeConexoes> eu = this;
+    const Par par = _par();
+    const terminal_view::ParDaConta guarda = parDoGuarda();
+    if (!_nuvemLiberada(p)) co_return;
+    if (!lugares_trabalho::sessaoSshDoDestino(sessao, p.host, p.porta, p.usuario)) {
+        _aviso(t(QString::fromUtf8(kRevise)));
+        co_return;
+    }
+    app_state::ContaDeSync* conta = app_state::contaDeSync();
+    const std::optional<app_state::PerfilDeSync> perfil = conta ? conta->syncProvider() : std::nullopt;
+    if (!perfil) {
+        co_await _conectar(p);
+        co_return;
+    }
+    const QString chave = co_await conta->keyOf(perfil->id);
+    if (!eu || eu->_par() != par) co_return;
+    const Json* id = json::campo(sessao, "conexao_id");
+    conexoes_ssh::TerminalNaNuvem destino{perfil->baseUrl, chave, id ? json::formaDeTexto(*id) : p.nome,
+                                          p.usuario + u'@' + p.host};
+    co_await conexoes_ssh::abrirTerminalNaNuvem(eu, eu->_s.sessao, parDoGuarda, guarda, std::move(destino));
+    if (eu && eu->_mostrada()) co_await eu->_olhar();
+}
+
+QCoro::Task<> ListaDeConexoes::_testar(Projeto p) {
+    QPointer<ListaDeConexoes> eu = this;
+    const QString nome = p.identidadeNoCatalogo();
+    _testes.insert(nome, t(u"Testando…"_s));
+    _testando.insert(nome);
+    _reconstruir();
+    std::optional<QString> falha;
+    try {
+        falha = co_await conexoes_ssh::testar(p);
+    } catch (...) {
+        // `_seguro` tells of the failure; the line does not stay at "Testando…".
+        if (eu) {
+            eu->_testando.remove(nome);
+            eu->_testes.remove(nome);
+            eu->_reconstruir();
+        }
+        throw;
+    }
+    if (!eu) co_return;
+    eu->_testando.remove(nome);
+    eu->_testes.insert(nome, falha ? *falha : u"✓ "_s + t(u"Conexão certa. Pode conectar."_s));
+    eu->_reconstruir();
 }
 
 QCoro::Task<> ListaDeConexoes::_novoSsh(QWidget* controle, std::optional<Projeto> pre) {
@@ -843,7 +884,8 @@ void ConexoesCentralPage::_moldura() {
     auto* v = static_cast<QVBoxLayout*>(layout());
     const tema::Cores& c = tema::atual().cores();
     if (largura::embutidaComMoldura(this, _embutida)) {
-        auto* titulo = componentes::textoSimples(t(u"Conexões"_s), tema::Papel::tituloDePagina, c.naSuperficie, true);
+        // Bold and large, as the page title it stands for.
+        auto* titulo = componentes::textoSimples(t(u"Conexões"_s), 22.0, c.naSuperficie, true);
         titulo->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, 0);
         _cabeca = titulo;
     } else {

@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -73,6 +74,11 @@ public:
     QCoro::Task<> _porNaNuvem(Projeto p);
     QCoro::Task<bool> _tirarDaNuvem(Projeto p, bool calado = false);
     QCoro::Task<> _excluir(Projeto p);
+    // Attaches to a session the account's cloud holds open: its cloud terminal.
+    QCoro::Task<> _anexar(Projeto p, Json sessao);
+    // Tries the connection's stored credentials without keeping the connection; the line
+    // shows in the detail's facts.
+    QCoro::Task<> _testar(Projeto p);
     QCoro::Task<> _novaPasta(QWidget* contexto);
     QWidget* _detalhe(const LugarDeTrabalho& lugar);
     void _aviso(const QString& texto);
@@ -126,6 +132,9 @@ private:
     QList<QMetaObject::Connection> _escutas;
     bool _iniciada = false;
     QStringList _avisos;
+    // The last test's line per connection (catalogue identity).
+    QHash<QString, QString> _testes;
+    QSet<QString> _testando;
     CentralDeLugares* _central = nullptr;
 };
 

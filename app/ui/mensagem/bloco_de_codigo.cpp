@@ -1,5 +1,7 @@
 #include "ui/mensagem/bloco_de_codigo.h"
 
+#include "core/base/assincrono.h"
+
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/documentos/previa.h"
 #include "core/texto/idioma.h"
@@ -207,7 +209,8 @@ void BlocoDeCodigo::_abrirPrevia() {
     try {
         const QString arquivo = Previa::gravar(_codigo, _linguagem == u"svg" ? u"svg"_qs : u"html"_qs);
         Q_EMIT previaGravada(arquivo);
-        if (eu) previa_page::testarNoDestinoPadrao(this, arquivo);
+        // The choice of where to open it, under the button that was pressed.
+        if (eu) assincrono::soltar(previa_page::testarNoDestinoPadrao(_previa, arquivo), u"[previa] "_qs);
     } catch (const std::exception& e) {
         if (!eu) return;
         AvisoNoTopo::avisarNoTopo(this, idioma::t(u"Não consegui abrir a prévia"_qs) + u": "_qs +

@@ -193,7 +193,9 @@ QCoro::Task<> abrirLinkDaConversa(QWidget* contexto, QString destino, std::optio
                                   QString visivel) {
     QPointer<QWidget> quem(contexto);
     if (const auto caminho = _caminhoLocalDoLink(destino, raiz)) {
-        abrir_com::mostrarAbrirCom(contexto, QUrl::fromLocalFile(*caminho), *caminho, raiz);
+        const QUrl arquivo = QUrl::fromLocalFile(*caminho);
+        const std::optional<QString> semConteudo;
+        co_await abrir_com::mostrarAbrirCom(contexto, arquivo, *caminho, raiz, true, semConteudo);
         co_return;
     }
     const auto uri = uriWebSeguraDaConversa(destino);

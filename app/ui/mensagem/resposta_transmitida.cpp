@@ -90,6 +90,17 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
 
 void MarkdownEmQuadros::_mostrar() {
     const int n = int(_quadros.size());
+    // The settled column holds the views up to the first one that already sits in this
+    // column; from there on every view stays here. A tail view that becomes a settled piece
+    // is left where it is: moved into the settled column it would be taken off the screen,
+    // styled again with all its children and shown again, a cost paid on every piece that
+    // settles while an answer streams.
+    int externa = n - 1;
+    for (int i = 0; i < n - 1; ++i)
+        if (const QWidget* q = _quadros.at(i); q && q->parentWidget() == this) {
+            externa = i;
+            break;
+        }
     // Views about to show are built first, in order, so each finds the ones before it; their
     // texts are laid out at this column's width, the one they get once placed.
     {
@@ -97,16 +108,19 @@ void MarkdownEmQuadros::_mostrar() {
         // Made inside the column that shows them: a view made apart and moved in is
         // styled twice, once alone and once again with all its children as it moves.
         for (int i = 0; i < _quantos && _fabrica; ++i)
-            if (!_quadros.at(i)) _quadros[i] = _fabrica(i, i == n - 1 ? static_cast<QWidget*>(this) : _fixos);
+            if (!_quadros.at(i))
+                _quadros[i] = _fabrica(i, i >= externa ? static_cast<QWidget*>(this) : _fixos);
     }
     // Views not built yet take no place: the others sit one after another.
     int posicaoFixa = 0;
+    int posicaoExterna = 1;
     for (int i = 0; i < n; ++i) {
         QWidget* q = _quadros.at(i);
         if (!q) continue;
         const bool ultimo = i == n - 1;
-        QVBoxLayout* destino = ultimo ? _coluna : _colunaFixa;
-        const int posicao = ultimo ? 1 : posicaoFixa++;
+        const bool fora = i >= externa;
+        QVBoxLayout* destino = fora ? _coluna : _colunaFixa;
+        const int posicao = fora ? posicaoExterna++ : posicaoFixa++;
         // Checked at its place (not searched for): views already in place cost nothing.
         QLayoutItem* ali = destino->itemAt(posicao);
         if (!ali || ali->widget() != q) {

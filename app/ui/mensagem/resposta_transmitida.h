@@ -66,8 +66,9 @@ private:
     void _passo();
 
     QVBoxLayout* _coluna = nullptr;
-    // Every view but the last sits in a column of its own, so a new tail relays out two
-    // items instead of every settled piece.
+    // The views built settled sit in a column of their own, so a new tail relays out a few
+    // items instead of every settled piece; the tail and the pieces that settle from it stay
+    // in this column, never moved into the other.
     QWidget* _fixos = nullptr;
     QVBoxLayout* _colunaFixa = nullptr;
     QStringList _textos;

@@ -7,111 +7,24 @@
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/tamanho_estavel.h"
-#include "ui/terminal_view/terminal_view.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace terminal_view {
 
-namespace {
-
-constexpr int kTamanhoDoTexto = 13;
-constexpr double kAlturaDaLinha = 1.2;
-constexpr int kMargem = 8;
-
-} // namespace
-
-TelaDaNuvem::TelaDaNuvem(NuvemTerminal& nuvem, QWidget* pai) : QPlainTextEdit(pai), _nuvem(nuvem) {
+TelaDaNuvem::TelaDaNuvem(NuvemTerminal& nuvem, QWidget* pai)
+    : TelaDoEmulador(nuvem.emulador(), [n = &nuvem] { return n->estado() == NuvemTerminal::ligado; }, pai) {
     setObjectName(u"tela-da-nuvem"_s);
-    setReadOnly(true);
-    setUndoRedoEnabled(false);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setFrameShape(QFrame::NoFrame);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setFocusPolicy(Qt::StrongFocus);
-    setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhPreferLatin);
-    setCursorWidth(0);
-    QFont f(tema::familiaMonoespacada());
-    f.setPixelSize(kTamanhoDoTexto);
-    f.setStyleHint(QFont::Monospace);
-    f.setFixedPitch(true);
-    setFont(f);
-    document()->setDocumentMargin(kMargem);
-    const bool escuro = tema::atual().escuro();
-    setStyleSheet(u"QPlainTextEdit#tela-da-nuvem { background: %1; color: %2; border: none; border-radius: 0px; padding: 0px; }"_s.arg(
-        escuro ? u"#1E1E1E"_s : u"#FAFAFA"_s, escuro ? u"#CCCCCC"_s : u"#1F2937"_s));
-    connect(&_nuvem, &NuvemTerminal::telaMudou, this, &TelaDaNuvem::relerTela);
+    connect(&nuvem, &NuvemTerminal::telaMudou, this, &TelaDaNuvem::relerTela);
+    // The block cursor comes and goes with the session.
+    connect(&nuvem, &NuvemTerminal::mudou, this, &TelaDaNuvem::relerTela);
     relerTela();
-}
-
-QSize TelaDaNuvem::celulas() const {
-    const QFontMetricsF m(font());
-    const double largura = std::max(1.0, m.horizontalAdvance(u'M'));
-    const double altura = std::max(1.0, m.height() * kAlturaDaLinha);
-    const int livreX = viewport()->width() - 2 * kMargem;
-    const int livreY = viewport()->height() - 2 * kMargem;
-    const int colunas = std::clamp(static_cast<int>(std::floor(livreX / largura)), 2, 1000);
-    const int linhas = std::clamp(static_cast<int>(std::floor(livreY / altura)), 1, 500);
-    return {colunas, linhas};
-}
-
-void TelaDaNuvem::_ajustar() {
-    const QSize c = celulas();
-    EmuladorDeTerminal& e = _nuvem.emulador();
-    if (c.width() != e.colunas() || c.height() != e.linhas()) e.redimensionar(c.width(), c.height());
-}
-
-void TelaDaNuvem::resizeEvent(QResizeEvent* evento) {
-    QPlainTextEdit::resizeEvent(evento);
-    _ajustar();
-}
-
-void TelaDaNuvem::relerTela() {
-    const QString texto = _nuvem.emulador().texto();
-    if (texto == _ultimoTexto) return;
-    _ultimoTexto = texto;
-    QScrollBar* barra = verticalScrollBar();
-    const bool noFim = barra->value() >= barra->maximum();
-    const int antes = barra->value();
-    setPlainText(texto);
-    QTextCursor todo(document());
-    todo.select(QTextCursor::Document);
-    QTextBlockFormat bloco;
-    bloco.setLineHeight(kAlturaDaLinha * 100, QTextBlockFormat::ProportionalHeight);
-    todo.mergeBlockFormat(bloco);
-    barra->setValue(noFim ? barra->maximum() : antes);
-}
-
-void TelaDaNuvem::keyPressEvent(QKeyEvent* evento) {
-    // Copying a selection stays the person's.
-    if (evento->matches(QKeySequence::Copy) && textCursor().hasSelection()) {
-        QPlainTextEdit::keyPressEvent(evento);
-        return;
-    }
-    const QString texto = TelaDoTerminal::teclaParaOShell(*evento);
-    if (!texto.isEmpty() && _nuvem.emulador().digitar(texto)) {
-        evento->accept();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(evento);
-}
-
-bool TelaDaNuvem::focusNextPrevChild(bool) {
-    // Tab belongs to the shell (completion), not to the focus chain.
-    return false;
 }
 
 NuvemTerminalPage::NuvemTerminalPage(QString urlBase, QString apiKey, QString conexaoId, QString titulo,

@@ -7,7 +7,8 @@
 // sits in a TamanhoEstavel of 150 ms, so the server hears of a new size once the window
 // has held still. Closing the page detaches (the session goes on on the server).
 
-#include <QPlainTextEdit>
+#include "ui/terminal_view/tela_do_emulador.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -21,26 +22,12 @@ class TamanhoEstavel;
 
 namespace terminal_view {
 
-// The session's screen: the emulator's text, typed keys to the session, the emulator's
-// size fitted to the view's.
-class TelaDaNuvem : public QPlainTextEdit {
+// The session's screen (see TelaDoEmulador): typed keys go to the session; the block cursor
+// shows while the session is attached.
+class TelaDaNuvem : public TelaDoEmulador {
     Q_OBJECT
 public:
     explicit TelaDaNuvem(NuvemTerminal& nuvem, QWidget* pai = nullptr);
-    void relerTela();
-    // The columns and rows the view holds at its current size, in its font.
-    QSize celulas() const;
-
-protected:
-    void keyPressEvent(QKeyEvent* evento) override;
-    void resizeEvent(QResizeEvent* evento) override;
-    bool focusNextPrevChild(bool proximo) override;
-
-private:
-    void _ajustar();
-
-    NuvemTerminal& _nuvem;
-    QString _ultimoTexto;
 };
 
 class NuvemTerminalPage : public QWidget {

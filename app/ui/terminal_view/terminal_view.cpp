@@ -47,9 +47,6 @@ namespace terminal_view {
 
 namespace {
 
-// The lines of the screen shown: the last ones of the scroll-back.
-constexpr qsizetype kLinhasNaTela = 1'000;
-
 QPushButton* botaoDaBarra(const QString& nome, const QString& icone, const QString& dica) {
     auto* b = new QPushButton;
     b->setObjectName(nome);
@@ -243,220 +240,22 @@ QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> termi
 }
 
 TelaDoTerminal::TelaDoTerminal(std::shared_ptr<Terminal> terminal, QWidget* pai)
-    : QPlainTextEdit(pai), _terminal(std::move(terminal)) {
+    : TelaDoEmulador(terminal->emulador(),
+                     [fraco = std::weak_ptr<Terminal>(terminal)] {
+                         const std::shared_ptr<Terminal> t = fraco.lock();
+                         return t && t->aberto();
+                     },
+                     pai),
+      _terminal(std::move(terminal)) {
     setObjectName(u"tela-do-terminal"_s);
-    setReadOnly(true);
-    setUndoRedoEnabled(false);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setFrameShape(QFrame::NoFrame);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::IBeamCursor);
-    // The shell's cursor is the block drawn over the screen; the text's own caret never shows.
-    setCursorWidth(0);
-    const tema::Cores& c = tema::atual().cores();
-    QFont f(tema::familiaMonoespacada());
-    f.setPixelSize(13);
-    f.setStyleHint(QFont::Monospace);
-    setFont(f);
-    const QColor fundo = tema::atual().escuro() ? QColor(0x1e, 0x1e, 0x1e) : c.superficie;
-    const QColor texto = tema::atual().escuro() ? QColor(0xe6, 0xe6, 0xe6) : c.naSuperficie;
-    QPalette paleta = palette();
-    paleta.setColor(QPalette::Base, fundo);
-    paleta.setColor(QPalette::Text, texto);
-    setPalette(paleta);
-    setStyleSheet(u"QPlainTextEdit { background: %1; color: %2; padding: 8px; border: none; border-radius: 0px; }"_s.arg(
-        tema::css(fundo), tema::css(texto)));
 }
 
-std::optional<QColor> TelaDoTerminal::corNaTela(const CorDoTerminal& cor, bool escuro) {
-    switch (cor.tipo) {
-    case CorDoTerminal::Tipo::padrao:
-        return std::nullopt;
-    case CorDoTerminal::Tipo::rgb:
-        return QColor::fromRgb(QRgb(0xff000000u | cor.rgb));
-    case CorDoTerminal::Tipo::indice:
-        break;
-    }
-    const int i = std::clamp(cor.indice, 0, 255);
-    if (i < 16) {
-        // The sixteen theme colours: bright enough on the dark screen, dark enough on the light one.
-        static const quint32 escura[16] = {0x000000, 0xcd3131, 0x0dbc79, 0xe5e510, 0x2472c8, 0xbc3fbc,
-                                           0x11a8cd, 0xe5e5e5, 0x666666, 0xf14c4c, 0x23d18b, 0xf5f543,
-                                           0x3b8eea, 0xd670d6, 0x29b8db, 0xffffff};
-        static const quint32 clara[16] = {0x000000, 0xc91b00, 0x107c10, 0x8a6d00, 0x0451a5, 0xa626a4,
-                                          0x0e7c86, 0x5f5f5f, 0x666666, 0xe0301e, 0x14a614, 0x9e7b00,
-                                          0x2f6fdb, 0xc239b3, 0x0598bc, 0x7f7f7f};
-        return QColor::fromRgb(QRgb(0xff000000u | (escuro ? escura[i] : clara[i])));
-    }
-    if (i < 232) {
-        // The 6 x 6 x 6 cube.
-        static const int niveis[6] = {0, 95, 135, 175, 215, 255};
-        const int n = i - 16;
-        return QColor(niveis[n / 36], niveis[(n / 6) % 6], niveis[n % 6]);
-    }
-    const int cinza = 8 + 10 * (i - 232);
-    return QColor(cinza, cinza, cinza);
-}
-
-void TelaDoTerminal::mostrar(const QList<LinhaComCores>& linhas, std::optional<std::pair<int, int>> cursor) {
-    if (cursor != _cursor) {
-        _cursor = cursor;
-        viewport()->update();
-    }
-    if (linhas == _linhas) return;
-    _linhas = linhas;
-    const bool escuro = tema::atual().escuro();
-    const QColor frentePadrao = palette().color(QPalette::Text);
-    const QColor fundoPadrao = palette().color(QPalette::Base);
-    QScrollBar* barra = verticalScrollBar();
-    const bool noFim = barra->value() >= barra->maximum() - 2;
-    QTextDocument* doc = document();
-    doc->clear();
-    QTextCursor c(doc);
-    c.beginEditBlock();
-    QTextCharFormat padrao;
-    for (qsizetype n = 0; n < linhas.size(); ++n) {
-        if (n > 0) c.insertBlock();
-        for (const TrechoDaLinha& t : linhas[n]) {
-            QTextCharFormat f = padrao;
-            QColor frente = corNaTela(t.frente, escuro).value_or(frentePadrao);
-            std::optional<QColor> fundo = corNaTela(t.fundo, escuro);
-            if (t.inverso) {
-                const QColor antiga = frente;
-                frente = fundo.value_or(fundoPadrao);
-                fundo = antiga;
-            }
-            if (t.frente.tipo != CorDoTerminal::Tipo::padrao || t.inverso) f.setForeground(frente);
-            if (fundo) f.setBackground(*fundo);
-            if (t.negrito) f.setFontWeight(QFont::Bold);
-            if (t.italico) f.setFontItalic(true);
-            if (t.sublinhado) f.setFontUnderline(true);
-            // insertText: the shell's output is never read as markup.
-            c.insertText(t.texto, f);
-        }
-    }
-    c.endEditBlock();
-    if (noFim) {
-        // Following the output: the last line in view (the scroll range is only known once
-        // the new lines are laid out, which moving to the end waits for).
-        c.movePosition(QTextCursor::End);
-        setTextCursor(c);
-        ensureCursorVisible();
-        barra->setValue(barra->maximum());
-    }
-}
-
-QSize TelaDoTerminal::celulasQueCabem() const {
-    const QFontMetricsF m(font());
-    const double largura = std::max(1.0, m.horizontalAdvance(u'M'));
-    const double altura = std::max(1.0, m.lineSpacing());
-    const QRect r = viewport()->rect().adjusted(8, 8, -8, -8);
-    return {std::max(20, int(r.width() / largura)), std::max(4, int(r.height() / altura))};
-}
-
-void TelaDoTerminal::paintEvent(QPaintEvent* evento) {
-    QPlainTextEdit::paintEvent(evento);
-    if (!_cursor) return;
-    const auto [linha, coluna] = *_cursor;
-    const QTextDocument* doc = document();
-    const QFontMetricsF m(font());
-    const double largura = m.horizontalAdvance(u'M');
-    QTextBlock bloco = doc->findBlockByNumber(std::min(linha, doc->blockCount() - 1));
-    if (!bloco.isValid()) return;
-    // A cursor below the last line drawn (a blank line the shell moved to) sits that many
-    // lines further down.
-    const int abaixo = std::max(0, linha - (doc->blockCount() - 1));
-    const QRectF geo = blockBoundingGeometry(bloco).translated(contentOffset());
-    const QTextLayout* layout = bloco.layout();
-    if (!layout || layout->lineCount() == 0) return;
-    const QTextLine l = layout->lineAt(0);
-    const int tamanho = bloco.length() - 1;
-    double x = 0;
-    if (abaixo == 0 && coluna <= tamanho)
-        x = l.cursorToX(coluna);
-    else if (abaixo == 0)
-        x = l.cursorToX(tamanho) + (coluna - tamanho) * largura;
-    else
-        x = coluna * largura;
-    const QRectF celula(geo.left() + x, geo.top() + l.y() + abaixo * l.height(), largura, l.height());
-    QPainter p(viewport());
-    const QColor cor = palette().color(QPalette::Text);
-    if (hasFocus()) {
-        p.fillRect(celula, cor);
-        // The character under the block cursor, in the screen's background colour.
-        if (abaixo == 0 && coluna < tamanho) {
-            p.setPen(palette().color(QPalette::Base));
-            p.setFont(font());
-            p.drawText(celula, Qt::AlignLeft | Qt::AlignVCenter, bloco.text().mid(coluna, 1));
-        }
-    } else {
-        p.setPen(cor);
-        p.drawRect(celula.adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-}
-
-void TelaDoTerminal::resizeEvent(QResizeEvent* evento) {
-    QPlainTextEdit::resizeEvent(evento);
-    // The shell learns the new size (the steady-size wrapper hands one over per pause).
-    if (!_terminal || !isVisible()) return;
-    const QSize celulas = celulasQueCabem();
-    EmuladorDeTerminal& e = _terminal->emulador();
-    if (celulas.width() != e.colunas() || celulas.height() != e.linhas()) e.redimensionar(celulas.width(), celulas.height());
-}
-
-QString TelaDoTerminal::teclaParaOShell(const QKeyEvent& e) {
-    const bool ctrl = e.modifiers() & Qt::ControlModifier;
-    switch (e.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return u"\r"_s;
-    case Qt::Key_Backspace:
-        return QString(QChar(0x7f));
-    case Qt::Key_Tab:
-        return u"\t"_s;
-    case Qt::Key_Escape:
-        return QString(QChar(0x1b));
-    case Qt::Key_Up:
-        return u"\x1b[A"_s;
-    case Qt::Key_Down:
-        return u"\x1b[B"_s;
-    case Qt::Key_Right:
-        return u"\x1b[C"_s;
-    case Qt::Key_Left:
-        return u"\x1b[D"_s;
-    case Qt::Key_Home:
-        return u"\x1b[H"_s;
-    case Qt::Key_End:
-        return u"\x1b[F"_s;
-    case Qt::Key_Delete:
-        return u"\x1b[3~"_s;
-    default:
-        break;
-    }
-    // Control with a letter: its control character (Ctrl+C is 0x03).
-    if (ctrl && e.key() >= Qt::Key_A && e.key() <= Qt::Key_Z) return QString(QChar(e.key() - Qt::Key_A + 1));
-    if (ctrl) return {};
-    return e.text();
-}
-
-void TelaDoTerminal::keyPressEvent(QKeyEvent* evento) {
-    if (area_trabalho::atalhoDaBancada(this, evento)) return;
-    // Copying a selection stays the person's.
-    if (evento->matches(QKeySequence::Copy) && textCursor().hasSelection()) {
-        QPlainTextEdit::keyPressEvent(evento);
-        return;
-    }
-    const QString texto = teclaParaOShell(*evento);
-    if (!texto.isEmpty() && _terminal && _terminal->emulador().digitar(texto)) {
-        evento->accept();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(evento);
+bool TelaDoTerminal::teclaDaPagina(QKeyEvent* evento) {
+    return area_trabalho::atalhoDaBancada(this, evento);
 }
 
 void TelaDoTerminal::mouseReleaseEvent(QMouseEvent* evento) {
-    QPlainTextEdit::mouseReleaseEvent(evento);
+    TelaDoEmulador::mouseReleaseEvent(evento);
     // A drag that selected text is a copy, not a click.
     if (evento->button() != Qt::LeftButton || textCursor().hasSelection()) return;
     const QTextCursor sob = cursorForPosition(evento->position().toPoint());
@@ -601,6 +400,7 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     });
     // The screen keeps its size while the window is being resized, and takes the new one
     // once the size has stayed put for 150 ms.
+    _tela->viewport()->installEventFilter(this);
     _estavel = new TamanhoEstavel(_tela, 150);
     _estavel->setObjectName(u"tamanho-estavel"_s);
     _estavel->setMinimumSize(80, 40);
@@ -788,6 +588,19 @@ void TerminalView::showEvent(QShowEvent* evento) {
     relerTela();
 }
 
+bool TerminalView::eventFilter(QObject* objeto, QEvent* evento) {
+    if (!_primeiroQuadro && evento->type() == QEvent::Paint && objeto == _tela->viewport()) {
+        _primeiroQuadro = true;
+        // The page shows first; the terminal opens on the next turn of the loop.
+        QTimer::singleShot(0, this, [this] {
+            if (_terminal->aberto()) return;
+            auto abrir = [](std::shared_ptr<Terminal> t) -> QCoro::Task<> { co_await t->abrir(); };
+            assincrono::soltar(abrir(_terminal), u"[terminal_view] abrir: "_s);
+        });
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
 void TerminalView::hideEvent(QHideEvent* evento) {
     QWidget::hideEvent(evento);
     _releitura->stop();
@@ -837,16 +650,7 @@ void TerminalView::_reconstruir() {
 }
 
 void TerminalView::relerTela() {
-    const EmuladorDeTerminal& e = _terminal->emulador();
-    qsizetype inicio = 0;
-    const QList<LinhaComCores> linhas = e.linhasComCores(kLinhasNaTela, &inicio);
-    // The cursor where the shell has it, among the lines shown, while a shell is open.
-    std::optional<std::pair<int, int>> cursor;
-    const EmuladorDeTerminal::Cursor onde = e.cursor();
-    const int primeira = int(inicio);
-    if (_terminal->aberto() && onde.visivel && onde.linha >= primeira)
-        cursor = std::pair{onde.linha - primeira, onde.coluna};
-    _tela->mostrar(linhas, cursor);
+    _tela->relerTela();
 }
 
 } // namespace terminal_view

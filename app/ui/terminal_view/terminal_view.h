@@ -5,7 +5,9 @@
 // user@host), the current project and its commands ("Escolher onde rodar", "Limpar",
 // "Encerrar sessão", and in the bench where the terminal sits), a strip with the problems and
 // the test counts found in the output, a notice when the terminal is blocked or closed, and
-// the screen's text, to which typed keys go while a shell is open. Rebuilt whenever the
+// the screen's text, to which typed keys go while a shell is open. Once the screen has drawn its
+// first frame, the view opens the terminal (when it is not open) on the next turn of the loop,
+// so the page shows before the shell starts. Rebuilt whenever the
 // terminal tells of a change; the output is analysed at most once per 700 ms, over its last
 // 400 lines.
 
@@ -13,9 +15,9 @@
 #include "core/projetos/projeto.h"
 #include "core/projetos/resumo_de_testes.h"
 #include "core/terminal/emulador.h"
+#include "ui/terminal_view/tela_do_emulador.h"
 
 #include <QCoro/QCoroTask>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -75,39 +77,23 @@ private:
 // SSH" (the SSH connection form for it).
 QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao);
 
-// The screen's text; keys typed into it go to the shell (the bench's shortcuts first).
-class TelaDoTerminal : public QPlainTextEdit {
+// The terminal's screen (see TelaDoEmulador): keys typed into it go to the shell, the bench's
+// shortcuts first; the block cursor shows while a shell is open.
+class TelaDoTerminal : public TelaDoEmulador {
     Q_OBJECT
 public:
     explicit TelaDoTerminal(std::shared_ptr<Terminal> terminal, QWidget* pai = nullptr);
-    // What a key sends to the shell; empty for a key that sends nothing.
-    static QString teclaParaOShell(const QKeyEvent& evento);
-    // The colour a cell's colour shows in, by the theme (dark or light); none for the
-    // screen's default.
-    static std::optional<QColor> corNaTela(const CorDoTerminal& cor, bool escuro);
-
-    // Shows the lines in their colours, with the block cursor at (line, column) of them
-    // (none: no cursor); the text stays plain text. Nothing is redone when nothing changed.
-    void mostrar(const QList<LinhaComCores>& linhas, std::optional<std::pair<int, int>> cursor);
-    // Where the block cursor is drawn (line and column of the lines shown), or none.
-    std::optional<std::pair<int, int>> cursorNaTela() const { return _cursor; }
-    // The screen's size in cells for its present size.
-    QSize celulasQueCabem() const;
 
 Q_SIGNALS:
     // A click (no text selected) on a "path:line" reference of the output.
     void referenciaClicada(QString caminho, int linha);
 
 protected:
-    void keyPressEvent(QKeyEvent* evento) override;
+    bool teclaDaPagina(QKeyEvent* evento) override;
     void mouseReleaseEvent(QMouseEvent* evento) override;
-    void paintEvent(QPaintEvent* evento) override;
-    void resizeEvent(QResizeEvent* evento) override;
 
 private:
     std::shared_ptr<Terminal> _terminal;
-    QList<LinhaComCores> _linhas;
-    std::optional<std::pair<int, int>> _cursor;
 };
 
 class TerminalView : public QWidget {
@@ -147,9 +133,13 @@ public:
     // The list of the problems found, in a panel; a row opens its file at its line.
     QCoro::Task<> mostrarProblemas();
 
+    // The screen has drawn its first frame (the terminal opens on the next turn of the loop).
+    bool primeiroQuadro() const { return _primeiroQuadro; }
+
 protected:
     void showEvent(QShowEvent* evento) override;
     void hideEvent(QHideEvent* evento) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
     // Opens the file at the line (see the constructor).
     QCoro::Task<> abrirNaLinha(QString caminho, int linha);
@@ -188,6 +178,7 @@ private:
     QList<ProblemaCodigo> _problemasAchados;
     std::optional<ResumoTestes> _resumo;
     int _analises = 0;
+    bool _primeiroQuadro = false;
 };
 
 } // namespace terminal_view

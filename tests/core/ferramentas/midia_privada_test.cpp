@@ -10,6 +10,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
+#include "core/rede/download_limitado.h"
 #include "ui/arquivos/image_viewer.h"
 
 #include <QFile>
@@ -116,7 +117,7 @@ TEST(EnderecoDaMidiaPrivada, DeclaredLengthsAreDigitsWithinTheLimit) {
     const std::pair<QByteArray, bool> casos[] = {{"12", true}, {"4194304", true}, {"4194305", false},
                                                  {"12a", false}, {"-1", false},    {"", false}};
     for (const auto& [declarado, aceito] : casos)
-        EXPECT_EQ(midia_privada::_comprimentoAceito(declarado, midia_privada::kLimiteDaCapa), aceito)
+        EXPECT_EQ(download_limitado::comprimentoAceito(declarado, midia_privada::kLimiteDaCapa), aceito)
             << declarado.toStdString();
 }
 

@@ -111,3 +111,32 @@ TEST(EmuladorComCores, ListenersHearEveryChangeUntilTheyStop) {
 }
 
 } // namespace
+
+// A line's number names the same line while it exists: lines leaving a full scroll-back, or
+// cleared, take their numbers with them, and new lines never reuse them.
+TEST(EmuladorComCores, ALinesNumberStaysWithItsLine) {
+    EmuladorDeTerminal e(20, 5, 10);
+    auto numeroDe = [&](const QString& texto) -> std::optional<qint64> {
+        const QStringList todas = e.linhasDeTexto();
+        const qsizetype i = todas.indexOf(texto);
+        if (i < 0) return std::nullopt;
+        return e.numeroDaPrimeiraLinha() + i;
+    };
+    for (int i = 0; i < 8; ++i)
+        e.escrever(u"linha "_s + QString::number(i) + u"\r\n"_s);
+    EXPECT_EQ(e.numeroDaPrimeiraLinha(), 0) << "nothing has left yet";
+    EXPECT_EQ(numeroDe(u"linha 7"_s), 7);
+    // 15 lines and the cursor's hold 5 rows and 10 of scroll-back: lines 0 to 5 leave.
+    for (int i = 8; i < 20; ++i)
+        e.escrever(u"linha "_s + QString::number(i) + u"\r\n"_s);
+    EXPECT_EQ(e.linhasDeTexto().first(), u"linha 6"_s);
+    EXPECT_EQ(numeroDe(u"linha 6"_s), 6);
+    EXPECT_EQ(numeroDe(u"linha 7"_s), 7);
+    EXPECT_EQ(numeroDe(u"linha 19"_s), 19);
+    // After clearing, the first new line is numbered past every line there was.
+    const qint64 antes = *numeroDe(u"linha 19"_s);
+    e.limpar();
+    e.escrever(u"depois\r\n"_s);
+    ASSERT_TRUE(numeroDe(u"depois"_s));
+    EXPECT_GT(*numeroDe(u"depois"_s), antes);
+}

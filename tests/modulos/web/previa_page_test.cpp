@@ -16,6 +16,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/entrega_da_tarefa.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/navegador.h"
 
 #include <QAction>
@@ -28,6 +29,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,7 @@ protected:
         nav.show();
     }
     void TearDown() override {
+        Permissoes::reiniciarParaTeste();
         visao_web::usarModuloParaTeste(u"Web"_s);
         AvisoNoTopo::esconderAvisos();
         EntregaDaTarefa::reiniciarParaTeste();
@@ -253,6 +257,17 @@ TEST_F(PreviaWeb, APageThatCannotOpenShowsTheFailureAndTheWayToABrowser) {
     EXPECT_EQ(rotulo->textoInteiro(), nome);
     apoio::salvarCaptura(&nav, u"previa_web_falhou_claro"_s);
 
+    // The way out is the "Abrir com" menu under the button, without this page in it.
+    auto* botao = surda->findChild<QPushButton*>(u"previa-erro-abrir-navegador"_s);
+    botao->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return nav.findChild<MenuAberto*>() != nullptr; }, 5'000));
+    MenuAberto* menu = nav.findChild<MenuAberto*>();
+    EXPECT_TRUE(menu->findChild<QWidget*>(u"abrir-com-navegadorPadrao"_s));
+    EXPECT_EQ(menu->findChild<QWidget*>(u"abrir-com-lumora"_s), nullptr);
+    EXPECT_EQ(menu->cartao()->geometry().top(), botao->mapTo(&nav, QPoint(0, botao->height())).y());
+    menu->fechar();
+    apoio::girarAte([] { return false; }, 20);
+
     auto* ftp = empurrar(QUrl(u"ftp://127.0.0.1/index.html"_s), QString());
     ASSERT_TRUE(assentou(ftp));
     EXPECT_EQ(ftp->estado(), PreviaPage::Estado::erro) << "an address that is no page does not open";
@@ -261,16 +276,10 @@ TEST_F(PreviaWeb, APageThatCannotOpenShowsTheFailureAndTheWayToABrowser) {
     EXPECT_EQ(ftp->findChild<RotuloLimitado*>(u"previa-titulo"_s)->textoInteiro(), u"Prévia"_s);
     EXPECT_EQ(ftp->findChild<QLabel*>(u"previa-erro"_s)->text(), kFalhou);
 
-    // The way out is the "Abrir com" menu without this page in it.
+    // An ftp address is not offered to a browser: no menu.
     ftp->findChild<QPushButton*>(u"previa-erro-abrir-navegador"_s)->click();
-    QMenu* menu = abrir_com::menuAberto();
-    ASSERT_TRUE(menu);
-    QStringList textos;
-    for (QAction* a : menu->actions())
-        if (!a->isSeparator()) textos << a->text();
-    EXPECT_TRUE(textos.contains(u"Navegador padrão"_s)) << textos.join(u", "_s).toStdString();
-    EXPECT_EQ(menu->findChild<QAction*>(u"abrir-com-lumora"_s), nullptr) << textos.join(u", "_s).toStdString();
-    menu->close();
+    apoio::girarAte([] { return false; }, 50);
+    EXPECT_EQ(nav.findChild<MenuAberto*>(), nullptr);
 }
 
 // A device without the engine: the page names what to install and offers a browser.
@@ -318,15 +327,16 @@ TEST_F(PreviaWeb, AFileAddressIsServedFromItsOwnRoot) {
 TEST_F(PreviaWeb, OpenWithOffersTheApplicationsOwnPreview) {
     escrever(u"index.html"_s, "<html><head><title>Capa</title></head><body><h1>Capa do site</h1></body></html>");
     const QString arquivo = pasta.path() + u"/index.html"_s;
-    ASSERT_TRUE(abrir_com::mostrarAbrirCom(&nav, QUrl::fromLocalFile(arquivo), arquivo));
-    QPointer<QMenu> menu = abrir_com::menuAberto();
-    ASSERT_TRUE(menu);
-    auto* lumora = menu->findChild<QAction*>(u"abrir-com-lumora"_s);
-    ASSERT_TRUE(lumora);
-    EXPECT_EQ(lumora->text(), u"Navegador do Lumora"_s);
-    // As a click does: the menu closes, then the choice runs.
-    menu->hide();
-    lumora->trigger();
+    // The door of outside programs closed does not close the application's own preview.
+    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::aplicativos, Permissao::negar));
+    QCoro::Task<bool> escolha = abrir_com::mostrarAbrirCom(&nav, QUrl::fromLocalFile(arquivo), arquivo, std::nullopt,
+                                                           true, std::nullopt);
+    ASSERT_TRUE(apoio::girarAte([&] { return nav.findChild<QWidget*>(u"abrir-com-lumora"_s) != nullptr; }, 5'000));
+    QWidget* lumora = nav.findChild<QWidget*>(u"abrir-com-lumora"_s);
+    EXPECT_EQ(lumora->findChild<QLabel*>(u"rotulo"_s)->text(), u"Navegador do Lumora"_s);
+    QTest::mouseClick(lumora, Qt::LeftButton);
+    EXPECT_TRUE(apoio::aguardar(std::move(escolha)));
+    EXPECT_EQ(Store::instance().ultimoAbrirCom(), u"lumora"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return qobject_cast<PreviaPage*>(nav.paginaAtual()) != nullptr; }, 10'000));
     auto* previa = qobject_cast<PreviaPage*>(nav.paginaAtual());
     EXPECT_EQ(previa->titulo(), u"Prévia"_s) << "opened with an empty name";

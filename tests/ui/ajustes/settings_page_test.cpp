@@ -1,7 +1,8 @@
-// The settings hub's account entry for a guest, its links to the maker's documents and its
-// provider cards.
+// The settings hub's account entry for a guest, its links to the maker's documents, its
+// provider cards and its way to the connections (the workspaces centre embedded).
 
 #include "ui/ajustes/settings_page.h"
+#include "ui/ajustes/conexoes_page.h"
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
@@ -9,6 +10,8 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores_apoio.h"
+#include "core/integracao_navegador/integracao_navegador.h"
+#include "core/obsidian/cofre_obsidian.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
@@ -16,6 +19,7 @@
 #include "ui/conta/cartao_provedor.h"
 #include "ui/conta/conta_page.h"
 #include "ui/conta/pagina_legal.h"
+#include "ui/conexoes/conexoes_page.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/navegador.h"
 
@@ -63,6 +67,38 @@ TEST(SettingsPage, AGuestCanCreateAnAccountAndTheDocumentsOpenAsLegalPages) {
         pagina->fechar();
         ASSERT_TRUE(apoio::girarAte([&] { return nav.paginaAtual() == hub; }));
     }
+    AppState::instance().reiniciarParaTeste();
+}
+
+// "Conexões" in the settings opens the connections page, where the workspaces centre is
+// embedded: its heading, no title bar of its own, and the one list of places.
+TEST(SettingsPage, TheConnectionsButtonOpensTheWorkspacesCentreEmbedded) {
+    tema::aplicar(tema::Modo::claro, 1.0);
+    apoio::abrirStoreDeTeste();
+    AppState::instance().reiniciarParaTeste();
+    CofreObsidian::reiniciarParaTeste();
+    IntegracaoNavegador::reiniciarParaTeste();
+    {
+        Navegador nav;
+        auto* hub = new SettingsPage(u"conta"_s);
+        nav.definirInicio(hub);
+        nav.resize(1200, 800);
+        nav.show();
+        auto* botao = hub->findChild<QPushButton*>(u"abrirConexoes"_s);
+        ASSERT_NE(botao, nullptr);
+        EXPECT_EQ(botao->text(), u"Lugares, servidores SSH, Obsidian e extensão do navegador");
+        QTest::mouseClick(botao, Qt::LeftButton);
+        auto* pagina = qobject_cast<ConexoesPage*>(nav.paginaAtual());
+        ASSERT_NE(pagina, nullptr);
+        ASSERT_NE(pagina->central(), nullptr);
+        ASSERT_TRUE(apoio::girarAte([&] { return pagina->findChild<QLabel*>(u"conexoes-cabeca"_s) != nullptr; }));
+        EXPECT_EQ(pagina->findChild<QLabel*>(u"conexoes-cabeca"_s)->text(), u"Conexões");
+        EXPECT_EQ(pagina->findChild<QWidget*>(u"conexoes-voltar"_s), nullptr);
+        EXPECT_EQ(pagina->findChildren<ListaDeConexoes*>().size(), 1);
+        EXPECT_TRUE(pagina->central()->lista()->isVisible());
+    }
+    IntegracaoNavegador::reiniciarParaTeste();
+    CofreObsidian::reiniciarParaTeste();
     AppState::instance().reiniciarParaTeste();
 }
 

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 #include <QDir>
 #include <QFile>
@@ -148,16 +149,13 @@ TEST_F(Entrega, OnlyAFinishedTaskWithAValidProofInAProjectOffersADelivery) {
         return true;
     };
     QWidget janela;
+    janela.resize(520, 400);
     janela.show();
-    apoio::aguardar(EntregaDaTarefa::abrirPrevia(*local, &janela, false));
-    QMenu* menu = abrir_com::menuAberto();
-    ASSERT_TRUE(menu);
-    QAction* padrao = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->text() == u"Navegador padrão"_s) padrao = a;
-    ASSERT_TRUE(padrao);
-    padrao->trigger();
-    menu->close();
+    QCoro::Task<> abrindo = EntregaDaTarefa::abrirPrevia(*local, &janela, false);
+    ASSERT_TRUE(apoio::girarAte([&] { return janela.findChild<QWidget*>(u"abrir-com-navegadorPadrao"_s) != nullptr; },
+                                5'000));
+    QTest::mouseClick(janela.findChild<QWidget*>(u"abrir-com-navegadorPadrao"_s), Qt::LeftButton);
+    apoio::aguardar(std::move(abrindo));
     EntregaDaTarefa::abrirPasta(*local, nullptr);
     abrir_externo::reiniciarParaTeste();
     ASSERT_EQ(abertos.size(), 2);

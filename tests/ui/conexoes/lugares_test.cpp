@@ -510,6 +510,14 @@ TEST_F(ListaDeConexoesTeste, TeamPcChecksAnswerDisconnectedOrUnknownOnTimeOut) {
     const apoio::PedidoGravado ultimo = servidor.servidor.pedidosEm(u"/v1/zu/equipe/sala/"_s + QString::fromLatin1(idSala)).last();
     EXPECT_EQ(ultimo.consulta, u"limite=1&espera=0");
     l.central()->selecionar(id);
+    // The room is listed; its shared chat does not open here, and the button says why.
+    auto* d = l.findChild<DetalheDoLugar*>();
+    ASSERT_TRUE(d);
+    auto* conversa = d->findChild<QPushButton*>(u"acao-conversa"_s);
+    ASSERT_TRUE(conversa);
+    EXPECT_EQ(conversa->text(), u"Abrir conversa compartilhada");
+    EXPECT_FALSE(conversa->isEnabled());
+    EXPECT_EQ(conversa->toolTip(), u"As salas da equipe ainda não abrem neste aparelho.");
     capturar(*l.central(), u"lista_pc_da_equipe"_s);
 }
 

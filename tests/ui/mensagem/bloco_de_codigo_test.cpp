@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/documentos/previa.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/base/relogio.h"
 #include "plataforma/abrir_externo.h"
@@ -10,6 +11,7 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/codigo_realce.h"
 #include "ui/mensagem/texto_rico.h"
+#include "ui/navegacao/menu_com_secoes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,6 +51,12 @@ struct BlocoDeCodigoTeste : ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();
     }
+    // The row of the open "Abrir com" menu with that value, once it shows.
+    static QWidget* escolha(QWidget& janela, const QString& valor) {
+        const QString nome = u"abrir-com-"_s + valor;
+        apoio::girarAte([&] { return janela.findChild<QWidget*>(nome) != nullptr; }, 5'000);
+        return janela.findChild<QWidget*>(nome);
+    }
     QList<QUrl> abertos;
     bool abrirDa = true;
 };
@@ -66,13 +74,21 @@ TEST_F(BlocoDeCodigoTeste, PreviewButtonOnlyForPagesAndItsFileKind) {
         {"HTML no nome", u" HTML "_s, u"<p>oi</p>"_s, true, u"html"_s},
         {"python", u"python"_s, u"print('<svg>')"_s, false, {}},
     };
+    // Whatever the default destination, the block offers the choice.
+    apoio::aguardar(Previa::definirDestinoPadrao(DestinoPrevia::edge));
     for (const auto& c : casos) {
         abertos.clear();
-        BlocoDeCodigo b(c.linguagem, c.codigo, false);
-        ASSERT_EQ(b.botaoDePrevia() != nullptr, c.previa) << c.nome;
+        QWidget janela;
+        janela.resize(560, 420);
+        auto* coluna = new QVBoxLayout(&janela);
+        auto* b = new BlocoDeCodigo(c.linguagem, c.codigo, false);
+        coluna->addWidget(b);
+        coluna->addStretch();
+        janela.show();
+        ASSERT_EQ(b->botaoDePrevia() != nullptr, c.previa) << c.nome;
         if (!c.previa) continue;
-        QSignalSpy gravada(&b, &BlocoDeCodigo::previaGravada);
-        b.botaoDePrevia()->click();
+        QSignalSpy gravada(b, &BlocoDeCodigo::previaGravada);
+        b->botaoDePrevia()->click();
         ASSERT_EQ(gravada.count(), 1) << c.nome;
         const QString arquivo = gravada.first().at(0).toString();
         EXPECT_EQ(QFileInfo(arquivo).suffix(), c.extensao) << c.nome;
@@ -80,7 +96,18 @@ TEST_F(BlocoDeCodigoTeste, PreviewButtonOnlyForPagesAndItsFileKind) {
         QFile f(arquivo);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(f.readAll()), c.codigo) << c.nome;
-        // The file opens in the browser as its loopback preview address, never as a file.
+        // The file is offered through "Abrir com", under the button, the application's own
+        // preview first; nothing opens before the person chooses.
+        QWidget* padrao = escolha(janela, u"navegadorPadrao"_s);
+        ASSERT_TRUE(padrao) << c.nome;
+        EXPECT_TRUE(escolha(janela, u"lumora"_s)) << c.nome;
+        EXPECT_TRUE(escolha(janela, u"copiar"_s)) << c.nome;
+        EXPECT_EQ(janela.findChild<MenuAberto*>()->cartao()->geometry().top(),
+                  b->botaoDePrevia()->mapTo(&janela, QPoint(0, b->botaoDePrevia()->height())).y())
+            << c.nome;
+        EXPECT_TRUE(abertos.isEmpty()) << c.nome;
+        // The default browser gets the file as its loopback preview address, never as a file.
+        QTest::mouseClick(padrao, Qt::LeftButton);
         ASSERT_TRUE(apoio::girarAte([&] { return !abertos.isEmpty(); }, 10'000)) << c.nome;
         ASSERT_EQ(abertos.size(), 1) << c.nome;
         EXPECT_EQ(abertos.first().scheme(), u"http"_s) << c.nome;
@@ -92,11 +119,15 @@ TEST_F(BlocoDeCodigoTeste, PreviewButtonOnlyForPagesAndItsFileKind) {
 TEST_F(BlocoDeCodigoTeste, APreviewNothingOpensShowsItsNotice) {
     abrirDa = false;
     QWidget janela;
+    janela.resize(560, 420);
     auto* b = new BlocoDeCodigo(u"html"_s, u"<p>x</p>"_s, false, &janela);
     janela.show();
     b->botaoDePrevia()->click();
+    QWidget* padrao = escolha(janela, u"navegadorPadrao"_s);
+    ASSERT_TRUE(padrao);
+    QTest::mouseClick(padrao, Qt::LeftButton);
     EXPECT_TRUE(apoio::girarAte([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 10'000));
-    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não consegui abrir a prévia no navegador."_s});
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não consegui abrir o navegador."_s});
 }
 
 TEST_F(BlocoDeCodigoTeste, LabelCopyAndPlainTextFirst) {

@@ -1,12 +1,14 @@
 #include "ui/mensagem/links_da_conversa.h"
 
 #include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/abrir_com.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/menu_com_secoes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
@@ -213,6 +216,7 @@ TEST(LinksDaConversa, TheFileChipShowsNameLineAndFolder) {
 
 struct AbrirLinkTeste : ::testing::Test {
     void SetUp() override {
+        apoio::abrirStoreDeTeste();
         relogio::RelogioManual::instalar();
         tema::aplicar(tema::Modo::claro, 1.0);
         FaixasDoTopo::instance().reiniciarParaTeste();
@@ -290,20 +294,24 @@ TEST_F(AbrirLinkTeste, LocalFilesOnlyInsideTheProjectAlsoThroughLinks) {
 TEST_F(AbrirLinkTeste, ARefusedLinkSaysSoAndAProjectFileOpensTheMenu) {
     apoio::aguardar(abrirLinkDaConversa(janela.get(), u"atalho.txt"_s, raiz, u"atalho"_s));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não consegui abrir este link."_s});
-    EXPECT_FALSE(abrir_com::menuAberto());
+    EXPECT_EQ(janela->findChild<MenuAberto*>(), nullptr);
     // User information before the host is never offered for opening.
     apoio::aguardar(abrirLinkDaConversa(janela.get(), u"https://banco.example@mal.example/x"_s, raiz, {}));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não consegui abrir este link."_s});
 
-    apoio::aguardar(abrirLinkDaConversa(janela.get(), u"src/a.ts"_s, raiz, u"a.ts"_s));
-    QMenu* menu = abrir_com::menuAberto();
-    ASSERT_TRUE(menu);
+    QCoro::Task<> abrindo = abrirLinkDaConversa(janela.get(), u"src/a.ts"_s, raiz, u"a.ts"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return janela->findChild<MenuAberto*>() != nullptr; }, 5'000));
+    MenuAberto* menu = janela->findChild<MenuAberto*>();
     QStringList acoes;
-    for (QAction* a : menu->actions())
-        if (!a->isSeparator()) acoes.append(a->text());
-    EXPECT_EQ(acoes, (QStringList{u"Navegador do Lumora"_s, u"Navegador padrão"_s, u"Abrir pasta"_s,
-                                  u"Copiar caminho"_s}));
-    menu->close();
+    for (QWidget* linha : menu->cartao()->findChildren<QWidget*>(QRegularExpression(u"^abrir-com-"_s)))
+        acoes.append(linha->findChild<QLabel*>(u"rotulo"_s)->text());
+    // The browsers this computer has, if any, come between the default one and the folder.
+    ASSERT_GE(acoes.size(), 4);
+    EXPECT_EQ(acoes.mid(0, 2), (QStringList{u"Navegador do Lumora"_s, u"Navegador padrão"_s}));
+    EXPECT_EQ(acoes.mid(acoes.size() - 2), (QStringList{u"Abrir pasta"_s, u"Copiar caminho"_s}));
+    menu->fechar();
+    apoio::aguardar(std::move(abrindo));
+    EXPECT_TRUE(abertos.isEmpty());
 }
 
 TEST_F(AbrirLinkTeste, TheDialogOpensOrCopiesAndABrowserThatFailsCopies) {

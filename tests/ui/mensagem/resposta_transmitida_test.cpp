@@ -332,6 +332,65 @@ TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
     EXPECT_EQ(chaves, (QStringList{u"texto-editavel:m1:resposta:0"_s, u"texto-editavel:m1:resposta:1"_s}));
 }
 
+// A tail view that becomes a settled piece stays in the widget it was drawn in: moved into
+// another it would be taken off the screen, styled again with all its children and shown
+// again on every piece that settles. The pieces still sit one below the other, in order,
+// and spell the revealed text.
+TEST_F(RespostaTransmitidaTeste, APieceSettledFromTheTailIsNeverMovedToAnotherWidget) {
+    const QString texto =
+        u"Um parágrafo de texto corrido, longo o bastante para quebrar em mais de uma linha na "
+        "coluna da conversa, frase após frase.\n\n- um item\n- outro item\n\n"_s.repeated(12)
+            .trimmed();
+    for (const bool escuro : {false, true}) {
+        SCOPED_TRACE(escuro ? "dark" : "light");
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QWidget janela;
+        janela.setObjectName(u"janela"_s);
+        janela.setStyleSheet(u"#janela { background: %1; }"_s.arg(tema::css(tema::atual().cores().fundo)));
+        auto* l = new QVBoxLayout(&janela);
+        EntradasDoTrecho e = trecho(texto, true);
+        e.escuro = escuro;
+        auto* r = new RespostaTransmitida(e);
+        l->addWidget(r, 0, Qt::AlignTop);
+        janela.resize(600, 1700);
+        janela.show();
+        QHash<VistaDoPedaco*, QWidget*> paiInicial;
+        QList<QPointer<VistaDoPedaco>> vistas;
+        QPointer<VistaDoPedaco> cauda;
+        int promovidas = 0, passos = 0;
+        while (r->visiveis() < texto.size() && passos < 3000) {
+            avancar(30);
+            QApplication::processEvents();
+            ++passos;
+            const QList<VistaDoPedaco*> pedacos = r->pedacos();
+            ASSERT_FALSE(pedacos.isEmpty());
+            for (VistaDoPedaco* v : pedacos)
+                if (!paiInicial.contains(v)) {
+                    paiInicial.insert(v, v->parentWidget());
+                    vistas.append(v);
+                }
+            for (const QPointer<VistaDoPedaco>& v : std::as_const(vistas))
+                if (v) ASSERT_EQ(v->parentWidget(), paiInicial.value(v.data())) << v->chave().toStdString();
+            if (cauda && pedacos.contains(cauda.data()) && cauda.data() != pedacos.last()) ++promovidas;
+            cauda = pedacos.last();
+            QString desenhado;
+            int y = -1;
+            for (VistaDoPedaco* v : pedacos) {
+                desenhado += v->texto();
+                const int topo = v->mapTo(r, QPoint(0, 0)).y();
+                ASSERT_GT(topo, y) << "step " << passos << ": piece " << v->chave().toStdString()
+                                   << " out of order";
+                y = topo;
+            }
+            ASSERT_EQ(desenhado, texto.left(r->visiveis()));
+        }
+        EXPECT_EQ(r->visiveis(), texto.size());
+        EXPECT_GE(promovidas, 2);
+        apoio::salvarCaptura(&janela, u"resposta_transmitida_pedacos_assentados_%1"_s.arg(escuro ? u"escuro"_s
+                                                                                                 : u"claro"_s));
+    }
+}
+
 // A reveal step is laid out whole in the event that made it: by the time the loop could
 // paint a frame, every text of the stretch is as tall as its text asks and the answer's row
 // in the message list is as tall as its content, so no frame shows a step halfway (the text

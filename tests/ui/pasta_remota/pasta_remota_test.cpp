@@ -5,9 +5,8 @@
 #include "ui/pasta_remota/pasta_remota.h"
 
 #include "apoio/captura.h"
-#include "apoio/sshd_local.h"
-#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "apoio/telas_ssh.h"
 #include "core/base/assincrono.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/terminal/chaves_conhecidas.h"
@@ -35,12 +34,6 @@ using pasta_remota::Navegador;
 
 namespace {
 
-void guardarParaVer(const QString& captura, const QString& nome) {
-    const QString destino = u"/tmp/shots/v83/"_s + nome + u".png"_s;
-    QDir().mkpath(u"/tmp/shots/v83"_s);
-    QFile::remove(destino);
-    QFile::copy(captura, destino);
-}
 
 TEST(PastaRemotaCaminhos, ParentAndJoin) {
     const struct {
@@ -68,15 +61,12 @@ TEST(PastaRemotaCaminhos, ParentAndJoin) {
     EXPECT_EQ(pasta_remota::juntar(u"/home/"_s, u"ana"_s), u"/home/ana"_s);
 }
 
-class PastaRemotaTeste : public ::testing::Test {
+class PastaRemotaTeste : public apoio::TelasSsh {
 protected:
     void SetUp() override {
-        apoio::abrirStoreDeTeste();
-        ChavesConhecidas::reiniciarParaTeste();
-        tema::aplicar(tema::Modo::claro, 1.0);
-        if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
-            GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
-        ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
+        apoio::TelasSsh::SetUp();
+        if (!sshdInstalado()) GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
+        ASSERT_TRUE(ligarSshd());
         aguardar(terminal.conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         cliente = terminal.clienteSsh();
         ASSERT_TRUE(cliente);
@@ -90,14 +80,12 @@ protected:
         // A folder reached through a link is not offered.
         ASSERT_TRUE(QFile::link(d.filePath(u"beta"_s), d.filePath(u"atalho"_s)));
         janela.resize(1000, 800);
-        janela.show();
     }
     void TearDown() override {
         aguardar(terminal.desconectar());
-        ChavesConhecidas::reiniciarParaTeste();
-        AvisoNoTopo::esconderAvisos();
-        tema::aplicar(tema::Modo::claro, 1.0);
+        apoio::TelasSsh::TearDown();
     }
+
     QStringList linhas(const Navegador& n) const {
         QStringList r;
         for (int i = 0; i < n.lista()->count(); ++i)
@@ -113,12 +101,10 @@ protected:
         ASSERT_TRUE(girarAte([&] { return !n.carregando(); }, 20'000));
     }
 
-    apoio::SshdLocal sshd;
     Terminal terminal;
     std::shared_ptr<ClienteSsh> cliente;
     QTemporaryDir pasta;
     QString raiz;
-    QWidget janela;
 };
 
 TEST_F(PastaRemotaTeste, FoldersOnlySortedIgnoringCaseDownUpAndBack) {
@@ -227,10 +213,10 @@ TEST_F(PastaRemotaTeste, WhatAPersonSees) {
         ASSERT_TRUE(girarAte([&] { return !n.carregando(); }, 20'000));
         girarAte([] { return false; }, 100);
         EXPECT_TRUE(apoio::cortados(&n).isEmpty()) << apoio::cortados(&n).join(u", "_s).toStdString();
-        guardarParaVer(apoio::salvarCaptura(&n, u"pasta-remota-"_s + tom), u"pasta-remota-"_s + tom);
+        guardarParaVer(&n, u"v83"_s, u"pasta-remota-"_s + tom);
         aguardar(n.ler(raiz + u"/nada"_s));
         girarAte([] { return false; }, 100);
-        guardarParaVer(apoio::salvarCaptura(&n, u"pasta-remota-erro-"_s + tom), u"pasta-remota-erro-"_s + tom);
+        guardarParaVer(&n, u"v83"_s, u"pasta-remota-erro-"_s + tom);
     }
 }
 

@@ -5,8 +5,8 @@
 #include "ui/terminal_view/dialogo_nuvem.h"
 
 #include "apoio/captura.h"
-#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "apoio/telas_ssh.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/largura.h"
 
@@ -31,13 +31,6 @@ namespace {
 
 const QString kPem = u"-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----"_s;
 
-void guardarParaVer(QWidget* w, const QString& nome) {
-    const QString captura = apoio::salvarCaptura(w, nome);
-    const QString destino = u"/tmp/shots/n83/"_s + nome + u".png"_s;
-    QDir().mkpath(u"/tmp/shots/n83"_s);
-    QFile::remove(destino);
-    QFile::copy(captura, destino);
-}
 
 CredencialSshNuvem credencial(OrigemCredencialSsh origem, QString chave, QString senha) {
     CredencialSshNuvem c;
@@ -47,13 +40,8 @@ CredencialSshNuvem credencial(OrigemCredencialSsh origem, QString chave, QString
     return c;
 }
 
-class DialogoNuvem : public ::testing::Test {
+class DialogoNuvem : public apoio::TelasSsh {
 protected:
-    void SetUp() override {
-        apoio::abrirStoreDeTeste();
-        tema::aplicar(tema::Modo::claro, 1.0);
-    }
-    void TearDown() override { tema::aplicar(tema::Modo::claro, 1.0); }
     std::unique_ptr<DialogoHostNaNuvem> abrir(CredencialSshNuvem c, int largura = 640) {
         auto d = std::make_unique<DialogoHostNaNuvem>(u"ana@vps.exemplo:2222"_s, std::move(c));
         d->resize(largura, d->sizeHint().height());
@@ -92,7 +80,7 @@ TEST_F(DialogoNuvem, VaultKeyIsReadyWithoutAPassphraseFieldAndAnsweredUnchanged)
     EXPECT_TRUE(respondeu[0][0].toBool());
     EXPECT_EQ(d->dados().chavePem, kPem);
     EXPECT_TRUE(d->dados().senha.isEmpty()) << "the passphrase never leaves this device";
-    guardarParaVer(d.get(), u"dialogo_nuvem_cofre_claro"_s);
+    guardarParaVer(d.get(), u"n83"_s, u"dialogo_nuvem_cofre_claro"_s);
 }
 
 TEST_F(DialogoNuvem, LocalKeyIsReadyAndItsPassphraseIsNeitherShownNorSent) {
@@ -111,7 +99,7 @@ TEST_F(DialogoNuvem, LocalKeyIsReadyAndItsPassphraseIsNeitherShownNorSent) {
     EXPECT_TRUE(aviso->isVisible());
     EXPECT_TRUE(aviso->text().contains(u"A senha da chave nunca é enviada."_s));
     EXPECT_TRUE(d->botaoAtivar->isEnabled());
-    guardarParaVer(d.get(), u"dialogo_nuvem_local_claro"_s);
+    guardarParaVer(d.get(), u"n83"_s, u"dialogo_nuvem_local_claro"_s);
 
     // "Escolher outra chave" empties both editors and waits for a key, for good.
     QTest::mouseClick(d->botaoOutraChave, Qt::LeftButton);
@@ -130,7 +118,7 @@ TEST_F(DialogoNuvem, NoCredentialAsksForAKeyAndAPastedOneIsTrimmed) {
     EXPECT_FALSE(d->pedeSenha());
     EXPECT_TRUE(d->campoChave->toPlainText().isEmpty());
     EXPECT_FALSE(d->botaoAtivar->isEnabled());
-    guardarParaVer(d.get(), u"dialogo_nuvem_sem_chave_claro"_s);
+    guardarParaVer(d.get(), u"n83"_s, u"dialogo_nuvem_sem_chave_claro"_s);
 
     d->campoChave->setFocus();
     d->campoChave->insertPlainText(u"não é uma chave"_s);
@@ -174,7 +162,7 @@ TEST_F(DialogoNuvem, KeyFilesTooLongOrWithoutAKeyAreRefused) {
         d->campoChave->setPlainText(u"rascunho"_s);
     }
     EXPECT_FALSE(d->carregarArquivo(pasta.filePath(u"não-existe"_s)));
-    guardarParaVer(d.get(), u"dialogo_nuvem_erro_claro"_s);
+    guardarParaVer(d.get(), u"n83"_s, u"dialogo_nuvem_erro_claro"_s);
 
     // A key exactly at the limit is read; through the picker its name is shown.
     QByteArray noLimite = kPem.toUtf8() + '\n';
@@ -198,9 +186,7 @@ TEST_F(DialogoNuvem, KeyFilesTooLongOrWithoutAKeyAreRefused) {
 }
 
 TEST_F(DialogoNuvem, ThePanelAnswersTheKeyOrNothing) {
-    QWidget janela;
     janela.resize(1000, 760);
-    janela.show();
     for (const bool ativar : {true, false}) {
         auto pergunta = terminal_view::perguntarHostNaNuvem(
             &janela, u"ana@vps:22"_s, credencial(OrigemCredencialSsh::cofreDaConta, kPem, u"s"_s));
@@ -238,7 +224,7 @@ TEST_F(DialogoNuvem, LooksRightWideAndNarrowInBothThemes) {
                 QCoreApplication::processEvents();
                 EXPECT_TRUE(apoio::cortados(d.get()).isEmpty())
                     << apoio::cortados(d.get()).join(u", "_s).toStdString() << " " << largura;
-                guardarParaVer(d.get(), u"dialogo_nuvem_%1_%2_%3"_s.arg(comChave ? u"pronta"_s : u"pedida"_s)
+                guardarParaVer(d.get(), u"n83"_s, u"dialogo_nuvem_%1_%2_%3"_s.arg(comChave ? u"pronta"_s : u"pedida"_s)
                                             .arg(largura)
                                             .arg(modo));
             }

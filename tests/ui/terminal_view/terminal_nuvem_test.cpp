@@ -24,7 +24,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QApplication>
+#include <QFontMetricsF>
+
+#include <cmath>
 #include <QToolButton>
 #include <QWebSocket>
 
@@ -41,8 +48,8 @@ namespace {
 
 void guardarParaVer(QWidget* w, const QString& nome) {
     const QString captura = apoio::salvarCaptura(w, nome);
-    const QString destino = u"/tmp/shots/n83/"_s + nome + u".png"_s;
-    QDir().mkpath(u"/tmp/shots/n83"_s);
+    const QString destino = u"/tmp/shots/c83/"_s + nome + u".png"_s;
+    QDir().mkpath(u"/tmp/shots/c83"_s);
     QFile::remove(destino);
     QFile::copy(captura, destino);
 }
@@ -127,7 +134,7 @@ TEST_F(NuvemTerminalTela, AResizeReachesTheServerOnceItHeldStill) {
     NuvemTerminalPage& p = abrir();
     ASSERT_TRUE(girarAte([&] { return credenciaisChegaram(); }));
     // The first layout fitted the emulator before the channel was open: nothing went out.
-    const QSize antes = p.tela()->celulas();
+    const QSize antes = p.tela()->celulasQueCabem();
     EXPECT_EQ(p.nuvem().emulador().colunas(), antes.width());
     EXPECT_TRUE(tamanhos(nuvem).isEmpty());
 
@@ -144,7 +151,7 @@ TEST_F(NuvemTerminalTela, AResizeReachesTheServerOnceItHeldStill) {
     EXPECT_TRUE(tamanhos(nuvem).isEmpty());
     relogio->avancar(1);
     ASSERT_TRUE(girarAte([&] { return tamanhos(nuvem).size() == 1; }));
-    const QSize depois = p.tela()->celulas();
+    const QSize depois = p.tela()->celulasQueCabem();
     EXPECT_NE(depois, antes);
     EXPECT_EQ(json::ler(tamanhos(nuvem)[0]),
               (Json{{"tipo", "tamanho"}, {"cols", depois.width()}, {"rows", depois.height()}}));
@@ -180,6 +187,75 @@ TEST_F(NuvemTerminalTela, ARefusedSessionOffersToTryAgain) {
     guardarParaVer(&p, u"nuvem_terminal_recusada_claro"_s);
     QTest::mouseClick(p.botaoTentarDeNovo(), Qt::LeftButton);
     ASSERT_TRUE(girarAte([&] { return nuvem.conexoes().size() == NuvemTerminal::recusasAteDesistir + 1; }));
+}
+
+// The session's output is drawn as the local terminal draws it: its colours, bold,
+// underline and inverse, a block cursor where the shell has it once the session is attached,
+// and a selection that stays while more output arrives.
+TEST_F(NuvemTerminalTela, TheScreenDrawsTheSessionsColoursAndItsCursor) {
+    NuvemTerminalPage& p = abrir();
+    QApplication::setActiveWindow(&p);
+    ASSERT_TRUE(girarAte([&] { return credenciaisChegaram(); }));
+    EXPECT_FALSE(p.tela()->cursorNaTela()) << "no cursor before the session is attached";
+    nuvem.enviar(u"{\"tipo\":\"saida\",\"dados\":\"\\u001b[31mvermelho\\u001b[0m \\u001b[1;4mforte\\u001b[0m "
+                 u"\\u001b[7minverso\\u001b[0m <b>x</b>\\r\\nana@vps:~$ \"}"_s);
+    ASSERT_TRUE(girarAte([&] { return p.status() == u"Sessão na nuvem"; }));
+    relogio->avancar(EntregaAoTerminal::intervaloMs);
+    terminal_view::TelaDaNuvem* tela = p.tela();
+    ASSERT_EQ(tela->toPlainText(), u"vermelho forte inverso <b>x</b>\nana@vps:~$"_s);
+    auto formatoEm = [&](const QString& trecho) {
+        QTextCursor c(tela->document());
+        c.setPosition(int(tela->toPlainText().indexOf(trecho)) + 1);
+        return c.charFormat();
+    };
+    const QColor vermelho = *terminal_view::TelaDoEmulador::corNaTela({CorDoTerminal::Tipo::indice, 1, 0}, false);
+    EXPECT_EQ(formatoEm(u"vermelho"_s).foreground().color(), vermelho);
+    EXPECT_EQ(formatoEm(u"forte"_s).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatoEm(u"forte"_s).fontUnderline());
+    EXPECT_EQ(formatoEm(u"inverso"_s).foreground().color(), QColor(0xfa, 0xfa, 0xfa));
+    EXPECT_EQ(formatoEm(u"inverso"_s).background().color(), QColor(0x1f, 0x29, 0x37));
+    EXPECT_FALSE(formatoEm(u"<b>"_s).hasProperty(QTextFormat::ForegroundBrush));
+
+    // The block cursor after the prompt, filled while the screen has the focus.
+    ASSERT_TRUE(tela->cursorNaTela());
+    EXPECT_EQ(*tela->cursorNaTela(), (std::pair{1, 11}));
+    ASSERT_TRUE(girarAte([&] { return tela->hasFocus(); }, 5'000));
+    const QImage imagem = tela->viewport()->grab().toImage();
+    QTextCursor fim(tela->document());
+    fim.movePosition(QTextCursor::End);
+    // The line ends at column 10 ("ana@vps:~$", its last blank dropped); the shell's cursor
+    // is one cell further, at column 11.
+    const QRect fimDaLinha = tela->cursorRect(fim);
+    const int celula = int(std::lround(QFontMetricsF(tela->font()).horizontalAdvance(u'M')));
+    const int x = fimDaLinha.left() + celula;
+    EXPECT_EQ(imagem.pixelColor(x + celula / 2, fimDaLinha.center().y()), QColor(0x1f, 0x29, 0x37)) << "the block cursor";
+    EXPECT_EQ(imagem.pixelColor(x - celula / 2, fimDaLinha.center().y()), QColor(0xfa, 0xfa, 0xfa)) << "the blank before it";
+    EXPECT_EQ(imagem.pixelColor(x + celula + celula / 2, fimDaLinha.center().y()), QColor(0xfa, 0xfa, 0xfa)) << "after it";
+    // Red ink where "vermelho" is drawn.
+    QTextCursor v(tela->document());
+    v.setPosition(0);
+    const QRect inicio = tela->cursorRect(v);
+    bool tinta = false;
+    for (int x = inicio.left(); x < inicio.left() + 60 && !tinta; ++x)
+        for (int y = inicio.top(); y <= inicio.bottom() && !tinta; ++y) {
+            const QColor px = imagem.pixelColor(x, y);
+            tinta = px.red() > 150 && px.green() < 110 && px.blue() < 110;
+        }
+    EXPECT_TRUE(tinta) << "the red text is drawn red";
+
+    // A selection stays while the session writes more.
+    QTextCursor s(tela->document());
+    s.setPosition(0);
+    s.setPosition(8, QTextCursor::KeepAnchor);
+    tela->setTextCursor(s);
+    nuvem.enviar(u"{\"tipo\":\"saida\",\"dados\":\"ls\\r\\napp  logs\\r\\nana@vps:~$ \"}"_s);
+    ASSERT_TRUE(girarAte([&] {
+        relogio->avancar(EntregaAoTerminal::intervaloMs);
+        return tela->toPlainText().contains(u"app  logs"_s);
+    }, 5'000));
+    EXPECT_EQ(tela->textoSelecionado(), u"vermelho"_s);
+    EXPECT_EQ(*tela->cursorNaTela(), (std::pair{3, 11}));
+    guardarParaVer(&p, u"nuvem_terminal_cores_claro"_s);
 }
 
 TEST_F(NuvemTerminalTela, LooksRightInBothThemes) {

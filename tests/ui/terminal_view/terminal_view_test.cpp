@@ -50,8 +50,8 @@ using terminal_view::TerminalView;
 namespace {
 
 void guardarParaVer(const QString& captura, const QString& nome) {
-    const QString destino = u"/tmp/shots/v83/"_s + nome + u".png"_s;
-    QDir().mkpath(u"/tmp/shots/v83"_s);
+    const QString destino = u"/tmp/shots/c83/"_s + nome + u".png"_s;
+    QDir().mkpath(u"/tmp/shots/c83"_s);
     QFile::remove(destino);
     QFile::copy(captura, destino);
 }
@@ -70,10 +70,19 @@ protected:
         Permissoes::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
+    // The view opens its terminal on the turn after its first frame; the cases here start
+    // from the terminal as it was, so it counts as open until that turn has passed.
     std::unique_ptr<TerminalView> vista(const QString& id) {
         auto v = std::make_unique<TerminalView>(id, servicos::sessaoDaConta(), &janela);
         v->setGeometry(0, 0, 900, 260);
+        const std::shared_ptr<Terminal> t = v->terminal();
+        const bool aberto = t->shellRodando;
+        t->shellRodando = true;
         v->show();
+        EXPECT_TRUE(apoio::girarAte([&] { return v->primeiroQuadro(); }, 10'000));
+        QCoreApplication::processEvents();
+        t->shellRodando = aberto;
+        t->avisarMudanca();
         return v;
     }
     QWidget janela;
@@ -108,7 +117,9 @@ TEST_F(TelaDoTerminalTeste, KeysBecomeWhatTheShellReads) {
     QTest::keyClicks(v->tela(), u"ls"_s);
     QTest::keyClick(v->tela(), Qt::Key_Return);
     QTest::keyClick(v->tela(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(recebido, u"ls\r"_s + QChar(3));
+    // Tab completes in the shell; it does not move the focus away.
+    QTest::keyClick(v->tela(), Qt::Key_Tab);
+    EXPECT_EQ(recebido, u"ls\r"_s + QChar(3) + u'\t');
     v->terminal()->emulador().aoDigitar = nullptr;
 }
 
@@ -663,14 +674,66 @@ TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
         // The dock under the chat, and the side panel.
         for (const QSize tamanho : {QSize(900, 260), QSize(420, 600)}) {
             v->resize(tamanho);
+            // The screen takes the new size once it has held for 150 ms.
             v->relerTela();
-            apoio::girarAte([] { return false; }, 100);
+            apoio::girarAte([] { return false; }, 300);
             EXPECT_TRUE(apoio::cortados(v.get()).isEmpty()) << apoio::cortados(v.get()).join(u", "_s).toStdString();
             const QString nome = u"terminal-"_s + QString::number(tamanho.width()) + u'-' + tom;
             guardarParaVer(apoio::salvarCaptura(v.get(), nome), nome);
         }
         t.falha.clear();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The view shows first; its terminal opens on the turn of the loop after the screen's first
+// frame, and only when it is not open. A view never shown opens nothing.
+TEST_F(TelaDoTerminalTeste, TheTerminalOpensOnTheTurnAfterTheFirstFrame) {
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    auto escondida = std::make_unique<TerminalView>(u"ordem"_s, servicos::sessaoDaConta(), &janela);
+    const std::shared_ptr<Terminal> t = escondida->terminal();
+    ASSERT_FALSE(t->aberto());
+    apoio::girarAte([] { return false; }, 200);
+    EXPECT_FALSE(escondida->primeiroQuadro());
+    EXPECT_FALSE(t->aberto()) << "a view never shown opens nothing";
+    EXPECT_EQ(t->pty(), nullptr);
+    escondida.reset();
+
+    auto v = std::make_unique<TerminalView>(u"ordem"_s, servicos::sessaoDaConta(), &janela);
+    v->setGeometry(0, 0, 900, 260);
+    // What the terminal was when the screen drew its first frame.
+    struct NoPrimeiroQuadro : QObject {
+        std::shared_ptr<Terminal> terminal;
+        std::optional<bool> aberto;
+        std::optional<bool> comPty;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && !aberto) {
+                aberto = terminal->aberto();
+                comPty = terminal->pty() != nullptr;
+            }
+            return false;
+        }
+    } olhar;
+    olhar.terminal = t;
+    v->tela()->viewport()->installEventFilter(&olhar);
+    v->show();
+    EXPECT_FALSE(t->aberto()) << "showing does not open it by itself";
+    ASSERT_TRUE(apoio::girarAte([&] { return olhar.aberto.has_value(); }, 10'000));
+    EXPECT_FALSE(*olhar.aberto) << "the first frame comes before the shell";
+    EXPECT_FALSE(*olhar.comPty);
+    EXPECT_TRUE(v->primeiroQuadro());
+    ASSERT_TRUE(apoio::girarAte([&] { return t->aberto(); }, 20'000)) << "then the terminal opens";
+    // Its opening, with the permission history it writes, is over.
+    EXPECT_TRUE(aguardar(t->abrir()));
+    EXPECT_TRUE(v->aviso().isEmpty());
+    EXPECT_TRUE(v->botaoEncerrar()->isEnabled());
+
+    v.reset();
+    aguardar(t->fechar());
+    EXPECT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(u"[sessão encerrada]"_s); }, 10'000));
 }
 
 } // namespace

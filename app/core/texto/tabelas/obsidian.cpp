@@ -27,8 +27,9 @@ constexpr Entrada tabela[] = {
     {u"Salvou {caminho}", u"Saved {caminho}", u"Guardó {caminho}", u"{caminho} を保存しました"},
     {u"Não confirmado: {caminho}", u"Not confirmed: {caminho}", u"No confirmado: {caminho}",
      u"確認できません: {caminho}"},
-    {u"Obsidian e extensão do navegador", u"Obsidian and browser extension", u"Obsidian y extensión del navegador",
-     u"Obsidian とブラウザー拡張機能"},
+    {u"Lugares, servidores SSH, Obsidian e extensão do navegador",
+     u"Places, SSH servers, Obsidian and browser extension", u"Lugares, servidores SSH, Obsidian y extensión del navegador",
+     u"作業場所・SSH サーバー・Obsidian・ブラウザー拡張機能"},
     {u"Escolha a pasta do seu cofre de notas. O assistente busca e lê as notas; para gravar, ele pede a sua aprovação.",
      u"Choose the folder of your notes vault. The assistant searches and reads the notes; to write, it asks for your approval.",
      u"Elige la carpeta de tu bóveda de notas. El asistente busca y lee las notas; para escribir, pide tu aprobación.",
@@ -63,8 +64,6 @@ constexpr Entrada tabela[] = {
     {u"{navegador} pede para parear.", u"{navegador} asks to pair.", u"{navegador} pide emparejarse.",
      u"{navegador} がペアリングを求めています。"},
     {u"Revogar", u"Revoke", u"Revocar", u"取り消す"},
-    {u"Não consegui abrir a prévia no navegador.", u"I could not open the preview in the browser.",
-     u"No pude abrir la vista previa en el navegador.", u"プレビューをブラウザーで開けませんでした。"},
 };
 
 const Registro registro(tabela);

@@ -1,0 +1,92 @@
+#include "apoio/telas_ssh.h"
+
+#include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
+#include "core/terminal/chaves_conhecidas.h"
+#include "core/terminal/terminal.h"
+#include "data/store.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/largura.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace apoio {
+
+void TelasSsh::SetUp() {
+    abrirStoreDeTeste();
+    ChavesConhecidas::reiniciarParaTeste();
+    tema::aplicar(tema::Modo::claro, 1.0);
+    janela.resize(1200, 800);
+    janela.show();
+}
+
+void TelasSsh::TearDown() {
+    aguardar(Terminais::instance().fecharTodos());
+    Projetos::instance().esquecerTudo();
+    servicos::provedores().definirProvedores({});
+    ChavesConhecidas::reiniciarParaTeste();
+    AvisoNoTopo::esconderAvisos();
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+bool TelasSsh::sshdInstalado() {
+    return QFileInfo(u"/usr/sbin/sshd"_s).isExecutable();
+}
+
+bool TelasSsh::ligarSshd() {
+    const bool ok = sshd.iniciar();
+    if (!ok) ADD_FAILURE() << sshd.registro().toStdString();
+    return ok;
+}
+
+Projeto TelasSsh::conexaoNoSshd(const QString& nome, const QString& caminho) {
+    Projeto p;
+    p.nome = nome;
+    p.onde = u"ssh"_s;
+    p.host = u"127.0.0.1"_s;
+    p.usuario = sshd.usuario();
+    p.porta = sshd.porta();
+    p.caminho = caminho;
+    Projetos::instance().registrar(p);
+    EXPECT_TRUE(aguardar(Store::instance().writeSshKeyPath(p.host, p.porta, p.usuario, sshd.chaveAutorizada())));
+    return Projetos::instance().porNome(nome).value_or(p);
+}
+
+ContaSimulada& TelasSsh::conta() {
+    if (!_conta) _conta = std::make_unique<ContaSimulada>();
+    return *_conta;
+}
+
+void TelasSsh::entrar() {
+    ProviderProfile perfil;
+    perfil.id = u"p1"_s;
+    perfil.name = u"Conta"_s;
+    perfil.baseUrl = conta().base();
+    perfil.model = u"m"_s;
+    perfil.zuSync = true;
+    servicos::provedores().definirProvedores({perfil});
+    aguardar(Store::instance().writeKey(u"p1"_s, u"chave-da-conta"_s));
+}
+
+largura::Painel* TelasSsh::painel() {
+    return largura::painelAberto(&janela);
+}
+
+void TelasSsh::guardarParaVer(QWidget* tela, const QString& pasta, const QString& nome) {
+    const QString captura = salvarCaptura(tela, nome);
+    const QString dir = u"/tmp/shots/"_s + pasta;
+    QDir().mkpath(dir);
+    const QString destino = dir + u'/' + nome + u".png"_s;
+    QFile::remove(destino);
+    QFile::copy(captura, destino);
+}
+
+} // namespace apoio
