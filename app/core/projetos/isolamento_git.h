@@ -1,19 +1,27 @@
 #pragma once
 
-// Isolated work areas: a code turn in safe mode works in a detached git worktree of the
-// project's HEAD, so nothing in the person's folder changes until the work is applied.
-// So far a worktree area of a clean repository whose top level is the project folder;
-// the copy area (any other local folder), the alignment of the worktree's bytes with
-// the disk, fetching remotes, cleaning old areas, inspection and application are still
-// missing (a project that would need a copy area gets no area). The parallel areas of
-// worker tasks are in core/projetos/git_paralelo.h.
+// Isolated work areas: a code turn in safe mode works in an area instead of the person's
+// folder, so nothing there changes until the work is applied. A clean repository whose top
+// level is the project folder gets a detached worktree of its HEAD, whose tracked files are
+// then aligned byte for byte with the disk; any other local folder gets a plain copy with a
+// private snapshot repository. The area root also lists, removes and cleans up old areas;
+// only a folder that carries the mark written when the area was made is ever deleted.
+// Inspecting and applying an area are not built yet. The parallel areas of worker tasks are
+// in core/projetos/git_paralelo.h.
 
+#include "core/permissoes/zona.h"
+#include "core/projetos/foto_arquivos_runtime.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/projetos/projeto.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -35,30 +43,89 @@ public:
     virtual QString destino() const = 0;
     // The text with every occurrence of the area path replaced by the real project path.
     virtual QString noProjetoReal(const QString& texto) const = 0;
+
+protected:
+    static Projeto projetoNaArea(const Projeto& real, const QString& caminho);
+    static QString trocarCaminho(const QString& texto, const QString& area, const QString& raiz);
 };
 
 // A detached git worktree of the project's HEAD.
 class AreaIsoladaGit : public AreaIsoladaDeTarefa {
 public:
-    AreaIsoladaGit(Projeto projetoReal, QString raiz, QString caminho, QString commitBase);
+    AreaIsoladaGit(Projeto projetoReal, QString raiz, QString caminho, QString commitBase,
+                   FotoArquivosRuntime fotoDoProjeto = {}, FotoArquivosRuntime fotoDaArea = {},
+                   QMap<QString, int> modosDoProjeto = {});
 
     QString caminho() const override { return _caminho; }
-    Projeto projeto() const override;
+    Projeto projeto() const override { return projetoNaArea(_projeto, _caminho); }
     QString tipo() const override { return QStringLiteral("worktree"); }
     QString destino() const override { return _projeto.nome; }
-    QString noProjetoReal(const QString& texto) const override;
+    QString noProjetoReal(const QString& texto) const override { return trocarCaminho(texto, _caminho, _raiz); }
 
     // Canonical path of the real project folder.
     const QString& raiz() const { return _raiz; }
     // The HEAD commit the worktree was created from.
     const QString& commitBase() const { return _commitBase; }
+    // The real project before the worktree was added, and the worktree once prepared.
+    const FotoArquivosRuntime& fotoDoProjeto() const { return _fotoDoProjeto; }
+    const FotoArquivosRuntime& fotoDaArea() const { return _fotoDaArea; }
+    // Permission bits of the real project's files at preparation, by absolute path.
+    const QMap<QString, int>& modosDoProjeto() const { return _modosDoProjeto; }
     bool aplicada = false;
+    // The promotion checkpoint's after-states by canonical real path, once linked.
+    std::optional<QMap<QString, QString>> hashesDoCheckpoint;
+    QMap<QString, int> modosDoCheckpoint;
 
 private:
     Projeto _projeto;
     QString _raiz;
     QString _caminho;
     QString _commitBase;
+    FotoArquivosRuntime _fotoDoProjeto;
+    FotoArquivosRuntime _fotoDaArea;
+    QMap<QString, int> _modosDoProjeto;
+};
+
+// A plain copy of a project folder, with a private snapshot repository when git could make one.
+class AreaIsoladaCopia : public AreaIsoladaDeTarefa {
+public:
+    static constexpr qint64 kLimiteDeBytes = 805'306'368;
+    static constexpr int kLimiteDeArquivos = 30'000;
+
+    AreaIsoladaCopia(Projeto projetoReal, QString raiz, QString caminho, QList<QPair<QString, QString>> hashesIniciais,
+                     std::optional<QString> notasIniciais, bool comGit);
+
+    QString caminho() const override { return _caminho; }
+    Projeto projeto() const override { return projetoNaArea(_projeto, _caminho); }
+    QString tipo() const override { return QStringLiteral("cofre"); }
+    QString destino() const override { return _projeto.nome; }
+    QString noProjetoReal(const QString& texto) const override { return trocarCaminho(texto, _caminho, _raiz); }
+
+    const QString& raiz() const { return _raiz; }
+    // SHA-256 of every copied file by path relative to the project folder, in copy order.
+    const QList<QPair<QString, QString>>& hashesIniciais() const { return _hashesIniciais; }
+    // The project notes (".lumora/notas.md") at preparation, when there were any.
+    const std::optional<QString>& notasIniciais() const { return _notasIniciais; }
+    bool comGit() const { return _comGit; }
+    bool aplicada = false;
+
+    // Copies the project folder under the area root (links and generated folders left out)
+    // and records the copy in a private repository. None for a project not on this computer
+    // or a missing folder. Throws the limit error or the snapshot repository's failure, and
+    // then leaves no folder behind.
+    static QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> preparar(Projeto projeto, QString tarefaId,
+                                                                   QString raizWorktrees, Zona zona);
+
+    // Whether a path relative to the project folder stays out of the copy.
+    static bool _ignorar(const QString& relativo);
+
+private:
+    Projeto _projeto;
+    QString _raiz;
+    QString _caminho;
+    QList<QPair<QString, QString>> _hashesIniciais;
+    std::optional<QString> _notasIniciais;
+    bool _comGit = false;
 };
 
 // One git run: `ok` for exit code 0; `saida` is standard output then standard error,
@@ -69,7 +136,28 @@ struct GitResult {
     std::optional<int> codigo;
 };
 
+// One folder under the area root, as the worktrees screen lists it.
+struct WorktreeGerenciada {
+    QString caminho;
+    QDateTime modificadaEm;
+    // Its git status failed or printed anything.
+    bool suja = true;
+    // Its common git folder is not its own ".git": a linked worktree of another repository.
+    bool ehWorktree = false;
+    // It carries the mark written when the area was made; nothing else is ever deleted.
+    bool daLumora = false;
+};
+
+// Deletes a folder recursively (links removed, never followed), up to 8 attempts: a
+// file-system failure on attempt k < 8 waits k × 160 ms. False when the 8th fails. `apagar`
+// replaces the deletion (it throws ErroDeArquivo for a file-system failure).
+QCoro::Task<bool> limparAreaAplicadaComRetentativa(QString pasta);
+QCoro::Task<bool> limparAreaAplicadaComRetentativa(QString pasta, std::function<void(const QString&)> apagar);
+
 namespace IsolamentoGit {
+
+// The name of the mark file kept in an area's git folder.
+inline constexpr const char* kMarca = "lumora-area";
 
 // The configured root in canonical form when not blank, else "areas_de_tarefa" in
 // Application Support.
@@ -78,14 +166,46 @@ QString resolverRaiz(const QString& raizWorktrees);
 // The area folder's name for a task: the safe id, the project hash and the time in µs.
 QString nomeDaArea(const QString& raizCanonica, const QString& tarefaId, qint64 agoraUs, bool copia = false);
 
-// Prepares the turn's area, or none when the project cannot be isolated. Throws when
-// git refuses to add the worktree.
+// Prepares the turn's area, or none when the project cannot be isolated. `zona`'s edit
+// context is checked between steps. Throws what the preparation refuses with.
+QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QString tarefaId,
+                                                           bool buscarUpstream, qint64 limite,
+                                                           bool limpezaAutomatica, QString raizWorktrees,
+                                                           Zona zona);
+// The same outside an edit context.
 QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QString tarefaId,
                                                            bool buscarUpstream, qint64 limite,
                                                            bool limpezaAutomatica, QString raizWorktrees);
 
+// The folders directly under the root (blank: the default root), newest first.
+QCoro::Task<QList<WorktreeGerenciada>> listar(QString raiz);
+// Removes one clean, marked area; true when it is gone.
+QCoro::Task<bool> remover(WorktreeGerenciada area);
+// Removes the oldest clean areas beyond the limit (≤0: 15; else 1..100); how many went.
+QCoro::Task<int> limparAntigas(QString raiz, qint64 limite);
+// How many clean areas a clean-up keeps for a stored limit.
+int quantasManter(qint64 limite);
+
+// The real project path of a path inside an area, or none.
+std::optional<QString> destinoRealLegado(const QString& caminho, const QString& raizDaArea, const QString& raizReal);
+
+// A git folder path as git printed it, made absolute against `pasta`.
+QString _absolutoGit(const QString& pasta, const QString& saida);
+
+// Fetches every remote of the repository when it has any, for at most 12 seconds; failures
+// are ignored.
+QCoro::Task<> _buscarUpstreamSemBloquear(QString raiz);
+
 // Runs git with the arguments in the folder through the hardened runner (a long deadline:
 // a worktree of a large project takes long); never throws.
 QCoro::Task<GitResult> _git(QString pasta, QStringList argumentos);
+// The same with variables laid over the runner's base environment.
+QCoro::Task<GitResult> _git(QString pasta, QStringList argumentos, QMap<QString, QString> ambiente);
+
+// Writes the mark into the area's git folder: the area's canonical path. False when the
+// folder has no git folder or the write failed.
+QCoro::Task<bool> _marcarArea(QString area);
+// Whether the folder's git folder holds the mark naming this very folder.
+QCoro::Task<bool> _marcada(QString pasta);
 
 } // namespace IsolamentoGit

@@ -219,9 +219,10 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         // Named values (see core/base/gcc12.h).
         const Projeto real = *t->projetoEfetivo;
         const QString raizDasAreas = store.raizWorktrees();
+        const Zona zonaDoPreparo = t->zona;
         auto area = co_await IsolamentoGit::preparar(real, m.id, store.worktreesBuscarUpstream(),
                                                      store.worktreesLimite(),
-                                                     store.worktreesLimpezaAutomatica(), raizDasAreas);
+                                                     store.worktreesLimpezaAutomatica(), raizDasAreas, zonaDoPreparo);
         if (!area)
             throw ErroDeEstado(
                 QStringLiteral("O modo seguro não conseguiu criar uma área isolada. A tarefa foi "

@@ -141,6 +141,33 @@ constexpr Entrada tabela[] = {
     {u"Atualiza", u"Update", u"Actualiza", u"更新"},
     {u"o painel Web pareado pede esta alteração do Git", u"the paired web panel asks for this Git change",
      u"el panel web emparejado pide este cambio de Git", u"ペアリングした Web パネルがこの Git の変更を求めています"},
+    // Isolated work areas and the file snapshots they compare.
+    {u"Projeto sem Git ultrapassa o teto seguro da área isolada (768 MB ou 30 mil arquivos). Inicialize um "
+     u"repositório Git para usar worktree sem duplicar o projeto inteiro.",
+     u"Project without Git exceeds the isolated area's safe ceiling (768 MB or 30 thousand files). Initialise a Git "
+     u"repository to use a worktree without duplicating the whole project.",
+     u"El proyecto sin Git supera el techo seguro del área aislada (768 MB o 30 mil archivos). Inicializa un "
+     u"repositorio Git para usar un worktree sin duplicar todo el proyecto.",
+     u"Git のないプロジェクトが隔離領域の安全上限（768 MB または 3 万ファイル）を超えています。プロジェクト全体を複製せずに "
+     u"worktree を使うには Git リポジトリを初期化してください。"},
+    {u"Falha ao preparar cofre local: ", u"Failed to prepare the local vault: ", u"Error al preparar la bóveda local: ",
+     u"ローカルの保管庫を準備できませんでした: "},
+    {u"O projeto precisa ter um caminho absoluto.", u"The project needs an absolute path.",
+     u"El proyecto necesita una ruta absoluta.", u"プロジェクトには絶対パスが必要です。"},
+    {u"A pasta do projeto não está disponível para a captura.", u"The project folder is not available for the capture.",
+     u"La carpeta del proyecto no está disponible para la captura.", u"プロジェクトのフォルダーはキャプチャに使えません。"},
+    {u"O projeto ultrapassa o limite seguro de revisão de arquivos. Escolha uma pasta menor; a captura não foi "
+     u"concluída.",
+     u"The project exceeds the safe file review limit. Choose a smaller folder; the capture was not completed.",
+     u"El proyecto supera el límite seguro de revisión de archivos. Elige una carpeta más pequeña; la captura no se "
+     u"completó.",
+     u"プロジェクトがファイル確認の安全上限を超えています。より小さいフォルダーを選んでください。キャプチャは完了していません。"},
+    {u"A captura de arquivos excedeu o tempo seguro.", u"The file capture exceeded the safe time.",
+     u"La captura de archivos superó el tiempo seguro.", u"ファイルのキャプチャが安全な時間を超えました。"},
+    {u"Um link mudou durante a execução; a revisão automática foi interrompida.",
+     u"A link changed during the run; the automatic review was stopped.",
+     u"Un enlace cambió durante la ejecución; la revisión automática se detuvo.",
+     u"実行中にリンクが変わったため、自動レビューを中止しました。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

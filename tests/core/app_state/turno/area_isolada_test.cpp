@@ -107,35 +107,44 @@ TEST_F(ModoSeguro, ACodeTurnWorksInAWorktreeMadeBeforeTheFirstCall) {
     EXPECT_EQ(git(repo, {u"status"_s, u"--porcelain=v1"_s}), QString());
 }
 
-TEST_F(ModoSeguro, WithoutAnAreaTheAnswerFailsBeforeAnyCall) {
+TEST_F(ModoSeguro, AFolderThatCannotBeAWorktreeWorksInACopy) {
     const QString solta = pasta.path() + u"/solta"_s;
     apoio::escreverArquivo(solta + u"/a.txt"_s, "a");
-    const QString suja = pasta.path() + u"/suja"_s;
-    apoio::criarRepositorio(suja);
-    apoio::escreverArquivo(suja + u"/src/main.c"_s, "mudou\n");
-    struct Caso {
-        const char* nome;
-        QString id;
-        QString caminho;
-    };
-    const Caso casos[] = {
-        {"a folder outside git", u"solta"_s, solta},
-        {"a repository with changes", u"suja"_s, suja},
-        {"a sub-folder of a repository", u"sub"_s, suja + u"/src"_s},
-    };
-    for (const auto& c : casos) {
-        const auto m = rodar(naPasta(c.id, c.caminho), u"corrija"_s);
-        ASSERT_TRUE(m) << c.nome;
-        EXPECT_EQ(m->status, u"failed"_s) << c.nome;
-        EXPECT_EQ(m->error,
-                  u"O modo seguro não conseguiu criar uma área isolada. A tarefa foi interrompida antes "
-                  u"de tocar o projeto real."_s)
-            << c.nome;
-    }
+    apoio::ServidorSimulado servidor;
+    registry::substituirParaTeste(nullptr);
+    ProviderProfile real = perfil("p1");
+    real.baseUrl = servidor.url() + u"/v1"_s;
+    estado().provedores().definirProvedores({real});
+    servidor.roteirizarEmSequencia("POST", u"/v1/chat/completions"_s,
+                                   {Roteiro::eventos({chamadaDeLeitura("a", "a.txt"), kFimComFerramentas, "[DONE]"}),
+                                    Roteiro::eventos({kFim, "[DONE]"})});
+    const auto m = rodar(naPasta(u"solta"_s, solta), u"corrija a.txt"_s);
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(m->execucao) << m->status.toStdString() << " " << m->error.value_or(QString()).toStdString();
+    EXPECT_EQ(m->execucao->toJson().value("tipo_area_isolada", Json()), "cofre");
+    const QStringList criadas = areasCriadas();
+    ASSERT_EQ(criadas.size(), 1);
+    const QString area = QFileInfo(areas).canonicalFilePath() + u'/' + criadas.first();
+    EXPECT_TRUE(QFile::exists(area + u"/a.txt"_s));
+    ASSERT_GE(m->acoes.size(), 1);
+    EXPECT_TRUE(m->acoes[0].ok()) << m->acoes[0].saida().toStdString();
+    EXPECT_EQ(estado().motor().areasIsoladasPorMensagem().value(m->id), area);
+}
+
+TEST_F(ModoSeguro, WithoutAnAreaTheAnswerFailsBeforeAnyCall) {
+    // A clean repository without any commit has no HEAD to isolate.
+    const QString vazio = pasta.path() + u"/vazio"_s;
+    QDir().mkpath(vazio);
+    git(vazio, {u"init"_s, u"-q"_s});
+    const auto m = rodar(naPasta(u"vazio"_s, vazio), u"corrija"_s);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, u"failed"_s);
+    EXPECT_EQ(m->error, u"O modo seguro não conseguiu criar uma área isolada. A tarefa foi interrompida antes "
+                        u"de tocar o projeto real."_s);
     EXPECT_TRUE(transporte->modelos.isEmpty()) << "no model was called";
     EXPECT_TRUE(areasCriadas().isEmpty());
     EXPECT_TRUE(estado().motor().areasIsoladasPorMensagem().isEmpty());
-    EXPECT_EQ(git(suja, {u"status"_s, u"--porcelain=v1"_s}), u"M src/main.c"_s);
+    EXPECT_EQ(git(vazio, {u"status"_s, u"--porcelain=v1"_s}), QString());
 }
 
 TEST_F(ModoSeguro, APlanModeTurnReadsTheRealFolderWithoutAnArea) {

@@ -160,14 +160,15 @@ TEST_F(Preparo, DirectEditMarksTheExecutionRecord) {
     EXPECT_EQ(r.value("edicao_direta", Json()), true);
     EXPECT_TRUE(r.contains("atualizada_em"));
 
-    // Safe mode on: never a direct edit (this folder is no repository, so the turn stops).
+    // Safe mode on: never a direct edit (this folder is no repository, so the turn works in a copy).
     ASSERT_TRUE(aguardar(Store::instance().setIsolamentoGit(true)));
     Conversation d = c;
     d.id = u"d"_s;
     const auto n = rodar(d);
     ASSERT_TRUE(n && n->execucao);
-    EXPECT_EQ(n->status, u"failed"_s);
     EXPECT_NE(n->execucao->toJson().value("estado_da_promocao", Json()), "direta");
+    EXPECT_NE(n->execucao->toJson().value("edicao_direta", Json()), true);
+    EXPECT_EQ(n->execucao->toJson().value("tipo_area_isolada", Json()), "cofre");
 }
 
 TEST_F(Preparo, TheSecondRouteCarriesTheResumptionThenTheTransferNote) {

@@ -1,0 +1,178 @@
+// The copy area: a plain copy of a project folder that is not a clean repository's top
+// level, recorded in a private snapshot repository that owes nothing to the person's own
+// git configuration.
+
+#include "core/projetos/isolamento_git.h"
+
+#include "core/base/arquivo_atomico.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/permissoes/contexto_de_edicao.h"
+#include "core/texto/idioma.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kBloco = 1 << 20;
+
+QString erroDoTeto() {
+    return idioma::t(u"Projeto sem Git ultrapassa o teto seguro da área isolada (768 MB ou 30 mil arquivos). "
+                     u"Inicialize um repositório Git para usar worktree sem duplicar o projeto inteiro."_s);
+}
+
+struct Copia {
+    QString origem;
+    QString destino;
+    // The area root when it lies inside the project: never copied into itself.
+    QString raizDasAreas;
+    Zona zona;
+    qint64 bytes = 0;
+    int arquivos = 0;
+    QList<QPair<QString, QString>> hashes;
+    std::optional<QString> notas;
+
+    // Copies one file in blocks, hashing what it reads, with the source's permission bits.
+    void arquivo(const QString& de, const QString& para, int modo, const QString& relativo) {
+        QFile fonte(de);
+        if (!fonte.open(QIODevice::ReadOnly)) throw ErroDeArquivo(fonte.errorString(), de);
+        QFile alvo(para);
+        if (!alvo.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw ErroDeArquivo(alvo.errorString(), para);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        const bool ehNotas = QString(relativo).replace(u'\\', u'/').toLower() == u".lumora/notas.md"_s;
+        QByteArray texto;
+        while (true) {
+            const QByteArray bloco = fonte.read(kBloco);
+            if (bloco.isEmpty()) break;
+            hash.addData(bloco);
+            if (ehNotas) texto += bloco;
+            if (alvo.write(bloco) != bloco.size()) throw ErroDeArquivo(alvo.errorString(), para);
+        }
+        if (fonte.error() != QFileDevice::NoError) throw ErroDeArquivo(fonte.errorString(), de);
+        if (::fchmod(alvo.handle(), mode_t(modo)) != 0) throw ErroDeArquivo(u"chmod"_s, para, errno);
+        alvo.close();
+        hashes.append({relativo, QString::fromLatin1(hash.result().toHex())});
+        if (ehNotas) notas = QString::fromUtf8(texto);
+    }
+
+    void pasta(const QString& relativa) {
+        const QString aqui = relativa.isEmpty() ? origem : origem + u'/' + relativa;
+        const QStringList nomes = QDir(aqui).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& nome : nomes) {
+            ContextoDeEdicao::conferir(zona);
+            const QString rel = relativa.isEmpty() ? nome : relativa + u'/' + nome;
+            if (AreaIsoladaCopia::_ignorar(rel)) continue;
+            const QString de = origem + u'/' + rel;
+            if (de == raizDasAreas) continue;
+            struct stat st {};
+            // Links and special files are never copied, nor followed.
+            if (::lstat(QFile::encodeName(de).constData(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode)) {
+                if (!QDir().mkpath(destino + u'/' + rel)) throw ErroDeArquivo(u"mkdir"_s, destino + u'/' + rel);
+                pasta(rel);
+            } else if (S_ISREG(st.st_mode)) {
+                bytes += st.st_size;
+                ++arquivos;
+                if (bytes > AreaIsoladaCopia::kLimiteDeBytes || arquivos > AreaIsoladaCopia::kLimiteDeArquivos)
+                    throw ErroDeEstado(erroDoTeto());
+                arquivo(de, destino + u'/' + rel, int(st.st_mode & 0777), rel);
+            }
+        }
+    }
+};
+
+// The snapshot repository reads no configuration of the person's (global or system): no
+// signing, no hooks, no excluded files of theirs.
+QMap<QString, QString> ambienteDoCofre() {
+    return {{u"GIT_CONFIG_GLOBAL"_s, u"/dev/null"_s}, {u"GIT_CONFIG_NOSYSTEM"_s, u"1"_s}};
+}
+
+QCoro::Task<bool> criarCofre(QString pasta) {
+    const QMap<QString, QString> ambiente = ambienteDoCofre();
+    const QStringList argsInicio{u"init"_s, u"--quiet"_s};
+    const GitResult inicio = co_await IsolamentoGit::_git(pasta, argsInicio, ambiente);
+    if (!inicio.ok) {
+        depuracao::escrever(u"[area-isolada] cofre sem git: "_s + inicio.saida);
+        co_return false;
+    }
+    co_await IsolamentoGit::_marcarArea(pasta);
+    const QList<QStringList> passos{
+        {u"config"_s, u"user.name"_s, u"Lumora Snapshot"_s},
+        {u"config"_s, u"user.email"_s, u"snapshot@lumora.localhost"_s},
+        // The signing check of the runner reads the repository's own value.
+        {u"config"_s, u"commit.gpgSign"_s, u"false"_s},
+        {u"add"_s, u"--all"_s},
+        {u"-c"_s, u"commit.gpgSign=false"_s, u"commit"_s, u"--quiet"_s, u"--allow-empty"_s, u"--no-verify"_s, u"-m"_s,
+         u"snapshot seguro antes da tarefa"_s},
+    };
+    for (const QStringList& passo : passos) {
+        const GitResult r = co_await IsolamentoGit::_git(pasta, passo, ambiente);
+        if (!r.ok) throw ErroDeEstado(idioma::t(u"Falha ao preparar cofre local: "_s) + r.saida);
+    }
+    co_return true;
+}
+
+} // namespace
+
+AreaIsoladaCopia::AreaIsoladaCopia(Projeto projetoReal, QString raiz, QString caminho,
+                                   QList<QPair<QString, QString>> hashesIniciais, std::optional<QString> notasIniciais,
+                                   bool comGit)
+    : _projeto(std::move(projetoReal)), _raiz(std::move(raiz)), _caminho(std::move(caminho)),
+      _hashesIniciais(std::move(hashesIniciais)), _notasIniciais(std::move(notasIniciais)), _comGit(comGit) {}
+
+bool AreaIsoladaCopia::_ignorar(const QString& relativo) {
+    static const QSet<QString> geradas{u".git"_s,  u".dart_tool"_s, u".gradle"_s, u".idea"_s,         u".vs"_s,
+                                       u".vscode"_s, u"build"_s,    u"dist"_s,    u"node_modules"_s, u"target"_s};
+    const QString barras = QString(relativo).replace(u'\\', u'/');
+    const QStringList partes = barras.split(u'/', Qt::SkipEmptyParts);
+    if (partes.isEmpty()) return false;
+    if (partes.first().toLower() == u".lumora"_s)
+        return partes.size() > 1 && barras.toLower() != u".lumora/notas.md"_s;
+    for (const QString& p : partes)
+        if (geradas.contains(p)) return true;
+    return false;
+}
+
+QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> AreaIsoladaCopia::preparar(Projeto projeto, QString tarefaId,
+                                                                          QString raizWorktrees, Zona zona) {
+    if (projeto.remoto() || projeto.naRede()) co_return {};
+    const QString raiz = QFileInfo(projeto.caminho).canonicalFilePath();
+    if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) co_return {};
+    const QString raizDasAreas = IsolamentoGit::resolverRaiz(raizWorktrees);
+    const QString area =
+        QDir(raizDasAreas).filePath(IsolamentoGit::nomeDaArea(raiz, tarefaId, relogio::agoraUs(), true));
+    if (!QDir().mkpath(area)) co_return {};
+    std::exception_ptr falha;
+    Copia copia;
+    bool comGit = false;
+    try {
+        copia.origem = raiz;
+        copia.destino = QFileInfo(area).canonicalFilePath();
+        copia.zona = zona;
+        copia.raizDasAreas = QFileInfo(raizDasAreas).canonicalFilePath();
+        copia.pasta(QString());
+        comGit = co_await criarCofre(area);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) {
+        try {
+            QDir(area).removeRecursively();
+        } catch (...) {
+        }
+        std::rethrow_exception(falha);
+    }
+    co_return std::make_shared<AreaIsoladaCopia>(std::move(projeto), raiz, copia.destino, std::move(copia.hashes),
+                                                 std::move(copia.notas), comGit);
+}
