@@ -441,6 +441,7 @@ void Tarefas::esquecerParaTeste() {
     _codigosProtegidos.clear();
     _conclusaoProtegida.clear();
     _verificando.clear();
+    _sendoParadas.clear();
     _codigosRecebidos.clear();
     _ultimaFalhaMonitor.clear();
     _saidaLida.clear();

@@ -567,6 +567,8 @@ private:
     // The 1-second monitor timers, checks in flight, exit codes the launcher reported.
     QHash<QString, std::shared_ptr<relogio::Temporizador>> _monitores;
     QSet<QString> _verificando;
+    // Command tasks whose stop is under way: their end is the stop's, not the monitor's.
+    QSet<QString> _sendoParadas;
     QHash<QString, int> _codigosRecebidos;
     QHash<QString, int> _acompanhamentosDaTarefa;
     QHash<QString, int> _acompanhamentosDoProcesso;

@@ -677,7 +677,7 @@ QCoro::Task<> Tarefas::_redigirSaidaDoFim(QString id) {
 
 QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
     Tarefa* t = _porIdEditavel(id);
-    if (!t || !ativa(t->estado)) co_return;
+    if (!t || !ativa(t->estado) || _sendoParadas.contains(id)) co_return;
     if (!t->remota) _lerSaida(*t);
     t = _porIdEditavel(id);
     if (!t || !ativa(t->estado)) co_return;
@@ -862,11 +862,15 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
             }
         }
         const auto processo = _processos.take(id);
+        // A launcher killed here may still leave its code for the monitor to read while the
+        // tree ends: that end is this stop.
+        _sendoParadas.insert(id);
         try {
             if (!referencia.remota && referencia.pid) co_await pararArvoreLocal(*referencia.pid);
         } catch (...) {
         }
         co_await _aguardarFimProcesso(processo);
+        _sendoParadas.remove(id);
         t = _porIdEditavel(id);
         if (!t || !ativa(t->estado)) co_return false;
         _lerSaida(*t);
