@@ -15,6 +15,7 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "sync/zu_sync.h"
+#include "medidas_do_processo.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -37,22 +38,7 @@ template <typename T> T esperar(QCoro::Task<T>&& t) {
 }
 
 // A figure of /proc/self/status in KiB ("VmRSS", "VmHWM").
-qint64 memoriaKiB(const char* chave) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray prefixo = QByteArray(chave) + ':';
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith(prefixo))
-            return linha.mid(prefixo.size()).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
 // Starts the peak over from the memory in use now.
-bool zerarPico() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
 // The account stand-in: answers an upload with one stored file per file sent.
 int servirComoContaSimulada() {
     servidor_http::ServidorHttp servidor;

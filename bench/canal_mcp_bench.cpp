@@ -8,6 +8,7 @@
 #include "core/mcp/mcp.h"
 
 #include "core/mcp/servidor_mcp_apoio.h"
+#include "medidas_do_processo.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,20 +90,6 @@ void BM_ChamadasPorHttp(benchmark::State& estado) {
 }
 BENCHMARK(BM_ChamadasPorHttp)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The resident and peak resident memory of this process, in KiB.
-qint64 campoDoStatus(const char* nome) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith(nome)) return linha.mid(qstrlen(nome)).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-// The peak starts again from the current size (Linux).
-void zerarPico() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
-
 // Several answers of 4 MiB (the cap) in flight on one HTTP channel. The server runs in this
 // process, so the peak counts its copy of every body in flight too.
 void BM_RespostasDe4MiB(benchmark::State& estado) {
@@ -133,7 +120,7 @@ void BM_RespostasDe4MiB(benchmark::State& estado) {
     // A first round so that the allocator's pools are in place before the measure.
     for (int i = 0; i < emVoo; ++i)
         benchmark::DoNotOptimize(aguardar(canal.chamar(QStringLiteral("tools/call"), params)));
-    const qint64 antes = campoDoStatus("VmRSS:");
+    const qint64 antes = memoriaKiB("VmRSS");
     zerarPico();
     qint64 pico = 0;
     for (auto _ : estado) {
@@ -142,7 +129,7 @@ void BM_RespostasDe4MiB(benchmark::State& estado) {
             tarefas.push_back(canal.chamar(QStringLiteral("tools/call"), params));
         for (auto& t : tarefas)
             benchmark::DoNotOptimize(aguardar(std::move(t)));
-        pico = std::max(pico, campoDoStatus("VmHWM:"));
+        pico = std::max(pico, memoriaKiB("VmHWM"));
     }
     estado.SetBytesProcessed(estado.iterations() * emVoo * mcp::kTetoDaResposta);
     estado.counters["pico_acima_do_inicio_MiB"] = double(std::max<qint64>(0, pico - antes)) / 1024.0;

@@ -11,6 +11,7 @@
 #include "core/obsidian/cofre_obsidian.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "medidas_do_processo.h"
 
 #include <QApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -38,20 +39,7 @@ void esperar(QCoro::Task<>&& t) {
 }
 
 // A figure of /proc/self/status in KiB ("VmRSS", "VmHWM").
-qint64 memoriaKiB(const char* chave) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray prefixo = QByteArray(chave) + ':';
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith(prefixo)) return linha.mid(prefixo.size()).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 // Starts the peak over from the memory in use now.
-void zerarPico() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
-
 QTemporaryDir* g_pasta = nullptr;
 
 // ---- Note vault

@@ -5,6 +5,7 @@
 
 #include "core/projetos/diff_profissional.h"
 #include "core/projetos/revisao_do_checkpoint.h"
+#include "medidas_do_processo.h"
 
 #include <QFile>
 
@@ -13,20 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-qint64 memoriaKiB(const char* chave) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray prefixo = QByteArray(chave) + ':';
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith(prefixo)) return linha.mid(prefixo.size()).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-bool zerarPico() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
 
 constexpr int kLinhas = 100'000;
 

@@ -4,6 +4,8 @@
 // the expected bytes afterwards; the peak memory the batch added is reported beside the time.
 
 #include "core/projetos/checkpoint.h"
+#include "arquivos_de_bench.h"
+#include "medidas_do_processo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,37 +19,6 @@
 #include <stdexcept>
 
 namespace {
-
-qint64 memoriaKiB(const char* chave) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray prefixo = QByteArray(chave) + ':';
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith(prefixo)) return linha.mid(prefixo.size()).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-bool zerarPico() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
-void gravar(const QString& caminho, const QByteArray& bytes) {
-    QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        throw std::runtime_error("bench: could not write a file");
-}
-
-QByteArray ler(const QString& caminho) {
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray conteudo(qint64 tamanho, char semente) {
-    QByteArray b(tamanho, '\0');
-    for (qint64 i = 0; i < tamanho; ++i) b[i] = char('a' + (i * 7 + semente) % 26);
-    return b;
-}
 
 // `arquivos` files of `tamanho` bytes changed by one turn; `falharNoUltimo` refuses the last
 // change of the batch (the file the turn touched first: a restore goes newest first), so
