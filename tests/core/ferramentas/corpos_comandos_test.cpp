@@ -9,6 +9,7 @@
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
 #include "core/terminal/terminal.h"
+#include "data/store.h"
 
 #include "apoio/repositorio_git.h"
 
@@ -182,7 +183,9 @@ TEST_F(CorposDeComandos, LongCommandsBecomeDurableTasks) {
     const Tarefa eco = Tarefas::instance().tudo().first();
     EXPECT_EQ(eco.duracaoEstimadaSegundos, 90);
 
-    // A scan of the whole disk needs a confirmation; refused, nothing runs.
+    // A scan of the whole disk needs a confirmation; refused, nothing runs. (The two tasks above
+    // may still run: a third place on this computer lets the scan start beside them.)
+    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(3));
     aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     pessoa.respostas = {false};
     a = rodar(u"rodar_comando"_s, Json{{"comando", "ls /"}});
