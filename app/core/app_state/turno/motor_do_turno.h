@@ -165,6 +165,8 @@ public:
     const std::set<std::shared_ptr<SinalDeFim>>& finalizacoesPendentes() const {
         return _finalizacoesPendentes;
     }
+    // Answers still being copied to their SSH server's chat archive (not waited for at shutdown).
+    int arquivosNoServidorEmCurso() const { return _arquivosNoServidorEmCurso; }
     const QHash<QString, QString>& areasIsoladasPorMensagem() const { return _areasIsoladasPorMensagem; }
     const bool& compactando() const { return _compactando; }
     const QHash<QString, RetomadaPendente>& retomadasPendentes() const { return _retomadasPendentes; }
@@ -373,6 +375,7 @@ private:
     static inline DesvioNaGeracao _desvioNaGeracao;
     QHash<QString, std::shared_ptr<SessaoDeConversa>> _sessoes;
     std::set<std::shared_ptr<SinalDeFim>> _finalizacoesPendentes;
+    int _arquivosNoServidorEmCurso = 0;
     QHash<QString, QString> _areasIsoladasPorMensagem;
     QHash<QString, RetomadaPendente> _retomadasPendentes;
     QHash<QString, RetomadaRecusada> _retomadasRecusadas;

@@ -210,5 +210,13 @@ void MotorDoTurno::_acompanharRespostaConcluida(const Turno& t, const Message& r
             return talvezLembrar(perfil, modelo, conversa);
         });
     // Not waited for: a slow server never holds the turn nor the shutdown.
-    assincrono::soltar(_arquivarNoServidorSsh(t.conversa, resposta), QStringLiteral("[ssh-projeto] "));
+    // Counted, so whoever must know that no copy is still on its way (a test, before its
+    // server goes) can wait for it; _arquivarNoServidorSsh never throws.
+    ++_arquivosNoServidorEmCurso;
+    assincrono::soltar(
+        [](MotorDoTurno* motor, Conversation daConversa, Message copiada) -> QCoro::Task<> {
+            co_await motor->_arquivarNoServidorSsh(std::move(daConversa), std::move(copiada));
+            --motor->_arquivosNoServidorEmCurso;
+        }(this, t.conversa, resposta),
+        QStringLiteral("[ssh-projeto] "));
 }

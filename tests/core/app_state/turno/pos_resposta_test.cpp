@@ -372,6 +372,8 @@ protected:
         depuracao::desviarParaTeste([this](const QString& l) { linhas << l; });
     }
     void TearDown() override {
+        // A copy whose last command already changed the file may still await its reply.
+        EXPECT_TRUE(apoio::girarAte([] { return estado().motor().arquivosNoServidorEmCurso() == 0; }));
         depuracao::desviarParaTeste({});
         Terminal::ganchoPermitirArquivo() = nullptr;
         aguardar(Terminais::instance().fecharTodos());
