@@ -1,6 +1,7 @@
 #include "ui/mensagem/resposta_transmitida.h"
 
 #include "ui/mensagem/citacoes.h"
+#include "ui/mensagem/coluna_de_pecas.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/texto_rico.h"
 
@@ -40,15 +41,12 @@ qsizetype _limiteSeguro(const QString& texto, qsizetype n) {
 // ==== MarkdownEmQuadros
 
 MarkdownEmQuadros::MarkdownEmQuadros(QWidget* pai) : QWidget(pai) {
-    _coluna = new QVBoxLayout(this);
-    _coluna->setContentsMargins(0, 0, 0, 0);
-    _coluna->setSpacing(0);
-    _coluna->setAlignment(Qt::AlignTop);
+    // Columns that place only what moved: a piece that appears at the end of thousands is
+    // placed alone.
+    _coluna = new ColunaDePecas(this);
     _fixos = new QWidget(this);
-    _colunaFixa = new QVBoxLayout(_fixos);
-    _colunaFixa->setContentsMargins(0, 0, 0, 0);
-    _colunaFixa->setSpacing(0);
-    _coluna->addWidget(_fixos);
+    _colunaFixa = new ColunaDePecas(_fixos);
+    _coluna->inserirWidget(0, _fixos);
 }
 
 int MarkdownEmQuadros::inicial(const QStringList& textos, int views) {
@@ -88,7 +86,7 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
     _mostrar();
 }
 
-void MarkdownEmQuadros::_mostrar() {
+void MarkdownEmQuadros::_mostrar(int de) {
     const int n = int(_quadros.size());
     // The settled column holds the views up to the first one that already sits in this
     // column; from there on every view stays here. A tail view that becomes a settled piece
@@ -107,26 +105,30 @@ void MarkdownEmQuadros::_mostrar() {
         const TextoRico::LarguraPrevista largura(isVisible() ? width() : 0);
         // Made inside the column that shows them: a view made apart and moved in is
         // styled twice, once alone and once again with all its children as it moves.
-        for (int i = 0; i < _quantos && _fabrica; ++i)
+        for (int i = qMax(0, de); i < _quantos && _fabrica; ++i)
             if (!_quadros.at(i))
                 _quadros[i] = _fabrica(i, i >= externa ? static_cast<QWidget*>(this) : _fixos);
     }
-    // Views not built yet take no place: the others sit one after another.
+    // Views not built yet take no place: the others sit one after another. The views before
+    // `de` are in place already; only their count is needed.
     int posicaoFixa = 0;
     int posicaoExterna = 1;
-    for (int i = 0; i < n; ++i) {
+    const int inicio = qBound(0, de - 1, n);
+    for (int i = 0; i < inicio; ++i)
+        if (_quadros.at(i)) ++(i >= externa ? posicaoExterna : posicaoFixa);
+    for (int i = inicio; i < n; ++i) {
         QWidget* q = _quadros.at(i);
         if (!q) continue;
         const bool ultimo = i == n - 1;
         const bool fora = i >= externa;
-        QVBoxLayout* destino = fora ? _coluna : _colunaFixa;
+        ColunaDePecas* destino = fora ? _coluna : _colunaFixa;
         const int posicao = fora ? posicaoExterna++ : posicaoFixa++;
         // Checked at its place (not searched for): views already in place cost nothing.
         QLayoutItem* ali = destino->itemAt(posicao);
         if (!ali || ali->widget() != q) {
             _coluna->removeWidget(q);
             _colunaFixa->removeWidget(q);
-            destino->insertWidget(posicao, q);
+            destino->inserirWidget(posicao, q);
         }
         q->setVisible(i < _quantos);
         // Pieces are cut at block boundaries; the space between two is the one a single
@@ -149,7 +151,9 @@ void MarkdownEmQuadros::_passo() {
     _agendado = false;
     if (_quantos >= _quadros.size()) return;
     ++_quantos;
-    _mostrar();
+    // One more view shows: it and the one above it (whose space below depends on it) are
+    // looked at, not every view before them.
+    _mostrar(_quantos - 1);
 }
 
 namespace {
@@ -247,14 +251,16 @@ void RespostaTransmitida::_tique() {
     if (_visiveis < _textoEstavel.size()) {
         _visiveis =
             _limiteSeguro(_textoEstavel, proximoTamanhoDaTranscricao(_visiveis, _textoEstavel.size()));
+        _feitasNoPasso.clear();
         _montar();
         if (_vistaDaCauda && isVisible()) {
             // Pieces made by this step first (the others are laid out already: nothing to do).
-            for (VistaDoPedaco* v : pedacos())
-                if (v != _vistaDaCauda.data()) {
+            for (const QPointer<VistaDoPedaco>& v : std::as_const(_feitasNoPasso))
+                if (v && v != _vistaDaCauda.data()) {
                     v->markdown()->layout()->activate();
                     v->layout()->activate();
                 }
+            _feitasNoPasso.clear();
             _quadros->disporFixos();
             disporAteALista(_vistaDaCauda->markdown());
         }
@@ -311,6 +317,7 @@ QWidget* RespostaTransmitida::_pedacoSobDemanda(const QStringList& textos, int i
         _vistaDaCauda = v;
     else
         _vistasAssentadas[indice] = v;
+    _feitasNoPasso.append(v);
     return v;
 }
 
@@ -373,7 +380,10 @@ void RespostaTransmitida::_promoverACauda(const QStringList& pedacos) {
         for (auto it = a->editaveisContados().cbegin(); it != a->editaveisContados().cend(); ++it)
             contador[it.key()] += it.value();
     }
-    if (!v->texto().isSharedWith(texto) && v->texto() != texto) v->redefinir(texto, contador, _entradas.fontes);
+    if (!v->texto().isSharedWith(texto) && v->texto() != texto) {
+        v->redefinir(texto, contador, _entradas.fontes);
+        _feitasNoPasso.append(v);
+    }
     v->renomear(u"assentado-"_qs + QString::number(indice));
     _vistasAssentadas.append(v);
     _vistaDaCauda = nullptr;

@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <functional>
 
+class ColunaDePecas;
 class QVBoxLayout;
 namespace relogio {
 class Temporizador;
@@ -59,18 +60,21 @@ public:
     const QList<QPointer<QWidget>>& quadros() const { return _quadros; }
     // Lays out the column of settled views now (a view just moved into it).
     void disporFixos();
+    // The column the tail and the pieces settled from it sit in.
+    const ColunaDePecas* coluna() const { return _coluna; }
 
 private:
     static int inicial(const QStringList& textos, int views);
-    void _mostrar();
+    // Builds and places the views from `de` on (the ones before it are in place).
+    void _mostrar(int de = 0);
     void _passo();
 
-    QVBoxLayout* _coluna = nullptr;
+    ColunaDePecas* _coluna = nullptr;
     // The views built settled sit in a column of their own, so a new tail relays out a few
     // items instead of every settled piece; the tail and the pieces that settle from it stay
     // in this column, never moved into the other.
     QWidget* _fixos = nullptr;
-    QVBoxLayout* _colunaFixa = nullptr;
+    ColunaDePecas* _colunaFixa = nullptr;
     QStringList _textos;
     QList<QPointer<QWidget>> _quadros;
     Fabrica _fabrica;
@@ -138,6 +142,9 @@ private:
     QList<QPointer<VistaDoPedaco>> _vistasAssentadas;
     // The tail's view, drawn again in place as the tail changes.
     QPointer<VistaDoPedaco> _vistaDaCauda;
+    // Views made or drawn again by the current reveal step, which it lays out before its
+    // frame (the others are laid out already).
+    QList<QPointer<VistaDoPedaco>> _feitasNoPasso;
     QString _assinaturaDasVistas;
     QString _aparenciaDasVistas;
     // The record of the last finished build; empty while streaming.

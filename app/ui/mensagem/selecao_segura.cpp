@@ -5,12 +5,14 @@
 #include "ui/mensagem/texto_rico.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSet>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -75,15 +77,11 @@ int DelegadoDeSelecaoSeguro::_comparar(QWidget* a, QWidget* b) {
 
 void DelegadoDeSelecaoSeguro::registrar(const QList<QWidget*>& novas) {
     bool mudou = false;
-    // Looked up in a set: a long answer has thousands of pieces and this runs on every
-    // layout request of the area.
-    QSet<QWidget*> conhecidas;
-    conhecidas.reserve(_pecas.size() + novas.size());
-    for (const QPointer<QWidget>& p : std::as_const(_pecas))
-        if (p) conhecidas.insert(p.data());
+    // Known pieces are kept in a set: a long answer has thousands and new ones come on
+    // every step of its reveal.
     for (QWidget* p : novas) {
-        if (!p || conhecidas.contains(p)) continue;
-        conhecidas.insert(p);
+        if (!p || _conhecidas.contains(p)) continue;
+        _conhecidas.insert(p);
         _pecas.insert(_lugarDe(p), p);
         mudou = true;
     }
@@ -120,7 +118,15 @@ void DelegadoDeSelecaoSeguro::retirar(const QList<QWidget*>& saidas) {
     const qsizetype antes = _pecas.size();
     const QSet<QWidget*> fora(saidas.cbegin(), saidas.cend());
     _pecas.removeIf([&fora](const QPointer<QWidget>& p) { return !p || fora.contains(p.data()); });
-    if (_pecas.size() != antes) _listaMudou();
+    for (QWidget* p : saidas)
+        _conhecidas.remove(p);
+    if (_pecas.size() != antes) {
+        // A destroyed piece leaves its address behind: the set is made again from the list.
+        _conhecidas.clear();
+        for (const QPointer<QWidget>& p : std::as_const(_pecas))
+            _conhecidas.insert(p.data());
+        _listaMudou();
+    }
 }
 
 QList<QWidget*> DelegadoDeSelecaoSeguro::pecas() const {
@@ -274,26 +280,107 @@ bool EscopoDeSelecaoSegura::eventFilter(QObject* objeto, QEvent* evento) {
 
 // ==== SelecaoSegura
 
+namespace {
+const char* const propriedadeDaRegiao = "lumoraSelecaoSegura";
+
+// Texts made or moved since the last pass of the loop, to be handed to their regions.
+QList<QPointer<TextoRico>>& anunciadosPendentes() {
+    static QList<QPointer<TextoRico>> l;
+    return l;
+}
+bool distribuicaoAgendada = false;
+
+// The regions alive: an area's property may outlive its region (the region goes with the
+// area's children, when the area is no longer a widget to write to).
+QSet<const QObject*>& regioesVivas() {
+    static QSet<const QObject*> s;
+    return s;
+}
+
+SelecaoSegura* regiaoQueContem(const QWidget* w) {
+    for (const QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
+        const QVariant v = p->property(propriedadeDaRegiao);
+        if (!v.isValid()) continue;
+        QObject* r = v.value<QObject*>();
+        if (regioesVivas().contains(r)) return static_cast<SelecaoSegura*>(r);
+    }
+    return nullptr;
+}
+} // namespace
+
 SelecaoSegura::SelecaoSegura(QWidget* area)
     : QObject(area), _area(area), _delegado(new DelegadoDeSelecaoSeguro(this)) {
+    regioesVivas().insert(this);
+    area->setProperty(propriedadeDaRegiao, QVariant::fromValue(static_cast<QObject*>(this)));
     area->installEventFilter(this);
     atualizarPecas();
 }
 
 SelecaoSegura::~SelecaoSegura() {
+    regioesVivas().remove(this);
     _delegado->descartar();
+}
+
+void SelecaoSegura::anunciar(TextoRico* texto) {
+    if (!texto || !QCoreApplication::instance()) return;
+    anunciadosPendentes().append(texto);
+    if (distribuicaoAgendada) return;
+    distribuicaoAgendada = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { _distribuirAnunciados(); }, Qt::QueuedConnection);
+}
+
+void SelecaoSegura::_distribuirAnunciados() {
+    distribuicaoAgendada = false;
+    const QList<QPointer<TextoRico>> anunciados = std::exchange(anunciadosPendentes(), {});
+    // Each region takes its texts at once, as one update.
+    QList<SelecaoSegura*> regioes;
+    for (const QPointer<TextoRico>& t : anunciados) {
+        SelecaoSegura* r = regiaoQueContem(t);
+        if (!r) continue;
+        if (!regioes.contains(r)) regioes.append(r);
+        r->_novos.append(t);
+    }
+    for (SelecaoSegura* r : regioes)
+        r->_atualizarNovos();
+}
+
+void SelecaoSegura::_acrescentar(TextoRico* t, QList<QWidget*>& pecas) {
+    ++_examinados;
+    if (_conhecidos.contains(t) && _conhecidos.value(t).texto == t) return;
+    Conhecido c;
+    c.texto = t;
+    c.peca = t;
+    if (EscopoDeSelecaoSegura* e = escopoQueContem(t, _area)) c.peca = e->area();
+    t->removeEventFilter(this);
+    t->installEventFilter(this);
+    _vigiarFim(t);
+    _conhecidos.insert(t, c);
+    pecas.append(c.peca);
+}
+
+void SelecaoSegura::_vigiarFim(TextoRico* t) {
+    // Known by its address: a destroyed text is dropped at the next update, looked up by it.
+    connect(t, &QObject::destroyed, this, [this, t] {
+        _perdidos.append(t);
+        _agendarAtualizacao();
+    });
 }
 
 void SelecaoSegura::atualizarPecas() {
     _atualizacaoAgendada = false;
+    _novos.clear();
+    _entraram.clear();
+    _sairam.clear();
+    _perdidos.clear();
     QList<QWidget*> presentes;
     QSet<QWidget*> vistas;
     QHash<TextoRico*, Conhecido> conhecidos;
     const QList<TextoRico*> achados = _area->findChildren<TextoRico*>();
     conhecidos.reserve(achados.size());
     for (TextoRico* t : achados) {
-        // A text met before keeps its piece and its filter; only new ones are looked at (an
-        // answer holds thousands, and this runs whenever the area's layout changes).
+        ++_examinados;
+        // A text met before keeps its piece and its filter; only new ones are looked at.
         const auto antes = _conhecidos.constFind(t);
         Conhecido c;
         if (antes != _conhecidos.cend() && antes->texto == t) {
@@ -304,6 +391,7 @@ void SelecaoSegura::atualizarPecas() {
             if (EscopoDeSelecaoSegura* e = escopoQueContem(t, _area)) c.peca = e->area();
             t->removeEventFilter(this);
             t->installEventFilter(this);
+            _vigiarFim(t);
         }
         conhecidos.insert(t, c);
         QWidget* peca = c.peca;
@@ -320,6 +408,43 @@ void SelecaoSegura::atualizarPecas() {
     _delegado->registrar(presentes);
 }
 
+void SelecaoSegura::_atualizarNovos() {
+    _atualizacaoAgendada = false;
+    // Widgets that left the region take their texts along.
+    QList<QWidget*> saidas;
+    const auto soltar = [&](TextoRico* t) {
+        const auto it = _conhecidos.find(t);
+        if (it == _conhecidos.end()) return;
+        QWidget* peca = it->peca;
+        _conhecidos.erase(it);
+        // A nested region leaves with its last text.
+        if (peca == t || std::none_of(_conhecidos.cbegin(), _conhecidos.cend(),
+                                      [peca](const Conhecido& c) { return c.peca == peca; }))
+            saidas.append(peca);
+    };
+    for (const QPointer<QWidget>& w : std::exchange(_sairam, {})) {
+        if (!w || _area->isAncestorOf(w)) continue;
+        if (auto* t = qobject_cast<TextoRico*>(w.data())) soltar(t);
+        for (TextoRico* t : w->findChildren<TextoRico*>())
+            soltar(t);
+    }
+    for (TextoRico* t : std::exchange(_perdidos, {}))
+        // Gone, unless the address now belongs to a new text.
+        if (const auto it = _conhecidos.constFind(t); it != _conhecidos.cend() && !it->texto) soltar(t);
+    if (!saidas.isEmpty()) _delegado->retirar(saidas);
+
+    QList<QWidget*> pecas;
+    for (const QPointer<QWidget>& w : std::exchange(_entraram, {})) {
+        if (!w || !_area->isAncestorOf(w)) continue;
+        if (auto* t = qobject_cast<TextoRico*>(w.data())) _acrescentar(t, pecas);
+        for (TextoRico* t : w->findChildren<TextoRico*>())
+            _acrescentar(t, pecas);
+    }
+    for (const QPointer<TextoRico>& t : std::exchange(_novos, {}))
+        if (t && _area->isAncestorOf(t)) _acrescentar(t, pecas);
+    _delegado->registrar(pecas);
+}
+
 void SelecaoSegura::_agendarAtualizacao() {
     if (_atualizacaoAgendada) return;
     _atualizacaoAgendada = true;
@@ -327,13 +452,17 @@ void SelecaoSegura::_agendarAtualizacao() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (_atualizacaoAgendada) atualizarPecas();
+            if (_atualizacaoAgendada) _atualizarNovos();
         },
         Qt::QueuedConnection);
 }
 
 void SelecaoSegura::_emDia() {
-    if (_atualizacaoAgendada) atualizarPecas();
+    // Texts announced but not handed out yet are handed out first.
+    if (!anunciadosPendentes().isEmpty()) _distribuirAnunciados();
+    if (_atualizacaoAgendada || !_novos.isEmpty() || !_entraram.isEmpty() || !_sairam.isEmpty() ||
+        !_perdidos.isEmpty())
+        _atualizarNovos();
 }
 
 QString SelecaoSegura::textoSelecionado() const {
@@ -341,6 +470,8 @@ QString SelecaoSegura::textoSelecionado() const {
     QStringList partes;
     for (QWidget* p : _delegado->pecas())
         for (TextoRico* t : textosDaPeca(p)) {
+            // A piece taken off the screen, not destroyed yet, is no longer part of the answer.
+            if (!_area->isAncestorOf(t)) continue;
             const QString s = t->textoSelecionado();
             if (!s.isEmpty()) partes.append(s);
         }
@@ -406,7 +537,15 @@ bool SelecaoSegura::arrastar(TextoRico* de, const QPoint& inicioLocal, const QPo
 
 bool SelecaoSegura::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == _area) {
-        if (evento->type() == QEvent::LayoutRequest) _agendarAtualizacao();
+        // A widget put in or taken out: the texts inside it, looked at after this event
+        // (a widget is announced as it is made, before its own texts are).
+        if (evento->type() == QEvent::ChildAdded || evento->type() == QEvent::ChildRemoved) {
+            QObject* filho = static_cast<QChildEvent*>(evento)->child();
+            if (filho->isWidgetType()) {
+                (evento->type() == QEvent::ChildAdded ? _entraram : _sairam).append(static_cast<QWidget*>(filho));
+                _agendarAtualizacao();
+            }
+        }
         return false;
     }
     auto* texto = qobject_cast<TextoRico*>(objeto);

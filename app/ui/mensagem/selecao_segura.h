@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 
@@ -68,6 +69,8 @@ private:
     void _limparPecas();
 
     QList<QPointer<QWidget>> _pecas;
+    // The same pieces, to tell a known one at once.
+    QSet<QWidget*> _conhecidas;
     int _inicio = -1;
     int _fim = -1;
     bool _ordemProvisoria = false;
@@ -111,8 +114,16 @@ public:
     DelegadoDeSelecaoSeguro* delegado() const { return _delegado; }
     // The selected text of every piece, in order, one line between pieces.
     QString textoSelecionado() const;
-    // Takes the pieces now inside the region.
+    // Takes every piece now inside the region, walking all of it. New texts are otherwise
+    // taken as they come: a text tells its region when it is made or moved (`anunciar`), and
+    // a widget put into the region brings the texts inside it, so an answer that gains a
+    // piece looks at that piece's texts only.
     void atualizarPecas();
+    // Called by a text when it is made or gets another parent: the region around it (found
+    // after the current event, when the text has its place) takes it.
+    static void anunciar(TextoRico* texto);
+    // Texts looked at so far to bring the pieces up to date.
+    int textosExaminados() const { return _examinados; }
     // Selects from a point of the piece `de` to a global point, as a drag does; false
     // when the point lies in that same piece.
     bool arrastar(TextoRico* de, const QPoint& inicioLocal, const QPoint& global);
@@ -125,6 +136,14 @@ private:
     void _agendarAtualizacao();
     // Brings them up to date now when an update is pending.
     void _emDia();
+    // Takes the texts and the texts inside the widgets that joined since the last update,
+    // and lets go of those that left.
+    void _atualizarNovos();
+    // Takes `t` as a piece (or its nested region), when it is not known yet.
+    void _acrescentar(TextoRico* t, QList<QWidget*>& pecas);
+    static void _distribuirAnunciados();
+    // Drops `t` once it is destroyed.
+    void _vigiarFim(TextoRico* t);
 
     QWidget* _area = nullptr;
     DelegadoDeSelecaoSeguro* _delegado = nullptr;
@@ -134,6 +153,13 @@ private:
         QWidget* peca = nullptr;
     };
     QHash<TextoRico*, Conhecido> _conhecidos;
+    // Since the last update: texts announced in the region, widgets that joined it and left it.
+    QList<QPointer<TextoRico>> _novos;
+    QList<QPointer<QWidget>> _entraram;
+    QList<QPointer<QWidget>> _sairam;
+    // Known texts destroyed since (their addresses, to look them up).
+    QList<TextoRico*> _perdidos;
+    int _examinados = 0;
     bool _atualizacaoAgendada = false;
     QPointer<TextoRico> _origem;
     QPoint _pontoDeOrigem;

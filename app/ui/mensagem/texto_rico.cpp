@@ -3,6 +3,7 @@
 #include "core/base/relogio.h"
 #include "ui/base/componentes.h"
 #include "ui/mensagem/formulas.h"
+#include "ui/mensagem/selecao_segura.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -98,6 +99,8 @@ TextoRico::TextoRico(QWidget* pai) : QWidget(pai), _doc(std::make_unique<Documen
                 return;
             }
     });
+    // The selectable region around it takes it once it has its place.
+    SelecaoSegura::anunciar(this);
 }
 
 TextoRico::~TextoRico() = default;
@@ -311,6 +314,7 @@ bool TextoRico::event(QEvent* evento) {
             QToolTip::showText(ajuda->globalPos(), componentes::dicaLiteral(dica), this);
         return true;
     }
+    if (evento->type() == QEvent::ParentChange) SelecaoSegura::anunciar(this);
     return QWidget::event(evento);
 }
 

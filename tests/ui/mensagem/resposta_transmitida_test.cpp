@@ -6,6 +6,7 @@
 #include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/citacoes.h"
+#include "ui/mensagem/coluna_de_pecas.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/markdown.h"
@@ -389,6 +390,44 @@ TEST_F(RespostaTransmitidaTeste, APieceSettledFromTheTailIsNeverMovedToAnotherWi
         apoio::salvarCaptura(&janela, u"resposta_transmitida_pedacos_assentados_%1"_s.arg(escuro ? u"escuro"_s
                                                                                                  : u"claro"_s));
     }
+}
+
+// A reveal step of a long answer places the tail and the pieces it settles, never the
+// pieces settled before it: the column's cost per step stays flat as the answer grows.
+TEST_F(RespostaTransmitidaTeste, ARevealStepPlacesOnlyTheTailAndWhatItSettles) {
+    const QString texto =
+        u"Um parágrafo de texto corrido, longo o bastante para quebrar em mais de uma linha na "
+        "coluna da conversa, frase após frase.\n\n"_s.repeated(60)
+            .trimmed();
+    QWidget janela;
+    auto* l = new QVBoxLayout(&janela);
+    auto* r = new RespostaTransmitida(trecho(texto, true));
+    l->addWidget(r, 0, Qt::AlignTop);
+    janela.resize(600, 3000);
+    janela.show();
+    QApplication::processEvents();
+    int passos = 0, maximo = 0;
+    while (r->visiveis() < texto.size() && passos < 4000) {
+        const int antes = r->quadros()->coluna()->colocacoes();
+        avancar(30);
+        QApplication::processEvents();
+        ++passos;
+        maximo = qMax(maximo, r->quadros()->coluna()->colocacoes() - antes);
+    }
+    ASSERT_EQ(r->visiveis(), texto.size());
+    ASSERT_GT(r->pedacos().size(), 40);
+    // The tail, the piece it becomes and the new tail below it, not the forty pieces above.
+    EXPECT_LE(maximo, 6);
+    // Still one under another, in order, with the text whole.
+    QString desenhado;
+    int y = -1;
+    for (VistaDoPedaco* v : r->pedacos()) {
+        desenhado += v->texto();
+        const int topo = v->mapTo(r, QPoint(0, 0)).y();
+        EXPECT_GE(topo, y);
+        y = topo + v->height();
+    }
+    EXPECT_EQ(desenhado, texto.left(r->visiveis()));
 }
 
 // A reveal step is laid out whole in the event that made it: by the time the loop could

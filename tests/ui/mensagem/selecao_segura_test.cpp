@@ -2,6 +2,7 @@
 
 #include "core/base/relogio.h"
 #include "core/diagnostico/diagnostico_de_selecao.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/texto_rico.h"
@@ -198,6 +199,62 @@ TEST_F(SelecaoTeste, ADragSelectsAcrossPiecesAndCopiesThemInOrder) {
     QTest::mousePress(b, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_FALSE(a->temSelecao());
     EXPECT_FALSE(codigo->texto()->temSelecao());
+}
+
+TEST_F(SelecaoTeste, TextsThatJoinALongAnswerAreTakenAloneAndSelectWithTheOthers) {
+    QWidget janela;
+    auto* area = new QWidget(&janela);
+    auto* coluna = new QVBoxLayout(area);
+    coluna->setSpacing(0);
+    // Pieces sit a few levels down, as an answer's runs do.
+    const auto bloco = [&](const QString& t) {
+        auto* caixa = new QWidget(area);
+        auto* dentro = new QVBoxLayout(caixa);
+        dentro->setContentsMargins(0, 0, 0, 0);
+        dentro->addWidget(texto(t, caixa));
+        coluna->addWidget(caixa);
+        return caixa;
+    };
+    QList<QWidget*> caixas;
+    for (int i = 0; i < 200; ++i)
+        caixas.append(bloco(u"parágrafo "_s + QString::number(i)));
+    (new QVBoxLayout(&janela))->addWidget(area);
+    janela.resize(400, 600);
+    janela.show();
+    QApplication::processEvents();
+    SelecaoSegura selecao(area);
+    QApplication::processEvents();
+    ASSERT_EQ(selecao.delegado()->pecas().size(), 200);
+    const int antes = selecao.textosExaminados();
+
+    // A new block at the end, and a new text inside the first block, above its text.
+    QWidget* ultimo = bloco(u"último"_s);
+    TextoRico* novo = texto(u"acima"_s, caixas.first());
+    static_cast<QVBoxLayout*>(caixas.first()->layout())->insertWidget(0, novo);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    // Taken before they were shown, they go in screen order once a frame passes.
+    relogio::RelogioManual::atual()->avancar(16);
+    // The known texts are not looked at again: a few looks, not two hundred.
+    EXPECT_LT(selecao.textosExaminados() - antes, 10);
+    const QList<QWidget*> pecas = selecao.delegado()->pecas();
+    ASSERT_EQ(pecas.size(), 202);
+    EXPECT_EQ(pecas.first(), novo);
+    EXPECT_EQ(pecas.last(), ultimo->findChild<TextoRico*>());
+
+    // A drag from the new text at the top to the new block at the bottom takes all of them.
+    auto* fim = ultimo->findChild<TextoRico*>();
+    ASSERT_TRUE(selecao.arrastar(novo, QPoint(0, novo->height() / 2), fim->mapToGlobal(QPoint(fim->width() - 1, fim->height() / 2))));
+    const QString tudo = selecao.textoSelecionado();
+    EXPECT_TRUE(tudo.startsWith(u"acima\nparágrafo 0\nparágrafo 1\n"_s)) << tudo.toStdString();
+    EXPECT_TRUE(tudo.endsWith(u"parágrafo 199\núltimo"_s)) << tudo.toStdString();
+
+    // A block taken off the screen leaves the selection at once, and the list once destroyed.
+    componentes::tirarDaTela(caixas.at(5));
+    EXPECT_FALSE(selecao.textoSelecionado().contains(u"parágrafo 5\n"_s));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(selecao.delegado()->pecas().size(), 201);
 }
 
 } // namespace
