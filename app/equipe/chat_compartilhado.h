@@ -1,8 +1,14 @@
 #pragma once
 
 // The engine of AI chats shared with a team: which room stands behind a local conversation,
-// and what this desktop tells a room (the person is typing).
+// the room's mirror conversation on this desktop (filled with the room's messages as the team
+// server returns them), a prompt sent into the room, and what this desktop tells a room (the
+// person is typing).
 
+#include "core/base/json.h"
+#include "core/registros/models.h"
+
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -16,6 +22,29 @@ public:
     // The room behind a local conversation: a room's mirror conversation is "sala_" and the
     // room's id; none for any other conversation.
     std::optional<QString> salaDe(const QString& conversaId) const;
+
+    // The local conversation to open for a room: the mirror "sala_" + room id, created when
+    // missing (owned by `dono`, the signed-in account's e-mail), then filled with one full pull
+    // of the room. None when nobody is signed in, when the pull fails (an empty mirror would
+    // pass for a room that says nothing) or when the account changed while it worked.
+    QCoro::Task<std::optional<Conversation>> garantirConversa(QString sala, QString dono);
+
+    // One full pull of the room ("desde" 0, up to 2000 messages) applied to its mirror.
+    // Throws on a failed request; answers whether a local message changed. Nothing is
+    // written once the account changed.
+    QCoro::Task<bool> sincronizar(QString sala);
+
+    // Merges a room answer's "mensagens" into the room's mirror, in the server's order, and
+    // takes the room's name ("sala" "nome") as the mirror's title. Answers whether a local
+    // message changed.
+    QCoro::Task<bool> aplicar(QString sala, Json resposta);
+
+    // Sends a prompt stored in a shared conversation into its room (POST /sala/<id>/mensagens,
+    // the local id as "cid"), records the room's ids in its author part ("sid", "fid") and pulls
+    // the room once. A refused or failed post marks the prompt failed with the server's text, or
+    // "Sem conexão com a conversa compartilhada. Tente de novo.". `eu` is {"id", "nome"} of the
+    // sender. Nothing happens for a conversation that is not shared.
+    QCoro::Task<> levarAFila(QString conversaId, Message mensagem, Json eu);
 
     // Tells the room of a team-shared conversation that the person is typing: at most one
     // report every 3 s for all rooms; nothing for a conversation that is not shared. Never

@@ -22,6 +22,7 @@
 #include "ui/base/componentes.h"
 #include "ui/conexoes/acoes_ssh.h"
 #include "ui/conexoes/conexoes_detalhe.h"
+#include "ui/equipe/chat_compartilhado_ui.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/navegador.h"
@@ -450,9 +451,14 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
         };
     };
     if (!R.isEmpty()) {
-        // The team room screen is not part of this desktop yet: the rooms are listed, not opened.
-        for (const SalaNoPcCompartilhado& s : std::as_const(R))
-            d.conversas << AtividadeDoLugar{s.nome, t(u"IA compartilhada pela equipe"_s), {}};
+        // Each room opens in its shared AI chat.
+        for (const SalaNoPcCompartilhado& s : std::as_const(R)) {
+            const QString sala = s.id;
+            d.conversas << AtividadeDoLugar{s.nome, t(u"IA compartilhada pela equipe"_s), [eu, sala] {
+                                                if (!eu) return;
+                                                assincrono::soltar(eu->_seguro(eu->_abrirSala(sala)), u"[conexoes] sala: "_s);
+                                            }};
+        }
     } else {
         QList<ConversaDoLugar> cs;
         if (P)
@@ -505,10 +511,6 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
     conversa->setObjectName(u"acao-conversa"_s);
     conversa->setIcon(recursos::iconeDaInterface(u"conversa"_s, c.primaria));
     QObject::connect(conversa, &QPushButton::clicked, conversa, [agir, conversa] { agir(AcaoDoLugar::conversa, conversa, true); });
-    // A team room opens in the room's shared AI chat, which this desktop does not have yet:
-    // the button says so instead of doing nothing.
-    conversa->setEnabled(R.isEmpty());
-    if (!R.isEmpty()) conversa->setToolTip(t(u"As salas da equipe ainda não abrem neste aparelho."_s));
     d.acoes << conversa;
     // A session the account's cloud keeps open has its terminal too: the cloud terminal,
     // attached as "Conectar" attaches it.
@@ -584,10 +586,13 @@ QCoro::Task<> ListaDeConexoes::_agir(LugarDeTrabalho lugar, AcaoDoLugar acao, QW
         }
         break;
     case AcaoDoLugar::conversa: {
-        bool sala = false;
-        for (const SalaNoPcCompartilhado& s : std::as_const(_salas))
-            if (s.lugarId() == lugar.id) sala = true;
-        if (sala) break; // the team room screen is not part of this desktop yet
+        const auto sala = std::find_if(_salas.cbegin(), _salas.cend(),
+                                       [&lugar](const SalaNoPcCompartilhado& s) { return s.lugarId() == lugar.id; });
+        if (sala != _salas.cend()) {
+            const QString idSala = sala->id;
+            co_await _abrirSala(idSala);
+            break;
+        }
         if (P && !Projetos::instance().daquiMesmo(*P)) {
             _aviso(t(u"Esta pasta pertence a outro aparelho."_s));
             break;
@@ -855,6 +860,11 @@ QCoro::Task<> ListaDeConexoes::_novaPasta(QWidget* contexto) {
         co_await lista.criarPasta(nome->trimmed());
     }
     if (eu) eu->_reconstruir();
+}
+
+QCoro::Task<> ListaDeConexoes::_abrirSala(QString sala) {
+    auto abrindo = chat_compartilhado_ui::abrirChatCompartilhado(this, sala, {_s.sessao, _s.conversaAberta});
+    co_await std::move(abrindo);
 }
 
 void ListaDeConexoes::_irAoChat() {

@@ -80,6 +80,8 @@ public:
     // shows in the detail's facts.
     QCoro::Task<> _testar(Projeto p);
     QCoro::Task<> _novaPasta(QWidget* contexto);
+    // Opens a team room's shared AI chat (its notice on failure).
+    QCoro::Task<> _abrirSala(QString sala);
     QWidget* _detalhe(const LugarDeTrabalho& lugar);
     void _aviso(const QString& texto);
 

@@ -10,12 +10,19 @@
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/terminal/terminal.h"
+#include "core/rede/transport_erro.h"
+#include "data/db.h"
 #include "data/store.h"
 #include "ui/base/tema.h"
+#include "ui/equipe/chat_compartilhado_ui.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 
@@ -24,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -510,14 +518,14 @@ TEST_F(ListaDeConexoesTeste, TeamPcChecksAnswerDisconnectedOrUnknownOnTimeOut) {
     const apoio::PedidoGravado ultimo = servidor.servidor.pedidosEm(u"/v1/zu/equipe/sala/"_s + QString::fromLatin1(idSala)).last();
     EXPECT_EQ(ultimo.consulta, u"limite=1&espera=0");
     l.central()->selecionar(id);
-    // The room is listed; its shared chat does not open here, and the button says why.
+    // The room is listed and its shared chat can be opened.
     auto* d = l.findChild<DetalheDoLugar*>();
     ASSERT_TRUE(d);
     auto* conversa = d->findChild<QPushButton*>(u"acao-conversa"_s);
     ASSERT_TRUE(conversa);
     EXPECT_EQ(conversa->text(), u"Abrir conversa compartilhada");
-    EXPECT_FALSE(conversa->isEnabled());
-    EXPECT_EQ(conversa->toolTip(), u"As salas da equipe ainda não abrem neste aparelho.");
+    EXPECT_TRUE(conversa->isEnabled());
+    EXPECT_TRUE(conversa->toolTip().isEmpty());
     capturar(*l.central(), u"lista_pc_da_equipe"_s);
 }
 
@@ -641,4 +649,184 @@ TEST_F(ListaDeConexoesTeste, ChoosingAFolderRegistersItWithoutOpening) {
     const QStringList pastasAntes = Store::instance().pastas();
     aguardar(l._novaPasta(&janela));
     EXPECT_EQ(Store::instance().pastas(), pastasAntes) << "a blank name creates no folder";
+}
+
+namespace {
+
+// A team room's shared AI chat opened from the centre, against the stand-in's team routes:
+// the room's mirror conversation on a fresh database, with a provider profile so a send could
+// reach a model if it went the wrong way.
+class SalaDaEquipeTeste : public ListaDeConexoesTeste {
+protected:
+    static constexpr char16_t kSala[] = u"0123456789abcdef0123456789abcdef";
+    void SetUp() override {
+        Db::reiniciarParaTeste({pasta.path()});
+        ListaDeConexoesTeste::SetUp();
+        AppState::instance().reiniciarParaTeste();
+        app_state::instalarContaDeSync(&conta);
+        ProviderProfile p;
+        p.id = u"p1"_s;
+        p.name = u"Modelo local"_s;
+        p.baseUrl = servidor.base();
+        p.model = u"m"_s;
+        AppState::instance().provedores().definirProvedores({p});
+        aguardar(Store::instance().writeKey(u"p1"_s, u"chave-do-modelo"_s));
+        servidor.servidor.roteirizar(
+            "GET", u"/v1/zu/equipe/caixa"_s,
+            respostaJson(Json{{"conversas", Json::array({Json{{"tipo", "ia"}, {"onde", "pc"}, {"id", json::utf8(sala())},
+                                                              {"host_id", "h1"}, {"equipe_id", "e1"},
+                                                              {"host_nome", "Bia"}, {"nome", "Planos"}}})}}));
+    }
+    void TearDown() override {
+        ListaDeConexoesTeste::TearDown();
+        AppState::instance().reiniciarParaTeste();
+        Db::reiniciarParaTeste();
+    }
+    static QString sala() { return QString::fromUtf16(kSala); }
+    static QString caminhoDaSala() { return u"/v1/zu/equipe/sala/"_s + sala(); }
+    // The room as a full pull answers it; `mais` go after the room's own messages.
+    static Json sala(const QList<Json>& mais) {
+        Json ms = Json::array({
+            Json{{"id", "m1"}, {"tipo", "sistema"}, {"texto", "Bia compartilhou esta conversa"}, {"ordem", 1},
+                 {"criada_em", 1'700'000'000}},
+            Json{{"id", "m2"}, {"tipo", "pessoa"}, {"autor_id", "bia"}, {"autor_nome", "Bia"},
+                 {"texto", "<b>Qual</b> é o plano?"}, {"ordem", 2}, {"criada_em", 1'700'000'000}},
+            Json{{"id", "m3"}, {"tipo", "ia"}, {"texto", "Três passos."}, {"ordem", 3}, {"criada_em", 1'700'000'010},
+                 {"extra", {{"modelo", "modelo-da-equipe"}}}},
+            Json{{"id", "m4"}, {"tipo", "pessoa"}, {"estado", "na_fila"}, {"texto", "ainda na fila"}, {"ordem", 4}},
+            Json{{"id", "m5"}, {"tipo", "pessoa"}, {"apagada", true}, {"texto", "apagada"}, {"ordem", 5}},
+        });
+        for (const Json& m : mais)
+            ms.push_back(m);
+        return Json{{"sala", {{"id", json::utf8(sala())}, {"tipo", "ia"}, {"nome", "Planos da equipe"}}},
+                    {"completo", true}, {"mensagens", ms}};
+    }
+    static QStringList textos(const QList<Message>& ms) {
+        QStringList r;
+        for (const Message& m : ms)
+            r << m.role + u':' + m.text();
+        return r;
+    }
+    static ConversaAberta& aberta() { return AppState::instance().conversaAberta(); }
+    QTemporaryDir pasta;
+};
+
+} // namespace
+
+TEST_F(SalaDaEquipeTeste, ARoomOpensItsMirrorFilledFromTheRoomAndASendGoesToTheRoom) {
+    QString cid;
+    servidor.servidor.roteirizar("GET", caminhoDaSala(), [&cid](const apoio::PedidoGravado& p) {
+        if (p.consulta.contains(u"limite=1&"_s))
+            return respostaJson(Json{{"sala", {{"onde", "pc"}, {"pc_disponivel", true}}}});
+        QList<Json> mais;
+        if (!cid.isEmpty())
+            mais << Json{{"id", "m6"}, {"cid", json::utf8(cid)}, {"tipo", "pessoa"}, {"autor_id", "ana"},
+                         {"texto", "E o prazo?"}, {"ordem", 6}, {"criada_em", 1'700'000'020}};
+        return respostaJson(sala(mais));
+    });
+    servidor.servidor.roteirizar("POST", caminhoDaSala() + u"/mensagens"_s, [&cid](const apoio::PedidoGravado& p) {
+        cid = json::qs(json::ler(p.corpo)["cid"]);
+        return respostaJson(Json{{"id", "m6"}, {"fila_id", "f1"}});
+    });
+    ListaDeConexoes& l = abrir();
+    ASSERT_TRUE(girarAte([&] { return l.salas().size() == 1; }, 10'000));
+    l.central()->selecionar(u"equipe-pc:e1:h1"_s);
+    auto* d = l.findChild<DetalheDoLugar*>();
+    ASSERT_TRUE(d);
+    auto* abrirSala = d->findChild<QPushButton*>(u"acao-conversa"_s);
+    ASSERT_TRUE(abrirSala);
+    QTest::mouseClick(abrirSala, Qt::LeftButton);
+    const QString id = u"sala_"_s + sala();
+    ASSERT_TRUE(girarAte([&] { return aberta().idAberto() == id; }, 10'000));
+
+    // The pull asked for the whole history; queued and deleted room messages stay out, and two
+    // messages of one second keep the room's order 1 ms apart.
+    const apoio::PedidoGravado puxada = servidor.servidor.pedidosEm(caminhoDaSala()).last();
+    EXPECT_EQ(puxada.consulta, u"desde=0&espera=0&limite=2000");
+    EXPECT_EQ(puxada.cabecalho("Authorization"), "Bearer chave-de-ana");
+    EXPECT_EQ(aberta().atual()->title, u"Planos da equipe");
+    EXPECT_FALSE(aberta().atual()->sincroniza) << "a mirror is never synced to the account";
+    const QList<Message> ms = aberta().mensagens();
+    EXPECT_EQ(textos(ms), (QStringList{u"system:Bia compartilhou esta conversa"_s, u"user:<b>Qual</b> é o plano?"_s,
+                                       u"assistant:Três passos."_s}));
+    ASSERT_EQ(ms.size(), 3);
+    EXPECT_EQ(ms[0].id, u"eq_m1");
+    EXPECT_EQ(ms[1].createdAt, ms[0].createdAt + 1);
+    EXPECT_EQ(ms[2].createdAt, 1'700'000'010'000);
+    EXPECT_EQ(ms[1].autor()->texto("nome"), u"Bia");
+    EXPECT_EQ(ms[2].autor()->texto("sid"), u"m3");
+    EXPECT_EQ(ms[2].model, u"modelo-da-equipe");
+    capturar(*l.central(), u"lista_sala_aberta"_s);
+
+    // A prompt typed in the mirror goes to the room, as this device's request, and comes back
+    // with the room's ids; no model is asked.
+    servidor.servidor.limparPedidos();
+    EXPECT_TRUE(AppState::instance().envio().ehCompartilhada(id));
+    EXPECT_EQ(aguardar(AppState::instance().envio().send(u"E o prazo?"_s)), ResultadoEnvio::enviado);
+    ASSERT_TRUE(girarAte([&] { return aberta().mensagens().size() == 4 && aberta().mensagens().last().autor() &&
+                                      !aberta().mensagens().last().naFila(); },
+                         10'000));
+    const QList<apoio::PedidoGravado> posts = servidor.servidor.pedidosEm(caminhoDaSala() + u"/mensagens"_s);
+    ASSERT_EQ(posts.size(), 1);
+    const Json corpo = json::ler(posts.first().corpo);
+    const Message pedido = aberta().mensagens().last();
+    EXPECT_EQ(json::qs(corpo["texto"]), u"E o prazo?");
+    EXPECT_EQ(json::qs(corpo["cid"]), pedido.id);
+    EXPECT_EQ(json::qs(corpo["executor"]), u"cliente");
+    EXPECT_EQ(pedido.role, u"user");
+    EXPECT_EQ(pedido.text(), u"E o prazo?");
+    EXPECT_EQ(pedido.autor()->texto("sid"), u"m6");
+    EXPECT_EQ(pedido.autor()->texto("fid"), u"f1");
+    EXPECT_EQ(pedido.status, u"completed") << "the room took it";
+    for (const apoio::PedidoGravado& p : servidor.servidor.pedidos())
+        EXPECT_TRUE(p.caminho.startsWith(u"/v1/zu/equipe/"_s) || p.caminho.startsWith(u"/v1/ssh-nuvem/"_s))
+            << p.caminho.toStdString();
+    const QList<Message> guardadas = aguardar(Db::instance().listMessages(id));
+    EXPECT_EQ(guardadas.size(), 4) << "the room's copy of the prompt is the prompt itself";
+}
+
+TEST_F(SalaDaEquipeTeste, APromptTheRoomRefusesIsMarkedFailedWithTheServersText) {
+    servidor.servidor.roteirizar("GET", caminhoDaSala(), respostaJson(sala({})));
+    const QByteArray recusa = R"({"error":"sem permissão nesta sala"})";
+    servidor.servidor.roteirizar("POST", caminhoDaSala() + u"/mensagens"_s, apoio::Roteiro::json(403, recusa));
+    aguardar(chat_compartilhado_ui::abrirChatCompartilhado(&janela, sala()));
+    ASSERT_EQ(aberta().idAberto(), u"sala_"_s + sala());
+    EXPECT_EQ(aguardar(AppState::instance().envio().send(u"oi"_s)), ResultadoEnvio::enviado);
+    ASSERT_TRUE(girarAte([&] { return aberta().mensagens().size() == 4 && aberta().mensagens().last().status == u"failed"; },
+                         10'000));
+    EXPECT_EQ(aberta().mensagens().last().error.value_or(QString()), transport::textoHumanoDoErro(403, QString::fromUtf8(recusa)));
+}
+
+TEST_F(SalaDaEquipeTeste, AFailedOpeningSaysSoAndLeavesTheChatAsItWas) {
+    const QString falha = u"Não foi possível abrir a conversa compartilhada."_s;
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;
+        std::function<void()> durante;
+    };
+    const Caso casos[] = {
+        {"signed out", [this] { conta.comProvedor = false; }, {}},
+        {"server error", [this] { servidor.servidor.roteirizar("GET", caminhoDaSala(), apoio::Roteiro::json(500, "{}")); },
+         {}},
+        {"account changed during the pull",
+         [this] { servidor.servidor.roteirizar("GET", caminhoDaSala(), respostaJson(sala({}), 3'000)); },
+         [this] {
+             ASSERT_TRUE(girarAte([&] { return pedidos(caminhoDaSala()) == 1; }, 10'000));
+             conta.conta = u"bia"_s;
+             avancar(3'000);
+         }},
+    };
+    for (const Caso& k : casos) {
+        conta.comProvedor = true;
+        conta.conta = u"ana"_s;
+        servidor.servidor.limparPedidos();
+        AvisoNoTopo::esconderAvisos();
+        k.preparar();
+        auto abrindo = chat_compartilhado_ui::abrirChatCompartilhado(&janela, sala());
+        if (k.durante) k.durante();
+        aguardar(std::move(abrindo));
+        EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{falha}) << k.nome;
+        EXPECT_FALSE(aberta().idAberto()) << k.nome;
+        EXPECT_TRUE(aguardar(Db::instance().listMessages(u"sala_"_s + sala())).isEmpty()) << k.nome;
+    }
 }

@@ -1,0 +1,40 @@
+#include "ui/equipe/chat_compartilhado_ui.h"
+
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
+#include "core/texto/idioma.h"
+#include "equipe/chat_compartilhado.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
+
+#include <QPointer>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace chat_compartilhado_ui {
+
+ServicosDoChatCompartilhado ServicosDoChatCompartilhado::doSistema() {
+    return {servicos::sessaoDaConta(), servicos::conversaAberta()};
+}
+
+QCoro::Task<> abrirChatCompartilhado(QWidget* contexto, QString sala, ServicosDoChatCompartilhado servicos) {
+    const QPointer<QWidget> avisos = contexto ? contexto->window() : nullptr;
+    const QPointer<Navegador> navegador = Navegador::atual();
+    const std::optional<ZuAccount>& conta = servicos.sessao.conta();
+    const QString dono = conta ? conta->email : QString();
+    auto garantindo = ChatCompartilhado::instance().garantirConversa(sala, dono);
+    const std::optional<Conversation> conversa = co_await std::move(garantindo);
+    if (!conversa) {
+        if (avisos) AvisoNoTopo::avisarNoTopo(avisos, idioma::t(u"Não foi possível abrir a conversa compartilhada."_s));
+        co_return;
+    }
+    TelasNoLayout::instance().fechar();
+    if (navegador) navegador->voltarAoInicio();
+    auto abrindo = servicos.conversaAberta.openConversation(conversa->id);
+    co_await std::move(abrindo);
+}
+
+} // namespace chat_compartilhado_ui

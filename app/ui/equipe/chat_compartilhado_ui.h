@@ -1,0 +1,30 @@
+#pragma once
+
+// The entry into a team room's shared AI chat: its local mirror conversation opened in the
+// ordinary chat screen, back on the first screen.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+class ConversaAberta;
+class QWidget;
+class SessaoDaConta;
+
+namespace chat_compartilhado_ui {
+
+struct ServicosDoChatCompartilhado {
+    SessaoDaConta& sessao;
+    ConversaAberta& conversaAberta;
+    static ServicosDoChatCompartilhado doSistema();
+};
+
+// Opens the shared AI chat of room `sala` from the screen `contexto`: the room's mirror
+// conversation, filled from the team server, with any in-layout screen closed and the
+// navigator back on its first route. On failure (nobody signed in, the room did not answer,
+// the account changed meanwhile) a top notice "Não foi possível abrir a conversa
+// compartilhada." and the navigation left as it was. The notice's window and the navigator
+// are taken before the wait, so the failure is still told after `contexto` went away.
+QCoro::Task<> abrirChatCompartilhado(QWidget* contexto, QString sala,
+                                     ServicosDoChatCompartilhado servicos = ServicosDoChatCompartilhado::doSistema());
+
+} // namespace chat_compartilhado_ui
