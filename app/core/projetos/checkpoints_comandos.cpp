@@ -491,6 +491,11 @@ bool dentroDaRaiz(const QString& caminho, const QString& raiz) {
 
 QCoro::Task<QList<RegistroCheckpointComando>>
 CheckpointsComandos::listar(std::shared_ptr<EscopoCheckpointComando> escopo) {
+    co_return co_await _lerRegistros(std::move(escopo), std::nullopt);
+}
+
+QCoro::Task<QList<RegistroCheckpointComando>>
+CheckpointsComandos::_lerRegistros(std::shared_ptr<EscopoCheckpointComando> escopo, std::optional<QString> soId) {
     escopo->conferir();
     const QString pasta = pastaDosRegistros(*escopo);
     QList<RegistroCheckpointComando> lista;
@@ -501,7 +506,14 @@ CheckpointsComandos::listar(std::shared_ptr<EscopoCheckpointComando> escopo) {
     const QString raiz = QDir::cleanPath(escopo->projeto.caminho);
     static const QRegularExpression nomeValido(u"^[a-f0-9]{64}\\.json$"_s);
     static const QRegularExpression comandoValido(u"^[A-Za-z0-9_.:-]{1,300}$"_s);
-    const QStringList nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    // Records are never deleted: the newest files come first, so that the 100 listed are the
+    // latest commands rather than whichever the folder yields first. A restore reads its own
+    // record by name, so an older one stays restorable.
+    QStringList nomes;
+    if (soId)
+        nomes << *soId + u".json"_s;
+    else
+        nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Time);
     for (const QString& nome : nomes) {
         if (lista.size() >= kRegistrosListados) break;
         if (!nomeValido.match(nome).hasMatch()) continue;
@@ -517,11 +529,7 @@ CheckpointsComandos::listar(std::shared_ptr<EscopoCheckpointComando> escopo) {
         for (auto it = registro->begin(); it != registro->end(); ++it)
             chavesConhecidas = chavesConhecidas && chavesDoRegistro().contains(QString::fromStdString(it.key()));
         if (!chavesConhecidas) continue;
-        // A point is read only to prove it; a bad one ends the listing.
-        if (const Json* ponto = json::campo(*registro, "ponto")) {
-            if (!ponto->is_object()) continue;
-            PontoGitProjeto::ler(*ponto);
-        }
+        if (const Json* ponto = json::campo(*registro, "ponto"); ponto && !ponto->is_object()) continue;
         const QString id = nome.chopped(5);
         auto texto = [&](const char* k) {
             const Json* v = json::campo(*registro, k);
@@ -544,6 +552,9 @@ CheckpointsComandos::listar(std::shared_ptr<EscopoCheckpointComando> escopo) {
             if (!seguro || a.referencia != pastaDoTurno + u'/' + hex(a.caminho.toUtf8()) + u".bin"_s)
                 throw invalido();
         }
+        // A point is read only to prove it; a bad one ends the listing.
+        if (const Json* ponto = json::campo(*registro, "ponto"); ponto && ponto->is_object())
+            PontoGitProjeto::ler(*ponto);
         lista << RegistroCheckpointComando{id, *checkpoint};
     }
     co_return lista;
@@ -595,8 +606,10 @@ QCoro::Task<ResultadoDeRestauracao>
 CheckpointsComandos::_restaurarAutorizado(std::shared_ptr<EscopoCheckpointComando> escopo, QString id, Zona zona) {
     escopo->conferir();
     std::optional<RegistroCheckpointComando> registro;
-    for (RegistroCheckpointComando& r : co_await listar(escopo))
-        if (r.id == id) registro = std::move(r);
+    static const QRegularExpression idValido(u"^[a-f0-9]{64}$"_s);
+    if (idValido.match(id).hasMatch())
+        for (RegistroCheckpointComando& r : co_await _lerRegistros(escopo, id))
+            if (r.id == id) registro = std::move(r);
     if (!registro) throw ErroDeEstado(u"unknown_command_checkpoint"_s);
 
     AcessoAosArquivos acesso = escopo->projeto.remoto()
