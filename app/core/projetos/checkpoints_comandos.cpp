@@ -529,7 +529,11 @@ CheckpointsComandos::_lerRegistros(std::shared_ptr<EscopoCheckpointComando> esco
         for (auto it = registro->begin(); it != registro->end(); ++it)
             chavesConhecidas = chavesConhecidas && chavesDoRegistro().contains(QString::fromStdString(it.key()));
         if (!chavesConhecidas) continue;
-        if (const Json* ponto = json::campo(*registro, "ponto"); ponto && !ponto->is_object()) continue;
+        // A point is read only to prove it; a bad one ends the listing.
+        if (const Json* ponto = json::campo(*registro, "ponto")) {
+            if (!ponto->is_object()) continue;
+            PontoGitProjeto::ler(*ponto);
+        }
         const QString id = nome.chopped(5);
         auto texto = [&](const char* k) {
             const Json* v = json::campo(*registro, k);
@@ -552,9 +556,6 @@ CheckpointsComandos::_lerRegistros(std::shared_ptr<EscopoCheckpointComando> esco
             if (!seguro || a.referencia != pastaDoTurno + u'/' + hex(a.caminho.toUtf8()) + u".bin"_s)
                 throw invalido();
         }
-        // A point is read only to prove it; a bad one ends the listing.
-        if (const Json* ponto = json::campo(*registro, "ponto"); ponto && ponto->is_object())
-            PontoGitProjeto::ler(*ponto);
         lista << RegistroCheckpointComando{id, *checkpoint};
     }
     co_return lista;

@@ -1364,6 +1364,9 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
     const QString temporario = git.filePath(u"lumora-join-"_s + marca);
     bool temporarioCriado = false;
     bool indiceTrocado = false;
+    // A transaction folder no record names yet is nobody's: a failure before the pending
+    // record removes it.
+    QString transacaoSemRegistro;
     std::exception_ptr falha;
     try {
         const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
@@ -1412,6 +1415,7 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
         // shares the person's objects and refs, so the branch moves while HEAD.lock is held.
         const QString transacao = git.filePath(u"lumora-tx-"_s + marca);
         if (!QDir().mkdir(transacao)) throw estado("git_operation_failed");
+        transacaoSemRegistro = transacao;
         _validar();
         criarAdminLocal(QDir(transacao).filePath(u"HEAD"_s), (repo.base + u'\n').toUtf8(), _validarIO);
         criarAdminLocal(QDir(transacao).filePath(u"commondir"_s), (repo.pastaGitComum + u'\n').toUtf8(), _validarIO);
@@ -1432,6 +1436,8 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
         registro["admin"] = json::js(transacao);
         registro["hashIndiceAntes"] = json::js(sha256Hex(antes));
         registro["hashIndiceDepois"] = json::js(sha256Hex(proximo));
+        // From the write on, a record may name the folder.
+        transacaoSemRegistro.clear();
         co_await _gravarIntegracao(ponto.id, registro);
 
         const PoliticaDeConversao agora = co_await _politicaConversao(caminhos);
@@ -1493,6 +1499,7 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
         QFile::remove(headLock);
         // Once renamed, "index.lock" is the index; a new one would be someone else's.
         if (!indiceTrocado) QFile::remove(indiceLock);
+        if (!transacaoSemRegistro.isEmpty()) removerTransacaoLocal(transacaoSemRegistro);
         std::rethrow_exception(falha);
     }
 }

@@ -193,9 +193,10 @@ TEST_P(JuntarPonto, ConversionsThatCannotBeReproducedStopBeforeAnyLock) {
         EXPECT_EQ(tip(), base);
     }
     apoio::escreverArquivo(repo + u"/.gitattributes"_s, "notas.txt text=auto\n");
-    apoio::git(repo, {u"config"_s, u"core.autocrlf"_s, u"talvez"_s});
+    // A value git itself lets pass but a join cannot reproduce.
+    apoio::git(repo, {u"config"_s, u"core.eol"_s, u"nada"_s});
     EXPECT_EQ(erroDaJuncao(pontos().juntar(ponto, true)), u"checkpoint_conversion_config"_s);
-    apoio::git(repo, {u"config"_s, u"--unset"_s, u"core.autocrlf"_s});
+    apoio::git(repo, {u"config"_s, u"--unset"_s, u"core.eol"_s});
     // Accepted, but the lock stops it, and the lock stays.
     EXPECT_EQ(erroDaJuncao(pontos().juntar(ponto, true)), u"git_operation_failed"_s);
     EXPECT_TRUE(QFileInfo::exists(repo + u"/.git/index.lock"_s));
@@ -259,7 +260,7 @@ TEST_P(JuntarPonto, AJoinCutBeforeTheNewIndexWithTheBranchMovedBackIsCancelledAn
     // The recovery calls it off.
     EXPECT_FALSE(aguardar(pontos().recuperarIntegracao(ponto, true)));
     const Json cancelado = json::ler(lerTudo(registroDe(ponto)));
-    EXPECT_EQ(chavesDe(cancelado), chavesDe(pendente) + QStringList{u"concluida"_s, u"cancelada"_s});
+    EXPECT_EQ(chavesDe(cancelado), (chavesDe(pendente) + QStringList{u"concluida"_s, u"cancelada"_s}));
     EXPECT_TRUE(cancelado["cancelada"].get<bool>());
     EXPECT_EQ(json::qs(cancelado["commit"]), json::qs(pendente["commit"]));
     EXPECT_FALSE(QFileInfo::exists(transacao));

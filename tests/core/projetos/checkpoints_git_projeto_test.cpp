@@ -381,7 +381,7 @@ TEST_F(CheckpointsGitProjetoLocal, BackupsAreListedNewestFirstAndADamagedOneIsPa
     ASSERT_TRUE(backup);
     const QString pasta = repo + u"/.lumora/checkpoints/"_s;
     const QString nome = u"backup-"_s + backup->id + u".json"_s;
-    EXPECT_TRUE(QRegularExpression(u"^backup-voltar-[0-9]{16}-[0-9]{1,10}\\.json$"_s).match(nome).hasMatch()) << nome;
+    EXPECT_TRUE(QRegularExpression(u"^backup-voltar-[0-9]{16}-[0-9]{1,10}\\.json$"_s).match(nome).hasMatch()) << nome.toStdString();
     EXPECT_LE(QFileInfo(pasta + nome).size(), 32'768);
     const Json modelo = json::ler(ler(pasta + nome));
 
