@@ -491,6 +491,11 @@ bool dentroDaRaiz(const QString& caminho, const QString& raiz) {
 
 QCoro::Task<QList<RegistroCheckpointComando>>
 CheckpointsComandos::listar(std::shared_ptr<EscopoCheckpointComando> escopo) {
+    co_return co_await _lerRegistros(std::move(escopo), std::nullopt);
+}
+
+QCoro::Task<QList<RegistroCheckpointComando>>
+CheckpointsComandos::_lerRegistros(std::shared_ptr<EscopoCheckpointComando> escopo, std::optional<QString> soId) {
     escopo->conferir();
     const QString pasta = pastaDosRegistros(*escopo);
     QList<RegistroCheckpointComando> lista;
@@ -501,7 +506,14 @@ CheckpointsComandos::listar(std::shared_ptr<EscopoCheckpointComando> escopo) {
     const QString raiz = QDir::cleanPath(escopo->projeto.caminho);
     static const QRegularExpression nomeValido(u"^[a-f0-9]{64}\\.json$"_s);
     static const QRegularExpression comandoValido(u"^[A-Za-z0-9_.:-]{1,300}$"_s);
-    const QStringList nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    // Records are never deleted: the newest files come first, so that the 100 listed are the
+    // latest commands rather than whichever the folder yields first. A restore reads its own
+    // record by name, so an older one stays restorable.
+    QStringList nomes;
+    if (soId)
+        nomes << *soId + u".json"_s;
+    else
+        nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Time);
     for (const QString& nome : nomes) {
         if (lista.size() >= kRegistrosListados) break;
         if (!nomeValido.match(nome).hasMatch()) continue;
@@ -595,8 +607,10 @@ QCoro::Task<ResultadoDeRestauracao>
 CheckpointsComandos::_restaurarAutorizado(std::shared_ptr<EscopoCheckpointComando> escopo, QString id, Zona zona) {
     escopo->conferir();
     std::optional<RegistroCheckpointComando> registro;
-    for (RegistroCheckpointComando& r : co_await listar(escopo))
-        if (r.id == id) registro = std::move(r);
+    static const QRegularExpression idValido(u"^[a-f0-9]{64}$"_s);
+    if (idValido.match(id).hasMatch())
+        for (RegistroCheckpointComando& r : co_await _lerRegistros(escopo, id))
+            if (r.id == id) registro = std::move(r);
     if (!registro) throw ErroDeEstado(u"unknown_command_checkpoint"_s);
 
     AcessoAosArquivos acesso = escopo->projeto.remoto()

@@ -126,7 +126,8 @@ public:
     // folder are read as `listar` reads them (names, size, keys, account and project).
     int semCapturaDoTurno(const EscopoCheckpointComando& escopo, const QString& turno) const;
 
-    // The captured records of the scope's folder (nothing created): at most 100, only
+    // The captured records of the scope's folder (nothing created), newest file first: at
+    // most 100, only
     // files named by 64 hex digits and ".json" of at most 262,144 bytes whose keys, version,
     // account, project and state ("capturado") hold; others are passed over. A captured
     // file outside the project, with an unsafe path or a foreign store reference fails with
@@ -168,6 +169,9 @@ private:
     QCoro::Task<> _capturarAutorizado(Pendente p, Zona zona);
     QCoro::Task<ResultadoDeRestauracao> _restaurarAutorizado(std::shared_ptr<EscopoCheckpointComando> escopo,
                                                              QString id, Zona zona);
+    // `listar`, or, with `soId`, the one record of that id read as `listar` reads it.
+    QCoro::Task<QList<RegistroCheckpointComando>> _lerRegistros(std::shared_ptr<EscopoCheckpointComando> escopo,
+                                                                std::optional<QString> soId);
 
     QHash<QString, std::shared_ptr<EscopoCheckpointComando>> _escopos;
     QHash<QString, Pendente> _tickets;

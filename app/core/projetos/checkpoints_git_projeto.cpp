@@ -5,11 +5,11 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/aplicacao_bytes_exatos.h"
 #include "core/projetos/arquivos_do_executor.h"
-#include "core/projetos/git_paralelo.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/terminal/seguranca_coding.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +96,15 @@ std::optional<QDateTime> lerDataIso(const QString& texto) {
 
 QString linha(const QByteArray& saida) {
     return QString::fromUtf8(saida).trimmed();
+}
+
+// The system's identity for the git steps that write objects or an index named `indice`.
+QHash<QString, QString> ambienteDaIdentidade(const QString& indice) {
+    return {{u"GIT_INDEX_FILE"_s, indice},
+            {u"GIT_AUTHOR_NAME"_s, u"Lumora"_s},
+            {u"GIT_AUTHOR_EMAIL"_s, CheckpointsGitProjeto::emailDoSistema()},
+            {u"GIT_COMMITTER_NAME"_s, u"Lumora"_s},
+            {u"GIT_COMMITTER_EMAIL"_s, CheckpointsGitProjeto::emailDoSistema()}};
 }
 
 } // namespace
@@ -552,11 +561,7 @@ QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrar(QL
     const QString marca = nonce();
     const QString indice = QDir(repo.pastaGit).filePath(u"lumora-index-"_s + marca);
     const QString blob = QDir(repo.pastaGit).filePath(u"lumora-blob-"_s + marca);
-    const QHash<QString, QString> env{{u"GIT_INDEX_FILE"_s, indice},
-                                      {u"GIT_AUTHOR_NAME"_s, u"Lumora"_s},
-                                      {u"GIT_AUTHOR_EMAIL"_s, emailDoSistema()},
-                                      {u"GIT_COMMITTER_NAME"_s, u"Lumora"_s},
-                                      {u"GIT_COMMITTER_EMAIL"_s, emailDoSistema()}};
+    const QHash<QString, QString> env = ambienteDaIdentidade(indice);
     QString commit;
     std::exception_ptr falha;
     try {
@@ -677,7 +682,11 @@ namespace {
 // exists (git or another program holds it).
 bool criarTrava(const QString& caminho) {
     QFile f(caminho);
-    return f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return true;
+    // A lock left by a git or a checkpoint operation that stopped midway stays until someone
+    // removes it; which file stops the work is said, so it can be found.
+    qWarning().noquote() << u"[checkpoints-git] trava do git ocupada:"_s << caminho;
+    return false;
 }
 
 } // namespace
@@ -721,8 +730,7 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltar(Pon
 
 QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTravado(PontoGitProjeto pedido,
                                                                                    Repositorio repo) {
-    const std::optional<PontoGitProjeto> alvo = co_await _ponto(pedido.id);
-    if (!alvo || alvo->commit != pedido.commit || !(co_await _publicado(*alvo))) throw estado("unknown_checkpoint");
+    const std::optional<PontoGitProjeto> alvo = co_await _conhecido(pedido);
 
     const QList<PontoGitProjeto> pontos = co_await _listar(repo);
     const std::optional<QString> tip = co_await _ref(u"refs/heads/"_s + alvo->branch);
@@ -783,10 +791,13 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
         _validar();
         const QStringList argsExiste{u"cat-file"_s, u"-e"_s, alvo->commit + u':' + rel};
         std::optional<QByteArray> depois;
-        if ((co_await git_paralelo::executarGitBruto(argsExiste, _pasta)).codigo == 0) {
+        const ComandoProjeto comando = _comando();
+        if ((co_await comando.git(argsExiste)).codigo == 0) {
             const QStringList argsMostrar{u"cat-file"_s, u"blob"_s, alvo->commit + u':' + rel};
-            const git_paralelo::ResultadoBrutoDeGit blob = co_await git_paralelo::executarGitBruto(argsMostrar, _pasta);
-            if (blob.codigo != 0 || blob.saida.size() > kLimiteDoArquivo) throw estado("checkpoint_blob_unavailable");
+            ComandoProjeto::Opcoes doBlob;
+            doBlob.teto = kLimiteDoArquivo;
+            const ComandoProjeto::Resultado blob = co_await comando.git(argsMostrar, doBlob);
+            if (blob.codigo != 0) throw estado("checkpoint_blob_unavailable");
             const QString esperado = alvo->arquivos.value(rel, sha256Hex(blob.saida));
             if (sha256Hex(blob.saida) != esperado) throw estado("checkpoint_blob_mismatch");
             depois = blob.saida;
@@ -866,17 +877,28 @@ QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::_listarBackups() {
     const QStringList nomes =
         QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase | QDir::DirsFirst);
     _validar();
-    static const QRegularExpression nomeValido(u"^backup-voltar-[0-9]+-[0-9]+\\.json$"_s);
+    static const QRegularExpression nomeValido(u"^backup-voltar-([0-9]+)-[0-9]+\\.json$"_s);
+    // The newest 20 by the time in their names (a name order would keep the oldest 20 and
+    // never list a newer backup again).
+    QList<QPair<qulonglong, QString>> candidatos;
+    for (const QString& nome : nomes)
+        if (const QRegularExpressionMatch m = nomeValido.match(nome); m.hasMatch())
+            candidatos.append({m.captured(1).toULongLong(), nome});
+    std::stable_sort(candidatos.begin(), candidatos.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     int lidos = 0;
-    for (const QString& nome : nomes) {
-        if (!nomeValido.match(nome).hasMatch()) continue;
+    for (const auto& [quando, nome] : std::as_const(candidatos)) {
         if (++lidos > 20) break;
         const std::optional<QByteArray> bytes = _bytes(kPastaDosRegistros + u'/' + nome, kLimiteDoRegistro);
         if (!bytes) continue;
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString texto = utf8(*bytes);
         const std::optional<Json> j = utf8.hasError() ? std::nullopt : json::tentarLer(texto);
-        if (!j || !j->is_object()) throw json::ErroDeFormato("invalid_checkpoint_backup");
+        if (!j || !j->is_object()) {
+            // One damaged file does not hide the others.
+            qWarning().noquote() << u"[checkpoints-git] backup ilegível ignorado:"_s << nome;
+            continue;
+        }
         const Json* projeto = json::campo(*j, "projeto");
         if (!projeto || !projeto->is_string() || json::qs(*projeto) != _projeto.identidadeNoCatalogo()) continue;
         const Json* bruto = json::campo(*j, "backup");
@@ -965,8 +987,7 @@ QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::_restaurarBackup(Chec
 
 QCoro::Task<QList<QPair<QString, bool>>> CheckpointsGitProjeto::mudancasDoVoltar(PontoGitProjeto pedido) {
     const Repositorio repo = co_await _raiz();
-    const std::optional<PontoGitProjeto> alvo = co_await _ponto(pedido.id);
-    if (!alvo || alvo->commit != pedido.commit || !(co_await _publicado(*alvo))) throw estado("unknown_checkpoint");
+    const std::optional<PontoGitProjeto> alvo = co_await _conhecido(pedido);
     const QList<PontoGitProjeto> pontos = co_await _listar(repo);
     const std::optional<QString> tip = co_await _ref(u"refs/heads/"_s + alvo->branch);
     const PontoGitProjeto* recente = nullptr;
@@ -984,7 +1005,8 @@ QCoro::Task<QList<QPair<QString, bool>>> CheckpointsGitProjeto::mudancasDoVoltar
                      u"--name-status"_s, u"-z"_s,          recente->commit,    alvo->commit,
                      u"--"_s};
     args += caminhos;
-    const git_paralelo::ResultadoBrutoDeGit r = co_await git_paralelo::executarGitBruto(args, _pasta);
+    const ComandoProjeto comando = _comando();
+    const ComandoProjeto::Resultado r = co_await comando.git(args);
     if (r.codigo != 0) throw estado("git_operation_failed");
     _validar();
     QList<QPair<QString, bool>> mudancas;
@@ -996,4 +1018,592 @@ QCoro::Task<QList<QPair<QString, bool>>> CheckpointsGitProjeto::mudancasDoVoltar
         mudancas << qMakePair(caminho, !situacao.startsWith('D'));
     }
     co_return mudancas;
+}
+
+// ---- Joining a point into the person's branch
+
+namespace {
+
+constexpr qint64 kLimiteDoAdmin = 16'777'216;
+constexpr qint64 kLimiteDoPatch = 12'582'912;
+
+// A private file of the system's in the git folder, created only when nothing is there (a
+// lock file of git's own among them); a failure after the creation removes it again.
+void criarAdminLocal(const QString& caminho, const QByteArray& bytes, const std::function<void()>& validar) {
+    if (validar) validar();
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) throw estado("git_operation_failed");
+    try {
+        if (validar) validar();
+        if (f.write(bytes) != bytes.size() || !f.flush()) throw estado("git_operation_failed");
+        f.close();
+        if (validar) validar();
+    } catch (...) {
+        f.close();
+        QFile::remove(caminho);
+        throw;
+    }
+}
+
+// Renames over the target (git's own way of replacing the index).
+void renomearAdminLocal(const QString& de, const QString& para, const std::function<void()>& validar) {
+    if (validar) validar();
+    if (::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) != 0)
+        throw estado("git_operation_failed");
+    if (validar) validar();
+}
+
+// A whole admin file of the git folder: never through a link, at most 16 MiB.
+QByteArray lerAdminLocal(const QString& caminho, const std::function<void()>& validar) {
+    const QFileInfo info(caminho);
+    if (info.isSymLink()) throw estado("checkpoint_symlink");
+    QFile f(caminho);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) throw estado("git_operation_failed");
+    if (f.size() > kLimiteDoAdmin) throw estado("checkpoint_admin_limit");
+    const QByteArray bytes = f.read(kLimiteDoAdmin + 1);
+    if (validar) validar();
+    if (bytes.size() > kLimiteDoAdmin) throw estado("checkpoint_admin_limit");
+    return bytes;
+}
+
+// The private transaction folder of a finished join is no longer read by anyone: its four
+// files and the folder go (what cannot be removed stays; it is no failure).
+void removerTransacaoLocal(const QString& pasta) {
+    for (const char* nome : {"index-proximo", "index-anterior", "commondir", "HEAD"})
+        QFile::remove(QDir(pasta).filePath(QString::fromLatin1(nome)));
+    QDir().rmdir(pasta);
+}
+
+} // namespace
+
+std::function<void(const char*)>& CheckpointsGitProjeto::falhaDeTeste() {
+    static std::function<void(const char*)> falha;
+    return falha;
+}
+
+QList<QPair<QString, QString>> PoliticaDeConversao::atributosDe(const QString& caminho) const {
+    for (const auto& [c, a] : attrs)
+        if (c == caminho) return a;
+    return {};
+}
+
+QString PoliticaDeConversao::valorDe(const QString& chave) const {
+    for (const auto& [c, v] : config)
+        if (c == chave) return v;
+    return {};
+}
+
+QCoro::Task<PontoGitProjeto> CheckpointsGitProjeto::_conhecido(PontoGitProjeto pedido) {
+    const std::optional<PontoGitProjeto> guardado = co_await _ponto(pedido.id);
+    if (!guardado || guardado->commit != pedido.commit || !(co_await _publicado(*guardado)))
+        throw estado("unknown_checkpoint");
+    co_return *guardado;
+}
+
+QCoro::Task<> CheckpointsGitProjeto::_conferirArquivos(const PontoGitProjeto& ponto) {
+    for (auto i = ponto.arquivos.cbegin(); i != ponto.arquivos.cend(); ++i) {
+        const std::optional<QByteArray> bytes = co_await _ler(relativoSeguro(i.key()), kLimiteDoArquivo);
+        if (hashDe(bytes) != i.value()) throw estado("checkpoint_changed_since_task");
+    }
+}
+
+QCoro::Task<> CheckpointsGitProjeto::_gravarIntegracao(const QString& id, Json registro) {
+    co_await _json(kPastaDosRegistros + u"/integracao-"_s + id + u".json"_s, std::move(registro), false);
+}
+
+std::optional<QString> CheckpointsGitProjeto::_registroLiteral(const QByteArray& saida, const QString& caminho) {
+    if (saida.isEmpty()) return std::nullopt;
+    const QList<QByteArray> partes = saida.split('\0');
+    const auto invalido = [] { return estado("checkpoint_conversion_entry"); };
+    if (partes.size() != 2 || !partes[1].isEmpty()) throw invalido();
+    const QString registro = QString::fromUtf8(partes[0]);
+    const qsizetype tab = registro.indexOf(u'\t');
+    if (tab < 0 || registro.mid(tab + 1) != caminho) throw invalido();
+    return registro.left(tab);
+}
+
+QCoro::Task<PoliticaDeConversao> CheckpointsGitProjeto::_politicaConversao(QStringList caminhos) {
+    struct Chave {
+        const char* nome;
+        const char* padrao;
+        QStringList aceitos;
+    };
+    const Chave chaves[] = {
+        {"core.autocrlf", "false", {u"true"_s, u"false"_s, u"input"_s}},
+        {"core.eol", "native", {u"native"_s, u"lf"_s, u"crlf"_s}},
+        {"core.safecrlf", "false", {u"true"_s, u"false"_s, u"warn"_s}},
+    };
+    PoliticaDeConversao politica;
+    const ComandoProjeto comando = _comando();
+    for (const Chave& chave : chaves) {
+        const QString nome = QString::fromLatin1(chave.nome);
+        QStringList args{u"config"_s, u"--null"_s};
+        if (nome != u"core.eol") args << u"--type=bool-or-str"_s;
+        args << u"--get"_s << nome;
+        const ComandoProjeto::Resultado r = co_await comando.git(args);
+        QString valor;
+        if (r.codigo == 1) {
+            valor = QString::fromLatin1(chave.padrao);
+        } else if (r.codigo == 0) {
+            QByteArray bruto = r.saida;
+            if (bruto.endsWith('\0')) bruto.chop(1);
+            valor = QString::fromUtf8(bruto).toLower();
+        } else {
+            throw estado("checkpoint_conversion_config");
+        }
+        if (!chave.aceitos.contains(valor)) throw estado("checkpoint_conversion_config");
+        politica.config.append({nome, valor});
+    }
+
+    static const QStringList atributos{u"text"_s, u"eol"_s, u"crlf"_s, u"ident"_s, u"filter"_s,
+                                       u"working-tree-encoding"_s};
+    QStringList args = QStringList{u"check-attr"_s, u"-z"_s} + atributos + QStringList{u"--"_s} + caminhos;
+    const ComandoProjeto::Resultado r = co_await comando.git(args);
+    const auto invalidos = [] { return estado("checkpoint_conversion_attributes"); };
+    if (r.codigo != 0) throw invalidos();
+    QList<QByteArray> partes = r.saida.split('\0');
+    if (partes.isEmpty() || !partes.last().isEmpty()) throw invalidos();
+    partes.removeLast();
+    if (partes.size() != qsizetype(atributos.size()) * caminhos.size() * 3) throw invalidos();
+    for (const QString& c : std::as_const(caminhos))
+        politica.attrs.append({c, {}});
+    static const QHash<QString, QStringList> aceitos{
+        {u"text"_s, {u"set"_s, u"unset"_s, u"unspecified"_s, u"auto"_s}},
+        {u"eol"_s, {u"lf"_s, u"crlf"_s, u"unset"_s, u"unspecified"_s}},
+        {u"crlf"_s, {u"set"_s, u"unset"_s, u"unspecified"_s, u"input"_s}},
+        {u"ident"_s, {u"set"_s, u"unset"_s, u"unspecified"_s}},
+        {u"filter"_s, {u"unset"_s, u"unspecified"_s}},
+        {u"working-tree-encoding"_s, {u"unset"_s, u"unspecified"_s}},
+    };
+    for (qsizetype i = 0; i < partes.size(); i += 3) {
+        const QString caminho = QString::fromUtf8(partes[i]);
+        const QString atributo = QString::fromUtf8(partes[i + 1]);
+        const QString valor = QString::fromUtf8(partes[i + 2]);
+        if (!atributos.contains(atributo)) throw invalidos();
+        auto alvo = std::find_if(politica.attrs.begin(), politica.attrs.end(),
+                                 [&](const auto& par) { return par.first == caminho; });
+        if (alvo == politica.attrs.end()) throw invalidos();
+        for (const auto& [nome, v] : std::as_const(alvo->second))
+            if (nome == atributo) throw invalidos();
+        if (!aceitos.value(atributo).contains(valor)) {
+            if (atributo == u"filter") throw estado("checkpoint_external_filter");
+            if (atributo == u"working-tree-encoding") throw estado("checkpoint_encoding_unsupported");
+            throw invalidos();
+        }
+        alvo->second.append({atributo, valor});
+    }
+
+    Json config = Json::object();
+    for (const auto& [c, v] : std::as_const(politica.config))
+        config[c.toStdString()] = json::js(v);
+    Json attrs = Json::object();
+    for (const auto& [c, mapa] : std::as_const(politica.attrs)) {
+        Json doCaminho = Json::object();
+        for (const auto& [nome, v] : mapa)
+            doCaminho[nome.toStdString()] = json::js(v);
+        attrs[c.toStdString()] = doCaminho;
+    }
+    const Json par = Json::array({config, attrs});
+    politica.assinatura = sha256Hex(QByteArray::fromStdString(json::compacto(par)));
+    co_return politica;
+}
+
+QCoro::Task<> CheckpointsGitProjeto::_canonizarIndice(Repositorio repo, PontoGitProjeto ponto, QString indice,
+                                                      PoliticaDeConversao politica) {
+    // A throw-away repository that sees only the person's line-ending settings and each
+    // file's attributes, and writes its objects straight into the person's object store.
+    const QString s = QDir(repo.pastaGit).filePath(u"lumora-canon-"_s + nonce());
+    _validar();
+    if (!QDir().mkdir(s)) throw estado("git_operation_failed");
+    QStringList escritos;
+    QStringList pastas;
+    std::exception_ptr falha;
+    try {
+        for (const char* nome : {"objects", "refs", "work"}) {
+            const QString pasta = QDir(s).filePath(QString::fromLatin1(nome));
+            if (!QDir().mkdir(pasta)) throw estado("git_operation_failed");
+            pastas.prepend(pasta);
+            _validar();
+        }
+        auto escrever = [&](const QString& relativo, const QByteArray& bytes) {
+            const QString caminho = QDir(s).filePath(relativo);
+            if (escritos.contains(caminho)) QFile::remove(caminho);
+            criarAdminLocal(caminho, bytes, _validarIO);
+            escritos.removeAll(caminho);
+            escritos << caminho;
+        };
+        const bool sha256 = repo.base.size() == 64;
+        QByteArray config = "[core]\nrepositoryformatversion = " + QByteArray(sha256 ? "1" : "0") +
+                            "\nbare = false\nfilemode = false\nautocrlf = " + politica.valorDe(u"core.autocrlf"_s).toUtf8() +
+                            "\neol = " + politica.valorDe(u"core.eol"_s).toUtf8() +
+                            "\nsafecrlf = " + politica.valorDe(u"core.safecrlf"_s).toUtf8() + "\n";
+        if (sha256) config += "[extensions]\nobjectFormat = sha256\n";
+        escrever(u"HEAD"_s, "ref: refs/heads/lumora-canon\n");
+        escrever(u"vazio"_s, QByteArray());
+        escrever(u"config"_s, config);
+
+        const QString vazio = QDir(s).filePath(u"vazio"_s);
+        QHash<QString, QString> ambienteDoRascunho = ambienteDaIdentidade(QDir(s).filePath(u"index"_s));
+        ambienteDoRascunho.insert(u"GIT_DIR"_s, s);
+        ambienteDoRascunho.insert(u"GIT_COMMON_DIR"_s, s);
+        ambienteDoRascunho.insert(u"GIT_WORK_TREE"_s, QDir(s).filePath(u"work"_s));
+        ambienteDoRascunho.insert(u"GIT_OBJECT_DIRECTORY"_s, QDir(repo.pastaGitComum).filePath(u"objects"_s));
+        ambienteDoRascunho.insert(u"GIT_CONFIG_NOSYSTEM"_s, u"1"_s);
+        ambienteDoRascunho.insert(u"GIT_CONFIG_SYSTEM"_s, vazio);
+        ambienteDoRascunho.insert(u"GIT_CONFIG_GLOBAL"_s, vazio);
+        ambienteDoRascunho.insert(u"GIT_ATTR_NOSYSTEM"_s, u"1"_s);
+        const QStringList prefixoDoRascunho{u"-C"_s, QDir(s).filePath(u"work"_s), u"-c"_s,
+                                            u"core.attributesFile="_s + vazio, u"-c"_s, u"gc.auto=0"_s,
+                                            u"-c"_s, u"maintenance.auto=false"_s};
+        ComandoProjeto::Opcoes rascunho;
+        rascunho.ambiente = ambienteDoRascunho;
+        ComandoProjeto::Opcoes doIndice;
+        doIndice.ambiente = ambienteDaIdentidade(indice);
+        doIndice.ambiente.insert(u"GIT_LITERAL_PATHSPECS"_s, u"1"_s);
+        ComandoProjeto::Opcoes literal;
+        literal.ambiente.insert(u"GIT_LITERAL_PATHSPECS"_s, u"1"_s);
+        const ComandoProjeto comando = _comando();
+        static const QRegularExpression formaDoIndice(u"^(100644|100755) (?:[a-f0-9]{40}|[a-f0-9]{64}) 0$"_s);
+        static const QRegularExpression formaDaArvore(
+            u"^(100644|100755) blob ((?:[a-f0-9]{40}|[a-f0-9]{64}))$"_s);
+
+        for (auto i = ponto.arquivos.cbegin(); i != ponto.arquivos.cend(); ++i) {
+            if (i.value() == u"-") continue;
+            const QString p = relativoSeguro(i.key());
+            const std::optional<QByteArray> bytes = co_await _ler(p, kLimiteDoArquivo);
+            if (!bytes || sha256Hex(*bytes) != i.value()) throw estado("checkpoint_changed_since_task");
+
+            const QStringList argsEntrada{u"ls-files"_s, u"--stage"_s, u"-z"_s, u"--"_s, p};
+            const ComandoProjeto::Resultado entrada = co_await comando.git(argsEntrada, doIndice);
+            if (entrada.codigo != 0) throw estado("git_operation_failed");
+            const std::optional<QString> registro = _registroLiteral(entrada.saida, p);
+            const QRegularExpressionMatch m = registro ? formaDoIndice.match(*registro) : QRegularExpressionMatch();
+            if (!m.hasMatch()) throw estado("checkpoint_mode_unsupported");
+            const QString modo = m.captured(1);
+
+            QStringList linha{u"payload"_s};
+            for (const auto& [nome, valor] : politica.atributosDe(i.key())) {
+                if (valor == u"unspecified") continue;
+                if (valor == u"set")
+                    linha << nome;
+                else if (valor == u"unset")
+                    linha << QString(u'-' + nome);
+                else
+                    linha << QString(nome + u'=' + valor);
+            }
+            escrever(u"work/.gitattributes"_s, QString(linha.join(u' ') + u'\n').toUtf8());
+            escrever(u"work/payload"_s, *bytes);
+            QFile::remove(QDir(s).filePath(u"index"_s));
+
+            const QStringList argsBase{u"ls-tree"_s, u"-z"_s, repo.base, u"--"_s, p};
+            const ComandoProjeto::Resultado naBase = co_await comando.git(argsBase, literal);
+            if (naBase.codigo != 0) throw estado("git_operation_failed");
+            const std::optional<QString> daBase = _registroLiteral(naBase.saida, p);
+            if (const QRegularExpressionMatch b = daBase ? formaDaArvore.match(*daBase) : QRegularExpressionMatch();
+                b.hasMatch()) {
+                const QStringList argsAntes = prefixoDoRascunho + QStringList{u"update-index"_s, u"--add"_s,
+                                                                              u"--cacheinfo"_s,
+                                                                              b.captured(1) + u',' + b.captured(2) +
+                                                                                  u",payload"_s};
+                co_await comando.texto(argsAntes, rascunho);
+            }
+            const QStringList argsAdd = prefixoDoRascunho + QStringList{u"add"_s, u"--"_s, u"payload"_s};
+            co_await comando.texto(argsAdd, rascunho);
+            const QStringList argsObjeto = prefixoDoRascunho + QStringList{u"rev-parse"_s, u":payload"_s};
+            const QString objeto = co_await comando.texto(argsObjeto, rascunho);
+            if (!ehCommit(objeto)) throw estado("checkpoint_conversion_blob");
+            const QStringList argsPor{u"update-index"_s, u"--add"_s, u"--cacheinfo"_s,
+                                      modo + u',' + objeto + u',' + p};
+            co_await comando.texto(argsPor, doIndice);
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    // The last written first, then the folders, each only when empty.
+    escritos << QDir(s).filePath(u"index"_s) << QDir(s).filePath(u"index.lock"_s);
+    for (auto i = escritos.crbegin(); i != escritos.crend(); ++i)
+        QFile::remove(*i);
+    for (const QString& pasta : std::as_const(pastas))
+        QDir().rmdir(pasta);
+    QDir().rmdir(s);
+    if (falha) std::rethrow_exception(falha);
+}
+
+QCoro::Task<> CheckpointsGitProjeto::juntar(PontoGitProjeto ponto, bool confirmado) {
+    _soAqui();
+    _escrita(confirmado);
+    if (co_await recuperarIntegracao(ponto, confirmado)) co_return;
+    std::function<QCoro::Task<int>()> trabalho = [=, this]() -> QCoro::Task<int> {
+        _escrita(confirmado);
+        co_await _juntar(ponto);
+        co_return 0;
+    };
+    co_await _exclusivo<int>(std::move(trabalho));
+}
+
+QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
+    const Repositorio repo = co_await _raiz();
+    const PontoGitProjeto ponto = co_await _conhecido(pedido);
+    if (repo.base != ponto.base || repo.branchUsuario != ponto.branchUsuario) throw estado("checkpoint_base_changed");
+    if (co_await _ref(u"refs/heads/"_s + ponto.branch) != std::optional<QString>(ponto.commit))
+        throw estado("checkpoint_not_latest");
+    co_await _conferirArquivos(ponto);
+    const QStringList caminhos = ponto.arquivos.keys();
+    const PoliticaDeConversao politica = co_await _politicaConversao(caminhos);
+
+    const QDir git(repo.pastaGit);
+    const QString indiceLock = git.filePath(u"index.lock"_s);
+    const QString headLock = git.filePath(u"HEAD.lock"_s);
+    _validar();
+    if (!criarTrava(indiceLock)) throw estado("git_operation_failed");
+    if (!criarTrava(headLock)) {
+        QFile::remove(indiceLock);
+        throw estado("git_operation_failed");
+    }
+    const QString marca = nonce();
+    const QString temporario = git.filePath(u"lumora-join-"_s + marca);
+    bool temporarioCriado = false;
+    bool indiceTrocado = false;
+    // A transaction folder no record names yet is nobody's: a failure before the pending
+    // record removes it.
+    QString transacaoSemRegistro;
+    std::exception_ptr falha;
+    try {
+        const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
+        const QStringList argsHead{u"rev-parse"_s, u"HEAD"_s};
+        if (co_await _texto(argsBranch) != repo.branchUsuario || co_await _texto(argsHead) != repo.base)
+            throw estado("checkpoint_base_changed");
+        const QStringList argsIndice{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--cached"_s,
+                                     u"--name-only"_s};
+        if (!(co_await _texto(argsIndice)).isEmpty()) throw estado("user_index_not_clean");
+
+        const QHash<QString, QString> identidade = ambienteDaIdentidade(temporario);
+        ComandoProjeto::Opcoes comIdentidade;
+        comIdentidade.ambiente = identidade;
+        const ComandoProjeto comando = _comando();
+        temporarioCriado = true;
+        const QStringList argsLer{u"read-tree"_s, repo.base};
+        co_await comando.texto(argsLer, comIdentidade);
+
+        // The patch stays bytes: a text file need not be UTF-8.
+        QStringList argsPatch{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--binary"_s,
+                              ponto.base, ponto.commit, u"--"_s};
+        argsPatch += caminhos;
+        ComandoProjeto::Opcoes doPatch;
+        doPatch.teto = kLimiteDoPatch;
+        const ComandoProjeto::Resultado patch = co_await comando.git(argsPatch, doPatch);
+        if (patch.codigo != 0) throw estado("git_operation_failed");
+        if (patch.saida.trimmed().isEmpty()) {
+            QFile::remove(temporario);
+            QFile::remove(headLock);
+            QFile::remove(indiceLock);
+            co_return;
+        }
+        ComandoProjeto::Opcoes aplicar = comIdentidade;
+        aplicar.entrada = patch.saida;
+        const QStringList argsAplicar{u"apply"_s, u"--cached"_s, u"--binary"_s, u"-"_s};
+        co_await comando.texto(argsAplicar, aplicar);
+        co_await _canonizarIndice(repo, ponto, temporario, politica);
+        const QStringList argsArvore{u"write-tree"_s};
+        const QString arvore = co_await comando.texto(argsArvore, comIdentidade);
+        const QStringList argsCommit{u"commit-tree"_s, arvore, u"-p"_s, repo.base, u"-m"_s,
+                                     u"Lumora: "_s + ponto.descricao};
+        const QString juncao = co_await comando.texto(argsCommit, comIdentidade);
+        if (!ehCommit(juncao)) throw estado("git_operation_failed");
+
+        // The transaction folder: a private git folder with a detached HEAD at the base that
+        // shares the person's objects and refs, so the branch moves while HEAD.lock is held.
+        const QString transacao = git.filePath(u"lumora-tx-"_s + marca);
+        if (!QDir().mkdir(transacao)) throw estado("git_operation_failed");
+        transacaoSemRegistro = transacao;
+        _validar();
+        criarAdminLocal(QDir(transacao).filePath(u"HEAD"_s), (repo.base + u'\n').toUtf8(), _validarIO);
+        criarAdminLocal(QDir(transacao).filePath(u"commondir"_s), (repo.pastaGitComum + u'\n').toUtf8(), _validarIO);
+        ComandoProjeto::Opcoes naTransacao = comIdentidade;
+        naTransacao.ambiente.insert(u"GIT_DIR"_s, transacao);
+        naTransacao.ambiente.insert(u"GIT_COMMON_DIR"_s, repo.pastaGitComum);
+        naTransacao.ambiente.insert(u"GIT_WORK_TREE"_s, _pasta);
+        const QByteArray antes = lerAdminLocal(git.filePath(u"index"_s), _validarIO);
+        const QByteArray proximo = lerAdminLocal(temporario, _validarIO);
+        criarAdminLocal(QDir(transacao).filePath(u"index-anterior"_s), antes, _validarIO);
+        criarAdminLocal(QDir(transacao).filePath(u"index-proximo"_s), proximo, _validarIO);
+
+        Json registro = Json::object();
+        registro["projeto"] = json::js(_projeto.identidadeNoCatalogo());
+        registro["branchUsuario"] = json::js(repo.branchUsuario);
+        registro["base"] = json::js(repo.base);
+        registro["commit"] = json::js(juncao);
+        registro["admin"] = json::js(transacao);
+        registro["hashIndiceAntes"] = json::js(sha256Hex(antes));
+        registro["hashIndiceDepois"] = json::js(sha256Hex(proximo));
+        // From the write on, a record may name the folder.
+        transacaoSemRegistro.clear();
+        co_await _gravarIntegracao(ponto.id, registro);
+
+        const PoliticaDeConversao agora = co_await _politicaConversao(caminhos);
+        if (agora.assinatura != politica.assinatura) throw estado("checkpoint_conversion_changed");
+        co_await _conferirArquivos(ponto);
+
+        const QStringList argsMover{u"update-ref"_s, repo.branchUsuario, juncao, repo.base};
+        co_await comando.texto(argsMover, naTransacao);
+        std::exception_ptr falhaDoIndice;
+        try {
+            _validar();
+            if (falhaDeTeste()) falhaDeTeste()("indice");
+            QFile lock(indiceLock);
+            if (!lock.open(QIODevice::WriteOnly | QIODevice::Truncate) || lock.write(proximo) != proximo.size() ||
+                !lock.flush())
+                throw estado("git_operation_failed");
+            lock.close();
+            renomearAdminLocal(indiceLock, git.filePath(u"index"_s), _validarIO);
+            indiceTrocado = true;
+        } catch (...) {
+            falhaDoIndice = std::current_exception();
+        }
+        if (falhaDoIndice) {
+            // The old index is still there: the branch goes back to the base, and the pending
+            // record, with the branch at the base, is cancelled by the next join.
+            bool velho = false;
+            try {
+                velho = sha256Hex(lerAdminLocal(git.filePath(u"index"_s), nullptr)) == sha256Hex(antes);
+            } catch (...) {
+            }
+            if (velho) {
+                try {
+                    if (falhaDeTeste()) falhaDeTeste()("desfazer");
+                    const QStringList argsVoltar{u"update-ref"_s, repo.branchUsuario, repo.base, juncao};
+                    co_await comando.texto(argsVoltar, naTransacao);
+                } catch (...) {
+                    // Left at the join commit: the next join puts the new index in place.
+                }
+            }
+            std::rethrow_exception(falhaDoIndice);
+        }
+
+        Json concluido = Json::object();
+        concluido["projeto"] = registro["projeto"];
+        concluido["branchUsuario"] = registro["branchUsuario"];
+        concluido["base"] = registro["base"];
+        concluido["commit"] = registro["commit"];
+        concluido["concluida"] = true;
+        concluido["admin"] = registro["admin"];
+        co_await _gravarIntegracao(ponto.id, concluido);
+        QFile::remove(temporario);
+        QFile::remove(headLock);
+        removerTransacaoLocal(transacao);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) {
+        if (temporarioCriado) QFile::remove(temporario);
+        QFile::remove(headLock);
+        // Once renamed, "index.lock" is the index; a new one would be someone else's.
+        if (!indiceTrocado) QFile::remove(indiceLock);
+        if (!transacaoSemRegistro.isEmpty()) removerTransacaoLocal(transacaoSemRegistro);
+        std::rethrow_exception(falha);
+    }
+}
+
+QCoro::Task<bool> CheckpointsGitProjeto::recuperarIntegracao(PontoGitProjeto ponto, bool confirmado) {
+    _soAqui();
+    _escrita(confirmado);
+    std::function<QCoro::Task<bool>()> trabalho = [=, this]() -> QCoro::Task<bool> {
+        _escrita(confirmado);
+        co_return co_await _recuperar(ponto);
+    };
+    co_return co_await _exclusivo<bool>(std::move(trabalho));
+}
+
+QCoro::Task<bool> CheckpointsGitProjeto::_recuperar(PontoGitProjeto pedido) {
+    static const QRegularExpression id64(u"^[a-f0-9]{64}$"_s);
+    if (!id64.match(pedido.id).hasMatch()) throw formato();
+    const QString relativo = kPastaDosRegistros + u"/integracao-"_s + pedido.id + u".json"_s;
+    const std::optional<QByteArray> bytes = co_await _ler(relativo, kLimiteDoRegistro);
+    if (!bytes) co_return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString texto = utf8(*bytes);
+    const std::optional<Json> lido = utf8.hasError() ? std::nullopt : json::tentarLer(texto);
+    if (!lido || !lido->is_object()) throw json::ErroDeFormato("invalid_checkpoint_transaction");
+    const Json& registro = *lido;
+    auto textoDe = [&](const char* chave) {
+        const Json* v = json::campo(registro, chave);
+        return v && v->is_string() ? json::qs(*v) : QString();
+    };
+    if (textoDe("projeto") != _projeto.identidadeNoCatalogo()) throw estado("invalid_checkpoint_transaction");
+    if (const Json* feita = json::campo(registro, "concluida"); feita && feita->is_boolean() && feita->get<bool>())
+        co_return false;
+
+    const Repositorio repo = co_await _raiz();
+    const PontoGitProjeto ponto = co_await _conhecido(pedido);
+    const QString transacao = textoDe("admin");
+    const QString base = textoDe("base");
+    const QString juncao = textoDe("commit");
+    static const QRegularExpression nomeDaTransacao(u"^lumora-tx-[0-9]+-[0-9]+$"_s);
+    const auto conflito = [] { return estado("checkpoint_transaction_conflict"); };
+    const QFileInfo infoDaTransacao(transacao);
+    if (QDir::cleanPath(infoDaTransacao.path()) != QDir::cleanPath(repo.pastaGit) ||
+        !nomeDaTransacao.match(infoDaTransacao.fileName()).hasMatch() ||
+        textoDe("branchUsuario") != repo.branchUsuario || repo.branchUsuario != ponto.branchUsuario ||
+        base != ponto.base || !ehCommit(juncao) || (repo.base != base && repo.base != juncao))
+        throw conflito();
+    if (infoDaTransacao.isSymLink()) throw estado("checkpoint_symlink");
+
+    std::function<QCoro::Task<bool>()> acao = [=, this]() -> QCoro::Task<bool> {
+        const QByteArray antes = lerAdminLocal(QDir(transacao).filePath(u"index-anterior"_s), _validarIO);
+        const QByteArray proximo = lerAdminLocal(QDir(transacao).filePath(u"index-proximo"_s), _validarIO);
+        if (sha256Hex(antes) != textoDe("hashIndiceAntes") || sha256Hex(proximo) != textoDe("hashIndiceDepois"))
+            throw conflito();
+        const QString indice = QDir(repo.pastaGit).filePath(u"index"_s);
+        const QString atual = sha256Hex(lerAdminLocal(indice, _validarIO));
+        Json fechado = Json::object();
+        for (const char* chave :
+             {"projeto", "branchUsuario", "base", "commit", "admin", "hashIndiceAntes", "hashIndiceDepois"})
+            fechado[chave] = json::js(textoDe(chave));
+        fechado["concluida"] = true;
+        if (repo.base == base) {
+            // The branch never moved: the join is called off.
+            if (atual != sha256Hex(antes)) throw conflito();
+            fechado["cancelada"] = true;
+            co_await _gravarIntegracao(ponto.id, fechado);
+            removerTransacaoLocal(transacao);
+            co_return false;
+        }
+        if (atual != sha256Hex(antes) && atual != sha256Hex(proximo)) throw conflito();
+        const ComandoProjeto comando = _comando();
+        const QStringList argsArvore{u"rev-parse"_s, juncao + u"^{tree}"_s};
+        const QString arvore = co_await comando.texto(argsArvore);
+        // write-tree may store its cache in the index it reads: a copy is read, not the record.
+        const QString copia = QDir(repo.pastaGit).filePath(u"lumora-recovery-tree-"_s + nonce());
+        criarAdminLocal(copia, proximo, _validarIO);
+        QString daCopia;
+        std::exception_ptr falhaDaArvore;
+        try {
+            ComandoProjeto::Opcoes comIdentidade;
+            comIdentidade.ambiente = ambienteDaIdentidade(copia);
+            const QStringList argsEscrever{u"write-tree"_s};
+            daCopia = co_await comando.texto(argsEscrever, comIdentidade);
+        } catch (...) {
+            falhaDaArvore = std::current_exception();
+        }
+        QFile::remove(copia);
+        if (falhaDaArvore) std::rethrow_exception(falhaDaArvore);
+        if (daCopia != arvore) throw conflito();
+        if (atual == sha256Hex(antes)) {
+            // The branch moved but the new index never landed: it is put in place now.
+            _validar();
+            const QString r = QDir(repo.pastaGit).filePath(u"lumora-recovery-"_s + nonce());
+            criarAdminLocal(r, proximo, _validarIO);
+            try {
+                renomearAdminLocal(r, indice, _validarIO);
+            } catch (...) {
+                QFile::remove(r);
+                throw;
+            }
+            QFile::remove(r);
+        }
+        co_await _gravarIntegracao(ponto.id, fechado);
+        removerTransacaoLocal(transacao);
+        co_return true;
+    };
+    co_return co_await _comTravas<bool>(repo, std::move(acao));
 }

@@ -67,6 +67,18 @@ struct EstadoGitDoProjeto {
     bool operator==(const EstadoGitDoProjeto&) const = default;
 };
 
+// What a join must reproduce of the person's `git add`: the line-ending settings
+// ("core.autocrlf", "core.eol", "core.safecrlf", in that order) and, per path in the order
+// asked, the six conversion attributes in git's order; `assinatura` is the SHA-256 of
+// [config, attrs] as compact JSON, so two readings compare as one text.
+struct PoliticaDeConversao {
+    QString assinatura;
+    QList<QPair<QString, QList<QPair<QString, QString>>>> attrs;
+    QList<QPair<QString, QString>> config;
+    QList<QPair<QString, QString>> atributosDe(const QString& caminho) const;
+    QString valorDe(const QString& chave) const;
+};
+
 class CheckpointsGitProjeto {
 public:
     // `validarIO` throws when the owning session no longer matches its project and account,
@@ -102,6 +114,24 @@ public:
     // "unknown_checkpoint_backup" for a backup not listed.
     QCoro::Task<ResultadoDeRestauracao> restaurarBackup(CheckpointDoTurno backup, bool confirmado);
 
+    // Joins the newest point of a task branch into the person's branch as one commit on the
+    // base ("Lumora: " and the description, by the system's identity) whose blobs are what
+    // `git add` of the present files gives under the person's line-ending settings and
+    // attributes; the working files stay as they are and the index becomes the commit's
+    // tree. The branch moves by compare-and-swap and the index is replaced by renaming
+    // git's "index.lock" over it; the step between the two is covered by the record
+    // ".lumora/checkpoints/integracao-<id>.json", so that an interrupted join is finished or
+    // cancelled by the next one. Nothing happens when the task made no difference.
+    // Fails with "checkpoint_base_changed", "checkpoint_not_latest",
+    // "checkpoint_changed_since_task", "user_index_not_clean",
+    // "checkpoint_conversion_changed", the conversion refusals ("checkpoint_external_filter",
+    // "checkpoint_encoding_unsupported", …) and "git_operation_failed".
+    QCoro::Task<> juntar(PontoGitProjeto ponto, bool confirmado);
+    // Finishes (true) or cancels (false) an interrupted join of `ponto`; false as well when
+    // there is none or it is done. "checkpoint_transaction_conflict" when the record, its
+    // transaction folder, the index and the branch do not fit together.
+    QCoro::Task<bool> recuperarIntegracao(PontoGitProjeto ponto, bool confirmado);
+
     // What going back to `ponto` would change, read only: the project-relative paths whose
     // content differs between the branch's newest point and `ponto`, each with whether the
     // file exists at `ponto` (false: going back removes it). Empty when nothing differs.
@@ -123,6 +153,15 @@ public:
     QCoro::Task<Repositorio> _raiz();
     QCoro::Task<std::optional<PontoGitProjeto>> _ponto(QString id);
     static void reiniciarParaTeste();
+    QCoro::Task<PoliticaDeConversao> _politicaConversao(QStringList caminhos);
+    QCoro::Task<> _canonizarIndice(Repositorio repo, PontoGitProjeto ponto, QString indice,
+                                   PoliticaDeConversao politica);
+    // The text before the tab of the only NUL-ended record of `saida`, whose path must be
+    // `caminho`; none for an empty output; "checkpoint_conversion_entry" otherwise.
+    static std::optional<QString> _registroLiteral(const QByteArray& saida, const QString& caminho);
+    // Tests stop a join at a named step by throwing here ("indice": writing the new index;
+    // "desfazer": moving the branch back after that failed).
+    static std::function<void(const char*)>& falhaDeTeste();
 
 private:
     template <typename T> QCoro::Task<T> _exclusivo(std::function<QCoro::Task<T>()> trabalho);
@@ -136,6 +175,11 @@ private:
     QCoro::Task<std::optional<CheckpointDoTurno>> _voltarTravado(PontoGitProjeto ponto, Repositorio repo);
     QCoro::Task<QList<CheckpointDoTurno>> _listarBackups();
     QCoro::Task<ResultadoDeRestauracao> _restaurarBackup(CheckpointDoTurno backup);
+    QCoro::Task<> _juntar(PontoGitProjeto ponto);
+    QCoro::Task<bool> _recuperar(PontoGitProjeto ponto);
+    QCoro::Task<PontoGitProjeto> _conhecido(PontoGitProjeto ponto);
+    QCoro::Task<> _conferirArquivos(const PontoGitProjeto& ponto);
+    QCoro::Task<> _gravarIntegracao(const QString& id, Json registro);
     void _validarBackup(const CheckpointDoTurno& backup) const;
     // Runs `acao` while git's own "index.lock" and "HEAD.lock" are held and HEAD is still
     // the repository's branch and commit.

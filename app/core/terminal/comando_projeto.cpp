@@ -1,6 +1,7 @@
 #include "core/terminal/comando_projeto.h"
 
 #include "core/base/cifra.h"
+#include "core/base/espera_com_prazo.h"
 #include "core/base/erros.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/git_paralelo.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +24,9 @@ QHash<QString, QString> ambienteFixo() {
 }
 
 QStringList opcoesFixas() {
-    return QStringList{u"--no-optional-locks"_s, u"-c"_s, u"core.pager=cat"_s} + git_paralelo::prefixoSeguroGit();
+    return QStringList{u"--no-optional-locks"_s, u"-c"_s, u"core.fsmonitor=false"_s, u"-c"_s,
+                       u"core.hooksPath=/dev/null"_s, u"-c"_s, u"core.pager=cat"_s} +
+           git_paralelo::prefixoSeguroGit();
 }
 
 ErroDeEstado indisponivel() {
@@ -63,32 +67,140 @@ QString ComandoProjeto::linhaRemota(const QString& raiz, const QHash<QString, QS
            palavras.join(u' ');
 }
 
+qint64 ComandoProjeto::prazoDe(const Opcoes& opcoes) {
+    constexpr qint64 mib = 1'048'576;
+    const qint64 extra = (opcoes.entrada ? opcoes.entrada->size() : 0) + std::max<qint64>(0, opcoes.teto - kTetoPadrao);
+    return kPrazoRemotoMs + 1'000 * ((extra + mib - 1) / mib);
+}
+
 QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::git(QStringList argumentos, Opcoes opcoes) const {
     if (_validar) _validar();
-    if (_projeto.naRede() || opcoes.teto < 1) throw indisponivel();
+    if (_projeto.naRede() || opcoes.teto < 1 || (opcoes.entrada && opcoes.entrada->size() > kEntradaMaxima))
+        throw indisponivel();
     Resultado r;
-    if (_projeto.remoto()) {
+    if (_projeto.remoto())
         r = co_await _remoto(std::move(argumentos), std::move(opcoes));
-    } else {
-        QHash<QString, QString> ambiente = ambienteFixo();
-        for (auto i = opcoes.ambiente.cbegin(); i != opcoes.ambiente.cend(); ++i)
-            ambiente.insert(i.key(), i.value());
-        const QStringList tudo = QStringList{u"--no-optional-locks"_s, u"-c"_s, u"core.pager=cat"_s} + argumentos;
-        const git_paralelo::ResultadoBrutoDeGit b = co_await git_paralelo::executarGitBruto(tudo, raiz(), ambiente);
-        if (b.saida.size() > opcoes.teto || b.erro.toUtf8().size() > opcoes.teto)
-            throw ErroDeEstado(u"project_output_limit"_s);
-        r = Resultado{b.codigo, b.saida, b.erro};
-    }
+    else
+        r = co_await _local(std::move(argumentos), std::move(opcoes));
     if (_validar) _validar();
     co_return r;
+}
+
+namespace {
+
+// One output stream of a local run: what fits the ceiling is kept; a chunk past it marks the
+// run as over the limit.
+struct FluxoDoComandoProjeto {
+    QByteArray bytes;
+    qint64 teto = 0;
+    bool receber(const QByteArray& pedaco) {
+        const qint64 espaco = std::max<qint64>(0, teto - bytes.size());
+        bytes.append(pedaco.left(espaco));
+        return pedaco.size() <= espaco;
+    }
+};
+
+struct RodadaDoComandoProjeto {
+    FluxoDoComandoProjeto saida;
+    FluxoDoComandoProjeto erro;
+    bool excedeu = false;
+};
+
+} // namespace
+
+QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_local(QStringList argumentos, Opcoes opcoes) const {
+    // No variable of this process that names a repository, an index or a configuration
+    // reaches git: only the base environment of the one git runner, then the fixed additions
+    // and the caller's.
+    const QMap<QString, QString> base = git_paralelo::ambienteBaseGit();
+    const QString programa = git_paralelo::resolverExecutavelGit(u"git"_s, base);
+    auto rodar = [this, base, programa](QStringList tudo, QHash<QString, QString> ambiente,
+                                        std::optional<QByteArray> entrada, qint64 teto,
+                                        qint64 prazoMs) -> QCoro::Task<Resultado> {
+        QProcessEnvironment env;
+        for (auto i = base.cbegin(); i != base.cend(); ++i)
+            env.insert(i.key(), i.value());
+        QHash<QString, QString> adicoes = ambienteFixo();
+        for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
+            adicoes.insert(i.key(), i.value());
+        for (auto i = adicoes.cbegin(); i != adicoes.cend(); ++i)
+            env.insert(i.key(), i.value());
+        auto processo = std::make_unique<QProcess>();
+        QProcess* p = processo.get();
+        p->setWorkingDirectory(raiz());
+        p->setProcessEnvironment(env);
+        if (!entrada) p->setStandardInputFile(QProcess::nullDevice());
+        auto rodada = std::make_shared<RodadaDoComandoProjeto>();
+        rodada->saida.teto = rodada->erro.teto = teto;
+        // One byte past the ceiling on either stream kills git at once.
+        QObject::connect(p, &QProcess::readyReadStandardOutput, p, [p, rodada] {
+            if (!rodada->saida.receber(p->readAllStandardOutput()) && !rodada->excedeu) {
+                rodada->excedeu = true;
+                p->kill();
+            }
+        });
+        QObject::connect(p, &QProcess::readyReadStandardError, p, [p, rodada] {
+            if (!rodada->erro.receber(p->readAllStandardError()) && !rodada->excedeu) {
+                rodada->excedeu = true;
+                p->kill();
+            }
+        });
+        p->start(programa, tudo, entrada ? QIODevice::ReadWrite : QIODevice::ReadOnly);
+        if (entrada) {
+            p->write(*entrada);
+            p->closeWriteChannel();
+        }
+        const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, prazoMs);
+        if (p->error() == QProcess::FailedToStart)
+            throw ErroDeEstado(u"git: "_s + p->errorString());
+        if (terminou && !rodada->excedeu) {
+            if (!rodada->saida.receber(p->readAllStandardOutput()) || !rodada->erro.receber(p->readAllStandardError()))
+                rodada->excedeu = true;
+        }
+        QObject::disconnect(p, &QProcess::readyReadStandardOutput, nullptr, nullptr);
+        QObject::disconnect(p, &QProcess::readyReadStandardError, nullptr, nullptr);
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            if (!co_await espera_com_prazo::fimDoProcessoOuPrazo(p, 2'000)) {
+                // Destroying a running QProcess would wait for it: it goes when it ends.
+                QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+                processo.release();
+            }
+        }
+        if (rodada->excedeu) throw ErroDeEstado(u"project_output_limit"_s);
+        if (!terminou) throw ErroDeEstado(u"project_command_timeout"_s);
+        Resultado r;
+        r.codigo = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        r.saida = std::move(rodada->saida.bytes);
+        r.erro = QString::fromUtf8(rodada->erro.bytes);
+        co_return r;
+    };
+    // The repository's own programs are asked for first, as on a server, and switched off
+    // for the run itself.
+    if (!*_neutralizadores) {
+        const QStringList pergunta = opcoesFixas() + git_paralelo::perguntaDosProgramasDoRepositorio();
+        const Resultado programas =
+            co_await rodar(pergunta, {}, std::nullopt, git_paralelo::kLimiteDeBytes, kPrazoRemotoMs);
+        if (_validar) _validar();
+        if (programas.codigo != 0 && programas.codigo != 1 && programas.codigo < 128)
+            throw ErroDeEstado(u"git_operation_failed"_s);
+        *_neutralizadores = git_paralelo::neutralizadoresDe(QString::fromUtf8(programas.saida));
+    }
+    const qint64 prazo = prazoDe(opcoes);
+    co_return co_await rodar(opcoesFixas() + **_neutralizadores + argumentos, std::move(opcoes.ambiente),
+                             std::move(opcoes.entrada), opcoes.teto, prazo);
 }
 
 QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_remoto(QStringList argumentos, Opcoes opcoes) const {
     const std::shared_ptr<ClienteSsh> cliente = _cliente;
     if (!cliente || terminal::conexaoEncerrada(*cliente)) throw indisponivel();
+    // The exec channel of a server closes git's standard input at once: a run that needs
+    // input is not offered there.
+    if (opcoes.entrada) throw indisponivel();
+    const qint64 prazo = prazoDe(opcoes);
     auto rodar = [&](const QStringList& args) {
-        return terminal::executarNoServidorLimitado(cliente, linhaRemota(raiz(), opcoes.ambiente, args),
-                                                    kPrazoRemotoMs, opcoes.teto);
+        return terminal::executarNoServidorLimitado(cliente, linhaRemota(raiz(), opcoes.ambiente, args), prazo,
+                                                    opcoes.teto);
     };
     auto falhou = [&](const terminal::SaidaRemota& s) {
         if (s.excedeu) return ErroDeEstado(u"project_output_limit"_s);

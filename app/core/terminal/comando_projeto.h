@@ -9,9 +9,10 @@
 // On a server git runs as "cd <root> && exec env -i "PATH=$PATH" <fixed variables> git
 // <safety options> <arguments>", every word shell-quoted, with the repository's own
 // programs (filters, merge drivers, its ssh command) switched off as on this computer (asked
-// once per runner); each
-// output stream is capped (one byte more stops the run with "project_output_limit") and a run
-// ends after 8 seconds ("project_command_timeout"). The validation callback runs before and
+// once per runner). On this computer git gets the base environment of the one git runner (no
+// GIT_ variable of this process reaches it) and the same options. Each output stream is
+// capped (one byte more kills the run: "project_output_limit") and a run is killed after 8
+// seconds ("project_command_timeout"), longer for large inputs and ceilings (prazoDe). The validation callback runs before and
 // after every run and between the steps of a read.
 
 #include "core/permissoes/zona.h"
@@ -40,10 +41,16 @@ public:
         QByteArray saida;
         QString erro;
     };
+    static constexpr qint64 kEntradaMaxima = 16'777'216;
     struct Opcoes {
         QHash<QString, QString> ambiente;
         qint64 teto = kTetoPadrao;
+        // Written to git's standard input, which is then closed; none: no input at all.
+        std::optional<QByteArray> entrada;
     };
+    // The time one run may take: 8 seconds, and one more for every started MiB of input and
+    // of a ceiling above the default (a large patch to apply or blob to show takes longer).
+    static qint64 prazoDe(const Opcoes& opcoes);
 
     // `cliente` is the SSH connection of an SSH project (ignored for a local one).
     ComandoProjeto(Projeto projeto, std::shared_ptr<ClienteSsh> cliente, std::function<void()> validar);
@@ -85,6 +92,7 @@ public:
 
 private:
     QCoro::Task<Resultado> _remoto(QStringList argumentos, Opcoes opcoes) const;
+    QCoro::Task<Resultado> _local(QStringList argumentos, Opcoes opcoes) const;
 
     Projeto _projeto;
     std::shared_ptr<ClienteSsh> _cliente;

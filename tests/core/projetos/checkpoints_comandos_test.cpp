@@ -406,6 +406,55 @@ TEST_F(CheckpointsComandosDoTurno, ListingPassesOverForeignRecordsAndFailsOnAFil
     }
 }
 
+TEST_F(CheckpointsComandosDoTurno, AListingHoldsTheNewest100AndAnOlderRecordStaysRestorable) {
+    ASSERT_TRUE(rodar([&] { comandoComum(); }));
+    const QString real = aguardar(CheckpointsComandos::instance().listar(escopo)).value(0).id;
+    ASSERT_FALSE(real.isEmpty());
+    const Json original = registro(real);
+    // 149 more valid records, each file newer than the one before; the real one is the oldest.
+    const QDateTime inicio = QDateTime::currentDateTimeUtc().addDays(-1);
+    QFile primeiro(arquivoDoRegistro(real));
+    ASSERT_TRUE(primeiro.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(primeiro.setFileTime(inicio, QFileDevice::FileModificationTime));
+    primeiro.close();
+    QStringList ids;
+    for (int i = 1; i < 150; ++i) {
+        const QString id = apoio::sha256Hex(QByteArray::number(i));
+        Json r = original;
+        r["id"] = json::js(id);
+        r["checkpoint"]["id"] = json::js(u"comando-"_s + id);
+        // The store references follow the checkpoint id.
+        for (Json& a : r["checkpoint"]["arquivos"])
+            a["referencia"] = json::js(apoio::sha256Hex((u"comando-"_s + id).toUtf8()) + u'/' +
+                                       apoio::sha256Hex(json::qs(a["caminho"]).toUtf8()) + u".bin"_s);
+        apoio::escreverArquivo(arquivoDoRegistro(id), json::bytes(r));
+        QFile f(arquivoDoRegistro(id));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(inicio.addSecs(i), QFileDevice::FileModificationTime));
+        ids.prepend(id);
+    }
+    const QList<RegistroCheckpointComando> lista = aguardar(CheckpointsComandos::instance().listar(escopo));
+    ASSERT_EQ(lista.size(), 100);
+    QStringList listados;
+    for (const RegistroCheckpointComando& r : lista)
+        listados << r.id;
+    EXPECT_EQ(listados, ids.mid(0, 100));
+    // Not among the 100, still restorable by its id.
+    const ResultadoDeRestauracao r = aguardar(CheckpointsComandos::instance().restaurar(escopo, real));
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString();
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "antes\n");
+    // A record that captured nothing public is no checkpoint to restore.
+    Json semDelta = original;
+    semDelta["estado"] = "sem_delta_publico";
+    apoio::escreverArquivo(arquivoDoRegistro(real), json::bytes(semDelta));
+    try {
+        aguardar(CheckpointsComandos::instance().restaurar(escopo, real));
+        ADD_FAILURE() << "restored a record without a capture";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"unknown_command_checkpoint"_s);
+    }
+}
+
 TEST_F(CheckpointsComandosDoTurno, ASessionThatChangedStopsTheRestoreBeforeAnyWrite) {
     ASSERT_TRUE(rodar([&] { comandoComum(); }));
     const QString id = aguardar(CheckpointsComandos::instance().listar(escopo)).value(0).id;

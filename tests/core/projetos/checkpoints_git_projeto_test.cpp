@@ -370,6 +370,49 @@ TEST_F(CheckpointsGitProjetoLocal, GoingBackPutsTheExactBytesAndExecuteBitsOfAnE
     EXPECT_EQ(erroDe(c.voltar(outro, true)), u"unknown_checkpoint"_s);
 }
 
+TEST_F(CheckpointsGitProjetoLocal, BackupsAreListedNewestFirstAndADamagedOneIsPassedOver) {
+    CheckpointsGitProjeto c = pontos();
+    const auto primeiro =
+        aguardar(c.registrar({mudanca(u"notas.txt"_s, "antes\n", "um\n")}, true, u"um"_s, u"t1"_s, u"conv"_s));
+    const auto segundo =
+        aguardar(c.registrar({mudanca(u"notas.txt"_s, "um\n", "dois\n")}, true, u"dois"_s, u"t2"_s, u"conv"_s));
+    ASSERT_TRUE(primeiro && segundo);
+    const auto backup = aguardar(c.voltar(*primeiro, true));
+    ASSERT_TRUE(backup);
+    const QString pasta = repo + u"/.lumora/checkpoints/"_s;
+    const QString nome = u"backup-"_s + backup->id + u".json"_s;
+    EXPECT_TRUE(QRegularExpression(u"^backup-voltar-[0-9]{16}-[0-9]{1,10}\\.json$"_s).match(nome).hasMatch()) << nome.toStdString();
+    EXPECT_LE(QFileInfo(pasta + nome).size(), 32'768);
+    const Json modelo = json::ler(ler(pasta + nome));
+
+    // 24 older ones with times in their names and records; the names' digit counts differ,
+    // so a plain name order would not follow the times.
+    auto copia = [&](qint64 micros) {
+        const QString id = u"voltar-"_s + QString::number(micros) + u"-7"_s;
+        Json j = modelo;
+        j["backup"]["id"] = json::js(id);
+        j["backup"]["criadoEm"] = micros / 1000;
+        for (Json& a : j["backup"]["arquivos"])
+            a["referencia"] = json::js(sha(id.toUtf8()) + u'/' + sha(json::qs(a["caminho"]).toUtf8()) + u".bin"_s);
+        apoio::escreverArquivo(pasta + u"backup-"_s + id + u".json"_s, json::bytes(j));
+        return id;
+    };
+    QStringList esperados;
+    for (qint64 i = 1; i <= 24; ++i)
+        esperados.prepend(copia(i * 100'000'000'000'000LL / 3));
+    // The newest name is damaged: passed over, the listing goes on.
+    apoio::escreverArquivo(pasta + u"backup-voltar-99999999999999999-1.json"_s, "{quebrado");
+    const QList<CheckpointDoTurno> lista = aguardar(c.listarBackups());
+    QStringList ids;
+    for (const CheckpointDoTurno& b : lista)
+        ids << b.id;
+    // Twenty names read, the damaged one among them: the real backup (the newest time) and
+    // the 18 newest copies.
+    EXPECT_EQ(ids, QStringList{backup->id} + esperados.mid(0, 18));
+    // The newest can be restored (it is listed).
+    EXPECT_EQ(erroDe(c.restaurarBackup(lista.first(), true)), QString());
+}
+
 TEST_F(CheckpointsGitProjetoLocal, WhatGoingBackWouldChangeIsReadWithoutChangingAnything) {
     CheckpointsGitProjeto c = pontos();
     const auto primeiro =
