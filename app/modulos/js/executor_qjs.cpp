@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJSEngine>
 #include <QSet>
+#include <malloc.h>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,9 @@ public:
             const QJSValue r = _motor.evaluate(QString::fromUtf8(arquivo.readAll()), recurso);
             if (r.isError()) return {false, r.toString()};
             _carregados.insert(recurso);
+            // Compiling a bundle (a megabyte or more of source) leaves about ten megabytes of
+            // freed parse trees in this thread's heap, which the allocator keeps until told.
+            malloc_trim(0);
         }
         QJSValue fn = _motor.globalObject().property(global).property(funcao);
         if (!fn.isCallable()) return {false, global + u'.' + funcao + u" não existe"_s};
