@@ -13,10 +13,11 @@
 //                     frame painted, when one shows anything new)
 //   mudou             wakes of the central state's listeners during the answer
 //   rss_mb            resident memory once the answer is shown
+//   motor_js          1 once the JavaScript engine (formulas, code colours) has been mapped
 // BM_RespostasSeguidas streams RESPOSTAS (1,000 unless set) short answers one after another,
 // each in a new conversation as a person starts them (/0), all in one conversation (/1) or in
 // ten, a hundred answers each (/10), and prints the resident memory after
-// the first 10 (rss_10_mb), 100, 500 and the last, and the growth per answer after the
+// the first (rss_1_mb), 10, 100, 500 and the last, and the growth per answer after the
 // first 100 (kb_por_resposta): whether memory stays flat over a long session.
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
 // provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
@@ -36,6 +37,7 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "llm/cerebro.h"
+#include "plataforma/modulo_opcional.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 #include "ui/chat/caixa_do_compositor.h"
@@ -462,6 +464,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
             finalNs && provedor.ultimoDeltaNs ? double(finalNs - provedor.ultimoDeltaNs) / 1e6 : -1;
         estado.counters["mudou"] = mudou;
         estado.counters["rss_mb"] = residenteMb();
+        estado.counters["motor_js"] = modulo_opcional::carregado(QStringLiteral("Js")) ? 1 : 0;
         estado.counters["kb"] = double(texto.toUtf8().size()) / 1024.0;
         estado.ResumeTiming();
         if (!igual)
@@ -521,13 +524,14 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
     static int rodada = 0;
     ++rodada;
     for (auto _ : estado) {
-        double rss10 = 0, rss100 = 0, rss500 = 0;
+        double rss1 = 0, rss10 = 0, rss100 = 0, rss500 = 0;
         int falhas = 0;
         for (int i = 0; i < total; ++i) {
             // Conversation k takes the answers from k * total / conversas on.
             const int k = conversas > 0 ? int(qint64(i) * conversas / total) : i;
             const bool abrir = conversas == 0 || i == 0 || k != int(qint64(i - 1) * conversas / total);
             if (!umaResposta(partes, QStringLiteral("seguida-%1-%2").arg(rodada).arg(k), abrir)) ++falhas;
+            if (i == 0) rss1 = residenteMb();
             if (i == 9) rss10 = residenteMb();
             if (i == 99) rss100 = residenteMb();
             if (i == 499) rss500 = residenteMb();
@@ -535,6 +539,7 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
         girar(500);
         const double rssFim = residenteMb();
         estado.counters["respostas"] = total;
+        estado.counters["rss_1_mb"] = rss1;
         estado.counters["rss_10_mb"] = rss10;
         estado.counters["rss_100_mb"] = rss100;
         estado.counters["rss_500_mb"] = rss500;

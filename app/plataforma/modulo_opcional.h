@@ -3,7 +3,8 @@
 // Code whose libraries only one screen needs lives in modules beside the App library (the
 // file "libLumora<nome>.so" in the App library's own folder): Poppler for drawing PDF pages,
 // Qt Multimedia (with the sound server and the codecs it brings) for playing and recording,
-// Qt WebEngine for the in-app preview page's embedded web view.
+// Qt WebEngine for the in-app preview page's embedded web view, Qt QML's JavaScript engine
+// for formulas and code colours.
 // The loader maps them on first use, so a start never pays for them.
 
 #include <QString>

@@ -159,14 +159,17 @@ TEST_F(Inicio, TheMainStartGoesThroughTheStagesToTheRootAndLogsItsTimings) {
     EXPECT_EQ(pronto["janela_flutuante"], false);
     // The freeze watch reads the central state's load.
     EXPECT_TRUE(VigiaDeTravamento::diagnostico().carga.contains("sessoes"));
-    // PDF drawing, media and the embedded web engine stay unmapped until a screen needs them.
-    for (const QString& modulo : {u"Pdf"_qs, u"Midia"_qs, u"Web"_qs}) {
+    // PDF drawing, media, the embedded web engine and the JavaScript engine of formulas and
+    // code colours stay unmapped until a screen needs them.
+    for (const QString& modulo : {u"Pdf"_qs, u"Midia"_qs, u"Web"_qs, u"Js"_qs}) {
         EXPECT_TRUE(QFile::exists(modulo_opcional::caminhoDe(modulo))) << modulo.toStdString();
         EXPECT_FALSE(modulo_opcional::carregado(modulo)) << modulo.toStdString();
     }
     QFile mapas(u"/proc/self/maps"_qs);
     ASSERT_TRUE(mapas.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(mapas.readAll().contains("libQt6WebEngine")) << "nothing else maps the web engine";
+    const QByteArray mapeado = mapas.readAll();
+    for (const char* biblioteca : {"libQt6WebEngine", "libQt6Qml", "libQt6Multimedia", "libpoppler"})
+        EXPECT_FALSE(mapeado.contains(biblioteca)) << biblioteca << ": nothing else maps it";
     apoio::salvarCaptura(janela, u"janela_principal"_qs);
 }
 

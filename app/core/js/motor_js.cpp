@@ -1,14 +1,11 @@
 #include "core/js/motor_js.h"
 
 #include "core/base/depuracao.h"
+#include "plataforma/modulo_opcional.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QHash>
-#include <QJSEngine>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QSet>
 #include <QThread>
 
 namespace {
@@ -21,33 +18,23 @@ void pararComOApp() {
 }
 } // namespace
 
-// Lives on the worker thread: the engine and the bundles it has loaded.
+// Lives on the worker thread: the module's engine, made at the first call.
 class TrabalhadorJs : public QObject {
 public:
     ResultadoJs executar(const QString& recurso, const QString& global, const QString& funcao,
                          const QVariantList& argumentos) {
-        if (!_motor) _motor = std::make_unique<QJSEngine>();
-        if (!_carregados.contains(recurso)) {
-            QFile arquivo(recurso);
-            if (!arquivo.open(QIODevice::ReadOnly)) return {false, u"sem o pacote "_qs + recurso};
-            const QJSValue r = _motor->evaluate(QString::fromUtf8(arquivo.readAll()), recurso);
-            if (r.isError()) return {false, r.toString()};
-            _carregados.insert(recurso);
+        if (!_motor) {
+            const auto fabrica = reinterpret_cast<FabricaDeExecutorJs>(
+                modulo_opcional::resolver(u"Js"_qs, "lumora_criar_executor_js"));
+            if (fabrica) _motor.reset(fabrica());
+            if (!_motor) return {false, u"o módulo JavaScript não está instalado"_qs};
         }
-        QJSValue fn = _motor->globalObject().property(global).property(funcao);
-        if (!fn.isCallable()) return {false, global + u'.' + funcao + u" não existe"_qs};
-        QJSValueList args;
-        for (const QVariant& a : argumentos)
-            args.append(_motor->toScriptValue(a));
-        const QJSValue r = fn.call(args);
-        if (r.isError()) return {false, r.toString()};
-        return {true, r.toString()};
+        return _motor->executar(recurso, global, funcao, argumentos);
     }
     void encerrar() { _motor.reset(); }
 
 private:
-    std::unique_ptr<QJSEngine> _motor;
-    QSet<QString> _carregados;
+    std::unique_ptr<ExecutorJs> _motor;
 };
 
 struct MotorJs::Trabalho {

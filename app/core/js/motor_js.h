@@ -1,23 +1,20 @@
 #pragma once
 
-// The one JavaScript worker of the process: a thread with one QJSEngine that runs the
-// bundles the build makes from pinned npm packages (TeX to SVG now, code highlighting
-// later). A bundle is one IIFE file in the Qt resources under ":/js/", exposing its
-// functions through one global; it is loaded once, on first use, on the worker. Calls
-// run in order on the worker; each answer is handed back on the interface thread to
+// The one JavaScript worker of the process: a thread with one JavaScript engine that runs
+// the bundles the build makes from pinned npm packages (TeX to SVG, code highlighting). A
+// bundle is one IIFE file in the Qt resources under ":/js/", exposing its functions through
+// one global; it is loaded once, on first use, on the worker. The engine and the bundles live
+// in the JavaScript module (core/js/executor_js.h), mapped by the worker at its first call.
+// Calls run in order on the worker; each answer is handed back on the interface thread to
 // a receiver that is still alive.
+
+#include "core/js/executor_js.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <functional>
 #include <memory>
-
-struct ResultadoJs {
-    bool ok = false;
-    // The function's answer as text when ok, else the error's text.
-    QString valor;
-};
 
 class MotorJs : public QObject {
     Q_OBJECT

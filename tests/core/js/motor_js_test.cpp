@@ -1,4 +1,5 @@
 #include "core/js/motor_js.h"
+#include "plataforma/modulo_opcional.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -47,6 +48,8 @@ TEST(MotorJs, CallsRunInOrderAndAnswerOnTheInterfaceThread) {
                                    });
     ASSERT_TRUE(QTest::qWaitFor([&] { return respostas.size() == 3; }, 120'000));
     EXPECT_EQ(respostas, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    // The engine and the bundles came from the JavaScript module, mapped by the first call.
+    EXPECT_TRUE(modulo_opcional::carregado(u"Js"_s));
 }
 
 } // namespace
