@@ -236,7 +236,7 @@ void FluxoGitGuiado::_desenhar() {
                               : id == u"ver-diff"
                                   ? eu->_executar([](const FluxoGit& f) { return f.diff(false); })
                                   : eu->_executar([](const FluxoGit& f) { return f.push(); });
-            assincrono::soltar(std::move(t), u"[fluxo-git] "_s + id + u": "_s);
+            assincrono::soltar(eu->_pressionar(std::move(t)), u"[fluxo-git] "_s + id + u": "_s);
         });
         fluxo->addWidget(b);
     }
@@ -302,13 +302,25 @@ QWidget* FluxoGitGuiado::_resumoDaPr() {
             chip->setToolTip(componentes::dicaLiteral(check.situacao));
             chip->setEnabled(!_ocupado && !bem && check.execucaoId().has_value());
             connect(chip, &QToolButton::clicked, this, [eu, check] {
-                if (eu && !eu->_ocupado) assincrono::soltar(eu->_reexecutar(check), u"[fluxo-git] check: "_s);
+                if (eu && !eu->_ocupado)
+                    assincrono::soltar(eu->_pressionar(eu->_reexecutar(check)), u"[fluxo-git] check: "_s);
             });
             fluxo->addWidget(chip);
         }
         col->addWidget(chips);
     }
     return caixa;
+}
+
+QCoro::Task<> FluxoGitGuiado::_pressionar(QCoro::Task<> passo) {
+    QPointer<FluxoGitGuiado> eu(this);
+    try {
+        co_await std::move(passo);
+    } catch (...) {
+        if (eu) ++_pressoesConcluidas;
+        throw;
+    }
+    if (eu) ++_pressoesConcluidas;
 }
 
 QCoro::Task<> FluxoGitGuiado::_executar(std::function<QCoro::Task<ResultadoGit>(const FluxoGit&)> operacao) {

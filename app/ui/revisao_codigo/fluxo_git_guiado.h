@@ -49,6 +49,10 @@ public:
     QCoro::Task<> atualizar();
 
     bool ocupado() const { return _ocupado; }
+    // The folder is known and no read is under way.
+    bool leituraConcluida() const { return _pastaPronta && !_lendo; }
+    // Presses of buttons and chips that have run to their end, whatever they did.
+    int pressoesConcluidas() const { return _pressoesConcluidas; }
     const QString& mensagem() const { return _mensagem; }
     // The last state read; none until one was read or when the folder is no repository.
     const std::optional<EstadoGit>& estado() const { return _estado; }
@@ -70,6 +74,7 @@ public:
     QCoro::Task<> _abrirPr();
 
 private:
+    QCoro::Task<> _pressionar(QCoro::Task<> passo);
     FluxoGit _fluxo(const QString& pasta) const;
     QCoro::Task<std::optional<QString>> _obterPasta();
     void _desenhar();
@@ -90,6 +95,7 @@ private:
     EstadoPullRequest _pr;
     bool _ocupado = false;
     QString _mensagem;
+    int _pressoesConcluidas = 0;
 
     QVBoxLayout* _coluna = nullptr;
 };

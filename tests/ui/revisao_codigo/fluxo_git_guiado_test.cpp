@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -118,7 +119,8 @@ protected:
         static_cast<QVBoxLayout*>(janela->layout())->addStretch();
     }
     bool lido() {
-        return girarAte([&] { return fluxo && fluxo->estado() && !fluxo->ocupado(); }, 30'000);
+        return girarAte([&] { return fluxo && fluxo->estado() && fluxo->leituraConcluida() && !fluxo->ocupado(); },
+                        30'000);
     }
     template <typename T> T* achar(const QString& nome) { return fluxo->findChild<T*>(nome); }
     void apertar(const QString& nome) {
@@ -129,10 +131,9 @@ protected:
     }
     // Presses and waits for the operation and the read after it.
     void executar(const QString& nome) {
-        const QString antes = fluxo->mensagem();
+        const int antes = fluxo->pressoesConcluidas();
         apertar(nome);
-        ASSERT_TRUE(girarAte([&] { return !fluxo->ocupado(); }, 30'000));
-        girarUmPouco();
+        ASSERT_TRUE(girarAte([&] { return fluxo->pressoesConcluidas() > antes; }, 30'000));
         ASSERT_TRUE(lido());
     }
     QList<QToolButton*> chips() {
@@ -172,8 +173,7 @@ TEST_F(TelasDoFluxoGit, TheBranchTheRequestAndSixOfNineChecks) {
 
     // One check still runs: the merge is refused before any question.
     const int vistas = int(forja->chamadas(u"gh"_s, u"pr view"_s).size());
-    apertar(u"mesclar-pr"_s);
-    ASSERT_TRUE(girarAte([&] { return !fluxo->mensagem().isEmpty(); }, 30'000));
+    executar(u"mesclar-pr"_s);
     EXPECT_EQ(fluxo->mensagem(), u"A PR precisa estar mesclável e com CI aprovado."_s);
     EXPECT_TRUE(perguntado.isEmpty());
     EXPECT_TRUE(forja->chamadas(u"gh"_s, u"pr merge"_s).isEmpty());
@@ -182,8 +182,9 @@ TEST_F(TelasDoFluxoGit, TheBranchTheRequestAndSixOfNineChecks) {
     // The pending check's chip re-runs its run after the question.
     confirmacoes << true;
     c = chips();
+    const int pressoes = fluxo->pressoesConcluidas();
     c[2]->click();
-    ASSERT_TRUE(girarAte([&] { return !forja->chamadas(u"gh"_s, u"run rerun"_s).isEmpty(); }, 30'000));
+    ASSERT_TRUE(girarAte([&] { return fluxo->pressoesConcluidas() > pressoes; }, 30'000));
     EXPECT_EQ(forja->chamadas(u"gh"_s, u"run rerun"_s).first(),
               (QStringList{u"run"_s, u"rerun"_s, u"102"_s, u"--failed"_s}));
     EXPECT_EQ(perguntado.value(0),
@@ -221,9 +222,8 @@ TEST_F(TelasDoFluxoGit, AMergeableRequestWithEveryCheckPassedMergesBySquashAfter
     ASSERT_TRUE(girarAte([&] { return fluxo->pullRequest().existe; }, 30'000));
     EXPECT_EQ(achar<QToolButton>(u"ci-da-pr"_s)->text(), u"CI aprovado"_s);
     confirmacoes << false;
-    apertar(u"mesclar-pr"_s);
-    ASSERT_TRUE(girarAte([&] { return perguntado.size() == 1; }, 30'000));
-    girarUmPouco();
+    executar(u"mesclar-pr"_s);
+    ASSERT_EQ(perguntado.size(), 1);
     EXPECT_EQ(perguntado[0],
               u"Mesclar pull request? | A PR será mesclada por squash. O Lumora não usará force nem excluirá a branch."_s);
     EXPECT_TRUE(forja->chamadas(u"gh"_s, u"pr merge"_s).isEmpty()) << "no is no";
@@ -265,8 +265,7 @@ TEST_F(TelasDoFluxoGit, WithoutGhTheLocalPartStays) {
     EXPECT_FALSE(fluxo->mensagem().isEmpty());
     // A cancelled question does nothing.
     const QString antes = fluxo->mensagem();
-    apertar(u"criar-branch"_s);
-    girarUmPouco();
+    executar(u"criar-branch"_s);
     EXPECT_EQ(perguntado.last(), u"Nova branch | feature/minha-alteracao | 1"_s);
     EXPECT_EQ(fluxo->mensagem(), antes);
     EXPECT_EQ(git(repo, {u"branch"_s, u"--show-current"_s}), u"main"_s);
@@ -278,7 +277,8 @@ TEST_F(TelasDoFluxoGit, NoRepositoryOrNoFolderShowsNoPanel) {
          {std::optional<QString>(QFileInfo(solta.path()).canonicalFilePath()), std::optional<QString>(),
           std::optional<QString>(u" "_s)}) {
         montar(onde);
-        girarAte([&] { return false; }, 1'500);
+        ASSERT_TRUE(girarAte([&] { return fluxo->leituraConcluida(); }, 30'000));
+        girarUmPouco();
         EXPECT_FALSE(fluxo->isVisible());
         EXPECT_FALSE(fluxo->estado());
         EXPECT_FALSE(achar<QPushButton>(u"commit"_s));
@@ -327,9 +327,8 @@ TEST_F(TelasDoFluxoGit, PostedEvidenceHasNoSecretsAndALineCommentIsCheckedFirst)
     // A line that is no number: the comment is still asked, then nothing happens.
     perguntado.clear();
     respostas << u"a.txt"_s << u"três"_s << u"um comentário"_s;
-    apertar(u"comentar-linha"_s);
-    ASSERT_TRUE(girarAte([&] { return perguntado.size() == 3; }, 10'000));
-    girarUmPouco();
+    executar(u"comentar-linha"_s);
+    EXPECT_EQ(perguntado.size(), 3);
     EXPECT_EQ(fluxo->mensagem(), u"Arquivo, linha ou comentário inválido."_s);
     EXPECT_TRUE(forja->chamadas(u"gh"_s, u"repo view"_s).isEmpty());
 }
@@ -342,6 +341,7 @@ TEST_F(TelasDoFluxoGit, ConflictsOpenTheDialogWhoseLastSaveBecomesTheMessage) {
     EXPECT_FALSE(largura::painelAberto(janela.get()));
 
     conflitarArquivos(repo, {u"um.txt"_s});
+    const int pressoes = fluxo->pressoesConcluidas();
     apertar(u"conflitos"_s);
     ASSERT_TRUE(girarAte([&] { return largura::painelAberto(janela.get()); }, 30'000));
     auto* dialogo = largura::painelAberto(janela.get())->findChild<DialogoConflitosGit*>();
@@ -351,12 +351,48 @@ TEST_F(TelasDoFluxoGit, ConflictsOpenTheDialogWhoseLastSaveBecomesTheMessage) {
     dialogo->resultado()->setPlainText(u"os dois\n"_s);
     dialogo->findChild<QPushButton*>(u"salvar-resolucao"_s)->click();
     ASSERT_TRUE(girarAte([&] { return !largura::painelAberto(janela.get()); }, 30'000));
-    ASSERT_TRUE(girarAte([&] { return fluxo->mensagem().startsWith(u"Conflito resolvido"_s); }, 30'000));
+    ASSERT_TRUE(girarAte([&] { return fluxo->pressoesConcluidas() > pressoes; }, 30'000));
+    ASSERT_TRUE(lido());
     const QString prefixo = u"Conflito resolvido e marcado no Git. Backup: "_s;
     EXPECT_TRUE(fluxo->mensagem().startsWith(prefixo + repo + u"/.git/lumora-conflicts/"_s))
         << fluxo->mensagem().toStdString();
     EXPECT_TRUE(git(repo, {u"diff"_s, u"--cached"_s, u"--name-only"_s}).contains(u"um.txt"_s));
     EXPECT_TRUE(git(repo, {u"diff"_s, u"--name-only"_s, u"--diff-filter=U"_s}).isEmpty());
+}
+
+TEST_F(TelasDoFluxoGit, TheQuestionDialogsAnswerTheirFieldOrNothing) {
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto pedido = fluxo_git_guiado::pedir(janela.get(), u"Comentar na PR"_s, u"Comentário"_s, 4);
+        ASSERT_TRUE(girarAte([&] { return largura::painelAberto(janela.get()); }, 10'000));
+        auto* painel = largura::painelAberto(janela.get());
+        auto* campo = painel->findChild<QPlainTextEdit*>(u"campo"_s);
+        ASSERT_TRUE(campo) << "four lines take a multi-line field";
+        girarUmPouco();
+        EXPECT_TRUE(campo->hasFocus());
+        campo->setPlainText(u"  duas\nlinhas  "_s);
+        apoio::salvarCaptura(painel->moldura(), escuro ? u"fluxo_git_pedido_escuro"_s : u"fluxo_git_pedido_claro"_s);
+        painel->findChild<QPushButton*>(u"continuar"_s)->click();
+        EXPECT_EQ(apoio::aguardar(std::move(pedido)), std::optional(u"  duas\nlinhas  "_s)) << "unchanged";
+    }
+    auto vazio = fluxo_git_guiado::pedir(janela.get(), u"Nova branch"_s, u"feature/minha-alteracao"_s, 1);
+    ASSERT_TRUE(girarAte([&] { return largura::painelAberto(janela.get()); }, 10'000));
+    EXPECT_TRUE(largura::painelAberto(janela.get())->findChild<QLineEdit*>(u"campo"_s));
+    largura::painelAberto(janela.get())->findChild<QPushButton*>(u"continuar"_s)->click();
+    EXPECT_EQ(apoio::aguardar(std::move(vazio)), std::optional(QString())) << "an empty answer is an answer";
+    auto cancelado = fluxo_git_guiado::pedir(janela.get(), u"Nova branch"_s, u"feature/minha-alteracao"_s, 1);
+    ASSERT_TRUE(girarAte([&] { return largura::painelAberto(janela.get()); }, 10'000));
+    largura::painelAberto(janela.get())->findChild<QPushButton*>(u"cancelar"_s)->click();
+    EXPECT_EQ(apoio::aguardar(std::move(cancelado)), std::nullopt);
+
+    auto pergunta = fluxo_git_guiado::confirmar(janela.get(), u"Mesclar pull request?"_s, u"texto"_s);
+    ASSERT_TRUE(girarAte([&] { return largura::painelAberto(janela.get()); }, 10'000));
+    largura::painelAberto(janela.get())->findChild<QPushButton*>(u"sim"_s)->click();
+    EXPECT_TRUE(apoio::aguardar(std::move(pergunta)));
+    auto recusada = fluxo_git_guiado::confirmar(janela.get(), u"Mesclar pull request?"_s, u"texto"_s);
+    ASSERT_TRUE(girarAte([&] { return largura::painelAberto(janela.get()); }, 10'000));
+    largura::painelAberto(janela.get())->findChild<QPushButton*>(u"nao"_s)->click();
+    EXPECT_FALSE(apoio::aguardar(std::move(recusada)));
 }
 
 class DialogoDeConflitos : public TelasDoFluxoGit {
