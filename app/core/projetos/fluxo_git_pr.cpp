@@ -23,6 +23,16 @@ QString textoDaPrimeiraChave(const Json& objeto, std::initializer_list<const cha
     return {};
 }
 
+// The programs, as named values: a temporary in a co_await's arguments is unsafe here.
+const QString& ghDaPr() {
+    static const QString gh = u"gh"_s;
+    return gh;
+}
+const QString& gitDaPr() {
+    static const QString git = u"git"_s;
+    return git;
+}
+
 // A JSON reader for the forge's answers: deep nesting is refused like bad JSON.
 constexpr std::size_t kProfundidadeDaPr = 64;
 
@@ -105,7 +115,8 @@ QCoro::Task<EstadoPullRequest> FluxoGit::pullRequestAtual() const {
             ? QStringList{u"mr"_s, u"view"_s, *branch, u"--output"_s, u"json"_s}
             : QStringList{u"pr"_s, u"view"_s, *branch, u"--json"_s,
                           u"number,url,state,reviewDecision,mergeable,baseRefName,headRefName,statusCheckRollup"_s};
-    const ResultadoGit r = co_await _rodar(_cli(), args, 120'000);
+    const QString cli = _cli();
+    const ResultadoGit r = co_await _rodar(cli, args, 120'000);
     if (!r.ok || r.truncada || r.utf8Invalido) co_return EstadoPullRequest{};
     try {
         co_return lerPullRequest(_hospedagem, r.saida).value_or(EstadoPullRequest{});
@@ -116,7 +127,8 @@ QCoro::Task<EstadoPullRequest> FluxoGit::pullRequestAtual() const {
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::mesclarPr() const {
-    co_return co_await mesclarPr(u"squash"_s);
+    const QString squash = u"squash"_s;
+    co_return co_await mesclarPr(squash);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::mesclarPr(QString estrategia) const {
@@ -125,7 +137,7 @@ QCoro::Task<ResultadoGit> FluxoGit::mesclarPr(QString estrategia) const {
     const std::optional<QString> branch = co_await _branchAtualDaPr();
     if (!branch) co_return recusaDaPr(u"Confira a branch antes de confirmar."_s);
     const QStringList args{u"pr"_s, u"merge"_s, *branch, u"--"_s + e};
-    co_return co_await _rodar(u"gh"_s, args);
+    co_return co_await _rodar(ghDaPr(), args);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::comentarLinhaPr(QString caminho, QString comentario, qint64 linha) const {
@@ -138,10 +150,10 @@ QCoro::Task<ResultadoGit> FluxoGit::comentarLinhaPr(QString caminho, QString com
     const std::optional<QString> branch = co_await _branchAtualDaPr();
     if (!branch) co_return recusaDaPr(u"Confira a branch antes de confirmar."_s);
     const QStringList perguntaPr{u"pr"_s, u"view"_s, *branch, u"--json"_s, u"number,headRefOid"_s};
-    const ResultadoGit pr = co_await _rodar(u"gh"_s, perguntaPr, 8'000);
+    const ResultadoGit pr = co_await _rodar(ghDaPr(), perguntaPr, 8'000);
     if (!pr.ok) co_return pr;
     const QStringList perguntaRepo{u"repo"_s, u"view"_s, u"--json"_s, u"nameWithOwner"_s};
-    const ResultadoGit repo = co_await _rodar(u"gh"_s, perguntaRepo, 8'000);
+    const ResultadoGit repo = co_await _rodar(ghDaPr(), perguntaRepo, 8'000);
     if (!repo.ok) co_return repo;
     qint64 numero = 0;
     QString commit;
@@ -172,17 +184,17 @@ QCoro::Task<ResultadoGit> FluxoGit::comentarLinhaPr(QString caminho, QString com
                                u"line="_s + QString::number(linha),
                                u"-f"_s,
                                u"side=RIGHT"_s};
-    co_return co_await _rodar(u"gh"_s, comentar, 12'000);
+    co_return co_await _rodar(ghDaPr(), comentar, 12'000);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::atualizarComBase(QString base) const {
     const QString b = base.trimmed();
     if (!branchBaseValida(b)) co_return recusaDaPr(u"Branch base inválida."_s);
     const QStringList buscar{u"fetch"_s, u"origin"_s, b};
-    const ResultadoGit buscado = co_await _rodar(u"git"_s, buscar);
+    const ResultadoGit buscado = co_await _rodar(gitDaPr(), buscar);
     if (!buscado.ok) co_return buscado;
     const QStringList rebase{u"rebase"_s, u"origin/"_s + b};
-    co_return co_await _rodar(u"git"_s, rebase, 20'000);
+    co_return co_await _rodar(gitDaPr(), rebase, 20'000);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::reexecutarCheck(CheckPullRequest check) const {
@@ -190,5 +202,5 @@ QCoro::Task<ResultadoGit> FluxoGit::reexecutarCheck(CheckPullRequest check) cons
     if (!id || check.terminouBem())
         co_return recusaDaPr(u"Este check não possui uma execução falha reexecutável."_s);
     const QStringList args{u"run"_s, u"rerun"_s, QString::number(*id), u"--failed"_s};
-    co_return co_await _rodar(u"gh"_s, args);
+    co_return co_await _rodar(ghDaPr(), args);
 }

@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kChipsDeCheck = 6;
 
+using OperacaoDoFluxo = std::function<QCoro::Task<ResultadoGit>(const FluxoGit&)>;
+
 // Outside text on a button: "&" would turn into a keyboard mnemonic.
 QString semMnemonico(QString texto) {
     return texto.replace(u'&', u"&&"_s);
@@ -88,7 +90,11 @@ FluxoGit FluxoGitGuiado::_fluxo(const QString& pasta) const {
 }
 
 QCoro::Task<std::optional<QString>> FluxoGitGuiado::_obterPasta() {
-    if (_pastaPronta || _pastaPedida) co_return _pasta;
+    // A copy: GCC 12 moves from a member named in co_return, which would empty the folder.
+    if (_pastaPronta || _pastaPedida) {
+        const std::optional<QString> copia = _pasta;
+        co_return copia;
+    }
     _pastaPedida = true;
     QPointer<FluxoGitGuiado> eu(this);
     std::optional<QString> pasta;
@@ -104,7 +110,7 @@ QCoro::Task<std::optional<QString>> FluxoGitGuiado::_obterPasta() {
     if (pasta && pasta->trimmed().isEmpty()) pasta.reset();
     _pasta = pasta;
     _pastaPronta = true;
-    co_return _pasta;
+    co_return pasta;
 }
 
 QCoro::Task<> FluxoGitGuiado::atualizar() {
@@ -133,7 +139,8 @@ QCoro::Task<> FluxoGitGuiado::atualizar() {
         if (estado) {
             try {
                 const QStringList autenticacao{u"auth"_s, u"status"_s};
-                const ResultadoGit r = co_await fluxo._rodar(u"gh"_s, autenticacao);
+                const QString gh = u"gh"_s;
+                const ResultadoGit r = co_await fluxo._rodar(gh, autenticacao);
                 conectado = r.ok;
             } catch (const std::exception&) {
                 conectado = false; // no gh on this computer
@@ -382,7 +389,8 @@ QCoro::Task<> FluxoGitGuiado::_reexecutar(CheckPullRequest check) {
                                          idioma::t(u"Somente as etapas que falharam nesta execução serão reiniciadas."_s));
     const bool sim = co_await std::move(pergunta);
     if (!eu || !sim) co_return;
-    co_await _executar([check](const FluxoGit& f) { return f.reexecutarCheck(check); });
+    OperacaoDoFluxo operacao = [check](const FluxoGit& f) { return f.reexecutarCheck(check); };
+    co_await _executar(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_atualizarBranch() {
@@ -396,7 +404,8 @@ QCoro::Task<> FluxoGitGuiado::_atualizarBranch() {
     const bool sim = co_await std::move(pergunta);
     if (!eu || !sim) co_return;
     const QString b = *base;
-    co_await _executar([b](const FluxoGit& f) { return f.atualizarComBase(b); });
+    OperacaoDoFluxo operacao = [b](const FluxoGit& f) { return f.atualizarComBase(b); };
+    co_await _executar(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_comentar() {
@@ -405,7 +414,8 @@ QCoro::Task<> FluxoGitGuiado::_comentar() {
     const std::optional<QString> texto = co_await std::move(pedido);
     if (!eu || !texto) co_return;
     const QString t = *texto;
-    co_await _executar([t](const FluxoGit& f) { return f.comentarPr(t); });
+    OperacaoDoFluxo operacao = [t](const FluxoGit& f) { return f.comentarPr(t); };
+    co_await _executar(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_comentarLinha() {
@@ -425,7 +435,8 @@ QCoro::Task<> FluxoGitGuiado::_comentarLinha() {
     if (!ok) co_return;
     const QString a = *arquivo;
     const QString c = *comentario;
-    co_await _executar([a, c, numero](const FluxoGit& f) { return f.comentarLinhaPr(a, c, numero); });
+    OperacaoDoFluxo operacao = [a, c, numero](const FluxoGit& f) { return f.comentarLinhaPr(a, c, numero); };
+    co_await _executar(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_publicarEvidencias() {
@@ -442,7 +453,8 @@ QCoro::Task<> FluxoGitGuiado::_publicarEvidencias() {
     QString relativa = _evidencias;
     relativa.replace(*pasta + u'/', QString());
     const QString texto = RedatorDeSegredos::redigir(relativa);
-    co_await _executar([texto](const FluxoGit& f) { return f.comentarPr(texto); });
+    OperacaoDoFluxo operacao = [texto](const FluxoGit& f) { return f.comentarPr(texto); };
+    co_await _executar(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_mesclar() {
@@ -467,7 +479,8 @@ QCoro::Task<> FluxoGitGuiado::_mesclar() {
         idioma::t(u"A PR será mesclada por squash. O Lumora não usará force nem excluirá a branch."_s));
     const bool sim = co_await std::move(pergunta);
     if (!eu || !sim) co_return;
-    co_await _executar([](const FluxoGit& f) { return f.mesclarPr(); });
+    OperacaoDoFluxo operacao = [](const FluxoGit& f) { return f.mesclarPr(); };
+    co_await _executar(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_criarBranch() {
@@ -476,7 +489,8 @@ QCoro::Task<> FluxoGitGuiado::_criarBranch() {
     const std::optional<QString> nome = co_await std::move(pedido);
     if (!eu || !nome) co_return;
     const QString n = *nome;
-    co_await _executar([n](const FluxoGit& f) { return f.criarBranch(n); });
+    OperacaoDoFluxo operacao = [n](const FluxoGit& f) { return f.criarBranch(n); };
+    co_await _executar(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_commit() {
@@ -485,7 +499,8 @@ QCoro::Task<> FluxoGitGuiado::_commit() {
     const std::optional<QString> mensagem = co_await std::move(pedido);
     if (!eu || !mensagem) co_return;
     const QString m = *mensagem;
-    co_await _executar([m](const FluxoGit& f) { return f.commit(m); });
+    OperacaoDoFluxo operacao = [m](const FluxoGit& f) { return f.commit(m); };
+    co_await _executar(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_abrirPr() {
@@ -499,7 +514,8 @@ QCoro::Task<> FluxoGitGuiado::_abrirPr() {
     if (!eu || !corpo) co_return;
     const QString a = *t;
     const QString b = *corpo;
-    co_await _executar([a, b](const FluxoGit& f) { return f.abrirPr(a, b); });
+    OperacaoDoFluxo operacao = [a, b](const FluxoGit& f) { return f.abrirPr(a, b); };
+    co_await _executar(std::move(operacao));
 }
 
 // ---- The panel's questions
@@ -571,6 +587,7 @@ QCoro::Task<std::optional<QString>> fluxo_git_guiado::pedir(QWidget* contexto, Q
 }
 
 QCoro::Task<bool> fluxo_git_guiado::confirmar(QWidget* contexto, QString titulo, QString texto) {
-    co_return co_await dialogos_da_conta::confirmar(contexto, u"confirmacao-do-fluxo"_s, titulo, texto,
-                                                    idioma::t(u"Cancelar"_s), idioma::t(u"Continuar"_s), false);
+    auto pergunta = dialogos_da_conta::confirmar(contexto, u"confirmacao-do-fluxo"_s, titulo, texto,
+                                                 idioma::t(u"Cancelar"_s), idioma::t(u"Continuar"_s), false);
+    co_return co_await std::move(pergunta);
 }

@@ -126,7 +126,7 @@ TEST_F(FluxoPr, AnAnswerThatCannotBeReadIsNoRequest) {
         {"[1, 2]", 0},
         {R"({"number": "42"})", 0},
         {R"({"number": 1, "statusCheckRollup": {"name": "x"}})", 0},
-        {QByteArray(130'000, ' ') + "{}", 0},
+        {"{\"number\": 1, \"x\": \"" + QByteArray(130'000, 'a') + "\"}", 0},
     };
     for (const auto& [saida, codigo] : respostas) {
         forja.responder(u"gh"_s, u"pr view"_s, saida, codigo);
