@@ -157,12 +157,10 @@ DialogoConflitosGit::DialogoConflitosGit(FluxoGit fluxo, QStringList arquivos,
     _salvarBotao = componentes::botao(idioma::t(u"Salvar resolução"_s), "preenchido");
     _salvarBotao->setObjectName(u"salvar-resolucao"_s);
     _salvarBotao->setIcon(recursos::iconeDaInterface(u"marcado"_s, c.naPrimaria));
-    auto* dentroDoSalvar = new QHBoxLayout(_salvarBotao);
-    dentroDoSalvar->setContentsMargins(tema::espaco::m, 0, 0, 0);
+    // The ring stands where the tick is while a save runs; no layout, so the button keeps its size.
     _giradorDoSalvar = componentes::girador(16, 2);
+    _giradorDoSalvar->setParent(_salvarBotao);
     _giradorDoSalvar->hide();
-    dentroDoSalvar->addWidget(_giradorDoSalvar, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    dentroDoSalvar->addStretch();
     connect(_usarAtual, &QPushButton::clicked, this, [this] {
         _resultado->setPlainText(_conteudo ? _conteudo->atual : QString());
     });
@@ -207,6 +205,7 @@ void DialogoConflitosGit::_definirSalvando(bool salvando) {
         w->setEnabled(!salvando);
     const tema::Cores& c = tema::atual().cores();
     _salvarBotao->setIcon(salvando ? QIcon() : recursos::iconeDaInterface(u"marcado"_s, c.naPrimaria));
+    _giradorDoSalvar->move(tema::espaco::m, (_salvarBotao->height() - _giradorDoSalvar->height()) / 2);
     _giradorDoSalvar->setVisible(salvando);
 }
 

@@ -52,7 +52,15 @@ QToolButton* chipDoFluxo(const QString& icone, const QColor& corDoIcone, const Q
     const tema::Cores& c = tema::atual().cores();
     auto* b = new QToolButton;
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setIcon(recursos::iconeDaInterface(icone, corDoIcone));
+    // A chip that cannot be pressed keeps its colour: green still means passed.
+    const QIcon base = recursos::iconeDaInterface(icone, corDoIcone);
+    QIcon i;
+    for (const QSize& lado : {QSize(14, 14), QSize(28, 28)}) {
+        const QPixmap p = base.pixmap(lado);
+        i.addPixmap(p, QIcon::Normal);
+        i.addPixmap(p, QIcon::Disabled);
+    }
+    b->setIcon(i);
     b->setIconSize(QSize(14, 14));
     b->setText(semMnemonico(texto));
     b->setFont(tema::atual().fonte(tema::Papel::legenda));
