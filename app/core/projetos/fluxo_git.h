@@ -48,6 +48,36 @@ struct ConteudoConflitoGit {
     QString recebido;
 };
 
+// One CI check of a pull request, as the forge reports it.
+struct CheckPullRequest {
+    QString nome;
+    // The conclusion or state, as the forge writes it.
+    QString situacao;
+    // The page of the check's run.
+    QString url;
+
+    // SUCCESS, PASS, SKIPPING or SKIPPED, in any letter case.
+    bool terminouBem() const;
+    // The run number of an "/actions/runs/<n>" page; none for any other page.
+    std::optional<qint64> execucaoId() const;
+};
+
+// The pull request (or merge request) of the current branch; the empty value when there
+// is none or the forge's answer could not be read.
+struct EstadoPullRequest {
+    bool existe = false;
+    qint64 numero = 0;
+    QString estadoDaPr;
+    // Always empty on GitLab.
+    QString decisaoDaRevisao;
+    QString mesclavel;
+    // In the forge's order.
+    QList<CheckPullRequest> checks;
+
+    // At least one check, and every one ended well.
+    bool ciAprovada() const;
+};
+
 class FluxoGit {
 public:
     static constexpr qint64 kLimitePadrao = 1'200;
@@ -91,6 +121,25 @@ public:
     // stages it; puts the previous content back when staging fails. Throws only
     // FalhaGitParalelo.
     QCoro::Task<ResultadoGit> resolverConflito(QString caminho, QString conteudo) const;
+
+    // The pull request of the current branch; the empty value on any problem except a
+    // FalhaGitParalelo of the runner (git or the forge's tool missing), which passes on.
+    QCoro::Task<EstadoPullRequest> pullRequestAtual() const;
+    // Squash merge of the current branch's pull request: no force, the branch stays.
+    QCoro::Task<ResultadoGit> mesclarPr() const;
+    QCoro::Task<ResultadoGit> mesclarPr(QString estrategia) const;
+    // A review comment on one line (right side) of the pull request's head commit.
+    QCoro::Task<ResultadoGit> comentarLinhaPr(QString caminho, QString comentario, qint64 linha) const;
+    // Fetches `base` from origin and rebases onto it; a rebase stopped by conflicts is
+    // answered as a failure and left in place for the conflicts dialog.
+    QCoro::Task<ResultadoGit> atualizarComBase(QString base) const;
+    // Re-runs the failed jobs of a check's run.
+    QCoro::Task<ResultadoGit> reexecutarCheck(CheckPullRequest check) const;
+    // The forge's JSON answer of a pull or merge request; none when it is not a JSON
+    // object (a cut answer ends in "…" and so is none).
+    static std::optional<EstadoPullRequest> lerPullRequest(HospedagemGit hospedagem, const QString& texto);
+    // The base branch rule of atualizarComBase.
+    static bool branchBaseValida(const QString& nome);
 
     // "Atualiza " and the first three changed files.
     static QString sugerirMensagem(const EstadoGit& estado);

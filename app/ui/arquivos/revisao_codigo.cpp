@@ -9,6 +9,7 @@
 #include "ui/conta/dialogos_da_conta.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
+#include "ui/revisao_codigo/fluxo_git_guiado.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -635,7 +636,12 @@ QWidget* DialogoDeRevisao::_atividade() {
 
 QWidget* DialogoDeRevisao::_resumo() {
     const tema::Cores& c = tema::atual().cores();
+    auto* rolagem = new QScrollArea;
+    rolagem->setObjectName(u"resumo-final"_s);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
     auto* corpo = new QWidget;
+    rolagem->setWidget(corpo);
     auto* col = new QVBoxLayout(corpo);
     col->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::g, tema::espaco::m);
     col->setSpacing(tema::espaco::p);
@@ -672,6 +678,20 @@ QWidget* DialogoDeRevisao::_resumo() {
         git->setTextInteractionFlags(Qt::TextSelectableByMouse);
         col->addWidget(git);
     }
+    if (_operacoes.pastaGit) {
+        QStringList arquivos, pendentes, verificacoes;
+        for (const ArquivoDoCheckpoint& a : _arquivos) {
+            const QString estado = estadoDaRevisao(a);
+            arquivos << u'`' + a.caminho + u"` — "_s + rotuloDoEstado(estado);
+            if (estado == u"pendente" || estado == u"parcial") pendentes << u'`' + a.caminho + u'`';
+        }
+        for (const AcaoDaIa& a : _acoes)
+            verificacoes << (a.ok() ? u"✓ "_s : u"✕ "_s) + (a.rotulo().isEmpty() ? a.ferramenta() : a.rotulo());
+        auto* fluxo = new FluxoGitGuiado(_operacoes.pastaGit,
+                                         fluxo_git_guiado::evidenciasDaRevisao(arquivos, pendentes, verificacoes));
+        col->addSpacing(tema::espaco::p);
+        col->addWidget(fluxo);
+    }
     col->addStretch();
     const auto preencher = [](std::function<QCoro::Task<std::optional<QString>>()> op,
                               QPointer<QLabel> alvo) -> QCoro::Task<> {
@@ -686,7 +706,7 @@ QWidget* DialogoDeRevisao::_resumo() {
     if (pasta) assincrono::soltar(preencher(_operacoes.pastaGit, pasta), u"[revisão] pasta: "_s);
     if (git)
         assincrono::soltar(preencher(_operacoes.contextoGit, QPointer<QLabel>(git)), u"[revisão] git: "_s);
-    return corpo;
+    return rolagem;
 }
 
 // ---- Showing it
