@@ -54,12 +54,12 @@ bool daTransacao(const QString& relativo) {
     return QString(relativo).replace(u'\\', u'/').section(u'/', 0, 0).startsWith(kPrefixoDaTransacao);
 }
 
-bool dentroDaPasta(const QString& caminho, const QString& raiz) {
+bool dentroDaPastaDaArea(const QString& caminho, const QString& raiz) {
     return caminho.startsWith(raiz + u'/') && caminho.size() > raiz.size() + 1;
 }
 
 // A path relative to an area, checked: not absolute, no empty, "." or ".." segment.
-QString relativoSeguro(const QString& relativo) {
+QString relativoSeguroDaArea(const QString& relativo) {
     if (relativo.isEmpty() || relativo.startsWith(u'/') || relativo.startsWith(u'\\') || QDir::isAbsolutePath(relativo))
         falhaDaInspecao("checkpoint_path_outside_project");
     for (const QString& parte : relativo.split(u'/'))
@@ -68,9 +68,9 @@ QString relativoSeguro(const QString& relativo) {
 }
 
 // `relativo` under `raiz`, proven to stay inside it.
-QString dentroDe(const QString& raiz, const QString& relativo) {
-    const QString caminho = QDir::cleanPath(raiz + u'/' + relativoSeguro(relativo));
-    if (!dentroDaPasta(caminho, raiz)) falhaDaInspecao("checkpoint_path_outside_project");
+QString caminhoDaArea(const QString& raiz, const QString& relativo) {
+    const QString caminho = QDir::cleanPath(raiz + u'/' + relativoSeguroDaArea(relativo));
+    if (!dentroDaPastaDaArea(caminho, raiz)) falhaDaInspecao("checkpoint_path_outside_project");
     return caminho;
 }
 
@@ -226,7 +226,7 @@ struct GuardaDoProjetoReal {
     // Only the path: inside the project, no link on the way. The undo of a failed
     // application still runs after the turn ended.
     void conferirCaminho(const QString& caminho) const {
-        if (!dentroDaPasta(QDir::cleanPath(caminho), QDir::cleanPath(projeto.caminho)))
+        if (!dentroDaPastaDaArea(QDir::cleanPath(caminho), QDir::cleanPath(projeto.caminho)))
             falhaDaInspecao("checkpoint_path_outside_project");
         projeto::conferirCaminhoSemLinks(caminho, projeto);
     }
@@ -269,7 +269,8 @@ QCoro::Task<> gravarPorTemporario(QString destino, QByteArray bytes, std::option
     }
     std::exception_ptr falha;
     try {
-        co_await ArquivoAtomico::substituir(temporario, destino, conferir);
+        const std::function<QCoro::Task<>()> nadaAntesDeTrocar;
+        co_await ArquivoAtomico::substituir(temporario, destino, conferir, nadaAntesDeTrocar);
     } catch (...) {
         falha = std::current_exception();
     }
@@ -373,12 +374,12 @@ QCoro::Task<QList<TrocaDeBytesExatos>> AreaIsoladaGit::_trocas(QList<MudancaNaAr
     const Projeto daArea = projetoDaPastaDaArea(_caminho);
     QList<TrocaDeBytesExatos> trocas;
     for (const MudancaNaAreaIsolada& m : std::as_const(mudancas)) {
-        const QString naArea = dentroDe(_caminho, m.caminho);
+        const QString naArea = caminhoDaArea(_caminho, m.caminho);
         projeto::conferirCaminhoSemLinks(naArea, daArea);
         conferir();
         const LeituraDaArea lida = lerSemLink(naArea, aplicacao_bytes_exatos::kLimiteDoArquivo, conferir);
         const std::optional<int> bits = lida.bytes ? std::optional<int>(lida.modo) : std::nullopt;
-        const QString real = dentroDe(_raiz, m.caminho);
+        const QString real = caminhoDaArea(_raiz, m.caminho);
         const QString hash = lida.bytes ? hashHex(*lida.bytes) : u"-"_s;
         if (hashesDoCheckpoint && hashesDoCheckpoint->value(real) != hash)
             falhaDaInspecao("checkpoint_private_changed_after_snapshot");
@@ -504,12 +505,12 @@ QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaCopia::inspecionar(bool validarDes
         iniciais.insert(caminho);
         if (!r.motivo.isEmpty() || ehNotasDaArea(caminho)) continue;
         ContextoDeEdicao::conferir(zona);
-        if (hashSemLink(dentroDe(_raiz, caminho)) != hash) r.motivo = u"O projeto de destino mudou durante a tarefa."_s;
+        if (hashSemLink(caminhoDaArea(_raiz, caminho)) != hash) r.motivo = u"O projeto de destino mudou durante a tarefa."_s;
     }
     if (r.motivo.isEmpty()) {
         for (const _MudancaCofre& m : mudancas) {
             if (m.status.startsWith(u'D') || iniciais.contains(m.caminho)) continue;
-            if (existeSemLink(dentroDe(_raiz, m.caminho))) {
+            if (existeSemLink(caminhoDaArea(_raiz, m.caminho))) {
                 r.motivo = u"Um arquivo novo com o mesmo nome apareceu no projeto de destino."_s;
                 break;
             }
@@ -604,7 +605,7 @@ QCoro::Task<QStringList> AreaIsoladaCopia::aplicar(Zona zona) {
     ContextoDeEdicao::conferir(zona);
     for (const auto& [caminho, hash] : _hashesIniciais) {
         if (ehNotasDaArea(caminho)) continue;
-        if (hashSemLink(dentroDe(_raiz, caminho)) != hash)
+        if (hashSemLink(caminhoDaArea(_raiz, caminho)) != hash)
             throw ErroDeEstado(u"O projeto real mudou durante a tarefa ("_s + caminho +
                                u"). A cópia segura foi preservada em "_s + _caminho + u"."_s);
     }
@@ -622,7 +623,7 @@ QCoro::Task<QStringList> AreaIsoladaCopia::aplicar(Zona zona) {
     const Projeto daCopia = projetoDaPastaDaArea(_caminho);
     const QString transacao = _caminho + u'/' + kPrefixoDaTransacao + QString::number(relogio::agoraUs());
     const auto naCopia = [this, &daCopia](const QString& relativo) {
-        const QString c = dentroDe(_caminho, relativo);
+        const QString c = caminhoDaArea(_caminho, relativo);
         projeto::conferirCaminhoSemLinks(c, daCopia);
         return c;
     };
@@ -636,11 +637,11 @@ QCoro::Task<QStringList> AreaIsoladaCopia::aplicar(Zona zona) {
         // Every file a change will touch is backed up before the first change.
         QList<MudancaEmCurso> copias;
         for (const _MudancaCofre& m : mudancas) {
-            MudancaEmCurso e{m.caminho, dentroDe(_raiz, m.caminho), false};
+            MudancaEmCurso e{m.caminho, caminhoDaArea(_raiz, m.caminho), false};
             guarda.conferir(e.real);
             e.existia = existeSemLink(e.real);
             if (e.existia) {
-                const QString reserva = dentroDe(transacao, m.caminho);
+                const QString reserva = caminhoDaArea(transacao, m.caminho);
                 co_await copiarPorTemporario(e.real, reserva, conferirNaCopia);
             }
             copias << e;
@@ -699,7 +700,7 @@ QCoro::Task<QStringList> AreaIsoladaCopia::aplicar(Zona zona) {
             const MudancaEmCurso& e = emCurso[k];
             try {
                 if (e.existia) {
-                    restaurarDaTransacao(dentroDe(transacao, e.relativo), e.real, guarda);
+                    restaurarDaTransacao(caminhoDaArea(transacao, e.relativo), e.real, guarda);
                 } else if (existeSemLink(e.real)) {
                     guarda.conferirCaminho(e.real);
                     if (::unlink(QFile::encodeName(e.real).constData()) != 0)
