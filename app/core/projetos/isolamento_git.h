@@ -6,10 +6,12 @@
 // then aligned byte for byte with the disk; any other local folder gets a plain copy with a
 // private snapshot repository. The area root also lists, removes and cleans up old areas;
 // only a folder that carries the mark written when the area was made is ever deleted.
-// Inspecting and applying an area are not built yet. The parallel areas of worker tasks are
-// in core/projetos/git_paralelo.h.
+// Inspecting an area tells what changed in it and whether that still fits the real project;
+// applying carries the changes over (core/projetos/isolamento_git_inspecao.cpp). The parallel
+// areas of worker tasks are in core/projetos/git_paralelo.h.
 
 #include "core/permissoes/zona.h"
+#include "core/projetos/aplicacao_bytes_exatos.h"
 #include "core/projetos/foto_arquivos_runtime.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/projetos/projeto.h"
@@ -25,6 +27,24 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+// One change of an isolated area: "A" added, "M" modified or "D" deleted, and the path
+// relative to the area folder.
+struct MudancaNaAreaIsolada {
+    QString status;
+    QString caminho;
+    // The status, a tab and the path: the form the execution record keeps.
+    QString serializada() const { return status + QLatin1Char('\t') + caminho; }
+    bool operator==(const MudancaNaAreaIsolada&) const = default;
+};
+
+// What an inspection found: the changes, and whether they can still be applied (`motivo`
+// says why not; empty when they can).
+struct InspecaoDaAreaIsolada {
+    QList<MudancaNaAreaIsolada> mudancas;
+    bool aplicavel = true;
+    QString motivo;
+};
 
 // An isolated work area of one turn.
 class AreaIsoladaDeTarefa {
@@ -44,6 +64,14 @@ public:
     // The text with every occurrence of the area path replaced by the real project path.
     virtual QString noProjetoReal(const QString& texto) const = 0;
 
+    // The area's changes. With `validarDestino`, also whether they still fit the real
+    // project as the person has it now. `zona`'s edit context is checked between steps.
+    virtual QCoro::Task<InspecaoDaAreaIsolada> inspecionar(bool validarDestino = false, Zona zona = {}) = 0;
+    // Carries the changes into the real project; the absolute real paths touched, in change
+    // order; empty, doing nothing, once the area was applied. Throws when the changes cannot
+    // be applied; the area then stays in place.
+    virtual QCoro::Task<QStringList> aplicar(Zona zona = {}) = 0;
+
 protected:
     static Projeto projetoNaArea(const Projeto& real, const QString& caminho);
     static QString trocarCaminho(const QString& texto, const QString& area, const QString& raiz);
@@ -61,6 +89,15 @@ public:
     QString tipo() const override { return QStringLiteral("worktree"); }
     QString destino() const override { return _projeto.nome; }
     QString noProjetoReal(const QString& texto) const override { return trocarCaminho(texto, _caminho, _raiz); }
+
+    QCoro::Task<InspecaoDaAreaIsolada> inspecionar(bool validarDestino = false, Zona zona = {}) override;
+    QCoro::Task<QStringList> aplicar(Zona zona = {}) override;
+
+    // Whether a path relative to the area counts as the person's file: not in a skipped
+    // folder and, under ".lumora", only the notes file.
+    static bool _arquivoDaPessoa(const QString& relativo);
+    // The exact-bytes swaps that carry the changes into the real project.
+    QCoro::Task<QList<TrocaDeBytesExatos>> _trocas(QList<MudancaNaAreaIsolada> mudancas, Zona zona) const;
 
     // Canonical path of the real project folder.
     const QString& raiz() const { return _raiz; }
@@ -100,6 +137,19 @@ public:
     QString tipo() const override { return QStringLiteral("cofre"); }
     QString destino() const override { return _projeto.nome; }
     QString noProjetoReal(const QString& texto) const override { return trocarCaminho(texto, _caminho, _raiz); }
+
+    QCoro::Task<InspecaoDaAreaIsolada> inspecionar(bool validarDestino = false, Zona zona = {}) override;
+    QCoro::Task<QStringList> aplicar(Zona zona = {}) override;
+
+    // One change as the comparison found it: for git, the whole status field it printed.
+    struct _MudancaCofre {
+        QString status;
+        QString caminho;
+    };
+    // The changes by the snapshot repository, or by the initial hashes without one.
+    QCoro::Task<QList<_MudancaCofre>> _mudancas(Zona zona) const;
+    QCoro::Task<QList<_MudancaCofre>> _mudancasComGit() const;
+    QList<_MudancaCofre> _mudancasPorHashes(const Zona& zona) const;
 
     const QString& raiz() const { return _raiz; }
     // SHA-256 of every copied file by path relative to the project folder, in copy order.
@@ -201,6 +251,10 @@ QCoro::Task<> _buscarUpstreamSemBloquear(QString raiz);
 QCoro::Task<GitResult> _git(QString pasta, QStringList argumentos);
 // The same with variables laid over the runner's base environment.
 QCoro::Task<GitResult> _git(QString pasta, QStringList argumentos, QMap<QString, QString> ambiente);
+
+// The environment of a copy's snapshot repository: none of the person's global or system
+// git configuration is read.
+QMap<QString, QString> _ambienteDoCofre();
 
 // Writes the mark into the area's git folder: the area's canonical path. False when the
 // folder has no git folder or the write failed.

@@ -28,6 +28,8 @@ public:
     QString tipo() const override { return u"cofre"_s; }
     QString destino() const override { return {}; }
     QString noProjetoReal(const QString& texto) const override { return texto; }
+    QCoro::Task<InspecaoDaAreaIsolada> inspecionar(bool, Zona) override { co_return InspecaoDaAreaIsolada{}; }
+    QCoro::Task<QStringList> aplicar(Zona) override { co_return QStringList{}; }
 
 private:
     QString _caminho;
