@@ -260,6 +260,10 @@ QCoro::Task<GitResult> _git(QString pasta, QStringList argumentos);
 // The same with variables laid over the runner's base environment.
 QCoro::Task<GitResult> _git(QString pasta, QStringList argumentos, QMap<QString, QString> ambiente);
 
+// The environment of a copy's snapshot repository: none of the person's global or system
+// git configuration is read.
+QMap<QString, QString> _ambienteDoCofre();
+
 // Writes the mark into the area's git folder: the area's canonical path. False when the
 // folder has no git folder or the write failed.
 QCoro::Task<bool> _marcarArea(QString area);

@@ -92,14 +92,8 @@ struct Copia {
     }
 };
 
-// The snapshot repository reads no configuration of the person's (global or system): no
-// signing, no hooks, no excluded files of theirs.
-QMap<QString, QString> ambienteDoCofre() {
-    return {{u"GIT_CONFIG_GLOBAL"_s, u"/dev/null"_s}, {u"GIT_CONFIG_NOSYSTEM"_s, u"1"_s}};
-}
-
 QCoro::Task<bool> criarCofre(QString pasta) {
-    const QMap<QString, QString> ambiente = ambienteDoCofre();
+    const QMap<QString, QString> ambiente = IsolamentoGit::_ambienteDoCofre();
     const QStringList argsInicio{u"init"_s, u"--quiet"_s};
     const GitResult inicio = co_await IsolamentoGit::_git(pasta, argsInicio, ambiente);
     if (!inicio.ok) {
@@ -175,4 +169,10 @@ QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> AreaIsoladaCopia::preparar(Projet
     }
     co_return std::make_shared<AreaIsoladaCopia>(std::move(projeto), raiz, copia.destino, std::move(copia.hashes),
                                                  std::move(copia.notas), comGit);
+}
+
+// The snapshot repository reads no configuration of the person's (global or system): no
+// signing, no hooks, no excluded files of theirs.
+QMap<QString, QString> IsolamentoGit::_ambienteDoCofre() {
+    return {{u"GIT_CONFIG_GLOBAL"_s, u"/dev/null"_s}, {u"GIT_CONFIG_NOSYSTEM"_s, u"1"_s}};
 }
