@@ -235,7 +235,7 @@ QCoro::Task<> MotorDoTurno::_fecharResposta(std::shared_ptr<Turno> t) {
         ExecucaoDaTarefa& r = *m.execucao;
         // What the turn changed stays reviewable and undoable from the answer.
         if (t->checkpoint) r.definir("checkpoint", t->checkpoint->paraJson());
-        const bool promocaoEsperada = t->areaIsolada && !r.origemRetomadaId();
+        const bool promocaoEsperada = t->areaIsolada && r.origemRetomadaId().value_or(QString()).isEmpty();
         const bool soContinua = m.status == QLatin1String(models::statusConcluida) &&
                                 r.etapa() == u"aguardando_continuacao" && m.acoes.isEmpty() &&
                                 r.toJson().value("diario", Json::array()).empty();

@@ -71,6 +71,13 @@ protected:
     QStringList areasCriadas() const { return QDir(areas).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
 };
 
+// What safe mode looked like while the model was asked for the first time.
+struct AreaDuranteOTurno {
+    QStringList criadas;
+    QString worktrees;
+    QStringList doMapa;
+};
+
 TEST_F(ModoSeguro, ACodeTurnWorksInAWorktreeMadeBeforeTheFirstCall) {
     apoio::criarRepositorio(repo);
     apoio::ServidorSimulado servidor;
@@ -78,11 +85,18 @@ TEST_F(ModoSeguro, ACodeTurnWorksInAWorktreeMadeBeforeTheFirstCall) {
     ProviderProfile real = perfil("p1");
     real.baseUrl = servidor.url() + u"/v1"_s;
     estado().provedores().definirProvedores({real});
-    servidor.roteirizarEmSequencia(
-        "POST", u"/v1/chat/completions"_s,
-        {Roteiro::eventos({chamadaDeLeitura("a", "src/main.c"), kFimComFerramentas, "[DONE]"}),
-         Roteiro::eventos({chamadaDeLeitura("b", "local.txt"), kFimComFerramentas, "[DONE]"}),
-         Roteiro::eventos({kFim, "[DONE]"})});
+    std::optional<AreaDuranteOTurno> visto;
+    int chamadas = 0;
+    servidor.roteirizar("POST", u"/v1/chat/completions"_s, [&](const apoio::PedidoGravado&) {
+        const int n = chamadas++;
+        if (n == 0) {
+            visto = AreaDuranteOTurno{areasCriadas(), git(repo, {u"worktree"_s, u"list"_s}),
+                                      estado().motor().areasIsoladasPorMensagem().values()};
+            return Roteiro::eventos({chamadaDeLeitura("a", "src/main.c"), kFimComFerramentas, "[DONE]"});
+        }
+        if (n == 1) return Roteiro::eventos({chamadaDeLeitura("b", "local.txt"), kFimComFerramentas, "[DONE]"});
+        return Roteiro::eventos({kFim, "[DONE]"});
+    });
 
     QStringList linhas;
     depuracao::desviarParaTeste([&linhas](const QString& l) { linhas << l; });
@@ -91,19 +105,21 @@ TEST_F(ModoSeguro, ACodeTurnWorksInAWorktreeMadeBeforeTheFirstCall) {
 
     ASSERT_TRUE(m) << linhas.join(u'\n').toStdString();
     ASSERT_TRUE(m->execucao) << m->status.toStdString() << " " << m->error.value_or(QString()).toStdString();
-    const QStringList criadas = areasCriadas();
-    ASSERT_EQ(criadas.size(), 1);
-    const QString area = QFileInfo(areas).canonicalFilePath() + u'/' + criadas.first();
-    EXPECT_TRUE(git(repo, {u"worktree"_s, u"list"_s}).contains(area));
+    ASSERT_TRUE(visto);
+    ASSERT_EQ(visto->criadas.size(), 1);
+    const QString area = QFileInfo(areas).canonicalFilePath() + u'/' + visto->criadas.first();
+    EXPECT_TRUE(visto->worktrees.contains(area));
+    EXPECT_EQ(visto->doMapa, QStringList{area});
 
-    // The record names the area from before the first call on.
+    // The record names the area from before the first call on; the turn changed nothing,
+    // so the promotion carried nothing over and the area is gone.
     const Json& r = m->execucao->toJson();
     EXPECT_EQ(r.value("tipo_area_isolada", Json()), "worktree");
-    EXPECT_EQ(json::qs(r.value("rotulo_area_isolada", Json(""))), criadas.first());
+    EXPECT_EQ(json::qs(r.value("rotulo_area_isolada", Json(""))), visto->criadas.first());
     EXPECT_EQ(r.value("destino_da_tarefa", Json()), "app-seguro");
-    EXPECT_EQ(r.value("estado_da_promocao", Json()), "trabalhando");
+    EXPECT_EQ(r.value("estado_da_promocao", Json()), "aplicada") << m->error.value_or(QString()).toStdString();
     EXPECT_NE(r.value("edicao_direta", Json()), true);
-    EXPECT_EQ(estado().motor().areasIsoladasPorMensagem().value(m->id), area);
+    EXPECT_FALSE(estado().motor().areasIsoladasPorMensagem().contains(m->id));
 
     const auto pedidos = servidor.pedidosEm(u"/v1/chat/completions"_s);
     ASSERT_GE(pedidos.size(), 3);
@@ -128,20 +144,29 @@ TEST_F(ModoSeguro, AFolderThatCannotBeAWorktreeWorksInACopy) {
     ProviderProfile real = perfil("p1");
     real.baseUrl = servidor.url() + u"/v1"_s;
     estado().provedores().definirProvedores({real});
-    servidor.roteirizarEmSequencia("POST", u"/v1/chat/completions"_s,
-                                   {Roteiro::eventos({chamadaDeLeitura("a", "a.txt"), kFimComFerramentas, "[DONE]"}),
-                                    Roteiro::eventos({kFim, "[DONE]"})});
+    std::optional<AreaDuranteOTurno> visto;
+    bool copiou = false;
+    int chamadas = 0;
+    servidor.roteirizar("POST", u"/v1/chat/completions"_s, [&](const apoio::PedidoGravado&) {
+        if (chamadas++ == 0) {
+            visto = AreaDuranteOTurno{areasCriadas(), QString(), estado().motor().areasIsoladasPorMensagem().values()};
+            copiou = visto->criadas.size() == 1 &&
+                     QFile::exists(QFileInfo(areas).canonicalFilePath() + u'/' + visto->criadas.first() + u"/a.txt"_s);
+            return Roteiro::eventos({chamadaDeLeitura("a", "a.txt"), kFimComFerramentas, "[DONE]"});
+        }
+        return Roteiro::eventos({kFim, "[DONE]"});
+    });
     const auto m = rodar(naPasta(u"solta"_s, solta), u"corrija a.txt"_s);
     ASSERT_TRUE(m);
     ASSERT_TRUE(m->execucao) << m->status.toStdString() << " " << m->error.value_or(QString()).toStdString();
     EXPECT_EQ(m->execucao->toJson().value("tipo_area_isolada", Json()), "cofre");
-    const QStringList criadas = areasCriadas();
-    ASSERT_EQ(criadas.size(), 1);
-    const QString area = QFileInfo(areas).canonicalFilePath() + u'/' + criadas.first();
-    EXPECT_TRUE(QFile::exists(area + u"/a.txt"_s));
+    ASSERT_TRUE(visto);
+    ASSERT_EQ(visto->criadas.size(), 1);
+    const QString area = QFileInfo(areas).canonicalFilePath() + u'/' + visto->criadas.first();
+    EXPECT_TRUE(copiou);
+    EXPECT_EQ(visto->doMapa, QStringList{area});
     ASSERT_GE(m->acoes.size(), 1);
     EXPECT_TRUE(m->acoes[0].ok()) << m->acoes[0].saida().toStdString();
-    EXPECT_EQ(estado().motor().areasIsoladasPorMensagem().value(m->id), area);
 }
 
 TEST_F(ModoSeguro, WithoutAnAreaTheAnswerFailsBeforeAnyCall) {
