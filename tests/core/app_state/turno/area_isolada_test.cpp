@@ -111,15 +111,22 @@ TEST_F(ModoSeguro, ACodeTurnWorksInAWorktreeMadeBeforeTheFirstCall) {
     EXPECT_TRUE(visto->worktrees.contains(area));
     EXPECT_EQ(visto->doMapa, QStringList{area});
 
-    // The record names the area from before the first call on; the turn changed nothing,
-    // so the promotion carried nothing over and the area is gone.
+    // The record names the area from before the first call on. The request asked for a fix
+    // the turn never made, so its audit is pending and the area is kept for resumption.
     const Json& r = m->execucao->toJson();
     EXPECT_EQ(r.value("tipo_area_isolada", Json()), "worktree");
     EXPECT_EQ(json::qs(r.value("rotulo_area_isolada", Json(""))), visto->criadas.first());
     EXPECT_EQ(r.value("destino_da_tarefa", Json()), "app-seguro");
-    EXPECT_EQ(r.value("estado_da_promocao", Json()), "aplicada") << m->error.value_or(QString()).toStdString();
+    EXPECT_EQ(r.value("estado_da_promocao", Json()), "preservada");
+    EXPECT_EQ(r.value("retomada_disponivel", Json()), true);
+    EXPECT_EQ(json::qs(r.value("ponto_seguro", Json(""))), u"Área temporária do Lumora · "_s + visto->criadas.first());
     EXPECT_NE(r.value("edicao_direta", Json()), true);
-    EXPECT_FALSE(estado().motor().areasIsoladasPorMensagem().contains(m->id));
+    EXPECT_EQ(m->status, u"blocked"_s);
+    EXPECT_TRUE(m->error.value_or(QString()).contains(
+        u"A área isolada foi preservada porque a verificação ainda tem pendências."_s));
+    EXPECT_EQ(estado().motor().areasIsoladasPorMensagem().value(m->id), area);
+    EXPECT_TRUE(estado().motor().temAreaIsoladaLocal(m->id));
+    EXPECT_TRUE(git(repo, {u"worktree"_s, u"list"_s}).contains(area));
 
     const auto pedidos = servidor.pedidosEm(u"/v1/chat/completions"_s);
     ASSERT_GE(pedidos.size(), 3);
@@ -229,10 +236,11 @@ protected:
             if ((*chamadas)++ == 0)
                 return Roteiro::eventos({chamadaDeEscrita("a", "notas.txt", "linha nova\n"), kFimComFerramentas,
                                          "[DONE]"});
-            if (antesDoFim) antesDoFim();
+            // Once: the answer's title is asked of the same server after the turn.
+            if (*chamadas == 2 && antesDoFim) antesDoFim();
             return Roteiro::eventos({kFim, "[DONE]"});
         });
-        return rodar(naPasta(id, repo), u"anote em notas.txt"_s);
+        return rodar(naPasta(id, repo), u"corrija notas.txt"_s);
     }
     QString areaCriada() const {
         const QStringList criadas = areasCriadas();
@@ -247,7 +255,7 @@ TEST_F(PromocaoDaArea, AFinishedTurnCarriesTheAreaIntoTheProjectWithItsCheckpoin
     const auto m = escreverNotas(u"promove"_s);
     ASSERT_TRUE(m && m->execucao);
     EXPECT_EQ(m->status, u"completed"_s) << m->error.value_or(QString()).toStdString();
-    ASSERT_FALSE(areaDoTurno.isEmpty());
+    ASSERT_FALSE(areaDoTurno.isEmpty()) << areasCriadas().join(u' ').toStdString();
 
     EXPECT_EQ(lerArquivo(repo + u"/notas.txt"_s), QByteArray("linha nova\n"));
     const Json& r = m->execucao->toJson();
@@ -285,7 +293,8 @@ TEST_F(PromocaoDaArea, AProjectChangedDuringTheTaskKeepsTheAreaAsAConflict) {
     const auto m = escreverNotas(u"conflito"_s);
     ASSERT_TRUE(m && m->execucao);
     const QString area = areaCriada();
-    ASSERT_FALSE(area.isEmpty());
+    ASSERT_FALSE(area.isEmpty()) << m->status.toStdString() << " " << m->error.value_or(QString()).toStdString()
+                                 << " " << areasCriadas().join(u' ').toStdString();
     const QString rotulo = QFileInfo(area).fileName();
 
     EXPECT_EQ(m->status, u"blocked"_s);
