@@ -46,6 +46,8 @@ struct InspecaoDaAreaIsolada {
     QString motivo;
 };
 
+struct CheckpointDoTurno;
+
 // An isolated work area of one turn.
 class AreaIsoladaDeTarefa {
 public:
@@ -109,9 +111,15 @@ public:
     // Permission bits of the real project's files at preparation, by absolute path.
     const QMap<QString, int>& modosDoProjeto() const { return _modosDoProjeto; }
     bool aplicada = false;
-    // The promotion checkpoint's after-states by canonical real path, once linked.
+    // The promotion checkpoint's after-states by canonical real path (Permissoes::canonico),
+    // once linked.
     std::optional<QMap<QString, QString>> hashesDoCheckpoint;
     QMap<QString, int> modosDoCheckpoint;
+    // Pins the area to the promotion checkpoint: each file's after-hash and after-mode by its
+    // canonical real path (a path inside the area is mapped to the real project), replacing
+    // the earlier ones. Two files of one real path that disagree raise
+    // "checkpoint_duplicate_path". Defined in core/projetos/checkpoint_area.cpp.
+    void vincularCheckpoint(const CheckpointDoTurno& checkpoint);
 
 private:
     Projeto _projeto;

@@ -11,6 +11,7 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 
 #include <QDateTime>
@@ -229,6 +230,17 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
                 co_await std::move(r);
             };
             assincrono::soltar(cancelar(c, id), u"[chat] cancelar retomada: "_s);
+        };
+    }
+    if (servicos::motor().temAreaIsoladaLocal(id)) {
+        MotorDoTurno* motor = &servicos::motor();
+        op.abrirAreaIsolada = [motor, id](QWidget* contexto) {
+            auto abrir = [](MotorDoTurno* motor, QString mensagem, QPointer<QWidget> ctx) -> QCoro::Task<> {
+                auto aberta = motor->abrirAreaIsoladaLocal(mensagem);
+                const bool ok = co_await std::move(aberta);
+                if (!ok && ctx) AvisoNoTopo::avisarNoTopo(ctx, idioma::t(u"Não consegui abrir a área isolada"_s));
+            };
+            assincrono::soltar(abrir(motor, id, QPointer<QWidget>(contexto)), u"[chat] área isolada: "_s);
         };
     }
     const auto cp = checkpointDe(m);

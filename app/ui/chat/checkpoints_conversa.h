@@ -37,7 +37,8 @@ QString subtituloDaLinha(const Message& mensagem);
 
 // The answer cards' operations: resuming the interrupted task or declining that, while its
 // record offers resumption; undoing the whole turn (with a short summary) while its
-// checkpoint can still be undone, and "Revisar" while it has changed files.
+// checkpoint can still be undone, "Revisar" while it has changed files, and opening the
+// answer's isolated area while its folder is still there.
 void ligarCartoes(OperacoesDaSanfona& operacoes, const QString& conversaId, const Message& mensagem);
 // Opens the review dialog of one answer (it must carry a checkpoint); completes when it closes.
 QCoro::Task<> abrirCheckpointDaConversa(QWidget* contexto, QString conversaId, Message mensagem);

@@ -338,7 +338,14 @@ QWidget* SanfonaDeAcoes::_cartaoDeTarefa(const EntradasDaSanfona& e) {
     botaoSimples(op.retomar, u"retomar"_s, idioma::t(u"Continuar com segurança"_s));
     botaoSimples(op.cancelarRetomada, u"cancelar-retomada"_s, idioma::t(u"Cancelar retomada"_s));
     botaoSimples(op.abrirTarefas, u"abrir-tarefas"_s, idioma::t(u"Abrir tarefas"_s));
-    botaoSimples(op.abrirAreaIsolada, u"abrir-area-isolada"_s, idioma::t(u"Abrir área isolada"_s));
+    if (op.abrirAreaIsolada) {
+        auto* b = botaoDoCartao(u"abrir-area-isolada"_s, idioma::t(u"Abrir área isolada"_s));
+        const auto abrir = op.abrirAreaIsolada;
+        connect(b, &QPushButton::clicked, cartao, [abrir, guarda] {
+            if (guarda) abrir(guarda);
+        });
+        botoes->addWidget(b);
+    }
     botoes->addStretch();
     cartao->corpo()->addLayout(botoes);
     return cartao;

@@ -101,7 +101,8 @@ struct OperacoesDaSanfona {
     std::function<void()> retomar;
     std::function<void()> cancelarRetomada;
     std::function<void()> abrirTarefas;
-    std::function<void()> abrirAreaIsolada;
+    // Opens the answer's isolated area folder; a failure is told over `contexto`.
+    std::function<void(QWidget* contexto)> abrirAreaIsolada;
     std::function<void()> abrirProjeto;
     // Opens the review dialog of the turn's changes over `contexto` (the edits card's "Revisar").
     std::function<void(QWidget* contexto)> revisar;

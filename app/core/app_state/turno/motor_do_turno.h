@@ -58,6 +58,9 @@ struct UsoDoContexto;
 struct MedidaDoTexto;
 struct FracaoDoContexto;
 struct OutMessage;
+namespace app_state {
+struct FimDaAreaDoTurno;
+}
 struct AreaIsoladaDeTarefa;
 
 // What MotorDoTurno needs of its neighbours; the central state implements it.
@@ -141,6 +144,10 @@ public:
             _sessoes.remove(conversaId);
     }
     void esquecerSessoesParaTeste() { _sessoes.clear(); }
+    // Test-only: one live inspection of the session's area for the message.
+    void agendarInspecaoDaAreaParaTeste(std::shared_ptr<SessaoDeConversa> sessao, std::shared_ptr<Message> mensagem) {
+        _agendarInspecaoDaArea(std::move(sessao), std::move(mensagem));
+    }
     // Test-only: the OCR texts cached for images are forgotten.
     void esquecerTextosOcrParaTeste() { _textoOcrDaImagem.clear(); }
     // Test-only: marks a compaction as running (or not).
@@ -167,7 +174,18 @@ public:
     }
     // Answers still being copied to their SSH server's chat archive (not waited for at shutdown).
     int arquivosNoServidorEmCurso() const { return _arquivosNoServidorEmCurso; }
+    // Message id → the folder of that turn's isolated area, from registration until its
+    // promotion; kept in memory only, so after a restart no message has a local area.
     const QHash<QString, QString>& areasIsoladasPorMensagem() const { return _areasIsoladasPorMensagem; }
+    // Whether the message's area folder is still there.
+    bool temAreaIsoladaLocal(const QString& mensagemId) const;
+    // Hands the message's area folder to the desktop's opener; false when there is no such
+    // folder or the opener refused it. Never throws.
+    QCoro::Task<bool> abrirAreaIsoladaLocal(QString mensagemId);
+    // The failure's text with the area's folder shown as the translated "Área temporária do
+    // Lumora" and the area's label in parentheses.
+    static QString _erroSeguroDaArea(const QString& falha, const AreaIsoladaDeTarefa& area);
+    static QString _erroSeguroDaArea(std::exception_ptr falha, const AreaIsoladaDeTarefa& area);
     const bool& compactando() const { return _compactando; }
     const QHash<QString, RetomadaPendente>& retomadasPendentes() const { return _retomadasPendentes; }
     const QHash<QString, RetomadaRecusada>& retomadasRecusadas() const { return _retomadasRecusadas; }
@@ -463,8 +481,18 @@ private:
     QCoro::Task<> _admitirAreaParalela(std::shared_ptr<Turno> t);
     // Records the turn's isolated area on the session, in _areasIsoladasPorMensagem and on
     // the message's execution record (promotion state "trabalhando").
-    void _registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, Message& mensagem,
-                               std::shared_ptr<AreaIsoladaDeTarefa> area);
+    void _registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, std::shared_ptr<Message> mensagem,
+                               std::shared_ptr<AreaIsoladaDeTarefa> area, Zona zona = {});
+    // Chains one live inspection of the session's area on `inspecaoDaArea`: it runs only
+    // while the session still has that area and the message a record, and stores the area's
+    // changes in "mudancas_na_area" (queued save, repaint). A failure is a debug line.
+    void _agendarInspecaoDaArea(std::shared_ptr<SessaoDeConversa> sessao, std::shared_ptr<Message> mensagem,
+                                Zona zona = {});
+    // The end of a turn that worked in an isolated area: a completed turn with nothing
+    // pending validates, checkpoints and applies the area (the answer is blocked with
+    // "isolamento_git: " and the safe error when any step fails); any other keeps it for
+    // resumption. The session's area is cleared in every case.
+    QCoro::Task<app_state::FimDaAreaDoTurno> _fecharAreaDoTurno(std::shared_ptr<Turno> t);
 
     // -- turno/turno_resposta.cpp: the answer and its end.
     QCoro::Task<> _responder(std::shared_ptr<Turno> t);

@@ -174,6 +174,10 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
         erro = std::current_exception();
         classeDoErro = classeDoErroAtual();
     }
+    // What a file tool left in safe mode's area shows on the record while the turn runs.
+    if (nome == u"escrever_arquivo" || nome == u"editar_arquivo" || nome == u"aplicar_patch" ||
+        nome == u"remover_arquivo")
+        _agendarInspecaoDaArea(sessao, std::shared_ptr<Message>(t, &*t->placeholder), zona);
     if (erro) {
         if (nome == u"gerar_imagem" && m.geracaoAoVivo) {
             (*m.geracaoAoVivo)["state"] = "failed";

@@ -175,8 +175,11 @@ QCoro::Task<> MotorDoTurno::drenarPersistenciaPendente() {
         co_await relogio::esperar(kPassoDaEsperaMs);
     // Saves are flushed even when the wait ran out: a queued row is never lost.
     const auto todas = _sessoes.values();
-    for (const auto& s : todas)
+    for (const auto& s : todas) {
+        // A live inspection of an area still queues its save.
+        co_await s->inspecaoDaArea.aguardar();
         co_await s->filaDePersistencia.aguardar();
+    }
 }
 
 void MotorDoTurno::tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls) {

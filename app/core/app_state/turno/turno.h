@@ -129,6 +129,22 @@ void conferirIdentidadeDoCheckpoint(const Turno& t);
 void conferirIdentidadeDoCheckpoint(const std::shared_ptr<SessaoMemoriaProjeto>& sessaoMemoria, qint64 geracaoDaConta,
                                     const QString& contaDaConversa);
 
+// After a promotion: the message's artefacts name the real project instead of the area (its
+// text parts, the paths of its other parts, its AI actions and their media, and in its
+// execution record the checkpoint's files, whose destination is then cleared, and the
+// journal). Rewrites the message in place.
+void _rebasearArtefatosDaTarefa(Message& mensagem, const AreaIsoladaDeTarefa& area);
+
+// How the end of a turn left its isolated area, for the completion audit.
+struct FimDaAreaDoTurno {
+    // The promoted changes' paths (relative to the project); none unless promoted.
+    std::optional<QStringList> aplicados;
+    // Why the area was not applied; empty when it was.
+    QString nota;
+    // Applied (or no area at all).
+    bool resolvida = true;
+};
+
 } // namespace app_state
 
 // What the turn hands the tool loop for one call of its model.

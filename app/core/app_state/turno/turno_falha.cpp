@@ -100,6 +100,8 @@ QCoro::Task<> MotorDoTurno::_falharTurno(std::shared_ptr<Turno> t, std::exceptio
 QCoro::Task<> MotorDoTurno::_limparTurno(std::shared_ptr<Turno> t) {
     if (t->placeholder) CheckpointsComandos::instance().encerrarEscopo(t->placeholder->id);
     auto sessao = t->sessao;
+    // A session's isolated area lasts one turn.
+    if (t->areaIsolada && sessao->areaIsolada == t->areaIsolada) sessao->areaIsolada.reset();
     if (sessao->gerando || sessao->finalizando) {
         _encerrarEstadoVisual(sessao);
         sessao->finalizando = false;

@@ -229,7 +229,8 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
                                "interrompida antes de tocar o projeto real."));
         t->areaIsolada = area;
         t->projetoEfetivo = area->projeto();
-        _registrarAreaIsolada(t->sessao, m, area);
+        // The message as the turn holds it: the live inspections write into it.
+        _registrarAreaIsolada(t->sessao, std::shared_ptr<Message>(t, &*t->placeholder), area, t->zona);
         co_await persistirMensagemAgora(t->sessao, m);
     }
     if (!t->modoPlano && codigo && local && m.execucao && !isolar && semArea) {
@@ -366,19 +367,6 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         t->efeitosProtegidos = retomada_duravel::efeitosProtegidos(*m.execucao);
     }
     t->resultados = t->resultadosDoDiario;
-}
-
-void MotorDoTurno::_registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, Message& mensagem,
-                                         std::shared_ptr<AreaIsoladaDeTarefa> area) {
-    sessao->areaIsolada = area;
-    _areasIsoladasPorMensagem.insert(mensagem.id, area->caminho());
-    if (!mensagem.execucao) return;
-    ExecucaoDaTarefa& r = *mensagem.execucao;
-    r.definir("tipo_area_isolada", json::js(area->tipo()));
-    r.definir("rotulo_area_isolada", json::js(area->rotulo()));
-    r.definir("destino_da_tarefa", json::js(area->destino()));
-    r.definir("estado_da_promocao", "trabalhando");
-    r.definir("atualizada_em", app_state::nowMs());
 }
 
 QCoro::Task<> MotorDoTurno::_admitirAreaParalela(std::shared_ptr<Turno> t) {

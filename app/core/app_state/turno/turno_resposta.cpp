@@ -227,11 +227,15 @@ QCoro::Task<> MotorDoTurno::_fecharResposta(std::shared_ptr<Turno> t) {
         }
     }
 
+    // Safe mode's area is promoted into the real project or kept for resumption.
+    const app_state::FimDaAreaDoTurno area = co_await _fecharAreaDoTurno(t);
+
     if (m.execucao) {
         const qint64 agora = app_state::nowMs();
         ExecucaoDaTarefa& r = *m.execucao;
         // What the turn changed stays reviewable and undoable from the answer.
         if (t->checkpoint) r.definir("checkpoint", t->checkpoint->paraJson());
+        const bool promocaoEsperada = t->areaIsolada && r.origemRetomadaId().value_or(QString()).isEmpty();
         const bool soContinua = m.status == QLatin1String(models::statusConcluida) &&
                                 r.etapa() == u"aguardando_continuacao" && m.acoes.isEmpty() &&
                                 r.toJson().value("diario", Json::array()).empty();
@@ -243,7 +247,8 @@ QCoro::Task<> MotorDoTurno::_fecharResposta(std::shared_ptr<Turno> t) {
             r.definir("atualizada_em", agora);
         } else if (m.status == QLatin1String(models::statusConcluida)) {
             const AuditoriaDaTarefa a = ConclusaoDeterministica::finalizar(
-                r, m.acoes, agora, std::nullopt, false, QString(), t->ferramentasOferecidas, true);
+                r, m.acoes, agora, area.aplicados, promocaoEsperada, area.nota, t->ferramentasOferecidas,
+                area.resolvida);
             if (a.pendencias.isEmpty()) {
                 r.definir("retomada_disponivel", r.etapa() == u"transferida");
                 r.definir("ponto_seguro", "");
@@ -269,12 +274,13 @@ QCoro::Task<> MotorDoTurno::_fecharResposta(std::shared_ptr<Turno> t) {
             for (const QString& p : pendencias)
                 lista.push_back(json::js(p));
             r.definir("etapa", json::js(etapa));
-            r.definir("retomada_disponivel", falhou && d.recuperavel);
-            r.definir("ponto_seguro", "");
+            // A kept area can always be resumed from; its safe point names the area.
+            r.definir("retomada_disponivel", t->areaIsolada || (falhou && d.recuperavel));
+            if (!t->areaIsolada) r.definir("ponto_seguro", "");
             r.definir("pendencias", lista);
             r.definir("atualizada_em", agora);
             ConclusaoDeterministica::registrarEncerramento(
-                r, agora, etapa, falhou ? pendencias : QStringList{}, pendencias, true);
+                r, agora, etapa, falhou ? pendencias : QStringList{}, pendencias, area.resolvida);
         }
     }
     sessao->respostaViva = m;

@@ -34,6 +34,8 @@ constexpr Entrada tabela[] = {
     {u"Cancelar retomada", u"Cancel resumption", u"Cancelar la reanudación", u"再開を取り消す"},
     {u"Abrir tarefas", u"Open tasks", u"Abrir tareas", u"タスクを開く"},
     {u"Abrir área isolada", u"Open isolated area", u"Abrir área aislada", u"分離領域を開く"},
+    {u"Não consegui abrir a área isolada", u"Couldn't open the isolated area", u"No pude abrir el área aislada",
+     u"分離領域を開けませんでした"},
     {u"Editou 1 arquivo", u"Edited 1 file", u"Editó 1 archivo", u"1 件のファイルを編集"},
     {u"Editou", u"Edited", u"Editó", u"編集したファイル:"},
     {u"ferramenta", u"tool", u"herramienta", u"個のツール"},
