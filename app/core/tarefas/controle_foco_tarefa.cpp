@@ -18,8 +18,8 @@ constexpr qint64 kPrazoLocalMs = 4'000;
 constexpr qint64 kGracaDoRollbackMs = 2'000;
 
 // Placeholders: @PID@ @ID@ @NICE@ @UNIT@ @PAUSE@ @MEMBYTES@ @MEMMB@ @QUOTA@ @THREADS@.
-// Units (transient systemd units of SSH launches) are refused: this computer's tasks run
-// without one, and the unit path belongs with the remote launch.
+// With a unit (an SSH task started as a transient systemd unit) the unit's freezer does the
+// pausing and the new limits are set on the unit; without one every process gets SIGSTOP.
 const QString kModelo = QStringLiteral(R"SH(set -eu
 umask 077
 uid=$(id -u)
@@ -35,12 +35,16 @@ limite_mem=@MEMBYTES@
 limite_mem_mb=@MEMMB@
 cota=@QUOTA@
 threads=@THREADS@
-[ -z "$unidade" ] || exit 1
 trabalho=$(mktemp -d)
 lista="$trabalho/lista"
 congelados="$trabalho/congelados"
 : > "$lista"
 : > "$congelados"
+sc_filho=
+sc_carimbo=
+em_rollback=0
+congelei=0
+grupo=
 # Readers of /proc keep to shell builtins (no process per read): a tree of hundreds of
 # processes is walked within the time limit. Each sets its answer in a variable.
 ler_stat() {
@@ -117,10 +121,60 @@ filhos() {
     FILHOS=$(ps -axo pid=,ppid= | awk -v p="$1" '$2 == p {print $1}')
   fi
 }
+# Every systemctl call: in the background with its output in a file and waited with the
+# shell's own wait, so TERM still reaches the exit handler while systemctl blocks; bounded to
+# one second during a rollback. Its output is left in SCTL.
+sctl() {
+  SCTL=
+  if [ "$em_rollback" = 1 ]; then
+    timeout --kill-after=0.2s 1s systemctl --user "$@" > "$trabalho/sctl" 2>/dev/null &
+  else
+    systemctl --user "$@" > "$trabalho/sctl" 2>/dev/null &
+  fi
+  sc_filho=$!
+  carimbo "$sc_filho"
+  sc_carimbo=$CARIMBO
+  rc_sc=0
+  wait "$sc_filho" || rc_sc=$?
+  sc_filho=
+  SCTL=$(cat "$trabalho/sctl")
+  return "$rc_sc"
+}
+linha_de_comando() {
+  if [ "$sistema" = Linux ]; then
+    LINHA=$(tr '\000' ' ' < "/proc/$1/cmdline" 2>/dev/null || :)
+  else
+    LINHA=$(ps -ww -p "$1" -o args= 2>/dev/null || :)
+  fi
+}
+# The unit still has the same main process, in the same control group, and the root is the
+# same process.
+unidade_intacta() {
+  mesmo "$raiz" "$carimbo_raiz" || return 1
+  mesmo "$principal" "$carimbo_principal" || return 1
+  sctl --property=MainPID --value show "$unidade" || return 1
+  [ "$SCTL" = "$principal" ] || return 1
+  sctl --property=ControlGroup --value show "$unidade" || return 1
+  [ "$SCTL" = "$grupo" ] || return 1
+  grep -qxF "0::$grupo" "/proc/$principal/cgroup" 2>/dev/null
+}
 sair() {
   rc=$?
   trap - EXIT HUP INT TERM
+  if [ -n "$sc_filho" ]; then
+    carimbo "$sc_filho"
+    if [ "$CARIMBO" = "$sc_carimbo" ]; then kill -TERM "$sc_filho" 2>/dev/null || :; fi
+    wait "$sc_filho" 2>/dev/null || :
+    sc_filho=
+  fi
   if [ "$pausar" = 1 ] && [ "$rc" -ne 0 ]; then
+    if [ -n "$unidade" ]; then
+      em_rollback=1
+      if [ "$congelei" = 1 ] && unidade_intacta &&
+         [ "$(stat -Lc '%d:%i' "/sys/fs/cgroup$grupo" 2>/dev/null || :)" = "$inode_grupo" ]; then
+        sctl thaw "$unidade" || :
+      fi
+    fi
     while read -r p s; do
       carimbo "$p"
       if [ "$CARIMBO" = "$s" ]; then kill -CONT "$p" 2>/dev/null || :; fi
@@ -137,15 +191,44 @@ carimbo "$raiz"
 carimbo_raiz=$CARIMBO
 [ -n "$carimbo_raiz" ] || exit 1
 mesmo "$raiz" "$carimbo_raiz" || exit 1
-if [ "$sistema" = Linux ]; then
-  linha_raiz=$(tr '\000' ' ' < "/proc/$raiz/cmdline" 2>/dev/null || :)
-else
-  linha_raiz=$(ps -ww -p "$raiz" -o args= 2>/dev/null || :)
-fi
-case "$linha_raiz" in
+linha_de_comando "$raiz"
+case "$LINHA" in
   *"/$id_tarefa/run.sh"*) ;;
   *) exit 1 ;;
 esac
+principal=
+carimbo_principal=
+inode_grupo=
+if [ -n "$unidade" ]; then
+  [ "$sistema" = Linux ] || exit 1
+  [ "$unidade" = "lumora-task-$id_tarefa" ] || exit 1
+  case "$(timeout --version 2>/dev/null || :)" in *"GNU coreutils"*) ;; *) exit 1 ;; esac
+  sctl --property=MainPID --value show "$unidade"
+  principal=$SCTL
+  case "$principal" in ''|*[!0-9]*) exit 1 ;; esac
+  [ "$principal" -gt 0 ] || exit 1
+  carimbo "$principal"
+  carimbo_principal=$CARIMBO
+  mesmo "$principal" "$carimbo_principal" || exit 1
+  linha_de_comando "$principal"
+  case "$LINHA" in
+    *"/$id_tarefa/run.sh"*) ;;
+    *) exit 1 ;;
+  esac
+  sctl --property=ControlGroup --value show "$unidade"
+  grupo=$SCTL
+  case "$grupo" in
+    /*"/$unidade.service") ;;
+    *) exit 1 ;;
+  esac
+  grep -qxF "0::$grupo" "/proc/$principal/cgroup" || exit 1
+  inode_grupo=$(stat -Lc '%d:%i' "/sys/fs/cgroup$grupo")
+  [ -n "$inode_grupo" ] || exit 1
+  sctl --property=FreezerState --value show "$unidade"
+  [ "$SCTL" = frozen ] || congelei=1
+  sctl freeze "$unidade"
+  unidade_intacta || exit 1
+fi
 n_lista=0
 # On Linux the identities are read in batches, each by one awk run over the stat (and status)
 # files under /proc, and the shell loops go over word lists, never reading files a byte at a
@@ -276,7 +359,9 @@ congelar() {
     congelar "$f"
   done
 }
-if [ "$sistema" = Linux ]; then
+if [ -n "$unidade" ]; then
+  :
+elif [ "$sistema" = Linux ]; then
   congelar_linux
 else
   congelar "$raiz"
@@ -286,7 +371,32 @@ if [ "$pausar" = 1 ]; then
   exit 0
 fi
 membros="$trabalho/membros"
-if [ "$sistema" = Linux ]; then
+if [ -n "$unidade" ]; then
+  # A resume never squeezes a tree above its new memory limit.
+  sctl --property=MemoryCurrent --value show "$unidade"
+  case "$SCTL" in ''|*[!0-9]*) exit 1 ;; esac
+  [ "$SCTL" -le "$limite_mem" ] || exit 1
+  sctl --runtime set-property "$unidade" "CPUQuota=$cota%" "MemoryMax=${limite_mem_mb}M" "TasksMax=$threads"
+  find "/sys/fs/cgroup$grupo" -name cgroup.threads -exec cat {} + > "$trabalho/threads"
+  awk '$0 !~ /^[0-9]+$/ { exit 1 }' "$trabalho/threads"
+  fotografar "$trabalho/threads" sem-dono > "$trabalho/fotos"
+  # Each thread must still lie in the unit's group (or below it).
+  awk -v grupo="$grupo" 'NR > 4096 { exit 1 }
+    {
+      f = "/proc/" $1 "/cgroup"
+      dentro = 0
+      while ((getline l < f) > 0) {
+        i = index(l, ":")
+        if (substr(l, 1, i - 1) != "0") continue
+        resto = substr(l, i + 1)
+        caminho = substr(resto, index(resto, ":") + 1)
+        if (caminho == grupo || index(caminho, grupo "/") == 1) dentro = 1
+      }
+      close(f)
+      if (!dentro) exit 1
+      print $1, $2
+    }' "$trabalho/fotos" > "$membros"
+elif [ "$sistema" = Linux ]; then
   vivos=$(conferir "$lista" pula)
   for p in $vivos; do
     for t in /proc/"$p"/task/*; do
@@ -353,7 +463,10 @@ if [ "$efetivo" -ne "$pedido" ]; then
   medir "$efetivo"
 fi
 mesmo "$raiz" "$carimbo_raiz" || exit 1
-if [ "$sistema" = Linux ]; then
+if [ -n "$unidade" ]; then
+  unidade_intacta || exit 1
+  sctl thaw "$unidade"
+elif [ "$sistema" = Linux ]; then
   vivos=$(conferir "$lista" falha)
   for p in $vivos; do
     kill -CONT "$p" 2>/dev/null || :

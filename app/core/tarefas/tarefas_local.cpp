@@ -16,9 +16,11 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoint.h"
 #include "core/projetos/checkpoints_comandos.h"
+#include "core/projetos/metricas_projeto.h"
 #include "core/projetos/snapshots_projeto.h"
 #include "core/tarefas/controle_foco_tarefa.h"
 #include "core/tarefas/grupo_runtime_posix.h"
+#include "core/tarefas/tarefas_ssh.h"
 #include "core/terminal/saida_de_comando.h"
 #include "core/terminal/seguranca_coding.h"
 #include "plataforma/pastas.h"
@@ -160,10 +162,9 @@ void Tarefas::limparTerminadas() {
 
 // ---- Limits
 
-LimitesTarefaLonga Tarefas::calcularLimitesAtuais(const Tarefa&) const {
-    // SSH hosts are not measured here: every task runs on this computer.
-    Store& s = Store::instance();
-    return s.limitesParaHardware(s.hardwareTarefaLonga());
+LimitesTarefaLonga Tarefas::calcularLimitesAtuais(const Tarefa& tarefa) const {
+    // An SSH task's limits come from its host's hardware under the chosen profile.
+    return _limitesDaMaquina(tarefa);
 }
 
 LimitesTarefaLonga Tarefas::limites(const QString& id) {
@@ -241,8 +242,22 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
         throw ErroDeEstado(idioma::t(CapacidadeInfo::nome(capacidade)) + idioma::t(u" está desligado nos Ajustes."_s));
     }
     if (donoAtual() != dono) throw ErroDeEstado(textoContaMudou());
-    HostDaTarefa nesteComputador;
-    co_await _validarRecursosAntesDeIniciar(pasta, false, std::move(nesteComputador));
+    HostDaTarefa host;
+    if (remota) {
+        // The host is measured through the conversation's connection to it, when there is one.
+        Tarefa alvo;
+        alvo.conversaId = conversaId;
+        alvo.remota = true;
+        alvo.destinoSsh = opcoes.ssh;
+        host.servidor = tarefas_ssh::servidor(opcoes.ssh->host, opcoes.ssh->porta);
+        if (const std::shared_ptr<ClienteSsh> cliente = _clienteDaTarefa(alvo)) {
+            host.hardware = [cliente] { return hardware_tarefa_longa::detectarHardwareSshTarefaLonga(cliente); };
+            host.espacoLivre = [cliente](QString lugar) {
+                return metricas_projeto::espacoLivreProjetoSsh(cliente, std::move(lugar));
+            };
+        }
+    }
+    co_await _validarRecursosAntesDeIniciar(pasta, remota, std::move(host));
     if (donoAtual() != dono) throw ErroDeEstado(textoContaMudou());
     ContextoDeEdicao::conferir(zona);
 
@@ -855,7 +870,7 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
             const std::shared_ptr<ClienteSsh> cliente = _clienteDaTarefa(referencia);
             if (!cliente) co_return false;
             try {
-                co_await pararArvoreRemota(cliente, *referencia.pid, id);
+                co_await tarefas::pararProcessosDaTarefa(referencia, cliente);
             } catch (...) {
                 _registrarFalhaMonitor(id, depuracao::textoDoErro(std::current_exception()));
                 co_return false;
@@ -866,7 +881,7 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
         // tree ends: that end is this stop.
         _sendoParadas.insert(id);
         try {
-            if (!referencia.remota && referencia.pid) co_await pararArvoreLocal(*referencia.pid);
+            if (!referencia.remota) co_await tarefas::pararProcessosDaTarefa(referencia, nullptr);
         } catch (...) {
         }
         co_await _aguardarFimProcesso(processo);
@@ -937,19 +952,26 @@ QCoro::Task<bool> Tarefas::retomar(QString id) {
         std::function<QCoro::Task<bool>()> passo = [this, id]() -> QCoro::Task<bool> {
             const Tarefa* t = _porIdEditavel(id);
             if (!t || !pertenceAContaAtual(*t) || t->estado != EstadoTarefa::pausada) co_return false;
+            const Tarefa referencia = *t;
+            // The tasks already running on the same machine: this computer, or the same host
+            // and port.
+            const QString maquina = _maquinaDe(referencia);
             int rodando = 0;
             for (const Tarefa& o : std::as_const(_tarefas))
                 if (o.id != id && o.tipo == models::TipoTarefa::comando && o.estado == EstadoTarefa::rodando &&
-                    o.remota == t->remota)
+                    o.remota == referencia.remota && !maquina.isEmpty() && _maquinaDe(o) == maquina)
                     ++rodando;
-            if (rodando >= calcularLimitesAtuais(*t).processosLocais) co_return false;
+            if (rodando >= calcularLimitesAtuais(referencia).processosLocais) co_return false;
             const bool ok = co_await _controlarFocoComando(id, false);
             Tarefa* e = _porIdEditavel(id);
             if (!ok || !e || e->estado != EstadoTarefa::pausada) co_return false;
             e->estado = EstadoTarefa::rodando;
             _adicionarEvento(*e, u"retomada"_s, u"Trabalho retomado"_s);
             assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
-            _monitorarLocal(id);
+            if (e->remota)
+                _monitorarRemota(id);
+            else
+                _monitorarLocal(id);
             Q_EMIT mudou();
             co_return true;
         };
@@ -969,21 +991,46 @@ QCoro::Task<bool> Tarefas::retomar(QString id) {
 QCoro::Task<bool> Tarefas::_controlarFocoComando(QString id, bool pausando) {
     Tarefa* t = _porIdEditavel(id);
     if (!t || !t->pid) co_return false;
-    // SSH tasks are not launched by this build.
-    if (t->remota) co_return false;
     const Tarefa referencia = *t;
-    const LimitesTarefaLonga l = pausando ? limites(id) : calcularLimitesAtuais(*t);
+    std::shared_ptr<ClienteSsh> cliente;
+    if (referencia.remota) {
+        cliente = _clienteDaTarefa(referencia);
+        if (!cliente || !tarefas_ssh::idValido(id)) co_return false;
+        // The host's limits need its hardware, probed once per task.
+        if (!pausando && !_hardwarePorTarefa.contains(id)) {
+            const HardwareTarefaLonga hardware = co_await hardware_tarefa_longa::detectarHardwareSshTarefaLonga(cliente);
+            const Tarefa* depois = _registrada(referencia);
+            if (!depois || !pertenceAContaAtual(*depois)) co_return false;
+            _hardwarePorTarefa.insert(id, hardware);
+        }
+    }
+    const LimitesTarefaLonga l = pausando ? limites(id) : calcularLimitesAtuais(referencia);
     // A tree above the new memory limit is never squeezed into it: a resume under less memory
-    // than was admitted measures the tree first.
-    if (!pausando && referencia.limitesAdmitidos && l.memoriaMb < referencia.limitesAdmitidos->memoriaMb) {
-        const std::optional<qint64> usada = co_await _medirMemoriaArvoreLocal(referencia);
+    // than was admitted measures the tree first (a unit checks its own memory in the script).
+    const bool comUnidade = referencia.remota && referencia.mecanismoIsolamento == u"systemd/cgroup";
+    if (!pausando && !comUnidade && referencia.limitesAdmitidos &&
+        l.memoriaMb < referencia.limitesAdmitidos->memoriaMb) {
+        std::optional<qint64> usada;
+        if (referencia.remota)
+            usada = co_await memoriaRemotaAoRetomar(referencia, cliente);
+        else
+            usada = co_await _medirMemoriaArvoreLocal(referencia);
         const Tarefa* depois = _registrada(referencia);
         if (!depois || !pertenceAContaAtual(*depois) || !usada || *usada > l.memoriaMb * 1'048'576)
             co_return false;
     }
-    const ResultadoControleFoco r = co_await controle_foco_tarefa::controlarFocoLocalComResultado(
-        l.cpuPercentual, l.memoriaMb, l.nice, Store::instance().hardwareTarefaLonga().nucleos, pausando,
-        *referencia.pid, l.processosPorTarefa, id, referencia.alvoIsolamento);
+    ResultadoControleFoco r;
+    if (referencia.remota) {
+        const int nucleos = _hardwarePorTarefa.contains(id) ? _hardwarePorTarefa.value(id).nucleos : 1;
+        QString script = controle_foco_tarefa::scriptControleFocoPosix(
+            l.cpuPercentual, l.memoriaMb, l.nice, nucleos, pausando, *referencia.pid, l.processosPorTarefa, id,
+            comUnidade ? referencia.alvoIsolamento : QString());
+        r = co_await tarefas_ssh::executarControleFoco(cliente, std::move(script));
+    } else {
+        r = co_await controle_foco_tarefa::controlarFocoLocalComResultado(
+            l.cpuPercentual, l.memoriaMb, l.nice, Store::instance().hardwareTarefaLonga().nucleos, pausando,
+            *referencia.pid, l.processosPorTarefa, id, referencia.alvoIsolamento);
+    }
     const Tarefa* agora = _registrada(referencia);
     if (!agora || !pertenceAContaAtual(*agora)) co_return false;
     if (r.ok && !pausando) _guardarPrioridadeEfetiva(*_porIdEditavel(id), l, r.nice);

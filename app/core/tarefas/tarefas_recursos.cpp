@@ -13,6 +13,7 @@
 #include "core/tarefas/recursos_da_arvore.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
+#include "core/tarefas/tarefas_ssh.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 
@@ -157,24 +158,23 @@ QCoro::Task<> Tarefas::_interromperPorRecurso(Tarefa tarefa, QString evento, QSt
     Tarefa* t = _porIdEditavel(tarefa.id);
     if (!t || t->estado != EstadoTarefa::rodando) co_return;
     const QString id = t->id;
-    _lerSaida(*t);
+    // An SSH task's output is the tail its monitor last brought.
+    if (!t->remota) _lerSaida(*t);
+    const Tarefa emExecucao = *t;
     t->estado = EstadoTarefa::falhou;
     t->fim = relogio::agoraMs();
     t->escrever(u"\n"_s + mensagem + u"\n"_s);
     const Tarefa referencia = *t;
     const auto processo = _processos.take(id);
     try {
-        if (!referencia.remota && referencia.pid && *referencia.pid > 0) {
-            co_await pararArvoreLocal(*referencia.pid);
-        } else if (referencia.remota && referencia.pid) {
-            if (const auto cliente = _clienteDaTarefa(referencia))
-                co_await pararArvoreRemota(cliente, *referencia.pid, id);
-        }
+        const std::shared_ptr<ClienteSsh> cliente = emExecucao.remota ? _clienteDaTarefa(emExecucao) : nullptr;
+        co_await tarefas::pararProcessosDaTarefa(emExecucao, cliente);
     } catch (...) {
         // The task ends as failed whatever stopping its processes did.
     }
     co_await _aguardarFimProcesso(processo);
-    // The message reaches the log too, so a person reading "output.log" sees why it ended.
+    // The message reaches the log on this computer too, so a person reading "output.log"
+    // sees why it ended; on a host the task's output is what the monitor brought.
     if (!referencia.remota && !referencia.saidaArquivo.isEmpty()) {
         QFile f(referencia.saidaArquivo);
         if (f.open(QIODevice::Append)) f.write((u"\n"_s + mensagem + u"\n"_s).toUtf8());
@@ -355,6 +355,7 @@ QCoro::Task<> Tarefas::protegerPcPorTravamento() {
 
 QString Tarefas::_maquinaDe(const Tarefa& tarefa) const {
     if (!tarefa.remota) return u"local"_s;
+    if (tarefa.destinoSsh) return tarefas_ssh::servidor(tarefa.destinoSsh->host, tarefa.destinoSsh->porta);
     return servidorDaConversa ? servidorDaConversa(tarefa.conversaId) : QString();
 }
 

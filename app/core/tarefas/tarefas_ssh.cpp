@@ -44,6 +44,9 @@ constexpr qint64 kTetoDaAmostra = 262'144;
 // one that hangs fails the task instead of holding the connection.
 constexpr qint64 kPrazoDoLancamentoMs = 60'000;
 constexpr qint64 kTetoDoLancamento = 65'536;
+// The focus control and the unit's stop: what they print is short; more is a failure.
+constexpr qint64 kPrazoDoControleMs = 13'000;
+constexpr qint64 kTetoDoControle = 256;
 
 const QString kSemConexao = TEXTO_TRADUZIVEL(u"Sem conexão com o servidor."_s);
 const QString kRedeBloqueada = TEXTO_TRADUZIVEL(u"A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de rede "
@@ -53,15 +56,6 @@ const QString kDiagnosticoMonitorado = TEXTO_TRADUZIVEL(u"A sessão systemd do u
                                        u"tarefa sem prometer uma cerca nativa."_s);
 const QString kProtegidaNoSsh = TEXTO_TRADUZIVEL(u"A conclusão protegida ainda não é oferecida em servidores SSH. Rode o comando sem aguardar a prova."_s);
 const QString kLancamentoSemResposta = TEXTO_TRADUZIVEL(u"O servidor SSH não respondeu ao iniciar a tarefa."_s);
-const QString kPorDisco = TEXTO_TRADUZIVEL(u"Tarefa interrompida porque o espaço livre caiu abaixo da reserva configurada. Libere "
-                          u"espaço e retome pelo último checkpoint seguro."_s);
-const QString kPorMemoria = TEXTO_TRADUZIVEL(u"Tarefa interrompida porque a árvore de processos ultrapassou o limite de memória "
-                            u"configurado. Ajuste o limite ou retome pelo último checkpoint seguro."_s);
-const QString kPorCpu = TEXTO_TRADUZIVEL(u"Tarefa interrompida porque a árvore de processos manteve uso de CPU acima do limite "
-                        u"configurado. Ajuste o limite ou retome pelo último checkpoint seguro."_s);
-const QString kPorProcessos = TEXTO_TRADUZIVEL(u"Tarefa interrompida porque a árvore abriu mais processos que o limite configurado. "
-                              u"Ajuste o limite ou retome pelo último checkpoint seguro."_s);
-
 QString identidadeDoWrapper(qint64 pid, const QString& id) {
     return u"args=$(ps -p "_s + QString::number(pid) + u" -o args=)\n"_s + u"case \"$args\" in *\"/"_s + id +
            u"/run.sh\"*) ;; *) exit 1;; esac\n"_s;
@@ -189,11 +183,18 @@ Verificacao lerVerificacao(const QString& resposta) {
     return v;
 }
 
-QString scriptPararArvore(qint64 pid, const QString& id) {
-    return identidadeDoWrapper(pid, id) + u"kill_tree() {\n"_s +
-           u"  for child in $(ps -eo pid=,ppid= | awk -v p=\"$1\" '$2 == p {print $1}'); do\n"_s +
-           u"    kill_tree \"$child\"\n"_s + u"  done\n"_s + u"  kill -TERM \"$1\" 2>/dev/null || true\n"_s + u"}\n"_s +
-           u"kill_tree "_s + QString::number(pid) + u"\n"_s;
+QString scriptPararArvore(qint64 pid, const QString& id, bool continuar) {
+    // A frozen tree keeps a TERM pending until it runs again: the members, listed before any
+    // of them ends (an ended parent leaves its children to another), are continued after it.
+    const QString membros = continuar ? u"  membros=\"$membros $1\"\n"_s : QString();
+    QString s = identidadeDoWrapper(pid, id) + u"kill_tree() {\n"_s +
+                u"  for child in $(ps -eo pid=,ppid= | awk -v p=\"$1\" '$2 == p {print $1}'); do\n"_s +
+                u"    kill_tree \"$child\"\n"_s + u"  done\n"_s + membros +
+                u"  kill -TERM \"$1\" 2>/dev/null || true\n"_s + u"}\n"_s;
+    if (continuar) s += u"membros=\n"_s;
+    s += u"kill_tree "_s + QString::number(pid) + u"\n"_s;
+    if (continuar) s += u"for p in $membros; do kill -CONT \"$p\" 2>/dev/null || true; done\n"_s;
+    return s;
 }
 
 QString scriptMemoriaAoRetomar(qint64 pid, const QString& id) {
@@ -334,7 +335,7 @@ QCoro::Task<> Tarefas::_iniciarRemota(Tarefa tarefa, Zona zona) {
         if (tarefa.protegerConclusao) throw ErroDeEstado(idioma::t(kProtegidaNoSsh));
         const HardwareTarefaLonga hardware = co_await hardware_tarefa_longa::detectarHardwareSshTarefaLonga(cliente);
         exigirDono(tarefa);
-        _hardwareRemoto.insert(id, hardware);
+        _hardwarePorTarefa.insert(id, hardware);
         const LimitesTarefaLonga limitesDoHost = Store::instance().limitesParaHardware(hardware);
         if (Tarefa* t = _porIdEditavel(id)) t->limitesAdmitidos = limitesDoHost;
         const bool bloquear = tarefa.politicaRede == u"bloqueada";
@@ -464,7 +465,7 @@ QCoro::Task<> Tarefas::_limitesRemotos(QString id, std::shared_ptr<ClienteSsh> c
             const std::optional<qint64> livre = co_await metricas_projeto::espacoLivreProjetoSsh(cliente, lugar);
             if (!_monitorAtivo(referencia)) co_return;
             if (livre && *livre < l.reservaDiscoMb * 1'048'576) {
-                co_await _interromperRemota(id, u"tarefa_interrompida_por_disco"_s, idioma::t(kPorDisco));
+                co_await _interromperPorFaltaDeDisco(referencia);
                 co_return;
             }
         }
@@ -493,45 +494,17 @@ QCoro::Task<> Tarefas::_limitesRemotos(QString id, std::shared_ptr<ClienteSsh> c
                              : 0;
     _excessosDeCpuRemotos.insert(id, excessos);
     if (medida->amostra.memoriaTarefaMb && *medida->amostra.memoriaTarefaMb > double(l.memoriaMb))
-        co_await _interromperRemota(id, u"tarefa_interrompida_por_memoria"_s, idioma::t(kPorMemoria));
+        co_await _interromperPorExcessoDeMemoria(referencia);
     else if (medida->processos && *medida->processos > l.processosPorTarefa)
-        co_await _interromperRemota(id, u"tarefa_interrompida_por_processos"_s, idioma::t(kPorProcessos));
+        co_await _interromperPorExcessoDeProcessos(referencia);
     else if (excessos >= 3)
-        co_await _interromperRemota(id, u"tarefa_interrompida_por_cpu"_s, idioma::t(kPorCpu));
+        co_await _interromperPorExcessoDeCpu(referencia);
     // A busy host is that host's concern: this computer's profile and its own tasks are never
     // changed for it.
 }
 
-QCoro::Task<> Tarefas::_interromperRemota(QString id, QString evento, QString mensagem) {
-    Tarefa* t = _porIdEditavel(id);
-    if (!t || t->estado != EstadoTarefa::rodando) co_return;
-    t->estado = EstadoTarefa::falhou;
-    t->fim = relogio::agoraMs();
-    t->escrever(u"\n"_s + mensagem + u"\n"_s);
-    const Tarefa copia = *t;
-    if (copia.pid) {
-        if (const auto cliente = _clienteDaTarefa(copia)) {
-            try {
-                co_await pararArvoreRemota(cliente, *copia.pid, id);
-            } catch (...) {
-            }
-        }
-    }
-    if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
-        CheckpointsComandos::instance().abandonar(chave);
-    _limparMonitor(id);
-    LogLocal::instance().registrar(evento, u"aviso"_s, Json{{"tarefa", json::utf8(id)}, {"remota", true}});
-    assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
-    Q_EMIT mudou();
-    _notificarConclusaoSeCanonica(copia);
-}
-
 QCoro::Task<> Tarefas::pararArvoreRemota(std::shared_ptr<ClienteSsh> cliente, qint64 pid, QString id) {
-    if (!cliente || pid <= 0 || !tarefas_ssh::idValido(id)) co_return;
-    const terminal::SaidaRemota r =
-        co_await terminal::executarNoServidor(cliente, tarefas_ssh::scriptPararArvore(pid, id), 10'000);
-    // A time-out ends quietly (the channel was already signalled); other failures reach the caller.
-    if (!r.erro.isEmpty() && r.erro != u"tempo esgotado") throw ErroDeEstado(r.erro);
+    co_await tarefas_ssh::pararArvore(std::move(cliente), pid, std::move(id), false);
 }
 
 QCoro::Task<std::optional<qint64>> Tarefas::memoriaRemotaAoRetomar(Tarefa tarefa, std::shared_ptr<ClienteSsh> cliente) {
@@ -544,3 +517,55 @@ QCoro::Task<std::optional<qint64>> Tarefas::memoriaRemotaAoRetomar(Tarefa tarefa
     if (estrito.hasError()) co_return std::nullopt;
     co_return tarefas::memoriaArvoreUnixBytes(texto, *tarefa.pid);
 }
+
+namespace tarefas_ssh {
+
+QString servidor(const QString& host, int porta) {
+    return host + u':' + QString::number(porta);
+}
+
+QCoro::Task<> pararArvore(std::shared_ptr<ClienteSsh> cliente, qint64 pid, QString id, bool continuar) {
+    if (!cliente || pid <= 0 || !idValido(id)) co_return;
+    const terminal::SaidaRemota r =
+        co_await terminal::executarNoServidor(cliente, scriptPararArvore(pid, id, continuar), 10'000);
+    // A time-out ends quietly (the channel was already signalled); other failures reach the caller.
+    if (!r.erro.isEmpty() && r.erro != u"tempo esgotado") throw ErroDeEstado(r.erro);
+}
+
+QCoro::Task<> pararUnidade(std::shared_ptr<ClienteSsh> cliente, QString unidade) {
+    const QString nome = unidade.trimmed();
+    if (!cliente || nome.isEmpty()) co_return;
+    co_await terminal::executarNoServidorLimitado(cliente, u"systemctl --user stop "_s + literalShell(nome),
+                                                  kPrazoDoControleMs, kTetoDoControle);
+}
+
+QCoro::Task<ResultadoControleFoco> executarControleFoco(std::shared_ptr<ClienteSsh> cliente, QString script) {
+    // The same script as on this computer, run by the host's /bin/sh whatever the login shell.
+    const terminal::SaidaRemota r = co_await terminal::executarNoServidorLimitado(
+        cliente, u"/bin/sh -c "_s + literalShell(script), kPrazoDoControleMs, kTetoDoControle);
+    if (!r.erro.isEmpty() || r.excedeu || r.codigo.value_or(1) != 0) co_return ResultadoControleFoco{};
+    co_return ResultadoControleFoco::ler(QString::fromUtf8(r.saida));
+}
+
+} // namespace tarefas_ssh
+
+namespace tarefas {
+
+QCoro::Task<> pararProcessosDaTarefa(Tarefa tarefa, std::shared_ptr<ClienteSsh> cliente) {
+    if (!tarefa.remota) {
+        if (tarefa.pid && *tarefa.pid > 0) co_await Tarefas::pararArvoreLocal(*tarefa.pid);
+        co_return;
+    }
+    if (!cliente) co_return;
+    if (tarefa.mecanismoIsolamento == u"systemd/cgroup") {
+        try {
+            co_await tarefas_ssh::pararUnidade(cliente, tarefa.alvoIsolamento);
+        } catch (...) {
+            // The tree itself is ended next.
+        }
+    }
+    if (tarefa.pid && *tarefa.pid > 0)
+        co_await tarefas_ssh::pararArvore(cliente, *tarefa.pid, tarefa.id, tarefa.estado == EstadoTarefa::pausada);
+}
+
+} // namespace tarefas

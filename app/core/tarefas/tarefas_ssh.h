@@ -8,6 +8,7 @@
 
 #include "core/registros/hardware_tarefa_longa.h"
 #include "core/registros/perfil_tarefa_longa.h"
+#include "core/tarefas/controle_foco_tarefa.h"
 #include "core/tarefas/recursos_tarefa.h"
 
 #include <QCoro/QCoroTask>
@@ -16,6 +17,7 @@
 #include <optional>
 
 class ClienteSsh;
+struct Tarefa;
 
 namespace isolamento_tarefa {
 // The unit's task limit: the processes per task held to 1..256, times 16, held to 64..4096.
@@ -59,7 +61,8 @@ Verificacao lerVerificacao(const QString& resposta);
 
 // SIGTERM to every descendant of `pid`, then to `pid` itself, but only while `pid` is still
 // the task's wrapper (its command line holds "/<id>/run.sh"): a reused pid is left alone.
-QString scriptPararArvore(qint64 pid, const QString& id);
+// `continuar` (a frozen tree): every member is then sent SIGCONT, so the TERM is delivered.
+QString scriptPararArvore(qint64 pid, const QString& id, bool continuar = false);
 // The wrapper's identity check, then "ps -axo pid=,ppid=,rss=".
 QString scriptMemoriaAoRetomar(qint64 pid, const QString& id);
 
@@ -75,7 +78,24 @@ struct AmostraSsh {
 // unknown in the sample rather than failing it.
 std::optional<AmostraSsh> lerAmostraSsh(const QString& saida, std::optional<qint64> pidWrapper);
 
+// "host:port": tasks on one server count against its limits together.
+QString servidor(const QString& host, int porta);
+// Runs scriptPararArvore on the host (10 s); quiet on a time-out, other failures thrown.
+QCoro::Task<> pararArvore(std::shared_ptr<ClienteSsh> cliente, qint64 pid, QString id, bool continuar);
+// "systemctl --user stop '<unit>'" on the host; nothing for an empty name.
+QCoro::Task<> pararUnidade(std::shared_ptr<ClienteSsh> cliente, QString unidade);
+// The focus-control script (controle_foco_tarefa) run by the host's /bin/sh: at most 256 bytes
+// of output, exit status 0, then read as on this computer; not ok on any failure.
+QCoro::Task<ResultadoControleFoco> executarControleFoco(std::shared_ptr<ClienteSsh> cliente, QString script);
+
 } // namespace tarefas_ssh
+
+namespace tarefas {
+// Ends a task's processes where they run: on this computer its tree; on its host over
+// `cliente` (nothing without one) its systemd unit (errors ignored), then its tree, a paused
+// tree continued after the TERM so that it is delivered.
+QCoro::Task<> pararProcessosDaTarefa(Tarefa tarefa, std::shared_ptr<ClienteSsh> cliente);
+} // namespace tarefas
 
 namespace recursos_tarefa_longa {
 // The sampling script: "exit 1\n" for a wrapper id of 0 or less or an invalid task id; else

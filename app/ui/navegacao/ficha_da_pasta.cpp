@@ -498,6 +498,8 @@ void FichaDaPasta::mostrarMetricas(const std::optional<MetricasProjeto>& m) {
     auto* corrida = new Corrida(itens);
     corrida->setObjectName(u"chips"_qs);
     _colunaDasMetricas->addWidget(corrida);
+    // The chips take their styled size now, so the card's new height is measured with it.
+    corrida->ensurePolished();
     if (m->ultimaEdicaoMs)
         _colunaDasMetricas->addWidget(_linhaFicha(idioma::t(u"Última edição"_qs),
                                                   ficha_da_pasta::_dataHoraCurta(*m->ultimaEdicaoMs), true));
@@ -508,6 +510,8 @@ void FichaDaPasta::mostrarMetricas(const std::optional<MetricasProjeto>& m) {
         nota->setWordWrap(true);
         _colunaDasMetricas->addWidget(nota);
     }
+    _areaDasMetricas->updateGeometry();
+    if (layout()) layout()->invalidate();
     updateGeometry();
     Q_EMIT mudouDeTamanho();
 }
@@ -542,9 +546,23 @@ QCoro::Task<> fichaDaPasta(QWidget* gaveta, QWidget* ancora, QString pasta, std:
         QObject::connect(ficha.data(), &FichaDaPasta::renomear, ficha.data(), [dd] {
             if (dd) dd->fechar(QVariant(u"renomear"_qs));
         });
-        // The metrics arrive later: the panel takes the card's new height.
-        QObject::connect(ficha.data(), &FichaDaPasta::mudouDeTamanho, ficha.data(), [dd] {
-            if (dd) QTimer::singleShot(0, dd, [dd] { dd->reposicionar(); });
+        // The metrics arrive later: the panel takes the card's new height. The sizes the
+        // scroll view and the panel's frame measured for the loading line are dropped first,
+        // else a second row of chips is cut off.
+        QPointer<QScrollArea> vista(rolagem);
+        QObject::connect(ficha.data(), &FichaDaPasta::mudouDeTamanho, ficha.data(), [dd, vista] {
+            if (!dd) return;
+            QTimer::singleShot(0, dd, [dd, vista] {
+                if (vista) vista->updateGeometry();
+                if (QLayout* moldura = dd->moldura()->layout()) moldura->invalidate();
+                dd->reposicionar();
+                // A scroll bar shown while the card was too short narrowed the card, which
+                // then needed the bar: laid out again without it, the taller card fits.
+                if (vista) {
+                    vista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                    vista->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+                }
+            });
         });
         rolagem->setWidget(ficha);
         return rolagem;

@@ -247,8 +247,10 @@ void Dropdown::posicionar() {
     _geometria = geometriaDoDropdown(_ancora, size(), {}, 0, _largura, _alturaMax);
     int altura = _geometria.alturaLimite;
     if (conteudo()) {
-        const int h = moldura()->layout()->heightForWidth(_geometria.largura);
-        altura = h > 0 ? h : moldura()->sizeHint().height();
+        // The layout measures inside the frame's border, which it does not count itself.
+        const int borda = moldura()->frameWidth();
+        const int h = moldura()->layout()->heightForWidth(_geometria.largura - 2 * borda);
+        altura = h > 0 ? h + 2 * borda : moldura()->sizeHint().height();
     }
     moldura()->setGeometry(_geometria.retangulo(altura));
 }

@@ -51,6 +51,18 @@ bool vivo(qint64 pid) {
     return QFileInfo::exists(u"/proc/"_s + QString::number(pid));
 }
 
+// The state letter and the nice of a process, from its stat file ("" when it is gone).
+QString estadoDe(qint64 pid) {
+    const QByteArray stat = lerArquivo(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+    const qsizetype fim = stat.lastIndexOf(')');
+    return fim < 0 ? QString() : QString::fromLatin1(stat.mid(fim + 2, 1));
+}
+int niceDe(qint64 pid) {
+    const QByteArray stat = lerArquivo(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+    const QList<QByteArray> campos = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return campos.size() > 16 ? campos[16].toInt() : -100;
+}
+
 // ---- What the host receives, and how its answers are read
 
 TEST(TextosDaTarefaSsh, TheUnitsTaskLimitAndCpuQuotaFollowTheLimits) {
@@ -232,10 +244,10 @@ protected:
         return aguardar(Tarefas::instance().iniciar(Zona{}, comando, u"c1"_s, QString(), std::move(o)));
     }
     static Tarefa atual(const QString& id) { return *Tarefas::instance().porId(id); }
-    static bool esperarFim(const QString& id) {
+    static bool esperarFim(const QString& id, int limiteMs = 60'000) {
         return girarAte(
             [&] { return atual(id).estado != EstadoTarefa::rodando && Tarefas::instance().acompanhamentos(id) == 0; },
-            60'000);
+            limiteMs);
     }
     QString naCasa(const QString& id, const QString& arquivo) const {
         return sshd.casa() + u"/.lumora/tasks/"_s + id + u'/' + arquivo;
@@ -520,4 +532,167 @@ TEST_F(TarefasSsh, WithoutAConnectionTheTaskFailsAndARestartFollowsItAgain) {
     EXPECT_EQ(atual(viva.id).saida, u"depois\n"_s);
 }
 
+
+TEST_F(TarefasSsh, PausingFreezesTheTreeOnTheHostAndResumingRunsItAgain) {
+    semSystemd();
+    conectar();
+    const Tarefa t = iniciar(u"i=0; while :; do i=$((i + 1)); echo \"linha $i\"; sleep 0.2; done"_s, noHost());
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).pid && atual(t.id).saida.contains(u"linha 3"_s); }, 30'000))
+        << atual(t.id).saida.toStdString();
+    const qint64 wrapper = *atual(t.id).pid;
+    const QString log = naCasa(t.id, u"output.log"_s);
+
+    ASSERT_TRUE(aguardar(Tarefas::instance().pausar(t.id)));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::pausada);
+    EXPECT_EQ(atual(t.id).eventos.last().tipo, u"pausa"_s);
+    // Every member of the tree on the host is stopped, so the output no longer grows.
+    const QList<qint64> membros = tarefas::pidsParaEncerrar(tabelaDeProcessos(), wrapper);
+    ASSERT_GE(membros.size(), 2);
+    for (const qint64 pid : membros) EXPECT_EQ(estadoDe(pid), u"T"_s) << pid;
+    const qint64 pausado = QFileInfo(log).size();
+    for (const qint64 pid : membros) EXPECT_EQ(estadoDe(pid), u"T"_s) << pid;
+    EXPECT_EQ(QFileInfo(log).size(), pausado);
+
+    ASSERT_TRUE(aguardar(Tarefas::instance().retomar(t.id)));
+    const Tarefa retomada = atual(t.id);
+    EXPECT_EQ(retomada.estado, EstadoTarefa::rodando);
+    EXPECT_EQ(retomada.eventos.last().tipo, u"retomada"_s);
+    EXPECT_TRUE(Tarefas::instance().monitorando(t.id));
+    ASSERT_TRUE(retomada.limitesAdmitidos);
+    // Every thread got the nice of the limits that apply now, as the host reported it.
+    EXPECT_EQ(niceDe(wrapper), retomada.limitesAdmitidos->nice);
+    EXPECT_TRUE(girarAte([&] { return QFileInfo(log).size() > pausado; }, 30'000));
+    const qsizetype antes = atual(t.id).saida.size();
+    EXPECT_TRUE(girarAte([&] { return atual(t.id).saida.size() != antes; }, 30'000));
+
+    // A paused tree is ended too when the task is stopped: its pending TERM is let through.
+    ASSERT_TRUE(aguardar(Tarefas::instance().pausar(t.id)));
+    const QList<qint64> congelados = tarefas::pidsParaEncerrar(tabelaDeProcessos(), wrapper);
+    EXPECT_TRUE(aguardar(Tarefas::instance().parar(t.id)));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
+    EXPECT_TRUE(atual(t.id).saida.endsWith(u"\n[parada por você]\n"_s));
+    EXPECT_TRUE(girarAte([&] {
+        for (const qint64 pid : congelados)
+            if (vivo(pid) && estadoDe(pid) != u"Z"_s) return false;
+        return true;
+    }, 20'000));
+}
+
+TEST_F(TarefasSsh, AUnitWhoseControlGroupCannotBeProvenIsNeverFrozen) {
+    // The shim's unit reports its main pid but no control group of its own: the pause is
+    // refused before any signal, and the tree keeps running.
+    comSystemd();
+    conectar();
+    const Tarefa t = iniciar(u"echo pronto; sleep 120"_s, noHost());
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).pid && atual(t.id).saida.contains(u"pronto"_s); }, 30'000))
+        << atual(t.id).saida.toStdString();
+    ASSERT_EQ(atual(t.id).alvoIsolamento, u"lumora-task-"_s + t.id);
+    const qint64 principal = *atual(t.id).pid;
+    EXPECT_FALSE(aguardar(Tarefas::instance().pausar(t.id)));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
+    for (const qint64 pid : tarefas::pidsParaEncerrar(tabelaDeProcessos(), principal))
+        EXPECT_NE(estadoDe(pid), u"T"_s) << pid;
+    for (const Tarefa& x : Tarefas::instance().tudo())
+        for (const EventoTarefa& e : x.eventos) EXPECT_NE(e.tipo, u"pausa"_s);
+}
+
+TEST_F(TarefasSsh, AResumeUnderLessMemoryThanTheTreeHoldsIsRefused) {
+    semSystemd();
+    conectar();
+    aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(2048));
+    aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(256));
+    const Tarefa t = iniciar(u"perl -e '$| = 1; $x = \"a\" x (400 * 1024 * 1024); print \"cheio\\n\"; sleep 600'"_s,
+                             noHost());
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).saida.contains(u"cheio"_s); }, 60'000))
+        << atual(t.id).saida.toStdString();
+    EXPECT_EQ(atual(t.id).limitesAdmitidos->memoriaMb, 2048);
+    const qint64 wrapper = *atual(t.id).pid;
+    ASSERT_TRUE(aguardar(Tarefas::instance().pausar(t.id)));
+
+    // 400 MB do not fit the new 256 MB: the tree stays frozen.
+    aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(256));
+    EXPECT_FALSE(aguardar(Tarefas::instance().retomar(t.id)));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::pausada);
+    for (const qint64 pid : tarefas::pidsParaEncerrar(tabelaDeProcessos(), wrapper))
+        EXPECT_EQ(estadoDe(pid), u"T"_s) << pid;
+    EXPECT_EQ(atual(t.id).eventos.last().tipo, u"pausa"_s);
+
+    // With room for it the same tree runs again, under the new limit.
+    aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(1024));
+    EXPECT_TRUE(aguardar(Tarefas::instance().retomar(t.id)));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
+    EXPECT_EQ(atual(t.id).limitesAdmitidos->memoriaMb, 1024);
+    EXPECT_NE(estadoDe(wrapper), u"T"_s);
+}
+
+TEST_F(TarefasSsh, TheHostsTaskLimitAndItsFreeSpaceRefuseAStart) {
+    semSystemd();
+    conectar();
+    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(1));
+    aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(256));
+    const auto recusa = [&](const QString& comando) -> QString {
+        try {
+            iniciar(comando, noHost());
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return u"aceita"_s;
+    };
+    const Tarefa primeira = iniciar(u"sleep 120"_s, noHost());
+    ASSERT_EQ(atual(primeira.id).estado, EstadoTarefa::rodando);
+    EXPECT_EQ(recusa(u"echo segunda"_s), u"Limite de tarefas do host SSH atingido. Aguarde uma tarefa terminar."_s);
+    EXPECT_EQ(Tarefas::instance().tudo().size(), 1);
+    // A paused task leaves its place on the host; resuming it needs the place back.
+    ASSERT_TRUE(aguardar(Tarefas::instance().pausar(primeira.id)));
+    const Tarefa segunda = iniciar(u"sleep 120"_s, noHost());
+    EXPECT_EQ(atual(segunda.id).estado, EstadoTarefa::rodando);
+    EXPECT_FALSE(aguardar(Tarefas::instance().retomar(primeira.id)));
+    EXPECT_EQ(atual(primeira.id).estado, EstadoTarefa::pausada);
+    EXPECT_TRUE(aguardar(Tarefas::instance().parar(segunda.id)));
+    EXPECT_TRUE(aguardar(Tarefas::instance().parar(primeira.id)));
+
+    // The host's disk has 10 KiB left, under the 256 MB reserve.
+    shims.criar(u"df"_s, "printf 'Filesystem 1024-blocks Used Available Capacity Mounted on\\n"
+                         "/dev/x 100 90 10 90%% /\\n'");
+    EXPECT_EQ(recusa(u"echo sem espaco"_s),
+              u"Pouco espaço livre para iniciar a tarefa. Libere espaço ou reduza a reserva em Tarefas longas."_s);
+    EXPECT_EQ(Tarefas::instance().tudo().size(), 2);
+    EXPECT_GE(shims.vezes(u"df"_s), 1);
+}
+
+TEST_F(TarefasSsh, MemoryAndCpuAboveTheLimitsOnTheHostInterruptTheTask) {
+    semSystemd();
+    conectar();
+    aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(256));
+    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(4));
+    const struct {
+        const char16_t* comando;
+        qint64 memoriaMb;
+        qint64 cpu;
+        const char16_t* mensagem;
+    } casos[] = {
+        {u"perl -e '$| = 1; $x = \"a\" x (400 * 1024 * 1024); print \"cheio\\n\"; sleep 600'", 256, 100,
+         u"Tarefa interrompida porque a árvore de processos ultrapassou o limite de memória configurado. Ajuste o "
+         u"limite ou retome pelo último checkpoint seguro."},
+        // One busy core is well above 1 percent of the host.
+        {u"while :; do :; done", 1024, 1,
+         u"Tarefa interrompida porque a árvore de processos manteve uso de CPU acima do limite configurado. Ajuste "
+         u"o limite ou retome pelo último checkpoint seguro."},
+    };
+    for (const auto& c : casos) {
+        aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(c.memoriaMb));
+        aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(c.cpu));
+        const Tarefa t = iniciar(QString::fromUtf16(c.comando), noHost());
+        ASSERT_TRUE(girarAte([&] { return atual(t.id).pid.has_value(); }, 20'000));
+        const qint64 wrapper = *atual(t.id).pid;
+        // Three samples 10 s apart for the CPU.
+        ASSERT_TRUE(esperarFim(t.id, 180'000)) << atual(t.id).saida.toStdString();
+        const Tarefa fim = atual(t.id);
+        EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
+        EXPECT_FALSE(fim.codigoDeSaida);
+        EXPECT_TRUE(fim.saida.endsWith(u"\n"_s + QString::fromUtf16(c.mensagem) + u"\n"_s)) << fim.saida.toStdString();
+        EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+        EXPECT_TRUE(girarAte([&] { return !vivo(wrapper); }, 20'000));
+    }
+}
 } // namespace

@@ -4,6 +4,7 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
+#include "core/base/sinal_de_fim.h"
 #include "sync/zu_sync.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/largura.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -312,6 +315,55 @@ TEST_F(FichaTest, AnSshProjectIsMeasuredOnlyWhileItsServerIsConnected) {
         fechar(r);
     }
     EXPECT_EQ(pedidos, (QStringList{u"srv.exemplo.com:/srv/api"_qs, u"srv.exemplo.com:/srv/api"_qs}));
+}
+
+TEST_F(FichaTest, MetricsArrivingLateGrowTheOpenCardToShowEveryChipRow) {
+    // The figures come only after the card has opened and settled at its first height.
+    auto chegou = std::make_shared<SinalDeFim>();
+    servicos.conectadoSsh = [](const Projeto&) { return true; };
+    servicos.metricas = [&chegou](Projeto) -> QCoro::Task<std::optional<MetricasProjeto>> {
+        co_await chegou->aguardar();
+        MetricasProjeto m;
+        m.arquivos = 81'234;
+        m.bytes = qint64(37) << 30;
+        m.bytesLivres = qint64(612) << 30;
+        m.sistema = u"Ubuntu 22.04.4 LTS (Jammy Jellyfish)"_qs;
+        m.arquitetura = u"aarch64"_qs;
+        m.alteracoesLocais = 125;
+        co_return m;
+    };
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        chegou = std::make_shared<SinalDeFim>();
+        Resultado r;
+        abrir(u"api-producao"_qs, ssh(u"notebook"_qs), 2, r);
+        ASSERT_TRUE(ficha()->findChild<QLabel*>(u"lendo"_qs));
+        auto* rolagem = qobject_cast<QScrollArea*>(ficha()->parentWidget()->parentWidget());
+        ASSERT_TRUE(rolagem);
+        auto* d = largura::dropdownAberto(janela.get());
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(apoio::girarAte([&] { return !d->entrando(); }));
+        const int antes = rolagem->height();
+
+        chegou->completar();
+        ASSERT_TRUE(apoio::girarAte([&] { return ficha()->findChild<QWidget*>(u"chips"_qs); }));
+        QWidget* chips = ficha()->findChild<QWidget*>(u"chips"_qs);
+        const int larguraDosChips = chips->width();
+        // The card is taller now, and shows the whole card: both chip rows and what follows them.
+        EXPECT_TRUE(apoio::girarAte([&] {
+            return rolagem->height() > antes &&
+                   rolagem->viewport()->height() >= ficha()->heightForWidth(rolagem->viewport()->width());
+        })) << antes << " -> " << rolagem->height() << ", card " << ficha()->heightForWidth(rolagem->viewport()->width());
+        EXPECT_GT(chips->heightForWidth(larguraDosChips), chips->findChildren<QWidget*>().first()->sizeHint().height())
+            << "the chips take two rows here";
+        EXPECT_GE(chips->height(), chips->heightForWidth(chips->width()));
+        EXPECT_FALSE(rolagem->verticalScrollBar()->isVisible());
+        QWidget* painel = ficha()->parentWidget();
+        while (painel->parentWidget() && painel->parentWidget() != janela.get())
+            painel = painel->parentWidget();
+        apoio::salvarCaptura(painel, escuro ? u"ficha_metricas_tardias_escuro"_qs : u"ficha_metricas_tardias_claro"_qs);
+        fechar(r);
+    }
 }
 
 TEST_F(FichaTest, ShowsNoPortugueseInOtherLanguages) {
