@@ -535,10 +535,8 @@ private:
     void _pulsarRemota(const QString& id);
     QCoro::Task<> _verificarTarefaRemota(QString id);
     QCoro::Task<> _limitesRemotos(QString id, std::shared_ptr<ClienteSsh> cliente);
-    QCoro::Task<> _interromperRemota(QString id, QString evento, QString mensagem);
-    // The hardware measured on each SSH task's host, when the last disk check and sample
-    // ran, and the consecutive samples above the CPU limit.
-    QHash<QString, HardwareTarefaLonga> _hardwareRemoto;
+    // When each SSH task's last disk check and sample ran, and the consecutive samples
+    // above the CPU limit.
     QHash<QString, qint64> _ultimoDiscoRemoto;
     QHash<QString, qint64> _ultimaAmostraRemota;
     QHash<QString, int> _excessosDeCpuRemotos;
