@@ -4,6 +4,7 @@
 #include "core/projetos/git_mensagens.h"
 #include "core/terminal/seguranca_coding.h"
 #include "core/texto/idioma.h"
+#include "core/texto/texto_literal.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
@@ -29,11 +30,6 @@ namespace {
 constexpr int kChipsDeCheck = 6;
 
 using OperacaoDoFluxo = std::function<QCoro::Task<ResultadoGit>(const FluxoGit&)>;
-
-// Outside text on a button: "&" would turn into a keyboard mnemonic.
-QString semMnemonico(QString texto) {
-    return texto.replace(u'&', u"&&"_s);
-}
 
 QString textoDaFalhaDoFluxo(std::exception_ptr erro) {
     try {
@@ -62,7 +58,7 @@ QToolButton* chipDoFluxo(const QString& icone, const QColor& corDoIcone, const Q
     }
     b->setIcon(i);
     b->setIconSize(QSize(14, 14));
-    b->setText(semMnemonico(texto));
+    b->setText(texto_literal::textoDeBotao(texto));
     b->setFont(tema::atual().fonte(tema::Papel::legenda));
     b->setAutoRaise(true);
     b->setStyleSheet(u"QToolButton { color: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 8px; }"

@@ -15,6 +15,7 @@
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/caminhos_da_mensagem.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -141,34 +142,11 @@ QCoro::Task<> gravarRevisao(RevisaoDeAlteracoes* revisao, AnfitriaoDaRevisao* es
 
 // The message's own words about a file that now lives elsewhere (an isolated area's file
 // accepted into the project): its text parts, the paths of its other parts, its actions'
-// label, detail, diff and output, and the label, output, detail and diff of the execution
+// label, detail, diff, output and media, and the label, output, detail and diff of the execution
 // diary's entries name the new path.
 void rebasearArquivoAceito(Message& m, const QString& antigo, const QString& novo) {
     if (antigo.isEmpty() || novo.isEmpty() || antigo == novo) return;
-    auto trocar = [&](QString t) { return t.replace(antigo, novo); };
-    QList<ContentPart> partes;
-    for (const ContentPart& p : m.parts) {
-        if (p.type() == u"text" && p.text()) {
-            partes << ContentPart::text(trocar(*p.text()));
-        } else if (p.path() && p.path()->contains(antigo)) {
-            Json j = p.toJson();
-            j["path"] = json::js(trocar(*p.path()));
-            partes << ContentPart::fromJson(j);
-        } else {
-            partes << p;
-        }
-    }
-    m.parts = partes;
-    QList<AcaoDaIa> acoes;
-    for (const AcaoDaIa& a : m.acoes) {
-        AcaoDaIa::Campos c = a.campos();
-        c.rotulo = trocar(c.rotulo);
-        c.detalhe = trocar(c.detalhe);
-        c.diff = trocar(c.diff);
-        c.saida = trocar(c.saida);
-        acoes << AcaoDaIa(c);
-    }
-    m.acoes = acoes;
+    caminhos_da_mensagem::reescrever(m, [&](QString t) { return t.replace(antigo, novo); });
 }
 
 void rebasearDiario(Json& registro, const QString& antigo, const QString& novo) {

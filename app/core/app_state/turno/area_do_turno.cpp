@@ -12,6 +12,7 @@
 #include "core/projetos/checkpoint_area.h"
 #include "core/projetos/inteligencia_projeto.h"
 #include "core/projetos/isolamento_git.h"
+#include "core/registros/caminhos_da_mensagem.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
 #include "core/turno/conclusao_tarefa.h"
@@ -117,35 +118,7 @@ QString MotorDoTurno::_erroSeguroDaArea(std::exception_ptr falha, const AreaIsol
 
 void app_state::_rebasearArtefatosDaTarefa(Message& mensagem, const AreaIsoladaDeTarefa& area) {
     const auto real = [&area](const QString& texto) { return area.noProjetoReal(texto); };
-
-    QList<ContentPart> partes;
-    for (const ContentPart& p : std::as_const(mensagem.parts)) {
-        if (p.type() == u"text") {
-            partes << ContentPart::text(real(p.text().value_or(QString())));
-        } else if (p.path() && !p.path()->isEmpty()) {
-            Json j = p.toJson();
-            j["path"] = json::js(real(*p.path()));
-            partes << ContentPart::fromJson(j);
-        } else {
-            partes << p;
-        }
-    }
-    mensagem.parts = partes;
-
-    QList<AcaoDaIa> acoes;
-    for (const AcaoDaIa& a : std::as_const(mensagem.acoes)) {
-        AcaoDaIa::Campos c = a.campos();
-        c.rotulo = real(c.rotulo);
-        c.detalhe = real(c.detalhe);
-        c.diff = real(c.diff);
-        c.saida = real(c.saida);
-        for (MidiaDaAcao& midia : c.midias) {
-            midia.fonte = real(midia.fonte);
-            midia.miniatura = real(midia.miniatura);
-        }
-        acoes << AcaoDaIa(std::move(c));
-    }
-    mensagem.acoes = acoes;
+    caminhos_da_mensagem::reescrever(mensagem, real);
 
     if (!mensagem.execucao) return;
     ExecucaoDaTarefa& r = *mensagem.execucao;
