@@ -367,6 +367,10 @@ TEST_F(GavetaPastas, ARefusedCredentialOffersToFixIt) {
         [&] { return Terminais::instance().conectadoEm(u"127.0.0.1"_qs, sshd.usuario(), sshd.porta()) != nullptr; },
         30'000));
     apoio::aguardar(Terminais::instance().fecharTodos());
+    // The sessions' own ends arrive from their reader threads (the refused first connection's
+    // too): let them land before the server goes, so nothing of a session is left waiting
+    // when the program ends.
+    apoio::girarAte([] { return false; }, 300);
 }
 
 TEST_F(GavetaPastas, DroppingAFolderHeaderOnAnotherReordersAndItsOwnIsRefused) {
