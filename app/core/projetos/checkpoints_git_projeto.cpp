@@ -274,6 +274,13 @@ QCoro::Task<QString> CheckpointsGitProjeto::_texto(QStringList argumentos, QHash
     co_return linha(r.saida);
 }
 
+QCoro::Task<> CheckpointsGitProjeto::_conferirBaseDoUsuario(Repositorio repo) {
+    const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
+    const QStringList argsHead{u"rev-parse"_s, u"HEAD"_s};
+    if (co_await _texto(argsBranch) != repo.branchUsuario || co_await _texto(argsHead) != repo.base)
+        throw estado("checkpoint_base_changed");
+}
+
 QCoro::Task<CheckpointsGitProjeto::Repositorio> CheckpointsGitProjeto::_raiz() {
     _validar();
     if (_projeto.naRede() || (_projeto.remoto() && !_cliente)) throw estado("executor_unavailable");
@@ -706,10 +713,7 @@ QCoro::Task<T> CheckpointsGitProjeto::_comTravas(Repositorio repo, std::function
     std::optional<T> resultado;
     std::exception_ptr falha;
     try {
-        const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
-        const QStringList argsHead{u"rev-parse"_s, u"HEAD"_s};
-        if (co_await _texto(argsBranch) != repo.branchUsuario || co_await _texto(argsHead) != repo.base)
-            throw estado("checkpoint_base_changed");
+        co_await _conferirBaseDoUsuario(repo);
         resultado = co_await acao();
     } catch (...) {
         falha = std::current_exception();
@@ -1369,10 +1373,7 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
     QString transacaoSemRegistro;
     std::exception_ptr falha;
     try {
-        const QStringList argsBranch{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
-        const QStringList argsHead{u"rev-parse"_s, u"HEAD"_s};
-        if (co_await _texto(argsBranch) != repo.branchUsuario || co_await _texto(argsHead) != repo.base)
-            throw estado("checkpoint_base_changed");
+        co_await _conferirBaseDoUsuario(repo);
         const QStringList argsIndice{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--cached"_s,
                                      u"--name-only"_s};
         if (!(co_await _texto(argsIndice)).isEmpty()) throw estado("user_index_not_clean");

@@ -187,6 +187,9 @@ private:
     QCoro::Task<std::optional<QString>> _ref(QString referencia);
     QCoro::Task<bool> _publicado(PontoGitProjeto ponto);
     QCoro::Task<QString> _texto(QStringList argumentos, QHash<QString, QString> ambiente = {});
+    // The person's branch and HEAD are still those the repository was read with;
+    // "checkpoint_base_changed" otherwise.
+    QCoro::Task<> _conferirBaseDoUsuario(Repositorio repo);
     QCoro::Task<> _json(QString relativo, Json mapa, bool novo);
     std::optional<QByteArray> _bytes(const QString& relativo, qint64 teto = 8'388'608);
     // `_bytes` where the project lives (over SFTP for an SSH project).

@@ -348,23 +348,24 @@ void SelecaoSegura::_distribuirAnunciados() {
 void SelecaoSegura::_acrescentar(TextoRico* t, QList<QWidget*>& pecas) {
     ++_examinados;
     if (_conhecidos.contains(t) && _conhecidos.value(t).texto == t) return;
+    const Conhecido c = _conhecer(t);
+    _conhecidos.insert(t, c);
+    pecas.append(c.peca);
+}
+
+SelecaoSegura::Conhecido SelecaoSegura::_conhecer(TextoRico* t) {
     Conhecido c;
     c.texto = t;
     c.peca = t;
     if (EscopoDeSelecaoSegura* e = escopoQueContem(t, _area)) c.peca = e->area();
     t->removeEventFilter(this);
     t->installEventFilter(this);
-    _vigiarFim(t);
-    _conhecidos.insert(t, c);
-    pecas.append(c.peca);
-}
-
-void SelecaoSegura::_vigiarFim(TextoRico* t) {
     // Known by its address: a destroyed text is dropped at the next update, looked up by it.
     connect(t, &QObject::destroyed, this, [this, t] {
         _perdidos.append(t);
         _agendarAtualizacao();
     });
+    return c;
 }
 
 void SelecaoSegura::atualizarPecas() {
@@ -382,17 +383,7 @@ void SelecaoSegura::atualizarPecas() {
         ++_examinados;
         // A text met before keeps its piece and its filter; only new ones are looked at.
         const auto antes = _conhecidos.constFind(t);
-        Conhecido c;
-        if (antes != _conhecidos.cend() && antes->texto == t) {
-            c = *antes;
-        } else {
-            c.texto = t;
-            c.peca = t;
-            if (EscopoDeSelecaoSegura* e = escopoQueContem(t, _area)) c.peca = e->area();
-            t->removeEventFilter(this);
-            t->installEventFilter(this);
-            _vigiarFim(t);
-        }
+        const Conhecido c = antes != _conhecidos.cend() && antes->texto == t ? *antes : _conhecer(t);
         conhecidos.insert(t, c);
         QWidget* peca = c.peca;
         if (peca && !vistas.contains(peca)) {

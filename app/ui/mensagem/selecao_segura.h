@@ -142,8 +142,6 @@ private:
     // Takes `t` as a piece (or its nested region), when it is not known yet.
     void _acrescentar(TextoRico* t, QList<QWidget*>& pecas);
     static void _distribuirAnunciados();
-    // Drops `t` once it is destroyed.
-    void _vigiarFim(TextoRico* t);
 
     QWidget* _area = nullptr;
     DelegadoDeSelecaoSeguro* _delegado = nullptr;
@@ -153,6 +151,9 @@ private:
         QWidget* peca = nullptr;
     };
     QHash<TextoRico*, Conhecido> _conhecidos;
+    // A text met for the first time: its piece, the filter that follows its mouse, and its
+    // end watched (dropped by its address once destroyed).
+    Conhecido _conhecer(TextoRico* t);
     // Since the last update: texts announced in the region, widgets that joined it and left it.
     QList<QPointer<TextoRico>> _novos;
     QList<QPointer<QWidget>> _entraram;
