@@ -735,9 +735,11 @@ void Terminal::_pararVigia() {
 void Terminal::_vigiar() {
     auto vigia = std::make_shared<relogio::Temporizador>();
     vigia->setRepetir(true);
-    const std::shared_ptr<Estado> e = _e;
-    QObject::connect(vigia.get(), &relogio::Temporizador::disparou, vigia.get(), [e] {
-        if (e->dono) assincrono::soltar(e->dono->verificarConexaoSsh(), u"[terminal]"_qs);
+    // Weakly: the state keeps this timer.
+    const std::weak_ptr<Estado> estado = _e;
+    QObject::connect(vigia.get(), &relogio::Temporizador::disparou, vigia.get(), [estado] {
+        const auto e = estado.lock();
+        if (e && e->dono) assincrono::soltar(e->dono->verificarConexaoSsh(), u"[terminal]"_qs);
     });
     vigia->iniciar(30'000);
     _e->vigia = std::move(vigia);
@@ -820,8 +822,11 @@ void Terminal::_agendarReligamento() {
                        .arg(QString::number(espera / 1'000), QString::number(n)),
                    33);
     auto timer = std::make_shared<relogio::Temporizador>();
-    QObject::connect(timer.get(), &relogio::Temporizador::disparou, timer.get(), [e, n] {
-        if (e->dono) assincrono::soltar(e->dono->_tentarReligar(n), u"[terminal]"_qs);
+    // Weakly: the state keeps this timer.
+    const std::weak_ptr<Estado> estado = e;
+    QObject::connect(timer.get(), &relogio::Temporizador::disparou, timer.get(), [estado, n] {
+        const auto e = estado.lock();
+        if (e && e->dono) assincrono::soltar(e->dono->_tentarReligar(n), u"[terminal]"_qs);
     });
     timer->iniciar(espera);
     e->religamento = std::move(timer);

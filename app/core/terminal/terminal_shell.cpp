@@ -67,12 +67,18 @@ Terminal::~Terminal() {
     if (!_e || _e->dono != this) return;
     _e->dono = nullptr;
     _e->captura.reset();
-    // The shell does not outlive its terminal.
-    if (_e->pty) {
-        QObject::disconnect(_e->pty.get(), nullptr, nullptr, nullptr);
-        _e->pty->kill();
-        _e->pty.reset();
-    }
+    // No shell outlives its terminal, nor one it was still closing: an SSH shell's channel closes
+    // with its session, which ends the shell on its host.
+    const auto encerrar = [](auto& shell) {
+        if (!shell) return;
+        QObject::disconnect(shell.get(), nullptr, nullptr, nullptr);
+        shell->kill();
+        shell.reset();
+    };
+    encerrar(_e->pty);
+    encerrar(_e->fechando);
+    encerrar(_e->sessaoSsh);
+    encerrar(_e->fechandoSsh);
 }
 
 EmuladorDeTerminal& Terminal::emulador() const {
@@ -209,9 +215,16 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
         e->pedacos = 0;
         e->colagemProtegida = false;
         PtyIsolado* p = pty.get();
-        QObject::connect(p, &PtyIsolado::saida, p, [e](const QString& texto) { rotear(e, texto); });
+        // The shell holds its terminal's state weakly: a state that kept its closing shell, and the
+        // shell's callbacks that kept the state, would keep each other alive.
+        const std::weak_ptr<Estado> estado = e;
+        QObject::connect(p, &PtyIsolado::saida, p, [estado](const QString& texto) {
+            if (const auto e = estado.lock()) rotear(e, texto);
+        });
         std::weak_ptr<PtyIsolado> fraco = pty;
-        QObject::connect(p, &PtyIsolado::terminouCom, p, [e, fraco] {
+        QObject::connect(p, &PtyIsolado::terminouCom, p, [estado, fraco] {
+            const auto e = estado.lock();
+            if (!e) return;
             const auto qual = fraco.lock();
             if (e->dono && qual) e->dono->_morreu(qual);
             // Released after its own signal has returned.
@@ -276,9 +289,15 @@ QCoro::Task<> Terminal::_abrirSsh() {
     e->pedacos = 0;
     e->colagemProtegida = false;
     SessaoSsh* s = sessao.get();
-    QObject::connect(s, &SessaoSsh::saida, s, [e](const QString& texto) { rotear(e, texto); });
+    // Held weakly, as the local shell holds it.
+    const std::weak_ptr<Estado> estado = e;
+    QObject::connect(s, &SessaoSsh::saida, s, [estado](const QString& texto) {
+        if (const auto e = estado.lock()) rotear(e, texto);
+    });
     std::weak_ptr<SessaoSsh> fraca = sessao;
-    QObject::connect(s, &SessaoSsh::terminouSessao, s, [e, fraca] {
+    QObject::connect(s, &SessaoSsh::terminouSessao, s, [estado, fraca] {
+        const auto e = estado.lock();
+        if (!e) return;
         const auto qual = fraca.lock();
         if (e->dono && qual) e->dono->_morreuSsh(qual);
         if (qual && e->fechandoSsh == qual) QTimer::singleShot(0, [guardada = std::move(e->fechandoSsh)] {});

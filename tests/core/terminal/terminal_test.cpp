@@ -14,6 +14,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/sinal_de_fim.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -326,6 +327,30 @@ TEST_F(TerminalSsh, CommandsRunInTheServersShell) {
     apoio::aguardar(t->fechar());
     EXPECT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(QStringLiteral("[sessão encerrada]")); }));
     EXPECT_TRUE(t->conectado()) << "closing the shell keeps the connection";
+}
+
+// A terminal that goes ends its shell on the host, the one it runs and the one it was still
+// closing alike; neither keeps the terminal's state alive after it.
+TEST_F(TerminalSsh, ATerminalThatGoesEndsItsShellOnTheHost) {
+    const auto rodando = [](const QString& comando) {
+        QProcess pgrep;
+        pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), u'^' + comando + u'$'});
+        pgrep.waitForFinished();
+        return pgrep.exitCode() == 0;
+    };
+    for (const bool fechando : {false, true}) {
+        SCOPED_TRACE(fechando ? "closing" : "running");
+        const QString marca =
+            QStringLiteral("sleep 7%1%2").arg(int(fechando)).arg(QCoreApplication::applicationPid());
+        auto t = std::make_unique<Terminal>();
+        apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
+        ASSERT_TRUE(t->aberto());
+        t->emulador().digitar(marca + u'\r');
+        ASSERT_TRUE(apoio::girarAte([&] { return rodando(marca); })) << t->emulador().texto().toStdString();
+        if (fechando) apoio::aguardar(t->fechar());
+        t.reset();
+        EXPECT_TRUE(apoio::girarAte([&] { return !rodando(marca); }));
+    }
 }
 
 // The session dies with its connection: the terminal reconnects by itself, on the schedule,
