@@ -54,10 +54,10 @@ QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> copia(QString areas, QString tare
     co_return co_await AreaIsoladaCopia::preparar(projetoDoRepositorio(), tarefa, areas, Zona{});
 }
 
-// Prepares areas of the repository under "<bench folder>/<pasta>", one a run; `remover`
-// takes each away, off the clock.
+// Prepares areas of the repository under "<bench folder>/<pasta>", one a run, each of the
+// kind `tipo`; `remover` takes each away, off the clock.
 template <typename Area>
-void medirPreparo(benchmark::State& s, const QString& pasta,
+void medirPreparo(benchmark::State& s, const QString& pasta, const QString& tipo,
                   const std::function<QCoro::Task<std::shared_ptr<Area>>(QString, QString)>& preparar,
                   const std::function<void(const Area&)>& remover) {
     const QString areas = pastaDoBench() + u'/' + pasta;
@@ -70,8 +70,8 @@ void medirPreparo(benchmark::State& s, const QString& pasta,
         std::exception_ptr erro;
         m.anotar(rodarMedindoBloqueio([&] { return guardandoFalha(preparar(areas, tarefa), area, erro); }));
         s.PauseTiming();
-        if (erro || !area) {
-            s.SkipWithError(erro ? qPrintable(textoDaFalha(erro)) : "no area");
+        if (erro || !area || area->tipo() != tipo) {
+            s.SkipWithError(erro ? qPrintable(textoDaFalha(erro)) : "no area of that kind");
             break;
         }
         remover(*area);
@@ -81,9 +81,10 @@ void medirPreparo(benchmark::State& s, const QString& pasta,
 }
 
 void BM_PrepararWorktree(benchmark::State& s) {
-    medirPreparo<AreaIsoladaDeTarefa>(s, u"areas-wt"_s, worktree, [](const AreaIsoladaDeTarefa& a) {
-        gitDoBench(repositorio(), {u"worktree"_s, u"remove"_s, u"--force"_s, a.caminho()});
-    });
+    medirPreparo<AreaIsoladaDeTarefa>(
+        s, u"areas-wt"_s, u"worktree"_s, worktree, [](const AreaIsoladaDeTarefa& a) {
+            gitDoBench(repositorio(), {u"worktree"_s, u"remove"_s, u"--force"_s, a.caminho()});
+        });
 }
 BENCHMARK(BM_PrepararWorktree)
     ->Unit(benchmark::kMillisecond)
@@ -92,7 +93,7 @@ BENCHMARK(BM_PrepararWorktree)
     ->UseRealTime();
 
 void BM_PrepararCopia(benchmark::State& s) {
-    medirPreparo<AreaIsoladaCopia>(s, u"areas-copia"_s, copia,
+    medirPreparo<AreaIsoladaCopia>(s, u"areas-copia"_s, u"cofre"_s, copia,
                                    [](const AreaIsoladaCopia& a) { QDir(a.caminho()).removeRecursively(); });
 }
 BENCHMARK(BM_PrepararCopia)
@@ -116,7 +117,7 @@ std::shared_ptr<AreaIsoladaDeTarefa> areaMudada(int tipo) {
         else
             area = c;
     }
-    if (!area) return nullptr;
+    if (!area || (tipo == 0) != (area->tipo() == u"worktree"_s)) return nullptr;
     for (int i = 0; i < 5; ++i)
         gravar(area->caminho() + u'/' + arquivoDoRepositorio(i * 997, 200, u"arquivo_"_s), "mudou\n");
     gravarComPastas(area->caminho() + u"/novo/arquivo_novo.txt"_s, "novo\n");
@@ -130,7 +131,7 @@ void BM_InspecionarArea(benchmark::State& s) {
     const bool validarDestino = s.range(1) != 0;
     const std::shared_ptr<AreaIsoladaDeTarefa> area = areaMudada(tipo);
     if (!area) {
-        s.SkipWithError("no area");
+        s.SkipWithError("no area of that kind");
         return;
     }
     MedidasDaArea m;
