@@ -103,8 +103,11 @@ void medir(benchmark::State& estado, bool noServidor, int arquivos, qint64 taman
     estado.counters["pico_MiB"] = pico.maiorMiB;
     if (fim == FimDoLote::revertido && estado.iterations())
         estado.counters["reversao_ms"] = reversaoMs / double(estado.iterations());
-    if (fim == FimDoLote::recusado) estado.SetLabel("checkpoint_total_limit");
-    estado.SetBytesProcessed(qint64(estado.iterations()) * arquivos * tamanho);
+    // A refused batch writes nothing: no bytes a second for it.
+    if (fim == FimDoLote::recusado)
+        estado.SetLabel("checkpoint_total_limit");
+    else
+        estado.SetBytesProcessed(qint64(estado.iterations()) * arquivos * tamanho);
 }
 
 constexpr qint64 k1MiB = 1 << 20;

@@ -23,8 +23,8 @@ namespace {
 constexpr int kArquivos = 20'000;
 
 const QString& repositorio() {
-    static const QString r =
-        repositorioDeBench(pastaDoBench() + u"/repo"_s, kArquivos, 200, u"arquivo_"_s, [](int i) {
+    static const QString r = repositorioDeBench(
+        pastaDoBench() + u"/repo"_s, kArquivos, 200, u"arquivo_"_s, [](int i) -> QByteArray {
             return QByteArray("linha de texto do arquivo ") + QByteArray::number(i) + "\n";
         });
     return r;
