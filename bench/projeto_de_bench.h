@@ -23,6 +23,7 @@
 #include <exception>
 #include <functional>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 // git in `pasta` with a fixed author and default branch, waited for.
@@ -95,10 +96,13 @@ inline bool todosGuardam(const QStringList& caminhos, const QByteArray& bytes) {
 
 // The most memory one call added over the runs: the peak is started again from what the
 // process holds right before the call (`comecar`), and read right after it (`terminar`).
+// The memory freed by earlier runs goes back to the system first, so that a call reusing it
+// still shows what it takes.
 struct PicoDaChamada {
     qint64 baseKiB = 0;
     double maiorMiB = 0;
     void comecar() {
+        malloc_trim(0);
         zerarPico();
         baseKiB = memoriaKiB("VmRSS");
     }
