@@ -7,6 +7,7 @@
 // files within the total were read and proven. Every run checks the files afterwards; the
 // peak memory the call added is reported beside the time.
 
+#include "core/base/depuracao.h"
 #include "core/projetos/aplicacao_bytes_exatos.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "data/store.h"
@@ -52,9 +53,10 @@ void medir(benchmark::State& estado, bool noServidor, int arquivos, qint64 taman
     const QString ultimo = caminhos.last();
     aplicacao_bytes_exatos::Opcoes opcoes;
     opcoes.donoAtual = [] { return QStringLiteral("bench"); };
-    const QString esperado = fim == FimDoLote::revertido  ? QStringLiteral("bench: refused")
-                             : fim == FimDoLote::recusado ? QStringLiteral("checkpoint_total_limit")
-                                                          : QString();
+    const QString esperado = fim == FimDoLote::revertido ? QStringLiteral("bench: refused")
+                             : fim == FimDoLote::recusado
+                                 ? QStringLiteral("Bad state: checkpoint_total_limit")
+                                 : QString();
     PicoDaChamada pico;
     double reversaoMs = 0;
     for (auto _ : estado) {
@@ -88,7 +90,7 @@ void medir(benchmark::State& estado, bool noServidor, int arquivos, qint64 taman
         estado.PauseTiming();
         if (recusa->isValid()) reversaoMs += double(recusa->nsecsElapsed()) / 1e6;
         pico.terminar();
-        const QString texto = textoDaFalha(erro);
+        const QString texto = depuracao::textoDoErro(erro);
         if (texto != esperado) {
             estado.SkipWithError(texto.isEmpty() ? "the call did not fail as it should" : qPrintable(texto));
             break;

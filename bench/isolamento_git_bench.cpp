@@ -7,6 +7,7 @@
 // without one (every file hashed again). Each row gives the CPU time of the git children
 // next to the process's own, and the longest the calling (interface) thread was held at once.
 
+#include "core/base/depuracao.h"
 #include "core/projetos/isolamento_git.h"
 #include "medir_bloqueio.h"
 #include "projeto_de_bench.h"
@@ -71,7 +72,7 @@ void medirPreparo(benchmark::State& s, const QString& pasta, const QString& tipo
         m.anotar(rodarMedindoBloqueio([&] { return guardandoFalha(preparar(areas, tarefa), area, erro); }));
         s.PauseTiming();
         if (erro || !area || area->tipo() != tipo) {
-            s.SkipWithError(erro ? qPrintable(textoDaFalha(erro)) : "no area of that kind");
+            s.SkipWithError(erro ? qPrintable(depuracao::textoDoErro(erro)) : "no area of that kind");
             break;
         }
         remover(*area);
@@ -141,7 +142,7 @@ void BM_InspecionarArea(benchmark::State& s) {
         m.anotar(rodarMedindoBloqueio(
             [&] { return guardandoFalha(area->inspecionar(validarDestino), inspecao, erro); }));
         if (erro) {
-            s.SkipWithError(qPrintable(textoDaFalha(erro)));
+            s.SkipWithError(qPrintable(depuracao::textoDoErro(erro)));
             break;
         }
         if (inspecao.mudancas.size() != 6 || !inspecao.aplicavel) {

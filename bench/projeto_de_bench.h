@@ -2,10 +2,10 @@
 
 // The set-up the benchmarks of project files share: a git repository of many files, the
 // batch of files an all-or-nothing writer changes, the peak memory one call adds, a call's
-// failure kept instead of thrown into the event loop, and a main whose home is temporary.
+// failure kept instead of thrown into the event loop (depuracao::textoDoErro reads it), and
+// a main whose home is temporary.
 
 #include "arquivos_de_bench.h"
-#include "core/base/erros.h"
 #include "core/projetos/projeto.h"
 #include "medidas_do_processo.h"
 
@@ -133,20 +133,6 @@ QCoro::Task<> guardandoFalha(QCoro::Task<T> tarefa, T& saida, std::exception_ptr
         saida = co_await std::move(tarefa);
     } catch (...) {
         erro = std::current_exception();
-    }
-}
-
-// A failure's words: a state error's code, else what() (empty for none).
-inline QString textoDaFalha(const std::exception_ptr& erro) {
-    if (!erro) return {};
-    try {
-        std::rethrow_exception(erro);
-    } catch (const ErroDeEstado& e) {
-        return e.mensagem();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("?");
     }
 }
 
