@@ -1,117 +1,184 @@
-// Exact-bytes application on this computer at its limits (32 MiB a side): 32 files of 1 MiB
-// and 4 files of 8 MiB (every file proven, written, read back and confirmed), and the same
-// batch rolled back when the write of its last file is refused. (100 files of 1 MiB or 10 of
-// 8 MiB pass the 32 MiB total and are refused before anything is read.) Every run checks the files afterwards; the
+// Exact-bytes application at its limits (100 swaps, 8 MiB a file, 32 MiB a side), on this
+// computer and on a project of a real sshd on loopback (through its file sessions): 32 files
+// of 1 MiB and 4 files of 8 MiB (every file proven, written, read back and confirmed); the
+// same batch rolled back when the write of its last file is refused (the rollback's own time
+// beside the whole call's); and the batches of 100 files of 1 MiB and 10 of 8 MiB, which
+// pass the 32 MiB total: they are refused before anything is written, but only once the
+// files within the total were read and proven. Every run checks the files afterwards; the
 // peak memory the call added is reported beside the time.
 
+#include "core/base/depuracao.h"
 #include "core/projetos/aplicacao_bytes_exatos.h"
-#include "arquivos_de_bench.h"
-#include "medidas_do_processo.h"
+#include "core/projetos/arquivos_do_projeto.h"
+#include "data/store.h"
+#include "projeto_de_bench.h"
+#include "servidor_ssh_de_bench.h"
 
-#include <QCoreApplication>
-#include <QCoro/QCoroTask>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace {
 
-void medir(benchmark::State& estado, int arquivos, qint64 tamanho, bool falharNoUltimo) {
-    QTemporaryDir pasta;
-    const QString raiz = QDir(pasta.path()).canonicalPath();
+enum class FimDoLote { aplicado, revertido, recusado };
+
+void medir(benchmark::State& estado, bool noServidor, int arquivos, qint64 tamanho, FimDoLote fim) {
+    std::optional<QTemporaryDir> pastaLocal;
+    Projeto projeto;
+    QString raiz;
+    if (noServidor) {
+        ServidorSshDoBench& s = servidorSshDoBench();
+        if (!s.erro.isEmpty()) {
+            estado.SkipWithError(s.erro.toStdString().c_str());
+            return;
+        }
+        projeto = s.projeto;
+        raiz = s.projeto.caminho + QStringLiteral("/lote-") + QString::number(arquivos) + u'-' +
+               QString::number(tamanho);
+        QDir().mkpath(raiz);
+    } else {
+        pastaLocal.emplace();
+        raiz = QDir(pastaLocal->path()).canonicalPath();
+        projeto = projetoLocalDeBench(QStringLiteral("bench"), raiz);
+    }
     const QByteArray antes = conteudo(tamanho, 1);
     const QByteArray depois = conteudo(tamanho, 2);
-    Projeto projeto;
-    projeto.nome = QStringLiteral("bench");
-    projeto.caminho = raiz;
+    const QStringList caminhos = arquivosDoLote(raiz, arquivos);
     QList<TrocaDeBytesExatos> trocas;
-    QStringList caminhos;
-    for (int i = 0; i < arquivos; ++i) {
-        const QString c = raiz + QStringLiteral("/arquivo-") + QString::number(i) + QStringLiteral(".txt");
-        caminhos << c;
+    for (const QString& c : caminhos)
         trocas << TrocaDeBytesExatos{c, antes, depois, std::nullopt, std::nullopt};
-    }
     const QString ultimo = caminhos.last();
     aplicacao_bytes_exatos::Opcoes opcoes;
     opcoes.donoAtual = [] { return QStringLiteral("bench"); };
-    double picoMiB = 0;
+    const QString esperado = fim == FimDoLote::revertido ? QStringLiteral("bench: refused")
+                             : fim == FimDoLote::recusado
+                                 ? QStringLiteral("Bad state: checkpoint_total_limit")
+                                 : QString();
+    PicoDaChamada pico;
+    double reversaoMs = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
-        for (const QString& c : caminhos) gravar(c, antes);
-        AcessoAosArquivos acesso = AcessoAosArquivos::local();
+        gravarTodos(caminhos, antes);
+        AcessoAosArquivos acesso =
+            noServidor ? arquivos_do_projeto::acessoPorSftp(Zona{}, projeto,
+                                                            servidorSshDoBench().terminal->clienteSsh())
+                       : AcessoAosArquivos::local();
         acesso.projeto = projeto;
-        if (falharNoUltimo) {
+        // From the refused write to the end of the call: the rollback.
+        auto recusa = std::make_shared<QElapsedTimer>();
+        if (fim == FimDoLote::revertido) {
             const auto original = acesso.gravar;
-            acesso.gravar = [original, ultimo](QString caminho, QByteArray bytes, std::optional<int> m,
-                                               std::function<QCoro::Task<>()> antesDeTrocar) -> QCoro::Task<> {
-                if (caminho == ultimo) throw std::runtime_error("bench: refused");
+            acesso.gravar = [original, ultimo,
+                             recusa](QString caminho, QByteArray bytes, std::optional<int> m,
+                                     std::function<QCoro::Task<>()> antesDeTrocar) -> QCoro::Task<> {
+                if (caminho == ultimo) {
+                    recusa->start();
+                    throw std::runtime_error("bench: refused");
+                }
                 co_await original(caminho, bytes, m, antesDeTrocar);
             };
         }
-        zerarPico();
-        const qint64 base = memoriaKiB("VmRSS");
+        pico.comecar();
         estado.ResumeTiming();
         std::exception_ptr erro;
-        auto rodar = [](AcessoAosArquivos a, QList<TrocaDeBytesExatos> t, aplicacao_bytes_exatos::Opcoes o,
-                        std::exception_ptr& falha) -> QCoro::Task<> {
-            try {
-                std::function<void()> validar = [] {};
-                co_await aplicarBytesExatos(std::move(a), std::move(t), validar, std::move(o));
-            } catch (...) {
-                falha = std::current_exception();
-            }
-        };
-        QCoro::waitFor(rodar(std::move(acesso), trocas, opcoes, erro));
+        QCoro::waitFor(guardandoFalha(aplicarBytesExatos(
+                                          std::move(acesso), trocas, [] {}, opcoes),
+                                      erro));
         estado.PauseTiming();
-        picoMiB = std::max(picoMiB, double(memoriaKiB("VmHWM") - base) / 1024.0);
-        QString texto;
-        if (erro) try {
-                std::rethrow_exception(erro);
-            } catch (const std::exception& e) {
-                texto = QString::fromUtf8(e.what());
-            }
-        if (falharNoUltimo ? texto != QStringLiteral("bench: refused") : bool(erro)) {
-            estado.SkipWithError(texto.isEmpty() ? "the refused write did not fail the call" : qPrintable(texto));
+        if (recusa->isValid()) reversaoMs += double(recusa->nsecsElapsed()) / 1e6;
+        pico.terminar();
+        const QString texto = depuracao::textoDoErro(erro);
+        if (texto != esperado) {
+            estado.SkipWithError(texto.isEmpty() ? "the call did not fail as it should" : qPrintable(texto));
             break;
         }
-        // Applied: every file holds the new bytes. Rolled back: every file is as it was.
-        const QByteArray esperado = falharNoUltimo ? antes : depois;
-        const bool exato = std::all_of(caminhos.cbegin(), caminhos.cend(),
-                                       [&](const QString& p) { return ler(p) == esperado; });
-        if (!exato) {
+        // Applied: every file holds the new bytes. Rolled back or refused: every file is as it was.
+        if (!todosGuardam(caminhos, fim == FimDoLote::aplicado ? depois : antes)) {
             estado.SkipWithError("files do not hold the expected bytes");
             break;
         }
         estado.ResumeTiming();
     }
-    estado.counters["pico_MiB"] = picoMiB;
-    estado.SetBytesProcessed(qint64(estado.iterations()) * arquivos * tamanho);
+    estado.counters["pico_MiB"] = pico.maiorMiB;
+    if (fim == FimDoLote::revertido && estado.iterations())
+        estado.counters["reversao_ms"] = reversaoMs / double(estado.iterations());
+    // A refused batch writes nothing: no bytes a second for it.
+    if (fim == FimDoLote::recusado)
+        estado.SetLabel("checkpoint_total_limit");
+    else
+        estado.SetBytesProcessed(qint64(estado.iterations()) * arquivos * tamanho);
 }
 
-void BM_Aplicar32De1MiB(benchmark::State& e) { medir(e, 32, 1 << 20, false); }
-void BM_Aplicar4De8MiB(benchmark::State& e) { medir(e, 4, aplicacao_bytes_exatos::kLimiteDoArquivo, false); }
-void BM_Reverter32De1MiB(benchmark::State& e) { medir(e, 32, 1 << 20, true); }
-void BM_Reverter4De8MiB(benchmark::State& e) { medir(e, 4, aplicacao_bytes_exatos::kLimiteDoArquivo, true); }
+constexpr qint64 k1MiB = 1 << 20;
+constexpr qint64 k8MiB = aplicacao_bytes_exatos::kLimiteDoArquivo;
 
-BENCHMARK(BM_Aplicar32De1MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Aplicar4De8MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Reverter32De1MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Reverter4De8MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_Aplicar32De1MiB(benchmark::State& e) {
+    medir(e, false, 32, k1MiB, FimDoLote::aplicado);
+}
+void BM_Aplicar4De8MiB(benchmark::State& e) {
+    medir(e, false, 4, k8MiB, FimDoLote::aplicado);
+}
+void BM_Reverter32De1MiB(benchmark::State& e) {
+    medir(e, false, 32, k1MiB, FimDoLote::revertido);
+}
+void BM_Reverter4De8MiB(benchmark::State& e) {
+    medir(e, false, 4, k8MiB, FimDoLote::revertido);
+}
+void BM_Recusar100De1MiB(benchmark::State& e) {
+    medir(e, false, 100, k1MiB, FimDoLote::recusado);
+}
+void BM_Recusar10De8MiB(benchmark::State& e) {
+    medir(e, false, 10, k8MiB, FimDoLote::recusado);
+}
+void BM_AplicarSsh32De1MiB(benchmark::State& e) {
+    medir(e, true, 32, k1MiB, FimDoLote::aplicado);
+}
+void BM_AplicarSsh4De8MiB(benchmark::State& e) {
+    medir(e, true, 4, k8MiB, FimDoLote::aplicado);
+}
+void BM_ReverterSsh32De1MiB(benchmark::State& e) {
+    medir(e, true, 32, k1MiB, FimDoLote::revertido);
+}
+void BM_ReverterSsh4De8MiB(benchmark::State& e) {
+    medir(e, true, 4, k8MiB, FimDoLote::revertido);
+}
+void BM_RecusarSsh100De1MiB(benchmark::State& e) {
+    medir(e, true, 100, k1MiB, FimDoLote::recusado);
+}
+void BM_RecusarSsh10De8MiB(benchmark::State& e) {
+    medir(e, true, 10, k8MiB, FimDoLote::recusado);
+}
+
+// Wall time, and the CPU time of the whole process (the SSH session's reader threads too;
+// the server's is not counted).
+void comoLote(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
+}
+
+BENCHMARK(BM_Aplicar32De1MiB)->Apply(comoLote);
+BENCHMARK(BM_Aplicar4De8MiB)->Apply(comoLote);
+BENCHMARK(BM_Reverter32De1MiB)->Apply(comoLote);
+BENCHMARK(BM_Reverter4De8MiB)->Apply(comoLote);
+BENCHMARK(BM_Recusar100De1MiB)->Apply(comoLote);
+BENCHMARK(BM_Recusar10De8MiB)->Apply(comoLote);
+BENCHMARK(BM_AplicarSsh32De1MiB)->Apply(comoLote);
+BENCHMARK(BM_AplicarSsh4De8MiB)->Apply(comoLote);
+BENCHMARK(BM_ReverterSsh32De1MiB)->Apply(comoLote);
+BENCHMARK(BM_ReverterSsh4De8MiB)->Apply(comoLote);
+BENCHMARK(BM_RecusarSsh100De1MiB)->Apply(comoLote);
+BENCHMARK(BM_RecusarSsh10De8MiB)->Apply(comoLote);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir casa;
-    qputenv("HOME", casa.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (casa.path() + QStringLiteral("/.local/share")).toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rodarNumaCasaTemporaria(
+        argc, argv,
+        [] {
+            QCoro::waitFor(Store::instance().init());
+            QCoro::waitFor(Store::instance().setContaLocal(QStringLiteral("eu")));
+        },
+        [] { encerrarServidorSshDoBench(); });
 }

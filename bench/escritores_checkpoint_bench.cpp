@@ -4,18 +4,10 @@
 // the expected bytes afterwards; the peak memory the batch added is reported beside the time.
 
 #include "core/projetos/checkpoint.h"
-#include "arquivos_de_bench.h"
-#include "medidas_do_processo.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QCoro/QCoroTask>
+#include "projeto_de_bench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -28,22 +20,20 @@ void medir(benchmark::State& estado, int arquivos, qint64 tamanho, bool falharNo
     const QString raiz = QDir(pasta.path()).canonicalPath();
     const QByteArray antes = conteudo(tamanho, 1);
     const QByteArray depois = conteudo(tamanho, 2);
-    QStringList caminhos;
+    const QStringList caminhos = arquivosDoLote(raiz, arquivos);
     std::optional<CheckpointDoTurno> turno;
     const QString id = QStringLiteral("bench-") + QString::number(arquivos) + u'-' + QString::number(tamanho);
-    for (int i = 0; i < arquivos; ++i) {
-        const QString c = raiz + QStringLiteral("/arquivo-") + QString::number(i) + QStringLiteral(".txt");
-        caminhos << c;
+    for (const QString& c : caminhos) {
         gravar(c, antes);
         turno = Checkpoints::guardarAntes(turno, antes, c, true, id);
         gravar(c, depois);
         Checkpoints::guardarDepois(*turno, c, depois);
     }
     const QString ultimo = caminhos.first();
-    double picoMiB = 0;
+    PicoDaChamada pico;
     for (auto _ : estado) {
         estado.PauseTiming();
-        for (const QString& c : caminhos) gravar(c, depois);
+        gravarTodos(caminhos, depois);
         CheckpointDoTurno c = *turno;
         OpcoesDeRestauracao opcoes;
         if (falharNoUltimo)
@@ -51,37 +41,26 @@ void medir(benchmark::State& estado, int arquivos, qint64 tamanho, bool falharNo
                 if (caminho == ultimo) throw std::runtime_error("bench: refused");
                 co_return;
             };
-        zerarPico();
-        const qint64 base = memoriaKiB("VmRSS");
+        pico.comecar();
         estado.ResumeTiming();
         ResultadoDeRestauracao r;
         std::exception_ptr erro;
-        auto rodar = [](AcessoAosArquivos a, CheckpointDoTurno& alvo, OpcoesDeRestauracao o,
-                        ResultadoDeRestauracao& saida, std::exception_ptr& falha) -> QCoro::Task<> {
-            try {
-                saida = co_await Checkpoints::restaurarEm(std::move(a), alvo, std::move(o));
-            } catch (...) {
-                falha = std::current_exception();
-            }
-        };
-        QCoro::waitFor(rodar(AcessoAosArquivos::local(), c, std::move(opcoes), r, erro));
+        QCoro::waitFor(
+            guardandoFalha(Checkpoints::restaurarEm(AcessoAosArquivos::local(), c, std::move(opcoes)), r, erro));
         estado.PauseTiming();
-        picoMiB = std::max(picoMiB, double(memoriaKiB("VmHWM") - base) / 1024.0);
+        pico.terminar();
         if (erro) {
             estado.SkipWithError("restore threw");
             break;
         }
         // Restored: every file holds its before bytes. Rolled back: every file is as it was.
-        const QByteArray esperado = falharNoUltimo ? depois : antes;
-        const bool exato = std::all_of(caminhos.cbegin(), caminhos.cend(),
-                                       [&](const QString& p) { return ler(p) == esperado; });
-        if (!exato || r.concluiu() == falharNoUltimo) {
+        if (!todosGuardam(caminhos, falharNoUltimo ? depois : antes) || r.concluiu() == falharNoUltimo) {
             estado.SkipWithError("files do not hold the expected bytes");
             break;
         }
         estado.ResumeTiming();
     }
-    estado.counters["pico_MiB"] = picoMiB;
+    estado.counters["pico_MiB"] = pico.maiorMiB;
     estado.SetBytesProcessed(qint64(estado.iterations()) * arquivos * tamanho);
 }
 
@@ -98,14 +77,7 @@ BENCHMARK(BM_Rollback10De8MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    // The checkpoint vault goes to a temporary home, never the person's.
-    QTemporaryDir casa;
-    qputenv("HOME", casa.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (casa.path() + QStringLiteral("/.local/share")).toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    QDir(Checkpoints::pastaDoCofre()).removeRecursively();
-    return 0;
+    // The checkpoint vault goes to the temporary home, never the person's.
+    return rodarNumaCasaTemporaria(argc, argv, {},
+                                   [] { QDir(Checkpoints::pastaDoCofre()).removeRecursively(); });
 }

@@ -7,7 +7,6 @@
 // loopback sshd; and the turn checkpoint store with 8 MiB
 // files and with a store already holding its 40 turns.
 
-#include "apoio/sshd_local.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -16,6 +15,7 @@
 #include "core/projetos/trecho_de_edicao.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
+#include "servidor_ssh_de_bench.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -231,45 +231,6 @@ BENCHMARK(BM_GravacaoProtegidaLocal)
     ->Arg(8 * 1'048'576)
     ->Unit(benchmark::kMillisecond);
 
-// The same write to a project on a real sshd on loopback, over SFTP through the
-// conversation's terminal: missing folders, a hidden temporary file and the rename.
-struct ServidorDoBench {
-    apoio::SshdLocal sshd;
-    QTemporaryDir pasta;
-    Projeto projeto;
-    std::shared_ptr<Terminal> terminal;
-    QString erro;
-};
-
-// Started on first use; stopped by main before the application goes.
-std::unique_ptr<ServidorDoBench> servidor;
-
-ServidorDoBench& servidorDoBench() {
-    if (servidor) return *servidor;
-    servidor = std::make_unique<ServidorDoBench>();
-    ServidorDoBench& s = *servidor;
-    if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable()) {
-        s.erro = u"/usr/sbin/sshd is not installed (Debian package openssh-server)"_s;
-        return s;
-    }
-    if (!s.sshd.iniciar()) {
-        s.erro = u"sshd did not start; its log is "_s + s.sshd.registro();
-        return s;
-    }
-    s.projeto.nome = u"servidor"_s;
-    s.projeto.onde = u"ssh"_s;
-    s.projeto.host = u"127.0.0.1"_s;
-    s.projeto.usuario = s.sshd.usuario();
-    s.projeto.porta = s.sshd.porta();
-    s.projeto.caminho = QFileInfo(s.pasta.path()).canonicalFilePath();
-    s.terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(u"c1"_s));
-    esperar(s.terminal->conectar(
-        Servidor{s.projeto.host, s.projeto.usuario, s.projeto.porta, s.sshd.chaveAutorizada()}));
-    if (!s.terminal->conectado()) s.erro = u"the terminal did not connect"_s;
-    esperar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
-    return s;
-}
-
 // Bytes this process has received on its connections to the loopback port `porta` (the
 // kernel's count for each socket, from `ss`): what the server sent back, file bytes included.
 qint64 bytesRecebidosDe(int porta) {
@@ -284,8 +245,10 @@ qint64 bytesRecebidosDe(int porta) {
     return soma;
 }
 
+// The same write to a project on a real sshd on loopback, over SFTP through the
+// conversation's terminal: missing folders, a hidden temporary file and the rename.
 void BM_GravacaoProtegidaSsh(benchmark::State& estado) {
-    ServidorDoBench& s = servidorDoBench();
+    ServidorSshDoBench& s = servidorSshDoBench();
     if (!s.erro.isEmpty()) {
         estado.SkipWithError(s.erro.toStdString().c_str());
         return;
@@ -480,7 +443,7 @@ BENCHMARK(BM_EncontrarNumaArvoreGrande)->Unit(benchmark::kMillisecond)->Iteratio
 // per folder, over a tree of 2,000 folders (40 with 49 each below them), one file in each
 // and a file matching the pattern in one folder in 20. The walk stops at its folder budget.
 void BM_EncontrarEmSshDuasMilPastas(benchmark::State& estado) {
-    ServidorDoBench& s = servidorDoBench();
+    ServidorSshDoBench& s = servidorSshDoBench();
     if (!s.erro.isEmpty()) {
         estado.SkipWithError(s.erro.toStdString().c_str());
         return;
@@ -579,7 +542,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     QDir(Checkpoints::pastaDoCofre()).removeRecursively();
-    Terminais::instance().fecharTodos();
-    servidor.reset();
+    encerrarServidorSshDoBench();
     return 0;
 }

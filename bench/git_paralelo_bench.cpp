@@ -5,14 +5,11 @@
 // repository imposes on a section of another (by design: one queue for all of them).
 
 #include "core/projetos/git_paralelo.h"
+#include "projeto_de_bench.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -26,33 +23,9 @@ template <typename T> T esperar(QCoro::Task<T>&& t) {
     return QCoro::waitFor(std::move(t));
 }
 
-QString base;
-
-void git(const QString& pasta, const QStringList& args) {
-    QProcess p;
-    p.setWorkingDirectory(pasta);
-    p.start(u"git"_s, QStringList{u"-c"_s, u"user.name=B"_s, u"-c"_s, u"user.email=b@b.invalid"_s, u"-c"_s,
-                                  u"init.defaultBranch=main"_s} +
-                          args);
-    p.waitForFinished(-1);
-}
-
-void escrever(const QString& caminho, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(caminho).path());
-    QFile f(caminho);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
-
 QString repositorio(const QString& nome, int arquivos) {
-    const QString r = base + u'/' + nome;
-    QDir().mkpath(r);
-    git(r, {u"init"_s, u"-q"_s});
-    for (int i = 0; i < arquivos; ++i)
-        escrever(r + u"/d"_s + QString::number(i % 100) + u"/f"_s + QString::number(i) + u".txt"_s, "a\n");
-    git(r, {u"add"_s, u"-A"_s});
-    git(r, {u"commit"_s, u"-qm"_s, u"inicio"_s});
-    return r;
+    return repositorioDeBench(pastaDoBench() + u'/' + nome, arquivos, 100, u"f"_s,
+                              [](int) { return QByteArray("a\n"); });
 }
 
 long picoKb() {
@@ -88,7 +61,8 @@ void BM_SaidaDe600KbNosDoisFluxos(benchmark::State& s) {
     const long antes = picoKb();
     for (auto _ : s) {
         const ResultadoDeProcesso r = esperar(git_paralelo::executarGitLocal(
-            u"/bin/sh"_s, {u"-c"_s, u"head -c 600000 /dev/zero; head -c 600000 /dev/zero >&2"_s}, base));
+            u"/bin/sh"_s, {u"-c"_s, u"head -c 600000 /dev/zero; head -c 600000 /dev/zero >&2"_s},
+            pastaDoBench()));
         benchmark::DoNotOptimize(r.saida.size());
     }
     s.counters["pico_kb_a_mais"] = double(picoKb() - antes);
@@ -109,10 +83,10 @@ QCoro::Task<QString> fotografar(AreaGitParalela area) {
 // whose diff passes the runner's cap, so the snapshot refuses ("saida_git_incompleta").
 void BM_FotografiaCom10MilAlterados(benchmark::State& s) {
     const QString origem = repositorio(u"foto"_s + QString::number(s.range(0)), s.range(0) ? 10'000 : 1);
-    const AreaGitParalela area = esperar(GitParalelo().criar([] {}, u"bench"_s, origem, base + u"/areas"_s, {}));
+    const AreaGitParalela area =
+        esperar(GitParalelo().criar([] {}, u"bench"_s, origem, pastaDoBench() + u"/areas"_s, {}));
     for (int i = 0; i < 10'000; ++i)
-        escrever(area.caminho + u"/d"_s + QString::number(i % 100) + u"/f"_s + QString::number(i) + u".txt"_s,
-                 "mudou\n");
+        gravarComPastas(area.caminho + u'/' + arquivoDoRepositorio(i, 100, u"f"_s), "mudou\n");
     QString resposta;
     for (auto _ : s)
         resposta = esperar(fotografar(area));
@@ -153,11 +127,5 @@ BENCHMARK(BM_EsperaAtrasDeUmaSecaoLonga)->Unit(benchmark::kMillisecond)->Iterati
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir pasta;
-    base = QFileInfo(pasta.path()).canonicalFilePath();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rodarNumaCasaTemporaria(argc, argv);
 }

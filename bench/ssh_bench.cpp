@@ -1,29 +1,27 @@
 // SSH on the interface thread: 50 file reads of 1 MiB each, all started at once over one
-// connection's file channel to a real sshd on loopback (throughput and the longest stall
-// of the event loop while they run); and a burst of 200 command events into the connection
-// log, each of which rewrites the account's whole log in the settings store (time held on
-// the calling thread, time until the last write ended, writes made and whether they ended
-// in the order they were asked for).
+// connection's file channel to a real sshd on loopback (throughput, how long starting them
+// held the interface thread, and the longest stall of the event loop while they run); and a
+// burst of 200 command events into the connection log, each of which rewrites the account's
+// whole log in the settings store (time held on the calling thread, time until the last
+// write ended, writes made and whether they ended in the order they were asked for).
 
-#include "apoio/sshd_local.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/terminal/diario_conexoes.h"
-#include "core/terminal/terminal.h"
 #include "data/store.h"
+#include "medir_bloqueio.h"
+#include "projeto_de_bench.h"
+#include "servidor_ssh_de_bench.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -33,99 +31,75 @@ template <typename T> T esperar(QCoro::Task<T>&& t) {
     return QCoro::waitFor(std::move(t));
 }
 
-// The longest gap between two turns of the event loop while `feito()` does not hold.
-double maiorParadaMs(const std::function<bool()>& feito) {
-    QElapsedTimer relogio;
-    relogio.start();
-    qint64 ultimo = relogio.nsecsElapsed();
-    double maior = 0;
-    QTimer batida;
-    batida.setInterval(0);
-    QObject::connect(&batida, &QTimer::timeout, [&] {
-        const qint64 agora = relogio.nsecsElapsed();
-        maior = std::max(maior, double(agora - ultimo) / 1e6);
-        ultimo = agora;
-    });
-    batida.start();
-    while (!feito())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return maior;
-}
-
-struct ServidorDoBench {
-    apoio::SshdLocal sshd;
-    QTemporaryDir pasta;
-    std::shared_ptr<Terminal> terminal;
-    QStringList arquivos;
-    QString erro;
-};
-std::unique_ptr<ServidorDoBench> servidor;
-
 constexpr int kLeituras = 50;
 constexpr qint64 kTamanho = 1'048'576;
 
-ServidorDoBench& servidorDoBench() {
-    if (servidor) return *servidor;
-    servidor = std::make_unique<ServidorDoBench>();
-    ServidorDoBench& s = *servidor;
-    if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable()) {
-        s.erro = u"/usr/sbin/sshd is not installed (Debian package openssh-server)"_s;
-        return s;
-    }
-    if (!s.sshd.iniciar()) {
-        s.erro = u"sshd did not start; its log is "_s + s.sshd.registro();
-        return s;
-    }
-    for (int i = 0; i < kLeituras; ++i) {
-        QByteArray bytes(kTamanho, Qt::Uninitialized);
-        for (qint64 j = 0; j < kTamanho; j += 4)
-            *reinterpret_cast<quint32*>(bytes.data() + j) = QRandomGenerator::global()->generate();
-        const QString caminho = s.pasta.filePath(u"f%1.bin"_s.arg(i));
-        QFile f(caminho);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        s.arquivos << QFileInfo(caminho).canonicalFilePath();
-    }
-    s.terminal = Terminais::instance().de(u"bench"_s);
-    OpcoesDeConexao opcoes;
-    opcoes.perguntarIdentidade = false;
-    esperar(s.terminal->conectar(Servidor{u"127.0.0.1"_s, s.sshd.usuario(), s.sshd.porta(), s.sshd.chaveAutorizada()},
-                                 opcoes));
-    if (!s.terminal->conectado()) s.erro = u"the terminal did not connect"_s;
-    return s;
+// The loopback server with 50 files of 1 MiB of random bytes in its folder.
+struct LeiturasDoBench {
+    QStringList arquivos;
+    QString erro;
+};
+
+const LeiturasDoBench& leiturasDoBench() {
+    static const LeiturasDoBench l = [] {
+        LeiturasDoBench r;
+        ServidorSshDoBench& s = servidorSshDoBench();
+        r.erro = s.erro;
+        if (!r.erro.isEmpty()) return r;
+        for (int i = 0; i < kLeituras; ++i) {
+            QByteArray bytes(kTamanho, Qt::Uninitialized);
+            for (qint64 j = 0; j < kTamanho; j += 4)
+                *reinterpret_cast<quint32*>(bytes.data() + j) = QRandomGenerator::global()->generate();
+            const QString caminho = s.projeto.caminho + u"/f%1.bin"_s.arg(i);
+            QFile f(caminho);
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+            r.arquivos << caminho;
+        }
+        return r;
+    }();
+    return l;
 }
 
 // 50 reads of 1 MiB started together on one connection, awaited together.
 void BM_SftpCinquentaLeiturasDe1MiB(benchmark::State& estado) {
-    ServidorDoBench& s = servidorDoBench();
-    if (!s.erro.isEmpty()) {
-        estado.SkipWithError(s.erro.toStdString().c_str());
+    const LeiturasDoBench& l = leiturasDoBench();
+    if (!l.erro.isEmpty()) {
+        estado.SkipWithError(l.erro.toStdString().c_str());
         return;
     }
-    double parada = 0;
+    const std::shared_ptr<ClienteSsh> cliente = servidorSshDoBench().terminal->clienteSsh();
+    BloqueioDaTarefa maior;
     qint64 lidos = 0;
     double segundos = 0;
     for (auto _ : estado) {
-        int prontas = 0;
         qint64 bytes = 0;
-        auto uma = [&](QString caminho) -> QCoro::Task<> {
-            const std::optional<QByteArray> r = co_await canal_sftp::ler(s.terminal->clienteSsh(), caminho, -1);
+        auto uma = [&bytes, cliente](QString caminho) -> QCoro::Task<> {
+            const std::optional<QByteArray> r = co_await canal_sftp::ler(cliente, caminho, -1);
             bytes += r ? r->size() : 0;
-            ++prontas;
+        };
+        auto todas = [&]() -> QCoro::Task<> {
+            std::vector<QCoro::Task<>> tarefas;
+            tarefas.reserve(kLeituras);
+            for (const QString& caminho : std::as_const(l.arquivos))
+                tarefas.push_back(uma(caminho));
+            for (QCoro::Task<>& t : tarefas)
+                co_await std::move(t);
         };
         QElapsedTimer t;
         t.start();
-        std::vector<QCoro::Task<>> tarefas;
-        tarefas.reserve(kLeituras);
-        for (const QString& caminho : std::as_const(s.arquivos))
-            tarefas.push_back(uma(caminho));
-        parada = std::max(parada, maiorParadaMs([&] { return prontas == kLeituras; }));
+        const BloqueioDaTarefa b = rodarMedindoBloqueio(todas);
         segundos += t.nsecsElapsed() / 1e9;
+        maior.chamadaMs = std::max(maior.chamadaMs, b.chamadaMs);
+        maior.paradaMs = std::max(maior.paradaMs, b.paradaMs);
         lidos += bytes;
         if (bytes != kLeituras * kTamanho) estado.SkipWithError("a read came back short");
     }
     estado.counters["MiB_por_s"] = benchmark::Counter(double(lidos) / 1'048'576.0 / std::max(segundos, 1e-9));
-    estado.counters["maior_parada_ms"] = parada;
+    // The 50 reads' start, up to the return of the last; then the longest turn of the event
+    // loop until the last read ended.
+    estado.counters["inicio_ms"] = maior.chamadaMs;
+    estado.counters["maior_parada_ms"] = maior.paradaMs;
 }
 BENCHMARK(BM_SftpCinquentaLeiturasDe1MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -196,16 +170,11 @@ BENCHMARK(BM_DiarioRajadaDe200Comandos)->Unit(benchmark::kMillisecond)->Iteratio
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir casa;
-    qputenv("HOME", casa.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (casa.path() + u"/.local/share"_s).toUtf8());
-    esperar(Store::instance().init());
-    esperar(Store::instance().setContaLocal(u"eu"_s));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    esperar(Terminais::instance().fecharTodos());
-    servidor.reset();
-    return 0;
+    return rodarNumaCasaTemporaria(
+        argc, argv,
+        [] {
+            esperar(Store::instance().init());
+            esperar(Store::instance().setContaLocal(u"eu"_s));
+        },
+        [] { encerrarServidorSshDoBench(); });
 }
