@@ -8,6 +8,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <atomic>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,21 +27,28 @@ namespace {
     throw ErroDeEstado(idioma::t(QString::fromUtf16(portugues)));
 }
 
+// A refusal met by the walk on its worker thread, translated on the thread that asked.
+struct RecusaDaCaptura {
+    const char16_t* portugues;
+};
+
+// Walks the folder on a worker thread: it touches only the file system and its own containers.
 struct Captura {
     FotoArquivosRuntime foto;
     qint64 total = 0;
     int arquivos = 0;
     QElapsedTimer relogio;
-    std::function<void()> validar;
+    std::shared_ptr<std::atomic<bool>> parar;
 
     void limite() {
-        recusar(u"O projeto ultrapassa o limite seguro de revisão de arquivos. Escolha uma pasta menor; a "
-                u"captura não foi concluída.");
+        throw RecusaDaCaptura{u"O projeto ultrapassa o limite seguro de revisão de arquivos. Escolha uma pasta "
+                              u"menor; a captura não foi concluída."};
     }
 
     void conferir() {
-        if (validar) validar();
-        if (relogio.elapsed() > FotoArquivosRuntime::kPrazoMs) recusar(u"A captura de arquivos excedeu o tempo seguro.");
+        if (parar && *parar) throw RecusaDaCaptura{nullptr};
+        if (relogio.elapsed() > FotoArquivosRuntime::kPrazoMs)
+            throw RecusaDaCaptura{u"A captura de arquivos excedeu o tempo seguro."};
     }
 
     void pasta(const QString& absoluta, const QString& relativa) {
@@ -83,13 +97,64 @@ QCoro::Task<FotoArquivosRuntime> FotoArquivosRuntime::capturar(QString pasta, st
     struct stat st {};
     if (::lstat(QFile::encodeName(limpa).constData(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode))
         recusar(u"A pasta do projeto não está disponível para a captura.");
-    Captura c;
-    c.validar = std::move(validar);
-    c.relogio.start();
-    c.foto.raiz = limpa;
-    c.pasta(limpa, QString());
-    c.conferir();
-    co_return std::move(c.foto);
+    // Reading every file would hold the interface thread for as long as the walk takes (about a
+    // second for 20,000 files): the walk runs on a worker thread, and this thread keeps asking
+    // `validar`, which may read state only it owns, until the walk ends. A refusal of `validar`
+    // stops the walk and is what this call throws.
+    struct Resultado {
+        FotoArquivosRuntime foto;
+        const char16_t* recusa = nullptr;
+        bool recusada = false;
+        std::exception_ptr erro;
+    };
+    const auto parar = std::make_shared<std::atomic<bool>>(false);
+    // Named first (see core/base/gcc12.h).
+    QFuture<Resultado> trabalho = QtConcurrent::run([limpa, parar] {
+        Resultado r;
+        try {
+            Captura c;
+            c.parar = parar;
+            c.relogio.start();
+            c.foto.raiz = limpa;
+            c.pasta(limpa, QString());
+            c.conferir();
+            r.foto = std::move(c.foto);
+        } catch (const RecusaDaCaptura& x) {
+            r.recusada = true;
+            r.recusa = x.portugues;
+        } catch (...) {
+            r.erro = std::current_exception();
+        }
+        return r;
+    });
+    std::exception_ptr doValidar;
+    QTimer vigia;
+    if (validar) {
+        QObject::connect(&vigia, &QTimer::timeout, &vigia, [&validar, &doValidar, &parar] {
+            if (doValidar) return;
+            try {
+                validar();
+            } catch (...) {
+                doValidar = std::current_exception();
+                *parar = true;
+            }
+        });
+        vigia.start(20);
+        // Asked once before the walk starts reading, as it was asked before the first file.
+        try {
+            validar();
+        } catch (...) {
+            doValidar = std::current_exception();
+            *parar = true;
+        }
+    }
+    Resultado r = co_await trabalho;
+    vigia.stop();
+    if (doValidar) std::rethrow_exception(doValidar);
+    if (r.erro) std::rethrow_exception(r.erro);
+    if (r.recusada && r.recusa) recusar(r.recusa);
+    if (validar) validar();
+    co_return std::move(r.foto);
 }
 
 QCoro::Task<FotoArquivosRuntime> FotoArquivosRuntime::capturar(QString pasta) {

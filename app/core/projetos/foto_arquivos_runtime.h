@@ -30,7 +30,9 @@ struct FotoArquivosRuntime {
     static constexpr int kLimiteDeArquivos = 30'000;
     static constexpr qint64 kPrazoMs = 45'000;
 
-    // Captures `pasta` (absolute). `validar` runs between files and may throw to stop.
+    // Captures `pasta` (absolute) on a worker thread. `validar` is asked on the calling thread
+    // before the walk, every 20 ms while it runs and after it; a throw stops the walk and is
+    // what this call throws.
     // Throws ErroDeEstado with a translated sentence when the folder is not absolute, is a
     // link or missing, or passes the size, count or time limits.
     static QCoro::Task<FotoArquivosRuntime> capturar(QString pasta, std::function<void()> validar);

@@ -6,7 +6,9 @@
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,32 @@ TEST(FotoArquivosRuntime, RefusesWhatItCannotCaptureSafely) {
             EXPECT_EQ(e.mensagem(), c.erro) << c.pasta.toStdString();
         }
     }
+}
+
+// The walk reads on a worker thread; the check it is given is asked on the calling thread, and
+// its refusal is what the capture throws, whether it comes while the walk reads or after.
+TEST(FotoArquivosRuntime, TheGivenCheckIsAskedOnTheCallersThreadAndItsRefusalStopsTheCapture) {
+    QTemporaryDir d;
+    const QString r = QFileInfo(d.path()).canonicalFilePath();
+    for (int i = 0; i < 2'000; ++i) escreverArquivo(r + u"/p%1/f%2.txt"_s.arg(i % 20).arg(i), QByteArray(512, 'x'));
+    int pedidos = 0;
+    bool foraDaLinha = false;
+    const auto conferir = [&] {
+        foraDaLinha = foraDaLinha || QThread::currentThread() != qApp->thread();
+        if (++pedidos == 2) throw ErroDeEstado(u"parou"_s);
+    };
+    try {
+        apoio::aguardar(FotoArquivosRuntime::capturar(r, conferir));
+        ADD_FAILURE() << "the refusal was lost";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"parou"_s);
+    }
+    EXPECT_FALSE(foraDaLinha);
+    // A check that never refuses gives the whole folder.
+    pedidos = 0;
+    const FotoArquivosRuntime f = apoio::aguardar(FotoArquivosRuntime::capturar(r, [&] { ++pedidos; }));
+    EXPECT_EQ(f.conteudos.size(), 2'000);
+    EXPECT_GE(pedidos, 2) << "before the walk and after it";
 }
 
 TEST(FotoArquivosRuntime, IgnoredSegments) {
