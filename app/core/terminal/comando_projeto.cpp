@@ -194,13 +194,11 @@ QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_local(QStringList argume
 QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_remoto(QStringList argumentos, Opcoes opcoes) const {
     const std::shared_ptr<ClienteSsh> cliente = _cliente;
     if (!cliente || terminal::conexaoEncerrada(*cliente)) throw indisponivel();
-    // The exec channel of a server closes git's standard input at once: a run that needs
-    // input is not offered there.
-    if (opcoes.entrada) throw indisponivel();
     const qint64 prazo = prazoDe(opcoes);
-    auto rodar = [&](const QStringList& args) {
+    // The input goes to git's standard input on the exec channel, which is then closed.
+    auto rodar = [&](const QStringList& args, std::optional<QByteArray> entrada) {
         return terminal::executarNoServidorLimitado(cliente, linhaRemota(raiz(), opcoes.ambiente, args), prazo,
-                                                    opcoes.teto);
+                                                    opcoes.teto, std::move(entrada));
     };
     auto falhou = [&](const terminal::SaidaRemota& s) {
         if (s.excedeu) return ErroDeEstado(u"project_output_limit"_s);
@@ -212,7 +210,7 @@ QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_remoto(QStringList argum
     // off for the run itself.
     if (!*_neutralizadores) {
         const QStringList pergunta = opcoesFixas() + git_paralelo::perguntaDosProgramasDoRepositorio();
-        const terminal::SaidaRemota programas = co_await rodar(pergunta);
+        const terminal::SaidaRemota programas = co_await rodar(pergunta, std::nullopt);
         if (programas.excedeu || !programas.erro.isEmpty()) throw falhou(programas);
         if (_validar) _validar();
         const int codigoDaPergunta = programas.codigo.value_or(1);
@@ -222,7 +220,7 @@ QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_remoto(QStringList argum
         *_neutralizadores = git_paralelo::neutralizadoresDe(QString::fromUtf8(programas.saida));
     }
     const QStringList tudo = opcoesFixas() + **_neutralizadores + argumentos;
-    const terminal::SaidaRemota s = co_await rodar(tudo);
+    const terminal::SaidaRemota s = co_await rodar(tudo, opcoes.entrada);
     if (s.excedeu || !s.erro.isEmpty()) throw falhou(s);
     // A server that gave no exit status: a failed run.
     const int codigo = s.codigo && *s.codigo >= 0 ? *s.codigo : 1;

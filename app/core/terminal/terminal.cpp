@@ -73,10 +73,12 @@ QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente,
 }
 
 QCoro::Task<SaidaRemota> executarNoServidorLimitado(std::shared_ptr<ClienteSsh> cliente, QString comando,
-                                                    qint64 limiteMs, qint64 teto) {
+                                                    qint64 limiteMs, qint64 teto,
+                                                    std::optional<QByteArray> entrada) {
     const QByteArray bytes = comando.toUtf8();
-    QFuture<SaidaRemota> execucao =
-        QtConcurrent::run([cliente, bytes, limiteMs, teto] { return cliente->executar(bytes, limiteMs, teto); });
+    QFuture<SaidaRemota> execucao = QtConcurrent::run([cliente, bytes, limiteMs, teto, entrada] {
+        return cliente->executar(bytes, limiteMs, teto, entrada);
+    });
     co_return co_await execucao;
 }
 
