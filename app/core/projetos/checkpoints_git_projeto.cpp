@@ -726,7 +726,8 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
     Json modosJson = Json::object();
     for (const QString& c : std::as_const(caminhos)) {
         const QString rel = relativoSeguro(c);
-        const std::optional<QByteArray> atual = co_await _lerConferindo(rel, recente->arquivos.value(rel, u"-"_s));
+        const QString doRecente = recente->arquivos.value(rel, u"-"_s);
+        const std::optional<QByteArray> atual = co_await _lerConferindo(rel, doRecente);
         const QString absoluto = _absoluto(rel);
         std::optional<int> modoAntes;
         if (atual) modoAntes = co_await _modoDe(absoluto);
@@ -771,7 +772,8 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
     co_await _json(kPastaDosRegistros + u"/backup-"_s + idDoBackup + u".json"_s, registro, true);
     for (const QString& c : std::as_const(caminhos)) {
         const QString rel = relativoSeguro(c);
-        co_await _lerConferindo(rel, recente->arquivos.value(rel, u"-"_s));
+        const QString doRecente = recente->arquivos.value(rel, u"-"_s);
+        co_await _lerConferindo(rel, doRecente);
     }
     _validar();
 
@@ -792,8 +794,8 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
     co_await aplicarBytesExatos(acesso, exatas, _validarIO, opcoes);
     for (const ArquivoDoCheckpoint& a : std::as_const(backup->arquivos)) {
         const QString rel = QDir(_pasta).relativeFilePath(a.caminho);
-        if (hashDe(co_await _ler(rel, kLimiteDoArquivo)) != a.hashDepois)
-            throw estado("checkpoint_changed_after_restore");
+        const std::optional<QByteArray> agora = co_await _ler(rel, kLimiteDoArquivo);
+        if (hashDe(agora) != a.hashDepois) throw estado("checkpoint_changed_after_restore");
     }
     co_return backup;
 }
@@ -949,8 +951,8 @@ QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::_restaurarBackup(Chec
         for (const ArquivoDoCheckpoint& a : referencia.arquivos)
             if (a.caminho == caminho) esperado = a.hashDepois;
         const QString rel = relativo(caminho);
-        if (esperado.isEmpty() || hashDe(co_await _ler(rel, kLimiteDoArquivo)) != esperado)
-            throw estado("checkpoint_changed_since_task");
+        const std::optional<QByteArray> agora = co_await _ler(rel, kLimiteDoArquivo);
+        if (esperado.isEmpty() || hashDe(agora) != esperado) throw estado("checkpoint_changed_since_task");
         _validar();
         co_return;
     };
@@ -1211,7 +1213,8 @@ QCoro::Task<> CheckpointsGitProjeto::_criarTravas(Repositorio repo) {
     std::exception_ptr falha;
     for (const QString& trava : travas) {
         try {
-            co_await _criarAdmin(trava, QByteArray());
+            const QByteArray vazia;
+            co_await _criarAdmin(trava, vazia);
             criadas << trava;
         } catch (...) {
             falha = std::current_exception();
@@ -1622,7 +1625,8 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
             // record, with the branch at the base, is cancelled by the next join.
             bool velho = false;
             try {
-                velho = sha256Hex(co_await _lerAdmin(indice, false)) == sha256Hex(antes);
+                const QByteArray lido = co_await _lerAdmin(indice, false);
+                velho = sha256Hex(lido) == sha256Hex(antes);
             } catch (...) {
             }
             if (velho) {
@@ -1712,7 +1716,8 @@ QCoro::Task<bool> CheckpointsGitProjeto::_recuperar(PontoGitProjeto pedido) {
         if (sha256Hex(antes) != textoDe("hashIndiceAntes") || sha256Hex(proximo) != textoDe("hashIndiceDepois"))
             throw conflito();
         const QString indice = QDir(repo.pastaGit).filePath(u"index"_s);
-        const QString atual = sha256Hex(co_await _lerAdmin(indice));
+        const QByteArray lido = co_await _lerAdmin(indice);
+        const QString atual = sha256Hex(lido);
         Json fechado = Json::object();
         for (const char* chave :
              {"projeto", "branchUsuario", "base", "commit", "admin", "hashIndiceAntes", "hashIndiceDepois"})

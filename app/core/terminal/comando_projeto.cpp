@@ -6,13 +6,16 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/terminal/canal_sftp.h"
+#include "core/terminal/cliente_ssh.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoro/QCoroFuture>
 #include <QProcess>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +34,19 @@ QStringList opcoesFixas() {
 
 ErroDeEstado indisponivel() {
     return ErroDeEstado(u"executor_unavailable"_s);
+}
+
+// One capped command on the server's exec channel, on a worker thread, with `entrada` on its
+// standard input (closed after it).
+QCoro::Task<terminal::SaidaRemota> executarNoServidorComEntrada(std::shared_ptr<ClienteSsh> cliente, QString comando,
+                                                                 qint64 limiteMs, qint64 teto,
+                                                                 std::optional<QByteArray> entrada) {
+    const QByteArray bytes = comando.toUtf8();
+    // Named first (see core/base/gcc12.h).
+    QFuture<terminal::SaidaRemota> execucao = QtConcurrent::run([cliente, bytes, limiteMs, teto, entrada] {
+        return cliente->executar(bytes, limiteMs, teto, entrada);
+    });
+    co_return co_await execucao;
 }
 
 } // namespace
@@ -196,10 +212,11 @@ QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_remoto(QStringList argum
     if (!cliente || terminal::conexaoEncerrada(*cliente)) throw indisponivel();
     const qint64 prazo = prazoDe(opcoes);
     // The input goes to git's standard input on the exec channel, which is then closed.
-    auto rodar = [&](const QStringList& args, std::optional<QByteArray> entrada) {
-        return terminal::executarNoServidorLimitado(cliente, linhaRemota(raiz(), opcoes.ambiente, args), prazo,
-                                                    opcoes.teto, std::move(entrada));
+    auto rodar = [&](const QStringList& args, const std::optional<QByteArray>& entrada) {
+        return executarNoServidorComEntrada(cliente, linhaRemota(raiz(), opcoes.ambiente, args), prazo, opcoes.teto,
+                                            entrada);
     };
+    const std::optional<QByteArray> semEntrada;
     auto falhou = [&](const terminal::SaidaRemota& s) {
         if (s.excedeu) return ErroDeEstado(u"project_output_limit"_s);
         if (s.erro == u"tempo esgotado") return ErroDeEstado(u"project_command_timeout"_s);
@@ -210,7 +227,7 @@ QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_remoto(QStringList argum
     // off for the run itself.
     if (!*_neutralizadores) {
         const QStringList pergunta = opcoesFixas() + git_paralelo::perguntaDosProgramasDoRepositorio();
-        const terminal::SaidaRemota programas = co_await rodar(pergunta, std::nullopt);
+        const terminal::SaidaRemota programas = co_await rodar(pergunta, semEntrada);
         if (programas.excedeu || !programas.erro.isEmpty()) throw falhou(programas);
         if (_validar) _validar();
         const int codigoDaPergunta = programas.codigo.value_or(1);

@@ -73,12 +73,10 @@ QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente,
 }
 
 QCoro::Task<SaidaRemota> executarNoServidorLimitado(std::shared_ptr<ClienteSsh> cliente, QString comando,
-                                                    qint64 limiteMs, qint64 teto,
-                                                    std::optional<QByteArray> entrada) {
+                                                    qint64 limiteMs, qint64 teto) {
     const QByteArray bytes = comando.toUtf8();
-    QFuture<SaidaRemota> execucao = QtConcurrent::run([cliente, bytes, limiteMs, teto, entrada] {
-        return cliente->executar(bytes, limiteMs, teto, entrada);
-    });
+    QFuture<SaidaRemota> execucao =
+        QtConcurrent::run([cliente, bytes, limiteMs, teto] { return cliente->executar(bytes, limiteMs, teto); });
     co_return co_await execucao;
 }
 

@@ -208,10 +208,9 @@ bool conexaoEncerrada(const ClienteSsh& cliente);
 QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente, QString comando,
                                             qint64 limiteMs);
 // The same with each output stream kept up to `teto` bytes (one byte more stops the command
-// and sets `excedeu`); its standard input gets `entrada`, when given, and is then closed.
+// and sets `excedeu`); its standard input is closed at once.
 QCoro::Task<SaidaRemota> executarNoServidorLimitado(std::shared_ptr<ClienteSsh> cliente, QString comando,
-                                                    qint64 limiteMs, qint64 teto,
-                                                    std::optional<QByteArray> entrada = std::nullopt);
+                                                    qint64 limiteMs, qint64 teto);
 } // namespace terminal
 
 class Terminal {
