@@ -977,7 +977,14 @@ QCoro::Task<> MemoriaProjetoPage::juntar(CheckpointPainelMemoriaProjeto entrada)
         depuracao::escrever(u"[memoria-projeto] junção: "_s + depuracao::textoDoErro(erro));
         // The reason stays beside the generic sentence (a code such as "checkpoint_not_latest"),
         // so the person can tell a point that is no longer the newest from a failed step.
-        const QString motivo = depuracao::textoDoErro(erro).remove(u"FormatException: "_s).trimmed();
+        QString motivo;
+        try {
+            std::rethrow_exception(erro);
+        } catch (const ErroDeEstado& e) {
+            motivo = e.mensagem().trimmed();
+        } catch (...) {
+            motivo = depuracao::textoDoErro(erro).remove(u"FormatException: "_s).trimmed();
+        }
         falha = motivo.isEmpty() ? generica : generica + u'\n' + motivo;
     }
     if (!eu) co_return;

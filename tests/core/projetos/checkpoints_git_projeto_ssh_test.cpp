@@ -124,7 +124,12 @@ QStringList sobrasDoGit(const QString& pasta) {
     return QDir(pasta + u"/.git"_s).entryList({u"lumora-*"_s, u"*.lock"_s}, QDir::Files | QDir::Dirs | QDir::Hidden);
 }
 
-TEST_F(PontosGitEmSsh, GoingBackOnTheServerPutsTheOlderPointBackAndItsBackupUndoesIt) {
+// Each its own suite: every step is a git run or a file call on the server, and they add up.
+class VoltarPontoEmSsh : public PontosGitEmSsh {};
+class JuntarPontoEmSsh : public PontosGitEmSsh {};
+class RetomarJuncaoEmSsh : public PontosGitEmSsh {};
+
+TEST_F(VoltarPontoEmSsh, GoingBackOnTheServerPutsTheOlderPointBackAndItsBackupUndoesIt) {
     // A script committed executable, its execute bits lost on disk since.
     apoio::escreverArquivo(em(u"rodar.sh"_s), "echo 0\n");
     apoio::git(pastaEstranha, {u"add"_s, u"--chmod=+x"_s, u"rodar.sh"_s});
@@ -196,7 +201,7 @@ TEST_F(PontosGitEmSsh, GoingBackOnTheServerPutsTheOlderPointBackAndItsBackupUndo
     EXPECT_FALSE(QFileInfo::exists(em(u"invadido"_s)));
 }
 
-TEST_F(PontosGitEmSsh, JoiningOnTheServerMakesOneCommitOnTheBaseAndLeavesTheFilesAlone) {
+TEST_F(JuntarPontoEmSsh, JoiningOnTheServerMakesOneCommitOnTheBaseAndLeavesTheFilesAlone) {
     const QString base = apoio::git(pastaEstranha, {u"rev-parse"_s, u"HEAD"_s});
     CheckpointsGitProjeto git = pontos();
     const QList<ArquivoDoCheckpoint> um{apoio::mudancaDoTurno(pastaEstranha, u"notas.txt"_s, "antes\n", "um\n")};
@@ -231,7 +236,7 @@ TEST_F(PontosGitEmSsh, JoiningOnTheServerMakesOneCommitOnTheBaseAndLeavesTheFile
     EXPECT_FALSE(QFileInfo::exists(raiz + u"/invadido"_s));
 }
 
-TEST_F(PontosGitEmSsh, AnInterruptedJoinOnTheServerIsCancelledOrFinishedByTheNextOne) {
+TEST_F(RetomarJuncaoEmSsh, AnInterruptedJoinOnTheServerIsCancelledOrFinishedByTheNextOne) {
     const QString base = apoio::git(pastaEstranha, {u"rev-parse"_s, u"HEAD"_s});
     CheckpointsGitProjeto git = pontos();
     const QList<ArquivoDoCheckpoint> um{apoio::mudancaDoTurno(pastaEstranha, u"notas.txt"_s, "antes\n", "um\n")};
