@@ -96,6 +96,9 @@ constexpr Linha kTabela[] = {
      u"Memoria del proyecto: instrucciones del proyecto, no del sistema.",
      u"プロジェクトメモリ: システムではなくプロジェクトの指示です。"},
     {u"Propor", u"Propose", u"Proponer", u"提案する"},
+    {u"Trabalho integrado na sua branch.", u"The work was merged into your branch.",
+     u"El trabajo se integró en tu rama.", u"作業を自分のブランチに統合しました。"},
+    {u"Operação em andamento", u"Operation in progress", u"Operación en curso", u"処理中"},
 };
 
 using Mapa = QHash<QStringView, QStringView>;

@@ -4,6 +4,7 @@
 #include "core/base/erros.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/aplicacao_bytes_exatos.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/arquivos_do_executor.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/terminal/seguranca_coding.h"
@@ -184,10 +185,6 @@ CheckpointsGitProjeto::CheckpointsGitProjeto(Projeto projeto, Zona zona, std::fu
 
 ComandoProjeto CheckpointsGitProjeto::_comando() const {
     return _comandoProjeto;
-}
-
-void CheckpointsGitProjeto::_soAqui() const {
-    if (_projeto.remoto() || _projeto.naRede()) throw estado("executor_unavailable");
 }
 
 QCoro::Task<> CheckpointsGitProjeto::_semLinkOnde(QString relativo) {
@@ -435,24 +432,8 @@ QCoro::Task<QList<PontoGitProjeto>> CheckpointsGitProjeto::listar() {
 }
 
 QCoro::Task<QList<PontoGitProjeto>> CheckpointsGitProjeto::_listar(const Repositorio&) {
-    co_await _semLinkOnde(kPastaDosRegistros);
     QList<PontoGitProjeto> lista;
-    const QString pasta = _absoluto(kPastaDosRegistros);
-    QStringList nomes;
-    if (_projeto.remoto()) {
-        const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(_cliente, pasta);
-        _validar();
-        if (!a || !a->pasta) co_return lista;
-        const QList<canal_sftp::ItemRemoto> itens = co_await canal_sftp::listar(_cliente, pasta);
-        for (const canal_sftp::ItemRemoto& item : itens)
-            if (!item.pasta && !item.link) nomes << item.nome;
-        std::sort(nomes.begin(), nomes.end(),
-                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    } else {
-        if (!QFileInfo(pasta).isDir()) co_return lista;
-        nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-    }
-    _validar();
+    const QStringList nomes = co_await _nomesDosRegistros();
     static const QRegularExpression nomeValido(u"^[a-f0-9]{64}\\.json$"_s);
     int lidos = 0;
     for (const QString& nome : nomes) {
@@ -472,31 +453,32 @@ QCoro::Task<QList<PontoGitProjeto>> CheckpointsGitProjeto::_listar(const Reposit
     co_return lista;
 }
 
+QCoro::Task<QStringList> CheckpointsGitProjeto::_nomesDosRegistros() {
+    co_await _semLinkOnde(kPastaDosRegistros);
+    const QString pasta = _absoluto(kPastaDosRegistros);
+    QStringList nomes;
+    if (_projeto.remoto()) {
+        const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(_cliente, pasta);
+        _validar();
+        if (!a || !a->pasta) co_return nomes;
+        const QList<canal_sftp::ItemRemoto> itens = co_await canal_sftp::listar(_cliente, pasta);
+        for (const canal_sftp::ItemRemoto& item : itens)
+            if (!item.pasta && !item.link) nomes << item.nome;
+        std::sort(nomes.begin(), nomes.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    } else {
+        if (!QFileInfo(pasta).isDir()) co_return nomes;
+        nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    }
+    _validar();
+    co_return nomes;
+}
+
 QCoro::Task<EstadoGitDoProjeto> CheckpointsGitProjeto::observarEstado() {
     const Repositorio repo = co_await _raiz();
     _validar();
     const QString caminho = QDir(repo.pastaGit).filePath(u"index"_s);
-    constexpr qint64 kLimiteAdmin = 16'777'216;
-    if (_projeto.remoto()) {
-        const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(_cliente, caminho);
-        _validar();
-        if (a && a->link) throw estado("checkpoint_symlink");
-        if (!a || !a->arquivo) throw estado("git_operation_failed");
-        if (a->tamanho > kLimiteAdmin) throw estado("checkpoint_admin_limit");
-        const std::optional<QByteArray> bytes = co_await canal_sftp::ler(_cliente, caminho, kLimiteAdmin + 1);
-        _validar();
-        if (!bytes) throw estado("git_operation_failed");
-        if (bytes->size() > kLimiteAdmin) throw estado("checkpoint_admin_limit");
-        co_return EstadoGitDoProjeto{repo.base, repo.branchUsuario, sha256Hex(*bytes)};
-    }
-    const QFileInfo info(caminho);
-    if (info.isSymLink()) throw estado("checkpoint_symlink");
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) throw estado("git_operation_failed");
-    if (f.size() > kLimiteAdmin) throw estado("checkpoint_admin_limit");
-    const QByteArray bytes = f.read(kLimiteAdmin + 1);
-    _validar();
-    if (bytes.size() > kLimiteAdmin) throw estado("checkpoint_admin_limit");
+    const QByteArray bytes = co_await _lerAdmin(caminho);
     co_return EstadoGitDoProjeto{repo.base, repo.branchUsuario, sha256Hex(bytes)};
 }
 
@@ -674,7 +656,6 @@ QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrarDeN
 // ---- Going back
 
 QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::voltar(PontoGitProjeto ponto, bool confirmado) {
-    _soAqui();
     _escrita(confirmado);
     std::function<QCoro::Task<std::optional<CheckpointDoTurno>>()> trabalho = [=, this]() {
         _escrita(confirmado);
@@ -683,33 +664,13 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::voltar(Pont
     co_return co_await _exclusivo<std::optional<CheckpointDoTurno>>(std::move(trabalho));
 }
 
-namespace {
-
-// Creates a lock file of git's own ("index.lock", "HEAD.lock") exclusively: false when it
-// exists (git or another program holds it).
-bool criarTrava(const QString& caminho) {
-    QFile f(caminho);
-    if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return true;
-    // A lock left by a git or a checkpoint operation that stopped midway stays until someone
-    // removes it; which file stops the work is said, so it can be found.
-    qWarning().noquote() << u"[checkpoints-git] trava do git ocupada:"_s << caminho;
-    return false;
-}
-
-} // namespace
-
 template <typename T>
 QCoro::Task<T> CheckpointsGitProjeto::_comTravas(Repositorio repo, std::function<QCoro::Task<T>()> acao) {
     // While both of git's own locks are held, nothing else changes the index or HEAD; a lock
     // someone else holds stops the work and stays where it is.
     const QString indiceLock = QDir(repo.pastaGit).filePath(u"index.lock"_s);
     const QString headLock = QDir(repo.pastaGit).filePath(u"HEAD.lock"_s);
-    _validar();
-    if (!criarTrava(indiceLock)) throw estado("git_operation_failed");
-    if (!criarTrava(headLock)) {
-        QFile::remove(indiceLock);
-        throw estado("git_operation_failed");
-    }
+    co_await _criarTravas(repo);
     std::optional<T> resultado;
     std::exception_ptr falha;
     try {
@@ -718,8 +679,8 @@ QCoro::Task<T> CheckpointsGitProjeto::_comTravas(Repositorio repo, std::function
     } catch (...) {
         falha = std::current_exception();
     }
-    QFile::remove(headLock);
-    QFile::remove(indiceLock);
+    co_await _removerAdmin(headLock);
+    co_await _removerAdmin(indiceLock);
     if (falha) std::rethrow_exception(falha);
     co_return std::move(*resultado);
 }
@@ -757,11 +718,6 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
     argsDiff += caminhos;
     if ((co_await _texto(argsDiff)).isEmpty()) co_return std::nullopt;
 
-    auto conferirComORecente = [&](const QString& rel) {
-        const std::optional<QByteArray> bytes = _bytes(rel, kLimiteDoArquivo);
-        if (hashDe(bytes) != recente->arquivos.value(rel, u"-"_s)) throw estado("checkpoint_changed_since_task");
-        return bytes;
-    };
     const QString idDoBackup = u"voltar-"_s + nonce();
     std::optional<CheckpointDoTurno> backup;
     QList<TrocaDoCheckpoint> trocas;
@@ -770,24 +726,14 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
     Json modosJson = Json::object();
     for (const QString& c : std::as_const(caminhos)) {
         const QString rel = relativoSeguro(c);
-        const std::optional<QByteArray> atual = conferirComORecente(rel);
+        const QString doRecente = recente->arquivos.value(rel, u"-"_s);
+        const std::optional<QByteArray> atual = co_await _lerConferindo(rel, doRecente);
         const QString absoluto = _absoluto(rel);
         std::optional<int> modoAntes;
-        if (atual) {
-            const QFileDevice::Permissions q = QFileInfo(absoluto).permissions();
-            int m = 0;
-            if (q & QFileDevice::ReadOwner) m |= 0400;
-            if (q & QFileDevice::WriteOwner) m |= 0200;
-            if (q & QFileDevice::ExeOwner) m |= 0100;
-            if (q & QFileDevice::ReadGroup) m |= 040;
-            if (q & QFileDevice::WriteGroup) m |= 020;
-            if (q & QFileDevice::ExeGroup) m |= 010;
-            if (q & QFileDevice::ReadOther) m |= 04;
-            if (q & QFileDevice::WriteOther) m |= 02;
-            if (q & QFileDevice::ExeOther) m |= 01;
-            modoAntes = m;
-            modosAtuais.insert(absoluto, m);
-            modosJson[absoluto.toStdString()] = m;
+        if (atual) modoAntes = co_await _modoDe(absoluto);
+        if (modoAntes) {
+            modosAtuais.insert(absoluto, *modoAntes);
+            modosJson[absoluto.toStdString()] = *modoAntes;
         }
         _validar();
         backup = Checkpoints::guardarAntes(backup, atual.value_or(QByteArray()), absoluto, atual.has_value(),
@@ -824,8 +770,11 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
     registro["modos_posix"] = modosJson;
     _modosPosix.insert(idDoBackup, modosAtuais);
     co_await _json(kPastaDosRegistros + u"/backup-"_s + idDoBackup + u".json"_s, registro, true);
-    for (const QString& c : std::as_const(caminhos))
-        conferirComORecente(relativoSeguro(c));
+    for (const QString& c : std::as_const(caminhos)) {
+        const QString rel = relativoSeguro(c);
+        const QString doRecente = recente->arquivos.value(rel, u"-"_s);
+        co_await _lerConferindo(rel, doRecente);
+    }
     _validar();
 
     // The files go from what the newest point left to the older point's bytes and bits as one
@@ -840,14 +789,51 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
         if (modosAtuais.contains(t.caminho)) e.modoPosixEsperado = modosAtuais.value(t.caminho);
         exatas << e;
     }
-    AcessoAosArquivos acesso = AcessoAosArquivos::local(_zona);
-    acesso.projeto = _projeto;
+    const AcessoAosArquivos acesso = _acesso();
     const aplicacao_bytes_exatos::Opcoes opcoes;
     co_await aplicarBytesExatos(acesso, exatas, _validarIO, opcoes);
-    for (const ArquivoDoCheckpoint& a : std::as_const(backup->arquivos))
-        if (hashDe(_bytes(QDir(_pasta).relativeFilePath(a.caminho), kLimiteDoArquivo)) != a.hashDepois)
-            throw estado("checkpoint_changed_after_restore");
+    for (const ArquivoDoCheckpoint& a : std::as_const(backup->arquivos)) {
+        const QString rel = QDir(_pasta).relativeFilePath(a.caminho);
+        const std::optional<QByteArray> agora = co_await _ler(rel, kLimiteDoArquivo);
+        if (hashDe(agora) != a.hashDepois) throw estado("checkpoint_changed_after_restore");
+    }
     co_return backup;
+}
+
+QCoro::Task<std::optional<QByteArray>> CheckpointsGitProjeto::_lerConferindo(QString relativo, QString esperado) {
+    std::optional<QByteArray> bytes = co_await _ler(relativo, kLimiteDoArquivo);
+    if (hashDe(bytes) != esperado) throw estado("checkpoint_changed_since_task");
+    co_return bytes;
+}
+
+QCoro::Task<std::optional<int>> CheckpointsGitProjeto::_modoDe(QString absoluto) {
+    if (_projeto.remoto()) {
+        // The entry itself, a link not followed.
+        const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(_cliente, absoluto);
+        _validar();
+        co_return a ? a->modo : std::nullopt;
+    }
+    const QFileInfo info(absoluto);
+    if (!info.exists()) co_return std::nullopt;
+    const QFileDevice::Permissions q = info.permissions();
+    int m = 0;
+    if (q & QFileDevice::ReadOwner) m |= 0400;
+    if (q & QFileDevice::WriteOwner) m |= 0200;
+    if (q & QFileDevice::ExeOwner) m |= 0100;
+    if (q & QFileDevice::ReadGroup) m |= 040;
+    if (q & QFileDevice::WriteGroup) m |= 020;
+    if (q & QFileDevice::ExeGroup) m |= 010;
+    if (q & QFileDevice::ReadOther) m |= 04;
+    if (q & QFileDevice::WriteOther) m |= 02;
+    if (q & QFileDevice::ExeOther) m |= 01;
+    co_return m;
+}
+
+AcessoAosArquivos CheckpointsGitProjeto::_acesso() const {
+    if (_projeto.remoto()) return arquivos_do_projeto::acessoPorSftp(_zona, _projeto, _cliente);
+    AcessoAosArquivos acesso = AcessoAosArquivos::local(_zona);
+    acesso.projeto = _projeto;
+    return acesso;
 }
 
 // ---- Backups
@@ -868,19 +854,13 @@ void CheckpointsGitProjeto::_validarBackup(const CheckpointDoTurno& b) const {
 }
 
 QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::listarBackups() {
-    _soAqui();
     co_await _raiz();
     co_return co_await _listarBackups();
 }
 
 QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::_listarBackups() {
-    _semLink(kPastaDosRegistros);
     QList<CheckpointDoTurno> lista;
-    const QString pasta = _absoluto(kPastaDosRegistros);
-    if (!QFileInfo(pasta).isDir()) co_return lista;
-    const QStringList nomes =
-        QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase | QDir::DirsFirst);
-    _validar();
+    const QStringList nomes = co_await _nomesDosRegistros();
     static const QRegularExpression nomeValido(u"^backup-voltar-([0-9]+)-[0-9]+\\.json$"_s);
     // The newest 20 by the time in their names (a name order would keep the oldest 20 and
     // never list a newer backup again).
@@ -893,7 +873,8 @@ QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::_listarBackups() {
     int lidos = 0;
     for (const auto& [quando, nome] : std::as_const(candidatos)) {
         if (++lidos > 20) break;
-        const std::optional<QByteArray> bytes = _bytes(kPastaDosRegistros + u'/' + nome, kLimiteDoRegistro);
+        const QString relativo = kPastaDosRegistros + u'/' + nome;
+        const std::optional<QByteArray> bytes = co_await _ler(relativo, kLimiteDoRegistro);
         if (!bytes) continue;
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString texto = utf8(*bytes);
@@ -932,7 +913,6 @@ QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::_listarBackups() {
 }
 
 QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::restaurarBackup(CheckpointDoTurno backup, bool confirmado) {
-    _soAqui();
     _escrita(confirmado);
     std::function<QCoro::Task<ResultadoDeRestauracao>()> trabalho = [=, this]() -> QCoro::Task<ResultadoDeRestauracao> {
         _escrita(confirmado);
@@ -949,18 +929,20 @@ QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::_restaurarBackup(Chec
         if (b.id == pedido.id) guardado = b;
     if (!guardado) throw estado("unknown_checkpoint_backup");
     auto relativo = [this](const QString& caminho) { return QDir(_pasta).relativeFilePath(QDir::cleanPath(caminho)); };
-    for (const ArquivoDoCheckpoint& a : std::as_const(guardado->arquivos))
-        _bytes(relativo(a.caminho), kLimiteDoArquivo);
+    for (const ArquivoDoCheckpoint& a : std::as_const(guardado->arquivos)) {
+        const QString rel = relativo(a.caminho);
+        co_await _ler(rel, kLimiteDoArquivo);
+    }
     _validar();
 
-    AcessoAosArquivos acesso = AcessoAosArquivos::local(_zona);
-    acesso.projeto = _projeto;
+    AcessoAosArquivos acesso = _acesso();
     acesso.validadores << _validarIO;
     OpcoesDeRestauracao opcoes;
     opcoes.validar = _validarIO;
     if (_modosPosix.contains(guardado->id)) opcoes.modosPosix = _modosPosix.value(guardado->id);
     opcoes.lerAtual = [this, relativo](QString caminho) -> QCoro::Task<EstadoDoArquivo> {
-        const std::optional<QByteArray> bytes = _bytes(relativo(caminho), kLimiteDoArquivo);
+        const QString rel = relativo(caminho);
+        const std::optional<QByteArray> bytes = co_await _ler(rel, kLimiteDoArquivo);
         co_return EstadoDoArquivo{bytes.value_or(QByteArray()), bytes.has_value()};
     };
     const CheckpointDoTurno referencia = *guardado;
@@ -968,8 +950,9 @@ QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::_restaurarBackup(Chec
         QString esperado;
         for (const ArquivoDoCheckpoint& a : referencia.arquivos)
             if (a.caminho == caminho) esperado = a.hashDepois;
-        if (esperado.isEmpty() || hashDe(_bytes(relativo(caminho), kLimiteDoArquivo)) != esperado)
-            throw estado("checkpoint_changed_since_task");
+        const QString rel = relativo(caminho);
+        const std::optional<QByteArray> agora = co_await _ler(rel, kLimiteDoArquivo);
+        if (esperado.isEmpty() || hashDe(agora) != esperado) throw estado("checkpoint_changed_since_task");
         _validar();
         co_return;
     };
@@ -1079,6 +1062,176 @@ void removerTransacaoLocal(const QString& pasta) {
 }
 
 } // namespace
+
+QCoro::Task<> CheckpointsGitProjeto::_criarAdmin(QString caminho, QByteArray bytes) {
+    if (!_projeto.remoto()) {
+        criarAdminLocal(caminho, bytes, _validarIO);
+        co_return;
+    }
+    _validar();
+    // Open create|write|exclusive, written and closed; the server's file goes again when a
+    // step after its creation fails.
+    bool criado = false;
+    std::exception_ptr falha;
+    try {
+        co_await canal_sftp::criarArquivo(_cliente, caminho, bytes);
+        criado = true;
+        _validar();
+    } catch (const ErroDeEstado& e) {
+        if (criado) {
+            falha = std::current_exception();
+        } else {
+            qWarning().noquote() << u"[checkpoints-git]"_s << e.mensagem();
+            falha = std::make_exception_ptr(estado("git_operation_failed"));
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) {
+        if (criado) co_await _removerAdmin(caminho);
+        std::rethrow_exception(falha);
+    }
+}
+
+QCoro::Task<> CheckpointsGitProjeto::_renomearAdmin(QString de, QString para) {
+    if (!_projeto.remoto()) {
+        renomearAdminLocal(de, para, _validarIO);
+        co_return;
+    }
+    _validar();
+    bool feito = false;
+    try {
+        co_await canal_sftp::substituir(_cliente, de, para);
+        feito = true;
+    } catch (const ErroDeEstado& e) {
+        qWarning().noquote() << u"[checkpoints-git]"_s << e.mensagem();
+    }
+    if (!feito) throw estado("git_operation_failed");
+    _validar();
+}
+
+QCoro::Task<QByteArray> CheckpointsGitProjeto::_lerAdmin(QString caminho, bool conferir) {
+    const std::function<void()> validar = conferir ? _validarIO : std::function<void()>();
+    if (!_projeto.remoto()) co_return lerAdminLocal(caminho, validar);
+    const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(_cliente, caminho);
+    if (validar) validar();
+    if (a && a->link) throw estado("checkpoint_symlink");
+    if (!a || !a->arquivo) throw estado("git_operation_failed");
+    if (a->tamanho > kLimiteDoAdmin) throw estado("checkpoint_admin_limit");
+    const std::optional<QByteArray> bytes = co_await canal_sftp::ler(_cliente, caminho, kLimiteDoAdmin + 1);
+    if (validar) validar();
+    if (!bytes) throw estado("git_operation_failed");
+    if (bytes->size() > kLimiteDoAdmin) throw estado("checkpoint_admin_limit");
+    co_return *bytes;
+}
+
+QCoro::Task<> CheckpointsGitProjeto::_removerAdmin(QString caminho) {
+    if (!_projeto.remoto()) {
+        QFile::remove(caminho);
+        co_return;
+    }
+    try {
+        if (co_await canal_sftp::atributos(_cliente, caminho)) co_await canal_sftp::remover(_cliente, caminho);
+    } catch (const ErroDeEstado& e) {
+        // Left behind and said, so it can be found.
+        qWarning().noquote() << u"[checkpoints-git] não removido:"_s << caminho << e.mensagem();
+    }
+}
+
+QCoro::Task<> CheckpointsGitProjeto::_criarPastaAdmin(QString caminho) {
+    _validar();
+    bool feita = false;
+    if (_projeto.remoto()) {
+        try {
+            co_await canal_sftp::criarUmaPasta(_cliente, caminho);
+            feita = true;
+        } catch (const ErroDeEstado& e) {
+            qWarning().noquote() << u"[checkpoints-git]"_s << e.mensagem();
+        }
+    } else {
+        feita = QDir().mkdir(caminho);
+    }
+    if (!feita) throw estado("git_operation_failed");
+    _validar();
+}
+
+QCoro::Task<> CheckpointsGitProjeto::_removerPastaAdmin(QString caminho) {
+    if (!_projeto.remoto()) {
+        QDir().rmdir(caminho);
+        co_return;
+    }
+    try {
+        co_await canal_sftp::removerPastaVazia(_cliente, caminho);
+    } catch (const ErroDeEstado&) {
+        // Not empty, or gone already: it stays as it is.
+    }
+}
+
+QCoro::Task<> CheckpointsGitProjeto::_escreverTrava(QString caminho, QByteArray bytes) {
+    _validar();
+    if (_projeto.remoto()) {
+        bool escrito = false;
+        try {
+            co_await canal_sftp::escreverNoLugar(_cliente, caminho, bytes);
+            escrito = true;
+        } catch (const ErroDeEstado& e) {
+            qWarning().noquote() << u"[checkpoints-git]"_s << e.mensagem();
+        }
+        if (!escrito) throw estado("git_operation_failed");
+        co_return;
+    }
+    QFile lock(caminho);
+    if (!lock.open(QIODevice::WriteOnly | QIODevice::Truncate) || lock.write(bytes) != bytes.size() || !lock.flush())
+        throw estado("git_operation_failed");
+    lock.close();
+}
+
+QCoro::Task<bool> CheckpointsGitProjeto::_ehLink(QString caminho) {
+    if (!_projeto.remoto()) co_return QFileInfo(caminho).isSymLink();
+    const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(_cliente, caminho);
+    _validar();
+    co_return a && a->link;
+}
+
+QCoro::Task<> CheckpointsGitProjeto::_removerTransacao(QString pasta) {
+    if (!_projeto.remoto()) {
+        removerTransacaoLocal(pasta);
+        co_return;
+    }
+    for (const char* nome : {"index-proximo", "index-anterior", "commondir", "HEAD"}) {
+        const QString caminho = pasta + u'/' + QString::fromLatin1(nome);
+        co_await _removerAdmin(caminho);
+    }
+    co_await _removerPastaAdmin(pasta);
+}
+
+QCoro::Task<> CheckpointsGitProjeto::_criarTravas(Repositorio repo) {
+    const QString indiceLock = QDir(repo.pastaGit).filePath(u"index.lock"_s);
+    const QString headLock = QDir(repo.pastaGit).filePath(u"HEAD.lock"_s);
+    const QStringList travas{indiceLock, headLock};
+    QStringList criadas;
+    std::exception_ptr falha;
+    for (const QString& trava : travas) {
+        try {
+            const QByteArray vazia;
+            co_await _criarAdmin(trava, vazia);
+            criadas << trava;
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        if (falha) {
+            // A lock left by a git or a checkpoint operation that stopped midway stays until
+            // someone removes it; which file stops the work is said, so it can be found.
+            qWarning().noquote() << u"[checkpoints-git] trava do git ocupada:"_s << trava;
+            break;
+        }
+    }
+    if (falha) {
+        for (const QString& c : std::as_const(criadas))
+            co_await _removerAdmin(c);
+        std::rethrow_exception(falha);
+    }
+}
 
 std::function<void(const char*)>& CheckpointsGitProjeto::falhaDeTeste() {
     static std::function<void(const char*)> falha;
@@ -1217,34 +1370,38 @@ QCoro::Task<> CheckpointsGitProjeto::_canonizarIndice(Repositorio repo, PontoGit
     // A throw-away repository that sees only the person's line-ending settings and each
     // file's attributes, and writes its objects straight into the person's object store.
     const QString s = QDir(repo.pastaGit).filePath(u"lumora-canon-"_s + nonce());
-    _validar();
-    if (!QDir().mkdir(s)) throw estado("git_operation_failed");
+    co_await _criarPastaAdmin(s);
     QStringList escritos;
     QStringList pastas;
     std::exception_ptr falha;
+    // Written fresh each time: a file this call wrote before is removed first.
+    auto escrever = [this, &s, &escritos](QString relativo, QByteArray bytes) -> QCoro::Task<> {
+        const QString caminho = QDir(s).filePath(relativo);
+        if (escritos.contains(caminho)) co_await _removerAdmin(caminho);
+        escritos.removeAll(caminho);
+        co_await _criarAdmin(caminho, bytes);
+        escritos << caminho;
+    };
     try {
         for (const char* nome : {"objects", "refs", "work"}) {
             const QString pasta = QDir(s).filePath(QString::fromLatin1(nome));
-            if (!QDir().mkdir(pasta)) throw estado("git_operation_failed");
+            co_await _criarPastaAdmin(pasta);
             pastas.prepend(pasta);
-            _validar();
         }
-        auto escrever = [&](const QString& relativo, const QByteArray& bytes) {
-            const QString caminho = QDir(s).filePath(relativo);
-            if (escritos.contains(caminho)) QFile::remove(caminho);
-            criarAdminLocal(caminho, bytes, _validarIO);
-            escritos.removeAll(caminho);
-            escritos << caminho;
-        };
         const bool sha256 = repo.base.size() == 64;
         QByteArray config = "[core]\nrepositoryformatversion = " + QByteArray(sha256 ? "1" : "0") +
                             "\nbare = false\nfilemode = false\nautocrlf = " + politica.valorDe(u"core.autocrlf"_s).toUtf8() +
                             "\neol = " + politica.valorDe(u"core.eol"_s).toUtf8() +
                             "\nsafecrlf = " + politica.valorDe(u"core.safecrlf"_s).toUtf8() + "\n";
         if (sha256) config += "[extensions]\nobjectFormat = sha256\n";
-        escrever(u"HEAD"_s, "ref: refs/heads/lumora-canon\n");
-        escrever(u"vazio"_s, QByteArray());
-        escrever(u"config"_s, config);
+        const QString nomeHead = u"HEAD"_s;
+        const QByteArray head = "ref: refs/heads/lumora-canon\n";
+        co_await escrever(nomeHead, head);
+        const QString nomeVazio = u"vazio"_s;
+        const QByteArray nada;
+        co_await escrever(nomeVazio, nada);
+        const QString nomeConfig = u"config"_s;
+        co_await escrever(nomeConfig, config);
 
         const QString vazio = QDir(s).filePath(u"vazio"_s);
         QHash<QString, QString> ambienteDoRascunho = ambienteDaIdentidade(QDir(s).filePath(u"index"_s));
@@ -1295,9 +1452,13 @@ QCoro::Task<> CheckpointsGitProjeto::_canonizarIndice(Repositorio repo, PontoGit
                 else
                     linha << QString(nome + u'=' + valor);
             }
-            escrever(u"work/.gitattributes"_s, QString(linha.join(u' ') + u'\n').toUtf8());
-            escrever(u"work/payload"_s, *bytes);
-            QFile::remove(QDir(s).filePath(u"index"_s));
+            const QString nomeAtributos = u"work/.gitattributes"_s;
+            const QByteArray atributos = QString(linha.join(u' ') + u'\n').toUtf8();
+            co_await escrever(nomeAtributos, atributos);
+            const QString nomeCarga = u"work/payload"_s;
+            co_await escrever(nomeCarga, *bytes);
+            const QString indiceDoRascunho = QDir(s).filePath(u"index"_s);
+            co_await _removerAdmin(indiceDoRascunho);
 
             const QStringList argsBase{u"ls-tree"_s, u"-z"_s, repo.base, u"--"_s, p};
             const ComandoProjeto::Resultado naBase = co_await comando.git(argsBase, literal);
@@ -1325,16 +1486,17 @@ QCoro::Task<> CheckpointsGitProjeto::_canonizarIndice(Repositorio repo, PontoGit
     }
     // The last written first, then the folders, each only when empty.
     escritos << QDir(s).filePath(u"index"_s) << QDir(s).filePath(u"index.lock"_s);
-    for (auto i = escritos.crbegin(); i != escritos.crend(); ++i)
-        QFile::remove(*i);
+    for (auto i = escritos.crbegin(); i != escritos.crend(); ++i) {
+        const QString caminho = *i;
+        co_await _removerAdmin(caminho);
+    }
     for (const QString& pasta : std::as_const(pastas))
-        QDir().rmdir(pasta);
-    QDir().rmdir(s);
+        co_await _removerPastaAdmin(pasta);
+    co_await _removerPastaAdmin(s);
     if (falha) std::rethrow_exception(falha);
 }
 
 QCoro::Task<> CheckpointsGitProjeto::juntar(PontoGitProjeto ponto, bool confirmado) {
-    _soAqui();
     _escrita(confirmado);
     if (co_await recuperarIntegracao(ponto, confirmado)) co_return;
     std::function<QCoro::Task<int>()> trabalho = [=, this]() -> QCoro::Task<int> {
@@ -1358,12 +1520,8 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
     const QDir git(repo.pastaGit);
     const QString indiceLock = git.filePath(u"index.lock"_s);
     const QString headLock = git.filePath(u"HEAD.lock"_s);
-    _validar();
-    if (!criarTrava(indiceLock)) throw estado("git_operation_failed");
-    if (!criarTrava(headLock)) {
-        QFile::remove(indiceLock);
-        throw estado("git_operation_failed");
-    }
+    const QString indice = git.filePath(u"index"_s);
+    co_await _criarTravas(repo);
     const QString marca = nonce();
     const QString temporario = git.filePath(u"lumora-join-"_s + marca);
     bool temporarioCriado = false;
@@ -1395,9 +1553,9 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
         const ComandoProjeto::Resultado patch = co_await comando.git(argsPatch, doPatch);
         if (patch.codigo != 0) throw estado("git_operation_failed");
         if (patch.saida.trimmed().isEmpty()) {
-            QFile::remove(temporario);
-            QFile::remove(headLock);
-            QFile::remove(indiceLock);
+            co_await _removerAdmin(temporario);
+            co_await _removerAdmin(headLock);
+            co_await _removerAdmin(indiceLock);
             co_return;
         }
         ComandoProjeto::Opcoes aplicar = comIdentidade;
@@ -1415,19 +1573,24 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
         // The transaction folder: a private git folder with a detached HEAD at the base that
         // shares the person's objects and refs, so the branch moves while HEAD.lock is held.
         const QString transacao = git.filePath(u"lumora-tx-"_s + marca);
-        if (!QDir().mkdir(transacao)) throw estado("git_operation_failed");
+        co_await _criarPastaAdmin(transacao);
         transacaoSemRegistro = transacao;
-        _validar();
-        criarAdminLocal(QDir(transacao).filePath(u"HEAD"_s), (repo.base + u'\n').toUtf8(), _validarIO);
-        criarAdminLocal(QDir(transacao).filePath(u"commondir"_s), (repo.pastaGitComum + u'\n').toUtf8(), _validarIO);
+        const QString headDaTransacao = QDir(transacao).filePath(u"HEAD"_s);
+        const QByteArray baseComFim = (repo.base + u'\n').toUtf8();
+        co_await _criarAdmin(headDaTransacao, baseComFim);
+        const QString comumDaTransacao = QDir(transacao).filePath(u"commondir"_s);
+        const QByteArray comumComFim = (repo.pastaGitComum + u'\n').toUtf8();
+        co_await _criarAdmin(comumDaTransacao, comumComFim);
         ComandoProjeto::Opcoes naTransacao = comIdentidade;
         naTransacao.ambiente.insert(u"GIT_DIR"_s, transacao);
         naTransacao.ambiente.insert(u"GIT_COMMON_DIR"_s, repo.pastaGitComum);
         naTransacao.ambiente.insert(u"GIT_WORK_TREE"_s, _pasta);
-        const QByteArray antes = lerAdminLocal(git.filePath(u"index"_s), _validarIO);
-        const QByteArray proximo = lerAdminLocal(temporario, _validarIO);
-        criarAdminLocal(QDir(transacao).filePath(u"index-anterior"_s), antes, _validarIO);
-        criarAdminLocal(QDir(transacao).filePath(u"index-proximo"_s), proximo, _validarIO);
+        const QByteArray antes = co_await _lerAdmin(indice);
+        const QByteArray proximo = co_await _lerAdmin(temporario);
+        const QString anterior = QDir(transacao).filePath(u"index-anterior"_s);
+        co_await _criarAdmin(anterior, antes);
+        const QString seguinte = QDir(transacao).filePath(u"index-proximo"_s);
+        co_await _criarAdmin(seguinte, proximo);
 
         Json registro = Json::object();
         registro["projeto"] = json::js(_projeto.identidadeNoCatalogo());
@@ -1451,12 +1614,8 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
         try {
             _validar();
             if (falhaDeTeste()) falhaDeTeste()("indice");
-            QFile lock(indiceLock);
-            if (!lock.open(QIODevice::WriteOnly | QIODevice::Truncate) || lock.write(proximo) != proximo.size() ||
-                !lock.flush())
-                throw estado("git_operation_failed");
-            lock.close();
-            renomearAdminLocal(indiceLock, git.filePath(u"index"_s), _validarIO);
+            co_await _escreverTrava(indiceLock, proximo);
+            co_await _renomearAdmin(indiceLock, indice);
             indiceTrocado = true;
         } catch (...) {
             falhaDoIndice = std::current_exception();
@@ -1466,7 +1625,8 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
             // record, with the branch at the base, is cancelled by the next join.
             bool velho = false;
             try {
-                velho = sha256Hex(lerAdminLocal(git.filePath(u"index"_s), nullptr)) == sha256Hex(antes);
+                const QByteArray lido = co_await _lerAdmin(indice, false);
+                velho = sha256Hex(lido) == sha256Hex(antes);
             } catch (...) {
             }
             if (velho) {
@@ -1489,24 +1649,23 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
         concluido["concluida"] = true;
         concluido["admin"] = registro["admin"];
         co_await _gravarIntegracao(ponto.id, concluido);
-        QFile::remove(temporario);
-        QFile::remove(headLock);
-        removerTransacaoLocal(transacao);
+        co_await _removerAdmin(temporario);
+        co_await _removerAdmin(headLock);
+        co_await _removerTransacao(transacao);
     } catch (...) {
         falha = std::current_exception();
     }
     if (falha) {
-        if (temporarioCriado) QFile::remove(temporario);
-        QFile::remove(headLock);
+        if (temporarioCriado) co_await _removerAdmin(temporario);
+        co_await _removerAdmin(headLock);
         // Once renamed, "index.lock" is the index; a new one would be someone else's.
-        if (!indiceTrocado) QFile::remove(indiceLock);
-        if (!transacaoSemRegistro.isEmpty()) removerTransacaoLocal(transacaoSemRegistro);
+        if (!indiceTrocado) co_await _removerAdmin(indiceLock);
+        if (!transacaoSemRegistro.isEmpty()) co_await _removerTransacao(transacaoSemRegistro);
         std::rethrow_exception(falha);
     }
 }
 
 QCoro::Task<bool> CheckpointsGitProjeto::recuperarIntegracao(PontoGitProjeto ponto, bool confirmado) {
-    _soAqui();
     _escrita(confirmado);
     std::function<QCoro::Task<bool>()> trabalho = [=, this]() -> QCoro::Task<bool> {
         _escrita(confirmado);
@@ -1547,15 +1706,18 @@ QCoro::Task<bool> CheckpointsGitProjeto::_recuperar(PontoGitProjeto pedido) {
         textoDe("branchUsuario") != repo.branchUsuario || repo.branchUsuario != ponto.branchUsuario ||
         base != ponto.base || !ehCommit(juncao) || (repo.base != base && repo.base != juncao))
         throw conflito();
-    if (infoDaTransacao.isSymLink()) throw estado("checkpoint_symlink");
+    if (co_await _ehLink(transacao)) throw estado("checkpoint_symlink");
 
     std::function<QCoro::Task<bool>()> acao = [=, this]() -> QCoro::Task<bool> {
-        const QByteArray antes = lerAdminLocal(QDir(transacao).filePath(u"index-anterior"_s), _validarIO);
-        const QByteArray proximo = lerAdminLocal(QDir(transacao).filePath(u"index-proximo"_s), _validarIO);
+        const QString anterior = QDir(transacao).filePath(u"index-anterior"_s);
+        const QString seguinte = QDir(transacao).filePath(u"index-proximo"_s);
+        const QByteArray antes = co_await _lerAdmin(anterior);
+        const QByteArray proximo = co_await _lerAdmin(seguinte);
         if (sha256Hex(antes) != textoDe("hashIndiceAntes") || sha256Hex(proximo) != textoDe("hashIndiceDepois"))
             throw conflito();
         const QString indice = QDir(repo.pastaGit).filePath(u"index"_s);
-        const QString atual = sha256Hex(lerAdminLocal(indice, _validarIO));
+        const QByteArray lido = co_await _lerAdmin(indice);
+        const QString atual = sha256Hex(lido);
         Json fechado = Json::object();
         for (const char* chave :
              {"projeto", "branchUsuario", "base", "commit", "admin", "hashIndiceAntes", "hashIndiceDepois"})
@@ -1566,7 +1728,7 @@ QCoro::Task<bool> CheckpointsGitProjeto::_recuperar(PontoGitProjeto pedido) {
             if (atual != sha256Hex(antes)) throw conflito();
             fechado["cancelada"] = true;
             co_await _gravarIntegracao(ponto.id, fechado);
-            removerTransacaoLocal(transacao);
+            co_await _removerTransacao(transacao);
             co_return false;
         }
         if (atual != sha256Hex(antes) && atual != sha256Hex(proximo)) throw conflito();
@@ -1575,7 +1737,7 @@ QCoro::Task<bool> CheckpointsGitProjeto::_recuperar(PontoGitProjeto pedido) {
         const QString arvore = co_await comando.texto(argsArvore);
         // write-tree may store its cache in the index it reads: a copy is read, not the record.
         const QString copia = QDir(repo.pastaGit).filePath(u"lumora-recovery-tree-"_s + nonce());
-        criarAdminLocal(copia, proximo, _validarIO);
+        co_await _criarAdmin(copia, proximo);
         QString daCopia;
         std::exception_ptr falhaDaArvore;
         try {
@@ -1586,24 +1748,25 @@ QCoro::Task<bool> CheckpointsGitProjeto::_recuperar(PontoGitProjeto pedido) {
         } catch (...) {
             falhaDaArvore = std::current_exception();
         }
-        QFile::remove(copia);
+        co_await _removerAdmin(copia);
         if (falhaDaArvore) std::rethrow_exception(falhaDaArvore);
         if (daCopia != arvore) throw conflito();
         if (atual == sha256Hex(antes)) {
             // The branch moved but the new index never landed: it is put in place now.
             _validar();
             const QString r = QDir(repo.pastaGit).filePath(u"lumora-recovery-"_s + nonce());
-            criarAdminLocal(r, proximo, _validarIO);
+            co_await _criarAdmin(r, proximo);
+            std::exception_ptr falhaDaTroca;
             try {
-                renomearAdminLocal(r, indice, _validarIO);
+                co_await _renomearAdmin(r, indice);
             } catch (...) {
-                QFile::remove(r);
-                throw;
+                falhaDaTroca = std::current_exception();
             }
-            QFile::remove(r);
+            co_await _removerAdmin(r);
+            if (falhaDaTroca) std::rethrow_exception(falhaDaTroca);
         }
         co_await _gravarIntegracao(ponto.id, fechado);
-        removerTransacaoLocal(transacao);
+        co_await _removerTransacao(transacao);
         co_return true;
     };
     co_return co_await _comTravas<bool>(repo, std::move(acao));

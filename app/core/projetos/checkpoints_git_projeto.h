@@ -7,9 +7,9 @@
 // ".lumora/checkpoints". Blobs, the tree and the commit are written through a private index
 // inside the git folder; git starts only through the one runner (git_paralelo). Going back
 // to a point puts the exact bytes it holds back, with a backup of what was there.
-// A project on an SSH server records, lists and observes its points there (git through the
-// project command runner, files and records over SFTP); going back and backups are so far
-// this computer's only. Paired-device projects are refused ("executor_unavailable").
+// A project on an SSH server does all of it there: git through the project command runner,
+// files, records, backups, git's lock files and the join's private files over SFTP.
+// Paired-device projects are refused ("executor_unavailable").
 
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
@@ -197,9 +197,40 @@ private:
     // Refuses a project-relative path through a symbolic link, where the project lives.
     QCoro::Task<> _semLinkOnde(QString relativo);
     ComandoProjeto _comando() const;
-    // Refuses what is so far done on this computer only.
-    void _soAqui() const;
     void _semLink(const QString& relativo);
+    // The file names of the records' folder, compared without regard to case; none when the
+    // folder is missing.
+    QCoro::Task<QStringList> _nomesDosRegistros();
+    // Reads a project file where it lives; its content hash must be `esperado`
+    // ("checkpoint_changed_since_task" otherwise).
+    QCoro::Task<std::optional<QByteArray>> _lerConferindo(QString relativo, QString esperado);
+    // The permission bits (0..511) of a file where it lives; none when it reports none.
+    QCoro::Task<std::optional<int>> _modoDe(QString absoluto);
+    // The project's files as the restores and the exact-bytes application reach them.
+    AcessoAosArquivos _acesso() const;
+
+    // The system's private files in the git folder, where the project lives (this computer,
+    // or the server over SFTP). A failed step is "git_operation_failed".
+    // Creates a new file with the bytes; fails when something is there.
+    QCoro::Task<> _criarAdmin(QString caminho, QByteArray bytes);
+    // Renames over the target (git's own way of replacing the index).
+    QCoro::Task<> _renomearAdmin(QString de, QString para);
+    // A whole admin file, never through a link, at most 16 MiB; `conferir` false skips the
+    // I/O check (a step that puts things back must not stop halfway).
+    QCoro::Task<QByteArray> _lerAdmin(QString caminho, bool conferir = true);
+    // Removes one file; a missing file, or one that cannot go, is no failure.
+    QCoro::Task<> _removerAdmin(QString caminho);
+    QCoro::Task<> _criarPastaAdmin(QString caminho);
+    // Removes a folder only when it is empty; never a failure.
+    QCoro::Task<> _removerPastaAdmin(QString caminho);
+    // Writes a lock file this call holds in place (it stays the same file).
+    QCoro::Task<> _escreverTrava(QString caminho, QByteArray bytes);
+    QCoro::Task<bool> _ehLink(QString caminho);
+    // The four files of a finished join's transaction folder, then the folder.
+    QCoro::Task<> _removerTransacao(QString pasta);
+    // Creates git's "index.lock" and then "HEAD.lock" in the git folder; the first goes again
+    // when the second cannot be made. A lock someone else holds stays where it is.
+    QCoro::Task<> _criarTravas(Repositorio repo);
     QString _absoluto(const QString& relativo) const;
 
     Projeto _projeto;

@@ -126,6 +126,33 @@ void removerTemporario(const Sessao& s, const QByteArray& temporario) {
     if (nova.sftp()) sftp_unlink(nova.sftp(), temporario.constData());
 }
 
+// Renames `de` over `para`. A plain rename does not replace an existing file on every
+// server: the old one is moved aside first and comes back when the new one cannot take its
+// place. False (and `para` as it was) when the rename failed.
+bool renomearPorCimaSftp(const Sessao& s, const QByteArray& de, const QByteArray& para) {
+    if (sftp_rename(s.sftp(), de.constData(), para.constData()) == SSH_OK) return true;
+    const QByteArray reserva = de + ".antigo";
+    if (sftp_rename(s.sftp(), para.constData(), reserva.constData()) != SSH_OK) return false;
+    if (sftp_rename(s.sftp(), de.constData(), para.constData()) != SSH_OK) {
+        sftp_rename(s.sftp(), reserva.constData(), para.constData());
+        return false;
+    }
+    sftp_unlink(s.sftp(), reserva.constData());
+    return true;
+}
+
+// Writes all of `bytes` through an open handle, in pieces no server refuses.
+bool escreverTudoSftp(sftp_file f, const QByteArray& bytes) {
+    qsizetype feito = 0;
+    while (feito < bytes.size()) {
+        const size_t pedaco = std::min(kPedacoDeGravacao, size_t(bytes.size() - feito));
+        const ssize_t n = sftp_write(f, bytes.constData() + feito, pedaco);
+        if (n <= 0) return false;
+        feito += n;
+    }
+    return true;
+}
+
 // Creates each missing folder above `caminho`, top down.
 bool criarPais(const Sessao& s, const QByteArray& caminho) {
     const QList<QByteArray> partes = caminho.split('/');
@@ -296,15 +323,9 @@ QCoro::Task<> gravarConferindo(std::shared_ptr<ClienteSsh> cliente, QString cami
         sftp_file f = sftp_open(s.sftp(), temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL, modo);
         // Not `falha`: a temporary file that was there before is not this write's to remove.
         if (!f) return {std::nullopt, s.erro(u"Não consegui gravar"_s, caminho)};
-        qsizetype feito = 0;
-        while (feito < bytes.size()) {
-            const size_t pedaco = std::min(kPedacoDeGravacao, size_t(bytes.size() - feito));
-            const ssize_t n = sftp_write(f, bytes.constData() + feito, pedaco);
-            if (n <= 0) {
-                sftp_close(f);
-                return falha(u"Não consegui gravar"_s);
-            }
-            feito += n;
+        if (!escreverTudoSftp(f, bytes)) {
+            sftp_close(f);
+            return falha(u"Não consegui gravar"_s);
         }
         if (modoPedido) {
             // The server's umask trimmed the bits given at creation; they are set again, and
@@ -370,19 +391,7 @@ QCoro::Task<> gravarConferindo(std::shared_ptr<ClienteSsh> cliente, QString cami
                 return {std::nullopt, u"checkpoint_mode_changed"_s};
             }
         }
-        // A plain rename does not replace an existing file on every server: the old one is
-        // moved aside first and comes back when the new one cannot take its place.
-        if (sftp_rename(s.sftp(), temporario.constData(), c.constData()) != SSH_OK) {
-            const QByteArray reserva = temporario + ".antigo";
-            if (sftp_rename(s.sftp(), c.constData(), reserva.constData()) != SSH_OK)
-                return falha(u"Não consegui gravar"_s);
-            if (sftp_rename(s.sftp(), temporario.constData(), c.constData()) != SSH_OK) {
-                const Resultado<bool> r = falha(u"Não consegui gravar"_s);
-                sftp_rename(s.sftp(), reserva.constData(), c.constData());
-                return r;
-            }
-            sftp_unlink(s.sftp(), reserva.constData());
-        }
+        if (!renomearPorCimaSftp(s, temporario, c)) return falha(u"Não consegui gravar"_s);
         return {true, {}};
     };
     co_await naSessao<bool>(cliente, trocar);
@@ -498,12 +507,60 @@ QCoro::Task<> criarPasta(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
     co_await naSessao<bool>(cliente, passo);
 }
 
-QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes, int modo) {
+    const QByteArray c = caminho.toUtf8();
+    auto passo = [c, caminho, bytes, modo](const Sessao& s) -> Resultado<bool> {
+        sftp_file f = sftp_open(s.sftp(), c.constData(), O_WRONLY | O_CREAT | O_EXCL, mode_t(modo));
+        if (!f) return {std::nullopt, s.erro(u"Não consegui criar o arquivo"_s, caminho)};
+        // Created here: a failure afterwards takes it away again.
+        const bool escrito = escreverTudoSftp(f, bytes);
+        if (sftp_close(f) != SSH_OK || !escrito) {
+            const QString erro = s.erro(u"Não consegui criar o arquivo"_s, caminho);
+            removerTemporario(s, c);
+            return {std::nullopt, erro};
+        }
+        return {true, {}};
+    };
+    co_await naSessao<bool>(cliente, passo);
+}
+
+QCoro::Task<> escreverNoLugar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes) {
+    const QByteArray c = caminho.toUtf8();
+    auto passo = [c, caminho, bytes](const Sessao& s) -> Resultado<bool> {
+        sftp_file f = sftp_open(s.sftp(), c.constData(), O_WRONLY | O_TRUNC, 0);
+        if (!f) return {std::nullopt, s.erro(u"Não consegui gravar"_s, caminho)};
+        const bool escrito = escreverTudoSftp(f, bytes);
+        if (sftp_close(f) != SSH_OK || !escrito) return {std::nullopt, s.erro(u"Não consegui gravar"_s, caminho)};
+        return {true, {}};
+    };
+    co_await naSessao<bool>(cliente, passo);
+}
+
+QCoro::Task<> substituir(std::shared_ptr<ClienteSsh> cliente, QString de, QString para) {
+    const QByteArray a = de.toUtf8();
+    const QByteArray b = para.toUtf8();
+    auto passo = [a, b, de](const Sessao& s) -> Resultado<bool> {
+        if (!renomearPorCimaSftp(s, a, b)) return {std::nullopt, s.erro(u"Não consegui mover"_s, de)};
+        return {true, {}};
+    };
+    co_await naSessao<bool>(cliente, passo);
+}
+
+QCoro::Task<> criarUmaPasta(std::shared_ptr<ClienteSsh> cliente, QString caminho, int modo) {
+    const QByteArray c = caminho.toUtf8();
+    auto passo = [c, caminho, modo](const Sessao& s) -> Resultado<bool> {
+        if (sftp_mkdir(s.sftp(), c.constData(), mode_t(modo)) != SSH_OK)
+            return {std::nullopt, s.erro(u"Não consegui criar a pasta"_s, caminho)};
+        return {true, {}};
+    };
+    co_await naSessao<bool>(cliente, passo);
+}
+
+QCoro::Task<> removerPastaVazia(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
     const QByteArray c = caminho.toUtf8();
     auto passo = [c, caminho](const Sessao& s) -> Resultado<bool> {
-        sftp_file f = sftp_open(s.sftp(), c.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (!f) return {std::nullopt, s.erro(u"Não consegui criar o arquivo"_s, caminho)};
-        if (sftp_close(f) != SSH_OK) return {std::nullopt, s.erro(u"Não consegui criar o arquivo"_s, caminho)};
+        if (sftp_rmdir(s.sftp(), c.constData()) != SSH_OK)
+            return {std::nullopt, s.erro(u"Não consegui remover"_s, caminho)};
         return {true, {}};
     };
     co_await naSessao<bool>(cliente, passo);

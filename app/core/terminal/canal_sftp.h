@@ -86,8 +86,21 @@ QCoro::Task<> renomear(std::shared_ptr<ClienteSsh> cliente, QString de, QString 
 // Creates the folder and its missing parents, top down; fails when no folder is there
 // afterwards.
 QCoro::Task<> criarPasta(std::shared_ptr<ClienteSsh> cliente, QString caminho);
-// Creates an empty file, never over an existing one; missing folders are not made.
-QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho);
+// Creates a file holding `bytes` (empty by default) with the mode `modo` (trimmed by the
+// server's umask), never over an existing one; missing folders are not made. A failure after
+// the creation removes the file again.
+QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes = {},
+                           int modo = 0644);
+// Writes `bytes` into the existing file in place (truncated first): the same file, never a
+// new one put there, so a lock file stays held while it is written.
+QCoro::Task<> escreverNoLugar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes);
+// Renames `de` over `para`, replacing it (on a server whose rename does not replace, the old
+// file is moved aside for that moment and comes back when the rename fails).
+QCoro::Task<> substituir(std::shared_ptr<ClienteSsh> cliente, QString de, QString para);
+// Creates one folder; fails when something is there or its parent is missing.
+QCoro::Task<> criarUmaPasta(std::shared_ptr<ClienteSsh> cliente, QString caminho, int modo = 0700);
+// Removes one folder, which must be empty.
+QCoro::Task<> removerPastaVazia(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 
 // The real form of each path (every link resolved, as the server's realpath gives it); an
 // empty text for a path the server cannot resolve. One session for all of them.

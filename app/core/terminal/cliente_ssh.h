@@ -149,8 +149,10 @@ public:
     // One command on its own channel; its standard output until the server closes it.
     // Calls from several workers take turns: a libssh session is not thread-safe. With a
     // `teto` (0 or more) both streams are kept up to that many bytes each; one byte more
-    // sends the command TERM, closes the channel and sets `excedeu`.
-    terminal::SaidaRemota executar(const QByteArray& comando, qint64 limiteMs, qint64 teto = -1) {
+    // sends the command TERM, closes the channel and sets `excedeu`. `entrada` (only with a
+    // `teto`) is written to the command's standard input, which is then closed.
+    terminal::SaidaRemota executar(const QByteArray& comando, qint64 limiteMs, qint64 teto = -1,
+                                   const std::optional<QByteArray>& entrada = std::nullopt) {
         std::lock_guard<std::mutex> vez(_vez);
         terminal::SaidaRemota r;
         ssh_channel canal = ssh_channel_new(sessao);
@@ -166,7 +168,23 @@ public:
         }
         // A socket deadline, so a silent server cannot hold this worker forever.
         const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
-        // A capped run reads nothing: its standard input ends at once.
+        // A capped run reads only its input: its standard input ends after it.
+        if (teto >= 0 && entrada) {
+            constexpr qint64 kPedacoDaEntrada = 32'768;
+            for (qint64 feito = 0; feito < entrada->size();) {
+                if (std::chrono::steady_clock::now() >= fim) {
+                    r.erro = QStringLiteral("tempo esgotado");
+                    break;
+                }
+                const qint64 n = std::min<qint64>(kPedacoDaEntrada, entrada->size() - feito);
+                const int escrito = ssh_channel_write(canal, entrada->constData() + feito, uint32_t(n));
+                if (escrito == SSH_ERROR) {
+                    r.erro = QString::fromUtf8(ssh_get_error(sessao));
+                    break;
+                }
+                feito += escrito;
+            }
+        }
         if (teto >= 0) ssh_channel_send_eof(canal);
         // Keeps a chunk of one stream; false once the cap is passed.
         auto guardar = [&](QByteArray& destino, const char* bloco, int n) {

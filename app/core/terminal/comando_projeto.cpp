@@ -6,13 +6,16 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/terminal/canal_sftp.h"
+#include "core/terminal/cliente_ssh.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoro/QCoroFuture>
 #include <QProcess>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +34,19 @@ QStringList opcoesFixas() {
 
 ErroDeEstado indisponivel() {
     return ErroDeEstado(u"executor_unavailable"_s);
+}
+
+// One capped command on the server's exec channel, on a worker thread, with `entrada` on its
+// standard input (closed after it).
+QCoro::Task<terminal::SaidaRemota> executarNoServidorComEntrada(std::shared_ptr<ClienteSsh> cliente, QString comando,
+                                                                 qint64 limiteMs, qint64 teto,
+                                                                 std::optional<QByteArray> entrada) {
+    const QByteArray bytes = comando.toUtf8();
+    // Named first (see core/base/gcc12.h).
+    QFuture<terminal::SaidaRemota> execucao = QtConcurrent::run([cliente, bytes, limiteMs, teto, entrada] {
+        return cliente->executar(bytes, limiteMs, teto, entrada);
+    });
+    co_return co_await execucao;
 }
 
 } // namespace
@@ -194,14 +210,13 @@ QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_local(QStringList argume
 QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_remoto(QStringList argumentos, Opcoes opcoes) const {
     const std::shared_ptr<ClienteSsh> cliente = _cliente;
     if (!cliente || terminal::conexaoEncerrada(*cliente)) throw indisponivel();
-    // The exec channel of a server closes git's standard input at once: a run that needs
-    // input is not offered there.
-    if (opcoes.entrada) throw indisponivel();
     const qint64 prazo = prazoDe(opcoes);
-    auto rodar = [&](const QStringList& args) {
-        return terminal::executarNoServidorLimitado(cliente, linhaRemota(raiz(), opcoes.ambiente, args), prazo,
-                                                    opcoes.teto);
+    // The input goes to git's standard input on the exec channel, which is then closed.
+    auto rodar = [&](const QStringList& args, const std::optional<QByteArray>& entrada) {
+        return executarNoServidorComEntrada(cliente, linhaRemota(raiz(), opcoes.ambiente, args), prazo, opcoes.teto,
+                                            entrada);
     };
+    const std::optional<QByteArray> semEntrada;
     auto falhou = [&](const terminal::SaidaRemota& s) {
         if (s.excedeu) return ErroDeEstado(u"project_output_limit"_s);
         if (s.erro == u"tempo esgotado") return ErroDeEstado(u"project_command_timeout"_s);
@@ -212,7 +227,7 @@ QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_remoto(QStringList argum
     // off for the run itself.
     if (!*_neutralizadores) {
         const QStringList pergunta = opcoesFixas() + git_paralelo::perguntaDosProgramasDoRepositorio();
-        const terminal::SaidaRemota programas = co_await rodar(pergunta);
+        const terminal::SaidaRemota programas = co_await rodar(pergunta, semEntrada);
         if (programas.excedeu || !programas.erro.isEmpty()) throw falhou(programas);
         if (_validar) _validar();
         const int codigoDaPergunta = programas.codigo.value_or(1);
@@ -222,7 +237,7 @@ QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_remoto(QStringList argum
         *_neutralizadores = git_paralelo::neutralizadoresDe(QString::fromUtf8(programas.saida));
     }
     const QStringList tudo = opcoesFixas() + **_neutralizadores + argumentos;
-    const terminal::SaidaRemota s = co_await rodar(tudo);
+    const terminal::SaidaRemota s = co_await rodar(tudo, opcoes.entrada);
     if (s.excedeu || !s.erro.isEmpty()) throw falhou(s);
     // A server that gave no exit status: a failed run.
     const int codigo = s.codigo && *s.codigo >= 0 ? *s.codigo : 1;

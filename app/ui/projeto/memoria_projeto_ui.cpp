@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -231,11 +232,9 @@ QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::sh
             auto eu = s;
             CheckpointsGitProjeto git(s->projeto, s->zona, [eu] { eu->validar(); }, s->clienteSsh);
             d.pontos = co_await git.listar();
-            // Going back, and so its backups, exist on this computer only; a backup already put
-            // back has nothing left to undo.
-            if (!s->projeto.remoto())
-                for (const CheckpointDoTurno& b : co_await git.listarBackups())
-                    if (b.podeDesfazer()) d.backups << b;
+            // A backup already put back has nothing left to undo.
+            for (const CheckpointDoTurno& b : co_await git.listarBackups())
+                if (b.podeDesfazer()) d.backups << b;
         } catch (...) {
             depuracao::escrever(u"[memoria-projeto] pontos git: "_s + depuracao::textoDoErro(std::current_exception()));
         }
@@ -273,7 +272,7 @@ QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::sh
         d.checkpoints << CheckpointPainelMemoriaProjeto{u"turno:"_s + m.id, textoDaMemoria(u"Desfazer esta etapa"),
                                                         QDateTime::fromMSecsSinceEpoch(m.createdAt), true};
     for (const PontoGitProjeto& p : std::as_const(d.pontos))
-        d.checkpoints << CheckpointPainelMemoriaProjeto{p.id, p.descricao, p.criadoEm, false, !s->projeto.remoto()};
+        d.checkpoints << CheckpointPainelMemoriaProjeto{p.id, p.descricao, p.criadoEm, false};
     s->validar();
     co_return d;
 }
@@ -319,7 +318,7 @@ QCoro::Task<QStringList> memoria_projeto_ui::mudancasDoCheckpoint(std::shared_pt
     for (const PontoGitProjeto& p : std::as_const(dados.pontos))
         if (p.id == id) {
             auto eu = s;
-            CheckpointsGitProjeto git(s->projeto, s->zona, [eu] { eu->validar(); });
+            CheckpointsGitProjeto git(s->projeto, s->zona, [eu] { eu->validar(); }, s->clienteSsh);
             const QList<QPair<QString, bool>> mudancas = co_await git.mudancasDoVoltar(p);
             QStringList linhas;
             for (const auto& [caminho, fica] : mudancas)
@@ -336,7 +335,7 @@ QCoro::Task<std::optional<ResultadoDeRestauracao>> memoria_projeto_ui::restaurar
     std::function<QCoro::Task<std::optional<ResultadoDeRestauracao>>(Zona)> acao =
         [s, dados, id, turnos](Zona zona) -> QCoro::Task<std::optional<ResultadoDeRestauracao>> {
         auto eu = s;
-        CheckpointsGitProjeto git(s->projeto, zona, [eu, zona] { eu->validarIO(zona); });
+        CheckpointsGitProjeto git(s->projeto, zona, [eu, zona] { eu->validarIO(zona); }, s->clienteSsh);
         std::optional<ResultadoDeRestauracao> r;
         if (id.startsWith(u"observado:")) {
             const QString rest = depoisDoPrefixo(id, u"observado:");
@@ -374,6 +373,23 @@ QCoro::Task<std::optional<ResultadoDeRestauracao>> memoria_projeto_ui::restaurar
         co_return r;
     };
     co_return co_await s->escrever<std::optional<ResultadoDeRestauracao>>(std::move(acao));
+}
+
+QCoro::Task<> memoria_projeto_ui::juntarPonto(std::shared_ptr<SessaoMemoriaProjeto> s, DadosPainelMemoriaProjeto dados,
+                                             CheckpointPainelMemoriaProjeto entrada) {
+    std::optional<PontoGitProjeto> ponto;
+    for (const PontoGitProjeto& p : std::as_const(dados.pontos))
+        if (!ponto && p.id == entrada.id) ponto = p;
+    if (!ponto || entrada.desfazer) throw ErroDeEstado(u"unknown_checkpoint"_s);
+    const PontoGitProjeto alvo = *ponto;
+    std::function<QCoro::Task<int>(Zona)> acao = [s, alvo](Zona zona) -> QCoro::Task<int> {
+        auto eu = s;
+        CheckpointsGitProjeto git(s->projeto, zona, [eu, zona] { eu->validarIO(zona); }, s->clienteSsh);
+        co_await git.juntar(alvo, s->valida());
+        s->validar();
+        co_return 0;
+    };
+    co_await s->escrever<int>(std::move(acao));
 }
 
 void memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemoriaProjeto anfitriao, Projeto projeto,
@@ -521,6 +537,16 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     _aviso->setStyleSheet(componentes::estiloDeTextoSimples(13, c.erro));
     _aviso->hide();
     v->addWidget(_aviso);
+    // A thin bar while an action runs (going back or joining can take a while on a server).
+    auto* progresso = new QProgressBar(this);
+    progresso->setObjectName(u"progresso"_s);
+    progresso->setRange(0, 0);
+    progresso->setTextVisible(false);
+    progresso->setFixedHeight(tema::espaco::xs);
+    progresso->setAccessibleName(textoDaMemoria(u"Operação em andamento"));
+    progresso->hide();
+    v->addWidget(progresso);
+    _progresso = progresso;
 
     // The pending proposal.
     _caixaDaProposta = new QWidget(this);
@@ -800,7 +826,7 @@ QWidget* MemoriaProjetoPage::_abaDosCheckpoints(const DadosPainelMemoriaProjeto&
         quando->setObjectName(u"quando"_s);
         textos->addWidget(quando);
         h->addLayout(textos, 1);
-        if (d.gravacaoLiberada && p.restauravel) {
+        if (d.gravacaoLiberada) {
             auto* botao = componentes::botao(
                 textoDaMemoria(p.desfazer ? u"Desfazer esta etapa" : u"Voltar a este ponto"), "contorno", linha);
             botao->setObjectName(u"restaurar"_s);
@@ -810,6 +836,17 @@ QWidget* MemoriaProjetoPage::_abaDosCheckpoints(const DadosPainelMemoriaProjeto&
             connect(botao, &QPushButton::clicked, this,
                     [this, entrada] { assincrono::soltar(restaurar(entrada), u"[memoria-projeto] checkpoint: "_s); });
             h->addWidget(botao, 0, Qt::AlignVCenter);
+        }
+        // A git point also joins the person's branch.
+        if (d.gravacaoLiberada && d.repositorioGit && !p.desfazer) {
+            auto* juntarBotao = componentes::botao(textoDaMemoria(u"Juntar na minha branch"), "contorno", linha);
+            juntarBotao->setObjectName(u"juntar"_s);
+            juntarBotao->setProperty("checkpoint", p.id);
+            juntarBotao->setEnabled(!_ocupado);
+            const CheckpointPainelMemoriaProjeto entrada = p;
+            connect(juntarBotao, &QPushButton::clicked, this,
+                    [this, entrada] { assincrono::soltar(juntar(entrada), u"[memoria-projeto] junção: "_s); });
+            h->addWidget(juntarBotao, 0, Qt::AlignVCenter);
         }
         col->addWidget(linha);
     }
@@ -822,8 +859,10 @@ QWidget* MemoriaProjetoPage::_abaDosCheckpoints(const DadosPainelMemoriaProjeto&
 void MemoriaProjetoPage::_ocupar(bool ocupado) {
     _ocupado = ocupado;
     if (_recarregar) _recarregar->setEnabled(!ocupado);
-    for (QPushButton* b : findChildren<QPushButton*>(u"restaurar"_s))
-        b->setEnabled(!ocupado && _dados.gravacaoLiberada);
+    for (const QString& nome : {u"restaurar"_s, u"juntar"_s})
+        for (QPushButton* b : findChildren<QPushButton*>(nome))
+            b->setEnabled(!ocupado && _dados.gravacaoLiberada);
+    if (_progresso) _progresso->setVisible(ocupado);
 }
 
 QCoro::Task<> MemoriaProjetoPage::restaurar(CheckpointPainelMemoriaProjeto entrada) {
@@ -849,21 +888,9 @@ QCoro::Task<> MemoriaProjetoPage::restaurar(CheckpointPainelMemoriaProjeto entra
         co_return;
     }
     if (!eu) co_return;
-    QPointer<ConfirmacaoDoCheckpoint> pergunta = new ConfirmacaoDoCheckpoint(entrada, mudancas, window());
-    // The answer, or the question gone with its window: either ends the wait, so no restore
-    // waits for good on a question nobody can answer.
-    const auto respondida = std::make_shared<SinalDeFim>();
-    const auto resposta = std::make_shared<int>(QDialog::Rejected);
-    connect(pergunta, &QDialog::finished, respondida.get(), [respondida, resposta](int r) {
-        *resposta = r;
-        respondida->completar();
-    });
-    connect(pergunta, &QObject::destroyed, respondida.get(), [respondida] { respondida->completar(); });
-    pergunta->open();
-    co_await respondida->aguardar();
-    if (pergunta) pergunta->deleteLater();
+    const bool sim = co_await _confirmar(entrada, mudancas, false);
     if (!eu) co_return;
-    if (*resposta != QDialog::Accepted || !s->valida()) {
+    if (!sim || !s->valida()) {
         _ocupar(false);
         co_return;
     }
@@ -900,20 +927,98 @@ QCoro::Task<> MemoriaProjetoPage::restaurar(CheckpointPainelMemoriaProjeto entra
     }
 }
 
+QCoro::Task<bool> MemoriaProjetoPage::_confirmar(CheckpointPainelMemoriaProjeto entrada, QStringList mudancas,
+                                                 bool juntar) {
+    QPointer<ConfirmacaoDoCheckpoint> pergunta = new ConfirmacaoDoCheckpoint(entrada, mudancas, window(), juntar);
+    // The answer, or the question gone with its window: either ends the wait, so no action
+    // waits for good on a question nobody can answer.
+    const auto respondida = std::make_shared<SinalDeFim>();
+    const auto resposta = std::make_shared<int>(QDialog::Rejected);
+    connect(pergunta, &QDialog::finished, respondida.get(), [respondida, resposta](int r) {
+        *resposta = r;
+        respondida->completar();
+    });
+    connect(pergunta, &QObject::destroyed, respondida.get(), [respondida] { respondida->completar(); });
+    pergunta->open();
+    co_await respondida->aguardar();
+    if (pergunta) pergunta->deleteLater();
+    co_return *resposta == QDialog::Accepted;
+}
+
+QCoro::Task<> MemoriaProjetoPage::juntar(CheckpointPainelMemoriaProjeto entrada) {
+    if (_ocupado || !_dados.gravacaoLiberada || !_dados.repositorioGit || entrada.desfazer) co_return;
+    QPointer<MemoriaProjetoPage> eu = this;
+    const DadosPainelMemoriaProjeto dados = _dados;
+    const QString generica = textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente.");
+    _ocupar(true);
+    _aviso->hide();
+    std::shared_ptr<SessaoMemoriaProjeto> s;
+    try {
+        s = co_await _sessao();
+    } catch (...) {
+        if (!eu) co_return;
+        _ocupar(false);
+        _falhou(generica);
+        co_return;
+    }
+    if (!eu) co_return;
+    const QStringList nenhuma;
+    const bool sim = co_await _confirmar(entrada, nenhuma, true);
+    if (!eu) co_return;
+    if (!sim || !s->valida()) {
+        _ocupar(false);
+        co_return;
+    }
+    QString falha;
+    try {
+        co_await memoria_projeto_ui::juntarPonto(s, dados, entrada);
+    } catch (...) {
+        const std::exception_ptr erro = std::current_exception();
+        depuracao::escrever(u"[memoria-projeto] junção: "_s + depuracao::textoDoErro(erro));
+        // The reason stays beside the generic sentence (a code such as "checkpoint_not_latest"),
+        // so the person can tell a point that is no longer the newest from a failed step.
+        QString motivo;
+        try {
+            std::rethrow_exception(erro);
+        } catch (const ErroDeEstado& e) {
+            motivo = e.mensagem().trimmed();
+        } catch (...) {
+            motivo = depuracao::textoDoErro(erro).remove(u"FormatException: "_s).trimmed();
+        }
+        falha = motivo.isEmpty() ? generica : generica + u'\n' + motivo;
+    }
+    if (!eu) co_return;
+    co_await recarregar();
+    if (!eu) co_return;
+    _ocupar(false);
+    if (!falha.isEmpty()) {
+        _falhou(falha);
+    } else {
+        _aviso->setStyleSheet(componentes::estiloDeTextoSimples(13, tema::atual().cores().naSuperficie));
+        _aviso->setText(textoDaMemoria(u"Trabalho integrado na sua branch."));
+        _aviso->show();
+    }
+}
+
 // ---- The question before restoring
 
 ConfirmacaoDoCheckpoint::ConfirmacaoDoCheckpoint(const CheckpointPainelMemoriaProjeto& entrada,
-                                                 const QStringList& mudancas, QWidget* pai)
+                                                 const QStringList& mudancas, QWidget* pai, bool juntar)
     : QDialog(pai) {
     setObjectName(u"confirmarCheckpoint"_s);
-    _texto = entrada.rotulo + u"\n\n"_s + textoDaMemoria(u"Confirme para aplicar o checkpoint selecionado.");
+    _texto = entrada.rotulo + u"\n\n"_s +
+             textoDaMemoria(juntar ? u"Confirme para integrar o trabalho selecionado na sua branch."
+                                   : u"Confirme para aplicar o checkpoint selecionado.");
     const componentes::BotoesDaConfirmacao botoes = componentes::montarConfirmacao(
-        this, textoDaMemoria(u"Confirmar retorno ao checkpoint?"), _texto, tema::atual().cores().primaria,
-        textoDaMemoria(u"Cancelar"), textoDaMemoria(u"Confirmar"), "preenchido");
+        this, textoDaMemoria(juntar ? u"Confirmar integração na sua branch?" : u"Confirmar retorno ao checkpoint?"),
+        _texto, tema::atual().cores().primaria, textoDaMemoria(u"Cancelar"), textoDaMemoria(u"Confirmar"),
+        "preenchido");
     _cancelar = botoes.recusar;
     _confirmar = botoes.aceitar;
     _cancelar->setObjectName(u"cancelar"_s);
     _confirmar->setObjectName(u"confirmar"_s);
+    // A join leaves the working files as they are: there is no list of files.
+    if (juntar) return;
     // The files that will change, as plain text, above the buttons.
     auto* coluna = qobject_cast<QVBoxLayout*>(layout());
     const int antesDosBotoes = coluna->count() - 1;

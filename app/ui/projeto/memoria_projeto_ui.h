@@ -63,8 +63,6 @@ struct CheckpointPainelMemoriaProjeto {
     QString rotulo;
     QDateTime momento;
     bool desfazer = false;
-    // Whether the page offers to go back to it (a git point of an SSH project is only listed).
-    bool restauravel = true;
 };
 
 // The undo of whole turns, for a project outside git: the review service's.
@@ -128,6 +126,10 @@ QCoro::Task<std::optional<ResultadoDeRestauracao>> restaurarCheckpoint(std::shar
                                                                        DadosPainelMemoriaProjeto dados,
                                                                        CheckpointPainelMemoriaProjeto entrada,
                                                                        TurnosDaMemoria turnos);
+// Joins the git point of the entry into the person's branch inside the session's authorised
+// write; "unknown_checkpoint" for an entry that is not a listed point.
+QCoro::Task<> juntarPonto(std::shared_ptr<SessaoMemoriaProjeto> sessao, DadosPainelMemoriaProjeto dados,
+                          CheckpointPainelMemoriaProjeto entrada);
 
 } // namespace memoria_projeto_ui
 
@@ -175,6 +177,9 @@ public:
     // Undoes a stage or goes back to a point, after the person confirmed what will change;
     // then reloads.
     QCoro::Task<> restaurar(CheckpointPainelMemoriaProjeto entrada);
+    // Joins a git point into the person's branch after the person confirmed; then reloads and
+    // says how it went.
+    QCoro::Task<> juntar(CheckpointPainelMemoriaProjeto entrada);
     QTabWidget* abas() const { return _abas; }
     const DadosPainelMemoriaProjeto& dados() const { return _dados; }
     bool ocupada() const { return _ocupado; }
@@ -188,6 +193,8 @@ private:
     QCoro::Task<> _gravarPreferencia(QString chave, bool ligado);
     QWidget* _abaDosCheckpoints(const DadosPainelMemoriaProjeto& d);
     void _ocupar(bool ocupado);
+    // Asks before a restore or a join; true when the person confirmed.
+    QCoro::Task<bool> _confirmar(CheckpointPainelMemoriaProjeto entrada, QStringList mudancas, bool juntar);
 
     AnfitriaoMemoriaProjeto _anfitriao;
     TurnosDaMemoria _turnos;
@@ -206,15 +213,18 @@ private:
     // An action runs: the checkpoint buttons and the reload wait.
     bool _ocupado = false;
     QPushButton* _recarregar = nullptr;
+    // Shown while an action runs.
+    QWidget* _progresso = nullptr;
 };
 
 // The question before a checkpoint is restored: the entry, the files that will change, and
-// "Cancelar" / "Confirmar".
+// "Cancelar" / "Confirmar". Before a join (`juntar`) it asks about the person's branch and
+// lists no files: the working files stay as they are.
 class ConfirmacaoDoCheckpoint : public QDialog {
     Q_OBJECT
 public:
     ConfirmacaoDoCheckpoint(const CheckpointPainelMemoriaProjeto& entrada, const QStringList& mudancas,
-                            QWidget* pai = nullptr);
+                            QWidget* pai = nullptr, bool juntar = false);
     QString texto() const;
     QString mudancas() const;
     QPushButton* confirmar() const { return _confirmar; }

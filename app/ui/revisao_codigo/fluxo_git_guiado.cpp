@@ -8,6 +8,7 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
+#include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 #include "ui/conta/dialogos_da_conta.h"
 #include "ui/navegacao/largura.h"
@@ -188,10 +189,17 @@ void FluxoGitGuiado::_desenhar() {
     linhaDaCabeca->setContentsMargins(0, 0, 0, 0);
     linhaDaCabeca->setSpacing(tema::espaco::p);
     linhaDaCabeca->addWidget(componentes::iconeFixo(u"arvore"_s, c.primaria, 18));
-    auto* titulo = componentes::textoSimples(idioma::t(u"Publicar com Git"_s) + u" · "_s + _estado->branch,
-                                             tema::Papel::tituloDeLista, c.naSuperficie, true);
+    // The branch name can be as long as git allows: one line, cut with an ellipsis, the whole
+    // name in the tooltip.
+    auto* titulo = new RotuloLimitado(idioma::t(u"Publicar com Git"_s) + u" · "_s + _estado->branch, 1);
+    QFont fonteDoTitulo = tema::atual().fonte(tema::Papel::tituloDeLista);
+    fonteDoTitulo.setBold(true);
+    titulo->setFont(fonteDoTitulo);
+    QPalette corDoTitulo = titulo->palette();
+    corDoTitulo.setColor(QPalette::WindowText, c.naSuperficie);
+    titulo->setPalette(corDoTitulo);
+    titulo->setToolTip(componentes::dicaLiteral(_estado->branch));
     titulo->setObjectName(u"titulo-do-fluxo"_s);
-    titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     linhaDaCabeca->addWidget(titulo, 1);
     if (_ocupado) {
         auto* girando = componentes::girador(16, 2);

@@ -77,6 +77,25 @@ TEST_F(ComandoProjetoEmSsh, GitRunsInAQuotedFolderWithItsArgumentsIntactOnBothSi
     EXPECT_EQ(aguardar(comando(fora).estado()), QString());
 }
 
+TEST_F(ComandoProjetoEmSsh, InputReachesTheServersGitAndARunWithoutAnExitStatusFails) {
+    // Bytes on standard input, NUL and a line without its end included, reach git whole.
+    const QByteArray bytes("linha 1\r\nsem fim \0 nul", 22);
+    apoio::escreverArquivo(pastaEstranha + u"/entrada.bin"_s, bytes);
+    const QString esperado = apoio::git(pastaEstranha, {u"hash-object"_s, u"entrada.bin"_s});
+    for (const Projeto& p : {remoto, local}) {
+        SCOPED_TRACE(p.onde.toStdString());
+        ComandoProjeto::Opcoes comEntrada;
+        comEntrada.entrada = bytes;
+        const QStringList args{u"hash-object"_s, u"--stdin"_s};
+        EXPECT_EQ(aguardar(comando(p).texto(args, comEntrada)), esperado);
+    }
+    // git killed on the server ends the session with a signal and no exit status: a failed run.
+    const QStringList morre{u"-c"_s, u"alias.morrer=!kill -9 $PPID"_s, u"morrer"_s};
+    const ComandoProjeto::Resultado r = aguardar(comando(remoto).git(morre));
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(falha([&] { aguardar(comando(remoto).texto(morre)); }), u"git_operation_failed"_s);
+}
+
 TEST_F(ComandoProjetoEmSsh, TheRepositorysOwnFilterNeverRunsOnEitherSide) {
     // A clean filter that leaves a mark when git runs it.
     const QString marca = raiz + u"/filtro-rodou"_s;

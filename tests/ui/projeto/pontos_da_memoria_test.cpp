@@ -13,6 +13,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/ferramentas/projeto_ssh_apoio.h"
 #include "core/base/erros.h"
+#include "core/memoria_projeto/textos_memoria_projeto.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoints_git_projeto.h"
 #include "core/projetos/snapshots_projeto.h"
@@ -48,9 +49,9 @@ QByteArray lerArquivo(const QString& caminho) {
 
 const QString kGenerica = u"A operação não foi concluída. Recarregue o projeto e tente novamente."_s;
 
-// The page's restore button of the entry `id`, or none.
-QPushButton* botaoDe(QWidget* pagina, const QString& id) {
-    for (QPushButton* b : pagina->findChildren<QPushButton*>(u"restaurar"_s))
+// The page's restore (or join) button of the entry `id`, or none.
+QPushButton* botaoDe(QWidget* pagina, const QString& id, const QString& nome = u"restaurar"_s) {
+    for (QPushButton* b : pagina->findChildren<QPushButton*>(nome))
         if (b->property("checkpoint").toString() == id) return b;
     return nullptr;
 }
@@ -64,16 +65,19 @@ ConfirmacaoDoCheckpoint* perguntaAberta() {
 // Presses the entry's button, lets `olhar` read the question, answers it and waits for the
 // page to be done.
 void responder(MemoriaProjetoPage& pagina, const QString& id, bool confirmar,
-               const std::function<void(ConfirmacaoDoCheckpoint&)>& olhar = {}) {
-    QPushButton* b = botaoDe(&pagina, id);
+               const std::function<void(ConfirmacaoDoCheckpoint&)>& olhar = {},
+               const QString& nome = u"restaurar"_s) {
+    QPushButton* b = botaoDe(&pagina, id, nome);
     ASSERT_TRUE(b) << id.toStdString();
     ASSERT_TRUE(b->isEnabled());
     b->click();
     ASSERT_TRUE(apoio::girarAte([] { return perguntaAberta() != nullptr; }));
     ConfirmacaoDoCheckpoint* d = perguntaAberta();
-    // One action at a time: the other buttons wait.
-    for (QPushButton* outro : pagina.findChildren<QPushButton*>(u"restaurar"_s))
-        EXPECT_FALSE(outro->isEnabled());
+    // One action at a time: the other buttons wait, and the page shows it is working.
+    for (const QString& outros : {u"restaurar"_s, u"juntar"_s})
+        for (QPushButton* outro : pagina.findChildren<QPushButton*>(outros))
+            EXPECT_FALSE(outro->isEnabled());
+    EXPECT_TRUE(pagina.findChild<QWidget*>(u"progresso"_s)->isVisible());
     if (olhar) olhar(*d);
     (confirmar ? d->confirmar() : d->cancelar())->click();
     ASSERT_TRUE(apoio::girarAte([&] { return !pagina.ocupada(); }));
@@ -226,6 +230,55 @@ TEST_F(PontosDaMemoria, GoingBackShowsTheFilesThatWillChangeAndItsBackupUndoesIt
     EXPECT_EQ(idsDe(*p), (QStringList{segundo, primeiro}));
 }
 
+TEST_F(PontosDaMemoria, JoiningFromThePageAsksMovesTheBranchAndSaysWhyItCouldNot) {
+    doisPontos();
+    const QString base = apoio::git(raiz, {u"rev-parse"_s, u"HEAD"_s});
+    auto p = pagina();
+    // Git points offer both; the join button reads as the person's language has it.
+    ASSERT_TRUE(botaoDe(p.get(), segundo, u"juntar"_s));
+    EXPECT_EQ(botaoDe(p.get(), segundo, u"juntar"_s)->text(), u"Juntar na minha branch"_s);
+    EXPECT_TRUE(botaoDe(p.get(), primeiro, u"juntar"_s));
+    EXPECT_FALSE(p->findChild<QWidget*>(u"progresso"_s)->isVisible());
+
+    // An older point cannot join: the branch stays, and the page says why in plain text.
+    responder(*p, primeiro, true, {}, u"juntar"_s);
+    EXPECT_EQ(apoio::git(raiz, {u"rev-parse"_s, u"HEAD"_s}), base);
+    EXPECT_EQ(avisoDe(*p), kGenerica + u"\ncheckpoint_not_latest"_s);
+    EXPECT_EQ(p->findChild<QLabel*>(u"aviso"_s)->textFormat(), Qt::PlainText);
+
+    // Cancelling the question changes nothing.
+    responder(*p, segundo, false, [](ConfirmacaoDoCheckpoint& d) {
+        EXPECT_EQ(d.windowTitle(), u"Confirmar integração na sua branch?"_s);
+        EXPECT_EQ(d.texto(), u"Segunda etapa\n\nConfirme para integrar o trabalho selecionado na sua branch."_s);
+        // The working files stay as they are: no list of files to change.
+        EXPECT_FALSE(d.findChild<QLabel*>(u"tituloDasMudancas"_s));
+        apoio::salvarCaptura(&d, u"memoria_juntar_pergunta_claro"_s);
+    }, u"juntar"_s);
+    EXPECT_EQ(apoio::git(raiz, {u"rev-parse"_s, u"HEAD"_s}), base);
+
+    responder(*p, segundo, true, {}, u"juntar"_s);
+    const QString juncao = apoio::git(raiz, {u"rev-parse"_s, u"HEAD"_s});
+    EXPECT_EQ(apoio::git(raiz, {u"log"_s, u"-1"_s, u"--format=%P %s"_s}), base + u" Lumora: Segunda etapa"_s);
+    EXPECT_EQ(apoio::git(raiz, {u"symbolic-ref"_s, u"HEAD"_s}), u"refs/heads/main"_s);
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "dois\n");
+    EXPECT_EQ(lerArquivo(raiz + u"/extra.txt"_s), "extra\n");
+    EXPECT_EQ(apoio::git(raiz, {u"status"_s, u"--porcelain"_s, u"--"_s, u":!.lumora"_s}), QString());
+    EXPECT_EQ(avisoDe(*p), u"Trabalho integrado na sua branch."_s);
+    EXPECT_FALSE(p->findChild<QWidget*>(u"progresso"_s)->isVisible());
+    apoio::salvarCaptura(p.get(), u"memoria_juntar_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    {
+        auto escura = pagina();
+        apoio::girarAte([] { return false; }, 5);
+        apoio::salvarCaptura(escura.get(), u"memoria_juntar_escuro"_s);
+        responder(*escura, segundo, false,
+                  [](ConfirmacaoDoCheckpoint& d) { apoio::salvarCaptura(&d, u"memoria_juntar_pergunta_escuro"_s); },
+                  u"juntar"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    EXPECT_EQ(apoio::git(raiz, {u"rev-parse"_s, u"HEAD"_s}), juncao);
+}
+
 TEST_F(PontosDaMemoria, ClosingThePageWhileItAsksEndsTheRestoreAndChangesNothing) {
     doisPontos();
     auto p = pagina();
@@ -348,6 +401,31 @@ TEST_F(PontosDaMemoria, TheQuestionSpeaksThePersonsLanguage) {
          u"Primeira etapa\n\n選択したチェックポイントを適用するには確認してください。"_s, u"変更されるファイル:"_s,
          u"確認"_s},
     };
+    struct CasoDaJuncao {
+        const char* lingua;
+        QString titulo;
+        QString texto;
+        QString botao;
+        QString feito;
+    };
+    const CasoDaJuncao juntar[] = {
+        {"en", u"Merge into your branch?"_s, u"Primeira etapa\n\nConfirm to merge the selected work into your branch."_s,
+         u"Merge into my branch"_s, u"The work was merged into your branch."_s},
+        {"es", u"¿Integrar en tu rama?"_s, u"Primeira etapa\n\nConfirma para integrar el trabajo seleccionado en tu rama."_s,
+         u"Integrar en mi rama"_s, u"El trabajo se integró en tu rama."_s},
+        {"ja", u"自分のブランチに統合しますか?"_s, u"Primeira etapa\n\n選択した作業を自分のブランチに統合するには確認してください。"_s,
+         u"自分のブランチに統合"_s, u"作業を自分のブランチに統合しました。"_s},
+    };
+    for (const CasoDaJuncao& c : juntar) {
+        SCOPED_TRACE(std::string("juntar ") + c.lingua);
+        Idioma::aplicar(QString::fromLatin1(c.lingua));
+        ConfirmacaoDoCheckpoint d(entrada, {}, nullptr, true);
+        EXPECT_EQ(d.windowTitle(), c.titulo);
+        EXPECT_EQ(d.texto(), c.texto);
+        EXPECT_FALSE(d.findChild<QLabel*>(u"tituloDasMudancas"_s));
+        EXPECT_EQ(textos_memoria_projeto::textoMemoriaProjeto(u"Juntar na minha branch"_s), c.botao);
+        EXPECT_EQ(textos_memoria_projeto::textoMemoriaProjeto(u"Trabalho integrado na sua branch."_s), c.feito);
+    }
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.lingua);
         Idioma::aplicar(QString::fromLatin1(c.lingua));
@@ -562,9 +640,14 @@ protected:
     }
 };
 
-TEST_F(PontosEmSsh, TheServersGitPointsAreListedButNotOfferedToGoBackTo) {
-    const QList<ArquivoDoCheckpoint> arquivos{apoio::mudancaDoTurno(raiz, u"notas.txt"_s, "antes\n", "depois\n")};
+TEST_F(PontosEmSsh, TheServersGitPointsGoBackAndJoinFromThePage) {
+    const QString base = apoio::git(raiz, {u"rev-parse"_s, u"HEAD"_s});
     CheckpointsGitProjeto git(projeto, Zona{}, [] {}, terminal->clienteSsh());
+    const QList<ArquivoDoCheckpoint> um{apoio::mudancaDoTurno(raiz, u"notas.txt"_s, "antes\n", "um\n")};
+    const auto primeiro = aguardar(git.registrar(um, true, u"Primeira etapa"_s, u"t0"_s, u"c1"_s));
+    ASSERT_TRUE(primeiro);
+    QTest::qWait(5);
+    const QList<ArquivoDoCheckpoint> arquivos{apoio::mudancaDoTurno(raiz, u"notas.txt"_s, "um\n", "depois\n")};
     const auto ponto = aguardar(git.registrar(arquivos, true, u"Trocar as notas"_s, u"t1"_s, u"c1"_s));
     ASSERT_TRUE(ponto);
 
@@ -581,17 +664,28 @@ TEST_F(PontosEmSsh, TheServersGitPointsAreListedButNotOfferedToGoBackTo) {
     aguardar(pagina.recarregar());
     const DadosPainelMemoriaProjeto& d = pagina.dados();
     EXPECT_TRUE(d.repositorioGit);
-    ASSERT_EQ(d.pontos.size(), 1);
+    ASSERT_EQ(d.pontos.size(), 2);
     EXPECT_EQ(d.pontos.first().id, ponto->id);
-    const auto entrada = std::find_if(d.checkpoints.cbegin(), d.checkpoints.cend(),
-                                      [&](const CheckpointPainelMemoriaProjeto& x) { return x.id == ponto->id; });
-    ASSERT_NE(entrada, d.checkpoints.cend());
-    EXPECT_FALSE(entrada->restauravel);
-    // The row is there, as plain text, without a button that going back there could never honour.
-    QWidget* linha = nullptr;
-    for (QWidget* w : pagina.findChildren<QWidget*>(u"checkpoint"_s))
-        if (w->property("checkpoint").toString() == ponto->id) linha = w;
-    ASSERT_TRUE(linha);
-    EXPECT_FALSE(linha->findChild<QPushButton*>(u"restaurar"_s));
+    pagina.abas()->setCurrentIndex(2);
+
+    // Going back to the first point on the server, from the page.
+    responder(pagina, primeiro->id, true,
+              [](ConfirmacaoDoCheckpoint& d) { EXPECT_EQ(d.mudancas(), u"notas.txt"_s); });
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "um\n");
+    EXPECT_EQ(avisoDe(pagina), u"1 arquivo(s) restaurado(s)."_s);
+    // Its backup is listed and undoes it.
+    QString backup;
+    for (const QString& id : idsDe(pagina))
+        if (id.startsWith(u"backup:"_s)) backup = id;
+    ASSERT_FALSE(backup.isEmpty());
+    responder(pagina, backup, true);
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "depois\n");
+
+    // Joining the newest point: one commit on the base, the files as they were.
+    responder(pagina, ponto->id, true, {}, u"juntar"_s);
+    EXPECT_EQ(avisoDe(pagina), u"Trabalho integrado na sua branch."_s);
+    EXPECT_EQ(apoio::git(raiz, {u"log"_s, u"-1"_s, u"--format=%P %s"_s}), base + u" Lumora: Trocar as notas"_s);
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "depois\n");
+    EXPECT_EQ(apoio::git(raiz, {u"status"_s, u"--porcelain"_s, u"--"_s, u":!.lumora"_s}), QString());
 }
 } // namespace

@@ -271,6 +271,32 @@ TEST_F(TelasDoFluxoGit, WithoutGhTheLocalPartStays) {
     EXPECT_EQ(git(repo, {u"branch"_s, u"--show-current"_s}), u"main"_s);
 }
 
+TEST_F(TelasDoFluxoGit, AVeryLongBranchNameIsCutInsideThePanel) {
+    const QString longa = u"feature/"_s + QString(192, u'x');
+    ASSERT_EQ(longa.size(), 200);
+    git(repo, {u"checkout"_s, u"-q"_s, u"-b"_s, longa});
+    forja->responder(u"gh"_s, u"pr view"_s, checksDaPr({u"SUCCESS"_s}));
+    montar(repo);
+    ASSERT_TRUE(lido());
+    girarUmPouco();
+    auto* titulo = achar<QLabel>(u"titulo-do-fluxo"_s);
+    ASSERT_TRUE(titulo);
+    // The panel keeps the window's width; the title ends in an ellipsis and its tooltip holds
+    // the whole name, as typed.
+    EXPECT_LE(fluxo->width(), janela->width());
+    EXPECT_LE(titulo->geometry().right(), titulo->parentWidget()->width());
+    EXPECT_TRUE(titulo->text().endsWith(u"…"_s)) << titulo->text().toStdString();
+    EXPECT_LT(titulo->fontMetrics().horizontalAdvance(titulo->text()), titulo->width() + 1);
+    EXPECT_TRUE(titulo->toolTip().contains(longa)) << titulo->toolTip().toStdString();
+    EXPECT_TRUE(apoio::cortados(fluxo).isEmpty()) << apoio::cortados(fluxo).join(u'\n').toStdString();
+    apoio::salvarCaptura(janela.get(), u"fluxo_git_branch_longa_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    achar<QToolButton>(u"reler-fluxo"_s)->click();
+    ASSERT_TRUE(lido());
+    girarUmPouco();
+    apoio::salvarCaptura(janela.get(), u"fluxo_git_branch_longa_escuro"_s);
+}
+
 TEST_F(TelasDoFluxoGit, NoRepositoryOrNoFolderShowsNoPanel) {
     QTemporaryDir solta;
     for (const std::optional<QString>& onde :
