@@ -14,6 +14,7 @@
 //   mudou             wakes of the central state's listeners during the answer
 //   rss_mb            resident memory once the answer is shown
 //   motor_js          1 once the JavaScript engine (formulas, code colours) has been mapped
+// With SMAPS set, where that memory lies is printed after each answer, by mapping.
 // BM_RespostasSeguidas streams RESPOSTAS (1,000 unless set) short answers one after another,
 // each in a new conversation as a person starts them (/0), all in one conversation (/1) or in
 // ten, a hundred answers each (/10), or each in a new conversation that is deleted after the
@@ -160,6 +161,36 @@ void imprimirCrescimento(const QHash<QString, int>& antes, const QHash<QString, 
     std::fprintf(stderr, "objects grown over %d answers:\n", respostas);
     for (qsizetype i = 0; i < std::min<qsizetype>(l.size(), 40); ++i)
         std::fprintf(stderr, "%8d %s (now %d)\n", l[i].first, qPrintable(l[i].second), depois.value(l[i].second));
+}
+
+// With SMAPS set: where the resident memory lies once a row was measured, by mapping (the
+// heap, each library's pages, anonymous maps), largest first, to stderr.
+void imprimirMapas(const char* quando) {
+    if (!qEnvironmentVariableIsSet("SMAPS")) return;
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly)) return;
+    QHash<QString, qint64> porNome;
+    QString atual;
+    for (const QByteArray& linha : f.readAll().split('\n')) {
+        const QList<QByteArray> c = linha.simplified().split(' ');
+        if (c.isEmpty() || c.first().isEmpty()) continue;
+        if (c.first().contains('-') && !c.first().endsWith(':')) {
+            atual = c.size() > 5 ? QString::fromUtf8(c.at(5)) : QStringLiteral("[anon]");
+            continue;
+        }
+        if (c.first() == "Rss:" && c.size() > 1) porNome[atual] += c.at(1).toLongLong();
+    }
+    QList<std::pair<qint64, QString>> l;
+    qint64 total = 0;
+    for (auto it = porNome.cbegin(); it != porNome.cend(); ++it) {
+        l.append({it.value(), it.key()});
+        total += it.value();
+    }
+    std::sort(l.begin(), l.end(), std::greater<>());
+    std::fprintf(stderr, "resident memory %s: %.1f MB (live heap %.1f MB)\n", quando, double(total) / 1024.0,
+                 heapVivoMb());
+    for (qsizetype i = 0; i < std::min<qsizetype>(l.size(), 25); ++i)
+        std::fprintf(stderr, "%8.1f MB %s\n", double(l[i].first) / 1024.0, qPrintable(l[i].second));
 }
 
 // A model-like answer of about `tamanho` bytes: headings, paragraphs, lists and code. With
@@ -529,6 +560,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
             finalNs && provedor.ultimoDeltaNs ? double(finalNs - provedor.ultimoDeltaNs) / 1e6 : -1;
         estado.counters["mudou"] = mudou;
         estado.counters["rss_mb"] = residenteMb();
+        imprimirMapas("after the answer");
         estado.counters["motor_js"] = modulo_opcional::carregado(QStringLiteral("Js")) ? 1 : 0;
         estado.counters["kb"] = double(texto.toUtf8().size()) / 1024.0;
         estado.ResumeTiming();
