@@ -14,11 +14,15 @@
 //   mudou             wakes of the central state's listeners during the answer
 //   rss_mb            resident memory once the answer is shown
 //   motor_js          1 once the JavaScript engine (formulas, code colours) has been mapped
+// With SMAPS set, where that memory lies is printed after each answer, by mapping.
 // BM_RespostasSeguidas streams RESPOSTAS (1,000 unless set) short answers one after another,
 // each in a new conversation as a person starts them (/0), all in one conversation (/1) or in
-// ten, a hundred answers each (/10), and prints the resident memory after
+// ten, a hundred answers each (/10), or each in a new conversation that is deleted after the
+// next answer (/-1), and prints the resident memory after
 // the first (rss_1_mb), 10, 100, 500 and the last, and the growth per answer after the
-// first 100 (kb_por_resposta): whether memory stays flat over a long session.
+// first 100 (kb_por_resposta; heap_kb_por_resposta: the same of the heap's live bytes): whether
+// memory stays flat over a long session. With OBJETOS set it also prints the classes of the
+// QObjects whose count grew from the 100th answer to the last.
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
 // provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
 // each widget (class and object name) received while it was measured; with RETENCOES set,
@@ -28,6 +32,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/json.h"
@@ -66,8 +71,15 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <malloc.h>
+#include <unistd.h>
+#include <mutex>
 #include <sys/resource.h>
+#include <unordered_set>
 #include <vector>
+
+// Qt's hooks for tools that follow objects (QtCore exports the table; its header is private).
+extern quintptr qtHookData[];
 
 namespace {
 
@@ -95,6 +107,90 @@ double residenteMb() {
     if (!f.open(QIODevice::ReadOnly)) return 0;
     const QList<QByteArray> campos = f.readAll().split(' ');
     return campos.size() > 1 ? double(campos.at(1).toLong()) * 4.0 / 1024.0 : 0;
+}
+
+// The heap's live bytes (what malloc handed out and was not freed), apart from what the
+// allocator keeps for later.
+double heapVivoMb() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+// With OBJETOS set, every QObject alive is known, to count them by class between two points
+// of a long run: what piles up per answer shows there.
+class ObjetosVivos {
+public:
+    static ObjetosVivos& instancia() {
+        static ObjetosVivos o;
+        return o;
+    }
+    void ligar() {
+        // Indices of Qt's hook table: 3 is an object made, 4 an object gone.
+        qtHookData[3] = reinterpret_cast<quintptr>(&ObjetosVivos::feito);
+        qtHookData[4] = reinterpret_cast<quintptr>(&ObjetosVivos::desfeito);
+    }
+    QHash<QString, int> porClasse() {
+        QHash<QString, int> n;
+        std::lock_guard trava(_trava);
+        for (QObject* o : _vivos)
+            ++n[QString::fromLatin1(o->metaObject()->className())];
+        return n;
+    }
+
+private:
+    static void feito(QObject* o) {
+        auto& i = instancia();
+        std::lock_guard trava(i._trava);
+        i._vivos.insert(o);
+    }
+    static void desfeito(QObject* o) {
+        auto& i = instancia();
+        std::lock_guard trava(i._trava);
+        i._vivos.erase(o);
+    }
+    std::mutex _trava;
+    std::unordered_set<QObject*> _vivos;
+};
+
+// Prints the classes whose count grew from `antes` to `depois` (objects, and widgets by class).
+void imprimirCrescimento(const QHash<QString, int>& antes, const QHash<QString, int>& depois, int respostas) {
+    QList<std::pair<int, QString>> l;
+    for (auto it = depois.cbegin(); it != depois.cend(); ++it)
+        if (const int d = it.value() - antes.value(it.key()); d > 0) l.append({d, it.key()});
+    std::sort(l.begin(), l.end(), std::greater<>());
+    std::fprintf(stderr, "objects grown over %d answers:\n", respostas);
+    for (qsizetype i = 0; i < std::min<qsizetype>(l.size(), 40); ++i)
+        std::fprintf(stderr, "%8d %s (now %d)\n", l[i].first, qPrintable(l[i].second), depois.value(l[i].second));
+}
+
+// With SMAPS set: where the resident memory lies once a row was measured, by mapping (the
+// heap, each library's pages, anonymous maps), largest first, to stderr.
+void imprimirMapas(const char* quando) {
+    if (!qEnvironmentVariableIsSet("SMAPS")) return;
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly)) return;
+    QHash<QString, qint64> porNome;
+    QString atual;
+    for (const QByteArray& linha : f.readAll().split('\n')) {
+        const QList<QByteArray> c = linha.simplified().split(' ');
+        if (c.isEmpty() || c.first().isEmpty()) continue;
+        if (c.first().contains('-') && !c.first().endsWith(':')) {
+            atual = c.size() > 5 ? QString::fromUtf8(c.at(5)) : QStringLiteral("[anon]");
+            continue;
+        }
+        if (c.first() == "Rss:" && c.size() > 1) porNome[atual] += c.at(1).toLongLong();
+    }
+    QList<std::pair<qint64, QString>> l;
+    qint64 total = 0;
+    for (auto it = porNome.cbegin(); it != porNome.cend(); ++it) {
+        l.append({it.value(), it.key()});
+        total += it.value();
+    }
+    std::sort(l.begin(), l.end(), std::greater<>());
+    std::fprintf(stderr, "resident memory %s: %.1f MB (live heap %.1f MB)\n", quando, double(total) / 1024.0,
+                 heapVivoMb());
+    for (qsizetype i = 0; i < std::min<qsizetype>(l.size(), 25); ++i)
+        std::fprintf(stderr, "%8.1f MB %s\n", double(l[i].first) / 1024.0, qPrintable(l[i].second));
 }
 
 // A model-like answer of about `tamanho` bytes: headings, paragraphs, lists and code. With
@@ -464,6 +560,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
             finalNs && provedor.ultimoDeltaNs ? double(finalNs - provedor.ultimoDeltaNs) / 1e6 : -1;
         estado.counters["mudou"] = mudou;
         estado.counters["rss_mb"] = residenteMb();
+        imprimirMapas("after the answer");
         estado.counters["motor_js"] = modulo_opcional::carregado(QStringLiteral("Js")) ? 1 : 0;
         estado.counters["kb"] = double(texto.toUtf8().size()) / 1024.0;
         estado.ResumeTiming();
@@ -514,26 +611,39 @@ bool umaResposta(const QStringList& partes, const QString& id, bool abrir) {
 }
 
 // Argument: how many conversations the answers are spread over, one after another (0: a new
-// conversation for every answer).
+// conversation for every answer; -1: the same, each deleted once the next one has its answer).
 void BM_RespostasSeguidas(benchmark::State& estado) {
     bool ok = false;
     const int quantas = qEnvironmentVariableIntValue("RESPOSTAS", &ok);
     const int total = ok && quantas > 100 ? quantas : 1000;
     const int conversas = int(estado.range(0));
+    const bool apagar = conversas < 0;
     const QStringList partes = emDeltas(respostaDeModelo(1 << 10), 12);
     static int rodada = 0;
     ++rodada;
+    const bool contar = qEnvironmentVariableIsSet("OBJETOS");
     for (auto _ : estado) {
-        double rss1 = 0, rss10 = 0, rss100 = 0, rss500 = 0;
+        double rss1 = 0, rss10 = 0, rss100 = 0, rss500 = 0, heap100 = 0;
+        QHash<QString, int> objetos100;
         int falhas = 0;
+        QString anterior;
         for (int i = 0; i < total; ++i) {
             // Conversation k takes the answers from k * total / conversas on.
             const int k = conversas > 0 ? int(qint64(i) * conversas / total) : i;
-            const bool abrir = conversas == 0 || i == 0 || k != int(qint64(i - 1) * conversas / total);
-            if (!umaResposta(partes, QStringLiteral("seguida-%1-%2").arg(rodada).arg(k), abrir)) ++falhas;
+            const bool abrir = conversas <= 0 || i == 0 || k != int(qint64(i - 1) * conversas / total);
+            const QString id = QStringLiteral("seguida-%1-%2").arg(rodada).arg(k);
+            if (!umaResposta(partes, id, abrir)) ++falhas;
+            if (apagar && !anterior.isEmpty() &&
+                !esperar(AppState::instance().lista().deleteConversation(anterior)))
+                ++falhas;
+            anterior = id;
             if (i == 0) rss1 = residenteMb();
             if (i == 9) rss10 = residenteMb();
-            if (i == 99) rss100 = residenteMb();
+            if (i == 99) {
+                rss100 = residenteMb();
+                heap100 = heapVivoMb();
+                if (contar) objetos100 = ObjetosVivos::instancia().porClasse();
+            }
             if (i == 499) rss500 = residenteMb();
         }
         girar(500);
@@ -545,10 +655,20 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
         estado.counters["rss_500_mb"] = rss500;
         estado.counters["rss_fim_mb"] = rssFim;
         estado.counters["kb_por_resposta"] = (rssFim - rss100) * 1024.0 / (total - 100);
+        // Live heap bytes apart from what the allocator keeps free.
+        estado.counters["heap_kb_por_resposta"] = (heapVivoMb() - heap100) * 1024.0 / (total - 100);
+        estado.counters["heap_fim_mb"] = heapVivoMb();
+        if (contar) imprimirCrescimento(objetos100, ObjetosVivos::instancia().porClasse(), total - 100);
         if (falhas) estado.SkipWithError("an answer did not finish within 30 s");
+        // With VIVOS_AO_SAIR set the process ends here, nothing freed: a heap profiler then
+        // reports everything alive after the last answer as not freed.
+        if (qEnvironmentVariableIsSet("VIVOS_AO_SAIR")) {
+            std::fflush(nullptr);
+            _exit(0);
+        }
     }
 }
-BENCHMARK(BM_RespostasSeguidas)->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RespostasSeguidas)->Arg(0)->Arg(1)->Arg(10)->Arg(-1)->Unit(benchmark::kSecond)->Iterations(1);
 
 BENCHMARK(BM_RespostaNaPagina)
     ->Args({250, 20, 17 << 10})
@@ -567,6 +687,7 @@ int main(int argc, char** argv) {
         if (!m.contains(u"propagateSizeHints")) anterior(tipo, ctx, m);
     });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsSet("OBJETOS")) ObjetosVivos::instancia().ligar();
     Aplicacao app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir pasta;

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -380,8 +381,69 @@ QPixmap iconeDoApp(int lado) {
     return QPixmap::fromImage(desenhar(lado));
 }
 
+namespace {
+
+// A line icon drawn from its vector art at each size it is asked for, when first asked: of
+// the many sizes a button, a row or a menu could ask for, an icon is mostly shown at one.
+class IconeVetorial final : public QIconEngine {
+public:
+    explicit IconeVetorial(QByteArray svg) : _svg(std::move(svg)) {}
+
+    void paint(QPainter* p, const QRect& r, QIcon::Mode modo, QIcon::State estado) override {
+        const qreal razao = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+        QPixmap pm = scaledPixmap(r.size() * razao, modo, estado, razao);
+        p->drawPixmap(r, pm);
+    }
+    QPixmap pixmap(const QSize& tamanho, QIcon::Mode modo, QIcon::State estado) override {
+        return scaledPixmap(tamanho, modo, estado, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& tamanho, QIcon::Mode modo, QIcon::State, qreal) override {
+        // The art is square: the largest square that fits.
+        const int lado = std::max(1, std::min(tamanho.width(), tamanho.height()));
+        const quint64 chave = (quint64(lado) << 8) | quint64(modo);
+        if (const auto it = _feitos.constFind(chave); it != _feitos.cend()) return *it;
+        QPixmap pm;
+        if (modo == QIcon::Normal || modo == QIcon::Active || modo == QIcon::Selected) {
+            QImage img(lado, lado, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            QSvgRenderer r(_svg);
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            r.render(&p);
+            p.end();
+            pm = QPixmap::fromImage(std::move(img));
+        } else {
+            // A disabled icon looks as the style draws disabled pictures.
+            pm = QIcon(scaledPixmap(tamanho, QIcon::Normal, QIcon::Off, 1.0)).pixmap(QSize(lado, lado), modo);
+        }
+        _feitos.insert(chave, pm);
+        return pm;
+    }
+    QSize actualSize(const QSize& tamanho, QIcon::Mode, QIcon::State) override {
+        const int lado = std::min(tamanho.width(), tamanho.height());
+        return {lado, lado};
+    }
+    QList<QSize> availableSizes(QIcon::Mode modo, QIcon::State) override {
+        QList<QSize> tamanhos;
+        for (auto it = _feitos.cbegin(); it != _feitos.cend(); ++it)
+            if (QIcon::Mode(it.key() & 0xFF) == modo) tamanhos << it->size();
+        return tamanhos;
+    }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("IconeVetorial"); }
+    QIconEngine* clone() const override { return new IconeVetorial(*this); }
+
+private:
+    QByteArray _svg;
+    // By side and mode.
+    QHash<quint64, QPixmap> _feitos;
+};
+
+} // namespace
+
 QIcon iconeDaInterface(const QString& nome, const QColor& cor) {
-    // Lists rebuild their rows often: each icon and colour is drawn once (interface thread only).
+    // Lists rebuild their rows often: each icon and colour is made once (interface thread only),
+    // and each of its sizes drawn once, when first shown.
     static QHash<QString, QIcon> feitos;
     const QString chave = nome + u'#' + QString::number(cor.rgba(), 16);
     if (const auto it = feitos.constFind(chave); it != feitos.cend()) return *it;
@@ -390,17 +452,7 @@ QIcon iconeDaInterface(const QString& nome, const QColor& cor) {
     QByteArray svg =
         QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)") + arte + "</svg>";
     svg.replace("COR", cor.name(QColor::HexRgb).toLatin1());
-    QSvgRenderer r(svg);
-    QIcon icone;
-    for (int lado : {16, 20, 21, 24, 32, 40, 48}) {
-        QImage img(lado, lado, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        r.render(&p);
-        p.end();
-        icone.addPixmap(QPixmap::fromImage(img));
-    }
+    const QIcon icone(new IconeVetorial(std::move(svg)));
     feitos.insert(chave, icone);
     return icone;
 }

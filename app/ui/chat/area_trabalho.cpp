@@ -152,7 +152,11 @@ AreaTrabalho::LayoutConversa& AreaTrabalho::_atualMutavel() {
 }
 
 const AreaTrabalho::LayoutConversa& AreaTrabalho::atual() {
-    return _atualMutavel();
+    // Reading a conversation's layout makes none: every conversation opened would otherwise
+    // leave one behind, in memory and in every later save.
+    static const LayoutConversa padrao;
+    const auto it = _layouts.constFind(_chaveAtual());
+    return it == _layouts.cend() ? padrao : *it;
 }
 
 std::optional<AreaTrabalho::LayoutConversa> AreaTrabalho::layoutDe(const QString& chave) const {
@@ -178,8 +182,10 @@ bool AreaTrabalho::docaAberta() {
 void AreaTrabalho::_salvar() {
     Json porConversa = Json::object();
     for (auto it = _layouts.cbegin(); it != _layouts.cend(); ++it)
-        porConversa[it.key().toStdString()] =
-            Json{{"doca", it->doca}, {"painel", it->painel}, {"qual", texto(it->qual).toStdString()}};
+        // A layout as a new conversation has it says nothing worth keeping.
+        if (it->doca || it->painel || it->qual != Painel::resumo)
+            porConversa[it.key().toStdString()] =
+                Json{{"doca", it->doca}, {"painel", it->painel}, {"qual", texto(it->qual).toStdString()}};
     Json objeto = {{"altura", _alturaDaDoca},
                    {"largura", _larguraDoPainel},
                    {"larguraExplorador", _larguraDoExplorador},

@@ -617,18 +617,22 @@ void CompositorDaConversa::_atualizarRodape() {
     const bool plano = conversa && _plano.modoPlanoEm(conversa->id);
     const QColor corDoMais = marcas.isEmpty() ? cores.naSuperficieVariante : cores.primaria;
     const QStringList mostradas = (!largo || plano) ? marcas.mid(0, 3) : QStringList();
-    const int lado = 18;
-    QPixmap arte((lado + 2) * int(1 + mostradas.size()), lado);
-    arte.fill(Qt::transparent);
-    {
-        QPainter p(&arte);
-        recursos::iconeDaInterface(u"adicionar"_s, corDoMais).paint(&p, QRect(0, 0, lado, lado));
-        for (int i = 0; i < mostradas.size(); ++i)
-            recursos::iconeDaInterface(mostradas[i], corDoMais)
-                .paint(&p, QRect((lado + 2) * (i + 1) + 2, 3, lado - 6, lado - 6));
+    const QString chaveDaArte = QString::number(corDoMais.rgba(), 16) + u'|' + mostradas.join(u',');
+    if (chaveDaArte != _chaveDaArteDoMais) {
+        _chaveDaArteDoMais = chaveDaArte;
+        const int lado = 18;
+        QPixmap arte((lado + 2) * int(1 + mostradas.size()), lado);
+        arte.fill(Qt::transparent);
+        {
+            QPainter p(&arte);
+            recursos::iconeDaInterface(u"adicionar"_s, corDoMais).paint(&p, QRect(0, 0, lado, lado));
+            for (int i = 0; i < mostradas.size(); ++i)
+                recursos::iconeDaInterface(mostradas[i], corDoMais)
+                    .paint(&p, QRect((lado + 2) * (i + 1) + 2, 3, lado - 6, lado - 6));
+        }
+        _controles->setIcon(QIcon(arte));
+        _controles->setIconSize(arte.size());
     }
-    _controles->setIcon(QIcon(arte));
-    _controles->setIconSize(arte.size());
     _controles->setProperty("marcas", mostradas);
     _controles->setStyleSheet(
         u"QToolButton { background: %1; border: none; border-radius: 14px; padding: 5px; }"
@@ -649,16 +653,19 @@ void CompositorDaConversa::_atualizarRodape() {
         if (larguraDoSeletor >= 120) rotulo += u" · "_s + nivel;
         dica += u" · "_s + idioma::t(u"Raciocínio"_s) + u": "_s + nivel;
     }
-    QPixmap ponto(16, 16);
-    ponto.fill(Qt::transparent);
-    {
-        QPainter p(&ponto);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(online ? 0xFF16A34A : 0xFF94A3B8));
-        p.drawEllipse(QRectF(4.5, 4.5, 7, 7));
+    if (_pontoOnline != online) {
+        _pontoOnline = online;
+        QPixmap ponto(16, 16);
+        ponto.fill(Qt::transparent);
+        {
+            QPainter p(&ponto);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(online ? 0xFF16A34A : 0xFF94A3B8));
+            p.drawEllipse(QRectF(4.5, 4.5, 7, 7));
+        }
+        _seletorDeModelo->setIcon(QIcon(ponto));
     }
-    _seletorDeModelo->setIcon(QIcon(ponto));
     _seletorDeModelo->setMaximumWidth(larguraDoSeletor);
     // A model's label comes from its provider: shown as written.
     _seletorDeModelo->setText(componentes::textoDeBotao(

@@ -180,6 +180,11 @@ private:
     QString _projetoDoMenu;
     // The ready attachments the row was last built for (none built yet: a null text).
     QString _assinaturaDosAnexos;
+    // What the "+" button's art and the model's dot were last drawn from: an unchanged look
+    // keeps its icon, since every new icon leaves its own drawn copies in the style's pixmap
+    // cache.
+    QString _chaveDaArteDoMais;
+    std::optional<bool> _pontoOnline;
     // Dictation: the text before the partial transcription, and the last recording flag.
     std::optional<QString> _baseDoDitado;
     bool _estavaGravando = false;

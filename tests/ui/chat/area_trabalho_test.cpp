@@ -256,3 +256,28 @@ TEST(AtividadeDoPainel, EachKindCountsItsOwnWork) {
         EXPECT_EQ(a.falhaNaoVista, c.esperada.falhaNaoVista);
     }
 }
+
+// A conversation only looked at leaves no layout behind: after many conversations opened,
+// memory and the saved settings hold the layouts someone changed, not one per conversation.
+TEST_F(Area, OnlyChangedLayoutsAreKeptAndSaved) {
+    for (int i = 0; i < 50; ++i) {
+        instalar(u"vista-%1"_s.arg(i), true, false);
+        EXPECT_FALSE(area().painelAberto());
+        EXPECT_FALSE(area().docaAberta());
+        EXPECT_EQ(area().atual().qual, Painel::resumo);
+        EXPECT_FALSE(area().layoutDe(u"vista-%1"_s.arg(i)));
+    }
+    instalar(u"c1"_s, true, false);
+    area().alternarDoca();
+    instalar(u"c2"_s, true, false);
+    area().abrirPainelEm(Painel::resumo);
+    // Closed again: back to how a new conversation looks.
+    area().abrirPainelEm(Painel::resumo);
+    EXPECT_FALSE(area().painelAberto());
+    const Json j = salvo();
+    ASSERT_TRUE(j["porConversa"].is_object());
+    EXPECT_EQ(j["porConversa"], (Json{{"c1", {{"doca", true}, {"painel", false}, {"qual", "resumo"}}}}));
+    EXPECT_FALSE(area().docaAberta());
+    instalar(u"c1"_s, true, false);
+    EXPECT_TRUE(area().docaAberta());
+}

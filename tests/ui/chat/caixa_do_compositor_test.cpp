@@ -4,6 +4,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/ferramentas/ditado.h"
 #include "data/store.h"
 #include "ui/base/tema.h"
@@ -341,3 +342,34 @@ TEST_F(CompositorDoPainel, ThePillsAreWholeOrHiddenAtEveryWidth) {
 }
 
 } // namespace
+
+// Every new icon leaves its own drawn copies in the style's pixmap cache, so the footer
+// rebuilt after every answer keeps the icons of an unchanged look, and draws new ones only
+// when the look changes.
+TEST_F(CompositorDoPainel, TheFooterKeepsItsIconsWhileTheirLookIsTheSame) {
+    montar(entradas(false));
+    const qint64 mais = compositor->botaoControles()->icon().cacheKey();
+    const qint64 ponto = compositor->seletorDeModelo()->icon().cacheKey();
+    for (int i = 0; i < 5; ++i) {
+        compositor->definir(entradas(i % 2 == 0));
+        girar();
+    }
+    EXPECT_EQ(compositor->botaoControles()->icon().cacheKey(), mais);
+    EXPECT_EQ(compositor->seletorDeModelo()->icon().cacheKey(), ponto);
+
+    // Plan mode puts its mark beside the "+": a new art, kept in turn.
+    estado().plano().definirModoPlanoParaTeste(lado.id, true);
+    compositor->definir(entradas(false));
+    girar();
+    const qint64 comPlano = compositor->botaoControles()->icon().cacheKey();
+    EXPECT_NE(comPlano, mais);
+    EXPECT_EQ(compositor->botaoControles()->property("marcas").toStringList(), QStringList{u"plano"_s});
+    compositor->definir(entradas(false));
+    girar();
+    EXPECT_EQ(compositor->botaoControles()->icon().cacheKey(), comPlano);
+    estado().plano().definirModoPlanoParaTeste(lado.id, false);
+    compositor->definir(entradas(false));
+    girar();
+    EXPECT_TRUE(compositor->botaoControles()->property("marcas").toStringList().isEmpty());
+    EXPECT_NE(compositor->botaoControles()->icon().cacheKey(), comPlano);
+}
