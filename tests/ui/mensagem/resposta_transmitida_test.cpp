@@ -467,8 +467,11 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
         int passos = 0, cresceu = 0;
         while (r->visiveis() < texto.size() && passos < 2000) {
             const int antes = linha->height();
-            // The tick runs here; nothing else is handled before the checks.
+            // The tick runs here, then the list's layout pass it asked for in this turn of the
+            // loop; the frame (a low-priority request to the window) is not painted before the
+            // checks.
             avancar(30);
+            QCoreApplication::sendPostedEvents(&lista, QEvent::MetaCall);
             ++passos;
             ASSERT_EQ(linha->height(), linha->heightForWidth(linha->width())) << "step " << passos;
             for (TextoRico* t : r->findChildren<TextoRico*>())
@@ -480,6 +483,61 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
         EXPECT_EQ(r->visiveis(), texto.size());
         EXPECT_GT(r->assentado().pedacos().size(), 1);
         EXPECT_GT(cresceu, 5);
+    }
+    MemoriaDaConversa::reiniciarParaTeste();
+}
+
+// However many deltas and reveal steps arrive in one turn of the event loop, the list lays its
+// rows out once in it, before its frame, and the row is then as tall as its content. Layout
+// requests the widgets post on their own afterwards find nothing to change and cost no pass.
+TEST_F(RespostaTransmitidaTeste, ManyChangesInOneTurnOfTheLoopAreLaidOutOnce) {
+    MemoriaDaConversa::reiniciarParaTeste();
+    const QString texto =
+        QString(u"Um parágrafo de texto corrido, longo o bastante para quebrar em mais de uma linha na "
+                "coluna da conversa, frase após frase.\n\n"_s)
+            .repeated(12)
+            .trimmed();
+    RespostaTransmitida* r = nullptr;
+    {
+        ListaDeMensagens lista;
+        lista.definirEspacamento(0);
+        lista.definirEstimativa([](int, int) { return 100; });
+        lista.definirPresoAoFim([] { return true; });
+        lista.definirConstrutor([&](int) {
+            r = new RespostaTransmitida(trecho(texto.left(20), true));
+            auto* viva = new MensagemViva(u"m1"_s, r);
+            viva->construir(u"1"_s, [] {});
+            return viva;
+        });
+        lista.definirChaves({u"m1"_s});
+        // The scroll bar that appears as the row outgrows the view would give the rows another
+        // width, and another width is laid out again: it is there from the start.
+        lista.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        lista.resize(600, 400);
+        lista.show();
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        ASSERT_TRUE(r);
+        MensagemViva* linha = lista.linha(u"m1"_s);
+        ASSERT_TRUE(linha);
+        for (int volta = 0; volta < 3; ++volta) {
+            SCOPED_TRACE(volta);
+            const int antes = lista.disposicoes();
+            const int alturaAntes = linha->height();
+            // Twenty deltas and as many reveal steps, all before the loop turns.
+            for (int i = 0; i < 20; ++i) {
+                r->definir(trecho(texto.left(20 + (volta * 20 + i + 1) * 40), true));
+                avancar(30);
+            }
+            EXPECT_EQ(lista.disposicoes(), antes) << "laid out before the turn of the loop";
+            QCoreApplication::sendPostedEvents(&lista, QEvent::MetaCall);
+            EXPECT_EQ(lista.disposicoes(), antes + 1);
+            EXPECT_GT(linha->height(), alturaAntes);
+            EXPECT_EQ(linha->height(), linha->heightForWidth(linha->width()));
+            for (int i = 0; i < 6; ++i)
+                QApplication::processEvents();
+            EXPECT_EQ(lista.disposicoes(), antes + 1);
+        }
     }
     MemoriaDaConversa::reiniciarParaTeste();
 }

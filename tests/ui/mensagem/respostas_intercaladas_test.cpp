@@ -1,6 +1,7 @@
 #include "ui/mensagem/respostas_intercaladas.h"
 
 #include "core/base/relogio.h"
+#include "core/texto/contexto_interno.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/resposta_transmitida.h"
@@ -85,6 +86,48 @@ TEST(TextoPublicoGuardado, ComputedOncePerTextAndBounded) {
     EXPECT_FALSE(a.contains(u"segredo"_s));
     // The same text gives the very same stored result.
     EXPECT_EQ(_textoPublicoGuardado(u"m1"_s, bruto).constData(), a.constData());
+}
+
+// A streamed message's public text is kept from one build to the next and grown by the new
+// piece alone; whatever the text does (grow, open and close an internal block, lose its end,
+// get edited before its end and grow again), the result is the full cleaning of the text.
+TEST(TextoPublicoGuardado, AGrowingTextGivesTheFullCleaningAtEveryStep) {
+    _esquecerTextosPublicosParaTeste();
+    const QString paragrafo = u"Um parágrafo de resposta comum, com [um link](https://a.example) e `código`.\n\n"_s;
+    QString bruto;
+    QStringList passos;
+    const auto crescer = [&](const QString& p) {
+        bruto += p;
+        passos << bruto;
+    };
+    for (int i = 0; i < 12; ++i)
+        crescer(paragrafo);
+    crescer(u"antes <lumora_con"_s);
+    crescer(u"texto_interno tipo=\"x\">segredo"_s);
+    crescer(u" ainda segredo"_s);
+    crescer(u"</lumora_contexto_interno> depois"_s);
+    for (int i = 0; i < 4; ++i)
+        crescer(paragrafo);
+    crescer(u"cor \x1b[31mvermelha\x1b[0m e fim\r\n"_s);
+    crescer(paragrafo);
+    // Taken back, then grown again.
+    bruto.chop(40);
+    passos << bruto;
+    crescer(paragrafo);
+    // Edited near the start (the same length), then grown: its end still matches the text
+    // before, its start does not.
+    bruto[10] = u'X';
+    passos << bruto;
+    crescer(u"mais"_s);
+    bruto.replace(3, 5, u"ab"_s);
+    crescer(paragrafo);
+    for (const QString& t : std::as_const(passos))
+        ASSERT_EQ(_textoPublicoGuardado(u"m1"_s, t), contexto_interno::textoPublicoDoModelo(t)) << t.size();
+    EXPECT_FALSE(_textoPublicoGuardado(u"m1"_s, passos.last()).contains(u"segredo"_s));
+    // Another message's text does not disturb this one's.
+    EXPECT_EQ(_textoPublicoGuardado(u"m2"_s, paragrafo), paragrafo);
+    const QString maior = passos.last() + paragrafo;
+    EXPECT_EQ(_textoPublicoGuardado(u"m1"_s, maior), contexto_interno::textoPublicoDoModelo(maior));
 }
 
 struct CorpoTeste : ::testing::Test {
