@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -538,6 +540,80 @@ TEST_F(RespostaTransmitidaTeste, ManyChangesInOneTurnOfTheLoopAreLaidOutOnce) {
                 QApplication::processEvents();
             EXPECT_EQ(lista.disposicoes(), antes + 1);
         }
+    }
+    MemoriaDaConversa::reiniciarParaTeste();
+}
+
+// While an answer streams in a list kept at its end, only what changed is painted: the rows
+// that move with the end are moved with their pixels, and the grown text paints only its new
+// part. What the window shows must still be, pixel for pixel, what drawing it afresh gives.
+TEST_F(RespostaTransmitidaTeste, WhatTheWindowShowsWhileStreamingIsAFreshDrawing) {
+    MemoriaDaConversa::reiniciarParaTeste();
+    const QString texto =
+        QString(u"## Seção\n\nUm parágrafo de texto corrido, longo o bastante para quebrar em mais de uma "
+                "linha na coluna da conversa, frase após frase.\n\n- um item\n- outro item\n\n"_s)
+            .repeated(8)
+            .trimmed();
+    RespostaTransmitida* r = nullptr;
+    {
+        ListaDeMensagens lista;
+        lista.definirFundo(QColor(Qt::white));
+        lista.definirEspacamento(8);
+        lista.definirMargens(QMargins(12, 12, 12, 12));
+        lista.definirEstimativa([](int, int) { return 60; });
+        lista.definirPresoAoFim([] { return true; });
+        lista.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        lista.definirConstrutor([&](int i) {
+            QWidget* conteudo = nullptr;
+            if (i == 1) {
+                r = new RespostaTransmitida(trecho(texto.left(40), true));
+                conteudo = r;
+            } else {
+                conteudo = new QLabel(u"Uma pergunta de quem escreve."_s);
+            }
+            auto* viva = new MensagemViva(i == 1 ? u"m1"_s : u"p1"_s, conteudo);
+            viva->construir(u"1"_s, [] {});
+            return viva;
+        });
+        lista.definirChaves({u"p1"_s, u"m1"_s});
+        lista.resize(520, 360);
+        lista.show();
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        ASSERT_TRUE(r);
+        QScreen* tela = lista.screen();
+        ASSERT_TRUE(tela);
+        // The first step shows text and fades the stretch in, on the real clock: compared once
+        // the fade is over.
+        avancar(30);
+        QElapsedTimer esmaecer;
+        esmaecer.start();
+        while (esmaecer.elapsed() < 3 * resposta_transmitida::esmaecerMs)
+            QApplication::processEvents();
+        ASSERT_FALSE(r->graphicsEffect());
+        int comparados = 0, rolou = 0;
+        int valorAntes = lista.verticalScrollBar()->value();
+        for (qsizetype n = 40; r->visiveis() < texto.size(); n += 25) {
+            r->definir(trecho(texto.left(qMin(n, texto.size())), true));
+            avancar(30);
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents();
+            if (lista.verticalScrollBar()->value() != valorAntes) ++rolou;
+            valorAntes = lista.verticalScrollBar()->value();
+            if (n % 150 != 40 % 150) continue;
+            const QImage naTela = tela->grabWindow(lista.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage doZero = lista.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(naTela.size(), doZero.size());
+            ASSERT_TRUE(naTela == doZero) << "the window differs from a fresh drawing at " << r->visiveis()
+                                          << " code units shown ("
+                                          << apoio::salvarCaptura(naTela, u"transmitindo-na-tela"_s).toStdString()
+                                          << ", "
+                                          << apoio::salvarCaptura(doZero, u"transmitindo-do-zero"_s).toStdString()
+                                          << ")";
+            ++comparados;
+        }
+        EXPECT_GT(comparados, 5);
+        EXPECT_GT(rolou, 5) << "the view never followed the growing answer";
     }
     MemoriaDaConversa::reiniciarParaTeste();
 }

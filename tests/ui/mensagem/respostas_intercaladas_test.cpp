@@ -174,6 +174,41 @@ TEST_F(CorpoTeste, WithoutGroupsOneStretchKeepsItsReveal) {
     EXPECT_EQ(static_cast<RespostaTransmitida*>(antes)->textoEstavel(), u"Olá, mundo"_s);
 }
 
+// A long answer streamed delta by delta (an internal block opening and closing on the way)
+// ends drawing exactly the public text of the finished answer: the stretch holds it whole, and
+// its pieces, settled while it streamed and cut from the rest at its end, spell it in order.
+TEST_F(CorpoTeste, ALongStreamedAnswerEndsWithTheFinishedAnswersTextAndPieces) {
+    QString bruto;
+    for (int i = 0; i < 90; ++i) {
+        bruto += u"## Seção %1\n\nUm parágrafo com **negrito**, `código` e [um link](https://a.example/%1), "
+                 "longo o bastante para quebrar em mais de uma linha.\n\n- um item\n- outro item\n\n"_s.arg(i);
+        if (i == 40) bruto += u"<lumora_contexto_interno tipo=\"x\">não se mostra</lumora_contexto_interno>\n\n"_s;
+    }
+    bruto = bruto.trimmed();
+    CorpoDaResposta c;
+    for (qsizetype n = 70; n < bruto.size(); n += 70)
+        c.definir(entradas(u"m1"_s, bruto.left(n), {}, true));
+    c.definir(entradas(u"m1"_s, bruto, {}, true));
+    c.definir(entradas(u"m1"_s, bruto, {}, false));
+    for (int i = 0; i < 200; ++i)
+        QApplication::processEvents();
+
+    const QString publico = contexto_interno::textoPublicoDoModelo(bruto);
+    ASSERT_FALSE(publico.contains(u"não se mostra"_s));
+    ASSERT_EQ(c.componentes().size(), 1);
+    auto* r = qobject_cast<RespostaTransmitida*>(c.componentes().first());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->textoEstavel(), publico);
+    QStringList esperados = r->assentado().pedacos();
+    if (!r->assentado().cauda().isEmpty()) esperados << r->assentado().cauda();
+    ASSERT_GT(esperados.size(), 1);
+    EXPECT_EQ(esperados.join(QString()), publico);
+    QStringList desenhados;
+    for (VistaDoPedaco* v : r->pedacos())
+        desenhados << v->texto();
+    EXPECT_EQ(desenhados, esperados);
+}
+
 TEST_F(CorpoTeste, GroupAtZeroComesFirstThenTheWholeTextAsTail) {
     CorpoDaResposta c;
     c.definir(entradas(u"m1"_s, u"Texto inteiro"_s, {acao(u"ler"_s, 0)}, false));
