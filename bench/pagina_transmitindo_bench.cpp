@@ -25,8 +25,8 @@
 // QObjects whose count grew from the 100th answer to the last.
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
 // provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
-// each widget (class and object name) received while it was measured; with RETENCOES set,
-// every hold of the interface thread longer than 16 ms is printed as it happens.
+// each widget (class and object name) received while it was measured, and with LAYOUTS set
+// how many layout requests; with RETENCOES set, every hold of the interface thread longer than 16 ms is printed as it happens.
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
@@ -385,11 +385,27 @@ Aplicacao* aplicacao() {
 class ContadorDeLayouts : public QObject {
 public:
     int n = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::LayoutRequest) ++n;
+    // With LAYOUTS set, by receiver (class and object name).
+    QHash<QString, int> porAlvo;
+    bool eventFilter(QObject* alvo, QEvent* e) override {
+        if (e->type() != QEvent::LayoutRequest) return false;
+        ++n;
+        static const bool nomear = qEnvironmentVariableIsSet("LAYOUTS");
+        if (nomear)
+            ++porAlvo[QString::fromLatin1(alvo->metaObject()->className()) + u' ' + alvo->objectName()];
         return false;
     }
 };
+
+// The most frequent entries of a count by name, most first, on the error output.
+void imprimirContagem(const QHash<QString, int>& contagem, qsizetype quantas) {
+    QList<std::pair<int, QString>> l;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+        l.append({it.value(), it.key()});
+    std::sort(l.begin(), l.end(), std::greater<>());
+    for (qsizetype i = 0; i < std::min<qsizetype>(l.size(), quantas); ++i)
+        std::fprintf(stderr, "%6d %s\n", l[i].first, qPrintable(l[i].second));
+}
 
 struct Ambiente {
     QThread linhaDoProvedor;
@@ -547,13 +563,13 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         estado.counters["retencao_do_envio_ms"] = a.retencaoDoEnvioMs;
         estado.counters["quadros"] = a.quadros;
         if (!a.pinturas.isEmpty()) {
-            QList<std::pair<int, QString>> l;
-            for (auto it = a.pinturas.cbegin(); it != a.pinturas.cend(); ++it)
-                l.append({it.value(), it.key()});
-            std::sort(l.begin(), l.end(), std::greater<>());
-            for (qsizetype i = 0; i < std::min<qsizetype>(l.size(), 70); ++i)
-                std::fprintf(stderr, "%6d %s\n", l[i].first, qPrintable(l[i].second));
+            std::fprintf(stderr, "paint events:\n");
+            imprimirContagem(a.pinturas, 70);
             a.pinturas.clear();
+        }
+        if (!layouts.porAlvo.isEmpty()) {
+            std::fprintf(stderr, "layout requests:\n");
+            imprimirContagem(layouts.porAlvo, 40);
         }
         estado.counters["layouts"] = layouts.n;
         estado.counters["final_ms"] =

@@ -783,7 +783,8 @@ bool ChatPage::_atualizarSoARespostaViva() {
     }
     ++_atualizacoesDaViva;
     if (MensagemViva* construida = _historico->linha(l.mensagem.id)) _atualizarLinha(construida, l);
-    _historico->disporAgora();
+    // One pass of the list in this turn of the loop, shared with the reveal step of the row.
+    _historico->agendarDisposicao();
     return true;
 }
 
@@ -925,7 +926,9 @@ QString ChatPage::_assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l) con
 void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l) {
     const QString layout = Store::instance().layoutDaConversa();
     const chat_page::PartesDaLinha partes = chat_page::partesDaLinha(l);
-    const QString assinatura = l.assinatura();
+    // A streaming row is new content at every build (below): its signature, which hashes the
+    // whole text, is not needed to tell.
+    const QString assinatura = l.transmitindo ? QString() : l.assinatura();
     const QString sanfona = _assinaturaDaSanfona(l);
     QString versao = assinatura + u'\x1f' + QString::number(int(partes.divisor)) + u':' +
                      (partes.separador ? QString::number(*partes.separador) : QString()) + u':' + layout +

@@ -111,6 +111,8 @@ void SeparadorDeDia::paintEvent(QPaintEvent*) {
 
 MioloDaConversa::MioloDaConversa(QWidget* filho, const QString& layout, QWidget* pai)
     : QWidget(pai), _filho(filho) {
+    // Draws nothing of its own: a row that grows paints only what comes into view.
+    setAttribute(Qt::WA_StaticContents);
     _linha = new QHBoxLayout(this);
     _linha->setSpacing(0);
     _linha->addStretch();
@@ -145,7 +147,9 @@ LinhaDoHistoricoView::LinhaDoHistoricoView(const QString& mensagemId, MessageVie
                                            const QString& layout, QWidget* pai)
     : QWidget(pai), _id(mensagemId), _vista(vista) {
     setObjectName(u"viva-"_s + mensagemId);
+    setAttribute(Qt::WA_StaticContents);
     auto* dentro = new QWidget;
+    dentro->setAttribute(Qt::WA_StaticContents);
     _coluna = new QVBoxLayout(dentro);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(0);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
@@ -227,10 +228,35 @@ void ListaDeMensagens::disporAgora() {
     _dispor();
 }
 
+void ListaDeMensagens::agendarDisposicao(QWidget* mudou) {
+    if (mudou && !_mudaram.contains(mudou)) _mudaram.append(mudou);
+    _agendar();
+}
+
+bool ListaDeMensagens::_algumaLinhaMudou() const {
+    const int largura = _larguraDasLinhas();
+    for (auto it = _construidas.cbegin(); it != _construidas.cend(); ++it) {
+        MensagemViva* l = it.value();
+        if (l->isHidden()) continue;
+        const int i = _indice.value(it.key(), -1);
+        if (i < 0 || !_medida[size_t(i)] || _medir(l, largura) != _alturas[size_t(i)]) return true;
+    }
+    return false;
+}
+
 void ListaDeMensagens::_dispor() {
     if (_dispondo) return;
     _dispondo = true;
     _agendado = false;
+    ++_disposicoes;
+    // The rows' insides first, bottom to top: a row then answers its new height at once,
+    // instead of each level of it waiting for a turn of the loop of its own.
+    const QList<QPointer<QWidget>> mudaram = std::exchange(_mudaram, {});
+    for (const QPointer<QWidget>& m : mudaram)
+        for (QWidget* w = m.data(); w && w != viewport(); w = w->parentWidget()) {
+            if (QLayout* l = w->layout()) l->activate();
+            if (w->isWindow()) break;
+        }
     QScrollBar* barra = verticalScrollBar();
     const int largura = _larguraDasLinhas();
     const bool outraLargura = largura != _larguraMedida && _larguraMedida > 0;
@@ -303,6 +329,14 @@ void ListaDeMensagens::_dispor() {
     barra->setValue(limitar());
     valor = barra->value();
 
+    // Rows that all move by the same amount (the view kept at the end of a growing answer)
+    // are moved with the pixels already drawn: only the strip that comes into view is
+    // painted, not every row again.
+    const int origem = valor - _deslocamento;
+    if (_origemPosta && *_origemPosta != origem && !outraLargura && viewport()->isVisible() &&
+        std::abs(*_origemPosta - origem) < alturaDaVista)
+        viewport()->scroll(0, *_origemPosta - origem);
+    _origemPosta = origem;
     bool faltam = false;
     for (int i = de; i <= ate; ++i) {
         MensagemViva* l = _construidas.value(_chaves.at(i));
@@ -384,6 +418,12 @@ void ListaDeMensagens::rolarParaOFim() {
     // the rows near the end may move it: go again until it stays.
     _recalcularTopos();
     _atualizarBarra();
+    // Already at the end, the last row measured and nothing waiting to be laid out (a list
+    // kept at the end of a streaming answer): no pass would move anything.
+    const int n = int(_chaves.size());
+    if (n > 0 && !_agendado && _ultima == n - 1 && _medida[size_t(n - 1)] &&
+        barra->value() == barra->maximum() && _origemPosta == barra->value() - _deslocamento)
+        return;
     for (int volta = 0; volta < 6; ++volta) {
         _dispondo = true;
         barra->setValue(barra->maximum());
@@ -407,11 +447,15 @@ void ListaDeMensagens::scrollContentsBy(int, int dy) {
 }
 
 bool ListaDeMensagens::eventFilter(QObject* objeto, QEvent* evento) {
-    if (evento->type() == QEvent::LayoutRequest && objeto->parent() == viewport()) _agendar();
+    // A row asks again for its size: a pass only when some row's height is not what it asks
+    // (the pass of this turn may have placed it already).
+    if (evento->type() == QEvent::LayoutRequest && objeto->parent() == viewport() && !_agendado &&
+        _algumaLinhaMudou())
+        _agendar();
     return QAbstractScrollArea::eventFilter(objeto, evento);
 }
 
 bool ListaDeMensagens::viewportEvent(QEvent* evento) {
-    if (evento->type() == QEvent::LayoutRequest) _agendar();
+    if (evento->type() == QEvent::LayoutRequest && !_agendado && (_vazio || _algumaLinhaMudou())) _agendar();
     return QAbstractScrollArea::viewportEvent(evento);
 }

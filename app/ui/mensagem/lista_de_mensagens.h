@@ -78,6 +78,13 @@ public:
 
     // Lays the rows out now (the list also does it on scroll, resize and row changes).
     void disporAgora();
+    // Asks for one layout pass in this turn of the event loop, before its frame is painted,
+    // however many changes ask for it: the layouts from `mudou` (a widget inside a row whose
+    // content changed, when given) up to its row are brought up to date first, bottom to
+    // top, so the frame never shows a change halfway (the text grown, its row not yet).
+    void agendarDisposicao(QWidget* mudou = nullptr);
+    // Layout passes made so far.
+    int disposicoes() const { return _disposicoes; }
     // Scrolls so that the row is in view (built when needed); false without it.
     bool mostrarLinha(const QString& chave);
     void rolarParaOFim();
@@ -104,6 +111,8 @@ private:
     int _larguraDasLinhas() const;
     void _atualizarBarra();
     void _descartar(const QString& chave);
+    // Whether a built row asks for another height than it has (a pass would change something).
+    bool _algumaLinhaMudou() const;
     std::pair<int, int> _alcance(int valor) const;
 
     Construtor _construtor;
@@ -132,4 +141,9 @@ private:
     QTimer _preparo;
     bool _dispondo = false;
     bool _agendado = false;
+    int _disposicoes = 0;
+    // Widgets whose layouts the next pass brings up to date first.
+    QList<QPointer<QWidget>> _mudaram;
+    // Where the rows were placed last: the scroll value and the push down.
+    std::optional<int> _origemPosta;
 };

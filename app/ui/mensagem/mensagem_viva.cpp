@@ -60,6 +60,8 @@ void MemoriaDaConversa::_varrer() {
 
 MensagemViva::MensagemViva(const QString& idDaLinha, QWidget* filho, QWidget* pai)
     : QWidget(pai), _id(idDaLinha), _filho(filho) {
+    // Draws nothing of its own: a row that grows paints only what comes into view.
+    setAttribute(Qt::WA_StaticContents);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);

@@ -147,6 +147,8 @@ QWidget* caixa(QLayout* layout) {
 } // namespace
 
 MessageView::MessageView(QWidget* pai) : QWidget(pai) {
+    // Draws nothing of its own: a message that grows paints only what comes into view.
+    setAttribute(Qt::WA_StaticContents);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(tema::espaco::xs);

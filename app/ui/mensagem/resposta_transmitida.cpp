@@ -44,7 +44,10 @@ MarkdownEmQuadros::MarkdownEmQuadros(QWidget* pai) : QWidget(pai) {
     // Columns that place only what moved: a piece that appears at the end of thousands is
     // placed alone.
     _coluna = new ColunaDePecas(this);
+    // Columns that draw nothing of their own: grown, only what comes into view is painted.
+    setAttribute(Qt::WA_StaticContents);
     _fixos = new QWidget(this);
+    _fixos->setAttribute(Qt::WA_StaticContents);
     _colunaFixa = new ColunaDePecas(_fixos);
     _coluna->inserirWidget(0, _fixos);
 }
@@ -157,16 +160,19 @@ void MarkdownEmQuadros::_passo() {
 }
 
 namespace {
-// Lays out the widgets from `de` up to the message list, bottom to top, and then the list,
-// now: posted, each level would wait for its own turn of the loop, a reveal step would cost
-// a layout pass per level, and the frames painted in between would show it halfway (the
-// text grown, its row not yet).
+// Has the widgets from `de` up to the message list laid out, bottom to top, and then the
+// list, before the frame that shows the change: left to the layout requests each level posts,
+// each level would wait for its own turn of the loop, a reveal step would cost a layout pass
+// per level, and the frames painted in between would show it halfway (the text grown, its row
+// not yet). In a list, the list does it in its one pass of this turn of the loop, whatever
+// else changed in it; elsewhere it is done now.
 void disporAteALista(QWidget* de) {
-    for (QWidget* w = de; w; w = w->parentWidget()) {
+    for (QWidget* w = de; w; w = w->parentWidget())
         if (auto* lista = qobject_cast<ListaDeMensagens*>(w)) {
-            lista->disporAgora();
+            lista->agendarDisposicao(de);
             return;
         }
+    for (QWidget* w = de; w; w = w->parentWidget()) {
         if (QLayout* l = w->layout()) l->activate();
         if (w->isWindow()) return;
     }
@@ -177,6 +183,8 @@ void disporAteALista(QWidget* de) {
 
 RespostaTransmitida::RespostaTransmitida(EntradasDoTrecho entradas, QWidget* pai)
     : QWidget(pai), _entradas(std::move(entradas)) {
+    // Draws nothing of its own: as the text grows, only the new part is painted.
+    setAttribute(Qt::WA_StaticContents);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(0);

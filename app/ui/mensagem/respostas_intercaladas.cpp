@@ -2,8 +2,8 @@
 
 #include "ui/mensagem/selecao_segura.h"
 
+#include "core/app_state/turno/texto_publico.h"
 #include "core/texto/bloco_texto_editavel.h"
-#include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
@@ -80,6 +80,9 @@ namespace {
 struct TextoPublico {
     QString entrada;
     QString saida;
+    // Where the cleaning stands at the end of `entrada`: a text that only grows by a piece
+    // that cannot open or close anything is cleaned by appending that piece.
+    TextoPublicoProgressivo progressivo;
 };
 QList<std::pair<QString, TextoPublico>>& textosPublicos() {
     static QList<std::pair<QString, TextoPublico>> cache;
@@ -89,13 +92,33 @@ QList<std::pair<QString, TextoPublico>>& textosPublicos() {
 
 QString _textoPublicoGuardado(const QString& mensagemId, const QString& texto) {
     auto& cache = textosPublicos();
-    for (const auto& [id, t] : std::as_const(cache))
-        if (id == mensagemId && t.entrada == texto) return t.saida;
-    const QString saida = contexto_interno::textoPublicoDoModelo(texto);
+    for (auto& [id, t] : cache) {
+        if (id != mensagemId) continue;
+        if (t.entrada.isSharedWith(texto) || t.entrada == texto) return t.saida;
+        // A streamed answer grows at its end: only the new piece is looked at. Its start is
+        // compared whole, so an edit anywhere before the end is cleaned in full below.
+        if (texto.size() > t.entrada.size() && texto.startsWith(t.entrada)) {
+            TextoPublicoProgressivo p = std::move(t.progressivo);
+            const int limpezas = p.limpezasCompletas();
+            p.atualizar(texto);
+            // The shortcut gives what a full cleaning gives; a full cleaning made against the
+            // text shown before may keep that text, so it is made again from nothing below.
+            if (p.limpezasCompletas() == limpezas) {
+                t.entrada = texto;
+                t.saida = p.publico();
+                t.progressivo = std::move(p);
+                return t.saida;
+            }
+        }
+        break;
+    }
+    // From nothing the progressive cleaning is the full one, and it records where it stands.
+    TextoPublicoProgressivo p;
+    const QString saida = p.atualizar(texto);
     cache.removeIf([&](const auto& e) { return e.first == mensagemId; });
     while (cache.size() >= maximoDeTextosPublicos)
         cache.removeFirst();
-    cache.append({mensagemId, {texto, saida}});
+    cache.append({mensagemId, {texto, saida, std::move(p)}});
     return saida;
 }
 
@@ -187,6 +210,8 @@ SalvarBlocoDoTrecho contandoDesde(SalvarBlocoDoTrecho salvar, QString antes) {
 } // namespace
 
 CorpoDaResposta::CorpoDaResposta(QWidget* pai) : QWidget(pai) {
+    // Draws nothing of its own: as the answer grows, only the new part is painted.
+    setAttribute(Qt::WA_StaticContents);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(tema::espaco::p);

@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -467,8 +469,11 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
         int passos = 0, cresceu = 0;
         while (r->visiveis() < texto.size() && passos < 2000) {
             const int antes = linha->height();
-            // The tick runs here; nothing else is handled before the checks.
+            // The tick runs here, then the list's layout pass it asked for in this turn of the
+            // loop; the frame (a low-priority request to the window) is not painted before the
+            // checks.
             avancar(30);
+            QCoreApplication::sendPostedEvents(&lista, QEvent::MetaCall);
             ++passos;
             ASSERT_EQ(linha->height(), linha->heightForWidth(linha->width())) << "step " << passos;
             for (TextoRico* t : r->findChildren<TextoRico*>())
@@ -480,6 +485,135 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
         EXPECT_EQ(r->visiveis(), texto.size());
         EXPECT_GT(r->assentado().pedacos().size(), 1);
         EXPECT_GT(cresceu, 5);
+    }
+    MemoriaDaConversa::reiniciarParaTeste();
+}
+
+// However many deltas and reveal steps arrive in one turn of the event loop, the list lays its
+// rows out once in it, before its frame, and the row is then as tall as its content. Layout
+// requests the widgets post on their own afterwards find nothing to change and cost no pass.
+TEST_F(RespostaTransmitidaTeste, ManyChangesInOneTurnOfTheLoopAreLaidOutOnce) {
+    MemoriaDaConversa::reiniciarParaTeste();
+    const QString texto =
+        QString(u"Um parágrafo de texto corrido, longo o bastante para quebrar em mais de uma linha na "
+                "coluna da conversa, frase após frase.\n\n"_s)
+            .repeated(12)
+            .trimmed();
+    RespostaTransmitida* r = nullptr;
+    {
+        ListaDeMensagens lista;
+        lista.definirEspacamento(0);
+        lista.definirEstimativa([](int, int) { return 100; });
+        lista.definirPresoAoFim([] { return true; });
+        lista.definirConstrutor([&](int) {
+            r = new RespostaTransmitida(trecho(texto.left(20), true));
+            auto* viva = new MensagemViva(u"m1"_s, r);
+            viva->construir(u"1"_s, [] {});
+            return viva;
+        });
+        lista.definirChaves({u"m1"_s});
+        // The scroll bar that appears as the row outgrows the view would give the rows another
+        // width, and another width is laid out again: it is there from the start.
+        lista.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        lista.resize(600, 400);
+        lista.show();
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        ASSERT_TRUE(r);
+        MensagemViva* linha = lista.linha(u"m1"_s);
+        ASSERT_TRUE(linha);
+        for (int volta = 0; volta < 3; ++volta) {
+            SCOPED_TRACE(volta);
+            const int antes = lista.disposicoes();
+            const int alturaAntes = linha->height();
+            // Twenty deltas and as many reveal steps, all before the loop turns.
+            for (int i = 0; i < 20; ++i) {
+                r->definir(trecho(texto.left(20 + (volta * 20 + i + 1) * 40), true));
+                avancar(30);
+            }
+            EXPECT_EQ(lista.disposicoes(), antes) << "laid out before the turn of the loop";
+            QCoreApplication::sendPostedEvents(&lista, QEvent::MetaCall);
+            EXPECT_EQ(lista.disposicoes(), antes + 1);
+            EXPECT_GT(linha->height(), alturaAntes);
+            EXPECT_EQ(linha->height(), linha->heightForWidth(linha->width()));
+            for (int i = 0; i < 6; ++i)
+                QApplication::processEvents();
+            EXPECT_EQ(lista.disposicoes(), antes + 1);
+        }
+    }
+    MemoriaDaConversa::reiniciarParaTeste();
+}
+
+// While an answer streams in a list kept at its end, only what changed is painted: the rows
+// that move with the end are moved with their pixels, and the grown text paints only its new
+// part. What the window shows must still be, pixel for pixel, what drawing it afresh gives.
+TEST_F(RespostaTransmitidaTeste, WhatTheWindowShowsWhileStreamingIsAFreshDrawing) {
+    MemoriaDaConversa::reiniciarParaTeste();
+    const QString texto =
+        QString(u"## Seção\n\nUm parágrafo de texto corrido, longo o bastante para quebrar em mais de uma "
+                "linha na coluna da conversa, frase após frase.\n\n- um item\n- outro item\n\n"_s)
+            .repeated(8)
+            .trimmed();
+    RespostaTransmitida* r = nullptr;
+    {
+        ListaDeMensagens lista;
+        lista.definirFundo(QColor(Qt::white));
+        lista.definirEspacamento(8);
+        lista.definirMargens(QMargins(12, 12, 12, 12));
+        lista.definirEstimativa([](int, int) { return 60; });
+        lista.definirPresoAoFim([] { return true; });
+        lista.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        lista.definirConstrutor([&](int i) {
+            QWidget* conteudo = nullptr;
+            if (i == 1) {
+                r = new RespostaTransmitida(trecho(texto.left(40), true));
+                conteudo = r;
+            } else {
+                conteudo = new QLabel(u"Uma pergunta de quem escreve."_s);
+            }
+            auto* viva = new MensagemViva(i == 1 ? u"m1"_s : u"p1"_s, conteudo);
+            viva->construir(u"1"_s, [] {});
+            return viva;
+        });
+        lista.definirChaves({u"p1"_s, u"m1"_s});
+        lista.resize(520, 360);
+        lista.show();
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        ASSERT_TRUE(r);
+        QScreen* tela = lista.screen();
+        ASSERT_TRUE(tela);
+        // The first step shows text and fades the stretch in, on the real clock: compared once
+        // the fade is over.
+        avancar(30);
+        QElapsedTimer esmaecer;
+        esmaecer.start();
+        while (esmaecer.elapsed() < 3 * resposta_transmitida::esmaecerMs)
+            QApplication::processEvents();
+        ASSERT_FALSE(r->graphicsEffect());
+        int comparados = 0, rolou = 0;
+        int valorAntes = lista.verticalScrollBar()->value();
+        for (qsizetype n = 40; r->visiveis() < texto.size(); n += 25) {
+            r->definir(trecho(texto.left(qMin(n, texto.size())), true));
+            avancar(30);
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents();
+            if (lista.verticalScrollBar()->value() != valorAntes) ++rolou;
+            valorAntes = lista.verticalScrollBar()->value();
+            if (n % 150 != 40 % 150) continue;
+            const QImage naTela = tela->grabWindow(lista.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage doZero = lista.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(naTela.size(), doZero.size());
+            ASSERT_TRUE(naTela == doZero) << "the window differs from a fresh drawing at " << r->visiveis()
+                                          << " code units shown ("
+                                          << apoio::salvarCaptura(naTela, u"transmitindo-na-tela"_s).toStdString()
+                                          << ", "
+                                          << apoio::salvarCaptura(doZero, u"transmitindo-do-zero"_s).toStdString()
+                                          << ")";
+            ++comparados;
+        }
+        EXPECT_GT(comparados, 5);
+        EXPECT_GT(rolou, 5) << "the view never followed the growing answer";
     }
     MemoriaDaConversa::reiniciarParaTeste();
 }

@@ -1,6 +1,7 @@
 #include "ui/mensagem/respostas_intercaladas.h"
 
 #include "core/base/relogio.h"
+#include "core/texto/contexto_interno.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/resposta_transmitida.h"
@@ -87,6 +88,48 @@ TEST(TextoPublicoGuardado, ComputedOncePerTextAndBounded) {
     EXPECT_EQ(_textoPublicoGuardado(u"m1"_s, bruto).constData(), a.constData());
 }
 
+// A streamed message's public text is kept from one build to the next and grown by the new
+// piece alone; whatever the text does (grow, open and close an internal block, lose its end,
+// get edited before its end and grow again), the result is the full cleaning of the text.
+TEST(TextoPublicoGuardado, AGrowingTextGivesTheFullCleaningAtEveryStep) {
+    _esquecerTextosPublicosParaTeste();
+    const QString paragrafo = u"Um parágrafo de resposta comum, com [um link](https://a.example) e `código`.\n\n"_s;
+    QString bruto;
+    QStringList passos;
+    const auto crescer = [&](const QString& p) {
+        bruto += p;
+        passos << bruto;
+    };
+    for (int i = 0; i < 12; ++i)
+        crescer(paragrafo);
+    crescer(u"antes <lumora_con"_s);
+    crescer(u"texto_interno tipo=\"x\">segredo"_s);
+    crescer(u" ainda segredo"_s);
+    crescer(u"</lumora_contexto_interno> depois"_s);
+    for (int i = 0; i < 4; ++i)
+        crescer(paragrafo);
+    crescer(u"cor \x1b[31mvermelha\x1b[0m e fim\r\n"_s);
+    crescer(paragrafo);
+    // Taken back, then grown again.
+    bruto.chop(40);
+    passos << bruto;
+    crescer(paragrafo);
+    // Edited near the start (the same length), then grown: its end still matches the text
+    // before, its start does not.
+    bruto[10] = u'X';
+    passos << bruto;
+    crescer(u"mais"_s);
+    bruto.replace(3, 5, u"ab"_s);
+    crescer(paragrafo);
+    for (const QString& t : std::as_const(passos))
+        ASSERT_EQ(_textoPublicoGuardado(u"m1"_s, t), contexto_interno::textoPublicoDoModelo(t)) << t.size();
+    EXPECT_FALSE(_textoPublicoGuardado(u"m1"_s, passos.last()).contains(u"segredo"_s));
+    // Another message's text does not disturb this one's.
+    EXPECT_EQ(_textoPublicoGuardado(u"m2"_s, paragrafo), paragrafo);
+    const QString maior = passos.last() + paragrafo;
+    EXPECT_EQ(_textoPublicoGuardado(u"m1"_s, maior), contexto_interno::textoPublicoDoModelo(maior));
+}
+
 struct CorpoTeste : ::testing::Test {
     void SetUp() override {
         relogio::RelogioManual::instalar();
@@ -129,6 +172,41 @@ TEST_F(CorpoTeste, WithoutGroupsOneStretchKeepsItsReveal) {
     c.definir(entradas(u"m1"_s, u"Olá, mundo"_s, {}, true));
     EXPECT_EQ(c.componentes().first(), antes);
     EXPECT_EQ(static_cast<RespostaTransmitida*>(antes)->textoEstavel(), u"Olá, mundo"_s);
+}
+
+// A long answer streamed delta by delta (an internal block opening and closing on the way)
+// ends drawing exactly the public text of the finished answer: the stretch holds it whole, and
+// its pieces, settled while it streamed and cut from the rest at its end, spell it in order.
+TEST_F(CorpoTeste, ALongStreamedAnswerEndsWithTheFinishedAnswersTextAndPieces) {
+    QString bruto;
+    for (int i = 0; i < 90; ++i) {
+        bruto += u"## Seção %1\n\nUm parágrafo com **negrito**, `código` e [um link](https://a.example/%1), "
+                 "longo o bastante para quebrar em mais de uma linha.\n\n- um item\n- outro item\n\n"_s.arg(i);
+        if (i == 40) bruto += u"<lumora_contexto_interno tipo=\"x\">não se mostra</lumora_contexto_interno>\n\n"_s;
+    }
+    bruto = bruto.trimmed();
+    CorpoDaResposta c;
+    for (qsizetype n = 70; n < bruto.size(); n += 70)
+        c.definir(entradas(u"m1"_s, bruto.left(n), {}, true));
+    c.definir(entradas(u"m1"_s, bruto, {}, true));
+    c.definir(entradas(u"m1"_s, bruto, {}, false));
+    for (int i = 0; i < 200; ++i)
+        QApplication::processEvents();
+
+    const QString publico = contexto_interno::textoPublicoDoModelo(bruto);
+    ASSERT_FALSE(publico.contains(u"não se mostra"_s));
+    ASSERT_EQ(c.componentes().size(), 1);
+    auto* r = qobject_cast<RespostaTransmitida*>(c.componentes().first());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->textoEstavel(), publico);
+    QStringList esperados = r->assentado().pedacos();
+    if (!r->assentado().cauda().isEmpty()) esperados << r->assentado().cauda();
+    ASSERT_GT(esperados.size(), 1);
+    EXPECT_EQ(esperados.join(QString()), publico);
+    QStringList desenhados;
+    for (VistaDoPedaco* v : r->pedacos())
+        desenhados << v->texto();
+    EXPECT_EQ(desenhados, esperados);
 }
 
 TEST_F(CorpoTeste, GroupAtZeroComesFirstThenTheWholeTextAsTail) {
