@@ -3,7 +3,6 @@
 #include "core/base/erros.h"
 #include "core/texto/idioma.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -85,10 +84,6 @@ struct Captura {
     }
 };
 
-QByteArray hash(const QByteArray& b) {
-    return QCryptographicHash::hash(b, QCryptographicHash::Sha256);
-}
-
 } // namespace
 
 QCoro::Task<FotoArquivosRuntime> FotoArquivosRuntime::capturar(QString pasta, std::function<void()> validar) {
@@ -164,22 +159,35 @@ QCoro::Task<FotoArquivosRuntime> FotoArquivosRuntime::capturar(QString pasta) {
 QList<AlteracaoArquivoRuntime> FotoArquivosRuntime::diferencas(const FotoArquivosRuntime& antes,
                                                                 const FotoArquivosRuntime& depois) {
     if (antes.links != depois.links) recusar(u"Um link mudou durante a execução; a revisão automática foi interrompida.");
-    QSet<QString> todos;
-    for (auto i = antes.conteudos.cbegin(); i != antes.conteudos.cend(); ++i) todos.insert(i.key());
-    for (auto i = depois.conteudos.cbegin(); i != depois.conteudos.cend(); ++i) todos.insert(i.key());
-    QStringList caminhos(todos.cbegin(), todos.cend());
-    caminhos.sort();
+    // Both maps are sorted by path: one walk over the two gives the paths in order. The bytes
+    // are compared as they are (the size first): that tells what comparing their SHA-256
+    // would, without digesting every file of both snapshots on the interface thread.
     QList<AlteracaoArquivoRuntime> r;
-    for (const QString& c : caminhos) {
-        const auto a = antes.conteudos.constFind(c);
-        const auto d = depois.conteudos.constFind(c);
-        const bool temA = a != antes.conteudos.cend();
-        const bool temD = d != depois.conteudos.cend();
-        if (temA && temD && hash(*a) == hash(*d)) continue;
+    auto a = antes.conteudos.cbegin();
+    auto d = depois.conteudos.cbegin();
+    const auto fimA = antes.conteudos.cend();
+    const auto fimD = depois.conteudos.cend();
+    while (a != fimA || d != fimD) {
         AlteracaoArquivoRuntime x;
-        x.caminho = c;
-        if (temA) x.antes = *a;
-        if (temD) x.depois = *d;
+        if (d == fimD || (a != fimA && a.key() < d.key())) {
+            x.caminho = a.key();
+            x.antes = a.value();
+            ++a;
+        } else if (a == fimA || d.key() < a.key()) {
+            x.caminho = d.key();
+            x.depois = d.value();
+            ++d;
+        } else {
+            const bool igual = a.value() == d.value();
+            if (!igual) {
+                x.caminho = a.key();
+                x.antes = a.value();
+                x.depois = d.value();
+            }
+            ++a;
+            ++d;
+            if (igual) continue;
+        }
         r.append(std::move(x));
     }
     return r;
