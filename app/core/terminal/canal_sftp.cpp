@@ -24,6 +24,8 @@ const QString kSemConexao = u"Sem conexão com o servidor."_s;
 // the channel past 256 KB, and a draft of the protocol only promises about 34,000 bytes),
 // so a file goes in pieces no server refuses.
 constexpr size_t kPedacoDeGravacao = 32'768;
+// The most a read reserves up front from the size the server reports.
+constexpr quint64 kReservaMaximaDaLeituraSftp = 64ull << 20;
 
 // What a worker brings back: a value, or the failure text.
 template <typename T> struct Resultado {
@@ -238,11 +240,17 @@ QCoro::Task<std::optional<QByteArray>> ler(std::shared_ptr<ClienteSsh> cliente, 
             return {std::nullopt, s.erro(u"Não consegui ler"_s, caminho)};
         }
         const bool arquivo = a->type == SSH_FILEXFER_TYPE_REGULAR;
+        // The size the server gives, as a first reservation (the read still goes by what comes).
+        qint64 previsto = (a->flags & SSH_FILEXFER_ATTR_SIZE)
+                              ? qint64(std::min<quint64>(a->size, kReservaMaximaDaLeituraSftp))
+                              : 0;
+        if (limite >= 0) previsto = std::min(previsto, limite);
         sftp_attributes_free(a);
         if (!arquivo) return {std::optional<QByteArray>(), {}};
         sftp_file f = sftp_open(s.sftp(), c.constData(), O_RDONLY, 0);
         if (!f) return {std::nullopt, s.erro(u"Não consegui ler"_s, caminho)};
         QByteArray bytes;
+        bytes.reserve(previsto);
         char bloco[32'768];
         while (limite < 0 || bytes.size() < limite) {
             const ssize_t n = sftp_read(f, bloco, sizeof bloco);
@@ -617,6 +625,7 @@ QCoro::Task<LeituraDeReferencia> lerReferencia(std::shared_ptr<ClienteSsh> clien
         sftp_file f = sftp_open(s.sftp(), c.constData(), O_RDONLY, 0);
         if (!f) return {std::nullopt, s.erro(u"Não consegui ler"_s, *alvo)};
         QByteArray bytes;
+        bytes.reserve(qsizetype(tamanho));
         char bloco[32'768];
         while (bytes.size() <= maxBytes) {
             const ssize_t n = sftp_read(f, bloco, sizeof bloco);
