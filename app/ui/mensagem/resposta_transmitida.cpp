@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 qsizetype proximoTamanhoDaTranscricao(qsizetype atual, qsizetype alvo) {
     if (atual >= alvo) return alvo;
     const qsizetype falta = alvo - atual;
@@ -37,6 +39,35 @@ qsizetype _limiteSeguro(const QString& texto, qsizetype n) {
         return c + 1;
     return c;
 }
+
+namespace {
+// Has the widgets from `de` up to the message list laid out, bottom to top, and then the
+// list, before the frame that shows the change: left to the layout requests each level posts,
+// each level would wait for its own turn of the loop, a reveal step would cost a layout pass
+// per level, and the frames painted in between would show it halfway (the text grown, its row
+// not yet). In a list, the list does it in its one pass of this turn of the loop, whatever
+// else changed in it; elsewhere it is done now.
+void disporAteALista(QWidget* de) {
+    for (QWidget* w = de; w; w = w->parentWidget())
+        if (auto* lista = qobject_cast<ListaDeMensagens*>(w)) {
+            lista->agendarDisposicao(de);
+            return;
+        }
+    for (QWidget* w = de; w; w = w->parentWidget()) {
+        if (QLayout* l = w->layout()) l->activate();
+        if (w->isWindow()) return;
+    }
+}
+} // namespace
+
+namespace {
+// Microseconds on a clock that never goes back, or on the manual clock a test installed.
+qint64 monotonoUs() {
+    if (const relogio::RelogioManual* m = relogio::RelogioManual::atual()) return m->agoraUs();
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
 
 // ==== MarkdownEmQuadros
 
@@ -61,6 +92,7 @@ int MarkdownEmQuadros::inicial(const QStringList& textos, int views) {
 }
 
 void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>& quadros, Fabrica fabrica) {
+    _feitas.clear();
     const bool primeira = _quadros.isEmpty() && _textos.isEmpty();
     qsizetype difere = qMin(_textos.size(), textos.size());
     for (qsizetype i = 0; i < difere; ++i)
@@ -109,8 +141,10 @@ void MarkdownEmQuadros::_mostrar(int de) {
         // Made inside the column that shows them: a view made apart and moved in is
         // styled twice, once alone and once again with all its children as it moves.
         for (int i = qMax(0, de); i < _quantos && _fabrica; ++i)
-            if (!_quadros.at(i))
+            if (!_quadros.at(i)) {
                 _quadros[i] = _fabrica(i, i >= externa ? static_cast<QWidget*>(this) : _fixos);
+                _feitas.append(_quadros.at(i));
+            }
     }
     // Views not built yet take no place: the others sit one after another. The views before
     // `de` are in place already; only their count is needed.
@@ -153,31 +187,38 @@ void MarkdownEmQuadros::disporFixos() {
 void MarkdownEmQuadros::_passo() {
     _agendado = false;
     if (_quantos >= _quadros.size()) return;
-    ++_quantos;
-    // One more view shows: it and the one above it (whose space below depends on it) are
-    // looked at, not every view before them.
-    _mostrar(_quantos - 1);
-}
-
-namespace {
-// Has the widgets from `de` up to the message list laid out, bottom to top, and then the
-// list, before the frame that shows the change: left to the layout requests each level posts,
-// each level would wait for its own turn of the loop, a reveal step would cost a layout pass
-// per level, and the frames painted in between would show it halfway (the text grown, its row
-// not yet). In a list, the list does it in its one pass of this turn of the loop, whatever
-// else changed in it; elsewhere it is done now.
-void disporAteALista(QWidget* de) {
-    for (QWidget* w = de; w; w = w->parentWidget())
-        if (auto* lista = qobject_cast<ListaDeMensagens*>(w)) {
-            lista->agendarDisposicao(de);
-            return;
-        }
-    for (QWidget* w = de; w; w = w->parentWidget()) {
-        if (QLayout* l = w->layout()) l->activate();
-        if (w->isWindow()) return;
+    // One more view at a time, built and shown, while the slice's budget lasts (at least
+    // one): each time only it and the one above it (whose space below depends on it) are
+    // looked at, not every view before them. The others wait, hidden, for the next turn of
+    // the loop, so a frame shows whole views only.
+    const qint64 inicio = monotonoUs();
+    _feitas.clear();
+    _agendado = true;
+    do {
+        ++_quantos;
+        _mostrar(_quantos - 1);
+    } while (_quantos < _quadros.size() && monotonoUs() - inicio < resposta_transmitida::orcamentoDaFatiaUs);
+    _agendado = false;
+    if (_quantos < _quadros.size()) {
+        _agendado = true;
+        // After this frame: the event loop paints first, then comes back here.
+        QMetaObject::invokeMethod(this, &MarkdownEmQuadros::_passo, Qt::QueuedConnection);
     }
+    if (!isVisible()) return;
+    // Laid out once before the frame that shows them: the new views first, then the
+    // column and every level up to the list, in its one pass of this turn.
+    for (const QPointer<QWidget>& q : std::as_const(_feitas))
+        if (q) {
+            const QList<QLayout*> camadas = q->findChildren<QLayout*>();
+            for (auto it = camadas.crbegin(); it != camadas.crend(); ++it)
+                (*it)->activate();
+            if (QLayout* l = q->layout()) l->activate();
+        }
+    const QList<QPointer<QWidget>> feitas = std::exchange(_feitas, {});
+    disporFixos();
+    for (const QPointer<QWidget>& q : feitas)
+        if (q) disporAteALista(q);
 }
-} // namespace
 
 // ==== RespostaTransmitida
 
@@ -227,7 +268,30 @@ void RespostaTransmitida::definir(EntradasDoTrecho entradas) {
         _visiveis = _entradas.emTransmissao ? 0 : _textoEstavel.size();
     }
     _sincronizar();
+    _feitasNoPasso.clear();
     _montar();
+    // The end of an answer builds the piece it ends in: laid out before its frame too.
+    if (!_entradas.emTransmissao) _disporOFeito();
+}
+
+void RespostaTransmitida::_disporOFeito() {
+    if (!isVisible()) {
+        _feitasNoPasso.clear();
+        return;
+    }
+    // Pieces made by this build first (the others are laid out already: nothing to do).
+    const QList<QPointer<VistaDoPedaco>> feitas = std::exchange(_feitasNoPasso, {});
+    for (const QPointer<VistaDoPedaco>& v : feitas)
+        if (v && v != _vistaDaCauda.data()) {
+            v->markdown()->layout()->activate();
+            v->layout()->activate();
+        }
+    _quadros->disporFixos();
+    if (_vistaDaCauda)
+        disporAteALista(_vistaDaCauda->markdown());
+    else
+        for (const QPointer<VistaDoPedaco>& v : feitas)
+            if (v) disporAteALista(v);
 }
 
 void RespostaTransmitida::_pararRevelacao() {
@@ -261,17 +325,7 @@ void RespostaTransmitida::_tique() {
             _limiteSeguro(_textoEstavel, proximoTamanhoDaTranscricao(_visiveis, _textoEstavel.size()));
         _feitasNoPasso.clear();
         _montar();
-        if (_vistaDaCauda && isVisible()) {
-            // Pieces made by this step first (the others are laid out already: nothing to do).
-            for (const QPointer<VistaDoPedaco>& v : std::as_const(_feitasNoPasso))
-                if (v && v != _vistaDaCauda.data()) {
-                    v->markdown()->layout()->activate();
-                    v->layout()->activate();
-                }
-            _feitasNoPasso.clear();
-            _quadros->disporFixos();
-            disporAteALista(_vistaDaCauda->markdown());
-        }
+        _disporOFeito();
     } else {
         _pararRevelacao();
     }

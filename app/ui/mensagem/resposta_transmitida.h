@@ -6,7 +6,8 @@
 // While streaming, the received text is revealed a few code units every 30 ms (faster
 // the further the display lags), never ending inside a surrogate pair; the shown text is
 // cut into settled pieces that are drawn once and a live tail redrawn on each step.
-// Pieces that add up to more than 8,000 characters appear one per frame. A finished
+// Pieces that add up to more than 8,000 characters appear over several frames, each
+// turn of the loop building what fits in its budget. A finished
 // stretch is drawn once and kept while nothing it depends on changes. Under the same
 // identity the shown text never shrinks while streaming.
 
@@ -29,8 +30,10 @@ class Temporizador;
 namespace resposta_transmitida {
 // Period of the reveal.
 inline constexpr int periodoMs = 30;
-// Pieces adding up to more than this appear one per frame.
+// Pieces adding up to more than this appear over several frames.
 inline constexpr qsizetype limiteDeUmQuadro = 8000;
+// Views built in one turn of the loop, past the first: as many as fit in this time.
+inline constexpr qint64 orcamentoDaFatiaUs = 8000;
 // The fade of a stretch that gains or loses its content.
 inline constexpr int esmaecerMs = 140;
 } // namespace resposta_transmitida
@@ -41,7 +44,8 @@ qsizetype proximoTamanhoDaTranscricao(qsizetype atual, qsizetype alvo);
 qsizetype _limiteSeguro(const QString& texto, qsizetype n);
 
 // A column that shows a growing prefix of its views: all at once when their texts add
-// up to 8,000 characters or fewer, else one more per frame.
+// up to 8,000 characters or fewer, else the first and then, on each turn of the loop, as
+// many more as are built within a slice's budget.
 class MarkdownEmQuadros : public QWidget {
     Q_OBJECT
 public:
@@ -78,6 +82,8 @@ private:
     QStringList _textos;
     QList<QPointer<QWidget>> _quadros;
     Fabrica _fabrica;
+    // Views built by the current slice, laid out before its frame.
+    QList<QPointer<QWidget>> _feitas;
     int _quantos = 0;
     bool _agendado = false;
 };
@@ -113,6 +119,9 @@ private:
     void _sincronizar();
     void _tique();
     void _pararRevelacao();
+    // Lays out the views the last build made, and every level up to the list, before the
+    // frame that shows them.
+    void _disporOFeito();
     void _montar();
     QString _assinatura() const;
     // What every piece's drawing depends on (the signature without the streaming state).

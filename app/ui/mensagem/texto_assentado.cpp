@@ -1,47 +1,84 @@
 #include "ui/mensagem/texto_assentado.h"
 
-#include <QRegularExpression>
 
 namespace texto_assentado {
 
 namespace {
 
-const QRegularExpression& continuaOBloco() {
-    static const QRegularExpression r(QStringLiteral(R"(^(\s+|>))"));
-    return r;
+// The line tests of the walk, written out by hand: they run on every line of a streamed
+// answer, and a regular expression per test and line cost more than the rest of the walk.
+// Blanks are the ASCII ones (space, tab, line and form feeds, carriage return).
+bool ehBrancoAscii(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
 }
-const QRegularExpression& itemDeLista() {
-    static const QRegularExpression r(QStringLiteral(R"(^\s*([-*+]\s|\d+[.)]\s))"));
-    return r;
+qsizetype brancosNoInicio(QStringView linha) {
+    qsizetype i = 0;
+    while (i < linha.size() && ehBrancoAscii(linha.at(i)))
+        ++i;
+    return i;
 }
-const QRegularExpression& delimitadoresMatematicos() {
-    static const QRegularExpression r(QStringLiteral(R"(\\(?:\[|\]|\(|\))|\$\$)"));
-    return r;
+// Up to three spaces, or -1 when a fourth follows.
+qsizetype ateTresEspacos(QStringView linha) {
+    qsizetype i = 0;
+    while (i < linha.size() && linha.at(i) == u' ')
+        ++i;
+    return i <= 3 ? i : -1;
 }
-const QRegularExpression& cercaDeTopo() {
-    static const QRegularExpression r(QStringLiteral(R"(^ {0,3}(?:`{3,}[^`]*|~{3,}.*)$)"));
-    return r;
-}
-const QRegularExpression& tituloAtx() {
-    static const QRegularExpression r(QStringLiteral(R"(^ {0,3}#{1,6}(?:[ \t]|\r?$))"));
-    return r;
-}
-const QRegularExpression& aberturaDeCerca() {
-    static const QRegularExpression r(QStringLiteral(R"(^\s*(?:`{3,}[^`]*|~{3,}.*)$)"));
-    return r;
-}
-const QRegularExpression& marcadorDeCerca() {
-    static const QRegularExpression r(QStringLiteral(R"(^\s*(`{3,}|~{3,}))"));
-    return r;
-}
-const QRegularExpression& definicaoDeReferencia() {
-    static const QRegularExpression r(QStringLiteral(R"(^ {0,3}\[[^\]\n]+\]:)"),
-                                      QRegularExpression::MultilineOption);
-    return r;
+qsizetype corrida(QStringView linha, qsizetype de, QChar c) {
+    qsizetype i = de;
+    while (i < linha.size() && linha.at(i) == c)
+        ++i;
+    return i - de;
 }
 
-bool casa(const QRegularExpression& r, QStringView linha) {
-    return r.match(linha).hasMatch();
+// A blank or a quote marker first: the line goes on the block above.
+bool continuaOBloco(QStringView linha) {
+    return !linha.isEmpty() && (ehBrancoAscii(linha.at(0)) || linha.at(0) == u'>');
+}
+// "- ", "* ", "+ ", "1. " or "1) " after leading blanks.
+bool itemDeLista(QStringView linha) {
+    qsizetype i = brancosNoInicio(linha);
+    if (i >= linha.size()) return false;
+    const QChar c = linha.at(i);
+    if (c == u'-' || c == u'*' || c == u'+') return i + 1 < linha.size() && ehBrancoAscii(linha.at(i + 1));
+    const qsizetype digitos = i;
+    while (i < linha.size() && linha.at(i) >= u'0' && linha.at(i) <= u'9')
+        ++i;
+    if (i == digitos || i + 1 >= linha.size()) return false;
+    return (linha.at(i) == u'.' || linha.at(i) == u')') && ehBrancoAscii(linha.at(i + 1));
+}
+// A fence line from `de` on: three or more backticks and no backtick after them, or three
+// or more tildes and anything.
+bool cercaDesde(QStringView linha, qsizetype de) {
+    if (de < 0 || de >= linha.size()) return false;
+    const QChar c = linha.at(de);
+    if (c != u'`' && c != u'~') return false;
+    const qsizetype n = corrida(linha, de, c);
+    if (n < 3) return false;
+    return c == u'~' || !linha.mid(de + n).contains(u'`');
+}
+bool cercaDeTopo(QStringView linha) {
+    return cercaDesde(linha, ateTresEspacos(linha));
+}
+bool aberturaDeCerca(QStringView linha) {
+    return cercaDesde(linha, brancosNoInicio(linha));
+}
+// "#" to "######" after up to three spaces, then a space, a tab or the end of the line.
+bool tituloAtx(QStringView linha) {
+    const qsizetype i = ateTresEspacos(linha);
+    if (i < 0) return false;
+    const qsizetype n = corrida(linha, i, u'#');
+    if (n < 1 || n > 6) return false;
+    const QStringView resto = linha.mid(i + n);
+    return resto.isEmpty() || resto.at(0) == u' ' || resto.at(0) == u'\t' || resto == u"\r";
+}
+// "[label]:" after up to three spaces.
+bool definicaoDeReferencia(QStringView linha) {
+    const qsizetype i = ateTresEspacos(linha);
+    if (i < 0 || i >= linha.size() || linha.at(i) != u'[') return false;
+    const qsizetype fecho = linha.indexOf(u']', i + 1);
+    return fecho > i + 1 && fecho + 1 < linha.size() && linha.at(fecho + 1) == u':';
 }
 
 bool ehVazia(QStringView linha) {
@@ -73,20 +110,29 @@ void acompanharCerca(std::optional<QString>& cerca, const std::optional<QString>
         cerca.reset();
 }
 
-// A reference definition outside code from `inicio` (a line start) with the fence state
-// there.
-bool referenciaForaDeCodigoDesde(QStringView texto, qsizetype inicio, std::optional<QString> cerca) {
-    // Only the rest is searched (it starts a line): a match over the whole text would check
-    // all of it again on every streamed delta.
-    if (!definicaoDeReferencia().match(texto.mid(inicio)).hasMatch()) return false;
-    qsizetype pos = inicio;
-    while (true) {
-        const Linha l = linhaEm(texto, pos);
-        const auto marcador = _marcadorValidoDeCerca(l.texto, cerca);
-        if (!marcador && !cerca && casa(definicaoDeReferencia(), l.texto)) return true;
-        acompanharCerca(cerca, marcador, l.texto);
-        if (!l.temProxima) return false;
-        pos += l.texto.size() + 1;
+// Math delimiters of a line outside code, in order: "\(", "\)", "\[", "\]" and "$$".
+void acompanharMatematica(std::optional<QString>& fecho, QStringView linha) {
+    for (qsizetype i = 0; i + 1 < linha.size(); ++i) {
+        const QChar c = linha.at(i);
+        const QChar d = linha.at(i + 1);
+        QStringView achado;
+        if (c == u'\\' && (d == u'(' || d == u')' || d == u'[' || d == u']'))
+            achado = linha.mid(i, 2);
+        else if (c == u'$' && d == u'$')
+            achado = linha.mid(i, 2);
+        else
+            continue;
+        ++i;
+        if (!fecho) {
+            if (achado == u"\\(")
+                fecho = QStringLiteral("\\)");
+            else if (achado == u"\\[")
+                fecho = QStringLiteral("\\]");
+            else if (achado == u"$$")
+                fecho = QStringLiteral("$$");
+        } else if (achado == QStringView(*fecho)) {
+            fecho.reset();
+        }
     }
 }
 
@@ -100,81 +146,99 @@ qsizetype passo(QStringView texto, qsizetype pos, EstadoDaVarredura& estado, F&&
     const auto marcador = _marcadorValidoDeCerca(linha, estado.cerca);
 
     if (pos > 0 && l.temProxima && !estado.cerca && !estado.fechoMatematico && !estado.dentroDeLista &&
-        (casa(tituloAtx(), linha) || casa(cercaDeTopo(), linha)))
+        (tituloAtx(linha) || cercaDeTopo(linha)))
         produzir(pos, estado);
 
+    if (!marcador && !estado.cerca && definicaoDeReferencia(linha)) estado.referencia = true;
     acompanharCerca(estado.cerca, marcador, linha);
 
-    if (!estado.cerca && !marcador && (linha.contains(u'\\') || linha.contains(QStringView(u"$$")))) {
-        auto it = delimitadoresMatematicos().globalMatch(linha);
-        while (it.hasNext()) {
-            const QStringView achado = it.next().capturedView();
-            if (!estado.fechoMatematico) {
-                if (achado == u"\\(")
-                    estado.fechoMatematico = QStringLiteral("\\)");
-                else if (achado == u"\\[")
-                    estado.fechoMatematico = QStringLiteral("\\]");
-                else if (achado == u"$$")
-                    estado.fechoMatematico = QStringLiteral("$$");
-            } else if (achado == QStringView(*estado.fechoMatematico)) {
-                estado.fechoMatematico.reset();
-            }
-        }
-    }
+    if (!estado.cerca && !marcador) acompanharMatematica(estado.fechoMatematico, linha);
 
     const qsizetype proximo = pos + linha.size() + 1;
     if (ehVazia(linha)) {
         if (!estado.cerca && !estado.fechoMatematico && l.temProxima) {
             const QStringView seguinte = linhaEm(texto, proximo).texto;
             if (!ehVazia(seguinte)) {
-                const bool continua = casa(continuaOBloco(), seguinte) ||
-                                      (estado.dentroDeLista && casa(itemDeLista(), seguinte));
+                const bool continua =
+                    continuaOBloco(seguinte) || (estado.dentroDeLista && itemDeLista(seguinte));
                 if (!continua) {
                     estado.dentroDeLista = false;
-                    const bool depoisDeItem =
-                        estado.anteriorNaoVazia && casa(itemDeLista(), *estado.anteriorNaoVazia);
-                    if (!depoisDeItem && proximo < texto.size()) produzir(proximo, estado);
+                    if (!estado.anteriorEhItem && proximo < texto.size()) produzir(proximo, estado);
                 }
             }
         }
     } else {
-        if (!estado.cerca && casa(itemDeLista(), linha)) estado.dentroDeLista = true;
-        estado.anteriorNaoVazia = linha.toString();
+        if (!estado.cerca && itemDeLista(linha)) estado.dentroDeLista = true;
+        estado.anteriorEhItem = itemDeLista(linha);
     }
     return l.temProxima ? proximo : -1;
 }
 
-template <typename F>
-void varrer(QStringView texto, qsizetype inicio, EstadoDaVarredura estado, F&& produzir) {
+// Every boundary from `inicio` (a line start) to the end, with the state at each; the
+// reference flag of `estado` tells afterwards whether a definition stood in that stretch.
+QList<Fronteira> fronteirasDesde(QStringView texto, qsizetype inicio, EstadoDaVarredura& estado) {
+    QList<Fronteira> r;
     for (qsizetype pos = inicio; pos >= 0;)
-        pos = passo(texto, pos, estado, produzir);
+        pos = passo(texto, pos, estado, [&](qsizetype f, const EstadoDaVarredura& e) { r.append({f, e}); });
+    return r;
 }
 
-// The state at `alvo`, a line start at or after `inicio`.
-EstadoDaVarredura estadoEm(QStringView texto, qsizetype inicio, EstadoDaVarredura estado, qsizetype alvo) {
-    const auto nada = [](qsizetype, const EstadoDaVarredura&) {};
-    for (qsizetype pos = inicio; pos >= 0 && pos < alvo;)
-        pos = passo(texto, pos, estado, nada);
-    return estado;
+// The boundaries walked for good followed by those of the last lines, without copying
+// either list.
+struct FronteirasJuntas {
+    const QList<Fronteira>& fixas;
+    const QList<Fronteira>& ultimas;
+    qsizetype size() const { return fixas.size() + ultimas.size(); }
+    const Fronteira& at(qsizetype i) const {
+        return i < fixas.size() ? fixas.at(i) : ultimas.at(i - fixas.size());
+    }
+};
+
+// The cuts of the text from `inicio` to `fim` into pieces: none up to `pedacoMaximo`, else
+// at the first boundary at least `pedacoMinimo` past the previous cut, and so on, before
+// `fim`. Answers the indices into `fronteiras` cut at.
+template <typename Lista>
+QList<qsizetype> cortes(qsizetype inicio, qsizetype fim, const Lista& fronteiras, qsizetype ate) {
+    QList<qsizetype> r;
+    if (fim - inicio <= pedacoMaximo) return r;
+    qsizetype ultimo = inicio;
+    for (qsizetype i = 0; i < ate; ++i) {
+        const qsizetype f = fronteiras.at(i).pos;
+        if (f >= fim) break;
+        if (f - ultimo >= pedacoMinimo) {
+            r.append(i);
+            ultimo = f;
+        }
+    }
+    return r;
 }
 
 } // namespace
 
 std::optional<QString> _marcadorValidoDeCerca(QStringView linha, const std::optional<QString>& cercaAberta) {
-    const auto m = marcadorDeCerca().match(linha);
-    if (!m.hasMatch()) return std::nullopt;
-    if (!cercaAberta && !casa(aberturaDeCerca(), linha)) return std::nullopt;
-    return m.captured(1);
+    const qsizetype i = brancosNoInicio(linha);
+    if (i >= linha.size() || (linha.at(i) != u'`' && linha.at(i) != u'~')) return std::nullopt;
+    const qsizetype n = corrida(linha, i, linha.at(i));
+    if (n < 3) return std::nullopt;
+    if (!cercaAberta && !aberturaDeCerca(linha)) return std::nullopt;
+    return linha.mid(i, n).toString();
 }
 
 bool _temReferenciaForaDeCodigo(QStringView texto) {
-    return referenciaForaDeCodigoDesde(texto, 0, {});
+    EstadoDaVarredura estado;
+    for (qsizetype pos = 0; pos >= 0 && !estado.referencia;)
+        pos = passo(texto, pos, estado, [](qsizetype, const EstadoDaVarredura&) {});
+    return estado.referencia;
 }
 
 QList<qsizetype> _fronteirasSeguras(QStringView texto) {
+    EstadoDaVarredura estado;
+    const QList<Fronteira> todas = fronteirasDesde(texto, 0, estado);
     QList<qsizetype> fronteiras;
-    if (_temReferenciaForaDeCodigo(texto)) return fronteiras;
-    varrer(texto, 0, {}, [&](qsizetype f, const EstadoDaVarredura&) { fronteiras.append(f); });
+    if (estado.referencia) return fronteiras;
+    fronteiras.reserve(todas.size());
+    for (const Fronteira& f : todas)
+        fronteiras.append(f.pos);
     return fronteiras;
 }
 
@@ -188,13 +252,15 @@ qsizetype fronteiraDoTextoAssentado(QStringView texto) {
 
 QStringList _segmentar(const QString& texto) {
     if (texto.size() <= pedacoMaximo) return {texto};
+    EstadoDaVarredura estado;
+    const QList<Fronteira> fronteiras = fronteirasDesde(texto, 0, estado);
+    if (estado.referencia) return {texto};
     QStringList pedacos;
     qsizetype inicio = 0;
-    for (const qsizetype f : _fronteirasSeguras(texto)) {
-        if (f - inicio >= pedacoMinimo) {
-            pedacos.append(texto.mid(inicio, f - inicio));
-            inicio = f;
-        }
+    for (const qsizetype i : cortes(0, texto.size(), fronteiras, fronteiras.size())) {
+        const qsizetype f = fronteiras.at(i).pos;
+        pedacos.append(texto.mid(inicio, f - inicio));
+        inicio = f;
     }
     pedacos.append(texto.mid(inicio));
     return pedacos;
@@ -208,13 +274,32 @@ void TextoAssentadoDaResposta::limpar() {
     _ultimoTexto.reset();
     _ultimoEmTransmissao.reset();
     _estadoNoAssentado = {};
+    _voltarAoAssentado();
 }
 
-void TextoAssentadoDaResposta::_acrescentar(const QStringList& pedacos) {
-    for (const QString& p : pedacos) {
-        _assentados.append(p);
-        _prefixo.append(p);
-        _tamanhoAssentado += p.size();
+void TextoAssentadoDaResposta::_voltarAoAssentado() {
+    _varrido = _tamanhoAssentado;
+    _estadoVarrido = _estadoNoAssentado;
+    _fronteirasVarridas.clear();
+}
+
+void TextoAssentadoDaResposta::_acrescentar(const QString& texto, qsizetype fim, const EstadoDaVarredura& estado) {
+    if (fim <= _tamanhoAssentado) return;
+    const QString p = texto.mid(_tamanhoAssentado, fim - _tamanhoAssentado);
+    _assentados.append(p);
+    _prefixo.append(p);
+    _tamanhoAssentado = fim;
+    _estadoNoAssentado = estado;
+    // The walk goes on from the new settled end: boundaries before it are spent, and a cut
+    // past the lines walked for good (at a boundary the last lines gave) moves them there.
+    qsizetype gastas = 0;
+    while (gastas < _fronteirasVarridas.size() && _fronteirasVarridas.at(gastas).pos <= fim)
+        ++gastas;
+    _fronteirasVarridas.remove(0, gastas);
+    if (fim >= _varrido) {
+        _varrido = fim;
+        _estadoVarrido = estado;
+        _fronteirasVarridas.clear();
     }
 }
 
@@ -225,40 +310,68 @@ void TextoAssentadoDaResposta::atualizar(const QString& texto, bool emTransmissa
     if (!_assentados.isEmpty() &&
         (texto.size() < _tamanhoAssentado || QStringView(texto).left(_tamanhoAssentado) != _prefixo))
         limpar();
+    // Lines walked for good are walked again only when they changed.
+    if (_varrido > _tamanhoAssentado &&
+        (!_ultimoTexto || texto.size() < _varrido ||
+         QStringView(texto).mid(_tamanhoAssentado, _varrido - _tamanhoAssentado) !=
+             QStringView(*_ultimoTexto).mid(_tamanhoAssentado, _varrido - _tamanhoAssentado)))
+        _voltarAoAssentado();
+
+    // The walk goes on from where it stopped. A line is walked for good once it is whole
+    // and so is the line after it (a blank line's boundary depends on the next one); the
+    // last lines are walked again on every call, from a copy of the state.
+    for (qsizetype pos = _varrido; pos >= 0;) {
+        const Linha l = linhaEm(texto, pos);
+        if (!l.temProxima) break;
+        const qsizetype proximo = pos + l.texto.size() + 1;
+        if (!linhaEm(texto, proximo).temProxima) break;
+        passo(texto, pos, _estadoVarrido,
+              [&](qsizetype f, const EstadoDaVarredura& e) {
+                  // Past a reference definition nothing settles: the boundaries are not kept.
+                  if (!e.referencia) _fronteirasVarridas.append({f, e});
+              });
+        _varrido = pos = proximo;
+    }
+    EstadoDaVarredura estadoNoFim = _estadoVarrido;
+    const QList<Fronteira> ultimas = fronteirasDesde(texto, _varrido, estadoNoFim);
+    const bool referencia = estadoNoFim.referencia;
+
     // A reference definition can change links anywhere, so nothing stays settled. The
     // settled prefix never holds one (it had none when it settled), so only the rest is
     // looked at.
-    if (!_assentados.isEmpty() &&
-        referenciaForaDeCodigoDesde(texto, _tamanhoAssentado, _estadoNoAssentado.cerca))
+    if (referencia && !_assentados.isEmpty()) {
         limpar();
+        atualizar(texto, emTransmissao);
+        return;
+    }
 
-    if (emTransmissao && texto.size() >= minimoParaAssentar &&
-        !referenciaForaDeCodigoDesde(texto, _tamanhoAssentado, _estadoNoAssentado.cerca)) {
-        // Only the text past the settled end is walked: the state there is kept.
-        qsizetype fim = 0;
-        EstadoDaVarredura estadoNoFim;
-        varrer(texto, _tamanhoAssentado, _estadoNoAssentado, [&](qsizetype f, const EstadoDaVarredura& e) {
-            if (f >= minimoParaAssentar) {
-                fim = f;
-                estadoNoFim = e;
-            }
-        });
-        if (fim > _tamanhoAssentado) {
-            _acrescentar(_segmentar(texto.mid(_tamanhoAssentado, fim - _tamanhoAssentado)));
-            _estadoNoAssentado = estadoNoFim;
+    if (!referencia) {
+        const FronteirasJuntas fronteiras{_fronteirasVarridas, ultimas};
+        qsizetype ate = fronteiras.size();
+        qsizetype fim = texto.size();
+        if (emTransmissao) {
+            // Settled up to the last boundary past the minimum, in pieces of the size a
+            // finished text is cut into; the rest stays the tail.
+            ate = -1;
+            if (texto.size() >= minimoParaAssentar)
+                for (qsizetype i = fronteiras.size() - 1; i >= 0; --i)
+                    if (fronteiras.at(i).pos >= minimoParaAssentar) {
+                        if (fronteiras.at(i).pos > _tamanhoAssentado) ate = i;
+                        break;
+                    }
+            fim = ate >= 0 ? fronteiras.at(ate).pos : 0;
+        }
+        if (ate >= 0) {
+            // Copied first: settling drops the boundaries it spends from the lists.
+            QList<Fronteira> feitas;
+            for (const qsizetype i : cortes(_tamanhoAssentado, fim, fronteiras, ate))
+                feitas.append(fronteiras.at(i));
+            if (emTransmissao) feitas.append(fronteiras.at(ate));
+            for (const Fronteira& f : feitas)
+                _acrescentar(texto, f.pos, f.estado);
         }
     }
-
-    const QString resto = texto.mid(_tamanhoAssentado);
-    if (emTransmissao || resto.size() <= pedacoMaximo) {
-        _cauda = resto;
-    } else {
-        QStringList pedacos = _segmentar(resto);
-        _cauda = pedacos.takeLast();
-        const qsizetype antes = _tamanhoAssentado;
-        _acrescentar(pedacos);
-        _estadoNoAssentado = estadoEm(texto, antes, _estadoNoAssentado, _tamanhoAssentado);
-    }
+    _cauda = texto.mid(_tamanhoAssentado);
     _ultimoTexto = texto;
     _ultimoEmTransmissao = emTransmissao;
 }

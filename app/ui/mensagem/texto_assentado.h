@@ -44,18 +44,28 @@ qsizetype fronteiraDoTextoAssentado(QStringView texto);
 QStringList _segmentar(const QString& texto);
 
 // The line-walk state of the boundary scan, kept so that a growing text is scanned
-// from its settled end instead of from the start.
+// from where the last scan stopped instead of from the start.
 struct EstadoDaVarredura {
     std::optional<QString> cerca;
     std::optional<QString> fechoMatematico;
     bool dentroDeLista = false;
-    std::optional<QString> anteriorNaoVazia;
+    // The last non-blank line was a list item.
+    bool anteriorEhItem = false;
+    // A reference-style link definition stood outside code since the walk began.
+    bool referencia = false;
+};
+
+// A safe boundary and the walk's state there (at the start of the line it begins).
+struct Fronteira {
+    qsizetype pos = 0;
+    EstadoDaVarredura estado;
 };
 
 class TextoAssentadoDaResposta {
 public:
     // Brings pieces and tail up to date with the whole current text; the same text and
-    // flag twice in a row do nothing the second time.
+    // flag twice in a row do nothing the second time. A text that grows is walked only
+    // from where the last call stopped (its last two lines again), whatever its length.
     void atualizar(const QString& texto, bool emTransmissao);
     // Forgets pieces, tail and the last text.
     void limpar();
@@ -65,7 +75,10 @@ public:
     qsizetype tamanhoAssentado() const { return _tamanhoAssentado; }
 
 private:
-    void _acrescentar(const QStringList& pedacos);
+    // Settles the text up to `fim` (a boundary, with the state there) as one piece.
+    void _acrescentar(const QString& texto, qsizetype fim, const EstadoDaVarredura& estado);
+    // Walks again from the settled end.
+    void _voltarAoAssentado();
 
     QStringList _assentados;
     // The settled pieces joined, so the prefix check is one comparison.
@@ -76,6 +89,11 @@ private:
     std::optional<bool> _ultimoEmTransmissao;
     // The scan state at the settled end (the start of a line).
     EstadoDaVarredura _estadoNoAssentado;
+    // The lines before `_varrido` (a line start at or past the settled end) are walked for
+    // good: the state there and the boundaries found after the settled end are kept.
+    qsizetype _varrido = 0;
+    EstadoDaVarredura _estadoVarrido;
+    QList<Fronteira> _fronteirasVarridas;
 };
 
 } // namespace texto_assentado

@@ -130,7 +130,10 @@ void TextoRico::_recarregar() {
     // Laid out at the width it shows at; a text not placed yet takes the width its column
     // announced (a new piece of an answer), so it is not laid out once at a guess and again
     // when its layout asks its height at the real width.
-    _doc->setTextWidth(width() > 0 ? width() : _larguraPrevista > 0 ? _larguraPrevista : 600);
+    // (A widget never resized has the 100-pixel width every new child gets: no width of its
+    // own, and laid out that narrow its text would wrap on every other word.)
+    const bool temLargura = testAttribute(Qt::WA_Resized) && width() > 0;
+    _doc->setTextWidth(temLargura ? width() : _larguraPrevista > 0 ? _larguraPrevista : 600);
     // Laid out once, with its pieces marked: laid out as the HTML is read, each piece would
     // first be taken for an image to look for, then its line laid out again once marked.
     _doc->setLayoutEnabled(false);

@@ -669,40 +669,167 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAnAnswerKeepsItsPiecesAndDrawsTheRestFr
         EXPECT_EQ(fim.at(i), antes.at(i).data());
 }
 
-TEST_F(RespostaTransmitidaTeste, LongPiecesAppearOnePerFrame) {
+// Views are built and shown over the turns of the loop as a slice's budget allows: here each
+// view costs 5 ms on the clock, so a slice of 8 ms builds two (the second starts at 5 ms).
+TEST_F(RespostaTransmitidaTeste, LongPiecesAppearOverTurnsAsTheBudgetAllows) {
     MarkdownEmQuadros q;
-    const auto vistas = [](int n) {
+    int feitas = 0;
+    const MarkdownEmQuadros::Fabrica fabrica = [&](int, QWidget* pai) {
+        ++feitas;
+        avancar(5);
+        return new QWidget(pai);
+    };
+    QStringList seis;
+    for (int i = 0; i < 6; ++i)
+        seis.append(QString(3000, QChar(u'a' + i)));
+    q.definir(seis, QList<QWidget*>(6, nullptr), fabrica);
+    EXPECT_EQ(q.quantos(), 1);
+    EXPECT_EQ(feitas, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(q.quantos(), 3);
+    QApplication::processEvents();
+    EXPECT_EQ(q.quantos(), 5);
+    QApplication::processEvents();
+    EXPECT_EQ(q.quantos(), 6);
+    EXPECT_EQ(feitas, 6);
+
+    // A change in the second shows at most two again; the ones after it come back in slices,
+    // only the changed one built again.
+    QList<QWidget*> vistas;
+    for (const QPointer<QWidget>& v : q.quadros())
+        vistas.append(v.data());
+    seis[1] = QString(3000, u'x');
+    vistas[1] = nullptr;
+    q.definir(seis, vistas, fabrica);
+    EXPECT_EQ(q.quantos(), 2);
+    EXPECT_EQ(feitas, 7);
+    QApplication::processEvents();
+    EXPECT_EQ(q.quantos(), 6);
+    EXPECT_EQ(feitas, 7);
+
+    // Views given already built cost nothing to build: the rest show in one turn.
+    const auto prontas = [](int n) {
         QList<QWidget*> r;
         for (int i = 0; i < n; ++i)
             r.append(new QWidget());
         return r;
     };
-    const QStringList tres{QString(3000, u'a'), QString(3000, u'b'), QString(3000, u'c')};
-    q.definir(tres, vistas(3));
-    EXPECT_EQ(q.quantos(), 1);
+    MarkdownEmQuadros dadas;
+    dadas.definir({QString(3000, u'a'), QString(3000, u'b'), QString(3000, u'c')}, prontas(3));
+    EXPECT_EQ(dadas.quantos(), 1);
     QApplication::processEvents();
-    EXPECT_EQ(q.quantos(), 2);
-    QApplication::processEvents();
-    EXPECT_EQ(q.quantos(), 3);
-
-    // A change in the second of four shows at most two again, then one more per frame.
-    QStringList quatro = tres;
-    quatro.append(QString(3000, u'd'));
-    q.definir(quatro, vistas(4));
-    QApplication::processEvents();
-    QApplication::processEvents();
-    QApplication::processEvents();
-    ASSERT_EQ(q.quantos(), 4);
-    quatro[1] = QString(3000, u'x');
-    q.definir(quatro, vistas(4));
-    EXPECT_EQ(q.quantos(), 2);
-    QApplication::processEvents();
-    EXPECT_EQ(q.quantos(), 3);
+    EXPECT_EQ(dadas.quantos(), 3);
 
     // 8,000 characters or fewer: all at once.
     MarkdownEmQuadros curto;
-    curto.definir({QString(4000, u'a'), QString(4000, u'b')}, vistas(2));
+    curto.definir({QString(4000, u'a'), QString(4000, u'b')}, prontas(2));
     EXPECT_EQ(curto.quantos(), 2);
+}
+
+// The end of a long answer the reveal had not caught up with is built over several turns of
+// the loop, each slice within its budget (each piece costs 3 ms on the clock as it shows, so
+// a slice of 8 ms shows three), and every frame painted on the way shows whole pieces only:
+// each shown piece holds its final text and every text and the answer's row are as tall as
+// they ask.
+TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerIsBuiltInSlicesAndEveryFrameShowsWholePieces) {
+    MemoriaDaConversa::reiniciarParaTeste();
+    QString texto;
+    for (int i = 0; texto.size() < 60'000; ++i)
+        texto += u"## Seção %1\n\nUm parágrafo com **negrito** e `código`, frase após frase, longo o "
+                 "bastante para quebrar.\n\n- um item\n- outro item\n\n```cpp\nint soma(int a, int b);\n```\n\n"_s.arg(i);
+    texto = texto.trimmed();
+    RespostaTransmitida* r = nullptr;
+    {
+        ListaDeMensagens lista;
+        lista.definirEspacamento(0);
+        lista.definirEstimativa([](int, int) { return 100; });
+        lista.definirPresoAoFim([] { return true; });
+        lista.definirConstrutor([&](int) {
+            auto* corpo = new QWidget;
+            auto* coluna = new QVBoxLayout(corpo);
+            coluna->setContentsMargins(0, 0, 0, 0);
+            r = new RespostaTransmitida(trecho(texto.left(600), true));
+            coluna->addWidget(r);
+            auto* viva = new MensagemViva(u"m1"_s, corpo);
+            viva->construir(u"1"_s, [] {});
+            return viva;
+        });
+        lista.definirChaves({u"m1"_s});
+        lista.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        lista.resize(600, 400);
+        lista.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(r);
+        MensagemViva* linha = lista.linha(u"m1"_s);
+        ASSERT_TRUE(linha);
+        for (int i = 0; i < 40; ++i) {
+            r->definir(trecho(texto.left(600 + i * 300), true));
+            avancar(30);
+            QApplication::processEvents();
+        }
+        ASSERT_LT(r->visiveis(), texto.size() / 4);
+
+        struct Vigia : QObject {
+            RespostaTransmitida* r = nullptr;
+            QWidget* janela = nullptr;
+            MensagemViva* linha = nullptr;
+            int fatia = 0;
+            QList<int> porFatia;
+            int quadros = 0;
+            QStringList falhas;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::MetaCall && o == r->quadros()) {
+                    ++fatia;
+                    porFatia.append(0);
+                } else if (e->type() == QEvent::Show && qobject_cast<VistaDoPedaco*>(o) && fatia > 0) {
+                    ++porFatia.last();
+                    relogio::RelogioManual::atual()->avancar(3);
+                } else if (e->type() == QEvent::UpdateRequest && o == janela) {
+                    ++quadros;
+                    conferir();
+                }
+                return false;
+            }
+            void conferir() {
+                QStringList pedacos = r->assentado().pedacos();
+                if (!r->assentado().cauda().isEmpty()) pedacos << r->assentado().cauda();
+                const QList<VistaDoPedaco*> vistas = r->pedacos();
+                for (int i = 0; i < vistas.size(); ++i) {
+                    if (!vistas.at(i)->isVisibleTo(r)) continue;
+                    if (i >= pedacos.size() || vistas.at(i)->texto() != pedacos.at(i))
+                        falhas << u"frame %1: piece %2 does not hold its text"_s.arg(quadros).arg(i);
+                }
+                for (TextoRico* t : r->findChildren<TextoRico*>())
+                    if (t->isVisibleTo(r) && t->height() != t->heightForWidth(t->width()))
+                        falhas << u"frame %1: a text is laid out halfway"_s.arg(quadros);
+                if (linha->height() != linha->heightForWidth(linha->width()))
+                    falhas << u"frame %1: the row is not as tall as its content"_s.arg(quadros);
+            }
+        } vigia;
+        vigia.r = r;
+        vigia.janela = &lista;
+        vigia.linha = linha;
+        qApp->installEventFilter(&vigia);
+        r->definir(trecho(texto, false));
+        for (int i = 0; i < 400 && r->quadros()->quantos() < r->quadros()->quadros().size(); ++i)
+            QApplication::processEvents();
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        qApp->removeEventFilter(&vigia);
+
+        EXPECT_EQ(r->quadros()->quantos(), r->quadros()->quadros().size());
+        QString desenhado;
+        for (VistaDoPedaco* v : r->pedacos())
+            desenhado += v->texto();
+        EXPECT_EQ(desenhado, texto);
+        EXPECT_GT(vigia.fatia, 3);
+        for (int i = 0; i < vigia.porFatia.size(); ++i)
+            EXPECT_LE(vigia.porFatia.at(i), 3) << "slice " << i;
+        EXPECT_GT(vigia.quadros, 3);
+        EXPECT_TRUE(vigia.falhas.isEmpty()) << vigia.falhas.join(u'\n').toStdString();
+        EXPECT_EQ(linha->height(), linha->heightForWidth(linha->width()));
+    }
+    MemoriaDaConversa::reiniciarParaTeste();
 }
 
 // Where every line of text and every block drawn apart (code) sits in a stretch laid out in
@@ -848,3 +975,4 @@ TEST_F(RespostaTransmitidaTeste, Screenshots) {
 }
 
 } // namespace
+

@@ -5,10 +5,14 @@
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/resposta_transmitida.h"
+#include "ui/mensagem/texto_rico.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -174,17 +178,40 @@ TEST_F(CorpoTeste, WithoutGroupsOneStretchKeepsItsReveal) {
     EXPECT_EQ(static_cast<RespostaTransmitida*>(antes)->textoEstavel(), u"Olá, mundo"_s);
 }
 
-// A long answer streamed delta by delta (an internal block opening and closing on the way)
-// ends drawing exactly the public text of the finished answer: the stretch holds it whole, and
-// its pieces, settled while it streamed and cut from the rest at its end, spell it in order.
+// What a stretch draws, in order, whatever pieces it is cut into: the text of every block of
+// its runs of text, and the class and plain text of every block drawn apart (code, tables).
+QStringList desenhoDoTrecho(RespostaTransmitida* r) {
+    QStringList d;
+    for (VistaDoPedaco* v : r->pedacos())
+        for (int i = 0; i < v->markdown()->layout()->count(); ++i) {
+            QWidget* w = v->markdown()->layout()->itemAt(i)->widget();
+            if (!w || w->isHidden()) continue;
+            if (auto* t = qobject_cast<TextoRico*>(w)) {
+                for (QTextBlock b = t->documento()->begin(); b.isValid(); b = b.next())
+                    d << u"texto: "_s + b.text();
+                continue;
+            }
+            d << QString::fromLatin1(w->metaObject()->className()) + u": "_s + w->property("textoSimples").toString();
+        }
+    return d;
+}
+
+// A long answer streamed delta by delta (an internal block opening and closing on the way,
+// code, lists, formulas and tables, a code block still open at its end) ends drawing exactly
+// the public text of the finished answer: the stretch holds it whole, its pieces, settled
+// while it streamed and cut from the rest at its end, spell it in order, and they draw what
+// the same answer finished from the start draws, block for block.
 TEST_F(CorpoTeste, ALongStreamedAnswerEndsWithTheFinishedAnswersTextAndPieces) {
     QString bruto;
     for (int i = 0; i < 90; ++i) {
         bruto += u"## Seção %1\n\nUm parágrafo com **negrito**, `código` e [um link](https://a.example/%1), "
                  "longo o bastante para quebrar em mais de uma linha.\n\n- um item\n- outro item\n\n"_s.arg(i);
+        if (i % 7 == 3) bruto += u"```cpp\nint soma(int a, int b) {\n\n    return a + b;\n}\n```\n\n"_s;
+        if (i % 9 == 4) bruto += u"A área vale $x^2$ e\n\n$$\n\\int_0^1 x\\,dx\n\n= \\frac{1}{2}\n$$\n\n"_s;
+        if (i % 11 == 5) bruto += u"| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n\n"_s;
         if (i == 40) bruto += u"<lumora_contexto_interno tipo=\"x\">não se mostra</lumora_contexto_interno>\n\n"_s;
     }
-    bruto = bruto.trimmed();
+    bruto += u"```python\nprint('ainda aberto')\n\nx = 1"_s;
     CorpoDaResposta c;
     for (qsizetype n = 70; n < bruto.size(); n += 70)
         c.definir(entradas(u"m1"_s, bruto.left(n), {}, true));
@@ -207,6 +234,24 @@ TEST_F(CorpoTeste, ALongStreamedAnswerEndsWithTheFinishedAnswersTextAndPieces) {
     for (VistaDoPedaco* v : r->pedacos())
         desenhados << v->texto();
     EXPECT_EQ(desenhados, esperados);
+
+    CorpoDaResposta inteiro;
+    inteiro.definir(entradas(u"m2"_s, bruto, {}, false));
+    for (int i = 0; i < 200; ++i)
+        QApplication::processEvents();
+    auto* s = qobject_cast<RespostaTransmitida*>(inteiro.componentes().first());
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->textoEstavel(), publico);
+    const QStringList desenho = desenhoDoTrecho(r);
+    ASSERT_TRUE(desenho.contains(u"BlocoDeCodigo: print('ainda aberto')\n\nx = 1"_s)) << desenho.join(u'\n').toStdString();
+    EXPECT_GE(desenho.filter(u"TabelaDaConversa"_s).size(), 8);
+    const QStringList deUmaVez = desenhoDoTrecho(s);
+    qsizetype difere = 0;
+    while (difere < desenho.size() && difere < deUmaVez.size() && desenho.at(difere) == deUmaVez.at(difere))
+        ++difere;
+    EXPECT_EQ(desenho.size(), deUmaVez.size());
+    EXPECT_EQ(difere, desenho.size()) << "streamed: " << desenho.mid(difere, 3).join(u" | "_s).toStdString()
+                                      << "\nat once: " << deUmaVez.mid(difere, 3).join(u" | "_s).toStdString();
 }
 
 TEST_F(CorpoTeste, GroupAtZeroComesFirstThenTheWholeTextAsTail) {

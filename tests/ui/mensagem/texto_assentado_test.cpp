@@ -57,6 +57,17 @@ TEST(FronteirasSeguras, WhereBlocksMayBeCut) {
          p + u"\n\n```\n[x]: http://a.b\n```\n\n"_s + p,
          {12, 12, 37}},
         {"no boundary at the very end", p + u"\n\n"_s, {}},
+        {"a fence indented four spaces opens code but is no top-level boundary",
+         p + u"\n    ```\nx\n```\n\n"_s + p,
+         {26}},
+        {"six hashes are a heading", p + u"\n###### x\nmais"_s, {11}},
+        {"seven hashes are not", p + u"\n####### x\nmais"_s, {}},
+        {"a hash needs a space after it", p + u"\n#x\nmais"_s, {}},
+        {"a bare hash before a carriage return is a heading", p + u"\n#\r\nmais"_s, {11}},
+        {"items numbered with a parenthesis keep the list", u"1) um\n\n2) dois\n\nfim"_s, {}},
+        {"a definition indented four spaces is code, not a reference",
+         p + u"\n\n    [x]: http://a.b\n\n"_s + p,
+         {33}},
     };
     for (const auto& c : casos)
         EXPECT_EQ(fronteiras(c.texto), c.esperado) << c.nome;
