@@ -110,9 +110,10 @@ AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(const ConversaAberta& abert
     seguir(&AreaTrabalho::instance(), &AreaTrabalho::mudou);
     seguir(&_aberta, &ConversaAberta::mudou);
     seguir(&motor, &MotorDoTurno::mudou);
-    // The tools a live answer runs show here while it streams.
+    // The tools a live answer runs show here while it streams. The live answer changes many
+    // times a second; the buttons are brought up to date only when its tools did.
     connect(&motor, &MotorDoTurno::respostaVivaMudou, this, [this](const QString& id) {
-        if (_aberta.idAberto() == id) atualizar();
+        if (_aberta.idAberto() == id && _motor.nomesDeFerramentasEmCursoDe(id) != _emCursoMostradas) atualizar();
     });
     seguir(&Tarefas::instance(), &Tarefas::mudou);
     seguir(&FalhasRecentes::instance(), &FalhasRecentes::mudou);
@@ -143,6 +144,7 @@ void AcoesDaBancadaNoCabecalho::atualizar() {
     _seguirSessao(id.isEmpty() ? nullptr : Navegadores::instance().existente(id));
 
     const QStringList emCurso = id.isEmpty() ? QStringList() : _motor.nomesDeFerramentasEmCursoDe(id);
+    _emCursoMostradas = emCurso;
     const area_trabalho::EntradasDaAtividade entradas = acoes_da_bancada::entradasDe(id, _aberta, _motor);
     if (const std::optional<qint64> falta = FalhasRecentes::instance().proximaSaida(id))
         _vencimento->iniciar(*falta + 1);

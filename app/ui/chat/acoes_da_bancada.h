@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class BotaoDePainel;
@@ -53,6 +54,8 @@ private:
     const MotorDoTurno& _motor;
     QHBoxLayout* _linha = nullptr;
     QList<Painel> _tipos;
+    // The live answer's tools the buttons show now.
+    QStringList _emCursoMostradas;
     QList<QPointer<BotaoDePainel>> _botoes;
     // Fires when an unseen failure leaves its window, so its mark goes by itself.
     relogio::Temporizador* _vencimento = nullptr;

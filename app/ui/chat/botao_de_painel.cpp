@@ -3,12 +3,12 @@
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
 #include "plataforma/recursos.h"
+#include "ui/base/animacao.h"
 #include "ui/base/tema.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +20,14 @@ constexpr int diametroDoAnel = 25;
 constexpr int pontoDeFalha = 6;
 constexpr int pontoDoTerminal = 7;
 const QColor verde = QColor::fromRgba(0xFF16A34A);
+// One turn of the ring a second, in steps of about 30 a second.
+constexpr qint64 voltaDoAnelMs = 1000;
+constexpr qint64 passoDoAnelMs = 33;
+
+QRect retanguloDoAnel() {
+    const int margem = (lado - diametroDoAnel) / 2 - 2;
+    return QRect(margem, margem, lado - 2 * margem, lado - 2 * margem);
+}
 
 bool emMovimento(const AtividadeDoPainel& a) {
     return a.ocupado || a.terminalConectando;
@@ -69,12 +77,15 @@ BotaoDePainel::BotaoDePainel(Dados dados, QWidget* pai) : QAbstractButton(pai), 
     _pontoDoTerminal->setFixedSize(pontoDoTerminal, pontoDoTerminal);
     _pontoDoTerminal->move(lado - pontoDoTerminal - 4, lado - pontoDoTerminal - 4);
 
-    _giro = new QVariantAnimation(this);
-    _giro->setStartValue(0.0);
-    _giro->setEndValue(360.0);
-    _giro->setDuration(1000);
-    _giro->setLoopCount(-1);
-    connect(_giro, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    _giro = new PulsoDeQuadros(passoDoAnelMs, PulsoDeQuadros::Compasso::solto, this);
+    connect(_giro, &PulsoDeQuadros::pulso, this, [this] {
+        const qint64 passado = (relogio::agoraMs() - _inicioDoGiroMs) % voltaDoAnelMs;
+        const double angulo = 360.0 * double(passado) / double(voltaDoAnelMs);
+        if (angulo == _anguloDoAnel) return;
+        _anguloDoAnel = angulo;
+        // Only the ring: the icon and the badges stay as they are.
+        update(retanguloDoAnel());
+    });
     connect(&MovimentoReduzido::instance(), &MovimentoReduzido::mudou, this, [this] { _acertarGiro(); });
     // The action is copied first: running it may hand this button new values.
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -137,13 +148,17 @@ void BotaoDePainel::_aplicar() {
 }
 
 bool BotaoDePainel::girando() const {
-    return _giro->state() == QAbstractAnimation::Running;
+    return _giro->ativo();
 }
 
 void BotaoDePainel::_acertarGiro() {
     const bool deve = emMovimento(_dados.atividade) && isVisible() && !MovimentoReduzido::instance().ativo();
-    if (deve && !girando()) _giro->start();
-    if (!deve && girando()) _giro->stop();
+    if (deve && !girando()) {
+        _inicioDoGiroMs = relogio::agoraMs();
+        _anguloDoAnel = 0;
+        _giro->iniciar();
+    }
+    if (!deve && girando()) _giro->parar();
 }
 
 void BotaoDePainel::showEvent(QShowEvent* evento) {
@@ -197,7 +212,7 @@ void BotaoDePainel::paintEvent(QPaintEvent*) {
         anel.setAlphaF(0.72);
         p.setPen(QPen(anel, 1.6, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
-        const double inicio = girando() ? _giro->currentValue().toDouble() : 0.0;
+        const double inicio = girando() ? _anguloDoAnel : 0.0;
         const QRectF circulo((lado - diametroDoAnel) / 2.0, (lado - diametroDoAnel) / 2.0, diametroDoAnel,
                              diametroDoAnel);
         // Qt counts angles in sixteenths of a degree, counter-clockwise.

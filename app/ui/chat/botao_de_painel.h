@@ -12,7 +12,7 @@
 #include <functional>
 
 class QLabel;
-class QVariantAnimation;
+class PulsoDeQuadros;
 
 namespace tema {
 struct Cores;
@@ -65,6 +65,9 @@ private:
     QLabel* _contagem = nullptr;
     QWidget* _avisoDeFalha = nullptr;
     QWidget* _pontoDoTerminal = nullptr;
-    QVariantAnimation* _giro = nullptr;
+    // The ring's turn, on the window's frame clock: once a second, from when it started.
+    PulsoDeQuadros* _giro = nullptr;
+    qint64 _inicioDoGiroMs = 0;
+    double _anguloDoAnel = 0;
     bool _sobre = false;
 };

@@ -3,6 +3,7 @@
 #include "core/registros/leitura_da_execucao.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/animacao.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
@@ -168,7 +169,10 @@ QString FaixaDeTrabalho::rotuloAcessivel() const {
 PastilhaDaFaixa::PastilhaDaFaixa(Campos campos, QWidget* pai) : QWidget(pai), _campos(std::move(campos)) {
     setAttribute(Qt::WA_Hover);
     if (_campos.acao) setCursor(Qt::PointingHandCursor);
-    if (_campos.carregando) _relogio = startTimer(60);
+    if (_campos.carregando) {
+        _giro = new GiroNoRelogio(this);
+        connect(_giro, &GiroNoRelogio::girou, this, &PastilhaDaFaixa::_girou);
+    }
     _atualizarDica();
 }
 
@@ -226,8 +230,7 @@ void PastilhaDaFaixa::resizeEvent(QResizeEvent*) {
     _atualizarDica();
 }
 
-void PastilhaDaFaixa::timerEvent(QTimerEvent*) {
-    _giro = (_giro + 30) % 360;
+void PastilhaDaFaixa::_girou() {
     // Only the spinner turns: the rest of the pill (and what lies under it) is not painted again.
     const bool apertada = semRotulo() && !_campos.somenteIcone;
     const double x = apertada ? 5 : _campos.estreita ? 7 : 9;
@@ -275,7 +278,7 @@ void PastilhaDaFaixa::paintEvent(QPaintEvent*) {
     const double meio = height() / 2.0;
     if (_campos.carregando) {
         const double lado = _campos.estreita ? 10 : 11;
-        desenharGirador(p, QRectF(x, meio - lado / 2, lado, lado), _campos.cor, 1.7, _giro);
+        desenharGirador(p, QRectF(x, meio - lado / 2, lado, lado), _campos.cor, 1.7, _giro->angulo());
         x += lado;
     } else if (!_campos.icone.isEmpty()) {
         const double lado = _campos.icone == u"ponto"_s ? 7 : _campos.estreita ? 11 : 12;
@@ -477,18 +480,17 @@ public:
     MarcaDoEstado(QString icone, QColor cor, bool ocupado, int lado)
         : _icone(std::move(icone)), _cor(std::move(cor)), _ocupado(ocupado) {
         setFixedSize(lado, lado);
-        if (_ocupado) startTimer(60);
+        if (_ocupado) {
+            _giro = new GiroNoRelogio(this);
+            connect(_giro, &GiroNoRelogio::girou, this, [this] { update(); });
+        }
     }
 
 protected:
-    void timerEvent(QTimerEvent*) override {
-        _giro = (_giro + 30) % 360;
-        update();
-    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        if (_ocupado)
-            desenharGirador(p, QRectF(rect()), _cor, 2, _giro);
+        if (_giro)
+            desenharGirador(p, QRectF(rect()), _cor, 2, _giro->angulo());
         else
             desenharIcone(p, _icone, QRectF(rect()), _cor);
     }
@@ -497,7 +499,7 @@ private:
     QString _icone;
     QColor _cor;
     bool _ocupado;
-    int _giro = 0;
+    GiroNoRelogio* _giro = nullptr;
 };
 
 } // namespace

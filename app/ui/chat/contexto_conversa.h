@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+class GiroNoRelogio;
 class QLabel;
 class QHBoxLayout;
 class QPushButton;
@@ -88,16 +89,16 @@ protected:
     void paintEvent(QPaintEvent* evento) override;
     void mouseReleaseEvent(QMouseEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
-    void timerEvent(QTimerEvent* evento) override;
 
 private:
     QSize _tamanho(bool semRotulo) const;
+    void _girou();
     // Where the label starts and ends across the pill.
     std::pair<double, double> _faixaDoRotulo() const;
     void _atualizarDica();
     Campos _campos;
-    int _giro = 0;
-    int _relogio = 0;
+    // While loading: the spinner's turn.
+    GiroNoRelogio* _giro = nullptr;
 };
 
 // The band above a chat, identified "faixa-de-trabalho".

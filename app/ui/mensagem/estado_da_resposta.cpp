@@ -4,6 +4,7 @@
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
 #include "plataforma/recursos.h"
+#include "ui/base/animacao.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -134,6 +134,9 @@ namespace {
 
 namespace er = estado_da_resposta;
 
+constexpr qint64 kVoltaDaCintilacaoMs = 1400;
+constexpr qint64 kPassoDaCintilacaoMs = 33;
+
 // The status word painted with a bright band that sweeps across it.
 class LinhaCintilante : public QWidget {
 public:
@@ -146,10 +149,13 @@ public:
     void definir(const QString& texto, double t) {
         // A new text ("lendo sua mensagem..." becoming "digitando...") changes the width the
         // row asks for, so the clock beside it follows the words.
-        if (texto != _texto) updateGeometry();
+        if (texto == _texto && t == _t) return;
+        if (texto != _texto) {
+            updateGeometry();
+            setAccessibleName(texto);
+        }
         _texto = texto;
         _t = t;
-        setAccessibleName(texto);
         update();
     }
     const QString& texto() const { return _texto; }
@@ -203,30 +209,24 @@ public:
     BarraDaForja(int altura, QWidget* pai) : QWidget(pai), _altura(altura) {
         setObjectName(u"forja-barra"_s);
         setFixedHeight(altura);
-        _anim = new QVariantAnimation(this);
-        _anim->setDuration(900);
-        _anim->setEasingCurve(QEasingCurve::OutCubic);
-        connect(_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            _mostrado = v.toDouble();
+        _anim = new AnimacaoNoRelogio(900, QEasingCurve::OutCubic, this);
+        connect(_anim, &AnimacaoNoRelogio::passo, this, [this](double v) {
+            _mostrado = _de + (_alvo - _de) * v;
             update();
         });
     }
     void definir(bool indeterminada, double valor, double t) {
+        const bool mudou = indeterminada != _indeterminada || (indeterminada && t != _t);
         _indeterminada = indeterminada;
         if (!MovimentoReduzido::instance().ativo()) _t = t;
         if (!indeterminada && valor != _alvo) {
+            // Under reduced motion the animation has no length: its one step lands on the value.
+            _de = _mostrado;
             _alvo = valor;
-            if (MovimentoReduzido::instance().ativo()) {
-                _anim->stop();
-                _mostrado = valor;
-            } else {
-                _anim->stop();
-                _anim->setStartValue(_mostrado);
-                _anim->setEndValue(valor);
-                _anim->start();
-            }
+            _anim->iniciar();
+            return;
         }
-        update();
+        if (mudou) update();
     }
     double alvo() const { return _alvo; }
     bool indeterminada() const { return _indeterminada; }
@@ -256,10 +256,11 @@ private:
     int _altura;
     bool _indeterminada = false;
     double _alvo = -1;
+    double _de = 0;
     double _mostrado = 0;
     // Without motion the running stripe stands in the middle.
     double _t = 0.5;
-    QVariantAnimation* _anim;
+    AnimacaoNoRelogio* _anim;
 };
 
 QLabel* rotuloDe(const QString& nome, tema::Papel papel, const QColor& cor, QWidget* pai,
@@ -302,6 +303,7 @@ public:
     }
     int heightForWidth(int w) const override { return qRound(std::min(w, maximumWidth()) / _proporcao); }
     void definirT(double t) {
+        if (t == _t) return;
         _t = t;
         update();
     }
@@ -405,19 +407,18 @@ QString EstadoDaResposta::textoDaTira() const {
 
 void EstadoDaResposta::_animar() {
     if (_c || MovimentoReduzido::instance().ativo()) return;
-    _c = new QVariantAnimation(this);
-    _c->setStartValue(0.0);
-    _c->setEndValue(1.0);
-    _c->setDuration(1400);
-    _c->setLoopCount(-1);
-    connect(_c, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        _t = v.toDouble();
+    // The sweep rides the window's frame clock at about 30 steps a second, its place read from
+    // the clock: one turn every 1.4 s from the first build.
+    _c = new PulsoDeQuadros(kPassoDaCintilacaoMs, PulsoDeQuadros::Compasso::solto, this);
+    const qint64 inicio = relogio::agoraMs();
+    connect(_c, &PulsoDeQuadros::pulso, this, [this, inicio] {
+        _t = double((relogio::agoraMs() - inicio) % kVoltaDaCintilacaoMs) / double(kVoltaDaCintilacaoMs);
         if (auto* linha = static_cast<LinhaCintilante*>(_linha.data())) linha->definir(linha->texto(), _t);
         if (auto* q = static_cast<QuadroDaForja*>(_quadro.data())) q->definirT(_t);
         if (auto* b = static_cast<BarraDaForja*>(_barra.data()); b && b->indeterminada())
             b->definir(true, 0, _t);
     });
-    _c->start();
+    _c->iniciar();
 }
 
 void EstadoDaResposta::_montar() {

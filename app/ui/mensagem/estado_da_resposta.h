@@ -13,7 +13,7 @@
 #include <QWidget>
 #include <memory>
 
-class QVariantAnimation;
+class PulsoDeQuadros;
 namespace relogio {
 class Temporizador;
 }
@@ -86,7 +86,7 @@ private:
     qint64 _inicioMs = 0;
     qint64 _decorridoMs = 0;
     std::unique_ptr<relogio::Temporizador> _tiquetaque;
-    QVariantAnimation* _c = nullptr;
+    PulsoDeQuadros* _c = nullptr;
     double _t = 0;
     QWidget* _conteudo = nullptr;
     // The parts of the current content that animate (none when absent).

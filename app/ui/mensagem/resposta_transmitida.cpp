@@ -10,6 +10,7 @@
 #include "core/texto/bloco_texto_editavel.h"
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
+#include "ui/base/animacao.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
@@ -308,10 +309,10 @@ void RespostaTransmitida::_sincronizar() {
         return;
     }
     if (_visiveis < _textoEstavel.size() && !_revelacao) {
-        _revelacao = new relogio::Temporizador(this);
-        _revelacao->setRepetir(true);
-        connect(_revelacao, &relogio::Temporizador::disparou, this, &RespostaTransmitida::_tique);
-        _revelacao->iniciar(resposta_transmitida::periodoMs);
+        // On the window's frame clock, on its own exact grid: the other animations share its frames.
+        _revelacao = new PulsoDeQuadros(resposta_transmitida::periodoMs, PulsoDeQuadros::Compasso::exato, this);
+        connect(_revelacao, &PulsoDeQuadros::pulso, this, &RespostaTransmitida::_tique);
+        _revelacao->iniciar();
     }
 }
 

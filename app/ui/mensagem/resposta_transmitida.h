@@ -23,9 +23,7 @@
 
 class ColunaDePecas;
 class QVBoxLayout;
-namespace relogio {
-class Temporizador;
-}
+class PulsoDeQuadros;
 
 namespace resposta_transmitida {
 // Period of the reveal.
@@ -140,7 +138,7 @@ private:
     EntradasDoTrecho _entradas;
     QString _textoEstavel;
     qsizetype _visiveis = 0;
-    relogio::Temporizador* _revelacao = nullptr;
+    PulsoDeQuadros* _revelacao = nullptr;
     TextoAssentadoDaResposta _assentado;
 
     QVBoxLayout* _coluna = nullptr;

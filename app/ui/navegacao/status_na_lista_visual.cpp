@@ -1,11 +1,11 @@
 #include "ui/navegacao/status_na_lista_visual.h"
 
 #include "core/texto/idioma.h"
+#include "ui/base/animacao.h"
 #include "ui/base/tema.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 namespace status_na_lista_visual {
 
@@ -69,13 +69,8 @@ MarcaDeStatus::MarcaDeStatus(StatusNaLista status, int tamanho, std::optional<QC
         setToolTip(rotulo);
         return;
     }
-    _giro = new QTimer(this);
-    _giro->setInterval(60);
-    connect(_giro, &QTimer::timeout, this, [this] {
-        _angulo = (_angulo + 30) % 360;
-        update();
-    });
-    _giro->start();
+    _giro = new GiroNoRelogio(this);
+    connect(_giro, &GiroNoRelogio::girou, this, [this] { update(); });
 }
 
 QColor MarcaDeStatus::corDoGirador() const {
@@ -94,7 +89,7 @@ void MarcaDeStatus::paintEvent(QPaintEvent*) {
         caneta.setCapStyle(Qt::RoundCap);
         p.setPen(caneta);
         const QRectF caixa(0.5 + 0.8, 0.5 + 0.8, 10 - 1.6, 10 - 1.6);
-        p.drawArc(caixa, -_angulo * 16, 270 * 16);
+        p.drawArc(caixa, -_giro->angulo() * 16, 270 * 16);
         return;
     }
     const QColor cor = *status_na_lista_visual::corDoStatus(_status, escuro);

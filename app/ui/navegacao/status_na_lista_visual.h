@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <optional>
 
-class QTimer;
+class GiroNoRelogio;
 
 namespace status_na_lista_visual {
 
@@ -32,6 +32,8 @@ public:
                   QWidget* pai = nullptr);
     StatusNaLista status() const { return _status; }
     QColor corDoGirador() const;
+    // The spinner turns on the window's frame clock, only while shown; null unless `rodando`.
+    const GiroNoRelogio* giro() const { return _giro; }
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
@@ -40,6 +42,5 @@ private:
     StatusNaLista _status;
     int _tamanho;
     std::optional<QColor> _cor;
-    QTimer* _giro = nullptr;
-    int _angulo = 0;
+    GiroNoRelogio* _giro = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "plataforma/movimento_reduzido.h"
 
 #include <QSignalSpy>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -74,4 +75,155 @@ TEST_F(AnimacaoTest, ReducedMotionEndsAtTheStartUnlessTheAnimationTellsTime) {
     EXPECT_EQ(contagem.duracaoEfetivaMs(), 8'000);
     avancar(2'000);
     EXPECT_DOUBLE_EQ(contagem.valor(), 0.25);
+}
+
+namespace {
+
+// When each pulse fired, on the manual clock, from the start of the test.
+struct DisparosDoPulso {
+    qint64 inicio = relogio::agoraMs();
+    QList<qint64> vezes;
+    void seguir(PulsoDeQuadros& p) {
+        QObject::connect(&p, &PulsoDeQuadros::pulso, [this] { vezes << relogio::agoraMs() - inicio; });
+    }
+};
+
+} // namespace
+
+TEST_F(AnimacaoTest, EveryPulseRidesTheOneTimerAndTheLooseOnesShareTheExactOnesFrames) {
+    RelogioDeQuadros::zerarBatidas();
+    // Started 5 ms apart, so no two would meet on their own.
+    PulsoDeQuadros revelacao(30, PulsoDeQuadros::Compasso::exato);
+    DisparosDoPulso r;
+    r.seguir(revelacao);
+    revelacao.iniciar();
+    avancar(5);
+    PulsoDeQuadros giro(60);
+    DisparosDoPulso g;
+    g.seguir(giro);
+    giro.iniciar();
+    avancar(5);
+    PulsoDeQuadros brilho(33);
+    DisparosDoPulso b;
+    b.seguir(brilho);
+    brilho.iniciar();
+    EXPECT_EQ(RelogioDeQuadros::pulsos(), 3);
+    EXPECT_TRUE(RelogioDeQuadros::ativo());
+    EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 1) << "one timer serves them all";
+
+    avancar(3'000 - 10);
+    // The exact pulse keeps its own grid, to the millisecond.
+    ASSERT_EQ(r.vezes.size(), 100);
+    for (qsizetype i = 0; i < r.vezes.size(); ++i)
+        ASSERT_EQ(r.vezes[i], 30 * (i + 1)) << i;
+    // The loose ones fire only on its frames, once per period of their own.
+    for (const qint64 t : std::as_const(g.vezes))
+        EXPECT_TRUE(r.vezes.contains(t + 5)) << "spinner at " << t;
+    for (const qint64 t : std::as_const(b.vezes))
+        EXPECT_TRUE(r.vezes.contains(t + 10)) << "shimmer at " << t;
+    EXPECT_NEAR(g.vezes.size(), 3'000 / 60, 1);
+    EXPECT_NEAR(b.vezes.size(), 3'000 / 33, 1);
+    for (qsizetype i = 1; i < g.vezes.size(); ++i)
+        EXPECT_LT(g.vezes[i] - g.vezes[i - 1], 2 * 60) << "never a period skipped";
+    EXPECT_EQ(RelogioDeQuadros::batidas(), 100) << "the clock fired on the reveal's frames alone";
+
+    // It runs only while some pulse does.
+    revelacao.parar();
+    giro.parar();
+    EXPECT_TRUE(RelogioDeQuadros::ativo());
+    brilho.parar();
+    EXPECT_EQ(RelogioDeQuadros::pulsos(), 0);
+    EXPECT_FALSE(RelogioDeQuadros::ativo());
+    EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
+    avancar(1'000);
+    EXPECT_EQ(RelogioDeQuadros::batidas(), 100);
+    EXPECT_EQ(r.vezes.size(), 100);
+}
+
+TEST_F(AnimacaoTest, LoosePulsesAloneKeepTheirPaceAndMeetWhenTheyCan) {
+    RelogioDeQuadros::zerarBatidas();
+    PulsoDeQuadros giro(60);
+    PulsoDeQuadros brilho(33);
+    DisparosDoPulso g;
+    g.seguir(giro);
+    DisparosDoPulso b;
+    b.seguir(brilho);
+    giro.iniciar();
+    brilho.iniciar();
+    avancar(60);
+    // Without an exact pulse the first one due sets the frame, and the other joins it early.
+    EXPECT_EQ(b.vezes, QList<qint64>{33});
+    EXPECT_EQ(g.vezes, QList<qint64>{33});
+    avancar(6'000 - 60);
+    EXPECT_NEAR(g.vezes.size(), 100, 1);
+    EXPECT_NEAR(b.vezes.size(), 6'000 / 33, 1);
+    EXPECT_LT(RelogioDeQuadros::batidas(), g.vezes.size() + b.vezes.size() - 50) << "frames shared";
+    // A period shorter than a frame is held to one.
+    PulsoDeQuadros rapido(1);
+    EXPECT_EQ(rapido.periodoMs(), PulsoDeQuadros::kMenorPeriodoMs);
+}
+
+TEST_F(AnimacaoTest, APulseMayStopOrDeleteAnotherFromItsOwnSignal) {
+    auto* outro = new PulsoDeQuadros(30, PulsoDeQuadros::Compasso::exato);
+    int doOutro = 0;
+    QObject::connect(outro, &PulsoDeQuadros::pulso, [&] { ++doOutro; });
+    PulsoDeQuadros primeiro(30, PulsoDeQuadros::Compasso::exato);
+    int doPrimeiro = 0;
+    QObject::connect(&primeiro, &PulsoDeQuadros::pulso, [&] {
+        ++doPrimeiro;
+        delete outro;
+        outro = nullptr;
+        primeiro.parar();
+    });
+    primeiro.iniciar();
+    outro->iniciar();
+    avancar(300);
+    EXPECT_EQ(doPrimeiro, 1);
+    EXPECT_EQ(doOutro, 0) << "deleted before its turn in the same frame";
+    EXPECT_FALSE(RelogioDeQuadros::ativo());
+
+    // One that starts over from its signal fires a period later, not twice in a frame.
+    PulsoDeQuadros denovo(30, PulsoDeQuadros::Compasso::exato);
+    DisparosDoPulso d;
+    d.seguir(denovo);
+    QObject::connect(&denovo, &PulsoDeQuadros::pulso, [&] { denovo.iniciar(); });
+    denovo.iniciar();
+    avancar(90);
+    EXPECT_EQ(d.vezes, (QList<qint64>{30, 60, 90}));
+}
+
+TEST_F(AnimacaoTest, UnderReducedMotionOnlyAnAnimationThatTellsTimeKeepsTheClock) {
+    MovimentoReduzido::instance().definir(true);
+    AnimacaoNoRelogio enfeite(260);
+    enfeite.iniciar();
+    EXPECT_FALSE(RelogioDeQuadros::ativo());
+    EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
+    AnimacaoNoRelogio contagem(1'000, QEasingCurve::Linear, nullptr, true);
+    contagem.iniciar();
+    EXPECT_TRUE(RelogioDeQuadros::ativo());
+    avancar(1'100);
+    EXPECT_EQ(contagem.valor(), 1.0);
+    EXPECT_FALSE(RelogioDeQuadros::ativo()) << "the clock stops with its last animation";
+}
+
+TEST_F(AnimacaoTest, ASpinnerTurnsOnlyWhileItsWidgetIsShownAndTellsEachNewAngle) {
+    QWidget dono;
+    auto* giro = new GiroNoRelogio(&dono);
+    QList<int> angulos;
+    QObject::connect(giro, &GiroNoRelogio::girou, [&](int a) { angulos << a; });
+    avancar(300);
+    EXPECT_FALSE(giro->ativo()) << "not shown yet";
+    dono.show();
+    EXPECT_TRUE(giro->ativo());
+    avancar(60 * 13);
+    EXPECT_EQ(angulos, (QList<int>{30, 60, 90, 120, 150, 180, 210, 240, 270, 300, 330, 0, 30}));
+    dono.hide();
+    EXPECT_FALSE(giro->ativo());
+    EXPECT_FALSE(RelogioDeQuadros::ativo());
+    avancar(600);
+    EXPECT_EQ(angulos.size(), 13);
+    // Shown again it goes on from where it stood.
+    dono.show();
+    avancar(60);
+    EXPECT_EQ(angulos.last(), 60);
 }

@@ -218,6 +218,28 @@ TEST_F(AcoesDaBancada, BadgesCountTheWorkOfEachArea) {
     EXPECT_FALSE(botao(u"navegador"_s)->dados().atividade.ocupado);
 }
 
+TEST_F(AcoesDaBancada, ALiveAnswersTickBringsTheButtonsUpToDateOnlyWhenItsToolsChanged) {
+    abrir(true);
+    mostrar();
+    ferramentas({u"ler_arquivo"_s});
+    BotaoDePainel* projeto = botao(u"projeto"_s);
+    ASSERT_EQ(contagem(projeto), u"1"_s);
+    // The terminal's shell comes up without its own signal: only a rebuild would show it.
+    Terminais::instance().de(u"c1"_s)->shellRodando = true;
+    Q_EMIT estado().motor().respostaVivaMudou(u"c1"_s);
+    EXPECT_FALSE(botao(u"terminal"_s)->dados().atividade.terminalLigado) << "same tools: nothing rebuilt";
+    // A tick whose tools changed rebuilds, and shows everything as it stands.
+    estado().motor().sessaoDe(u"c1"_s)->ferramentasIntercaladas.append(
+        {0, u"ler_arquivo"_s, app_state::newId(), u"ler_arquivo"_s});
+    Q_EMIT estado().motor().respostaVivaMudou(u"c1"_s);
+    EXPECT_EQ(contagem(projeto), u"2"_s);
+    EXPECT_TRUE(botao(u"terminal"_s)->dados().atividade.terminalLigado);
+    // Another conversation's tick is not this header's.
+    estado().motor().sessaoDe(u"c1"_s)->ferramentasIntercaladas.clear();
+    Q_EMIT estado().motor().respostaVivaMudou(u"outra"_s);
+    EXPECT_EQ(contagem(projeto), u"2"_s);
+}
+
 TEST_F(AcoesDaBancada, AnUnseenFailureMarksTheTasksButtonForTwoHours) {
     abrir(true);
     Tarefa falhou = tarefa(u"t1"_s, models::EstadoTarefa::falhou, models::TipoTarefa::comando);

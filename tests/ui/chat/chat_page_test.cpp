@@ -50,9 +50,11 @@
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/texto_rico.h"
+#include "ui/navegacao/conversation_drawer.h"
 #include "ui/navegacao/faixa_do_topo.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/navegador.h"
+#include "ui/navegacao/status_na_lista_visual.h"
 #include "ui/navegacao/tela_no_layout.h"
 
 #include <QClipboard>
@@ -61,6 +63,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -1925,4 +1928,124 @@ TEST_F(PaginaDoChat, TheGoalChipOpensTheBenchTasksPanelOnItsLongTab) {
     EXPECT_EQ(painel->abaAtual(), u"longa"_s);
     EXPECT_TRUE(AreaTrabalho::instance().painelAberto());
     AreaTrabalho::reiniciarParaTeste();
+}
+
+namespace {
+
+// The paint events each widget received while counting, with the region of each.
+class PinturasPorWidget : public QObject {
+public:
+    bool contando = false;
+    QHash<QWidget*, QList<QRegion>> regioes;
+    int quantasEm(const QWidget* raiz) const {
+        int n = 0;
+        for (auto it = regioes.cbegin(); it != regioes.cend(); ++it)
+            if (it.key() == raiz || raiz->isAncestorOf(it.key())) n += int(it.value().size());
+        return n;
+    }
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        if (contando && evento->type() == QEvent::Paint && alvo->isWidgetType())
+            regioes[static_cast<QWidget*>(alvo)] << static_cast<QPaintEvent*>(evento)->region();
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(PaginaDoChat, WhileAnAnswerStreamsTheComposerIsNotRepaintedAndTheDrawerOnlyUnderItsSpinner) {
+    // The reveal runs as on a person's screen, on the test's clock.
+    MovimentoReduzido::instance().definir(false);
+    apoio::ServidorSimulado provedor;
+    registry::substituirParaTeste(nullptr);
+    ProviderProfile real = perfil(u"p1"_s);
+    real.baseUrl = provedor.url() + u"/v1"_s;
+    estado().provedores().definirProvedores({real});
+    QStringList partes;
+    for (int i = 0; i < 4; ++i)
+        partes << u"Parte %1 de uma resposta que chega aos poucos, frase por frase, enquanto o resto da tela fica parado. "_s
+                      .arg(i + 1)
+                      .repeated(3);
+    QList<QByteArray> eventos;
+    for (const QString& p : partes)
+        eventos << pedacoDeTexto(p.toUtf8().constData());
+    eventos << kFimDaResposta << "[DONE]";
+    apoio::Roteiro fala = apoio::Roteiro::eventos(eventos);
+    QList<std::shared_ptr<apoio::Comporta>> comportas;
+    for (qsizetype i = 1; i <= partes.size(); ++i) {
+        comportas << std::make_shared<apoio::Comporta>();
+        fala.pedacos[i].comporta = comportas.last();
+    }
+    const apoio::Roteiro resumo =
+        apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
+    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
+        const Json corpo = json::ler(g.corpo);
+        if (corpo.is_object() && corpo.contains("messages"))
+            for (const Json& m : corpo["messages"])
+                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
+                    return resumo;
+        return fala;
+    });
+
+    digitar(u"Conte em partes."_s);
+    teclar(Qt::Key_Return);
+    QString respostaId;
+    ASSERT_TRUE(apoio::girarAte([&] {
+        relogio::RelogioManual::atual()->avancar(10);
+        const std::optional<QString> aberta = estado().conversaAberta().idAberto();
+        const std::optional<Message> viva = aberta ? estado().motor().mensagemViva(*aberta) : std::nullopt;
+        if (viva) respostaId = viva->id;
+        return !respostaId.isEmpty() && textoDaLinha(respostaId).contains(u"Parte 1"_s);
+    }));
+    // No caret blinks in the composer while the answer is read.
+    pagina->compositor()->entrada()->clearFocus();
+    auto* gaveta = navegador->findChild<ConversationDrawer*>();
+    ASSERT_NE(gaveta, nullptr);
+    ASSERT_TRUE(gaveta->isVisible());
+    girar();
+
+    PinturasPorWidget pinturas;
+    qApp->installEventFilter(&pinturas);
+    pinturas.contando = true;
+    for (qsizetype i = 0; i + 1 < comportas.size(); ++i) {
+        comportas.at(i)->abrir();
+        // A second of the clock after each piece, a frame at a time.
+        for (int passo = 0; passo < 60; ++passo) {
+            relogio::RelogioManual::atual()->avancar(16);
+            QCoreApplication::processEvents();
+        }
+    }
+    pinturas.contando = false;
+    qApp->removeEventFilter(&pinturas);
+
+    ASSERT_TRUE(linha(respostaId)->property("transmitindo").toBool()) << "measured while it streamed";
+    EXPECT_GT(pinturas.quantasEm(linha(respostaId)), 20) << "the answer itself was drawn as it grew";
+    EXPECT_EQ(pinturas.quantasEm(pagina->compositor()), 0);
+    // The drawer paints only where a spinner turns: the streaming conversation's row.
+    QList<MarcaDeStatus*> giradores;
+    for (MarcaDeStatus* m : gaveta->findChildren<MarcaDeStatus*>())
+        if (m->giro() && m->isVisible()) giradores << m;
+    ASSERT_FALSE(giradores.isEmpty());
+    EXPECT_GT(pinturas.quantasEm(giradores.first()), 5) << "the spinner turned";
+    for (auto it = pinturas.regioes.cbegin(); it != pinturas.regioes.cend(); ++it) {
+        if (!gaveta->isAncestorOf(it.key()) && it.key() != gaveta) continue;
+        QRegion giros;
+        for (MarcaDeStatus* m : std::as_const(giradores))
+            giros += QRect(m->mapTo(it.key()->window(), QPoint()), m->size()).adjusted(-2, -2, 2, 2);
+        const QPoint origem = it.key()->mapTo(it.key()->window(), QPoint());
+        for (const QRegion& r : it.value())
+            EXPECT_TRUE((r.translated(origem) - giros).isEmpty())
+                << it.key()->metaObject()->className() << " " << it.key()->objectName().toStdString()
+                << " painted " << r.boundingRect().x() << "," << r.boundingRect().y() << " "
+                << r.boundingRect().width() << "x" << r.boundingRect().height();
+    }
+
+    comportas.last()->abrir();
+    const QString conversaId = *estado().conversaAberta().idAberto();
+    ate([&] {
+        relogio::RelogioManual::atual()->avancar(20);
+        return !estado().motor().conversaOcupada(conversaId) && linha(respostaId) &&
+               !linha(respostaId)->property("transmitindo").toBool();
+    });
 }
