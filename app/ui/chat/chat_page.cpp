@@ -126,12 +126,21 @@ QDate diaLocal(qint64 ms) {
 
 } // namespace
 
+namespace {
+
+// `continuaRespostaVisual` with the local days of both messages already known.
+bool continuaNoMesmoDia(const Message& anterior, const Message& atual, QDate diaAnterior, QDate diaAtual) {
+    if (anterior.role != u"assistant"_s || atual.role != u"assistant"_s) return false;
+    if (encerrouSemResposta(anterior.status) || encerrouSemResposta(atual.status)) return false;
+    if (!anterior.model.isEmpty() && !atual.model.isEmpty() && anterior.model != atual.model) return false;
+    return diaAnterior == diaAtual;
+}
+
+} // namespace
+
 bool continuaRespostaVisual(const Message* anterior, const Message& atual) {
     if (!anterior) return false;
-    if (anterior->role != u"assistant"_s || atual.role != u"assistant"_s) return false;
-    if (encerrouSemResposta(anterior->status) || encerrouSemResposta(atual.status)) return false;
-    if (!anterior->model.isEmpty() && !atual.model.isEmpty() && anterior->model != atual.model) return false;
-    return diaLocal(anterior->createdAt) == diaLocal(atual.createdAt);
+    return continuaNoMesmoDia(*anterior, atual, diaLocal(anterior->createdAt), diaLocal(atual.createdAt));
 }
 
 QString textoDaRespostaVisual(const QList<Message>& mostradas, int indice) {
@@ -142,7 +151,8 @@ QString textoDaRespostaVisual(const QList<Message>& mostradas, int indice) {
     QStringList textos;
     for (int i = inicio; i <= indice; ++i)
         if (const QString t = mostradas[i].text(); !t.isEmpty()) textos << t;
-    return textos.join(u"\n\n"_s);
+    // One text: the message's own string, shared rather than copied.
+    return textos.size() == 1 ? textos.front() : textos.join(u"\n\n"_s);
 }
 
 Message mensagemMaisAvancadaVisual(const Message& guardada, const Message& viva) {
@@ -213,29 +223,50 @@ QList<LinhaDoHistorico> linhasDoHistorico(const EntradasDoHistorico& entradas,
     }
     const std::optional<QString>& transmitindo = entradas.transmitindo;
     const QString& minhaConta = entradas.minhaConta;
+    // Each message's author and local time are read once per build: converting to local time
+    // and reading the author part cost more than the rest of a row, and every row is built
+    // on each change of the conversation.
     const auto item = [&minhaConta](const Message& m) {
-        const std::optional<AutorDaMensagem> autor = m.autor();
+        const std::optional<AutorDaMensagem> autor = m.role == u"assistant"_s ? std::nullopt : m.autor();
         const QString autorId = m.role == u"assistant"_s ? u"ia"_s : autor ? autor->texto("id") : QString();
         return ItemDaConversa{m.id, autorId, QDateTime::fromMSecsSinceEpoch(m.createdAt).toLocalTime(),
                               m.role == u"user"_s && !autorId.isEmpty() && autorId == minhaConta,
                               m.role == u"system"_s};
     };
+    QList<ItemDaConversa> itens;
+    itens.reserve(mostradas.size());
+    for (const Message& m : std::as_const(mostradas))
+        itens << item(m);
+    const auto continua = [&mostradas, &itens](qsizetype i) {
+        return i > 0 && continuaNoMesmoDia(mostradas[i - 1], mostradas[i], itens[i - 1].criadaEm.date(),
+                                           itens[i].criadaEm.date());
+    };
     QList<LinhaDoHistorico> linhas;
+    linhas.reserve(mostradas.size());
+    bool continuaProxima = !mostradas.isEmpty() && continua(0);
     for (int i = 0; i < mostradas.size(); ++i) {
         LinhaDoHistorico l{mostradas[i]};
         l.compartilhada = compartilhada;
         if (i > 0) l.anterior = mostradas[i - 1];
-        ItemDaConversa atual = item(mostradas[i]);
+        ItemDaConversa atual = itens[i];
         atual.sistema = false;
         l.iniciaBloco = conversa_entre_pessoas::iniciaBloco(
-            atual, i > 0 ? std::optional<ItemDaConversa>(item(mostradas[i - 1])) : std::nullopt);
+            atual, i > 0 ? std::optional<ItemDaConversa>(itens[i - 1]) : std::nullopt);
         l.transmitindo =
             monotonico.estaTransmitindo(mostradas[i], transmitindo && *transmitindo == mostradas[i].id);
-        l.continuacao = continuaRespostaVisual(i > 0 ? &mostradas[i - 1] : nullptr, mostradas[i]);
-        l.fimDoGrupo = i + 1 >= mostradas.size() || !continuaRespostaVisual(&mostradas[i], mostradas[i + 1]);
-        if (l.fimDoGrupo && l.mensagem.role == u"assistant"_s)
-            l.textoDoGrupo = textoDaRespostaVisual(mostradas, i);
-        linhas << l;
+        l.continuacao = continuaProxima;
+        continuaProxima = i + 1 < mostradas.size() && continua(i + 1);
+        l.fimDoGrupo = !continuaProxima;
+        if (l.fimDoGrupo && l.mensagem.role == u"assistant"_s) {
+            // The group's texts: this answer's with the ones it continues, a blank line between.
+            QStringList textos;
+            for (int j = i; j >= 0; --j) {
+                if (const QString t = mostradas[j].text(); !t.isEmpty()) textos.prepend(t);
+                if (j == i ? !l.continuacao : !linhas[j].continuacao) break;
+            }
+            l.textoDoGrupo = textos.size() == 1 ? textos.front() : textos.join(u"\n\n"_s);
+        }
+        linhas << std::move(l);
     }
     return linhas;
 }
@@ -779,7 +810,7 @@ bool ChatPage::_atualizarSoARespostaViva() {
             if (const QString t = x.mensagem.text(); !t.isEmpty()) textos.prepend(t);
             if (!x.continuacao) break;
         }
-        l.textoDoGrupo = textos.join(u"\n\n"_s);
+        l.textoDoGrupo = textos.size() == 1 ? textos.front() : textos.join(u"\n\n"_s);
     }
     ++_atualizacoesDaViva;
     if (MensagemViva* construida = _historico->linha(l.mensagem.id)) _atualizarLinha(construida, l);

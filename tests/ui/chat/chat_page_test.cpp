@@ -1631,6 +1631,50 @@ TEST(LinhasDoHistorico, DividersSeparatorsAndAccordionsOfARow) {
     EXPECT_FALSE(chat_page::partesDaLinha({comPlano}).sanfona);
 }
 
+TEST(LinhasDoHistorico, RowsShareTheMessagesTextsAndAgreeWithTheAnswerGroups) {
+    const qint64 dia = QDateTime(QDate(2026, 3, 10), QTime(12, 0)).toMSecsSinceEpoch();
+    const qint64 outroDia = QDateTime(QDate(2026, 3, 11), QTime(12, 0)).toMSecsSinceEpoch();
+    // Texts on the heap, as read or streamed, where sharing shows.
+    const auto t = [](const char* texto) { return QString::fromUtf8(texto); };
+    Message pergunta(u"u1"_s, u"c"_s, u"user"_s, {ContentPart::text(t("pergunta"))}, dia, dia);
+    Message pergunta2(u"u2"_s, u"c"_s, u"user"_s, {ContentPart::text(u"  com espaços  "_s)}, dia + 5, dia + 5);
+    // Groups: one answer alone; two that continue each other (one of them empty) then one of
+    // another day; one after a failure.
+    chat_page::EntradasDoHistorico entradas;
+    entradas.conversaId = u"c"_s;
+    entradas.mensagens = {pergunta,
+                          resposta(u"c"_s, t("sozinha"), dia + 1),
+                          pergunta2,
+                          resposta(u"c"_s, u"primeira"_s, dia + 6),
+                          resposta(u"c"_s, QString(), dia + 7),
+                          resposta(u"c"_s, u"terceira"_s, dia + 8),
+                          resposta(u"c"_s, u"amanhã"_s, outroDia),
+                          resposta(u"c"_s, u"falhou"_s, outroDia + 1, u"modelo-a"_s, models::statusFalhou),
+                          resposta(u"c"_s, t("depois"), outroDia + 2)};
+    EstadoVisualMonotonicoDaConversa monotonico;
+    const QList<chat_page::LinhaDoHistorico> linhas = chat_page::linhasDoHistorico(entradas, monotonico);
+    const QList<Message>& m = entradas.mensagens;
+    ASSERT_EQ(linhas.size(), m.size());
+    for (int i = 0; i < m.size(); ++i) {
+        SCOPED_TRACE(i);
+        const chat_page::LinhaDoHistorico& l = linhas[i];
+        EXPECT_EQ(l.continuacao, chat_page::continuaRespostaVisual(i > 0 ? &m[i - 1] : nullptr, m[i]));
+        EXPECT_EQ(l.fimDoGrupo, i + 1 == m.size() || !chat_page::continuaRespostaVisual(&m[i], m[i + 1]));
+        EXPECT_EQ(l.textoDoGrupo,
+                  l.fimDoGrupo && m[i].role == u"assistant"_s ? chat_page::textoDaRespostaVisual(m, i) : QString());
+        EXPECT_EQ(l.anterior.has_value(), i > 0);
+    }
+    EXPECT_EQ(linhas[5].textoDoGrupo, u"primeira\n\nterceira"_s);
+    EXPECT_FALSE(linhas[6].continuacao) << "another day starts another group";
+    // A message's one text, and a group of one answer, are the message's own string: rebuilding
+    // the rows on every change copies no text.
+    const auto mesmoTexto = [](const QString& a, const QString& b) { return a.constData() == b.constData(); };
+    EXPECT_TRUE(mesmoTexto(linhas[0].mensagem.text(), *m[0].parts[0].text()));
+    EXPECT_TRUE(mesmoTexto(linhas[1].textoDoGrupo, *m[1].parts[0].text()));
+    EXPECT_TRUE(mesmoTexto(linhas[8].textoDoGrupo, *m[8].parts[0].text()));
+    EXPECT_EQ(linhas[2].mensagem.text(), u"com espaços"_s);
+}
+
 TEST(LinhasDoHistorico, TheAccordionsSignatureFollowsWhatItShows) {
     Message m = resposta(u"c"_s, u"r"_s, 1'000);
     AcaoDaIa::Campos edicao;
