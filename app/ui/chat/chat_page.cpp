@@ -136,6 +136,23 @@ bool continuaNoMesmoDia(const Message& anterior, const Message& atual, QDate dia
     return diaAnterior == diaAtual;
 }
 
+// The texts of one group of answers, a blank line between them; one text is the message's
+// own string, shared rather than copied.
+QString juntarTextosDoGrupo(const QStringList& textos) {
+    return textos.size() == 1 ? textos.front() : textos.join(u"\n\n"_s);
+}
+
+// The text of the group that ends at row `i`: its answer's with the ones it continues.
+QString textoDoGrupoAte(const QList<LinhaDoHistorico>& linhas, qsizetype i) {
+    QStringList textos;
+    for (qsizetype j = i; j >= 0; --j) {
+        const LinhaDoHistorico& x = linhas.at(j);
+        if (const QString t = x.mensagem.text(); !t.isEmpty()) textos.prepend(t);
+        if (!x.continuacao) break;
+    }
+    return juntarTextosDoGrupo(textos);
+}
+
 } // namespace
 
 bool continuaRespostaVisual(const Message* anterior, const Message& atual) {
@@ -151,8 +168,7 @@ QString textoDaRespostaVisual(const QList<Message>& mostradas, int indice) {
     QStringList textos;
     for (int i = inicio; i <= indice; ++i)
         if (const QString t = mostradas[i].text(); !t.isEmpty()) textos << t;
-    // One text: the message's own string, shared rather than copied.
-    return textos.size() == 1 ? textos.front() : textos.join(u"\n\n"_s);
+    return juntarTextosDoGrupo(textos);
 }
 
 Message mensagemMaisAvancadaVisual(const Message& guardada, const Message& viva) {
@@ -257,16 +273,9 @@ QList<LinhaDoHistorico> linhasDoHistorico(const EntradasDoHistorico& entradas,
         l.continuacao = continuaProxima;
         continuaProxima = i + 1 < mostradas.size() && continua(i + 1);
         l.fimDoGrupo = !continuaProxima;
-        if (l.fimDoGrupo && l.mensagem.role == u"assistant"_s) {
-            // The group's texts: this answer's with the ones it continues, a blank line between.
-            QStringList textos;
-            for (int j = i; j >= 0; --j) {
-                if (const QString t = mostradas[j].text(); !t.isEmpty()) textos.prepend(t);
-                if (j == i ? !l.continuacao : !linhas[j].continuacao) break;
-            }
-            l.textoDoGrupo = textos.size() == 1 ? textos.front() : textos.join(u"\n\n"_s);
-        }
         linhas << std::move(l);
+        if (linhas.last().fimDoGrupo && linhas.last().mensagem.role == u"assistant"_s)
+            linhas.last().textoDoGrupo = textoDoGrupoAte(linhas, i);
     }
     return linhas;
 }
@@ -802,16 +811,9 @@ bool ChatPage::_atualizarSoARespostaViva() {
         m.createdAt != l.mensagem.createdAt || !_monotonico.estaTransmitindo(m, true))
         return false;
     l.mensagem = std::move(m);
-    if (l.mensagem.role == u"assistant"_s) {
-        // The group's text: this answer's with the ones it continues, as the whole rebuild joins it.
-        QStringList textos;
-        for (qsizetype i = _linhasAtuais.size() - 1; i >= 0; --i) {
-            const chat_page::LinhaDoHistorico& x = _linhasAtuais.at(i);
-            if (const QString t = x.mensagem.text(); !t.isEmpty()) textos.prepend(t);
-            if (!x.continuacao) break;
-        }
-        l.textoDoGrupo = textos.size() == 1 ? textos.front() : textos.join(u"\n\n"_s);
-    }
+    // The group's text, as the whole rebuild joins it.
+    if (l.mensagem.role == u"assistant"_s)
+        l.textoDoGrupo = chat_page::textoDoGrupoAte(_linhasAtuais, _linhasAtuais.size() - 1);
     ++_atualizacoesDaViva;
     if (MensagemViva* construida = _historico->linha(l.mensagem.id)) _atualizarLinha(construida, l);
     // One pass of the list in this turn of the loop, shared with the reveal step of the row.
