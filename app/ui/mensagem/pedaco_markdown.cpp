@@ -106,20 +106,24 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
                u"</span>"_qs;
     };
 
-    // The hooks outlive this constructor: they hold the counts they need, not the caller's.
-    g.blocoDeCodigo = [this, e](const QString& linguagem, const QString& codigo, QWidget* pai) -> QWidget* {
+    // The hooks outlive this constructor: they hold the counts they need, not the caller's,
+    // and only the entries they read. The entries carry the whole stretch's text: a hook
+    // holding them would keep the text as it was when this piece was built alive for as
+    // long as the piece, one version per settled piece of a long answer.
+    g.blocoDeCodigo = [this, salvarBloco = e.aoSalvarBloco, idDoBloco = e.idDoBloco, escuro = e.escuro](
+                          const QString& linguagem, const QString& codigo, QWidget* pai) -> QWidget* {
         if (bloco_texto_editavel::infoEditavel(linguagem)) {
             const int n = _anteriores.value(codigo, 0) + _editaveis.value(codigo, 0);
             _editaveis[codigo] += 1;
             SalvarTextoDoBloco salvar;
-            if (e.aoSalvarBloco)
-                salvar = [s = e.aoSalvarBloco, n](QString atual, QString novo) {
+            if (salvarBloco)
+                salvar = [s = salvarBloco, n](QString atual, QString novo) {
                     return s(std::move(atual), std::move(novo), n);
                 };
             return new BlocoDeTextoEditavel(
-                codigo, u"texto-editavel:"_qs + e.idDoBloco + u':' + QString::number(n), std::move(salvar), pai);
+                codigo, u"texto-editavel:"_qs + idDoBloco + u':' + QString::number(n), std::move(salvar), pai);
         }
-        return new BlocoDeCodigo(linguagem, codigo, e.escuro, pai);
+        return new BlocoDeCodigo(linguagem, codigo, escuro, pai);
     };
 
     // A plain code block of the drawing before shows the new code; an editable one is
@@ -130,11 +134,12 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
         return b && !bloco_texto_editavel::infoEditavel(linguagem) && b->redefinir(linguagem, codigo, escuro);
     };
 
-    g.imagem = [this, e](const QString& destino, QWidget* pai) -> QWidget* {
+    // An administrator may keep a sensitive web image of a finished answer on this computer.
+    const bool guardaImagens = !e.conversaId.isEmpty() && !e.emTransmissao && e.souAdmin;
+    g.imagem = [this, guardaImagens](const QString& destino, QWidget* pai) -> QWidget* {
         _temImagem = true;
         const bool sensivel = pedaco_markdown::imagemSensivel(destino);
-        const bool podeGuardar = sensivel && !e.conversaId.isEmpty() && !e.emTransmissao && e.souAdmin;
-        // An administrator may keep a sensitive web image of a finished answer on this computer.
+        const bool podeGuardar = sensivel && guardaImagens;
         ImagemDaConversa::SalvarPrivado salvar;
         if (podeGuardar) salvar = [destino] { return image_viewer::salvarNaAreaPrivada(destino); };
         return new ImagemDaConversa({destino}, 0, u"image/jpeg"_qs, sensivel, std::nullopt, std::move(salvar),

@@ -148,6 +148,30 @@ TEST_F(PedacoTeste, EditableBlocksCountTheirOccurrences) {
     EXPECT_EQ(depois.editaveisContados(), (QHash<QString, int>{{u"Olá"_s, 1}}));
 }
 
+TEST_F(PedacoTeste, APieceKeepsNoCopyOfItsStretchsWholeText) {
+    // The entries carry the whole stretch's text as it stood when the piece was built; a
+    // long answer settles hundreds of pieces, and each holding its own version of that text
+    // made memory grow with the square of the answer.
+    EntradasDoTrecho e = entradas();
+    e.texto = QString(200'000, u'a');
+    e.aoSalvarBloco = [](QString, QString, int) -> QCoro::Task<bool> {
+        return []() -> QCoro::Task<bool> { co_return true; }();
+    };
+    ASSERT_FALSE(e.texto.data_ptr()->isShared());
+    QHash<QString, int> contador;
+    VistaDoPedaco v(u"```text\nA\n```\n\n```python\nx = 1\n```\n\n![i](https://um.example/i.png)\n\n| a |\n|---|\n| 1 |"_s,
+                    u"assentado-0"_s, contador, e);
+    ASSERT_EQ(v.findChildren<BlocoDeTextoEditavel*>().size(), 1);
+    ASSERT_EQ(v.findChildren<BlocoDeCodigo*>().size(), 1);
+    EXPECT_FALSE(e.texto.data_ptr()->isShared());
+    // Drawn again in the other theme, with the hooks it kept.
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(e.texto.data_ptr()->isShared());
+    EXPECT_EQ(v.findChildren<BlocoDeTextoEditavel*>().size(), 1);
+    EXPECT_TRUE(v.findChildren<BlocoDeTextoEditavel*>().first()->podeSalvar());
+}
+
 TEST_F(PedacoTeste, SaveActionOnlyWhenGivenAndWithTheBlocksIndex) {
     QList<std::tuple<QString, QString, int>> salvos;
     EntradasDoTrecho e = entradas();
