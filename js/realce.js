@@ -2,8 +2,44 @@
 // time): highlight.js with all its grammars. `arvore` answers the token tree of a code
 // text as JSON, each node either a text or {c: class names, f: children}; it throws for
 // a language the library does not know.
+//
+// Compiling and building every grammar took about half a second and a dozen megabytes of the
+// engine's heap at the first code of a run. So each grammar is compiled and built when a text
+// first asks for it, after the grammars it hands parts of its text to or asks about (the
+// index, made from the package by gerar_indice_do_realce.cjs), and a text colours as it would
+// with every grammar built.
 import './guarda_congelar.js';
-import hljs from 'highlight.js/lib/index.js';
+import hljs from 'highlight.js/lib/core.js';
+import { gramaticas } from 'lumora-indice-do-realce';
+
+// Name or alias (lower case) -> grammar, as the library resolves them once all are
+// registered in the package's order: a grammar's own name first, else the last grammar
+// that took the alias.
+const porNome = new Map();
+const porApelido = new Map();
+for (const g of gramaticas) {
+  porNome.set(g[0], g);
+  for (const a of g[1]) porApelido.set(a, g);
+}
+const registradas = new Set();
+
+// The grammars a grammar depends on come first: a definition may ask whether one is there.
+function registrar(g) {
+  if (registradas.has(g[0])) return;
+  registradas.add(g[0]);
+  for (const outra of g[2]) {
+    if (outra === '*') gramaticas.forEach(registrar);
+    else if (porNome.has(outra)) registrar(porNome.get(outra));
+  }
+  const modulo = { exports: {} };
+  new Function('module', 'exports', g[3])(modulo, modulo.exports);
+  hljs.registerLanguage(g[0], modulo.exports);
+}
+
+function gramatica(linguagem) {
+  const nome = String(linguagem).toLowerCase();
+  return porNome.get(nome) || porApelido.get(nome);
+}
 
 function simplificar(no) {
   if (typeof no === 'string') return no;
@@ -14,12 +50,34 @@ function simplificar(no) {
 }
 
 export function arvore(codigo, linguagem) {
-  const nome = String(linguagem);
-  if (!hljs.getLanguage(nome)) throw new Error('linguagem desconhecida: ' + nome);
-  const r = hljs.highlight(String(codigo), { language: nome, ignoreIllegals: true });
+  const g = gramatica(linguagem);
+  if (!g) throw new Error('linguagem desconhecida: ' + String(linguagem));
+  registrar(g);
+  const r = hljs.highlight(String(codigo), { language: g[0], ignoreIllegals: true });
   return JSON.stringify(simplificar(r.emitter.rootNode).f);
 }
 
 export function linguagens() {
-  return JSON.stringify(hljs.listLanguages());
+  return JSON.stringify(gramaticas.map((g) => g[0]));
+}
+
+// The grammars built so far, by name.
+export function construidas() {
+  return JSON.stringify([...registradas].sort());
+}
+
+// Builds every grammar (in the package's order, on an engine that built none yet) and answers
+// the names the index resolves otherwise than the library does: empty when it matches.
+export function conferirIndice() {
+  gramaticas.forEach(registrar);
+  const erros = [];
+  const nomes = new Set();
+  for (const g of gramaticas) g[1].forEach((n) => nomes.add(n));
+  for (const n of hljs.listLanguages())
+    for (const a of [n, ...(hljs.getLanguage(n).aliases || [])]) nomes.add(a.toLowerCase());
+  for (const n of nomes) {
+    const g = gramatica(n);
+    if (!g || hljs.getLanguage(n) !== hljs.getLanguage(g[0])) erros.push(n);
+  }
+  return JSON.stringify(erros);
 }

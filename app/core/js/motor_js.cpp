@@ -87,6 +87,7 @@ void MotorJs::chamar(const QString& recurso, const QString& global, const QStrin
         _trabalho->linha.start();
     }
     ++_pendentes;
+    ++_chamadas;
     QPointer<QObject> receptor(contexto);
     QPointer<MotorJs> eu(this);
     auto* t = _trabalho->trabalhador;

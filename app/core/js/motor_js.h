@@ -30,6 +30,8 @@ public:
 
     // Calls made and not answered yet.
     int pendentes() const { return _pendentes; }
+    // Calls made through this worker.
+    int chamadas() const { return _chamadas; }
 
     ~MotorJs() override;
 
@@ -39,4 +41,5 @@ private:
     struct Trabalho;
     std::unique_ptr<Trabalho> _trabalho;
     int _pendentes = 0;
+    int _chamadas = 0;
 };

@@ -1,6 +1,7 @@
 #include "ui/mensagem/bloco_de_codigo.h"
 
 #include "core/base/assincrono.h"
+#include "core/base/relogio.h"
 
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/documentos/previa.h"
@@ -147,18 +148,27 @@ bool BlocoDeCodigo::redefinir(const QString& linguagem, const QString& codigo, b
     } else if (codigo == _codigo) {
         return true;
     }
+    const bool cresceu = !_codigo.isEmpty() && codigo.startsWith(_codigo);
     _codigo = codigo;
     setProperty("textoSimples", codigo);
     _colorido = false;
-    _colorirCodigo();
+    if (cresceu) {
+        if (!_assentar) {
+            _assentar = new relogio::Temporizador(this);
+            connect(_assentar, &relogio::Temporizador::disparou, this, [this] { _colorirCodigo(false); });
+        }
+        _assentar->iniciar(bloco_de_codigo::esperaParaAssentarMs);
+    }
+    _colorirCodigo(cresceu);
     return true;
 }
 
-void BlocoDeCodigo::_colorirCodigo() {
+void BlocoDeCodigo::_colorirCodigo(bool crescendo) {
     const codigo_realce::TemaCodigo& temaDoCodigo = codigo_realce::temaCodigoLumora(_escuro);
     const QColor corRaiz = temaDoCodigo.raiz().cor.value_or(palette().color(QPalette::Text));
     const QString linguagemDoRealce = _linguagem.isEmpty() ? u"plaintext"_qs : _linguagem;
     if (auto pronto = codigo_realce::daMemoria(linguagemDoRealce, temaDoCodigo, _codigo)) {
+        if (_assentar) _assentar->parar();
         _htmlColorido = codigo_realce::htmlDosSpans(*pronto);
         _codigoColorido = _codigo;
         _corpo->definir(_htmlColorido, corRaiz);
@@ -172,36 +182,60 @@ void BlocoDeCodigo::_colorirCodigo() {
                         corRaiz);
     else
         _corpo->definir(_codigo.toHtmlEscaped(), corRaiz);
+    if (!crescendo) {
+        if (_assentar) _assentar->parar();
+        _pedirCores(_codigo, true);
+        return;
+    }
+    // A block growing at the end of a streaming answer changes on every reveal step: the line
+    // still arriving shows plain, and the whole code is coloured (and memoised) once it stops
+    // growing. Its whole lines are coloured meanwhile, without the memo (no one asks for them
+    // again), each time they grew by a quarter (colouring the lines so far costs as they grow:
+    // a request per line would colour a long block over and over).
+    const qsizetype fim = _codigo.lastIndexOf(u'\n');
+    if (fim <= 0) return;
+    const QStringView inteiras = QStringView(_codigo).left(fim);
+    const bool prefixo = !_codigoColorido.isEmpty() && inteiras.startsWith(_codigoColorido);
+    const qsizetype coloridas = prefixo ? _codigoColorido.count(u'\n') + 1 : 0;
+    const qsizetype novas = inteiras.count(u'\n') + 1 - coloridas;
+    if (novas >= qMax<qsizetype>(1, coloridas / 4)) _pedirCores(inteiras.toString(), false);
+}
+
+void BlocoDeCodigo::_pedirCores(const QString& pedido, bool inteiro) {
     // One text at a time: the answer to the one asked asks again for the code shown by then,
     // so a block growing on every reveal step does not queue a request per step.
     if (_pedindo) return;
     _pedindo = true;
+    const codigo_realce::TemaCodigo& temaDoCodigo = codigo_realce::temaCodigoLumora(_escuro);
+    const QColor corRaiz = temaDoCodigo.raiz().cor.value_or(palette().color(QPalette::Text));
+    const QString linguagemDoRealce = _linguagem.isEmpty() ? u"plaintext"_qs : _linguagem;
     QPointer<BlocoDeCodigo> eu(this);
-    const QString pedido = _codigo;
-    codigo_realce::spansDeCodigo(
-        linguagemDoRealce, temaDoCodigo, pedido, this,
-        [eu, corRaiz, pedido, escuro = _escuro,
-         linguagem = _linguagem](std::shared_ptr<const codigo_realce::Spans> spans) {
-            if (!eu) return;
-            // An answer for the block before it learnt its language is not its own: the
-            // request made since then is the one awaited.
-            if (eu->_linguagem != linguagem) return;
-            eu->_pedindo = false;
-            // Colours of another theme's request are not this block's.
-            if (eu->_escuro != escuro) return;
-            if (spans) {
-                eu->_htmlColorido = codigo_realce::htmlDosSpans(*spans);
-                eu->_codigoColorido = pedido;
-            }
-            if (eu->_codigo != pedido) {
-                eu->_colorirCodigo();
-                return;
-            }
-            if (!spans) return;
-            eu->_corpo->definir(eu->_htmlColorido, corRaiz);
-            eu->_colorido = true;
-            Q_EMIT eu->colorir();
-        });
+    auto resposta = [eu, corRaiz, pedido, escuro = _escuro,
+                     linguagem = _linguagem](std::shared_ptr<const codigo_realce::Spans> spans) {
+        if (!eu) return;
+        // An answer for the block before it learnt its language is not its own: the
+        // request made since then is the one awaited.
+        if (eu->_linguagem != linguagem) return;
+        eu->_pedindo = false;
+        // Colours of another theme's request are not this block's.
+        if (eu->_escuro != escuro) return;
+        if (spans) {
+            eu->_htmlColorido = codigo_realce::htmlDosSpans(*spans);
+            eu->_codigoColorido = pedido;
+        }
+        if (eu->_codigo != pedido) {
+            eu->_colorirCodigo(eu->_assentar && eu->_assentar->ativo());
+            return;
+        }
+        if (!spans) return;
+        eu->_corpo->definir(eu->_htmlColorido, corRaiz);
+        eu->_colorido = true;
+        Q_EMIT eu->colorir();
+    };
+    if (inteiro)
+        codigo_realce::spansDeCodigo(linguagemDoRealce, temaDoCodigo, pedido, this, std::move(resposta));
+    else
+        codigo_realce::spansDePassagem(linguagemDoRealce, temaDoCodigo, pedido, this, std::move(resposta));
 }
 
 void BlocoDeCodigo::_abrirPrevia() {

@@ -12,10 +12,16 @@ class QLabel;
 class QToolButton;
 class TextoRico;
 
+namespace relogio {
+class Temporizador;
+}
+
 namespace bloco_de_codigo {
 // Background of the box on a dark and on a light answer.
 inline constexpr QRgb fundoEscuro = 0xFF11151C;
 inline constexpr QRgb fundoClaro = 0xFFF6F8FA;
+// A growing block is coloured whole once its code has stayed the same this long.
+inline constexpr int esperaParaAssentarMs = 150;
 } // namespace bloco_de_codigo
 
 // The code's text in a sideways-scrolling area as tall as the text (plus the scroll bar
@@ -64,8 +70,10 @@ Q_SIGNALS:
 private:
     void _abrirPrevia();
     void _copiarCodigo();
-    // Draws the code plain, then coloured (at once when the colours are known).
-    void _colorirCodigo();
+    // Draws the code plain, then coloured (at once when the colours are known). A block that
+    // grows colours its whole lines as they come, and its whole code once it stops growing.
+    void _colorirCodigo(bool crescendo = false);
+    void _pedirCores(const QString& pedido, bool inteiro);
 
     QString _linguagem;
     QString _codigo;
@@ -76,6 +84,7 @@ private:
     bool _pedindo = false;
     QString _codigoColorido;
     QString _htmlColorido;
+    relogio::Temporizador* _assentar = nullptr;
     CorpoDoCodigo* _corpo = nullptr;
     QToolButton* _previa = nullptr;
     QToolButton* _copiar = nullptr;

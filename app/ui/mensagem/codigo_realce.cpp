@@ -237,34 +237,37 @@ std::shared_ptr<const Spans> daMemoria(const QString& linguagem, const TemaCodig
 
 void spansDeCodigo(const QString& linguagem, const TemaCodigo& tema, const QString& codigo, QObject* contexto,
                    std::function<void(std::shared_ptr<const Spans>)> resposta) {
-    const bool memorizavel = codigo.size() <= maiorTextoMemorizado;
-    if (memorizavel) {
-        if (auto achado = daMemoria(linguagem, tema, codigo)) {
-            if (resposta) resposta(std::move(achado));
-            return;
-        }
+    if (codigo.size() > maiorTextoMemorizado) {
+        spansDePassagem(linguagem, tema, codigo, contexto, std::move(resposta));
+        return;
+    }
+    if (auto achado = daMemoria(linguagem, tema, codigo)) {
+        if (resposta) resposta(std::move(achado));
+        return;
     }
     const QString k = chave(linguagem, tema, codigo);
-    if (memorizavel) {
-        // One request to the worker per text, however many blocks wait for it.
-        auto& fila = memoria().esperando[k];
-        fila.append({QPointer<QObject>(contexto), std::move(resposta)});
-        if (fila.size() > 1) return;
-    }
+    // One request to the worker per text, however many blocks wait for it.
+    auto& fila = memoria().esperando[k];
+    fila.append({QPointer<QObject>(contexto), std::move(resposta)});
+    if (fila.size() > 1) return;
     const TemaCodigo* t = &tema;
-    QPointer<QObject> quem(contexto);
-    auto sozinho = std::move(resposta);
     MotorJs::instance().chamar(recurso, global, QStringLiteral("arvore"), {codigo, linguagem}, receptor(),
-                               [t, k, codigo, memorizavel, quem, sozinho](ResultadoJs r) {
+                               [t, k, codigo](ResultadoJs r) {
                                    auto spans = doResultado(r, codigo, *t);
-                                   if (!memorizavel) {
-                                       if (quem && sozinho) sozinho(spans);
-                                       return;
-                                   }
                                    guardar(k, codigo, spans);
                                    const auto esperando = memoria().esperando.take(k);
                                    for (const auto& [contexto, cb] : esperando)
                                        if (contexto && cb) cb(spans);
+                               });
+}
+
+void spansDePassagem(const QString& linguagem, const TemaCodigo& tema, const QString& codigo, QObject* contexto,
+                     std::function<void(std::shared_ptr<const Spans>)> resposta) {
+    const TemaCodigo* t = &tema;
+    QPointer<QObject> quem(contexto);
+    MotorJs::instance().chamar(recurso, global, QStringLiteral("arvore"), {codigo, linguagem}, receptor(),
+                               [t, codigo, quem, resposta = std::move(resposta)](ResultadoJs r) {
+                                   if (quem && resposta) resposta(doResultado(r, codigo, *t));
                                });
 }
 

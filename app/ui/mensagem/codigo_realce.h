@@ -67,6 +67,12 @@ std::shared_ptr<const Spans> daMemoria(const QString& linguagem, const TemaCodig
 void spansDeCodigo(const QString& linguagem, const TemaCodigo& tema, const QString& codigo, QObject* contexto,
                    std::function<void(std::shared_ptr<const Spans>)> resposta);
 
+// Highlights `codigo` as `spansDeCodigo` does, without the memo: for a text that will not be
+// asked for again (the lines a growing block has so far). Nothing is converted when
+// `contexto` is gone by the time the worker answers.
+void spansDePassagem(const QString& linguagem, const TemaCodigo& tema, const QString& codigo, QObject* contexto,
+                     std::function<void(std::shared_ptr<const Spans>)> resposta);
+
 // Rich text of the spans, for a text drawn in the theme's root colour.
 QString htmlDosSpans(const Spans& spans);
 

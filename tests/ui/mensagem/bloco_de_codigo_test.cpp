@@ -6,6 +6,7 @@
 #include "core/documentos/previa.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/base/relogio.h"
+#include "core/js/motor_js.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -203,7 +204,8 @@ TEST_F(BlocoDeCodigoTeste, ABlockTakesNewCodeOnlyWhenItWouldLookTheSame) {
         EXPECT_EQ(b.property("textoSimples").toString(), mostrado);
         EXPECT_EQ(b.linguagem(), u"python"_s);
     }
-    // The colours that come are the ones of the code shown.
+    // The colours that come are the ones of the code shown, once it stopped growing.
+    relogio::RelogioManual::atual()->avancar(bloco_de_codigo::esperaParaAssentarMs);
     if (!b.colorido()) {
         QSignalSpy colorir(&b, &BlocoDeCodigo::colorir);
         ASSERT_TRUE(colorir.wait(120'000));
@@ -250,6 +252,7 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockAsksForOneTextAtATimeAndEndsWithTheLastC
         ASSERT_TRUE(colorir.wait(120'000));
     }
     const qsizetype antes = codigo_realce::codigosNaMemoria().size();
+    const int chamadas = MotorJs::instance().chamadas();
     for (int i = 0; i < 60; ++i) {
         codigo += u"\nx%1 = %1"_s.arg(i);
         ASSERT_TRUE(b.redefinir(u"python"_s, codigo, false));
@@ -257,15 +260,78 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockAsksForOneTextAtATimeAndEndsWithTheLastC
         // The first lines keep the colours they had while the rest waits.
         EXPECT_TRUE(b.texto()->html().contains(u"color:"_s)) << i;
     }
+    // The sixty steps came before any answer could: one request, for the whole lines of the
+    // step that first had a new one.
+    EXPECT_EQ(MotorJs::instance().chamadas() - chamadas, 1);
+    relogio::RelogioManual::atual()->avancar(bloco_de_codigo::esperaParaAssentarMs);
     ASSERT_TRUE(apoio::girarAte([&] { return codigo_realce::daMemoria(u"python"_s,
                                                  codigo_realce::temaCodigoLumora(false), codigo) != nullptr; },
                                 120'000));
     apoio::girarAte([] { return false; }, 50);
     EXPECT_TRUE(b.colorido());
     EXPECT_EQ(b.texto()->textoSimples(), codigo);
-    // The sixty steps came before any answer could: the code of the first step, then the
-    // last code once that answer came — never one request per step.
-    EXPECT_EQ(codigo_realce::codigosNaMemoria().size() - antes, 2);
+    // The lines coloured on the way are not kept: only the last code is memoised.
+    EXPECT_EQ(codigo_realce::codigosNaMemoria().size() - antes, 1);
+    EXPECT_EQ(codigo_realce::codigosNaMemoria().last(), codigo);
+}
+
+// A block growing at the live end of an answer, a few characters per reveal step: a step
+// that completes no line asks nothing of the highlighter, whole lines are coloured as they
+// come (never more often than once per line), the line still arriving shows plain, and once
+// the code stops growing it is coloured whole, exactly as a block made for the finished code.
+TEST_F(BlocoDeCodigoTeste, AGrowingBlockColoursWholeLinesAsTheyComeAndAllOfItOnceItStops) {
+    const struct {
+        QString linguagem, codigo;
+    } casos[] = {
+        {u"python"_s, u"def f(x):\n    \"\"\"Soma um,\n    em duas linhas.\"\"\"\n    return x + 1\n\nprint(f(2))"_s},
+        {u"cpp"_s, u"/* um comentário\n   de três\n   linhas */\nint soma(int a, int b) {\n    return a + b; // fim\n}"_s},
+        {u"html"_s, u"<div class=\"a\">\n<script>\nlet x = \"oi\";\n</script>\n<style>p { color: red; }</style>\n</div>"_s},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.linguagem.toStdString());
+        codigo_realce::reiniciarParaTeste();
+        BlocoDeCodigo b(c.linguagem, c.codigo.left(2), false);
+        ASSERT_TRUE(apoio::girarAte([] { return MotorJs::instance().pendentes() == 0; }, 120'000));
+        const int inicio = MotorJs::instance().chamadas();
+        qsizetype linhasAntes = 0;
+        for (qsizetype n = 5; n < c.codigo.size() + 3; n += 3) {
+            QString parte = c.codigo.left(n);
+            // As the answer's markdown hands it over: without the newline that ends the last line.
+            if (parte.endsWith(u'\n')) parte.chop(1);
+            const int antes = MotorJs::instance().chamadas();
+            ASSERT_TRUE(b.redefinir(c.linguagem, parte, false));
+            relogio::RelogioManual::atual()->avancar(30);
+            const qsizetype linhas = parte.count(u'\n');
+            if (linhas == linhasAntes) EXPECT_EQ(MotorJs::instance().chamadas(), antes) << n;
+            linhasAntes = linhas;
+            ASSERT_TRUE(apoio::girarAte([] { return MotorJs::instance().pendentes() == 0; }, 120'000));
+            EXPECT_EQ(b.texto()->textoSimples(), parte);
+            EXPECT_FALSE(b.colorido()) << n;
+            // The line still arriving is drawn plain after the coloured ones.
+            const qsizetype fim = parte.lastIndexOf(u'\n');
+            if (fim > 0 && fim + 1 < parte.size())
+                EXPECT_TRUE(b.texto()->html().endsWith(u"\n"_s + parte.mid(fim + 1).toHtmlEscaped() + u"</p>"_s))
+                    << n;
+        }
+        EXPECT_LE(MotorJs::instance().chamadas() - inicio, c.codigo.count(u'\n'));
+        EXPECT_GE(MotorJs::instance().chamadas() - inicio, 1);
+        // Nothing has been memoised on the way but the first text.
+        EXPECT_EQ(codigo_realce::codigosNaMemoria(), QStringList{c.codigo.left(2)});
+        const int antesDeAssentar = MotorJs::instance().chamadas();
+        relogio::RelogioManual::atual()->avancar(bloco_de_codigo::esperaParaAssentarMs);
+        ASSERT_TRUE(apoio::girarAte([&] { return b.colorido(); }, 120'000));
+        EXPECT_EQ(MotorJs::instance().chamadas() - antesDeAssentar, 1);
+        // Idle once coloured: no timer left, nothing more asked.
+        relogio::RelogioManual::atual()->avancar(10 * bloco_de_codigo::esperaParaAssentarMs);
+        apoio::girarAte([] { return false; }, 20);
+        EXPECT_EQ(MotorJs::instance().chamadas() - antesDeAssentar, 1);
+        // The colours are those of a one-shot colouring of the finished code.
+        codigo_realce::reiniciarParaTeste();
+        BlocoDeCodigo deUmaVez(c.linguagem, c.codigo, false);
+        ASSERT_TRUE(apoio::girarAte([&] { return deUmaVez.colorido(); }, 120'000));
+        EXPECT_EQ(b.texto()->html(), deUmaVez.texto()->html());
+        EXPECT_TRUE(b.texto()->html().contains(u"color:"_s));
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "ui/mensagem/codigo_realce.h"
 
+#include "apoio/tarefa.h"
+#include "core/js/motor_js.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -70,6 +73,61 @@ TEST_F(CodigoRealceTeste, HighlightJsColoursKeywordsWithTheThemeAndKeepsTheText)
     }
     EXPECT_TRUE(palavra);
     EXPECT_TRUE(comentario);
+}
+
+// What the highlighter's bundle answers to `funcao(argumentos…)`, waiting for the worker.
+ResultadoJs noRealce(const QString& funcao, const QVariantList& argumentos = {}) {
+    QObject contexto;
+    std::optional<ResultadoJs> r;
+    MotorJs::instance().chamar(u":/js/realce.js"_s, u"LumoraRealce"_s, funcao, argumentos, &contexto,
+                               [&](ResultadoJs x) { r = std::move(x); });
+    EXPECT_TRUE(apoio::girarAte([&] { return r.has_value(); }, 120'000)) << funcao.toStdString();
+    return r.value_or(ResultadoJs{});
+}
+
+// Grammars are built when a text first asks for one (with those it hands parts of its text to,
+// by any of its names), and a text colours exactly as it does once every grammar is built; the
+// index of names agrees with what the grammars say of themselves.
+TEST(GramaticasDoRealce, BuiltOnFirstUseAndColouringAsWithEveryGrammarBuilt) {
+    MotorJs::reiniciarParaTeste();
+    const struct {
+        QString linguagem, codigo;
+        QStringList construidasDepois;
+    } casos[] = {
+        {u"c++"_s, u"int main() { /* nota */ return 0; }"_s, {u"cpp"_s}},
+        {u"Python"_s, u"def f():\n    \"\"\"doc\n    mais\"\"\"\n    return 1"_s, {u"cpp"_s, u"python"_s}},
+        // HTML hands its styles and scripts to CSS and JavaScript.
+        {u"html"_s,
+         u"<!doctype html><style>p { color: red }</style><script>let x = 1;</script><p class=\"a\">oi</p>"_s,
+         {u"cpp"_s, u"css"_s, u"handlebars"_s, u"javascript"_s, u"python"_s, u"xml"_s}},
+        {u"php"_s, u"<?php echo \"x\"; ?><b>a</b>"_s,
+         {u"cpp"_s, u"css"_s, u"handlebars"_s, u"javascript"_s, u"php"_s, u"python"_s, u"xml"_s}},
+        {u"hbs"_s, u"{{#if a}}<p>x</p>{{/if}}"_s, {}},
+        {u"md"_s, u"# Título\n\n```js\nlet a = 1\n```\n<b>x</b>"_s, {}},
+    };
+    QStringList preguicosas;
+    for (const auto& c : casos) {
+        const ResultadoJs r = noRealce(u"arvore"_s, {c.codigo, c.linguagem});
+        ASSERT_TRUE(r.ok) << r.valor.toStdString();
+        preguicosas.append(r.valor);
+        if (c.construidasDepois.isEmpty()) continue;
+        const ResultadoJs feitas = noRealce(u"construidas"_s);
+        QStringList nomes;
+        for (const Json& n : json::ler(feitas.valor.toUtf8()))
+            nomes.append(json::qs(n));
+        EXPECT_EQ(nomes, c.construidasDepois) << c.linguagem.toStdString();
+    }
+    EXPECT_FALSE(noRealce(u"arvore"_s, {u"x"_s, u"linguagem-que-nao-existe"_s}).ok);
+
+    // A fresh engine with every grammar built, in the package's order.
+    MotorJs::reiniciarParaTeste();
+    const ResultadoJs conferido = noRealce(u"conferirIndice"_s);
+    ASSERT_TRUE(conferido.ok) << conferido.valor.toStdString();
+    EXPECT_EQ(conferido.valor, u"[]"_s);
+    for (qsizetype i = 0; i < std::ssize(casos); ++i)
+        EXPECT_EQ(noRealce(u"arvore"_s, {casos[i].codigo, casos[i].linguagem}).valor, preguicosas.at(i))
+            << casos[i].linguagem.toStdString();
+    MotorJs::reiniciarParaTeste();
 }
 
 TEST_F(CodigoRealceTeste, MemoReturnsTheSameListAndEvictsTheLeastRecentlyUsed) {

@@ -1,0 +1,47 @@
+// Writes the grammar index realce.js imports (the build runs it before bundling; the output is
+// the only argument): for each grammar of the pinned highlight.js, its name, the names it
+// answers to (its own and its aliases), the grammars it hands parts of a text to or asks
+// about, and its definition's source, minified, as a text the worker compiles when a code
+// first asks for that grammar. Compiling the source of every grammar at the first code took
+// about 150 ms and 9 MB of the engine's heap; most answers use one or two.
+const fs = require('fs');
+const path = require('path');
+const esbuild = require('esbuild');
+
+const pasta = path.join(__dirname, 'node_modules/highlight.js/lib');
+const indice = fs.readFileSync(path.join(pasta, 'index.js'), 'utf8');
+const arquivos = [...indice.matchAll(/registerLanguage\('([^']+)', require\('\.\/languages\/([^']+)'\)\)/g)];
+const hljs = require(path.join(pasta, 'core.js'));
+
+// The grammars a definition hands text to ('*' when it asks the highlighter to pick among
+// all), and those whose presence it asks about (its definition then depends on them).
+function outras(definicao, fonte) {
+  const achadas = new Set();
+  for (const m of fonte.matchAll(/hljs\.getLanguage\("([^"]+)"\)/g)) achadas.add(m[1]);
+  const vistos = new Set();
+  const andar = (no) => {
+    if (!no || typeof no !== 'object' || vistos.has(no)) return;
+    vistos.add(no);
+    if (Array.isArray(no)) return no.forEach(andar);
+    const s = no.subLanguage;
+    if (typeof s === 'string') achadas.add(s);
+    else if (Array.isArray(s)) (s.length ? s : ['*']).forEach((x) => achadas.add(x));
+    for (const k of ['contains', 'starts', 'variants']) andar(no[k]);
+  };
+  andar(definicao);
+  return [...achadas].sort();
+}
+
+const linhas = arquivos.map(([, nome, arquivo]) => {
+  const caminho = path.join(pasta, 'languages', arquivo + '.js');
+  const fonte = fs.readFileSync(caminho, 'utf8');
+  if (/\brequire\(/.test(fonte)) throw new Error(arquivo + ' requires another file');
+  const d = require(caminho)(hljs);
+  const nomes = [nome, ...(d.aliases || []).map((a) => a.toLowerCase())];
+  const minificada = esbuild.transformSync(fonte, { minify: true, target: 'es2017', format: 'cjs' }).code;
+  return `  [${JSON.stringify(nome)}, ${JSON.stringify([...new Set(nomes)])}, ${JSON.stringify(outras(d, fonte))}, ` +
+         `${JSON.stringify(minificada)}],`;
+});
+fs.writeFileSync(process.argv[2],
+  '// Made by js/gerar_indice_do_realce.cjs from the pinned highlight.js.\n' +
+  'export const gramaticas = [\n' + linhas.join('\n') + '\n];\n');
