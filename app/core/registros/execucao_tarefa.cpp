@@ -237,9 +237,7 @@ Json RegistroDoDiario::toJson() const {
 
 // ---- The record
 
-ExecucaoDaTarefa::ExecucaoDaTarefa() : ExecucaoDaTarefa(*formaGuardada(Json::object())) {}
-
-ExecucaoDaTarefa::ExecucaoDaTarefa(Json objeto) : _dados(new Dados(std::move(objeto))) {}
+ExecucaoDaTarefa::ExecucaoDaTarefa() : _objeto(*formaGuardada(Json::object())) {}
 
 std::optional<ExecucaoDaTarefa> ExecucaoDaTarefa::fromJson(const std::optional<QString>& t) {
     if (!t || t->trimmed().isEmpty()) return std::nullopt;
@@ -251,11 +249,10 @@ std::optional<ExecucaoDaTarefa> ExecucaoDaTarefa::fromJson(const std::optional<Q
 }
 
 void ExecucaoDaTarefa::definir(const std::string& chave, Json valor) {
-    Json novo = _lido();
+    Json novo = _objeto;
     novo[chave] = std::move(valor);
     if (std::optional<Json> guardada = formaGuardada(novo)) {
-        // A new object of its own: the one shared with copies is not copied first.
-        _dados = new Dados(std::move(*guardada));
+        _objeto = std::move(*guardada);
         _soltarTextos(0);
     }
 }
@@ -275,10 +272,9 @@ void ExecucaoDaTarefa::_soltarTextos(qsizetype manter) {
 }
 
 QByteArray ExecucaoDaTarefa::textoGuardado() const {
-    const Json& objeto = _lido();
-    const auto diario = objeto.find("diario");
-    if (diario == objeto.end() || !diario->is_array() || diario->empty())
-        return QByteArray::fromStdString(json::compacto(objeto));
+    const auto diario = _objeto.find("diario");
+    if (diario == _objeto.end() || !diario->is_array() || diario->empty())
+        return QByteArray::fromStdString(json::compacto(_objeto));
     if (!_textos) _textos = std::make_shared<TextosDoDiario>();
     QList<QByteArray> textos;
     {
@@ -293,7 +289,7 @@ QByteArray ExecucaoDaTarefa::textoGuardado() const {
     QByteArray t;
     t.append('{');
     bool primeiro = true;
-    for (auto it = objeto.begin(); it != objeto.end(); ++it) {
+    for (auto it = _objeto.begin(); it != _objeto.end(); ++it) {
         if (!primeiro) t.append(',');
         primeiro = false;
         t.append(QByteArray::fromStdString(json::compacto(Json(it.key()))));
@@ -330,41 +326,39 @@ Json* diarioGuardado(Json& objeto) {
 } // namespace
 
 void ExecucaoDaTarefa::acrescentarAoDiario(const RegistroDoDiario& entrada, qint64 atualizadaEm) {
-    const Json* visto = json::campo(_lido(), "diario");
+    Json* diario = diarioGuardado(_objeto);
     const std::optional<RegistroDoDiario> guardada = RegistroDoDiario::fromJson(entrada.toJson());
     // The first entry places the journal's key where the stored form has it.
-    if (!visto || !visto->is_array() || !guardada || !_lido().contains("atualizada_em")) {
+    if (!diario || !guardada || !_objeto.contains("atualizada_em")) {
         QList<RegistroDoDiario> todas = this->diario();
         todas << entrada;
         definirDiario(todas);
         definir("atualizada_em", atualizadaEm);
         return;
     }
-    _soltarTextos(qsizetype(visto->size()));
-    Json& objeto = _mutavel();
-    diarioGuardado(objeto)->push_back(guardada->toJson());
-    objeto["atualizada_em"] = atualizadaEm;
+    _soltarTextos(qsizetype(diario->size()));
+    diario->push_back(guardada->toJson());
+    _objeto["atualizada_em"] = atualizadaEm;
 }
 
 void ExecucaoDaTarefa::substituirNoDiario(qsizetype indice, const RegistroDoDiario& entrada, qint64 atualizadaEm) {
-    const Json* visto = json::campo(_lido(), "diario");
+    Json* diario = diarioGuardado(_objeto);
     const std::optional<RegistroDoDiario> guardada = RegistroDoDiario::fromJson(entrada.toJson());
-    if (!visto || !visto->is_array() || indice < 0 || indice >= qsizetype(visto->size()) || !guardada ||
-        !_lido().contains("atualizada_em"))
+    if (!diario || indice < 0 || indice >= qsizetype(diario->size()) || !guardada ||
+        !_objeto.contains("atualizada_em"))
         return;
-    Json& objeto = _mutavel();
-    (*diarioGuardado(objeto))[size_t(indice)] = guardada->toJson();
+    (*diario)[size_t(indice)] = guardada->toJson();
     _soltarTextos(indice);
-    objeto["atualizada_em"] = atualizadaEm;
+    _objeto["atualizada_em"] = atualizadaEm;
 }
 
 qsizetype ExecucaoDaTarefa::tamanhoDoDiario() const {
-    const Json* d = json::campo(_lido(), "diario");
+    const Json* d = json::campo(_objeto, "diario");
     return d && d->is_array() ? qsizetype(d->size()) : 0;
 }
 
 std::optional<RegistroDoDiario> ExecucaoDaTarefa::entradaDoDiario(qsizetype indice) const {
-    const Json* d = json::campo(_lido(), "diario");
+    const Json* d = json::campo(_objeto, "diario");
     if (!d || !d->is_array() || indice < 0 || indice >= qsizetype(d->size())) return std::nullopt;
     return RegistroDoDiario::fromJson((*d)[size_t(indice)]);
 }
@@ -378,64 +372,64 @@ void ExecucaoDaTarefa::definirPendencias(const QStringList& pendencias) {
 }
 
 QString ExecucaoDaTarefa::etapa() const {
-    return texto(_lido(), "etapa", u"analisando"_s);
+    return texto(_objeto, "etapa", u"analisando"_s);
 }
 QString ExecucaoDaTarefa::pedido() const {
-    return texto(_lido(), "pedido");
+    return texto(_objeto, "pedido");
 }
 QStringList ExecucaoDaTarefa::criterios() const {
-    return lista(_lido(), "criterios");
+    return lista(_objeto, "criterios");
 }
 QStringList ExecucaoDaTarefa::evidencias() const {
-    return lista(_lido(), "evidencias");
+    return lista(_objeto, "evidencias");
 }
 QStringList ExecucaoDaTarefa::pendencias() const {
-    return lista(_lido(), "pendencias");
+    return lista(_objeto, "pendencias");
 }
 bool ExecucaoDaTarefa::exigeAcao() const {
-    return verdadeiro(_lido(), "exige_acao");
+    return verdadeiro(_objeto, "exige_acao");
 }
 bool ExecucaoDaTarefa::exigeAlteracao() const {
-    return verdadeiro(_lido(), "exige_alteracao");
+    return verdadeiro(_objeto, "exige_alteracao");
 }
 bool ExecucaoDaTarefa::exigeVerificacao() const {
-    return verdadeiro(_lido(), "exige_verificacao");
+    return verdadeiro(_objeto, "exige_verificacao");
 }
 QList<RegistroDoDiario> ExecucaoDaTarefa::diario() const {
     QList<RegistroDoDiario> l;
-    if (const Json* d = json::campo(_lido(), "diario"); d && d->is_array())
+    if (const Json* d = json::campo(_objeto, "diario"); d && d->is_array())
         for (const Json& e : *d)
             if (auto r = RegistroDoDiario::fromJson(e)) l << *r;
     return l;
 }
 bool ExecucaoDaTarefa::retomadaDisponivel() const {
-    return verdadeiro(_lido(), "retomada_disponivel");
+    return verdadeiro(_objeto, "retomada_disponivel");
 }
 QString ExecucaoDaTarefa::pontoSeguro() const {
-    return texto(_lido(), "ponto_seguro");
+    return texto(_objeto, "ponto_seguro");
 }
 std::optional<QString> ExecucaoDaTarefa::origemRetomadaId() const {
-    const Json* v = json::campo(_lido(), "origem_retomada_id");
+    const Json* v = json::campo(_objeto, "origem_retomada_id");
     return v && v->is_string() ? std::optional(json::qs(*v)) : std::nullopt;
 }
 qint64 ExecucaoDaTarefa::tentativasRetomada() const {
-    return numero(_lido(), "tentativas_retomada").value_or(0);
+    return numero(_objeto, "tentativas_retomada").value_or(0);
 }
 QString ExecucaoDaTarefa::assinaturaBloqueioAnterior() const {
-    return texto(_lido(), "assinatura_bloqueio_anterior");
+    return texto(_objeto, "assinatura_bloqueio_anterior");
 }
 QString ExecucaoDaTarefa::assinaturaProgressoAnterior() const {
-    return texto(_lido(), "assinatura_progresso_anterior");
+    return texto(_objeto, "assinatura_progresso_anterior");
 }
 bool ExecucaoDaTarefa::edicaoDireta() const {
-    return verdadeiro(_lido(), "edicao_direta");
+    return verdadeiro(_objeto, "edicao_direta");
 }
 std::optional<ComprovanteDaTarefa> ExecucaoDaTarefa::comprovante() const {
-    const Json* v = json::campo(_lido(), "comprovante");
+    const Json* v = json::campo(_objeto, "comprovante");
     return v ? ComprovanteDaTarefa::fromJson(*v) : std::nullopt;
 }
 qint64 ExecucaoDaTarefa::atualizadaEm() const {
-    return numero(_lido(), "atualizada_em").value_or(0);
+    return numero(_objeto, "atualizada_em").value_or(0);
 }
 
 QString ExecucaoDaTarefa::etapaEfetiva() const {
