@@ -468,6 +468,8 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         app.conversaAberta().mudarAtual(c, {});
         app.notificar();
         girar(300);
+        const int montados0 = pagina->historicosMontados();
+        const int pedidos0 = pagina->historicosPedidos();
         auto* entrada = pagina->compositor()->entrada();
         entrada->setFocus();
         entrada->setPlainText(QStringLiteral("Escreva uma resposta longa."));
@@ -575,6 +577,9 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         estado.counters["final_ms"] =
             finalNs && provedor.ultimoDeltaNs ? double(finalNs - provedor.ultimoDeltaNs) / 1e6 : -1;
         estado.counters["mudou"] = mudou;
+        // Rebuilds of the page's whole history during the answer, and the changes that asked for one.
+        estado.counters["montagens"] = pagina->historicosMontados() - montados0;
+        estado.counters["pedidos_de_montagem"] = pagina->historicosPedidos() - pedidos0;
         estado.counters["rss_mb"] = residenteMb();
         imprimirMapas("after the answer");
         estado.counters["motor_js"] = modulo_opcional::carregado(QStringLiteral("Js")) ? 1 : 0;
@@ -640,6 +645,8 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
     const bool contar = qEnvironmentVariableIsSet("OBJETOS");
     for (auto _ : estado) {
         double rss1 = 0, rss10 = 0, rss100 = 0, rss500 = 0, heap100 = 0;
+        const int montados0 = ambiente->pagina->historicosMontados();
+        const int pedidos0 = ambiente->pagina->historicosPedidos();
         QHash<QString, int> objetos100;
         int falhas = 0;
         QString anterior;
@@ -674,6 +681,9 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
         // Live heap bytes apart from what the allocator keeps free.
         estado.counters["heap_kb_por_resposta"] = (heapVivoMb() - heap100) * 1024.0 / (total - 100);
         estado.counters["heap_fim_mb"] = heapVivoMb();
+        estado.counters["montagens_por_resposta"] =
+            double(ambiente->pagina->historicosMontados() - montados0) / total;
+        estado.counters["pedidos_por_resposta"] = double(ambiente->pagina->historicosPedidos() - pedidos0) / total;
         if (contar) imprimirCrescimento(objetos100, ObjetosVivos::instancia().porClasse(), total - 100);
         if (falhas) estado.SkipWithError("an answer did not finish within 30 s");
         // With VIVOS_AO_SAIR set the process ends here, nothing freed: a heap profiler then

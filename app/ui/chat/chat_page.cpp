@@ -452,6 +452,8 @@ ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio,
         if (eu) eu->_mostrarBoasVindasSePronta();
     });
     _onState();
+    // The page comes with its rows built.
+    montarHistoricoPendente();
 }
 
 ChatPage::~ChatPage() {
@@ -585,7 +587,7 @@ void ChatPage::_aoMudarTema() {
     _montarTrilho();
     if (_indisponivel) _indisponivel->atualizar(true);
     if (_convites) _convites->reconstruir();
-    _reconstruirHistorico();
+    _pedirHistorico();
 }
 
 CompositorDaConversa::Entradas ChatPage::_entradasDoCompositor() {
@@ -773,20 +775,32 @@ void ChatPage::_onState() {
         _convites->definirConversa(_conversa.idAberto());
         _posicionarConvites();
     }
-    _reconstruirHistorico();
+    _pedirHistorico();
     _seguirOFimSeAcompanha();
 }
 
 void ChatPage::_aoMudarMotor() {
     // What the engine changes here: the live answer among the rows, and whether a row streams.
-    _reconstruirHistorico();
+    _pedirHistorico();
     _seguirOFimSeAcompanha();
 }
 
 void ChatPage::_aoMudarRespostaViva(const QString& conversaId) {
     if (_conversa.idAberto() != conversaId) return;
-    if (!_atualizarSoARespostaViva()) _reconstruirHistorico();
+    // A rebuild already on its way takes the live text with the rest.
+    if (_historicoPendente || !_atualizarSoARespostaViva()) _pedirHistorico();
     _seguirOFimSeAcompanha();
+}
+
+void ChatPage::_pedirHistorico() {
+    ++_historicosPedidos;
+    if (_historicoPendente) return;
+    _historicoPendente = true;
+    QMetaObject::invokeMethod(this, &ChatPage::montarHistoricoPendente, Qt::QueuedConnection);
+}
+
+void ChatPage::montarHistoricoPendente() {
+    if (_historicoPendente) _reconstruirHistorico();
 }
 
 bool ChatPage::_atualizarSoARespostaViva() {
@@ -901,6 +915,7 @@ void ChatPage::_abrirProjetoVinculado(const QString& nome) {
 
 void ChatPage::_reconstruirHistorico() {
     VigiaDeTravamento::marcar(u"chat:montar"_s);
+    _historicoPendente = false;
     ++_historicosMontados;
     chat_page::EntradasDoHistorico entradas;
     if (const std::optional<Conversation>& aberta = _conversa.atual()) {

@@ -249,6 +249,12 @@ public:
     // answer's row was (a reveal step that changed nothing else), since the page was created.
     int historicosMontados() const { return _historicosMontados; }
     int atualizacoesDaRespostaViva() const { return _atualizacoesDaViva; }
+    // How many changes asked for the rows to be rebuilt; the requests made in one turn of the
+    // event loop share one rebuild, at the start of the next turn.
+    int historicosPedidos() const { return _historicosPedidos; }
+    bool historicoPendente() const { return _historicoPendente; }
+    // The rebuild asked for in this turn, done now (nothing when none is waiting).
+    void montarHistoricoPendente();
 
     // ---- Actions
 
@@ -317,7 +323,10 @@ private:
     void _seguirOFimSeAcompanha();
     // The guide's blocks on sending; false once one was told.
     bool _podeEnviar();
+    // Every row brought up to date from the open conversation, at once.
     void _reconstruirHistorico();
+    // The same, once, on the next turn of the loop however many changes ask for it before then.
+    void _pedirHistorico();
     // The streaming answer's row alone brought up to date; false when more than its text
     // changed, and the whole history must be rebuilt.
     bool _atualizarSoARespostaViva();
@@ -394,6 +403,8 @@ private:
     FaixaDeTrabalhoView* _faixa = nullptr;
     int _linhasConstruidas = 0;
     int _historicosMontados = 0;
+    int _historicosPedidos = 0;
+    bool _historicoPendente = false;
     int _atualizacoesDaViva = 0;
     std::unique_ptr<relogio::Temporizador> _fimDaRolagemTemporizador;
 

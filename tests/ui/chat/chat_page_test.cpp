@@ -72,6 +72,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
+#include <tuple>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -171,6 +173,24 @@ protected:
             if (auto* r = qobject_cast<TextoRico*>(w)) t << r->textoSimples();
         }
         return t.join(u'\n');
+    }
+    // The same texts of a row of `em`, top to bottom and left to right as they are laid out.
+    static QString textoNaOrdemDaTela(const ChatPage* em, const QString& id) {
+        MessageView* v = em->findChild<MessageView*>(u"linha-"_s + id);
+        if (!v) return {};
+        QList<std::tuple<int, int, QString>> t;
+        for (QWidget* w : v->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(v)) continue;
+            const QPoint canto = w->mapTo(v, QPoint(0, 0));
+            if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty())
+                t.append({canto.y(), canto.x(), l->text()});
+            if (auto* r = qobject_cast<TextoRico*>(w)) t.append({canto.y(), canto.x(), r->textoSimples()});
+        }
+        std::sort(t.begin(), t.end());
+        QStringList textos;
+        for (const auto& [y, x, texto] : std::as_const(t))
+            textos << texto;
+        return textos.join(u'\n');
     }
     static void pausar(const QString& id) {
         estado().envio().definirParadaParaTeste(id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
@@ -369,9 +389,12 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     EXPECT_FALSE(textoDaLinha(respostaId).contains(u"Tudo certo"_s));
     EXPECT_FALSE(pagina->findChild<QWidget*>(u"conversa-vazia"_s)->isVisible());
     // A repaint while the answer streams builds the streaming row only; the prompt's row
-    // keeps what it built.
+    // keeps what it built. Two asked in one turn of the loop build it once.
     const int construidas = pagina->linhasConstruidas();
     Q_EMIT estado().motor().mudou();
+    Q_EMIT estado().motor().mudou();
+    EXPECT_TRUE(pagina->historicoPendente());
+    pagina->montarHistoricoPendente();
     EXPECT_EQ(pagina->linhasConstruidas(), construidas + 1);
     // The strip says the chat is answering.
     ASSERT_TRUE(pagina->faixa()->pastilhaDaEtapa());
@@ -409,6 +432,105 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     girar();
     apoio::salvarCaptura(navegador.get(), u"chat_resposta_pronta_escuro"_s);
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+// The changes made in one turn of the event loop (a message stored, the last one replaced, the
+// title and the queue, the theme) rebuild the rows once, at the start of the next turn: until
+// then the rows stay as they were. They end exactly as a page built afresh on the same state
+// shows them.
+TEST_F(PaginaDoChat, ChangesInOneTurnShareOneRebuildThatEndsAsAFreshPage) {
+    const Conversation c = abrir(u"uma-volta"_s);
+    const qint64 t0 = app_state::nowMs() - 60'000;
+    for (int i = 0; i < 3; ++i) {
+        aguardar(Db::instance().upsertMessage(usuario(c.id, u"Pergunta %1"_s.arg(i), t0 + 10 * i)));
+        aguardar(Db::instance().upsertMessage(resposta(c.id, u"Resposta **%1**."_s.arg(i), t0 + 10 * i + 1)));
+    }
+    estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
+    girar();
+    ASSERT_EQ(pagina->historico()->quantidade(), 6);
+
+    // `preparar` writes what the change needs (it may turn the loop); `mudar` makes the changes
+    // in one turn.
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;
+        std::function<void()> mudar;
+    };
+    QList<Message> guardadas;
+    std::optional<Message> trocada;
+    const QList<Caso> casos = {
+        {"a prompt and its answer stored",
+         [&] {
+             aguardar(Db::instance().upsertMessage(usuario(c.id, u"Mais uma"_s, t0 + 100)));
+             aguardar(Db::instance().upsertMessage(resposta(c.id, u"Mais uma resposta."_s, t0 + 101)));
+             guardadas = mensagensDe(c.id);
+         },
+         [&] {
+             estado().conversaAberta().mudarMensagens(guardadas.first(guardadas.size() - 1));
+             estado().conversaAberta().mudarMensagens(guardadas);
+             avisarMudancaDosServicos();
+         }},
+        {"the last answer replaced",
+         [&] {
+             trocada = mensagensDe(c.id).last();
+             trocada->parts = {ContentPart::text(u"Resposta trocada, *inteira*."_s)};
+             trocada->updatedAt = t0 + 200;
+             aguardar(Db::instance().upsertMessage(*trocada));
+         },
+         [&] {
+             EXPECT_TRUE(estado().conversaAberta().substituirMensagem(*trocada));
+             Q_EMIT estado().motor().mudou();
+         }},
+        {"the title and the queue", [] {},
+         [&] {
+             estado().conversaAberta().editarAtual(c.id, [](Conversation& a) { a.title = u"Outro título"_s; });
+             Q_EMIT estado().envio().mudou();
+             Q_EMIT estado().ajustes().mudou();
+         }},
+        {"the theme", [] {},
+         [&] {
+             tema::aplicar(tema::Modo::escuro, 1.0);
+             avisarMudancaDosServicos();
+         }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        caso.preparar();
+        girar();
+        const int montados = pagina->historicosMontados();
+        const int pedidos = pagina->historicosPedidos();
+        const QStringList antes = pagina->historico()->chaves();
+        caso.mudar();
+        EXPECT_TRUE(pagina->historicoPendente());
+        EXPECT_GE(pagina->historicosPedidos(), pedidos + 2);
+        EXPECT_EQ(pagina->historicosMontados(), montados);
+        EXPECT_EQ(pagina->historico()->chaves(), antes);
+        // The next turn of the loop: one rebuild for them all.
+        QCoreApplication::sendPostedEvents(pagina, QEvent::MetaCall);
+        EXPECT_FALSE(pagina->historicoPendente());
+        EXPECT_EQ(pagina->historicosMontados(), montados + 1);
+        girar();
+
+        QWidget janela;
+        janela.resize(navegador->size());
+        auto* coluna = new QVBoxLayout(&janela);
+        coluna->setContentsMargins(0, 0, 0, 0);
+        auto* fresca = new ChatPage(true);
+        coluna->addWidget(fresca);
+        janela.show();
+        girar();
+        const QStringList chaves = pagina->historico()->chaves();
+        EXPECT_EQ(fresca->historico()->chaves(), chaves);
+        for (const QString& id : chaves) {
+            const QString visto = textoNaOrdemDaTela(pagina, id);
+            EXPECT_FALSE(visto.isEmpty()) << id.toStdString();
+            EXPECT_EQ(visto, textoNaOrdemDaTela(fresca, id)) << id.toStdString();
+        }
+    }
+    EXPECT_TRUE(textoDaLinha(pagina->historico()->chaves().last()).contains(u"Resposta trocada, inteira."_s));
+    tema::aplicar(tema::Modo::claro, 1.0);
+    avisarMudancaDosServicos();
+    girar();
 }
 
 // While an answer streams, each new piece of its text updates the streaming row alone (the
