@@ -14,14 +14,17 @@
 #include "ui/mensagem/texto_rico.h"
 #include "ui/navegacao/menu_com_secoes.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -362,6 +365,88 @@ TEST_F(BlocoDeCodigoTeste, CodeAndTablesKeepTheirColoursWhenTheApplicationIsStyl
         tema::aplicar(escuro ? tema::Modo::claro : tema::Modo::escuro, 1.0);
         QApplication::processEvents();
         conferirBloco("depois");
+    }
+}
+
+// Code that fits has no scroll bar; a line wider than the block gets one under the code,
+// which a sideways turn of the wheel moves, while an upright turn goes on to the page. The
+// code never wraps, so no width the block takes lays its text out again.
+TEST_F(BlocoDeCodigoTeste, ALongLineGetsASidewaysBarAndNoWidthLaysTheCodeOutAgain) {
+    QWidget janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    auto* curto = new BlocoDeCodigo(u"python"_s, u"x = 1"_s, false, &janela);
+    auto* longo = new BlocoDeCodigo(
+        u"python"_s, u"def f():\n    return \"uma linha bem comprida que não cabe num bloco estreito\""_s, false,
+        &janela);
+    coluna->addWidget(curto);
+    coluna->addWidget(longo);
+    coluna->addStretch();
+    janela.resize(320, 400);
+    janela.show();
+    QApplication::processEvents();
+    auto* corpoCurto = curto->findChild<CorpoDoCodigo*>();
+    auto* corpo = longo->findChild<CorpoDoCodigo*>();
+    ASSERT_TRUE(corpoCurto && corpo);
+    EXPECT_EQ(corpoCurto->barra(), nullptr);
+    EXPECT_EQ(corpoCurto->height(), curto->texto()->height());
+    QScrollBar* barra = corpo->barra();
+    ASSERT_TRUE(barra);
+    EXPECT_TRUE(barra->isVisible());
+    TextoRico* texto = longo->texto();
+    EXPECT_EQ(barra->maximum(), texto->width() - corpo->width());
+    EXPECT_EQ(corpo->height(), texto->height() + barra->height());
+    EXPECT_EQ(barra->geometry().top(), texto->height());
+
+    QSignalSpy disposto(texto->documento()->documentLayout(), &QAbstractTextDocumentLayout::update);
+    QWheelEvent deLado(QPointF(10, 10), corpo->mapToGlobal(QPointF(10, 10)), {}, QPoint(-120, 0), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    barra->setValue(barra->maximum() / 2);
+    const int antes = barra->value();
+    // (A turn over the code reaches the body: the text lets wheel turns pass.)
+    QApplication::sendEvent(corpo, &deLado);
+    EXPECT_TRUE(deLado.isAccepted());
+    EXPECT_NE(barra->value(), antes);
+    EXPECT_EQ(texto->x(), -barra->value());
+    QWheelEvent dePe(QPointF(10, 10), corpo->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(corpo, &dePe);
+    EXPECT_FALSE(dePe.isAccepted());
+
+    // Wide enough: the bar goes and the code starts at the left again.
+    janela.resize(900, 400);
+    QApplication::processEvents();
+    EXPECT_FALSE(barra->isVisible());
+    EXPECT_EQ(texto->x(), 0);
+    EXPECT_EQ(corpo->height(), texto->height());
+    janela.resize(260, 400);
+    QApplication::processEvents();
+    EXPECT_TRUE(barra->isVisible());
+    EXPECT_EQ(disposto.count(), 0);
+}
+
+// The copy button of a block in an answer copies the code exactly as the fence holds it.
+TEST_F(BlocoDeCodigoTeste, TheCopyButtonCopiesTheFencesCodeExactly) {
+    const QStringList codigos = {
+        u"  recuado\n\tcom tabulação\n\nlinha depois de uma vazia"_s,
+        u"<b>&amp;</b> custa $5 e $x$ fica, como $$y$$ e \\(z\\)"_s,
+        u"espaços no fim   \n  "_s,
+    };
+    for (const QString& codigo : codigos) {
+        QWidget janela;
+        auto* coluna = new QVBoxLayout(&janela);
+        EntradasDoTrecho e;
+        e.idDoBloco = u"m1:resposta"_s;
+        auto* v = new VistaDoPedaco(u"Antes.\n\n```bash\n"_s + codigo + u"\n```\n\nDepois."_s, u"p0"_s, {}, e, &janela);
+        coluna->addWidget(v);
+        janela.resize(480, 320);
+        janela.show();
+        auto* b = v->findChild<BlocoDeCodigo*>();
+        ASSERT_TRUE(b) << codigo.toStdString();
+        QApplication::clipboard()->clear();
+        QTest::mouseClick(b->botaoDeCopia(), Qt::LeftButton);
+        EXPECT_EQ(QApplication::clipboard()->text(), codigo) << codigo.toStdString();
+        EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Código copiado"_s});
+        FaixasDoTopo::instance().reiniciarParaTeste();
     }
 }
 
