@@ -7,10 +7,13 @@
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/message_view.h"
+#include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/resposta_transmitida.h"
+#include "ui/mensagem/texto_rico.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLayout>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -117,6 +120,62 @@ void BM_TiqueAMilTokensPorSegundo(benchmark::State& state) {
     MovimentoReduzido::instance().definir(true);
 }
 BENCHMARK(BM_TiqueAMilTokensPorSegundo)->Arg(1 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// A settled piece of about 4 KB as models write them: prose, lists, five code blocks, a
+// table and formulas. One iteration builds its view in a shown column, lays it out, and
+// paints its first frame, as the end of an answer does for each piece it settles.
+QString pedacoDeResposta() {
+    QString t;
+    for (int i = 0; i < 5; ++i) {
+        t += QStringLiteral(
+            "### Passo %1\n\nPara resolver o problema, primeiro lemos a entrada com **cuidado** e "
+            "guardamos os valores em `vetor`. Depois ordenamos e percorremos uma vez só; o custo fica "
+            "em $O(n \\log n)$, o que basta para a entrada dada. Veja também [a documentação]"
+            "(https://exemplo.com/doc/%1).\n\n"
+            "- ler os dados\n- ordenar com `std::sort`\n- somar os pares vizinhos\n\n"
+            "```cpp\n#include <algorithm>\n#include <vector>\n\nint somaDosPares(std::vector<int> v) {\n"
+            "    std::sort(v.begin(), v.end());\n    int soma = 0;\n"
+            "    for (std::size_t i = 1; i < v.size(); i += 2)\n        soma += v[i] - v[i - 1];\n"
+            "    return soma; // o resultado esperado\n}\n```\n\n"
+            "A fórmula do passo é\n\n$$\\sum_{i=1}^{n} (a_{2i} - a_{2i-1})$$\n\n"
+            "e o resto segue em texto corrido, frase após frase, como uma resposta comum costuma ter "
+            "quando explica cada escolha ao leitor.\n\n")
+                 .arg(i + 1);
+    }
+    t += QStringLiteral(
+        "| Entrada | Saída | Tempo |\n|---|---:|:---:|\n| `[1, 2]` | 1 | 0,1 ms |\n"
+        "| `[4, 1, 3, 2]` | 2 | 0,2 ms |\n| `[]` | 0 | 0,0 ms |\n\nFim.\n");
+    return t;
+}
+
+void BM_PedacoAssentado(benchmark::State& state) {
+    MovimentoReduzido::instance().definir(true);
+    const QString texto = pedacoDeResposta();
+    QWidget tela;
+    tela.resize(720, 900);
+    auto* coluna = new QVBoxLayout(&tela);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    tela.show();
+    QImage quadro(720, 900, QImage::Format_ARGB32_Premultiplied);
+    EntradasDoTrecho e;
+    e.idDoBloco = QStringLiteral("m1:resposta");
+    e.conversaId = QStringLiteral("c1");
+    int n = 0;
+    for (auto _ : state) {
+        const TextoRico::LarguraPrevista largura(tela.width());
+        auto* v = new VistaDoPedaco(texto, QString::number(n++), {}, e, &tela);
+        coluna->addWidget(v);
+        v->show();
+        coluna->activate();
+        v->render(&quadro);
+        state.PauseTiming();
+        delete v;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["kb"] = double(texto.size()) / 1024;
+}
+BENCHMARK(BM_PedacoAssentado)->Unit(benchmark::kMillisecond);
 
 long residenteKb() {
     QFile f(QStringLiteral("/proc/self/statm"));

@@ -18,12 +18,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTextDocument>
-#include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 QFont fonteDoCodigo() {
@@ -32,21 +33,51 @@ QFont fonteDoCodigo() {
     return f;
 }
 
+// The colour the code's theme gives plain text, and the muted one of the block's name and icons.
+QColor corDaRaizDoBloco(bool escuro) {
+    return codigo_realce::temaCodigoLumora(escuro).raiz().cor.value_or(Qt::gray);
+}
+
+QColor corApagadaDoBloco(bool escuro) {
+    QColor c = corDaRaizDoBloco(escuro);
+    c.setAlphaF(0.65);
+    return c;
+}
+
 QString comoCodigo(const QString& html) {
     return u"<p style=\"white-space: pre; margin: 0px; line-height: 140%;\">"_qs + html + u"</p>"_qs;
 }
 } // namespace
 
-CorpoDoCodigo::CorpoDoCodigo(QWidget* pai) : QScrollArea(pai) {
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setWidgetResizable(true);
-    viewport()->setAutoFillBackground(false);
-    // Transparent on the block's background: the block's one style sheet says so (each sheet
-    // of its own is parsed and matched again for every block of every answer).
-    _texto = new TextoRico();
-    setWidget(_texto);
+NomeDaLinguagem::NomeDaLinguagem(const QString& texto, const QColor& cor, QWidget* pai)
+    : QLabel(pai), _cor(cor) {
+    // The fence's language is the model's word: plain text.
+    setTextFormat(Qt::PlainText);
+    setText(texto);
+}
+
+void NomeDaLinguagem::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(_cor);
+    style()->drawItemText(&p, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), text(), QPalette::NoRole);
+}
+
+void BotaoDoBloco::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QIcon::Mode modo = !isEnabled() ? QIcon::Disabled : underMouse() ? QIcon::Active : QIcon::Normal;
+    const QSize lado = iconSize();
+    icon().paint(&p, QRect(QPoint((width() - lado.width()) / 2, (height() - lado.height()) / 2), lado),
+                 Qt::AlignCenter, modo);
+}
+
+CorpoDoCodigo::CorpoDoCodigo(QWidget* pai) : QWidget(pai) {
+    // Laid out as the scroll area it replaces: its height is fixed, yet it still counts as
+    // growing, so a column with room to spare gives that room to the block.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    _texto = new TextoRico(this);
+    // Lines never wrap: the text is laid out once for its content, whatever the block's width.
+    _texto->definirSemQuebra(true);
 }
 
 void CorpoDoCodigo::definir(const QString& html, const QColor& cor) {
@@ -54,18 +85,44 @@ void CorpoDoCodigo::definir(const QString& html, const QColor& cor) {
     _medir();
 }
 
-void CorpoDoCodigo::resizeEvent(QResizeEvent* evento) {
-    QScrollArea::resizeEvent(evento);
+void CorpoDoCodigo::resizeEvent(QResizeEvent*) {
     _medir();
+}
+
+void CorpoDoCodigo::wheelEvent(QWheelEvent* evento) {
+    // A sideways turn of the wheel moves the code; any other goes on to the page.
+    if (_barra && _barra->isVisibleTo(this) && qAbs(evento->angleDelta().x()) > qAbs(evento->angleDelta().y())) {
+        QCoreApplication::sendEvent(_barra, evento);
+        return;
+    }
+    evento->ignore();
 }
 
 void CorpoDoCodigo::_medir() {
     // Lines never wrap, so the text is as wide as its longest line.
-    const int largura = qCeil(_texto->documento()->idealWidth()) + 2;
-    _texto->setMinimumWidth(largura);
-    const int altura = _texto->heightForWidth(qMax(largura, viewport()->width()));
-    const bool barra = largura > width();
-    setFixedHeight(altura + (barra ? horizontalScrollBar()->sizeHint().height() : 0));
+    _larguraDoTexto = qCeil(_texto->larguraIdeal()) + 2;
+    _texto->setMinimumWidth(_larguraDoTexto);
+    _alturaDoTexto = _texto->heightForWidth(_larguraDoTexto);
+    // Before the block has its width nothing is known to be too wide.
+    const bool rola = testAttribute(Qt::WA_Resized) && _larguraDoTexto > width();
+    if (rola && !_barra) {
+        _barra = new QScrollBar(Qt::Horizontal, this);
+        _barra->setSingleStep(20);
+        connect(_barra, &QScrollBar::valueChanged, this, &CorpoDoCodigo::_posicionar);
+    }
+    if (_barra) {
+        _barra->setVisible(rola);
+        _barra->setRange(0, rola ? _larguraDoTexto - width() : 0);
+        _barra->setPageStep(width());
+    }
+    setFixedHeight(_alturaDoTexto + (rola ? _barra->sizeHint().height() : 0));
+    _posicionar();
+}
+
+void CorpoDoCodigo::_posicionar() {
+    const bool rola = _barra && _barra->isVisibleTo(this);
+    _texto->setGeometry(rola ? -_barra->value() : 0, 0, qMax(_larguraDoTexto, width()), _alturaDoTexto);
+    if (rola) _barra->setGeometry(0, _alturaDoTexto, width(), _barra->sizeHint().height());
 }
 
 BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bool escuro, QWidget* pai)
@@ -73,38 +130,24 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
     VigiaDeTravamento::marcar(u"codigo:montar"_qs);
     setObjectName(u"bloco-de-codigo"_qs);
     setProperty("textoSimples", codigo);
-    const codigo_realce::TemaCodigo& temaDoCodigo = codigo_realce::temaCodigoLumora(escuro);
-    const QColor fundo =
-        QColor::fromRgba(escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro);
-    QColor contorno = temaDoCodigo.raiz().cor.value_or(Qt::gray);
-    contorno.setAlphaF(0.12);
-    QColor apagada = temaDoCodigo.raiz().cor.value_or(Qt::gray);
-    apagada.setAlphaF(0.65);
-    // One sheet for the block and its parts, set before they are made so each is styled once.
-    setStyleSheet(u"BlocoDeCodigo { background: "_qs + fundo.name(QColor::HexRgb) + u"; border: 1px solid "_qs +
-                  tema::css(contorno) + u"; border-radius: "_qs + QString::number(tema::raio::pequeno) +
-                  u"px; }\nQLabel#linguagem-do-codigo { color: "_qs + tema::css(apagada) +
-                  u"; background: transparent; border: none; }\n"
-                  u"QToolButton { background: transparent; border: none; }\n"
-                  u"QScrollArea, TextoRico { background: transparent; }"_qs);
+    const QColor apagada = corApagadaDoBloco(escuro);
 
+    // The outline takes a pixel on every side, inside the margins.
+    setContentsMargins(1, 1, 1, 1);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(tema::espaco::m, tema::espaco::xs, tema::espaco::xs, tema::espaco::p);
     coluna->setSpacing(tema::espaco::xxs);
     auto* topo = new QHBoxLayout();
-    // The fence's language is the model's word: plain text.
-    QLabel* nome =
-        componentes::rotuloDeTexto(_linguagem.isEmpty() ? idioma::t(u"código"_qs) : _linguagem, this);
-    nome->setObjectName(u"linguagem-do-codigo"_qs);
-    _nome = nome;
+    _nome = new NomeDaLinguagem(_linguagem.isEmpty() ? idioma::t(u"código"_qs) : _linguagem, apagada, this);
+    _nome->setObjectName(u"linguagem-do-codigo"_qs);
     QFont negrito = tema::atual().fonte(tema::Papel::legenda);
     negrito.setBold(true);
-    nome->setFont(negrito);
-    topo->addWidget(nome);
+    _nome->setFont(negrito);
+    topo->addWidget(_nome);
     topo->addStretch();
     const auto botao = [this, &apagada](const QString& icone, const QString& dica,
                                         const QString& nomeDoObjeto) {
-        auto* b = new QToolButton(this);
+        auto* b = new BotaoDoBloco(this);
         b->setObjectName(nomeDoObjeto);
         b->setIcon(recursos::iconeDaInterface(icone, apagada));
         b->setIconSize(QSize(16, 16));
@@ -128,6 +171,30 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
     new EscopoDeSelecaoSegura(_corpo);
     coluna->addWidget(_corpo);
     _colorirCodigo();
+}
+
+void bloco_de_codigo::desenharCaixa(QPainter& p, const QRect& caixa, int raio, const QColor& fundo,
+                                    const QColor& contorno) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (fundo.alpha() > 0) {
+        QPainterPath dentro;
+        dentro.addRoundedRect(QRectF(caixa), raio, raio);
+        p.fillPath(dentro, fundo);
+    }
+    p.setPen(QPen(contorno, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(caixa).adjusted(0.5, 0.5, -0.5, -0.5), raio - 0.5, raio - 0.5);
+    p.restore();
+}
+
+void BlocoDeCodigo::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor contorno = corDaRaizDoBloco(_escuro);
+    contorno.setAlphaF(0.12);
+    bloco_de_codigo::desenharCaixa(p, rect(), tema::raio::pequeno,
+                                   QColor::fromRgba(_escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro),
+                                   contorno);
 }
 
 bool BlocoDeCodigo::redefinir(const QString& linguagem, const QString& codigo, bool escuro) {

@@ -3,13 +3,18 @@
 // A fenced code block of an answer: a framed box with the language (or "código") and the
 // preview and copy buttons over the code, which scrolls sideways instead of wrapping and
 // is coloured by `codigo_realce` (plain at first, coloured when the highlighter answers).
+// An answer holds many: the box, the language and the buttons draw their own colours
+// instead of each block carrying a style sheet (a sheet of its own makes every part of the
+// block be styled again through it).
 
+#include <QColor>
 #include <QFrame>
-#include <QScrollArea>
+#include <QLabel>
 #include <QString>
+#include <QToolButton>
 
-class QLabel;
-class QToolButton;
+class QPainter;
+class QScrollBar;
 class TextoRico;
 
 namespace relogio {
@@ -22,24 +27,60 @@ inline constexpr QRgb fundoEscuro = 0xFF11151C;
 inline constexpr QRgb fundoClaro = 0xFFF6F8FA;
 // A growing block is coloured whole once its code has stayed the same this long.
 inline constexpr int esperaParaAssentarMs = 150;
+// A rounded box filled with `fundo` (none when transparent) under a one-pixel outline of
+// `contorno`.
+void desenharCaixa(QPainter& p, const QRect& caixa, int raio, const QColor& fundo, const QColor& contorno);
 } // namespace bloco_de_codigo
 
-// The code's text in a sideways-scrolling area as tall as the text (plus the scroll bar
-// when one shows).
-class CorpoDoCodigo : public QScrollArea {
+// The language's name in its muted colour, drawn by the label itself: the application's
+// style sheet gives every widget the text colour, over any palette.
+class NomeDaLinguagem : public QLabel {
+    Q_OBJECT
+public:
+    NomeDaLinguagem(const QString& texto, const QColor& cor, QWidget* pai);
+    const QColor& cor() const { return _cor; }
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    QColor _cor;
+};
+
+// A button of the block's top row: its icon only, with no hover or focus background.
+class BotaoDoBloco : public QToolButton {
+    Q_OBJECT
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+};
+
+// The code's text, as tall as the text, moved sideways by a scroll bar that is made only
+// once a line is wider than the block (most code fits, and a scroll area of its own per
+// block would cost more to build and style than the code's text).
+class CorpoDoCodigo : public QWidget {
     Q_OBJECT
 public:
     explicit CorpoDoCodigo(QWidget* pai = nullptr);
     TextoRico* texto() const { return _texto; }
     // Shows rich text of the code (one run, no wrapping) in `cor`.
     void definir(const QString& html, const QColor& cor);
+    // The sideways bar; null until the code was once wider than the block, hidden while it fits.
+    QScrollBar* barra() const { return _barra; }
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;
+    void wheelEvent(QWheelEvent* evento) override;
 
 private:
     void _medir();
+    void _posicionar();
     TextoRico* _texto = nullptr;
+    QScrollBar* _barra = nullptr;
+    int _larguraDoTexto = 0;
+    int _alturaDoTexto = 0;
 };
 
 class BlocoDeCodigo : public QFrame {
@@ -67,6 +108,9 @@ Q_SIGNALS:
     void previaGravada(const QString& arquivo);
     void colorir();
 
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+
 private:
     void _abrirPrevia();
     void _copiarCodigo();
@@ -88,5 +132,5 @@ private:
     CorpoDoCodigo* _corpo = nullptr;
     QToolButton* _previa = nullptr;
     QToolButton* _copiar = nullptr;
-    QLabel* _nome = nullptr;
+    NomeDaLinguagem* _nome = nullptr;
 };

@@ -4,10 +4,12 @@
 #include "plataforma/recursos.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
+#include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/texto_rico.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -56,6 +58,36 @@ void _visualizarTabela(const QList<markdown::LinhaDaTabela>& linhas, const QStri
 
 } // namespace tabela_da_conversa
 
+namespace {
+// The table's frame and its cells' lines and header shade, drawn in one pass: a style sheet
+// per cell would make every cell and its text be styled again through its own sheet.
+class GradeDaTabelaPintada : public QFrame {
+public:
+    using QFrame::QFrame;
+    struct Celula {
+        QWidget* widget;
+        bool ultimaColuna, ultimaLinha, cabecalho;
+    };
+    QList<Celula> celulas;
+    QColor borda;
+    QColor sombra;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        for (const Celula& c : std::as_const(celulas)) {
+            const QRect r = c.widget->geometry();
+            if (c.cabecalho) p.fillRect(r, sombra);
+            // Each cell's line on its right and below, but the last column's and row's.
+            if (!c.ultimaColuna) p.fillRect(QRect(r.right(), r.top(), 1, r.height()), borda);
+            if (!c.ultimaLinha)
+                p.fillRect(QRect(r.left(), r.bottom(), r.width() - (c.ultimaColuna ? 0 : 1), 1), borda);
+        }
+        bloco_de_codigo::desenharCaixa(p, rect(), tema::raio::pequeno, Qt::transparent, borda);
+    }
+};
+} // namespace
+
 TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
                                    const markdown::EstiloDoMarkdown& estilo, const QString& conversaId,
                                    const QList<markdown::TextoSemMatematica::Formula>& formulas, QWidget* pai)
@@ -91,40 +123,34 @@ TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
     topo->addWidget(_visualizar);
     coluna->addLayout(topo);
 
-    auto* grade = new QFrame(this);
+    auto* grade = new GradeDaTabelaPintada(this);
     grade->setObjectName(u"grade-da-tabela"_qs);
-    const QString borda = tema::css(c.contornoVariante);
-    grade->setStyleSheet(u"QFrame#grade-da-tabela { border: 1px solid "_qs + borda + u"; border-radius: "_qs +
-                         QString::number(tema::raio::pequeno) + u"px; }"_qs);
+    grade->borda = c.contornoVariante;
+    // The outline and each cell's lines take their pixel from what is inside.
+    grade->setContentsMargins(1, 1, 1, 1);
     auto* g = new QGridLayout(grade);
     g->setContentsMargins(1, 1, 1, 1);
     g->setSpacing(0);
     QFont corpo = tema::atual().fonte(tema::Papel::corpo);
     corpo.setPixelSize(qRound(estilo.tamanhoDoCorpo * tema::atual().escalaTexto()));
-    QColor sombra = c.naSuperficie;
-    sombra.setAlphaF(0.06);
+    grade->sombra = c.naSuperficie;
+    grade->sombra.setAlphaF(0.06);
     const QList<double> pesos = tabela_da_conversa::pesosDasColunas(linhas);
     for (int col = 0; col < _colunas; ++col)
         g->setColumnStretch(col, qRound(pesos.at(col) * 100));
     for (int l = 0; l < linhas.size(); ++l) {
         const auto& linha = linhas.at(l);
         for (int col = 0; col < _colunas; ++col) {
-            auto* celula = new QFrame(grade);
+            auto* celula = new QWidget(grade);
             celula->setObjectName(u"celula"_qs);
-            const bool ultimaColuna = col == _colunas - 1;
-            const bool ultimaLinha = l == linhas.size() - 1;
-            celula->setStyleSheet(
-                u"QFrame#celula { border: none; "_qs +
-                (ultimaColuna ? QString() : u"border-right: 1px solid "_qs + borda + u"; "_qs) +
-                (ultimaLinha ? QString() : u"border-bottom: 1px solid "_qs + borda + u"; "_qs) +
-                (linha.cabecalho ? u"background: "_qs + tema::css(sombra) + u";"_qs : QString()) + u" }"_qs);
+            grade->celulas.append({celula, col == _colunas - 1, l == linhas.size() - 1, linha.cabecalho});
+            celula->setContentsMargins(0, 0, col == _colunas - 1 ? 0 : 1, l == linhas.size() - 1 ? 0 : 1);
             auto* caixa = new QVBoxLayout(celula);
             caixa->setContentsMargins(tema::espaco::p + 2, tema::espaco::xs + 2, tema::espaco::p + 2,
                                       tema::espaco::xs + 2);
             if (col < linha.celulas.size()) {
                 const auto& dado = linha.celulas.at(col);
                 auto* t = new TextoRico(celula);
-                t->setStyleSheet(u"background: transparent;"_qs);
                 const QString alinhar = dado.alinhamento == Qt::AlignHCenter ? u"center"_qs
                                         : dado.alinhamento == Qt::AlignRight ? u"right"_qs
                                                                              : u"left"_qs;

@@ -29,6 +29,8 @@ constexpr int indiceDaPeca = QTextFormat::UserProperty + 1;
 class TextoRico::Documento : public QTextDocument {
 public:
     explicit Documento(TextoRico* dono) : _dono(dono) {}
+    // The formulas' pictures are drawn again for the next content.
+    void esquecerImagens() { _imagens.clear(); }
 
 protected:
     QVariant loadResource(int tipo, const QUrl& nome) override {
@@ -36,9 +38,17 @@ protected:
             bool ok = false;
             const int i = nome.path().toInt(&ok);
             if (ok && i >= 0 && i < _dono->_formulas.size()) {
-                const auto& f = _dono->_formulas.at(i);
-                return Formulas::instance().imagemOuEspera(
-                    f.tex, f.exibida, _dono->_cor, defaultFont().pixelSize(), _dono->devicePixelRatioF());
+                // Asked on every layout and paint of its line: drawn once per content (the
+                // picture that stands in while the formula is drawn, too).
+                if (_imagens.size() != _dono->_formulas.size()) _imagens = QList<QImage>(_dono->_formulas.size());
+                QImage& guardada = _imagens[i];
+                if (guardada.isNull()) {
+                    const auto& f = _dono->_formulas.at(i);
+                    guardada = Formulas::instance().imagemOuEspera(f.tex, f.exibida, _dono->_cor,
+                                                                    defaultFont().pixelSize(),
+                                                                    _dono->devicePixelRatioF());
+                }
+                return guardada;
             }
         }
         // Nothing is ever fetched from outside.
@@ -47,6 +57,7 @@ protected:
 
 private:
     TextoRico* _dono;
+    QList<QImage> _imagens;
 };
 
 DesenhoDePecas::DesenhoDePecas(TextoRico* dono) : QObject(dono), _dono(dono) {}
@@ -133,10 +144,11 @@ void TextoRico::_recarregar() {
     // (A widget never resized has the 100-pixel width every new child gets: no width of its
     // own, and laid out that narrow its text would wrap on every other word.)
     const bool temLargura = testAttribute(Qt::WA_Resized) && width() > 0;
-    _doc->setTextWidth(temLargura ? width() : _larguraPrevista > 0 ? _larguraPrevista : 600);
+    _doc->setTextWidth(_semQuebra ? -1 : temLargura ? width() : _larguraPrevista > 0 ? _larguraPrevista : 600);
     // Laid out once, with its pieces marked: laid out as the HTML is read, each piece would
     // first be taken for an image to look for, then its line laid out again once marked.
     _doc->setLayoutEnabled(false);
+    _doc->esquecerImagens();
     _doc->setHtml(_html);
     _marcarPecas();
     _doc->setLayoutEnabled(true);
@@ -266,8 +278,19 @@ QString TextoRico::textoSelecionado() const {
     return _textoEntre(qMin(_ancora, _posicao), qMax(_ancora, _posicao));
 }
 
+void TextoRico::definirSemQuebra(bool semQuebra) {
+    if (semQuebra == _semQuebra) return;
+    _semQuebra = semQuebra;
+    if (!_html.isEmpty()) _recarregar();
+}
+
+qreal TextoRico::larguraIdeal() const {
+    return _doc->idealWidth();
+}
+
 int TextoRico::heightForWidth(int largura) const {
     if (largura <= 0) return 0;
+    if (_semQuebra) return qCeil(_doc->size().height());
     for (const auto& [l, a] : std::as_const(_alturas))
         if (l == largura) return a;
     // The document stays laid out at the width measured last: layouts ask the width the
@@ -281,6 +304,7 @@ int TextoRico::heightForWidth(int largura) const {
 }
 
 void TextoRico::_larguraDaTela() const {
+    if (_semQuebra) return;
     if (width() > 0 && !qFuzzyCompare(_doc->textWidth(), qreal(width()))) _doc->setTextWidth(width());
 }
 

@@ -113,6 +113,12 @@ public:
     void limparSelecao();
     bool temSelecao() const { return _ancora >= 0 && _posicao >= 0 && _ancora != _posicao; }
 
+    // A text that never wraps (code) is laid out once for its content: its height and lines
+    // are the same at any width, so no width it gets lays it out again.
+    void definirSemQuebra(bool semQuebra);
+    // The width of the widest line, laid out as it is now (no width is imposed first).
+    qreal larguraIdeal() const;
+
     // The bottom margin of the last block (a drawing that continues below adds it).
     int margemAbaixoDoFim() const;
 
@@ -170,4 +176,5 @@ private:
 
     // Layouts ask the same widths many times; the answers are kept until the content changes.
     mutable QList<std::pair<int, int>> _alturas;
+    bool _semQuebra = false;
 };

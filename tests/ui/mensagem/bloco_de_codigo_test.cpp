@@ -11,17 +11,21 @@
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/codigo_realce.h"
+#include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/texto_rico.h"
 #include "ui/navegacao/menu_com_secoes.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +335,184 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockColoursWholeLinesAsTheyComeAndAllOfItOnc
         ASSERT_TRUE(apoio::girarAte([&] { return deUmaVez.colorido(); }, 120'000));
         EXPECT_EQ(b.texto()->html(), deUmaVez.texto()->html());
         EXPECT_TRUE(b.texto()->html().contains(u"color:"_s));
+    }
+}
+
+// `cor` drawn with its alpha over the opaque `fundo`.
+QColor sobre(const QColor& cor, const QColor& fundo) {
+    const double a = cor.alphaF();
+    return QColor::fromRgbF(float(cor.redF() * a + fundo.redF() * (1 - a)),
+                            float(cor.greenF() * a + fundo.greenF() * (1 - a)),
+                            float(cor.blueF() * a + fundo.blueF() * (1 - a)));
+}
+
+bool perto(const QColor& a, const QColor& b, int tolerancia) {
+    return qAbs(a.red() - b.red()) <= tolerancia && qAbs(a.green() - b.green()) <= tolerancia &&
+           qAbs(a.blue() - b.blue()) <= tolerancia;
+}
+
+// Whether some pixel of `regiao` has colour `cor` (the full-coverage pixels of a glyph).
+bool temACor(const QImage& imagem, const QRect& regiao, const QColor& cor) {
+    const QRect r = regiao & imagem.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (perto(imagem.pixelColor(x, y), cor, 6)) return true;
+    return false;
+}
+
+// An answer's piece with code, a table and a formula, as a person sees it on either theme:
+// the code block's box, name and outline and the table's lines and header shade have their
+// colours, and they keep them when the application is styled again (a theme switch replaces
+// the application's style sheet and styles every widget again).
+TEST_F(BlocoDeCodigoTeste, CodeAndTablesKeepTheirColoursWhenTheApplicationIsStyledAgain) {
+    const QString texto = u"Antes do código, com $x^2$ no meio.\n\n"
+                          u"```python\ndef dobro(x):\n    return x * 2  # o dobro\n```\n\n"
+                          u"| Nome | Valor |\n|---|---:|\n| alfa | 1 |\n| beta | 22 |\n\n"
+                          u"$$\\sum_{i=1}^{n} i$$\n\nDepois da tabela."_s;
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        const tema::Cores cores = tema::atual().cores();
+        QWidget janela;
+        janela.setProperty("papel", "pagina");
+        auto* coluna = new QVBoxLayout(&janela);
+        EntradasDoTrecho e;
+        e.idDoBloco = u"m1:resposta"_s;
+        e.conversaId = u"c1"_s;
+        e.escuro = escuro;
+        auto* v = new VistaDoPedaco(texto, u"p0"_s, {}, e, &janela);
+        coluna->addWidget(v);
+        coluna->addStretch();
+        janela.resize(560, 560);
+        janela.show();
+        auto* b = v->findChild<BlocoDeCodigo*>();
+        ASSERT_TRUE(b);
+        if (!b->colorido()) {
+            QSignalSpy colorir(b, &BlocoDeCodigo::colorir);
+            ASSERT_TRUE(colorir.wait(120'000));
+        }
+        QApplication::processEvents();
+        const QColor fundo = QColor::fromRgba(escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro);
+        const QColor raiz = codigo_realce::temaCodigoLumora(escuro).raiz().cor.value_or(Qt::gray);
+        QColor apagada = raiz;
+        apagada.setAlphaF(0.65);
+        QColor contorno = raiz;
+        contorno.setAlphaF(0.12);
+
+        // The box, its outline and the language's name, in the block's own colours.
+        const auto conferirBloco = [&](const char* quando) {
+            const QImage bloco = b->grab().toImage();
+            EXPECT_EQ(bloco.pixelColor(bloco.width() / 2, 3).rgb(), fundo.rgb()) << escuro << quando;
+            EXPECT_TRUE(perto(bloco.pixelColor(bloco.width() / 2, 0), sobre(contorno, fundo), 2)) << escuro << quando;
+            EXPECT_TRUE(perto(bloco.pixelColor(0, bloco.height() / 2), sobre(contorno, fundo), 2)) << escuro << quando;
+            auto* nome = b->findChild<QLabel*>(u"linguagem-do-codigo"_s);
+            ASSERT_TRUE(nome);
+            EXPECT_TRUE(temACor(bloco, nome->geometry(), sobre(apagada, fundo))) << escuro << quando;
+        };
+        conferirBloco("antes");
+
+        const QImage pagina = janela.grab().toImage();
+        const auto celulas = v->findChildren<QWidget*>(u"celula"_s);
+        ASSERT_EQ(celulas.size(), 6);
+        QColor sombra = cores.naSuperficie;
+        sombra.setAlphaF(0.06);
+        const QRect cabecalho(celulas.at(1)->mapTo(&janela, QPoint(0, 0)), celulas.at(1)->size());
+        const QRect corpo(celulas.at(2)->mapTo(&janela, QPoint(0, 0)), celulas.at(2)->size());
+        EXPECT_TRUE(perto(pagina.pixelColor(cabecalho.left() + 3, cabecalho.top() + 3), sobre(sombra, cores.fundo), 2))
+            << escuro;
+        EXPECT_TRUE(perto(pagina.pixelColor(corpo.left() + 3, corpo.top() + 3), cores.fundo, 1)) << escuro;
+        // The line between the columns, and the one under the header.
+        EXPECT_TRUE(perto(pagina.pixelColor(corpo.right(), corpo.center().y()), sobre(cores.contornoVariante, cores.fundo), 2))
+            << escuro;
+        EXPECT_TRUE(perto(pagina.pixelColor(cabecalho.left() + 3, cabecalho.bottom()),
+                          sobre(cores.contornoVariante, sobre(sombra, cores.fundo)), 2))
+            << escuro;
+        apoio::salvarCaptura(&janela, escuro ? u"pedaco_com_codigo_escuro"_s : u"pedaco_com_codigo_claro"_s);
+
+        tema::aplicar(escuro ? tema::Modo::claro : tema::Modo::escuro, 1.0);
+        QApplication::processEvents();
+        conferirBloco("depois");
+    }
+}
+
+// Code that fits has no scroll bar; a line wider than the block gets one under the code,
+// which a sideways turn of the wheel moves, while an upright turn goes on to the page. The
+// code never wraps, so no width the block takes lays its text out again.
+TEST_F(BlocoDeCodigoTeste, ALongLineGetsASidewaysBarAndNoWidthLaysTheCodeOutAgain) {
+    QWidget janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    auto* curto = new BlocoDeCodigo(u"python"_s, u"x = 1"_s, false, &janela);
+    auto* longo = new BlocoDeCodigo(
+        u"python"_s, u"def f():\n    return \"uma linha bem comprida que não cabe num bloco estreito\""_s, false,
+        &janela);
+    coluna->addWidget(curto);
+    coluna->addWidget(longo);
+    coluna->addStretch();
+    janela.resize(320, 400);
+    janela.show();
+    QApplication::processEvents();
+    auto* corpoCurto = curto->findChild<CorpoDoCodigo*>();
+    auto* corpo = longo->findChild<CorpoDoCodigo*>();
+    ASSERT_TRUE(corpoCurto && corpo);
+    EXPECT_EQ(corpoCurto->barra(), nullptr);
+    EXPECT_EQ(corpoCurto->height(), curto->texto()->height());
+    QScrollBar* barra = corpo->barra();
+    ASSERT_TRUE(barra);
+    EXPECT_TRUE(barra->isVisible());
+    TextoRico* texto = longo->texto();
+    EXPECT_EQ(barra->maximum(), texto->width() - corpo->width());
+    EXPECT_EQ(corpo->height(), texto->height() + barra->height());
+    EXPECT_EQ(barra->geometry().top(), texto->height());
+
+    QSignalSpy disposto(texto->documento()->documentLayout(), &QAbstractTextDocumentLayout::update);
+    QWheelEvent deLado(QPointF(10, 10), corpo->mapToGlobal(QPointF(10, 10)), {}, QPoint(-120, 0), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    barra->setValue(barra->maximum() / 2);
+    const int antes = barra->value();
+    // (A turn over the code reaches the body: the text lets wheel turns pass.)
+    QApplication::sendEvent(corpo, &deLado);
+    EXPECT_TRUE(deLado.isAccepted());
+    EXPECT_NE(barra->value(), antes);
+    EXPECT_EQ(texto->x(), -barra->value());
+    QWheelEvent dePe(QPointF(10, 10), corpo->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(corpo, &dePe);
+    EXPECT_FALSE(dePe.isAccepted());
+
+    // Wide enough: the bar goes and the code starts at the left again.
+    janela.resize(900, 400);
+    QApplication::processEvents();
+    EXPECT_FALSE(barra->isVisible());
+    EXPECT_EQ(texto->x(), 0);
+    EXPECT_EQ(corpo->height(), texto->height());
+    janela.resize(260, 400);
+    QApplication::processEvents();
+    EXPECT_TRUE(barra->isVisible());
+    EXPECT_EQ(disposto.count(), 0);
+}
+
+// The copy button of a block in an answer copies the code exactly as the fence holds it.
+TEST_F(BlocoDeCodigoTeste, TheCopyButtonCopiesTheFencesCodeExactly) {
+    const QStringList codigos = {
+        u"  recuado\n\tcom tabulação\n\nlinha depois de uma vazia"_s,
+        u"<b>&amp;</b> custa $5 e $x$ fica, como $$y$$ e \\(z\\)"_s,
+        u"espaços no fim   \n  "_s,
+    };
+    for (const QString& codigo : codigos) {
+        QWidget janela;
+        auto* coluna = new QVBoxLayout(&janela);
+        EntradasDoTrecho e;
+        e.idDoBloco = u"m1:resposta"_s;
+        auto* v = new VistaDoPedaco(u"Antes.\n\n```bash\n"_s + codigo + u"\n```\n\nDepois."_s, u"p0"_s, {}, e, &janela);
+        coluna->addWidget(v);
+        janela.resize(480, 320);
+        janela.show();
+        auto* b = v->findChild<BlocoDeCodigo*>();
+        ASSERT_TRUE(b) << codigo.toStdString();
+        QApplication::clipboard()->clear();
+        QTest::mouseClick(b->botaoDeCopia(), Qt::LeftButton);
+        EXPECT_EQ(QApplication::clipboard()->text(), codigo) << codigo.toStdString();
+        EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Código copiado"_s});
+        FaixasDoTopo::instance().reiniciarParaTeste();
     }
 }
 
