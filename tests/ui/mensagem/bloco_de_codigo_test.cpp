@@ -410,9 +410,16 @@ TEST_F(BlocoDeCodigoTeste, CodeAndTablesKeepTheirColoursWhenTheApplicationIsStyl
         };
         conferirBloco("antes");
 
-        const QImage pagina = janela.grab().toImage();
         const auto celulas = v->findChildren<QWidget*>(u"celula"_s);
         ASSERT_EQ(celulas.size(), 6);
+        // The formulas' pictures come from their engine after the first layout, and the page
+        // is laid out again: the rows are read and drawn once they have their height.
+        ASSERT_TRUE(apoio::girarAte([&] {
+            for (QWidget* c : celulas)
+                if (c->height() < c->sizeHint().height()) return false;
+            return true;
+        }));
+        const QImage pagina = janela.grab().toImage();
         QColor sombra = cores.naSuperficie;
         sombra.setAlphaF(0.06);
         const QRect cabecalho(celulas.at(1)->mapTo(&janela, QPoint(0, 0)), celulas.at(1)->size());
