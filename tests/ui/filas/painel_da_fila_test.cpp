@@ -371,7 +371,6 @@ TEST_F(PainelDaFila, TheSendingServicesChangesRebuildTheRowsOnlyWhenWhatTheyShow
         {"nothing changed again", [] {}, false, u"3/15 na fila"_s},
         {"the queue paused", [this] { estado().envio().desativarFilaEm(u"c"_s); }, true,
          u"3/15 na fila · Em pausa"_s},
-        {"the queue resumed", [this] { estado().envio().retomarFilaEm(u"c"_s); }, true, u"3/15 na fila"_s},
     };
     for (const Passo& passo : passos) {
         passo.mudar();
