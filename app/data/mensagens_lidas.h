@@ -8,7 +8,6 @@
 #include "core/registros/linha.h"
 #include "core/registros/models.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -24,15 +23,13 @@ public:
     // Forgets every parse.
     void esquecer();
 
-    // The digest of everything a row holds: names, types and values of its columns in order.
-    static QByteArray digesto(const Linha& linha);
-
     // Conversations whose parses are kept at once, the ones read most recently.
     static constexpr qsizetype kConversasLembradas = 4;
 
 private:
+    // The row as it was read (compared whole: names, types and values of its columns).
     struct Lida {
-        QByteArray digesto;
+        Linha linha;
         Message mensagem;
     };
     struct DaConversa {

@@ -12,32 +12,49 @@ Linha linhaDaMensagem(const QString& id, const QString& texto) {
                  {u"role"_s, u"user"_s},
                  {u"content_json"_s, QString(uR"([{"type":"text","text":")"_s + texto + uR"("}])"_s)},
                  {u"created_at"_s, qint64(1)},
-                 {u"updated_at"_s, qint64(1)}};
+                 {u"updated_at"_s, qint64(1)},
+                 {u"duracao_ms"_s, qint64(3)}};
 }
 
 } // namespace
 
-// Rows that differ in anything a parse may read have different digests: a value's type, NULL
+// A row that differs in anything a parse may read is parsed again: a value's type, NULL
 // against an empty text, a column's name or place.
-TEST(MensagensLidas, RowsThatDifferInAnyColumnHaveDifferentDigests) {
-    const Linha base{{u"a"_s, qint64(1)}, {u"b"_s, u"x"_s}};
+TEST(MensagensLidas, ARowThatDiffersInAnyColumnIsParsedAgain) {
+    const Linha base = linhaDaMensagem(u"m"_s, u"um"_s);
+    const auto com = [&base](const QString& coluna, const QVariant& valor) {
+        Linha l = base;
+        l.definir(coluna, valor);
+        return l;
+    };
+    Linha trocada;
+    for (qsizetype i = base.tamanho() - 1; i >= 0; --i)
+        trocada.definir(base.colunas()[i].first, base.colunas()[i].second);
+    Linha maior = base;
+    maior.definir(u"model"_s, QVariant());
     struct Caso {
         const char* nome;
         Linha linha;
     };
     const QList<Caso> casos = {
-        {"an integer as text", Linha{{u"a"_s, u"1"_s}, {u"b"_s, u"x"_s}}},
-        {"an integer as a real", Linha{{u"a"_s, 1.0}, {u"b"_s, u"x"_s}}},
-        {"NULL for a text", Linha{{u"a"_s, qint64(1)}, {u"b"_s, QVariant()}}},
-        {"an empty text", Linha{{u"a"_s, qint64(1)}, {u"b"_s, u""_s}}},
-        {"another name", Linha{{u"a"_s, qint64(1)}, {u"c"_s, u"x"_s}}},
-        {"columns swapped", Linha{{u"b"_s, u"x"_s}, {u"a"_s, qint64(1)}}},
-        {"text moved between columns", Linha{{u"a"_s, qint64(1)}, {u"bx"_s, u""_s}}},
-        {"one more column", Linha{{u"a"_s, qint64(1)}, {u"b"_s, u"x"_s}, {u"c"_s, QVariant()}}},
+        {"an integer as a real", com(u"duracao_ms"_s, 3.0)},
+        {"another integer", com(u"updated_at"_s, qint64(2))},
+        {"NULL for a text", com(u"role"_s, QVariant())},
+        {"an empty text", com(u"role"_s, u""_s)},
+        {"another text", com(u"content_json"_s, uR"([{"type":"text","text":"dois"}])"_s)},
+        {"columns in another order", trocada},
+        {"one more column", maior},
     };
-    EXPECT_EQ(MensagensLidas::digesto(base), MensagensLidas::digesto(Linha{{u"a"_s, qint64(1)}, {u"b"_s, u"x"_s}}));
-    for (const Caso& c : casos)
-        EXPECT_NE(MensagensLidas::digesto(c.linha), MensagensLidas::digesto(base)) << c.nome;
+    for (const Caso& c : casos) {
+        MensagensLidas lidas;
+        lidas.ler(u"c"_s, {base});
+        lidas.ler(u"c"_s, {base});
+        EXPECT_EQ(lidas.lidasDeNovo(), 0) << c.nome;
+        const QList<Message> r = lidas.ler(u"c"_s, {c.linha});
+        EXPECT_EQ(lidas.lidasDeNovo(), 1) << c.nome;
+        ASSERT_EQ(r.size(), 1);
+        EXPECT_EQ(r[0].toRow(), Message::fromRow(c.linha).toRow()) << c.nome;
+    }
 }
 
 // Only changed rows are parsed again, and only the conversations read last keep their parses.
