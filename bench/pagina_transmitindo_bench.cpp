@@ -21,7 +21,9 @@
 // next answer (/-1), and prints the resident memory after
 // the first (rss_1_mb), 10, 100, 500 and the last, and the growth per answer after the
 // first 100 (kb_por_resposta; heap_kb_por_resposta: the same of the heap's live bytes): whether
-// memory stays flat over a long session. With OBJETOS set it also prints the classes of the
+// memory stays flat over a long session. cpu_ms_inicio and cpu_ms_fim are the program's CPU per
+// answer over answers 11 to 50 and over the last 40: whether an answer costs more as the
+// history grows. With OBJETOS set it also prints the classes of the
 // QObjects whose count grew from the 100th answer to the last.
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
 // provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
@@ -650,7 +652,16 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
         QHash<QString, int> objetos100;
         int falhas = 0;
         QString anterior;
+        double cpuInicio = 0, cpuFim = 0;
+        const auto cpuDoPrograma = [] {
+            Provedor& provedor = *ambiente->provedor;
+            QMetaObject::invokeMethod(&provedor, &Provedor::medirCpu, Qt::BlockingQueuedConnection);
+            return cpuDoProcessoMs() - provedor.cpuMs;
+        };
         for (int i = 0; i < total; ++i) {
+            if (i == 10) cpuInicio = cpuDoPrograma();
+            if (i == 50) cpuInicio = (cpuDoPrograma() - cpuInicio) / 40;
+            if (i == total - 40) cpuFim = cpuDoPrograma();
             // Conversation k takes the answers from k * total / conversas on.
             const int k = conversas > 0 ? int(qint64(i) * conversas / total) : i;
             const bool abrir = conversas <= 0 || i == 0 || k != int(qint64(i - 1) * conversas / total);
@@ -669,8 +680,11 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
             }
             if (i == 499) rss500 = residenteMb();
         }
+        cpuFim = (cpuDoPrograma() - cpuFim) / 40;
         girar(500);
         const double rssFim = residenteMb();
+        estado.counters["cpu_ms_inicio"] = cpuInicio;
+        estado.counters["cpu_ms_fim"] = cpuFim;
         estado.counters["respostas"] = total;
         estado.counters["rss_1_mb"] = rss1;
         estado.counters["rss_10_mb"] = rss10;

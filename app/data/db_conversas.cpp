@@ -4,6 +4,7 @@
 
 #include "data/db.h"
 #include "data/db_sql.h"
+#include "data/mensagens_lidas.h"
 
 #include "core/base/erros.h"
 #include "core/registros/busca_historico.h"
@@ -74,6 +75,12 @@ QList<Message> mensagensDe(const Linhas& linhas) {
     for (const Linha& l : linhas)
         r << Message::fromRow(l);
     return r;
+}
+
+// The conversations read last, parsed (a row is parsed again only when it changed).
+MensagensLidas& mensagensLidas() {
+    static MensagensLidas lidas;
+    return lidas;
 }
 
 Json linhasEmJson(const QList<Message>& mensagens) {
@@ -155,7 +162,8 @@ QCoro::Task<QStringList> Db::idsDeConversasDeOrigem() {
 
 QCoro::Task<QList<Message>> Db::listMessages(QString conversationId) {
     Conexao c = co_await db();
-    co_return mensagensDe(co_await c.consultar(kMensagensDaConversa, parametros(conversationId)));
+    const Linhas linhas = co_await c.consultar(kMensagensDaConversa, parametros(conversationId));
+    co_return mensagensLidas().ler(conversationId, linhas);
 }
 
 QCoro::Task<QList<Message>> Db::listMessagesEmAndamento() {

@@ -188,21 +188,29 @@ QCoro::Task<QString> Cerebro::blocoDeMemoria() {
         QStringLiteral("\nUse isso só quando for útil. Não recite a lista nem diga que tem memória.");
 }
 
+Cerebro::TotaisParaCompactar Cerebro::totaisParaCompactar(const QList<Message>& mensagens) {
+    TotaisParaCompactar t;
+    for (const Message& m : mensagens) {
+        if (m.compacted || m.role == u"summary") continue;
+        ++t.mensagens;
+        t.tokens += cerebro::estimarTokens(m.text());
+    }
+    return t;
+}
+
 bool Cerebro::precisaCompactar(const QList<Message>& mensagens, qint64 janela, std::optional<bool> autoResumo,
+                               qint64 limiar, qint64 emUso) const {
+    return precisaCompactar(totaisParaCompactar(mensagens), janela, autoResumo, limiar, emUso);
+}
+
+bool Cerebro::precisaCompactar(TotaisParaCompactar totais, qint64 janela, std::optional<bool> autoResumo,
                                qint64 limiar, qint64 emUso) const {
     Store& store = Store::instance();
     const bool ligada = autoResumo ? *autoResumo : (!store.preferenciasCarregadas() || store.autoCompact());
     if (!ligada) return false;
-    qint64 tokens = 0;
-    int contadas = 0;
-    for (const Message& m : mensagens) {
-        if (m.compacted || m.role == u"summary") continue;
-        ++contadas;
-        tokens += cerebro::estimarTokens(m.text());
-    }
-    if (contadas < kMinimoParaCompactar) return false;
+    if (totais.mensagens < kMinimoParaCompactar) return false;
     if (janela > 0 && double(emUso) >= 0.85 * double(janela)) return true;
-    return limiar < tokens;
+    return limiar < totais.tokens;
 }
 
 QCoro::Task<std::optional<Message>> Cerebro::compactar(QString chave, Conversation conversa,

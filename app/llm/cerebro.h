@@ -61,6 +61,15 @@ public:
     // `janela`: the model's context window (0 unknown); `emUso`: tokens in use.
     bool precisaCompactar(const QList<Message>& mensagens, qint64 janela, std::optional<bool> autoResumo,
                           qint64 limiar, qint64 emUso) const;
+    // The same from the totals of the messages that would be summarised (neither compacted
+    // nor a summary): how many they are and the estimate of their texts.
+    struct TotaisParaCompactar {
+        qint64 tokens = 0;
+        int mensagens = 0;
+    };
+    static TotaisParaCompactar totaisParaCompactar(const QList<Message>& mensagens);
+    bool precisaCompactar(TotaisParaCompactar totais, qint64 janela, std::optional<bool> autoResumo, qint64 limiar,
+                          qint64 emUso) const;
     // Summarises all but the newest 6 candidates and stores the summary with their marks
     // in one transaction; marks them in `mensagens` too. None when nothing was compacted.
     // `mensagens` must outlive the task.

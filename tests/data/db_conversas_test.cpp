@@ -303,3 +303,67 @@ TEST_F(DbConversasLeitor, AFailingChannelFailsTheWrite) {
     }
     EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), QStringList{"m"});
 }
+
+// A conversation read again after any change of its rows gives exactly what parsing those
+// rows afresh gives, even when a write keeps the row's update time; a row that did not
+// change gives back the parts it gave before (what the context meter's measures are kept by).
+TEST_F(DbConversas, ReadingAgainAfterAnyChangeGivesWhatAFreshParseOfTheRowsGives) {
+    gravar(conversa("c"), {mensagem("m1", "c", 1, "primeira"), mensagem("m2", "c", 2, "segunda", "assistant"),
+                           mensagem("m3", "c", 3, "terceira")});
+    gravar(conversa("d"), {mensagem("d1", "d", 1, "de outra")});
+    struct Passo {
+        const char* nome;
+        QString sql;
+        QStringList mudadas; // the messages whose parts are new
+    };
+    const QList<Passo> passos = {
+        {"nothing changed", {}, {}},
+        {"a text changed, same update time",
+         R"(UPDATE messages SET content_json = '[{"type":"text","text":"outra","storage":"local"}]' WHERE id = 'm2')",
+         {"m2"}},
+        {"a status changed", "UPDATE messages SET status = 'falhou' WHERE id = 'm1'", {"m1"}},
+        {"a column set", "UPDATE messages SET model = 'outro' WHERE id = 'm3'", {"m3"}},
+        {"a column emptied", "UPDATE messages SET model = '' WHERE id = 'm3'", {"m3"}},
+        {"a column set to NULL", "UPDATE messages SET error = NULL WHERE id = 'm1'", {}},
+        {"a column set from NULL", "UPDATE messages SET error = 'falhou' WHERE id = 'm1'", {"m1"}},
+        {"a number set", "UPDATE messages SET tokens_in = 12 WHERE id = 'm3'", {"m3"}},
+        {"compacted", "UPDATE messages SET compacted = 1 WHERE id = 'm1'", {"m1"}},
+        {"a row removed", "DELETE FROM messages WHERE id = 'm2'", {}},
+        {"a row added",
+         R"(INSERT INTO messages (id, conversation_id, role, content_json, created_at, updated_at)
+            VALUES ('m4', 'c', 'user', '[{"type":"text","text":"quarta","storage":"local"}]', 4, 4))",
+         {"m4"}},
+        {"another conversation changed", "UPDATE messages SET status = 'falhou' WHERE id = 'd1'", {}},
+    };
+    QHash<QString, const void*> partesAntes;
+    const auto partesDe = [](const QList<Message>& lista) {
+        QHash<QString, const void*> r;
+        for (const Message& m : lista)
+            r.insert(m.id, m.parts.isEmpty() ? nullptr : &m.parts.first().campos());
+        return r;
+    };
+    partesAntes = partesDe(apoio::aguardar(db().listMessages("c")));
+    for (const Passo& p : passos) {
+        if (!p.sql.isEmpty()) apoio::aguardar(abrir().executar(p.sql));
+        const QList<Message> lidas = apoio::aguardar(db().listMessages("c"));
+        const Linhas linhas = apoio::aguardar(
+            abrir().consultar("SELECT * FROM messages WHERE conversation_id = 'c' ORDER BY created_at ASC"));
+        ASSERT_EQ(lidas.size(), linhas.size()) << p.nome;
+        for (qsizetype i = 0; i < lidas.size(); ++i) {
+            const Message fresca = Message::fromRow(linhas[i]);
+            EXPECT_EQ(lidas[i].toRow(), fresca.toRow()) << p.nome << " " << fresca.id.toStdString();
+            EXPECT_EQ(lidas[i].text(), fresca.text()) << p.nome;
+        }
+        const QHash<QString, const void*> partes = partesDe(lidas);
+        for (auto it = partes.cbegin(); it != partes.cend(); ++it)
+            EXPECT_EQ(partesAntes.value(it.key()) == it.value(), !p.mudadas.contains(it.key()))
+                << p.nome << " " << it.key().toStdString();
+        partesAntes = partes;
+        apoio::aguardar(db().listMessages("d"));
+    }
+    // A read of a conversation changed by a save through the Db: the saved text, never a stale one.
+    Message m1 = apoio::aguardar(db().listMessages("c")).first();
+    m1.parts = {ContentPart::text(QStringLiteral("salva"))};
+    apoio::aguardar(db().upsertMessage(m1));
+    EXPECT_EQ(apoio::aguardar(db().listMessages("c")).first().text(), "salva");
+}

@@ -11,12 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,7 +194,27 @@ QCoro::Task<> gravarRetrato(QString area, QString nome, QString texto) {
         depuracao::escrever(u"[casa-lumora] não gravei retrato "_s + area + u'/' + nome + u": "_s + erro);
 }
 
-QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensagens) {
+} // namespace CasaLumora
+
+namespace {
+
+// The redacted texts of the conversations copied last, by message id, each with the text it
+// was made from: redaction is the dear part of a copy, and a new answer changes one or two
+// messages of a long conversation. Only the last few conversations are kept.
+struct RedacoesDaCopia {
+    QHash<QString, std::pair<QString, QString>> porMensagem;
+    quint64 uso = 0;
+};
+constexpr qsizetype kCopiasLembradas = 8;
+
+QHash<QString, RedacoesDaCopia>& redacoesDasCopias() {
+    static QHash<QString, RedacoesDaCopia> copias;
+    return copias;
+}
+
+// The text of a conversation's copy; `redigirDaMensagem` redacts one message's text.
+QString montarCopiaDaConversa(const Conversation& conversa, const QList<Message>& mensagens,
+                              const std::function<QString(const Message&, const QString&)>& redigirDaMensagem) {
     const QString titulo = conversa.title.trimmed();
     QStringList linhas;
     linhas << QStringLiteral("# ") + (titulo.isEmpty() ? QStringLiteral("Conversa") : RedatorDeSegredos::redigir(titulo))
@@ -214,7 +236,7 @@ QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensa
             if (const std::optional<PlanoDoTurno> plano = PlanoDoTurno::daMensagem(m)) texto = plano->texto;
         if (m.role == u"system" && texto.isEmpty()) continue;
         // The copy on disk keeps no secret a question or an answer held.
-        linhas << QStringLiteral("## ") + quem(m.role) << QString() << RedatorDeSegredos::redigir(texto) << QString();
+        linhas << QStringLiteral("## ") + quem(m.role) << QString() << redigirDaMensagem(m, texto) << QString();
         for (const ContentPart& p : m.parts) {
             if (p.type() != u"image" && p.type() != u"doc") continue;
             QString onde = p.path().value_or(QString());
@@ -230,17 +252,66 @@ QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensa
     return linhas.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+// The copy's text with the redactions of the conversation's last copy reused where a
+// message's text is unchanged; afterwards the conversation remembers only its present messages.
+QString copiaComRedacoesLembradas(const Conversation& conversa, const QList<Message>& mensagens) {
+    static quint64 usos = 0;
+    QHash<QString, RedacoesDaCopia>& copias = redacoesDasCopias();
+    RedacoesDaCopia anterior = copias.take(conversa.id);
+    RedacoesDaCopia atual;
+    atual.uso = ++usos;
+    const QString texto = montarCopiaDaConversa(
+        conversa, mensagens, [&anterior, &atual](const Message& m, const QString& original) {
+            const auto it = anterior.porMensagem.constFind(m.id);
+            QString redigido = it != anterior.porMensagem.cend() && it->first == original
+                                   ? it->second
+                                   : RedatorDeSegredos::redigir(original);
+            atual.porMensagem.insert(m.id, {original, redigido});
+            return redigido;
+        });
+    if (copias.size() >= kCopiasLembradas) {
+        auto maisAntiga = copias.begin();
+        for (auto it = copias.begin(); it != copias.end(); ++it)
+            if (it->uso < maisAntiga->uso) maisAntiga = it;
+        copias.erase(maisAntiga);
+    }
+    copias.insert(conversa.id, std::move(atual));
+    return texto;
+}
+
+// The file already holds exactly these bytes, and only its owner may read it.
+bool copiaJaGuardada(const QString& caminho, const QByteArray& bytes) {
+    QFile f(caminho);
+    constexpr QFileDevice::Permissions kDeOutros = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                   QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (QFileInfo(caminho).isSymLink() || (f.permissions() & kDeOutros)) return false;
+    if (!f.open(QIODevice::ReadOnly) || f.size() != bytes.size()) return false;
+    return f.readAll() == bytes;
+}
+
+} // namespace
+
+namespace CasaLumora {
+
+QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensagens) {
+    return montarCopiaDaConversa(conversa, mensagens, [](const Message&, const QString& texto) {
+        return RedatorDeSegredos::redigir(texto);
+    });
+}
+
 QCoro::Task<> arquivarConversa(Conversation conversa, QList<Message> mensagens) {
     if (conversa.segundoPlano) co_return;
     const QString pasta = QDir(raiz()).filePath(QStringLiteral("chats"));
     const QString caminho = QDir(pasta).filePath(nomeDoArquivo(conversa.id));
-    const QByteArray bytes = textoDoArquivo(conversa, mensagens).toUtf8();
+    const QByteArray bytes = copiaComRedacoesLembradas(conversa, mensagens).toUtf8();
     const QString erro = [&pasta, &caminho, &bytes]() -> QString {
         if (!preparou()) return u"a casa não está pronta"_s;
         try {
             // Conversation text: only the person reads the folder and its copies.
             pastas::tornarPrivada(pasta);
-            substituirComSeguranca(caminho, bytes, 0600);
+            // A copy that would not change is not written again.
+            if (!copiaJaGuardada(caminho, bytes)) substituirComSeguranca(caminho, bytes, 0600);
         } catch (const std::exception& e) {
             return QString::fromUtf8(e.what());
         }

@@ -36,4 +36,6 @@ struct FracaoDoContexto {
 struct MedidaDoTexto {
     bool interno = false;
     qint64 tokens = 0;
+    // The estimate of the message's text alone (no mentioned context).
+    qint64 tokensDoTexto = 0;
 };

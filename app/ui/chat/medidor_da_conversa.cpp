@@ -381,17 +381,25 @@ void MedidorDaConversa::atualizar() {
     const QColor corDoRotulo = _aparencia.cor == CorDoRotulo::primaria ? cores.primaria
                                : _aparencia.cor == CorDoRotulo::ambar  ? QColor(kAmbar)
                                                                        : cores.naSuperficieVariante;
-    setIcon(recursos::iconeDaInterface(
-        _aparencia.icone, _aparencia.iconePrimario ? cores.primaria : cores.naSuperficieVariante));
+    // The pill is told again on every change of the conversation: the icon is drawn and the
+    // style sheet applied (a polish of the button) only when they differ from what it has.
+    const QColor corDoIcone = _aparencia.iconePrimario ? cores.primaria : cores.naSuperficieVariante;
+    const QString icone = _aparencia.icone + u'|' + tema::css(corDoIcone);
+    if (icone != _iconeAplicado) {
+        setIcon(recursos::iconeDaInterface(_aparencia.icone, corDoIcone));
+        _iconeAplicado = icone;
+    }
     setText(_aparencia.rotuloVisivel ? _aparencia.rotulo : QString());
     setToolButtonStyle(_aparencia.rotuloVisivel ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     setToolTip(idioma::t(u"Janela de contexto"_s));
-    setFont(tema::atual().fonte(tema::Papel::pilula));
-    setStyleSheet(
+    const QFont fonte = tema::atual().fonte(tema::Papel::pilula);
+    if (!testAttribute(Qt::WA_SetFont) || font() != fonte) setFont(fonte);
+    const QString folha =
         u"QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: 12px;"
         u" padding: 3px 8px; }"
         u"QToolButton:hover { background: %4; }"_s.arg(tema::css(corDoRotulo), tema::css(cores.superficie),
-                                                       tema::css(cores.cartaoBorda), tema::css(cores.hover)));
+                                                       tema::css(cores.cartaoBorda), tema::css(cores.hover));
+    if (styleSheet() != folha) setStyleSheet(folha);
     setVisible(true);
 }
 

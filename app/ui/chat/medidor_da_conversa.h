@@ -155,4 +155,6 @@ private:
     QString _modelo;
     medidor_da_conversa::Medicao _medicao;
     medidor_da_conversa::AparenciaDoMedidor _aparencia;
+    // The icon's name and colour last drawn.
+    QString _iconeAplicado;
 };

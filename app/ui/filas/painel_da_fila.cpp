@@ -112,7 +112,7 @@ PainelDaFilaDaConversa::PainelDaFilaDaConversa(std::optional<QString> conversaId
     _raiz = new QVBoxLayout(this);
     _raiz->setContentsMargins(0, 0, 0, 0);
     _raiz->setSpacing(0);
-    connect(&_envio, &FilaDeEnvio::mudou, this, &PainelDaFilaDaConversa::reconstruir);
+    connect(&_envio, &FilaDeEnvio::mudou, this, &PainelDaFilaDaConversa::_aoMudarOEnvio);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &PainelDaFilaDaConversa::reconstruir);
     _relogio = new relogio::Temporizador(this);
     _relogio->setRepetir(true);
@@ -142,6 +142,38 @@ bool PainelDaFilaDaConversa::_algoAMostrar() const {
            !FilasDePrompts::falhasDaFila(id).isEmpty() || !FilasDePrompts::avisosDaFila(id).isEmpty();
 }
 
+QString PainelDaFilaDaConversa::_assinaturaDoQueMostra() const {
+    if (!_algoAMostrar()) return {};
+    const QString& id = *_conversaId;
+    Json partes = Json::array();
+    for (const Message& m : _envio.filaDe(id))
+        partes.push_back(m.toRow().toJson());
+    for (const Message& m : FilasDePrompts::itensRodandoNaFila(id)) {
+        partes.push_back(m.toRow().toJson());
+        partes.push_back(json::js(painel_da_fila::rotuloPrevisaoDaFila(id, m.id)));
+    }
+    partes.push_back(json::js(painel_da_fila::rotuloPrevisaoDaFila(id)));
+    partes.push_back(_envio.filaParadaDe(id).has_value());
+    partes.push_back(FilasDePrompts::pararFilaEmErro(id));
+    if (const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(id)) {
+        partes.push_back(compartilhada->retrato);
+        partes.push_back(compartilhada->pronta);
+        partes.push_back(compartilhada->caixaDeSaida.size());
+        partes.push_back(compartilhada->limite());
+    }
+    for (const QString& aviso : FilasDePrompts::avisosDaFila(id))
+        partes.push_back(json::js(aviso));
+    for (const FalhaDaFila& f : FilasDePrompts::falhasDaFila(id))
+        partes.push_back(json::js(f.id + u'\n' + f.motivo));
+    return QString::fromStdString(partes.dump());
+}
+
+void PainelDaFilaDaConversa::_aoMudarOEnvio() {
+    // The estimates are kept fresh by the panel's own timer; the rows change with the queue.
+    if (!_reconstruindo && _assinaturaDoQueMostra() == _assinatura) return;
+    reconstruir();
+}
+
 void PainelDaFilaDaConversa::resizeEvent(QResizeEvent* evento) {
     QWidget::resizeEvent(evento);
     const bool estreitoAgora = _forma != Forma::folha && width() < kLarguraEstreita;
@@ -156,6 +188,7 @@ void PainelDaFilaDaConversa::reconstruir() {
     }
     _reconstruindo = true;
     const auto aoSair = qScopeGuard([this] { _reconstruindo = false; });
+    _assinatura = _assinaturaDoQueMostra();
     _listaDeEtiquetas = nullptr;
     if (_conteudo) {
         _raiz->removeWidget(_conteudo);

@@ -72,6 +72,10 @@ private:
     QWidget* _cabecalho(bool clicavel);
     QWidget* _lista();
     bool _algoAMostrar() const;
+    // What the panel's rows are built from now: the same text means the same rows.
+    QString _assinaturaDoQueMostra() const;
+    // A change of the sending service: a rebuild only when what the panel shows changed.
+    void _aoMudarOEnvio();
 
     FilaDeEnvio& _envio;
     std::optional<QString> _conversaId;
@@ -79,6 +83,7 @@ private:
     bool _estreito = false;
     // Showing new content can resize the panel at once: that rebuild waits for this one.
     bool _reconstruindo = false;
+    QString _assinatura;
     QWidget* _conteudo = nullptr;
     QVBoxLayout* _raiz = nullptr;
     QWidget* _listaDeEtiquetas = nullptr;

@@ -3,6 +3,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/registros/ids.h"
+#include "core/registros/plano_do_turno.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -127,6 +130,114 @@ TEST(CasaLumora, ArchivingWritesOnePrivateFilePerForegroundConversation) {
     fundo.segundoPlano = true;
     apoio::aguardar(CasaLumora::arquivarConversa(fundo, {}));
     EXPECT_FALSE(QFileInfo::exists(QDir(chats()).filePath(u"fundo.md"_s)));
+}
+
+namespace {
+
+QByteArray bytesDe(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ino_t inodeDe(const QString& caminho) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+// However a conversation changes between copies (messages added, edited under the same id,
+// removed, a title changed, other conversations copied in between), the file holds exactly
+// the copy made from scratch of what it has now, secrets redacted.
+TEST(CasaLumora, EachCopyOfAChangingConversationIsTheCopyMadeFromScratch) {
+    QDir(CasaLumora::raiz()).removeRecursively();
+    Conversation c(u"mutante"_s, u"Chaves"_s, u"p1"_s, u"m"_s, 1, 1, QString());
+    QList<Message> mensagens;
+    const QString arquivo = QDir(chats()).filePath(u"mutante.md"_s);
+    const auto texto = [](const QString& t) { return QList<ContentPart>{ContentPart::text(t)}; };
+    struct Passo {
+        const char* nome;
+        std::function<void()> mudar;
+    };
+    const QList<Passo> passos = {
+        {"a question with a key", [&] {
+             mensagens << mensagem(u"user"_s, texto(u"minha chave é sk-abcdefghijklmnop1234, guarde"_s));
+         }},
+        {"an answer", [&] { mensagens << mensagem(u"assistant"_s, texto(u"Não guardo chaves."_s)); }},
+        {"the answer edited under its id", [&] {
+             mensagens[1].parts = texto(u"Use Authorization: Bearer abcdefghijklmnopqrstu"_s);
+         }},
+        {"the same text in a new message", [&] {
+             mensagens << mensagem(u"user"_s, texto(u"minha chave é sk-abcdefghijklmnop1234, guarde"_s));
+         }},
+        {"the first message removed", [&] { mensagens.removeFirst(); }},
+        {"an answer that carries a plan", [&] {
+             Message m = mensagem(u"assistant"_s, texto(u"texto da resposta"_s));
+             m.parts = PlanoDoTurno(u"1. ler sk-zyxwvutsrqponmlk9876\n2. responder"_s).emPartes(m.parts);
+             mensagens << m;
+         }},
+        {"the title changed", [&] { c.title = u"Chave sk-tituloabcdefghijklm"_s; }},
+        {"other conversations copied in between", [&] {
+             for (int i = 0; i < 12; ++i) {
+                 const Conversation outra(u"outra-%1"_s.arg(i), u"Outra"_s, u"p1"_s, QString(), 1, 1, QString());
+                 apoio::aguardar(CasaLumora::arquivarConversa(outra, {mensagem(u"user"_s, texto(u"oi"_s))}));
+             }
+             mensagens[0].parts = texto(u"editada depois: ghp_abcdefghijklmnopqrstuvwx"_s);
+         }},
+        {"nothing changed", [] {}},
+    };
+    for (const Passo& passo : passos) {
+        passo.mudar();
+        apoio::aguardar(CasaLumora::arquivarConversa(c, mensagens));
+        const QByteArray esperado = CasaLumora::textoDoArquivo(c, mensagens).toUtf8();
+        EXPECT_EQ(bytesDe(arquivo), esperado) << passo.nome;
+        EXPECT_FALSE(esperado.contains("sk-abcdefghijklmnop1234") || esperado.contains("ghp_abcdef") ||
+                     esperado.contains("sk-zyxwvu") || esperado.contains("sk-tituloabc"))
+            << passo.nome;
+    }
+}
+
+// A copy that would not change leaves the file alone; a file someone changed, opened to
+// others or removed gets the whole copy again.
+TEST(CasaLumora, AnUnchangedCopyIsNotWrittenAgainButAnAlteredFileIs) {
+    QDir(CasaLumora::raiz()).removeRecursively();
+    const Conversation c(u"quieta"_s, u"Oi"_s, u"p1"_s, QString(), 1, 1, QString());
+    const QList<Message> mensagens{mensagem(u"user"_s, {ContentPart::text(u"olá"_s)})};
+    const QString arquivo = QDir(chats()).filePath(u"quieta.md"_s);
+    const QByteArray esperado = CasaLumora::textoDoArquivo(c, mensagens).toUtf8();
+    apoio::aguardar(CasaLumora::arquivarConversa(c, mensagens));
+    const ino_t primeiro = inodeDe(arquivo);
+    ASSERT_NE(primeiro, 0u);
+    apoio::aguardar(CasaLumora::arquivarConversa(c, mensagens));
+    EXPECT_EQ(inodeDe(arquivo), primeiro);
+    EXPECT_EQ(bytesDe(arquivo), esperado);
+
+    struct Alteracao {
+        const char* nome;
+        std::function<void()> fazer;
+    };
+    const QList<Alteracao> alteracoes = {
+        {"the same size, other bytes", [&] {
+             QFile f(arquivo);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write(QByteArray(esperado.size(), 'x'));
+         }},
+        {"shorter", [&] {
+             QFile f(arquivo);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write("# Conversa\n");
+         }},
+        {"readable by others", [&] { ASSERT_EQ(::chmod(QFile::encodeName(arquivo).constData(), 0644), 0); }},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(arquivo)); }},
+    };
+    for (const Alteracao& a : alteracoes) {
+        a.fazer();
+        apoio::aguardar(CasaLumora::arquivarConversa(c, mensagens));
+        EXPECT_EQ(bytesDe(arquivo), esperado) << a.nome;
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &st), 0) << a.nome;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << a.nome;
+    }
 }
 
 namespace {

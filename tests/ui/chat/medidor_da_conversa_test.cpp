@@ -273,3 +273,48 @@ TEST_F(MedidorNaConversa, ThePanelOpensBelowThePillAndFollowsTheState) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts the style changes a widget is told of.
+class ContadorDeEstilo : public QObject {
+public:
+    int mudancas = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::StyleChange) ++mudancas;
+        return false;
+    }
+};
+
+} // namespace
+
+// The pill is told again on every change of the conversation; it takes a new style only when
+// its look changed (here the theme), not for a conversation read again.
+TEST_F(MedidorNaConversa, ThePillTakesANewStyleOnlyWhenItsLookChanged) {
+    const Conversation c = abrirCom(daCasa(10'000), {QString(1700, u'a'), QString(1700, u'b')});
+    MedidorDaConversa* m = montar();
+    ContadorDeEstilo contador;
+    m->installEventFilter(&contador);
+    const QString folha = m->styleSheet();
+    const QString rotulo = m->text();
+    for (int i = 0; i < 3; ++i) {
+        estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
+        m->atualizar();
+    }
+    EXPECT_EQ(contador.mudancas, 0);
+    EXPECT_EQ(m->styleSheet(), folha);
+    EXPECT_EQ(m->text(), rotulo);
+
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    girar();
+    contador.mudancas = 0;
+    m->atualizar();
+    const QString escura = m->styleSheet();
+    EXPECT_NE(escura, folha);
+    m->atualizar();
+    EXPECT_EQ(m->styleSheet(), escura);
+    tema::aplicar(tema::Modo::claro, 1.0);
+    girar();
+    m->atualizar();
+    EXPECT_EQ(m->styleSheet(), folha);
+}

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
 
@@ -348,4 +350,42 @@ TEST_F(PainelDaFila, FollowsTheSendingServiceAndNoUnrelatedOne) {
     Q_EMIT estado().envio().mudou();
     girar();
     EXPECT_EQ(titulo(p), u"3/15 na fila"_s);
+}
+
+// The sending service changes often while a prompt waits; the rows are built again only when
+// what they show changed: the prompts, their order and text, a pause, the queue emptied.
+TEST_F(PainelDaFila, TheSendingServicesChangesRebuildTheRowsOnlyWhenWhatTheyShowChanged) {
+    PainelDaFilaDaConversa* p = painelCom({u"1"_s, u"2"_s});
+    const auto corpo = [p] { return p->findChild<QWidget*>(u"corpoDaFila"_s); };
+    QWidget* antes = corpo();
+    ASSERT_TRUE(antes);
+    struct Passo {
+        const char* nome;
+        std::function<void()> mudar;
+        bool refeito;
+        QString titulo;
+    };
+    const QList<Passo> passos = {
+        {"nothing changed", [] {}, false, u"2/15 na fila"_s},
+        {"a prompt added", [this] { enfileirar(conversa(u"c"_s), u"3"_s); }, true, u"3/15 na fila"_s},
+        {"nothing changed again", [] {}, false, u"3/15 na fila"_s},
+        {"the queue paused", [this] { estado().envio().desativarFilaEm(u"c"_s); }, true,
+         u"3/15 na fila · Em pausa"_s},
+    };
+    for (const Passo& passo : passos) {
+        passo.mudar();
+        Q_EMIT estado().envio().mudou();
+        girar();
+        QWidget* agora = corpo();
+        ASSERT_TRUE(agora) << passo.nome;
+        EXPECT_EQ(agora != antes, passo.refeito) << passo.nome;
+        EXPECT_EQ(titulo(p), passo.titulo) << passo.nome;
+        antes = agora;
+    }
+    for (const Message& m : estado().envio().filaDe(u"c"_s))
+        EXPECT_TRUE(aguardar(estado().envio().removerDaFilaEm(u"c"_s, m.id)));
+    Q_EMIT estado().envio().mudou();
+    girar();
+    EXPECT_FALSE(corpo());
+    EXPECT_TRUE(p->isHidden());
 }

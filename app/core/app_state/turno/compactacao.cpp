@@ -56,7 +56,14 @@ QCoro::Task<> MotorDoTurno::compactarSePreciso(Conversation conversa, ProviderPr
     const auto projeto = Projetos::instance().porNome(conversa.projeto);
     const UsoDoContexto uso = usoContextoDetalhadoDe(copia, conversa, modelo);
     if (_compactando) co_return;
-    if (!Cerebro::instance().precisaCompactar(copia, uso.janela, perfil.autoResumo, perfil.limiteDeResumo(),
+    // Each message's estimate is kept with its measure, so the check adds kept numbers.
+    Cerebro::TotaisParaCompactar totais;
+    for (const Message& m : copia) {
+        if (m.compacted || m.role == u"summary") continue;
+        ++totais.mensagens;
+        totais.tokens += medidaDoTexto(m).tokensDoTexto;
+    }
+    if (!Cerebro::instance().precisaCompactar(totais, uso.janela, perfil.autoResumo, perfil.limiteDeResumo(),
                                               uso.usados))
         co_return;
 

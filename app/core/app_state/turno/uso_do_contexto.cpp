@@ -60,7 +60,8 @@ MedidaDoTexto MotorDoTurno::medidaDoTexto(const Message& m) const {
     if (const auto it = cache.constFind(m.id); it != cache.constEnd() && it->partes == identidades)
         return it->valor;
 
-    QStringList textos{m.text()};
+    const QString texto = m.text();
+    QStringList textos{texto};
     if (m.role == u"user") {
         QStringList mencoes;
         for (const ContentPart* p : partes)
@@ -70,7 +71,8 @@ MedidaDoTexto MotorDoTurno::medidaDoTexto(const Message& m) const {
     textos.removeAll(QString());
     MedidaDoTexto valor;
     valor.tokens = cerebro::estimarTokens(textos.join(QStringLiteral("\n\n")).size());
-    valor.interno = contexto_interno::mensagemDeContextoInterno(m.text());
+    valor.tokensDoTexto = cerebro::estimarTokens(texto);
+    valor.interno = contexto_interno::mensagemDeContextoInterno(texto);
     if (cache.size() >= kMaximoDeMedidas) cache.clear();
     cache.insert(m.id, Medida{valor, identidades});
     return valor;
@@ -116,18 +118,18 @@ UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensage
     const std::optional<Conversation> c = conversa ? conversa : _anfitriao.conversaAberta().atual();
     UsoDoContexto u;
     QList<const Message*> contadas;
+    contadas.reserve(mensagens.size());
     for (const Message& m : mensagens) {
         if (c && m.conversationId != c->id) continue;
         if (m.status == QLatin1String(models::statusFalhou) ||
             m.status == QLatin1String(models::statusNaFila))
             continue;
-        if (medidaDoTexto(m).interno) continue;
+        const MedidaDoTexto medida = medidaDoTexto(m);
+        if (medida.interno) continue;
         contadas << &m;
-    }
-    for (const Message* m : contadas) {
-        if (m->compacted) ++u.nResumidas;
-        if (m->compacted || m->role == u"summary") continue;
-        u.mensagens += medidaDoTexto(*m).tokens;
+        if (m.compacted) ++u.nResumidas;
+        if (m.compacted || m.role == u"summary") continue;
+        u.mensagens += medida.tokens;
         ++u.nMensagens;
     }
     for (const Message* m : contadas)
