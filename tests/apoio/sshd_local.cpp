@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -29,14 +30,32 @@ bool aceita(int porta) {
     return s.waitForConnected(200);
 }
 
+int portaLivreParaSshd() {
+    QTcpServer livre;
+    livre.listen(QHostAddress::LocalHost, 0);
+    return livre.serverPort();
+}
+
+// The pid in sshd's pid file while that process lives, else 0. sshd writes the file only
+// once it listens, so a live pid there means the port is the server's own and not some
+// other program's that took it first.
+pid_t pidVivoDoSshd(const QString& arquivo) {
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const pid_t pid = pid_t(f.readAll().trimmed().toLongLong());
+    return pid > 0 && ::kill(pid, 0) == 0 ? pid : 0;
+}
+
+QByteArray lidoDesde(const QString& caminho, qint64 inicio) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(inicio)) return {};
+    return f.readAll();
+}
+
 } // namespace
 
 SshdLocal::SshdLocal() {
-    {
-        QTcpServer livre;
-        livre.listen(QHostAddress::LocalHost, 0);
-        _porta = livre.serverPort();
-    }
+    _porta = portaLivreParaSshd();
     gerarChave(_pasta.filePath(QStringLiteral("host_ed25519")));
     gerarChave(chaveAutorizada());
     gerarChave(chaveDesconhecida());
@@ -81,6 +100,23 @@ QString SshdLocal::registro() const {
 }
 
 bool SshdLocal::iniciar() {
+    // The port was free when it was picked, but another program may take it before sshd
+    // binds it: sshd then still exits 0 and logs why, and the start is tried on a new port.
+    for (int tentativa = 0; tentativa < 4; ++tentativa) {
+        if (tentativa > 0) _porta = portaLivreParaSshd();
+        switch (_iniciarUmaVez()) {
+        case Inicio::pronto: return true;
+        case Inicio::portaTomada: continue;
+        case Inicio::falhou: return false;
+        }
+    }
+    return false;
+}
+
+SshdLocal::Inicio SshdLocal::_iniciarUmaVez() {
+    const QString arquivoDoPid = _pasta.filePath(QStringLiteral("sshd.pid"));
+    QFile::remove(arquivoDoPid);
+    const qint64 inicioDoRegistro = QFileInfo(registro()).size();
     QDir().mkpath(QStringLiteral("/run/sshd"));
     _escreverConfig();
     const QStringList argumentos{QStringLiteral("-f"), _pasta.filePath(QStringLiteral("sshd_config")),
@@ -95,10 +131,10 @@ bool SshdLocal::iniciar() {
         hash.start(QStringLiteral("openssl"), {QStringLiteral("passwd"), QStringLiteral("-6"), QStringLiteral("-stdin")});
         hash.write(_senha.toUtf8() + '\n');
         hash.closeWriteChannel();
-        if (!hash.waitForFinished(10'000) || hash.exitCode() != 0) return false;
+        if (!hash.waitForFinished(10'000) || hash.exitCode() != 0) return Inicio::falhou;
         const QByteArray h = hash.readAllStandardOutput().trimmed();
         QFile sistema(QStringLiteral("/etc/shadow"));
-        if (!sistema.open(QIODevice::ReadOnly)) return false;
+        if (!sistema.open(QIODevice::ReadOnly)) return Inicio::falhou;
         QByteArray copia;
         const QByteArray eu = usuario().toUtf8() + ':';
         for (QByteArray linha : sistema.readAll().split('\n')) {
@@ -110,7 +146,7 @@ bool SshdLocal::iniciar() {
             if (!linha.isEmpty()) copia += linha + '\n';
         }
         QFile privado(_pasta.filePath(QStringLiteral("shadow")));
-        if (!privado.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        if (!privado.open(QIODevice::WriteOnly | QIODevice::Truncate)) return Inicio::falhou;
         privado.write(copia);
         privado.close();
         privado.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -135,25 +171,25 @@ bool SshdLocal::iniciar() {
         args << QStringLiteral("-c") << roteiro << QStringLiteral("sshd");
         rc = QProcess::execute(programa, args + argumentos);
     }
-    if (rc != 0) return false;
+    if (rc != 0) return Inicio::falhou;
     // Waiting for an outside program to listen, not for a duration the system defines.
     for (int i = 0; i < 50; ++i) {
-        if (aceita(_porta)) return true;
+        if (pidVivoDoSshd(arquivoDoPid) && aceita(_porta)) return Inicio::pronto;
+        if (lidoDesde(registro(), inicioDoRegistro).contains("Cannot bind any address")) return Inicio::portaTomada;
         QThread::msleep(100);
     }
-    return false;
+    return Inicio::falhou;
 }
 
 void SshdLocal::parar() {
-    QFile arquivo(_pasta.filePath(QStringLiteral("sshd.pid")));
-    if (!arquivo.open(QIODevice::ReadOnly)) return;
-    const pid_t pid = pid_t(arquivo.readAll().trimmed().toLongLong());
-    arquivo.close();
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 50 && ::kill(pid, 0) == 0; ++i)
-        QThread::msleep(50);
-    QFile::remove(arquivo.fileName());
+    const QString arquivo = _pasta.filePath(QStringLiteral("sshd.pid"));
+    const pid_t pid = pidVivoDoSshd(arquivo);
+    if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        for (int i = 0; i < 50 && ::kill(pid, 0) == 0; ++i)
+            QThread::msleep(50);
+    }
+    QFile::remove(arquivo);
 }
 
 void SshdLocal::acrescentarAoConfig(const QString& linha) {

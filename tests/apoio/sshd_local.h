@@ -58,6 +58,8 @@ private:
     bool _casaPrivada = false;
     bool _pedidosNoRegistro = false;
     QStringList _extras;
+    enum class Inicio { pronto, portaTomada, falhou };
+    Inicio _iniciarUmaVez();
     void _escreverConfig();
 };
 

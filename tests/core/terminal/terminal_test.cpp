@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -103,6 +105,23 @@ TEST(ArquivoDeConversaNoServidor, TheFileNameStaysInsideTheChatsFolder) {
     }
     EXPECT_EQ(QString::fromUtf8(juntos), longo);
     EXPECT_TRUE(Terminal::comandosDoArquivo(QStringLiteral("c1.md"), QString()).isEmpty());
+}
+
+// The test server's own start: a port another program takes between the pick and sshd's
+// bind must not pass for the server's (sshd then exits 0 and only its log says why).
+TEST(SshdDeTeste, APortTakenBeforeTheServerBindsItIsLeftForAnother) {
+    apoio::SshdLocal sshd;
+    const int tomada = sshd.porta();
+    QTcpServer intruso;
+    ASSERT_TRUE(intruso.listen(QHostAddress::LocalHost, quint16(tomada)));
+    ASSERT_TRUE(sshd.iniciar());
+    EXPECT_NE(sshd.porta(), tomada);
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), quint16(sshd.porta()));
+    ASSERT_TRUE(s.waitForConnected(2'000));
+    ASSERT_TRUE(s.waitForReadyRead(5'000));
+    EXPECT_TRUE(s.readAll().startsWith("SSH-2.0-")) << "the server itself answers on its new port";
+    EXPECT_FALSE(intruso.waitForNewConnection(0)) << "the start never took the program holding the old port for the server";
 }
 
 class TerminalSsh : public ::testing::Test {
