@@ -170,9 +170,9 @@ TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
     const QMargins margensDaCelula(tema::espaco::p + 2, tema::espaco::xs + 2, tema::espaco::p + 2,
                                    tema::espaco::xs + 2);
     // The width each cell's text will get in a table as wide as its column announced, so the
-    // texts are laid out once, at that width. With none (nothing announced, or columns the grid
-    // would share by their cells' widths) a cell announces nothing: the width it hints at
-    // shares the columns.
+    // texts are laid out once, at that width. With none (nothing announced, or a column that
+    // would be narrower than its cells want) a cell announces nothing: the widths its texts
+    // hint at share the columns, as they always did.
     const int larguraDaGrade = TextoRico::larguraPrevista() - g->contentsMargins().left() -
                                g->contentsMargins().right();
     const QList<int> larguras = tabela_da_conversa::largurasDasColunas(

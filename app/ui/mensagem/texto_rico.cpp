@@ -177,8 +177,8 @@ void TextoRico::_disporEm(qreal largura) const {
 
 int TextoRico::_larguraDeMedida() const {
     if (testAttribute(Qt::WA_Resized) && width() > 0) return width();
-    if (_disposto && _doc->textWidth() > 0) return qCeil(_doc->textWidth());
-    return _larguraDeInicio > 0 ? _larguraDeInicio : 600;
+    // Without an announced width, the one it has (a card sized to its text measures it so).
+    return _larguraDeInicio > 0 ? _larguraDeInicio : qMax(1, width());
 }
 
 void TextoRico::_marcarPecas() {

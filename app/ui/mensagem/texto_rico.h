@@ -182,8 +182,8 @@ private:
 
     // Lays the document out at `largura` (-1: lines never wrap) unless it already is.
     void _disporEm(qreal largura) const;
-    // The width to measure at: the shown one once it has one, else the one it was laid out
-    // at, else the one announced when it was filled.
+    // The width to measure at: the shown one once it has one, else the one announced when it
+    // was filled, else the one it has.
     int _larguraDeMedida() const;
 
     // Layouts ask the same widths many times; the answers are kept until the content changes.

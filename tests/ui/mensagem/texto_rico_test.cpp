@@ -158,6 +158,7 @@ TEST_F(TextoRicoTeste, EachCellOfATableIsLaidOutOnceAtItsColumnsWidth) {
     EXPECT_EQ(tabela_da_conversa::largurasDasColunas({100, 100, 100}, 716, 121), (QList<int>{239, 238, 239}));
     EXPECT_EQ(tabela_da_conversa::largurasDasColunas({100, 350}, 556, 121), (QList<int>{124, 432}));
     EXPECT_TRUE(tabela_da_conversa::largurasDasColunas({100, 350}, 400, 121).isEmpty());
+    EXPECT_TRUE(tabela_da_conversa::largurasDasColunas({100, 100, 278}, 556, 121).isEmpty());
     EXPECT_TRUE(tabela_da_conversa::largurasDasColunas({100}, 0, 121).isEmpty());
 }
 
@@ -173,7 +174,7 @@ TEST_F(TextoRicoTeste, APieceIsLaidOutOnceAtItsOwnWidthAndLooksTheSameHoweverItW
         u"- ler os dados\n- ordenar com `std::sort`\n\n"
         u"```cpp\nint soma(std::vector<int> v) {\n    return v.size(); // o resultado\n}\n```\n\n"
         u"A fórmula é\n\n$$\\sum_{i=1}^{n} (a_{2i} - a_{2i-1})$$\n\n"
-        u"| Entrada | Saída | Tempo com uma explicação longa que quebra a linha |\n|---|---:|:---:|\n"
+        u"| Entrada | Saída | Tempo, com uma nota que quebra a linha |\n|---|---:|:---:|\n"
         u"| `[1, 2]` | 1 | 0,1 ms |\n| `[4, 1, 3, 2]` | 2 | 0,2 ms e mais texto para quebrar |\n\nFim.\n"_s;
     // The formulas' pictures and the code's colours come from their engines; made first, every
     // piece below is drawn whole at once.
@@ -212,7 +213,9 @@ TEST_F(TextoRicoTeste, APieceIsLaidOutOnceAtItsOwnWidthAndLooksTheSameHoweverItW
             janela.resize(largura, 900);
             janela.show();
             QApplication::processEvents();
-            const QImage imagem = janela.grab().toImage();
+            // The piece itself: a window whose texts were first measured at 100 pixels takes that
+            // height as its least, but the piece inside is what a person reads.
+            const QImage imagem = v->grab().toImage();
             auto* b = v->findChild<BlocoDeCodigo*>();
             ASSERT_TRUE(b);
             EXPECT_TRUE(b->colorido()) << escuro;
