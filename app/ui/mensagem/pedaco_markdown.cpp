@@ -167,6 +167,12 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
     coluna->addWidget(_markdown);
     _previa = new PreviaFlutuante(this);
     _ligarTextos(e.fontes);
+    // Given the width its column announced before it is shown: shown at Qt's default width
+    // for a new child, its layout would first place every text, table and code block in a
+    // column 100 pixels wide, and lay each text out there before it gets its real width. The
+    // height is its column's to give; nothing is measured here.
+    if (const int largura = TextoRico::larguraPrevista(); largura > 0 && !testAttribute(Qt::WA_Resized))
+        resize(largura, height());
 }
 
 void VistaDoPedaco::_ligarTextos(const QList<WebSource>& fontes) {

@@ -56,9 +56,34 @@ void _visualizarTabela(const QList<markdown::LinhaDaTabela>& linhas, const QStri
     AreaTrabalho::instance().mostrarPainelEm(Painel::arquivo);
 }
 
+QList<int> largurasDasColunas(const QList<int>& estiramentos, int largura, int menorColuna) {
+    int soma = 0;
+    for (int e : estiramentos)
+        soma += e;
+    if (estiramentos.isEmpty() || soma <= 0 || largura <= 0) return {};
+    // Shared as a grid shares room to spare by its columns' stretches: in 1/256 pixel, each
+    // column rounded and its remainder carried to the next.
+    QList<int> r;
+    const qint64 espaco = qint64(largura) * 256;
+    qint64 acumulado = 0;
+    for (int e : estiramentos) {
+        acumulado += espaco * e / soma;
+        const int w = int(acumulado / 256 + (acumulado % 256 >= 128 ? 1 : 0));
+        acumulado -= qint64(w) * 256;
+        // A column narrower than its cells would like is shared otherwise: no guess.
+        if (w < menorColuna) return {};
+        r.append(w);
+    }
+    return r;
+}
+
 } // namespace tabela_da_conversa
 
 namespace {
+// What a cell's text asks for before it has a width of its own: the 100 pixels every new child
+// widget has.
+constexpr int larguraDeUmTextoNovo = 100;
+
 // The table's frame and its cells' lines and header shade, drawn in one pass: a style sheet
 // per cell would make every cell and its text be styled again through its own sheet.
 class GradeDaTabelaPintada : public QFrame {
@@ -126,30 +151,51 @@ TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
     auto* grade = new GradeDaTabelaPintada(this);
     grade->setObjectName(u"grade-da-tabela"_qs);
     grade->borda = c.contornoVariante;
-    // The outline and each cell's lines take their pixel from what is inside.
-    grade->setContentsMargins(1, 1, 1, 1);
+    // The outline takes a pixel from what is inside, and one more stands inside it. (In the
+    // layout's margins, not the grid's: a layout measuring the height its widget wants counts
+    // the widget's own margins twice, and would lay the cells out wider than they get.)
     auto* g = new QGridLayout(grade);
-    g->setContentsMargins(1, 1, 1, 1);
+    g->setContentsMargins(2, 2, 2, 2);
     g->setSpacing(0);
     QFont corpo = tema::atual().fonte(tema::Papel::corpo);
     corpo.setPixelSize(qRound(estilo.tamanhoDoCorpo * tema::atual().escalaTexto()));
     grade->sombra = c.naSuperficie;
     grade->sombra.setAlphaF(0.06);
     const QList<double> pesos = tabela_da_conversa::pesosDasColunas(linhas);
-    for (int col = 0; col < _colunas; ++col)
-        g->setColumnStretch(col, qRound(pesos.at(col) * 100));
+    QList<int> estiramentos;
+    for (int col = 0; col < _colunas; ++col) {
+        estiramentos.append(qRound(pesos.at(col) * 100));
+        g->setColumnStretch(col, estiramentos.last());
+    }
+    const QMargins margensDaCelula(tema::espaco::p + 2, tema::espaco::xs + 2, tema::espaco::p + 2,
+                                   tema::espaco::xs + 2);
+    // The width each cell's text will get in a table as wide as its column announced, so the
+    // texts are laid out once, at that width. With none (nothing announced, or a column that
+    // would be narrower than its cells want) a cell announces nothing: the widths its texts
+    // hint at share the columns, as they always did.
+    const int larguraDaGrade = TextoRico::larguraPrevista() - g->contentsMargins().left() -
+                               g->contentsMargins().right();
+    const QList<int> larguras = tabela_da_conversa::largurasDasColunas(
+        estiramentos, larguraDaGrade, margensDaCelula.left() + margensDaCelula.right() + 1 + larguraDeUmTextoNovo);
     for (int l = 0; l < linhas.size(); ++l) {
         const auto& linha = linhas.at(l);
         for (int col = 0; col < _colunas; ++col) {
             auto* celula = new QWidget(grade);
             celula->setObjectName(u"celula"_qs);
             grade->celulas.append({celula, col == _colunas - 1, l == linhas.size() - 1, linha.cabecalho});
-            celula->setContentsMargins(0, 0, col == _colunas - 1 ? 0 : 1, l == linhas.size() - 1 ? 0 : 1);
             auto* caixa = new QVBoxLayout(celula);
-            caixa->setContentsMargins(tema::espaco::p + 2, tema::espaco::xs + 2, tema::espaco::p + 2,
-                                      tema::espaco::xs + 2);
+            // The cell's lines take their pixel from its margins, on the right but in the last
+            // column, and below but in the last row. (In the layout's margins, not the cell's:
+            // a layout measuring the height its cell wants counts the cell's own margins twice,
+            // and would lay the text out at a pixel wider than the one it gets.)
+            caixa->setContentsMargins(margensDaCelula + QMargins(0, 0, col == _colunas - 1 ? 0 : 1,
+                                                                 l == linhas.size() - 1 ? 0 : 1));
             if (col < linha.celulas.size()) {
                 const auto& dado = linha.celulas.at(col);
+                const TextoRico::LarguraPrevista larguraDoTexto(
+                    larguras.isEmpty() ? 0
+                                       : larguras.at(col) - margensDaCelula.left() - margensDaCelula.right() -
+                                             (col == _colunas - 1 ? 0 : 1));
                 auto* t = new TextoRico(celula);
                 const QString alinhar = dado.alinhamento == Qt::AlignHCenter ? u"center"_qs
                                         : dado.alinhamento == Qt::AlignRight ? u"right"_qs

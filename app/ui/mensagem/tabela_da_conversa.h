@@ -17,6 +17,9 @@ class QPushButton;
 namespace tabela_da_conversa {
 // The flexible width of each column: its longest trimmed cell / 18, within 1.0 and 3.5.
 QList<double> pesosDasColunas(const QList<markdown::LinhaDaTabela>& linhas);
+// The widths a grid `largura` wide gives columns of these stretches when each would take at
+// least `menorColuna` (its cells' wanted width); empty when the grid would share otherwise.
+QList<int> largurasDasColunas(const QList<int>& estiramentos, int largura, int menorColuna);
 // One line per row, cells joined by tabs; tabs and line breaks inside a cell become a space.
 QString textoTabuladoDaTabela(const QList<markdown::LinhaDaTabela>& linhas);
 // The file the viewer shows for the table.

@@ -132,29 +132,53 @@ void TextoRico::definir(const QString& html, const QFont& fonte, const QColor& c
     _cor = cor;
     _formulas = std::move(formulas);
     _pecas = std::move(pecas);
-    _doc->setDefaultFont(fonte);
+    // Off before the font changes: a new font lays out again whatever the document holds,
+    // and what it holds now is about to be replaced.
+    _doc->setLayoutEnabled(false);
+    _disposto = false;
+    if (_doc->defaultFont() != fonte) _doc->setDefaultFont(fonte);
     _ancora = _posicao = -1;
     _recarregar();
 }
 
 void TextoRico::_recarregar() {
-    // Laid out at the width it shows at; a text not placed yet takes the width its column
-    // announced (a new piece of an answer), so it is not laid out once at a guess and again
-    // when its layout asks its height at the real width.
+    // Filled with the layout off, and laid out only when first measured or drawn: at the width
+    // asked then, which a layout asks once this text has its place. A text not placed yet is
+    // measured at the width its column announced (a new piece of an answer), so it is not
+    // laid out at a guess first and again when its layout asks its height at the real width.
     // (A widget never resized has the 100-pixel width every new child gets: no width of its
     // own, and laid out that narrow its text would wrap on every other word.)
-    const bool temLargura = testAttribute(Qt::WA_Resized) && width() > 0;
-    _doc->setTextWidth(_semQuebra ? -1 : temLargura ? width() : _larguraPrevista > 0 ? _larguraPrevista : 600);
-    // Laid out once, with its pieces marked: laid out as the HTML is read, each piece would
-    // first be taken for an image to look for, then its line laid out again once marked.
+    _larguraDeInicio = _larguraPrevista;
     _doc->setLayoutEnabled(false);
+    _disposto = false;
     _doc->esquecerImagens();
+    // The pieces are marked before the first layout: laid out as the HTML is read, each piece
+    // would first be taken for an image to look for, then its line laid out again once marked.
     _doc->setHtml(_html);
     _marcarPecas();
-    _doc->setLayoutEnabled(true);
     _alturas.clear();
     updateGeometry();
     update();
+}
+
+void TextoRico::_disporEm(qreal largura) const {
+    if (_semQuebra) largura = -1;
+    if (_disposto) {
+        if (qFuzzyCompare(_doc->textWidth(), largura)) return;
+        // A new width lays the whole document out again.
+        _doc->setTextWidth(largura);
+        return;
+    }
+    // Off, a new width lays nothing out; turned on, the document is laid out once.
+    _doc->setTextWidth(largura);
+    _doc->setLayoutEnabled(true);
+    _disposto = true;
+}
+
+int TextoRico::_larguraDeMedida() const {
+    if (testAttribute(Qt::WA_Resized) && width() > 0) return width();
+    // Without an announced width, the one it has (a card sized to its text measures it so).
+    return _larguraDeInicio > 0 ? _larguraDeInicio : qMax(1, width());
 }
 
 void TextoRico::_marcarPecas() {
@@ -241,6 +265,7 @@ QString TextoRico::textoSimples() const {
 }
 
 QRectF TextoRico::caixaDaPeca(int indice) const {
+    _larguraDaTela();
     for (QTextBlock b = _doc->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
@@ -273,6 +298,10 @@ QTextDocument* TextoRico::documento() const {
     return _doc.get();
 }
 
+QAbstractTextDocumentLayout* TextoRico::disposicao() const {
+    return _doc->documentLayout();
+}
+
 QString TextoRico::textoSelecionado() const {
     if (_ancora < 0 || _posicao < 0 || _ancora == _posicao) return {};
     return _textoEntre(qMin(_ancora, _posicao), qMax(_ancora, _posicao));
@@ -285,17 +314,21 @@ void TextoRico::definirSemQuebra(bool semQuebra) {
 }
 
 qreal TextoRico::larguraIdeal() const {
+    if (!_disposto) _disporEm(_larguraDeMedida());
     return _doc->idealWidth();
 }
 
 int TextoRico::heightForWidth(int largura) const {
     if (largura <= 0) return 0;
-    if (_semQuebra) return qCeil(_doc->size().height());
+    if (_semQuebra) {
+        _disporEm(-1);
+        return qCeil(_doc->size().height());
+    }
     for (const auto& [l, a] : std::as_const(_alturas))
         if (l == largura) return a;
     // The document stays laid out at the width measured last: layouts ask the width the
     // text is about to get, and painting puts the shown width back if it differs.
-    if (!qFuzzyCompare(_doc->textWidth(), qreal(largura))) _doc->setTextWidth(largura);
+    _disporEm(largura);
     const int altura = qCeil(_doc->size().height());
     // A few widths are kept: a layout pass asks the same text at two or three of them.
     if (_alturas.size() >= 4) _alturas.removeFirst();
@@ -304,17 +337,19 @@ int TextoRico::heightForWidth(int largura) const {
 }
 
 void TextoRico::_larguraDaTela() const {
-    if (_semQuebra) return;
-    if (width() > 0 && !qFuzzyCompare(_doc->textWidth(), qreal(width()))) _doc->setTextWidth(width());
+    _disporEm(_larguraDeMedida());
 }
 
+// Before it has a width of its own, the size at the width its column announced: a made-up
+// width would lay the text out only to be laid out again (and a layout asks its items' height
+// at the widest width they hint at). Without an announced width it hints at the width it has.
 QSize TextoRico::sizeHint() const {
-    const int largura = width() > 0 ? width() : qMin(600, qCeil(_doc->idealWidth()) + 1);
-    return {largura, heightForWidth(largura)};
+    const bool anunciada = !testAttribute(Qt::WA_Resized) && _larguraDeInicio > 0;
+    return {anunciada ? _larguraDeInicio : width(), heightForWidth(_larguraDeMedida())};
 }
 
 QSize TextoRico::minimumSizeHint() const {
-    return {40, heightForWidth(qMax(width(), 40))};
+    return {40, heightForWidth(qMax(_larguraDeMedida(), 40))};
 }
 
 void TextoRico::resizeEvent(QResizeEvent* evento) {

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <memory>
 
+class QAbstractTextDocumentLayout;
 class QPainter;
 class QTextDocument;
 namespace relogio {
@@ -76,7 +77,10 @@ public:
     const QString& html() const { return _html; }
     QString textoSimples() const;
     QString textoSelecionado() const;
+    // The document laid out at the shown width.
     QTextDocument* documento() const;
+    // The document's layout as it stands: getting it lays nothing out.
+    QAbstractTextDocumentLayout* disposicao() const;
     // The anchor under a point of the widget, empty when none.
     QString ancoraEm(const QPoint& ponto) const;
     // The anchor the pointer rests on, empty when none.
@@ -94,7 +98,7 @@ public:
     static constexpr int pressaoLongaMs = 500;
 
     // While one lives, texts filled before they have a width of their own are laid out at
-    // `largura` (the width of the column they are about to be placed in).
+    // `largura` (the width of the column they are about to be placed in) when first measured.
     class LarguraPrevista {
     public:
         explicit LarguraPrevista(int largura);
@@ -105,6 +109,8 @@ public:
     private:
         int _antes;
     };
+    // The width announced by the `LarguraPrevista` alive now (0 when none).
+    static int larguraPrevista() { return _larguraPrevista; }
 
     // Selection by text positions (0 … tamanho()), as a region spanning pieces sets it.
     int tamanho() const;
@@ -174,7 +180,17 @@ private:
     // The document laid out at the shown width (measuring may have left it at another).
     void _larguraDaTela() const;
 
+    // Lays the document out at `largura` (-1: lines never wrap) unless it already is.
+    void _disporEm(qreal largura) const;
+    // The width to measure at: the shown one once it has one, else the one announced when it
+    // was filled, else the one it has.
+    int _larguraDeMedida() const;
+
     // Layouts ask the same widths many times; the answers are kept until the content changes.
     mutable QList<std::pair<int, int>> _alturas;
+    // The content is laid out only when first measured or drawn, at the width asked then.
+    mutable bool _disposto = false;
+    // The width announced when the content was filled, 0 for none.
+    int _larguraDeInicio = 0;
     bool _semQuebra = false;
 };

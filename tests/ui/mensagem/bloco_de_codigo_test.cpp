@@ -470,6 +470,8 @@ TEST_F(BlocoDeCodigoTeste, ALongLineGetsASidewaysBarAndNoWidthLaysTheCodeOutAgai
     EXPECT_EQ(corpo->height(), texto->height() + barra->height());
     EXPECT_EQ(barra->geometry().top(), texto->height());
 
+    // Its colours fill the text anew when they arrive: counted from then on.
+    if (!longo->colorido()) ASSERT_TRUE(QSignalSpy(longo, &BlocoDeCodigo::colorir).wait(120'000));
     QSignalSpy disposto(texto->documento()->documentLayout(), &QAbstractTextDocumentLayout::update);
     QWheelEvent deLado(QPointF(10, 10), corpo->mapToGlobal(QPointF(10, 10)), {}, QPoint(-120, 0), Qt::NoButton,
                        Qt::NoModifier, Qt::NoScrollPhase, false);

@@ -1,0 +1,238 @@
+#include "ui/mensagem/texto_rico.h"
+
+#include "apoio/captura.h"
+#include "apoio/tarefa.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/bloco_de_codigo.h"
+#include "ui/mensagem/formulas.h"
+#include "ui/mensagem/markdown.h"
+#include "ui/mensagem/pedaco_markdown.h"
+#include "ui/mensagem/tabela_da_conversa.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts the times each text's document is laid out (its layout reports every pass).
+struct DisposicoesDosTextos {
+    std::vector<std::pair<TextoRico*, std::unique_ptr<QSignalSpy>>> espias;
+    explicit DisposicoesDosTextos(const QList<TextoRico*>& textos) {
+        for (TextoRico* t : textos)
+            espias.emplace_back(t, std::make_unique<QSignalSpy>(t->disposicao(),
+                                                                 &QAbstractTextDocumentLayout::update));
+    }
+};
+
+struct TextoRicoTeste : ::testing::Test {
+    void SetUp() override { tema::aplicar(tema::Modo::claro, 1.0); }
+
+    static QFont corpo() {
+        QFont f = tema::atual().fonte(tema::Papel::corpo);
+        f.setPixelSize(15);
+        return f;
+    }
+    static QString paragrafos() {
+        return u"<p>Um parágrafo longo o bastante para quebrar em várias linhas quando a coluna é "
+               u"estreita, e em menos quando é larga.</p><p>E um segundo, mais curto.</p>"_s;
+    }
+};
+
+// A text is laid out when first measured, at the width it is about to get; measuring it again
+// at a width it was measured at costs nothing, and only a new width lays it out again.
+TEST_F(TextoRicoTeste, ATextIsLaidOutOnceAtItsWidthAndAgainOnlyForANewOne) {
+    QWidget janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    auto* t = new TextoRico(&janela);
+    coluna->addWidget(t);
+    coluna->addStretch();
+    QSignalSpy disposto(t->disposicao(), &QAbstractTextDocumentLayout::update);
+    {
+        const TextoRico::LarguraPrevista largura(480);
+        t->definir(paragrafos(), corpo(), Qt::black);
+    }
+    EXPECT_EQ(disposto.count(), 0) << "filled, nothing is laid out";
+
+    // Before it has a width of its own its sizes are the ones at the announced width.
+    const int altura = t->heightForWidth(480);
+    EXPECT_EQ(t->sizeHint().height(), altura);
+    EXPECT_EQ(t->minimumSizeHint().height(), altura);
+    EXPECT_EQ(t->heightForWidth(480), altura);
+    EXPECT_EQ(disposto.count(), 1);
+
+    janela.resize(480, 600);
+    janela.show();
+    QApplication::processEvents();
+    (void)janela.grab();
+    EXPECT_EQ(t->width(), 480);
+    EXPECT_EQ(t->height(), altura);
+    EXPECT_EQ(disposto.count(), 1) << "shown at the width it was measured at";
+
+    // A narrower width is laid out once however often it is asked; both heights are kept.
+    const int estreita = t->heightForWidth(200);
+    EXPECT_GT(estreita, altura);
+    EXPECT_EQ(t->heightForWidth(200), estreita);
+    EXPECT_EQ(t->heightForWidth(480), altura);
+    EXPECT_EQ(disposto.count(), 2);
+    // Drawn, it is laid out at its shown width again (it was left at the one measured last).
+    (void)janela.grab();
+    EXPECT_EQ(disposto.count(), 3);
+    EXPECT_EQ(t->documento()->textWidth(), 480);
+
+    // New content and a new font are laid out once together, not the old content at the new
+    // font first.
+    QFont maior = corpo();
+    maior.setPixelSize(18);
+    t->definir(paragrafos() + u"<p>Mais.</p>"_s, maior, Qt::black);
+    EXPECT_EQ(disposto.count(), 3);
+    QApplication::processEvents();
+    (void)janela.grab();
+    EXPECT_EQ(disposto.count(), 4);
+    EXPECT_EQ(t->height(), t->heightForWidth(480));
+    EXPECT_GT(t->height(), altura);
+}
+
+// The widths a grid gives its columns are the ones a table's texts are first laid out at, so
+// each cell's text is laid out once; a table whose columns would take their cells' widths
+// instead gets no guess.
+TEST_F(TextoRicoTeste, EachCellOfATableIsLaidOutOnceAtItsColumnsWidth) {
+    using markdown::CelulaDaTabela;
+    using markdown::LinhaDaTabela;
+    const auto linha = [](bool cabecalho, const QStringList& textos) {
+        LinhaDaTabela l;
+        l.cabecalho = cabecalho;
+        for (const QString& t : textos)
+            l.celulas.append(CelulaDaTabela{t.toHtmlEscaped(), t, Qt::AlignLeft});
+        return l;
+    };
+    const QList<LinhaDaTabela> iguais = {linha(true, {u"Entrada"_s, u"Saída"_s, u"Tempo"_s}),
+                                         linha(false, {u"[1, 2]"_s, u"1"_s, u"0,1 ms"_s}),
+                                         linha(false, {u"[4, 1, 3, 2]"_s, u"2"_s, u"0,2 ms"_s})};
+    const QList<LinhaDaTabela> desiguais = {
+        linha(true, {u"Nome"_s, u"Uma explicação longa que ocupa bem mais do que as outras colunas"_s}),
+        linha(false, {u"alfa"_s, u"curta"_s}),
+        linha(false, {u"beta"_s, u"uma descrição mais longa que quebra em duas linhas numa coluna estreita"_s})};
+    struct Caso {
+        const char* nome;
+        const QList<LinhaDaTabela>* linhas;
+        int largura;
+    };
+    for (const Caso& caso : {Caso{"iguais a 480", &iguais, 480}, Caso{"iguais a 721", &iguais, 721},
+                             Caso{"desiguais a 560", &desiguais, 560}, Caso{"desiguais a 900", &desiguais, 900}}) {
+        QWidget janela;
+        auto* coluna = new QVBoxLayout(&janela);
+        coluna->setContentsMargins(0, 0, 0, 0);
+        TabelaDaConversa* tabela;
+        {
+            const TextoRico::LarguraPrevista largura(caso.largura);
+            tabela = new TabelaDaConversa(*caso.linhas, markdown::EstiloDoMarkdown::daDensidade(false), u"c1"_s,
+                                          {}, &janela);
+        }
+        coluna->addWidget(tabela);
+        coluna->addStretch();
+        const DisposicoesDosTextos contagem(tabela->findChildren<TextoRico*>());
+        ASSERT_EQ(contagem.espias.size(), size_t(caso.linhas->size() * caso.linhas->first().celulas.size()));
+        janela.resize(caso.largura, 700);
+        janela.show();
+        QApplication::processEvents();
+        (void)janela.grab();
+        for (const auto& [t, espia] : contagem.espias) {
+            EXPECT_EQ(espia->count(), 1) << caso.nome << " " << t->textoSimples().toStdString();
+            EXPECT_EQ(t->documento()->textWidth(), t->width()) << caso.nome;
+        }
+    }
+
+    // The shares follow the grid's rounding, the remainder carried to the next column; a
+    // column that would be narrower than its cells want leaves the grid to share otherwise.
+    EXPECT_EQ(tabela_da_conversa::largurasDasColunas({100, 100, 100}, 716, 121), (QList<int>{239, 238, 239}));
+    EXPECT_EQ(tabela_da_conversa::largurasDasColunas({100, 350}, 556, 121), (QList<int>{124, 432}));
+    EXPECT_TRUE(tabela_da_conversa::largurasDasColunas({100, 350}, 400, 121).isEmpty());
+    EXPECT_TRUE(tabela_da_conversa::largurasDasColunas({100, 100, 278}, 556, 121).isEmpty());
+    EXPECT_TRUE(tabela_da_conversa::largurasDasColunas({100}, 0, 121).isEmpty());
+}
+
+// A piece with text, a list, code, a table and formulas, built for the width its column
+// announced: every wrapping text is laid out once, at its own width, and the code's text was
+// laid out for its content when it was filled and is not laid out again by any width. The
+// piece looks the same however its texts were first measured (announced right, wrong, or not
+// at all), on both themes.
+TEST_F(TextoRicoTeste, APieceIsLaidOutOnceAtItsOwnWidthAndLooksTheSameHoweverItWasMeasured) {
+    const QString texto =
+        u"### Passo 1\n\nPrimeiro lemos a entrada com **cuidado** e guardamos os valores em `vetor`; "
+        u"o custo fica em $O(n \\log n)$, o que basta. Veja [a documentação](https://exemplo.com/doc).\n\n"
+        u"- ler os dados\n- ordenar com `std::sort`\n\n"
+        u"```cpp\nint soma(std::vector<int> v) {\n    return v.size(); // o resultado\n}\n```\n\n"
+        u"A fórmula é\n\n$$\\sum_{i=1}^{n} (a_{2i} - a_{2i-1})$$\n\n"
+        u"| Entrada | Saída | Tempo, com uma nota que quebra a linha |\n|---|---:|:---:|\n"
+        u"| `[1, 2]` | 1 | 0,1 ms |\n| `[4, 1, 3, 2]` | 2 | 0,2 ms e mais texto para quebrar |\n\nFim.\n"_s;
+    // The formulas' pictures and the code's colours come from their engines; made first, every
+    // piece below is drawn whole at once.
+    for (const auto& f : markdown::separarMatematica(texto).formulas)
+        ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
+                                    120'000));
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        EntradasDoTrecho e;
+        e.idDoBloco = u"m1:resposta"_s;
+        e.conversaId = u"c1"_s;
+        e.escuro = escuro;
+        {
+            VistaDoPedaco primeira(texto, u"p0"_s, {}, e);
+            auto* b = primeira.findChild<BlocoDeCodigo*>();
+            ASSERT_TRUE(b);
+            if (!b->colorido()) ASSERT_TRUE(QSignalSpy(b, &BlocoDeCodigo::colorir).wait(120'000));
+        }
+        constexpr int largura = 560;
+        QImage referencia;
+        // 0: announced right; a wrong width announced; none announced.
+        for (const int anunciada : {largura, 300, 0}) {
+            QWidget janela;
+            janela.setProperty("papel", "pagina");
+            auto* coluna = new QVBoxLayout(&janela);
+            coluna->setContentsMargins(0, 0, 0, 0);
+            VistaDoPedaco* v;
+            {
+                const TextoRico::LarguraPrevista prevista(anunciada);
+                v = new VistaDoPedaco(texto, u"p0"_s, {}, e, &janela);
+            }
+            coluna->addWidget(v);
+            // The room left over goes below the piece, not into its code block.
+            coluna->addStretch(1);
+            const DisposicoesDosTextos contagem(v->findChildren<TextoRico*>());
+            janela.resize(largura, 900);
+            janela.show();
+            QApplication::processEvents();
+            // The piece itself: a window whose texts were first measured at 100 pixels takes that
+            // height as its least, but the piece inside is what a person reads.
+            const QImage imagem = v->grab().toImage();
+            auto* b = v->findChild<BlocoDeCodigo*>();
+            ASSERT_TRUE(b);
+            EXPECT_TRUE(b->colorido()) << escuro;
+            if (anunciada == largura) {
+                for (const auto& [t, espia] : contagem.espias) {
+                    const bool codigo = t == b->texto();
+                    EXPECT_EQ(espia->count(), codigo ? 0 : 1) << escuro << " " << t->textoSimples().toStdString();
+                    if (!codigo) EXPECT_EQ(t->documento()->textWidth(), t->width()) << t->textoSimples().toStdString();
+                }
+                referencia = imagem;
+                apoio::salvarCaptura(imagem, escuro ? u"pedaco_disposto_uma_vez_escuro"_s
+                                                    : u"pedaco_disposto_uma_vez_claro"_s);
+            } else {
+                EXPECT_EQ(imagem, referencia) << escuro << " anunciada " << anunciada;
+            }
+        }
+    }
+}
+
+} // namespace
