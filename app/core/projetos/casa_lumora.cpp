@@ -3,6 +3,7 @@
 #include "core/base/arquivo_atomico.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/base/json_fora.h"
 #include "core/base/relogio.h"
 #include "core/registros/plano_do_turno.h"
 #include "core/terminal/seguranca_coding.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -19,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -255,6 +258,9 @@ QString montarCopiaDaConversa(const Conversation& conversa, const QList<Message>
 // The copy's text with the redactions of the conversation's last copy reused where a
 // message's text is unchanged; afterwards the conversation remembers only its present messages.
 QString copiaComRedacoesLembradas(const Conversation& conversa, const QList<Message>& mensagens) {
+    // Copies are made on workers: one at a time reads and writes what is remembered.
+    static QMutex trava;
+    const QMutexLocker travada(&trava);
     static quint64 usos = 0;
     QHash<QString, RedacoesDaCopia>& copias = redacoesDasCopias();
     RedacoesDaCopia anterior = copias.take(conversa.id);
@@ -304,7 +310,20 @@ QCoro::Task<> arquivarConversa(Conversation conversa, QList<Message> mensagens) 
     if (conversa.segundoPlano) co_return;
     const QString pasta = QDir(raiz()).filePath(QStringLiteral("chats"));
     const QString caminho = QDir(pasta).filePath(nomeDoArquivo(conversa.id));
-    const QByteArray bytes = copiaComRedacoesLembradas(conversa, mensagens).toUtf8();
+    // Redacting a long conversation takes long (a regular expression over every new text):
+    // it is done off the interface thread. A later copy of the same conversation asked for
+    // meanwhile is the one written.
+    static QHash<QString, quint64> pedidos;
+    static quint64 feitos = 0;
+    const quint64 pedido = ++feitos;
+    pedidos.insert(conversa.id, pedido);
+    const auto feita = std::make_shared<QByteArray>();
+    auto copia = json_fora::_fora(u"casa-copia"_s, [feita, conversa, mensagens] {
+        *feita = copiaComRedacoesLembradas(conversa, mensagens).toUtf8();
+    });
+    co_await std::move(copia);
+    if (pedidos.value(conversa.id) != pedido) co_return;
+    const QByteArray bytes = *feita;
     const QString erro = [&pasta, &caminho, &bytes]() -> QString {
         if (!preparou()) return u"a casa não está pronta"_s;
         try {

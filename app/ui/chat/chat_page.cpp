@@ -218,66 +218,148 @@ QString LinhaDoHistorico::assinatura() const {
     return partes.join(u'|');
 }
 
-QList<LinhaDoHistorico> linhasDoHistorico(const EntradasDoHistorico& entradas,
-                                          EstadoVisualMonotonicoDaConversa& monotonico) {
-    if (!entradas.conversaId) return {};
+namespace {
+
+// Containers whose items have no equality of their own: the same items, object for object.
+template <typename X> bool mesmosObjetosDaLinha(const QList<X>& a, const QList<X>& b) {
+    if (a.size() != b.size()) return false;
+    if (a.isSharedWith(b)) return true;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!a.at(i).mesmoObjeto(b.at(i))) return false;
+    return true;
+}
+
+// `a` and `b` hold the same message: every field the same value, parts and actions the same
+// objects. A copy of a message (or of the parse of an unchanged stored row) always is; an
+// edited copy may be told apart even when it ends equal, which only costs its row's rebuild.
+bool mesmaMensagemDaLinha(const Message& a, const Message& b) {
+    return a.id == b.id && a.updatedAt == b.updatedAt && a.createdAt == b.createdAt && a.status == b.status &&
+           a.role == b.role && a.model == b.model && a.conversationId == b.conversationId &&
+           a.parentId == b.parentId && a.error == b.error && a.tokensIn == b.tokensIn &&
+           a.tokensOut == b.tokensOut && a.compacted == b.compacted && a.duracaoMs == b.duracaoMs &&
+           a.syncState == b.syncState && a.reasoning == b.reasoning && a.sources == b.sources &&
+           mesmosObjetosDaLinha(a.parts, b.parts) && mesmosObjetosDaLinha(a.acoes, b.acoes) &&
+           a.execucao.has_value() == b.execucao.has_value() &&
+           (!a.execucao || a.execucao->toJson() == b.execucao->toJson()) && a.geracaoAoVivo == b.geracaoAoVivo;
+}
+
+} // namespace
+
+const QList<LinhaDoHistorico>& LinhasLembradas::montar(const EntradasDoHistorico& entradas,
+                                                       EstadoVisualMonotonicoDaConversa& monotonico) {
+    if (entradas.conversaId != _conversaId || entradas.compartilhada != _compartilhada ||
+        entradas.minhaConta != _minhaConta) {
+        _linhas.clear();
+        _itens.clear();
+        _conversaId = entradas.conversaId;
+        _compartilhada = entradas.compartilhada;
+        _minhaConta = entradas.minhaConta;
+    }
+    _refeitas = 0;
+    if (!entradas.conversaId) {
+        _linhas.clear();
+        _itens.clear();
+        return _linhas;
+    }
     const bool compartilhada = entradas.compartilhada;
-    QList<Message> mostradas;
+    // The messages shown, by address: the stored ones and the live answer put in.
+    QList<const Message*> mostradas;
+    mostradas.reserve(entradas.mensagens.size() + 1);
     for (const Message& m : entradas.mensagens) {
         if (m.role != u"user"_s && m.role != u"assistant"_s) continue;
         if (!compartilhada && m.status == QLatin1StringView(models::statusNaFila)) continue;
-        mostradas << m;
+        mostradas << &m;
     }
+    std::optional<Message> vivaPosta;
     if (const std::optional<Message>& viva = entradas.viva) {
         bool posta = false;
-        for (Message& m : mostradas)
-            if (m.id == viva->id) {
-                m = mensagemMaisAvancadaVisual(m, *viva);
+        for (const Message*& m : mostradas)
+            if (m->id == viva->id) {
+                vivaPosta = mensagemMaisAvancadaVisual(*m, *viva);
+                m = &*vivaPosta;
                 posta = true;
             }
-        if (!posta) mostradas << *viva;
+        if (!posta) mostradas << &*viva;
     }
-    const std::optional<QString>& transmitindo = entradas.transmitindo;
+    const qsizetype n = mostradas.size();
+    const qsizetype antes = _linhas.size();
+    // A row at its old place whose message is unchanged keeps what was read of it.
+    std::vector<char> igual(size_t(n), 0);
+    for (qsizetype i = 0; i < n && i < antes; ++i)
+        igual[size_t(i)] = mesmaMensagemDaLinha(_linhas.at(i).mensagem, *mostradas.at(i));
     const QString& minhaConta = entradas.minhaConta;
-    // Each message's author and local time are read once per build: converting to local time
-    // and reading the author part cost more than the rest of a row, and every row is built
-    // on each change of the conversation.
-    const auto item = [&minhaConta](const Message& m) {
+    // Each message's author and local time are read once: converting to local time and reading
+    // the author part cost more than the rest of a row.
+    QList<ItemDaConversa> itens;
+    itens.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (igual[size_t(i)]) {
+            itens << _itens.at(i);
+            continue;
+        }
+        const Message& m = *mostradas.at(i);
         const std::optional<AutorDaMensagem> autor = m.role == u"assistant"_s ? std::nullopt : m.autor();
         const QString autorId = m.role == u"assistant"_s ? u"ia"_s : autor ? autor->texto("id") : QString();
-        return ItemDaConversa{m.id, autorId, QDateTime::fromMSecsSinceEpoch(m.createdAt).toLocalTime(),
-                              m.role == u"user"_s && !autorId.isEmpty() && autorId == minhaConta,
-                              m.role == u"system"_s};
-    };
-    QList<ItemDaConversa> itens;
-    itens.reserve(mostradas.size());
-    for (const Message& m : std::as_const(mostradas))
-        itens << item(m);
+        itens << ItemDaConversa{m.id, autorId, QDateTime::fromMSecsSinceEpoch(m.createdAt).toLocalTime(),
+                                m.role == u"user"_s && !autorId.isEmpty() && autorId == minhaConta,
+                                m.role == u"system"_s};
+    }
     const auto continua = [&mostradas, &itens](qsizetype i) {
-        return i > 0 && continuaNoMesmoDia(mostradas[i - 1], mostradas[i], itens[i - 1].criadaEm.date(),
+        return i > 0 && continuaNoMesmoDia(*mostradas[i - 1], *mostradas[i], itens[i - 1].criadaEm.date(),
                                            itens[i].criadaEm.date());
     };
+    // What the old rows were, read before they are moved into the new list.
+    std::vector<char> continuavaAntes(size_t(n), 0), fechavaAntes(size_t(n), 0);
+    for (qsizetype i = 0; i < n && i < antes; ++i) {
+        continuavaAntes[size_t(i)] = _linhas.at(i).continuacao;
+        fechavaAntes[size_t(i)] = _linhas.at(i).fimDoGrupo;
+    }
     QList<LinhaDoHistorico> linhas;
-    linhas.reserve(mostradas.size());
-    bool continuaProxima = !mostradas.isEmpty() && continua(0);
-    for (int i = 0; i < mostradas.size(); ++i) {
-        LinhaDoHistorico l{mostradas[i]};
+    linhas.reserve(n);
+    bool continuaProxima = n > 0 && continua(0);
+    // Whether every row of the current answer group so far kept its message and its place in the group.
+    bool grupoIgual = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        const Message& m = *mostradas.at(i);
+        const bool continuacao = continuaProxima;
+        continuaProxima = i + 1 < n && continua(i + 1);
+        const bool fimDoGrupo = !continuaProxima;
+        // The row and the one above it unchanged: the row is kept, its flags set again below.
+        const bool guarda = igual[size_t(i)] && (i == 0 || igual[size_t(i - 1)]);
+        if (!continuacao) grupoIgual = true;
+        grupoIgual = grupoIgual && igual[size_t(i)] && bool(continuavaAntes[size_t(i)]) == continuacao;
+        if (guarda) {
+            linhas << std::move(_linhas[i]);
+        } else {
+            ++_refeitas;
+            LinhaDoHistorico l{m};
+            if (i > 0) l.anterior = *mostradas.at(i - 1);
+            linhas << std::move(l);
+        }
+        LinhaDoHistorico& l = linhas.last();
         l.compartilhada = compartilhada;
-        if (i > 0) l.anterior = mostradas[i - 1];
         ItemDaConversa atual = itens[i];
         atual.sistema = false;
         l.iniciaBloco = conversa_entre_pessoas::iniciaBloco(
             atual, i > 0 ? std::optional<ItemDaConversa>(itens[i - 1]) : std::nullopt);
-        l.transmitindo =
-            monotonico.estaTransmitindo(mostradas[i], transmitindo && *transmitindo == mostradas[i].id);
-        l.continuacao = continuaProxima;
-        continuaProxima = i + 1 < mostradas.size() && continua(i + 1);
-        l.fimDoGrupo = !continuaProxima;
-        linhas << std::move(l);
-        if (linhas.last().fimDoGrupo && linhas.last().mensagem.role == u"assistant"_s)
-            linhas.last().textoDoGrupo = textoDoGrupoAte(linhas, i);
+        l.transmitindo = monotonico.estaTransmitindo(m, entradas.transmitindo && *entradas.transmitindo == m.id);
+        const bool textoGuardado = guarda && grupoIgual && bool(fechavaAntes[size_t(i)]) == fimDoGrupo;
+        l.continuacao = continuacao;
+        l.fimDoGrupo = fimDoGrupo;
+        if (!fimDoGrupo || m.role != u"assistant"_s)
+            l.textoDoGrupo.clear();
+        else if (!textoGuardado)
+            l.textoDoGrupo = textoDoGrupoAte(linhas, i);
     }
-    return linhas;
+    _linhas = std::move(linhas);
+    _itens = std::move(itens);
+    return _linhas;
+}
+
+QList<LinhaDoHistorico> linhasDoHistorico(const EntradasDoHistorico& entradas,
+                                          EstadoVisualMonotonicoDaConversa& monotonico) {
+    LinhasLembradas lembradas;
+    return lembradas.montar(entradas, monotonico);
 }
 
 std::optional<PlanoDoTurno> planoDaResposta(const LinhaDoHistorico& l) {
@@ -926,27 +1008,33 @@ void ChatPage::_reconstruirHistorico() {
         entradas.transmitindo = _motor.streamingMessageId();
         entradas.minhaConta = _sessao.idDaConta();
     }
-    _linhasAtuais = chat_page::linhasDoHistorico(entradas, _monotonico);
+    _lembradas.montar(entradas, _monotonico);
     if (_mioloDoRodape) _mioloDoRodape->definirLayout(Store::instance().layoutDaConversa());
-    QStringList chaves;
-    chaves.reserve(_linhasAtuais.size());
-    for (const chat_page::LinhaDoHistorico& l : std::as_const(_linhasAtuais))
-        chaves << l.mensagem.id;
     for (auto it = _linhasPorId.begin(); it != _linhasPorId.end();) {
         if (!it->linha)
             it = _linhasPorId.erase(it);
         else
             ++it;
     }
+    // The list is handed new keys only when a row came, went or moved: the same keys would
+    // only make it walk every row again.
+    const QStringList& antes = _historico->chaves();
+    bool mesmasChaves = antes.size() == _linhasAtuais.size();
+    for (qsizetype i = 0; mesmasChaves && i < antes.size(); ++i)
+        mesmasChaves = antes.at(i) == _linhasAtuais.at(i).mensagem.id;
+    if (!mesmasChaves) {
+        QStringList chaves;
+        chaves.reserve(_linhasAtuais.size());
+        for (const chat_page::LinhaDoHistorico& l : std::as_const(_linhasAtuais))
+            chaves << l.mensagem.id;
+        ++_chavesDefinidas;
+        _historico->definirChaves(chaves);
+    }
     // Only the rows the list has built are brought up to date; the others are built from
     // the current rows when they come near the view.
-    _historico->definirChaves(chaves);
-    QHash<QString, int> indice;
-    indice.reserve(chaves.size());
-    for (int i = 0; i < chaves.size(); ++i)
-        indice.insert(chaves.at(i), i);
     for (MensagemViva* viva : _historico->construidas())
-        _atualizarLinha(viva, _linhasAtuais.at(indice.value(viva->idDaLinha())));
+        if (const int i = _historico->indiceDe(viva->idDaLinha()); i >= 0 && i < _linhasAtuais.size())
+            _atualizarLinha(viva, _linhasAtuais.at(i));
     _historico->disporAgora();
 }
 

@@ -11,6 +11,7 @@
 
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/servicos.h"
+#include "core/conversas/conversa_entre_pessoas.h"
 #include "core/fila_prompts/anexos.h"
 #include "core/fila_prompts/previsao_da_fila.h"
 #include "core/registros/models.h"
@@ -173,6 +174,32 @@ struct EntradasDoHistorico {
 QList<LinhaDoHistorico> linhasDoHistorico(const EntradasDoHistorico& entradas,
                                           EstadoVisualMonotonicoDaConversa& monotonico);
 
+// The rows of one open conversation kept from one rebuild to the next: a rebuild computes
+// again only the rows whose message, the message above, or a message of their answer group
+// changed (a message is unchanged when every field holds the same value or the same shared
+// object), and makes no new copy of the others. The rows always equal what
+// linhasDoHistorico gives for the same inputs.
+class LinhasLembradas {
+public:
+    // The rows for `entradas`; another conversation, sharing or account starts afresh.
+    const QList<LinhaDoHistorico>& montar(const EntradasDoHistorico& entradas,
+                                          EstadoVisualMonotonicoDaConversa& monotonico);
+    // The rows of the last build; the live answer's row may be brought up to date in place.
+    QList<LinhaDoHistorico>& linhas() { return _linhas; }
+    const QList<LinhaDoHistorico>& linhas() const { return _linhas; }
+    // How many rows the last build computed afresh (the others were kept).
+    qsizetype refeitas() const { return _refeitas; }
+
+private:
+    QList<LinhaDoHistorico> _linhas;
+    // Per row: its author and local time, read once per message.
+    QList<ItemDaConversa> _itens;
+    std::optional<QString> _conversaId;
+    bool _compartilhada = false;
+    QString _minhaConta;
+    qsizetype _refeitas = 0;
+};
+
 // The one builder of a history row: the message view with the row's place in its answer
 // group and the context the page reads for it. Given `vista`, that row is built again.
 MessageView* construirLinha(const LinhaDoHistorico& linha, const MotorDoTurno& motor, MessageView* vista = nullptr);
@@ -252,6 +279,10 @@ public:
     // How many changes asked for the rows to be rebuilt; the requests made in one turn of the
     // event loop share one rebuild, at the start of the next turn.
     int historicosPedidos() const { return _historicosPedidos; }
+    // How many rows the last rebuild computed afresh (the others were kept as they were).
+    qsizetype linhasRefeitas() const { return _lembradas.refeitas(); }
+    // How many rebuilds handed the list a new list of keys (another row, a row gone, another order).
+    int chavesDefinidas() const { return _chavesDefinidas; }
     bool historicoPendente() const { return _historicoPendente; }
     // The rebuild asked for in this turn, done now (nothing when none is waiting).
     void montarHistoricoPendente();
@@ -388,7 +419,8 @@ private:
     ListaDeMensagens* _historico = nullptr;
     TelaVazia* _vazio = nullptr;
     // The rows of the open conversation, in order; the list builds those near the view.
-    QList<chat_page::LinhaDoHistorico> _linhasAtuais;
+    chat_page::LinhasLembradas _lembradas;
+    QList<chat_page::LinhaDoHistorico>& _linhasAtuais = _lembradas.linhas();
     struct LinhaGuardada {
         QString assinatura; // of the message element last built when not streaming
         QPointer<LinhaDoHistoricoView> linha;
@@ -403,6 +435,7 @@ private:
     FaixaDeTrabalhoView* _faixa = nullptr;
     int _linhasConstruidas = 0;
     int _historicosMontados = 0;
+    int _chavesDefinidas = 0;
     int _historicosPedidos = 0;
     bool _historicoPendente = false;
     int _atualizacoesDaViva = 0;

@@ -59,6 +59,8 @@ public:
     void definirChaves(const QStringList& chaves);
     const QStringList& chaves() const { return _chaves; }
     int quantidade() const { return int(_chaves.size()); }
+    // The place of an identity among the keys, or -1.
+    int indiceDe(const QString& chave) const { return _indice.value(chave, -1); }
 
     // The built row of an identity, or none.
     MensagemViva* linha(const QString& chave) const { return _construidas.value(chave); }

@@ -405,3 +405,22 @@ TEST_F(Instrucoes, AProjectAtTheHomeReadsTheSharedFileOnce) {
     const QString texto = juntar();
     EXPECT_EQ(texto.count(u"maquina"_s), 1);
 }
+
+// Copies are made off the calling thread: of two copies of one conversation asked for one
+// after the other, before the first is done, the file ends with the later one, whichever
+// worker finishes first.
+TEST(CasaLumora, OfTwoCopiesAskedAtOnceTheLaterIsTheOneWritten) {
+    QDir(CasaLumora::raiz()).removeRecursively();
+    const Conversation c(u"duas-vezes"_s, u"Oi"_s, u"p1"_s, QString(), 1, 1, QString());
+    const QString arquivo = QDir(chats()).filePath(u"duas-vezes.md"_s);
+    // The first copy is the longer one, so it is the slower to redact.
+    QList<Message> primeira;
+    for (int i = 0; i < 200; ++i)
+        primeira << mensagem(u"user"_s, {ContentPart::text(u"texto %1 com sk-abcdefghijklmnop1234"_s.arg(i))});
+    const QList<Message> segunda{mensagem(u"user"_s, {ContentPart::text(u"só esta"_s)})};
+    auto antes = CasaLumora::arquivarConversa(c, primeira);
+    auto depois = CasaLumora::arquivarConversa(c, segunda);
+    apoio::aguardar(std::move(depois));
+    apoio::aguardar(std::move(antes));
+    EXPECT_EQ(bytesDe(arquivo), CasaLumora::textoDoArquivo(c, segunda).toUtf8());
+}

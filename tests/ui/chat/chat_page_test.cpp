@@ -450,11 +450,14 @@ TEST_F(PaginaDoChat, ChangesInOneTurnShareOneRebuildThatEndsAsAFreshPage) {
     ASSERT_EQ(pagina->historico()->quantidade(), 6);
 
     // `preparar` writes what the change needs (it may turn the loop); `mudar` makes the changes
-    // in one turn.
+    // in one turn. The rebuild computes again only the rows whose message changed, and hands
+    // the list new keys only when a row came or went.
     struct Caso {
         const char* nome;
         std::function<void()> preparar;
         std::function<void()> mudar;
+        qsizetype refeitas;
+        bool chavesNovas;
     };
     QList<Message> guardadas;
     std::optional<Message> trocada;
@@ -469,7 +472,8 @@ TEST_F(PaginaDoChat, ChangesInOneTurnShareOneRebuildThatEndsAsAFreshPage) {
              estado().conversaAberta().mudarMensagens(guardadas.first(guardadas.size() - 1));
              estado().conversaAberta().mudarMensagens(guardadas);
              avisarMudancaDosServicos();
-         }},
+         },
+         2, true},
         {"the last answer replaced",
          [&] {
              trocada = mensagensDe(c.id).last();
@@ -480,18 +484,21 @@ TEST_F(PaginaDoChat, ChangesInOneTurnShareOneRebuildThatEndsAsAFreshPage) {
          [&] {
              EXPECT_TRUE(estado().conversaAberta().substituirMensagem(*trocada));
              Q_EMIT estado().motor().mudou();
-         }},
+         },
+         1, false},
         {"the title and the queue", [] {},
          [&] {
              estado().conversaAberta().editarAtual(c.id, [](Conversation& a) { a.title = u"Outro título"_s; });
              Q_EMIT estado().envio().mudou();
              Q_EMIT estado().ajustes().mudou();
-         }},
+         },
+         0, false},
         {"the theme", [] {},
          [&] {
              tema::aplicar(tema::Modo::escuro, 1.0);
              avisarMudancaDosServicos();
-         }},
+         },
+         0, false},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -500,6 +507,7 @@ TEST_F(PaginaDoChat, ChangesInOneTurnShareOneRebuildThatEndsAsAFreshPage) {
         const int montados = pagina->historicosMontados();
         const int pedidos = pagina->historicosPedidos();
         const QStringList antes = pagina->historico()->chaves();
+        const int chavesDefinidas = pagina->chavesDefinidas();
         caso.mudar();
         EXPECT_TRUE(pagina->historicoPendente());
         EXPECT_GE(pagina->historicosPedidos(), pedidos + 2);
@@ -509,6 +517,8 @@ TEST_F(PaginaDoChat, ChangesInOneTurnShareOneRebuildThatEndsAsAFreshPage) {
         QCoreApplication::sendPostedEvents(pagina, QEvent::MetaCall);
         EXPECT_FALSE(pagina->historicoPendente());
         EXPECT_EQ(pagina->historicosMontados(), montados + 1);
+        EXPECT_EQ(pagina->linhasRefeitas(), caso.refeitas);
+        EXPECT_EQ(pagina->chavesDefinidas(), chavesDefinidas + (caso.chavesNovas ? 1 : 0));
         girar();
 
         QWidget janela;
@@ -1795,6 +1805,114 @@ TEST(LinhasDoHistorico, RowsShareTheMessagesTextsAndAgreeWithTheAnswerGroups) {
     EXPECT_TRUE(mesmoTexto(linhas[1].textoDoGrupo, *m[1].parts[0].text()));
     EXPECT_TRUE(mesmoTexto(linhas[8].textoDoGrupo, *m[8].parts[0].text()));
     EXPECT_EQ(linhas[2].mensagem.text(), u"com espaços"_s);
+}
+
+// Rows kept from one build to the next equal the rows built afresh after every change a
+// conversation goes through, and only the rows whose message, the message above or their
+// place changed are computed again.
+TEST(LinhasDoHistorico, RowsKeptBetweenBuildsEqualAFreshBuildAfterEachChange) {
+    const qint64 dia = QDateTime(QDate(2026, 3, 10), QTime(12, 0)).toMSecsSinceEpoch();
+    const auto prompt = [](const QString& id, const QString& texto, qint64 em) {
+        return Message(id, u"c"_s, u"user"_s, {ContentPart::text(texto)}, em, em);
+    };
+    const auto comId = [](Message m, const QString& id) {
+        m.id = id;
+        return m;
+    };
+    chat_page::EntradasDoHistorico entradas;
+    entradas.conversaId = u"c"_s;
+    entradas.mensagens = {prompt(u"u1"_s, u"pergunta"_s, dia),
+                          comId(resposta(u"c"_s, u"sozinha"_s, dia + 1), u"a1"_s),
+                          prompt(u"u2"_s, u"outra"_s, dia + 5),
+                          comId(resposta(u"c"_s, u"primeira"_s, dia + 6), u"a2"_s),
+                          comId(resposta(u"c"_s, QString(), dia + 7), u"a3"_s),
+                          comId(resposta(u"c"_s, u"terceira"_s, dia + 8), u"a4"_s)};
+    const auto viva = [&](const QString& texto) {
+        Message m = comId(resposta(u"c"_s, texto, dia + 20, u"modelo-a"_s, models::statusStreaming), u"v"_s);
+        entradas.viva = m;
+        entradas.transmitindo = m.id;
+    };
+    const auto acrescentar = [&](const Message& m) { entradas.mensagens << m; };
+
+    struct Passo {
+        const char* nome;
+        std::function<void()> mudar;
+        qsizetype refeitas; // rows computed afresh; -1: every row
+    };
+    const QList<Passo> passos = {
+        {"the first build", [] {}, -1},
+        {"the same messages read again, copied",
+         [&] {
+             QList<Message> copias;
+             for (const Message& m : std::as_const(entradas.mensagens))
+                 copias << Message(m);
+             entradas.mensagens = copias;
+         },
+         0},
+        {"a prompt stored", [&] { acrescentar(prompt(u"u3"_s, u"mais"_s, dia + 19)); }, 1},
+        {"the live answer starts", [&] { viva(u"Come"_s); }, 1},
+        {"the live answer grows", [&] { viva(u"Começo do texto"_s); }, 1},
+        {"the stored answer replaces the live one",
+         [&] {
+             acrescentar(comId(resposta(u"c"_s, u"Começo do texto."_s, dia + 20), u"v"_s));
+             entradas.viva.reset();
+             entradas.transmitindo.reset();
+         },
+         1},
+        {"an answer that continues the last one", [&] { acrescentar(resposta(u"c"_s, u"mais um"_s, dia + 21)); },
+         1},
+        {"an answer in the middle of a group edited",
+         [&] {
+             entradas.mensagens[3].parts = {ContentPart::text(u"primeira, editada"_s)};
+             entradas.mensagens[3].updatedAt = dia + 30;
+         },
+         2},
+        {"a rating on the last answer",
+         [&] { entradas.mensagens.last().parts << ContentPart::responseFeedback(u"up"_s); }, 1},
+        {"a prompt waiting in the queue", [&] {
+             Message naFila = prompt(u"u4"_s, u"depois"_s, dia + 40);
+             naFila.status = QString::fromLatin1(models::statusNaFila);
+             acrescentar(naFila);
+         },
+         0},
+        {"a message removed from the middle", [&] { entradas.mensagens.removeAt(2); }, 6},
+        {"the conversation shared with a team", [&] { entradas.compartilhada = true; }, -1},
+        {"another account signed in", [&] { entradas.minhaConta = u"conta-2"_s; }, -1},
+        {"another conversation",
+         [&] {
+             entradas.conversaId = u"d"_s;
+             entradas.mensagens = entradas.mensagens.first(3);
+         },
+         -1},
+    };
+    chat_page::LinhasLembradas lembradas;
+    EstadoVisualMonotonicoDaConversa monotonico, monotonicoDoFresco;
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.nome);
+        passo.mudar();
+        const QList<chat_page::LinhaDoHistorico> mantidas = lembradas.montar(entradas, monotonico);
+        const QList<chat_page::LinhaDoHistorico> frescas = chat_page::linhasDoHistorico(entradas, monotonicoDoFresco);
+        EXPECT_EQ(lembradas.refeitas(), passo.refeitas < 0 ? frescas.size() : passo.refeitas);
+        ASSERT_EQ(mantidas.size(), frescas.size());
+        for (qsizetype i = 0; i < frescas.size(); ++i) {
+            SCOPED_TRACE(i);
+            const chat_page::LinhaDoHistorico& a = mantidas.at(i);
+            const chat_page::LinhaDoHistorico& b = frescas.at(i);
+            EXPECT_EQ(a.mensagem.id, b.mensagem.id);
+            EXPECT_EQ(a.mensagem.text(), b.mensagem.text());
+            EXPECT_EQ(a.mensagem.status, b.mensagem.status);
+            EXPECT_EQ(a.mensagem.updatedAt, b.mensagem.updatedAt);
+            EXPECT_EQ(a.mensagem.avaliacaoResposta(), b.mensagem.avaliacaoResposta());
+            EXPECT_EQ(a.anterior ? a.anterior->id : QString(), b.anterior ? b.anterior->id : QString());
+            EXPECT_EQ(a.anterior ? a.anterior->text() : QString(), b.anterior ? b.anterior->text() : QString());
+            EXPECT_EQ(a.compartilhada, b.compartilhada);
+            EXPECT_EQ(a.transmitindo, b.transmitindo);
+            EXPECT_EQ(a.continuacao, b.continuacao);
+            EXPECT_EQ(a.fimDoGrupo, b.fimDoGrupo);
+            EXPECT_EQ(a.textoDoGrupo, b.textoDoGrupo);
+            EXPECT_EQ(a.iniciaBloco, b.iniciaBloco);
+        }
+    }
 }
 
 TEST(LinhasDoHistorico, TheAccordionsSignatureFollowsWhatItShows) {
