@@ -206,7 +206,8 @@ namespace {
 // texts themselves are the message's own.
 struct RedacaoLembrada {
     Impressao original;
-    // Null when the redacted text is the original.
+    // The redacted text is the original; else it is `redigido`.
+    bool semMudanca = false;
     QString redigido;
 };
 struct RedacoesDaCopia {
@@ -273,9 +274,10 @@ QString copiaComRedacoesLembradas(const Conversation& conversa, const QList<Mess
             const Impressao d = Impressao().juntar(original);
             const auto it = anterior.porMensagem.constFind(m.id);
             QString redigido = it == anterior.porMensagem.cend() || it->original != d ? RedatorDeSegredos::redigir(original)
-                               : it->redigido.isNull()                              ? original
+                               : it->semMudanca                                     ? original
                                                                                     : it->redigido;
-            atual.porMensagem.insert(m.id, {d, redigido == original ? QString() : redigido});
+            const bool semMudanca = redigido == original;
+            atual.porMensagem.insert(m.id, {d, semMudanca, semMudanca ? QString() : redigido});
             return redigido;
         });
     if (copias.size() >= kCopiasLembradas) {
