@@ -2,6 +2,7 @@
 
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
+#include "core/base/memoria_livre.h"
 #include "core/desktop/deep_links.h"
 #include "data/db.h"
 #include "llm/registry.h"
@@ -78,6 +79,7 @@ extern "C" void lumora_registrar_canais_do_host(int argc, char** argv) {
 }
 
 extern "C" int lumora_main(int argc, char** argv) {
+    memoria_livre::fixarLimiarDoMapeamento();
     QStringList argumentos;
     for (int i = 1; i < argc; ++i)
         argumentos << QString::fromLocal8Bit(argv[i]);

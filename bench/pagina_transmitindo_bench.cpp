@@ -14,7 +14,8 @@
 //   mudou             wakes of the central state's listeners during the answer
 //   rss_mb            resident memory once the answer is shown
 //   motor_js          1 once the JavaScript engine (formulas, code colours) has been mapped
-// With SMAPS set, where that memory lies is printed after each answer, by mapping.
+// With SMAPS set, where that memory lies is printed after each answer, by mapping (in
+// BM_RespostasSeguidas after the 100th answer, after the last and after malloc_trim).
 // BM_RespostasSeguidas streams RESPOSTAS (1,000 unless set) short answers one after another,
 // each in a new conversation as a person starts them (/0), all in one conversation (/1) or in
 // ten, a hundred answers each (/10), or each in a new conversation that is deleted after the
@@ -24,7 +25,11 @@
 // memory stays flat over a long session. cpu_ms_inicio and cpu_ms_fim are the program's CPU per
 // answer over answers 11 to 50 and over the last 40: whether an answer costs more as the
 // history grows. With OBJETOS set it also prints the classes of the
-// QObjects whose count grew from the 100th answer to the last.
+// QObjects whose count grew from the 100th answer to the last. rss_apos_trim_mb is the
+// resident memory at the end once the allocator gave back what it keeps free (malloc_trim):
+// what it keeps apart from live objects. With TAREFA set the conversations are in code mode
+// and every prompt asks for an action, so every answer carries a task record (com_tarefa:
+// the share of stored answers that do).
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
 // provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
 // each widget (class and object name) received while it was measured, and with LAYOUTS set
@@ -38,6 +43,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/json.h"
+#include "core/base/memoria_livre.h"
 #include "core/permissoes/permissoes.h"
 #include "core/rede/servidor_http.h"
 #include "core/registros/ids.h"
@@ -55,6 +61,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -604,6 +611,12 @@ bool umaResposta(const QStringList& partes, const QString& id, bool abrir) {
         Conversation c(id, QStringLiteral("Nova conversa"), QStringLiteral("p1"), QString(), agora, agora,
                        QString());
         c.conta = QStringLiteral("eu");
+        if (qEnvironmentVariableIsSet("TAREFA")) {
+            // Code mode is a project's: a folder of its own.
+            c.projeto = QDir::home().filePath(QStringLiteral("projeto-da-tarefa"));
+            QDir().mkpath(c.projeto);
+            c.codigo = true;
+        }
         esperar(Db::instance().upsertConversation(c));
         app.ajustes().marcarModoEscolhido(id);
         app.conversaAberta().mudarAtual(c, {});
@@ -612,7 +625,9 @@ bool umaResposta(const QStringList& partes, const QString& id, bool abrir) {
     girar(20);
     auto* entrada = pagina->compositor()->entrada();
     entrada->setFocus();
-    entrada->setPlainText(QStringLiteral("Uma resposta curta."));
+    // An order to act: in code mode the answer then carries a task record.
+    entrada->setPlainText(qEnvironmentVariableIsSet("TAREFA") ? QStringLiteral("Prossiga.")
+                                                              : QStringLiteral("Uma resposta curta."));
     entrada->moveCursor(QTextCursor::End);
     provedor.enviouTudo = false;
     QKeyEvent aperto(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -677,12 +692,23 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
                 rss100 = residenteMb();
                 heap100 = heapVivoMb();
                 if (contar) objetos100 = ObjetosVivos::instancia().porClasse();
+                imprimirMapas("after 100 answers");
             }
             if (i == 499) rss500 = residenteMb();
         }
         cpuFim = (cpuDoPrograma() - cpuFim) / 40;
         girar(500);
         const double rssFim = residenteMb();
+        imprimirMapas("after the answers");
+        int respondidas = 0, comTarefa = 0;
+        for (int k = 0; k < std::min(total, conversas > 0 ? conversas : total); ++k)
+            for (const Message& m :
+                 esperar(Db::instance().listMessages(QStringLiteral("seguida-%1-%2").arg(rodada).arg(k))))
+                if (m.role == u"assistant") {
+                    ++respondidas;
+                    if (m.execucao) ++comTarefa;
+                }
+        estado.counters["com_tarefa"] = respondidas ? double(comTarefa) / respondidas : 0;
         estado.counters["cpu_ms_inicio"] = cpuInicio;
         estado.counters["cpu_ms_fim"] = cpuFim;
         estado.counters["respostas"] = total;
@@ -699,6 +725,9 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
             double(ambiente->pagina->historicosMontados() - montados0) / total;
         estado.counters["pedidos_por_resposta"] = double(ambiente->pagina->historicosPedidos() - pedidos0) / total;
         if (contar) imprimirCrescimento(objetos100, ObjetosVivos::instancia().porClasse(), total - 100);
+        malloc_trim(0);
+        estado.counters["rss_apos_trim_mb"] = residenteMb();
+        imprimirMapas("after malloc_trim");
         if (falhas) estado.SkipWithError("an answer did not finish within 30 s");
         // With VIVOS_AO_SAIR set the process ends here, nothing freed: a heap profiler then
         // reports everything alive after the last answer as not freed.
@@ -721,6 +750,8 @@ BENCHMARK(BM_RespostaNaPagina)
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program's own start does.
+    memoria_livre::fixarLimiarDoMapeamento();
     // The off-screen platform says this on every window size hint; nothing to read there.
     static const QtMessageHandler anterior = qInstallMessageHandler(nullptr);
     qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext& ctx, const QString& m) {

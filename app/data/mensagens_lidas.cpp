@@ -2,6 +2,32 @@
 
 #include <QMutexLocker>
 
+#include <bit>
+
+Impressao MensagensLidas::impressao(const Linha& linha) {
+    Impressao d;
+    for (const auto& [nome, valor] : linha.colunas()) {
+        d.juntar(QStringView(nome));
+        const int tipo = valor.isValid() ? valor.typeId() : -1;
+        d.juntar(quint64(qint64(tipo)));
+        switch (tipo) {
+        case -1:
+            break;
+        case QMetaType::LongLong:
+            d.juntar(quint64(valor.toLongLong()));
+            break;
+        case QMetaType::Double:
+            d.juntar(std::bit_cast<quint64>(valor.toDouble()));
+            break;
+        case QMetaType::QString:
+            d.juntar(QStringView(*static_cast<const QString*>(valor.constData())));
+            break;
+        default:
+            d.juntar(QStringView(valor.toString()));
+        }
+    }
+    return d.juntar(quint64(linha.tamanho()));
+}
 
 QList<Message> MensagensLidas::ler(const QString& conversa, const QList<Linha>& linhas) {
     QMutexLocker trava(&_trava);
@@ -13,13 +39,14 @@ QList<Message> MensagensLidas::ler(const QString& conversa, const QList<Linha>& 
     qsizetype novas = 0;
     for (const Linha& l : linhas) {
         const QString id = l.valor(u"id").toString();
-        if (const auto it = anterior.porId.constFind(id); it != anterior.porId.cend() && it->linha == l) {
+        const Impressao d = impressao(l);
+        if (const auto it = anterior.porId.constFind(id); it != anterior.porId.cend() && it->impressao == d) {
             r << it->mensagem;
         } else {
             r << Message::fromRow(l);
             ++novas;
         }
-        atual.porId.insert(id, Lida{l, r.last()});
+        atual.porId.insert(id, Lida{d, r.last()});
     }
     _lidasDeNovo = novas;
     if (_conversas.size() >= kConversasLembradas) {

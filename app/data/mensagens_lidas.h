@@ -3,8 +3,11 @@
 // The messages of the conversations read last, parsed. A conversation is read again after
 // nearly every change to it, and parsing a row's JSON columns is the dear part of a read, so
 // a row whose every column holds what it held when it was parsed gives back a copy of that
-// parse. What a read returns is what a fresh parse of the same rows returns.
+// parse. What a read returns is what a fresh parse of the same rows returns. A row is known
+// by its fingerprint, not kept itself: the rows of a long conversation are as large as its
+// parsed messages, and keeping both doubled what a read leaves behind.
 
+#include "core/base/impressao.h"
 #include "core/registros/linha.h"
 #include "core/registros/models.h"
 
@@ -26,10 +29,12 @@ public:
     // Conversations whose parses are kept at once, the ones read most recently.
     static constexpr qsizetype kConversasLembradas = 4;
 
+    // Everything a row holds: names, types and values of its columns, in order.
+    static Impressao impressao(const Linha& linha);
+
 private:
-    // The row as it was read (compared whole: names, types and values of its columns).
     struct Lida {
-        Linha linha;
+        Impressao impressao;
         Message mensagem;
     };
     struct DaConversa {

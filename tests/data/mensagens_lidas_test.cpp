@@ -32,23 +32,39 @@ TEST(MensagensLidas, ARowThatDiffersInAnyColumnIsParsedAgain) {
         trocada.definir(base.colunas()[i].first, base.colunas()[i].second);
     Linha maior = base;
     maior.definir(u"model"_s, QVariant());
+    // A long text that differs from the parsed one in a single character of its middle.
+    const auto comTexto = [&com](const QString& texto) {
+        return com(u"content_json"_s, QString(uR"([{"type":"text","text":")"_s + texto + uR"("}])"_s));
+    };
+    const QString longo(3000, u'a');
+    QString quaseIgual = longo;
+    quaseIgual[1500] = u'b';
+    // Two columns whose values swapped places.
+    const Linha duas = com(u"model"_s, u"x"_s);
+    Linha trocadas = duas;
+    trocadas.definir(u"role"_s, u"x"_s);
+    trocadas.definir(u"model"_s, u"user"_s);
     struct Caso {
         const char* nome;
         Linha linha;
+        // The row parsed before.
+        Linha antes;
     };
     const QList<Caso> casos = {
-        {"an integer as a real", com(u"duracao_ms"_s, 3.0)},
-        {"another integer", com(u"updated_at"_s, qint64(2))},
-        {"NULL for a text", com(u"role"_s, QVariant())},
-        {"an empty text", com(u"role"_s, u""_s)},
-        {"another text", com(u"content_json"_s, uR"([{"type":"text","text":"dois"}])"_s)},
-        {"columns in another order", trocada},
-        {"one more column", maior},
+        {"an integer as a real", com(u"duracao_ms"_s, 3.0), base},
+        {"another integer", com(u"updated_at"_s, qint64(2)), base},
+        {"NULL for a text", com(u"role"_s, QVariant()), base},
+        {"an empty text", com(u"role"_s, u""_s), base},
+        {"another text", com(u"content_json"_s, uR"([{"type":"text","text":"dois"}])"_s), base},
+        {"columns in another order", trocada, base},
+        {"one more column", maior, base},
+        {"one character of a long text", comTexto(quaseIgual), comTexto(longo)},
+        {"two values swapped", trocadas, duas},
     };
     for (const Caso& c : casos) {
         MensagensLidas lidas;
-        lidas.ler(u"c"_s, {base});
-        lidas.ler(u"c"_s, {base});
+        lidas.ler(u"c"_s, {c.antes});
+        lidas.ler(u"c"_s, {c.antes});
         EXPECT_EQ(lidas.lidasDeNovo(), 0) << c.nome;
         const QList<Message> r = lidas.ler(u"c"_s, {c.linha});
         EXPECT_EQ(lidas.lidasDeNovo(), 1) << c.nome;

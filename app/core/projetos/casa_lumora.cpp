@@ -3,6 +3,7 @@
 #include "core/base/arquivo_atomico.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/base/impressao.h"
 #include "core/base/json_fora.h"
 #include "core/base/relogio.h"
 #include "core/registros/plano_do_turno.h"
@@ -201,11 +202,19 @@ QCoro::Task<> gravarRetrato(QString area, QString nome, QString texto) {
 
 namespace {
 
-// The redacted texts of the conversations copied last, by message id, each with the text it
-// was made from: redaction is the dear part of a copy, and a new answer changes one or two
-// messages of a long conversation. Only the last few conversations are kept.
+// The redactions of the conversations copied last, by message id: redaction is the dear part
+// of a copy, and a new answer changes one or two messages of a long conversation. Only the
+// last few conversations are kept. A message's text is known by its fingerprint, and its
+// redacted text is kept only where redaction changed it (most texts hold no secret): the
+// texts themselves are the message's own.
+struct RedacaoLembrada {
+    Impressao original;
+    // The redacted text is the original; else it is `redigido`.
+    bool semMudanca = false;
+    QString redigido;
+};
 struct RedacoesDaCopia {
-    QHash<QString, std::pair<QString, QString>> porMensagem;
+    QHash<QString, RedacaoLembrada> porMensagem;
     quint64 uso = 0;
 };
 constexpr qsizetype kCopiasLembradas = 8;
@@ -268,11 +277,13 @@ QString copiaComRedacoesLembradas(const Conversation& conversa, const QList<Mess
     atual.uso = ++usos;
     const QString texto = montarCopiaDaConversa(
         conversa, mensagens, [&anterior, &atual](const Message& m, const QString& original) {
+            const Impressao d = Impressao().juntar(original);
             const auto it = anterior.porMensagem.constFind(m.id);
-            QString redigido = it != anterior.porMensagem.cend() && it->first == original
-                                   ? it->second
-                                   : RedatorDeSegredos::redigir(original);
-            atual.porMensagem.insert(m.id, {original, redigido});
+            QString redigido = it == anterior.porMensagem.cend() || it->original != d ? RedatorDeSegredos::redigir(original)
+                               : it->semMudanca                                     ? original
+                                                                                    : it->redigido;
+            const bool semMudanca = redigido == original;
+            atual.porMensagem.insert(m.id, {d, semMudanca, semMudanca ? QString() : redigido});
             return redigido;
         });
     if (copias.size() >= kCopiasLembradas) {

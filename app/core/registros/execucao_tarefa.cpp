@@ -237,7 +237,9 @@ Json RegistroDoDiario::toJson() const {
 
 // ---- The record
 
-ExecucaoDaTarefa::ExecucaoDaTarefa() : _objeto(*formaGuardada(Json::object())) {}
+ExecucaoDaTarefa::ExecucaoDaTarefa() : ExecucaoDaTarefa(*formaGuardada(Json::object())) {}
+
+ExecucaoDaTarefa::ExecucaoDaTarefa(Json objeto) : _dados(new Dados(std::move(objeto))) {}
 
 std::optional<ExecucaoDaTarefa> ExecucaoDaTarefa::fromJson(const std::optional<QString>& t) {
     if (!t || t->trimmed().isEmpty()) return std::nullopt;
@@ -249,10 +251,11 @@ std::optional<ExecucaoDaTarefa> ExecucaoDaTarefa::fromJson(const std::optional<Q
 }
 
 void ExecucaoDaTarefa::definir(const std::string& chave, Json valor) {
-    Json novo = _objeto;
+    Json novo = _lido();
     novo[chave] = std::move(valor);
     if (std::optional<Json> guardada = formaGuardada(novo)) {
-        _objeto = std::move(*guardada);
+        // A new object of its own: the one shared with copies is not copied first.
+        _dados = new Dados(std::move(*guardada));
         _soltarTextos(0);
     }
 }
@@ -272,9 +275,10 @@ void ExecucaoDaTarefa::_soltarTextos(qsizetype manter) {
 }
 
 QByteArray ExecucaoDaTarefa::textoGuardado() const {
-    const auto diario = _objeto.find("diario");
-    if (diario == _objeto.end() || !diario->is_array() || diario->empty())
-        return QByteArray::fromStdString(json::compacto(_objeto));
+    const Json& objeto = _lido();
+    const auto diario = objeto.find("diario");
+    if (diario == objeto.end() || !diario->is_array() || diario->empty())
+        return QByteArray::fromStdString(json::compacto(objeto));
     if (!_textos) _textos = std::make_shared<TextosDoDiario>();
     QList<QByteArray> textos;
     {
@@ -289,7 +293,7 @@ QByteArray ExecucaoDaTarefa::textoGuardado() const {
     QByteArray t;
     t.append('{');
     bool primeiro = true;
-    for (auto it = _objeto.begin(); it != _objeto.end(); ++it) {
+    for (auto it = objeto.begin(); it != objeto.end(); ++it) {
         if (!primeiro) t.append(',');
         primeiro = false;
         t.append(QByteArray::fromStdString(json::compacto(Json(it.key()))));
@@ -326,39 +330,41 @@ Json* diarioGuardado(Json& objeto) {
 } // namespace
 
 void ExecucaoDaTarefa::acrescentarAoDiario(const RegistroDoDiario& entrada, qint64 atualizadaEm) {
-    Json* diario = diarioGuardado(_objeto);
+    const Json* visto = json::campo(_lido(), "diario");
     const std::optional<RegistroDoDiario> guardada = RegistroDoDiario::fromJson(entrada.toJson());
     // The first entry places the journal's key where the stored form has it.
-    if (!diario || !guardada || !_objeto.contains("atualizada_em")) {
+    if (!visto || !visto->is_array() || !guardada || !_lido().contains("atualizada_em")) {
         QList<RegistroDoDiario> todas = this->diario();
         todas << entrada;
         definirDiario(todas);
         definir("atualizada_em", atualizadaEm);
         return;
     }
-    _soltarTextos(qsizetype(diario->size()));
-    diario->push_back(guardada->toJson());
-    _objeto["atualizada_em"] = atualizadaEm;
+    _soltarTextos(qsizetype(visto->size()));
+    Json& objeto = _mutavel();
+    diarioGuardado(objeto)->push_back(guardada->toJson());
+    objeto["atualizada_em"] = atualizadaEm;
 }
 
 void ExecucaoDaTarefa::substituirNoDiario(qsizetype indice, const RegistroDoDiario& entrada, qint64 atualizadaEm) {
-    Json* diario = diarioGuardado(_objeto);
+    const Json* visto = json::campo(_lido(), "diario");
     const std::optional<RegistroDoDiario> guardada = RegistroDoDiario::fromJson(entrada.toJson());
-    if (!diario || indice < 0 || indice >= qsizetype(diario->size()) || !guardada ||
-        !_objeto.contains("atualizada_em"))
+    if (!visto || !visto->is_array() || indice < 0 || indice >= qsizetype(visto->size()) || !guardada ||
+        !_lido().contains("atualizada_em"))
         return;
-    (*diario)[size_t(indice)] = guardada->toJson();
+    Json& objeto = _mutavel();
+    (*diarioGuardado(objeto))[size_t(indice)] = guardada->toJson();
     _soltarTextos(indice);
-    _objeto["atualizada_em"] = atualizadaEm;
+    objeto["atualizada_em"] = atualizadaEm;
 }
 
 qsizetype ExecucaoDaTarefa::tamanhoDoDiario() const {
-    const Json* d = json::campo(_objeto, "diario");
+    const Json* d = json::campo(_lido(), "diario");
     return d && d->is_array() ? qsizetype(d->size()) : 0;
 }
 
 std::optional<RegistroDoDiario> ExecucaoDaTarefa::entradaDoDiario(qsizetype indice) const {
-    const Json* d = json::campo(_objeto, "diario");
+    const Json* d = json::campo(_lido(), "diario");
     if (!d || !d->is_array() || indice < 0 || indice >= qsizetype(d->size())) return std::nullopt;
     return RegistroDoDiario::fromJson((*d)[size_t(indice)]);
 }
@@ -372,64 +378,64 @@ void ExecucaoDaTarefa::definirPendencias(const QStringList& pendencias) {
 }
 
 QString ExecucaoDaTarefa::etapa() const {
-    return texto(_objeto, "etapa", u"analisando"_s);
+    return texto(_lido(), "etapa", u"analisando"_s);
 }
 QString ExecucaoDaTarefa::pedido() const {
-    return texto(_objeto, "pedido");
+    return texto(_lido(), "pedido");
 }
 QStringList ExecucaoDaTarefa::criterios() const {
-    return lista(_objeto, "criterios");
+    return lista(_lido(), "criterios");
 }
 QStringList ExecucaoDaTarefa::evidencias() const {
-    return lista(_objeto, "evidencias");
+    return lista(_lido(), "evidencias");
 }
 QStringList ExecucaoDaTarefa::pendencias() const {
-    return lista(_objeto, "pendencias");
+    return lista(_lido(), "pendencias");
 }
 bool ExecucaoDaTarefa::exigeAcao() const {
-    return verdadeiro(_objeto, "exige_acao");
+    return verdadeiro(_lido(), "exige_acao");
 }
 bool ExecucaoDaTarefa::exigeAlteracao() const {
-    return verdadeiro(_objeto, "exige_alteracao");
+    return verdadeiro(_lido(), "exige_alteracao");
 }
 bool ExecucaoDaTarefa::exigeVerificacao() const {
-    return verdadeiro(_objeto, "exige_verificacao");
+    return verdadeiro(_lido(), "exige_verificacao");
 }
 QList<RegistroDoDiario> ExecucaoDaTarefa::diario() const {
     QList<RegistroDoDiario> l;
-    if (const Json* d = json::campo(_objeto, "diario"); d && d->is_array())
+    if (const Json* d = json::campo(_lido(), "diario"); d && d->is_array())
         for (const Json& e : *d)
             if (auto r = RegistroDoDiario::fromJson(e)) l << *r;
     return l;
 }
 bool ExecucaoDaTarefa::retomadaDisponivel() const {
-    return verdadeiro(_objeto, "retomada_disponivel");
+    return verdadeiro(_lido(), "retomada_disponivel");
 }
 QString ExecucaoDaTarefa::pontoSeguro() const {
-    return texto(_objeto, "ponto_seguro");
+    return texto(_lido(), "ponto_seguro");
 }
 std::optional<QString> ExecucaoDaTarefa::origemRetomadaId() const {
-    const Json* v = json::campo(_objeto, "origem_retomada_id");
+    const Json* v = json::campo(_lido(), "origem_retomada_id");
     return v && v->is_string() ? std::optional(json::qs(*v)) : std::nullopt;
 }
 qint64 ExecucaoDaTarefa::tentativasRetomada() const {
-    return numero(_objeto, "tentativas_retomada").value_or(0);
+    return numero(_lido(), "tentativas_retomada").value_or(0);
 }
 QString ExecucaoDaTarefa::assinaturaBloqueioAnterior() const {
-    return texto(_objeto, "assinatura_bloqueio_anterior");
+    return texto(_lido(), "assinatura_bloqueio_anterior");
 }
 QString ExecucaoDaTarefa::assinaturaProgressoAnterior() const {
-    return texto(_objeto, "assinatura_progresso_anterior");
+    return texto(_lido(), "assinatura_progresso_anterior");
 }
 bool ExecucaoDaTarefa::edicaoDireta() const {
-    return verdadeiro(_objeto, "edicao_direta");
+    return verdadeiro(_lido(), "edicao_direta");
 }
 std::optional<ComprovanteDaTarefa> ExecucaoDaTarefa::comprovante() const {
-    const Json* v = json::campo(_objeto, "comprovante");
+    const Json* v = json::campo(_lido(), "comprovante");
     return v ? ComprovanteDaTarefa::fromJson(*v) : std::nullopt;
 }
 qint64 ExecucaoDaTarefa::atualizadaEm() const {
-    return numero(_objeto, "atualizada_em").value_or(0);
+    return numero(_lido(), "atualizada_em").value_or(0);
 }
 
 QString ExecucaoDaTarefa::etapaEfetiva() const {

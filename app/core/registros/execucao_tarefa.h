@@ -4,12 +4,15 @@
 // criteria, evidences and pending items, the tool journal, resumption and the completion
 // proof. The record is kept as its JSON object in the stored form (keys in the writer's
 // order, empty optional fields left out), so every change through `definir` or the typed
-// setters leaves it exactly as a save and a reload would.
+// setters leaves it exactly as a save and a reload would. Copies share that object (a message
+// is copied for every list and row that shows it) until one of them changes.
 
 #include "core/base/json.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -72,6 +75,11 @@ class ExecucaoDaTarefa {
 public:
     // A new record at stage "analisando".
     ExecucaoDaTarefa();
+    // Copies share the object. There are no moves of its own, so a record moved from keeps
+    // its value (a move is a copy, as cheap).
+    ExecucaoDaTarefa(const ExecucaoDaTarefa&) = default;
+    ExecucaoDaTarefa& operator=(const ExecucaoDaTarefa&) = default;
+    ~ExecucaoDaTarefa() = default;
 
     // None for a missing or blank text, a text that is not a JSON object, and a record with
     // a value of the wrong kind. A journal or engine-switch element that is malformed is
@@ -79,7 +87,7 @@ public:
     // valid reads as "concluida", not resumable, without a safe point.
     static std::optional<ExecucaoDaTarefa> fromJson(const std::optional<QString>& texto);
     // The stored form of the record (see the file's comment).
-    const Json& toJson() const { return _objeto; }
+    const Json& toJson() const { return _dados->objeto; }
     // Its compact JSON text, byte for byte `json::compacto(toJson())`. The journal's entries
     // keep their text between calls, so saving a record whose journal grew by one entry encodes
     // that entry, not the whole journal again.
@@ -133,12 +141,20 @@ public:
     void definirPendencias(const QStringList& pendencias);
 
 private:
-    explicit ExecucaoDaTarefa(Json objeto) : _objeto(std::move(objeto)) {}
+    struct Dados : QSharedData {
+        explicit Dados(Json o) : objeto(std::move(o)) {}
+        Json objeto;
+    };
+    explicit ExecucaoDaTarefa(Json objeto);
+    // The stored object, read without a copy of its own.
+    const Json& _lido() const { return _dados->objeto; }
+    // The record's own object to change: copied first while other records share it.
+    Json& _mutavel() { return _dados->objeto; }
 
     // Keeps the texts of the first `manter` journal entries, in texts of this record's own.
     void _soltarTextos(qsizetype manter);
 
-    Json _objeto;
+    QSharedDataPointer<Dados> _dados;
     // The texts of the journal's first entries (a prefix of it), filled by `textoGuardado`.
     // Copies share them until one of them changes its journal, so the copy a save makes
     // fills them for the record it was made from too.

@@ -184,6 +184,7 @@ TEST(CasaLumora, EachCopyOfAChangingConversationIsTheCopyMadeFromScratch) {
              }
              mensagens[0].parts = texto(u"editada depois: ghp_abcdefghijklmnopqrstuvwx"_s);
          }},
+        {"the key edited away under its id", [&] { mensagens[0].parts = texto(u"agora sem segredo"_s); }},
         {"nothing changed", [] {}},
     };
     for (const Passo& passo : passos) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace execucao_teste {
@@ -161,4 +163,58 @@ TEST(ExecucaoDaTarefa, TheStoredFormFollowsTheWritersOrderAndLeavesEmptyOptional
     // A value of the wrong kind changes nothing.
     e.definir("tentativas_retomada", "muitas");
     EXPECT_EQ(e.tentativasRetomada(), 1);
+}
+
+// A copy shares the record it was made from; whatever changes one of them (a field, the journal
+// step by step or whole, the proof, the pending items) leaves the other as it was, its stored
+// text included.
+TEST(ExecucaoDaTarefa, CopiesShareTheRecordUntilOneOfThemChanges) {
+    const ExecucaoDaTarefa original = lerExecucao(
+        uR"({"etapa":"executando","pedido":"p","diario":[{"id":"1","ferramenta":"ler_arquivo","estado":"concluida",)"
+        uR"("ok":true}],"atualizada_em":5})"_s);
+    const QByteArray guardado = original.textoGuardado();
+    RegistroDoDiario novo;
+    novo.id = u"2"_s;
+    novo.ferramenta = u"rodar_comando"_s;
+    novo.estado = u"concluida"_s;
+    struct Caso {
+        const char* nome;
+        std::function<void(ExecucaoDaTarefa&)> mudar;
+        QByteArray esperado;
+    };
+    const QList<Caso> casos = {
+        {"a field", [](ExecucaoDaTarefa& e) { e.definir("etapa", "verificando"); },
+         R"({"etapa":"verificando","pedido":"p",)"},
+        {"a journal entry added", [&novo](ExecucaoDaTarefa& e) { e.acrescentarAoDiario(novo, 9); },
+         R"("ok":true},{"id":"2","assinatura":"","ferramenta":"rodar_comando",)"},
+        {"a journal entry replaced", [&novo](ExecucaoDaTarefa& e) { e.substituirNoDiario(0, novo, 9); },
+         R"("diario":[{"id":"2",)"},
+        {"the whole journal", [&novo](ExecucaoDaTarefa& e) { e.definirDiario({novo, novo}); },
+         R"("diario":[{"id":"2",)"},
+        {"the pending items", [](ExecucaoDaTarefa& e) { e.definirPendencias({u"falta"_s}); },
+         R"("pendencias":["falta"])"},
+        {"the proof", [](ExecucaoDaTarefa& e) { e.definirComprovante(ComprovanteDaTarefa()); },
+         R"("comprovante":{"estado":"bloqueada")"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ExecucaoDaTarefa copia = original;
+        EXPECT_EQ(&copia.toJson(), &original.toJson()) << "a copy holds no object of its own";
+        caso.mudar(copia);
+        EXPECT_TRUE(copia.textoGuardado().contains(caso.esperado)) << copia.textoGuardado().toStdString();
+        EXPECT_EQ(copia.textoGuardado(), QByteArray::fromStdString(json::compacto(copia.toJson())));
+        EXPECT_EQ(original.textoGuardado(), guardado) << "the record copied from is left as it was";
+        EXPECT_EQ(original.tamanhoDoDiario(), 1);
+        EXPECT_EQ(original.etapa(), u"executando"_s);
+        // The one copied from changes in its turn: the changed copy keeps its own change.
+        ExecucaoDaTarefa outra = original;
+        const QByteArray daCopia = copia.textoGuardado();
+        outra.definir("pedido", "q");
+        EXPECT_EQ(copia.textoGuardado(), daCopia);
+        // A record moved from keeps its value.
+        ExecucaoDaTarefa movida = original;
+        const ExecucaoDaTarefa destino = std::move(movida);
+        EXPECT_EQ(movida.textoGuardado(), guardado);
+        EXPECT_EQ(destino.textoGuardado(), guardado);
+    }
 }

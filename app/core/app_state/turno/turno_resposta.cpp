@@ -18,6 +18,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/base/memoria_livre.h"
 #include "core/diagnostico/relato_automatico.h"
 #include "core/eventos_lumora/eventos_lumora.h"
 #include "core/registros/ids.h"
@@ -409,4 +410,6 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
     Q_EMIT mudou();
     _acompanharRespostaConcluida(*t, m);
     sessao->finalizando = false;
+    // What the answer's turn read, parsed and built is freed by now.
+    if (!algoAndando()) memoria_livre::devolver();
 }
