@@ -224,7 +224,8 @@ void ListaDeMensagens::_agendar() {
         Qt::QueuedConnection);
 }
 
-void ListaDeMensagens::disporAgora() {
+void ListaDeMensagens::disporAgora(QWidget* mudou) {
+    if (mudou && !_mudaram.contains(mudou)) _mudaram.append(mudou);
     _dispor();
 }
 
@@ -249,13 +250,15 @@ void ListaDeMensagens::_dispor() {
     _dispondo = true;
     _agendado = false;
     ++_disposicoes;
-    // The rows' insides first, bottom to top: a row then answers its new height at once,
-    // instead of each level of it waiting for a turn of the loop of its own.
+    // The sizes inside the rows that changed are asked again, bottom to top, so a row answers
+    // its new height at once; nothing is placed yet. Placed now, a grown widget would mark its
+    // old place dirty, and the view could not move the rows above with the pixels drawn below.
     const QList<QPointer<QWidget>> mudaram = std::exchange(_mudaram, {});
     for (const QPointer<QWidget>& m : mudaram)
-        for (QWidget* w = m.data(); w && w != viewport(); w = w->parentWidget()) {
-            if (QLayout* l = w->layout()) l->activate();
+        for (QWidget* w = m.data(); w && w->parentWidget() && w->parentWidget() != viewport();
+             w = w->parentWidget()) {
             if (w->isWindow()) break;
+            w->updateGeometry();
         }
     QScrollBar* barra = verticalScrollBar();
     const int largura = _larguraDasLinhas();
@@ -347,6 +350,19 @@ void ListaDeMensagens::_dispor() {
         l->setGeometry(_margens.left(), _topos[size_t(i)] - valor + _deslocamento, largura,
                        _alturas[size_t(i)]);
         if (l->isHidden()) l->show();
+    }
+    // Then the insides of the rows that changed are laid out, from the row down, each level at
+    // the size it has just been given (from the inside up, a level laid out at its old size
+    // would squeeze its children and place them twice); left to the layout requests each
+    // level posts, each level would wait for a turn of the loop of its own.
+    for (const QPointer<QWidget>& m : mudaram) {
+        QList<QWidget*> niveis;
+        for (QWidget* w = m.data(); w && w != viewport(); w = w->parentWidget()) {
+            niveis.prepend(w);
+            if (w->isWindow()) break;
+        }
+        for (QWidget* w : std::as_const(niveis))
+            if (QLayout* l = w->layout()) l->activate();
     }
     if (faltam && _construtor && !_preparo.isActive()) _preparo.start();
     QStringList fora;

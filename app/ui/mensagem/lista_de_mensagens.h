@@ -76,8 +76,11 @@ public:
     int topo(int indice) const;
     int alturaTotal() const;
 
-    // Lays the rows out now (the list also does it on scroll, resize and row changes).
-    void disporAgora();
+    // Lays the rows out now (the list also does it on scroll, resize and row changes); the
+    // layouts from `mudou` (as in agendarDisposicao) are brought up to date in this pass. Rows
+    // that all move by the same amount are moved with the pixels already drawn, so a pass made
+    // before anything inside the rows was placed anew repaints only what changed.
+    void disporAgora(QWidget* mudou = nullptr);
     // Asks for one layout pass in this turn of the event loop, before its frame is painted,
     // however many changes ask for it: the layouts from `mudou` (a widget inside a row whose
     // content changed, when given) up to its row are brought up to date first, bottom to
