@@ -3,6 +3,7 @@
 #include "ui/mensagem/mensagem_viva.h"
 
 #include <cmath>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLayout>
@@ -212,16 +213,29 @@ void ListaDeMensagens::_prepararUma() {
     }
 }
 
+namespace {
+// The list's own queued pass: a queued call, posted ahead of the events already waiting.
+class PedidoDePassoDaLista final : public QEvent {
+public:
+    PedidoDePassoDaLista() : QEvent(QEvent::MetaCall) {}
+};
+} // namespace
+
 void ListaDeMensagens::_agendar() {
     if (_agendado) return;
     _agendado = true;
-    QPointer<ListaDeMensagens> eu = this;
-    QMetaObject::invokeMethod(
-        this,
-        [eu] {
-            if (eu && eu->_agendado) eu->_dispor();
-        },
-        Qt::QueuedConnection);
+    // Ahead of the layout requests the rows' widgets have posted: laid out first, a grown
+    // widget would mark its old place dirty and the view could not move the rows above with
+    // the pixels already drawn.
+    QCoreApplication::postEvent(this, new PedidoDePassoDaLista, Qt::HighEventPriority);
+}
+
+bool ListaDeMensagens::event(QEvent* evento) {
+    if (evento->type() == QEvent::MetaCall && dynamic_cast<PedidoDePassoDaLista*>(evento)) {
+        if (_agendado) _dispor();
+        return true;
+    }
+    return QAbstractScrollArea::event(evento);
 }
 
 void ListaDeMensagens::disporAgora(QWidget* mudou) {

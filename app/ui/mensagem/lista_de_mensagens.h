@@ -93,6 +93,7 @@ public:
     void rolarParaOFim();
 
 protected:
+    bool event(QEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
     // Home and End go to the start and the end of the conversation (the scroll area itself
     // only knows the page and arrow keys).

@@ -47,15 +47,11 @@ namespace {
 // each level would wait for its own turn of the loop, a reveal step would cost a layout pass
 // per level, and the frames painted in between would show it halfway (the text grown, its row
 // not yet). In a list, the list does it in its one pass of this turn of the loop, whatever
-// else changed in it, or at once with `agora` (a reveal step: the list moves the rows with the
-// pixels already drawn only before the grown text is placed); elsewhere it is done now.
-void disporAteALista(QWidget* de, bool agora = false) {
+// else changed in it; elsewhere it is done now.
+void disporAteALista(QWidget* de) {
     for (QWidget* w = de; w; w = w->parentWidget())
         if (auto* lista = qobject_cast<ListaDeMensagens*>(w)) {
-            if (agora)
-                lista->disporAgora(de);
-            else
-                lista->agendarDisposicao(de);
+            lista->agendarDisposicao(de);
             return;
         }
     for (QWidget* w = de; w; w = w->parentWidget()) {
@@ -279,16 +275,16 @@ void RespostaTransmitida::definir(EntradasDoTrecho entradas) {
     if (!_entradas.emTransmissao) _disporOFeito();
 }
 
-void RespostaTransmitida::_disporOFeito(bool agora) {
+void RespostaTransmitida::_disporOFeito() {
     if (!isVisible()) {
         _feitasNoPasso.clear();
         return;
     }
     // Pieces made by this build first (the others are laid out already: nothing to do). In a
-    // list's pass made now, they are laid out by the pass, after it has moved the rows.
+    // list, they are laid out by its pass, after it has moved the rows.
     const QList<QPointer<VistaDoPedaco>> feitas = std::exchange(_feitasNoPasso, {});
     ListaDeMensagens* lista = nullptr;
-    for (QWidget* w = parentWidget(); agora && w && !lista; w = w->parentWidget())
+    for (QWidget* w = parentWidget(); w && !lista; w = w->parentWidget())
         lista = qobject_cast<ListaDeMensagens*>(w);
     for (const QPointer<VistaDoPedaco>& v : feitas)
         if (v && v != _vistaDaCauda.data()) {
@@ -301,7 +297,7 @@ void RespostaTransmitida::_disporOFeito(bool agora) {
         }
     _quadros->disporFixos();
     if (_vistaDaCauda)
-        disporAteALista(_vistaDaCauda->markdown(), agora);
+        disporAteALista(_vistaDaCauda->markdown());
     else
         for (const QPointer<VistaDoPedaco>& v : feitas)
             if (v) disporAteALista(v);
@@ -338,7 +334,7 @@ void RespostaTransmitida::_tique() {
             _limiteSeguro(_textoEstavel, proximoTamanhoDaTranscricao(_visiveis, _textoEstavel.size()));
         _feitasNoPasso.clear();
         _montar();
-        _disporOFeito(true);
+        _disporOFeito();
     } else {
         _pararRevelacao();
     }

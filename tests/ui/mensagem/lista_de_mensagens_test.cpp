@@ -465,8 +465,9 @@ protected:
 } // namespace
 
 // Kept at the end while the last row's text grows line by line, the list moves the rows
-// above with the pixels already drawn when its pass comes before the grown text is placed:
-// they get no paint event, only the growing row does.
+// above with the pixels already drawn: they get no paint event, only the growing row does,
+// whether its pass is made at once or in the turn of the loop (ahead of the layout requests
+// the grown text posted).
 TEST_F(ListaPreguicosa, AGrowingLastRowMovesTheRowsAboveWithoutRepaintingThem) {
     QHash<QString, QPointer<TextoContador>> rotulos;
     lista->definirConstrutor([&](int i) {
@@ -487,13 +488,16 @@ TEST_F(ListaPreguicosa, AGrowingLastRowMovesTheRowsAboveWithoutRepaintingThem) {
     TextoContador* ultimo = rotulos.value(u"m11"_s);
     ASSERT_TRUE(ultimo);
     QString texto = u"m11"_s;
-    for (int passo = 0; passo < 4; ++passo) {
+    for (int passo = 0; passo < 6; ++passo) {
         for (const QPointer<TextoContador>& r : std::as_const(rotulos))
             if (r) r->pinturas = 0;
         const int antes = ultimo->height();
         texto += u"\nmais uma linha"_s;
         ultimo->setText(texto);
-        lista->disporAgora(ultimo);
+        if (passo % 2 == 0)
+            lista->disporAgora(ultimo);
+        else
+            lista->agendarDisposicao(ultimo);
         QTest::qWait(30);
         ASSERT_GT(ultimo->height(), antes) << "the row grew";
         EXPECT_EQ(barra()->value(), barra()->maximum());
