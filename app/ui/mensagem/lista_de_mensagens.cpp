@@ -191,7 +191,7 @@ MensagemViva* ListaDeMensagens::_construir(int indice) {
     if (!l) return nullptr;
     l->setParent(viewport());
     l->installEventFilter(this);
-    connect(l, &MensagemViva::desejoMudou, this, &ListaDeMensagens::_agendar);
+    connect(l, &MensagemViva::desejoMudou, this, [this] { _agendar(); });
     _construidas.insert(_chaves.at(indice), l);
     return l;
 }
@@ -221,13 +221,11 @@ public:
 };
 } // namespace
 
-void ListaDeMensagens::_agendar() {
+void ListaDeMensagens::_agendar(bool adiante) {
     if (_agendado) return;
     _agendado = true;
-    // Ahead of the layout requests the rows' widgets have posted: laid out first, a grown
-    // widget would mark its old place dirty and the view could not move the rows above with
-    // the pixels already drawn.
-    QCoreApplication::postEvent(this, new PedidoDePassoDaLista, Qt::HighEventPriority);
+    QCoreApplication::postEvent(this, new PedidoDePassoDaLista,
+                                adiante ? Qt::HighEventPriority : Qt::NormalEventPriority);
 }
 
 bool ListaDeMensagens::event(QEvent* evento) {
@@ -243,9 +241,9 @@ void ListaDeMensagens::disporAgora(QWidget* mudou) {
     _dispor();
 }
 
-void ListaDeMensagens::agendarDisposicao(QWidget* mudou) {
+void ListaDeMensagens::agendarDisposicao(QWidget* mudou, bool adiante) {
     if (mudou && !_mudaram.contains(mudou)) _mudaram.append(mudou);
-    _agendar();
+    _agendar(adiante);
 }
 
 bool ListaDeMensagens::_algumaLinhaMudou() const {
@@ -365,19 +363,14 @@ void ListaDeMensagens::_dispor() {
                        _alturas[size_t(i)]);
         if (l->isHidden()) l->show();
     }
-    // Then the insides of the rows that changed are laid out, from the row down, each level at
-    // the size it has just been given (from the inside up, a level laid out at its old size
-    // would squeeze its children and place them twice); left to the layout requests each
-    // level posts, each level would wait for a turn of the loop of its own.
-    for (const QPointer<QWidget>& m : mudaram) {
-        QList<QWidget*> niveis;
+    // Then the insides of the rows that changed are laid out, bottom to top, the row last, which
+    // gives every level inside it its new size at once; left to the layout requests each level
+    // posts, each level would wait for a turn of the loop of its own.
+    for (const QPointer<QWidget>& m : mudaram)
         for (QWidget* w = m.data(); w && w != viewport(); w = w->parentWidget()) {
-            niveis.prepend(w);
+            if (QLayout* l = w->layout()) l->activate();
             if (w->isWindow()) break;
         }
-        for (QWidget* w : std::as_const(niveis))
-            if (QLayout* l = w->layout()) l->activate();
-    }
     if (faltam && _construtor && !_preparo.isActive()) _preparo.start();
     QStringList fora;
     for (auto it = _construidas.cbegin(); it != _construidas.cend(); ++it) {

@@ -85,7 +85,10 @@ public:
     // however many changes ask for it: the layouts from `mudou` (a widget inside a row whose
     // content changed, when given) up to its row are brought up to date first, bottom to
     // top, so the frame never shows a change halfway (the text grown, its row not yet).
-    void agendarDisposicao(QWidget* mudou = nullptr);
+    // With `adiante` the pass goes ahead of the layout requests already posted (a text that grew
+    // in place): laid out first, a grown widget would mark its old place dirty, and the view
+    // could not move the rows above with the pixels already drawn.
+    void agendarDisposicao(QWidget* mudou = nullptr, bool adiante = false);
     // Layout passes made so far.
     int disposicoes() const { return _disposicoes; }
     // Scrolls so that the row is in view (built when needed); false without it.
@@ -104,7 +107,7 @@ protected:
     void paintEvent(QPaintEvent* evento) override;
 
 private:
-    void _agendar();
+    void _agendar(bool adiante = false);
     void _dispor();
     void _prepararUma();
     MensagemViva* _construir(int indice);

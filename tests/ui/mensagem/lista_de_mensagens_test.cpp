@@ -480,14 +480,16 @@ TEST_F(ListaPreguicosa, AGrowingLastRowMovesTheRowsAboveWithoutRepaintingThem) {
     });
     lista->definirPresoAoFim([] { return true; });
     lista->definirFundo(QColor(0xfa, 0xfa, 0xfa));
-    definir(12);
+    // Another width would lay every row out again: the scroll bar is there from the start.
+    lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    definir(30);
     lista->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(lista.get()));
     lista->rolarParaOFim();
     QTest::qWait(30);
-    TextoContador* ultimo = rotulos.value(u"m11"_s);
+    TextoContador* ultimo = rotulos.value(u"m29"_s);
     ASSERT_TRUE(ultimo);
-    QString texto = u"m11"_s;
+    QString texto = u"m29"_s;
     for (int passo = 0; passo < 6; ++passo) {
         for (const QPointer<TextoContador>& r : std::as_const(rotulos))
             if (r) r->pinturas = 0;
@@ -497,7 +499,7 @@ TEST_F(ListaPreguicosa, AGrowingLastRowMovesTheRowsAboveWithoutRepaintingThem) {
         if (passo % 2 == 0)
             lista->disporAgora(ultimo);
         else
-            lista->agendarDisposicao(ultimo);
+            lista->agendarDisposicao(ultimo, true);
         QTest::qWait(30);
         ASSERT_GT(ultimo->height(), antes) << "the row grew";
         EXPECT_EQ(barra()->value(), barra()->maximum());
