@@ -3,6 +3,7 @@
 #include "ui/mensagem/mensagem_viva.h"
 
 #include <cmath>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLayout>
@@ -190,7 +191,7 @@ MensagemViva* ListaDeMensagens::_construir(int indice) {
     if (!l) return nullptr;
     l->setParent(viewport());
     l->installEventFilter(this);
-    connect(l, &MensagemViva::desejoMudou, this, &ListaDeMensagens::_agendar);
+    connect(l, &MensagemViva::desejoMudou, this, [this] { _agendar(); });
     _construidas.insert(_chaves.at(indice), l);
     return l;
 }
@@ -212,25 +213,37 @@ void ListaDeMensagens::_prepararUma() {
     }
 }
 
-void ListaDeMensagens::_agendar() {
+namespace {
+// The list's own queued pass: a queued call, posted ahead of the events already waiting.
+class PedidoDePassoDaLista final : public QEvent {
+public:
+    PedidoDePassoDaLista() : QEvent(QEvent::MetaCall) {}
+};
+} // namespace
+
+void ListaDeMensagens::_agendar(bool adiante) {
     if (_agendado) return;
     _agendado = true;
-    QPointer<ListaDeMensagens> eu = this;
-    QMetaObject::invokeMethod(
-        this,
-        [eu] {
-            if (eu && eu->_agendado) eu->_dispor();
-        },
-        Qt::QueuedConnection);
+    QCoreApplication::postEvent(this, new PedidoDePassoDaLista,
+                                adiante ? Qt::HighEventPriority : Qt::NormalEventPriority);
 }
 
-void ListaDeMensagens::disporAgora() {
+bool ListaDeMensagens::event(QEvent* evento) {
+    if (evento->type() == QEvent::MetaCall && dynamic_cast<PedidoDePassoDaLista*>(evento)) {
+        if (_agendado) _dispor();
+        return true;
+    }
+    return QAbstractScrollArea::event(evento);
+}
+
+void ListaDeMensagens::disporAgora(QWidget* mudou) {
+    if (mudou && !_mudaram.contains(mudou)) _mudaram.append(mudou);
     _dispor();
 }
 
-void ListaDeMensagens::agendarDisposicao(QWidget* mudou) {
+void ListaDeMensagens::agendarDisposicao(QWidget* mudou, bool adiante) {
     if (mudou && !_mudaram.contains(mudou)) _mudaram.append(mudou);
-    _agendar();
+    _agendar(adiante);
 }
 
 bool ListaDeMensagens::_algumaLinhaMudou() const {
@@ -249,13 +262,15 @@ void ListaDeMensagens::_dispor() {
     _dispondo = true;
     _agendado = false;
     ++_disposicoes;
-    // The rows' insides first, bottom to top: a row then answers its new height at once,
-    // instead of each level of it waiting for a turn of the loop of its own.
+    // The sizes inside the rows that changed are asked again, bottom to top, so a row answers
+    // its new height at once; nothing is placed yet. Placed now, a grown widget would mark its
+    // old place dirty, and the view could not move the rows above with the pixels drawn below.
     const QList<QPointer<QWidget>> mudaram = std::exchange(_mudaram, {});
     for (const QPointer<QWidget>& m : mudaram)
-        for (QWidget* w = m.data(); w && w != viewport(); w = w->parentWidget()) {
-            if (QLayout* l = w->layout()) l->activate();
+        for (QWidget* w = m.data(); w && w->parentWidget() && w->parentWidget() != viewport();
+             w = w->parentWidget()) {
             if (w->isWindow()) break;
+            w->updateGeometry();
         }
     QScrollBar* barra = verticalScrollBar();
     const int largura = _larguraDasLinhas();
@@ -348,6 +363,14 @@ void ListaDeMensagens::_dispor() {
                        _alturas[size_t(i)]);
         if (l->isHidden()) l->show();
     }
+    // Then the insides of the rows that changed are laid out, bottom to top, the row last, which
+    // gives every level inside it its new size at once; left to the layout requests each level
+    // posts, each level would wait for a turn of the loop of its own.
+    for (const QPointer<QWidget>& m : mudaram)
+        for (QWidget* w = m.data(); w && w != viewport(); w = w->parentWidget()) {
+            if (QLayout* l = w->layout()) l->activate();
+            if (w->isWindow()) break;
+        }
     if (faltam && _construtor && !_preparo.isActive()) _preparo.start();
     QStringList fora;
     for (auto it = _construidas.cbegin(); it != _construidas.cend(); ++it) {

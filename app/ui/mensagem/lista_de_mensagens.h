@@ -78,13 +78,19 @@ public:
     int topo(int indice) const;
     int alturaTotal() const;
 
-    // Lays the rows out now (the list also does it on scroll, resize and row changes).
-    void disporAgora();
+    // Lays the rows out now (the list also does it on scroll, resize and row changes); the
+    // layouts from `mudou` (as in agendarDisposicao) are brought up to date in this pass. Rows
+    // that all move by the same amount are moved with the pixels already drawn, so a pass made
+    // before anything inside the rows was placed anew repaints only what changed.
+    void disporAgora(QWidget* mudou = nullptr);
     // Asks for one layout pass in this turn of the event loop, before its frame is painted,
     // however many changes ask for it: the layouts from `mudou` (a widget inside a row whose
     // content changed, when given) up to its row are brought up to date first, bottom to
     // top, so the frame never shows a change halfway (the text grown, its row not yet).
-    void agendarDisposicao(QWidget* mudou = nullptr);
+    // With `adiante` the pass goes ahead of the layout requests already posted (a text that grew
+    // in place): laid out first, a grown widget would mark its old place dirty, and the view
+    // could not move the rows above with the pixels already drawn.
+    void agendarDisposicao(QWidget* mudou = nullptr, bool adiante = false);
     // Layout passes made so far.
     int disposicoes() const { return _disposicoes; }
     // Scrolls so that the row is in view (built when needed); false without it.
@@ -92,6 +98,7 @@ public:
     void rolarParaOFim();
 
 protected:
+    bool event(QEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
     // Home and End go to the start and the end of the conversation (the scroll area itself
     // only knows the page and arrow keys).
@@ -102,7 +109,7 @@ protected:
     void paintEvent(QPaintEvent* evento) override;
 
 private:
-    void _agendar();
+    void _agendar(bool adiante = false);
     void _dispor();
     void _prepararUma();
     MensagemViva* _construir(int indice);

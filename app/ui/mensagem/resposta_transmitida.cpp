@@ -47,11 +47,12 @@ namespace {
 // each level would wait for its own turn of the loop, a reveal step would cost a layout pass
 // per level, and the frames painted in between would show it halfway (the text grown, its row
 // not yet). In a list, the list does it in its one pass of this turn of the loop, whatever
-// else changed in it; elsewhere it is done now.
-void disporAteALista(QWidget* de) {
+// else changed in it (ahead of the layout requests posted, for a reveal step: `dePasso`);
+// elsewhere it is done now.
+void disporAteALista(QWidget* de, bool dePasso = false) {
     for (QWidget* w = de; w; w = w->parentWidget())
         if (auto* lista = qobject_cast<ListaDeMensagens*>(w)) {
-            lista->agendarDisposicao(de);
+            lista->agendarDisposicao(de, dePasso);
             return;
         }
     for (QWidget* w = de; w; w = w->parentWidget()) {
@@ -275,21 +276,29 @@ void RespostaTransmitida::definir(EntradasDoTrecho entradas) {
     if (!_entradas.emTransmissao) _disporOFeito();
 }
 
-void RespostaTransmitida::_disporOFeito() {
+void RespostaTransmitida::_disporOFeito(bool dePasso) {
     if (!isVisible()) {
         _feitasNoPasso.clear();
         return;
     }
-    // Pieces made by this build first (the others are laid out already: nothing to do).
+    // Pieces made by this build first (the others are laid out already: nothing to do). Those
+    // of a reveal step in a list are laid out by its pass, after it has moved the rows.
     const QList<QPointer<VistaDoPedaco>> feitas = std::exchange(_feitasNoPasso, {});
+    ListaDeMensagens* lista = nullptr;
+    for (QWidget* w = parentWidget(); dePasso && w && !lista; w = w->parentWidget())
+        lista = qobject_cast<ListaDeMensagens*>(w);
     for (const QPointer<VistaDoPedaco>& v : feitas)
         if (v && v != _vistaDaCauda.data()) {
+            if (lista) {
+                lista->agendarDisposicao(v->markdown(), true);
+                continue;
+            }
             v->markdown()->layout()->activate();
             v->layout()->activate();
         }
     _quadros->disporFixos();
     if (_vistaDaCauda)
-        disporAteALista(_vistaDaCauda->markdown());
+        disporAteALista(_vistaDaCauda->markdown(), dePasso);
     else
         for (const QPointer<VistaDoPedaco>& v : feitas)
             if (v) disporAteALista(v);
@@ -326,7 +335,7 @@ void RespostaTransmitida::_tique() {
             _limiteSeguro(_textoEstavel, proximoTamanhoDaTranscricao(_visiveis, _textoEstavel.size()));
         _feitasNoPasso.clear();
         _montar();
-        _disporOFeito();
+        _disporOFeito(true);
     } else {
         _pararRevelacao();
     }

@@ -118,8 +118,8 @@ private:
     void _tique();
     void _pararRevelacao();
     // Lays out the views the last build made, and every level up to the list, before the
-    // frame that shows them.
-    void _disporOFeito();
+    // frame that shows them; `dePasso` for a reveal step.
+    void _disporOFeito(bool dePasso = false);
     void _montar();
     QString _assinatura() const;
     // What every piece's drawing depends on (the signature without the streaming state).

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTest>
@@ -447,4 +448,64 @@ TEST_F(ListaPreguicosa, WithABackgroundOfItsOwnAChangingRowRepaintsTheListAlone)
     }
     coluna->removeWidget(lista.get());
     lista->setParent(nullptr);
+}
+
+namespace {
+// A wrapped text that counts the paint events it gets.
+class TextoContador : public QLabel {
+public:
+    int pinturas = 0;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        ++pinturas;
+        QLabel::paintEvent(e);
+    }
+};
+} // namespace
+
+// Kept at the end while the last row's text grows line by line, the list moves the rows
+// above with the pixels already drawn: they get no paint event, only the growing row does,
+// whether its pass is made at once or in the turn of the loop (ahead of the layout requests
+// the grown text posted).
+TEST_F(ListaPreguicosa, AGrowingLastRowMovesTheRowsAboveWithoutRepaintingThem) {
+    QHash<QString, QPointer<TextoContador>> rotulos;
+    lista->definirConstrutor([&](int i) {
+        const QString id = lista->chaves().at(i);
+        auto* texto = new TextoContador;
+        texto->setWordWrap(true);
+        texto->setText(id);
+        rotulos.insert(id, texto);
+        return new MensagemViva(id, texto);
+    });
+    lista->definirPresoAoFim([] { return true; });
+    lista->definirFundo(QColor(0xfa, 0xfa, 0xfa));
+    // Another width would lay every row out again: the scroll bar is there from the start.
+    lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    definir(30);
+    lista->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lista.get()));
+    lista->rolarParaOFim();
+    QTest::qWait(30);
+    TextoContador* ultimo = rotulos.value(u"m29"_s);
+    ASSERT_TRUE(ultimo);
+    QString texto = u"m29"_s;
+    for (int passo = 0; passo < 6; ++passo) {
+        for (const QPointer<TextoContador>& r : std::as_const(rotulos))
+            if (r) r->pinturas = 0;
+        const int antes = ultimo->height();
+        texto += u"\nmais uma linha"_s;
+        ultimo->setText(texto);
+        if (passo % 2 == 0)
+            lista->disporAgora(ultimo);
+        else
+            lista->agendarDisposicao(ultimo, true);
+        QTest::qWait(30);
+        ASSERT_GT(ultimo->height(), antes) << "the row grew";
+        EXPECT_EQ(barra()->value(), barra()->maximum());
+        EXPECT_GT(ultimo->pinturas, 0);
+        for (auto it = rotulos.cbegin(); it != rotulos.cend(); ++it)
+            if (it.value() && it.value() != ultimo && it.value()->isVisible())
+                EXPECT_EQ(it.value()->pinturas, 0) << qPrintable(it.key()) << " after step " << passo;
+    }
 }
