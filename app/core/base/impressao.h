@@ -3,7 +3,9 @@
 // A fingerprint of a sequence of values, for caches that must tell whether what they were
 // made from changed without keeping it: two 64-bit hash chains, each value hashed with the
 // chain so far as its seed (so order counts), started from this process's random seed.
-// Sequences that differ give equal fingerprints with a chance of about 2^-128.
+// Sequences that differ give equal fingerprints only when both chains collide at once. The
+// chains are Qt's hashes, not a cryptographic digest: fit for telling an edit from none,
+// not for input crafted to collide.
 
 #include <QStringView>
 #include <QtGlobal>

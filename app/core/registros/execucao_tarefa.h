@@ -88,6 +88,9 @@ public:
     static std::optional<ExecucaoDaTarefa> fromJson(const std::optional<QString>& texto);
     // The stored form of the record (see the file's comment).
     const Json& toJson() const { return _dados->objeto; }
+    // Whether both share one object (copies of one record, neither changed since): then they
+    // are equal without comparing their trees.
+    bool mesmoObjeto(const ExecucaoDaTarefa& outra) const { return _dados == outra._dados; }
     // Its compact JSON text, byte for byte `json::compacto(toJson())`. The journal's entries
     // keep their text between calls, so saving a record whose journal grew by one entry encodes
     // that entry, not the whole journal again.

@@ -1833,6 +1833,7 @@ TEST(LinhasDoHistorico, RowsKeptBetweenBuildsEqualAFreshBuildAfterEachChange) {
         entradas.transmitindo = m.id;
     };
     const auto acrescentar = [&](const Message& m) { entradas.mensagens << m; };
+    const QString registroVerificando = u"{\"etapa\":\"verificando\",\"pedido\":\"Crie a página\"}"_s;
 
     struct Passo {
         const char* nome;
@@ -1875,6 +1876,24 @@ TEST(LinhasDoHistorico, RowsKeptBetweenBuildsEqualAFreshBuildAfterEachChange) {
              acrescentar(naFila);
          },
          0},
+        {"a task record on the last answer",
+         [&] { entradas.mensagens[8].execucao = ExecucaoDaTarefa::fromJson(registroVerificando); }, 1},
+        {"the messages copied again, the record shared",
+         [&] {
+             QList<Message> copias;
+             for (const Message& m : std::as_const(entradas.mensagens))
+                 copias << Message(m);
+             entradas.mensagens = copias;
+         },
+         0},
+        {"the same record parsed again",
+         [&] { entradas.mensagens[8].execucao = ExecucaoDaTarefa::fromJson(registroVerificando); }, 0},
+        {"the record's stage advanced",
+         [&] {
+             entradas.mensagens[8].execucao =
+                 ExecucaoDaTarefa::fromJson(u"{\"etapa\":\"concluida\",\"pedido\":\"Crie a página\"}"_s);
+         },
+         1},
         {"a message removed from the middle", [&] { entradas.mensagens.removeAt(2); }, 6},
         {"the conversation shared with a team", [&] { entradas.compartilhada = true; }, -1},
         {"another account signed in", [&] { entradas.minhaConta = u"conta-2"_s; }, -1},
