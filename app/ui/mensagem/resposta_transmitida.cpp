@@ -254,6 +254,16 @@ void MarkdownEmQuadros::construirTodos() {
     _construirMantendo(todos);
 }
 
+void MarkdownEmQuadros::construirEntre(int de, int ate) {
+    QList<int> entre;
+    for (int i = 0; i < _reservas.size(); ++i)
+        if (const QWidget* r = _reservas.at(i)) {
+            const int topo = r->mapTo(this, QPoint(0, 0)).y();
+            if (topo <= ate && topo + r->height() >= de) entre.append(i);
+        }
+    if (!entre.isEmpty()) _construirMantendo(entre);
+}
+
 QWidget* MarkdownEmQuadros::_lugar(int i) const {
     if (QWidget* q = _quadros.at(i)) return q;
     return _reservas.value(i);
@@ -350,6 +360,16 @@ void MarkdownEmQuadros::disporFixos() {
 void MarkdownEmQuadros::_passo() {
     _agendado = false;
     if (!isVisible() || reservados() == 0) return;
+    // Where the view is once the changes already asked for are laid out (the end of an
+    // answer moves the view to the new end in the list's pass).
+    if (QAbstractScrollArea* area = areaQueMostra(this)) {
+        if (auto* lista = qobject_cast<ListaDeMensagens*>(area)) {
+            lista->disporAgora();
+        } else {
+            QCoreApplication::sendPostedEvents(area->viewport(), QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(area, QEvent::LayoutRequest);
+        }
+    }
     // The spaces in view or near it, the lowest first (the view follows the end of an
     // answer): one more view at a time while the slice's budget lasts (at least one).
     const QRect perto = _vista().adjusted(0, -resposta_transmitida::alcanceDasReservas, 0,

@@ -77,6 +77,8 @@ public:
     int construidas() const { return _construidas; }
     // Builds every view not built yet (for what needs every piece drawn).
     void construirTodos();
+    // Builds the views whose spaces reach between `de` and `ate` (this column's coordinates).
+    void construirEntre(int de, int ate);
     // One entry per text; null for a view not built yet.
     const QList<QPointer<QWidget>>& quadros() const { return _quadros; }
     // Lays out the column of settled views now (a view just moved into it).

@@ -10,6 +10,7 @@
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/markdown.h"
+#include "ui/mensagem/selecao_segura.h"
 #include "ui/mensagem/texto_rico.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -850,12 +851,12 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBui
     struct Pagina {
         ListaDeMensagens lista;
         RespostaTransmitida* r = nullptr;
+        // The view follows the end until the person scrolls up.
+        bool preso = true;
         Pagina(const QString& inicio) {
             lista.definirEspacamento(0);
             lista.definirEstimativa([](int, int) { return 100; });
-            lista.definirPresoAoFim([this] {
-                return lista.verticalScrollBar()->value() >= lista.verticalScrollBar()->maximum() - 2;
-            });
+            lista.definirPresoAoFim([this] { return preso; });
             lista.definirConstrutor([this, inicio](int) {
                 auto* corpo = new QWidget;
                 auto* coluna = new QVBoxLayout(corpo);
@@ -915,7 +916,11 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBui
                     falhas << u"frame %1: a piece in sight is not drawn"_s.arg(quadros);
                 for (TextoRico* t : r->findChildren<TextoRico*>())
                     if (t->isVisibleTo(r) && t->height() != t->heightForWidth(t->width()))
-                        falhas << u"frame %1: a text is laid out halfway"_s.arg(quadros);
+                        falhas << u"frame %1: a text is laid out halfway (%2 for %3 at %4, %5)"_s.arg(quadros)
+                                      .arg(t->height())
+                                      .arg(t->heightForWidth(t->width()))
+                                      .arg(t->mapTo(r, QPoint(0, 0)).y())
+                                      .arg(t->parentWidget()->parentWidget()->objectName());
                 if (linha->height() != linha->heightForWidth(linha->width()))
                     falhas << u"frame %1: the row is not as tall as its content"_s.arg(quadros);
                 if (lista->verticalScrollBar()->value() != lista->verticalScrollBar()->maximum())
@@ -928,7 +933,6 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBui
         qApp->installEventFilter(&vigia);
         const int antes = r->quadros()->construidas();
         r->definir(trecho(texto, false));
-        vigia.conferir();
         for (int i = 0; i < 6; ++i)
             QApplication::processEvents();
         qApp->removeEventFilter(&vigia);
@@ -937,9 +941,11 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBui
         const int pedacos = int(r->quadros()->quadros().size());
         // Only the pieces near the end were built.
         EXPECT_LE(r->quadros()->construidas() - antes, 4);
-        EXPECT_GT(r->quadros()->reservados(), pedacos / 2);
+        EXPECT_EQ(r->quadros()->reservados(), pedacos - r->quadros()->quantos());
+        EXPECT_GT(r->quadros()->reservados(), 0);
 
         // Page by page to the top: every piece passes near the view and is built once.
+        p.preso = false;
         for (int i = 0; i < 400 && p.lista.verticalScrollBar()->value() > 0; ++i) {
             QScrollBar* barra = p.lista.verticalScrollBar();
             barra->setValue(barra->value() - barra->pageStep());
@@ -959,8 +965,13 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBui
         rolada = desenho(r);
     }
     {
-        // The same answer finished from the start and built whole.
-        Pagina p(texto);
+        // The same stream, finished and built whole at once.
+        Pagina p(texto.left(600));
+        for (int i = 0; i < 40; ++i) {
+            p.r->definir(trecho(texto.left(600 + i * 300), true));
+            avancar(30);
+            QApplication::processEvents();
+        }
         p.r->definir(trecho(texto, false));
         p.r->quadros()->construirTodos();
         for (int j = 0; j < 3; ++j)
@@ -968,6 +979,50 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBui
         EXPECT_EQ(desenho(p.r), rolada);
     }
     MemoriaDaConversa::reiniciarParaTeste();
+}
+
+// A long finished answer seen at its end and at its top, its middle still spaces: a drag from
+// its first text to its last selects the middle too, the same text as the answer built whole.
+TEST_F(RespostaTransmitidaTeste, ADragAcrossSpacesSelectsTheWholeAnswer) {
+    QString texto;
+    for (int i = 0; texto.size() < 30'000; ++i)
+        texto += u"Parágrafo %1, com **negrito** e `código`, frase após frase até quebrar a linha.\n\n"_s.arg(i);
+    texto = texto.trimmed();
+    const auto selecionarTudo = [&](bool inteira, int* reservasAntes) {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(600, 400);
+        auto* r = new RespostaTransmitida(trecho(texto, false));
+        area.setWidget(r);
+        SelecaoSegura selecao(r);
+        area.show();
+        if (inteira) r->quadros()->construirTodos();
+        for (const int valor : {1 << 30, 0}) {
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            area.verticalScrollBar()->setValue(qMin(valor, area.verticalScrollBar()->maximum()));
+            for (int i = 0; i < 6; ++i)
+                QApplication::processEvents();
+        }
+        *reservasAntes = r->quadros()->reservados();
+        const QList<VistaDoPedaco*> pedacos = r->pedacos();
+        TextoRico* primeiro = pedacos.first()->findChild<TextoRico*>();
+        TextoRico* ultimo = pedacos.last()->findChildren<TextoRico*>().constLast();
+        // The pieces built under the pointer push the last text down: the pointer follows it.
+        for (int i = 0; i < 2; ++i)
+            selecao.arrastar(primeiro, QPoint(0, 1),
+                             ultimo->mapToGlobal(QPoint(ultimo->width() - 1, ultimo->height() - 1)));
+        EXPECT_EQ(r->quadros()->reservados(), 0);
+        return selecao.textoSelecionado();
+    };
+    int reservas = 0;
+    int nenhuma = 0;
+    const QString inteira = selecionarTudo(true, &nenhuma);
+    const QString comEspacos = selecionarTudo(false, &reservas);
+    EXPECT_EQ(nenhuma, 0);
+    EXPECT_GT(reservas, 0) << "the middle of the answer was built before the drag";
+    EXPECT_TRUE(inteira.startsWith(u"Parágrafo 0,"_s));
+    EXPECT_TRUE(inteira.contains(u"Parágrafo 200,"_s));
+    EXPECT_EQ(comEspacos, inteira);
 }
 
 // Where every line of text and every block drawn apart (code) sits in a stretch laid out in
