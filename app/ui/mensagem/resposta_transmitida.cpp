@@ -201,7 +201,7 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
     QList<bool> agora(n, curto);
     if (!curto) {
         const QAbstractScrollArea* area = isVisible() ? areaQueMostra(this) : nullptr;
-        const int encher = area ? area->viewport()->height() + resposta_transmitida::alcanceDasReservas : 0;
+        const int encher = area ? area->viewport()->height() : 0;
         int altura = 0;
         for (int i = n - 1; i >= 0 && (i == n - 1 || altura < encher); --i) {
             agora[i] = true;

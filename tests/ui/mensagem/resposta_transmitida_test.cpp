@@ -727,8 +727,7 @@ TEST_F(RespostaTransmitidaTeste, OnlyTheViewsNearTheViewAreBuiltASliceAtATime) {
     ColunaRolavel c(0);
     c.area.show();
     c.q->definir(c.textos, QList<QWidget*>(40, nullptr), c.fabrica());
-    // At once, in order: the last views, as many as fill the view and its reach below; the
-    // others wait for the view.
+    // At once, in order: the last views, as many as fill the view; the others wait for it.
     const int noAto = int(c.feitas.size());
     ASSERT_GE(noAto, 1);
     int altura = 0;
@@ -736,7 +735,7 @@ TEST_F(RespostaTransmitidaTeste, OnlyTheViewsNearTheViewAreBuiltASliceAtATime) {
         EXPECT_EQ(c.feitas.at(i), 40 - noAto + i);
         if (i > 0) altura += c.q->quadros().at(40 - noAto + i)->height();
     }
-    EXPECT_LT(altura, c.area.viewport()->height() + resposta_transmitida::alcanceDasReservas);
+    EXPECT_LT(altura, c.area.viewport()->height());
     EXPECT_EQ(c.q->reservados(), 40 - noAto);
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     c.barra()->setValue(c.barra()->maximum());
