@@ -441,11 +441,11 @@ bool mostraTudo(ChatPage* pagina, const QString& respostaId, qsizetype tamanho) 
     for (RespostaTransmitida* r : linha->findChildren<RespostaTransmitida*>()) {
         if (r->entradas().emTransmissao || r->revelando()) return false;
         if (r->visiveis() < r->textoEstavel().size()) return false;
-        // Every piece of the text built and shown (a long text shows a piece per frame).
+        // Every piece in sight built and shown, the last one too (the others of a long text
+        // keep a space until they come near the view).
         const MarkdownEmQuadros* q = r->quadros();
-        if (q->quantos() < q->quadros().size()) return false;
-        for (const QPointer<QWidget>& v : q->quadros())
-            if (!v) return false;
+        if (q->reservasAVista() > 0) return false;
+        if (!q->quadros().isEmpty() && !q->quadros().constLast()) return false;
         mostrado += r->textoEstavel().size();
     }
     return mostrado >= tamanho;

@@ -62,8 +62,8 @@ std::unique_ptr<RespostaTransmitida> trechoAte(const QString& texto, qsizetype a
         r->definir(e);
     }
     // Every piece shown and laid out once, as the screen would have done by now.
-    for (int i = 0; i < 4096 && r->quadros()->quantos() < int(r->quadros()->quadros().size()); ++i)
-        QCoreApplication::processEvents();
+    r->quadros()->construirTodos();
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     r->layout()->activate();
     return r;

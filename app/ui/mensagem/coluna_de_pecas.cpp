@@ -21,6 +21,16 @@ void ColunaDePecas::inserirWidget(int indice, QWidget* w) {
     invalidate();
 }
 
+void ColunaDePecas::trocarWidget(int indice, QWidget* w) {
+    if (indice < 0 || indice >= _itens.size()) {
+        inserirWidget(indice, w);
+        return;
+    }
+    addChildWidget(w);
+    delete std::exchange(_itens[indice], Item{new QWidgetItemV2(w)}).item;
+    invalidate();
+}
+
 void ColunaDePecas::addItem(QLayoutItem* item) {
     _itens.append(Item{item});
     invalidate();

@@ -20,6 +20,10 @@ public:
     // `w` at `indice` (at the end when out of range), made a child of the column's widget.
     void inserirWidget(int indice, QWidget* w);
 
+    // `w` takes the place of the item at `indice`, which is deleted (its widget is left to
+    // the caller); the items around it keep their places until its height moves them.
+    void trocarWidget(int indice, QWidget* w);
+
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int indice) const override;
     QLayoutItem* takeAt(int indice) override;

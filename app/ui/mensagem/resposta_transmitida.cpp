@@ -17,6 +17,10 @@
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
 #include <QPropertyAnimation>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QFontMetrics>
+#include <cmath>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -73,6 +77,76 @@ qint64 monotonoUs() {
 
 // ==== MarkdownEmQuadros
 
+namespace {
+// The space a piece not built yet keeps in the column: as tall as its text would be at the
+// column's width, guessed from the text's length and the font, so the column's height and
+// the scroll bar are about right before the piece is built.
+class ReservaDoPedaco : public QWidget {
+public:
+    ReservaDoPedaco(const QString& texto, QWidget* pai) : QWidget(pai), _texto(texto) {
+        setAttribute(Qt::WA_StaticContents);
+        QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        p.setHeightForWidth(true);
+        setSizePolicy(p);
+    }
+    const QString& texto() const { return _texto; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largura) const override {
+        if (largura != _largura) {
+            _largura = largura;
+            _altura = resposta_transmitida::alturaEstimada(_texto, largura, fontMetrics());
+        }
+        return _altura;
+    }
+    QSize sizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 600)}; }
+
+private:
+    QString _texto;
+    mutable int _largura = -1;
+    mutable int _altura = 0;
+};
+
+// Whether the text may hold an editable block (a fence whose info makes it one, at the
+// start of a line or inside a quote or a list): such a piece counts the blocks after it, so
+// it is built in order, never left for later.
+bool pedacoPodeTerEditavel(const QString& texto) {
+    for (const QChar cerca : {QChar(u'`'), QChar(u'~')}) {
+        const QString marca(3, cerca);
+        for (qsizetype i = texto.indexOf(marca); i >= 0; i = texto.indexOf(marca, i + 3)) {
+            qsizetype j = i;
+            while (j < texto.size() && texto.at(j) == cerca)
+                ++j;
+            const qsizetype fim = texto.indexOf(u'\n', j);
+            if (bloco_texto_editavel::infoEditavel(texto.mid(j, fim < 0 ? -1 : fim - j))) return true;
+            i = j - 3;
+        }
+    }
+    return false;
+}
+
+// The scroll area the widget is seen through, or none.
+QAbstractScrollArea* areaQueMostra(const QWidget* w) {
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto* a = qobject_cast<QAbstractScrollArea*>(p)) return a;
+    return nullptr;
+}
+} // namespace
+
+int resposta_transmitida::alturaEstimada(const QString& texto, int largura, const QFontMetrics& fm) {
+    const qreal porLinha = qMax<qreal>(1, qreal(qMax(1, largura)) / qMax(1, fm.averageCharWidth()));
+    const int linha = fm.lineSpacing();
+    qsizetype linhas = 0;
+    qsizetype vazias = 0;
+    for (const QStringView l : QStringView(texto).split(u'\n')) {
+        if (l.trimmed().isEmpty())
+            ++vazias;
+        else
+            linhas += qsizetype(std::ceil(qreal(l.size()) / porLinha));
+    }
+    // A blank line between two blocks is about half a line of space; the piece ends with one.
+    return int(qMin<qsizetype>(QWIDGETSIZE_MAX / 2, linhas * linha + (vazias + 1) * linha / 2));
+}
+
 MarkdownEmQuadros::MarkdownEmQuadros(QWidget* pai) : QWidget(pai) {
     // Columns that place only what moved: a piece that appears at the end of thousands is
     // placed alone.
@@ -85,27 +159,10 @@ MarkdownEmQuadros::MarkdownEmQuadros(QWidget* pai) : QWidget(pai) {
     _coluna->inserirWidget(0, _fixos);
 }
 
-int MarkdownEmQuadros::inicial(const QStringList& textos, int views) {
-    qsizetype soma = 0;
-    for (const QString& t : textos)
-        soma += t.size();
-    if (soma > resposta_transmitida::limiteDeUmQuadro) return views == 0 ? 0 : 1;
-    return views;
-}
+MarkdownEmQuadros::~MarkdownEmQuadros() = default;
 
 void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>& quadros, Fabrica fabrica) {
     _feitas.clear();
-    const bool primeira = _quadros.isEmpty() && _textos.isEmpty();
-    qsizetype difere = qMin(_textos.size(), textos.size());
-    for (qsizetype i = 0; i < difere; ++i)
-        if (!_textos.at(i).isSharedWith(textos.at(i)) && _textos.at(i) != textos.at(i)) {
-            difere = i;
-            break;
-        }
-    const int n = int(quadros.size());
-    const int minimo = inicial(textos, n);
-    _quantos = primeira ? minimo : qBound(minimo, qMin(_quantos, int(difere) + 1), n);
-
     // Views that left the list go; the others keep their place in the column. Looked up in
     // a set: a long answer has thousands of pieces and this runs on every reveal step.
     QSet<QWidget*> ficam;
@@ -114,16 +171,105 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
         if (q) ficam.insert(q);
     for (const QPointer<QWidget>& antigo : std::as_const(_quadros))
         if (antigo && !ficam.contains(antigo.data())) componentes::tirarDaTela(antigo);
+    // A space kept for a text stays while that text is the same at that place.
+    QList<QPointer<QWidget>> reservas(quadros.size());
+    for (qsizetype i = 0; i < _reservas.size(); ++i) {
+        QWidget* r = _reservas.at(i).data();
+        if (!r) continue;
+        if (i < quadros.size() && !quadros.at(i) && static_cast<ReservaDoPedaco*>(r)->texto() == textos.at(i))
+            reservas[i] = r;
+        else
+            componentes::tirarDaTela(r);
+    }
+    _reservas = std::move(reservas);
     _textos = textos;
     _fabrica = std::move(fabrica);
     _quadros.clear();
     _quadros.reserve(quadros.size());
     for (QWidget* q : quadros)
         _quadros.append(q);
-    _mostrar();
+
+    // Built now: every view of a short text, else those at the end that fill the view (which
+    // follows the end of an answer; the last alone while unseen) and those whose editable
+    // blocks number the ones after them. The others keep a space and are built as they come
+    // near the view.
+    qsizetype soma = 0;
+    for (const QString& t : textos)
+        soma += t.size();
+    const int n = int(_quadros.size());
+    const bool curto = soma <= resposta_transmitida::limiteDeUmQuadro;
+    QList<bool> agora(n, curto);
+    if (!curto) {
+        const QAbstractScrollArea* area = isVisible() ? areaQueMostra(this) : nullptr;
+        const int encher = area ? area->viewport()->height() : 0;
+        int altura = 0;
+        for (int i = n - 1; i >= 0 && (i == n - 1 || altura < encher); --i) {
+            agora[i] = true;
+            const QWidget* q = _quadros.at(i);
+            altura += q ? q->height() : resposta_transmitida::alturaEstimada(_textos.at(i), width(), fontMetrics());
+        }
+    }
+    QList<int> construir;
+    for (int i = 0; i < n; ++i)
+        if (!_quadros.at(i) && (agora.at(i) || pedacoPodeTerEditavel(_textos.at(i)))) construir.append(i);
+    _mostrar(construir);
 }
 
-void MarkdownEmQuadros::_mostrar(int de) {
+int MarkdownEmQuadros::quantos() const {
+    int r = 0;
+    for (const QPointer<QWidget>& q : _quadros)
+        if (q) ++r;
+    return r;
+}
+
+int MarkdownEmQuadros::reservados() const {
+    int r = 0;
+    for (const QPointer<QWidget>& q : _reservas)
+        if (q) ++r;
+    return r;
+}
+
+QRect MarkdownEmQuadros::_vista() const {
+    if (!isVisible()) return {};
+    // Outside a scroll area the whole column is in sight.
+    const QAbstractScrollArea* area = areaQueMostra(this);
+    if (!area) return rect();
+    const QWidget* v = area->viewport();
+    return QRect(mapFromGlobal(v->mapToGlobal(QPoint(0, 0))), v->size()) & rect();
+}
+
+int MarkdownEmQuadros::reservasAVista() const {
+    const QRect vista = _vista();
+    int r = 0;
+    for (const QPointer<QWidget>& q : _reservas)
+        if (q && q->isVisible() && QRect(q->mapTo(this, QPoint(0, 0)), q->size()).intersects(vista)) ++r;
+    return r;
+}
+
+void MarkdownEmQuadros::construirTodos() {
+    QList<int> todos;
+    for (int i = 0; i < _quadros.size(); ++i)
+        if (!_quadros.at(i)) todos.append(i);
+    if (todos.isEmpty()) return;
+    _construirMantendo(todos);
+}
+
+void MarkdownEmQuadros::construirEntre(int de, int ate) {
+    QList<int> entre;
+    for (int i = 0; i < _reservas.size(); ++i)
+        if (const QWidget* r = _reservas.at(i)) {
+            const int topo = r->mapTo(this, QPoint(0, 0)).y();
+            if (topo <= ate && topo + r->height() >= de) entre.append(i);
+        }
+    if (!entre.isEmpty()) _construirMantendo(entre);
+}
+
+QWidget* MarkdownEmQuadros::_lugar(int i) const {
+    if (QWidget* q = _quadros.at(i)) return q;
+    return _reservas.value(i);
+}
+
+void MarkdownEmQuadros::_mostrar(const QList<int>& construir) {
     const int n = int(_quadros.size());
     // The settled column holds the views up to the first one that already sits in this
     // column; from there on every view stays here. A tail view that becomes a settled piece
@@ -132,7 +278,7 @@ void MarkdownEmQuadros::_mostrar(int de) {
     // settles while an answer streams.
     int externa = n - 1;
     for (int i = 0; i < n - 1; ++i)
-        if (const QWidget* q = _quadros.at(i); q && q->parentWidget() == this) {
+        if (const QWidget* q = _lugar(i); q && q->parentWidget() == this) {
             externa = i;
             break;
         }
@@ -142,44 +288,69 @@ void MarkdownEmQuadros::_mostrar(int de) {
         const TextoRico::LarguraPrevista largura(isVisible() ? width() : 0);
         // Made inside the column that shows them: a view made apart and moved in is
         // styled twice, once alone and once again with all its children as it moves.
-        for (int i = qMax(0, de); i < _quantos && _fabrica; ++i)
-            if (!_quadros.at(i)) {
+        for (const int i : construir)
+            if (!_quadros.at(i) && _fabrica) {
                 _quadros[i] = _fabrica(i, i >= externa ? static_cast<QWidget*>(this) : _fixos);
                 _feitas.append(_quadros.at(i));
+                ++_construidas;
             }
     }
-    // Views not built yet take no place: the others sit one after another. The views before
-    // `de` are in place already; only their count is needed.
     int posicaoFixa = 0;
     int posicaoExterna = 1;
-    const int inicio = qBound(0, de - 1, n);
-    for (int i = 0; i < inicio; ++i)
-        if (_quadros.at(i)) ++(i >= externa ? posicaoExterna : posicaoFixa);
-    for (int i = inicio; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         QWidget* q = _quadros.at(i);
-        if (!q) continue;
-        const bool ultimo = i == n - 1;
         const bool fora = i >= externa;
+        QWidget* reserva = _reservas.at(i);
+        if (!q && !reserva) {
+            reserva = new ReservaDoPedaco(_textos.at(i), fora ? static_cast<QWidget*>(this) : _fixos);
+            _reservas[i] = reserva;
+        }
+        QWidget* aqui = q ? q : reserva;
         ColunaDePecas* destino = fora ? _coluna : _colunaFixa;
         const int posicao = fora ? posicaoExterna++ : posicaoFixa++;
         // Checked at its place (not searched for): views already in place cost nothing.
         QLayoutItem* ali = destino->itemAt(posicao);
-        if (!ali || ali->widget() != q) {
-            _coluna->removeWidget(q);
-            _colunaFixa->removeWidget(q);
-            destino->inserirWidget(posicao, q);
+        if (!ali || ali->widget() != aqui) {
+            if (q && reserva && ali && ali->widget() == reserva) {
+                // The view takes its space's place; nothing above it moves.
+                destino->trocarWidget(posicao, q);
+            } else {
+                _coluna->removeWidget(aqui);
+                _colunaFixa->removeWidget(aqui);
+                destino->inserirWidget(posicao, aqui);
+            }
         }
-        q->setVisible(i < _quantos);
+        if (q && reserva) {
+            _coluna->removeWidget(reserva);
+            _colunaFixa->removeWidget(reserva);
+            delete reserva;
+            _reservas[i] = nullptr;
+        }
+        if (!aqui->isVisibleTo(this)) aqui->setVisible(true);
         // Pieces are cut at block boundaries; the space between two is the one a single
         // drawing of their text would have, so the answer does not move when it ends.
         if (auto* v = qobject_cast<VistaDoPedaco*>(q))
-            v->definirSeguinte(ultimo ? nullptr : qobject_cast<VistaDoPedaco*>(_quadros.at(i + 1).data()));
+            v->definirSeguinte(i == n - 1 ? nullptr : qobject_cast<VistaDoPedaco*>(_quadros.at(i + 1).data()));
     }
-    if (_quantos < _quadros.size() && !_agendado) {
-        _agendado = true;
-        // After this frame: the event loop paints first, then comes back here.
-        QMetaObject::invokeMethod(this, &MarkdownEmQuadros::_passo, Qt::QueuedConnection);
+    if (reservados() > 0) _agendar();
+}
+
+void MarkdownEmQuadros::_agendar() {
+    if (QAbstractScrollArea* area = areaQueMostra(this); area && area != _area) {
+        _area = area;
+        // Scrolled, the spaces that come near the view are built.
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownEmQuadros::_agendar,
+                Qt::UniqueConnection);
     }
+    if (_agendado || reservados() == 0 || !isVisible()) return;
+    _agendado = true;
+    // After this frame: the event loop paints first, then comes back here.
+    QMetaObject::invokeMethod(this, &MarkdownEmQuadros::_passo, Qt::QueuedConnection);
+}
+
+void MarkdownEmQuadros::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    _agendar();
 }
 
 void MarkdownEmQuadros::disporFixos() {
@@ -188,38 +359,99 @@ void MarkdownEmQuadros::disporFixos() {
 
 void MarkdownEmQuadros::_passo() {
     _agendado = false;
-    if (_quantos >= _quadros.size()) return;
-    // One more view at a time, built and shown, while the slice's budget lasts (at least
-    // one): each time only it and the one above it (whose space below depends on it) are
-    // looked at, not every view before them. The others wait, hidden, for the next turn of
-    // the loop, so a frame shows whole views only.
-    const qint64 inicio = monotonoUs();
-    _feitas.clear();
-    _agendado = true;
-    do {
-        ++_quantos;
-        _mostrar(_quantos - 1);
-    } while (_quantos < _quadros.size() && monotonoUs() - inicio < resposta_transmitida::orcamentoDaFatiaUs);
-    _agendado = false;
-    if (_quantos < _quadros.size()) {
-        _agendado = true;
-        // After this frame: the event loop paints first, then comes back here.
-        QMetaObject::invokeMethod(this, &MarkdownEmQuadros::_passo, Qt::QueuedConnection);
+    if (!isVisible() || reservados() == 0) return;
+    // Where the view is once the changes already asked for are laid out (the end of an
+    // answer moves the view to the new end in the list's pass).
+    if (QAbstractScrollArea* area = areaQueMostra(this)) {
+        if (auto* lista = qobject_cast<ListaDeMensagens*>(area)) {
+            lista->disporAgora();
+        } else {
+            QCoreApplication::sendPostedEvents(area->viewport(), QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(area, QEvent::LayoutRequest);
+        }
     }
+    // The spaces in view or near it, the lowest first (the view follows the end of an
+    // answer): one more view at a time while the slice's budget lasts (at least one).
+    const QRect perto = _vista().adjusted(0, -resposta_transmitida::alcanceDasReservas, 0,
+                                          resposta_transmitida::alcanceDasReservas);
+    if (perto.isEmpty()) return;
+    QList<int> proximas;
+    for (int i = int(_reservas.size()) - 1; i >= 0; --i)
+        if (const QWidget* r = _reservas.at(i); r && QRect(r->mapTo(this, QPoint(0, 0)), r->size()).intersects(perto))
+            proximas.append(i);
+    if (proximas.isEmpty()) return;
+    // Each built before the ones after it that may count on its editable blocks: none of
+    // those is a space (they are built at once), so any order is right.
+    _construirMantendo(proximas, true);
+    // What is left near the view comes in the next turn of the loop, after this frame.
+    _agendar();
+}
+
+void MarkdownEmQuadros::_construirMantendo(const QList<int>& indices, bool comOrcamento) {
+    // What the person is reading stays where it is: the first built view in sight keeps its
+    // place on the screen when spaces above it become views of another height.
+    QAbstractScrollArea* area = areaQueMostra(this);
+    const QRect vista = _vista();
+    QPointer<QWidget> ancora;
+    int antes = 0;
+    if (area && !vista.isEmpty())
+        for (const QPointer<QWidget>& q : std::as_const(_quadros))
+            if (q && q->isVisible() && QRect(q->mapTo(this, QPoint(0, 0)), q->size()).intersects(vista)) {
+                ancora = q;
+                antes = area->viewport()->mapFromGlobal(q->mapToGlobal(QPoint(0, 0))).y();
+                break;
+            }
+    _feitas.clear();
+    if (comOrcamento) {
+        const qint64 inicio = monotonoUs();
+        for (const int i : indices) {
+            _mostrar({i});
+            if (monotonoUs() - inicio >= resposta_transmitida::orcamentoDaFatiaUs) break;
+        }
+    } else {
+        _mostrar(indices);
+    }
+    _disporAsFeitas();
+    if (!ancora || !area) return;
+    // A scroll area other than the list sizes its content when its request comes: now.
+    if (!qobject_cast<ListaDeMensagens*>(area)) {
+        QCoreApplication::sendPostedEvents(area->viewport(), QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(area, QEvent::LayoutRequest);
+    }
+    const int depois = area->viewport()->mapFromGlobal(ancora->mapToGlobal(QPoint(0, 0))).y();
+    if (depois != antes) {
+        QScrollBar* barra = area->verticalScrollBar();
+        barra->setValue(barra->value() + depois - antes);
+    }
+}
+
+void MarkdownEmQuadros::_disporAsFeitas() {
+    const QList<QPointer<QWidget>> feitas = std::exchange(_feitas, {});
     if (!isVisible()) return;
     // Laid out once before the frame that shows them: the new views first, then the
-    // column and every level up to the list, in its one pass of this turn.
-    for (const QPointer<QWidget>& q : std::as_const(_feitas))
+    // column and every level up to the list, in one pass.
+    for (const QPointer<QWidget>& q : feitas)
         if (q) {
             const QList<QLayout*> camadas = q->findChildren<QLayout*>();
             for (auto it = camadas.crbegin(); it != camadas.crend(); ++it)
                 (*it)->activate();
             if (QLayout* l = q->layout()) l->activate();
         }
-    const QList<QPointer<QWidget>> feitas = std::exchange(_feitas, {});
     disporFixos();
+    ListaDeMensagens* lista = nullptr;
+    for (QWidget* w = parentWidget(); w && !lista; w = w->parentWidget())
+        lista = qobject_cast<ListaDeMensagens*>(w);
+    QWidget* ultima = nullptr;
     for (const QPointer<QWidget>& q : feitas)
-        if (q) disporAteALista(q);
+        if (q) {
+            if (lista && ultima) lista->agendarDisposicao(ultima);
+            ultima = q;
+        }
+    if (!ultima) return;
+    if (lista)
+        lista->disporAgora(ultima);
+    else
+        disporAteALista(ultima);
 }
 
 // ==== RespostaTransmitida
@@ -375,7 +607,8 @@ VistaDoPedaco* RespostaTransmitida::_novoPedaco(const QString& texto, const QStr
 }
 
 QWidget* RespostaTransmitida::_pedacoSobDemanda(const QStringList& textos, int indice, QWidget* pai) {
-    // Editable blocks count on across the pieces before this one, which all exist by now.
+    // Editable blocks count on across the pieces before this one: every piece before it that
+    // may hold one exists by now (the column builds those in order, at once).
     QHash<QString, int> contador;
     const QList<QPointer<QWidget>>& quadros = _quadros->quadros();
     for (int i = 0; i < indice && i < quadros.size(); ++i)

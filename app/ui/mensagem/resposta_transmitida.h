@@ -6,8 +6,8 @@
 // While streaming, the received text is revealed a few code units every 30 ms (faster
 // the further the display lags), never ending inside a surrogate pair; the shown text is
 // cut into settled pieces that are drawn once and a live tail redrawn on each step.
-// Pieces that add up to more than 8,000 characters appear over several frames, each
-// turn of the loop building what fits in its budget. A finished
+// Of pieces that add up to more than 8,000 characters, those near the view are built and the
+// others keep a space of about their height until they come near it. A finished
 // stretch is drawn once and kept while nothing it depends on changes. Under the same
 // identity the shown text never shrinks while streaming.
 
@@ -22,16 +22,22 @@
 #include <functional>
 
 class ColunaDePecas;
+class QAbstractScrollArea;
+class QFontMetrics;
 class QVBoxLayout;
 class PulsoDeQuadros;
 
 namespace resposta_transmitida {
 // Period of the reveal.
 inline constexpr int periodoMs = 30;
-// Pieces adding up to more than this appear over several frames.
+// Pieces adding up to more than this are built as they come near the view.
 inline constexpr qsizetype limiteDeUmQuadro = 8000;
-// Views built in one turn of the loop, past the first: as many as fit in this time.
+// Views built in one turn of the loop as they come near the view: as many as fit in this time.
 inline constexpr qint64 orcamentoDaFatiaUs = 8000;
+// Spaces this far above or below the view are built as if in it.
+inline constexpr int alcanceDasReservas = 250;
+// The height a text is guessed to take at a width, before its view is built.
+int alturaEstimada(const QString& texto, int largura, const QFontMetrics& fm);
 // The fade of a stretch that gains or loses its content.
 inline constexpr int esmaecerMs = 140;
 } // namespace resposta_transmitida
@@ -41,23 +47,38 @@ qsizetype proximoTamanhoDaTranscricao(qsizetype atual, qsizetype alvo);
 // `n` clamped to the text, moved one further when it would split a surrogate pair.
 qsizetype _limiteSeguro(const QString& texto, qsizetype n);
 
-// A column that shows a growing prefix of its views: all at once when their texts add
-// up to 8,000 characters or fewer, else the first and then, on each turn of the loop, as
-// many more as are built within a slice's budget.
+// A column of views, one per text. All are built at once when their texts add up to
+// 8,000 characters or fewer; else the last (the end of an answer, which the view follows)
+// and those that number the editable blocks after them are built at once, and the others
+// keep a space of about their height, built when it comes near the view (a turn of the loop
+// builds as many as fit in a slice's budget). While spaces above it become views, the view
+// in sight keeps its place on the screen.
 class MarkdownEmQuadros : public QWidget {
     Q_OBJECT
 public:
-    // Builds the view of text `indice` when it is about to be shown; every view before it
-    // exists by then.
+    // Builds the view of text `indice`. Every view before it that may number its editable
+    // blocks exists by then.
     // The view is made as a child of `pai`, the column it goes in.
     using Fabrica = std::function<QWidget*(int indice, QWidget* pai)>;
 
     explicit MarkdownEmQuadros(QWidget* pai = nullptr);
+    ~MarkdownEmQuadros() override;
     // Takes the views (which it owns from now on; views it no longer gets are deleted). With
-    // a factory, a view may be null: it is built only once it is to be shown, so a long text
-    // costs one view per frame, not all of them in the event that gave it.
+    // a factory, a view may be null: it is built when it is to be shown, so a long text
+    // costs the views in sight, not all of them in the event that gave it.
     void definir(const QStringList& textos, const QList<QWidget*>& quadros, Fabrica fabrica = {});
-    int quantos() const { return _quantos; }
+    // Views built.
+    int quantos() const;
+    // Texts that keep a space for a view not built yet.
+    int reservados() const;
+    // Spaces inside the view now.
+    int reservasAVista() const;
+    // Views the column built with the factory so far.
+    int construidas() const { return _construidas; }
+    // Builds every view not built yet (for what needs every piece drawn).
+    void construirTodos();
+    // Builds the views whose spaces reach between `de` and `ate` (this column's coordinates).
+    void construirEntre(int de, int ate);
     // One entry per text; null for a view not built yet.
     const QList<QPointer<QWidget>>& quadros() const { return _quadros; }
     // Lays out the column of settled views now (a view just moved into it).
@@ -65,11 +86,23 @@ public:
     // The column the tail and the pieces settled from it sit in.
     const ColunaDePecas* coluna() const { return _coluna; }
 
+protected:
+    void showEvent(QShowEvent* evento) override;
+
 private:
-    static int inicial(const QStringList& textos, int views);
-    // Builds and places the views from `de` on (the ones before it are in place).
-    void _mostrar(int de = 0);
+    // Builds the views at `construir` and places every view and space in its column.
+    void _mostrar(const QList<int>& construir = {});
+    // The view or the space of text `i`.
+    QWidget* _lugar(int i) const;
+    // Where the scroll area shows this column, in its coordinates (all of it outside one);
+    // empty when unseen.
+    QRect _vista() const;
+    void _agendar();
     void _passo();
+    // Builds the views at `indices` (while a slice's budget lasts, with `comOrcamento`) and
+    // lays them out, the view in sight kept in its place.
+    void _construirMantendo(const QList<int>& indices, bool comOrcamento = false);
+    void _disporAsFeitas();
 
     ColunaDePecas* _coluna = nullptr;
     // The views built settled sit in a column of their own, so a new tail relays out a few
@@ -79,10 +112,13 @@ private:
     ColunaDePecas* _colunaFixa = nullptr;
     QStringList _textos;
     QList<QPointer<QWidget>> _quadros;
+    // The space of each text whose view is not built, else null.
+    QList<QPointer<QWidget>> _reservas;
     Fabrica _fabrica;
     // Views built by the current slice, laid out before its frame.
     QList<QPointer<QWidget>> _feitas;
-    int _quantos = 0;
+    QPointer<QAbstractScrollArea> _area;
+    int _construidas = 0;
     bool _agendado = false;
 };
 

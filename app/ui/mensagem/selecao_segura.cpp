@@ -2,6 +2,7 @@
 
 #include "core/base/relogio.h"
 #include "core/diagnostico/diagnostico_de_selecao.h"
+#include "ui/mensagem/resposta_transmitida.h"
 #include "ui/mensagem/texto_rico.h"
 
 #include <QApplication>
@@ -470,6 +471,13 @@ QString SelecaoSegura::textoSelecionado() const {
 }
 
 bool SelecaoSegura::arrastar(TextoRico* de, const QPoint& inicioLocal, const QPoint& global) {
+    // Pieces of a long answer not built yet between the two ends are built first, so the
+    // selection takes their text too.
+    const int y0 = de->mapToGlobal(inicioLocal).y();
+    for (MarkdownEmQuadros* q : _area->findChildren<MarkdownEmQuadros*>())
+        if (q->reservados() > 0)
+            q->construirEntre(q->mapFromGlobal(QPoint(0, qMin(y0, global.y()))).y(),
+                              q->mapFromGlobal(QPoint(0, qMax(y0, global.y()))).y());
     _emDia();
     const QList<QWidget*> lista = _delegado->pecas();
     QWidget* pecaDeOrigem = de;

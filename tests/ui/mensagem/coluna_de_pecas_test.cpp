@@ -118,4 +118,44 @@ TEST(ColunaDePecas, AHiddenPieceTakesNoPlaceAndANewWidthPlacesAllAgain) {
     EXPECT_EQ(c.pecas.at(3)->y(), 12);
 }
 
+// A piece that takes another's place (a space of a guessed height becoming the piece drawn)
+// is placed alone when as tall as the one it replaces; else the pieces below it move, and
+// never one above.
+TEST(ColunaDePecas, APieceTakingAnothersPlaceMovesOnlyWhatIsBelowIt) {
+    const struct {
+        const char* nome;
+        int area;
+        int colocadas;
+        int desvio;
+    } casos[] = {
+        {"as tall", 800, 1, 0},
+        {"taller", 4000, 1 + 9, 8},
+        {"shorter", 400, 1 + 9, -1},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Coluna c;
+        for (int i = 0; i < 20; ++i)
+            c.acrescentar(800);
+        c.janela.resize(400, 300);
+        c.janela.show();
+        c.dispor();
+        const int antes = c.coluna->colocacoes();
+        auto* nova = new PecaMedida(caso.area, &c.janela);
+        c.coluna->trocarWidget(10, nova);
+        nova->show();
+        delete c.pecas.at(10);
+        c.pecas[10] = nova;
+        c.dispor();
+        EXPECT_EQ(c.coluna->count(), 20);
+        EXPECT_EQ(c.coluna->colocacoes() - antes, caso.colocadas);
+        EXPECT_EQ(nova->geometry(), QRect(0, 20, 400, nova->heightForWidth(400)));
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(c.pecas.at(i)->y(), 2 * i) << i;
+        for (int i = 11; i < 20; ++i)
+            EXPECT_EQ(c.pecas.at(i)->y(), 2 * i + caso.desvio) << i;
+        EXPECT_EQ(c.coluna->heightForWidth(400), 40 + caso.desvio);
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/markdown.h"
+#include "ui/mensagem/selecao_segura.h"
 #include "ui/mensagem/texto_rico.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -619,9 +621,10 @@ TEST_F(RespostaTransmitidaTeste, WhatTheWindowShowsWhileStreamingIsAFreshDrawing
 }
 
 // A long answer streamed faster than the reveal shows it, then finished: the pieces already
-// drawn are the same widgets afterwards, the rest appears a piece per frame (not all in the
-// event that ended the answer), and in the end the whole text is drawn, in order, once.
-TEST_F(RespostaTransmitidaTeste, TheEndOfAnAnswerKeepsItsPiecesAndDrawsTheRestFrameByFrame) {
+// drawn are the same widgets afterwards, the event that ended it builds only the last piece
+// (the others keep a space while nothing shows them), and once every piece is asked for the
+// whole text is drawn, in order, once.
+TEST_F(RespostaTransmitidaTeste, TheEndOfAnAnswerKeepsItsPiecesAndBuildsOnlyTheLastUntilTheRestIsAskedFor) {
     QString texto;
     for (int i = 0; texto.size() < 60'000; ++i)
         texto +=
@@ -640,25 +643,31 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAnAnswerKeepsItsPiecesAndDrawsTheRestFr
         if (v->chave().startsWith(u"assentado-"_s)) antes.append(v);
     ASSERT_FALSE(antes.isEmpty()) << "nothing settled while streaming";
 
+    const int construidasAntes = r.quadros()->construidas();
     r.definir(trecho(texto, false));
     EXPECT_EQ(r.visiveis(), texto.size());
     EXPECT_FALSE(r.revelando());
-    const QList<VistaDoPedaco*> logo = r.pedacos();
-    for (int i = 0; i < antes.size(); ++i) {
-        ASSERT_TRUE(antes.at(i)) << "settled piece " << i << " was deleted";
-        ASSERT_LT(i, logo.size());
-        EXPECT_EQ(logo.at(i), antes.at(i).data()) << "settled piece " << i << " was built again";
-    }
     const int pedacos = int(r.assentado().pedacos().size()) + (r.assentado().cauda().isEmpty() ? 0 : 1);
     ASSERT_GT(pedacos, antes.size() + 2);
-    // The event that ended the answer drew at most one piece more than were shown.
-    EXPECT_LE(logo.size(), antes.size() + 2);
-
-    for (int i = 0; i < pedacos + 2; ++i)
+    const QList<VistaDoPedaco*> logo = r.pedacos();
+    ASSERT_EQ(logo.size(), antes.size() + 1);
+    for (int i = 0; i < antes.size(); ++i) {
+        ASSERT_TRUE(antes.at(i)) << "settled piece " << i << " was deleted";
+        EXPECT_EQ(logo.at(i), antes.at(i).data()) << "settled piece " << i << " was built again";
+    }
+    EXPECT_EQ(r.quadros()->construidas(), construidasAntes + 1);
+    EXPECT_EQ(r.quadros()->quadros().constLast().data(), logo.constLast());
+    EXPECT_EQ(r.quadros()->reservados(), pedacos - antes.size() - 1);
+    // Unseen, nothing more is built.
+    for (int i = 0; i < 4; ++i)
         QApplication::processEvents();
+    EXPECT_EQ(r.quadros()->construidas(), construidasAntes + 1);
+
+    r.quadros()->construirTodos();
     const QList<VistaDoPedaco*> fim = r.pedacos();
     ASSERT_EQ(fim.size(), pedacos);
-    EXPECT_EQ(r.quadros()->quantos(), pedacos);
+    EXPECT_EQ(r.quadros()->reservados(), 0);
+    EXPECT_EQ(r.quadros()->construidas(), construidasAntes + pedacos - antes.size());
     QString desenhado;
     for (VistaDoPedaco* v : fim) {
         EXPECT_TRUE(v->isVisibleTo(&r));
@@ -669,98 +678,207 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAnAnswerKeepsItsPiecesAndDrawsTheRestFr
         EXPECT_EQ(fim.at(i), antes.at(i).data());
 }
 
-// Views are built and shown over the turns of the loop as a slice's budget allows: here each
-// view costs 5 ms on the clock, so a slice of 8 ms builds two (the second starts at 5 ms).
-TEST_F(RespostaTransmitidaTeste, LongPiecesAppearOverTurnsAsTheBudgetAllows) {
-    MarkdownEmQuadros q;
-    int feitas = 0;
-    const MarkdownEmQuadros::Fabrica fabrica = [&](int, QWidget* pai) {
-        ++feitas;
-        avancar(5);
-        return new QWidget(pai);
-    };
-    QStringList seis;
-    for (int i = 0; i < 6; ++i)
-        seis.append(QString(3000, QChar(u'a' + i)));
-    q.definir(seis, QList<QWidget*>(6, nullptr), fabrica);
-    EXPECT_EQ(q.quantos(), 1);
-    EXPECT_EQ(feitas, 1);
-    QApplication::processEvents();
-    EXPECT_EQ(q.quantos(), 3);
-    QApplication::processEvents();
-    EXPECT_EQ(q.quantos(), 5);
-    QApplication::processEvents();
-    EXPECT_EQ(q.quantos(), 6);
-    EXPECT_EQ(feitas, 6);
-
-    // A change in the second shows at most two again; the ones after it come back in slices,
-    // only the changed one built again.
-    QList<QWidget*> vistas;
-    for (const QPointer<QWidget>& v : q.quadros())
-        vistas.append(v.data());
-    seis[1] = QString(3000, u'x');
-    vistas[1] = nullptr;
-    q.definir(seis, vistas, fabrica);
-    EXPECT_EQ(q.quantos(), 2);
-    EXPECT_EQ(feitas, 7);
-    QApplication::processEvents();
-    EXPECT_EQ(q.quantos(), 6);
-    EXPECT_EQ(feitas, 7);
-
-    // Views given already built cost nothing to build: the rest show in one turn.
-    const auto prontas = [](int n) {
-        QList<QWidget*> r;
-        for (int i = 0; i < n; ++i)
-            r.append(new QWidget());
+// A column of 40 texts of 500 characters in a 400-pixel scroll area, each view costing 3 ms
+// on the clock: only what comes near the view is built, a slice of the loop at a time, and
+// the view in sight keeps its place while spaces above it become views of another height.
+struct ColunaRolavel {
+    QScrollArea area;
+    MarkdownEmQuadros* q = new MarkdownEmQuadros;
+    QStringList textos;
+    // Views are taller than their space by this much.
+    int acrescimo = 0;
+    QList<int> feitas;
+    explicit ColunaRolavel(int acrescimo_) : acrescimo(acrescimo_) {
+        area.setWidgetResizable(true);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.setWidget(q);
+        area.resize(600, 400);
+        for (int i = 0; i < 40; ++i)
+            textos.append(u"texto %1 "_s.arg(i, 2, 10, QChar(u'0')).repeated(50));
+    }
+    MarkdownEmQuadros::Fabrica fabrica() {
+        return [this](int i, QWidget* pai) {
+            feitas.append(i);
+            relogio::RelogioManual::atual()->avancar(3);
+            auto* w = new QLabel(QString::number(i), pai);
+            w->setFixedHeight(resposta_transmitida::alturaEstimada(textos.at(i), q->width(), q->fontMetrics()) +
+                              acrescimo);
+            return w;
+        };
+    }
+    QScrollBar* barra() { return area.verticalScrollBar(); }
+    // Where each text's view or space sits in the column, top to bottom.
+    QList<QRect> lugares() const {
+        QList<QRect> r;
+        for (QWidget* w : q->findChildren<QWidget*>())
+            if (w->isVisibleTo(q) && (qobject_cast<QLabel*>(w) || w->metaObject() == &QWidget::staticMetaObject) &&
+                w->layout() == nullptr)
+                r.append(QRect(w->mapTo(q, QPoint(0, 0)), w->size()));
+        std::sort(r.begin(), r.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
         return r;
-    };
-    MarkdownEmQuadros dadas;
-    dadas.definir({QString(3000, u'a'), QString(3000, u'b'), QString(3000, u'c')}, prontas(3));
-    EXPECT_EQ(dadas.quantos(), 1);
-    QApplication::processEvents();
-    EXPECT_EQ(dadas.quantos(), 3);
+    }
+    QRect vista() const {
+        const QWidget* v = area.viewport();
+        return QRect(q->mapFromGlobal(v->mapToGlobal(QPoint(0, 0))), v->size());
+    }
+};
 
-    // 8,000 characters or fewer: all at once.
-    MarkdownEmQuadros curto;
-    curto.definir({QString(4000, u'a'), QString(4000, u'b')}, prontas(2));
-    EXPECT_EQ(curto.quantos(), 2);
+TEST_F(RespostaTransmitidaTeste, OnlyTheViewsNearTheViewAreBuiltASliceAtATime) {
+    ColunaRolavel c(0);
+    c.area.show();
+    c.q->definir(c.textos, QList<QWidget*>(40, nullptr), c.fabrica());
+    // At once, in order: the last views, as many as fill the view; the others wait for it.
+    const int noAto = int(c.feitas.size());
+    ASSERT_GE(noAto, 1);
+    int altura = 0;
+    for (int i = 0; i < noAto; ++i) {
+        EXPECT_EQ(c.feitas.at(i), 40 - noAto + i);
+        if (i > 0) altura += c.q->quadros().at(40 - noAto + i)->height();
+    }
+    EXPECT_LT(altura, c.area.viewport()->height());
+    EXPECT_EQ(c.q->reservados(), 40 - noAto);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    c.barra()->setValue(c.barra()->maximum());
+    // Each turn of the loop builds what fits in 8 ms (three views of 3 ms), the lowest first.
+    QList<int> porTurno;
+    for (int i = 0; i < 20; ++i) {
+        const qsizetype antes = c.feitas.size();
+        QApplication::processEvents();
+        porTurno.append(int(c.feitas.size() - antes));
+    }
+    for (int n : porTurno)
+        EXPECT_LE(n, 3);
+    const QList<int> aos = c.feitas.mid(noAto);
+    QList<int> decrescente = aos;
+    std::sort(decrescente.begin(), decrescente.end(), std::greater<int>());
+    EXPECT_EQ(aos, decrescente);
+    // Built are exactly the views within reach of the view (the estimate was right, so none
+    // moved out of it), and no space is left in sight.
+    EXPECT_EQ(c.q->reservasAVista(), 0);
+    const QRect perto = c.vista().adjusted(0, -resposta_transmitida::alcanceDasReservas, 0,
+                                           resposta_transmitida::alcanceDasReservas);
+    int aoAlcance = 0;
+    for (const QRect& l : c.lugares())
+        if (l.intersects(perto)) ++aoAlcance;
+    EXPECT_EQ(c.feitas.size(), aoAlcance);
+    EXPECT_EQ(c.q->quantos(), aoAlcance);
+    EXPECT_LT(aoAlcance, 20);
+    EXPECT_EQ(c.barra()->value(), c.barra()->maximum());
 }
 
-// The end of a long answer the reveal had not caught up with is built over several turns of
-// the loop, each slice within its budget (each piece costs 3 ms on the clock as it shows, so
-// a slice of 8 ms shows three), and every frame painted on the way shows whole pieces only:
-// each shown piece holds its final text and every text and the answer's row are as tall as
-// they ask.
-TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerIsBuiltInSlicesAndEveryFrameShowsWholePieces) {
+TEST_F(RespostaTransmitidaTeste, SpacesAboveTheViewBecomeViewsWithoutMovingWhatIsInSightAndEndAsAWholeColumn) {
+    ColunaRolavel c(37);
+    c.area.show();
+    c.q->definir(c.textos, QList<QWidget*>(40, nullptr), c.fabrica());
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    c.barra()->setValue(c.barra()->maximum());
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    ASSERT_GT(c.q->reservados(), 0);
+
+    // Scrolled up step by step: a view in sight moves by the step and no more, however much
+    // taller than their spaces the views built above it are.
+    int passos = 0;
+    while (c.barra()->value() > 0 && passos < 200) {
+        ++passos;
+        QLabel* ancora = nullptr;
+        for (QLabel* l : c.q->findChildren<QLabel*>())
+            if (QRect(l->mapTo(c.q, QPoint(0, 0)), l->size()).intersects(c.vista()) &&
+                (!ancora || l->mapTo(c.q, QPoint(0, 0)).y() < ancora->mapTo(c.q, QPoint(0, 0)).y()))
+                ancora = l;
+        ASSERT_TRUE(ancora);
+        const int antes = c.area.viewport()->mapFromGlobal(ancora->mapToGlobal(QPoint(0, 0))).y();
+        const int passo = qMin(150, c.barra()->value());
+        c.barra()->setValue(c.barra()->value() - passo);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(c.area.viewport()->mapFromGlobal(ancora->mapToGlobal(QPoint(0, 0))).y(), antes + passo)
+            << "step " << passos;
+        EXPECT_EQ(c.q->reservasAVista(), 0) << "step " << passos;
+    }
+    EXPECT_EQ(c.barra()->value(), 0);
+    EXPECT_EQ(c.q->reservados(), 0);
+    EXPECT_EQ(c.q->quantos(), 40);
+    QList<int> uma = c.feitas;
+    std::sort(uma.begin(), uma.end());
+    EXPECT_EQ(uma.size(), 40) << "a view was built twice";
+    for (int i = 0; i < uma.size(); ++i)
+        EXPECT_EQ(uma.at(i), i);
+
+    // The same column built whole: the same texts in the same order, the same places.
+    ColunaRolavel inteira(37);
+    inteira.area.show();
+    inteira.q->definir(inteira.textos, QList<QWidget*>(40, nullptr), inteira.fabrica());
+    inteira.q->construirTodos();
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    QStringList ordem, ordemInteira;
+    QList<QRect> lugares, lugaresInteira;
+    for (int i = 0; i < 40; ++i) {
+        auto* a = qobject_cast<QLabel*>(c.q->quadros().at(i).data());
+        auto* b = qobject_cast<QLabel*>(inteira.q->quadros().at(i).data());
+        ASSERT_TRUE(a && b);
+        ordem << a->text();
+        ordemInteira << b->text();
+        lugares << QRect(a->mapTo(c.q, QPoint(0, 0)), a->size());
+        lugaresInteira << QRect(b->mapTo(inteira.q, QPoint(0, 0)), b->size());
+    }
+    EXPECT_EQ(ordem, ordemInteira);
+    EXPECT_EQ(lugares, lugaresInteira);
+    EXPECT_EQ(c.q->height(), inteira.q->height());
+}
+
+// A long answer the reveal had not caught up with, finished, in the message list that follows
+// the end: the event that ends it builds the pieces that fill the view at the end, so every
+// frame painted shows the end with its final text and no space in sight, each piece whole;
+// scrolled to the top page by page, the rest is built and the answer ends as the same answer
+// built whole, piece for piece.
+TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBuildsTheRestAsAWholeDrawing) {
     MemoriaDaConversa::reiniciarParaTeste();
     QString texto;
     for (int i = 0; texto.size() < 60'000; ++i)
         texto += u"## Seção %1\n\nUm parágrafo com **negrito** e `código`, frase após frase, longo o "
                  "bastante para quebrar.\n\n- um item\n- outro item\n\n```cpp\nint soma(int a, int b);\n```\n\n"_s.arg(i);
     texto = texto.trimmed();
-    RespostaTransmitida* r = nullptr;
-    {
+    // Pieces in order, with their texts and heights.
+    const auto desenho = [](RespostaTransmitida* r) {
+        QList<std::pair<QString, int>> d;
+        for (VistaDoPedaco* v : r->pedacos())
+            d.append({v->texto(), v->height()});
+        return d;
+    };
+    struct Pagina {
         ListaDeMensagens lista;
-        lista.definirEspacamento(0);
-        lista.definirEstimativa([](int, int) { return 100; });
-        lista.definirPresoAoFim([] { return true; });
-        lista.definirConstrutor([&](int) {
-            auto* corpo = new QWidget;
-            auto* coluna = new QVBoxLayout(corpo);
-            coluna->setContentsMargins(0, 0, 0, 0);
-            r = new RespostaTransmitida(trecho(texto.left(600), true));
-            coluna->addWidget(r);
-            auto* viva = new MensagemViva(u"m1"_s, corpo);
-            viva->construir(u"1"_s, [] {});
-            return viva;
-        });
-        lista.definirChaves({u"m1"_s});
-        lista.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        lista.resize(600, 400);
-        lista.show();
-        QApplication::processEvents();
-        ASSERT_TRUE(r);
-        MensagemViva* linha = lista.linha(u"m1"_s);
+        RespostaTransmitida* r = nullptr;
+        // The view follows the end until the person scrolls up.
+        bool preso = true;
+        Pagina(const QString& inicio) {
+            lista.definirEspacamento(0);
+            lista.definirEstimativa([](int, int) { return 100; });
+            lista.definirPresoAoFim([this] { return preso; });
+            lista.definirConstrutor([this, inicio](int) {
+                auto* corpo = new QWidget;
+                auto* coluna = new QVBoxLayout(corpo);
+                coluna->setContentsMargins(0, 0, 0, 0);
+                r = new RespostaTransmitida(trecho(inicio, true));
+                coluna->addWidget(r);
+                auto* viva = new MensagemViva(u"m1"_s, corpo);
+                viva->construir(u"1"_s, [] {});
+                return viva;
+            });
+            lista.definirChaves({u"m1"_s});
+            lista.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            lista.resize(600, 400);
+            lista.show();
+            QApplication::processEvents();
+        }
+    };
+    QList<std::pair<QString, int>> rolada;
+    {
+        Pagina p(texto.left(600));
+        ASSERT_TRUE(p.r);
+        RespostaTransmitida* r = p.r;
+        MensagemViva* linha = p.lista.linha(u"m1"_s);
         ASSERT_TRUE(linha);
         for (int i = 0; i < 40; ++i) {
             r->definir(trecho(texto.left(600 + i * 300), true));
@@ -771,20 +889,12 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerIsBuiltInSlicesAndEveryFrame
 
         struct Vigia : QObject {
             RespostaTransmitida* r = nullptr;
-            QWidget* janela = nullptr;
+            ListaDeMensagens* lista = nullptr;
             MensagemViva* linha = nullptr;
-            int fatia = 0;
-            QList<int> porFatia;
             int quadros = 0;
             QStringList falhas;
             bool eventFilter(QObject* o, QEvent* e) override {
-                if (e->type() == QEvent::MetaCall && o == r->quadros()) {
-                    ++fatia;
-                    porFatia.append(0);
-                } else if (e->type() == QEvent::Show && qobject_cast<VistaDoPedaco*>(o) && fatia > 0) {
-                    ++porFatia.last();
-                    relogio::RelogioManual::atual()->avancar(3);
-                } else if (e->type() == QEvent::UpdateRequest && o == janela) {
+                if (e->type() == QEvent::UpdateRequest && o == lista) {
                     ++quadros;
                     conferir();
                 }
@@ -793,43 +903,125 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerIsBuiltInSlicesAndEveryFrame
             void conferir() {
                 QStringList pedacos = r->assentado().pedacos();
                 if (!r->assentado().cauda().isEmpty()) pedacos << r->assentado().cauda();
-                const QList<VistaDoPedaco*> vistas = r->pedacos();
-                for (int i = 0; i < vistas.size(); ++i) {
-                    if (!vistas.at(i)->isVisibleTo(r)) continue;
-                    if (i >= pedacos.size() || vistas.at(i)->texto() != pedacos.at(i))
+                const QList<QPointer<QWidget>>& vistas = r->quadros()->quadros();
+                if (vistas.size() != pedacos.size() || !vistas.constLast())
+                    falhas << u"frame %1: the last piece is not drawn"_s.arg(quadros);
+                for (int i = 0; i < vistas.size() && i < pedacos.size(); ++i) {
+                    auto* v = qobject_cast<VistaDoPedaco*>(vistas.at(i).data());
+                    if (v && v->texto() != pedacos.at(i))
                         falhas << u"frame %1: piece %2 does not hold its text"_s.arg(quadros).arg(i);
                 }
+                if (r->quadros()->reservasAVista() > 0)
+                    falhas << u"frame %1: a piece in sight is not drawn"_s.arg(quadros);
                 for (TextoRico* t : r->findChildren<TextoRico*>())
                     if (t->isVisibleTo(r) && t->height() != t->heightForWidth(t->width()))
-                        falhas << u"frame %1: a text is laid out halfway"_s.arg(quadros);
+                        falhas << u"frame %1: a text is laid out halfway (%2 for %3 at %4, %5)"_s.arg(quadros)
+                                      .arg(t->height())
+                                      .arg(t->heightForWidth(t->width()))
+                                      .arg(t->mapTo(r, QPoint(0, 0)).y())
+                                      .arg(t->parentWidget()->parentWidget()->objectName());
                 if (linha->height() != linha->heightForWidth(linha->width()))
                     falhas << u"frame %1: the row is not as tall as its content"_s.arg(quadros);
+                if (lista->verticalScrollBar()->value() != lista->verticalScrollBar()->maximum())
+                    falhas << u"frame %1: the view left the end"_s.arg(quadros);
             }
         } vigia;
         vigia.r = r;
-        vigia.janela = &lista;
+        vigia.lista = &p.lista;
         vigia.linha = linha;
         qApp->installEventFilter(&vigia);
+        const int antes = r->quadros()->construidas();
         r->definir(trecho(texto, false));
-        for (int i = 0; i < 400 && r->quadros()->quantos() < r->quadros()->quadros().size(); ++i)
-            QApplication::processEvents();
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 6; ++i)
             QApplication::processEvents();
         qApp->removeEventFilter(&vigia);
+        EXPECT_GT(vigia.quadros, 0);
+        EXPECT_TRUE(vigia.falhas.isEmpty()) << vigia.falhas.join(u'\n').toStdString();
+        const int pedacos = int(r->quadros()->quadros().size());
+        // Only the pieces near the end were built.
+        EXPECT_LE(r->quadros()->construidas() - antes, 4);
+        EXPECT_EQ(r->quadros()->reservados(), pedacos - r->quadros()->quantos());
+        EXPECT_GT(r->quadros()->reservados(), 0);
 
-        EXPECT_EQ(r->quadros()->quantos(), r->quadros()->quadros().size());
+        // Page by page to the top: every piece passes near the view and is built once.
+        p.preso = false;
+        for (int i = 0; i < 400 && p.lista.verticalScrollBar()->value() > 0; ++i) {
+            QScrollBar* barra = p.lista.verticalScrollBar();
+            barra->setValue(barra->value() - barra->pageStep());
+            for (int j = 0; j < 3; ++j)
+                QApplication::processEvents();
+        }
+        for (int j = 0; j < 3; ++j)
+            QApplication::processEvents();
+        EXPECT_EQ(p.lista.verticalScrollBar()->value(), 0);
+        EXPECT_EQ(r->quadros()->reservados(), 0);
+        EXPECT_EQ(r->pedacos().size(), pedacos);
         QString desenhado;
         for (VistaDoPedaco* v : r->pedacos())
             desenhado += v->texto();
         EXPECT_EQ(desenhado, texto);
-        EXPECT_GT(vigia.fatia, 3);
-        for (int i = 0; i < vigia.porFatia.size(); ++i)
-            EXPECT_LE(vigia.porFatia.at(i), 3) << "slice " << i;
-        EXPECT_GT(vigia.quadros, 3);
-        EXPECT_TRUE(vigia.falhas.isEmpty()) << vigia.falhas.join(u'\n').toStdString();
         EXPECT_EQ(linha->height(), linha->heightForWidth(linha->width()));
+        rolada = desenho(r);
+    }
+    {
+        // The same stream, finished and built whole at once.
+        Pagina p(texto.left(600));
+        for (int i = 0; i < 40; ++i) {
+            p.r->definir(trecho(texto.left(600 + i * 300), true));
+            avancar(30);
+            QApplication::processEvents();
+        }
+        p.r->definir(trecho(texto, false));
+        p.r->quadros()->construirTodos();
+        for (int j = 0; j < 3; ++j)
+            QApplication::processEvents();
+        EXPECT_EQ(desenho(p.r), rolada);
     }
     MemoriaDaConversa::reiniciarParaTeste();
+}
+
+// A long finished answer seen at its end and at its top, its middle still spaces: a drag from
+// its first text to its last selects the middle too, the same text as the answer built whole.
+TEST_F(RespostaTransmitidaTeste, ADragAcrossSpacesSelectsTheWholeAnswer) {
+    QString texto;
+    for (int i = 0; texto.size() < 30'000; ++i)
+        texto += u"Parágrafo %1, com **negrito** e `código`, frase após frase até quebrar a linha.\n\n"_s.arg(i);
+    texto = texto.trimmed();
+    const auto selecionarTudo = [&](bool inteira, int* reservasAntes) {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(600, 400);
+        auto* r = new RespostaTransmitida(trecho(texto, false));
+        area.setWidget(r);
+        SelecaoSegura selecao(r);
+        area.show();
+        if (inteira) r->quadros()->construirTodos();
+        for (const int valor : {1 << 30, 0}) {
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            area.verticalScrollBar()->setValue(qMin(valor, area.verticalScrollBar()->maximum()));
+            for (int i = 0; i < 6; ++i)
+                QApplication::processEvents();
+        }
+        *reservasAntes = r->quadros()->reservados();
+        const QList<VistaDoPedaco*> pedacos = r->pedacos();
+        TextoRico* primeiro = pedacos.first()->findChild<TextoRico*>();
+        TextoRico* ultimo = pedacos.last()->findChildren<TextoRico*>().constLast();
+        // The pieces built under the pointer push the last text down: the pointer follows it.
+        for (int i = 0; i < 2; ++i)
+            selecao.arrastar(primeiro, QPoint(0, 1),
+                             ultimo->mapToGlobal(QPoint(ultimo->width() - 1, ultimo->height() - 1)));
+        EXPECT_EQ(r->quadros()->reservados(), 0);
+        return selecao.textoSelecionado();
+    };
+    int reservas = 0;
+    int nenhuma = 0;
+    const QString inteira = selecionarTudo(true, &nenhuma);
+    const QString comEspacos = selecionarTudo(false, &reservas);
+    EXPECT_EQ(nenhuma, 0);
+    EXPECT_GT(reservas, 0) << "the middle of the answer was built before the drag";
+    EXPECT_TRUE(inteira.startsWith(u"Parágrafo 0,"_s));
+    EXPECT_TRUE(inteira.contains(u"Parágrafo 200,"_s));
+    EXPECT_EQ(comEspacos, inteira);
 }
 
 // Where every line of text and every block drawn apart (code) sits in a stretch laid out in

@@ -242,6 +242,8 @@ TEST_F(CorpoTeste, ALongStreamedAnswerEndsWithTheFinishedAnswersTextAndPieces) {
     auto* s = qobject_cast<RespostaTransmitida*>(inteiro.componentes().first());
     ASSERT_TRUE(s);
     EXPECT_EQ(s->textoEstavel(), publico);
+    // Unseen, a long answer keeps spaces for the pieces away from its end: all drawn here.
+    s->quadros()->construirTodos();
     const QStringList desenho = desenhoDoTrecho(r);
     ASSERT_TRUE(desenho.contains(u"BlocoDeCodigo: print('ainda aberto')\n\nx = 1"_s)) << desenho.join(u'\n').toStdString();
     EXPECT_GE(desenho.filter(u"TabelaDaConversa"_s).size(), 8);
