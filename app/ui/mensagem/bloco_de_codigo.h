@@ -71,6 +71,8 @@ public:
     QScrollBar* barra() const { return _barra; }
 
 protected:
+    // Only places its text and bar: out of the application style sheet's reach.
+    bool event(QEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
     void wheelEvent(QWheelEvent* evento) override;
 
