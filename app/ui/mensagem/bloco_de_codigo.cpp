@@ -193,6 +193,10 @@ void bloco_de_codigo::desenharCaixa(QPainter& p, const QRect& caixa, int raio, c
     p.restore();
 }
 
+bool BlocoDeCodigo::event(QEvent* evento) {
+    return tema::foraDaFolha(evento) || QFrame::event(evento);
+}
+
 void BlocoDeCodigo::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QColor contorno = corDaRaizDoBloco(_escuro);

@@ -111,6 +111,9 @@ Q_SIGNALS:
     void colorir();
 
 protected:
+    // Paints its own box: out of the application style sheet's reach (its name and buttons
+    // take the sheet as usual).
+    bool event(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
 
 private:

@@ -227,6 +227,10 @@ TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
     coluna->addWidget(grade);
 }
 
+bool TabelaDaConversa::event(QEvent* evento) {
+    return tema::foraDaFolha(evento) || QFrame::event(evento);
+}
+
 QString TabelaDaConversa::textoDaCelula(int linha, int coluna) const {
     if (linha < 0 || linha >= _linhas.size() || coluna < 0 || coluna >= _linhas.at(linha).celulas.size())
         return {};
