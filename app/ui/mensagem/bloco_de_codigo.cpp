@@ -9,6 +9,7 @@
 #include "plataforma/recursos.h"
 #include "ui/arquivos/previa_page.h"
 #include "ui/base/componentes.h"
+#include "ui/base/fora_da_folha.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/codigo_realce.h"
@@ -83,6 +84,10 @@ CorpoDoCodigo::CorpoDoCodigo(QWidget* pai) : QWidget(pai) {
 void CorpoDoCodigo::definir(const QString& html, const QColor& cor) {
     _texto->definir(comoCodigo(html), fonteDoCodigo(), cor);
     _medir();
+}
+
+bool CorpoDoCodigo::event(QEvent* evento) {
+    return tema::foraDaFolha(evento) || QWidget::event(evento);
 }
 
 void CorpoDoCodigo::resizeEvent(QResizeEvent*) {
@@ -186,6 +191,10 @@ void bloco_de_codigo::desenharCaixa(QPainter& p, const QRect& caixa, int raio, c
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(caixa).adjusted(0.5, 0.5, -0.5, -0.5), raio - 0.5, raio - 0.5);
     p.restore();
+}
+
+bool BlocoDeCodigo::event(QEvent* evento) {
+    return tema::foraDaFolha(evento) || QFrame::event(evento);
 }
 
 void BlocoDeCodigo::paintEvent(QPaintEvent*) {

@@ -71,6 +71,8 @@ public:
     QScrollBar* barra() const { return _barra; }
 
 protected:
+    // Only places its text and bar: out of the application style sheet's reach.
+    bool event(QEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
     void wheelEvent(QWheelEvent* evento) override;
 
@@ -109,6 +111,9 @@ Q_SIGNALS:
     void colorir();
 
 protected:
+    // Paints its own box: out of the application style sheet's reach (its name and buttons
+    // take the sheet as usual).
+    bool event(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
 
 private:

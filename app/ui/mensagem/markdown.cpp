@@ -251,7 +251,7 @@ struct Desenhista {
             corpo = u"<img src=\"peca:"_qs + QString::number(pecas.size()) + u"\">"_qs;
             pecas.append(l.peca);
         }
-        return u"<a href=\"#l"_qs + QString::number(indice) + u"\" style=\"color:"_qs +
+        return u"<a href=\"#l"_qs + QString::number(indice) + u"\" style=\"text-decoration:none; color:"_qs +
                tema::css(estilo.corDeLink) + u";\">"_qs + corpo + u"</a>"_qs;
     }
 

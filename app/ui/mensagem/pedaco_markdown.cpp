@@ -6,6 +6,7 @@
 #include "core/texto/idioma.h"
 #include "core/texto/links_no_texto.h"
 #include "ui/arquivos/image_viewer.h"
+#include "ui/base/fora_da_folha.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/bloco_de_texto_editavel.h"
@@ -159,6 +160,8 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
 
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
+    // One drawing: no spacing to ask the style for.
+    coluna->setSpacing(0);
     _citacoes = new CitacoesNoTexto(this);
     connect(_citacoes, &CitacoesNoTexto::abrirPedido, this, &VistaDoPedaco::linkAtivado);
     _markdown = new markdown::VistaMarkdown(links_no_texto::normalizarLinksMarkdown(texto, true), estilo,
@@ -173,6 +176,10 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
     // height is its column's to give; nothing is measured here.
     if (const int largura = TextoRico::larguraPrevista(); largura > 0 && !testAttribute(Qt::WA_Resized))
         resize(largura, height());
+}
+
+bool VistaDoPedaco::event(QEvent* evento) {
+    return tema::foraDaFolha(evento) || QWidget::event(evento);
 }
 
 void VistaDoPedaco::_ligarTextos(const QList<WebSource>& fontes) {

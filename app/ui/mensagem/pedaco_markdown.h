@@ -77,6 +77,10 @@ public:
     // The floating preview of the piece's web links.
     PreviaFlutuante* previa() const { return _previa; }
 
+protected:
+    // Only holds its drawing: out of the application style sheet's reach.
+    bool event(QEvent* evento) override;
+
 Q_SIGNALS:
     void linkAtivado(const QString& destino, const QString& titulo);
 

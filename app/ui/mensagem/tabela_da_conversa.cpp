@@ -2,6 +2,7 @@
 
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/fora_da_folha.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/mensagem/bloco_de_codigo.h"
@@ -86,6 +87,15 @@ constexpr int larguraDeUmTextoNovo = 100;
 
 // The table's frame and its cells' lines and header shade, drawn in one pass: a style sheet
 // per cell would make every cell and its text be styled again through its own sheet.
+// The grid and its cells paint themselves (or hold a text that does): out of the sheet's reach.
+class CelulaDaTabelaPintada : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    bool event(QEvent* evento) override { return tema::foraDaFolha(evento) || QWidget::event(evento); }
+};
+
 class GradeDaTabelaPintada : public QFrame {
 public:
     using QFrame::QFrame;
@@ -98,6 +108,7 @@ public:
     QColor sombra;
 
 protected:
+    bool event(QEvent* evento) override { return tema::foraDaFolha(evento) || QFrame::event(evento); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         for (const Celula& c : std::as_const(celulas)) {
@@ -180,10 +191,12 @@ TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
     for (int l = 0; l < linhas.size(); ++l) {
         const auto& linha = linhas.at(l);
         for (int col = 0; col < _colunas; ++col) {
-            auto* celula = new QWidget(grade);
+            auto* celula = new CelulaDaTabelaPintada(grade);
             celula->setObjectName(u"celula"_qs);
             grade->celulas.append({celula, col == _colunas - 1, l == linhas.size() - 1, linha.cabecalho});
             auto* caixa = new QVBoxLayout(celula);
+            // One text: no spacing to ask the style for.
+            caixa->setSpacing(0);
             // The cell's lines take their pixel from its margins, on the right but in the last
             // column, and below but in the last row. (In the layout's margins, not the cell's:
             // a layout measuring the height its cell wants counts the cell's own margins twice,
@@ -212,6 +225,10 @@ TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
         }
     }
     coluna->addWidget(grade);
+}
+
+bool TabelaDaConversa::event(QEvent* evento) {
+    return tema::foraDaFolha(evento) || QFrame::event(evento);
 }
 
 QString TabelaDaConversa::textoDaCelula(int linha, int coluna) const {

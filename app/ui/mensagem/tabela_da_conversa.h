@@ -41,6 +41,11 @@ public:
     QString textoDaCelula(int linha, int coluna) const;
     QPushButton* botaoVisualizar() const { return _visualizar; }
 
+protected:
+    // Draws nothing of its own: out of the application style sheet's reach (its button takes
+    // the sheet as usual).
+    bool event(QEvent* evento) override;
+
 Q_SIGNALS:
     void linkAtivado(const QString& ancora);
 

@@ -2,6 +2,7 @@
 
 #include "core/base/relogio.h"
 #include "ui/base/componentes.h"
+#include "ui/base/fora_da_folha.h"
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/selecao_segura.h"
 
@@ -86,10 +87,8 @@ void DesenhoDePecas::drawObject(QPainter* p, const QRectF& caixa, QTextDocument*
 TextoRico::TextoRico(QWidget* pai) : QWidget(pai), _doc(std::make_unique<Documento>(this)) {
     _doc->setDocumentMargin(0);
     _doc->setUndoRedoEnabled(false);
-    // Parsed once here: setting it again parses it again, on every new content.
-    _doc->setDefaultStyleSheet(u"a { text-decoration: none; }"_qs);
-    _desenho = new DesenhoDePecas(this);
-    _doc->documentLayout()->registerHandler(tipoDePeca, _desenho);
+    // No default style sheet: each document would parse and keep a copy of its own. Whatever
+    // the text should look like is in its own markup (a link's colour and decoration too).
     _esperaLonga = new relogio::Temporizador(this);
     connect(_esperaLonga, &relogio::Temporizador::disparou, this, [this] {
         if (_ancoraPressionada.isEmpty() || _arrastou) return;
@@ -183,6 +182,11 @@ int TextoRico::_larguraDeMedida() const {
 
 void TextoRico::_marcarPecas() {
     if (_pecas.isEmpty()) return;
+    // Only a text that holds pieces has a handler for them (most hold none).
+    if (!_desenho) {
+        _desenho = new DesenhoDePecas(this);
+        _doc->documentLayout()->registerHandler(tipoDePeca, _desenho);
+    }
     QList<std::pair<int, QTextCharFormat>> achados;
     for (QTextBlock b = _doc->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -366,6 +370,7 @@ void TextoRico::changeEvent(QEvent* evento) {
 }
 
 bool TextoRico::event(QEvent* evento) {
+    if (tema::foraDaFolha(evento)) return true;
     if (evento->type() == QEvent::ToolTip) {
         auto* ajuda = static_cast<QHelpEvent*>(evento);
         const PecaEmLinha* peca = pecaEm(ajuda->pos());

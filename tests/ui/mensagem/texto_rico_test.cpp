@@ -12,12 +12,15 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -232,6 +235,120 @@ TEST_F(TextoRicoTeste, APieceIsLaidOutOnceAtItsOwnWidthAndLooksTheSameHoweverItW
                 EXPECT_EQ(imagem, referencia) << escuro << " anunciada " << anunciada;
             }
         }
+    }
+}
+
+// What a piece paints itself (the piece, its texts, a table and its grid and cells, a code block
+// and its body) is never polished by the application's style sheet, which would give each a
+// palette of its own, and looks exactly as it would if it were: the picture of each kind of
+// piece is the same as the one of a copy whose every such widget the sheet polished, as Qt
+// does to any widget under it.
+TEST_F(TextoRicoTeste, WhatAPiecePaintsItselfStaysOutOfTheStyleSheetAndLooksAsIfPolishedByIt) {
+    struct Caso {
+        const char* nome;
+        QString texto;
+    };
+    const std::vector<Caso> casos = {
+        {"texto", u"Lemos a entrada com **cuidado**, *devagar* e ~~sem pressa~~, em `vetor`. Veja "
+                  u"[a documentação](https://exemplo.com/doc) e https://exemplo.com/b.\n\nOutro parágrafo.\n"_s},
+        {"lista", u"- ler os dados\n- ordenar com `std::sort`\n  - aninhado\n\n1. um\n2. dois\n\n- [x] feito\n"_s},
+        {"citação", u"> Uma citação com **negrito**\n> e mais linhas que quebram numa coluna estreita.\n\nDepois.\n"_s},
+        {"títulos", u"# Um\n\n## Dois\n\n### Três\n\nTexto.\n\n---\n\nDepois da linha.\n"_s},
+        {"código", u"Antes.\n\n```cpp\nint soma(std::vector<int> v) {\n    return v.size(); // uma linha longa que "
+                   u"passa da largura da coluna\n}\n```\n\nDepois.\n"_s},
+        {"tabela", u"| Entrada | Saída | Tempo, com uma nota que quebra |\n|---|---:|:---:|\n| `[1, 2]` | 1 | 0,1 ms |\n"
+                   u"| `[4, 1]` | [2](https://exemplo.com) | 0,2 ms e mais texto |\n\nFim.\n"_s},
+        {"fórmulas", u"Em linha $O(n \\log n)$ e exibida\n\n$$\\sum_{i=1}^{n} (a_{2i} - a_{2i-1})$$\n\nDepois.\n"_s},
+    };
+    for (const auto& caso : casos)
+        for (const auto& f : markdown::separarMatematica(caso.texto).formulas)
+            ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
+                                        120'000));
+    const auto pintaASi = [](QWidget* w) {
+        return qobject_cast<VistaDoPedaco*>(w) || qobject_cast<TextoRico*>(w) || qobject_cast<CorpoDoCodigo*>(w) ||
+               qobject_cast<BlocoDeCodigo*>(w) || qobject_cast<TabelaDaConversa*>(w) || w->objectName() == u"celula" ||
+               w->objectName() == u"grade-da-tabela";
+    };
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        for (const auto& caso : casos)
+            for (const int largura : {420, 720}) {
+                SCOPED_TRACE(std::string(caso.nome) + (escuro ? " escuro " : " claro ") + std::to_string(largura));
+                EntradasDoTrecho e;
+                e.idDoBloco = u"m1:resposta"_s;
+                e.conversaId = u"c1"_s;
+                e.escuro = escuro;
+                QImage imagens[2];
+                for (const bool polida : {false, true}) {
+                    QWidget janela;
+                    janela.setProperty("papel", "pagina");
+                    auto* coluna = new QVBoxLayout(&janela);
+                    coluna->setContentsMargins(0, 0, 0, 0);
+                    VistaDoPedaco* v;
+                    {
+                        const TextoRico::LarguraPrevista prevista(largura);
+                        v = new VistaDoPedaco(caso.texto, u"p0"_s, {}, e, &janela);
+                    }
+                    coluna->addWidget(v);
+                    coluna->addStretch(1);
+                    janela.resize(largura, 900);
+                    janela.show();
+                    QApplication::processEvents();
+                    for (auto* b : v->findChildren<BlocoDeCodigo*>())
+                        if (!b->colorido()) ASSERT_TRUE(QSignalSpy(b, &BlocoDeCodigo::colorir).wait(120'000));
+                    int proprios = 0, daFolha = 0;
+                    QList<QWidget*> widgets = v->findChildren<QWidget*>();
+                    widgets.append(v);
+                    for (QWidget* w : std::as_const(widgets)) {
+                        if (!w->isVisible()) continue;
+                        if (!pintaASi(w)) {
+                            daFolha += w->testAttribute(Qt::WA_SetPalette);
+                            continue;
+                        }
+                        ++proprios;
+                        EXPECT_FALSE(w->testAttribute(Qt::WA_SetPalette)) << w->metaObject()->className();
+                        if (polida) w->style()->polish(w);
+                        if (polida) EXPECT_TRUE(w->testAttribute(Qt::WA_SetPalette)) << w->metaObject()->className();
+                    }
+                    EXPECT_GT(proprios, 0);
+                    // The sheet is in force: the piece's other widgets took it.
+                    EXPECT_GT(daFolha, 0);
+                    QApplication::processEvents();
+                    imagens[polida] = v->grab().toImage();
+                }
+                EXPECT_EQ(imagens[0], imagens[1]);
+                if (largura == 420)
+                    apoio::salvarCaptura(imagens[0], u"peca_fora_da_folha_"_s + QString::fromUtf8(caso.nome) +
+                                                         (escuro ? u"_escuro"_s : u"_claro"_s));
+            }
+    }
+}
+
+// A link is drawn in its colour and, unless its hook underlines it, without the underline
+// rich text gives links by default.
+TEST_F(TextoRicoTeste, ALinkHasNoUnderlineButTheOneItsHookGivesIt) {
+    const QString texto = u"Veja [a documentação](https://exemplo.com/doc) agora."_s;
+    const auto estilo = markdown::EstiloDoMarkdown::daDensidade(false);
+    for (const bool sublinhado : {false, true}) {
+        markdown::GanchosDoMarkdown g;
+        if (sublinhado)
+            g.link = [](const QString&, const QString& html, const QString&) {
+                return markdown::LinkNaLinha{u"<u>"_s + html + u"</u>"_s, u"link"_s};
+            };
+        markdown::VistaMarkdown vista(texto, estilo, std::move(g));
+        std::optional<QTextCharFormat> formato;
+        for (TextoRico* t : vista.textos())
+            for (QTextBlock b = t->documento()->begin(); b.isValid() && !formato; b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().isAnchor()) {
+                        formato = it.fragment().charFormat();
+                        EXPECT_EQ(it.fragment().text(), u"a documentação");
+                        break;
+                    }
+        ASSERT_TRUE(formato) << sublinhado;
+        EXPECT_EQ(formato->fontUnderline(), sublinhado);
+        EXPECT_EQ(formato->foreground().color(), estilo.corDeLink) << sublinhado;
+        EXPECT_EQ(formato->anchorHref(), u"#l0");
     }
 }
 
