@@ -265,7 +265,18 @@ void ListaDeMensagens::_dispor() {
     // The sizes inside the rows that changed are asked again, bottom to top, so a row answers
     // its new height at once; nothing is placed yet. Placed now, a grown widget would mark its
     // old place dirty, and the view could not move the rows above with the pixels drawn below.
-    const QList<QPointer<QWidget>> mudaram = std::exchange(_mudaram, {});
+    // One whose height at its width is the one it has (a text that grew on its last line) keeps
+    // its size, and so does every level above it: only its own inside is laid out again.
+    QList<QPointer<QWidget>> mudaram;
+    for (const QPointer<QWidget>& m : std::exchange(_mudaram, {})) {
+        if (!m) continue;
+        if (m->hasHeightForWidth() && m->layout() && m->testAttribute(Qt::WA_Resized) &&
+            m->heightForWidth(m->width()) == m->height()) {
+            m->layout()->activate();
+            continue;
+        }
+        mudaram.append(m);
+    }
     for (const QPointer<QWidget>& m : mudaram)
         for (QWidget* w = m.data(); w && w->parentWidget() && w->parentWidget() != viewport();
              w = w->parentWidget()) {

@@ -191,6 +191,8 @@ struct Desenhista {
     // other components (code blocks may show new code).
     QList<TextoRico*> reaproveitaveis;
     QList<QWidget*>* componentes = nullptr;
+    // Where the next component goes in the column.
+    int posto = 0;
 
     QString pxDoCorpo(double fator = 1.0) const {
         return QString::number(qRound(estilo.tamanhoDoCorpo * fator));
@@ -446,14 +448,26 @@ struct Desenhista {
         QFont f = tema::atual().fonte(tema::Papel::corpo);
         f.setPixelSize(qRound(estilo.tamanhoDoCorpo * tema::atual().escalaTexto()));
         texto->definir(fluxo, f, estilo.corDoTexto, formulas, std::exchange(pecas, {}));
-        vista._coluna->addWidget(texto);
+        colocar(texto);
         fluxo.clear();
     }
 
     void widget(QWidget* w) {
         if (!w) return;
         fecharFluxo();
-        vista._coluna->addWidget(w);
+        colocar(w);
+    }
+
+    // Puts the next component of the drawing in its place in the column. One already there (a
+    // view drawn again in place) stays: the column is not laid out again for it.
+    void colocar(QWidget* w) {
+        QVBoxLayout* c = vista._coluna;
+        if (posto < c->count() && c->itemAt(posto)->widget() == w) {
+            ++posto;
+            return;
+        }
+        c->removeWidget(w);
+        c->insertWidget(posto++, w);
     }
 
     // A paragraph made only of images (and spaces) becomes image components; a paragraph
@@ -537,23 +551,30 @@ VistaMarkdown::VistaMarkdown(const QString& texto, const EstiloDoMarkdown& estil
 }
 
 void VistaMarkdown::redefinir(const QString& texto, const EstiloDoMarkdown& estilo) {
+    // The components stay in the column while it is drawn again: those drawn in the same
+    // place keep it, so a tail that only grew does not lay its column out again.
     QList<TextoRico*> textos;
     QList<QWidget*> outros;
-    while (QLayoutItem* item = _coluna->takeAt(0)) {
-        if (auto* t = qobject_cast<TextoRico*>(item->widget()))
+    for (int i = 0; i < _coluna->count(); ++i) {
+        QWidget* w = _coluna->itemAt(i)->widget();
+        if (auto* t = qobject_cast<TextoRico*>(w))
             textos.append(t);
-        else if (item->widget())
-            outros.append(item->widget());
-        delete item;
+        else if (w)
+            outros.append(w);
     }
     _links.clear();
     _titulosDosLinks.clear();
-    _coluna->setSpacing(qRound(estilo.tamanhoDoCorpo * 0.6));
+    if (const int espaco = qRound(estilo.tamanhoDoCorpo * 0.6); espaco != _coluna->spacing())
+        _coluna->setSpacing(espaco);
     const QList<TextoRico*> sobras = _desenhar(texto, estilo, std::move(textos), &outros);
-    for (TextoRico* t : sobras)
+    for (TextoRico* t : sobras) {
+        _coluna->removeWidget(t);
         componentes::tirarDaTela(t);
-    for (QWidget* w : std::as_const(outros))
+    }
+    for (QWidget* w : std::as_const(outros)) {
+        _coluna->removeWidget(w);
         componentes::tirarDaTela(w);
+    }
 }
 
 QList<TextoRico*> VistaMarkdown::_desenhar(const QString& texto, const EstiloDoMarkdown& estilo,

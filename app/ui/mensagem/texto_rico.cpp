@@ -21,6 +21,7 @@
 #include <QTextLayout>
 #include <QToolTip>
 #include <QUrl>
+#include <optional>
 
 namespace {
 // The property of a piece's inline object that holds its index in `pecas()`.
@@ -125,8 +126,111 @@ TextoRico::LarguraPrevista::~LarguraPrevista() {
     _larguraPrevista = _antes;
 }
 
+namespace {
+// The plain text that `novo` adds at the end of the last run of text of `antigo`, when that is
+// all it adds: the same markup up to the end of that run, the same closing tags after it, and
+// between them only text with no markup and no space that the markup's reading would fold or
+// drop. None otherwise (a new block, a new tag, a change to what came before).
+std::optional<QString> textoAcrescentadoAoFim(const QString& antigo, const QString& novo) {
+    if (novo.size() < antigo.size()) return std::nullopt;
+    // The closing tags that end the old markup.
+    qsizetype corte = antigo.size();
+    while (corte > 0 && antigo.at(corte - 1) == u'>') {
+        const qsizetype abre = antigo.lastIndexOf(u'<', corte - 1);
+        if (abre < 0 || abre + 1 >= corte || antigo.at(abre + 1) != u'/') break;
+        corte = abre;
+    }
+    // The run must end in text: after a tag the new text could belong outside it.
+    if (corte == 0 || corte == antigo.size()) return std::nullopt;
+    const QChar ultimo = antigo.at(corte - 1);
+    if (ultimo == u'>' || ultimo.isSpace()) return std::nullopt;
+    const QStringView fecho = QStringView(antigo).mid(corte);
+    if (!QStringView(novo).startsWith(QStringView(antigo).left(corte)) || !QStringView(novo).endsWith(fecho))
+        return std::nullopt;
+    const QStringView meio = QStringView(novo).mid(corte, novo.size() - antigo.size());
+    QString r;
+    r.reserve(meio.size());
+    for (qsizetype i = 0; i < meio.size(); ++i) {
+        const QChar c = meio.at(i);
+        if (c == u'<' || c == u'>') return std::nullopt;
+        if (c == u'&') {
+            static constexpr std::pair<char16_t, QStringView> entidades[] = {
+                {u'&', u"&amp;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'"', u"&quot;"}};
+            bool achou = false;
+            for (const auto& [letra, entidade] : entidades)
+                if (meio.mid(i).startsWith(entidade)) {
+                    r += QChar(letra);
+                    i += entidade.size() - 1;
+                    achou = true;
+                    break;
+                }
+            if (!achou) return std::nullopt;
+            continue;
+        }
+        // Spaces: one plain space between other characters is kept as it stands; any other
+        // (a run, a tab, a line end, a space the markup would turn into another) is not.
+        if (c.isSpace() || c == QChar::Nbsp) {
+            if (c != u' ' || (i + 1 < meio.size() && meio.at(i + 1).isSpace()) ||
+                (!r.isEmpty() && r.back() == u' '))
+                return std::nullopt;
+        }
+        // Surrogates come in pairs; a lone one would be read differently.
+        if (c.isHighSurrogate() && (i + 1 >= meio.size() || !meio.at(i + 1).isLowSurrogate())) return std::nullopt;
+        if (c.isLowSurrogate() && (i == 0 || !meio.at(i - 1).isHighSurrogate())) return std::nullopt;
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_PrivateUse) return std::nullopt;
+        r += c;
+    }
+    // A space the text ends on may be folded away once more text follows: not appended alone.
+    if (!r.isEmpty() && r.back() == u' ') return std::nullopt;
+    return r;
+}
+} // namespace
+
+bool TextoRico::_acrescentarNoFim(const QString& html, const QFont& fonte, const QColor& cor,
+                                  const QList<FormulaEmLinha>& formulas, Pecas& pecas) {
+    if (_html.isEmpty() || _semQuebra || cor != _cor || _doc->defaultFont() != fonte ||
+        pecas.size() != _pecas.size() || formulas.size() != _formulas.size())
+        return false;
+    for (qsizetype i = 0; i < formulas.size(); ++i)
+        if (formulas.at(i).tex != _formulas.at(i).tex || formulas.at(i).exibida != _formulas.at(i).exibida)
+            return false;
+    const std::optional<QString> novo = html == _html ? QString() : textoAcrescentadoAoFim(_html, html);
+    if (!novo) return false;
+    _html = html;
+    // The same markup draws the same pieces: the new ones take their place.
+    _pecas = std::move(pecas);
+    _ancora = _posicao = -1;
+    if (novo->isEmpty()) return true;
+    const qreal larguraDisposta = _doc->textWidth();
+    const qreal alturaAntes = _disposto ? _doc->size().height() : -1;
+    // Written after the last character with its format; the layout lays out again only the
+    // block that grew.
+    QTextCursor c(_doc.get());
+    c.movePosition(QTextCursor::End);
+    c.insertText(*novo);
+    if (!_disposto) {
+        _alturas.clear();
+        updateGeometry();
+        update();
+        return true;
+    }
+    const qreal alturaDepois = _doc->size().height();
+    // Heights at other widths are not known any more; at the laid-out one it is the new one.
+    _alturas.clear();
+    if (larguraDisposta > 0 && qFuzzyCompare(larguraDisposta, qreal(qRound(larguraDisposta))))
+        _alturas.append({qRound(larguraDisposta), qCeil(alturaDepois)});
+    if (qCeil(alturaDepois) != qCeil(alturaAntes)) {
+        updateGeometry();
+        update();
+    } else {
+        update(_doc->documentLayout()->blockBoundingRect(_doc->lastBlock()).toAlignedRect());
+    }
+    return true;
+}
+
 void TextoRico::definir(const QString& html, const QFont& fonte, const QColor& cor,
                         QList<FormulaEmLinha> formulas, Pecas pecas) {
+    if (_acrescentarNoFim(html, fonte, cor, formulas, pecas)) return;
     _html = html;
     _cor = cor;
     _formulas = std::move(formulas);

@@ -157,6 +157,10 @@ private:
     friend class DesenhoDePecas;
     int _posicaoEm(const QPoint& ponto) const;
     void _recarregar();
+    // Fills `html` by appending to the document in place when it only extends the last run of
+    // text of the current content with plain text; false (nothing changed) otherwise.
+    bool _acrescentarNoFim(const QString& html, const QFont& fonte, const QColor& cor,
+                           const QList<FormulaEmLinha>& formulas, Pecas& pecas);
     // Turns the "peca:<n>" images into inline objects drawn by their piece.
     void _marcarPecas();
     // The text between two positions, pieces as their text.

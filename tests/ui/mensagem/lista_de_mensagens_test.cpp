@@ -2,7 +2,9 @@
 
 #include "apoio/captura.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/markdown.h"
 #include "ui/mensagem/mensagem_viva.h"
+#include "ui/mensagem/texto_rico.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -508,4 +510,78 @@ TEST_F(ListaPreguicosa, AGrowingLastRowMovesTheRowsAboveWithoutRepaintingThem) {
             if (it.value() && it.value() != ultimo && it.value()->isVisible())
                 EXPECT_EQ(it.value()->pinturas, 0) << qPrintable(it.key()) << " after step " << passo;
     }
+}
+
+namespace {
+// Counts the layout requests and resizes each watched widget receives.
+struct EventosDeGeometria : QObject {
+    QHash<QObject*, int> pedidos;
+    QHash<QObject*, int> redimensionados;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) ++pedidos[o];
+        if (e->type() == QEvent::Resize) ++redimensionados[o];
+        return false;
+    }
+    int totalDe(const QHash<QObject*, int>& h) const {
+        int n = 0;
+        for (int v : h)
+            n += v;
+        return n;
+    }
+};
+} // namespace
+
+// The live row is a markdown drawing whose last line grows, as a streaming answer's tail does:
+// while its height holds, the list's pass lays nothing out again, the row's nor any other; the
+// step that adds a line resizes the live row alone and only moves the rows above.
+TEST_F(ListaPreguicosa, ATailGrowingOnItsLineLaysNoRowOutAgainAndANewLineResizesOnlyItsRow) {
+    QHash<QString, QPointer<markdown::VistaMarkdown>> vistas;
+    EventosDeGeometria eventos;
+    lista->definirConstrutor([&](int i) {
+        const QString id = lista->chaves().at(i);
+        auto* vista = new markdown::VistaMarkdown(u"Linha "_s + id, markdown::EstiloDoMarkdown::daDensidade(false), {});
+        vistas.insert(id, vista);
+        auto* linha = new MensagemViva(id, vista);
+        return linha;
+    });
+    lista->definirPresoAoFim([] { return true; });
+    lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    definir(12);
+    lista->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lista.get()));
+    lista->rolarParaOFim();
+    QTest::qWait(30);
+    markdown::VistaMarkdown* viva = vistas.value(u"m11"_s);
+    ASSERT_TRUE(viva);
+    for (const auto& v : std::as_const(vistas))
+        if (v) {
+            v->installEventFilter(&eventos);
+            v->parentWidget()->installEventFilter(&eventos);
+        }
+    const QWidget* linhaViva = viva->parentWidget();
+    const int altura = linhaViva->height();
+    QString texto = u"Linha m11"_s;
+    for (const QString& palavra : {u" e"_s, u" mais"_s, u" um"_s, u" pouco"_s}) {
+        texto += palavra;
+        viva->redefinir(texto, markdown::EstiloDoMarkdown::daDensidade(false));
+        lista->agendarDisposicao(viva, true);
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(eventos.totalDe(eventos.pedidos), 0);
+    EXPECT_EQ(eventos.totalDe(eventos.redimensionados), 0);
+    EXPECT_EQ(linhaViva->height(), altura);
+
+    // Words until the text takes a second line: that step resizes the live row and its
+    // drawing once each; the rows above are moved up with it, none resized.
+    while (linhaViva->height() == altura) {
+        texto += u" palavra"_s;
+        viva->redefinir(texto, markdown::EstiloDoMarkdown::daDensidade(false));
+        lista->agendarDisposicao(viva, true);
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(eventos.redimensionados.value(viva), 1);
+    EXPECT_EQ(eventos.redimensionados.value(const_cast<QWidget*>(linhaViva)), 1);
+    EXPECT_EQ(eventos.totalDe(eventos.redimensionados), 2);
+    EXPECT_EQ(barra()->value(), barra()->maximum());
+    EXPECT_EQ(viva->textos().value(0)->textoSimples(), texto);
 }

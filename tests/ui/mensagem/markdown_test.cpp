@@ -3,7 +3,13 @@
 #include "ui/base/tema.h"
 #include "ui/mensagem/texto_rico.h"
 
+#include <QApplication>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -147,3 +153,178 @@ TEST_F(MarkdownTeste, FormulasBecomePicturesAndStayTexInCode) {
 }
 
 } // namespace
+
+namespace {
+
+// A drawing in a window of its own, laid out and shown at a fixed width.
+struct VistaNaJanela {
+    QWidget janela;
+    VistaMarkdown* vista;
+    explicit VistaNaJanela(const QString& texto) {
+        auto* coluna = new QVBoxLayout(&janela);
+        coluna->setContentsMargins(0, 0, 0, 0);
+        vista = new VistaMarkdown(texto, EstiloDoMarkdown::daDensidade(false), {}, &janela);
+        coluna->addWidget(vista);
+        coluna->addStretch();
+        janela.resize(360, 400);
+        janela.show();
+        QApplication::processEvents();
+    }
+    QImage imagem() {
+        QApplication::processEvents();
+        return vista->grab().toImage();
+    }
+};
+
+// Watches the text runs of a drawing: a run made anew, or a document filled again from its
+// start, is a full drawing; text written after what a document holds is not.
+struct RedesenhosDosTextos {
+    QHash<TextoRico*, std::shared_ptr<QSignalSpy>> espias;
+    QHash<TextoRico*, int> vistos;
+    bool primeiro = true;
+    // Whether the step since the last call drew any run again in full.
+    bool houve(const VistaMarkdown& v) {
+        bool refeito = false;
+        for (TextoRico* t : v.textos()) {
+            auto& e = espias[t];
+            if (!e) {
+                e = std::make_shared<QSignalSpy>(t->documento(), &QTextDocument::contentsChange);
+                if (!primeiro) refeito = true;
+                vistos[t] = 0;
+                continue;
+            }
+            for (qsizetype i = vistos[t]; i < e->count(); ++i)
+                if (e->at(i).at(0).toInt() == 0) refeito = true;
+            vistos[t] = int(e->count());
+        }
+        primeiro = false;
+        return refeito;
+    }
+};
+
+QStringList htmlDosTextos(const VistaMarkdown& v) {
+    QStringList r;
+    for (TextoRico* t : v.textos())
+        r << t->documento()->toHtml();
+    return r;
+}
+
+QStringList linksDe(const VistaMarkdown& v) {
+    QStringList r;
+    for (const auto& l : v.links())
+        r << l.visivel + u'|' + l.destino + u'|' + l.tipo;
+    return r;
+}
+
+} // namespace
+
+// A streaming tail drawn again a little longer each time is written into its document in place
+// when it only lengthens its last line of text; whatever way a step took, the drawing (blocks,
+// formats, spacing, links and pixels) is the one the same text drawn from scratch shows. Steps
+// that change how the text reads (a new block, a closed emphasis or link, a line break, code)
+// draw the run again in full, and only those.
+TEST_F(MarkdownTeste, AGrowingTailLooksExactlyLikeTheSameTextDrawnFromScratch) {
+    const struct {
+        const char* nome;
+        QStringList passos;
+        int refeitos;
+    } casos[] = {
+        {"plain text",
+         {u"Um texto"_s, u"Um texto que cresce"_s, u"Um texto que cresce aos poucos."_s,
+          u"Um texto que cresce aos poucos. E continua, linha após linha, até quebrar na coluna estreita "
+          u"mais de uma vez"_s},
+         0},
+        {"emphasis opened, then closed",
+         {u"Isto é *impor"_s, u"Isto é *importante"_s, u"Isto é *importante*"_s, u"Isto é *importante* e segue"_s},
+         2},
+        {"bold text growing inside its tag",
+         {u"Agora **negr"_s, u"Agora **negrito"_s, u"Agora **negrito**"_s},
+         1},
+        {"a link half typed",
+         {u"Veja [o sit"_s, u"Veja [o site do projeto"_s, u"Veja [o site do projeto](https://example.com)"_s,
+          u"Veja [o site do projeto](https://example.com) e mais"_s},
+         2},
+        {"a bare address growing",
+         {u"Em https://exa"_s, u"Em https://example.com/pag"_s, u"Em https://example.com/pagina"_s}, 0},
+        {"a list item",
+         {u"- um\n- dois"_s, u"- um\n- dois e tr"_s, u"- um\n- dois e três"_s, u"- um\n- dois e três\n- qua"_s},
+         1},
+        {"a heading", {u"# Títu"_s, u"# Título mais longo"_s}, 0},
+        {"a code fence opening",
+         {u"Texto antes"_s, u"Texto antes\n\n```pyt"_s, u"Texto antes\n\n```python\nprint(1"_s,
+          u"Texto antes\n\n```python\nprint(1)"_s},
+         3},
+        {"a formula delimiter",
+         {u"A área é $x"_s, u"A área é $x^2"_s, u"A área é $x^2$"_s, u"A área é $x^2$ metros"_s}, 2},
+        {"CJK", {u"日本語の文"_s, u"日本語の文章は"_s, u"日本語の文章は続きます。"_s}, 0},
+        {"a surrogate pair", {u"Um emoji 😀"_s, u"Um emoji 😀 e outro 🎉"_s, u"Um emoji 😀 e outro 🎉 fim"_s}, 0},
+        {"soft and hard line breaks",
+         {u"Linha um"_s, u"Linha um\nsegue"_s, u"Linha um\nsegue  \nLinha dois"_s,
+          u"Linha um\nsegue  \nLinha dois fim"_s},
+         1},
+        {"escaped characters", {u"a < b"_s, u"a < b & c > d \"e\""_s}, 0},
+        {"a run of spaces", {u"um"_s, u"um   dois"_s}, 1},
+        {"a new paragraph", {u"Um."_s, u"Um.\n\nDois"_s, u"Um.\n\nDois e três"_s}, 1},
+        {"a table's text after a paragraph", {u"Antes"_s, u"Antes\n\n| a | b |\n|---|---|\n| 1 | 2 |"_s}, 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        VistaNaJanela viva(c.passos.first());
+        RedesenhosDosTextos redesenhos;
+        redesenhos.houve(*viva.vista);
+        int refeitos = 0;
+        for (qsizetype i = 1; i < c.passos.size(); ++i) {
+            const QString& texto = c.passos.at(i);
+            viva.vista->redefinir(texto, EstiloDoMarkdown::daDensidade(false));
+            if (redesenhos.houve(*viva.vista)) ++refeitos;
+            VistaNaJanela nova(texto);
+            EXPECT_EQ(htmlDosTextos(*viva.vista), htmlDosTextos(*nova.vista)) << texto.toStdString();
+            EXPECT_EQ(viva.vista->textoSimples(), nova.vista->textoSimples());
+            EXPECT_EQ(linksDe(*viva.vista), linksDe(*nova.vista));
+            const QImage a = viva.imagem();
+            const QImage b = nova.imagem();
+            EXPECT_EQ(a.size(), b.size()) << texto.toStdString();
+            EXPECT_TRUE(a == b) << texto.toStdString();
+        }
+        EXPECT_EQ(refeitos, c.refeitos);
+    }
+}
+
+// A tail that grows on its last line asks nothing of the column around it; the step whose text
+// takes one more line asks it once.
+TEST_F(MarkdownTeste, ATailGrowingOnItsLineAsksNoLayoutOfItsColumn) {
+    VistaNaJanela viva(u"Começa"_s);
+    struct Contador : QObject {
+        int pedidos = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::LayoutRequest) ++pedidos;
+            return false;
+        }
+    } contador;
+    viva.vista->installEventFilter(&contador);
+    TextoRico* texto = viva.vista->textos().value(0);
+    ASSERT_NE(texto, nullptr);
+    const int altura = texto->height();
+    QString t = u"Começa"_s;
+    for (const QString& palavra : {u" a"_s, u" crescer"_s, u" aos"_s, u" poucos"_s}) {
+        t += palavra;
+        viva.vista->redefinir(t, EstiloDoMarkdown::daDensidade(false));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(contador.pedidos, 0);
+    EXPECT_EQ(texto->height(), altura);
+    EXPECT_EQ(viva.vista->textos(), QList<TextoRico*>{texto});
+    // Enough words for a second line: one request, and the run is as tall as two lines.
+    while (texto->heightForWidth(texto->width()) == altura) {
+        t += u" palavra"_s;
+        const int antes = contador.pedidos;
+        viva.vista->redefinir(t, EstiloDoMarkdown::daDensidade(false));
+        QApplication::processEvents();
+        if (texto->heightForWidth(texto->width()) == altura) EXPECT_EQ(contador.pedidos, antes) << t.toStdString();
+    }
+    EXPECT_EQ(contador.pedidos, 1);
+    // The window's layout takes the drawing's new height in the turn after the drawing's own.
+    QApplication::processEvents();
+    EXPECT_GT(texto->height(), altura);
+    EXPECT_EQ(texto->height(), texto->heightForWidth(texto->width()));
+}
