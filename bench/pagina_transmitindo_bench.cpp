@@ -33,7 +33,8 @@
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
 // provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
 // each widget (class and object name) received while it was measured, and with LAYOUTS set
-// how many layout requests; with RETENCOES set, every hold of the interface thread longer than 16 ms is printed as it happens.
+// how many layout requests; with RETENCOES set, every hold of the interface thread longer than 16 ms is printed as it happens
+// (those before the first delta marked as the send's).
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
@@ -363,9 +364,9 @@ public:
                 double& maximo = transmitindo ? retencaoMaxMs : retencaoDoEnvioMs;
                 maximo = std::max(maximo, ms);
                 // With RETENCOES set, every hold past a frame's time is named.
-                if (transmitindo && ms > 16 && nomear)
-                    std::fprintf(stderr, "hold %.1f ms: event %d to %s %s\n", ms, int(tipo), classe,
-                                 qPrintable(nome));
+                if (ms > 16 && nomear)
+                    std::fprintf(stderr, "hold %.1f ms%s: event %d to %s %s\n", ms,
+                                 transmitindo ? "" : " (send)", int(tipo), classe, qPrintable(nome));
             }
         }
         if (medindo && tipo == QEvent::Paint && qEnvironmentVariableIsSet("PINTURAS"))

@@ -167,6 +167,12 @@ QString juntarDitado(const QString& base, const QString& ditado) {
     return base.isEmpty() ? ditado : base + u' ' + ditado;
 }
 
+// A sheet set again, even the same one, polishes the widget and its children again: the
+// footer is brought up to date on every change of the state, so only a new sheet is set.
+void folhaDoRodapeSeMudou(QWidget* w, const QString& folha) {
+    if (w->styleSheet() != folha) w->setStyleSheet(folha);
+}
+
 } // namespace
 
 CompositorDaConversa::CompositorDaConversa(Entradas entradas, const ConversaAberta& aberta,
@@ -634,9 +640,10 @@ void CompositorDaConversa::_atualizarRodape() {
         _controles->setIconSize(arte.size());
     }
     _controles->setProperty("marcas", mostradas);
-    _controles->setStyleSheet(
+    const QString folhaDoMais =
         u"QToolButton { background: %1; border: none; border-radius: 14px; padding: 5px; }"
-        u"QToolButton:hover { background: %2; }"_s.arg(tema::css(cores.hover), tema::css(cores.foco)));
+        u"QToolButton:hover { background: %2; }"_s.arg(tema::css(cores.hover), tema::css(cores.foco));
+    folhaDoRodapeSeMudou(_controles, folhaDoMais);
 
     // The model: the conversation's, else its provider's default.
     const std::optional<ProviderProfile> perfil = _provedores.provedorDaConversa(conversa);
@@ -671,9 +678,10 @@ void CompositorDaConversa::_atualizarRodape() {
     _seletorDeModelo->setText(componentes::textoDeBotao(
         _seletorDeModelo->fontMetrics().elidedText(rotulo, Qt::ElideRight, larguraDoSeletor - 40)));
     _seletorDeModelo->setToolTip(componentes::dicaLiteral(dica));
-    _seletorDeModelo->setStyleSheet(u"QToolButton { color: %1; border: none; padding: 4px 6px; }"
-                                    u"QToolButton:hover { background: %2; border-radius: 8px; }"_s.arg(
-                                        tema::css(cores.naSuperficie), tema::css(cores.hover)));
+    folhaDoRodapeSeMudou(_seletorDeModelo,
+                         u"QToolButton { color: %1; border: none; padding: 4px 6px; }"
+                         u"QToolButton:hover { background: %2; border-radius: 8px; }"_s.arg(
+                             tema::css(cores.naSuperficie), tema::css(cores.hover)));
 
     // Stop while generating; send always (to the queue while generating).
     const bool emCurso = gerando();
@@ -681,18 +689,18 @@ void CompositorDaConversa::_atualizarRodape() {
     _parar->setVisible(emCurso);
     _parar->setFixedSize(ladoParar, ladoParar);
     _parar->setIcon(recursos::iconeDaInterface(u"parar"_s, cores.naErro));
-    _parar->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: %2px; }"_s.arg(
-        tema::css(cores.erro), QString::number(ladoParar / 2)));
+    folhaDoRodapeSeMudou(_parar, u"QToolButton { background: %1; border: none; border-radius: %2px; }"_s.arg(
+                                     tema::css(cores.erro), QString::number(ladoParar / 2)));
     _vaoDoParar->setVisible(emCurso);
     _vaoDoParar->setFixedWidth(largo ? 6 : 3);
     const int ladoEnviar = largo ? 38 : 34;
     _enviar->setFixedSize(ladoEnviar, ladoEnviar);
     _enviar->setIconSize({18, 18});
     _enviar->setIcon(recursos::iconeDaInterface(emCurso ? u"fila"_s : u"enviar"_s, cores.naPrimaria));
-    _enviar->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: %2px; }"
-                           u"QToolButton:hover { background: %3; }"_s.arg(
-                               tema::css(cores.primaria), QString::number(ladoEnviar / 2),
-                               tema::css(cores.primaria.lighter(112))));
+    folhaDoRodapeSeMudou(_enviar, u"QToolButton { background: %1; border: none; border-radius: %2px; }"
+                                  u"QToolButton:hover { background: %3; }"_s.arg(
+                                      tema::css(cores.primaria), QString::number(ladoEnviar / 2),
+                                      tema::css(cores.primaria.lighter(112))));
     bool preparando = false;
     if (_e.preparo)
         for (const AnexoPtr& a : _e.preparo->itens())

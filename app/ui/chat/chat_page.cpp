@@ -200,7 +200,9 @@ QString LinhaDoHistorico::assinatura() const {
         m.id,
         m.status,
         QString::number(m.text().size()),
-        QString::number(m.updatedAt),
+        // The row shows the time the answer took, from its own figure or else from its times;
+        // a later write of the stored answer alone changes nothing it shows.
+        QString::number(m.duracaoMs.value_or(m.updatedAt - m.createdAt)),
         m.avaliacaoResposta() + u':' + m.motivoAvaliacaoResposta(),
         acoes.join(u','),
         QString::number(int(continuacao)),

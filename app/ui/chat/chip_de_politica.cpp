@@ -198,6 +198,15 @@ std::optional<Politica> ChipDePolitica::politica() const {
 
 void ChipDePolitica::_redesenhar() {
     const chip_de_politica::Aparencia a = chip_de_politica::aparenciaDe(politica());
+    const tema::Tema& t = tema::atual();
+    const QString chave = QStringList{a.icone, tema::css(a.cor), a.rotulo, QString::number(_compacto),
+                                      tema::css(t.cores().hover), QString::number(t.escalaTexto()),
+                                      QString::number(t.escuro())}
+                              .join(u'\x1f');
+    // The same look again (the composer asks on every change of the state): its icon, font and
+    // sheet stay, so nothing is polished again.
+    if (chave == _desenhado) return;
+    _desenhado = chave;
     setIcon(recursos::iconeDaInterface(a.icone, a.cor));
     setIconSize(_compacto ? QSize(15, 15) : QSize(17, 17));
     setText(_compacto ? QString() : a.rotulo);

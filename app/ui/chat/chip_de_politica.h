@@ -43,4 +43,6 @@ private:
     void _redesenhar();
 
     bool _compacto = false;
+    // What the chip was last drawn from: drawn again only when it changes.
+    QString _desenhado;
 };

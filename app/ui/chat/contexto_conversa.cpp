@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -308,6 +309,9 @@ FaixaDeTrabalhoView::FaixaDeTrabalhoView(FaixaDeTrabalho faixa, QWidget* pai)
     : QFrame(pai), _faixa(std::move(faixa)) {
     setObjectName(u"faixa-de-trabalho"_s);
     setAttribute(Qt::WA_StyledBackground);
+    // Its sheet's background is opaque and it paints it itself: a turning spinner of its pills
+    // paints the strip under it, and nothing above the strip is painted again.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _montar();
 }
@@ -343,12 +347,33 @@ QString FaixaDeTrabalhoView::_assinatura() const {
         .join(u'\x1f');
 }
 
+bool FaixaDeTrabalhoView::event(QEvent* e) {
+    const bool r = QFrame::event(e);
+    // Polishing with a sheet that has a background marks the widget see-through again.
+    if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return r;
+}
+
+void FaixaDeTrabalhoView::paintEvent(QPaintEvent* e) {
+    // What Qt paints for a styled widget that is not opaque: the sheet's background, then the
+    // frame.
+    {
+        QPainter p(this);
+        QStyleOption opcao;
+        opcao.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &opcao, &p, this);
+    }
+    QFrame::paintEvent(e);
+}
+
 void FaixaDeTrabalhoView::resizeEvent(QResizeEvent* e) {
     QFrame::resizeEvent(e);
     if ((width() >= 600) != _larga) _montar();
 }
 
 void FaixaDeTrabalhoView::_montar() {
+    ++_montagens;
     _larga = width() >= 600;
     _montada = _assinatura();
     // Wide, the strip wraps: its height follows its width (a fixed policy would hold it

@@ -111,8 +111,12 @@ public:
     PastilhaDaFaixa* pastilhaDaEtapa() const { return _etapa; }
     PastilhaDaFaixa* pastilhaDoLugar() const { return _lugar; }
     PastilhaDaFaixa* pastilhaMcp() const { return _mcp; }
+    // How many times the pills were built.
+    int montagens() const { return _montagens; }
 
 protected:
+    bool event(QEvent* evento) override;
+    void paintEvent(QPaintEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
 
 private:
@@ -121,6 +125,7 @@ private:
     QString _assinatura() const;
     FaixaDeTrabalho _faixa;
     QString _montada;
+    int _montagens = 0;
     bool _larga = false;
     PastilhaDaFaixa* _etapa = nullptr;
     PastilhaDaFaixa* _lugar = nullptr;

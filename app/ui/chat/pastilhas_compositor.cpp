@@ -108,7 +108,23 @@ PastilhaDoCompositor::PastilhaDoCompositor(Entradas entradas, QWidget* pai)
 
 void PastilhaDoCompositor::definir(Entradas entradas) {
     _entradas = std::move(entradas);
+    // The same pill again: its pixmaps, sheet and geometry stay as they are.
+    if (_chave() == _montada) return;
     _montar();
+}
+
+QString PastilhaDoCompositor::_chave() const {
+    const tema::Tema& t = tema::atual();
+    return QStringList{_entradas.icone,
+                       QString::number(_entradas.cor.rgba(), 16),
+                       _entradas.dica,
+                       _entradas.rotulo ? u'+' + *_entradas.rotulo : QString(),
+                       QString::number(_entradas.ativo),
+                       QString::number(_entradas.bloqueada),
+                       QString::number(bool(_entradas.aoTocar)),
+                       QString::number(t.escuro()),
+                       QString::number(t.escalaTexto())}
+        .join(u'\x1f');
 }
 
 QColor PastilhaDoCompositor::corDoPrimeiroPlano() const {
@@ -128,6 +144,7 @@ QColor PastilhaDoCompositor::corDaBorda() const {
 }
 
 void PastilhaDoCompositor::_montar() {
+    _montada = _chave();
     const bool comRotulo = _entradas.rotulo.has_value() && !_entradas.rotulo->isEmpty();
     const int lado = comRotulo ? 9 : 7;
     _corpo->layout()->setContentsMargins(lado, 0, lado, 0);

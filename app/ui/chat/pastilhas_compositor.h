@@ -63,8 +63,11 @@ protected:
 
 private:
     void _montar();
+    QString _chave() const;
 
     Entradas _entradas;
+    // What the pill was last built from.
+    QString _montada;
     QWidget* _corpo = nullptr;
     QLabel* _icone = nullptr;
     QLabel* _rotulo = nullptr;

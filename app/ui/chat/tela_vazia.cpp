@@ -382,8 +382,11 @@ TelaVazia::TelaVazia(Acoes acoes, const ConversaAberta& conversa, AjustesDaConve
 
 QString TelaVazia::_assinatura() const {
     const std::optional<Conversation>& aberta = _conversa.atual();
+    // Of the conversation itself the screen shows its companion's welcome, its project and
+    // its mode: a conversation created by a send shows what the screen already shows.
+    const std::optional<Sinapse> sinapse = SinapsesEstado::instance().daConversa(aberta ? aberta->id : QString());
     const QStringList partes = {
-        aberta ? aberta->id : QString(),
+        sinapse ? sinapse->id : QString(),
         aberta ? aberta->projeto : QString(),
         QString::number(int(_provedores.configured())),
         QString::number(int(_ajustes.precisaEscolherModo())),
@@ -444,10 +447,24 @@ QWidget* TelaVazia::_titulo(bool escolherModo, ContextoVisual contexto, const QS
     return linha;
 }
 
+void TelaVazia::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (_adiada) reconstruir();
+}
+
 void TelaVazia::reconstruir() {
+    // Once built, the screen is not built again while no one sees it: hidden, or about to be
+    // hidden because the conversation has messages now (the send's first change). It is
+    // brought up to date when it shows again.
+    if (_conteudo && (!isVisible() || !_conversa.mensagens().isEmpty())) {
+        _adiada = true;
+        return;
+    }
+    _adiada = false;
     const QString assinatura = _assinatura();
     if (assinatura == _feita && _conteudo) return;
     _feita = assinatura;
+    ++_reconstrucoes;
     const tema::Cores& c = tema::atual().cores();
     const bool largo = Tela::ehLargo(this);
     const std::optional<Conversation>& aberta = _conversa.atual();

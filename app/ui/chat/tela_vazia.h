@@ -144,14 +144,18 @@ public:
                        const Provedores& provedores = servicos::provedores(),
                        const SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr);
 
-    // Builds the content again from the services.
+    // Builds the content again from the services when what it shows changed; while the
+    // screen is hidden or its conversation has messages, once it shows again.
     void reconstruir();
+    // How many times the content was built.
+    int reconstrucoes() const { return _reconstrucoes; }
     QScrollArea* rolagem() const { return _rolagem; }
     BifurcacaoDeModo* bifurcacao() const { return _bifurcacao; }
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;
     void changeEvent(QEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
 
 private:
     QString _assinatura() const;
@@ -167,4 +171,6 @@ private:
     QPointer<QWidget> _conteudo;
     QPointer<BifurcacaoDeModo> _bifurcacao;
     QString _feita;
+    bool _adiada = false;
+    int _reconstrucoes = 0;
 };

@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOption>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -551,6 +552,7 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, ServicosDaGav
       _fiacao(std::make_unique<ConversationDrawerState>(this, fixo, servicos)) {
     setObjectName(QStringLiteral("gaveta-de-conversas"));
     setAttribute(Qt::WA_StyledBackground, true);
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     const tema::Cores& c = tema::atual().cores();
     setStyleSheet(QStringLiteral("#gaveta-de-conversas { background: %1; }").arg(tema::css(c.superficie)));
 
@@ -909,6 +911,24 @@ QWidget* ConversationDrawer::linha(int indice) {
 }
 
 // ---- Building
+
+bool ConversationDrawer::event(QEvent* e) {
+    const bool r = QWidget::event(e);
+    // Polishing with a sheet that has a background marks the widget see-through again.
+    if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return r;
+}
+
+void ConversationDrawer::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    // Docked beside the page the drawer shows the page's colour, which the palette holds; as
+    // the overlay drawer its sheet paints its own over it.
+    p.fillRect(rect(), palette().brush(QPalette::Window));
+    QStyleOption opcao;
+    opcao.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &opcao, &p, this);
+}
 
 void ConversationDrawer::_montar() {
     VigiaDeTravamento::marcar(QStringLiteral("lateral:montar"));

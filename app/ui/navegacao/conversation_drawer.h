@@ -214,6 +214,12 @@ public:
     // Runs the organisation menu's choice ("direta", "abas", "mostrar-arquivados", "arquivadas").
     QCoro::Task<> escolherOrganizacao(QString valor);
 
+protected:
+    // The drawer paints its whole background itself (the list's colour, then its sheet's),
+    // so a spinner turning in a row paints nothing above the drawer.
+    void paintEvent(QPaintEvent* evento) override;
+    bool event(QEvent* evento) override;
+
 Q_SIGNALS:
     // A choice that should dismiss the drawer (overlay screens, a narrow layout's drawer).
     void escolheu();

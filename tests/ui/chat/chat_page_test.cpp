@@ -5,6 +5,7 @@
 #include "ui/chat/apoio_da_area.h"
 #include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/chat_page.h"
+#include "ui/chat/chips_de_contexto.h"
 #include "ui/chat/contexto_conversa.h"
 #include "ui/chat/historico_da_conversa.h"
 #include "ui/chat/objetivo_conversa.h"
@@ -2345,6 +2346,217 @@ TEST_F(PaginaDoChat, WhileAnAnswerStreamsTheComposerIsNotRepaintedAndTheDrawerOn
     }
 
     comportas.last()->abrir();
+    const QString conversaId = *estado().conversaAberta().idAberto();
+    ate([&] {
+        relogio::RelogioManual::atual()->avancar(20);
+        return !estado().motor().conversaOcupada(conversaId) && linha(respostaId) &&
+               !linha(respostaId)->property("transmitindo").toBool();
+    });
+}
+
+namespace {
+
+// Style changes (a sheet set or a widget polished again) of the widgets inside a root.
+class EstilosPorWidget : public QObject {
+public:
+    QPointer<QWidget> raiz;
+    QStringList mudaram;
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        if (evento->type() == QEvent::StyleChange && raiz && alvo->isWidgetType() &&
+            (alvo == raiz || raiz->isAncestorOf(static_cast<QWidget*>(alvo))))
+            mudaram << QString::fromLatin1(alvo->metaObject()->className()) + u' ' + alvo->objectName();
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(PaginaDoChat, ASendBuildsNeitherTheEmptyScreenItHidesNorTheComposersLookAgain) {
+    apoio::ServidorSimulado provedor;
+    registry::substituirParaTeste(nullptr);
+    ProviderProfile real = perfil(u"p1"_s);
+    real.baseUrl = provedor.url() + u"/v1"_s;
+    estado().provedores().definirProvedores({real});
+    apoio::Roteiro fala = apoio::Roteiro::eventos(
+        {pedacoDeTexto("Primeira parte. "), pedacoDeTexto("Segunda parte."), kFimDaResposta, "[DONE]"});
+    auto comporta = std::make_shared<apoio::Comporta>();
+    fala.pedacos[1].comporta = comporta;
+    const apoio::Roteiro resumo = apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
+    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
+        const Json corpo = json::ler(g.corpo);
+        if (corpo.is_object() && corpo.contains("messages"))
+            for (const Json& m : corpo["messages"])
+                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
+                    return resumo;
+        return fala;
+    });
+    TelaVazia* vazia = pagina->telaVazia();
+    ASSERT_TRUE(vazia->isVisible());
+    const int construidaAntes = vazia->reconstrucoes();
+    const auto mostra = [vazia] {
+        QStringList r{QString::number(vazia->bifurcacao() != nullptr)};
+        for (const TagSugerida* t : vazia->findChildren<TagSugerida*>())
+            r << t->accessibleName();
+        return r;
+    };
+    const QStringList mostradaAntes = mostra();
+    FaixaDeTrabalhoView* faixa = pagina->findChild<ChipsDeContexto*>()->faixa();
+    ASSERT_TRUE(faixa);
+    const int faixaAntes = faixa->montagens();
+    const QString etapaAntes = faixa->faixa().rotuloDaEtapa;
+    EstilosPorWidget estilos;
+    estilos.raiz = pagina->compositor();
+    digitar(u"Conte em partes."_s);
+    girar();
+    qApp->installEventFilter(&estilos);
+
+    teclar(Qt::Key_Return);
+    QString respostaId;
+    ate([&] {
+        relogio::RelogioManual::atual()->avancar(10);
+        const std::optional<QString> aberta = estado().conversaAberta().idAberto();
+        const std::optional<Message> viva = aberta ? estado().motor().mensagemViva(*aberta) : std::nullopt;
+        if (viva) respostaId = viva->id;
+        return !respostaId.isEmpty() && textoDaLinha(respostaId).contains(u"Primeira parte"_s);
+    });
+    EXPECT_FALSE(vazia->isVisible());
+    // The send's changes reach the empty screen while it is still shown (the conversation it
+    // creates, then its first message), but it shows the same and is going away.
+    EXPECT_EQ(vazia->reconstrucoes(), construidaAntes);
+    // The strip was built for each change of what it shows: the new conversation's step, then
+    // the answer's.
+    EXPECT_EQ(etapaAntes, QString());
+    EXPECT_EQ(faixa->faixa().rotuloDaEtapa, u"Respondendo"_s);
+    EXPECT_EQ(faixa->montagens() - faixaAntes, 2);
+    comporta->abrir();
+    const QString conversaId = *estado().conversaAberta().idAberto();
+    ate([&] {
+        relogio::RelogioManual::atual()->avancar(20);
+        return !estado().motor().conversaOcupada(conversaId) && textoDaLinha(respostaId).contains(u"Segunda"_s);
+    });
+    girar();
+    qApp->removeEventFilter(&estilos);
+    EXPECT_EQ(vazia->reconstrucoes(), construidaAntes);
+    // Once more when the answer is done, and not on each of the many changes in between.
+    EXPECT_EQ(faixa->faixa().rotuloDaEtapa, u"Pronto"_s);
+    EXPECT_EQ(faixa->montagens() - faixaAntes, 3);
+    // The footer was brought up to date many times (generating, then not); every sheet it
+    // set was the one it already had.
+    EXPECT_EQ(estilos.mudaram, QStringList());
+
+    // Back to no conversation, the screen shows again what it showed: nothing changed for it
+    // while it was away, so it is not built again.
+    estado().conversaAberta().fechar();
+    estado().conversaAberta().mudarMensagens(QList<Message>{});
+    avisarMudancaDosServicos();
+    girar();
+    ASSERT_TRUE(vazia->isVisible());
+    EXPECT_EQ(vazia->reconstrucoes(), construidaAntes);
+    EXPECT_EQ(mostra(), mostradaAntes);
+    // Hidden, a change of its look waits for the screen to show; shown, one builds it at once.
+    pagina->hide();
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    girar();
+    EXPECT_EQ(vazia->reconstrucoes(), construidaAntes);
+    pagina->show();
+    girar();
+    EXPECT_EQ(vazia->reconstrucoes(), construidaAntes + 1);
+    tema::aplicar(tema::Modo::claro, 1.0);
+    girar();
+    EXPECT_EQ(vazia->reconstrucoes(), construidaAntes + 2);
+    EXPECT_EQ(mostra(), mostradaAntes);
+    avisarMudancaDosServicos();
+    girar();
+    EXPECT_EQ(vazia->reconstrucoes(), construidaAntes + 2);
+}
+
+TEST_F(PaginaDoChat, ATurningSpinnerPaintsItselfAndNoWidgetUnderIt) {
+    // The reveal runs as on a person's screen, on the test's clock.
+    MovimentoReduzido::instance().definir(false);
+    apoio::ServidorSimulado provedor;
+    registry::substituirParaTeste(nullptr);
+    ProviderProfile real = perfil(u"p1"_s);
+    real.baseUrl = provedor.url() + u"/v1"_s;
+    estado().provedores().definirProvedores({real});
+    apoio::Roteiro fala = apoio::Roteiro::eventos(
+        {pedacoDeTexto("Uma resposta que espera. "), pedacoDeTexto("E termina."), kFimDaResposta, "[DONE]"});
+    auto comporta = std::make_shared<apoio::Comporta>();
+    fala.pedacos[1].comporta = comporta;
+    const apoio::Roteiro resumo = apoio::Roteiro::eventos({pedacoDeTexto("• Espera"), kFimDaResposta, "[DONE]"});
+    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
+        const Json corpo = json::ler(g.corpo);
+        if (corpo.is_object() && corpo.contains("messages"))
+            for (const Json& m : corpo["messages"])
+                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
+                    return resumo;
+        return fala;
+    });
+    digitar(u"Espere comigo."_s);
+    teclar(Qt::Key_Return);
+    QString respostaId;
+    ate([&] {
+        relogio::RelogioManual::atual()->avancar(10);
+        const std::optional<QString> aberta = estado().conversaAberta().idAberto();
+        const std::optional<Message> viva = aberta ? estado().motor().mensagemViva(*aberta) : std::nullopt;
+        if (viva) respostaId = viva->id;
+        return !respostaId.isEmpty() && textoDaLinha(respostaId).contains(u"espera"_s);
+    });
+    pagina->compositor()->entrada()->clearFocus();
+    // Everything the first words changed is drawn before counting.
+    for (int passo = 0; passo < 40; ++passo) {
+        relogio::RelogioManual::atual()->avancar(16);
+        QCoreApplication::processEvents();
+    }
+    auto* gaveta = navegador->findChild<ConversationDrawer*>();
+    ASSERT_TRUE(gaveta && gaveta->isVisible());
+    MarcaDeStatus* marca = nullptr;
+    for (MarcaDeStatus* m : gaveta->findChildren<MarcaDeStatus*>())
+        if (m->giro() && m->isVisible()) marca = m;
+    ASSERT_TRUE(marca) << "the streaming conversation's row shows a spinner";
+    auto* etapa = pagina->findChild<PastilhaDaFaixa*>(u"pastilha-etapa"_s);
+    ASSERT_TRUE(etapa && etapa->isVisible() && etapa->campos().carregando);
+    auto* faixa = pagina->findChild<FaixaDeTrabalhoView*>();
+    ASSERT_TRUE(faixa);
+
+    PinturasPorWidget pinturas;
+    qApp->installEventFilter(&pinturas);
+    pinturas.contando = true;
+    // Two seconds of the clock with nothing new to read: only the spinners turn.
+    for (int passo = 0; passo < 120; ++passo) {
+        relogio::RelogioManual::atual()->avancar(16);
+        QCoreApplication::processEvents();
+    }
+    pinturas.contando = false;
+    qApp->removeEventFilter(&pinturas);
+
+    EXPECT_GT(pinturas.regioes.value(marca).size(), 10) << "the status mark turned";
+    EXPECT_GT(pinturas.regioes.value(etapa).size(), 10) << "the step's spinner turned";
+    // Under the mark the drawer paints what lies below it, and nothing above the drawer
+    // paints there: the page and the window. Over the step's pill, the strip paints what lies
+    // under the spinner and nothing above the strip paints at all.
+    const auto naJanela = [](const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint()), w->size()); };
+    for (auto it = pinturas.regioes.cbegin(); it != pinturas.regioes.cend(); ++it) {
+        QWidget* w = it.key();
+        const QPoint origem = w->mapTo(w->window(), QPoint());
+        for (const QRegion& r : it.value()) {
+            const QRegion naTela = r.translated(origem);
+            if (w != gaveta && w->isAncestorOf(gaveta))
+                EXPECT_FALSE(naTela.intersects(naJanela(marca)))
+                    << w->metaObject()->className() << " " << w->objectName().toStdString() << " painted "
+                    << r.boundingRect().x() << "," << r.boundingRect().y() << " " << r.boundingRect().width()
+                    << "x" << r.boundingRect().height();
+            if (w != faixa && w->isAncestorOf(faixa))
+                EXPECT_FALSE(naTela.intersects(naJanela(etapa)))
+                    << w->metaObject()->className() << " " << w->objectName().toStdString() << " painted "
+                    << r.boundingRect().x() << "," << r.boundingRect().y() << " " << r.boundingRect().width()
+                    << "x" << r.boundingRect().height();
+        }
+    }
+    EXPECT_EQ(pinturas.quantasEm(pagina->compositor()), 0);
+
+    comporta->abrir();
     const QString conversaId = *estado().conversaAberta().idAberto();
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
