@@ -242,7 +242,9 @@ bool mesmaMensagemDaLinha(const Message& a, const Message& b) {
            a.syncState == b.syncState && a.reasoning == b.reasoning && a.sources == b.sources &&
            mesmosObjetosDaLinha(a.parts, b.parts) && mesmosObjetosDaLinha(a.acoes, b.acoes) &&
            a.execucao.has_value() == b.execucao.has_value() &&
-           (!a.execucao || a.execucao->mesmoObjeto(*b.execucao) || a.execucao->toJson() == b.execucao->toJson()) && a.geracaoAoVivo == b.geracaoAoVivo;
+           (!a.execucao || a.execucao->mesmoObjeto(*b.execucao) ||
+            a.execucao->toJson() == b.execucao->toJson()) &&
+           a.geracaoAoVivo == b.geracaoAoVivo;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ui/base/animacao.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
+#include "ui/base/fundo_opaco.h"
 #include "ui/base/tema.h"
 
 #include <QEvent>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QStyleOption>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -349,20 +349,15 @@ QString FaixaDeTrabalhoView::_assinatura() const {
 
 bool FaixaDeTrabalhoView::event(QEvent* e) {
     const bool r = QFrame::event(e);
-    // Polishing with a sheet that has a background marks the widget see-through again.
-    if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange)
-        setAttribute(Qt::WA_OpaquePaintEvent);
+    tema::manterOpaco(this, e);
     return r;
 }
 
 void FaixaDeTrabalhoView::paintEvent(QPaintEvent* e) {
-    // What Qt paints for a styled widget that is not opaque: the sheet's background, then the
-    // frame.
+    // The sheet's background, then the frame.
     {
         QPainter p(this);
-        QStyleOption opcao;
-        opcao.initFrom(this);
-        style()->drawPrimitive(QStyle::PE_Widget, &opcao, &p, this);
+        tema::pintarFundoDaFolha(this, p);
     }
     QFrame::paintEvent(e);
 }

@@ -14,15 +14,15 @@
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
+#include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
 #include <QPropertyAnimation>
-#include <QAbstractScrollArea>
 #include <QScrollBar>
-#include <QFontMetrics>
-#include <cmath>
 #include <QSet>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include <chrono>
 

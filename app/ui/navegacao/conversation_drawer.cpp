@@ -19,6 +19,7 @@
 #include "ui/ajustes/conexao_automatica_ui.h"
 #include "ui/ajustes/navegadores.h"
 #include "ui/base/componentes.h"
+#include "ui/base/fundo_opaco.h"
 #include "ui/base/rotulo_lumora.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
@@ -42,7 +43,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyleOption>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -914,9 +914,7 @@ QWidget* ConversationDrawer::linha(int indice) {
 
 bool ConversationDrawer::event(QEvent* e) {
     const bool r = QWidget::event(e);
-    // Polishing with a sheet that has a background marks the widget see-through again.
-    if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange)
-        setAttribute(Qt::WA_OpaquePaintEvent);
+    tema::manterOpaco(this, e);
     return r;
 }
 
@@ -925,9 +923,7 @@ void ConversationDrawer::paintEvent(QPaintEvent*) {
     // Docked beside the page the drawer shows the page's colour, which the palette holds; as
     // the overlay drawer its sheet paints its own over it.
     p.fillRect(rect(), palette().brush(QPalette::Window));
-    QStyleOption opcao;
-    opcao.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &opcao, &p, this);
+    tema::pintarFundoDaFolha(this, p);
 }
 
 void ConversationDrawer::_montar() {
