@@ -18,8 +18,15 @@ std::optional<ConversasGuardadas::Lembrada> ConversasGuardadas::lembrada(const Q
     return Lembrada{it->mensagens, it->reler, it->marca};
 }
 
+quint64 ConversasGuardadas::conexao() {
+    QMutexLocker trava(&_trava);
+    return _conexao;
+}
+
 void ConversasGuardadas::guardar(const QString& conversa, Marca marca, QList<Message> mensagens) {
     QMutexLocker trava(&_trava);
+    // A read begun on a connection closed since knows nothing of this one.
+    if (marca.conexao != _conexao) return;
     if (!_conversas.contains(conversa) && _conversas.size() >= kConversasGuardadas) {
         auto maisAntiga = _conversas.begin();
         for (auto it = _conversas.begin(); it != _conversas.end(); ++it)
@@ -34,7 +41,8 @@ void ConversasGuardadas::depoisDeEscrever(Marca antes, Marca depois, qint64 linh
     QMutexLocker trava(&_trava);
     // Alone: the rows changed between the marcas are this write's, and no other connection
     // committed meanwhile.
-    const bool sozinha = antes.versao == depois.versao && depois.mudancas - antes.mudancas == linhas;
+    const bool sozinha = antes.conexao == _conexao && depois.conexao == _conexao && antes.versao == depois.versao &&
+                         depois.mudancas - antes.mudancas == linhas;
     for (auto it = _conversas.begin(); it != _conversas.end();) {
         if (it->marca == depois) {
             ++it; // read after the write
@@ -66,6 +74,7 @@ bool ConversasGuardadas::vazia() {
 
 void ConversasGuardadas::esquecer() {
     QMutexLocker trava(&_trava);
+    ++_conexao;
     _conversas.clear();
 }
 

@@ -29,11 +29,15 @@ public:
     struct Marca {
         qint64 mudancas = -1;
         qint64 versao = -1;
+        // Which connection: counts start again with each.
+        quint64 conexao = 0;
         bool operator==(const Marca&) const = default;
     };
     // The SQL that reads a marca: one row of two numbers.
     static const QString& sqlDaMarca();
-    static Marca marcaDe(qint64 mudancas, qint64 versao) { return Marca{mudancas, versao}; }
+    Marca marcaDe(qint64 mudancas, qint64 versao, quint64 conexao) { return Marca{mudancas, versao, conexao}; }
+    // The connection now in use (see `esquecer`).
+    quint64 conexao();
 
     // A kept list and the rows of it to read again by id.
     struct Lembrada {
@@ -81,6 +85,7 @@ private:
     QMutex _trava;
     QHash<QString, Guardada> _conversas;
     quint64 _usos = 0;
+    quint64 _conexao = 0;
     Leituras _leituras;
 };
 
