@@ -1,6 +1,7 @@
 #include "data/db.h"
 
 #include "core/base/erros.h"
+#include "data/conversas_guardadas.h"
 #include "db_apoio.h"
 
 #include <gmock/gmock.h>
@@ -366,4 +367,86 @@ TEST_F(DbConversas, ReadingAgainAfterAnyChangeGivesWhatAFreshParseOfTheRowsGives
     m1.parts = {ContentPart::text(QStringLiteral("salva"))};
     apoio::aguardar(db().upsertMessage(m1));
     EXPECT_EQ(apoio::aguardar(db().listMessages("c")).first().text(), "salva");
+}
+
+// A conversation read again and again is read whole once: after each change, made through
+// the Db or behind its back, a read gives exactly what a fresh read of the table gives, and
+// it reads whole, or only the rows written since, exactly as the change requires.
+TEST_F(DbConversas, AConversationReadAgainIsReadWholeOnlyWhenAChangeRequiresIt) {
+    gravar(conversa("c"), {mensagem("m1", "c", 10, "primeira"), mensagem("m2", "c", 20, "segunda", "assistant"),
+                           mensagem("m3", "c", 30, "terceira")});
+    gravar(conversa("d"), {mensagem("d1", "d", 10, "de outra")});
+    Memoria lembranca(QStringLiteral("mem"));
+    lembranca.texto = QStringLiteral("fato");
+    struct Passo {
+        const char* nome;
+        std::function<void()> mudar;
+        qint64 inteiras; // conversations read whole by the reads of "c" and "d"
+        qint64 porId;    // rows read again by id
+    };
+    const QList<Passo> passos = {
+        {"first reads", [] {}, 2, 0},
+        {"nothing changed", [] {}, 0, 0},
+        {"an answer appended", [this] { apoio::aguardar(db().upsertMessage(mensagem("m4", "c", 40, "quarta"))); }, 0, 2},
+        {"a text edited",
+         [this] { apoio::aguardar(db().upsertMessage(mensagem("m2", "c", 20, "outra", "assistant"))); }, 0, 2},
+        {"a message deleted", [this] { apoio::aguardar(db().deleteMessage("m1")); }, 0, 2},
+        {"a missing message deleted", [this] { apoio::aguardar(db().deleteMessage("nenhuma")); }, 0, 0},
+        {"a message moved to another conversation",
+         [this] { apoio::aguardar(db().upsertMessage(mensagem("d1", "c", 35, "movida"))); }, 0, 2},
+        {"two answers, read between neither", [this] {
+             apoio::aguardar(db().upsertMessage(mensagem("m5", "c", 50, "quinta")));
+             apoio::aguardar(db().upsertMessage(mensagem("m6", "c", 5, "antes de todas")));
+         }, 0, 4},
+        {"the conversation touched", [this] { apoio::aguardar(db().touchConversation("c", 5000)); }, 0, 0},
+        {"the conversation row saved", [this] { apoio::aguardar(db().upsertConversation(conversa("c", 6000))); }, 0, 0},
+        {"a memory saved", [this, lembranca] { apoio::aguardar(db().upsertMemoria(lembranca)); }, 0, 0},
+        {"a message created in the same millisecond as another",
+         [this] { apoio::aguardar(db().upsertMessage(mensagem("m7", "c", 30, "empate"))); }, 1, 2},
+        {"a branch: everything from the second message on deleted",
+         [this] { apoio::aguardar(db().deleteFrom("c", 20)); }, 2, 0},
+        {"compaction marks", [this] { apoio::aguardar(db().marcarCompactadas("c", 10)); }, 2, 0},
+        {"all messages replaced", [this] {
+             apoio::aguardar(db().replaceMessages("c", {mensagem("r1", "c", 1, "nova"), mensagem("r2", "c", 2)}));
+         }, 2, 0},
+        {"a statement on the Db's own connection",
+         [this] { apoio::aguardar(abrir().executar("UPDATE messages SET status = 'failed' WHERE id = 'r1'")); }, 2, 0},
+        {"a commit of another connection",
+         [this] { sql(arquivo(), "UPDATE messages SET model = 'outro' WHERE id = 'r2'"); }, 2, 0},
+        {"another conversation deleted", [this] { apoio::aguardar(db().deleteConversation("d")); }, 2, 0},
+    };
+    for (const Passo& p : passos) {
+        p.mudar();
+        const ConversasGuardadas::Leituras antes = conversasGuardadas().leituras();
+        for (const QString conversa : {QStringLiteral("c"), QStringLiteral("d")}) {
+            const QList<Message> lidas = apoio::aguardar(db().listMessages(conversa));
+            const Linhas linhas = apoio::aguardar(abrir().consultar(
+                "SELECT * FROM messages WHERE conversation_id = ? ORDER BY created_at ASC", db_desktop::parametros(conversa)));
+            ASSERT_EQ(lidas.size(), linhas.size()) << p.nome << " " << conversa.toStdString();
+            for (qsizetype i = 0; i < lidas.size(); ++i)
+                EXPECT_EQ(lidas[i].toRow(), Message::fromRow(linhas[i]).toRow())
+                    << p.nome << " " << conversa.toStdString() << " " << i;
+        }
+        const ConversasGuardadas::Leituras depois = conversasGuardadas().leituras();
+        EXPECT_EQ(depois.inteiras - antes.inteiras, p.inteiras) << p.nome;
+        EXPECT_EQ(depois.porId - antes.porId, p.porId) << p.nome;
+    }
+}
+
+// A read whose rows changed while it ran, or a write that ran beside another, never leaves a
+// list behind that a later read would give: the next read is whole and fresh.
+TEST_F(DbConversas, ReadsAndWritesRunningAtOnceLeaveNoStaleList) {
+    gravar(conversa("c"), {mensagem("m1", "c", 10, "primeira")});
+    apoio::aguardar(db().listMessages("c"));
+    // Started together: the read may see either state, the next read only the last.
+    QCoro::Task<> a = db().upsertMessage(mensagem("m1", "c", 10, "editada"));
+    QCoro::Task<QList<Message>> lendo = db().listMessages("c");
+    QCoro::Task<> b = db().upsertMessage(mensagem("m2", "c", 20, "segunda"));
+    apoio::aguardar(std::move(a));
+    apoio::aguardar(std::move(b));
+    const QStringList vistas = idsDe(apoio::aguardar(std::move(lendo)));
+    EXPECT_TRUE(vistas == QStringList({"m1"}) || vistas == QStringList({"m1", "m2"})) << vistas.join(',').toStdString();
+    const QList<Message> depois = apoio::aguardar(db().listMessages("c"));
+    ASSERT_EQ(idsDe(depois), QStringList({"m1", "m2"}));
+    EXPECT_EQ(depois.first().text(), "editada");
 }
