@@ -6,7 +6,8 @@
 
 const QString& ConversasGuardadas::sqlDaMarca() {
     static const QString sql =
-        QStringLiteral("SELECT total_changes() AS mudancas, (SELECT data_version FROM pragma_data_version) AS versao");
+        QStringLiteral("SELECT total_changes() AS mudancas, (SELECT data_version FROM pragma_data_version) AS versao, "
+                       "numero_da_conexao() AS conexao");
     return sql;
 }
 
@@ -18,15 +19,8 @@ std::optional<ConversasGuardadas::Lembrada> ConversasGuardadas::lembrada(const Q
     return Lembrada{it->mensagens, it->reler, it->marca};
 }
 
-quint64 ConversasGuardadas::conexao() {
-    QMutexLocker trava(&_trava);
-    return _conexao;
-}
-
 void ConversasGuardadas::guardar(const QString& conversa, Marca marca, QList<Message> mensagens) {
     QMutexLocker trava(&_trava);
-    // A read begun on a connection closed since knows nothing of this one.
-    if (marca.conexao != _conexao) return;
     if (!_conversas.contains(conversa) && _conversas.size() >= kConversasGuardadas) {
         auto maisAntiga = _conversas.begin();
         for (auto it = _conversas.begin(); it != _conversas.end(); ++it)
@@ -41,7 +35,7 @@ void ConversasGuardadas::depoisDeEscrever(Marca antes, Marca depois, qint64 linh
     QMutexLocker trava(&_trava);
     // Alone: the rows changed between the marcas are this write's, and no other connection
     // committed meanwhile.
-    const bool sozinha = antes.conexao == _conexao && depois.conexao == _conexao && antes.versao == depois.versao &&
+    const bool sozinha = antes.conexao == depois.conexao && antes.versao == depois.versao &&
                          depois.mudancas - antes.mudancas == linhas;
     for (auto it = _conversas.begin(); it != _conversas.end();) {
         if (it->marca == depois) {
@@ -74,7 +68,6 @@ bool ConversasGuardadas::vazia() {
 
 void ConversasGuardadas::esquecer() {
     QMutexLocker trava(&_trava);
-    ++_conexao;
     _conversas.clear();
 }
 

@@ -2,13 +2,18 @@
 
 // The messages of the conversations read last, as they stood in the database, so that a
 // conversation read several times in one turn is read whole from SQLite once. A kept list
-// carries the database's `Marca` when it was read: the connection's count of rows changed
-// (every write of this process) and SQLite's data version (every commit of another
-// connection). It is handed out again only while the marca is the same, with one
-// exception: a write of one known row, alone between the marcas taken just before and just
-// after it, moves the kept lists to the new marca and leaves that row to be read again by
-// id. A write that changed nothing in the messages table moves them with nothing to read.
-// What a read gives is therefore what a full read of the conversation gives at that moment.
+// carries the database's `Marca` when it was read: which connection read it, that
+// connection's count of rows changed (every write of this process) and SQLite's data version
+// (every commit of another connection). It is handed out again only while the marca is the
+// same, with one exception: a write of one known row, alone between the marcas taken just
+// before and just after it, moves the kept lists to the new marca and leaves that row to be
+// read again by id. A write that changed nothing in the messages table moves them with
+// nothing to read. What a read gives is therefore what a full read of the conversation gives
+// at that moment.
+//
+// The counts start again with each connection, so a marca names its connection by the
+// connection's own number (SQL's `numero_da_conexao()`, set when it opens), never by which one is open now: a read still
+// running on a connection closed meanwhile keeps its list under that connection only.
 
 #include "core/registros/models.h"
 #include "data/db_desktop.h"
@@ -29,15 +34,13 @@ public:
     struct Marca {
         qint64 mudancas = -1;
         qint64 versao = -1;
-        // Which connection: counts start again with each.
+        // Which connection (`numero_da_conexao()`): counts start again with each.
         quint64 conexao = 0;
         bool operator==(const Marca&) const = default;
     };
-    // The SQL that reads a marca: one row of two numbers.
+    // The SQL that reads a marca: one row of three numbers, read at one instant.
     static const QString& sqlDaMarca();
-    Marca marcaDe(qint64 mudancas, qint64 versao, quint64 conexao) { return Marca{mudancas, versao, conexao}; }
-    // The connection now in use (see `esquecer`).
-    quint64 conexao();
+    static Marca marcaDe(qint64 mudancas, qint64 versao, quint64 conexao) { return Marca{mudancas, versao, conexao}; }
 
     // A kept list and the rows of it to read again by id.
     struct Lembrada {
@@ -54,7 +57,7 @@ public:
     // `mensagem` (when given) to read again; every other list is forgotten.
     void depoisDeEscrever(Marca antes, Marca depois, qint64 linhas, const std::optional<QString>& mensagem);
     bool vazia();
-    // Forgets every kept list (a new connection).
+    // Forgets every kept list (a new connection: the old one's lists can never be handed out).
     void esquecer();
 
     // Brings `lista` (oldest first, by created_at) up to date for one row read again by id:
@@ -85,7 +88,6 @@ private:
     QMutex _trava;
     QHash<QString, Guardada> _conversas;
     quint64 _usos = 0;
-    quint64 _conexao = 0;
     Leituras _leituras;
 };
 

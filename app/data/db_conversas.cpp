@@ -95,10 +95,10 @@ ConversasGuardadas& conversasGuardadas() {
 namespace conversas_guardadas {
 
 QCoro::Task<ConversasGuardadas::Marca> marcaDoBanco(Conexao c) {
-    const quint64 conexao = conversasGuardadas().conexao();
     const Linhas linhas = co_await c.consultar(ConversasGuardadas::sqlDaMarca());
-    co_return conversasGuardadas().marcaDe(linhas.front().valor(u"mudancas").toLongLong(),
-                                           linhas.front().valor(u"versao").toLongLong(), conexao);
+    co_return ConversasGuardadas::marcaDe(linhas.front().valor(u"mudancas").toLongLong(),
+                                          linhas.front().valor(u"versao").toLongLong(),
+                                          linhas.front().valor(u"conexao").toULongLong());
 }
 
 QCoro::Task<> escreverGuardando(Conexao c, std::function<QCoro::Task<qint64>()> escrever,

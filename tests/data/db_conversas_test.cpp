@@ -450,3 +450,35 @@ TEST_F(DbConversas, ReadsAndWritesRunningAtOnceLeaveNoStaleList) {
     ASSERT_EQ(idsDe(depois), QStringList({"m1", "m2"}));
     EXPECT_EQ(depois.first().text(), "editada");
 }
+
+// Each connection counts its changes from zero, so two of them can stand at the same counts.
+// A list kept by a read that ran on a connection closed since (here: stamped with that
+// connection's marca at the new one's counts) is never handed out by the new connection.
+TEST_F(DbConversas, AListKeptOnAnotherConnectionIsNeverHandedOutAtTheSameCounts) {
+    gravar(conversa("c"), {mensagem("m1", "c", 10, "da conexão antiga")});
+    Conexao velha = abrir();
+    const QList<Message> antigas = apoio::aguardar(db().listMessages("c"));
+    ASSERT_EQ(idsDe(antigas), QStringList({"m1"}));
+
+    // A new Db on the same file: a connection of its own, the old one still open.
+    reiniciarDb();
+    Conexao nova = abrir();
+    const auto numero = [](Conexao& c) { return apoio::aguardar(c.valor("SELECT numero_da_conexao()")).toULongLong(); };
+    ASSERT_NE(numero(velha), numero(nova));
+    apoio::aguardar(db().deleteMessage("m1"));
+    apoio::aguardar(db().upsertMessage(mensagem("m2", "c", 20, "da conexão nova")));
+    const ConversasGuardadas::Marca daNova = apoio::aguardar(conversas_guardadas::marcaDoBanco(nova));
+    const ConversasGuardadas::Marca daVelha = apoio::aguardar(conversas_guardadas::marcaDoBanco(velha));
+    EXPECT_EQ(daNova.conexao, numero(nova));
+    EXPECT_EQ(daVelha.conexao, numero(velha));
+
+    // The old read ends late, its counts equal to the new connection's.
+    conversasGuardadas().guardar("c", ConversasGuardadas::marcaDe(daNova.mudancas, daNova.versao, daVelha.conexao),
+                                 antigas);
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), QStringList({"m2"}));
+    // Its own list, once read, is kept under the new connection and handed out again.
+    const ConversasGuardadas::Leituras antes = conversasGuardadas().leituras();
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), QStringList({"m2"}));
+    EXPECT_EQ(conversasGuardadas().leituras().inteiras, antes.inteiras);
+    apoio::aguardar(velha.fechar());
+}

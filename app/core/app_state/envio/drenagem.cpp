@@ -232,7 +232,11 @@ qint64 FilaDeEnvio::instanteDepoisDe(const QList<Message>& mensagens) {
 QCoro::Task<> FilaDeEnvio::reenfileirarAguardandoVaga(Conversation conversa, Message mensagem) {
     mensagem.status = QString::fromLatin1(models::statusNaFila);
     mensagem.updatedAt = app_state::nowMs();
+    const qint64 geracao = _estado.geracao;
     co_await Db::instance().upsertMessage(mensagem);
+    // The queues were disposed while the row was stored (another account, a reset): they are
+    // not this prompt's any more. Its row, "queued", brings it back when its conversation opens.
+    if (geracao != _estado.geracao) co_return;
     QList<Message>& fila = _estado.locais[conversa.id];
     const bool jaEsta =
         std::any_of(fila.begin(), fila.end(), [&](const Message& m) { return m.id == mensagem.id; });

@@ -191,4 +191,38 @@ TEST_F(Drenagem, PedidoQueSaiuDaFilaVoltaQuandoAGeracaoMuda) {
     EXPECT_TRUE(estado().envio().filaDe("a").isEmpty()) << "the new owner's queues stay theirs";
 }
 
+// A prompt whose turn could not start goes back to the head of its queue; when the queues are
+// disposed while its row is stored (another account, a reset), its row says "queued" and the
+// queues that replaced them stay as they were.
+TEST_F(Drenagem, PedidoQueVoltaAFilaDuranteOutraGeracaoFicaSoNoBanco) {
+    const Conversation a = conversa("a");
+    aguardar(Db::instance().upsertConversation(a));
+    const Message pedido = usuario(a.id, QStringLiteral("x"), app_state::nowMs(), models::statusConcluida);
+    struct Caso {
+        const char* nome;
+        bool trocarDono;
+        QStringList naFila;
+    };
+    const QList<Caso> casos = {{"same queues", false, {pedido.id}}, {"queues disposed meanwhile", true, {}}};
+    for (const Caso& caso : casos) {
+        estado().envio().definirFilaParaTeste(a.id, {});
+        BancoRetido banco = reterBanco();
+        QCoro::Task<> voltando = estado().envio().reenfileirarAguardandoVaga(a, pedido);
+        if (caso.trocarDono)
+            estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) {
+                f.limpar();
+                f.locais = {};
+            });
+        banco.soltar();
+        aguardar(std::move(voltando));
+        QStringList ids;
+        for (const Message& m : estado().envio().filaDe(a.id))
+            ids << m.id;
+        EXPECT_EQ(ids, caso.naFila) << caso.nome;
+        const std::optional<Message> guardado = guardada(a.id, pedido.id);
+        ASSERT_TRUE(guardado) << caso.nome;
+        EXPECT_EQ(guardado->status, QStringLiteral("queued")) << caso.nome;
+    }
+}
+
 } // namespace
