@@ -1,5 +1,4 @@
 #include "data/db.h"
-#include "data/conversas_guardadas.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -124,8 +123,6 @@ QCoro::Task<Conexao> Db::db() {
         promessa->start();
         const quint64 geracao = ++_geracao;
         _abertura = Abertura{promessa->future(), geracao};
-        // A new connection counts its changes from zero.
-        conversasGuardadas().esquecer();
         assincrono::soltar(_openAcompanhado(promessa, geracao), QStringLiteral("[banco] abertura: "));
     }
     QFuture<Conexao> futuro = _abertura->futuro;

@@ -3,7 +3,6 @@
 // is written locally.
 
 #include "data/db.h"
-#include "data/conversas_guardadas.h"
 #include "data/db_sql.h"
 #include "data/mensagens_lidas.h"
 
@@ -50,7 +49,6 @@ const QString kConversasDeOrigem =
 
 const QString kMensagensDaConversa =
     QStringLiteral("SELECT * FROM messages WHERE conversation_id = ? ORDER BY created_at ASC");
-const QString kMensagemPorId = QStringLiteral("SELECT * FROM messages WHERE id = ?");
 const QString kMensagensEmAndamento = QStringLiteral(
     "SELECT * FROM messages WHERE role = 'assistant' AND status = 'streaming' ORDER BY created_at ASC");
 
@@ -84,39 +82,6 @@ MensagensLidas& mensagensLidas() {
     static MensagensLidas lidas;
     return lidas;
 }
-
-} // namespace
-
-ConversasGuardadas& conversasGuardadas() {
-    static ConversasGuardadas guardadas;
-    return guardadas;
-}
-
-namespace conversas_guardadas {
-
-QCoro::Task<ConversasGuardadas::Marca> marcaDoBanco(Conexao c) {
-    const Linhas linhas = co_await c.consultar(ConversasGuardadas::sqlDaMarca());
-    co_return ConversasGuardadas::marcaDe(linhas.front().valor(u"mudancas").toLongLong(),
-                                          linhas.front().valor(u"versao").toLongLong(),
-                                          linhas.front().valor(u"conexao").toULongLong());
-}
-
-QCoro::Task<> escreverGuardando(Conexao c, std::function<QCoro::Task<qint64>()> escrever,
-                                std::optional<QString> mensagem) {
-    ConversasGuardadas& guardadas = conversasGuardadas();
-    if (guardadas.vazia()) {
-        co_await escrever();
-        co_return;
-    }
-    const ConversasGuardadas::Marca antes = co_await conversas_guardadas::marcaDoBanco(c);
-    const qint64 linhas = co_await escrever();
-    const ConversasGuardadas::Marca depois = co_await conversas_guardadas::marcaDoBanco(c);
-    guardadas.depoisDeEscrever(antes, depois, linhas, mensagem);
-}
-
-} // namespace conversas_guardadas
-
-namespace {
 
 Json linhasEmJson(const QList<Message>& mensagens) {
     Json lista = Json::array();
@@ -197,41 +162,8 @@ QCoro::Task<QStringList> Db::idsDeConversasDeOrigem() {
 
 QCoro::Task<QList<Message>> Db::listMessages(QString conversationId) {
     Conexao c = co_await db();
-    if (ehLeitor()) {
-        // The main process writes this file: nothing read here is kept.
-        const Linhas linhas = co_await c.consultar(kMensagensDaConversa, parametros(conversationId));
-        co_return mensagensLidas().ler(conversationId, linhas);
-    }
-    ConversasGuardadas& guardadas = conversasGuardadas();
-    const ConversasGuardadas::Marca agora = co_await conversas_guardadas::marcaDoBanco(c);
-    if (std::optional<ConversasGuardadas::Lembrada> lembrada = guardadas.lembrada(conversationId);
-        lembrada && lembrada->marca == agora) {
-        if (lembrada->reler.isEmpty()) co_return lembrada->mensagens;
-        // Only the rows written since, each read again by id.
-        bool emOrdem = true;
-        for (const QString& id : std::as_const(lembrada->reler)) {
-            const Linhas linhas = co_await c.consultar(kMensagemPorId, parametros(id));
-            guardadas.contar(0, 1);
-            std::optional<Message> lida;
-            if (!linhas.isEmpty()) {
-                Message m = Message::fromRow(linhas.front());
-                if (m.conversationId == conversationId) lida = std::move(m);
-            }
-            emOrdem = ConversasGuardadas::aplicar(lembrada->mensagens, id, lida);
-            if (!emOrdem) break;
-        }
-        // Rows read one by one are one state of the file only when nothing changed meanwhile.
-        const ConversasGuardadas::Marca depois = co_await conversas_guardadas::marcaDoBanco(c);
-        if (emOrdem && depois == agora) {
-            guardadas.guardar(conversationId, agora, lembrada->mensagens);
-            co_return lembrada->mensagens;
-        }
-    }
     const Linhas linhas = co_await c.consultar(kMensagensDaConversa, parametros(conversationId));
-    guardadas.contar(1, 0);
-    QList<Message> mensagens = mensagensLidas().ler(conversationId, linhas);
-    guardadas.guardar(conversationId, agora, mensagens);
-    co_return mensagens;
+    co_return mensagensLidas().ler(conversationId, linhas);
 }
 
 QCoro::Task<QList<Message>> Db::listMessagesEmAndamento() {
@@ -259,27 +191,14 @@ QCoro::Task<> Db::upsertConversation(Conversation conversa) {
     std::function<QCoro::Task<>(Transacao&)> passo = [&linha](Transacao& t) -> QCoro::Task<> {
         co_await _gravarConversa(t, linha);
     };
-    Conexao c = *escrita.local;
-    // One row, updated or inserted.
-    std::function<QCoro::Task<qint64>()> escrever = [&c, &passo]() -> QCoro::Task<qint64> {
-        co_await c.transacao(std::move(passo));
-        co_return 1;
-    };
-    const std::optional<QString> nenhuma;
-    co_await conversas_guardadas::escreverGuardando(c, std::move(escrever), nenhuma);
+    co_await escrita.local->transacao(std::move(passo));
 }
 
 QCoro::Task<> Db::_touchConversation(QString id, std::optional<qint64> em) {
     const DadosDoCanal dados = [&] { return Json{{"id", json::js(id)}, {"at", em ? Json(*em) : Json()}}; };
     Escrita escrita = co_await _escrever(QStringLiteral("touch_conversation"), dados);
-    if (!escrita.local) co_return;
-    Conexao c = *escrita.local;
-    const qint64 quando = em.value_or(app_state::nowMs());
-    std::function<QCoro::Task<qint64>()> escrever = [&c, &id, quando]() -> QCoro::Task<qint64> {
-        co_return co_await c.alterar(kTocarConversa, parametros(quando, id));
-    };
-    const std::optional<QString> nenhuma;
-    co_await conversas_guardadas::escreverGuardando(c, std::move(escrever), nenhuma);
+    if (escrita.local)
+        co_await escrita.local->executar(kTocarConversa, parametros(em.value_or(app_state::nowMs()), id));
 }
 
 QCoro::Task<> Db::deleteConversation(QString id) {
@@ -307,26 +226,13 @@ QCoro::Task<> Db::upsertMessage(Message mensagem) {
 QCoro::Task<> Db::upsertMessageRow(Linha linha) {
     const DadosDoCanal dados = [&linha] { return Json{{"row", linha.toJson()}}; };
     Escrita escrita = co_await _escrever(QStringLiteral("upsert_message"), dados);
-    if (!escrita.local) co_return;
-    Conexao c = *escrita.local;
-    std::function<QCoro::Task<qint64>()> escrever = [&c, &linha]() -> QCoro::Task<qint64> {
-        co_await c.inserir(kMensagens, linha, Conflito::Substituir);
-        co_return 1;
-    };
-    const std::optional<QString> mensagemId = linha.valor(u"id").toString();
-    co_await conversas_guardadas::escreverGuardando(c, std::move(escrever), mensagemId);
+    if (escrita.local) co_await escrita.local->inserir(kMensagens, linha, Conflito::Substituir);
 }
 
 QCoro::Task<> Db::deleteMessage(QString id) {
     const DadosDoCanal dados = [&id] { return Json{{"id", json::js(id)}}; };
     Escrita escrita = co_await _escrever(QStringLiteral("delete_message"), dados);
-    if (!escrita.local) co_return;
-    Conexao c = *escrita.local;
-    std::function<QCoro::Task<qint64>()> escrever = [&c, &id]() -> QCoro::Task<qint64> {
-        co_return co_await c.alterar(kApagarMensagem, parametros(id));
-    };
-    const std::optional<QString> mensagemId = id;
-    co_await conversas_guardadas::escreverGuardando(c, std::move(escrever), mensagemId);
+    if (escrita.local) co_await escrita.local->executar(kApagarMensagem, parametros(id));
 }
 
 QCoro::Task<> Db::deleteFrom(QString conversationId, qint64 createdAt) {

@@ -6,7 +6,6 @@
 #include <QFuture>
 #include <QPromise>
 #include <QThread>
-#include <atomic>
 #include <coroutine>
 #include <deque>
 #include <mutex>
@@ -470,12 +469,9 @@ QCoro::Task<Conexao> Conexao::abrir(QString caminho, bool somenteLeitura) {
     QFuture<void> futuro = promessa->future();
     promessa->start();
     Estado* bruto = e.get();
-    // Unique in the process and never used again; SQL reads it as numero_da_conexao().
-    static std::atomic<quint64> conexoesAbertas{0};
-    const quint64 numero = ++conexoesAbertas;
     QMetaObject::invokeMethod(
         bruto->trabalhador,
-        [bruto, promessa, saida, arquivo, flags, numero] {
+        [bruto, promessa, saida, arquivo, flags] {
             sqlite3* db = nullptr;
             const int rc = sqlite3_open_v2(arquivo.c_str(), &db, flags, nullptr);
             if (rc != SQLITE_OK) {
@@ -485,16 +481,6 @@ QCoro::Task<Conexao> Conexao::abrir(QString caminho, bool somenteLeitura) {
                 saida->erro = std::make_exception_ptr(ErroSqlite(codigo, msg));
             } else {
                 sqlite3_extended_result_codes(db, 1);
-                // What a connection counts (its rows changed, total_changes()) starts again with
-                // each one: numero_da_conexao() tells whose counts a query read.
-                sqlite3_create_function_v2(
-                    db, "numero_da_conexao", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                    reinterpret_cast<void*>(static_cast<quintptr>(numero)),
-                    [](sqlite3_context* contexto, int, sqlite3_value**) {
-                        sqlite3_result_int64(contexto, static_cast<sqlite3_int64>(reinterpret_cast<quintptr>(
-                                                           sqlite3_user_data(contexto))));
-                    },
-                    nullptr, nullptr, nullptr);
                 bruto->db = db;
             }
             promessa->finish();

@@ -4,7 +4,6 @@
 // computed from has changed.
 
 #include "data/db.h"
-#include "data/conversas_guardadas.h"
 #include "data/db_sql.h"
 
 #include "core/base/erros.h"
@@ -73,14 +72,7 @@ QCoro::Task<> Db::upsertMemoria(Memoria memoria) {
     const Linha linha = memoria.toRow();
     const DadosDoCanal dados = [&linha] { return Json{{"row", linha.toJson()}}; };
     Escrita escrita = co_await _escrever(QStringLiteral("upsert_memoria"), dados);
-    if (!escrita.local) co_return;
-    Conexao c = *escrita.local;
-    std::function<QCoro::Task<qint64>()> escrever = [&c, &linha]() -> QCoro::Task<qint64> {
-        co_await c.inserir(kMemorias, linha, Conflito::Substituir);
-        co_return 1;
-    };
-    const std::optional<QString> nenhuma;
-    co_await conversas_guardadas::escreverGuardando(c, std::move(escrever), nenhuma);
+    if (escrita.local) co_await escrita.local->inserir(kMemorias, linha, Conflito::Substituir);
 }
 
 QCoro::Task<> Db::deleteMemoria(QString id) {

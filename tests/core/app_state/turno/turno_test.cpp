@@ -1,7 +1,6 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/erro_para_tela.h"
 #include "core/app_state/estado_apoio.h"
-#include "data/conversas_guardadas.h"
 
 using namespace estado_teste;
 
@@ -223,43 +222,6 @@ TEST_F(Turno, FalhaDoBancoAntesDoPlaceholderViraFalhaDePreparacao) {
     EXPECT_EQ(falha->error, QStringLiteral("falha_preparacao: Bad state: A conta mudou durante o envio."));
     EXPECT_EQ(estado().envio().estado().paradas.value("c").motivo, MotivoDaParada::falhou);
     EXPECT_FALSE(estado().motor().conversaOcupada("c"));
-}
-
-// The answer late in a long conversation reads the conversation from the database as often
-// as the answer early in a short one: whole once or never, the rows the turn wrote by id.
-TEST_F(Turno, AnAnswerReadsTheConversationAsOftenHoweverLongItsHistory) {
-    struct Caso {
-        const char* nome;
-        int historico;
-        ConversasGuardadas::Leituras leituras;
-    };
-    QList<Caso> casos = {{"two earlier messages", 2, {}}, {"sixty earlier messages", 60, {}}};
-    for (Caso& caso : casos) {
-        const QString id = QString::fromLatin1(caso.nome);
-        const Conversation c = conversa(id);
-        aguardar(Db::instance().upsertConversation(c));
-        const qint64 inicio = app_state::nowMs() - 10'000;
-        for (int i = 0; i < caso.historico; ++i) {
-            Message m = usuario(id, QStringLiteral("mensagem %1").arg(i), inicio + 2 * i);
-            if (i % 2) m.role = QStringLiteral("assistant");
-            aguardar(Db::instance().upsertMessage(m));
-        }
-        transporte->passos = {evento(LlmEvent::delta(QStringLiteral("primeira"))), evento(LlmEvent::done(std::nullopt))};
-        rodar(c, "uma");
-        transporte->passos = {evento(LlmEvent::delta(QStringLiteral("segunda"))), evento(LlmEvent::done(std::nullopt))};
-        const ConversasGuardadas::Leituras antes = conversasGuardadas().leituras();
-        rodar(c, "outra");
-        const ConversasGuardadas::Leituras depois = conversasGuardadas().leituras();
-        caso.leituras = {depois.inteiras - antes.inteiras, depois.porId - antes.porId};
-        const QList<Message> guardadas = mensagensDe(id);
-        ASSERT_EQ(guardadas.size(), caso.historico + 4) << caso.nome;
-        EXPECT_EQ(guardadas.last().text(), QStringLiteral("segunda")) << caso.nome;
-    }
-    // Once whole, then only the rows the turn wrote, by id.
-    for (const Caso& caso : casos) {
-        EXPECT_EQ(caso.leituras.inteiras, 1) << caso.nome;
-        EXPECT_EQ(caso.leituras.porId, 4) << caso.nome;
-    }
 }
 
 } // namespace
