@@ -406,6 +406,11 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     ASSERT_EQ(pedidos.size(), 1);
     EXPECT_TRUE(QString::fromUtf8(pedidos[0].corpo).contains(u"Como vai o projeto?"_s));
 
+    // The body the stream builds is the finished answer's, and the prompt's row stays as built.
+    const QPointer<CorpoDaResposta> corpoTransmitido = linha(respostaId)->corpo();
+    const QPointer<MessageView> linhaDoPedido = linha(pedido.id);
+    ASSERT_TRUE(corpoTransmitido && linhaDoPedido);
+
     // The rest arrives and the answer ends: drawn whole, no longer streaming.
     // The rest is due; the clock then moves in steps that stay short of the turn's guard
     // of silence, so only the stream's own end closes the answer.
@@ -425,6 +430,8 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
         << textoDaLinha(respostaId).toStdString();
     EXPECT_FALSE(linha(respostaId)->findChild<QWidget*>(u"indicador-de-progresso"_s));
     EXPECT_TRUE(linha(respostaId)->findChild<QWidget*>(u"barra-de-acoes"_s));
+    EXPECT_EQ(linha(respostaId)->corpo(), corpoTransmitido.data());
+    EXPECT_EQ(linha(pedido.id), linhaDoPedido.data());
     EXPECT_TRUE(pagina->monotonico().viuFinal(respostaId));
     EXPECT_TRUE(pagina->seguindoFim());
     apoio::salvarCaptura(navegador.get(), u"chat_resposta_pronta_claro"_s);

@@ -1,6 +1,7 @@
 #include "ui/mensagem/message_view.h"
 
 #include "apoio/captura.h"
+#include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/js/motor_js.h"
 #include "core/tarefas/retomada_duravel.h"
@@ -10,9 +11,14 @@
 #include "ui/base/tema.h"
 #include "ui/chat/pontos_da_conversa.h"
 #include "ui/conta/marca_provedor.h"
+#include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/estado_da_resposta.h"
+#include "ui/mensagem/formulas.h"
+#include "ui/mensagem/markdown.h"
 #include "ui/mensagem/midias_da_mensagem.h"
+#include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/resposta_transmitida.h"
+#include "ui/mensagem/texto_rico.h"
 #include "ui/navegacao/navegador.h"
 
 #include <QApplication>
@@ -26,6 +32,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -783,5 +791,147 @@ TEST_F(MessageViewTeste, TheMetaLineIsWholeInANarrowColumn) {
         for (QWidget* w = meta->parentWidget(); w && w != &coluna; w = w->parentWidget())
             EXPECT_LE(w->mapTo(&coluna, QPoint(w->width(), 0)).x(), largura) << w->objectName().toStdString();
         apoio::salvarCaptura(&coluna, u"meta_da_resposta_%1_claro"_s.arg(largura));
+    }
+}
+
+namespace {
+
+// What a view shows, top to bottom and left to right as laid out: the place and height of
+// every visible label, code block, table and formula, then the text of its rich texts in
+// order with blanks folded (the streamed body may split one text into pieces the finished
+// one draws as a whole; the words and their order are the same).
+QStringList desenhoDaVista(MessageView& v) {
+    QList<std::tuple<int, int, QString>> t;
+    QList<std::tuple<int, int, QString>> ricos;
+    for (QWidget* w : v.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&v)) continue;
+        const QPoint canto = w->mapTo(&v, QPoint(0, 0));
+        if (auto* r = qobject_cast<TextoRico*>(w)) ricos.append({canto.y(), canto.x(), r->textoSimples()});
+        QString texto;
+        if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) texto = l->text();
+        if (qobject_cast<BlocoDeCodigo*>(w)) texto = u"código"_s;
+        if (w->inherits("TabelaDaConversa")) texto = u"tabela"_s;
+        if (w->objectName() == u"barra-de-acoes"_s) texto = u"barra"_s;
+        if (!texto.isEmpty())
+            t.append({canto.y(), canto.x(), texto + u" @"_s + QString::number(w->height())});
+    }
+    std::sort(t.begin(), t.end());
+    std::sort(ricos.begin(), ricos.end());
+    QStringList saida;
+    for (const auto& [y, x, texto] : std::as_const(t))
+        saida << QString::number(y) + u',' + QString::number(x) + u' ' + texto;
+    QStringList palavras;
+    for (const auto& [y, x, texto] : std::as_const(ricos))
+        palavras << texto.simplified();
+    saida << palavras.join(u' ');
+    return saida;
+}
+
+// Every code block of the view coloured (their colours come from a worker).
+bool coloridos(QWidget& w) {
+    const QList<BlocoDeCodigo*> blocos = w.findChildren<BlocoDeCodigo*>();
+    return std::all_of(blocos.cbegin(), blocos.cend(), [](BlocoDeCodigo* b) { return b->colorido(); });
+}
+
+} // namespace
+
+// When a streamed answer becomes the finished one, its body stays the one the stream built:
+// the same body and the same pieces when the final text is the streamed one, new pieces only
+// where the final text differs. Either way the finished view draws what a view built from
+// scratch for the finished message draws: the same labels, code, table and action bar in the
+// same places and heights, the same words in order, and the same height.
+TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuild) {
+    QString texto;
+    for (int i = 0; i < 4; ++i)
+        texto += u"## Parte %1\n\nUm parágrafo com **negrito**, `código` e [um link](https://a.example/%1), "
+                 "longo o bastante para quebrar em mais de uma linha na coluna.\n\n- um item\n- outro item\n\n"_s
+                     .arg(i);
+    texto += u"```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"_s
+             u"| Entrada | Saída |\n|---|---:|\n| `[1, 2]` | 1 |\n| `[4, 1, 3]` | 2 |\n\n"_s
+             u"A área vale $x^2$ e\n\n$$\\int_0^1 x\\,dx = \\frac{1}{2}$$\n\nFim da resposta."_s;
+    const QString corrigido = QString(texto).replace(u"Parte 2"_s, u"Parte dois"_s) + u" Corrigida."_s;
+    for (const QString& t : {texto, corrigido})
+        for (const auto& f : markdown::separarMatematica(t).formulas)
+            ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
+                                        120'000));
+
+    struct Caso {
+        const char* nome;
+        QString final;
+        bool mesmoTexto;
+    };
+    const Caso casos[] = {
+        {"the stored text is the streamed one", texto, true},
+        {"the provider's final text corrected a part", corrigido, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ContextoDaMensagem ctx;
+        ctx.rotuloDoModelo = u"Modelo X"_s;
+        const auto janela = [](MessageView*& v) {
+            auto w = std::make_unique<QWidget>();
+            auto* coluna = new QVBoxLayout(w.get());
+            coluna->setContentsMargins(0, 0, 0, 0);
+            v = new MessageView;
+            coluna->addWidget(v);
+            coluna->addStretch(1);
+            w->resize(640, 2400);
+            w->show();
+            return w;
+        };
+        MessageView* v = nullptr;
+        const std::unique_ptr<QWidget> transmitida = janela(v);
+        Message m = mensagem(u"assistant"_s, QString(), u"streaming"_s);
+        m.model = u"modelo-x"_s;
+        for (qsizetype n = 90; n < texto.size() + 90; n += 90) {
+            m.parts = {ContentPart::text(texto.left(n))};
+            mostrar(*v, m, ctx, true);
+            QApplication::processEvents();
+        }
+        QPointer<CorpoDaResposta> corpo = v->corpo();
+        ASSERT_TRUE(corpo);
+        QList<QPointer<VistaDoPedaco>> antes;
+        for (VistaDoPedaco* p : v->findChildren<VistaDoPedaco*>())
+            antes << p;
+        ASSERT_GT(antes.size(), 3);
+
+        // The answer ends as it is stored.
+        m.status = u"completed"_s;
+        m.parts = {ContentPart::text(caso.final)};
+        mostrar(*v, m, ctx, false);
+        EXPECT_EQ(v->corpo(), corpo.data());
+        const QList<VistaDoPedaco*> depois = v->findChildren<VistaDoPedaco*>();
+        const qsizetype mantidas = std::count_if(depois.cbegin(), depois.cend(), [&](VistaDoPedaco* p) {
+            return std::any_of(antes.cbegin(), antes.cend(), [p](const QPointer<VistaDoPedaco>& a) { return a == p; });
+        });
+        if (caso.mesmoTexto) {
+            // Not one piece built again.
+            EXPECT_EQ(mantidas, depois.size());
+            EXPECT_EQ(depois.size(), antes.size());
+        } else {
+            EXPECT_LT(mantidas, depois.size());
+        }
+        EXPECT_TRUE(achar(*v, "barra-de-acoes"));
+        EXPECT_FALSE(achar(*v, "indicador-de-progresso"));
+
+        MessageView* fresca = nullptr;
+        const std::unique_ptr<QWidget> inteira = janela(fresca);
+        mostrar(*fresca, m, ctx, false);
+        // The code's colours come from a worker, asked for on the view's clock.
+        ASSERT_TRUE(apoio::girarAte(
+            [&] {
+                relogio::RelogioManual::atual()->avancar(50);
+                return coloridos(*v) && coloridos(*fresca);
+            },
+            60'000));
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        const QStringList desenho = desenhoDaVista(*v);
+        EXPECT_EQ(desenho.filter(u"código @"_s).size(), 1);
+        EXPECT_EQ(desenho.filter(u"tabela @"_s).size(), 1);
+        EXPECT_EQ(desenho.filter(u"barra @"_s).size(), 1);
+        EXPECT_TRUE(desenho.last().contains(caso.mesmoTexto ? u"Parte 2 "_s : u"Parte dois "_s));
+        EXPECT_EQ(desenho, desenhoDaVista(*fresca));
+        EXPECT_EQ(v->height(), fresca->height());
     }
 }
