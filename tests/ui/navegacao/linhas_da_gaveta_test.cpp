@@ -4,6 +4,7 @@
 
 #include "ui/navegacao/linhas_da_gaveta.h"
 
+#include "apoio/captura.h"
 #include "apoio/impressao.h"
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
@@ -156,6 +157,14 @@ TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaint
             return sem;
         };
         const QImage sem = sob();
+        // The row as shown, and the mark's corner of it four times as large.
+        EXPECT_FALSE(apoio::salvarCaptura(&base, modo == tema::Modo::claro ? u"giro_na_linha_claro"_qs
+                                                                           : u"giro_na_linha_escuro"_qs)
+                         .isEmpty());
+        EXPECT_FALSE(apoio::salvarCaptura(base.grab(lugar.adjusted(-8, -8, 8, 8)).toImage().scaled(108, 108),
+                                          modo == tema::Modo::claro ? u"giro_de_perto_claro"_qs
+                                                                    : u"giro_de_perto_escuro"_qs)
+                         .isEmpty());
         const auto [noAnel, foraDoAnel] = diferencasDoGiro(base.grab(lugar).toImage(), sem);
         EXPECT_GT(noAnel, 8) << "the arc is drawn";
         EXPECT_EQ(foraDoAnel, 0) << "off its ring the mark shows exactly what lies under it";
