@@ -367,21 +367,38 @@ public:
         verticalScrollBar()->setSingleStep(24);
     }
 
-    void definir(int quantidade, std::function<int(int)> altura, std::function<QWidget*(int)> construir) {
+    // `chave` names what a row shows: a row built before under the same non-empty name is
+    // kept, wherever it moved, instead of being built again.
+    void definir(int quantidade, std::function<int(int)> altura, std::function<QWidget*(int)> construir,
+                 std::function<QString(int)> chave = {}) {
         _altura = std::move(altura);
         _construir = std::move(construir);
-        for (QWidget* w : std::as_const(_construidas))
-            w->deleteLater();
+        _chave = std::move(chave);
+        QHash<QString, QWidget*> guardadas;
+        for (auto it = _construidas.cbegin(); it != _construidas.cend(); ++it) {
+            const QString c = _chaves.value(it.key());
+            if (!c.isEmpty() && !guardadas.contains(c))
+                guardadas.insert(c, it.value());
+            else
+                it.value()->deleteLater();
+        }
         _construidas.clear();
+        _chaves.clear();
         _topos.resize(quantidade + 1);
         _topos[0] = 0;
         for (int i = 0; i < quantidade; ++i)
             _topos[i + 1] = _topos[i] + _altura(i);
+        _guardadas = std::move(guardadas);
         _atualizarBarra();
         _posicionar();
+        for (QWidget* w : std::as_const(_guardadas))
+            w->deleteLater();
+        _guardadas.clear();
     }
     int quantidade() const { return int(_topos.size()) - 1; }
     int construidas() const { return int(_construidas.size()); }
+    // Rows built (not kept) since the list was made.
+    int feitas() const { return _feitas; }
     // The widget of row `i`, built when needed (and scrolled into view).
     QWidget* linha(int i) {
         if (i < 0 || i >= quantidade()) return nullptr;
@@ -418,9 +435,15 @@ private:
             vistas.insert(i);
             QWidget* w = _construidas.value(i);
             if (!w) {
-                w = _construir(i);
-                w->setParent(viewport());
+                const QString c = _chave ? _chave(i) : QString();
+                w = c.isEmpty() ? nullptr : _guardadas.take(c);
+                if (!w) {
+                    w = _construir(i);
+                    w->setParent(viewport());
+                    ++_feitas;
+                }
                 _construidas.insert(i, w);
+                if (!c.isEmpty()) _chaves.insert(i, c);
             }
             w->setGeometry(6, _topos[i] - topo, largura, _topos[i + 1] - _topos[i]);
             w->show();
@@ -431,14 +454,20 @@ private:
                 continue;
             }
             it.value()->deleteLater();
+            _chaves.remove(it.key());
             it = _construidas.erase(it);
         }
     }
 
     QList<int> _topos;
     QHash<int, QWidget*> _construidas;
+    QHash<int, QString> _chaves;
+    // Rows of the previous build still to be placed again, by what they show.
+    QHash<QString, QWidget*> _guardadas;
+    int _feitas = 0;
     std::function<int(int)> _altura;
     std::function<QWidget*(int)> _construir;
+    std::function<QString(int)> _chave;
 };
 
 // ---- The drawer
@@ -906,6 +935,10 @@ int ConversationDrawer::linhasConstruidas() const {
     return _lista->construidas();
 }
 
+int ConversationDrawer::linhasFeitas() const {
+    return _lista->feitas();
+}
+
 QWidget* ConversationDrawer::linha(int indice) {
     return _lista->linha(indice);
 }
@@ -1095,7 +1128,8 @@ void ConversationDrawer::_montarLista() {
     const int total = int(_linhas.size()) + (_carregarMais ? 1 : 0);
     const int posicao = _lista->verticalScrollBar()->value();
     _lista->definir(
-        total, [this](int i) { return _alturaDaLinha(i); }, [this](int i) { return _construirLinha(i); });
+        total, [this](int i) { return _alturaDaLinha(i); }, [this](int i) { return _construirLinha(i); },
+        [this](int i) { return _chaveDaLinha(i); });
     _lista->verticalScrollBar()->setValue(posicao);
 }
 
@@ -1272,7 +1306,7 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
     return w;
 }
 
-QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
+DadosDaLinha ConversationDrawer::_dadosDaConversa(const Conversation& conversa) const {
     DadosDaLinha d;
     d.id = conversa.id;
     d.titulo = idioma::tituloDaConversa(conversa.title);
@@ -1293,6 +1327,27 @@ QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
                 d.lugarSsh = p.remoto();
                 break;
             }
+    return d;
+}
+
+QString ConversationDrawer::_chaveDaLinha(int i) const {
+    if (i >= _linhas.size()) return QString();
+    const auto* conversa = std::get_if<models::LinhaDeConversa>(&_linhas[i]);
+    if (!conversa) return QString();
+    const DadosDaLinha d = _dadosDaConversa(conversa->conversa);
+    // Everything the row shows, and the theme and language it was drawn in.
+    QString c = d.id;
+    for (const QString& parte : {d.titulo, d.quando, d.origem, Idioma::codigo()})
+        c += u'\x1f' + parte;
+    c += u'\x1f';
+    for (const bool b : {d.fixada, d.soNesteAparelho, d.modoZu, d.modoCodigo, d.comMcp, d.ativa, d.recuada,
+                         d.lugarSsh, tema::atual().escuro()})
+        c += b ? u'1' : u'0';
+    return c + QString::number(int(d.status));
+}
+
+QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
+    const DadosDaLinha d = _dadosDaConversa(conversa);
     auto* w = new LinhaDaConversa(d);
     const QString id = conversa.id;
     const QString titulo = d.titulo;

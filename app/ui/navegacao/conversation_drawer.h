@@ -29,6 +29,7 @@
 #include <variant>
 
 class ConversationDrawerState;
+struct DadosDaLinha;
 class MenuDaConta;
 class QLineEdit;
 class QToolButton;
@@ -209,6 +210,8 @@ public:
     MenuDaConta* menuDaConta() const { return _menuDaConta; }
     // Row widgets built now (the visible ones).
     int linhasConstruidas() const;
+    // Row widgets made since the drawer was (a row whose content is unchanged is kept).
+    int linhasFeitas() const;
     // The widget of row `indice` (the last one may be "Carregar mais"), scrolled into view.
     QWidget* linha(int indice);
     // Runs the organisation menu's choice ("direta", "abas", "mostrar-arquivados", "arquivadas").
@@ -236,6 +239,9 @@ private:
     int _alturaDaLinha(int indice) const;
     QWidget* _construirCabecalho(const models::CabecalhoDeGrupo& cabecalho);
     QWidget* _construirConversa(const Conversation& conversa);
+    DadosDaLinha _dadosDaConversa(const Conversation& conversa) const;
+    // What row `indice` shows, when it is a conversation; empty for every other row.
+    QString _chaveDaLinha(int indice) const;
     void _fechar();
     void _menuDeAgrupamento();
     void _menuDaConversa(QWidget* linha, QPoint global, const QString& id, const QString& titulo);

@@ -2,6 +2,7 @@
 
 #include "core/texto/idioma.h"
 #include "ui/base/animacao.h"
+#include "ui/base/fundo_opaco.h"
 #include "ui/base/tema.h"
 
 #include <QPainter>
@@ -70,6 +71,9 @@ MarcaDeStatus::MarcaDeStatus(StatusNaLista status, int tamanho, std::optional<QC
         return;
     }
     _giro = new GiroNoRelogio(this);
+    // The spinner repaints every step: it paints what lies under it, and nothing under it
+    // is painted again.
+    _fundo = new tema::FundoGuardado(this);
     connect(_giro, &GiroNoRelogio::girou, this, [this] { update(); });
 }
 
@@ -80,6 +84,7 @@ QColor MarcaDeStatus::corDoGirador() const {
 void MarcaDeStatus::paintEvent(QPaintEvent*) {
     if (_status == StatusNaLista::nenhum) return;
     QPainter p(this);
+    if (_fundo && !_fundo->pintar(p)) return;
     p.setRenderHint(QPainter::Antialiasing);
     const bool escuro = tema::atual().escuro();
     const qreal escala = _tamanho / 11.0;

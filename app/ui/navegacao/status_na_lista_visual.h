@@ -12,6 +12,9 @@
 #include <optional>
 
 class GiroNoRelogio;
+namespace tema {
+class FundoGuardado;
+}
 
 namespace status_na_lista_visual {
 
@@ -34,6 +37,8 @@ public:
     QColor corDoGirador() const;
     // The spinner turns on the window's frame clock, only while shown; null unless `rodando`.
     const GiroNoRelogio* giro() const { return _giro; }
+    // What the spinner keeps of the background under it; null unless `rodando`.
+    const tema::FundoGuardado* fundo() const { return _fundo; }
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
@@ -43,4 +48,5 @@ private:
     int _tamanho;
     std::optional<QColor> _cor;
     GiroNoRelogio* _giro = nullptr;
+    tema::FundoGuardado* _fundo = nullptr;
 };

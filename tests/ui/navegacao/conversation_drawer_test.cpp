@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -546,6 +547,80 @@ TEST_F(Gaveta, ADrawerGivenItsOwnListShowsItAndFollowsItsChanges) {
     gaveta.reset();
     ASSERT_TRUE(apoio::girarAte([&] { return !propria.filtroPublicado().has_value(); }, 5'000));
     girar();
+}
+
+// The drawer's conversation rows as shown, top to bottom: what each shows and where.
+struct LinhaNaTela {
+    const LinhaDaConversa* widget;
+    QString id;
+    QString descricao;
+};
+QList<LinhaNaTela> linhasNaTela(const ConversationDrawer& gaveta) {
+    QList<std::pair<int, LinhaNaTela>> l;
+    for (const LinhaDaConversa* w : gaveta.findChildren<LinhaDaConversa*>()) {
+        if (!w->isVisible()) continue;
+        const DadosDaLinha& d = w->dados();
+        const QString descricao = u"%1 %2 %3 y=%4 ativa=%5 status=%6 fixada=%7 recuada=%8"_qs.arg(
+            d.id, d.titulo, d.quando, QString::number(w->y()), QString::number(d.ativa),
+            QString::number(int(d.status)), QString::number(d.fixada), QString::number(d.recuada));
+        l.append({w->y(), {w, d.id, descricao + u' ' + w->palette().color(QPalette::Window).name()}});
+    }
+    std::sort(l.begin(), l.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<LinhaNaTela> r;
+    for (const auto& [y, linha] : l)
+        r.append(linha);
+    return r;
+}
+
+// A change to the list builds again the rows whose content it changed and keeps the others,
+// wherever they moved; after every change the rows equal those of a drawer built afresh.
+TEST_F(Gaveta, OnlyTheRowsWhoseContentChangedAreBuiltAgain) {
+    guardar(u"c1"_qs, {}, 3'000);
+    guardar(u"c2"_qs, {}, 2'000);
+    const Conversation c3 = guardar(u"c3"_qs, {}, 1'000);
+    abrir();
+    ASSERT_EQ(linhasNaTela(*gaveta).size(), 3);
+    const QStringList todas{u"c1"_qs, u"c2"_qs, u"c3"_qs, u"c4"_qs};
+    struct Passo {
+        const char* mudanca;
+        std::function<void()> mudar;
+        QStringList feitasDeNovo;
+    };
+    const QList<Passo> passos{
+        {"a new conversation on top", [] { guardar(u"c4"_qs); }, {u"c4"_qs}},
+        {"a title changed", [] { guardar(u"c2"_qs, {}, 2'000, false, u"Outro título"_qs); }, {u"c2"_qs}},
+        {"the list read again unchanged", [] {}, {}},
+        {"a conversation opened", [c3] { e().conversaAberta().mudarAtual(c3); }, {u"c3"_qs}},
+        {"pinned", [] { guardar(u"c1"_qs, {}, 3'000, true); }, {u"c1"_qs}},
+        {"the dark theme", [] { tema::aplicar(tema::Modo::escuro, 1.0); }, todas},
+        {"two days later", [] { relogio::RelogioManual::atual()->avancar(2 * 86'400'000LL); }, todas},
+    };
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.mudanca);
+        QHash<QString, QPointer<const LinhaDaConversa>> antes;
+        for (const LinhaNaTela& l : linhasNaTela(*gaveta))
+            antes.insert(l.id, l.widget);
+        passo.mudar();
+        apoio::aguardar(e().lista().refreshConversations());
+        girar();
+        const QList<LinhaNaTela> agora = linhasNaTela(*gaveta);
+        QStringList feitas;
+        for (const LinhaNaTela& l : agora)
+            if (antes.value(l.id) != l.widget) feitas << l.id;
+        feitas.sort();
+        EXPECT_EQ(feitas, passo.feitasDeNovo);
+
+        ConversationDrawer fresca(true, true);
+        fresca.resize(gaveta->size());
+        fresca.show();
+        girar();
+        QStringList esperadas, vistas;
+        for (const LinhaNaTela& l : linhasNaTela(fresca))
+            esperadas << l.descricao;
+        for (const LinhaNaTela& l : agora)
+            vistas << l.descricao;
+        EXPECT_EQ(vistas, esperadas);
+    }
 }
 
 // Opening a finished, unseen conversation clears its mark while the drawer builds; the

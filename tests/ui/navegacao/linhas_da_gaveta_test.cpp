@@ -4,18 +4,26 @@
 
 #include "ui/navegacao/linhas_da_gaveta.h"
 
+#include "apoio/captura.h"
 #include "apoio/impressao.h"
+#include "core/base/relogio.h"
+#include "plataforma/movimento_reduzido.h"
+#include "ui/base/fundo_opaco.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/status_na_lista_visual.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -81,6 +89,110 @@ TEST(LinhaDaGaveta, LeftMarkFirstMatchWins) {
     EXPECT_FALSE(status_na_lista_visual::fundoDoStatus(StatusNaLista::rodando, false, 100).has_value());
     EXPECT_EQ(status_na_lista_visual::corDoStatus(StatusNaLista::falhou, true), QColor::fromRgba(0xFFF87171));
     EXPECT_EQ(status_na_lista_visual::rotuloDoStatus(StatusNaLista::atencao), u"Precisa de você");
+}
+
+namespace {
+
+class PinturasContadas : public QObject {
+public:
+    QHash<const QObject*, int> n;
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        if (evento->type() == QEvent::Paint) ++n[alvo];
+        return false;
+    }
+};
+
+// The pixels of `com` that differ from `sem`, split by whether they lie on the spinner's
+// ring (2.5 to 6 px from the mark's centre) or off it.
+std::pair<int, int> diferencasDoGiro(const QImage& com, const QImage& sem) {
+    int noAnel = 0, foraDoAnel = 0;
+    for (int y = 0; y < com.height(); ++y)
+        for (int x = 0; x < com.width(); ++x) {
+            if (com.pixel(x, y) == sem.pixel(x, y)) continue;
+            const double r = std::hypot(x + 0.5 - 5.5, y + 0.5 - 5.5);
+            (r >= 2.5 && r <= 6.0 ? noAnel : foraDoAnel) += 1;
+        }
+    return {noAnel, foraDoAnel};
+}
+
+} // namespace
+
+// A running row's spinner turns on its own: it is opaque and paints what lies under it (the
+// open row's tint on the drawer's colour), so no widget under it paints again, and it shows no
+// square of its own in either theme; a change painted under it is taken up.
+TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaints) {
+    relogio::RelogioManual::instalar();
+    MovimentoReduzido::instance().definir(false);
+    const auto quadros = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            relogio::RelogioManual::atual()->avancar(16);
+            QCoreApplication::processEvents();
+        }
+    };
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        SCOPED_TRACE(modo == tema::Modo::claro ? "light" : "dark");
+        tema::aplicar(modo, 1.0);
+        QWidget base;
+        base.setAutoFillBackground(true);
+        base.resize(260, 41);
+        DadosDaLinha d = linha(StatusNaLista::rodando);
+        d.ativa = true;
+        auto* fileira = new LinhaDaConversa(d, &base);
+        fileira->setGeometry(0, 4, 260, 33);
+        base.show();
+        auto* marca = fileira->findChild<MarcaDeStatus*>();
+        ASSERT_TRUE(marca && marca->fundo());
+        quadros(10);
+        EXPECT_TRUE(marca->testAttribute(Qt::WA_OpaquePaintEvent));
+        const QRect lugar(marca->mapTo(&base, QPoint()), marca->size());
+
+        // What lies under the mark, drawn without it.
+        const auto sob = [&] {
+            marca->setVisible(false);
+            const QImage sem = base.grab(lugar).toImage();
+            marca->setVisible(true);
+            quadros(2);
+            return sem;
+        };
+        const QImage sem = sob();
+        // The row as shown, and the mark's corner of it four times as large.
+        EXPECT_FALSE(apoio::salvarCaptura(&base, modo == tema::Modo::claro ? u"giro_na_linha_claro"_qs
+                                                                           : u"giro_na_linha_escuro"_qs)
+                         .isEmpty());
+        EXPECT_FALSE(apoio::salvarCaptura(base.grab(lugar.adjusted(-8, -8, 8, 8)).toImage().scaled(108, 108),
+                                          modo == tema::Modo::claro ? u"giro_de_perto_claro"_qs
+                                                                    : u"giro_de_perto_escuro"_qs)
+                         .isEmpty());
+        const auto [noAnel, foraDoAnel] = diferencasDoGiro(base.grab(lugar).toImage(), sem);
+        EXPECT_GT(noAnel, 8) << "the arc is drawn";
+        EXPECT_EQ(foraDoAnel, 0) << "off its ring the mark shows exactly what lies under it";
+
+        PinturasContadas pinturas;
+        qApp->installEventFilter(&pinturas);
+        const int copias = marca->fundo()->copias();
+        quadros(120);
+        qApp->removeEventFilter(&pinturas);
+        EXPECT_GT(pinturas.n.value(marca), 10) << "it turned";
+        EXPECT_EQ(pinturas.n.value(fileira), 0);
+        EXPECT_EQ(pinturas.n.value(&base), 0);
+        EXPECT_EQ(marca->fundo()->copias(), copias) << "the copy is taken once while nothing under it changes";
+
+        // The colour under the row changes: the next frames show it under the spinner too.
+        QPalette paleta = base.palette();
+        paleta.setColor(QPalette::Window, QColor(0x20, 0x90, 0x60));
+        base.setPalette(paleta);
+        base.update();
+        quadros(6);
+        EXPECT_EQ(marca->fundo()->copias(), copias + 1);
+        const QImage novo = sob();
+        EXPECT_NE(novo, sem);
+        EXPECT_EQ(diferencasDoGiro(base.grab(lugar).toImage(), novo).second, 0);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    MovimentoReduzido::reiniciarParaTeste();
+    relogio::RelogioManual::desinstalar();
 }
 
 TEST(LinhaDaGaveta, GesturesOpenOrAskForTheMenu) {
