@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -311,16 +312,20 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
            formulas.at(formulaMudada).tex == _formulas.at(formulaMudada).tex &&
            formulas.at(formulaMudada).exibida == _formulas.at(formulaMudada).exibida)
         ++formulaMudada;
-    if (!_rascunho) {
-        _rascunho = std::make_unique<RascunhoDoTextoRico>();
-        _rascunho->setUndoRedoEnabled(false);
-        _rascunho->setDocumentMargin(_doc->documentMargin());
-    }
-    if (_rascunho->defaultFont() != fonte) _rascunho->setDefaultFont(fonte);
-    _rascunho->setHtml(html);
-    marcarPecasDoTextoRico(*_rascunho, pecas);
-    if (!_rascunho->rootFrame()->childFrames().isEmpty() ||
-        _rascunho->rootFrame()->frameFormat() != _doc->rootFrame()->frameFormat()) {
+    // One draft serves every text (all live on the interface thread); it is emptied after use.
+    static RascunhoDoTextoRico* const rascunho = [] {
+        auto* r = new RascunhoDoTextoRico;
+        r->setUndoRedoEnabled(false);
+        return r;
+    }();
+    const auto esvaziar = qScopeGuard([] { rascunho->clear(); });
+    if (rascunho->documentMargin() != _doc->documentMargin())
+        rascunho->setDocumentMargin(_doc->documentMargin());
+    if (rascunho->defaultFont() != fonte) rascunho->setDefaultFont(fonte);
+    rascunho->setHtml(html);
+    marcarPecasDoTextoRico(*rascunho, pecas);
+    if (!rascunho->rootFrame()->childFrames().isEmpty() ||
+        rascunho->rootFrame()->frameFormat() != _doc->rootFrame()->frameFormat()) {
         return false;
     }
 
@@ -328,7 +333,7 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
     QHash<const QTextList*, QTextList*> listas;
     QSet<const QTextList*> nossas;
     QTextBlock nosso = _doc->begin();
-    QTextBlock novo = _rascunho->begin();
+    QTextBlock novo = rascunho->begin();
     // Kept blocks whose spacing changed (the item above a new one in a list): only their format is
     // set again.
     QList<std::pair<int, QTextBlockFormat>> formatosNovos;

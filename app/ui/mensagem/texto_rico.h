@@ -178,8 +178,6 @@ private:
 
     static int _larguraPrevista;
     std::unique_ptr<Documento> _doc;
-    // Where a new content is read before its changed blocks are written into `_doc` (never laid out).
-    std::unique_ptr<QTextDocument> _rascunho;
     QString _html;
     QColor _cor;
     QList<FormulaEmLinha> _formulas;
