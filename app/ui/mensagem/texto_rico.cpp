@@ -15,10 +15,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextList>
 #include <QToolTip>
 #include <QUrl>
 #include <optional>
@@ -26,6 +29,35 @@
 namespace {
 // The property of a piece's inline object that holds its index in `pecas()`.
 constexpr int indiceDaPeca = QTextFormat::UserProperty + 1;
+
+// The "peca:<n>" images of a document become inline objects drawn by piece n.
+void marcarPecasDoTextoRico(QTextDocument& doc, const TextoRico::Pecas& pecas) {
+    if (pecas.isEmpty()) return;
+    QList<std::pair<int, QTextCharFormat>> achados;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            if (!f.isValid() || !cf.isImageFormat()) continue;
+            const QString nome = cf.toImageFormat().name();
+            bool ok = false;
+            const int n = nome.startsWith(u"peca:"_qs) ? nome.mid(5).toInt(&ok) : -1;
+            if (!ok || n < 0 || n >= pecas.size()) continue;
+            QTextCharFormat peca = cf;
+            peca.setObjectType(TextoRico::tipoDePeca);
+            peca.setProperty(indiceDaPeca, n);
+            peca.setVerticalAlignment(pecas.at(n)->centrada() ? QTextCharFormat::AlignMiddle
+                                                              : QTextCharFormat::AlignNormal);
+            for (int k = 0; k < f.length(); ++k)
+                achados.append({f.position() + k, peca});
+        }
+    for (const auto& [pos, formato] : achados) {
+        QTextCursor c(&doc);
+        c.setPosition(pos);
+        c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+        c.setCharFormat(formato);
+    }
+}
 } // namespace
 
 class TextoRico::Documento : public QTextDocument {
@@ -33,6 +65,9 @@ public:
     explicit Documento(TextoRico* dono) : _dono(dono) {}
     // The formulas' pictures are drawn again for the next content.
     void esquecerImagens() { _imagens.clear(); }
+    void esquecerImagem(qsizetype i) {
+        if (i < _imagens.size()) _imagens[i] = QImage();
+    }
 
 protected:
     QVariant loadResource(int tipo, const QUrl& nome) override {
@@ -42,13 +77,13 @@ protected:
             if (ok && i >= 0 && i < _dono->_formulas.size()) {
                 // Asked on every layout and paint of its line: drawn once per content (the
                 // picture that stands in while the formula is drawn, too).
-                if (_imagens.size() != _dono->_formulas.size()) _imagens = QList<QImage>(_dono->_formulas.size());
+                if (_imagens.size() != _dono->_formulas.size())
+                    _imagens = QList<QImage>(_dono->_formulas.size());
                 QImage& guardada = _imagens[i];
                 if (guardada.isNull()) {
                     const auto& f = _dono->_formulas.at(i);
-                    guardada = Formulas::instance().imagemOuEspera(f.tex, f.exibida, _dono->_cor,
-                                                                    defaultFont().pixelSize(),
-                                                                    _dono->devicePixelRatioF());
+                    guardada = Formulas::instance().imagemOuEspera(
+                        f.tex, f.exibida, _dono->_cor, defaultFont().pixelSize(), _dono->devicePixelRatioF());
                 }
                 return guardada;
             }
@@ -103,13 +138,7 @@ TextoRico::TextoRico(QWidget* pai) : QWidget(pai), _doc(std::make_unique<Documen
     QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
     p.setHeightForWidth(true);
     setSizePolicy(p);
-    connect(&Formulas::instance(), &Formulas::pronta, this, [this](const QString& tex, bool exibida) {
-        for (const auto& f : std::as_const(_formulas))
-            if (f.tex == tex && f.exibida == exibida) {
-                _recarregar();
-                return;
-            }
-    });
+    connect(&Formulas::instance(), &Formulas::pronta, this, &TextoRico::_formulaPronta);
     // The selectable region around it takes it once it has its place.
     SelecaoSegura::anunciar(this);
 }
@@ -175,9 +204,11 @@ std::optional<QString> textoAcrescentadoAoFim(const QString& antigo, const QStri
                 return std::nullopt;
         }
         // Surrogates come in pairs; a lone one would be read differently.
-        if (c.isHighSurrogate() && (i + 1 >= meio.size() || !meio.at(i + 1).isLowSurrogate())) return std::nullopt;
+        if (c.isHighSurrogate() && (i + 1 >= meio.size() || !meio.at(i + 1).isLowSurrogate()))
+            return std::nullopt;
         if (c.isLowSurrogate() && (i == 0 || !meio.at(i - 1).isHighSurrogate())) return std::nullopt;
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_PrivateUse) return std::nullopt;
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_PrivateUse)
+            return std::nullopt;
         r += c;
     }
     // A space the text ends on may be folded away once more text follows: not appended alone.
@@ -228,9 +259,173 @@ bool TextoRico::_acrescentarNoFim(const QString& html, const QFont& fonte, const
     return true;
 }
 
+namespace {
+// A block's text as runs of one format, neighbours of the same format joined (how a document
+// was edited does not change how it reads).
+QList<std::pair<qsizetype, QTextCharFormat>> trechosDoBloco(const QTextBlock& b) {
+    QList<std::pair<qsizetype, QTextCharFormat>> r;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (!f.isValid()) continue;
+        const QTextCharFormat cf = f.charFormat();
+        if (!r.isEmpty() && r.back().second == cf)
+            r.back().first += f.length();
+        else
+            r.append({f.length(), cf});
+    }
+    return r;
+}
+
+QTextBlockFormat formatoSemLista(QTextBlockFormat f) {
+    f.setObjectIndex(-1);
+    return f;
+}
+
+// Whether a block shows a formula numbered `desde` or above.
+bool blocoMostraFormulaDesde(const QTextBlock& b, qsizetype desde) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat cf = it.fragment().charFormat();
+        if (!cf.isImageFormat()) continue;
+        const QString nome = cf.toImageFormat().name();
+        bool ok = false;
+        const int n = nome.startsWith(u"formula:"_qs) ? nome.mid(8).toInt(&ok) : -1;
+        if (ok && n >= desde) return true;
+    }
+    return false;
+}
+
+// A document only read, never laid out or drawn: it fetches no resources.
+class RascunhoDoTextoRico : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+} // namespace
+
+bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, const QColor& cor,
+                                     QList<FormulaEmLinha>& formulas, Pecas& pecas) {
+    if (_html.isEmpty() || _semQuebra || cor != _cor || _doc->defaultFont() != fonte ||
+        !_doc->rootFrame()->childFrames().isEmpty())
+        return false;
+    // Blocks that show a formula from the first one that changed on are written again.
+    qsizetype formulaMudada = 0;
+    while (formulaMudada < qMin(formulas.size(), _formulas.size()) &&
+           formulas.at(formulaMudada).tex == _formulas.at(formulaMudada).tex &&
+           formulas.at(formulaMudada).exibida == _formulas.at(formulaMudada).exibida)
+        ++formulaMudada;
+    // One draft serves every text (all live on the interface thread); it is emptied after use.
+    static RascunhoDoTextoRico* const rascunho = [] {
+        auto* r = new RascunhoDoTextoRico;
+        r->setUndoRedoEnabled(false);
+        return r;
+    }();
+    const auto esvaziar = qScopeGuard([] { rascunho->clear(); });
+    if (rascunho->documentMargin() != _doc->documentMargin())
+        rascunho->setDocumentMargin(_doc->documentMargin());
+    if (rascunho->defaultFont() != fonte) rascunho->setDefaultFont(fonte);
+    rascunho->setHtml(html);
+    marcarPecasDoTextoRico(*rascunho, pecas);
+    if (!rascunho->rootFrame()->childFrames().isEmpty() ||
+        rascunho->rootFrame()->frameFormat() != _doc->rootFrame()->frameFormat()) {
+        return false;
+    }
+
+    // The leading blocks that read the same, and the lists they belong to (the draft's to ours).
+    QHash<const QTextList*, QTextList*> listas;
+    QSet<const QTextList*> nossas;
+    QTextBlock nosso = _doc->begin();
+    QTextBlock novo = rascunho->begin();
+    // Kept blocks whose spacing changed (the item above a new one in a list): only their format is
+    // set again.
+    QList<std::pair<int, QTextBlockFormat>> formatosNovos;
+    int mantidos = 0;
+    for (; nosso.isValid() && novo.isValid(); nosso = nosso.next(), novo = novo.next(), ++mantidos) {
+        if (nosso.text() != novo.text() || nosso.charFormat() != novo.charFormat() ||
+            blocoMostraFormulaDesde(nosso, formulaMudada) || trechosDoBloco(nosso) != trechosDoBloco(novo))
+            break;
+        QTextList* lista = nosso.textList();
+        const QTextList* listaNova = novo.textList();
+        if (!lista != !listaNova) break;
+        if (lista) {
+            const auto achada = listas.constFind(listaNova);
+            if (achada != listas.constEnd()
+                    ? *achada != lista
+                    : nossas.contains(lista) || lista->format() != listaNova->format())
+                break;
+            listas.insert(listaNova, lista);
+            nossas.insert(lista);
+        }
+        if (QTextBlockFormat formato = formatoSemLista(novo.blockFormat());
+            formatoSemLista(nosso.blockFormat()) != formato) {
+            // It stays in its list: the format set names it.
+            formato.setObjectIndex(nosso.blockFormat().objectIndex());
+            formatosNovos.append({nosso.position(), formato});
+        }
+    }
+    // Nothing kept: it is a new text.
+    if (mantidos == 0) return false;
+
+    _html = html;
+    if (formulaMudada < _formulas.size() || formulas.size() != _formulas.size()) _doc->esquecerImagens();
+    _formulas = std::move(formulas);
+    _pecas = std::move(pecas);
+    if (!_pecas.isEmpty()) _registrarDesenho();
+    _ancora = _posicao = -1;
+    if (!nosso.isValid() && !novo.isValid() && formatosNovos.isEmpty()) return true;
+
+    const qreal alturaAntes = _disposto ? _doc->size().height() : -1;
+    QTextCursor c(_doc.get());
+    // A kept block whose spacing changed is laid out again alone: one edit with the blocks
+    // written below would lay out everything between them.
+    for (const auto& [posicao, formato] : std::as_const(formatosNovos)) {
+        c.setPosition(posicao);
+        c.setBlockFormat(formato);
+    }
+    // One edit: the layout is told once, from the end of the last kept block, and lays out only
+    // from there.
+    c.beginEditBlock();
+    if (!nosso.isValid()) {
+        c.movePosition(QTextCursor::End);
+    } else {
+        c.setPosition(nosso.position() - 1);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    for (; novo.isValid(); novo = novo.next()) {
+        QTextBlockFormat formato = formatoSemLista(novo.blockFormat());
+        const QTextList* listaNova = novo.textList();
+        QTextList* lista = listaNova ? listas.value(listaNova) : nullptr;
+        if (lista) formato.setObjectIndex(lista->objectIndex());
+        c.insertBlock(formato, novo.charFormat());
+        if (listaNova && !lista) listas.insert(listaNova, c.createList(listaNova->format()));
+        for (auto it = novo.begin(); !it.atEnd(); ++it)
+            if (const QTextFragment f = it.fragment(); f.isValid()) c.insertText(f.text(), f.charFormat());
+    }
+    c.endEditBlock();
+
+    _alturas.clear();
+    if (!_disposto) {
+        updateGeometry();
+        update();
+        return true;
+    }
+    const qreal larguraDisposta = _doc->textWidth();
+    const qreal alturaDepois = _doc->size().height();
+    if (larguraDisposta > 0 && qFuzzyCompare(larguraDisposta, qreal(qRound(larguraDisposta))))
+        _alturas.append({qRound(larguraDisposta), qCeil(alturaDepois)});
+    // Only what was written again is painted again.
+    const QTextBlock primeiro = formatosNovos.isEmpty() ? _doc->findBlockByNumber(mantidos)
+                                                        : _doc->findBlock(formatosNovos.first().first);
+    const int topo = primeiro.isValid() ? qFloor(_doc->documentLayout()->blockBoundingRect(primeiro).top())
+                                        : qFloor(qMin(alturaAntes, alturaDepois));
+    update(QRect(0, topo, width(), qCeil(qMax(alturaAntes, alturaDepois)) - topo + 1));
+    if (qCeil(alturaDepois) != qCeil(alturaAntes)) updateGeometry();
+    return true;
+}
+
 void TextoRico::definir(const QString& html, const QFont& fonte, const QColor& cor,
                         QList<FormulaEmLinha> formulas, Pecas pecas) {
     if (_acrescentarNoFim(html, fonte, cor, formulas, pecas)) return;
+    if (_trocarOsBlocosDoFim(html, fonte, cor, formulas, pecas)) return;
     _html = html;
     _cor = cor;
     _formulas = std::move(formulas);
@@ -264,6 +459,32 @@ void TextoRico::_recarregar() {
     update();
 }
 
+void TextoRico::_formulaPronta(const QString& tex, bool exibida) {
+    QList<qsizetype> prontas;
+    for (qsizetype i = 0; i < _formulas.size(); ++i)
+        if (_formulas.at(i).tex == tex && _formulas.at(i).exibida == exibida) prontas.append(i);
+    if (prontas.isEmpty()) return;
+    for (qsizetype i : std::as_const(prontas))
+        _doc->esquecerImagem(i);
+    _alturas.clear();
+    updateGeometry();
+    update();
+    if (!_disposto) return;
+    // Only the blocks that show the picture are laid out again, at its real size.
+    for (QTextBlock b = _doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat cf = it.fragment().charFormat();
+            if (!cf.isImageFormat()) continue;
+            const QString nome = cf.toImageFormat().name();
+            bool ok = false;
+            const int n = nome.startsWith(u"formula:"_qs) ? nome.mid(8).toInt(&ok) : -1;
+            if (ok && prontas.contains(n)) {
+                _doc->markContentsDirty(b.position(), b.length());
+                break;
+            }
+        }
+}
+
 void TextoRico::_disporEm(qreal largura) const {
     if (_semQuebra) largura = -1;
     if (_disposto) {
@@ -284,37 +505,17 @@ int TextoRico::_larguraDeMedida() const {
     return _larguraDeInicio > 0 ? _larguraDeInicio : qMax(1, width());
 }
 
+void TextoRico::_registrarDesenho() {
+    if (_desenho) return;
+    _desenho = new DesenhoDePecas(this);
+    _doc->documentLayout()->registerHandler(tipoDePeca, _desenho);
+}
+
 void TextoRico::_marcarPecas() {
     if (_pecas.isEmpty()) return;
     // Only a text that holds pieces has a handler for them (most hold none).
-    if (!_desenho) {
-        _desenho = new DesenhoDePecas(this);
-        _doc->documentLayout()->registerHandler(tipoDePeca, _desenho);
-    }
-    QList<std::pair<int, QTextCharFormat>> achados;
-    for (QTextBlock b = _doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            const QTextCharFormat cf = f.charFormat();
-            if (!f.isValid() || !cf.isImageFormat()) continue;
-            const QString nome = cf.toImageFormat().name();
-            bool ok = false;
-            const int n = nome.startsWith(u"peca:"_qs) ? nome.mid(5).toInt(&ok) : -1;
-            if (!ok || n < 0 || n >= _pecas.size()) continue;
-            QTextCharFormat peca = cf;
-            peca.setObjectType(tipoDePeca);
-            peca.setProperty(indiceDaPeca, n);
-            peca.setVerticalAlignment(_pecas.at(n)->centrada() ? QTextCharFormat::AlignMiddle
-                                                               : QTextCharFormat::AlignNormal);
-            for (int k = 0; k < f.length(); ++k)
-                achados.append({f.position() + k, peca});
-        }
-    for (const auto& [pos, formato] : achados) {
-        QTextCursor c(_doc.get());
-        c.setPosition(pos);
-        c.setPosition(pos + 1, QTextCursor::KeepAnchor);
-        c.setCharFormat(formato);
-    }
+    _registrarDesenho();
+    marcarPecasDoTextoRico(*_doc, _pecas);
 }
 
 QString TextoRico::_textoEntre(int de, int ate) const {

@@ -161,8 +161,18 @@ private:
     // text of the current content with plain text; false (nothing changed) otherwise.
     bool _acrescentarNoFim(const QString& html, const QFont& fonte, const QColor& cor,
                            const QList<FormulaEmLinha>& formulas, Pecas& pecas);
+    // Fills `html` by writing again only the blocks at the end that differ from what the document
+    // holds (a new paragraph, list item, heading or line after unchanged ones): the blocks before
+    // them keep their layout. False (nothing changed) when no leading block is kept or the text
+    // holds frames (tables).
+    bool _trocarOsBlocosDoFim(const QString& html, const QFont& fonte, const QColor& cor,
+                              QList<FormulaEmLinha>& formulas, Pecas& pecas);
+    // A formula's picture arrived: the blocks that show it take its size.
+    void _formulaPronta(const QString& tex, bool exibida);
     // Turns the "peca:<n>" images into inline objects drawn by their piece.
     void _marcarPecas();
+    // The handler that draws pieces, made and registered the first time a text holds some.
+    void _registrarDesenho();
     // The text between two positions, pieces as their text.
     QString _textoEntre(int de, int ate) const;
 

@@ -116,7 +116,8 @@ TEST_F(MarkdownTeste, AFenceLanguageCountsOnlyOnceItsLineIsComplete) {
         };
         auto v = desenhar(QString::fromUtf16(c.texto), g);
         ASSERT_EQ(codigos.size(), 1);
-        EXPECT_EQ(codigos.first(), std::make_pair(QString::fromUtf16(c.linguagem), QString::fromUtf16(c.codigo)));
+        EXPECT_EQ(codigos.first(),
+                  std::make_pair(QString::fromUtf16(c.linguagem), QString::fromUtf16(c.codigo)));
     }
 }
 
@@ -177,7 +178,8 @@ struct VistaNaJanela {
 };
 
 // Watches the text runs of a drawing: a run made anew, or a document filled again from its
-// start, is a full drawing; text written after what a document holds is not.
+// start to its end, is a full drawing; text written after what a document holds, blocks
+// written again after kept ones, or a kept block's spacing set again, is not.
 struct RedesenhosDosTextos {
     QHash<TextoRico*, std::shared_ptr<QSignalSpy>> espias;
     QHash<TextoRico*, int> vistos;
@@ -194,7 +196,9 @@ struct RedesenhosDosTextos {
                 continue;
             }
             for (qsizetype i = vistos[t]; i < e->count(); ++i)
-                if (e->at(i).at(0).toInt() == 0) refeito = true;
+                if (e->at(i).at(0).toInt() == 0 &&
+                    e->at(i).at(2).toInt() >= t->documento()->characterCount() - 1)
+                    refeito = true;
             vistos[t] = int(e->count());
         }
         primeiro = false;
@@ -235,7 +239,8 @@ TEST_F(MarkdownTeste, AGrowingTailLooksExactlyLikeTheSameTextDrawnFromScratch) {
           u"mais de uma vez"_s},
          0},
         {"emphasis opened, then closed",
-         {u"Isto é *impor"_s, u"Isto é *importante"_s, u"Isto é *importante*"_s, u"Isto é *importante* e segue"_s},
+         {u"Isto é *impor"_s, u"Isto é *importante"_s, u"Isto é *importante*"_s,
+          u"Isto é *importante* e segue"_s},
          2},
         {"bold text growing inside its tag",
          {u"Agora **negr"_s, u"Agora **negrito"_s, u"Agora **negrito**"_s},
@@ -245,17 +250,20 @@ TEST_F(MarkdownTeste, AGrowingTailLooksExactlyLikeTheSameTextDrawnFromScratch) {
           u"Veja [o site do projeto](https://example.com) e mais"_s},
          2},
         {"a bare address growing",
-         {u"Em https://exa"_s, u"Em https://example.com/pag"_s, u"Em https://example.com/pagina"_s}, 0},
+         {u"Em https://exa"_s, u"Em https://example.com/pag"_s, u"Em https://example.com/pagina"_s},
+         0},
         {"a list item",
-         {u"- um\n- dois"_s, u"- um\n- dois e tr"_s, u"- um\n- dois e três"_s, u"- um\n- dois e três\n- qua"_s},
+         {u"- um\n- dois"_s, u"- um\n- dois e tr"_s, u"- um\n- dois e três"_s,
+          u"- um\n- dois e três\n- qua"_s},
          1},
         {"a heading", {u"# Títu"_s, u"# Título mais longo"_s}, 0},
         {"a code fence opening",
          {u"Texto antes"_s, u"Texto antes\n\n```pyt"_s, u"Texto antes\n\n```python\nprint(1"_s,
           u"Texto antes\n\n```python\nprint(1)"_s},
-         3},
+         0},
         {"a formula delimiter",
-         {u"A área é $x"_s, u"A área é $x^2"_s, u"A área é $x^2$"_s, u"A área é $x^2$ metros"_s}, 2},
+         {u"A área é $x"_s, u"A área é $x^2"_s, u"A área é $x^2$"_s, u"A área é $x^2$ metros"_s},
+         2},
         {"CJK", {u"日本語の文"_s, u"日本語の文章は"_s, u"日本語の文章は続きます。"_s}, 0},
         {"a surrogate pair", {u"Um emoji 😀"_s, u"Um emoji 😀 e outro 🎉"_s, u"Um emoji 😀 e outro 🎉 fim"_s}, 0},
         {"soft and hard line breaks",
@@ -264,8 +272,52 @@ TEST_F(MarkdownTeste, AGrowingTailLooksExactlyLikeTheSameTextDrawnFromScratch) {
          1},
         {"escaped characters", {u"a < b"_s, u"a < b & c > d \"e\""_s}, 0},
         {"a run of spaces", {u"um"_s, u"um   dois"_s}, 1},
-        {"a new paragraph", {u"Um."_s, u"Um.\n\nDois"_s, u"Um.\n\nDois e três"_s}, 1},
+        {"a new paragraph", {u"Um."_s, u"Um.\n\nDois"_s, u"Um.\n\nDois e três"_s}, 0},
         {"a table's text after a paragraph", {u"Antes"_s, u"Antes\n\n| a | b |\n|---|---|\n| 1 | 2 |"_s}, 1},
+        // Steps that start blocks: the blocks before the changed one are kept as laid out.
+        {"paragraphs one after another",
+         {u"Um."_s, u"Um.\n\nDois"_s, u"Um.\n\nDois.\n\nTrês"_s, u"Um.\n\nDois.\n\nTrês e mais"_s},
+         0},
+        // A new item marks every item of its list for layout (their numbers): a list that starts
+        // the run is laid out from the run's start, though nothing is read again.
+        {"list items and a nested one",
+         {u"- um"_s, u"- um\n- dois"_s, u"- um\n- dois\n  - dois.a"_s,
+          u"- um\n- dois\n  - dois.a\n  - dois.b"_s, u"- um\n- dois\n  - dois.a\n  - dois.b\n- três"_s,
+          u"- um\n- dois\n  - dois.a\n  - dois.b\n- três\n\nFim"_s},
+         2},
+        {"an ordered list counting on", {u"1. um"_s, u"1. um\n2. dois"_s, u"1. um\n2. dois\n3. três"_s}, 2},
+        {"a list after a paragraph",
+         {u"Antes"_s, u"Antes\n\n- um"_s, u"Antes\n\n- um\n- dois"_s, u"Antes\n\n- um\n- dois\n- três"_s},
+         0},
+        {"a heading after text",
+         {u"Texto corrido."_s, u"Texto corrido.\n\n## Seção"_s, u"Texto corrido.\n\n## Seção dois\n\nMais"_s},
+         0},
+        {"a quote",
+         {u"Antes"_s, u"Antes\n\n> cit"_s, u"Antes\n\n> citação longa\n> segue"_s,
+          u"Antes\n\n> citação longa\n>\n> outro parágrafo"_s,
+          u"Antes\n\n> citação longa\n>\n> outro parágrafo\n\nDepois"_s},
+         0},
+        {"a code fence's lines",
+         {u"Código:"_s, u"Código:\n\n```\nlinha 1"_s, u"Código:\n\n```\nlinha 1\nlinha 2"_s,
+          u"Código:\n\n```\nlinha 1\nlinha 2\n```"_s, u"Código:\n\n```\nlinha 1\nlinha 2\n```\n\nFim"_s},
+         0},
+        // A table is a frame of its own: each of its rows draws the run again.
+        {"a table's rows",
+         {u"Antes\n\n| a | b |\n|---|---|\n| 1 | 2 |"_s,
+          u"Antes\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |"_s,
+          u"Antes\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n\nDepois"_s},
+         2},
+        // A formula shown on a line of its own is read into a frame of the document: the run is
+        // drawn again once it is there.
+        {"a formula block",
+         {u"Texto"_s, u"Texto\n\n$$x^2"_s, u"Texto\n\n$$x^2$$"_s, u"Texto\n\n$$x^2$$\n\nDepois"_s,
+          u"Texto\n\n$$x^2$$\n\nDepois $$y$$"_s},
+         3},
+        {"a horizontal rule", {u"Acima"_s, u"Acima\n\n---"_s, u"Acima\n\n---\n\nAbaixo"_s}, 0},
+        // A change in the first block draws everything again, the blocks after it too.
+        {"the first block changing with others after it",
+         {u"Um *a\n\nDois"_s, u"Um *a*\n\nDois"_s, u"Um *a*\n\nDois\n\nTrês"_s},
+         1},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -320,7 +372,8 @@ TEST_F(MarkdownTeste, ATailGrowingOnItsLineAsksNoLayoutOfItsColumn) {
         const int antes = contador.pedidos;
         viva.vista->redefinir(t, EstiloDoMarkdown::daDensidade(false));
         QApplication::processEvents();
-        if (texto->heightForWidth(texto->width()) == altura) EXPECT_EQ(contador.pedidos, antes) << t.toStdString();
+        if (texto->heightForWidth(texto->width()) == altura)
+            EXPECT_EQ(contador.pedidos, antes) << t.toStdString();
     }
     EXPECT_EQ(contador.pedidos, 1);
     // The window's layout takes the drawing's new height in the turn after the drawing's own.
