@@ -136,6 +136,12 @@ bool pedacoPodeTerEditavel(const QString& texto) {
     return false;
 }
 
+// The event that builds the spaces near the view, after a frame.
+QEvent::Type tipoDoPasso() {
+    static const auto tipo = QEvent::Type(QEvent::registerEventType());
+    return tipo;
+}
+
 // The scroll area the widget is seen through, or none.
 QAbstractScrollArea* areaQueMostra(const QWidget* w) {
     for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
@@ -473,8 +479,20 @@ void MarkdownEmQuadros::_agendar() {
     }
     if (_agendado || _naoConstruidos == 0 || !isVisible()) return;
     _agendado = true;
-    // After this frame: the event loop paints first, then comes back here.
-    QMetaObject::invokeMethod(this, &MarkdownEmQuadros::_passo, Qt::QueuedConnection);
+    // After this frame: once the event that scheduled it has ended, every repaint it asked
+    // for is posted (at low priority); a low-priority event posted then comes after them, so
+    // the frame that shows what this event built is painted before the next view is built.
+    QMetaObject::invokeMethod(
+        this, [this] { QCoreApplication::postEvent(this, new QEvent(tipoDoPasso()), Qt::LowEventPriority); },
+        Qt::QueuedConnection);
+}
+
+bool MarkdownEmQuadros::event(QEvent* evento) {
+    if (evento->type() == tipoDoPasso()) {
+        _passo();
+        return true;
+    }
+    return QWidget::event(evento);
 }
 
 void MarkdownEmQuadros::showEvent(QShowEvent* evento) {

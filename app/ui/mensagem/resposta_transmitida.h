@@ -95,6 +95,7 @@ public:
     const ColunaDePecas* coluna() const { return _coluna; }
 
 protected:
+    bool event(QEvent* evento) override;
     void showEvent(QShowEvent* evento) override;
 
 private:
