@@ -129,7 +129,14 @@ bool pedacoPodeTerEditavel(const QString& texto) {
             while (j < texto.size() && texto.at(j) == cerca)
                 ++j;
             const qsizetype fim = texto.indexOf(u'\n', j);
-            if (bloco_texto_editavel::infoEditavel(texto.mid(j, fim < 0 ? -1 : fim - j))) return true;
+            // Every info that makes a block editable begins with one of these letters: the
+            // others (a closing fence, a language) are told apart without parsing the info.
+            const QStringView info = QStringView(texto).mid(j, fim < 0 ? -1 : fim - j).trimmed();
+            if (info.isEmpty() || !QStringLiteral("tpme").contains(info.front().toLower())) {
+                i = j - 3;
+                continue;
+            }
+            if (bloco_texto_editavel::infoEditavel(info.toString())) return true;
             i = j - 3;
         }
     }
@@ -194,9 +201,11 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
     const qsizetype n0 = qMin(_textos.size(), textos.size());
     _estimativas.resize(textos.size(), -1);
     int mudou = int(textos.size());
+    _editaveis.resize(textos.size(), -1);
     for (qsizetype i = 0; i < n0; ++i)
         if (!_textos.at(i).isSharedWith(textos.at(i)) && _textos.at(i) != textos.at(i)) {
             _estimativas[i] = -1;
+            _editaveis[i] = -1;
             mudou = qMin(mudou, int(i));
         }
     if (textos.size() != _textos.size()) mudou = qMin(mudou, int(n0));
@@ -220,7 +229,11 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
     const bool curto = soma <= resposta_transmitida::limiteDeUmQuadro;
     QList<int> construir;
     for (int i = 0; i < n; ++i)
-        if (!_quadros.at(i) && (curto || i == n - 1 || pedacoPodeTerEditavel(_textos.at(i)))) construir.append(i);
+        if (!_quadros.at(i)) {
+            qint8& editavel = _editaveis[i];
+            if (!curto && i < n - 1 && editavel < 0) editavel = pedacoPodeTerEditavel(_textos.at(i));
+            if (curto || i == n - 1 || editavel > 0) construir.append(i);
+        }
     _mostrar(construir);
 }
 

@@ -133,6 +133,8 @@ private:
     // The guessed height of each text at `_larguraDasEstimativas` (-1 until asked).
     mutable QList<int> _estimativas;
     mutable int _larguraDasEstimativas = -1;
+    // Whether each text may hold an editable block (-1 until asked).
+    QList<qint8> _editaveis;
     Fabrica _fabrica;
     // Views built by the current slice, laid out before its frame.
     QList<QPointer<QWidget>> _feitas;

@@ -883,6 +883,50 @@ TEST_F(RespostaTransmitidaTeste, TheViewsInSightAtTheEndComeOnePerFrameLowestFir
     EXPECT_GT(emVista, 1);
 }
 
+// Of a long column, the last text and every text that may hold an editable block (whose
+// numbering the blocks after it count on) are built at once, whatever the fence and the case
+// of its info; the others wait for the view.
+TEST_F(RespostaTransmitidaTeste, ATextThatMayHoldAnEditableBlockIsBuiltAtOnce) {
+    const struct {
+        const char* texto;
+        bool agora;
+    } casos[] = {
+        {"```text\nolá\n```", true},
+        {"```Texto não\nolá\n```", false},
+        {"```TXT\nolá\n```", true},
+        {"~~~ plaintext largo\nolá\n~~~", true},
+        {"````prose\nolá\n````", true},
+        {"> ```mensagem\n> olá\n> ```", true},
+        {"- ```email\n  olá\n  ```", true},
+        {"```cpp\nint a;\n```", false},
+        {"```\ntexto\n```", false},
+        {"```python\nprint('text')\n```\n\n```\n", false},
+        {"um ``` no meio e ```text no fim", true},
+        {"nenhuma cerca, só text e prose", false},
+        {"``text``", false},
+    };
+    ColunaRolavel c(0);
+    QStringList textos = c.textos;
+    for (const auto& caso : casos)
+        textos.insert(5, QString::fromUtf8(caso.texto));
+    c.textos = textos;
+    c.area.show();
+    c.q->definir(c.textos, QList<QWidget*>(c.textos.size(), nullptr), c.fabrica());
+    QList<int> esperadas;
+    const int n = int(std::size(casos));
+    for (int k = n - 1; k >= 0; --k)
+        if (casos[k].agora) esperadas.append(5 + (n - 1 - k));
+    esperadas.append(int(c.textos.size()) - 1);
+    EXPECT_EQ(c.feitas, esperadas);
+    // The same texts given again with the views built build nothing more.
+    QList<QWidget*> vistas;
+    for (const QPointer<QWidget>& v : c.q->quadros())
+        vistas.append(v.data());
+    c.q->definir(c.textos, vistas, c.fabrica());
+    EXPECT_EQ(c.feitas, esperadas);
+    EXPECT_EQ(c.q->reservados(), int(c.textos.size() - esperadas.size()));
+}
+
 // Texts built out of the one space of a long column, by where they are: the space shrinks at
 // an end, splits around a text built inside it, and goes when its last text is built; every
 // text keeps one place, in order, where the column built whole would put it.
