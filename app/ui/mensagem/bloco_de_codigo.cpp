@@ -57,19 +57,11 @@ NomeDaLinguagem::NomeDaLinguagem(const QString& texto, const QColor& cor, QWidge
     setText(texto);
 }
 
-bool NomeDaLinguagem::event(QEvent* evento) {
-    return tema::foraDaFolha(evento) || QLabel::event(evento);
-}
-
 void NomeDaLinguagem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(_cor);
     style()->drawItemText(&p, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
                           isEnabled(), text(), QPalette::NoRole);
-}
-
-bool BotaoDoBloco::event(QEvent* evento) {
-    return tema::foraDaFolha(evento) || QToolButton::event(evento);
 }
 
 void BotaoDoBloco::paintEvent(QPaintEvent*) {

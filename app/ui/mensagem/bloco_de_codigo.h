@@ -32,9 +32,8 @@ inline constexpr int esperaParaAssentarMs = 150;
 void desenharCaixa(QPainter& p, const QRect& caixa, int raio, const QColor& fundo, const QColor& contorno);
 } // namespace bloco_de_codigo
 
-// The language's name in its muted colour and its own font, drawn by the label itself: the
-// application's style sheet gives every widget the text colour, over any palette, so the
-// label stays out of the sheet's reach.
+// The language's name in its muted colour, drawn by the label itself: the application's
+// style sheet gives every widget the text colour, over any palette.
 class NomeDaLinguagem : public QLabel {
     Q_OBJECT
 public:
@@ -42,22 +41,19 @@ public:
     const QColor& cor() const { return _cor; }
 
 protected:
-    bool event(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
 
 private:
     QColor _cor;
 };
 
-// A button of the block's top row: its icon only, with no hover or focus background, out of
-// the style sheet's reach.
+// A button of the block's top row: its icon only, with no hover or focus background.
 class BotaoDoBloco : public QToolButton {
     Q_OBJECT
 public:
     using QToolButton::QToolButton;
 
 protected:
-    bool event(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
 };
 

@@ -266,8 +266,7 @@ TEST_F(TextoRicoTeste, WhatAPiecePaintsItselfStaysOutOfTheStyleSheetAndLooksAsIf
                                         120'000));
     const auto pintaASi = [](QWidget* w) {
         return qobject_cast<VistaDoPedaco*>(w) || qobject_cast<TextoRico*>(w) || qobject_cast<CorpoDoCodigo*>(w) ||
-               qobject_cast<BlocoDeCodigo*>(w) || qobject_cast<NomeDaLinguagem*>(w) || qobject_cast<BotaoDoBloco*>(w) ||
-               qobject_cast<TabelaDaConversa*>(w) || w->objectName() == u"celula" ||
+               qobject_cast<BlocoDeCodigo*>(w) || qobject_cast<TabelaDaConversa*>(w) || w->objectName() == u"celula" ||
                w->objectName() == u"grade-da-tabela";
     };
     for (const bool escuro : {false, true}) {
