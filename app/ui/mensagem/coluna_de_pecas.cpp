@@ -31,6 +31,12 @@ void ColunaDePecas::trocarWidget(int indice, QWidget* w) {
     invalidate();
 }
 
+int ColunaDePecas::posicaoDe(const QWidget* w) const {
+    for (qsizetype i = 0; i < _itens.size(); ++i)
+        if (_itens.at(i).item->widget() == w) return int(i);
+    return -1;
+}
+
 void ColunaDePecas::addItem(QLayoutItem* item) {
     _itens.append(Item{item});
     invalidate();

@@ -24,6 +24,9 @@ public:
     // the caller); the items around it keep their places until its height moves them.
     void trocarWidget(int indice, QWidget* w);
 
+    // Where `w` sits in the column, -1 when it is not in it.
+    int posicaoDe(const QWidget* w) const;
+
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int indice) const override;
     QLayoutItem* takeAt(int indice) override;

@@ -77,35 +77,47 @@ qint64 monotonoUs() {
 
 // ==== MarkdownEmQuadros
 
-namespace {
-// The space a piece not built yet keeps in the column: as tall as its text would be at the
-// column's width, guessed from the text's length and the font, so the column's height and
-// the scroll bar are about right before the piece is built.
+// The space a run of pieces not built yet keeps in the column: as tall as their texts would
+// be at the column's width, guessed from the texts' lengths and the font, so the column's
+// height and the scroll bar are about right before the pieces are built.
 class ReservaDoPedaco : public QWidget {
 public:
-    ReservaDoPedaco(const QString& texto, QWidget* pai) : QWidget(pai), _texto(texto) {
+    ReservaDoPedaco(const MarkdownEmQuadros* dono, int de, int ate, QWidget* pai)
+        : QWidget(pai), _dono(dono), _de(de), _ate(ate) {
         setAttribute(Qt::WA_StaticContents);
         QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Fixed);
         p.setHeightForWidth(true);
         setSizePolicy(p);
     }
-    const QString& texto() const { return _texto; }
+    int de() const { return _de; }
+    int ate() const { return _ate; }
+    // Holds the texts `de` up to `ate` now; `medir` when the heights of those it held changed.
+    void redefinir(int de, int ate, bool medir = false) {
+        if (de == _de && ate == _ate && !medir) return;
+        _de = de;
+        _ate = ate;
+        _largura = -1;
+        updateGeometry();
+    }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int largura) const override {
         if (largura != _largura) {
             _largura = largura;
-            _altura = resposta_transmitida::alturaEstimada(_texto, largura, fontMetrics());
+            _altura = _dono->alturaEstimadaEntre(_de, _ate, largura);
         }
         return _altura;
     }
     QSize sizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 600)}; }
 
 private:
-    QString _texto;
+    const MarkdownEmQuadros* _dono;
+    int _de;
+    int _ate;
     mutable int _largura = -1;
     mutable int _altura = 0;
 };
 
+namespace {
 // Whether the text may hold an editable block (a fence whose info makes it one, at the
 // start of a line or inside a quote or a list): such a piece counts the blocks after it, so
 // it is built in order, never left for later.
@@ -117,11 +129,24 @@ bool pedacoPodeTerEditavel(const QString& texto) {
             while (j < texto.size() && texto.at(j) == cerca)
                 ++j;
             const qsizetype fim = texto.indexOf(u'\n', j);
-            if (bloco_texto_editavel::infoEditavel(texto.mid(j, fim < 0 ? -1 : fim - j))) return true;
+            // Every info that makes a block editable begins with one of these letters: the
+            // others (a closing fence, a language) are told apart without parsing the info.
+            const QStringView info = QStringView(texto).mid(j, fim < 0 ? -1 : fim - j).trimmed();
+            if (info.isEmpty() || !QStringLiteral("tpme").contains(info.front().toLower())) {
+                i = j - 3;
+                continue;
+            }
+            if (bloco_texto_editavel::infoEditavel(info.toString())) return true;
             i = j - 3;
         }
     }
     return false;
+}
+
+// The event that builds the spaces near the view, after a frame.
+QEvent::Type tipoDoPasso() {
+    static const auto tipo = QEvent::Type(QEvent::registerEventType());
+    return tipo;
 }
 
 // The scroll area the widget is seen through, or none.
@@ -171,17 +196,21 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
         if (q) ficam.insert(q);
     for (const QPointer<QWidget>& antigo : std::as_const(_quadros))
         if (antigo && !ficam.contains(antigo.data())) componentes::tirarDaTela(antigo);
-    // A space kept for a text stays while that text is the same at that place.
-    QList<QPointer<QWidget>> reservas(quadros.size());
-    for (qsizetype i = 0; i < _reservas.size(); ++i) {
-        QWidget* r = _reservas.at(i).data();
-        if (!r) continue;
-        if (i < quadros.size() && !quadros.at(i) && static_cast<ReservaDoPedaco*>(r)->texto() == textos.at(i))
-            reservas[i] = r;
-        else
-            componentes::tirarDaTela(r);
-    }
-    _reservas = std::move(reservas);
+    // A text's guessed height stays while the text is the same at its place; a space that
+    // holds a changed one measures itself again.
+    const qsizetype n0 = qMin(_textos.size(), textos.size());
+    _estimativas.resize(textos.size(), -1);
+    int mudou = int(textos.size());
+    _editaveis.resize(textos.size(), -1);
+    for (qsizetype i = 0; i < n0; ++i)
+        if (!_textos.at(i).isSharedWith(textos.at(i)) && _textos.at(i) != textos.at(i)) {
+            _estimativas[i] = -1;
+            _editaveis[i] = -1;
+            mudou = qMin(mudou, int(i));
+        }
+    if (textos.size() != _textos.size()) mudou = qMin(mudou, int(n0));
+    for (auto& [de, r] : _reservas)
+        if (r && r->ate() > mudou) r->redefinir(r->de(), r->ate(), true);
     _textos = textos;
     _fabrica = std::move(fabrica);
     _quadros.clear();
@@ -189,29 +218,22 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
     for (QWidget* q : quadros)
         _quadros.append(q);
 
-    // Built now: every view of a short text, else those at the end that fill the view (which
-    // follows the end of an answer; the last alone while unseen) and those whose editable
-    // blocks number the ones after them. The others keep a space and are built as they come
-    // near the view.
+    // Built now: every view of a short text, else the last (which the view follows at the end
+    // of an answer) and those whose editable blocks number the ones after them. The others
+    // keep a space and are built as they come near the view, the lowest first, over the next
+    // turns of the loop: the frame after this one shows the end.
     qsizetype soma = 0;
     for (const QString& t : textos)
         soma += t.size();
     const int n = int(_quadros.size());
     const bool curto = soma <= resposta_transmitida::limiteDeUmQuadro;
-    QList<bool> agora(n, curto);
-    if (!curto) {
-        const QAbstractScrollArea* area = isVisible() ? areaQueMostra(this) : nullptr;
-        const int encher = area ? area->viewport()->height() : 0;
-        int altura = 0;
-        for (int i = n - 1; i >= 0 && (i == n - 1 || altura < encher); --i) {
-            agora[i] = true;
-            const QWidget* q = _quadros.at(i);
-            altura += q ? q->height() : resposta_transmitida::alturaEstimada(_textos.at(i), width(), fontMetrics());
-        }
-    }
     QList<int> construir;
     for (int i = 0; i < n; ++i)
-        if (!_quadros.at(i) && (agora.at(i) || pedacoPodeTerEditavel(_textos.at(i)))) construir.append(i);
+        if (!_quadros.at(i)) {
+            qint8& editavel = _editaveis[i];
+            if (!curto && i < n - 1 && editavel < 0) editavel = pedacoPodeTerEditavel(_textos.at(i));
+            if (curto || i == n - 1 || editavel > 0) construir.append(i);
+        }
     _mostrar(construir);
 }
 
@@ -222,11 +244,20 @@ int MarkdownEmQuadros::quantos() const {
     return r;
 }
 
-int MarkdownEmQuadros::reservados() const {
-    int r = 0;
-    for (const QPointer<QWidget>& q : _reservas)
-        if (q) ++r;
-    return r;
+int MarkdownEmQuadros::alturaEstimadaEntre(int de, int ate, int largura) const {
+    if (largura != _larguraDasEstimativas) {
+        _larguraDasEstimativas = largura;
+        _estimativas.fill(-1);
+    }
+    _estimativas.resize(_textos.size(), -1);
+    const QFontMetrics fm = fontMetrics();
+    qint64 soma = 0;
+    for (int i = qMax(0, de); i < ate && i < _textos.size(); ++i) {
+        int& e = _estimativas[i];
+        if (e < 0) e = resposta_transmitida::alturaEstimada(_textos.at(i), largura, fm);
+        soma += e;
+    }
+    return int(qMin<qint64>(QWIDGETSIZE_MAX / 2, soma));
 }
 
 QRect MarkdownEmQuadros::_vista() const {
@@ -241,7 +272,7 @@ QRect MarkdownEmQuadros::_vista() const {
 int MarkdownEmQuadros::reservasAVista() const {
     const QRect vista = _vista();
     int r = 0;
-    for (const QPointer<QWidget>& q : _reservas)
+    for (const auto& [de, q] : _reservas)
         if (q && q->isVisible() && QRect(q->mapTo(this, QPoint(0, 0)), q->size()).intersects(vista)) ++r;
     return r;
 }
@@ -254,19 +285,39 @@ void MarkdownEmQuadros::construirTodos() {
     _construirMantendo(todos);
 }
 
+void MarkdownEmQuadros::_naFaixa(const ReservaDoPedaco* r, const QRect& faixa, bool deBaixo, QList<int>& saida) const {
+    const QRect lugar(r->mapTo(this, QPoint(0, 0)), r->size());
+    if (!r->isVisible() || !lugar.intersects(faixa)) return;
+    // Each text's share of the space, top to bottom, by its guessed height.
+    QList<int> dentro;
+    int y = lugar.top();
+    const int largura = r->width();
+    for (int i = r->de(); i < r->ate() && y <= faixa.bottom(); ++i) {
+        const int h = alturaEstimadaEntre(i, i + 1, largura);
+        if (y + h >= faixa.top()) dentro.append(i);
+        y += h;
+    }
+    if (deBaixo)
+        for (auto it = dentro.crbegin(); it != dentro.crend(); ++it)
+            saida.append(*it);
+    else
+        saida.append(dentro);
+}
+
 void MarkdownEmQuadros::construirEntre(int de, int ate) {
     QList<int> entre;
-    for (int i = 0; i < _reservas.size(); ++i)
-        if (const QWidget* r = _reservas.at(i)) {
-            const int topo = r->mapTo(this, QPoint(0, 0)).y();
-            if (topo <= ate && topo + r->height() >= de) entre.append(i);
-        }
+    const QRect faixa(0, qMin(de, ate), qMax(1, width()), qAbs(ate - de) + 1);
+    for (const auto& [i, r] : _reservas)
+        if (r) _naFaixa(r, faixa, false, entre);
     if (!entre.isEmpty()) _construirMantendo(entre);
 }
 
-QWidget* MarkdownEmQuadros::_lugar(int i) const {
-    if (QWidget* q = _quadros.at(i)) return q;
-    return _reservas.value(i);
+ReservaDoPedaco* MarkdownEmQuadros::_reservaDe(int i) const {
+    auto it = _reservas.upper_bound(i);
+    if (it == _reservas.begin()) return nullptr;
+    --it;
+    ReservaDoPedaco* r = it->second.data();
+    return r && i >= r->de() && i < r->ate() ? r : nullptr;
 }
 
 void MarkdownEmQuadros::_mostrar(const QList<int>& construir) {
@@ -277,13 +328,23 @@ void MarkdownEmQuadros::_mostrar(const QList<int>& construir) {
     // styled again with all its children and shown again, a cost paid on every piece that
     // settles while an answer streams.
     int externa = n - 1;
-    for (int i = 0; i < n - 1; ++i)
-        if (const QWidget* q = _lugar(i); q && q->parentWidget() == this) {
+    for (int i = 0; i < n - 1;) {
+        const QWidget* lugar = _quadros.at(i);
+        int seguinte = i + 1;
+        if (!lugar)
+            if (const auto it = _reservas.find(i); it != _reservas.end() && it->second) {
+                lugar = it->second;
+                seguinte = qMax(seguinte, it->second->ate());
+            }
+        if (lugar && lugar->parentWidget() == this) {
             externa = i;
             break;
         }
+        i = seguinte;
+    }
     // Views about to show are built first, in order, so each finds the ones before it; their
     // texts are laid out at this column's width, the one they get once placed.
+    QSet<QWidget*> novos;
     {
         const TextoRico::LarguraPrevista largura(isVisible() ? width() : 0);
         // Made inside the column that shows them: a view made apart and moved in is
@@ -292,47 +353,134 @@ void MarkdownEmQuadros::_mostrar(const QList<int>& construir) {
             if (!_quadros.at(i) && _fabrica) {
                 _quadros[i] = _fabrica(i, i >= externa ? static_cast<QWidget*>(this) : _fixos);
                 _feitas.append(_quadros.at(i));
+                novos.insert(_quadros.at(i));
                 ++_construidas;
             }
     }
+    // Each run of texts without a view keeps one space (a space stays with the text it starts
+    // at); the spaces no run needs any more go once the column is placed.
+    std::map<int, QPointer<ReservaDoPedaco>> reservas;
+    QList<QWidget*> lugares;
+    QList<bool> foras;
+    // The text of each view placed (-1 for a space).
+    QList<int> indices;
+    lugares.reserve(n);
+    _naoConstruidos = 0;
+    for (int i = 0; i < n;) {
+        const bool fora = i >= externa;
+        if (QWidget* q = _quadros.at(i)) {
+            lugares.append(q);
+            foras.append(fora);
+            indices.append(i);
+            ++i;
+            continue;
+        }
+        int fim = i + 1;
+        while (fim < n && !_quadros.at(fim) && (fim >= externa) == fora)
+            ++fim;
+        _naoConstruidos += fim - i;
+        QWidget* pai = fora ? static_cast<QWidget*>(this) : _fixos;
+        ReservaDoPedaco* r = nullptr;
+        if (const auto it = _reservas.find(i); it != _reservas.end() && it->second && it->second->parentWidget() == pai) {
+            r = it->second;
+            _reservas.erase(it);
+            r->redefinir(i, fim);
+        } else {
+            r = new ReservaDoPedaco(this, i, fim, pai);
+            novos.insert(r);
+        }
+        reservas[i] = r;
+        lugares.append(r);
+        foras.append(fora);
+        indices.append(-1);
+        i = fim;
+    }
+    QSet<QWidget*> saem;
+    for (const auto& [de, r] : _reservas)
+        if (r) saem.insert(r);
     int posicaoFixa = 0;
     int posicaoExterna = 1;
-    for (int i = 0; i < n; ++i) {
-        QWidget* q = _quadros.at(i);
-        const bool fora = i >= externa;
-        QWidget* reserva = _reservas.at(i);
-        if (!q && !reserva) {
-            reserva = new ReservaDoPedaco(_textos.at(i), fora ? static_cast<QWidget*>(this) : _fixos);
-            _reservas[i] = reserva;
-        }
-        QWidget* aqui = q ? q : reserva;
+    for (qsizetype k = 0; k < lugares.size(); ++k) {
+        QWidget* aqui = lugares.at(k);
+        const bool fora = foras.at(k);
         ColunaDePecas* destino = fora ? _coluna : _colunaFixa;
         const int posicao = fora ? posicaoExterna++ : posicaoFixa++;
-        // Checked at its place (not searched for): views already in place cost nothing.
+        // Checked at its place (not searched for): what is already in place costs nothing.
         QLayoutItem* ali = destino->itemAt(posicao);
         if (!ali || ali->widget() != aqui) {
-            if (q && reserva && ali && ali->widget() == reserva) {
-                // The view takes its space's place; nothing above it moves.
-                destino->trocarWidget(posicao, q);
+            if (novos.contains(aqui) && ali && saem.contains(ali->widget())) {
+                // It takes the place of a space that goes; nothing above it moves.
+                destino->trocarWidget(posicao, aqui);
             } else {
                 _coluna->removeWidget(aqui);
                 _colunaFixa->removeWidget(aqui);
                 destino->inserirWidget(posicao, aqui);
             }
         }
-        if (q && reserva) {
-            _coluna->removeWidget(reserva);
-            _colunaFixa->removeWidget(reserva);
-            delete reserva;
-            _reservas[i] = nullptr;
-        }
         if (!aqui->isVisibleTo(this)) aqui->setVisible(true);
         // Pieces are cut at block boundaries; the space between two is the one a single
         // drawing of their text would have, so the answer does not move when it ends.
-        if (auto* v = qobject_cast<VistaDoPedaco*>(q))
-            v->definirSeguinte(i == n - 1 ? nullptr : qobject_cast<VistaDoPedaco*>(_quadros.at(i + 1).data()));
+        if (const int i = indices.at(k); i >= 0)
+            if (auto* v = qobject_cast<VistaDoPedaco*>(aqui))
+                v->definirSeguinte(i == n - 1 ? nullptr : qobject_cast<VistaDoPedaco*>(_quadros.at(i + 1).data()));
     }
-    if (reservados() > 0) _agendar();
+    for (QWidget* r : std::as_const(saem)) {
+        _coluna->removeWidget(r);
+        _colunaFixa->removeWidget(r);
+        delete r;
+    }
+    _reservas = std::move(reservas);
+    if (_naoConstruidos > 0) _agendar();
+}
+
+void MarkdownEmQuadros::_construirNaReserva(int i) {
+    ReservaDoPedaco* r = _reservaDe(i);
+    if (!r || _quadros.at(i) || !_fabrica) return;
+    QWidget* pai = r->parentWidget();
+    ColunaDePecas* coluna = pai == this ? _coluna : _colunaFixa;
+    const int posicao = coluna->posicaoDe(r);
+    if (posicao < 0) {
+        // Not in its column (never seen so far): the whole column is placed again.
+        _mostrar({i});
+        return;
+    }
+    QWidget* q = nullptr;
+    {
+        const TextoRico::LarguraPrevista largura(isVisible() ? width() : 0);
+        q = _fabrica(i, pai);
+    }
+    _quadros[i] = q;
+    _feitas.append(q);
+    ++_construidas;
+    --_naoConstruidos;
+    const int de = r->de();
+    const int ate = r->ate();
+    if (de == i && ate == i + 1) {
+        // The view takes its space's place; nothing above it moves.
+        _reservas.erase(de);
+        coluna->trocarWidget(posicao, q);
+        delete r;
+    } else if (de == i) {
+        _reservas.erase(de);
+        r->redefinir(i + 1, ate);
+        _reservas[i + 1] = r;
+        coluna->inserirWidget(posicao, q);
+    } else {
+        r->redefinir(de, i);
+        coluna->inserirWidget(posicao + 1, q);
+        if (i + 1 < ate) {
+            auto* abaixo = new ReservaDoPedaco(this, i + 1, ate, pai);
+            _reservas[i + 1] = abaixo;
+            coluna->inserirWidget(posicao + 2, abaixo);
+            abaixo->setVisible(true);
+        }
+    }
+    if (!q->isVisibleTo(this)) q->setVisible(true);
+    const int n = int(_quadros.size());
+    auto* v = qobject_cast<VistaDoPedaco*>(q);
+    if (v) v->definirSeguinte(i == n - 1 ? nullptr : qobject_cast<VistaDoPedaco*>(_quadros.at(i + 1).data()));
+    if (i > 0)
+        if (auto* acima = qobject_cast<VistaDoPedaco*>(_quadros.at(i - 1).data())) acima->definirSeguinte(v);
 }
 
 void MarkdownEmQuadros::_agendar() {
@@ -342,10 +490,22 @@ void MarkdownEmQuadros::_agendar() {
         connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownEmQuadros::_agendar,
                 Qt::UniqueConnection);
     }
-    if (_agendado || reservados() == 0 || !isVisible()) return;
+    if (_agendado || _naoConstruidos == 0 || !isVisible()) return;
     _agendado = true;
-    // After this frame: the event loop paints first, then comes back here.
-    QMetaObject::invokeMethod(this, &MarkdownEmQuadros::_passo, Qt::QueuedConnection);
+    // After this frame: once the event that scheduled it has ended, every repaint it asked
+    // for is posted (at low priority); a low-priority event posted then comes after them, so
+    // the frame that shows what this event built is painted before the next view is built.
+    QMetaObject::invokeMethod(
+        this, [this] { QCoreApplication::postEvent(this, new QEvent(tipoDoPasso()), Qt::LowEventPriority); },
+        Qt::QueuedConnection);
+}
+
+bool MarkdownEmQuadros::event(QEvent* evento) {
+    if (evento->type() == tipoDoPasso()) {
+        _passo();
+        return true;
+    }
+    return QWidget::event(evento);
 }
 
 void MarkdownEmQuadros::showEvent(QShowEvent* evento) {
@@ -359,7 +519,7 @@ void MarkdownEmQuadros::disporFixos() {
 
 void MarkdownEmQuadros::_passo() {
     _agendado = false;
-    if (!isVisible() || reservados() == 0) return;
+    if (!isVisible() || _naoConstruidos == 0) return;
     // Where the view is once the changes already asked for are laid out (the end of an
     // answer moves the view to the new end in the list's pass).
     if (QAbstractScrollArea* area = areaQueMostra(this)) {
@@ -376,9 +536,8 @@ void MarkdownEmQuadros::_passo() {
                                           resposta_transmitida::alcanceDasReservas);
     if (perto.isEmpty()) return;
     QList<int> proximas;
-    for (int i = int(_reservas.size()) - 1; i >= 0; --i)
-        if (const QWidget* r = _reservas.at(i); r && QRect(r->mapTo(this, QPoint(0, 0)), r->size()).intersects(perto))
-            proximas.append(i);
+    for (auto it = _reservas.crbegin(); it != _reservas.crend(); ++it)
+        if (it->second) _naFaixa(it->second, perto, true, proximas);
     if (proximas.isEmpty()) return;
     // Each built before the ones after it that may count on its editable blocks: none of
     // those is a space (they are built at once), so any order is right.
@@ -405,11 +564,12 @@ void MarkdownEmQuadros::_construirMantendo(const QList<int>& indices, bool comOr
     if (comOrcamento) {
         const qint64 inicio = monotonoUs();
         for (const int i : indices) {
-            _mostrar({i});
+            _construirNaReserva(i);
             if (monotonoUs() - inicio >= resposta_transmitida::orcamentoDaFatiaUs) break;
         }
     } else {
-        _mostrar(indices);
+        for (const int i : indices)
+            _construirNaReserva(i);
     }
     _disporAsFeitas();
     if (!ancora || !area) return;

@@ -20,8 +20,10 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <map>
 
 class ColunaDePecas;
+class ReservaDoPedaco;
 class QAbstractScrollArea;
 class QFontMetrics;
 class QVBoxLayout;
@@ -50,9 +52,11 @@ qsizetype _limiteSeguro(const QString& texto, qsizetype n);
 // A column of views, one per text. All are built at once when their texts add up to
 // 8,000 characters or fewer; else the last (the end of an answer, which the view follows)
 // and those that number the editable blocks after them are built at once, and the others
-// keep a space of about their height, built when it comes near the view (a turn of the loop
-// builds as many as fit in a slice's budget). While spaces above it become views, the view
-// in sight keeps its place on the screen.
+// are built when they come near the view, the lowest first, as many in a turn of the loop as
+// fit in a slice's budget (one at least), so the views that fill the view at the end come
+// over the next frames. Each run of texts not built yet keeps one space, as tall as their
+// guessed heights together, split where a view inside it is built. While spaces above it
+// become views, the view in sight keeps its place on the screen.
 class MarkdownEmQuadros : public QWidget {
     Q_OBJECT
 public:
@@ -70,9 +74,13 @@ public:
     // Views built.
     int quantos() const;
     // Texts that keep a space for a view not built yet.
-    int reservados() const;
+    int reservados() const { return _naoConstruidos; }
     // Spaces inside the view now.
     int reservasAVista() const;
+    // Spaces in the column (one per run of texts not built yet).
+    int espacos() const { return int(_reservas.size()); }
+    // The guessed height of texts `de` up to `ate` (not included) at `largura`.
+    int alturaEstimadaEntre(int de, int ate, int largura) const;
     // Views the column built with the factory so far.
     int construidas() const { return _construidas; }
     // Builds every view not built yet (for what needs every piece drawn).
@@ -87,13 +95,20 @@ public:
     const ColunaDePecas* coluna() const { return _coluna; }
 
 protected:
+    bool event(QEvent* evento) override;
     void showEvent(QShowEvent* evento) override;
 
 private:
     // Builds the views at `construir` and places every view and space in its column.
     void _mostrar(const QList<int>& construir = {});
-    // The view or the space of text `i`.
-    QWidget* _lugar(int i) const;
+    // Builds the view of text `i`, not built yet, in the place of its share of its space,
+    // which keeps the texts before and after it (split in two when it had both).
+    void _construirNaReserva(int i);
+    // The space that holds text `i`, or null.
+    ReservaDoPedaco* _reservaDe(int i) const;
+    // The texts of `r` whose share of its height meets `faixa` (this column's coordinates),
+    // appended lowest first with `deBaixo`, else top first.
+    void _naFaixa(const ReservaDoPedaco* r, const QRect& faixa, bool deBaixo, QList<int>& saida) const;
     // Where the scroll area shows this column, in its coordinates (all of it outside one);
     // empty when unseen.
     QRect _vista() const;
@@ -112,8 +127,14 @@ private:
     ColunaDePecas* _colunaFixa = nullptr;
     QStringList _textos;
     QList<QPointer<QWidget>> _quadros;
-    // The space of each text whose view is not built, else null.
-    QList<QPointer<QWidget>> _reservas;
+    // The spaces by the first text they hold; together they hold every text not built.
+    std::map<int, QPointer<ReservaDoPedaco>> _reservas;
+    int _naoConstruidos = 0;
+    // The guessed height of each text at `_larguraDasEstimativas` (-1 until asked).
+    mutable QList<int> _estimativas;
+    mutable int _larguraDasEstimativas = -1;
+    // Whether each text may hold an editable block (-1 until asked).
+    QList<qint8> _editaveis;
     Fabrica _fabrica;
     // Views built by the current slice, laid out before its frame.
     QList<QPointer<QWidget>> _feitas;

@@ -687,6 +687,8 @@ struct ColunaRolavel {
     QStringList textos;
     // Views are taller than their space by this much.
     int acrescimo = 0;
+    // What building a view costs on the clock.
+    int custoMs = 3;
     QList<int> feitas;
     explicit ColunaRolavel(int acrescimo_) : acrescimo(acrescimo_) {
         area.setWidgetResizable(true);
@@ -699,7 +701,7 @@ struct ColunaRolavel {
     MarkdownEmQuadros::Fabrica fabrica() {
         return [this](int i, QWidget* pai) {
             feitas.append(i);
-            relogio::RelogioManual::atual()->avancar(3);
+            relogio::RelogioManual::atual()->avancar(custoMs);
             auto* w = new QLabel(QString::number(i), pai);
             w->setFixedHeight(resposta_transmitida::alturaEstimada(textos.at(i), q->width(), q->fontMetrics()) +
                               acrescimo);
@@ -826,6 +828,160 @@ TEST_F(RespostaTransmitidaTeste, SpacesAboveTheViewBecomeViewsWithoutMovingWhatI
     EXPECT_EQ(ordem, ordemInteira);
     EXPECT_EQ(lugares, lugaresInteira);
     EXPECT_EQ(c.q->height(), inteira.q->height());
+}
+
+// Views that cost more than a slice's budget, at the end of a long column the view follows:
+// the event that gives the texts builds only the last; the others in sight come one per turn
+// of the loop, each after a painted frame, the lowest first, out of the one space above them,
+// which shrinks from its end and stays one.
+TEST_F(RespostaTransmitidaTeste, TheViewsInSightAtTheEndComeOnePerFrameLowestFirst) {
+    ColunaRolavel c(0);
+    c.custoMs = 12;
+    struct Quadros : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::UpdateRequest) ++n;
+            return false;
+        }
+    } quadros;
+    c.area.installEventFilter(&quadros);
+    c.area.show();
+    QApplication::processEvents();
+    // The frames painted before each view was built.
+    QList<int> quadrosAntes;
+    const MarkdownEmQuadros::Fabrica fabrica = c.fabrica();
+    c.q->definir(c.textos, QList<QWidget*>(40, nullptr), [&](int i, QWidget* pai) {
+        quadrosAntes.append(quadros.n);
+        return fabrica(i, pai);
+    });
+    EXPECT_EQ(c.feitas, QList<int>{39});
+    EXPECT_EQ(c.q->espacos(), 1);
+    EXPECT_EQ(c.q->reservados(), 39);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    c.barra()->setValue(c.barra()->maximum());
+    for (int turno = 0; turno < 30; ++turno) {
+        const qsizetype antes = c.feitas.size();
+        QApplication::processEvents();
+        ASSERT_LE(c.feitas.size() - antes, 1) << "turn " << turno;
+        EXPECT_EQ(c.q->espacos(), 1) << "turn " << turno;
+    }
+    c.area.removeEventFilter(&quadros);
+    EXPECT_EQ(c.q->reservasAVista(), 0);
+    ASSERT_GT(c.feitas.size(), 2);
+    for (qsizetype k = 1; k < c.feitas.size(); ++k)
+        EXPECT_EQ(c.feitas.at(k), 39 - k);
+    EXPECT_EQ(c.q->reservados(), 40 - int(c.feitas.size()));
+    EXPECT_EQ(c.barra()->value(), c.barra()->maximum());
+    // Each view in sight was built after a frame had shown the one built before it.
+    int emVista = 0;
+    for (qsizetype k = 1; k < c.feitas.size(); ++k) {
+        const QWidget* v = c.q->quadros().at(c.feitas.at(k));
+        if (!QRect(v->mapTo(c.q, QPoint(0, 0)), v->size()).intersects(c.vista())) continue;
+        ++emVista;
+        EXPECT_GT(quadrosAntes.at(k), quadrosAntes.at(k - 1)) << "view " << c.feitas.at(k);
+    }
+    EXPECT_GT(emVista, 1);
+}
+
+// Of a long column, the last text and every text that may hold an editable block (whose
+// numbering the blocks after it count on) are built at once, whatever the fence and the case
+// of its info; the others wait for the view.
+TEST_F(RespostaTransmitidaTeste, ATextThatMayHoldAnEditableBlockIsBuiltAtOnce) {
+    const struct {
+        const char* texto;
+        bool agora;
+    } casos[] = {
+        {"```text\nolá\n```", true},
+        {"```Texto não\nolá\n```", false},
+        {"```TXT\nolá\n```", true},
+        {"~~~ plaintext largo\nolá\n~~~", true},
+        {"````prose\nolá\n````", true},
+        {"> ```mensagem\n> olá\n> ```", true},
+        {"- ```email\n  olá\n  ```", true},
+        {"```cpp\nint a;\n```", false},
+        {"```\ntexto\n```", false},
+        {"```python\nprint('text')\n```\n\n```\n", false},
+        {"um ``` no meio e ```text no fim", true},
+        {"nenhuma cerca, só text e prose", false},
+        {"``text``", false},
+    };
+    ColunaRolavel c(0);
+    QStringList textos = c.textos;
+    for (const auto& caso : casos)
+        textos.insert(5, QString::fromUtf8(caso.texto));
+    c.textos = textos;
+    c.area.show();
+    c.q->definir(c.textos, QList<QWidget*>(c.textos.size(), nullptr), c.fabrica());
+    QList<int> esperadas;
+    const int n = int(std::size(casos));
+    for (int k = n - 1; k >= 0; --k)
+        if (casos[k].agora) esperadas.append(5 + (n - 1 - k));
+    esperadas.append(int(c.textos.size()) - 1);
+    EXPECT_EQ(c.feitas, esperadas);
+    // The same texts given again with the views built build nothing more.
+    QList<QWidget*> vistas;
+    for (const QPointer<QWidget>& v : c.q->quadros())
+        vistas.append(v.data());
+    c.q->definir(c.textos, vistas, c.fabrica());
+    EXPECT_EQ(c.feitas, esperadas);
+    EXPECT_EQ(c.q->reservados(), int(c.textos.size() - esperadas.size()));
+}
+
+// Texts built out of the one space of a long column, by where they are: the space shrinks at
+// an end, splits around a text built inside it, and goes when its last text is built; every
+// text keeps one place, in order, where the column built whole would put it.
+TEST_F(RespostaTransmitidaTeste, ASpaceSplitsWhereATextInsideItIsBuilt) {
+    const struct {
+        const char* nome;
+        QList<int> construir;
+        int espacos;
+    } casos[] = {
+        {"none", {}, 1},
+        {"the first", {0}, 1},
+        {"the one above the end", {38}, 1},
+        {"one in the middle", {20}, 2},
+        {"two side by side", {20, 21}, 2},
+        {"two apart", {20, 22}, 3},
+        {"the one between them last", {20, 22, 21}, 2},
+        {"top and bottom first, then the middle", {0, 38, 10, 30, 20}, 4},
+        {"all", {}, 0},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ColunaRolavel c(0);
+        c.area.show();
+        c.q->definir(c.textos, QList<QWidget*>(40, nullptr), c.fabrica());
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int h = resposta_transmitida::alturaEstimada(c.textos.at(0), c.q->width(), c.q->fontMetrics());
+        ASSERT_GT(h, 4);
+        QList<int> construir = caso.construir;
+        if (caso.espacos == 0)
+            for (int i = 0; i < 39; ++i)
+                construir.append(i);
+        for (const int i : construir) {
+            // The range meets text i's share of the space alone.
+            c.q->construirEntre(i * h + 1, i * h + h - 2);
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        EXPECT_EQ(c.feitas, QList<int>{39} + construir);
+        EXPECT_EQ(c.q->espacos(), caso.espacos);
+        EXPECT_EQ(c.q->reservados(), 39 - int(construir.size()));
+        EXPECT_EQ(c.q->quantos(), 1 + int(construir.size()));
+        // Views and spaces one under another with no gap, as tall as all texts together.
+        const QList<QRect> lugares = c.lugares();
+        ASSERT_EQ(lugares.size(), 1 + construir.size() + caso.espacos);
+        int y = 0;
+        for (const QRect& l : lugares) {
+            EXPECT_EQ(l.top(), y);
+            y = l.bottom() + 1;
+        }
+        EXPECT_EQ(y, 40 * h);
+        for (int i = 0; i < 40; ++i)
+            if (const QWidget* v = c.q->quadros().at(i)) {
+                EXPECT_EQ(v->mapTo(c.q, QPoint(0, 0)).y(), i * h) << "text " << i;
+                EXPECT_EQ(qobject_cast<const QLabel*>(v)->text(), QString::number(i));
+            }
+    }
 }
 
 // A long answer the reveal had not caught up with, finished, in the message list that follows
