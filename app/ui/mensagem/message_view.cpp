@@ -172,11 +172,13 @@ std::optional<QString> MessageView::_demora(const Message& m) {
 }
 
 void MessageView::_limpar() {
-    // The body is kept across builds: its stretches and frozen groups are reused.
+    // The body is kept across builds: its stretches and frozen groups are reused. It stays
+    // shown while the column is made again around it (the end of an answer, a new status):
+    // hidden and shown again, every piece in it would be shown and laid out anew.
+    _corpoColocado = false;
     if (_corpo) {
         _coluna->removeWidget(_corpo);
         if (_corpo->parentWidget() != this) _corpo->setParent(this);
-        _corpo->hide();
     }
     if (_estado) {
         _coluna->removeWidget(_estado);
@@ -292,7 +294,7 @@ void MessageView::_montar() {
         _estado = nullptr;
     }
     // A body the new build does not place goes.
-    if (_corpo && _corpo->isHidden()) {
+    if (_corpo && !_corpoColocado) {
         componentes::tirarDaTela(_corpo);
         _corpo = nullptr;
     }
@@ -723,7 +725,8 @@ void MessageView::_corpoDaResposta(const Message& m) {
     _corpo->setObjectName(u"conteudo-"_qs + m.id);
     _corpo->definir(e);
     _coluna->addWidget(_corpo);
-    _corpo->show();
+    _corpoColocado = true;
+    if (_corpo->isHidden()) _corpo->show();
 }
 
 void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QString& texto) {

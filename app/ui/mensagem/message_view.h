@@ -145,6 +145,8 @@ private:
     EntradasDaMensagem _entradas;
     ContextoDaMensagem _contexto;
     QPointer<CorpoDaResposta> _corpo;
+    // The body was placed by the build under way (see _limpar).
+    bool _corpoColocado = false;
     // The live status keeps its clock across builds of the same answer.
     QPointer<EstadoDaResposta> _estado;
     QString _estadoDe;
