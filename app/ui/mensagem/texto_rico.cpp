@@ -281,16 +281,19 @@ QTextBlockFormat formatoSemLista(QTextBlockFormat f) {
     return f;
 }
 
+// The number of the formula a fragment shows, or -1.
+int numeroDaFormula(const QTextCharFormat& cf) {
+    if (!cf.isImageFormat()) return -1;
+    const QString nome = cf.toImageFormat().name();
+    bool ok = false;
+    const int n = nome.startsWith(u"formula:"_qs) ? nome.mid(8).toInt(&ok) : -1;
+    return ok ? n : -1;
+}
+
 // Whether a block shows a formula numbered `desde` or above.
 bool blocoMostraFormulaDesde(const QTextBlock& b, qsizetype desde) {
-    for (auto it = b.begin(); !it.atEnd(); ++it) {
-        const QTextCharFormat cf = it.fragment().charFormat();
-        if (!cf.isImageFormat()) continue;
-        const QString nome = cf.toImageFormat().name();
-        bool ok = false;
-        const int n = nome.startsWith(u"formula:"_qs) ? nome.mid(8).toInt(&ok) : -1;
-        if (ok && n >= desde) return true;
-    }
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (const int n = numeroDaFormula(it.fragment().charFormat()); n >= 0 && n >= desde) return true;
     return false;
 }
 
@@ -472,17 +475,11 @@ void TextoRico::_formulaPronta(const QString& tex, bool exibida) {
     if (!_disposto) return;
     // Only the blocks that show the picture are laid out again, at its real size.
     for (QTextBlock b = _doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat cf = it.fragment().charFormat();
-            if (!cf.isImageFormat()) continue;
-            const QString nome = cf.toImageFormat().name();
-            bool ok = false;
-            const int n = nome.startsWith(u"formula:"_qs) ? nome.mid(8).toInt(&ok) : -1;
-            if (ok && prontas.contains(n)) {
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (const int n = numeroDaFormula(it.fragment().charFormat()); n >= 0 && prontas.contains(n)) {
                 _doc->markContentsDirty(b.position(), b.length());
                 break;
             }
-        }
 }
 
 void TextoRico::_disporEm(qreal largura) const {
