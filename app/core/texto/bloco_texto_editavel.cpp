@@ -84,10 +84,14 @@ bool mesmoConteudo(const QString& conteudo, const QString& outro) {
 } // namespace
 
 bool infoEditavel(const QString& info) {
-    const QString palavra = info.trimmed().toLower().section(QRegularExpression(u"\\s+"_qs), 0, 0);
+    // The first word of the info, read in place: asked for every fence of every piece.
+    const QStringView t = QStringView(info).trimmed();
+    qsizetype fim = 0;
+    while (fim < t.size() && !t.at(fim).isSpace())
+        ++fim;
     static const QStringList tipos = {u"text"_qs,  u"txt"_qs,      u"plaintext"_qs,
                                       u"prose"_qs, u"mensagem"_qs, u"email"_qs};
-    return tipos.contains(palavra);
+    return tipos.contains(t.first(fim), Qt::CaseInsensitive);
 }
 
 std::optional<QString> substituirBlocoDeTextoEditavel(const QString& antigo, const QString& texto,

@@ -129,14 +129,7 @@ bool pedacoPodeTerEditavel(const QString& texto) {
             while (j < texto.size() && texto.at(j) == cerca)
                 ++j;
             const qsizetype fim = texto.indexOf(u'\n', j);
-            // Every info that makes a block editable begins with one of these letters: the
-            // others (a closing fence, a language) are told apart without parsing the info.
-            const QStringView info = QStringView(texto).mid(j, fim < 0 ? -1 : fim - j).trimmed();
-            if (info.isEmpty() || !QStringLiteral("tpme").contains(info.front().toLower())) {
-                i = j - 3;
-                continue;
-            }
-            if (bloco_texto_editavel::infoEditavel(info.toString())) return true;
+            if (bloco_texto_editavel::infoEditavel(texto.mid(j, fim < 0 ? -1 : fim - j))) return true;
             i = j - 3;
         }
     }
@@ -285,7 +278,8 @@ void MarkdownEmQuadros::construirTodos() {
     _construirMantendo(todos);
 }
 
-void MarkdownEmQuadros::_naFaixa(const ReservaDoPedaco* r, const QRect& faixa, bool deBaixo, QList<int>& saida) const {
+void MarkdownEmQuadros::_naFaixa(const ReservaDoPedaco* r, const QRect& faixa, bool deBaixo,
+                                 QList<int>& saida) const {
     const QRect lugar(r->mapTo(this, QPoint(0, 0)), r->size());
     if (!r->isVisible() || !lugar.intersects(faixa)) return;
     // Each text's share of the space, top to bottom, by its guessed height.
@@ -381,7 +375,8 @@ void MarkdownEmQuadros::_mostrar(const QList<int>& construir) {
         _naoConstruidos += fim - i;
         QWidget* pai = fora ? static_cast<QWidget*>(this) : _fixos;
         ReservaDoPedaco* r = nullptr;
-        if (const auto it = _reservas.find(i); it != _reservas.end() && it->second && it->second->parentWidget() == pai) {
+        if (const auto it = _reservas.find(i);
+            it != _reservas.end() && it->second && it->second->parentWidget() == pai) {
             r = it->second;
             _reservas.erase(it);
             r->redefinir(i, fim);
@@ -422,7 +417,8 @@ void MarkdownEmQuadros::_mostrar(const QList<int>& construir) {
         // drawing of their text would have, so the answer does not move when it ends.
         if (const int i = indices.at(k); i >= 0)
             if (auto* v = qobject_cast<VistaDoPedaco*>(aqui))
-                v->definirSeguinte(i == n - 1 ? nullptr : qobject_cast<VistaDoPedaco*>(_quadros.at(i + 1).data()));
+                v->definirSeguinte(i == n - 1 ? nullptr
+                                              : qobject_cast<VistaDoPedaco*>(_quadros.at(i + 1).data()));
     }
     for (QWidget* r : std::as_const(saem)) {
         _coluna->removeWidget(r);
@@ -711,7 +707,8 @@ void RespostaTransmitida::_sincronizar() {
     }
     if (_visiveis < _textoEstavel.size() && !_revelacao) {
         // On the window's frame clock, on its own exact grid: the other animations share its frames.
-        _revelacao = new PulsoDeQuadros(resposta_transmitida::periodoMs, PulsoDeQuadros::Compasso::exato, this);
+        _revelacao =
+            new PulsoDeQuadros(resposta_transmitida::periodoMs, PulsoDeQuadros::Compasso::exato, this);
         connect(_revelacao, &PulsoDeQuadros::pulso, this, &RespostaTransmitida::_tique);
         _revelacao->iniciar();
     }

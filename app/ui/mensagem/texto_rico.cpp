@@ -30,6 +30,15 @@ namespace {
 // The property of a piece's inline object that holds its index in `pecas()`.
 constexpr int indiceDaPeca = QTextFormat::UserProperty + 1;
 
+// The number n of an image named "<prefixo><n>" (a formula's, a piece's), or -1.
+int numeroDaImagem(const QTextCharFormat& cf, QStringView prefixo) {
+    if (!cf.isImageFormat()) return -1;
+    const QString nome = cf.toImageFormat().name();
+    bool ok = false;
+    const int n = nome.startsWith(prefixo) ? QStringView(nome).mid(prefixo.size()).toInt(&ok) : -1;
+    return ok ? n : -1;
+}
+
 // The "peca:<n>" images of a document become inline objects drawn by piece n.
 void marcarPecasDoTextoRico(QTextDocument& doc, const TextoRico::Pecas& pecas) {
     if (pecas.isEmpty()) return;
@@ -39,10 +48,8 @@ void marcarPecasDoTextoRico(QTextDocument& doc, const TextoRico::Pecas& pecas) {
             const QTextFragment f = it.fragment();
             const QTextCharFormat cf = f.charFormat();
             if (!f.isValid() || !cf.isImageFormat()) continue;
-            const QString nome = cf.toImageFormat().name();
-            bool ok = false;
-            const int n = nome.startsWith(u"peca:"_qs) ? nome.mid(5).toInt(&ok) : -1;
-            if (!ok || n < 0 || n >= pecas.size()) continue;
+            const int n = numeroDaImagem(cf, u"peca:");
+            if (n < 0 || n >= pecas.size()) continue;
             QTextCharFormat peca = cf;
             peca.setObjectType(TextoRico::tipoDePeca);
             peca.setProperty(indiceDaPeca, n);
@@ -281,19 +288,11 @@ QTextBlockFormat formatoSemLista(QTextBlockFormat f) {
     return f;
 }
 
-// The number of the formula a fragment shows, or -1.
-int numeroDaFormula(const QTextCharFormat& cf) {
-    if (!cf.isImageFormat()) return -1;
-    const QString nome = cf.toImageFormat().name();
-    bool ok = false;
-    const int n = nome.startsWith(u"formula:"_qs) ? nome.mid(8).toInt(&ok) : -1;
-    return ok ? n : -1;
-}
-
 // Whether a block shows a formula numbered `desde` or above.
 bool blocoMostraFormulaDesde(const QTextBlock& b, qsizetype desde) {
     for (auto it = b.begin(); !it.atEnd(); ++it)
-        if (const int n = numeroDaFormula(it.fragment().charFormat()); n >= 0 && n >= desde) return true;
+        if (const int n = numeroDaImagem(it.fragment().charFormat(), u"formula:"); n >= 0 && n >= desde)
+            return true;
     return false;
 }
 
@@ -476,7 +475,8 @@ void TextoRico::_formulaPronta(const QString& tex, bool exibida) {
     // Only the blocks that show the picture are laid out again, at its real size.
     for (QTextBlock b = _doc->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (const int n = numeroDaFormula(it.fragment().charFormat()); n >= 0 && prontas.contains(n)) {
+            if (const int n = numeroDaImagem(it.fragment().charFormat(), u"formula:");
+                n >= 0 && prontas.contains(n)) {
                 _doc->markContentsDirty(b.position(), b.length());
                 break;
             }

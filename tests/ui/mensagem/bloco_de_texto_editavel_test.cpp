@@ -98,7 +98,7 @@ TEST_F(BlocoEditavelTeste, ProseTagsAreEditable) {
         bool editavel;
     } casos[] = {{u"Text"_s, true},  {u"mensagem"_s, true},  {u"email draft"_s, true},
                  {u" TXT "_s, true}, {u"markdown"_s, false}, {u"python"_s, false},
-                 {u""_s, false},     {u"texto"_s, false}};
+                 {u""_s, false},     {u"texto"_s, false},    {u"prose\tdraft"_s, true}};
     for (const auto& c : casos)
         EXPECT_EQ(bloco_texto_editavel::infoEditavel(c.tag), c.editavel) << c.tag.toStdString();
 }
