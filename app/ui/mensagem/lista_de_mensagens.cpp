@@ -246,14 +246,15 @@ void ListaDeMensagens::agendarDisposicao(QWidget* mudou, bool adiante) {
     _agendar(adiante);
 }
 
+bool ListaDeMensagens::_linhaMudou(MensagemViva* l) const {
+    if (l->isHidden()) return false;
+    const int i = _indice.value(l->idDaLinha(), -1);
+    return i < 0 || !_medida[size_t(i)] || _medir(l, _larguraDasLinhas()) != _alturas[size_t(i)];
+}
+
 bool ListaDeMensagens::_algumaLinhaMudou() const {
-    const int largura = _larguraDasLinhas();
-    for (auto it = _construidas.cbegin(); it != _construidas.cend(); ++it) {
-        MensagemViva* l = it.value();
-        if (l->isHidden()) continue;
-        const int i = _indice.value(it.key(), -1);
-        if (i < 0 || !_medida[size_t(i)] || _medir(l, largura) != _alturas[size_t(i)]) return true;
-    }
+    for (MensagemViva* l : std::as_const(_construidas))
+        if (_linhaMudou(l)) return true;
     return false;
 }
 
@@ -481,11 +482,10 @@ void ListaDeMensagens::scrollContentsBy(int, int dy) {
 }
 
 bool ListaDeMensagens::eventFilter(QObject* objeto, QEvent* evento) {
-    // A row asks again for its size: a pass only when some row's height is not what it asks
-    // (the pass of this turn may have placed it already).
-    if (evento->type() == QEvent::LayoutRequest && objeto->parent() == viewport() && !_agendado &&
-        _algumaLinhaMudou())
-        _agendar();
+    // A row asks again for its size: a pass only when its height is not what it asks (the
+    // pass of this turn may have placed it already). The other rows did not ask.
+    if (evento->type() == QEvent::LayoutRequest && objeto->parent() == viewport() && !_agendado)
+        if (auto* l = qobject_cast<MensagemViva*>(objeto); l && _linhaMudou(l)) _agendar();
     return QAbstractScrollArea::eventFilter(objeto, evento);
 }
 

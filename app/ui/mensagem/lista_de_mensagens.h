@@ -122,6 +122,7 @@ private:
     void _descartar(const QString& chave);
     // Whether a built row asks for another height than it has (a pass would change something).
     bool _algumaLinhaMudou() const;
+    bool _linhaMudou(MensagemViva* linha) const;
     std::pair<int, int> _alcance(int valor) const;
 
     Construtor _construtor;

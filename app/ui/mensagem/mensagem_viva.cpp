@@ -1,7 +1,7 @@
 #include "ui/mensagem/mensagem_viva.h"
 
 #include <QMetaObject>
-#include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 void depoisDoQuadro(QObject* contexto, std::function<void()> fn) {
@@ -62,10 +62,31 @@ MensagemViva::MensagemViva(const QString& idDaLinha, QWidget* filho, QWidget* pa
     : QWidget(pai), _id(idDaLinha), _filho(filho) {
     // Draws nothing of its own: a row that grows paints only what comes into view.
     setAttribute(Qt::WA_StaticContents);
-    auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    l->addWidget(filho);
+    filho->setParent(this);
+    filho->move(0, 0);
+    filho->show();
+}
+
+QSize MensagemViva::sizeHint() const {
+    return _filho->sizeHint().expandedTo(_filho->minimumSize()).boundedTo(_filho->maximumSize());
+}
+
+QSize MensagemViva::minimumSizeHint() const {
+    return _filho->minimumSizeHint();
+}
+
+bool MensagemViva::hasHeightForWidth() const {
+    return _filho->hasHeightForWidth();
+}
+
+int MensagemViva::heightForWidth(int largura) const {
+    if (!_filho->hasHeightForWidth()) return sizeHint().height();
+    return std::clamp(_filho->heightForWidth(largura), _filho->minimumHeight(), _filho->maximumHeight());
+}
+
+void MensagemViva::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    _filho->setGeometry(rect());
 }
 
 MensagemViva::~MensagemViva() {

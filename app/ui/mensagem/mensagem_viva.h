@@ -54,6 +54,9 @@ private:
 // One row of a lazy list. `construir` is the row's build: it touches the register and
 // shows the content it is given (by running its `aplicar`), unless the row is kept alive
 // out of the list's laid-out range, where the content waits for the row's return.
+// The row has no layout of its own: its child fills it, and its sizes are the child's. A
+// child that changes size asks the row (a layout request the list watches), never the
+// list's view, and a pass resizes the child directly instead of activating a box around it.
 class MensagemViva : public QWidget {
     Q_OBJECT
 public:
@@ -76,6 +79,14 @@ public:
 
     bool esperandoMedida() const { return _esperandoMedida; }
     const std::optional<QString>& mostrado() const { return _mostrado; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int largura) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
 
 Q_SIGNALS:
     // The row dropped out of the kept rows: the list may discard it when out of range.

@@ -585,3 +585,154 @@ TEST_F(ListaPreguicosa, ATailGrowingOnItsLineLaysNoRowOutAgainAndANewLineResizes
     EXPECT_EQ(barra()->value(), barra()->maximum());
     EXPECT_EQ(viva->textos().value(0)->textoSimples(), texto);
 }
+
+namespace {
+// Rows as a chat builds them: the text sits some levels of layout deep inside its row.
+QWidget* corpoAninhado(QWidget* conteudo) {
+    QWidget* dentro = conteudo;
+    for (int nivel = 0; nivel < 3; ++nivel) {
+        auto* caixa = new QWidget;
+        auto* coluna = new QVBoxLayout(caixa);
+        coluna->setContentsMargins(nivel * 4, 2, 6, 2);
+        coluna->setSpacing(0);
+        coluna->addWidget(dentro);
+        dentro = caixa;
+    }
+    return dentro;
+}
+
+// A page around the list, inside a window, as the chat screen places it.
+struct ListaNaPagina {
+    QWidget janela;
+    QWidget* pagina = new QWidget;
+    ListaDeMensagens* lista = new ListaDeMensagens;
+    QHash<QString, QPointer<markdown::VistaMarkdown>> vistas;
+    QHash<QString, QString> textos;
+    bool preso = true;
+
+    explicit ListaNaPagina(const QSize& tamanho) {
+        auto* fora = new QVBoxLayout(&janela);
+        fora->setContentsMargins(0, 0, 0, 0);
+        fora->addWidget(pagina);
+        auto* dentro = new QVBoxLayout(pagina);
+        dentro->setContentsMargins(0, 8, 0, 0);
+        dentro->addWidget(lista);
+        lista->definirEspacamento(6);
+        lista->definirMargens(QMargins(10, 10, 10, 10));
+        lista->definirFundo(tema::atual().cores().fundo);
+        lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        lista->definirPresoAoFim([this] { return preso; });
+        lista->definirConstrutor([this](int i) {
+            const QString id = lista->chaves().at(i);
+            auto* vista = new markdown::VistaMarkdown(textos.value(id, u"Linha "_s + id),
+                                                      markdown::EstiloDoMarkdown::daDensidade(false), {});
+            vistas.insert(id, vista);
+            auto* linha = new MensagemViva(id, corpoAninhado(vista));
+            linha->construir(id, [] {});
+            return linha;
+        });
+        QStringList chaves;
+        for (int i = 0; i < 14; ++i)
+            chaves << u"m"_s + QString::number(i);
+        lista->definirChaves(chaves);
+        janela.resize(tamanho);
+        janela.show();
+        QCoreApplication::processEvents();
+        lista->rolarParaOFim();
+        QCoreApplication::sendPostedEvents();
+    }
+    // The live row's text grows, as a reveal step does, and its pass runs in this turn.
+    void crescer(const QString& id, const QString& texto) {
+        textos[id] = texto;
+        markdown::VistaMarkdown* v = vistas.value(id);
+        v->redefinir(texto, markdown::EstiloDoMarkdown::daDensidade(false));
+        lista->agendarDisposicao(v, true);
+        QCoreApplication::sendPostedEvents();
+    }
+};
+} // namespace
+
+// A growing live row several layouts deep: each step is one pass of the list, no layout
+// request reaches the list, its view, the page or the window, and the row is resized only when
+// its text takes another line. Kept at the end, the list then draws what a list built afresh at
+// the same scroll draws, in both themes; scrolled up, the view stays where the person left it.
+TEST(ListaQueCresce, ALiveRowAsksNothingAboveTheListAndDrawsAsAFreshList) {
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        SCOPED_TRACE(modo == tema::Modo::claro ? "light" : "dark");
+        tema::aplicar(modo, 1.0);
+        MemoriaDaConversa::reiniciarParaTeste();
+        const QSize tamanho(520, 420);
+        {
+            ListaNaPagina p(tamanho);
+            ListaDeMensagens* lista = p.lista;
+            EventosDeGeometria acima;
+            for (QObject* o : {static_cast<QObject*>(&p.janela), static_cast<QObject*>(p.pagina),
+                               static_cast<QObject*>(lista), static_cast<QObject*>(lista->viewport())})
+                o->installEventFilter(&acima);
+            EventosDeGeometria linhas;
+            for (MensagemViva* l : lista->construidas())
+                l->installEventFilter(&linhas);
+            MensagemViva* viva = lista->linha(u"m13"_s);
+            ASSERT_TRUE(viva);
+            QString texto = u"Linha m13"_s;
+            int linhasNovas = 0;
+            for (int passo = 0; passo < 40; ++passo) {
+                const int passes = lista->disposicoes();
+                const int altura = viva->height();
+                const int redimensionada = linhas.redimensionados.value(viva);
+                texto += passo % 9 == 8 ? u"\n\nNovo parágrafo"_s : u" palavra"_s;
+                p.crescer(u"m13"_s, texto);
+                EXPECT_EQ(lista->disposicoes(), passes + 1) << "step " << passo;
+                EXPECT_EQ(linhas.redimensionados.value(viva) - redimensionada, viva->height() != altura ? 1 : 0)
+                    << "step " << passo;
+                if (viva->height() != altura) ++linhasNovas;
+                EXPECT_EQ(lista->verticalScrollBar()->value(), lista->verticalScrollBar()->maximum());
+                EXPECT_EQ(viva->geometry().bottom() + 1 + 10, lista->viewport()->height());
+            }
+            EXPECT_GE(linhasNovas, 4) << "the text took several new lines";
+            EXPECT_EQ(acima.totalDe(acima.pedidos), 0);
+            EXPECT_EQ(acima.totalDe(acima.redimensionados), 0);
+            for (auto it = linhas.redimensionados.cbegin(); it != linhas.redimensionados.cend(); ++it)
+                if (it.key() != viva) EXPECT_EQ(it.value(), 0) << "a row above was resized";
+
+            QTest::qWait(20);
+            const QImage crescida = lista->grab().toImage();
+            ListaNaPagina fresca(tamanho);
+            fresca.textos = p.textos;
+            fresca.lista->definirChaves({});
+            QStringList chaves;
+            for (int i = 0; i < 14; ++i)
+                chaves << u"m"_s + QString::number(i);
+            fresca.lista->definirChaves(chaves);
+            fresca.lista->rolarParaOFim();
+            QTest::qWait(20);
+            ASSERT_EQ(fresca.lista->verticalScrollBar()->value(), lista->verticalScrollBar()->value());
+            EXPECT_EQ(crescida, fresca.lista->grab().toImage());
+            apoio::salvarCaptura(lista, modo == tema::Modo::claro ? u"lista_que_cresce_claro"_s
+                                                                    : u"lista_que_cresce_escuro"_s);
+
+            // Scrolled up to read, growing and a narrower window leave the line read in place.
+            p.preso = false;
+            lista->verticalScrollBar()->setValue(lista->verticalScrollBar()->value() - 200);
+            QCoreApplication::sendPostedEvents();
+            MensagemViva* lida = lista->linha(u"m10"_s);
+            ASSERT_TRUE(lida);
+            const int topo = lida->y();
+            for (int passo = 0; passo < 12; ++passo) {
+                texto += u" palavra"_s;
+                p.crescer(u"m13"_s, texto);
+                EXPECT_EQ(lida->y(), topo) << "step " << passo;
+            }
+            p.janela.resize(tamanho.width() - 60, tamanho.height());
+            QCoreApplication::sendPostedEvents();
+            EXPECT_NEAR(lida->y(), topo, 40);
+            p.preso = true;
+            lista->rolarParaOFim();
+            texto += u" palavra"_s;
+            p.crescer(u"m13"_s, texto);
+            EXPECT_EQ(lista->verticalScrollBar()->value(), lista->verticalScrollBar()->maximum());
+        }
+        MemoriaDaConversa::reiniciarParaTeste();
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
