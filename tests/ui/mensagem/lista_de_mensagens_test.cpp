@@ -696,7 +696,7 @@ TEST(ListaQueCresce, ALiveRowAsksNothingAboveTheListAndDrawsAsAFreshList) {
                 if (it.key() != viva) EXPECT_EQ(it.value(), 0) << "a row above was resized";
 
             QTest::qWait(20);
-            const QImage crescida = lista->grab().toImage();
+            const QImage crescida = lista->viewport()->grab().toImage();
             ListaNaPagina fresca(tamanho);
             fresca.textos = p.textos;
             fresca.lista->definirChaves({});
@@ -706,8 +706,15 @@ TEST(ListaQueCresce, ALiveRowAsksNothingAboveTheListAndDrawsAsAFreshList) {
             fresca.lista->definirChaves(chaves);
             fresca.lista->rolarParaOFim();
             QTest::qWait(20);
-            ASSERT_EQ(fresca.lista->verticalScrollBar()->value(), lista->verticalScrollBar()->value());
-            EXPECT_EQ(crescida, fresca.lista->grab().toImage());
+            // The same rows in the same places (the fresh list counts rows it has not built
+            // with their estimate, so its scroll bar may say another value) and the same pixels.
+            for (MensagemViva* l : lista->construidas())
+                if (l->isVisible() && l->geometry().intersects(lista->viewport()->rect())) {
+                    MensagemViva* outra = fresca.lista->linha(l->idDaLinha());
+                    ASSERT_TRUE(outra) << qPrintable(l->idDaLinha());
+                    EXPECT_EQ(outra->geometry(), l->geometry()) << qPrintable(l->idDaLinha());
+                }
+            EXPECT_EQ(crescida, fresca.lista->viewport()->grab().toImage());
             apoio::salvarCaptura(lista, modo == tema::Modo::claro ? u"lista_que_cresce_claro"_s
                                                                     : u"lista_que_cresce_escuro"_s);
 
@@ -735,4 +742,68 @@ TEST(ListaQueCresce, ALiveRowAsksNothingAboveTheListAndDrawsAsAFreshList) {
         MemoriaDaConversa::reiniciarParaTeste();
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+namespace {
+// A wrapped text that counts how often its height for a width is asked.
+class AlturaContada : public QLabel {
+public:
+    mutable int perguntas = 0;
+    int heightForWidth(int largura) const override {
+        ++perguntas;
+        return QLabel::heightForWidth(largura);
+    }
+};
+} // namespace
+
+// A row whose content asks again for its size is measured alone: when its height holds no pass
+// is made and no other row is asked; when it changes, one pass places it and the rows under it.
+TEST_F(ListaPreguicosa, ARowAskingForItsSizeAgainIsMeasuredAloneAndLaidOutOnlyWhenItsHeightChanged) {
+    QHash<QString, QPointer<AlturaContada>> rotulos;
+    lista->definirConstrutor([&](int i) {
+        const QString id = lista->chaves().at(i);
+        auto* texto = new AlturaContada;
+        texto->setWordWrap(true);
+        texto->setText(u"Texto da linha "_s + id);
+        rotulos.insert(id, texto);
+        return new MensagemViva(id, texto);
+    });
+    definir(6);
+    lista->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lista.get()));
+    lista->rolarParaOFim();
+    fimDoQuadro();
+    struct Caso {
+        const char* nome;
+        QString texto;
+        bool cresce;
+    };
+    const QList<Caso> casos = {
+        {"same height", u"Texto da linha m2 (editado)"_s, false},
+        {"one more line", u"Texto da linha m2\nsegunda linha\nterceira linha"_s, true},
+        {"back to one line", u"Texto da linha m2"_s, true},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        MensagemViva* linha = lista->linha(u"m2"_s);
+        ASSERT_TRUE(linha);
+        const int altura = linha->height();
+        const int passes = lista->disposicoes();
+        for (const QPointer<AlturaContada>& r : std::as_const(rotulos))
+            if (r) r->perguntas = 0;
+        rotulos.value(u"m2"_s)->setText(caso.texto);
+        // The row's request is handled first; the pass it asks for comes after it.
+        fimDoQuadro();
+        fimDoQuadro();
+        EXPECT_EQ(lista->disposicoes() - passes, caso.cresce ? 1 : 0);
+        EXPECT_EQ(linha->height() != altura, caso.cresce);
+        EXPECT_EQ(linha->height(), rotulos.value(u"m2"_s)->heightForWidth(linha->width()));
+        if (!caso.cresce)
+            for (auto it = rotulos.cbegin(); it != rotulos.cend(); ++it)
+                if (it.value() && it.key() != u"m2"_s) EXPECT_EQ(it.value()->perguntas, 0) << qPrintable(it.key());
+        // Every row sits under the one before it.
+        const QList<MensagemViva*> construidas = lista->construidas();
+        for (qsizetype i = 1; i < construidas.size(); ++i)
+            EXPECT_EQ(construidas.at(i)->y(), construidas.at(i - 1)->geometry().bottom() + 1);
+    }
 }
