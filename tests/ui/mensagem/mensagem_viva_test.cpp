@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -119,3 +120,40 @@ TEST_F(RegistroDasLinhas, ARowOutOfRangeHoldsNewContentUntilItIsLaidOutAgain) {
 }
 
 } // namespace
+
+// A row is as tall as its child asks for the width, within the child's least and greatest
+// heights, and its child fills it whenever it is resized.
+TEST(TamanhoDaLinha, TheRowTakesItsChildsHeightWithinItsBoundsAndTheChildFillsIt) {
+    struct Caso {
+        const char* nome;
+        int minima;
+        int maxima;
+        // Whether the row's height follows the wrapping of the text.
+        bool segueOTexto;
+    };
+    const QList<Caso> casos = {
+        {"free", 0, QWIDGETSIZE_MAX, true},
+        {"taller than its text", 200, QWIDGETSIZE_MAX, false},
+        {"shorter than one line of it", 0, 12, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        auto* texto = new QLabel(u"Uma linha de texto que quebra em várias quando a largura é pequena, "
+                                 u"como a de uma resposta lida numa janela estreita."_s);
+        texto->setWordWrap(true);
+        texto->setMinimumHeight(caso.minima);
+        texto->setMaximumHeight(caso.maxima);
+        MensagemViva linha(u"m1"_s, texto);
+        linha.show();
+        ASSERT_TRUE(linha.hasHeightForWidth());
+        for (const int largura : {120, 300, 900}) {
+            const int esperada = std::clamp(texto->heightForWidth(largura), caso.minima, caso.maxima);
+            EXPECT_EQ(linha.heightForWidth(largura), esperada) << largura;
+            linha.resize(largura, esperada);
+            EXPECT_EQ(texto->geometry(), QRect(0, 0, largura, esperada)) << largura;
+        }
+        EXPECT_EQ(linha.heightForWidth(120) > linha.heightForWidth(900), caso.segueOTexto);
+        EXPECT_EQ(linha.sizeHint().height(),
+                  std::clamp(texto->sizeHint().height(), caso.minima, caso.maxima));
+    }
+}
