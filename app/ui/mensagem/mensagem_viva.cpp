@@ -62,9 +62,11 @@ MensagemViva::MensagemViva(const QString& idDaLinha, QWidget* filho, QWidget* pa
     : QWidget(pai), _id(idDaLinha), _filho(filho) {
     // Draws nothing of its own: a row that grows paints only what comes into view.
     setAttribute(Qt::WA_StaticContents);
+    // Shown with the row, as a layout would, unless the caller hid it.
+    const bool escondido = filho->isHidden() && filho->testAttribute(Qt::WA_WState_ExplicitShowHide);
     filho->setParent(this);
     filho->move(0, 0);
-    filho->show();
+    if (!escondido) filho->show();
 }
 
 QSize MensagemViva::sizeHint() const {
