@@ -377,7 +377,12 @@ void MessageView::_terminarNoLugar(const Message& m) {
     _coluna->setContentsMargins(0, _entradas.continuaAnterior ? 2 : 8, 0, _entradas.fechaResposta ? 8 : 2);
     if (!m.reasoning.trimmed().isEmpty() && _contexto.mostrarRaciocinio)
         _coluna->insertWidget(_coluna->indexOf(_corpo), _raciocinio(m.reasoning));
+    // The body ends out of the column, as in a new build: what it lays out as it ends stops at
+    // the body instead of going up through the view and the list, which lay out once after.
+    const int lugarDoCorpo = _coluna->indexOf(_corpo);
+    _coluna->removeWidget(_corpo);
     _corpo->definir(_entradasDoCorpo(m));
+    _coluna->insertWidget(lugarDoCorpo, _corpo);
     _fimDaResposta(m);
     _fimMontado = _chaveDoFim(m);
 }
