@@ -204,27 +204,23 @@ void MessageView::_copiar(const QString& texto) {
     Q_EMIT copiado(texto);
 }
 
-QString MessageView::_molduraAoVivo(const Message& m, bool streaming, const QString& texto) const {
-    if (!streaming || m.role != u"assistant" || texto.isEmpty() || !m.sources.isEmpty() ||
-        _contexto.salaCompartilhada)
+QString MessageView::_chaveDoCabecalho(const Message& m, const QString& texto) const {
+    if (m.role != u"assistant" || texto.isEmpty() || !m.sources.isEmpty() || _contexto.salaCompartilhada)
         return QString();
+    if (m.status == QLatin1String(models::statusConcluida) && m.execucao &&
+        m.execucao->etapa() == u"aguardando_continuacao")
+        return QString();
+    // Parts a column shows apart from its text (media, files, videos) are made only by a build.
     for (const ContentPart& p : m.parts)
-        if (p.type() != u"text") return QString();
+        if (p.type() != u"text" && p.type() != u"response_feedback") return QString();
     if (const std::optional<AutorDaMensagem> autor = m.autor(); autor && !autor->texto("sid").isEmpty())
         return QString();
     const tema::Tema& t = tema::atual();
     const std::optional<ProviderProfile>& perfil = _contexto.perfilDoProvedor;
     return QStringList{m.id,
                        m.model,
-                       m.status,
-                       m.error.value_or(QString()),
                        QString::number(acoes_mensagem_pessoal::estaFixada(m)),
-                       QString::number(m.acoes.isEmpty()),
-                       QString::number(_entradas.ferramentasIntercaladas.isEmpty()),
                        QString::number(_entradas.continuaAnterior),
-                       QString::number(_entradas.fechaResposta),
-                       QString::number(_entradas.podeParar),
-                       QString::number(_entradas.mostrarCartoesDeFontes),
                        _contexto.rotuloDoModelo,
                        perfil ? perfil->id + u'|' + perfil->name + u'|' + QString::number(int(perfil->kind)) +
                                     u'|' + perfil->baseUrl + u'|' + perfil->presetId.value_or(QString())
@@ -236,21 +232,78 @@ QString MessageView::_molduraAoVivo(const Message& m, bool streaming, const QStr
         .join(u'\x1f');
 }
 
+QString MessageView::_molduraAoVivo(const QString& cabecalho, const Message& m, bool streaming) const {
+    if (!streaming || cabecalho.isEmpty()) return QString();
+    return QStringList{cabecalho,
+                       m.status,
+                       m.error.value_or(QString()),
+                       QString::number(m.acoes.isEmpty()),
+                       QString::number(_entradas.ferramentasIntercaladas.isEmpty()),
+                       QString::number(_entradas.fechaResposta),
+                       QString::number(_entradas.podeParar),
+                       QString::number(_entradas.mostrarCartoesDeFontes)}
+        .join(u'\x1f');
+}
+
+QString MessageView::_chaveDoFim(const Message& m) const {
+    const bool falhou = m.status == QLatin1String(models::statusFalhou);
+    const bool comRaciocinio = !m.reasoning.trimmed().isEmpty() && _contexto.mostrarRaciocinio;
+    return QStringList{m.status,
+                       m.error.value_or(QString()),
+                       comRaciocinio ? m.reasoning : QString(),
+                       QString::number(_raciocinioAberto),
+                       m.avaliacaoResposta(),
+                       QString::number(_entradas.fechaResposta),
+                       QString::number(cortadaPeloFechamento(m)),
+                       // The failure box.
+                       falhou ? _contexto.erroParaTela : QString(),
+                       falhou ? QString::number(_contexto.contaConectada) : QString(),
+                       // Its line for administrators counts the tokens.
+                       falhou && _contexto.souAdmin && !m.error.value_or(QString()).isEmpty()
+                           ? QString::number(m.tokensOut.value_or(-1))
+                           : QString()}
+        .join(u'\x1f');
+}
+
 void MessageView::_montar() {
     VigiaDeTravamento::marcar(u"cartao:montar"_qs);
-    if (_entradas.mensagem && !_molduraMontada.isEmpty() && _corpo && _estado) {
-        // A streaming answer's next build: only its text and live status change, so the header,
-        // the stop button and the rest stay as they are instead of being made again each time.
+    if (_entradas.mensagem && _corpo && !_cabecalhoMontado.isEmpty()) {
         const Message& m = *_entradas.mensagem;
         const bool streaming = message_view::respostaEstaVisualmenteEmStreaming(m, _entradas.transmitindo);
         const QString texto = message_view::_textoPublicoGuardado(m.id, m.text());
-        if (_estadoDe == m.id && _molduraAoVivo(m, streaming, texto) == _molduraMontada) {
-            _estado->definir(_entradasDoEstado(m, texto));
-            _corpo->definir(_entradasDoCorpo(m));
-            return;
+        if (const QString cabecalho = _chaveDoCabecalho(m, texto); cabecalho == _cabecalhoMontado) {
+            if (!_molduraMontada.isEmpty() && _estado && _estadoDe == m.id) {
+                // A streaming answer's next build: only its text and live status change, so the
+                // header, the stop button and the rest stay as they are instead of being made
+                // again each time.
+                if (_molduraAoVivo(cabecalho, m, streaming) == _molduraMontada) {
+                    _estado->definir(_entradasDoEstado(m, texto));
+                    _corpo->definir(_entradasDoCorpo(m));
+                    return;
+                }
+                if (!streaming) {
+                    _terminarNoLugar(m);
+                    return;
+                }
+            } else if (!streaming && !_fimMontado.isEmpty() && _chaveDoFim(m) == _fimMontado) {
+                // The stored answer again, its figures come (the time it took, its tokens):
+                // the meta line alone is written again.
+                _corpo->definir(_entradasDoCorpo(m));
+                if (const QString meta = _textoDaMeta(m); _meta && _meta->text() != meta) {
+                    _meta->setText(meta);
+                    ++_montagens.meta;
+                }
+                return;
+            }
         }
     }
+    ++_montagens.vista;
     _molduraMontada.clear();
+    _cabecalhoMontado.clear();
+    _fimMontado.clear();
+    _indicadorDeProgresso = nullptr;
+    _botaoParar = nullptr;
+    _meta = nullptr;
     _limpar();
     _vazia = true;
     _menuAtivo = false;
@@ -286,7 +339,11 @@ void MessageView::_montar() {
         _bolhaDoUsuario(m, texto);
     } else {
         _colunaDaResposta(m, streaming, texto);
-        if (_corpo && _estado && _estadoDe == m.id) _molduraMontada = _molduraAoVivo(m, streaming, texto);
+        if (_corpo && _corpoColocado) {
+            _cabecalhoMontado = _chaveDoCabecalho(m, texto);
+            if (_estado && _estadoDe == m.id) _molduraMontada = _molduraAoVivo(_cabecalhoMontado, m, streaming);
+            if (!streaming && !_cabecalhoMontado.isEmpty()) _fimMontado = _chaveDoFim(m);
+        }
     }
     // A live status the new build does not place goes (its clock with it).
     if (_estado && _estado->isHidden()) {
@@ -298,6 +355,36 @@ void MessageView::_montar() {
         componentes::tirarDaTela(_corpo);
         _corpo = nullptr;
     }
+}
+
+void MessageView::_terminarNoLugar(const Message& m) {
+    // What a finished column adds goes where a new build puts it: the reasoning above the body,
+    // the rest under it. The header and the body stay as the stream made them.
+    _molduraMontada.clear();
+    if (_indicadorDeProgresso) {
+        // Out of the header's row, which lays the model's name out again without it.
+        componentes::tirarDaTela(_indicadorDeProgresso);
+        _indicadorDeProgresso = nullptr;
+    }
+    for (QWidget* vivo : {static_cast<QWidget*>(_botaoParar.data()), static_cast<QWidget*>(_estado.data())})
+        if (vivo) {
+            _coluna->removeWidget(vivo);
+            componentes::tirarDaTela(vivo);
+        }
+    _botaoParar = nullptr;
+    _estado = nullptr;
+    _estadoDe.clear();
+    _coluna->setContentsMargins(0, _entradas.continuaAnterior ? 2 : 8, 0, _entradas.fechaResposta ? 8 : 2);
+    if (!m.reasoning.trimmed().isEmpty() && _contexto.mostrarRaciocinio)
+        _coluna->insertWidget(_coluna->indexOf(_corpo), _raciocinio(m.reasoning));
+    // The body ends out of the column, as in a new build: what it lays out as it ends stops at
+    // the body instead of going up through the view and the list, which lay out once after.
+    const int lugarDoCorpo = _coluna->indexOf(_corpo);
+    _coluna->removeWidget(_corpo);
+    _corpo->definir(_entradasDoCorpo(m));
+    _coluna->insertWidget(lugarDoCorpo, _corpo);
+    _fimDaResposta(m);
+    _fimMontado = _chaveDoFim(m);
 }
 
 void MessageView::_continuarSemAcao() {
@@ -363,7 +450,7 @@ QLabel* chevron(bool aberto, QWidget* pai) {
 
 } // namespace
 
-void MessageView::_raciocinio(const QString& texto) {
+QWidget* MessageView::_raciocinio(const QString& texto) {
     const tema::Cores& c = tema::atual().cores();
     auto* painel = new QWidget(this);
     painel->setObjectName(u"raciocinio"_qs);
@@ -410,7 +497,7 @@ void MessageView::_raciocinio(const QString& texto) {
         _raciocinioAberto = !_raciocinioAberto;
         _montar();
     });
-    _coluna->addWidget(painel);
+    return painel;
 }
 
 EntradasDoEstado MessageView::_entradasDoEstado(const Message& m, const QString& texto) const {
@@ -755,7 +842,9 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
             auto* gira = rotulo(u"◌"_qs, tema::Papel::legenda, c.primaria, this);
             gira->setObjectName(u"indicador-de-progresso"_qs);
             topo->addWidget(gira);
+            _indicadorDeProgresso = gira;
         }
+        ++_montagens.cabecalho;
         auto* cab = caixa(topo);
         cab->setObjectName(u"cabecalho-da-resposta"_qs);
         _coluna->addWidget(cab);
@@ -763,7 +852,7 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
     }
     if (streaming) _estadoAoVivo(m, texto);
     if (!m.reasoning.trimmed().isEmpty() && _contexto.mostrarRaciocinio && !streaming)
-        _raciocinio(m.reasoning);
+        _coluna->addWidget(_raciocinio(m.reasoning));
     _midias(m, false);
     colocarVideos(_coluna, m, this);
     QList<ContentPart> prontos;
@@ -773,6 +862,22 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
     if (!texto.isEmpty() || !m.acoes.isEmpty() || !_entradas.ferramentasIntercaladas.isEmpty())
         _corpoDaResposta(m);
     if (!m.sources.isEmpty() && _entradas.mostrarCartoesDeFontes) _fontes(m);
+    if (streaming && _entradas.podeParar) {
+        auto* parar = botaoDeAcao(u"parar"_qs, u"Interromper"_qs, false, u"botao-parar"_qs, this);
+        parar->setIcon(recursos::iconeDaInterface(u"parar"_qs, c.erro));
+        parar->setFixedSize(40, 40);
+        QColor fundo = c.erro;
+        fundo.setAlphaF(0.10);
+        parar->setStyleSheet(u"QToolButton { background: "_qs + cor(fundo) + u"; border-radius: 10px; }"_qs);
+        connect(parar, &QToolButton::clicked, this, &MessageView::pararPedido);
+        _coluna->addWidget(parar, 0, Qt::AlignLeft);
+        _botaoParar = parar;
+    }
+    if (!streaming) _fimDaResposta(m);
+}
+
+void MessageView::_fimDaResposta(const Message& m) {
+    const tema::Cores& c = tema::atual().cores();
     if (m.status == QLatin1String(models::statusCancelada)) {
         auto* l =
             rotulo(idioma::t(u"Interrompido por você."_qs), tema::Papel::corpo, c.naSuperficieVariante, this);
@@ -784,17 +889,7 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
     }
     if (cortadaPeloFechamento(m)) _cortadaPeloFechamento();
     if (m.status == QLatin1String(models::statusFalhou)) _caixaDeFalha(m);
-    if (streaming && _entradas.podeParar) {
-        auto* parar = botaoDeAcao(u"parar"_qs, u"Interromper"_qs, false, u"botao-parar"_qs, this);
-        parar->setIcon(recursos::iconeDaInterface(u"parar"_qs, c.erro));
-        parar->setFixedSize(40, 40);
-        QColor fundo = c.erro;
-        fundo.setAlphaF(0.10);
-        parar->setStyleSheet(u"QToolButton { background: "_qs + cor(fundo) + u"; border-radius: 10px; }"_qs);
-        connect(parar, &QToolButton::clicked, this, &MessageView::pararPedido);
-        _coluna->addWidget(parar, 0, Qt::AlignLeft);
-    }
-    if (!streaming && _entradas.fechaResposta) _barraDeAcoes(m);
+    if (_entradas.fechaResposta) _barraDeAcoes(m);
 }
 
 void MessageView::_cortadaPeloFechamento() {
@@ -883,9 +978,13 @@ void MessageView::_barraDeAcoes(const Message& m) {
     const tema::Cores& c = tema::atual().cores();
     auto* l = linha();
     l->setSpacing(tema::espaco::xxs);
+    ++_montagens.barraDeAcoes;
     auto* copiar = botaoDeAcao(u"copiar"_qs, u"Copiar"_qs, false, u"copiar"_qs, this);
-    connect(copiar, &QToolButton::clicked, this,
-            [this, m] { _copiar(acoes_mensagem_pessoal::textoParaCopiar(m, _entradas.textoDaResposta)); });
+    // The message as shown when the button is pressed: a kept bar outlives the build that made it.
+    connect(copiar, &QToolButton::clicked, this, [this] {
+        if (_entradas.mensagem)
+            _copiar(acoes_mensagem_pessoal::textoParaCopiar(*_entradas.mensagem, _entradas.textoDaResposta));
+    });
     l->addWidget(copiar);
     if (m.status == QLatin1String(models::statusConcluida)) {
         const QString atual = m.avaliacaoResposta();
@@ -906,15 +1005,9 @@ void MessageView::_barraDeAcoes(const Message& m) {
     connect(mais, &QToolButton::clicked, this,
             [this, mais] { Q_EMIT menuPedido(mais->mapToGlobal(mais->rect().bottomLeft()), false); });
     l->addWidget(mais);
-    // The meta line is the same in every language: time, duration and token counts.
-    QStringList partes{_hora(m.createdAt)};
-    // An answer closed at the next start ends at that start, not when it stopped streaming.
-    if (const auto d = _demora(m); d && !cortadaPeloFechamento(m)) partes.append(u"em "_qs + *d);
-    if (m.tokensOut)
-        partes.append((m.tokensIn ? QString::number(*m.tokensIn) : u"-"_qs) + u'/' +
-                      QString::number(*m.tokensOut) + u" tokens"_qs);
-    auto* meta = rotulo(partes.join(u" · "_qs), tema::Papel::legenda, c.naSuperficieVariante, this);
+    auto* meta = rotulo(_textoDaMeta(m), tema::Papel::legenda, c.naSuperficieVariante, this);
     meta->setObjectName(u"meta-da-resposta"_qs);
+    _meta = meta;
     // A narrow column (a side panel open beside the chat) gives it a second line rather
     // than cutting it at the edge.
     meta->setWordWrap(true);
@@ -924,6 +1017,17 @@ void MessageView::_barraDeAcoes(const Message& m) {
     auto* barra = caixa(l);
     barra->setObjectName(u"barra-de-acoes"_qs);
     _coluna->addWidget(barra);
+}
+
+QString MessageView::_textoDaMeta(const Message& m) {
+    // The meta line is the same in every language: time, duration and token counts.
+    QStringList partes{_hora(m.createdAt)};
+    // An answer closed at the next start ends at that start, not when it stopped streaming.
+    if (const auto d = _demora(m); d && !cortadaPeloFechamento(m)) partes.append(u"em "_qs + *d);
+    if (m.tokensOut)
+        partes.append((m.tokensIn ? QString::number(*m.tokensIn) : u"-"_qs) + u'/' +
+                      QString::number(*m.tokensOut) + u" tokens"_qs);
+    return partes.join(u" · "_qs);
 }
 
 void MessageView::_bolhaCompartilhada(const Message& m, bool streaming, const QString& texto) {

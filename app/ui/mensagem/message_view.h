@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace message_view {
@@ -96,6 +97,17 @@ public:
     EstadoDaResposta* estado() const { return _estado; }
     bool vazia() const { return _vazia; }
 
+    // How often each part of the view was made (a new build makes them all; the end of a
+    // streamed answer and a stored answer that changes only its meta line make fewer).
+    struct Montagens {
+        int vista = 0;
+        int cabecalho = 0;
+        int barraDeAcoes = 0;
+        // The meta line's text set on a kept action bar.
+        int meta = 0;
+    };
+    const Montagens& montagens() const { return _montagens; }
+
     // "HH:mm" of an instant, in local time.
     static QString _hora(qint64 ms);
     // The duration text of an answer, or none.
@@ -122,12 +134,13 @@ private:
     void _colunaDaResposta(const Message& m, bool streaming, const QString& texto);
     void _continuarSemAcao();
     void _resumo(const Message& m);
-    void _raciocinio(const QString& texto);
+    QWidget* _raciocinio(const QString& texto);
     void _estadoAoVivo(const Message& m, const QString& texto);
     EntradasDoEstado _entradasDoEstado(const Message& m, const QString& texto) const;
-    // What the column of a streaming answer shows apart from its text and live status; empty
-    // when the column holds more than those can keep up to date in place (media, sources).
-    QString _molduraAoVivo(const Message& m, bool streaming, const QString& texto) const;
+    // What the column of a streaming answer shows apart from its text and live status, given
+    // its header key (see _chaveDoCabecalho); empty when the column holds more than those can
+    // keep up to date in place (media, sources).
+    QString _molduraAoVivo(const QString& cabecalho, const Message& m, bool streaming) const;
     void _bloqueioDeInternet(bool indisponivel);
     void _avisoDoCompartilhado(const QString& texto);
     void _bolhaCompartilhada(const Message& m, bool streaming, const QString& texto);
@@ -135,6 +148,18 @@ private:
     // The line of an answer the application stopped in the middle of, with a regenerate.
     void _cortadaPeloFechamento();
     void _barraDeAcoes(const Message& m);
+    // The line under a finished answer: time, duration and token counts.
+    static QString _textoDaMeta(const Message& m);
+    // What the column of a plain answer (text only, no sources, not shared) shows above its
+    // body; empty for any other message (see _molduraAoVivo and _chaveDoFim).
+    QString _chaveDoCabecalho(const Message& m, const QString& texto) const;
+    // What a finished answer's column shows apart from its header, body and meta line.
+    QString _chaveDoFim(const Message& m) const;
+    // The streamed column becomes the finished one in place: the live parts go, the parts of
+    // a finished answer come, the header and the body stay.
+    void _terminarNoLugar(const Message& m);
+    // What a finished answer shows under its body (interrupted line, failure box, action bar).
+    void _fimDaResposta(const Message& m);
     void _midias(const Message& m, bool minhas);
     void _fontes(const Message& m);
     void _corpoDaResposta(const Message& m);
@@ -153,6 +178,14 @@ private:
     // The frame of the streaming answer the last build drew (see _molduraAoVivo): a new build
     // with the same frame only brings the text and the live status up to date.
     QString _molduraMontada;
+    // The header key of the plain answer column the last build drew, and the key of its
+    // finished parts when it was finished (see _chaveDoCabecalho and _chaveDoFim).
+    QString _cabecalhoMontado;
+    QString _fimMontado;
+    QPointer<QWidget> _indicadorDeProgresso;
+    QPointer<QWidget> _botaoParar;
+    QPointer<QLabel> _meta;
+    Montagens _montagens;
     // The folding panels keep their state while the view keeps its place.
     bool _raciocinioAberto = false;
     bool _resumoAberto = false;

@@ -243,7 +243,34 @@ QWidget* CorpoDaResposta::_grupo(const EntradasDoCorpo& e, const BlocoDeAcoesInt
     return escopo;
 }
 
+namespace {
+template <typename X> bool mesmosObjetosDoCorpo(const QList<X>& a, const QList<X>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!a.at(i).mesmoObjeto(b.at(i))) return false;
+    return true;
+}
+
+// Two finished bodies draw the same: the same text, sources, actions and settings. Builders
+// are compared by presence: the screen gives the same ones to every build of a message.
+bool mesmoCorpoFinal(const EntradasDoCorpo& a, const EntradasDoCorpo& b) {
+    return !a.transmitindo && !b.transmitindo && a.ferramentasIntercaladas.isEmpty() &&
+           b.ferramentasIntercaladas.isEmpty() && !a.escrevendoAgora && !b.escrevendoAgora &&
+           a.mensagemId == b.mensagemId && a.conversaId == b.conversaId && a.escuro == b.escuro &&
+           a.souAdmin == b.souAdmin && a.densidade == b.densidade && a.estiloDosLinks == b.estiloDosLinks &&
+           bool(a.construirFerramentas) == bool(b.construirFerramentas) &&
+           bool(a.aoSalvarBloco) == bool(b.aoSalvarBloco) && a.fontes == b.fontes &&
+           mesmosObjetosDoCorpo(a.acoes, b.acoes) && a.texto == b.texto;
+}
+} // namespace
+
 void CorpoDaResposta::definir(const EntradasDoCorpo& e) {
+    if (_final && mesmoCorpoFinal(*_final, e)) return;
+    if (e.transmitindo)
+        _final.reset();
+    else
+        _final = e;
+    ++_definicoes;
     const QString texto = message_view::_textoPublicoGuardado(
         e.mensagemId, message_view::textoSemBibliografiaDuplicada(e.texto, e.fontes));
     const qsizetype L = texto.size();

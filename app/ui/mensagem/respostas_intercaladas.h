@@ -117,6 +117,8 @@ class CorpoDaResposta : public QWidget {
 public:
     explicit CorpoDaResposta(QWidget* pai = nullptr);
     void definir(const EntradasDoCorpo& entradas);
+    // How many builds changed something (the same finished inputs again count none).
+    int definicoes() const { return _definicoes; }
     // Components in order (stretches and group scopes).
     QList<QWidget*> componentes() const;
 
@@ -133,8 +135,12 @@ public:
 
 private:
     SelecaoSegura* _selecao = nullptr;
+    int _definicoes = 0;
 
     QVBoxLayout* _coluna = nullptr;
     // The streaming stretch (the whole answer, or the tail), kept so it keeps its reveal.
     QPointer<RespostaTransmitida> _vivo;
+    // The inputs of the last build, when it was a finished answer's: the same inputs again
+    // (the stored answer after its stream) leave every piece as it is.
+    std::optional<EntradasDoCorpo> _final;
 };

@@ -410,6 +410,8 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     const QPointer<CorpoDaResposta> corpoTransmitido = linha(respostaId)->corpo();
     const QPointer<MessageView> linhaDoPedido = linha(pedido.id);
     ASSERT_TRUE(corpoTransmitido && linhaDoPedido);
+    const MessageView::Montagens montagensAoVivo = linha(respostaId)->montagens();
+    EXPECT_EQ(montagensAoVivo.barraDeAcoes, 0);
 
     // The rest arrives and the answer ends: drawn whole, no longer streaming.
     // The rest is due; the clock then moves in steps that stay short of the turn's guard
@@ -432,6 +434,11 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     EXPECT_TRUE(linha(respostaId)->findChild<QWidget*>(u"barra-de-acoes"_s));
     EXPECT_EQ(linha(respostaId)->corpo(), corpoTransmitido.data());
     EXPECT_EQ(linha(pedido.id), linhaDoPedido.data());
+    // The end and the stored answer finish the streamed view: its header is not made again,
+    // its action bar once.
+    EXPECT_EQ(linha(respostaId)->montagens().vista, montagensAoVivo.vista);
+    EXPECT_EQ(linha(respostaId)->montagens().cabecalho, montagensAoVivo.cabecalho);
+    EXPECT_EQ(linha(respostaId)->montagens().barraDeAcoes, 1);
     EXPECT_TRUE(pagina->monotonico().viuFinal(respostaId));
     EXPECT_TRUE(pagina->seguindoFim());
     apoio::salvarCaptura(navegador.get(), u"chat_resposta_pronta_claro"_s);

@@ -935,3 +935,179 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
         EXPECT_EQ(v->height(), fresca->height());
     }
 }
+
+namespace {
+
+// Every visible widget of a view outside its body, top to bottom: class, name, place, size and
+// the text of labels and buttons; then the body's place and size.
+QStringList moldaDaVista(MessageView& v) {
+    QList<std::tuple<int, int, QString>> t;
+    for (QWidget* w : v.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&v)) continue;
+        bool noCorpo = false;
+        for (QWidget* p = w->parentWidget(); p && p != &v && !noCorpo; p = p->parentWidget())
+            noCorpo = p == v.corpo();
+        if (noCorpo) continue;
+        const QPoint canto = w->mapTo(&v, QPoint(0, 0));
+        QString texto;
+        if (auto* l = qobject_cast<QLabel*>(w)) texto = l->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) texto = b->text() + u'/' + b->toolTip();
+        t.append({canto.y(), canto.x(),
+                  QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName() + u' ' +
+                      QString::number(w->width()) + u'x' + QString::number(w->height()) + u' ' + texto});
+    }
+    std::sort(t.begin(), t.end());
+    QStringList saida;
+    for (const auto& [y, x, texto] : std::as_const(t))
+        saida << QString::number(y) + u',' + QString::number(x) + u' ' + texto;
+    saida << u"altura "_s + QString::number(v.height());
+    return saida;
+}
+
+} // namespace
+
+// A streamed answer that ends keeps its view: the header and the body stay the objects the
+// stream made; the live parts go and the finished ones come (one action bar, the reasoning,
+// the interrupted line, the failure box); a stored answer that changes only its figures writes
+// its meta line again and nothing else; one whose rating changes is built again. After each
+// step the view equals a view built afresh for that message, widget for widget and pixel for
+// pixel, in both themes.
+TEST_F(MessageViewTeste, TheEndOfAStreamFinishesTheViewInPlaceAsAFreshBuildDrawsIt) {
+    struct Caso {
+        const char* nome;
+        QString status;
+        QString raciocinio;
+        std::optional<QString> erro;
+        QString ultimoTexto;
+    };
+    const QString texto = u"Uma resposta curta, com **negrito** e `código`, que quebra em mais de uma linha na "
+                          "coluna estreita da janela.\n\n- um item\n- outro item"_s;
+    const Caso casos[] = {
+        {"completed", u"completed"_s, {}, {}, texto},
+        {"completed with reasoning", u"completed"_s, u"Pensei no caso."_s, {}, texto},
+        {"completed with the provider's final text", u"completed"_s, {}, {}, texto + u" Corrigida."_s},
+        {"failed", u"failed"_s, {}, u"provedor: limite"_s, texto},
+        {"cancelled", u"cancelled"_s, {}, {}, texto},
+    };
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        for (const Caso& caso : casos) {
+            SCOPED_TRACE(std::string(caso.nome) + (escuro ? " dark" : " light"));
+            ContextoDaMensagem ctx;
+            ctx.rotuloDoModelo = u"Modelo X"_s;
+            ctx.escuro = escuro;
+            ctx.erroParaTela = u"O provedor recusou o pedido."_s;
+            const auto janela = [](MessageView*& v) {
+                auto w = std::make_unique<QWidget>();
+                auto* coluna = new QVBoxLayout(w.get());
+                coluna->setContentsMargins(0, 0, 0, 0);
+                v = new MessageView;
+                coluna->addWidget(v);
+                coluna->addStretch(1);
+                w->resize(420, 700);
+                w->show();
+                return w;
+            };
+            MessageView* v = nullptr;
+            const std::unique_ptr<QWidget> transmitida = janela(v);
+            Message m = mensagem(u"assistant"_s, QString(), u"streaming"_s);
+            m.model = u"modelo-x"_s;
+            m.reasoning = caso.raciocinio;
+            EntradasDaMensagem e;
+            e.transmitindo = true;
+            e.podeParar = true;
+            for (qsizetype n = 30; n < texto.size() + 30; n += 30) {
+                m.parts = {ContentPart::text(texto.left(n))};
+                e.mensagem = m;
+                v->definir(e, ctx);
+                QApplication::processEvents();
+            }
+            ASSERT_TRUE(achar(*v, "indicador-de-progresso"));
+            ASSERT_TRUE(achar(*v, "botao-parar"));
+            ASSERT_TRUE(v->estado());
+            const MessageView::Montagens antes = v->montagens();
+            EXPECT_EQ(antes.vista, 1);
+            EXPECT_EQ(antes.cabecalho, 1);
+            EXPECT_EQ(antes.barraDeAcoes, 0);
+            const QPointer<QWidget> cabecalho = achar(*v, "cabecalho-da-resposta");
+            const QPointer<CorpoDaResposta> corpo = v->corpo();
+
+            // The stream ends: the answer as it is stored, before its figures come.
+            m.status = caso.status;
+            m.error = caso.erro;
+            m.parts = {ContentPart::text(caso.ultimoTexto)};
+            e.mensagem = m;
+            e.transmitindo = false;
+            e.podeParar = false;
+            v->definir(e, ctx);
+            EXPECT_EQ(v->montagens().vista, 1);
+            EXPECT_EQ(v->montagens().cabecalho, 1);
+            EXPECT_EQ(v->montagens().barraDeAcoes, 1);
+            EXPECT_EQ(achar(*v, "cabecalho-da-resposta"), cabecalho.data());
+            EXPECT_EQ(v->corpo(), corpo.data());
+            EXPECT_FALSE(v->estado());
+            EXPECT_FALSE(achar(*v, "indicador-de-progresso"));
+            EXPECT_FALSE(achar(*v, "botao-parar"));
+            EXPECT_EQ(bool(achar(*v, "raciocinio")), !caso.raciocinio.isEmpty());
+            EXPECT_EQ(bool(achar(*v, "caixa-de-falha")), caso.status == u"failed"_s);
+            EXPECT_EQ(bool(achar(*v, "interrompido")), caso.status == u"cancelled"_s);
+
+            const auto comoNovo = [&](const char* passo) {
+                SCOPED_TRACE(passo);
+                MessageView* fresca = nullptr;
+                const std::unique_ptr<QWidget> inteira = janela(fresca);
+                mostrar(*fresca, m, ctx, false);
+                for (int i = 0; i < 10; ++i)
+                    QApplication::processEvents();
+                EXPECT_EQ(moldaDaVista(*v), moldaDaVista(*fresca));
+                EXPECT_EQ(desenhoDaVista(*v), desenhoDaVista(*fresca));
+                // Keyboard focus is the window's, not the view's: a window shown afresh gives it
+                // to its first button.
+                for (QWidget* janelaDaVista : {transmitida.get(), inteira.get()})
+                    if (QWidget* foco = janelaDaVista->focusWidget()) foco->clearFocus();
+                EXPECT_EQ(v->grab().toImage(), fresca->grab().toImage());
+            };
+            comoNovo("the end");
+
+            // The stored answer's figures come: only the meta line is written again, and the
+            // copy button copies the stored text.
+            const QPointer<QWidget> barra = achar(*v, "barra-de-acoes");
+            m.duracaoMs = 4200;
+            m.tokensIn = 12;
+            m.tokensOut = 34;
+            e.mensagem = m;
+            v->definir(e, ctx);
+            EXPECT_EQ(v->montagens().vista, 1);
+            EXPECT_EQ(v->montagens().cabecalho, 1);
+            EXPECT_EQ(v->montagens().barraDeAcoes, 1);
+            EXPECT_EQ(v->montagens().meta, 1);
+            EXPECT_EQ(achar(*v, "barra-de-acoes"), barra.data());
+            EXPECT_EQ(achar<QLabel>(*v, "meta-da-resposta")->text(),
+                      MessageView::_hora(m.createdAt) + u" · em 4.2s · 12/34 tokens"_s);
+            comoNovo("the stored figures");
+            // The same message again changes nothing, the body included.
+            const int definicoes = corpo->definicoes();
+            v->definir(e, ctx);
+            EXPECT_EQ(v->montagens().vista, 1);
+            EXPECT_EQ(v->montagens().meta, 1);
+            EXPECT_EQ(corpo->definicoes(), definicoes);
+            achar<QToolButton>(*v, "copiar")->click();
+            EXPECT_EQ(QApplication::clipboard()->text(), caso.ultimoTexto);
+
+            // A rating changes the bar's buttons: the view is built again around the same body.
+            if (caso.status == u"completed"_s) {
+                m.parts.append(ContentPart::responseFeedback(u"up"_s));
+                e.mensagem = m;
+                v->definir(e, ctx);
+                EXPECT_EQ(v->montagens().vista, 2);
+                EXPECT_EQ(v->montagens().cabecalho, 2);
+                EXPECT_EQ(v->montagens().barraDeAcoes, 2);
+                EXPECT_EQ(v->corpo(), corpo.data());
+                comoNovo("a rating");
+            }
+            if (caso.nome == casos[1].nome && !escuro)
+                apoio::salvarCaptura(v, u"fim_no_lugar_claro"_s);
+            if (caso.nome == casos[1].nome && escuro) apoio::salvarCaptura(v, u"fim_no_lugar_escuro"_s);
+        }
+    }
+}
