@@ -229,4 +229,14 @@ QList<AcaoDaIa> protegerAcoesDaIa(const QList<AcaoDaIa>& acoes);
 // media-library file): fetched with the account's credentials, never handed out.
 bool ehFontePrivadaDeMidia(const QString& caminho);
 
+// Lists of parts or actions (which have no equality of their own): the same items, object
+// for object.
+template <typename X> bool mesmosObjetos(const QList<X>& a, const QList<X>& b) {
+    if (a.size() != b.size()) return false;
+    if (a.isSharedWith(b)) return true;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!a.at(i).mesmoObjeto(b.at(i))) return false;
+    return true;
+}
+
 } // namespace models

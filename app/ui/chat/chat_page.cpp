@@ -222,15 +222,6 @@ QString LinhaDoHistorico::assinatura() const {
 
 namespace {
 
-// Containers whose items have no equality of their own: the same items, object for object.
-template <typename X> bool mesmosObjetosDaLinha(const QList<X>& a, const QList<X>& b) {
-    if (a.size() != b.size()) return false;
-    if (a.isSharedWith(b)) return true;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (!a.at(i).mesmoObjeto(b.at(i))) return false;
-    return true;
-}
-
 // `a` and `b` hold the same message: every field the same value, parts and actions the same
 // objects. A copy of a message (or of the parse of an unchanged stored row) always is; an
 // edited copy may be told apart even when it ends equal, which only costs its row's rebuild.
@@ -240,7 +231,7 @@ bool mesmaMensagemDaLinha(const Message& a, const Message& b) {
            a.parentId == b.parentId && a.error == b.error && a.tokensIn == b.tokensIn &&
            a.tokensOut == b.tokensOut && a.compacted == b.compacted && a.duracaoMs == b.duracaoMs &&
            a.syncState == b.syncState && a.reasoning == b.reasoning && a.sources == b.sources &&
-           mesmosObjetosDaLinha(a.parts, b.parts) && mesmosObjetosDaLinha(a.acoes, b.acoes) &&
+           models::mesmosObjetos(a.parts, b.parts) && models::mesmosObjetos(a.acoes, b.acoes) &&
            a.execucao.has_value() == b.execucao.has_value() &&
            (!a.execucao || a.execucao->mesmoObjeto(*b.execucao) ||
             a.execucao->toJson() == b.execucao->toJson()) &&

@@ -244,13 +244,6 @@ QWidget* CorpoDaResposta::_grupo(const EntradasDoCorpo& e, const BlocoDeAcoesInt
 }
 
 namespace {
-template <typename X> bool mesmosObjetosDoCorpo(const QList<X>& a, const QList<X>& b) {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (!a.at(i).mesmoObjeto(b.at(i))) return false;
-    return true;
-}
-
 // Two finished bodies draw the same: the same text, sources, actions and settings. Builders
 // are compared by presence: the screen gives the same ones to every build of a message.
 bool mesmoCorpoFinal(const EntradasDoCorpo& a, const EntradasDoCorpo& b) {
@@ -260,7 +253,7 @@ bool mesmoCorpoFinal(const EntradasDoCorpo& a, const EntradasDoCorpo& b) {
            a.souAdmin == b.souAdmin && a.densidade == b.densidade && a.estiloDosLinks == b.estiloDosLinks &&
            bool(a.construirFerramentas) == bool(b.construirFerramentas) &&
            bool(a.aoSalvarBloco) == bool(b.aoSalvarBloco) && a.fontes == b.fontes &&
-           mesmosObjetosDoCorpo(a.acoes, b.acoes) && a.texto == b.texto;
+           models::mesmosObjetos(a.acoes, b.acoes) && a.texto == b.texto;
 }
 } // namespace
 
