@@ -41,6 +41,8 @@ public:
     const QColor& cor() const { return _cor; }
 
 protected:
+    // Paints itself in its colour and font: out of the application style sheet's reach.
+    bool event(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
 
 private:
@@ -54,6 +56,8 @@ public:
     using QToolButton::QToolButton;
 
 protected:
+    // Paints only its icon: out of the application style sheet's reach.
+    bool event(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
 };
 
@@ -111,8 +115,8 @@ Q_SIGNALS:
     void colorir();
 
 protected:
-    // Paints its own box: out of the application style sheet's reach (its name and buttons
-    // take the sheet as usual).
+    // Paints its own box: out of the application style sheet's reach, as its name and
+    // buttons are.
     bool event(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
 
