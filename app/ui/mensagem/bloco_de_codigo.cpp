@@ -139,7 +139,7 @@ void CorpoDoCodigo::_posicionar() {
 }
 
 BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bool escuro, QWidget* pai)
-    : QFrame(pai), _linguagem(linguagem.trimmed().toLower()), _codigo(codigo), _escuro(escuro) {
+    : QWidget(pai), _linguagem(linguagem.trimmed().toLower()), _codigo(codigo), _escuro(escuro) {
     VigiaDeTravamento::marcar(u"codigo:montar"_qs);
     setObjectName(u"bloco-de-codigo"_qs);
     setProperty("textoSimples", codigo);
@@ -205,7 +205,7 @@ void bloco_de_codigo::desenharCaixa(QPainter& p, const QRect& caixa, int raio, c
 }
 
 bool BlocoDeCodigo::event(QEvent* evento) {
-    return tema::foraDaFolha(evento) || QFrame::event(evento);
+    return tema::foraDaFolha(evento) || QWidget::event(evento);
 }
 
 void BlocoDeCodigo::paintEvent(QPaintEvent*) {

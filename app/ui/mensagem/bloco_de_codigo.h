@@ -8,7 +8,7 @@
 // block be styled again through it).
 
 #include <QColor>
-#include <QFrame>
+#include <QWidget>
 #include <QLabel>
 #include <QString>
 #include <QToolButton>
@@ -89,7 +89,7 @@ private:
     int _alturaDoTexto = 0;
 };
 
-class BlocoDeCodigo : public QFrame {
+class BlocoDeCodigo : public QWidget {
     Q_OBJECT
 public:
     BlocoDeCodigo(const QString& linguagem, const QString& codigo, bool escuro, QWidget* pai = nullptr);
