@@ -57,11 +57,19 @@ NomeDaLinguagem::NomeDaLinguagem(const QString& texto, const QColor& cor, QWidge
     setText(texto);
 }
 
+bool NomeDaLinguagem::event(QEvent* evento) {
+    return tema::foraDaFolha(evento) || QLabel::event(evento);
+}
+
 void NomeDaLinguagem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(_cor);
     style()->drawItemText(&p, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
                           isEnabled(), text(), QPalette::NoRole);
+}
+
+bool BotaoDoBloco::event(QEvent* evento) {
+    return tema::foraDaFolha(evento) || QToolButton::event(evento);
 }
 
 void BotaoDoBloco::paintEvent(QPaintEvent*) {
@@ -131,7 +139,7 @@ void CorpoDoCodigo::_posicionar() {
 }
 
 BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bool escuro, QWidget* pai)
-    : QFrame(pai), _linguagem(linguagem.trimmed().toLower()), _codigo(codigo), _escuro(escuro) {
+    : QWidget(pai), _linguagem(linguagem.trimmed().toLower()), _codigo(codigo), _escuro(escuro) {
     VigiaDeTravamento::marcar(u"codigo:montar"_qs);
     setObjectName(u"bloco-de-codigo"_qs);
     setProperty("textoSimples", codigo);
@@ -147,6 +155,9 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
     _nome->setObjectName(u"linguagem-do-codigo"_qs);
     QFont negrito = tema::atual().fonte(tema::Papel::legenda);
     negrito.setBold(true);
+    // At the size the style sheet gives every text (the body's, written with two decimals),
+    // which drew it before the name stood out of the sheet's reach.
+    negrito.setPointSizeF(QString::number(tema::atual().fonte(tema::Papel::corpo).pointSizeF(), 'f', 2).toDouble());
     _nome->setFont(negrito);
     topo->addWidget(_nome);
     topo->addStretch();
@@ -194,7 +205,7 @@ void bloco_de_codigo::desenharCaixa(QPainter& p, const QRect& caixa, int raio, c
 }
 
 bool BlocoDeCodigo::event(QEvent* evento) {
-    return tema::foraDaFolha(evento) || QFrame::event(evento);
+    return tema::foraDaFolha(evento) || QWidget::event(evento);
 }
 
 void BlocoDeCodigo::paintEvent(QPaintEvent*) {

@@ -8,7 +8,7 @@
 // block be styled again through it).
 
 #include <QColor>
-#include <QFrame>
+#include <QWidget>
 #include <QLabel>
 #include <QString>
 #include <QToolButton>
@@ -41,6 +41,8 @@ public:
     const QColor& cor() const { return _cor; }
 
 protected:
+    // Paints itself in its colour and font: out of the application style sheet's reach.
+    bool event(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
 
 private:
@@ -54,6 +56,8 @@ public:
     using QToolButton::QToolButton;
 
 protected:
+    // Paints only its icon: out of the application style sheet's reach.
+    bool event(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
 };
 
@@ -85,7 +89,7 @@ private:
     int _alturaDoTexto = 0;
 };
 
-class BlocoDeCodigo : public QFrame {
+class BlocoDeCodigo : public QWidget {
     Q_OBJECT
 public:
     BlocoDeCodigo(const QString& linguagem, const QString& codigo, bool escuro, QWidget* pai = nullptr);
@@ -111,8 +115,8 @@ Q_SIGNALS:
     void colorir();
 
 protected:
-    // Paints its own box: out of the application style sheet's reach (its name and buttons
-    // take the sheet as usual).
+    // Paints its own box: out of the application style sheet's reach, as its name and
+    // buttons are.
     bool event(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
 

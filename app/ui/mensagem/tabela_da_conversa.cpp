@@ -96,9 +96,9 @@ protected:
     bool event(QEvent* evento) override { return tema::foraDaFolha(evento) || QWidget::event(evento); }
 };
 
-class GradeDaTabelaPintada : public QFrame {
+class GradeDaTabelaPintada : public QWidget {
 public:
-    using QFrame::QFrame;
+    using QWidget::QWidget;
     struct Celula {
         QWidget* widget;
         bool ultimaColuna, ultimaLinha, cabecalho;
@@ -108,7 +108,7 @@ public:
     QColor sombra;
 
 protected:
-    bool event(QEvent* evento) override { return tema::foraDaFolha(evento) || QFrame::event(evento); }
+    bool event(QEvent* evento) override { return tema::foraDaFolha(evento) || QWidget::event(evento); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         for (const Celula& c : std::as_const(celulas)) {
@@ -127,7 +127,7 @@ protected:
 TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
                                    const markdown::EstiloDoMarkdown& estilo, const QString& conversaId,
                                    const QList<markdown::TextoSemMatematica::Formula>& formulas, QWidget* pai)
-    : QFrame(pai), _linhas(linhas) {
+    : QWidget(pai), _linhas(linhas) {
     QList<TextoRico::FormulaEmLinha> formulasDasCelulas;
     for (const auto& f : formulas)
         formulasDasCelulas.append({f.tex, f.exibida});
@@ -228,7 +228,7 @@ TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
 }
 
 bool TabelaDaConversa::event(QEvent* evento) {
-    return tema::foraDaFolha(evento) || QFrame::event(evento);
+    return tema::foraDaFolha(evento) || QWidget::event(evento);
 }
 
 QString TabelaDaConversa::textoDaCelula(int linha, int coluna) const {

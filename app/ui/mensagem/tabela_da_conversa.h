@@ -8,7 +8,7 @@
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/mensagem/markdown.h"
 
-#include <QFrame>
+#include <QWidget>
 #include <QList>
 #include <QString>
 
@@ -28,7 +28,7 @@ ArquivoVisualizavel _arquivoDaTabela(const QList<markdown::LinhaDaTabela>& linha
 void _visualizarTabela(const QList<markdown::LinhaDaTabela>& linhas, const QString& conversaId);
 } // namespace tabela_da_conversa
 
-class TabelaDaConversa : public QFrame {
+class TabelaDaConversa : public QWidget {
     Q_OBJECT
 public:
     // `formulas`: those of the whole text, which the cells name by index.

@@ -242,10 +242,13 @@ bool TextoRico::_acrescentarNoFim(const QString& html, const QFont& fonte, const
     const qreal larguraDisposta = _doc->textWidth();
     const qreal alturaAntes = _disposto ? _doc->size().height() : -1;
     // Written after the last character with its format; the layout lays out again only the
-    // block that grew.
+    // block that grew. Inside an edit the cursor does not work out where on its line it stands
+    // (which would shape the last line once more just to find out).
     QTextCursor c(_doc.get());
+    c.beginEditBlock();
     c.movePosition(QTextCursor::End);
     c.insertText(*novo);
+    c.endEditBlock();
     if (!_disposto) {
         _alturas.clear();
         updateGeometry();
@@ -294,6 +297,13 @@ bool blocoMostraFormulaDesde(const QTextBlock& b, qsizetype desde) {
         if (const int n = numeroDaImagem(it.fragment().charFormat(), u"formula:"); n >= 0 && n >= desde)
             return true;
     return false;
+}
+
+// The blocks from `de` up to `ate` (the end when invalid) keep the glyphs their layout shaped:
+// otherwise every paint of a line shapes its text again, as the layout did.
+void guardarGlifosDoTextoRico(QTextBlock de, const QTextBlock& ate) {
+    for (; de.isValid() && de != ate; de = de.next())
+        if (QTextLayout* l = de.layout(); !l->cacheEnabled()) l->setCacheEnabled(true);
 }
 
 // A document only read, never laid out or drawn: it fetches no resources.
@@ -379,8 +389,10 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
     // A kept block whose spacing changed is laid out again alone: one edit with the blocks
     // written below would lay out everything between them.
     for (const auto& [posicao, formato] : std::as_const(formatosNovos)) {
+        c.beginEditBlock();
         c.setPosition(posicao);
         c.setBlockFormat(formato);
+        c.endEditBlock();
     }
     // One edit: the layout is told once, from the end of the last kept block, and lays out only
     // from there.
@@ -398,6 +410,7 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
         QTextList* lista = listaNova ? listas.value(listaNova) : nullptr;
         if (lista) formato.setObjectIndex(lista->objectIndex());
         c.insertBlock(formato, novo.charFormat());
+        guardarGlifosDoTextoRico(c.block(), c.block().next());
         if (listaNova && !lista) listas.insert(listaNova, c.createList(listaNova->format()));
         for (auto it = novo.begin(); !it.atEnd(); ++it)
             if (const QTextFragment f = it.fragment(); f.isValid()) c.insertText(f.text(), f.charFormat());
@@ -492,6 +505,7 @@ void TextoRico::_disporEm(qreal largura) const {
     }
     // Off, a new width lays nothing out; turned on, the document is laid out once.
     _doc->setTextWidth(largura);
+    guardarGlifosDoTextoRico(_doc->begin(), QTextBlock());
     _doc->setLayoutEnabled(true);
     _disposto = true;
 }

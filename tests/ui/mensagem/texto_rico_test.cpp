@@ -238,8 +238,8 @@ TEST_F(TextoRicoTeste, APieceIsLaidOutOnceAtItsOwnWidthAndLooksTheSameHoweverItW
     }
 }
 
-// What a piece paints itself (the piece, its texts, a table and its grid and cells, a code block
-// and its body) is never polished by the application's style sheet, which would give each a
+// What a piece paints itself (the piece, its texts, a table and its grid and cells, a code block,
+// its body, its language's name and its buttons) is never polished by the application's style sheet, which would give each a
 // palette of its own, and looks exactly as it would if it were: the picture of each kind of
 // piece is the same as the one of a copy whose every such widget the sheet polished, as Qt
 // does to any widget under it.
@@ -266,7 +266,8 @@ TEST_F(TextoRicoTeste, WhatAPiecePaintsItselfStaysOutOfTheStyleSheetAndLooksAsIf
                                         120'000));
     const auto pintaASi = [](QWidget* w) {
         return qobject_cast<VistaDoPedaco*>(w) || qobject_cast<TextoRico*>(w) || qobject_cast<CorpoDoCodigo*>(w) ||
-               qobject_cast<BlocoDeCodigo*>(w) || qobject_cast<TabelaDaConversa*>(w) || w->objectName() == u"celula" ||
+               qobject_cast<BlocoDeCodigo*>(w) || qobject_cast<NomeDaLinguagem*>(w) || qobject_cast<BotaoDoBloco*>(w) ||
+               qobject_cast<TabelaDaConversa*>(w) || w->objectName() == u"celula" ||
                w->objectName() == u"grade-da-tabela";
     };
     for (const bool escuro : {false, true}) {
