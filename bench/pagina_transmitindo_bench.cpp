@@ -48,6 +48,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/rede/servidor_http.h"
 #include "core/registros/ids.h"
+#include "core/turno/resumo_continuidade.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "llm/cerebro.h"
@@ -263,11 +264,20 @@ public:
         _servidor->rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
             if (!p.caminho.endsWith(u"/chat/completions")) {
                 r->responder(404, "{}");
-            } else if (!ehResumo(p.corpo)) {
-                transmitir(r);
-            } else {
+            } else if (ehResumo(p.corpo)) {
                 r->responder(200, "data: " + eventoDeTexto(QStringLiteral("Resumo")) + "\n\ndata: [DONE]\n\n",
                              "text/event-stream");
+            } else if (ehCompactacao(p.corpo)) {
+                // A usable summary, as a model gives: the history is compacted once it is long,
+                // not asked again on every answer.
+                r->responder(200,
+                             "data: " + eventoDeTexto(QStringLiteral(
+                                            R"({"objetivo":["Responder"],"feito":["Respostas curtas"],)"
+                                            R"("decisoes":[],"pendencias":[],"arquivos":[]})")) +
+                                 "\n\ndata: [DONE]\n\n",
+                             "text/event-stream");
+            } else {
+                transmitir(r);
             }
         });
         _servidor->ouvir();
@@ -289,6 +299,17 @@ private:
             for (const Json& m : c["messages"])
                 if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
                     return true;
+        return false;
+    }
+    // The history's compaction, asked before an answer once the conversation is long.
+    static bool ehCompactacao(const QByteArray& corpo) {
+        const Json c = json::ler(corpo);
+        if (c.is_object() && c.contains("messages"))
+            for (const Json& m : c["messages"]) {
+                const QString conteudo = json::qs(m.value("content", Json()));
+                for (const char16_t* idioma : {u"pt", u"en", u"ja"})
+                    if (conteudo == ResumoContinuidade::instrucao(QString::fromUtf16(idioma))) return true;
+            }
         return false;
     }
     void transmitir(servidor_http::Resposta* r) {

@@ -248,8 +248,17 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     EXPECT_EQ(estado().envio().filaParadaDe(c.id)->motivo, MotivoDaParada::desativada);
     aguardar(etiquetas[0]->_escolher(u"alternar"_s));
     EXPECT_FALSE(estado().envio().filaParadaDe(c.id));
-    // Resuming started the drain: it ends here, not in the next test.
-    ate([&] { return !estado().envio().drenando() && !estado().motor().conversaOcupada(c.id); });
+    // Resuming started the drain: it ends here, not in the next test. Without a model every
+    // prompt is refused, and the queue goes on after errors: all three have their refusal stored.
+    ate([&] {
+        if (estado().envio().drenando() || estado().motor().conversaOcupada(c.id) ||
+            !estado().envio().filaDe(c.id).isEmpty())
+            return false;
+        qsizetype recusas = 0;
+        for (const Message& m : mensagensDe(c.id))
+            if (m.role == u"assistant"_s && m.status == QLatin1String(models::statusFalhou)) ++recusas;
+        return recusas == 3;
+    });
 }
 
 TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado) {

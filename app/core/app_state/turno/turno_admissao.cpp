@@ -136,10 +136,13 @@ QCoro::Task<bool> MotorDoTurno::_admitirEPreparar(std::shared_ptr<Turno> t) {
 }
 
 QCoro::Task<bool> MotorDoTurno::_recusar(std::shared_ptr<Turno> t, QString texto, bool legivel) {
-    // The queue is paused before the session is freed: otherwise the drain could start
-    // the next prompt while the refusal is still being stored.
+    // The queue is paused (when it stops on errors) before the session is freed, and the
+    // session stays busy until the cleanup after the refusal is stored: otherwise the drain
+    // could start the next prompt while the refusal is still being stored, and the refusal,
+    // dated after the stored history, would land after that prompt.
     _anfitriao.envio().pausarFila(t->conversa.id, MotivoDaParada::falhou, texto);
     t->sessao->gerando = false;
+    t->sessao->finalizando = true;
     if (legivel) _anfitriao.guardarFraseLegivel(texto);
     co_await _failLast(t->conversa, texto);
     Q_EMIT mudou();

@@ -1,4 +1,5 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/erro_para_tela.h"
 #include "core/app_state/estado_apoio.h"
 
@@ -89,6 +90,42 @@ TEST_F(Turno, SemModeloRecusaComMensagemLegivelEFilaPausada) {
     EXPECT_EQ(estado().envio().filaDe("c").size(), 1);
     // Readable: the screen shows the reason, not the generic failure sentence.
     EXPECT_EQ(estado().erroParaTela(falha->error), kSemModelo);
+    EXPECT_TRUE(transporte->modelos.isEmpty());
+}
+
+// A queue that goes on after errors refuses its prompts one at a time: the conversation stays
+// busy until a refusal is stored, so the next prompt leaves the queue only after it, and the
+// history reads prompt, refusal, prompt, refusal.
+TEST_F(Turno, RecusasDeUmaFilaQueSegueSeGuardamCadaUmaAntesDoProximoPedido) {
+    estado().provedores().definirProvedores({perfil("p1", QString())});
+    const Conversation c = conversa("c");
+    const QStringList textos = {"primeiro", "segundo", "terceiro"};
+    QList<Message> pedidos;
+    for (const QString& t : textos)
+        pedidos << enfileirar(c, t);
+    estado().conversaAberta().mudarAtual(c);
+    estado().conversaAberta().mudarMensagens(pedidos);
+    // Whenever the queue changes: how many prompts left it ahead of the refusals shown.
+    qsizetype adiante = 0;
+    const auto conexao = QObject::connect(&estado().envio(), &FilaDeEnvio::mudou, [&] {
+        qsizetype recusas = 0;
+        for (const Message& m : estado().conversaAberta().mensagens())
+            if (m.role == u"assistant" && m.status == QLatin1String(models::statusFalhou)) ++recusas;
+        adiante = std::max(adiante, textos.size() - estado().envio().filaDe(c.id).size() - recusas);
+    });
+    estado().envio().agendarFila();
+    ate([&] {
+        return estado().envio().filaDe(c.id).isEmpty() && !estado().motor().conversaOcupada(c.id) &&
+               !estado().envio().drenando();
+    });
+    QObject::disconnect(conexao);
+    EXPECT_EQ(adiante, 1) << "a prompt left the queue before the refusal of the one ahead was stored";
+    QStringList historia;
+    for (const Message& m : mensagensDe(c.id))
+        historia << m.role + QLatin1Char(':') + (m.role == u"user" ? m.text() : m.error.value_or(QString()));
+    const QString recusa = QStringLiteral("assistant:") + kSemModelo;
+    EXPECT_EQ(historia, (QStringList{QStringLiteral("user:primeiro"), recusa, QStringLiteral("user:segundo"), recusa,
+                                     QStringLiteral("user:terceiro"), recusa}));
     EXPECT_TRUE(transporte->modelos.isEmpty());
 }
 
