@@ -90,6 +90,9 @@ public:
 
     // A conversation's messages, oldest first.
     QCoro::Task<QList<Message>> listMessages(QString conversationId);
+    // When the newest of a conversation's messages was created (none without any): read from
+    // the index, without reading the messages.
+    QCoro::Task<std::optional<qint64>> criacaoDaUltimaMensagem(QString conversationId);
     // Answers left "streaming" (cut off when the application closed), oldest first.
     QCoro::Task<QList<Message>> listMessagesEmAndamento();
 

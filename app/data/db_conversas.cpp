@@ -49,6 +49,8 @@ const QString kConversasDeOrigem =
 
 const QString kMensagensDaConversa =
     QStringLiteral("SELECT * FROM messages WHERE conversation_id = ? ORDER BY created_at ASC");
+const QString kCriacaoDaUltimaMensagem =
+    QStringLiteral("SELECT MAX(created_at) FROM messages WHERE conversation_id = ?");
 const QString kMensagensEmAndamento = QStringLiteral(
     "SELECT * FROM messages WHERE role = 'assistant' AND status = 'streaming' ORDER BY created_at ASC");
 
@@ -164,6 +166,13 @@ QCoro::Task<QList<Message>> Db::listMessages(QString conversationId) {
     Conexao c = co_await db();
     const Linhas linhas = co_await c.consultar(kMensagensDaConversa, parametros(conversationId));
     co_return mensagensLidas().ler(conversationId, linhas);
+}
+
+QCoro::Task<std::optional<qint64>> Db::criacaoDaUltimaMensagem(QString conversationId) {
+    Conexao c = co_await db();
+    const QVariant maior = co_await c.valor(kCriacaoDaUltimaMensagem, parametros(conversationId));
+    if (!maior.isValid() || maior.isNull()) co_return std::nullopt;
+    co_return maior.toLongLong();
 }
 
 QCoro::Task<QList<Message>> Db::listMessagesEmAndamento() {

@@ -367,3 +367,26 @@ TEST_F(DbConversas, ReadingAgainAfterAnyChangeGivesWhatAFreshParseOfTheRowsGives
     apoio::aguardar(db().upsertMessage(m1));
     EXPECT_EQ(apoio::aguardar(db().listMessages("c")).first().text(), "salva");
 }
+
+// The newest date of a conversation's messages, as the whole list would give it: none for a
+// conversation without messages, and another conversation's newer message never counts.
+TEST_F(DbConversas, TheNewestMessageDateIsTheLargestOfThatConversationsOwn) {
+    gravar(conversa("vazia"), {});
+    gravar(conversa("c"), {mensagem("m1", "c", 40), mensagem("m2", "c", 7000), mensagem("m3", "c", 300)});
+    gravar(conversa("d"), {mensagem("n1", "d", 90'000)});
+    const struct {
+        const char* conversa;
+        std::optional<qint64> esperada;
+    } casos[] = {{"vazia", std::nullopt}, {"c", 7000}, {"d", 90'000}, {"inexistente", std::nullopt}};
+    for (const auto& caso : casos) {
+        EXPECT_EQ(apoio::aguardar(db().criacaoDaUltimaMensagem(QString::fromLatin1(caso.conversa))), caso.esperada)
+            << caso.conversa;
+        qint64 pelaLista = 0;
+        bool alguma = false;
+        for (const Message& m : apoio::aguardar(db().listMessages(QString::fromLatin1(caso.conversa)))) {
+            pelaLista = std::max(pelaLista, m.createdAt);
+            alguma = true;
+        }
+        EXPECT_EQ(alguma ? std::optional<qint64>(pelaLista) : std::nullopt, caso.esperada) << caso.conversa;
+    }
+}

@@ -226,7 +226,11 @@ qint64 FilaDeEnvio::instanteDepoisDe(const QList<Message>& mensagens) {
     qint64 maior = 0;
     for (const Message& m : mensagens)
         maior = std::max(maior, m.createdAt);
-    return std::max(maior + 1, app_state::nowMs());
+    return instanteDepoisDe(maior);
+}
+
+qint64 FilaDeEnvio::instanteDepoisDe(qint64 maisNova) {
+    return std::max(maisNova + 1, app_state::nowMs());
 }
 
 QCoro::Task<> FilaDeEnvio::reenfileirarAguardandoVaga(Conversation conversa, Message mensagem) {

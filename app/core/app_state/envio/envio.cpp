@@ -210,9 +210,10 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enviarNaConversa(Conversation conversa
             co_await Db::instance().upsertConversation(conversa);
         }
     }
-    const QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
-    const Message pedido =
-        mensagemDoEnvio(conversa.id, texto, anexos, instanteDepoisDe(guardadas), models::statusConcluida);
+    // After the whole stored history: only its newest date is read.
+    const std::optional<qint64> maisNova = co_await Db::instance().criacaoDaUltimaMensagem(conversa.id);
+    const Message pedido = mensagemDoEnvio(conversa.id, texto, anexos, instanteDepoisDe(maisNova.value_or(0)),
+                                           models::statusConcluida);
     if (plano) _anfitriao.conferirContaDoPlano(conversa, contaDoPlano);
     co_await Db::instance().upsertMessage(pedido);
     if (daAberta) _anfitriao.acrescentarMensagemAberta(pedido);
@@ -221,7 +222,7 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enviarNaConversa(Conversation conversa
     Q_EMIT mudou();
     // A conversation's first prompt makes it one the list shows: it joins the list now,
     // not when its first answer ends.
-    if (guardadas.isEmpty())
+    if (!maisNova)
         assincrono::soltar(_anfitriao.recarregarLista(), QStringLiteral("[envio] a lista não recarregou: "));
 
     const bool atendida = co_await _anfitriao.entregarAoAgenteDaVps(conversa, texto, anexos, pedido.id);

@@ -157,6 +157,8 @@ public:
     QCoro::Task<> drenar();
     // Just after the newest of `mensagens`, and never before now.
     static qint64 instanteDepoisDe(const QList<Message>& mensagens);
+    // Just after a message created at `maisNova`, and never before now.
+    static qint64 instanteDepoisDe(qint64 maisNova);
     // A prompt whose turn could not start goes back, "queued", to the head of its queue.
     QCoro::Task<> reenfileirarAguardandoVaga(Conversation conversa, Message mensagem);
 
