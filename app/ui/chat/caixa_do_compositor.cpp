@@ -491,6 +491,7 @@ void CompositorDaConversa::_montar() {
             u"[modelos] folha: "_s);
     });
     auto* fim = new FimDoRodapeDoCompositor(linha->spacing());
+    fim->setObjectName(u"fim-do-rodape"_s);
     _fimDoRodape = fim;
     if (_e.doGuia)
         fim->acrescentar(new AlvoAprender(u"modelo"_s, _seletorDeModelo));

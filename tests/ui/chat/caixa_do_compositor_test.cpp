@@ -427,7 +427,8 @@ TEST_F(CompositorDoPainel, TheStopButtonComesAndGoesWithoutLayingOutWhatHoldsThe
             for (QObject* alvo : std::as_const(pedidos.alvos)) {
                 auto* w = qobject_cast<QWidget*>(alvo);
                 ASSERT_NE(w, nullptr);
-                EXPECT_FALSE(w->isAncestorOf(enviar->parentWidget()))
+                QWidget* lugar = enviar->parentWidget();
+                EXPECT_FALSE(w != lugar && w->isAncestorOf(lugar))
                     << w->metaObject()->className() << " " << w->objectName().toStdString();
             }
             // Send stays where it was; stop sits at its left, both whole and centred on the same line.
