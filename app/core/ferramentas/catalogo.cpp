@@ -1,13 +1,16 @@
 // The catalogue's data and the routines that turn it into what a turn offers.
 
 #include "core/ferramentas/catalogo.h"
+#include "core/ferramentas/catalogo_pronto.h"
 
+#include "core/base/json_fora.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/texto/idioma.h"
 
 #include <QRegularExpression>
+#include <atomic>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -1783,6 +1786,15 @@ namespace ferramentas {
 const QList<Ferramenta>& catalogo() {
     static const QList<Ferramenta> lista = lerCatalogo();
     return lista;
+}
+
+QCoro::Task<> prepararCatalogo() {
+    static std::atomic<bool> lido{false};
+    if (lido.load()) co_return;
+    // Named values (see core/base/gcc12.h).
+    auto leitura = json_fora::_fora(u"catalogo"_s, [] { catalogo(); });
+    co_await std::move(leitura);
+    lido.store(true);
 }
 
 const Ferramenta* ferramentaPor(const QString& nome) {

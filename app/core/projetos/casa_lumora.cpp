@@ -5,7 +5,6 @@
 #include "core/base/erros.h"
 #include "core/base/impressao.h"
 #include "core/base/json_fora.h"
-#include "core/base/relogio.h"
 #include "core/registros/plano_do_turno.h"
 #include "core/terminal/seguranca_coding.h"
 #include "plataforma/pastas.h"
@@ -25,6 +24,7 @@
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <atomic>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -116,12 +116,14 @@ bool preparou() {
     return false;
 }
 
-// The whole text in a temporary file named after the target (".<µs>.novo"), flushed to
-// disk, then renamed over the target: rename(2) replaces it at once, so a crash leaves the
+// The whole text in a temporary file named after the target (".<process>-<n>.novo", unique
+// on any thread), flushed to disk, then renamed over the target: rename(2) replaces it at once, so a crash leaves the
 // old copy or the new one, never neither.
 void substituirComSeguranca(const QString& alvo, const QByteArray& bytes, int modo) {
+    static std::atomic<quint64> temporarios{0};
     const QByteArray temporario =
-        QFile::encodeName(alvo + u'.' + QString::number(relogio::agoraUs()) + u".novo"_s);
+        QFile::encodeName(alvo + u'.' + QString::number(::getpid()) + u'-' + QString::number(++temporarios) +
+                          u".novo"_s);
     const int fd = ::open(temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modo);
     if (fd < 0) throw std::runtime_error(std::string("não criei o temporário: ") + std::strerror(errno));
     qsizetype escritos = 0;
@@ -321,33 +323,36 @@ QCoro::Task<> arquivarConversa(Conversation conversa, QList<Message> mensagens) 
     if (conversa.segundoPlano) co_return;
     const QString pasta = QDir(raiz()).filePath(QStringLiteral("chats"));
     const QString caminho = QDir(pasta).filePath(nomeDoArquivo(conversa.id));
-    // Redacting a long conversation takes long (a regular expression over every new text):
-    // it is done off the interface thread. A later copy of the same conversation asked for
-    // meanwhile is the one written.
-    static QHash<QString, quint64> pedidos;
+    // Redacting a long conversation takes long (a regular expression over every new text),
+    // and writing waits for the disk: both are done off the interface thread. A later copy of
+    // the same conversation asked for meanwhile is the one written.
     static quint64 feitos = 0;
     const quint64 pedido = ++feitos;
-    pedidos.insert(conversa.id, pedido);
-    const auto feita = std::make_shared<QByteArray>();
-    auto copia = json_fora::_fora(u"casa-copia"_s, [feita, conversa, mensagens] {
-        *feita = copiaComRedacoesLembradas(conversa, mensagens).toUtf8();
-    });
-    co_await std::move(copia);
-    if (pedidos.value(conversa.id) != pedido) co_return;
-    const QByteArray bytes = *feita;
-    const QString erro = [&pasta, &caminho, &bytes]() -> QString {
-        if (!preparou()) return u"a casa não está pronta"_s;
+    if (!preparou()) {
+        depuracao::escrever(QStringLiteral("[casa-lumora] não arquivei conversa: a casa não está pronta"));
+        co_return;
+    }
+    const auto erro = std::make_shared<QString>();
+    auto copia = json_fora::_fora(u"casa-copia"_s, [erro, conversa, mensagens, pasta, caminho, pedido] {
+        const QByteArray bytes = copiaComRedacoesLembradas(conversa, mensagens).toUtf8();
+        // Copies of one conversation are written in the order they were asked for: one made
+        // after another that was asked for later is dropped.
+        static QMutex travaDaEscrita;
+        static QHash<QString, quint64> escritos;
+        const QMutexLocker travada(&travaDaEscrita);
+        if (escritos.value(conversa.id) > pedido) return;
+        escritos.insert(conversa.id, pedido);
         try {
             // Conversation text: only the person reads the folder and its copies.
             pastas::tornarPrivada(pasta);
             // A copy that would not change is not written again.
             if (!copiaJaGuardada(caminho, bytes)) substituirComSeguranca(caminho, bytes, 0600);
         } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
+            *erro = QString::fromUtf8(e.what());
         }
-        return {};
-    }();
-    if (!erro.isEmpty()) depuracao::escrever(QStringLiteral("[casa-lumora] não arquivei conversa: ") + erro);
+    });
+    co_await std::move(copia);
+    if (!erro->isEmpty()) depuracao::escrever(QStringLiteral("[casa-lumora] não arquivei conversa: ") + *erro);
 }
 
 QString pastaLocalDaBiblioteca(const QString& subpasta) {

@@ -8,6 +8,7 @@
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -177,7 +178,20 @@ QCoro::Task<QList<Achado>> Ambiente::sondar(std::shared_ptr<ClienteSsh> cliente,
     if (!sonda) {
         sonda = std::make_shared<SondaEmCurso>();
         _emCurso.insert(onde, sonda);
-        assincrono::soltar(_rodar(std::move(cliente), onde, sonda), QStringLiteral("[ambiente] "));
+        // Started by the loop, not inside the asking event: starting six programs is a cost of
+        // its own, kept out of what holds the interface thread there (a send, for one).
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, cliente = std::move(cliente), onde, sonda]() mutable {
+                if (_emCurso.value(onde) != sonda) {
+                    // Forgotten meanwhile (a test's reset): nothing is probed for it.
+                    sonda->fim = true;
+                    Q_EMIT sonda->gatilho.disparou();
+                    return;
+                }
+                assincrono::soltar(_rodar(std::move(cliente), onde, sonda), QStringLiteral("[ambiente] "));
+            },
+            Qt::QueuedConnection);
     }
     if (!sonda->fim) co_await espera_com_prazo::proximo(sonda->gatilho);
     // A copy: QCoro moves from an lvalue handed to co_return, and other callers share it.

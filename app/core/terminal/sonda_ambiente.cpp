@@ -3,12 +3,23 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/terminal/terminal.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStringDecoder>
 #include <stdexcept>
+#include <coroutine>
 #include <vector>
 
 namespace {
+
+// Resumes the awaiting coroutine from the event loop, after what is queued before it.
+struct VoltaDoLacoDaSonda {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
 
 // The version line of one program on this computer; "" for any failure.
 QCoro::Task<QString> versaoLocal(QString id) {
@@ -45,10 +56,14 @@ namespace sonda_ambiente {
 
 QCoro::Task<QList<Achado>> local() {
     const QList<FerramentaDoSistema>& catalogo = ambiente::catalogo();
-    // Started together, awaited in catalogue order.
+    // Running together, awaited in catalogue order. Starting a program copies this process's
+    // page tables (a few ms in a large program): each starts in a turn of the loop of its own.
     std::vector<QCoro::Task<QString>> versoes;
-    for (const FerramentaDoSistema& f : catalogo)
+    for (const FerramentaDoSistema& f : catalogo) {
+        const VoltaDoLacoDaSonda volta;
+        co_await volta;
         versoes.push_back(versaoLocal(f.id));
+    }
     QList<Achado> achados;
     for (qsizetype i = 0; i < catalogo.size(); ++i) {
         QString versao = co_await std::move(versoes[size_t(i)]);

@@ -58,6 +58,96 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The end of the footer: the model, dictation, stop and send buttons, placed here from the
+// right as a row layout would, in a slot of one fixed size that always has room for the stop
+// button too. The stop button coming and going moves nothing outside the slot, so nothing that
+// holds the composer is laid out again (the slot has no layout to ask its parents for one).
+// The slot takes a new size only when a button's own size changes.
+class FimDoRodapeDoCompositor : public QWidget {
+public:
+    explicit FimDoRodapeDoCompositor(int espacamento) : _espacamento(espacamento) {}
+
+    // A widget, or a fixed space (no widget), in order from the left; a reserved widget
+    // counts in the slot's width while hidden too.
+    void acrescentar(QWidget* w, Qt::Alignment alinhamento = {}, bool reservado = false) {
+        w->setParent(this);
+        _itens.push_back({w, 0, alinhamento, reservado});
+    }
+    void acrescentarEspaco(int largura) { _itens.push_back({nullptr, largura, {}, false}); }
+
+    // Takes the size for what is shown and reserved, and places the shown ones.
+    void dispor() {
+        // A hidden widget has no size in a layout: a reserved one keeps the size it would have.
+        const auto tamanhoDe = [](QWidget* w) {
+            if (!w->isHidden()) return QWidgetItem(w).sizeHint();
+            return w->sizeHint()
+                .expandedTo(w->minimumSizeHint())
+                .expandedTo(w->minimumSize())
+                .boundedTo(w->maximumSize());
+        };
+        // Widths as a row would give them, first with every reserved widget shown.
+        const auto larguraTotal = [&](bool comReservados) {
+            int total = 0;
+            bool algum = false;
+            for (const Item& i : _itens) {
+                if (!i.w) {
+                    total += i.espaco;
+                    continue;
+                }
+                if (i.w->isHidden() && !(comReservados && i.reservado)) continue;
+                total += (algum ? _espacamento : 0) + tamanhoDe(i.w).width();
+                algum = true;
+            }
+            return total;
+        };
+        int altura = 0;
+        for (const Item& i : _itens)
+            if (i.w && (!i.w->isHidden() || i.reservado)) altura = std::max(altura, tamanhoDe(i.w).height());
+        setFixedSize(larguraTotal(true), altura);
+        int x = width() - larguraTotal(false);
+        bool algum = false;
+        for (const Item& i : _itens) {
+            if (!i.w) {
+                x += i.espaco;
+                continue;
+            }
+            if (i.w->isHidden()) continue;
+            if (algum) x += _espacamento;
+            algum = true;
+            const int largura = tamanhoDe(i.w).width();
+            QWidgetItem item(i.w);
+            item.setAlignment(i.alinhamento);
+            item.setGeometry(QRect(x, 0, largura, altura));
+            x += largura;
+        }
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        // A button's size or visibility changed (a parent without a layout is told so).
+        if (e->type() == QEvent::LayoutRequest) dispor();
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        dispor();
+    }
+
+private:
+    struct Item {
+        QWidget* w;
+        int espaco;
+        Qt::Alignment alinhamento;
+        bool reservado;
+    };
+    int _espacamento;
+    std::vector<Item> _itens;
+};
+
+} // namespace
+
 // ---- The text field
 
 CampoDoCompositor::CampoDoCompositor(EntradaComMencoes* controlador, std::function<void(bool)> enviar,
@@ -400,15 +490,18 @@ void CompositorDaConversa::_montar() {
             abrirFolhaDoModelo(eu->_seletorDeModelo, eu->_e.aoEscolherNivel, conversa, eu->_e.doGuia),
             u"[modelos] folha: "_s);
     });
+    auto* fim = new FimDoRodapeDoCompositor(linha->spacing());
+    fim->setObjectName(u"fim-do-rodape"_s);
+    _fimDoRodape = fim;
     if (_e.doGuia)
-        linha->addWidget(new AlvoAprender(u"modelo"_s, _seletorDeModelo));
+        fim->acrescentar(new AlvoAprender(u"modelo"_s, _seletorDeModelo));
     else
-        linha->addWidget(_seletorDeModelo);
-    linha->addSpacing(3);
+        fim->acrescentar(_seletorDeModelo);
+    fim->acrescentarEspaco(3);
     _ditado = new BotaoDitado(_donoDoDitado(), [eu](const QString& texto) {
         if (eu) eu->ditou(texto);
     });
-    linha->addWidget(_ditado, 0, Qt::AlignVCenter);
+    fim->acrescentar(_ditado, Qt::AlignVCenter);
     _parar = new QToolButton;
     _parar->setObjectName(u"compositor-parar"_s);
     _parar->setToolTip(idioma::t(u"Parar"_s));
@@ -421,9 +514,9 @@ void CompositorDaConversa::_montar() {
             eu->_motor.stop();
         eu->_entrada->setFocus(Qt::OtherFocusReason);
     });
-    linha->addWidget(_parar, 0, Qt::AlignVCenter);
+    fim->acrescentar(_parar, Qt::AlignVCenter, true);
     _vaoDoParar = new QWidget;
-    linha->addWidget(_vaoDoParar);
+    fim->acrescentar(_vaoDoParar, {}, true);
     _enviar = new QToolButton;
     _enviar->setObjectName(u"enviar"_s);
     _enviar->setCursor(Qt::PointingHandCursor);
@@ -432,7 +525,8 @@ void CompositorDaConversa::_montar() {
         eu->_entrada->setFocus(Qt::OtherFocusReason);
         if (eu->_e.aoEnviar) eu->_e.aoEnviar();
     });
-    linha->addWidget(_enviar, 0, Qt::AlignVCenter);
+    fim->acrescentar(_enviar, Qt::AlignVCenter);
+    linha->addWidget(fim);
     coluna->addWidget(_rodape);
     if (_e.doGuia)
         pilha->addWidget(new AlvoAprender(u"rascunho"_s, _caixa));
@@ -708,6 +802,7 @@ void CompositorDaConversa::_atualizarRodape() {
     _enviar->setToolTip(
         compositor_da_conversa::dicaDoEnviar(emCurso, preparando, Store::instance().sendOnEnter()));
     _ditado->definirEstreito(!largo);
+    static_cast<FimDoRodapeDoCompositor*>(_fimDoRodape)->dispor();
 }
 
 // ---- The owner's state and the send road

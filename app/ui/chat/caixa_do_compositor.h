@@ -177,6 +177,8 @@ private:
     QToolButton* _parar = nullptr;
     QWidget* _vaoDoParar = nullptr;
     QToolButton* _enviar = nullptr;
+    // Holds the model, dictation, stop and send buttons.
+    QWidget* _fimDoRodape = nullptr;
     QString _projetoDoMenu;
     // The ready attachments the row was last built for (none built yet: a null text).
     QString _assinaturaDosAnexos;

@@ -339,6 +339,9 @@ private:
     QWidget* _montarCabecalho();
     QList<QWidget*> _acoesDoCabecalho();
     QString _assinaturaDaMoldura() const;
+    // What the app bar and the header are built from (the rest is updated in place).
+    QString _assinaturaDaEstruturaDaMoldura() const;
+    void _atualizarConteudoDaMoldura();
     // The go-to-the-end button shows while the person reads back.
     void _atualizarBotaoDoFim();
     void _estilizarBotaoDoFim();
@@ -405,6 +408,7 @@ private:
     QVBoxLayout* _colunaDaArea = nullptr;
     QVBoxLayout* _colunaDaPagina = nullptr;
     QString _assinaturaDaMolduraFeita;
+    QString _estruturaDaMolduraFeita;
     QPointer<QWidget> _gavetaSobreposta;
     GuiaNoChat* _guia = nullptr;
     QToolButton* _botaoDoFim = nullptr;

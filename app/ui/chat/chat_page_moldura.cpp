@@ -526,21 +526,55 @@ void ChatPage::_estilizarBotaoDoFim() {
                                    tema::css(cores.superficieVariante)));
 }
 
-QString ChatPage::_assinaturaDaMoldura() const {
+QString ChatPage::_assinaturaDaEstruturaDaMoldura() const {
     const std::optional<Conversation>& aberta = _conversa.atual();
     QStringList partes{QString::number(int(_modo)),
                        QString::number(int(tema::atual().escuro())),
                        Idioma::codigo(),
                        QString::number(int(_ajustes.zu())),
-                       QString::number(int(_ajustes.modoCodigoDe(aberta))),
-                       QString::number(int(_conversa.mensagens().isEmpty()))};
+                       QString::number(int(_ajustes.modoCodigoDe(aberta)))};
     if (aberta) {
-        partes << aberta->id << aberta->title << aberta->projeto
+        partes << aberta->id << QString::number(int(aberta->zu)) << QString::number(int(aberta->codigo))
+               << QString::number(int(aberta->projeto.trimmed().isEmpty()))
                << QString::number(int(_conversa.regrasDoProjetoAtivasEm(aberta->id)))
-               << QString::number(_envio.filaDe(aberta->id).size())
-               << QString::number(_envio.filaMaxima());
+               << QString::number(int(chat_page::contadorDaFila(int(_envio.filaDe(aberta->id).size()),
+                                                                _envio.filaMaxima())
+                                          .has_value()));
     }
     return partes.join(u'|');
+}
+
+QString ChatPage::_assinaturaDaMoldura() const {
+    const std::optional<Conversation>& aberta = _conversa.atual();
+    QStringList partes{_assinaturaDaEstruturaDaMoldura(), QString::number(int(_conversa.mensagens().isEmpty()))};
+    if (aberta)
+        partes << aberta->title << aberta->projeto << QString::number(_envio.filaDe(aberta->id).size())
+               << QString::number(_envio.filaMaxima());
+    return partes.join(u'|');
+}
+
+namespace {
+MenuDaConversa::Dados dadosDoMenuDoCabecalho(ChatPage* pagina, const ConversaAberta& aberta);
+} // namespace
+
+void ChatPage::_atualizarConteudoDaMoldura() {
+    QWidget* barra = _barraDoApp ? _barraDoApp : _cabecalho;
+    const std::optional<Conversation>& aberta = _conversa.atual();
+    if (auto* cabecalho = qobject_cast<ConversationHeader*>(_cabecalho); cabecalho && aberta)
+        cabecalho->definirConversa(*aberta);
+    if (auto* titulo = _barraDoApp ? _barraDoApp->findChild<QLabel*>(u"titulo-da-barra"_s) : nullptr) {
+        const QString completo =
+            idioma::tituloDaConversa(aberta ? aberta->title : idioma::t(u"Nova conversa"_s));
+        const QString curto = chat_page::tituloCurtoMobile(completo);
+        if (titulo->text() != curto) titulo->setText(curto);
+        titulo->parentWidget()->setToolTip(componentes::dicaLiteral(completo));
+    }
+    if (auto* contador = barra->findChild<QLabel*>(u"contador-fila-prompts"_s); contador && aberta)
+        if (const std::optional<QString> texto =
+                chat_page::contadorDaFila(int(_envio.filaDe(aberta->id).size()), _envio.filaMaxima());
+            texto && *texto != contador->text())
+            contador->setText(*texto);
+    if (auto* menu = barra->findChild<MenuDaConversa*>()) menu->definirDados(dadosDoMenuDoCabecalho(this, _conversa));
 }
 
 void ChatPage::_atualizarMoldura() {
@@ -551,6 +585,13 @@ void ChatPage::_atualizarMoldura() {
     const QString assinatura = _assinaturaDaMoldura();
     if (assinatura == _assinaturaDaMolduraFeita) return;
     _assinaturaDaMolduraFeita = assinatura;
+    // A new title, the first prompt or another count in the queue: the same bars, updated.
+    const QString estrutura = _assinaturaDaEstruturaDaMoldura();
+    if (estrutura == _estruturaDaMolduraFeita && (_barraDoApp || _cabecalho)) {
+        _atualizarConteudoDaMoldura();
+        return;
+    }
+    _estruturaDaMolduraFeita = estrutura;
 
     // The page's background carries the mode's tint.
     const tema::Cores& cores = tema::atual().cores();
@@ -678,7 +719,7 @@ QWidget* ChatPage::_montarCabecalho() {
 }
 
 namespace {
-MenuDaConversa* menuDoCabecalho(ChatPage* pagina, const ConversaAberta& aberta) {
+MenuDaConversa::Dados dadosDoMenuDoCabecalho(ChatPage* pagina, const ConversaAberta& aberta) {
     MenuDaConversa::Dados d;
     d.conversa = aberta.atual();
     // Sharing needs something to show. There is no notices inbox to open from here, so the
@@ -689,7 +730,11 @@ MenuDaConversa* menuDoCabecalho(ChatPage* pagina, const ConversaAberta& aberta) 
             if (eu) assincrono::soltar(eu->_compartilhar(), u"[chat] compartilhar: "_s);
         };
     }
-    return new MenuDaConversa(std::move(d));
+    return d;
+}
+
+MenuDaConversa* menuDoCabecalho(ChatPage* pagina, const ConversaAberta& aberta) {
+    return new MenuDaConversa(dadosDoMenuDoCabecalho(pagina, aberta));
 }
 } // namespace
 

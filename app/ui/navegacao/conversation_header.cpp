@@ -38,13 +38,10 @@ ConversationHeader::ConversationHeader(Dados dados, QWidget* pai) : QWidget(pai)
     if (_dados.sinapse) {
         fila->addWidget(_dados.sinapse);
     } else {
-        auto* icone = new QLabel(this);
-        icone->setObjectName(QStringLiteral("icone-da-conversa"));
-        const QString nome =
-            _dados.conversa.projeto.isEmpty() ? QStringLiteral("conversa") : QStringLiteral("pasta");
-        icone->setPixmap(recursos::iconeDaInterface(nome, c.naSuperficieVariante).pixmap(18, 18));
-        icone->setProperty("icone", nome);
-        fila->addWidget(icone);
+        _icone = new QLabel(this);
+        _icone->setObjectName(QStringLiteral("icone-da-conversa"));
+        _mostrarIcone();
+        fila->addWidget(_icone);
     }
     _blocoDoTitulo = new QWidget(this);
     _blocoDoTitulo->setCursor(Qt::PointingHandCursor);
@@ -52,12 +49,11 @@ ConversationHeader::ConversationHeader(Dados dados, QWidget* pai) : QWidget(pai)
     auto* coluna = new QVBoxLayout(_blocoDoTitulo);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);
-    auto* titulo =
-        componentes::rotuloDeTexto(idioma::tituloDaConversa(_dados.conversa.title), _blocoDoTitulo);
-    titulo->setObjectName(QStringLiteral("titulo"));
-    titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    titulo->setFont(t.fonte(tema::Papel::tituloDeLista));
-    coluna->addWidget(titulo);
+    _titulo = componentes::rotuloDeTexto(idioma::tituloDaConversa(_dados.conversa.title), _blocoDoTitulo);
+    _titulo->setObjectName(QStringLiteral("titulo"));
+    _titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _titulo->setFont(t.fonte(tema::Papel::tituloDeLista));
+    coluna->addWidget(_titulo);
     if (_dados.regrasAtivas) {
         auto* regras = new QLabel(idioma::t(QStringLiteral("Regras do projeto ativas")), _blocoDoTitulo);
         regras->setObjectName(QStringLiteral("regras"));
@@ -70,6 +66,24 @@ ConversationHeader::ConversationHeader(Dados dados, QWidget* pai) : QWidget(pai)
     fila->addWidget(_blocoDoTitulo, 1);
     for (QWidget* acao : std::as_const(_dados.acoes))
         fila->addWidget(acao);
+}
+
+void ConversationHeader::_mostrarIcone() {
+    const QString nome =
+        _dados.conversa.projeto.isEmpty() ? QStringLiteral("conversa") : QStringLiteral("pasta");
+    if (_icone->property("icone").toString() == nome) return;
+    _icone->setPixmap(
+        recursos::iconeDaInterface(nome, tema::atual().cores().naSuperficieVariante).pixmap(18, 18));
+    _icone->setProperty("icone", nome);
+}
+
+void ConversationHeader::definirConversa(const Conversation& conversa) {
+    const bool outraCor = acentoDe(conversa) != acentoDe(_dados.conversa);
+    _dados.conversa = conversa;
+    const QString titulo = idioma::tituloDaConversa(conversa.title);
+    if (_titulo->text() != titulo) _titulo->setText(titulo);
+    if (_icone) _mostrarIcone();
+    if (outraCor) update();
 }
 
 void ConversationHeader::paintEvent(QPaintEvent*) {

@@ -25,6 +25,11 @@ public:
     };
     explicit ConversationHeader(Dados dados, QWidget* pai = nullptr);
 
+    // The same header for another state of its conversation: the title, the folder or
+    // speech-bubble icon and the tint follow it; the controls stay as they are.
+    void definirConversa(const Conversation& conversa);
+    const Conversation& conversa() const { return _dados.conversa; }
+
     // max(alturaMinima, max(32, 12.5 · text scale) + (10 · text scale with rules) + 4).
     static int alturaPara(int alturaMinima, bool regrasAtivas, double escalaTexto);
     // ZU mode green, code mode slate blue, else none.
@@ -38,6 +43,10 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* evento) override;
 
 private:
+    void _mostrarIcone();
+
     Dados _dados;
     QWidget* _blocoDoTitulo = nullptr;
+    QLabel* _titulo = nullptr;
+    QLabel* _icone = nullptr;
 };

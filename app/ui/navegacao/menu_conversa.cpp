@@ -153,6 +153,18 @@ MenuDaConversa::MenuDaConversa(Dados dados, AcoesDoMenu acoes, QWidget* pai)
             [this] { assincrono::soltar(_abrir(), QStringLiteral("[conversa] menu: ")); });
 }
 
+void MenuDaConversa::definirDados(Dados dados) {
+    _dados = std::move(dados);
+    setObjectName(QStringLiteral("menu-conversa-") +
+                  (_dados.conversa ? _dados.conversa->id : QStringLiteral("nova")));
+    if (const QString nova = dica(_dados.naoLidas); nova != toolTip()) {
+        setToolTip(nova);
+        setAccessibleName(nova);
+    }
+    if (auto* ponto = findChild<QLabel*>(QStringLiteral("menu-conversa-nao-lido"), Qt::FindDirectChildrenOnly))
+        ponto->setVisible(_dados.naoLidas > 0);
+}
+
 bool MenuDaConversa::_mesmaConta() const {
     const QString conta = _acoes.contaLocal ? _acoes.contaLocal() : QString();
     const std::optional<QString> conectada = _acoes.contaConectada ? _acoes.contaConectada() : std::nullopt;

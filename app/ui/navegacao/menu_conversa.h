@@ -81,6 +81,8 @@ public:
                             menu_conversa::AcoesDoMenu acoes = menu_conversa::AcoesDoMenu::doSistema(),
                             QWidget* pai = nullptr);
     const Dados& dados() const { return _dados; }
+    // What a later open offers (the same conversation in another state, or another one).
+    void definirDados(Dados dados);
 
     // Builds, shows and acts on the menu; completes when the chosen action is over.
     QCoro::Task<> _abrir();

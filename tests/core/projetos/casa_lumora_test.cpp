@@ -1,6 +1,7 @@
 #include "core/projetos/casa_lumora.h"
 
 #include "apoio/tarefa.h"
+#include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/registros/ids.h"
 #include "core/registros/plano_do_turno.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -196,6 +198,42 @@ TEST(CasaLumora, EachCopyOfAChangingConversationIsTheCopyMadeFromScratch) {
                      esperado.contains("sk-zyxwvu") || esperado.contains("sk-tituloabc"))
             << passo.nome;
     }
+}
+
+// Copies are written off the interface thread, yet the file ends with the copy asked for last,
+// however the writes meet; a copy that cannot be written is told, and the next one lands.
+TEST(CasaLumora, TheCopyAskedForLastIsTheOneOnDiskAndAFailedWriteIsTold) {
+    QDir(CasaLumora::raiz()).removeRecursively();
+    const Conversation c(u"em-ordem"_s, u"Oi"_s, u"p1"_s, QString(), 1, 1, QString());
+    const QString arquivo = QDir(chats()).filePath(u"em-ordem.md"_s);
+    const auto versao = [&](int n) {
+        return QList<Message>{mensagem(u"user"_s, {ContentPart::text(u"versão "_s + QString::number(n))})};
+    };
+    for (const int quantas : {2, 3, 8}) {
+        SCOPED_TRACE(quantas);
+        std::vector<QCoro::Task<>> copias;
+        for (int i = 0; i < quantas; ++i)
+            copias.push_back(CasaLumora::arquivarConversa(c, versao(i)));
+        for (QCoro::Task<>& t : copias)
+            apoio::aguardar(std::move(t));
+        EXPECT_EQ(bytesDe(arquivo), CasaLumora::textoDoArquivo(c, versao(quantas - 1)).toUtf8());
+        EXPECT_EQ(QDir(chats()).entryList(QDir::Files | QDir::Hidden), QStringList{u"em-ordem.md"_s})
+            << "no temporary file is left";
+    }
+
+    QStringList linhas;
+    depuracao::desviarParaTeste([&](const QString& l) { linhas << l; });
+    // A folder where the file goes: the rename cannot replace it.
+    ASSERT_TRUE(QFile::remove(arquivo));
+    ASSERT_TRUE(QDir().mkpath(QDir(arquivo).filePath(u"dentro"_s)));
+    apoio::aguardar(CasaLumora::arquivarConversa(c, versao(20)));
+    depuracao::desviarParaTeste({});
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_TRUE(linhas.first().startsWith(u"[casa-lumora] não arquivei conversa: não substituí o arquivo"_s))
+        << linhas.first().toStdString();
+    ASSERT_TRUE(QDir(arquivo).removeRecursively());
+    apoio::aguardar(CasaLumora::arquivarConversa(c, versao(21)));
+    EXPECT_EQ(bytesDe(arquivo), CasaLumora::textoDoArquivo(c, versao(21)).toUtf8());
 }
 
 // A copy that would not change leaves the file alone; a file someone changed, opened to

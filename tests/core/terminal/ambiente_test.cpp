@@ -6,7 +6,11 @@
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -210,4 +214,43 @@ TEST_F(SondaLocal, AHangingProgramCountsAsMissingAfterSixSeconds) {
     EXPECT_EQ(achados->at(0).versao, u"git version 2.39.3"_s);
     EXPECT_EQ(achados->at(1).versao, QString());
     EXPECT_FALSE(achados->at(1).encontrado());
+}
+
+namespace {
+
+// The processes this thread started that are still alive.
+QStringList filhosDestaLinha() {
+    QFile f(u"/proc/self/task/%1/children"_s.arg(::gettid()));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(f.readAll()).split(u' ', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// Asking starts no program inside the asking call: the probe starts from the event loop, and
+// the ones that asked get its findings.
+TEST_F(SondaLocal, TheProbeStartsItsProgramsFromTheLoopNotInsideTheRequest) {
+    programas.criar(u"git"_s, "exec /bin/sleep 1");
+    ASSERT_TRUE(filhosDestaLinha().isEmpty());
+    std::optional<QList<Achado>> achados;
+    auto sondagem = [](std::optional<QList<Achado>>& destino) -> QCoro::Task<> {
+        destino = co_await Ambiente::instance().sondar();
+    };
+    assincrono::soltar(sondagem(achados), u"[teste] "_s);
+    EXPECT_TRUE(filhosDestaLinha().isEmpty()) << filhosDestaLinha().join(u' ').toStdString();
+    EXPECT_FALSE(achados);
+    // Then the programs run (git still sleeping), and the findings come.
+    ASSERT_TRUE(apoio::girarAte([] { return !filhosDestaLinha().isEmpty(); }));
+    ASSERT_TRUE(apoio::girarAte([&] { return achados.has_value(); }, 10'000));
+    EXPECT_EQ(versoes(*achados).at(1), u"v20.11.1"_s);
+    EXPECT_EQ(programas.vezes(u"node"_s), 1);
+
+    // Forgotten before its start: nothing runs for it, and the asker is answered.
+    Ambiente::instance().esquecer();
+    std::optional<QList<Achado>> esquecida;
+    assincrono::soltar(sondagem(esquecida), u"[teste] "_s);
+    Ambiente::instance().reiniciarParaTeste();
+    ASSERT_TRUE(apoio::girarAte([&] { return esquecida.has_value(); }));
+    EXPECT_TRUE(esquecida->isEmpty());
+    EXPECT_EQ(programas.vezes(u"node"_s), 1);
 }

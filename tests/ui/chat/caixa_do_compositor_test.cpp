@@ -18,7 +18,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -372,4 +374,72 @@ TEST_F(CompositorDoPainel, TheFooterKeepsItsIconsWhileTheirLookIsTheSame) {
     girar();
     EXPECT_TRUE(compositor->botaoControles()->property("marcas").toStringList().isEmpty());
     EXPECT_NE(compositor->botaoControles()->icon().cacheKey(), comPlano);
+}
+
+namespace {
+
+// Every layout request a widget receives, by receiver.
+class PedidosDeLayout : public QObject {
+public:
+    QList<QObject*> alvos;
+    bool eventFilter(QObject* alvo, QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) alvos << alvo;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(CompositorDoPainel, TheStopButtonComesAndGoesWithoutLayingOutWhatHoldsTheButtons) {
+    // A page around the composer, as the chat page holds it under its history.
+    QWidget pagina;
+    auto* coluna = new QVBoxLayout(&pagina);
+    auto* acima = new QLabel(u"histórico"_s);
+    coluna->addWidget(acima, 1);
+    // The page owns it.
+    auto* caixa = new CompositorDaConversa(entradas(false));
+    coluna->addWidget(caixa);
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        caixa->definir(entradas(false));
+        pagina.resize(640, 320);
+        pagina.show();
+        girar();
+        const QString nome = modo == tema::Modo::claro ? u"claro"_s : u"escuro"_s;
+        QToolButton* enviar = caixa->botaoEnviar();
+        QToolButton* parar = caixa->botaoParar();
+        QWidget* rodape = enviar->parentWidget();
+        while (rodape->parentWidget() != caixa)
+            rodape = rodape->parentWidget();
+        const QRect enviarParado(enviar->mapTo(&pagina, QPoint()), enviar->size());
+        apoio::salvarCaptura(caixa, u"rodape_parado_"_s + nome);
+
+        for (const bool gerando : {true, false, true}) {
+            SCOPED_TRACE(testing::Message() << nome.toStdString() << " gerando=" << gerando);
+            PedidosDeLayout pedidos;
+            qApp->installEventFilter(&pedidos);
+            caixa->definir(entradas(gerando));
+            girar();
+            qApp->removeEventFilter(&pedidos);
+            EXPECT_EQ(parar->isVisible(), gerando);
+            // Only the buttons' own holder places them again: nothing that holds it (the footer,
+            // the composer, the page) is laid out again.
+            for (QObject* alvo : std::as_const(pedidos.alvos)) {
+                auto* w = qobject_cast<QWidget*>(alvo);
+                ASSERT_NE(w, nullptr);
+                QWidget* lugar = enviar->parentWidget();
+                EXPECT_FALSE(w != lugar && w->isAncestorOf(lugar))
+                    << w->metaObject()->className() << " " << w->objectName().toStdString();
+            }
+            // Send stays where it was; stop sits at its left, both whole and centred on the same line.
+            EXPECT_EQ(QRect(enviar->mapTo(&pagina, QPoint()), enviar->size()), enviarParado);
+            if (gerando) {
+                const QRect r(parar->mapTo(&pagina, QPoint()), parar->size());
+                EXPECT_LT(r.right(), enviarParado.left());
+                EXPECT_EQ(r.center().y(), enviarParado.center().y());
+                EXPECT_TRUE(rodape->rect().contains(QRect(parar->mapTo(rodape, QPoint()), parar->size())));
+            }
+        }
+        apoio::salvarCaptura(caixa, u"rodape_gerando_"_s + nome);
+    }
 }

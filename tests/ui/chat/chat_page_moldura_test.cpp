@@ -23,6 +23,7 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/navegacao/conversation_drawer.h"
+#include "ui/navegacao/conversation_header.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/lumora_rail.h"
 #include "ui/navegacao/lumora_title_bar.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -781,4 +783,72 @@ TEST_F(MolduraDaPagina, TheHeaderFollowsTheQueueServiceAndNoUnrelatedOne) {
     contador = achar<QLabel>(u"contador-fila-prompts"_s);
     ASSERT_NE(contador, nullptr);
     EXPECT_EQ(contador->text(), u"2/15"_s);
+}
+
+// What a send changes in the header (the first prompt, the provisional title, the queue's
+// count) is updated in the header already shown: no header is built again, and it draws
+// exactly as one built afresh for the same state, in both themes.
+TEST_F(MolduraDaPagina, ASendUpdatesTheHeaderInPlaceAndItDrawsAsAFreshOne) {
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        const QString id = modo == tema::Modo::claro ? u"no-lugar-claro"_s : u"no-lugar-escuro"_s;
+        SCOPED_TRACE(id.toStdString());
+        Conversation c = abrir(id);
+        estado().envio().definirParadaParaTeste(c.id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
+        auto* cabecalho = qobject_cast<ConversationHeader*>(pagina->cabecalho());
+        ASSERT_NE(cabecalho, nullptr);
+        ASSERT_NE(menuDoCabecalho(), nullptr);
+        EXPECT_FALSE(menuDoCabecalho()->dados().compartilhar) << "nothing to share yet";
+
+        struct Passo {
+            const char* nome;
+            std::function<void()> fazer;
+            bool mesmoCabecalho;
+        };
+        const QList<Passo> passos = {
+            {"the first prompt",
+             [&] { estado().conversaAberta().mudarMensagens({usuario(c.id, u"oi"_s, 1)}); }, true},
+            {"the provisional title",
+             [&] {
+                 c.title = u"Planejar a viagem de julho"_s;
+                 estado().conversaAberta().mudarAtual(c, estado().conversaAberta().mensagens());
+             },
+             true},
+            // The counter's place is new: that one is built.
+            {"a first prompt queued", [&] { enfileirar(c, u"depois"_s); }, false},
+            {"a second prompt queued", [&] { enfileirar(c, u"mais depois"_s); }, true},
+        };
+        for (const Passo& p : passos) {
+            SCOPED_TRACE(p.nome);
+            // A header built again leaves, and the old one is deleted.
+            const QPointer<QWidget> antes = pagina->cabecalho();
+            p.fazer();
+            avisarMudancaDosServicos();
+            girar();
+            EXPECT_EQ(!antes.isNull() && pagina->cabecalho() == antes.data(), p.mesmoCabecalho);
+        }
+        ASSERT_NE(menuDoCabecalho(), nullptr);
+        EXPECT_TRUE(menuDoCabecalho()->dados().compartilhar);
+        EXPECT_EQ(menuDoCabecalho()->dados().conversa->title, u"Planejar a viagem de julho"_s);
+        auto* titulo = pagina->cabecalho()->findChild<QLabel*>(u"titulo"_s);
+        ASSERT_NE(titulo, nullptr);
+        EXPECT_EQ(titulo->text(), u"Planejar a viagem de julho"_s);
+        auto* contador = achar<QLabel>(u"contador-fila-prompts"_s);
+        ASSERT_NE(contador, nullptr);
+        EXPECT_EQ(contador->text(), u"2/15"_s);
+        const QImage noLugar = pagina->cabecalho()->grab().toImage();
+        apoio::salvarCaptura(pagina->cabecalho(), u"cabecalho_no_lugar_"_s + id);
+
+        // Another conversation and back: this header is built afresh.
+        const QPointer<QWidget> atualizado = pagina->cabecalho();
+        abrir(u"outra-"_s + id);
+        estado().conversaAberta().mudarAtual(c, mensagensDe(c.id));
+        avisarMudancaDosServicos();
+        girar();
+        ASSERT_NE(pagina->cabecalho(), nullptr);
+        EXPECT_TRUE(atualizado.isNull());
+        EXPECT_EQ(pagina->cabecalho()->grab().toImage(), noLugar);
+        estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.locais[c.id].clear(); });
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }

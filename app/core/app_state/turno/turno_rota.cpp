@@ -11,6 +11,7 @@
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/ferramentas/catalogo_pronto.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
 #include "core/registros/ids.h"
@@ -53,6 +54,8 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
 
     const bool zuAutenticado =
         c.zu && _anfitriao.sessaoDaConta().conta() && _anfitriao.sessaoDaConta().conta()->zu_mode;
+    // The first turn of the program reads the tool catalogue on a worker, not here.
+    if (!zuAutenticado) co_await ferramentas::prepararCatalogo();
     t->ferramentas =
         zuAutenticado ? QList<FerramentaSpec>{} : ferramentasPara(t->perfil, t->modelo, c, t->zona);
     if (t->modoPlano) t->ferramentas = app_state::ferramentasDoPlano(t->ferramentas);
