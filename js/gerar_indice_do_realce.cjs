@@ -1,9 +1,11 @@
-// Writes the grammar index realce.js imports (the build runs it before bundling; the output is
-// the only argument): for each grammar of the pinned highlight.js, its name, the names it
-// answers to (its own and its aliases), the grammars it hands parts of a text to or asks
-// about, and its definition's source, minified, as a text the worker compiles when a code
-// first asks for that grammar. Compiling the source of every grammar at the first code took
-// about 150 ms and 9 MB of the engine's heap; most answers use one or two.
+// Writes the grammar index realce.js imports and the grammars' sources (the build runs it
+// before bundling; the two outputs are its arguments): for each grammar of the pinned
+// highlight.js, its name, the names it answers to (its own and its aliases), the grammars it
+// hands parts of a text to or asks about, and where its definition's source, minified, lies in
+// the sources file (byte offset and length in UTF-8), which the worker reads and compiles when a
+// code first asks for that grammar. Compiling the source of every grammar at the first code took
+// about 150 ms and 9 MB of the engine's heap, and carrying the sources inside the bundle made the
+// engine read and keep a megabyte of texts at its first code; most answers use one or two.
 const fs = require('fs');
 const path = require('path');
 const esbuild = require('esbuild');
@@ -32,16 +34,23 @@ function outras(definicao, fonte) {
   return [...achadas].sort();
 }
 
+const fontes = [];
+let deslocamento = 0;
 const linhas = arquivos.map(([, nome, arquivo]) => {
   const caminho = path.join(pasta, 'languages', arquivo + '.js');
   const fonte = fs.readFileSync(caminho, 'utf8');
   if (/\brequire\(/.test(fonte)) throw new Error(arquivo + ' requires another file');
   const d = require(caminho)(hljs);
   const nomes = [nome, ...(d.aliases || []).map((a) => a.toLowerCase())];
-  const minificada = esbuild.transformSync(fonte, { minify: true, target: 'es2017', format: 'cjs' }).code;
+  const minificada = Buffer.from(
+    esbuild.transformSync(fonte, { minify: true, target: 'es2017', format: 'cjs' }).code, 'utf8');
+  fontes.push(minificada);
+  const inicio = deslocamento;
+  deslocamento += minificada.length;
   return `  [${JSON.stringify(nome)}, ${JSON.stringify([...new Set(nomes)])}, ${JSON.stringify(outras(d, fonte))}, ` +
-         `${JSON.stringify(minificada)}],`;
+         `${inicio}, ${minificada.length}],`;
 });
 fs.writeFileSync(process.argv[2],
   '// Made by js/gerar_indice_do_realce.cjs from the pinned highlight.js.\n' +
   'export const gramaticas = [\n' + linhas.join('\n') + '\n];\n');
+fs.writeFileSync(process.argv[3], Buffer.concat(fontes));

@@ -7,7 +7,8 @@
 // engine's heap at the first code of a run. So each grammar is compiled and built when a text
 // first asks for it, after the grammars it hands parts of its text to or asks about (the
 // index, made from the package by gerar_indice_do_realce.cjs), and a text colours as it would
-// with every grammar built.
+// with every grammar built. The grammars' sources stay outside the bundle, in the resource the
+// index points into; the worker's `LumoraRecursos.trecho` reads the one asked for.
 import './guarda_congelar.js';
 import hljs from 'highlight.js/lib/core.js';
 import { gramaticas } from 'lumora-indice-do-realce';
@@ -22,6 +23,7 @@ for (const g of gramaticas) {
   for (const a of g[1]) porApelido.set(a, g);
 }
 const registradas = new Set();
+const FONTES = 'gramaticas_do_realce.txt';
 
 // The grammars a grammar depends on come first: a definition may ask whether one is there.
 function registrar(g) {
@@ -31,8 +33,10 @@ function registrar(g) {
     if (outra === '*') gramaticas.forEach(registrar);
     else if (porNome.has(outra)) registrar(porNome.get(outra));
   }
+  const fonte = LumoraRecursos.trecho(FONTES, g[3], g[4]);
+  if (!fonte) throw new Error('sem a fonte da gramática ' + g[0]);
   const modulo = { exports: {} };
-  new Function('module', 'exports', g[3])(modulo, modulo.exports);
+  new Function('module', 'exports', fonte)(modulo, modulo.exports);
   hljs.registerLanguage(g[0], modulo.exports);
 }
 

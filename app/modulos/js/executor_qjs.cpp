@@ -4,7 +4,9 @@
 #include "core/js/executor_js.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJSEngine>
+#include <QResource>
 #include <QSet>
 #include <malloc.h>
 #include <memory>
@@ -13,8 +15,43 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// What a bundle may read of this module's other resources, as `LumoraRecursos` in its engine: a
+// slice of a file under ":/js/" by byte offset and length, read as UTF-8 (a bundle keeps large
+// texts it seldom needs there instead of in its own source, which the engine parses whole).
+class RecursosDoMotor final : public QObject {
+    Q_OBJECT
+public:
+    // Empty when the name is not a plain file name of ":/js/" or the slice lies outside it.
+    Q_INVOKABLE QString trecho(const QString& nome, double inicio, double tamanho) {
+        if (nome.isEmpty() || nome.contains(u'/') || nome.startsWith(u'.')) return {};
+        const QByteArray dados = _dados(nome);
+        if (!(inicio >= 0 && tamanho >= 0 && inicio + tamanho <= double(dados.size()))) return {};
+        return QString::fromUtf8(dados.constData() + qsizetype(inicio), qsizetype(tamanho));
+    }
+
+private:
+    // A file stored uncompressed is read where it lies; a compressed one is unpacked once.
+    QByteArray _dados(const QString& nome) {
+        if (auto i = _abertos.constFind(nome); i != _abertos.cend()) return *i;
+        const QResource r(u":/js/"_s + nome);
+        if (!r.isValid()) return {};
+        const QByteArray dados = r.compressionAlgorithm() == QResource::NoCompression
+                                     ? QByteArray::fromRawData(reinterpret_cast<const char*>(r.data()), r.size())
+                                     : r.uncompressedData();
+        _abertos.insert(nome, dados);
+        return dados;
+    }
+
+    QHash<QString, QByteArray> _abertos;
+};
+
 class ExecutorQjs final : public ExecutorJs {
 public:
+    ExecutorQjs() {
+        QJSEngine::setObjectOwnership(&_recursos, QJSEngine::CppOwnership);
+        _motor.globalObject().setProperty(u"LumoraRecursos"_s, _motor.newQObject(&_recursos));
+    }
+
     ResultadoJs executar(const QString& recurso, const QString& global, const QString& funcao,
                          const QVariantList& argumentos) override {
         if (!_carregados.contains(recurso)) {
@@ -38,6 +75,7 @@ public:
     }
 
 private:
+    RecursosDoMotor _recursos; // outlives the engine that reaches it
     QJSEngine _motor;
     QSet<QString> _carregados;
 };
@@ -47,3 +85,5 @@ private:
 extern "C" Q_DECL_EXPORT ExecutorJs* lumora_criar_executor_js() {
     return new ExecutorQjs;
 }
+
+#include "executor_qjs.moc"
