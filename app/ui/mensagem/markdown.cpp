@@ -127,6 +127,8 @@ struct No {
 } // namespace
 
 TextoSemMatematica separarMatematica(const QString& texto) {
+    // Without a dollar or a backslash there is no math to take out.
+    if (!texto.contains(u'$') && !texto.contains(u'\\')) return {texto, {}};
     TextoSemMatematica r;
     r.texto.reserve(texto.size());
     std::optional<QString> cerca;
@@ -632,15 +634,12 @@ qsizetype VistaMarkdown::_primeiroQuePodeMudar(const TextoSemMatematica& semMate
             --primeiro;
     }
     if (primeiro < 1) return 0;
-    // The text before the first block drawn again must read the same (math taken out of it too:
-    // a delimiter closed further on takes text before it into a formula).
-    const qsizetype corte = _blocos.at(primeiro).inicio;
-    if (semMatematica.texto.size() < corte ||
-        QStringView(semMatematica.texto).left(corte) != QStringView(antes).left(corte))
+    // All of that holds for a text that goes on from the one drawn, as the parser reads it (math
+    // taken out: a delimiter closed further on takes text before it into a formula), with the
+    // same formulas.
+    if (!semMatematica.texto.startsWith(antes) || semMatematica.formulas.size() < _desenhado.formulas.size())
         return 0;
-    const qsizetype formulas = QStringView(antes).left(corte).count(QChar(abreFormula));
-    if (semMatematica.formulas.size() < formulas || _desenhado.formulas.size() < formulas) return 0;
-    for (qsizetype i = 0; i < formulas; ++i)
+    for (qsizetype i = 0; i < _desenhado.formulas.size(); ++i)
         if (semMatematica.formulas.at(i).tex != _desenhado.formulas.at(i).tex ||
             semMatematica.formulas.at(i).exibida != _desenhado.formulas.at(i).exibida)
             return 0;

@@ -560,11 +560,20 @@ void TextoRico::definirPorPartes(const QStringList& partes, const QFont& fonte, 
         return;
     }
     if (_trocarAsPartesDoFim(partes, html, fonte, cor, formulas, pecas)) return;
+    _partesLidas = int(partes.size());
+    // The first part changed: one of many blocks (a list growing by an item) may still keep its
+    // leading ones.
+    if (!partes.isEmpty() && !_partes.isEmpty() && partes.first() != _partes.first() && _doc->blockCount() > 1 &&
+        _trocarOsBlocosDoFim(html, fonte, cor, formulas, pecas)) {
+        _partes = partes;
+        _partesContadasDesde = 0;
+        _blocosContados = _doc->blockCount();
+        return;
+    }
     _preencher(html, fonte, cor, std::move(formulas), std::move(pecas));
     _partes = partes;
     _partesContadasDesde = 0;
     _blocosContados = _doc->blockCount();
-    _partesLidas = int(partes.size());
 }
 
 void TextoRico::_preencher(const QString& html, const QFont& fonte, const QColor& cor,

@@ -446,9 +446,11 @@ TEST_F(MarkdownTeste, AGrowingTailDrawsOnlyTheBlocksThatCanHaveChanged) {
          {u"Um.\n\nUse `co"_s, u"Um.\n\nUse `codigo` e [li"_s, u"Um.\n\nUse `codigo` e [link](https://exa"_s,
           u"Um.\n\nUse `codigo` e [link](https://example.com) e https://outro.example fim"_s},
          {1, 1, 1}},
+        // A formula closed takes its delimiter out of the text read: all is drawn again.
         {"formulas",
-         {u"Texto $a$\n\n$$x^2"_s, u"Texto $a$\n\n$$x^2$$"_s, u"Texto $a$\n\n$$x^2$$\n\nDepois $y$ e \\(z\\)"_s},
-         {1, 2}},
+         {u"Texto $a$\n\n$$x^2"_s, u"Texto $a$\n\n$$x^2$$"_s, u"Texto $a$\n\n$$x^2$$\n\nDepois $y$ e \\(z\\)"_s,
+          u"Texto $a$\n\n$$x^2$$\n\nDepois $y$ e \\(z\\) e mais"_s},
+         {2, 2, 1}},
         // The line the text ended on, once it goes on, is no heading or fence but the paragraph
         // above going on.
         {"a heading mark that turns out to be text", {u"Texto\n#"_s, u"Texto\n#x"_s, u"Texto\n#x\n\n# Título"_s}, {1, 2}},
