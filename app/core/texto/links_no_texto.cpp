@@ -158,7 +158,8 @@ QList<Faixa> _codigoCitado(const QString& texto) {
         while (quebra < texto.size() && texto.at(quebra) != u'\n' && texto.at(quebra) != u'\r')
             ++quebra;
         fim = quebra;
-        if (fim < texto.size()) fim += texto.at(fim) == u'\r' && fim + 1 < texto.size() && texto.at(fim + 1) == u'\n' ? 2 : 1;
+        if (fim < texto.size())
+            fim += texto.at(fim) == u'\r' && fim + 1 < texto.size() && texto.at(fim + 1) == u'\n' ? 2 : 1;
         const QStringView linha = QStringView(texto).mid(inicio, quebra - inicio);
 
         // Quote depth and the content after the last marker.

@@ -543,7 +543,8 @@ struct Desenhista {
         b.pecas = pecas.size();
         // Blocks begin on lines of their own, one after another: a drawing that would cut the text
         // anywhere else draws everything again.
-        if (linhaAchada != b.linha || (!vista._blocos.isEmpty() && vista._blocos.constLast().linha >= b.linha))
+        if (linhaAchada != b.linha ||
+            (!vista._blocos.isEmpty() && vista._blocos.constLast().linha >= b.linha))
             vista._blocosSeguros = false;
         vista._blocos.append(b);
     }
@@ -603,11 +604,16 @@ namespace {
 // What a drawing's look depends on besides its text.
 QString assinaturaDoEstiloDoMarkdown(const EstiloDoMarkdown& e) {
     const tema::Tema& t = tema::atual();
-    return QStringList{QString::number(e.tamanhoDoCorpo), QString::number(e.alturaDaLinha),
-                       QString::number(e.pesoDoTitulo), QString::number(e.alturaDaLinhaDoTitulo),
-                       QString::number(e.espacoAcimaDoTitulo), QString::number(e.espacoAbaixoDoTitulo),
-                       e.corDoTexto.name(QColor::HexArgb), e.corDeLink.name(QColor::HexArgb),
-                       QString::number(t.escuro()), QString::number(t.escalaTexto()),
+    return QStringList{QString::number(e.tamanhoDoCorpo),
+                       QString::number(e.alturaDaLinha),
+                       QString::number(e.pesoDoTitulo),
+                       QString::number(e.alturaDaLinhaDoTitulo),
+                       QString::number(e.espacoAcimaDoTitulo),
+                       QString::number(e.espacoAbaixoDoTitulo),
+                       e.corDoTexto.name(QColor::HexArgb),
+                       e.corDeLink.name(QColor::HexArgb),
+                       QString::number(t.escuro()),
+                       QString::number(t.escalaTexto()),
                        t.cores().naSuperficieVariante.name(QColor::HexArgb)}
         .join(u'\x1f');
 }
@@ -629,7 +635,8 @@ qsizetype VistaMarkdown::_primeiroQuePodeMudar(const TextoSemMatematica& semMate
     const BlocoDesenhado& ultimo = _blocos.at(n - 1);
     if (ultimo.inicio < 1) return 0;
     if (antes.indexOf(u'\n', ultimo.inicio) < 0) {
-        const qsizetype inicioAnterior = ultimo.inicio >= 2 ? antes.lastIndexOf(u'\n', ultimo.inicio - 2) + 1 : 0;
+        const qsizetype inicioAnterior =
+            ultimo.inicio >= 2 ? antes.lastIndexOf(u'\n', ultimo.inicio - 2) + 1 : 0;
         if (!QStringView(antes).mid(inicioAnterior, ultimo.inicio - 1 - inicioAnterior).trimmed().isEmpty())
             --primeiro;
     }
@@ -691,9 +698,9 @@ void VistaMarkdown::redefinir(const QString& texto, const EstiloDoMarkdown& esti
     }
 }
 
-QList<TextoRico*> VistaMarkdown::_desenhar(const TextoSemMatematica& semMatematica, const EstiloDoMarkdown& estilo,
-                                          QList<TextoRico*> reaproveitaveis, QList<QWidget*>* componentes,
-                                          qsizetype mantidos) {
+QList<TextoRico*> VistaMarkdown::_desenhar(const TextoSemMatematica& semMatematica,
+                                           const EstiloDoMarkdown& estilo, QList<TextoRico*> reaproveitaveis,
+                                           QList<QWidget*>* componentes, qsizetype mantidos) {
     cmark_gfm_core_extensions_ensure_registered();
     Desenhista d{*this, estilo, semMatematica, {}, {}, 0};
     qsizetype corte = 0;

@@ -320,7 +320,8 @@ RascunhoDoTextoRico* rascunhoDoTextoRico(const QTextDocument& modelo, const QFon
         r->setUndoRedoEnabled(false);
         return r;
     }();
-    if (rascunho->documentMargin() != modelo.documentMargin()) rascunho->setDocumentMargin(modelo.documentMargin());
+    if (rascunho->documentMargin() != modelo.documentMargin())
+        rascunho->setDocumentMargin(modelo.documentMargin());
     if (rascunho->defaultFont() != fonte) rascunho->setDefaultFont(fonte);
     return rascunho;
 }
@@ -435,7 +436,9 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
     }
     escreverBlocosDoRascunho(c, novo, listas);
     c.endEditBlock();
-    _mostrarATroca(alturaAntes, formatosNovos.isEmpty() ? mantidos : _doc->findBlock(formatosNovos.first().first).blockNumber());
+    _mostrarATroca(alturaAntes, formatosNovos.isEmpty()
+                                    ? mantidos
+                                    : _doc->findBlock(formatosNovos.first().first).blockNumber());
     return true;
 }
 
@@ -563,8 +566,8 @@ void TextoRico::definirPorPartes(const QStringList& partes, const QFont& fonte, 
     _partesLidas = int(partes.size());
     // The first part changed: one of many blocks (a list growing by an item) may still keep its
     // leading ones.
-    if (!partes.isEmpty() && !_partes.isEmpty() && partes.first() != _partes.first() && _doc->blockCount() > 1 &&
-        _trocarOsBlocosDoFim(html, fonte, cor, formulas, pecas)) {
+    if (!partes.isEmpty() && !_partes.isEmpty() && partes.first() != _partes.first() &&
+        _doc->blockCount() > 1 && _trocarOsBlocosDoFim(html, fonte, cor, formulas, pecas)) {
         _partes = partes;
         _partesContadasDesde = 0;
         _blocosContados = _doc->blockCount();
