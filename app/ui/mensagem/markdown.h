@@ -154,8 +154,7 @@ private:
     };
     // The first block of the last drawing that a drawing of `semMatematica` must draw again
     // (0: all of them).
-    qsizetype _primeiroQuePodeMudar(const TextoSemMatematica& semMatematica,
-                                    const EstiloDoMarkdown& estilo) const;
+    qsizetype _primeiroQuePodeMudar(const TextoSemMatematica& semMatematica, const EstiloDoMarkdown& estilo) const;
     QList<BlocoDesenhado> _blocos;
     // Whether `_blocos` says where each block starts (false: the next drawing draws them all).
     bool _blocosSeguros = true;

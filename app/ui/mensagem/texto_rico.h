@@ -187,8 +187,8 @@ private:
     // painted again.
     void _mostrarATroca(qreal alturaAntes, int primeiroBloco);
     // The content's whole markup read anew.
-    void _preencher(const QString& html, const QFont& fonte, const QColor& cor,
-                    QList<FormulaEmLinha> formulas, Pecas pecas);
+    void _preencher(const QString& html, const QFont& fonte, const QColor& cor, QList<FormulaEmLinha> formulas,
+                    Pecas pecas);
     // A formula's picture arrived: the blocks that show it take its size.
     void _formulaPronta(const QString& tex, bool exibida);
     // Turns the "peca:<n>" images into inline objects drawn by their piece.
