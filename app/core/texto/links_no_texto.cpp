@@ -143,7 +143,6 @@ QString _semPontuacaoFinal(const QString& texto) {
 
 QList<Faixa> _codigoCitado(const QString& texto) {
     QList<Faixa> faixas;
-    static const QRegularExpression linhaRx(u"[^\\r\\n]*(?:\\r\\n|\\r|\\n|$)"_qs);
     static const QRegularExpression indentada(u"^(?: {4}| {0,3}\\t)"_qs);
     struct CercaCitada {
         qsizetype inicio;
@@ -153,15 +152,15 @@ QList<Faixa> _codigoCitado(const QString& texto) {
     std::optional<CercaCitada> citada;
     std::optional<QString> doTopo;
 
-    auto it = linhaRx.globalMatch(texto);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (m.capturedLength() == 0) continue;
-        const qsizetype inicio = m.capturedStart();
-        const qsizetype fim = m.capturedEnd();
-        QStringView linha = m.capturedView();
-        while (!linha.isEmpty() && (linha.back() == u'\r' || linha.back() == u'\n'))
-            linha.chop(1);
+    // Line by line, each with its end ("\r\n", "\r" or "\n").
+    for (qsizetype inicio = 0, fim = 0; inicio < texto.size(); inicio = fim) {
+        qsizetype quebra = inicio;
+        while (quebra < texto.size() && texto.at(quebra) != u'\n' && texto.at(quebra) != u'\r')
+            ++quebra;
+        fim = quebra;
+        if (fim < texto.size())
+            fim += texto.at(fim) == u'\r' && fim + 1 < texto.size() && texto.at(fim + 1) == u'\n' ? 2 : 1;
+        const QStringView linha = QStringView(texto).mid(inicio, quebra - inicio);
 
         // Quote depth and the content after the last marker.
         int profundidade = 0;
@@ -227,7 +226,22 @@ QList<ParteDoTexto> partesComLinks(const QString& texto) {
     return partes;
 }
 
+namespace {
+// Whether a markdown link with a destination ("](", spaces allowed between) may stand in the text.
+bool podeTerDestinoMarkdown(const QString& texto) {
+    for (qsizetype i = texto.indexOf(u']'); i >= 0; i = texto.indexOf(u']', i + 1)) {
+        qsizetype j = i + 1;
+        while (j < texto.size() && texto.at(j).isSpace())
+            ++j;
+        if (j < texto.size() && texto.at(j) == u'(') return true;
+    }
+    return false;
+}
+} // namespace
+
 QString normalizarLinksMarkdown(const QString& texto, bool arquivosLocais) {
+    // Only links with a destination are written differently: without one the text stays as it is.
+    if (!podeTerDestinoMarkdown(texto)) return texto;
     QString r;
     r.reserve(texto.size());
     qsizetype anterior = 0;

@@ -127,6 +127,8 @@ struct No {
 } // namespace
 
 TextoSemMatematica separarMatematica(const QString& texto) {
+    // Without a dollar or a backslash there is no math to take out.
+    if (!texto.contains(u'$') && !texto.contains(u'\\')) return {texto, {}};
     TextoSemMatematica r;
     r.texto.reserve(texto.size());
     std::optional<QString> cerca;
@@ -180,7 +182,8 @@ struct Desenhista {
     VistaMarkdown& vista;
     const EstiloDoMarkdown& estilo;
     const TextoSemMatematica& fonte;
-    QString fluxo;
+    // The parts (one per block) of the current rich-text run.
+    QStringList fluxo;
     QList<TextoRico::FormulaEmLinha> formulas;
     int dentroDeLink = 0;
     // Pieces of the current rich-text run, and whether a table cell is being drawn
@@ -193,6 +196,14 @@ struct Desenhista {
     QList<QWidget*>* componentes = nullptr;
     // Where the next component goes in the column.
     int posto = 0;
+    // The run kept open by a drawing that goes on from the blocks of the last one.
+    TextoRico* continuacao = nullptr;
+    // The line the text drawn starts on, and where that line and the last line whose start was
+    // looked up start.
+    qsizetype linhaBase = 0;
+    qsizetype linhaAchada = 0;
+    qsizetype inicioAchado = 0;
+    int desenhados = 0;
 
     QString pxDoCorpo(double fator = 1.0) const {
         return QString::number(qRound(estilo.tamanhoDoCorpo * fator));
@@ -438,7 +449,9 @@ struct Desenhista {
 
     void fecharFluxo() {
         if (fluxo.isEmpty()) return;
-        TextoRico* texto = reaproveitaveis.isEmpty() ? nullptr : reaproveitaveis.takeFirst();
+        TextoRico* texto = continuacao                 ? std::exchange(continuacao, nullptr)
+                           : reaproveitaveis.isEmpty() ? nullptr
+                                                       : reaproveitaveis.takeFirst();
         if (!texto) {
             texto = new TextoRico(&vista);
             QObject::connect(texto, &TextoRico::linkAtivado, &vista, [v = &vista](const QString& ancora) {
@@ -447,7 +460,7 @@ struct Desenhista {
         }
         QFont f = tema::atual().fonte(tema::Papel::corpo);
         f.setPixelSize(qRound(estilo.tamanhoDoCorpo * tema::atual().escalaTexto()));
-        texto->definir(fluxo, f, estilo.corDoTexto, formulas, std::exchange(pecas, {}));
+        texto->definirPorPartes(fluxo, f, estilo.corDoTexto, formulas, std::exchange(pecas, {}));
         colocar(texto);
         fluxo.clear();
     }
@@ -496,9 +509,9 @@ struct Desenhista {
                 t.count(QChar(abreFormula)) == 1) {
                 const int n = t.mid(1, t.size() - 2).toInt();
                 if (n >= 0 && n < fonte.formulas.size() && fonte.formulas.at(n).exibida) {
-                    fluxo += u"<p align=\"center\" style=\""_qs +
-                             estiloDoParagrafo(qRound(estilo.tamanhoDoCorpo * 0.6)) + u"\">"_qs +
-                             comFormulas(t, true) + u"</p>"_qs;
+                    fluxo.append(u"<p align=\"center\" style=\""_qs +
+                                 estiloDoParagrafo(qRound(estilo.tamanhoDoCorpo * 0.6)) + u"\">"_qs +
+                                 comFormulas(t, true) + u"</p>"_qs);
                     return true;
                 }
             }
@@ -506,8 +519,46 @@ struct Desenhista {
         return false;
     }
 
+    // Where a line of the text drawn starts (lines are looked up in order).
+    qsizetype inicioDaLinha(qsizetype linha) {
+        while (linhaAchada < linha) {
+            const qsizetype fim = fonte.texto.indexOf(u'\n', inicioAchado);
+            if (fim < 0) break;
+            inicioAchado = fim + 1;
+            ++linhaAchada;
+        }
+        return inicioAchado;
+    }
+
+    // What the drawing holds once a top-level block is drawn, for a later drawing that keeps it.
+    void anotar(cmark_node* no) {
+        ++desenhados;
+        VistaMarkdown::BlocoDesenhado b;
+        b.linha = linhaBase + qMax(1, cmark_node_get_start_line(no)) - 1;
+        b.inicio = inicioDaLinha(b.linha);
+        b.links = vista._links.size();
+        b.posto = posto;
+        b.emTexto = !fluxo.isEmpty();
+        b.partes = fluxo.size();
+        b.pecas = pecas.size();
+        // Blocks begin on lines of their own, one after another: a drawing that would cut the text
+        // anywhere else draws everything again.
+        if (linhaAchada != b.linha ||
+            (!vista._blocos.isEmpty() && vista._blocos.constLast().linha >= b.linha))
+            vista._blocosSeguros = false;
+        vista._blocos.append(b);
+    }
+
     void documento(cmark_node* raiz) {
         for (cmark_node* no = cmark_node_first_child(raiz); no; no = cmark_node_next(no)) {
+            desenharBloco(no);
+            anotar(no);
+        }
+        fecharFluxo();
+    }
+
+    void desenharBloco(cmark_node* no) {
+        {
             const No n{no};
             const auto t = cmark_node_get_type(no);
             if (t == CMARK_NODE_CODE_BLOCK) {
@@ -528,16 +579,15 @@ struct Desenhista {
                 else if (vista._ganchos.blocoDeCodigo)
                     widget(vista._ganchos.blocoDeCodigo(linguagem, codigo, &vista));
                 else
-                    fluxo += blocoHtml(no, false);
+                    fluxo.append(blocoHtml(no, false));
             } else if (n.tipo() == u"table" && vista._ganchos.tabela) {
                 widget(vista._ganchos.tabela(linhasDaTabela(no), fonte.formulas, &vista));
             } else if (t == CMARK_NODE_PARAGRAPH && paragrafoEspecial(no)) {
-                continue;
+                return;
             } else {
-                fluxo += blocoHtml(no, false);
+                fluxo.append(blocoHtml(no, false));
             }
         }
-        fecharFluxo();
     }
 };
 
@@ -547,26 +597,97 @@ VistaMarkdown::VistaMarkdown(const QString& texto, const EstiloDoMarkdown& estil
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(qRound(estilo.tamanhoDoCorpo * 0.6));
-    _desenhar(texto, estilo, {});
+    _desenhar(separarMatematica(texto), estilo, {});
 }
 
-void VistaMarkdown::redefinir(const QString& texto, const EstiloDoMarkdown& estilo) {
+namespace {
+// What a drawing's look depends on besides its text.
+QString assinaturaDoEstiloDoMarkdown(const EstiloDoMarkdown& e) {
+    const tema::Tema& t = tema::atual();
+    return QStringList{QString::number(e.tamanhoDoCorpo),
+                       QString::number(e.alturaDaLinha),
+                       QString::number(e.pesoDoTitulo),
+                       QString::number(e.alturaDaLinhaDoTitulo),
+                       QString::number(e.espacoAcimaDoTitulo),
+                       QString::number(e.espacoAbaixoDoTitulo),
+                       e.corDoTexto.name(QColor::HexArgb),
+                       e.corDeLink.name(QColor::HexArgb),
+                       QString::number(t.escuro()),
+                       QString::number(t.escalaTexto()),
+                       t.cores().naSuperficieVariante.name(QColor::HexArgb)}
+        .join(u'\x1f');
+}
+} // namespace
+
+qsizetype VistaMarkdown::_primeiroQuePodeMudar(const TextoSemMatematica& semMatematica,
+                                               const EstiloDoMarkdown& estilo) const {
+    const qsizetype n = _blocos.size();
+    if (n < 2 || !_blocosSeguros || assinaturaDoEstiloDoMarkdown(estilo) != _estiloDesenhado) return 0;
+    // A link reference defined anywhere changes the blocks before it; lines are told apart by
+    // their line feeds alone.
+    if (semMatematica.texto.contains(u"]:"_qs) || semMatematica.texto.contains(u'\r')) return 0;
+    const QString& antes = _desenhado.texto;
+    // The blocks before the last one were closed by the lines that followed them and stay as they
+    // are while the text only grows, but the text drawn may end in the middle of its last line:
+    // a block begun there ("#", "```", "<div") may yet turn out to be the line before going on
+    // ("#x"), unless a blank line stands between them.
+    qsizetype primeiro = n - 1;
+    const BlocoDesenhado& ultimo = _blocos.at(n - 1);
+    if (ultimo.inicio < 1) return 0;
+    if (antes.indexOf(u'\n', ultimo.inicio) < 0) {
+        const qsizetype inicioAnterior =
+            ultimo.inicio >= 2 ? antes.lastIndexOf(u'\n', ultimo.inicio - 2) + 1 : 0;
+        if (!QStringView(antes).mid(inicioAnterior, ultimo.inicio - 1 - inicioAnterior).trimmed().isEmpty())
+            --primeiro;
+    }
+    if (primeiro < 1) return 0;
+    // All of that holds for a text that goes on from the one drawn, as the parser reads it (math
+    // taken out: a delimiter closed further on takes text before it into a formula), with the
+    // same formulas.
+    if (!semMatematica.texto.startsWith(antes) || semMatematica.formulas.size() < _desenhado.formulas.size())
+        return 0;
+    for (qsizetype i = 0; i < _desenhado.formulas.size(); ++i)
+        if (semMatematica.formulas.at(i).tex != _desenhado.formulas.at(i).tex ||
+            semMatematica.formulas.at(i).exibida != _desenhado.formulas.at(i).exibida)
+            return 0;
+    return primeiro;
+}
+
+void VistaMarkdown::redefinir(const QString& texto, const EstiloDoMarkdown& estilo, bool inteiro) {
+    const TextoSemMatematica semMatematica = separarMatematica(texto);
+    qsizetype mantidos = inteiro ? 0 : _primeiroQuePodeMudar(semMatematica, estilo);
+    if (mantidos > 0) {
+        const BlocoDesenhado& ultimo = _blocos.at(mantidos - 1);
+        if (ultimo.emTexto && (ultimo.posto >= _coluna->count() ||
+                               !qobject_cast<TextoRico*>(_coluna->itemAt(ultimo.posto)->widget())))
+            mantidos = 0;
+    }
+    // What the kept blocks show stays in the column: the components after them, and the text
+    // runs after them (the run the last kept block is in goes on), are drawn again.
+    int deixados = 0;
+    if (mantidos > 0) {
+        const BlocoDesenhado& ultimo = _blocos.at(mantidos - 1);
+        deixados = ultimo.posto + (ultimo.emTexto ? 1 : 0);
+        _links.resize(ultimo.links);
+        _titulosDosLinks.resize(ultimo.links);
+    } else {
+        _links.clear();
+        _titulosDosLinks.clear();
+    }
     // The components stay in the column while it is drawn again: those drawn in the same
     // place keep it, so a tail that only grew does not lay its column out again.
     QList<TextoRico*> textos;
     QList<QWidget*> outros;
-    for (int i = 0; i < _coluna->count(); ++i) {
+    for (int i = deixados; i < _coluna->count(); ++i) {
         QWidget* w = _coluna->itemAt(i)->widget();
         if (auto* t = qobject_cast<TextoRico*>(w))
             textos.append(t);
         else if (w)
             outros.append(w);
     }
-    _links.clear();
-    _titulosDosLinks.clear();
     if (const int espaco = qRound(estilo.tamanhoDoCorpo * 0.6); espaco != _coluna->spacing())
         _coluna->setSpacing(espaco);
-    const QList<TextoRico*> sobras = _desenhar(texto, estilo, std::move(textos), &outros);
+    const QList<TextoRico*> sobras = _desenhar(semMatematica, estilo, std::move(textos), &outros, mantidos);
     for (TextoRico* t : sobras) {
         _coluna->removeWidget(t);
         componentes::tirarDaTela(t);
@@ -577,11 +698,30 @@ void VistaMarkdown::redefinir(const QString& texto, const EstiloDoMarkdown& esti
     }
 }
 
-QList<TextoRico*> VistaMarkdown::_desenhar(const QString& texto, const EstiloDoMarkdown& estilo,
-                                          QList<TextoRico*> reaproveitaveis, QList<QWidget*>* componentes) {
+QList<TextoRico*> VistaMarkdown::_desenhar(const TextoSemMatematica& semMatematica,
+                                           const EstiloDoMarkdown& estilo, QList<TextoRico*> reaproveitaveis,
+                                           QList<QWidget*>* componentes, qsizetype mantidos) {
     cmark_gfm_core_extensions_ensure_registered();
-    const TextoSemMatematica semMatematica = separarMatematica(texto);
-    const QByteArray utf8 = semMatematica.texto.toUtf8();
+    Desenhista d{*this, estilo, semMatematica, {}, {}, 0};
+    qsizetype corte = 0;
+    if (mantidos > 0) {
+        // Only the text from the first block drawn again is read: the blocks before it are kept.
+        const BlocoDesenhado& ultimo = _blocos.at(mantidos - 1);
+        corte = _blocos.at(mantidos).inicio;
+        d.linhaBase = d.linhaAchada = _blocos.at(mantidos).linha;
+        d.inicioAchado = corte;
+        d.posto = ultimo.posto;
+        if (ultimo.emTexto) {
+            d.continuacao = qobject_cast<TextoRico*>(_coluna->itemAt(ultimo.posto)->widget());
+            d.fluxo = d.continuacao->partes().mid(0, ultimo.partes);
+            d.pecas = d.continuacao->pecas().mid(0, ultimo.pecas);
+        }
+        _blocos.resize(mantidos);
+    } else {
+        _blocos.clear();
+        _blocosSeguros = true;
+    }
+    const QByteArray utf8 = QStringView(semMatematica.texto).mid(corte).toUtf8();
     cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
     for (const char* nome : {"table", "strikethrough", "tasklist"})
         if (cmark_syntax_extension* e = cmark_find_syntax_extension(nome))
@@ -591,7 +731,6 @@ QList<TextoRico*> VistaMarkdown::_desenhar(const QString& texto, const EstiloDoM
     // Adjacent text pieces become one, so a bare address is seen whole.
     cmark_consolidate_text_nodes(raiz);
 
-    Desenhista d{*this, estilo, semMatematica, {}, {}, 0};
     d.reaproveitaveis = std::move(reaproveitaveis);
     d.componentes = componentes;
     for (const auto& f : semMatematica.formulas)
@@ -600,6 +739,9 @@ QList<TextoRico*> VistaMarkdown::_desenhar(const QString& texto, const EstiloDoM
 
     cmark_node_free(raiz);
     cmark_parser_free(parser);
+    _blocosDesenhados = d.desenhados;
+    _desenhado = semMatematica;
+    _estiloDesenhado = assinaturaDoEstiloDoMarkdown(estilo);
     return d.reaproveitaveis;
 }
 

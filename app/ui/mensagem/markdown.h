@@ -116,8 +116,13 @@ public:
     QString textoSimples() const;
 
     // Draws another text in this view: its text runs are filled again in order (a streaming
-    // tail changes a little at a time), the components between them are made anew.
-    void redefinir(const QString& texto, const EstiloDoMarkdown& estilo);
+    // tail changes a little at a time), the components between them are made anew. A text that
+    // goes on from the one drawn keeps the blocks that cannot have changed as drawn (with
+    // `inteiro`, every block is drawn again).
+    void redefinir(const QString& texto, const EstiloDoMarkdown& estilo, bool inteiro = false);
+    // How many top-level blocks (paragraphs, lists, quotes, code, tables…) the last drawing
+    // drew; the others were kept as they were.
+    int blocosDesenhados() const { return _blocosDesenhados; }
 
     // Activates the link numbered `indice` in `links()` as a click would.
     void ativarLink(int indice);
@@ -132,8 +137,30 @@ private:
     friend struct Desenhista;
     // Draws `texto` into the empty column, filling the given runs first; answers the runs
     // left over.
-    QList<TextoRico*> _desenhar(const QString& texto, const EstiloDoMarkdown& estilo,
-                                QList<TextoRico*> reaproveitaveis, QList<QWidget*>* componentes = nullptr);
+    QList<TextoRico*> _desenhar(const TextoSemMatematica& semMatematica, const EstiloDoMarkdown& estilo,
+                                QList<TextoRico*> reaproveitaveis, QList<QWidget*>* componentes = nullptr,
+                                qsizetype mantidos = 0);
+    // A top-level block of the last drawing: where its first line starts in the text without
+    // math, and what the drawing held once it was drawn (links so far; the column's place of
+    // the next component, and whether a text run was open there, with its parts and pieces).
+    struct BlocoDesenhado {
+        qsizetype inicio = 0;
+        qsizetype linha = 0;
+        qsizetype links = 0;
+        int posto = 0;
+        bool emTexto = false;
+        qsizetype partes = 0;
+        qsizetype pecas = 0;
+    };
+    // The first block of the last drawing that a drawing of `semMatematica` must draw again
+    // (0: all of them).
+    qsizetype _primeiroQuePodeMudar(const TextoSemMatematica& semMatematica, const EstiloDoMarkdown& estilo) const;
+    QList<BlocoDesenhado> _blocos;
+    // Whether `_blocos` says where each block starts (false: the next drawing draws them all).
+    bool _blocosSeguros = true;
+    TextoSemMatematica _desenhado;
+    QString _estiloDesenhado;
+    int _blocosDesenhados = 0;
     QVBoxLayout* _coluna = nullptr;
     GanchosDoMarkdown _ganchos;
     QList<LinkDesenhado> _links;

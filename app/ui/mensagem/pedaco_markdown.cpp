@@ -232,10 +232,13 @@ void VistaDoPedaco::redefinir(const QString& texto, const QHash<QString, int>& a
                               const QList<WebSource>& fontes) {
     VigiaDeTravamento::marcar(texto.size() <= 8000 ? u"markdown:montar"_qs : u"markdown:bloco-longo"_qs);
     _texto = texto;
+    // Blocks kept as drawn are not counted again: a drawing that holds editable blocks or images
+    // (counted as they are drawn) draws all its blocks again.
+    const bool inteiro = !_editaveis.isEmpty() || _temImagem || anteriores != _anteriores;
     _anteriores = anteriores;
     _editaveis.clear();
     _temImagem = false;
-    _markdown->redefinir(links_no_texto::normalizarLinksMarkdown(texto, true), _estilo);
+    _markdown->redefinir(links_no_texto::normalizarLinksMarkdown(texto, true), _estilo, inteiro);
     _ligarTextos(fontes);
     // The space below depends on how the drawing ends: measured again.
     _medido = false;

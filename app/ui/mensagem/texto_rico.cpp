@@ -311,6 +311,44 @@ class RascunhoDoTextoRico : public QTextDocument {
 protected:
     QVariant loadResource(int, const QUrl&) override { return {}; }
 };
+
+// The draft every text reads markup into (all live on the interface thread), with the margin
+// and font of `modelo`; whoever reads into it empties it after use.
+RascunhoDoTextoRico* rascunhoDoTextoRico(const QTextDocument& modelo, const QFont& fonte) {
+    static RascunhoDoTextoRico* const rascunho = [] {
+        auto* r = new RascunhoDoTextoRico;
+        r->setUndoRedoEnabled(false);
+        return r;
+    }();
+    if (rascunho->documentMargin() != modelo.documentMargin())
+        rascunho->setDocumentMargin(modelo.documentMargin());
+    if (rascunho->defaultFont() != fonte) rascunho->setDefaultFont(fonte);
+    return rascunho;
+}
+
+// Whether two blocks read the same: text, formats and the runs of their text (the list they
+// belong to aside).
+bool blocosIguaisNoTextoRico(const QTextBlock& a, const QTextBlock& b) {
+    return a.text() == b.text() && a.charFormat() == b.charFormat() &&
+           formatoSemLista(a.blockFormat()) == formatoSemLista(b.blockFormat()) &&
+           trechosDoBloco(a) == trechosDoBloco(b);
+}
+
+// Writes the blocks of a draft from `novo` on after the cursor (at the end of a block), each
+// in the list it belongs to: `listas` maps the draft's lists to those already written.
+void escreverBlocosDoRascunho(QTextCursor& c, QTextBlock novo, QHash<const QTextList*, QTextList*>& listas) {
+    for (; novo.isValid(); novo = novo.next()) {
+        QTextBlockFormat formato = formatoSemLista(novo.blockFormat());
+        const QTextList* listaNova = novo.textList();
+        QTextList* lista = listaNova ? listas.value(listaNova) : nullptr;
+        if (lista) formato.setObjectIndex(lista->objectIndex());
+        c.insertBlock(formato, novo.charFormat());
+        guardarGlifosDoTextoRico(c.block(), c.block().next());
+        if (listaNova && !lista) listas.insert(listaNova, c.createList(listaNova->format()));
+        for (auto it = novo.begin(); !it.atEnd(); ++it)
+            if (const QTextFragment f = it.fragment(); f.isValid()) c.insertText(f.text(), f.charFormat());
+    }
+}
 } // namespace
 
 bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, const QColor& cor,
@@ -324,16 +362,8 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
            formulas.at(formulaMudada).tex == _formulas.at(formulaMudada).tex &&
            formulas.at(formulaMudada).exibida == _formulas.at(formulaMudada).exibida)
         ++formulaMudada;
-    // One draft serves every text (all live on the interface thread); it is emptied after use.
-    static RascunhoDoTextoRico* const rascunho = [] {
-        auto* r = new RascunhoDoTextoRico;
-        r->setUndoRedoEnabled(false);
-        return r;
-    }();
-    const auto esvaziar = qScopeGuard([] { rascunho->clear(); });
-    if (rascunho->documentMargin() != _doc->documentMargin())
-        rascunho->setDocumentMargin(_doc->documentMargin());
-    if (rascunho->defaultFont() != fonte) rascunho->setDefaultFont(fonte);
+    RascunhoDoTextoRico* const rascunho = rascunhoDoTextoRico(*_doc, fonte);
+    const auto esvaziar = qScopeGuard([rascunho] { rascunho->clear(); });
     rascunho->setHtml(html);
     marcarPecasDoTextoRico(*rascunho, pecas);
     if (!rascunho->rootFrame()->childFrames().isEmpty() ||
@@ -404,43 +434,153 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
         c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         c.removeSelectedText();
     }
-    for (; novo.isValid(); novo = novo.next()) {
-        QTextBlockFormat formato = formatoSemLista(novo.blockFormat());
-        const QTextList* listaNova = novo.textList();
-        QTextList* lista = listaNova ? listas.value(listaNova) : nullptr;
-        if (lista) formato.setObjectIndex(lista->objectIndex());
-        c.insertBlock(formato, novo.charFormat());
-        guardarGlifosDoTextoRico(c.block(), c.block().next());
-        if (listaNova && !lista) listas.insert(listaNova, c.createList(listaNova->format()));
-        for (auto it = novo.begin(); !it.atEnd(); ++it)
-            if (const QTextFragment f = it.fragment(); f.isValid()) c.insertText(f.text(), f.charFormat());
-    }
+    escreverBlocosDoRascunho(c, novo, listas);
     c.endEditBlock();
+    _mostrarATroca(alturaAntes, formatosNovos.isEmpty()
+                                    ? mantidos
+                                    : _doc->findBlock(formatosNovos.first().first).blockNumber());
+    return true;
+}
 
+void TextoRico::_mostrarATroca(qreal alturaAntes, int primeiroBloco) {
     _alturas.clear();
     if (!_disposto) {
         updateGeometry();
         update();
-        return true;
+        return;
     }
     const qreal larguraDisposta = _doc->textWidth();
     const qreal alturaDepois = _doc->size().height();
     if (larguraDisposta > 0 && qFuzzyCompare(larguraDisposta, qreal(qRound(larguraDisposta))))
         _alturas.append({qRound(larguraDisposta), qCeil(alturaDepois)});
     // Only what was written again is painted again.
-    const QTextBlock primeiro = formatosNovos.isEmpty() ? _doc->findBlockByNumber(mantidos)
-                                                        : _doc->findBlock(formatosNovos.first().first);
+    const QTextBlock primeiro = _doc->findBlockByNumber(primeiroBloco);
     const int topo = primeiro.isValid() ? qFloor(_doc->documentLayout()->blockBoundingRect(primeiro).top())
                                         : qFloor(qMin(alturaAntes, alturaDepois));
     update(QRect(0, topo, width(), qCeil(qMax(alturaAntes, alturaDepois)) - topo + 1));
     if (qCeil(alturaDepois) != qCeil(alturaAntes)) updateGeometry();
+}
+
+bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& html, const QFont& fonte,
+                                     const QColor& cor, QList<FormulaEmLinha>& formulas, Pecas& pecas) {
+    if (_html.isEmpty() || _semQuebra || cor != _cor || _doc->defaultFont() != fonte || _partes.isEmpty() ||
+        !_doc->rootFrame()->childFrames().isEmpty())
+        return false;
+    qsizetype mantidas = 0;
+    while (mantidas < qMin(partes.size(), _partes.size()) && partes.at(mantidas) == _partes.at(mantidas))
+        ++mantidas;
+    if (mantidas == 0 || (mantidas == partes.size() && mantidas == _partes.size())) return false;
+    // A formula shown before that changed (or went) is drawn anew with everything.
+    qsizetype formulaMudada = 0;
+    while (formulaMudada < qMin(formulas.size(), _formulas.size()) &&
+           formulas.at(formulaMudada).tex == _formulas.at(formulaMudada).tex &&
+           formulas.at(formulaMudada).exibida == _formulas.at(formulaMudada).exibida)
+        ++formulaMudada;
+    if (formulaMudada < _formulas.size()) return false;
+
+    RascunhoDoTextoRico* const rascunho = rascunhoDoTextoRico(*_doc, fonte);
+    const auto esvaziar = qScopeGuard([rascunho] { rascunho->clear(); });
+    // The blocks the parts replaced fill at the end of the document: counted when they were
+    // written, else read again alone and checked against the document's last blocks.
+    int velhos = 0;
+    if (_partesContadasDesde == mantidas) {
+        velhos = _blocosContados;
+    } else if (mantidas < _partes.size()) {
+        rascunho->setHtml(QStringList(_partes.mid(mantidas)).join(QString()));
+        marcarPecasDoTextoRico(*rascunho, _pecas);
+        velhos = rascunho->blockCount();
+        if (velhos >= _doc->blockCount()) return false;
+        QTextBlock nosso = _doc->findBlockByNumber(_doc->blockCount() - velhos);
+        for (QTextBlock b = rascunho->begin(); b.isValid(); b = b.next(), nosso = nosso.next())
+            if (!blocosIguaisNoTextoRico(b, nosso)) return false;
+        rascunho->clear();
+    }
+    if (velhos >= _doc->blockCount()) return false;
+    int novos = 0;
+    if (mantidas < partes.size()) {
+        rascunho->setHtml(QStringList(partes.mid(mantidas)).join(QString()));
+        marcarPecasDoTextoRico(*rascunho, pecas);
+        if (!rascunho->rootFrame()->childFrames().isEmpty() ||
+            rascunho->rootFrame()->frameFormat() != _doc->rootFrame()->frameFormat())
+            return false;
+        novos = rascunho->blockCount();
+    }
+
+    _html = html;
+    if (formulas.size() != _formulas.size()) _doc->esquecerImagens();
+    _formulas = std::move(formulas);
+    _pecas = std::move(pecas);
+    if (!_pecas.isEmpty()) _registrarDesenho();
+    _ancora = _posicao = -1;
+    _partes = partes;
+    _partesContadasDesde = mantidas;
+    _blocosContados = novos;
+    _partesLidas = int(partes.size() - mantidas);
+
+    const qreal alturaAntes = _disposto ? _doc->size().height() : -1;
+    const int primeiro = _doc->blockCount() - velhos;
+    // One edit: the layout is told once, from the end of the last kept block, and lays out only
+    // from there.
+    QTextCursor c(_doc.get());
+    c.beginEditBlock();
+    if (velhos == 0) {
+        c.movePosition(QTextCursor::End);
+    } else {
+        c.setPosition(_doc->findBlockByNumber(primeiro).position() - 1);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    QHash<const QTextList*, QTextList*> listas;
+    if (novos > 0) escreverBlocosDoRascunho(c, rascunho->begin(), listas);
+    c.endEditBlock();
+    _mostrarATroca(alturaAntes, primeiro);
     return true;
 }
 
 void TextoRico::definir(const QString& html, const QFont& fonte, const QColor& cor,
                         QList<FormulaEmLinha> formulas, Pecas pecas) {
-    if (_acrescentarNoFim(html, fonte, cor, formulas, pecas)) return;
+    _partes = {html};
+    _partesLidas = 1;
+    _partesContadasDesde = -1;
+    if (_acrescentarNoFim(html, fonte, cor, formulas, pecas)) {
+        _partesLidas = 0;
+        return;
+    }
     if (_trocarOsBlocosDoFim(html, fonte, cor, formulas, pecas)) return;
+    _preencher(html, fonte, cor, std::move(formulas), std::move(pecas));
+    _partesContadasDesde = 0;
+    _blocosContados = _doc->blockCount();
+}
+
+void TextoRico::definirPorPartes(const QStringList& partes, const QFont& fonte, const QColor& cor,
+                                 QList<FormulaEmLinha> formulas, Pecas pecas) {
+    const QString html = partes.join(QString());
+    if (_acrescentarNoFim(html, fonte, cor, formulas, pecas)) {
+        // Text written at the end of the last block: the blocks are the ones counted.
+        if (partes.size() != _partes.size()) _partesContadasDesde = -1;
+        _partes = partes;
+        _partesLidas = 0;
+        return;
+    }
+    if (_trocarAsPartesDoFim(partes, html, fonte, cor, formulas, pecas)) return;
+    _partesLidas = int(partes.size());
+    // The first part changed: one of many blocks (a list growing by an item) may still keep its
+    // leading ones.
+    if (!partes.isEmpty() && !_partes.isEmpty() && partes.first() != _partes.first() &&
+        _doc->blockCount() > 1 && _trocarOsBlocosDoFim(html, fonte, cor, formulas, pecas)) {
+        _partes = partes;
+        _partesContadasDesde = 0;
+        _blocosContados = _doc->blockCount();
+        return;
+    }
+    _preencher(html, fonte, cor, std::move(formulas), std::move(pecas));
+    _partes = partes;
+    _partesContadasDesde = 0;
+    _blocosContados = _doc->blockCount();
+}
+
+void TextoRico::_preencher(const QString& html, const QFont& fonte, const QColor& cor,
+                           QList<FormulaEmLinha> formulas, Pecas pecas) {
     _html = html;
     _cor = cor;
     _formulas = std::move(formulas);

@@ -74,6 +74,16 @@ public:
     // `pecas` the pieces it names "peca:<n>".
     void definir(const QString& html, const QFont& fonte, const QColor& cor,
                  QList<FormulaEmLinha> formulas = {}, Pecas pecas = {});
+    // Replaces the content with `partes`, the markup of blocks one after another (their
+    // concatenation is the content, as `definir` takes it). The parts that read as before keep
+    // their blocks as laid out: only the parts from the first one that differs are read and
+    // written again.
+    void definirPorPartes(const QStringList& partes, const QFont& fonte, const QColor& cor,
+                          QList<FormulaEmLinha> formulas = {}, Pecas pecas = {});
+    // How many parts the last filling read: the parts written again, or all of them when the
+    // document was filled anew (0 when the text only grew at its end, or nothing changed).
+    int partesLidas() const { return _partesLidas; }
+    const QStringList& partes() const { return _partes; }
     const QString& html() const { return _html; }
     QString textoSimples() const;
     QString textoSelecionado() const;
@@ -167,6 +177,18 @@ private:
     // holds frames (tables).
     bool _trocarOsBlocosDoFim(const QString& html, const QFont& fonte, const QColor& cor,
                               QList<FormulaEmLinha>& formulas, Pecas& pecas);
+    // Fills `partes` by reading only the parts from the first one that differs from `_partes`
+    // and writing their blocks in place of the blocks of the parts they replace. False (nothing
+    // changed) when the first part differs, the text holds frames (tables) or a formula shown
+    // before changed.
+    bool _trocarAsPartesDoFim(const QStringList& partes, const QString& html, const QFont& fonte,
+                              const QColor& cor, QList<FormulaEmLinha>& formulas, Pecas& pecas);
+    // After blocks from `primeiroBloco` on were written again: the heights known and what is
+    // painted again.
+    void _mostrarATroca(qreal alturaAntes, int primeiroBloco);
+    // The content's whole markup read anew.
+    void _preencher(const QString& html, const QFont& fonte, const QColor& cor, QList<FormulaEmLinha> formulas,
+                    Pecas pecas);
     // A formula's picture arrived: the blocks that show it take its size.
     void _formulaPronta(const QString& tex, bool exibida);
     // Turns the "peca:<n>" images into inline objects drawn by their piece.
@@ -179,6 +201,12 @@ private:
     static int _larguraPrevista;
     std::unique_ptr<Documento> _doc;
     QString _html;
+    // The parts the content was given in (one, the whole markup, when given by `definir`), and
+    // how many document blocks the parts from `_partesContadasDesde` on fill (-1: not known).
+    QStringList _partes;
+    qsizetype _partesContadasDesde = -1;
+    int _blocosContados = 0;
+    int _partesLidas = 0;
     QColor _cor;
     QList<FormulaEmLinha> _formulas;
     Pecas _pecas;

@@ -101,6 +101,8 @@ TEST(CodigoCitado, RangesOfQuotedCode) {
         {"linha indentada citada", u"a\n>     x\nb"_s, {{2, 10}}},
         {"cerca citada dentro de cerca do topo", u"```\n> ```\n> x\n```\n"_s, {}},
         {"crase na mesma linha não abre", u"> ``` a ` b\n> x"_s, {}},
+        {"linhas terminadas em \\r\\n", u"> ```\r\n> x\r\n> ```\r\nfim"_s, {{0, 19}}},
+        {"linhas terminadas em \\r", u"> ```\r> x\r> ```\rfim"_s, {{0, 16}}},
     };
     for (const auto& c : casos)
         EXPECT_EQ(links_no_texto::_codigoCitado(c.texto), c.esperado) << c.nome;
@@ -127,6 +129,9 @@ TEST(NormalizarLinksMarkdown, RewritesBracketedDestinations) {
         {"em código citado nunca", u"> ```\n> [a](<https://a.b/x y>)\n> ```"_s, true,
          u"> ```\n> [a](<https://a.b/x y>)\n> ```"_s},
         {"em código em linha nunca", u"`[a](<https://a.b/x y>)`"_s, true, u"`[a](<https://a.b/x y>)`"_s},
+        {"destino na linha seguinte", u"texto [a]\n(<https://a.b/x y>) fim"_s, false,
+         u"texto [a](https://a.b/x%20y) fim"_s},
+        {"sem destino nenhum", u"[a] e [b]\n\n> ```\n> x\n"_s, true, u"[a] e [b]\n\n> ```\n> x\n"_s},
         {"outro esquema entre sinais", u"[a](<mailto:x@y.z>)"_s, true, u"[a](<mailto:x@y.z>)"_s},
     };
     for (const auto& c : casos)

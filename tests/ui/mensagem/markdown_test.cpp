@@ -381,3 +381,155 @@ TEST_F(MarkdownTeste, ATailGrowingOnItsLineAsksNoLayoutOfItsColumn) {
     EXPECT_GT(texto->height(), altura);
     EXPECT_EQ(texto->height(), texto->heightForWidth(texto->width()));
 }
+
+namespace {
+
+// The text runs' parts read by the last drawing, over all its runs.
+int partesLidasDe(const VistaMarkdown& v) {
+    int n = 0;
+    for (TextoRico* t : v.textos())
+        n += t->partesLidas();
+    return n;
+}
+
+} // namespace
+
+// A tail that goes on from the text drawn keeps its blocks before the last open one as drawn: only
+// the blocks that can have changed are drawn again, and a step that reaches back into the text
+// before (a line that turns out to go on the paragraph above, a formula or code span closed
+// further on, a link reference) draws everything again. After every step, in light and dark, the
+// drawing is the one the same text drawn from scratch shows.
+TEST_F(MarkdownTeste, AGrowingTailDrawsOnlyTheBlocksThatCanHaveChanged) {
+    const struct {
+        const char* nome;
+        QStringList passos;
+        // Top-level blocks drawn by each step after the first.
+        QList<int> desenhados;
+    } casos[] = {
+        {"words added to the last paragraph",
+         {u"Um.\n\nDois"_s, u"Um.\n\nDois e"_s, u"Um.\n\nDois e três"_s, u"Um.\n\nDois e três.\n\nQuatro"_s},
+         {1, 1, 2}},
+        {"paragraphs one after another",
+         {u"Um."_s, u"Um.\n\nDois"_s, u"Um.\n\nDois.\n\nTrês"_s, u"Um.\n\nDois.\n\nTrês e mais"_s},
+         {2, 2, 1}},
+        {"list items and a nested list",
+         {u"Antes\n\n- um"_s, u"Antes\n\n- um\n- dois"_s, u"Antes\n\n- um\n- dois\n  - dois.a"_s,
+          u"Antes\n\n- um\n- dois\n  - dois.a\n  - dois.b\n- três"_s,
+          u"Antes\n\n- um\n- dois\n  - dois.a\n  - dois.b\n- três\n\nFim"_s},
+         {1, 1, 1, 2}},
+        {"an ordered list turning loose",
+         {u"Antes\n\n1. um\n2. dois"_s, u"Antes\n\n1. um\n2. dois\n\n3. três"_s,
+          u"Antes\n\n1. um\n2. dois\n\n3. três\n\nFim"_s},
+         {1, 2}},
+        {"a table's header, rows and the text after it",
+         {u"Antes\n\n| a | b |"_s, u"Antes\n\n| a | b |\n|---|--:|"_s,
+          u"Antes\n\n| a | b |\n|---|--:|\n| 1 | 2 |"_s,
+          u"Antes\n\n| a | b |\n|---|--:|\n| 1 | 2 |\n| 3 | 4 |\n\nDepois"_s},
+         {1, 1, 2}},
+        // The parser places a table cut from a paragraph on the paragraph's first line: where the
+        // blocks start is not known, and the next step draws them all again.
+        {"a table that splits the paragraph above it",
+         {u"Um.\n\nTexto\n| a | b |"_s, u"Um.\n\nTexto\n| a | b |\n|---|---|"_s,
+          u"Um.\n\nTexto\n| a | b |\n|---|---|\n| 1 | 2 |"_s,
+          u"Um.\n\nTexto\n| a | b |\n|---|---|\n| 1 | 2 |\n\nFim"_s},
+         {2, 3, 4}},
+        {"a fence opening and closing",
+         {u"Código:\n\n```pyt"_s, u"Código:\n\n```python\nprint(1"_s,
+          u"Código:\n\n```python\nprint(1)\n```"_s, u"Código:\n\n```python\nprint(1)\n```\n\nFim"_s},
+         {1, 1, 2}},
+        {"a fence holding blank lines, closed later",
+         {u"Um.\n\n```\na\n\nb"_s, u"Um.\n\n```\na\n\nb\n```\nDepois"_s},
+         {2}},
+        {"headings",
+         {u"Texto.\n\n## Se"_s, u"Texto.\n\n## Seção\n\nMais"_s,
+          u"Texto.\n\n## Seção\n\nMais\n\nTítulo\n---"_s,
+          u"Texto.\n\n## Seção\n\nMais\n\nTítulo\n---\n\nFim"_s},
+         {2, 2, 2}},
+        {"a heading begun empty", {u"Um.\n\n#"_s, u"Um.\n\n# Tí"_s, u"Um.\n\n# Título\n\nFim"_s}, {1, 2}},
+        {"a quote",
+         {u"Antes\n\n> cit"_s, u"Antes\n\n> citação\n> segue"_s, u"Antes\n\n> citação\n> segue\n\nDepois"_s},
+         {1, 2}},
+        {"inline code and links split across steps",
+         {u"Um.\n\nUse `co"_s, u"Um.\n\nUse `codigo` e [li"_s, u"Um.\n\nUse `codigo` e [link](https://exa"_s,
+          u"Um.\n\nUse `codigo` e [link](https://example.com) e https://outro.example fim"_s},
+         {1, 1, 1}},
+        // A formula closed takes its delimiter out of the text read: all is drawn again.
+        {"formulas",
+         {u"Texto $a$\n\n$$x^2"_s, u"Texto $a$\n\n$$x^2$$"_s,
+          u"Texto $a$\n\n$$x^2$$\n\nDepois $y$ e \\(z\\)"_s,
+          u"Texto $a$\n\n$$x^2$$\n\nDepois $y$ e \\(z\\) e mais"_s},
+         {2, 2, 1}},
+        // The line the text ended on, once it goes on, is no heading or fence but the paragraph
+        // above going on.
+        {"a heading mark that turns out to be text",
+         {u"Texto\n#"_s, u"Texto\n#x"_s, u"Texto\n#x\n\n# Título"_s},
+         {1, 2}},
+        {"a fence mark that turns out to be text", {u"Um.\n\nTexto\n```"_s, u"Um.\n\nTexto\n```x`"_s}, {1}},
+        // A delimiter closed further on takes the blocks between into one formula.
+        {"a formula reaching back over paragraphs",
+         {u"Um $$x\n\nDois\n\nTrês"_s, u"Um $$x\n\nDois\n\nTrês $$ fim"_s},
+         {1}},
+        // A code span closed further on keeps the math before it as written.
+        {"a code span reaching back over paragraphs",
+         {u"Use `a\n\n$x$ b\n\nc"_s, u"Use `a\n\n$x$ b\n\nc`"_s},
+         {3}},
+        {"a link reference defined after its use",
+         {u"Veja [o site].\n\nMais"_s, u"Veja [o site].\n\nMais\n\n[o site]: https://example.com"_s},
+         {2}},
+    };
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + (modo == tema::Modo::escuro ? " (dark)" : " (light)"));
+            ASSERT_EQ(c.desenhados.size(), c.passos.size() - 1);
+            VistaNaJanela viva(c.passos.first());
+            for (qsizetype i = 1; i < c.passos.size(); ++i) {
+                const QString& texto = c.passos.at(i);
+                viva.vista->redefinir(texto, EstiloDoMarkdown::daDensidade(false));
+                EXPECT_EQ(viva.vista->blocosDesenhados(), c.desenhados.at(i - 1)) << texto.toStdString();
+                VistaNaJanela nova(texto);
+                EXPECT_EQ(htmlDosTextos(*viva.vista), htmlDosTextos(*nova.vista)) << texto.toStdString();
+                EXPECT_EQ(viva.vista->textoSimples(), nova.vista->textoSimples());
+                EXPECT_EQ(linksDe(*viva.vista), linksDe(*nova.vista));
+                const QImage a = viva.imagem();
+                const QImage b = nova.imagem();
+                EXPECT_EQ(a.size(), b.size()) << texto.toStdString();
+                EXPECT_TRUE(a == b) << texto.toStdString();
+            }
+        }
+    }
+}
+
+// The parts of a text run that read as before are not read again: words added to the last
+// paragraph read that paragraph's part alone, however many paragraphs stand before it; a change
+// to the first part reads them all; a text drawn again whole reads its changed parts only.
+TEST_F(MarkdownTeste, ARunReadsOnlyThePartsThatChanged) {
+    QString texto;
+    for (int i = 0; i < 30; ++i)
+        texto += u"Parágrafo número "_s + QString::number(i) + u" com **negrito**.\n\n"_s;
+    VistaNaJanela viva(texto + u"Último"_s);
+    ASSERT_EQ(viva.vista->textos().size(), 1);
+    TextoRico* run = viva.vista->textos().first();
+    const struct {
+        QString texto;
+        bool inteiro;
+        int desenhados;
+        int partes;
+    } passos[] = {
+        // Text that only lengthens the last line is written into the document as it stands.
+        {texto + u"Último parágrafo"_s, false, 1, 0},
+        {texto + u"Último parágrafo com *ênfase*"_s, false, 1, 1},
+        {texto + u"Último parágrafo com *ênfase*\n\n- e uma lista"_s, false, 2, 1},
+        {texto + u"Último parágrafo com *ênfase*\n\n- e uma lista"_s, true, 32, 0},
+        {u"Outro começo\n\n"_s + texto, false, 31, 31},
+    };
+    for (const auto& p : passos) {
+        viva.vista->redefinir(p.texto, EstiloDoMarkdown::daDensidade(false), p.inteiro);
+        EXPECT_EQ(viva.vista->blocosDesenhados(), p.desenhados) << p.texto.toStdString();
+        EXPECT_EQ(partesLidasDe(*viva.vista), p.partes) << p.texto.toStdString();
+        EXPECT_EQ(viva.vista->textos(), QList<TextoRico*>{run});
+        VistaNaJanela nova(p.texto);
+        EXPECT_EQ(htmlDosTextos(*viva.vista), htmlDosTextos(*nova.vista));
+        EXPECT_TRUE(viva.imagem() == nova.imagem()) << p.texto.toStdString();
+    }
+}
