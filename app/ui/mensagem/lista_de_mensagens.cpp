@@ -11,6 +11,8 @@
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -63,7 +65,40 @@ protected:
     void paintEvent(QPaintEvent* evento) override {
         if (_verificar) _verSeCobre();
         _pintado = _retrato();
-        QScrollBar::paintEvent(evento);
+        // Under the pointer or pressed, the style draws the part it is on as such: the bar's
+        // own drawing knows which.
+        if (_apertada || underMouse()) {
+            QScrollBar::paintEvent(evento);
+            return;
+        }
+        // The groove is most of the drawing and does not follow the handle: drawn once per
+        // size, palette and state, then the handle and the arrows on it.
+        QStyleOptionSlider opcao;
+        initStyleOption(&opcao);
+        const qreal escala = devicePixelRatioF();
+        const ChaveDoSulco chave{size(), escala, palette().cacheKey(), int(opcao.state), style()};
+        if (!(chave == _chaveDoSulco) || _sulco.isNull()) {
+            _sulco = QPixmap(size() * escala);
+            _sulco.setDevicePixelRatio(escala);
+            _sulco.fill(Qt::transparent);
+            QPainter p(&_sulco);
+            opcao.subControls = QStyle::SC_ScrollBarGroove;
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &p, this);
+            _chaveDoSulco = chave;
+        }
+        QPainter p(this);
+        p.drawPixmap(0, 0, _sulco);
+        opcao.subControls = QStyle::SubControls(QStyle::SC_All) & ~QStyle::SubControls(QStyle::SC_ScrollBarGroove);
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &p, this);
+    }
+    void mousePressEvent(QMouseEvent* evento) override {
+        _apertada = true;
+        QScrollBar::mousePressEvent(evento);
+    }
+    void mouseReleaseEvent(QMouseEvent* evento) override {
+        QScrollBar::mouseReleaseEvent(evento);
+        _apertada = false;
+        update();
     }
     void resizeEvent(QResizeEvent* evento) override {
         QScrollBar::resizeEvent(evento);
@@ -115,6 +150,17 @@ private:
         setAttribute(Qt::WA_OpaquePaintEvent, cobre);
     }
 
+    struct ChaveDoSulco {
+        QSize tamanho;
+        qreal escala = 0;
+        qint64 paleta = 0;
+        int estado = 0;
+        const QStyle* estilo = nullptr;
+        bool operator==(const ChaveDoSulco&) const = default;
+    };
+    ChaveDoSulco _chaveDoSulco;
+    QPixmap _sulco;
+    bool _apertada = false;
     std::optional<Retrato> _pintado;
     bool _verificar = true;
     int _segurada = 0;

@@ -503,8 +503,8 @@ struct DevolverLista {
 // Kept at the end while its last row grows, the list's scroll bar is repainted only where its
 // handle was and is, and only on the steps that move the handle; where the style fills the
 // bar, that repaint stops at the bar (the window under the list gets no paint event). What
-// the window shows on screen is what a fresh drawing of it shows, in both themes, with the
-// style's bar and with a see-through one.
+// the window shows on screen is what a fresh drawing of it shows, and the bar looks as a plain
+// scroll bar in its state does, in both themes, with the style's bar and with a see-through one.
 TEST_F(ListaPreguicosa, TheScrollBarRepaintsOnlyWhereItsHandleMovedAndShowsWhatAFreshDrawingShows) {
     struct Caso {
         tema::Modo modo;
@@ -576,6 +576,22 @@ TEST_F(ListaPreguicosa, TheScrollBarRepaintsOnlyWhereItsHandleMovedAndShowsWhatA
                 for (const QRect& r : std::as_const(pintadas.rects))
                     EXPECT_TRUE(alcas.contains(r)) << "step " << passo;
             }
+            // The bar looks as a plain scroll bar of its size and state does.
+            QScrollBar simples(Qt::Vertical);
+            simples.setStyleSheet(QString::fromLatin1(caso.folhaDaBarra));
+            simples.setRange(barra()->minimum(), barra()->maximum());
+            simples.setPageStep(barra()->pageStep());
+            simples.setSingleStep(barra()->singleStep());
+            simples.setValue(barra()->value());
+            simples.resize(barra()->size());
+            const QImage daBarra = barra()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage daSimples = simples.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(daBarra.size(), daSimples.size());
+            ASSERT_TRUE(daBarra == daSimples)
+                << "the bar differs from a plain one at step " << passo << " in "
+                << qPrintable(QDebug::toString(ondeDiferem(daBarra, daSimples))) << " ("
+                << apoio::salvarCaptura(daBarra, u"barra-da-lista"_s).toStdString() << ", "
+                << apoio::salvarCaptura(daSimples, u"barra-simples"_s).toStdString() << ")";
             const QImage naTela = tela->grabWindow(janela.winId()).toImage().convertToFormat(QImage::Format_RGB32);
             const QImage doZero = janela.grab().toImage().convertToFormat(QImage::Format_RGB32);
             ASSERT_EQ(naTela.size(), doZero.size());
