@@ -5,17 +5,188 @@
 #include <cmath>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <algorithm>
+
+namespace {
+// The list's scroll bar. An answer that streams changes its range at every line, and a bar
+// repainted for each would also repaint everything under it up to the window (the area the
+// bar sits in draws nothing of its own). It is repainted only when what it shows moved: the
+// handle's place or length (then only where the handle was and is), or an end reached or
+// left (the whole bar). Where the style fills every pixel of
+// it (checked on a picture of it, at each new size and style), the repaint stops at the bar.
+class BarraDaListaDeMensagens final : public QScrollBar {
+public:
+    explicit BarraDaListaDeMensagens(QWidget* pai) : QScrollBar(Qt::Vertical, pai) {}
+
+    // While held, changes of range and value wait: a new range and the value that follows it
+    // (the view kept at the end) are one change, not a left end and a reached one.
+    void segurar() { ++_segurada; }
+    void soltar() {
+        if (--_segurada > 0 || !_adiada) return;
+        _adiada = false;
+        sliderChange(SliderValueChange);
+    }
+
+protected:
+    void sliderChange(SliderChange mudanca) override {
+        if (_segurada > 0 && mudanca != SliderOrientationChange) {
+            _adiada = true;
+            return;
+        }
+        if (mudanca == SliderOrientationChange || !_pintado ||
+            style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this)) {
+            QScrollBar::sliderChange(mudanca);
+            return;
+        }
+        const Retrato novo = _retrato();
+        if (novo == *_pintado) return;
+        // Only the handle moved or changed length: its old place and its new one are painted
+        // across the bar, with the few pixels of edge a style draws around a handle (the
+        // groove under them looks the same along the bar).
+        if (novo.noInicio == _pintado->noInicio && novo.noFim == _pintado->noFim) {
+            const QRect alcas = _pintado->alca.united(novo.alca);
+            update(QRect(0, alcas.top() - margemDaAlca, width(), alcas.height() + 2 * margemDaAlca));
+            return;
+        }
+        QScrollBar::sliderChange(mudanca);
+    }
+    void paintEvent(QPaintEvent* evento) override {
+        if (_verificar) _verSeCobre();
+        _pintado = _retrato();
+        // Under the pointer or pressed, the style draws the part it is on as such: the bar's
+        // own drawing knows which.
+        if (_apertada || underMouse()) {
+            QScrollBar::paintEvent(evento);
+            return;
+        }
+        // The groove is most of the drawing and does not follow the handle: drawn once per
+        // size, palette and state, then the handle and the arrows on it.
+        QStyleOptionSlider opcao;
+        initStyleOption(&opcao);
+        const qreal escala = devicePixelRatioF();
+        const ChaveDoSulco chave{size(), escala, palette().cacheKey(), int(opcao.state), style()};
+        if (!(chave == _chaveDoSulco) || _sulco.isNull()) {
+            _sulco = QPixmap(size() * escala);
+            _sulco.setDevicePixelRatio(escala);
+            _sulco.fill(Qt::transparent);
+            QPainter p(&_sulco);
+            opcao.subControls = QStyle::SC_ScrollBarGroove;
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &p, this);
+            _chaveDoSulco = chave;
+        }
+        QPainter p(this);
+        p.drawPixmap(0, 0, _sulco);
+        opcao.subControls = QStyle::SubControls(QStyle::SC_All) & ~QStyle::SubControls(QStyle::SC_ScrollBarGroove);
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &p, this);
+    }
+    void mousePressEvent(QMouseEvent* evento) override {
+        _apertada = true;
+        QScrollBar::mousePressEvent(evento);
+    }
+    void mouseReleaseEvent(QMouseEvent* evento) override {
+        QScrollBar::mouseReleaseEvent(evento);
+        _apertada = false;
+        update();
+    }
+    void resizeEvent(QResizeEvent* evento) override {
+        QScrollBar::resizeEvent(evento);
+        _verificar = true;
+    }
+    void changeEvent(QEvent* evento) override {
+        QScrollBar::changeEvent(evento);
+        if (evento->type() == QEvent::StyleChange || evento->type() == QEvent::PaletteChange ||
+            evento->type() == QEvent::EnabledChange) {
+            _pintado.reset();
+            _verificar = true;
+        }
+    }
+
+private:
+    static constexpr int margemDaAlca = 3;
+    // What the bar's picture depends on, apart from the pointer over it and its state.
+    struct Retrato {
+        QRect alca;
+        bool noInicio = false;
+        bool noFim = false;
+        bool operator==(const Retrato&) const = default;
+    };
+    Retrato _retrato() const {
+        QStyleOptionSlider opcao;
+        initStyleOption(&opcao);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &opcao, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+    // Whether the style covers the whole bar: drawn on a transparent picture, as it paints it.
+    void _verSeCobre() {
+        _verificar = false;
+        if (width() <= 0 || height() <= 0) return;
+        QImage imagem(size(), QImage::Format_ARGB32_Premultiplied);
+        imagem.fill(Qt::transparent);
+        {
+            QPainter p(&imagem);
+            QStyleOptionSlider opcao;
+            initStyleOption(&opcao);
+            opcao.subControls = QStyle::SC_All;
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &p, this);
+        }
+        bool cobre = true;
+        for (int y = 0; cobre && y < imagem.height(); ++y) {
+            const auto* linha = reinterpret_cast<const QRgb*>(imagem.constScanLine(y));
+            for (int x = 0; cobre && x < imagem.width(); ++x)
+                cobre = qAlpha(linha[x]) == 255;
+        }
+        setAttribute(Qt::WA_OpaquePaintEvent, cobre);
+    }
+
+    struct ChaveDoSulco {
+        QSize tamanho;
+        qreal escala = 0;
+        qint64 paleta = 0;
+        int estado = 0;
+        const QStyle* estilo = nullptr;
+        bool operator==(const ChaveDoSulco&) const = default;
+    };
+    ChaveDoSulco _chaveDoSulco;
+    QPixmap _sulco;
+    bool _apertada = false;
+    std::optional<Retrato> _pintado;
+    bool _verificar = true;
+    int _segurada = 0;
+    bool _adiada = false;
+};
+
+// Holds the list's bar for a scope (see BarraDaListaDeMensagens::segurar).
+class BarraSegura {
+public:
+    explicit BarraSegura(QScrollBar* barra) : _barra(dynamic_cast<BarraDaListaDeMensagens*>(barra)) {
+        if (_barra) _barra->segurar();
+    }
+    ~BarraSegura() {
+        if (_barra) _barra->soltar();
+    }
+    BarraSegura(const BarraSegura&) = delete;
+    BarraSegura& operator=(const BarraSegura&) = delete;
+
+private:
+    BarraDaListaDeMensagens* _barra;
+};
+} // namespace
 
 ListaDeMensagens::ListaDeMensagens(QWidget* pai) : QAbstractScrollArea(pai) {
     setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBar(new BarraDaListaDeMensagens(this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(40);
@@ -352,8 +523,11 @@ void ListaDeMensagens::_dispor() {
     _ultima = b;
     _dispostaDe = de;
     _dispostaAte = ate;
-    _atualizarBarra();
-    barra->setValue(limitar());
+    {
+        const BarraSegura segura(barra);
+        _atualizarBarra();
+        barra->setValue(limitar());
+    }
     valor = barra->value();
 
     // Rows that all move by the same amount (the view kept at the end of a growing answer)
@@ -452,6 +626,7 @@ void ListaDeMensagens::rolarParaOFim() {
     // Straight to the estimated end, so the rows at the start are never built; measuring
     // the rows near the end may move it: go again until it stays.
     _recalcularTopos();
+    const BarraSegura segura(barra);
     _atualizarBarra();
     // Already at the end, the last row measured and nothing waiting to be laid out (a list
     // kept at the end of a streaming answer): no pass would move anything.

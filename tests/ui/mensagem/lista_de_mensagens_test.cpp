@@ -7,8 +7,12 @@
 #include "ui/mensagem/texto_rico.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTest>
@@ -450,6 +454,159 @@ TEST_F(ListaPreguicosa, WithABackgroundOfItsOwnAChangingRowRepaintsTheListAlone)
     }
     coluna->removeWidget(lista.get());
     lista->setParent(nullptr);
+}
+
+namespace {
+// Where each paint event of a widget asked to paint.
+struct RegioesPintadas : QObject {
+    QList<QRect> rects;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) rects << static_cast<QPaintEvent*>(e)->rect();
+        return false;
+    }
+};
+
+// The handle of a scroll bar as its style places it.
+QRect alcaDa(QScrollBar* barra) {
+    QStyleOptionSlider opcao;
+    opcao.initFrom(barra);
+    opcao.subControls = QStyle::SC_None;
+    opcao.activeSubControls = QStyle::SC_None;
+    opcao.orientation = barra->orientation();
+    opcao.maximum = barra->maximum();
+    opcao.minimum = barra->minimum();
+    opcao.sliderPosition = barra->sliderPosition();
+    opcao.sliderValue = barra->value();
+    opcao.singleStep = barra->singleStep();
+    opcao.pageStep = barra->pageStep();
+    opcao.upsideDown = barra->invertedAppearance();
+    if (barra->orientation() == Qt::Horizontal) opcao.state |= QStyle::State_Horizontal;
+    return barra->style()->subControlRect(QStyle::CC_ScrollBar, &opcao, QStyle::SC_ScrollBarSlider, barra);
+}
+
+// The smallest rectangle holding every pixel where two pictures of one size differ.
+QRect ondeDiferem(const QImage& a, const QImage& b) {
+    QRect r;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+// Takes the list back from the window it was put in when the test leaves, however it leaves.
+struct DevolverLista {
+    ListaDeMensagens* lista;
+    ~DevolverLista() { lista->setParent(nullptr); }
+};
+} // namespace
+
+// Kept at the end while its last row grows, the list's scroll bar is repainted only where its
+// handle was and is, and only on the steps that move the handle; where the style fills the
+// bar, that repaint stops at the bar (the window under the list gets no paint event). What
+// the window shows on screen is what a fresh drawing of it shows, and the bar looks as a plain
+// scroll bar in its state does, in both themes, with the style's bar and with a see-through one.
+TEST_F(ListaPreguicosa, TheScrollBarRepaintsOnlyWhereItsHandleMovedAndShowsWhatAFreshDrawingShows) {
+    struct Caso {
+        tema::Modo modo;
+        const char* folhaDaBarra;
+    };
+    const Caso casos[] = {
+        {tema::Modo::claro, ""},
+        {tema::Modo::escuro, ""},
+        {tema::Modo::claro, "QScrollBar:vertical { background: transparent; width: 10px; }"
+                            "QScrollBar::handle:vertical { background: #808080; min-height: 20px; }"
+                            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"},
+    };
+    for (const Caso& caso : casos) {
+        const bool propria = *caso.folhaDaBarra != 0;
+        SCOPED_TRACE(propria ? "see-through bar" : caso.modo == tema::Modo::escuro ? "dark" : "light");
+        tema::aplicar(caso.modo, 1.0);
+        MemoriaDaConversa::reiniciarParaTeste();
+        alturas.clear();
+        lista = std::make_unique<ListaDeMensagens>();
+        lista->definirEspacamento(0);
+        lista->definirEstimativa([](int, int) { return 50; });
+        lista->definirConstrutor([this](int i) {
+            const QString id = lista->chaves().at(i);
+            auto* texto = new QLabel;
+            auto* linha = new MensagemViva(id, texto);
+            aplicar(linha);
+            return linha;
+        });
+        lista->definirPresoAoFim([] { return true; });
+        lista->definirFundo(QColor(0xfa, 0xfa, 0xf0));
+        lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        barra()->setStyleSheet(QString::fromLatin1(caso.folhaDaBarra));
+        JanelaContadora janela;
+        auto* coluna = new QVBoxLayout(&janela);
+        coluna->setContentsMargins(0, 0, 0, 0);
+        coluna->addWidget(lista.get());
+        const DevolverLista devolver{lista.get()};
+        janela.resize(400, 300);
+        definir(30);
+        janela.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+        lista->rolarParaOFim();
+        QTest::qWait(30);
+        RegioesPintadas pintadas;
+        barra()->installEventFilter(&pintadas);
+        QScreen* tela = janela.screen();
+        ASSERT_TRUE(tela);
+        int moveram = 0;
+        int ficaram = 0;
+        for (int passo = 0; passo < 24; ++passo) {
+            const QRect antes = alcaDa(barra());
+            pintadas.rects.clear();
+            janela.pinturas = 0;
+            alturas[u"m29"_s] = 50 + 9 * (passo + 1);
+            aplicar(lista->linha(u"m29"_s));
+            lista->agendarDisposicao(texto(u"m29"_s));
+            QTest::qWait(20);
+            ASSERT_EQ(barra()->value(), barra()->maximum()) << "step " << passo;
+            const QRect depois = alcaDa(barra());
+            if (!propria) EXPECT_EQ(janela.pinturas, 0) << "step " << passo;
+            if (depois == antes) {
+                ++ficaram;
+                EXPECT_TRUE(pintadas.rects.isEmpty()) << "step " << passo;
+            } else {
+                ++moveram;
+                EXPECT_FALSE(pintadas.rects.isEmpty()) << "step " << passo;
+                // Across the bar, a few pixels beyond the handles at most.
+                const QRect alcas = antes.united(depois).adjusted(-barra()->width(), -4, barra()->width(), 4);
+                for (const QRect& r : std::as_const(pintadas.rects))
+                    EXPECT_TRUE(alcas.contains(r)) << "step " << passo;
+            }
+            // The bar looks as a plain scroll bar of its size and state does.
+            QScrollBar simples(Qt::Vertical);
+            simples.setStyleSheet(QString::fromLatin1(caso.folhaDaBarra));
+            simples.setRange(barra()->minimum(), barra()->maximum());
+            simples.setPageStep(barra()->pageStep());
+            simples.setSingleStep(barra()->singleStep());
+            simples.setValue(barra()->value());
+            simples.resize(barra()->size());
+            const QImage daBarra = barra()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage daSimples = simples.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(daBarra.size(), daSimples.size());
+            ASSERT_TRUE(daBarra == daSimples)
+                << "the bar differs from a plain one at step " << passo << " in "
+                << qPrintable(QDebug::toString(ondeDiferem(daBarra, daSimples))) << " ("
+                << apoio::salvarCaptura(daBarra, u"barra-da-lista"_s).toStdString() << ", "
+                << apoio::salvarCaptura(daSimples, u"barra-simples"_s).toStdString() << ")";
+            const QImage naTela = tela->grabWindow(janela.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage doZero = janela.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(naTela.size(), doZero.size());
+            ASSERT_TRUE(naTela == doZero)
+                << "the window differs from a fresh drawing at step " << passo << " in "
+                << qPrintable(QDebug::toString(ondeDiferem(naTela, doZero))) << " ("
+                << apoio::salvarCaptura(naTela, u"barra-na-tela"_s).toStdString() << ", "
+                << apoio::salvarCaptura(doZero, u"barra-do-zero"_s).toStdString() << ")";
+        }
+        // Both kinds of step happened: the handle moved on some, stayed on others.
+        EXPECT_GT(moveram, 0);
+        EXPECT_GT(ficaram, 0);
+        barra()->removeEventFilter(&pintadas);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 namespace {
