@@ -1258,6 +1258,7 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamBuildsWhatItsFrameShowsAndDrawsA
         EXPECT_TRUE(fimTransmitido == fimDoZero)
             << apoio::salvarCaptura(fimTransmitido, u"fim_transmitido"_s).toStdString() << " "
             << apoio::salvarCaptura(fimDoZero, u"fim_do_zero"_s).toStdString();
+        apoio::salvarCaptura(fimTransmitido, escuro ? u"fim_transmitido_escuro"_s : u"fim_transmitido_claro"_s);
         const QImage topoTransmitido = transmitida.inteira(0);
         const QImage topoDoZero = doZero.inteira(0);
         EXPECT_TRUE(topoTransmitido == topoDoZero)
