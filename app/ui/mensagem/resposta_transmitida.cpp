@@ -67,6 +67,9 @@ void disporAteALista(QWidget* de, bool dePasso = false) {
 } // namespace
 
 namespace {
+// Of a finished text, the last this many code units are drawn in views of a few blocks.
+constexpr qsizetype cortadoNoFimDoTexto = 16000;
+
 // Microseconds on a clock that never goes back, or on the manual clock a test installed.
 qint64 monotonoUs() {
     if (const relogio::RelogioManual* m = relogio::RelogioManual::atual()) return m->agoraUs();
@@ -179,7 +182,8 @@ MarkdownEmQuadros::MarkdownEmQuadros(QWidget* pai) : QWidget(pai) {
 
 MarkdownEmQuadros::~MarkdownEmQuadros() = default;
 
-void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>& quadros, Fabrica fabrica) {
+void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>& quadros, Fabrica fabrica,
+                                bool aVistaAntesDoQuadro) {
     _feitas.clear();
     // Views that left the list go; the others keep their place in the column. Looked up in
     // a set: a long answer has thousands of pieces and this runs on every reveal step.
@@ -220,14 +224,16 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
         soma += t.size();
     const int n = int(_quadros.size());
     const bool curto = soma <= resposta_transmitida::limiteDeUmQuadro;
+    const bool adiar = aVistaAntesDoQuadro && !curto && isVisible() && _fabrica;
     QList<int> construir;
     for (int i = 0; i < n; ++i)
         if (!_quadros.at(i)) {
             qint8& editavel = _editaveis[i];
             if (!curto && i < n - 1 && editavel < 0) editavel = pedacoPodeTerEditavel(_textos.at(i));
-            if (curto || i == n - 1 || editavel > 0) construir.append(i);
+            if (curto || (i == n - 1 && !adiar) || editavel > 0) construir.append(i);
         }
     _mostrar(construir);
+    if (adiar) construirAVistaAntesDoQuadro();
 }
 
 int MarkdownEmQuadros::quantos() const {
@@ -513,11 +519,7 @@ void MarkdownEmQuadros::disporFixos() {
     _colunaFixa->activate();
 }
 
-void MarkdownEmQuadros::_passo() {
-    _agendado = false;
-    if (!isVisible() || _naoConstruidos == 0) return;
-    // Where the view is once the changes already asked for are laid out (the end of an
-    // answer moves the view to the new end in the list's pass).
+void MarkdownEmQuadros::_disporAVista() {
     if (QAbstractScrollArea* area = areaQueMostra(this)) {
         if (auto* lista = qobject_cast<ListaDeMensagens*>(area)) {
             lista->disporAgora();
@@ -526,6 +528,42 @@ void MarkdownEmQuadros::_passo() {
             QCoreApplication::sendPostedEvents(area, QEvent::LayoutRequest);
         }
     }
+}
+
+void MarkdownEmQuadros::construirAVistaAntesDoQuadro() {
+    if (_aVistaAgendada || _naoConstruidos == 0) return;
+    _aVistaAgendada = true;
+    // A queued call comes before the frame's paint, which is posted at low priority, and
+    // after the list's pass this event asked for.
+    QMetaObject::invokeMethod(this, &MarkdownEmQuadros::_construirAVista, Qt::QueuedConnection);
+}
+
+void MarkdownEmQuadros::_construirAVista() {
+    _aVistaAgendada = false;
+    // Views built in place of spaces are not as tall as guessed, so the view moves: again
+    // until no space is left in it, while a slice's budget lasts (one view at least); what is
+    // left comes over the next frames.
+    const qint64 inicio = monotonoUs();
+    for (int volta = 0; volta < 16 && _naoConstruidos > 0 && isVisible(); ++volta) {
+        _disporAVista();
+        const QRect vista = _vista();
+        if (vista.isEmpty()) break;
+        QList<int> emVista;
+        for (auto it = _reservas.crbegin(); it != _reservas.crend(); ++it)
+            if (it->second) _naFaixa(it->second, vista, true, emVista);
+        if (emVista.isEmpty()) break;
+        _construirMantendo(emVista, true);
+        if (monotonoUs() - inicio >= resposta_transmitida::orcamentoDaFatiaUs) break;
+    }
+    _agendar();
+}
+
+void MarkdownEmQuadros::_passo() {
+    _agendado = false;
+    if (!isVisible() || _naoConstruidos == 0) return;
+    // Where the view is once the changes already asked for are laid out (the end of an
+    // answer moves the view to the new end in the list's pass).
+    _disporAVista();
     // The spaces in view or near it, the lowest first (the view follows the end of an
     // answer): one more view at a time while the slice's budget lasts (at least one).
     const QRect perto = _vista().adjusted(0, -resposta_transmitida::alcanceDasReservas, 0,
@@ -644,6 +682,7 @@ bool RespostaTransmitida::revelando() const {
 }
 
 void RespostaTransmitida::definir(EntradasDoTrecho entradas) {
+    const bool transmitia = _entradas.emTransmissao;
     if (entradas.idDoBloco == _entradas.idDoBloco) {
         // The shown text never shrinks under one identity while it streams. Once the
         // answer is final a shorter text is taken: an edited block or withdrawn text
@@ -657,10 +696,13 @@ void RespostaTransmitida::definir(EntradasDoTrecho entradas) {
         _textoEstavel = _entradas.texto;
         _visiveis = _entradas.emTransmissao ? 0 : _textoEstavel.size();
     }
+    // What the end of an answer shows is built before its frame, in an event of its own.
+    _terminando = transmitia && !_entradas.emTransmissao;
     _sincronizar();
     _feitasNoPasso.clear();
     _montar();
-    // The end of an answer builds the piece it ends in: laid out before its frame too.
+    _terminando = false;
+    // A finished stretch's pieces built now are laid out before the frame too.
     if (!_entradas.emTransmissao) _disporOFeito();
 }
 
@@ -787,10 +829,9 @@ VistaDoPedaco* RespostaTransmitida::_caudaRedesenhada(const QString& cauda) {
     VistaDoPedaco* v = _vistaDaCauda.data();
     if (!v) return nullptr;
     if (v->texto().isSharedWith(cauda) || v->texto() == cauda) return v;
-    // A finished answer's last piece is built when the column shows it, after the pieces
-    // before it, a piece per frame: drawing it again here would add its cost to the event
-    // that ended the answer.
-    if (!_entradas.emTransmissao) {
+    // At the end of an answer the tail view is kept when its text only grew: the last view of
+    // a finished text is a few blocks, drawn again in place for less than a new view costs.
+    if (!_entradas.emTransmissao && !cauda.startsWith(v->texto())) {
         _vistaDaCauda = nullptr;
         return nullptr;
     }
@@ -849,6 +890,27 @@ void RespostaTransmitida::_promoverACauda(const QStringList& pedacos) {
     v->renomear(u"assentado-"_qs + QString::number(indice));
     _vistasAssentadas.append(v);
     _vistaDaCauda = nullptr;
+}
+
+QStringList RespostaTransmitida::_partesParaVer(const QString& pedaco, const QHash<QString, QStringList>& antes) {
+    if (pedaco.size() <= 2 * resposta_transmitida::tamanhoDaVista) return {pedaco};
+    if (const auto it = antes.constFind(pedaco); it != antes.cend()) {
+        _partesDosPedacos.insert(pedaco, *it);
+        return *it;
+    }
+    // Cut at the boundaries where a streamed text settles, so the views draw what one drawing
+    // of the piece does; the last keeps at least half a view's worth.
+    QStringList partes;
+    qsizetype inicio = 0;
+    for (const qsizetype f : texto_assentado::_fronteirasSeguras(pedaco))
+        if (f - inicio >= resposta_transmitida::tamanhoDaVista &&
+            pedaco.size() - f >= resposta_transmitida::tamanhoDaVista / 2) {
+            partes.append(pedaco.mid(inicio, f - inicio));
+            inicio = f;
+        }
+    partes.append(inicio == 0 ? pedaco : pedaco.mid(inicio));
+    _partesDosPedacos.insert(pedaco, partes);
+    return partes;
 }
 
 QList<VistaDoPedaco*> RespostaTransmitida::pedacos() const {
@@ -913,7 +975,30 @@ void RespostaTransmitida::_montar() {
     QStringList textos;
     QList<QWidget*> vistas;
     if (temConteudo) {
-        const QStringList& pedacos = _assentado.pedacos();
+        // While streaming the pieces are the settled ones; a finished text is drawn in views of
+        // a few blocks each, so the end of an answer and a scroll build each in a slice of a frame.
+        QString cauda = _assentado.cauda();
+        QStringList pedacos;
+        if (_entradas.emTransmissao) {
+            pedacos = _assentado.pedacos();
+        } else {
+            // Only the end is cut (what shows when the answer ends, from the last piece up):
+            // cutting walks the text, and the pieces above are built whole when scrolled to.
+            const QHash<QString, QStringList> antes = std::exchange(_partesDosPedacos, {});
+            const QStringList& assentados = _assentado.pedacos();
+            qsizetype aCortar = cortadoNoFimDoTexto - cauda.size();
+            qsizetype primeiro = assentados.size();
+            while (primeiro > 0 && aCortar > 0)
+                aCortar -= assentados.at(--primeiro).size();
+            pedacos = assentados.mid(0, primeiro);
+            for (qsizetype i = primeiro; i < assentados.size(); ++i)
+                pedacos.append(_partesParaVer(assentados.at(i), antes));
+            if (!cauda.isEmpty()) {
+                QStringList partes = _partesParaVer(cauda, antes);
+                cauda = partes.takeLast();
+                pedacos.append(partes);
+            }
+        }
         _promoverACauda(pedacos);
         _vistasAssentadas.resize(pedacos.size());
         for (int i = 0; i < pedacos.size(); ++i) {
@@ -924,9 +1009,9 @@ void RespostaTransmitida::_montar() {
             textos.append(pedacos.at(i));
             vistas.append(v);
         }
-        if (!_assentado.cauda().isEmpty()) {
-            textos.append(_assentado.cauda());
-            vistas.append(_caudaRedesenhada(_assentado.cauda()));
+        if (!cauda.isEmpty()) {
+            textos.append(cauda);
+            vistas.append(_caudaRedesenhada(cauda));
         } else {
             _vistaDaCauda = nullptr;
         }
@@ -936,8 +1021,9 @@ void RespostaTransmitida::_montar() {
     }
     // Views are built as the column shows them: the end of a long answer the reveal had not
     // caught up with builds one piece per frame instead of all of them at once.
-    _quadros->definir(textos, vistas,
-                      [this, textos](int i, QWidget* pai) { return _pedacoSobDemanda(textos, i, pai); });
+    _quadros->definir(
+        textos, vistas, [this, textos](int i, QWidget* pai) { return _pedacoSobDemanda(textos, i, pai); },
+        _terminando);
     if (_bibliografia) {
         _bibliografia->deleteLater();
         _bibliografia = nullptr;

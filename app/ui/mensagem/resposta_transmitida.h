@@ -14,6 +14,7 @@
 #include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/texto_assentado.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -38,6 +39,9 @@ inline constexpr qsizetype limiteDeUmQuadro = 8000;
 inline constexpr qint64 orcamentoDaFatiaUs = 8000;
 // Spaces this far above or below the view are built as if in it.
 inline constexpr int alcanceDasReservas = 250;
+// A finished piece longer than twice this is drawn in views cut at the first block boundary
+// at least this far past the last cut: each view is built in a slice of a frame.
+inline constexpr qsizetype tamanhoDaVista = 600;
 // The height a text is guessed to take at a width, before its view is built.
 int alturaEstimada(const QString& texto, int largura, const QFontMetrics& fm);
 // The fade of a stretch that gains or loses its content.
@@ -70,7 +74,11 @@ public:
     // Takes the views (which it owns from now on; views it no longer gets are deleted). With
     // a factory, a view may be null: it is built when it is to be shown, so a long text
     // costs the views in sight, not all of them in the event that gave it.
-    void definir(const QStringList& textos, const QList<QWidget*>& quadros, Fabrica fabrica = {});
+    // With `aVistaAntesDoQuadro` (the end of an answer), a long column in sight builds now only
+    // what numbers editable blocks; its last view and the others in sight come before the next
+    // frame (`construirAVistaAntesDoQuadro`).
+    void definir(const QStringList& textos, const QList<QWidget*>& quadros, Fabrica fabrica = {},
+                 bool aVistaAntesDoQuadro = false);
     // Views built.
     int quantos() const;
     // Texts that keep a space for a view not built yet.
@@ -85,8 +93,13 @@ public:
     int construidas() const { return _construidas; }
     // Builds every view not built yet (for what needs every piece drawn).
     void construirTodos();
+    // Before the next frame, once the view is laid out, builds every view whose space is in
+    // sight, the lowest first (the end of an answer shows whole at once); the rest keep their
+    // spaces until they come near the view.
+    void construirAVistaAntesDoQuadro();
     // Builds the views whose spaces reach between `de` and `ate` (this column's coordinates).
     void construirEntre(int de, int ate);
+    const QStringList& textos() const { return _textos; }
     // One entry per text; null for a view not built yet.
     const QList<QPointer<QWidget>>& quadros() const { return _quadros; }
     // Lays out the column of settled views now (a view just moved into it).
@@ -114,6 +127,10 @@ private:
     QRect _vista() const;
     void _agendar();
     void _passo();
+    // Lays out the view where the changes asked for put it (the list's pass, a scroll area's
+    // layout requests).
+    void _disporAVista();
+    void _construirAVista();
     // Builds the views at `indices` (while a slice's budget lasts, with `comOrcamento`) and
     // lays them out, the view in sight kept in its place.
     void _construirMantendo(const QList<int>& indices, bool comOrcamento = false);
@@ -141,6 +158,7 @@ private:
     QPointer<QAbstractScrollArea> _area;
     int _construidas = 0;
     bool _agendado = false;
+    bool _aVistaAgendada = false;
 };
 
 class RespostaTransmitida : public QWidget {
@@ -157,6 +175,9 @@ public:
     qsizetype visiveis() const { return _visiveis; }
     bool revelando() const;
     const TextoAssentadoDaResposta& assentado() const { return _assentado; }
+    // The texts of the views, top to bottom: the settled pieces and the tail while streaming;
+    // once finished, the pieces cut into views of a few blocks.
+    const QStringList& textosDasVistas() const { return _quadros->textos(); }
     MarkdownEmQuadros* quadros() const { return _quadros; }
     // The row of chips of a textual bibliography, or null.
     QWidget* bibliografia() const { return _bibliografia; }
@@ -191,6 +212,8 @@ private:
     void _promoverACauda(const QStringList& pedacos);
     // The tail's view drawn with `cauda`, or null when there is none to draw it in.
     VistaDoPedaco* _caudaRedesenhada(const QString& cauda);
+    // The texts of the views a finished piece is drawn in (cut again unless `antes` has it).
+    QStringList _partesParaVer(const QString& pedaco, const QHash<QString, QStringList>& antes);
 
     EntradasDoTrecho _entradas;
     QString _textoEstavel;
@@ -209,6 +232,8 @@ private:
     // Views made or drawn again by the current reveal step, which it lays out before its
     // frame (the others are laid out already).
     QList<QPointer<VistaDoPedaco>> _feitasNoPasso;
+    // The cuts of the finished pieces, by piece.
+    QHash<QString, QStringList> _partesDosPedacos;
     QString _assinaturaDasVistas;
     QString _aparenciaDasVistas;
     // The record of the last finished build; empty while streaming.
@@ -218,5 +243,7 @@ private:
     QString _assinaturaDoMostrado;
     QString _ultimoMostrado;
     bool _temConteudo = false;
+    // Inside the build that ends the answer.
+    bool _terminando = false;
     int _montagens = 0;
 };

@@ -647,7 +647,8 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAnAnswerKeepsItsPiecesAndBuildsOnlyTheL
     r.definir(trecho(texto, false));
     EXPECT_EQ(r.visiveis(), texto.size());
     EXPECT_FALSE(r.revelando());
-    const int pedacos = int(r.assentado().pedacos().size()) + (r.assentado().cauda().isEmpty() ? 0 : 1);
+    const int pedacos = int(r.textosDasVistas().size());
+    ASSERT_EQ(r.textosDasVistas().join(QString()), texto);
     ASSERT_GT(pedacos, antes.size() + 2);
     const QList<VistaDoPedaco*> logo = r.pedacos();
     ASSERT_EQ(logo.size(), antes.size() + 1);
@@ -1057,8 +1058,9 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBui
                 return false;
             }
             void conferir() {
-                QStringList pedacos = r->assentado().pedacos();
-                if (!r->assentado().cauda().isEmpty()) pedacos << r->assentado().cauda();
+                const QStringList& pedacos = r->textosDasVistas();
+                if (pedacos.join(QString()) != r->textoEstavel())
+                    falhas << u"frame %1: the pieces do not spell the text"_s.arg(quadros);
                 const QList<QPointer<QWidget>>& vistas = r->quadros()->quadros();
                 if (vistas.size() != pedacos.size() || !vistas.constLast())
                     falhas << u"frame %1: the last piece is not drawn"_s.arg(quadros);
@@ -1132,6 +1134,136 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBui
         for (int j = 0; j < 3; ++j)
             QApplication::processEvents();
         EXPECT_EQ(desenho(p.r), rolada);
+    }
+    MemoriaDaConversa::reiniciarParaTeste();
+}
+
+// One answer in a list of messages, 600 by 400, the view following its end.
+struct ListaDeUmaResposta {
+    ListaDeMensagens lista;
+    RespostaTransmitida* r = nullptr;
+    explicit ListaDeUmaResposta(const EntradasDoTrecho& inicio) {
+        lista.definirFundo(tema::atual().cores().fundo);
+        lista.definirEspacamento(0);
+        lista.definirEstimativa([](int, int) { return 100; });
+        lista.definirPresoAoFim([] { return true; });
+        lista.definirConstrutor([this, inicio](int) {
+            r = new RespostaTransmitida(inicio);
+            auto* viva = new MensagemViva(u"m1"_s, r);
+            viva->construir(u"1"_s, [] {});
+            return viva;
+        });
+        lista.definirChaves({u"m1"_s});
+        lista.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        lista.resize(600, 400);
+        lista.show();
+        QApplication::processEvents();
+    }
+    // Every view built, laid out and painted, the view at `valor` of the scroll bar.
+    QImage inteira(int valor) {
+        r->quadros()->construirTodos();
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        lista.verticalScrollBar()->setValue(valor);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        return lista.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+// A long answer streamed far ahead of the reveal ends in a list. The event that ends it builds
+// no view; before the next frame every view in sight is built, the last among them, and only those; the
+// finished text is drawn in views of a few blocks each, so the end never builds a long piece
+// the frame does not show. Drawn whole, it looks exactly as the same text built finished from
+// the start, pixel for pixel, at its end and at its top, light and dark.
+TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamBuildsWhatItsFrameShowsAndDrawsAsAFreshBuild) {
+    MemoriaDaConversa::reiniciarParaTeste();
+    QString texto;
+    for (int i = 0; texto.size() < 30'000; ++i)
+        texto += u"## Seção %1\n\nUm parágrafo com **negrito** e `código`, frase após frase, longo o "
+                 "bastante para quebrar.\n\n- um item\n- outro item\n\n```cpp\nint soma(int a, int b);\n```\n\n"_s.arg(i);
+    texto = texto.trimmed();
+    for (const bool escuro : {false, true}) {
+        SCOPED_TRACE(escuro ? "dark" : "light");
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        const auto entradas = [&](const QString& t, bool transmitindo) {
+            EntradasDoTrecho e = trecho(t, transmitindo);
+            e.escuro = escuro;
+            return e;
+        };
+        ListaDeUmaResposta transmitida(entradas(texto.left(600), true));
+        RespostaTransmitida* r = transmitida.r;
+        ASSERT_TRUE(r);
+        for (int i = 0; i < 40; ++i) {
+            r->definir(entradas(texto.left(600 + i * 300), true));
+            avancar(30);
+            QApplication::processEvents();
+        }
+        ASSERT_LT(r->visiveis(), texto.size() / 4);
+
+        // What the first frame after the end shows.
+        struct PrimeiroQuadro : QObject {
+            RespostaTransmitida* r = nullptr;
+            QWidget* vista = nullptr;
+            int quadros = 0;
+            int reservasAVista = -1;
+            QList<QWidget*> aVista;
+            QList<QWidget*> construidas;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() != QEvent::UpdateRequest || ++quadros > 1) return false;
+                reservasAVista = r->quadros()->reservasAVista();
+                const QRect v(vista->mapToGlobal(QPoint(0, 0)), vista->size());
+                for (const QPointer<QWidget>& q : r->quadros()->quadros())
+                    if (q) {
+                        construidas.append(q);
+                        if (QRect(q->mapToGlobal(QPoint(0, 0)), q->size()).intersects(v)) aVista.append(q);
+                    }
+                return false;
+            }
+        } primeiro;
+        primeiro.r = r;
+        primeiro.vista = transmitida.lista.viewport();
+        QList<QWidget*> antes;
+        for (const QPointer<QWidget>& q : r->quadros()->quadros())
+            if (q) antes.append(q);
+        const int construidasAntes = r->quadros()->construidas();
+        qApp->installEventFilter(&primeiro);
+        r->definir(entradas(texto, false));
+        // The event that ended it builds nothing: what its frame shows comes in an event of its own.
+        EXPECT_EQ(r->quadros()->construidas(), construidasAntes);
+        for (int i = 0; i < 6 && primeiro.quadros == 0; ++i)
+            QApplication::processEvents();
+        qApp->removeEventFilter(&primeiro);
+        ASSERT_GT(primeiro.quadros, 0);
+        EXPECT_EQ(primeiro.reservasAVista, 0);
+        ASSERT_FALSE(primeiro.aVista.isEmpty());
+        ASSERT_TRUE(r->quadros()->quadros().constLast());
+        EXPECT_TRUE(primeiro.aVista.contains(r->quadros()->quadros().constLast().data()));
+        // Built for that frame: the views it shows, no other.
+        QList<QWidget*> novas;
+        for (QWidget* q : std::as_const(primeiro.construidas))
+            if (!antes.contains(q)) novas.append(q);
+        for (QWidget* q : std::as_const(novas))
+            EXPECT_TRUE(primeiro.aVista.contains(q)) << "built out of sight: " << q->objectName().toStdString();
+        EXPECT_EQ(r->textosDasVistas().join(QString()), texto);
+        for (QWidget* q : std::as_const(novas))
+            EXPECT_LE(qobject_cast<VistaDoPedaco*>(q)->texto().size(), 2 * resposta_transmitida::tamanhoDaVista);
+
+        ListaDeUmaResposta doZero(entradas(texto, false));
+        ASSERT_TRUE(doZero.r);
+        const QImage fimTransmitido = transmitida.inteira(transmitida.lista.verticalScrollBar()->maximum());
+        const QImage fimDoZero = doZero.inteira(doZero.lista.verticalScrollBar()->maximum());
+        EXPECT_EQ(transmitida.lista.verticalScrollBar()->maximum(), doZero.lista.verticalScrollBar()->maximum());
+        EXPECT_GT(apoio::coresEm(fimDoZero, fimDoZero.rect()), 4);
+        EXPECT_TRUE(fimTransmitido == fimDoZero)
+            << apoio::salvarCaptura(fimTransmitido, u"fim_transmitido"_s).toStdString() << " "
+            << apoio::salvarCaptura(fimDoZero, u"fim_do_zero"_s).toStdString();
+        apoio::salvarCaptura(fimTransmitido, escuro ? u"fim_transmitido_escuro"_s : u"fim_transmitido_claro"_s);
+        const QImage topoTransmitido = transmitida.inteira(0);
+        const QImage topoDoZero = doZero.inteira(0);
+        EXPECT_TRUE(topoTransmitido == topoDoZero)
+            << apoio::salvarCaptura(topoTransmitido, u"topo_transmitido"_s).toStdString() << " "
+            << apoio::salvarCaptura(topoDoZero, u"topo_do_zero"_s).toStdString();
     }
     MemoriaDaConversa::reiniciarParaTeste();
 }

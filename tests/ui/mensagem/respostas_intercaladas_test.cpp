@@ -226,8 +226,7 @@ TEST_F(CorpoTeste, ALongStreamedAnswerEndsWithTheFinishedAnswersTextAndPieces) {
     auto* r = qobject_cast<RespostaTransmitida*>(c.componentes().first());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->textoEstavel(), publico);
-    QStringList esperados = r->assentado().pedacos();
-    if (!r->assentado().cauda().isEmpty()) esperados << r->assentado().cauda();
+    const QStringList esperados = r->textosDasVistas();
     ASSERT_GT(esperados.size(), 1);
     EXPECT_EQ(esperados.join(QString()), publico);
     QStringList desenhados;
