@@ -4,6 +4,7 @@
 
 #include "data/db.h"
 #include "data/db_sql.h"
+#include "data/historicos_guardados.h"
 #include "data/mensagens_lidas.h"
 
 #include "core/base/erros.h"
@@ -49,6 +50,8 @@ const QString kConversasDeOrigem =
 
 const QString kMensagensDaConversa =
     QStringLiteral("SELECT * FROM messages WHERE conversation_id = ? ORDER BY created_at ASC");
+const QString kMarcaDoArquivo =
+    QStringLiteral("SELECT total_changes() AS mudancas, data_version AS versao FROM pragma_data_version");
 const QString kCriacaoDaUltimaMensagem =
     QStringLiteral("SELECT MAX(created_at) FROM messages WHERE conversation_id = ?");
 const QString kMensagensEmAndamento = QStringLiteral(
@@ -83,6 +86,17 @@ QList<Message> mensagensDe(const Linhas& linhas) {
 MensagensLidas& mensagensLidas() {
     static MensagensLidas lidas;
     return lidas;
+}
+
+// The file's mark now (see MarcaDoArquivo), on `c`: a connection or a transaction.
+template <typename Consulta> QCoro::Task<MarcaDoArquivo> marcaDoArquivo(Consulta& c) {
+    const Linhas linhas = co_await c.consultar(kMarcaDoArquivo);
+    MarcaDoArquivo m;
+    if (!linhas.isEmpty()) {
+        m.mudancas = linhas.first().valor(u"mudancas").toLongLong();
+        m.versao = linhas.first().valor(u"versao").toLongLong();
+    }
+    co_return m;
 }
 
 Json linhasEmJson(const QList<Message>& mensagens) {
@@ -163,9 +177,19 @@ QCoro::Task<QStringList> Db::idsDeConversasDeOrigem() {
 }
 
 QCoro::Task<QList<Message>> Db::listMessages(QString conversationId) {
+    HistoricosGuardados& guardados = historicosDoBanco();
     Conexao c = co_await db();
+    // Marks are of one connection: nothing is kept across a new opening.
+    const quint64 abertura = guardados.abertura();
+    const MarcaDoArquivo antes = co_await marcaDoArquivo(c);
+    if (std::optional<QList<Message>> lidas = guardados.ler(conversationId, antes)) co_return *std::move(lidas);
+    guardados.contarLeituraCompleta();
     const Linhas linhas = co_await c.consultar(kMensagensDaConversa, parametros(conversationId));
-    co_return mensagensLidas().ler(conversationId, linhas);
+    QList<Message> lidas = mensagensLidas().ler(conversationId, linhas);
+    // Kept only when nothing was written while the rows were read.
+    if (co_await marcaDoArquivo(c) == antes && abertura == guardados.abertura())
+        guardados.guardar(conversationId, antes, lidas);
+    co_return lidas;
 }
 
 QCoro::Task<std::optional<qint64>> Db::criacaoDaUltimaMensagem(QString conversationId) {
@@ -197,17 +221,32 @@ QCoro::Task<> Db::upsertConversation(Conversation conversa) {
     Escrita escrita = co_await _escrever(QStringLiteral("upsert_conversation"), dados);
     if (!escrita.local) co_return;
     // One transaction, so a concurrent save of the same new row cannot insert it twice.
-    std::function<QCoro::Task<>(Transacao&)> passo = [&linha](Transacao& t) -> QCoro::Task<> {
+    const quint64 abertura = historicosDoBanco().abertura();
+    MarcaDoArquivo antes, depois;
+    std::function<QCoro::Task<>(Transacao&)> passo = [&linha, &antes, &depois](Transacao& t) -> QCoro::Task<> {
+        antes = co_await marcaDoArquivo(t);
         co_await _gravarConversa(t, linha);
+        depois = co_await marcaDoArquivo(t);
     };
     co_await escrita.local->transacao(std::move(passo));
+    // Committed: the kept histories stand (the conversation's row is not one of them).
+    if (abertura == historicosDoBanco().abertura()) historicosDoBanco().nenhumaMensagemMudou(antes, depois);
 }
 
 QCoro::Task<> Db::_touchConversation(QString id, std::optional<qint64> em) {
     const DadosDoCanal dados = [&] { return Json{{"id", json::js(id)}, {"at", em ? Json(*em) : Json()}}; };
     Escrita escrita = co_await _escrever(QStringLiteral("touch_conversation"), dados);
-    if (escrita.local)
-        co_await escrita.local->executar(kTocarConversa, parametros(em.value_or(app_state::nowMs()), id));
+    if (!escrita.local) co_return;
+    const quint64 abertura = historicosDoBanco().abertura();
+    const qint64 quando = em.value_or(app_state::nowMs());
+    MarcaDoArquivo antes, depois;
+    std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
+        antes = co_await marcaDoArquivo(t);
+        co_await t.executar(kTocarConversa, parametros(quando, id));
+        depois = co_await marcaDoArquivo(t);
+    };
+    co_await escrita.local->transacao(std::move(passo));
+    if (abertura == historicosDoBanco().abertura()) historicosDoBanco().nenhumaMensagemMudou(antes, depois);
 }
 
 QCoro::Task<> Db::deleteConversation(QString id) {
@@ -235,7 +274,23 @@ QCoro::Task<> Db::upsertMessage(Message mensagem) {
 QCoro::Task<> Db::upsertMessageRow(Linha linha) {
     const DadosDoCanal dados = [&linha] { return Json{{"row", linha.toJson()}}; };
     Escrita escrita = co_await _escrever(QStringLiteral("upsert_message"), dados);
-    if (escrita.local) co_await escrita.local->inserir(kMensagens, linha, Conflito::Substituir);
+    if (!escrita.local) co_return;
+    const quint64 abertura = historicosDoBanco().abertura();
+    const QString id = linha.valor(u"id").toString();
+    MarcaDoArquivo antes, depois;
+    Linhas gravada;
+    std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
+        antes = co_await marcaDoArquivo(t);
+        co_await t.inserir(kMensagens, linha, Conflito::Substituir);
+        // The row as a read gives it back (the kept histories hold what reads gave).
+        gravada = co_await t.selecionar(kMensagens, {}, kPorId, parametros(id));
+        depois = co_await marcaDoArquivo(t);
+    };
+    co_await escrita.local->transacao(std::move(passo));
+    // Committed: the kept histories take the row.
+    if (abertura == historicosDoBanco().abertura())
+        historicosDoBanco().mudouUmaMensagem(antes, depois, id,
+                                             gravada.isEmpty() ? std::nullopt : std::optional<Linha>(gravada.first()));
 }
 
 QCoro::Task<> Db::deleteMessage(QString id) {
