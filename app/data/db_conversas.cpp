@@ -50,8 +50,6 @@ const QString kConversasDeOrigem =
 
 const QString kMensagensDaConversa =
     QStringLiteral("SELECT * FROM messages WHERE conversation_id = ? ORDER BY created_at ASC");
-const QString kMarcaDoArquivo =
-    QStringLiteral("SELECT total_changes() AS mudancas, data_version AS versao FROM pragma_data_version");
 const QString kCriacaoDaUltimaMensagem =
     QStringLiteral("SELECT MAX(created_at) FROM messages WHERE conversation_id = ?");
 const QString kMensagensEmAndamento = QStringLiteral(
@@ -86,17 +84,6 @@ QList<Message> mensagensDe(const Linhas& linhas) {
 MensagensLidas& mensagensLidas() {
     static MensagensLidas lidas;
     return lidas;
-}
-
-// The file's mark now (see MarcaDoArquivo), on `c`: a connection or a transaction.
-template <typename Consulta> QCoro::Task<MarcaDoArquivo> marcaDoArquivo(Consulta& c) {
-    const Linhas linhas = co_await c.consultar(kMarcaDoArquivo);
-    MarcaDoArquivo m;
-    if (!linhas.isEmpty()) {
-        m.mudancas = linhas.first().valor(u"mudancas").toLongLong();
-        m.versao = linhas.first().valor(u"versao").toLongLong();
-    }
-    co_return m;
 }
 
 Json linhasEmJson(const QList<Message>& mensagens) {
@@ -221,32 +208,21 @@ QCoro::Task<> Db::upsertConversation(Conversation conversa) {
     Escrita escrita = co_await _escrever(QStringLiteral("upsert_conversation"), dados);
     if (!escrita.local) co_return;
     // One transaction, so a concurrent save of the same new row cannot insert it twice.
-    const quint64 abertura = historicosDoBanco().abertura();
-    MarcaDoArquivo antes, depois;
-    std::function<QCoro::Task<>(Transacao&)> passo = [&linha, &antes, &depois](Transacao& t) -> QCoro::Task<> {
-        antes = co_await marcaDoArquivo(t);
+    std::function<QCoro::Task<>(Transacao&)> passo = [&linha](Transacao& t) -> QCoro::Task<> {
         co_await _gravarConversa(t, linha);
-        depois = co_await marcaDoArquivo(t);
     };
-    co_await escrita.local->transacao(std::move(passo));
-    // Committed: the kept histories stand (the conversation's row is not one of them).
-    if (abertura == historicosDoBanco().abertura()) historicosDoBanco().nenhumaMensagemMudou(antes, depois);
+    co_await escreverSemMensagens(*escrita.local, std::move(passo));
 }
 
 QCoro::Task<> Db::_touchConversation(QString id, std::optional<qint64> em) {
     const DadosDoCanal dados = [&] { return Json{{"id", json::js(id)}, {"at", em ? Json(*em) : Json()}}; };
     Escrita escrita = co_await _escrever(QStringLiteral("touch_conversation"), dados);
     if (!escrita.local) co_return;
-    const quint64 abertura = historicosDoBanco().abertura();
     const qint64 quando = em.value_or(app_state::nowMs());
-    MarcaDoArquivo antes, depois;
     std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
-        antes = co_await marcaDoArquivo(t);
         co_await t.executar(kTocarConversa, parametros(quando, id));
-        depois = co_await marcaDoArquivo(t);
     };
-    co_await escrita.local->transacao(std::move(passo));
-    if (abertura == historicosDoBanco().abertura()) historicosDoBanco().nenhumaMensagemMudou(antes, depois);
+    co_await escreverSemMensagens(*escrita.local, std::move(passo));
 }
 
 QCoro::Task<> Db::deleteConversation(QString id) {

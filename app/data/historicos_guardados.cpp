@@ -92,3 +92,29 @@ HistoricosGuardados& historicosDoBanco() {
     static HistoricosGuardados guardados;
     return guardados;
 }
+
+QCoro::Task<MarcaDoArquivo> marcaDoArquivo(db_desktop::Operacoes& operacoes) {
+    const db_desktop::Linhas linhas = co_await operacoes.consultar(
+        QStringLiteral("SELECT total_changes() AS mudancas, data_version AS versao FROM pragma_data_version"));
+    MarcaDoArquivo m;
+    if (!linhas.isEmpty()) {
+        m.mudancas = linhas.first().valor(u"mudancas").toLongLong();
+        m.versao = linhas.first().valor(u"versao").toLongLong();
+    }
+    co_return m;
+}
+
+QCoro::Task<> escreverSemMensagens(db_desktop::Conexao conexao,
+                                   std::function<QCoro::Task<>(db_desktop::Transacao&)> passo) {
+    HistoricosGuardados& guardados = historicosDoBanco();
+    const quint64 abertura = guardados.abertura();
+    MarcaDoArquivo antes, depois;
+    std::function<QCoro::Task<>(db_desktop::Transacao&)> tudo = [&](db_desktop::Transacao& t) -> QCoro::Task<> {
+        antes = co_await marcaDoArquivo(t);
+        co_await passo(t);
+        depois = co_await marcaDoArquivo(t);
+    };
+    co_await conexao.transacao(std::move(tudo));
+    // Committed.
+    if (abertura == guardados.abertura()) guardados.nenhumaMensagemMudou(antes, depois);
+}

@@ -10,12 +10,15 @@
 
 #include "core/registros/linha.h"
 #include "core/registros/models.h"
+#include "data/db_desktop.h"
 
 #include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QCoro/QCoroTask>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 // Where a connection's file stands: the rows this connection has changed since it opened
@@ -77,3 +80,11 @@ private:
 
 // The process's database's kept histories.
 HistoricosGuardados& historicosDoBanco();
+
+// The file's mark now, on a connection or inside one of its transactions.
+QCoro::Task<MarcaDoArquivo> marcaDoArquivo(db_desktop::Operacoes& operacoes);
+
+// Runs `passo` in one transaction of `conexao`, a write that changes no message row (a
+// conversation's row, a memory): the kept histories are still the file's once it committed.
+QCoro::Task<> escreverSemMensagens(db_desktop::Conexao conexao,
+                                   std::function<QCoro::Task<>(db_desktop::Transacao&)> passo);

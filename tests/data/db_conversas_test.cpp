@@ -393,7 +393,7 @@ TEST_F(DbConversas, TheNewestMessageDateIsTheLargestOfThatConversationsOwn) {
 }
 
 // A conversation read again is given from the history kept at its last read while nothing but
-// this Db's own writes of single message rows and conversation rows touched the file; anything
+// this Db's own writes of single message rows, conversation rows and memories touched the file; anything
 // else (SQL on the Db's connection, another connection's commit, a delete, two rows created at
 // the same instant, a new opening) reads the rows again. Whatever the way, the list is what a
 // full read of the file gives.
@@ -436,6 +436,14 @@ TEST_F(DbConversas, AHistoryReadAgainIsTheFilesWhetherKeptOrReadAgain) {
          [&] { sql(arquivo(), "UPDATE messages SET model = 'outro' WHERE id = 'm4'"); }, 1},
         {"a message deleted", [&] { apoio::aguardar(db().deleteMessage("m6")); }, 1},
         {"the conversation touched", [&] { apoio::aguardar(db().touchConversation("c", 9500)); }, 0},
+        {"a memory saved",
+         [&] {
+             Memoria m(QStringLiteral("mem"));
+             m.texto = QStringLiteral("gosta de chá");
+             m.createdAt = m.updatedAt = 1;
+             apoio::aguardar(db().upsertMemoria(m));
+         },
+         0},
         {"the database closed and opened again", [&] { fechar(); }, 1},
         {"nothing changed after the opening", [] {}, 0},
     };
