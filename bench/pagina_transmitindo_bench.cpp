@@ -22,7 +22,8 @@
 // next answer (/-1), and prints the resident memory after
 // the first (rss_1_mb), 10, 100, 500 and the last, and the growth per answer after the
 // first 100 (kb_por_resposta; heap_kb_por_resposta: the same of the heap's live bytes): whether
-// memory stays flat over a long session. cpu_ms_inicio and cpu_ms_fim are the program's CPU per
+// memory stays flat over a long session (leituras_por_resposta: the reads of a whole history from
+// SQLite per answer, those the kept history did not answer). cpu_ms_inicio and cpu_ms_fim are the program's CPU per
 // answer over answers 11 to 50 and over the last 40: whether an answer costs more as the
 // history grows. With OBJETOS set it also prints the classes of the
 // QObjects whose count grew from the 100th answer to the last. rss_apos_trim_mb is the
@@ -50,6 +51,7 @@
 #include "core/registros/ids.h"
 #include "core/turno/resumo_continuidade.h"
 #include "data/db.h"
+#include "data/historicos_guardados.h"
 #include "data/store.h"
 #include "llm/cerebro.h"
 #include "plataforma/modulo_opcional.h"
@@ -686,6 +688,7 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
         double rss1 = 0, rss10 = 0, rss100 = 0, rss500 = 0, heap100 = 0;
         const int montados0 = ambiente->pagina->historicosMontados();
         const int pedidos0 = ambiente->pagina->historicosPedidos();
+        const quint64 leituras0 = historicosDoBanco().leiturasCompletas();
         QHash<QString, int> objetos100;
         int falhas = 0;
         QString anterior;
@@ -746,6 +749,7 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
         estado.counters["montagens_por_resposta"] =
             double(ambiente->pagina->historicosMontados() - montados0) / total;
         estado.counters["pedidos_por_resposta"] = double(ambiente->pagina->historicosPedidos() - pedidos0) / total;
+        estado.counters["leituras_por_resposta"] = double(historicosDoBanco().leiturasCompletas() - leituras0) / total;
         if (contar) imprimirCrescimento(objetos100, ObjetosVivos::instancia().porClasse(), total - 100);
         malloc_trim(0);
         estado.counters["rss_apos_trim_mb"] = residenteMb();

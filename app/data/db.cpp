@@ -1,4 +1,5 @@
 #include "data/db.h"
+#include "data/historicos_guardados.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -119,6 +120,7 @@ QCoro::Task<Db::Escrita> Db::_escrever(QString acao, DadosDoCanal dados) {
 
 QCoro::Task<Conexao> Db::db() {
     if (!_abertura) {
+        historicosDoBanco().esquecer();
         auto promessa = std::make_shared<QPromise<Conexao>>();
         promessa->start();
         const quint64 geracao = ++_geracao;

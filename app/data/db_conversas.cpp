@@ -4,6 +4,7 @@
 
 #include "data/db.h"
 #include "data/db_sql.h"
+#include "data/historicos_guardados.h"
 #include "data/mensagens_lidas.h"
 
 #include "core/base/erros.h"
@@ -163,9 +164,19 @@ QCoro::Task<QStringList> Db::idsDeConversasDeOrigem() {
 }
 
 QCoro::Task<QList<Message>> Db::listMessages(QString conversationId) {
+    HistoricosGuardados& guardados = historicosDoBanco();
     Conexao c = co_await db();
+    // Marks are of one connection: nothing is kept across a new opening.
+    const quint64 abertura = guardados.abertura();
+    const MarcaDoArquivo antes = co_await marcaDoArquivo(c);
+    if (std::optional<QList<Message>> lidas = guardados.ler(conversationId, antes)) co_return *std::move(lidas);
+    guardados.contarLeituraCompleta();
     const Linhas linhas = co_await c.consultar(kMensagensDaConversa, parametros(conversationId));
-    co_return mensagensLidas().ler(conversationId, linhas);
+    QList<Message> lidas = mensagensLidas().ler(conversationId, linhas);
+    // Kept only when nothing was written while the rows were read.
+    if (co_await marcaDoArquivo(c) == antes && abertura == guardados.abertura())
+        guardados.guardar(conversationId, antes, lidas);
+    co_return lidas;
 }
 
 QCoro::Task<std::optional<qint64>> Db::criacaoDaUltimaMensagem(QString conversationId) {
@@ -200,14 +211,18 @@ QCoro::Task<> Db::upsertConversation(Conversation conversa) {
     std::function<QCoro::Task<>(Transacao&)> passo = [&linha](Transacao& t) -> QCoro::Task<> {
         co_await _gravarConversa(t, linha);
     };
-    co_await escrita.local->transacao(std::move(passo));
+    co_await escreverSemMensagens(*escrita.local, std::move(passo));
 }
 
 QCoro::Task<> Db::_touchConversation(QString id, std::optional<qint64> em) {
     const DadosDoCanal dados = [&] { return Json{{"id", json::js(id)}, {"at", em ? Json(*em) : Json()}}; };
     Escrita escrita = co_await _escrever(QStringLiteral("touch_conversation"), dados);
-    if (escrita.local)
-        co_await escrita.local->executar(kTocarConversa, parametros(em.value_or(app_state::nowMs()), id));
+    if (!escrita.local) co_return;
+    const qint64 quando = em.value_or(app_state::nowMs());
+    std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
+        co_await t.executar(kTocarConversa, parametros(quando, id));
+    };
+    co_await escreverSemMensagens(*escrita.local, std::move(passo));
 }
 
 QCoro::Task<> Db::deleteConversation(QString id) {
@@ -235,7 +250,23 @@ QCoro::Task<> Db::upsertMessage(Message mensagem) {
 QCoro::Task<> Db::upsertMessageRow(Linha linha) {
     const DadosDoCanal dados = [&linha] { return Json{{"row", linha.toJson()}}; };
     Escrita escrita = co_await _escrever(QStringLiteral("upsert_message"), dados);
-    if (escrita.local) co_await escrita.local->inserir(kMensagens, linha, Conflito::Substituir);
+    if (!escrita.local) co_return;
+    const quint64 abertura = historicosDoBanco().abertura();
+    const QString id = linha.valor(u"id").toString();
+    MarcaDoArquivo antes, depois;
+    Linhas gravada;
+    std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
+        antes = co_await marcaDoArquivo(t);
+        co_await t.inserir(kMensagens, linha, Conflito::Substituir);
+        // The row as a read gives it back (the kept histories hold what reads gave).
+        gravada = co_await t.selecionar(kMensagens, {}, kPorId, parametros(id));
+        depois = co_await marcaDoArquivo(t);
+    };
+    co_await escrita.local->transacao(std::move(passo));
+    // Committed: the kept histories take the row.
+    if (abertura == historicosDoBanco().abertura())
+        historicosDoBanco().mudouUmaMensagem(antes, depois, id,
+                                             gravada.isEmpty() ? std::nullopt : std::optional<Linha>(gravada.first()));
 }
 
 QCoro::Task<> Db::deleteMessage(QString id) {

@@ -4,6 +4,7 @@
 // computed from has changed.
 
 #include "data/db.h"
+#include "data/historicos_guardados.h"
 #include "data/db_sql.h"
 
 #include "core/base/erros.h"
@@ -72,7 +73,12 @@ QCoro::Task<> Db::upsertMemoria(Memoria memoria) {
     const Linha linha = memoria.toRow();
     const DadosDoCanal dados = [&linha] { return Json{{"row", linha.toJson()}}; };
     Escrita escrita = co_await _escrever(QStringLiteral("upsert_memoria"), dados);
-    if (escrita.local) co_await escrita.local->inserir(kMemorias, linha, Conflito::Substituir);
+    if (!escrita.local) co_return;
+    // Memories learnt after an answer leave the conversations' kept histories as they are.
+    std::function<QCoro::Task<>(Transacao&)> passo = [&linha](Transacao& t) -> QCoro::Task<> {
+        co_await t.inserir(kMemorias, linha, Conflito::Substituir);
+    };
+    co_await escreverSemMensagens(*escrita.local, std::move(passo));
 }
 
 QCoro::Task<> Db::deleteMemoria(QString id) {

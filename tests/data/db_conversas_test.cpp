@@ -1,4 +1,5 @@
 #include "data/db.h"
+#include "data/historicos_guardados.h"
 
 #include "core/base/erros.h"
 #include "db_apoio.h"
@@ -389,4 +390,74 @@ TEST_F(DbConversas, TheNewestMessageDateIsTheLargestOfThatConversationsOwn) {
         }
         EXPECT_EQ(alguma ? std::optional<qint64>(pelaLista) : std::nullopt, caso.esperada) << caso.conversa;
     }
+}
+
+// A conversation read again is given from the history kept at its last read while nothing but
+// this Db's own writes of single message rows, conversation rows and memories touched the file; anything
+// else (SQL on the Db's connection, another connection's commit, a delete, two rows created at
+// the same instant, a new opening) reads the rows again. Whatever the way, the list is what a
+// full read of the file gives.
+TEST_F(DbConversas, AHistoryReadAgainIsTheFilesWhetherKeptOrReadAgain) {
+    gravar(conversa("c"), {mensagem("m1", "c", 10, "primeira"), mensagem("m2", "c", 20, "segunda", "assistant"),
+                           mensagem("m3", "c", 30, "terceira")});
+    gravar(conversa("d"), {mensagem("d1", "d", 5, "de outra")});
+    const auto comTexto = [](Message m, const QString& texto) {
+        m.parts = {ContentPart::text(texto)};
+        m.updatedAt += 1;
+        return m;
+    };
+    struct Passo {
+        const char* nome;
+        std::function<void()> fazer;
+        quint64 leituras; // reads of the rows the next listMessages makes
+    };
+    const QList<Passo> passos = {
+        {"the first read", [] {}, 1},
+        {"nothing changed", [] {}, 0},
+        {"a message saved again with another text",
+         [&] { apoio::aguardar(db().upsertMessage(comTexto(mensagem("m2", "c", 20, "", "assistant"), "nova"))); }, 0},
+        {"a new message after the others", [&] { apoio::aguardar(db().upsertMessage(mensagem("m4", "c", 40, "quarta"))); },
+         0},
+        {"a new message between two", [&] { apoio::aguardar(db().upsertMessage(mensagem("m5", "c", 25, "meio"))); }, 0},
+        {"a message saved again at another time",
+         [&] { apoio::aguardar(db().upsertMessage(mensagem("m1", "c", 35, "movida"))); }, 0},
+        {"the conversation's row saved", [&] { apoio::aguardar(db().upsertConversation(conversa("c", 9000))); }, 0},
+        {"another conversation's message saved",
+         [&] { apoio::aguardar(db().upsertMessage(mensagem("d2", "d", 6, "outra"))); }, 0},
+        {"a message moved to another conversation",
+         [&] { apoio::aguardar(db().upsertMessage(mensagem("m5", "d", 7, "mudou"))); }, 0},
+        {"a save refused (no such conversation)",
+         [&] { EXPECT_ANY_THROW(apoio::aguardar(db().upsertMessage(mensagem("x", "nenhuma", 50)))); }, 0},
+        {"a new message at the same instant as another",
+         [&] { apoio::aguardar(db().upsertMessage(mensagem("m6", "c", 30, "empate"))); }, 1},
+        {"SQL on the Db's own connection",
+         [&] { apoio::aguardar(abrir().executar("UPDATE messages SET status = 'falhou' WHERE id = 'm3'")); }, 1},
+        {"a commit by another connection",
+         [&] { sql(arquivo(), "UPDATE messages SET model = 'outro' WHERE id = 'm4'"); }, 1},
+        {"a message deleted", [&] { apoio::aguardar(db().deleteMessage("m6")); }, 1},
+        {"the conversation touched", [&] { apoio::aguardar(db().touchConversation("c", 9500)); }, 0},
+        {"a memory saved",
+         [&] {
+             Memoria m(QStringLiteral("mem"));
+             m.texto = QStringLiteral("gosta de chá");
+             m.createdAt = m.updatedAt = 1;
+             apoio::aguardar(db().upsertMemoria(m));
+         },
+         0},
+        {"the database closed and opened again", [&] { fechar(); }, 1},
+        {"nothing changed after the opening", [] {}, 0},
+    };
+    for (const Passo& p : passos) {
+        p.fazer();
+        const quint64 antes = historicosDoBanco().leiturasCompletas();
+        const QList<Message> lidas = apoio::aguardar(db().listMessages("c"));
+        EXPECT_EQ(historicosDoBanco().leiturasCompletas() - antes, p.leituras) << p.nome;
+        const Linhas linhas =
+            sql(arquivo(), "SELECT * FROM messages WHERE conversation_id = 'c' ORDER BY created_at ASC");
+        ASSERT_EQ(lidas.size(), linhas.size()) << p.nome;
+        for (qsizetype i = 0; i < lidas.size(); ++i)
+            EXPECT_EQ(lidas[i].toRow(), Message::fromRow(linhas[i]).toRow()) << p.nome << " #" << i;
+    }
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), (QStringList{"m2", "m3", "m1", "m4"}));
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("d"))), (QStringList{"d1", "d2", "m5"}));
 }

@@ -29,6 +29,29 @@ QHash<QString, Medida>& medidas() {
 }
 constexpr qsizetype kMaximoDeMedidas = 20'000;
 
+// What the messages alone give the meter.
+struct MedidaDasMensagens {
+    qint64 mensagens = 0;
+    qsizetype nMensagens = 0;
+    qsizetype nResumidas = 0;
+    qint64 resumo = 0;
+    // The context size the server reported with the newest answer that has one.
+    std::optional<qint64> medido;
+    QStringList ferramentas;
+    QStringList arquivos;
+};
+
+// The list the meter measured last, with what its messages gave.
+struct UltimaMedidaDoContexto {
+    QList<Message> lista;
+    std::optional<QString> conversa;
+    std::optional<MedidaDasMensagens> valor;
+};
+UltimaMedidaDoContexto& ultimaMedidaDoContexto() {
+    static UltimaMedidaDoContexto ultima;
+    return ultima;
+}
+
 QList<const ContentPart*> contadas(const Message& m) {
     QList<const ContentPart*> lista;
     const bool usuario = m.role == u"user";
@@ -112,19 +135,20 @@ qint64 MotorDoTurno::_tokensDasFerramentas(const QList<Message>& mensagens) cons
     return total;
 }
 
-UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensagens,
-                                                   const std::optional<Conversation>& conversa,
-                                                   const std::optional<QString>& modelo) const {
-    const std::optional<Conversation> c = conversa ? conversa : _anfitriao.conversaAberta().atual();
-    UsoDoContexto u;
+namespace {
+
+// The messages' own pass of the meter (those of `conversa` when one is named).
+MedidaDasMensagens medirAsMensagensDoContexto(const MotorDoTurno& motor, const QList<Message>& mensagens,
+                                              const std::optional<QString>& conversa) {
+    MedidaDasMensagens u;
     QList<const Message*> contadas;
     contadas.reserve(mensagens.size());
     for (const Message& m : mensagens) {
-        if (c && m.conversationId != c->id) continue;
+        if (conversa && m.conversationId != *conversa) continue;
         if (m.status == QLatin1String(models::statusFalhou) ||
             m.status == QLatin1String(models::statusNaFila))
             continue;
-        const MedidaDoTexto medida = medidaDoTexto(m);
+        const MedidaDoTexto medida = motor.medidaDoTexto(m);
         if (medida.interno) continue;
         contadas << &m;
         if (m.compacted) ++u.nResumidas;
@@ -135,31 +159,9 @@ UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensage
     for (const Message* m : contadas)
         if (m->role == u"summary" && !m->text().trimmed().isEmpty())
             u.resumo = cerebro::estimarTokens(m->text().size());
-
-    QStringList sistemas;
-    if (Store::instance().preferenciasCarregadas())
-        semRepetir(sistemas, personalidade::promptDaPersonalidade(
-                                 personalidade::tomPersonalidadeDe(Store::instance().personalidade()),
-                                 Store::instance().personalidadePersonalizada()));
-    if (c) semRepetir(sistemas, c->systemPrompt);
-    if (const auto perfil = _anfitriao.provedores().provedorDaConversa(c))
-        semRepetir(sistemas, perfil->systemPrompt);
-    for (const QString& s : sistemas)
-        u.sistema += cerebro::estimarTokens(s.size());
-
-    std::optional<qint64> medido;
-    for (auto it = contadas.crbegin(); it != contadas.crend() && !medido; ++it)
+    for (auto it = contadas.crbegin(); it != contadas.crend() && !u.medido; ++it)
         if ((*it)->role == u"assistant" && (*it)->tokensContexto().value_or(0) > 0)
-            medido = (*it)->tokensContexto();
-    if (medido) {
-        u.sistema = std::min<qint64>(std::max(u.sistema, *medido - u.resumo - u.mensagens), 2'147'483'648LL);
-        u.medidoPeloServidor = true;
-    }
-    u.usados = u.resumo + u.mensagens + u.sistema;
-    if (medido) u.usados = std::max(u.usados, *medido);
-    u.janela = janelaContextoDoModelo(modelo ? modelo : (c ? std::optional<QString>(c->model) : std::nullopt))
-                   .value_or(0);
-
+            u.medido = (*it)->tokensContexto();
     for (const Message* m : contadas)
         for (const AcaoDaIa& a : m->acoes)
             semRepetir(u.ferramentas, a.rotulo().trimmed().isEmpty() ? a.ferramenta() : a.rotulo());
@@ -173,6 +175,55 @@ UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensage
                            caminho.mid(std::max(caminho.lastIndexOf(u'/'), caminho.lastIndexOf(u'\\')) + 1));
             }
     }
+    return u;
+}
+
+} // namespace
+
+UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensagens,
+                                                   const std::optional<Conversation>& conversa,
+                                                   const std::optional<QString>& modelo) const {
+    const std::optional<Conversation> c = conversa ? conversa : _anfitriao.conversaAberta().atual();
+    const std::optional<QString> daConversa = c ? std::optional<QString>(c->id) : std::nullopt;
+    // The same list as the last one measured (its storage is held there, so it cannot have
+    // changed: a change would have detached it) gives the same counts without a pass over it.
+    UltimaMedidaDoContexto& ultima = ultimaMedidaDoContexto();
+    if (!ultima.valor || ultima.conversa != daConversa || ultima.lista.constData() != mensagens.constData() ||
+        ultima.lista.size() != mensagens.size()) {
+        ultima.lista = mensagens;
+        ultima.conversa = daConversa;
+        ultima.valor = medirAsMensagensDoContexto(*this, mensagens, daConversa);
+    }
+    const MedidaDasMensagens& dasMensagens = *ultima.valor;
+    UsoDoContexto u;
+    u.mensagens = dasMensagens.mensagens;
+    u.nMensagens = dasMensagens.nMensagens;
+    u.nResumidas = dasMensagens.nResumidas;
+    u.resumo = dasMensagens.resumo;
+    u.ferramentas = dasMensagens.ferramentas;
+    u.arquivos = dasMensagens.arquivos;
+
+    QStringList sistemas;
+    if (Store::instance().preferenciasCarregadas())
+        semRepetir(sistemas, personalidade::promptDaPersonalidade(
+                                 personalidade::tomPersonalidadeDe(Store::instance().personalidade()),
+                                 Store::instance().personalidadePersonalizada()));
+    if (c) semRepetir(sistemas, c->systemPrompt);
+    if (const auto perfil = _anfitriao.provedores().provedorDaConversa(c))
+        semRepetir(sistemas, perfil->systemPrompt);
+    for (const QString& s : sistemas)
+        u.sistema += cerebro::estimarTokens(s.size());
+
+    const std::optional<qint64> medido = dasMensagens.medido;
+    if (medido) {
+        u.sistema = std::min<qint64>(std::max(u.sistema, *medido - u.resumo - u.mensagens), 2'147'483'648LL);
+        u.medidoPeloServidor = true;
+    }
+    u.usados = u.resumo + u.mensagens + u.sistema;
+    if (medido) u.usados = std::max(u.usados, *medido);
+    u.janela = janelaContextoDoModelo(modelo ? modelo : (c ? std::optional<QString>(c->model) : std::nullopt))
+                   .value_or(0);
+
     u.nArquivos = u.arquivos.size();
     u.nFerramentas = u.ferramentas.size();
     if (u.janela > 0) u.fracao = std::clamp(double(u.usados) / double(u.janela), 0.0, 1.0);

@@ -8,6 +8,7 @@
 #include "core/base/erros.h"
 #include "core/automacoes/automacoes.h"
 #include "core/tarefas/tarefas.h"
+#include "data/historicos_guardados.h"
 #include "plataforma/pastas.h"
 #include "sinapses/sinapses_estado.h"
 
@@ -85,6 +86,106 @@ TEST_F(Envio, EnvioDiretoGuardaConcluidaRodaOTurnoEArquiva) {
     // The answer's body, then the empty line after it and the one that closes its section.
     EXPECT_TRUE(texto.endsWith(u"## Lumora\n\nfeito\n\n\n"_qs)) << texto.toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(pastas::inicio()).filePath(u"chats/c1.md"_qs)));
+}
+
+// Prompts answered one after another in one conversation: once the history was read, an
+// answer reads no whole history from SQLite again (the send's local copy, the admission, the
+// request and the copy at the end are all given the kept one), and still the request carries
+// what the stored rows give, the copy ends with the answer and a read gives the file's rows.
+TEST_F(Envio, AnswersInARowReadNoWholeHistoryAndSendWhatTheRowsHold) {
+    const qint64 t0 = app_state::nowMs() - 100'000;
+    const auto guardada = [](QString conversa, const char* papel, QString texto, qint64 em) {
+        Message m(app_state::newId(), std::move(conversa), QString::fromLatin1(papel), {ContentPart::text(texto)}, em,
+                  em);
+        return m;
+    };
+    struct Caso {
+        const char* nome;
+        std::function<QList<Message>(const QString&)> antes;
+    };
+    const Caso casos[] = {
+        {"plain",
+         [&](const QString& id) {
+             return QList<Message>{guardada(id, "user", u"primeira"_s, t0), guardada(id, "assistant", u"um"_s, t0 + 1)};
+         }},
+        {"compacted",
+         [&](const QString& id) {
+             Message velha = guardada(id, "user", u"antiga"_s, t0);
+             velha.compacted = true;
+             Message resposta = guardada(id, "assistant", u"resposta antiga"_s, t0 + 1);
+             resposta.compacted = true;
+             return QList<Message>{velha, resposta, guardada(id, "summary", u"falaram de datas"_s, t0 + 2),
+                                   guardada(id, "user", u"depois do resumo"_s, t0 + 3),
+                                   guardada(id, "assistant", u"certo"_s, t0 + 4)};
+         }},
+        {"tool results",
+         [&](const QString& id) {
+             Message feita = guardada(id, "assistant", u"rodei"_s, t0 + 1);
+             feita.acoes << AcaoDaIa({.ferramenta = u"rodar_comando"_s,
+                                      .rotulo = u"Rodou ls"_s,
+                                      .saida = u"a.txt\nb.txt"_s,
+                                      .aposTexto = 5});
+             return QList<Message>{guardada(id, "user", u"liste"_s, t0), feita};
+         }},
+    };
+    const auto linhasDe = [](const QString& id) {
+        db_desktop::Conexao c = aguardar(Db::instance().db());
+        QList<Message> r;
+        for (const Linha& l : aguardar(c.consultar(
+                 u"SELECT * FROM messages WHERE conversation_id = ? ORDER BY created_at ASC"_s, {QVariant(id)})))
+            r << Message::fromRow(l);
+        return r;
+    };
+    const auto emTexto = [](const QList<OutMessage>& h) {
+        QStringList r;
+        for (const OutMessage& o : h) {
+            QString s = o.role + u": "_s + o.content;
+            for (const RespostaFerramenta& x : o.respostas)
+                s += u" | "_s + x.saida;
+            r << s;
+        }
+        return r;
+    };
+    for (const Caso& caso : casos) {
+        const QString id = u"seguida-"_s + QString::fromLatin1(caso.nome).replace(u' ', u'-');
+        Conversation c = nova(id);
+        aguardar(Db::instance().upsertConversation(c));
+        for (const Message& m : caso.antes(id))
+            aguardar(Db::instance().upsertMessage(m));
+        c = abrir(c);
+        for (int i = 0; i < 3; ++i) {
+            const QString pedido = u"pergunta %1"_s.arg(i);
+            const quint64 leituras = historicosDoBanco().leiturasCompletas();
+            ASSERT_EQ(aguardar(estado().envio().send(pedido)), ResultadoEnvio::enviado) << caso.nome;
+            ate([&] { return !estado().motor().conversaOcupada(id); });
+            EXPECT_EQ(historicosDoBanco().leiturasCompletas() - leituras, 0u) << caso.nome << " #" << i;
+
+            const QList<Message> linhas = linhasDe(id);
+            ASSERT_FALSE(linhas.isEmpty());
+            EXPECT_EQ(linhas.last().role, u"assistant"_s) << caso.nome;
+            EXPECT_EQ(linhas.last().text(), u"feito"_s) << caso.nome;
+            // The request: what the rows before its answer give.
+            QList<Message> antesDaResposta = linhas;
+            antesDaResposta.removeLast();
+            const QList<OutMessage> esperado = aguardar(estado().motor().buildContext(perfil(u"p1"_s), c, antesDaResposta));
+            ASSERT_FALSE(transporte->historicos.isEmpty());
+            EXPECT_EQ(emTexto(transporte->historicos.last()), emTexto(esperado)) << caso.nome << " #" << i;
+            EXPECT_TRUE(emTexto(transporte->historicos.last()).last().contains(pedido)) << caso.nome;
+
+            QList<QString> lidas, guardadas;
+            for (const Message& m : mensagensDe(id))
+                lidas << QString::fromStdString(m.toRow().toJson().dump());
+            for (const Message& m : linhas)
+                guardadas << QString::fromStdString(m.toRow().toJson().dump());
+            EXPECT_EQ(lidas, guardadas) << caso.nome;
+
+            QFile copia(QDir(pastas::inicio()).filePath(u".lumora/chats/"_s + id + u".md"_s));
+            ASSERT_TRUE(copia.open(QIODevice::ReadOnly)) << caso.nome;
+            const QString texto = QString::fromUtf8(copia.readAll());
+            EXPECT_TRUE(texto.contains(u"## Você\n\n"_s + pedido + u'\n')) << texto.toStdString();
+            EXPECT_TRUE(texto.endsWith(u"## Lumora\n\nfeito\n\n\n"_s)) << texto.toStdString();
+        }
+    }
 }
 
 // A message synced from a device whose clock runs an hour ahead: the prompt, and the answer

@@ -106,4 +106,42 @@ TEST_F(Medidor, TheHouseProviderGivesTheWindowAndToolsAndFilesAreListed) {
     EXPECT_EQ(u.livre, u.janela - u.usados);
 }
 
+// The meter is asked again and again for the same list: each ask gives what that list's
+// messages hold now, whether the list is the one measured last, a copy of it changed in
+// place, one that grew, or the same messages counted for another conversation.
+TEST_F(Medidor, EveryAskGivesWhatTheListHoldsNow) {
+    const Conversation c = conversa(u"c"_s);
+    QList<Message> ms{mensagem(u"user"_s, QString(34, u'a')), mensagem(u"assistant"_s, QString(35, u'b'))};
+    const QList<Message> antes = ms;
+    QList<Message> maior = ms;
+    maior << mensagem(u"user"_s, QString(34, u'c'));
+    struct Caso {
+        const char* nome;
+        std::function<QList<Message>()> lista;
+        std::optional<Conversation> conversa;
+        qint64 mensagens;
+        qsizetype nMensagens;
+    };
+    const QList<Caso> casos = {
+        {"the list", [&] { return ms; }, c, 21, 2},
+        {"the same list again", [&] { return ms; }, c, 21, 2},
+        {"a message changed in place",
+         [&] {
+             ms[1].parts = {ContentPart::text(QString(340, u'b'))};
+             return ms;
+         },
+         c, 10 + 100, 2},
+        {"the list as it was", [&] { return antes; }, c, 21, 2},
+        {"a message more", [&] { return maior; }, c, 31, 3},
+        {"another conversation's", [&] { return maior; }, conversa(u"outra"_s), 0, 0},
+        {"no list", [] { return QList<Message>(); }, c, 0, 0},
+    };
+    for (const Caso& caso : casos) {
+        const QList<Message> lista = caso.lista();
+        const UsoDoContexto u = estado().motor().usoContextoDetalhadoDe(lista, caso.conversa);
+        EXPECT_EQ(u.mensagens, caso.mensagens) << caso.nome;
+        EXPECT_EQ(u.nMensagens, caso.nMensagens) << caso.nome;
+    }
+}
+
 } // namespace

@@ -1,0 +1,90 @@
+#pragma once
+
+// The stored histories of the conversations read last, each with the mark the file had when
+// it was read (see db_desktop::MarcaDoArquivo). A read whose mark is still the kept one is
+// given the kept history without asking SQLite: nothing was written to the file since. A
+// write this process makes to one message row brings the histories it knows up to the mark
+// after the write, so reading a conversation again after its own messages changed costs the
+// changed row, not the whole history. What a read returns is what a full read of the same
+// rows returns, in the same order.
+
+#include "core/registros/linha.h"
+#include "core/registros/models.h"
+#include "data/db_desktop.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+// Where a connection's file stands: the rows this connection has changed since it opened
+// (SQLite's total_changes()) and its data_version, which moves whenever another connection
+// commits. Two equal marks taken on one connection mean nothing was written to the file
+// between them.
+struct MarcaDoArquivo {
+    qint64 mudancas = -1;
+    qint64 versao = -1;
+    bool operator==(const MarcaDoArquivo&) const = default;
+};
+
+class HistoricosGuardados {
+public:
+    using Marca = MarcaDoArquivo;
+
+    // `conversa`'s history when it was kept at `marca`; none otherwise. Rows written since the
+    // history was kept are parsed now: throws what Message::fromRow throws.
+    std::optional<QList<Message>> ler(const QString& conversa, const Marca& marca);
+    // Keeps `mensagens`, read at `marca`, as `conversa`'s history; the one used least lately
+    // goes when more than kConversasLembradas would be kept.
+    void guardar(const QString& conversa, const Marca& marca, const QList<Message>& mensagens);
+    // One write, between `antes` and `depois`, changed the message row `id` only: it now holds
+    // `linha` (none when the row is gone). The histories kept at `antes` move to `depois` with
+    // that row in its place; one where two rows would share a creation time is dropped, since
+    // the order SQLite gives such rows is not known here.
+    void mudouUmaMensagem(const Marca& antes, const Marca& depois, const QString& id,
+                          const std::optional<Linha>& linha);
+    // One write, between `antes` and `depois`, changed no message row.
+    void nenhumaMensagemMudou(const Marca& antes, const Marca& depois);
+    // Forgets every history: marks belong to one connection, and a new one is being opened.
+    void esquecer();
+    // Moves on with every esquecer(): a read or write that began before it keeps nothing.
+    quint64 abertura() const { return _abertura; }
+
+    // Reads of a whole history from SQLite (those no kept history answered), for tests and
+    // benchmarks.
+    quint64 leiturasCompletas() const { return _leiturasCompletas; }
+    void contarLeituraCompleta() { ++_leiturasCompletas; }
+
+    static constexpr qsizetype kConversasLembradas = 4;
+
+private:
+    struct DaConversa {
+        Marca marca;
+        QList<Message> mensagens;
+        // Rows written since the read, by id, parsed into `mensagens` at the next read; their
+        // entries there hold only the id and the creation time until then.
+        QHash<QString, Linha> porLer;
+        quint64 uso = 0;
+    };
+
+    QMutex _trava;
+    QHash<QString, DaConversa> _conversas;
+    quint64 _usos = 0;
+    std::atomic<quint64> _abertura = 0;
+    std::atomic<quint64> _leiturasCompletas = 0;
+};
+
+// The process's database's kept histories.
+HistoricosGuardados& historicosDoBanco();
+
+// The file's mark now, on a connection or inside one of its transactions.
+QCoro::Task<MarcaDoArquivo> marcaDoArquivo(db_desktop::Operacoes& operacoes);
+
+// Runs `passo` in one transaction of `conexao`, a write that changes no message row (a
+// conversation's row, a memory): the kept histories are still the file's once it committed.
+QCoro::Task<> escreverSemMensagens(db_desktop::Conexao conexao,
+                                   std::function<QCoro::Task<>(db_desktop::Transacao&)> passo);
