@@ -412,6 +412,12 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     ASSERT_TRUE(corpoTransmitido && linhaDoPedido);
     const MessageView::Montagens montagensAoVivo = linha(respostaId)->montagens();
     EXPECT_EQ(montagensAoVivo.barraDeAcoes, 0);
+    // What the rest of the page shows while the answer streams, counted from here to the end.
+    auto* chips = pagina->findChild<ChipsDeContexto*>();
+    ASSERT_TRUE(chips);
+    const int vaziasAoVivo = pagina->telaVazia()->reconstrucoes();
+    const int faixasAoVivo = pagina->faixa()->montagens();
+    const int alturaDaFaixa = chips->height();
 
     // The rest arrives and the answer ends: drawn whole, no longer streaming.
     // The rest is due; the clock then moves in steps that stay short of the turn's guard
@@ -439,6 +445,14 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     EXPECT_EQ(linha(respostaId)->montagens().vista, montagensAoVivo.vista);
     EXPECT_EQ(linha(respostaId)->montagens().cabecalho, montagensAoVivo.cabecalho);
     EXPECT_EQ(linha(respostaId)->montagens().barraDeAcoes, 1);
+    // The empty screen, hidden behind the history, is never built; the strip is built once
+    // more, at the end, for its new stage, at the same height.
+    EXPECT_EQ(pagina->telaVazia()->reconstrucoes(), vaziasAoVivo);
+    EXPECT_EQ(pagina->faixa()->montagens(), faixasAoVivo + 1);
+    EXPECT_FALSE(pagina->faixa()->faixa().etapaEmCurso);
+    EXPECT_EQ(pagina->faixa()->faixa().rotuloDaEtapa, u"Pronto"_s);
+    EXPECT_EQ(chips->height(), alturaDaFaixa);
+    EXPECT_EQ(pagina->faixa()->geometry(), chips->rect());
     EXPECT_TRUE(pagina->monotonico().viuFinal(respostaId));
     EXPECT_TRUE(pagina->seguindoFim());
     apoio::salvarCaptura(navegador.get(), u"chat_resposta_pronta_claro"_s);
