@@ -542,17 +542,21 @@ void MarkdownEmQuadros::_construirAVista() {
     _aVistaAgendada = false;
     // Views built in place of spaces are not as tall as guessed, so the view moves: again
     // until no space is left in it, while a slice's budget lasts (one view at least); what is
-    // left comes over the next frames.
+    // left comes over the next frames. When laying the list out alone spends the slice (a
+    // very long answer), every view in sight is built after it: one view per frame would pay
+    // that pass again for each.
     const qint64 inicio = monotonoUs();
     for (int volta = 0; volta < 16 && _naoConstruidos > 0 && isVisible(); ++volta) {
+        const qint64 antesDoPasso = monotonoUs();
         _disporAVista();
+        const bool passoCaro = monotonoUs() - antesDoPasso >= resposta_transmitida::orcamentoDaFatiaUs;
         const QRect vista = _vista();
         if (vista.isEmpty()) break;
         QList<int> emVista;
         for (auto it = _reservas.crbegin(); it != _reservas.crend(); ++it)
             if (it->second) _naFaixa(it->second, vista, true, emVista);
         if (emVista.isEmpty()) break;
-        _construirMantendo(emVista, true);
+        _construirMantendo(emVista, !passoCaro);
         if (monotonoUs() - inicio >= resposta_transmitida::orcamentoDaFatiaUs) break;
     }
     _agendar();
