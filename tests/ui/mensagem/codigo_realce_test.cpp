@@ -4,6 +4,8 @@
 #include "core/js/motor_js.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -75,14 +77,20 @@ TEST_F(CodigoRealceTeste, HighlightJsColoursKeywordsWithTheThemeAndKeepsTheText)
     EXPECT_TRUE(comentario);
 }
 
-// What the highlighter's bundle answers to `funcao(argumentos…)`, waiting for the worker.
-ResultadoJs noRealce(const QString& funcao, const QVariantList& argumentos = {}) {
+// What a bundle answers to `global.funcao(argumentos…)`, waiting for the worker.
+ResultadoJs noPacote(const QString& recurso, const QString& global, const QString& funcao,
+                     const QVariantList& argumentos = {}) {
     QObject contexto;
     std::optional<ResultadoJs> r;
-    MotorJs::instance().chamar(u":/js/realce.js"_s, u"LumoraRealce"_s, funcao, argumentos, &contexto,
+    MotorJs::instance().chamar(recurso, global, funcao, argumentos, &contexto,
                                [&](ResultadoJs x) { r = std::move(x); });
     EXPECT_TRUE(apoio::girarAte([&] { return r.has_value(); }, 120'000)) << funcao.toStdString();
     return r.value_or(ResultadoJs{});
+}
+
+// What the highlighter's bundle answers to `funcao(argumentos…)`.
+ResultadoJs noRealce(const QString& funcao, const QVariantList& argumentos = {}) {
+    return noPacote(u":/js/realce.js"_s, u"LumoraRealce"_s, funcao, argumentos);
 }
 
 // Grammars are built when a text first asks for one (with those it hands parts of its text to,
@@ -195,6 +203,52 @@ TEST_F(CodigoRealceTeste, NodeClassesMergeInOrderAndMissingOnesAreSkipped) {
     // The same object on every call, per brightness.
     EXPECT_EQ(&temaCodigoLumora(true), &tema);
     EXPECT_NE(&temaCodigoLumora(false), &tema);
+}
+
+// A bundle reads its module's other resources only through `LumoraRecursos.trecho`: a slice of a
+// plain file name under ":/js/", inside that file; anything else reads nothing.
+TEST(RecursosDoMotorJs, ASliceIsReadOnlyFromAPlainNamedFileAndInsideIt) {
+    MotorJs::reiniciarParaTeste();
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString pacote = pasta.filePath(u"leitor.js"_s);
+    {
+        QFile f(pacote);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("var TesteRecursos = { ler: function (n, i, t) { return LumoraRecursos.trecho(n, i, t); } };");
+    }
+    const QString nome = u"gramaticas_do_realce.txt"_s;
+    // The worker is up (and the module's resources with it) after its first call.
+    ASSERT_TRUE(noPacote(pacote, u"TesteRecursos"_s, u"ler"_s, {nome, 0, 0}).ok);
+    QFile fontes(u":/js/"_s + nome);
+    ASSERT_TRUE(fontes.open(QIODevice::ReadOnly));
+    const QByteArray tudo = fontes.readAll();
+    ASSERT_GT(tudo.size(), 1000);
+    const double n = double(tudo.size());
+    const struct {
+        QString nome;
+        double inicio, tamanho;
+        QString esperado;
+    } casos[] = {
+        {nome, 0, 40, QString::fromUtf8(tudo.left(40))},
+        {nome, n - 25, 25, QString::fromUtf8(tudo.right(25))},
+        {nome, n, 0, QString()},
+        {nome, n - 10, 11, QString()},  // past the end
+        {nome, -1, 5, QString()},       // before the start
+        {nome, 10, -3, QString()},
+        {u"../js/gramaticas_do_realce.txt"_s, 0, 40, QString()},
+        {u"sub/gramaticas_do_realce.txt"_s, 0, 40, QString()},
+        {u"/etc/passwd"_s, 0, 10, QString()},
+        {u".."_s, 0, 1, QString()},
+        {QString(), 0, 1, QString()},
+        {u"nao_existe.txt"_s, 0, 1, QString()},
+    };
+    for (const auto& c : casos) {
+        const ResultadoJs r = noPacote(pacote, u"TesteRecursos"_s, u"ler"_s, {c.nome, c.inicio, c.tamanho});
+        ASSERT_TRUE(r.ok) << r.valor.toStdString();
+        EXPECT_EQ(r.valor, c.esperado) << c.nome.toStdString() << " " << c.inicio << " " << c.tamanho;
+    }
+    MotorJs::reiniciarParaTeste();
 }
 
 } // namespace
