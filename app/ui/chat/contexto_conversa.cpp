@@ -177,6 +177,26 @@ PastilhaDaFaixa::PastilhaDaFaixa(Campos campos, QWidget* pai) : QWidget(pai), _c
     _atualizarDica();
 }
 
+void PastilhaDaFaixa::definir(Campos campos) {
+    const QSize antes = sizeHint();
+    const QSize minimoAntes = minimumSizeHint();
+    _campos = std::move(campos);
+    if (_campos.acao)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    if (_campos.carregando && !_giro) {
+        _giro = new GiroNoRelogio(this);
+        connect(_giro, &GiroNoRelogio::girou, this, &PastilhaDaFaixa::_girou);
+    } else if (!_campos.carregando && _giro) {
+        delete _giro;
+        _giro = nullptr;
+    }
+    _atualizarDica();
+    if (sizeHint() != antes || minimumSizeHint() != minimoAntes) updateGeometry();
+    update();
+}
+
 bool PastilhaDaFaixa::semRotulo() const {
     return _campos.somenteIcone || width() < 44;
 }
@@ -320,24 +340,64 @@ void FaixaDeTrabalhoView::definir(FaixaDeTrabalho faixa) {
     _faixa = std::move(faixa);
     // The same strip again (a change elsewhere in the state): its pills, their spinner and its
     // style stay as they are.
-    if (_assinatura() == _montada && (width() >= 600) == _larga) return;
+    if ((width() >= 600) == _larga && _etapa) {
+        if (_assinatura() == _montada) return;
+        // Only the stage moved (answering, then ready): the stage pill shows it where it is.
+        // Pills built anew would show only on the next turn of the loop, and the strip would
+        // be laid out without them for a moment (a height of its own, the page laid out
+        // again around it).
+        if (_assinatura(false) == _montadaSemEtapa) {
+            _mudarEtapa();
+            return;
+        }
+    }
     _montar();
 }
 
-QString FaixaDeTrabalhoView::_assinatura() const {
+PastilhaDaFaixa::Campos FaixaDeTrabalhoView::_camposDaEtapa() const {
+    const bool estreita = !_larga || _faixa.compacta;
+    const bool somenteIcone = estreita && _faixa.etapaEmCurso && !_larga;
+    return {_faixa.etapaEmCurso ? QString() : u"ponto"_s,
+            _faixa.rotuloDaEtapa,
+            contexto_conversa::corDoContexto(_faixa.contexto),
+            estreita,
+            _faixa.acaoDaEtapa,
+            _faixa.acaoDaEtapa ? idioma::t(u"Onde esta tarefa acontece"_s) : QString(),
+            _faixa.etapaEmCurso,
+            somenteIcone,
+            false};
+}
+
+void FaixaDeTrabalhoView::_mudarEtapa() {
+    ++_montagens;
+    _montada = _assinatura();
+    setAccessibleName(_faixa.rotuloAcessivel());
+    PastilhaDaFaixa::Campos campos = _camposDaEtapa();
+    const bool somenteIcone = campos.somenteIcone;
+    const bool comAcao = bool(campos.acao);
+    // Named as a pill built for this stage is: the spinner alone names itself.
+    _etapa->definir(std::move(campos));
+    if (!somenteIcone)
+        _etapa->setObjectName(u"pastilha-etapa"_s);
+    else if (comAcao)
+        _etapa->setObjectName(QString());
+    if (auto* fila = qobject_cast<QHBoxLayout*>(layout())) fila->setStretchFactor(_etapa, somenteIcone ? 0 : 1);
+}
+
+QString FaixaDeTrabalhoView::_assinatura(bool comEtapa) const {
     const tema::Tema& t = tema::atual();
     const tema::Cores& c = t.cores();
     const auto opcional = [](const std::optional<QString>& v) { return v ? u'+' + *v : QString(); };
     return QStringList{QString::number(int(_faixa.contexto)),
-                       _faixa.rotuloDaEtapa,
+                       comEtapa ? _faixa.rotuloDaEtapa : QString(),
                        opcional(_faixa.rotuloDoProjeto),
                        opcional(_faixa.rotuloDoLugar),
                        opcional(_faixa.rotuloMcp),
                        QString::number(_faixa.mcpFixo),
-                       QString::number(_faixa.etapaEmCurso),
+                       comEtapa ? QString::number(_faixa.etapaEmCurso) : QString(),
                        QString::number(_faixa.compacta),
                        QString::number(bool(_faixa.acaoDoLugar)),
-                       QString::number(bool(_faixa.acaoDaEtapa)),
+                       comEtapa ? QString::number(bool(_faixa.acaoDaEtapa)) : QString(),
                        QString::number(t.escuro()),
                        QString::number(t.escalaTexto()),
                        tema::css(c.superficie),
@@ -371,6 +431,7 @@ void FaixaDeTrabalhoView::_montar() {
     ++_montagens;
     _larga = width() >= 600;
     _montada = _assinatura();
+    _montadaSemEtapa = _assinatura(false);
     // Wide, the strip wraps: its height follows its width (a fixed policy would hold it
     // to one line).
     setSizePolicy(QSizePolicy::Expanding, _larga ? QSizePolicy::Preferred : QSizePolicy::Fixed);
@@ -447,11 +508,9 @@ void FaixaDeTrabalhoView::_montar() {
         _mcp->setObjectName(u"pastilha-conector"_s);
         por(_mcp, 1);
     }
-    const bool somenteIcone = estreita && _faixa.etapaEmCurso && !_larga;
-    _etapa = new PastilhaDaFaixa({_faixa.etapaEmCurso ? QString() : u"ponto"_s, _faixa.rotuloDaEtapa, cor,
-                                  estreita, _faixa.acaoDaEtapa,
-                                  _faixa.acaoDaEtapa ? idioma::t(u"Onde esta tarefa acontece"_s) : QString(),
-                                  _faixa.etapaEmCurso, somenteIcone, false});
+    PastilhaDaFaixa::Campos etapa = _camposDaEtapa();
+    const bool somenteIcone = etapa.somenteIcone;
+    _etapa = new PastilhaDaFaixa(std::move(etapa));
     if (!somenteIcone) _etapa->setObjectName(u"pastilha-etapa"_s);
     por(_etapa, somenteIcone ? 0 : 1);
     if (fila) fila->addStretch();

@@ -77,6 +77,9 @@ public:
     };
     explicit PastilhaDaFaixa(Campos campos, QWidget* pai = nullptr);
     const Campos& campos() const { return _campos; }
+    // Shows other values in place: the spinner starts or stops, the size is asked again only
+    // when it changed.
+    void definir(Campos campos);
     // Drawn without its label: asked so, or squeezed below 44 px.
     bool semRotulo() const;
     // The label as it is painted at the pill's width: empty without a label, cut with an
@@ -111,7 +114,7 @@ public:
     PastilhaDaFaixa* pastilhaDaEtapa() const { return _etapa; }
     PastilhaDaFaixa* pastilhaDoLugar() const { return _lugar; }
     PastilhaDaFaixa* pastilhaMcp() const { return _mcp; }
-    // How many times the pills were built.
+    // How many times the pills were built, or brought to another stage in place.
     int montagens() const { return _montagens; }
 
 protected:
@@ -121,10 +124,15 @@ protected:
 
 private:
     void _montar();
-    // What the built strip shows (its texts, state, theme and language).
-    QString _assinatura() const;
+    // Another stage on the pills as built: the stage pill takes it in place.
+    void _mudarEtapa();
+    PastilhaDaFaixa::Campos _camposDaEtapa() const;
+    // What the built strip shows (its texts, state, theme and language); without the stage,
+    // the kind of strip it is.
+    QString _assinatura(bool comEtapa = true) const;
     FaixaDeTrabalho _faixa;
     QString _montada;
+    QString _montadaSemEtapa;
     int _montagens = 0;
     bool _larga = false;
     PastilhaDaFaixa* _etapa = nullptr;

@@ -2500,6 +2500,81 @@ TEST_F(PaginaDoChat, ASendBuildsNeitherTheEmptyScreenItHidesNorTheComposersLookA
     EXPECT_EQ(vazia->reconstrucoes(), construidaAntes + 2);
 }
 
+namespace {
+
+// Every height one widget is given, in order.
+class AlturasDoWidget : public QObject {
+public:
+    QList<int> alturas;
+
+protected:
+    bool eventFilter(QObject*, QEvent* evento) override {
+        if (evento->type() == QEvent::Resize) {
+            const auto* r = static_cast<QResizeEvent*>(evento);
+            if (r->size().height() != r->oldSize().height()) alturas << r->size().height();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// In an open chat the strip over the composer shows its stage before, while and after the
+// answer. Another stage of the same kind is drawn at the height the strip has, not given a
+// new one for a moment: that would lay the whole page out again, at the send and at the end.
+TEST_F(PaginaDoChat, TheStripKeepsItsHeightFromTheSendToTheEnd) {
+    apoio::ServidorSimulado provedor;
+    registry::substituirParaTeste(nullptr);
+    ProviderProfile real = perfil(u"p1"_s);
+    real.baseUrl = provedor.url() + u"/v1"_s;
+    estado().provedores().definirProvedores({real});
+    apoio::Roteiro fala = apoio::Roteiro::eventos(
+        {pedacoDeTexto("Primeira parte. "), pedacoDeTexto("Segunda parte."), kFimDaResposta, "[DONE]"});
+    auto comporta = std::make_shared<apoio::Comporta>();
+    fala.pedacos[1].comporta = comporta;
+    provedor.roteirizar("POST", u"/v1/chat/completions"_s, fala);
+    abrir(u"c-faixa"_s);
+    girar();
+    FaixaDeTrabalhoView* faixa = pagina->faixa();
+    ASSERT_TRUE(faixa && faixa->isVisible());
+    const QString etapaAntes = faixa->faixa().rotuloDaEtapa;
+    const int altura = faixa->height();
+    ASSERT_GT(altura, 0);
+    AlturasDoWidget alturas;
+    faixa->installEventFilter(&alturas);
+    AlturasDoWidget alturasDaFaixaToda;
+    auto* chips = pagina->findChild<ChipsDeContexto*>();
+    ASSERT_TRUE(chips);
+    chips->installEventFilter(&alturasDaFaixaToda);
+
+    digitar(u"Conte em partes."_s);
+    teclar(Qt::Key_Return);
+    QString respostaId;
+    ate([&] {
+        relogio::RelogioManual::atual()->avancar(10);
+        const std::optional<Message> viva = estado().motor().mensagemViva(u"c-faixa"_s);
+        if (viva) respostaId = viva->id;
+        return !respostaId.isEmpty() && textoDaLinha(respostaId).contains(u"Primeira parte"_s);
+    });
+    girar();
+    EXPECT_TRUE(faixa->faixa().etapaEmCurso);
+    EXPECT_NE(faixa->faixa().rotuloDaEtapa, etapaAntes);
+    EXPECT_EQ(alturas.alturas, QList<int>());
+
+    comporta->abrir();
+    ate([&] {
+        relogio::RelogioManual::atual()->avancar(20);
+        return !estado().motor().conversaOcupada(u"c-faixa"_s) && textoDaLinha(respostaId).contains(u"Segunda"_s);
+    });
+    girar();
+    faixa->removeEventFilter(&alturas);
+    chips->removeEventFilter(&alturasDaFaixaToda);
+    EXPECT_FALSE(faixa->faixa().etapaEmCurso);
+    EXPECT_EQ(alturas.alturas, QList<int>());
+    EXPECT_EQ(alturasDaFaixaToda.alturas, QList<int>());
+    EXPECT_EQ(faixa->height(), altura);
+}
+
 TEST_F(PaginaDoChat, ATurningSpinnerPaintsItselfAndNoWidgetUnderIt) {
     // The reveal runs as on a person's screen, on the test's clock.
     MovimentoReduzido::instance().definir(false);

@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
+#include "ui/base/animacao.h"
 #include "ui/base/tema.h"
 
 #include <QCoreApplication>
@@ -133,7 +134,7 @@ TEST_F(FaixaNaTela, ANarrowStripShowsARunningStageAsASpinnerOnly) {
     EXPECT_FALSE(faixa.pastilhaDoLugar());
     EXPECT_TRUE(faixa.pastilhaMcp()->toolTip().isEmpty());
     // The same strip given again keeps the pills it built (the spinner turning on); another
-    // stage builds them anew.
+    // stage is shown by the same stage pill, in place; another place builds them anew.
     PastilhaDaFaixa* etapa = faixa.pastilhaDaEtapa();
     ASSERT_TRUE(etapa);
     faixa.definir(f);
@@ -141,10 +142,13 @@ TEST_F(FaixaNaTela, ANarrowStripShowsARunningStageAsASpinnerOnly) {
     f.rotuloDaEtapa = u"Pronto"_s;
     f.etapaEmCurso = false;
     faixa.definir(f);
-    ASSERT_TRUE(faixa.pastilhaDaEtapa());
-    EXPECT_NE(faixa.pastilhaDaEtapa(), etapa);
+    EXPECT_EQ(faixa.pastilhaDaEtapa(), etapa);
     EXPECT_EQ(faixa.pastilhaDaEtapa()->campos().rotulo, u"Pronto"_s);
     EXPECT_FALSE(faixa.pastilhaDaEtapa()->campos().carregando);
+    EXPECT_FALSE(faixa.pastilhaDaEtapa()->findChild<GiroNoRelogio*>());
+    f.rotuloMcp = u"outro"_s;
+    faixa.definir(f);
+    EXPECT_NE(faixa.pastilhaDaEtapa(), etapa);
 
     // A pill squeezed below 44 px keeps only its mark, its label as tooltip.
     PastilhaDaFaixa pilula({u"ponto"_s, u"Pronto"_s, QColor(Qt::red), false, {}, {}, false, false, false});
@@ -155,6 +159,62 @@ TEST_F(FaixaNaTela, ANarrowStripShowsARunningStageAsASpinnerOnly) {
     pilula.resize(120, 20);
     EXPECT_FALSE(pilula.semRotulo());
     EXPECT_TRUE(pilula.toolTip().isEmpty());
+}
+
+// A stage shown in place (answering, then ready, and back) looks as a strip built for it: the
+// same pill, name, tooltip, spinner and size, narrow or wide, with or without an action; the
+// strip keeps its height.
+TEST_F(FaixaNaTela, AnotherStageInPlaceLooksAsAStripBuiltForIt) {
+    struct Caso {
+        int largura;
+        ContextoVisual contexto;
+        bool comAcao;
+    };
+    for (const Caso caso : {Caso{480, ContextoVisual::chatAgent, false}, Caso{900, ContextoVisual::chatAgent, false},
+                            Caso{480, ContextoVisual::vibeCoding, true}, Caso{900, ContextoVisual::vibeCoding, true}}) {
+        SCOPED_TRACE(caso.largura);
+        SCOPED_TRACE(int(caso.contexto));
+        const auto faixaNa = [&](bool emCurso) {
+            FaixaDeTrabalho f;
+            f.contexto = caso.contexto;
+            f.rotuloDaEtapa = emCurso ? u"Respondendo"_s : u"Pronto"_s;
+            f.etapaEmCurso = emCurso;
+            if (caso.contexto == ContextoVisual::vibeCoding) f.rotuloDoLugar = u"Neste aparelho"_s;
+            if (caso.comAcao) f.acaoDaEtapa = [](QWidget*) {};
+            return f;
+        };
+        FaixaDeTrabalhoView faixa(faixaNa(false));
+        faixa.resize(caso.largura, 30);
+        faixa.show();
+        QCoreApplication::processEvents();
+        const int altura = faixa.heightForWidth(caso.largura) > 0 ? faixa.heightForWidth(caso.largura)
+                                                                   : faixa.sizeHint().height();
+        PastilhaDaFaixa* etapa = faixa.pastilhaDaEtapa();
+        for (const bool emCurso : {true, false, true}) {
+            SCOPED_TRACE(emCurso);
+            faixa.definir(faixaNa(emCurso));
+            QCoreApplication::processEvents();
+            FaixaDeTrabalhoView nova(faixaNa(emCurso));
+            nova.resize(caso.largura, 30);
+            nova.show();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(faixa.pastilhaDaEtapa(), etapa);
+            const PastilhaDaFaixa* feita = nova.pastilhaDaEtapa();
+            EXPECT_EQ(etapa->objectName(), feita->objectName());
+            EXPECT_EQ(etapa->toolTip(), feita->toolTip());
+            EXPECT_EQ(etapa->accessibleName(), feita->accessibleName());
+            EXPECT_EQ(etapa->sizeHint(), feita->sizeHint());
+            EXPECT_EQ(etapa->semRotulo(), feita->semRotulo());
+            EXPECT_EQ(etapa->rotuloVisivel(), feita->rotuloVisivel());
+            EXPECT_EQ(etapa->cursor().shape(), feita->cursor().shape());
+            EXPECT_EQ(bool(etapa->findChild<GiroNoRelogio*>()), emCurso);
+            EXPECT_EQ(etapa->geometry(), feita->geometry());
+            EXPECT_EQ(faixa.accessibleName(), nova.accessibleName());
+            const int alturaAgora = faixa.heightForWidth(caso.largura) > 0 ? faixa.heightForWidth(caso.largura)
+                                                                            : faixa.sizeHint().height();
+            EXPECT_EQ(alturaAgora, altura);
+        }
+    }
 }
 
 TEST_F(FaixaNaTela, ANarrowStripsPillsAreNoWiderThanTheirWords) {
