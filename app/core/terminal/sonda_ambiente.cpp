@@ -3,51 +3,84 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/terminal/terminal.h"
 
-#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringDecoder>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <memory>
 #include <stdexcept>
-#include <coroutine>
 #include <vector>
 
 namespace {
 
-// Resumes the awaiting coroutine from the event loop, after what is queued before it.
-struct VoltaDoLacoDaSonda {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-};
+// The probe's own threads: its programs are started and waited for there. Starting a program
+// copies this process's page tables (a few ms each in a large program): on the interface
+// thread each start held the loop, and a first send (which asks for the probe) with them.
+QThreadPool& linhasDaSonda() {
+    static QThreadPool* linhas = [] {
+        auto* l = new QThreadPool;
+        l->setMaxThreadCount(8);
+        l->setExpiryTimeout(30'000);
+        return l;
+    }();
+    return *linhas;
+}
 
-// The version line of one program on this computer; "" for any failure.
-QCoro::Task<QString> versaoLocal(QString id) {
-    auto processo = std::make_unique<QProcess>();
+// The version line of one program on this computer; "" for any failure. Blocking, on a probe
+// thread: it waits in short steps so that an asker who stopped waiting (`desistiu`) ends it,
+// and never much past the limit on its own.
+QString versaoNaLinhaDaSonda(const QString& id, const std::shared_ptr<std::atomic<bool>>& desistiu) {
+    QProcess processo;
     // Through the shell so the person's PATH finds it; the id goes as an argument,
     // never into the script, and exec makes a kill reach the program itself.
-    processo->setProgram(QStringLiteral("/bin/sh"));
-    processo->setArguments({QStringLiteral("-c"), QStringLiteral("exec \"$0\" --version"), id});
-    processo->setStandardInputFile(QProcess::nullDevice());
-
-    processo->start();
-    const bool terminou =
-        co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), Ambiente::kLimiteLocalMs);
-    if (!terminou) {
-        processo->kill();
-        processo->waitForFinished(1000);
-        co_return QString();
+    processo.setProgram(QStringLiteral("/bin/sh"));
+    processo.setArguments({QStringLiteral("-c"), QStringLiteral("exec \"$0\" --version"), id});
+    processo.setStandardInputFile(QProcess::nullDevice());
+    processo.start();
+    if (!processo.waitForStarted(-1)) return QString();
+    QElapsedTimer tempo;
+    tempo.start();
+    while (processo.state() != QProcess::NotRunning && !processo.waitForFinished(25)) {
+        if (desistiu->load() || tempo.elapsed() > 2 * Ambiente::kLimiteLocalMs) {
+            processo.kill();
+            processo.waitForFinished(1000);
+            return QString();
+        }
     }
-    if (processo->error() == QProcess::FailedToStart || processo->exitStatus() != QProcess::NormalExit ||
-        processo->exitCode() != 0)
-        co_return QString();
+    if (processo.error() == QProcess::FailedToStart || processo.exitStatus() != QProcess::NormalExit ||
+        processo.exitCode() != 0)
+        return QString();
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString saida = utf8.decode(processo->readAllStandardOutput());
+    QString saida = utf8.decode(processo.readAllStandardOutput());
     if (saida.trimmed().isEmpty()) {
         QStringDecoder utf8Erro(QStringDecoder::Utf8);
-        saida = utf8Erro.decode(processo->readAllStandardError());
+        saida = utf8Erro.decode(processo.readAllStandardError());
     }
-    co_return ambiente::linhaDaVersao(saida);
+    return ambiente::linhaDaVersao(saida);
+}
+
+QCoro::Task<QString> esperarVersao(QFuture<QString> versao) {
+    co_return co_await versao;
+}
+
+// One program's version, asked of a probe thread; past the limit (on the program's clock) it
+// counts as missing and the thread is told to end it.
+QCoro::Task<QString> versaoLocal(QString id) {
+    auto desistiu = std::make_shared<std::atomic<bool>>(false);
+    QFuture<QString> versao = QtConcurrent::run(&linhasDaSonda(), [id, desistiu] {
+        return versaoNaLinhaDaSonda(id, desistiu);
+    });
+    // Named values (see core/base/gcc12.h).
+    auto espera = espera_com_prazo::comPrazo(esperarVersao(std::move(versao)), Ambiente::kLimiteLocalMs);
+    const std::optional<QString> achada = co_await std::move(espera);
+    if (!achada) {
+        desistiu->store(true);
+        co_return QString();
+    }
+    co_return *achada;
 }
 
 } // namespace
@@ -56,14 +89,10 @@ namespace sonda_ambiente {
 
 QCoro::Task<QList<Achado>> local() {
     const QList<FerramentaDoSistema>& catalogo = ambiente::catalogo();
-    // Running together, awaited in catalogue order. Starting a program copies this process's
-    // page tables (a few ms in a large program): each starts in a turn of the loop of its own.
+    // Running together on the probe's threads, awaited in catalogue order.
     std::vector<QCoro::Task<QString>> versoes;
-    for (const FerramentaDoSistema& f : catalogo) {
-        const VoltaDoLacoDaSonda volta;
-        co_await volta;
+    for (const FerramentaDoSistema& f : catalogo)
         versoes.push_back(versaoLocal(f.id));
-    }
     QList<Achado> achados;
     for (qsizetype i = 0; i < catalogo.size(); ++i) {
         QString versao = co_await std::move(versoes[size_t(i)]);

@@ -12,7 +12,8 @@
 namespace sonda_ambiente {
 
 // All six programs at once, each through the shell with "--version" and its own 6 s
-// limit; a program that is missing, fails or hangs gives an empty version.
+// limit; a program that is missing, fails or hangs gives an empty version. They are started
+// and waited for on threads of the probe's own, never on the calling thread.
 QCoro::Task<QList<Achado>> local();
 
 // The catalogue loop over the client, within 20 s; throws when it cannot run or ends late.

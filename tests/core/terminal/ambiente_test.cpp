@@ -7,6 +7,7 @@
 #include "core/base/relogio.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -227,9 +228,10 @@ QStringList filhosDestaLinha() {
 
 } // namespace
 
-// Asking starts no program inside the asking call: the probe starts from the event loop, and
-// the ones that asked get its findings.
-TEST_F(SondaLocal, TheProbeStartsItsProgramsFromTheLoopNotInsideTheRequest) {
+// The probe's programs are never started by this (the interface) thread: not inside the
+// asking call, nor later from its loop; they run on threads of their own, and the ones that
+// asked get their findings.
+TEST_F(SondaLocal, TheProbesProgramsNeverStartOnTheAskingThread) {
     programas.criar(u"git"_s, "exec /bin/sleep 1");
     ASSERT_TRUE(filhosDestaLinha().isEmpty());
     std::optional<QList<Achado>> achados;
@@ -239,10 +241,20 @@ TEST_F(SondaLocal, TheProbeStartsItsProgramsFromTheLoopNotInsideTheRequest) {
     assincrono::soltar(sondagem(achados), u"[teste] "_s);
     EXPECT_TRUE(filhosDestaLinha().isEmpty()) << filhosDestaLinha().join(u' ').toStdString();
     EXPECT_FALSE(achados);
-    // Then the programs run (git still sleeping), and the findings come.
-    ASSERT_TRUE(apoio::girarAte([] { return !filhosDestaLinha().isEmpty(); }));
-    ASSERT_TRUE(apoio::girarAte([&] { return achados.has_value(); }, 10'000));
+    // Then the programs run (git sleeping a second), and the findings come; none of them was
+    // ever a child of this thread meanwhile.
+    QSet<QString> filhos;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            for (const QString& filho : filhosDestaLinha())
+                filhos.insert(filho);
+            return achados.has_value();
+        },
+        10'000));
+    EXPECT_TRUE(filhos.isEmpty()) << filhos.size() << " started here";
+    EXPECT_EQ(versoes(*achados).at(0), QString()); // sleep printed nothing
     EXPECT_EQ(versoes(*achados).at(1), u"v20.11.1"_s);
+    EXPECT_EQ(programas.vezes(u"git"_s), 1);
     EXPECT_EQ(programas.vezes(u"node"_s), 1);
 
     // Forgotten before its start: nothing runs for it, and the asker is answered.
