@@ -35,7 +35,7 @@
 // provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
 // each widget (class and object name) received while it was measured, and with LAYOUTS set
 // how many layout requests; with RETENCOES set, every hold of the interface thread longer than 16 ms is printed as it happens
-// (those before the first delta marked as the send's).
+// (those before the first delta marked as the send's; RETENCOES=N, N above 1, prints those longer than N ms).
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
@@ -387,7 +387,12 @@ public:
                 double& maximo = transmitindo ? retencaoMaxMs : retencaoDoEnvioMs;
                 maximo = std::max(maximo, ms);
                 // With RETENCOES set, every hold past a frame's time is named.
-                if (ms > 16 && nomear)
+                static const int limiar = [] {
+                    bool ok = false;
+                    const int n = qEnvironmentVariableIntValue("RETENCOES", &ok);
+                    return ok && n > 1 ? n : 16;
+                }();
+                if (ms > limiar && nomear)
                     std::fprintf(stderr, "hold %.1f ms%s: event %d to %s %s\n", ms,
                                  transmitindo ? "" : " (send)", int(tipo), classe, qPrintable(nome));
             }
