@@ -324,16 +324,17 @@ QCoro::Task<> arquivarConversa(Conversation conversa, QList<Message> mensagens) 
     const QString pasta = QDir(raiz()).filePath(QStringLiteral("chats"));
     const QString caminho = QDir(pasta).filePath(nomeDoArquivo(conversa.id));
     // Redacting a long conversation takes long (a regular expression over every new text),
-    // and writing waits for the disk: both are done off the interface thread. A later copy of
-    // the same conversation asked for meanwhile is the one written.
+    // and writing waits for the disk (the home's own files, the first time, are flushed to
+    // it): all of it is done off the interface thread. A later copy of the same conversation
+    // asked for meanwhile is the one written.
     static quint64 feitos = 0;
     const quint64 pedido = ++feitos;
-    if (!preparou()) {
-        depuracao::escrever(QStringLiteral("[casa-lumora] não arquivei conversa: a casa não está pronta"));
-        co_return;
-    }
     const auto erro = std::make_shared<QString>();
     auto copia = json_fora::_fora(u"casa-copia"_s, [erro, conversa, mensagens, pasta, caminho, pedido] {
+        if (!preparou()) {
+            *erro = QStringLiteral("a casa não está pronta");
+            return;
+        }
         const QByteArray bytes = copiaComRedacoesLembradas(conversa, mensagens).toUtf8();
         // Copies of one conversation are written in the order they were asked for: one made
         // after another that was asked for later is dropped.
