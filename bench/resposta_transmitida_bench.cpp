@@ -6,6 +6,7 @@
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/resposta_transmitida.h"
@@ -120,6 +121,30 @@ void BM_TiqueAMilTokensPorSegundo(benchmark::State& state) {
     MovimentoReduzido::instance().definir(true);
 }
 BENCHMARK(BM_TiqueAMilTokensPorSegundo)->Arg(1 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// One reveal step of a code fence growing at the live end of an answer (a token of four code
+// units, the fence's last line feed left out as the markdown hands it over) while its colours
+// are awaited, by the lines the fence has: a step should cost the same at ten lines as at
+// two thousand.
+void BM_CercaQueCresce(benchmark::State& state) {
+    const QString linha = QStringLiteral("    total += valor * fator; // soma\n");
+    const int linhas = int(state.range(0));
+    const QString fonte = linha.repeated(linhas + 20'000);
+    qsizetype pos = linha.size() * linhas;
+    BlocoDeCodigo b(QStringLiteral("cpp"), fonte.left(pos - 1), false);
+    b.resize(720, b.sizeHint().height());
+    b.layout()->activate();
+    for (auto _ : state) {
+        pos += 4;
+        QString codigo = fonte.left(pos);
+        if (codigo.endsWith(u'\n')) codigo.chop(1);
+        b.redefinir(QStringLiteral("cpp"), codigo, false);
+        b.resize(720, b.sizeHint().height());
+        b.layout()->activate();
+    }
+    state.counters["linhas"] = double(b.codigo().count(u'\n') + 1);
+}
+BENCHMARK(BM_CercaQueCresce)->Arg(10)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // A settled piece of about 4 KB as models write them: prose, lists, five code blocks, a
 // table and formulas. One iteration builds its view in a shown column, lays it out, and

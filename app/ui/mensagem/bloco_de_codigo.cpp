@@ -139,7 +139,8 @@ void CorpoDoCodigo::_posicionar() {
 }
 
 BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bool escuro, QWidget* pai)
-    : QWidget(pai), _linguagem(linguagem.trimmed().toLower()), _codigo(codigo), _escuro(escuro) {
+    : QWidget(pai), _linguagem(linguagem.trimmed().toLower()), _codigo(codigo), _escuro(escuro),
+      _quebras(codigo.count(u'\n')) {
     VigiaDeTravamento::marcar(u"codigo:montar"_qs);
     setObjectName(u"bloco-de-codigo"_qs);
     setProperty("textoSimples", codigo);
@@ -231,11 +232,14 @@ bool BlocoDeCodigo::redefinir(const QString& linguagem, const QString& codigo, b
         // asked for at once.
         _codigoColorido.clear();
         _htmlColorido.clear();
+        _quebrasColoridas = 0;
+        _planoDe = -1;
         _pedindo = false;
     } else if (codigo == _codigo) {
         return true;
     }
     const bool cresceu = !_codigo.isEmpty() && codigo.startsWith(_codigo);
+    _quebras = cresceu ? _quebras + QStringView(codigo).mid(_codigo.size()).count(u'\n') : codigo.count(u'\n');
     _codigo = codigo;
     setProperty("textoSimples", codigo);
     _colorido = false;
@@ -258,17 +262,25 @@ void BlocoDeCodigo::_colorirCodigo(bool crescendo) {
         if (_assentar) _assentar->parar();
         _htmlColorido = codigo_realce::htmlDosSpans(*pronto);
         _codigoColorido = _codigo;
+        _quebrasColoridas = _quebras;
+        _planoDe = -1;
         _corpo->definir(_htmlColorido, corRaiz);
         _colorido = true;
         return;
     }
     // The plain text shows at once (after the colours of the lines coloured already, when the
     // code only grew); the colours follow when the worker answers.
-    if (!_codigoColorido.isEmpty() && _codigo.startsWith(_codigoColorido))
-        _corpo->definir(_htmlColorido + QStringView(_codigo).mid(_codigoColorido.size()).toString().toHtmlEscaped(),
-                        corRaiz);
-    else
-        _corpo->definir(_codigo.toHtmlEscaped(), corRaiz);
+    const bool sobreAsCores = !_codigoColorido.isEmpty() && _codigo.startsWith(_codigoColorido);
+    const qsizetype de = sobreAsCores ? _codigoColorido.size() : 0;
+    // The plain part escaped so far goes on when the code only grew past it.
+    if (_planoDe == de && _codigo.size() >= _planoAte.size() && _codigo.startsWith(_planoAte)) {
+        _planoHtml += QStringView(_codigo).mid(_planoAte.size()).toString().toHtmlEscaped();
+    } else {
+        _planoDe = de;
+        _planoHtml = QStringView(_codigo).mid(de).toString().toHtmlEscaped();
+    }
+    _planoAte = _codigo;
+    _corpo->definir(sobreAsCores ? _htmlColorido + _planoHtml : _planoHtml, corRaiz);
     if (!crescendo) {
         if (_assentar) _assentar->parar();
         _pedirCores(_codigo, true);
@@ -283,8 +295,9 @@ void BlocoDeCodigo::_colorirCodigo(bool crescendo) {
     if (fim <= 0) return;
     const QStringView inteiras = QStringView(_codigo).left(fim);
     const bool prefixo = !_codigoColorido.isEmpty() && inteiras.startsWith(_codigoColorido);
-    const qsizetype coloridas = prefixo ? _codigoColorido.count(u'\n') + 1 : 0;
-    const qsizetype novas = inteiras.count(u'\n') + 1 - coloridas;
+    const qsizetype coloridas = prefixo ? _quebrasColoridas + 1 : 0;
+    // The whole lines end at the code's last line feed.
+    const qsizetype novas = _quebras - coloridas;
     if (novas >= qMax<qsizetype>(1, coloridas / 4)) _pedirCores(inteiras.toString(), false);
 }
 
@@ -309,6 +322,8 @@ void BlocoDeCodigo::_pedirCores(const QString& pedido, bool inteiro) {
         if (spans) {
             eu->_htmlColorido = codigo_realce::htmlDosSpans(*spans);
             eu->_codigoColorido = pedido;
+            eu->_quebrasColoridas = pedido.count(u'\n');
+            eu->_planoDe = -1;
         }
         if (eu->_codigo != pedido) {
             eu->_colorirCodigo(eu->_assentar && eu->_assentar->ativo());

@@ -137,6 +137,14 @@ private:
     bool _pedindo = false;
     QString _codigoColorido;
     QString _htmlColorido;
+    // Line feeds of `_codigoColorido`, and of the code.
+    qsizetype _quebrasColoridas = 0;
+    qsizetype _quebras = 0;
+    // The code shown plain after the coloured lines, escaped: from `_planoDe` up to the end of
+    // `_planoAte` (the code when it was escaped). A growing block escapes only what it adds.
+    QString _planoHtml;
+    QString _planoAte;
+    qsizetype _planoDe = -1;
     relogio::Temporizador* _assentar = nullptr;
     CorpoDoCodigo* _corpo = nullptr;
     QToolButton* _previa = nullptr;

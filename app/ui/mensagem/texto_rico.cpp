@@ -163,11 +163,13 @@ TextoRico::LarguraPrevista::~LarguraPrevista() {
 }
 
 namespace {
+void guardarGlifosDoTextoRico(QTextBlock de, const QTextBlock& ate);
+
 // The plain text that `novo` adds at the end of the last run of text of `antigo`, when that is
 // all it adds: the same markup up to the end of that run, the same closing tags after it, and
 // between them only text with no markup and no space that the markup's reading would fold or
 // drop. None otherwise (a new block, a new tag, a change to what came before).
-std::optional<QString> textoAcrescentadoAoFim(const QString& antigo, const QString& novo) {
+std::optional<QString> textoAcrescentadoAoFim(const QString& antigo, const QString& novo, bool semQuebra) {
     if (novo.size() < antigo.size()) return std::nullopt;
     // The closing tags that end the old markup.
     qsizetype corte = antigo.size();
@@ -179,7 +181,10 @@ std::optional<QString> textoAcrescentadoAoFim(const QString& antigo, const QStri
     // The run must end in text: after a tag the new text could belong outside it.
     if (corte == 0 || corte == antigo.size()) return std::nullopt;
     const QChar ultimo = antigo.at(corte - 1);
-    if (ultimo == u'>' || ultimo.isSpace()) return std::nullopt;
+    // Text laid out as written keeps its spaces, but a line end just before the closing tags
+    // is dropped by the reading: more text after it would start the line it did not make.
+    if (ultimo == u'>' || (semQuebra ? ultimo == u'\n' || ultimo == u'\r' : ultimo.isSpace()))
+        return std::nullopt;
     const QStringView fecho = QStringView(antigo).mid(corte);
     if (!QStringView(novo).startsWith(QStringView(antigo).left(corte)) || !QStringView(novo).endsWith(fecho))
         return std::nullopt;
@@ -189,6 +194,13 @@ std::optional<QString> textoAcrescentadoAoFim(const QString& antigo, const QStri
     for (qsizetype i = 0; i < meio.size(); ++i) {
         const QChar c = meio.at(i);
         if (c == u'<' || c == u'>') return std::nullopt;
+        // Code: spaces and tabs stand as written and a line feed starts a line of its own, as
+        // the reading of text laid out as written makes them (a line feed the text ends on
+        // aside, which the reading drops).
+        if (semQuebra && (c == u' ' || c == u'\t' || (c == u'\n' && i + 1 < meio.size()))) {
+            r += c;
+            continue;
+        }
         if (c == u'&') {
             static constexpr std::pair<char16_t, QStringView> entidades[] = {
                 {u'&', u"&amp;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'"', u"&quot;"}};
@@ -218,21 +230,23 @@ std::optional<QString> textoAcrescentadoAoFim(const QString& antigo, const QStri
             return std::nullopt;
         r += c;
     }
-    // A space the text ends on may be folded away once more text follows: not appended alone.
-    if (!r.isEmpty() && r.back() == u' ') return std::nullopt;
+    // A space the text ends on may be folded away once more text follows: not appended alone
+    // (code keeps it).
+    if (!semQuebra && !r.isEmpty() && r.back() == u' ') return std::nullopt;
     return r;
 }
 } // namespace
 
 bool TextoRico::_acrescentarNoFim(const QString& html, const QFont& fonte, const QColor& cor,
                                   const QList<FormulaEmLinha>& formulas, Pecas& pecas) {
-    if (_html.isEmpty() || _semQuebra || cor != _cor || _doc->defaultFont() != fonte ||
+    if (_html.isEmpty() || cor != _cor || _doc->defaultFont() != fonte ||
         pecas.size() != _pecas.size() || formulas.size() != _formulas.size())
         return false;
     for (qsizetype i = 0; i < formulas.size(); ++i)
         if (formulas.at(i).tex != _formulas.at(i).tex || formulas.at(i).exibida != _formulas.at(i).exibida)
             return false;
-    const std::optional<QString> novo = html == _html ? QString() : textoAcrescentadoAoFim(_html, html);
+    const std::optional<QString> novo =
+        html == _html ? QString() : textoAcrescentadoAoFim(_html, html, _semQuebra);
     if (!novo) return false;
     _html = html;
     // The same markup draws the same pieces: the new ones take their place.
@@ -247,8 +261,12 @@ bool TextoRico::_acrescentarNoFim(const QString& html, const QFont& fonte, const
     QTextCursor c(_doc.get());
     c.beginEditBlock();
     c.movePosition(QTextCursor::End);
+    const QTextBlock ultimoAntes = c.block();
+    // Code that grows by lines: each new line is a block of its own, the lines before it keep
+    // their layout (the block format and the last run's format go on).
     c.insertText(*novo);
     c.endEditBlock();
+    if (ultimoAntes != _doc->lastBlock()) guardarGlifosDoTextoRico(ultimoAntes.next(), QTextBlock());
     if (!_disposto) {
         _alturas.clear();
         updateGeometry();

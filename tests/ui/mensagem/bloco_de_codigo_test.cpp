@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -335,6 +337,102 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockColoursWholeLinesAsTheyComeAndAllOfItOnc
         ASSERT_TRUE(apoio::girarAte([&] { return deUmaVez.colorido(); }, 120'000));
         EXPECT_EQ(b.texto()->html(), deUmaVez.texto()->html());
         EXPECT_TRUE(b.texto()->html().contains(u"color:"_s));
+    }
+}
+
+// Two documents read the same: block by block, the text, the block's formats and its runs.
+void esperarDocumentosIguais(const QTextDocument& a, const QTextDocument& b) {
+    ASSERT_EQ(a.blockCount(), b.blockCount());
+    for (QTextBlock x = a.begin(), y = b.begin(); x.isValid(); x = x.next(), y = y.next()) {
+        SCOPED_TRACE("block " + std::to_string(x.blockNumber()));
+        EXPECT_EQ(x.text(), y.text());
+        EXPECT_TRUE(x.blockFormat() == y.blockFormat());
+        EXPECT_TRUE(x.charFormat() == y.charFormat());
+        QList<std::pair<QString, QTextCharFormat>> deX, deY;
+        for (auto it = x.begin(); !it.atEnd(); ++it)
+            deX.append({it.fragment().text(), it.fragment().charFormat()});
+        for (auto it = y.begin(); !it.atEnd(); ++it)
+            deY.append({it.fragment().text(), it.fragment().charFormat()});
+        // Neighbouring runs of one format are one run, however the text was written.
+        const auto juntar = [](QList<std::pair<QString, QTextCharFormat>>& l) {
+            for (qsizetype i = 1; i < l.size();)
+                if (l.at(i).second == l.at(i - 1).second) {
+                    l[i - 1].first += l.at(i).first;
+                    l.removeAt(i);
+                } else {
+                    ++i;
+                }
+        };
+        juntar(deX);
+        juntar(deY);
+        ASSERT_EQ(deX.size(), deY.size());
+        for (qsizetype i = 0; i < deX.size(); ++i) {
+            EXPECT_EQ(deX.at(i).first, deY.at(i).first);
+            EXPECT_TRUE(deX.at(i).second == deY.at(i).second) << deX.at(i).first.toStdString();
+        }
+    }
+}
+
+// A fence growing at the live end of an answer while its colours are awaited: each step writes
+// only what it adds (the lines drawn before keep their blocks as laid out, a new line is a
+// block of its own), and the code reads, measures and paints as a block filled with that code
+// at once. Spaces, tabs, blank lines, characters the markup escapes and a line feed the code
+// ends on (which the reading drops) all come through.
+TEST_F(BlocoDeCodigoTeste, AGrowingBlockWritesOnlyItsNewLinesAndReadsAsIfFilledAtOnce) {
+    const struct {
+        QString linguagem, codigo;
+        int passo;
+    } casos[] = {
+        {u"cpp"_s, u"int soma(int a, int b) {\n    return a + b;   \n}\n\n\tif (a < b && b > 0) { s = \"<&>\"; }\n\n\nfim();"_s, 3},
+        {u"python"_s, u"def f(x):\n    return x\n"_s.repeated(40) + u"print(f(2))\n\n"_s, 7},
+        {u"text"_s, u"linha um   \n  \n\tlinha três\numa linha bem mais longa que todas as outras, de ponta a ponta\nfim"_s, 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.linguagem.toStdString());
+        codigo_realce::reiniciarParaTeste();
+        BlocoDeCodigo b(c.linguagem, c.codigo.left(4), false);
+        ASSERT_TRUE(apoio::girarAte([&] { return b.colorido(); }, 120'000));
+        b.resize(480, b.sizeHint().height());
+        TextoRico* texto = b.texto();
+        QTextDocument* doc = texto->documento();
+        int mantidos = 0, passos = 0;
+        QString antes = c.codigo.left(4);
+        // No event runs between the steps: every step comes before the highlighter could answer.
+        for (qsizetype n = 4 + c.passo; n < c.codigo.size() + c.passo; n += c.passo) {
+            const QString parte = c.codigo.left(n);
+            for (QTextBlock bl = doc->begin(); bl.isValid(); bl = bl.next())
+                bl.setUserState(7);
+            const int blocosAntes = doc->blockCount();
+            ASSERT_TRUE(b.redefinir(c.linguagem, parte, false));
+            // All of it but a line feed it ends on.
+            EXPECT_EQ(texto->textoSimples(), parte.endsWith(u'\n') ? parte.chopped(1) : parte);
+            // A step that adds to a line already drawn (not after a line feed the reading
+            // dropped) keeps every block there was.
+            if (!antes.endsWith(u'\n') && !parte.endsWith(u'\n')) {
+                ++passos;
+                int marcados = 0;
+                for (QTextBlock bl = doc->begin(); bl.isValid(); bl = bl.next())
+                    marcados += bl.userState() == 7;
+                EXPECT_EQ(marcados, blocosAntes) << "at " << n;
+                mantidos += marcados == blocosAntes;
+            }
+            antes = parte;
+            TextoRico fresco;
+            fresco.definirSemQuebra(true);
+            fresco.definir(texto->html(), doc->defaultFont(), Qt::black);
+            esperarDocumentosIguais(*doc, *fresco.documento());
+            EXPECT_EQ(texto->heightForWidth(480), fresco.heightForWidth(480)) << "at " << n;
+            EXPECT_EQ(texto->larguraIdeal(), fresco.larguraIdeal()) << "at " << n;
+        }
+        EXPECT_GT(passos, 3);
+        EXPECT_EQ(mantidos, passos);
+        // The block shows the code as one made for it does, once the colours of the whole come.
+        relogio::RelogioManual::atual()->avancar(bloco_de_codigo::esperaParaAssentarMs);
+        ASSERT_TRUE(apoio::girarAte([&] { return b.colorido(); }, 120'000));
+        BlocoDeCodigo deUmaVez(c.linguagem, c.codigo, false);
+        ASSERT_TRUE(apoio::girarAte([&] { return deUmaVez.colorido(); }, 120'000));
+        EXPECT_EQ(texto->html(), deUmaVez.texto()->html());
+        esperarDocumentosIguais(*doc, *deUmaVez.texto()->documento());
     }
 }
 
