@@ -91,6 +91,7 @@ public:
         QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Fixed);
         p.setHeightForWidth(true);
         setSizePolicy(p);
+        ColunaDePecas::avisaDasMudancas(this);
     }
     int de() const { return _de; }
     int ate() const { return _ate; }
@@ -100,6 +101,7 @@ public:
         _de = de;
         _ate = ate;
         _largura = -1;
+        ColunaDePecas::pecaMudou(this);
         updateGeometry();
     }
     bool hasHeightForWidth() const override { return true; }
@@ -177,6 +179,8 @@ MarkdownEmQuadros::MarkdownEmQuadros(QWidget* pai) : QWidget(pai) {
     _fixos = new QWidget(this);
     _fixos->setAttribute(Qt::WA_StaticContents);
     _colunaFixa = new ColunaDePecas(_fixos);
+    // Its column tells the outer one of every change.
+    ColunaDePecas::avisaDasMudancas(_fixos);
     _coluna->inserirWidget(0, _fixos);
 }
 
