@@ -106,19 +106,25 @@ public:
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int largura) const override {
+        _pedida = largura;
         if (largura != _largura) {
             _largura = largura;
             _altura = _dono->alturaEstimadaEntre(_de, _ate, largura);
         }
         return _altura;
     }
-    QSize sizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 600)}; }
+    // At the width it was last asked for: the guesses are kept for one width, and asked at
+    // another (a new widget's own), every text's would be guessed again.
+    QSize sizeHint() const override {
+        return {0, heightForWidth(_pedida >= 0 ? _pedida : width() > 0 ? width() : 600)};
+    }
 
 private:
     const MarkdownEmQuadros* _dono;
     int _de;
     int _ate;
     mutable int _largura = -1;
+    mutable int _pedida = -1;
     mutable int _altura = 0;
 };
 
@@ -214,10 +220,11 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
         if (r && r->ate() > mudou) r->redefinir(r->de(), r->ate(), true);
     _textos = textos;
     _fabrica = std::move(fabrica);
-    _quadros.clear();
-    _quadros.reserve(quadros.size());
-    for (QWidget* q : quadros)
-        _quadros.append(q);
+    // A guarded pointer is made anew only where the view changed: made for each of thousands
+    // of pieces on every reveal step, it would cost more than the rest of the step.
+    _quadros.resize(quadros.size());
+    for (qsizetype i = 0; i < quadros.size(); ++i)
+        if (_quadros.at(i).data() != quadros.at(i)) _quadros[i] = quadros.at(i);
 
     // Built now: every view of a short text, else the last (which the view follows at the end
     // of an answer) and those whose editable blocks number the ones after them. The others
@@ -248,7 +255,12 @@ int MarkdownEmQuadros::quantos() const {
 }
 
 int MarkdownEmQuadros::alturaEstimadaEntre(int de, int ate, int largura) const {
-    if (largura != _larguraDasEstimativas) {
+    // The guesses are kept for one width, the column's own once it has one: asked at
+    // another (a space not placed yet still has a new widget's width), they are made
+    // without being kept, so the ones kept are not all made again twice.
+    const bool guardar = largura == _larguraDasEstimativas || _larguraDasEstimativas < 0 ||
+                         (largura == width() && testAttribute(Qt::WA_Resized));
+    if (guardar && largura != _larguraDasEstimativas) {
         _larguraDasEstimativas = largura;
         _estimativas.fill(-1);
     }
@@ -256,6 +268,10 @@ int MarkdownEmQuadros::alturaEstimadaEntre(int de, int ate, int largura) const {
     const QFontMetrics fm = fontMetrics();
     qint64 soma = 0;
     for (int i = qMax(0, de); i < ate && i < _textos.size(); ++i) {
+        if (!guardar) {
+            soma += resposta_transmitida::alturaEstimada(_textos.at(i), largura, fm);
+            continue;
+        }
         int& e = _estimativas[i];
         if (e < 0) e = resposta_transmitida::alturaEstimada(_textos.at(i), largura, fm);
         soma += e;
@@ -1012,8 +1028,10 @@ void RespostaTransmitida::_montar() {
         for (int i = 0; i < pedacos.size(); ++i) {
             VistaDoPedaco* v = _vistasAssentadas.at(i).data();
             // A piece whose text changed is built again once it is to be shown.
-            if (v && !v->texto().isSharedWith(pedacos.at(i)) && v->texto() != pedacos.at(i)) v = nullptr;
-            _vistasAssentadas[i] = v;
+            if (v && !v->texto().isSharedWith(pedacos.at(i)) && v->texto() != pedacos.at(i)) {
+                v = nullptr;
+                _vistasAssentadas[i] = nullptr;
+            }
             textos.append(pedacos.at(i));
             vistas.append(v);
         }
