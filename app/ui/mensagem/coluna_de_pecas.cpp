@@ -5,6 +5,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 constexpr char avisaAColuna[] = "lumoraAvisaAColuna";
 } // namespace
@@ -32,7 +35,6 @@ void ColunaDePecas::avisaDasMudancas(QWidget* peca) {
                     i.avisa = true;
                     --c->_naoAvisam;
                     peca->installEventFilter(c);
-                    i.sujo = true;
                     c->_marcarIndice(int(k));
                 }
 }
@@ -61,24 +63,23 @@ void ColunaDePecas::_soltar(const Item& i) {
 }
 
 void ColunaDePecas::_marcarIndice(int indice) const {
-    if (_sujoDe >= _sujoAte) {
-        _sujoDe = indice;
-        _sujoAte = indice + 1;
-        return;
+    _itens[indice].sujo = (1 << larguras) - 1;
+    for (Medida& m : _medidas) {
+        if (m.sujoDe >= m.sujoAte) {
+            m.sujoDe = indice;
+            m.sujoAte = indice + 1;
+            continue;
+        }
+        m.sujoDe = qMin(m.sujoDe, indice);
+        m.sujoAte = qMax(m.sujoAte, indice + 1);
     }
-    _sujoDe = qMin(_sujoDe, indice);
-    _sujoAte = qMax(_sujoAte, indice + 1);
 }
 
 void ColunaDePecas::_marcar(const QWidget* w) {
     // The pieces that change are mostly the last ones: looked for from the end.
     for (qsizetype k = _itens.size() - 1; k >= 0; --k) {
-        Item& i = _itens[k];
-        if (i.widget != w) continue;
-        if (!i.sujo) {
-            i.sujo = true;
-            _marcarIndice(int(k));
-        }
+        if (_itens.at(k).widget != w) continue;
+        _marcarIndice(int(k));
         return;
     }
 }
@@ -96,9 +97,16 @@ bool ColunaDePecas::eventFilter(QObject* alvo, QEvent* evento) {
             if (i.widget != w) continue;
             if (tipo == QEvent::HideToParent) {
                 _marcar(w);
-            } else if (!i.sujo && i.vazio != i.item->isEmpty()) {
-                _marcar(w);
-                invalidate();
+            } else {
+                // As the last placement took it.
+                bool posto = false;
+                for (int m = 0; m < larguras; ++m)
+                    if (_medidas[m].largura == _areaPosta.width() && !(i.sujo & (1 << m)))
+                        posto = bool(i.vazios & (1 << m)) == i.item->isEmpty();
+                if (!posto) {
+                    _marcar(w);
+                    invalidate();
+                }
             }
             break;
         }
@@ -111,8 +119,12 @@ void ColunaDePecas::inserirWidget(int indice, QWidget* w) {
     const int n = int(_itens.size());
     const int k = indice < 0 || indice > n ? n : indice;
     _itens.insert(k, _novo(new QWidgetItemV2(w)));
-    if (_sujoAte > k) ++_sujoAte;
-    if (_sujoDe > k) ++_sujoDe;
+    // Hidden until asked: it counts for nothing in the sums yet.
+    _itens[k].vazios = (1 << larguras) - 1;
+    for (Medida& m : _medidas) {
+        if (m.sujoAte > k) ++m.sujoAte;
+        if (m.sujoDe > k) ++m.sujoDe;
+    }
     _marcarIndice(k);
     _aColocarDe = qMin(_aColocarDe, k);
     invalidate();
@@ -129,8 +141,8 @@ void ColunaDePecas::trocarWidget(int indice, QWidget* w) {
     delete i.item;
     Item novo = _novo(new QWidgetItemV2(w));
     // Its old answers stay counted until it is asked: the change is then what it adds.
-    novo.altura = i.altura;
-    novo.vazio = i.vazio;
+    std::copy(std::begin(i.altura), std::end(i.altura), std::begin(novo.altura));
+    novo.vazios = i.vazios;
     novo.larguraDaDica = i.larguraDaDica;
     novo.larguraMinima = i.larguraMinima;
     novo.topo = i.topo;
@@ -151,6 +163,7 @@ int ColunaDePecas::posicaoDe(const QWidget* w) const {
 void ColunaDePecas::addItem(QLayoutItem* item) {
     const int k = int(_itens.size());
     _itens.append(_novo(item));
+    _itens[k].vazios = (1 << larguras) - 1;
     _marcarIndice(k);
     _aColocarDe = qMin(_aColocarDe, k);
     invalidate();
@@ -164,11 +177,14 @@ QLayoutItem* ColunaDePecas::takeAt(int indice) {
     if (indice < 0 || indice >= _itens.size()) return nullptr;
     const Item i = _itens.takeAt(indice);
     _soltar(i);
-    // What it counted leaves with it; asked or not, it is no longer in the sum.
-    if (!i.vazio) _total -= i.altura;
+    // What it counted leaves with it; asked or not, it is no longer in the sums.
+    for (int m = 0; m < larguras; ++m) {
+        Medida& medida = _medidas[m];
+        medida.total -= i.altura[m];
+        if (medida.sujoAte > indice) --medida.sujoAte;
+        if (medida.sujoDe > indice) --medida.sujoDe;
+    }
     if (i.larguraDaDica >= _larguraDaDica || i.larguraMinima >= _larguraMinima) _maximosVelhos = true;
-    if (_sujoAte > indice) --_sujoAte;
-    if (_sujoDe > indice) --_sujoDe;
     // The items below move up: each is placed again.
     for (qsizetype k = indice; k < _itens.size(); ++k)
         _itens[k].posto = QRect();
@@ -178,15 +194,17 @@ QLayoutItem* ColunaDePecas::takeAt(int indice) {
 }
 
 void ColunaDePecas::invalidate() {
-    _conferirOsOutros = true;
+    for (Medida& m : _medidas)
+        m.conferir = true;
     QLayout::invalidate();
     // A column that is a piece of another column tells it.
     pecaMudou(parentWidget());
 }
 
-bool ColunaDePecas::_perguntar(Item& i, int largura) const {
+bool ColunaDePecas::_perguntar(Item& i, int m) const {
     ++_perguntas;
-    i.sujo = false;
+    const quint8 bit = quint8(1 << m);
+    i.sujo &= quint8(~bit);
     QLayoutItem* item = i.item;
     const bool vazio = item->isEmpty();
     int altura = 0;
@@ -195,58 +213,63 @@ bool ColunaDePecas::_perguntar(Item& i, int largura) const {
     if (!vazio) {
         // Asked of the item, which keeps the answers of its widget until that widget changes.
         // As a box layout does, the height for the width is both the least and the wanted one.
+        const int largura = _medidas[m].largura;
         altura = item->hasHeightForWidth() ? item->heightForWidth(largura) : item->sizeHint().height();
         altura = qMin(altura, item->maximumSize().height());
         dica = item->sizeHint().width();
         minima = item->minimumSize().width();
     }
-    const int antes = i.vazio ? 0 : i.altura;
-    const bool mudou = vazio != i.vazio || altura != i.altura;
-    _total += (vazio ? 0 : altura) - antes;
+    const bool mudou = vazio != bool(i.vazios & bit) || altura != i.altura[m];
+    _medidas[m].total += altura - i.altura[m];
     if ((i.larguraDaDica >= _larguraDaDica && dica < i.larguraDaDica) ||
         (i.larguraMinima >= _larguraMinima && minima < i.larguraMinima))
         _maximosVelhos = true;
     _larguraDaDica = qMax(_larguraDaDica, dica);
     _larguraMinima = qMax(_larguraMinima, minima);
-    i.vazio = vazio;
-    i.altura = altura;
+    i.vazios = vazio ? quint8(i.vazios | bit) : quint8(i.vazios & ~bit);
+    i.altura[m] = altura;
     i.larguraDaDica = dica;
     i.larguraMinima = minima;
     return mudou;
 }
 
-void ColunaDePecas::_medir(int largura) const {
+const ColunaDePecas::Medida& ColunaDePecas::_medir(int largura) const {
     const int n = int(_itens.size());
-    if (largura != _largura) {
-        // Another width: every item is asked, and the sum is made again.
-        _largura = largura;
-        _total = 0;
-        _larguraDaDica = 0;
-        _larguraMinima = 0;
+    _largura = largura;
+    int m = -1;
+    for (int k = 0; k < larguras && m < 0; ++k)
+        if (_medidas[k].largura == largura) m = k;
+    if (m < 0) {
+        // A new width takes the place of the one used least lately: every item is asked
+        // there, and its sum is made again.
+        m = 0;
+        for (int k = 1; k < larguras; ++k)
+            if (_medidas[k].uso < _medidas[m].uso) m = k;
+        Medida& nova = _medidas[m];
+        nova = Medida{largura};
+        nova.uso = ++_usos;
         for (Item& i : _itens) {
-            i.altura = 0;
-            i.vazio = true;
-            i.larguraDaDica = 0;
-            i.larguraMinima = 0;
-            _perguntar(i, largura);
+            i.altura[m] = 0;
+            i.vazios |= quint8(1 << m);
+            if (_perguntar(i, m)) _aColocarDe = qMin(_aColocarDe, int(&i - _itens.data()));
         }
-        _maximosVelhos = false;
-        _conferirOsOutros = false;
-        _sujoDe = _sujoAte = 0;
-        _aColocarDe = 0;
-        return;
-    }
-    // Those that do not tell of their changes are asked again after every invalidation; the
-    // others when marked.
-    const bool todos = _naoAvisam > 0 && _conferirOsOutros;
-    _conferirOsOutros = false;
-    const int de = todos ? 0 : qMin(_sujoDe, n);
-    const int ate = todos ? n : qMin(_sujoAte, n);
-    _sujoDe = _sujoAte = 0;
-    for (int k = de; k < ate; ++k) {
-        Item& i = _itens[k];
-        if (!i.sujo && (i.avisa || !todos)) continue;
-        if (_perguntar(i, largura)) _aColocarDe = qMin(_aColocarDe, k);
+        nova.conferir = false;
+    } else {
+        Medida& medida = _medidas[m];
+        medida.uso = ++_usos;
+        // Those that do not tell of their changes are asked again after every invalidation;
+        // the others when marked.
+        const bool todos = _naoAvisam > 0 && medida.conferir;
+        medida.conferir = false;
+        const int de = todos ? 0 : qMin(medida.sujoDe, n);
+        const int ate = todos ? n : qMin(medida.sujoAte, n);
+        medida.sujoDe = medida.sujoAte = 0;
+        const quint8 bit = quint8(1 << m);
+        for (int k = de; k < ate; ++k) {
+            Item& i = _itens[k];
+            if (!(i.sujo & bit) && (i.avisa || !todos)) continue;
+            if (_perguntar(i, m)) _aColocarDe = qMin(_aColocarDe, k);
+        }
     }
     if (_maximosVelhos) {
         _maximosVelhos = false;
@@ -257,12 +280,12 @@ void ColunaDePecas::_medir(int largura) const {
             _larguraMinima = qMax(_larguraMinima, i.larguraMinima);
         }
     }
+    return _medidas[m];
 }
 
 int ColunaDePecas::heightForWidth(int largura) const {
     const QMargins m = contentsMargins();
-    _medir(qMax(0, largura - m.left() - m.right()));
-    return _total + m.top() + m.bottom();
+    return _medir(qMax(0, largura - m.left() - m.right())).total + m.top() + m.bottom();
 }
 
 QSize ColunaDePecas::sizeHint() const {
@@ -272,20 +295,21 @@ QSize ColunaDePecas::sizeHint() const {
         _medir(0);
         _medir(_larguraDaDica);
     }
-    _medir(_largura);
-    return {_larguraDaDica + m.left() + m.right(), _total + m.top() + m.bottom()};
+    const int total = _medir(_largura).total;
+    return {_larguraDaDica + m.left() + m.right(), total + m.top() + m.bottom()};
 }
 
 QSize ColunaDePecas::minimumSize() const {
     const QMargins m = contentsMargins();
-    _medir(qMax(0, _largura));
-    return {_larguraMinima + m.left() + m.right(), _total + m.top() + m.bottom()};
+    const int total = _medir(qMax(0, _largura)).total;
+    return {_larguraMinima + m.left() + m.right(), total + m.top() + m.bottom()};
 }
 
 void ColunaDePecas::setGeometry(const QRect& r) {
     QLayout::setGeometry(r);
     const QRect area = contentsRect();
-    _medir(area.width());
+    const int m = int(&_medir(area.width()) - _medidas);
+    const quint8 bit = quint8(1 << m);
     // Another place for the column places every item again; else from the first whose
     // place may have moved, the ones above keeping theirs.
     int de = qMin(_aColocarDe, int(_itens.size()));
@@ -298,15 +322,15 @@ void ColunaDePecas::setGeometry(const QRect& r) {
     for (qsizetype k = de; k < _itens.size(); ++k) {
         Item& i = _itens[k];
         i.topo = y;
-        if (i.vazio) {
+        if (i.vazios & bit) {
             // Shown again later, it is placed again.
             i.posto = QRect();
             i.ocupado = 0;
             continue;
         }
-        i.ocupado = i.altura;
-        const QRect lugar(area.left(), y, area.width(), i.altura);
-        y += i.altura;
+        i.ocupado = i.altura[m];
+        const QRect lugar(area.left(), y, area.width(), i.altura[m]);
+        y += i.altura[m];
         if (lugar == i.posto) continue;
         i.posto = lugar;
         i.item->setGeometry(lugar);

@@ -62,47 +62,64 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* evento) override;
 
 private:
+    // The widths the column keeps heights for: a column is asked at a few widths in turn
+    // (its own, and those its enclosing layouts work out on their way), and one kept for a
+    // single width would ask every item again at each turn.
+    static constexpr int larguras = 3;
     struct Item {
         QLayoutItem* item = nullptr;
         QWidget* widget = nullptr;
-        int altura = 0;
+        // At each kept width: the height it counts for in that width's sum (none hidden).
+        int altura[larguras] = {};
         int larguraDaDica = 0;
         int larguraMinima = 0;
-        bool vazio = false;
+        // Hidden, as each kept width last asked.
+        quint8 vazios = 0;
+        // To be asked again at each kept width.
+        quint8 sujo = (1 << larguras) - 1;
         // Tells the column of its changes: asked only when marked.
         bool avisa = false;
-        // To be asked on the next pass.
-        bool sujo = true;
         // Where it was placed last; empty before the first placement, or while hidden.
         QRect posto;
         // Where the last placement put its top, and the height it took there (none hidden).
         int topo = 0;
         int ocupado = 0;
     };
+    // A kept width: the sum of the heights there, and the items marked since it was asked.
+    struct Medida {
+        int largura = -1;
+        int total = 0;
+        // The marked items lie in [sujoDe, sujoAte).
+        int sujoDe = 0;
+        int sujoAte = 0;
+        // The items that do not tell of their changes are to be asked again (the column was
+        // invalidated since).
+        bool conferir = true;
+        // When it was last asked for, to give the least used one's place to a new width.
+        quint64 uso = 0;
+    };
     Item _novo(QLayoutItem* item);
     void _soltar(const Item& i);
     void _marcar(const QWidget* w);
     void _marcarIndice(int indice) const;
-    // Asks `i` its size for `largura`; whether its height or emptiness changed.
-    bool _perguntar(Item& i, int largura) const;
-    // Brings the heights up to date for `largura`: every item when the width is another,
-    // else the marked ones and those that do not tell of their changes.
-    void _medir(int largura) const;
+    // Asks `i` its size for the kept width `m`; whether its height or emptiness changed.
+    bool _perguntar(Item& i, int m) const;
+    // Brings the heights up to date for `largura`, kept from now on if it was not: every
+    // item when the width is a new one, else the marked ones and those that do not tell of
+    // their changes. The kept width it is.
+    const Medida& _medir(int largura) const;
 
     mutable QList<Item> _itens;
+    mutable Medida _medidas[larguras];
+    mutable quint64 _usos = 0;
+    // The width last asked for; -1 before the first.
     mutable int _largura = -1;
-    mutable int _total = 0;
     mutable int _larguraDaDica = 0;
     mutable int _larguraMinima = 0;
     // The largest widths are looked for again (one that was the largest shrank or left).
     mutable bool _maximosVelhos = false;
-    // The marked items lie in [_sujoDe, _sujoAte).
-    mutable int _sujoDe = 0;
-    mutable int _sujoAte = 0;
-    // Items that do not tell of their changes, and whether they are to be asked again (the
-    // column was invalidated since).
+    // Items that do not tell of their changes.
     int _naoAvisam = 0;
-    mutable bool _conferirOsOutros = true;
     // The first item whose place may have changed since the last placement.
     mutable int _aColocarDe = 0;
     QRect _areaPosta;

@@ -214,6 +214,28 @@ TEST(ColunaDePecas, APassAsksOnlyThePieceThatToldOfAChange) {
         EXPECT_EQ(c.coluna->colocacoes() - colocacoes, caso.colocadas);
         c.conferirLugares(400);
     }
+    // Asked at a few widths in turn (as its enclosing layouts do), the column asks every piece
+    // once at each, and then only the piece that changed, once per width.
+    const auto somaEm = [&c](int largura) {
+        int soma = 0;
+        for (PecaMedida* p : c.pecas)
+            if (!p->isHidden()) soma += p->heightForWidth(largura);
+        return soma;
+    };
+    const int antesDasLarguras = c.coluna->perguntas();
+    EXPECT_EQ(c.coluna->heightForWidth(380), somaEm(380));
+    EXPECT_EQ(c.coluna->heightForWidth(390), somaEm(390));
+    EXPECT_EQ(c.coluna->perguntas() - antesDasLarguras, 2 * 2001);
+    const int antesDaMudanca = c.coluna->perguntas();
+    c.pecas.at(100)->crescer(8000);
+    for (const int largura : {400, 380, 390, 380, 400}) {
+        SCOPED_TRACE(largura);
+        EXPECT_EQ(c.coluna->heightForWidth(largura), somaEm(largura));
+    }
+    EXPECT_EQ(c.coluna->perguntas() - antesDaMudanca, 3);
+    c.dispor();
+    c.conferirLugares(400);
+
     // A piece that does not tell of its changes is asked on every pass, and still noticed.
     delete c.coluna->takeAt(0);
     auto* p = new PecaMedida(800, &c.janela);
