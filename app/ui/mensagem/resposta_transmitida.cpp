@@ -223,8 +223,12 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
     // A guarded pointer is made anew only where the view changed: made for each of thousands
     // of pieces on every reveal step, it would cost more than the rest of the step.
     _quadros.resize(quadros.size());
+    _pedacos.resize(quadros.size());
     for (qsizetype i = 0; i < quadros.size(); ++i)
-        if (_quadros.at(i).data() != quadros.at(i)) _quadros[i] = quadros.at(i);
+        if (_quadros.at(i).data() != quadros.at(i)) {
+            _quadros[i] = quadros.at(i);
+            _pedacos[i] = qobject_cast<VistaDoPedaco*>(quadros.at(i));
+        }
 
     // Built now: every view of a short text, else the last (which the view follows at the end
     // of an answer) and those whose editable blocks number the ones after them. The others
@@ -372,6 +376,7 @@ void MarkdownEmQuadros::_mostrar(const QList<int>& construir) {
         for (const int i : construir)
             if (!_quadros.at(i) && _fabrica) {
                 _quadros[i] = _fabrica(i, i >= externa ? static_cast<QWidget*>(this) : _fixos);
+                _pedacos[i] = qobject_cast<VistaDoPedaco*>(_quadros.at(i).data());
                 _feitas.append(_quadros.at(i));
                 novos.insert(_quadros.at(i));
                 ++_construidas;
@@ -442,9 +447,7 @@ void MarkdownEmQuadros::_mostrar(const QList<int>& construir) {
         // Pieces are cut at block boundaries; the space between two is the one a single
         // drawing of their text would have, so the answer does not move when it ends.
         if (const int i = indices.at(k); i >= 0)
-            if (auto* v = qobject_cast<VistaDoPedaco*>(aqui))
-                v->definirSeguinte(i == n - 1 ? nullptr
-                                              : qobject_cast<VistaDoPedaco*>(_quadros.at(i + 1).data()));
+            if (VistaDoPedaco* v = _pedacoEm(i)) v->definirSeguinte(i == n - 1 ? nullptr : _pedacoEm(i + 1));
     }
     for (QWidget* r : std::as_const(saem)) {
         _coluna->removeWidget(r);
@@ -472,6 +475,7 @@ void MarkdownEmQuadros::_construirNaReserva(int i) {
         q = _fabrica(i, pai);
     }
     _quadros[i] = q;
+    _pedacos[i] = qobject_cast<VistaDoPedaco*>(q);
     _feitas.append(q);
     ++_construidas;
     --_naoConstruidos;
@@ -499,10 +503,10 @@ void MarkdownEmQuadros::_construirNaReserva(int i) {
     }
     if (!q->isVisibleTo(this)) q->setVisible(true);
     const int n = int(_quadros.size());
-    auto* v = qobject_cast<VistaDoPedaco*>(q);
-    if (v) v->definirSeguinte(i == n - 1 ? nullptr : qobject_cast<VistaDoPedaco*>(_quadros.at(i + 1).data()));
+    VistaDoPedaco* v = _pedacoEm(i);
+    if (v) v->definirSeguinte(i == n - 1 ? nullptr : _pedacoEm(i + 1));
     if (i > 0)
-        if (auto* acima = qobject_cast<VistaDoPedaco*>(_quadros.at(i - 1).data())) acima->definirSeguinte(v);
+        if (VistaDoPedaco* acima = _pedacoEm(i - 1)) acima->definirSeguinte(v);
 }
 
 void MarkdownEmQuadros::_agendar() {
