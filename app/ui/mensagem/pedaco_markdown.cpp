@@ -11,6 +11,7 @@
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/bloco_de_texto_editavel.h"
 #include "ui/mensagem/citacoes.h"
+#include "ui/mensagem/coluna_de_pecas.h"
 #include "ui/mensagem/links_da_conversa.h"
 #include "ui/mensagem/previa_flutuante.h"
 #include "ui/mensagem/tabela_da_conversa.h"
@@ -158,7 +159,8 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
         return t;
     };
 
-    auto* coluna = new QVBoxLayout(this);
+    // Tells the column of pieces it sits in of every change inside it.
+    auto* coluna = new CamadaDaPeca(this);
     coluna->setContentsMargins(0, 0, 0, 0);
     // One drawing: no spacing to ask the style for.
     coluna->setSpacing(0);

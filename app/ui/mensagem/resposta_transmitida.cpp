@@ -91,6 +91,7 @@ public:
         QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Fixed);
         p.setHeightForWidth(true);
         setSizePolicy(p);
+        ColunaDePecas::avisaDasMudancas(this);
     }
     int de() const { return _de; }
     int ate() const { return _ate; }
@@ -100,23 +101,30 @@ public:
         _de = de;
         _ate = ate;
         _largura = -1;
+        ColunaDePecas::pecaMudou(this);
         updateGeometry();
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int largura) const override {
+        _pedida = largura;
         if (largura != _largura) {
             _largura = largura;
             _altura = _dono->alturaEstimadaEntre(_de, _ate, largura);
         }
         return _altura;
     }
-    QSize sizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 600)}; }
+    // At the width it was last asked for: the guesses are kept for one width, and asked at
+    // another (a new widget's own), every text's would be guessed again.
+    QSize sizeHint() const override {
+        return {0, heightForWidth(_pedida >= 0 ? _pedida : width() > 0 ? width() : 600)};
+    }
 
 private:
     const MarkdownEmQuadros* _dono;
     int _de;
     int _ate;
     mutable int _largura = -1;
+    mutable int _pedida = -1;
     mutable int _altura = 0;
 };
 
@@ -177,6 +185,8 @@ MarkdownEmQuadros::MarkdownEmQuadros(QWidget* pai) : QWidget(pai) {
     _fixos = new QWidget(this);
     _fixos->setAttribute(Qt::WA_StaticContents);
     _colunaFixa = new ColunaDePecas(_fixos);
+    // Its column tells the outer one of every change.
+    ColunaDePecas::avisaDasMudancas(_fixos);
     _coluna->inserirWidget(0, _fixos);
 }
 
@@ -210,10 +220,15 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
         if (r && r->ate() > mudou) r->redefinir(r->de(), r->ate(), true);
     _textos = textos;
     _fabrica = std::move(fabrica);
-    _quadros.clear();
-    _quadros.reserve(quadros.size());
-    for (QWidget* q : quadros)
-        _quadros.append(q);
+    // A guarded pointer is made anew only where the view changed: made for each of thousands
+    // of pieces on every reveal step, it would cost more than the rest of the step.
+    _quadros.resize(quadros.size());
+    _pedacos.resize(quadros.size());
+    for (qsizetype i = 0; i < quadros.size(); ++i)
+        if (_quadros.at(i).data() != quadros.at(i)) {
+            _quadros[i] = quadros.at(i);
+            _pedacos[i] = qobject_cast<VistaDoPedaco*>(quadros.at(i));
+        }
 
     // Built now: every view of a short text, else the last (which the view follows at the end
     // of an answer) and those whose editable blocks number the ones after them. The others
@@ -244,7 +259,12 @@ int MarkdownEmQuadros::quantos() const {
 }
 
 int MarkdownEmQuadros::alturaEstimadaEntre(int de, int ate, int largura) const {
-    if (largura != _larguraDasEstimativas) {
+    // The guesses are kept for one width, the column's own once it has one: asked at
+    // another (a space not placed yet still has a new widget's width), they are made
+    // without being kept, so the ones kept are not all made again twice.
+    const bool guardar = largura == _larguraDasEstimativas || _larguraDasEstimativas < 0 ||
+                         (largura == width() && testAttribute(Qt::WA_Resized));
+    if (guardar && largura != _larguraDasEstimativas) {
         _larguraDasEstimativas = largura;
         _estimativas.fill(-1);
     }
@@ -252,6 +272,10 @@ int MarkdownEmQuadros::alturaEstimadaEntre(int de, int ate, int largura) const {
     const QFontMetrics fm = fontMetrics();
     qint64 soma = 0;
     for (int i = qMax(0, de); i < ate && i < _textos.size(); ++i) {
+        if (!guardar) {
+            soma += resposta_transmitida::alturaEstimada(_textos.at(i), largura, fm);
+            continue;
+        }
         int& e = _estimativas[i];
         if (e < 0) e = resposta_transmitida::alturaEstimada(_textos.at(i), largura, fm);
         soma += e;
@@ -352,6 +376,7 @@ void MarkdownEmQuadros::_mostrar(const QList<int>& construir) {
         for (const int i : construir)
             if (!_quadros.at(i) && _fabrica) {
                 _quadros[i] = _fabrica(i, i >= externa ? static_cast<QWidget*>(this) : _fixos);
+                _pedacos[i] = qobject_cast<VistaDoPedaco*>(_quadros.at(i).data());
                 _feitas.append(_quadros.at(i));
                 novos.insert(_quadros.at(i));
                 ++_construidas;
@@ -422,9 +447,7 @@ void MarkdownEmQuadros::_mostrar(const QList<int>& construir) {
         // Pieces are cut at block boundaries; the space between two is the one a single
         // drawing of their text would have, so the answer does not move when it ends.
         if (const int i = indices.at(k); i >= 0)
-            if (auto* v = qobject_cast<VistaDoPedaco*>(aqui))
-                v->definirSeguinte(i == n - 1 ? nullptr
-                                              : qobject_cast<VistaDoPedaco*>(_quadros.at(i + 1).data()));
+            if (VistaDoPedaco* v = _pedacoEm(i)) v->definirSeguinte(i == n - 1 ? nullptr : _pedacoEm(i + 1));
     }
     for (QWidget* r : std::as_const(saem)) {
         _coluna->removeWidget(r);
@@ -452,6 +475,7 @@ void MarkdownEmQuadros::_construirNaReserva(int i) {
         q = _fabrica(i, pai);
     }
     _quadros[i] = q;
+    _pedacos[i] = qobject_cast<VistaDoPedaco*>(q);
     _feitas.append(q);
     ++_construidas;
     --_naoConstruidos;
@@ -479,10 +503,10 @@ void MarkdownEmQuadros::_construirNaReserva(int i) {
     }
     if (!q->isVisibleTo(this)) q->setVisible(true);
     const int n = int(_quadros.size());
-    auto* v = qobject_cast<VistaDoPedaco*>(q);
-    if (v) v->definirSeguinte(i == n - 1 ? nullptr : qobject_cast<VistaDoPedaco*>(_quadros.at(i + 1).data()));
+    VistaDoPedaco* v = _pedacoEm(i);
+    if (v) v->definirSeguinte(i == n - 1 ? nullptr : _pedacoEm(i + 1));
     if (i > 0)
-        if (auto* acima = qobject_cast<VistaDoPedaco*>(_quadros.at(i - 1).data())) acima->definirSeguinte(v);
+        if (VistaDoPedaco* acima = _pedacoEm(i - 1)) acima->definirSeguinte(v);
 }
 
 void MarkdownEmQuadros::_agendar() {
@@ -1008,8 +1032,10 @@ void RespostaTransmitida::_montar() {
         for (int i = 0; i < pedacos.size(); ++i) {
             VistaDoPedaco* v = _vistasAssentadas.at(i).data();
             // A piece whose text changed is built again once it is to be shown.
-            if (v && !v->texto().isSharedWith(pedacos.at(i)) && v->texto() != pedacos.at(i)) v = nullptr;
-            _vistasAssentadas[i] = v;
+            if (v && !v->texto().isSharedWith(pedacos.at(i)) && v->texto() != pedacos.at(i)) {
+                v = nullptr;
+                _vistasAssentadas[i] = nullptr;
+            }
             textos.append(pedacos.at(i));
             vistas.append(v);
         }

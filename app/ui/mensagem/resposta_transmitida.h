@@ -144,6 +144,10 @@ private:
     ColunaDePecas* _colunaFixa = nullptr;
     QStringList _textos;
     QList<QPointer<QWidget>> _quadros;
+    // Each view as a piece view (null for another widget), cast once as it comes: cast on every
+    // reveal step, thousands of views would each be looked at again.
+    QList<VistaDoPedaco*> _pedacos;
+    VistaDoPedaco* _pedacoEm(int i) const { return _quadros.at(i) ? _pedacos.at(i) : nullptr; }
     // The spaces by the first text they hold; together they hold every text not built.
     std::map<int, QPointer<ReservaDoPedaco>> _reservas;
     int _naoConstruidos = 0;

@@ -3,17 +3,22 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
 
-// A piece whose height depends on its width, counting how often it is measured.
+// A piece whose height depends on its width, counting how often it is measured; `avisa`
+// for one that tells its column of its changes.
 class PecaMedida : public QWidget {
 public:
-    explicit PecaMedida(int area, QWidget* pai = nullptr) : QWidget(pai), _area(area) {
+    explicit PecaMedida(int area, QWidget* pai = nullptr, bool avisa = false)
+        : QWidget(pai), _area(area), _avisa(avisa) {
         QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
         p.setHeightForWidth(true);
         setSizePolicy(p);
+        if (avisa) ColunaDePecas::avisaDasMudancas(this);
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int largura) const override {
@@ -23,12 +28,14 @@ public:
     QSize sizeHint() const override { return {200, heightForWidth(200)}; }
     void crescer(int area) {
         _area = area;
+        if (_avisa) ColunaDePecas::pecaMudou(this);
         updateGeometry();
     }
     mutable int medidas = 0;
 
 private:
     int _area;
+    bool _avisa;
 };
 
 struct Coluna {
@@ -36,8 +43,10 @@ struct Coluna {
     ColunaDePecas* coluna = new ColunaDePecas(&janela);
     QList<PecaMedida*> pecas;
 
+    bool avisam = false;
+
     PecaMedida* acrescentar(int area) {
-        auto* p = new PecaMedida(area, &janela);
+        auto* p = new PecaMedida(area, &janela, avisam);
         coluna->inserirWidget(-1, p);
         p->show();
         pecas.append(p);
@@ -46,6 +55,17 @@ struct Coluna {
     void dispor() {
         QApplication::processEvents();
         coluna->activate();
+    }
+    // Each piece shown sits right under the one before, at its height for the width, and the
+    // column is as tall as they are together.
+    void conferirLugares(int largura) const {
+        int y = 0;
+        for (PecaMedida* p : pecas) {
+            if (p->isHidden()) continue;
+            ASSERT_EQ(p->geometry(), QRect(0, y, largura, p->heightForWidth(largura))) << pecas.indexOf(p);
+            y += p->height();
+        }
+        EXPECT_EQ(coluna->heightForWidth(largura), y);
     }
     int medidasDe(int de, int ate) const {
         int n = 0;
@@ -155,6 +175,125 @@ TEST(ColunaDePecas, APieceTakingAnothersPlaceMovesOnlyWhatIsBelowIt) {
         for (int i = 11; i < 20; ++i)
             EXPECT_EQ(c.pecas.at(i)->y(), 2 * i + caso.desvio) << i;
         EXPECT_EQ(c.coluna->heightForWidth(400), 40 + caso.desvio);
+    }
+}
+
+// Pieces that tell the column of their changes: after one changed, a pass asks that piece
+// alone (whatever else invalidated the column), and places it and what is below it.
+TEST(ColunaDePecas, APassAsksOnlyThePieceThatToldOfAChange) {
+    Coluna c;
+    c.avisam = true;
+    for (int i = 0; i < 2000; ++i)
+        c.acrescentar(400 * (1 + i % 3));
+    c.janela.resize(400, 300);
+    c.janela.show();
+    c.dispor();
+    c.conferirLugares(400);
+
+    const struct {
+        const char* nome;
+        std::function<void(Coluna&)> mudar;
+        int perguntadas;
+        int colocadas;
+    } casos[] = {
+        {"nothing changed", [](Coluna& c) { c.coluna->invalidate(); }, 0, 0},
+        {"a piece grows", [](Coluna& c) { c.pecas.at(1990)->crescer(4000); }, 1, 10},
+        {"as tall again", [](Coluna& c) { c.pecas.at(1990)->crescer(3990); }, 1, 0},
+        {"a piece is hidden", [](Coluna& c) { c.pecas.at(1995)->hide(); }, 1, 4},
+        {"and shown again", [](Coluna& c) { c.pecas.at(1995)->show(); }, 1, 5},
+        {"a piece near the top shrinks", [](Coluna& c) { c.pecas.at(4)->crescer(1); }, 1, 1996},
+        {"a piece added at the end", [](Coluna& c) { c.acrescentar(800); }, 1, 1},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const int perguntas = c.coluna->perguntas();
+        const int colocacoes = c.coluna->colocacoes();
+        caso.mudar(c);
+        c.dispor();
+        EXPECT_EQ(c.coluna->perguntas() - perguntas, caso.perguntadas);
+        EXPECT_EQ(c.coluna->colocacoes() - colocacoes, caso.colocadas);
+        c.conferirLugares(400);
+    }
+    // Asked at a few widths in turn (as its enclosing layouts do), the column asks every piece
+    // once at each, and then only the piece that changed, once per width.
+    const auto somaEm = [&c](int largura) {
+        int soma = 0;
+        for (PecaMedida* p : c.pecas)
+            if (!p->isHidden()) soma += p->heightForWidth(largura);
+        return soma;
+    };
+    const int antesDasLarguras = c.coluna->perguntas();
+    EXPECT_EQ(c.coluna->heightForWidth(380), somaEm(380));
+    EXPECT_EQ(c.coluna->heightForWidth(390), somaEm(390));
+    EXPECT_EQ(c.coluna->perguntas() - antesDasLarguras, 2 * 2001);
+    const int antesDaMudanca = c.coluna->perguntas();
+    c.pecas.at(100)->crescer(8000);
+    for (const int largura : {400, 380, 390, 380, 400}) {
+        SCOPED_TRACE(largura);
+        EXPECT_EQ(c.coluna->heightForWidth(largura), somaEm(largura));
+    }
+    EXPECT_EQ(c.coluna->perguntas() - antesDaMudanca, 3);
+    c.dispor();
+    c.conferirLugares(400);
+
+    // A piece that does not tell of its changes is asked on every pass, and still noticed.
+    delete c.coluna->takeAt(0);
+    auto* p = new PecaMedida(800, &c.janela);
+    c.coluna->inserirWidget(0, p);
+    p->show();
+    delete c.pecas.takeFirst();
+    c.pecas.prepend(p);
+    c.dispor();
+    c.conferirLugares(400);
+    const int perguntas = c.coluna->perguntas();
+    c.coluna->invalidate();
+    c.dispor();
+    EXPECT_EQ(c.coluna->perguntas() - perguntas, 1);
+    c.pecas.at(0)->crescer(4000);
+    c.dispor();
+    c.conferirLugares(400);
+    // Another width asks every piece again.
+    c.janela.resize(200, 300);
+    c.dispor();
+    c.conferirLugares(200);
+}
+
+// A change deep inside a piece reaches the column through the piece's own layout: a piece laid
+// out by a `CamadaDaPeca`, or a column of pieces that sits in another column.
+TEST(ColunaDePecas, AChangeInsideAPieceMarksItInItsColumn) {
+    for (const bool aninhada : {false, true}) {
+        SCOPED_TRACE(aninhada ? "a column inside a column" : "a piece's own layout");
+        QWidget janela;
+        auto* coluna = new ColunaDePecas(&janela);
+        QList<PecaMedida*> dentro;
+        for (int i = 0; i < 50; ++i) {
+            auto* peca = new QWidget(&janela);
+            auto* p = new PecaMedida(800, peca);
+            if (aninhada) {
+                ColunaDePecas::avisaDasMudancas(peca);
+                auto* interna = new ColunaDePecas(peca);
+                interna->inserirWidget(0, p);
+            } else {
+                auto* camada = new CamadaDaPeca(peca);
+                camada->setContentsMargins(0, 0, 0, 0);
+                camada->addWidget(p);
+            }
+            coluna->inserirWidget(-1, peca);
+            dentro.append(p);
+        }
+        janela.resize(400, 300);
+        janela.show();
+        QApplication::processEvents();
+        coluna->activate();
+        const int perguntas = coluna->perguntas();
+        dentro.at(20)->crescer(4000);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        coluna->activate();
+        EXPECT_EQ(coluna->perguntas() - perguntas, 1);
+        EXPECT_EQ(dentro.at(20)->height(), 10);
+        EXPECT_EQ(dentro.at(21)->parentWidget()->y(), dentro.at(20)->parentWidget()->geometry().bottom() + 1);
+        EXPECT_EQ(coluna->heightForWidth(400), 49 * 2 + 10);
     }
 }
 
