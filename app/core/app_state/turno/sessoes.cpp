@@ -9,6 +9,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/atividade.h"
 #include "core/base/depuracao.h"
+#include "core/base/json_fora.h"
 #include "core/documentos/imagem_compacta.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
@@ -21,6 +22,33 @@ constexpr qint64 kSalvarParcialMs = 250;
 // How long the shutdown waits for live turns before it flushes the saves anyway.
 constexpr qint64 kEsperaDoEncerramentoMs = 10'000;
 constexpr qint64 kPassoDaEsperaMs = 50;
+
+// The UTF-16 length of the texts a message's row encodes whole (its parts and reasoning).
+qsizetype tamanhoDoTexto(const Message& m) {
+    qsizetype n = m.reasoning.size();
+    for (const ContentPart& p : m.parts)
+        n += p.text() ? p.text()->size() : 0;
+    return n;
+}
+
+// The message's row, made on a worker when `longa`, and written. Its arguments live in the
+// coroutine's own frame: the chain lets go of the function that started it.
+QCoro::Task<> gravarLinha(std::shared_ptr<const Message> mensagem, bool longa) {
+    try {
+        std::optional<Linha> linha;
+        if (longa) {
+            // Named values (see core/base/gcc12.h).
+            std::function<void()> fazer = [mensagem, &linha] { linha = mensagem->toRow(); };
+            auto feito = json_fora::_fora(u"linha-da-resposta"_s, std::move(fazer));
+            co_await std::move(feito);
+        } else
+            linha = mensagem->toRow();
+        co_await Db::instance().upsertMessageRow(std::move(*linha));
+    } catch (...) {
+        depuracao::escrever(QStringLiteral("[stream-persistencia] não foi possível gravar: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+}
 } // namespace
 
 QList<Message> app_state::retratoComMensagemViva(const QList<Message>& mensagens, const Message& viva) {
@@ -137,18 +165,15 @@ void MotorDoTurno::agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConv
 
 void MotorDoTurno::enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao,
                                           const Message& mensagem) {
-    // The row is taken now; the write waits for the saves before it.
+    // The message is taken now (a copy shares its texts and frozen parts); the write waits for
+    // the saves before it. A long answer's row encodes all of its text (a megabyte and more):
+    // made here, every partial save held the interface thread for milliseconds, so that row is
+    // made on a worker.
     atividade::marcar(QStringLiteral("persistir"));
     sessao->sincronizar();
-    auto linha = std::make_shared<Linha>(mensagem.toRow());
-    assincrono::soltar(sessao->filaDePersistencia.encadear([linha]() -> QCoro::Task<> {
-        try {
-            co_await Db::instance().upsertMessageRow(*linha);
-        } catch (...) {
-            depuracao::escrever(QStringLiteral("[stream-persistencia] não foi possível gravar: ") +
-                                depuracao::textoDoErro(std::current_exception()));
-        }
-    }),
+    auto copia = std::make_shared<const Message>(mensagem);
+    const bool longa = tamanhoDoTexto(mensagem) > json_fora::kLimiteInline;
+    assincrono::soltar(sessao->filaDePersistencia.encadear([copia, longa] { return gravarLinha(copia, longa); }),
                        QStringLiteral("[stream-persistencia] "));
 }
 

@@ -88,6 +88,34 @@ TEST_F(RespostaViva, AnImmediateSaveLandsAfterTheQueuedOnesAndCancelsThePartial)
     EXPECT_EQ(gravado(), u"agora"_s) << "no older row comes back after it";
 }
 
+TEST_F(RespostaViva, SavesOfShortAndLongAnswersLandInTheOrderAskedWithTheTextOfTheirMoment) {
+    // A long answer's row is made away from the interface thread: it must still hold the text
+    // the answer had when its save was asked for, and land in its place in the chain.
+    const QString curta = u"curta"_s;
+    const QString longa = QString(70'000, u'x') + u"fim"_s;
+    const QString outraLonga = QString(90'000, u'y');
+    struct Caso {
+        const char* nome;
+        QStringList salvas;
+    } casos[] = {
+        {"long alone", {longa}},
+        {"long, then short", {longa, curta}},
+        {"short, then long", {curta, longa}},
+        {"two long ones", {longa, outraLonga}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto m = resposta(QString());
+        for (const QString& t : c.salvas) {
+            m->parts = {ContentPart::text(t)};
+            estado().motor().enfileirarPersistencia(sessao, *m);
+        }
+        // Changed after its last save was asked for: that save keeps the earlier text.
+        m->parts = {ContentPart::text(u"depois"_s)};
+        EXPECT_EQ(gravado(), c.salvas.last());
+    }
+}
+
 TEST_F(RespostaViva, TheShutdownFlushWaitsForLiveTurnsThenSaves) {
     sessao->gerando = true;
     estado().motor().schedulePaint(sessao);
