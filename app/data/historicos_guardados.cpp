@@ -32,17 +32,23 @@ void HistoricosGuardados::guardar(const QString& conversa, const Marca& marca, c
         _conversas.erase(maisAntiga);
     }
     DaConversa d{marca, mensagens, {}, ++_usos};
-    // Writes told since the read: each moves the history one mark on, in the order they were made.
+    if (!seguir(conversa, d)) {
+        _conversas.remove(conversa);
+        return;
+    }
+    _conversas.insert(conversa, std::move(d));
+}
+
+bool HistoricosGuardados::seguir(const QString& conversa, DaConversa& d) const {
+    // Each write moves the history one mark on, in the order they were made (not always the
+    // order they were told in).
     for (qsizetype i = 0; i < _mudancas.size(); ++i) {
         const Mudanca& m = _mudancas.at(i);
         if (m.antes != d.marca || m.antes == m.depois) continue;
-        if (!aplicar(conversa, d, m)) {
-            _conversas.remove(conversa);
-            return;
-        }
+        if (!aplicar(conversa, d, m)) return false;
         i = -1;
     }
-    _conversas.insert(conversa, std::move(d));
+    return true;
 }
 
 bool HistoricosGuardados::aplicar(const QString& conversa, DaConversa& d, const Mudanca& m) {
@@ -82,18 +88,16 @@ void HistoricosGuardados::lembrar(Mudanca m) {
 void HistoricosGuardados::mudouUmaMensagem(const Marca& antes, const Marca& depois, const QString& id,
                                             const std::optional<Linha>& linha) {
     QMutexLocker trava(&_trava);
-    Mudanca m{antes, depois, id, linha};
+    lembrar(Mudanca{antes, depois, id, linha});
     for (auto it = _conversas.begin(); it != _conversas.end();)
-        it = aplicar(it.key(), *it, m) ? std::next(it) : _conversas.erase(it);
-    lembrar(std::move(m));
+        it = seguir(it.key(), *it) ? std::next(it) : _conversas.erase(it);
 }
 
 void HistoricosGuardados::nenhumaMensagemMudou(const Marca& antes, const Marca& depois) {
     QMutexLocker trava(&_trava);
-    Mudanca m{antes, depois, {}, std::nullopt};
-    for (DaConversa& d : _conversas)
-        aplicar({}, d, m);
-    lembrar(std::move(m));
+    lembrar(Mudanca{antes, depois, {}, std::nullopt});
+    for (auto it = _conversas.begin(); it != _conversas.end();)
+        it = seguir(it.key(), *it) ? std::next(it) : _conversas.erase(it);
 }
 
 void HistoricosGuardados::esquecer() {

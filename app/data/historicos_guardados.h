@@ -40,9 +40,9 @@ public:
     std::optional<QList<Message>> ler(const QString& conversa, const Marca& marca);
     // Keeps `mensagens`, read at `marca`, as `conversa`'s history; the one used least lately
     // goes when more than kConversasLembradas would be kept. A write told (mudouUmaMensagem,
-    // nenhumaMensagemMudou) before the read was kept but after it was made (the read's
-    // continuation and the write's run on different threads) is applied to it too, so
-    // it is kept at the file's newest mark.
+    // nenhumaMensagemMudou) before the read was kept but after it was made, or before an
+    // earlier write was told (continuations of reads and writes run on different threads),
+    // is applied to it too, in the order of the marks, so it is kept at the file's newest mark.
     void guardar(const QString& conversa, const Marca& marca, const QList<Message>& mensagens);
     // One write, between `antes` and `depois`, changed the message row `id` only: it now holds
     // `linha` (none when the row is gone). The histories kept at `antes` move to `depois` with
@@ -86,6 +86,8 @@ private:
     // Brings `d`, `conversa`'s history, across `m` when it is kept at `m.antes`; false when
     // the history must be dropped (its order is not known).
     static bool aplicar(const QString& conversa, DaConversa& d, const Mudanca& m);
+    // Brings `d` across every remembered write that follows its mark, in order; false as aplicar.
+    bool seguir(const QString& conversa, DaConversa& d) const;
     void lembrar(Mudanca m);
 
     QMutex _trava;
