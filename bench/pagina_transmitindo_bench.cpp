@@ -23,7 +23,8 @@
 // the first (rss_1_mb), 10, 100, 500 and the last, and the growth per answer after the
 // first 100 (kb_por_resposta; heap_kb_por_resposta: the same of the heap's live bytes): whether
 // memory stays flat over a long session (leituras_por_resposta: the reads of a whole history from
-// SQLite per answer, those the kept history did not answer). cpu_ms_inicio and cpu_ms_fim are the program's CPU per
+// SQLite per answer, those the kept history did not answer; copias_por_resposta: the local
+// Markdown copies of the conversation written per answer). cpu_ms_inicio and cpu_ms_fim are the program's CPU per
 // answer over answers 11 to 50 and over the last 40: whether an answer costs more as the
 // history grows. With OBJETOS set it also prints the classes of the
 // QObjects whose count grew from the 100th answer to the last. rss_apos_trim_mb is the
@@ -46,6 +47,7 @@
 #include "core/atualizacoes/updater.h"
 #include "core/base/json.h"
 #include "core/base/memoria_livre.h"
+#include "core/projetos/casa_lumora.h"
 #include "core/permissoes/permissoes.h"
 #include "core/rede/servidor_http.h"
 #include "core/registros/ids.h"
@@ -694,6 +696,7 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
         const int montados0 = ambiente->pagina->historicosMontados();
         const int pedidos0 = ambiente->pagina->historicosPedidos();
         const quint64 leituras0 = historicosDoBanco().leiturasCompletas();
+        const quint64 copias0 = CasaLumora::copiasGravadas();
         QHash<QString, int> objetos100;
         int falhas = 0;
         QString anterior;
@@ -755,6 +758,7 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
             double(ambiente->pagina->historicosMontados() - montados0) / total;
         estado.counters["pedidos_por_resposta"] = double(ambiente->pagina->historicosPedidos() - pedidos0) / total;
         estado.counters["leituras_por_resposta"] = double(historicosDoBanco().leiturasCompletas() - leituras0) / total;
+        estado.counters["copias_por_resposta"] = double(CasaLumora::copiasGravadas() - copias0) / total;
         if (contar) imprimirCrescimento(objetos100, ObjetosVivos::instancia().porClasse(), total - 100);
         malloc_trim(0);
         estado.counters["rss_apos_trim_mb"] = residenteMb();

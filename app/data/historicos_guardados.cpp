@@ -31,60 +31,79 @@ void HistoricosGuardados::guardar(const QString& conversa, const Marca& marca, c
             if (it->uso < maisAntiga->uso) maisAntiga = it;
         _conversas.erase(maisAntiga);
     }
-    _conversas.insert(conversa, DaConversa{marca, mensagens, {}, ++_usos});
+    DaConversa d{marca, mensagens, {}, ++_usos};
+    if (!seguir(conversa, d)) {
+        _conversas.remove(conversa);
+        return;
+    }
+    _conversas.insert(conversa, std::move(d));
+}
+
+bool HistoricosGuardados::seguir(const QString& conversa, DaConversa& d) const {
+    // Each write moves the history one mark on, in the order they were made (not always the
+    // order they were told in).
+    for (qsizetype i = 0; i < _mudancas.size(); ++i) {
+        const Mudanca& m = _mudancas.at(i);
+        if (m.antes != d.marca || m.antes == m.depois) continue;
+        if (!aplicar(conversa, d, m)) return false;
+        i = -1;
+    }
+    return true;
+}
+
+bool HistoricosGuardados::aplicar(const QString& conversa, DaConversa& d, const Mudanca& m) {
+    if (d.marca != m.antes) return true;
+    if (!m.id.isEmpty()) {
+        const QString destino = m.linha ? m.linha->valor(u"conversation_id").toString() : QString();
+        std::optional<qint64> criacao;
+        if (m.linha)
+            if (const QVariant v = m.linha->valor(u"created_at"); v.typeId() == QMetaType::LongLong)
+                criacao = v.toLongLong();
+        d.mensagens.removeIf([&m](const Message& x) { return x.id == m.id; });
+        d.porLer.remove(m.id);
+        if (m.linha && destino == conversa) {
+            if (!criacao) return false;
+            qsizetype lugar = d.mensagens.size();
+            for (qsizetype i = 0; i < d.mensagens.size(); ++i) {
+                const qint64 c = d.mensagens.at(i).createdAt;
+                if (c == *criacao) return false;
+                if (c > *criacao) {
+                    lugar = i;
+                    break;
+                }
+            }
+            d.mensagens.insert(lugar, Message(m.id, destino, QString(), {}, *criacao, *criacao));
+            d.porLer.insert(m.id, *m.linha);
+        }
+    }
+    d.marca = m.depois;
+    return true;
+}
+
+void HistoricosGuardados::lembrar(Mudanca m) {
+    if (_mudancas.size() >= kMudancasLembradas) _mudancas.removeFirst();
+    _mudancas.append(std::move(m));
 }
 
 void HistoricosGuardados::mudouUmaMensagem(const Marca& antes, const Marca& depois, const QString& id,
                                             const std::optional<Linha>& linha) {
     QMutexLocker trava(&_trava);
-    const QString destino = linha ? linha->valor(u"conversation_id").toString() : QString();
-    std::optional<qint64> criacao;
-    if (linha)
-        if (const QVariant v = linha->valor(u"created_at"); v.typeId() == QMetaType::LongLong) criacao = v.toLongLong();
-    for (auto it = _conversas.begin(); it != _conversas.end();) {
-        DaConversa& d = *it;
-        if (d.marca != antes) {
-            ++it;
-            continue;
-        }
-        d.mensagens.removeIf([&id](const Message& m) { return m.id == id; });
-        d.porLer.remove(id);
-        bool incerta = false;
-        if (linha && destino == it.key()) {
-            if (!criacao) {
-                incerta = true;
-            } else {
-                qsizetype lugar = d.mensagens.size();
-                for (qsizetype i = 0; i < d.mensagens.size(); ++i) {
-                    const qint64 c = d.mensagens.at(i).createdAt;
-                    if (c == *criacao) incerta = true;
-                    if (c > *criacao) {
-                        lugar = i;
-                        break;
-                    }
-                }
-                d.mensagens.insert(lugar, Message(id, destino, QString(), {}, *criacao, *criacao));
-                d.porLer.insert(id, *linha);
-            }
-        }
-        if (incerta) {
-            it = _conversas.erase(it);
-            continue;
-        }
-        d.marca = depois;
-        ++it;
-    }
+    lembrar(Mudanca{antes, depois, id, linha});
+    for (auto it = _conversas.begin(); it != _conversas.end();)
+        it = seguir(it.key(), *it) ? std::next(it) : _conversas.erase(it);
 }
 
 void HistoricosGuardados::nenhumaMensagemMudou(const Marca& antes, const Marca& depois) {
     QMutexLocker trava(&_trava);
-    for (DaConversa& d : _conversas)
-        if (d.marca == antes) d.marca = depois;
+    lembrar(Mudanca{antes, depois, {}, std::nullopt});
+    for (auto it = _conversas.begin(); it != _conversas.end();)
+        it = seguir(it.key(), *it) ? std::next(it) : _conversas.erase(it);
 }
 
 void HistoricosGuardados::esquecer() {
     QMutexLocker trava(&_trava);
     _conversas.clear();
+    _mudancas.clear();
     ++_abertura;
 }
 

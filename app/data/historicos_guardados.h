@@ -39,7 +39,10 @@ public:
     // history was kept are parsed now: throws what Message::fromRow throws.
     std::optional<QList<Message>> ler(const QString& conversa, const Marca& marca);
     // Keeps `mensagens`, read at `marca`, as `conversa`'s history; the one used least lately
-    // goes when more than kConversasLembradas would be kept.
+    // goes when more than kConversasLembradas would be kept. A write told (mudouUmaMensagem,
+    // nenhumaMensagemMudou) before the read was kept but after it was made, or before an
+    // earlier write was told (continuations of reads and writes run on different threads),
+    // is applied to it too, in the order of the marks, so it is kept at the file's newest mark.
     void guardar(const QString& conversa, const Marca& marca, const QList<Message>& mensagens);
     // One write, between `antes` and `depois`, changed the message row `id` only: it now holds
     // `linha` (none when the row is gone). The histories kept at `antes` move to `depois` with
@@ -60,6 +63,8 @@ public:
     void contarLeituraCompleta() { ++_leiturasCompletas; }
 
     static constexpr qsizetype kConversasLembradas = 4;
+    // The last writes told, applied to a history kept after them.
+    static constexpr qsizetype kMudancasLembradas = 16;
 
 private:
     struct DaConversa {
@@ -71,8 +76,23 @@ private:
         quint64 uso = 0;
     };
 
+    // One write told: from `antes` to `depois`, the row `id` now `linha` (none: gone), or no
+    // message row at all when `id` is empty.
+    struct Mudanca {
+        Marca antes, depois;
+        QString id;
+        std::optional<Linha> linha;
+    };
+    // Brings `d`, `conversa`'s history, across `m` when it is kept at `m.antes`; false when
+    // the history must be dropped (its order is not known).
+    static bool aplicar(const QString& conversa, DaConversa& d, const Mudanca& m);
+    // Brings `d` across every remembered write that follows its mark, in order; false as aplicar.
+    bool seguir(const QString& conversa, DaConversa& d) const;
+    void lembrar(Mudanca m);
+
     QMutex _trava;
     QHash<QString, DaConversa> _conversas;
+    QList<Mudanca> _mudancas;
     quint64 _usos = 0;
     std::atomic<quint64> _abertura = 0;
     std::atomic<quint64> _leiturasCompletas = 0;

@@ -461,3 +461,66 @@ TEST_F(DbConversas, AHistoryReadAgainIsTheFilesWhetherKeptOrReadAgain) {
     EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), (QStringList{"m2", "m3", "m1", "m4"}));
     EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("d"))), (QStringList{"d1", "d2", "m5"}));
 }
+
+// A read's history kept only after a write that came after the read was told, or writes told
+// in another order than they were made (continuations of reads and writes run on different
+// threads): the kept history takes the writes in the order of the marks, so the next read at
+// the file's newest mark is answered without SQLite and gives the rows as they are; a write
+// whose row's place is not known leaves nothing kept.
+TEST(HistoricosGuardadosEmOrdem, AHistoryKeptAfterALaterWriteWasToldTakesThatWrite) {
+    using Marca = HistoricosGuardados::Marca;
+    const Marca m0{10, 1}, m1{11, 1}, m2{12, 1}, m3{13, 2};
+    const QList<Message> lidas{mensagem("a", "c", 10, "um"), mensagem("b", "c", 20, "dois")};
+    struct Caso {
+        const char* nome;
+        std::function<void(HistoricosGuardados&)> escritas;
+        Marca pedida;
+        // The ids the next read gives; none: not answered.
+        std::optional<QStringList> ids;
+    };
+    const Caso casos[] = {
+        {"a new message", [](HistoricosGuardados& h) { h.mudouUmaMensagem({10, 1}, {11, 1}, "n", mensagem("n", "c", 30, "três").toRow()); },
+         m1, QStringList{"a", "b", "n"}},
+        {"a message of another conversation",
+         [](HistoricosGuardados& h) { h.mudouUmaMensagem({10, 1}, {11, 1}, "x", mensagem("x", "d", 30, "fora").toRow()); }, m1,
+         QStringList{"a", "b"}},
+        {"a message gone", [](HistoricosGuardados& h) { h.mudouUmaMensagem({10, 1}, {11, 1}, "a", std::nullopt); }, m1,
+         QStringList{"b"}},
+        {"a write of no message, then a message moved before the others, then another file's commit",
+         [](HistoricosGuardados& h) {
+             h.nenhumaMensagemMudou({10, 1}, {11, 1});
+             h.mudouUmaMensagem({11, 1}, {12, 1}, "b", mensagem("b", "c", 5, "antes").toRow());
+             h.nenhumaMensagemMudou({12, 1}, {13, 2});
+         },
+         m3, QStringList{"b", "a"}},
+        {"two writes told in the other order",
+         [](HistoricosGuardados& h) {
+             h.mudouUmaMensagem({11, 1}, {12, 1}, "n", mensagem("n", "c", 30, "três").toRow());
+             h.nenhumaMensagemMudou({10, 1}, {11, 1});
+         },
+         m2, QStringList{"a", "b", "n"}},
+        {"asked at the read's own mark after a write", [](HistoricosGuardados& h) { h.nenhumaMensagemMudou({10, 1}, {11, 1}); },
+         m0, std::nullopt},
+        {"a new message at the same instant as another",
+         [](HistoricosGuardados& h) { h.mudouUmaMensagem({10, 1}, {11, 1}, "n", mensagem("n", "c", 20, "empate").toRow()); }, m1,
+         std::nullopt},
+        {"a write from another mark", [](HistoricosGuardados& h) { h.nenhumaMensagemMudou({11, 1}, {12, 1}); }, m2,
+         std::nullopt},
+    };
+    // The history kept before the writes are told, or after.
+    for (const bool guardadaAntes : {true, false})
+        for (const Caso& caso : casos) {
+            HistoricosGuardados h;
+            if (guardadaAntes) h.guardar("c", m0, lidas);
+            caso.escritas(h);
+            if (!guardadaAntes) h.guardar("c", m0, lidas);
+            const std::optional<QList<Message>> lida = h.ler("c", caso.pedida);
+            ASSERT_EQ(lida.has_value(), caso.ids.has_value()) << caso.nome << " " << guardadaAntes;
+            if (!lida) continue;
+            QStringList ids;
+            for (const Message& m : *lida)
+                ids << m.id;
+            EXPECT_EQ(ids, *caso.ids) << caso.nome << " " << guardadaAntes;
+            if (caso.ids->contains("n")) EXPECT_EQ(lida->last().text(), QStringLiteral("três")) << caso.nome;
+        }
+}

@@ -298,6 +298,8 @@ QString copiaComRedacoesLembradas(const Conversation& conversa, const QList<Mess
     return texto;
 }
 
+std::atomic<quint64> copiasNoDisco{0};
+
 // The file already holds exactly these bytes, and only its owner may read it.
 bool copiaJaGuardada(const QString& caminho, const QByteArray& bytes) {
     QFile f(caminho);
@@ -312,6 +314,10 @@ bool copiaJaGuardada(const QString& caminho, const QByteArray& bytes) {
 } // namespace
 
 namespace CasaLumora {
+
+quint64 copiasGravadas() {
+    return copiasNoDisco;
+}
 
 QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensagens) {
     return montarCopiaDaConversa(conversa, mensagens, [](const Message&, const QString& texto) {
@@ -347,7 +353,10 @@ QCoro::Task<> arquivarConversa(Conversation conversa, QList<Message> mensagens) 
             // Conversation text: only the person reads the folder and its copies.
             pastas::tornarPrivada(pasta);
             // A copy that would not change is not written again.
-            if (!copiaJaGuardada(caminho, bytes)) substituirComSeguranca(caminho, bytes, 0600);
+            if (!copiaJaGuardada(caminho, bytes)) {
+                substituirComSeguranca(caminho, bytes, 0600);
+                ++copiasNoDisco;
+            }
         } catch (const std::exception& e) {
             *erro = QString::fromUtf8(e.what());
         }

@@ -28,6 +28,9 @@ QCoro::Task<> preparar();
 // "chats/<id>.md", replacing the older copy; nothing for a background conversation. Only the
 // person can read it. Never throws: a failure becomes a "[casa-lumora]" debug line.
 QCoro::Task<> arquivarConversa(Conversation conversa, QList<Message> mensagens);
+// Copies of conversations written to disk so far (an unchanged one is not written), for tests
+// and benchmarks.
+quint64 copiasGravadas();
 // The text of that copy.
 QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensagens);
 

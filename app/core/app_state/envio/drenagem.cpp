@@ -217,8 +217,7 @@ QCoro::Task<bool> FilaDeEnvio::_servirConversa(QString conversaId) {
         assincrono::soltar(FilasDePrompts::_executarItemCompartilhado(*conversa, enviado, compartilhada),
                            QStringLiteral("[fila] o item compartilhado falhou: "));
     else
-        assincrono::soltar(_anfitriao.gerar(*conversa, enviado),
-                           QStringLiteral("[geracao] o turno falhou: "));
+        assincrono::soltar(_gerarEArquivar(*conversa, enviado), QStringLiteral("[geracao] o turno falhou: "));
     co_return true;
 }
 

@@ -218,7 +218,8 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enviarNaConversa(Conversation conversa
     co_await Db::instance().upsertMessage(pedido);
     if (daAberta) _anfitriao.acrescentarMensagemAberta(pedido);
     co_await _anfitriao.tituloProvisorio(conversa, texto);
-    co_await arquivarLocalmente(conversa);
+    // The turn's end writes the local copy with the prompt and its answer.
+    arquivarDepoisDoTurno(conversa);
     Q_EMIT mudou();
     // A conversation's first prompt makes it one the list shows: it joins the list now,
     // not when its first answer ends.
@@ -226,11 +227,14 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enviarNaConversa(Conversation conversa
         assincrono::soltar(_anfitriao.recarregarLista(), QStringLiteral("[envio] a lista não recarregou: "));
 
     const bool atendida = co_await _anfitriao.entregarAoAgenteDaVps(conversa, texto, anexos, pedido.id);
-    if (atendida) co_return ResultadoEnvio::enviado;
+    if (atendida) {
+        co_await _arquivarSeDevida(conversa.id);
+        co_return ResultadoEnvio::enviado;
+    }
     if (daAberta && aguardarConclusao)
-        co_await _anfitriao.gerar(conversa, pedido);
+        co_await _gerarEArquivar(conversa, pedido);
     else
-        assincrono::soltar(_anfitriao.gerar(conversa, pedido), QStringLiteral("[envio] o turno falhou: "));
+        assincrono::soltar(_gerarEArquivar(conversa, pedido), QStringLiteral("[envio] o turno falhou: "));
     co_return ResultadoEnvio::enviado;
 }
 
@@ -257,10 +261,12 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enfileirar(Conversation conversa, QStr
     filas[id].append(pedido);
 
     co_await _anfitriao.tituloProvisorio(conversa, texto);
-    co_await arquivarLocalmente(conversa);
+    // Written as the prompt's turn ends, or at once if the queue does not move on.
+    arquivarDepoisDoTurno(conversa);
     _anfitriao.acrescentarMensagemAberta(pedido);
     Q_EMIT mudou();
     co_await FilasDePrompts::prepararFilaCompartilhada(conversa, false, false);
+    if (_estado.paradas.contains(id)) co_await _arquivarSeDevida(id);
     agendarFila();
     co_return _estado.paradas.contains(id) ? ResultadoEnvio::enfileiradoEmPausa : ResultadoEnvio::enfileirado;
 }

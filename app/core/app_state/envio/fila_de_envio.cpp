@@ -34,6 +34,7 @@ void FilaDeEnvio::reiniciarParaTeste() {
     _drenando = false;
     _drenagem.reset();
     _relayPendente = false;
+    _copiasDevidas.clear();
 }
 
 void FilaDeEnvio::definirFilaParaTeste(const QString& conversaId, QList<Message> fila) {

@@ -184,7 +184,8 @@ public:
     void pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe);
     // The conversation's turn ended, however it ended: an answer stopped to run a chosen
     // prompt next no longer keeps a later stop from pausing the queue.
-    void turnoEncerrado(const QString& conversaId) { _estado.redirecionadas.remove(conversaId); }
+    // A copy a prompt left owed is written now unless a queued prompt's turn will write it.
+    void turnoEncerrado(const QString& conversaId);
     // A failed end of a turn: the queue stops ("falhou"), and the shared item that turn ran
     // pauses its queue when it finishes, when the turn began under the current generation.
     void pararFilaPorFalha(const QString& conversaId, const QString& detalhe, qint64 geracaoDoTurno);
@@ -244,7 +245,13 @@ public:
 
     // -- envio/tarefas_do_envio.cpp: the mission slot and the local Markdown copy.
     // The conversation's Markdown copy in the home folder's "chats"; background ones have none.
+    // Written now, and it settles a copy a prompt left owed.
     QCoro::Task<> arquivarLocalmente(Conversation conversa);
+    // The copy a prompt sent or queued asks for: its turn writes the copy as it ends, with
+    // the prompt and the answer, so one copy is written per answer. Owed until then; a copy
+    // still owed once the conversation has no turn and no moving queue (a refused or failed
+    // turn, one that never started, a stopped queue) is written then.
+    void arquivarDepoisDoTurno(const Conversation& conversa);
 
 Q_SIGNALS:
     // Something this service's listeners show changed.
@@ -286,8 +293,16 @@ private:
     // A code-mode foreground conversation waits while the mission policy allows no new cycle.
     bool _deveAguardarVagaDaMissao(const Conversation& conversa) const;
 
+    // Writes the conversation's copy if it is owed and no turn of it runs or is queued to run
+    // (that turn's end writes it). Never throws.
+    QCoro::Task<> _arquivarSeDevida(QString conversaId);
+    // The prompt's turn, then the copy if that turn wrote none (it never started).
+    QCoro::Task<> _gerarEArquivar(Conversation conversa, Message pedido);
+
     AnfitriaoDoEnvio& _anfitriao;
     EstadoFilasPrompts _estado;
+    // The conversations whose copy a prompt left owed.
+    QSet<QString> _copiasDevidas;
     bool _drenando = false;
     std::shared_ptr<SinalDeFim> _drenagem;
     bool _relayPendente = false;

@@ -6,6 +6,7 @@
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/erros.h"
+#include "core/projetos/casa_lumora.h"
 #include "core/automacoes/automacoes.h"
 #include "core/tarefas/tarefas.h"
 #include "data/historicos_guardados.h"
@@ -146,6 +147,9 @@ TEST_F(Envio, AnswersInARowReadNoWholeHistoryAndSendWhatTheRowsHold) {
         }
         return r;
     };
+    // The memory learnt every few answers asks the model too, after the answer: only the turns'
+    // requests are compared here.
+    ASSERT_TRUE(aguardar(Store::instance().setMemoriaAtiva(false)));
     for (const Caso& caso : casos) {
         const QString id = u"seguida-"_s + QString::fromLatin1(caso.nome).replace(u' ', u'-');
         Conversation c = nova(id);
@@ -156,9 +160,12 @@ TEST_F(Envio, AnswersInARowReadNoWholeHistoryAndSendWhatTheRowsHold) {
         for (int i = 0; i < 3; ++i) {
             const QString pedido = u"pergunta %1"_s.arg(i);
             const quint64 leituras = historicosDoBanco().leiturasCompletas();
+            const quint64 copias = CasaLumora::copiasGravadas();
             ASSERT_EQ(aguardar(estado().envio().send(pedido)), ResultadoEnvio::enviado) << caso.nome;
             ate([&] { return !estado().motor().conversaOcupada(id); });
             EXPECT_EQ(historicosDoBanco().leiturasCompletas() - leituras, 0u) << caso.nome << " #" << i;
+            // One copy per answer: the turn's, with the prompt and the answer.
+            EXPECT_EQ(CasaLumora::copiasGravadas() - copias, 1u) << caso.nome << " #" << i;
 
             const QList<Message> linhas = linhasDe(id);
             ASSERT_FALSE(linhas.isEmpty());
@@ -216,6 +223,44 @@ TEST_F(Envio, AMessageDatedAheadStaysBeforeThePromptAndWhatAnswersIt) {
         EXPECT_EQ(lidas[2].status, QString::fromLatin1(c.status)) << c.nome;
         EXPECT_LT(lidas[0].createdAt, lidas[1].createdAt) << c.nome;
         EXPECT_LT(lidas[1].createdAt, lidas[2].createdAt) << c.nome;
+    }
+}
+
+// The local copy is written once per answer, by the answer's turn as it ends, and holds the
+// prompt and the answer (a failed answer too); a prompt no turn answers (a stopped queue) is
+// copied at once; nothing is written after that.
+TEST_F(Envio, TheLocalCopyIsWrittenOncePerAnswerAndStillWhenNoTurnWritesIt) {
+    struct Caso {
+        const char* nome;
+        QList<Passo> passos;
+        bool emPausa;
+        // The copies written, and how the copy ends.
+        quint64 copias;
+        QString fim;
+    };
+    const Caso casos[] = {
+        {"answered", {evento(LlmEvent::delta(u"feito"_s)), evento(LlmEvent::done(std::nullopt))}, false, 1,
+         u"## Lumora\n\nfeito\n\n\n"_s},
+        {"failed turn", {falha(LlmException(u"caiu"_s))}, false, 1, u"## Lumora\n\n"_s},
+        {"stopped queue", {}, true, 1, u"## Você\n\npergunta\n\n\n"_s},
+    };
+    for (const Caso& caso : casos) {
+        const QString id = u"copia-"_s + QString::fromLatin1(caso.nome).replace(u' ', u'-');
+        transporte->passos = caso.passos;
+        abrir(nova(id));
+        if (caso.emPausa) pausar(id);
+        const quint64 antes = CasaLumora::copiasGravadas();
+        const ResultadoEnvio r = aguardar(estado().envio().send(u"pergunta"_s, {}, caso.emPausa));
+        EXPECT_EQ(r, caso.emPausa ? ResultadoEnvio::enfileiradoEmPausa : ResultadoEnvio::enviado) << caso.nome;
+        ate([&] { return !estado().motor().conversaOcupada(id) && CasaLumora::copiasGravadas() - antes >= caso.copias; });
+        // Nothing more is written after that.
+        girar(50);
+        EXPECT_EQ(CasaLumora::copiasGravadas() - antes, caso.copias) << caso.nome;
+        QFile copia(QDir(pastas::inicio()).filePath(u".lumora/chats/"_s + id + u".md"_s));
+        ASSERT_TRUE(copia.open(QIODevice::ReadOnly)) << caso.nome;
+        const QString texto = QString::fromUtf8(copia.readAll());
+        EXPECT_TRUE(texto.contains(u"## Você\n\npergunta\n"_s)) << caso.nome << texto.toStdString();
+        EXPECT_TRUE(caso.emPausa ? texto.endsWith(caso.fim) : texto.contains(caso.fim)) << caso.nome << texto.toStdString();
     }
 }
 
