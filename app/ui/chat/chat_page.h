@@ -397,6 +397,9 @@ private:
     QWidget* _lateral = nullptr;
     ModoLateral _modo = ModoLateral::fixa;
     bool _lateralRecolhida = false;
+    // The probe of this computer's programs is started once, a moment after the first show.
+    static constexpr int kAdiantarSondaMs = 300;
+    bool _sondaAdiantada = false;
     QHBoxLayout* _corpo = nullptr;
     LumoraRail* _trilho = nullptr;
     QWidget* _divisorDoTrilho = nullptr;
