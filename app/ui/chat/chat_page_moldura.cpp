@@ -462,9 +462,13 @@ void ChatPage::showEvent(QShowEvent* evento) {
     if (!_sondaAdiantada) {
         // The first turn asks which programs this computer has. Asked here, once the page has
         // painted, its programs start and end while the person writes, instead of competing
-        // with the first answer for the cores (and that turn waiting for them).
+        // with the first answer for the cores (and that turn waiting for them). What the first
+        // send compiles on its first use is done then too, out of its key press.
         _sondaAdiantada = true;
-        QTimer::singleShot(kAdiantarSondaMs, this, [] { Ambiente::instance().adiantar(); });
+        QTimer::singleShot(kAdiantarSondaMs, this, [] {
+            Ambiente::instance().adiantar();
+            FilaDeEnvio::prepararOPrimeiroEnvio();
+        });
     }
 }
 
