@@ -170,32 +170,41 @@ Ambiente& Ambiente::instance() {
     return a;
 }
 
-QCoro::Task<QList<Achado>> Ambiente::sondar(std::shared_ptr<ClienteSsh> cliente, QString onde) {
+std::shared_ptr<Ambiente::SondaEmCurso> Ambiente::_comecar(std::shared_ptr<ClienteSsh> cliente,
+                                                          const QString& onde) {
     const auto sondado = _sondadoEmUs.constFind(onde);
-    if (sondado != _sondadoEmUs.cend() && relogio::agoraUs() - *sondado < kValidadeUs)
-        co_return _achados.value(onde);
+    if (sondado != _sondadoEmUs.cend() && relogio::agoraUs() - *sondado < kValidadeUs) return nullptr;
     std::shared_ptr<SondaEmCurso> sonda = _emCurso.value(onde);
-    if (!sonda) {
-        sonda = std::make_shared<SondaEmCurso>();
-        _emCurso.insert(onde, sonda);
-        // Started by the loop, not inside the asking event: starting six programs is a cost of
-        // its own, kept out of what holds the interface thread there (a send, for one).
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, cliente = std::move(cliente), onde, sonda]() mutable {
-                if (_emCurso.value(onde) != sonda) {
-                    // Forgotten meanwhile (a test's reset): nothing is probed for it.
-                    sonda->fim = true;
-                    Q_EMIT sonda->gatilho.disparou();
-                    return;
-                }
-                assincrono::soltar(_rodar(std::move(cliente), onde, sonda), QStringLiteral("[ambiente] "));
-            },
-            Qt::QueuedConnection);
-    }
+    if (sonda) return sonda;
+    sonda = std::make_shared<SondaEmCurso>();
+    _emCurso.insert(onde, sonda);
+    // Started by the loop, not inside the asking event: starting six programs is a cost of
+    // its own, kept out of what holds the interface thread there (a send, for one).
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, cliente = std::move(cliente), onde, sonda]() mutable {
+            if (_emCurso.value(onde) != sonda) {
+                // Forgotten meanwhile (a test's reset): nothing is probed for it.
+                sonda->fim = true;
+                Q_EMIT sonda->gatilho.disparou();
+                return;
+            }
+            assincrono::soltar(_rodar(std::move(cliente), onde, sonda), QStringLiteral("[ambiente] "));
+        },
+        Qt::QueuedConnection);
+    return sonda;
+}
+
+QCoro::Task<QList<Achado>> Ambiente::sondar(std::shared_ptr<ClienteSsh> cliente, QString onde) {
+    const std::shared_ptr<SondaEmCurso> sonda = _comecar(std::move(cliente), onde);
+    if (!sonda) co_return _achados.value(onde);
     if (!sonda->fim) co_await espera_com_prazo::proximo(sonda->gatilho);
     // A copy: QCoro moves from an lvalue handed to co_return, and other callers share it.
     co_return QList<Achado>(sonda->achados);
+}
+
+void Ambiente::adiantar() {
+    _comecar(nullptr, QStringLiteral("local"));
 }
 
 QCoro::Task<> Ambiente::_rodar(std::shared_ptr<ClienteSsh> cliente, QString onde,

@@ -81,6 +81,10 @@ public:
     // else on this computer). A failed probe answers the findings kept before.
     QCoro::Task<QList<Achado>> sondar(std::shared_ptr<ClienteSsh> cliente = nullptr,
                                       QString onde = QStringLiteral("local"));
+    // Starts the probe of this computer now, unless its findings are fresh or it runs already,
+    // without waiting for it: a page that will ask for it soon (a chat page as it opens) has its
+    // programs started while the person types, not with their first send.
+    void adiantar();
     // The environment text for the model: where commands run and which programs exist.
     QString paraOModelo(const std::optional<QString>& host, const QString& onde) const;
     // The kept findings of this computer, none when it was never probed.
@@ -94,6 +98,9 @@ public:
 private:
     struct SondaEmCurso;
     Ambiente() = default;
+    // The probe a request for `onde` shares: the one running, or one started now; none when the
+    // findings kept are fresh.
+    std::shared_ptr<SondaEmCurso> _comecar(std::shared_ptr<ClienteSsh> cliente, const QString& onde);
     QCoro::Task<> _rodar(std::shared_ptr<ClienteSsh> cliente, QString onde,
                          std::shared_ptr<SondaEmCurso> sonda);
 

@@ -397,6 +397,10 @@ private:
     QWidget* _lateral = nullptr;
     ModoLateral _modo = ModoLateral::fixa;
     bool _lateralRecolhida = false;
+    // The probe of this computer's programs is started once, a moment after the first show,
+    // with what the first send would otherwise prepare inside its key press.
+    static constexpr int kAdiantarSondaMs = 300;
+    bool _sondaAdiantada = false;
     QHBoxLayout* _corpo = nullptr;
     LumoraRail* _trilho = nullptr;
     QWidget* _divisorDoTrilho = nullptr;

@@ -11,6 +11,7 @@
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/rede/transport_erro.h"
+#include "core/terminal/ambiente.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "novidades/tela.h"
@@ -458,6 +459,17 @@ void ChatPage::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     _aplicarModo();
     _tomarOTeclado();
+    if (!_sondaAdiantada) {
+        // The first turn asks which programs this computer has. Asked here, once the page has
+        // painted, its programs start and end while the person writes, instead of competing
+        // with the first answer for the cores (and that turn waiting for them). What the first
+        // send compiles on its first use is done then too, out of its key press.
+        _sondaAdiantada = true;
+        QTimer::singleShot(kAdiantarSondaMs, this, [] {
+            Ambiente::instance().adiantar();
+            FilaDeEnvio::prepararOPrimeiroEnvio();
+        });
+    }
 }
 
 void ChatPage::_alternarLateral() {

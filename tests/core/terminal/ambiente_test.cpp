@@ -198,6 +198,33 @@ TEST_F(SondaLocal, ProbesOnceInTwentyMinutesAndSharesARunningProbe) {
     EXPECT_EQ(programas.vezes(u"git"_s), 3);
 }
 
+// Started ahead, the probe runs with no one waiting for it: its findings are kept, a request
+// made meanwhile shares it, and once they are fresh neither starts the programs again.
+TEST_F(SondaLocal, AProbeStartedAheadServesTheLaterRequests) {
+    Ambiente::instance().adiantar();
+    EXPECT_FALSE(Ambiente::instance().jaSabido());
+    Ambiente::instance().adiantar();
+    auto pedido = Ambiente::instance().sondar();
+    EXPECT_EQ(versoes(apoio::aguardar(std::move(pedido))).first(), u"git version 2.39.3"_s);
+    EXPECT_EQ(programas.vezes(u"git"_s), 1);
+
+    Ambiente::instance().adiantar();
+    EXPECT_EQ(versoes(sondar()).at(1), u"v20.11.1"_s);
+    EXPECT_EQ(programas.vezes(u"git"_s), 1);
+
+    // Ahead with no one asking: the findings are there when a turn comes.
+    Ambiente::instance().esquecer();
+    programas.criar(u"gh"_s, "echo 'gh version 2.23.0'");
+    Ambiente::instance().adiantar();
+    ASSERT_TRUE(apoio::girarAte([] {
+        const auto sabido = Ambiente::instance().jaSabido();
+        return sabido && sabido->last().versao == u"gh version 2.23.0"_s;
+    }));
+    EXPECT_EQ(programas.vezes(u"git"_s), 2);
+    sondar();
+    EXPECT_EQ(programas.vezes(u"git"_s), 2);
+}
+
 TEST_F(SondaLocal, AHangingProgramCountsAsMissingAfterSixSeconds) {
     programas.criar(u"node"_s, "exec /bin/sleep 30");
     std::optional<QList<Achado>> achados;

@@ -7,12 +7,14 @@
 #include "ui/navegacao/menu_conversa.h"
 
 #include "apoio/captura.h"
+#include "apoio/programas_falsos.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/tarefas/missao_longa.h"
+#include "core/terminal/ambiente.h"
 #include "core/tarefas/tarefas.h"
 #include "data/store.h"
 #include "plataforma/movimento_reduzido.h"
@@ -143,6 +145,40 @@ protected:
 };
 
 } // namespace
+
+// A chat page that opens has this computer's programs probed soon after, with nothing sent:
+// the first turn finds them known instead of starting them and waiting.
+class SondaAoAbrir : public PaginaNaJanela {
+protected:
+    void SetUp() override {
+        PaginaNaJanela::SetUp();
+        Ambiente::instance().reiniciarParaTeste();
+        programas.criar(u"git"_s, "echo 'git version 2.39.3'");
+        caminhoOriginal = qgetenv("PATH");
+        programas.soEstesNoPath();
+    }
+    void TearDown() override {
+        qputenv("PATH", caminhoOriginal);
+        Ambiente::instance().reiniciarParaTeste();
+        PaginaNaJanela::TearDown();
+    }
+    apoio::ProgramasFalsos programas;
+    QByteArray caminhoOriginal;
+};
+
+TEST_F(SondaAoAbrir, ThePagesFirstShowProbesThisComputerOnce) {
+    montar({1100, 720});
+    ASSERT_TRUE(apoio::girarAte([] { return Ambiente::instance().jaSabido().has_value(); }, 10'000));
+    EXPECT_EQ(Ambiente::instance().jaSabido()->first().versao, u"git version 2.39.3"_s);
+    EXPECT_EQ(programas.vezes(u"git"_s), 1);
+    EXPECT_TRUE(estado().conversaAberta().mensagens().isEmpty()) << "nothing was sent";
+    // Shown again (and the first send asking for the findings) starts no second probe.
+    janela->hide();
+    janela->show();
+    girar();
+    apoio::aguardar(Ambiente::instance().sondar());
+    EXPECT_EQ(programas.vezes(u"git"_s), 1);
+}
 
 TEST_F(MolduraDaPagina, NineHundredShowsTheSideListAndNarrowerTheAppBarAndDrawer) {
     abrir(u"c1"_s, u"Uma conversa com um título bem comprido demais"_s);

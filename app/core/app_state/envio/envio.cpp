@@ -6,6 +6,7 @@
 // compared across the shared-queue preparation and the plan account is checked again
 // after each wait that touches storage.
 
+#include "core/app_state/ajustes/pesquisa_internet.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -114,6 +115,12 @@ std::optional<MotivoIndisponivel> FilaDeEnvio::porQueNaoDaParaConversar() const 
     MotivoIndisponivel m{titulo, app_state::detalheDaFalhaRemota(falha, religando),
                          idioma::t(QStringLiteral("Reconectar"))};
     return m;
+}
+
+void FilaDeEnvio::prepararOPrimeiroEnvio() {
+    const QString comum = QStringLiteral("ola");
+    mcp_relatorio_chat::reconhecerPedidoLocalDeRelatorio(comum);
+    app_state::pedidoPedePesquisaInternet(comum);
 }
 
 QCoro::Task<ResultadoEnvio> FilaDeEnvio::send(QString texto, QList<ContentPart> anexos, bool enfileirar,
