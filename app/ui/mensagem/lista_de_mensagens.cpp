@@ -3,6 +3,7 @@
 #include "ui/mensagem/mensagem_viva.h"
 
 #include <cmath>
+#include <cstring>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
@@ -72,23 +73,25 @@ protected:
             return;
         }
         // The groove is most of the drawing and does not follow the handle: drawn once per
-        // size, palette and state, then the handle and the arrows on it.
+        // size, palette and state. On it the handle, then the arrows and the pages.
         QStyleOptionSlider opcao;
         initStyleOption(&opcao);
         const qreal escala = devicePixelRatioF();
         const ChaveDoSulco chave{size(), escala, palette().cacheKey(), int(opcao.state), style()};
         if (!(chave == _chaveDoSulco) || _sulco.isNull()) {
-            _sulco = QPixmap(size() * escala);
+            _sulco = QImage((QSizeF(size()) * escala).toSize(), QImage::Format_ARGB32_Premultiplied);
             _sulco.setDevicePixelRatio(escala);
             _sulco.fill(Qt::transparent);
             QPainter p(&_sulco);
             opcao.subControls = QStyle::SC_ScrollBarGroove;
             style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &p, this);
             _chaveDoSulco = chave;
+            _modelo = {};
         }
         QPainter p(this);
-        p.drawPixmap(0, 0, _sulco);
-        opcao.subControls = QStyle::SubControls(QStyle::SC_All) & ~QStyle::SubControls(QStyle::SC_ScrollBarGroove);
+        p.drawImage(0, 0, _comAlca(opcao));
+        opcao.subControls = QStyle::SubControls(QStyle::SC_All) &
+                            ~QStyle::SubControls(QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarSlider);
         style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &p, this);
     }
     void mousePressEvent(QMouseEvent* evento) override {
@@ -150,6 +153,112 @@ private:
         setAttribute(Qt::WA_OpaquePaintEvent, cobre);
     }
 
+    // The groove with the handle drawn on it, where the handle is now. The style draws a handle
+    // of one length; most styles draw it as two ends and, between them, one row repeated: a
+    // handle of another length or place is then put together from that picture (each row copied
+    // from the row of the model it stands for) instead of drawn again, where the groove under
+    // the row is the groove under the model's row or the handle covers the row whole. Whether
+    // the style draws so is checked once per groove: the first handle elsewhere is drawn by the
+    // style and put together, and the pieces are used only if both pictures are the same.
+    QImage _desenharAlca(QStyleOptionSlider opcao) const {
+        QImage imagem = _sulco.copy();
+        QPainter p(&imagem);
+        opcao.subControls = QStyle::SC_ScrollBarSlider;
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &p, this);
+        return imagem;
+    }
+    static bool linhasIguais(const QImage& a, int ya, const QImage& b, int yb) {
+        return std::memcmp(a.constScanLine(ya), b.constScanLine(yb), size_t(a.bytesPerLine())) == 0;
+    }
+    // Rows [de, ate] of `imagem` all equal to row `meio`, as far as they go from it.
+    static std::pair<int, int> faixaIgual(const QImage& imagem, int meio, int de, int ate) {
+        int cima = meio;
+        while (cima - 1 >= de && linhasIguais(imagem, cima - 1, imagem, meio))
+            --cima;
+        int baixo = meio;
+        while (baixo + 1 <= ate && linhasIguais(imagem, baixo + 1, imagem, meio))
+            ++baixo;
+        return {cima, baixo};
+    }
+    // The handle of the model put together at `alca`, or none where the pieces do not fit it.
+    // The rows a handle's drawing may reach: its own and a few beyond its ends.
+    QRect _faixaDa(const QRect& alca) const {
+        return alca.adjusted(0, -margemDaAlca, 0, margemDaAlca) & QRect(QPoint(), _sulco.size());
+    }
+    QImage _montarAlca(const QRect& alca) const {
+        const Modelo& m = _modelo;
+        const QRect faixa = _faixaDa(alca);
+        const QRect deM = _faixaDa(m.alca);
+        // The rows beyond each end of the middle, and where the middle starts from the ends.
+        const int topo = m.meioDe - m.alca.top();
+        const int base = m.alca.bottom() - m.meioAte;
+        if (alca.height() < topo + base + 1 || alca.top() - faixa.top() != m.alca.top() - deM.top() ||
+            faixa.bottom() - alca.bottom() != deM.bottom() - m.alca.bottom())
+            return {};
+        QImage imagem = _sulco.copy();
+        const int bytes = int(imagem.bytesPerLine());
+        for (int y = faixa.top(); y <= faixa.bottom(); ++y) {
+            int origem = m.meioDe;
+            if (y < alca.top() + topo) origem = m.alca.top() + (y - alca.top());
+            else if (y > alca.bottom() - base) origem = m.alca.bottom() - (alca.bottom() - y);
+            if (!m.cobre[size_t(origem - deM.top())] && !linhasIguais(_sulco, y, _sulco, origem)) return {};
+            std::memcpy(imagem.scanLine(y), m.imagem.constScanLine(origem), size_t(bytes));
+        }
+        return imagem;
+    }
+    QImage _comAlca(const QStyleOptionSlider& opcao) {
+        const QRect alca = _pintado->alca;
+        const bool fatiavel = _sulco.devicePixelRatio() == 1.0 && orientation() == Qt::Vertical && alca.height() > 2 &&
+                              QRect(QPoint(), _sulco.size()).contains(alca);
+        if (!fatiavel) return _desenharAlca(opcao);
+        if (_modelo.imagem.isNull()) {
+            // The first handle on this groove is the model: its rows alike around its middle,
+            // and those it covers whole (drawn alone, every pixel of the row is opaque).
+            Modelo m;
+            m.imagem = _desenharAlca(opcao);
+            m.alca = alca;
+            std::tie(m.meioDe, m.meioAte) = faixaIgual(m.imagem, alca.center().y(), alca.top(), alca.bottom());
+            QImage so(_sulco.size(), QImage::Format_ARGB32_Premultiplied);
+            so.fill(Qt::transparent);
+            {
+                QPainter p(&so);
+                QStyleOptionSlider apenas = opcao;
+                apenas.subControls = QStyle::SC_ScrollBarSlider;
+                style()->drawComplexControl(QStyle::CC_ScrollBar, &apenas, &p, this);
+            }
+            const QRect faixa = _faixaDa(alca);
+            for (int y = faixa.top(); y <= faixa.bottom(); ++y) {
+                const auto* linha = reinterpret_cast<const QRgb*>(so.constScanLine(y));
+                bool cobre = true;
+                for (int x = 0; cobre && x < so.width(); ++x)
+                    cobre = qAlpha(linha[x]) == 255;
+                m.cobre.push_back(cobre);
+            }
+            _modelo = std::move(m);
+            return _modelo.imagem;
+        }
+        if (_modelo.usar < 0) return _desenharAlca(opcao);
+        if (alca == _modelo.alca) return _modelo.imagem;
+        const QImage montada = _montarAlca(alca);
+        if (_modelo.usar == 0) {
+            const QImage desenhada = _desenharAlca(opcao);
+            if (!montada.isNull()) _modelo.usar = montada == desenhada ? 1 : -1;
+            return desenhada;
+        }
+        return montada.isNull() ? _desenharAlca(opcao) : montada;
+    }
+    struct Modelo {
+        QImage imagem;
+        QRect alca;
+        int meioDe = 0;
+        int meioAte = -1;
+        // Per row the handle's drawing may reach (see _faixaDa): whether it covers the row whole.
+        std::vector<char> cobre;
+        // 1 put together, -1 always drawn, 0 not yet checked.
+        int usar = 0;
+    };
+    Modelo _modelo;
+
     struct ChaveDoSulco {
         QSize tamanho;
         qreal escala = 0;
@@ -159,7 +268,7 @@ private:
         bool operator==(const ChaveDoSulco&) const = default;
     };
     ChaveDoSulco _chaveDoSulco;
-    QPixmap _sulco;
+    QImage _sulco;
     bool _apertada = false;
     std::optional<Retrato> _pintado;
     bool _verificar = true;

@@ -10,8 +10,10 @@
 #include <QDebug>
 #include <QLabel>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <QScrollBar>
@@ -493,6 +495,18 @@ QRect ondeDiferem(const QImage& a, const QImage& b) {
     return r;
 }
 
+// The application's style, counting the handles of scroll bars it is asked to draw.
+class EstiloQueContaAlcas : public QProxyStyle {
+public:
+    EstiloQueContaAlcas() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    mutable int alcas = 0;
+    void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opcao, QPainter* p,
+                            const QWidget* w) const override {
+        if (cc == CC_ScrollBar && (opcao->subControls & SC_ScrollBarSlider)) ++alcas;
+        QProxyStyle::drawComplexControl(cc, opcao, p, w);
+    }
+};
+
 // Takes the list back from the window it was put in when the test leaves, however it leaves.
 struct DevolverLista {
     ListaDeMensagens* lista;
@@ -505,6 +519,8 @@ struct DevolverLista {
 // bar, that repaint stops at the bar (the window under the list gets no paint event). What
 // the window shows on screen is what a fresh drawing of it shows, and the bar looks as a plain
 // scroll bar in its state does, in both themes, with the style's bar and with a see-through one.
+// The style's handle is drawn by the style once and checked once: the handles of other lengths
+// are put together from that picture.
 TEST_F(ListaPreguicosa, TheScrollBarRepaintsOnlyWhereItsHandleMovedAndShowsWhatAFreshDrawingShows) {
     struct Caso {
         tema::Modo modo;
@@ -537,6 +553,12 @@ TEST_F(ListaPreguicosa, TheScrollBarRepaintsOnlyWhereItsHandleMovedAndShowsWhatA
         lista->definirFundo(QColor(0xfa, 0xfa, 0xf0));
         lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         barra()->setStyleSheet(QString::fromLatin1(caso.folhaDaBarra));
+        EstiloQueContaAlcas estilo;
+        if (!propria) barra()->setStyle(&estilo);
+        struct DevolverEstilo {
+            QScrollBar* barra;
+            ~DevolverEstilo() { barra->setStyle(nullptr); }
+        } devolverEstilo{barra()};
         JanelaContadora janela;
         auto* coluna = new QVBoxLayout(&janela);
         coluna->setContentsMargins(0, 0, 0, 0);
@@ -552,6 +574,7 @@ TEST_F(ListaPreguicosa, TheScrollBarRepaintsOnlyWhereItsHandleMovedAndShowsWhatA
         barra()->installEventFilter(&pintadas);
         QScreen* tela = janela.screen();
         ASSERT_TRUE(tela);
+        estilo.alcas = 0;
         int moveram = 0;
         int ficaram = 0;
         for (int passo = 0; passo < 24; ++passo) {
@@ -602,8 +625,9 @@ TEST_F(ListaPreguicosa, TheScrollBarRepaintsOnlyWhereItsHandleMovedAndShowsWhatA
                 << apoio::salvarCaptura(doZero, u"barra-do-zero"_s).toStdString() << ")";
         }
         // Both kinds of step happened: the handle moved on some, stayed on others.
-        EXPECT_GT(moveram, 0);
+        EXPECT_GT(moveram, 2);
         EXPECT_GT(ficaram, 0);
+        if (!propria) EXPECT_LE(estilo.alcas, 2) << "handles drawn by the style over " << moveram << " moves";
         barra()->removeEventFilter(&pintadas);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
