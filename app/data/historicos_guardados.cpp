@@ -82,6 +82,12 @@ bool HistoricosGuardados::aplicar(const QString& conversa, DaConversa& d, const 
 
 void HistoricosGuardados::lembrar(Mudanca m) {
     if (_mudancas.size() >= kMudancasLembradas) _mudancas.removeFirst();
+    // A row written again (the partial saves of a streamed answer): its earlier writes share
+    // the newest row, so the writes remembered hold one copy of a long answer, not sixteen. A
+    // history that takes an earlier one takes this one after it, which leaves the same row.
+    if (!m.id.isEmpty())
+        for (Mudanca& antiga : _mudancas)
+            if (antiga.id == m.id) antiga.linha = m.linha;
     _mudancas.append(std::move(m));
 }
 

@@ -499,6 +499,13 @@ TEST(HistoricosGuardadosEmOrdem, AHistoryKeptAfterALaterWriteWasToldTakesThatWri
              h.nenhumaMensagemMudou({10, 1}, {11, 1});
          },
          m2, QStringList{"a", "b", "n"}},
+        {"one answer saved again and again, another row written between",
+         [](HistoricosGuardados& h) {
+             h.mudouUmaMensagem({10, 1}, {11, 1}, "n", mensagem("n", "c", 30, "t").toRow());
+             h.mudouUmaMensagem({11, 1}, {12, 1}, "a", mensagem("a", "c", 10, "um de novo").toRow());
+             h.mudouUmaMensagem({12, 1}, {13, 2}, "n", mensagem("n", "c", 30, "três").toRow());
+         },
+         m3, QStringList{"a", "b", "n"}},
         {"asked at the read's own mark after a write", [](HistoricosGuardados& h) { h.nenhumaMensagemMudou({10, 1}, {11, 1}); },
          m0, std::nullopt},
         {"a new message at the same instant as another",
