@@ -242,12 +242,12 @@ QList<ContentPart> Message::daEspecie(QLatin1String tipo) const {
 }
 
 QString Message::text() const {
-    // One text part (the common case): its own string, shared, unless trimming changes it.
+    // One text part (the common case): its string trimmed once per part, shared after.
     const ContentPart* unica = nullptr;
     int quantas = 0;
     for (const ContentPart& p : parts)
         if (p.type() == "text"_L1 && ++quantas == 1) unica = &p;
-    if (quantas == 1) return unica->text().value_or(QString()).trimmed();
+    if (quantas == 1) return unica->textoAparado();
     QStringList textos;
     for (const ContentPart& p : parts)
         if (p.type() == "text"_L1) textos << p.text().value_or(QString());

@@ -81,6 +81,10 @@ const QString& ContentPart::jsonCodificado() const {
     return _d->texto([this] { return json::texto(toJson()); });
 }
 
+const QString& ContentPart::textoAparado() const {
+    return _d->outroTexto([this] { return campos().text.value_or(QString()).trimmed(); });
+}
+
 ContentPart ContentPart::text(const QString& texto) {
     Campos c;
     c.type = u"text"_s;

@@ -51,9 +51,17 @@ public:
         return _texto;
     }
 
+    // A second text made from the fields once per object (a text part's text trimmed).
+    template <typename Fazer> const QString& outroTexto(Fazer fazer) const {
+        std::call_once(_outroFeito, [&] { _outro = fazer(); });
+        return _outro;
+    }
+
 private:
     mutable std::once_flag _feito;
     mutable QString _texto;
+    mutable std::once_flag _outroFeito;
+    mutable QString _outro;
 };
 
 } // namespace models
@@ -113,6 +121,9 @@ public:
     Json toJson() const;
     // The compact text of toJson, encoded once per object.
     const QString& jsonCodificado() const;
+    // Its text without the white space at both ends, trimmed once per object: a streamed
+    // answer's text (a megabyte) is asked for many times between two deltas.
+    const QString& textoAparado() const;
     // Reads a stored part; a kind it does not know becomes a "text" part. Throws
     // json::ErroDeFormato when a number field holds another type.
     static ContentPart fromJson(const Json& objeto);

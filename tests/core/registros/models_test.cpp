@@ -288,6 +288,30 @@ TEST(Message, RowReusesTheCachedTextOfUnchangedParts) {
 // ---------------------------------------------------------------------------
 // Message: views over the parts
 
+// One text part: its text trimmed, kept with the part, so a part put in its place (the next
+// delta of a streamed answer) gives its own text, and asking again gives the same.
+TEST(Message, ASingleTextPartGivesItsOwnTrimmedText) {
+    ContentPart::Campos semTexto;
+    semTexto.type = u"text"_s;
+    const struct {
+        const char* nome;
+        ContentPart parte;
+        QString texto;
+    } casos[] = {
+        {"nothing to trim", ContentPart::text(u"resposta"_s), u"resposta"_s},
+        {"white space at both ends", ContentPart::text(u" \n resposta\n\n"_s), u"resposta"_s},
+        {"only white space", ContentPart::text(u" \n\t"_s), QString()},
+        {"no text at all", ContentPart(semTexto), QString()},
+    };
+    Message m = mensagem({ContentPart::text(u"antes  "_s)});
+    EXPECT_EQ(m.text(), u"antes"_s);
+    for (const auto& c : casos) {
+        m.parts = {c.parte};
+        EXPECT_EQ(m.text(), c.texto) << c.nome;
+        EXPECT_EQ(m.text(), c.texto) << c.nome << ", asked again";
+    }
+}
+
 TEST(Message, TextJoinsOnlyTextParts) {
     ContentPart::Campos semTexto;
     semTexto.type = u"text"_s;
