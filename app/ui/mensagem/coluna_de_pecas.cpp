@@ -96,7 +96,7 @@ bool ColunaDePecas::eventFilter(QObject* alvo, QEvent* evento) {
             Item& i = _itens[k];
             if (i.widget != w) continue;
             if (tipo == QEvent::HideToParent) {
-                _marcar(w);
+                _marcarIndice(int(k));
             } else {
                 // As the last placement took it.
                 bool posto = false;
@@ -104,7 +104,7 @@ bool ColunaDePecas::eventFilter(QObject* alvo, QEvent* evento) {
                     if (_medidas[m].largura == _areaPosta.width() && !(i.sujo & (1 << m)))
                         posto = bool(i.vazios & (1 << m)) == i.item->isEmpty();
                 if (!posto) {
-                    _marcar(w);
+                    _marcarIndice(int(k));
                     invalidate();
                 }
             }

@@ -160,11 +160,13 @@ private:
     // the row is the groove under the model's row or the handle covers the row whole. Whether
     // the style draws so is checked once per groove: the first handle elsewhere is drawn by the
     // style and put together, and the pieces are used only if both pictures are the same.
-    QImage _desenharAlca(QStyleOptionSlider opcao) const {
-        QImage imagem = _sulco.copy();
-        QPainter p(&imagem);
-        opcao.subControls = QStyle::SC_ScrollBarSlider;
-        style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &p, this);
+    QImage _desenharAlca(QStyleOptionSlider opcao) const { return _desenharAlcaSobre(opcao, _sulco.copy()); }
+    QImage _desenharAlcaSobre(QStyleOptionSlider opcao, QImage imagem) const {
+        {
+            QPainter p(&imagem);
+            opcao.subControls = QStyle::SC_ScrollBarSlider;
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &p, this);
+        }
         return imagem;
     }
     static bool linhasIguais(const QImage& a, int ya, const QImage& b, int yb) {
@@ -218,14 +220,9 @@ private:
             m.imagem = _desenharAlca(opcao);
             m.alca = alca;
             std::tie(m.meioDe, m.meioAte) = faixaIgual(m.imagem, alca.center().y(), alca.top(), alca.bottom());
-            QImage so(_sulco.size(), QImage::Format_ARGB32_Premultiplied);
-            so.fill(Qt::transparent);
-            {
-                QPainter p(&so);
-                QStyleOptionSlider apenas = opcao;
-                apenas.subControls = QStyle::SC_ScrollBarSlider;
-                style()->drawComplexControl(QStyle::CC_ScrollBar, &apenas, &p, this);
-            }
+            QImage vazia(_sulco.size(), QImage::Format_ARGB32_Premultiplied);
+            vazia.fill(Qt::transparent);
+            const QImage so = _desenharAlcaSobre(opcao, std::move(vazia));
             const QRect faixa = _faixaDa(alca);
             for (int y = faixa.top(); y <= faixa.bottom(); ++y) {
                 const auto* linha = reinterpret_cast<const QRgb*>(so.constScanLine(y));

@@ -122,6 +122,13 @@ protected:
         avisos = std::make_unique<QSignalSpy>(pagina.data(), &ChatPage::avisou);
         girar();
     }
+    // The real transport against the loopback stand-in, as the only provider.
+    void usarOProvedor(const apoio::ServidorSimulado& provedor) {
+        registry::substituirParaTeste(nullptr);
+        ProviderProfile real = perfil(u"p1"_s);
+        real.baseUrl = provedor.url() + u"/v1"_s;
+        estado().provedores().definirProvedores({real});
+    }
     void TearDown() override {
         avisos.reset();
         navegador.reset();
@@ -332,10 +339,7 @@ TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
 // history, drawn by the message view as streaming until it ends.
 TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     apoio::ServidorSimulado provedor;
-    registry::substituirParaTeste(nullptr);
-    ProviderProfile real = perfil(u"p1"_s);
-    real.baseUrl = provedor.url() + u"/v1"_s;
-    estado().provedores().definirProvedores({real});
+    usarOProvedor(provedor);
     apoio::Roteiro fala = apoio::Roteiro::eventos(
         {pedacoDeTexto("Olá! "), pedacoDeTexto("Tudo certo por aqui."), kFimDaResposta, "[DONE]"});
     // The rest of the answer comes 30 s later on the test's clock (the turn closes a
@@ -577,10 +581,7 @@ TEST_F(PaginaDoChat, ChangesInOneTurnShareOneRebuildThatEndsAsAFreshPage) {
 // finished row and the stored answer hold the whole text.
 TEST_F(PaginaDoChat, AStreamingAnswerUpdatesItsOwnRowAndWritesNoPreferences) {
     apoio::ServidorSimulado provedor;
-    registry::substituirParaTeste(nullptr);
-    ProviderProfile real = perfil(u"p1"_s);
-    real.baseUrl = provedor.url() + u"/v1"_s;
-    estado().provedores().definirProvedores({real});
+    usarOProvedor(provedor);
     const QStringList partes = {u"Primeira parte. "_s, u"Segunda parte. "_s, u"Terceira parte. "_s,
                                 u"Quarta parte."_s};
     QList<QByteArray> eventos;
@@ -689,10 +690,7 @@ TEST_F(PaginaDoChat, TheHistorysOwnBackgroundIsThePagesColourInEveryThemeAndMode
 // strip, only its spinner), and the live status's clock sits right after its words.
 TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWhole) {
     apoio::ServidorSimulado provedor;
-    registry::substituirParaTeste(nullptr);
-    ProviderProfile real = perfil(u"p1"_s);
-    real.baseUrl = provedor.url() + u"/v1"_s;
-    estado().provedores().definirProvedores({real});
+    usarOProvedor(provedor);
     apoio::Roteiro fala = apoio::Roteiro::eventos({pedacoDeTexto("Claro: "),
                                                   pedacoDeTexto("o frete subiu 4% no trimestre."),
                                                   kFimDaResposta, "[DONE]"});
@@ -2290,10 +2288,7 @@ TEST_F(PaginaDoChat, WhileAnAnswerStreamsTheComposerIsNotRepaintedAndTheDrawerOn
     // The reveal runs as on a person's screen, on the test's clock.
     MovimentoReduzido::instance().definir(false);
     apoio::ServidorSimulado provedor;
-    registry::substituirParaTeste(nullptr);
-    ProviderProfile real = perfil(u"p1"_s);
-    real.baseUrl = provedor.url() + u"/v1"_s;
-    estado().provedores().definirProvedores({real});
+    usarOProvedor(provedor);
     QStringList partes;
     for (int i = 0; i < 4; ++i)
         partes << u"Parte %1 de uma resposta que chega aos poucos, frase por frase, enquanto o resto da tela fica parado. "_s
@@ -2403,10 +2398,7 @@ protected:
 
 TEST_F(PaginaDoChat, ASendBuildsNeitherTheEmptyScreenItHidesNorTheComposersLookAgain) {
     apoio::ServidorSimulado provedor;
-    registry::substituirParaTeste(nullptr);
-    ProviderProfile real = perfil(u"p1"_s);
-    real.baseUrl = provedor.url() + u"/v1"_s;
-    estado().provedores().definirProvedores({real});
+    usarOProvedor(provedor);
     apoio::Roteiro fala = apoio::Roteiro::eventos(
         {pedacoDeTexto("Primeira parte. "), pedacoDeTexto("Segunda parte."), kFimDaResposta, "[DONE]"});
     auto comporta = std::make_shared<apoio::Comporta>();
@@ -2524,10 +2516,7 @@ protected:
 // new one for a moment: that would lay the whole page out again, at the send and at the end.
 TEST_F(PaginaDoChat, TheStripKeepsItsHeightFromTheSendToTheEnd) {
     apoio::ServidorSimulado provedor;
-    registry::substituirParaTeste(nullptr);
-    ProviderProfile real = perfil(u"p1"_s);
-    real.baseUrl = provedor.url() + u"/v1"_s;
-    estado().provedores().definirProvedores({real});
+    usarOProvedor(provedor);
     apoio::Roteiro fala = apoio::Roteiro::eventos(
         {pedacoDeTexto("Primeira parte. "), pedacoDeTexto("Segunda parte."), kFimDaResposta, "[DONE]"});
     auto comporta = std::make_shared<apoio::Comporta>();
@@ -2579,10 +2568,7 @@ TEST_F(PaginaDoChat, ATurningSpinnerPaintsItselfAndNoWidgetUnderIt) {
     // The reveal runs as on a person's screen, on the test's clock.
     MovimentoReduzido::instance().definir(false);
     apoio::ServidorSimulado provedor;
-    registry::substituirParaTeste(nullptr);
-    ProviderProfile real = perfil(u"p1"_s);
-    real.baseUrl = provedor.url() + u"/v1"_s;
-    estado().provedores().definirProvedores({real});
+    usarOProvedor(provedor);
     apoio::Roteiro fala = apoio::Roteiro::eventos(
         {pedacoDeTexto("Uma resposta que espera. "), pedacoDeTexto("E termina."), kFimDaResposta, "[DONE]"});
     auto comporta = std::make_shared<apoio::Comporta>();

@@ -223,12 +223,12 @@ public:
     // direct send ends with its turn. Plan-mode refusals are thrown as ErroDeEstado.
     QCoro::Task<ResultadoEnvio> send(QString texto, QList<ContentPart> anexos = {}, bool enfileirar = false,
                                      bool aguardarConclusao = true);
-    // Into the conversation with that id (an unknown id is `vazio`); never waits for the
-    // turn it starts, except through send for the open conversation.
     // What a send checks every prompt against (a scheduled report asked in the chat, a search
     // the conversation blocks) uses patterns compiled on their first use, a few ms of the first
     // send's key press: checked here once with a plain prompt, at a quiet moment before it.
     static void prepararOPrimeiroEnvio();
+    // Into the conversation with that id (an unknown id is `vazio`); never waits for the
+    // turn it starts, except through send for the open conversation.
     QCoro::Task<ResultadoEnvio> sendEm(QString conversaId, QString texto, QList<ContentPart> anexos = {},
                                        bool enfileirar = false, bool aguardarConclusao = true);
     std::optional<MotivoIndisponivel> porQueNaoDaParaConversar() const;
