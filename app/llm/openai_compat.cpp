@@ -357,6 +357,16 @@ void OpenAiCompat::LeitorDoFluxo::extensoesDaCasa(const Json& chunk, QList<LlmEv
     }
 }
 
+namespace {
+
+// What a missing or malformed object reads as, without a new object per event.
+const Json& objetoVazio() {
+    static const Json vazio = Json::object();
+    return vazio;
+}
+
+} // namespace
+
 QList<LlmEvent> OpenAiCompat::LeitorDoFluxo::linha(const QString& bruta) {
     QList<LlmEvent> eventos;
     if (_terminou) return eventos;
@@ -365,7 +375,7 @@ QList<LlmEvent> OpenAiCompat::LeitorDoFluxo::linha(const QString& bruta) {
         linha.chop(1);
     if (linha.isEmpty()) {
         // The blank line ends the event.
-        const QString dados = _dados.join(u'\n');
+        const QString dados = _dados.size() == 1 ? _dados.first() : _dados.join(u'\n');
         _dados.clear();
         evento(dados, eventos);
         return eventos;
@@ -410,7 +420,7 @@ void OpenAiCompat::LeitorDoFluxo::evento(const QString& bruto, QList<LlmEvent>& 
         if (!escolha.is_object()) continue;
         const qint64 indice = inteiro(json::campo(escolha, "index")).value_or(0);
         const Json* deltaJ = json::campo(escolha, "delta");
-        const Json delta = deltaJ && deltaJ->is_object() ? *deltaJ : Json::object();
+        const Json& delta = deltaJ && deltaJ->is_object() ? *deltaJ : objetoVazio();
 
         if (_daCasa) {
             const Json* g = json::campo(delta, "generation");
@@ -430,7 +440,7 @@ void OpenAiCompat::LeitorDoFluxo::evento(const QString& bruto, QList<LlmEvent>& 
                 if (!tc.is_object()) continue;
                 const int i = slotDaChamada(tc, int(posicao));
                 const Json* fn = json::campo(tc, "function");
-                const Json funcao = fn && fn->is_object() ? *fn : Json::object();
+                const Json& funcao = fn && fn->is_object() ? *fn : objetoVazio();
                 std::optional<QString> argumentos = textoSeHouver(funcao, "arguments");
                 // Some servers send the arguments already decoded.
                 if (const Json* a = json::campo(funcao, "arguments"); a && a->is_object())
@@ -568,9 +578,11 @@ QCoro::AsyncGenerator<LlmEvent> fluxoDoChat(OpenAiCompat::Cabecalhos cabecalhos,
         co_return;
     }
     OpenAiCompat::LeitorDoFluxo leitor(casa);
-    QCORO_FOREACH(const QString& linha, transport::sseLines(resposta->pedacos())) {
-        for (LlmEvent& e : leitor.linha(linha))
+    QCORO_FOREACH(const QStringList& linhas, transport::sseLinhasPorLeitura(resposta->pedacos())) {
+        std::exception_ptr falha;
+        for (LlmEvent& e : transport::eventosDaLeitura(leitor, linhas, falha))
             co_yield std::move(e);
+        if (falha) std::rethrow_exception(falha);
         if (leitor.terminou()) break;
     }
     for (LlmEvent& e : leitor.fechar())

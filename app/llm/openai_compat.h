@@ -8,6 +8,7 @@
 
 #include "llm/transport.h"
 #include "llm/transport_chamadas.h"
+#include "llm/transport_fluxo.h"
 
 #include <QByteArray>
 #include <QList>
@@ -61,16 +62,16 @@ public:
     // joined with line feeds and read at the blank line that ends it (or at the next "data:"
     // line when what came so far is already a whole JSON value, for servers that leave the
     // blank line out); comments and other fields are skipped.
-    class LeitorDoFluxo {
+    class LeitorDoFluxo : public transport::LeitorDeLinhas {
     public:
         // `daCasa`: the house extensions are read (from the house server only).
         explicit LeitorDoFluxo(bool daCasa) : _daCasa(daCasa) {}
         // The events of one line; throws LlmException for an "error" chunk.
-        QList<LlmEvent> linha(const QString& linha);
+        QList<LlmEvent> linha(const QString& linha) override;
         // "[DONE]" was read.
-        bool terminou() const { return _terminou; }
+        bool terminou() const override { return _terminou; }
         // The event still open, the assembled calls (when any) and "done".
-        QList<LlmEvent> fechar();
+        QList<LlmEvent> fechar() override;
 
     private:
         void evento(const QString& dados, QList<LlmEvent>& eventos);

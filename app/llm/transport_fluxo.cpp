@@ -7,6 +7,41 @@
 
 namespace transport {
 
+namespace {
+
+// Adds `e` to the events, onto the last one when both are pieces of the same text.
+void juntar(QList<LlmEvent>& eventos, LlmEvent&& e) {
+    if (!eventos.isEmpty()) {
+        LlmEvent& ultimo = eventos.last();
+        if (e.tipo == TipoDeEvento::delta && ultimo.tipo == TipoDeEvento::delta) {
+            ultimo.text += e.text;
+            return;
+        }
+        if (e.tipo == TipoDeEvento::raciocinio && ultimo.tipo == TipoDeEvento::raciocinio &&
+            e.text.isEmpty() && ultimo.text.isEmpty()) {
+            ultimo.raciocinio += e.raciocinio;
+            return;
+        }
+    }
+    eventos << std::move(e);
+}
+
+} // namespace
+
+QList<LlmEvent> eventosDaLeitura(LeitorDeLinhas& leitor, const QStringList& linhas, std::exception_ptr& falha) {
+    QList<LlmEvent> eventos;
+    try {
+        for (const QString& linha : linhas) {
+            for (LlmEvent& e : leitor.linha(linha))
+                juntar(eventos, std::move(e));
+            if (leitor.terminou()) break;
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    return eventos;
+}
+
 QCoro::AsyncGenerator<LlmEvent> fluxoDeEventosDoProvedor(CabecalhosHttp cabecalhos, QUrl url, Json corpo,
                                                          ChatOptions opcoes,
                                                          std::unique_ptr<LeitorDeLinhas> leitor) {
@@ -24,9 +59,11 @@ QCoro::AsyncGenerator<LlmEvent> fluxoDeEventosDoProvedor(CabecalhosHttp cabecalh
         throw LlmException(LlmTransport::humanError(resposta->status(), QString::fromUtf8(erro), false),
                            resposta->status());
     }
-    QCORO_FOREACH(const QString& linha, sseLines(resposta->pedacos())) {
-        for (LlmEvent& e : leitor->linha(linha))
+    QCORO_FOREACH(const QStringList& linhas, sseLinhasPorLeitura(resposta->pedacos())) {
+        std::exception_ptr falha;
+        for (LlmEvent& e : eventosDaLeitura(*leitor, linhas, falha))
             co_yield std::move(e);
+        if (falha) std::rethrow_exception(falha);
         if (leitor->terminou()) break;
     }
     for (LlmEvent& e : leitor->fechar())

@@ -27,6 +27,13 @@ public:
     virtual QList<LlmEvent> fechar() = 0;
 };
 
+// The events of the lines one read brought, as `leitor` gives them, with neighbouring text
+// pieces (and neighbouring reasoning pieces) joined into one: a read that brought several
+// deltas costs the listener one event, not one each. Stops after the line that ends the
+// answer. An error inside the stream is not lost and does not lose what came before it: the
+// events before it are returned and `falha` holds it, for the caller to throw after them.
+QList<LlmEvent> eventosDaLeitura(LeitorDeLinhas& leitor, const QStringList& linhas, std::exception_ptr& falha);
+
 using CabecalhosHttp = QList<QPair<QByteArray, QByteArray>>;
 
 // An HTTP status of 400 and above fails with LlmTransport::humanError (as another

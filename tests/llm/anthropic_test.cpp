@@ -91,17 +91,24 @@ TEST_F(AnthropicTest, ThinkingThenAToolCallTravelTogether) {
                  R"({"type":"content_block_delta","index":2,"delta":{"type":"text_delta","text":"depois"}})")}));
     const Coleta c = conversar();
     ASSERT_FALSE(c.erro) << c.textoDoErro().toStdString();
-    EXPECT_EQ(c.tipos(), (QStringList{"reasoning", "reasoning", "ferramentas", "done"}));
-    EXPECT_EQ(c.eventos[0].raciocinio, "Vou ");
-    const LlmEvent& f = c.eventos[2];
+    // The thinking pieces of one read come as one event.
+    QStringList tipos = c.tipos();
+    tipos.removeDuplicates();
+    EXPECT_EQ(tipos, (QStringList{"reasoning", "ferramentas", "done"}));
+    QString raciocinio;
+    for (const LlmEvent& e : c.doTipo(QStringLiteral("reasoning")))
+        raciocinio += e.raciocinio;
+    EXPECT_EQ(raciocinio, "Vou ler.");
+    ASSERT_EQ(c.doTipo(QStringLiteral("ferramentas")).size(), 1);
+    const LlmEvent f = c.doTipo(QStringLiteral("ferramentas")).first();
     ASSERT_EQ(f.pedidos.size(), 1);
     EXPECT_EQ(f.pedidos[0].id, "toolu_1");
     EXPECT_EQ(f.pedidos[0].nome, "ler_arquivo");
     EXPECT_EQ(json::texto(f.pedidos[0].argumentos), R"({"caminho":"a.txt"})");
     ASSERT_EQ(f.blocos.size(), 1);
     EXPECT_EQ(json::texto(f.blocos[0]), R"({"type":"thinking","thinking":"Vou ler.","signature":"sig-fim"})");
-    EXPECT_EQ(json::texto(*c.eventos[3].usage), R"({"output_tokens":42})");
-    EXPECT_FALSE(c.eventos[3].cortada);
+    EXPECT_EQ(json::texto(*c.eventos.last().usage), R"({"output_tokens":42})");
+    EXPECT_FALSE(c.eventos.last().cortada);
 }
 
 TEST_F(AnthropicTest, StreamShapes) {

@@ -59,18 +59,25 @@ TEST_F(GeminiTest, TextThoughtsAndCallsWithPositionalIds) {
              R"({"usageMetadata":{"promptTokenCount":9,"candidatesTokenCount":3}})"}));
     const Coleta c = conversar();
     ASSERT_FALSE(c.erro) << c.textoDoErro().toStdString();
-    EXPECT_EQ(c.tipos(), (QStringList{"reasoning", "delta", "delta", "ferramentas", "done"}));
+    // The text pieces of one read come as one event.
+    QStringList tipos = c.tipos();
+    tipos.removeDuplicates();
+    EXPECT_EQ(tipos, (QStringList{"reasoning", "delta", "ferramentas", "done"}));
     EXPECT_EQ(c.eventos[0].raciocinio, "pensando");
-    EXPECT_EQ(c.eventos[2].text, "dois");
-    const LlmEvent& f = c.eventos[3];
+    QString texto;
+    for (const LlmEvent& e : c.doTipo(QStringLiteral("delta")))
+        texto += e.text;
+    EXPECT_EQ(texto, "Vou ler.dois");
+    ASSERT_EQ(c.doTipo(QStringLiteral("ferramentas")).size(), 1);
+    const LlmEvent f = c.doTipo(QStringLiteral("ferramentas")).first();
     QStringList ids;
     for (const PedidoFerramenta& p : f.pedidos)
         ids << p.id + "=" + p.nome + json::texto(p.argumentos);
     EXPECT_EQ(ids, (QStringList{R"(ler_arquivo_0=ler_arquivo{"caminho":"a"})", "ler_arquivo_1=ler_arquivo{}",
                                 "other_2=other{}"}));
     EXPECT_TRUE(f.blocos.isEmpty());
-    EXPECT_EQ(json::texto(*c.eventos[4].usage), R"({"promptTokenCount":9,"candidatesTokenCount":3})");
-    EXPECT_FALSE(c.eventos[4].cortada);
+    EXPECT_EQ(json::texto(*c.eventos.last().usage), R"({"promptTokenCount":9,"candidatesTokenCount":3})");
+    EXPECT_FALSE(c.eventos.last().cortada);
 }
 
 TEST_F(GeminiTest, ModelIdWithOrWithoutPrefixHitsTheSameUrl) {

@@ -1,4 +1,5 @@
 #include "llm/openai_compat.h"
+#include "llm/transport_fluxo.h"
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
@@ -275,6 +276,166 @@ TEST(OpenAiCompatLeitor, ServersShapesOfTheEventStream) {
         const LlmEvent& fim = eventos.last();
         EXPECT_EQ(fim.usage ? json::texto(*fim.usage) : QString(), c.usage) << c.nome;
     }
+}
+
+// What a stream read in the given pieces gives: each piece's lines go to the reader together,
+// as the transport hands them on.
+struct LidoEmPedacos {
+    QStringList tipos;
+    QString texto;
+    QString raciocinio;
+    std::optional<QString> erro;
+};
+
+LidoEmPedacos lerEmPedacos(const QList<QByteArray>& pedacos) {
+    OpenAiCompat::LeitorDoFluxo leitor(false);
+    transport::DivisorDeLinhas divisor;
+    LidoEmPedacos r;
+    // False once the stream ended, by its end mark or by an error.
+    auto tomar = [&](const QStringList& linhas) {
+        std::exception_ptr falha;
+        for (const LlmEvent& e : transport::eventosDaLeitura(leitor, linhas, falha)) {
+            r.tipos << e.type();
+            if (e.tipo == TipoDeEvento::delta) r.texto += e.text;
+            if (e.tipo == TipoDeEvento::raciocinio) r.raciocinio += e.raciocinio;
+        }
+        if (falha) {
+            try {
+                std::rethrow_exception(falha);
+            } catch (const LlmException& e) {
+                r.erro = e.mensagem;
+            }
+            return false;
+        }
+        return !leitor.terminou();
+    };
+    bool segue = true;
+    for (const QByteArray& p : pedacos)
+        if (segue) segue = tomar(divisor.alimentar(p));
+    if (segue) segue = tomar(divisor.terminar());
+    if (!r.erro)
+        for (const LlmEvent& e : leitor.fechar())
+            r.tipos << e.type();
+    return r;
+}
+
+// Neighbouring kinds of text as one, for comparing reads cut at different places.
+QStringList semRepetidos(const QStringList& tipos) {
+    QStringList r;
+    for (const QString& t : tipos)
+        if (r.isEmpty() || r.last() != t || (t != u"delta" && t != u"reasoning")) r << t;
+    return r;
+}
+
+// However the bytes of a stream are cut into reads (at every byte, one byte per read, or all
+// in one), the answer is the same; several events in one read are one event of each run of
+// text.
+TEST(OpenAiCompatLeitor, AnyCutOfTheBytesGivesTheSameAnswer) {
+    struct Caso {
+        const char* nome;
+        QByteArray corpo;
+        QStringList tipos; // all in one read
+        QString texto;
+        QString raciocinio;
+        std::optional<QString> erro;
+    };
+    const Caso casos[] = {
+        {"UTF-8 and CRLF, text after the end mark ignored",
+         "data: {\"choices\":[{\"delta\":{\"content\":\"ol\xC3\xA1 \"}}]}\r\n\r\n"
+         "data: {\"choices\":[{\"delta\":{\"content\":\"\xE2\x86\x92 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\"}}]}\r\n\r\n"
+         "data: [DONE]\r\n\r\n"
+         "data: {\"choices\":[{\"delta\":{\"content\":\"depois\"}}]}\r\n\r\n",
+         {"delta", "done"},
+         QString::fromUtf8("ol\xC3\xA1 \xE2\x86\x92 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80"),
+         {},
+         std::nullopt},
+        {"comments and other fields between events",
+         ": ping\n\nevent: message\nid: 7\ndata: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n"
+         ": keep-alive\nretry: 100\ndata: {\"choices\":[{\"delta\":{\"content\":\"b\"}}]}\n\ndata: [DONE]\n\n",
+         {"delta", "done"},
+         "ab",
+         {},
+         std::nullopt},
+        {"one event in two data lines",
+         "data: {\"choices\":[{\"delta\":\ndata: {\"content\":\"x\\ny\"}}]}\n\n"
+         "data: {\"choices\":[{\"delta\":{\"content\":\"z\"}}]}\n\ndata: [DONE]\n\n",
+         {"delta", "done"},
+         "x\ny" "z",
+         {},
+         std::nullopt},
+        {"no blank lines, lone CR line ends",
+         "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\r"
+         "data: {\"choices\":[{\"delta\":{\"content\":\"b\"}}]}\rdata: [DONE]\r",
+         {"delta", "done"},
+         "ab",
+         {},
+         std::nullopt},
+        {"reasoning then text",
+         "data: {\"choices\":[{\"delta\":{\"reasoning_content\":\"r1\"}}]}\n\n"
+         "data: {\"choices\":[{\"delta\":{\"reasoning_content\":\"r2\"}}]}\n\n"
+         "data: {\"choices\":[{\"delta\":{\"content\":\"c1\"}}]}\n\n"
+         "data: {\"choices\":[{\"delta\":{\"content\":\"c2\"}}]}\n\n",
+         {"reasoning", "delta", "done"},
+         "c1c2",
+         "r1r2",
+         std::nullopt},
+        {"an error after text keeps the text before it",
+         "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n"
+         "data: {\"choices\":[{\"delta\":{\"content\":\"b\"}}]}\n\n"
+         "data: {\"error\":{\"message\":\"Model overloaded, try again later\"}}\n\n"
+         "data: {\"choices\":[{\"delta\":{\"content\":\"nunca\"}}]}\n\n",
+         {"delta"},
+         "ab",
+         {},
+         QStringLiteral("Model overloaded, try again later")},
+    };
+    for (const Caso& c : casos) {
+        const LidoEmPedacos inteiro = lerEmPedacos({c.corpo});
+        EXPECT_EQ(inteiro.tipos, c.tipos) << c.nome;
+        QList<QList<QByteArray>> cortes;
+        for (qsizetype k = 0; k <= c.corpo.size(); ++k)
+            cortes << QList<QByteArray>{c.corpo.left(k), c.corpo.mid(k)};
+        QList<QByteArray> porByte;
+        for (char b : c.corpo)
+            porByte << QByteArray(1, b);
+        cortes << porByte;
+        for (qsizetype i = 0; i < cortes.size(); ++i) {
+            const LidoEmPedacos lido = lerEmPedacos(cortes[i]);
+            const std::string onde = std::string(c.nome) + (i < c.corpo.size() + 1 ? ", cut at " + std::to_string(i)
+                                                                                    : ", a byte per read");
+            ASSERT_EQ(lido.texto, c.texto) << onde;
+            ASSERT_EQ(lido.raciocinio, c.raciocinio) << onde;
+            ASSERT_EQ(lido.erro, c.erro) << onde;
+            ASSERT_EQ(semRepetidos(lido.tipos), c.tipos) << onde;
+        }
+    }
+}
+
+// Over a real connection: the deltas of one write reach the listener as one event, and an
+// error in the same write still comes after the text before it.
+TEST_F(OpenAiCompatTest, SeveralDeltasInOneReadAreOneEvent) {
+    auto umaEscrita = [](const QByteArray& corpo) {
+        Roteiro r;
+        r.tipo = "text/event-stream";
+        r.pedacos = {{0, corpo}};
+        return r;
+    };
+    QByteArray corpo;
+    for (const char* t : {"um ", "dois ", "tr\xC3\xAAs"})
+        corpo += "data: {\"choices\":[{\"delta\":{\"content\":\"" + QByteArray(t) + "\"}}]}\n\n";
+    _srv.roteirizar("POST", "/v1/chat/completions", umaEscrita(corpo + "data: [DONE]\n\n"));
+    Coleta c = conversar(perfil());
+    ASSERT_FALSE(c.erro) << c.erro->mensagem.toStdString();
+    EXPECT_EQ(c.tipos(), (QStringList{"delta", "done"}));
+    EXPECT_EQ(c.texto(), QString::fromUtf8("um dois tr\xC3\xAAs"));
+
+    _srv.roteirizar("POST", "/v1/chat/completions",
+                    umaEscrita(corpo + "data: {\"error\":{\"message\":\"Model overloaded, try again later\"}}\n\n"));
+    c = conversar(perfil());
+    EXPECT_EQ(c.tipos(), QStringList{"delta"});
+    EXPECT_EQ(c.texto(), QString::fromUtf8("um dois tr\xC3\xAAs"));
+    ASSERT_TRUE(c.erro);
+    EXPECT_EQ(c.erro->mensagem, "Model overloaded, try again later");
 }
 
 TEST_F(OpenAiCompatTest, WriteProgressIsReportedEveryTwentyLines) {

@@ -258,18 +258,31 @@ QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& cl
 }
 
 void DivisorDeLinhas::dividir(const QString& texto, QStringList& linhas) {
-    for (const QChar c : texto) {
-        if (_depoisDeCr) {
-            _depoisDeCr = false;
-            if (c == u'\n') continue;
+    const QStringView v(texto);
+    qsizetype i = 0;
+    if (_depoisDeCr && !v.isEmpty()) {
+        _depoisDeCr = false;
+        if (v.front() == u'\n') i = 1;
+    }
+    while (i < v.size()) {
+        qsizetype fim = i;
+        while (fim < v.size() && v[fim] != u'\n' && v[fim] != u'\r')
+            ++fim;
+        if (fim == v.size()) {
+            _linha += v.mid(i);
+            return;
         }
-        if (c == u'\n' || c == u'\r') {
-            linhas << _linha;
-            _linha.clear();
-            _depoisDeCr = c == u'\r';
-        } else {
-            _linha += c;
+        QString linha = std::exchange(_linha, {});
+        linha += v.mid(i, fim - i);
+        linhas << std::move(linha);
+        if (v[fim] == u'\r') {
+            if (fim + 1 == v.size()) {
+                _depoisDeCr = true;
+                return;
+            }
+            if (v[fim + 1] == u'\n') ++fim;
         }
+        i = fim + 1;
     }
 }
 
@@ -313,6 +326,16 @@ QCoro::AsyncGenerator<QString> sseLines(QCoro::AsyncGenerator<QByteArray> bytes)
     }
     for (QString linha : divisor.terminar())
         co_yield linha;
+}
+
+QCoro::AsyncGenerator<QStringList> sseLinhasPorLeitura(QCoro::AsyncGenerator<QByteArray> bytes) {
+    DivisorDeLinhas divisor;
+    QCORO_FOREACH(const QByteArray& pedaco, bytes) {
+        QStringList linhas = divisor.alimentar(pedaco);
+        if (!linhas.isEmpty()) co_yield std::move(linhas);
+    }
+    QStringList ultimas = divisor.terminar();
+    if (!ultimas.isEmpty()) co_yield std::move(ultimas);
 }
 
 void _throwSocket(QNetworkReply::NetworkError erro, const QString& mensagem, const QString& host) {

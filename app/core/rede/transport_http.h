@@ -107,6 +107,9 @@ QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& cl
 // The text lines of an event stream: UTF-8 with malformed bytes turned into U+FFFD,
 // split at "\n", "\r\n" or a lone "\r"; a last line without an end is delivered too.
 QCoro::AsyncGenerator<QString> sseLines(QCoro::AsyncGenerator<QByteArray> bytes);
+// The same lines, together as each read gave them (never an empty list): a reader that
+// turns several lines of one read into events hands them on in one pass.
+QCoro::AsyncGenerator<QStringList> sseLinhasPorLeitura(QCoro::AsyncGenerator<QByteArray> bytes);
 
 // The same, fed piece by piece.
 class DivisorDeLinhas {

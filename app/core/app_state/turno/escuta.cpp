@@ -29,6 +29,7 @@
 #include "llm/orcamento_ciclo_ferramentas.h"
 
 #include <QCoro/QCoroAsyncGenerator>
+#include <QElapsedTimer>
 #include <QSet>
 #include <algorithm>
 #include <utility>
@@ -48,6 +49,18 @@ private:
     std::shared_ptr<CancelamentoDaResposta> _c;
 };
 
+// A steady instant for the silence limits: the test clock when one is installed, else a
+// monotonic clock that a change of the wall clock does not move.
+qint64 instanteMs() {
+    if (relogio::RelogioManual::atual()) return relogio::agoraMs();
+    static const QElapsedTimer inicio = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return inicio.elapsed();
+}
+
 // The listening state of one call.
 struct Escuta {
     std::shared_ptr<SinalDeFim> fim = std::make_shared<SinalDeFim>();
@@ -55,8 +68,14 @@ struct Escuta {
     QString bruto;
     TextoPublicoProgressivo publico;
     QList<ContentPart> midias;
+    // The silence guard and the inactivity limit run from the latest piece and the latest
+    // event. A piece does not start them over (a timer stopped and started again per delta):
+    // it notes its time, and a timer that fires early waits out the rest.
     std::unique_ptr<relogio::Temporizador> guarda;
+    qint64 ultimaPeca = 0;
     relogio::Temporizador inatividade;
+    qint64 limiteDeInatividade = 0;
+    qint64 ultimoEvento = 0;
     bool fechadoPorSilencio = false;
     // Pieces arrived that the turn's text and the message parts don't show yet.
     bool atrasada = false;
@@ -182,17 +201,26 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
     };
     auto cancelarGuarda = [e] { e->guarda.reset(); };
     auto armarGuarda = [e, t, sessao, conversaId] {
-        e->guarda.reset();
         if (soEspacos(e->atrasada ? e->publico.publico() : t->textoDaResposta) ||
-            !sessao->ferramentasEmCurso.isEmpty())
+            !sessao->ferramentasEmCurso.isEmpty()) {
+            e->guarda.reset();
             return;
-        e->guarda = std::make_unique<relogio::Temporizador>();
-        // Weak: the timer belongs to the listening state.
-        std::weak_ptr<Escuta> fraca = e;
-        QObject::connect(
-            e->guarda.get(), &relogio::Temporizador::disparou, e->fim.get(), [fraca, sessao, conversaId] {
+        }
+        e->ultimaPeca = instanteMs();
+        if (e->guarda && e->guarda->ativo()) return;
+        if (!e->guarda) {
+            e->guarda = std::make_unique<relogio::Temporizador>();
+            // Weak: the timer belongs to the listening state.
+            std::weak_ptr<Escuta> fraca = e;
+            QObject::connect(e->guarda.get(), &relogio::Temporizador::disparou, e->fim.get(), [fraca, sessao,
+                                                                                              conversaId] {
                 const auto e = fraca.lock();
                 if (!e || e->fim->completado() || !sessao->ferramentasEmCurso.isEmpty()) return;
+                const qint64 passou = instanteMs() - e->ultimaPeca;
+                if (passou < app_state::kSilencioAposTextoMs) {
+                    e->guarda->iniciar(app_state::kSilencioAposTextoMs - passou);
+                    return;
+                }
                 e->fechadoPorSilencio = true;
                 depuracao::escrever(
                     QStringLiteral("[stream] ") + conversaId +
@@ -200,6 +228,7 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
                                    "servidor"));
                 e->completar();
             });
+        }
         e->guarda->iniciar(app_state::kSilencioAposTextoMs);
     };
 
@@ -470,7 +499,7 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
     // One handler per kind; any event first resets the silence limits.
     auto aplicar = [=](const LlmEvent& ev) {
         e->expiracoes = 0;
-        e->inatividade.iniciar(e->inatividade.intervaloMs());
+        e->ultimoEvento = instanteMs();
         switch (ev.tipo) {
         case TipoDeEvento::delta:
             aoTexto(ev);
@@ -542,13 +571,20 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
         sessao->assinatura = std::make_shared<AssinaturaDoTurno>(e->cancelamento);
 
         // Silence with no event at all: one limit without a tool running, a few with one.
-        e->inatividade.setRepetir(true);
         std::weak_ptr<Escuta> fraca = e;
         QObject::connect(&e->inatividade, &relogio::Temporizador::disparou, e->fim.get(), [fraca, sessao] {
             const auto e = fraca.lock();
             if (!e) return;
+            const qint64 passou = instanteMs() - e->ultimoEvento;
+            if (passou < e->limiteDeInatividade) {
+                e->inatividade.iniciar(e->limiteDeInatividade - passou);
+                return;
+            }
             if (!sessao->ferramentasEmCurso.isEmpty()) {
-                if (++e->expiracoes < e->tolerancia) return;
+                if (++e->expiracoes < e->tolerancia) {
+                    e->inatividade.iniciar(e->limiteDeInatividade);
+                    return;
+                }
                 e->completar(std::make_exception_ptr(
                     LlmException(idioma::t(QStringLiteral("Uma ferramenta parou de responder. O que já "
                                                           "chegou está salvo — você pode retomar do último "
@@ -561,7 +597,9 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
             e->inatividade.parar();
             e->cancelamento->cancelar();
         });
-        e->inatividade.iniciar(zu ? app_state::kInatividadeZuMs : app_state::kInatividadeMs);
+        e->limiteDeInatividade = zu ? app_state::kInatividadeZuMs : app_state::kInatividadeMs;
+        e->ultimoEvento = instanteMs();
+        e->inatividade.iniciar(e->limiteDeInatividade);
 
         auto ouvir = [](std::shared_ptr<Escuta> e, std::function<void(const LlmEvent&)> aplicar,
                         QCoro::AsyncGenerator<LlmEvent> fluxo) -> QCoro::Task<> {

@@ -33,6 +33,25 @@ constexpr qsizetype kCauda = 64;
 
 } // namespace
 
+void TextoPublicoProgressivo::acrescentar(QStringView resto) {
+    if (_publico.isDetached()) {
+        _publico += resto;
+        return;
+    }
+    const qsizetype preciso = _publico.size() + resto.size();
+    QString destino = std::exchange(_reserva, QString());
+    if (!destino.isDetached() || destino.capacity() < preciso) {
+        destino = QString();
+        // Room for the pieces until the next copy, so that the two buffers keep serving.
+        destino.reserve(preciso + preciso / 2);
+        ++_buffersNovos;
+    }
+    destino.resize(0);
+    destino.append(_publico);
+    destino.append(resto);
+    _reserva = std::exchange(_publico, std::move(destino));
+}
+
 const QString& TextoPublicoProgressivo::atualizar(const QString& bruto) {
     const auto gravar = [this](const QString& b) {
         _tamanhoDoBruto = b.size();
@@ -45,7 +64,7 @@ const QString& TextoPublicoProgressivo::atualizar(const QString& bruto) {
             _caudaDoBruto) {
         const QStringView resto = QStringView(bruto).mid(*_tamanhoDoBruto);
         if (sufixoLimpo(resto)) {
-            _publico += resto;
+            acrescentar(resto);
             gravar(bruto);
             return _publico;
         }

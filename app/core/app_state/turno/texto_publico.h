@@ -20,9 +20,20 @@ public:
     const QString& publico() const { return _publico; }
     // How many times the whole raw text was cleaned.
     int limpezasCompletas() const { return _limpezas; }
+    // How many times a piece moved the public text into newly allocated memory because a
+    // copy of it was still held.
+    int buffersNovos() const { return _buffersNovos; }
 
 private:
+    void acrescentar(QStringView resto);
+
     QString _publico;
+    // The live answer and the page hold copies of the public text between pieces. Appending
+    // to a shared text would copy it into fresh memory (every page of it faulted in) once per
+    // wake of the page; instead the text moves between this buffer and its own, and the one
+    // it left is reused once nobody holds it.
+    QString _reserva;
+    int _buffersNovos = 0;
     // The recorded raw text, kept as its length and its last characters: holding the
     // text itself would make every append to the caller's buffer copy it, and comparing
     // it whole would cost the text's length on every piece.

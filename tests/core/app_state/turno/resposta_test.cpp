@@ -445,6 +445,61 @@ TEST_F(Resposta, SilenceAfterTextEndsTheAnswerAndSilenceWithoutTextFailsIt) {
     girar();
 }
 
+// Every piece pushes the silence limits back: the guard closes an answer 45 s after its
+// latest piece of text, and a stream of reasoning alone fails 120 s after its latest event,
+// however long ago the first one came.
+TEST_F(Resposta, TheSilenceLimitsRunFromTheLatestPiece) {
+    auto segundo = std::make_shared<Portao>();
+    auto nunca = std::make_shared<Portao>();
+    transporte->passos = {evento(LlmEvent::delta(u"pronto"_s)), espera(segundo),
+                          evento(LlmEvent::delta(u" e mais"_s)), espera(nunca)};
+    comecar(nova(u"texto"_s), u"oi"_s);
+    ate([&] {
+        const auto viva = estado().motor().respostaVivaDe(u"texto"_s);
+        return viva && viva->text() == u"pronto"_s;
+    });
+    relogio::RelogioManual::atual()->avancar(30'000);
+    segundo->completar();
+    ate([&] {
+        const auto viva = estado().motor().respostaVivaDe(u"texto"_s);
+        return viva && viva->text() == u"pronto e mais"_s;
+    });
+    relogio::RelogioManual::atual()->avancar(44'999);
+    girar();
+    EXPECT_TRUE(estado().motor().conversaOcupada(u"texto"_s)) << "45 s after the first piece, not the latest";
+    relogio::RelogioManual::atual()->avancar(1);
+    ate([&] { return !estado().motor().conversaOcupada(u"texto"_s); });
+    EXPECT_EQ(assistente(u"texto"_s)->status, u"completed"_s);
+    EXPECT_EQ(assistente(u"texto"_s)->text(), u"pronto e mais"_s);
+
+    auto outro = std::make_shared<Portao>();
+    auto nunca2 = std::make_shared<Portao>();
+    transporte->passos = {evento(LlmEvent::reasoning(u"pensando"_s)), espera(outro),
+                          evento(LlmEvent::reasoning(u" ainda"_s)), espera(nunca2)};
+    comecar(nova(u"pensa"_s), u"oi"_s);
+    ate([&] {
+        const auto viva = estado().motor().respostaVivaDe(u"pensa"_s);
+        return viva && viva->reasoning == u"pensando"_s;
+    });
+    relogio::RelogioManual::atual()->avancar(100'000);
+    outro->completar();
+    ate([&] {
+        const auto viva = estado().motor().respostaVivaDe(u"pensa"_s);
+        return viva && viva->reasoning == u"pensando ainda"_s;
+    });
+    relogio::RelogioManual::atual()->avancar(119'999);
+    girar();
+    EXPECT_TRUE(estado().motor().conversaOcupada(u"pensa"_s)) << "120 s after the first event, not the latest";
+    relogio::RelogioManual::atual()->avancar(1);
+    ate([&] { return !estado().motor().conversaOcupada(u"pensa"_s); });
+    const auto m = assistente(u"pensa"_s);
+    EXPECT_EQ(m->status, u"failed"_s);
+    EXPECT_TRUE(m->error->contains(u"A conexão parou de responder"_s)) << m->error->toStdString();
+    nunca->completar();
+    nunca2->completar();
+    girar();
+}
+
 TEST_F(Resposta, StreamEventsChangeTheAnswerInPlace) {
     RespostaFerramenta r;
     r.id = u"x"_s;

@@ -123,4 +123,37 @@ TEST(TextoPublico, PlainPiecesAfterAClosedBlockAreNotCleanedAgain) {
     EXPECT_EQ(t.publico(), contexto_interno::textoPublicoDoModelo(bruto));
 }
 
+// The live answer and the page hold copies of the public text between pieces, and let go of
+// the older one at each wake. Those copies never change under their holders (also when text
+// is taken back and the text differs from what they hold), and the text does not move to
+// newly allocated memory once per wake: the buffers it moves between serve again, and new
+// ones come only as the text outgrows them or a holder keeps an old copy.
+TEST(TextoPublico, HeldCopiesStayAsTakenAndTheirBuffersServeAgain) {
+    struct Copia {
+        QString texto;
+        QString comoEra; // a copy of its own
+        int desde;
+    };
+    TextoPublicoProgressivo t;
+    QString bruto = QString(300, u'a');
+    t.atualizar(bruto);
+    QString daPagina;
+    QList<Copia> lentas; // a slower holder keeps every hundredth copy for five pieces
+    for (int i = 0; i < 2'000; ++i) {
+        if (i == 1'000) {
+            bruto.chop(5);
+            t.reporAposRetirada(bruto);
+        }
+        bruto += i % 2 ? u" palavra"_s : u" outra"_s;
+        ASSERT_EQ(t.atualizar(bruto), bruto);
+        daPagina = t.publico();
+        if (i % 100 == 0) lentas << Copia{t.publico(), QString(t.publico().constData(), t.publico().size()), i};
+        for (const Copia& c : lentas)
+            ASSERT_EQ(c.texto, c.comoEra) << "piece " << i << ", copy of piece " << c.desde;
+        if (!lentas.isEmpty() && i - lentas.first().desde >= 5) lentas.removeFirst();
+    }
+    // 2,000 wakes; the text grew from 300 to about 14,000 characters.
+    EXPECT_LT(t.buffersNovos(), 100);
+}
+
 } // namespace
