@@ -465,9 +465,11 @@ TEST_F(Resposta, TheSilenceLimitsRunFromTheLatestPiece) {
         return viva && viva->text() == u"pronto e mais"_s;
     });
     relogio::RelogioManual::atual()->avancar(44'999);
-    girar();
-    EXPECT_TRUE(estado().motor().conversaOcupada(u"texto"_s)) << "45 s after the first piece, not the latest";
+    const QString fechou = u"[stream] texto entregou a resposta, mas não encerrou; fechando após silêncio do servidor"_s;
+    EXPECT_FALSE(linhas.contains(fechou)) << "45 s after the first piece, not the latest";
+    EXPECT_FALSE(apoio::girarAte([&] { return !estado().motor().conversaOcupada(u"texto"_s); }, 300));
     relogio::RelogioManual::atual()->avancar(1);
+    EXPECT_TRUE(linhas.contains(fechou));
     ate([&] { return !estado().motor().conversaOcupada(u"texto"_s); });
     EXPECT_EQ(assistente(u"texto"_s)->status, u"completed"_s);
     EXPECT_EQ(assistente(u"texto"_s)->text(), u"pronto e mais"_s);
@@ -488,8 +490,8 @@ TEST_F(Resposta, TheSilenceLimitsRunFromTheLatestPiece) {
         return viva && viva->reasoning == u"pensando ainda"_s;
     });
     relogio::RelogioManual::atual()->avancar(119'999);
-    girar();
-    EXPECT_TRUE(estado().motor().conversaOcupada(u"pensa"_s)) << "120 s after the first event, not the latest";
+    EXPECT_FALSE(apoio::girarAte([&] { return !estado().motor().conversaOcupada(u"pensa"_s); }, 300))
+        << "120 s after the first event, not the latest";
     relogio::RelogioManual::atual()->avancar(1);
     ate([&] { return !estado().motor().conversaOcupada(u"pensa"_s); });
     const auto m = assistente(u"pensa"_s);
