@@ -15,17 +15,10 @@
 #include "data/db.h"
 
 #include <QPointer>
-#include <algorithm>
 
 namespace {
 constexpr qint64 kRepintarMs = 60;
 constexpr qint64 kSalvarParcialMs = 250;
-// A partial save writes the whole answer (its row encoded, written, read back), so its cost
-// grows with the text. Up to this length it comes every kSalvarParcialMs; beyond it the wait
-// grows with the text, up to kSalvarParcialMaxMs, so that the saves of a long answer cost
-// about as much per second as those of a short one, not a megabyte written four times a second.
-constexpr qsizetype kTextoDoSalvamentoCurto = 32 * 1024;
-constexpr qint64 kSalvarParcialMaxMs = 4'000;
 // How long the shutdown waits for live turns before it flushes the saves anyway.
 constexpr qint64 kEsperaDoEncerramentoMs = 10'000;
 constexpr qint64 kPassoDaEsperaMs = 50;
@@ -167,9 +160,7 @@ void MotorDoTurno::agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConv
         // The message as it is now, not as it was when the save was asked for.
         enfileirarPersistencia(s, *mensagem);
     });
-    const qsizetype tamanho = tamanhoDoTexto(*mensagem);
-    sessao->persistencia->iniciar(
-        std::clamp<qint64>(kSalvarParcialMs * tamanho / kTextoDoSalvamentoCurto, kSalvarParcialMs, kSalvarParcialMaxMs));
+    sessao->persistencia->iniciar(kSalvarParcialMs);
 }
 
 void MotorDoTurno::enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao,

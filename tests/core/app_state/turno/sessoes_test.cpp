@@ -77,32 +77,6 @@ TEST_F(RespostaViva, ABurstOfDeltasRepaintsOnceAndSavesOncePerWindow) {
     EXPECT_EQ(gravado(), u"bc"_s);
 }
 
-// A partial save writes the whole answer: a long answer's saves come further apart, as
-// its length grows, up to a few seconds, so that they cost about as much per second as a
-// short answer's.
-TEST_F(RespostaViva, ALongAnswersPartialSavesAreSpacedByItsLength) {
-    struct Caso {
-        qsizetype tamanho;
-        qint64 aindaNaoAos; // nothing saved at this time
-        qint64 salvaAte;    // saved by this time
-    } casos[] = {
-        {32 * 1024, 249, 250},
-        {100'000, 700, 800},
-        {320 * 1024, 2'499, 2'500},
-        {2'000'000, 3'999, 4'000},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.tamanho);
-        const QString texto = QString(c.tamanho - 1, u'x') + QChar(u'0' + int(c.tamanho % 10));
-        auto m = resposta(texto);
-        estado().motor().agendarPersistenciaParcial(sessao, m);
-        avancar(c.aindaNaoAos);
-        EXPECT_NE(gravado(), texto);
-        avancar(c.salvaAte - c.aindaNaoAos);
-        EXPECT_EQ(gravado(), texto);
-    }
-}
-
 TEST_F(RespostaViva, AnImmediateSaveLandsAfterTheQueuedOnesAndCancelsThePartial) {
     auto parcial = resposta(u"parcial"_s);
     estado().motor().agendarPersistenciaParcial(sessao, parcial);
