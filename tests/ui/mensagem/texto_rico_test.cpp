@@ -365,7 +365,7 @@ TEST_F(TextoRicoTeste, WhatTheWindowShowsOfAChangedPieceIsAFreshDrawing) {
     const QString inicio = u"Um parágrafo.\n\n"_s + frase.repeated(3);
     struct Passo {
         const char* nome;
-        QString texto;  // empty: the text stays
+        QString texto; // empty: the text stays
         int largura;
     };
     const Passo passos[] = {
@@ -409,10 +409,12 @@ TEST_F(TextoRicoTeste, WhatTheWindowShowsOfAChangedPieceIsAFreshDrawing) {
         if (p.largura != moldura->width()) moldura->setFixedWidth(p.largura);
         for (int i = 0; i < 4; ++i)
             QApplication::processEvents();
-        const QImage naTela = tela->grabWindow(janela.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage naTela =
+            tela->grabWindow(janela.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         const QImage doZero = janela.grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(naTela.size(), doZero.size());
-        EXPECT_TRUE(naTela == doZero) << apoio::salvarCaptura(naTela, u"pedaco-na-tela"_s).toStdString() << " "
-                                      << apoio::salvarCaptura(doZero, u"pedaco-do-zero"_s).toStdString();
+        EXPECT_TRUE(naTela == doZero)
+            << apoio::salvarCaptura(naTela, u"pedaco-na-tela"_s).toStdString() << " "
+            << apoio::salvarCaptura(doZero, u"pedaco-do-zero"_s).toStdString();
     }
 }
