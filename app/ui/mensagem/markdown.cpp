@@ -594,6 +594,8 @@ struct Desenhista {
 VistaMarkdown::VistaMarkdown(const QString& texto, const EstiloDoMarkdown& estilo, GanchosDoMarkdown ganchos,
                              QWidget* pai)
     : QWidget(pai), _ganchos(std::move(ganchos)) {
+    // Draws nothing of its own: grown, only what comes into its new part is painted.
+    setAttribute(Qt::WA_StaticContents);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(qRound(estilo.tamanhoDoCorpo * 0.6));

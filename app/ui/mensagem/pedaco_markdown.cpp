@@ -55,6 +55,8 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
     _sufixoDoNome = falso(e.compacta) + u':' + falso(e.linksEmEtiqueta);
     const QString sufixo = _idDoBloco + u':' + chave + u':' + _sufixoDoNome;
     setObjectName(u"montagem-markdown:"_qs + sufixo);
+    // Draws nothing of its own: grown, only what comes into its new part is painted.
+    setAttribute(Qt::WA_StaticContents);
 
     const markdown::EstiloDoMarkdown& estilo = _estilo;
     const tema::Cores& cores = tema::atual().cores();

@@ -800,8 +800,8 @@ void RespostaTransmitida::_tique() {
     }
 }
 
-QString RespostaTransmitida::_assinatura() const {
-    return _aparencia() + u'\x1f' + QString::number(bool(_entradas.aoSalvarBloco)) + u'\x1f' +
+QString RespostaTransmitida::_assinatura(const QString& aparencia) const {
+    return aparencia + u'\x1f' + QString::number(bool(_entradas.aoSalvarBloco)) + u'\x1f' +
            QString::number(_entradas.emTransmissao);
 }
 
@@ -953,7 +953,9 @@ void RespostaTransmitida::_montar() {
     const bool final = !_entradas.emTransmissao || _movimentoReduzido();
     const qsizetype mostrados =
         final ? _textoEstavel.size() : qBound<qsizetype>(0, _visiveis, _textoEstavel.size());
-    const QString assinatura = _assinatura();
+    // Made once per build: it reads the theme, the language and every source's address.
+    const QString aparencia = _aparencia();
+    const QString assinatura = _assinatura(aparencia);
     if (!final && _montagens > 0 && assinatura == _assinaturaDoMostrado &&
         mostrados == _ultimoMostrado.size() && QStringView(_textoEstavel).left(mostrados) == _ultimoMostrado)
         return;
@@ -985,7 +987,6 @@ void RespostaTransmitida::_montar() {
     const bool temConteudo = !markdownTexto.isEmpty() || !bibliografia.fontes.isEmpty();
     _assentado.atualizar(markdownTexto, _entradas.emTransmissao);
 
-    const QString aparencia = _aparencia();
     if (aparencia != _aparenciaDasVistas) {
         // Anything that changes how a piece looks draws every piece anew.
         _vistasAssentadas.clear();

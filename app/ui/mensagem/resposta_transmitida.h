@@ -203,7 +203,8 @@ private:
     // frame that shows them; `dePasso` for a reveal step.
     void _disporOFeito(bool dePasso = false);
     void _montar();
-    QString _assinatura() const;
+    // What a build depends on: `aparencia` (below) and the streaming state.
+    QString _assinatura(const QString& aparencia) const;
     // What every piece's drawing depends on (the signature without the streaming state).
     QString _aparencia() const;
     // A new piece counting its editable blocks on from `contador`, which it then advances.

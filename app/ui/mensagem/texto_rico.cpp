@@ -128,6 +128,9 @@ void DesenhoDePecas::drawObject(QPainter* p, const QRectF& caixa, QTextDocument*
 }
 
 TextoRico::TextoRico(QWidget* pai) : QWidget(pai), _doc(std::make_unique<Documento>(this)) {
+    // Grown taller, only the new part is painted (a new width lays the text out again and
+    // paints it whole: see resizeEvent).
+    setAttribute(Qt::WA_StaticContents);
     _doc->setDocumentMargin(0);
     _doc->setUndoRedoEnabled(false);
     // No default style sheet: each document would parse and keep a copy of its own. Whatever
@@ -278,12 +281,10 @@ bool TextoRico::_acrescentarNoFim(const QString& html, const QFont& fonte, const
     _alturas.clear();
     if (larguraDisposta > 0 && qFuzzyCompare(larguraDisposta, qreal(qRound(larguraDisposta))))
         _alturas.append({qRound(larguraDisposta), qCeil(alturaDepois)});
-    if (qCeil(alturaDepois) != qCeil(alturaAntes)) {
-        updateGeometry();
-        update();
-    } else {
-        update(_doc->documentLayout()->blockBoundingRect(_doc->lastBlock()).toAlignedRect());
-    }
+    // Only the blocks written to are painted again, from the one that grew down.
+    const int topo = qFloor(_doc->documentLayout()->blockBoundingRect(ultimoAntes).top());
+    update(QRect(0, topo, width(), qCeil(qMax(alturaAntes, alturaDepois)) - topo + 1));
+    if (qCeil(alturaDepois) != qCeil(alturaAntes)) updateGeometry();
     return true;
 }
 
@@ -834,7 +835,10 @@ void TextoRico::resizeEvent(QResizeEvent* evento) {
     _larguraDaTela();
     // A new width that changes the height asks the layout again; one that does not needs
     // nothing more.
-    if (evento->oldSize().width() != width() && heightForWidth(width()) != height()) updateGeometry();
+    if (evento->oldSize().width() != width()) {
+        update();
+        if (heightForWidth(width()) != height()) updateGeometry();
+    }
 }
 
 void TextoRico::changeEvent(QEvent* evento) {

@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTextBlock>
@@ -354,3 +355,66 @@ TEST_F(TextoRicoTeste, ALinkHasNoUnderlineButTheOneItsHookGivesIt) {
 }
 
 } // namespace
+
+// A piece's text runs and columns paint only what a change touched: a text that grows paints its
+// new lines, one drawn again paints from its first changed block, one that gets a new width is
+// laid out again and painted whole. Whatever the steps, what the window shows is what a fresh
+// drawing of it shows.
+TEST_F(TextoRicoTeste, WhatTheWindowShowsOfAChangedPieceIsAFreshDrawing) {
+    const QString frase = u"Uma frase que se repete até quebrar em mais linhas. "_s;
+    const QString inicio = u"Um parágrafo.\n\n"_s + frase.repeated(3);
+    struct Passo {
+        const char* nome;
+        QString texto; // empty: the text stays
+        int largura;
+    };
+    const Passo passos[] = {
+        {"plain text appended to the last paragraph", inicio + frase.repeated(4), 420},
+        {"text with markup appended", inicio + frase.repeated(4) + u"com **negrito** e `código` "_s, 420},
+        {"a new block after the paragraph", inicio + frase.repeated(4) + u"\n\n- um item\n- outro"_s, 420},
+        {"a narrower width", {}, 300},
+        {"a wider width", {}, 520},
+        {"a shorter text", u"Um parágrafo.\n\nCurto."_s, 520},
+        {"a heading where the paragraph was", u"Um parágrafo.\n\n## Título"_s, 360},
+    };
+    QWidget janela;
+    janela.setAutoFillBackground(true);
+    QPalette paleta = janela.palette();
+    paleta.setColor(QPalette::Window, Qt::white);
+    janela.setPalette(paleta);
+    // The piece sits in a column that, as an answer's column does, draws nothing of its own:
+    // what the column does not cover is not painted again when the piece changes.
+    auto* fora = new QVBoxLayout(&janela);
+    fora->setContentsMargins(8, 8, 8, 8);
+    auto* moldura = new QWidget;
+    moldura->setAttribute(Qt::WA_StaticContents);
+    fora->addWidget(moldura, 0, Qt::AlignLeft | Qt::AlignTop);
+    auto* coluna = new QVBoxLayout(moldura);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    EntradasDoTrecho e;
+    e.idDoBloco = u"m1:resposta"_s;
+    e.emTransmissao = true;
+    auto* v = new VistaDoPedaco(inicio, u"cauda"_s, {}, e);
+    coluna->addWidget(v, 0, Qt::AlignTop);
+    moldura->setFixedSize(420, 460);
+    janela.resize(540, 480);
+    janela.show();
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
+    QScreen* tela = janela.screen();
+    ASSERT_TRUE(tela);
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.nome);
+        if (!p.texto.isEmpty()) v->redefinir(p.texto, {}, {});
+        if (p.largura != moldura->width()) moldura->setFixedWidth(p.largura);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        const QImage naTela =
+            tela->grabWindow(janela.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage doZero = janela.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(naTela.size(), doZero.size());
+        EXPECT_TRUE(naTela == doZero)
+            << apoio::salvarCaptura(naTela, u"pedaco-na-tela"_s).toStdString() << " "
+            << apoio::salvarCaptura(doZero, u"pedaco-do-zero"_s).toStdString();
+    }
+}
