@@ -278,17 +278,36 @@ PedacosDaCaixa lerPedacos(int raio, const QColor& fundo, const QColor& contorno)
 }
 
 void comporCaixa(QPainter& p, const QRect& c, int raio, const QColor& fundo, const QColor& contorno,
-                 const PedacosDaCaixa& m) {
+                 const PedacosDaCaixa& m, const QRect& exposta) {
     const int k = m.canto;
     const int meioL = c.width() - 2 * k;
     const int meioA = c.height() - 2 * k;
-    for (int i = 0; i < k; ++i) {
-        p.fillRect(QRect(c.left() + k, c.top() + i, meioL, 1), QColor::fromRgba(m.topo.at(i)));
-        p.fillRect(QRect(c.left() + k, c.bottom() - i, meioL, 1), QColor::fromRgba(m.base.at(i)));
-        p.fillRect(QRect(c.left() + i, c.top() + k, 1, meioA), QColor::fromRgba(m.esquerda.at(i)));
-        p.fillRect(QRect(c.right() - i, c.top() + k, 1, meioA), QColor::fromRgba(m.direita.at(i)));
-    }
-    p.fillRect(QRect(c.left() + k, c.top() + k, meioL, meioA), QColor::fromRgba(m.miolo));
+    // Only what the paint exposes: a growing block repaints its end, not its top.
+    const auto preencher = [&p, &exposta](const QRect& r, QRgb cor) {
+        if (exposta.isNull() || r.intersects(exposta)) p.fillRect(r, QColor::fromRgba(cor));
+    };
+    // Each band as runs of one colour, from the edge inwards; the run of the top or bottom band
+    // that reaches the corner's side goes on into the inside when it has the inside's colour
+    // (the inside stays between the corners' columns: the corners are drawn over what is behind).
+    QRect miolo(c.left() + k, c.top() + k, meioL, meioA);
+    const auto faixa = [&](const QList<QRgb>& cores, bool noMiolo, auto retangulo) {
+        for (int i = 0; i < k;) {
+            int fim = i + 1;
+            while (fim < k && cores.at(fim) == cores.at(i))
+                ++fim;
+            if (noMiolo && fim == k && cores.at(i) == m.miolo)
+                miolo |= retangulo(i, fim);
+            else
+                preencher(retangulo(i, fim), cores.at(i));
+            i = fim;
+        }
+    };
+    // Rows [de, ate) from the top or the bottom, columns [de, ate) from the left or the right.
+    faixa(m.topo, true, [&](int de, int ate) { return QRect(c.left() + k, c.top() + de, meioL, ate - de); });
+    faixa(m.base, true, [&](int de, int ate) { return QRect(c.left() + k, c.bottom() + 1 - ate, meioL, ate - de); });
+    faixa(m.esquerda, false, [&](int de, int ate) { return QRect(c.left() + de, c.top() + k, ate - de, meioA); });
+    faixa(m.direita, false, [&](int de, int ate) { return QRect(c.right() + 1 - ate, c.top() + k, ate - de, meioA); });
+    preencher(miolo, m.miolo);
     // Each corner from a box just larger than two corners, in the same place: a corner's
     // curve depends only on the radius.
     const int lado = 2 * k + 1;
@@ -298,8 +317,10 @@ void comporCaixa(QPainter& p, const QRect& c, int raio, const QColor& fundo, con
                              QPoint(c.left(), c.bottom() + 1 - lado),
                              QPoint(c.right() + 1 - lado, c.bottom() + 1 - lado)};
     for (int i = 0; i < 4; ++i) {
+        const QRect canto(cantos[i], QSize(k, k));
+        if (!exposta.isNull() && !canto.intersects(exposta)) continue;
         p.save();
-        p.setClipRect(QRect(cantos[i], QSize(k, k)), Qt::IntersectClip);
+        p.setClipRect(canto, Qt::IntersectClip);
         bloco_de_codigo::desenharCaixa(p, QRect(caixas[i], QSize(lado, lado)), raio, fundo, contorno);
         p.restore();
     }
@@ -321,7 +342,7 @@ int bloco_de_codigo::caixasDesenhadasInteiras() {
 }
 
 void bloco_de_codigo::desenharCaixaEmPedacos(QPainter& p, const QRect& caixa, int raio, const QColor& fundo,
-                                             const QColor& contorno) {
+                                             const QColor& contorno, const QRect& exposta) {
     static QHash<ChaveDaCaixa, PedacosDaCaixa> modelos;
     const int k = qMax(raio, 0) + 1;
     const bool cabe = caixa.width() >= 2 * k + 1 && caixa.height() >= 2 * k + 1;
@@ -340,7 +361,7 @@ void bloco_de_codigo::desenharCaixaEmPedacos(QPainter& p, const QRect& caixa, in
         montada.fill(Qt::transparent);
         {
             QPainter q(&montada);
-            comporCaixa(q, montada.rect(), raio, fundo, contorno, *m);
+            comporCaixa(q, montada.rect(), raio, fundo, contorno, *m, {});
         }
         m->usar = montada == inteira ? 1 : -1;
     }
@@ -349,20 +370,21 @@ void bloco_de_codigo::desenharCaixaEmPedacos(QPainter& p, const QRect& caixa, in
         bloco_de_codigo::desenharCaixa(p, caixa, raio, fundo, contorno);
         return;
     }
-    comporCaixa(p, caixa, raio, fundo, contorno, *m);
+    comporCaixa(p, caixa, raio, fundo, contorno, *m, exposta);
 }
 
 bool BlocoDeCodigo::event(QEvent* evento) {
     return tema::foraDaFolha(evento) || QWidget::event(evento);
 }
 
-void BlocoDeCodigo::paintEvent(QPaintEvent*) {
+void BlocoDeCodigo::paintEvent(QPaintEvent* evento) {
     QPainter p(this);
     QColor contorno = corDaRaizDoBloco(_escuro);
     contorno.setAlphaF(0.12);
     bloco_de_codigo::desenharCaixaEmPedacos(
         p, rect(), tema::raio::pequeno,
-        QColor::fromRgba(_escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro), contorno);
+        QColor::fromRgba(_escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro), contorno,
+        evento->rect());
 }
 
 bool BlocoDeCodigo::redefinir(const QString& linguagem, const QString& codigo, bool escuro) {

@@ -35,9 +35,10 @@ void desenharCaixa(QPainter& p, const QRect& caixa, int raio, const QColor& fund
 // rectangles, and its four corners drawn as above from a small box. Drawn whole where it
 // cannot be put so: a see-through edge or inside, a box smaller than its corners, a painter
 // that scales, fades or blends otherwise, or pieces that did not match the whole drawing the
-// first time they were used (checked once per radius and colours).
+// first time they were used (checked once per radius and colours). With `exposta` (the paint's
+// area), the pieces outside it are left out.
 void desenharCaixaEmPedacos(QPainter& p, const QRect& caixa, int raio, const QColor& fundo,
-                            const QColor& contorno);
+                            const QColor& contorno, const QRect& exposta = {});
 // Boxes drawn whole by `desenharCaixaEmPedacos` (falling back, or checking its pieces) since
 // the program started.
 int caixasDesenhadasInteiras();

@@ -247,6 +247,33 @@ TEST_F(BlocoDeCodigoTeste, ABoxPutTogetherIsPixelForPixelTheBoxDrawnWhole) {
                     << c.nome << (escuro ? " escuro" : " claro");
                 EXPECT_TRUE(pedacos == inteira) << c.nome << (escuro ? " escuro" : " claro") << " atrás "
                                                 << qPrintable(atras.name(QColor::HexArgb));
+                // A paint of part of it (its end, a band across it, a corner) puts there what
+                // the whole drawing shows, and nothing elsewhere.
+                const QRect partes[] = {
+                    QRect(caixa.left(), caixa.bottom() - caixa.height() / 3, caixa.width(), caixa.height() / 3 + 1),
+                    QRect(caixa.left(), caixa.top() + caixa.height() / 2, caixa.width(), 3),
+                    QRect(caixa.right() - 4, caixa.top(), 5, 5),
+                };
+                for (const QRect& parte : partes) {
+                    QImage emParte(pixels, QImage::Format_ARGB32_Premultiplied);
+                    emParte.setDevicePixelRatio(c.escala);
+                    emParte.fill(atras);
+                    QImage esperada = emParte.copy();
+                    {
+                        QPainter p(&emParte);
+                        p.setOpacity(c.opacidade);
+                        p.setClipRect(parte);
+                        bloco_de_codigo::desenharCaixaEmPedacos(p, caixa, raio, dentro, contorno, parte);
+                    }
+                    {
+                        QPainter p(&esperada);
+                        p.setOpacity(c.opacidade);
+                        p.setClipRect(parte);
+                        bloco_de_codigo::desenharCaixa(p, caixa, raio, dentro, contorno);
+                    }
+                    EXPECT_TRUE(emParte == esperada) << c.nome << (escuro ? " escuro" : " claro") << " parte "
+                                                     << parte.y() << "+" << parte.height();
+                }
             }
         }
     }
