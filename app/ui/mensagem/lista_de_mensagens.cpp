@@ -170,13 +170,7 @@ private:
         setAttribute(Qt::WA_OpaquePaintEvent, cobre);
     }
 
-    // The groove with the handle drawn on it, where the handle is now. The style draws a handle
-    // of one length; most styles draw it as two ends and, between them, one row repeated: a
-    // handle of another length or place is then put together from that picture (each row copied
-    // from the row of the model it stands for) instead of drawn again, where the groove under
-    // the row is the groove under the model's row or the handle covers the row whole. Whether
-    // the style draws so is checked once per groove: the first handle elsewhere is drawn by the
-    // style and put together, and the pieces are used only if both pictures are the same.
+    // The arrows at the bar's ends, and the pages between them and the handle.
     static constexpr QStyle::SubControls setas = QStyle::SC_ScrollBarAddLine | QStyle::SC_ScrollBarSubLine |
                                                  QStyle::SC_ScrollBarFirst | QStyle::SC_ScrollBarLast;
     static constexpr QStyle::SubControls paginasDaBarra = QStyle::SC_ScrollBarAddPage | QStyle::SC_ScrollBarSubPage;
@@ -218,6 +212,13 @@ private:
         }
         return r;
     }
+    // The groove with the handle drawn on it, where the handle is now. The style draws a handle
+    // of one length; most styles draw it as two ends and, between them, one row repeated: a
+    // handle of another length or place is then put together from that picture (each row copied
+    // from the row of the model it stands for) instead of drawn again, where the groove under
+    // the row is the groove under the model's row or the handle covers the row whole. Whether
+    // the style draws so is checked once per groove: the first handle elsewhere is drawn by the
+    // style and put together, and the pieces are used only if both pictures are the same.
     QImage _desenharAlca(QStyleOptionSlider opcao) const { return _desenharAlcaSobre(opcao, _sulco.copy()); }
     QImage _desenharAlcaSobre(QStyleOptionSlider opcao, QImage imagem) const {
         {
