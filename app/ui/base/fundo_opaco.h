@@ -44,6 +44,8 @@ public:
     bool pintar(QPainter& p);
     // Copies taken since the widget was made.
     int copias() const { return _copias; }
+    // The copy painted last (null before the first paint, and once something under it changed).
+    const QPixmap& copia() const { return _fundo; }
 
 protected:
     bool eventFilter(QObject* alvo, QEvent* evento) override;

@@ -283,7 +283,7 @@ QString PastilhaDaFaixa::rotuloVisivel() const {
     return fm.elidedText(_campos.rotulo, Qt::ElideRight, fim - inicio);
 }
 
-void PastilhaDaFaixa::paintEvent(QPaintEvent*) {
+void PastilhaDaFaixa::paintEvent(QPaintEvent* evento) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const tema::Cores& c = tema::atual().cores();
@@ -308,6 +308,10 @@ void PastilhaDaFaixa::paintEvent(QPaintEvent*) {
     }
     if (sem) return;
     const auto [inicio, fim] = _faixaDoRotulo();
+    // A turning spinner repaints only its own square, left of the label: the label (cut to
+    // fit, shaped and drawn) and what follows it are not painted again (a glyph may reach a
+    // pixel or two left of where its text starts).
+    if (evento->rect().right() < int(std::floor(inicio)) - 2) return;
     x = inicio;
     p.setFont(fonteDaPastilha(_campos.estreita));
     p.setPen(c.naSuperficieVariante);

@@ -19,6 +19,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -26,6 +29,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace {
 QFont fonteDoCodigo() {
@@ -205,17 +209,182 @@ void bloco_de_codigo::desenharCaixa(QPainter& p, const QRect& caixa, int raio, c
     p.restore();
 }
 
+namespace {
+// The colours of a box's straight parts, read from a small box drawn whole.
+struct PedacosDaCaixa {
+    // 1 put together, -1 always drawn whole, 0 not yet checked against a whole drawing.
+    int usar = 0;
+    // The side of a corner's square: the curve and the pixels it smooths lie inside it.
+    int canto = 0;
+    // Per row or column, from the edge inwards up to the corner's side: its colour.
+    QList<QRgb> topo, base, esquerda, direita;
+    QRgb miolo = 0;
+};
+
+struct ChaveDaCaixa {
+    int raio;
+    QRgb fundo;
+    QRgb contorno;
+    bool operator==(const ChaveDaCaixa&) const = default;
+};
+
+size_t qHash(const ChaveDaCaixa& c, size_t semente = 0) {
+    return qHashMulti(semente, c.raio, c.fundo, c.contorno);
+}
+
+int caixasInteiras = 0;
+
+QImage caixaInteira(const QSize& tamanho, int raio, const QColor& fundo, const QColor& contorno) {
+    QImage imagem(tamanho, QImage::Format_ARGB32_Premultiplied);
+    imagem.fill(Qt::transparent);
+    QPainter p(&imagem);
+    bloco_de_codigo::desenharCaixa(p, imagem.rect(), raio, fundo, contorno);
+    return imagem;
+}
+
+// The straight parts' colours, or none (`usar` -1) where a part is see-through or not of one
+// colour along the edge.
+PedacosDaCaixa lerPedacos(int raio, const QColor& fundo, const QColor& contorno) {
+    PedacosDaCaixa m;
+    m.canto = qMax(raio, 0) + 1;
+    const int k = m.canto;
+    // Three pixels of straight edge between the corners, to see that they are alike.
+    const int lado = 2 * k + 3;
+    const QImage a = caixaInteira(QSize(lado, lado), raio, fundo, contorno);
+    const auto cor = [&a](int x, int y) { return a.pixel(x, y); };
+    bool ok = true;
+    const auto igual = [&](QRgb esperada, int x, int y) {
+        const QRgb c = cor(x, y);
+        ok = ok && c == esperada && qAlpha(c) == 255;
+    };
+    for (int i = 0; i < k; ++i) {
+        m.topo.append(cor(k, i));
+        m.base.append(cor(k, lado - 1 - i));
+        m.esquerda.append(cor(i, k));
+        m.direita.append(cor(lado - 1 - i, k));
+        for (int j = k; j < lado - k; ++j) {
+            igual(m.topo.back(), j, i);
+            igual(m.base.back(), j, lado - 1 - i);
+            igual(m.esquerda.back(), i, j);
+            igual(m.direita.back(), lado - 1 - i, j);
+        }
+    }
+    m.miolo = cor(k, k);
+    for (int y = k; y < lado - k; ++y)
+        for (int x = k; x < lado - k; ++x)
+            igual(m.miolo, x, y);
+    m.usar = ok ? 0 : -1;
+    return m;
+}
+
+void comporCaixa(QPainter& p, const QRect& c, int raio, const QColor& fundo, const QColor& contorno,
+                 const PedacosDaCaixa& m, const QRect& exposta) {
+    const int k = m.canto;
+    const int meioL = c.width() - 2 * k;
+    const int meioA = c.height() - 2 * k;
+    // Only what the paint exposes: a growing block repaints its end, not its top.
+    const auto preencher = [&p, &exposta](const QRect& r, QRgb cor) {
+        if (exposta.isNull() || r.intersects(exposta)) p.fillRect(r, QColor::fromRgba(cor));
+    };
+    // Each band as runs of one colour, from the edge inwards; the run of the top or bottom band
+    // that reaches the corner's side goes on into the inside when it has the inside's colour
+    // (the inside stays between the corners' columns: the corners are drawn over what is behind).
+    QRect miolo(c.left() + k, c.top() + k, meioL, meioA);
+    const auto faixa = [&](const QList<QRgb>& cores, bool noMiolo, auto retangulo) {
+        for (int i = 0; i < k;) {
+            int fim = i + 1;
+            while (fim < k && cores.at(fim) == cores.at(i))
+                ++fim;
+            if (noMiolo && fim == k && cores.at(i) == m.miolo)
+                miolo |= retangulo(i, fim);
+            else
+                preencher(retangulo(i, fim), cores.at(i));
+            i = fim;
+        }
+    };
+    // Rows [de, ate) from the top or the bottom, columns [de, ate) from the left or the right.
+    faixa(m.topo, true, [&](int de, int ate) { return QRect(c.left() + k, c.top() + de, meioL, ate - de); });
+    faixa(m.base, true, [&](int de, int ate) { return QRect(c.left() + k, c.bottom() + 1 - ate, meioL, ate - de); });
+    faixa(m.esquerda, false, [&](int de, int ate) { return QRect(c.left() + de, c.top() + k, ate - de, meioA); });
+    faixa(m.direita, false, [&](int de, int ate) { return QRect(c.right() + 1 - ate, c.top() + k, ate - de, meioA); });
+    preencher(miolo, m.miolo);
+    // Each corner from a box just larger than two corners, in the same place: a corner's
+    // curve depends only on the radius.
+    const int lado = 2 * k + 1;
+    const QPoint cantos[] = {c.topLeft(), QPoint(c.right() + 1 - k, c.top()), QPoint(c.left(), c.bottom() + 1 - k),
+                             QPoint(c.right() + 1 - k, c.bottom() + 1 - k)};
+    const QPoint caixas[] = {c.topLeft(), QPoint(c.right() + 1 - lado, c.top()),
+                             QPoint(c.left(), c.bottom() + 1 - lado),
+                             QPoint(c.right() + 1 - lado, c.bottom() + 1 - lado)};
+    for (int i = 0; i < 4; ++i) {
+        const QRect canto(cantos[i], QSize(k, k));
+        if (!exposta.isNull() && !canto.intersects(exposta)) continue;
+        p.save();
+        p.setClipRect(canto, Qt::IntersectClip);
+        bloco_de_codigo::desenharCaixa(p, QRect(caixas[i], QSize(lado, lado)), raio, fundo, contorno);
+        p.restore();
+    }
+}
+
+// Whether the painter puts pixels where the box says, as they are: whole device pixels, no
+// scaling, fading or other blending.
+bool pintaEmPixels(const QPainter& p) {
+    if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster) return false;
+    if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    if (!p.device() || p.device()->devicePixelRatio() != 1.0) return false;
+    const QTransform t = p.deviceTransform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+} // namespace
+
+int bloco_de_codigo::caixasDesenhadasInteiras() {
+    return caixasInteiras;
+}
+
+void bloco_de_codigo::desenharCaixaEmPedacos(QPainter& p, const QRect& caixa, int raio, const QColor& fundo,
+                                             const QColor& contorno, const QRect& exposta) {
+    static QHash<ChaveDaCaixa, PedacosDaCaixa> modelos;
+    const int k = qMax(raio, 0) + 1;
+    const bool cabe = caixa.width() >= 2 * k + 1 && caixa.height() >= 2 * k + 1;
+    PedacosDaCaixa* m = nullptr;
+    if (cabe && pintaEmPixels(p)) {
+        const ChaveDaCaixa chave{raio, fundo.rgba(), contorno.rgba()};
+        auto it = modelos.find(chave);
+        if (it == modelos.end()) it = modelos.insert(chave, lerPedacos(raio, fundo, contorno));
+        m = &it.value();
+    }
+    if (m && m->usar == 0) {
+        // The first box put together is checked against the whole drawing of it.
+        ++caixasInteiras;
+        const QImage inteira = caixaInteira(caixa.size(), raio, fundo, contorno);
+        QImage montada(caixa.size(), QImage::Format_ARGB32_Premultiplied);
+        montada.fill(Qt::transparent);
+        {
+            QPainter q(&montada);
+            comporCaixa(q, montada.rect(), raio, fundo, contorno, *m, {});
+        }
+        m->usar = montada == inteira ? 1 : -1;
+    }
+    if (!m || m->usar < 0) {
+        ++caixasInteiras;
+        bloco_de_codigo::desenharCaixa(p, caixa, raio, fundo, contorno);
+        return;
+    }
+    comporCaixa(p, caixa, raio, fundo, contorno, *m, exposta);
+}
+
 bool BlocoDeCodigo::event(QEvent* evento) {
     return tema::foraDaFolha(evento) || QWidget::event(evento);
 }
 
-void BlocoDeCodigo::paintEvent(QPaintEvent*) {
+void BlocoDeCodigo::paintEvent(QPaintEvent* evento) {
     QPainter p(this);
     QColor contorno = corDaRaizDoBloco(_escuro);
     contorno.setAlphaF(0.12);
-    bloco_de_codigo::desenharCaixa(p, rect(), tema::raio::pequeno,
-                                   QColor::fromRgba(_escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro),
-                                   contorno);
+    bloco_de_codigo::desenharCaixaEmPedacos(
+        p, rect(), tema::raio::pequeno,
+        QColor::fromRgba(_escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro), contorno,
+        evento->rect());
 }
 
 bool BlocoDeCodigo::redefinir(const QString& linguagem, const QString& codigo, bool escuro) {

@@ -30,6 +30,18 @@ inline constexpr int esperaParaAssentarMs = 150;
 // A rounded box filled with `fundo` (none when transparent) under a one-pixel outline of
 // `contorno`.
 void desenharCaixa(QPainter& p, const QRect& caixa, int raio, const QColor& fundo, const QColor& contorno);
+// The same box, pixel for pixel, put together from the colours of its straight edges and
+// inside (read once per radius and colours from a small box drawn as above) filled as plain
+// rectangles, and its four corners drawn as above from a small box. Drawn whole where it
+// cannot be put so: a see-through edge or inside, a box smaller than its corners, a painter
+// that scales, fades or blends otherwise, or pieces that did not match the whole drawing the
+// first time they were used (checked once per radius and colours). With `exposta` (the paint's
+// area), the pieces outside it are left out.
+void desenharCaixaEmPedacos(QPainter& p, const QRect& caixa, int raio, const QColor& fundo,
+                            const QColor& contorno, const QRect& exposta = {});
+// Boxes drawn whole by `desenharCaixaEmPedacos` (falling back, or checking its pieces) since
+// the program started.
+int caixasDesenhadasInteiras();
 } // namespace bloco_de_codigo
 
 // The language's name in its muted colour, drawn by the label itself: the application's

@@ -73,23 +73,40 @@ protected:
             return;
         }
         // The groove is most of the drawing and does not follow the handle: drawn once per
-        // size, palette and state. On it the handle, then the arrows and the pages.
+        // size, palette and state. On it the handle, then the arrows and the pages. Where the
+        // style draws nothing on the pages, and a picture of the arrows alone drawn over the
+        // groove and handle is the bar it draws whole, the arrows are that picture.
         QStyleOptionSlider opcao;
         initStyleOption(&opcao);
         const qreal escala = devicePixelRatioF();
-        const ChaveDoSulco chave{size(), escala, palette().cacheKey(), int(opcao.state), style()};
+        const ChaveDoSulco chave{size(), escala, palette().cacheKey(), int(opcao.state), style(),
+                                 value() == minimum(), value() == maximum()};
         if (!(chave == _chaveDoSulco) || _sulco.isNull()) {
-            _sulco = QImage((QSizeF(size()) * escala).toSize(), QImage::Format_ARGB32_Premultiplied);
-            _sulco.setDevicePixelRatio(escala);
-            _sulco.fill(Qt::transparent);
-            QPainter p(&_sulco);
-            opcao.subControls = QStyle::SC_ScrollBarGroove;
-            style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &p, this);
             _chaveDoSulco = chave;
             _modelo = {};
+            _sulco = _desenharPartes(opcao, QStyle::SC_ScrollBarGroove);
+            _setas = {};
+            const QImage setasSos = _desenharPartes(opcao, setas);
+            if (_desenharPartes(opcao, paginasDaBarra) == _desenharPartes(opcao, QStyle::SC_None)) {
+                QImage montada = _desenharAlcaSobre(opcao, _sulco.copy());
+                {
+                    QPainter q(&montada);
+                    q.drawImage(0, 0, setasSos);
+                }
+                if (montada == _desenharPartes(opcao, QStyle::SC_All)) {
+                    _setas = setasSos;
+                    _ondeHaSetas = _naoTransparente(setasSos);
+                }
+            }
         }
         QPainter p(this);
         p.drawImage(0, 0, _comAlca(opcao));
+        if (!_setas.isNull()) {
+            for (const QRect& r : _ondeHaSetas)
+                p.drawImage(r, _setas, QRectF(QPointF(r.topLeft()) * _setas.devicePixelRatio(),
+                                              QSizeF(r.size()) * _setas.devicePixelRatio()));
+            return;
+        }
         opcao.subControls = QStyle::SubControls(QStyle::SC_All) &
                             ~QStyle::SubControls(QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarSlider);
         style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &p, this);
@@ -153,6 +170,48 @@ private:
         setAttribute(Qt::WA_OpaquePaintEvent, cobre);
     }
 
+    // The arrows at the bar's ends, and the pages between them and the handle.
+    static constexpr QStyle::SubControls setas = QStyle::SC_ScrollBarAddLine | QStyle::SC_ScrollBarSubLine |
+                                                 QStyle::SC_ScrollBarFirst | QStyle::SC_ScrollBarLast;
+    static constexpr QStyle::SubControls paginasDaBarra = QStyle::SC_ScrollBarAddPage | QStyle::SC_ScrollBarSubPage;
+    // The parts of the bar the style draws, as it draws them: on `sobre` (a copy), or on nothing.
+    QImage _desenharPartes(QStyleOptionSlider opcao, QStyle::SubControls partes, const QImage& sobre = {}) const {
+        QImage imagem;
+        if (sobre.isNull()) {
+            imagem = QImage((QSizeF(size()) * devicePixelRatioF()).toSize(), QImage::Format_ARGB32_Premultiplied);
+            imagem.setDevicePixelRatio(devicePixelRatioF());
+            imagem.fill(Qt::transparent);
+        } else {
+            imagem = sobre.copy();
+        }
+        if (partes == QStyle::SC_None) return imagem;
+        QPainter p(&imagem);
+        opcao.subControls = partes;
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &p, this);
+        return imagem;
+    }
+    // The bands of rows holding any pixel that is not see-through, in logical pixels.
+    static QList<QRect> _naoTransparente(const QImage& imagem) {
+        QList<QRect> r;
+        const qreal escala = imagem.devicePixelRatio();
+        int de = -1;
+        for (int y = 0; y <= imagem.height(); ++y) {
+            bool algo = false;
+            if (y < imagem.height()) {
+                const auto* linha = reinterpret_cast<const QRgb*>(imagem.constScanLine(y));
+                for (int x = 0; !algo && x < imagem.width(); ++x)
+                    algo = qAlpha(linha[x]) != 0;
+            }
+            if (algo && de < 0) de = y;
+            if (!algo && de >= 0) {
+                const int topo = int(std::floor(de / escala));
+                const int base = int(std::ceil(y / escala));
+                r.append(QRect(0, topo, int(std::ceil(imagem.width() / escala)), base - topo));
+                de = -1;
+            }
+        }
+        return r;
+    }
     // The groove with the handle drawn on it, where the handle is now. The style draws a handle
     // of one length; most styles draw it as two ends and, between them, one row repeated: a
     // handle of another length or place is then put together from that picture (each row copied
@@ -262,10 +321,17 @@ private:
         qint64 paleta = 0;
         int estado = 0;
         const QStyle* estilo = nullptr;
+        // A style may draw an arrow otherwise at the end it points to.
+        bool noInicio = false;
+        bool noFim = false;
         bool operator==(const ChaveDoSulco&) const = default;
     };
     ChaveDoSulco _chaveDoSulco;
     QImage _sulco;
+    // The arrows alone, where drawing them over the groove and handle draws the bar as the style
+    // draws it whole (null otherwise), and the rows (logical) where they have any pixel.
+    QImage _setas;
+    QList<QRect> _ondeHaSetas;
     bool _apertada = false;
     std::optional<Retrato> _pintado;
     bool _verificar = true;

@@ -5,8 +5,10 @@
 #include "ui/base/fundo_opaco.h"
 #include "ui/base/tema.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace status_na_lista_visual {
 
@@ -81,22 +83,71 @@ QColor MarcaDeStatus::corDoGirador() const {
     return _cor.value_or(tema::atual().cores().primaria);
 }
 
+void MarcaDeStatus::_desenharGiro(QPainter& p) const {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal escala = _tamanho / 11.0;
+    p.scale(escala, escala);
+    QPen caneta(corDoGirador(), 1.6);
+    caneta.setCapStyle(Qt::RoundCap);
+    p.setPen(caneta);
+    const QRectF caixa(0.5 + 0.8, 0.5 + 0.8, 10 - 1.6, 10 - 1.6);
+    p.drawArc(caixa, -_giro->angulo() * 16, 270 * 16);
+    p.restore();
+}
+
+const QImage* MarcaDeStatus::_quadroDoGiro(const QPainter& p) {
+    if (!_fundo || _fundo->copia().isNull()) return nullptr;
+    QPaintEngine* motor = p.paintEngine();
+    if (!motor || motor->type() != QPaintEngine::Raster || !motor->paintDevice() ||
+        motor->paintDevice()->devType() != QInternal::Image)
+        return nullptr;
+    const qreal escala = devicePixelRatioF();
+    // Pixels as the frame holds them: no fading, and only moved by whole device pixels.
+    const QTransform t = p.deviceTransform();
+    if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        t.type() > QTransform::TxScale || t.m11() != escala || t.m22() != escala || t.dx() != std::floor(t.dx()) ||
+        t.dy() != std::floor(t.dy()))
+        return nullptr;
+    const QImage::Format formato = static_cast<QImage*>(motor->paintDevice())->format();
+    // Frames over another copy of the background, or for another screen, are not this one's.
+    if (_copiaDosQuadros != _fundo->copias() || _escalaDosQuadros != escala || _formatoDosQuadros != formato) {
+        _quadros = {};
+        _copiaDosQuadros = _fundo->copias();
+        _escalaDosQuadros = escala;
+        _formatoDosQuadros = formato;
+    }
+    QImage& quadro = _quadros[size_t(((_giro->angulo() / 30) % 12 + 12) % 12)];
+    if (quadro.isNull()) {
+        quadro = QImage((QSizeF(size()) * escala).toSize(), formato);
+        quadro.setDevicePixelRatio(escala);
+        QPainter q(&quadro);
+        q.drawPixmap(0, 0, _fundo->copia());
+        _desenharGiro(q);
+        ++_quadrosDesenhados;
+    }
+    return &quadro;
+}
+
 void MarcaDeStatus::paintEvent(QPaintEvent*) {
     if (_status == StatusNaLista::nenhum) return;
     QPainter p(this);
     if (_fundo && !_fundo->pintar(p)) return;
+    if (_status == StatusNaLista::rodando) {
+        // The spinner turns through a dozen angles over a background that seldom changes: each
+        // frame is drawn once over the kept copy, then copied whole.
+        if (const QImage* quadro = _quadroDoGiro(p)) {
+            p.drawImage(QPointF(0, 0), *quadro);
+            return;
+        }
+        _desenharGiro(p);
+        ++_quadrosDesenhados;
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     const bool escuro = tema::atual().escuro();
     const qreal escala = _tamanho / 11.0;
     p.scale(escala, escala);
-    if (_status == StatusNaLista::rodando) {
-        QPen caneta(corDoGirador(), 1.6);
-        caneta.setCapStyle(Qt::RoundCap);
-        p.setPen(caneta);
-        const QRectF caixa(0.5 + 0.8, 0.5 + 0.8, 10 - 1.6, 10 - 1.6);
-        p.drawArc(caixa, -_giro->angulo() * 16, 270 * 16);
-        return;
-    }
     const QColor cor = *status_na_lista_visual::corDoStatus(_status, escuro);
     const QColor glifo = escuro ? QColor::fromRgba(0xFF111418) : QColor(Qt::white);
     p.setPen(Qt::NoPen);

@@ -6,9 +6,11 @@
 #include "core/conversas/status_na_lista.h"
 
 #include <QColor>
+#include <QImage>
 #include <QLinearGradient>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <optional>
 
 class GiroNoRelogio;
@@ -39,11 +41,25 @@ public:
     const GiroNoRelogio* giro() const { return _giro; }
     // What the spinner keeps of the background under it; null unless `rodando`.
     const tema::FundoGuardado* fundo() const { return _fundo; }
+    // The spinner's frames drawn (each angle over the kept background is drawn once, then
+    // copied, until the background is taken again).
+    int quadrosDesenhados() const { return _quadrosDesenhados; }
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
 
 private:
+    void _desenharGiro(QPainter& p) const;
+    // The frame of the spinner at its angle over the kept background, in the pixel format of
+    // what `p` paints on; null where it is not kept (a painter that fades, turns or scales
+    // otherwise than the screen, or paints on anything but a picture).
+    const QImage* _quadroDoGiro(const QPainter& p);
+    std::array<QImage, 12> _quadros;
+    int _copiaDosQuadros = -1;
+    qreal _escalaDosQuadros = 0;
+    QImage::Format _formatoDosQuadros = QImage::Format_Invalid;
+    int _quadrosDesenhados = 0;
+
     StatusNaLista _status;
     int _tamanho;
     std::optional<QColor> _cor;

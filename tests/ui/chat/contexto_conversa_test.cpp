@@ -6,6 +6,7 @@
 #include "ui/base/tema.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -159,6 +160,56 @@ TEST_F(FaixaNaTela, ANarrowStripShowsARunningStageAsASpinnerOnly) {
     pilula.resize(120, 20);
     EXPECT_FALSE(pilula.semRotulo());
     EXPECT_TRUE(pilula.toolTip().isEmpty());
+}
+
+// A pill painted over part of itself (its spinner turning, a pointer at its label's start,
+// all of it) shows there what a whole painting of it shows: a part left of the label leaves
+// the label alone, any part that reaches it draws it.
+TEST_F(FaixaNaTela, APillPaintedInPartShowsWhatItsWholePaintingShows) {
+    const struct {
+        const char* nome;
+        PastilhaDaFaixa::Campos campos;
+    } pilulas[] = {
+        {"girando", {u""_s, u"Respondendo"_s, QColor(0x3B82F6), false, {}, {}, true, false, false}},
+        {"girando, estreita, travada",
+         {u""_s, u"Executando a tarefa"_s, QColor(0x16A34A), true, {}, u"Fixo"_s, true, false, true}},
+        {"com ponto e ação", {u"ponto"_s, u"Neste aparelho"_s, QColor(Qt::red), false, [](QWidget*) {}, {}, false,
+                              false, false}},
+    };
+    for (const auto& caso : pilulas) {
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            PastilhaDaFaixa pilula(caso.campos);
+            pilula.resize(pilula.sizeHint());
+            const QColor atras = escuro ? QColor(0xFF1B1F24) : QColor(Qt::white);
+            QImage inteira(pilula.size(), QImage::Format_ARGB32_Premultiplied);
+            inteira.fill(atras);
+            pilula.render(&inteira, QPoint(), QRegion(), QWidget::RenderFlags());
+            const int meio = pilula.height() / 2;
+            const QRect partes[] = {
+                // The spinner's square and a little around it, as a turn repaints it.
+                QRect(7, meio - 8, 16, 16),
+                // Ending where the label starts, and one pixel into it.
+                QRect(0, 0, 24, pilula.height()),
+                QRect(0, 0, 26, pilula.height()),
+                QRect(24, 0, 20, pilula.height()),
+                pilula.rect(),
+            };
+            for (const QRect& parte : partes) {
+                QImage emParte(pilula.size(), QImage::Format_ARGB32_Premultiplied);
+                emParte.fill(atras);
+                // The part is drawn where it lies in the pill (render puts a region's corner at the offset).
+                pilula.render(&emParte, (parte & pilula.rect()).topLeft(), QRegion(parte), QWidget::RenderFlags());
+                const QRect dentro = parte & pilula.rect();
+                bool iguais = true;
+                for (int y = dentro.top(); iguais && y <= dentro.bottom(); ++y)
+                    for (int x = dentro.left(); iguais && x <= dentro.right(); ++x)
+                        iguais = emParte.pixel(x, y) == inteira.pixel(x, y);
+                EXPECT_TRUE(iguais) << caso.nome << (escuro ? " escuro " : " claro ") << parte.x() << "+"
+                                    << parte.width();
+            }
+        }
+    }
 }
 
 // A stage shown in place (answering, then ready, and back) looks as a strip built for it: the

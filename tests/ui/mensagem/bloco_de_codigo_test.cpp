@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -181,6 +182,122 @@ TEST_F(BlocoDeCodigoTeste, ColouredOnBothBackgroundsAndLongLinesScroll) {
         const QColor fundo = imagem.pixelColor(imagem.width() / 2, 3);
         EXPECT_EQ(fundo.rgb(), QColor::fromRgba(escuro ? 0xFF11151C : 0xFFF6F8FA).rgb());
         apoio::salvarCaptura(&janela, escuro ? u"bloco_de_codigo_escuro"_s : u"bloco_de_codigo_claro"_s);
+    }
+}
+
+// The box put together from its edges' colours and its corners is the box drawn whole, pixel
+// for pixel, over a see-through and an opaque background, at the edges of what it can be put
+// together for; where it cannot (smaller than its corners, a scaled screen, a painter that fades,
+// a see-through inside), it is drawn whole.
+TEST_F(BlocoDeCodigoTeste, ABoxPutTogetherIsPixelForPixelTheBoxDrawnWhole) {
+    const int raio = tema::raio::pequeno;
+    const struct {
+        const char* nome;
+        QSize tamanho;
+        qreal escala = 1.0;
+        QPoint deslocamento;
+        qreal opacidade = 1.0;
+        bool fundoTransparente = false;
+        bool inteira = false;
+    } casos[] = {
+        {"menor que dois cantos", QSize(2 * raio + 2, 40), 1.0, {}, 1.0, false, true},
+        {"do tamanho de dois cantos", QSize(2 * raio + 3, 2 * raio + 3)},
+        {"comum", QSize(560, 140)},
+        {"muito larga", QSize(4000, 2 * raio + 5)},
+        {"muito alta", QSize(2 * raio + 5, 6000)},
+        {"deslocada", QSize(300, 90), 1.0, QPoint(3, 7)},
+        {"tela com escala 2", QSize(300, 90), 2.0, {}, 1.0, false, true},
+        {"esmaecida", QSize(300, 90), 1.0, {}, 0.5, false, true},
+        {"miolo transparente", QSize(300, 90), 1.0, {}, 1.0, true, true},
+    };
+    for (const bool escuro : {false, true}) {
+        const QColor fundo = QColor::fromRgba(escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro);
+        QColor contorno = escuro ? QColor(0xC9, 0xD1, 0xD9) : QColor(0x24, 0x29, 0x2F);
+        contorno.setAlphaF(0.12);
+        for (const auto& c : casos) {
+            const QColor dentro = c.fundoTransparente ? QColor(Qt::transparent) : fundo;
+            // Once with nothing behind, once over the page's colour.
+            for (const QColor atras : {QColor(Qt::transparent), escuro ? QColor(0xFF1B1F24) : QColor(Qt::white)}) {
+                const QSize pixels = ((QSizeF(c.tamanho) + QSizeF(c.deslocamento.x(), c.deslocamento.y())) * c.escala)
+                                         .toSize() + QSize(2, 2);
+                QImage inteira(pixels, QImage::Format_ARGB32_Premultiplied);
+                inteira.setDevicePixelRatio(c.escala);
+                inteira.fill(atras);
+                QImage pedacos = inteira.copy();
+                const QRect caixa(c.deslocamento, c.tamanho);
+                {
+                    QPainter p(&inteira);
+                    p.setOpacity(c.opacidade);
+                    bloco_de_codigo::desenharCaixa(p, caixa, raio, dentro, contorno);
+                }
+                // The first box of these colours checks its pieces: the count is taken after it.
+                {
+                    QImage antes = pedacos.copy();
+                    QPainter p(&antes);
+                    p.setOpacity(c.opacidade);
+                    bloco_de_codigo::desenharCaixaEmPedacos(p, caixa, raio, dentro, contorno);
+                }
+                const int inteirasAntes = bloco_de_codigo::caixasDesenhadasInteiras();
+                {
+                    QPainter p(&pedacos);
+                    p.setOpacity(c.opacidade);
+                    bloco_de_codigo::desenharCaixaEmPedacos(p, caixa, raio, dentro, contorno);
+                }
+                EXPECT_EQ(bloco_de_codigo::caixasDesenhadasInteiras() - inteirasAntes, c.inteira ? 1 : 0)
+                    << c.nome << (escuro ? " escuro" : " claro");
+                EXPECT_TRUE(pedacos == inteira) << c.nome << (escuro ? " escuro" : " claro") << " atrás "
+                                                << qPrintable(atras.name(QColor::HexArgb));
+                // A paint of part of it (its end, a band across it, a corner) puts there what
+                // the whole drawing shows, and nothing elsewhere.
+                const QRect partes[] = {
+                    QRect(caixa.left(), caixa.bottom() - caixa.height() / 3, caixa.width(), caixa.height() / 3 + 1),
+                    QRect(caixa.left(), caixa.top() + caixa.height() / 2, caixa.width(), 3),
+                    QRect(caixa.right() - 4, caixa.top(), 5, 5),
+                };
+                for (const QRect& parte : partes) {
+                    QImage emParte(pixels, QImage::Format_ARGB32_Premultiplied);
+                    emParte.setDevicePixelRatio(c.escala);
+                    emParte.fill(atras);
+                    QImage esperada = emParte.copy();
+                    {
+                        QPainter p(&emParte);
+                        p.setOpacity(c.opacidade);
+                        p.setClipRect(parte);
+                        bloco_de_codigo::desenharCaixaEmPedacos(p, caixa, raio, dentro, contorno, parte);
+                    }
+                    {
+                        QPainter p(&esperada);
+                        p.setOpacity(c.opacidade);
+                        p.setClipRect(parte);
+                        bloco_de_codigo::desenharCaixa(p, caixa, raio, dentro, contorno);
+                    }
+                    EXPECT_TRUE(emParte == esperada) << c.nome << (escuro ? " escuro" : " claro") << " parte "
+                                                     << parte.y() << "+" << parte.height();
+                }
+            }
+        }
+    }
+}
+
+// A block painted frame after frame (a streaming answer's) draws its box whole at most once.
+TEST_F(BlocoDeCodigoTeste, ABlockPaintedAgainDoesNotDrawItsBoxWhole) {
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QWidget janela;
+        auto* coluna = new QVBoxLayout(&janela);
+        auto* b = new BlocoDeCodigo(u"cpp"_s, u"int soma(int a, int b) {\n    return a + b;\n}"_s, escuro, &janela);
+        coluna->addWidget(b);
+        janela.resize(480, 160);
+        janela.show();
+        QApplication::processEvents();
+        const int antes = bloco_de_codigo::caixasDesenhadasInteiras();
+        for (int i = 0; i < 20; ++i)
+            b->repaint();
+        EXPECT_LE(bloco_de_codigo::caixasDesenhadasInteiras() - antes, 1) << (escuro ? "escuro" : "claro");
+        // Its box shows its inside's colour where the code is not.
+        const QImage imagem = b->grab().toImage();
+        EXPECT_EQ(imagem.pixelColor(imagem.width() / 2, 3).rgb(),
+                  QColor::fromRgba(escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro).rgb());
     }
 }
 

@@ -495,14 +495,16 @@ QRect ondeDiferem(const QImage& a, const QImage& b) {
     return r;
 }
 
-// The application's style, counting the handles of scroll bars it is asked to draw.
+// The application's style, counting the handles and the arrows of scroll bars it is asked to draw.
 class EstiloQueContaAlcas : public QProxyStyle {
 public:
     EstiloQueContaAlcas() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
     mutable int alcas = 0;
+    mutable int setas = 0;
     void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opcao, QPainter* p,
                             const QWidget* w) const override {
         if (cc == CC_ScrollBar && (opcao->subControls & SC_ScrollBarSlider)) ++alcas;
+        if (cc == CC_ScrollBar && (opcao->subControls & SC_ScrollBarAddLine)) ++setas;
         QProxyStyle::drawComplexControl(cc, opcao, p, w);
     }
 };
@@ -575,6 +577,7 @@ TEST_F(ListaPreguicosa, TheScrollBarRepaintsOnlyWhereItsHandleMovedAndShowsWhatA
         QScreen* tela = janela.screen();
         ASSERT_TRUE(tela);
         estilo.alcas = 0;
+        estilo.setas = 0;
         int moveram = 0;
         int ficaram = 0;
         for (int passo = 0; passo < 24; ++passo) {
@@ -628,6 +631,8 @@ TEST_F(ListaPreguicosa, TheScrollBarRepaintsOnlyWhereItsHandleMovedAndShowsWhatA
         EXPECT_GT(moveram, 2);
         EXPECT_GT(ficaram, 0);
         if (!propria) EXPECT_LE(estilo.alcas, 2) << "handles drawn by the style over " << moveram << " moves";
+        // The arrows are drawn with the groove, not on every paint.
+        if (!propria) EXPECT_LE(estilo.setas, 2) << "arrows drawn by the style over " << moveram << " moves";
         barra()->removeEventFilter(&pintadas);
     }
     tema::aplicar(tema::Modo::claro, 1.0);

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -172,8 +173,22 @@ TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaint
         PinturasContadas pinturas;
         qApp->installEventFilter(&pinturas);
         const int copias = marca->fundo()->copias();
+        const int desenhados = marca->quadrosDesenhados();
         quadros(120);
         qApp->removeEventFilter(&pinturas);
+        // Each of its dozen angles is drawn once over the kept background, then copied; what
+        // the screen shows is the arc over exactly what lies under it.
+        EXPECT_LE(marca->quadrosDesenhados() - desenhados, 12);
+        QScreen* tela = base.screen();
+        ASSERT_TRUE(tela);
+        const auto naTela = [&] {
+            return tela->grabWindow(base.winId(), lugar.x(), lugar.y(), lugar.width(), lugar.height()).toImage();
+        };
+        {
+            const auto [arco, fora] = diferencasDoGiro(naTela(), sem);
+            EXPECT_GT(arco, 8) << "on screen the arc is drawn";
+            EXPECT_EQ(fora, 0) << "on screen, off its ring the mark shows what lies under it";
+        }
         EXPECT_GT(pinturas.n.value(marca), 10) << "it turned";
         EXPECT_EQ(pinturas.n.value(fileira), 0);
         EXPECT_EQ(pinturas.n.value(&base), 0);
@@ -189,6 +204,9 @@ TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaint
         const QImage novo = sob();
         EXPECT_NE(novo, sem);
         EXPECT_EQ(diferencasDoGiro(base.grab(lugar).toImage(), novo).second, 0);
+        // On screen too: no frame drawn over the old background is shown again.
+        quadros(30);
+        EXPECT_EQ(diferencasDoGiro(naTela(), novo).second, 0);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
     MovimentoReduzido::reiniciarParaTeste();
