@@ -121,6 +121,14 @@ MioloDaConversa::MioloDaConversa(QWidget* filho, const QString& layout, QWidget*
     definirLayout(layout);
 }
 
+QSize MioloDaConversa::sizeHint() const {
+    // Once placed, its own width: the child's hint spread across the row would give the child
+    // a share narrower than it is shown at, where it would be measured too (a wrapped text laid
+    // out again at that width and back, twice a frame while it grows).
+    if (!testAttribute(Qt::WA_Resized)) return QWidget::sizeHint();
+    return {width(), heightForWidth(width())};
+}
+
 void MioloDaConversa::definirLayout(const QString& layout) {
     const QString novo = layout == u"full"_s ? layout : u"boxed"_s;
     if (novo == _layout) return;

@@ -65,6 +65,7 @@ public:
     void definirLayout(const QString& layout);
     const QString& layout() const { return _layout; }
     QWidget* filho() const { return _filho; }
+    QSize sizeHint() const override;
 
 private:
     QWidget* _filho;

@@ -296,7 +296,12 @@ QSize ColunaDePecas::sizeHint() const {
         _medir(_larguraDaDica);
     }
     const int total = _medir(_largura).total;
-    return {_larguraDaDica + m.left() + m.right(), total + m.top() + m.bottom()};
+    // Once placed, the width it was given: the layouts around it work out their own hints at
+    // the widths their items hint at, and a piece laid out at an earlier width (before a scroll
+    // bar came) would keep hinting at that one until it changes, having every text asked again
+    // at a width it is never shown at, twice a frame.
+    const int largura = _areaPosta.width() > 0 ? _areaPosta.width() : _larguraDaDica;
+    return {largura + m.left() + m.right(), total + m.top() + m.bottom()};
 }
 
 QSize ColunaDePecas::minimumSize() const {

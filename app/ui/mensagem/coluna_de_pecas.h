@@ -43,6 +43,7 @@ public:
     QLayoutItem* itemAt(int indice) const override;
     QLayoutItem* takeAt(int indice) override;
     int count() const override { return int(_itens.size()); }
+    // As wide as its widest item hints until it is placed, then the width it was placed at.
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override { return {}; }

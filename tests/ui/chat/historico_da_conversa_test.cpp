@@ -1,6 +1,10 @@
 #include "ui/chat/historico_da_conversa.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QVBoxLayout>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -42,4 +46,61 @@ TEST(HistoricoDaConversa, TurnDividerAndNewDay) {
     EXPECT_TRUE(chat_page::mudouDeDia(&resposta, pergunta));
     EXPECT_FALSE(chat_page::mudouDeDia(&pergunta, msg("assistant", em(2026, 3, 4, 22))));
     EXPECT_TRUE(chat_page::mudouDeDia(nullptr, pergunta));
+}
+
+// The body of a row takes the row's width up to its limit, centred (within a pixel a side), or
+// the width between the side margins; the layouts around it measure it at the width it is shown
+// at (a wrapped text measured at another width would be laid out again twice a frame while it
+// grows).
+TEST(HistoricoDaConversa, TheBodyIsMeasuredAtTheWidthItIsShownAt) {
+    // Hints at the width it has, as a text does, and keeps the widths it is asked at.
+    class Corpo : public QWidget {
+    public:
+        Corpo() {
+            QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            p.setHeightForWidth(true);
+            setSizePolicy(p);
+        }
+        bool hasHeightForWidth() const override { return true; }
+        int heightForWidth(int largura) const override {
+            larguras.insert(largura);
+            return largura > 0 ? (area + largura - 1) / largura : 0;
+        }
+        QSize sizeHint() const override { return {width(), (area + qMax(1, width()) - 1) / qMax(1, width())}; }
+        int area = 40000;
+        mutable std::set<int> larguras;
+    };
+    const struct {
+        const char* layout;
+        int largura;
+        // Where the body sits across the row, and how wide.
+        int x;
+        int larguraDoCorpo;
+    } casos[] = {
+        {"boxed", 713, 0, 713},
+        {"boxed", 1500, 260, 980},
+        {"full", 713, 12, 713 - 12 - 20},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string(caso.layout) + " " + std::to_string(caso.largura));
+        QWidget linha;
+        auto* fora = new QVBoxLayout(&linha);
+        fora->setContentsMargins(0, 0, 0, 0);
+        auto* corpo = new Corpo;
+        auto* miolo = new MioloDaConversa(corpo, QString::fromLatin1(caso.layout));
+        fora->addWidget(miolo);
+        fora->addStretch();
+        linha.resize(caso.largura, 400);
+        linha.show();
+        QApplication::processEvents();
+        corpo->larguras.clear();
+        corpo->area = 80000;
+        corpo->updateGeometry();
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(corpo->larguras, (std::set<int>{corpo->width()}));
+        EXPECT_NEAR(corpo->x(), caso.x, 1);
+        EXPECT_NEAR(corpo->width(), caso.larguraDoCorpo, 2);
+        EXPECT_EQ(corpo->height(), corpo->heightForWidth(corpo->width()));
+    }
 }

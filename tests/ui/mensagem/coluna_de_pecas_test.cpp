@@ -1,9 +1,11 @@
 #include "ui/mensagem/coluna_de_pecas.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +297,59 @@ TEST(ColunaDePecas, AChangeInsideAPieceMarksItInItsColumn) {
         EXPECT_EQ(dentro.at(21)->parentWidget()->y(), dentro.at(20)->parentWidget()->geometry().bottom() + 1);
         EXPECT_EQ(coluna->heightForWidth(400), 49 * 2 + 10);
     }
+}
+
+// A page around a column (a box above it works out its hint, as the rows of a conversation
+// do) that was narrowed after its pieces were placed, as when a scroll bar comes: a piece that
+// grows then is asked its height at the width it is shown at alone, not at the one it had.
+TEST(ColunaDePecas, APieceIsAskedOnlyAtTheWidthItIsShownAt) {
+    // Hints at the width it has, as a text does, and keeps the widths it is asked at.
+    class Texto : public PecaMedida {
+    public:
+        using PecaMedida::PecaMedida;
+        int heightForWidth(int largura) const override {
+            larguras.insert(largura);
+            return PecaMedida::heightForWidth(largura);
+        }
+        QSize sizeHint() const override { return {width(), PecaMedida::heightForWidth(width())}; }
+        mutable std::set<int> larguras;
+    };
+    QWidget pagina;
+    auto* caixa = new QVBoxLayout(&pagina);
+    caixa->setContentsMargins(0, 0, 0, 0);
+    auto* meio = new QWidget;
+    auto* coluna = new ColunaDePecas(meio);
+    caixa->addWidget(meio);
+    caixa->addStretch();
+    QList<Texto*> pecas;
+    for (int i = 0; i < 6; ++i) {
+        auto* p = new Texto(4000 + 400 * i, meio, true);
+        p->resize(420, 10);
+        coluna->inserirWidget(-1, p);
+        pecas.append(p);
+    }
+    pagina.resize(420, 600);
+    pagina.show();
+    QApplication::processEvents();
+    pagina.resize(400, 600);
+    QApplication::processEvents();
+    ASSERT_EQ(pecas.last()->width(), 400);
+
+    for (Texto* p : pecas)
+        p->larguras.clear();
+    pecas.last()->crescer(9000);
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
+    // The others are not asked at all: they did not change.
+    EXPECT_EQ(pecas.last()->larguras, (std::set<int>{400}));
+    for (Texto* p : pecas.first(pecas.size() - 1))
+        EXPECT_TRUE(p->larguras.empty()) << pecas.indexOf(p);
+    int y = 0;
+    for (Texto* p : pecas) {
+        EXPECT_EQ(p->geometry(), QRect(0, y, 400, p->heightForWidth(400))) << pecas.indexOf(p);
+        y += p->height();
+    }
+    EXPECT_EQ(meio->height(), y);
 }
 
 } // namespace
