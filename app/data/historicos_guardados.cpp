@@ -23,6 +23,12 @@ std::optional<QList<Message>> HistoricosGuardados::ler(const QString& conversa, 
     return it->mensagens;
 }
 
+bool HistoricosGuardados::temPorLer(const QString& conversa, const Marca& marca) {
+    QMutexLocker trava(&_trava);
+    const auto it = _conversas.constFind(conversa);
+    return it != _conversas.cend() && it->marca == marca && !it->porLer.isEmpty();
+}
+
 void HistoricosGuardados::guardar(const QString& conversa, const Marca& marca, const QList<Message>& mensagens) {
     QMutexLocker trava(&_trava);
     if (!_conversas.contains(conversa) && _conversas.size() >= kConversasLembradas) {

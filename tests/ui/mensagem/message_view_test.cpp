@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -360,6 +361,76 @@ TEST_F(MessageViewTeste, StreamingAnswerHasHeaderSpinnerAndNoActionBar) {
     m.model.clear();
     mostrar(v, m, {});
     EXPECT_EQ(achar<QLabel>(v, "rotulo-do-modelo")->text(), u"Assistente"_s);
+}
+
+namespace {
+// Counts the widgets moved into a widget of another window than `janela` (a box made without
+// a parent): each one leaving the window makes Qt walk the window's whole focus chain, every
+// piece of a long answer in it.
+class SaidasDaJanela : public QObject {
+public:
+    explicit SaidasDaJanela(QWidget* janela) : _janela(janela) { qApp->installEventFilter(this); }
+    ~SaidasDaJanela() override { qApp->removeEventFilter(this); }
+    QStringList nomes;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (e->type() == QEvent::ParentAboutToChange) {
+            if (w->window() == _janela) _naJanela.insert(w);
+        } else if (e->type() == QEvent::ParentChange && _naJanela.remove(w) && w->parentWidget() &&
+                   w->window() != _janela) {
+            nomes << QString::fromLatin1(w->metaObject()->className()) + u':' + w->objectName();
+        }
+        return false;
+    }
+
+private:
+    QWidget* _janela;
+    QSet<QObject*> _naJanela;
+};
+} // namespace
+
+// The header, the action bar and the rest of a column are made inside the view's window, as
+// the answer streams and when it ends: none of its pieces passes through a box outside it.
+TEST_F(MessageViewTeste, AColumnsPiecesAreMadeInsideTheViewsWindow) {
+    QWidget janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    auto* v = new MessageView;
+    coluna->addWidget(v);
+    janela.resize(700, 500);
+    janela.show();
+    Message m = mensagem(u"assistant"_s, u"Primeiras palavras"_s, u"streaming"_s);
+    m.model = u"modelo-x"_s;
+    EntradasDaMensagem e;
+    e.mensagem = m;
+    e.transmitindo = true;
+    e.podeParar = true;
+    e.fechaResposta = true;
+    SaidasDaJanela saidas(&janela);
+    v->definir(e, {});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(saidas.nomes.isEmpty()) << saidas.nomes.join(u", "_s).toStdString();
+    ASSERT_TRUE(achar(*v, "cabecalho-da-resposta"));
+    for (const QString& status : {u"completed"_s, u"failed"_s}) {
+        SCOPED_TRACE(status.toStdString());
+        m.status = status;
+        m.parts = {ContentPart::text(u"Primeiras palavras e o fim."_s)};
+        e.mensagem = m;
+        e.transmitindo = false;
+        v->definir(e, {});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(achar(*v, "barra-de-acoes"));
+        EXPECT_TRUE(saidas.nomes.isEmpty()) << saidas.nomes.join(u", "_s).toStdString();
+        // Streaming again from the start, for the next end.
+        m.status = u"streaming"_s;
+        e.mensagem = m;
+        e.transmitindo = true;
+        v->definir(e, {});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(saidas.nomes.isEmpty()) << saidas.nomes.join(u", "_s).toStdString();
+    }
 }
 
 // While an answer streams, each new build shows the new text and keeps the rest of the
