@@ -12,6 +12,7 @@
 #include "core/registros/ids.h"
 
 #include <QCoro/QCoroFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <type_traits>
@@ -91,9 +92,20 @@ MensagensLidas& mensagensLidas() {
     return lidas;
 }
 
-// Runs `f` on a thread of the global pool and gives back its value, or throws what it threw:
-// parsing or encoding a long answer's rows takes tens of milliseconds the caller's thread
-// (the interface's, most often) is not held for.
+// The threads that parse and encode message rows: their own, since a write waits for its row
+// inside its turn, and the global pool also runs jobs that wait long (remote commands).
+QThreadPool& trabalhadoresDasLinhas() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+// Runs `f` on a thread of trabalhadoresDasLinhas and gives back its value, or throws what it
+// threw: parsing or encoding a long answer's rows takes tens of milliseconds the caller's
+// thread (the interface's, most often) is not held for.
 template <typename F> QCoro::Task<std::invoke_result_t<F>> foraDaInterface(F f) {
     using T = std::invoke_result_t<F>;
     auto erro = std::make_shared<std::exception_ptr>();
@@ -105,7 +117,7 @@ template <typename F> QCoro::Task<std::invoke_result_t<F>> foraDaInterface(F f) 
             return std::nullopt;
         }
     };
-    QFuture<std::optional<T>> futuro = QtConcurrent::run(std::move(trabalho));
+    QFuture<std::optional<T>> futuro = QtConcurrent::run(&trabalhadoresDasLinhas(), std::move(trabalho));
     std::optional<T> valor = co_await futuro;
     if (*erro) std::rethrow_exception(*erro);
     co_return std::move(*valor);
@@ -194,7 +206,7 @@ QCoro::Task<QList<Message>> Db::listMessages(QString conversationId) {
     // Marks are of one connection: nothing is kept across a new opening.
     const quint64 abertura = guardados.abertura();
     const MarcaDoArquivo antes = co_await marcaDoArquivo(c);
-    // Rows written since the history was kept (a long answer's last save) are parsed on the pool.
+    // Rows written since the history was kept (a long answer's last save) are parsed off this thread.
     std::optional<QList<Message>> guardadas;
     if (guardados.temPorLer(conversationId, antes)) {
         auto lerGuardadas = [&guardados, conversationId, antes] { return guardados.ler(conversationId, antes); };
@@ -205,7 +217,7 @@ QCoro::Task<QList<Message>> Db::listMessages(QString conversationId) {
     if (guardadas) co_return *std::move(guardadas);
     guardados.contarLeituraCompleta();
     const Linhas linhas = co_await c.consultar(kMensagensDaConversa, parametros(conversationId));
-    // A whole history is parsed on the pool too.
+    // A whole history is parsed off this thread too.
     QList<Message> lidas;
     if (!linhas.isEmpty()) {
         auto lerLinhas = [conversationId, &linhas] { return mensagensLidas().ler(conversationId, linhas); };
@@ -307,7 +319,7 @@ QCoro::Task<> Db::_gravarMensagem(QString id, std::function<Linha()> fazerLinha)
     Linhas gravada;
     std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
         // The row is made in the write's own turn, so writes keep the order they were asked in,
-        // and on the pool: a long answer's JSON takes milliseconds to encode.
+        // and off this thread: a long answer's JSON takes milliseconds to encode.
         if (!linha) linha = co_await foraDaInterface(fazerLinha);
         antes = co_await marcaDoArquivo(t);
         co_await t.inserir(kMensagens, *linha, Conflito::Substituir);

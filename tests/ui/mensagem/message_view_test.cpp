@@ -375,12 +375,16 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (!o->isWidgetType()) return false;
+        if (e->type() != QEvent::ParentChange || !o->isWidgetType()) return false;
+        // Widgets are followed from the moment they come into the window (made in it or moved
+        // there); one of them moved under a widget of another window left it.
         auto* w = static_cast<QWidget*>(o);
-        if (e->type() == QEvent::ParentAboutToChange) {
-            if (w->window() == _janela) _naJanela.insert(w);
-        } else if (e->type() == QEvent::ParentChange && _naJanela.remove(w) && w->parentWidget() &&
-                   w->window() != _janela) {
+        if (w->window() == _janela) {
+            if (!_naJanela.contains(w)) {
+                _naJanela.insert(w);
+                connect(w, &QObject::destroyed, this, [this, w] { _naJanela.remove(w); });
+            }
+        } else if (_naJanela.contains(w) && w->parentWidget()) {
             nomes << QString::fromLatin1(w->metaObject()->className()) + u':' + w->objectName();
         }
         return false;
