@@ -36,7 +36,7 @@ public:
     using Marca = MarcaDoArquivo;
 
     // `conversa`'s history when it was kept at `marca`; none otherwise. Rows written since the
-    // history was kept are parsed now: throws what Message::fromRow throws.
+    // history was kept are parsed now, outside the lock: throws what Message::fromRow throws.
     std::optional<QList<Message>> ler(const QString& conversa, const Marca& marca);
     // Whether ler(conversa, marca) would parse rows (the history is kept at `marca` and rows
     // were written to it since it was read).
