@@ -34,6 +34,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -435,6 +436,54 @@ TEST_F(MessageViewTeste, AColumnsPiecesAreMadeInsideTheViewsWindow) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(saidas.nomes.isEmpty()) << saidas.nomes.join(u", "_s).toStdString();
     }
+}
+
+// An answer that streamed and finished in its view is drawn as the same answer opened from the
+// stored conversation, pixel for pixel: what the live column held (spinner, status, stop) is
+// gone without a trace, and the action bar sits where a fresh build puts it.
+TEST_F(MessageViewTeste, AFinishedAnswerLooksLikeTheStoredOneOpenedAfresh) {
+    const QString texto = u"Uma resposta com **negrito**, uma lista:\n\n- um\n- dois\n\nE um fim."_s;
+    const auto janelaCom = [](MessageView*& v) {
+        auto* janela = new QWidget;
+        auto* coluna = new QVBoxLayout(janela);
+        coluna->setContentsMargins(0, 0, 0, 0);
+        v = new MessageView;
+        coluna->addWidget(v);
+        coluna->addStretch();
+        janela->resize(640, 420);
+        janela->show();
+        return std::unique_ptr<QWidget>(janela);
+    };
+    Message m = mensagem(u"assistant"_s, u"Uma resposta"_s, u"streaming"_s);
+    m.model = u"modelo-x"_s;
+    EntradasDaMensagem e;
+    e.mensagem = m;
+    e.transmitindo = true;
+    e.podeParar = true;
+    e.fechaResposta = true;
+    MessageView* transmitida = nullptr;
+    const std::unique_ptr<QWidget> primeira = janelaCom(transmitida);
+    transmitida->definir(e, {});
+    QCoreApplication::processEvents();
+    m.parts = {ContentPart::text(texto)};
+    m.status = u"completed"_s;
+    e.mensagem = m;
+    e.transmitindo = false;
+    transmitida->definir(e, {});
+    MessageView* aberta = nullptr;
+    const std::unique_ptr<QWidget> segunda = janelaCom(aberta);
+    aberta->definir(e, {});
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    // The keyboard's focus (on the first button of the window shown last) is not the answer's look.
+    for (QWidget* janela : {primeira.get(), segunda.get()})
+        if (QWidget* foco = janela->focusWidget()) foco->clearFocus();
+    const QImage a = primeira->grab().toImage();
+    const QImage b = segunda->grab().toImage();
+    apoio::salvarCaptura(a, u"resposta-terminada-transmitida"_s);
+    apoio::salvarCaptura(b, u"resposta-terminada-aberta"_s);
+    EXPECT_EQ(transmitida->height(), aberta->height());
+    EXPECT_TRUE(a == b);
 }
 
 // While an answer streams, each new build shows the new text and keeps the rest of the
