@@ -270,6 +270,8 @@ private:
     using DadosDoCanal = std::function<Json()>;
     QCoro::Task<Escrita> _escrever(QString acao, DadosDoCanal dados);
 
+    // Writes the message row `id` that `fazerLinha` makes (off the caller's thread, in the write's turn).
+    QCoro::Task<> _gravarMensagem(QString id, std::function<Linha()> fazerLinha);
     QCoro::Task<> _touchConversation(QString id, std::optional<qint64> em);
     QCoro::Task<QList<Memoria>> _listMemorias(QString conta, bool somenteAtivas);
     QCoro::Task<> _salvarCompactacao(QString conta, QStringList ids, Message resumo,

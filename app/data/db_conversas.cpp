@@ -11,6 +11,12 @@
 #include "core/registros/busca_historico.h"
 #include "core/registros/ids.h"
 
+#include <QCoro/QCoroFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+#include <type_traits>
+
 using db_desktop::Conexao;
 using db_desktop::Conflito;
 using db_desktop::Linhas;
@@ -84,6 +90,37 @@ QList<Message> mensagensDe(const Linhas& linhas) {
 MensagensLidas& mensagensLidas() {
     static MensagensLidas lidas;
     return lidas;
+}
+
+// The threads that parse and encode message rows: their own, since a write waits for its row
+// inside its turn, and the global pool also runs jobs that wait long (remote commands).
+QThreadPool& trabalhadoresDasLinhas() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+// Runs `f` on a thread of trabalhadoresDasLinhas and gives back its value, or throws what it
+// threw: parsing or encoding a long answer's rows takes tens of milliseconds the caller's
+// thread (the interface's, most often) is not held for.
+template <typename F> QCoro::Task<std::invoke_result_t<F>> foraDaInterface(F f) {
+    using T = std::invoke_result_t<F>;
+    auto erro = std::make_shared<std::exception_ptr>();
+    auto trabalho = [f = std::move(f), erro]() mutable -> std::optional<T> {
+        try {
+            return f();
+        } catch (...) {
+            *erro = std::current_exception();
+            return std::nullopt;
+        }
+    };
+    QFuture<std::optional<T>> futuro = QtConcurrent::run(&trabalhadoresDasLinhas(), std::move(trabalho));
+    std::optional<T> valor = co_await futuro;
+    if (*erro) std::rethrow_exception(*erro);
+    co_return std::move(*valor);
 }
 
 Json linhasEmJson(const QList<Message>& mensagens) {
@@ -169,10 +206,23 @@ QCoro::Task<QList<Message>> Db::listMessages(QString conversationId) {
     // Marks are of one connection: nothing is kept across a new opening.
     const quint64 abertura = guardados.abertura();
     const MarcaDoArquivo antes = co_await marcaDoArquivo(c);
-    if (std::optional<QList<Message>> lidas = guardados.ler(conversationId, antes)) co_return *std::move(lidas);
+    // Rows written since the history was kept (a long answer's last save) are parsed off this thread.
+    std::optional<QList<Message>> guardadas;
+    if (guardados.temPorLer(conversationId, antes)) {
+        auto lerGuardadas = [&guardados, conversationId, antes] { return guardados.ler(conversationId, antes); };
+        guardadas = co_await foraDaInterface(std::move(lerGuardadas));
+    } else {
+        guardadas = guardados.ler(conversationId, antes);
+    }
+    if (guardadas) co_return *std::move(guardadas);
     guardados.contarLeituraCompleta();
     const Linhas linhas = co_await c.consultar(kMensagensDaConversa, parametros(conversationId));
-    QList<Message> lidas = mensagensLidas().ler(conversationId, linhas);
+    // A whole history is parsed off this thread too.
+    QList<Message> lidas;
+    if (!linhas.isEmpty()) {
+        auto lerLinhas = [conversationId, &linhas] { return mensagensLidas().ler(conversationId, linhas); };
+        lidas = co_await foraDaInterface(std::move(lerLinhas));
+    }
     // Kept only when nothing was written while the rows were read.
     if (co_await marcaDoArquivo(c) == antes && abertura == guardados.abertura())
         guardados.guardar(conversationId, antes, lidas);
@@ -244,20 +294,35 @@ QCoro::Task<> Db::deleteAllConversations() {
 }
 
 QCoro::Task<> Db::upsertMessage(Message mensagem) {
-    co_await upsertMessageRow(mensagem.toRow());
+    const QString id = mensagem.id;
+    // Named before the co_await (see core/base/gcc12.h).
+    std::function<Linha()> fazerLinha = [m = std::move(mensagem)] { return m.toRow(); };
+    co_await _gravarMensagem(id, std::move(fazerLinha));
 }
 
 QCoro::Task<> Db::upsertMessageRow(Linha linha) {
-    const DadosDoCanal dados = [&linha] { return Json{{"row", linha.toJson()}}; };
+    const QString id = linha.valor(u"id").toString();
+    std::function<Linha()> fazerLinha = [l = std::move(linha)] { return l; };
+    co_await _gravarMensagem(id, std::move(fazerLinha));
+}
+
+QCoro::Task<> Db::_gravarMensagem(QString id, std::function<Linha()> fazerLinha) {
+    std::optional<Linha> linha;
+    const DadosDoCanal dados = [&linha, &fazerLinha] {
+        linha = fazerLinha();
+        return Json{{"row", linha->toJson()}};
+    };
     Escrita escrita = co_await _escrever(QStringLiteral("upsert_message"), dados);
     if (!escrita.local) co_return;
     const quint64 abertura = historicosDoBanco().abertura();
-    const QString id = linha.valor(u"id").toString();
     MarcaDoArquivo antes, depois;
     Linhas gravada;
     std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
+        // The row is made in the write's own turn, so writes keep the order they were asked in,
+        // and off this thread: a long answer's JSON takes milliseconds to encode.
+        if (!linha) linha = co_await foraDaInterface(fazerLinha);
         antes = co_await marcaDoArquivo(t);
-        co_await t.inserir(kMensagens, linha, Conflito::Substituir);
+        co_await t.inserir(kMensagens, *linha, Conflito::Substituir);
         // The row as a read gives it back (the kept histories hold what reads gave).
         gravada = co_await t.selecionar(kMensagens, {}, kPorId, parametros(id));
         depois = co_await marcaDoArquivo(t);

@@ -3,24 +3,45 @@
 #include <QMutexLocker>
 
 std::optional<QList<Message>> HistoricosGuardados::ler(const QString& conversa, const Marca& marca) {
+    QList<Message> lidas;
+    QHash<QString, Linha> porLer;
+    {
+        QMutexLocker trava(&_trava);
+        const auto it = _conversas.find(conversa);
+        if (it == _conversas.end() || it->marca != marca) return std::nullopt;
+        it->uso = ++_usos;
+        if (it->porLer.isEmpty()) return it->mensagens;
+        lidas = it->mensagens;
+        porLer = it->porLer;
+    }
+    // The history still as it was read above, rows to parse and all (called under the lock).
+    const auto guardada = [&] {
+        const auto it = _conversas.find(conversa);
+        return it != _conversas.end() && it->marca == marca && !it->porLer.isEmpty() ? it : _conversas.end();
+    };
+    // Parsed without the lock: a long answer's row takes tens of milliseconds, and the writes
+    // told meanwhile (from the interface's thread) do not wait for it.
+    try {
+        for (Message& m : lidas)
+            if (const auto linha = porLer.constFind(m.id); linha != porLer.cend()) m = Message::fromRow(*linha);
+    } catch (...) {
+        QMutexLocker trava(&_trava);
+        if (const auto it = guardada(); it != _conversas.end()) _conversas.erase(it);
+        throw;
+    }
+    // Kept parsed unless the history moved on (a write told since) or was kept again meanwhile.
     QMutexLocker trava(&_trava);
-    const auto it = _conversas.find(conversa);
-    if (it == _conversas.end() || it->marca != marca) return std::nullopt;
-    if (!it->porLer.isEmpty()) {
-        QList<Message> lidas = it->mensagens;
-        try {
-            for (Message& m : lidas)
-                if (const auto linha = it->porLer.constFind(m.id); linha != it->porLer.cend())
-                    m = Message::fromRow(*linha);
-        } catch (...) {
-            _conversas.erase(it);
-            throw;
-        }
-        it->mensagens = std::move(lidas);
+    if (const auto it = guardada(); it != _conversas.end()) {
+        it->mensagens = lidas;
         it->porLer.clear();
     }
-    it->uso = ++_usos;
-    return it->mensagens;
+    return lidas;
+}
+
+bool HistoricosGuardados::temPorLer(const QString& conversa, const Marca& marca) {
+    QMutexLocker trava(&_trava);
+    const auto it = _conversas.constFind(conversa);
+    return it != _conversas.cend() && it->marca == marca && !it->porLer.isEmpty();
 }
 
 void HistoricosGuardados::guardar(const QString& conversa, const Marca& marca, const QList<Message>& mensagens) {

@@ -36,8 +36,11 @@ public:
     using Marca = MarcaDoArquivo;
 
     // `conversa`'s history when it was kept at `marca`; none otherwise. Rows written since the
-    // history was kept are parsed now: throws what Message::fromRow throws.
+    // history was kept are parsed now, outside the lock: throws what Message::fromRow throws.
     std::optional<QList<Message>> ler(const QString& conversa, const Marca& marca);
+    // Whether ler(conversa, marca) would parse rows (the history is kept at `marca` and rows
+    // were written to it since it was read).
+    bool temPorLer(const QString& conversa, const Marca& marca);
     // Keeps `mensagens`, read at `marca`, as `conversa`'s history; the one used least lately
     // goes when more than kConversasLembradas would be kept. A write told (mudouUmaMensagem,
     // nenhumaMensagemMudou) before the read was kept but after it was made, or before an

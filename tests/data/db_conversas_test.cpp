@@ -369,6 +369,51 @@ TEST_F(DbConversas, ReadingAgainAfterAnyChangeGivesWhatAFreshParseOfTheRowsGives
     EXPECT_EQ(apoio::aguardar(db().listMessages("c")).first().text(), "salva");
 }
 
+// Writes asked one after another without waiting land in the order they were asked, whatever
+// the size of each row (a long answer's row is made off the caller's thread), and the reads
+// after them give what a full read of the file gives: a long answer saved after a short one,
+// a short one after a long one, a delete right after a save.
+TEST_F(DbConversas, WritesAskedTogetherLandInTheOrderAsked) {
+    gravar(conversa("c"), {mensagem("m1", "c", 10, "pergunta"), mensagem("m2", "c", 20, "curta", "assistant")});
+    apoio::aguardar(db().listMessages("c"));
+    const QString longo = QString(1 << 20, u'x') + QStringLiteral("fim");
+    const auto salvar = [&](const QString& id, const QString& texto) {
+        return db().upsertMessage(mensagem(id, "c", id == QStringLiteral("m3") ? 30 : 20, texto, "assistant"));
+    };
+    struct Caso {
+        const char* nome;
+        QStringList textos; // saved in this order, none awaited before the next is asked
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {"short, then long", {QStringLiteral("a"), longo}, longo},
+        {"long, then short", {longo, QStringLiteral("b")}, QStringLiteral("b")},
+        {"long, short, long, short", {longo, QStringLiteral("c"), longo + QStringLiteral("!"), QStringLiteral("d")}, QStringLiteral("d")},
+    };
+    for (const Caso& c : casos) {
+        std::vector<QCoro::Task<>> tarefas;
+        for (const QString& t : c.textos)
+            tarefas.push_back(salvar(QStringLiteral("m2"), t));
+        for (QCoro::Task<>& t : tarefas)
+            apoio::aguardar(std::move(t));
+        const QList<Message> lidas = apoio::aguardar(db().listMessages("c"));
+        ASSERT_EQ(lidas.size(), 2) << c.nome;
+        EXPECT_EQ(lidas[1].text(), c.esperado) << c.nome;
+        const Linhas linhas =
+            sql(arquivo(), "SELECT * FROM messages WHERE conversation_id = 'c' ORDER BY created_at ASC");
+        ASSERT_EQ(linhas.size(), 2) << c.nome;
+        EXPECT_EQ(Message::fromRow(linhas[1]).text(), c.esperado) << c.nome;
+        EXPECT_EQ(lidas[1].toRow(), Message::fromRow(linhas[1]).toRow()) << c.nome;
+    }
+    // A long answer saved and deleted at once: gone, from the file and from the next read.
+    auto salva = salvar(QStringLiteral("m3"), longo);
+    auto apagada = db().deleteMessage(QStringLiteral("m3"));
+    apoio::aguardar(std::move(salva));
+    apoio::aguardar(std::move(apagada));
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), (QStringList{"m1", "m2"}));
+    EXPECT_TRUE(sql(arquivo(), "SELECT id FROM messages WHERE id = 'm3'").isEmpty());
+}
+
 // The newest date of a conversation's messages, as the whole list would give it: none for a
 // conversation without messages, and another conversation's newer message never counts.
 TEST_F(DbConversas, TheNewestMessageDateIsTheLargestOfThatConversationsOwn) {

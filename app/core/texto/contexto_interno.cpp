@@ -48,6 +48,9 @@ const QStringList& prefixosDeNotaInterna() {
     return prefixos;
 }
 
+// Longer than every opening compared (prefixosDeNotaInterna and the block's tag).
+constexpr qsizetype kUnidadesComparadas = 256;
+
 } // namespace
 
 bool mensagemDeContextoInterno(const QString& texto) {
@@ -55,7 +58,10 @@ bool mensagemDeContextoInterno(const QString& texto) {
     qsizetype i = 0;
     while (i < t.size() && t.at(i).isSpace())
         ++i;
-    const QString inicio = t.mid(i).toLower();
+    // Only the opening is compared: lower-casing a long answer whole to read its first words
+    // cost more than measuring it. A code point lowers to at least one unit, so the first
+    // units lowered cover every opening.
+    const QString inicio = t.mid(i, kUnidadesComparadas).toLower();
     if (inicio.startsWith(u"<lumora_contexto_interno"_s)) return true;
     for (const QString& prefixo : prefixosDeNotaInterna())
         if (inicio.startsWith(prefixo)) return true;

@@ -120,10 +120,6 @@ bool encerrouSemResposta(const QString& status) {
            status == QLatin1StringView(models::statusCancelada);
 }
 
-QDate diaLocal(qint64 ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date();
-}
-
 } // namespace
 
 namespace {
@@ -937,9 +933,9 @@ LinhaDoHistoricoView* ChatPage::_novaLinha(const QString& id) {
     return new LinhaDoHistoricoView(id, vista, Store::instance().layoutDaConversa());
 }
 
-void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l) {
+void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l,
+                               const QString& assinatura) {
     const Message& m = l.mensagem;
-    const QString assinatura = _assinaturaDaSanfona(l);
     if (assinatura.isEmpty()) {
         linha->definirSanfona(nullptr);
         linha->assinaturaDaSanfona.clear();
@@ -1044,8 +1040,8 @@ MensagemViva* ChatPage::_construirLinhaViva(int indice) {
     return viva;
 }
 
-QString ChatPage::_assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l) const {
-    const chat_page::PartesDaLinha partes = chat_page::partesDaLinha(l);
+QString ChatPage::_assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l,
+                                       const chat_page::PartesDaLinha& partes) const {
     if (!partes.sanfona && !partes.plano) return QString();
     const QString nomeDoProjeto = _conversa.atual() ? _conversa.atual()->projeto : QString();
     QString assinatura = chat_page::sanfonaDaLinha(l, QString(), nomeDoProjeto);
@@ -1060,7 +1056,7 @@ void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHisto
     // A streaming row is new content at every build (below): its signature, which hashes the
     // whole text, is not needed to tell.
     const QString assinatura = l.transmitindo ? QString() : l.assinatura();
-    const QString sanfona = _assinaturaDaSanfona(l);
+    const QString sanfona = _assinaturaDaSanfona(l, partes);
     QString versao = assinatura + u'\x1f' + QString::number(int(partes.divisor)) + u':' +
                      (partes.separador ? QString::number(*partes.separador) : QString()) + u':' + layout +
                      u'\x1f' + QString::number(qHash(sanfona)) + u':' + QString::number(_geracaoDasLinhas);
@@ -1068,7 +1064,7 @@ void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHisto
     if (l.transmitindo) versao += u'#' + QString::number(++_versaoTransmitida);
     const QString id = l.mensagem.id;
     QPointer<ChatPage> eu = this;
-    viva->construir(versao, [eu, id, l, partes, layout, assinatura] {
+    viva->construir(versao, [eu, id, l, partes, layout, assinatura, sanfona] {
         if (!eu) return;
         LinhaGuardada& g = eu->_linhasPorId[id];
         LinhaDoHistoricoView* linha = g.linha;
@@ -1084,7 +1080,7 @@ void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHisto
             ++eu->_linhasConstruidas;
             g.assinatura = l.transmitindo ? QString() : assinatura;
         }
-        eu->_definirSanfona(linha, l);
+        eu->_definirSanfona(linha, l, sanfona);
     });
 }
 

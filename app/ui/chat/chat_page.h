@@ -377,10 +377,13 @@ private:
     // The list's builder of a row, and the content of a built row brought up to date.
     MensagemViva* _construirLinhaViva(int indice);
     void _atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l);
-    QString _assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l) const;
+    // The accordion's signature of row `l`, whose parts are `partes` (empty: no accordion).
+    QString _assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l, const chat_page::PartesDaLinha& partes) const;
     // The action accordion under a row's answer, with the card of its plan (none when it
-    // ran no task, edited no file and holds no plan), built again when its inputs change.
-    void _definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l);
+    // ran no task, edited no file and holds no plan), built again when its signature
+    // (`assinatura`, as _assinaturaDaSanfona gives it) changes.
+    void _definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l,
+                         const QString& assinatura);
     // Makes the conversation's linked project the current one and shows its panel.
     void _abrirProjetoVinculado(const QString& nome);
 

@@ -5,10 +5,12 @@
 #include "ui/mensagem/message_view.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -23,10 +25,44 @@ bool separarTurnos(const Message* anterior, const Message& atual) {
 namespace chat_page {
 
 namespace {
-QDate diaLocal(qint64 ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date();
-}
+
+// The local days last asked for, each as the span of instants it covers. The rows of a history
+// ask for the same few days at every build, and each conversion to local time reads the time
+// zone again (the status of its file). The spans are dropped when TZ changes and after a
+// second, so a change of the system's zone shows at the next build after it.
+struct DiasLembrados {
+    struct Dia {
+        qint64 inicio = 0, fim = 0; // [inicio, fim), UTC milliseconds
+        QDate data;
+    };
+    QList<Dia> dias;
+    QByteArray tz;
+    std::chrono::steady_clock::time_point desde;
+    static constexpr qsizetype kDias = 8;
+    static constexpr std::chrono::seconds kValidade{1};
+};
+
 } // namespace
+
+QDate diaLocal(qint64 ms) {
+    thread_local DiasLembrados lembrados;
+    const auto agora = std::chrono::steady_clock::now();
+    QByteArray tz = qgetenv("TZ");
+    if (tz != lembrados.tz || agora - lembrados.desde > DiasLembrados::kValidade ||
+        lembrados.dias.size() >= DiasLembrados::kDias) {
+        lembrados.dias.clear();
+        lembrados.tz = std::move(tz);
+        lembrados.desde = agora;
+    }
+    for (const DiasLembrados::Dia& d : std::as_const(lembrados.dias))
+        if (ms >= d.inicio && ms < d.fim) return d.data;
+    const QDate data = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date();
+    const qint64 inicio = data.startOfDay().toMSecsSinceEpoch();
+    const qint64 fim = data.addDays(1).startOfDay().toMSecsSinceEpoch();
+    // A day whose bounds do not hold the instant (a zone's odd transition) is not kept.
+    if (ms >= inicio && ms < fim) lembrados.dias.append({inicio, fim, data});
+    return data;
+}
 
 bool mudouDeDia(const Message* anterior, const Message& atual) {
     return !anterior || diaLocal(anterior->createdAt) != diaLocal(atual.createdAt);

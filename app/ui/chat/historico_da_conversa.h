@@ -8,6 +8,7 @@
 
 #include "core/registros/models.h"
 
+#include <QDate>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -23,6 +24,8 @@ bool separarTurnos(const Message* anterior, const Message& atual);
 } // namespace divisor_turno
 
 namespace chat_page {
+// The local date of an instant (UTC milliseconds).
+QDate diaLocal(qint64 ms);
 // No previous message, or the two creation instants fall on different local days.
 bool mudouDeDia(const Message* anterior, const Message& atual);
 // "Hoje", "Ontem", or "3 de mar" (with " de 2023" for another year than the present's).

@@ -427,6 +427,7 @@ void EstadoDaResposta::_montar() {
     if (_conteudo) {
         componentes::tirarDaTela(_conteudo);
     }
+    _relogio = _esquerda = _direita = _tira = nullptr;
     const tema::Cores& c = tema::atual().cores();
     _conteudo = new QWidget(this);
     layout()->addWidget(_conteudo);
@@ -437,7 +438,8 @@ void EstadoDaResposta::_montar() {
         h->setSpacing(tema::espaco::p);
         _linha = new LinhaCintilante(_conteudo);
         h->addWidget(_linha);
-        h->addWidget(rotuloDe(u"estado-relogio"_s, tema::Papel::legenda, c.naSuperficieVariante, _conteudo));
+        _relogio = rotuloDe(u"estado-relogio"_s, tema::Papel::legenda, c.naSuperficieVariante, _conteudo);
+        h->addWidget(_relogio);
         h->addStretch();
     } else if (forja == ForjaNaResposta::documento) {
         // The document strip: no frame, at most 320 wide.
@@ -453,8 +455,8 @@ void EstadoDaResposta::_montar() {
         auto* titulo = rotuloDe(u"forja-titulo"_s, tema::Papel::corpo, c.naSuperficie, _conteudo);
         titulo->setText(er::tituloDaForja(forja));
         h->addWidget(titulo, 1);
-        h->addWidget(
-            rotuloDe(u"tira-texto"_s, tema::Papel::legenda, c.naSuperficieVariante, _conteudo, true));
+        _tira = rotuloDe(u"tira-texto"_s, tema::Papel::legenda, c.naSuperficieVariante, _conteudo, true);
+        h->addWidget(_tira);
         v->addLayout(h);
         _barra = new BarraDaForja(3, _conteudo);
         v->addWidget(_barra);
@@ -494,9 +496,11 @@ void EstadoDaResposta::_montar() {
         _barra = new BarraDaForja(6, painel);
         pv->addWidget(_barra);
         auto* baixo = new QHBoxLayout;
-        baixo->addWidget(rotuloDe(u"forja-esquerda"_s, tema::Papel::legenda, c.naSuperficie, painel, true));
+        _esquerda = rotuloDe(u"forja-esquerda"_s, tema::Papel::legenda, c.naSuperficie, painel, true);
+        baixo->addWidget(_esquerda);
         baixo->addStretch();
-        baixo->addWidget(rotuloDe(u"forja-direita"_s, tema::Papel::legenda, c.naSuperficieVariante, painel));
+        _direita = rotuloDe(u"forja-direita"_s, tema::Papel::legenda, c.naSuperficieVariante, painel);
+        baixo->addWidget(_direita);
         pv->addLayout(baixo);
         centro->addStretch();
         centro->addWidget(painel, 0, Qt::AlignHCenter);
@@ -509,17 +513,17 @@ void EstadoDaResposta::_montar() {
 
 void EstadoDaResposta::_atualizarTextos() {
     if (auto* linha = static_cast<LinhaCintilante*>(_linha.data())) linha->definir(texto(), _t);
-    if (auto* r = findChild<QLabel*>(u"estado-relogio"_s)) {
+    if (QLabel* r = _relogio) {
         r->setText(relogioDaLinha());
         r->setVisible(!r->text().isEmpty());
     }
     const ForjaNaResposta forja = _entradas.forja;
     if (auto* b = static_cast<BarraDaForja*>(_barra.data()))
         b->definir(er::midiaDaCasa(forja), er::fracaoDe(forja, _decorridoMs), _t);
-    if (auto* e = findChild<QLabel*>(u"forja-esquerda"_s)) e->setText(esquerdaDoPainel());
-    if (auto* d = findChild<QLabel*>(u"forja-direita"_s)) {
+    if (QLabel* e = _esquerda) e->setText(esquerdaDoPainel());
+    if (QLabel* d = _direita) {
         d->setText(direitaDoPainel());
         d->setVisible(!d->text().isEmpty());
     }
-    if (auto* t = findChild<QLabel*>(u"tira-texto"_s)) t->setText(textoDaTira());
+    if (QLabel* t = _tira) t->setText(textoDaTira());
 }

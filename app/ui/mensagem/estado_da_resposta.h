@@ -14,6 +14,7 @@
 #include <memory>
 
 class PulsoDeQuadros;
+class QLabel;
 namespace relogio {
 class Temporizador;
 }
@@ -93,6 +94,9 @@ private:
     QPointer<QWidget> _linha;
     QPointer<QWidget> _quadro;
     QPointer<QWidget> _barra;
+    // Its labels that follow the clock (none when the content has no such label): kept at the
+    // build, rather than searched for among the children at every text and every tick.
+    QPointer<QLabel> _relogio, _esquerda, _direita, _tira;
     ForjaNaResposta _forjaMontada = ForjaNaResposta::nada;
     bool _montado = false;
 };

@@ -138,8 +138,12 @@ private:
     mutable int _largura = -1;
 };
 
-QWidget* caixa(QLayout* layout) {
-    auto* w = new QWidget();
+// A widget holding `layout`, made in `dono` first: the pieces of the layout, made in `dono`,
+// then move between two widgets of one window. A widget that leaves its window (into a box
+// without a parent) makes Qt walk the window's whole focus chain, every piece of a long
+// answer's body in it.
+QWidget* caixa(QLayout* layout, QWidget* dono) {
+    auto* w = new QWidget(dono);
     w->setLayout(layout);
     return w;
 }
@@ -361,16 +365,18 @@ void MessageView::_terminarNoLugar(const Message& m) {
     // What a finished column adds goes where a new build puts it: the reasoning above the body,
     // the rest under it. The header and the body stay as the stream made them.
     _molduraMontada.clear();
-    if (_indicadorDeProgresso) {
-        // Out of the header's row, which lays the model's name out again without it.
-        componentes::tirarDaTela(_indicadorDeProgresso);
-        _indicadorDeProgresso = nullptr;
-    }
-    for (QWidget* vivo : {static_cast<QWidget*>(_botaoParar.data()), static_cast<QWidget*>(_estado.data())})
+    // The live pieces leave the window together, in one box: Qt walks the window's whole
+    // focus chain (every piece of a long answer's body) for each widget that leaves it. The
+    // spinner leaves the header's row, which lays the model's name out again without it.
+    auto* vivas = new QWidget(this);
+    for (QWidget* vivo : {static_cast<QWidget*>(_indicadorDeProgresso.data()),
+                          static_cast<QWidget*>(_botaoParar.data()), static_cast<QWidget*>(_estado.data())})
         if (vivo) {
             _coluna->removeWidget(vivo);
-            componentes::tirarDaTela(vivo);
+            vivo->setParent(vivas);
         }
+    componentes::tirarDaTela(vivas);
+    _indicadorDeProgresso = nullptr;
     _botaoParar = nullptr;
     _estado = nullptr;
     _estadoDe.clear();
@@ -404,7 +410,7 @@ void MessageView::_continuarSemAcao() {
     auto* l = linha();
     l->addWidget(b);
     l->addStretch();
-    _coluna->addWidget(caixa(l));
+    _coluna->addWidget(caixa(l, this));
 }
 
 namespace {
@@ -654,7 +660,7 @@ void MessageView::_avisoDoCompartilhado(const QString& texto) {
     h->addSpacing(48);
     h->addWidget(l, 1);
     h->addSpacing(48);
-    _coluna->addWidget(caixa(h));
+    _coluna->addWidget(caixa(h, this));
 }
 
 namespace {
@@ -735,7 +741,7 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
             });
             l->addWidget(ch);
         }
-        _coluna->addWidget(caixa(l));
+        _coluna->addWidget(caixa(l, this));
     }
     if (!texto.isEmpty()) {
         auto* l = linha();
@@ -759,7 +765,7 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
         auto* avatar = new AvatarUsuario(22, this);
         avatar->definir(_contexto.fotoDoUsuario, _contexto.nomeDoUsuario);
         l->addWidget(avatar, 0, Qt::AlignBottom);
-        _coluna->addWidget(caixa(l));
+        _coluna->addWidget(caixa(l, this));
     }
     auto* acoes = linha();
     acoes->addStretch();
@@ -780,7 +786,7 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
     hora->setObjectName(u"hora"_qs);
     acoes->addWidget(hora);
     acoes->addSpacing(28);
-    _coluna->addWidget(caixa(acoes));
+    _coluna->addWidget(caixa(acoes, this));
 }
 
 EntradasDoCorpo MessageView::_entradasDoCorpo(const Message& m) const {
@@ -845,7 +851,7 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
             _indicadorDeProgresso = gira;
         }
         ++_montagens.cabecalho;
-        auto* cab = caixa(topo);
+        auto* cab = caixa(topo, this);
         cab->setObjectName(u"cabecalho-da-resposta"_qs);
         _coluna->addWidget(cab);
         _coluna->addSpacing(8 - _coluna->spacing());
@@ -918,7 +924,7 @@ void MessageView::_cortadaPeloFechamento() {
     connect(regenerar, &QPushButton::clicked, this,
             [this] { Q_EMIT agiu(QString::fromLatin1(message_view::acaoRegenerar)); });
     l->addWidget(regenerar, 0, Qt::AlignVCenter);
-    auto* faixa = caixa(l);
+    auto* faixa = caixa(l, this);
     faixa->setObjectName(u"faixa-interrompida"_qs);
     _coluna->addWidget(faixa);
 }
@@ -1014,7 +1020,7 @@ void MessageView::_barraDeAcoes(const Message& m) {
     meta->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     l->addSpacing(tema::espaco::p);
     l->addWidget(meta, 1);
-    auto* barra = caixa(l);
+    auto* barra = caixa(l, this);
     barra->setObjectName(u"barra-de-acoes"_qs);
     _coluna->addWidget(barra);
 }
@@ -1119,7 +1125,7 @@ void MessageView::_bolhaCompartilhada(const Message& m, bool streaming, const QS
     h->addWidget(bolha, 1);
     if (!minha) h->addStretch();
     // The body, when drawn, lives in the bubble; the column holds the row.
-    auto* fila = caixa(h);
+    auto* fila = caixa(h, this);
     _coluna->addWidget(fila);
 }
 

@@ -17,9 +17,16 @@ TEST(MensagemDeContextoInterno, InternalNotesOnly) {
         {"Olha esta <lumora_contexto_interno>", false},
         {"[nota] interna", false},
         {"", false},
+        // A long text is told by its opening alone, wherever the opening lies after the
+        // spaces and controls that lead it.
+        {QString(300, u' ') + "[Retomada durável interna]" + QString(200000, u'x'), true},
+        {"\x1b]0;título\x07" + QString(4000, u'\n') + "[NOTA INTERNA DE RECUPERAÇÃO]" + QString(100000, u'y'),
+         true},
+        {QString(100000, u'y') + "[nota interna de recuperação]", false},
+        {"Resposta longa " + QString(100000, u'z') + "<lumora_contexto_interno tipo=\"x\">", false},
     };
     for (const auto& [texto, interno] : casos)
-        EXPECT_EQ(contexto_interno::mensagemDeContextoInterno(texto), interno) << texto.toStdString();
+        EXPECT_EQ(contexto_interno::mensagemDeContextoInterno(texto), interno) << texto.left(80).toStdString();
 }
 
 } // namespace

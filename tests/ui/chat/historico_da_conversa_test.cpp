@@ -6,6 +6,8 @@
 
 #include <set>
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -102,5 +104,63 @@ TEST(HistoricoDaConversa, TheBodyIsMeasuredAtTheWidthItIsShownAt) {
         EXPECT_NEAR(corpo->x(), caso.x, 1);
         EXPECT_NEAR(corpo->width(), caso.larguraDoCorpo, 2);
         EXPECT_EQ(corpo->height(), corpo->heightForWidth(corpo->width()));
+    }
+}
+
+namespace {
+// Sets TZ for one scope and puts the previous value back.
+class FusoDoTeste {
+public:
+    explicit FusoDoTeste(const char* tz) : _tinha(qEnvironmentVariableIsSet("TZ")), _antes(qgetenv("TZ")) {
+        trocar(tz);
+    }
+    ~FusoDoTeste() {
+        if (_tinha)
+            qputenv("TZ", _antes);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    static void trocar(const char* tz) {
+        qputenv("TZ", tz);
+        tzset();
+    }
+
+private:
+    bool _tinha;
+    QByteArray _antes;
+};
+} // namespace
+
+TEST(HistoricoDaConversa, NewDayFollowsTheTimeZone) {
+    // 22:30 and 23:30 UTC of 3 March: one day in UTC, either side of midnight an hour east,
+    // and one day again (the 3rd, 19:30 and 20:30) three hours west. Each switch of the zone
+    // shows at once, the days already asked for in another zone notwithstanding.
+    const qint64 antes = QDateTime(QDate(2026, 3, 3), QTime(22, 30), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 depois = antes + 3'600'000;
+    const Message a = msg("assistant", antes);
+    const Message b = msg("user", depois);
+    FusoDoTeste fuso("UTC0");
+    const struct {
+        const char* tz;
+        bool outroDia;
+        QDate diaDoSegundo;
+    } casos[] = {
+        {"UTC0", false, QDate(2026, 3, 3)},
+        {"LES-1", true, QDate(2026, 3, 4)},
+        {"OES3", false, QDate(2026, 3, 3)},
+        {"LES-1", true, QDate(2026, 3, 4)},
+        {"UTC0", false, QDate(2026, 3, 3)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tz);
+        FusoDoTeste::trocar(c.tz);
+        // Asked twice: the second answer comes from what the first kept.
+        for (int vez = 0; vez < 2; ++vez) {
+            EXPECT_EQ(chat_page::mudouDeDia(&a, b), c.outroDia);
+            EXPECT_EQ(chat_page::diaLocal(depois), c.diaDoSegundo);
+            EXPECT_EQ(chat_page::diaLocal(depois), QDateTime::fromMSecsSinceEpoch(depois).toLocalTime().date());
+        }
+        EXPECT_EQ(chat_page::rotuloDoDia(depois, depois + 60'000), u"Hoje"_s);
     }
 }

@@ -28,11 +28,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -360,6 +362,128 @@ TEST_F(MessageViewTeste, StreamingAnswerHasHeaderSpinnerAndNoActionBar) {
     m.model.clear();
     mostrar(v, m, {});
     EXPECT_EQ(achar<QLabel>(v, "rotulo-do-modelo")->text(), u"Assistente"_s);
+}
+
+namespace {
+// Counts the widgets moved into a widget of another window than `janela` (a box made without
+// a parent): each one leaving the window makes Qt walk the window's whole focus chain, every
+// piece of a long answer in it.
+class SaidasDaJanela : public QObject {
+public:
+    explicit SaidasDaJanela(QWidget* janela) : _janela(janela) { qApp->installEventFilter(this); }
+    ~SaidasDaJanela() override { qApp->removeEventFilter(this); }
+    QStringList nomes;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::ParentChange || !o->isWidgetType()) return false;
+        // Widgets are followed from the moment they come into the window (made in it or moved
+        // there); one of them moved under a widget of another window left it.
+        auto* w = static_cast<QWidget*>(o);
+        if (w->window() == _janela) {
+            if (!_naJanela.contains(w)) {
+                _naJanela.insert(w);
+                connect(w, &QObject::destroyed, this, [this, w] { _naJanela.remove(w); });
+            }
+        } else if (_naJanela.contains(w) && w->parentWidget()) {
+            nomes << QString::fromLatin1(w->metaObject()->className()) + u':' + w->objectName();
+        }
+        return false;
+    }
+
+private:
+    QWidget* _janela;
+    QSet<QObject*> _naJanela;
+};
+} // namespace
+
+// The header, the action bar and the rest of a column are made inside the view's window, as
+// the answer streams and when it ends: none of its pieces passes through a box outside it.
+TEST_F(MessageViewTeste, AColumnsPiecesAreMadeInsideTheViewsWindow) {
+    QWidget janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    auto* v = new MessageView;
+    coluna->addWidget(v);
+    janela.resize(700, 500);
+    janela.show();
+    Message m = mensagem(u"assistant"_s, u"Primeiras palavras"_s, u"streaming"_s);
+    m.model = u"modelo-x"_s;
+    EntradasDaMensagem e;
+    e.mensagem = m;
+    e.transmitindo = true;
+    e.podeParar = true;
+    e.fechaResposta = true;
+    SaidasDaJanela saidas(&janela);
+    v->definir(e, {});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(saidas.nomes.isEmpty()) << saidas.nomes.join(u", "_s).toStdString();
+    ASSERT_TRUE(achar(*v, "cabecalho-da-resposta"));
+    for (const QString& status : {u"completed"_s, u"failed"_s}) {
+        SCOPED_TRACE(status.toStdString());
+        m.status = status;
+        m.parts = {ContentPart::text(u"Primeiras palavras e o fim."_s)};
+        e.mensagem = m;
+        e.transmitindo = false;
+        v->definir(e, {});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(achar(*v, "barra-de-acoes"));
+        EXPECT_TRUE(saidas.nomes.isEmpty()) << saidas.nomes.join(u", "_s).toStdString();
+        // Streaming again from the start, for the next end.
+        m.status = u"streaming"_s;
+        e.mensagem = m;
+        e.transmitindo = true;
+        v->definir(e, {});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(saidas.nomes.isEmpty()) << saidas.nomes.join(u", "_s).toStdString();
+    }
+}
+
+// An answer that streamed and finished in its view is drawn as the same answer opened from the
+// stored conversation, pixel for pixel: what the live column held (spinner, status, stop) is
+// gone without a trace, and the action bar sits where a fresh build puts it.
+TEST_F(MessageViewTeste, AFinishedAnswerLooksLikeTheStoredOneOpenedAfresh) {
+    const QString texto = u"Uma resposta com **negrito**, uma lista:\n\n- um\n- dois\n\nE um fim."_s;
+    const auto janelaCom = [](MessageView*& v) {
+        auto* janela = new QWidget;
+        auto* coluna = new QVBoxLayout(janela);
+        coluna->setContentsMargins(0, 0, 0, 0);
+        v = new MessageView;
+        coluna->addWidget(v);
+        coluna->addStretch();
+        janela->resize(640, 420);
+        janela->show();
+        return std::unique_ptr<QWidget>(janela);
+    };
+    Message m = mensagem(u"assistant"_s, u"Uma resposta"_s, u"streaming"_s);
+    m.model = u"modelo-x"_s;
+    EntradasDaMensagem e;
+    e.mensagem = m;
+    e.transmitindo = true;
+    e.podeParar = true;
+    e.fechaResposta = true;
+    MessageView* transmitida = nullptr;
+    const std::unique_ptr<QWidget> primeira = janelaCom(transmitida);
+    transmitida->definir(e, {});
+    QCoreApplication::processEvents();
+    m.parts = {ContentPart::text(texto)};
+    m.status = u"completed"_s;
+    e.mensagem = m;
+    e.transmitindo = false;
+    transmitida->definir(e, {});
+    MessageView* aberta = nullptr;
+    const std::unique_ptr<QWidget> segunda = janelaCom(aberta);
+    aberta->definir(e, {});
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    // The keyboard's focus (on the first button of the window shown last) is not the answer's look.
+    for (QWidget* janela : {primeira.get(), segunda.get()})
+        if (QWidget* foco = janela->focusWidget()) foco->clearFocus();
+    const QImage a = primeira->grab().toImage();
+    const QImage b = segunda->grab().toImage();
+    apoio::salvarCaptura(a, u"resposta-terminada-transmitida"_s);
+    apoio::salvarCaptura(b, u"resposta-terminada-aberta"_s);
+    EXPECT_EQ(transmitida->height(), aberta->height());
+    EXPECT_TRUE(a == b);
 }
 
 // While an answer streams, each new build shows the new text and keeps the rest of the

@@ -203,7 +203,10 @@ QCoro::Task<> MotorDoTurno::_fecharResposta(std::shared_ptr<Turno> t) {
     }
     m.reasoning = t->textoDoRaciocinio;
     const bool concluida = m.status == QLatin1String(models::statusConcluida);
-    if (concluida && t->textoDaResposta.trimmed().isEmpty() && m.acoes.isEmpty() && !temMidia(m)) {
+    // Blank or not, told at its first visible character: trimming a long answer copied it whole.
+    const bool semTexto = std::all_of(t->textoDaResposta.cbegin(), t->textoDaResposta.cend(),
+                                      [](QChar c) { return c.isSpace(); });
+    if (concluida && semTexto && m.acoes.isEmpty() && !temMidia(m)) {
         QString erro = QStringLiteral("resposta_vazia: o modelo terminou sem escrever nada");
         if (!t->textoDoRaciocinio.isEmpty())
             erro += QStringLiteral(" (gastou ") + QString::number(t->textoDoRaciocinio.size()) +
