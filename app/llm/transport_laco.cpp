@@ -656,6 +656,11 @@ std::optional<Json> _somarUso(const std::optional<Json>& soma, const std::option
 }
 
 bool _marcadorDeTruncamento(const QString& texto) {
+    // The markers have about thirty visible characters: a text with more is none of them,
+    // whatever its white space, and a long answer is not copied whole to learn it.
+    qsizetype visiveis = 0;
+    for (const QChar c : texto)
+        if (!c.isSpace() && ++visiveis > 40) return false;
     const QString t = texto.simplified().toLower();
     return t == u"[conversation history truncated]" || t == u"[conversation context truncated]" ||
            t == u"[context history truncated]";

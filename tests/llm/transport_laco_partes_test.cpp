@@ -220,6 +220,10 @@ TEST(RespostasDoModelo, TruncationMarkersAndAnnouncements) {
         EXPECT_TRUE(_marcadorDeTruncamento(QString::fromUtf8(t))) << t;
     for (const char* t : {"[conversation history truncated] ok", "", "conversation history truncated"})
         EXPECT_FALSE(_marcadorDeTruncamento(QString::fromUtf8(t))) << t;
+    // However much white space surrounds a marker it is one; a long answer that ends in one is not.
+    const QString espacos(100'000, u' ');
+    EXPECT_TRUE(_marcadorDeTruncamento(espacos + u"[conversation\n\n history truncated]"_qs + espacos));
+    EXPECT_FALSE(_marcadorDeTruncamento(QString(100'000, u'x') + u" [conversation history truncated]"_qs));
 
     struct Caso {
         const char* texto;
