@@ -69,6 +69,13 @@ protected:
     std::optional<Message> rodar(const Conversation& c, const QString& pedido = u"oi"_s) {
         return TurnoDoDono::rodar(c, pedido);
     }
+    // Waits until the live answer of `conversa` exists and satisfies `pronta`.
+    void ateAViva(const QString& conversa, const std::function<bool(const Message&)>& pronta) {
+        ate([&] {
+            const auto viva = estado().motor().respostaVivaDe(conversa);
+            return viva && pronta(*viva);
+        });
+    }
     QStringList comPrefixo(const QString& prefixo) const {
         QStringList r;
         for (const QString& l : linhas)
@@ -410,10 +417,7 @@ TEST_F(Resposta, SilenceAfterTextEndsTheAnswerAndSilenceWithoutTextFailsIt) {
     auto nunca = std::make_shared<Portao>();
     transporte->passos = {evento(LlmEvent::delta(u"pronto"_s)), espera(nunca)};
     comecar(nova(u"mudo"_s), u"oi"_s);
-    ate([&] {
-        const auto viva = estado().motor().respostaVivaDe(u"mudo"_s);
-        return viva && viva->text() == u"pronto"_s;
-    });
+    ateAViva(u"mudo"_s, [](const Message& viva) { return viva.text() == u"pronto"_s; });
     relogio::RelogioManual::atual()->avancar(44'999);
     girar();
     EXPECT_TRUE(estado().motor().conversaOcupada(u"mudo"_s));
@@ -454,16 +458,10 @@ TEST_F(Resposta, TheSilenceLimitsRunFromTheLatestPiece) {
     transporte->passos = {evento(LlmEvent::delta(u"pronto"_s)), espera(segundo),
                           evento(LlmEvent::delta(u" e mais"_s)), espera(nunca)};
     comecar(nova(u"texto"_s), u"oi"_s);
-    ate([&] {
-        const auto viva = estado().motor().respostaVivaDe(u"texto"_s);
-        return viva && viva->text() == u"pronto"_s;
-    });
+    ateAViva(u"texto"_s, [](const Message& viva) { return viva.text() == u"pronto"_s; });
     relogio::RelogioManual::atual()->avancar(30'000);
     segundo->completar();
-    ate([&] {
-        const auto viva = estado().motor().respostaVivaDe(u"texto"_s);
-        return viva && viva->text() == u"pronto e mais"_s;
-    });
+    ateAViva(u"texto"_s, [](const Message& viva) { return viva.text() == u"pronto e mais"_s; });
     relogio::RelogioManual::atual()->avancar(44'999);
     const QString fechou = u"[stream] texto entregou a resposta, mas não encerrou; fechando após silêncio do servidor"_s;
     EXPECT_FALSE(linhas.contains(fechou)) << "45 s after the first piece, not the latest";
@@ -479,16 +477,10 @@ TEST_F(Resposta, TheSilenceLimitsRunFromTheLatestPiece) {
     transporte->passos = {evento(LlmEvent::reasoning(u"pensando"_s)), espera(outro),
                           evento(LlmEvent::reasoning(u" ainda"_s)), espera(nunca2)};
     comecar(nova(u"pensa"_s), u"oi"_s);
-    ate([&] {
-        const auto viva = estado().motor().respostaVivaDe(u"pensa"_s);
-        return viva && viva->reasoning == u"pensando"_s;
-    });
+    ateAViva(u"pensa"_s, [](const Message& viva) { return viva.reasoning == u"pensando"_s; });
     relogio::RelogioManual::atual()->avancar(100'000);
     outro->completar();
-    ate([&] {
-        const auto viva = estado().motor().respostaVivaDe(u"pensa"_s);
-        return viva && viva->reasoning == u"pensando ainda"_s;
-    });
+    ateAViva(u"pensa"_s, [](const Message& viva) { return viva.reasoning == u"pensando ainda"_s; });
     relogio::RelogioManual::atual()->avancar(119'999);
     EXPECT_FALSE(apoio::girarAte([&] { return !estado().motor().conversaOcupada(u"pensa"_s); }, 300))
         << "120 s after the first event, not the latest";
