@@ -27,6 +27,14 @@
 #include <optional>
 
 namespace {
+// The whole pixels a text of height `exata` takes when the text above it left `sobra` of its
+// last pixel over: that part is taken back (a hair less, for the sums' rounding).
+int alturaInteira(qreal exata, qreal sobra) {
+    return sobra > 0 ? qMax(0, qCeil(exata - sobra - 1e-4)) : qCeil(exata);
+}
+} // namespace
+
+namespace {
 // The property of a piece's inline object that holds its index in `pecas()`.
 constexpr int indiceDaPeca = QTextFormat::UserProperty + 1;
 
@@ -290,7 +298,9 @@ bool TextoRico::_acrescentarNoFim(const QString& html, const QFont& fonte, const
     // Only the blocks written to are painted again, from the one that grew down.
     const int topo = qFloor(_doc->documentLayout()->blockBoundingRect(ultimoAntes).top());
     update(QRect(0, topo, width(), qCeil(qMax(alturaAntes, alturaDepois)) - topo + 1));
-    if (qCeil(alturaDepois) != qCeil(alturaAntes) || _acima) updateGeometry();
+    // Its height is what it takes beyond what the text above left over.
+    const qreal sobra = _acima && larguraDisposta > 0 ? _acima->sobraAbaixo(qRound(larguraDisposta)) : 0;
+    if (alturaInteira(alturaDepois, sobra) != alturaInteira(alturaAntes, sobra)) updateGeometry();
     return true;
 }
 
@@ -483,7 +493,9 @@ void TextoRico::_mostrarATroca(qreal alturaAntes, int primeiroBloco) {
     const int topo = primeiro.isValid() ? qFloor(_doc->documentLayout()->blockBoundingRect(primeiro).top())
                                         : qFloor(qMin(alturaAntes, alturaDepois));
     update(QRect(0, topo, width(), qCeil(qMax(alturaAntes, alturaDepois)) - topo + 1));
-    if (qCeil(alturaDepois) != qCeil(alturaAntes) || _acima) updateGeometry();
+    // Its height is what it takes beyond what the text above left over.
+    const qreal sobra = _acima && larguraDisposta > 0 ? _acima->sobraAbaixo(qRound(larguraDisposta)) : 0;
+    if (alturaInteira(alturaDepois, sobra) != alturaInteira(alturaAntes, sobra)) updateGeometry();
 }
 
 bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& html, const QFont& fonte,
@@ -816,8 +828,7 @@ int TextoRico::heightForWidth(int largura) const {
         // Asking above may have laid this one out again, not its kept answers.
         Altura& b = _medida(largura);
         b.sobraDeCima = sobra;
-        // What is left over above is taken back (a hair less, for the sums' rounding).
-        b.altura = sobra > 0 ? qMax(0, qCeil(exata - sobra - 1e-4)) : qCeil(exata);
+        b.altura = alturaInteira(exata, sobra);
         return b.altura;
     }
     return a.altura;
