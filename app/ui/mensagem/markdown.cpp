@@ -765,11 +765,21 @@ QString VistaMarkdown::textoSimples() const {
     return partes.join(u'\n');
 }
 
+namespace {
+TextoRico* textoEm(const QVBoxLayout* c, int i) {
+    if (i < 0 || i >= c->count()) return nullptr;
+    return qobject_cast<TextoRico*>(c->itemAt(i)->widget());
+}
+} // namespace
+
+void VistaMarkdown::continuarDe(const VistaMarkdown* acima) {
+    TextoRico* inicio = textoEm(_coluna, 0);
+    if (!inicio) return;
+    inicio->continuarDe(acima ? textoEm(acima->_coluna, acima->_coluna->count() - 1) : nullptr);
+}
+
 int VistaMarkdown::espacoAntes(const VistaMarkdown& seguinte) const {
-    const auto texto = [](const QVBoxLayout* c, int i) -> TextoRico* {
-        if (i < 0 || i >= c->count()) return nullptr;
-        return qobject_cast<TextoRico*>(c->itemAt(i)->widget());
-    };
+    const auto texto = textoEm;
     TextoRico* fim = texto(_coluna, _coluna->count() - 1);
     if (fim && texto(seguinte._coluna, 0)) return fim->margemAbaixoDoFim();
     return _coluna->spacing();

@@ -132,6 +132,9 @@ public:
     // followed by text keeps the last block's bottom margin, anything else the column's
     // spacing.
     int espacoAntes(const VistaMarkdown& seguinte) const;
+    // This drawing follows `acima` (null: nothing) in a text cut into pieces: when both meet
+    // in text, its first text goes on from the last text of `acima` (`TextoRico::continuarDe`).
+    void continuarDe(const VistaMarkdown* acima);
 
 private:
     friend struct Desenhista;

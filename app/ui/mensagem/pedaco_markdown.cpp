@@ -255,7 +255,10 @@ void VistaDoPedaco::renomear(const QString& chave) {
     _markdown->setObjectName(u"markdown:"_qs + sufixo);
 }
 
-void VistaDoPedaco::definirSeguinte(const VistaDoPedaco* seguinte) {
+void VistaDoPedaco::definirSeguinte(VistaDoPedaco* seguinte) {
+    // The text the next piece starts with goes on from this one's: the two pieces take the
+    // height one drawing of both would (its first text may be another since it was drawn).
+    if (seguinte) seguinte->_markdown->continuarDe(_markdown);
     // Settled pieces keep their neighbour from one reveal step to the next.
     if (_medido && _seguinte.data() == seguinte) return;
     _medido = true;

@@ -71,8 +71,9 @@ public:
     // block, which saves only then; an image, which may be kept only then).
     bool dependeDoFim() const { return !_editaveis.isEmpty() || _temImagem; }
     // The space below the piece: what one drawing of the whole text would leave between
-    // this piece and the next (none below the last).
-    void definirSeguinte(const VistaDoPedaco* seguinte);
+    // this piece and the next (none below the last); and the next piece's text goes on from
+    // this one's, as tall together as drawn whole.
+    void definirSeguinte(VistaDoPedaco* seguinte);
     CitacoesNoTexto* citacoes() const { return _citacoes; }
     // The floating preview of the piece's web links.
     PreviaFlutuante* previa() const { return _previa; }

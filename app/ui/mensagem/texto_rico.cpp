@@ -27,6 +27,14 @@
 #include <optional>
 
 namespace {
+// The whole pixels a text of height `exata` takes when the text above it left `sobra` of its
+// last pixel over: that part is taken back (a hair less, for the sums' rounding).
+int alturaInteira(qreal exata, qreal sobra) {
+    return sobra > 0 ? qMax(0, qCeil(exata - sobra - 1e-4)) : qCeil(exata);
+}
+} // namespace
+
+namespace {
 // The property of a piece's inline object that holds its index in `pecas()`.
 constexpr int indiceDaPeca = QTextFormat::UserProperty + 1;
 
@@ -153,7 +161,13 @@ TextoRico::TextoRico(QWidget* pai) : QWidget(pai), _doc(std::make_unique<Documen
     SelecaoSegura::anunciar(this);
 }
 
-TextoRico::~TextoRico() = default;
+TextoRico::~TextoRico() {
+    if (_acima && _acima->_abaixo == this) _acima->_abaixo = nullptr;
+    if (_abaixo && _abaixo->_acima == this) {
+        _abaixo->_acima = nullptr;
+        _abaixo->_esquecerSobra();
+    }
+}
 
 int TextoRico::_larguraPrevista = 0;
 
@@ -271,20 +285,22 @@ bool TextoRico::_acrescentarNoFim(const QString& html, const QFont& fonte, const
     c.endEditBlock();
     if (ultimoAntes != _doc->lastBlock()) guardarGlifosDoTextoRico(ultimoAntes.next(), QTextBlock());
     if (!_disposto) {
-        _alturas.clear();
+        _esquecerAlturas();
         updateGeometry();
         update();
         return true;
     }
     const qreal alturaDepois = _doc->size().height();
     // Heights at other widths are not known any more; at the laid-out one it is the new one.
-    _alturas.clear();
+    _esquecerAlturas();
     if (larguraDisposta > 0 && qFuzzyCompare(larguraDisposta, qreal(qRound(larguraDisposta))))
-        _alturas.append({qRound(larguraDisposta), qCeil(alturaDepois)});
+        _alturas.append({qRound(larguraDisposta), alturaDepois});
     // Only the blocks written to are painted again, from the one that grew down.
     const int topo = qFloor(_doc->documentLayout()->blockBoundingRect(ultimoAntes).top());
     update(QRect(0, topo, width(), qCeil(qMax(alturaAntes, alturaDepois)) - topo + 1));
-    if (qCeil(alturaDepois) != qCeil(alturaAntes)) updateGeometry();
+    // Its height is what it takes beyond what the text above left over.
+    const qreal sobra = _acima && larguraDisposta > 0 ? _acima->sobraAbaixo(qRound(larguraDisposta)) : 0;
+    if (alturaInteira(alturaDepois, sobra) != alturaInteira(alturaAntes, sobra)) updateGeometry();
     return true;
 }
 
@@ -462,7 +478,7 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
 }
 
 void TextoRico::_mostrarATroca(qreal alturaAntes, int primeiroBloco) {
-    _alturas.clear();
+    _esquecerAlturas();
     if (!_disposto) {
         updateGeometry();
         update();
@@ -471,13 +487,15 @@ void TextoRico::_mostrarATroca(qreal alturaAntes, int primeiroBloco) {
     const qreal larguraDisposta = _doc->textWidth();
     const qreal alturaDepois = _doc->size().height();
     if (larguraDisposta > 0 && qFuzzyCompare(larguraDisposta, qreal(qRound(larguraDisposta))))
-        _alturas.append({qRound(larguraDisposta), qCeil(alturaDepois)});
+        _alturas.append({qRound(larguraDisposta), alturaDepois});
     // Only what was written again is painted again.
     const QTextBlock primeiro = _doc->findBlockByNumber(primeiroBloco);
     const int topo = primeiro.isValid() ? qFloor(_doc->documentLayout()->blockBoundingRect(primeiro).top())
                                         : qFloor(qMin(alturaAntes, alturaDepois));
     update(QRect(0, topo, width(), qCeil(qMax(alturaAntes, alturaDepois)) - topo + 1));
-    if (qCeil(alturaDepois) != qCeil(alturaAntes)) updateGeometry();
+    // Its height is what it takes beyond what the text above left over.
+    const qreal sobra = _acima && larguraDisposta > 0 ? _acima->sobraAbaixo(qRound(larguraDisposta)) : 0;
+    if (alturaInteira(alturaDepois, sobra) != alturaInteira(alturaAntes, sobra)) updateGeometry();
 }
 
 bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& html, const QFont& fonte,
@@ -628,7 +646,7 @@ void TextoRico::_recarregar() {
     // would first be taken for an image to look for, then its line laid out again once marked.
     _doc->setHtml(_html);
     _marcarPecas();
-    _alturas.clear();
+    _esquecerAlturas();
     updateGeometry();
     update();
 }
@@ -640,7 +658,7 @@ void TextoRico::_formulaPronta(const QString& tex, bool exibida) {
     if (prontas.isEmpty()) return;
     for (qsizetype i : std::as_const(prontas))
         _doc->esquecerImagem(i);
-    _alturas.clear();
+    _esquecerAlturas();
     updateGeometry();
     update();
     if (!_disposto) return;
@@ -803,16 +821,65 @@ int TextoRico::heightForWidth(int largura) const {
         _disporEm(-1);
         return qCeil(_doc->size().height());
     }
-    for (const auto& [l, a] : std::as_const(_alturas))
-        if (l == largura) return a;
+    Altura& a = _medida(largura);
+    if (a.sobraDeCima < 0) {
+        const qreal exata = a.exata;
+        const qreal sobra = _acima ? _acima->sobraAbaixo(largura) : 0;
+        // Asking above may have laid this one out again, not its kept answers.
+        Altura& b = _medida(largura);
+        b.sobraDeCima = sobra;
+        b.altura = alturaInteira(exata, sobra);
+        return b.altura;
+    }
+    return a.altura;
+}
+
+TextoRico::Altura& TextoRico::_medida(int largura) const {
+    for (Altura& a : _alturas)
+        if (a.largura == largura) return a;
     // The document stays laid out at the width measured last: layouts ask the width the
     // text is about to get, and painting puts the shown width back if it differs.
     _disporEm(largura);
-    const int altura = qCeil(_doc->size().height());
     // A few widths are kept: a layout pass asks the same text at two or three of them.
     if (_alturas.size() >= 4) _alturas.removeFirst();
-    _alturas.append({largura, altura});
-    return altura;
+    _alturas.append({largura, _doc->size().height()});
+    return _alturas.last();
+}
+
+qreal TextoRico::sobraAbaixo(int largura) const {
+    if (largura <= 0 || _semQuebra) return 0;
+    const int altura = heightForWidth(largura);
+    const Altura& a = _medida(largura);
+    return qBound(qreal(0), altura - (a.exata - a.sobraDeCima), qreal(0.9999));
+}
+
+void TextoRico::continuarDe(TextoRico* acima) {
+    if (acima == this) acima = nullptr;
+    if (_acima == acima) return;
+    if (_acima && _acima->_abaixo == this) _acima->_abaixo = nullptr;
+    _acima = acima;
+    if (acima) {
+        if (acima->_abaixo && acima->_abaixo != this) {
+            acima->_abaixo->_acima = nullptr;
+            acima->_abaixo->_esquecerSobra();
+        }
+        acima->_abaixo = this;
+    }
+    _esquecerSobra();
+}
+
+void TextoRico::_esquecerAlturas() {
+    _alturas.clear();
+    if (_abaixo) _abaixo->_esquecerSobra();
+}
+
+void TextoRico::_esquecerSobra() {
+    // Down the run of texts that go on from one another, each asked again by its layout.
+    for (TextoRico* t = this; t; t = t->_abaixo) {
+        for (Altura& a : t->_alturas)
+            a.sobraDeCima = -1;
+        t->updateGeometry();
+    }
 }
 
 void TextoRico::_larguraDaTela() const {

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTextObjectInterface>
 #include <QWidget>
@@ -138,6 +139,15 @@ public:
     // The bottom margin of the last block (a drawing that continues below adds it).
     int margemAbaixoDoFim() const;
 
+    // This text goes on from `acima` (null: from nothing), as the next piece of one text cut
+    // in pieces: its height is what the two would take together less what `acima` took, so
+    // a text cut in pieces, each rounded up to whole pixels, is as tall as drawn whole, and
+    // what follows it sits where it would.
+    void continuarDe(TextoRico* acima);
+    // The part of a pixel its height at `largura` rounded up past where its last line ends
+    // (what the text that goes on from it takes back).
+    qreal sobraAbaixo(int largura) const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int largura) const override;
     QSize sizeHint() const override;
@@ -229,7 +239,23 @@ private:
     int _larguraDeMedida() const;
 
     // Layouts ask the same widths many times; the answers are kept until the content changes.
-    mutable QList<std::pair<int, int>> _alturas;
+    struct Altura {
+        int largura = 0;
+        // The document's own height there.
+        qreal exata = 0;
+        // What the text above left over at that width, -1 until asked; and the height it gives.
+        qreal sobraDeCima = -1;
+        int altura = 0;
+    };
+    mutable QList<Altura> _alturas;
+    // The kept answer at `largura`, laid out there when there is none.
+    Altura& _medida(int largura) const;
+    // The content changed: no height is known, nor any the texts that go on from it gave.
+    void _esquecerAlturas();
+    // What the text above left over changed: the heights this one gave with it are asked again.
+    void _esquecerSobra();
+    QPointer<TextoRico> _acima;
+    QPointer<TextoRico> _abaixo;
     // The content is laid out only when first measured or drawn, at the width asked then.
     mutable bool _disposto = false;
     // The width announced when the content was filled, 0 for none.

@@ -965,98 +965,116 @@ bool coloridos(QWidget& w) {
 // scratch for the finished message draws: the same labels, code, table and action bar in the
 // same places and heights, the same words in order, and the same height.
 TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuild) {
-    QString texto;
-    for (int i = 0; i < 4; ++i)
-        texto += u"## Parte %1\n\nUm parágrafo com **negrito**, `código` e [um link](https://a.example/%1), "
-                 "longo o bastante para quebrar em mais de uma linha na coluna.\n\n- um item\n- outro item\n\n"_s
-                     .arg(i);
-    texto += u"```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"_s
-             u"| Entrada | Saída |\n|---|---:|\n| `[1, 2]` | 1 |\n| `[4, 1, 3]` | 2 |\n\n"_s
-             u"A área vale $x^2$ e\n\n$$\\int_0^1 x\\,dx = \\frac{1}{2}$$\n\nFim da resposta."_s;
-    const QString corrigido = QString(texto).replace(u"Parte 2"_s, u"Parte dois"_s) + u" Corrigida."_s;
-    for (const QString& t : {texto, corrigido})
-        for (const auto& f : markdown::separarMatematica(t).formulas)
-            ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
-                                        120'000));
+    // The stream cuts its body where the reveal happened to stop, a fresh build where its views
+    // reach their size: long answers, revealed in steps that fall elsewhere, show whether the
+    // finished answer's places and heights depend on those cuts (line heights are fractional).
+    struct Resposta {
+        int secoes;
+        qsizetype passo;
+        bool comBlocos;
+    };
+    const Resposta respostas[] = {
+        {4, 90, true},   {4, 37, false},  {20, 90, true},  {20, 37, true},
+        {20, 90, false}, {40, 37, true},  {40, 90, false}, {40, 37, false},
+    };
+    for (const Resposta& r : respostas) {
+        SCOPED_TRACE(testing::Message() << r.secoes << " sections, steps of " << r.passo
+                                        << (r.comBlocos ? ", with code and a table" : ", text only"));
+        QString texto;
+        for (int i = 0; i < r.secoes; ++i)
+            texto += u"## Parte %1\n\nUm parágrafo com **negrito**, `código` e [um link](https://a.example/%1), "
+                     "longo o bastante para quebrar em mais de uma linha na coluna.\n\n- um item\n- outro item\n\n"_s
+                         .arg(i);
+        if (r.comBlocos)
+            texto += u"```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"_s
+                     u"| Entrada | Saída |\n|---|---:|\n| `[1, 2]` | 1 |\n| `[4, 1, 3]` | 2 |\n\n"_s;
+        texto += u"A área vale $x^2$ e\n\n$$\\int_0^1 x\\,dx = \\frac{1}{2}$$\n\nFim da resposta."_s;
+        const QString corrigido = QString(texto).replace(u"Parte 2"_s, u"Parte dois"_s) + u" Corrigida."_s;
+        for (const QString& t : {texto, corrigido})
+            for (const auto& f : markdown::separarMatematica(t).formulas)
+                ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
+                                            120'000));
 
-    struct Caso {
-        const char* nome;
-        QString final;
-        bool mesmoTexto;
-    };
-    const Caso casos[] = {
-        {"the stored text is the streamed one", texto, true},
-        {"the provider's final text corrected a part", corrigido, false},
-    };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        ContextoDaMensagem ctx;
-        ctx.rotuloDoModelo = u"Modelo X"_s;
-        const auto janela = [](MessageView*& v) {
-            auto w = std::make_unique<QWidget>();
-            auto* coluna = new QVBoxLayout(w.get());
-            coluna->setContentsMargins(0, 0, 0, 0);
-            v = new MessageView;
-            coluna->addWidget(v);
-            coluna->addStretch(1);
-            w->resize(640, 2400);
-            w->show();
-            return w;
+        struct Caso {
+            const char* nome;
+            QString final;
+            bool mesmoTexto;
         };
-        MessageView* v = nullptr;
-        const std::unique_ptr<QWidget> transmitida = janela(v);
-        Message m = mensagem(u"assistant"_s, QString(), u"streaming"_s);
-        m.model = u"modelo-x"_s;
-        for (qsizetype n = 90; n < texto.size() + 90; n += 90) {
-            m.parts = {ContentPart::text(texto.left(n))};
-            mostrar(*v, m, ctx, true);
-            QApplication::processEvents();
-        }
-        QPointer<CorpoDaResposta> corpo = v->corpo();
-        ASSERT_TRUE(corpo);
-        QList<QPointer<VistaDoPedaco>> antes;
-        for (VistaDoPedaco* p : v->findChildren<VistaDoPedaco*>())
-            antes << p;
-        ASSERT_GT(antes.size(), 3);
+        const Caso casos[] = {
+            {"the stored text is the streamed one", texto, true},
+            {"the provider's final text corrected a part", corrigido, false},
+        };
+        for (const Caso& caso : casos) {
+            SCOPED_TRACE(caso.nome);
+            ContextoDaMensagem ctx;
+            ctx.rotuloDoModelo = u"Modelo X"_s;
+            const auto janela = [](MessageView*& v) {
+                auto w = std::make_unique<QWidget>();
+                auto* coluna = new QVBoxLayout(w.get());
+                coluna->setContentsMargins(0, 0, 0, 0);
+                v = new MessageView;
+                coluna->addWidget(v);
+                coluna->addStretch(1);
+                w->resize(640, 2400);
+                w->show();
+                return w;
+            };
+            MessageView* v = nullptr;
+            const std::unique_ptr<QWidget> transmitida = janela(v);
+            Message m = mensagem(u"assistant"_s, QString(), u"streaming"_s);
+            m.model = u"modelo-x"_s;
+            for (qsizetype n = r.passo; n < texto.size() + r.passo; n += r.passo) {
+                m.parts = {ContentPart::text(texto.left(n))};
+                mostrar(*v, m, ctx, true);
+                QApplication::processEvents();
+            }
+            QPointer<CorpoDaResposta> corpo = v->corpo();
+            ASSERT_TRUE(corpo);
+            QList<QPointer<VistaDoPedaco>> antes;
+            for (VistaDoPedaco* p : v->findChildren<VistaDoPedaco*>())
+                antes << p;
+            ASSERT_GT(antes.size(), 3);
 
-        // The answer ends as it is stored.
-        m.status = u"completed"_s;
-        m.parts = {ContentPart::text(caso.final)};
-        mostrar(*v, m, ctx, false);
-        EXPECT_EQ(v->corpo(), corpo.data());
-        const QList<VistaDoPedaco*> depois = v->findChildren<VistaDoPedaco*>();
-        const qsizetype mantidas = std::count_if(depois.cbegin(), depois.cend(), [&](VistaDoPedaco* p) {
-            return std::any_of(antes.cbegin(), antes.cend(), [p](const QPointer<VistaDoPedaco>& a) { return a == p; });
-        });
-        if (caso.mesmoTexto) {
-            // Not one piece built again.
-            EXPECT_EQ(mantidas, depois.size());
-            EXPECT_EQ(depois.size(), antes.size());
-        } else {
-            EXPECT_LT(mantidas, depois.size());
-        }
-        EXPECT_TRUE(achar(*v, "barra-de-acoes"));
-        EXPECT_FALSE(achar(*v, "indicador-de-progresso"));
+            // The answer ends as it is stored.
+            m.status = u"completed"_s;
+            m.parts = {ContentPart::text(caso.final)};
+            mostrar(*v, m, ctx, false);
+            EXPECT_EQ(v->corpo(), corpo.data());
+            const QList<VistaDoPedaco*> depois = v->findChildren<VistaDoPedaco*>();
+            const qsizetype mantidas = std::count_if(depois.cbegin(), depois.cend(), [&](VistaDoPedaco* p) {
+                return std::any_of(antes.cbegin(), antes.cend(),
+                                   [p](const QPointer<VistaDoPedaco>& a) { return a == p; });
+            });
+            if (caso.mesmoTexto) {
+                // Not one piece built again.
+                EXPECT_EQ(mantidas, depois.size());
+                EXPECT_EQ(depois.size(), antes.size());
+            } else {
+                EXPECT_LT(mantidas, depois.size());
+            }
+            EXPECT_TRUE(achar(*v, "barra-de-acoes"));
+            EXPECT_FALSE(achar(*v, "indicador-de-progresso"));
 
-        MessageView* fresca = nullptr;
-        const std::unique_ptr<QWidget> inteira = janela(fresca);
-        mostrar(*fresca, m, ctx, false);
-        // The code's colours come from a worker, asked for on the view's clock.
-        ASSERT_TRUE(apoio::girarAte(
-            [&] {
-                relogio::RelogioManual::atual()->avancar(50);
-                return coloridos(*v) && coloridos(*fresca);
-            },
-            60'000));
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents();
-        const QStringList desenho = desenhoDaVista(*v);
-        EXPECT_EQ(desenho.filter(u"código @"_s).size(), 1);
-        EXPECT_EQ(desenho.filter(u"tabela @"_s).size(), 1);
-        EXPECT_EQ(desenho.filter(u"barra @"_s).size(), 1);
-        EXPECT_TRUE(desenho.last().contains(caso.mesmoTexto ? u"Parte 2 "_s : u"Parte dois "_s));
-        EXPECT_EQ(desenho, desenhoDaVista(*fresca));
-        EXPECT_EQ(v->height(), fresca->height());
+            MessageView* fresca = nullptr;
+            const std::unique_ptr<QWidget> inteira = janela(fresca);
+            mostrar(*fresca, m, ctx, false);
+            // The code's colours come from a worker, asked for on the view's clock.
+            ASSERT_TRUE(apoio::girarAte(
+                [&] {
+                    relogio::RelogioManual::atual()->avancar(50);
+                    return coloridos(*v) && coloridos(*fresca);
+                },
+                60'000));
+            for (int i = 0; i < 20; ++i)
+                QApplication::processEvents();
+            const QStringList desenho = desenhoDaVista(*v);
+            EXPECT_EQ(desenho.filter(u"código @"_s).size(), r.comBlocos ? 1 : 0);
+            EXPECT_EQ(desenho.filter(u"tabela @"_s).size(), r.comBlocos ? 1 : 0);
+            EXPECT_EQ(desenho.filter(u"barra @"_s).size(), 1);
+            EXPECT_TRUE(desenho.last().contains(caso.mesmoTexto ? u"Parte 2 "_s : u"Parte dois "_s));
+            EXPECT_EQ(desenho, desenhoDaVista(*fresca));
+            EXPECT_EQ(v->height(), fresca->height());
+        }
     }
 }
 
