@@ -920,6 +920,19 @@ TEST_F(MessageViewTeste, TheMetaLineIsWholeInANarrowColumn) {
 
 namespace {
 
+// A window of `tamanho` holding a message view at its top, as a conversation's column does.
+std::unique_ptr<QWidget> janelaComVista(MessageView*& v, QSize tamanho) {
+    auto w = std::make_unique<QWidget>();
+    auto* coluna = new QVBoxLayout(w.get());
+    coluna->setContentsMargins(0, 0, 0, 0);
+    v = new MessageView;
+    coluna->addWidget(v);
+    coluna->addStretch(1);
+    w->resize(tamanho);
+    w->show();
+    return w;
+}
+
 // What a view shows, top to bottom and left to right as laid out: the place and height of
 // every visible label, code block, table and formula, then the text of its rich texts in
 // order with blanks folded (the streamed body may split one text into pieces the finished
@@ -1008,17 +1021,7 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
             SCOPED_TRACE(caso.nome);
             ContextoDaMensagem ctx;
             ctx.rotuloDoModelo = u"Modelo X"_s;
-            const auto janela = [](MessageView*& v) {
-                auto w = std::make_unique<QWidget>();
-                auto* coluna = new QVBoxLayout(w.get());
-                coluna->setContentsMargins(0, 0, 0, 0);
-                v = new MessageView;
-                coluna->addWidget(v);
-                coluna->addStretch(1);
-                w->resize(640, 2400);
-                w->show();
-                return w;
-            };
+            const auto janela = [](MessageView*& v) { return janelaComVista(v, QSize(640, 2400)); };
             MessageView* v = nullptr;
             const std::unique_ptr<QWidget> transmitida = janela(v);
             Message m = mensagem(u"assistant"_s, QString(), u"streaming"_s);
@@ -1139,17 +1142,7 @@ TEST_F(MessageViewTeste, TheEndOfAStreamFinishesTheViewInPlaceAsAFreshBuildDraws
             ctx.rotuloDoModelo = u"Modelo X"_s;
             ctx.escuro = escuro;
             ctx.erroParaTela = u"O provedor recusou o pedido."_s;
-            const auto janela = [](MessageView*& v) {
-                auto w = std::make_unique<QWidget>();
-                auto* coluna = new QVBoxLayout(w.get());
-                coluna->setContentsMargins(0, 0, 0, 0);
-                v = new MessageView;
-                coluna->addWidget(v);
-                coluna->addStretch(1);
-                w->resize(420, 700);
-                w->show();
-                return w;
-            };
+            const auto janela = [](MessageView*& v) { return janelaComVista(v, QSize(420, 700)); };
             MessageView* v = nullptr;
             const std::unique_ptr<QWidget> transmitida = janela(v);
             Message m = mensagem(u"assistant"_s, QString(), u"streaming"_s);
