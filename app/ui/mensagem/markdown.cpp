@@ -115,6 +115,13 @@ void separarTrecho(QStringView trecho, TextoSemMatematica& r) {
     }
 }
 
+// The font of the text runs of a drawing in `estilo`.
+QFont fonteDoCorpo(const EstiloDoMarkdown& estilo) {
+    QFont f = tema::atual().fonte(tema::Papel::corpo);
+    f.setPixelSize(qRound(estilo.tamanhoDoCorpo * tema::atual().escalaTexto()));
+    return f;
+}
+
 struct No {
     cmark_node* no;
     QString tipo() const { return QString::fromUtf8(cmark_node_get_type_string(no)); }
@@ -458,9 +465,7 @@ struct Desenhista {
                 if (ancora.startsWith(u"#l"_qs)) v->ativarLink(ancora.mid(2).toInt());
             });
         }
-        QFont f = tema::atual().fonte(tema::Papel::corpo);
-        f.setPixelSize(qRound(estilo.tamanhoDoCorpo * tema::atual().escalaTexto()));
-        texto->definirPorPartes(fluxo, f, estilo.corDoTexto, formulas, std::exchange(pecas, {}));
+        texto->definirPorPartes(fluxo, fonteDoCorpo(estilo), estilo.corDoTexto, formulas, std::exchange(pecas, {}));
         colocar(texto);
         fluxo.clear();
     }
@@ -530,6 +535,19 @@ struct Desenhista {
         return inicioAchado;
     }
 
+    // Whether a top-level block ends in a paragraph drawn in the run (alone, or the last of a
+    // list or a quote) whose last inline is plain text: words that go on that text go on it.
+    static bool terminaEmTexto(cmark_node* no) {
+        while (no) {
+            const auto t = cmark_node_get_type(no);
+            if (t != CMARK_NODE_LIST && t != CMARK_NODE_ITEM && t != CMARK_NODE_BLOCK_QUOTE) break;
+            no = cmark_node_last_child(no);
+        }
+        if (!no || cmark_node_get_type(no) != CMARK_NODE_PARAGRAPH) return false;
+        const cmark_node* ultimo = cmark_node_last_child(no);
+        return ultimo && cmark_node_get_type(const_cast<cmark_node*>(ultimo)) == CMARK_NODE_TEXT;
+    }
+
     // What the drawing holds once a top-level block is drawn, for a later drawing that keeps it.
     void anotar(cmark_node* no) {
         ++desenhados;
@@ -541,6 +559,7 @@ struct Desenhista {
         b.emTexto = !fluxo.isEmpty();
         b.partes = fluxo.size();
         b.pecas = pecas.size();
+        b.fimEmTexto = terminaEmTexto(no);
         // Blocks begin on lines of their own, one after another: a drawing that would cut the text
         // anywhere else draws everything again.
         if (linhaAchada != b.linha ||
@@ -600,6 +619,7 @@ VistaMarkdown::VistaMarkdown(const QString& texto, const EstiloDoMarkdown& estil
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(qRound(estilo.tamanhoDoCorpo * 0.6));
     _desenhar(separarMatematica(texto), estilo, {});
+    _lembrarFonte(texto);
 }
 
 namespace {
@@ -655,7 +675,119 @@ qsizetype VistaMarkdown::_primeiroQuePodeMudar(const TextoSemMatematica& semMate
     return primeiro;
 }
 
+void VistaMarkdown::_lembrarFonte(const QString& texto) {
+    _fonte = texto;
+    _semReferencias = !texto.contains(u"]:"_qs) && !texto.contains(u'\r');
+}
+
+namespace {
+// A character that, written after a letter or digit inside a paragraph, stands for itself and
+// changes nothing before it: no markup begins with it, it closes none, it is no entity's end
+// and it makes no address of the word it goes on.
+bool letraSimples(QChar c) {
+    if (c.isLetter() || c.isDigit()) return c.category() != QChar::Other_PrivateUse;
+    return c == u',' || c == u'.' || c == u'?' || c == u'%' || c == u'\'' || c == u'"';
+}
+} // namespace
+
+bool VistaMarkdown::_acrescentarPalavras(const QString& texto, const EstiloDoMarkdown& estilo) {
+    if (_blocos.isEmpty() || !_blocos.constLast().fimEmTexto || !_blocos.constLast().emTexto || !_semReferencias ||
+        texto.size() <= _fonte.size() || !texto.startsWith(_fonte))
+        return false;
+    TextoRico* run = qobject_cast<TextoRico*>(_coluna->count() > 0 ? _coluna->itemAt(_coluna->count() - 1)->widget()
+                                                                   : nullptr);
+    if (!run) return false;
+    // The text drawn ends on its last paragraph's last line with a letter or digit (a space
+    // after it at most, which the paragraph does not show): what follows goes on that word.
+    const qsizetype inicioDaLinha = _fonte.lastIndexOf(u'\n') + 1;
+    qsizetype fim = _fonte.size();
+    while (fim > inicioDaLinha && _fonte.at(fim - 1) == u' ')
+        --fim;
+    if (fim == inicioDaLinha || _fonte.size() - fim > 1) return false;
+    const QChar ultima = _fonte.at(fim - 1);
+    if (!(ultima.isLetter() || ultima.isDigit())) return false;
+    // A line of digits alone may yet be an ordered list's marker.
+    bool temLetra = false;
+    for (qsizetype i = inicioDaLinha; i < fim && !temLetra; ++i)
+        temLetra = _fonte.at(i).isLetter();
+    if (!temLetra) return false;
+    // A word that is an address grows with what follows it.
+    const qsizetype inicioDaPalavra = qMax(inicioDaLinha, _fonte.lastIndexOf(u' ', fim - 1) + 1);
+    if (QStringView(_fonte).mid(inicioDaPalavra, fim - inicioDaPalavra).contains(u"://"_qs)) return false;
+    // Words and single spaces; a space the text ends on waits for the word after it.
+    QString escrito;
+    bool espaco = _fonte.size() > fim;
+    for (const QChar c : QStringView(texto).mid(_fonte.size())) {
+        if (c == u' ') {
+            if (espaco) return false;
+            espaco = true;
+            continue;
+        }
+        if (!letraSimples(c)) return false;
+        if (espaco) escrito += u' ';
+        espaco = false;
+        escrito += c;
+    }
+    if (assinaturaDoEstiloDoMarkdown(estilo) != _estiloDesenhado) return false;
+    if (!run->acrescentarTexto(escrito)) return false;
+    // Math is taken out of what came before: the words have none.
+    _desenhado.texto += QStringView(texto).mid(_fonte.size());
+    _fonte = texto;
+    _blocosDesenhados = 0;
+    return true;
+}
+
+bool VistaMarkdown::_cortarNoBloco(const QString& texto, const EstiloDoMarkdown& estilo) {
+    if (_blocos.size() < 2 || !_blocosSeguros || !_semReferencias || texto.size() >= _fonte.size() ||
+        !_fonte.startsWith(texto))
+        return false;
+    const TextoSemMatematica semMatematica = separarMatematica(texto);
+    const qsizetype corte = semMatematica.texto.size();
+    qsizetype k = 1;
+    while (k < _blocos.size() && _blocos.at(k).inicio < corte)
+        ++k;
+    if (k >= _blocos.size() || _blocos.at(k).inicio != corte) return false;
+    // What is kept was read with the same formulas.
+    if (!_desenhado.texto.startsWith(semMatematica.texto) || semMatematica.formulas.size() > _desenhado.formulas.size())
+        return false;
+    for (qsizetype i = 0; i < semMatematica.formulas.size(); ++i)
+        if (semMatematica.formulas.at(i).tex != _desenhado.formulas.at(i).tex ||
+            semMatematica.formulas.at(i).exibida != _desenhado.formulas.at(i).exibida)
+            return false;
+    if (assinaturaDoEstiloDoMarkdown(estilo) != _estiloDesenhado) return false;
+    const BlocoDesenhado& ultimo = _blocos.at(k - 1);
+    TextoRico* run = nullptr;
+    if (ultimo.emTexto) {
+        run = ultimo.posto < _coluna->count() ? qobject_cast<TextoRico*>(_coluna->itemAt(ultimo.posto)->widget())
+                                              : nullptr;
+        if (!run || run->partes().size() < ultimo.partes || run->pecas().size() < ultimo.pecas) return false;
+    }
+    // The run the last kept block is in keeps its parts up to that block; everything after goes.
+    if (run) {
+        QList<TextoRico::FormulaEmLinha> formulas;
+        for (const auto& f : semMatematica.formulas)
+            formulas.append({f.tex, f.exibida});
+        run->definirPorPartes(run->partes().mid(0, ultimo.partes), fonteDoCorpo(estilo), estilo.corDoTexto,
+                              std::move(formulas), run->pecas().mid(0, ultimo.pecas));
+    }
+    for (int i = _coluna->count() - 1; i >= ultimo.posto + (run ? 1 : 0); --i) {
+        QWidget* w = _coluna->itemAt(i)->widget();
+        if (!w) continue;
+        _coluna->removeWidget(w);
+        componentes::tirarDaTela(w);
+    }
+    _links.resize(ultimo.links);
+    _titulosDosLinks.resize(ultimo.links);
+    _blocos.resize(k);
+    _desenhado = semMatematica;
+    _lembrarFonte(texto);
+    _blocosDesenhados = 0;
+    return true;
+}
+
 void VistaMarkdown::redefinir(const QString& texto, const EstiloDoMarkdown& estilo, bool inteiro) {
+    if (!inteiro && (_acrescentarPalavras(texto, estilo) || _cortarNoBloco(texto, estilo))) return;
+    _lembrarFonte(texto);
     const TextoSemMatematica semMatematica = separarMatematica(texto);
     qsizetype mantidos = inteiro ? 0 : _primeiroQuePodeMudar(semMatematica, estilo);
     if (mantidos > 0) {

@@ -121,7 +121,9 @@ public:
     // `inteiro`, every block is drawn again).
     void redefinir(const QString& texto, const EstiloDoMarkdown& estilo, bool inteiro = false);
     // How many top-level blocks (paragraphs, lists, quotes, code, tables…) the last drawing
-    // drew; the others were kept as they were.
+    // drew; the others were kept as they were. None when the text only went on with plain
+    // words at the end of its last paragraph (written into its run as they are), or was cut
+    // back at the start of one of its blocks (the blocks after it taken away).
     int blocosDesenhados() const { return _blocosDesenhados; }
 
     // Activates the link numbered `indice` in `links()` as a click would.
@@ -154,7 +156,22 @@ private:
         bool emTexto = false;
         qsizetype partes = 0;
         qsizetype pecas = 0;
+        // The block ends in a paragraph (alone, or the last of a list or a quote) whose last
+        // inline is plain text.
+        bool fimEmTexto = false;
     };
+    // Words that `texto` adds to the last paragraph of the text drawn, written into its run
+    // without reading the text again; false (nothing changed) unless the text goes on so.
+    bool _acrescentarPalavras(const QString& texto, const EstiloDoMarkdown& estilo);
+    // The text drawn cut back at the start of one of its blocks: the blocks from there on taken
+    // away; false (nothing changed) otherwise.
+    bool _cortarNoBloco(const QString& texto, const EstiloDoMarkdown& estilo);
+    // The text given last, as given.
+    QString _fonte;
+    void _lembrarFonte(const QString& texto);
+    // Neither a link reference nor a carriage return stands in it: what a text adds at its end
+    // cannot change the blocks before.
+    bool _semReferencias = false;
     // The first block of the last drawing that a drawing of `semMatematica` must draw again
     // (0: all of them).
     qsizetype _primeiroQuePodeMudar(const TextoSemMatematica& semMatematica, const EstiloDoMarkdown& estilo) const;

@@ -182,6 +182,17 @@ TextoRico::LarguraPrevista::~LarguraPrevista() {
 namespace {
 void guardarGlifosDoTextoRico(QTextBlock de, const QTextBlock& ate);
 
+// Where the closing tags that end a markup start; the markup's end when it ends otherwise.
+qsizetype inicioDoFechoFinal(const QString& html) {
+    qsizetype corte = html.size();
+    while (corte > 0 && html.at(corte - 1) == u'>') {
+        const qsizetype abre = html.lastIndexOf(u'<', corte - 1);
+        if (abre < 0 || abre + 1 >= corte || html.at(abre + 1) != u'/') break;
+        corte = abre;
+    }
+    return corte;
+}
+
 // The plain text that `novo` adds at the end of the last run of text of `antigo`, when that is
 // all it adds: the same markup up to the end of that run, the same closing tags after it, and
 // between them only text with no markup and no space that the markup's reading would fold or
@@ -189,12 +200,7 @@ void guardarGlifosDoTextoRico(QTextBlock de, const QTextBlock& ate);
 std::optional<QString> textoAcrescentadoAoFim(const QString& antigo, const QString& novo, bool semQuebra) {
     if (novo.size() < antigo.size()) return std::nullopt;
     // The closing tags that end the old markup.
-    qsizetype corte = antigo.size();
-    while (corte > 0 && antigo.at(corte - 1) == u'>') {
-        const qsizetype abre = antigo.lastIndexOf(u'<', corte - 1);
-        if (abre < 0 || abre + 1 >= corte || antigo.at(abre + 1) != u'/') break;
-        corte = abre;
-    }
+    const qsizetype corte = inicioDoFechoFinal(antigo);
     // The run must end in text: after a tag the new text could belong outside it.
     if (corte == 0 || corte == antigo.size()) return std::nullopt;
     const QChar ultimo = antigo.at(corte - 1);
@@ -268,8 +274,31 @@ bool TextoRico::_acrescentarNoFim(const QString& html, const QFont& fonte, const
     _html = html;
     // The same markup draws the same pieces: the new ones take their place.
     _pecas = std::move(pecas);
+    _escreverNoFim(*novo);
+    return true;
+}
+
+bool TextoRico::acrescentarTexto(const QString& texto) {
+    if (_html.isEmpty() || _partes.isEmpty() || _semQuebra) return false;
+    if (texto.isEmpty()) return true;
+    // The content must end in text: the same check the markup given whole goes through.
+    const qsizetype corte = inicioDoFechoFinal(_html);
+    const qsizetype corteDaParte = inicioDoFechoFinal(_partes.constLast());
+    if (corte == 0 || corte == _html.size() || _html.at(corte - 1) == u'>' || corteDaParte == 0 ||
+        _html.size() - corte != _partes.constLast().size() - corteDaParte)
+        return false;
+    // The markup reads as if given with the text in it, so what is given next compares with it.
+    const QString escapado = texto.toHtmlEscaped();
+    _html.insert(corte, escapado);
+    _partes.last().insert(corteDaParte, escapado);
+    _partesLidas = 0;
+    _escreverNoFim(texto);
+    return true;
+}
+
+void TextoRico::_escreverNoFim(const QString& novo) {
     _ancora = _posicao = -1;
-    if (novo->isEmpty()) return true;
+    if (novo.isEmpty()) return;
     const qreal larguraDisposta = _doc->textWidth();
     const qreal alturaAntes = _disposto ? _doc->size().height() : -1;
     // Written after the last character with its format; the layout lays out again only the
@@ -281,14 +310,14 @@ bool TextoRico::_acrescentarNoFim(const QString& html, const QFont& fonte, const
     const QTextBlock ultimoAntes = c.block();
     // Code that grows by lines: each new line is a block of its own, the lines before it keep
     // their layout (the block format and the last run's format go on).
-    c.insertText(*novo);
+    c.insertText(novo);
     c.endEditBlock();
     if (ultimoAntes != _doc->lastBlock()) guardarGlifosDoTextoRico(ultimoAntes.next(), QTextBlock());
     if (!_disposto) {
         _esquecerAlturas();
         updateGeometry();
         update();
-        return true;
+        return;
     }
     const qreal alturaDepois = _doc->size().height();
     // Heights at other widths are not known any more; at the laid-out one it is the new one.
@@ -301,7 +330,6 @@ bool TextoRico::_acrescentarNoFim(const QString& html, const QFont& fonte, const
     // Its height is what it takes beyond what the text above left over.
     const qreal sobra = _acima && larguraDisposta > 0 ? _acima->sobraAbaixo(qRound(larguraDisposta)) : 0;
     if (alturaInteira(alturaDepois, sobra) != alturaInteira(alturaAntes, sobra)) updateGeometry();
-    return true;
 }
 
 namespace {

@@ -84,6 +84,10 @@ public:
     // How many parts the last filling read: the parts written again, or all of them when the
     // document was filled anew (0 when the text only grew at its end, or nothing changed).
     int partesLidas() const { return _partesLidas; }
+    // Writes plain `texto` after the last character, in its format, as if the markup had been
+    // given with it escaped at the end of its last run (the last part's too); false (nothing
+    // changed) when the content does not end in text. The caller knows the text reads so.
+    bool acrescentarTexto(const QString& texto);
     const QStringList& partes() const { return _partes; }
     const QString& html() const { return _html; }
     QString textoSimples() const;
@@ -181,6 +185,9 @@ private:
     // text of the current content with plain text; false (nothing changed) otherwise.
     bool _acrescentarNoFim(const QString& html, const QFont& fonte, const QColor& cor,
                            const QList<FormulaEmLinha>& formulas, Pecas& pecas);
+    // Writes `novo` after the last character with its format, and has what grew laid out
+    // and painted.
+    void _escreverNoFim(const QString& novo);
     // Fills `html` by writing again only the blocks at the end that differ from what the document
     // holds (a new paragraph, list item, heading or line after unchanged ones): the blocks before
     // them keep their layout. False (nothing changed) when no leading block is kept or the text

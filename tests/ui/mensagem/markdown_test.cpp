@@ -406,12 +406,40 @@ TEST_F(MarkdownTeste, AGrowingTailDrawsOnlyTheBlocksThatCanHaveChanged) {
         // Top-level blocks drawn by each step after the first.
         QList<int> desenhados;
     } casos[] = {
+        // Plain words that go on the last paragraph are written into its run as they come.
         {"words added to the last paragraph",
          {u"Um.\n\nDois"_s, u"Um.\n\nDois e"_s, u"Um.\n\nDois e três"_s, u"Um.\n\nDois e três.\n\nQuatro"_s},
-         {1, 1, 2}},
+         {0, 0, 2}},
         {"paragraphs one after another",
          {u"Um."_s, u"Um.\n\nDois"_s, u"Um.\n\nDois.\n\nTrês"_s, u"Um.\n\nDois.\n\nTrês e mais"_s},
-         {2, 2, 1}},
+         {2, 2, 0}},
+        {"words going on a list item, a quote and a line of the paragraph",
+         {u"Um.\n\n- primeiro\n- segun"_s, u"Um.\n\n- primeiro\n- segundo item, com 2 é"_s,
+          u"Um.\n\n- primeiro\n- segundo item, com 2 é.\n\n> Uma cita"_s,
+          u"Um.\n\n- primeiro\n- segundo item, com 2 é.\n\n> Uma citação \"curta\""_s,
+          u"Um.\n\nTexto com **negrito** e\noutra linha"_s, u"Um.\n\nTexto com **negrito** e\noutra linha 50%"_s},
+         {0, 2, 0, 2, 0}},
+        // A space the text ended on shows once the next word comes; two in a row stand as one.
+        {"a space waiting for the next word",
+         {u"Um.\n\nDois "_s, u"Um.\n\nDois três "_s, u"Um.\n\nDois três quatro"_s, u"Um.\n\nDois três quatro  cinco"_s},
+         {0, 0, 1}},
+        // What could begin markup, end an entity, make an address or a list marker, or follow
+        // something other than a letter, draws the paragraph again.
+        {"words that may not stand for themselves",
+         {u"Um.\n\nDois"_s, u"Um.\n\nDois *tr"_s, u"Um.\n\nDois *três"_s, u"Um.\n\nDois *três*"_s,
+          u"Um.\n\nDois *três* e"_s, u"Um.\n\nDois *três* e AT&amp"_s, u"Um.\n\nDois *três* e AT&amp;"_s,
+          u"Um.\n\nDois *três* e AT&amp; https://exa"_s, u"Um.\n\nDois *três* e AT&amp; https://example"_s,
+          u"Um.\n\nDois\n1"_s, u"Um.\n\nDois\n1."_s, u"Um.\n\nDois_"_s, u"Um.\n\nDois_x"_s},
+         {1, 0, 1, 1, 1, 1, 1, 1, 2, 1, 2, 1}},
+        {"a line of digits that becomes a list", {u"1"_s, u"1."_s, u"1. um"_s}, {1, 1}},
+        // A link reference at the end is no paragraph: the words go on it, not on the text above.
+        {"words going on a link reference", {u"Veja.\n\n[a]: /ur"_s, u"Veja.\n\n[a]: /url"_s}, {1}},
+        // Cut back at the start of one of its blocks, the drawing keeps those before as drawn.
+        {"a text cut back at the start of a block",
+         {u"Um.\n\n- um\n- dois\n\nTrês `x` e [link](https://a.example)\n\n```\ncódigo\n```\n\nFim"_s,
+          u"Um.\n\n- um\n- dois\n\nTrês `x` e [link](https://a.example)\n\n"_s, u"Um.\n\n- um\n- dois\n\n"_s,
+          u"Um.\n\n"_s, u"Um.\n\n- um\n- dois\n\nTr"_s, u"Um.\n\n- u"_s},
+         {0, 0, 0, 3, 2}},
         {"list items and a nested list",
          {u"Antes\n\n- um"_s, u"Antes\n\n- um\n- dois"_s, u"Antes\n\n- um\n- dois\n  - dois.a"_s,
           u"Antes\n\n- um\n- dois\n  - dois.a\n  - dois.b\n- três"_s,
@@ -517,7 +545,7 @@ TEST_F(MarkdownTeste, ARunReadsOnlyThePartsThatChanged) {
         int partes;
     } passos[] = {
         // Text that only lengthens the last line is written into the document as it stands.
-        {texto + u"Último parágrafo"_s, false, 1, 0},
+        {texto + u"Último parágrafo"_s, false, 0, 0},
         {texto + u"Último parágrafo com *ênfase*"_s, false, 1, 1},
         {texto + u"Último parágrafo com *ênfase*\n\n- e uma lista"_s, false, 2, 1},
         {texto + u"Último parágrafo com *ênfase*\n\n- e uma lista"_s, true, 32, 0},
