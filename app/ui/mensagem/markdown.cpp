@@ -681,7 +681,7 @@ void VistaMarkdown::_lembrarFonte(const QString& texto) {
 }
 
 namespace {
-// A character that, written after a letter or digit inside a paragraph, stands for itself and
+// A character that, written after another such inside a paragraph, stands for itself and
 // changes nothing before it: no markup begins with it, it closes none, it is no entity's end
 // and it makes no address of the word it goes on.
 bool letraSimples(QChar c) {
@@ -697,15 +697,15 @@ bool VistaMarkdown::_acrescentarPalavras(const QString& texto, const EstiloDoMar
     TextoRico* run = qobject_cast<TextoRico*>(_coluna->count() > 0 ? _coluna->itemAt(_coluna->count() - 1)->widget()
                                                                    : nullptr);
     if (!run) return false;
-    // The text drawn ends on its last paragraph's last line with a letter or digit (a space
-    // after it at most, which the paragraph does not show): what follows goes on that word.
+    // The text drawn ends on its last paragraph's last line with a letter, a digit or plain
+    // punctuation (a space after it at most, which the paragraph does not show): what follows
+    // goes on that word.
     const qsizetype inicioDaLinha = _fonte.lastIndexOf(u'\n') + 1;
     qsizetype fim = _fonte.size();
     while (fim > inicioDaLinha && _fonte.at(fim - 1) == u' ')
         --fim;
     if (fim == inicioDaLinha || _fonte.size() - fim > 1) return false;
-    const QChar ultima = _fonte.at(fim - 1);
-    if (!(ultima.isLetter() || ultima.isDigit())) return false;
+    if (!letraSimples(_fonte.at(fim - 1))) return false;
     // A line of digits alone may yet be an ordered list's marker.
     bool temLetra = false;
     for (qsizetype i = inicioDaLinha; i < fim && !temLetra; ++i)

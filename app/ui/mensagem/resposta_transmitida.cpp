@@ -806,22 +806,35 @@ QString RespostaTransmitida::_assinatura(const QString& aparencia) const {
 }
 
 QString RespostaTransmitida::_aparencia() const {
+    // Asked on every reveal step: made again only when something it is made of changed.
+    const tema::Tema& t = tema::atual();
+    const ChaveDaAparencia chave{_entradas.idDoBloco,      _entradas.conversaId, _entradas.escuro,
+                                 _entradas.compacta,       _entradas.linksEmEtiqueta, _entradas.souAdmin,
+                                 t.escuro(),               t.escalaTexto(),      devicePixelRatioF(),
+                                 Idioma::codigo()};
+    bool mesma = !_aparenciaGuardada.isEmpty() && chave == _chaveDaAparencia &&
+                 _fontesDaAparencia.size() == _entradas.fontes.size();
+    for (qsizetype i = 0; mesma && i < _entradas.fontes.size(); ++i)
+        mesma = _fontesDaAparencia.at(i) == _entradas.fontes.at(i).link;
+    if (mesma) return _aparenciaGuardada;
     QStringList fontes;
     for (const WebSource& f : _entradas.fontes)
         fontes.append(f.link);
-    const tema::Tema& t = tema::atual();
-    return QStringList{_entradas.idDoBloco,
-                       _entradas.conversaId,
-                       QString::number(_entradas.escuro),
-                       QString::number(_entradas.compacta),
-                       QString::number(_entradas.linksEmEtiqueta),
-                       QString::number(_entradas.souAdmin),
-                       QString::number(t.escuro()),
-                       QString::number(t.escalaTexto()),
-                       QString::number(devicePixelRatioF()),
-                       Idioma::codigo(),
-                       fontes.join(u'\n')}
-        .join(u'\x1f');
+    _chaveDaAparencia = chave;
+    _fontesDaAparencia = fontes;
+    _aparenciaGuardada = QStringList{_entradas.idDoBloco,
+                                     _entradas.conversaId,
+                                     QString::number(_entradas.escuro),
+                                     QString::number(_entradas.compacta),
+                                     QString::number(_entradas.linksEmEtiqueta),
+                                     QString::number(_entradas.souAdmin),
+                                     QString::number(t.escuro()),
+                                     QString::number(t.escalaTexto()),
+                                     QString::number(devicePixelRatioF()),
+                                     Idioma::codigo(),
+                                     fontes.join(u'\n')}
+                             .join(u'\x1f');
+    return _aparenciaGuardada;
 }
 
 VistaDoPedaco* RespostaTransmitida::_novoPedaco(const QString& texto, const QString& chave,

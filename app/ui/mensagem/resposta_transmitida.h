@@ -207,6 +207,23 @@ private:
     QString _assinatura(const QString& aparencia) const;
     // What every piece's drawing depends on (the signature without the streaming state).
     QString _aparencia() const;
+    // What the appearance was last made of, and the appearance made then.
+    struct ChaveDaAparencia {
+        QString idDoBloco;
+        QString conversaId;
+        bool escuro = false;
+        bool compacta = false;
+        bool linksEmEtiqueta = false;
+        bool souAdmin = false;
+        bool temaEscuro = false;
+        double escala = 0;
+        qreal dpr = 0;
+        QString idioma;
+        bool operator==(const ChaveDaAparencia&) const = default;
+    };
+    mutable ChaveDaAparencia _chaveDaAparencia;
+    mutable QStringList _fontesDaAparencia;
+    mutable QString _aparenciaGuardada;
     // A new piece counting its editable blocks on from `contador`, which it then advances.
     VistaDoPedaco* _novoPedaco(const QString& texto, const QString& chave, QHash<QString, int>& contador,
                                QWidget* pai);

@@ -25,6 +25,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <optional>
+#include <typeinfo>
 
 namespace {
 // The whole pixels a text of height `exata` takes when the text above it left `sobra` of its
@@ -72,6 +73,33 @@ void marcarPecasDoTextoRico(QTextDocument& doc, const TextoRico::Pecas& pecas) {
         c.setPosition(pos + 1, QTextCursor::KeepAnchor);
         c.setCharFormat(formato);
     }
+}
+} // namespace
+
+namespace {
+// The first piece of `novas` that draws otherwise than the one at its place in `antigas` (its
+// kind, its text, its tip, how it sits), or the count they share when none does. Their markup
+// names pieces by number only: the same markup may stand for a link whose text grew.
+qsizetype primeiraPecaMudada(const TextoRico::Pecas& antigas, const TextoRico::Pecas& novas) {
+    const qsizetype n = qMin(antigas.size(), novas.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const PecaEmLinha* a = antigas.at(i).get();
+        const PecaEmLinha* b = novas.at(i).get();
+        if (a == b) continue;
+        if (!a || !b || typeid(*a) != typeid(*b) || a->texto() != b->texto() || a->dica() != b->dica() ||
+            a->centrada() != b->centrada())
+            return i;
+    }
+    return n;
+}
+
+// Whether a block shows a piece numbered `desde` or above.
+bool blocoMostraPecaDesde(const QTextBlock& b, qsizetype desde) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat cf = it.fragment().charFormat();
+        if (cf.objectType() == TextoRico::tipoDePeca && cf.property(indiceDaPeca).toInt() >= desde) return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -268,6 +296,7 @@ bool TextoRico::_acrescentarNoFim(const QString& html, const QFont& fonte, const
     for (qsizetype i = 0; i < formulas.size(); ++i)
         if (formulas.at(i).tex != _formulas.at(i).tex || formulas.at(i).exibida != _formulas.at(i).exibida)
             return false;
+    if (primeiraPecaMudada(_pecas, pecas) < pecas.size()) return false;
     const std::optional<QString> novo =
         html == _html ? QString() : textoAcrescentadoAoFim(_html, html, _semQuebra);
     if (!novo) return false;
@@ -442,10 +471,12 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
     // Kept blocks whose spacing changed (the item above a new one in a list): only their format is
     // set again.
     QList<std::pair<int, QTextBlockFormat>> formatosNovos;
+    const qsizetype pecaMudada = primeiraPecaMudada(_pecas, pecas);
     int mantidos = 0;
     for (; nosso.isValid() && novo.isValid(); nosso = nosso.next(), novo = novo.next(), ++mantidos) {
         if (nosso.text() != novo.text() || nosso.charFormat() != novo.charFormat() ||
-            blocoMostraFormulaDesde(nosso, formulaMudada) || trechosDoBloco(nosso) != trechosDoBloco(novo))
+            blocoMostraFormulaDesde(nosso, formulaMudada) || blocoMostraPecaDesde(nosso, pecaMudada) ||
+            trechosDoBloco(nosso) != trechosDoBloco(novo))
             break;
         QTextList* lista = nosso.textList();
         const QTextList* listaNova = novo.textList();
@@ -534,6 +565,17 @@ bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& h
     qsizetype mantidas = 0;
     while (mantidas < qMin(partes.size(), _partes.size()) && partes.at(mantidas) == _partes.at(mantidas))
         ++mantidas;
+    // A part that reads the same but shows a piece that changed is read again.
+    if (const qsizetype pecaMudada = primeiraPecaMudada(_pecas, pecas); pecaMudada < qMax(_pecas.size(), pecas.size())) {
+        qsizetype antes = 0;
+        for (qsizetype i = 0; i < mantidas; ++i) {
+            antes += partes.at(i).count(u"src=\"peca:"_qs);
+            if (antes > pecaMudada) {
+                mantidas = i;
+                break;
+            }
+        }
+    }
     if (mantidas == 0 || (mantidas == partes.size() && mantidas == _partes.size())) return false;
     // A formula shown before that changed (or went) is drawn anew with everything.
     qsizetype formulaMudada = 0;

@@ -1,12 +1,14 @@
 #include "ui/mensagem/resposta_transmitida.h"
 
 #include "apoio/captura.h"
+#include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/citacoes.h"
 #include "ui/mensagem/coluna_de_pecas.h"
+#include "ui/mensagem/formulas.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/markdown.h"
@@ -17,6 +19,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPainter>
+#include <QSignalBlocker>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -27,6 +31,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -1407,6 +1413,175 @@ TEST_F(RespostaTransmitidaTeste, AStreamedAnswerSitsWhereTheFinishedOneDoes) {
 
         transmitida.definir(trecho(texto, false));
         EXPECT_TRUE(mesmaGeometria(geometria(transmitida), esperado, folga));
+    }
+}
+
+namespace {
+
+// Where a stretch puts each component of its drawing (code, tables, pictures) and each line of
+// its texts, in its own coordinates, top to bottom; how its texts are cut into runs aside.
+QList<QRect> lugaresDoDesenho(RespostaTransmitida& r) {
+    QList<QRect> lugares;
+    for (markdown::VistaMarkdown* m : r.findChildren<markdown::VistaMarkdown*>()) {
+        if (!m->isVisibleTo(&r)) continue;
+        for (QWidget* w : m->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisibleTo(&r)) continue;
+            auto* t = qobject_cast<TextoRico*>(w);
+            if (!t) {
+                lugares.append(QRect(w->mapTo(&r, QPoint(0, 0)), w->size()));
+                continue;
+            }
+            QTextDocument* doc = t->documento();
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                const QRectF caixa = doc->documentLayout()->blockBoundingRect(b);
+                for (int i = 0; i < b.layout()->lineCount(); ++i) {
+                    const QTextLine linha = b.layout()->lineAt(i);
+                    lugares.append(QRect(t->mapTo(&r, QPoint(qRound(caixa.left() + linha.x()),
+                                                             qRound(caixa.top() + linha.y()))),
+                                         QSize(qCeil(linha.naturalTextWidth()), qCeil(linha.height()))));
+                }
+            }
+        }
+    }
+    std::sort(lugares.begin(), lugares.end(),
+              [](const QRect& a, const QRect& b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
+    return lugares;
+}
+
+std::string comoTexto(const QList<QRect>& lugares) {
+    QStringList l;
+    for (const QRect& q : lugares)
+        l.append(u"%1,%2 %3x%4"_s.arg(q.x()).arg(q.y()).arg(q.width()).arg(q.height()));
+    return l.join(u"; "_s).toStdString();
+}
+
+// The stretch as painted, its code blocks blanked (their colours arrive from another thread
+// whenever the highlighter answers; their code is compared as text).
+QImage pinturaSemCodigo(RespostaTransmitida& r) {
+    // A window shown gives its first button the focus, which draws it highlighted.
+    if (QWidget* foco = r.window()->focusWidget()) foco->clearFocus();
+    QImage imagem = r.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QPainter p(&imagem);
+    for (BlocoDeCodigo* b : r.findChildren<BlocoDeCodigo*>())
+        if (b->isVisibleTo(&r)) p.fillRect(QRect(b->mapTo(&r, QPoint(0, 0)), b->size()), Qt::black);
+    return imagem;
+}
+
+QStringList codigosDe(RespostaTransmitida& r) {
+    QStringList c;
+    for (BlocoDeCodigo* b : r.findChildren<BlocoDeCodigo*>())
+        if (b->isVisibleTo(&r)) c.append(b->codigo());
+    return c;
+}
+
+// A stretch in a window of its own, at the top of a column of a fixed width.
+struct TrechoNaJanela {
+    QWidget janela;
+    RespostaTransmitida* r;
+    explicit TrechoNaJanela(const EntradasDoTrecho& e) {
+        auto* l = new QVBoxLayout(&janela);
+        l->setContentsMargins(0, 0, 0, 0);
+        r = new RespostaTransmitida(e);
+        l->addWidget(r, 0, Qt::AlignTop);
+        janela.resize(460, 1400);
+        // Away from the pointer: what it rests on would be drawn hovered.
+        janela.move(4000, 4000);
+        janela.show();
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+// A stretch revealed step by step, each step a few code units, is painted and laid out after
+// every step as the same text built at once; the ticks cut inside a paragraph, a list, a code
+// block, a table, inline markup, a link, a heading and a formula. The steps that only add plain
+// words to the tail's last paragraph write them into its run without drawing any block again.
+TEST_F(RespostaTransmitidaTeste, EveryRevealStepLooksAsTheSameTextBuiltAtOnce) {
+    const QString abertura =
+        u"Uma abertura de texto corrido, longa o bastante para que o que vem depois assente em "
+        "pedaços enquanto a resposta chega, frase após frase, como as respostas comuns fazem "
+        "quando explicam alguma coisa com calma e em detalhe para quem pergunta.\n\n"_s.repeated(3);
+    const struct {
+        const char* nome;
+        QString texto;
+        // Plain words only: every step that keeps the tail's view draws no block again.
+        bool soPalavras = false;
+        // Opens the answer, with nothing settled above it: a heading under settled pieces sits
+        // up to a pixel off one drawing of the whole (the rounding where pieces meet, which
+        // AStreamedAnswerSitsWhereTheFinishedOneDoes allows for).
+        bool abre = false;
+    } casos[] = {
+        {"a paragraph", u"Palavras que seguem umas as outras na mesma linha do parágrafo, sem nada de "
+                        "especial, até quebrar em mais de uma linha na coluna estreita, 42 vezes."_s,
+         true},
+        {"a list", u"- primeiro item da lista\n- segundo item, com *ênfase*\n  - um item dentro\n- terceiro item\n\nDepois."_s},
+        {"a code block", u"Antes.\n\n```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\nDepois do código."_s},
+        {"a table", u"Antes.\n\n| nome | valor |\n|---|--:|\n| um | 1 |\n| dois e mais | 22 |\n\nDepois da tabela."_s},
+        {"inline markup", u"Um texto com **negrito longo** e *ênfase* e `código em linha` e ~~riscado~~ no meio."_s},
+        {"a link", u"Veja [o site de exemplo](https://exemplo.com/a) e também https://outro.example/b, e siga."_s},
+        {"a heading", u"## Uma seção\n\nTexto depois do título.\n\n### Outra seção\n\nMais texto."_s, false, true},
+        {"a formula", u"A soma $a + b$ vale\n\n$$x^2 + y^2$$\n\ne \\(z\\) no fim."_s},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString inicio = c.abre ? QString() : abertura;
+        const QString texto = inicio + c.texto;
+        // The formulas' pictures come from their engine; made first, each drawing shows them.
+        for (const auto& f : markdown::separarMatematica(texto).formulas)
+            ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
+                                        120'000));
+        TrechoNaJanela passo(trecho(inicio, true));
+        RespostaTransmitida& r = *passo.r;
+        // The text arrives a few code units ahead of the reveal, so each step shows one to three.
+        qsizetype chegou = inicio.size();
+        QPointer<VistaDoPedaco> cauda;
+        int comparados = 0, soAcrescentados = 0, passosNaMesmaCauda = 0;
+        while (r.visiveis() < texto.size()) {
+            chegou = qMin(texto.size(), qMax(chegou, r.visiveis() + 8));
+            r.definir(trecho(texto.left(chegou), true));
+            avancar(30);
+            QApplication::processEvents();
+            if (r.visiveis() == 0 || r.visiveis() < inicio.size()) continue;
+            // The fade-in of a stretch that gains its first text runs on the real clock.
+            QElapsedTimer esmaecer;
+            esmaecer.start();
+            while (r.graphicsEffect() && esmaecer.elapsed() < 10 * resposta_transmitida::esmaecerMs)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            ASSERT_FALSE(r.graphicsEffect());
+            const QString mostrado = texto.left(r.visiveis());
+            VistaDoPedaco* ultima = r.pedacos().isEmpty() ? nullptr : r.pedacos().last();
+            if (ultima && ultima == cauda.data()) {
+                ++passosNaMesmaCauda;
+                if (ultima->markdown()->blocosDesenhados() == 0) ++soAcrescentados;
+            }
+            cauda = ultima;
+            // Built at once (as with reduced motion), the stretch revealed step by step not told.
+            std::optional<TrechoNaJanela> inteira;
+            {
+                const QSignalBlocker calado(&MovimentoReduzido::instance());
+                MovimentoReduzido::instance().definir(true);
+                inteira.emplace(trecho(mostrado, true));
+                MovimentoReduzido::instance().definir(false);
+            }
+            ASSERT_EQ(inteira->r->visiveis(), mostrado.size());
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            ASSERT_EQ(comoTexto(lugaresDoDesenho(r)), comoTexto(lugaresDoDesenho(*inteira->r)))
+                << r.visiveis() << " code units shown";
+            ASSERT_EQ(codigosDe(r), codigosDe(*inteira->r)) << r.visiveis();
+            const QImage pa = pinturaSemCodigo(r);
+            const QImage pb = pinturaSemCodigo(*inteira->r);
+            ASSERT_TRUE(pa == pb) << r.visiveis() << " code units shown ("
+                                  << apoio::salvarCaptura(pa, u"passo-a-passo"_s).toStdString() << ", "
+                                  << apoio::salvarCaptura(pb, u"de-uma-vez"_s).toStdString() << ")";
+            ++comparados;
+        }
+        EXPECT_GT(comparados, c.texto.size() / 4);
+        if (c.soPalavras) {
+            EXPECT_GT(passosNaMesmaCauda, 20);
+            EXPECT_EQ(soAcrescentados, passosNaMesmaCauda);
+        }
     }
 }
 
