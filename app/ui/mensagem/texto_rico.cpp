@@ -445,8 +445,7 @@ void escreverBlocosDoRascunho(QTextCursor& c, QTextBlock novo, QHash<const QText
 
 bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, const QColor& cor,
                                      QList<FormulaEmLinha>& formulas, Pecas& pecas) {
-    if (_html.isEmpty() || _semQuebra || cor != _cor || _doc->defaultFont() != fonte ||
-        !_doc->rootFrame()->childFrames().isEmpty())
+    if (_html.isEmpty() || cor != _cor || _doc->defaultFont() != fonte || !_doc->rootFrame()->childFrames().isEmpty())
         return false;
     // Blocks that show a formula from the first one that changed on are written again.
     qsizetype formulaMudada = 0;

@@ -189,8 +189,8 @@ private:
     // and painted.
     void _escreverNoFim(const QString& novo);
     // Fills `html` by writing again only the blocks at the end that differ from what the document
-    // holds (a new paragraph, list item, heading or line after unchanged ones): the blocks before
-    // them keep their layout. False (nothing changed) when no leading block is kept or the text
+    // holds (a new paragraph, list item, heading or line after unchanged ones; the lines of code
+    // whose colours came): the blocks before them keep their layout. False (nothing changed) when no leading block is kept or the text
     // holds frames (tables).
     bool _trocarOsBlocosDoFim(const QString& html, const QFont& fonte, const QColor& cor,
                               QList<FormulaEmLinha>& formulas, Pecas& pecas);

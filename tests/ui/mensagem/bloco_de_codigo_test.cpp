@@ -553,6 +553,52 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockWritesOnlyItsNewLinesAndReadsAsIfFilledA
     }
 }
 
+// A block that grew while its colours were awaited: when the colours of its whole lines come,
+// the lines coloured before keep their blocks as laid out and only those from the first whose
+// colours or text changed are written again; the code reads and measures as one filled with
+// those colours at once.
+TEST_F(BlocoDeCodigoTeste, ColoursThatComeWriteOnlyTheLinesTheyChange) {
+    const struct {
+        QString linguagem, codigo;
+        // Lines of the code shown coloured first.
+        int primeiras;
+        // The lines whose blocks the next colours keep (a blank line after them reads the same).
+        int mantidas;
+    } casos[] = {
+        {u"cpp"_s, u"int soma(int a, int b) {\n    return a + b;\n}\n\nint dobro(int x) {\n    return soma(x, x);\n}\nfim"_s, 3, 4},
+        {u"python"_s, u"def f(x):\n    return x\n"_s.repeated(6) + u"print(f(2))\nfim"_s, 4, 4},
+        {u"cpp"_s, u"int a = 1;\n/* um comentário\nint b = 2;\nainda nele */\nint c = 3;\nfim"_s, 3, 3},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo.left(20).toStdString());
+        codigo_realce::reiniciarParaTeste();
+        const QStringList linhas = c.codigo.split(u'\n');
+        const QString inicio = QStringList(linhas.mid(0, c.primeiras)).join(u'\n') + u"\n"_s;
+        BlocoDeCodigo b(c.linguagem, inicio, false);
+        ASSERT_TRUE(apoio::girarAte([&] { return b.colorido(); }, 120'000));
+        b.resize(480, b.sizeHint().height());
+        TextoRico* texto = b.texto();
+        QTextDocument* doc = texto->documento();
+        // The rest comes in one step (its whole lines are asked for at once), before any answer.
+        ASSERT_TRUE(b.redefinir(c.linguagem, c.codigo, false));
+        ASSERT_FALSE(b.colorido());
+        for (QTextBlock bl = doc->begin(); bl.isValid(); bl = bl.next())
+            bl.setUserState(7);
+        const QString semCores = texto->html();
+        ASSERT_TRUE(apoio::girarAte([&] { return texto->html() != semCores; }, 120'000));
+        int mantidas = 0;
+        for (QTextBlock bl = doc->begin(); bl.isValid() && bl.userState() == 7; bl = bl.next())
+            ++mantidas;
+        EXPECT_EQ(mantidas, c.mantidas);
+        TextoRico fresco;
+        fresco.definirSemQuebra(true);
+        fresco.definir(texto->html(), doc->defaultFont(), Qt::black);
+        esperarDocumentosIguais(*doc, *fresco.documento());
+        EXPECT_EQ(texto->heightForWidth(480), fresco.heightForWidth(480));
+        EXPECT_EQ(texto->larguraIdeal(), fresco.larguraIdeal());
+    }
+}
+
 // `cor` drawn with its alpha over the opaque `fundo`.
 QColor sobre(const QColor& cor, const QColor& fundo) {
     const double a = cor.alphaF();
