@@ -266,6 +266,40 @@ QStringList _segmentar(const QString& texto) {
     return pedacos;
 }
 
+bool _comecaCom(QStringView texto, QStringView inicio, bool soOFim) {
+    if (texto.size() < inicio.size()) return false;
+    if (!soOFim) return texto.startsWith(inicio);
+    constexpr qsizetype comparadas = 64;
+    const qsizetype n = qMin(comparadas, inicio.size());
+    return texto.mid(inicio.size() - n, n) == inicio.right(n);
+}
+
+const QString& PrefixoCrescente::de(const QString& texto, qsizetype n, bool continua) {
+    n = qBound<qsizetype>(0, n, texto.size());
+    if (!continua) _validasNoAtual = _validasNaReserva = 0;
+    if (n == texto.size()) {
+        _atual = texto;
+        _validasNoAtual = n;
+        return _atual;
+    }
+    if (!_atual.isDetached()) {
+        std::swap(_atual, _reserva);
+        std::swap(_validasNoAtual, _validasNaReserva);
+    }
+    if (!_atual.isDetached() || _atual.capacity() < n) {
+        // Room for the steps until the next copy, so that the two buffers keep serving.
+        _atual = QString();
+        _atual.reserve(n + n / 2);
+        _validasNoAtual = 0;
+    }
+    const qsizetype validas = qMin(_validasNoAtual, qMin(n, _atual.size()));
+    _atual.resize(validas);
+    _atual.append(QStringView(texto).mid(validas, n - validas));
+    _copiadas += n - validas;
+    _validasNoAtual = n;
+    return _atual;
+}
+
 void TextoAssentadoDaResposta::limpar() {
     _assentados.clear();
     _prefixo.clear();
@@ -307,14 +341,13 @@ void TextoAssentadoDaResposta::atualizar(const QString& texto, bool emTransmissa
     if (_ultimoTexto && *_ultimoTexto == texto && _ultimoEmTransmissao == emTransmissao) return;
 
     // The pieces must still begin the text; withdrawn or rewritten text settles afresh.
-    if (!_assentados.isEmpty() &&
-        (texto.size() < _tamanhoAssentado || QStringView(texto).left(_tamanhoAssentado) != _prefixo))
-        limpar();
+    if (!_assentados.isEmpty() && !_comecaCom(texto, _prefixo, emTransmissao)) limpar();
     // Lines walked for good are walked again only when they changed.
     if (_varrido > _tamanhoAssentado &&
         (!_ultimoTexto || texto.size() < _varrido ||
-         QStringView(texto).mid(_tamanhoAssentado, _varrido - _tamanhoAssentado) !=
-             QStringView(*_ultimoTexto).mid(_tamanhoAssentado, _varrido - _tamanhoAssentado)))
+         !_comecaCom(QStringView(texto).mid(_tamanhoAssentado),
+                     QStringView(*_ultimoTexto).mid(_tamanhoAssentado, _varrido - _tamanhoAssentado),
+                     emTransmissao)))
         _voltarAoAssentado();
 
     // The walk goes on from where it stopped. A line is walked for good once it is whole

@@ -61,11 +61,38 @@ struct Fronteira {
     EstadoDaVarredura estado;
 };
 
+// Whether `texto` begins with `inicio`. With `soOFim` (a streaming text, which only grows at its
+// end) only the length and the last characters of `inicio` are compared, so the check costs
+// the same however long the text is.
+bool _comecaCom(QStringView texto, QStringView inicio, bool soOFim);
+
+// The first `n` code units of a text that grows, as a text of their own. A copy of the prefix
+// made on every reveal step would write the whole answer each time; instead the prefix moves
+// between two buffers, and the one it left, once nobody holds it, gets only what it lacks.
+class PrefixoCrescente {
+public:
+    // With `continua` the text goes on from the one given last (its start unchanged).
+    const QString& de(const QString& texto, qsizetype n, bool continua);
+    // Code units written into the buffers so far.
+    qint64 unidadesCopiadas() const { return _copiadas; }
+
+private:
+    QString _atual;
+    QString _reserva;
+    // How many code units of each buffer spell the start of the text.
+    qsizetype _validasNoAtual = 0;
+    qsizetype _validasNaReserva = 0;
+    qint64 _copiadas = 0;
+};
+
 class TextoAssentadoDaResposta {
 public:
     // Brings pieces and tail up to date with the whole current text; the same text and
     // flag twice in a row do nothing the second time. A text that grows is walked only
     // from where the last call stopped (its last two lines again), whatever its length.
+    // While streaming the text is taken to go on from the last one when its length and the
+    // last characters of the settled part and of the lines walked agree; a finished text is
+    // compared whole.
     void atualizar(const QString& texto, bool emTransmissao);
     // Forgets pieces, tail and the last text.
     void limpar();

@@ -40,15 +40,22 @@ void TextoPublicoProgressivo::acrescentar(QStringView resto) {
     }
     const qsizetype preciso = _publico.size() + resto.size();
     QString destino = std::exchange(_reserva, QString());
+    qsizetype valida = std::exchange(_reservaValida, 0);
     if (!destino.isDetached() || destino.capacity() < preciso) {
         destino = QString();
         // Room for the pieces until the next copy, so that the two buffers keep serving.
         destino.reserve(preciso + preciso / 2);
+        valida = 0;
         ++_buffersNovos;
     }
-    destino.resize(0);
-    destino.append(_publico);
+    // The spare buffer holds an earlier public text: only what it lacks is written.
+    valida = qMin(valida, qMin(destino.size(), _publico.size()));
+    destino.resize(valida);
+    destino.append(QStringView(_publico).mid(valida));
     destino.append(resto);
+    _unidadesCopiadas += preciso - valida;
+    // The text it leaves spells the start of the new one.
+    _reservaValida = _publico.size();
     _reserva = std::exchange(_publico, std::move(destino));
 }
 
@@ -72,6 +79,9 @@ const QString& TextoPublicoProgressivo::atualizar(const QString& bruto) {
     ++_limpezas;
     const QString candidato = contexto_interno::textoPublicoDoModelo(bruto);
     const bool tomado = _publico.isEmpty() || candidato.startsWith(_publico);
+    // The spare buffer spells the start of the text it was left by, and so of one taken
+    // that goes on from it.
+    if (tomado && _publico.isEmpty()) _reservaValida = 0;
     if (tomado) _publico = candidato;
     // A long public text cannot become a truncation marker or an internal note any more.
     // What a later piece appends shows as it is unless the raw text ends inside something
@@ -91,6 +101,7 @@ const QString& TextoPublicoProgressivo::atualizar(const QString& bruto) {
 const QString& TextoPublicoProgressivo::reporAposRetirada(const QString& bruto) {
     ++_limpezas;
     _publico = contexto_interno::textoPublicoDoModelo(bruto);
+    _reservaValida = 0;
     _tamanhoDoBruto.reset();
     return _publico;
 }

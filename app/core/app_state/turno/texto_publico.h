@@ -23,6 +23,8 @@ public:
     // How many times a piece moved the public text into newly allocated memory because a
     // copy of it was still held.
     int buffersNovos() const { return _buffersNovos; }
+    // Code units written into the buffer the text moves to, over every piece so far.
+    qint64 unidadesCopiadas() const { return _unidadesCopiadas; }
 
 private:
     void acrescentar(QStringView resto);
@@ -33,7 +35,11 @@ private:
     // wake of the page; instead the text moves between this buffer and its own, and the one
     // it left is reused once nobody holds it.
     QString _reserva;
+    // How much of the spare buffer spells the start of the public text: it holds an earlier
+    // public text, which the current one goes on from, so only the rest is written into it.
+    qsizetype _reservaValida = 0;
     int _buffersNovos = 0;
+    qint64 _unidadesCopiadas = 0;
     // The recorded raw text, kept as its length and its last characters: holding the
     // text itself would make every append to the caller's buffer copy it, and comparing
     // it whole would cost the text's length on every piece.
