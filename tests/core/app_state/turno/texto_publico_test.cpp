@@ -199,17 +199,20 @@ TEST(TextoPublico, TheSpareBufferGetsOnlyWhatItLacks) {
         }
     }
 
-    // The page holds each copy until the next piece: 3,000 pieces on a text that grows to
-    // about 30,000 characters write a few times the final length (each buffer copied whole as
-    // the text outgrows it, and each piece twice), not its length per piece.
+    // The page holds each copy until the next piece, and a partial save every tenth until the
+    // next save: 3,000 pieces on a text that grows to about 30,000 characters write a few times
+    // the final length (each buffer copied whole as the text outgrows it, and each piece a few
+    // times), not its length per piece or per save.
     TextoPublicoProgressivo t;
     QString bruto = QString(300, u'a');
     t.atualizar(bruto);
     QString daPagina;
+    QString salva;
     for (int i = 0; i < 3'000; ++i) {
         bruto += u" palavra"_s + QString::number(i % 10);
         t.atualizar(bruto);
         daPagina = t.publico();
+        if (i % 10 == 0) salva = t.publico();
     }
     ASSERT_EQ(t.publico(), bruto);
     EXPECT_LT(t.unidadesCopiadas(), 10 * bruto.size());
