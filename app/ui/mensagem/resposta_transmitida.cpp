@@ -751,6 +751,9 @@ void RespostaTransmitida::definir(EntradasDoTrecho entradas) {
         _textoEstavel = _entradas.texto;
         _visiveis = _entradas.emTransmissao ? 0 : _textoEstavel.size();
     }
+    // The received text is walked as it comes, so the end of an answer the reveal lagged
+    // behind does not walk all it had not shown yet (the shown text is walked as it is shown).
+    if (_entradas.emTransmissao && _entradas.fontes.isEmpty()) _assentado.adiantar(_textoEstavel);
     // What the end of an answer shows is built before its frame, in an event of its own.
     _terminando = transmitia && !_entradas.emTransmissao;
     _sincronizar();

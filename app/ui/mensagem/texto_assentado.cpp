@@ -301,6 +301,7 @@ const QString& PrefixoCrescente::de(const QString& texto, qsizetype n, bool cont
 }
 
 void TextoAssentadoDaResposta::limpar() {
+    _adiantado = {};
     _assentados.clear();
     _prefixo.clear();
     _tamanhoAssentado = 0;
@@ -337,11 +338,48 @@ void TextoAssentadoDaResposta::_acrescentar(const QString& texto, qsizetype fim,
     }
 }
 
+void TextoAssentadoDaResposta::adiantar(const QString& recebido) {
+    Adiantado& a = _adiantado;
+    // The received text only grows while it streams; another one is walked from its start.
+    if (!_comecaCom(recebido, a.texto, true)) a = {};
+    a.texto = recebido;
+    for (qsizetype pos = a.varrido; pos >= 0;) {
+        const Linha l = linhaEm(recebido, pos);
+        if (!l.temProxima) break;
+        const qsizetype proximo = pos + l.texto.size() + 1;
+        if (!linhaEm(recebido, proximo).temProxima) break;
+        passo(recebido, pos, a.estado, [&](qsizetype f, const EstadoDaVarredura& e) {
+            if (!e.referencia) a.fronteiras.append({f, e});
+        });
+        a.varrido = pos = proximo;
+    }
+}
+
+void TextoAssentadoDaResposta::_adotarOAdiantado(const QString& texto) {
+    Adiantado& a = _adiantado;
+    if (a.varrido <= _varrido || a.varrido <= _tamanhoAssentado || a.estado.referencia) return;
+    // The walk of a line depends only on the text before it and on the next line, so the one of
+    // the received text is this text's too wherever the two agree.
+    if (!a.texto.isSharedWith(texto) && !(texto.size() >= a.varrido && QStringView(texto).left(a.varrido) ==
+                                                                            QStringView(a.texto).left(a.varrido)))
+        return;
+    // From the settled end on: the boundaries past it and the state where the walk stopped.
+    QList<Fronteira> depois;
+    for (const Fronteira& f : std::as_const(a.fronteiras))
+        if (f.pos > _tamanhoAssentado) depois.append(f);
+    _fronteirasVarridas = std::move(depois);
+    _varrido = a.varrido;
+    _estadoVarrido = a.estado;
+    _ultimoTexto = texto;
+}
+
 void TextoAssentadoDaResposta::atualizar(const QString& texto, bool emTransmissao) {
     if (_ultimoTexto && *_ultimoTexto == texto && _ultimoEmTransmissao == emTransmissao) return;
 
     // The pieces must still begin the text; withdrawn or rewritten text settles afresh.
     if (!_assentados.isEmpty() && !_comecaCom(texto, _prefixo, emTransmissao)) limpar();
+    // A finished text the received one walked ahead of is not walked again.
+    if (!emTransmissao) _adotarOAdiantado(texto);
     // Lines walked for good are walked again only when they changed.
     if (_varrido > _tamanhoAssentado &&
         (!_ultimoTexto || texto.size() < _varrido ||
@@ -358,6 +396,7 @@ void TextoAssentadoDaResposta::atualizar(const QString& texto, bool emTransmissa
         if (!l.temProxima) break;
         const qsizetype proximo = pos + l.texto.size() + 1;
         if (!linhaEm(texto, proximo).temProxima) break;
+        ++_linhasVarridas;
         passo(texto, pos, _estadoVarrido,
               [&](qsizetype f, const EstadoDaVarredura& e) {
                   // Past a reference definition nothing settles: the boundaries are not kept.
@@ -367,6 +406,7 @@ void TextoAssentadoDaResposta::atualizar(const QString& texto, bool emTransmissa
     }
     EstadoDaVarredura estadoNoFim = _estadoVarrido;
     const QList<Fronteira> ultimas = fronteirasDesde(texto, _varrido, estadoNoFim);
+    _linhasVarridas += 2;
     const bool referencia = estadoNoFim.referencia;
 
     // A reference definition can change links anywhere, so nothing stays settled. The

@@ -96,6 +96,14 @@ public:
     void atualizar(const QString& texto, bool emTransmissao);
     // Forgets pieces, tail and the last text.
     void limpar();
+    // While streaming: walks the lines of the whole text received so far (which the shown text
+    // lags behind) as it comes, from where the last call stopped. When the answer ends with
+    // that text, the walk is not made again over what the reveal had not shown yet.
+    void adiantar(const QString& recebido);
+    // Code units walked ahead so far (the lines walked for good of the received text).
+    qsizetype adiantado() const { return _adiantado.varrido; }
+    // Lines the updates walked so far (those walked ahead not counted).
+    qint64 linhasVarridas() const { return _linhasVarridas; }
 
     const QStringList& pedacos() const { return _assentados; }
     const QString& cauda() const { return _cauda; }
@@ -121,6 +129,18 @@ private:
     qsizetype _varrido = 0;
     EstadoDaVarredura _estadoVarrido;
     QList<Fronteira> _fronteirasVarridas;
+    // The walk of the received text: the text, the line start it reached, the state there
+    // and every boundary before it.
+    struct Adiantado {
+        QString texto;
+        qsizetype varrido = 0;
+        EstadoDaVarredura estado;
+        QList<Fronteira> fronteiras;
+    };
+    Adiantado _adiantado;
+    qint64 _linhasVarridas = 0;
+    // Takes the walk of the received text as this one's when it walked `texto` further.
+    void _adotarOAdiantado(const QString& texto);
 };
 
 } // namespace texto_assentado

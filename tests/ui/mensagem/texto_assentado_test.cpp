@@ -297,3 +297,61 @@ TEST(PrefixoCrescente, AlwaysTheTextsStartAndCopiesOnlyWhatItLacks) {
 }
 
 } // namespace
+
+namespace {
+
+// The reveal lags behind what was received. Walked ahead as it comes, the received text is not
+// walked again when the answer ends with it: the end walks its last lines only, and settles
+// exactly what a walk of the whole text settles. A finished text that differs from the
+// received one is walked whole and settles as stored.
+TEST(TextoAssentado, TheEndOfAnAnswerWalkedAheadWalksOnlyItsLastLines) {
+    const QStringList blocos = {
+        u"Um parágrafo com algumas palavras e um [link](http://a.b).\n\n"_s,
+        u"## Título\n"_s,
+        u"- item um\n- item dois\n\n- item três\n\n"_s,
+        u"```cpp\nint main() {\n\n  return 0;\n}\n```\n\n"_s,
+        u"$$\nx^2\n\n+ y\n$$\n\n"_s,
+        u"> citação\n> mais\n\n"_s,
+    };
+    QString recebido;
+    for (int i = 0; i < 300; ++i)
+        recebido += blocos.at(i % blocos.size());
+    QString meio = recebido;
+    meio.replace(recebido.size() / 2, 10, u"~~~\naberto"_s);
+    const struct {
+        const char* nome;
+        QString final;
+        bool adiantado;
+    } casos[] = {
+        {"the received text", recebido, true},
+        {"a changed middle", meio, false},
+        {"a longer text", recebido + u"mais um parágrafo\n\nfim"_s, true},
+    };
+    for (const auto& c : casos) {
+        TextoAssentadoDaResposta com;
+        TextoAssentadoDaResposta sem;
+        qsizetype mostrado = 0;
+        for (qsizetype n = 500; n < recebido.size() + 500; n += 500) {
+            com.adiantar(recebido.left(n));
+            mostrado += 30;
+            com.atualizar(recebido.left(mostrado), true);
+            sem.atualizar(recebido.left(mostrado), true);
+        }
+        ASSERT_EQ(com.pedacos(), sem.pedacos()) << c.nome;
+        const qint64 antesCom = com.linhasVarridas();
+        const qint64 antesSem = sem.linhasVarridas();
+        com.atualizar(c.final, false);
+        sem.atualizar(c.final, false);
+        confereSoletra(com, c.final);
+        EXPECT_EQ(com.pedacos(), sem.pedacos()) << c.nome;
+        EXPECT_EQ(com.cauda(), sem.cauda()) << c.nome;
+        // Without the walk ahead the end walks the thousands of lines the reveal had not shown.
+        EXPECT_GT(sem.linhasVarridas() - antesSem, 1000) << c.nome;
+        if (c.adiantado)
+            EXPECT_LE(com.linhasVarridas() - antesCom, 8) << c.nome;
+        else
+            EXPECT_GT(com.linhasVarridas() - antesCom, 1000) << c.nome;
+    }
+}
+
+} // namespace
