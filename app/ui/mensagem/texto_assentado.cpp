@@ -300,10 +300,22 @@ const QString& PrefixoCrescente::de(const QString& texto, qsizetype n, bool cont
     return _atual;
 }
 
+bool TextoAssentadoDaResposta::_assentadosComecam(QStringView texto, bool soOFim) const {
+    if (texto.size() < _tamanhoAssentado) return false;
+    constexpr qsizetype comparadas = 64;
+    qsizetype fim = _tamanhoAssentado;
+    for (auto it = _assentados.crbegin(); it != _assentados.crend(); ++it) {
+        if (soOFim && _tamanhoAssentado - fim >= comparadas) break;
+        const qsizetype n = soOFim ? qMin(it->size(), comparadas - (_tamanhoAssentado - fim)) : it->size();
+        if (texto.mid(fim - n, n) != QStringView(*it).right(n)) return false;
+        fim -= it->size();
+    }
+    return true;
+}
+
 void TextoAssentadoDaResposta::limpar() {
     _adiantado = {};
     _assentados.clear();
-    _prefixo.clear();
     _tamanhoAssentado = 0;
     _cauda.clear();
     _ultimoTexto.reset();
@@ -322,7 +334,6 @@ void TextoAssentadoDaResposta::_acrescentar(const QString& texto, qsizetype fim,
     if (fim <= _tamanhoAssentado) return;
     const QString p = texto.mid(_tamanhoAssentado, fim - _tamanhoAssentado);
     _assentados.append(p);
-    _prefixo.append(p);
     _tamanhoAssentado = fim;
     _estadoNoAssentado = estado;
     // The walk goes on from the new settled end: boundaries before it are spent, and a cut
@@ -377,7 +388,7 @@ void TextoAssentadoDaResposta::atualizar(const QString& texto, bool emTransmissa
     if (_ultimoTexto && *_ultimoTexto == texto && _ultimoEmTransmissao == emTransmissao) return;
 
     // The pieces must still begin the text; withdrawn or rewritten text settles afresh.
-    if (!_assentados.isEmpty() && !_comecaCom(texto, _prefixo, emTransmissao)) limpar();
+    if (!_assentados.isEmpty() && !_assentadosComecam(texto, emTransmissao)) limpar();
     // A finished text the received one walked ahead of is not walked again.
     if (!emTransmissao) _adotarOAdiantado(texto);
     // Lines walked for good are walked again only when they changed.

@@ -116,8 +116,9 @@ private:
     void _voltarAoAssentado();
 
     QStringList _assentados;
-    // The settled pieces joined, so the prefix check is one comparison.
-    QString _prefixo;
+    // Whether the settled pieces still begin `texto`: each compared at its place, or with
+    // `soOFim` only the length and the last characters (no joined copy of the pieces is kept).
+    bool _assentadosComecam(QStringView texto, bool soOFim) const;
     qsizetype _tamanhoAssentado = 0;
     QString _cauda;
     std::optional<QString> _ultimoTexto;
