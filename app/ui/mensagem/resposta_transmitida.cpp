@@ -437,7 +437,8 @@ void MarkdownEmQuadros::_mostrar(const QList<int>& construir, int desde) {
     // its neighbour again, and the views from the first changed text on.
     qsizetype estaveis = 0;
     while (estaveis < lugares.size() && estaveis < _colocados.size() &&
-           _colocados.at(estaveis).data() == lugares.at(estaveis) && _forasColocados.at(estaveis) == foras.at(estaveis))
+           _colocados.at(estaveis).data() == lugares.at(estaveis) &&
+           _forasColocados.at(estaveis) == foras.at(estaveis))
         ++estaveis;
     int posicaoFixa = 0;
     int posicaoExterna = 1;

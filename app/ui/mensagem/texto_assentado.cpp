@@ -371,8 +371,9 @@ void TextoAssentadoDaResposta::_adotarOAdiantado(const QString& texto) {
     if (a.varrido <= _varrido || a.varrido <= _tamanhoAssentado || a.estado.referencia) return;
     // The walk of a line depends only on the text before it and on the next line, so the one of
     // the received text is this text's too wherever the two agree.
-    if (!a.texto.isSharedWith(texto) && !(texto.size() >= a.varrido && QStringView(texto).left(a.varrido) ==
-                                                                            QStringView(a.texto).left(a.varrido)))
+    if (!a.texto.isSharedWith(texto) &&
+        !(texto.size() >= a.varrido &&
+          QStringView(texto).left(a.varrido) == QStringView(a.texto).left(a.varrido)))
         return;
     // From the settled end on: the boundaries past it and the state where the walk stopped.
     QList<Fronteira> depois;

@@ -139,7 +139,8 @@ TEST(TextoPublicoGuardado, AGrowingTextGivesTheFullCleaningAtEveryStep) {
 // a stored text that differs from what streamed anywhere (its middle, its end, its length)
 // gives that text's full cleaning.
 TEST(TextoPublicoGuardado, AStreamingTextIsCheckedByItsEndAndTheFinishedOneWhole) {
-    const QString paragrafo = u"Um parágrafo de resposta comum, com [um link](https://a.example) e `código`.\n\n"_s;
+    const QString paragrafo =
+        u"Um parágrafo de resposta comum, com [um link](https://a.example) e `código`.\n\n"_s;
     QString transmitido;
     for (int i = 0; i < 40; ++i)
         transmitido += paragrafo;
@@ -165,7 +166,8 @@ TEST(TextoPublicoGuardado, AStreamingTextIsCheckedByItsEndAndTheFinishedOneWhole
         QString bruto;
         for (int i = 0; i < 40; ++i) {
             bruto += paragrafo;
-            ASSERT_EQ(_textoPublicoGuardado(u"m1"_s, bruto, true), contexto_interno::textoPublicoDoModelo(bruto))
+            ASSERT_EQ(_textoPublicoGuardado(u"m1"_s, bruto, true),
+                      contexto_interno::textoPublicoDoModelo(bruto))
                 << c.nome << " " << i;
         }
         EXPECT_EQ(_textoPublicoGuardado(u"m1"_s, c.final), contexto_interno::textoPublicoDoModelo(c.final))

@@ -267,9 +267,17 @@ TEST(PrefixoCrescente, AlwaysTheTextsStartAndCopiesOnlyWhatItLacks) {
     const QList<QList<Passo>> sequencias = {
         {{10, false, false}, {20, false, false}, {35, false, false}, {60, false, false}},
         {{10, true, false}, {20, true, false}, {35, true, false}, {60, false, false}, {90, false, false}},
-        {{100, false, false}, {200, false, false}, {50, false, true}, {150, false, false}, {400, false, false}},
+        {{100, false, false},
+         {200, false, false},
+         {50, false, true},
+         {150, false, false},
+         {400, false, false}},
         {{100, true, false}, {texto.size(), false, false}, {300, false, false}, {500, true, false}},
-        {{300, false, false}, {10, false, true}, {20, false, false}, {20, false, false}, {2000, false, false}},
+        {{300, false, false},
+         {10, false, true},
+         {20, false, false},
+         {20, false, false},
+         {2000, false, false}},
     };
     for (qsizetype s = 0; s < sequencias.size(); ++s) {
         PrefixoCrescente p;

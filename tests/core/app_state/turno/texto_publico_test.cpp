@@ -165,7 +165,7 @@ TEST(TextoPublico, TheSpareBufferGetsOnlyWhatItLacks) {
     // h: a holder keeps the current copy until the end; p: the page takes the current copy
     // and lets go of the one it had.
     const QString sequencias[] = {
-        u"apapapapap"_s, u"aaaaaaaaaa"_s, u"aphapapapap"_s, u"apbpapapxpapap"_s,
+        u"apapapapap"_s,       u"aaaaaaaaaa"_s,    u"aphapapapap"_s, u"apbpapapxpapap"_s,
         u"apapxpxpapbpapap"_s, u"hapahapahapap"_s, u"apbapbapbap"_s, u"apxapxapxap"_s,
     };
     const QString bloco = u"<lumora_contexto_interno tipo=\"x\">oculto</lumora_contexto_interno>"_s;
