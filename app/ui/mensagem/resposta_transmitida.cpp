@@ -132,16 +132,19 @@ namespace {
 // Whether the text may hold an editable block (a fence whose info makes it one, at the
 // start of a line or inside a quote or a list): such a piece counts the blocks after it, so
 // it is built in order, never left for later.
+// Looked for one character at a time (a run of three or more is a fence): the end of a long
+// answer asks this of every text it has not shown yet.
 bool pedacoPodeTerEditavel(const QString& texto) {
     for (const QChar cerca : {QChar(u'`'), QChar(u'~')}) {
-        const QString marca(3, cerca);
-        for (qsizetype i = texto.indexOf(marca); i >= 0; i = texto.indexOf(marca, i + 3)) {
+        for (qsizetype i = texto.indexOf(cerca); i >= 0;) {
             qsizetype j = i;
             while (j < texto.size() && texto.at(j) == cerca)
                 ++j;
-            const qsizetype fim = texto.indexOf(u'\n', j);
-            if (bloco_texto_editavel::infoEditavel(texto.mid(j, fim < 0 ? -1 : fim - j))) return true;
-            i = j - 3;
+            if (j - i >= 3) {
+                const qsizetype fim = texto.indexOf(u'\n', j);
+                if (bloco_texto_editavel::infoEditavel(texto.mid(j, fim < 0 ? -1 : fim - j))) return true;
+            }
+            i = texto.indexOf(cerca, j);
         }
     }
     return false;
