@@ -274,7 +274,7 @@ void MessageView::_montar() {
     if (_entradas.mensagem && _corpo && !_cabecalhoMontado.isEmpty()) {
         const Message& m = *_entradas.mensagem;
         const bool streaming = message_view::respostaEstaVisualmenteEmStreaming(m, _entradas.transmitindo);
-        const QString texto = message_view::_textoPublicoGuardado(m.id, m.text());
+        const QString texto = message_view::_textoPublicoGuardado(m.id, m.text(), streaming);
         if (const QString cabecalho = _chaveDoCabecalho(m, texto); cabecalho == _cabecalhoMontado) {
             if (!_molduraMontada.isEmpty() && _estado && _estadoDe == m.id) {
                 // A streaming answer's next build: only its text and live status change, so the
@@ -319,7 +319,7 @@ void MessageView::_montar() {
     }
     const Message& m = *_entradas.mensagem;
     const bool streaming = message_view::respostaEstaVisualmenteEmStreaming(m, _entradas.transmitindo);
-    const QString texto = message_view::_textoPublicoGuardado(m.id, m.text());
+    const QString texto = message_view::_textoPublicoGuardado(m.id, m.text(), streaming);
     _corpo = corpoAntes;
 
     const QString erro = m.error.value_or(QString());

@@ -132,16 +132,19 @@ namespace {
 // Whether the text may hold an editable block (a fence whose info makes it one, at the
 // start of a line or inside a quote or a list): such a piece counts the blocks after it, so
 // it is built in order, never left for later.
+// Looked for one character at a time (a run of three or more is a fence): the end of a long
+// answer asks this of every text it has not shown yet.
 bool pedacoPodeTerEditavel(const QString& texto) {
     for (const QChar cerca : {QChar(u'`'), QChar(u'~')}) {
-        const QString marca(3, cerca);
-        for (qsizetype i = texto.indexOf(marca); i >= 0; i = texto.indexOf(marca, i + 3)) {
+        for (qsizetype i = texto.indexOf(cerca); i >= 0;) {
             qsizetype j = i;
             while (j < texto.size() && texto.at(j) == cerca)
                 ++j;
-            const qsizetype fim = texto.indexOf(u'\n', j);
-            if (bloco_texto_editavel::infoEditavel(texto.mid(j, fim < 0 ? -1 : fim - j))) return true;
-            i = j - 3;
+            if (j - i >= 3) {
+                const qsizetype fim = texto.indexOf(u'\n', j);
+                if (bloco_texto_editavel::infoEditavel(texto.mid(j, fim < 0 ? -1 : fim - j))) return true;
+            }
+            i = texto.indexOf(cerca, j);
         }
     }
     return false;
@@ -195,17 +198,22 @@ MarkdownEmQuadros::~MarkdownEmQuadros() = default;
 void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>& quadros, Fabrica fabrica,
                                 bool aVistaAntesDoQuadro) {
     _feitas.clear();
-    // Views that left the list go; the others keep their place in the column. Looked up in
-    // a set: a long answer has thousands of pieces and this runs on every reveal step.
+    // Views that left the list go; the others keep their place in the column. Only the places
+    // whose view changed are looked at: a long answer has thousands of pieces and this runs on
+    // every reveal step. A view that left its place and stays in the list is at another place
+    // whose view changed too.
+    const qsizetype n0 = qMin(_textos.size(), textos.size());
     QSet<QWidget*> ficam;
-    ficam.reserve(quadros.size());
-    for (QWidget* q : quadros)
-        if (q) ficam.insert(q);
-    for (const QPointer<QWidget>& antigo : std::as_const(_quadros))
-        if (antigo && !ficam.contains(antigo.data())) componentes::tirarDaTela(antigo);
+    for (qsizetype i = 0; i < quadros.size(); ++i)
+        if (quadros.at(i) && (i >= _quadros.size() || _quadros.at(i).data() != quadros.at(i)))
+            ficam.insert(quadros.at(i));
+    for (qsizetype i = 0; i < _quadros.size(); ++i) {
+        QWidget* antigo = _quadros.at(i).data();
+        if (antigo && (i >= quadros.size() || quadros.at(i) != antigo) && !ficam.contains(antigo))
+            componentes::tirarDaTela(antigo);
+    }
     // A text's guessed height stays while the text is the same at its place; a space that
     // holds a changed one measures itself again.
-    const qsizetype n0 = qMin(_textos.size(), textos.size());
     _estimativas.resize(textos.size(), -1);
     int mudou = int(textos.size());
     _editaveis.resize(textos.size(), -1);
@@ -222,12 +230,14 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
     _fabrica = std::move(fabrica);
     // A guarded pointer is made anew only where the view changed: made for each of thousands
     // of pieces on every reveal step, it would cost more than the rest of the step.
+    int desde = mudou;
     _quadros.resize(quadros.size());
     _pedacos.resize(quadros.size());
     for (qsizetype i = 0; i < quadros.size(); ++i)
         if (_quadros.at(i).data() != quadros.at(i)) {
             _quadros[i] = quadros.at(i);
             _pedacos[i] = qobject_cast<VistaDoPedaco*>(quadros.at(i));
+            desde = qMin(desde, int(i));
         }
 
     // Built now: every view of a short text, else the last (which the view follows at the end
@@ -247,7 +257,8 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
             if (!curto && i < n - 1 && editavel < 0) editavel = pedacoPodeTerEditavel(_textos.at(i));
             if (curto || (i == n - 1 && !adiar) || editavel > 0) construir.append(i);
         }
-    _mostrar(construir);
+    if (!construir.isEmpty()) desde = qMin(desde, construir.first());
+    _mostrar(construir, desde);
     if (adiar) construirAVistaAntesDoQuadro();
 }
 
@@ -344,7 +355,7 @@ ReservaDoPedaco* MarkdownEmQuadros::_reservaDe(int i) const {
     return r && i >= r->de() && i < r->ate() ? r : nullptr;
 }
 
-void MarkdownEmQuadros::_mostrar(const QList<int>& construir) {
+void MarkdownEmQuadros::_mostrar(const QList<int>& construir, int desde) {
     const int n = int(_quadros.size());
     // The settled column holds the views up to the first one that already sits in this
     // column; from there on every view stays here. A tail view that becomes a settled piece
@@ -424,6 +435,14 @@ void MarkdownEmQuadros::_mostrar(const QList<int>& construir) {
     QSet<QWidget*> saem;
     for (const auto& [de, r] : _reservas)
         if (r) saem.insert(r);
+    // The places up to the first that differs from the last placing are in their column
+    // already (the views and spaces there, in that order); of those, only the last is told
+    // its neighbour again, and the views from the first changed text on.
+    qsizetype estaveis = 0;
+    while (estaveis < lugares.size() && estaveis < _colocados.size() &&
+           _colocados.at(estaveis).data() == lugares.at(estaveis) &&
+           _forasColocados.at(estaveis) == foras.at(estaveis))
+        ++estaveis;
     int posicaoFixa = 0;
     int posicaoExterna = 1;
     for (qsizetype k = 0; k < lugares.size(); ++k) {
@@ -431,24 +450,34 @@ void MarkdownEmQuadros::_mostrar(const QList<int>& construir) {
         const bool fora = foras.at(k);
         ColunaDePecas* destino = fora ? _coluna : _colunaFixa;
         const int posicao = fora ? posicaoExterna++ : posicaoFixa++;
-        // Checked at its place (not searched for): what is already in place costs nothing.
-        QLayoutItem* ali = destino->itemAt(posicao);
-        if (!ali || ali->widget() != aqui) {
-            if (novos.contains(aqui) && ali && saem.contains(ali->widget())) {
-                // It takes the place of a space that goes; nothing above it moves.
-                destino->trocarWidget(posicao, aqui);
-            } else {
-                _coluna->removeWidget(aqui);
-                _colunaFixa->removeWidget(aqui);
-                destino->inserirWidget(posicao, aqui);
+        const int i = indices.at(k);
+        const bool vizinho = k + 1 >= estaveis || (i >= 0 && i + 1 >= desde);
+        if (k < estaveis && !vizinho) continue;
+        ++_tocadas;
+        if (k >= estaveis) {
+            // Checked at its place (not searched for): what is already in place costs nothing.
+            QLayoutItem* ali = destino->itemAt(posicao);
+            if (!ali || ali->widget() != aqui) {
+                if (novos.contains(aqui) && ali && saem.contains(ali->widget())) {
+                    // It takes the place of a space that goes; nothing above it moves.
+                    destino->trocarWidget(posicao, aqui);
+                } else {
+                    _coluna->removeWidget(aqui);
+                    _colunaFixa->removeWidget(aqui);
+                    destino->inserirWidget(posicao, aqui);
+                }
             }
+            if (!aqui->isVisibleTo(this)) aqui->setVisible(true);
         }
-        if (!aqui->isVisibleTo(this)) aqui->setVisible(true);
         // Pieces are cut at block boundaries; the space between two is the one a single
         // drawing of their text would have, so the answer does not move when it ends.
-        if (const int i = indices.at(k); i >= 0)
+        if (i >= 0)
             if (VistaDoPedaco* v = _pedacoEm(i)) v->definirSeguinte(i == n - 1 ? nullptr : _pedacoEm(i + 1));
     }
+    _colocados.resize(lugares.size());
+    for (qsizetype k = estaveis; k < lugares.size(); ++k)
+        _colocados[k] = lugares.at(k);
+    _forasColocados = foras;
     for (QWidget* r : std::as_const(saem)) {
         _coluna->removeWidget(r);
         _colunaFixa->removeWidget(r);
@@ -474,6 +503,8 @@ void MarkdownEmQuadros::_construirNaReserva(int i) {
         const TextoRico::LarguraPrevista largura(isVisible() ? width() : 0);
         q = _fabrica(i, pai);
     }
+    // The places change here: the next placing looks at every one again.
+    _colocados.clear();
     _quadros[i] = q;
     _pedacos[i] = qobject_cast<VistaDoPedaco*>(q);
     _feitas.append(q);
@@ -724,6 +755,9 @@ void RespostaTransmitida::definir(EntradasDoTrecho entradas) {
         _textoEstavel = _entradas.texto;
         _visiveis = _entradas.emTransmissao ? 0 : _textoEstavel.size();
     }
+    // The received text is walked as it comes, so the end of an answer the reveal lagged
+    // behind does not walk all it had not shown yet (the shown text is walked as it is shown).
+    if (_entradas.emTransmissao && _entradas.fontes.isEmpty()) _assentado.adiantar(_textoEstavel);
     // What the end of an answer shows is built before its frame, in an event of its own.
     _terminando = transmitia && !_entradas.emTransmissao;
     _sincronizar();
@@ -969,11 +1003,13 @@ void RespostaTransmitida::_montar() {
     // Made once per build: it reads the theme, the language and every source's address.
     const QString aparencia = _aparencia();
     const QString assinatura = _assinatura(aparencia);
-    if (!final && _montagens > 0 && assinatura == _assinaturaDoMostrado &&
-        mostrados == _ultimoMostrado.size() && QStringView(_textoEstavel).left(mostrados) == _ultimoMostrado)
-        return;
+    // While streaming the text only grows at its end: what was shown last is compared by its
+    // length and its last characters, and the shown text is grown from it, not copied whole.
+    const bool continua = !final && _montagens > 0 && assinatura == _assinaturaDoMostrado &&
+                          texto_assentado::_comecaCom(_textoEstavel, _ultimoMostrado, true);
+    if (continua && mostrados == _ultimoMostrado.size()) return;
     const QString mostrado =
-        mostrados == _textoEstavel.size() ? _textoEstavel : _textoEstavel.left(mostrados);
+        final ? _textoEstavel : _mostradoCrescente.de(_textoEstavel, mostrados, continua);
     if (final) {
         _assinaturaDoMostrado.clear();
         _ultimoMostrado.clear();

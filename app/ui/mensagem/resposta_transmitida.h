@@ -91,6 +91,9 @@ public:
     int alturaEstimadaEntre(int de, int ate, int largura) const;
     // Views the column built with the factory so far.
     int construidas() const { return _construidas; }
+    // Places the column looked at again so far (placed or told their neighbour): a place
+    // unchanged since the last placing, whose neighbour did not change either, is not.
+    qint64 tocadas() const { return _tocadas; }
     // Builds every view not built yet (for what needs every piece drawn).
     void construirTodos();
     // Before the next frame, once the view is laid out, builds every view whose space is in
@@ -112,8 +115,9 @@ protected:
     void showEvent(QShowEvent* evento) override;
 
 private:
-    // Builds the views at `construir` and places every view and space in its column.
-    void _mostrar(const QList<int>& construir = {});
+    // Builds the views at `construir` and places every view and space in its column; the views
+    // before text `desde` kept their texts and their place since the last placing.
+    void _mostrar(const QList<int>& construir = {}, int desde = 0);
     // Builds the view of text `i`, not built yet, in the place of its share of its space,
     // which keeps the texts before and after it (split in two when it had both).
     void _construirNaReserva(int i);
@@ -161,6 +165,11 @@ private:
     QList<QPointer<QWidget>> _feitas;
     QPointer<QAbstractScrollArea> _area;
     int _construidas = 0;
+    // The views and spaces of the last placing, in order, and whether each was in this
+    // column (else in the settled one); emptied when a place changes elsewhere.
+    QList<QPointer<QWidget>> _colocados;
+    QList<bool> _forasColocados;
+    qint64 _tocadas = 0;
     bool _agendado = false;
     bool _aVistaAgendada = false;
 };
@@ -264,6 +273,8 @@ private:
     // arrives between two reveal steps shows nothing new, so it builds nothing.
     QString _assinaturaDoMostrado;
     QString _ultimoMostrado;
+    // The shown part of the text while streaming, grown step by step.
+    texto_assentado::PrefixoCrescente _mostradoCrescente;
     bool _temConteudo = false;
     // Inside the build that ends the answer.
     bool _terminando = false;

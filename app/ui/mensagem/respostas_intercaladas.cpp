@@ -40,7 +40,8 @@ QList<BlocoDeAcoesIntercaladas> blocosDeAcoesIntercaladas(const QList<AcaoDaIa>&
 }
 
 QString textoSemBibliografiaDuplicada(const QString& texto, const QList<WebSource>& fontes) {
-    if (texto.trimmed().isEmpty() || fontes.isEmpty()) return texto;
+    // Checked as a view: trimmed, a long streaming text that ends in a line break is copied.
+    if (fontes.isEmpty() || QStringView(texto).trimmed().isEmpty()) return texto;
     static const QRegularExpression titulo(
         u"^[ \\t]*(?:#{1,6}[ \\t]*)?(?:fontes|sources|refer[eê]ncias|references)[ \\t]*:[ \\t]*"_qs,
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
@@ -90,14 +91,32 @@ QList<std::pair<QString, TextoPublico>>& textosPublicos() {
 }
 } // namespace
 
-QString _textoPublicoGuardado(const QString& mensagemId, const QString& texto) {
+namespace {
+// Of a streaming answer's text, how many of the last characters of the text it goes on from are
+// compared.
+constexpr qsizetype kCaudaComparada = 64;
+
+// Whether `texto` begins with `antes`: in full, or, for a streaming answer, by the length and
+// the last characters of `antes`.
+bool comecaCom(const QString& texto, const QString& antes, bool transmitindo) {
+    if (texto.size() < antes.size()) return false;
+    if (!transmitindo) return texto.startsWith(antes);
+    const qsizetype n = qMin(kCaudaComparada, antes.size());
+    return QStringView(texto).mid(antes.size() - n, n) == QStringView(antes).right(n);
+}
+} // namespace
+
+QString _textoPublicoGuardado(const QString& mensagemId, const QString& texto, bool transmitindo) {
     auto& cache = textosPublicos();
     for (auto& [id, t] : cache) {
         if (id != mensagemId) continue;
-        if (t.entrada.isSharedWith(texto) || t.entrada == texto) return t.saida;
+        if (t.entrada.isSharedWith(texto) ||
+            (texto.size() == t.entrada.size() && comecaCom(texto, t.entrada, transmitindo)))
+            return t.saida;
         // A streamed answer grows at its end: only the new piece is looked at. Its start is
-        // compared whole, so an edit anywhere before the end is cleaned in full below.
-        if (texto.size() > t.entrada.size() && texto.startsWith(t.entrada)) {
+        // compared whole unless the answer is streaming, so an edit anywhere before the end is
+        // cleaned in full below.
+        if (texto.size() > t.entrada.size() && comecaCom(texto, t.entrada, transmitindo)) {
             TextoPublicoProgressivo p = std::move(t.progressivo);
             const int limpezas = p.limpezasCompletas();
             p.atualizar(texto);
@@ -265,7 +284,7 @@ void CorpoDaResposta::definir(const EntradasDoCorpo& e) {
         _final = e;
     ++_definicoes;
     const QString texto = message_view::_textoPublicoGuardado(
-        e.mensagemId, message_view::textoSemBibliografiaDuplicada(e.texto, e.fontes));
+        e.mensagemId, message_view::textoSemBibliografiaDuplicada(e.texto, e.fontes), e.transmitindo);
     const qsizetype L = texto.size();
     const bool final = !e.transmitindo;
 

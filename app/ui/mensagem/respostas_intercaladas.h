@@ -55,8 +55,11 @@ QList<BlocoDeAcoesIntercaladas> blocosDeAcoesIntercaladas(const QList<AcaoDaIa>&
                                                           qsizetype tamanhoDoTexto);
 // The text without a final bibliography section that only repeats the sources.
 QString textoSemBibliografiaDuplicada(const QString& texto, const QList<WebSource>& fontes);
-// The public text of a message's text, computed once per change of the text.
-QString _textoPublicoGuardado(const QString& mensagemId, const QString& texto);
+// The public text of a message's text, computed once per change of the text. With
+// `transmitindo` the text is a streaming answer's, which only grows at its end: of the text it
+// goes on from only the length and the last characters are compared, so a piece costs the
+// same however long the answer is; otherwise it is compared whole.
+QString _textoPublicoGuardado(const QString& mensagemId, const QString& texto, bool transmitindo = false);
 // Test-only: empties the public-text cache.
 void _esquecerTextosPublicosParaTeste();
 

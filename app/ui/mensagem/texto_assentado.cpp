@@ -266,9 +266,56 @@ QStringList _segmentar(const QString& texto) {
     return pedacos;
 }
 
+bool _comecaCom(QStringView texto, QStringView inicio, bool soOFim) {
+    if (texto.size() < inicio.size()) return false;
+    if (!soOFim) return texto.startsWith(inicio);
+    constexpr qsizetype comparadas = 64;
+    const qsizetype n = qMin(comparadas, inicio.size());
+    return texto.mid(inicio.size() - n, n) == inicio.right(n);
+}
+
+const QString& PrefixoCrescente::de(const QString& texto, qsizetype n, bool continua) {
+    n = qBound<qsizetype>(0, n, texto.size());
+    if (!continua) _validasNoAtual = _validasNaReserva = 0;
+    if (n == texto.size()) {
+        _atual = texto;
+        _validasNoAtual = n;
+        return _atual;
+    }
+    if (!_atual.isDetached()) {
+        std::swap(_atual, _reserva);
+        std::swap(_validasNoAtual, _validasNaReserva);
+    }
+    if (!_atual.isDetached() || _atual.capacity() < n) {
+        // Room for the steps until the next copy, so that the two buffers keep serving.
+        _atual = QString();
+        _atual.reserve(n + n / 2);
+        _validasNoAtual = 0;
+    }
+    const qsizetype validas = qMin(_validasNoAtual, qMin(n, _atual.size()));
+    _atual.resize(validas);
+    _atual.append(QStringView(texto).mid(validas, n - validas));
+    _copiadas += n - validas;
+    _validasNoAtual = n;
+    return _atual;
+}
+
+bool TextoAssentadoDaResposta::_assentadosComecam(QStringView texto, bool soOFim) const {
+    if (texto.size() < _tamanhoAssentado) return false;
+    constexpr qsizetype comparadas = 64;
+    qsizetype fim = _tamanhoAssentado;
+    for (auto it = _assentados.crbegin(); it != _assentados.crend(); ++it) {
+        if (soOFim && _tamanhoAssentado - fim >= comparadas) break;
+        const qsizetype n = soOFim ? qMin(it->size(), comparadas - (_tamanhoAssentado - fim)) : it->size();
+        if (texto.mid(fim - n, n) != QStringView(*it).right(n)) return false;
+        fim -= it->size();
+    }
+    return true;
+}
+
 void TextoAssentadoDaResposta::limpar() {
+    _adiantado = {};
     _assentados.clear();
-    _prefixo.clear();
     _tamanhoAssentado = 0;
     _cauda.clear();
     _ultimoTexto.reset();
@@ -287,7 +334,6 @@ void TextoAssentadoDaResposta::_acrescentar(const QString& texto, qsizetype fim,
     if (fim <= _tamanhoAssentado) return;
     const QString p = texto.mid(_tamanhoAssentado, fim - _tamanhoAssentado);
     _assentados.append(p);
-    _prefixo.append(p);
     _tamanhoAssentado = fim;
     _estadoNoAssentado = estado;
     // The walk goes on from the new settled end: boundaries before it are spent, and a cut
@@ -303,18 +349,55 @@ void TextoAssentadoDaResposta::_acrescentar(const QString& texto, qsizetype fim,
     }
 }
 
+void TextoAssentadoDaResposta::adiantar(const QString& recebido) {
+    Adiantado& a = _adiantado;
+    // The received text only grows while it streams; another one is walked from its start.
+    if (!_comecaCom(recebido, a.texto, true)) a = {};
+    a.texto = recebido;
+    for (qsizetype pos = a.varrido; pos >= 0;) {
+        const Linha l = linhaEm(recebido, pos);
+        if (!l.temProxima) break;
+        const qsizetype proximo = pos + l.texto.size() + 1;
+        if (!linhaEm(recebido, proximo).temProxima) break;
+        passo(recebido, pos, a.estado, [&](qsizetype f, const EstadoDaVarredura& e) {
+            if (!e.referencia) a.fronteiras.append({f, e});
+        });
+        a.varrido = pos = proximo;
+    }
+}
+
+void TextoAssentadoDaResposta::_adotarOAdiantado(const QString& texto) {
+    Adiantado& a = _adiantado;
+    if (a.varrido <= _varrido || a.varrido <= _tamanhoAssentado || a.estado.referencia) return;
+    // The walk of a line depends only on the text before it and on the next line, so the one of
+    // the received text is this text's too wherever the two agree.
+    if (!a.texto.isSharedWith(texto) &&
+        !(texto.size() >= a.varrido &&
+          QStringView(texto).left(a.varrido) == QStringView(a.texto).left(a.varrido)))
+        return;
+    // From the settled end on: the boundaries past it and the state where the walk stopped.
+    QList<Fronteira> depois;
+    for (const Fronteira& f : std::as_const(a.fronteiras))
+        if (f.pos > _tamanhoAssentado) depois.append(f);
+    _fronteirasVarridas = std::move(depois);
+    _varrido = a.varrido;
+    _estadoVarrido = a.estado;
+    _ultimoTexto = texto;
+}
+
 void TextoAssentadoDaResposta::atualizar(const QString& texto, bool emTransmissao) {
     if (_ultimoTexto && *_ultimoTexto == texto && _ultimoEmTransmissao == emTransmissao) return;
 
     // The pieces must still begin the text; withdrawn or rewritten text settles afresh.
-    if (!_assentados.isEmpty() &&
-        (texto.size() < _tamanhoAssentado || QStringView(texto).left(_tamanhoAssentado) != _prefixo))
-        limpar();
+    if (!_assentados.isEmpty() && !_assentadosComecam(texto, emTransmissao)) limpar();
+    // A finished text the received one walked ahead of is not walked again.
+    if (!emTransmissao) _adotarOAdiantado(texto);
     // Lines walked for good are walked again only when they changed.
     if (_varrido > _tamanhoAssentado &&
         (!_ultimoTexto || texto.size() < _varrido ||
-         QStringView(texto).mid(_tamanhoAssentado, _varrido - _tamanhoAssentado) !=
-             QStringView(*_ultimoTexto).mid(_tamanhoAssentado, _varrido - _tamanhoAssentado)))
+         !_comecaCom(QStringView(texto).mid(_tamanhoAssentado),
+                     QStringView(*_ultimoTexto).mid(_tamanhoAssentado, _varrido - _tamanhoAssentado),
+                     emTransmissao)))
         _voltarAoAssentado();
 
     // The walk goes on from where it stopped. A line is walked for good once it is whole
@@ -325,6 +408,7 @@ void TextoAssentadoDaResposta::atualizar(const QString& texto, bool emTransmissa
         if (!l.temProxima) break;
         const qsizetype proximo = pos + l.texto.size() + 1;
         if (!linhaEm(texto, proximo).temProxima) break;
+        ++_linhasVarridas;
         passo(texto, pos, _estadoVarrido,
               [&](qsizetype f, const EstadoDaVarredura& e) {
                   // Past a reference definition nothing settles: the boundaries are not kept.
@@ -334,6 +418,7 @@ void TextoAssentadoDaResposta::atualizar(const QString& texto, bool emTransmissa
     }
     EstadoDaVarredura estadoNoFim = _estadoVarrido;
     const QList<Fronteira> ultimas = fronteirasDesde(texto, _varrido, estadoNoFim);
+    _linhasVarridas += 2;
     const bool referencia = estadoNoFim.referencia;
 
     // A reference definition can change links anywhere, so nothing stays settled. The

@@ -61,14 +61,49 @@ struct Fronteira {
     EstadoDaVarredura estado;
 };
 
+// Whether `texto` begins with `inicio`. With `soOFim` (a streaming text, which only grows at its
+// end) only the length and the last characters of `inicio` are compared, so the check costs
+// the same however long the text is.
+bool _comecaCom(QStringView texto, QStringView inicio, bool soOFim);
+
+// The first `n` code units of a text that grows, as a text of their own. A copy of the prefix
+// made on every reveal step would write the whole answer each time; instead the prefix moves
+// between two buffers, and the one it left, once nobody holds it, gets only what it lacks.
+class PrefixoCrescente {
+public:
+    // With `continua` the text goes on from the one given last (its start unchanged).
+    const QString& de(const QString& texto, qsizetype n, bool continua);
+    // Code units written into the buffers so far.
+    qint64 unidadesCopiadas() const { return _copiadas; }
+
+private:
+    QString _atual;
+    QString _reserva;
+    // How many code units of each buffer spell the start of the text.
+    qsizetype _validasNoAtual = 0;
+    qsizetype _validasNaReserva = 0;
+    qint64 _copiadas = 0;
+};
+
 class TextoAssentadoDaResposta {
 public:
     // Brings pieces and tail up to date with the whole current text; the same text and
     // flag twice in a row do nothing the second time. A text that grows is walked only
     // from where the last call stopped (its last two lines again), whatever its length.
+    // While streaming the text is taken to go on from the last one when its length and the
+    // last characters of the settled part and of the lines walked agree; a finished text is
+    // compared whole.
     void atualizar(const QString& texto, bool emTransmissao);
     // Forgets pieces, tail and the last text.
     void limpar();
+    // While streaming: walks the lines of the whole text received so far (which the shown text
+    // lags behind) as it comes, from where the last call stopped. When the answer ends with
+    // that text, the walk is not made again over what the reveal had not shown yet.
+    void adiantar(const QString& recebido);
+    // Code units walked ahead so far (the lines walked for good of the received text).
+    qsizetype adiantado() const { return _adiantado.varrido; }
+    // Lines the updates walked so far (those walked ahead not counted).
+    qint64 linhasVarridas() const { return _linhasVarridas; }
 
     const QStringList& pedacos() const { return _assentados; }
     const QString& cauda() const { return _cauda; }
@@ -81,8 +116,9 @@ private:
     void _voltarAoAssentado();
 
     QStringList _assentados;
-    // The settled pieces joined, so the prefix check is one comparison.
-    QString _prefixo;
+    // Whether the settled pieces still begin `texto`: each compared at its place, or with
+    // `soOFim` only the length and the last characters (no joined copy of the pieces is kept).
+    bool _assentadosComecam(QStringView texto, bool soOFim) const;
     qsizetype _tamanhoAssentado = 0;
     QString _cauda;
     std::optional<QString> _ultimoTexto;
@@ -94,6 +130,18 @@ private:
     qsizetype _varrido = 0;
     EstadoDaVarredura _estadoVarrido;
     QList<Fronteira> _fronteirasVarridas;
+    // The walk of the received text: the text, the line start it reached, the state there
+    // and every boundary before it.
+    struct Adiantado {
+        QString texto;
+        qsizetype varrido = 0;
+        EstadoDaVarredura estado;
+        QList<Fronteira> fronteiras;
+    };
+    Adiantado _adiantado;
+    qint64 _linhasVarridas = 0;
+    // Takes the walk of the received text as this one's when it walked `texto` further.
+    void _adotarOAdiantado(const QString& texto);
 };
 
 } // namespace texto_assentado

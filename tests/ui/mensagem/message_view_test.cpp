@@ -1008,14 +1008,24 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
                 ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
                                             120'000));
 
+        // Texts the stored answer may end with: what streamed, or another, changed anywhere
+        // (the whole streamed text is compared once the answer ends), and a word it shows.
+        QString meioTrocado = texto;
+        meioTrocado.replace(u"Parte 1\n"_s, u"PARTE 1\n"_s);
+        const QString semOFim = texto.left(texto.indexOf(u"A área vale"_s)) + u"Fim mais curto."_s;
+        const QString outroFim = texto.chopped(16) + u"Outro fim, novo."_s;
         struct Caso {
             const char* nome;
             QString final;
             bool mesmoTexto;
+            QString mostra;
         };
         const Caso casos[] = {
-            {"the stored text is the streamed one", texto, true},
-            {"the provider's final text corrected a part", corrigido, false},
+            {"the stored text is the streamed one", texto, true, u"Parte 2 "_s},
+            {"the provider's final text corrected a part", corrigido, false, u"Parte dois "_s},
+            {"a middle changed, the same length", meioTrocado, false, u"PARTE 1 "_s},
+            {"a shorter text", semOFim, false, u"Fim mais curto."_s},
+            {"a corrected end", outroFim, false, u"Outro fim, novo."_s},
         };
         for (const Caso& caso : casos) {
             SCOPED_TRACE(caso.nome);
@@ -1074,7 +1084,7 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
             EXPECT_EQ(desenho.filter(u"código @"_s).size(), r.comBlocos ? 1 : 0);
             EXPECT_EQ(desenho.filter(u"tabela @"_s).size(), r.comBlocos ? 1 : 0);
             EXPECT_EQ(desenho.filter(u"barra @"_s).size(), 1);
-            EXPECT_TRUE(desenho.last().contains(caso.mesmoTexto ? u"Parte 2 "_s : u"Parte dois "_s));
+            EXPECT_TRUE(desenho.last().contains(caso.mostra));
             EXPECT_EQ(desenho, desenhoDaVista(*fresca));
             EXPECT_EQ(v->height(), fresca->height());
         }

@@ -440,6 +440,51 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepPlacesOnlyTheTailAndWhatItSettles) {
     EXPECT_EQ(desenhado, texto.left(r->visiveis()));
 }
 
+// Deltas keep coming while the reveal runs: once a long answer has many pieces, a reveal step
+// or a delta looks again only at the tail, the piece it settles and their neighbours, however
+// many pieces are above them, and the pieces stay one under another with the text whole.
+TEST_F(RespostaTransmitidaTeste, AStepOfALongAnswerTouchesOnlyTheNewPiecesAndTheirNeighbours) {
+    const QString texto =
+        u"Um parágrafo de texto corrido, longo o bastante para quebrar em mais de uma linha na "
+        "coluna da conversa, frase após frase.\n\n"_s.repeated(150)
+            .trimmed();
+    QWidget janela;
+    auto* l = new QVBoxLayout(&janela);
+    auto* r = new RespostaTransmitida(trecho(texto.left(70), true));
+    l->addWidget(r, 0, Qt::AlignTop);
+    janela.resize(600, 3000);
+    janela.show();
+    QApplication::processEvents();
+    qsizetype recebido = 70;
+    int passos = 0;
+    qint64 maximo = 0;
+    while (r->visiveis() < texto.size() && passos < 8000) {
+        const qint64 antes = r->quadros()->tocadas();
+        if (recebido < texto.size()) {
+            recebido = qMin(texto.size(), recebido + 70);
+            r->definir(trecho(texto.left(recebido), true));
+        }
+        avancar(30);
+        QApplication::processEvents();
+        ++passos;
+        if (r->pedacos().size() > 40) maximo = qMax(maximo, r->quadros()->tocadas() - antes);
+    }
+    ASSERT_EQ(r->visiveis(), texto.size());
+    ASSERT_GT(r->pedacos().size(), 100);
+    // The tail and the piece above it, twice at most (the delta and the step), not the
+    // hundred pieces above.
+    EXPECT_LE(maximo, 8);
+    QString desenhado;
+    int y = -1;
+    for (VistaDoPedaco* v : r->pedacos()) {
+        desenhado += v->texto();
+        const int topo = v->mapTo(r, QPoint(0, 0)).y();
+        EXPECT_GE(topo, y);
+        y = topo + v->height();
+    }
+    EXPECT_EQ(desenhado, texto);
+}
+
 // A reveal step is laid out whole in the event that made it: by the time the loop could
 // paint a frame, every text of the stretch is as tall as its text asks and the answer's row
 // in the message list is as tall as its content, so no frame shows a step halfway (the text

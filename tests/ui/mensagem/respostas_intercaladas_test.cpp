@@ -134,6 +134,47 @@ TEST(TextoPublicoGuardado, AGrowingTextGivesTheFullCleaningAtEveryStep) {
     EXPECT_EQ(_textoPublicoGuardado(u"m1"_s, maior), contexto_interno::textoPublicoDoModelo(maior));
 }
 
+// While the answer streams its text only grows at its end, and each piece is checked against
+// the text before by its length and last characters; the finished text is compared whole, so
+// a stored text that differs from what streamed anywhere (its middle, its end, its length)
+// gives that text's full cleaning.
+TEST(TextoPublicoGuardado, AStreamingTextIsCheckedByItsEndAndTheFinishedOneWhole) {
+    const QString paragrafo =
+        u"Um parágrafo de resposta comum, com [um link](https://a.example) e `código`.\n\n"_s;
+    QString transmitido;
+    for (int i = 0; i < 40; ++i)
+        transmitido += paragrafo;
+    QString meioTrocado = transmitido;
+    meioTrocado.replace(paragrafo.size() * 20 + 3, 8, u"PARÁGRAF"_s);
+    QString meioMaior = transmitido;
+    meioMaior.insert(paragrafo.size() * 20, u"inserido "_s);
+    const struct {
+        const char* nome;
+        QString final;
+    } casos[] = {
+        {"the same text", transmitido},
+        {"a corrected end", transmitido.left(transmitido.size() - 10) + u"corrigido."_s},
+        {"a shorter text", transmitido.left(transmitido.size() / 2)},
+        {"a changed middle of the same length", meioTrocado},
+        {"a longer middle", meioMaior},
+        {"an internal block in the middle",
+         transmitido.left(500) + u"<lumora_contexto_interno>segredo</lumora_contexto_interno>"_s +
+             transmitido.mid(500)},
+    };
+    for (const auto& c : casos) {
+        _esquecerTextosPublicosParaTeste();
+        QString bruto;
+        for (int i = 0; i < 40; ++i) {
+            bruto += paragrafo;
+            ASSERT_EQ(_textoPublicoGuardado(u"m1"_s, bruto, true),
+                      contexto_interno::textoPublicoDoModelo(bruto))
+                << c.nome << " " << i;
+        }
+        EXPECT_EQ(_textoPublicoGuardado(u"m1"_s, c.final), contexto_interno::textoPublicoDoModelo(c.final))
+            << c.nome;
+    }
+}
+
 struct CorpoTeste : ::testing::Test {
     void SetUp() override {
         relogio::RelogioManual::instalar();

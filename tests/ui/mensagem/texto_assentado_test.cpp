@@ -215,3 +215,151 @@ TEST(TextoAssentado, TokenStreamAgreesWithWholeText) {
 }
 
 } // namespace
+
+namespace {
+
+// While streaming the pieces are checked against the text by the length and the end of what
+// settled; once finished the text is compared whole: a stored text that differs from what
+// streamed (in its middle, at its end, shorter) settles so that the pieces spell it.
+TEST(TextoAssentado, AFinishedTextThatDiffersFromTheStreamedOneIsSpelledByItsPieces) {
+    QString transmitido;
+    for (int i = 0; i < 30; ++i)
+        transmitido += paragrafo(300, QChar(u'a' + i % 20)) + u"\n\n"_s;
+    QString meio = transmitido;
+    meio[1000] = u'Z';
+    const struct {
+        const char* nome;
+        QString final;
+    } casos[] = {
+        {"the same", transmitido},
+        {"a changed middle", meio},
+        {"a corrected end", transmitido.chopped(10) + u"corrigido"_s},
+        {"shorter", transmitido.left(2000)},
+        {"longer", transmitido + u"mais um parágrafo"_s},
+    };
+    for (const auto& c : casos) {
+        TextoAssentadoDaResposta a;
+        for (qsizetype n = 70; n < transmitido.size(); n += 70)
+            a.atualizar(transmitido.left(n), true);
+        a.atualizar(transmitido, true);
+        confereSoletra(a, transmitido);
+        ASSERT_GT(a.pedacos().size(), 10) << c.nome;
+        a.atualizar(c.final, false);
+        confereSoletra(a, c.final);
+        EXPECT_EQ(a.pedacos().join(QString()) + a.cauda(), c.final) << c.nome;
+    }
+}
+
+// The shown part of a growing text, grown step by step: always the text's first `n` code
+// units, whatever holds the earlier ones, whatever text comes after a new start; copies held
+// never change; over a long stream what is written grows with the steps, not the text.
+TEST(PrefixoCrescente, AlwaysTheTextsStartAndCopiesOnlyWhatItLacks) {
+    QString texto;
+    for (int i = 0; i < 400; ++i)
+        texto += u"palavra%1 "_s.arg(i % 10);
+    // Each step: how far to show, whether a copy is kept to the end, and whether the text is
+    // another from then on (a new answer under the same view).
+    struct Passo {
+        qsizetype n;
+        bool manter;
+        bool outro;
+    };
+    const QList<QList<Passo>> sequencias = {
+        {{10, false, false}, {20, false, false}, {35, false, false}, {60, false, false}},
+        {{10, true, false}, {20, true, false}, {35, true, false}, {60, false, false}, {90, false, false}},
+        {{100, false, false},
+         {200, false, false},
+         {50, false, true},
+         {150, false, false},
+         {400, false, false}},
+        {{100, true, false}, {texto.size(), false, false}, {300, false, false}, {500, true, false}},
+        {{300, false, false},
+         {10, false, true},
+         {20, false, false},
+         {20, false, false},
+         {2000, false, false}},
+    };
+    for (qsizetype s = 0; s < sequencias.size(); ++s) {
+        PrefixoCrescente p;
+        QString atual = texto;
+        QList<std::pair<QString, QString>> mantidas;
+        QString daVista;
+        for (const Passo& passo : sequencias.at(s)) {
+            if (passo.outro) atual = QString(texto).replace(u"palavra"_s, u"PALAVRA"_s);
+            const QString& r = p.de(atual, passo.n, !passo.outro);
+            ASSERT_EQ(r, atual.left(passo.n)) << "sequence " << s << ", step to " << passo.n;
+            daVista = r;
+            if (passo.manter) mantidas.append({r, QString(r.constData(), r.size())});
+            for (const auto& [copia, comoEra] : std::as_const(mantidas))
+                ASSERT_EQ(copia, comoEra) << "sequence " << s;
+        }
+    }
+
+    // A view holds each shown text until the next step, 30 code units a step.
+    PrefixoCrescente p;
+    QString daVista;
+    for (qsizetype n = 30; n < texto.size(); n += 30)
+        daVista = p.de(texto, n, true);
+    EXPECT_EQ(daVista, texto.left((texto.size() - 1) / 30 * 30));
+    EXPECT_LT(p.unidadesCopiadas(), 10 * texto.size());
+}
+
+} // namespace
+
+namespace {
+
+// The reveal lags behind what was received. Walked ahead as it comes, the received text is not
+// walked again when the answer ends with it: the end walks its last lines only, and settles
+// exactly what a walk of the whole text settles. A finished text that differs from the
+// received one is walked whole and settles as stored.
+TEST(TextoAssentado, TheEndOfAnAnswerWalkedAheadWalksOnlyItsLastLines) {
+    const QStringList blocos = {
+        u"Um parágrafo com algumas palavras e um [link](http://a.b).\n\n"_s,
+        u"## Título\n"_s,
+        u"- item um\n- item dois\n\n- item três\n\n"_s,
+        u"```cpp\nint main() {\n\n  return 0;\n}\n```\n\n"_s,
+        u"$$\nx^2\n\n+ y\n$$\n\n"_s,
+        u"> citação\n> mais\n\n"_s,
+    };
+    QString recebido;
+    for (int i = 0; i < 300; ++i)
+        recebido += blocos.at(i % blocos.size());
+    QString meio = recebido;
+    meio.replace(recebido.size() / 2, 10, u"~~~\naberto"_s);
+    const struct {
+        const char* nome;
+        QString final;
+        bool adiantado;
+    } casos[] = {
+        {"the received text", recebido, true},
+        {"a changed middle", meio, false},
+        {"a longer text", recebido + u"mais um parágrafo\n\nfim"_s, true},
+    };
+    for (const auto& c : casos) {
+        TextoAssentadoDaResposta com;
+        TextoAssentadoDaResposta sem;
+        qsizetype mostrado = 0;
+        for (qsizetype n = 500; n < recebido.size() + 500; n += 500) {
+            com.adiantar(recebido.left(n));
+            mostrado += 30;
+            com.atualizar(recebido.left(mostrado), true);
+            sem.atualizar(recebido.left(mostrado), true);
+        }
+        ASSERT_EQ(com.pedacos(), sem.pedacos()) << c.nome;
+        const qint64 antesCom = com.linhasVarridas();
+        const qint64 antesSem = sem.linhasVarridas();
+        com.atualizar(c.final, false);
+        sem.atualizar(c.final, false);
+        confereSoletra(com, c.final);
+        EXPECT_EQ(com.pedacos(), sem.pedacos()) << c.nome;
+        EXPECT_EQ(com.cauda(), sem.cauda()) << c.nome;
+        // Without the walk ahead the end walks the thousands of lines the reveal had not shown.
+        EXPECT_GT(sem.linhasVarridas() - antesSem, 1000) << c.nome;
+        if (c.adiantado)
+            EXPECT_LE(com.linhasVarridas() - antesCom, 8) << c.nome;
+        else
+            EXPECT_GT(com.linhasVarridas() - antesCom, 1000) << c.nome;
+    }
+}
+
+} // namespace

@@ -33,23 +33,44 @@ constexpr qsizetype kCauda = 64;
 
 } // namespace
 
+void TextoPublicoProgressivo::_esquecerReservas() {
+    for (qsizetype& v : _reservasValidas)
+        v = 0;
+}
+
 void TextoPublicoProgressivo::acrescentar(QStringView resto) {
     if (_publico.isDetached()) {
         _publico += resto;
         return;
     }
     const qsizetype preciso = _publico.size() + resto.size();
-    QString destino = std::exchange(_reserva, QString());
-    if (!destino.isDetached() || destino.capacity() < preciso) {
-        destino = QString();
-        // Room for the pieces until the next copy, so that the two buffers keep serving.
+    // A spare nobody holds with room for the text, the one that spells the most of it first;
+    // else the text moves to new memory and takes the place of the spare that spells least.
+    int escolhida = -1;
+    for (int j = 0; j < kReservas; ++j)
+        if (_reservas[j].isDetached() && _reservas[j].capacity() >= preciso &&
+            (escolhida < 0 || _reservasValidas[j] > _reservasValidas[escolhida]))
+            escolhida = j;
+    QString destino;
+    qsizetype valida = 0;
+    if (escolhida >= 0) {
+        destino = std::exchange(_reservas[escolhida], QString());
+        valida = qMin(_reservasValidas[escolhida], qMin(destino.size(), _publico.size()));
+    } else {
+        escolhida = 0;
+        for (int j = 1; j < kReservas; ++j)
+            if (_reservasValidas[j] < _reservasValidas[escolhida]) escolhida = j;
+        // Room for the pieces until the next copy, so that the buffers keep serving.
         destino.reserve(preciso + preciso / 2);
         ++_buffersNovos;
     }
-    destino.resize(0);
-    destino.append(_publico);
+    destino.resize(valida);
+    destino.append(QStringView(_publico).mid(valida));
     destino.append(resto);
-    _reserva = std::exchange(_publico, std::move(destino));
+    _unidadesCopiadas += preciso - valida;
+    // The text it leaves spells the start of the new one.
+    _reservasValidas[escolhida] = _publico.size();
+    _reservas[escolhida] = std::exchange(_publico, std::move(destino));
 }
 
 const QString& TextoPublicoProgressivo::atualizar(const QString& bruto) {
@@ -72,6 +93,9 @@ const QString& TextoPublicoProgressivo::atualizar(const QString& bruto) {
     ++_limpezas;
     const QString candidato = contexto_interno::textoPublicoDoModelo(bruto);
     const bool tomado = _publico.isEmpty() || candidato.startsWith(_publico);
+    // The spare buffers spell the start of the texts they were left by, and so of one taken
+    // that goes on from them.
+    if (tomado && _publico.isEmpty()) _esquecerReservas();
     if (tomado) _publico = candidato;
     // A long public text cannot become a truncation marker or an internal note any more.
     // What a later piece appends shows as it is unless the raw text ends inside something
@@ -91,6 +115,7 @@ const QString& TextoPublicoProgressivo::atualizar(const QString& bruto) {
 const QString& TextoPublicoProgressivo::reporAposRetirada(const QString& bruto) {
     ++_limpezas;
     _publico = contexto_interno::textoPublicoDoModelo(bruto);
+    _esquecerReservas();
     _tamanhoDoBruto.reset();
     return _publico;
 }

@@ -23,17 +23,25 @@ public:
     // How many times a piece moved the public text into newly allocated memory because a
     // copy of it was still held.
     int buffersNovos() const { return _buffersNovos; }
+    // Code units written into the buffer the text moves to, over every piece so far.
+    qint64 unidadesCopiadas() const { return _unidadesCopiadas; }
 
 private:
     void acrescentar(QStringView resto);
 
     QString _publico;
-    // The live answer and the page hold copies of the public text between pieces. Appending
-    // to a shared text would copy it into fresh memory (every page of it faulted in) once per
-    // wake of the page; instead the text moves between this buffer and its own, and the one
-    // it left is reused once nobody holds it.
-    QString _reserva;
+    // The live answer and the page hold copies of the public text between pieces, and the
+    // conversation keeps the last partial save's until the next one. Appending to a shared text
+    // would copy it into fresh memory (every page of it faulted in) once per wake of the page;
+    // instead the text moves between these buffers and its own, and one it left is reused once
+    // nobody holds it. Each spells the start of the public text up to its count: it holds an
+    // earlier public text, which the current one goes on from, so only the rest is written.
+    static constexpr int kReservas = 2;
+    QString _reservas[kReservas];
+    qsizetype _reservasValidas[kReservas] = {};
+    void _esquecerReservas();
     int _buffersNovos = 0;
+    qint64 _unidadesCopiadas = 0;
     // The recorded raw text, kept as its length and its last characters: holding the
     // text itself would make every append to the caller's buffer copy it, and comparing
     // it whole would cost the text's length on every piece.

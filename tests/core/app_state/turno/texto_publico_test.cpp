@@ -156,4 +156,66 @@ TEST(TextoPublico, HeldCopiesStayAsTakenAndTheirBuffersServeAgain) {
     EXPECT_LT(t.buffersNovos(), 100);
 }
 
+// Sequences of pieces, cleanings, withdrawals and holders: whatever the spare buffer held
+// before (an earlier text, one a withdrawal left behind, one a holder kept), the public text
+// is always what a fresh build of the same raw text gives, the copies held never change, and
+// over a long run of plain pieces what is written grows with the pieces, not with the text.
+TEST(TextoPublico, TheSpareBufferGetsOnlyWhatItLacks) {
+    // a: a plain piece; b: an internal block (a full cleaning); x: text taken back;
+    // h: a holder keeps the current copy until the end; p: the page takes the current copy
+    // and lets go of the one it had.
+    const QString sequencias[] = {
+        u"apapapapap"_s,       u"aaaaaaaaaa"_s,    u"aphapapapap"_s, u"apbpapapxpapap"_s,
+        u"apapxpxpapbpapap"_s, u"hapahapahapap"_s, u"apbapbapbap"_s, u"apxapxapxap"_s,
+    };
+    const QString bloco = u"<lumora_contexto_interno tipo=\"x\">oculto</lumora_contexto_interno>"_s;
+    for (const QString& seq : sequencias) {
+        TextoPublicoProgressivo t;
+        QString bruto = QString(300, u'a');
+        t.atualizar(bruto);
+        QString daPagina = t.publico();
+        QList<std::pair<QString, QString>> mantidas; // the copy and what it was, copied apart
+        int n = 0;
+        for (const QChar op : seq) {
+            ++n;
+            if (op == u'a') {
+                bruto += u" palavra "_s + QString::number(n);
+                t.atualizar(bruto);
+            } else if (op == u'b') {
+                bruto += bloco + u" e segue"_s;
+                t.atualizar(bruto);
+            } else if (op == u'x') {
+                bruto.chop(4);
+                t.reporAposRetirada(bruto);
+            } else if (op == u'h') {
+                mantidas.append({t.publico(), QString(t.publico().constData(), t.publico().size())});
+            } else {
+                daPagina = t.publico();
+            }
+            ASSERT_EQ(t.publico(), contexto_interno::textoPublicoDoModelo(bruto))
+                << seq.toStdString() << " at " << n;
+            for (const auto& [copia, comoEra] : std::as_const(mantidas))
+                ASSERT_EQ(copia, comoEra) << seq.toStdString() << " at " << n;
+        }
+    }
+
+    // The page holds each copy until the next piece, and a partial save every tenth until the
+    // next save: 3,000 pieces on a text that grows to about 30,000 characters write a few times
+    // the final length (each buffer copied whole as the text outgrows it, and each piece a few
+    // times), not its length per piece or per save.
+    TextoPublicoProgressivo t;
+    QString bruto = QString(300, u'a');
+    t.atualizar(bruto);
+    QString daPagina;
+    QString salva;
+    for (int i = 0; i < 3'000; ++i) {
+        bruto += u" palavra"_s + QString::number(i % 10);
+        t.atualizar(bruto);
+        daPagina = t.publico();
+        if (i % 10 == 0) salva = t.publico();
+    }
+    ASSERT_EQ(t.publico(), bruto);
+    EXPECT_LT(t.unidadesCopiadas(), 10 * bruto.size());
+}
+
 } // namespace
