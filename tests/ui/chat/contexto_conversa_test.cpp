@@ -219,7 +219,7 @@ TEST_F(FaixaNaTela, APillPaintedInPartShowsWhatItsWholePaintingShows) {
 }
 
 namespace {
-class PinturasContadas : public QObject {
+class PinturasNaFaixa : public QObject {
 public:
     QHash<const QObject*, int> n;
 
@@ -276,7 +276,7 @@ TEST_F(FaixaNaTela, ATurningStageSpinnerPaintsNothingUnderItAndShowsAWholePainti
             // the window's own update timer; the spinner's clock stands still meanwhile.
             const auto igualAUmaPinturaInteira = [&](const char* quando) {
                 const QImage mostrada = naTela();
-                PinturasContadas daPastilha;
+                PinturasNaFaixa daPastilha;
                 etapa->installEventFilter(&daPastilha);
                 const int antes = etapa->quadrosDesenhados();
                 etapa->update();
@@ -293,7 +293,7 @@ TEST_F(FaixaNaTela, ATurningStageSpinnerPaintsNothingUnderItAndShowsAWholePainti
                 EXPECT_EQ(diferentes, 0) << quando << ": first at " << primeiro.x() << "," << primeiro.y();
             };
 
-            PinturasContadas pinturas;
+            PinturasNaFaixa pinturas;
             qApp->installEventFilter(&pinturas);
             const int copias = etapa->fundo()->copias();
             const int desenhados = etapa->quadrosDesenhados();
