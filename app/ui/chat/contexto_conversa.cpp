@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -170,11 +171,28 @@ QString FaixaDeTrabalho::rotuloAcessivel() const {
 PastilhaDaFaixa::PastilhaDaFaixa(Campos campos, QWidget* pai) : QWidget(pai), _campos(std::move(campos)) {
     setAttribute(Qt::WA_Hover);
     if (_campos.acao) setCursor(Qt::PointingHandCursor);
-    if (_campos.carregando) {
+    _carregar(_campos.carregando);
+    _atualizarDica();
+}
+
+void PastilhaDaFaixa::_carregar(bool carregando) {
+    if (carregando == bool(_giro)) return;
+    if (carregando) {
         _giro = new GiroNoRelogio(this);
         connect(_giro, &GiroNoRelogio::girou, this, &PastilhaDaFaixa::_girou);
+        // The spinner turns every step: the pill paints what lies under it (a copy of the
+        // strip there) and is opaque, so a turn paints neither the strip nor anything above.
+        _fundo = new tema::FundoGuardado(this);
+        return;
     }
-    _atualizarDica();
+    delete _giro;
+    _giro = nullptr;
+    delete _fundo;
+    _fundo = nullptr;
+    _quadros = {};
+    _chaveDosQuadros = {};
+    // See-through again: the strip paints under it.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 void PastilhaDaFaixa::definir(Campos campos) {
@@ -185,13 +203,7 @@ void PastilhaDaFaixa::definir(Campos campos) {
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
-    if (_campos.carregando && !_giro) {
-        _giro = new GiroNoRelogio(this);
-        connect(_giro, &GiroNoRelogio::girou, this, &PastilhaDaFaixa::_girou);
-    } else if (!_campos.carregando && _giro) {
-        delete _giro;
-        _giro = nullptr;
-    }
+    _carregar(_campos.carregando);
     _atualizarDica();
     if (sizeHint() != antes || minimumSizeHint() != minimoAntes) updateGeometry();
     update();
@@ -251,12 +263,16 @@ void PastilhaDaFaixa::resizeEvent(QResizeEvent*) {
     _atualizarDica();
 }
 
-void PastilhaDaFaixa::_girou() {
-    // Only the spinner turns: the rest of the pill (and what lies under it) is not painted again.
+QRect PastilhaDaFaixa::_quadradoDoGiro() const {
     const bool apertada = semRotulo() && !_campos.somenteIcone;
     const double x = apertada ? 5 : _campos.estreita ? 7 : 9;
     const double lado = _campos.estreita ? 10 : 11;
-    update(QRectF(x, height() / 2.0 - lado / 2, lado, lado).toAlignedRect().adjusted(-2, -2, 2, 2));
+    return QRectF(x, height() / 2.0 - lado / 2, lado, lado).toAlignedRect().adjusted(-2, -2, 2, 2) & rect();
+}
+
+void PastilhaDaFaixa::_girou() {
+    // Only the spinner turns: the rest of the pill (and what lies under it) is not painted again.
+    update(_quadradoDoGiro());
 }
 
 void PastilhaDaFaixa::mouseReleaseEvent(QMouseEvent* e) {
@@ -283,24 +299,77 @@ QString PastilhaDaFaixa::rotuloVisivel() const {
     return fm.elidedText(_campos.rotulo, Qt::ElideRight, fim - inicio);
 }
 
-void PastilhaDaFaixa::paintEvent(QPaintEvent* evento) {
-    QPainter p(this);
+void PastilhaDaFaixa::_desenharCorpo(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
-    const tema::Cores& c = tema::atual().cores();
     const QRectF r = QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35);
     QColor fundo = comAlfa(_campos.cor, underMouse() && _campos.acao ? 0.12 : 0.05);
     p.setPen(QPen(comAlfa(_campos.cor, 0.12), 0.7));
     p.setBrush(fundo);
     p.drawRoundedRect(r, std::min(20.0, r.height() / 2), std::min(20.0, r.height() / 2));
+    if (!_giro) return;
+    const bool apertada = semRotulo() && !_campos.somenteIcone;
+    const double x = apertada ? 5 : _campos.estreita ? 7 : 9;
+    const double lado = _campos.estreita ? 10 : 11;
+    desenharGirador(p, QRectF(x, height() / 2.0 - lado / 2, lado, lado), _campos.cor, 1.7, _giro->angulo());
+}
 
+const QImage* PastilhaDaFaixa::_quadroDoGiro(const QPainter& p) {
+    if (!_fundo || !_giro || _fundo->copia().isNull()) return nullptr;
+    QPaintEngine* motor = p.paintEngine();
+    if (!motor || motor->type() != QPaintEngine::Raster || !motor->paintDevice() ||
+        motor->paintDevice()->devType() != QInternal::Image)
+        return nullptr;
+    const qreal escala = devicePixelRatioF();
+    // Pixels as the frame holds them: no fading, and only moved by whole device pixels.
+    const QTransform t = p.deviceTransform();
+    if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        t.type() > QTransform::TxScale || t.m11() != escala || t.m22() != escala || t.dx() != std::floor(t.dx()) ||
+        t.dy() != std::floor(t.dy()))
+        return nullptr;
+    const QRect quadrado = _quadradoDoGiro();
+    if (quadrado.isEmpty()) return nullptr;
+    const ChaveDosQuadros chave{_fundo->copias(),
+                                size(),
+                                escala,
+                                static_cast<QImage*>(motor->paintDevice())->format(),
+                                _campos.cor.rgba(),
+                                underMouse() && bool(_campos.acao),
+                                quadrado};
+    if (!(chave == _chaveDosQuadros)) {
+        _quadros = {};
+        _chaveDosQuadros = chave;
+    }
+    QImage& quadro = _quadros[size_t(((_giro->angulo() / 30) % 12 + 12) % 12)];
+    if (quadro.isNull()) {
+        quadro = QImage((QSizeF(quadrado.size()) * escala).toSize(), chave.formato);
+        quadro.setDevicePixelRatio(escala);
+        QPainter q(&quadro);
+        q.translate(-quadrado.topLeft());
+        q.drawPixmap(0, 0, _fundo->copia());
+        _desenharCorpo(q);
+        ++_quadrosDesenhados;
+    }
+    return &quadro;
+}
+
+void PastilhaDaFaixa::paintEvent(QPaintEvent* evento) {
+    QPainter p(this);
+    if (_fundo && !_fundo->pintar(p)) return;
+    // A turn of the spinner: its square, drawn once per angle over the kept copy, is copied.
+    if (_fundo && _quadradoDoGiro().contains(evento->rect()))
+        if (const QImage* quadro = _quadroDoGiro(p)) {
+            p.drawImage(_quadradoDoGiro().topLeft(), *quadro);
+            return;
+        }
+    _desenharCorpo(p);
+    if (_giro) ++_quadrosDesenhados;
+    const tema::Cores& c = tema::atual().cores();
     const bool sem = semRotulo();
     const bool apertada = sem && !_campos.somenteIcone;
     double x = apertada ? 5 : _campos.estreita ? 7 : 9;
     const double meio = height() / 2.0;
     if (_campos.carregando) {
-        const double lado = _campos.estreita ? 10 : 11;
-        desenharGirador(p, QRectF(x, meio - lado / 2, lado, lado), _campos.cor, 1.7, _giro->angulo());
-        x += lado;
+        x += _campos.estreita ? 10 : 11;
     } else if (!_campos.icone.isEmpty()) {
         const double lado = _campos.icone == u"ponto"_s ? 7 : _campos.estreita ? 11 : 12;
         desenharIcone(p, _campos.icone, QRectF(x, meio - lado / 2, lado, lado), _campos.cor);

@@ -11,13 +11,18 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QImage>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
 
 class GiroNoRelogio;
+namespace tema {
+class FundoGuardado;
+}
 class QLabel;
 class QHBoxLayout;
 class QPushButton;
@@ -87,6 +92,11 @@ public:
     QString rotuloVisivel() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // While loading: what the pill keeps of the strip under it (null otherwise), and the
+    // spinner's frames drawn so far (each angle over the kept copy is drawn once, then copied,
+    // until the copy or the pill's look changes).
+    const tema::FundoGuardado* fundo() const { return _fundo; }
+    int quadrosDesenhados() const { return _quadrosDesenhados; }
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
@@ -96,12 +106,35 @@ protected:
 private:
     QSize _tamanho(bool semRotulo) const;
     void _girou();
+    void _carregar(bool carregando);
+    // The square a turn of the spinner repaints.
+    QRect _quadradoDoGiro() const;
+    // The pill's body (its rounded box) and, while loading, the spinner at its angle.
+    void _desenharCorpo(QPainter& p) const;
+    // The square of the spinner at its angle over the kept copy, in the pixel format of what
+    // `p` paints on; null where the frames are not kept (see MarcaDeStatus).
+    const QImage* _quadroDoGiro(const QPainter& p);
     // Where the label starts and ends across the pill.
     std::pair<double, double> _faixaDoRotulo() const;
     void _atualizarDica();
     Campos _campos;
     // While loading: the spinner's turn.
     GiroNoRelogio* _giro = nullptr;
+    tema::FundoGuardado* _fundo = nullptr;
+    // What the kept frames were drawn for.
+    struct ChaveDosQuadros {
+        int copia = -1;
+        QSize tamanho;
+        qreal escala = 0;
+        QImage::Format formato = QImage::Format_Invalid;
+        QRgb cor = 0;
+        bool sob = false;
+        QRect quadrado;
+        bool operator==(const ChaveDosQuadros&) const = default;
+    };
+    ChaveDosQuadros _chaveDosQuadros;
+    std::array<QImage, 12> _quadros;
+    int _quadrosDesenhados = 0;
 };
 
 // The band above a chat, identified "faixa-de-trabalho".

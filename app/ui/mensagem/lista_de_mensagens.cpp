@@ -84,6 +84,8 @@ protected:
         if (!(chave == _chaveDoSulco) || _sulco.isNull()) {
             _chaveDoSulco = chave;
             _modelo = {};
+            _montada = {};
+            _alcaMontada.reset();
             _sulco = _desenharPartes(opcao, QStyle::SC_ScrollBarGroove);
             _setas = {};
             const QImage setasSos = _desenharPartes(opcao, setas);
@@ -246,7 +248,17 @@ private:
     QRect _faixaDa(const QRect& alca) const {
         return alca.adjusted(0, -margemDaAlca, 0, margemDaAlca) & QRect(QPoint(), _sulco.size());
     }
-    QImage _montarAlca(const QRect& alca) const {
+    // The model's row that row `y` of a handle at `alca` stands for.
+    int _origemDaLinha(const QRect& alca, int y) const {
+        const Modelo& m = _modelo;
+        const int topo = m.meioDe - m.alca.top();
+        const int base = m.alca.bottom() - m.meioAte;
+        if (y < alca.top() + topo) return m.alca.top() + (y - alca.top());
+        if (y > alca.bottom() - base) return m.alca.bottom() - (alca.bottom() - y);
+        return m.meioDe;
+    }
+    // Whether the model's pieces fit a handle at `alca`.
+    bool _cabe(const QRect& alca) const {
         const Modelo& m = _modelo;
         const QRect faixa = _faixaDa(alca);
         const QRect deM = _faixaDa(m.alca);
@@ -255,17 +267,44 @@ private:
         const int base = m.alca.bottom() - m.meioAte;
         if (alca.height() < topo + base + 1 || alca.top() - faixa.top() != m.alca.top() - deM.top() ||
             faixa.bottom() - alca.bottom() != deM.bottom() - m.alca.bottom())
-            return {};
-        QImage imagem = _sulco.copy();
-        const int bytes = int(imagem.bytesPerLine());
+            return false;
         for (int y = faixa.top(); y <= faixa.bottom(); ++y) {
-            int origem = m.meioDe;
-            if (y < alca.top() + topo) origem = m.alca.top() + (y - alca.top());
-            else if (y > alca.bottom() - base) origem = m.alca.bottom() - (alca.bottom() - y);
-            if (!m.cobre[size_t(origem - deM.top())] && !linhasIguais(_sulco, y, _sulco, origem)) return {};
-            std::memcpy(imagem.scanLine(y), m.imagem.constScanLine(origem), size_t(bytes));
+            const int origem = _origemDaLinha(alca, y);
+            if (!m.cobre[size_t(origem - deM.top())] && !linhasIguais(_sulco, y, _sulco, origem)) return false;
         }
+        return true;
+    }
+    // The handle's rows copied from the model onto `imagem` (a copy of the groove).
+    void _escreverAlca(QImage& imagem, const QRect& alca) const {
+        const QRect faixa = _faixaDa(alca);
+        const size_t bytes = size_t(imagem.bytesPerLine());
+        for (int y = faixa.top(); y <= faixa.bottom(); ++y)
+            std::memcpy(imagem.scanLine(y), _modelo.imagem.constScanLine(_origemDaLinha(alca, y)), bytes);
+    }
+    QImage _montarAlca(const QRect& alca) const {
+        if (!_cabe(alca)) return {};
+        QImage imagem = _sulco.copy();
+        _escreverAlca(imagem, alca);
         return imagem;
+    }
+    // The same, kept between paints: a handle that moves rewrites the rows of its old place
+    // from the groove and those of its new place from the model, and no picture is made.
+    QImage _montarAlcaNoLugar(const QRect& alca) {
+        if (!_cabe(alca)) return {};
+        if (_montada.size() != _sulco.size() || _montada.format() != _sulco.format()) {
+            _montada = _sulco.copy();
+            _alcaMontada.reset();
+        }
+        if (_alcaMontada == alca) return _montada;
+        if (_alcaMontada) {
+            const QRect antes = _faixaDa(*_alcaMontada);
+            const size_t bytes = size_t(_montada.bytesPerLine());
+            for (int y = antes.top(); y <= antes.bottom(); ++y)
+                std::memcpy(_montada.scanLine(y), _sulco.constScanLine(y), bytes);
+        }
+        _escreverAlca(_montada, alca);
+        _alcaMontada = alca;
+        return _montada;
     }
     QImage _comAlca(const QStyleOptionSlider& opcao) {
         const QRect alca = _pintado->alca;
@@ -295,13 +334,14 @@ private:
         }
         if (_modelo.usar < 0) return _desenharAlca(opcao);
         if (alca == _modelo.alca) return _modelo.imagem;
-        const QImage montada = _montarAlca(alca);
         if (_modelo.usar == 0) {
+            const QImage montada = _montarAlca(alca);
             const QImage desenhada = _desenharAlca(opcao);
             if (!montada.isNull()) _modelo.usar = montada == desenhada ? 1 : -1;
             return desenhada;
         }
-        return montada.isNull() ? _desenharAlca(opcao) : montada;
+        const QImage noLugar = _montarAlcaNoLugar(alca);
+        return noLugar.isNull() ? _desenharAlca(opcao) : noLugar;
     }
     struct Modelo {
         QImage imagem;
@@ -314,6 +354,9 @@ private:
         int usar = 0;
     };
     Modelo _modelo;
+    // The groove with a handle put together on it at `_alcaMontada` (see _montarAlcaNoLugar).
+    QImage _montada;
+    std::optional<QRect> _alcaMontada;
 
     struct ChaveDoSulco {
         QSize tamanho;

@@ -60,6 +60,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -648,6 +649,107 @@ TEST_F(PaginaDoChat, AStreamingAnswerUpdatesItsOwnRowAndWritesNoPreferences) {
     ASSERT_FALSE(guardadas.isEmpty());
     EXPECT_EQ(guardadas.last().id, respostaId);
     EXPECT_EQ(guardadas.last().text(), inteira);
+}
+
+namespace {
+// The paint events each object received while installed on the application.
+class PinturasNaPagina : public QObject {
+public:
+    QHash<const QObject*, int> n;
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        if (evento->type() == QEvent::Paint) ++n[alvo];
+        return false;
+    }
+};
+} // namespace
+
+// While an answer streams, the frames in which its text grows paint its own row and the
+// widgets it lies in; of the rest of the page only small leaves that move on their own (a
+// turning spinner) paint. No container outside the answer's chain (the work strip, the
+// composer, the page around them) is painted while the pieces arrive.
+TEST_F(PaginaDoChat, AStreamingAnswerPaintsNoContainerOutsideItsOwnChain) {
+    MovimentoReduzido::instance().definir(false);
+    apoio::ServidorSimulado provedor;
+    usarOProvedor(provedor);
+    QStringList partes;
+    for (int i = 0; i < 6; ++i)
+        partes << u"Parte %1 da resposta, com texto bastante para quebrar a linha na coluna da conversa. "_s.arg(i);
+    QList<QByteArray> eventos;
+    for (const QString& p : partes)
+        eventos << pedacoDeTexto(p.toUtf8().constData());
+    eventos << kFimDaResposta << "[DONE]";
+    apoio::Roteiro fala = apoio::Roteiro::eventos(eventos);
+    QList<std::shared_ptr<apoio::Comporta>> comportas;
+    for (qsizetype i = 1; i <= partes.size(); ++i) {
+        comportas << std::make_shared<apoio::Comporta>();
+        fala.pedacos[i].comporta = comportas.last();
+    }
+    const apoio::Roteiro resumo =
+        apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
+    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
+        const Json corpo = json::ler(g.corpo);
+        if (corpo.is_object() && corpo.contains("messages"))
+            for (const Json& m : corpo["messages"])
+                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
+                    return resumo;
+        return fala;
+    });
+
+    digitar(u"Conte em partes."_s);
+    teclar(Qt::Key_Return);
+    QString respostaId;
+    const auto mostra = [&](const QString& texto) {
+        return apoio::girarAte([&] {
+            relogio::RelogioManual::atual()->avancar(20);
+            const std::optional<QString> aberta = estado().conversaAberta().idAberto();
+            const std::optional<Message> viva = aberta ? estado().motor().mensagemViva(*aberta) : std::nullopt;
+            if (viva) respostaId = viva->id;
+            return !respostaId.isEmpty() && textoDaLinha(respostaId).contains(texto);
+        });
+    };
+    ASSERT_TRUE(mostra(partes.first().trimmed()));
+    auto* faixa = pagina->findChild<FaixaDeTrabalhoView*>(u"faixa-de-trabalho"_s);
+    ASSERT_TRUE(faixa && faixa->isVisible());
+    ASSERT_TRUE(faixa->pastilhaDaEtapa() && faixa->pastilhaDaEtapa()->campos().carregando) << "the stage spinner turns";
+    // The composer's caret blinks on a clock of its own: it is put away here.
+    if (QWidget* foco = QApplication::focusWidget()) foco->clearFocus();
+    girar();
+    QStringList fora;
+    int pinturasDaLinha = 0;
+    for (qsizetype i = 1; i < partes.size(); ++i) {
+        PinturasNaPagina pinturas;
+        qApp->installEventFilter(&pinturas);
+        comportas.at(i - 1)->abrir();
+        const bool mostrou = mostra(partes.at(i).trimmed());
+        qApp->removeEventFilter(&pinturas);
+        ASSERT_TRUE(mostrou) << i;
+        MessageView* viva = linha(respostaId);
+        ASSERT_TRUE(viva);
+        for (auto it = pinturas.n.cbegin(); it != pinturas.n.cend(); ++it) {
+            auto* w = qobject_cast<const QWidget*>(it.key());
+            if (!w) continue;
+            if (w == viva || viva->isAncestorOf(w)) {
+                pinturasDaLinha += it.value();
+                continue;
+            }
+            if (w->isAncestorOf(viva)) continue;
+            bool folha = true;
+            for (const QWidget* filho : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                folha = folha && !filho->isVisible();
+            if (!folha) fora << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+        }
+    }
+    fora.removeDuplicates();
+    EXPECT_GT(pinturasDaLinha, 0) << "the answer's row painted as it grew";
+    EXPECT_TRUE(fora.isEmpty()) << fora.join(u", "_s).toStdString();
+    comportas.last()->abrir();
+    ate([&] {
+        relogio::RelogioManual::atual()->avancar(20);
+        return !estado().motor().conversaOcupada(*estado().conversaAberta().idAberto());
+    });
+    MovimentoReduzido::reiniciarParaTeste();
 }
 
 // The history paints the page's own colour behind its rows (so a streaming answer repaints

@@ -2,13 +2,19 @@
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
+#include "core/base/relogio.h"
+#include "plataforma/movimento_reduzido.h"
 #include "ui/base/animacao.h"
+#include "ui/base/fundo_opaco.h"
 #include "ui/base/tema.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -210,6 +216,123 @@ TEST_F(FaixaNaTela, APillPaintedInPartShowsWhatItsWholePaintingShows) {
             }
         }
     }
+}
+
+namespace {
+class PinturasNaFaixa : public QObject {
+public:
+    QHash<const QObject*, int> n;
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        if (evento->type() == QEvent::Paint) ++n[alvo];
+        return false;
+    }
+};
+} // namespace
+
+// The stage pill's spinner turns on its own: the pill keeps a copy of the strip under it and
+// is opaque, so a turn paints neither the strip nor the widget the strip sits in, each of its
+// dozen angles is drawn once and then copied, and the screen shows what a whole painting of
+// the strip shows at that angle, in either theme, wide or narrow (a spinner alone); a change
+// painted under it is taken up, and once the stage is over the strip paints under the pill again.
+TEST_F(FaixaNaTela, ATurningStageSpinnerPaintsNothingUnderItAndShowsAWholePainting) {
+    relogio::RelogioManual::instalar();
+    MovimentoReduzido::instance().definir(false);
+    const auto quadros = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            relogio::RelogioManual::atual()->avancar(16);
+            QCoreApplication::processEvents();
+        }
+    };
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        for (const int largura : {900, 480}) {
+            SCOPED_TRACE(modo == tema::Modo::claro ? "light" : "dark");
+            SCOPED_TRACE(largura);
+            tema::aplicar(modo, 1.0);
+            FaixaDeTrabalho f;
+            f.contexto = ContextoVisual::vibeCoding;
+            f.rotuloDaEtapa = u"Executando a tarefa"_s;
+            f.etapaEmCurso = true;
+            f.rotuloDoLugar = u"Neste aparelho"_s;
+            QWidget base;
+            base.setAutoFillBackground(true);
+            base.resize(largura, 40);
+            auto* faixa = new FaixaDeTrabalhoView(f, &base);
+            faixa->setGeometry(0, 3, largura, 30);
+            base.show();
+            quadros(10);
+            PastilhaDaFaixa* etapa = faixa->pastilhaDaEtapa();
+            ASSERT_TRUE(etapa && etapa->fundo());
+            EXPECT_TRUE(etapa->testAttribute(Qt::WA_OpaquePaintEvent));
+            QScreen* tela = base.screen();
+            ASSERT_TRUE(tela);
+            const QRect lugar(etapa->mapTo(&base, QPoint()), etapa->size());
+            const auto naTela = [&] {
+                return tela->grabWindow(base.winId(), lugar.x(), lugar.y(), lugar.width(), lugar.height()).toImage();
+            };
+            // What the screen shows of the pill equals the pill painted whole again at the same
+            // angle (the pixels that differ, and the first of them). The repaint is waited for on
+            // the window's own update timer; the spinner's clock stands still meanwhile.
+            const auto igualAUmaPinturaInteira = [&](const char* quando) {
+                const QImage mostrada = naTela();
+                PinturasNaFaixa daPastilha;
+                etapa->installEventFilter(&daPastilha);
+                const int antes = etapa->quadrosDesenhados();
+                etapa->update();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return daPastilha.n.value(etapa) > 0; }, 2000)) << quando;
+                etapa->removeEventFilter(&daPastilha);
+                if (etapa->fundo()) EXPECT_GT(etapa->quadrosDesenhados(), antes) << quando << ": drawn whole, not copied";
+                const QImage inteira = naTela();
+                ASSERT_EQ(mostrada.size(), inteira.size()) << quando;
+                int diferentes = 0;
+                QPoint primeiro(-1, -1);
+                for (int y = 0; y < inteira.height(); ++y)
+                    for (int x = 0; x < inteira.width(); ++x)
+                        if (mostrada.pixel(x, y) != inteira.pixel(x, y) && diferentes++ == 0) primeiro = QPoint(x, y);
+                EXPECT_EQ(diferentes, 0) << quando << ": first at " << primeiro.x() << "," << primeiro.y();
+            };
+
+            PinturasNaFaixa pinturas;
+            qApp->installEventFilter(&pinturas);
+            const int copias = etapa->fundo()->copias();
+            const int desenhados = etapa->quadrosDesenhados();
+            quadros(160);
+            qApp->removeEventFilter(&pinturas);
+            EXPECT_GT(pinturas.n.value(etapa), 10) << "it turned";
+            EXPECT_EQ(pinturas.n.value(faixa), 0);
+            EXPECT_EQ(pinturas.n.value(&base), 0);
+            EXPECT_LE(etapa->quadrosDesenhados() - desenhados, 12);
+            EXPECT_EQ(etapa->fundo()->copias(), copias) << "the copy is taken once while nothing under it changes";
+            for (int i = 0; i < 13; ++i) {
+                quadros(4);
+                igualAUmaPinturaInteira("turning");
+            }
+
+            // The strip's own background changes: the spinner's frames show it too.
+            const int antes = etapa->fundo()->copias();
+            faixa->setStyleSheet(u"#faixa-de-trabalho { background: #209060; }"_s);
+            quadros(6);
+            EXPECT_GT(etapa->fundo()->copias(), antes);
+            for (int i = 0; i < 5; ++i) {
+                quadros(4);
+                igualAUmaPinturaInteira("after the change");
+            }
+
+            // The stage is over: see-through again, what the strip paints shows under it.
+            f.etapaEmCurso = false;
+            f.rotuloDaEtapa = u"Pronto"_s;
+            faixa->definir(f);
+            quadros(4);
+            ASSERT_EQ(faixa->pastilhaDaEtapa(), etapa);
+            EXPECT_EQ(etapa->fundo(), nullptr);
+            EXPECT_FALSE(etapa->testAttribute(Qt::WA_OpaquePaintEvent));
+            igualAUmaPinturaInteira("ready");
+        }
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    MovimentoReduzido::reiniciarParaTeste();
+    relogio::RelogioManual::desinstalar();
 }
 
 // A stage shown in place (answering, then ready, and back) looks as a strip built for it: the

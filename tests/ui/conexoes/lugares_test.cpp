@@ -26,6 +26,7 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>

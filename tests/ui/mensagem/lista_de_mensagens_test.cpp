@@ -627,6 +627,32 @@ TEST_F(ListaPreguicosa, TheScrollBarRepaintsOnlyWhereItsHandleMovedAndShowsWhatA
                 << apoio::salvarCaptura(naTela, u"barra-na-tela"_s).toStdString() << ", "
                 << apoio::salvarCaptura(doZero, u"barra-do-zero"_s).toStdString() << ")";
         }
+        // The last row grows by a long piece at once: the handle jumps further than the edge
+        // a style draws around it, and nothing of its old place is left on screen.
+        {
+            const QRect antes = alcaDa(barra());
+            alturas[u"m29"_s] = 50 + 9 * 25 + 900;
+            aplicar(lista->linha(u"m29"_s));
+            lista->agendarDisposicao(texto(u"m29"_s));
+            QTest::qWait(20);
+            const QRect depois = alcaDa(barra());
+            EXPECT_GT(std::abs(depois.top() - antes.top()), 8);
+            QScrollBar simples(Qt::Vertical);
+            simples.setStyleSheet(QString::fromLatin1(caso.folhaDaBarra));
+            simples.setRange(barra()->minimum(), barra()->maximum());
+            simples.setPageStep(barra()->pageStep());
+            simples.setValue(barra()->value());
+            simples.resize(barra()->size());
+            const QImage daBarra = barra()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage daSimples = simples.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(daBarra == daSimples) << "the bar differs from a plain one after a jump in "
+                                              << qPrintable(QDebug::toString(ondeDiferem(daBarra, daSimples)));
+            const QImage naTela = tela->grabWindow(janela.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage doZero = janela.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(naTela.size(), doZero.size());
+            EXPECT_TRUE(naTela == doZero) << "the window differs from a fresh drawing after a jump in "
+                                          << qPrintable(QDebug::toString(ondeDiferem(naTela, doZero)));
+        }
         // Both kinds of step happened: the handle moved on some, stayed on others.
         EXPECT_GT(moveram, 2);
         EXPECT_GT(ficaram, 0);
