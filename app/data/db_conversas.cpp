@@ -325,7 +325,11 @@ QCoro::Task<QList<db_desktop::ColunaDaTabela>> colunasDasMensagens(Transacao& t,
     {
         std::lock_guard<std::mutex> l(trava);
         if (guardadas.caminho == caminho && guardadas.abertura == abertura && guardadas.esquema == esquema)
-            co_return guardadas.colunas;
+        {
+            // A copy named here: GCC 12 moves from the operand of co_return, the kept list too.
+            QList<db_desktop::ColunaDaTabela> copia = guardadas.colunas;
+            co_return copia;
+        }
     }
     QList<db_desktop::ColunaDaTabela> colunas = co_await db_desktop::colunasDaTabela(t, kMensagens);
     std::lock_guard<std::mutex> l(trava);
@@ -358,10 +362,12 @@ QCoro::Task<> Db::_gravarMensagem(QString id, std::function<Linha()> fazerLinha)
         // written one when every value comes back as it was given, read again otherwise. A
         // streamed answer's row is written every quarter second; reading its megabyte back
         // each time cost as much as writing it.
-        if (std::optional<Linha> lida = db_desktop::linhaComoLida(colunas, *linha))
+        if (std::optional<Linha> lida = db_desktop::linhaComoLida(colunas, *linha)) {
             gravada.append(std::move(*lida));
-        else
+        } else {
+            historicosDoBanco().contarReleitura();
             gravada = co_await t.selecionar(kMensagens, {}, kPorId, parametros(id));
+        }
         depois = co_await marcaDoArquivo(t);
     };
     co_await escrita.local->transacao(std::move(passo));

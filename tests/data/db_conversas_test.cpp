@@ -559,7 +559,10 @@ TEST_F(DbConversas, AStreamedAnswersSavesLeaveTheHistoryAFreshReadGives) {
                 resposta.error = QString();
             }
             const Linha escrita = resposta.toRow();
+            const quint64 releituras = historicosDoBanco().releituras();
             apoio::aguardar(db().upsertMessageRow(escrita));
+            // Read back only once a text no longer comes back as written.
+            EXPECT_EQ(historicosDoBanco().releituras() - releituras, i < 3 ? 0u : 1u) << onde;
 
             const quint64 antes = historicosDoBanco().leiturasCompletas();
             const QList<Message> lidas = apoio::aguardar(db().listMessages(c));
