@@ -255,6 +255,30 @@ void BM_RedigirLinhaAHifen(benchmark::State& estado) {
 }
 BENCHMARK(BM_RedigirLinhaAHifen)->Arg(250'000)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
 
+// A model's long answer as the conversation's copy redacts it at the end of a turn:
+// headings, paragraphs with a link each, lists and code, of 1 MB, with nothing secret and
+// with a secret in every paragraph.
+QString respostaDeModelo1MB(bool comSegredos) {
+    const QStringList blocos{
+        u"## Seção\n\n"_s,
+        u"Um parágrafo com **negrito**, `código` e um [link](https://exemplo.com/a), longo o "
+        u"bastante para quebrar em duas ou três linhas na coluna da conversa.\n\n"_s,
+        u"- primeiro item da lista\n- segundo item, com *ênfase*\n- terceiro item\n\n"_s,
+        u"```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"_s,
+        comSegredos ? u"Use a chave sk-abcdefghijklmnop1234 e https://ana:s3nha@git.test/r.\n\n"_s
+                    : u"> Uma citação curta de alguém.\n\n"_s,
+    };
+    QString t;
+    for (int i = 0; t.size() < 1'000'000; ++i)
+        t += blocos.at(i % blocos.size());
+    return t;
+}
+
+void BM_RedigirRespostaDeModelo1MB(benchmark::State& estado) {
+    redigirTexto(estado, respostaDeModelo1MB(estado.range(0) != 0));
+}
+BENCHMARK(BM_RedigirRespostaDeModelo1MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_Redigir10000Tokens(benchmark::State& estado) {
     QString t;
     for (int i = 0; i < 10'000; ++i)

@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
+#include <mutex>
 #include <type_traits>
 
 using db_desktop::Conexao;
@@ -306,6 +307,38 @@ QCoro::Task<> Db::upsertMessageRow(Linha linha) {
     co_await _gravarMensagem(id, std::move(fazerLinha));
 }
 
+namespace {
+
+// The messages table's columns for the write's connection: read again when another
+// connection opened, or when the schema changed (another process may add a column).
+QCoro::Task<QList<db_desktop::ColunaDaTabela>> colunasDasMensagens(Transacao& t, QString caminho, quint64 abertura) {
+    struct Guardadas {
+        QString caminho;
+        quint64 abertura = 0;
+        qint64 esquema = -1;
+        QList<db_desktop::ColunaDaTabela> colunas;
+    };
+    static std::mutex trava;
+    static Guardadas guardadas;
+    static const QString kVersaoDoEsquema = QStringLiteral("SELECT schema_version FROM pragma_schema_version");
+    const qint64 esquema = (co_await t.valor(kVersaoDoEsquema)).toLongLong();
+    {
+        std::lock_guard<std::mutex> l(trava);
+        if (guardadas.caminho == caminho && guardadas.abertura == abertura && guardadas.esquema == esquema)
+        {
+            // A copy named here: GCC 12 moves from the operand of co_return, the kept list too.
+            QList<db_desktop::ColunaDaTabela> copia = guardadas.colunas;
+            co_return copia;
+        }
+    }
+    QList<db_desktop::ColunaDaTabela> colunas = co_await db_desktop::colunasDaTabela(t, kMensagens);
+    std::lock_guard<std::mutex> l(trava);
+    guardadas = {caminho, abertura, esquema, colunas};
+    co_return colunas;
+}
+
+} // namespace
+
 QCoro::Task<> Db::_gravarMensagem(QString id, std::function<Linha()> fazerLinha) {
     std::optional<Linha> linha;
     const DadosDoCanal dados = [&linha, &fazerLinha] {
@@ -315,6 +348,7 @@ QCoro::Task<> Db::_gravarMensagem(QString id, std::function<Linha()> fazerLinha)
     Escrita escrita = co_await _escrever(QStringLiteral("upsert_message"), dados);
     if (!escrita.local) co_return;
     const quint64 abertura = historicosDoBanco().abertura();
+    const QString caminho = escrita.local->caminho();
     MarcaDoArquivo antes, depois;
     Linhas gravada;
     std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
@@ -322,9 +356,18 @@ QCoro::Task<> Db::_gravarMensagem(QString id, std::function<Linha()> fazerLinha)
         // and off this thread: a long answer's JSON takes milliseconds to encode.
         if (!linha) linha = co_await foraDaInterface(fazerLinha);
         antes = co_await marcaDoArquivo(t);
+        const QList<db_desktop::ColunaDaTabela> colunas = co_await colunasDasMensagens(t, caminho, abertura);
         co_await t.inserir(kMensagens, *linha, Conflito::Substituir);
-        // The row as a read gives it back (the kept histories hold what reads gave).
-        gravada = co_await t.selecionar(kMensagens, {}, kPorId, parametros(id));
+        // The row as a read gives it back (the kept histories hold what reads gave): the
+        // written one when every value comes back as it was given, read again otherwise. A
+        // streamed answer's row is written every quarter second; reading its megabyte back
+        // each time cost as much as writing it.
+        if (std::optional<Linha> lida = db_desktop::linhaComoLida(colunas, *linha)) {
+            gravada.append(std::move(*lida));
+        } else {
+            historicosDoBanco().contarReleitura();
+            gravada = co_await t.selecionar(kMensagens, {}, kPorId, parametros(id));
+        }
         depois = co_await marcaDoArquivo(t);
     };
     co_await escrita.local->transacao(std::move(passo));

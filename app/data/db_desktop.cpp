@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QThread>
+#include <cmath>
 #include <coroutine>
 #include <deque>
 #include <mutex>
@@ -18,6 +19,27 @@ const QString kComecarImediato = QStringLiteral("BEGIN IMMEDIATE");
 const QString kComecarExclusivo = QStringLiteral("BEGIN EXCLUSIVE");
 const QString kConfirmar = QStringLiteral("COMMIT");
 const QString kDesfazer = QStringLiteral("ROLLBACK");
+
+// Whether SQLite gives the text back exactly as given: valid UTF-16 without U+FFFE or
+// U+FFFF, which its UTF-8 reader turns into U+FFFD, and not starting with U+FEFF, which it
+// takes for a byte order mark of the UTF-16 and drops. Such a text is bound as its UTF-8
+// bytes (what SQLite would have stored from its UTF-16, without its slower conversion).
+bool voltaIgual(QStringView t) {
+    const char16_t* p = t.utf16();
+    const qsizetype n = t.size();
+    if (n > 0 && p[0] == 0xFEFF) return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0xD800) continue;
+        if (c < 0xDC00) {
+            if (i + 1 == n || p[i + 1] < 0xDC00 || p[i + 1] > 0xDFFF) return false;
+            ++i;
+        } else if (c < 0xE000 || c >= 0xFFFE) {
+            return false;
+        }
+    }
+    return true;
+}
 
 QString identificador(const QString& nome) {
     QString n = nome;
@@ -33,6 +55,77 @@ ErroSqlite::ErroSqlite(int codigo, const QString& mensagem)
 
 bool ehBloqueio(const ErroSqlite& erro) {
     return erro.codigoPrimario() == SQLITE_BUSY || erro.codigoPrimario() == SQLITE_LOCKED;
+}
+
+QCoro::Task<QList<ColunaDaTabela>> colunasDaTabela(Operacoes& operacoes, QString tabela) {
+    static const QString kColunas =
+        QStringLiteral("SELECT name, type, \"notnull\" AS nao_nula, pk, hidden FROM pragma_table_xinfo(?)");
+    Parametros p = parametros(tabela);
+    const Linhas linhas = co_await operacoes.consultar(kColunas, std::move(p));
+    QList<ColunaDaTabela> colunas;
+    colunas.reserve(linhas.size());
+    for (const Linha& l : linhas)
+        colunas.append({l.valor(u"name").toString(), l.valor(u"type").toString(), l.valor(u"nao_nula").toLongLong() != 0,
+                        l.valor(u"pk").toLongLong() != 0, int(l.valor(u"hidden").toLongLong())});
+    co_return colunas;
+}
+
+namespace {
+
+// The column's type affinity, by SQLite's rules on the declared type.
+enum class Afinidade { Texto, Inteiro, Real, Numerica, Nenhuma };
+
+Afinidade afinidade(const QString& tipo) {
+    const QString t = tipo.toUpper();
+    if (t.contains(u"INT")) return Afinidade::Inteiro;
+    if (t.contains(u"CHAR") || t.contains(u"CLOB") || t.contains(u"TEXT")) return Afinidade::Texto;
+    if (t.isEmpty() || t.contains(u"BLOB")) return Afinidade::Nenhuma;
+    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB")) return Afinidade::Real;
+    return Afinidade::Numerica;
+}
+
+// The value a read gives of `v` stored in `coluna`; none when it may differ from `v`.
+std::optional<QVariant> comoLido(const ColunaDaTabela& coluna, const QVariant& v) {
+    const Afinidade a = afinidade(coluna.tipo);
+    if (!v.isValid()) {
+        if (coluna.naoNula || coluna.chave) return std::nullopt;
+        return v;
+    }
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        if (a == Afinidade::Inteiro || a == Afinidade::Numerica || a == Afinidade::Nenhuma) return v;
+        return std::nullopt;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (std::isnan(d) || (d == 0 && std::signbit(d))) return std::nullopt;
+        if (a == Afinidade::Real || a == Afinidade::Nenhuma) return v;
+        return std::nullopt;
+    }
+    case QMetaType::QString: {
+        if (a != Afinidade::Texto && a != Afinidade::Nenhuma) return std::nullopt;
+        const QString t = v.toString();
+        if (!voltaIgual(t)) return std::nullopt;
+        // A read makes every text, an empty one too, from SQLite's characters.
+        if (t.isEmpty()) return QVariant(QString::fromUtf16(u"", 0));
+        return v;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<Linha> linhaComoLida(const QList<ColunaDaTabela>& colunas, const Linha& escrita) {
+    if (colunas.isEmpty() || escrita.tamanho() != colunas.size()) return std::nullopt;
+    Linha lida;
+    for (const ColunaDaTabela& c : colunas) {
+        if (c.oculta != 0 || !escrita.contem(c.nome)) return std::nullopt;
+        std::optional<QVariant> v = comoLido(c, escrita.valor(c.nome));
+        if (!v) return std::nullopt;
+        lida.definir(c.nome, *v);
+    }
+    return lida;
 }
 
 void iniciar() {
@@ -142,7 +235,15 @@ public:
             }
             case QMetaType::QString: {
                 const QString t = v.toString();
-                rc = sqlite3_bind_text16(_stmt, i + 1, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+                if (voltaIgual(t)) {
+                    // Kept until the statement is finalised, so SQLite need not copy it.
+                    _textos.push_back(t.toUtf8());
+                    const QByteArray& b = _textos.back();
+                    rc = sqlite3_bind_text64(_stmt, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_STATIC,
+                                             SQLITE_UTF8);
+                } else {
+                    rc = sqlite3_bind_text16(_stmt, i + 1, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+                }
                 break;
             }
             default: {
@@ -198,6 +299,8 @@ private:
     sqlite3* _db;
     sqlite3_stmt* _stmt = nullptr;
     size_t _fim = 0;
+    // The UTF-8 bytes of the texts bound, alive as long as the statement.
+    std::deque<QByteArray> _textos;
 };
 
 // What a job on the connection's worker thread gives back: its value or its error.

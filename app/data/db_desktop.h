@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -149,5 +150,26 @@ private:
 
 // True for SQLITE_BUSY and SQLITE_LOCKED.
 bool ehBloqueio(const ErroSqlite& erro);
+
+// One column of a table, as the table's schema declares it.
+struct ColunaDaTabela {
+    QString nome;
+    QString tipo;       // the declared type, as written
+    bool naoNula = false;
+    bool chave = false; // part of the primary key
+    int oculta = 0;     // 0 for an ordinary column; hidden and generated ones otherwise
+};
+// The columns of `tabela`, in the order `SELECT *` gives them.
+QCoro::Task<QList<ColunaDaTabela>> colunasDaTabela(Operacoes& operacoes, QString tabela);
+
+// The row `SELECT *` gives back right after an INSERT OR REPLACE of `escrita` into a table of
+// `colunas`: the written values in the table's order, when SQLite keeps each one as it was
+// given. None when one may come back otherwise, so only a read can tell: a column the row
+// leaves out (its default), a NULL in a NOT NULL or key column, a value the column's type
+// converts (a number in a TEXT column, a text in a numeric one, an integer in a REAL one, a
+// real anywhere but a REAL or untyped column), a NaN or a negative zero, a text SQLite does
+// not give back the same (a lone surrogate half, U+FFFE, U+FFFF), a name the table does not
+// have as written, and any table with hidden or generated columns.
+std::optional<Linha> linhaComoLida(const QList<ColunaDaTabela>& colunas, const Linha& escrita);
 
 } // namespace db_desktop

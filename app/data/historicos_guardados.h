@@ -64,6 +64,9 @@ public:
     // benchmarks.
     quint64 leiturasCompletas() const { return _leiturasCompletas; }
     void contarLeituraCompleta() { ++_leiturasCompletas; }
+    // Message rows read back after their write (those the written row could not stand for).
+    quint64 releituras() const { return _releituras; }
+    void contarReleitura() { ++_releituras; }
 
     static constexpr qsizetype kConversasLembradas = 4;
     // The last writes told, applied to a history kept after them.
@@ -99,6 +102,7 @@ private:
     quint64 _usos = 0;
     std::atomic<quint64> _abertura = 0;
     std::atomic<quint64> _leiturasCompletas = 0;
+    std::atomic<quint64> _releituras = 0;
 };
 
 // The process's database's kept histories.

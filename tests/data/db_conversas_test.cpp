@@ -507,6 +507,83 @@ TEST_F(DbConversas, AHistoryReadAgainIsTheFilesWhetherKeptOrReadAgain) {
     EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("d"))), (QStringList{"d1", "d2", "m5"}));
 }
 
+// A streamed answer saved again and again as the turn saves it, with texts of every kind
+// (characters beyond the BMP, a NUL, U+FFFF, a lone surrogate half): after each save the
+// kept history answers the next read without reading the rows, and holds what a fresh read
+// of the file gives, every column of every message. The same on a file whose messages
+// table has its columns in another order (as migrations leave old files), changed while
+// the Db was open. Rows whose texts come back as written are known without reading them back.
+TEST_F(DbConversas, AStreamedAnswersSavesLeaveTheHistoryAFreshReadGives) {
+    const QStringList pedacos{
+        QStringLiteral("Olá"),
+        QStringLiteral(" mundo 😀\n\n"),
+        QString(QChar(0)) + QStringLiteral(" depois de um NUL"),
+        QString(QChar(0xFFFF)) + QStringLiteral(" e \"aspas\" \\ \t"),
+        QString(QChar(0xD83D)),
+        QStringLiteral(" fim."),
+    };
+    const QString outraOrdem = QStringLiteral(
+        "ALTER TABLE messages RENAME TO velha;"
+        "CREATE TABLE messages (sync_state TEXT NOT NULL DEFAULT 'local', updated_at INTEGER NOT NULL,"
+        " created_at INTEGER NOT NULL, id TEXT PRIMARY KEY, conversation_id TEXT NOT NULL"
+        " REFERENCES conversations(id) ON DELETE CASCADE, role TEXT NOT NULL, parent_id TEXT,"
+        " content_json TEXT NOT NULL DEFAULT '[]', reasoning TEXT NOT NULL DEFAULT '', status TEXT NOT NULL"
+        " DEFAULT 'completed', model TEXT NOT NULL DEFAULT '', error TEXT, tokens_in INTEGER, tokens_out INTEGER,"
+        " sources_json TEXT, compacted INTEGER NOT NULL DEFAULT 0, acoes_json TEXT, duracao_ms INTEGER,"
+        " execucao_json TEXT);"
+        "INSERT INTO messages SELECT sync_state, updated_at, created_at, id, conversation_id, role, parent_id,"
+        " content_json, reasoning, status, model, error, tokens_in, tokens_out, sources_json, compacted,"
+        " acoes_json, duracao_ms, execucao_json FROM velha;"
+        "DROP TABLE velha;");
+    for (const bool emOutraOrdem : {false, true}) {
+        const QString c = emOutraOrdem ? QStringLiteral("c2") : QStringLiteral("c1");
+        gravar(conversa(c), {mensagem(c + QStringLiteral("u"), c, 10, QStringLiteral("pergunta"))});
+        if (emOutraOrdem) script(arquivo(), outraOrdem);
+        apoio::aguardar(db().listMessages(c));
+        Message resposta(c + QStringLiteral("a"), c, QStringLiteral("assistant"), {}, 20, 20);
+        resposta.parentId = c + QStringLiteral("u");
+        resposta.model = QStringLiteral("modelo");
+        resposta.status = QStringLiteral("streaming");
+        resposta.tokensIn = 12;
+        QString texto;
+        for (qsizetype i = 0; i < pedacos.size(); ++i) {
+            const std::string onde = (emOutraOrdem ? "other order, save " : "save ") + std::to_string(i);
+            texto += pedacos[i];
+            resposta.parts = {ContentPart::text(texto)};
+            resposta.reasoning = texto.left(4);
+            resposta.updatedAt = 20 + i;
+            if (i + 1 == pedacos.size()) {
+                resposta.status = QStringLiteral("completed");
+                resposta.tokensOut = 99;
+                resposta.duracaoMs = 1234;
+                resposta.error = QString();
+            }
+            const Linha escrita = resposta.toRow();
+            const quint64 releituras = historicosDoBanco().releituras();
+            apoio::aguardar(db().upsertMessageRow(escrita));
+            // Read back only once a text no longer comes back as written.
+            EXPECT_EQ(historicosDoBanco().releituras() - releituras, i < 3 ? 0u : 1u) << onde;
+
+            const quint64 antes = historicosDoBanco().leiturasCompletas();
+            const QList<Message> lidas = apoio::aguardar(db().listMessages(c));
+            EXPECT_EQ(historicosDoBanco().leiturasCompletas() - antes, 0u) << onde;
+            const Linhas linhas = sql(arquivo(), "SELECT * FROM messages WHERE conversation_id = ? ORDER BY created_at",
+                                      {c});
+            ASSERT_EQ(lidas.size(), linhas.size()) << onde;
+            for (qsizetype j = 0; j < lidas.size(); ++j)
+                EXPECT_EQ(lidas[j].toRow(), Message::fromRow(linhas[j]).toRow()) << onde << " #" << j;
+
+            // Known without a read while every text comes back as written; then it is the row read.
+            Conexao conexao = abrir();
+            const QList<db_desktop::ColunaDaTabela> colunas =
+                apoio::aguardar(db_desktop::colunasDaTabela(conexao, QStringLiteral("messages")));
+            const std::optional<Linha> comoLida = db_desktop::linhaComoLida(colunas, escrita);
+            EXPECT_EQ(comoLida.has_value(), i < 3) << onde;
+            if (comoLida) EXPECT_EQ(*comoLida, linhas.last()) << onde;
+        }
+    }
+}
+
 // A read's history kept only after a write that came after the read was told, or writes told
 // in another order than they were made (continuations of reads and writes run on different
 // threads): the kept history takes the writes in the order of the marks, so the next read at

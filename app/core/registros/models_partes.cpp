@@ -77,8 +77,123 @@ Json ContentPart::toJson() const {
     return o;
 }
 
+namespace {
+
+// The compact JSON of a part written straight from its UTF-16 fields, the way json::texto
+// writes toJson(): the same keys in the same order, strings escaped as it escapes them (the
+// quotation mark, the backslash and control characters; \b \f \n \r \t short, the others as
+// \u00xx). A streamed answer's part is encoded at every partial save: this is one pass over
+// its text instead of a conversion to UTF-8, an escaping pass and a conversion back.
+class EscritorDeParte {
+public:
+    explicit EscritorDeParte(qsizetype tamanho) {
+        // Room for the fields and a few escapes; more grows the text as needed.
+        _s.reserve(tamanho + tamanho / 32 + 64);
+        _s += u'{';
+    }
+    void texto(const char16_t* chave, QStringView v) {
+        this->chave(chave);
+        _s += u'"';
+        const char16_t* p = v.utf16();
+        const qsizetype n = v.size();
+        qsizetype copiado = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            if (c >= 0x20 && c != u'"' && c != u'\\') continue;
+            _s.append(reinterpret_cast<const QChar*>(p + copiado), i - copiado);
+            copiado = i + 1;
+            switch (c) {
+            case u'"':
+                _s += u"\\\""_s;
+                break;
+            case u'\\':
+                _s += u"\\\\"_s;
+                break;
+            case u'\b':
+                _s += u"\\b"_s;
+                break;
+            case u'\f':
+                _s += u"\\f"_s;
+                break;
+            case u'\n':
+                _s += u"\\n"_s;
+                break;
+            case u'\r':
+                _s += u"\\r"_s;
+                break;
+            case u'\t':
+                _s += u"\\t"_s;
+                break;
+            default: {
+                static constexpr char16_t hex[] = u"0123456789abcdef";
+                const char16_t e[] = {u'\\', u'u', u'0', u'0', hex[c >> 4], hex[c & 0xf]};
+                _s.append(reinterpret_cast<const QChar*>(e), 6);
+            }
+            }
+        }
+        _s.append(reinterpret_cast<const QChar*>(p + copiado), n - copiado);
+        _s += u'"';
+    }
+    void texto(const char16_t* chave, const std::optional<QString>& v) {
+        if (v) texto(chave, QStringView(*v));
+    }
+    void inteiro(const char16_t* chave, qint64 v) {
+        this->chave(chave);
+        _s += QString::number(v);
+    }
+    void verdade(const char16_t* chave, bool v) {
+        this->chave(chave);
+        _s += v ? u"true"_s : u"false"_s;
+    }
+    QString fim() {
+        _s += u'}';
+        return std::move(_s);
+    }
+
+private:
+    void chave(const char16_t* nome) {
+        if (_s.size() > 1) _s += u',';
+        _s += u'"';
+        _s += QStringView(nome);
+        _s += u"\":"_s;
+    }
+    QString _s;
+};
+
+bool valido(const std::optional<QString>& v) {
+    return !v || v->isValidUtf16();
+}
+
+} // namespace
+
 const QString& ContentPart::jsonCodificado() const {
-    return _d->texto([this] { return json::texto(toJson()); });
+    return _d->texto([this] {
+        const Campos& c = campos();
+        // A text with a lone half of a surrogate pair goes through UTF-8 as toJson's strings
+        // do, which replaces it: the stored text stays what it always was.
+        if (!c.type.isValidUtf16() || !valido(c.text) || !valido(c.path) || !valido(c.mime) ||
+            !valido(c.cloudId) || !c.storage.isValidUtf16() || !valido(c.fonte) || !valido(c.nome) ||
+            !valido(c.motivo))
+            return json::texto(toJson());
+        qsizetype tamanho = 0;
+        for (const std::optional<QString>* v : {&c.text, &c.path, &c.mime, &c.cloudId, &c.fonte, &c.nome, &c.motivo})
+            tamanho += *v ? (*v)->size() : 0;
+        EscritorDeParte e(tamanho);
+        e.texto(u"type", QStringView(c.type));
+        e.texto(u"text", c.text);
+        e.texto(u"path", c.path);
+        e.texto(u"mime", c.mime);
+        if (c.remoteIndex) e.inteiro(u"remote_index", *c.remoteIndex);
+        e.texto(u"cloud_id", c.cloudId);
+        if (c.sensitive) e.verdade(u"sensitive", true);
+        e.texto(u"storage", QStringView(c.storage));
+        e.texto(u"fonte", c.fonte);
+        e.texto(u"nome", c.nome);
+        if (c.tamanho) e.inteiro(u"tamanho", *c.tamanho);
+        if (c.type == "doc"_L1 && c.lido) e.verdade(u"lido", *c.lido);
+        e.texto(u"motivo", c.motivo);
+        return e.fim();
+    });
 }
 
 const QString& ContentPart::textoAparado() const {

@@ -55,7 +55,7 @@ struct Chave {
     qsizetype fim;    // just after it
 };
 
-QString redigirAtribuicoes(const QString& texto) {
+QString redigirAtribuicoes(const QString& texto, QRegularExpression::MatchOptions opcoes) {
     static const QRegularExpression resto(
         uR"re(["']?(\s*[:=]\s*)("(?:\\[\s\S]|[^"\\])*(?:"|$)|'(?:''|\\[\s\S]|[^'\\])*(?:'|$)|[^\n,;}]+))re"_s,
         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
@@ -81,7 +81,7 @@ QString redigirAtribuicoes(const QString& texto) {
         if (serve) {
             const QRegularExpressionMatch m =
                 resto.match(texto, fim, QRegularExpression::NormalMatch,
-                            QRegularExpression::AnchorAtOffsetMatchOption);
+                            opcoes | QRegularExpression::AnchorAtOffsetMatchOption);
             if (m.hasMatch()) {
                 const QString valor = m.captured(2);
                 const QString aspa = valor.startsWith(u'"') ? u"\""_s : valor.startsWith(u'\'') ? u"'"_s : QString();
@@ -100,7 +100,7 @@ QString redigirAtribuicoes(const QString& texto) {
 }
 
 // A YAML block scalar under a secret-named key, at a line start.
-QString redigirBlocosYaml(const QString& texto) {
+QString redigirBlocosYaml(const QString& texto, QRegularExpression::MatchOptions opcoes) {
     static const QRegularExpression resto(uR"re((["']?\s*:\s*)[|>][+-]?[^\r\n]*(?:\r?\n[ \t]+[^\r\n]*)+)re"_s,
                                           QRegularExpression::MultilineOption |
                                               QRegularExpression::CaseInsensitiveOption);
@@ -120,7 +120,7 @@ QString redigirBlocosYaml(const QString& texto) {
         if (fim > i && dePalavra(texto[i]) && dePalavra(texto[fim - 1]) &&
             nomeDeSegredo(QStringView(texto).mid(i, fim - i))) {
             const QRegularExpressionMatch m = resto.match(texto, fim, QRegularExpression::NormalMatch,
-                                                          QRegularExpression::AnchorAtOffsetMatchOption);
+                                                          opcoes | QRegularExpression::AnchorAtOffsetMatchOption);
             if (m.hasMatch()) {
                 saida += QStringView(texto).mid(copiado, m.capturedEnd(1) - copiado);
                 saida += marca();
@@ -140,7 +140,7 @@ QString redigirBlocosYaml(const QString& texto) {
 
 // A compact JSON Web Token. Every start inside one run of base64url characters shares the
 // run's end, so only the first start of a run that is followed by a dot is tried.
-QString redigirJwts(const QString& texto) {
+QString redigirJwts(const QString& texto, QRegularExpression::MatchOptions opcoes) {
     static const QRegularExpression jwt(uR"(\beyJ[A-Za-z0-9_-]{8,}+\.[A-Za-z0-9_-]{8,}+\.[A-Za-z0-9_-]{8,}\b)"_s);
     QString saida;
     qsizetype copiado = 0;
@@ -159,7 +159,7 @@ QString redigirJwts(const QString& texto) {
                 if (texto[s] != u'e' || texto[s + 1] != u'y' || texto[s + 2] != u'J') continue;
                 if (s > 0 && dePalavra(texto[s - 1])) continue;
                 const QRegularExpressionMatch m = jwt.match(texto, s, QRegularExpression::NormalMatch,
-                                                            QRegularExpression::AnchorAtOffsetMatchOption);
+                                                            opcoes | QRegularExpression::AnchorAtOffsetMatchOption);
                 if (m.hasMatch()) {
                     saida += QStringView(texto).mid(copiado, s - copiado) + marca();
                     copiado = m.capturedEnd(0);
@@ -177,7 +177,7 @@ QString redigirJwts(const QString& texto) {
 
 // A password inside a URL. The scheme is the run of scheme characters before "://"; its
 // first boundary is the only start worth trying.
-QString redigirSenhasDeUrl(const QString& texto) {
+QString redigirSenhasDeUrl(const QString& texto, QRegularExpression::MatchOptions opcoes) {
     static const QRegularExpression url(uR"(\b([a-z][a-z0-9+.-]*://[^\s:/@]+):([^\s@/]{3,})@)"_s,
                                         QRegularExpression::CaseInsensitiveOption);
     auto doEsquema = [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128 || c == u'+' || c == u'.' || c == u'-'; };
@@ -199,8 +199,8 @@ QString redigirSenhasDeUrl(const QString& texto) {
         }
         de = sep + 3;
         if (s < 0) continue;
-        const QRegularExpressionMatch m =
-            url.match(texto, s, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        const QRegularExpressionMatch m = url.match(texto, s, QRegularExpression::NormalMatch,
+                                                    opcoes | QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch()) continue;
         saida += QStringView(texto).mid(copiado, m.capturedEnd(1) - copiado) + u':' + marca() + u'@';
         copiado = m.capturedEnd(0);
@@ -237,10 +237,18 @@ QString redigir(const QString& texto) {
     r.replace(p.pem, marca());
     r.replace(p.bearer, u"\\1 "_s + marca());
     r.replace(p.prefixos, marca());
-    r = redigirJwts(r);
-    r = redigirBlocosYaml(r);
-    r = redigirAtribuicoes(r);
-    r = redigirSenhasDeUrl(r);
+    // The rules below try their expressions at many starts. The engine checks a subject's
+    // UTF-16 from the start to its end at every try unless told not to: a long text with a
+    // link in every paragraph took a megabyte's check per link. The text is checked once
+    // here; replacing matches keeps it as valid as it was. One that is not valid keeps the
+    // engine's checks, and with them what it always did with such a text (it matches nothing).
+    const QRegularExpression::MatchOptions opcoes = texto.isValidUtf16()
+                                                        ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                                        : QRegularExpression::NoMatchOption;
+    r = redigirJwts(r, opcoes);
+    r = redigirBlocosYaml(r, opcoes);
+    r = redigirAtribuicoes(r, opcoes);
+    r = redigirSenhasDeUrl(r, opcoes);
     // Beyond those: key-like query parameters ("?key=…"), a user's password given to a
     // command ("-u ana:…"), secret options followed by a space and secret-named variables.
     // Each leaves a value already redacted alone.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -149,6 +151,68 @@ TEST(ContentPart, EncodedTextIsComputedOnceAndSharedByCopies) {
     EXPECT_EQ(&copia.jsonCodificado(), primeiro);
     EXPECT_TRUE(copia.mesmoObjeto(a));
     EXPECT_FALSE(ContentPart::text(u"x"_s).mesmoObjeto(a));
+}
+
+// The kept encoding is json::texto(toJson()) to the character, for every field a part writes
+// and every kind of character its texts may hold; a valid text reads back as it was.
+TEST(ContentPart, EncodedTextIsTheCompactJsonOfEveryField) {
+    QString controles;
+    for (char16_t c = 0; c < 0x20; ++c)
+        controles += QChar(c);
+    const QString especiais = controles + u"\"\\/\x7f\u00e9\u2028\uffff"_s + QString::fromUtf16(u"\U0001F600") +
+                              u"ção"_s;
+    QString longo;
+    while (longo.size() < 300'000)
+        longo += u"Um parágrafo com \"aspas\", `código` e \\barras\\.\n\n\t- item 🙂\r\n"_s;
+    const QString alta(QChar(0xD83D)), baixa(QChar(0xDE00));
+    ContentPart::Campos tudo;
+    tudo.type = u"doc"_s;
+    tudo.text = especiais;
+    tudo.path = u"/p/\"a\".pdf"_s;
+    tudo.mime = u"application/pdf"_s;
+    tudo.remoteIndex = -3;
+    tudo.cloudId = u"c\n1"_s;
+    tudo.storage = u"cloud"_s;
+    tudo.sensitive = true;
+    tudo.fonte = u"https://x/a.pdf"_s;
+    tudo.nome = u"nome\u0001"_s;
+    tudo.tamanho = std::numeric_limits<qint64>::max();
+    tudo.lido = false;
+    tudo.motivo = u"{\"id\":1}"_s;
+    ContentPart::Campos semLido = tudo;
+    semLido.type = u"image"_s;
+    semLido.lido = true;
+    semLido.tamanho = std::numeric_limits<qint64>::min();
+    ContentPart::Campos vazio;
+    vazio.type = QString();
+    vazio.text = QString();
+    vazio.storage = QString();
+    ContentPart::Campos quebradoNoTipo;
+    quebradoNoTipo.type = u"text"_s + alta;
+    ContentPart::Campos quebradoNoNome = tudo;
+    quebradoNoNome.nome = baixa + u"x"_s;
+    const QList<ContentPart> partes{
+        ContentPart::text(QString()),
+        ContentPart::text(u"x"_s),
+        ContentPart::text(especiais),
+        ContentPart::text(longo),
+        ContentPart(tudo),
+        ContentPart(semLido),
+        ContentPart(vazio),
+        // Lone halves of surrogate pairs, alone, at either end and in the middle.
+        ContentPart::text(alta),
+        ContentPart::text(baixa + u"fim"_s),
+        ContentPart::text(u"a"_s + alta + u"\n"_s + baixa + alta),
+        ContentPart::text(u"par invertido "_s + baixa + alta + u" \"ok\""_s),
+        ContentPart(quebradoNoTipo),
+        ContentPart(quebradoNoNome),
+    };
+    for (const ContentPart& p : partes) {
+        const QString esperado = json::texto(p.toJson());
+        EXPECT_EQ(p.jsonCodificado(), esperado) << esperado.left(200).toStdString();
+        if (p.type() == u"text"_s && p.text()->isValidUtf16())
+            EXPECT_EQ(ContentPart::fromJson(json::ler(p.jsonCodificado())).text(), p.text());
+    }
 }
 
 TEST(ContentPart, Helpers) {

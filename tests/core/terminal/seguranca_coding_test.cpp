@@ -124,6 +124,100 @@ TEST(RedatorDeSegredos, AdversarialTextsPassWhole) {
     EXPECT_EQ(RedatorDeSegredos::redigir(tokens + u"x=1"_s), tokens + u"x="_s + kM);
 }
 
+// A long answer as a model writes one: headings, paragraphs with links, lists and code,
+// of at least `tamanho` characters, ending with a blank line.
+QString respostaLonga(qsizetype tamanho) {
+    const QStringList blocos{
+        u"## Seção\n\n"_s,
+        u"Um parágrafo com **negrito**, `código` e um [link](https://exemplo.com/a), longo o bastante "
+        u"para quebrar em duas linhas, e um endereço solto no fim: http://x.test/b?page=2\n\n"_s,
+        u"- primeiro item\n- segundo item, com *ênfase* e ünïcødé 🙂\n\n"_s,
+        u"```cpp\nint soma(int a, int b) {\n    return a + b; // a: b\n}\n```\n\n"_s,
+        u"> Uma citação: curta, de alguém = ninguém.\n\n"_s,
+    };
+    QString t;
+    for (int i = 0; t.size() < tamanho; ++i)
+        t += blocos.at(i % blocos.size());
+    return t;
+}
+
+// Where two long texts first differ, with a little of each from there; empty when equal.
+std::string primeiraDiferenca(const QString& a, const QString& b) {
+    if (a == b) return {};
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return "at " + std::to_string(i) + ": \"" + a.mid(i, 60).toStdString() + "\" vs \"" +
+           b.mid(i, 60).toStdString() + "\"";
+}
+
+// Each rule finds its secret in a long answer at the start, in the middle and at the end,
+// and leaves the rest of the answer as it was.
+TEST(RedatorDeSegredos, SecretsInLongTextsAreRedactedWherever) {
+    const QString longo = respostaLonga(200'000);
+    struct Caso {
+        QString segredo, redigido;
+    };
+    const QList<Caso> casos{
+        {u"Authorization: Bearer abcdefghijklmnopqrstuvwxyz"_s, u"Authorization: "_s + kM},
+        {u"use bearer 123456789012 now"_s, u"use bearer "_s + kM + u" now"_s},
+        {u"a chave sk-abcdefghijklmnop1234 vazou"_s, u"a chave "_s + kM + u" vazou"_s},
+        {u"AKIAABCDEFGHIJKLMNOP e ghp_abcdefghijklmnopqrst"_s, kM + u" e "_s + kM},
+        {u"-----BEGIN RSA PRIVATE KEY-----\nMIIE\n-----END RSA PRIVATE KEY-----"_s, kM},
+        {u"t eyJhbGciOiJI.eyJzdWIiOiIx.c2lnbmF0dXJl fim"_s, u"t "_s + kM + u" fim"_s},
+        {u"db:\n  password: |\n    linha1\n    linha2"_s, u"db:\n  password: "_s + kM},
+        {u"{\"api_key\": \"abc\\\"def\", \"n\": 1}"_s, u"{\"api_key\": \""_s + kM + u"\", \"n\": 1}"_s},
+        {u"DEPLOY_TOKEN=abc123"_s, u"DEPLOY_TOKEN="_s + kM},
+        // Beside a link, and a link of its own among the answer's others.
+        {u"veja [aqui](https://exemplo.com/a) e git clone https://ana:s3cr3t@git.test/r.git"_s,
+         u"veja [aqui](https://exemplo.com/a) e git clone https://ana:"_s + kM + u"@git.test/r.git"_s},
+        {u"GET https://g.test/v1?key=segredo123&alt=sse"_s, u"GET https://g.test/v1?key="_s + kM + u"&alt=sse"_s},
+        {u"curl -u ana:s3nha https://a.test e mysql --password s3nha -e 1"_s,
+         u"curl -u ana:"_s + kM + u" https://a.test e mysql --password "_s + kM + u" -e 1"_s},
+    };
+    for (const Caso& c : casos) {
+        const QString sep = u"\n\n"_s;
+        EXPECT_EQ(primeiraDiferenca(RedatorDeSegredos::redigir(c.segredo + sep + longo), c.redigido + sep + longo), "")
+            << "start: " << c.segredo.toStdString();
+        EXPECT_EQ(primeiraDiferenca(RedatorDeSegredos::redigir(longo + c.segredo + sep + longo),
+                                    longo + c.redigido + sep + longo),
+                  "")
+            << "middle: " << c.segredo.toStdString();
+        EXPECT_EQ(primeiraDiferenca(RedatorDeSegredos::redigir(longo + c.segredo), longo + c.redigido), "")
+            << "end: " << c.segredo.toStdString();
+    }
+    // The answer alone has nothing to redact; with a secret in every paragraph, each goes.
+    EXPECT_EQ(primeiraDiferenca(RedatorDeSegredos::redigir(longo), longo), "");
+    QString cheio = longo;
+    cheio.replace(u"?page=2"_s, u"?token=abc123"_s);
+    QString esperado = longo;
+    esperado.replace(u"?page=2"_s, u"?token="_s + kM);
+    EXPECT_GT(cheio.count(u"?token="_s), 500);
+    EXPECT_EQ(primeiraDiferenca(RedatorDeSegredos::redigir(cheio), esperado), "");
+}
+
+// A text with a lone half of a surrogate pair (from a cut stream or a broken tool output)
+// is redacted as it always was: a rule tried at one place sees nothing when such a half lies
+// after that place, and the rules that scan the whole text see nothing in it at all.
+TEST(RedatorDeSegredos, TextsWithLoneSurrogatesKeepTheirRedactions) {
+    const QString alta(QChar(0xD83D)), baixa(QChar(0xDE42));
+    struct Caso {
+        QString entrada, saida;
+    };
+    const QList<Caso> casos{
+        {alta + u" password=abc"_s, alta + u" password="_s + kM},
+        {alta + u" https://ana:s3cr3t@git.test/r"_s, alta + u" https://ana:"_s + kM + u"@git.test/r"_s},
+        {alta + u" chave sk-abcdefghijklmnop1234"_s, alta + u" chave sk-abcdefghijklmnop1234"_s},
+        {u"password=abc "_s + baixa, u"password=abc "_s + baixa},
+        {u"chave sk-abcdefghijklmnop1234 "_s + alta, u"chave sk-abcdefghijklmnop1234 "_s + alta},
+        {u"git clone https://ana:s3cr3t@git.test/r.git "_s + baixa + alta, u"git clone https://ana:s3cr3t@git.test/r.git "_s + baixa + alta},
+        {u"t eyJhbGciOiJI.eyJzdWIiOiIx.c2lnbmF0dXJl "_s + alta, u"t eyJhbGciOiJI.eyJzdWIiOiIx.c2lnbmF0dXJl "_s + alta},
+        {u"?key=abc "_s + alta, u"?key=abc "_s + alta},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(RedatorDeSegredos::redigir(c.entrada), c.saida) << c.entrada.toStdString();
+}
+
 TEST(RedatorDeSegredos, DiagnosticsLosePersonalData) {
     struct Caso {
         QString entrada, saida;

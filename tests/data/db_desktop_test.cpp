@@ -1,0 +1,184 @@
+#include "data/db_desktop.h"
+
+#include "db_apoio.h"
+
+#include <limits>
+#include <sstream>
+
+using namespace banco_teste;
+using db_desktop::ColunaDaTabela;
+using db_desktop::Conflito;
+
+namespace {
+
+// A text's stored bytes in hex, and the text a read gives, for `valor` written into a TEXT column.
+struct Guardado {
+    QString hex;
+    QVariant lido;
+};
+
+Guardado gravarELer(Conexao& c, const QVariant& valor) {
+    apoio::aguardar(c.inserir(QStringLiteral("t"), Linha{{QStringLiteral("id"), QStringLiteral("k")},
+                                                         {QStringLiteral("c"), valor}},
+                              Conflito::Substituir));
+    const Linhas l = apoio::aguardar(c.consultar(QStringLiteral("SELECT hex(c) AS h, c FROM t WHERE id = 'k'")));
+    return {l.first().valor(u"h").toString(), l.first().valor(u"c")};
+}
+
+// A table whose one column `c` is declared `declaracao`, on a fresh in-memory database.
+Conexao tabelaCom(const QString& declaracao) {
+    Conexao c = apoio::aguardar(Conexao::abrir(QStringLiteral(":memory:"), false));
+    apoio::aguardar(c.executar(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, c ") + declaracao + QLatin1Char(')')));
+    return c;
+}
+
+// Same names, values, types and, for texts, the same characters and the same nullness.
+std::string diferenca(const Linha& a, const Linha& b) {
+    if (a.nomes() != b.nomes()) return "names " + a.nomes().join(',').toStdString() + " vs " + b.nomes().join(',').toStdString();
+    for (const auto& [nome, va] : a.colunas()) {
+        const QVariant vb = b.valor(nome);
+        const bool igual = va.isValid() == vb.isValid() &&
+                           (!va.isValid() || (va.typeId() == vb.typeId() && va == vb &&
+                                              (va.typeId() != QMetaType::QString ||
+                                               va.toString().isNull() == vb.toString().isNull())));
+        if (!igual) {
+            std::ostringstream s;
+            s << nome.toStdString() << ": ";
+            PrintTo(va, &s);
+            s << " vs ";
+            PrintTo(vb, &s);
+            return s.str();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// Texts are written as SQLite always stored them: the same bytes, read back as before, for
+// an empty text, one character, characters beyond the BMP, a NUL inside, the two
+// non-characters SQLite reads as U+FFFD and lone or swapped halves of a surrogate pair.
+TEST(TextosNoBanco, AreStoredAndReadBackAsTheyAlwaysWere) {
+    const QChar alta(0xD83D), baixa(0xDE00);
+    struct Caso {
+        const char* nome;
+        QString texto;
+        QString hex;  // the stored bytes
+        QString lido; // what a read gives
+    };
+    const QList<Caso> casos{
+        {"empty", QString(), QString(), QStringLiteral("")},
+        {"one character", QStringLiteral("a"), QStringLiteral("61"), QStringLiteral("a")},
+        {"accents and a pair", QStringLiteral("é😀"), QStringLiteral("C3A9F09F9880"), QStringLiteral("é😀")},
+        {"a NUL inside", QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b"), QStringLiteral("610062"),
+         QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b")},
+        {"U+FFFF", QString(QChar(0xFFFF)), QStringLiteral("EFBFBF"), QString(QChar(0xFFFD))},
+        // SQLite takes a UTF-16 text that starts with U+FFFE or U+FEFF for one that starts
+        // with a byte order mark.
+        {"U+FFFE", QString(QChar(0xFFFE)), QString(), QString()},
+        {"U+FFFE after a letter", QStringLiteral("a") + QChar(0xFFFE), QStringLiteral("61EFBFBE"),
+         QStringLiteral("a") + QChar(0xFFFD)},
+        {"U+FEFF first", QString(QChar(0xFEFF)) + QStringLiteral("a"), QStringLiteral("61"), QStringLiteral("a")},
+        {"U+FEFF after a letter", QStringLiteral("a") + QChar(0xFEFF), QStringLiteral("61EFBBBF"),
+         QStringLiteral("a") + QChar(0xFEFF)},
+        {"U+FFFD", QString(QChar(0xFFFD)), QStringLiteral("EFBFBD"), QString(QChar(0xFFFD))},
+        // A lone half joins the unit after it into one code point.
+        {"a lone high half at the end", QStringLiteral("a") + alta, QStringLiteral("61EDA0BD"),
+         QStringLiteral("a") + QChar(0xFFFD)},
+        {"a lone high half before a letter", QString(alta) + QStringLiteral("a"), QStringLiteral("F09F91A1"),
+         QString::fromUcs4(U"\U0001F461")},
+        {"a lone low half", QString(baixa) + QStringLiteral("a"), QStringLiteral("F29081A1"),
+         QString::fromUcs4(U"\U00090061")},
+        {"swapped halves", QString(baixa) + alta, QStringLiteral("F29080BD"), QString::fromUcs4(U"\U0009003D")},
+    };
+    Conexao c = tabelaCom(QStringLiteral("TEXT"));
+    for (const Caso& caso : casos) {
+        const Guardado g = gravarELer(c, caso.texto);
+        EXPECT_EQ(g.hex, caso.hex) << caso.nome;
+        EXPECT_EQ(g.lido.typeId(), QMetaType::QString) << caso.nome;
+        EXPECT_EQ(g.lido.toString(), caso.lido) << caso.nome;
+    }
+    apoio::aguardar(c.fechar());
+}
+
+// For every kind of column and every kind of value: when linhaComoLida answers, its row is
+// the row a read gives, column by column, type, value and all; when it does not, only a read
+// can tell. The values SQLite keeps as given (a text in a TEXT column, an integer in an
+// INTEGER one, a NULL where one may be) are answered without the read.
+TEST(LinhaComoLida, IsWhatAReadGivesForEveryColumnKind) {
+    QString longo;
+    while (longo.size() < 100'000)
+        longo += QStringLiteral("linha com acentos é ü 😀\n");
+    const QList<QVariant> valores{
+        QVariant(),
+        QVariant(qint64(0)),
+        QVariant(qint64(-1)),
+        QVariant(std::numeric_limits<qint64>::max()),
+        QVariant(std::numeric_limits<qint64>::min()),
+        QVariant(1.5),
+        QVariant(2.0),
+        QVariant(-0.0),
+        QVariant(std::numeric_limits<double>::infinity()),
+        QVariant(std::numeric_limits<double>::quiet_NaN()),
+        QVariant(1e300),
+        QVariant(QString()),
+        QVariant(QStringLiteral("")),
+        QVariant(QStringLiteral("x")),
+        QVariant(QStringLiteral("12")),
+        QVariant(QStringLiteral(" 12 ")),
+        QVariant(QStringLiteral("1.5")),
+        QVariant(QStringLiteral("é€😀")),
+        QVariant(QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b")),
+        QVariant(longo),
+        QVariant(QString(QChar(0xD83D))),
+        QVariant(QString(QChar(0xDE00)) + QStringLiteral("a")),
+        QVariant(QString(QChar(0xFFFF))),
+        QVariant(QString(QChar(0xFFFE))),
+        QVariant(QString(QChar(0xFFFD))),
+        QVariant(QString(QChar(0xFEFF)) + QStringLiteral("a")),
+    };
+    const QStringList declaracoes{
+        QStringLiteral("TEXT"),    QStringLiteral("VARCHAR(20)"),      QStringLiteral("INTEGER"),
+        QStringLiteral("BIGINT"),  QStringLiteral("REAL"),             QStringLiteral("DOUBLE PRECISION"),
+        QStringLiteral("NUMERIC"), QStringLiteral("DECIMAL(10,2)"),    QStringLiteral("BLOB"),
+        QString(),                 QStringLiteral("TEXT NOT NULL DEFAULT 'd'"), QStringLiteral("INTEGER NOT NULL DEFAULT 7"),
+    };
+    // Answered without a read: (declaration, value) by their places in the lists above.
+    const QList<std::pair<int, int>> conhecidos{
+        {0, 0},  {0, 11}, {0, 12}, {0, 13}, {0, 17}, {0, 18}, {0, 19}, {0, 24}, {1, 13},
+        {2, 0},  {2, 1},  {2, 3},  {2, 4},  {3, 2},  {4, 5},  {4, 6},  {4, 8},  {5, 5},
+        {6, 1},  {8, 13}, {8, 5},  {9, 1},  {9, 5},  {9, 13}, {10, 13}, {11, 1},
+    };
+    for (int d = 0; d < declaracoes.size(); ++d) {
+        Conexao c = tabelaCom(declaracoes[d]);
+        const QList<ColunaDaTabela> colunas = apoio::aguardar(db_desktop::colunasDaTabela(c, QStringLiteral("t")));
+        ASSERT_EQ(colunas.size(), 2);
+        for (int v = 0; v < valores.size(); ++v) {
+            const std::string onde = declaracoes[d].toStdString() + " #" + std::to_string(v);
+            // The row in another order than the table's: a read gives the table's.
+            Linha escrita;
+            escrita.definir(QStringLiteral("c"), valores[v]);
+            escrita.definir(QStringLiteral("id"), QStringLiteral("k"));
+            apoio::aguardar(c.inserir(QStringLiteral("t"), escrita, Conflito::Substituir));
+            const Linhas lidas = apoio::aguardar(c.consultar(QStringLiteral("SELECT * FROM t WHERE id = 'k'")));
+            ASSERT_EQ(lidas.size(), 1) << onde;
+            const std::optional<Linha> comoLida = db_desktop::linhaComoLida(colunas, escrita);
+            if (comoLida) {
+                EXPECT_EQ(diferenca(*comoLida, lidas.first()), "") << onde;
+            }
+            if (conhecidos.contains(std::pair{d, v})) EXPECT_TRUE(comoLida) << onde;
+        }
+        // A column left out takes its default; a name in another case is the table's own.
+        EXPECT_FALSE(db_desktop::linhaComoLida(colunas, Linha{{QStringLiteral("id"), QStringLiteral("k")}}));
+        EXPECT_FALSE(db_desktop::linhaComoLida(
+            colunas, Linha{{QStringLiteral("id"), QStringLiteral("k")}, {QStringLiteral("C"), QStringLiteral("x")}}));
+        apoio::aguardar(c.fechar());
+    }
+    // Generated columns hold what SQLite computes.
+    Conexao c = tabelaCom(QStringLiteral("TEXT, g TEXT GENERATED ALWAYS AS (c || '!')"));
+    const QList<ColunaDaTabela> colunas = apoio::aguardar(db_desktop::colunasDaTabela(c, QStringLiteral("t")));
+    EXPECT_FALSE(db_desktop::linhaComoLida(colunas, Linha{{QStringLiteral("id"), QStringLiteral("k")},
+                                                           {QStringLiteral("c"), QStringLiteral("x")},
+                                                           {QStringLiteral("g"), QStringLiteral("x!")}}));
+    apoio::aguardar(c.fechar());
+}
