@@ -8,7 +8,9 @@
 // widget that is not opaque.
 
 #include <QEvent>
+#include <QImage>
 #include <QList>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -16,6 +18,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QWidget>
+#include <cmath>
 
 namespace tema {
 
@@ -28,6 +31,23 @@ inline void pintarFundoDaFolha(QWidget* w, QPainter& p) {
     QStyleOption opcao;
     opcao.initFrom(w);
     w->style()->drawPrimitive(QStyle::PE_Widget, &opcao, &p, w);
+}
+
+// The picture `p` paints on when it puts pixels there as they are: the raster engine on an
+// image, no fading, the default blend, no turn or scale but the screen's `escala`, and moved
+// only by whole device pixels. A frame kept for such a painter can be copied in instead of
+// drawn; null for any other painter.
+inline QImage* imagemSemTransformar(const QPainter& p, qreal escala) {
+    QPaintEngine* motor = p.paintEngine();
+    if (!motor || motor->type() != QPaintEngine::Raster || !motor->paintDevice() ||
+        motor->paintDevice()->devType() != QInternal::Image)
+        return nullptr;
+    const QTransform t = p.deviceTransform();
+    if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        t.type() > QTransform::TxScale || t.m11() != escala || t.m22() != escala || t.dx() != std::floor(t.dx()) ||
+        t.dy() != std::floor(t.dy()))
+        return nullptr;
+    return static_cast<QImage*>(motor->paintDevice());
 }
 
 // A small widget that repaints often over a background that seldom changes (a turning

@@ -315,23 +315,15 @@ void PastilhaDaFaixa::_desenharCorpo(QPainter& p) const {
 
 const QImage* PastilhaDaFaixa::_quadroDoGiro(const QPainter& p) {
     if (!_fundo || !_giro || _fundo->copia().isNull()) return nullptr;
-    QPaintEngine* motor = p.paintEngine();
-    if (!motor || motor->type() != QPaintEngine::Raster || !motor->paintDevice() ||
-        motor->paintDevice()->devType() != QInternal::Image)
-        return nullptr;
     const qreal escala = devicePixelRatioF();
-    // Pixels as the frame holds them: no fading, and only moved by whole device pixels.
-    const QTransform t = p.deviceTransform();
-    if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        t.type() > QTransform::TxScale || t.m11() != escala || t.m22() != escala || t.dx() != std::floor(t.dx()) ||
-        t.dy() != std::floor(t.dy()))
-        return nullptr;
+    const QImage* destino = tema::imagemSemTransformar(p, escala);
+    if (!destino) return nullptr;
     const QRect quadrado = _quadradoDoGiro();
     if (quadrado.isEmpty()) return nullptr;
     const ChaveDosQuadros chave{_fundo->copias(),
                                 size(),
                                 escala,
-                                static_cast<QImage*>(motor->paintDevice())->format(),
+                                destino->format(),
                                 _campos.cor.rgba(),
                                 underMouse() && bool(_campos.acao),
                                 quadrado};

@@ -98,18 +98,10 @@ void MarcaDeStatus::_desenharGiro(QPainter& p) const {
 
 const QImage* MarcaDeStatus::_quadroDoGiro(const QPainter& p) {
     if (!_fundo || _fundo->copia().isNull()) return nullptr;
-    QPaintEngine* motor = p.paintEngine();
-    if (!motor || motor->type() != QPaintEngine::Raster || !motor->paintDevice() ||
-        motor->paintDevice()->devType() != QInternal::Image)
-        return nullptr;
     const qreal escala = devicePixelRatioF();
-    // Pixels as the frame holds them: no fading, and only moved by whole device pixels.
-    const QTransform t = p.deviceTransform();
-    if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        t.type() > QTransform::TxScale || t.m11() != escala || t.m22() != escala || t.dx() != std::floor(t.dx()) ||
-        t.dy() != std::floor(t.dy()))
-        return nullptr;
-    const QImage::Format formato = static_cast<QImage*>(motor->paintDevice())->format();
+    const QImage* destino = tema::imagemSemTransformar(p, escala);
+    if (!destino) return nullptr;
+    const QImage::Format formato = destino->format();
     // Frames over another copy of the background, or for another screen, are not this one's.
     if (_copiaDosQuadros != _fundo->copias() || _escalaDosQuadros != escala || _formatoDosQuadros != formato) {
         _quadros = {};
