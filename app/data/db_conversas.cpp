@@ -324,8 +324,7 @@ QCoro::Task<QList<db_desktop::ColunaDaTabela>> colunasDasMensagens(Transacao& t,
     const qint64 esquema = (co_await t.valor(kVersaoDoEsquema)).toLongLong();
     {
         std::lock_guard<std::mutex> l(trava);
-        if (guardadas.caminho == caminho && guardadas.abertura == abertura && guardadas.esquema == esquema)
-        {
+        if (guardadas.caminho == caminho && guardadas.abertura == abertura && guardadas.esquema == esquema) {
             // A copy named here: GCC 12 moves from the operand of co_return, the kept list too.
             QList<db_desktop::ColunaDaTabela> copia = guardadas.colunas;
             co_return copia;
