@@ -24,6 +24,7 @@
 #include <QTextList>
 #include <QToolTip>
 #include <QUrl>
+#include <algorithm>
 #include <optional>
 #include <typeinfo>
 
@@ -325,11 +326,34 @@ bool TextoRico::acrescentarTexto(const QString& texto) {
     return true;
 }
 
+namespace {
+// The top of a laid-out paragraph's last line, in the document, when its lines above stay put as
+// text is written after it: none while nothing in it sets its direction yet (its first letter,
+// still to come, could turn every line to the other side).
+std::optional<qreal> topoDaUltimaLinhaFixa(QAbstractTextDocumentLayout* disposicao, const QTextBlock& bloco) {
+    const QTextLayout* linhas = bloco.layout();
+    if (!linhas || linhas->lineCount() == 0) return std::nullopt;
+    const QString texto = bloco.text();
+    const bool temDirecao = std::any_of(texto.cbegin(), texto.cend(), [](QChar ch) {
+        const QChar::Direction d = ch.direction();
+        return d == QChar::DirL || d == QChar::DirR || d == QChar::DirAL;
+    });
+    if (!temDirecao) return std::nullopt;
+    return disposicao->blockBoundingRect(bloco).top() + linhas->lineAt(linhas->lineCount() - 1).y() -
+           linhas->lineAt(0).y();
+}
+} // namespace
+
 void TextoRico::_escreverNoFim(const QString& novo) {
     _ancora = _posicao = -1;
     if (novo.isEmpty()) return;
     const qreal larguraDisposta = _doc->textWidth();
     const qreal alturaAntes = _disposto ? _doc->size().height() : -1;
+    // Text written at the end of a paragraph changes it from its last line down: the lines
+    // above keep their words and places (the last word may leave its line, which that line's
+    // repaint covers), unless the paragraph had no letter yet to set its direction by.
+    const std::optional<qreal> topoDaUltimaLinha =
+        _disposto ? topoDaUltimaLinhaFixa(_doc->documentLayout(), _doc->lastBlock()) : std::nullopt;
     // Written after the last character with its format; the layout lays out again only the
     // block that grew. Inside an edit the cursor does not work out where on its line it stands
     // (which would shape the last line once more just to find out).
@@ -353,8 +377,10 @@ void TextoRico::_escreverNoFim(const QString& novo) {
     _esquecerAlturas();
     if (larguraDisposta > 0 && qFuzzyCompare(larguraDisposta, qreal(qRound(larguraDisposta))))
         _alturas.append({qRound(larguraDisposta), alturaDepois});
-    // Only the blocks written to are painted again, from the one that grew down.
-    const int topo = qFloor(_doc->documentLayout()->blockBoundingRect(ultimoAntes).top());
+    // Only the blocks written to are painted again, from the one that grew down (from its
+    // last line before, when the lines above it stayed as they were).
+    const int topo = qFloor(topoDaUltimaLinha ? *topoDaUltimaLinha
+                                               : _doc->documentLayout()->blockBoundingRect(ultimoAntes).top());
     update(QRect(0, topo, width(), qCeil(qMax(alturaAntes, alturaDepois)) - topo + 1));
     // Its height is what it takes beyond what the text above left over.
     const qreal sobra = _acima && larguraDisposta > 0 ? _acima->sobraAbaixo(qRound(larguraDisposta)) : 0;

@@ -11,12 +11,15 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -416,5 +419,77 @@ TEST_F(TextoRicoTeste, WhatTheWindowShowsOfAChangedPieceIsAFreshDrawing) {
         EXPECT_TRUE(naTela == doZero)
             << apoio::salvarCaptura(naTela, u"pedaco-na-tela"_s).toStdString() << " "
             << apoio::salvarCaptura(doZero, u"pedaco-do-zero"_s).toStdString();
+    }
+}
+
+namespace {
+// The region of every paint event a widget receives.
+struct RegiaoPintada : QObject {
+    QRegion regiao;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) regiao += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+} // namespace
+
+// Plain text written at the end of a paragraph of several lines paints it again from its last
+// line down (that line's last word may go to a new line), the lines above it not; until some
+// letter sets the paragraph's direction, text written after it may turn every line to the other
+// side, and the whole paragraph is painted. Either way the window shows a fresh drawing.
+TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLooksFresh) {
+    struct Caso {
+        const char* nome;
+        QString inicio;
+        QString escrito;
+        bool desdeOTopo; // the whole paragraph painted again
+    };
+    const QString frase = u"Uma frase que se repete até quebrar em mais linhas. "_s;
+    const Caso casos[] = {
+        {"words on the last line", frase.repeated(3) + u"Mais"_s, u" uma"_s, false},
+        {"a word pushed to a new line", frase.repeated(3) + u"Mais"_s,
+         u"palavracomprida e outra e mais outra e mais outra e mais"_s, false},
+        {"a new line of its own", frase.repeated(3), u"\nlinha"_s, false},
+        {"a paragraph without a letter yet", u"1234 5678 ... 1234 5678 ... 1234 5678 ... 1234 5678 ... "_s
+                                                 .repeated(3),
+         u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"_s, true},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QWidget janela;
+        janela.setAutoFillBackground(true);
+        QPalette paleta = janela.palette();
+        paleta.setColor(QPalette::Window, Qt::white);
+        janela.setPalette(paleta);
+        auto* texto = new TextoRico(&janela);
+        texto->definirPorPartes({u"<p>"_s + caso.inicio.toHtmlEscaped() + u"</p>"_s}, corpo(), Qt::black);
+        texto->setGeometry(8, 8, 300, 300);
+        janela.resize(320, 320);
+        janela.show();
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        const QTextBlock bloco = texto->documento()->lastBlock();
+        ASSERT_GT(bloco.layout()->lineCount(), 2) << "a paragraph of several lines";
+        const QTextLine ultima = bloco.layout()->lineAt(bloco.layout()->lineCount() - 1);
+        const qreal topoDoBloco = texto->disposicao()->blockBoundingRect(bloco).top();
+        const int topoDaUltima = qFloor(topoDoBloco + ultima.y() - bloco.layout()->lineAt(0).y());
+        RegiaoPintada pintada;
+        texto->installEventFilter(&pintada);
+        ASSERT_TRUE(texto->acrescentarTexto(caso.escrito));
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        ASSERT_FALSE(pintada.regiao.isEmpty());
+        if (caso.desdeOTopo)
+            EXPECT_EQ(pintada.regiao.boundingRect().top(), qFloor(topoDoBloco));
+        else
+            EXPECT_EQ(pintada.regiao.boundingRect().top(), topoDaUltima);
+        QScreen* tela = janela.screen();
+        ASSERT_TRUE(tela);
+        const QImage naTela = tela->grabWindow(janela.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage doZero = janela.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(naTela.size(), doZero.size());
+        EXPECT_TRUE(naTela == doZero) << apoio::salvarCaptura(naTela, u"fim-do-paragrafo-na-tela"_s).toStdString()
+                                      << " "
+                                      << apoio::salvarCaptura(doZero, u"fim-do-paragrafo-do-zero"_s).toStdString();
     }
 }
