@@ -21,7 +21,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 #include <QToolTip>
 #include <QUrl>
 #include <optional>
@@ -418,6 +420,14 @@ RascunhoDoTextoRico* rascunhoDoTextoRico(const QTextDocument& modelo, const QFon
     return rascunho;
 }
 
+// Whether the document holds frames (tables). A link drawn as an image leaves an empty frame
+// behind in the markup's reading, one that holds no character: it is none.
+bool temQuadros(const QTextDocument& doc) {
+    for (const QTextFrame* f : doc.rootFrame()->childFrames())
+        if (qobject_cast<const QTextTable*>(f) || f->lastPosition() >= f->firstPosition()) return true;
+    return false;
+}
+
 // Whether two blocks read the same: text, formats and the runs of their text (the list they
 // belong to aside).
 bool blocosIguaisNoTextoRico(const QTextBlock& a, const QTextBlock& b) {
@@ -445,7 +455,7 @@ void escreverBlocosDoRascunho(QTextCursor& c, QTextBlock novo, QHash<const QText
 
 bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, const QColor& cor,
                                      QList<FormulaEmLinha>& formulas, Pecas& pecas) {
-    if (_html.isEmpty() || cor != _cor || _doc->defaultFont() != fonte || !_doc->rootFrame()->childFrames().isEmpty())
+    if (_html.isEmpty() || cor != _cor || _doc->defaultFont() != fonte || temQuadros(*_doc))
         return false;
     // Blocks that show a formula from the first one that changed on are written again.
     qsizetype formulaMudada = 0;
@@ -457,7 +467,7 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
     const auto esvaziar = qScopeGuard([rascunho] { rascunho->clear(); });
     rascunho->setHtml(html);
     marcarPecasDoTextoRico(*rascunho, pecas);
-    if (!rascunho->rootFrame()->childFrames().isEmpty() ||
+    if (temQuadros(*rascunho) ||
         rascunho->rootFrame()->frameFormat() != _doc->rootFrame()->frameFormat()) {
         return false;
     }
@@ -559,7 +569,7 @@ void TextoRico::_mostrarATroca(qreal alturaAntes, int primeiroBloco) {
 bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& html, const QFont& fonte,
                                      const QColor& cor, QList<FormulaEmLinha>& formulas, Pecas& pecas) {
     if (_html.isEmpty() || _semQuebra || cor != _cor || _doc->defaultFont() != fonte || _partes.isEmpty() ||
-        !_doc->rootFrame()->childFrames().isEmpty())
+        temQuadros(*_doc))
         return false;
     qsizetype mantidas = 0;
     while (mantidas < qMin(partes.size(), _partes.size()) && partes.at(mantidas) == _partes.at(mantidas))
@@ -606,7 +616,7 @@ bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& h
     if (mantidas < partes.size()) {
         rascunho->setHtml(QStringList(partes.mid(mantidas)).join(QString()));
         marcarPecasDoTextoRico(*rascunho, pecas);
-        if (!rascunho->rootFrame()->childFrames().isEmpty() ||
+        if (temQuadros(*rascunho) ||
             rascunho->rootFrame()->frameFormat() != _doc->rootFrame()->frameFormat())
             return false;
         novos = rascunho->blockCount();
