@@ -420,11 +420,13 @@ RascunhoDoTextoRico* rascunhoDoTextoRico(const QTextDocument& modelo, const QFon
     return rascunho;
 }
 
-// Whether the document holds frames (tables). A link drawn as an image leaves an empty frame
-// behind in the markup's reading, one that holds no character: it is none.
+// Whether the document holds frames (tables). An image in the flow of a line (a formula, a
+// piece) is read with a frame of its own that holds no character: it is none.
 bool temQuadros(const QTextDocument& doc) {
     for (const QTextFrame* f : doc.rootFrame()->childFrames())
-        if (qobject_cast<const QTextTable*>(f) || f->lastPosition() >= f->firstPosition()) return true;
+        if (qobject_cast<const QTextTable*>(f) || f->frameFormat().position() != QTextFrameFormat::InFlow ||
+            f->lastPosition() >= f->firstPosition())
+            return true;
     return false;
 }
 
