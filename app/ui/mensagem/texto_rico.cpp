@@ -420,10 +420,13 @@ RascunhoDoTextoRico* rascunhoDoTextoRico(const QTextDocument& modelo, const QFon
     return rascunho;
 }
 
-// Whether the document holds frames (tables). An image in the flow of a line (a formula, a
-// piece) is read with a frame of its own that holds no character: it is none.
-bool temQuadros(const QTextDocument& doc) {
-    for (const QTextFrame* f : doc.rootFrame()->childFrames())
+// Whether the document holds frames (tables), or the pictures of formulas (whose frames take
+// their size once drawn): either is read anew whole. A piece in the flow of a line (a link) is
+// read with a frame of its own that holds no character: that one is none.
+bool temQuadros(const QTextDocument& doc, bool comFormulas) {
+    const QList<QTextFrame*> quadros = doc.rootFrame()->childFrames();
+    if (comFormulas) return !quadros.isEmpty();
+    for (const QTextFrame* f : quadros)
         if (qobject_cast<const QTextTable*>(f) || f->frameFormat().position() != QTextFrameFormat::InFlow ||
             f->lastPosition() >= f->firstPosition())
             return true;
@@ -457,7 +460,8 @@ void escreverBlocosDoRascunho(QTextCursor& c, QTextBlock novo, QHash<const QText
 
 bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, const QColor& cor,
                                      QList<FormulaEmLinha>& formulas, Pecas& pecas) {
-    if (_html.isEmpty() || cor != _cor || _doc->defaultFont() != fonte || temQuadros(*_doc))
+    const bool comFormulas = !_formulas.isEmpty() || !formulas.isEmpty();
+    if (_html.isEmpty() || cor != _cor || _doc->defaultFont() != fonte || temQuadros(*_doc, comFormulas))
         return false;
     // Blocks that show a formula from the first one that changed on are written again.
     qsizetype formulaMudada = 0;
@@ -469,7 +473,7 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
     const auto esvaziar = qScopeGuard([rascunho] { rascunho->clear(); });
     rascunho->setHtml(html);
     marcarPecasDoTextoRico(*rascunho, pecas);
-    if (temQuadros(*rascunho) ||
+    if (temQuadros(*rascunho, comFormulas) ||
         rascunho->rootFrame()->frameFormat() != _doc->rootFrame()->frameFormat()) {
         return false;
     }
@@ -571,7 +575,7 @@ void TextoRico::_mostrarATroca(qreal alturaAntes, int primeiroBloco) {
 bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& html, const QFont& fonte,
                                      const QColor& cor, QList<FormulaEmLinha>& formulas, Pecas& pecas) {
     if (_html.isEmpty() || _semQuebra || cor != _cor || _doc->defaultFont() != fonte || _partes.isEmpty() ||
-        temQuadros(*_doc))
+        temQuadros(*_doc, !_formulas.isEmpty() || !formulas.isEmpty()))
         return false;
     qsizetype mantidas = 0;
     while (mantidas < qMin(partes.size(), _partes.size()) && partes.at(mantidas) == _partes.at(mantidas))
@@ -618,7 +622,7 @@ bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& h
     if (mantidas < partes.size()) {
         rascunho->setHtml(QStringList(partes.mid(mantidas)).join(QString()));
         marcarPecasDoTextoRico(*rascunho, pecas);
-        if (temQuadros(*rascunho) ||
+        if (temQuadros(*rascunho, !_formulas.isEmpty() || !formulas.isEmpty()) ||
             rascunho->rootFrame()->frameFormat() != _doc->rootFrame()->frameFormat())
             return false;
         novos = rascunho->blockCount();

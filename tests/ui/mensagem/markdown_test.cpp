@@ -307,12 +307,12 @@ TEST_F(MarkdownTeste, AGrowingTailLooksExactlyLikeTheSameTextDrawnFromScratch) {
           u"Antes\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |"_s,
           u"Antes\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n\nDepois"_s},
          2},
-        // A formula shown on a line of its own is a picture in the flow of its paragraph: the
-        // blocks after it are written in place like any others.
+        // A formula shown on a line of its own is read into a frame of the document: the run is
+        // drawn again once it is there.
         {"a formula block",
          {u"Texto"_s, u"Texto\n\n$$x^2"_s, u"Texto\n\n$$x^2$$"_s, u"Texto\n\n$$x^2$$\n\nDepois"_s,
           u"Texto\n\n$$x^2$$\n\nDepois $$y$$"_s},
-         0},
+         3},
         {"a horizontal rule", {u"Acima"_s, u"Acima\n\n---"_s, u"Acima\n\n---\n\nAbaixo"_s}, 0},
         // A change in the first block draws everything again, the blocks after it too.
         {"the first block changing with others after it",
