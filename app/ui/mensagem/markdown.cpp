@@ -2,6 +2,7 @@
 
 #include "core/texto/links_no_texto.h"
 #include "ui/base/componentes.h"
+#include "ui/base/fora_da_folha.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/texto_assentado.h"
 #include "ui/mensagem/texto_rico.h"
@@ -880,6 +881,10 @@ QList<TextoRico*> VistaMarkdown::_desenhar(const TextoSemMatematica& semMatemati
 }
 
 VistaMarkdown::~VistaMarkdown() = default;
+
+bool VistaMarkdown::event(QEvent* evento) {
+    return tema::foraDaFolha(evento) || QWidget::event(evento);
+}
 
 QList<TextoRico*> VistaMarkdown::textos() const {
     return findChildren<TextoRico*>(QString(), Qt::FindDirectChildrenOnly);

@@ -138,6 +138,11 @@ public:
     // in text, its first text goes on from the last text of `acima` (`TextoRico::continuarDe`).
     void continuarDe(const VistaMarkdown* acima);
 
+protected:
+    // Draws nothing of its own: out of the application style sheet's reach, its children take
+    // the palette and font of the piece around it, which are the sheet's.
+    bool event(QEvent* evento) override;
+
 private:
     friend struct Desenhista;
     // Draws `texto` into the empty column, filling the given runs first; answers the runs

@@ -21,7 +21,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
@@ -444,6 +446,19 @@ RascunhoDoTextoRico* rascunhoDoTextoRico(const QTextDocument& modelo, const QFon
     return rascunho;
 }
 
+// Whether the document holds frames (tables), or the pictures of formulas (whose frames take
+// their size once drawn): either is read anew whole. A piece in the flow of a line (a link) is
+// read with a frame of its own that holds no character: that one is none.
+bool temQuadros(const QTextDocument& doc, bool comFormulas) {
+    const QList<QTextFrame*> quadros = doc.rootFrame()->childFrames();
+    if (comFormulas) return !quadros.isEmpty();
+    for (const QTextFrame* f : quadros)
+        if (qobject_cast<const QTextTable*>(f) || f->frameFormat().position() != QTextFrameFormat::InFlow ||
+            f->lastPosition() >= f->firstPosition())
+            return true;
+    return false;
+}
+
 // Whether two blocks read the same: text, formats and the runs of their text (the list they
 // belong to aside).
 bool blocosIguaisNoTextoRico(const QTextBlock& a, const QTextBlock& b) {
@@ -471,7 +486,8 @@ void escreverBlocosDoRascunho(QTextCursor& c, QTextBlock novo, QHash<const QText
 
 bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, const QColor& cor,
                                      QList<FormulaEmLinha>& formulas, Pecas& pecas) {
-    if (_html.isEmpty() || cor != _cor || _doc->defaultFont() != fonte || !_doc->rootFrame()->childFrames().isEmpty())
+    const bool comFormulas = !_formulas.isEmpty() || !formulas.isEmpty();
+    if (_html.isEmpty() || cor != _cor || _doc->defaultFont() != fonte || temQuadros(*_doc, comFormulas))
         return false;
     // Blocks that show a formula from the first one that changed on are written again.
     qsizetype formulaMudada = 0;
@@ -483,7 +499,7 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
     const auto esvaziar = qScopeGuard([rascunho] { rascunho->clear(); });
     rascunho->setHtml(html);
     marcarPecasDoTextoRico(*rascunho, pecas);
-    if (!rascunho->rootFrame()->childFrames().isEmpty() ||
+    if (temQuadros(*rascunho, comFormulas) ||
         rascunho->rootFrame()->frameFormat() != _doc->rootFrame()->frameFormat()) {
         return false;
     }
@@ -585,7 +601,7 @@ void TextoRico::_mostrarATroca(qreal alturaAntes, int primeiroBloco) {
 bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& html, const QFont& fonte,
                                      const QColor& cor, QList<FormulaEmLinha>& formulas, Pecas& pecas) {
     if (_html.isEmpty() || _semQuebra || cor != _cor || _doc->defaultFont() != fonte || _partes.isEmpty() ||
-        !_doc->rootFrame()->childFrames().isEmpty())
+        temQuadros(*_doc, !_formulas.isEmpty() || !formulas.isEmpty()))
         return false;
     qsizetype mantidas = 0;
     while (mantidas < qMin(partes.size(), _partes.size()) && partes.at(mantidas) == _partes.at(mantidas))
@@ -632,7 +648,7 @@ bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& h
     if (mantidas < partes.size()) {
         rascunho->setHtml(QStringList(partes.mid(mantidas)).join(QString()));
         marcarPecasDoTextoRico(*rascunho, pecas);
-        if (!rascunho->rootFrame()->childFrames().isEmpty() ||
+        if (temQuadros(*rascunho, !_formulas.isEmpty() || !formulas.isEmpty()) ||
             rascunho->rootFrame()->frameFormat() != _doc->rootFrame()->frameFormat())
             return false;
         novos = rascunho->blockCount();

@@ -607,3 +607,52 @@ TEST_F(LinksDoPedacoTeste, ALongPressPreviewsAtOnceWithoutOpeningAndAScrollHides
 }
 
 } // namespace
+
+// A tail whose run shows a link drawn by its piece (and a citation chip), drawn again as the reveal grows it,
+// writes again only the parts of its run from the first one that changed (a block added after
+// the chip's paragraph, a list growing by an item) and looks as the same text drawn at once.
+TEST_F(PedacoTeste, ATailWithAChipReadsOnlyThePartsOfItsRunThatChanged) {
+    const QString inicio = u"## Seção 1\n\nUm parágrafo com **negrito**, `código` e um [link](https://exemplo.com/a) "
+                           u"e a fonte [1](https://um.example/a), longo o bastante para quebrar."_s;
+    const struct {
+        QString texto;
+        // Parts of the run read by the step (all three when the run is read anew).
+        int partes;
+    } passos[] = {
+        {inicio + u"\n\n- primeiro item da lis"_s, 1},
+        {inicio + u"\n\n- primeiro item da lista\n- seg"_s, 1},
+        {inicio + u"\n\n- primeiro item da lista\n- segundo item, com *ênfase*"_s, 1},
+    };
+    const auto imagem = [](const QString& texto, VistaDoPedaco* reusada = nullptr) {
+        QWidget janela;
+        janela.setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().fundo) + u";"_s);
+        auto* coluna = new QVBoxLayout(&janela);
+        coluna->setContentsMargins(0, 0, 0, 0);
+        VistaDoPedaco* v = reusada;
+        if (v)
+            v->setParent(&janela);
+        else
+            v = new VistaDoPedaco(texto, u"cauda"_s, {}, entradas(), &janela);
+        coluna->addWidget(v);
+        coluna->addStretch();
+        janela.resize(420, 600);
+        janela.show();
+        QApplication::processEvents();
+        const QImage r = v->grab().toImage();
+        if (reusada) reusada->setParent(nullptr);
+        return r;
+    };
+    VistaDoPedaco viva(inicio, u"cauda"_s, {}, entradas());
+    ASSERT_EQ(viva.markdown()->textos().size(), 1);
+    TextoRico* run = viva.markdown()->textos().first();
+    ASSERT_EQ(run->pecas().size(), 1);
+    for (const auto& p : passos) {
+        SCOPED_TRACE(p.texto.toStdString());
+        viva.redefinir(p.texto, {}, entradas().fontes);
+        ASSERT_EQ(viva.markdown()->textos(), QList<TextoRico*>{run});
+        EXPECT_EQ(run->partesLidas(), p.partes);
+        VistaDoPedaco nova(p.texto, u"cauda"_s, {}, entradas());
+        EXPECT_EQ(html(viva), html(nova));
+        EXPECT_TRUE(imagem(p.texto, &viva) == imagem(p.texto));
+    }
+}

@@ -242,7 +242,7 @@ TEST_F(TextoRicoTeste, APieceIsLaidOutOnceAtItsOwnWidthAndLooksTheSameHoweverItW
     }
 }
 
-// What a piece paints itself (the piece, its texts, a table and its grid and cells, a code block,
+// What a piece paints itself (the piece, its drawing, its texts, a table and its grid and cells, a code block,
 // its body, its language's name and its buttons) is never polished by the application's style sheet, which would give each a
 // palette of its own, and looks exactly as it would if it were: the picture of each kind of
 // piece is the same as the one of a copy whose every such widget the sheet polished, as Qt
@@ -269,7 +269,8 @@ TEST_F(TextoRicoTeste, WhatAPiecePaintsItselfStaysOutOfTheStyleSheetAndLooksAsIf
             ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
                                         120'000));
     const auto pintaASi = [](QWidget* w) {
-        return qobject_cast<VistaDoPedaco*>(w) || qobject_cast<TextoRico*>(w) || qobject_cast<CorpoDoCodigo*>(w) ||
+        return qobject_cast<VistaDoPedaco*>(w) || qobject_cast<markdown::VistaMarkdown*>(w) ||
+               qobject_cast<TextoRico*>(w) || qobject_cast<CorpoDoCodigo*>(w) ||
                qobject_cast<BlocoDeCodigo*>(w) || qobject_cast<NomeDaLinguagem*>(w) || qobject_cast<BotaoDoBloco*>(w) ||
                qobject_cast<TabelaDaConversa*>(w) || w->objectName() == u"celula" ||
                w->objectName() == u"grade-da-tabela";
@@ -301,7 +302,9 @@ TEST_F(TextoRicoTeste, WhatAPiecePaintsItselfStaysOutOfTheStyleSheetAndLooksAsIf
                     QApplication::processEvents();
                     for (auto* b : v->findChildren<BlocoDeCodigo*>())
                         if (!b->colorido()) ASSERT_TRUE(QSignalSpy(b, &BlocoDeCodigo::colorir).wait(120'000));
-                    int proprios = 0, daFolha = 0;
+                    // The sheet is in force: the window took it (and the piece's widgets that do not
+                    // paint themselves).
+                    int proprios = 0, daFolha = janela.testAttribute(Qt::WA_SetPalette);
                     QList<QWidget*> widgets = v->findChildren<QWidget*>();
                     widgets.append(v);
                     for (QWidget* w : std::as_const(widgets)) {
@@ -316,7 +319,6 @@ TEST_F(TextoRicoTeste, WhatAPiecePaintsItselfStaysOutOfTheStyleSheetAndLooksAsIf
                         if (polida) EXPECT_TRUE(w->testAttribute(Qt::WA_SetPalette)) << w->metaObject()->className();
                     }
                     EXPECT_GT(proprios, 0);
-                    // The sheet is in force: the piece's other widgets took it.
                     EXPECT_GT(daFolha, 0);
                     QApplication::processEvents();
                     imagens[polida] = v->grab().toImage();
