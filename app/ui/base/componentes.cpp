@@ -1,6 +1,7 @@
 #include "ui/base/componentes.h"
 
 #include "plataforma/recursos.h"
+#include "ui/base/saida_conjunta.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -98,7 +99,12 @@ QWidget* girador(int lado, double espessura) {
 void tirarDaTela(QWidget* peca) {
     if (!peca) return;
     peca->hide();
-    peca->setParent(nullptr);
+    QWidget* caixa = SaidaConjunta::caixaAtual();
+    if (caixa && caixa != peca && !peca->isWindow() && caixa->window() == peca->window() &&
+        !peca->isAncestorOf(caixa))
+        peca->setParent(caixa);
+    else
+        peca->setParent(nullptr);
     peca->deleteLater();
 }
 

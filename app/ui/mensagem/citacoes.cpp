@@ -101,7 +101,14 @@ QString markdownComCitacoesInline(const QString& markdown, const QList<WebSource
 
 Bibliografia separarBibliografiaTextual(const QString& texto) {
     const Bibliografia nada{{}, texto};
-    if (texto.trimmed().isEmpty()) return nada;
+    // A lifted bibliography ends the text: its last link's ")" is followed only by what may
+    // stand between links. Anything else at the end rules it out without walking the text
+    // (a long answer is looked at once it ends).
+    constexpr QStringView entreLinks = u" \t\n\r\v\f,;:.\u2022-\u2013\u2014";
+    qsizetype fim = texto.size();
+    while (fim > 0 && entreLinks.contains(texto.at(fim - 1)))
+        --fim;
+    if (fim == 0 || texto.at(fim - 1) != u')') return nada;
     static const QRegularExpression titulo(
         u"^[ \\t]*(?:#{1,6}[ \\t]*)?(?:fontes|sources|refer[eê]ncias|references)[ \\t]*:[ \\t]*"_qs,
         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);

@@ -13,6 +13,7 @@
 #include "core/video/video_gerado.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/saida_conjunta.h"
 #include "ui/arquivos/doc_viewer.h"
 #include "ui/base/tema.h"
 #include "ui/chat/pontos_da_conversa.h"
@@ -365,32 +366,38 @@ void MessageView::_terminarNoLugar(const Message& m) {
     // What a finished column adds goes where a new build puts it: the reasoning above the body,
     // the rest under it. The header and the body stay as the stream made them.
     _molduraMontada.clear();
-    // The live pieces leave the window together, in one box: Qt walks the window's whole
-    // focus chain (every piece of a long answer's body) for each widget that leaves it. The
-    // spinner leaves the header's row, which lays the model's name out again without it.
+    // The live pieces leave the window together, in one box, with whatever the body's end
+    // takes off the screen: Qt walks the window's whole focus chain (every piece of a long
+    // answer's body) for each widget that leaves it. The spinner leaves the header's row,
+    // which lays the model's name out again without it.
     auto* vivas = new QWidget(this);
+    vivas->hide();
     for (QWidget* vivo : {static_cast<QWidget*>(_indicadorDeProgresso.data()),
                           static_cast<QWidget*>(_botaoParar.data()), static_cast<QWidget*>(_estado.data())})
         if (vivo) {
             _coluna->removeWidget(vivo);
             vivo->setParent(vivas);
         }
+    {
+        const componentes::SaidaConjunta juntas(vivas);
+        _indicadorDeProgresso = nullptr;
+        _botaoParar = nullptr;
+        _estado = nullptr;
+        _estadoDe.clear();
+        _coluna->setContentsMargins(0, _entradas.continuaAnterior ? 2 : 8, 0,
+                                    _entradas.fechaResposta ? 8 : 2);
+        if (!m.reasoning.trimmed().isEmpty() && _contexto.mostrarRaciocinio)
+            _coluna->insertWidget(_coluna->indexOf(_corpo), _raciocinio(m.reasoning));
+        // The body ends out of the column, as in a new build: what it lays out as it ends stops at
+        // the body instead of going up through the view and the list, which lay out once after.
+        const int lugarDoCorpo = _coluna->indexOf(_corpo);
+        _coluna->removeWidget(_corpo);
+        _corpo->definir(_entradasDoCorpo(m));
+        _coluna->insertWidget(lugarDoCorpo, _corpo);
+        _fimDaResposta(m);
+        _fimMontado = _chaveDoFim(m);
+    }
     componentes::tirarDaTela(vivas);
-    _indicadorDeProgresso = nullptr;
-    _botaoParar = nullptr;
-    _estado = nullptr;
-    _estadoDe.clear();
-    _coluna->setContentsMargins(0, _entradas.continuaAnterior ? 2 : 8, 0, _entradas.fechaResposta ? 8 : 2);
-    if (!m.reasoning.trimmed().isEmpty() && _contexto.mostrarRaciocinio)
-        _coluna->insertWidget(_coluna->indexOf(_corpo), _raciocinio(m.reasoning));
-    // The body ends out of the column, as in a new build: what it lays out as it ends stops at
-    // the body instead of going up through the view and the list, which lay out once after.
-    const int lugarDoCorpo = _coluna->indexOf(_corpo);
-    _coluna->removeWidget(_corpo);
-    _corpo->definir(_entradasDoCorpo(m));
-    _coluna->insertWidget(lugarDoCorpo, _corpo);
-    _fimDaResposta(m);
-    _fimMontado = _chaveDoFim(m);
 }
 
 void MessageView::_continuarSemAcao() {

@@ -1025,11 +1025,17 @@ void RespostaTransmitida::_montar() {
     const QString markdownTexto = citacoes::markdownComCitacoesInline(bibliografia.texto, _entradas.fontes);
 
     if (!_entradas.emTransmissao) {
-        const QString registro = assinatura + u'\x1e' + _textoEstavel;
-        if (registro == _ultimoRegistro && _montagens > 0) return;
-        _ultimoRegistro = registro;
+        // The text is compared where it is held (not joined to the signature in a new copy).
+        if (_montagens > 0 && _registrado && assinatura == _assinaturaRegistrada &&
+            (_textoEstavel.isSharedWith(_textoRegistrado) || _textoEstavel == _textoRegistrado))
+            return;
+        _assinaturaRegistrada = assinatura;
+        _textoRegistrado = _textoEstavel;
+        _registrado = true;
     } else {
-        _ultimoRegistro.clear();
+        _registrado = false;
+        _assinaturaRegistrada.clear();
+        _textoRegistrado.clear();
     }
     ++_montagens;
 

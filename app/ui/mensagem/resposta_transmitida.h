@@ -267,8 +267,10 @@ private:
     QHash<QString, QStringList> _partesDosPedacos;
     QString _assinaturaDasVistas;
     QString _aparenciaDasVistas;
-    // The record of the last finished build; empty while streaming.
-    QString _ultimoRegistro;
+    // The signature and the text of the last finished build; none while streaming.
+    bool _registrado = false;
+    QString _assinaturaRegistrada;
+    QString _textoRegistrado;
     // While streaming: the signature and the shown text of the last build. A delta that
     // arrives between two reveal steps shows nothing new, so it builds nothing.
     QString _assinaturaDoMostrado;

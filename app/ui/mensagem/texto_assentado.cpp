@@ -1,5 +1,7 @@
 #include "ui/mensagem/texto_assentado.h"
 
+#include <algorithm>
+
 
 namespace texto_assentado {
 
@@ -375,14 +377,17 @@ void TextoAssentadoDaResposta::_adotarOAdiantado(const QString& texto) {
         !(texto.size() >= a.varrido &&
           QStringView(texto).left(a.varrido) == QStringView(a.texto).left(a.varrido)))
         return;
-    // From the settled end on: the boundaries past it and the state where the walk stopped.
-    QList<Fronteira> depois;
-    for (const Fronteira& f : std::as_const(a.fronteiras))
-        if (f.pos > _tamanhoAssentado) depois.append(f);
-    _fronteirasVarridas = std::move(depois);
+    // From the settled end on: the boundaries past it and the state where the walk stopped,
+    // taken over rather than copied (a long answer has thousands); the walk is spent then.
+    const auto primeira =
+        std::upper_bound(a.fronteiras.cbegin(), a.fronteiras.cend(), _tamanhoAssentado,
+                         [](qsizetype pos, const Fronteira& f) { return pos < f.pos; });
+    a.fronteiras.erase(a.fronteiras.cbegin(), primeira);
+    _fronteirasVarridas = std::move(a.fronteiras);
     _varrido = a.varrido;
-    _estadoVarrido = a.estado;
+    _estadoVarrido = std::move(a.estado);
     _ultimoTexto = texto;
+    a = {};
 }
 
 void TextoAssentadoDaResposta::atualizar(const QString& texto, bool emTransmissao) {

@@ -1,6 +1,7 @@
 #include "ui/base/componentes.h"
 
 #include "apoio/captura.h"
+#include "ui/base/saida_conjunta.h"
 #include "ui/base/tema.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,47 @@ TEST_F(Componentes, APieceTakenOffTheScreenLeavesAtOnceAndIsFreedAfterTheClickTh
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(vigia.isNull());
     componentes::tirarDaTela(nullptr); // nothing to take
+}
+
+TEST_F(Componentes, PiecesTakenOffTogetherLeaveTheWindowWithTheirBox) {
+    QWidget tela;
+    auto* coluna = new QVBoxLayout(&tela);
+    auto* secao = new QWidget;
+    auto* dentro = new QVBoxLayout(secao);
+    auto* peca = new QWidget;
+    peca->setObjectName(u"peca"_s);
+    dentro->addWidget(peca);
+    coluna->addWidget(secao);
+    auto* caixa = new QWidget(&tela);
+    caixa->hide();
+    QWidget outra;
+    auto* deOutra = new QWidget(&outra);
+    tela.show();
+    outra.show();
+    QPointer<QWidget> vigiaDaPeca = peca;
+    QPointer<QWidget> vigiaDaCaixa = caixa;
+    {
+        const componentes::SaidaConjunta juntas(caixa);
+        componentes::tirarDaTela(peca);
+        // Out of its place and of the screen at once, waiting in the box.
+        EXPECT_TRUE(peca->isHidden());
+        EXPECT_FALSE(secao->findChild<QWidget*>(u"peca"_s));
+        EXPECT_EQ(dentro->indexOf(peca), -1);
+        EXPECT_EQ(peca->parentWidget(), caixa);
+        // A piece of another window leaves alone.
+        componentes::tirarDaTela(deOutra);
+        EXPECT_EQ(deOutra->parentWidget(), nullptr);
+    }
+    // Once the box goes, so does everything in it; pieces taken off after it leave alone.
+    componentes::tirarDaTela(caixa);
+    EXPECT_FALSE(tela.findChild<QWidget*>(u"peca"_s));
+    EXPECT_EQ(caixa->parentWidget(), nullptr);
+    auto* depois = new QWidget(secao);
+    componentes::tirarDaTela(depois);
+    EXPECT_EQ(depois->parentWidget(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(vigiaDaPeca.isNull());
+    EXPECT_TRUE(vigiaDaCaixa.isNull());
 }
 
 TEST_F(Componentes, APlainTextLabelKeepsItsSizeWeightAndFamilyOverTheApplicationSheet) {

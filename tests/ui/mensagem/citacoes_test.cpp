@@ -82,6 +82,9 @@ TEST_F(CitacoesTeste, TrailingBibliographyIsLiftedOnlyWhenWhole) {
         {"só links que não são web", u"x\n\nReferences: [A](https://)"_s, 0},
         {"texto em branco", u"  "_s, 0},
         {"sem links", u"x\n\nFontes:"_s, 0},
+        {"pontuação depois do último link", u"x\n\nFontes:\n- [A](https://a.example);\n- [B](https://b.example). \u2014\n"_s, 2},
+        {"parêntese sem link no fim", u"x\n\nFontes: [A](https://a.example) (nota)"_s, 0},
+        {"só o título no fim", u"x\n\nFontes: [A](https://a.example)\n\nReferências:"_s, 0},
     };
     for (const auto& c : casos) {
         const Bibliografia r = separarBibliografiaTextual(c.texto);

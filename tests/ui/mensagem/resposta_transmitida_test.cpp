@@ -164,10 +164,14 @@ TEST_F(RespostaTransmitidaTeste, FinishedStretchIsBuiltOnceWhileItsInputsHold) {
     r.definir(trecho(u"# Título\n\nUm parágrafo."_s, false));
     EXPECT_EQ(r.montagens(), montagens);
     EXPECT_EQ(r.pedacos(), antes);
+    // Another text of the same length under the same inputs is drawn.
+    r.definir(trecho(u"# Título\n\nUm parágrafa."_s, false));
+    EXPECT_EQ(r.montagens(), montagens + 1);
+    EXPECT_EQ(r.textosDasVistas().join(QString()), u"# Título\n\nUm parágrafa."_s);
     // The theme is part of what it depends on.
     tema::aplicar(tema::Modo::escuro, 1.0);
-    r.definir(trecho(u"# Título\n\nUm parágrafo."_s, false));
-    EXPECT_EQ(r.montagens(), montagens + 1);
+    r.definir(trecho(u"# Título\n\nUm parágrafa."_s, false));
+    EXPECT_EQ(r.montagens(), montagens + 2);
     tema::aplicar(tema::Modo::claro, 1.0);
 }
 
