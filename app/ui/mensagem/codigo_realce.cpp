@@ -9,7 +9,7 @@ namespace codigo_realce {
 
 namespace {
 
-const QString recurso = QStringLiteral(":/js/realce.js");
+const QString recurso = QStringLiteral(":/js/realce.mjs");
 const QString global = QStringLiteral("LumoraRealce");
 
 EstiloDeCodigo cor(QRgb c, std::optional<int> peso = std::nullopt,
