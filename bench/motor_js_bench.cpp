@@ -7,6 +7,7 @@
 //                    with the other bundle)
 //   rss_mb_a_mais    resident memory the call added
 //   primeira_ms      wall time of the first call, answer included
+//   primeira_cpu_ms  CPU of the process over the first call (the worker's start and load)
 //   seguinte_ms      a second call of the same kind with another input
 
 #include "core/js/motor_js.h"
@@ -21,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -29,6 +31,13 @@ double residenteMb() {
     if (!f.open(QIODevice::ReadOnly)) return 0;
     const QList<QByteArray> campos = f.readAll().split(' ');
     return campos.size() > 1 ? double(campos.at(1).toLong()) * 4.0 / 1024.0 : 0;
+}
+
+double cpuDoProcessoMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 // Calls the bundle and waits for its answer; false when it failed or took too long.
@@ -52,10 +61,14 @@ struct Tipo {
 
 Tipo tipo(int i) {
     if (i == 0)
-        return {QStringLiteral(":/js/realce.js"), QStringLiteral("LumoraRealce"), QStringLiteral("arvore"),
+        return {QStringLiteral(":/js/realce.mjs"),
+                QStringLiteral("LumoraRealce"),
+                QStringLiteral("arvore"),
                 {QStringLiteral("int soma(int a, int b) {\n    return a + b;\n}"), QStringLiteral("cpp")},
                 {QStringLiteral("def f(x):\n    return x * 2"), QStringLiteral("python")}};
-    return {QString::fromLatin1(formulas::recurso), QString::fromLatin1(formulas::global), QStringLiteral("tex2svg"),
+    return {QString::fromLatin1(formulas::recurso),
+            QString::fromLatin1(formulas::global),
+            QStringLiteral("tex2svg"),
             {QStringLiteral("\\frac{a}{b} + \\sqrt{x^2 + 1}"), true},
             {QStringLiteral("\\sum_{i=1}^{n} i = \\frac{n(n+1)}{2}"), false}};
 }
@@ -79,8 +92,10 @@ void BM_PrimeiroUsoDoMotorJs(benchmark::State& estado) {
         estado.ResumeTiming();
         QElapsedTimer relogio;
         relogio.start();
+        const double cpuAntes = cpuDoProcessoMs();
         ok = chamar(t.recurso, t.global, t.funcao, t.primeiro) && ok;
         const double primeira = double(relogio.nsecsElapsed()) / 1e6;
+        const double primeiraCpu = cpuDoProcessoMs() - cpuAntes;
         relogio.restart();
         ok = chamar(t.recurso, t.global, t.funcao, t.segundo) && ok;
         const double seguinte = double(relogio.nsecsElapsed()) / 1e6;
@@ -88,6 +103,7 @@ void BM_PrimeiroUsoDoMotorJs(benchmark::State& estado) {
         estado.counters["rss_antes_mb"] = antes;
         estado.counters["rss_mb_a_mais"] = residenteMb() - antes;
         estado.counters["primeira_ms"] = primeira;
+        estado.counters["primeira_cpu_ms"] = primeiraCpu;
         estado.counters["seguinte_ms"] = seguinte;
         if (!ok) estado.SkipWithError("the worker gave no answer");
         estado.ResumeTiming();

@@ -1,7 +1,7 @@
 // Writes the grammar index realce.js imports and the grammars' sources (the build runs it
 // before bundling; the two outputs are its arguments): for each grammar of the pinned
 // highlight.js, its name, the names it answers to (its own and its aliases), the grammars it
-// hands parts of a text to or asks about, and where its definition's source, minified, lies in
+// hands parts of a text to or asks about (by their place in the index), and where its definition's source, minified, lies in
 // the sources file (byte offset and length in UTF-8), which the worker reads and compiles when a
 // code first asks for that grammar. Compiling the source of every grammar at the first code took
 // about 150 ms and 9 MB of the engine's heap, and carrying the sources inside the bundle made the
@@ -34,23 +34,35 @@ function outras(definicao, fonte) {
   return [...achadas].sort();
 }
 
+// A grammar by its own name: the grammars another depends on are named so.
+const porProprio = new Map(arquivos.map(([, nome], i) => [nome, i]));
 const fontes = [];
 let deslocamento = 0;
-const linhas = arquivos.map(([, nome, arquivo]) => {
+// Name or alias (lower case) -> the grammar's place in the index, as the library resolves them
+// once all are registered in the package's order: a grammar's own name first, else the last
+// grammar that took the alias. Made here so the bundle does not build it at every start.
+const apelidos = {};
+const linhas = arquivos.map(([, nome, arquivo], i) => {
   const caminho = path.join(pasta, 'languages', arquivo + '.js');
   const fonte = fs.readFileSync(caminho, 'utf8');
   if (/\brequire\(/.test(fonte)) throw new Error(arquivo + ' requires another file');
   const d = require(caminho)(hljs);
   const nomes = [nome, ...(d.aliases || []).map((a) => a.toLowerCase())];
+  for (const n of nomes) apelidos[n] = i;
+  // The grammars it depends on by their place, -1 for all of them; a name no grammar has is left out.
+  const depende = outras(d, fonte).map((n) => (n === '*' ? -1 : porProprio.get(n))).filter((x) => x !== undefined);
   const minificada = Buffer.from(
     esbuild.transformSync(fonte, { minify: true, target: 'es2017', format: 'cjs' }).code, 'utf8');
   fontes.push(minificada);
   const inicio = deslocamento;
   deslocamento += minificada.length;
-  return `  [${JSON.stringify(nome)}, ${JSON.stringify([...new Set(nomes)])}, ${JSON.stringify(outras(d, fonte))}, ` +
+  return `  [${JSON.stringify(nome)}, ${JSON.stringify([...new Set(nomes)])}, ${JSON.stringify(depende)}, ` +
          `${inicio}, ${minificada.length}],`;
 });
+const porNome = new Map(Object.entries(apelidos));
+for (const [nome, i] of porProprio) porNome.set(nome, i);
 fs.writeFileSync(process.argv[2],
   '// Made by js/gerar_indice_do_realce.cjs from the pinned highlight.js.\n' +
-  'export const gramaticas = [\n' + linhas.join('\n') + '\n];\n');
+  'export const gramaticas = [\n' + linhas.join('\n') + '\n];\n' +
+  'export const porNome = ' + JSON.stringify(Object.fromEntries(porNome)) + ';\n');
 fs.writeFileSync(process.argv[3], Buffer.concat(fontes));

@@ -11,17 +11,8 @@
 // index points into; the worker's `LumoraRecursos.trecho` reads the one asked for.
 import './guarda_congelar.js';
 import hljs from 'highlight.js/lib/core.js';
-import { gramaticas } from 'lumora-indice-do-realce';
+import { gramaticas, porNome } from 'lumora-indice-do-realce';
 
-// Name or alias (lower case) -> grammar, as the library resolves them once all are
-// registered in the package's order: a grammar's own name first, else the last grammar
-// that took the alias.
-const porNome = new Map();
-const porApelido = new Map();
-for (const g of gramaticas) {
-  porNome.set(g[0], g);
-  for (const a of g[1]) porApelido.set(a, g);
-}
 const registradas = new Set();
 const FONTES = 'gramaticas_do_realce.txt';
 
@@ -30,8 +21,8 @@ function registrar(g) {
   if (registradas.has(g[0])) return;
   registradas.add(g[0]);
   for (const outra of g[2]) {
-    if (outra === '*') gramaticas.forEach(registrar);
-    else if (porNome.has(outra)) registrar(porNome.get(outra));
+    if (outra < 0) gramaticas.forEach(registrar);
+    else registrar(gramaticas[outra]);
   }
   const fonte = LumoraRecursos.trecho(FONTES, g[3], g[4]);
   if (!fonte) throw new Error('sem a fonte da gramática ' + g[0]);
@@ -40,9 +31,11 @@ function registrar(g) {
   hljs.registerLanguage(g[0], modulo.exports);
 }
 
+// By name or alias, in any case, as the library resolves them (the index says how); what the
+// literal inherits (toString) is no grammar.
 function gramatica(linguagem) {
-  const nome = String(linguagem).toLowerCase();
-  return porNome.get(nome) || porApelido.get(nome);
+  const i = porNome[String(linguagem).toLowerCase()];
+  return typeof i === 'number' ? gramaticas[i] : undefined;
 }
 
 function simplificar(no) {

@@ -10,6 +10,7 @@
 #include <coroutine>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
 
 namespace db_desktop {
 
@@ -65,8 +66,9 @@ QCoro::Task<QList<ColunaDaTabela>> colunasDaTabela(Operacoes& operacoes, QString
     QList<ColunaDaTabela> colunas;
     colunas.reserve(linhas.size());
     for (const Linha& l : linhas)
-        colunas.append({l.valor(u"name").toString(), l.valor(u"type").toString(), l.valor(u"nao_nula").toLongLong() != 0,
-                        l.valor(u"pk").toLongLong() != 0, int(l.valor(u"hidden").toLongLong())});
+        colunas.append({l.valor(u"name").toString(), l.valor(u"type").toString(),
+                        l.valor(u"nao_nula").toLongLong() != 0, l.valor(u"pk").toLongLong() != 0,
+                        int(l.valor(u"hidden").toLongLong())});
     co_return colunas;
 }
 
@@ -138,6 +140,21 @@ void iniciar() {
     });
 }
 
+// Statements kept prepared on a connection, by their text, for the next job that runs the
+// same one: a streamed answer's partial save writes the same row every quarter second, and
+// preparing its statements anew each time took a quarter of the worker's time. Touched on
+// the worker only. SQLite prepares a kept statement again itself when the schema changed.
+struct Preparados {
+    static constexpr size_t limite = 64;
+    std::unordered_map<std::string, sqlite3_stmt*> livres;
+
+    void fechar() {
+        for (auto& [sql, stmt] : livres)
+            sqlite3_finalize(stmt);
+        livres.clear();
+    }
+};
+
 // ---------------------------------------------------------------------------------------
 // Connection state: the handle is touched only on the worker thread; the rest only on
 // the thread that opened the connection.
@@ -148,6 +165,7 @@ struct Estado {
     bool aberta = false;
 
     sqlite3* db = nullptr;
+    Preparados preparados; // with the handle, on the worker
     QThread* linha = nullptr;
     QObject* trabalhador = nullptr;
 
@@ -168,6 +186,7 @@ struct Estado {
             QMetaObject::invokeMethod(
                 trabalhador,
                 [this] {
+                    preparados.fechar();
                     if (db) sqlite3_close_v2(db);
                     db = nullptr;
                     QThread::currentThread()->quit();
@@ -192,13 +211,41 @@ namespace {
 
 class Comando {
 public:
-    Comando(sqlite3* db, const std::string& sql, size_t inicio = 0) : _db(db) {
+    // With `preparados`, a text that is one whole statement is taken from them when kept there,
+    // and given back once done.
+    Comando(sqlite3* db, const std::string& sql, size_t inicio = 0, Preparados* preparados = nullptr)
+        : _db(db) {
+        const bool inteiro = preparados && inicio == 0;
+        if (inteiro) {
+            if (auto i = preparados->livres.find(sql); i != preparados->livres.end()) {
+                _stmt = i->second;
+                preparados->livres.erase(i);
+                _fim = sql.size();
+                _preparados = preparados;
+                _sql = sql;
+                return;
+            }
+        }
         const char* resto = nullptr;
         const int rc = sqlite3_prepare_v2(db, sql.data() + inicio, int(sql.size() - inicio), &_stmt, &resto);
         if (rc != SQLITE_OK) falhar(db, rc);
         _fim = resto ? size_t(resto - sql.data()) : sql.size();
+        if (inteiro && _stmt && _fim == sql.size()) {
+            _preparados = preparados;
+            _sql = sql;
+        }
     }
-    ~Comando() { sqlite3_finalize(_stmt); }
+    ~Comando() {
+        if (_preparados && _preparados->livres.size() < Preparados::limite &&
+            !_preparados->livres.contains(_sql)) {
+            // Reset and unbound before the texts bound in place go.
+            sqlite3_reset(_stmt);
+            sqlite3_clear_bindings(_stmt);
+            _preparados->livres.emplace(std::move(_sql), _stmt);
+        } else {
+            sqlite3_finalize(_stmt);
+        }
+    }
     Comando(const Comando&) = delete;
     Comando& operator=(const Comando&) = delete;
 
@@ -236,11 +283,11 @@ public:
             case QMetaType::QString: {
                 const QString t = v.toString();
                 if (voltaIgual(t)) {
-                    // Kept until the statement is finalised, so SQLite need not copy it.
+                    // Kept while bound (the statement is unbound when done), so SQLite need not copy it.
                     _textos.push_back(t.toUtf8());
                     const QByteArray& b = _textos.back();
-                    rc = sqlite3_bind_text64(_stmt, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_STATIC,
-                                             SQLITE_UTF8);
+                    rc = sqlite3_bind_text64(_stmt, i + 1, b.constData(), sqlite3_uint64(b.size()),
+                                             SQLITE_STATIC, SQLITE_UTF8);
                 } else {
                     rc = sqlite3_bind_text16(_stmt, i + 1, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
                 }
@@ -299,7 +346,10 @@ private:
     sqlite3* _db;
     sqlite3_stmt* _stmt = nullptr;
     size_t _fim = 0;
-    // The UTF-8 bytes of the texts bound, alive as long as the statement.
+    // Where the statement goes back when done, and its text; none when it is finalised.
+    Preparados* _preparados = nullptr;
+    std::string _sql;
+    // The UTF-8 bytes of the texts bound, alive as long as they are bound.
     std::deque<QByteArray> _textos;
 };
 
@@ -392,8 +442,9 @@ QCoro::Task<T> umComando(std::shared_ptr<Estado> e, bool dentroDeTransacao, QStr
     std::string s = sqlDe(sql);
     if (!dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
     // Named before the co_await (see core/base/gcc12.h).
-    auto trabalho = [s = std::move(s), p = std::move(parametros), ler](sqlite3* db) {
-        Comando c(db, s);
+    Preparados* preparados = e ? &e->preparados : nullptr;
+    auto trabalho = [s = std::move(s), p = std::move(parametros), ler, preparados](sqlite3* db) {
+        Comando c(db, s, 0, preparados);
         c.ligar(p);
         return ler(c, db);
     };
@@ -443,11 +494,12 @@ QCoro::Task<> Operacoes::_executar(QString sql, Parametros parametros) {
     Parametros p = std::move(parametros);
     auto e = _estado;
     if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
-    auto trabalho = [s = std::move(s), p = std::move(p)](sqlite3* db) {
+    Preparados* preparados = e ? &e->preparados : nullptr;
+    auto trabalho = [s = std::move(s), p = std::move(p), preparados](sqlite3* db) {
         size_t inicio = 0;
         bool primeiro = true;
         while (inicio < s.size()) {
-            Comando c(db, s, inicio);
+            Comando c(db, s, inicio, preparados);
             if (!c.vazio()) {
                 // Parameters belong to the first statement; the others take none.
                 c.ligar(primeiro ? p : Parametros());
@@ -539,9 +591,10 @@ QCoro::Task<> Operacoes::_aplicar(Lote lote) {
     auto itens = std::move(lote._itens);
     auto e = _estado;
     if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
-    auto trabalho = [itens = std::move(itens)](sqlite3* db) {
+    Preparados* preparados = e ? &e->preparados : nullptr;
+    auto trabalho = [itens = std::move(itens), preparados](sqlite3* db) {
         for (const auto& item : itens) {
-            Comando c(db, sqlDe(item.sql));
+            Comando c(db, sqlDe(item.sql), 0, preparados);
             c.ligar(item.parametros);
             while (c.passo()) {
             }

@@ -182,3 +182,45 @@ TEST(LinhaComoLida, IsWhatAReadGivesForEveryColumnKind) {
                                                            {QStringLiteral("g"), QStringLiteral("x!")}}));
     apoio::aguardar(c.fechar());
 }
+
+// A connection runs a statement it ran before as it would a new one: with the parameters given
+// now, and seeing the table as another connection has just changed it (its columns, as a read of
+// the table's description gives them too).
+TEST(ComandosRepetidos, TakeTheirNewParametersAndSeeAnotherConnectionsSchemaChange) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString caminho = pasta.filePath(QStringLiteral("b.db"));
+    Conexao a = apoio::aguardar(Conexao::abrir(caminho, false));
+    Conexao b = apoio::aguardar(Conexao::abrir(caminho, false));
+    apoio::aguardar(a.executar(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY)")));
+    for (const QString& id : {QStringLiteral("a"), QStringLiteral("b")})
+        apoio::aguardar(
+            a.inserir(QStringLiteral("t"), Linha{{QStringLiteral("id"), id}}, Conflito::Substituir));
+    const QString porId = QStringLiteral("SELECT * FROM t WHERE id = ?");
+    for (const QString& id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+        const Linhas l = apoio::aguardar(a.consultar(porId, {id}));
+        ASSERT_EQ(l.size(), id == u"c" ? 0 : 1) << id.toStdString();
+        if (!l.isEmpty()) EXPECT_EQ(l.first().valor(u"id").toString(), id);
+    }
+    EXPECT_EQ(apoio::aguardar(db_desktop::colunasDaTabela(a, QStringLiteral("t"))).size(), 1);
+    const QString descricao = QStringLiteral("PRAGMA table_info(t)");
+    EXPECT_EQ(apoio::aguardar(a.consultar(descricao)).size(), 1);
+
+    apoio::aguardar(b.executar(QStringLiteral("ALTER TABLE t ADD COLUMN c TEXT DEFAULT 'x'")));
+
+    const Linhas depois = apoio::aguardar(a.consultar(porId, {QStringLiteral("b")}));
+    ASSERT_EQ(depois.size(), 1);
+    EXPECT_EQ(depois.first().nomes(), (QStringList{QStringLiteral("id"), QStringLiteral("c")}));
+    EXPECT_EQ(depois.first().valor(u"c").toString(), QStringLiteral("x"));
+    QStringList colunas;
+    for (const ColunaDaTabela& c : apoio::aguardar(db_desktop::colunasDaTabela(a, QStringLiteral("t"))))
+        colunas << c.nome;
+    EXPECT_EQ(colunas, (QStringList{QStringLiteral("id"), QStringLiteral("c")}));
+    EXPECT_EQ(apoio::aguardar(a.consultar(descricao)).size(), 2);
+    apoio::aguardar(a.inserir(QStringLiteral("t"), Linha{{QStringLiteral("id"), QStringLiteral("d")}},
+                              Conflito::Substituir));
+    EXPECT_EQ(apoio::aguardar(a.consultar(porId, {QStringLiteral("d")})).first().valor(u"c").toString(),
+              QStringLiteral("x"));
+    apoio::aguardar(a.fechar());
+    apoio::aguardar(b.fechar());
+}

@@ -2,8 +2,9 @@
 
 // The one JavaScript worker of the process: a thread with one JavaScript engine that runs
 // the bundles the build makes from pinned npm packages (TeX to SVG, code highlighting). A
-// bundle is one IIFE file in the Qt resources under ":/js/", exposing its functions through
-// one global; it is loaded once, on first use, on the worker. The engine and the bundles live
+// bundle is one file in the Qt resources under ":/js/": an ES module (".mjs", its functions
+// exported, its bytecode compiled with the build) or an IIFE script exposing its functions
+// through one global; it is loaded once, on first use, on the worker. The engine and the bundles live
 // in the JavaScript module (core/js/executor_js.h), mapped by the worker at its first call.
 // Calls run in order on the worker; each answer is handed back on the interface thread to
 // a receiver that is still alive.
@@ -23,7 +24,8 @@ public:
     // Test-only: stops the worker (dropping loaded bundles); the next call starts anew.
     static void reiniciarParaTeste();
 
-    // Calls `global.funcao(argumentos…)` of the bundle at `recurso` (":/js/…"). `resposta`
+    // Calls `global.funcao(argumentos…)` of the bundle at `recurso` (":/js/…"; of a module,
+    // its export `funcao`, `global` naming it in errors). `resposta`
     // runs on the interface thread, unless `contexto` is gone by then.
     void chamar(const QString& recurso, const QString& global, const QString& funcao,
                 const QVariantList& argumentos, QObject* contexto, std::function<void(ResultadoJs)> resposta);

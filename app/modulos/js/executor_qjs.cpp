@@ -7,9 +7,9 @@
 #include <QHash>
 #include <QJSEngine>
 #include <QResource>
-#include <QSet>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -35,9 +35,10 @@ private:
         if (auto i = _abertos.constFind(nome); i != _abertos.cend()) return *i;
         const QResource r(u":/js/"_s + nome);
         if (!r.isValid()) return {};
-        const QByteArray dados = r.compressionAlgorithm() == QResource::NoCompression
-                                     ? QByteArray::fromRawData(reinterpret_cast<const char*>(r.data()), r.size())
-                                     : r.uncompressedData();
+        const QByteArray dados =
+            r.compressionAlgorithm() == QResource::NoCompression
+                ? QByteArray::fromRawData(reinterpret_cast<const char*>(r.data()), r.size())
+                : r.uncompressedData();
         _abertos.insert(nome, dados);
         return dados;
     }
@@ -54,17 +55,13 @@ public:
 
     ResultadoJs executar(const QString& recurso, const QString& global, const QString& funcao,
                          const QVariantList& argumentos) override {
-        if (!_carregados.contains(recurso)) {
-            QFile arquivo(recurso);
-            if (!arquivo.open(QIODevice::ReadOnly)) return {false, u"sem o pacote "_s + recurso};
-            const QJSValue r = _motor.evaluate(QString::fromUtf8(arquivo.readAll()), recurso);
-            if (r.isError()) return {false, r.toString()};
-            _carregados.insert(recurso);
-            // Compiling a bundle (a megabyte or more of source) leaves about ten megabytes of
-            // freed parse trees in this thread's heap, which the allocator keeps until told.
-            malloc_trim(0);
+        auto pacote = _carregados.constFind(recurso);
+        if (pacote == _carregados.cend()) {
+            QJSValue exposto;
+            if (const auto erro = _carregar(recurso, global, exposto)) return {false, *erro};
+            pacote = _carregados.insert(recurso, exposto);
         }
-        QJSValue fn = _motor.globalObject().property(global).property(funcao);
+        QJSValue fn = pacote->property(funcao);
         if (!fn.isCallable()) return {false, global + u'.' + funcao + u" não existe"_s};
         QJSValueList args;
         for (const QVariant& a : argumentos)
@@ -77,7 +74,28 @@ public:
 private:
     RecursosDoMotor _recursos; // outlives the engine that reaches it
     QJSEngine _motor;
-    QSet<QString> _carregados;
+    // What each loaded bundle exposes: an ES module's exports, a script's global.
+    QHash<QString, QJSValue> _carregados;
+
+    // An ES module (".mjs") is imported from the resources, where the engine finds the
+    // bytecode the build compiled for it; a script is read and evaluated. The error's text, if any.
+    std::optional<QString> _carregar(const QString& recurso, const QString& global, QJSValue& exposto) {
+        if (recurso.endsWith(u".mjs")) {
+            exposto = _motor.importModule(recurso);
+            if (exposto.isError()) return exposto.toString();
+            if (!exposto.isObject()) return u"sem o pacote "_s + recurso;
+            return std::nullopt;
+        }
+        QFile arquivo(recurso);
+        if (!arquivo.open(QIODevice::ReadOnly)) return u"sem o pacote "_s + recurso;
+        const QJSValue r = _motor.evaluate(QString::fromUtf8(arquivo.readAll()), recurso);
+        if (r.isError()) return r.toString();
+        // Compiling a bundle (a megabyte or more of source) leaves about ten megabytes of
+        // freed parse trees in this thread's heap, which the allocator keeps until told.
+        malloc_trim(0);
+        exposto = _motor.globalObject().property(global);
+        return std::nullopt;
+    }
 };
 
 } // namespace

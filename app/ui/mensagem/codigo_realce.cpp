@@ -9,7 +9,7 @@ namespace codigo_realce {
 
 namespace {
 
-const QString recurso = QStringLiteral(":/js/realce.js");
+const QString recurso = QStringLiteral(":/js/realce.mjs");
 const QString global = QStringLiteral("LumoraRealce");
 
 EstiloDeCodigo cor(QRgb c, std::optional<int> peso = std::nullopt,
@@ -171,8 +171,9 @@ SpanDeCodigo converter(const Json& no, const TemaCodigo& tema) {
     if (const auto c = no.find("c"); c != no.end() && c->is_string()) {
         const QString classes = QString::fromStdString(c->get<std::string>());
         std::optional<EstiloDeCodigo> estilo;
-        for (const QString& parte :
-             classes.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        // Compiled once: an answer holds a node with classes per token.
+        static const QRegularExpression espacos(QStringLiteral("\\s+"));
+        for (const QString& parte : classes.split(espacos, Qt::SkipEmptyParts)) {
             const auto it = tema.estilos.constFind(parte);
             if (it == tema.estilos.cend()) continue;
             estilo = estilo ? estilo->mesclado(*it) : *it;
@@ -261,8 +262,8 @@ void spansDeCodigo(const QString& linguagem, const TemaCodigo& tema, const QStri
                                });
 }
 
-void spansDePassagem(const QString& linguagem, const TemaCodigo& tema, const QString& codigo, QObject* contexto,
-                     std::function<void(std::shared_ptr<const Spans>)> resposta) {
+void spansDePassagem(const QString& linguagem, const TemaCodigo& tema, const QString& codigo,
+                     QObject* contexto, std::function<void(std::shared_ptr<const Spans>)> resposta) {
     const TemaCodigo* t = &tema;
     QPointer<QObject> quem(contexto);
     MotorJs::instance().chamar(recurso, global, QStringLiteral("arvore"), {codigo, linguagem}, receptor(),

@@ -17,15 +17,25 @@ const QString pacote = u":/js/matematica.js"_s;
 const QString global = u"LumoraMatematica"_s;
 
 TEST(MotorJs, MissingBundleOrFunctionIsAnErrorAnswer) {
+    // Scripts and ES modules: a bundle that is not there, a function it does not have.
+    const struct {
+        QString recurso, global, funcao;
+    } casos[] = {
+        {u":/js/nao-existe.js"_s, u"X"_s, u"f"_s},
+        {pacote, global, u"naoExiste"_s},
+        {u":/js/nao-existe.mjs"_s, u"X"_s, u"f"_s},
+        {u":/js/realce.mjs"_s, u"LumoraRealce"_s, u"naoExiste"_s},
+    };
     QList<ResultadoJs> respostas;
     QObject contexto;
-    MotorJs::instance().chamar(u":/js/nao-existe.js"_s, u"X"_s, u"f"_s, {}, &contexto,
-                               [&](ResultadoJs r) { respostas.append(r); });
-    MotorJs::instance().chamar(pacote, global, u"naoExiste"_s, {}, &contexto,
-                               [&](ResultadoJs r) { respostas.append(r); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return respostas.size() == 2; }, 120'000));
-    EXPECT_FALSE(respostas.at(0).ok);
-    EXPECT_FALSE(respostas.at(1).ok);
+    for (const auto& c : casos)
+        MotorJs::instance().chamar(c.recurso, c.global, c.funcao, {}, &contexto,
+                                   [&](ResultadoJs r) { respostas.append(r); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return respostas.size() == std::size(casos); }, 120'000));
+    for (qsizetype i = 0; i < respostas.size(); ++i) {
+        EXPECT_FALSE(respostas.at(i).ok) << qPrintable(casos[i].recurso + u' ' + casos[i].funcao);
+        EXPECT_FALSE(respostas.at(i).valor.isEmpty()) << qPrintable(casos[i].recurso);
+    }
     // A receiver that is gone gets nothing.
     bool chamado = false;
     {

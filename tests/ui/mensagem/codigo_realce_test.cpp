@@ -90,7 +90,7 @@ ResultadoJs noPacote(const QString& recurso, const QString& global, const QStrin
 
 // What the highlighter's bundle answers to `funcao(argumentos…)`.
 ResultadoJs noRealce(const QString& funcao, const QVariantList& argumentos = {}) {
-    return noPacote(u":/js/realce.js"_s, u"LumoraRealce"_s, funcao, argumentos);
+    return noPacote(u":/js/realce.mjs"_s, u"LumoraRealce"_s, funcao, argumentos);
 }
 
 // Grammars are built when a text first asks for one (with those it hands parts of its text to,
