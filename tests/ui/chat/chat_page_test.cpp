@@ -15,6 +15,7 @@
 #include "ui/tarefas/tarefas_painel.h"
 
 #include "apoio/captura.h"
+#include "apoio/pinturas.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -122,6 +123,34 @@ protected:
         navegador->show();
         avisos = std::make_unique<QSignalSpy>(pagina.data(), &ChatPage::avisou);
         girar();
+    }
+    // The provider answers the conversation's summary (asked once an answer ends) with
+    // `resumo` and every other chat request with `fala`.
+    static void responder(apoio::ServidorSimulado& provedor, const apoio::Roteiro& fala,
+                          const apoio::Roteiro& resumo) {
+        provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
+            const Json corpo = json::ler(g.corpo);
+            if (corpo.is_object() && corpo.contains("messages"))
+                for (const Json& m : corpo["messages"])
+                    if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
+                        return resumo;
+            return fala;
+        });
+    }
+    // An answer streamed as `partes`, then its end: every piece after the first, and the end,
+    // waits for a gate of its own (in that order in `comportas`).
+    static apoio::Roteiro emPartesComComportas(const QStringList& partes,
+                                               QList<std::shared_ptr<apoio::Comporta>>& comportas) {
+        QList<QByteArray> eventos;
+        for (const QString& p : partes)
+            eventos << pedacoDeTexto(p.toUtf8().constData());
+        eventos << kFimDaResposta << "[DONE]";
+        apoio::Roteiro fala = apoio::Roteiro::eventos(eventos);
+        for (qsizetype i = 1; i <= partes.size(); ++i) {
+            comportas << std::make_shared<apoio::Comporta>();
+            fala.pedacos[i].comporta = comportas.last();
+        }
+        return fala;
     }
     // The real transport against the loopback stand-in, as the only provider.
     void usarOProvedor(const apoio::ServidorSimulado& provedor) {
@@ -349,14 +378,7 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     // The conversation's summary, asked once the answer ends, is answered at once.
     const apoio::Roteiro resumo =
         apoio::Roteiro::eventos({pedacoDeTexto("• Como vai o projeto"), kFimDaResposta, "[DONE]"});
-    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
-        const Json corpo = json::ler(g.corpo);
-        if (corpo.is_object() && corpo.contains("messages"))
-            for (const Json& m : corpo["messages"])
-                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
-                    return resumo;
-        return fala;
-    });
+    responder(provedor, fala, resumo);
     ASSERT_FALSE(estado().conversaAberta().atual());
 
     pagina->compositor()->entrada()->setFocus();
@@ -585,27 +607,11 @@ TEST_F(PaginaDoChat, AStreamingAnswerUpdatesItsOwnRowAndWritesNoPreferences) {
     usarOProvedor(provedor);
     const QStringList partes = {u"Primeira parte. "_s, u"Segunda parte. "_s, u"Terceira parte. "_s,
                                 u"Quarta parte."_s};
-    QList<QByteArray> eventos;
-    for (const QString& p : partes)
-        eventos << pedacoDeTexto(p.toUtf8().constData());
-    eventos << kFimDaResposta << "[DONE]";
-    apoio::Roteiro fala = apoio::Roteiro::eventos(eventos);
-    // Every piece after the first, and the end, waits for a gate of its own.
     QList<std::shared_ptr<apoio::Comporta>> comportas;
-    for (qsizetype i = 1; i <= partes.size(); ++i) {
-        comportas << std::make_shared<apoio::Comporta>();
-        fala.pedacos[i].comporta = comportas.last();
-    }
+    const apoio::Roteiro fala = emPartesComComportas(partes, comportas);
     const apoio::Roteiro resumo =
         apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
-    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
-        const Json corpo = json::ler(g.corpo);
-        if (corpo.is_object() && corpo.contains("messages"))
-            for (const Json& m : corpo["messages"])
-                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
-                    return resumo;
-        return fala;
-    });
+    responder(provedor, fala, resumo);
     const Preferencias& preferencias = Store::instance().preferencias();
 
     digitar(u"Conte em partes."_s);
@@ -651,20 +657,6 @@ TEST_F(PaginaDoChat, AStreamingAnswerUpdatesItsOwnRowAndWritesNoPreferences) {
     EXPECT_EQ(guardadas.last().text(), inteira);
 }
 
-namespace {
-// The paint events each object received while installed on the application.
-class PinturasNaPagina : public QObject {
-public:
-    QHash<const QObject*, int> n;
-
-protected:
-    bool eventFilter(QObject* alvo, QEvent* evento) override {
-        if (evento->type() == QEvent::Paint) ++n[alvo];
-        return false;
-    }
-};
-} // namespace
-
 // While an answer streams, the frames in which its text grows paint its own row and the
 // widgets it lies in; of the rest of the page only small leaves that move on their own (a
 // turning spinner) paint. No container outside the answer's chain (the work strip, the
@@ -676,26 +668,11 @@ TEST_F(PaginaDoChat, AStreamingAnswerPaintsNoContainerOutsideItsOwnChain) {
     QStringList partes;
     for (int i = 0; i < 6; ++i)
         partes << u"Parte %1 da resposta, com texto bastante para quebrar a linha na coluna da conversa. "_s.arg(i);
-    QList<QByteArray> eventos;
-    for (const QString& p : partes)
-        eventos << pedacoDeTexto(p.toUtf8().constData());
-    eventos << kFimDaResposta << "[DONE]";
-    apoio::Roteiro fala = apoio::Roteiro::eventos(eventos);
     QList<std::shared_ptr<apoio::Comporta>> comportas;
-    for (qsizetype i = 1; i <= partes.size(); ++i) {
-        comportas << std::make_shared<apoio::Comporta>();
-        fala.pedacos[i].comporta = comportas.last();
-    }
+    const apoio::Roteiro fala = emPartesComComportas(partes, comportas);
     const apoio::Roteiro resumo =
         apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
-    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
-        const Json corpo = json::ler(g.corpo);
-        if (corpo.is_object() && corpo.contains("messages"))
-            for (const Json& m : corpo["messages"])
-                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
-                    return resumo;
-        return fala;
-    });
+    responder(provedor, fala, resumo);
 
     digitar(u"Conte em partes."_s);
     teclar(Qt::Key_Return);
@@ -719,7 +696,7 @@ TEST_F(PaginaDoChat, AStreamingAnswerPaintsNoContainerOutsideItsOwnChain) {
     QStringList fora;
     int pinturasDaLinha = 0;
     for (qsizetype i = 1; i < partes.size(); ++i) {
-        PinturasNaPagina pinturas;
+        apoio::PinturasContadas pinturas;
         qApp->installEventFilter(&pinturas);
         comportas.at(i - 1)->abrir();
         const bool mostrou = mostra(partes.at(i).trimmed());
@@ -799,14 +776,7 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
     // The rest comes 30 s later on the test's clock: the answer streams meanwhile.
     fala.pedacos[1].atrasoMs = 30'000;
     const apoio::Roteiro resumo = apoio::Roteiro::eventos({pedacoDeTexto("• Frete"), kFimDaResposta, "[DONE]"});
-    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
-        const Json corpo = json::ler(g.corpo);
-        if (corpo.is_object() && corpo.contains("messages"))
-            for (const Json& m : corpo["messages"])
-                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
-                    return resumo;
-        return fala;
-    });
+    responder(provedor, fala, resumo);
     instalarAreaDeTrabalho();
     navegador->resize(800, 720);
     auto* historico = pagina->findChild<ListaDeMensagens*>(u"historico"_s);
@@ -2396,26 +2366,11 @@ TEST_F(PaginaDoChat, WhileAnAnswerStreamsTheComposerIsNotRepaintedAndTheDrawerOn
         partes << u"Parte %1 de uma resposta que chega aos poucos, frase por frase, enquanto o resto da tela fica parado. "_s
                       .arg(i + 1)
                       .repeated(3);
-    QList<QByteArray> eventos;
-    for (const QString& p : partes)
-        eventos << pedacoDeTexto(p.toUtf8().constData());
-    eventos << kFimDaResposta << "[DONE]";
-    apoio::Roteiro fala = apoio::Roteiro::eventos(eventos);
     QList<std::shared_ptr<apoio::Comporta>> comportas;
-    for (qsizetype i = 1; i <= partes.size(); ++i) {
-        comportas << std::make_shared<apoio::Comporta>();
-        fala.pedacos[i].comporta = comportas.last();
-    }
+    const apoio::Roteiro fala = emPartesComComportas(partes, comportas);
     const apoio::Roteiro resumo =
         apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
-    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
-        const Json corpo = json::ler(g.corpo);
-        if (corpo.is_object() && corpo.contains("messages"))
-            for (const Json& m : corpo["messages"])
-                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
-                    return resumo;
-        return fala;
-    });
+    responder(provedor, fala, resumo);
 
     digitar(u"Conte em partes."_s);
     teclar(Qt::Key_Return);
@@ -2506,14 +2461,7 @@ TEST_F(PaginaDoChat, ASendBuildsNeitherTheEmptyScreenItHidesNorTheComposersLookA
     auto comporta = std::make_shared<apoio::Comporta>();
     fala.pedacos[1].comporta = comporta;
     const apoio::Roteiro resumo = apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
-    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
-        const Json corpo = json::ler(g.corpo);
-        if (corpo.is_object() && corpo.contains("messages"))
-            for (const Json& m : corpo["messages"])
-                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
-                    return resumo;
-        return fala;
-    });
+    responder(provedor, fala, resumo);
     TelaVazia* vazia = pagina->telaVazia();
     ASSERT_TRUE(vazia->isVisible());
     const int construidaAntes = vazia->reconstrucoes();
@@ -2676,14 +2624,7 @@ TEST_F(PaginaDoChat, ATurningSpinnerPaintsItselfAndNoWidgetUnderIt) {
     auto comporta = std::make_shared<apoio::Comporta>();
     fala.pedacos[1].comporta = comporta;
     const apoio::Roteiro resumo = apoio::Roteiro::eventos({pedacoDeTexto("• Espera"), kFimDaResposta, "[DONE]"});
-    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
-        const Json corpo = json::ler(g.corpo);
-        if (corpo.is_object() && corpo.contains("messages"))
-            for (const Json& m : corpo["messages"])
-                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
-                    return resumo;
-        return fala;
-    });
+    responder(provedor, fala, resumo);
     digitar(u"Espere comigo."_s);
     teclar(Qt::Key_Return);
     QString respostaId;

@@ -1,6 +1,7 @@
 #include "ui/chat/contexto_conversa.h"
 
 #include "apoio/captura.h"
+#include "apoio/pinturas.h"
 #include "apoio/store_de_teste.h"
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
@@ -218,19 +219,6 @@ TEST_F(FaixaNaTela, APillPaintedInPartShowsWhatItsWholePaintingShows) {
     }
 }
 
-namespace {
-class PinturasNaFaixa : public QObject {
-public:
-    QHash<const QObject*, int> n;
-
-protected:
-    bool eventFilter(QObject* alvo, QEvent* evento) override {
-        if (evento->type() == QEvent::Paint) ++n[alvo];
-        return false;
-    }
-};
-} // namespace
-
 // The stage pill's spinner turns on its own: the pill keeps a copy of the strip under it and
 // is opaque, so a turn paints neither the strip nor the widget the strip sits in, each of its
 // dozen angles is drawn once and then copied, and the screen shows what a whole painting of
@@ -239,12 +227,6 @@ protected:
 TEST_F(FaixaNaTela, ATurningStageSpinnerPaintsNothingUnderItAndShowsAWholePainting) {
     relogio::RelogioManual::instalar();
     MovimentoReduzido::instance().definir(false);
-    const auto quadros = [](int n) {
-        for (int i = 0; i < n; ++i) {
-            relogio::RelogioManual::atual()->avancar(16);
-            QCoreApplication::processEvents();
-        }
-    };
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
         for (const int largura : {900, 480}) {
             SCOPED_TRACE(modo == tema::Modo::claro ? "light" : "dark");
@@ -261,7 +243,7 @@ TEST_F(FaixaNaTela, ATurningStageSpinnerPaintsNothingUnderItAndShowsAWholePainti
             auto* faixa = new FaixaDeTrabalhoView(f, &base);
             faixa->setGeometry(0, 3, largura, 30);
             base.show();
-            quadros(10);
+            apoio::quadrosDoRelogio(10);
             PastilhaDaFaixa* etapa = faixa->pastilhaDaEtapa();
             ASSERT_TRUE(etapa && etapa->fundo());
             EXPECT_TRUE(etapa->testAttribute(Qt::WA_OpaquePaintEvent));
@@ -276,7 +258,7 @@ TEST_F(FaixaNaTela, ATurningStageSpinnerPaintsNothingUnderItAndShowsAWholePainti
             // the window's own update timer; the spinner's clock stands still meanwhile.
             const auto igualAUmaPinturaInteira = [&](const char* quando) {
                 const QImage mostrada = naTela();
-                PinturasNaFaixa daPastilha;
+                apoio::PinturasContadas daPastilha;
                 etapa->installEventFilter(&daPastilha);
                 const int antes = etapa->quadrosDesenhados();
                 etapa->update();
@@ -293,11 +275,11 @@ TEST_F(FaixaNaTela, ATurningStageSpinnerPaintsNothingUnderItAndShowsAWholePainti
                 EXPECT_EQ(diferentes, 0) << quando << ": first at " << primeiro.x() << "," << primeiro.y();
             };
 
-            PinturasNaFaixa pinturas;
+            apoio::PinturasContadas pinturas;
             qApp->installEventFilter(&pinturas);
             const int copias = etapa->fundo()->copias();
             const int desenhados = etapa->quadrosDesenhados();
-            quadros(160);
+            apoio::quadrosDoRelogio(160);
             qApp->removeEventFilter(&pinturas);
             EXPECT_GT(pinturas.n.value(etapa), 10) << "it turned";
             EXPECT_EQ(pinturas.n.value(faixa), 0);
@@ -305,17 +287,17 @@ TEST_F(FaixaNaTela, ATurningStageSpinnerPaintsNothingUnderItAndShowsAWholePainti
             EXPECT_LE(etapa->quadrosDesenhados() - desenhados, 12);
             EXPECT_EQ(etapa->fundo()->copias(), copias) << "the copy is taken once while nothing under it changes";
             for (int i = 0; i < 13; ++i) {
-                quadros(4);
+                apoio::quadrosDoRelogio(4);
                 igualAUmaPinturaInteira("turning");
             }
 
             // The strip's own background changes: the spinner's frames show it too.
             const int antes = etapa->fundo()->copias();
             faixa->setStyleSheet(u"#faixa-de-trabalho { background: #209060; }"_s);
-            quadros(6);
+            apoio::quadrosDoRelogio(6);
             EXPECT_GT(etapa->fundo()->copias(), antes);
             for (int i = 0; i < 5; ++i) {
-                quadros(4);
+                apoio::quadrosDoRelogio(4);
                 igualAUmaPinturaInteira("after the change");
             }
 
@@ -323,7 +305,7 @@ TEST_F(FaixaNaTela, ATurningStageSpinnerPaintsNothingUnderItAndShowsAWholePainti
             f.etapaEmCurso = false;
             f.rotuloDaEtapa = u"Pronto"_s;
             faixa->definir(f);
-            quadros(4);
+            apoio::quadrosDoRelogio(4);
             ASSERT_EQ(faixa->pastilhaDaEtapa(), etapa);
             EXPECT_EQ(etapa->fundo(), nullptr);
             EXPECT_FALSE(etapa->testAttribute(Qt::WA_OpaquePaintEvent));

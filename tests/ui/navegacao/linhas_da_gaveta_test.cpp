@@ -5,6 +5,7 @@
 #include "ui/navegacao/linhas_da_gaveta.h"
 
 #include "apoio/captura.h"
+#include "apoio/pinturas.h"
 #include "apoio/impressao.h"
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
@@ -94,17 +95,6 @@ TEST(LinhaDaGaveta, LeftMarkFirstMatchWins) {
 
 namespace {
 
-class PinturasContadas : public QObject {
-public:
-    QHash<const QObject*, int> n;
-
-protected:
-    bool eventFilter(QObject* alvo, QEvent* evento) override {
-        if (evento->type() == QEvent::Paint) ++n[alvo];
-        return false;
-    }
-};
-
 // The pixels of `com` that differ from `sem`, split by whether they lie on the spinner's
 // ring (2.5 to 6 px from the mark's centre) or off it.
 std::pair<int, int> diferencasDoGiro(const QImage& com, const QImage& sem) {
@@ -126,12 +116,6 @@ std::pair<int, int> diferencasDoGiro(const QImage& com, const QImage& sem) {
 TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaints) {
     relogio::RelogioManual::instalar();
     MovimentoReduzido::instance().definir(false);
-    const auto quadros = [](int n) {
-        for (int i = 0; i < n; ++i) {
-            relogio::RelogioManual::atual()->avancar(16);
-            QCoreApplication::processEvents();
-        }
-    };
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
         SCOPED_TRACE(modo == tema::Modo::claro ? "light" : "dark");
         tema::aplicar(modo, 1.0);
@@ -145,7 +129,7 @@ TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaint
         base.show();
         auto* marca = fileira->findChild<MarcaDeStatus*>();
         ASSERT_TRUE(marca && marca->fundo());
-        quadros(10);
+        apoio::quadrosDoRelogio(10);
         EXPECT_TRUE(marca->testAttribute(Qt::WA_OpaquePaintEvent));
         const QRect lugar(marca->mapTo(&base, QPoint()), marca->size());
 
@@ -154,7 +138,7 @@ TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaint
             marca->setVisible(false);
             const QImage sem = base.grab(lugar).toImage();
             marca->setVisible(true);
-            quadros(2);
+            apoio::quadrosDoRelogio(2);
             return sem;
         };
         const QImage sem = sob();
@@ -170,11 +154,11 @@ TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaint
         EXPECT_GT(noAnel, 8) << "the arc is drawn";
         EXPECT_EQ(foraDoAnel, 0) << "off its ring the mark shows exactly what lies under it";
 
-        PinturasContadas pinturas;
+        apoio::PinturasContadas pinturas;
         qApp->installEventFilter(&pinturas);
         const int copias = marca->fundo()->copias();
         const int desenhados = marca->quadrosDesenhados();
-        quadros(120);
+        apoio::quadrosDoRelogio(120);
         qApp->removeEventFilter(&pinturas);
         // Each of its dozen angles is drawn once over the kept background, then copied; what
         // the screen shows is the arc over exactly what lies under it.
@@ -199,13 +183,13 @@ TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaint
         paleta.setColor(QPalette::Window, QColor(0x20, 0x90, 0x60));
         base.setPalette(paleta);
         base.update();
-        quadros(6);
+        apoio::quadrosDoRelogio(6);
         EXPECT_EQ(marca->fundo()->copias(), copias + 1);
         const QImage novo = sob();
         EXPECT_NE(novo, sem);
         EXPECT_EQ(diferencasDoGiro(base.grab(lugar).toImage(), novo).second, 0);
         // On screen too: no frame drawn over the old background is shown again.
-        quadros(30);
+        apoio::quadrosDoRelogio(30);
         EXPECT_EQ(diferencasDoGiro(naTela(), novo).second, 0);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
