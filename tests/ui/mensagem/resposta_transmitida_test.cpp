@@ -1367,6 +1367,40 @@ TEST_F(RespostaTransmitidaTeste, ADragAcrossSpacesSelectsTheWholeAnswer) {
     EXPECT_EQ(comEspacos, inteira);
 }
 
+namespace {
+
+// Where a stretch puts each component of its drawing (code, tables, pictures) and each line of
+// its texts, in its own coordinates, top to bottom; how its texts are cut into runs aside.
+QList<QRect> lugaresDoDesenho(RespostaTransmitida& r) {
+    QList<QRect> lugares;
+    for (markdown::VistaMarkdown* m : r.findChildren<markdown::VistaMarkdown*>()) {
+        if (!m->isVisibleTo(&r)) continue;
+        for (QWidget* w : m->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisibleTo(&r)) continue;
+            auto* t = qobject_cast<TextoRico*>(w);
+            if (!t) {
+                lugares.append(QRect(w->mapTo(&r, QPoint(0, 0)), w->size()));
+                continue;
+            }
+            QTextDocument* doc = t->documento();
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                const QRectF caixa = doc->documentLayout()->blockBoundingRect(b);
+                for (int i = 0; i < b.layout()->lineCount(); ++i) {
+                    const QTextLine linha = b.layout()->lineAt(i);
+                    lugares.append(QRect(t->mapTo(&r, QPoint(qRound(caixa.left() + linha.x()),
+                                                             qRound(caixa.top() + linha.y()))),
+                                         QSize(qCeil(linha.naturalTextWidth()), qCeil(linha.height()))));
+                }
+            }
+        }
+    }
+    std::sort(lugares.begin(), lugares.end(),
+              [](const QRect& a, const QRect& b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
+    return lugares;
+}
+
+} // namespace
+
 // Where every line of text and every block drawn apart (code) sits in a stretch laid out in
 // a 600-pixel column, top to bottom.
 QList<int> geometria(RespostaTransmitida& r) {
@@ -1381,23 +1415,8 @@ QList<int> geometria(RespostaTransmitida& r) {
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
     QList<int> ys;
-    for (markdown::VistaMarkdown* m : r.findChildren<markdown::VistaMarkdown*>()) {
-        if (!m->isVisibleTo(&r)) continue;
-        for (QWidget* w : m->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!w->isVisibleTo(&r)) continue;
-            auto* t = qobject_cast<TextoRico*>(w);
-            if (!t) {
-                ys.append(w->mapTo(&r, QPoint(0, 0)).y());
-                continue;
-            }
-            QTextDocument* doc = t->documento();
-            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-                const QRectF caixa = doc->documentLayout()->blockBoundingRect(b);
-                for (int i = 0; i < b.layout()->lineCount(); ++i)
-                    ys.append(t->mapTo(&r, QPoint(0, qRound(caixa.top() + b.layout()->lineAt(i).y()))).y());
-            }
-        }
-    }
+    for (const QRect& lugar : lugaresDoDesenho(r))
+        ys.append(lugar.y());
     ys.append(r.height());
     std::sort(ys.begin(), ys.end());
     r.setParent(nullptr);
@@ -1466,36 +1485,6 @@ TEST_F(RespostaTransmitidaTeste, AStreamedAnswerSitsWhereTheFinishedOneDoes) {
 }
 
 namespace {
-
-// Where a stretch puts each component of its drawing (code, tables, pictures) and each line of
-// its texts, in its own coordinates, top to bottom; how its texts are cut into runs aside.
-QList<QRect> lugaresDoDesenho(RespostaTransmitida& r) {
-    QList<QRect> lugares;
-    for (markdown::VistaMarkdown* m : r.findChildren<markdown::VistaMarkdown*>()) {
-        if (!m->isVisibleTo(&r)) continue;
-        for (QWidget* w : m->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!w->isVisibleTo(&r)) continue;
-            auto* t = qobject_cast<TextoRico*>(w);
-            if (!t) {
-                lugares.append(QRect(w->mapTo(&r, QPoint(0, 0)), w->size()));
-                continue;
-            }
-            QTextDocument* doc = t->documento();
-            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-                const QRectF caixa = doc->documentLayout()->blockBoundingRect(b);
-                for (int i = 0; i < b.layout()->lineCount(); ++i) {
-                    const QTextLine linha = b.layout()->lineAt(i);
-                    lugares.append(QRect(t->mapTo(&r, QPoint(qRound(caixa.left() + linha.x()),
-                                                             qRound(caixa.top() + linha.y()))),
-                                         QSize(qCeil(linha.naturalTextWidth()), qCeil(linha.height()))));
-                }
-            }
-        }
-    }
-    std::sort(lugares.begin(), lugares.end(),
-              [](const QRect& a, const QRect& b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
-    return lugares;
-}
 
 std::string comoTexto(const QList<QRect>& lugares) {
     QStringList l;
