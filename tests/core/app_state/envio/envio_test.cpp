@@ -162,7 +162,8 @@ TEST_F(Envio, AnswersInARowReadNoWholeHistoryAndSendWhatTheRowsHold) {
             const quint64 leituras = historicosDoBanco().leiturasCompletas();
             const quint64 copias = CasaLumora::copiasGravadas();
             ASSERT_EQ(aguardar(estado().envio().send(pedido)), ResultadoEnvio::enviado) << caso.nome;
-            ate([&] { return !estado().motor().conversaOcupada(id); });
+            // The copy is written off the interface thread, and may land after the turn ends.
+            ate([&] { return !estado().motor().conversaOcupada(id) && CasaLumora::copiasGravadas() != copias; });
             EXPECT_EQ(historicosDoBanco().leiturasCompletas() - leituras, 0u) << caso.nome << " #" << i;
             // One copy per answer: the turn's, with the prompt and the answer.
             EXPECT_EQ(CasaLumora::copiasGravadas() - copias, 1u) << caso.nome << " #" << i;
