@@ -1,6 +1,6 @@
-// TeX to SVG for the app's JavaScript worker (bundled into one IIFE at build time; the
-// worker reaches it through the global the bundle is given). One MathJax document is
-// made once and reused for every formula.
+// TeX to SVG for the app's JavaScript worker (bundled into one ES module at build time by
+// empacotar_matematica.cjs; the worker calls its export). One MathJax document is made once
+// and reused for every formula.
 import { mathjax } from 'mathjax-full/js/mathjax.js';
 import { TeX } from 'mathjax-full/js/input/tex.js';
 import { SVG } from 'mathjax-full/js/output/svg.js';

@@ -58,7 +58,7 @@ namespace formulas {
 // The picture of an SVG that MathJax made: its size in "ex" read at `pixelsDaFonte`, the
 // colour put in place of "currentColor".
 QImage desenharSvg(const QString& svg, const QColor& cor, int pixelsDaFonte, qreal densidade);
-// The resource of the TeX bundle and its global.
-inline constexpr auto recurso = ":/js/matematica.js";
+// The resource of the TeX bundle (an ES module) and the name its errors go by.
+inline constexpr auto recurso = ":/js/matematica.mjs";
 inline constexpr auto global = "LumoraMatematica";
 } // namespace formulas

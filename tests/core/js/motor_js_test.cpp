@@ -12,9 +12,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The TeX bundle the build puts in the resources.
-const QString pacote = u":/js/matematica.js"_s;
+// The TeX bundle the build puts in the resources (an ES module whose bytecode it compiles), and
+// the same bundle as a plain script, which the engine compiles from its source.
+const QString pacote = u":/js/matematica.mjs"_s;
 const QString global = u"LumoraMatematica"_s;
+const QString pacoteEmScript = u":/testes/matematica.js"_s;
+
+// Calls each formula (in each display mode) on one bundle and waits for every answer.
+QList<ResultadoJs> desenhar(const QString& recurso, const QStringList& formulas) {
+    QList<ResultadoJs> respostas;
+    QObject contexto;
+    for (const QString& tex : formulas)
+        for (const bool exibida : {true, false})
+            MotorJs::instance().chamar(recurso, global, u"tex2svg"_s, {tex, exibida}, &contexto,
+                                       [&](ResultadoJs r) { respostas.append(r); });
+    const qsizetype esperadas = formulas.size() * 2;
+    if (!QTest::qWaitFor([&] { return respostas.size() == esperadas; }, 300'000)) return {};
+    return respostas;
+}
 
 TEST(MotorJs, MissingBundleOrFunctionIsAnErrorAnswer) {
     // Scripts and ES modules: a bundle that is not there, a function it does not have.
@@ -60,6 +75,53 @@ TEST(MotorJs, CallsRunInOrderAndAnswerOnTheInterfaceThread) {
     EXPECT_EQ(respostas, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
     // The engine and the bundles came from the JavaScript module, mapped by the first call.
     EXPECT_TRUE(modulo_opcional::carregado(u"Js"_s));
+}
+
+TEST(MotorJs, CompiledTexModuleDrawsAsTheScriptDoes) {
+    // The library's features the answers use, the stores through its setters (environments,
+    // tags and labels, class changes of atoms, macros that rewrite the parser's text, styles),
+    // macros defined by one formula and used by the next, TeX it shows as an error box, and a
+    // formula it throws on (a tooltip wants the events of a page).
+    const QStringList formulas{
+        u"\\frac{a}{b} + \\sqrt{x^2 + 1}"_s,
+        u"\\sum_{i=1}^{n} i = \\frac{n(n+1)}{2}"_s,
+        u"\\int_0^\\infty e^{-x^2}\\,dx = \\frac{\\sqrt\\pi}{2}"_s,
+        u"\\begin{pmatrix} 1 & 2 \\\\ 3 & 4 \\end{pmatrix} \\begin{vmatrix} x \\end{vmatrix}"_s,
+        u"f(x) = \\begin{cases} x & x > 0 \\\\ -x & \\text{otherwise} \\end{cases}"_s,
+        u"\\begin{align} x &= 1 \\tag{1} \\label{eq:um} \\\\ y &= 2 \\end{align}"_s,
+        u"\\eqref{eq:um} \\ref{eq:um} \\tag{*} x"_s,
+        u"\\begin{array}{c|lr} a & b & c \\\\ \\hline 1 & 2 & 3 \\end{array}"_s,
+        u"\\color{red}{x} + \\textcolor{blue}{y} \\colorbox{yellow}{z} \\boxed{E = mc^2}"_s,
+        u"\\mathbb{R} \\mathcal{C} \\mathfrak{g} \\boldsymbol{\\alpha} \\operatorname{tr}(A)"_s,
+        u"\\mathord{+} \\mathbin{x} \\mathrel{y} \\mathop{z} \\mathpunct{,} \\mathinner{w}"_s,
+        u"\\left( \\frac{1}{2} \\right] \\big( \\Big[ \\bigg\\{ \\Bigg\\langle"_s,
+        u"\\ce{H2O + CO2 -> H2CO3} \\pu{123 kJ/mol} \\ce{A <=> B}"_s,
+        u"\\cancel{x} \\cancelto{0}{w} \\underbrace{a + b}_{n} \\xrightarrow[below]{above}"_s,
+        u"\\bbox[5px,border:2px solid red]{x} \\style{color:red}{y} \\class{k}{z}"_s,
+        u"\\newcommand{\\R}{\\mathbb{R}} \\def\\quadrado#1{#1^2} \\R^n"_s,
+        u"\\R \\quadrado{x}"_s,
+        u"\\begin{CD} A @>f>> B \\\\ @VgVV @VVhV \\\\ C @>>k> D \\end{CD}"_s,
+        u"\\text{Olá, ção — “aspas” 中文} \\mbox{abc} \\textbf{negrito}"_s,
+        u"\\sideset{_1^2}{_3^4}\\sum \\prescript{a}{b}{X} \\substack{a \\\\ b}"_s,
+        u"\\frac{a"_s,
+        u"\\naoExiste{x}"_s,
+        u"\\mathtip{x}{dica}"_s,
+    };
+    // A fresh worker, so that its first formula is the first the module's code draws.
+    MotorJs::reiniciarParaTeste();
+    const QList<ResultadoJs> doModulo = desenhar(pacote, formulas);
+    const QList<ResultadoJs> doScript = desenhar(pacoteEmScript, formulas);
+    ASSERT_EQ(doModulo.size(), formulas.size() * 2);
+    ASSERT_EQ(doScript.size(), doModulo.size());
+    int desenhadas = 0;
+    for (qsizetype i = 0; i < doModulo.size(); ++i) {
+        const QString qual = formulas.at(i / 2) + (i % 2 ? u" (inline)"_s : u" (display)"_s);
+        EXPECT_EQ(doModulo.at(i).ok, doScript.at(i).ok) << qPrintable(qual);
+        EXPECT_EQ(doModulo.at(i).valor, doScript.at(i).valor) << qPrintable(qual);
+        if (doModulo.at(i).ok && doModulo.at(i).valor.startsWith(u"<svg"_s)) ++desenhadas;
+    }
+    // All but the last were drawn.
+    EXPECT_EQ(desenhadas, (formulas.size() - 1) * 2);
 }
 
 } // namespace
