@@ -8,7 +8,7 @@
 // engine's plain path, where the same setter runs and the store succeeds. So every assignment
 // to a property that some accessor of the bundle can set is written by a computed key here;
 // nothing else changes, which the script checks by writing those assignments back and comparing
-// the result with the plain minified bundle.
+// the result with the plain minified bundle. atributos_do_mathjax.js runs first (it says why).
 const fs = require('fs');
 const path = require('path');
 const esbuild = require('esbuild');
@@ -19,8 +19,22 @@ if (!saida) {
   process.exit(2);
 }
 
+// The constructor atributos_do_mathjax.js stands in for, as the pinned library writes it.
+const atributosDaBiblioteca = `function Attributes(defaults, global) {
+        this.global = global;
+        this.defaults = Object.create(global);
+        this.inherited = Object.create(this.defaults);
+        this.attributes = Object.create(this.inherited);
+        Object.assign(this.defaults, defaults);
+    }`;
+
 const opcoes = {
-  entryPoints: [path.join(__dirname, 'matematica.js')],
+  // The entry, after the library's constructor is stood in for.
+  stdin: {
+    contents: "import './atributos_do_mathjax.js';\nexport * from './matematica.js';\n",
+    resolveDir: __dirname,
+    sourcefile: 'matematica_no_motor.js',
+  },
   bundle: true,
   format: 'esm',
   target: 'es2017',
@@ -51,6 +65,9 @@ function reescrever(marcado, marca) {
 const chave = (n) => `__lumora_chave_${n}`;
 
 (async () => {
+  if (String(require('mathjax-full/js/core/MmlTree/Attributes.js').Attributes) !== atributosDaBiblioteca)
+    falhar("MathJax's Attributes constructor changed: atributos_do_mathjax.js no longer makes the same objects");
+
   // Local names kept, so that two builds differ only where their code does.
   const comNomes = { minifyIdentifiers: false };
   const simples = texto(await esbuild.build({ ...opcoes, ...comNomes }));
