@@ -90,14 +90,17 @@ const chave = (n) => `__lumora_chave_${n}`;
   // Those properties renamed to markers: esbuild renames a property name where code reads or
   // writes it, never inside a string, so a marker followed by an assignment is such a write.
   const marca = '__lumora_acessor_';
-  if (simples.includes(marca)) falhar('the marker occurs in the bundle');
+  if (simples.includes(marca) || simples.includes(chave(''))) falhar('the marker occurs in the bundle');
   const cache = {};
   for (const n of nomes) cache[n] = marca + n;
   const lista = [...nomes].map((n) => n.replace(/\$/g, '\\$')).join('|');
   const marcar = { mangleProps: new RegExp(`^(${lista})$`), mangleCache: cache };
 
   // Written back by name, the rewritten bundle is the plain one again.
-  const conferido = reescrever(texto(await esbuild.build({ ...opcoes, ...comNomes, ...marcar })), marca);
+  const marcado = texto(await esbuild.build({ ...opcoes, ...comNomes, ...marcar }));
+  // An increment written before its operand is a store this script does not rewrite.
+  if (new RegExp(`(?:\\+\\+|--)[\\w$.]*\\.${marca}`).test(marcado)) falhar('an accessor incremented in place');
+  const conferido = reescrever(marcado, marca);
   if (conferido.escritas === 0) falhar('no assignment to an accessor found');
   const deVolta = conferido.corpo.replace(/\[__lumora_chave_([\w$]+)\]/g, (_, n) => `.${n}`)
     // a renamed key no longer matches its value's name: {nome: nome} is written {nome} again
