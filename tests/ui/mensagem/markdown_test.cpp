@@ -1,5 +1,6 @@
 #include "ui/mensagem/markdown.h"
 
+#include "core/js/motor_js.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/texto_rico.h"
 
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -505,6 +507,12 @@ TEST_F(MarkdownTeste, AGrowingTailDrawsOnlyTheBlocksThatCanHaveChanged) {
          {u"Veja [o site].\n\nMais"_s, u"Veja [o site].\n\nMais\n\n[o site]: https://example.com"_s},
          {2}},
     };
+    // The formulas of every step are drawn first: a picture arriving between the growing drawing
+    // and the fresh one would tell them apart.
+    for (const auto& c : casos)
+        for (const QString& texto : c.passos)
+            VistaNaJanela{texto};
+    ASSERT_TRUE(QTest::qWaitFor([] { return MotorJs::instance().pendentes() == 0; }, 120'000));
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
         tema::aplicar(modo, 1.0);
         for (const auto& c : casos) {
