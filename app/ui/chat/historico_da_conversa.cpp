@@ -5,8 +5,8 @@
 #include "ui/mensagem/message_view.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QHBoxLayout>
+#include <QList>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -146,7 +146,8 @@ void SeparadorDeDia::paintEvent(QPaintEvent*) {
 
 // ---- Body width
 
-QString aplicarFaixaDoMiolo(QHBoxLayout* linha, const QString& layout, const std::function<void(int)>& limitar) {
+QString aplicarFaixaDoMiolo(QHBoxLayout* linha, const QString& layout,
+                            const std::function<void(int)>& limitar) {
     if (layout == u"full"_s) {
         linha->setContentsMargins(tema::espaco::m, 0, tema::espaco::g + tema::espaco::xs, 0);
         limitar(QWIDGETSIZE_MAX);
@@ -250,7 +251,8 @@ LinhaDoHistoricoView::LinhaDoHistoricoView(const QString& mensagemId, MessageVie
 
 void LinhaDoHistoricoView::definirLayout(const QString& layout) {
     if (_layout == (layout == u"full"_s ? layout : u"boxed"_s)) return;
-    _layout = aplicarFaixaDoMiolo(_linha, layout, [this](int largura) { _coluna->definirLarguraMaxima(largura); });
+    _layout =
+        aplicarFaixaDoMiolo(_linha, layout, [this](int largura) { _coluna->definirLarguraMaxima(largura); });
 }
 
 void LinhaDoHistoricoView::definirDivisor(bool mostrar) {

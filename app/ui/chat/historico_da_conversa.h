@@ -64,7 +64,8 @@ private:
 // it take the width, with a small side margin (larger on the right). Any other value counts as
 // "boxed". `linha` holds a stretch, what the band holds and a stretch; `limitar` gives the
 // held part its widest. Returns the value kept ("boxed" or "full").
-QString aplicarFaixaDoMiolo(QHBoxLayout* linha, const QString& layout, const std::function<void(int)>& limitar);
+QString aplicarFaixaDoMiolo(QHBoxLayout* linha, const QString& layout,
+                            const std::function<void(int)>& limitar);
 
 // A widget in the body-width band (see aplicarFaixaDoMiolo).
 class MioloDaConversa : public QWidget {

@@ -122,7 +122,8 @@ TEST(HistoricoDaConversa, TheRowPlacesItsPartsAsAWidgetInTheBandWould) {
         m.status = u"completed"_s;
         return m;
     };
-    const QString longo = QString(u"Uma frase que quebra em várias linhas conforme a largura da coluna. "_s).repeated(30);
+    const QString longo =
+        QString(u"Uma frase que quebra em várias linhas conforme a largura da coluna. "_s).repeated(30);
     struct Partes {
         MessageView* vista;
         QWidget* sanfona;
@@ -146,14 +147,17 @@ TEST(HistoricoDaConversa, TheRowPlacesItsPartsAsAWidgetInTheBandWould) {
         const char* papel;
         bool comAsBordas;
     } casos[] = {
-        {"boxed", 420, "assistant", true}, {"boxed", 713, "assistant", false}, {"boxed", 981, "user", true},
-        {"boxed", 1500, "assistant", true}, {"boxed", 1501, "user", false},   {"full", 420, "user", true},
-        {"full", 713, "assistant", true},  {"full", 1500, "assistant", false}, {"outro", 1200, "assistant", true},
+        {"boxed", 420, "assistant", true},  {"boxed", 713, "assistant", false},
+        {"boxed", 981, "user", true},       {"boxed", 1500, "assistant", true},
+        {"boxed", 1501, "user", false},     {"full", 420, "user", true},
+        {"full", 713, "assistant", true},   {"full", 1500, "assistant", false},
+        {"outro", 1200, "assistant", true},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(std::string(caso.layout) + " " + std::to_string(caso.largura) + " " + caso.papel);
         const QString layout = QString::fromLatin1(caso.layout);
-        const Message m = mensagem(caso.papel, caso.papel == std::string("user") ? u"Qual a capital?"_s : longo);
+        const Message m =
+            mensagem(caso.papel, caso.papel == std::string("user") ? u"Qual a capital?"_s : longo);
         // The row.
         const Partes a = partes(m);
         LinhaDoHistoricoView linha(u"m"_s, a.vista, layout);
@@ -209,7 +213,8 @@ TEST(HistoricoDaConversa, TheRowPlacesItsPartsAsAWidgetInTheBandWould) {
         // The message grows: asked its height before anything is laid out again, each says the
         // new one, as the list asks once the sizes above the change were asked again.
         const Message maior = mensagem(caso.papel, m.text() + u"\n\n"_s + longo);
-        for (const auto& [vista, topo] : {std::pair<MessageView*, QWidget*>{a.vista, &linha}, {b.vista, &referencia}}) {
+        for (const auto& [vista, topo] :
+             {std::pair<MessageView*, QWidget*>{a.vista, &linha}, {b.vista, &referencia}}) {
             EntradasDaMensagem e;
             e.mensagem = maior;
             vista->definir(e, {});
