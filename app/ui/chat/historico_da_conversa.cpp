@@ -5,11 +5,12 @@
 #include "ui/mensagem/message_view.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QHBoxLayout>
+#include <QList>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 using namespace Qt::StringLiterals;
@@ -145,6 +146,25 @@ void SeparadorDeDia::paintEvent(QPaintEvent*) {
 
 // ---- Body width
 
+QString aplicarFaixaDoMiolo(QHBoxLayout* linha, const QString& layout,
+                            const std::function<void(int)>& limitar) {
+    if (layout == u"full"_s) {
+        linha->setContentsMargins(tema::espaco::m, 0, tema::espaco::g + tema::espaco::xs, 0);
+        limitar(QWIDGETSIZE_MAX);
+        linha->setStretch(0, 0);
+        linha->setStretch(1, 1);
+        linha->setStretch(2, 0);
+        return layout;
+    }
+    linha->setContentsMargins(0, 0, 0, 0);
+    limitar(980);
+    // The held part takes the width up to its limit; the sides share what is left.
+    linha->setStretch(0, 1);
+    linha->setStretch(1, 1000);
+    linha->setStretch(2, 1);
+    return u"boxed"_s;
+}
+
 MioloDaConversa::MioloDaConversa(QWidget* filho, const QString& layout, QWidget* pai)
     : QWidget(pai), _filho(filho) {
     // Draws nothing of its own: a row that grows paints only what comes into view.
@@ -166,42 +186,73 @@ QSize MioloDaConversa::sizeHint() const {
 }
 
 void MioloDaConversa::definirLayout(const QString& layout) {
-    const QString novo = layout == u"full"_s ? layout : u"boxed"_s;
-    if (novo == _layout) return;
-    _layout = novo;
-    if (_layout == u"full"_s) {
-        _linha->setContentsMargins(tema::espaco::m, 0, tema::espaco::g + tema::espaco::xs, 0);
-        _filho->setMaximumWidth(QWIDGETSIZE_MAX);
-        _linha->setStretch(0, 0);
-        _linha->setStretch(1, 1);
-        _linha->setStretch(2, 0);
-    } else {
-        _linha->setContentsMargins(0, 0, 0, 0);
-        _filho->setMaximumWidth(980);
-        // The child takes the width up to its limit; the sides share what is left.
-        _linha->setStretch(0, 1);
-        _linha->setStretch(1, 1000);
-        _linha->setStretch(2, 1);
-    }
+    if (_layout == (layout == u"full"_s ? layout : u"boxed"_s)) return;
+    _layout = aplicarFaixaDoMiolo(_linha, layout, [this](int largura) { _filho->setMaximumWidth(largura); });
 }
 
 // ---- One row
+
+// The row's column in the band. It counts in the band's row as a plain widget holding it would
+// (see QWidgetItem): its least width within its widest, its widest that alone whatever it holds,
+// so the row shares its width out to the pixel as a row with such a widget does.
+class ColunaDoMiolo final : public QVBoxLayout {
+public:
+    void definirLarguraMaxima(int largura) {
+        if (largura == _larguraMaxima) return;
+        _larguraMaxima = largura;
+        invalidate();
+    }
+    QSize minimumSize() const override {
+        QSize s = QVBoxLayout::minimumSize();
+        s.setWidth(std::min(s.width(), _larguraMaxima));
+        return s;
+    }
+    QSize maximumSize() const override { return {_larguraMaxima, QWIDGETSIZE_MAX}; }
+
+private:
+    int _larguraMaxima = QWIDGETSIZE_MAX;
+};
+
+// The row's band. A change inside the row invalidates the row's own layout alone (see
+// QWidget::updateGeometry), and a layout within it keeps what it measured until the row is
+// laid out again: the band passes it on to the column, so the row answers its new height at
+// once when asked before that (as the list does, see ListaDeMensagens::disporAgora).
+class FaixaDaLinha final : public QHBoxLayout {
+public:
+    using QHBoxLayout::QHBoxLayout;
+    void definirColuna(QLayout* coluna) { _coluna = coluna; }
+    void invalidate() override {
+        QHBoxLayout::invalidate();
+        if (_coluna) _coluna->invalidate();
+    }
+
+private:
+    QLayout* _coluna = nullptr;
+};
 
 LinhaDoHistoricoView::LinhaDoHistoricoView(const QString& mensagemId, MessageView* vista,
                                            const QString& layout, QWidget* pai)
     : QWidget(pai), _id(mensagemId), _vista(vista) {
     setObjectName(u"viva-"_s + mensagemId);
     setAttribute(Qt::WA_StaticContents);
-    auto* dentro = new QWidget;
-    dentro->setAttribute(Qt::WA_StaticContents);
-    _coluna = new QVBoxLayout(dentro);
+    auto* faixa = new FaixaDaLinha(this);
+    _linha = faixa;
+    _linha->setSpacing(0);
+    _linha->addStretch();
+    _coluna = new ColunaDoMiolo;
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(0);
+    _linha->addLayout(_coluna);
+    faixa->definirColuna(_coluna);
+    _linha->addStretch();
     _coluna->addWidget(vista);
-    _miolo = new MioloDaConversa(dentro, layout);
-    auto* fora = new QVBoxLayout(this);
-    fora->setContentsMargins(0, 0, 0, 0);
-    fora->addWidget(_miolo);
+    definirLayout(layout);
+}
+
+void LinhaDoHistoricoView::definirLayout(const QString& layout) {
+    if (_layout == (layout == u"full"_s ? layout : u"boxed"_s)) return;
+    _layout =
+        aplicarFaixaDoMiolo(_linha, layout, [this](int largura) { _coluna->definirLarguraMaxima(largura); });
 }
 
 void LinhaDoHistoricoView::definirDivisor(bool mostrar) {

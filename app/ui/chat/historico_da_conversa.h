@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class MessageView;
@@ -59,8 +60,14 @@ private:
     qint64 _instante;
 };
 
-// "boxed" centres the child up to 980 wide; "full" lets it take the width, with a small
-// side margin (larger on the right). Any other value counts as "boxed".
+// The body-width band across a row: "boxed" centres what it holds up to 980 wide; "full" lets
+// it take the width, with a small side margin (larger on the right). Any other value counts as
+// "boxed". `linha` holds a stretch, what the band holds and a stretch; `limitar` gives the
+// held part its widest. Returns the value kept ("boxed" or "full").
+QString aplicarFaixaDoMiolo(QHBoxLayout* linha, const QString& layout,
+                            const std::function<void(int)>& limitar);
+
+// A widget in the body-width band (see aplicarFaixaDoMiolo).
 class MioloDaConversa : public QWidget {
     Q_OBJECT
 public:
@@ -76,14 +83,20 @@ private:
     QString _layout;
 };
 
-// One row of the history, identified "viva-" and the message id.
+class ColunaDoMiolo;
+
+// One row of the history, identified "viva-" and the message id. Its parts stand in one
+// column in the body-width band, laid out by the row itself: no widget in between that would
+// only arrange them (each is one more to walk, lay out and paint at every frame of an answer
+// that streams).
 class LinhaDoHistoricoView : public QWidget {
     Q_OBJECT
 public:
     LinhaDoHistoricoView(const QString& mensagemId, MessageView* vista, const QString& layout,
                          QWidget* pai = nullptr);
     MessageView* vista() const { return _vista; }
-    void definirLayout(const QString& layout) { _miolo->definirLayout(layout); }
+    void definirLayout(const QString& layout);
+    const QString& layout() const { return _layout; }
     // Shows or hides the turn divider.
     void definirDivisor(bool mostrar);
     // The day separator for that instant, or none.
@@ -96,8 +109,9 @@ public:
 
 private:
     QString _id;
-    MioloDaConversa* _miolo = nullptr;
-    QVBoxLayout* _coluna = nullptr;
+    QHBoxLayout* _linha = nullptr;
+    ColunaDoMiolo* _coluna = nullptr;
+    QString _layout;
     MessageView* _vista = nullptr;
     DivisorDeTurno* _divisor = nullptr;
     SeparadorDeDia* _separador = nullptr;

@@ -2132,11 +2132,11 @@ TEST_F(PaginaDoChat, TheHistoryShowsTurnsDaysAndTheCardsOfATask) {
     navegador->resize(1500, 720);
     girar();
     QWidget* linhaDoP1 = pagina->findChild<QWidget*>(u"viva-"_s + p1.id);
-    EXPECT_LE(linhaDoP1->findChild<MioloDaConversa*>()->filho()->width(), 980);
+    EXPECT_LE(linhaDoP1->findChild<MessageView*>()->width(), 980);
     apoio::preferir(u"layout_da_conversa"_s, ValorDePreferencia(u"full"_s));
     avisarMudancaDosServicos();
     girar();
-    EXPECT_GT(linhaDoP1->findChild<MioloDaConversa*>()->filho()->width(), 980);
+    EXPECT_GT(linhaDoP1->findChild<MessageView*>()->width(), 980);
 }
 
 TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {

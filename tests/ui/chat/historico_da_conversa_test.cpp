@@ -1,7 +1,11 @@
 #include "ui/chat/historico_da_conversa.h"
 
+#include "ui/base/tema.h"
+#include "ui/mensagem/message_view.h"
+
 #include <QApplication>
 #include <QDateTime>
+#include <QImage>
 #include <QVBoxLayout>
 
 #include <set>
@@ -104,6 +108,124 @@ TEST(HistoricoDaConversa, TheBodyIsMeasuredAtTheWidthItIsShownAt) {
         EXPECT_NEAR(corpo->x(), caso.x, 1);
         EXPECT_NEAR(corpo->width(), caso.larguraDoCorpo, 2);
         EXPECT_EQ(corpo->height(), corpo->heightForWidth(corpo->width()));
+    }
+}
+
+// A row lays its parts out itself, in the body-width band, to the pixel where a widget holding
+// them in that band puts them: at every width and layout the row is as tall, each part sits at
+// the same place, and the row draws the same picture.
+TEST(HistoricoDaConversa, TheRowPlacesItsPartsAsAWidgetInTheBandWould) {
+    tema::aplicar(tema::Modo::claro, 1.0);
+    const qint64 dia = QDateTime(QDate(2026, 3, 3), QTime(12, 0)).toMSecsSinceEpoch();
+    const auto mensagem = [dia](const char* papel, const QString& texto) {
+        Message m(u"m"_s, u"c"_s, QString::fromLatin1(papel), {ContentPart::text(texto)}, dia, dia + 2500);
+        m.status = u"completed"_s;
+        return m;
+    };
+    const QString longo =
+        QString(u"Uma frase que quebra em várias linhas conforme a largura da coluna. "_s).repeated(30);
+    struct Partes {
+        MessageView* vista;
+        QWidget* sanfona;
+    };
+    // An accordion that would rather be wider than the band, and even at its least is.
+    class Larga : public QWidget {
+    public:
+        QSize sizeHint() const override { return {1200, 30}; }
+        QSize minimumSizeHint() const override { return {1100, 30}; }
+    };
+    const auto partes = [](const Message& m) {
+        Partes p{new MessageView, new Larga};
+        EntradasDaMensagem e;
+        e.mensagem = m;
+        p.vista->definir(e, {});
+        return p;
+    };
+    const struct {
+        const char* layout;
+        int largura;
+        const char* papel;
+        bool comAsBordas;
+    } casos[] = {
+        {"boxed", 420, "assistant", true},  {"boxed", 713, "assistant", false},
+        {"boxed", 981, "user", true},       {"boxed", 1500, "assistant", true},
+        {"boxed", 1501, "user", false},     {"full", 420, "user", true},
+        {"full", 713, "assistant", true},   {"full", 1500, "assistant", false},
+        {"outro", 1200, "assistant", true},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string(caso.layout) + " " + std::to_string(caso.largura) + " " + caso.papel);
+        const QString layout = QString::fromLatin1(caso.layout);
+        const Message m =
+            mensagem(caso.papel, caso.papel == std::string("user") ? u"Qual a capital?"_s : longo);
+        // The row.
+        const Partes a = partes(m);
+        LinhaDoHistoricoView linha(u"m"_s, a.vista, layout);
+        // The same parts in a widget, in the band, in a row.
+        const Partes b = partes(m);
+        QWidget referencia;
+        auto* fora = new QVBoxLayout(&referencia);
+        fora->setContentsMargins(0, 0, 0, 0);
+        auto* dentro = new QWidget;
+        auto* coluna = new QVBoxLayout(dentro);
+        coluna->setContentsMargins(0, 0, 0, 0);
+        coluna->setSpacing(0);
+        fora->addWidget(new MioloDaConversa(dentro, layout));
+        if (caso.comAsBordas) {
+            linha.definirDivisor(true);
+            linha.definirSeparador(dia);
+            linha.definirSanfona(a.sanfona);
+            coluna->addWidget(new DivisorDeTurno);
+            coluna->addWidget(new SeparadorDeDia(dia));
+        } else {
+            delete a.sanfona;
+        }
+        coluna->addWidget(b.vista);
+        if (caso.comAsBordas)
+            coluna->addWidget(b.sanfona);
+        else
+            delete b.sanfona;
+
+        // As the list measures a row.
+        const auto alturaPara = [&caso](const QWidget& w) {
+            return w.hasHeightForWidth() ? w.heightForWidth(caso.largura) : w.sizeHint().height();
+        };
+        const int altura = alturaPara(referencia);
+        EXPECT_GT(altura, 0);
+        EXPECT_EQ(alturaPara(linha), altura);
+        for (QWidget* w : {static_cast<QWidget*>(&linha), &referencia}) {
+            w->resize(caso.largura, altura);
+            w->show();
+        }
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(a.vista->geometry().translated(a.vista->parentWidget()->mapTo(&linha, QPoint())),
+                  b.vista->geometry().translated(b.vista->parentWidget()->mapTo(&referencia, QPoint())));
+        if (caso.comAsBordas)
+            EXPECT_EQ(a.sanfona->mapTo(&linha, QPoint()), b.sanfona->mapTo(&referencia, QPoint()));
+        if (layout != u"full"_s) EXPECT_LE(a.vista->width(), 980);
+        // The window shown last gives its first button the focus, which draws it otherwise.
+        if (QWidget* foco = QApplication::focusWidget()) foco->clearFocus();
+        EXPECT_EQ(linha.grab().toImage(), referencia.grab().toImage());
+        // Nothing between the row and its parts.
+        EXPECT_EQ(a.vista->parentWidget(), &linha);
+
+        // The message grows: asked its height before anything is laid out again, each says the
+        // new one, as the list asks once the sizes above the change were asked again.
+        const Message maior = mensagem(caso.papel, m.text() + u"\n\n"_s + longo);
+        for (const auto& [vista, topo] :
+             {std::pair<MessageView*, QWidget*>{a.vista, &linha}, {b.vista, &referencia}}) {
+            EntradasDaMensagem e;
+            e.mensagem = maior;
+            vista->definir(e, {});
+            for (QWidget* w = vista; w && w != topo; w = w->parentWidget())
+                w->updateGeometry();
+        }
+        EXPECT_EQ(linha.hasHeightForWidth(), referencia.hasHeightForWidth());
+        const int novaAltura = alturaPara(linha);
+        EXPECT_EQ(novaAltura, alturaPara(referencia));
+        // An answer is measured at its width (a prompt's bubble by its hint, once laid out).
+        if (linha.hasHeightForWidth()) EXPECT_GT(novaAltura, altura);
     }
 }
 
