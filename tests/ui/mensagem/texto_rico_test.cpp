@@ -51,6 +51,13 @@ struct TextoRicoTeste : ::testing::Test {
         f.setPixelSize(15);
         return f;
     }
+    // A window that paints a white background under what it holds.
+    static void deBrancoAoFundo(QWidget& janela) {
+        janela.setAutoFillBackground(true);
+        QPalette paleta = janela.palette();
+        paleta.setColor(QPalette::Window, Qt::white);
+        janela.setPalette(paleta);
+    }
     static QString paragrafos() {
         return u"<p>Um parágrafo longo o bastante para quebrar em várias linhas quando a coluna é "
                u"estreita, e em menos quando é larga.</p><p>E um segundo, mais curto.</p>"_s;
@@ -385,10 +392,7 @@ TEST_F(TextoRicoTeste, WhatTheWindowShowsOfAChangedPieceIsAFreshDrawing) {
         {"a heading where the paragraph was", u"Um parágrafo.\n\n## Título"_s, 360},
     };
     QWidget janela;
-    janela.setAutoFillBackground(true);
-    QPalette paleta = janela.palette();
-    paleta.setColor(QPalette::Window, Qt::white);
-    janela.setPalette(paleta);
+    deBrancoAoFundo(janela);
     // The piece sits in a column that, as an answer's column does, draws nothing of its own:
     // what the column does not cover is not painted again when the piece changes.
     auto* fora = new QVBoxLayout(&janela);
@@ -461,10 +465,7 @@ TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLo
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         QWidget janela;
-        janela.setAutoFillBackground(true);
-        QPalette paleta = janela.palette();
-        paleta.setColor(QPalette::Window, Qt::white);
-        janela.setPalette(paleta);
+        deBrancoAoFundo(janela);
         auto* texto = new TextoRico(&janela);
         texto->definirPorPartes({u"<p>"_s + caso.inicio.toHtmlEscaped() + u"</p>"_s}, corpo(), Qt::black);
         texto->setGeometry(8, 8, 300, 300);
@@ -567,10 +568,7 @@ TEST_F(TextoRicoTeste, PartsGivenAgainKeepTheStartOfTheirFirstBlockWhenItReadsTh
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         QWidget janela;
-        janela.setAutoFillBackground(true);
-        QPalette paleta = janela.palette();
-        paleta.setColor(QPalette::Window, Qt::white);
-        janela.setPalette(paleta);
+        deBrancoAoFundo(janela);
         auto* vivo = new TextoRico(&janela);
         auto* novo = new TextoRico(&janela);
         vivo->definirPorPartes(caso.antes, corpo(), Qt::black, {}, caso.pecasAntes);
