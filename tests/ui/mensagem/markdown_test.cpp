@@ -562,3 +562,43 @@ TEST_F(MarkdownTeste, ARunReadsOnlyThePartsThatChanged) {
         EXPECT_TRUE(viva.imagem() == nova.imagem()) << p.texto.toStdString();
     }
 }
+
+// A drawing given its text again after its style or the theme changed (another density, the dark
+// theme, a larger text) draws every block again, whatever way the text went on: it looks as the
+// same text drawn at once in that style does.
+TEST_F(MarkdownTeste, ADrawingInAnotherStyleOrThemeDrawsEveryBlockAgain) {
+    const struct {
+        const char* nome;
+        bool compacta;
+        tema::Modo modo;
+        double escala;
+    } mudancas[] = {
+        {"a compact density", true, tema::Modo::claro, 1.0},
+        {"the dark theme", false, tema::Modo::escuro, 1.0},
+        {"a larger text", false, tema::Modo::claro, 1.25},
+    };
+    const struct {
+        QString antes, depois;
+        int blocos;
+    } passos[] = {
+        {u"Um.\n\nDois"_s, u"Um.\n\nDois e três"_s, 2},
+        {u"Um.\n\nDois"_s, u"Um.\n\nDois.\n\nTrês"_s, 3},
+    };
+    for (const auto& m : mudancas)
+        for (const auto& p : passos) {
+            SCOPED_TRACE(std::string(m.nome) + ": " + p.depois.toStdString());
+            tema::aplicar(tema::Modo::claro, 1.0);
+            VistaNaJanela viva(p.antes);
+            tema::aplicar(m.modo, m.escala);
+            const EstiloDoMarkdown estilo = EstiloDoMarkdown::daDensidade(m.compacta);
+            viva.vista->redefinir(p.depois, estilo);
+            EXPECT_EQ(viva.vista->blocosDesenhados(), p.blocos);
+            VistaNaJanela nova(p.depois);
+            nova.vista->redefinir(p.depois, estilo, true);
+            EXPECT_EQ(htmlDosTextos(*viva.vista), htmlDosTextos(*nova.vista));
+            const QImage a = viva.imagem();
+            const QImage b = nova.imagem();
+            EXPECT_EQ(a.size(), b.size());
+            EXPECT_TRUE(a == b);
+        }
+}
