@@ -624,21 +624,41 @@ VistaMarkdown::VistaMarkdown(const QString& texto, const EstiloDoMarkdown& estil
 }
 
 namespace {
-// What a drawing's look depends on besides its text.
+// What a drawing's look depends on besides its text. Asked several times on every reveal step
+// of a streaming tail with the same style and theme: the last one made is kept for those.
 QString assinaturaDoEstiloDoMarkdown(const EstiloDoMarkdown& e) {
     const tema::Tema& t = tema::atual();
-    return QStringList{QString::number(e.tamanhoDoCorpo),
-                       QString::number(e.alturaDaLinha),
-                       QString::number(e.pesoDoTitulo),
-                       QString::number(e.alturaDaLinhaDoTitulo),
-                       QString::number(e.espacoAcimaDoTitulo),
-                       QString::number(e.espacoAbaixoDoTitulo),
-                       e.corDoTexto.name(QColor::HexArgb),
-                       e.corDeLink.name(QColor::HexArgb),
-                       QString::number(t.escuro()),
-                       QString::number(t.escalaTexto()),
-                       t.cores().naSuperficieVariante.name(QColor::HexArgb)}
-        .join(u'\x1f');
+    struct Feita {
+        EstiloDoMarkdown estilo;
+        bool escuro = false;
+        double escala = 0;
+        QColor variante;
+        QString assinatura;
+    };
+    static Feita feita;
+    const QColor& variante = t.cores().naSuperficieVariante;
+    const EstiloDoMarkdown& f = feita.estilo;
+    if (!feita.assinatura.isEmpty() && f.tamanhoDoCorpo == e.tamanhoDoCorpo &&
+        f.alturaDaLinha == e.alturaDaLinha && f.pesoDoTitulo == e.pesoDoTitulo &&
+        f.alturaDaLinhaDoTitulo == e.alturaDaLinhaDoTitulo &&
+        f.espacoAcimaDoTitulo == e.espacoAcimaDoTitulo && f.espacoAbaixoDoTitulo == e.espacoAbaixoDoTitulo &&
+        f.corDoTexto == e.corDoTexto && f.corDeLink == e.corDeLink && feita.escuro == t.escuro() &&
+        feita.escala == t.escalaTexto() && feita.variante == variante)
+        return feita.assinatura;
+    feita = {e, t.escuro(), t.escalaTexto(), variante, {}};
+    feita.assinatura = QStringList{QString::number(e.tamanhoDoCorpo),
+                                   QString::number(e.alturaDaLinha),
+                                   QString::number(e.pesoDoTitulo),
+                                   QString::number(e.alturaDaLinhaDoTitulo),
+                                   QString::number(e.espacoAcimaDoTitulo),
+                                   QString::number(e.espacoAbaixoDoTitulo),
+                                   e.corDoTexto.name(QColor::HexArgb),
+                                   e.corDeLink.name(QColor::HexArgb),
+                                   QString::number(t.escuro()),
+                                   QString::number(t.escalaTexto()),
+                                   variante.name(QColor::HexArgb)}
+                           .join(u'\x1f');
+    return feita.assinatura;
 }
 } // namespace
 

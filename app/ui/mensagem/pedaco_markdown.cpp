@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pedaco_markdown {
 
@@ -203,8 +204,10 @@ void VistaDoPedaco::_ligarTextos(const QList<WebSource>& fontes) {
     };
     for (TextoRico* t : _markdown->textos()) {
         // A run filled again by a new text keeps the connections it has.
-        if (t->property("lumoraLigadoAoPedaco").toBool()) continue;
-        t->setProperty("lumoraLigadoAoPedaco", true);
+        if (std::any_of(_ligados.cbegin(), _ligados.cend(), [t](const QPointer<TextoRico>& l) { return l == t; }))
+            continue;
+        _ligados.removeIf([](const QPointer<TextoRico>& l) { return l.isNull(); });
+        _ligados.append(t);
         connect(t, &TextoRico::ancoraSobOPonteiro, this,
                 [this, fontes, linkWeb, cartaoDe](const QString& ancora, const QPoint& global) {
                     const int i = ancora.startsWith(u"#l"_qs) ? ancora.mid(2).toInt() : -1;

@@ -48,6 +48,7 @@ int numeroDeCitacao(const QString& visivel);
 
 class CitacoesNoTexto;
 class PreviaFlutuante;
+class TextoRico;
 
 class VistaDoPedaco : public QWidget {
     Q_OBJECT
@@ -103,6 +104,8 @@ private:
     QPointer<const VistaDoPedaco> _seguinte;
     bool _medido = false;
     markdown::VistaMarkdown* _markdown = nullptr;
+    // The text runs connected already (looked up on every reveal step of a streaming tail).
+    QList<QPointer<TextoRico>> _ligados;
     CitacoesNoTexto* _citacoes = nullptr;
     PreviaFlutuante* _previa = nullptr;
 };

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 
 #include <chrono>
@@ -69,6 +70,14 @@ void disporAteALista(QWidget* de, bool dePasso = false) {
 namespace {
 // Of a finished text, the last this many code units are drawn in views of a few blocks.
 constexpr qsizetype cortadoNoFimDoTexto = 16000;
+
+// The device pixel ratio a widget paints at, read from its window: asked of the widget, its
+// screen is looked up through every parent first, on every reveal step.
+qreal razaoDePixels(const QWidget* w) {
+    static const bool arredondada = qEnvironmentVariableIntValue("QT_WIDGETS_HIGHDPI_DOWNSCALE") > 0;
+    const QWindow* janela = w->window()->windowHandle();
+    return janela && !arredondada ? janela->devicePixelRatio() : w->devicePixelRatioF();
+}
 
 // Microseconds on a clock that never goes back, or on the manual clock a test installed.
 qint64 monotonoUs() {
@@ -842,9 +851,10 @@ QString RespostaTransmitida::_assinatura(const QString& aparencia) const {
 QString RespostaTransmitida::_aparencia() const {
     // Asked on every reveal step: made again only when something it is made of changed.
     const tema::Tema& t = tema::atual();
+    const qreal dpr = razaoDePixels(this);
     const ChaveDaAparencia chave{_entradas.idDoBloco,      _entradas.conversaId, _entradas.escuro,
                                  _entradas.compacta,       _entradas.linksEmEtiqueta, _entradas.souAdmin,
-                                 t.escuro(),               t.escalaTexto(),      devicePixelRatioF(),
+                                 t.escuro(),               t.escalaTexto(),      dpr,
                                  Idioma::codigo()};
     bool mesma = !_aparenciaGuardada.isEmpty() && chave == _chaveDaAparencia &&
                  _fontesDaAparencia.size() == _entradas.fontes.size();
@@ -864,7 +874,7 @@ QString RespostaTransmitida::_aparencia() const {
                                      QString::number(_entradas.souAdmin),
                                      QString::number(t.escuro()),
                                      QString::number(t.escalaTexto()),
-                                     QString::number(devicePixelRatioF()),
+                                     QString::number(dpr),
                                      Idioma::codigo(),
                                      fontes.join(u'\n')}
                              .join(u'\x1f');

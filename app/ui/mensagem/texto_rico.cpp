@@ -482,6 +482,42 @@ void escreverBlocosDoRascunho(QTextCursor& c, QTextBlock novo, QHash<const QText
             if (const QTextFragment f = it.fragment(); f.isValid()) c.insertText(f.text(), f.charFormat());
     }
 }
+
+// How many characters at the start of `nosso` read as at the start of `novo`: the same text in
+// the same formats, up to a piece numbered `pecaDesde` or above (one that draws otherwise now),
+// never between the two halves of a surrogate pair.
+int inicioQueLeIgual(const QTextBlock& nosso, const QTextBlock& novo, qsizetype pecaDesde) {
+    const auto nossos = trechosDoBloco(nosso);
+    const auto novos = trechosDoBloco(novo);
+    const QString a = nosso.text();
+    const QString b = novo.text();
+    int igual = 0;
+    for (qsizetype i = 0; i < qMin(nossos.size(), novos.size()); ++i) {
+        const auto& [tamanho, formato] = nossos.at(i);
+        if (formato != novos.at(i).second ||
+            (formato.objectType() == TextoRico::tipoDePeca && formato.property(indiceDaPeca).toInt() >= pecaDesde))
+            break;
+        const qsizetype n = qMin(tamanho, novos.at(i).first);
+        qsizetype k = 0;
+        while (k < n && a.at(igual + k) == b.at(igual + k))
+            ++k;
+        igual += int(k);
+        if (k < tamanho || k < novos.at(i).first) break;
+    }
+    if (igual > 0 && a.at(igual - 1).isHighSurrogate()) --igual;
+    return igual;
+}
+
+// Writes the text of a draft's block from its character `de` on after the cursor, in its formats.
+void escreverRestoDoBloco(QTextCursor& c, const QTextBlock& novo, int de) {
+    for (auto it = novo.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (!f.isValid()) continue;
+        const int inicio = f.position() - novo.position();
+        if (inicio + f.length() <= de) continue;
+        c.insertText(inicio >= de ? f.text() : f.text().mid(de - inicio), f.charFormat());
+    }
+}
 } // namespace
 
 bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, const QColor& cor,
@@ -513,24 +549,28 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
     // set again.
     QList<std::pair<int, QTextBlockFormat>> formatosNovos;
     const qsizetype pecaMudada = primeiraPecaMudada(_pecas, pecas);
+    // Whether a block of the draft sits in the list of ours that its list maps to (or neither
+    // is in one), mapping a list met for the first time.
+    const auto mesmaLista = [&listas, &nossas](const QTextBlock& nosso, const QTextBlock& novo) {
+        QTextList* lista = nosso.textList();
+        const QTextList* listaNova = novo.textList();
+        if (!lista != !listaNova) return false;
+        if (!lista) return true;
+        const auto achada = listas.constFind(listaNova);
+        if (achada != listas.constEnd() ? *achada != lista
+                                        : nossas.contains(lista) || lista->format() != listaNova->format())
+            return false;
+        listas.insert(listaNova, lista);
+        nossas.insert(lista);
+        return true;
+    };
     int mantidos = 0;
     for (; nosso.isValid() && novo.isValid(); nosso = nosso.next(), novo = novo.next(), ++mantidos) {
         if (nosso.text() != novo.text() || nosso.charFormat() != novo.charFormat() ||
             blocoMostraFormulaDesde(nosso, formulaMudada) || blocoMostraPecaDesde(nosso, pecaMudada) ||
             trechosDoBloco(nosso) != trechosDoBloco(novo))
             break;
-        QTextList* lista = nosso.textList();
-        const QTextList* listaNova = novo.textList();
-        if (!lista != !listaNova) break;
-        if (lista) {
-            const auto achada = listas.constFind(listaNova);
-            if (achada != listas.constEnd()
-                    ? *achada != lista
-                    : nossas.contains(lista) || lista->format() != listaNova->format())
-                break;
-            listas.insert(listaNova, lista);
-            nossas.insert(lista);
-        }
+        if (!mesmaLista(nosso, novo)) break;
         if (QTextBlockFormat formato = formatoSemLista(novo.blockFormat());
             formatoSemLista(nosso.blockFormat()) != formato) {
             // It stays in its list: the format set names it.
@@ -538,8 +578,15 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
             formatosNovos.append({nosso.position(), formato});
         }
     }
+    // The first block that differs keeps the start of its text that reads the same (a paragraph
+    // whose last words turned bold, a heading that got its text, a list item followed by a new
+    // one): only what follows is written again. Text with formulas is written again whole.
+    int mantidosNoBloco = -1;
+    if (nosso.isValid() && novo.isValid() && !comFormulas && nosso.charFormat() == novo.charFormat() &&
+        mesmaLista(nosso, novo))
+        mantidosNoBloco = inicioQueLeIgual(nosso, novo, pecaMudada);
     // Nothing kept: it is a new text.
-    if (mantidos == 0) return false;
+    if (mantidos == 0 && mantidosNoBloco < 0) return false;
 
     _html = html;
     if (formulaMudada < _formulas.size() || formulas.size() != _formulas.size()) _doc->esquecerImagens();
@@ -559,11 +606,28 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
         c.setBlockFormat(formato);
         c.endEditBlock();
     }
-    // One edit: the layout is told once, from the end of the last kept block, and lays out only
-    // from there.
+    // One edit: the layout is told once, from the end of the last kept block (or text), and lays
+    // out only from there.
     c.beginEditBlock();
     if (!nosso.isValid()) {
         c.movePosition(QTextCursor::End);
+    } else if (mantidosNoBloco >= 0) {
+        // The blocks after it go first, then the end of its text: taken away in one piece from
+        // the start of a block, the block would be left with the format of the last one.
+        const int fimDoBloco = nosso.position() + nosso.length() - 1;
+        c.setPosition(fimDoBloco);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        c.setPosition(nosso.position() + mantidosNoBloco);
+        c.setPosition(fimDoBloco, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        if (QTextBlockFormat formato = formatoSemLista(novo.blockFormat());
+            formatoSemLista(nosso.blockFormat()) != formato) {
+            formato.setObjectIndex(nosso.blockFormat().objectIndex());
+            c.setBlockFormat(formato);
+        }
+        escreverRestoDoBloco(c, novo, mantidosNoBloco);
+        novo = novo.next();
     } else {
         c.setPosition(nosso.position() - 1);
         c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
@@ -712,10 +776,10 @@ void TextoRico::definirPorPartes(const QStringList& partes, const QFont& fonte, 
     }
     if (_trocarAsPartesDoFim(partes, html, fonte, cor, formulas, pecas)) return;
     _partesLidas = int(partes.size());
-    // The first part changed: one of many blocks (a list growing by an item) may still keep its
-    // leading ones.
+    // The first part changed: its blocks (a list growing by an item) or the start of its first
+    // block (a paragraph whose last words took a format) may still be kept.
     if (!partes.isEmpty() && !_partes.isEmpty() && partes.first() != _partes.first() &&
-        _doc->blockCount() > 1 && _trocarOsBlocosDoFim(html, fonte, cor, formulas, pecas)) {
+        _trocarOsBlocosDoFim(html, fonte, cor, formulas, pecas)) {
         _partes = partes;
         _partesContadasDesde = 0;
         _blocosContados = _doc->blockCount();

@@ -555,19 +555,21 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockWritesOnlyItsNewLinesAndReadsAsIfFilledA
 
 // A block that grew while its colours were awaited: when the colours of its whole lines come,
 // the lines coloured before keep their blocks as laid out and only those from the first whose
-// colours or text changed are written again; the code reads and measures as one filled with
-// those colours at once.
+// colours or text changed are written again (that one keeps its block, written again from its
+// first character that reads otherwise); the code reads and measures as one filled with those
+// colours at once.
 TEST_F(BlocoDeCodigoTeste, ColoursThatComeWriteOnlyTheLinesTheyChange) {
     const struct {
         QString linguagem, codigo;
         // Lines of the code shown coloured first.
         int primeiras;
-        // The lines whose blocks the next colours keep (a blank line after them reads the same).
+        // The lines whose blocks the next colours keep (a blank line after them reads the same),
+        // the first line they change with them.
         int mantidas;
     } casos[] = {
-        {u"cpp"_s, u"int soma(int a, int b) {\n    return a + b;\n}\n\nint dobro(int x) {\n    return soma(x, x);\n}\nfim"_s, 3, 4},
-        {u"python"_s, u"def f(x):\n    return x\n"_s.repeated(6) + u"print(f(2))\nfim"_s, 4, 4},
-        {u"cpp"_s, u"int a = 1;\n/* um comentário\nint b = 2;\nainda nele */\nint c = 3;\nfim"_s, 3, 3},
+        {u"cpp"_s, u"int soma(int a, int b) {\n    return a + b;\n}\n\nint dobro(int x) {\n    return soma(x, x);\n}\nfim"_s, 3, 5},
+        {u"python"_s, u"def f(x):\n    return x\n"_s.repeated(6) + u"print(f(2))\nfim"_s, 4, 5},
+        {u"cpp"_s, u"int a = 1;\n/* um comentário\nint b = 2;\nainda nele */\nint c = 3;\nfim"_s, 3, 4},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.codigo.left(20).toStdString());

@@ -228,7 +228,8 @@ QStringList linksDe(const VistaMarkdown& v) {
 // when it only lengthens its last line of text; whatever way a step took, the drawing (blocks,
 // formats, spacing, links and pixels) is the one the same text drawn from scratch shows. Steps
 // that change how the text reads (a new block, a closed emphasis or link, a line break, code)
-// draw the run again in full, and only those.
+// write it again from the first character that reads otherwise; the run is drawn again in full
+// only where a list starts it (a new item marks the list's items), a table or a formula.
 TEST_F(MarkdownTeste, AGrowingTailLooksExactlyLikeTheSameTextDrawnFromScratch) {
     const struct {
         const char* nome;
@@ -243,14 +244,14 @@ TEST_F(MarkdownTeste, AGrowingTailLooksExactlyLikeTheSameTextDrawnFromScratch) {
         {"emphasis opened, then closed",
          {u"Isto é *impor"_s, u"Isto é *importante"_s, u"Isto é *importante*"_s,
           u"Isto é *importante* e segue"_s},
-         2},
+         0},
         {"bold text growing inside its tag",
          {u"Agora **negr"_s, u"Agora **negrito"_s, u"Agora **negrito**"_s},
-         1},
+         0},
         {"a link half typed",
          {u"Veja [o sit"_s, u"Veja [o site do projeto"_s, u"Veja [o site do projeto](https://example.com)"_s,
           u"Veja [o site do projeto](https://example.com) e mais"_s},
-         2},
+         0},
         {"a bare address growing",
          {u"Em https://exa"_s, u"Em https://example.com/pag"_s, u"Em https://example.com/pagina"_s},
          0},
@@ -271,9 +272,9 @@ TEST_F(MarkdownTeste, AGrowingTailLooksExactlyLikeTheSameTextDrawnFromScratch) {
         {"soft and hard line breaks",
          {u"Linha um"_s, u"Linha um\nsegue"_s, u"Linha um\nsegue  \nLinha dois"_s,
           u"Linha um\nsegue  \nLinha dois fim"_s},
-         1},
+         0},
         {"escaped characters", {u"a < b"_s, u"a < b & c > d \"e\""_s}, 0},
-        {"a run of spaces", {u"um"_s, u"um   dois"_s}, 1},
+        {"a run of spaces", {u"um"_s, u"um   dois"_s}, 0},
         {"a new paragraph", {u"Um."_s, u"Um.\n\nDois"_s, u"Um.\n\nDois e três"_s}, 0},
         {"a table's text after a paragraph", {u"Antes"_s, u"Antes\n\n| a | b |\n|---|---|\n| 1 | 2 |"_s}, 1},
         // Steps that start blocks: the blocks before the changed one are kept as laid out.
@@ -316,10 +317,10 @@ TEST_F(MarkdownTeste, AGrowingTailLooksExactlyLikeTheSameTextDrawnFromScratch) {
           u"Texto\n\n$$x^2$$\n\nDepois $$y$$"_s},
          3},
         {"a horizontal rule", {u"Acima"_s, u"Acima\n\n---"_s, u"Acima\n\n---\n\nAbaixo"_s}, 0},
-        // A change in the first block draws everything again, the blocks after it too.
+        // A change in the first block keeps the text before it and draws the rest again.
         {"the first block changing with others after it",
          {u"Um *a\n\nDois"_s, u"Um *a*\n\nDois"_s, u"Um *a*\n\nDois\n\nTrês"_s},
-         1},
+         0},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -568,4 +569,44 @@ TEST_F(MarkdownTeste, ARunReadsOnlyThePartsThatChanged) {
         EXPECT_EQ(htmlDosTextos(*viva.vista), htmlDosTextos(*nova.vista));
         EXPECT_TRUE(viva.imagem() == nova.imagem()) << p.texto.toStdString();
     }
+}
+
+// A drawing given its text again after its style or the theme changed (another density, the dark
+// theme, a larger text) draws every block again, whatever way the text went on: it looks as the
+// same text drawn at once in that style does.
+TEST_F(MarkdownTeste, ADrawingInAnotherStyleOrThemeDrawsEveryBlockAgain) {
+    const struct {
+        const char* nome;
+        bool compacta;
+        tema::Modo modo;
+        double escala;
+    } mudancas[] = {
+        {"a compact density", true, tema::Modo::claro, 1.0},
+        {"the dark theme", false, tema::Modo::escuro, 1.0},
+        {"a larger text", false, tema::Modo::claro, 1.25},
+    };
+    const struct {
+        QString antes, depois;
+        int blocos;
+    } passos[] = {
+        {u"Um.\n\nDois"_s, u"Um.\n\nDois e três"_s, 2},
+        {u"Um.\n\nDois"_s, u"Um.\n\nDois.\n\nTrês"_s, 3},
+    };
+    for (const auto& m : mudancas)
+        for (const auto& p : passos) {
+            SCOPED_TRACE(std::string(m.nome) + ": " + p.depois.toStdString());
+            tema::aplicar(tema::Modo::claro, 1.0);
+            VistaNaJanela viva(p.antes);
+            tema::aplicar(m.modo, m.escala);
+            const EstiloDoMarkdown estilo = EstiloDoMarkdown::daDensidade(m.compacta);
+            viva.vista->redefinir(p.depois, estilo);
+            EXPECT_EQ(viva.vista->blocosDesenhados(), p.blocos);
+            VistaNaJanela nova(p.depois);
+            nova.vista->redefinir(p.depois, estilo, true);
+            EXPECT_EQ(htmlDosTextos(*viva.vista), htmlDosTextos(*nova.vista));
+            const QImage a = viva.imagem();
+            const QImage b = nova.imagem();
+            EXPECT_EQ(a.size(), b.size());
+            EXPECT_TRUE(a == b);
+        }
 }

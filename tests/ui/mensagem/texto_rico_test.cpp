@@ -11,7 +11,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
@@ -48,6 +50,13 @@ struct TextoRicoTeste : ::testing::Test {
         QFont f = tema::atual().fonte(tema::Papel::corpo);
         f.setPixelSize(15);
         return f;
+    }
+    // A window that paints a white background under what it holds.
+    static void deBrancoAoFundo(QWidget& janela) {
+        janela.setAutoFillBackground(true);
+        QPalette paleta = janela.palette();
+        paleta.setColor(QPalette::Window, Qt::white);
+        janela.setPalette(paleta);
     }
     static QString paragrafos() {
         return u"<p>Um parágrafo longo o bastante para quebrar em várias linhas quando a coluna é "
@@ -383,10 +392,7 @@ TEST_F(TextoRicoTeste, WhatTheWindowShowsOfAChangedPieceIsAFreshDrawing) {
         {"a heading where the paragraph was", u"Um parágrafo.\n\n## Título"_s, 360},
     };
     QWidget janela;
-    janela.setAutoFillBackground(true);
-    QPalette paleta = janela.palette();
-    paleta.setColor(QPalette::Window, Qt::white);
-    janela.setPalette(paleta);
+    deBrancoAoFundo(janela);
     // The piece sits in a column that, as an answer's column does, draws nothing of its own:
     // what the column does not cover is not painted again when the piece changes.
     auto* fora = new QVBoxLayout(&janela);
@@ -459,10 +465,7 @@ TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLo
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         QWidget janela;
-        janela.setAutoFillBackground(true);
-        QPalette paleta = janela.palette();
-        paleta.setColor(QPalette::Window, Qt::white);
-        janela.setPalette(paleta);
+        deBrancoAoFundo(janela);
         auto* texto = new TextoRico(&janela);
         texto->definirPorPartes({u"<p>"_s + caso.inicio.toHtmlEscaped() + u"</p>"_s}, corpo(), Qt::black);
         texto->setGeometry(8, 8, 300, 300);
@@ -493,5 +496,100 @@ TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLo
         EXPECT_TRUE(naTela == doZero) << apoio::salvarCaptura(naTela, u"fim-do-paragrafo-na-tela"_s).toStdString()
                                       << " "
                                       << apoio::salvarCaptura(doZero, u"fim-do-paragrafo-do-zero"_s).toStdString();
+    }
+}
+
+namespace {
+// A piece drawn as its text in a box as wide as the text.
+class PecaDeTexto : public PecaEmLinha {
+public:
+    explicit PecaDeTexto(QString texto) : _texto(std::move(texto)) {}
+    QSizeF tamanho(const QFont& fonte, qreal, int) const override {
+        const QFontMetricsF m(fonte);
+        return {m.horizontalAdvance(_texto), m.height()};
+    }
+    void desenhar(QPainter& p, const QRectF& caixa, const QFont& fonte, bool) const override {
+        p.setFont(fonte);
+        p.drawRect(caixa.adjusted(0, 0, -1, -1));
+        p.drawText(caixa, _texto);
+    }
+    QString texto() const override { return _texto; }
+
+private:
+    QString _texto;
+};
+} // namespace
+
+// A text given again in parts whose first block reads as before up to some character (its text
+// and formats, no piece that draws otherwise, not between the halves of a surrogate pair) keeps
+// that block and writes it again from there; a first block that cannot stay (a paragraph that
+// became a list item, the same parts showing a piece that changed) makes the document be read
+// anew. Whatever way it took, the document and
+// its pixels are those of the same parts given at once.
+TEST_F(TextoRicoTeste, PartsGivenAgainKeepTheStartOfTheirFirstBlockWhenItReadsTheSame) {
+    const auto peca = [](const QString& t) { return std::make_shared<const PecaDeTexto>(t); };
+    const QString item = u"<li style=\"margin-top:0px; margin-bottom:2px;\">"_s;
+    const QString lista = u"<ul style=\"margin-top:0px; margin-bottom:9px;\">"_s;
+    const QString titulo = u"<p style=\"margin-top:10px; margin-bottom:5px;\"><span style=\"font-size:20px;\">"_s;
+    struct Caso {
+        const char* nome;
+        QStringList antes;
+        TextoRico::Pecas pecasAntes;
+        QStringList depois;
+        TextoRico::Pecas pecasDepois;
+        bool mantemOPrimeiroBloco;
+    };
+    const Caso casos[] = {
+        {"words that turned bold", {u"<p>Texto com **negr</p>"_s}, {}, {u"<p>Texto com <b>negrito</b> e</p>"_s}, {},
+         true},
+        {"a quote finished and a heading after it", {u"<blockquote><p>Uma citação c</p></blockquote>"_s}, {},
+         {u"<blockquote><p>Uma citação curta.</p></blockquote>"_s, titulo + u"Seção</span></p>"_s}, {}, true},
+        {"an empty heading that got its text", {titulo + u"</span></p>"_s}, {}, {titulo + u"Seção 3</span></p>"_s},
+         {}, true},
+        {"a paragraph that became a heading", {u"<p>Seção</p>"_s}, {}, {titulo + u"Seção 2</span></p>"_s}, {}, true},
+        {"a list item followed by a new one", {lista + item + u"primeiro item</li></ul>"_s}, {},
+         {lista + item + u"primeiro item da lista</li>"_s + item + u"segundo</li></ul>"_s}, {}, true},
+        {"a paragraph at the start where a list ended the text",
+         {u"<p>Um parágrafo</p>"_s, lista + item + u"dois</li></ul>"_s}, {},
+         {u"<p>Outro</p>"_s, u"<p>Um parágrafo</p>"_s}, {}, true},
+        {"a link whose piece changed", {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e</p>"_s},
+         {peca(u"o site"_s)}, {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e <i>mais</i></p>"_s},
+         {peca(u"o site do projeto"_s)}, true},
+        {"a link whose piece alone changed", {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a></p>"_s},
+         {peca(u"o site"_s)}, {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a></p>"_s},
+         {peca(u"o site do projeto"_s)}, false},
+        {"a surrogate pair that differs in its second half", {u"<p>Um emoji 😀</p>"_s}, {},
+         {u"<p>Um emoji 😁 <i>e</i></p>"_s}, {}, true},
+        {"a paragraph that became a list item", {u"<p>Um</p>"_s}, {}, {lista + item + u"Um <b>e</b></li></ul>"_s}, {},
+         false},
+    };
+    // Marks a block: a block read anew has no mark.
+    struct Marca : QTextBlockUserData {};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QWidget janela;
+        deBrancoAoFundo(janela);
+        auto* vivo = new TextoRico(&janela);
+        auto* novo = new TextoRico(&janela);
+        vivo->definirPorPartes(caso.antes, corpo(), Qt::black, {}, caso.pecasAntes);
+        vivo->setGeometry(0, 0, 300, 200);
+        novo->setGeometry(0, 200, 300, 200);
+        janela.resize(300, 400);
+        janela.show();
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        vivo->documento()->firstBlock().setUserData(new Marca);
+        vivo->definirPorPartes(caso.depois, corpo(), Qt::black, {}, caso.pecasDepois);
+        novo->definirPorPartes(caso.depois, corpo(), Qt::black, {}, caso.pecasDepois);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(vivo->documento()->firstBlock().userData() != nullptr, caso.mantemOPrimeiroBloco);
+        EXPECT_EQ(vivo->documento()->toHtml(), novo->documento()->toHtml());
+        EXPECT_EQ(vivo->textoSimples(), novo->textoSimples());
+        EXPECT_EQ(vivo->heightForWidth(300), novo->heightForWidth(300));
+        const QImage a = vivo->grab().toImage();
+        const QImage b = novo->grab().toImage();
+        EXPECT_TRUE(a == b) << apoio::salvarCaptura(a, u"partes-vivo"_s).toStdString() << " "
+                            << apoio::salvarCaptura(b, u"partes-novo"_s).toStdString();
     }
 }
