@@ -314,16 +314,21 @@ QCoro::Task<QString> titularConversa(Cerebro& servico, QString chave, QString mo
 
 QCoro::Task<QString> emTopicos(Cerebro& servico, QString chave, QList<Message> mensagens, QString modelo,
                                ProviderProfile perfil) {
+    // Only the transcript's last 9,000 characters are sent: its lines are taken from the last
+    // message back until they hold that many, so a long conversation is not read whole.
+    constexpr qsizetype kTranscricao = 9000;
     QStringList linhas;
-    for (const Message& m : mensagens) {
-        const QString texto = m.text().trimmed();
+    qsizetype tamanho = -1;
+    for (auto it = mensagens.crbegin(); it != mensagens.crend() && tamanho < kTranscricao; ++it) {
+        const QString texto = it->text().trimmed();
         if (texto.isEmpty()) continue;
-        linhas << (m.role == u"user" ? QStringLiteral("Pessoa") : QStringLiteral("IA")) +
-                      QStringLiteral(": ") + texto.left(900);
+        linhas.prepend((it->role == u"user" ? QStringLiteral("Pessoa") : QStringLiteral("IA")) +
+                       QStringLiteral(": ") + texto.left(900));
+        tamanho += linhas.first().size() + 1;
     }
     QString transcricao = linhas.join(QLatin1Char('\n'));
     if (transcricao.trimmed().size() < 40) co_return QString();
-    transcricao = transcricao.right(9000);
+    transcricao = transcricao.right(kTranscricao);
     co_return co_await servico._perguntar(chave, transcricao, sistemaDosTopicos(), modelo, perfil);
 }
 

@@ -429,6 +429,22 @@ TEST_F(CerebroTeste, TopicsUseAShortTranscriptOfTheTexts) {
               u"• Tratado: bicicleta"_s);
     EXPECT_EQ(transporte->pedidos[0],
               u"Pessoa: mensagem número 0\nIA: "_s + QString(900, u'b') + u"\nPessoa: mensagem número 2"_s);
+
+    // A long conversation: the transcript's last 9,000 characters, whatever line they start in.
+    for (const qsizetype tamanho : {qsizetype(37), qsizetype(400), qsizetype(1200)}) {
+        QList<Message> longa = conversaAlternada(60);
+        QStringList todas;
+        for (qsizetype i = 0; i < longa.size(); ++i) {
+            const QString texto = QString(tamanho + i, QChar(char16_t(u'a' + i % 26)));
+            longa[i].parts = {ContentPart::text(u"  "_s + texto + u"\n"_s)};
+            todas << (longa[i].role == u"user" ? u"Pessoa: "_s : u"IA: "_s) + texto.left(900);
+        }
+        transporte->pedidos.clear();
+        transporte->respostas = {u"• Longa"_s};
+        EXPECT_EQ(apoio::aguardar(TituloAutomatico::emTopicos(c, u"k"_s, longa, u"m"_s, perfil)), u"• Longa"_s);
+        ASSERT_EQ(transporte->pedidos.size(), 1);
+        EXPECT_EQ(transporte->pedidos[0], todas.join(u'\n').right(9000)) << tamanho;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // earlier owner. The shared queues reach it, and the central state around them, through
 // the host of anfitriao_das_filas.h.
 
+#include "core/base/conjunto_recente.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/fila_prompts/fila_remota.h"
@@ -89,8 +90,8 @@ public:
     QString donoDoHistorico;
     // Shared items running here as executor, by conversation id.
     QHash<QString, std::shared_ptr<MedidaDoPromptDaFila>> medidas;
-    // Answers that already gave their sample.
-    QSet<QString> medidos;
+    // Answers that already gave their sample (the recent ones: an answer gives it as it ends).
+    ConjuntoRecente<QString> medidos{1024};
     // The queue channel of each conversation with a shared queue, and the content secrets by
     // channel id.
     QHash<QString, CanalPareado> canais;

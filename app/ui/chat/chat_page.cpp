@@ -99,6 +99,10 @@ using namespace Qt::StringLiterals;
 // ---- Answer groups and the monotonic streaming state
 
 bool EstadoVisualMonotonicoDaConversa::estaTransmitindo(const Message& m, bool ehAViva) {
+    if (!m.conversationId.isEmpty() && m.conversationId != _conversa) {
+        _finais.clear();
+        _conversa = m.conversationId;
+    }
     if (message_view::mensagemTemEstadoVisualFinal(m)) _finais.insert(m.id);
     if (ehAViva && !_finais.contains(m.id)) return message_view::respostaEstaVisualmenteEmStreaming(m, true);
     return false;

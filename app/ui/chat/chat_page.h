@@ -73,7 +73,9 @@ class Temporizador;
 enum class ModoLateral { fixa, recolhida, oculta };
 
 // The message ids once seen in a final visual state: such a row never looks like it is
-// streaming again. One per page (or panel); the set only grows.
+// streaming again. One per page (or panel), for the conversation it shows: the set grows while
+// that conversation is shown and starts anew with the next one's rows (kept for every
+// conversation shown, a long session's ids would pile up).
 class EstadoVisualMonotonicoDaConversa {
 public:
     // Whether the row must be drawn as streaming; `ehAViva` tells whether the message is
@@ -82,6 +84,7 @@ public:
     bool viuFinal(const QString& id) const { return _finais.contains(id); }
 
 private:
+    QString _conversa;
     QSet<QString> _finais;
 };
 

@@ -14,6 +14,8 @@
 #include "ui/chat/tela_vazia.h"
 
 #include <QPointer>
+#include <algorithm>
+#include <iterator>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -58,9 +60,16 @@ std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const Aju
     else if (aberta && !aberta->projeto.isEmpty())
         projeto = aberta->projeto;
 
+    // Queued prompts are not shown. Without any, the list is shared as it is: a copy of every
+    // message each time the strip is built again costs a long conversation dearly.
+    const QList<Message>& todas = conversa.mensagens();
+    const auto naFila = [](const Message& m) { return m.status == QLatin1StringView(models::statusNaFila); };
     QList<Message> mostradas;
-    for (const Message& m : conversa.mensagens())
-        if (m.status != QLatin1StringView(models::statusNaFila)) mostradas << m;
+    if (std::any_of(todas.cbegin(), todas.cend(), naFila))
+        std::copy_if(todas.cbegin(), todas.cend(), std::back_inserter(mostradas),
+                     [&](const Message& m) { return !naFila(m); });
+    else
+        mostradas = todas;
     const bool gerando = motor.streaming();
     const std::optional<ExecucaoDaTarefa> execucao =
         contexto_conversa::execucaoDaFaixa(gerando, motor.streamingMessageId(), mostradas);

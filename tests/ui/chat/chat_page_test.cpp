@@ -330,6 +330,12 @@ TEST(RespostaVisual, AnAnswerOnceSeenFinishedNeverStreamsAgain) {
     Message pergunta = resposta(u"c"_s, u"x"_s, 1, u"m"_s, models::statusStreaming);
     pergunta.role = u"user"_s;
     EXPECT_FALSE(estado.estaTransmitindo(pergunta, true));
+    // The page moves on to another conversation: what it saw of the first is not kept.
+    EXPECT_TRUE(estado.viuFinal(m.id));
+    const Message daOutra = resposta(u"d"_s, u"y"_s, 2);
+    EXPECT_FALSE(estado.estaTransmitindo(daOutra, true));
+    EXPECT_TRUE(estado.viuFinal(daOutra.id));
+    EXPECT_FALSE(estado.viuFinal(m.id));
 }
 
 TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {

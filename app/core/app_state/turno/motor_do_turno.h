@@ -325,6 +325,8 @@ public:
     // Only the house provider describes its windows.
     std::optional<qint64> janelaContextoDoModelo(const std::optional<QString>& modelo = std::nullopt) const;
     MedidaDoTexto medidaDoTexto(const Message& mensagem) const;
+    // How many messages' measures are kept.
+    static qsizetype medidasGuardadas();
 
     // -- turno/compactacao.cpp: history compaction and context use.
     // Before a turn of the open conversation reads its history (outside plan mode): the

@@ -13,6 +13,7 @@
 #include "llm/personalidade.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -20,14 +21,36 @@ struct Medida {
     MedidaDoTexto valor;
     // The parts it was made from: the same objects mean the same measure.
     QList<const void*> partes;
+    QString conversa;
 };
 
-// Keyed by message id; bounded so that dropped conversations do not pile up.
-QHash<QString, Medida>& medidas() {
-    static QHash<QString, Medida> m;
+// Keyed by message id. Once it holds twice what its last sweep kept (and at least
+// kVarrerDesde), the measures of conversations other than the one being measured go: those of
+// conversations closed or deleted would otherwise pile up over a long session. A conversation
+// longer than kMaximoDeMedidas starts it anew.
+struct Medidas {
+    QHash<QString, Medida> porMensagem;
+    qsizetype mantidas = 0;
+};
+Medidas& medidas() {
+    static Medidas m;
     return m;
 }
+constexpr qsizetype kVarrerDesde = 1'024;
 constexpr qsizetype kMaximoDeMedidas = 20'000;
+
+void guardarMedida(const Message& m, Medida medida) {
+    Medidas& cache = medidas();
+    if (cache.porMensagem.size() >= std::max(kVarrerDesde, 2 * cache.mantidas)) {
+        cache.porMensagem.removeIf([&](const auto& par) { return par.value().conversa != m.conversationId; });
+        cache.mantidas = cache.porMensagem.size();
+    }
+    if (cache.porMensagem.size() >= kMaximoDeMedidas) {
+        cache.porMensagem.clear();
+        cache.mantidas = 0;
+    }
+    cache.porMensagem.insert(m.id, std::move(medida));
+}
 
 // What the messages alone give the meter.
 struct MedidaDasMensagens {
@@ -79,7 +102,7 @@ MedidaDoTexto MotorDoTurno::medidaDoTexto(const Message& m) const {
     QList<const void*> identidades;
     for (const ContentPart* p : partes)
         identidades << &p->campos();
-    auto& cache = medidas();
+    const auto& cache = medidas().porMensagem;
     if (const auto it = cache.constFind(m.id); it != cache.constEnd() && it->partes == identidades)
         return it->valor;
 
@@ -96,10 +119,11 @@ MedidaDoTexto MotorDoTurno::medidaDoTexto(const Message& m) const {
     valor.tokens = cerebro::estimarTokens(textos.join(QStringLiteral("\n\n")).size());
     valor.tokensDoTexto = cerebro::estimarTokens(texto);
     valor.interno = contexto_interno::mensagemDeContextoInterno(texto);
-    if (cache.size() >= kMaximoDeMedidas) cache.clear();
-    cache.insert(m.id, Medida{valor, identidades});
+    guardarMedida(m, Medida{valor, identidades, m.conversationId});
     return valor;
 }
+
+qsizetype MotorDoTurno::medidasGuardadas() { return medidas().porMensagem.size(); }
 
 std::optional<qint64> MotorDoTurno::janelaContextoDoModelo(const std::optional<QString>& modelo) const {
     const auto perfil = _anfitriao.provedores().activeProvider();

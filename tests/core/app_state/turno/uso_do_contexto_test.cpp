@@ -144,4 +144,32 @@ TEST_F(Medidor, EveryAskGivesWhatTheListHoldsNow) {
     }
 }
 
+TEST_F(Medidor, MeasuresOfConversationsLeftBehindDoNotPileUp) {
+    const auto daConversa = [](const QString& id, int quantas) {
+        QList<Message> ms;
+        for (int i = 0; i < quantas; ++i) {
+            Message m = mensagem(u"assistant"_s, QString(35 + i % 7, u'b'));
+            m.conversationId = id;
+            ms << m;
+        }
+        return ms;
+    };
+    const QList<Message> primeira = daConversa(u"a"_s, 1'500);
+    const QList<Message> segunda = daConversa(u"b"_s, 1'500);
+    const qint64 daPrimeira = estado().motor().usoContextoDetalhadoDe(primeira, conversa(u"a"_s)).mensagens;
+    // A long session moves on, one conversation after another: what is kept is bounded by the
+    // conversation measured now, not by every one measured before.
+    for (int vez = 0; vez < 4; ++vez) {
+        estado().motor().usoContextoDetalhadoDe(segunda, conversa(u"b"_s));
+        EXPECT_LE(MotorDoTurno::medidasGuardadas(), 2 * segunda.size()) << vez;
+    }
+    EXPECT_LE(MotorDoTurno::medidasGuardadas(), 2 * segunda.size());
+    // The first conversation's measures, made again, are what they were.
+    EXPECT_EQ(estado().motor().usoContextoDetalhadoDe(primeira, conversa(u"a"_s)).mensagens, daPrimeira);
+    for (int vez = 0; vez < 3; ++vez)
+        estado().motor().usoContextoDetalhadoDe(daConversa(u"c"_s + QString::number(vez), 1'500),
+                                                conversa(u"c"_s + QString::number(vez)));
+    EXPECT_LE(MotorDoTurno::medidasGuardadas(), 2 * 1'500);
+}
+
 } // namespace
