@@ -26,6 +26,8 @@
 #include <optional>
 #include <stdexcept>
 
+class ConteudoCrescente;
+
 namespace relogio {
 class Temporizador;
 }
@@ -106,6 +108,8 @@ public:
     QCoro::Task<> deleteConversation(QString id);
     QCoro::Task<> deleteAllConversations();
     QCoro::Task<> upsertMessage(Message mensagem);
+    // The same with its content column made by `conteudo`, from the columns it made before.
+    QCoro::Task<> upsertMessage(Message mensagem, std::shared_ptr<ConteudoCrescente> conteudo);
     QCoro::Task<> upsertMessageRow(Linha linha);
     QCoro::Task<> deleteMessage(QString id);
     // Deletes the conversation's messages created at or after `createdAt`.

@@ -9,6 +9,7 @@
 
 #include "core/base/erros.h"
 #include "core/registros/busca_historico.h"
+#include "core/registros/conteudo_crescente.h"
 #include "core/registros/ids.h"
 
 #include <QCoro/QCoroFuture>
@@ -301,6 +302,14 @@ QCoro::Task<> Db::upsertMessage(Message mensagem) {
     co_await _gravarMensagem(id, std::move(fazerLinha));
 }
 
+QCoro::Task<> Db::upsertMessage(Message mensagem, std::shared_ptr<ConteudoCrescente> conteudo) {
+    const QString id = mensagem.id;
+    std::function<Linha()> fazerLinha = [m = std::move(mensagem), c = std::move(conteudo)] {
+        return m.toRow(c->codificar(m.parts));
+    };
+    co_await _gravarMensagem(id, std::move(fazerLinha));
+}
+
 QCoro::Task<> Db::upsertMessageRow(Linha linha) {
     const QString id = linha.valor(u"id").toString();
     std::function<Linha()> fazerLinha = [l = std::move(linha)] { return l; };
@@ -356,12 +365,13 @@ QCoro::Task<> Db::_gravarMensagem(QString id, std::function<Linha()> fazerLinha)
         if (!linha) linha = co_await foraDaInterface(fazerLinha);
         antes = co_await marcaDoArquivo(t);
         const QList<db_desktop::ColunaDaTabela> colunas = co_await colunasDasMensagens(t, caminho, abertura);
-        co_await t.inserir(kMensagens, *linha, Conflito::Substituir);
         // The row as a read gives it back (the kept histories hold what reads gave): the
         // written one when every value comes back as it was given, read again otherwise. A
         // streamed answer's row is written every quarter second; reading its megabyte back
-        // each time cost as much as writing it.
-        if (std::optional<Linha> lida = db_desktop::linhaComoLida(colunas, *linha)) {
+        // each time cost as much as writing it, and checking its text here held this thread.
+        auto inserir = t.inserirComoLida(kMensagens, *linha, Conflito::Substituir, colunas);
+        std::optional<Linha> lida = co_await std::move(inserir);
+        if (lida) {
             gravada.append(std::move(*lida));
         } else {
             historicosDoBanco().contarReleitura();

@@ -5,9 +5,12 @@
 #include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QPromise>
+#include <QStringEncoder>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <coroutine>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -25,11 +28,13 @@ const QString kDesfazer = QStringLiteral("ROLLBACK");
 // U+FFFF, which its UTF-8 reader turns into U+FFFD, and not starting with U+FEFF, which it
 // takes for a byte order mark of the UTF-16 and drops. Such a text is bound as its UTF-8
 // bytes (what SQLite would have stored from its UTF-16, without its slower conversion).
-bool voltaIgual(QStringView t) {
+// From `desde` on, when the text before it gives back the same and does not end with the
+// first half of a pair.
+bool voltaIgual(QStringView t, qsizetype desde = 0) {
     const char16_t* p = t.utf16();
     const qsizetype n = t.size();
-    if (n > 0 && p[0] == 0xFEFF) return false;
-    for (qsizetype i = 0; i < n; ++i) {
+    if (desde == 0 && n > 0 && p[0] == 0xFEFF) return false;
+    for (qsizetype i = desde; i < n; ++i) {
         const char16_t c = p[i];
         if (c < 0xD800) continue;
         if (c < 0xDC00) {
@@ -41,6 +46,61 @@ bool voltaIgual(QStringView t) {
     }
     return true;
 }
+
+// How many code units both texts start with.
+qsizetype prefixoComum(QStringView a, QStringView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    constexpr qsizetype kBloco = 4096;
+    qsizetype i = 0;
+    while (i + kBloco <= n && std::memcmp(a.utf16() + i, b.utf16() + i, kBloco * sizeof(char16_t)) == 0)
+        i += kBloco;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// The UTF-8 length of a text without lone halves of a pair.
+qsizetype tamanhoEmUtf8(QStringView t) {
+    qsizetype n = 0;
+    for (const QChar c : t)
+        n += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+    return n;
+}
+
+} // namespace
+
+// The last long text bound on a connection as its UTF-8, with those bytes. A streamed
+// answer's row is written every quarter second, its text the last one's and a little more:
+// only what follows the start both share is checked and converted again, in place when
+// nothing else holds the bytes. Touched on the worker only.
+struct TextoLembrado {
+    static constexpr qsizetype kMinimo = 65'536;
+    QString texto; // one that gives back the same (voltaIgual)
+    QByteArray utf8;
+
+    // Whether `t` is the text held: the same characters in the same place.
+    bool eh(const QString& t) const { return t.size() == texto.size() && t.constData() == texto.constData(); }
+
+    // Takes `t` with its UTF-8 when SQLite gives it back the same; false (and nothing
+    // changed) otherwise.
+    bool lembrar(const QString& t) {
+        if (eh(t)) return true;
+        qsizetype comum = prefixoComum(texto, t);
+        // Never between the halves of a pair.
+        if (comum > 0 && texto.at(comum - 1).isHighSurrogate()) --comum;
+        if (!voltaIgual(t, comum)) return false;
+        const QStringView resto = QStringView(t).sliced(comum);
+        const qsizetype bytesDoComeco = utf8.size() - tamanhoEmUtf8(QStringView(texto).sliced(comum));
+        QStringEncoder codificador(QStringEncoder::Utf8);
+        utf8.resize(bytesDoComeco + codificador.requiredSpace(resto.size()));
+        const char* fim = codificador.appendToBuffer(utf8.data() + bytesDoComeco, resto);
+        utf8.truncate(fim - utf8.constData());
+        texto = t;
+        return true;
+    }
+};
+
+namespace {
 
 QString identificador(const QString& nome) {
     QString n = nome;
@@ -86,8 +146,9 @@ Afinidade afinidade(const QString& tipo) {
     return Afinidade::Numerica;
 }
 
-// The value a read gives of `v` stored in `coluna`; none when it may differ from `v`.
-std::optional<QVariant> comoLido(const ColunaDaTabela& coluna, const QVariant& v) {
+// The value a read gives of `v` stored in `coluna`; none when it may differ from `v`. A text
+// `lembrado` holds is known to give back the same.
+std::optional<QVariant> comoLido(const ColunaDaTabela& coluna, const QVariant& v, const TextoLembrado* lembrado) {
     const Afinidade a = afinidade(coluna.tipo);
     if (!v.isValid()) {
         if (coluna.naoNula || coluna.chave) return std::nullopt;
@@ -106,7 +167,7 @@ std::optional<QVariant> comoLido(const ColunaDaTabela& coluna, const QVariant& v
     case QMetaType::QString: {
         if (a != Afinidade::Texto && a != Afinidade::Nenhuma) return std::nullopt;
         const QString t = v.toString();
-        if (!voltaIgual(t)) return std::nullopt;
+        if (!(lembrado && lembrado->eh(t)) && !voltaIgual(t)) return std::nullopt;
         // A read makes every text, an empty one too, from SQLite's characters.
         if (t.isEmpty()) return QVariant(QString::fromUtf16(u"", 0));
         return v;
@@ -116,18 +177,23 @@ std::optional<QVariant> comoLido(const ColunaDaTabela& coluna, const QVariant& v
     }
 }
 
-} // namespace
-
-std::optional<Linha> linhaComoLida(const QList<ColunaDaTabela>& colunas, const Linha& escrita) {
+std::optional<Linha> linhaComoLida(const QList<ColunaDaTabela>& colunas, const Linha& escrita,
+                                   const TextoLembrado* lembrado) {
     if (colunas.isEmpty() || escrita.tamanho() != colunas.size()) return std::nullopt;
     Linha lida;
     for (const ColunaDaTabela& c : colunas) {
         if (c.oculta != 0 || !escrita.contem(c.nome)) return std::nullopt;
-        std::optional<QVariant> v = comoLido(c, escrita.valor(c.nome));
+        std::optional<QVariant> v = comoLido(c, escrita.valor(c.nome), lembrado);
         if (!v) return std::nullopt;
         lida.definir(c.nome, *v);
     }
     return lida;
+}
+
+} // namespace
+
+std::optional<Linha> linhaComoLida(const QList<ColunaDaTabela>& colunas, const Linha& escrita) {
+    return linhaComoLida(colunas, escrita, nullptr);
 }
 
 void iniciar() {
@@ -166,6 +232,7 @@ struct Estado {
 
     sqlite3* db = nullptr;
     Preparados preparados; // with the handle, on the worker
+    TextoLembrado lembrado; // likewise
     QThread* linha = nullptr;
     QObject* trabalhador = nullptr;
 
@@ -213,8 +280,9 @@ class Comando {
 public:
     // With `preparados`, a text that is one whole statement is taken from them when kept there,
     // and given back once done.
-    Comando(sqlite3* db, const std::string& sql, size_t inicio = 0, Preparados* preparados = nullptr)
-        : _db(db) {
+    Comando(sqlite3* db, const std::string& sql, size_t inicio = 0, Preparados* preparados = nullptr,
+            TextoLembrado* lembrado = nullptr)
+        : _db(db), _lembrado(lembrado) {
         const bool inteiro = preparados && inicio == 0;
         if (inteiro) {
             if (auto i = preparados->livres.find(sql); i != preparados->livres.end()) {
@@ -282,9 +350,12 @@ public:
             }
             case QMetaType::QString: {
                 const QString t = v.toString();
-                if (voltaIgual(t)) {
+                // A long text the connection keeps in mind (never one whose characters live
+                // elsewhere, which may change under it).
+                const bool lembrar = _lembrado && t.size() >= TextoLembrado::kMinimo && t.data_ptr().isMutable();
+                if (lembrar ? _lembrado->lembrar(t) : voltaIgual(t)) {
                     // Kept while bound (the statement is unbound when done), so SQLite need not copy it.
-                    _textos.push_back(t.toUtf8());
+                    _textos.push_back(lembrar ? _lembrado->utf8 : t.toUtf8());
                     const QByteArray& b = _textos.back();
                     rc = sqlite3_bind_text64(_stmt, i + 1, b.constData(), sqlite3_uint64(b.size()),
                                              SQLITE_STATIC, SQLITE_UTF8);
@@ -351,6 +422,7 @@ private:
     std::string _sql;
     // The UTF-8 bytes of the texts bound, alive as long as they are bound.
     std::deque<QByteArray> _textos;
+    TextoLembrado* _lembrado = nullptr;
 };
 
 // What a job on the connection's worker thread gives back: its value or its error.
@@ -443,8 +515,9 @@ QCoro::Task<T> umComando(std::shared_ptr<Estado> e, bool dentroDeTransacao, QStr
     if (!dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
     // Named before the co_await (see core/base/gcc12.h).
     Preparados* preparados = e ? &e->preparados : nullptr;
-    auto trabalho = [s = std::move(s), p = std::move(parametros), ler, preparados](sqlite3* db) {
-        Comando c(db, s, 0, preparados);
+    TextoLembrado* lembrado = e ? &e->lembrado : nullptr;
+    auto trabalho = [s = std::move(s), p = std::move(parametros), ler, preparados, lembrado](sqlite3* db) {
+        Comando c(db, s, 0, preparados, lembrado);
         c.ligar(p);
         return ler(c, db);
     };
@@ -495,11 +568,12 @@ QCoro::Task<> Operacoes::_executar(QString sql, Parametros parametros) {
     auto e = _estado;
     if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
     Preparados* preparados = e ? &e->preparados : nullptr;
-    auto trabalho = [s = std::move(s), p = std::move(p), preparados](sqlite3* db) {
+    TextoLembrado* lembrado = e ? &e->lembrado : nullptr;
+    auto trabalho = [s = std::move(s), p = std::move(p), preparados, lembrado](sqlite3* db) {
         size_t inicio = 0;
         bool primeiro = true;
         while (inicio < s.size()) {
-            Comando c(db, s, inicio, preparados);
+            Comando c(db, s, inicio, preparados, lembrado);
             if (!c.vazio()) {
                 // Parameters belong to the first statement; the others take none.
                 c.ligar(primeiro ? p : Parametros());
@@ -564,6 +638,20 @@ QCoro::Task<> Operacoes::inserir(const QString& tabela, const Linha& linha, Conf
     return _executar(std::move(m.sql), std::move(m.parametros));
 }
 
+QCoro::Task<std::optional<Linha>> Operacoes::_inserirComoLida(QString tabela, Linha linha, Conflito conflito,
+                                                              QList<ColunaDaTabela> colunas) {
+    Montado m = montarInsercao(tabela, linha, conflito);
+    const TextoLembrado* lembrado = _estado ? &_estado->lembrado : nullptr;
+    // On the worker, right after the bind: a long text it just kept in mind is known good.
+    auto ler = [linha = std::move(linha), colunas = std::move(colunas), lembrado](Comando& c, sqlite3*) {
+        while (c.passo()) {
+        }
+        return linhaComoLida(colunas, linha, lembrado);
+    };
+    return umComando<std::optional<Linha>>(_estado, _dentroDeTransacao, std::move(m.sql), std::move(m.parametros),
+                                           ler);
+}
+
 QCoro::Task<int> Operacoes::atualizar(const QString& tabela, const Linha& valores, const QString& onde,
                                       Parametros parametros) {
     if (valores.tamanho() == 0)
@@ -592,9 +680,10 @@ QCoro::Task<> Operacoes::_aplicar(Lote lote) {
     auto e = _estado;
     if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
     Preparados* preparados = e ? &e->preparados : nullptr;
-    auto trabalho = [itens = std::move(itens), preparados](sqlite3* db) {
+    TextoLembrado* lembrado = e ? &e->lembrado : nullptr;
+    auto trabalho = [itens = std::move(itens), preparados, lembrado](sqlite3* db) {
         for (const auto& item : itens) {
-            Comando c(db, sqlDe(item.sql), 0, preparados);
+            Comando c(db, sqlDe(item.sql), 0, preparados, lembrado);
             c.ligar(item.parametros);
             while (c.passo()) {
             }

@@ -52,6 +52,15 @@ enum class Inicio { Imediato, Exclusivo };
 struct Estado;
 class Transacao;
 
+// One column of a table, as the table's schema declares it.
+struct ColunaDaTabela {
+    QString nome;
+    QString tipo;       // the declared type, as written
+    bool naoNula = false;
+    bool chave = false; // part of the primary key
+    int oculta = 0;     // 0 for an ordinary column; hidden and generated ones otherwise
+};
+
 // Inserts collected inside a transaction and applied in order by one call.
 class Lote {
 public:
@@ -91,6 +100,12 @@ public:
                                    const QString& onde = {}, Parametros parametros = {},
                                    const QString& ordem = {}, int limite = 0);
     QCoro::Task<> inserir(const QString& tabela, const Linha& linha, Conflito conflito = Conflito::Simples);
+    // inserir, then the row as linhaComoLida gives it for a table of `colunas`, worked out
+    // on the connection's thread (a long text is checked there once, for both).
+    QCoro::Task<std::optional<Linha>> inserirComoLida(QString tabela, Linha linha, Conflito conflito,
+                                                      QList<ColunaDaTabela> colunas) {
+        return _inserirComoLida(std::move(tabela), std::move(linha), conflito, std::move(colunas));
+    }
     // UPDATE of the given columns; the number of rows changed.
     QCoro::Task<int> atualizar(const QString& tabela, const Linha& valores, const QString& onde = {},
                                Parametros parametros = {});
@@ -110,6 +125,8 @@ private:
     QCoro::Task<QVariant> _valor(QString sql, Parametros parametros);
     QCoro::Task<int> _alterar(QString sql, Parametros parametros);
     QCoro::Task<> _aplicar(Lote lote);
+    QCoro::Task<std::optional<Linha>> _inserirComoLida(QString tabela, Linha linha, Conflito conflito,
+                                                       QList<ColunaDaTabela> colunas);
 };
 
 // A connection and its worker thread. Copies share the same connection.
@@ -151,14 +168,6 @@ private:
 // True for SQLITE_BUSY and SQLITE_LOCKED.
 bool ehBloqueio(const ErroSqlite& erro);
 
-// One column of a table, as the table's schema declares it.
-struct ColunaDaTabela {
-    QString nome;
-    QString tipo;       // the declared type, as written
-    bool naoNula = false;
-    bool chave = false; // part of the primary key
-    int oculta = 0;     // 0 for an ordinary column; hidden and generated ones otherwise
-};
 // The columns of `tabela`, in the order `SELECT *` gives them.
 QCoro::Task<QList<ColunaDaTabela>> colunasDaTabela(Operacoes& operacoes, QString tabela);
 

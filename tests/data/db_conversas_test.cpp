@@ -2,6 +2,7 @@
 #include "data/historicos_guardados.h"
 
 #include "core/base/erros.h"
+#include "core/registros/conteudo_crescente.h"
 #include "db_apoio.h"
 
 #include <gmock/gmock.h>
@@ -582,6 +583,58 @@ TEST_F(DbConversas, AStreamedAnswersSavesLeaveTheHistoryAFreshReadGives) {
             if (comoLida) EXPECT_EQ(*comoLida, linhas.last()) << onde;
         }
     }
+}
+
+// A long streamed answer saved by the session's way (each content column made from the one
+// before) with escapes, controls, pairs split between saves and a lone half for a while, then
+// finished with a text that differs from the last partial one: after every save the stored
+// bytes are those a fresh encode of the same message gives, and the kept history is the row read.
+TEST_F(DbConversas, ALongAnswersSavesStoreTheRowAFreshEncodeGives) {
+    QString longo;
+    while (longo.size() < 70'000)
+        longo += QStringLiteral("Um parágrafo \"citado\" com \\ barra, \t tab e 😀.\n");
+    const QChar alta(0xD83D), baixa(0xDE00);
+    const QStringList pedacos{
+        longo,
+        QStringLiteral(" mais \u0001 controle"),
+        QString(alta),
+        QString(baixa) + QStringLiteral(" par completo"),
+        QString(baixa) + QStringLiteral(" meia solta"),
+        QStringLiteral(" depois dela"),
+    };
+    gravar(conversa("c"), {mensagem("u", "c", 10, QStringLiteral("pergunta"))});
+    Message resposta(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("assistant"), {}, 20, 20);
+    resposta.status = QStringLiteral("streaming");
+    auto conteudo = std::make_shared<ConteudoCrescente>();
+    script(arquivo(), QStringLiteral("CREATE TABLE fresca (id TEXT PRIMARY KEY, content_json TEXT)"));
+    QString texto;
+    for (qsizetype i = 0; i <= pedacos.size(); ++i) {
+        const std::string onde = "save " + std::to_string(i);
+        const bool final = i == pedacos.size();
+        if (final) {
+            // The finished text: not the last partial one with more after it.
+            texto = texto.left(60'000) + QStringLiteral(" fim.");
+            resposta.status = QStringLiteral("completed");
+        } else {
+            texto += pedacos[i];
+        }
+        resposta.parts = {ContentPart::text(texto)};
+        resposta.updatedAt = 20 + i;
+        apoio::aguardar(db().upsertMessage(resposta, conteudo));
+
+        const Linha linhaFresca = resposta.toRow();
+        sql(arquivo(), QStringLiteral("INSERT OR REPLACE INTO fresca (id, content_json) VALUES ('a', ?)"),
+            {linhaFresca.valor(u"content_json")});
+        EXPECT_EQ(valor(arquivo(), QStringLiteral("SELECT hex(content_json) FROM messages WHERE id = 'a'")),
+                  valor(arquivo(), QStringLiteral("SELECT hex(content_json) FROM fresca")))
+            << onde;
+        const Linhas linhas = sql(arquivo(), QStringLiteral("SELECT * FROM messages WHERE id = 'a'"));
+        ASSERT_EQ(linhas.size(), 1) << onde;
+        const QList<Message> lidas = apoio::aguardar(db().listMessages(QStringLiteral("c")));
+        ASSERT_EQ(lidas.size(), 2) << onde;
+        EXPECT_EQ(lidas.last().toRow(), Message::fromRow(linhas.first()).toRow()) << onde;
+    }
+    EXPECT_GT(conteudo->continuacoes(), 0);
 }
 
 // A read's history kept only after a write that came after the read was told, or writes told

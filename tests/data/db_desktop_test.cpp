@@ -183,6 +183,56 @@ TEST(LinhaComoLida, IsWhatAReadGivesForEveryColumnKind) {
     apoio::aguardar(c.fechar());
 }
 
+// Long texts written again and again on one connection, each a little different from the one
+// before (grown, a pair completed, changed in the middle or inside its last pair, cut, ending in a character SQLite
+// does not give back, starting with a byte order mark, two of them in one row): each is stored
+// with the bytes a fresh connection stores for it, and the row as read that inserirComoLida
+// gives is the one a read gives, given whenever every text comes back as written.
+TEST(TextosLongosNoBanco, AreStoredAsAFreshConnectionStoresThem) {
+    QString base;
+    while (base.size() < 70'000)
+        base += QStringLiteral("linha com acentos é ü 😀 \"aspas\"\n");
+    const QChar alta(0xD83D), baixa(0xDE00);
+    QString mudada = base;
+    mudada[100] = QLatin1Char('#');
+    const QList<std::pair<QString, QString>> passos{
+        {base, QStringLiteral("x")},
+        {base + QStringLiteral("mais"), QStringLiteral("x")},
+        {base + QStringLiteral("mais") + alta, QStringLiteral("x")},
+        {base + QStringLiteral("mais") + alta + baixa + QStringLiteral("fim"), QStringLiteral("x")},
+        {mudada + QStringLiteral("mais"), QStringLiteral("x")},
+        {base.left(50'000), QStringLiteral("x")},
+        {base.left(50'000) + QChar(0xFFFF), QStringLiteral("x")},
+        {base + QStringLiteral("de novo"), QStringLiteral("x")},
+        {QString(QChar(0xFEFF)) + base, QStringLiteral("x")},
+        {base + QStringLiteral("😀"), QStringLiteral("x")},
+        {base + QStringLiteral("😁"), QStringLiteral("x")},
+        {base + QStringLiteral("c"), base + QStringLiteral("d")},
+        {base + QStringLiteral("cc"), base + QStringLiteral("dd")},
+    };
+    const QString declaracao = QStringLiteral("TEXT, d TEXT");
+    const QString lerBytes = QStringLiteral("SELECT hex(c) AS hc, hex(d) AS hd FROM t WHERE id = 'k'");
+    Conexao c = tabelaCom(declaracao);
+    const QList<ColunaDaTabela> colunas = apoio::aguardar(db_desktop::colunasDaTabela(c, QStringLiteral("t")));
+    for (qsizetype i = 0; i < passos.size(); ++i) {
+        const Linha escrita{{QStringLiteral("id"), QStringLiteral("k")},
+                            {QStringLiteral("c"), passos[i].first},
+                            {QStringLiteral("d"), passos[i].second}};
+        const std::optional<Linha> comoLida =
+            apoio::aguardar(c.inserirComoLida(QStringLiteral("t"), escrita, Conflito::Substituir, colunas));
+        Conexao nova = tabelaCom(declaracao);
+        apoio::aguardar(nova.inserir(QStringLiteral("t"), escrita, Conflito::Substituir));
+        const Linhas esperadas = apoio::aguardar(nova.consultar(lerBytes));
+        const Linhas gravadas = apoio::aguardar(c.consultar(lerBytes));
+        EXPECT_EQ(diferenca(gravadas.first(), esperadas.first()), "") << "#" << i;
+        const Linhas lidas = apoio::aguardar(c.consultar(QStringLiteral("SELECT * FROM t WHERE id = 'k'")));
+        EXPECT_EQ(comoLida.has_value(), db_desktop::linhaComoLida(colunas, escrita).has_value()) << "#" << i;
+        if (comoLida) EXPECT_EQ(diferenca(*comoLida, lidas.first()), "") << "#" << i;
+        apoio::aguardar(nova.fechar());
+    }
+    apoio::aguardar(c.fechar());
+}
+
 // A connection runs a statement it ran before as it would a new one: with the parameters given
 // now, and seeing the table as another connection has just changed it (its columns, as a read of
 // the table's description gives them too).

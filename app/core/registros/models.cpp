@@ -181,6 +181,14 @@ Message::Message(QString id, QString conversationId, QString role, QList<Content
       parts(std::move(parts)), createdAt(createdAt), updatedAt(updatedAt) {}
 
 Linha Message::toRow() const {
+    return toRow(conteudoJson(parts));
+}
+
+QString Message::conteudoJson(const QList<ContentPart>& partes) {
+    return juntar(partes);
+}
+
+Linha Message::toRow(QString conteudo) const {
     QVariant fontes;
     if (!sources.isEmpty()) {
         Json lista = Json::array();
@@ -193,7 +201,7 @@ Linha Message::toRow() const {
         {u"conversation_id"_s, conversationId},
         {u"parent_id"_s, opcional(parentId)},
         {u"role"_s, role},
-        {u"content_json"_s, juntar(parts)},
+        {u"content_json"_s, std::move(conteudo)},
         {u"reasoning"_s, reasoning},
         {u"status"_s, status},
         {u"model"_s, model},

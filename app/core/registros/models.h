@@ -112,6 +112,10 @@ public:
     // The 19 stored columns, in table order. Parts and actions are joined from
     // their cached texts; no sources or actions give NULL, never "[]".
     Linha toRow() const;
+    // The same with the content column given (what conteudoJson(parts) gives).
+    Linha toRow(QString conteudo) const;
+    // The content column of these parts: their cached texts joined into a JSON array.
+    static QString conteudoJson(const QList<ContentPart>& partes);
     // Never fails on the JSON columns: unreadable content becomes one text part
     // holding the column text, unreadable sources and actions become empty lists,
     // an unreadable execution record none. Throws json::ErroDeFormato when `id` or

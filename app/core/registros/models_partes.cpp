@@ -77,6 +77,47 @@ Json ContentPart::toJson() const {
     return o;
 }
 
+void models::escreverNoJson(QString& s, QStringView v) {
+    const char16_t* p = v.utf16();
+    const qsizetype n = v.size();
+    qsizetype copiado = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x20 && c != u'"' && c != u'\\') continue;
+        s.append(reinterpret_cast<const QChar*>(p + copiado), i - copiado);
+        copiado = i + 1;
+        switch (c) {
+        case u'"':
+            s += u"\\\""_s;
+            break;
+        case u'\\':
+            s += u"\\\\"_s;
+            break;
+        case u'\b':
+            s += u"\\b"_s;
+            break;
+        case u'\f':
+            s += u"\\f"_s;
+            break;
+        case u'\n':
+            s += u"\\n"_s;
+            break;
+        case u'\r':
+            s += u"\\r"_s;
+            break;
+        case u'\t':
+            s += u"\\t"_s;
+            break;
+        default: {
+            static constexpr char16_t hex[] = u"0123456789abcdef";
+            const char16_t e[] = {u'\\', u'u', u'0', u'0', hex[c >> 4], hex[c & 0xf]};
+            s.append(reinterpret_cast<const QChar*>(e), 6);
+        }
+        }
+    }
+    s.append(reinterpret_cast<const QChar*>(p + copiado), n - copiado);
+}
+
 namespace {
 
 // The compact JSON of a part written straight from its UTF-16 fields, the way json::texto
@@ -94,44 +135,7 @@ public:
     void texto(const char16_t* chave, QStringView v) {
         this->chave(chave);
         _s += u'"';
-        const char16_t* p = v.utf16();
-        const qsizetype n = v.size();
-        qsizetype copiado = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i];
-            if (c >= 0x20 && c != u'"' && c != u'\\') continue;
-            _s.append(reinterpret_cast<const QChar*>(p + copiado), i - copiado);
-            copiado = i + 1;
-            switch (c) {
-            case u'"':
-                _s += u"\\\""_s;
-                break;
-            case u'\\':
-                _s += u"\\\\"_s;
-                break;
-            case u'\b':
-                _s += u"\\b"_s;
-                break;
-            case u'\f':
-                _s += u"\\f"_s;
-                break;
-            case u'\n':
-                _s += u"\\n"_s;
-                break;
-            case u'\r':
-                _s += u"\\r"_s;
-                break;
-            case u'\t':
-                _s += u"\\t"_s;
-                break;
-            default: {
-                static constexpr char16_t hex[] = u"0123456789abcdef";
-                const char16_t e[] = {u'\\', u'u', u'0', u'0', hex[c >> 4], hex[c & 0xf]};
-                _s.append(reinterpret_cast<const QChar*>(e), 6);
-            }
-            }
-        }
-        _s.append(reinterpret_cast<const QChar*>(p + copiado), n - copiado);
+        models::escreverNoJson(_s, v);
         _s += u'"';
     }
     void texto(const char16_t* chave, const std::optional<QString>& v) {

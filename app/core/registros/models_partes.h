@@ -19,6 +19,12 @@
 
 namespace models {
 
+// Appends `v` as the inside of a JSON string, escaped the way a part's compact JSON escapes a
+// text without lone halves of a pair: the quotation mark, the backslash and control
+// characters; \b \f \n \r \t short, the others as \u00xx. Each character is escaped on its
+// own, so a text's form is the forms of its pieces one after another.
+void escreverNoJson(QString& s, QStringView v);
+
 // An action keeps and writes at most this many media.
 inline constexpr qsizetype maximoDeMidiasPorAcao = 24;
 // A tool's output kept in an action is cut to this many characters.

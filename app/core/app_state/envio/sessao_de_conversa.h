@@ -10,6 +10,7 @@
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/falha_de_sync.h"
+#include "core/registros/conteudo_crescente.h"
 #include "core/registros/models.h"
 #include "core/registros/trabalho_na_lista.h"
 
@@ -80,6 +81,8 @@ public:
     std::unique_ptr<relogio::Temporizador> paint;
     std::unique_ptr<relogio::Temporizador> persistencia;
     CadeiaDeOperacoes filaDePersistencia;
+    // The content columns the partial saves of the answer made, for the next one to go on from.
+    std::shared_ptr<ConteudoCrescente> conteudoSalvo;
     QStringList ferramentasEmCurso;
     QList<MidiaGerada> midiasGeradas;
     QHash<QString, OrigemDaMidia> origemDasMidias;

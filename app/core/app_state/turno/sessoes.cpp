@@ -31,19 +31,26 @@ qsizetype tamanhoDoTexto(const Message& m) {
     return n;
 }
 
-// The message's row, made on a worker when `longa`, and written. Its arguments live in the
+// The message's row, made on a worker when it is long (its content from the columns the
+// session's saves made before, see ConteudoCrescente), and written. Its arguments live in the
 // coroutine's own frame: the chain lets go of the function that started it.
-QCoro::Task<> gravarLinha(std::shared_ptr<const Message> mensagem, bool longa) {
+QCoro::Task<> gravarLinha(std::shared_ptr<const Message> mensagem, std::shared_ptr<ConteudoCrescente> conteudo) {
+    std::optional<Linha> linha;
+    if (tamanhoDoTexto(*mensagem) > json_fora::kLimiteInline) {
+        // Named values (see core/base/gcc12.h).
+        std::function<void()> fazer = [mensagem, conteudo, &linha] {
+            linha = mensagem->toRow(conteudo->codificar(mensagem->parts));
+        };
+        auto feito = json_fora::_fora(u"linha-da-resposta"_s, std::move(fazer));
+        co_await std::move(feito);
+    } else
+        linha = mensagem->toRow();
+    co_await Db::instance().upsertMessageRow(std::move(*linha));
+}
+
+QCoro::Task<> gravarLinhaParcial(std::shared_ptr<const Message> mensagem, std::shared_ptr<ConteudoCrescente> conteudo) {
     try {
-        std::optional<Linha> linha;
-        if (longa) {
-            // Named values (see core/base/gcc12.h).
-            std::function<void()> fazer = [mensagem, &linha] { linha = mensagem->toRow(); };
-            auto feito = json_fora::_fora(u"linha-da-resposta"_s, std::move(fazer));
-            co_await std::move(feito);
-        } else
-            linha = mensagem->toRow();
-        co_await Db::instance().upsertMessageRow(std::move(*linha));
+        co_await gravarLinha(std::move(mensagem), std::move(conteudo));
     } catch (...) {
         depuracao::escrever(QStringLiteral("[stream-persistencia] não foi possível gravar: ") +
                             depuracao::textoDoErro(std::current_exception()));
@@ -168,12 +175,14 @@ void MotorDoTurno::enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa
     // The message is taken now (a copy shares its texts and frozen parts); the write waits for
     // the saves before it. A long answer's row encodes all of its text (a megabyte and more):
     // made here, every partial save held the interface thread for milliseconds, so that row is
-    // made on a worker.
+    // made on a worker, escaping only what the text gained since the last save.
     atividade::marcar(QStringLiteral("persistir"));
     sessao->sincronizar();
     auto copia = std::make_shared<const Message>(mensagem);
-    const bool longa = tamanhoDoTexto(mensagem) > json_fora::kLimiteInline;
-    assincrono::soltar(sessao->filaDePersistencia.encadear([copia, longa] { return gravarLinha(copia, longa); }),
+    if (!sessao->conteudoSalvo) sessao->conteudoSalvo = std::make_shared<ConteudoCrescente>();
+    assincrono::soltar(sessao->filaDePersistencia.encadear([copia, conteudo = sessao->conteudoSalvo] {
+        return gravarLinhaParcial(copia, conteudo);
+    }),
                        QStringLiteral("[stream-persistencia] "));
 }
 
@@ -181,7 +190,11 @@ QCoro::Task<> MotorDoTurno::persistirMensagemAgora(std::shared_ptr<SessaoDeConve
                                                    Message mensagem) {
     sessao->persistencia.reset();
     co_await sessao->filaDePersistencia.aguardar();
-    co_await Db::instance().upsertMessage(std::move(mensagem));
+    // The saves before are done with the columns they made: this one takes them, and lets
+    // them go once written.
+    std::shared_ptr<ConteudoCrescente> conteudo = std::move(sessao->conteudoSalvo);
+    if (!conteudo) conteudo = std::make_shared<ConteudoCrescente>();
+    co_await Db::instance().upsertMessage(std::move(mensagem), std::move(conteudo));
 }
 
 QCoro::Task<> MotorDoTurno::drenarPersistenciaPendente() {
