@@ -309,8 +309,9 @@ const QList<LinhaDoHistorico>& LinhasLembradas::montar(const EntradasDoHistorico
         continuavaAntes[size_t(i)] = _linhas.at(i).continuacao;
         fechavaAntes[size_t(i)] = _linhas.at(i).fimDoGrupo;
     }
-    QList<LinhaDoHistorico> linhas;
-    linhas.reserve(n);
+    // The rows are brought up to date where they lie: a long conversation's rows are neither
+    // moved into a new list nor that list allocated at every rebuild.
+    QList<LinhaDoHistorico>& linhas = _linhas;
     bool continuaProxima = n > 0 && continua(0);
     // Whether every row of the current answer group so far kept its message and its place in the group.
     bool grupoIgual = true;
@@ -323,15 +324,16 @@ const QList<LinhaDoHistorico>& LinhasLembradas::montar(const EntradasDoHistorico
         const bool guarda = igual[size_t(i)] && (i == 0 || igual[size_t(i - 1)]);
         if (!continuacao) grupoIgual = true;
         grupoIgual = grupoIgual && igual[size_t(i)] && bool(continuavaAntes[size_t(i)]) == continuacao;
-        if (guarda) {
-            linhas << std::move(_linhas[i]);
-        } else {
+        if (!guarda) {
             ++_refeitas;
-            LinhaDoHistorico l{m};
-            if (i > 0) l.anterior = *mostradas.at(i - 1);
-            linhas << std::move(l);
+            LinhaDoHistorico nova{m};
+            if (i > 0) nova.anterior = *mostradas.at(i - 1);
+            if (i < antes)
+                linhas[i] = std::move(nova);
+            else
+                linhas << std::move(nova);
         }
-        LinhaDoHistorico& l = linhas.last();
+        LinhaDoHistorico& l = linhas[i];
         l.compartilhada = compartilhada;
         ItemDaConversa atual = itens[i];
         atual.sistema = false;
@@ -346,7 +348,7 @@ const QList<LinhaDoHistorico>& LinhasLembradas::montar(const EntradasDoHistorico
         else if (!textoGuardado)
             l.textoDoGrupo = textoDoGrupoAte(linhas, i);
     }
-    _linhas = std::move(linhas);
+    if (linhas.size() > n) linhas.remove(n, linhas.size() - n);
     _itens = std::move(itens);
     return _linhas;
 }
