@@ -346,7 +346,7 @@ const QImage* PastilhaDaFaixa::_quadroDoGiro(const QPainter& p) {
 
 void PastilhaDaFaixa::paintEvent(QPaintEvent* evento) {
     QPainter p(this);
-    if (_fundo && !_fundo->pintar(p)) return;
+    if (_fundo) _fundo->pintar(p);
     // A turn of the spinner: its square, drawn once per angle over the kept copy, is copied.
     if (_fundo && _quadradoDoGiro().contains(evento->rect()))
         if (const QImage* quadro = _quadroDoGiro(p)) {

@@ -12,9 +12,9 @@
 #include "core/texto/texto_literal.h"
 #include "core/video/video_gerado.h"
 #include "plataforma/recursos.h"
+#include "ui/arquivos/doc_viewer.h"
 #include "ui/base/componentes.h"
 #include "ui/base/saida_conjunta.h"
-#include "ui/arquivos/doc_viewer.h"
 #include "ui/base/tema.h"
 #include "ui/chat/pontos_da_conversa.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
@@ -102,7 +102,8 @@ QHBoxLayout* linha(QWidget* pai = nullptr) {
 // row narrower than that it wraps more: the avatar beside it never goes past the row's edge.
 class BolhaDoUsuario : public QLabel {
 public:
-    BolhaDoUsuario(const QString& texto, int confortavel, QWidget* pai) : QLabel(pai), _confortavel(confortavel) {
+    BolhaDoUsuario(const QString& texto, int confortavel, QWidget* pai)
+        : QLabel(pai), _confortavel(confortavel) {
         // Prompts come from outside: plain text, the format set before the text.
         setTextFormat(Qt::PlainText);
         setText(texto);
@@ -253,13 +254,9 @@ QString MessageView::_molduraAoVivo(const QString& cabecalho, const Message& m, 
 QString MessageView::_chaveDoFim(const Message& m) const {
     const bool falhou = m.status == QLatin1String(models::statusFalhou);
     const bool comRaciocinio = !m.reasoning.trimmed().isEmpty() && _contexto.mostrarRaciocinio;
-    return QStringList{m.status,
-                       m.error.value_or(QString()),
-                       comRaciocinio ? m.reasoning : QString(),
-                       QString::number(_raciocinioAberto),
-                       m.avaliacaoResposta(),
-                       QString::number(_entradas.fechaResposta),
-                       QString::number(cortadaPeloFechamento(m)),
+    return QStringList{m.status, m.error.value_or(QString()), comRaciocinio ? m.reasoning : QString(),
+                       QString::number(_raciocinioAberto), m.avaliacaoResposta(),
+                       QString::number(_entradas.fechaResposta), QString::number(cortadaPeloFechamento(m)),
                        // The failure box.
                        falhou ? _contexto.erroParaTela : QString(),
                        falhou ? QString::number(_contexto.contaConectada) : QString(),
@@ -346,7 +343,8 @@ void MessageView::_montar() {
         _colunaDaResposta(m, streaming, texto);
         if (_corpo && _corpoColocado) {
             _cabecalhoMontado = _chaveDoCabecalho(m, texto);
-            if (_estado && _estadoDe == m.id) _molduraMontada = _molduraAoVivo(_cabecalhoMontado, m, streaming);
+            if (_estado && _estadoDe == m.id)
+                _molduraMontada = _molduraAoVivo(_cabecalhoMontado, m, streaming);
             if (!streaming && !_cabecalhoMontado.isEmpty()) _fimMontado = _chaveDoFim(m);
         }
     }
@@ -397,7 +395,11 @@ void MessageView::_terminarNoLugar(const Message& m) {
         _fimDaResposta(m);
         _fimMontado = _chaveDoFim(m);
     }
-    componentes::tirarDaTela(vivas);
+    // Deleted where it is, not first taken out of the window: a widget that leaves the window
+    // has Qt walk its whole focus chain and every widget that draws only what it gains (each
+    // text of a long answer). None of them is handling an event now: the view is built again
+    // by its page's rebuild, not from its own widgets' events.
+    delete vivas;
 }
 
 void MessageView::_continuarSemAcao() {
@@ -739,10 +741,12 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
             ch->setObjectName(u"ficha-doc"_qs);
             ch->setCursor(Qt::PointingHandCursor);
             ch->setToolTip(texto_literal::dicaLiteral(nome));
-            ch->setStyleSheet(u"QPushButton { "_qs + componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::legenda), c.naSuperficie) +
-                              u" background: transparent; border: 1px solid "_qs + cor(c.cartaoBorda) +
-                              u"; border-radius: 8px; padding: 3px 8px; } QPushButton:hover { background: "_qs +
-                              cor(c.hover) + u"; }"_qs);
+            ch->setStyleSheet(
+                u"QPushButton { "_qs +
+                componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::legenda), c.naSuperficie) +
+                u" background: transparent; border: 1px solid "_qs + cor(c.cartaoBorda) +
+                u"; border-radius: 8px; padding: 3px 8px; } QPushButton:hover { background: "_qs +
+                cor(c.hover) + u"; }"_qs);
             connect(ch, &QPushButton::clicked, this, [this, d] {
                 assincrono::soltar(doc_viewer::abrirDocumento(this, d), u"[visualizador-doc]"_qs);
             });
@@ -913,8 +917,8 @@ void MessageView::_cortadaPeloFechamento() {
     icone->setPixmap(recursos::iconeDaInterface(u"aviso"_qs, c.naSuperficieVariante).pixmap(16, 16));
     icone->setStyleSheet(u"background: transparent;"_qs);
     l->addWidget(icone, 0, Qt::AlignVCenter);
-    auto* texto = rotulo(idioma::t(u"O aplicativo fechou antes de terminar esta resposta."_qs), tema::Papel::corpo,
-                         c.naSuperficieVariante, this);
+    auto* texto = rotulo(idioma::t(u"O aplicativo fechou antes de terminar esta resposta."_qs),
+                         tema::Papel::corpo, c.naSuperficieVariante, this);
     QFont f = texto->font();
     f.setItalic(true);
     texto->setFont(f);

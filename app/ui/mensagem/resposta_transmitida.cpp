@@ -178,11 +178,24 @@ int resposta_transmitida::alturaEstimada(const QString& texto, int largura, cons
     const int linha = fm.lineSpacing();
     qsizetype linhas = 0;
     qsizetype vazias = 0;
-    for (const QStringView l : QStringView(texto).split(u'\n')) {
-        if (l.trimmed().isEmpty())
+    // Walked line by line in place: the end of a long answer guesses the height of every text
+    // it has not shown yet, and a list of its lines made first cost more than the guess.
+    const QStringView t(texto);
+    for (qsizetype inicio = 0;;) {
+        const qsizetype fim = t.indexOf(u'\n', inicio);
+        const QStringView l = t.mid(inicio, (fim < 0 ? t.size() : fim) - inicio);
+        bool vazia = true;
+        for (const QChar c : l)
+            if (!c.isSpace()) {
+                vazia = false;
+                break;
+            }
+        if (vazia)
             ++vazias;
         else
             linhas += qsizetype(std::ceil(qreal(l.size()) / porLinha));
+        if (fim < 0) break;
+        inicio = fim + 1;
     }
     // A blank line between two blocks is about half a line of space; the piece ends with one.
     return int(qMin<qsizetype>(QWIDGETSIZE_MAX / 2, linhas * linha + (vazias + 1) * linha / 2));
@@ -852,9 +865,9 @@ QString RespostaTransmitida::_aparencia() const {
     // Asked on every reveal step: made again only when something it is made of changed.
     const tema::Tema& t = tema::atual();
     const qreal dpr = razaoDePixels(this);
-    const ChaveDaAparencia chave{_entradas.idDoBloco,      _entradas.conversaId, _entradas.escuro,
-                                 _entradas.compacta,       _entradas.linksEmEtiqueta, _entradas.souAdmin,
-                                 t.escuro(),               t.escalaTexto(),      dpr,
+    const ChaveDaAparencia chave{_entradas.idDoBloco, _entradas.conversaId,      _entradas.escuro,
+                                 _entradas.compacta,  _entradas.linksEmEtiqueta, _entradas.souAdmin,
+                                 t.escuro(),          t.escalaTexto(),           dpr,
                                  Idioma::codigo()};
     bool mesma = !_aparenciaGuardada.isEmpty() && chave == _chaveDaAparencia &&
                  _fontesDaAparencia.size() == _entradas.fontes.size();
@@ -977,7 +990,8 @@ void RespostaTransmitida::_promoverACauda(const QStringList& pedacos) {
     _vistaDaCauda = nullptr;
 }
 
-QStringList RespostaTransmitida::_partesParaVer(const QString& pedaco, const QHash<QString, QStringList>& antes) {
+QStringList RespostaTransmitida::_partesParaVer(const QString& pedaco,
+                                                const QHash<QString, QStringList>& antes) {
     if (pedaco.size() <= 2 * resposta_transmitida::tamanhoDaVista) return {pedaco};
     if (const auto it = antes.constFind(pedaco); it != antes.cend()) {
         _partesDosPedacos.insert(pedaco, *it);

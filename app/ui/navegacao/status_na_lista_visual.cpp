@@ -103,7 +103,8 @@ const QImage* MarcaDeStatus::_quadroDoGiro(const QPainter& p) {
     if (!destino) return nullptr;
     const QImage::Format formato = destino->format();
     // Frames over another copy of the background, or for another screen, are not this one's.
-    if (_copiaDosQuadros != _fundo->copias() || _escalaDosQuadros != escala || _formatoDosQuadros != formato) {
+    if (_copiaDosQuadros != _fundo->copias() || _escalaDosQuadros != escala ||
+        _formatoDosQuadros != formato) {
         _quadros = {};
         _copiaDosQuadros = _fundo->copias();
         _escalaDosQuadros = escala;
@@ -124,7 +125,7 @@ const QImage* MarcaDeStatus::_quadroDoGiro(const QPainter& p) {
 void MarcaDeStatus::paintEvent(QPaintEvent*) {
     if (_status == StatusNaLista::nenhum) return;
     QPainter p(this);
-    if (_fundo && !_fundo->pintar(p)) return;
+    if (_fundo) _fundo->pintar(p);
     if (_status == StatusNaLista::rodando) {
         // The spinner turns through a dozen angles over a background that seldom changes: each
         // frame is drawn once over the kept copy, then copied whole.

@@ -5,8 +5,8 @@
 #include "ui/navegacao/linhas_da_gaveta.h"
 
 #include "apoio/captura.h"
-#include "apoio/pinturas.h"
 #include "apoio/impressao.h"
+#include "apoio/pinturas.h"
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/fundo_opaco.h"
@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -166,7 +167,8 @@ TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaint
         QScreen* tela = base.screen();
         ASSERT_TRUE(tela);
         const auto naTela = [&] {
-            return tela->grabWindow(base.winId(), lugar.x(), lugar.y(), lugar.width(), lugar.height()).toImage();
+            return tela->grabWindow(base.winId(), lugar.x(), lugar.y(), lugar.width(), lugar.height())
+                .toImage();
         };
         {
             const auto [arco, fora] = diferencasDoGiro(naTela(), sem);
@@ -176,7 +178,8 @@ TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaint
         EXPECT_GT(pinturas.n.value(marca), 10) << "it turned";
         EXPECT_EQ(pinturas.n.value(fileira), 0);
         EXPECT_EQ(pinturas.n.value(&base), 0);
-        EXPECT_EQ(marca->fundo()->copias(), copias) << "the copy is taken once while nothing under it changes";
+        EXPECT_EQ(marca->fundo()->copias(), copias)
+            << "the copy is taken once while nothing under it changes";
 
         // The colour under the row changes: the next frames show it under the spinner too.
         QPalette paleta = base.palette();
@@ -193,6 +196,54 @@ TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaint
         EXPECT_EQ(diferencasDoGiro(naTela(), novo).second, 0);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+    MovimentoReduzido::reiniciarParaTeste();
+    relogio::RelogioManual::desinstalar();
+}
+
+// The spinner's copy of what lies under it is read from what the window painted there, for
+// a spinner that comes (a row built again) and after a change under it: the rest of the window
+// is not reached, so its cost does not grow with the window (a long conversation beside the
+// drawer). A hidden widget elsewhere keeps the move and resize Qt holds for it until shown.
+TEST(LinhaDaGaveta, ASpinnersCopyReachesNothingElseInTheWindow) {
+    relogio::RelogioManual::instalar();
+    MovimentoReduzido::instance().definir(false);
+    struct Mudancas : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Move || e->type() == QEvent::Resize) ++n;
+            return false;
+        }
+    };
+    QWidget janela;
+    janela.resize(300, 120);
+    auto* base = new QWidget(&janela);
+    base->setAutoFillBackground(true);
+    base->setGeometry(0, 0, 260, 41);
+    auto* longe = new QWidget(&janela);
+    longe->hide();
+    longe->setGeometry(0, 60, 200, 40);
+    Mudancas mudancas;
+    longe->installEventFilter(&mudancas);
+    janela.show();
+    apoio::quadrosDoRelogio(4);
+    for (const char* quando : {"a new spinner", "after a change under it"}) {
+        SCOPED_TRACE(quando);
+        if (std::string_view(quando) == "a new spinner") {
+            auto* fileira = new LinhaDaConversa(linha(StatusNaLista::rodando), base);
+            fileira->setGeometry(0, 4, 260, 33);
+            fileira->show();
+        } else {
+            base->update();
+        }
+        auto* marca = base->findChild<MarcaDeStatus*>();
+        ASSERT_TRUE(marca && marca->fundo());
+        const int copias = marca->fundo()->copias();
+        apoio::quadrosDoRelogio(8);
+        EXPECT_EQ(marca->fundo()->copias(), copias + 1);
+        EXPECT_TRUE(marca->testAttribute(Qt::WA_OpaquePaintEvent));
+        EXPECT_EQ(mudancas.n, 0);
+        EXPECT_TRUE(longe->testAttribute(Qt::WA_PendingResizeEvent));
+    }
     MovimentoReduzido::reiniciarParaTeste();
     relogio::RelogioManual::desinstalar();
 }
