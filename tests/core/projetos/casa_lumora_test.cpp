@@ -157,6 +157,12 @@ TEST(CasaLumora, EachCopyOfAChangingConversationIsTheCopyMadeFromScratch) {
     QList<Message> mensagens;
     const QString arquivo = QDir(chats()).filePath(u"mutante.md"_s);
     const auto texto = [](const QString& t) { return QList<ContentPart>{ContentPart::text(t)}; };
+    // Someone else's bytes in the file, in place.
+    const auto noDisco = [&arquivo](const QByteArray& bytes) {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(bytes);
+    };
     struct Passo {
         const char* nome;
         std::function<void()> mudar;
@@ -200,10 +206,7 @@ TEST(CasaLumora, EachCopyOfAChangingConversationIsTheCopyMadeFromScratch) {
              const qsizetype onde = bytes.indexOf("agora sem segredo");
              ASSERT_GE(onde, 0);
              bytes.replace(onde, 5, "AGORA");
-             QFile f(arquivo);
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             f.write(bytes);
-             f.close();
+             noDisco(bytes);
              mensagens << mensagem(u"assistant"_s, texto(u"mais uma"_s));
          }},
         {"the file cut short, then an answer",
@@ -218,10 +221,7 @@ TEST(CasaLumora, EachCopyOfAChangingConversationIsTheCopyMadeFromScratch) {
          [&] {
              QByteArray bytes = bytesDe(arquivo);
              bytes[2] = 'X';
-             QFile f(arquivo);
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             f.write(bytes);
-             f.close();
+             noDisco(bytes);
              mensagens << mensagem(u"assistant"_s, texto(u"fim"_s));
          }},
         {"the file removed, then an answer",
