@@ -225,9 +225,11 @@ QCoro::Task<QList<Message>> Db::listMessages(QString conversationId) {
         auto lerLinhas = [conversationId, &linhas] { return mensagensLidas().ler(conversationId, linhas); };
         lidas = co_await foraDaInterface(std::move(lerLinhas));
     }
-    // Kept only when nothing was written while the rows were read.
-    if (co_await marcaDoArquivo(c) == antes && abertura == guardados.abertura())
-        guardados.guardar(conversationId, antes, lidas);
+    // Kept at the mark taken before the rows were read, also when a write came meanwhile: the
+    // writes told since that mark bring it to the file's newest either way (each tells the
+    // whole row it left, so one the rows already hold changes nothing). A long history read
+    // while an answer streams is then kept, not read whole again at the next ask.
+    if (abertura == guardados.abertura()) guardados.guardar(conversationId, antes, lidas);
     co_return lidas;
 }
 

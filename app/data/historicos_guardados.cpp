@@ -14,27 +14,37 @@ std::optional<QList<Message>> HistoricosGuardados::ler(const QString& conversa, 
         lidas = it->mensagens;
         porLer = it->porLer;
     }
-    // The history still as it was read above, rows to parse and all (called under the lock).
-    const auto guardada = [&] {
-        const auto it = _conversas.find(conversa);
-        return it != _conversas.end() && it->marca == marca && !it->porLer.isEmpty() ? it : _conversas.end();
-    };
     // Parsed without the lock: a long answer's row takes tens of milliseconds, and the writes
     // told meanwhile (from the interface's thread) do not wait for it.
+    QHash<QString, Message> novas;
     try {
-        for (Message& m : lidas)
-            if (const auto linha = porLer.constFind(m.id); linha != porLer.cend()) m = Message::fromRow(*linha);
+        for (auto l = porLer.cbegin(); l != porLer.cend(); ++l)
+            novas.insert(l.key(), Message::fromRow(*l));
     } catch (...) {
         QMutexLocker trava(&_trava);
-        if (const auto it = guardada(); it != _conversas.end()) _conversas.erase(it);
+        if (const auto it = _conversas.find(conversa);
+            it != _conversas.end() && it->marca == marca && !it->porLer.isEmpty())
+            _conversas.erase(it);
         throw;
     }
-    // Kept parsed unless the history moved on (a write told since) or was kept again meanwhile.
+    const auto tomarNovas = [&novas](QList<Message>& mensagens) {
+        for (qsizetype i = 0; i < mensagens.size(); ++i)
+            if (const auto m = novas.constFind(mensagens.at(i).id); m != novas.cend()) mensagens[i] = *m;
+    };
     QMutexLocker trava(&_trava);
-    if (const auto it = guardada(); it != _conversas.end()) {
-        it->mensagens = lidas;
+    const auto it = _conversas.find(conversa);
+    // Still the history read above: the parses go into it in place (its copy let go first, so
+    // the messages are not all copied), and it is given.
+    if (it != _conversas.end() && it->marca == marca && !it->porLer.isEmpty() &&
+        it->mensagens.isSharedWith(lidas)) {
+        lidas = {};
+        tomarNovas(it->mensagens);
         it->porLer.clear();
+        return it->mensagens;
     }
+    // The history moved on (a write told since) or was kept again meanwhile: what was read is
+    // given alone.
+    tomarNovas(lidas);
     return lidas;
 }
 
@@ -44,7 +54,8 @@ bool HistoricosGuardados::temPorLer(const QString& conversa, const Marca& marca)
     return it != _conversas.cend() && it->marca == marca && !it->porLer.isEmpty();
 }
 
-void HistoricosGuardados::guardar(const QString& conversa, const Marca& marca, const QList<Message>& mensagens) {
+void HistoricosGuardados::guardar(const QString& conversa, const Marca& marca,
+                                  const QList<Message>& mensagens) {
     QMutexLocker trava(&_trava);
     if (!_conversas.contains(conversa) && _conversas.size() >= kConversasLembradas) {
         auto maisAntiga = _conversas.begin();

@@ -481,6 +481,17 @@ TEST_F(DbConversas, AHistoryReadAgainIsTheFilesWhetherKeptOrReadAgain) {
         {"a commit by another connection",
          [&] { sql(arquivo(), "UPDATE messages SET model = 'outro' WHERE id = 'm4'"); }, 1},
         {"a message deleted", [&] { apoio::aguardar(db().deleteMessage("m6")); }, 1},
+        {"a whole read with messages saved while it runs",
+         [&] {
+             sql(arquivo(), "UPDATE messages SET model = 'de novo' WHERE id = 'm4'");
+             auto leitura = db().listMessages("c");
+             auto nova = db().upsertMessage(mensagem("m7", "c", 45, "durante"));
+             auto outra = db().upsertMessage(comTexto(mensagem("m4", "c", 40, "", "user"), "quarta, de novo"));
+             apoio::aguardar(std::move(nova));
+             apoio::aguardar(std::move(outra));
+             apoio::aguardar(std::move(leitura));
+         },
+         0},
         {"the conversation touched", [&] { apoio::aguardar(db().touchConversation("c", 9500)); }, 0},
         {"a memory saved",
          [&] {
@@ -504,7 +515,7 @@ TEST_F(DbConversas, AHistoryReadAgainIsTheFilesWhetherKeptOrReadAgain) {
         for (qsizetype i = 0; i < lidas.size(); ++i)
             EXPECT_EQ(lidas[i].toRow(), Message::fromRow(linhas[i]).toRow()) << p.nome << " #" << i;
     }
-    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), (QStringList{"m2", "m3", "m1", "m4"}));
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), (QStringList{"m2", "m3", "m1", "m4", "m7"}));
     EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("d"))), (QStringList{"d1", "d2", "m5"}));
 }
 

@@ -3,7 +3,6 @@
 #include "core/base/arquivo_atomico.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
-#include "core/base/impressao.h"
 #include "core/base/json_fora.h"
 #include "core/registros/plano_do_turno.h"
 #include "core/terminal/seguranca_coding.h"
@@ -18,13 +17,13 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <atomic>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -35,17 +34,18 @@ namespace {
 constexpr qint64 kMaximoPorArquivo = 262'144;
 constexpr qsizetype kMaximoDeCaracteres = 16'000;
 
-const char kLumoraPadrao[] = "# Instruções desta máquina\n"
-                             "\n"
-                             "O que estiver aqui vale para todas as suas conversas neste computador. Use para\n"
-                             "o que não muda de projeto para projeto.\n"
-                             "\n"
-                             "Exemplos do que costuma valer a pena:\n"
-                             "- como você quer que eu responda (curto, sem rodeio, em português);\n"
-                             "- ferramentas que você usa sempre (gerenciador de pacote, editor);\n"
-                             "- o que eu NUNCA devo fazer sem perguntar.\n"
-                             "\n"
-                             "Apague estas linhas e escreva as suas.\n";
+const char kLumoraPadrao[] =
+    "# Instruções desta máquina\n"
+    "\n"
+    "O que estiver aqui vale para todas as suas conversas neste computador. Use para\n"
+    "o que não muda de projeto para projeto.\n"
+    "\n"
+    "Exemplos do que costuma valer a pena:\n"
+    "- como você quer que eu responda (curto, sem rodeio, em português);\n"
+    "- ferramentas que você usa sempre (gerenciador de pacote, editor);\n"
+    "- o que eu NUNCA devo fazer sem perguntar.\n"
+    "\n"
+    "Apague estas linhas e escreva as suas.\n";
 
 const char kLeiaMePadrao[] =
     "# Casa local do Lumora\n"
@@ -78,17 +78,21 @@ void prepararAgora() {
         throw std::runtime_error("não criei " + r.toStdString());
     }
     struct stat st {};
-    if (::lstat(QFile::encodeName(r).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    if (::lstat(QFile::encodeName(r).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid())
         throw std::runtime_error("a pasta " + r.toStdString() + " não é uma pasta deste usuário");
-    for (const char* area : {"chats", "biblioteca", "habilidades", "mcps", "configuracoes", "memoria", "logs"}) {
+    for (const char* area :
+         {"chats", "biblioteca", "habilidades", "mcps", "configuracoes", "memoria", "logs"}) {
         const QString pasta = QDir(r).filePath(QString::fromLatin1(area));
-        if (!QFileInfo(pasta).isDir() && !QDir().mkpath(pasta)) throw std::runtime_error(std::string("não criei ") + area);
+        if (!QFileInfo(pasta).isDir() && !QDir().mkpath(pasta))
+            throw std::runtime_error(std::string("não criei ") + area);
     }
     // Written only when absent, never over what the person wrote: O_EXCL also refuses a
     // link planted under the name.
     const auto padrao = [&r](const char* nome, const char* texto) {
         const QByteArray caminho = QFile::encodeName(QDir(r).filePath(QString::fromLatin1(nome)));
-        const int fd = ::open(caminho.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        const int fd =
+            ::open(caminho.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0) {
             if (errno == EEXIST) return;
             throw std::runtime_error(std::string("não escrevi ") + nome + ": " + std::strerror(errno));
@@ -117,13 +121,12 @@ bool preparou() {
 }
 
 // The whole text in a temporary file named after the target (".<process>-<n>.novo", unique
-// on any thread), flushed to disk, then renamed over the target: rename(2) replaces it at once, so a crash leaves the
-// old copy or the new one, never neither.
+// on any thread), flushed to disk, then renamed over the target: rename(2) replaces it at once, so a crash
+// leaves the old copy or the new one, never neither.
 void substituirComSeguranca(const QString& alvo, const QByteArray& bytes, int modo) {
     static std::atomic<quint64> temporarios{0};
-    const QByteArray temporario =
-        QFile::encodeName(alvo + u'.' + QString::number(::getpid()) + u'-' + QString::number(++temporarios) +
-                          u".novo"_s);
+    const QByteArray temporario = QFile::encodeName(alvo + u'.' + QString::number(::getpid()) + u'-' +
+                                                    QString::number(++temporarios) + u".novo"_s);
     const int fd = ::open(temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modo);
     if (fd < 0) throw std::runtime_error(std::string("não criei o temporário: ") + std::strerror(errno));
     qsizetype escritos = 0;
@@ -204,90 +207,171 @@ QCoro::Task<> gravarRetrato(QString area, QString nome, QString texto) {
 
 namespace {
 
-// The redactions of the conversations copied last, by message id: redaction is the dear part
-// of a copy, and a new answer changes one or two messages of a long conversation. Only the
-// last few conversations are kept. A message's text is known by its fingerprint, and its
-// redacted text is kept only where redaction changed it (most texts hold no secret): the
-// texts themselves are the message's own.
-struct RedacaoLembrada {
-    Impressao original;
-    // The redacted text is the original; else it is `redigido`.
-    bool semMudanca = false;
-    QString redigido;
+// The copy's head: the title and the conversation's facts, each line ending in a line break.
+QString cabecalhoDaCopia(const Conversation& conversa) {
+    const QString titulo = conversa.title.trimmed();
+    QString r = QStringLiteral("# ") +
+                (titulo.isEmpty() ? QStringLiteral("Conversa") : RedatorDeSegredos::redigir(titulo)) +
+                u"\n\n";
+    r += QStringLiteral("- ID: ") + codigo(conversa.id) + u'\n';
+    r += QStringLiteral("- Conta local: ") +
+         codigo(conversa.conta.isEmpty() ? QStringLiteral("este aparelho") : conversa.conta) + u'\n';
+    r += QStringLiteral("- Projeto: ") +
+         codigo(conversa.projeto.isEmpty() ? QStringLiteral("nenhum") : conversa.projeto) + u'\n';
+    r += QStringLiteral("- Modelo: ") + codigo(conversa.model) + u'\n';
+    r +=
+        QStringLiteral("- Sincronização: ") +
+        codigo(conversa.sincroniza ? QStringLiteral("permitida") : QStringLiteral("somente neste aparelho")) +
+        u"\n\n";
+    return r;
+}
+
+// The text a message shows in the copy (an answer that carries a turn plan is archived as the
+// plan's text); none for a notice without text, which the copy leaves out.
+std::optional<QString> textoDaCopia(const Message& m) {
+    QString texto = m.text();
+    if (m.role == u"assistant")
+        if (const std::optional<PlanoDoTurno> plano = PlanoDoTurno::daMensagem(m)) texto = plano->texto;
+    if (m.role == u"system" && texto.isEmpty()) return std::nullopt;
+    return texto;
+}
+
+// One message's lines in the copy, its text already redacted.
+QString blocoDaMensagem(const Message& m, const QString& redigido) {
+    QString r = QStringLiteral("## ") + quem(m.role) + u"\n\n" + redigido + u"\n\n";
+    for (const ContentPart& p : m.parts) {
+        if (p.type() != u"image" && p.type() != u"doc") continue;
+        QString onde = p.path().value_or(QString());
+        if (onde.isEmpty()) onde = p.nome().value_or(QString());
+        if (onde.isEmpty()) onde = QStringLiteral("indisponível");
+        r += QStringLiteral("- Arquivo local: ") + codigo(onde) + u'\n';
+    }
+    if (!m.acoes.isEmpty())
+        r += QStringLiteral("- Ferramentas: ") + QString::number(m.acoes.size()) +
+             QStringLiteral(" ação(ões) registrada(s) no banco local.\n");
+    return r + u'\n';
+}
+
+// The conversation's last copy on disk, message by message: what each message was made from
+// (its parts and actions are held, so the same objects mean the same lines), where its lines lie
+// in the file and their fingerprint. A new answer then costs the copy its new messages: the
+// lines of the others are taken from the file once it is seen to still hold them. The texts are
+// the messages' own; a redacted one is kept only where redaction changed it (most hold no
+// secret), since redaction is the dear part of a copy.
+struct BlocoGuardado {
+    QString id, papel;
+    QList<ContentPart> partes;
+    qsizetype acoes = 0;
+    // Its bytes in the file: [inicio, fim).
+    qint64 inicio = 0, fim = 0;
+    size_t impressao = 0;
+    // The redacted text, when redaction changed it.
+    std::optional<QString> redigido;
+
+    bool mesma(const Message& m) const {
+        return acoes == m.acoes.size() && id == m.id && papel == m.role &&
+               models::mesmosObjetos(partes, m.parts);
+    }
 };
-struct RedacoesDaCopia {
-    QHash<QString, RedacaoLembrada> porMensagem;
+struct CopiaGuardada {
+    QByteArray cabecalho;
+    std::vector<BlocoGuardado> blocos;
     quint64 uso = 0;
 };
 constexpr qsizetype kCopiasLembradas = 8;
 
-QHash<QString, RedacoesDaCopia>& redacoesDasCopias() {
-    static QHash<QString, RedacoesDaCopia> copias;
-    return copias;
+size_t impressaoDe(const char* bytes, qint64 tamanho) {
+    return qHashBits(bytes, size_t(tamanho), 0x4c756d6f);
 }
 
-// The text of a conversation's copy; `redigirDaMensagem` redacts one message's text.
-QString montarCopiaDaConversa(const Conversation& conversa, const QList<Message>& mensagens,
-                              const std::function<QString(const Message&, const QString&)>& redigirDaMensagem) {
-    const QString titulo = conversa.title.trimmed();
-    QStringList linhas;
-    linhas << QStringLiteral("# ") + (titulo.isEmpty() ? QStringLiteral("Conversa") : RedatorDeSegredos::redigir(titulo))
-           << QString();
-    linhas << QStringLiteral("- ID: ") + codigo(conversa.id);
-    linhas << QStringLiteral("- Conta local: ") +
-                  codigo(conversa.conta.isEmpty() ? QStringLiteral("este aparelho") : conversa.conta);
-    linhas << QStringLiteral("- Projeto: ") +
-                  codigo(conversa.projeto.isEmpty() ? QStringLiteral("nenhum") : conversa.projeto);
-    linhas << QStringLiteral("- Modelo: ") + codigo(conversa.model);
-    linhas << QStringLiteral("- Sincronização: ") + codigo(conversa.sincroniza
-                                                               ? QStringLiteral("permitida")
-                                                               : QStringLiteral("somente neste aparelho"));
-    linhas << QString();
-    for (const Message& m : mensagens) {
-        QString texto = m.text();
-        // An answer that carries a turn plan is archived as the plan's text.
-        if (m.role == u"assistant")
-            if (const std::optional<PlanoDoTurno> plano = PlanoDoTurno::daMensagem(m)) texto = plano->texto;
-        if (m.role == u"system" && texto.isEmpty()) continue;
-        // The copy on disk keeps no secret a question or an answer held.
-        linhas << QStringLiteral("## ") + quem(m.role) << QString() << redigirDaMensagem(m, texto) << QString();
-        for (const ContentPart& p : m.parts) {
-            if (p.type() != u"image" && p.type() != u"doc") continue;
-            QString onde = p.path().value_or(QString());
-            if (onde.isEmpty()) onde = p.nome().value_or(QString());
-            if (onde.isEmpty()) onde = QStringLiteral("indisponível");
-            linhas << QStringLiteral("- Arquivo local: ") + codigo(onde);
-        }
-        if (!m.acoes.isEmpty())
-            linhas << QStringLiteral("- Ferramentas: ") + QString::number(m.acoes.size()) +
-                          QStringLiteral(" ação(ões) registrada(s) no banco local.");
-        linhas << QString();
-    }
-    return linhas.join(QLatin1Char('\n')) + QLatin1Char('\n');
+// The file's bytes, when it is a file of its own (no link) only its owner may read; none otherwise.
+std::optional<QByteArray> bytesDoArquivo(const QString& caminho) {
+    QFile f(caminho);
+    constexpr QFileDevice::Permissions kDeOutros = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                   QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (QFileInfo(caminho).isSymLink() || (f.permissions() & kDeOutros)) return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return f.readAll();
 }
 
-// The copy's text with the redactions of the conversation's last copy reused where a
-// message's text is unchanged; afterwards the conversation remembers only its present messages.
-QString copiaComRedacoesLembradas(const Conversation& conversa, const QList<Message>& mensagens) {
-    // Copies are made on workers: one at a time reads and writes what is remembered.
-    static QMutex trava;
-    const QMutexLocker travada(&trava);
+std::atomic<quint64> copiasNoDisco{0};
+
+// Writes the copy of `conversa` to `caminho`: the lines of the messages unchanged since the last
+// copy are taken from the file when it still holds them, the others made now. Nothing is
+// written when the file already holds the copy. Throws std::runtime_error with the reason.
+// Called with the copies' lock held.
+void gravarCopia(const Conversation& conversa, const QList<Message>& mensagens, const QString& caminho,
+                 QHash<QString, CopiaGuardada>& copias) {
     static quint64 usos = 0;
-    QHash<QString, RedacoesDaCopia>& copias = redacoesDasCopias();
-    RedacoesDaCopia anterior = copias.take(conversa.id);
-    RedacoesDaCopia atual;
+    CopiaGuardada anterior = copias.take(conversa.id);
+    CopiaGuardada atual;
     atual.uso = ++usos;
-    const QString texto = montarCopiaDaConversa(
-        conversa, mensagens, [&anterior, &atual](const Message& m, const QString& original) {
-            const Impressao d = Impressao().juntar(original);
-            const auto it = anterior.porMensagem.constFind(m.id);
-            QString redigido = it == anterior.porMensagem.cend() || it->original != d ? RedatorDeSegredos::redigir(original)
-                               : it->semMudanca                                     ? original
-                                                                                    : it->redigido;
-            const bool semMudanca = redigido == original;
-            atual.porMensagem.insert(m.id, {d, semMudanca, semMudanca ? QString() : redigido});
-            return redigido;
-        });
+    atual.cabecalho = cabecalhoDaCopia(conversa).toUtf8();
+    const std::vector<BlocoGuardado>& antes = anterior.blocos;
+    // The leading messages unchanged, in their places, under an unchanged head.
+    size_t iguais = 0;
+    if (atual.cabecalho == anterior.cabecalho)
+        while (iguais < antes.size() && iguais < size_t(mensagens.size()) &&
+               antes[iguais].mesma(mensagens.at(qsizetype(iguais))))
+            ++iguais;
+    std::optional<QByteArray> disco = bytesDoArquivo(caminho);
+    // The file still holds the head and those messages' lines as the last copy wrote them.
+    const auto guardadas = [&](size_t quantas) {
+        const qint64 fim = antes[quantas - 1].fim;
+        if (!disco || disco->size() < fim || !disco->startsWith(atual.cabecalho)) return false;
+        for (size_t i = 0; i < quantas; ++i)
+            if (impressaoDe(disco->constData() + antes[i].inicio, antes[i].fim - antes[i].inicio) !=
+                antes[i].impressao)
+                return false;
+        return true;
+    };
+    if (iguais > 0 && !guardadas(iguais)) iguais = 0;
+    const qint64 fimGuardado = iguais ? antes[iguais - 1].fim : 0;
+    if (iguais > 0 && iguais == antes.size() && iguais == size_t(mensagens.size()) &&
+        disco->size() == fimGuardado) {
+        // Nothing changed and the file holds it: not written again.
+        atual.blocos = std::move(anterior.blocos);
+        copias.insert(conversa.id, std::move(atual));
+        return;
+    }
+    QByteArray bytes = atual.cabecalho;
+    if (iguais > 0) {
+        bytes = *std::move(disco);
+        bytes.truncate(fimGuardado);
+        disco.reset();
+    }
+    atual.blocos.reserve(size_t(mensagens.size()));
+    for (size_t i = 0; i < iguais; ++i)
+        atual.blocos.push_back(antes[i]);
+    // Past the unchanged ones, a message's redaction is looked for by id (the history may have
+    // lost or gained a message above it).
+    QHash<QString, size_t> porId;
+    if (iguais < antes.size())
+        for (size_t i = iguais; i < antes.size(); ++i)
+            porId.insert(antes[i].id, i);
+    for (qsizetype i = qsizetype(iguais); i < mensagens.size(); ++i) {
+        const Message& m = mensagens.at(i);
+        BlocoGuardado b{m.id, m.role, m.parts, m.acoes.size()};
+        b.inicio = b.fim = bytes.size();
+        if (const std::optional<QString> texto = textoDaCopia(m)) {
+            const auto velho = porId.constFind(m.id);
+            const BlocoGuardado* mesmo =
+                velho != porId.cend() && antes[*velho].mesma(m) ? &antes[*velho] : nullptr;
+            b.redigido = mesmo ? mesmo->redigido : std::nullopt;
+            if (!mesmo)
+                if (QString r = RedatorDeSegredos::redigir(*texto); r != *texto) b.redigido = std::move(r);
+            bytes += blocoDaMensagem(m, b.redigido.value_or(*texto)).toUtf8();
+            b.fim = bytes.size();
+            b.impressao = impressaoDe(bytes.constData() + b.inicio, b.fim - b.inicio);
+        }
+        atual.blocos.push_back(std::move(b));
+    }
+    // A copy that would not change is not written again.
+    if (!disco || *disco != bytes) {
+        substituirComSeguranca(caminho, bytes, 0600);
+        ++copiasNoDisco;
+    }
     if (copias.size() >= kCopiasLembradas) {
         auto maisAntiga = copias.begin();
         for (auto it = copias.begin(); it != copias.end(); ++it)
@@ -295,20 +379,6 @@ QString copiaComRedacoesLembradas(const Conversation& conversa, const QList<Mess
         copias.erase(maisAntiga);
     }
     copias.insert(conversa.id, std::move(atual));
-    return texto;
-}
-
-std::atomic<quint64> copiasNoDisco{0};
-
-// The file already holds exactly these bytes, and only its owner may read it.
-bool copiaJaGuardada(const QString& caminho, const QByteArray& bytes) {
-    QFile f(caminho);
-    constexpr QFileDevice::Permissions kDeOutros = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                   QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (QFileInfo(caminho).isSymLink() || (f.permissions() & kDeOutros)) return false;
-    if (!f.open(QIODevice::ReadOnly) || f.size() != bytes.size()) return false;
-    return f.readAll() == bytes;
 }
 
 } // namespace
@@ -320,9 +390,11 @@ quint64 copiasGravadas() {
 }
 
 QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensagens) {
-    return montarCopiaDaConversa(conversa, mensagens, [](const Message&, const QString& texto) {
-        return RedatorDeSegredos::redigir(texto);
-    });
+    QString r = cabecalhoDaCopia(conversa);
+    for (const Message& m : mensagens)
+        if (const std::optional<QString> texto = textoDaCopia(m))
+            r += blocoDaMensagem(m, RedatorDeSegredos::redigir(*texto));
+    return r;
 }
 
 QCoro::Task<> arquivarConversa(Conversation conversa, QList<Message> mensagens) {
@@ -341,28 +413,28 @@ QCoro::Task<> arquivarConversa(Conversation conversa, QList<Message> mensagens) 
             *erro = QStringLiteral("a casa não está pronta");
             return;
         }
-        const QByteArray bytes = copiaComRedacoesLembradas(conversa, mensagens).toUtf8();
         // Copies of one conversation are written in the order they were asked for: one made
-        // after another that was asked for later is dropped.
+        // after another that was asked for later is dropped. What the last copies were is read
+        // and written by one copy at a time.
         static QMutex travaDaEscrita;
         static QHash<QString, quint64> escritos;
+        static QHash<QString, CopiaGuardada> copias;
         const QMutexLocker travada(&travaDaEscrita);
         if (escritos.value(conversa.id) > pedido) return;
         escritos.insert(conversa.id, pedido);
         try {
             // Conversation text: only the person reads the folder and its copies.
             pastas::tornarPrivada(pasta);
-            // A copy that would not change is not written again.
-            if (!copiaJaGuardada(caminho, bytes)) {
-                substituirComSeguranca(caminho, bytes, 0600);
-                ++copiasNoDisco;
-            }
+            gravarCopia(conversa, mensagens, caminho, copias);
         } catch (const std::exception& e) {
+            // What the file holds is not known: the next copy is made whole.
+            copias.remove(conversa.id);
             *erro = QString::fromUtf8(e.what());
         }
     });
     co_await std::move(copia);
-    if (!erro->isEmpty()) depuracao::escrever(QStringLiteral("[casa-lumora] não arquivei conversa: ") + *erro);
+    if (!erro->isEmpty())
+        depuracao::escrever(QStringLiteral("[casa-lumora] não arquivei conversa: ") + *erro);
 }
 
 QString pastaLocalDaBiblioteca(const QString& subpasta) {
@@ -415,7 +487,8 @@ struct Coleta {
             if (bytes.size() > kMaximoPorArquivo) return;
             QString texto = RedatorDeSegredos::redigir(QString::fromUtf8(bytes)).trimmed();
             if (texto.isEmpty()) return;
-            if (texto.size() > kMaximoDeCaracteres) texto = texto.left(kMaximoDeCaracteres) + u"\n[... cortado ...]"_s;
+            if (texto.size() > kMaximoDeCaracteres)
+                texto = texto.left(kMaximoDeCaracteres) + u"\n[... cortado ...]"_s;
             blocos << u"# "_s + rotulo + u'\n' + texto;
             lidos << caminho;
         } catch (...) {
@@ -464,15 +537,16 @@ QCoro::Task<QString> instrucoes(std::function<void(QString)> registrarLido, QStr
         const QDir r(projeto);
         c.juntar(r.filePath(u".lumora/LUMORA.md"_s), u"Instruções deste projeto"_s);
         c.juntar(r.filePath(u"LUMORA.md"_s), u"Instruções da raiz do projeto"_s);
-        for (const QString& nome : {u"AGENTS.md"_s, u"CLAUDE.md"_s, u".cursorrules"_s,
-                                    u".github/copilot-instructions.md"_s}) {
+        for (const QString& nome :
+             {u"AGENTS.md"_s, u"CLAUDE.md"_s, u".cursorrules"_s, u".github/copilot-instructions.md"_s}) {
             if (nome == u"AGENTS.md"_s && incluirAgentsMd == false) continue;
             c.juntar(r.filePath(nome), nome + u" deste projeto"_s);
         }
         for (const QString& pasta : pastasAninhadas(projeto, pastasRelevantes)) {
             c.juntar(r.filePath(pasta + u"/.lumora/LUMORA.md"_s), u"Instruções de "_s + pasta);
             c.juntar(r.filePath(pasta + u"/LUMORA.md"_s), u"Instruções de "_s + pasta);
-            if (incluirAgentsMd == true) c.juntar(r.filePath(pasta + u"/AGENTS.md"_s), u"AGENTS.md de "_s + pasta);
+            if (incluirAgentsMd == true)
+                c.juntar(r.filePath(pasta + u"/AGENTS.md"_s), u"AGENTS.md de "_s + pasta);
         }
         c.juntar(r.filePath(u".lumora/NOTAS.md"_s), u"O que já foi aprendido neste projeto"_s);
         return c;

@@ -102,6 +102,7 @@ bool EstadoVisualMonotonicoDaConversa::estaTransmitindo(const Message& m, bool e
     if (!m.conversationId.isEmpty() && m.conversationId != _conversa) {
         _finais.clear();
         _conversa = m.conversationId;
+        ++_geracao;
     }
     if (message_view::mensagemTemEstadoVisualFinal(m)) _finais.insert(m.id);
     if (ehAViva && !_finais.contains(m.id)) return message_view::respostaEstaVisualmenteEmStreaming(m, true);
@@ -284,34 +285,43 @@ const QList<LinhaDoHistorico>& LinhasLembradas::montar(const EntradasDoHistorico
         igual[size_t(i)] = mesmaMensagemDaLinha(_linhas.at(i).mensagem, *mostradas.at(i));
     const QString& minhaConta = entradas.minhaConta;
     // Each message's author and local time are read once: converting to local time and reading
-    // the author part cost more than the rest of a row.
-    QList<ItemDaConversa> itens;
-    itens.reserve(n);
+    // the author part cost more than the rest of a row. They are kept in place for the rows
+    // whose message is unchanged.
+    QList<ItemDaConversa>& itens = _itens;
     for (qsizetype i = 0; i < n; ++i) {
-        if (igual[size_t(i)]) {
-            itens << _itens.at(i);
-            continue;
-        }
+        if (igual[size_t(i)]) continue;
         const Message& m = *mostradas.at(i);
         const std::optional<AutorDaMensagem> autor = m.role == u"assistant"_s ? std::nullopt : m.autor();
         const QString autorId = m.role == u"assistant"_s ? u"ia"_s : autor ? autor->texto("id") : QString();
-        itens << ItemDaConversa{m.id, autorId, QDateTime::fromMSecsSinceEpoch(m.createdAt).toLocalTime(),
-                                m.role == u"user"_s && !autorId.isEmpty() && autorId == minhaConta,
-                                m.role == u"system"_s};
+        ItemDaConversa item{m.id, autorId, QDateTime::fromMSecsSinceEpoch(m.createdAt).toLocalTime(),
+                            m.role == u"user"_s && !autorId.isEmpty() && autorId == minhaConta,
+                            m.role == u"system"_s};
+        if (i < itens.size())
+            itens[i] = std::move(item);
+        else
+            itens << std::move(item);
     }
-    const auto continua = [&mostradas, &itens](qsizetype i) {
-        return i > 0 && continuaNoMesmoDia(*mostradas[i - 1], *mostradas[i], itens[i - 1].criadaEm.date(),
-                                           itens[i].criadaEm.date());
-    };
-    // What the old rows were, read before they are moved into the new list.
+    if (itens.size() > n) itens.remove(n, itens.size() - n);
+    // What the old rows were, read before they are brought up to date.
     std::vector<char> continuavaAntes(size_t(n), 0), fechavaAntes(size_t(n), 0);
     for (qsizetype i = 0; i < n && i < antes; ++i) {
         continuavaAntes[size_t(i)] = _linhas.at(i).continuacao;
         fechavaAntes[size_t(i)] = _linhas.at(i).fimDoGrupo;
     }
+    // A row and the one above it unchanged continue (or not) as they did.
+    const auto continua = [&mostradas, &itens, &igual, &continuavaAntes](qsizetype i) {
+        if (i == 0) return false;
+        if (igual[size_t(i)] && igual[size_t(i - 1)]) return bool(continuavaAntes[size_t(i)]);
+        return continuaNoMesmoDia(*mostradas[i - 1], *mostradas[i], itens[i - 1].criadaEm.date(),
+                                  itens[i].criadaEm.date());
+    };
     // The rows are brought up to date where they lie: a long conversation's rows are neither
     // moved into a new list nor that list allocated at every rebuild.
     QList<LinhaDoHistorico>& linhas = _linhas;
+    // The streaming state of a kept row that was not streaming and is not the live one is
+    // known without asking: it was asked for this very message before, and nothing was
+    // forgotten since.
+    const bool mesmoMonotonico = _monotonico == &monotonico && _geracaoDoMonotonico == monotonico.geracao();
     bool continuaProxima = n > 0 && continua(0);
     // Whether every row of the current answer group so far kept its message and its place in the group.
     bool grupoIgual = true;
@@ -335,11 +345,16 @@ const QList<LinhaDoHistorico>& LinhasLembradas::montar(const EntradasDoHistorico
         }
         LinhaDoHistorico& l = linhas[i];
         l.compartilhada = compartilhada;
-        ItemDaConversa atual = itens[i];
-        atual.sistema = false;
-        l.iniciaBloco = conversa_entre_pessoas::iniciaBloco(
-            atual, i > 0 ? std::optional<ItemDaConversa>(itens[i - 1]) : std::nullopt);
-        l.transmitindo = monotonico.estaTransmitindo(m, entradas.transmitindo && *entradas.transmitindo == m.id);
+        // A kept row's block starts where it did: its item and the one above are unchanged.
+        if (!guarda) {
+            ItemDaConversa atual = itens[i];
+            atual.sistema = false;
+            l.iniciaBloco = conversa_entre_pessoas::iniciaBloco(
+                atual, i > 0 ? std::optional<ItemDaConversa>(itens[i - 1]) : std::nullopt);
+        }
+        const bool ehAViva = entradas.transmitindo && *entradas.transmitindo == m.id;
+        if (!guarda || ehAViva || l.transmitindo || !mesmoMonotonico)
+            l.transmitindo = monotonico.estaTransmitindo(m, ehAViva);
         const bool textoGuardado = guarda && grupoIgual && bool(fechavaAntes[size_t(i)]) == fimDoGrupo;
         l.continuacao = continuacao;
         l.fimDoGrupo = fimDoGrupo;
@@ -348,8 +363,9 @@ const QList<LinhaDoHistorico>& LinhasLembradas::montar(const EntradasDoHistorico
         else if (!textoGuardado)
             l.textoDoGrupo = textoDoGrupoAte(linhas, i);
     }
+    _monotonico = &monotonico;
+    _geracaoDoMonotonico = monotonico.geracao();
     if (linhas.size() > n) linhas.remove(n, linhas.size() - n);
-    _itens = std::move(itens);
     return _linhas;
 }
 

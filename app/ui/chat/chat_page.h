@@ -82,10 +82,13 @@ public:
     // the one the live session streams.
     bool estaTransmitindo(const Message& mensagem, bool ehAViva);
     bool viuFinal(const QString& id) const { return _finais.contains(id); }
+    // Moves on whenever what was seen is forgotten (another conversation's message came).
+    quint64 geracao() const { return _geracao; }
 
 private:
     QString _conversa;
     QSet<QString> _finais;
+    quint64 _geracao = 0;
 };
 
 namespace chat_page {
@@ -201,6 +204,9 @@ private:
     bool _compartilhada = false;
     QString _minhaConta;
     qsizetype _refeitas = 0;
+    // The streaming state the last build asked, as it stood then.
+    const EstadoVisualMonotonicoDaConversa* _monotonico = nullptr;
+    quint64 _geracaoDoMonotonico = 0;
 };
 
 // The one builder of a history row: the message view with the row's place in its answer

@@ -341,8 +341,9 @@ MedidorDaConversa::MedidorDaConversa(std::optional<Conversation> conversa,
                                      std::optional<QList<Message>> mensagensNaTela, bool estreito,
                                      const ConversaAberta& aberta, const Provedores& provedores,
                                      const MotorDoTurno& motor, QWidget* pai)
-    : QToolButton(pai), _aberta(aberta), _provedores(provedores), _motor(motor), _conversa(std::move(conversa)),
-      _mensagens(std::move(mensagensNaTela)), _estreito(estreito) {
+    : QToolButton(pai), _aberta(aberta), _provedores(provedores), _motor(motor),
+      _conversa(std::move(conversa)), _mensagens(std::move(mensagensNaTela)), _estreito(estreito) {
+    _soltarAsDaAberta();
     setObjectName(u"medidor-contexto"_s);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setCursor(Qt::PointingHandCursor);
@@ -355,7 +356,16 @@ void MedidorDaConversa::definir(std::optional<Conversation> conversa,
                                 std::optional<QList<Message>> mensagensNaTela) {
     _conversa = std::move(conversa);
     _mensagens = std::move(mensagensNaTela);
+    _soltarAsDaAberta();
     atualizar();
+}
+
+void MedidorDaConversa::_soltarAsDaAberta() {
+    // The open conversation's own list, for the open conversation, is what no list stands for:
+    // it is read from there at each measure. Kept, it would make every later change to the open
+    // conversation's messages copy them all.
+    const bool daAberta = _conversa ? _aberta.ehAberta(_conversa->id) : _aberta.atual().has_value();
+    if (_mensagens && daAberta && _mensagens->isSharedWith(_aberta.mensagens())) _mensagens.reset();
 }
 
 void MedidorDaConversa::atualizar() {

@@ -157,37 +157,93 @@ TEST(CasaLumora, EachCopyOfAChangingConversationIsTheCopyMadeFromScratch) {
     QList<Message> mensagens;
     const QString arquivo = QDir(chats()).filePath(u"mutante.md"_s);
     const auto texto = [](const QString& t) { return QList<ContentPart>{ContentPart::text(t)}; };
+    // Someone else's bytes in the file, in place.
+    const auto noDisco = [&arquivo](const QByteArray& bytes) {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(bytes);
+    };
     struct Passo {
         const char* nome;
         std::function<void()> mudar;
     };
     const QList<Passo> passos = {
-        {"a question with a key", [&] {
+        {"a question with a key",
+         [&] {
              mensagens << mensagem(u"user"_s, texto(u"minha chave é sk-abcdefghijklmnop1234, guarde"_s));
          }},
         {"an answer", [&] { mensagens << mensagem(u"assistant"_s, texto(u"Não guardo chaves."_s)); }},
-        {"the answer edited under its id", [&] {
-             mensagens[1].parts = texto(u"Use Authorization: Bearer abcdefghijklmnopqrstu"_s);
-         }},
-        {"the same text in a new message", [&] {
+        {"the answer edited under its id",
+         [&] { mensagens[1].parts = texto(u"Use Authorization: Bearer abcdefghijklmnopqrstu"_s); }},
+        {"the same text in a new message",
+         [&] {
              mensagens << mensagem(u"user"_s, texto(u"minha chave é sk-abcdefghijklmnop1234, guarde"_s));
          }},
         {"the first message removed", [&] { mensagens.removeFirst(); }},
-        {"an answer that carries a plan", [&] {
+        {"an answer that carries a plan",
+         [&] {
              Message m = mensagem(u"assistant"_s, texto(u"texto da resposta"_s));
              m.parts = PlanoDoTurno(u"1. ler sk-zyxwvutsrqponmlk9876\n2. responder"_s).emPartes(m.parts);
              mensagens << m;
          }},
         {"the title changed", [&] { c.title = u"Chave sk-tituloabcdefghijklm"_s; }},
-        {"other conversations copied in between", [&] {
+        {"other conversations copied in between",
+         [&] {
              for (int i = 0; i < 12; ++i) {
-                 const Conversation outra(u"outra-%1"_s.arg(i), u"Outra"_s, u"p1"_s, QString(), 1, 1, QString());
+                 const Conversation outra(u"outra-%1"_s.arg(i), u"Outra"_s, u"p1"_s, QString(), 1, 1,
+                                          QString());
                  apoio::aguardar(CasaLumora::arquivarConversa(outra, {mensagem(u"user"_s, texto(u"oi"_s))}));
              }
              mensagens[0].parts = texto(u"editada depois: ghp_abcdefghijklmnopqrstuvwx"_s);
          }},
         {"the key edited away under its id", [&] { mensagens[0].parts = texto(u"agora sem segredo"_s); }},
         {"nothing changed", [] {}},
+        // The file is changed behind the copies' back, then a message comes: the lines the
+        // file held are not taken from it as they are now.
+        {"a message's bytes on disk changed, its size kept, then an answer",
+         [&] {
+             QByteArray bytes = bytesDe(arquivo);
+             const qsizetype onde = bytes.indexOf("agora sem segredo");
+             ASSERT_GE(onde, 0);
+             bytes.replace(onde, 5, "AGORA");
+             noDisco(bytes);
+             mensagens << mensagem(u"assistant"_s, texto(u"mais uma"_s));
+         }},
+        {"the file cut short, then an answer",
+         [&] {
+             QFile f(arquivo);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.resize(f.size() / 2);
+             f.close();
+             mensagens << mensagem(u"user"_s, texto(u"e outra"_s));
+         }},
+        {"the head changed on disk, then an answer",
+         [&] {
+             QByteArray bytes = bytesDe(arquivo);
+             bytes[2] = 'X';
+             noDisco(bytes);
+             mensagens << mensagem(u"assistant"_s, texto(u"fim"_s));
+         }},
+        {"the file removed, then an answer",
+         [&] {
+             ASSERT_TRUE(QFile::remove(arquivo));
+             mensagens << mensagem(u"user"_s, texto(u"de novo"_s));
+         }},
+        {"a notice without text between answers",
+         [&] {
+             mensagens << mensagem(u"system"_s, {}) << mensagem(u"assistant"_s, texto(u"depois do aviso"_s));
+         }},
+        {"an answer with tools and a file after it",
+         [&] {
+             Message m = mensagem(u"assistant"_s, texto(u"com anexos"_s));
+             m.parts << ContentPart::image(u"image/png"_s, u"/tmp/gato.png"_s);
+             AcaoDaIa::Campos a;
+             a.ferramenta = u"ler"_s;
+             m.acoes = {AcaoDaIa(a)};
+             mensagens << m;
+         }},
+        {"the last answer's actions changed under its id",
+         [&] { mensagens.last().acoes << mensagens.last().acoes.first(); }},
     };
     for (const Passo& passo : passos) {
         passo.mudar();
@@ -256,12 +312,14 @@ TEST(CasaLumora, AnUnchangedCopyIsNotWrittenAgainButAnAlteredFileIs) {
         std::function<void()> fazer;
     };
     const QList<Alteracao> alteracoes = {
-        {"the same size, other bytes", [&] {
+        {"the same size, other bytes",
+         [&] {
              QFile f(arquivo);
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
              f.write(QByteArray(esperado.size(), 'x'));
          }},
-        {"shorter", [&] {
+        {"shorter",
+         [&] {
              QFile f(arquivo);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
              f.write("# Conversa\n");
@@ -306,15 +364,19 @@ TEST(CasaLumora, PreparingMakesTheLayoutAndTheDefaultFilesOnceAndNeverOverwrites
         EXPECT_TRUE(QFileInfo(QDir(CasaLumora::raiz()).filePath(area)).isDir()) << area.toStdString();
     const QString lumora = QDir(CasaLumora::raiz()).filePath(u"LUMORA.md"_s);
     const QString leiaMe = QDir(CasaLumora::raiz()).filePath(u"LEIA-ME.md"_s);
-    EXPECT_EQ(ler(lumora),
-              u"# Instruções desta máquina\n\nO que estiver aqui vale para todas as suas conversas neste computador. "
-              u"Use para\no que não muda de projeto para projeto.\n\nExemplos do que costuma valer a pena:\n- como "
-              u"você quer que eu responda (curto, sem rodeio, em português);\n- ferramentas que você usa sempre "
-              u"(gerenciador de pacote, editor);\n- o que eu NUNCA devo fazer sem perguntar.\n\nApague estas linhas e "
-              u"escreva as suas.\n"_s);
+    EXPECT_EQ(
+        ler(lumora),
+        u"# Instruções desta máquina\n\nO que estiver aqui vale para todas as suas conversas neste "
+        u"computador. "
+        u"Use para\no que não muda de projeto para projeto.\n\nExemplos do que costuma valer a pena:\n- como "
+        u"você quer que eu responda (curto, sem rodeio, em português);\n- ferramentas que você usa sempre "
+        u"(gerenciador de pacote, editor);\n- o que eu NUNCA devo fazer sem perguntar.\n\nApague estas "
+        u"linhas e "
+        u"escreva as suas.\n"_s);
     const QString textoLeiaMe = ler(leiaMe);
-    EXPECT_TRUE(textoLeiaMe.startsWith(u"# Casa local do Lumora\n\nEsta pasta é a cópia visível dos seus dados no "
-                                       u"computador.\n\n- `chats/`: cópias Markdown"_s));
+    EXPECT_TRUE(
+        textoLeiaMe.startsWith(u"# Casa local do Lumora\n\nEsta pasta é a cópia visível dos seus dados no "
+                               u"computador.\n\n- `chats/`: cópias Markdown"_s));
     EXPECT_TRUE(textoLeiaMe.endsWith(u"sem conta, o dado permanece\nsomente neste aparelho.\n"_s));
 
     // The person's own text stays; a deleted read-me comes back.
@@ -379,7 +441,8 @@ protected:
     }
     QString juntar(QStringList relevantes = {}, std::optional<bool> agents = std::nullopt) {
         lidos.clear();
-        return apoio::aguardar(CasaLumora::instrucoes([this](QString c) { lidos << c; }, relevantes, agents, raiz));
+        return apoio::aguardar(
+            CasaLumora::instrucoes([this](QString c) { lidos << c; }, relevantes, agents, raiz));
     }
     // The labels of the sections, in order.
     static QStringList rotulos(const QString& texto) {
@@ -411,18 +474,20 @@ TEST_F(Instrucoes, TheFilesComeInOrderRedactedBoundedAndInsideTheProject) {
     QTemporaryDir fora;
     escrever(fora.path() + u"/LUMORA.md"_s, "de fora");
     ASSERT_TRUE(QFile::link(fora.path() + u"/LUMORA.md"_s, raiz + u"/lib/LUMORA.md"_s) ||
-                (QDir().mkpath(raiz + u"/lib"_s) && QFile::link(fora.path() + u"/LUMORA.md"_s, raiz + u"/lib/LUMORA.md"_s)));
+                (QDir().mkpath(raiz + u"/lib"_s) &&
+                 QFile::link(fora.path() + u"/LUMORA.md"_s, raiz + u"/lib/LUMORA.md"_s)));
 
     const QString texto = juntar({u"src/app/ui"_s, u"lib"_s, u"../fora"_s, u"   "_s});
     EXPECT_EQ(rotulos(texto), (QStringList{u"Instruções desta máquina"_s, u"Instruções deste projeto"_s,
-                                          u"Instruções da raiz do projeto"_s, u"AGENTS.md deste projeto"_s,
-                                          u".cursorrules deste projeto"_s, u"Instruções de src"_s,
-                                          u"Instruções de src/app"_s, u"Instruções de src/app/ui"_s,
-                                          u"O que já foi aprendido neste projeto"_s}));
+                                           u"Instruções da raiz do projeto"_s, u"AGENTS.md deste projeto"_s,
+                                           u".cursorrules deste projeto"_s, u"Instruções de src"_s,
+                                           u"Instruções de src/app"_s, u"Instruções de src/app/ui"_s,
+                                           u"O que já foi aprendido neste projeto"_s}));
     const QStringList blocos = texto.split(u"\n\n"_s);
     EXPECT_EQ(blocos[0], u"# Instruções desta máquina\nmaquina"_s);
     EXPECT_EQ(blocos[2], u"# Instruções da raiz do projeto\nraiz"_s);
-    EXPECT_EQ(blocos[4], u"# .cursorrules deste projeto\n"_s + QString(16'000, u'c') + u"\n[... cortado ...]"_s);
+    EXPECT_EQ(blocos[4],
+              u"# .cursorrules deste projeto\n"_s + QString(16'000, u'c') + u"\n[... cortado ...]"_s);
     EXPECT_TRUE(blocos[6].contains(u"[SEGREDO REDIGIDO PELO LUMORA]"_s)) << blocos[6].toStdString();
     EXPECT_FALSE(texto.contains(u"abcdefghijklmnop"_s));
     EXPECT_FALSE(texto.contains(u"de fora"_s));
@@ -455,7 +520,8 @@ TEST(CasaLumora, OfTwoCopiesAskedAtOnceTheLaterIsTheOneWritten) {
     // The first copy is the longer one, so it is the slower to redact.
     QList<Message> primeira;
     for (int i = 0; i < 200; ++i)
-        primeira << mensagem(u"user"_s, {ContentPart::text(u"texto %1 com sk-abcdefghijklmnop1234"_s.arg(i))});
+        primeira << mensagem(u"user"_s,
+                             {ContentPart::text(u"texto %1 com sk-abcdefghijklmnop1234"_s.arg(i))});
     const QList<Message> segunda{mensagem(u"user"_s, {ContentPart::text(u"só esta"_s)})};
     auto antes = CasaLumora::arquivarConversa(c, primeira);
     auto depois = CasaLumora::arquivarConversa(c, segunda);

@@ -169,6 +169,31 @@ TEST_F(MedidorNaConversa, HouseProviderWithKnownWindowCountsTheStoredMessages) {
         << linhas.toStdString();
 }
 
+// Told the open conversation's own messages, the meter keeps no copy of them (a change to
+// them is then made in place, not by copying every message) and measures them as they are.
+TEST_F(MedidorNaConversa, TheOpenConversationsMessagesAreNotHeld) {
+    const Conversation c = abrirCom(daCasa(10'000), {QString(1700, u'a')});
+    MedidorDaConversa* m = montar();
+    ConversaAberta& aberta = estado().conversaAberta();
+    // The read that filled them shares them with the database's kept history.
+    aberta.mudarMensagens([](QList<Message>& l) { l.detach(); });
+    ASSERT_TRUE(aberta.mensagens().isDetached());
+    for (const std::optional<Conversation>& qual :
+         {std::optional<Conversation>(), std::optional<Conversation>(c)}) {
+        m->definir(qual, aberta.mensagens());
+        EXPECT_TRUE(aberta.mensagens().isDetached()) << (qual ? "named" : "the open one");
+    }
+    const qint64 antes = m->valores().tokensMensagens;
+    aberta.mudarMensagens([&](QList<Message>& l) { l << usuario(c.id, QString(1700, u'b'), 5000); });
+    m->atualizar();
+    EXPECT_EQ(m->valores().mensagensNoContexto, 2);
+    EXPECT_GT(m->valores().tokensMensagens, antes);
+    // Another conversation's messages are its own, and are kept.
+    const QList<Message> outras{usuario(u"c2"_s, QString(340, u'c'), 1)};
+    m->definir(conversa(u"c2"_s, u"casa"_s), outras);
+    EXPECT_EQ(m->valores().mensagensNoContexto, 1);
+}
+
 TEST_F(MedidorNaConversa, UnknownWindowApiKeyAndOfficialClientEachTellTheirOwnStory) {
     abrirCom(daCasa(std::nullopt), {u"oi"_s});
     MedidorDaConversa* m = montar();

@@ -77,10 +77,12 @@ void ConversaAberta::mudarMensagens(const std::function<void(QList<Message>&)>& 
 
 bool ConversaAberta::substituirMensagem(const Message& mensagem) {
     if (!ehAberta(mensagem.conversationId)) return false;
+    // Looked for without writing: a write to a list shared with a reader copies every
+    // message, and the one replaced is nearly always among the last.
     bool achou = false;
-    for (Message& m : _mensagens)
-        if (m.id == mensagem.id) {
-            m = mensagem;
+    for (qsizetype i = _mensagens.size() - 1; i >= 0; --i)
+        if (_mensagens.at(i).id == mensagem.id) {
+            _mensagens[i] = mensagem;
             achou = true;
         }
     if (achou) Q_EMIT mudou();

@@ -193,15 +193,16 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
     placeholder.model = t->modelo;
     placeholder.execucao = execucao;
     if (!historico.isEmpty()) placeholder.parentId = historico.last().id;
+    // Let go before the write: the kept history it shares then takes the new row in place
+    // instead of copying every message.
+    historico = {};
     // Saved before anything streams, so a crash leaves a visible, resumable answer.
     co_await Db::instance().upsertMessage(placeholder);
     t->placeholder = placeholder;
 
-    if (_anfitriao.conversaAberta().ehAberta(conversa.id)) {
-        QList<Message> nova = _anfitriao.conversaAberta().mensagens();
-        nova.append(placeholder);
-        _anfitriao.conversaAberta().mudarMensagens(std::move(nova));
-    }
+    if (_anfitriao.conversaAberta().ehAberta(conversa.id))
+        _anfitriao.conversaAberta().mudarMensagens(
+            [&placeholder](QList<Message>& lista) { lista.append(placeholder); });
     t->sessao->mensagemId = placeholder.id;
     t->sessao->respostaViva = placeholder;
     t->sessao->rodadas = 0;

@@ -14,6 +14,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -64,9 +65,67 @@ struct MedidaDasMensagens {
     QStringList arquivos;
 };
 
-// The list the meter measured last, with what its messages gave.
+// What one message gives the meter, with the fields it was read from. The parts and actions
+// are held (their objects cannot be changed, and held they cannot be freed and their addresses
+// given to others), so the same objects mean the same reading.
+struct LeituraDaMensagem {
+    QString id, conversa, status, papel;
+    QList<ContentPart> partes;
+    QList<AcaoDaIa> acoes;
+    bool compacted = false;
+    std::optional<qint64> tokensIn;
+    // Made from a message (a reading made by default stands for none).
+    bool lida = false;
+    // Failed, queued and internal messages never count.
+    bool conta = false;
+    qint64 tokens = 0;
+    // Its text's estimate when it is a summary with text.
+    std::optional<qint64> resumo;
+    std::optional<qint64> tokensContexto;
+    QStringList ferramentas, arquivos;
+
+    bool mesma(const Message& m) const {
+        return lida && compacted == m.compacted && tokensIn == m.tokensIn && id == m.id &&
+               status == m.status && papel == m.role && conversa == m.conversationId &&
+               models::mesmosObjetos(partes, m.parts) && models::mesmosObjetos(acoes, m.acoes);
+    }
+};
+
+void semRepetir(QStringList& lista, const QString& texto);
+
+LeituraDaMensagem lerMensagem(const MotorDoTurno& motor, const Message& m) {
+    LeituraDaMensagem l{m.id,    m.conversationId, m.status,   m.role, m.parts,
+                        m.acoes, m.compacted,      m.tokensIn, true};
+    if (m.status == QLatin1String(models::statusFalhou) || m.status == QLatin1String(models::statusNaFila))
+        return l;
+    const MedidaDoTexto medida = motor.medidaDoTexto(m);
+    if (medida.interno) return l;
+    l.conta = true;
+    l.tokens = medida.tokens;
+    if (m.role == u"summary")
+        if (const QString texto = m.text(); !texto.trimmed().isEmpty())
+            l.resumo = cerebro::estimarTokens(texto.size());
+    if (m.role == u"assistant") l.tokensContexto = m.tokensContexto();
+    for (const AcaoDaIa& a : m.acoes)
+        semRepetir(l.ferramentas, a.rotulo().trimmed().isEmpty() ? a.ferramenta() : a.rotulo());
+    for (const ContentPart& p : m.parts)
+        if (p.type() == u"doc") semRepetir(l.arquivos, p.nome().value_or(QString()));
+    for (const ContentPart& p : m.parts)
+        if (p.type() == u"image") {
+            const QString caminho = p.path().value_or(QString());
+            semRepetir(l.arquivos,
+                       caminho.mid(std::max(caminho.lastIndexOf(u'/'), caminho.lastIndexOf(u'\\')) + 1));
+        }
+    return l;
+}
+
+// The readings of the list measured last, one per message in its order, and what they gave
+// for the conversation it was measured for. A list asked again is compared message by message
+// (fields and objects, no text), and only the messages that differ are read again: a new answer
+// costs its own messages, not the conversation's. No list is held: holding it would make every
+// later change to the open conversation's messages copy them all.
 struct UltimaMedidaDoContexto {
-    QList<Message> lista;
+    std::vector<LeituraDaMensagem> leituras;
     std::optional<QString> conversa;
     std::optional<MedidaDasMensagens> valor;
 };
@@ -123,7 +182,9 @@ MedidaDoTexto MotorDoTurno::medidaDoTexto(const Message& m) const {
     return valor;
 }
 
-qsizetype MotorDoTurno::medidasGuardadas() { return medidas().porMensagem.size(); }
+qsizetype MotorDoTurno::medidasGuardadas() {
+    return medidas().porMensagem.size();
+}
 
 std::optional<qint64> MotorDoTurno::janelaContextoDoModelo(const std::optional<QString>& modelo) const {
     const auto perfil = _anfitriao.provedores().activeProvider();
@@ -161,44 +222,25 @@ qint64 MotorDoTurno::_tokensDasFerramentas(const QList<Message>& mensagens) cons
 
 namespace {
 
-// The messages' own pass of the meter (those of `conversa` when one is named).
-MedidaDasMensagens medirAsMensagensDoContexto(const MotorDoTurno& motor, const QList<Message>& mensagens,
-                                              const std::optional<QString>& conversa) {
+// The messages' own pass of the meter (those of `conversa` when one is named), from their readings.
+MedidaDasMensagens somarAsLeituras(const std::vector<LeituraDaMensagem>& leituras,
+                                   const std::optional<QString>& conversa) {
     MedidaDasMensagens u;
-    QList<const Message*> contadas;
-    contadas.reserve(mensagens.size());
-    for (const Message& m : mensagens) {
-        if (conversa && m.conversationId != *conversa) continue;
-        if (m.status == QLatin1String(models::statusFalhou) ||
-            m.status == QLatin1String(models::statusNaFila))
-            continue;
-        const MedidaDoTexto medida = motor.medidaDoTexto(m);
-        if (medida.interno) continue;
-        contadas << &m;
-        if (m.compacted) ++u.nResumidas;
-        if (m.compacted || m.role == u"summary") continue;
-        u.mensagens += medida.tokens;
+    for (const LeituraDaMensagem& l : leituras) {
+        if (!l.conta || (conversa && l.conversa != *conversa)) continue;
+        if (l.resumo) u.resumo = *l.resumo;
+        for (const QString& f : l.ferramentas)
+            semRepetir(u.ferramentas, f);
+        for (const QString& a : l.arquivos)
+            semRepetir(u.arquivos, a);
+        if (l.compacted) ++u.nResumidas;
+        if (l.compacted || l.papel == u"summary") continue;
+        u.mensagens += l.tokens;
         ++u.nMensagens;
     }
-    for (const Message* m : contadas)
-        if (m->role == u"summary" && !m->text().trimmed().isEmpty())
-            u.resumo = cerebro::estimarTokens(m->text().size());
-    for (auto it = contadas.crbegin(); it != contadas.crend() && !u.medido; ++it)
-        if ((*it)->role == u"assistant" && (*it)->tokensContexto().value_or(0) > 0)
-            u.medido = (*it)->tokensContexto();
-    for (const Message* m : contadas)
-        for (const AcaoDaIa& a : m->acoes)
-            semRepetir(u.ferramentas, a.rotulo().trimmed().isEmpty() ? a.ferramenta() : a.rotulo());
-    for (const Message* m : contadas) {
-        for (const ContentPart& p : m->parts)
-            if (p.type() == u"doc") semRepetir(u.arquivos, p.nome().value_or(QString()));
-        for (const ContentPart& p : m->parts)
-            if (p.type() == u"image") {
-                const QString caminho = p.path().value_or(QString());
-                semRepetir(u.arquivos,
-                           caminho.mid(std::max(caminho.lastIndexOf(u'/'), caminho.lastIndexOf(u'\\')) + 1));
-            }
-    }
+    for (auto it = leituras.crbegin(); it != leituras.crend() && !u.medido; ++it)
+        if (it->conta && (!conversa || it->conversa == *conversa) && it->tokensContexto.value_or(0) > 0)
+            u.medido = it->tokensContexto;
     return u;
 }
 
@@ -212,11 +254,18 @@ UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensage
     // The same list as the last one measured (its storage is held there, so it cannot have
     // changed: a change would have detached it) gives the same counts without a pass over it.
     UltimaMedidaDoContexto& ultima = ultimaMedidaDoContexto();
-    if (!ultima.valor || ultima.conversa != daConversa || ultima.lista.constData() != mensagens.constData() ||
-        ultima.lista.size() != mensagens.size()) {
-        ultima.lista = mensagens;
+    std::vector<LeituraDaMensagem>& leituras = ultima.leituras;
+    bool mudou = leituras.size() != size_t(mensagens.size());
+    leituras.resize(size_t(mensagens.size()));
+    for (qsizetype i = 0; i < mensagens.size(); ++i) {
+        LeituraDaMensagem& l = leituras[size_t(i)];
+        if (l.mesma(mensagens.at(i))) continue;
+        l = lerMensagem(*this, mensagens.at(i));
+        mudou = true;
+    }
+    if (mudou || !ultima.valor || ultima.conversa != daConversa) {
         ultima.conversa = daConversa;
-        ultima.valor = medirAsMensagensDoContexto(*this, mensagens, daConversa);
+        ultima.valor = somarAsLeituras(leituras, daConversa);
     }
     const MedidaDasMensagens& dasMensagens = *ultima.valor;
     UsoDoContexto u;

@@ -134,6 +134,22 @@ TEST_F(Medidor, EveryAskGivesWhatTheListHoldsNow) {
         {"the list as it was", [&] { return antes; }, c, 21, 2},
         {"a message more", [&] { return maior; }, c, 31, 3},
         {"another conversation's", [&] { return maior; }, conversa(u"outra"_s), 0, 0},
+        {"the same messages again", [&] { return maior; }, c, 31, 3},
+        {"the first message gone", [&] { return maior.mid(1); }, c, 21, 2},
+        {"a message failed in place",
+         [&] {
+             maior[2].status = QString::fromLatin1(models::statusFalhou);
+             return maior;
+         },
+         c, 21, 2},
+        {"a copy of each message",
+         [&] {
+             QList<Message> copias;
+             for (const Message& m : std::as_const(maior))
+                 copias << Message(m);
+             return copias;
+         },
+         c, 21, 2},
         {"no list", [] { return QList<Message>(); }, c, 0, 0},
     };
     for (const Caso& caso : casos) {
@@ -142,6 +158,62 @@ TEST_F(Medidor, EveryAskGivesWhatTheListHoldsNow) {
         EXPECT_EQ(u.mensagens, caso.mensagens) << caso.nome;
         EXPECT_EQ(u.nMensagens, caso.nMensagens) << caso.nome;
     }
+}
+
+// The tools and files listed, and the server's size, are those of the messages the list holds
+// now: an answer's actions changed, or the answer gone, changes them.
+TEST_F(Medidor, ToolsFilesAndTheServersSizeFollowTheList) {
+    const Conversation c = conversa(u"c"_s);
+    AcaoDaIa::Campos ler;
+    ler.ferramenta = u"ler_arquivo"_s;
+    AcaoDaIa::Campos buscar;
+    buscar.ferramenta = u"buscar"_s;
+    buscar.rotulo = u"Buscou"_s;
+    Message pedido = mensagem(u"user"_s, u"leia"_s);
+    pedido.parts << ContentPart::image(u"image/png"_s, u"/a/b.png"_s);
+    Message resposta = mensagem(u"assistant"_s, u"li"_s);
+    resposta.acoes = {AcaoDaIa(ler)};
+    resposta.registrarTokensContexto(900);
+    QList<Message> ms{pedido, resposta};
+    struct Caso {
+        const char* nome;
+        std::function<void()> mudar;
+        QStringList ferramentas, arquivos;
+        std::optional<qint64> medido;
+    };
+    const QList<Caso> casos = {
+        {"as given", [] {}, {u"ler_arquivo"_s}, {u"b.png"_s}, 900},
+        {"another action on the answer",
+         [&] { ms[1].acoes << AcaoDaIa(buscar); },
+         {u"ler_arquivo"_s, u"Buscou"_s},
+         {u"b.png"_s},
+         900},
+        {"the answer's size reported again",
+         [&] {
+             ms[1].acoes.clear();
+             ms[1].registrarTokensContexto(1'200);
+         },
+         {},
+         {u"b.png"_s},
+         1'200},
+        {"the answer gone", [&] { ms.removeLast(); }, {}, {u"b.png"_s}, std::nullopt},
+    };
+    for (const Caso& caso : casos) {
+        caso.mudar();
+        const UsoDoContexto u = estado().motor().usoContextoDetalhadoDe(ms, c);
+        EXPECT_EQ(u.ferramentas, caso.ferramentas) << caso.nome;
+        EXPECT_EQ(u.arquivos, caso.arquivos) << caso.nome;
+        EXPECT_EQ(u.medidoPeloServidor, caso.medido.has_value()) << caso.nome;
+        if (caso.medido) EXPECT_GE(u.usados, *caso.medido) << caso.nome;
+    }
+}
+
+// Measuring a list keeps no hold of it: a list only the caller holds is changed in place
+// afterwards, not copied whole.
+TEST_F(Medidor, AMeasuredListIsNotHeld) {
+    QList<Message> ms{mensagem(u"user"_s, QString(34, u'a')), mensagem(u"assistant"_s, QString(35, u'b'))};
+    estado().motor().usoContextoDetalhadoDe(ms, conversa(u"c"_s));
+    EXPECT_TRUE(ms.isDetached());
 }
 
 TEST_F(Medidor, MeasuresOfConversationsLeftBehindDoNotPileUp) {
