@@ -288,6 +288,8 @@ public:
     // The Markdown links to the given images leave the message's text parts.
     static void tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls);
     void schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao);
+    // One save of `mensagem` as it is then, 250 ms after the first request of a window; an
+    // answer longer than 128K characters waits longer in proportion to its length (4 s at most).
     void agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
                                     std::shared_ptr<Message> mensagem);
     void enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao, const Message& mensagem);

@@ -15,10 +15,16 @@
 #include "data/db.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 constexpr qint64 kRepintarMs = 60;
 constexpr qint64 kSalvarParcialMs = 250;
+// SQLite writes a changed row again whole, so a partial save costs as much as the answer is
+// long: past this many characters the saves are spaced out in proportion to the text (up to
+// the ceiling), and a long answer's saves cost per second what one of this length costs.
+constexpr qsizetype kTextoDaJanelaDoSalvar = 128 * 1024;
+constexpr qint64 kSalvarParcialMaximoMs = 4000;
 // How long the shutdown waits for live turns before it flushes the saves anyway.
 constexpr qint64 kEsperaDoEncerramentoMs = 10'000;
 constexpr qint64 kPassoDaEsperaMs = 50;
@@ -29,6 +35,12 @@ qsizetype tamanhoDoTexto(const Message& m) {
     for (const ContentPart& p : m.parts)
         n += p.text() ? p.text()->size() : 0;
     return n;
+}
+
+qint64 intervaloDoSalvarParcial(const Message& m) {
+    const qsizetype n = tamanhoDoTexto(m);
+    if (n <= kTextoDaJanelaDoSalvar) return kSalvarParcialMs;
+    return std::min(kSalvarParcialMaximoMs, qint64(double(kSalvarParcialMs) * double(n) / kTextoDaJanelaDoSalvar));
 }
 
 // The message's row, made on a worker when it is long (its content from the columns the
@@ -167,7 +179,7 @@ void MotorDoTurno::agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConv
         // The message as it is now, not as it was when the save was asked for.
         enfileirarPersistencia(s, *mensagem);
     });
-    sessao->persistencia->iniciar(kSalvarParcialMs);
+    sessao->persistencia->iniciar(intervaloDoSalvarParcial(*mensagem));
 }
 
 void MotorDoTurno::enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao,

@@ -77,6 +77,34 @@ TEST_F(RespostaViva, ABurstOfDeltasRepaintsOnceAndSavesOncePerWindow) {
     EXPECT_EQ(gravado(), u"bc"_s);
 }
 
+TEST_F(RespostaViva, ALongAnswersPartialSavesAreSpacedByItsLength) {
+    // A save rewrites the whole row: past 128K characters the window grows with the text.
+    const qsizetype janela = 128 * 1024;
+    struct Caso {
+        const char* nome;
+        qsizetype tamanho;
+        qint64 esperaMs;
+    } casos[] = {
+        {"at the window's length", janela, 250},
+        {"twice as long", 2 * janela, 500},
+        {"five times as long", 5 * janela, 1250},
+        {"past the ceiling", 20 * janela, 4000},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString texto(c.tamanho, u'x');
+        auto m = resposta(texto);
+        estado().motor().agendarPersistenciaParcial(sessao, m);
+        // Compared by length: the row before is the shorter text of the case before.
+        const auto tamanhoGravado = [this] { return gravado().value_or(QString()).size(); };
+        avancar(c.esperaMs - 1);
+        EXPECT_NE(tamanhoGravado(), c.tamanho) << "saved before its window ended";
+        avancar(1);
+        EXPECT_EQ(tamanhoGravado(), c.tamanho);
+        EXPECT_FALSE(sessao->persistencia);
+    }
+}
+
 TEST_F(RespostaViva, AnImmediateSaveLandsAfterTheQueuedOnesAndCancelsThePartial) {
     auto parcial = resposta(u"parcial"_s);
     estado().motor().agendarPersistenciaParcial(sessao, parcial);
