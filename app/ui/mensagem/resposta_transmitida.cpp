@@ -85,6 +85,15 @@ qint64 monotonoUs() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+// A settled piece no longer grows, so painting only what a growth uncovers buys it nothing;
+// and Qt walks every widget of the window that keeps static contents at each frame, which
+// in a long answer is thousands of them.
+void semConteudoEstatico(QWidget* w) {
+    if (w->testAttribute(Qt::WA_StaticContents)) w->setAttribute(Qt::WA_StaticContents, false);
+    for (QObject* o : w->children())
+        if (o->isWidgetType()) semConteudoEstatico(static_cast<QWidget*>(o));
+}
 } // namespace
 
 // ==== MarkdownEmQuadros
@@ -915,10 +924,12 @@ QWidget* RespostaTransmitida::_pedacoSobDemanda(const QStringList& textos, int i
     const bool cauda = indice >= _vistasAssentadas.size();
     VistaDoPedaco* v = _novoPedaco(
         textos.at(indice), cauda ? u"cauda"_qs : u"assentado-"_qs + QString::number(indice), contador, pai);
-    if (cauda)
+    if (cauda) {
         _vistaDaCauda = v;
-    else
+    } else {
         _vistasAssentadas[indice] = v;
+        semConteudoEstatico(v);
+    }
     _feitasNoPasso.append(v);
     return v;
 }
@@ -986,6 +997,7 @@ void RespostaTransmitida::_promoverACauda(const QStringList& pedacos) {
         _feitasNoPasso.append(v);
     }
     v->renomear(u"assentado-"_qs + QString::number(indice));
+    semConteudoEstatico(v);
     _vistasAssentadas.append(v);
     _vistaDaCauda = nullptr;
 }

@@ -36,6 +36,42 @@ bool antesNaTela(QWidget* a, QWidget* b) {
     return pa.x() < pb.x();
 }
 
+// Where widgets lie in their windows, each parent's place worked out once for all the pieces
+// under it: a long answer has thousands of pieces under a few parents, and mapping each one to
+// the screen on its own walks up every parent of it.
+class LugaresNaJanela {
+public:
+    struct Lugar {
+        const QWidget* janela = nullptr;
+        QPoint ponto;
+    };
+    Lugar de(const QWidget* w) {
+        if (w->isWindow()) return {w, QPoint()};
+        Lugar l = _doPai(w->parentWidget());
+        l.ponto += w->pos();
+        return l;
+    }
+    // The same place on the screen, as mapToGlobal gives it.
+    QPoint naTela(const QWidget* w) {
+        const Lugar l = de(w);
+        auto it = _origens.constFind(l.janela);
+        if (it == _origens.cend()) it = _origens.insert(l.janela, l.janela->mapToGlobal(QPoint(0, 0)));
+        return *it + l.ponto;
+    }
+
+private:
+    Lugar _doPai(const QWidget* w) {
+        if (w->isWindow()) return {w, QPoint()};
+        if (const auto it = _lugares.constFind(w); it != _lugares.cend()) return *it;
+        Lugar l = _doPai(w->parentWidget());
+        l.ponto += w->pos();
+        _lugares.insert(w, l);
+        return l;
+    }
+    QHash<const QWidget*, Lugar> _lugares;
+    QHash<const QWidget*, QPoint> _origens;
+};
+
 QList<TextoRico*> textosDaPeca(QWidget* peca) {
     if (auto* t = qobject_cast<TextoRico*>(peca)) return {t};
     if (auto* e = EscopoDeSelecaoSegura::de(peca)) return e->textos();
@@ -157,17 +193,28 @@ void DelegadoDeSelecaoSeguro::fimDeQuadro() {
     _quadro->parar();
     _reordenacaoAgendada = false;
     if (_descartado || !_ordemProvisoria) return;
-    const QList<QWidget*> vivas = pecas();
-    const bool todasMedidas =
-        std::all_of(vivas.begin(), vivas.end(), [](QWidget* p) { return temMedida(p); });
     // A selection under way is never reordered under the pointer.
-    if (_inicio == -1 && _fim == -1 && todasMedidas) {
+    if (_inicio != -1 || _fim != -1) {
+        _agendarReordenacao();
+        return;
+    }
+    const QList<QWidget*> vivas = pecas();
+    // Each piece is placed on screen once, not once per comparison.
+    LugaresNaJanela lugares;
+    QList<std::pair<QPoint, QWidget*>> ordenadas;
+    ordenadas.reserve(vivas.size());
+    bool todasMedidas = true;
+    for (QWidget* p : vivas) {
+        // As temMedida tells, with the window found on the way.
+        const LugaresNaJanela::Lugar l = lugares.de(p);
+        if (!p->isVisible() || !l.janela->isVisible() || p->size().isEmpty()) {
+            todasMedidas = false;
+            break;
+        }
+        ordenadas.append({lugares.naTela(p), p});
+    }
+    if (todasMedidas) {
         _ordemProvisoria = false;
-        // Each piece is placed on screen once, not once per comparison.
-        QList<std::pair<QPoint, QWidget*>> ordenadas;
-        ordenadas.reserve(vivas.size());
-        for (QWidget* p : vivas)
-            ordenadas.append({p->mapToGlobal(QPoint(0, 0)), p});
         std::stable_sort(ordenadas.begin(), ordenadas.end(), [](const auto& a, const auto& b) {
             if (a.first.y() != b.first.y()) return a.first.y() < b.first.y();
             return a.first.x() < b.first.x();

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -71,6 +72,46 @@ TEST_F(SelecaoTeste, UnmeasuredPiecesGoLastUntilAFrameWithoutSelectionSortsThem)
     QApplication::processEvents();
     d.registrar({c});
     EXPECT_EQ(d.pecas().first(), c);
+}
+
+TEST_F(SelecaoTeste, AFrameSortsPiecesUnderNestedParentsByWhereTheyShow) {
+    // Pieces at different depths: each one's place on screen adds the places of all its
+    // parents, so a piece at the top of a lower box still comes after those above the box.
+    QWidget janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    auto* cima = new QWidget(&janela);
+    auto* dentroDeCima = new QVBoxLayout(cima);
+    TextoRico* a1 = texto(u"a1"_s, cima);
+    TextoRico* a2 = texto(u"a2"_s, cima);
+    dentroDeCima->addWidget(a1);
+    dentroDeCima->addWidget(a2);
+    auto* baixo = new QWidget(&janela);
+    auto* lado = new QHBoxLayout(baixo);
+    auto* fundo = new QWidget(baixo);
+    auto* dentroDoFundo = new QVBoxLayout(fundo);
+    dentroDoFundo->setContentsMargins(0, 0, 0, 0);
+    TextoRico* b1 = texto(u"b1"_s, fundo);
+    dentroDoFundo->addWidget(b1);
+    TextoRico* b2 = texto(u"b2"_s, baixo);
+    lado->addWidget(fundo);
+    lado->addWidget(b2);
+    coluna->addWidget(cima);
+    coluna->addWidget(baixo);
+    DelegadoDeSelecaoSeguro d;
+    d.registrar({b2, b1, a2, a1});
+    janela.resize(400, 300);
+    janela.show();
+    QApplication::processEvents();
+    relogio::RelogioManual::atual()->avancar(16);
+    ASSERT_FALSE(d.ordemProvisoria());
+    QList<QWidget*> naTela = {a1, a2, b1, b2};
+    std::stable_sort(naTela.begin(), naTela.end(), [](QWidget* x, QWidget* y) {
+        const QPoint px = x->mapToGlobal(QPoint(0, 0)), py = y->mapToGlobal(QPoint(0, 0));
+        return px.y() != py.y() ? px.y() < py.y() : px.x() < py.x();
+    });
+    ASSERT_LT(naTela.indexOf(a2), naTela.indexOf(b1)) << "the upper box shows above the lower one";
+    ASSERT_LT(naTela.indexOf(a1), naTela.indexOf(a2));
+    EXPECT_EQ(d.pecas(), naTela);
 }
 
 TEST_F(SelecaoTeste, AClearWalksACopySkipsLeaversAndNotifiesOnce) {
