@@ -8,6 +8,7 @@
 // that become inline objects drawn by their `PecaEmLinha`.
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -54,6 +55,16 @@ public:
 
 private:
     TextoRico* _dono;
+    // The size each piece gave last, and what it was asked with (the piece held, so another
+    // one never takes its place in memory and its answer).
+    struct TamanhoDaPeca {
+        std::shared_ptr<const PecaEmLinha> peca;
+        QFont fonte;
+        qreal largura = 0;
+        int larguraDaJanela = 0;
+        QSizeF tamanho;
+    };
+    QList<TamanhoDaPeca> _tamanhos;
 };
 
 class TextoRico : public QWidget {
