@@ -383,6 +383,8 @@ std::optional<FimDaUltimaLinha> fimDaUltimaLinha(QAbstractTextDocumentLayout* di
 } // namespace
 
 void TextoRico::_escreverNoFim(const QString& novo) {
+    // A selection it had goes: the line is then painted across.
+    const bool tinhaSelecao = temSelecao();
     _ancora = _posicao = -1;
     if (novo.isEmpty()) return;
     const qreal larguraDisposta = _doc->textWidth();
@@ -392,8 +394,9 @@ void TextoRico::_escreverNoFim(const QString& novo) {
     // repaint covers), unless the paragraph had no letter yet to set its direction by.
     const std::optional<qreal> topoDaUltimaLinha =
         _disposto ? topoDaUltimaLinhaFixa(_doc->documentLayout(), _doc->lastBlock()) : std::nullopt;
-    const std::optional<FimDaUltimaLinha> fimAntes =
-        topoDaUltimaLinha ? fimDaUltimaLinha(_doc->documentLayout(), _doc->lastBlock()) : std::nullopt;
+    const std::optional<FimDaUltimaLinha> fimAntes = topoDaUltimaLinha && !tinhaSelecao
+                                                         ? fimDaUltimaLinha(_doc->documentLayout(), _doc->lastBlock())
+                                                         : std::nullopt;
     // Written after the last character with its format; the layout lays out again only the
     // block that grew. Inside an edit the cursor does not work out where on its line it stands
     // (which would shape the last line once more just to find out).

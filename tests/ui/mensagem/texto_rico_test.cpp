@@ -456,6 +456,7 @@ TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLo
         bool desdeOTopo; // the whole paragraph painted again
         bool desdeAPalavra = false; // the last line painted from its last word only
         QString paragrafo = u"<p>"_s;
+        bool selecionada = false; // the start of the last line selected before
     };
     const QString frase = u"Uma frase que se repete até quebrar em mais linhas. "_s;
     const Caso casos[] = {
@@ -463,6 +464,7 @@ TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLo
         {"a word that goes on", frase.repeated(3) + u"Mais palavr"_s, u"as e fl"_s, false, true},
         {"slanted words that go on", frase.repeated(3) + u"Mais f"_s, u"fi"_s, false, true,
          u"<p style=\"font-style:italic;\">"_s},
+        {"words on a selected last line", frase.repeated(3) + u"Mais"_s, u" uma"_s, false, false, u"<p>"_s, true},
         {"a word pushed to a new line", frase.repeated(3) + u"Mais"_s,
          u"palavracomprida e outra e mais outra e mais outra e mais"_s, false},
         {"a new line of its own", frase.repeated(3), u"\nlinha"_s, false},
@@ -490,6 +492,11 @@ TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLo
         const QTextLine ultima = bloco.layout()->lineAt(bloco.layout()->lineCount() - 1);
         const qreal topoDoBloco = texto->disposicao()->blockBoundingRect(bloco).top();
         const int topoDaUltima = qFloor(topoDoBloco + ultima.y() - bloco.layout()->lineAt(0).y());
+        if (caso.selecionada) {
+            texto->definirSelecao(bloco.position() + ultima.textStart(), bloco.position() + ultima.textStart() + 6);
+            for (int i = 0; i < 4; ++i)
+                QApplication::processEvents();
+        }
         // Where the word the paragraph ends in starts.
         const qreal xDaPalavra = texto->disposicao()->blockBoundingRect(bloco).left() +
                                  ultima.cursorToX(int(bloco.text().lastIndexOf(u' ')) + 1);
