@@ -1160,8 +1160,13 @@ void TextoRico::paintEvent(QPaintEvent* evento) {
     QPainter p(this);
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.clip = evento->rect();
-    ctx.palette = palette();
-    ctx.palette.setColor(QPalette::Text, _cor);
+    // The widget's palette with the text's colour, made again only when either changes.
+    if (palette().cacheKey() != _chaveDaPaleta || _paletaDoDesenho.color(QPalette::Text) != _cor) {
+        _paletaDoDesenho = palette();
+        _chaveDaPaleta = _paletaDoDesenho.cacheKey();
+        _paletaDoDesenho.setColor(QPalette::Text, _cor);
+    }
+    ctx.palette = _paletaDoDesenho;
     if (_ancora >= 0 && _posicao >= 0 && _ancora != _posicao) {
         QAbstractTextDocumentLayout::Selection s;
         s.cursor = QTextCursor(_doc.get());

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <QTextObjectInterface>
@@ -236,6 +237,10 @@ private:
     int _blocosContados = 0;
     int _partesLidas = 0;
     QColor _cor;
+    // What paints the text: its palette with `_cor` as the text's colour, and the key of the
+    // palette it was made from.
+    QPalette _paletaDoDesenho;
+    qint64 _chaveDaPaleta = 0;
     QList<FormulaEmLinha> _formulas;
     Pecas _pecas;
     DesenhoDePecas* _desenho = nullptr;
