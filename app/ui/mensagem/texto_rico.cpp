@@ -152,7 +152,14 @@ QSizeF DesenhoDePecas::intrinsicSize(QTextDocument* doc, int, const QTextFormat&
     const qreal largura = doc->textWidth() > 0 ? doc->textWidth() : 600;
     const QWidget* janela = _dono->window();
     const int larguraDaJanela = janela && janela != _dono ? janela->width() : qRound(largura);
-    return _dono->_pecas.at(n)->tamanho(fonte, largura, larguraDaJanela);
+    // Asked again on every layout and paint of the piece's line: the answer is kept while the
+    // piece and what it is asked with stay the same.
+    const std::shared_ptr<const PecaEmLinha>& peca = _dono->_pecas.at(n);
+    if (_tamanhos.size() != _dono->_pecas.size()) _tamanhos.resize(_dono->_pecas.size());
+    TamanhoDaPeca& t = _tamanhos[n];
+    if (t.peca != peca || t.largura != largura || t.larguraDaJanela != larguraDaJanela || t.fonte != fonte)
+        t = {peca, fonte, largura, larguraDaJanela, peca->tamanho(fonte, largura, larguraDaJanela)};
+    return t.tamanho;
 }
 
 void DesenhoDePecas::drawObject(QPainter* p, const QRectF& caixa, QTextDocument* doc, int,
@@ -344,9 +351,40 @@ std::optional<qreal> topoDaUltimaLinhaFixa(QAbstractTextDocumentLayout* disposic
     return disposicao->blockBoundingRect(bloco).top() + linhas->lineAt(linhas->lineCount() - 1).y() -
            linhas->lineAt(0).y();
 }
+
+// Where text written at the end of a laid-out paragraph can change its last line: from the start
+// of the word it ends in (glyphs of a word may join or take other shapes with the letters that
+// follow them), in the document's x. None where the line would move as a whole (a line set
+// right, centred or justified, text read right to left).
+struct FimDaUltimaLinha {
+    int linhas = 0;
+    int inicio = 0;
+    qreal x = 0;
+};
+std::optional<FimDaUltimaLinha> fimDaUltimaLinha(QAbstractTextDocumentLayout* disposicao, const QTextBlock& bloco) {
+    const QTextLayout* linhas = bloco.layout();
+    if (!linhas || linhas->lineCount() == 0 || bloco.textDirection() != Qt::LeftToRight) return std::nullopt;
+    const Qt::Alignment alinhamento = bloco.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+    if (alinhamento != Qt::AlignLeft && alinhamento != Qt::AlignLeading) return std::nullopt;
+    const QString texto = bloco.text();
+    for (const QChar ch : texto) {
+        const QChar::Direction d = ch.direction();
+        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO ||
+            d == QChar::DirRLI || d == QChar::DirAN)
+            return std::nullopt;
+    }
+    const QTextLine ultima = linhas->lineAt(linhas->lineCount() - 1);
+    int palavra = int(texto.size());
+    while (palavra > ultima.textStart() && !texto.at(palavra - 1).isSpace())
+        --palavra;
+    return FimDaUltimaLinha{linhas->lineCount(), ultima.textStart(),
+                            disposicao->blockBoundingRect(bloco).left() + ultima.cursorToX(palavra)};
+}
 } // namespace
 
 void TextoRico::_escreverNoFim(const QString& novo) {
+    // A selection it had goes: the line is then painted across.
+    const bool tinhaSelecao = temSelecao();
     _ancora = _posicao = -1;
     if (novo.isEmpty()) return;
     const qreal larguraDisposta = _doc->textWidth();
@@ -356,6 +394,9 @@ void TextoRico::_escreverNoFim(const QString& novo) {
     // repaint covers), unless the paragraph had no letter yet to set its direction by.
     const std::optional<qreal> topoDaUltimaLinha =
         _disposto ? topoDaUltimaLinhaFixa(_doc->documentLayout(), _doc->lastBlock()) : std::nullopt;
+    const std::optional<FimDaUltimaLinha> fimAntes = topoDaUltimaLinha && !tinhaSelecao
+                                                         ? fimDaUltimaLinha(_doc->documentLayout(), _doc->lastBlock())
+                                                         : std::nullopt;
     // Written after the last character with its format; the layout lays out again only the
     // block that grew. Inside an edit the cursor does not work out where on its line it stands
     // (which would shape the last line once more just to find out).
@@ -383,7 +424,16 @@ void TextoRico::_escreverNoFim(const QString& novo) {
     // last line before, when the lines above it stayed as they were).
     const int topo = qFloor(topoDaUltimaLinha ? *topoDaUltimaLinha
                                                : _doc->documentLayout()->blockBoundingRect(ultimoAntes).top());
-    update(QRect(0, topo, width(), qCeil(qMax(alturaAntes, alturaDepois)) - topo + 1));
+    // Still on the same last line, the same height: the line changed from its last word on (with
+    // room for the ink a letter puts left of its place).
+    int esquerda = 0;
+    if (fimAntes && ultimoAntes == _doc->lastBlock() && alturaDepois == alturaAntes) {
+        const QTextLayout* linhas = ultimoAntes.layout();
+        const QTextLine ultima = linhas->lineAt(linhas->lineCount() - 1);
+        if (linhas->lineCount() == fimAntes->linhas && ultima.textStart() == fimAntes->inicio)
+            esquerda = qMax(0, qFloor(fimAntes->x - ultima.height()));
+    }
+    update(QRect(esquerda, topo, width() - esquerda, qCeil(qMax(alturaAntes, alturaDepois)) - topo + 1));
     // Its height is what it takes beyond what the text above left over.
     const qreal sobra = _acima && larguraDisposta > 0 ? _acima->sobraAbaixo(qRound(larguraDisposta)) : 0;
     if (alturaInteira(alturaDepois, sobra) != alturaInteira(alturaAntes, sobra)) updateGeometry();
@@ -1110,8 +1160,13 @@ void TextoRico::paintEvent(QPaintEvent* evento) {
     QPainter p(this);
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.clip = evento->rect();
-    ctx.palette = palette();
-    ctx.palette.setColor(QPalette::Text, _cor);
+    // The widget's palette with the text's colour, made again only when either changes.
+    if (palette().cacheKey() != _chaveDaPaleta || _paletaDoDesenho.color(QPalette::Text) != _cor) {
+        _paletaDoDesenho = palette();
+        _chaveDaPaleta = _paletaDoDesenho.cacheKey();
+        _paletaDoDesenho.setColor(QPalette::Text, _cor);
+    }
+    ctx.palette = _paletaDoDesenho;
     if (_ancora >= 0 && _posicao >= 0 && _ancora != _posicao) {
         QAbstractTextDocumentLayout::Selection s;
         s.cursor = QTextCursor(_doc.get());

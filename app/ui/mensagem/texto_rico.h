@@ -8,7 +8,9 @@
 // that become inline objects drawn by their `PecaEmLinha`.
 
 #include <QColor>
+#include <QFont>
 #include <QList>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <QTextObjectInterface>
@@ -54,6 +56,16 @@ public:
 
 private:
     TextoRico* _dono;
+    // The size each piece gave last, and what it was asked with (the piece held, so another
+    // one never takes its place in memory and its answer).
+    struct TamanhoDaPeca {
+        std::shared_ptr<const PecaEmLinha> peca;
+        QFont fonte;
+        qreal largura = 0;
+        int larguraDaJanela = 0;
+        QSizeF tamanho;
+    };
+    QList<TamanhoDaPeca> _tamanhos;
 };
 
 class TextoRico : public QWidget {
@@ -225,6 +237,10 @@ private:
     int _blocosContados = 0;
     int _partesLidas = 0;
     QColor _cor;
+    // What paints the text: its palette with `_cor` as the text's colour, and the key of the
+    // palette it was made from.
+    QPalette _paletaDoDesenho;
+    qint64 _chaveDaPaleta = 0;
     QList<FormulaEmLinha> _formulas;
     Pecas _pecas;
     DesenhoDePecas* _desenho = nullptr;

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -442,32 +443,45 @@ struct RegiaoPintada : QObject {
 } // namespace
 
 // Plain text written at the end of a paragraph of several lines paints it again from its last
-// line down (that line's last word may go to a new line), the lines above it not; until some
-// letter sets the paragraph's direction, text written after it may turn every line to the other
-// side, and the whole paragraph is painted. Either way the window shows a fresh drawing.
+// line down (that line's last word may go to a new line), the lines above it not; on a last line
+// that keeps its words and place (set left, read left to right), only from the word it ended in
+// on. Until some letter sets the paragraph's direction, text written after it may turn every
+// line to the other side, and the whole paragraph is painted. Either way the window shows a
+// fresh drawing.
 TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLooksFresh) {
     struct Caso {
         const char* nome;
         QString inicio;
         QString escrito;
         bool desdeOTopo; // the whole paragraph painted again
+        bool desdeAPalavra = false; // the last line painted from its last word only
+        QString paragrafo = u"<p>"_s;
+        bool selecionada = false; // the start of the last line selected before
     };
     const QString frase = u"Uma frase que se repete até quebrar em mais linhas. "_s;
     const Caso casos[] = {
-        {"words on the last line", frase.repeated(3) + u"Mais"_s, u" uma"_s, false},
+        {"words on the last line", frase.repeated(3) + u"Mais"_s, u" uma"_s, false, true},
+        {"a word that goes on", frase.repeated(3) + u"Mais palavr"_s, u"as e fl"_s, false, true},
+        {"slanted words that go on", frase.repeated(3) + u"Mais f"_s, u"fi"_s, false, true,
+         u"<p style=\"font-style:italic;\">"_s},
+        {"words on a selected last line", frase.repeated(3) + u"Mais"_s, u" uma"_s, false, false, u"<p>"_s, true},
         {"a word pushed to a new line", frase.repeated(3) + u"Mais"_s,
          u"palavracomprida e outra e mais outra e mais outra e mais"_s, false},
         {"a new line of its own", frase.repeated(3), u"\nlinha"_s, false},
+        {"a centred last line", frase.repeated(3) + u"Mais"_s, u" uma"_s, false, false,
+         u"<p align=\"center\">"_s},
         {"a paragraph without a letter yet", u"1234 5678 ... 1234 5678 ... 1234 5678 ... 1234 5678 ... "_s
                                                  .repeated(3),
          u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"_s, true},
+        {"a right-to-left paragraph", u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD "_s.repeated(12),
+         u"\u05E9\u05DC"_s, false},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         QWidget janela;
         deBrancoAoFundo(janela);
         auto* texto = new TextoRico(&janela);
-        texto->definirPorPartes({u"<p>"_s + caso.inicio.toHtmlEscaped() + u"</p>"_s}, corpo(), Qt::black);
+        texto->definirPorPartes({caso.paragrafo + caso.inicio.toHtmlEscaped() + u"</p>"_s}, corpo(), Qt::black);
         texto->setGeometry(8, 8, 300, 300);
         janela.resize(320, 320);
         janela.show();
@@ -478,6 +492,14 @@ TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLo
         const QTextLine ultima = bloco.layout()->lineAt(bloco.layout()->lineCount() - 1);
         const qreal topoDoBloco = texto->disposicao()->blockBoundingRect(bloco).top();
         const int topoDaUltima = qFloor(topoDoBloco + ultima.y() - bloco.layout()->lineAt(0).y());
+        if (caso.selecionada) {
+            texto->definirSelecao(bloco.position() + ultima.textStart(), bloco.position() + ultima.textStart() + 6);
+            for (int i = 0; i < 4; ++i)
+                QApplication::processEvents();
+        }
+        // Where the word the paragraph ends in starts.
+        const qreal xDaPalavra = texto->disposicao()->blockBoundingRect(bloco).left() +
+                                 ultima.cursorToX(int(bloco.text().lastIndexOf(u' ')) + 1);
         RegiaoPintada pintada;
         texto->installEventFilter(&pintada);
         ASSERT_TRUE(texto->acrescentarTexto(caso.escrito));
@@ -488,6 +510,13 @@ TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLo
             EXPECT_EQ(pintada.regiao.boundingRect().top(), qFloor(topoDoBloco));
         else
             EXPECT_EQ(pintada.regiao.boundingRect().top(), topoDaUltima);
+        if (caso.desdeAPalavra) {
+            // From that word on, with some room left of it.
+            EXPECT_GT(pintada.regiao.boundingRect().left(), 0);
+            EXPECT_LT(pintada.regiao.boundingRect().left(), qFloor(xDaPalavra));
+        } else {
+            EXPECT_EQ(pintada.regiao.boundingRect().left(), 0);
+        }
         QScreen* tela = janela.screen();
         ASSERT_TRUE(tela);
         const QImage naTela = tela->grabWindow(janela.winId()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -518,7 +547,64 @@ public:
 private:
     QString _texto;
 };
+
+// A piece as wide as what it is asked with makes it: a share of the column, the font's size and
+// the window's width.
+class PecaDaColuna : public PecaEmLinha {
+public:
+    explicit PecaDaColuna(qreal parte) : _parte(parte) {}
+    QSizeF tamanho(const QFont& fonte, qreal largura, int larguraDaJanela) const override {
+        return {std::floor(largura * _parte) + fonte.pixelSize() + larguraDaJanela % 7, 10};
+    }
+    void desenhar(QPainter& p, const QRectF& caixa, const QFont&, bool) const override { p.fillRect(caixa, Qt::red); }
+    QString texto() const override { return u"peça"_s; }
+
+private:
+    qreal _parte;
+};
 } // namespace
+
+// A piece is laid out at the width it gives for what it is asked with now: after a new width of
+// the text, of the window or a new font, or another piece in the same place, its box is as wide
+// as that piece makes it for them (never as it or another piece made it before).
+TEST_F(TextoRicoTeste, APieceTakesTheSizeItGivesForTheWidthFontAndWindowItIsIn) {
+    const QString html = u"<p>Antes <a href=\"#l0\"><img src=\"peca:0\"></a> depois</p>"_s;
+    QFont grande = corpo();
+    grande.setPixelSize(22);
+    struct Caso {
+        const char* nome;
+        int largura;
+        int janela;
+        QFont fonte;
+        qreal parte;
+    };
+    const Caso casos[] = {
+        {"another width", 240, 400, corpo(), 0.25},
+        {"another window", 300, 433, corpo(), 0.25},
+        {"another font", 300, 400, grande, 0.25},
+        {"another piece in its place", 300, 400, corpo(), 0.5},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QWidget janela;
+        deBrancoAoFundo(janela);
+        auto* texto = new TextoRico(&janela);
+        const auto primeira = std::make_shared<const PecaDaColuna>(0.25);
+        texto->definir(html, corpo(), Qt::black, {}, {primeira});
+        texto->setGeometry(0, 0, 300, 200);
+        janela.resize(400, 200);
+        janela.show();
+        QApplication::processEvents();
+        ASSERT_EQ(texto->caixaDaPeca(0).width(), primeira->tamanho(corpo(), 300, 400).width());
+        const auto peca = caso.parte == 0.25 ? primeira : std::make_shared<const PecaDaColuna>(caso.parte);
+        texto->definir(html, caso.fonte, Qt::black, {}, {peca});
+        janela.resize(caso.janela, 200);
+        texto->setGeometry(0, 0, caso.largura, 200);
+        QApplication::processEvents();
+        texto->grab();
+        EXPECT_EQ(texto->caixaDaPeca(0).width(), peca->tamanho(caso.fonte, caso.largura, caso.janela).width());
+    }
+}
 
 // A text given again in parts whose first block reads as before up to some character (its text
 // and formats, no piece that draws otherwise, not between the halves of a surrogate pair) keeps
