@@ -8,6 +8,11 @@
 #include <QPointer>
 #include <QThread>
 
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace {
 std::unique_ptr<MotorJs> g_motor;
 
@@ -15,6 +20,17 @@ std::unique_ptr<MotorJs> g_motor;
 // ends must not hand its answer to an application that is gone.
 void pararComOApp() {
     g_motor.reset();
+}
+// Run on the worker as it starts: its work (mapping the module, making the engine, loading a
+// bundle: many milliseconds the first time) yields the core to the interface thread on a
+// machine with few cores, and runs in the gaps between the interface's events.
+void cederAInterface() {
+#if defined(Q_OS_LINUX)
+    // Niceness is per thread on Linux, and Qt's priorities do nothing under the normal policy.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+#else
+    QThread::currentThread()->setPriority(QThread::LowPriority);
+#endif
 }
 } // namespace
 
@@ -84,6 +100,8 @@ void MotorJs::chamar(const QString& recurso, const QString& global, const QStrin
         _trabalho->linha.setStackSize(16 * 1024 * 1024);
         _trabalho->trabalhador = new TrabalhadorJs();
         _trabalho->trabalhador->moveToThread(&_trabalho->linha);
+        QObject::connect(&_trabalho->linha, &QThread::started, _trabalho->trabalhador, &cederAInterface,
+                         Qt::DirectConnection);
         _trabalho->linha.start();
     }
     ++_pendentes;

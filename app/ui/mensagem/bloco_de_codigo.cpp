@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QImage>
@@ -27,6 +28,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
@@ -51,6 +54,27 @@ QColor corApagadaDoBloco(bool escuro) {
 
 QString comoCodigo(const QString& html) {
     return u"<p style=\"white-space: pre; margin: 0px; line-height: 140%;\">"_qs + html + u"</p>"_qs;
+}
+
+QFont fonteDoNome() {
+    QFont negrito = tema::atual().fonte(tema::Papel::legenda);
+    negrito.setBold(true);
+    // At the size the style sheet gives every text (the body's, written with two decimals),
+    // which drew it before the name stood out of the sheet's reach.
+    negrito.setPointSizeF(QString::number(tema::atual().fonte(tema::Papel::corpo).pointSizeF(), 'f', 2).toDouble());
+    return negrito;
+}
+
+QIcon iconeDoBloco(const QString& nome, bool escuro) {
+    return recursos::iconeDaInterface(nome, corApagadaDoBloco(escuro));
+}
+
+void pintarCaixaDoBloco(QPainter& p, const QRect& caixa, bool escuro, const QRect& exposta) {
+    QColor contorno = corDaRaizDoBloco(escuro);
+    contorno.setAlphaF(0.12);
+    bloco_de_codigo::desenharCaixaEmPedacos(
+        p, caixa, tema::raio::pequeno,
+        QColor::fromRgba(escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro), contorno, exposta);
 }
 } // namespace
 
@@ -158,19 +182,13 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
     auto* topo = new QHBoxLayout();
     _nome = new NomeDaLinguagem(_linguagem.isEmpty() ? idioma::t(u"código"_qs) : _linguagem, apagada, this);
     _nome->setObjectName(u"linguagem-do-codigo"_qs);
-    QFont negrito = tema::atual().fonte(tema::Papel::legenda);
-    negrito.setBold(true);
-    // At the size the style sheet gives every text (the body's, written with two decimals),
-    // which drew it before the name stood out of the sheet's reach.
-    negrito.setPointSizeF(QString::number(tema::atual().fonte(tema::Papel::corpo).pointSizeF(), 'f', 2).toDouble());
-    _nome->setFont(negrito);
+    _nome->setFont(fonteDoNome());
     topo->addWidget(_nome);
     topo->addStretch();
-    const auto botao = [this, &apagada](const QString& icone, const QString& dica,
-                                        const QString& nomeDoObjeto) {
+    const auto botao = [this](const QString& icone, const QString& dica, const QString& nomeDoObjeto) {
         auto* b = new BotaoDoBloco(this);
         b->setObjectName(nomeDoObjeto);
-        b->setIcon(recursos::iconeDaInterface(icone, apagada));
+        b->setIcon(iconeDoBloco(icone, _escuro));
         b->setIconSize(QSize(16, 16));
         b->setAutoRaise(true);
         b->setCursor(Qt::PointingHandCursor);
@@ -379,12 +397,75 @@ bool BlocoDeCodigo::event(QEvent* evento) {
 
 void BlocoDeCodigo::paintEvent(QPaintEvent* evento) {
     QPainter p(this);
-    QColor contorno = corDaRaizDoBloco(_escuro);
-    contorno.setAlphaF(0.12);
-    bloco_de_codigo::desenharCaixaEmPedacos(
-        p, rect(), tema::raio::pequeno,
-        QColor::fromRgba(_escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro), contorno,
-        evento->rect());
+    pintarCaixaDoBloco(p, rect(), _escuro, evento->rect());
+}
+
+namespace {
+// Per brightness: 0 not asked, 1 under way, 2 done.
+int preparo[2] = {0, 0};
+
+// The characters most code is written with.
+QString amostraDeCodigo() {
+    QString s;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        s.append(QChar(c));
+    return s;
+}
+
+// The steps, each short enough to sit between two events of a streaming answer.
+void prepararPasso(bool escuro, int passo) {
+    switch (passo) {
+    case 0: {
+        // Font engines and shaping of the code's and the name's fonts, and the code's rich text.
+        QTextDocument d;
+        d.setDefaultFont(fonteDoCodigo());
+        d.setHtml(comoCodigo(amostraDeCodigo().toHtmlEscaped()));
+        d.size();
+        QFontMetricsF(fonteDoNome()).horizontalAdvance(idioma::t(u"código"_qs) + u"cpp"_qs);
+        break;
+    }
+    case 1: {
+        // The glyphs, drawn where the raster engine keeps them for every painter.
+        QImage imagem(QSize(4, 4), QImage::Format_ARGB32_Premultiplied);
+        imagem.fill(Qt::transparent);
+        QPainter p(&imagem);
+        p.setPen(corDaRaizDoBloco(escuro));
+        p.setFont(fonteDoCodigo());
+        p.drawText(QPointF(0, 2), amostraDeCodigo());
+        p.setPen(corApagadaDoBloco(escuro));
+        p.setFont(fonteDoNome());
+        p.drawText(QPointF(0, 2), amostraDeCodigo());
+        break;
+    }
+    case 2:
+        // The buttons' icons at the size they are drawn.
+        for (const QString& nome : {u"copiar"_qs, u"play"_qs})
+            iconeDoBloco(nome, escuro).pixmap(QSize(16, 16));
+        break;
+    case 3: {
+        // The box's pieces, read and checked once against the box drawn whole.
+        QImage imagem(QSize(96, 64), QImage::Format_ARGB32_Premultiplied);
+        imagem.fill(Qt::transparent);
+        QPainter p(&imagem);
+        pintarCaixaDoBloco(p, imagem.rect(), escuro, {});
+        break;
+    }
+    default:
+        preparo[escuro] = 2;
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [escuro, passo] { prepararPasso(escuro, passo + 1); });
+}
+} // namespace
+
+void bloco_de_codigo::prepararPrimeiroBloco(bool escuro) {
+    if (preparo[escuro] != 0) return;
+    preparo[escuro] = 1;
+    QTimer::singleShot(0, QCoreApplication::instance(), [escuro] { prepararPasso(escuro, 0); });
+}
+
+bool bloco_de_codigo::primeiroBlocoPreparado(bool escuro) {
+    return preparo[escuro] == 2;
 }
 
 bool BlocoDeCodigo::redefinir(const QString& linguagem, const QString& codigo, bool escuro) {

@@ -39,6 +39,14 @@ void desenharCaixa(QPainter& p, const QRect& caixa, int raio, const QColor& fund
 // area), the pieces outside it are left out.
 void desenharCaixaEmPedacos(QPainter& p, const QRect& caixa, int raio, const QColor& fundo,
                             const QColor& contorno, const QRect& exposta = {});
+// Makes ahead, a step at a time in the loop's free moments, what the first block of a brightness
+// would make on the interface thread as it is built and first painted: its fonts and the
+// glyphs of common code, its icons, the pieces of its box. Starts nothing else (the
+// highlighter's engine starts with the first block that needs colours). Once per brightness;
+// interface thread only.
+void prepararPrimeiroBloco(bool escuro);
+// Whether that work is done for the brightness.
+bool primeiroBlocoPreparado(bool escuro);
 // Boxes drawn whole by `desenharCaixaEmPedacos` (falling back, or checking its pieces) since
 // the program started.
 int caixasDesenhadasInteiras();

@@ -1,5 +1,6 @@
 #include "ui/mensagem/resposta_transmitida.h"
 
+#include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/citacoes.h"
 #include "ui/mensagem/coluna_de_pecas.h"
 #include "ui/mensagem/lista_de_mensagens.h"
@@ -751,6 +752,9 @@ RespostaTransmitida::RespostaTransmitida(EntradasDoTrecho entradas, QWidget* pai
     _coluna->addWidget(_quadros);
     _textoEstavel = _entradas.texto;
     _visiveis = _entradas.emTransmissao ? 0 : _textoEstavel.size();
+    // A code block's first-use work is done while the answer's first lines come, not in the
+    // frame that first shows one.
+    if (_entradas.emTransmissao) bloco_de_codigo::prepararPrimeiroBloco(_entradas.escuro);
     connect(&MovimentoReduzido::instance(), &MovimentoReduzido::mudou, this, [this] {
         _sincronizar();
         _montar();

@@ -2,11 +2,14 @@
 #include "plataforma/modulo_opcional.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -123,5 +126,43 @@ TEST(MotorJs, CompiledTexModuleDrawsAsTheScriptDoes) {
     // All but the last were drawn.
     EXPECT_EQ(desenhadas, (formulas.size() - 1) * 2);
 }
+
+#if defined(Q_OS_LINUX)
+// The niceness of a thread of this process.
+std::optional<int> gentileza(const QString& tid) {
+    QFile stat(u"/proc/self/task/"_s + tid + u"/stat"_s);
+    if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
+    // The fields after the name, which is in parentheses: the niceness is the 19th field.
+    const QString linha = QString::fromUtf8(stat.readAll());
+    const QStringList campos = linha.mid(linha.lastIndexOf(u')') + 2).split(u' ');
+    return campos.size() > 16 ? std::optional<int>(campos.at(16).toInt()) : std::nullopt;
+}
+
+// The niceness of this process's thread named `nome`, or none.
+std::optional<int> gentilezaDaLinha(const QString& nome) {
+    for (const QString& tid : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(u"/proc/self/task/"_s + tid + u"/comm"_s);
+        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == nome)
+            return gentileza(tid);
+    }
+    return std::nullopt;
+}
+
+// The worker yields the core to the interface thread: its start (mapping the module, making the
+// engine) must not take the interface's time on a machine with few cores.
+TEST(MotorJs, TheWorkerRunsBelowTheInterfaceThread) {
+    bool respondeu = false;
+    QObject contexto;
+    MotorJs::instance().chamar(u":/js/nao-existe.js"_s, u"X"_s, u"f"_s, {}, &contexto,
+                               [&](ResultadoJs) { respondeu = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return respondeu; }, 120'000));
+    const auto trabalhador = gentilezaDaLinha(u"motor-js"_s);
+    ASSERT_TRUE(trabalhador.has_value());
+    // The interface thread is the process's first.
+    const auto interface = gentileza(QString::number(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(interface.has_value());
+    EXPECT_GT(*trabalhador, *interface);
+}
+#endif
 
 } // namespace

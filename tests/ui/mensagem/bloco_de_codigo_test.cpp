@@ -8,6 +8,7 @@
 #include "core/base/relogio.h"
 #include "core/js/motor_js.h"
 #include "plataforma/abrir_externo.h"
+#include "plataforma/modulo_opcional.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/codigo_realce.h"
@@ -785,6 +786,42 @@ TEST_F(BlocoDeCodigoTeste, TheCopyButtonCopiesTheFencesCodeExactly) {
         EXPECT_EQ(QApplication::clipboard()->text(), codigo) << codigo.toStdString();
         EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Código copiado"_s});
         FaixasDoTopo::instance().reiniciarParaTeste();
+    }
+}
+
+// A suite of its own, so its process has drawn no block before: what the first block of a
+// brightness would make as it is first painted is made ahead, without starting the
+// highlighter's engine.
+struct PrimeiroBlocoDeCodigo : BlocoDeCodigoTeste {};
+
+TEST_F(PrimeiroBlocoDeCodigo, PreparedAheadTheFirstBlockPaintsWithoutFirstUseWork) {
+    for (const bool escuro : {false, true}) {
+        bloco_de_codigo::prepararPrimeiroBloco(escuro);
+        EXPECT_FALSE(bloco_de_codigo::primeiroBlocoPreparado(escuro)) << "done later, in steps";
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return bloco_de_codigo::primeiroBlocoPreparado(false) && bloco_de_codigo::primeiroBlocoPreparado(true); },
+        10'000));
+    // The engine starts with the first block that asks for colours, not before.
+    EXPECT_FALSE(modulo_opcional::carregado(u"Js"_s));
+    EXPECT_EQ(MotorJs::instance().chamadas(), 0);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QWidget janela;
+        auto* coluna = new QVBoxLayout(&janela);
+        const int antes = bloco_de_codigo::caixasDesenhadasInteiras();
+        auto* b = new BlocoDeCodigo(u"html"_s, u"<p>oi</p>"_s, escuro, &janela);
+        coluna->addWidget(b);
+        janela.resize(480, 160);
+        janela.show();
+        QApplication::processEvents();
+        b->repaint();
+        // Its box is put together from pieces already checked: never drawn whole.
+        EXPECT_EQ(bloco_de_codigo::caixasDesenhadasInteiras() - antes, 0) << (escuro ? "escuro" : "claro");
+        ASSERT_TRUE(b->botaoDePrevia());
+        const QImage imagem = b->grab().toImage();
+        EXPECT_EQ(imagem.pixelColor(imagem.width() / 2, 3).rgb(),
+                  QColor::fromRgba(escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro).rgb());
     }
 }
 
