@@ -183,7 +183,7 @@ QCoro::Task<QList<OutMessage>> MotorDoTurno::buildContext(ProviderProfile perfil
 
     QList<OutMessage> saida;
     QString resumo;
-    for (const Message& m : mensagens)
+    for (const Message& m : std::as_const(mensagens))
         if (m.role == u"summary") resumo = m.text();
     if (!resumo.isEmpty()) {
         saida << mensagemDeTexto(
