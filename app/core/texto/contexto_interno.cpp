@@ -1,6 +1,7 @@
 #include "core/texto/contexto_interno.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -51,10 +52,8 @@ const QStringList& prefixosDeNotaInterna() {
 // Longer than every opening compared (prefixosDeNotaInterna and the block's tag).
 constexpr qsizetype kUnidadesComparadas = 256;
 
-} // namespace
-
-bool mensagemDeContextoInterno(const QString& texto) {
-    const QString t = limparControlesDeTerminal(texto);
+// Whether a cleaned text opens with an internal note.
+bool abreComNotaInterna(const QString& t) {
     qsizetype i = 0;
     while (i < t.size() && t.at(i).isSpace())
         ++i;
@@ -66,6 +65,36 @@ bool mensagemDeContextoInterno(const QString& texto) {
     for (const QString& prefixo : prefixosDeNotaInterna())
         if (inicio.startsWith(prefixo)) return true;
     return false;
+}
+
+// How much of a long text is cleaned to read its opening.
+constexpr qsizetype kUnidadesLimpas = 4 * 1'024;
+
+// With no escape in it, a start cleaned is the start of the whole text cleaned (every other
+// removal and the CR LF join are local), so when it still holds the units compared past its
+// leading spaces, the rest of a long answer is neither copied nor scanned.
+std::optional<bool> peloComeco(QStringView texto) {
+    if (texto.size() <= kUnidadesLimpas) return std::nullopt;
+    const QStringView comeco = texto.left(kUnidadesLimpas);
+    if (comeco.contains(QChar(0x1B)) || comeco.contains(QChar(0x9B))) return std::nullopt;
+    const QString limpo = limparControlesDeTerminal(comeco.toString());
+    qsizetype i = 0;
+    while (i < limpo.size() && limpo.at(i).isSpace())
+        ++i;
+    if (limpo.size() - i < kUnidadesComparadas) return std::nullopt;
+    return abreComNotaInterna(limpo);
+}
+
+} // namespace
+
+bool mensagemDeContextoInterno(const QString& texto) {
+    if (const auto r = peloComeco(texto)) return *r;
+    return abreComNotaInterna(limparControlesDeTerminal(texto));
+}
+
+bool mensagemDeContextoInterno(QStringView texto) {
+    if (const auto r = peloComeco(texto)) return *r;
+    return abreComNotaInterna(limparControlesDeTerminal(texto.toString()));
 }
 
 QString blocoDeContextoInterno(const QString& texto, const QString& tipo) {

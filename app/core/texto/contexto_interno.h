@@ -17,6 +17,8 @@ QString limparControlesDeTerminal(const QString& texto);
 // internal-context block or a recovery, engine-transfer, resume or pending-work note)
 // rather than something a person wrote.
 bool mensagemDeContextoInterno(const QString& texto);
+// The same for a text held elsewhere; a long one is told by its opening alone.
+bool mensagemDeContextoInterno(QStringView texto);
 
 // Wraps a text the model may use but must never show: "<lumora_contexto_interno
 // tipo=…>", a fixed warning line, the text cleaned and trimmed, "</lumora_contexto_interno>".

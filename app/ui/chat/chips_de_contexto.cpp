@@ -60,19 +60,22 @@ std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const Aju
     else if (aberta && !aberta->projeto.isEmpty())
         projeto = aberta->projeto;
 
-    // Queued prompts are not shown. Without any, the list is shared as it is: a copy of every
-    // message each time the strip is built again costs a long conversation dearly.
+    // Queued prompts are not shown. The stage is read from one message, the last shown answer
+    // (or the one streaming), found from the end back: a long conversation is neither copied
+    // nor walked whole each time the strip is built again.
     const QList<Message>& todas = conversa.mensagens();
-    const auto naFila = [](const Message& m) { return m.status == QLatin1StringView(models::statusNaFila); };
-    QList<Message> mostradas;
-    if (std::any_of(todas.cbegin(), todas.cend(), naFila))
-        std::copy_if(todas.cbegin(), todas.cend(), std::back_inserter(mostradas),
-                     [&](const Message& m) { return !naFila(m); });
-    else
-        mostradas = todas;
     const bool gerando = motor.streaming();
+    const std::optional<QString> transmitindo = motor.streamingMessageId();
+    const bool procurar = !gerando || (transmitindo && !transmitindo->isEmpty());
+    QList<Message> mostradas;
+    for (auto it = todas.crbegin(); procurar && it != todas.crend(); ++it) {
+        if (it->status == QLatin1StringView(models::statusNaFila)) continue;
+        if (gerando ? it->id != *transmitindo : it->role != u"assistant"_s) continue;
+        mostradas << *it;
+        break;
+    }
     const std::optional<ExecucaoDaTarefa> execucao =
-        contexto_conversa::execucaoDaFaixa(gerando, motor.streamingMessageId(), mostradas);
+        contexto_conversa::execucaoDaFaixa(gerando, transmitindo, mostradas);
     const bool respondendo = gerando && !execucao;
     const bool aguardandoProjeto = f.contexto == ContextoVisual::vibeCoding && !projeto;
 

@@ -8,6 +8,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/apoio_da_area.h"
 #include "ui/chat/area_trabalho.h"
+#include "ui/chat/contexto_conversa.h"
 #include "ui/navegacao/largura.h"
 
 #include <QTest>
@@ -173,4 +174,46 @@ TEST_F(FaixaDoChat, ACodeChatWithoutAProjectWaitsAndItsStageOpensTheChooser) {
         apoio::salvarCaptura(&chips, escuro ? u"faixa-com-projeto-escuro"_s : u"faixa-com-projeto-claro"_s);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+TEST_F(FaixaDoChat, TheStageIsTheLastShownAnswersQueuedPromptsAside) {
+    const auto resposta = [](const QString& id, std::optional<QString> etapa,
+                             const char* status = models::statusConcluida, const char* papel = "assistant") {
+        Message m(id, u"chat"_s, QString::fromLatin1(papel), {ContentPart::text(u"t"_s)}, 1, 1);
+        m.status = QString::fromLatin1(status);
+        if (etapa)
+            m.execucao = ExecucaoDaTarefa::fromJson(
+                QString::fromStdString(Json{{"etapa", etapa->toStdString()}}.dump()));
+        return m;
+    };
+    const QString retomar = contexto_conversa::rotuloDaEtapa(u"interrompida"_s, false);
+    const QString nenhuma = contexto_conversa::rotuloDaEtapa(std::nullopt, false);
+    ASSERT_NE(retomar, nenhuma);
+    struct Caso {
+        const char* nome;
+        QList<Message> mensagens;
+        QString rotulo;
+    };
+    const Caso casos[] = {
+        {"last answer's stage", {resposta(u"a"_s, u"interrompida"_s), usuario(u"chat"_s, u"oi"_s, 2)}, retomar},
+        {"a queued answer after it is not shown",
+         {resposta(u"a"_s, u"interrompida"_s), usuario(u"chat"_s, u"oi"_s, 2),
+          resposta(u"b"_s, std::nullopt, models::statusNaFila)},
+         retomar},
+        {"a later answer without a run hides the earlier one's",
+         {resposta(u"a"_s, u"interrompida"_s), usuario(u"chat"_s, u"oi"_s, 2), resposta(u"b"_s, std::nullopt),
+          resposta(u"c"_s, u"interrompida"_s, models::statusNaFila)},
+         nenhuma},
+        {"a running stage is not shown when nothing streams",
+         {resposta(u"a"_s, u"interrompida"_s), resposta(u"b"_s, u"executando"_s)},
+         nenhuma},
+        {"only prompts", {resposta(u"a"_s, u"interrompida"_s, models::statusConcluida, "user")}, nenhuma},
+    };
+    for (const Caso& c : casos) {
+        abrir(nova(u"chat"_s), c.mensagens);
+        const std::optional<FaixaDeTrabalho> f =
+            chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().motor());
+        ASSERT_TRUE(f) << c.nome;
+        EXPECT_EQ(f->rotuloDaEtapa, c.rotulo) << c.nome;
+    }
 }

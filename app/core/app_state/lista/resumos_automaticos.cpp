@@ -10,6 +10,7 @@
 #include "llm/cerebro.h"
 
 #include <QPointer>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +21,23 @@ bool conta(const Message& m) {
     if (m.status == QLatin1String(models::statusStreaming) || m.status == QLatin1String(models::statusNaFila))
         return false;
     return !m.text().trimmed().isEmpty();
+}
+
+// The topics read the transcript's last 9,000 characters, at most 900 from each message: the
+// messages that count are taken from the end back until they hold that many, and the rest
+// of a long conversation is not copied.
+QList<Message> ultimasQueContam(const QList<Message>& todas, const QString& id) {
+    constexpr qsizetype kTranscricao = 9'000;
+    constexpr qsizetype kPorMensagem = 900;
+    QList<Message> r;
+    qsizetype tamanho = 0;
+    for (auto it = todas.crbegin(); it != todas.crend() && tamanho < kTranscricao; ++it)
+        if (it->conversationId == id && conta(*it)) {
+            r << *it;
+            tamanho += std::min(it->text().size(), kPorMensagem) + 1;
+        }
+    std::reverse(r.begin(), r.end());
+    return r;
 }
 
 // The run of a list already gone.
@@ -47,10 +65,9 @@ QCoro::Task<> ListaDeConversas::_resumir(QString id, std::weak_ptr<SincroniaCoal
         const auto perfil =
             conversa && !conversa->segundoPlano ? _anfitriao.provedorDaConversa(conversa) : std::nullopt;
         if (perfil) {
-            QList<Message> mensagens;
-            for (const Message& m : co_await Db::instance().listMessages(id))
-                if (m.conversationId == id && conta(m)) mensagens << m;
+            const QList<Message> todas = co_await Db::instance().listMessages(id);
             if (!viva) co_return;
+            const QList<Message> mensagens = ultimasQueContam(todas, id);
             if (mensagens.size() >= 2) {
                 const QString chave = co_await _anfitriao.keyOf(perfil->id);
                 if (!viva) co_return;

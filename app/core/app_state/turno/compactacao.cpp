@@ -58,7 +58,7 @@ QCoro::Task<> MotorDoTurno::compactarSePreciso(Conversation conversa, ProviderPr
     if (_compactando) co_return;
     // Each message's estimate is kept with its measure, so the check adds kept numbers.
     Cerebro::TotaisParaCompactar totais;
-    for (const Message& m : copia) {
+    for (const Message& m : std::as_const(copia)) {
         if (m.compacted || m.role == u"summary") continue;
         ++totais.mensagens;
         totais.tokens += medidaDoTexto(m).tokensDoTexto;

@@ -9,6 +9,7 @@
 #include "core/documentos/documentos.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/registros/ids.h"
+#include "core/registros/uso_do_contexto.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "core/turno/contexto_mencionado.h"
@@ -73,14 +74,16 @@ QSet<QString> imagensRecentes(const QList<Message>& mensagens) {
     return QSet<QString>(caminhos.cbegin(), caminhos.cend());
 }
 
-QList<Message> historicoMantido(const QList<Message>& mensagens) {
+// Whether a message is an internal note is read from its kept measure: a long conversation's
+// texts are not scanned again for every turn.
+QList<Message> historicoMantido(const QList<Message>& mensagens, const MotorDoTurno& motor) {
     QList<Message> mantidas;
     for (const Message& m : mensagens) {
         if (m.role == u"system" || m.role == u"summary" || m.compacted) continue;
         if (m.status == QLatin1String(models::statusFalhou) ||
             m.status == QLatin1String(models::statusNaFila))
             continue;
-        if (contexto_interno::mensagemDeContextoInterno(m.text())) continue;
+        if (motor.medidaDoTexto(m).interno) continue;
         mantidas << m;
     }
     // The running turn's own placeholder.
@@ -169,7 +172,7 @@ QCoro::Task<QList<OutMessage>> MotorDoTurno::buildContext(ProviderProfile perfil
         perfil.kind == ProviderKind::anthropic && AnthropicTransport::aceitaDocumento(modelo);
 
     const QSet<QString> recentes = imagensRecentes(mensagens);
-    const QList<Message> mantidas = historicoMantido(mensagens);
+    const QList<Message> mantidas = historicoMantido(mensagens, *this);
     QSet<QString> pdfsComoArquivo;
     if (!documentosAnthropic) {
         const bool modoZu = !ModoPlano::ativo(zona) && conversa.zu && _anfitriao.sessaoDaConta().conta() &&
@@ -180,7 +183,7 @@ QCoro::Task<QList<OutMessage>> MotorDoTurno::buildContext(ProviderProfile perfil
 
     QList<OutMessage> saida;
     QString resumo;
-    for (const Message& m : mensagens)
+    for (const Message& m : std::as_const(mensagens))
         if (m.role == u"summary") resumo = m.text();
     if (!resumo.isEmpty()) {
         saida << mensagemDeTexto(

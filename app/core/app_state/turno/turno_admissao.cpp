@@ -192,7 +192,7 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
     placeholder.status = QString::fromLatin1(models::statusStreaming);
     placeholder.model = t->modelo;
     placeholder.execucao = execucao;
-    if (!historico.isEmpty()) placeholder.parentId = historico.last().id;
+    if (!historico.isEmpty()) placeholder.parentId = std::as_const(historico).last().id;
     // Let go before the write: the kept history it shares then takes the new row in place
     // instead of copying every message.
     historico = {};

@@ -165,18 +165,30 @@ MedidaDoTexto MotorDoTurno::medidaDoTexto(const Message& m) const {
     if (const auto it = cache.constFind(m.id); it != cache.constEnd() && it->partes == identidades)
         return it->valor;
 
-    const QString texto = m.text();
-    QStringList textos{texto};
+    // A single text part is read in place: the end of a long answer is measured without a
+    // trimmed copy of it.
+    const ContentPart* unica = nullptr;
+    int quantas = 0;
+    for (const ContentPart* p : partes)
+        if (p->type() == u"text" && ++quantas == 1) unica = p;
+    QString juntado;
+    QStringView texto;
+    if (quantas == 1 && unica->text())
+        texto = QStringView(*unica->text()).trimmed();
+    else if (quantas > 1)
+        texto = juntado = m.text();
+    qsizetype caracteres = texto.size();
     if (m.role == u"user") {
         QStringList mencoes;
         for (const ContentPart* p : partes)
             if (p->type() == u"mencao" && p->text()) mencoes << *p->text();
-        textos << ContextoMencionado::lerContexto(mencoes);
+        // Joined to the text by a blank line when both are there.
+        if (const QString lido = ContextoMencionado::lerContexto(mencoes); !lido.isEmpty())
+            caracteres += lido.size() + (caracteres > 0 ? 2 : 0);
     }
-    textos.removeAll(QString());
     MedidaDoTexto valor;
-    valor.tokens = cerebro::estimarTokens(textos.join(QStringLiteral("\n\n")).size());
-    valor.tokensDoTexto = cerebro::estimarTokens(texto);
+    valor.tokens = cerebro::estimarTokens(caracteres);
+    valor.tokensDoTexto = cerebro::estimarTokens(texto.size());
     valor.interno = contexto_interno::mensagemDeContextoInterno(texto);
     guardarMedida(m, Medida{valor, identidades, m.conversationId});
     return valor;

@@ -155,3 +155,35 @@ TEST_F(Resumos, DeletingTheConversationForgetsItsSummary) {
     EXPECT_FALSE(Store::instance().resumosConversas().contains(u"c"_s));
     EXPECT_TRUE(Store::instance().resumosConversas().contains(u"d"_s));
 }
+
+TEST_F(Resumos, ALongConversationSendsTheEndOfItsWholeTranscript) {
+    // Messages that do not count sit among those that do, near the end most of all.
+    for (const qsizetype tamanho : {qsizetype(37), qsizetype(400), qsizetype(1200)}) {
+        const QString id = u"longa"_s + QString::number(tamanho);
+        aguardar(Db::instance().upsertConversation(conversa(id)));
+        const qint64 t = app_state::nowMs();
+        QStringList linhas;
+        for (int i = 0; i < 60; ++i) {
+            const bool daPessoa = i % 2 == 0;
+            const QString texto = QString(tamanho + i, QChar(char16_t(u'a' + i % 26)));
+            Message m(app_state::newId(), id, daPessoa ? u"user"_s : u"assistant"_s,
+                      {ContentPart::text(u" "_s + texto + u"\n"_s)}, t + i, t + i);
+            m.status = QString::fromLatin1(models::statusConcluida);
+            const int tipo = i % 7;
+            if (i > 50 && tipo == 3) m.status = QString::fromLatin1(models::statusStreaming);
+            if (i > 50 && tipo == 4) m.status = QString::fromLatin1(models::statusNaFila);
+            if (tipo == 5) m.role = u"summary"_s;
+            if (tipo == 6) m.parts = {ContentPart::text(u"  \n"_s)};
+            const bool conta = m.role != u"summary" && m.status == QLatin1String(models::statusConcluida) &&
+                               tipo != 6;
+            if (conta) linhas << (daPessoa ? u"Pessoa: "_s : u"IA: "_s) + texto.left(900);
+            aguardar(Db::instance().upsertMessage(m));
+        }
+        transporte->pedidosDeResumo.clear();
+        resumir(id, true);
+        ASSERT_EQ(pedidos(), 1) << tamanho;
+        ASSERT_EQ(transporte->pedidosDeResumo[0].historico.size(), 1) << tamanho;
+        EXPECT_EQ(transporte->pedidosDeResumo[0].historico[0].content, linhas.join(u'\n').right(9000))
+            << tamanho;
+    }
+}

@@ -131,6 +131,24 @@ TEST_F(ContextoDoTurno, OnlyFinishedVisibleMessagesTravelAfterTheLastSummary) {
     EXPECT_FALSE(so[0].textoPublico);
 }
 
+TEST_F(ContextoDoTurno, AMessageRewrittenInPlaceIsToldAnewWhetherItIsInternal) {
+    // The same message, its text changed between turns: an internal note that becomes a
+    // prompt travels, and a prompt that becomes a note (long, with its opening past leading
+    // spaces) no longer does.
+    Message nota = mensagem(u"user"_s, u"[retomada durável interna] passo 3"_s);
+    Message pedido = mensagem(u"user"_s, u"  pergunta " + QString(10'000, u'p'));
+    const auto conteudos = [&] {
+        QStringList r;
+        for (const OutMessage& o : montar(perfil(u"p1"_s), {nota, pedido}))
+            r << o.content.left(12);
+        return r;
+    };
+    EXPECT_EQ(conteudos(), (QStringList{u"pergunta ppp"_s}));
+    nota.parts = {ContentPart::text(u"oi de novo"_s)};
+    pedido.parts = {ContentPart::text(QString(5'000, u' ') + u"[Retomada durável interna]" + QString(10'000, u'p'))};
+    EXPECT_EQ(conteudos(), (QStringList{u"oi de novo"_s}));
+}
+
 TEST_F(ContextoDoTurno, ImagesAreSentToAModelThatSeesAndCountedForOneThatDoesNot) {
     const QString png = arquivo(u"a.png"_s, "PNGDADOS");
     const QString semMime = arquivo(u"b"_s, "JPGDADOS");

@@ -4,6 +4,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/registros/uso_do_contexto.h"
+#include "core/texto/contexto_interno.h"
 #include "core/turno/contexto_mencionado.h"
 #include "llm/cerebro.h"
 
@@ -242,6 +243,53 @@ TEST_F(Medidor, MeasuresOfConversationsLeftBehindDoNotPileUp) {
         estado().motor().usoContextoDetalhadoDe(daConversa(u"c"_s + QString::number(vez), 1'500),
                                                 conversa(u"c"_s + QString::number(vez)));
     EXPECT_LE(MotorDoTurno::medidasGuardadas(), 2 * 1'500);
+}
+
+TEST_F(Medidor, AMessageMeasuresAsItsWholeTextWould) {
+    const QString nota = u"[Nota interna de recuperação] tente de novo"_s;
+    const QString longo = QString(200'000, u'y');
+    const auto partes = [](std::initializer_list<QString> textos) {
+        QList<ContentPart> ps;
+        for (const QString& t : textos)
+            ps << ContentPart::text(t);
+        return ps;
+    };
+    struct Caso {
+        QString papel;
+        QList<ContentPart> partes;
+        bool interno = false;
+    };
+    const Caso casos[] = {
+        {u"assistant"_s, partes({u"  resposta curta \n"_s})},
+        {u"assistant"_s, partes({u"\n\t "_s + longo + u" \n\n"_s})},
+        {u"assistant"_s, partes({QString(5'000, u' ') + nota + longo}), true},
+        {u"assistant"_s, partes({QString(3'000, u'\r') + u"\r\n"_s + nota + longo}), true},
+        {u"assistant"_s, partes({u"\x1b]0;"_s + QString(6'000, u'a') + u"\x07"_s + nota + longo}), true},
+        {u"assistant"_s, partes({longo + u"\x1b[0m"_s + nota})},
+        {u"assistant"_s, partes({u"   "_s})},
+        {u"assistant"_s, partes({u" primeira "_s, u"  "_s, u" "_s + nota})},
+        {u"assistant"_s, partes({u"  "_s, nota + u"  "_s}), true},
+        {u"assistant"_s, {}},
+        {u"user"_s, partes({u"  <lumora_contexto_interno tipo=\"x\">"_s + longo}), true},
+        {u"user"_s, partes({u" olha isto "_s}) << ContentPart::metadado(mencao(500), u"mencao"_s)},
+        {u"user"_s, QList<ContentPart>{ContentPart::metadado(mencao(500), u"mencao"_s)}},
+        {u"user"_s, partes({u"  "_s}) << ContentPart::metadado(mencao(500), u"mencao"_s)},
+    };
+    for (const Caso& caso : casos) {
+        Message m(app_state::newId(), u"c"_s, caso.papel, caso.partes, 1, 1);
+        const QString texto = m.text();
+        QStringList mencoes;
+        for (const ContentPart& p : m.parts)
+            if (caso.papel == u"user" && p.type() == u"mencao") mencoes << *p.text();
+        QStringList textos{texto, ContextoMencionado::lerContexto(mencoes)};
+        textos.removeAll(QString());
+        const MedidaDoTexto medida = estado().motor().medidaDoTexto(m);
+        const std::string nome = texto.left(40).toStdString();
+        EXPECT_EQ(medida.tokens, cerebro::estimarTokens(textos.join(u"\n\n"_s))) << nome;
+        EXPECT_EQ(medida.tokensDoTexto, cerebro::estimarTokens(texto)) << nome;
+        EXPECT_EQ(medida.interno, caso.interno) << nome;
+        EXPECT_EQ(medida.interno, contexto_interno::mensagemDeContextoInterno(texto)) << nome;
+    }
 }
 
 } // namespace
