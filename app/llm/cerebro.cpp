@@ -316,14 +316,14 @@ QCoro::Task<QString> emTopicos(Cerebro& servico, QString chave, QList<Message> m
                                ProviderProfile perfil) {
     // Only the transcript's last 9,000 characters are sent: its lines are taken from the last
     // message back until they hold that many, so a long conversation is not read whole.
-    constexpr qsizetype kTranscricao = 9000;
+    constexpr qsizetype kTranscricao = kTranscricaoDosTopicos;
     QStringList linhas;
     qsizetype tamanho = -1;
     for (auto it = mensagens.crbegin(); it != mensagens.crend() && tamanho < kTranscricao; ++it) {
         const QString texto = it->text().trimmed();
         if (texto.isEmpty()) continue;
         linhas.prepend((it->role == u"user" ? QStringLiteral("Pessoa") : QStringLiteral("IA")) +
-                       QStringLiteral(": ") + texto.left(900));
+                       QStringLiteral(": ") + texto.left(kTopicosPorMensagem));
         tamanho += linhas.first().size() + 1;
     }
     QString transcricao = linhas.join(QLatin1Char('\n'));

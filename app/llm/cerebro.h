@@ -87,6 +87,10 @@ namespace TituloAutomatico {
 // A title for the exchange, or empty (short exchange, failure).
 QCoro::Task<QString> titularConversa(Cerebro& servico, QString chave, QString modelo, QString pedido,
                                      ProviderProfile perfil, QString resposta);
+// The topics read only the transcript's last `kTranscricaoDosTopicos` characters, at most
+// `kTopicosPorMensagem` of each message's text.
+inline constexpr qsizetype kTranscricaoDosTopicos = 9000;
+inline constexpr qsizetype kTopicosPorMensagem = 900;
 // The conversation in up to six "• " topics, or empty when it is too short.
 QCoro::Task<QString> emTopicos(Cerebro& servico, QString chave, QList<Message> mensagens, QString modelo,
                                ProviderProfile perfil);

@@ -23,12 +23,11 @@ bool conta(const Message& m) {
     return !m.text().trimmed().isEmpty();
 }
 
-// The topics read the transcript's last 9,000 characters, at most 900 from each message: the
-// messages that count are taken from the end back until they hold that many, and the rest
-// of a long conversation is not copied.
+// The topics read only the transcript's end: the messages that count are taken from the end
+// back until they hold that much, and the rest of a long conversation is not copied.
 QList<Message> ultimasQueContam(const QList<Message>& todas, const QString& id) {
-    constexpr qsizetype kTranscricao = 9'000;
-    constexpr qsizetype kPorMensagem = 900;
+    constexpr qsizetype kTranscricao = TituloAutomatico::kTranscricaoDosTopicos;
+    constexpr qsizetype kPorMensagem = TituloAutomatico::kTopicosPorMensagem;
     QList<Message> r;
     qsizetype tamanho = 0;
     for (auto it = todas.crbegin(); it != todas.crend() && tamanho < kTranscricao; ++it)
