@@ -194,13 +194,7 @@ int resposta_transmitida::alturaEstimada(const QString& texto, int largura, cons
     for (qsizetype inicio = 0;;) {
         const qsizetype fim = t.indexOf(u'\n', inicio);
         const QStringView l = t.mid(inicio, (fim < 0 ? t.size() : fim) - inicio);
-        bool vazia = true;
-        for (const QChar c : l)
-            if (!c.isSpace()) {
-                vazia = false;
-                break;
-            }
-        if (vazia)
+        if (l.trimmed().isEmpty())
             ++vazias;
         else
             linhas += qsizetype(std::ceil(qreal(l.size()) / porLinha));

@@ -263,8 +263,8 @@ UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensage
                                                    const std::optional<QString>& modelo) const {
     const std::optional<Conversation> c = conversa ? conversa : _anfitriao.conversaAberta().atual();
     const std::optional<QString> daConversa = c ? std::optional<QString>(c->id) : std::nullopt;
-    // The same list as the last one measured (its storage is held there, so it cannot have
-    // changed: a change would have detached it) gives the same counts without a pass over it.
+    // Each message is compared with the reading kept at its place and read again only when it
+    // differs; the sums are made again only when a reading or the conversation changed.
     UltimaMedidaDoContexto& ultima = ultimaMedidaDoContexto();
     std::vector<LeituraDaMensagem>& leituras = ultima.leituras;
     bool mudou = leituras.size() != size_t(mensagens.size());
