@@ -1621,9 +1621,33 @@ TEST_F(RespostaTransmitidaTeste, EveryRevealStepLooksAsTheSameTextBuiltAtOnce) {
     }
 }
 
-// A stretch halfway through its reveal and the same stretch finished, light and dark: the
-// tail drawn in place looks as a fresh drawing does, and the streamed part sits where the
-// finished answer puts it.
+// A reveal step that settles a piece gives the piece before the tail its space below: the
+// column answers its new height in that step, so the frame laid out for the step is the last
+// one (measured short, the row around it is laid out and painted again a turn later).
+TEST_F(RespostaTransmitidaTeste, AStepThatSettlesAPieceHasTheColumnsNewHeightAtOnce) {
+    const QString paragrafo = u"Um parágrafo de texto corrido, longo o bastante. "_s.repeated(8) + u"\n\n"_s;
+    const QString texto = paragrafo.repeated(3) + u"## Um título\n\n- um item\n- outro item\n\n"_s + paragrafo;
+    TrechoNaJanela passo(trecho(QString(), true));
+    RespostaTransmitida& r = *passo.r;
+    MarkdownEmQuadros* q = r.quadros();
+    // The text arrives a few code units ahead of the reveal.
+    qsizetype chegou = 0;
+    int assentamentos = 0;
+    while (r.visiveis() < texto.size()) {
+        const qsizetype antes = r.assentado().pedacos().size();
+        chegou = qMin(texto.size(), qMax(chegou, r.visiveis() + 8));
+        r.definir(trecho(texto.left(chegou), true));
+        avancar(30);
+        const int largura = q->width();
+        const int noPasso = q->heightForWidth(largura);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        if (r.assentado().pedacos().size() != antes) ++assentamentos;
+        ASSERT_EQ(noPasso, q->heightForWidth(largura)) << "the step that showed " << r.visiveis();
+    }
+    EXPECT_GT(assentamentos, 1);
+}
+
 // The fade-in of a stretch that gains its first text steps on the frame clock at its own
 // pace, in frames it shares with the reveal, and takes its effect away once it ends.
 TEST_F(RespostaTransmitidaTeste, TheFadeInRidesTheRevealsFrameClock) {
@@ -1669,6 +1693,9 @@ TEST_F(RespostaTransmitidaTeste, TheFadeInRidesTheRevealsFrameClock) {
     EXPECT_TRUE(r.revelando());
 }
 
+// A stretch halfway through its reveal and the same stretch finished, light and dark: the
+// tail drawn in place looks as a fresh drawing does, and the streamed part sits where the
+// finished answer puts it.
 TEST_F(RespostaTransmitidaTeste, Screenshots) {
     const QString texto =
         u"## Um título\n\nUm parágrafo com **negrito**, `código` e um [link](https://a.example), longo o "
