@@ -270,4 +270,8 @@ void VistaDoPedaco::definirSeguinte(VistaDoPedaco* seguinte) {
     if (espaco == _espacoAbaixo) return;
     _espacoAbaixo = espaco;
     layout()->setContentsMargins(0, 0, 0, espaco);
+    // The column hears of the new height now, not when this piece's own layout request comes
+    // (after the frame the list lays out for): measured short, the row would be laid out and
+    // painted twice.
+    updateGeometry();
 }

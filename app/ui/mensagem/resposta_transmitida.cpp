@@ -19,7 +19,7 @@
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
-#include <QPropertyAnimation>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
@@ -1166,13 +1166,19 @@ void RespostaTransmitida::_montar() {
         auto* efeito = new QGraphicsOpacityEffect(this);
         efeito->setOpacity(0);
         setGraphicsEffect(efeito);
-        auto* animacao = new QPropertyAnimation(efeito, "opacity", this);
-        animacao->setDuration(resposta_transmitida::esmaecerMs);
-        animacao->setEasingCurve(QEasingCurve::OutCubic);
-        animacao->setEndValue(1.0);
+        // On the frame clock: its steps share the frames of the reveal, and every step repaints
+        // the whole stretch through the effect.
+        auto* animacao = new AnimacaoNoRelogio(resposta_transmitida::esmaecerMs, QEasingCurve::OutCubic, this);
+        const QPointer<QGraphicsOpacityEffect> deste(efeito);
+        connect(animacao, &AnimacaoNoRelogio::passo, efeito, [deste](double v) {
+            if (deste) deste->setOpacity(v);
+        });
         // The effect draws through an off-screen picture; it goes once the fade ends.
-        connect(animacao, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
-        animacao->start(QAbstractAnimation::DeleteWhenStopped);
+        connect(animacao, &AnimacaoNoRelogio::terminou, this, [this, deste, animacao] {
+            if (deste && graphicsEffect() == deste) setGraphicsEffect(nullptr);
+            animacao->deleteLater();
+        });
+        animacao->iniciar();
     }
     _temConteudo = temConteudo;
 }

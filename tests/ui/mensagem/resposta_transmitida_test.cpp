@@ -4,6 +4,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
+#include "ui/base/animacao.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/citacoes.h"
@@ -17,7 +18,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -640,13 +641,10 @@ TEST_F(RespostaTransmitidaTeste, WhatTheWindowShowsWhileStreamingIsAFreshDrawing
         ASSERT_TRUE(r);
         QScreen* tela = lista.screen();
         ASSERT_TRUE(tela);
-        // The first step shows text and fades the stretch in, on the real clock: compared once
-        // the fade is over.
+        // The first step shows text and fades the stretch in: compared once the fade is over.
         avancar(30);
-        QElapsedTimer esmaecer;
-        esmaecer.start();
-        while (esmaecer.elapsed() < 3 * resposta_transmitida::esmaecerMs)
-            QApplication::processEvents();
+        avancar(resposta_transmitida::esmaecerMs + 2 * AnimacaoNoRelogio::kQuadroMs);
+        QApplication::processEvents();
         ASSERT_FALSE(r->graphicsEffect());
         int comparados = 0, rolou = 0;
         int valorAntes = lista.verticalScrollBar()->value();
@@ -1581,11 +1579,11 @@ TEST_F(RespostaTransmitidaTeste, EveryRevealStepLooksAsTheSameTextBuiltAtOnce) {
             avancar(30);
             QApplication::processEvents();
             if (r.visiveis() == 0 || r.visiveis() < inicio.size()) continue;
-            // The fade-in of a stretch that gains its first text runs on the real clock.
-            QElapsedTimer esmaecer;
-            esmaecer.start();
-            while (r.graphicsEffect() && esmaecer.elapsed() < 10 * resposta_transmitida::esmaecerMs)
-                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            // The fade-in of a stretch that gains its first text, over before the comparison.
+            if (r.graphicsEffect()) {
+                avancar(resposta_transmitida::esmaecerMs + 2 * AnimacaoNoRelogio::kQuadroMs);
+                QApplication::processEvents();
+            }
             ASSERT_FALSE(r.graphicsEffect());
             const QString mostrado = texto.left(r.visiveis());
             VistaDoPedaco* ultima = r.pedacos().isEmpty() ? nullptr : r.pedacos().last();
@@ -1623,6 +1621,78 @@ TEST_F(RespostaTransmitidaTeste, EveryRevealStepLooksAsTheSameTextBuiltAtOnce) {
     }
 }
 
+// A reveal step that settles a piece gives the piece before the tail its space below: the
+// column answers its new height in that step, so the frame laid out for the step is the last
+// one (measured short, the row around it is laid out and painted again a turn later).
+TEST_F(RespostaTransmitidaTeste, AStepThatSettlesAPieceHasTheColumnsNewHeightAtOnce) {
+    const QString paragrafo = u"Um parágrafo de texto corrido, longo o bastante. "_s.repeated(8) + u"\n\n"_s;
+    const QString texto = paragrafo.repeated(3) + u"## Um título\n\n- um item\n- outro item\n\n"_s + paragrafo;
+    TrechoNaJanela passo(trecho(QString(), true));
+    RespostaTransmitida& r = *passo.r;
+    MarkdownEmQuadros* q = r.quadros();
+    // The text arrives a few code units ahead of the reveal.
+    qsizetype chegou = 0;
+    int assentamentos = 0;
+    while (r.visiveis() < texto.size()) {
+        const qsizetype antes = r.assentado().pedacos().size();
+        chegou = qMin(texto.size(), qMax(chegou, r.visiveis() + 8));
+        r.definir(trecho(texto.left(chegou), true));
+        avancar(30);
+        const int largura = q->width();
+        const int noPasso = q->heightForWidth(largura);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        if (r.assentado().pedacos().size() != antes) ++assentamentos;
+        ASSERT_EQ(noPasso, q->heightForWidth(largura)) << "the step that showed " << r.visiveis();
+    }
+    EXPECT_GT(assentamentos, 1);
+}
+
+// The fade-in of a stretch that gains its first text steps on the frame clock at its own
+// pace, in frames it shares with the reveal, and takes its effect away once it ends.
+TEST_F(RespostaTransmitidaTeste, TheFadeInRidesTheRevealsFrameClock) {
+    TrechoNaJanela passo(trecho(QString(), true));
+    RespostaTransmitida& r = *passo.r;
+    r.definir(trecho(u"Um texto que chega aos poucos, frase após frase, enquanto a revelação o mostra."_s, true));
+    ASSERT_FALSE(r.graphicsEffect());
+    QPointer<QGraphicsOpacityEffect> efeito;
+    qint64 inicio = -1, fim = -1;
+    int passosDoEsmaecer = 0, comARevelacao = 0;
+    double opacidade = 0;
+    for (qint64 ms = 1; ms <= 600 && fim < 0; ++ms) {
+        const qint64 batidas = RelogioDeQuadros::batidas();
+        const qsizetype visiveis = r.visiveis();
+        avancar(1);
+        if (RelogioDeQuadros::batidas() == batidas) continue;
+        if (!efeito && inicio < 0) {
+            efeito = qobject_cast<QGraphicsOpacityEffect*>(r.graphicsEffect());
+            if (!efeito) continue;
+            inicio = ms;
+            opacidade = efeito->opacity();
+            EXPECT_LT(opacidade, 0.01) << "the stretch starts see-through";
+            continue;
+        }
+        if (!r.graphicsEffect()) {
+            fim = ms;
+            break;
+        }
+        ASSERT_TRUE(efeito);
+        if (efeito->opacity() == opacidade) continue;
+        EXPECT_GT(efeito->opacity(), opacidade);
+        opacidade = efeito->opacity();
+        ++passosDoEsmaecer;
+        if (r.visiveis() != visiveis) ++comARevelacao;
+    }
+    ASSERT_GT(inicio, 0) << "the first text fades in";
+    ASSERT_GT(fim, 0) << "the effect goes once the fade is over";
+    EXPECT_GE(fim - inicio, resposta_transmitida::esmaecerMs);
+    EXPECT_LE(fim - inicio, resposta_transmitida::esmaecerMs + AnimacaoNoRelogio::kQuadroMs);
+    // About one step a frame, some of them in the reveal's frames.
+    EXPECT_GE(passosDoEsmaecer, resposta_transmitida::esmaecerMs / AnimacaoNoRelogio::kQuadroMs - 2);
+    EXPECT_GT(comARevelacao, 0);
+    EXPECT_TRUE(r.revelando());
+}
+
 // A stretch halfway through its reveal and the same stretch finished, light and dark: the
 // tail drawn in place looks as a fresh drawing does, and the streamed part sits where the
 // finished answer puts it.
@@ -1648,11 +1718,10 @@ TEST_F(RespostaTransmitidaTeste, Screenshots) {
             janela.show();
             while (!final && r->visiveis() < texto.size() * 3 / 4)
                 avancar(30);
-            // The fade-in of a stretch that gains its first text runs on the real clock.
-            QElapsedTimer espera;
-            espera.start();
-            while (espera.elapsed() < resposta_transmitida::esmaecerMs + 100)
-                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            // The fade-in of a stretch that gains its first text, over before the picture.
+            avancar(resposta_transmitida::esmaecerMs + 2 * AnimacaoNoRelogio::kQuadroMs);
+            QApplication::processEvents();
+            ASSERT_FALSE(r->graphicsEffect());
             const QString nome = u"resposta_transmitida_%1_%2"_s.arg(final ? u"final"_s : u"metade"_s,
                                                                       escuro ? u"escuro"_s : u"claro"_s);
             apoio::salvarCaptura(&janela, nome);
