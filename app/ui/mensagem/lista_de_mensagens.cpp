@@ -420,11 +420,13 @@ ListaDeMensagens::~ListaDeMensagens() {
 
 void ListaDeMensagens::definirMargens(const QMargins& margens) {
     _margens = margens;
+    _toposDesde = 0;
     _agendar();
 }
 
 void ListaDeMensagens::definirEspacamento(int espacamento) {
     _espacamento = espacamento;
+    _toposDesde = 0;
     _agendar();
 }
 
@@ -455,22 +457,38 @@ int ListaDeMensagens::_larguraDasLinhas() const {
 
 void ListaDeMensagens::definirChaves(const QStringList& chaves) {
     // Heights (measured or estimated) follow their identities to their new places.
+    // The rows both lists begin with keep their places: only those after them are looked up
+    // and indexed again, so a row added at the end of a long conversation costs one row.
+    // Where the old keys repeat one, its place is not its own: all are indexed again.
+    const bool unicas = _indice.size() == _chaves.size();
+    qsizetype comum = 0;
+    if (unicas)
+        while (comum < chaves.size() && comum < _chaves.size() && chaves.at(comum) == _chaves.at(comum))
+            ++comum;
     const size_t n = size_t(chaves.size());
     std::vector<int> alturas(n, -1);
     std::vector<char> medida(n, 0);
-    QHash<QString, int> indice;
-    indice.reserve(chaves.size());
-    for (int i = 0; i < chaves.size(); ++i) {
-        indice.insert(chaves.at(i), i);
+    std::copy_n(_alturas.cbegin(), comum, alturas.begin());
+    std::copy_n(_medida.cbegin(), comum, medida.begin());
+    for (qsizetype i = comum; i < chaves.size(); ++i) {
         const int antes = _indice.value(chaves.at(i), -1);
         if (antes < 0) continue;
         alturas[size_t(i)] = _alturas[size_t(antes)];
         medida[size_t(i)] = _medida[size_t(antes)];
     }
+    if (comum == 0) {
+        _indice.clear();
+        _indice.reserve(chaves.size());
+    } else {
+        for (qsizetype i = comum; i < _chaves.size(); ++i)
+            _indice.remove(_chaves.at(i));
+    }
+    for (qsizetype i = comum; i < chaves.size(); ++i)
+        _indice.insert(chaves.at(i), int(i));
     _chaves = chaves;
-    _indice = std::move(indice);
     _alturas = std::move(alturas);
     _medida = std::move(medida);
+    _toposDesde = std::min(_toposDesde, int(comum));
     for (auto it = _construidas.begin(); it != _construidas.end();) {
         if (_indice.contains(it.key())) {
             ++it;
@@ -507,15 +525,18 @@ int ListaDeMensagens::alturaTotal() const {
 void ListaDeMensagens::_recalcularTopos() {
     const int largura = _larguraDasLinhas();
     const int n = int(_chaves.size());
-    _topos.assign(size_t(n) + 1, 0);
-    int y = _margens.top();
-    for (int i = 0; i < n; ++i) {
+    _topos.resize(size_t(n) + 1, 0);
+    // From the row before the first that changed: its end takes the spacing when rows came after it.
+    const int desde = std::clamp(_toposDesde - 1, 0, n);
+    int y = desde > 0 ? _topos[size_t(desde)] : _margens.top();
+    for (int i = desde; i < n; ++i) {
         _topos[size_t(i)] = y;
         int& h = _alturas[size_t(i)];
         if (h < 0) h = std::max(1, _estimativa(i, largura));
         y += h + (i + 1 < n ? _espacamento : 0);
     }
     _topos[size_t(n)] = y;
+    _toposDesde = n;
 }
 
 int ListaDeMensagens::_medir(MensagemViva* linha, int largura) const {
@@ -676,6 +697,7 @@ void ListaDeMensagens::_dispor() {
     if (largura != _larguraMedida) {
         // Another width: measured heights are stale; unbuilt rows are estimated again.
         _larguraMedida = largura;
+        _toposDesde = 0;
         for (size_t i = 0; i < _alturas.size(); ++i)
             if (!_medida[i] && !_construidas.contains(_chaves.at(int(i)))) _alturas[i] = -1;
     }
@@ -724,7 +746,10 @@ void ListaDeMensagens::_dispor() {
                 l->voltouAMedir();
             }
             const int h = _medir(l, largura);
-            if (h != _alturas[size_t(i)]) mudou = true;
+            if (h != _alturas[size_t(i)]) {
+                mudou = true;
+                _toposDesde = std::min(_toposDesde, i);
+            }
             _alturas[size_t(i)] = h;
             _medida[size_t(i)] = 1;
         }

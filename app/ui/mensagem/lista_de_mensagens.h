@@ -139,6 +139,8 @@ private:
     std::vector<int> _alturas;
     std::vector<char> _medida;
     std::vector<int> _topos; // one more than the rows: the end of the last
+    // Rows from here on have tops (and their ends) to count again; those above are in place.
+    int _toposDesde = 0;
     QHash<QString, MensagemViva*> _construidas;
     int _larguraMedida = -1;
     int _primeira = 0;

@@ -167,6 +167,58 @@ TEST_F(ListaPreguicosa, ARemovedRowIsDiscardedAndAFewRowsSitAtTheBottom) {
     EXPECT_TRUE(vazio->isVisible());
 }
 
+TEST_F(ListaPreguicosa, NewKeysFindEachRowsPlaceAndMeasuredHeightWhereverTheRowMoved) {
+    // Rows of their own heights, all measured; an unmeasured row is estimated at 50.
+    const QStringList inicio{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    const QHash<QString, int> medidas{{u"a"_s, 20}, {u"b"_s, 30}, {u"c"_s, 40}, {u"d"_s, 60}};
+    struct Caso {
+        const char* nome;
+        QStringList chaves;
+    };
+    const QList<Caso> casos{
+        {"one added at the end", {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}},
+        {"the last replaced", {u"a"_s, u"b"_s, u"c"_s, u"e"_s}},
+        {"the last removed", {u"a"_s, u"b"_s, u"c"_s}},
+        {"one inserted in the middle", {u"a"_s, u"b"_s, u"e"_s, u"c"_s, u"d"_s}},
+        {"one removed from the middle", {u"a"_s, u"c"_s, u"d"_s}},
+        {"the first removed", {u"b"_s, u"c"_s, u"d"_s}},
+        {"the tail reordered", {u"a"_s, u"d"_s, u"c"_s, u"b"_s}},
+        {"the same keys", inicio},
+        {"a key twice", {u"a"_s, u"b"_s, u"a"_s, u"e"_s}},
+        {"none", {}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        SetUp();
+        alturas = medidas;
+        lista->definirChaves(inicio);
+        lista->show();
+        lista->disporAgora();
+        for (const QString& k : inicio)
+            ASSERT_EQ(lista->topo(inicio.indexOf(k) + 1) - lista->topo(inicio.indexOf(k)), medidas[k]);
+        // Twice: the second change starts from the keys the first left.
+        for (const QStringList& chaves : {caso.chaves, caso.chaves + QStringList{u"f"_s}}) {
+            lista->definirChaves(chaves);
+            EXPECT_EQ(lista->quantidade(), chaves.size());
+            int y = lista->topo(0);
+            for (int i = 0; i < chaves.size(); ++i) {
+                SCOPED_TRACE(chaves.at(i).toStdString());
+                EXPECT_EQ(lista->indiceDe(chaves.at(i)), chaves.lastIndexOf(chaves.at(i)));
+                EXPECT_EQ(lista->topo(i), y);
+                y += medidas.value(chaves.at(i), 50);
+            }
+            EXPECT_EQ(lista->alturaTotal(), y);
+            for (const QString& k : inicio)
+                if (!chaves.contains(k)) {
+                    EXPECT_EQ(lista->indiceDe(k), -1) << k.toStdString();
+                    EXPECT_FALSE(lista->linha(k)) << k.toStdString();
+                }
+        }
+        TearDown();
+    }
+    SetUp();
+}
+
 TEST_F(ListaPreguicosa, AKeptRowOutOfViewShowsNewContentOnlyWhenItComesBack) {
     definir(100);
     lista->show();
