@@ -399,7 +399,9 @@ public:
                                  transmitindo ? "" : " (send)", int(tipo), classe, qPrintable(nome));
             }
         }
-        if (medindo && tipo == QEvent::Paint && qEnvironmentVariableIsSet("PINTURAS"))
+        // Read once: a look-up of the environment per event would be measured as the program's.
+        static const bool contarPinturas = qEnvironmentVariableIsSet("PINTURAS");
+        if (medindo && tipo == QEvent::Paint && contarPinturas)
             ++pinturas[QString::fromLatin1(alvo->metaObject()->className()) + u' ' + alvo->objectName()];
         if (medindo && tipo == QEvent::UpdateRequest && alvo->isWidgetType() &&
             static_cast<QWidget*>(alvo)->isWindow()) {
