@@ -322,6 +322,12 @@ TEST_F(MarkdownTeste, AGrowingTailLooksExactlyLikeTheSameTextDrawnFromScratch) {
          {u"Um *a\n\nDois"_s, u"Um *a*\n\nDois"_s, u"Um *a*\n\nDois\n\nTrês"_s},
          0},
     };
+    // The formulas of every step are drawn first: a picture arriving between the growing drawing
+    // and the fresh one would tell them apart.
+    for (const auto& c : casos)
+        for (const QString& texto : c.passos)
+            VistaNaJanela{texto};
+    ASSERT_TRUE(QTest::qWaitFor([] { return MotorJs::instance().pendentes() == 0; }, 120'000));
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         VistaNaJanela viva(c.passos.first());
