@@ -145,10 +145,10 @@ public:
     // Opens the panel below the pill; it follows the central state while open.
     void _detalhe();
 
+private:
     // Lets go of messages given that are the open conversation's own list.
     void _soltarAsDaAberta();
 
-private:
     const ConversaAberta& _aberta;
     const Provedores& _provedores;
     const MotorDoTurno& _motor;

@@ -1169,10 +1169,8 @@ void RespostaTransmitida::_montar() {
         // On the frame clock: its steps share the frames of the reveal, and every step repaints
         // the whole stretch through the effect.
         auto* animacao = new AnimacaoNoRelogio(resposta_transmitida::esmaecerMs, QEasingCurve::OutCubic, this);
+        connect(animacao, &AnimacaoNoRelogio::passo, efeito, [efeito](double v) { efeito->setOpacity(v); });
         const QPointer<QGraphicsOpacityEffect> deste(efeito);
-        connect(animacao, &AnimacaoNoRelogio::passo, efeito, [deste](double v) {
-            if (deste) deste->setOpacity(v);
-        });
         // The effect draws through an off-screen picture; it goes once the fade ends.
         connect(animacao, &AnimacaoNoRelogio::terminou, this, [this, deste, animacao] {
             if (deste && graphicsEffect() == deste) setGraphicsEffect(nullptr);

@@ -97,10 +97,15 @@ DelegadoDeSelecaoSeguro::~DelegadoDeSelecaoSeguro() {
     descartar();
 }
 
+namespace {
+// A piece has geometry once it is shown in a shown window and has a size.
+bool medidaNaJanela(const QWidget* peca, const QWidget* janela) {
+    return peca->isVisible() && janela->isVisible() && !peca->size().isEmpty();
+}
+} // namespace
+
 bool DelegadoDeSelecaoSeguro::temMedida(QWidget* peca) {
-    if (!peca) return false;
-    // A piece has geometry once it is shown in a shown window and has a size.
-    return peca->isVisible() && peca->window()->isVisible() && !peca->size().isEmpty();
+    return peca && medidaNaJanela(peca, peca->window());
 }
 
 int DelegadoDeSelecaoSeguro::_comparar(QWidget* a, QWidget* b) {
@@ -205,9 +210,8 @@ void DelegadoDeSelecaoSeguro::fimDeQuadro() {
     ordenadas.reserve(vivas.size());
     bool todasMedidas = true;
     for (QWidget* p : vivas) {
-        // As temMedida tells, with the window found on the way.
-        const LugaresNaJanela::Lugar l = lugares.de(p);
-        if (!p->isVisible() || !l.janela->isVisible() || p->size().isEmpty()) {
+        // With the window found on the way.
+        if (!medidaNaJanela(p, lugares.de(p).janela)) {
             todasMedidas = false;
             break;
         }
