@@ -13,6 +13,7 @@
 #include "ui/mensagem/citacoes.h"
 #include "ui/mensagem/coluna_de_pecas.h"
 #include "ui/mensagem/links_da_conversa.h"
+#include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/previa_flutuante.h"
 #include "ui/mensagem/tabela_da_conversa.h"
 #include "ui/mensagem/texto_rico.h"
@@ -274,4 +275,12 @@ void VistaDoPedaco::definirSeguinte(VistaDoPedaco* seguinte) {
     // (after the frame the list lays out for): measured short, the row would be laid out and
     // painted twice.
     updateGeometry();
+    // And so does every level above it, in the list's pass of this turn (each answers from its
+    // cache until asked again), ahead of the layout requests: placed before the list moves the
+    // rows with their pixels, the taller piece would have everything in sight painted again.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* lista = qobject_cast<ListaDeMensagens*>(w)) {
+            lista->agendarDisposicao(this, true);
+            break;
+        }
 }

@@ -471,6 +471,7 @@ void MarkdownEmQuadros::_mostrar(const QList<int>& construir, int desde) {
         ++estaveis;
     int posicaoFixa = 0;
     int posicaoExterna = 1;
+    QList<int> contarAoVizinho;
     for (qsizetype k = 0; k < lugares.size(); ++k) {
         QWidget* aqui = lugares.at(k);
         const bool fora = foras.at(k);
@@ -495,11 +496,15 @@ void MarkdownEmQuadros::_mostrar(const QList<int>& construir, int desde) {
             }
             if (!aqui->isVisibleTo(this)) aqui->setVisible(true);
         }
-        // Pieces are cut at block boundaries; the space between two is the one a single
-        // drawing of their text would have, so the answer does not move when it ends.
-        if (i >= 0)
-            if (VistaDoPedaco* v = _pedacoEm(i)) v->definirSeguinte(i == n - 1 ? nullptr : _pedacoEm(i + 1));
+        if (i >= 0) contarAoVizinho.append(i);
     }
+    // Pieces are cut at block boundaries; the space between two is the one a single drawing of
+    // their text would have, so the answer does not move when it ends. Told once every place is
+    // shown: showing a view lays out the columns above it, and a piece placed there with its new
+    // space would be resized before the list moves the rows with their pixels; a resize marks
+    // the window's drawing stale there, and the list's move then paints everything in sight.
+    for (const int i : std::as_const(contarAoVizinho))
+        if (VistaDoPedaco* v = _pedacoEm(i)) v->definirSeguinte(i == n - 1 ? nullptr : _pedacoEm(i + 1));
     _colocados.resize(lugares.size());
     for (qsizetype k = estaveis; k < lugares.size(); ++k)
         _colocados[k] = lugares.at(k);

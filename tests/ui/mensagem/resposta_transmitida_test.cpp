@@ -19,6 +19,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -602,29 +603,24 @@ TEST_F(RespostaTransmitidaTeste, ManyChangesInOneTurnOfTheLoopAreLaidOutOnce) {
     MemoriaDaConversa::reiniciarParaTeste();
 }
 
-// While an answer streams in a list kept at its end, only what changed is painted: the rows
-// that move with the end are moved with their pixels, and the grown text paints only its new
-// part. What the window shows must still be, pixel for pixel, what drawing it afresh gives.
-TEST_F(RespostaTransmitidaTeste, WhatTheWindowShowsWhileStreamingIsAFreshDrawing) {
-    MemoriaDaConversa::reiniciarParaTeste();
-    const QString texto =
-        QString(u"## Seção\n\nUm parágrafo de texto corrido, longo o bastante para quebrar em mais de uma "
-                "linha na coluna da conversa, frase após frase.\n\n- um item\n- outro item\n\n"_s)
-            .repeated(8)
-            .trimmed();
+// A question and a streaming answer in a list kept at its end, on screen, the answer's first
+// 40 code units shown and faded in: what the window shows can be compared with a fresh drawing.
+struct RespostaNaLista {
+    ListaDeMensagens lista;
     RespostaTransmitida* r = nullptr;
-    {
-        ListaDeMensagens lista;
+    QScreen* tela = nullptr;
+
+    explicit RespostaNaLista(const QString& texto) {
         lista.definirFundo(QColor(Qt::white));
         lista.definirEspacamento(8);
         lista.definirMargens(QMargins(12, 12, 12, 12));
         lista.definirEstimativa([](int, int) { return 60; });
         lista.definirPresoAoFim([] { return true; });
         lista.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        lista.definirConstrutor([&](int i) {
+        lista.definirConstrutor([this, texto](int i) {
             QWidget* conteudo = nullptr;
             if (i == 1) {
-                r = new RespostaTransmitida(trecho(texto.left(40), true));
+                r = new RespostaTransmitida(RespostaTransmitidaTeste::trecho(texto.left(40), true));
                 conteudo = r;
             } else {
                 conteudo = new QLabel(u"Uma pergunta de quem escreve."_s);
@@ -638,37 +634,135 @@ TEST_F(RespostaTransmitidaTeste, WhatTheWindowShowsWhileStreamingIsAFreshDrawing
         lista.show();
         for (int i = 0; i < 4; ++i)
             QApplication::processEvents();
-        ASSERT_TRUE(r);
-        QScreen* tela = lista.screen();
-        ASSERT_TRUE(tela);
+        tela = lista.screen();
+        if (!r) return;
         // The first step shows text and fades the stretch in: compared once the fade is over.
-        avancar(30);
-        avancar(resposta_transmitida::esmaecerMs + 2 * AnimacaoNoRelogio::kQuadroMs);
+        RespostaTransmitidaTeste::avancar(30);
+        RespostaTransmitidaTeste::avancar(resposta_transmitida::esmaecerMs + 2 * AnimacaoNoRelogio::kQuadroMs);
         QApplication::processEvents();
+    }
+    // One reveal step after the answer's text became `n` code units of `texto`.
+    void passo(const QString& texto, qsizetype n) {
+        r->definir(RespostaTransmitidaTeste::trecho(texto.left(qMin(n, texto.size())), true));
+        RespostaTransmitidaTeste::avancar(30);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    // What the window shows is, pixel for pixel, what drawing it afresh gives (both saved when not).
+    ::testing::AssertionResult comoDoZero(const QString& nome) {
+        const QImage naTela = tela->grabWindow(lista.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage doZero = lista.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (naTela == doZero) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the window differs from a fresh drawing at " << r->visiveis() << " code units shown ("
+               << apoio::salvarCaptura(naTela, nome + u"-na-tela"_s).toStdString() << ", "
+               << apoio::salvarCaptura(doZero, nome + u"-do-zero"_s).toStdString() << ")";
+    }
+};
+
+// The answer both tests below stream: headings, paragraphs and lists, settling a piece every
+// few steps.
+QString textoQueAssenta() {
+    return QString(u"## Seção\n\nUm parágrafo de texto corrido, longo o bastante para quebrar em mais de uma "
+                   "linha na coluna da conversa, frase após frase.\n\n- um item\n- outro item\n\n"_s)
+        .repeated(8)
+        .trimmed();
+}
+
+// While an answer streams in a list kept at its end, only what changed is painted: the rows
+// that move with the end are moved with their pixels, and the grown text paints only its new
+// part. What the window shows must still be, pixel for pixel, what drawing it afresh gives.
+TEST_F(RespostaTransmitidaTeste, WhatTheWindowShowsWhileStreamingIsAFreshDrawing) {
+    MemoriaDaConversa::reiniciarParaTeste();
+    const QString texto = textoQueAssenta();
+    {
+        RespostaNaLista na(texto);
+        ASSERT_TRUE(na.r);
+        ASSERT_TRUE(na.tela);
+        RespostaTransmitida* r = na.r;
         ASSERT_FALSE(r->graphicsEffect());
         int comparados = 0, rolou = 0;
-        int valorAntes = lista.verticalScrollBar()->value();
+        int valorAntes = na.lista.verticalScrollBar()->value();
         for (qsizetype n = 40; r->visiveis() < texto.size(); n += 25) {
-            r->definir(trecho(texto.left(qMin(n, texto.size())), true));
-            avancar(30);
-            for (int i = 0; i < 3; ++i)
-                QApplication::processEvents();
-            if (lista.verticalScrollBar()->value() != valorAntes) ++rolou;
-            valorAntes = lista.verticalScrollBar()->value();
+            na.passo(texto, n);
+            if (na.lista.verticalScrollBar()->value() != valorAntes) ++rolou;
+            valorAntes = na.lista.verticalScrollBar()->value();
             if (n % 150 != 40 % 150) continue;
-            const QImage naTela = tela->grabWindow(lista.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-            const QImage doZero = lista.grab().toImage().convertToFormat(QImage::Format_RGB32);
-            ASSERT_EQ(naTela.size(), doZero.size());
-            ASSERT_TRUE(naTela == doZero) << "the window differs from a fresh drawing at " << r->visiveis()
-                                          << " code units shown ("
-                                          << apoio::salvarCaptura(naTela, u"transmitindo-na-tela"_s).toStdString()
-                                          << ", "
-                                          << apoio::salvarCaptura(doZero, u"transmitindo-do-zero"_s).toStdString()
-                                          << ")";
+            ASSERT_TRUE(na.comoDoZero(u"transmitindo"_s));
             ++comparados;
         }
         EXPECT_GT(comparados, 5);
         EXPECT_GT(rolou, 5) << "the view never followed the growing answer";
+    }
+    MemoriaDaConversa::reiniciarParaTeste();
+}
+
+// The paint events of the widgets inside each piece view, by the piece's key, and at every
+// frame of the window whether the answer's column was as tall as the pieces placed in it.
+struct PinturasDosPedacos : QObject {
+    QWidget* janela = nullptr;
+    RespostaTransmitida* r = nullptr;
+    QHash<QString, int> pinturas;
+    int quadrosCurtos = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::UpdateRequest && o == janela) {
+            const QList<VistaDoPedaco*> pedacos = r->pedacos();
+            if (!pedacos.isEmpty() && r->quadros()->height() < pedacos.last()->geometry().bottom() + 1)
+                ++quadrosCurtos;
+        }
+        if (e->type() != QEvent::Paint || !o->isWidgetType()) return false;
+        for (QWidget* w = static_cast<QWidget*>(o); w; w = w->parentWidget())
+            if (auto* v = qobject_cast<VistaDoPedaco*>(w)) {
+                ++pinturas[v->chave()];
+                break;
+            }
+        return false;
+    }
+};
+
+// A reveal step that settles a piece gives the piece above the tail its space below, and the
+// list kept at the end moves the rows with their pixels all the same: the pieces settled before
+// that step are not painted again (only the one that settles and the tail are), the frame shows
+// the answer's column as tall as its pieces at once, and the window is what a fresh drawing of
+// it gives.
+TEST_F(RespostaTransmitidaTeste, AStepThatSettlesAPieceRepaintsNoPieceSettledBefore) {
+    MemoriaDaConversa::reiniciarParaTeste();
+    const QString texto = textoQueAssenta();
+    {
+        RespostaNaLista na(texto);
+        ASSERT_TRUE(na.r);
+        ASSERT_TRUE(na.tela);
+        RespostaTransmitida* r = na.r;
+        PinturasDosPedacos pinturas;
+        pinturas.janela = &na.lista;
+        pinturas.r = r;
+        qApp->installEventFilter(&pinturas);
+        struct Retirar {
+            QObject* filtro;
+            ~Retirar() { qApp->removeEventFilter(filtro); }
+        } retirar{&pinturas};
+        int assentamentos = 0;
+        int aVista = 0;
+        for (qsizetype n = 40; r->visiveis() < texto.size(); n += 25) {
+            QList<VistaDoPedaco*> assentados = r->pedacos();
+            assentados.removeIf([](const VistaDoPedaco* v) { return v->chave() == u"cauda"; });
+            pinturas.pinturas.clear();
+            na.passo(texto, n);
+            ASSERT_EQ(pinturas.quadrosCurtos, 0) << "a frame showed the column shorter than its pieces at "
+                                                 << r->visiveis() << " code units shown";
+            if (r->pedacos().size() == assentados.size() + 1) continue;
+            ++assentamentos;
+            for (VistaDoPedaco* v : std::as_const(assentados)) {
+                const QRect naVista(v->mapTo(na.lista.viewport(), QPoint(0, 0)), v->size());
+                if (!naVista.intersects(na.lista.viewport()->rect())) continue;
+                ++aVista;
+                EXPECT_EQ(pinturas.pinturas.value(v->chave()), 0)
+                    << v->chave().toStdString() << " painted again at " << r->visiveis() << " code units shown";
+            }
+            ASSERT_TRUE(na.comoDoZero(u"assentando"_s));
+        }
+        EXPECT_GT(assentamentos, 5);
+        EXPECT_GT(aVista, 10) << "too few settled pieces were in sight as others settled";
     }
     MemoriaDaConversa::reiniciarParaTeste();
 }
