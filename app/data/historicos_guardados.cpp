@@ -119,6 +119,9 @@ bool HistoricosGuardados::aplicar(const QString& conversa, DaConversa& d, const 
                     break;
                 }
             }
+            // A history gains one message at a time: grown by an eighth, not doubled.
+            if (d.mensagens.size() == d.mensagens.capacity())
+                d.mensagens.reserve(d.mensagens.size() + d.mensagens.size() / 8 + 1);
             d.mensagens.insert(lugar, Message(m.id, destino, QString(), {}, *criacao, *criacao));
             d.porLer.insert(m.id, *m.linha);
         }
