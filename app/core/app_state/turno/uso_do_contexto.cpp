@@ -100,16 +100,15 @@ struct LeituraDaMensagem {
 void semRepetir(QStringList& lista, const QString& texto);
 
 LeituraDaMensagem lerMensagem(const MotorDoTurno& motor, const Message& m) {
-    LeituraDaMensagem l;
-    l.id = m.id;
-    l.conversa = m.conversationId;
-    l.status = m.status;
-    l.papel = m.role;
-    l.partes = m.parts;
-    l.acoes = m.acoes;
-    l.tokensIn = m.tokensIn;
-    l.compacted = m.compacted;
-    l.lida = true;
+    LeituraDaMensagem l{.id = m.id,
+                        .conversa = m.conversationId,
+                        .status = m.status,
+                        .papel = m.role,
+                        .partes = m.parts,
+                        .acoes = m.acoes,
+                        .tokensIn = m.tokensIn,
+                        .compacted = m.compacted,
+                        .lida = true};
     if (m.status == QLatin1String(models::statusFalhou) || m.status == QLatin1String(models::statusNaFila))
         return l;
     const MedidaDoTexto medida = motor.medidaDoTexto(m);
