@@ -88,12 +88,6 @@ QList<Message> mensagensDe(const Linhas& linhas) {
     return r;
 }
 
-// The conversations read last, parsed (a row is parsed again only when it changed).
-MensagensLidas& mensagensLidas() {
-    static MensagensLidas lidas;
-    return lidas;
-}
-
 // The threads that parse and encode message rows: their own, since a write waits for its row
 // inside its turn, and the global pool also runs jobs that wait long (remote commands).
 QThreadPool& trabalhadoresDasLinhas() {
@@ -219,18 +213,22 @@ QCoro::Task<QList<Message>> Db::listMessages(QString conversationId) {
     if (guardadas) co_return *std::move(guardadas);
     guardados.contarLeituraCompleta();
     const Linhas linhas = co_await c.consultar(kMensagensDaConversa, parametros(conversationId));
-    // A whole history is parsed off this thread too.
-    QList<Message> lidas;
+    // A whole history is parsed off this thread too, but for the rows the kept history's
+    // messages were parsed from.
+    mensagens_lidas::Leitura lidas;
     if (!linhas.isEmpty()) {
-        auto lerLinhas = [conversationId, &linhas] { return mensagensLidas().ler(conversationId, linhas); };
+        auto lerLinhas = [&guardados, conversationId, &linhas] {
+            return guardados.lerLinhas(conversationId, linhas);
+        };
         lidas = co_await foraDaInterface(std::move(lerLinhas));
     }
     // Kept at the mark taken before the rows were read, also when a write came meanwhile: the
     // writes told since that mark bring it to the file's newest either way (each tells the
     // whole row it left, so one the rows already hold changes nothing). A long history read
     // while an answer streams is then kept, not read whole again at the next ask.
-    if (abertura == guardados.abertura()) guardados.guardar(conversationId, antes, lidas);
-    co_return lidas;
+    if (abertura == guardados.abertura())
+        guardados.guardar(conversationId, antes, lidas.mensagens, lidas.impressoes);
+    co_return std::move(lidas.mensagens);
 }
 
 QCoro::Task<std::optional<qint64>> Db::criacaoDaUltimaMensagem(QString conversationId) {

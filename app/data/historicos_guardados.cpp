@@ -48,6 +48,19 @@ std::optional<QList<Message>> HistoricosGuardados::ler(const QString& conversa, 
     return lidas;
 }
 
+mensagens_lidas::Leitura HistoricosGuardados::lerLinhas(const QString& conversa, const QList<Linha>& linhas) {
+    QList<Message> anteriores;
+    QHash<QString, Impressao> impressoes;
+    {
+        QMutexLocker trava(&_trava);
+        if (const auto it = _conversas.constFind(conversa); it != _conversas.cend()) {
+            anteriores = it->mensagens;
+            impressoes = it->impressoes;
+        }
+    }
+    return mensagens_lidas::ler(linhas, anteriores, impressoes);
+}
+
 bool HistoricosGuardados::temPorLer(const QString& conversa, const Marca& marca) {
     QMutexLocker trava(&_trava);
     const auto it = _conversas.constFind(conversa);
@@ -55,7 +68,8 @@ bool HistoricosGuardados::temPorLer(const QString& conversa, const Marca& marca)
 }
 
 void HistoricosGuardados::guardar(const QString& conversa, const Marca& marca,
-                                  const QList<Message>& mensagens) {
+                                  const QList<Message>& mensagens,
+                                  const QHash<QString, Impressao>& impressoes) {
     QMutexLocker trava(&_trava);
     if (!_conversas.contains(conversa) && _conversas.size() >= kConversasLembradas) {
         auto maisAntiga = _conversas.begin();
@@ -63,7 +77,7 @@ void HistoricosGuardados::guardar(const QString& conversa, const Marca& marca,
             if (it->uso < maisAntiga->uso) maisAntiga = it;
         _conversas.erase(maisAntiga);
     }
-    DaConversa d{marca, mensagens, {}, ++_usos};
+    DaConversa d{marca, mensagens, {}, impressoes, ++_usos};
     if (!seguir(conversa, d)) {
         _conversas.remove(conversa);
         return;
@@ -93,6 +107,7 @@ bool HistoricosGuardados::aplicar(const QString& conversa, DaConversa& d, const 
                 criacao = v.toLongLong();
         d.mensagens.removeIf([&m](const Message& x) { return x.id == m.id; });
         d.porLer.remove(m.id);
+        d.impressoes.remove(m.id);
         if (m.linha && destino == conversa) {
             if (!criacao) return false;
             qsizetype lugar = d.mensagens.size();
@@ -104,6 +119,9 @@ bool HistoricosGuardados::aplicar(const QString& conversa, DaConversa& d, const 
                     break;
                 }
             }
+            // A history gains one message at a time: grown by an eighth, not doubled.
+            if (d.mensagens.size() == d.mensagens.capacity())
+                d.mensagens.reserve(d.mensagens.size() + d.mensagens.size() / 8 + 1);
             d.mensagens.insert(lugar, Message(m.id, destino, QString(), {}, *criacao, *criacao));
             d.porLer.insert(m.id, *m.linha);
         }

@@ -11,6 +11,7 @@
 #include "core/registros/linha.h"
 #include "core/registros/models.h"
 #include "data/db_desktop.h"
+#include "data/mensagens_lidas.h"
 
 #include <QHash>
 #include <QList>
@@ -46,7 +47,14 @@ public:
     // nenhumaMensagemMudou) before the read was kept but after it was made, or before an
     // earlier write was told (continuations of reads and writes run on different threads),
     // is applied to it too, in the order of the marks, so it is kept at the file's newest mark.
-    void guardar(const QString& conversa, const Marca& marca, const QList<Message>& mensagens);
+    // `impressoes`: by id, the fingerprints of the rows the messages were parsed from, for
+    // lerLinhas; a message without one is parsed again there.
+    void guardar(const QString& conversa, const Marca& marca, const QList<Message>& mensagens,
+                 const QHash<QString, Impressao>& impressoes = {});
+    // `conversa`'s rows, read whole from SQLite, as messages: those whose rows are still the
+    // ones the kept messages were parsed from are the kept ones, whatever the history's mark;
+    // the others are parsed, outside the lock. Throws what Message::fromRow throws.
+    mensagens_lidas::Leitura lerLinhas(const QString& conversa, const QList<Linha>& linhas);
     // One write, between `antes` and `depois`, changed the message row `id` only: it now holds
     // `linha` (none when the row is gone). The histories kept at `antes` move to `depois` with
     // that row in its place; one where two rows would share a creation time is dropped, since
@@ -79,6 +87,9 @@ private:
         // Rows written since the read, by id, parsed into `mensagens` at the next read; their
         // entries there hold only the id and the creation time until then.
         QHash<QString, Linha> porLer;
+        // By id, the fingerprint of the row a message in `mensagens` was parsed from, while it
+        // is known (a full read's rows; a written row's message has none).
+        QHash<QString, Impressao> impressoes;
         quint64 uso = 0;
     };
 

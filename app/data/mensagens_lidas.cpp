@@ -1,10 +1,10 @@
 #include "data/mensagens_lidas.h"
 
-#include <QMutexLocker>
-
 #include <bit>
 
-Impressao MensagensLidas::impressao(const Linha& linha) {
+namespace mensagens_lidas {
+
+Impressao impressao(const Linha& linha) {
     Impressao d;
     for (const auto& [nome, valor] : linha.colunas()) {
         d.juntar(QStringView(nome));
@@ -29,37 +29,32 @@ Impressao MensagensLidas::impressao(const Linha& linha) {
     return d.juntar(quint64(linha.tamanho()));
 }
 
-QList<Message> MensagensLidas::ler(const QString& conversa, const QList<Linha>& linhas) {
-    QMutexLocker trava(&_trava);
-    DaConversa anterior = _conversas.take(conversa);
-    DaConversa atual;
-    atual.uso = ++_usos;
-    QList<Message> r;
-    r.reserve(linhas.size());
-    qsizetype novas = 0;
+Leitura ler(const QList<Linha>& linhas, const QList<Message>& anteriores,
+            const QHash<QString, Impressao>& impressoes) {
+    QHash<QString, qsizetype> lugares;
+    if (!impressoes.isEmpty()) {
+        lugares.reserve(anteriores.size());
+        for (qsizetype i = 0; i < anteriores.size(); ++i)
+            lugares.insert(anteriores.at(i).id, i);
+    }
+    Leitura r;
+    r.mensagens.reserve(linhas.size());
+    r.impressoes.reserve(linhas.size());
     for (const Linha& l : linhas) {
         const QString id = l.valor(u"id").toString();
         const Impressao d = impressao(l);
-        if (const auto it = anterior.porId.constFind(id); it != anterior.porId.cend() && it->impressao == d) {
-            r << it->mensagem;
+        const auto antiga = impressoes.constFind(id);
+        const auto lugar =
+            antiga != impressoes.cend() && *antiga == d ? lugares.constFind(id) : lugares.cend();
+        if (lugar != lugares.cend()) {
+            r.mensagens << anteriores.at(*lugar);
         } else {
-            r << Message::fromRow(l);
-            ++novas;
+            r.mensagens << Message::fromRow(l);
+            ++r.lidasDeNovo;
         }
-        atual.porId.insert(id, Lida{d, r.last()});
+        r.impressoes.insert(id, d);
     }
-    _lidasDeNovo = novas;
-    if (_conversas.size() >= kConversasLembradas) {
-        auto maisAntiga = _conversas.begin();
-        for (auto it = _conversas.begin(); it != _conversas.end(); ++it)
-            if (it->uso < maisAntiga->uso) maisAntiga = it;
-        _conversas.erase(maisAntiga);
-    }
-    _conversas.insert(conversa, std::move(atual));
     return r;
 }
 
-void MensagensLidas::esquecer() {
-    QMutexLocker trava(&_trava);
-    _conversas.clear();
-}
+} // namespace mensagens_lidas

@@ -1,3 +1,4 @@
+#include "data/historicos_guardados.h"
 #include "data/mensagens_lidas.h"
 
 #include <gtest/gtest.h>
@@ -6,14 +7,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Linha linhaDaMensagem(const QString& id, const QString& texto) {
+Linha linhaDaMensagem(const QString& id, const QString& texto, qint64 criacao = 1) {
     return Linha{{u"id"_s, id},
                  {u"conversation_id"_s, u"c"_s},
                  {u"role"_s, u"user"_s},
                  {u"content_json"_s, QString(uR"([{"type":"text","text":")"_s + texto + uR"("}])"_s)},
-                 {u"created_at"_s, qint64(1)},
+                 {u"created_at"_s, criacao},
                  {u"updated_at"_s, qint64(1)},
                  {u"duracao_ms"_s, qint64(3)}};
+}
+
+// A read of `linhas` after the one that gave `antes`.
+mensagens_lidas::Leitura lerDepois(const mensagens_lidas::Leitura& antes, const QList<Linha>& linhas) {
+    return mensagens_lidas::ler(linhas, antes.mensagens, antes.impressoes);
+}
+
+QStringList textos(const QList<Message>& mensagens) {
+    QStringList r;
+    for (const Message& m : mensagens)
+        r << m.text();
+    return r;
 }
 
 } // namespace
@@ -62,41 +75,82 @@ TEST(MensagensLidas, ARowThatDiffersInAnyColumnIsParsedAgain) {
         {"two values swapped", trocadas, duas},
     };
     for (const Caso& c : casos) {
-        MensagensLidas lidas;
-        lidas.ler(u"c"_s, {c.antes});
-        lidas.ler(u"c"_s, {c.antes});
-        EXPECT_EQ(lidas.lidasDeNovo(), 0) << c.nome;
-        const QList<Message> r = lidas.ler(u"c"_s, {c.linha});
-        EXPECT_EQ(lidas.lidasDeNovo(), 1) << c.nome;
-        ASSERT_EQ(r.size(), 1);
-        EXPECT_EQ(r[0].toRow(), Message::fromRow(c.linha).toRow()) << c.nome;
+        const mensagens_lidas::Leitura primeira = mensagens_lidas::ler({c.antes}, {}, {});
+        EXPECT_EQ(lerDepois(primeira, {c.antes}).lidasDeNovo, 0) << c.nome;
+        const mensagens_lidas::Leitura r = lerDepois(primeira, {c.linha});
+        EXPECT_EQ(r.lidasDeNovo, 1) << c.nome;
+        ASSERT_EQ(r.mensagens.size(), 1);
+        EXPECT_EQ(r.mensagens[0].toRow(), Message::fromRow(c.linha).toRow()) << c.nome;
     }
 }
 
-// Only changed rows are parsed again, and only the conversations read last keep their parses.
-TEST(MensagensLidas, OnlyChangedRowsAndForgottenConversationsAreParsedAgain) {
-    MensagensLidas lidas;
+// Only changed rows are parsed again; a message without its row's fingerprint, or with the
+// fingerprint of another id's row, is never given for a row.
+TEST(MensagensLidas, OnlyUnchangedRowsWithTheirOwnFingerprintGiveTheEarlierParse) {
     const QList<Linha> linhas{linhaDaMensagem(u"m1"_s, u"um"_s), linhaDaMensagem(u"m2"_s, u"dois"_s)};
-    EXPECT_EQ(lidas.ler(u"c"_s, linhas).size(), 2);
-    EXPECT_EQ(lidas.lidasDeNovo(), 2);
-    const QList<Message> outra = lidas.ler(u"c"_s, linhas);
-    EXPECT_EQ(lidas.lidasDeNovo(), 0);
-    ASSERT_EQ(outra.size(), 2);
-    EXPECT_EQ(outra[1].text(), u"dois"_s);
+    const mensagens_lidas::Leitura primeira = mensagens_lidas::ler(linhas, {}, {});
+    EXPECT_EQ(primeira.lidasDeNovo, 2);
+    EXPECT_EQ(textos(primeira.mensagens), (QStringList{u"um"_s, u"dois"_s}));
+    const mensagens_lidas::Leitura outra = lerDepois(primeira, linhas);
+    EXPECT_EQ(outra.lidasDeNovo, 0);
+    EXPECT_EQ(textos(outra.mensagens), (QStringList{u"um"_s, u"dois"_s}));
 
-    const QList<Message> mudada = lidas.ler(u"c"_s, {linhas[0], linhaDaMensagem(u"m2"_s, u"três"_s)});
-    EXPECT_EQ(lidas.lidasDeNovo(), 1);
-    EXPECT_EQ(mudada[1].text(), u"três"_s);
+    const mensagens_lidas::Leitura mudada =
+        lerDepois(primeira, {linhas[0], linhaDaMensagem(u"m2"_s, u"três"_s)});
+    EXPECT_EQ(mudada.lidasDeNovo, 1);
+    EXPECT_EQ(textos(mudada.mensagens), (QStringList{u"um"_s, u"três"_s}));
     // The row that went away and came back is parsed again.
-    lidas.ler(u"c"_s, {linhas[0]});
-    lidas.ler(u"c"_s, linhas);
-    EXPECT_EQ(lidas.lidasDeNovo(), 1);
+    EXPECT_EQ(lerDepois(lerDepois(primeira, {linhas[0]}), linhas).lidasDeNovo, 1);
+    // Earlier messages that are not the rows' parses (edited since, or the fingerprints of others).
+    QList<Message> editadas = primeira.mensagens;
+    editadas[1].parts = {ContentPart::text(u"editada"_s)};
+    QHash<QString, Impressao> semM2 = primeira.impressoes;
+    semM2.remove(u"m2"_s);
+    EXPECT_EQ(textos(mensagens_lidas::ler(linhas, editadas, semM2).mensagens),
+              (QStringList{u"um"_s, u"dois"_s}));
+    QHash<QString, Impressao> trocadas = primeira.impressoes;
+    std::swap(trocadas[u"m1"_s], trocadas[u"m2"_s]);
+    const mensagens_lidas::Leitura cruzada = mensagens_lidas::ler(linhas, primeira.mensagens, trocadas);
+    EXPECT_EQ(cruzada.lidasDeNovo, 2);
+    EXPECT_EQ(textos(cruzada.mensagens), (QStringList{u"um"_s, u"dois"_s}));
+}
 
-    for (qsizetype i = 0; i < MensagensLidas::kConversasLembradas; ++i)
-        lidas.ler(u"outra-%1"_s.arg(i), {linhaDaMensagem(u"o%1"_s.arg(i), u"x"_s)});
-    lidas.ler(u"c"_s, linhas);
-    EXPECT_EQ(lidas.lidasDeNovo(), 2);
-    lidas.esquecer();
-    lidas.ler(u"c"_s, linhas);
-    EXPECT_EQ(lidas.lidasDeNovo(), 2);
+// The kept history gives a whole read its messages whatever its mark, the messages of rows
+// written since it was kept parsed afresh; only the conversations kept last give theirs, and
+// none once forgotten.
+TEST(MensagensLidas, AWholeReadTakesTheKeptHistorysParsesOfUnchangedRows) {
+    const HistoricosGuardados::Marca m0{10, 1}, m1{11, 1};
+    const QList<Linha> linhas{linhaDaMensagem(u"m1"_s, u"um"_s, 1), linhaDaMensagem(u"m2"_s, u"dois"_s, 2)};
+    HistoricosGuardados h;
+    const auto lerEGuardar = [&h](const QString& conversa, const HistoricosGuardados::Marca& marca,
+                                  const QList<Linha>& ls) {
+        const mensagens_lidas::Leitura r = h.lerLinhas(conversa, ls);
+        h.guardar(conversa, marca, r.mensagens, r.impressoes);
+        return r;
+    };
+    mensagens_lidas::Leitura primeira = lerEGuardar(u"c"_s, m0, linhas);
+    EXPECT_EQ(primeira.lidasDeNovo, 2);
+    // What a read gave, edited by its reader, is not what the kept history gives.
+    primeira.mensagens[0].parts = {ContentPart::text(u"editada"_s)};
+    // Another mark (another connection's commit): nothing kept answers at it, the parses do.
+    EXPECT_FALSE(h.ler(u"c"_s, m1));
+    const mensagens_lidas::Leitura segunda = lerEGuardar(u"c"_s, m1, linhas);
+    EXPECT_EQ(segunda.lidasDeNovo, 0);
+    EXPECT_EQ(textos(segunda.mensagens), (QStringList{u"um"_s, u"dois"_s}));
+    // A row this process wrote, then its earlier row back from another connection: the kept
+    // message is the written row's, so the earlier row is parsed again.
+    h.mudouUmaMensagem(m1, {12, 1}, u"m2"_s, linhaDaMensagem(u"m2"_s, u"escrita"_s, 2));
+    const std::optional<QList<Message>> escrita = h.ler(u"c"_s, {12, 1});
+    ASSERT_TRUE(escrita);
+    EXPECT_EQ(textos(*escrita), (QStringList{u"um"_s, u"escrita"_s}));
+    const mensagens_lidas::Leitura deVolta = lerEGuardar(u"c"_s, {13, 2}, linhas);
+    EXPECT_EQ(deVolta.lidasDeNovo, 1);
+    EXPECT_EQ(textos(deVolta.mensagens), (QStringList{u"um"_s, u"dois"_s}));
+
+    for (qsizetype i = 0; i < HistoricosGuardados::kConversasLembradas; ++i)
+        lerEGuardar(u"outra-%1"_s.arg(i), m0, {linhaDaMensagem(u"o%1"_s.arg(i), u"x"_s)});
+    EXPECT_EQ(lerEGuardar(u"c"_s, m0, linhas).lidasDeNovo, 2);
+    EXPECT_EQ(lerEGuardar(u"c"_s, m0, linhas).lidasDeNovo, 0);
+    h.esquecer();
+    EXPECT_EQ(lerEGuardar(u"c"_s, m0, linhas).lidasDeNovo, 2);
 }

@@ -14,6 +14,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -67,22 +68,27 @@ struct MedidaDasMensagens {
 
 // What one message gives the meter, with the fields it was read from. The parts and actions
 // are held (their objects cannot be changed, and held they cannot be freed and their addresses
-// given to others), so the same objects mean the same reading.
+// given to others), so the same objects mean the same reading. One is kept for every message of
+// the list measured last: what few messages give (a summary, tools, files) is kept apart.
 struct LeituraDaMensagem {
     QString id, conversa, status, papel;
     QList<ContentPart> partes;
     QList<AcaoDaIa> acoes;
-    bool compacted = false;
     std::optional<qint64> tokensIn;
+    qint64 tokens = 0;
+    std::optional<qint64> tokensContexto;
+    struct Raras {
+        // Its text's estimate when it is a summary with text.
+        std::optional<qint64> resumo;
+        QStringList ferramentas, arquivos;
+    };
+    // None when the message gives none of them.
+    std::unique_ptr<const Raras> raras;
+    bool compacted = false;
     // Made from a message (a reading made by default stands for none).
     bool lida = false;
     // Failed, queued and internal messages never count.
     bool conta = false;
-    qint64 tokens = 0;
-    // Its text's estimate when it is a summary with text.
-    std::optional<qint64> resumo;
-    std::optional<qint64> tokensContexto;
-    QStringList ferramentas, arquivos;
 
     bool mesma(const Message& m) const {
         return lida && compacted == m.compacted && tokensIn == m.tokensIn && id == m.id &&
@@ -94,28 +100,38 @@ struct LeituraDaMensagem {
 void semRepetir(QStringList& lista, const QString& texto);
 
 LeituraDaMensagem lerMensagem(const MotorDoTurno& motor, const Message& m) {
-    LeituraDaMensagem l{m.id,    m.conversationId, m.status,   m.role, m.parts,
-                        m.acoes, m.compacted,      m.tokensIn, true};
+    LeituraDaMensagem l{.id = m.id,
+                        .conversa = m.conversationId,
+                        .status = m.status,
+                        .papel = m.role,
+                        .partes = m.parts,
+                        .acoes = m.acoes,
+                        .tokensIn = m.tokensIn,
+                        .compacted = m.compacted,
+                        .lida = true};
     if (m.status == QLatin1String(models::statusFalhou) || m.status == QLatin1String(models::statusNaFila))
         return l;
     const MedidaDoTexto medida = motor.medidaDoTexto(m);
     if (medida.interno) return l;
     l.conta = true;
     l.tokens = medida.tokens;
+    LeituraDaMensagem::Raras raras;
     if (m.role == u"summary")
         if (const QString texto = m.text(); !texto.trimmed().isEmpty())
-            l.resumo = cerebro::estimarTokens(texto.size());
+            raras.resumo = cerebro::estimarTokens(texto.size());
     if (m.role == u"assistant") l.tokensContexto = m.tokensContexto();
     for (const AcaoDaIa& a : m.acoes)
-        semRepetir(l.ferramentas, a.rotulo().trimmed().isEmpty() ? a.ferramenta() : a.rotulo());
+        semRepetir(raras.ferramentas, a.rotulo().trimmed().isEmpty() ? a.ferramenta() : a.rotulo());
     for (const ContentPart& p : m.parts)
-        if (p.type() == u"doc") semRepetir(l.arquivos, p.nome().value_or(QString()));
+        if (p.type() == u"doc") semRepetir(raras.arquivos, p.nome().value_or(QString()));
     for (const ContentPart& p : m.parts)
         if (p.type() == u"image") {
             const QString caminho = p.path().value_or(QString());
-            semRepetir(l.arquivos,
+            semRepetir(raras.arquivos,
                        caminho.mid(std::max(caminho.lastIndexOf(u'/'), caminho.lastIndexOf(u'\\')) + 1));
         }
+    if (raras.resumo || !raras.ferramentas.isEmpty() || !raras.arquivos.isEmpty())
+        l.raras = std::make_unique<const LeituraDaMensagem::Raras>(std::move(raras));
     return l;
 }
 
@@ -240,11 +256,13 @@ MedidaDasMensagens somarAsLeituras(const std::vector<LeituraDaMensagem>& leitura
     MedidaDasMensagens u;
     for (const LeituraDaMensagem& l : leituras) {
         if (!l.conta || (conversa && l.conversa != *conversa)) continue;
-        if (l.resumo) u.resumo = *l.resumo;
-        for (const QString& f : l.ferramentas)
-            semRepetir(u.ferramentas, f);
-        for (const QString& a : l.arquivos)
-            semRepetir(u.arquivos, a);
+        if (l.raras) {
+            if (l.raras->resumo) u.resumo = *l.raras->resumo;
+            for (const QString& f : l.raras->ferramentas)
+                semRepetir(u.ferramentas, f);
+            for (const QString& a : l.raras->arquivos)
+                semRepetir(u.arquivos, a);
+        }
         if (l.compacted) ++u.nResumidas;
         if (l.compacted || l.papel == u"summary") continue;
         u.mensagens += l.tokens;
@@ -267,8 +285,17 @@ UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensage
     // differs; the sums are made again only when a reading or the conversation changed.
     UltimaMedidaDoContexto& ultima = ultimaMedidaDoContexto();
     std::vector<LeituraDaMensagem>& leituras = ultima.leituras;
-    bool mudou = leituras.size() != size_t(mensagens.size());
-    leituras.resize(size_t(mensagens.size()));
+    const size_t quantas = size_t(mensagens.size());
+    bool mudou = leituras.size() != quantas;
+    // One more reading per message a conversation gains: grown by an eighth, not doubled, and
+    // given back when a much shorter list is measured.
+    if (leituras.capacity() < quantas) {
+        leituras.reserve(quantas + quantas / 8);
+    } else if (leituras.capacity() > 2 * quantas + 64) {
+        leituras.resize(quantas);
+        leituras.shrink_to_fit();
+    }
+    leituras.resize(quantas);
     for (qsizetype i = 0; i < mensagens.size(); ++i) {
         LeituraDaMensagem& l = leituras[size_t(i)];
         if (l.mesma(mensagens.at(i))) continue;

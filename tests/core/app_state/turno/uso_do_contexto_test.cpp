@@ -109,7 +109,8 @@ TEST_F(Medidor, TheHouseProviderGivesTheWindowAndToolsAndFilesAreListed) {
 
 // The meter is asked again and again for the same list: each ask gives what that list's
 // messages hold now, whether the list is the one measured last, a copy of it changed in
-// place, one that grew, or the same messages counted for another conversation.
+// place, one that grew (or became much shorter), or the same messages counted for another
+// conversation.
 TEST_F(Medidor, EveryAskGivesWhatTheListHoldsNow) {
     const Conversation c = conversa(u"c"_s);
     QList<Message> ms{mensagem(u"user"_s, QString(34, u'a')), mensagem(u"assistant"_s, QString(35, u'b'))};
@@ -137,6 +138,15 @@ TEST_F(Medidor, EveryAskGivesWhatTheListHoldsNow) {
         {"another conversation's", [&] { return maior; }, conversa(u"outra"_s), 0, 0},
         {"the same messages again", [&] { return maior; }, c, 31, 3},
         {"the first message gone", [&] { return maior.mid(1); }, c, 21, 2},
+        {"a list a hundred times as long",
+         [&] {
+             QList<Message> longa;
+             for (int i = 0; i < 100; ++i)
+                 longa << maior.mid(1);
+             return longa;
+         },
+         c, 100 * 21, 200},
+        {"the short list after the long one", [&] { return maior.mid(1); }, c, 21, 2},
         {"a message failed in place",
          [&] {
              maior[2].status = QString::fromLatin1(models::statusFalhou);
