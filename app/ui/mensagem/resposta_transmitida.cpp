@@ -626,26 +626,48 @@ void MarkdownEmQuadros::construirAVistaAntesDoQuadro() {
 
 void MarkdownEmQuadros::_construirAVista() {
     _aVistaAgendada = false;
+    _esperaOQuadro = false;
     // Views built in place of spaces are not as tall as guessed, so the view moves: again
-    // until no space is left in it, while a slice's budget lasts (one view at least); what is
-    // left comes over the next frames. When laying the list out alone spends the slice (a
-    // very long answer), every view in sight is built after it: one view per frame would pay
-    // that pass again for each.
+    // until no space is left in it, while a slice's budget lasts (one view at least), the
+    // list's pass counted in it. What is left in sight then comes in another queued call,
+    // still ahead of the frame's paint: the frame shows the view filled, and no one event
+    // holds the loop much longer than a slice, however long the pass took on a busy core.
     const qint64 inicio = monotonoUs();
+    bool faltou = false;
     for (int volta = 0; volta < 16 && _naoConstruidos > 0 && isVisible(); ++volta) {
-        const qint64 antesDoPasso = monotonoUs();
         _disporAVista();
-        const bool passoCaro = monotonoUs() - antesDoPasso >= resposta_transmitida::orcamentoDaFatiaUs;
         const QRect vista = _vista();
         if (vista.isEmpty()) break;
         QList<int> emVista;
         for (auto it = _reservas.crbegin(); it != _reservas.crend(); ++it)
             if (it->second) _naFaixa(it->second, vista, true, emVista);
         if (emVista.isEmpty()) break;
-        _construirMantendo(emVista, !passoCaro);
-        if (monotonoUs() - inicio >= resposta_transmitida::orcamentoDaFatiaUs) break;
+        _construirMantendo(emVista, resposta_transmitida::orcamentoDaFatiaUs - (monotonoUs() - inicio));
+        if (monotonoUs() - inicio >= resposta_transmitida::orcamentoDaFatiaUs) {
+            faltou = true;
+            break;
+        }
+    }
+    // A call queued now runs after the paint already posted: that frame waits for it.
+    _esperaOQuadro = faltou && _naoConstruidos > 0 && isVisible();
+    if (_esperaOQuadro) {
+        if (QWidget* janela = window(); janela != _janelaEsperada) {
+            if (_janelaEsperada) _janelaEsperada->removeEventFilter(this);
+            _janelaEsperada = janela;
+            janela->installEventFilter(this);
+        }
+        construirAVistaAntesDoQuadro();
     }
     _agendar();
+}
+
+bool MarkdownEmQuadros::eventFilter(QObject* alvo, QEvent* evento) {
+    if (evento->type() == QEvent::UpdateRequest && alvo == _janelaEsperada && _esperaOQuadro) {
+        // Posted again behind the views still to be built in sight, which come first.
+        QCoreApplication::postEvent(alvo, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        return true;
+    }
+    return QWidget::eventFilter(alvo, evento);
 }
 
 void MarkdownEmQuadros::_passo() {
@@ -665,12 +687,12 @@ void MarkdownEmQuadros::_passo() {
     if (proximas.isEmpty()) return;
     // Each built before the ones after it that may count on its editable blocks: none of
     // those is a space (they are built at once), so any order is right.
-    _construirMantendo(proximas, true);
+    _construirMantendo(proximas, resposta_transmitida::orcamentoDaFatiaUs);
     // What is left near the view comes in the next turn of the loop, after this frame.
     _agendar();
 }
 
-void MarkdownEmQuadros::_construirMantendo(const QList<int>& indices, bool comOrcamento) {
+void MarkdownEmQuadros::_construirMantendo(const QList<int>& indices, std::optional<qint64> orcamentoUs) {
     // What the person is reading stays where it is: the first built view in sight keeps its
     // place on the screen when spaces above it become views of another height.
     QAbstractScrollArea* area = areaQueMostra(this);
@@ -685,11 +707,11 @@ void MarkdownEmQuadros::_construirMantendo(const QList<int>& indices, bool comOr
                 break;
             }
     _feitas.clear();
-    if (comOrcamento) {
+    if (orcamentoUs) {
         const qint64 inicio = monotonoUs();
         for (const int i : indices) {
             _construirNaReserva(i);
-            if (monotonoUs() - inicio >= resposta_transmitida::orcamentoDaFatiaUs) break;
+            if (monotonoUs() - inicio >= *orcamentoUs) break;
         }
     } else {
         for (const int i : indices)

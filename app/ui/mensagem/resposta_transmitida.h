@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 
 class ColunaDePecas;
 class ReservaDoPedaco;
@@ -112,6 +113,7 @@ public:
 
 protected:
     bool event(QEvent* evento) override;
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
     void showEvent(QShowEvent* evento) override;
 
 private:
@@ -135,9 +137,9 @@ private:
     // layout requests).
     void _disporAVista();
     void _construirAVista();
-    // Builds the views at `indices` (while a slice's budget lasts, with `comOrcamento`) and
-    // lays them out, the view in sight kept in its place.
-    void _construirMantendo(const QList<int>& indices, bool comOrcamento = false);
+    // Builds the views at `indices` (with `orcamentoUs`, while that many microseconds last, one
+    // view at least) and lays them out, the view in sight kept in its place.
+    void _construirMantendo(const QList<int>& indices, std::optional<qint64> orcamentoUs = std::nullopt);
     void _disporAsFeitas();
 
     ColunaDePecas* _coluna = nullptr;
@@ -172,6 +174,10 @@ private:
     qint64 _tocadas = 0;
     bool _agendado = false;
     bool _aVistaAgendada = false;
+    // Views in sight are still to be built by a call queued behind the window's next paint,
+    // which is held back until they are.
+    bool _esperaOQuadro = false;
+    QPointer<QWidget> _janelaEsperada;
 };
 
 class RespostaTransmitida : public QWidget {

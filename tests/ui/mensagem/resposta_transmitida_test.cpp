@@ -1415,6 +1415,87 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamBuildsWhatItsFrameShowsAndDrawsA
     MemoriaDaConversa::reiniciarParaTeste();
 }
 
+// The end of a long stream on a busy core, where every view takes a whole slice to build: the
+// views in sight are built one per event, each event ahead of the frame, so the first frame
+// after the end still shows no space in sight and its last view drawn, whatever block ends the
+// answer.
+TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamOnABusyCoreBuildsOneViewPerEventAndFillsItsFrame) {
+    MemoriaDaConversa::reiniciarParaTeste();
+    QString corpo;
+    for (int i = 0; corpo.size() < 30'000; ++i)
+        corpo += u"## Seção %1\n\n"_s.arg(i) +
+                 u"Uma frase com **negrito** e `código`, longa o bastante para quebrar. "_s.repeated(6) + u"\n\n"_s;
+    const struct {
+        const char* nome;
+        QString fim;
+    } casos[] = {
+        {"a code block", u"```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```"_s},
+        {"a formula", u"$$\n\\sum_{i=1}^{n} i = \\frac{n(n+1)}{2}\n$$"_s},
+        {"a table", u"| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |"_s},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString texto = corpo + c.fim;
+        ListaDeUmaResposta transmitida(trecho(texto.left(600), true));
+        // Tall enough for several views in sight at the end.
+        transmitida.lista.resize(600, 1200);
+        RespostaTransmitida* r = transmitida.r;
+        ASSERT_TRUE(r);
+        for (int i = 0; i < 40; ++i) {
+            r->definir(trecho(texto.left(600 + i * 300), true));
+            avancar(30);
+            QApplication::processEvents();
+        }
+        ASSERT_LT(r->visiveis(), texto.size() / 4);
+
+        struct Lento : QObject {
+            RespostaTransmitida* r = nullptr;
+            QWidget* vista = nullptr;
+            int quadros = 0;
+            int reservasAVista = -1;
+            bool ultimaDesenhada = false;
+            // Views built for the first frame.
+            int paraOQuadro = 0;
+            int inicio = 0;
+            // Views built between two queued events the column got, the most of any.
+            int construidasAntes = 0;
+            int maisPorEvento = 0;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Show && qobject_cast<VistaDoPedaco*>(o))
+                    relogio::RelogioManual::atual()->avancarUs(resposta_transmitida::orcamentoDaFatiaUs);
+                if (o == r->quadros() && quadros == 0 &&
+                    (e->type() == QEvent::MetaCall || e->type() >= QEvent::User)) {
+                    maisPorEvento = qMax(maisPorEvento, r->quadros()->construidas() - construidasAntes);
+                    construidasAntes = r->quadros()->construidas();
+                }
+                if (e->type() == QEvent::Paint && o == vista && ++quadros == 1) {
+                    maisPorEvento = qMax(maisPorEvento, r->quadros()->construidas() - construidasAntes);
+                    reservasAVista = r->quadros()->reservasAVista();
+                    paraOQuadro = r->quadros()->construidas() - inicio;
+                    ultimaDesenhada = r->quadros()->quadros().constLast();
+                }
+                return false;
+            }
+        } lento;
+        lento.r = r;
+        lento.vista = transmitida.lista.viewport();
+        lento.inicio = lento.construidasAntes = r->quadros()->construidas();
+        qApp->installEventFilter(&lento);
+        r->definir(trecho(texto, false));
+        for (int i = 0; i < 12 && lento.quadros == 0; ++i)
+            QApplication::processEvents();
+        qApp->removeEventFilter(&lento);
+        ASSERT_GT(lento.quadros, 0);
+        EXPECT_EQ(lento.reservasAVista, 0);
+        EXPECT_TRUE(lento.ultimaDesenhada);
+        // More than one view was in sight, and none of them shared an event with another.
+        EXPECT_GT(lento.paraOQuadro, 1);
+        EXPECT_EQ(lento.maisPorEvento, 1);
+        EXPECT_EQ(r->textosDasVistas().join(QString()), texto);
+    }
+    MemoriaDaConversa::reiniciarParaTeste();
+}
+
 // A long finished answer seen at its end and at its top, its middle still spaces: a drag from
 // its first text to its last selects the middle too, the same text as the answer built whole.
 TEST_F(RespostaTransmitidaTeste, ADragAcrossSpacesSelectsTheWholeAnswer) {
