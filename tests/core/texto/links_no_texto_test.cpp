@@ -154,6 +154,7 @@ TEST(NormalizarLinksMarkdown, AGrowingTextReadOnFromTheLastReadingIsReadAsAWhole
         {"destino na linha seguinte", u"Texto [a]\n(<https://a.b/x y>) fim.\n\n[b]\n\n(<https://c.d/x y>)"_s, false},
         {"destino depois do parêntese", u"[a](\n<https://a.b/x y>)\n\n[b](\nhttps://c.d/e)\n\n[c](<https://e.f/g h>\n)"_s, false},
         {"crase aberta antes do link", u"Um ` aberto\n\nLinha [a](<https://a.b/x y>) e\n\nfecha ` aqui [b](<https://c.d/x y>)."_s, false},
+        {"código em linha por duas linhas", u"Um `aberto\n\nfecha [a](<https://a.b/x y>) e ` fim [b](<https://c.d/e f>)."_s, false},
         {"cerca com link dentro", u"Antes\n\n```\n[a](<https://a.b/x y>)\nlinha\n```\n\nDepois [b](<https://c.d/e f>)."_s, false},
         {"cerca de tis", u"Antes\n\n~~~\n[a](<https://a.b/x y>)\n~~~\nDepois [b](<https://c.d/e f>)."_s, false},
         {"cerca citada", u"> ```\n> [a](<https://a.b/x y>)\n> ```\n\nFim [c](<https://c.d/x y>).\n> ```\n> [d](<https://d.e/x y>)"_s, true},
