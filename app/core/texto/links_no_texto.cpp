@@ -1,5 +1,6 @@
 #include "core/texto/links_no_texto.h"
 
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace links_no_texto {
@@ -63,7 +64,14 @@ void partesForaDaCitacao(const QString& trecho, QList<ParteDoTexto>& partes) {
     if (ultimo < trecho.size()) partes.append({trecho.mid(ultimo), std::nullopt});
 }
 
-QString normalizarForaDaCitacao(const QString& trecho, bool arquivosLocais) {
+// A token read in a stretch: where it starts and ends, and how long the result is after it.
+struct TokenLido {
+    qsizetype inicio;
+    qsizetype fim;
+    qsizetype saida;
+};
+
+QString normalizarForaDaCitacao(const QString& trecho, bool arquivosLocais, QList<TokenLido>* lidos = nullptr) {
     QString r;
     qsizetype ultimo = 0;
     auto it = _tokensDeLink().globalMatch(trecho);
@@ -73,6 +81,9 @@ QString normalizarForaDaCitacao(const QString& trecho, bool arquivosLocais) {
         r += QStringView(trecho).mid(ultimo, inicio - ultimo);
         ultimo = m.capturedEnd();
         const QString inteiro = m.captured();
+        const auto lido = qScopeGuard([&] {
+            if (lidos) lidos->append({inicio, ultimo, r.size()});
+        });
         if (m.capturedStart(5) < 0 || inteiro.startsWith(u'!') ||
             (inicio > 0 && trecho.at(inicio - 1) == u'\\')) {
             r += inteiro;
@@ -141,7 +152,10 @@ QString _semPontuacaoFinal(const QString& texto) {
     return texto.left(c);
 }
 
-QList<Faixa> _codigoCitado(const QString& texto) {
+namespace {
+// The stretches of quoted code, and (with `neutras`) the line starts where no fence is open: the
+// lines from there on read the same as a text of their own.
+QList<Faixa> codigoCitado(const QString& texto, QList<qsizetype>* neutras) {
     QList<Faixa> faixas;
     static const QRegularExpression indentada(u"^(?: {4}| {0,3}\\t)"_qs);
     struct CercaCitada {
@@ -161,6 +175,7 @@ QList<Faixa> _codigoCitado(const QString& texto) {
         if (fim < texto.size())
             fim += texto.at(fim) == u'\r' && fim + 1 < texto.size() && texto.at(fim + 1) == u'\n' ? 2 : 1;
         const QStringView linha = QStringView(texto).mid(inicio, quebra - inicio);
+        if (neutras && inicio > 0 && !citada && !doTopo) neutras->append(inicio);
 
         // Quote depth and the content after the last marker.
         int profundidade = 0;
@@ -213,6 +228,11 @@ QList<Faixa> _codigoCitado(const QString& texto) {
     if (citada) faixas.append({citada->inicio, texto.size()});
     return faixas;
 }
+} // namespace
+
+QList<Faixa> _codigoCitado(const QString& texto) {
+    return codigoCitado(texto, nullptr);
+}
 
 QList<ParteDoTexto> partesComLinks(const QString& texto) {
     QList<ParteDoTexto> partes;
@@ -251,6 +271,81 @@ QString normalizarLinksMarkdown(const QString& texto, bool arquivosLocais) {
         anterior = f.second;
     }
     r += normalizarForaDaCitacao(texto.mid(anterior), arquivosLocais);
+    return r;
+}
+
+namespace {
+// Whether a line may start at a point the result before it holds for whatever follows: no token
+// reads on from the line before through it (a link's destination, a fence line, an indented line).
+bool comecaLinhaQueCorta(QChar c) {
+    return !c.isSpace() && !QStringView(u"`~()<h").contains(c);
+}
+} // namespace
+
+QString normalizarLinksMarkdown(const QString& texto, bool arquivosLocais, LinksNormalizados& guardado) {
+    if (!podeTerDestinoMarkdown(texto)) {
+        guardado = {};
+        return texto;
+    }
+    // The text read before goes on up to its cut and the character there: its result holds.
+    qsizetype de = 0;
+    QString r;
+    if (guardado.corte > 0 && guardado.arquivosLocais == arquivosLocais && texto.size() > guardado.corte &&
+        QStringView(texto).left(guardado.corte + 1) == QStringView(guardado.texto).left(guardado.corte + 1)) {
+        de = guardado.corte;
+        r = guardado.saida.left(guardado.corteDaSaida);
+    } else {
+        guardado = {};
+        guardado.arquivosLocais = arquivosLocais;
+    }
+    const QString resto = texto.mid(de);
+    guardado.texto = texto;
+    r.reserve(de + resto.size());
+    QList<qsizetype> neutras;
+    const QList<Faixa> faixas = codigoCitado(resto, &neutras);
+    // A later cut in what was read now: a line start outside quoted code whose line no token
+    // runs into, before which every token of its stretch ended and no code quote was left open
+    // (a backtick outside the tokens may yet be closed by one that comes).
+    qsizetype corte = 0;
+    qsizetype corteDaSaida = 0;
+    auto neutra = neutras.cbegin();
+    qsizetype anterior = 0;
+    const auto trecho = [&](qsizetype fim) {
+        const QString t = resto.mid(anterior, fim - anterior);
+        const qsizetype base = r.size();
+        QList<TokenLido> lidos;
+        r += normalizarForaDaCitacao(t, arquivosLocais, &lidos);
+        qsizetype crase = t.size();
+        for (qsizetype i = 0, k = 0; i < t.size() && crase == t.size(); ++i) {
+            while (k < lidos.size() && lidos.at(k).fim <= i)
+                ++k;
+            if (t.at(i) == u'`' && (k == lidos.size() || i < lidos.at(k).inicio)) crase = i;
+        }
+        qsizetype k = 0;
+        for (; neutra != neutras.cend() && *neutra < fim; ++neutra) {
+            const qsizetype c = *neutra - anterior;
+            if (c < 0 || c > crase || resto.at(*neutra - 1) != u'\n' || !comecaLinhaQueCorta(resto.at(*neutra)))
+                continue;
+            while (k < lidos.size() && lidos.at(k).fim < c)
+                ++k;
+            if (k < lidos.size() && lidos.at(k).inicio < c) continue;
+            corte = *neutra;
+            corteDaSaida = base + (k > 0 ? lidos.at(k - 1).saida + c - lidos.at(k - 1).fim : c);
+        }
+    };
+    for (const Faixa& f : faixas) {
+        trecho(f.first);
+        r += QStringView(resto).mid(f.first, f.second - f.first);
+        anterior = f.second;
+        while (neutra != neutras.cend() && *neutra < anterior)
+            ++neutra;
+    }
+    trecho(resto.size());
+    if (corte > 0) {
+        guardado.corte = de + corte;
+        guardado.corteDaSaida = corteDaSaida;
+    }
+    guardado.saida = r;
     return r;
 }
 

@@ -33,6 +33,20 @@ QList<ParteDoTexto> partesComLinks(const QString& texto);
 // (and, with `arquivosLocais`, bracketed local paths turned into file addresses).
 QString normalizarLinksMarkdown(const QString& texto, bool arquivosLocais = false);
 
+// What one normalisation leaves for the next of a text that grows: the text read, its result,
+// and a line start up to which that result holds whatever text follows.
+struct LinksNormalizados {
+    QString texto;
+    QString saida;
+    bool arquivosLocais = false;
+    qsizetype corte = 0;
+    qsizetype corteDaSaida = 0;
+};
+
+// The same as `normalizarLinksMarkdown`, reading again only what follows the point `guardado`
+// keeps when `texto` goes on from the text it read; `guardado` then holds this reading.
+QString normalizarLinksMarkdown(const QString& texto, bool arquivosLocais, LinksNormalizados& guardado);
+
 // The address text for a local file path written as a markdown destination, or none.
 std::optional<QString> destinoLocalMarkdown(const QString& destino);
 

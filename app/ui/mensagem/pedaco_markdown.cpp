@@ -246,7 +246,7 @@ void VistaDoPedaco::redefinir(const QString& texto, const QHash<QString, int>& a
     _anteriores = anteriores;
     _editaveis.clear();
     _temImagem = false;
-    _markdown->redefinir(links_no_texto::normalizarLinksMarkdown(texto, true), _estilo, inteiro);
+    _markdown->redefinir(links_no_texto::normalizarLinksMarkdown(texto, true, _links), _estilo, inteiro);
     _ligarTextos(fontes);
     // The space below depends on how the drawing ends: measured again.
     _medido = false;

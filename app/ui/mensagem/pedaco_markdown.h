@@ -6,6 +6,7 @@
 // and image cards. Styles follow the conversation's density.
 
 #include "core/registros/models_partes.h"
+#include "core/texto/links_no_texto.h"
 #include "ui/mensagem/markdown.h"
 
 #include <QCoro/QCoroTask>
@@ -91,6 +92,8 @@ private:
     void _ligarTextos(const QList<WebSource>& fontes);
 
     QString _texto;
+    // The links of the text normalised last: a text that grew is read on from there.
+    links_no_texto::LinksNormalizados _links;
     QString _chave;
     // The piece's name without its key, for the object names.
     QString _idDoBloco;

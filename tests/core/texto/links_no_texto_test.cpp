@@ -138,6 +138,50 @@ TEST(NormalizarLinksMarkdown, RewritesBracketedDestinations) {
         EXPECT_EQ(links_no_texto::normalizarLinksMarkdown(c.texto, c.locais), c.esperado) << c.nome;
 }
 
+// A text that grows a few code units at a time, read on from what the last reading kept, comes out
+// at every length as the whole text read at once: links whose destination arrives later or on
+// the next line, a code quote opened before a link and closed after it, fences and indented code.
+TEST(NormalizarLinksMarkdown, AGrowingTextReadOnFromTheLastReadingIsReadAsAWhole) {
+    const QString antes = u"Um parágrafo antes, com [um link](<https://a.b/x y>) no meio.\n\nOutro parágrafo.\n\n"_s;
+    const struct {
+        const char* nome;
+        QString texto;
+        bool locais;
+    } casos[] = {
+        {"destino entre sinais", u"Veja [o site](<https://exemplo.com/a b>) aqui.\n\nE [mais](<https://c.d/e f>)."_s, false},
+        {"arquivo local", u"Abra [f](<docs/meu arquivo.md>) e [g](<C:\\a\\b.txt>).\n\nFim."_s, true},
+        {"endereço cru crescendo", u"Em https://exemplo.com/um/caminho/longo e\n\n[a](https://a.b/c) fim."_s, false},
+        {"destino na linha seguinte", u"Texto [a]\n(<https://a.b/x y>) fim.\n\n[b]\n\n(<https://c.d/x y>)"_s, false},
+        {"destino depois do parêntese", u"[a](\n<https://a.b/x y>)\n\n[b](\nhttps://c.d/e)\n\n[c](<https://e.f/g h>\n)"_s, false},
+        {"crase aberta antes do link", u"Um ` aberto\n\nLinha [a](<https://a.b/x y>) e\n\nfecha ` aqui [b](<https://c.d/x y>)."_s, false},
+        {"código em linha por duas linhas", u"Um `aberto\n\nfecha [a](<https://a.b/x y>) e ` fim [b](<https://c.d/e f>)."_s, false},
+        {"cerca com link dentro", u"Antes\n\n```\n[a](<https://a.b/x y>)\nlinha\n```\n\nDepois [b](<https://c.d/e f>)."_s, false},
+        {"cerca de tis", u"Antes\n\n~~~\n[a](<https://a.b/x y>)\n~~~\nDepois [b](<https://c.d/e f>)."_s, false},
+        {"cerca citada", u"> ```\n> [a](<https://a.b/x y>)\n> ```\n\nFim [c](<https://c.d/x y>).\n> ```\n> [d](<https://d.e/x y>)"_s, true},
+        {"linha indentada", u"Texto\n\n    [a](<https://a.b/x y>)\n\nMais [b](<https://a.b/x y>)\n\tfim [c](<https://c/x y>)"_s, false},
+        {"escapado e imagem", u"Um \\[a](<https://a.b/x y>)\n![i](<https://a.b/x y>)\n[j](<https://a.b/x y>)"_s, false},
+        {"quebras com retorno", u"Um [a](<https://a.b/x y>)\r\n\r\nDois [b](<https://a.b/x y>)\r\nTrês."_s, false},
+    };
+    for (const auto& c : casos) {
+        const QString texto = antes + c.texto;
+        for (const qsizetype passo : {1, 3, 7}) {
+            links_no_texto::LinksNormalizados guardado;
+            for (qsizetype n = 0; n <= texto.size(); n = n < texto.size() ? qMin(texto.size(), n + passo) : n + 1) {
+                const QString parte = texto.left(n);
+                ASSERT_EQ(links_no_texto::normalizarLinksMarkdown(parte, c.locais, guardado),
+                          links_no_texto::normalizarLinksMarkdown(parte, c.locais))
+                    << c.nome << ", " << n << " code units in steps of " << passo;
+            }
+            // A long text is read on from a cut past its first paragraphs, not from its start.
+            EXPECT_GE(guardado.corte, antes.size()) << c.nome;
+            // A text that does not go on from the one read is read whole.
+            const QString outro = u"Outro [x](<https://x.y/z w>) texto."_s;
+            EXPECT_EQ(links_no_texto::normalizarLinksMarkdown(outro, c.locais, guardado),
+                      links_no_texto::normalizarLinksMarkdown(outro, c.locais)) << c.nome;
+        }
+    }
+}
+
 TEST(DestinoLocalMarkdown, RefusesWhatIsNoLocalPath) {
     const struct {
         QString destino;

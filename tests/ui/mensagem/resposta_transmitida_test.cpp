@@ -1731,6 +1731,10 @@ TEST_F(RespostaTransmitidaTeste, EveryRevealStepLooksAsTheSameTextBuiltAtOnce) {
         {"a table", u"Antes.\n\n| nome | valor |\n|---|--:|\n| um | 1 |\n| dois e mais | 22 |\n\nDepois da tabela."_s},
         {"inline markup", u"Um texto com **negrito longo** e *ênfase* e `código em linha` e ~~riscado~~ no meio."_s},
         {"a link", u"Veja [o site de exemplo](https://exemplo.com/a) e também https://outro.example/b, e siga."_s},
+        {"links split across steps", u"Veja [o site de exemplo](<https://exemplo.com/a b>) e https://outro.example/b/c.\n\n"
+                                     "Um [rótulo]\n(<https://exemplo.com/d e>) na linha seguinte.\n\nFim."_s},
+        // Written apart from its label, a destination is joined to it only outside code.
+        {"a code quote around a link", u"Um ` aberto\n\nLinha [a] (<https://a.b/x y>) e\n\nfecha ` aqui [b] (<https://c.d/e>)."_s},
         {"a heading", u"## Uma seção\n\nTexto depois do título.\n\n### Outra seção\n\nMais texto."_s, false, true},
         {"a formula", u"A soma $a + b$ vale\n\n$$x^2 + y^2$$\n\ne \\(z\\) no fim."_s},
     };
