@@ -546,11 +546,15 @@ TEST_F(TarefasSsh, PausingFreezesTheTreeOnTheHostAndResumingRunsItAgain) {
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::pausada);
     EXPECT_EQ(atual(t.id).eventos.last().tipo, u"pausa"_s);
     // Every member of the tree on the host is stopped, so the output no longer grows.
+    // A `sleep 0.2` that ended as the stop came stays a zombie: its stopped shell cannot reap it,
+    // and it runs nothing either.
+    const auto parado = [](const QString& estado) { return estado == u"T"_s || estado == u"Z"_s; };
     const QList<qint64> membros = tarefas::pidsParaEncerrar(tabelaDeProcessos(), wrapper);
     ASSERT_GE(membros.size(), 2);
-    for (const qint64 pid : membros) EXPECT_EQ(estadoDe(pid), u"T"_s) << pid;
+    EXPECT_EQ(estadoDe(wrapper), u"T"_s);
+    for (const qint64 pid : membros) EXPECT_PRED1(parado, estadoDe(pid)) << pid;
     const qint64 pausado = QFileInfo(log).size();
-    for (const qint64 pid : membros) EXPECT_EQ(estadoDe(pid), u"T"_s) << pid;
+    for (const qint64 pid : membros) EXPECT_PRED1(parado, estadoDe(pid)) << pid;
     EXPECT_EQ(QFileInfo(log).size(), pausado);
 
     ASSERT_TRUE(aguardar(Tarefas::instance().retomar(t.id)));
