@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -60,6 +61,16 @@ struct RespostaTransmitidaTeste : ::testing::Test {
         return e;
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
+    // Forty steps of 300 code units of `texto` sent to `r` a reveal tick apart, from its first 600:
+    // a long answer whose reveal is far behind what came.
+    static void transmitirLongeDoFim(RespostaTransmitida* r, const QString& texto,
+                                     const std::function<EntradasDoTrecho(const QString&)>& entradas) {
+        for (int i = 0; i < 40; ++i) {
+            r->definir(entradas(texto.left(600 + i * 300)));
+            avancar(30);
+            QApplication::processEvents();
+        }
+    }
 };
 
 TEST(ProximoTamanhoDaTranscricao, StepTable) {
@@ -1184,11 +1195,7 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBui
         RespostaTransmitida* r = p.r;
         MensagemViva* linha = p.lista.linha(u"m1"_s);
         ASSERT_TRUE(linha);
-        for (int i = 0; i < 40; ++i) {
-            r->definir(trecho(texto.left(600 + i * 300), true));
-            avancar(30);
-            QApplication::processEvents();
-        }
+        transmitirLongeDoFim(r, texto, [](const QString& t) { return trecho(t, true); });
         ASSERT_LT(r->visiveis(), texto.size() / 4);
 
         struct Vigia : QObject {
@@ -1341,11 +1348,7 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamBuildsWhatItsFrameShowsAndDrawsA
         ListaDeUmaResposta transmitida(entradas(texto.left(600), true));
         RespostaTransmitida* r = transmitida.r;
         ASSERT_TRUE(r);
-        for (int i = 0; i < 40; ++i) {
-            r->definir(entradas(texto.left(600 + i * 300), true));
-            avancar(30);
-            QApplication::processEvents();
-        }
+        transmitirLongeDoFim(r, texto, [&](const QString& t) { return entradas(t, true); });
         ASSERT_LT(r->visiveis(), texto.size() / 4);
 
         // What the first frame after the end shows.
@@ -1441,11 +1444,7 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamOnABusyCoreBuildsOneViewPerEvent
         transmitida.lista.resize(600, 1200);
         RespostaTransmitida* r = transmitida.r;
         ASSERT_TRUE(r);
-        for (int i = 0; i < 40; ++i) {
-            r->definir(trecho(texto.left(600 + i * 300), true));
-            avancar(30);
-            QApplication::processEvents();
-        }
+        transmitirLongeDoFim(r, texto, [](const QString& t) { return trecho(t, true); });
         ASSERT_LT(r->visiveis(), texto.size() / 4);
 
         struct Lento : QObject {
