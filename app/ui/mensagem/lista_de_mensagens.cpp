@@ -418,6 +418,12 @@ ListaDeMensagens::~ListaDeMensagens() {
         l->descartar();
 }
 
+ListaDeMensagens* ListaDeMensagens::daqueMostra(const QWidget* w) {
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto* lista = qobject_cast<ListaDeMensagens*>(p)) return lista;
+    return nullptr;
+}
+
 void ListaDeMensagens::definirMargens(const QMargins& margens) {
     _margens = margens;
     _toposDesde = 0;

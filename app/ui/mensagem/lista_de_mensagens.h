@@ -38,6 +38,8 @@ public:
 
     explicit ListaDeMensagens(QWidget* pai = nullptr);
     ~ListaDeMensagens() override;
+    // The list a widget is shown in (among its parents), or none.
+    static ListaDeMensagens* daqueMostra(const QWidget* w);
 
     void definirConstrutor(Construtor construtor) { _construtor = std::move(construtor); }
     void definirEstimativa(Estimativa estimativa) { _estimativa = std::move(estimativa); }

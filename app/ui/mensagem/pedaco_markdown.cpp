@@ -278,9 +278,5 @@ void VistaDoPedaco::definirSeguinte(VistaDoPedaco* seguinte) {
     // And so does every level above it, in the list's pass of this turn (each answers from its
     // cache until asked again), ahead of the layout requests: placed before the list moves the
     // rows with their pixels, the taller piece would have everything in sight painted again.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* lista = qobject_cast<ListaDeMensagens*>(w)) {
-            lista->agendarDisposicao(this, true);
-            break;
-        }
+    if (ListaDeMensagens* lista = ListaDeMensagens::daqueMostra(this)) lista->agendarDisposicao(this, true);
 }

@@ -56,11 +56,10 @@ namespace {
 // else changed in it (ahead of the layout requests posted, for a reveal step: `dePasso`);
 // elsewhere it is done now.
 void disporAteALista(QWidget* de, bool dePasso = false) {
-    for (QWidget* w = de; w; w = w->parentWidget())
-        if (auto* lista = qobject_cast<ListaDeMensagens*>(w)) {
-            lista->agendarDisposicao(de, dePasso);
-            return;
-        }
+    if (ListaDeMensagens* lista = ListaDeMensagens::daqueMostra(de)) {
+        lista->agendarDisposicao(de, dePasso);
+        return;
+    }
     for (QWidget* w = de; w; w = w->parentWidget()) {
         if (QLayout* l = w->layout()) l->activate();
         if (w->isWindow()) return;
@@ -744,9 +743,7 @@ void MarkdownEmQuadros::_disporAsFeitas() {
             if (QLayout* l = q->layout()) l->activate();
         }
     disporFixos();
-    ListaDeMensagens* lista = nullptr;
-    for (QWidget* w = parentWidget(); w && !lista; w = w->parentWidget())
-        lista = qobject_cast<ListaDeMensagens*>(w);
+    ListaDeMensagens* lista = ListaDeMensagens::daqueMostra(this);
     QWidget* ultima = nullptr;
     for (const QPointer<QWidget>& q : feitas)
         if (q) {
@@ -832,9 +829,7 @@ void RespostaTransmitida::_disporOFeito(bool dePasso) {
     // Pieces made by this build first (the others are laid out already: nothing to do). Those
     // of a reveal step in a list are laid out by its pass, after it has moved the rows.
     const QList<QPointer<VistaDoPedaco>> feitas = std::exchange(_feitasNoPasso, {});
-    ListaDeMensagens* lista = nullptr;
-    for (QWidget* w = parentWidget(); dePasso && w && !lista; w = w->parentWidget())
-        lista = qobject_cast<ListaDeMensagens*>(w);
+    ListaDeMensagens* lista = dePasso ? ListaDeMensagens::daqueMostra(this) : nullptr;
     for (const QPointer<VistaDoPedaco>& v : feitas)
         if (v && v != _vistaDaCauda.data()) {
             if (lista) {
