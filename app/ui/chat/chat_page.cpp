@@ -340,7 +340,11 @@ const QList<LinhaDoHistorico>& LinhasLembradas::montar(const EntradasDoHistorico
         if (!guarda) {
             ++_refeitas;
             LinhaDoHistorico nova{m};
-            if (i > 0) nova.anterior = AcimaDaLinha(*mostradas.at(i - 1));
+            // The message above unchanged at its place: what the row read of it stands (the
+            // streaming answer's row is built again at every step, under the same prompt).
+            if (i > 0)
+                nova.anterior = i < antes && igual[size_t(i - 1)] ? linhas.at(i).anterior
+                                                                  : AcimaDaLinha(*mostradas.at(i - 1));
             if (i < antes) {
                 linhas[i] = std::move(nova);
             } else {
