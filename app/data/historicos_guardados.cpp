@@ -1,5 +1,7 @@
 #include "data/historicos_guardados.h"
 
+#include "core/base/crescimento_lento.h"
+
 #include <QMutexLocker>
 
 std::optional<QList<Message>> HistoricosGuardados::ler(const QString& conversa, const Marca& marca) {
@@ -119,9 +121,8 @@ bool HistoricosGuardados::aplicar(const QString& conversa, DaConversa& d, const 
                     break;
                 }
             }
-            // A history gains one message at a time: grown by an eighth, not doubled.
-            if (d.mensagens.size() == d.mensagens.capacity())
-                d.mensagens.reserve(d.mensagens.size() + d.mensagens.size() / 8 + 1);
+            // A history gains one message at a time.
+            crescimento_lento::abrirEspaco(d.mensagens);
             d.mensagens.insert(lugar, Message(m.id, destino, QString(), {}, *criacao, *criacao));
             d.porLer.insert(m.id, *m.linha);
         }

@@ -29,6 +29,18 @@ Impressao impressao(const Linha& linha) {
     return d.juntar(quint64(linha.tamanho()));
 }
 
+namespace {
+
+// What a message repeats of the one before it (its conversation, its model, the id of the
+// prompt it answers) is that message's string rather than another copy of it.
+void compartilharComAAnterior(Message& m, const Message& anterior) {
+    if (m.conversationId == anterior.conversationId) m.conversationId = anterior.conversationId;
+    if (m.model == anterior.model) m.model = anterior.model;
+    if (m.parentId && *m.parentId == anterior.id) m.parentId = anterior.id;
+}
+
+} // namespace
+
 Leitura ler(const QList<Linha>& linhas, const QList<Message>& anteriores,
             const QHash<QString, Impressao>& impressoes) {
     QHash<QString, qsizetype> lugares;
@@ -49,7 +61,9 @@ Leitura ler(const QList<Linha>& linhas, const QList<Message>& anteriores,
         if (lugar != lugares.cend()) {
             r.mensagens << anteriores.at(*lugar);
         } else {
-            r.mensagens << Message::fromRow(l);
+            Message m = Message::fromRow(l);
+            if (!r.mensagens.isEmpty()) compartilharComAAnterior(m, r.mensagens.last());
+            r.mensagens << std::move(m);
             ++r.lidasDeNovo;
         }
         r.impressoes.insert(id, d);

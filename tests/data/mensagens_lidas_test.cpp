@@ -115,6 +115,49 @@ TEST(MensagensLidas, OnlyUnchangedRowsWithTheirOwnFingerprintGiveTheEarlierParse
     EXPECT_EQ(textos(cruzada.mensagens), (QStringList{u"um"_s, u"dois"_s}));
 }
 
+// A read's messages keep one string for what they repeat: the known words of their role, status
+// and sync state, and the conversation, model and prompt id they share with the message before;
+// every value stays what the row holds.
+TEST(MensagensLidas, MessagesShareWhatTheyRepeatAndKeepTheirRowsValues) {
+    // Each text on the heap, as a read gives it, where sharing shows.
+    const auto t = [](const char* texto) { return QString::fromUtf8(texto); };
+    const auto linha = [&t](const char* id, const char* papel, const char* modelo, const char* pai,
+                            const char* estado) {
+        Linha l{{u"id"_s, t(id)},
+                {u"conversation_id"_s, t("conversa-1")},
+                {u"role"_s, t(papel)},
+                {u"content_json"_s, t(R"([{"type":"text","text":"x"}])")},
+                {u"created_at"_s, qint64(1)},
+                {u"updated_at"_s, qint64(1)},
+                {u"status"_s, t(estado)},
+                {u"model"_s, t(modelo)},
+                {u"sync_state"_s, t("local")}};
+        if (pai) l.definir(u"parent_id"_s, t(pai));
+        return l;
+    };
+    const QList<Linha> linhas{linha("p1", "user", "", nullptr, "completed"),
+                              linha("r1", "assistant", "modelo-a", "p1", "completed"),
+                              linha("r2", "assistant", "modelo-a", "r1", "failed"),
+                              linha("r3", "assistant", "modelo-b", "p1", "estado-novo")};
+    const mensagens_lidas::Leitura r = mensagens_lidas::ler(linhas, {}, {});
+    ASSERT_EQ(r.mensagens.size(), linhas.size());
+    for (qsizetype i = 0; i < linhas.size(); ++i)
+        EXPECT_EQ(r.mensagens[i].toRow(), Message::fromRow(linhas[i]).toRow()) << i;
+    const auto mesma = [](const QString& a, const QString& b) { return a.constData() == b.constData(); };
+    const QList<Message>& m = r.mensagens;
+    EXPECT_TRUE(mesma(m[0].conversationId, m[3].conversationId));
+    EXPECT_TRUE(mesma(m[1].role, m[2].role));
+    EXPECT_TRUE(mesma(m[0].status, m[1].status));
+    EXPECT_TRUE(mesma(m[0].syncState, m[3].syncState));
+    EXPECT_TRUE(mesma(m[1].model, m[2].model));
+    EXPECT_TRUE(mesma(*m[1].parentId, m[0].id)) << "the answer to the prompt just before";
+    EXPECT_TRUE(mesma(*m[2].parentId, m[1].id));
+    // What no message before repeats is its own.
+    EXPECT_EQ(m[3].model, u"modelo-b"_s);
+    EXPECT_EQ(*m[3].parentId, u"p1"_s);
+    EXPECT_EQ(m[3].status, u"estado-novo"_s);
+}
+
 // The kept history gives a whole read its messages whatever its mark, the messages of rows
 // written since it was kept parsed afresh; only the conversations kept last give theirs, and
 // none once forgotten.

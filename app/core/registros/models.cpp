@@ -1,5 +1,7 @@
 #include "core/registros/models.h"
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -12,6 +14,14 @@ QString exigirTexto(const Linha& l, QStringView coluna) {
 
 QString textoOu(const Linha& l, QStringView coluna, const QString& padrao = {}) {
     return l.texto(coluna).value_or(padrao);
+}
+
+// A column that holds one of a few known words gives that word's constant text: a long
+// history's messages then keep no copy each of "assistant" or "completed".
+template <size_t N> QString palavraConhecida(QString lida, const std::array<QString, N>& palavras) {
+    for (const QString& p : palavras)
+        if (p == lida) return p;
+    return lida;
 }
 
 QVariant opcional(const std::optional<QString>& v) {
@@ -223,12 +233,18 @@ Message Message::fromRow(const Linha& l) {
     // Identity first: a row without it is rejected before anything else is read.
     QString id = exigirTexto(l, u"id");
     QString conversa = exigirTexto(l, u"conversation_id");
-    Message m(std::move(id), std::move(conversa), textoOu(l, u"role", u"user"_s),
+    static const std::array<QString, 4> papeis = {u"user"_s, u"assistant"_s, u"system"_s, u"summary"_s};
+    static const std::array<QString, 6> estados = {
+        QString::fromLatin1(models::statusConcluida), QString::fromLatin1(models::statusStreaming),
+        QString::fromLatin1(models::statusNaFila),    QString::fromLatin1(models::statusFalhou),
+        QString::fromLatin1(models::statusBloqueada), QString::fromLatin1(models::statusCancelada)};
+    static const std::array<QString, 2> sincronias = {u"local"_s, u"synced"_s};
+    Message m(std::move(id), std::move(conversa), palavraConhecida(textoOu(l, u"role", u"user"_s), papeis),
               lerPartes(colunaJson(l, u"content_json")), l.inteiro(u"created_at").value_or(0),
               l.inteiro(u"updated_at").value_or(0));
     m.parentId = l.texto(u"parent_id");
     m.reasoning = textoOu(l, u"reasoning");
-    m.status = textoOu(l, u"status", QString::fromLatin1(models::statusConcluida));
+    m.status = palavraConhecida(textoOu(l, u"status", estados.front()), estados);
     m.model = textoOu(l, u"model");
     m.error = l.texto(u"error");
     m.tokensIn = l.inteiro(u"tokens_in");
@@ -238,7 +254,7 @@ Message Message::fromRow(const Linha& l) {
     m.acoes = lerAcoes(colunaJson(l, u"acoes_json"));
     m.execucao = ExecucaoDaTarefa::fromJson(colunaJson(l, u"execucao_json"));
     m.compacted = l.booleano(u"compacted", false);
-    m.syncState = textoOu(l, u"sync_state", u"local"_s);
+    m.syncState = palavraConhecida(textoOu(l, u"sync_state", sincronias.front()), sincronias);
     return m;
 }
 

@@ -11,6 +11,7 @@
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
+#include "core/base/crescimento_lento.h"
 #include "core/base/relogio.h"
 #include "core/conversas/conversa_entre_pessoas.h"
 #include "core/desktop/compartilhado.h"
@@ -184,6 +185,10 @@ Message mensagemMaisAvancadaVisual(const Message& guardada, const Message& viva)
     return viva;
 }
 
+AcimaDaLinha::AcimaDaLinha(const Message& m) : id(m.id), role(m.role), createdAt(m.createdAt) {
+    if (const std::optional<AutorDaMensagem> a = m.autor()) autorId = a->texto("id");
+}
+
 QString LinhaDoHistorico::assinatura() const {
     const auto hash = [](const QString& t) { return QString::number(qHash(t), 16); };
     const Message& m = mensagem;
@@ -191,10 +196,6 @@ QString LinhaDoHistorico::assinatura() const {
     for (const AcaoDaIa& a : m.acoes)
         acoes << (a.aposTexto() ? QString::number(*a.aposTexto()) : QString()) + u':' +
                      QString::number(int(a.ok())) + u':' + hash(a.rotulo());
-    const auto autorId = [](const Message& x) {
-        const std::optional<AutorDaMensagem> a = x.autor();
-        return a ? a->texto("id") : QString();
-    };
     const std::optional<AutorDaMensagem> autor = m.autor();
     const Store& store = Store::instance();
     const QStringList partes = {
@@ -209,7 +210,7 @@ QString LinhaDoHistorico::assinatura() const {
         QString::number(int(continuacao)),
         QString::number(int(fimDoGrupo)),
         textoDoGrupo.isEmpty() && !fimDoGrupo ? QString() : hash(textoDoGrupo),
-        (anterior ? anterior->id : QString()) + u':' + (anterior ? autorId(*anterior) : QString()) + u':' +
+        (anterior ? anterior->id : QString()) + u':' + (anterior ? anterior->autorId : QString()) + u':' +
             (autor ? QString::fromStdString(json::compacto(autor->mapa())) : QString()),
         store.densidadeDaConversa(),
         store.estiloDosLinksDaConversa(),
@@ -296,10 +297,12 @@ const QList<LinhaDoHistorico>& LinhasLembradas::montar(const EntradasDoHistorico
         ItemDaConversa item{m.id, autorId, QDateTime::fromMSecsSinceEpoch(m.createdAt).toLocalTime(),
                             m.role == u"user"_s && !autorId.isEmpty() && autorId == minhaConta,
                             m.role == u"system"_s};
-        if (i < itens.size())
+        if (i < itens.size()) {
             itens[i] = std::move(item);
-        else
+        } else {
+            crescimento_lento::abrirEspaco(itens);
             itens << std::move(item);
+        }
     }
     if (itens.size() > n) itens.remove(n, itens.size() - n);
     // What the old rows were, read before they are brought up to date.
@@ -337,11 +340,18 @@ const QList<LinhaDoHistorico>& LinhasLembradas::montar(const EntradasDoHistorico
         if (!guarda) {
             ++_refeitas;
             LinhaDoHistorico nova{m};
-            if (i > 0) nova.anterior = *mostradas.at(i - 1);
-            if (i < antes)
+            // The message above unchanged at its place: what the row read of it stands (the
+            // streaming answer's row is built again at every step, under the same prompt).
+            if (i > 0)
+                nova.anterior = i < antes && igual[size_t(i - 1)] ? linhas.at(i).anterior
+                                                                  : AcimaDaLinha(*mostradas.at(i - 1));
+            if (i < antes) {
                 linhas[i] = std::move(nova);
-            else
+            } else {
+                // A conversation gains a row or two at a time.
+                crescimento_lento::abrirEspaco(linhas);
                 linhas << std::move(nova);
+            }
         }
         LinhaDoHistorico& l = linhas[i];
         l.compartilhada = compartilhada;
@@ -384,9 +394,12 @@ std::optional<PlanoDoTurno> planoDaResposta(const LinhaDoHistorico& l) {
 
 PartesDaLinha partesDaLinha(const LinhaDoHistorico& l) {
     PartesDaLinha p;
-    const Message* anterior = l.anterior ? &*l.anterior : nullptr;
-    p.divisor = !l.compartilhada && divisor_turno::separarTurnos(anterior, l.mensagem);
-    if (!l.compartilhada && mudouDeDia(anterior, l.mensagem)) p.separador = l.mensagem.createdAt;
+    const std::optional<AcimaDaLinha>& acima = l.anterior;
+    p.divisor =
+        !l.compartilhada && divisor_turno::separarTurnos(acima ? &acima->role : nullptr, l.mensagem.role);
+    if (!l.compartilhada &&
+        mudouDeDia(acima ? std::optional<qint64>(acima->createdAt) : std::nullopt, l.mensagem.createdAt))
+        p.separador = l.mensagem.createdAt;
     p.sanfona = l.mensagem.execucao.has_value() ||
                 std::any_of(l.mensagem.acoes.cbegin(), l.mensagem.acoes.cend(),
                             [](const AcaoDaIa& a) { return acaoEhEdicaoDeArquivo(a); });

@@ -125,11 +125,23 @@ bool aceitaNoMosaico(const QString& id, const QString& aberta, const QStringList
 // The header's queue counter: "3/15"; none for an empty queue.
 std::optional<QString> contadorDaFila(int naFila, int limite);
 
+// What a row reads of the message shown above it: the turn divider and the day separator
+// (its role and time) and the row's signature (its id and author). A row keeps this rather
+// than a copy of that message, which its own row already holds.
+struct AcimaDaLinha {
+    AcimaDaLinha() = default;
+    explicit AcimaDaLinha(const Message& mensagem);
+    QString id;
+    QString role;
+    qint64 createdAt = 0;
+    QString autorId; // of its "autor" part; empty when it has none
+};
+
 // One row of the history.
 struct LinhaDoHistorico {
     Message mensagem;
-    std::optional<Message> anterior; // the message shown above, none for the first row
-    bool compartilhada = false;      // the conversation is shared with a team
+    std::optional<AcimaDaLinha> anterior; // of the message shown above, none for the first row
+    bool compartilhada = false;           // the conversation is shared with a team
     bool transmitindo = false;
     bool continuacao = false; // continues the previous assistant message
     bool fimDoGrupo = true;   // last message of its answer group

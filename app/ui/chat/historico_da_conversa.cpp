@@ -18,7 +18,11 @@ using namespace Qt::StringLiterals;
 namespace divisor_turno {
 
 bool separarTurnos(const Message* anterior, const Message& atual) {
-    return anterior && anterior->role == u"assistant"_s && atual.role == u"user"_s;
+    return separarTurnos(anterior ? &anterior->role : nullptr, atual.role);
+}
+
+bool separarTurnos(const QString* papelAnterior, const QString& papelAtual) {
+    return papelAnterior && *papelAnterior == u"assistant"_s && papelAtual == u"user"_s;
 }
 
 } // namespace divisor_turno
@@ -66,7 +70,11 @@ QDate diaLocal(qint64 ms) {
 }
 
 bool mudouDeDia(const Message* anterior, const Message& atual) {
-    return !anterior || diaLocal(anterior->createdAt) != diaLocal(atual.createdAt);
+    return mudouDeDia(anterior ? std::optional<qint64>(anterior->createdAt) : std::nullopt, atual.createdAt);
+}
+
+bool mudouDeDia(std::optional<qint64> criadaAnterior, qint64 criadaAtual) {
+    return !criadaAnterior || diaLocal(*criadaAnterior) != diaLocal(criadaAtual);
 }
 
 QString rotuloDoDia(qint64 instanteMs, qint64 agoraMs) {

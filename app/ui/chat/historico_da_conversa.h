@@ -22,6 +22,8 @@ class QVBoxLayout;
 namespace divisor_turno {
 // The previous message is an answer and the current one a prompt.
 bool separarTurnos(const Message* anterior, const Message& atual);
+// The same by the two messages' roles (none: no previous message).
+bool separarTurnos(const QString* papelAnterior, const QString& papelAtual);
 } // namespace divisor_turno
 
 namespace chat_page {
@@ -29,6 +31,7 @@ namespace chat_page {
 QDate diaLocal(qint64 ms);
 // No previous message, or the two creation instants fall on different local days.
 bool mudouDeDia(const Message* anterior, const Message& atual);
+bool mudouDeDia(std::optional<qint64> criadaAnterior, qint64 criadaAtual);
 // "Hoje", "Ontem", or "3 de mar" (with " de 2023" for another year than the present's).
 QString rotuloDoDia(qint64 instanteMs, qint64 agoraMs);
 } // namespace chat_page

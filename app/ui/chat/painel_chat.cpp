@@ -593,7 +593,7 @@ void PainelDeChat::_atualizarLinhas(const QList<Message>& mostradas, bool gerand
     _linhas.clear();
     for (int i = 0; i < mostradas.size(); ++i) {
         chat_page::LinhaDoHistorico l{mostradas[i]};
-        if (i > 0) l.anterior = mostradas[i - 1];
+        if (i > 0) l.anterior = chat_page::AcimaDaLinha(mostradas[i - 1]);
         const bool aoVivo = gerando && viva && viva->id == mostradas[i].id;
         l.transmitindo = _monotonico.estaTransmitindo(mostradas[i], aoVivo);
         l.continuacao = chat_page::continuaRespostaVisual(i > 0 ? &mostradas[i - 1] : nullptr, mostradas[i]);
@@ -651,8 +651,8 @@ MensagemViva* PainelDeChat::_construirLinhaViva(int indice) {
 }
 
 void PainelDeChat::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l) {
-    const Message* anterior = l.anterior ? &*l.anterior : nullptr;
-    const bool divisor = divisor_turno::separarTurnos(anterior, l.mensagem);
+    const bool divisor =
+        divisor_turno::separarTurnos(l.anterior ? &l.anterior->role : nullptr, l.mensagem.role);
     const QString assinatura = l.assinatura();
     QString versao = assinatura + u'\x1f' + QString::number(int(divisor)) + u':' +
                      QString::number(_geracaoDasLinhas) + u':' + (_conversa ? _conversa->projeto : QString());

@@ -1836,7 +1836,7 @@ TEST(LinhasDoHistorico, DividersSeparatorsAndAccordionsOfARow) {
     EXPECT_FALSE(partes.divisor);
     EXPECT_EQ(partes.separador, dia);
     // After an answer of the same day: a divider, no separator.
-    l.anterior = respostaAntes;
+    l.anterior = chat_page::AcimaDaLinha(respostaAntes);
     partes = chat_page::partesDaLinha(l);
     EXPECT_TRUE(partes.divisor);
     EXPECT_FALSE(partes.separador);
@@ -1910,6 +1910,43 @@ TEST(LinhasDoHistorico, RowsShareTheMessagesTextsAndAgreeWithTheAnswerGroups) {
     EXPECT_TRUE(mesmoTexto(linhas[1].textoDoGrupo, *m[1].parts[0].text()));
     EXPECT_TRUE(mesmoTexto(linhas[8].textoDoGrupo, *m[8].parts[0].text()));
     EXPECT_EQ(linhas[2].mensagem.text(), u"com espaços"_s);
+}
+
+// A row's signature follows what its element shows of the message above, its id and its
+// author, which the row keeps without that message; the same messages copied sign the same.
+TEST(LinhasDoHistorico, TheSignatureFollowsTheMessageAbove) {
+    // The signature also reads the display preferences.
+    apoio::abrirStoreDeTeste();
+    const qint64 dia = QDateTime(QDate(2026, 3, 10), QTime(12, 0)).toMSecsSinceEpoch();
+    const auto prompt = [dia](const QString& id, const char* autor) {
+        Message m(id, u"c"_s, u"user"_s, {ContentPart::text(u"p"_s)}, dia, dia);
+        if (autor) m.definirAutor(Json{{"id", autor}, {"nome", "Pessoa"}});
+        return m;
+    };
+    const Message r = resposta(u"c"_s, u"r"_s, dia + 1);
+    const auto assinatura = [&r](const std::optional<Message>& acima) {
+        chat_page::LinhaDoHistorico l{r};
+        if (acima) l.anterior = chat_page::AcimaDaLinha(*acima);
+        return l.assinatura();
+    };
+    const Message acima = prompt(u"u1"_s, "ana");
+    const QString antes = assinatura(acima);
+    EXPECT_EQ(assinatura(Message(acima)), antes);
+    EXPECT_EQ(assinatura(prompt(u"u1"_s, "ana")), antes) << "the same author read again";
+    struct Caso {
+        const char* nome;
+        std::optional<Message> acima;
+    };
+    const QList<Caso> casos = {
+        {"no message above", std::nullopt},
+        {"another message above", prompt(u"u2"_s, "ana")},
+        {"another author above", prompt(u"u1"_s, "bia")},
+        {"no author above", prompt(u"u1"_s, nullptr)},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_NE(assinatura(c.acima), antes);
+    }
 }
 
 // Rows kept from one build to the next equal the rows built afresh after every change a
@@ -2027,8 +2064,13 @@ TEST(LinhasDoHistorico, RowsKeptBetweenBuildsEqualAFreshBuildAfterEachChange) {
             EXPECT_EQ(a.mensagem.status, b.mensagem.status);
             EXPECT_EQ(a.mensagem.updatedAt, b.mensagem.updatedAt);
             EXPECT_EQ(a.mensagem.avaliacaoResposta(), b.mensagem.avaliacaoResposta());
-            EXPECT_EQ(a.anterior ? a.anterior->id : QString(), b.anterior ? b.anterior->id : QString());
-            EXPECT_EQ(a.anterior ? a.anterior->text() : QString(), b.anterior ? b.anterior->text() : QString());
+            ASSERT_EQ(a.anterior.has_value(), b.anterior.has_value());
+            if (a.anterior) {
+                EXPECT_EQ(a.anterior->id, b.anterior->id);
+                EXPECT_EQ(a.anterior->role, b.anterior->role);
+                EXPECT_EQ(a.anterior->createdAt, b.anterior->createdAt);
+                EXPECT_EQ(a.anterior->autorId, b.anterior->autorId);
+            }
             EXPECT_EQ(a.compartilhada, b.compartilhada);
             EXPECT_EQ(a.transmitindo, b.transmitindo);
             EXPECT_EQ(a.continuacao, b.continuacao);

@@ -3,6 +3,8 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 
+#include "core/base/crescimento_lento.h"
+
 namespace {
 
 // Records have no equality of their own; the stored columns are all a conversation is.
@@ -71,6 +73,8 @@ void ConversaAberta::mudarMensagens(QList<Message> mensagens) {
 }
 
 void ConversaAberta::mudarMensagens(const std::function<void(QList<Message>&)>& mudanca) {
+    // Nearly every change puts one message at the end.
+    crescimento_lento::abrirEspaco(_mensagens);
     mudanca(_mensagens);
     Q_EMIT mudou();
 }
