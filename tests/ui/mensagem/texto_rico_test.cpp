@@ -606,6 +606,147 @@ TEST_F(TextoRicoTeste, APieceTakesTheSizeItGivesForTheWidthFontAndWindowItIsIn) 
     }
 }
 
+// A text given again in parts after one that reads as before: of the blocks the parts from the
+// first that changed fill, those that read as the new parts begin stay as laid out (the items of
+// a list that gained one, a paragraph whose last words took a format keeps the block); the
+// others are written again. Whatever way it took, the document and its pixels are those of the
+// same parts given at once.
+TEST_F(TextoRicoTeste, PartsGivenAgainKeepTheBlocksOfTheChangedPartsThatReadTheSame) {
+    const auto peca = [](const QString& t) { return std::make_shared<const PecaDeTexto>(t); };
+    const QString item = u"<li style=\"margin-top:0px; margin-bottom:2px;\">"_s;
+    const QString itemSolto = u"<li style=\"margin-top:0px; margin-bottom:9px;\">"_s;
+    const QString lista = u"<ul style=\"margin-top:0px; margin-bottom:9px;\">"_s;
+    const QString numerada = u"<ol style=\"margin-top:0px; margin-bottom:9px;\">"_s;
+    const QString titulo =
+        u"<p style=\"margin-top:10px; margin-bottom:5px;\"><span style=\"font-size:20px;\">"_s;
+    const QString antes = u"<p style=\"margin-bottom:9px;\">Um parágrafo antes.</p>"_s;
+    struct Caso {
+        const char* nome;
+        QStringList antes;
+        TextoRico::Pecas pecasAntes;
+        QStringList depois;
+        TextoRico::Pecas pecasDepois;
+        // Which blocks of the document before are still there after.
+        QList<bool> mantidos;
+    };
+    const Caso casos[] = {
+        {"a paragraph whose last words turned bold",
+         {antes, u"<p>Texto com **negr</p>"_s},
+         {},
+         {antes, u"<p>Texto com <b>negrito</b> e</p>"_s},
+         {},
+         {true, true}},
+        {"a list that gained items",
+         {antes, lista + item + u"primeiro</li>"_s + item + u"segun</li></ul>"_s},
+         {},
+         {antes,
+          lista + item + u"primeiro</li>"_s + item + u"segundo item</li>"_s + item + u"ter</li></ul>"_s},
+         {},
+         {true, true, true}},
+        {"an ordered list that gained an item and turned loose",
+         {antes, numerada + item + u"um</li>"_s + item + u"dois</li></ol>"_s},
+         {},
+         {antes,
+          numerada + itemSolto + u"um</li>"_s + itemSolto + u"dois</li>"_s + itemSolto + u"três</li></ol>"_s},
+         {},
+         {true, true, true}},
+        {"a nested list that gained an item",
+         {antes, lista + item + u"um"_s + lista + item + u"um.a</li></ul></li></ul>"_s},
+         {},
+         {antes,
+          lista + item + u"um"_s + lista + item + u"um.a</li>"_s + item + u"um.b</li></ul></li></ul>"_s},
+         {},
+         {true, true, true}},
+        {"a heading that got its text",
+         {antes, titulo + u"</span></p>"_s},
+         {},
+         {antes, titulo + u"Seção 3</span></p>"_s},
+         {},
+         {true, true}},
+        {"a link typed out",
+         {antes, u"<p>Veja [o si</p>"_s},
+         {},
+         {antes, u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e</p>"_s},
+         {peca(u"o site"_s)},
+         {true, true}},
+        {"a link whose piece changed, in a list item",
+         {antes,
+          lista + item + u"um</li>"_s + item + u"Veja <a href=\"#l0\"><img src=\"peca:0\"></a></li></ul>"_s},
+         {peca(u"o site"_s)},
+         {antes, lista + item + u"um</li>"_s + item +
+                     u"Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e</li></ul>"_s},
+         {peca(u"o site do projeto"_s)},
+         {true, true, true}},
+        {"a quote that got a second paragraph",
+         {antes, u"<blockquote><p>Uma citação</p></blockquote>"_s},
+         {},
+         {antes, u"<blockquote><p>Uma citação longa</p><p>Outra</p></blockquote>"_s},
+         {},
+         {true, true}},
+        {"a paragraph that became a list item",
+         {antes, u"<p>Um</p>"_s},
+         {},
+         {antes, lista + item + u"Um <b>e</b></li></ul>"_s},
+         {},
+         {true, false}},
+        {"an item that became a paragraph after the list",
+         {antes, lista + item + u"um</li>"_s + item + u"do</li></ul>"_s},
+         {},
+         {antes, lista + item + u"um</li></ul>"_s, u"<p>do</p>"_s},
+         {},
+         {true, true, false}},
+        {"a part given back",
+         {antes, lista + item + u"um</li>"_s + item + u"dois</li></ul>"_s},
+         {},
+         {antes},
+         {},
+         {true, false, false}},
+    };
+    // Marks a block: a block written again has no mark.
+    struct Marca : QTextBlockUserData {};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QWidget janela;
+        deBrancoAoFundo(janela);
+        auto* vivo = new TextoRico(&janela);
+        auto* novo = new TextoRico(&janela);
+        vivo->definirPorPartes(caso.antes, corpo(), Qt::black, {}, caso.pecasAntes);
+        vivo->setGeometry(0, 0, 300, 200);
+        novo->setGeometry(0, 200, 300, 200);
+        janela.resize(300, 400);
+        janela.show();
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(vivo->documento()->blockCount(), caso.mantidos.size());
+        QList<QTextBlockUserData*> marcas;
+        for (QTextBlock b = vivo->documento()->begin(); b.isValid(); b = b.next()) {
+            marcas.append(new Marca);
+            b.setUserData(marcas.last());
+        }
+        vivo->definirPorPartes(caso.depois, corpo(), Qt::black, {}, caso.pecasDepois);
+        novo->definirPorPartes(caso.depois, corpo(), Qt::black, {}, caso.pecasDepois);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        // The document was not read anew: the parts after the first were.
+        EXPECT_EQ(vivo->partesLidas(), caso.depois.size() - 1);
+        QList<bool> mantidos;
+        for (QTextBlockUserData* m : std::as_const(marcas)) {
+            bool achado = false;
+            for (QTextBlock b = vivo->documento()->begin(); b.isValid() && !achado; b = b.next())
+                achado = b.userData() == m;
+            mantidos.append(achado);
+        }
+        EXPECT_EQ(mantidos, caso.mantidos);
+        EXPECT_EQ(vivo->documento()->toHtml(), novo->documento()->toHtml());
+        EXPECT_EQ(vivo->textoSimples(), novo->textoSimples());
+        EXPECT_EQ(vivo->heightForWidth(300), novo->heightForWidth(300));
+        const QImage a = vivo->grab().toImage();
+        const QImage b = novo->grab().toImage();
+        EXPECT_TRUE(a == b) << apoio::salvarCaptura(a, u"partes-do-fim-vivo"_s).toStdString() << " "
+                            << apoio::salvarCaptura(b, u"partes-do-fim-novo"_s).toStdString();
+    }
+}
+
 // A text given again in parts whose first block reads as before up to some character (its text
 // and formats, no piece that draws otherwise, not between the halves of a surrogate pair) keeps
 // that block and writes it again from there; a first block that cannot stay (a paragraph that
