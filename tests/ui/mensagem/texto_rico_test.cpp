@@ -59,6 +59,38 @@ struct TextoRicoTeste : ::testing::Test {
         paleta.setColor(QPalette::Window, Qt::white);
         janela.setPalette(paleta);
     }
+    // Two texts in a window shown: `vivo` given parts and then others, `novo` given only those.
+    struct DoisTextos {
+        QWidget janela;
+        TextoRico* vivo = new TextoRico(&janela);
+        TextoRico* novo = new TextoRico(&janela);
+        DoisTextos(const QStringList& partes, const TextoRico::Pecas& pecas) {
+            deBrancoAoFundo(janela);
+            vivo->definirPorPartes(partes, corpo(), Qt::black, {}, pecas);
+            vivo->setGeometry(0, 0, 300, 200);
+            novo->setGeometry(0, 200, 300, 200);
+            janela.resize(300, 400);
+            janela.show();
+            for (int i = 0; i < 4; ++i)
+                QApplication::processEvents();
+        }
+        void dar(const QStringList& partes, const TextoRico::Pecas& pecas) {
+            vivo->definirPorPartes(partes, corpo(), Qt::black, {}, pecas);
+            novo->definirPorPartes(partes, corpo(), Qt::black, {}, pecas);
+            for (int i = 0; i < 4; ++i)
+                QApplication::processEvents();
+        }
+        // The two documents, their text, height and pixels are the same.
+        void esperarIguais(const QString& captura) const {
+            EXPECT_EQ(vivo->documento()->toHtml(), novo->documento()->toHtml());
+            EXPECT_EQ(vivo->textoSimples(), novo->textoSimples());
+            EXPECT_EQ(vivo->heightForWidth(300), novo->heightForWidth(300));
+            const QImage a = vivo->grab().toImage();
+            const QImage b = novo->grab().toImage();
+            EXPECT_TRUE(a == b) << apoio::salvarCaptura(a, captura + u"-vivo"_s).toStdString() << " "
+                                << apoio::salvarCaptura(b, captura + u"-novo"_s).toStdString();
+        }
+    };
     static QString paragrafos() {
         return u"<p>Um parágrafo longo o bastante para quebrar em várias linhas quando a coluna é "
                u"estreita, e em menos quando é larga.</p><p>E um segundo, mais curto.</p>"_s;
@@ -706,44 +738,25 @@ TEST_F(TextoRicoTeste, PartsGivenAgainKeepTheBlocksOfTheChangedPartsThatReadTheS
     struct Marca : QTextBlockUserData {};
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        QWidget janela;
-        deBrancoAoFundo(janela);
-        auto* vivo = new TextoRico(&janela);
-        auto* novo = new TextoRico(&janela);
-        vivo->definirPorPartes(caso.antes, corpo(), Qt::black, {}, caso.pecasAntes);
-        vivo->setGeometry(0, 0, 300, 200);
-        novo->setGeometry(0, 200, 300, 200);
-        janela.resize(300, 400);
-        janela.show();
-        for (int i = 0; i < 4; ++i)
-            QApplication::processEvents();
-        ASSERT_EQ(vivo->documento()->blockCount(), caso.mantidos.size());
+        DoisTextos t(caso.antes, caso.pecasAntes);
+        ASSERT_EQ(t.vivo->documento()->blockCount(), caso.mantidos.size());
         QList<QTextBlockUserData*> marcas;
-        for (QTextBlock b = vivo->documento()->begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock b = t.vivo->documento()->begin(); b.isValid(); b = b.next()) {
             marcas.append(new Marca);
             b.setUserData(marcas.last());
         }
-        vivo->definirPorPartes(caso.depois, corpo(), Qt::black, {}, caso.pecasDepois);
-        novo->definirPorPartes(caso.depois, corpo(), Qt::black, {}, caso.pecasDepois);
-        for (int i = 0; i < 4; ++i)
-            QApplication::processEvents();
+        t.dar(caso.depois, caso.pecasDepois);
         // The document was not read anew: the parts after the first were.
-        EXPECT_EQ(vivo->partesLidas(), caso.depois.size() - 1);
+        EXPECT_EQ(t.vivo->partesLidas(), caso.depois.size() - 1);
         QList<bool> mantidos;
         for (QTextBlockUserData* m : std::as_const(marcas)) {
             bool achado = false;
-            for (QTextBlock b = vivo->documento()->begin(); b.isValid() && !achado; b = b.next())
+            for (QTextBlock b = t.vivo->documento()->begin(); b.isValid() && !achado; b = b.next())
                 achado = b.userData() == m;
             mantidos.append(achado);
         }
         EXPECT_EQ(mantidos, caso.mantidos);
-        EXPECT_EQ(vivo->documento()->toHtml(), novo->documento()->toHtml());
-        EXPECT_EQ(vivo->textoSimples(), novo->textoSimples());
-        EXPECT_EQ(vivo->heightForWidth(300), novo->heightForWidth(300));
-        const QImage a = vivo->grab().toImage();
-        const QImage b = novo->grab().toImage();
-        EXPECT_TRUE(a == b) << apoio::salvarCaptura(a, u"partes-do-fim-vivo"_s).toStdString() << " "
-                            << apoio::salvarCaptura(b, u"partes-do-fim-novo"_s).toStdString();
+        t.esperarIguais(u"partes-do-fim"_s);
     }
 }
 
@@ -794,29 +807,10 @@ TEST_F(TextoRicoTeste, PartsGivenAgainKeepTheStartOfTheirFirstBlockWhenItReadsTh
     struct Marca : QTextBlockUserData {};
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        QWidget janela;
-        deBrancoAoFundo(janela);
-        auto* vivo = new TextoRico(&janela);
-        auto* novo = new TextoRico(&janela);
-        vivo->definirPorPartes(caso.antes, corpo(), Qt::black, {}, caso.pecasAntes);
-        vivo->setGeometry(0, 0, 300, 200);
-        novo->setGeometry(0, 200, 300, 200);
-        janela.resize(300, 400);
-        janela.show();
-        for (int i = 0; i < 4; ++i)
-            QApplication::processEvents();
-        vivo->documento()->firstBlock().setUserData(new Marca);
-        vivo->definirPorPartes(caso.depois, corpo(), Qt::black, {}, caso.pecasDepois);
-        novo->definirPorPartes(caso.depois, corpo(), Qt::black, {}, caso.pecasDepois);
-        for (int i = 0; i < 4; ++i)
-            QApplication::processEvents();
-        EXPECT_EQ(vivo->documento()->firstBlock().userData() != nullptr, caso.mantemOPrimeiroBloco);
-        EXPECT_EQ(vivo->documento()->toHtml(), novo->documento()->toHtml());
-        EXPECT_EQ(vivo->textoSimples(), novo->textoSimples());
-        EXPECT_EQ(vivo->heightForWidth(300), novo->heightForWidth(300));
-        const QImage a = vivo->grab().toImage();
-        const QImage b = novo->grab().toImage();
-        EXPECT_TRUE(a == b) << apoio::salvarCaptura(a, u"partes-vivo"_s).toStdString() << " "
-                            << apoio::salvarCaptura(b, u"partes-novo"_s).toStdString();
+        DoisTextos t(caso.antes, caso.pecasAntes);
+        t.vivo->documento()->firstBlock().setUserData(new Marca);
+        t.dar(caso.depois, caso.pecasDepois);
+        EXPECT_EQ(t.vivo->documento()->firstBlock().userData() != nullptr, caso.mantemOPrimeiroBloco);
+        t.esperarIguais(u"partes"_s);
     }
 }
