@@ -91,6 +91,43 @@ struct TextoRicoTeste : ::testing::Test {
                                 << apoio::salvarCaptura(b, captura + u"-novo"_s).toStdString();
         }
     };
+    // A text given `antes` in parts and then `depois`, beside one given `depois` at once: of the
+    // blocks it had, the first `mantidos.size()` are still there or not as `mantidos` says, and it
+    // read the parts after the first `partesMantidas`. Whatever way it took, the documents and
+    // their pixels are the same.
+    struct PartesDeNovo {
+        const char* nome;
+        QStringList antes;
+        TextoRico::Pecas pecasAntes;
+        QStringList depois;
+        TextoRico::Pecas pecasDepois;
+        QList<bool> mantidos;
+        int partesMantidas = 0;
+    };
+    static void darDeNovo(const PartesDeNovo& caso) {
+        SCOPED_TRACE(caso.nome);
+        DoisTextos t(caso.antes, caso.pecasAntes);
+        // Marks every block: a block written again has no mark.
+        struct Marca : QTextBlockUserData {};
+        QList<const QTextBlockUserData*> marcas;
+        for (QTextBlock b = t.vivo->documento()->begin(); b.isValid(); b = b.next()) {
+            auto* m = new Marca;
+            b.setUserData(m);
+            marcas.append(m);
+        }
+        ASSERT_LE(caso.mantidos.size(), marcas.size());
+        t.dar(caso.depois, caso.pecasDepois);
+        EXPECT_EQ(t.vivo->partesLidas(), caso.depois.size() - caso.partesMantidas);
+        QList<bool> mantidos;
+        for (qsizetype i = 0; i < caso.mantidos.size(); ++i) {
+            bool achado = false;
+            for (QTextBlock b = t.vivo->documento()->begin(); b.isValid() && !achado; b = b.next())
+                achado = b.userData() == marcas.at(i);
+            mantidos.append(achado);
+        }
+        EXPECT_EQ(mantidos, caso.mantidos);
+        t.esperarIguais(u"partes"_s);
+    }
     static QString paragrafos() {
         return u"<p>Um parágrafo longo o bastante para quebrar em várias linhas quando a coluna é "
                u"estreita, e em menos quando é larga.</p><p>E um segundo, mais curto.</p>"_s;
@@ -652,55 +689,52 @@ TEST_F(TextoRicoTeste, PartsGivenAgainKeepTheBlocksOfTheChangedPartsThatReadTheS
     const QString titulo =
         u"<p style=\"margin-top:10px; margin-bottom:5px;\"><span style=\"font-size:20px;\">"_s;
     const QString antes = u"<p style=\"margin-bottom:9px;\">Um parágrafo antes.</p>"_s;
-    struct Caso {
-        const char* nome;
-        QStringList antes;
-        TextoRico::Pecas pecasAntes;
-        QStringList depois;
-        TextoRico::Pecas pecasDepois;
-        // Which blocks of the document before are still there after.
-        QList<bool> mantidos;
-    };
-    const Caso casos[] = {
+    const PartesDeNovo casos[] = {
         {"a paragraph whose last words turned bold",
          {antes, u"<p>Texto com **negr</p>"_s},
          {},
          {antes, u"<p>Texto com <b>negrito</b> e</p>"_s},
          {},
-         {true, true}},
+         {true, true},
+         1},
         {"a list that gained items",
          {antes, lista + item + u"primeiro</li>"_s + item + u"segun</li></ul>"_s},
          {},
          {antes,
           lista + item + u"primeiro</li>"_s + item + u"segundo item</li>"_s + item + u"ter</li></ul>"_s},
          {},
-         {true, true, true}},
+         {true, true, true},
+         1},
         {"an ordered list that gained an item and turned loose",
          {antes, numerada + item + u"um</li>"_s + item + u"dois</li></ol>"_s},
          {},
          {antes,
           numerada + itemSolto + u"um</li>"_s + itemSolto + u"dois</li>"_s + itemSolto + u"três</li></ol>"_s},
          {},
-         {true, true, true}},
+         {true, true, true},
+         1},
         {"a nested list that gained an item",
          {antes, lista + item + u"um"_s + lista + item + u"um.a</li></ul></li></ul>"_s},
          {},
          {antes,
           lista + item + u"um"_s + lista + item + u"um.a</li>"_s + item + u"um.b</li></ul></li></ul>"_s},
          {},
-         {true, true, true}},
+         {true, true, true},
+         1},
         {"a heading that got its text",
          {antes, titulo + u"</span></p>"_s},
          {},
          {antes, titulo + u"Seção 3</span></p>"_s},
          {},
-         {true, true}},
+         {true, true},
+         1},
         {"a link typed out",
          {antes, u"<p>Veja [o si</p>"_s},
          {},
          {antes, u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e</p>"_s},
          {peca(u"o site"_s)},
-         {true, true}},
+         {true, true},
+         1},
         {"a link whose piece changed, in a list item",
          {antes,
           lista + item + u"um</li>"_s + item + u"Veja <a href=\"#l0\"><img src=\"peca:0\"></a></li></ul>"_s},
@@ -708,56 +742,39 @@ TEST_F(TextoRicoTeste, PartsGivenAgainKeepTheBlocksOfTheChangedPartsThatReadTheS
          {antes, lista + item + u"um</li>"_s + item +
                      u"Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e</li></ul>"_s},
          {peca(u"o site do projeto"_s)},
-         {true, true, true}},
+         {true, true, true},
+         1},
         {"a quote that got a second paragraph",
          {antes, u"<blockquote><p>Uma citação</p></blockquote>"_s},
          {},
          {antes, u"<blockquote><p>Uma citação longa</p><p>Outra</p></blockquote>"_s},
          {},
-         {true, true}},
+         {true, true},
+         1},
         {"a paragraph that became a list item",
          {antes, u"<p>Um</p>"_s},
          {},
          {antes, lista + item + u"Um <b>e</b></li></ul>"_s},
          {},
-         {true, false}},
+         {true, false},
+         1},
         {"an item that became a paragraph after the list",
          {antes, lista + item + u"um</li>"_s + item + u"do</li></ul>"_s},
          {},
          {antes, lista + item + u"um</li></ul>"_s, u"<p>do</p>"_s},
          {},
-         {true, true, false}},
+         {true, true, false},
+         1},
         {"a part given back",
          {antes, lista + item + u"um</li>"_s + item + u"dois</li></ul>"_s},
          {},
          {antes},
          {},
-         {true, false, false}},
+         {true, false, false},
+         1},
     };
-    // Marks a block: a block written again has no mark.
-    struct Marca : QTextBlockUserData {};
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        DoisTextos t(caso.antes, caso.pecasAntes);
-        ASSERT_EQ(t.vivo->documento()->blockCount(), caso.mantidos.size());
-        QList<QTextBlockUserData*> marcas;
-        for (QTextBlock b = t.vivo->documento()->begin(); b.isValid(); b = b.next()) {
-            marcas.append(new Marca);
-            b.setUserData(marcas.last());
-        }
-        t.dar(caso.depois, caso.pecasDepois);
-        // The document was not read anew: the parts after the first were.
-        EXPECT_EQ(t.vivo->partesLidas(), caso.depois.size() - 1);
-        QList<bool> mantidos;
-        for (QTextBlockUserData* m : std::as_const(marcas)) {
-            bool achado = false;
-            for (QTextBlock b = t.vivo->documento()->begin(); b.isValid() && !achado; b = b.next())
-                achado = b.userData() == m;
-            mantidos.append(achado);
-        }
-        EXPECT_EQ(mantidos, caso.mantidos);
-        t.esperarIguais(u"partes-do-fim"_s);
-    }
+    for (const PartesDeNovo& caso : casos)
+        darDeNovo(caso);
 }
 
 // A text given again in parts whose first block reads as before up to some character (its text
@@ -771,46 +788,68 @@ TEST_F(TextoRicoTeste, PartsGivenAgainKeepTheStartOfTheirFirstBlockWhenItReadsTh
     const QString item = u"<li style=\"margin-top:0px; margin-bottom:2px;\">"_s;
     const QString lista = u"<ul style=\"margin-top:0px; margin-bottom:9px;\">"_s;
     const QString titulo = u"<p style=\"margin-top:10px; margin-bottom:5px;\"><span style=\"font-size:20px;\">"_s;
-    struct Caso {
-        const char* nome;
-        QStringList antes;
-        TextoRico::Pecas pecasAntes;
-        QStringList depois;
-        TextoRico::Pecas pecasDepois;
-        bool mantemOPrimeiroBloco;
-    };
-    const Caso casos[] = {
-        {"words that turned bold", {u"<p>Texto com **negr</p>"_s}, {}, {u"<p>Texto com <b>negrito</b> e</p>"_s}, {},
-         true},
-        {"a quote finished and a heading after it", {u"<blockquote><p>Uma citação c</p></blockquote>"_s}, {},
-         {u"<blockquote><p>Uma citação curta.</p></blockquote>"_s, titulo + u"Seção</span></p>"_s}, {}, true},
-        {"an empty heading that got its text", {titulo + u"</span></p>"_s}, {}, {titulo + u"Seção 3</span></p>"_s},
-         {}, true},
-        {"a paragraph that became a heading", {u"<p>Seção</p>"_s}, {}, {titulo + u"Seção 2</span></p>"_s}, {}, true},
-        {"a list item followed by a new one", {lista + item + u"primeiro item</li></ul>"_s}, {},
-         {lista + item + u"primeiro item da lista</li>"_s + item + u"segundo</li></ul>"_s}, {}, true},
+    const PartesDeNovo casos[] = {
+        {"words that turned bold",
+         {u"<p>Texto com **negr</p>"_s},
+         {},
+         {u"<p>Texto com <b>negrito</b> e</p>"_s},
+         {},
+         {true}},
+        {"a quote finished and a heading after it",
+         {u"<blockquote><p>Uma citação c</p></blockquote>"_s},
+         {},
+         {u"<blockquote><p>Uma citação curta.</p></blockquote>"_s, titulo + u"Seção</span></p>"_s},
+         {},
+         {true}},
+        {"an empty heading that got its text",
+         {titulo + u"</span></p>"_s},
+         {},
+         {titulo + u"Seção 3</span></p>"_s},
+         {},
+         {true}},
+        {"a paragraph that became a heading",
+         {u"<p>Seção</p>"_s},
+         {},
+         {titulo + u"Seção 2</span></p>"_s},
+         {},
+         {true}},
+        {"a list item followed by a new one",
+         {lista + item + u"primeiro item</li></ul>"_s},
+         {},
+         {lista + item + u"primeiro item da lista</li>"_s + item + u"segundo</li></ul>"_s},
+         {},
+         {true}},
         {"a paragraph at the start where a list ended the text",
-         {u"<p>Um parágrafo</p>"_s, lista + item + u"dois</li></ul>"_s}, {},
-         {u"<p>Outro</p>"_s, u"<p>Um parágrafo</p>"_s}, {}, true},
-        {"a link whose piece changed", {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e</p>"_s},
-         {peca(u"o site"_s)}, {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e <i>mais</i></p>"_s},
-         {peca(u"o site do projeto"_s)}, true},
-        {"a link whose piece alone changed", {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a></p>"_s},
-         {peca(u"o site"_s)}, {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a></p>"_s},
-         {peca(u"o site do projeto"_s)}, false},
-        {"a surrogate pair that differs in its second half", {u"<p>Um emoji 😀</p>"_s}, {},
-         {u"<p>Um emoji 😁 <i>e</i></p>"_s}, {}, true},
-        {"a paragraph that became a list item", {u"<p>Um</p>"_s}, {}, {lista + item + u"Um <b>e</b></li></ul>"_s}, {},
-         false},
+         {u"<p>Um parágrafo</p>"_s, lista + item + u"dois</li></ul>"_s},
+         {},
+         {u"<p>Outro</p>"_s, u"<p>Um parágrafo</p>"_s},
+         {},
+         {true}},
+        {"a link whose piece changed",
+         {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e</p>"_s},
+         {peca(u"o site"_s)},
+         {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e <i>mais</i></p>"_s},
+         {peca(u"o site do projeto"_s)},
+         {true}},
+        {"a link whose piece alone changed",
+         {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a></p>"_s},
+         {peca(u"o site"_s)},
+         {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a></p>"_s},
+         {peca(u"o site do projeto"_s)},
+         {false}},
+        {"a surrogate pair that differs in its second half",
+         {u"<p>Um emoji 😀</p>"_s},
+         {},
+         {u"<p>Um emoji 😁 <i>e</i></p>"_s},
+         {},
+         {true}},
+        {"a paragraph that became a list item",
+         {u"<p>Um</p>"_s},
+         {},
+         {lista + item + u"Um <b>e</b></li></ul>"_s},
+         {},
+         {false}},
     };
-    // Marks a block: a block read anew has no mark.
-    struct Marca : QTextBlockUserData {};
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        DoisTextos t(caso.antes, caso.pecasAntes);
-        t.vivo->documento()->firstBlock().setUserData(new Marca);
-        t.dar(caso.depois, caso.pecasDepois);
-        EXPECT_EQ(t.vivo->documento()->firstBlock().userData() != nullptr, caso.mantemOPrimeiroBloco);
-        t.esperarIguais(u"partes"_s);
-    }
+    for (const PartesDeNovo& caso : casos)
+        darDeNovo(caso);
 }
