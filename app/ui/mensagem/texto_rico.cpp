@@ -458,6 +458,9 @@ QList<std::pair<qsizetype, QTextCharFormat>> trechosDoBloco(const QTextBlock& b)
 
 QTextBlockFormat formatoSemLista(QTextBlockFormat f) {
     f.setObjectIndex(-1);
+    // A list read as the first thing of a markup sets its first item's indent, to none: an item
+    // read after other blocks has none set. Both lay out the same.
+    if (f.hasProperty(QTextFormat::BlockIndent) && f.indent() == 0) f.clearProperty(QTextFormat::BlockIndent);
     return f;
 }
 
@@ -568,6 +571,116 @@ void escreverRestoDoBloco(QTextCursor& c, const QTextBlock& novo, int de) {
         c.insertText(inicio >= de ? f.text() : f.text().mid(de - inicio), f.charFormat());
     }
 }
+// What writing a draft's blocks in place of a document's from one of its blocks on keeps: the
+// leading blocks that read the same (and the lists they belong to, the draft's to ours), the
+// start of the first one that differs when it reads the same, and the kept blocks whose spacing
+// changed (the item above a new one in a list), of which only the format is set again.
+struct TrocaDoFim {
+    QHash<const QTextList*, QTextList*> listas;
+    QList<std::pair<int, QTextBlockFormat>> formatosNovos;
+    // Our first block not kept whole (invalid: the draft's blocks left go after our last), and
+    // the draft's block in its place.
+    QTextBlock nosso;
+    QTextBlock novo;
+    int mantidos = 0;
+    // The characters kept of `nosso`, -1 when it is written again whole.
+    int mantidosNoBloco = -1;
+};
+
+// Compares the draft's blocks with the document's from block `primeiro` on. Blocks that show a
+// formula numbered `formulaMudada` or above, or a piece numbered `pecaMudada` or above, are
+// written again; text with formulas keeps no start of a block.
+TrocaDoFim planejarTrocaDoFim(const QTextDocument& doc, int primeiro, const QTextDocument& rascunho,
+                              qsizetype formulaMudada, qsizetype pecaMudada, bool comFormulas) {
+    TrocaDoFim t;
+    QSet<const QTextList*> nossas;
+    // Whether a block of the draft sits in the list of ours that its list maps to (or neither
+    // is in one), mapping a list met for the first time.
+    const auto mesmaLista = [&t, &nossas](const QTextBlock& nosso, const QTextBlock& novo) {
+        QTextList* lista = nosso.textList();
+        const QTextList* listaNova = novo.textList();
+        if (!lista != !listaNova) return false;
+        if (!lista) return true;
+        const auto achada = t.listas.constFind(listaNova);
+        if (achada != t.listas.constEnd() ? *achada != lista
+                                          : nossas.contains(lista) || lista->format() != listaNova->format())
+            return false;
+        t.listas.insert(listaNova, lista);
+        nossas.insert(lista);
+        return true;
+    };
+    t.nosso = doc.findBlockByNumber(primeiro);
+    t.novo = rascunho.begin();
+    for (; t.nosso.isValid() && t.novo.isValid();
+         t.nosso = t.nosso.next(), t.novo = t.novo.next(), ++t.mantidos) {
+        const QTextBlock& nosso = t.nosso;
+        const QTextBlock& novo = t.novo;
+        if (nosso.text() != novo.text() || nosso.charFormat() != novo.charFormat() ||
+            blocoMostraFormulaDesde(nosso, formulaMudada) || blocoMostraPecaDesde(nosso, pecaMudada) ||
+            trechosDoBloco(nosso) != trechosDoBloco(novo))
+            break;
+        if (!mesmaLista(nosso, novo)) break;
+        if (QTextBlockFormat formato = formatoSemLista(novo.blockFormat());
+            formatoSemLista(nosso.blockFormat()) != formato) {
+            // It stays in its list: the format set names it.
+            formato.setObjectIndex(nosso.blockFormat().objectIndex());
+            t.formatosNovos.append({nosso.position(), formato});
+        }
+    }
+    // The first block that differs keeps the start of its text that reads the same (a paragraph
+    // whose last words turned bold, a heading that got its text, a list item followed by a new
+    // one): only what follows is written again.
+    if (t.nosso.isValid() && t.novo.isValid() && !comFormulas &&
+        t.nosso.charFormat() == t.novo.charFormat() && mesmaLista(t.nosso, t.novo))
+        t.mantidosNoBloco = inicioQueLeIgual(t.nosso, t.novo, pecaMudada);
+    return t;
+}
+
+// Writes what `t` does not keep: the number of the first block written again or given another
+// format, none when nothing changed.
+std::optional<int> aplicarTrocaDoFim(QTextDocument& doc, TrocaDoFim& t, int primeiro) {
+    if (!t.nosso.isValid() && !t.novo.isValid() && t.formatosNovos.isEmpty()) return std::nullopt;
+    QTextCursor c(&doc);
+    // A kept block whose spacing changed is laid out again alone: one edit with the blocks
+    // written below would lay out everything between them.
+    for (const auto& [posicao, formato] : std::as_const(t.formatosNovos)) {
+        c.beginEditBlock();
+        c.setPosition(posicao);
+        c.setBlockFormat(formato);
+        c.endEditBlock();
+    }
+    // One edit: the layout is told once, from the end of the last kept block (or text), and lays
+    // out only from there.
+    c.beginEditBlock();
+    if (!t.nosso.isValid()) {
+        c.movePosition(QTextCursor::End);
+    } else if (t.mantidosNoBloco >= 0) {
+        // The blocks after it go first, then the end of its text: taken away in one piece from
+        // the start of a block, the block would be left with the format of the last one.
+        const int fimDoBloco = t.nosso.position() + t.nosso.length() - 1;
+        c.setPosition(fimDoBloco);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        c.setPosition(t.nosso.position() + t.mantidosNoBloco);
+        c.setPosition(fimDoBloco, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        if (QTextBlockFormat formato = formatoSemLista(t.novo.blockFormat());
+            formatoSemLista(t.nosso.blockFormat()) != formato) {
+            formato.setObjectIndex(t.nosso.blockFormat().objectIndex());
+            c.setBlockFormat(formato);
+        }
+        escreverRestoDoBloco(c, t.novo, t.mantidosNoBloco);
+        t.novo = t.novo.next();
+    } else {
+        c.setPosition(t.nosso.position() - 1);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    escreverBlocosDoRascunho(c, t.novo, t.listas);
+    c.endEditBlock();
+    return t.formatosNovos.isEmpty() ? primeiro + t.mantidos
+                                     : doc.findBlock(t.formatosNovos.first().first).blockNumber();
+}
 } // namespace
 
 bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, const QColor& cor,
@@ -589,54 +702,10 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
         rascunho->rootFrame()->frameFormat() != _doc->rootFrame()->frameFormat()) {
         return false;
     }
-
-    // The leading blocks that read the same, and the lists they belong to (the draft's to ours).
-    QHash<const QTextList*, QTextList*> listas;
-    QSet<const QTextList*> nossas;
-    QTextBlock nosso = _doc->begin();
-    QTextBlock novo = rascunho->begin();
-    // Kept blocks whose spacing changed (the item above a new one in a list): only their format is
-    // set again.
-    QList<std::pair<int, QTextBlockFormat>> formatosNovos;
-    const qsizetype pecaMudada = primeiraPecaMudada(_pecas, pecas);
-    // Whether a block of the draft sits in the list of ours that its list maps to (or neither
-    // is in one), mapping a list met for the first time.
-    const auto mesmaLista = [&listas, &nossas](const QTextBlock& nosso, const QTextBlock& novo) {
-        QTextList* lista = nosso.textList();
-        const QTextList* listaNova = novo.textList();
-        if (!lista != !listaNova) return false;
-        if (!lista) return true;
-        const auto achada = listas.constFind(listaNova);
-        if (achada != listas.constEnd() ? *achada != lista
-                                        : nossas.contains(lista) || lista->format() != listaNova->format())
-            return false;
-        listas.insert(listaNova, lista);
-        nossas.insert(lista);
-        return true;
-    };
-    int mantidos = 0;
-    for (; nosso.isValid() && novo.isValid(); nosso = nosso.next(), novo = novo.next(), ++mantidos) {
-        if (nosso.text() != novo.text() || nosso.charFormat() != novo.charFormat() ||
-            blocoMostraFormulaDesde(nosso, formulaMudada) || blocoMostraPecaDesde(nosso, pecaMudada) ||
-            trechosDoBloco(nosso) != trechosDoBloco(novo))
-            break;
-        if (!mesmaLista(nosso, novo)) break;
-        if (QTextBlockFormat formato = formatoSemLista(novo.blockFormat());
-            formatoSemLista(nosso.blockFormat()) != formato) {
-            // It stays in its list: the format set names it.
-            formato.setObjectIndex(nosso.blockFormat().objectIndex());
-            formatosNovos.append({nosso.position(), formato});
-        }
-    }
-    // The first block that differs keeps the start of its text that reads the same (a paragraph
-    // whose last words turned bold, a heading that got its text, a list item followed by a new
-    // one): only what follows is written again. Text with formulas is written again whole.
-    int mantidosNoBloco = -1;
-    if (nosso.isValid() && novo.isValid() && !comFormulas && nosso.charFormat() == novo.charFormat() &&
-        mesmaLista(nosso, novo))
-        mantidosNoBloco = inicioQueLeIgual(nosso, novo, pecaMudada);
+    TrocaDoFim troca = planejarTrocaDoFim(*_doc, 0, *rascunho, formulaMudada,
+                                          primeiraPecaMudada(_pecas, pecas), comFormulas);
     // Nothing kept: it is a new text.
-    if (mantidos == 0 && mantidosNoBloco < 0) return false;
+    if (troca.mantidos == 0 && troca.mantidosNoBloco < 0) return false;
 
     _html = html;
     if (formulaMudada < _formulas.size() || formulas.size() != _formulas.size()) _doc->esquecerImagens();
@@ -644,50 +713,9 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
     _pecas = std::move(pecas);
     if (!_pecas.isEmpty()) _registrarDesenho();
     _ancora = _posicao = -1;
-    if (!nosso.isValid() && !novo.isValid() && formatosNovos.isEmpty()) return true;
-
     const qreal alturaAntes = _disposto ? _doc->size().height() : -1;
-    QTextCursor c(_doc.get());
-    // A kept block whose spacing changed is laid out again alone: one edit with the blocks
-    // written below would lay out everything between them.
-    for (const auto& [posicao, formato] : std::as_const(formatosNovos)) {
-        c.beginEditBlock();
-        c.setPosition(posicao);
-        c.setBlockFormat(formato);
-        c.endEditBlock();
-    }
-    // One edit: the layout is told once, from the end of the last kept block (or text), and lays
-    // out only from there.
-    c.beginEditBlock();
-    if (!nosso.isValid()) {
-        c.movePosition(QTextCursor::End);
-    } else if (mantidosNoBloco >= 0) {
-        // The blocks after it go first, then the end of its text: taken away in one piece from
-        // the start of a block, the block would be left with the format of the last one.
-        const int fimDoBloco = nosso.position() + nosso.length() - 1;
-        c.setPosition(fimDoBloco);
-        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-        c.setPosition(nosso.position() + mantidosNoBloco);
-        c.setPosition(fimDoBloco, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-        if (QTextBlockFormat formato = formatoSemLista(novo.blockFormat());
-            formatoSemLista(nosso.blockFormat()) != formato) {
-            formato.setObjectIndex(nosso.blockFormat().objectIndex());
-            c.setBlockFormat(formato);
-        }
-        escreverRestoDoBloco(c, novo, mantidosNoBloco);
-        novo = novo.next();
-    } else {
-        c.setPosition(nosso.position() - 1);
-        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-    }
-    escreverBlocosDoRascunho(c, novo, listas);
-    c.endEditBlock();
-    _mostrarATroca(alturaAntes, formatosNovos.isEmpty()
-                                    ? mantidos
-                                    : _doc->findBlock(formatosNovos.first().first).blockNumber());
+    if (const std::optional<int> primeiro = aplicarTrocaDoFim(*_doc, troca, 0))
+        _mostrarATroca(alturaAntes, *primeiro);
     return true;
 }
 
@@ -758,15 +786,25 @@ bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& h
         rascunho->clear();
     }
     if (velhos >= _doc->blockCount()) return false;
+    const bool comFormulas = !_formulas.isEmpty() || !formulas.isEmpty();
     int novos = 0;
     if (mantidas < partes.size()) {
         rascunho->setHtml(QStringList(partes.mid(mantidas)).join(QString()));
         marcarPecasDoTextoRico(*rascunho, pecas);
-        if (temQuadros(*rascunho, !_formulas.isEmpty() || !formulas.isEmpty()) ||
+        if (temQuadros(*rascunho, comFormulas) ||
             rascunho->rootFrame()->frameFormat() != _doc->rootFrame()->frameFormat())
             return false;
         novos = rascunho->blockCount();
     }
+    const int primeiro = _doc->blockCount() - velhos;
+    // Of the blocks the parts replaced, those that read as the new ones begin are kept as laid
+    // out (the items of a list that gained one, the start of a paragraph that went on).
+    TrocaDoFim troca;
+    if (novos > 0)
+        troca = planejarTrocaDoFim(*_doc, primeiro, *rascunho, formulaMudada,
+                                   primeiraPecaMudada(_pecas, pecas), comFormulas);
+    else
+        troca.nosso = _doc->findBlockByNumber(primeiro);
 
     _html = html;
     if (formulas.size() != _formulas.size()) _doc->esquecerImagens();
@@ -780,22 +818,8 @@ bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& h
     _partesLidas = int(partes.size() - mantidas);
 
     const qreal alturaAntes = _disposto ? _doc->size().height() : -1;
-    const int primeiro = _doc->blockCount() - velhos;
-    // One edit: the layout is told once, from the end of the last kept block, and lays out only
-    // from there.
-    QTextCursor c(_doc.get());
-    c.beginEditBlock();
-    if (velhos == 0) {
-        c.movePosition(QTextCursor::End);
-    } else {
-        c.setPosition(_doc->findBlockByNumber(primeiro).position() - 1);
-        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-    }
-    QHash<const QTextList*, QTextList*> listas;
-    if (novos > 0) escreverBlocosDoRascunho(c, rascunho->begin(), listas);
-    c.endEditBlock();
-    _mostrarATroca(alturaAntes, primeiro);
+    if (const std::optional<int> trocado = aplicarTrocaDoFim(*_doc, troca, primeiro))
+        _mostrarATroca(alturaAntes, *trocado);
     return true;
 }
 

@@ -321,6 +321,28 @@ TEST_F(MarkdownTeste, AGrowingTailLooksExactlyLikeTheSameTextDrawnFromScratch) {
         {"the first block changing with others after it",
          {u"Um *a\n\nDois"_s, u"Um *a*\n\nDois"_s, u"Um *a*\n\nDois\n\nTrês"_s},
          0},
+        // Steps that change the last block after others: the blocks before it are kept, and so
+        // are the start of the block and the items of a list that read the same.
+        {"a paragraph whose last words turn bold after a heading",
+         {u"## Título\n\nTexto com **negr"_s, u"## Título\n\nTexto com **negrito** e"_s,
+          u"## Título\n\nTexto com **negrito** e *mais"_s},
+         0},
+        {"a heading getting its text after a paragraph",
+         {u"Antes\n\n#"_s, u"Antes\n\n# Tí"_s, u"Antes\n\n# Título\n\nDepois"_s},
+         0},
+        {"a link typed out after a list",
+         {u"- um\n- dois\n\nVeja [o si"_s, u"- um\n- dois\n\nVeja [o site](https://a.example)"_s,
+          u"- um\n- dois\n\nVeja [o site](https://a.example) e `x`"_s},
+         0},
+        {"list items gaining text and formats after a paragraph",
+         {u"Antes\n\n- um\n- do"_s, u"Antes\n\n- um\n- dois **b"_s,
+          u"Antes\n\n- um\n- dois **bem**\n- três"_s,
+          u"Antes\n\n- um\n- dois **bem**\n- três\n\n  com mais"_s},
+         0},
+        {"CRLF line ends",
+         {u"Um.\r\n\r\n- um\r\n- do"_s, u"Um.\r\n\r\n- um\r\n- dois\r\n- três"_s,
+          u"Um.\r\n\r\n- um\r\n- dois\r\n- três\r\n\r\nFim **b"_s},
+         0},
     };
     // The formulas of every step are drawn first: a picture arriving between the growing drawing
     // and the fresh one would tell them apart.

@@ -59,6 +59,75 @@ struct TextoRicoTeste : ::testing::Test {
         paleta.setColor(QPalette::Window, Qt::white);
         janela.setPalette(paleta);
     }
+    // Two texts in a window shown: `vivo` given parts and then others, `novo` given only those.
+    struct DoisTextos {
+        QWidget janela;
+        TextoRico* vivo = new TextoRico(&janela);
+        TextoRico* novo = new TextoRico(&janela);
+        DoisTextos(const QStringList& partes, const TextoRico::Pecas& pecas) {
+            deBrancoAoFundo(janela);
+            vivo->definirPorPartes(partes, corpo(), Qt::black, {}, pecas);
+            vivo->setGeometry(0, 0, 300, 200);
+            novo->setGeometry(0, 200, 300, 200);
+            janela.resize(300, 400);
+            janela.show();
+            for (int i = 0; i < 4; ++i)
+                QApplication::processEvents();
+        }
+        void dar(const QStringList& partes, const TextoRico::Pecas& pecas) {
+            vivo->definirPorPartes(partes, corpo(), Qt::black, {}, pecas);
+            novo->definirPorPartes(partes, corpo(), Qt::black, {}, pecas);
+            for (int i = 0; i < 4; ++i)
+                QApplication::processEvents();
+        }
+        // The two documents, their text, height and pixels are the same.
+        void esperarIguais(const QString& captura) const {
+            EXPECT_EQ(vivo->documento()->toHtml(), novo->documento()->toHtml());
+            EXPECT_EQ(vivo->textoSimples(), novo->textoSimples());
+            EXPECT_EQ(vivo->heightForWidth(300), novo->heightForWidth(300));
+            const QImage a = vivo->grab().toImage();
+            const QImage b = novo->grab().toImage();
+            EXPECT_TRUE(a == b) << apoio::salvarCaptura(a, captura + u"-vivo"_s).toStdString() << " "
+                                << apoio::salvarCaptura(b, captura + u"-novo"_s).toStdString();
+        }
+    };
+    // A text given `antes` in parts and then `depois`, beside one given `depois` at once: of the
+    // blocks it had, the first `mantidos.size()` are still there or not as `mantidos` says, and it
+    // read the parts after the first `partesMantidas`. Whatever way it took, the documents and
+    // their pixels are the same.
+    struct PartesDeNovo {
+        const char* nome;
+        QStringList antes;
+        TextoRico::Pecas pecasAntes;
+        QStringList depois;
+        TextoRico::Pecas pecasDepois;
+        QList<bool> mantidos;
+        int partesMantidas = 0;
+    };
+    static void darDeNovo(const PartesDeNovo& caso) {
+        SCOPED_TRACE(caso.nome);
+        DoisTextos t(caso.antes, caso.pecasAntes);
+        // Marks every block: a block written again has no mark.
+        struct Marca : QTextBlockUserData {};
+        QList<const QTextBlockUserData*> marcas;
+        for (QTextBlock b = t.vivo->documento()->begin(); b.isValid(); b = b.next()) {
+            auto* m = new Marca;
+            b.setUserData(m);
+            marcas.append(m);
+        }
+        ASSERT_LE(caso.mantidos.size(), marcas.size());
+        t.dar(caso.depois, caso.pecasDepois);
+        EXPECT_EQ(t.vivo->partesLidas(), caso.depois.size() - caso.partesMantidas);
+        QList<bool> mantidos;
+        for (qsizetype i = 0; i < caso.mantidos.size(); ++i) {
+            bool achado = false;
+            for (QTextBlock b = t.vivo->documento()->begin(); b.isValid() && !achado; b = b.next())
+                achado = b.userData() == marcas.at(i);
+            mantidos.append(achado);
+        }
+        EXPECT_EQ(mantidos, caso.mantidos);
+        t.esperarIguais(u"partes"_s);
+    }
     static QString paragrafos() {
         return u"<p>Um parágrafo longo o bastante para quebrar em várias linhas quando a coluna é "
                u"estreita, e em menos quando é larga.</p><p>E um segundo, mais curto.</p>"_s;
@@ -606,6 +675,108 @@ TEST_F(TextoRicoTeste, APieceTakesTheSizeItGivesForTheWidthFontAndWindowItIsIn) 
     }
 }
 
+// A text given again in parts after one that reads as before: of the blocks the parts from the
+// first that changed fill, those that read as the new parts begin stay as laid out (the items of
+// a list that gained one, a paragraph whose last words took a format keeps the block); the
+// others are written again. Whatever way it took, the document and its pixels are those of the
+// same parts given at once.
+TEST_F(TextoRicoTeste, PartsGivenAgainKeepTheBlocksOfTheChangedPartsThatReadTheSame) {
+    const auto peca = [](const QString& t) { return std::make_shared<const PecaDeTexto>(t); };
+    const QString item = u"<li style=\"margin-top:0px; margin-bottom:2px;\">"_s;
+    const QString itemSolto = u"<li style=\"margin-top:0px; margin-bottom:9px;\">"_s;
+    const QString lista = u"<ul style=\"margin-top:0px; margin-bottom:9px;\">"_s;
+    const QString numerada = u"<ol style=\"margin-top:0px; margin-bottom:9px;\">"_s;
+    const QString titulo =
+        u"<p style=\"margin-top:10px; margin-bottom:5px;\"><span style=\"font-size:20px;\">"_s;
+    const QString antes = u"<p style=\"margin-bottom:9px;\">Um parágrafo antes.</p>"_s;
+    const PartesDeNovo casos[] = {
+        {"a paragraph whose last words turned bold",
+         {antes, u"<p>Texto com **negr</p>"_s},
+         {},
+         {antes, u"<p>Texto com <b>negrito</b> e</p>"_s},
+         {},
+         {true, true},
+         1},
+        {"a list that gained items",
+         {antes, lista + item + u"primeiro</li>"_s + item + u"segun</li></ul>"_s},
+         {},
+         {antes,
+          lista + item + u"primeiro</li>"_s + item + u"segundo item</li>"_s + item + u"ter</li></ul>"_s},
+         {},
+         {true, true, true},
+         1},
+        {"an ordered list that gained an item and turned loose",
+         {antes, numerada + item + u"um</li>"_s + item + u"dois</li></ol>"_s},
+         {},
+         {antes,
+          numerada + itemSolto + u"um</li>"_s + itemSolto + u"dois</li>"_s + itemSolto + u"três</li></ol>"_s},
+         {},
+         {true, true, true},
+         1},
+        {"a nested list that gained an item",
+         {antes, lista + item + u"um"_s + lista + item + u"um.a</li></ul></li></ul>"_s},
+         {},
+         {antes,
+          lista + item + u"um"_s + lista + item + u"um.a</li>"_s + item + u"um.b</li></ul></li></ul>"_s},
+         {},
+         {true, true, true},
+         1},
+        {"a heading that got its text",
+         {antes, titulo + u"</span></p>"_s},
+         {},
+         {antes, titulo + u"Seção 3</span></p>"_s},
+         {},
+         {true, true},
+         1},
+        {"a link typed out",
+         {antes, u"<p>Veja [o si</p>"_s},
+         {},
+         {antes, u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e</p>"_s},
+         {peca(u"o site"_s)},
+         {true, true},
+         1},
+        {"a link whose piece changed, in a list item",
+         {antes,
+          lista + item + u"um</li>"_s + item + u"Veja <a href=\"#l0\"><img src=\"peca:0\"></a></li></ul>"_s},
+         {peca(u"o site"_s)},
+         {antes, lista + item + u"um</li>"_s + item +
+                     u"Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e</li></ul>"_s},
+         {peca(u"o site do projeto"_s)},
+         {true, true, true},
+         1},
+        {"a quote that got a second paragraph",
+         {antes, u"<blockquote><p>Uma citação</p></blockquote>"_s},
+         {},
+         {antes, u"<blockquote><p>Uma citação longa</p><p>Outra</p></blockquote>"_s},
+         {},
+         {true, true},
+         1},
+        {"a paragraph that became a list item",
+         {antes, u"<p>Um</p>"_s},
+         {},
+         {antes, lista + item + u"Um <b>e</b></li></ul>"_s},
+         {},
+         {true, false},
+         1},
+        {"an item that became a paragraph after the list",
+         {antes, lista + item + u"um</li>"_s + item + u"do</li></ul>"_s},
+         {},
+         {antes, lista + item + u"um</li></ul>"_s, u"<p>do</p>"_s},
+         {},
+         {true, true, false},
+         1},
+        {"a part given back",
+         {antes, lista + item + u"um</li>"_s + item + u"dois</li></ul>"_s},
+         {},
+         {antes},
+         {},
+         {true, false, false},
+         1},
+    };
+    for (const PartesDeNovo& caso : casos)
+        darDeNovo(caso);
+}
+
 // A text given again in parts whose first block reads as before up to some character (its text
 // and formats, no piece that draws otherwise, not between the halves of a surrogate pair) keeps
 // that block and writes it again from there; a first block that cannot stay (a paragraph that
@@ -617,65 +788,68 @@ TEST_F(TextoRicoTeste, PartsGivenAgainKeepTheStartOfTheirFirstBlockWhenItReadsTh
     const QString item = u"<li style=\"margin-top:0px; margin-bottom:2px;\">"_s;
     const QString lista = u"<ul style=\"margin-top:0px; margin-bottom:9px;\">"_s;
     const QString titulo = u"<p style=\"margin-top:10px; margin-bottom:5px;\"><span style=\"font-size:20px;\">"_s;
-    struct Caso {
-        const char* nome;
-        QStringList antes;
-        TextoRico::Pecas pecasAntes;
-        QStringList depois;
-        TextoRico::Pecas pecasDepois;
-        bool mantemOPrimeiroBloco;
-    };
-    const Caso casos[] = {
-        {"words that turned bold", {u"<p>Texto com **negr</p>"_s}, {}, {u"<p>Texto com <b>negrito</b> e</p>"_s}, {},
-         true},
-        {"a quote finished and a heading after it", {u"<blockquote><p>Uma citação c</p></blockquote>"_s}, {},
-         {u"<blockquote><p>Uma citação curta.</p></blockquote>"_s, titulo + u"Seção</span></p>"_s}, {}, true},
-        {"an empty heading that got its text", {titulo + u"</span></p>"_s}, {}, {titulo + u"Seção 3</span></p>"_s},
-         {}, true},
-        {"a paragraph that became a heading", {u"<p>Seção</p>"_s}, {}, {titulo + u"Seção 2</span></p>"_s}, {}, true},
-        {"a list item followed by a new one", {lista + item + u"primeiro item</li></ul>"_s}, {},
-         {lista + item + u"primeiro item da lista</li>"_s + item + u"segundo</li></ul>"_s}, {}, true},
+    const PartesDeNovo casos[] = {
+        {"words that turned bold",
+         {u"<p>Texto com **negr</p>"_s},
+         {},
+         {u"<p>Texto com <b>negrito</b> e</p>"_s},
+         {},
+         {true}},
+        {"a quote finished and a heading after it",
+         {u"<blockquote><p>Uma citação c</p></blockquote>"_s},
+         {},
+         {u"<blockquote><p>Uma citação curta.</p></blockquote>"_s, titulo + u"Seção</span></p>"_s},
+         {},
+         {true}},
+        {"an empty heading that got its text",
+         {titulo + u"</span></p>"_s},
+         {},
+         {titulo + u"Seção 3</span></p>"_s},
+         {},
+         {true}},
+        {"a paragraph that became a heading",
+         {u"<p>Seção</p>"_s},
+         {},
+         {titulo + u"Seção 2</span></p>"_s},
+         {},
+         {true}},
+        {"a list item followed by a new one",
+         {lista + item + u"primeiro item</li></ul>"_s},
+         {},
+         {lista + item + u"primeiro item da lista</li>"_s + item + u"segundo</li></ul>"_s},
+         {},
+         {true}},
         {"a paragraph at the start where a list ended the text",
-         {u"<p>Um parágrafo</p>"_s, lista + item + u"dois</li></ul>"_s}, {},
-         {u"<p>Outro</p>"_s, u"<p>Um parágrafo</p>"_s}, {}, true},
-        {"a link whose piece changed", {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e</p>"_s},
-         {peca(u"o site"_s)}, {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e <i>mais</i></p>"_s},
-         {peca(u"o site do projeto"_s)}, true},
-        {"a link whose piece alone changed", {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a></p>"_s},
-         {peca(u"o site"_s)}, {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a></p>"_s},
-         {peca(u"o site do projeto"_s)}, false},
-        {"a surrogate pair that differs in its second half", {u"<p>Um emoji 😀</p>"_s}, {},
-         {u"<p>Um emoji 😁 <i>e</i></p>"_s}, {}, true},
-        {"a paragraph that became a list item", {u"<p>Um</p>"_s}, {}, {lista + item + u"Um <b>e</b></li></ul>"_s}, {},
-         false},
+         {u"<p>Um parágrafo</p>"_s, lista + item + u"dois</li></ul>"_s},
+         {},
+         {u"<p>Outro</p>"_s, u"<p>Um parágrafo</p>"_s},
+         {},
+         {true}},
+        {"a link whose piece changed",
+         {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e</p>"_s},
+         {peca(u"o site"_s)},
+         {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a> e <i>mais</i></p>"_s},
+         {peca(u"o site do projeto"_s)},
+         {true}},
+        {"a link whose piece alone changed",
+         {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a></p>"_s},
+         {peca(u"o site"_s)},
+         {u"<p>Veja <a href=\"#l0\"><img src=\"peca:0\"></a></p>"_s},
+         {peca(u"o site do projeto"_s)},
+         {false}},
+        {"a surrogate pair that differs in its second half",
+         {u"<p>Um emoji 😀</p>"_s},
+         {},
+         {u"<p>Um emoji 😁 <i>e</i></p>"_s},
+         {},
+         {true}},
+        {"a paragraph that became a list item",
+         {u"<p>Um</p>"_s},
+         {},
+         {lista + item + u"Um <b>e</b></li></ul>"_s},
+         {},
+         {false}},
     };
-    // Marks a block: a block read anew has no mark.
-    struct Marca : QTextBlockUserData {};
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        QWidget janela;
-        deBrancoAoFundo(janela);
-        auto* vivo = new TextoRico(&janela);
-        auto* novo = new TextoRico(&janela);
-        vivo->definirPorPartes(caso.antes, corpo(), Qt::black, {}, caso.pecasAntes);
-        vivo->setGeometry(0, 0, 300, 200);
-        novo->setGeometry(0, 200, 300, 200);
-        janela.resize(300, 400);
-        janela.show();
-        for (int i = 0; i < 4; ++i)
-            QApplication::processEvents();
-        vivo->documento()->firstBlock().setUserData(new Marca);
-        vivo->definirPorPartes(caso.depois, corpo(), Qt::black, {}, caso.pecasDepois);
-        novo->definirPorPartes(caso.depois, corpo(), Qt::black, {}, caso.pecasDepois);
-        for (int i = 0; i < 4; ++i)
-            QApplication::processEvents();
-        EXPECT_EQ(vivo->documento()->firstBlock().userData() != nullptr, caso.mantemOPrimeiroBloco);
-        EXPECT_EQ(vivo->documento()->toHtml(), novo->documento()->toHtml());
-        EXPECT_EQ(vivo->textoSimples(), novo->textoSimples());
-        EXPECT_EQ(vivo->heightForWidth(300), novo->heightForWidth(300));
-        const QImage a = vivo->grab().toImage();
-        const QImage b = novo->grab().toImage();
-        EXPECT_TRUE(a == b) << apoio::salvarCaptura(a, u"partes-vivo"_s).toStdString() << " "
-                            << apoio::salvarCaptura(b, u"partes-novo"_s).toStdString();
-    }
+    for (const PartesDeNovo& caso : casos)
+        darDeNovo(caso);
 }
