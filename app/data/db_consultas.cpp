@@ -29,14 +29,16 @@ const QString kDosProjetos = QStringLiteral("c.projeto IN (%1)");
 const QString kSoltas = QStringLiteral("c.projeto = ''");
 const QString kNenhuma = QStringLiteral(" AND 0");
 
-// The page is chosen first and the preview read only for its rows: the newest message's
-// content_json with its escaped line breaks as spaces, cut at 220 characters.
-const QString kListarFiltradas = QStringLiteral("SELECT c.* FROM conversations c WHERE ");
+// The page is chosen by sorting row ids alone (whole rows would cost with every conversation
+// listed), then only its rows are read, with the preview: the newest message's content_json
+// with its escaped line breaks as spaces, cut at 220 characters.
+const QString kListarFiltradas = QStringLiteral("SELECT c.rowid FROM conversations c WHERE ");
 const QString kOrdem = QStringLiteral(" ORDER BY c.pinned DESC, c.updated_at DESC");
 const QString kLimite = QStringLiteral(" LIMIT ?");
 const QString kComPrevia = QStringLiteral(
     "SELECT c.*, (SELECT substr(replace(m.content_json, '\\n', ' '), 1, 220) FROM messages m "
-    "WHERE m.conversation_id = c.id ORDER BY m.created_at DESC LIMIT 1) AS preview FROM (%1) c");
+    "WHERE m.conversation_id = c.id ORDER BY m.created_at DESC LIMIT 1) AS preview FROM conversations c "
+    "WHERE c.rowid IN (%1)");
 
 const QString kContarPorProjeto =
     QStringLiteral("SELECT IFNULL(c.projeto, '') AS projeto, COUNT(*) AS n FROM conversations c WHERE ");

@@ -55,6 +55,44 @@ TEST_F(DbLista, PinnedFirstThenNewestAndTheLimit) {
     EXPECT_EQ(lista({.limit = 0}).size(), 3);
 }
 
+TEST_F(DbLista, ThePageIsTheNewestWhateverOrderTheRowsWereWrittenIn) {
+    // Written in an order that is neither their age nor its reverse; each with its own title
+    // and folder, so a page row read from another conversation's record shows.
+    const int idades[] = {5, 11, 0, 8, 3, 10, 1, 7, 9, 2, 6, 4};
+    for (int idade : idades) {
+        const QString id = QStringLiteral("c%1").arg(idade);
+        Conversation c = com(id, 100 + idade, QStringLiteral("pasta-%1").arg(idade));
+        c.title = QStringLiteral("Título %1").arg(idade);
+        c.pinned = idade == 1;
+        gravar(c, idade == 10 ? QList<Message>{}
+                              : QList<Message>{mensagem(id + QStringLiteral("-m"), id, idade)});
+    }
+    struct Caso {
+        const char* nome;
+        Db::FiltroDaLista filtro;
+        QStringList esperado;
+    } casos[] = {
+        {"the newest listable, pinned first", {.limit = 4}, {"c1", "c11", "c9", "c8"}},
+        {"the excluded one leaves its place to the next",
+         {.excluirIds = {"c9"}, .limit = 3},
+         {"c1", "c11", "c8"}},
+        {"a folder's page",
+         {.projetos = QSet<QString>{"pasta-3", "pasta-7", "pasta-5"}, .limit = 2},
+         {"c7", "c5"}},
+        {"every one", {}, {"c1", "c11", "c9", "c8", "c7", "c6", "c5", "c4", "c3", "c2", "c0"}},
+    };
+    for (const Caso& caso : casos) {
+        const QList<Conversation> pagina = apoio::aguardar(db().listConversations(caso.filtro));
+        EXPECT_EQ(idsDe(pagina), caso.esperado) << caso.nome;
+        for (const Conversation& c : pagina) {
+            const QString idade = c.id.mid(1);
+            EXPECT_EQ(c.title, QStringLiteral("Título ") + idade) << caso.nome;
+            EXPECT_EQ(c.projeto, QStringLiteral("pasta-") + idade) << caso.nome;
+            EXPECT_EQ(c.updatedAt, 100 + idade.toInt()) << caso.nome;
+        }
+    }
+}
+
 TEST_F(DbLista, SearchMatchesLiterallyInContentsAndTitles) {
     gravar(com("cem", 1), {mensagem("m1", "cem", 1, "custa 100% do valor")});
     gravar(com("cem-sem", 2), {mensagem("m2", "cem-sem", 1, "custa 100 do valor")});

@@ -56,7 +56,6 @@ QCoro::Task<> ListaDeConversas::refreshConversations() {
     QList<Conversation> lidas = co_await Db::instance().listConversations(pagina);
     const QHash<QString, int> contagem = co_await Db::instance().contarPorProjeto(dono, arquivadas, consulta);
     const QSet<QString> comConversas = co_await Db::instance().projetosComConversas(dono);
-    const Db::SoltasPorModo soltas = co_await Db::instance().contarSoltasPorModo(dono, arquivadas, consulta);
     // A later refresh, or another owner, wins; so does another settings store (the one read before
     // the waits may be gone).
     Store& agora = Store::instance();
@@ -71,7 +70,8 @@ QCoro::Task<> ListaDeConversas::refreshConversations() {
     for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
         _contagemPorProjeto.insert(it.key(), it.value());
     _projetosComConversas = comConversas;
-    _chatsSoltos = soltas.chats;
+    // The loose chats are the counts' group without a project: no second walk of every row.
+    _chatsSoltos = contagem.value(QString());
     _contaDosProjetosComConversas = dono;
     _filtroPublicado = filtro;
     _pastasCompletadas.clear();
