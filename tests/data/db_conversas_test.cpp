@@ -538,7 +538,7 @@ TEST_F(DbConversas, AReadThatWaitedForAWriteIsGivenTheKeptHistory) {
          [&] { return db().upsertMessage(mensagem("m2", "c", 20, "outra", "assistant")); }},
         {"the conversation's row", [&] { return db().upsertConversation(conversa("c", 9000)); }},
     };
-    db_desktop::definirTrabalhadorAFrenteParaTeste(true);
+    const TrabalhadorAFrente aFrente;
     for (const Caso& caso : casos) {
         // The connection held, so the write and then the read wait for it in that order.
         SinalDeFim solta;
@@ -559,7 +559,6 @@ TEST_F(DbConversas, AReadThatWaitedForAWriteIsGivenTheKeptHistory) {
         for (qsizetype i = 0; i < lidas.size(); ++i)
             EXPECT_EQ(lidas[i].toRow(), Message::fromRow(linhas[i]).toRow()) << caso.nome << " #" << i;
     }
-    db_desktop::definirTrabalhadorAFrenteParaTeste(false);
 }
 
 // A streamed answer saved again and again as the turn saves it, with texts of every kind

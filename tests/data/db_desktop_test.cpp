@@ -286,7 +286,7 @@ TEST(TransacaoConfirmada, IsToldBeforeTheOperationsThatWaitedForItGoOn) {
         qint64 linhas; // what the waiting read counts
     };
     const Caso casos[] = {{"committed", false, 1}, {"rolled back", true, 0}};
-    db_desktop::definirTrabalhadorAFrenteParaTeste(true);
+    const TrabalhadorAFrente aFrente;
     for (const Caso& caso : casos) {
         Conexao c = tabelaCom(QStringLiteral("TEXT"));
         SinalDeFim pode;
@@ -316,5 +316,4 @@ TEST(TransacaoConfirmada, IsToldBeforeTheOperationsThatWaitedForItGoOn) {
         EXPECT_EQ(confirmadaAntesDaLeitura, std::optional(!caso.falha)) << caso.nome;
         apoio::aguardar(c.fechar());
     }
-    db_desktop::definirTrabalhadorAFrenteParaTeste(false);
 }
