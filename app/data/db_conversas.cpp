@@ -379,11 +379,14 @@ QCoro::Task<> Db::_gravarMensagem(QString id, std::function<Linha()> fazerLinha)
         }
         depois = co_await marcaDoArquivo(t);
     };
-    co_await escrita.local->transacao(std::move(passo));
-    // Committed: the kept histories take the row.
-    if (abertura == historicosDoBanco().abertura())
-        historicosDoBanco().mudouUmaMensagem(antes, depois, id,
-                                             gravada.isEmpty() ? std::nullopt : std::optional<Linha>(gravada.first()));
+    // Committed: the kept histories take the row before a read queued behind the write takes
+    // the file's mark, or that read would find them a write behind and read the rows whole.
+    std::function<void()> confirmada = [&] {
+        if (abertura == historicosDoBanco().abertura())
+            historicosDoBanco().mudouUmaMensagem(
+                antes, depois, id, gravada.isEmpty() ? std::nullopt : std::optional<Linha>(gravada.first()));
+    };
+    co_await escrita.local->transacao(std::move(passo), db_desktop::Inicio::Imediato, std::move(confirmada));
 }
 
 QCoro::Task<> Db::deleteMessage(QString id) {

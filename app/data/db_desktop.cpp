@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <coroutine>
 #include <cstring>
@@ -436,6 +437,8 @@ template <typename T> struct SaidaDoTrabalhador {
 
 // Runs `f` with the handle on the connection's worker thread; the result (or the error)
 // comes back to the caller's coroutine.
+std::atomic<bool> trabalhadorAFrente = false;
+
 template <typename T, typename F> QCoro::Task<T> noTrabalhador(std::shared_ptr<Estado> e, F f) {
     if (!e || !e->trabalhador) throw ErroSqlite(SQLITE_MISUSE, QStringLiteral("conexão fechada"));
     auto saida = std::make_shared<SaidaDoTrabalhador<T>>();
@@ -459,6 +462,7 @@ template <typename T, typename F> QCoro::Task<T> noTrabalhador(std::shared_ptr<E
             promessa->finish();
         },
         Qt::QueuedConnection);
+    if (trabalhadorAFrente.load(std::memory_order_relaxed)) futuro.waitForFinished();
     // `e` stays in this frame until the answer arrives, so the state outlives the job.
     co_await futuro;
     // The wait ends only once the promise finished (under its lock), after the worker wrote.
@@ -552,6 +556,10 @@ Parametros juntar(Parametros a, const Parametros& b) {
 }
 
 } // namespace
+
+void definirTrabalhadorAFrenteParaTeste(bool aFrente) {
+    trabalhadorAFrente.store(aFrente, std::memory_order_relaxed);
+}
 
 void Lote::inserir(const QString& tabela, const Linha& linha, Conflito conflito) {
     Montado m = montarInsercao(tabela, linha, conflito);
@@ -758,7 +766,8 @@ void Conexao::definirEsperaDeOcupado(int ms) {
         Qt::QueuedConnection);
 }
 
-QCoro::Task<> Conexao::_transacao(std::function<QCoro::Task<>(Transacao&)> passo, Inicio inicio) {
+QCoro::Task<> Conexao::_transacao(std::function<QCoro::Task<>(Transacao&)> passo, Inicio inicio,
+                                  std::function<void()> confirmada) {
     auto e = _estado;
     co_await AguardarVez{e.get(), true};
     Transacao t(e);
@@ -787,7 +796,16 @@ QCoro::Task<> Conexao::_transacao(std::function<QCoro::Task<>(Transacao&)> passo
         liberarVez(e.get());
         std::rethrow_exception(erro);
     }
+    // Committed: told before the operations queued behind it go on.
+    if (confirmada) {
+        try {
+            confirmada();
+        } catch (...) {
+            erro = std::current_exception();
+        }
+    }
     liberarVez(e.get());
+    if (erro) std::rethrow_exception(erro);
 }
 
 QCoro::Task<> Conexao::fechar() {

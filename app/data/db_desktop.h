@@ -145,10 +145,11 @@ public:
 
     // Runs `passo` inside BEGIN IMMEDIATE (or EXCLUSIVE): committed when it returns, rolled
     // back when it throws, and the error thrown again. Other operations on this connection
-    // wait until the transaction ends.
-    QCoro::Task<> transacao(std::function<QCoro::Task<>(Transacao&)> passo,
-                            Inicio inicio = Inicio::Imediato) {
-        return _transacao(std::move(passo), inicio);
+    // wait until the transaction ends. `confirmada` runs once it committed, before any of them
+    // goes on: one whose job the worker ended first goes on before this task's caller does.
+    QCoro::Task<> transacao(std::function<QCoro::Task<>(Transacao&)> passo, Inicio inicio = Inicio::Imediato,
+                            std::function<void()> confirmada = {}) {
+        return _transacao(std::move(passo), inicio, std::move(confirmada));
     }
 
     // Closes the connection and ends its thread; later operations fail. Never throws.
@@ -156,7 +157,8 @@ public:
 
 private:
     explicit Conexao(std::shared_ptr<Estado> estado) : Operacoes(std::move(estado), false) {}
-    QCoro::Task<> _transacao(std::function<QCoro::Task<>(Transacao&)> passo, Inicio inicio);
+    QCoro::Task<> _transacao(std::function<QCoro::Task<>(Transacao&)> passo, Inicio inicio,
+                             std::function<void()> confirmada);
 };
 
 class Transacao : public Operacoes {
@@ -167,6 +169,10 @@ private:
 
 // True for SQLITE_BUSY and SQLITE_LOCKED.
 bool ehBloqueio(const ErroSqlite& erro);
+
+// Test-only: the caller of every job waits for the worker to end it before awaiting it, as on
+// a loaded machine where the worker runs first, so whatever follows a job goes on at once.
+void definirTrabalhadorAFrenteParaTeste(bool aFrente);
 
 // The columns of `tabela`, in the order `SELECT *` gives them.
 QCoro::Task<QList<ColunaDaTabela>> colunasDaTabela(Operacoes& operacoes, QString tabela);

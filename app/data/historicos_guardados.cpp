@@ -190,7 +190,10 @@ QCoro::Task<> escreverSemMensagens(db_desktop::Conexao conexao,
         co_await passo(t);
         depois = co_await marcaDoArquivo(t);
     };
-    co_await conexao.transacao(std::move(tudo));
-    // Committed.
-    if (abertura == guardados.abertura()) guardados.nenhumaMensagemMudou(antes, depois);
+    // Committed: told before the operations queued behind the write go on, so a read among them
+    // finds the kept histories at the file's mark.
+    std::function<void()> confirmada = [&] {
+        if (abertura == guardados.abertura()) guardados.nenhumaMensagemMudou(antes, depois);
+    };
+    co_await conexao.transacao(std::move(tudo), db_desktop::Inicio::Imediato, std::move(confirmada));
 }

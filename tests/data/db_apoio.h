@@ -117,6 +117,15 @@ inline QStringList idsDe(const QList<Message>& mensagens) {
     return ids;
 }
 
+// While it lives, the caller of every job on a connection waits for the worker to end it
+// first (db_desktop::definirTrabalhadorAFrenteParaTeste), also when a case stops early.
+struct TrabalhadorAFrente {
+    TrabalhadorAFrente() { db_desktop::definirTrabalhadorAFrenteParaTeste(true); }
+    ~TrabalhadorAFrente() { db_desktop::definirTrabalhadorAFrenteParaTeste(false); }
+    TrabalhadorAFrente(const TrabalhadorAFrente&) = delete;
+    TrabalhadorAFrente& operator=(const TrabalhadorAFrente&) = delete;
+};
+
 // A fresh Db whose file lies in a temporary folder, with the debug lines captured.
 class BancoTeste : public ::testing::Test {
 protected:

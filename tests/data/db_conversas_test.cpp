@@ -2,6 +2,7 @@
 #include "data/historicos_guardados.h"
 
 #include "core/base/erros.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/registros/conteudo_crescente.h"
 #include "db_apoio.h"
 
@@ -517,6 +518,47 @@ TEST_F(DbConversas, AHistoryReadAgainIsTheFilesWhetherKeptOrReadAgain) {
     }
     EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), (QStringList{"m2", "m3", "m1", "m4", "m7"}));
     EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("d"))), (QStringList{"d1", "d2", "m5"}));
+}
+
+// A read asked while a write waits for the connection goes on as soon as the write commits,
+// and on a loaded machine (the worker ending each job before its caller looks) before the
+// write's own caller does: it is still given the kept history at the file's mark, whatever
+// the write (a message saved, saved again, the conversation's row saved), and the file's rows.
+TEST_F(DbConversas, AReadThatWaitedForAWriteIsGivenTheKeptHistory) {
+    gravar(conversa("c"),
+           {mensagem("m1", "c", 10, "primeira"), mensagem("m2", "c", 20, "segunda", "assistant")});
+    apoio::aguardar(db().listMessages("c"));
+    struct Caso {
+        const char* nome;
+        std::function<QCoro::Task<>()> escrever;
+    };
+    const Caso casos[] = {
+        {"a new message", [&] { return db().upsertMessage(mensagem("m3", "c", 30, "terceira")); }},
+        {"a message saved again",
+         [&] { return db().upsertMessage(mensagem("m2", "c", 20, "outra", "assistant")); }},
+        {"the conversation's row", [&] { return db().upsertConversation(conversa("c", 9000)); }},
+    };
+    const TrabalhadorAFrente aFrente;
+    for (const Caso& caso : casos) {
+        // The connection held, so the write and then the read wait for it in that order.
+        SinalDeFim solta;
+        std::function<QCoro::Task<>(db_desktop::Transacao&)> segura =
+            [&solta](db_desktop::Transacao&) -> QCoro::Task<> { co_await solta.aguardar(); };
+        auto presa = abrir().transacao(std::move(segura));
+        const quint64 antes = historicosDoBanco().leiturasCompletas();
+        auto escrita = caso.escrever();
+        auto leitura = db().listMessages("c");
+        solta.completar();
+        apoio::aguardar(std::move(presa));
+        apoio::aguardar(std::move(escrita));
+        const QList<Message> lidas = apoio::aguardar(std::move(leitura));
+        EXPECT_EQ(historicosDoBanco().leiturasCompletas() - antes, 0u) << caso.nome;
+        const Linhas linhas =
+            sql(arquivo(), "SELECT * FROM messages WHERE conversation_id = 'c' ORDER BY created_at ASC");
+        ASSERT_EQ(lidas.size(), linhas.size()) << caso.nome;
+        for (qsizetype i = 0; i < lidas.size(); ++i)
+            EXPECT_EQ(lidas[i].toRow(), Message::fromRow(linhas[i]).toRow()) << caso.nome << " #" << i;
+    }
 }
 
 // A streamed answer saved again and again as the turn saves it, with texts of every kind

@@ -1,5 +1,6 @@
 #include "data/db_desktop.h"
 
+#include "core/base/sinal_de_fim.h"
 #include "db_apoio.h"
 
 #include <limits>
@@ -273,4 +274,46 @@ TEST(ComandosRepetidos, TakeTheirNewParametersAndSeeAnotherConnectionsSchemaChan
               QStringLiteral("x"));
     apoio::aguardar(a.fechar());
     apoio::aguardar(b.fechar());
+}
+
+// What a transaction's caller is told once it committed comes before any operation that waited
+// for it goes on, even when the worker ends their jobs before their callers look; a transaction
+// rolled back tells nothing, and both leave the waiting operations to run.
+TEST(TransacaoConfirmada, IsToldBeforeTheOperationsThatWaitedForItGoOn) {
+    struct Caso {
+        const char* nome;
+        bool falha;
+        qint64 linhas; // what the waiting read counts
+    };
+    const Caso casos[] = {{"committed", false, 1}, {"rolled back", true, 0}};
+    const TrabalhadorAFrente aFrente;
+    for (const Caso& caso : casos) {
+        Conexao c = tabelaCom(QStringLiteral("TEXT"));
+        SinalDeFim pode;
+        bool confirmada = false;
+        std::function<QCoro::Task<>(db_desktop::Transacao&)> passo =
+            [&](db_desktop::Transacao& t) -> QCoro::Task<> {
+            co_await pode.aguardar();
+            co_await t.executar(QStringLiteral("INSERT INTO t (id, c) VALUES ('k', 'v')"));
+            if (caso.falha) throw std::runtime_error("desfaz");
+        };
+        auto transacao =
+            c.transacao(std::move(passo), db_desktop::Inicio::Imediato, [&] { confirmada = true; });
+        // Asked while the transaction holds the connection: it waits for its end.
+        std::optional<bool> confirmadaAntesDaLeitura;
+        auto leitura = [](Conexao c, bool& confirmada, std::optional<bool>& antes) -> QCoro::Task<qint64> {
+            const QVariant n = co_await c.valor(QStringLiteral("SELECT count(*) FROM t"));
+            antes = confirmada;
+            co_return n.toLongLong();
+        }(c, confirmada, confirmadaAntesDaLeitura);
+        pode.completar();
+        if (caso.falha)
+            EXPECT_THROW(apoio::aguardar(std::move(transacao)), std::runtime_error) << caso.nome;
+        else
+            apoio::aguardar(std::move(transacao));
+        EXPECT_EQ(apoio::aguardar(std::move(leitura)), caso.linhas) << caso.nome;
+        EXPECT_EQ(confirmada, !caso.falha) << caso.nome;
+        EXPECT_EQ(confirmadaAntesDaLeitura, std::optional(!caso.falha)) << caso.nome;
+        apoio::aguardar(c.fechar());
+    }
 }

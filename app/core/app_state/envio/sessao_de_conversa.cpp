@@ -19,6 +19,13 @@ QCoro::Task<> CadeiaDeOperacoes::aguardar() {
     if (cauda) co_await cauda->aguardar();
 }
 
+bool SessaoDeConversa::dispensavel() const {
+    return !ocupada() && !cancelada && trabalhoNaLista == TrabalhoNaLista::parado && !mensagemId &&
+           !respostaViva && !assinatura && !fimDaResposta && !encerrarFerramentas && !paint &&
+           !persistencia && !conteudoSalvo && !areaIsolada && ferramentasEmCurso.isEmpty() &&
+           !escrevendoAgora && filaDePersistencia.ociosa() && inspecaoDaArea.ociosa();
+}
+
 void SessaoDeConversa::cancelarTemporizadores() {
     paint.reset();
     persistencia.reset();

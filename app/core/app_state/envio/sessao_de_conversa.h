@@ -1,10 +1,12 @@
 #pragma once
 
 // The live state of one conversation's turn. One session per conversation id, made on
-// first use and reused by every later turn of that conversation; shared ownership, so
-// a turn that is still closing keeps its session alive after the conversation was
-// deleted or the owner changed (it then sees that the session is no longer the one in
-// AppState::sessoes). A conversation is busy while `gerando` or `finalizando` is set.
+// first use and reused by the turns that follow while it holds something; one left with
+// nothing a reader could miss (`dispensavel`) is let go after its turn and made again by
+// the next. Shared ownership, so a turn that is still closing keeps its session alive
+// after the conversation was deleted or the owner changed (it then sees that the session
+// is no longer the one in AppState::sessoes). A conversation is busy while `gerando` or
+// `finalizando` is set.
 
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -36,6 +38,8 @@ public:
     QCoro::Task<> encadear(Operacao op);
     // Resumes when everything chained so far has ended (failures ignored).
     QCoro::Task<> aguardar();
+    // Nothing chained is still to end.
+    bool ociosa() const { return !_cauda || _cauda->completado(); }
 
 private:
     // The end of the last operation chained so far.
@@ -104,6 +108,9 @@ public:
     CadeiaDeOperacoes inspecaoDaArea;
 
     bool ocupada() const { return gerando || finalizando; }
+    // Idle and holding nothing that differs from a new session's: no save or inspection
+    // pending, no failure or stop the list and the mirror still read, no live answer.
+    bool dispensavel() const;
     // Stops and forgets both timers.
     void cancelarTemporizadores();
 };

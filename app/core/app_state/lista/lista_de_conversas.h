@@ -247,6 +247,8 @@ public:
     void definirAgrupamentoParaTeste(models::Agrupamento agrupamento) { _agrupamento = agrupamento; }
     void definirConversasParaTeste(QList<Conversation> conversas) { _conversas = std::move(conversas); }
     void marcarResumoEmCursoParaTeste(const QString& id) { _resumosEmCurso.insert(id); }
+    // Test-only: how many conversations have a summary runner.
+    qsizetype corredoresDeResumoParaTeste() const { return _sincroniasDeResumo.size(); }
 
 Q_SIGNALS:
     // Something this service's listeners show changed.
@@ -296,6 +298,6 @@ private:
     bool _sincronizandoImportacoes = false;
     QMap<QString, QString> _resumos;
     QSet<QString> _resumosEmCurso;
-    // One coalescing runner per conversation's summary; deleting the conversation drops it.
+    // The runner of a conversation's summary while one runs; deleting the conversation drops it.
     QHash<QString, std::shared_ptr<SincroniaCoalescida>> _sincroniasDeResumo;
 };

@@ -105,7 +105,16 @@ QCoro::Task<> ListaDeConversas::atualizarResumoAutomatico(QString id, bool forca
     SincroniaCoalescida::Trabalho trabalho = [viva, id, propria]() -> QCoro::Task<> {
         return viva ? viva->_resumir(id, propria) : semResumo();
     };
-    co_await sincronia->executar(std::move(trabalho));
+    std::exception_ptr falha;
+    try {
+        co_await sincronia->executar(std::move(trabalho));
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    // Kept only while it runs: the next request makes another.
+    if (viva && !sincronia->emCurso() && viva->_sincroniasDeResumo.value(id) == sincronia)
+        viva->_sincroniasDeResumo.remove(id);
+    if (falha) std::rethrow_exception(falha);
 }
 
 QString ListaDeConversas::resumoDaConversa(const QString& id) const {

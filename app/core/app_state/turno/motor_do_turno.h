@@ -422,6 +422,9 @@ private:
     // -- turno/sessoes.cpp: sessions, live readings, repaint and saves.
     std::shared_ptr<SessaoDeConversa> _sessaoAtual() const;
     void _encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao);
+    // The session leaves the map once its saves have ended, when it is still the
+    // conversation's and holds nothing a reader could miss.
+    QCoro::Task<> _soltarSeDispensavel(std::shared_ptr<SessaoDeConversa> sessao);
     QCoro::Task<> _failLast(Conversation conversa, QString erro);
 
     // -- turno/turno.cpp: the turn's entry.

@@ -230,6 +230,18 @@ void MotorDoTurno::tirarMarkdownDaImagem(Message& mensagem, const QStringList& u
     mensagem.parts = partes;
 }
 
+QCoro::Task<> MotorDoTurno::_soltarSeDispensavel(std::shared_ptr<SessaoDeConversa> sessao) {
+    const QPointer<MotorDoTurno> eu = this;
+    // Until its saves end the session stays where the shutdown's flush finds them.
+    while (!sessao->filaDePersistencia.ociosa() || !sessao->inspecaoDaArea.ociosa()) {
+        co_await sessao->inspecaoDaArea.aguardar();
+        co_await sessao->filaDePersistencia.aguardar();
+        if (!eu) co_return;
+    }
+    if (_sessoes.value(sessao->conversaId) == sessao && sessao->dispensavel())
+        _sessoes.remove(sessao->conversaId);
+}
+
 void MotorDoTurno::_encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao) {
     sessao->paint.reset();
     sessao->gerando = false;

@@ -5,6 +5,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/turno.h"
+#include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/diagnostico/log_local.h"
 #include "core/projetos/checkpoints_comandos.h"
@@ -110,6 +111,8 @@ QCoro::Task<> MotorDoTurno::_limparTurno(std::shared_ptr<Turno> t) {
     if (auto assinatura = std::exchange(sessao->assinatura, nullptr))
         co_await falha_de_sync::cancelarEmSilencio(assinatura.get());
     sessao->fimDaResposta.reset();
+    // A conversation done with keeps no session: its next turn makes a new one.
+    assincrono::soltar(_soltarSeDispensavel(sessao), QStringLiteral("[sessao] "));
     _anfitriao.envio().turnoEncerrado(t->conversa.id);
     _anfitriao.envio().agendarFila();
 }

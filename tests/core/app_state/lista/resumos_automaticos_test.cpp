@@ -124,6 +124,7 @@ TEST_F(Resumos, RequestsDuringARunCauseExactlyOneMoreRun) {
     auto primeiro = lista().atualizarResumoAutomatico(u"c"_s, true);
     ate([&] { return pedidos() == 1; });
     EXPECT_TRUE(lista().resumoEmCurso(u"c"_s));
+    EXPECT_EQ(lista().corredoresDeResumoParaTeste(), 1);
     // Three completed answers while the first run waits on the model.
     auto a = lista().atualizarResumoAutomatico(u"c"_s, true);
     auto b = lista().atualizarResumoAutomatico(u"c"_s, true);
@@ -135,11 +136,18 @@ TEST_F(Resumos, RequestsDuringARunCauseExactlyOneMoreRun) {
     aguardar(std::move(c));
     EXPECT_EQ(pedidos(), 2);
     EXPECT_FALSE(lista().resumoEmCurso(u"c"_s));
+    // A runner with nothing left to run is let go.
+    EXPECT_EQ(lista().corredoresDeResumoParaTeste(), 0);
 
-    // Another conversation runs on its own.
+    // Another conversation runs on its own, and the first one's next request runs again.
     conversaCom(u"d"_s, true);
     resumir(u"d"_s, true);
     EXPECT_EQ(pedidos(), 3);
+    responder(u"• De novo"_s);
+    resumir(u"c"_s, true);
+    EXPECT_EQ(pedidos(), 4);
+    EXPECT_EQ(lista().resumoDaConversa(u"c"_s), u"• De novo"_s);
+    EXPECT_EQ(lista().corredoresDeResumoParaTeste(), 0);
 }
 
 TEST_F(Resumos, DeletingTheConversationForgetsItsSummary) {
@@ -174,8 +182,8 @@ TEST_F(Resumos, ALongConversationSendsTheEndOfItsWholeTranscript) {
             if (i > 50 && tipo == 4) m.status = QString::fromLatin1(models::statusNaFila);
             if (tipo == 5) m.role = u"summary"_s;
             if (tipo == 6) m.parts = {ContentPart::text(u"  \n"_s)};
-            const bool conta = m.role != u"summary" && m.status == QLatin1String(models::statusConcluida) &&
-                               tipo != 6;
+            const bool conta =
+                m.role != u"summary" && m.status == QLatin1String(models::statusConcluida) && tipo != 6;
             if (conta) linhas << (daPessoa ? u"Pessoa: "_s : u"IA: "_s) + texto.left(900);
             aguardar(Db::instance().upsertMessage(m));
         }

@@ -92,6 +92,9 @@ TEST_F(FimDaRota, ActionsLandWhereTheirCallsWereAnnouncedAndServerFilesOnce) {
         evento(LlmEvent::arquivosDoServidorProntos({relatorio, planilha})),
         evento(LlmEvent::done(std::nullopt)),
     };
+    // Held here: the idle session leaves the engine once the turn is over.
+    const auto s = std::make_shared<SessaoDeConversa>(u"acoes"_s);
+    estado().motor().definirSessaoParaTeste(u"acoes"_s, s);
     comecar(nova(u"acoes"_s));
     ate([&] { return !ocupada(u"acoes"_s); });
     const auto m = assistente(u"acoes"_s);
@@ -116,7 +119,6 @@ TEST_F(FimDaRota, ActionsLandWhereTheirCallsWereAnnouncedAndServerFilesOnce) {
     EXPECT_EQ(arquivos[1].text(), planilha.url);
     EXPECT_EQ(m->text(), u"Começo e sigo"_s);
     // Nothing announced outlives the route.
-    const auto s = estado().motor().sessoes().value(u"acoes"_s);
     EXPECT_TRUE(s->ferramentasEmCurso.isEmpty());
     EXPECT_TRUE(s->ferramentasIntercaladas.isEmpty());
     EXPECT_FALSE(s->escrevendoAgora);

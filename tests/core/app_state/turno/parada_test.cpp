@@ -51,6 +51,10 @@ TEST_F(Parada, PararMostraNaHoraEGuardaOParcialComoCancelado) {
     EXPECT_EQ(estado().envio().filaDe("c").size(), 1);
     girar();
     EXPECT_EQ(transporte->modelos.size(), 1) << "the paused queue does not run";
+    // The account's mirror still reads the stop: the session is not let go with its turn.
+    const auto sessao = estado().motor().sessoes().value(QStringLiteral("c"));
+    ASSERT_TRUE(sessao);
+    EXPECT_TRUE(sessao->cancelada);
 }
 
 // Deleting the conversation while its answer streams: the turn ends, frees its session

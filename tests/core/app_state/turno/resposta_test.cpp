@@ -99,6 +99,9 @@ TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound
         {Roteiro::eventos({chamadaDeFerramenta("call_1", "ver_tarefas", "{}"), kFimComFerramentas, "[DONE]"}),
          Roteiro::eventos({texto("Os testes "), texto("passaram."), kFim, "[DONE]"})});
 
+    // Held here: the idle session leaves the engine once the turn is over.
+    const auto s = std::make_shared<SessaoDeConversa>(u"livre"_s);
+    estado().motor().definirSessaoParaTeste(u"livre"_s, s);
     const auto m = rodar(nova(u"livre"_s), u"como foram os testes?"_s);
 
     ASSERT_TRUE(m);
@@ -123,10 +126,9 @@ TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound
     const QString segundo = QString::fromUtf8(pedidos[1].corpo);
     EXPECT_TRUE(segundo.contains(u"\"tool_call_id\":\"call_1\""_s)) << segundo.toStdString();
     EXPECT_TRUE(segundo.contains(u"npm test"_s));
-    // The session is free again.
-    const auto s = estado().motor().sessoes().value(u"livre"_s);
-    ASSERT_TRUE(s);
+    // The session is free again, and let go.
     EXPECT_FALSE(s->ocupada());
+    EXPECT_FALSE(estado().motor().sessoes().contains(u"livre"_s));
     EXPECT_FALSE(s->assinatura);
     EXPECT_FALSE(s->encerrarFerramentas);
 }
@@ -318,6 +320,48 @@ TEST_F(Resposta, DroppedConnectionsAndEmptyAnswers) {
 
 // How a turn ended reaches the event bus with the conversation's project (its name), so a
 // hook filtered by project sees it.
+TEST_F(Resposta, AConversationDoneWithKeepsNoSessionUnlessItsListRowStillShowsAFailure) {
+    const LlmException caiu(u"Connection reset by peer"_s, std::nullopt, u"rede"_s);
+    const QList<Passo> respondeu = {evento(LlmEvent::delta(u"ok"_s)), evento(LlmEvent::done(std::nullopt))};
+    struct Caso {
+        const char* nome;
+        QList<QList<Passo>> chamadas;
+        const char* status;
+        bool ficaComSessao;
+    };
+    const Caso casos[] = {
+        {"a finished answer", {respondeu}, "completed", false},
+        {"a failed answer", {{falha(caiu)}}, "failed", true},
+    };
+    int n = 0;
+    for (const Caso& caso : casos) {
+        const QString id = u"feita"_s + QString::number(n++);
+        transporte->porChamada = caso.chamadas;
+        const auto m = rodar(nova(id));
+        ASSERT_TRUE(m) << caso.nome;
+        EXPECT_EQ(m->status, QString::fromLatin1(caso.status)) << caso.nome;
+        girar();
+        EXPECT_EQ(estado().motor().sessoes().contains(id), caso.ficaComSessao) << caso.nome;
+        const bool falhouNaLista = estado()
+                                       .lista()
+                                       .trabalhoDasConversasNaLista(ListaDeConversas::TrabalhoPorConversa{})
+                                       .value(id, TrabalhoNaLista::parado) == TrabalhoNaLista::falhou;
+        EXPECT_EQ(falhouNaLista, caso.ficaComSessao) << caso.nome;
+
+        // The next turn finds its session or makes it again, is answered, and lets it go.
+        transporte->porChamada = {respondeu};
+        rodar(nova(id), u"e agora?"_s);
+        std::optional<Message> outra;
+        for (const Message& r : mensagensDe(id))
+            if (r.role == u"assistant" && r.id != m->id) outra = r;
+        ASSERT_TRUE(outra) << caso.nome;
+        EXPECT_EQ(outra->status, u"completed"_s) << caso.nome;
+        EXPECT_EQ(outra->text(), u"ok"_s) << caso.nome;
+        girar();
+        EXPECT_FALSE(estado().motor().sessoes().contains(id)) << caso.nome;
+    }
+}
+
 TEST_F(Resposta, TheEndOfATurnReachesTheEventBusWithTheConversationsProject) {
     const QString raiz = pasta.path() + u"/app"_s;
     ASSERT_TRUE(QDir().mkpath(raiz));
@@ -514,6 +558,8 @@ TEST_F(Resposta, StreamEventsChangeTheAnswerInPlace) {
         evento(
             LlmEvent::done(Json{{"prompt_tokens", 12}, {"completion_tokens", 3.7}, {"lumora_rodadas", 2}})),
     };
+    const auto sessao = std::make_shared<SessaoDeConversa>(u"ev"_s);
+    estado().motor().definirSessaoParaTeste(u"ev"_s, sessao);
     const auto m = rodar(nova(u"ev"_s));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->status, u"completed"_s);
@@ -525,7 +571,7 @@ TEST_F(Resposta, StreamEventsChangeTheAnswerInPlace) {
     EXPECT_EQ(m->tokensIn, 12);
     EXPECT_EQ(m->tokensOut, 3);
     // The loop reports its own rounds.
-    EXPECT_EQ(estado().motor().sessoes().value(u"ev"_s)->rodadas, 1);
+    EXPECT_EQ(sessao->rodadas, 1);
 }
 
 TEST_F(Resposta, TakingBackMoreThanTheRawTextEmptiesIt) {
