@@ -331,7 +331,10 @@ TEST_F(MissaoAutomatica, ACodePromptWaitsQueuedWhenEveryMissionSlotIsTakenUnless
     EXPECT_EQ(fila.first().status, QLatin1String(models::statusNaFila));
     EXPECT_FALSE(MissoesLongas::instance().daConversa(c.id)) << "no fifth mission";
 
-    // A conversation whose own mission is in progress always starts its next cycle.
+    // A conversation whose own mission is in progress always starts its next cycle. The prompt
+    // left waiting is taken away first: drained after the next turn, it would open a mission of
+    // its own (the cycle below ends it), sooner or later than the check depending on the load.
+    ASSERT_TRUE(aguardar(estado().envio().removerDaFilaEm(c.id, fila.first().id)));
     MissaoLonga propria = missao(EstadoMissaoLonga::ativa);
     outras.replace(3, propria);
     MissoesLongas::instance()._definirParaTeste(outras);
