@@ -37,6 +37,8 @@
 // each widget (class and object name) received while it was measured, and with LAYOUTS set
 // how many layout requests; with RETENCOES set, every hold of the interface thread longer than 16 ms is printed as it happens
 // (those before the first delta marked as the send's; RETENCOES=N, N above 1, prints those longer than N ms).
+// CODIGO_LONGO=N makes every code block of the answers N lines long instead of 3 (a code
+// block growing for many deltas, as in answers that hold a whole file).
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
@@ -208,9 +210,38 @@ void imprimirMapas(const char* quando) {
         std::fprintf(stderr, "%8.1f MB %s\n", double(l[i].first) / 1024.0, qPrintable(l[i].second));
 }
 
+// `linhas` lines of C++ as a model writes it (includes, comments, declarations, loops,
+// branches, strings), each function closed, the last lines filling up with declarations.
+QString codigoLongo(int linhas) {
+    QStringList l = {QStringLiteral("#include <cstdio>"), QStringLiteral("#include <vector>")};
+    for (int f = 1; l.size() + 13 <= linhas; ++f) {
+        const QString n = QString::number(f);
+        l << QString()
+          << QStringLiteral("// Adds up the weights of group ") + n +
+                 QStringLiteral(", odd ones counting against it.")
+          << QStringLiteral("static int pesarGrupo") + n + QStringLiteral("(const std::vector<int>& pesos) {")
+          << QStringLiteral("    int total = 0;")
+          << QStringLiteral("    for (std::size_t i = 0; i < pesos.size(); ++i) {")
+          << QStringLiteral("        if (pesos[i] % 2 == 0)")
+          << QStringLiteral("            total += pesos[i] * ") + n + QStringLiteral(";")
+          << QStringLiteral("        else")
+          << QStringLiteral("            total -= pesos[i];  // odd weights subtract")
+          << QStringLiteral("    }")
+          << QStringLiteral("    std::printf(\"grupo ") + n +
+                 QStringLiteral(": %d de %zu\\n\", total, pesos.size());")
+          << QStringLiteral("    return total;") << QStringLiteral("}");
+    }
+    for (int i = 1; l.size() < linhas; ++i)
+        l << QStringLiteral("constexpr const char* kNota") + QString::number(i) +
+                 QStringLiteral(" = \"nota ") + QString::number(i) + QStringLiteral(" do relatório\";");
+    l.resize(linhas);
+    return QStringLiteral("```cpp\n") + l.join(u'\n') + QStringLiteral("\n```\n\n");
+}
+
 // A model-like answer of about `tamanho` bytes: headings, paragraphs, lists and code. With
 // SEM_CODIGO set it holds no code (so nothing starts the highlighter's engine); with FORMULAS
-// set it also holds formulas (which start the TeX engine).
+// set it also holds formulas (which start the TeX engine); with CODIGO_LONGO=N its code
+// blocks hold N lines of C++ instead of 3 (as long answers' code does).
 QString respostaDeModelo(qsizetype tamanho) {
     static const QStringList blocos = [] {
         QStringList b = {
@@ -224,6 +255,9 @@ QString respostaDeModelo(qsizetype tamanho) {
             QStringLiteral("```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"),
             QStringLiteral("> Uma citação curta de alguém.\n\n"),
         };
+        bool ok = false;
+        const int linhasDeCodigo = qEnvironmentVariableIntValue("CODIGO_LONGO", &ok);
+        if (ok && linhasDeCodigo > 0) b[4] = codigoLongo(linhasDeCodigo);
         if (qEnvironmentVariableIsSet("SEM_CODIGO")) b.removeAt(4);
         if (qEnvironmentVariableIsSet("FORMULAS"))
             b.append(QStringLiteral(
