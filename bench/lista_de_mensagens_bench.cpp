@@ -7,16 +7,15 @@
 
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
-#include "ui/base/tema.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/respostas_intercaladas.h"
 
-#include <QApplication>
+#include "janela_de_bench.h"
+
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 
@@ -205,13 +204,5 @@ BENCHMARK(BM_RolarDoFimAoInicio)->Arg(10'000)->Iterations(1)->Unit(benchmark::kM
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    tema::aplicar(tema::Modo::claro, 1.0);
-    MovimentoReduzido::instance().definir(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rodarBenchsDeJanela(argc, argv, [] { MovimentoReduzido::instance().definir(true); });
 }

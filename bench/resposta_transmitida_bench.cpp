@@ -5,18 +5,17 @@
 
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
-#include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/resposta_transmitida.h"
 #include "ui/mensagem/texto_rico.h"
 
-#include <QApplication>
+#include "janela_de_bench.h"
+
 #include <QFile>
 #include <QImage>
 #include <QLayout>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -239,12 +238,5 @@ BENCHMARK(BM_MemoriaDeMensagens)->Arg(500)->Iterations(1)->Unit(benchmark::kMill
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    tema::aplicar(tema::Modo::claro, 1.0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rodarBenchsDeJanela(argc, argv);
 }

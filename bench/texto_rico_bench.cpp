@@ -6,8 +6,7 @@
 #include "ui/base/tema.h"
 #include "ui/mensagem/texto_rico.h"
 
-#include <QApplication>
-#include <QStandardPaths>
+#include "janela_de_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,12 +44,5 @@ BENCHMARK(BM_ListaQueCresceNoFim)->Arg(3)->Arg(30)->Arg(300)->Unit(benchmark::kM
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    tema::aplicar(tema::Modo::claro, 1.0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rodarBenchsDeJanela(argc, argv);
 }

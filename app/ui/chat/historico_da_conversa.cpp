@@ -17,10 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace divisor_turno {
 
-bool separarTurnos(const Message* anterior, const Message& atual) {
-    return separarTurnos(anterior ? &anterior->role : nullptr, atual.role);
-}
-
 bool separarTurnos(const QString* papelAnterior, const QString& papelAtual) {
     return papelAnterior && *papelAnterior == u"assistant"_s && papelAtual == u"user"_s;
 }
@@ -67,10 +63,6 @@ QDate diaLocal(qint64 ms) {
     // A day whose bounds do not hold the instant (a zone's odd transition) is not kept.
     if (ms >= inicio && ms < fim) lembrados.dias.append({inicio, fim, data});
     return data;
-}
-
-bool mudouDeDia(const Message* anterior, const Message& atual) {
-    return mudouDeDia(anterior ? std::optional<qint64>(anterior->createdAt) : std::nullopt, atual.createdAt);
 }
 
 bool mudouDeDia(std::optional<qint64> criadaAnterior, qint64 criadaAtual) {

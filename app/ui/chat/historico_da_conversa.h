@@ -20,9 +20,8 @@ class QHBoxLayout;
 class QVBoxLayout;
 
 namespace divisor_turno {
-// The previous message is an answer and the current one a prompt.
-bool separarTurnos(const Message* anterior, const Message& atual);
-// The same by the two messages' roles (none: no previous message).
+// The previous message is an answer and the current one a prompt, by their roles (none: no
+// previous message).
 bool separarTurnos(const QString* papelAnterior, const QString& papelAtual);
 } // namespace divisor_turno
 
@@ -30,7 +29,6 @@ namespace chat_page {
 // The local date of an instant (UTC milliseconds).
 QDate diaLocal(qint64 ms);
 // No previous message, or the two creation instants fall on different local days.
-bool mudouDeDia(const Message* anterior, const Message& atual);
 bool mudouDeDia(std::optional<qint64> criadaAnterior, qint64 criadaAtual);
 // "Hoje", "Ontem", or "3 de mar" (with " de 2023" for another year than the present's).
 QString rotuloDoDia(qint64 instanteMs, qint64 agoraMs);

@@ -44,14 +44,14 @@ TEST(HistoricoDaConversa, DayLabels) {
 TEST(HistoricoDaConversa, TurnDividerAndNewDay) {
     const Message resposta = msg("assistant", em(2026, 3, 3, 23));
     const Message pergunta = msg("user", em(2026, 3, 4, 0));
-    EXPECT_TRUE(divisor_turno::separarTurnos(&resposta, pergunta));
-    EXPECT_FALSE(divisor_turno::separarTurnos(&pergunta, pergunta));
-    EXPECT_FALSE(divisor_turno::separarTurnos(&pergunta, resposta));
-    EXPECT_FALSE(divisor_turno::separarTurnos(nullptr, pergunta));
+    EXPECT_TRUE(divisor_turno::separarTurnos(&resposta.role, pergunta.role));
+    EXPECT_FALSE(divisor_turno::separarTurnos(&pergunta.role, pergunta.role));
+    EXPECT_FALSE(divisor_turno::separarTurnos(&pergunta.role, resposta.role));
+    EXPECT_FALSE(divisor_turno::separarTurnos(nullptr, pergunta.role));
     // Either side of local midnight is another day; the first row always opens one.
-    EXPECT_TRUE(chat_page::mudouDeDia(&resposta, pergunta));
-    EXPECT_FALSE(chat_page::mudouDeDia(&pergunta, msg("assistant", em(2026, 3, 4, 22))));
-    EXPECT_TRUE(chat_page::mudouDeDia(nullptr, pergunta));
+    EXPECT_TRUE(chat_page::mudouDeDia(resposta.createdAt, pergunta.createdAt));
+    EXPECT_FALSE(chat_page::mudouDeDia(pergunta.createdAt, em(2026, 3, 4, 22)));
+    EXPECT_TRUE(chat_page::mudouDeDia(std::nullopt, pergunta.createdAt));
 }
 
 // The body of a row takes the row's width up to its limit, centred (within a pixel a side), or
@@ -279,7 +279,7 @@ TEST(HistoricoDaConversa, NewDayFollowsTheTimeZone) {
         FusoDoTeste::trocar(c.tz);
         // Asked twice: the second answer comes from what the first kept.
         for (int vez = 0; vez < 2; ++vez) {
-            EXPECT_EQ(chat_page::mudouDeDia(&a, b), c.outroDia);
+            EXPECT_EQ(chat_page::mudouDeDia(a.createdAt, b.createdAt), c.outroDia);
             EXPECT_EQ(chat_page::diaLocal(depois), c.diaDoSegundo);
             EXPECT_EQ(chat_page::diaLocal(depois), QDateTime::fromMSecsSinceEpoch(depois).toLocalTime().date());
         }
