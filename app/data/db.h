@@ -168,10 +168,6 @@ public:
     QCoro::Task<QList<Conversation>> listConversations();
     // Listable conversations per project ('' for those outside projects).
     QCoro::Task<QHash<QString, int>> contarPorProjeto(QString conta, QSet<QString> excluirIds, QString query);
-    struct SoltasPorModo {
-        int chats = 0;
-    };
-    QCoro::Task<SoltasPorModo> contarSoltasPorModo(QString conta, QSet<QString> excluirIds, QString query);
     // Projects with any conversation of the account or without owner.
     QCoro::Task<QSet<QString>> projetosComConversas(QString conta);
     // "conversas", "mensagens" and "sincronizadas", of the account (or of all when empty).

@@ -43,8 +43,6 @@ const QString kComPrevia = QStringLiteral(
 const QString kContarPorProjeto =
     QStringLiteral("SELECT IFNULL(c.projeto, '') AS projeto, COUNT(*) AS n FROM conversations c WHERE ");
 const QString kAgruparPorProjeto = QStringLiteral(" GROUP BY IFNULL(c.projeto, '')");
-const QString kContarSoltas =
-    QStringLiteral("SELECT COUNT(*) FROM conversations c WHERE c.projeto = '' AND ");
 
 const QString kProjetosComConversas = QStringLiteral(
     "SELECT DISTINCT projeto FROM conversations WHERE projeto <> '' AND (conta = ? OR conta = '')");
@@ -154,16 +152,6 @@ QCoro::Task<QHash<QString, int>> Db::contarPorProjeto(QString conta, QSet<QStrin
     for (const Linha& l : co_await c.consultar(sql, f.parametros))
         contagem.insert(l.valor(u"projeto").toString(), l.valor(u"n").toInt());
     co_return contagem;
-}
-
-QCoro::Task<Db::SoltasPorModo> Db::contarSoltasPorModo(QString conta, QSet<QString> excluirIds,
-                                                       QString query) {
-    const Filtro f = filtroComum(conta, query, excluirIds);
-    const QString sql = kContarSoltas + f.sql;
-    Conexao c = co_await db();
-    SoltasPorModo soltas;
-    soltas.chats = (co_await c.valor(sql, f.parametros)).toInt();
-    co_return soltas;
 }
 
 QCoro::Task<QSet<QString>> Db::projetosComConversas(QString conta) {

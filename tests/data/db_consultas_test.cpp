@@ -41,7 +41,7 @@ TEST_F(DbLista, OnlyListableConversationsAppearAndCount) {
 
     EXPECT_EQ(lista({}), QStringList{"normal"});
     EXPECT_EQ(apoio::aguardar(db().contarPorProjeto({}, {}, {})), (QHash<QString, int>{{"", 1}}));
-    EXPECT_EQ(apoio::aguardar(db().contarSoltasPorModo({}, {}, {})).chats, 1);
+    EXPECT_EQ(apoio::aguardar(db().contarPorProjeto({}, {}, {})).value(QString()), 1);
 }
 
 TEST_F(DbLista, PinnedFirstThenNewestAndTheLimit) {
@@ -145,8 +145,8 @@ TEST_F(DbLista, AccountExcludedIdsOnlyIdsAndProjectsCombine) {
               (QHash<QString, int>{{"app", 2}, {"", 1}, {"web", 1}}));
     EXPECT_EQ(apoio::aguardar(db().contarPorProjeto("ana", {"ana-app"}, "alvo")),
               (QHash<QString, int>{{"", 1}, {"web", 1}}));
-    EXPECT_EQ(apoio::aguardar(db().contarSoltasPorModo("ana", {}, "alvo")).chats, 1);
-    EXPECT_EQ(apoio::aguardar(db().contarSoltasPorModo("bia", {}, {})).chats, 0);
+    EXPECT_EQ(apoio::aguardar(db().contarPorProjeto("ana", {}, "alvo")).value(QString()), 1);
+    EXPECT_EQ(apoio::aguardar(db().contarPorProjeto("bia", {}, {})).value(QString()), 0);
 }
 
 TEST_F(DbLista, ProjectsWithConversationsIgnoreListability) {
