@@ -253,14 +253,15 @@ QString blocoDaMensagem(const Message& m, const QString& redigido) {
 }
 
 // The conversation's last copy on disk, message by message: what each message was made from
-// (its parts and actions are held, so the same objects mean the same lines), where its lines lie
-// in the file and their fingerprint. A new answer then costs the copy its new messages: the
-// lines of the others are taken from the file once it is seen to still hold them. The texts are
-// the messages' own; a redacted one is kept only where redaction changed it (most hold no
-// secret), since redaction is the dear part of a copy.
+// (which objects its parts were, the same objects meaning the same lines, without holding them:
+// a conversation closed and kept nowhere else is not held in memory by its copy; and how many
+// actions it had), where its lines lie in the file and their fingerprint. A new answer then
+// costs the copy its new messages: the lines of the others are taken from the file once it is
+// seen to still hold them. The texts are the messages' own; a redacted one is kept only where
+// redaction changed it (most hold no secret), since redaction is the dear part of a copy.
 struct BlocoGuardado {
     QString id, papel;
-    QList<ContentPart> partes;
+    QList<ContentPart::Identidade> partes;
     qsizetype acoes = 0;
     // Its bytes in the file: [inicio, fim).
     qint64 inicio = 0, fim = 0;
@@ -269,8 +270,11 @@ struct BlocoGuardado {
     std::optional<QString> redigido;
 
     bool mesma(const Message& m) const {
-        return acoes == m.acoes.size() && id == m.id && papel == m.role &&
-               models::mesmosObjetos(partes, m.parts);
+        if (acoes != m.acoes.size() || id != m.id || papel != m.role || partes.size() != m.parts.size())
+            return false;
+        for (qsizetype i = 0; i < partes.size(); ++i)
+            if (!partes.at(i).de(m.parts.at(i))) return false;
+        return true;
     }
 };
 struct CopiaGuardada {
@@ -352,7 +356,10 @@ void gravarCopia(const Conversation& conversa, const QList<Message>& mensagens, 
             porId.insert(antes[i].id, i);
     for (qsizetype i = qsizetype(iguais); i < mensagens.size(); ++i) {
         const Message& m = mensagens.at(i);
-        BlocoGuardado b{m.id, m.role, m.parts, m.acoes.size()};
+        BlocoGuardado b{m.id, m.role, {}, m.acoes.size()};
+        b.partes.reserve(m.parts.size());
+        for (const ContentPart& p : m.parts)
+            b.partes.append(p.identidade());
         b.inicio = b.fim = bytes.size();
         if (const std::optional<QString> texto = textoDaCopia(m)) {
             const auto velho = porId.constFind(m.id);

@@ -155,6 +155,28 @@ public:
     // Parts have no equality of their own: two are the same only as the same object.
     bool mesmoObjeto(const ContentPart& outra) const { return _d == outra._d; }
 
+    // Which object a part is, without keeping it alive: what remembers parts to see later
+    // whether a message still holds the same ones need not hold the texts in memory. It is
+    // never taken for an object made after its own was freed, even at the same address.
+    class Identidade {
+    public:
+        Identidade() = default;
+        bool de(const ContentPart& parte) const {
+            return !_d.owner_before(parte._d) && !parte._d.owner_before(_d) && !_d.expired();
+        }
+        // Whether the part still exists somewhere.
+        bool viva() const { return !_d.expired(); }
+
+    private:
+        friend class ContentPart;
+        std::weak_ptr<const models::Congelado<Campos>> _d;
+    };
+    Identidade identidade() const {
+        Identidade i;
+        i._d = _d;
+        return i;
+    }
+
 private:
     std::shared_ptr<const models::Congelado<Campos>> _d;
 };

@@ -337,6 +337,32 @@ TEST(CasaLumora, AnUnchangedCopyIsNotWrittenAgainButAnAlteredFileIs) {
     }
 }
 
+// What the copies remember of a conversation's messages, to take unchanged lines from the file,
+// keeps none of them in memory: a conversation closed and no longer kept anywhere is freed,
+// however recently it was copied.
+TEST(CasaLumora, TheCopiesKeepNoneOfTheMessagesTheyWereMadeFrom) {
+    QDir(CasaLumora::raiz()).removeRecursively();
+    const Conversation c(u"solta"_s, u"Solta"_s, u"p1"_s, QString(), 1, 1, QString());
+    QList<Message> mensagens{mensagem(u"user"_s, {ContentPart::text(u"pergunta"_s)}),
+                             mensagem(u"assistant"_s, {ContentPart::text(u"resposta longa\n\n"_s),
+                                                       ContentPart::image(u"image/png"_s, u"/tmp/a.png"_s)})};
+    QList<ContentPart::Identidade> identidades;
+    for (const Message& m : mensagens)
+        for (const ContentPart& p : m.parts)
+            identidades << p.identidade();
+    apoio::aguardar(CasaLumora::arquivarConversa(c, mensagens));
+    // Copied again with one more message: the file is the one made from scratch.
+    mensagens << mensagem(u"user"_s, {ContentPart::text(u"mais"_s)});
+    apoio::aguardar(CasaLumora::arquivarConversa(c, mensagens));
+    EXPECT_EQ(bytesDe(QDir(chats()).filePath(u"solta.md"_s)),
+              CasaLumora::textoDoArquivo(c, mensagens).toUtf8());
+    for (const ContentPart::Identidade& i : identidades)
+        EXPECT_TRUE(i.viva());
+    mensagens.clear();
+    for (const ContentPart::Identidade& i : identidades)
+        EXPECT_FALSE(i.viva());
+}
+
 namespace {
 
 struct HomeTrocado {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -151,6 +152,31 @@ TEST(ContentPart, EncodedTextIsComputedOnceAndSharedByCopies) {
     EXPECT_EQ(&copia.jsonCodificado(), primeiro);
     EXPECT_TRUE(copia.mesmoObjeto(a));
     EXPECT_FALSE(ContentPart::text(u"x"_s).mesmoObjeto(a));
+}
+
+TEST(ContentPart, AnIdentityKnowsItsOwnObjectOnlyAndDoesNotKeepIt) {
+    std::optional<ContentPart> parte = ContentPart::text(u"oi"_s);
+    const ContentPart copia = *parte;
+    const ContentPart outra = ContentPart::text(u"oi"_s);
+    const ContentPart::Identidade identidade = parte->identidade();
+    EXPECT_TRUE(identidade.de(*parte));
+    EXPECT_TRUE(identidade.de(copia));
+    EXPECT_FALSE(identidade.de(outra)) << "the same fields in another object";
+    EXPECT_FALSE(ContentPart::Identidade().de(*parte));
+    EXPECT_TRUE(identidade.viva());
+    parte.reset();
+    EXPECT_TRUE(identidade.viva()) << "a copy still holds it";
+    EXPECT_TRUE(identidade.de(copia));
+}
+
+TEST(ContentPart, AnIdentityOfAFreedPartIsNoPartMadeAfterIt) {
+    std::optional<ContentPart> parte = ContentPart::text(u"antes"_s);
+    const ContentPart::Identidade identidade = parte->identidade();
+    parte.reset();
+    EXPECT_FALSE(identidade.viva());
+    // Made after the first was freed, of the same size: whatever address each takes.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(identidade.de(ContentPart::text(u"depois"_s)));
 }
 
 // The kept encoding is json::texto(toJson()) to the character, for every field a part writes
