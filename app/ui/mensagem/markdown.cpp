@@ -487,6 +487,11 @@ struct Desenhista {
         }
         c->removeWidget(w);
         c->insertWidget(posto++, w);
+        // A widget a layout on screen takes is shown by Qt in a later turn of the loop, after
+        // the frame this drawing is laid out for: that frame would lack it, and its showing
+        // would lay every level up to the list out again for one more frame. Shown now, it
+        // is laid out with the rest.
+        if (vista.isVisible() && !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))) w->show();
     }
 
     // A paragraph made only of images (and spaces) becomes image components; a paragraph

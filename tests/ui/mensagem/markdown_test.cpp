@@ -163,10 +163,10 @@ namespace {
 struct VistaNaJanela {
     QWidget janela;
     VistaMarkdown* vista;
-    explicit VistaNaJanela(const QString& texto) {
+    explicit VistaNaJanela(const QString& texto, GanchosDoMarkdown ganchos = {}) {
         auto* coluna = new QVBoxLayout(&janela);
         coluna->setContentsMargins(0, 0, 0, 0);
-        vista = new VistaMarkdown(texto, EstiloDoMarkdown::daDensidade(false), {}, &janela);
+        vista = new VistaMarkdown(texto, EstiloDoMarkdown::daDensidade(false), std::move(ganchos), &janela);
         coluna->addWidget(vista);
         coluna->addStretch();
         janela.resize(360, 400);
@@ -411,6 +411,39 @@ TEST_F(MarkdownTeste, ATailGrowingOnItsLineAsksNoLayoutOfItsColumn) {
     QApplication::processEvents();
     EXPECT_GT(texto->height(), altura);
     EXPECT_EQ(texto->height(), texto->heightForWidth(texto->width()));
+}
+
+// A drawing on screen that gains components (a code block, the run of text after it) shows them
+// as it lays them out: none waits for a later turn of the loop to be shown, which would leave
+// them out of the frame laid out for this step and lay every level above out once more.
+TEST_F(MarkdownTeste, ComponentsADrawingOnScreenGainsAreShownAtOnce) {
+    GanchosDoMarkdown g;
+    g.blocoDeCodigo = [](const QString&, const QString& codigo, QWidget* pai) -> QWidget* {
+        return new QLabel(codigo, pai);
+    };
+    VistaNaJanela viva(u"Texto antes"_s, g);
+    const struct {
+        const char* nome;
+        QString texto;
+    } passos[] = {
+        {"a code block", u"Texto antes\n\n```python\nprint(1)\n```"_s},
+        {"a run after it", u"Texto antes\n\n```python\nprint(1)\n```\n\nDepois do código"_s},
+        {"a second code block and text",
+         u"Texto antes\n\n```python\nprint(1)\n```\n\nDepois do código\n\n```sh\nls\n```\n\nFim"_s},
+    };
+    for (const auto& p : passos) {
+        SCOPED_TRACE(p.nome);
+        viva.vista->redefinir(p.texto, EstiloDoMarkdown::daDensidade(false));
+        // Not a single event in between.
+        int componentes = 0;
+        for (QWidget* w : viva.vista->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!viva.vista->layout() || viva.vista->layout()->indexOf(w) < 0) continue;
+            ++componentes;
+            EXPECT_TRUE(w->isVisible()) << w->metaObject()->className();
+        }
+        EXPECT_GE(componentes, 2);
+        QApplication::processEvents();
+    }
 }
 
 namespace {
