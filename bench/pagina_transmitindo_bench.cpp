@@ -8,7 +8,9 @@
 //   fatia_do_nucleo   that CPU over the wall time (1.0 is one core kept busy)
 //   retencao_max_ms   the longest the interface thread was held by one event once deltas
 //                     flow; retencao_do_envio_ms: the same before the first (the send)
-//   quadros           frames painted; layouts: layout passes asked of widgets
+//   quadros           frames painted; layouts: layout passes asked of widgets; batidas: beats
+//                     of the frame clock (the reveal's steps, the spinners), so frames beyond
+//                     them were painted for something else
 //   final_ms          from the last delta sent to the page showing the whole answer (its
 //                     frame painted, when one shows anything new)
 //   mudou             wakes of the central state's listeners during the answer
@@ -34,7 +36,9 @@
 // the share of stored answers that do).
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
 // provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
-// each widget (class and object name) received while it was measured, and with LAYOUTS set
+// each widget (class and object name) received while it was measured, in frames after a beat of
+// the frame clock ([clock]) and in the others ([other]); with EVENTOS set, every event the loop
+// handed out and every frame, in order (what led to a frame); with LAYOUTS set
 // how many layout requests; with RETENCOES set, every hold of the interface thread longer than 16 ms is printed as it happens
 // (those before the first delta marked as the send's; RETENCOES=N, N above 1, prints those longer than N ms).
 // CODIGO_LONGO=N makes every code block of the answers N lines long instead of 3 (a code
@@ -60,6 +64,7 @@
 #include "llm/cerebro.h"
 #include "plataforma/modulo_opcional.h"
 #include "plataforma/movimento_reduzido.h"
+#include "ui/base/animacao.h"
 #include "ui/base/tema.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
@@ -385,13 +390,18 @@ class Aplicacao : public QApplication {
 public:
     using QApplication::QApplication;
     bool medindo = false;
-    // Before the first delta (the send itself) and from then on.
+    // Before the first delta (the send itself) and from then on: set at the first event handled
+    // after the stand-in sent it (a relaxed read per event).
     bool transmitindo = false;
+    const std::atomic<qint64>* primeiroDelta = nullptr;
     double retencaoDoEnvioMs = 0;
     double retencaoMaxMs = 0;
     int quadros = 0;
     std::function<void()> aposQuadro;
     QHash<QString, int> pinturas;
+    // The frame clock's beats when the last frame was painted: a frame after none is one the
+    // clock did not ask for.
+    qint64 batidasDoQuadro = 0;
 
     bool notify(QObject* alvo, QEvent* evento) override {
         // Events of the stand-in's thread come here too; only the interface thread is timed.
@@ -409,6 +419,10 @@ public:
             r = QApplication::notify(alvo, evento);
         } else {
             _abertos.push_back({nivel, false});
+            // With EVENTOS set, every event the loop hands out, in order, between the frames.
+            static const bool eventos = qEnvironmentVariableIsSet("EVENTOS");
+            if (eventos && medindo && tipo != QEvent::UpdateRequest)
+                std::fprintf(stderr, "event %d to %s\n", int(tipo), alvo->metaObject()->className());
             // Named before it runs: the handler may delete its receiver.
             static const bool nomear = qEnvironmentVariableIsSet("RETENCOES");
             const char* classe = nomear ? alvo->metaObject()->className() : nullptr;
@@ -420,6 +434,8 @@ public:
             const bool aninhado = _abertos.back().aninhado;
             _abertos.pop_back();
             if (medindo && !aninhado) {
+                if (!transmitindo && primeiroDelta && primeiroDelta->load(std::memory_order_relaxed))
+                    transmitindo = true;
                 double& maximo = transmitindo ? retencaoMaxMs : retencaoDoEnvioMs;
                 maximo = std::max(maximo, ms);
                 // With RETENCOES set, every hold past a frame's time is named.
@@ -436,11 +452,17 @@ public:
         // Read once: a look-up of the environment per event would be measured as the program's.
         static const bool contarPinturas = qEnvironmentVariableIsSet("PINTURAS");
         if (medindo && tipo == QEvent::Paint && contarPinturas)
-            ++pinturas[QString::fromLatin1(alvo->metaObject()->className()) + u' ' + alvo->objectName()];
+            ++pinturas[(RelogioDeQuadros::batidas() != batidasDoQuadro ? u"[clock] "_qs : u"[other] "_qs) +
+                       QString::fromLatin1(alvo->metaObject()->className()) + u' ' + alvo->objectName()];
         if (medindo && tipo == QEvent::UpdateRequest && alvo->isWidgetType() &&
             static_cast<QWidget*>(alvo)->isWindow()) {
             ++quadros;
             if (aposQuadro) aposQuadro();
+            static const bool eventos = qEnvironmentVariableIsSet("EVENTOS");
+            if (eventos)
+                std::fprintf(stderr, "--- frame (%s)\n",
+                             RelogioDeQuadros::batidas() != batidasDoQuadro ? "the frame clock's" : "another");
+            batidasDoQuadro = RelogioDeQuadros::batidas();
         }
         return r;
     }
@@ -559,7 +581,10 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         a.retencaoMaxMs = 0;
         a.retencaoDoEnvioMs = 0;
         a.transmitindo = false;
+        a.primeiroDelta = &provedor.ultimoDeltaNs;
         a.quadros = 0;
+        RelogioDeQuadros::zerarBatidas();
+        a.batidasDoQuadro = 0;
         qint64 finalNs = 0;
         QString respostaId;
         const qsizetype esperado = texto.trimmed().size();
@@ -586,12 +611,17 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         // Until the answer is stored whole and a painted frame shows all of it.
         QEventLoop laco;
         QTimer vigia;
-        vigia.setInterval(5);
+        // Every 40 ms while deltas come (it only looks for the answer's id then), every 5 ms from
+        // a little before the last is due (the frame showing the whole answer is watched for):
+        // the loop's wakes for the benchmark's own watch are not counted as the program's.
+        vigia.setInterval(40);
+        const auto vigiarDePerto = std::chrono::milliseconds(qint64(deltas) * intervaloMs - 200);
         bool falhou = false;
         QObject::connect(&vigia, &QTimer::timeout, [&] {
             if (respostaId.isEmpty())
                 if (const auto viva = app.motor().mensagemViva(id)) respostaId = viva->id;
-            if (provedor.ultimoDeltaNs) a.transmitindo = true;
+            if (vigia.interval() != 5 && (provedor.enviouTudo || Relogio::now() - inicio >= vigiarDePerto))
+                vigia.setInterval(5);
             // A frame that would show nothing new is not painted: the state alone counts then.
             if (a.aposQuadro) a.aposQuadro();
             if (Relogio::now() - inicio >
@@ -626,6 +656,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         qApp->removeEventFilter(&layouts);
         QObject::disconnect(conexao);
         a.aposQuadro = nullptr;
+        a.primeiroDelta = nullptr;
         girar(200);
         std::optional<Message> final;
         for (const Message& m : esperar(Db::instance().listMessages(id)))
@@ -640,6 +671,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         estado.counters["retencao_max_ms"] = a.retencaoMaxMs;
         estado.counters["retencao_do_envio_ms"] = a.retencaoDoEnvioMs;
         estado.counters["quadros"] = a.quadros;
+        estado.counters["batidas"] = double(RelogioDeQuadros::batidas());
         if (!a.pinturas.isEmpty()) {
             std::fprintf(stderr, "paint events:\n");
             imprimirContagem(a.pinturas, 70);
