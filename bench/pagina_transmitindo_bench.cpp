@@ -426,7 +426,11 @@ public:
             // Named before it runs: the handler may delete its receiver.
             static const bool nomear = qEnvironmentVariableIsSet("RETENCOES");
             const char* classe = nomear ? alvo->metaObject()->className() : nullptr;
-            const QString nome = nomear ? alvo->objectName() : QString();
+            // With the receiver's parents: a widget's place, a watcher's owner.
+            QString nome = nomear ? alvo->objectName() : QString();
+            if (nomear)
+                for (const QObject* o = alvo->parent(); o; o = o->parent())
+                    nome += u" < "_qs + QString::fromLatin1(o->metaObject()->className()) + u' ' + o->objectName();
             QElapsedTimer t;
             t.start();
             r = QApplication::notify(alvo, evento);
@@ -549,7 +553,9 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
     AppState& app = AppState::instance();
     Provedor& provedor = *ambiente->provedor;
     ChatPage* pagina = ambiente->pagina;
-    int n = 0;
+    // Counted over the run: a repetition starts a conversation of its own too, not a second
+    // answer in the first one's.
+    static int n = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
         QMetaObject::invokeMethod(
