@@ -307,6 +307,41 @@ QString codificarDiagnostico(const Json& mapa) {
     return QString::fromStdString(jsonSeguro(mapa).dump(2));
 }
 
+namespace {
+// The history goes out whole with every turn, and its long texts (answers, tool outputs) read the
+// same each time: their redaction is remembered, per thread, for the last few. A text is found
+// by its whole content, so one that changed is redacted again.
+QString redigirLembrado(const QString& texto) {
+    constexpr qsizetype kMenor = 4096;
+    // At most this many characters are held for it (what the history no longer holds stays
+    // alive here until pushed out).
+    constexpr qsizetype kGuardados = qsizetype(1) << 21;
+    if (texto.size() < kMenor || texto.size() > kGuardados) return redigir(texto);
+    struct Lembrado {
+        QString texto;
+        QString redigido;
+        qsizetype custo;
+    };
+    thread_local QList<Lembrado> lembrados;
+    thread_local qsizetype guardados = 0;
+    for (qsizetype i = 0; i < lembrados.size(); ++i)
+        if (lembrados.at(i).texto == texto) {
+            if (i > 0) lembrados.move(i, 0);
+            return lembrados.constFirst().redigido;
+        }
+    QString r = redigir(texto);
+    const qsizetype custo = texto.size() + (r.constData() == texto.constData() ? 0 : r.size());
+    if (custo > kGuardados) return r;
+    while (!lembrados.isEmpty() && guardados + custo > kGuardados) {
+        guardados -= lembrados.constLast().custo;
+        lembrados.removeLast();
+    }
+    lembrados.prepend({texto, r, custo});
+    guardados += custo;
+    return r;
+}
+} // namespace
+
 QList<OutMessage> mensagens(const QList<OutMessage>& historico) {
     QList<OutMessage> limpo;
     limpo.reserve(historico.size());
@@ -318,15 +353,15 @@ QList<OutMessage> mensagens(const QList<OutMessage>& historico) {
         c.blocos = m.blocos;
         c.mencoesPublicas = m.mencoesPublicas;
         // The public text reaches the provider as well: redacted too.
-        c.textoPublico = m.textoPublico ? std::optional<QString>(redigir(*m.textoPublico)) : std::nullopt;
-        c.content = redigir(m.content);
+        c.textoPublico = m.textoPublico ? std::optional<QString>(redigirLembrado(*m.textoPublico)) : std::nullopt;
+        c.content = redigirLembrado(m.content);
         for (const PedidoFerramenta& p : m.pedidos) {
             PedidoFerramenta q;
             q.id = p.id;
             q.nome = p.nome;
             q.argumentosIlegiveis = p.argumentosIlegiveis;
             q.argumentos = percorrer(p.argumentos, &redigir);
-            q.textoBruto = redigir(p.textoBruto);
+            q.textoBruto = redigirLembrado(p.textoBruto);
             c.pedidos << q;
         }
         for (const RespostaFerramenta& r : m.respostas) {
@@ -337,9 +372,9 @@ QList<OutMessage> mensagens(const QList<OutMessage>& historico) {
             q.rotulo = r.rotulo;
             q.diferenca = r.diferenca;
             q.imagens = r.imagens;
-            q.saida = redigir(r.saida);
-            q.detalhe = redigir(r.detalhe);
-            q.diff = redigir(r.diff);
+            q.saida = redigirLembrado(r.saida);
+            q.detalhe = redigirLembrado(r.detalhe);
+            q.diff = redigirLembrado(r.diff);
             c.respostas << q;
         }
         limpo << c;

@@ -289,6 +289,39 @@ TEST(RedatorDeSegredos, OutgoingMessagesAreSafeCopies) {
     EXPECT_TRUE(limpo[1].respostas.isEmpty());
 }
 
+// Long texts sent again with every turn: each time redacted as the first, and a text that
+// changed (the same length, a secret in another place) redacted as itself.
+TEST(RedatorDeSegredos, LongHistoryTextsSentAgainAreRedactedEachTime) {
+    const QString enchimento = QString(u"palavra "_s).repeated(1200);
+    const auto mensagem = [](const QString& conteudo) {
+        OutMessage m;
+        m.role = u"assistant"_s;
+        m.content = conteudo;
+        return m;
+    };
+    const QString primeiro = enchimento + u"password=abc\n"_s + enchimento;
+    QString segundo = primeiro;
+    segundo.replace(u"password=abc\n"_s, u"abcdefghijkl\n"_s);
+    segundo.replace(0, 13, u"password=xyz\n"_s);
+    ASSERT_EQ(primeiro.size(), segundo.size());
+    for (int vez = 0; vez < 3; ++vez) {
+        const QList<OutMessage> limpo = RedatorDeSegredos::mensagens({mensagem(primeiro), mensagem(segundo)});
+        ASSERT_EQ(limpo.size(), 2);
+        EXPECT_EQ(limpo[0].content, enchimento + u"password="_s + kM + u"\n"_s + enchimento) << vez;
+        EXPECT_FALSE(limpo[1].content.contains(u"xyz"_s)) << vez;
+        EXPECT_TRUE(limpo[1].content.startsWith(u"password="_s + kM + u"\n"_s)) << vez;
+        EXPECT_TRUE(limpo[1].content.contains(u"abcdefghijkl\n"_s)) << vez;
+    }
+    // More long texts than are remembered (about two million characters): still each its own
+    // redaction, the first ones too once pushed out.
+    for (int i = 0; i < 300; ++i) {
+        const int n = i % 150;
+        const QString t = enchimento + u"token=%1\n"_s.arg(n) + enchimento;
+        const QList<OutMessage> limpo = RedatorDeSegredos::mensagens({mensagem(t)});
+        EXPECT_EQ(limpo[0].content, enchimento + u"token="_s + kM + u"\n"_s + enchimento) << i;
+    }
+}
+
 } // namespace
 
 TEST(VarreduraDoDisco, ScansFromARootFolderAreWarned) {
