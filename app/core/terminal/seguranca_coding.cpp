@@ -1,5 +1,6 @@
 #include "core/terminal/seguranca_coding.h"
 
+#include <QCache>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -316,28 +317,12 @@ QString redigirLembrado(const QString& texto) {
     // At most this many characters are held for it (what the history no longer holds stays
     // alive here until pushed out).
     constexpr qsizetype kGuardados = qsizetype(1) << 21;
-    if (texto.size() < kMenor || texto.size() > kGuardados) return redigir(texto);
-    struct Lembrado {
-        QString texto;
-        QString redigido;
-        qsizetype custo;
-    };
-    thread_local QList<Lembrado> lembrados;
-    thread_local qsizetype guardados = 0;
-    for (qsizetype i = 0; i < lembrados.size(); ++i)
-        if (lembrados.at(i).texto == texto) {
-            if (i > 0) lembrados.move(i, 0);
-            return lembrados.constFirst().redigido;
-        }
+    if (texto.size() < kMenor) return redigir(texto);
+    thread_local QCache<QString, QString> lembrados(kGuardados);
+    if (const QString* r = lembrados.object(texto)) return *r;
     QString r = redigir(texto);
-    const qsizetype custo = texto.size() + (r.constData() == texto.constData() ? 0 : r.size());
-    if (custo > kGuardados) return r;
-    while (!lembrados.isEmpty() && guardados + custo > kGuardados) {
-        guardados -= lembrados.constLast().custo;
-        lembrados.removeLast();
-    }
-    lembrados.prepend({texto, r, custo});
-    guardados += custo;
+    // A text too long for it is not kept (the cache drops it at once).
+    lembrados.insert(texto, new QString(r), texto.size() + (r.constData() == texto.constData() ? 0 : r.size()));
     return r;
 }
 } // namespace
