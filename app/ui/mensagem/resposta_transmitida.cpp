@@ -1017,7 +1017,10 @@ void RespostaTransmitida::_promoverACauda(const QStringList& pedacos) {
         _feitasNoPasso.append(v);
     }
     v->renomear(u"assentado-"_qs + QString::number(indice));
-    semConteudoEstatico(v);
+    // Drawn again with a start of its text, it only shrinks: what it showed above stays as
+    // painted. With static contents until the next build, that shrink repaints no pixel of it
+    // (without, Qt would paint the whole piece again, a screenful in a long answer).
+    _promovidas.append(v);
     _vistasAssentadas.append(v);
     _vistaDaCauda = nullptr;
 }
@@ -1094,6 +1097,8 @@ void RespostaTransmitida::_montar() {
         _textoRegistrado.clear();
     }
     ++_montagens;
+    for (const QPointer<VistaDoPedaco>& v : std::exchange(_promovidas, {}))
+        if (v && v != _vistaDaCauda.data()) semConteudoEstatico(v);
 
     const bool temConteudo = !markdownTexto.isEmpty() || !bibliografia.fontes.isEmpty();
     _assentado.atualizar(markdownTexto, _entradas.emTransmissao);

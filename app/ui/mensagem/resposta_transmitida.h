@@ -269,6 +269,10 @@ private:
     // Views made or drawn again by the current reveal step, which it lays out before its
     // frame (the others are laid out already).
     QList<QPointer<VistaDoPedaco>> _feitasNoPasso;
+    // The tail views that became settled pieces in the last build: they keep static contents
+    // until the next one, so the shrink to the piece's text is laid out without painting them
+    // again whole.
+    QList<QPointer<VistaDoPedaco>> _promovidas;
     // The cuts of the finished pieces, by piece.
     QHash<QString, QStringList> _partesDosPedacos;
     QString _assinaturaDasVistas;

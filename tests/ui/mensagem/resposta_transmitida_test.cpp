@@ -21,6 +21,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QPointer>
@@ -714,6 +715,8 @@ struct PinturasDosPedacos : QObject {
     QWidget* janela = nullptr;
     RespostaTransmitida* r = nullptr;
     QHash<QString, int> pinturas;
+    // What was painted inside each piece view, in its coordinates.
+    QHash<QString, QRegion> areas;
     int quadrosCurtos = 0;
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::UpdateRequest && o == janela) {
@@ -725,6 +728,8 @@ struct PinturasDosPedacos : QObject {
         for (QWidget* w = static_cast<QWidget*>(o); w; w = w->parentWidget())
             if (auto* v = qobject_cast<VistaDoPedaco*>(w)) {
                 ++pinturas[v->chave()];
+                areas[v->chave()] +=
+                    static_cast<QPaintEvent*>(e)->region().translated(static_cast<QWidget*>(o)->mapTo(v, QPoint()));
                 break;
             }
         return false;
@@ -733,9 +738,10 @@ struct PinturasDosPedacos : QObject {
 
 // A reveal step that settles a piece gives the piece above the tail its space below, and the
 // list kept at the end moves the rows with their pixels all the same: the pieces settled before
-// that step are not painted again (only the one that settles and the tail are), the frame shows
-// the answer's column as tall as its pieces at once, and the window is what a fresh drawing of
-// it gives.
+// that step are not painted again (only the one that settles and the tail are), the one that
+// settles only below its start (the tail's view it was keeps what it drew of it), the frame
+// shows the answer's column as tall as its pieces at once, and the window is what a fresh
+// drawing of it gives.
 TEST_F(RespostaTransmitidaTeste, AStepThatSettlesAPieceRepaintsNoPieceSettledBefore) {
     MemoriaDaConversa::reiniciarParaTeste();
     const QString texto = textoQueAssenta();
@@ -758,11 +764,18 @@ TEST_F(RespostaTransmitidaTeste, AStepThatSettlesAPieceRepaintsNoPieceSettledBef
             QList<VistaDoPedaco*> assentados = r->pedacos();
             assentados.removeIf([](const VistaDoPedaco* v) { return v->chave() == u"cauda"; });
             pinturas.pinturas.clear();
+            pinturas.areas.clear();
             na.passo(texto, n);
             ASSERT_EQ(pinturas.quadrosCurtos, 0) << "a frame showed the column shorter than its pieces at "
                                                  << r->visiveis() << " code units shown";
             if (r->pedacos().size() == assentados.size() + 1) continue;
             ++assentamentos;
+            for (VistaDoPedaco* v : r->pedacos()) {
+                if (v->chave() == u"cauda" || assentados.contains(v)) continue;
+                EXPECT_FALSE(pinturas.areas.value(v->chave()).intersects(QRect(0, 0, v->width(), 8)))
+                    << v->chave().toStdString() << " settled at " << r->visiveis()
+                    << " code units shown and was painted again from its top";
+            }
             for (VistaDoPedaco* v : std::as_const(assentados)) {
                 const QRect naVista(v->mapTo(na.lista.viewport(), QPoint(0, 0)), v->size());
                 if (!naVista.intersects(na.lista.viewport()->rect())) continue;
