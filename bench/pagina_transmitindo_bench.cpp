@@ -404,6 +404,8 @@ public:
     qint64 batidasDoQuadro = 0;
 
     bool notify(QObject* alvo, QEvent* evento) override {
+        // Read once: a look-up of the environment per event would be measured as the program's.
+        static const bool eventos = qEnvironmentVariableIsSet("EVENTOS");
         // Events of the stand-in's thread come here too; only the interface thread is timed.
         if (QThread::currentThread() != thread()) return QApplication::notify(alvo, evento);
         const QEvent::Type tipo = evento->type();
@@ -420,7 +422,6 @@ public:
         } else {
             _abertos.push_back({nivel, false});
             // With EVENTOS set, every event the loop hands out, in order, between the frames.
-            static const bool eventos = qEnvironmentVariableIsSet("EVENTOS");
             if (eventos && medindo && tipo != QEvent::UpdateRequest)
                 std::fprintf(stderr, "event %d to %s\n", int(tipo), alvo->metaObject()->className());
             // Named before it runs: the handler may delete its receiver.
@@ -462,7 +463,6 @@ public:
             static_cast<QWidget*>(alvo)->isWindow()) {
             ++quadros;
             if (aposQuadro) aposQuadro();
-            static const bool eventos = qEnvironmentVariableIsSet("EVENTOS");
             if (eventos)
                 std::fprintf(stderr, "--- frame (%s)\n",
                              RelogioDeQuadros::batidas() != batidasDoQuadro ? "the frame clock's" : "another");
