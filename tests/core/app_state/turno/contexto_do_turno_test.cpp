@@ -35,7 +35,8 @@ protected:
                      const char* status = models::statusConcluida) {
         QList<ContentPart> partes{ContentPart::text(texto)};
         partes << extras;
-        Message m(app_state::newId(), u"c"_s, papel, partes, ++criadaEm, criadaEm);
+        const auto quando = ++criadaEm;
+        Message m(app_state::newId(), u"c"_s, papel, partes, quando, quando);
         m.status = QString::fromLatin1(status);
         return m;
     }
