@@ -4,6 +4,7 @@
 #include "core/base/json.h"
 #include "core/base/memoria_livre.h"
 #include "core/desktop/deep_links.h"
+#include "core/nucleo/processo.h"
 #include "data/db.h"
 #include "llm/registry.h"
 #include "main/ganchos_de_erro.h"
@@ -94,6 +95,8 @@ extern "C" int lumora_main(int argc, char** argv) {
     }
 
     AplicacaoLumora app(argc, argv);
+    // Descendants that detach stay this program's children, so stops and the exit find them.
+    nucleo::tornarColhedor();
     nomear();
     switch (escolha.modo) {
     case modos::Modo::mensagens:

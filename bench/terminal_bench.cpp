@@ -6,7 +6,8 @@
 
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
+#include "llm/redator_do_historico.h"
 #include "core/terminal/terminal.h"
 #include "core/terminal/terminal_entrega.h"
 #include "ui/terminal_view/tela_do_emulador.h"

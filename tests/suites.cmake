@@ -2,13 +2,15 @@
 # suites of one test program and adds one ctest test per suite, run in one process with
 # --gtest_filter=<Suite>.*. Starting a sanitized test program costs about half a second, so one
 # process per suite instead of one per test saves most of that on every run.
-# Inputs: programa, prefixo, limite (seconds per test), pasta (working folder).
+# Inputs: programa, prefixo, limite (seconds per test), pasta (working folder), vigia (the
+# launcher each suite runs under: vigia_de_processos.py fails a suite that leaves a process
+# running).
 if(NOT EXISTS "${programa}")
   add_test("${prefixo}NAO_CONSTRUIDO" "${programa}")
   return()
 endif()
 
-set(lista_cache "${programa}_suites.cmake")
+set(lista_cache "${programa}_suites_vigiadas.cmake")
 if(NOT EXISTS "${lista_cache}" OR "${programa}" IS_NEWER_THAN "${lista_cache}")
   execute_process(
     COMMAND "${programa}" --gtest_list_tests
@@ -42,7 +44,7 @@ if(NOT EXISTS "${lista_cache}" OR "${programa}" IS_NEWER_THAN "${lista_cache}")
     # are started first, so a short one does not wait behind a long tail.
     math(EXPR tempo "${limite} + 30 * (${n} - 1)")
     string(APPEND texto
-      "add_test([=[${prefixo}${suite}]=] [==[${programa}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "add_test([=[${prefixo}${suite}]=] [==[${vigia}]==] [==[${programa}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([=[${prefixo}${suite}]=] PROPERTIES WORKING_DIRECTORY [==[${pasta}]==]"
       " ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${tempo} COST ${n})\n")
   endforeach()

@@ -115,6 +115,7 @@ QCoro::Task<> Store::init() {
     co_await _migrarPermissoes();
     co_await _migrarPersonalidade();
     co_await _migrarECarregarTokensMcp();
+    co_await _migrarECarregarUrlsDeProvedores();
 }
 
 QCoro::Task<> Store::_migrarPermissoes() {

@@ -274,7 +274,11 @@ public:
     // in list order; none when it is absent or empty. A list that cannot be read throws
     // json::ErroDeFormato rather than losing profiles on the next save.
     QList<ProviderProfile> loadProviders() const;
-    // Writes the whole list, in order; keys stay in the vault (writeKey).
+    // Writes the whole list, in order; keys stay in the vault (writeKey), and so do the
+    // credentials typed into a base address ("https://ana:…@host", "?key=…"): the preference
+    // holds the address without them ("url_no_cofre"), the vault the whole one, which loading
+    // puts back while the stored address is the same. False, with nothing written, when the
+    // vault refuses them.
     QCoro::Task<bool> saveProviders(QList<ProviderProfile> perfis);
 
     // ---- Vault names and secret-carrying operations (store_segredos.cpp)
@@ -321,6 +325,13 @@ public:
     // In-memory MCP tokens by slug, and the slugs whose token the vault could not give.
     const QMap<QString, QString>& tokensMcp() const { return _tokensMcp; }
     const QSet<QString>& tokensMcpIndisponiveis() const { return _tokensMcpIndisponiveis; }
+    // The whole address (credentials included) of a server whose stored address lost them
+    // ("url_no_cofre"), kept in the vault; the preferences never hold them. Saving raises
+    // CofreIndisponivel when the vault refuses; removing one that is missing does nothing.
+    QCoro::Task<> salvarUrlMcp(QString slug, QString url);
+    QCoro::Task<> apagarUrlMcp(QString slug);
+    // In memory by slug, read at the opening.
+    const QMap<QString, QString>& urlsMcp() const { return _urlsMcp; }
 
     QCoro::Task<> salvarCanalExecutor(QString id, QString segredo, qint64 expiraEm);
     QCoro::Task<std::vector<CanalPareado>> canaisExecutor();
@@ -472,6 +483,9 @@ private:
     QCoro::Task<> _migrarPermissoes();
     QCoro::Task<> _migrarPersonalidade();
     QCoro::Task<> _migrarECarregarTokensMcp();
+    // Base addresses of provider profiles: an older list's credentials move to the vault, and
+    // the vault's addresses are read for the profiles marked "url_no_cofre".
+    QCoro::Task<> _migrarECarregarUrlsDeProvedores();
     Json _redigirServidorMcp(const Json& servidor, std::vector<std::pair<QString, QString>>& tokens) const;
     Json _redigirFilaMcp(const Json& entrada, std::vector<std::pair<QString, QString>>& tokens) const;
     QCoro::Task<bool> _guardarTokenMcp(QString slug, QString token);
@@ -488,6 +502,10 @@ private:
 
     std::unique_ptr<CofreSeguro> _cofre;
     QMap<QString, QString> _tokensMcp;
+    QMap<QString, QString> _urlsMcp;
+    // Provider id to its whole base address, and the ids the list marks as having one.
+    QMap<QString, QString> _urlsDeProvedores;
+    QSet<QString> _provedoresComUrlNoCofre;
     QSet<QString> _tokensMcpIndisponiveis;
     std::unique_ptr<Preferencias> _prefs;
     struct GravacaoWiki;

@@ -176,6 +176,10 @@ inline constexpr QLatin1String cofreApiKey("apikey_");
 inline constexpr QLatin1String cofreSearchKey("search_key_");
 inline constexpr QLatin1String cofreSshPassword("ssh_password_");
 inline constexpr QLatin1String cofreMcpToken("mcp_token_");
+// The whole address of an MCP server whose address carries credentials (by its slug).
+inline constexpr QLatin1String cofreMcpUrl("mcp_url_");
+// The whole base address of a provider profile whose address carries credentials (by its id).
+inline constexpr QLatin1String cofreProviderUrl("provider_url_");
 inline constexpr QLatin1String cofreBrowserExtensionTokens("browser_extension_tokens");
 inline constexpr QLatin1String cofreExecutorChannel("executor_channel_");
 inline constexpr QLatin1String cofrePromptQueueAuth("prompt_queue_auth_");

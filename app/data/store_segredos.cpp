@@ -1,10 +1,12 @@
 // Secrets of the settings store: vault names, the operations that carry secrets and
-// the redaction that keeps MCP tokens out of the preferences. Preferences keep only
+// the redaction that keeps MCP tokens and the credentials of MCP addresses out of the
+// preferences. Preferences keep only
 // what is not secret (expiry times, key file paths, flags).
 
 #include "data/store.h"
 
 #include "core/base/relogio.h"
+#include "core/texto/credencial_na_url.h"
 #include "data/store_chaves.h"
 
 #include <QRegularExpression>
@@ -322,6 +324,15 @@ Json Store::_redigirServidorMcp(const Json& servidor,
     if (!token.isEmpty() || (noCofre && noCofre->is_boolean() && noCofre->get<bool>())) {
         copia["token_no_cofre"] = true;
     }
+    // An address's credentials never reach the preferences: the records write it without them
+    // (ServidorMcp::toJson); one that still has them (an older list) loses them here.
+    if (const Json* u = json::campo(copia, "url")) {
+        const QString url = json::formaDeTexto(*u);
+        if (credencial_na_url::temCredencial(url)) {
+            copia["url"] = json::js(credencial_na_url::semCredencial(url));
+            copia["url_no_cofre"] = true;
+        }
+    }
     return copia;
 }
 
@@ -379,6 +390,30 @@ QCoro::Task<> Store::apagarTokenMcp(QString slug) {
     if (!ok) throw CofreIndisponivel(mcpNaoRemovido);
 }
 
+QCoro::Task<> Store::salvarUrlMcp(QString slug, QString url) {
+    if (slug.trimmed().isEmpty() || url.isEmpty()) co_return;
+    bool ok = true;
+    try {
+        co_await _cofre->gravar(ch::cofreMcpUrl + digest(slug.trimmed()), url);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) throw CofreIndisponivel(mcpNaoProtegido);
+    _urlsMcp.insert(slug, url);
+}
+
+QCoro::Task<> Store::apagarUrlMcp(QString slug) {
+    if (!_urlsMcp.contains(slug)) co_return;
+    _urlsMcp.remove(slug);
+    bool ok = true;
+    try {
+        co_await _cofre->apagar(ch::cofreMcpUrl + digest(slug.trimmed()));
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) throw CofreIndisponivel(mcpNaoRemovido);
+}
+
 std::optional<QString> Store::servidoresMcp() const {
     return _textoOuNada(ch::mcpServidores);
 }
@@ -410,11 +445,30 @@ QCoro::Task<> Store::_migrarECarregarTokensMcp() {
     _tokensMcp.clear();
     _tokensMcpIndisponiveis.clear();
 
+    _urlsMcp.clear();
+
     std::vector<std::pair<QString, QString>> tokens;
     const auto textoServidores = _textoOuNada(ch::mcpServidores);
     std::vector<Json> servidores;
-    for (const Json& s : listaDeObjetos(textoServidores))
+    for (const Json& s : listaDeObjetos(textoServidores)) {
         servidores.push_back(_redigirServidorMcp(s, tokens));
+        // An older list kept an address with its credentials: they move to the vault, or,
+        // with the vault refusing, stay where they were until a later opening.
+        const Json* u = json::campo(s, "url");
+        const QString url = u ? json::formaDeTexto(*u) : QString();
+        const QString slug = _slugMcp(s);
+        if (slug.isEmpty() || !credencial_na_url::temCredencial(url)) continue;
+        bool guardada = true;
+        try {
+            co_await salvarUrlMcp(slug, url);
+        } catch (const CofreIndisponivel&) {
+            guardada = false;
+        }
+        if (!guardada) {
+            servidores.back()["url"] = json::js(url);
+            servidores.back().erase("url_no_cofre");
+        }
+    }
     const auto textoFila = _textoOuNada(ch::mcpFilaSync);
     std::vector<Json> fila;
     for (const Json& e : listaDeObjetos(textoFila))
@@ -436,6 +490,12 @@ QCoro::Task<> Store::_migrarECarregarTokensMcp() {
 
     for (const Json& s : servidores) {
         const QString slug = _slugMcp(s);
+        const Json* urlNoCofre = json::campo(s, "url_no_cofre");
+        if (!slug.isEmpty() && !_urlsMcp.contains(slug) && urlNoCofre && urlNoCofre->is_boolean() &&
+            urlNoCofre->get<bool>())
+            if (const std::optional<QString> url = co_await _lerOuNada(ch::cofreMcpUrl + digest(slug));
+                url && !url->isEmpty())
+                _urlsMcp.insert(slug, *url);
         const Json* noCofre = json::campo(s, "token_no_cofre");
         if (slug.isEmpty() || !noCofre || !noCofre->is_boolean() || !noCofre->get<bool>()) continue;
         const std::optional<QString> token = co_await _lerOuNada(ch::cofreMcpToken + digest(slug));

@@ -2,7 +2,7 @@
 
 #include "core/base/json.h"
 #include "core/registros/ids.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "core/texto/titulo_da_conversa.h"

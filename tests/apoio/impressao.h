@@ -14,6 +14,11 @@ inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 
+// So a QString can follow an assertion with <<.
+inline std::ostream& operator<<(std::ostream& os, const QString& s) {
+    return os << s.toStdString();
+}
+
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '[';
     for (qsizetype i = 0; i < l.size(); ++i)

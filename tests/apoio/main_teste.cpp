@@ -1,6 +1,7 @@
 // Test main of every test program: an offscreen QApplication, QStandardPaths test
 // mode and a fresh temporary HOME (with XDG folders inside it), removed at the end.
 
+#include "core/nucleo/processo.h"
 #include "data/db.h"
 #include "data/store_preferencias.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QStandardPaths::setTestModeEnabled(true);
+    // As the program does: what a test's processes leave behind stays under this one.
+    nucleo::tornarColhedor();
 
     testing::InitGoogleMock(&argc, argv);
     const int resultado = RUN_ALL_TESTS();

@@ -11,7 +11,7 @@
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/permissoes/permissoes.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "ui/ajustes/permissoes_page.h"
 
 #include <QPushButton>

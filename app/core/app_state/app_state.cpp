@@ -29,7 +29,6 @@
 #include "core/registros/uso_do_contexto.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
-#include "core/terminal/seguranca_coding.h"
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"

@@ -31,7 +31,7 @@
 #include "core/provedores/presets.h"
 #include "core/base/janela_secundaria.h"
 #include "core/tarefas/execucoes_interrompidas.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/tarefas/missao_longa.h"

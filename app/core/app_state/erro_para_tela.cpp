@@ -1,6 +1,6 @@
 #include "core/app_state/erro_para_tela.h"
 
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
 

@@ -6,7 +6,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
 #include "core/registros/ids.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "data/db.h"
 #include "data/store.h"
 

@@ -3,6 +3,7 @@
 #include "core/avisos/avisos_desktop.h"
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "data/store.h"
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/notificacoes_freedesktop.h"
@@ -73,6 +74,10 @@ QCoro::Task<> Notificacoes::_destruir(std::shared_ptr<plataforma::AvisoSimples> 
 
 QCoro::Task<> Notificacoes::avisar(QString texto, QString titulo, int id,
                                    std::optional<RemetenteDoAviso> remetente, std::function<void()> aoTocar) {
+    // A notice leaves the program (the desktop keeps it, other screens show it): a command or
+    // an answer it quotes keeps no secret.
+    texto = RedatorDeSegredos::redigir(texto);
+    titulo = RedatorDeSegredos::redigir(titulo);
     _anotar({QStringLiteral("avisar"), titulo, texto, id, remetente ? remetente->nome : QString()});
     if (texto.trimmed().isEmpty()) co_return;
     if (Store::instance().ocultarConteudoDosAvisos()) {

@@ -1,10 +1,10 @@
 #pragma once
 
-// Every desktop notification of the system goes through here: first as a photo notice
-// (AvisosDesktop), else as a plain notification. One id holds at most one notification:
-// a newer one with the same id replaces it. Generations per id and per account drop a
-// notification that was overtaken while its picture was being prepared, and keep an old
-// click from acting for another account.
+// Every desktop notification of the system goes through here, its texts through the secret
+// redactor: first as a photo notice (AvisosDesktop), else as a plain notification. One id
+// holds at most one notification: a newer one with the same id replaces it. Generations per
+// id and per account drop a notification that was overtaken while its picture was being
+// prepared, and keep an old click from acting for another account.
 //
 // Ids: 4300 default; 4400..4899 task events of this device; 5000..8999 conversations;
 // 7000..8023 team rooms. Every id derived from a text uses one stable hash (FNV-1a 32),
@@ -75,7 +75,7 @@ public:
     bool _servicoIniciado() const { return _iniciado; }
     void reiniciarParaTeste();
 
-    // Test-only: what was asked, in order (kept only while a test asks for it).
+    // Test-only: what was asked, redacted, in order (kept only while a test asks for it).
     struct Pedido {
         QString metodo;
         QString titulo;

@@ -1,6 +1,7 @@
 #include "core/diagnostico/log_local.h"
 
 #include "core/base/relogio.h"
+#include "core/texto/redator.h"
 #include "plataforma/pastas.h"
 
 #include <QCoreApplication>
@@ -9,11 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -23,34 +22,24 @@ constexpr qint64 limiteDoArquivo = 4'194'304;
 constexpr int limiteDoTexto = 4000;
 constexpr int arquivosGirados = 5;
 
-const std::array<QRegularExpression, 4>& padroesDeSegredo() {
-    static const std::array<QRegularExpression, 4> padroes = {
-        QRegularExpression(QStringLiteral(R"(authorization\s*[:=]\s*(?:bearer\s+)?[^\s,;]+)"),
-                           QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"(bearer\s+[a-z0-9._~+/-]+=*)"),
-                           QRegularExpression::CaseInsensitiveOption),
-        // Also "api_key": "value" as JSON writes it: a quote may close the key and open the value.
-        QRegularExpression(
-            QStringLiteral(R"re((token|api[_-]?key|password|senha|secret)"?\s*[:=]\s*"?[^\s,;"]+"?)re"),
-            QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"((https?://[^\s:@/]+:)[^@\s]+@)"),
-                           QRegularExpression::CaseInsensitiveOption),
-    };
-    return padroes;
+QString cortado(const QString& texto) {
+    return texto.size() > limiteDoTexto ? texto.left(limiteDoTexto) + QChar(0x2026) : texto;
 }
 
-Json limparValor(const Json& v) {
-    if (v.is_string()) return json::js(LogLocal::_limpar(json::qs(v)));
+// The details after the redactor (which already took every secret, named or shaped): texts
+// cut, numbers checked.
+Json cortarValor(const Json& v) {
+    if (v.is_string()) return json::js(cortado(json::qs(v)));
     if (v.is_array()) {
         Json r = Json::array();
         for (const Json& e : v)
-            r.push_back(limparValor(e));
+            r.push_back(cortarValor(e));
         return r;
     }
     if (v.is_object()) {
         Json r = Json::object();
         for (auto it = v.begin(); it != v.end(); ++it)
-            r[it.key()] = limparValor(it.value());
+            r[it.key()] = cortarValor(it.value());
         return r;
     }
     // JSON has no NaN or infinity: such a value makes the line unwritable.
@@ -113,24 +102,8 @@ void LogLocal::esperarTudoParaTeste() {
 }
 
 QString LogLocal::_limpar(const QString& texto) {
-    QString t = texto;
-    for (const QRegularExpression& re : padroesDeSegredo()) {
-        QString saida;
-        qsizetype ultimo = 0;
-        auto it = re.globalMatch(t);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            saida += QStringView(t).mid(ultimo, m.capturedStart() - ultimo);
-            const QString grupo = re.captureCount() >= 1 ? m.captured(1) : QString();
-            saida +=
-                grupo.isEmpty() ? QStringLiteral("[segredo removido]") : grupo + QStringLiteral("[removido]");
-            ultimo = m.capturedEnd();
-        }
-        saida += QStringView(t).mid(ultimo);
-        t = saida;
-    }
-    if (t.size() > limiteDoTexto) t = t.left(limiteDoTexto) + QChar(0x2026);
-    return t;
+    // Redacted before the cut, so no secret is cut short of its shape.
+    return cortado(RedatorDeSegredos::redigir(texto));
 }
 
 namespace {
@@ -180,7 +153,7 @@ void LogLocal::_gravar(const QString& evento, const QString& nivel, const Json& 
     linha["nivel"] = json::js(nivel);
     linha["evento"] = json::js(_limpar(evento));
     linha["pid"] = pid;
-    linha["dados"] = dados.is_object() ? limparValor(dados) : Json::object();
+    linha["dados"] = dados.is_object() ? cortarValor(RedatorDeSegredos::jsonRedigido(dados)) : Json::object();
     // Strict encoding: a value that is not valid text drops the whole line.
     const std::string texto = linha.dump(-1, ' ', false, Json::error_handler_t::strict) + '\n';
 

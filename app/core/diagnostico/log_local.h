@@ -2,8 +2,8 @@
 
 // The application's own diagnostic log: JSON lines in "logs/lumora.jsonl" under
 // Application Support. Lines are queued and written one after another off the
-// interface thread; secrets are removed and long texts cut before they reach the disk;
-// the file rotates at 4 MiB into "lumora.1.jsonl" … "lumora.5.jsonl".
+// interface thread; secrets are redacted (core/texto/redator) and long texts cut before they
+// reach the disk; the file rotates at 4 MiB into "lumora.1.jsonl" … "lumora.5.jsonl".
 
 #include "core/base/json.h"
 

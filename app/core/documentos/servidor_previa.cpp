@@ -1,3 +1,4 @@
+#include "core/nucleo/processo.h"
 #include "core/documentos/servidor_previa.h"
 
 #include "core/base/cifra.h"
@@ -5,7 +6,6 @@
 #include "core/rede/servidor_http.h"
 
 #include <QCoroFuture>
-#include <QCoroProcess>
 #include <QCoroAbstractSocket>
 #include <QCoroIODevice>
 #include <QDir>
@@ -15,6 +15,7 @@
 #include <QMessageAuthenticationCode>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QPromise>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -103,7 +104,7 @@ struct ServidorPrevia::Estatico {
 
 struct ServidorPrevia::Php {
     quint16 porta = 0;
-    std::unique_ptr<QProcess> processo;
+    std::unique_ptr<nucleo::Processo> processo;
     QString token;
     // The proof the probe asks for: only the process started here knows it.
     QByteArray sinal;
@@ -132,10 +133,7 @@ void ServidorPrevia::reiniciarParaTeste() {
 ServidorPrevia::~ServidorPrevia() {
     // A process left running would outlive the application: end it now.
     for (const auto& php : std::as_const(_phps)) {
-        if (php->processo && php->processo->state() != QProcess::NotRunning) {
-            php->processo->kill();
-            php->processo->waitForFinished(2'000);
-        }
+        if (php->processo) php->processo->pararJa(2'000);
         QFile::remove(php->roteador);
         QDir().rmdir(php->pasta);
     }
@@ -313,22 +311,10 @@ QCoro::Task<std::shared_ptr<ServidorPrevia::Php>> ServidorPrevia::_servidorPhp(Q
 }
 
 QCoro::Task<std::optional<QString>> ServidorPrevia::_localizarPhp() {
-    QProcess which;
-    which.setProgram(u"which"_s);
-    which.setArguments({programaPhp});
-    which.setProcessChannelMode(QProcess::SeparateChannels);
-    try {
-        auto espera = qCoro(which);
-        const bool iniciou = co_await espera.start(QIODevice::ReadOnly, std::chrono::milliseconds(10'000));
-        if (!iniciou) co_return std::nullopt;
-        co_await espera.waitForFinished(std::chrono::milliseconds(10'000));
-    } catch (...) {
-        co_return std::nullopt;
-    }
-    if (which.exitStatus() != QProcess::NormalExit || which.exitCode() != 0) co_return std::nullopt;
-    for (const QString& linha : QString::fromUtf8(which.readAllStandardOutput()).split(u'\n'))
-        if (!linha.trimmed().isEmpty()) co_return linha.trimmed();
-    co_return std::nullopt;
+    // What `which` would answer, without a process: a name on the PATH, or a path itself.
+    const QString achado = QStandardPaths::findExecutable(programaPhp);
+    if (achado.isEmpty()) co_return std::nullopt;
+    co_return achado;
 }
 
 QCoro::Task<bool> ServidorPrevia::_portaAtiva(std::shared_ptr<Php> php) {
@@ -356,15 +342,7 @@ QCoro::Task<bool> ServidorPrevia::_portaAtiva(std::shared_ptr<Php> php) {
 }
 
 QCoro::Task<> ServidorPrevia::_pararPhp(std::shared_ptr<Php> php) {
-    if (php->processo && php->processo->state() != QProcess::NotRunning) {
-        php->processo->terminate();
-        auto espera = qCoro(*php->processo);
-        const bool acabou = co_await espera.waitForFinished(std::chrono::milliseconds(2'000));
-        if (!acabou) {
-            php->processo->kill();
-            co_await espera.waitForFinished(std::chrono::milliseconds(2'000));
-        }
-    }
+    if (php->processo) co_await php->processo->parar(2'000, 2'000);
     QFile::remove(php->roteador);
     QDir().rmdir(php->pasta);
 }
@@ -407,22 +385,21 @@ QCoro::Task<std::shared_ptr<ServidorPrevia::Php>> ServidorPrevia::_criarOuReusar
         }
         php->porta = escolha.serverPort();
     }
-    php->processo = std::make_unique<QProcess>();
-    QProcess& p = *php->processo;
-    p.setProgram(*programa);
-    p.setArguments({u"-S"_s, u"127.0.0.1:"_s + QString::number(php->porta), u"-t"_s, raiz, php->roteador});
-    p.setWorkingDirectory(raiz);
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(u"LUMORA_PREVIEW_TOKEN"_s, php->token);
-    ambiente.insert(u"LUMORA_PREVIEW_COOKIE"_s, _nomeCookie(php->porta));
-    ambiente.insert(u"LUMORA_PREVIEW_ROOT"_s, raiz);
-    ambiente.insert(u"LUMORA_PREVIEW_PING"_s, QString::fromLatin1(php->sinal));
-    p.setProcessEnvironment(ambiente);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    QObject::connect(&p, &QProcess::readyRead, &p, [&p] { p.readAll(); });
-    p.start();
-    if (!p.waitForStarted(5'000)) {
-        const QString erro = p.errorString();
+    nucleo::Pedido pedido;
+    pedido.programa = *programa;
+    pedido.argumentos = {u"-S"_s, u"127.0.0.1:"_s + QString::number(php->porta), u"-t"_s, raiz, php->roteador};
+    pedido.pasta = raiz;
+    pedido.ambiente.insert(u"LUMORA_PREVIEW_TOKEN"_s, php->token);
+    pedido.ambiente.insert(u"LUMORA_PREVIEW_COOKIE"_s, _nomeCookie(php->porta));
+    pedido.ambiente.insert(u"LUMORA_PREVIEW_ROOT"_s, raiz);
+    pedido.ambiente.insert(u"LUMORA_PREVIEW_PING"_s, QString::fromLatin1(php->sinal));
+    pedido.canais = QProcess::MergedChannels;
+    php->processo = std::make_unique<nucleo::Processo>(std::move(pedido));
+    QProcess& p = php->processo->qprocess();
+    // The server's log is not kept: it is dropped as it comes.
+    QObject::connect(&p, &QProcess::readyRead, &p, [&p] { p.skip(p.bytesAvailable()); });
+    if (!co_await php->processo->iniciar()) {
+        const QString erro = php->processo->erroDeInicio();
         QFile::remove(php->roteador);
         QDir().rmdir(php->pasta);
         throw std::runtime_error(erro.toStdString());
@@ -454,7 +431,7 @@ QCoro::Task<> ServidorPrevia::encerrar() {
 QList<qint64> ServidorPrevia::_processosPhp() const {
     QList<qint64> ids;
     for (const auto& php : _phps)
-        if (php->processo && php->processo->state() != QProcess::NotRunning) ids << php->processo->processId();
+        if (php->processo && php->processo->rodando()) ids << php->processo->pid();
     return ids;
 }
 

@@ -4,6 +4,7 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/modo_plano.h"
+#include "core/texto/redator.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -30,22 +31,27 @@ bool idValido(const QString& id) {
 }
 
 Json sanitizarDados(const Json& dados) {
+    // Content, paths, output and personal data are left out; secrets are the one redactor's:
+    // a detail named for one keeps its key with the mark, any other text is redacted before
+    // it is cut, so no secret is cut short of its shape.
     static const QStringList palavras{u"prompt"_s, u"conteudo"_s, u"content"_s, u"codigo"_s, u"code"_s,
-                                      u"arquivo"_s, u"path"_s, u"saida"_s, u"output"_s, u"token"_s,
-                                      u"secret"_s, u"senha"_s, u"password"_s, u"authorization"_s, u"email"_s};
+                                      u"arquivo"_s, u"path"_s, u"saida"_s, u"output"_s, u"email"_s};
+    const QString marca = QString::fromUtf16(RedatorDeSegredos::kMarca);
     Json limpos = Json::object();
     if (!dados.is_object()) return limpos;
     for (auto it = dados.begin(); it != dados.end(); ++it) {
         const QString chave = QString::fromStdString(it.key()).trimmed().toLower();
         if (chave.isEmpty()) continue;
-        const bool sensivel = std::any_of(palavras.begin(), palavras.end(), [&](const QString& p) {
+        const bool conteudo = std::any_of(palavras.begin(), palavras.end(), [&](const QString& p) {
             return chave == p || chave.startsWith(p + u'_') || chave.endsWith(u'_' + p);
         });
-        if (sensivel) continue;
+        if (conteudo) continue;
         const Json& v = it.value();
         Json valor;
-        if (v.is_string()) {
-            const QString texto = json::qs(v);
+        if ((v.is_string() || v.is_number()) && RedatorDeSegredos::chaveDeSegredo(chave)) {
+            valor = json::js(marca);
+        } else if (v.is_string()) {
+            const QString texto = RedatorDeSegredos::redigir(json::qs(v));
             valor = json::js(texto.size() > 160 ? texto.left(160) + u"…"_s : texto);
         } else if (v.is_number() || v.is_boolean() || v.is_null()) {
             valor = v;

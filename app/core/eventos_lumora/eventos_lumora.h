@@ -42,8 +42,9 @@ inline constexpr qint64 kLimiteDoHookMs = 30'000;
 // A hook's id: ^[a-z0-9][a-z0-9._-]{2,127}$.
 bool idValido(const QString& id);
 // The details an event may carry: keys trimmed and in lower case, keys that name content,
-// paths, output or secrets dropped, texts cut at 160 characters (+ "…"), numbers, booleans
-// and null kept, lists and maps dropped.
+// paths or output dropped, a text or number under a key that names a secret (the redactor's
+// rule) replaced by the redactor's mark, other texts redacted and then cut at 160 characters
+// (+ "…"), numbers, booleans and null kept, lists and maps dropped.
 Json sanitizarDados(const Json& dados);
 } // namespace eventos_lumora
 

@@ -4,12 +4,12 @@
 #include "core/base/relogio.h"
 #include "core/ferramentas/corpos_arquivos.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/nucleo/processo.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 
-#include <QCoro/QCoroProcess>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -25,6 +25,8 @@ constexpr int kArquivosExaminados = 20'000;
 constexpr qint64 kMaiorArquivo = 2'097'152;
 constexpr qsizetype kMaiorLinha = 600;
 constexpr qint64 kPrazoDoRgMs = 30'000;
+// Bytes of one line of ripgrep's output kept before it is cut.
+constexpr qint64 kLinhaMaximaDoRg = 1 << 20;
 constexpr int kMaximoDoFind = 200;
 
 struct Busca {
@@ -106,21 +108,13 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
     argumentos << u"--"_s << b.texto << u"."_s;
 
     // Released from the event loop: the coroutine may end inside one of its signals.
-    std::shared_ptr<QProcess> processo(new QProcess, [](QProcess* p) { p->deleteLater(); });
-    processo->setWorkingDirectory(raiz);
-    processo->setStandardInputFile(QProcess::nullDevice());
-    processo->start(programa, argumentos);
-    auto proc = qCoro(processo.get());
-    if (!co_await proc.waitForStarted()) co_return std::nullopt;
-
-    auto estourou = std::make_shared<bool>(false);
-    relogio::Temporizador prazo;
-    QObject::connect(&prazo, &relogio::Temporizador::disparou, [processo, estourou] {
-        *estourou = true;
-        processo->kill();
-    });
-    prazo.iniciar(kPrazoDoRgMs);
-
+    nucleo::Pedido pedido;
+    pedido.programa = programa;
+    pedido.argumentos = argumentos;
+    pedido.pasta = raiz;
+    std::shared_ptr<nucleo::Processo> processo(new nucleo::Processo(std::move(pedido)),
+                                               [](nucleo::Processo* p) { p->deleteLater(); });
+    QProcess& q = processo->qprocess();
     QStringList achados;
     bool noLimite = false;
     QByteArray resto;
@@ -135,6 +129,12 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
             noLimite = achados.size() >= b.limite;
         }
         resto.remove(0, inicio);
+        // A line without end (a minified file) is cut where it stands, not kept growing.
+        if (!noLimite && resto.size() > kLinhaMaximaDoRg) {
+            achados << cortarLinha(QString::fromUtf8(resto.left(kLinhaMaximaDoRg)));
+            resto.clear();
+            noLimite = achados.size() >= b.limite;
+        }
         if (fim && !noLimite && !resto.trimmed().isEmpty()) {
             achados << cortarLinha(QString::fromUtf8(resto));
             noLimite = achados.size() >= b.limite;
@@ -142,21 +142,24 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
     };
     // Lines are taken as they arrive and the wait is for the end of the process: a wait for
     // more output would sit out its whole timeout after ripgrep's last line.
-    const QMetaObject::Connection leitura =
-        QObject::connect(processo.get(), &QProcess::readyReadStandardOutput, [&] {
-            consumir(processo->readAllStandardOutput(), false);
-            if (noLimite) processo->kill();
-        });
-    // The deadline above kills ripgrep, which ends this wait; its own limit is only a backstop.
-    const std::chrono::milliseconds folga(kPrazoDoRgMs + 5'000);
-    co_await proc.waitForFinished(folga);
-    QObject::disconnect(leitura);
-    prazo.parar();
+    QObject::connect(&q, &QProcess::readyReadStandardOutput, processo.get(), [&] {
+        if (noLimite) return;
+        consumir(q.read(kLinhaMaximaDoRg), false);
+        if (noLimite) q.kill();
+    });
+    if (!co_await processo->iniciar()) co_return std::nullopt;
+    const bool noPrazo = co_await processo->esperarFim(kPrazoDoRgMs);
+    QObject::disconnect(&q, &QProcess::readyReadStandardOutput, processo.get(), nullptr);
+    // Past the deadline, or stopped at the limit: the whole tree goes.
+    co_await processo->parar(200, 3000);
+    if (noLimite || !noPrazo) co_return achados;
+    while (!noLimite && q.bytesAvailable() > 0)
+        consumir(q.read(kLinhaMaximaDoRg), false);
+    consumir({}, true);
     if (noLimite) co_return achados;
-    consumir(processo->readAllStandardOutput(), true);
-    if (*estourou || noLimite) co_return achados;
-    if (processo->exitStatus() == QProcess::NormalExit && processo->exitCode() > 1) {
-        const QString erro = QString::fromUtf8(processo->readAllStandardError()).trimmed();
+    if (q.exitStatus() == QProcess::NormalExit && q.exitCode() > 1) {
+        q.setReadChannel(QProcess::StandardError);
+        const QString erro = QString::fromUtf8(q.read(4096)).trimmed();
         throw ErroDeEstado(erro.isEmpty() ? u"O ripgrep recusou a busca."_s : erro);
     }
     co_return achados;

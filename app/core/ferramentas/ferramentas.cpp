@@ -33,7 +33,7 @@
 #include "core/projetos/inteligencia_projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/canal_sftp.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 

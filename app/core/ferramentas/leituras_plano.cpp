@@ -5,7 +5,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/atalhos_compositor.h"
 #include "core/projetos/mencoes_do_projeto.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 
 #include <QDir>
 #include <vector>

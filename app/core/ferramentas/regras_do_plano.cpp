@@ -4,7 +4,7 @@
 #include "core/base/relogio.h"
 #include "core/ferramentas/leitor_referencias_local.h"
 #include "core/projetos/mencoes_do_projeto.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,6 +4,8 @@
 #include "core/lsp/lsp.h"
 
 #include "core/base/erros.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
 
 #include <QDir>
@@ -134,10 +136,36 @@ QString normalizado(const QString& caminho) {
     return QDir::cleanPath(QDir(caminho).absolutePath());
 }
 
-bool dentroOuIgual(const QString& caminho, const QString& raiz) {
-    if (caminho == raiz) return true;
-    const QString prefixo = raiz.endsWith(u'/') ? raiz : raiz + u'/';
-    return caminho.startsWith(prefixo);
+namespace {
+
+[[noreturn]] void recusar(const nucleo::ForaDaCerca& e, const QString& raiz, const QString& caminho) {
+    switch (e.codigo()) {
+    case nucleo::MotivoDaRecusa::fora:
+    case nucleo::MotivoDaRecusa::link:
+        throw ErroDeEstado(idioma::t(u"Arquivo fora da pasta do projeto."_s));
+    case nucleo::MotivoDaRecusa::ausente:
+    case nucleo::MotivoDaRecusa::naoEArquivo:
+    case nucleo::MotivoDaRecusa::naoEPasta:
+    case nucleo::MotivoDaRecusa::raizIndisponivel:
+        throw ErroDeEstado(idioma::t(u"Arquivo não encontrado: %1"_s)
+                               .arg(normalizado(QDir::isAbsolutePath(caminho) ? caminho : QDir(raiz).filePath(caminho))));
+    default:
+        throw ErroDeEstado(e.frase());
+    }
+}
+
+} // namespace
+
+QByteArray lerDoProjeto(const QString& raiz, const QString& caminho, qint64 teto) {
+    try {
+        return nucleo::Cerca(raiz).ler(caminho, teto);
+    } catch (const nucleo::ForaDaCerca& e) {
+        recusar(e, raiz, caminho);
+    } catch (const nucleo::LeituraExcedida& e) {
+        throw ErroDeEstado(e.frase());
+    } catch (const nucleo::FalhaDeLeitura& e) {
+        throw ErroDeEstado(e.frase());
+    }
 }
 
 QString uriDe(const QString& caminho, bool pasta) {
@@ -243,7 +271,7 @@ QString Lsp::raizDaSessao(const QString& raizDoProjeto, const QString& caminho) 
     if (lista.isEmpty()) return raizDoProjeto;
     const QString r = lsp::normalizado(raizDoProjeto);
     QString d = QFileInfo(lsp::normalizado(caminho)).path();
-    while (lsp::dentroOuIgual(d, r)) {
+    while (nucleo::Cerca::dentro(r, d)) {
         if (_temMarcador(d, lista)) return d;
         if (d == r) break;
         const QString acima = QFileInfo(d).path();
@@ -254,12 +282,15 @@ QString Lsp::raizDaSessao(const QString& raizDoProjeto, const QString& caminho) 
 }
 
 QString Lsp::_alvoLocal(const QString& raizDoProjeto, const QString& caminho) {
-    const QString r = lsp::normalizado(raizDoProjeto);
-    const QString alvo =
-        lsp::normalizado(QDir::isAbsolutePath(caminho) ? caminho : QDir(raizDoProjeto).filePath(caminho));
-    if (!lsp::dentroOuIgual(alvo, r)) throw ErroDeEstado(idioma::t(u"Arquivo fora da pasta do projeto."_s));
-    if (!QFileInfo(alvo).isFile()) throw ErroDeEstado(idioma::t(u"Arquivo não encontrado: %1"_s).arg(alvo));
-    return alvo;
+    try {
+        const nucleo::Cerca cerca(raizDoProjeto);
+        const QString real = cerca.real(caminho);
+        // Opened as a file once: a folder, FIFO or device is refused here, before a server starts.
+        cerca.abrirParaLer(real);
+        return cerca.absoluto(real);
+    } catch (const nucleo::ForaDaCerca& e) {
+        lsp::recusar(e, raizDoProjeto, caminho);
+    }
 }
 
 QString Lsp::mensagemIndisponivel(const QString& caminho) const {

@@ -67,9 +67,9 @@ public:
     // the last error text when the server ends, or with the time-out after the limit.
     QCoro::Task<Json> pedir(QString metodo, Json params);
     void notificar(const QString& metodo, Json params);
-    // Sends the file's whole text ("textDocument/didOpen", version 1). Throws when it cannot
-    // be read as UTF-8.
-    void abrirDocumento(const QString& caminho);
+    // Sends the file's whole text ("textDocument/didOpen", version 1), read beneath the
+    // project root `raiz` (lsp::lerDoProjeto). Throws when it cannot be read as UTF-8.
+    void abrirDocumento(const QString& raiz, const QString& caminho);
     // The diagnostics published for the file, waited for at most 3 s (empty after that).
     QCoro::Task<Json> esperarDiagnosticos(QString caminho);
     // shutdown (2 s), exit, then the process is killed and waited for at most 2 s. Never fails.
@@ -133,8 +133,9 @@ public:
     // marker; otherwise the project root as given.
     QString raizDaSessao(const QString& raizDoProjeto, const QString& caminho) const;
     static bool _temMarcador(const QString& pasta, const QStringList& marcadores);
-    // The checked absolute normalised path of a requested file. Throws ErroDeEstado outside
-    // the project or for a missing file.
+    // The checked absolute path of a requested file: the project root as given and the file's
+    // real place beneath it (links that stay inside followed). Throws ErroDeEstado for a path
+    // or link that leaves the project, for nothing there, and for anything but a regular file.
     static QString _alvoLocal(const QString& raizDoProjeto, const QString& caminho);
     QString mensagemIndisponivel(const QString& caminho) const;
 
@@ -181,6 +182,11 @@ namespace lsp {
 QString uriDe(const QString& caminho, bool pasta = false);
 // The absolute normalised form of a path (segments resolved by text, links not resolved).
 QString normalizado(const QString& caminho);
-// Whether `caminho` (normalised) is `raiz` (normalised) or lies below it.
-bool dentroOuIgual(const QString& caminho, const QString& raiz);
+// What is read of a project file for a server (the opened document, a rename's files).
+inline constexpr qint64 kMaiorDocumento = 8'388'608;
+// The bytes of a project file opened through the fence beneath `raiz` and read within
+// `teto`. Throws ErroDeEstado in the person's words: "Arquivo fora da pasta do projeto." for
+// a path or link that leaves it, "Arquivo não encontrado: …" for nothing there or anything
+// but a regular file, else the fence's or the reader's sentence.
+QByteArray lerDoProjeto(const QString& raiz, const QString& caminho, qint64 teto);
 } // namespace lsp

@@ -6,9 +6,10 @@
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/ferramentas/formato_texto.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
 
-#include <QFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -99,8 +100,8 @@ QCoro::Task<Json> Lsp::_comSessao(ServidorLsp servidor, QString raiz, qint64 lim
 QCoro::Task<ResultadoLsp> Lsp::referencias(QString raiz, QString caminho, int linha, int coluna) {
     const Preparo p = _preparar(raiz, caminho);
     const QString alvo = p.alvo;
-    std::function<QCoro::Task<Json>(_SessaoLsp&)> operacao = [alvo, linha, coluna](_SessaoLsp& s) -> QCoro::Task<Json> {
-        s.abrirDocumento(alvo);
+    std::function<QCoro::Task<Json>(_SessaoLsp&)> operacao = [raiz, alvo, linha, coluna](_SessaoLsp& s) -> QCoro::Task<Json> {
+        s.abrirDocumento(raiz, alvo);
         Json params = paramsDePosicao(alvo, linha, coluna);
         params["context"] = Json{{"includeDeclaration", true}};
         co_return co_await s.pedir(u"textDocument/references"_s, std::move(params));
@@ -112,8 +113,8 @@ QCoro::Task<ResultadoLsp> Lsp::referencias(QString raiz, QString caminho, int li
 QCoro::Task<ResultadoLsp> Lsp::simbolos(QString raiz, QString caminho) {
     const Preparo p = _preparar(raiz, caminho);
     const QString alvo = p.alvo;
-    std::function<QCoro::Task<Json>(_SessaoLsp&)> operacao = [alvo](_SessaoLsp& s) -> QCoro::Task<Json> {
-        s.abrirDocumento(alvo);
+    std::function<QCoro::Task<Json>(_SessaoLsp&)> operacao = [raiz, alvo](_SessaoLsp& s) -> QCoro::Task<Json> {
+        s.abrirDocumento(raiz, alvo);
         Json params = Json::object();
         params["textDocument"] = Json{{"uri", json::utf8(lsp::uriDe(alvo))}};
         co_return co_await s.pedir(u"textDocument/documentSymbol"_s, std::move(params));
@@ -125,8 +126,8 @@ QCoro::Task<ResultadoLsp> Lsp::simbolos(QString raiz, QString caminho) {
 QCoro::Task<ResultadoLsp> Lsp::diagnosticar(QString raiz, QString caminho) {
     const Preparo p = _preparar(raiz, caminho);
     const QString alvo = p.alvo;
-    std::function<QCoro::Task<Json>(_SessaoLsp&)> operacao = [alvo](_SessaoLsp& s) -> QCoro::Task<Json> {
-        s.abrirDocumento(alvo);
+    std::function<QCoro::Task<Json>(_SessaoLsp&)> operacao = [raiz, alvo](_SessaoLsp& s) -> QCoro::Task<Json> {
+        s.abrirDocumento(raiz, alvo);
         co_return co_await s.esperarDiagnosticos(alvo);
     };
     Json dados = co_await _comSessao(p.servidor, p.raizDaSessao, kLimiteConsultaMs, std::move(operacao));
@@ -138,9 +139,9 @@ QCoro::Task<ResultadoLsp> Lsp::_consultarPosicao(QString metodo, QString operaca
     exigirPosicao(linha, coluna);
     const Preparo p = _preparar(raiz, caminho);
     const QString alvo = p.alvo;
-    std::function<QCoro::Task<Json>(_SessaoLsp&)> pergunta = [alvo, linha, coluna,
+    std::function<QCoro::Task<Json>(_SessaoLsp&)> pergunta = [raiz, alvo, linha, coluna,
                                                               metodo](_SessaoLsp& s) -> QCoro::Task<Json> {
-        s.abrirDocumento(alvo);
+        s.abrirDocumento(raiz, alvo);
         Json params = paramsDePosicao(alvo, linha, coluna);
         co_return co_await s.pedir(metodo, std::move(params));
     };
@@ -164,13 +165,13 @@ QCoro::Task<ResultadoLsp> Lsp::chamadas(QString raiz, QString caminho, int linha
     const QString alvo = p.alvo;
     const QString nome = p.servidor.nome;
     std::function<QCoro::Task<Json>(_SessaoLsp&)> operacao =
-        [alvo, linha, coluna, quemChama, chamadasFeitas, nome](_SessaoLsp& s) -> QCoro::Task<Json> {
+        [raiz, alvo, linha, coluna, quemChama, chamadasFeitas, nome](_SessaoLsp& s) -> QCoro::Task<Json> {
             const Json* oferece = json::campo(s.capacidades(), "callHierarchyProvider");
             if (!oferece || (oferece->is_boolean() && !oferece->get<bool>()))
                 throw ErroDeEstado(idioma::t(u"%1 não oferece hierarquia de chamadas. Use linguagem_referencias para "
                                              u"achar quem usa o símbolo."_s)
                                        .arg(nome));
-            s.abrirDocumento(alvo);
+            s.abrirDocumento(raiz, alvo);
             Json posicao = paramsDePosicao(alvo, linha, coluna);
             const Json itens = co_await s.pedir(u"textDocument/prepareCallHierarchy"_s, std::move(posicao));
             Json item;
@@ -220,7 +221,7 @@ QCoro::Task<std::vector<EdicaoLsp>> Lsp::prepararRenomeacao(QString raiz, QStrin
     auto edicoes = std::make_shared<std::vector<EdicaoLsp>>();
     std::function<QCoro::Task<Json>(_SessaoLsp&)> operacao =
         [alvo, linha, coluna, novoNome, raiz, edicoes](_SessaoLsp& s) -> QCoro::Task<Json> {
-        s.abrirDocumento(alvo);
+        s.abrirDocumento(raiz, alvo);
         Json params = paramsDePosicao(alvo, linha, coluna);
         params["newName"] = json::js(novoNome);
         const Json resposta = co_await s.pedir(u"textDocument/rename"_s, std::move(params));
@@ -265,11 +266,19 @@ std::vector<EdicaoLsp> Lsp::materializarEdicoes(const QString& raiz, const Json&
         if (!url.isValid() || url.scheme() != u"file")
             throw ErroDeEstado(idioma::t(u"O servidor tentou editar um endereço não local."_s));
         const QString p = lsp::normalizado(url.toLocalFile());
-        if (!lsp::dentroOuIgual(p, r))
-            throw ErroDeEstado(idioma::t(u"O servidor tentou editar fora do projeto: %1"_s).arg(p));
-        QFile f(p);
-        if (!f.open(QIODevice::ReadOnly)) throw ErroDeEstado(idioma::t(u"Arquivo não encontrado: %1"_s).arg(p));
-        const QString texto = formato_texto::decodificarTextoComBom(f.readAll());
+        // A path outside, or a file of the project that is a link leading out, is the same refusal.
+        const auto fora = [&p] { return ErroDeEstado(idioma::t(u"O servidor tentou editar fora do projeto: %1"_s).arg(p)); };
+        if (!nucleo::Cerca::dentro(r, p)) throw fora();
+        QByteArray bytes;
+        try {
+            bytes = nucleo::Cerca(r).ler(p, lsp::kMaiorDocumento);
+        } catch (const nucleo::ForaDaCerca& e) {
+            if (e.codigo() == nucleo::MotivoDaRecusa::link) throw fora();
+            throw ErroDeEstado(idioma::t(u"Arquivo não encontrado: %1"_s).arg(p));
+        } catch (const nucleo::LeituraExcedida& e) {
+            throw ErroDeEstado(e.frase());
+        }
+        const QString texto = formato_texto::decodificarTextoComBom(bytes);
         saida.push_back(EdicaoLsp{p, aplicarEdicoes(texto, edits)});
     }
     return saida;

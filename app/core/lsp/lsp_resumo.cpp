@@ -1,10 +1,10 @@
 #include "core/lsp/lsp_resumo.h"
 
 #include "core/lsp/lsp.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
@@ -89,21 +89,30 @@ Exibicao _exibir(const QString& raiz, const QString& uri) {
     const QUrl url(uri, QUrl::StrictMode);
     if (url.isValid() && url.scheme() == u"file") {
         const QString p = lsp::normalizado(url.toLocalFile());
-        const QString r = lsp::normalizado(raiz);
-        const QString prefixo = r.endsWith(u'/') ? r : r + u'/';
-        if (p.startsWith(prefixo) && p.size() > prefixo.size())
-            return Exibicao{p.mid(prefixo.size()).replace(u'\\', u'/'), true, p};
+        try {
+            // Below the root only: the root itself is no place to show.
+            if (const QString rel = nucleo::Cerca::relativo(lsp::normalizado(raiz), p); rel != u".")
+                return Exibicao{rel, true, p};
+        } catch (const nucleo::ForaDaCerca&) {
+        }
     }
     return Exibicao{uri, false, std::nullopt};
 }
 
-QString _trecho(const QString& caminho, int linha) {
-    const QFileInfo info(caminho);
-    if (!info.isFile() || info.size() > kMaiorArquivoDoTrecho) return QString();
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
+QString _trecho(const QString& raiz, const QString& caminho, int linha) {
+    // Opened beneath the root: a file of the project that links out shows nothing of it.
+    QByteArray bytes;
+    try {
+        bytes = nucleo::Cerca(raiz).ler(caminho, kMaiorArquivoDoTrecho);
+    } catch (const nucleo::ForaDaCerca&) {
+        return QString();
+    } catch (const nucleo::LeituraExcedida&) {
+        return QString();
+    } catch (const nucleo::FalhaDeLeitura&) {
+        return QString();
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString texto = utf8.decode(f.readAll());
+    const QString texto = utf8.decode(bytes);
     if (utf8.hasError()) return QString();
     static const QRegularExpression quebra(u"\r\n|\r|\n"_s);
     const QStringList linhas = texto.split(quebra);
@@ -132,7 +141,8 @@ QString definicao(const Json& resposta, const QString& raiz, const QString& serv
         const Exibicao e = _exibir(raiz, locais[i].uri);
         t += u'\n' + mostrado(e, locais[i], true);
         if (e.dentro) {
-            if (const QString trecho = _trecho(*e.caminho, locais[i].linha); !trecho.isEmpty()) t += u'\n' + trecho;
+            if (const QString trecho = _trecho(raiz, *e.caminho, locais[i].linha); !trecho.isEmpty())
+                t += u'\n' + trecho;
         } else {
             t += idioma::t(u" (fora do projeto)"_s);
         }

@@ -35,7 +35,8 @@ std::vector<Local> locaisDe(const Json& resposta);
 std::optional<Local> _localDoItem(const Json& item);
 std::optional<Local> _localDeIntervalo(const Json& uri, const Json& intervalo);
 Exibicao _exibir(const QString& raiz, const QString& uri);
-// Lines line-2 .. line+2 of a file of at most 2 MiB, the asked one marked ">"; "" otherwise.
-QString _trecho(const QString& caminho, int linha);
+// Lines line-2 .. line+2 of a file of at most 2 MiB opened beneath `raiz`, the asked one marked
+// ">"; "" otherwise (also for a file that is a link out of the root).
+QString _trecho(const QString& raiz, const QString& caminho, int linha);
 
 } // namespace ResumoLsp

@@ -293,10 +293,9 @@ void _SessaoLsp::_terminou() {
     }
 }
 
-void _SessaoLsp::abrirDocumento(const QString& caminho) {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) throw ErroDeEstado(idioma::t(u"Arquivo não encontrado: %1"_s).arg(caminho));
-    const QByteArray bytes = f.readAll();
+void _SessaoLsp::abrirDocumento(const QString& raiz, const QString& caminho) {
+    // Read again beneath the root: a link swapped in since the file was checked leads nowhere.
+    const QByteArray bytes = lsp::lerDoProjeto(raiz, caminho, lsp::kMaiorDocumento);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString texto = utf8.decode(bytes);
     if (utf8.hasError()) throw json::ErroDeFormato("o arquivo não é texto UTF-8");

@@ -5,7 +5,7 @@
 #include "core/base/relogio.h"
 #include "core/rede/transport_cancelamento.h"
 #include "core/rede/transport_http.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "llm/registry.h"
 
 #include <QNetworkAccessManager>

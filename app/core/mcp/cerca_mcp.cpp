@@ -1,5 +1,7 @@
 #include "core/mcp/cerca_mcp.h"
 
+#include "core/texto/credencial_na_url.h"
+
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -27,7 +29,9 @@ std::optional<QString> recusa(const QString& endereco, bool temToken) {
     if (!url) return u"Endereço inválido. Use algo como https://exemplo.com/mcp"_s;
     const QString esquema = url->scheme().toLower();
     if (esquema != u"https" && esquema != u"http") return u"Só https (ou http para a própria máquina)."_s;
-    if (esquema == u"http" && temToken && !ehDaPropriaMaquina(url->host()))
+    // A password or key inside the address crosses the network like a token.
+    const bool comCredencial = temToken || credencial_na_url::temCredencial(endereco);
+    if (esquema == u"http" && comCredencial && !ehDaPropriaMaquina(url->host()))
         return u"Com token, o endereço precisa ser https — em http o token atravessa a rede em texto puro e "
                u"qualquer um no caminho o lê."_s;
     return std::nullopt;

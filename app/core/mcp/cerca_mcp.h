@@ -9,7 +9,8 @@
 
 namespace CercaMcp {
 
-// A refusal text, or none when the address is acceptable.
+// A refusal text, or none when the address is acceptable (credentials inside it count as a
+// token).
 std::optional<QString> recusa(const QString& endereco, bool temToken);
 // A warning for a plain-http address of another machine, or none.
 std::optional<QString> aviso(const QString& endereco);

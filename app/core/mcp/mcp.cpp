@@ -8,6 +8,7 @@
 #include "core/mcp/estado_mcp.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/casa_lumora.h"
+#include "core/texto/credencial_na_url.h"
 #include "data/store.h"
 #include "llm/transport_tipos.h"
 
@@ -20,6 +21,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// An address's credentials that no longer belong to any record; a vault that fails to forget
+// them is noted, never the person's failure.
+QCoro::Task<> apagarUrlIgnorando(QString slug) {
+    try {
+        co_await Store::instance().apagarUrlMcp(slug);
+    } catch (...) {
+        depuracao::escrever(u"[mcp] não apaguei a credencial do endereço de "_s + slug);
+    }
+}
 
 constexpr qint64 kReleituraMs = 600'000;
 constexpr qint64 kReleituraUs = 600'000'000;
@@ -91,7 +102,8 @@ Json ServidorMcp::toJson() const {
     Json j = Json::object();
     j["nome"] = json::js(nome);
     j["slug"] = json::js(slug());
-    if (!url.isEmpty()) j["url"] = json::js(url);
+    if (!url.isEmpty()) j["url"] = json::js(credencial_na_url::semCredencial(url));
+    if (urlNoCofre || credencial_na_url::temCredencial(url)) j["url_no_cofre"] = true;
     j["token_no_cofre"] = temToken();
     if (!comando.isEmpty()) j["comando"] = json::js(comando);
     if (!versaoCatalogo.isEmpty()) j["versao_catalogo"] = json::js(versaoCatalogo);
@@ -115,6 +127,7 @@ ServidorMcp ServidorMcp::fromJson(const Json& o) {
     s.nome = formaDe(o, "nome");
     s.slugGravado = formaDe(o, "slug");
     s.url = formaDe(o, "url");
+    s.urlNoCofre = exatamente("url_no_cofre", true);
     s.token = formaDe(o, "token");
     s.tokenNoCofre = json::campo(o, "token_no_cofre") ? exatamente("token_no_cofre", true) : !s.token.isEmpty();
     s.comando = formaDe(o, "comando");
@@ -364,7 +377,12 @@ void Mcp::carregar() {
                 if (!o.is_object()) break;
                 ServidorMcp s = ServidorMcp::fromJson(o);
                 s = s.comToken(store.tokensMcp().value(s.slug()));
-                if (s.tokenNoCofre && s.token.isEmpty()) {
+                // The address's credentials come back from the vault while it is the same address.
+                const auto completa = store.urlsMcp().constFind(s.slug());
+                if (completa != store.urlsMcp().cend())
+                    s.url = credencial_na_url::comCredencial(s.url, *completa);
+                const bool semUrl = s.urlNoCofre && !credencial_na_url::temCredencial(s.url);
+                if ((s.tokenNoCofre && s.token.isEmpty()) || semUrl) {
                     _falhas.insert(s.slug(), QString::fromUtf16(kSemCredencial));
                     EstadosMcp::instance().definir(s.slug(), EstadoMcp::erro);
                 }
@@ -555,6 +573,18 @@ QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor, bool ag
         }
         if (!protegido) co_return u"Não foi possível proteger a credencial MCP no cofre seguro deste aparelho."_s;
     }
+    // Credentials typed into the address go to the vault before anything is stored.
+    if (credencial_na_url::temCredencial(servidor.url)) {
+        bool protegido = true;
+        try {
+            co_await store.salvarUrlMcp(slug, servidor.url);
+        } catch (const CofreIndisponivel&) {
+            protegido = false;
+        }
+        if (!protegido) co_return u"Não foi possível proteger a credencial MCP no cofre seguro deste aparelho."_s;
+    } else if (!servidor.urlNoCofre) {
+        co_await apagarUrlIgnorando(slug);
+    }
     if (anterior) _desconectar(slug);
     _servidores.removeIf([&](const ServidorMcp& s) { return s.slug() == slug; });
     const ServidorMcp novo = servidor.comToken(servidor.token);
@@ -582,11 +612,16 @@ QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor, bool ag
                 depuracao::escrever(u"[mcp] não apaguei o token de "_s + slug);
             }
         }
+        co_await apagarUrlIgnorando(slug);
         co_await _gravar();
         co_await _enfileirarConta(u"apagar"_s, novo);
     } else {
         _servidores << *anterior;
         if (!anterior->token.isEmpty()) co_await store.salvarTokenMcp(slug, anterior->token);
+        if (credencial_na_url::temCredencial(anterior->url))
+            co_await store.salvarUrlMcp(slug, anterior->url);
+        else
+            co_await apagarUrlIgnorando(slug);
         co_await _gravar();
         co_await _enfileirarConta(u"salvar"_s, *anterior);
         if (anterior->ligado && !anterior->referenciaLocal) co_await conectar(*anterior);
@@ -645,6 +680,11 @@ QCoro::Task<> Mcp::remover(ServidorMcp servidor) {
         } catch (...) {
             falhaDoCofre = std::current_exception();
         }
+    }
+    try {
+        co_await Store::instance().apagarUrlMcp(slug);
+    } catch (...) {
+        if (!falhaDoCofre) falhaDoCofre = std::current_exception();
     }
     _servidores.removeIf([&](const ServidorMcp& s) { return s.slug() == slug; });
     _esquecerConexao(slug);

@@ -26,9 +26,13 @@ class ServidorMcp {
 public:
     QString nome;
     QString slugGravado; // the stored slug; may be empty
+    // As typed, credentials included ("https://ana:…@host", "?token=…"): they stay in memory
+    // and in the vault, never in preferences or the account (see toJson).
     QString url;
     QString token; // in memory only: never written to preferences or sent to the account
     bool tokenNoCofre = false;
+    // The stored address lost credentials that the vault keeps ("url_no_cofre").
+    bool urlNoCofre = false;
     QString comando;
     QString versaoCatalogo;
     bool referenciaLocal = false; // "referencia_local": a reference to a server of another device
@@ -53,7 +57,8 @@ public:
     ServidorMcp comToken(const QString& novo) const;
     ServidorMcp comNome(const QString& novo) const;
 
-    // Never the token ("token_no_cofre" says one exists).
+    // Never the token ("token_no_cofre" says one exists), nor the address's credentials
+    // ("url_no_cofre" says it had some).
     Json toJson() const;
     // Texts by their text form; "ligado" on unless exactly false, the other switches on only
     // when exactly true; "timeout_ferramenta_segundos" 300 unless an integer text.

@@ -6,7 +6,7 @@
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/diff_profissional.h"
 #include "core/terminal/canal_sftp.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "core/turno/resumo_continuidade.h"
@@ -110,32 +110,19 @@ QString MemoriaProjeto::_rotulo(const QString& portugues) {
 }
 
 QString MemoriaProjeto::_factual(const QString& texto) {
+    // Secrets are the one redactor's (its mark, in place of the "[credencial omitida]" of older
+    // entries, which stay as they are); what is left here keeps a fact short and free of
+    // content that is no fact.
     static const QRegularExpression cerca(u"```[\\s\\S]*?```"_s);
-    static const QRegularExpression pem(u"-----BEGIN [^\\r\\n]*?-----[\\s\\S]*?-----END [^\\r\\n]*?-----"_s);
-    static const QRegularExpression chaveDeIa(u"\\b(?:sk-ant-|sk-proj-|sk-)[A-Za-z0-9_-]{8,}"_s);
-    static const QRegularExpression tokenDeGit(
-        u"\\b(?:ghp|gho|ghu|ghs|ghr|github_pat|glpat)_[A-Za-z0-9_]+\\b"_s);
-    static const QRegularExpression jwt(u"\\beyJ[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+"_s);
-    static const QRegularExpression atribuicao(
-        u"(?:senha|password|token|secret|api[_-]?key|authorization)\\s*[:=]\\s*[^\\r\\n;]+"_s,
-        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression bruto(u"(?:prompt|transcript|terminal output|saída bruta)\\s*:[\\s\\S]*"_s,
                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression urlComSenha(u"https?://[^\\s/@]+:[^\\s/@]+@"_s);
     static const QRegularExpression email(u"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}"_s);
     static const QRegularExpression marcacao(u"<[^>]*>"_s);
     const QString omitido = u"[conteúdo omitido]"_s;
-    const QString credencial = u"[credencial omitida]"_s;
 
     QString t = limpo(texto);
     t.replace(cerca, omitido);
-    t.replace(pem, credencial);
-    t.replace(chaveDeIa, credencial);
-    t.replace(tokenDeGit, credencial);
-    t.replace(jwt, credencial);
-    t.replace(atribuicao, credencial);
     t.replace(bruto, omitido);
-    t.replace(urlComSenha, u"https://[credencial omitida]@"_s);
     t.replace(email, u"[e-mail omitido]"_s);
     if (t.contains(u'\n') || t.contains(u'\r') || t.contains(u"```"_s)) return omitido;
     t.replace(marcacao, u" "_s);

@@ -9,7 +9,7 @@
 #include "core/projetos/git_paralelo.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/terminal/comando_projeto.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "core/turno/resumo_continuidade.h"

@@ -1,71 +1,116 @@
 #include "core/obsidian/armazem_do_cofre.h"
 
 #include "core/base/json.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 
-#include <cstdio>
-#include <unistd.h>
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-bool dentroDe(const QString& raiz, const QString& caminho) {
-    return caminho == raiz || caminho.startsWith(raiz.endsWith(u'/') ? raiz : raiz + u'/');
+using nucleo::Cerca;
+using nucleo::ForaDaCerca;
+using nucleo::MotivoDaRecusa;
+
+// The fence's refusal in the vault's own words (the model reads them).
+[[noreturn]] void traduzir(const ForaDaCerca& e, const QString& caminho, const QString& falhou) {
+    switch (e.codigo()) {
+    case MotivoDaRecusa::fora:
+        throw CaminhoForaDoCofre(u"Caminho \""_s + caminho + u"\" sai do cofre."_s);
+    case MotivoDaRecusa::link:
+    case MotivoDaRecusa::eLink:
+        throw CaminhoForaDoCofre(u"Caminho \""_s + caminho + u"\" aponta para fora do cofre."_s);
+    case MotivoDaRecusa::vazio:
+    case MotivoDaRecusa::nulo:
+    case MotivoDaRecusa::controle:
+    case MotivoDaRecusa::raiz:
+        throw CaminhoForaDoCofre(u"Caminho \""_s + caminho + u"\" recusado: use um nome sem caracteres de controle."_s);
+    case MotivoDaRecusa::especial:
+        throw ErroDoCofre(u"\""_s + caminho + u"\" não é uma nota: é um FIFO, um soquete ou um dispositivo."_s);
+    case MotivoDaRecusa::ausente:
+    case MotivoDaRecusa::naoEArquivo:
+        throw ErroDoCofre(u"Não existe nota em \""_s + caminho + u"\"."_s);
+    case MotivoDaRecusa::jaExiste:
+        throw ErroDoCofre(u"Já existe: \""_s + caminho + u"\"."_s);
+    case MotivoDaRecusa::naoEPasta:
+    case MotivoDaRecusa::regra:
+    case MotivoDaRecusa::raizIndisponivel:
+    case MotivoDaRecusa::sistema:
+        break;
+    }
+    throw ErroDoCofre(falhou);
 }
 
-// Something is at the path, a dangling link included.
-bool haAlgo(const QString& caminho) {
-    const QFileInfo info(caminho);
-    return info.exists() || info.isSymLink();
+Cerca cercaDe(const QString& raiz) {
+    try {
+        return Cerca(raiz);
+    } catch (const ForaDaCerca&) {
+        throw ErroDoCofre(u"A pasta do cofre não existe mais: "_s + raiz);
+    }
 }
+
+// A folder opened beneath the root, closed on every way out.
+struct Pasta {
+    DIR* dir = nullptr;
+    ~Pasta() {
+        if (dir) closedir(dir);
+    }
+};
 
 } // namespace
 
-QString ArmazemPasta::_abs(const QString& caminho) const {
-    const QString raiz = QDir::cleanPath(_raiz);
-    const QString abs = QDir::cleanPath(raiz + u'/' + caminho);
-    if (!dentroDe(raiz, abs)) throw CaminhoForaDoCofre(u"Caminho \""_s + caminho + u"\" sai do cofre."_s);
-    QString perto = abs;
-    while (perto != raiz && !haAlgo(perto)) perto = QFileInfo(perto).path();
-    const QString raizReal = QFileInfo(raiz).canonicalFilePath();
-    const QString pertoReal = QFileInfo(perto).canonicalFilePath();
-    // A dangling link resolves to nothing: it cannot be shown to stay inside.
-    if (raizReal.isEmpty() || pertoReal.isEmpty() || !dentroDe(raizReal, pertoReal))
-        throw CaminhoForaDoCofre(u"Caminho \""_s + caminho + u"\" aponta para fora do cofre."_s);
-    return abs;
-}
-
 QCoro::Task<QList<ItemDoCofre>> ArmazemPasta::listar() {
-    const QString raiz = QDir::cleanPath(_raiz);
-    if (!QFileInfo(raiz).isDir()) throw ErroDoCofre(u"A pasta do cofre não existe mais: "_s + _raiz);
+    const Cerca cerca = cercaDe(_raiz);
     QList<ItemDoCofre> itens;
-    // Depth first, in name order inside a folder; links are neither listed nor entered.
+    // Depth first, in name order inside a folder; links are neither listed nor entered, and
+    // each folder is opened beneath the root, so one swapped for a link is passed over.
     QStringList pilha{QString()};
     while (!pilha.isEmpty()) {
         const QString relativo = pilha.takeLast();
-        const QDir pasta(relativo.isEmpty() ? raiz : raiz + u'/' + relativo);
-        const QFileInfoList entradas =
-            pasta.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                QDir::Name | QDir::DirsLast);
+        Pasta p;
+        try {
+            p.dir = fdopendir(cerca.abrirPasta(relativo.isEmpty() ? u"."_s : relativo).liberar());
+        } catch (const ForaDaCerca&) {
+            if (relativo.isEmpty()) throw ErroDoCofre(u"A pasta do cofre não existe mais: "_s + _raiz);
+            continue;
+        }
+        if (!p.dir) continue;
+        struct Entrada {
+            QString nome;
+            struct stat st;
+        };
+        std::vector<Entrada> entradas;
+        while (const dirent* e = readdir(p.dir)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            Entrada entrada{QFile::decodeName(e->d_name), {}};
+            if (fstatat(dirfd(p.dir), e->d_name, &entrada.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            entradas.push_back(std::move(entrada));
+        }
+        std::sort(entradas.begin(), entradas.end(), [](const Entrada& a, const Entrada& b) { return a.nome < b.nome; });
         QStringList subpastas;
-        for (const QFileInfo& e : entradas) {
-            if (e.isSymLink()) continue;
-            const QString rel = (relativo.isEmpty() ? QString() : relativo + u'/') + e.fileName().replace(u'\\', u'/');
-            if (relativo.isEmpty() && (e.fileName() == u".obsidian"_s || e.fileName() == u".trash"_s ||
-                                       e.fileName() == u".git"_s))
+        for (const Entrada& e : entradas) {
+            if (S_ISLNK(e.st.st_mode)) continue;
+            if (relativo.isEmpty() && (e.nome == u".obsidian"_s || e.nome == u".trash"_s || e.nome == u".git"_s))
                 continue;
-            if (e.isDir()) {
+            const QString rel = (relativo.isEmpty() ? QString() : relativo + u'/') + QString(e.nome).replace(u'\\', u'/');
+            if (S_ISDIR(e.st.st_mode)) {
                 subpastas << rel;
                 continue;
             }
-            if (!e.isFile() || !rel.endsWith(u".md"_s)) continue;
-            itens << ItemDoCofre{rel, e.lastModified().toMSecsSinceEpoch()};
+            if (!S_ISREG(e.st.st_mode) || !rel.endsWith(u".md"_s)) continue;
+            const qint64 ms = qint64(e.st.st_mtim.tv_sec) * 1000 + qint64(e.st.st_mtim.tv_nsec) / 1'000'000;
+            itens << ItemDoCofre{rel, ms};
             if (itens.size() >= kMaximoDeNotas) co_return itens;
         }
         for (auto it = subpastas.crbegin(); it != subpastas.crend(); ++it) pilha << *it;
@@ -74,53 +119,64 @@ QCoro::Task<QList<ItemDoCofre>> ArmazemPasta::listar() {
 }
 
 QCoro::Task<QString> ArmazemPasta::ler(QString caminho) {
-    const QString abs = _abs(caminho);
-    const QFileInfo info(abs);
-    if (!info.isFile()) throw ErroDoCofre(u"Não existe nota em \""_s + caminho + u"\"."_s);
-    if (info.size() > kMaximoDeBytes) throw ErroDoCofre(u"Nota grande demais: \""_s + caminho + u"\"."_s);
-    QFile f(abs);
-    if (!f.open(QIODevice::ReadOnly)) throw ErroDoCofre(u"Não consegui ler \""_s + caminho + u"\"."_s);
-    // Read at most one byte past the cap: a file that grew meanwhile is still refused.
-    const QByteArray bytes = f.read(kMaximoDeBytes + 1);
-    if (bytes.size() > kMaximoDeBytes) throw ErroDoCofre(u"Nota grande demais: \""_s + caminho + u"\"."_s);
+    const Cerca cerca = cercaDe(_raiz);
+    QByteArray bytes;
+    try {
+        bytes = cerca.ler(caminho, kMaximoDeBytes);
+    } catch (const nucleo::LeituraExcedida&) {
+        throw ErroDoCofre(u"Nota grande demais: \""_s + caminho + u"\"."_s);
+    } catch (const nucleo::FalhaDeLeitura&) {
+        throw ErroDoCofre(u"Não consegui ler \""_s + caminho + u"\"."_s);
+    } catch (const ForaDaCerca& e) {
+        traduzir(e, caminho, u"Não consegui ler \""_s + caminho + u"\"."_s);
+    }
     co_return QString::fromUtf8(bytes);
 }
 
 QCoro::Task<bool> ArmazemPasta::existe(QString caminho) {
-    co_return QFileInfo::exists(_abs(caminho));
+    const Cerca cerca = cercaDe(_raiz);
+    try {
+        co_return cerca.existe(caminho);
+    } catch (const ForaDaCerca& e) {
+        traduzir(e, caminho, u"Não consegui abrir \""_s + caminho + u"\"."_s);
+    }
 }
 
 QCoro::Task<> ArmazemPasta::gravar(QString caminho, QString texto, ModoGravacao modo) {
-    const QString abs = _abs(caminho);
-    if (modo == ModoGravacao::criar && haAlgo(abs))
-        throw ErroDoCofre(u"Já existe: \""_s + caminho + u"\"."_s);
-    const QString pai = QFileInfo(abs).path();
-    if (!QDir().mkpath(pai)) throw ErroDoCofre(u"Não consegui criar a pasta de \""_s + caminho + u"\"."_s);
-    // The folders made may not lead out through a link swapped in meanwhile.
-    _abs(caminho);
-    const QString temporario = abs + u".lumora-tmp"_s;
-    QFile f(temporario);
-    const QByteArray bytes = texto.toUtf8();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush() ||
-        ::fsync(f.handle()) != 0) {
-        f.close();
-        QFile::remove(temporario);
-        throw ErroDoCofre(u"Não consegui gravar \""_s + caminho + u"\"."_s);
-    }
-    f.close();
-    if (::rename(QFile::encodeName(temporario).constData(), QFile::encodeName(abs).constData()) != 0) {
-        QFile::remove(temporario);
-        throw ErroDoCofre(u"Não consegui gravar \""_s + caminho + u"\"."_s);
+    const Cerca cerca = cercaDe(_raiz);
+    // The temporary file is the fence's: a unique name made O_EXCL | O_NOFOLLOW in the note's
+    // folder opened beneath the root, so nothing planted beside the note is ever written.
+    try {
+        nucleo::OpcoesDeGravacao opcoes;
+        opcoes.criarPastas = true;
+        opcoes.somenteNovo = modo == ModoGravacao::criar;
+        cerca.gravar(caminho, texto.toUtf8(), opcoes);
+    } catch (const ForaDaCerca& e) {
+        // A link at the note's own name is never written through nor replaced; a dangling one
+        // still counts as something there.
+        if (e.codigo() == MotivoDaRecusa::eLink)
+            throw ErroDoCofre(modo == ModoGravacao::criar
+                                  ? u"Já existe: \""_s + caminho + u"\"."_s
+                                  : u"\""_s + caminho + u"\" é um link: a nota não é gravada através dele."_s);
+        traduzir(e, caminho, u"Não consegui gravar \""_s + caminho + u"\"."_s);
     }
     co_return;
 }
 
 QCoro::Task<QString> ArmazemPasta::lerConfiguracao(QString nome) {
     const QString base = QFileInfo(nome).fileName();
-    QFile f(QDir::cleanPath(_raiz) + u"/.obsidian/"_s + base);
-    if (base.isEmpty() || !f.open(QIODevice::ReadOnly))
-        throw ErroDoCofre(u"Sem configuração \""_s + base + u"\" no cofre."_s);
-    co_return QString::fromUtf8(f.read(kMaximoDeBytes));
+    const auto semConfiguracao = [&base] { return ErroDoCofre(u"Sem configuração \""_s + base + u"\" no cofre."_s); };
+    if (base.isEmpty() || base == u"." || base == u"..") throw semConfiguracao();
+    const Cerca cerca = cercaDe(_raiz);
+    try {
+        co_return QString::fromUtf8(cerca.ler(u".obsidian/"_s + base, kMaximoDeBytes));
+    } catch (const nucleo::LeituraExcedida&) {
+        throw ErroDoCofre(u"Configuração grande demais: \""_s + base + u"\"."_s);
+    } catch (const nucleo::FalhaDeLeitura&) {
+        throw semConfiguracao();
+    } catch (const ForaDaCerca&) {
+        throw semConfiguracao();
+    }
 }
 
 // ---- Document provider

@@ -1,9 +1,10 @@
 #pragma once
 
 // Where the note vault's notes live. Every path crossing this interface is relative to the
-// vault root with "/" separators and was already cleaned by the vault; the folder kind still
-// checks that it stays inside the root, symbolic links resolved. A storage object holds only
-// its root: the vault makes a new one for every tool call.
+// vault root with "/" separators and was already cleaned by the vault; the folder kind opens
+// every path through the fence (core/nucleo/cerca), so it stays beneath the root at the moment
+// it is opened, links included. A storage object holds only its root: the vault makes a new
+// one for every tool call.
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -63,10 +64,6 @@ public:
     QCoro::Task<bool> existe(QString caminho) override;
     QCoro::Task<QString> lerConfiguracao(QString nome) override;
     QCoro::Task<QString> ler(QString caminho) override;
-
-    // The absolute path of a relative one; throws CaminhoForaDoCofre when it leaves the root,
-    // also through a symbolic link of the nearest existing entry on the way.
-    QString _abs(const QString& caminho) const;
 
 private:
     QString _raiz;

@@ -8,6 +8,7 @@
 #include "core/base/relogio.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/projetos/projeto.h"
+#include "core/texto/redator.h"
 #include "data/store.h"
 
 #include <QCryptographicHash>
@@ -232,7 +233,8 @@ Registro Registro::fromJson(const Json& objeto) {
     if (!objeto.is_object()) throw json::ErroDeFormato("registro de permissão não é um objeto");
     Registro r;
     r.capacidade = textoDoValor(json::campo(objeto, "c"));
-    r.pedido = textoDoValor(json::campo(objeto, "p"));
+    // A row written before the history was redacted loses its secret on the way in.
+    r.pedido = RedatorDeSegredos::redigir(textoDoValor(json::campo(objeto, "p")));
     r.decisao = textoDoValor(json::campo(objeto, "d"));
     const Json* q = json::campo(objeto, "q");
     if (!q || !q->is_number()) throw json::ErroDeFormato("registro de permissão sem data");
@@ -360,8 +362,9 @@ EstadoPermissoes Permissoes::_lerEstado(const std::optional<QString>& texto) {
         }
         if (const Json* sempre = json::campo(raiz, "sempre")) {
             if (!sempre->is_array()) throw json::ErroDeFormato("sempre");
+            // An approval stored before its signature was redacted keeps no secret in clear.
             for (const Json& v : *sempre)
-                e.sempre.insert(json::formaDeTexto(v));
+                e.sempre.insert(RedatorDeSegredos::redigir(json::formaDeTexto(v)).toLower());
         }
         const Json* cerca = json::campo(raiz, "cerca");
         e.cerca = cerca && cerca->is_boolean() && cerca->get<bool>();
@@ -516,7 +519,10 @@ QCoro::Task<> Permissoes::lembrarSempre(Zona zona, Capacidade capacidade, QStrin
 
 void Permissoes::_anotarNaMemoria(EstadoPermissoes& e, Capacidade capacidade, const QString& pedido,
                                   const QString& decisao) {
-    e.historico.prepend(Registro{CapacidadeInfo::id(capacidade), pedido, decisao, relogio::agoraMs()});
+    // The history is kept in the preferences and shown later: a command's or a tool's
+    // arguments are redacted before either.
+    e.historico.prepend(Registro{CapacidadeInfo::id(capacidade), RedatorDeSegredos::redigir(pedido), decisao,
+                                 relogio::agoraMs()});
     if (e.historico.size() > kHistoricoMaximo) e.historico.resize(kHistoricoMaximo);
 }
 
@@ -531,8 +537,11 @@ QString Permissoes::assinatura(const QString& pedido) {
     const bool complexo =
         std::any_of(complexos.cbegin(), complexos.cend(), [&](QStringView s) { return t.contains(s); });
     const QStringList palavras = t.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+    // Signatures are stored with the approvals. The hash is of the whole request: a redacted
+    // one could sign a longer command alike (a secret's value runs to the end of its line).
+    // The two words are redacted, and lower-cased after, so no secret is kept in clear.
     if (complexo || exigeAssinaturaInteira(palavras)) return u"complex:"_s + hashEstavel(t);
-    return palavras.mid(0, 2).join(u' ').toLower();
+    return RedatorDeSegredos::redigir(palavras.mid(0, 2).join(u' ')).toLower();
 }
 
 GeracaoDaEscrita Permissoes::_geracaoDaEscrita(const Zona& zona) {

@@ -5,7 +5,7 @@
 #include "core/base/erros.h"
 #include "core/base/json_fora.h"
 #include "core/registros/plano_do_turno.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "core/projetos/git_paralelo.h"
 #include "core/projetos/revisao_do_checkpoint.h"
 #include "core/terminal/canal_sftp.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "plataforma/pastas.h"
@@ -48,19 +48,10 @@ QString linha(const QByteArray& saida) {
     return QString::fromUtf8(saida).trimmed();
 }
 
-// Content that carries a secret (a JSON member named like a credential with a string value
-// that is not the redaction mark, or anything the secret redactor would change) is never
-// copied into a checkpoint.
+// Content that carries a secret (anything the one redactor would still change: a value that
+// is already its mark is none) is never copied into a checkpoint.
 bool temSegredo(const std::optional<QByteArray>& bytes) {
-    if (!bytes) return false;
-    const QString texto = QString::fromUtf8(*bytes);
-    static const QRegularExpression membro(
-        uR"re("(?:api[_-]?key|access[_-]?token|refresh[_-]?token|client[_-]?secret|secret|token|password|passwd|senha|authorization|cookie)"\s*:\s*"((?:[^"\\]|\\.)*)")re"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    auto it = membro.globalMatch(texto);
-    while (it.hasNext())
-        if (it.next().captured(1) != QString::fromUtf16(RedatorDeSegredos::kMarca)) return true;
-    return RedatorDeSegredos::redigir(texto) != texto;
+    return bytes && RedatorDeSegredos::temSegredo(QString::fromUtf8(*bytes));
 }
 
 // HEAD's commit, HEAD's branch ref and the hash of the index file of the repository of

@@ -7,7 +7,7 @@
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/arquivos_do_executor.h"
 #include "core/terminal/canal_sftp.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

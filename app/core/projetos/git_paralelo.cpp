@@ -1,6 +1,7 @@
 #include "core/projetos/git_paralelo.h"
 
 #include "core/base/espera_com_prazo.h"
+#include "core/nucleo/processo.h"
 #include "core/texto/idioma.h"
 
 #include <QDir>
@@ -60,14 +61,6 @@ namespace git_paralelo {
 
 namespace {
 
-QMap<QString, QString> ambienteDaAplicacao() {
-    QMap<QString, QString> m;
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& nome : env.keys())
-        m.insert(nome, env.value(nome));
-    return m;
-}
-
 QString decodificar(const QByteArray& bytes, bool& invalido) {
     QStringDecoder estrito(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString texto = estrito.decode(bytes);
@@ -79,27 +72,6 @@ QString decodificar(const QByteArray& bytes, bool& invalido) {
     }
     return texto;
 }
-
-// A stream buffer that keeps at most kLimiteDeBytes and drops the rest.
-struct Balde {
-    QByteArray bytes;
-    bool cortado = false;
-    qint64 limite = kLimiteDeBytes;
-    void receber(const QByteArray& pedaco) {
-        if (cortado) return;
-        if (limite < 0) {
-            bytes.append(pedaco);
-            return;
-        }
-        const qint64 cabe = limite - bytes.size();
-        if (pedaco.size() > cabe) {
-            bytes.append(pedaco.left(cabe));
-            cortado = true;
-        } else {
-            bytes.append(pedaco);
-        }
-    }
-};
 
 qint64 restante(const QElapsedTimer& relogio, qint64 prazoMs) {
     const qint64 r = prazoMs - relogio.elapsed();
@@ -116,8 +88,9 @@ struct Bruto {
     bool cortado = false;
 };
 
-// Starts one resolved program and collects its output, each stream capped at `limite`
-// bytes (none when negative).
+// Starts one resolved program through the process runner and collects its output, each
+// stream capped at `limite` bytes: past it the run is stopped and marked cut. `restanteMs`
+// is what is left of the caller's deadline.
 QCoro::Task<Bruto> executarProcessoBruto(QString executavel, QStringList argumentos, QString pasta,
                                          QMap<QString, QString> ambiente, qint64 restanteMs, qint64 prazoMs,
                                          qint64 limite) {
@@ -132,44 +105,20 @@ QCoro::Task<Bruto> executarProcessoBruto(QString executavel, QStringList argumen
     ambiente.insert(u"GIT_EDITOR"_s, u"true"_s);
     ambiente.insert(u"GIT_SEQUENCE_EDITOR"_s, u"true"_s);
     ambiente.insert(u"GIT_MERGE_AUTOEDIT"_s, u"no"_s);
-    QProcessEnvironment env;
-    for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
-        env.insert(i.key(), i.value());
-
-    auto processo = std::make_unique<QProcess>();
-    processo->setWorkingDirectory(pasta);
-    processo->setProcessEnvironment(env);
-    processo->setStandardInputFile(QProcess::nullDevice());
-    auto saida = std::make_shared<Balde>();
-    auto erro = std::make_shared<Balde>();
-    saida->limite = erro->limite = limite;
-    QProcess* p = processo.get();
-    QObject::connect(p, &QProcess::readyReadStandardOutput, p,
-                     [p, saida] { saida->receber(p->readAllStandardOutput()); });
-    QObject::connect(p, &QProcess::readyReadStandardError, p,
-                     [p, erro] { erro->receber(p->readAllStandardError()); });
-    auto pid = std::make_shared<qint64>(0);
-    QObject::connect(p, &QProcess::started, p, [p, pid] { *pid = p->processId(); });
-    processo->start(programa, argumentos, QIODevice::ReadOnly);
-    const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, restanteMs);
-    if (!terminou) {
-        QObject::disconnect(p, nullptr, nullptr, nullptr);
-        processo->kill();
-        processo->waitForFinished(5'000);
-        throw PrazoDoGitEsgotado(prazoMs);
-    }
-    if (processo->error() == QProcess::FailedToStart)
-        throw std::runtime_error(QString(executavel + u": "_s + processo->errorString()).toStdString());
-    saida->receber(processo->readAllStandardOutput());
-    erro->receber(processo->readAllStandardError());
-    QObject::disconnect(p, nullptr, nullptr, nullptr);
-    Bruto r;
-    r.pid = *pid;
-    r.codigo = processo->exitStatus() == QProcess::NormalExit ? processo->exitCode() : -1;
-    r.saida = std::move(saida->bytes);
-    r.erro = std::move(erro->bytes);
-    r.cortado = saida->cortado || erro->cortado;
-    co_return r;
+    nucleo::Pedido pedido;
+    pedido.programa = programa;
+    pedido.argumentos = std::move(argumentos);
+    pedido.pasta = std::move(pasta);
+    pedido.ambiente = std::move(ambiente);
+    const nucleo::Resultado r = co_await nucleo::executar(std::move(pedido), nucleo::Limites{limite, restanteMs});
+    if (!r.iniciou) throw std::runtime_error(QString(executavel + u": "_s + r.erroDeInicio).toStdString());
+    if (r.prazoEsgotado) throw PrazoDoGitEsgotado(prazoMs);
+    Bruto b;
+    b.codigo = r.codigo;
+    b.saida = r.saida;
+    b.erro = r.erro;
+    b.cortado = r.saidaExcedeu;
+    co_return b;
 }
 
 // The same, capped and decoded.
@@ -195,19 +144,11 @@ const QStringList& comandosQueAssinam() {
 } // namespace
 
 QMap<QString, QString> ambienteBaseGit(const QMap<QString, QString>& aplicacao) {
-    static const QStringList nomes{u"PATH"_s,        u"HOME"_s,    u"USERPROFILE"_s, u"HOMEDRIVE"_s,
-                                   u"HOMEPATH"_s,    u"SYSTEMROOT"_s, u"WINDIR"_s,   u"COMSPEC"_s,
-                                   u"PATHEXT"_s,     u"APPDATA"_s, u"LOCALAPPDATA"_s, u"TMP"_s,
-                                   u"TEMP"_s,        u"TMPDIR"_s,  u"LANG"_s,        u"LANGUAGE"_s,
-                                   u"TZ"_s};
-    QMap<QString, QString> base;
-    for (auto i = aplicacao.cbegin(); i != aplicacao.cend(); ++i)
-        if (nomes.contains(i.key().toUpper()) || i.key().startsWith(u"LC_"_s)) base.insert(i.key(), i.value());
-    return base;
+    return nucleo::ambienteBase(aplicacao);
 }
 
 QMap<QString, QString> ambienteBaseGit() {
-    return ambienteBaseGit(ambienteDaAplicacao());
+    return nucleo::ambienteBase();
 }
 
 QString resolverExecutavelGit(const QString& nome, const QMap<QString, QString>& ambiente) {
@@ -250,7 +191,17 @@ QStringList prefixoSeguroGit() {
             u"-c"_s,
             u"credential.helper="_s,
             u"-c"_s,
-            u"core.askPass="_s};
+            u"core.askPass="_s,
+            // A repository's own signature programs never run: not to show a signature in a
+            // log, not to check one.
+            u"-c"_s,
+            u"log.showSignature=false"_s,
+            u"-c"_s,
+            u"gpg.program=false"_s,
+            u"-c"_s,
+            u"gpg.ssh.program=false"_s,
+            u"-c"_s,
+            u"gpg.x509.program=false"_s};
 }
 
 ResultadoDeProcesso resultadoProcessoGit(qint64 pid, int codigo, QString saida, QString erro, bool truncada,
@@ -357,7 +308,9 @@ QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QStrin
         env.insert(i.key(), i.value());
     const QStringList tudo = prefixo + argumentos;
     const qint64 ms = restante(relogio, kPrazoMs);
-    const Bruto b = co_await executarProcessoBruto(u"git"_s, tudo, pasta, env, ms, kPrazoMs, -1);
+    const Bruto b = co_await executarProcessoBruto(u"git"_s, tudo, pasta, env, ms, kPrazoMs, kLimiteBrutoDeBytes);
+    // A blob or listing cut short would be taken for the whole one.
+    if (b.cortado) throw FalhaGitParalelo(u"saida_git_incompleta"_s);
     ResultadoBrutoDeGit r;
     r.codigo = b.codigo;
     r.saida = b.saida;

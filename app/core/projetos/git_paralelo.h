@@ -77,6 +77,8 @@ namespace git_paralelo {
 constexpr qint64 kPrazoMs = 180'000;
 // Bytes kept of each output stream.
 constexpr qint64 kLimiteDeBytes = 524'288;
+// Bytes a raw run (a blob, a tree listing) may give before it fails as incomplete.
+constexpr qint64 kLimiteBrutoDeBytes = 512LL * 1024 * 1024;
 
 // The application's variables a child may see: PATH, HOME, the Windows folders, TMP,
 // TEMP, TMPDIR, LANG, LANGUAGE, TZ (any case of the name) and every LC_ one.
@@ -88,7 +90,7 @@ QMap<QString, QString> ambienteBaseGit(const QMap<QString, QString>& aplicacao);
 // "cli_git_ausente" with the name when none qualifies.
 QString resolverExecutavelGit(const QString& nome, const QMap<QString, QString>& ambiente);
 
-// The 17 options put before every git command.
+// The 25 options put before every git command.
 QStringList prefixoSeguroGit();
 // The configuration query whose answer (names split by NUL) tells which of a repository's
 // own programs (filters, merge drivers, its ssh command) a run must switch off, and the
@@ -115,7 +117,8 @@ struct ResultadoBrutoDeGit {
 
 // Runs git in `pasta` as executarGitLocal does (base environment, safety prefix, signing
 // check, filters and drivers switched off), with `ambiente` added to the environment
-// (GIT_INDEX_FILE, …), and answers its standard output as bytes, uncapped.
+// (GIT_INDEX_FILE, …), and answers its standard output as bytes; past kLimiteBrutoDeBytes it
+// throws FalhaGitParalelo "saida_git_incompleta".
 QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QString pasta,
                                                  QHash<QString, QString> ambiente);
 inline QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QString pasta) {

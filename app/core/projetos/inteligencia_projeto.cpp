@@ -10,6 +10,8 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/fila_serial.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "plataforma/pastas.h"
 
 #include <QCoro/QCoroFuture>
@@ -46,34 +48,19 @@ struct Pasta {
     }
 };
 
-// At most `maximo` + 1 bytes of a regular file opened without following a link.
+// A regular file of the walk's folder opened without following a link, read within `maximo`;
+// none when it is anything else, unreadable or larger.
 std::optional<QByteArray> lerArquivo(int pasta, const QByteArray& nome, qint64 maximo) {
-    const int fd = openat(pasta, nome.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const nucleo::Descritor fd(openat(pasta, nome.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valido()) return std::nullopt;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return std::nullopt;
+    if (fstat(fd.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    try {
+        return nucleo::lerDescritor(fd.fd(), maximo);
+    } catch (const nucleo::LeituraExcedida&) {
+    } catch (const nucleo::FalhaDeLeitura&) {
     }
-    QByteArray bytes;
-    bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(st.st_size, 0), maximo) + 1));
-    qsizetype lidos = 0;
-    while (lidos < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + lidos, std::size_t(bytes.size() - lidos));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        lidos += n;
-        // Grown since the look at its size: read on until the limit tells.
-        if (lidos == bytes.size() && bytes.size() <= maximo)
-            bytes.resize(std::min<qsizetype>(bytes.size() * 2, qsizetype(maximo) + 1));
-    }
-    close(fd);
-    bytes.truncate(lidos);
-    return bytes;
+    return std::nullopt;
 }
 
 struct Caminhada {
@@ -161,7 +148,7 @@ void caminhar(Caminhada& c, const QString& relativo) {
         }
         ++c.lidos;
         const std::optional<QByteArray> bytes = lerArquivo(pasta, e.nome, kMaiorArquivo);
-        if (!bytes || bytes->size() > kMaiorArquivo) continue;
+        if (!bytes) continue;
         if (std::optional<ArquivoIndexado> a = _indexarBytes(rel, tamanho, ms, *bytes)) c.arquivos << std::move(*a);
     }
 }

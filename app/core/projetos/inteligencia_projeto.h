@@ -163,8 +163,9 @@ struct RegraDeIgnorar {
 // The ordered rules of a project; the last matching rule decides.
 class Ignorador {
 public:
-    // Reads ".gitignore" and then ".lumoraignore" of the root (unreadable or non-UTF-8
-    // files give no rules).
+    // Reads ".gitignore" and then ".lumoraignore" of the root through the fence, within the
+    // index's file ceiling (an unreadable or non-UTF-8 file, a link out of the root, a FIFO or
+    // device, or a file past the ceiling gives no rules).
     static Ignorador criar(const QString& raiz);
     // The rules of these lines, in order.
     static Ignorador deLinhas(const QStringList& linhas);

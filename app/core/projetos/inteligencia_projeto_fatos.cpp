@@ -4,7 +4,9 @@
 
 #include "core/projetos/inteligencia_projeto.h"
 
-#include <QFile>
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
+
 #include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
@@ -98,10 +100,17 @@ std::optional<QString> utf8Estrito(const QByteArray& bytes) {
     return t;
 }
 
-std::optional<QString> lerTexto(const QString& caminho) {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return utf8Estrito(f.readAll());
+// A project file the index reads by name (an ignore file, a marker), opened beneath the root
+// and read within the index's file ceiling: a link out of the project, a FIFO or a file
+// past the ceiling gives nothing, as an unreadable file does.
+std::optional<QString> lerTexto(const QString& raiz, const QString& relativo) {
+    try {
+        return utf8Estrito(nucleo::Cerca(raiz).ler(relativo, kMaiorArquivo));
+    } catch (const nucleo::ForaDaCerca&) {
+    } catch (const nucleo::LeituraExcedida&) {
+    } catch (const nucleo::FalhaDeLeitura&) {
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -263,7 +272,7 @@ void _lerMarcadores(const QString& raiz, const QStringList& marcadores, QStringL
         if (!comandos.contains(c)) comandos << c;
     };
     for (const QString& marcador : marcadores) {
-        const std::optional<QString> lido = lerTexto(raiz + u'/' + marcador);
+        const std::optional<QString> lido = lerTexto(raiz, marcador);
         if (!lido) continue;
         const QString& texto = *lido;
         const QString base = baseMinuscula(marcador);
@@ -401,7 +410,7 @@ Ignorador Ignorador::deLinhas(const QStringList& linhas) {
 Ignorador Ignorador::criar(const QString& raiz) {
     QStringList linhas;
     for (const char16_t* nome : {u".gitignore", u".lumoraignore"})
-        if (const std::optional<QString> t = lerTexto(raiz + u'/' + QString::fromUtf16(nome)))
+        if (const std::optional<QString> t = lerTexto(raiz, QString::fromUtf16(nome)))
             linhas += t->split(u'\n');
     return deLinhas(linhas);
 }

@@ -5,6 +5,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/texto/redator.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
@@ -51,7 +52,8 @@ Json RegistroExecucaoExterna::toJson() const {
            {"updatedAt", updatedAt},
            {"estimatedCostCents", estimatedCostCents},
            {"artifacts", std::move(artefatos)}};
-    if (!error.isEmpty()) j["error"] = json::js(error);
+    // A remote runner's error may quote its request's credentials.
+    if (!error.isEmpty()) j["error"] = json::js(RedatorDeSegredos::redigir(error));
     return j;
 }
 

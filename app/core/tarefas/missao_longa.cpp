@@ -10,6 +10,7 @@
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "core/texto/texto_traduzivel.h"
 #include "core/turno/conclusao_tarefa.h"
 #include "plataforma/pastas.h"
@@ -22,7 +23,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -162,7 +162,7 @@ Json TarefaDaMissao::toJson() const {
     Json o = {{"id", json::js(id)}, {"iniciada_em", inicio}};
     if (terminouEm) o["terminou_em"] = *terminouEm;
     if (ok) o["ok"] = *ok;
-    if (!resumo.isEmpty()) o["resumo"] = json::js(resumo);
+    if (!resumo.isEmpty()) o["resumo"] = json::js(RedatorDeSegredos::redigir(resumo));
     return o;
 }
 
@@ -182,7 +182,7 @@ Json MarcoDaMissaoLonga::toJson() const {
 
 Json FalhaDaMissao::toJson() const {
     return {{"em", em},
-            {"motivo", json::js(motivo)},
+            {"motivo", json::js(RedatorDeSegredos::redigir(motivo))},
             {"codigo", json::js(codigo)},
             {"tipo", json::js(falha_operacional::nomeDoTipo(tipo))},
             {"acao", json::js(falha_operacional::nomeDaAcao(acao))}};
@@ -239,7 +239,9 @@ Json MissaoLonga::toJson() const {
     Json o = Json::object();
     o["id"] = json::js(id);
     o["conversa_id"] = json::js(conversaId);
-    o["pedido"] = json::js(pedido);
+    // The missions file keeps no secret a request, a plan or a summary quoted: they are stored
+    // redacted (the conversation keeps the request as it was typed).
+    o["pedido"] = json::js(RedatorDeSegredos::redigir(pedido));
     o["provedor_id"] = json::js(provedorId);
     o["modelo"] = json::js(modelo);
     o["iniciada_em"] = iniciadaEm;
@@ -248,11 +250,11 @@ Json MissaoLonga::toJson() const {
     o["ciclo"] = ciclo;
     Json p = Json::array();
     for (const QString& item : plano)
-        p.push_back(json::js(item));
+        p.push_back(json::js(RedatorDeSegredos::redigir(item)));
     o["plano"] = std::move(p);
     o["ultima_mensagem_id"] = json::js(ultimaMensagemId);
     o["ultimo_checkpoint"] = json::js(ultimoCheckpoint);
-    o["proximo_passo"] = json::js(proximoPasso);
+    o["proximo_passo"] = json::js(RedatorDeSegredos::redigir(proximoPasso));
     o["executor"] = json::js(executor);
     o["projeto_id"] = json::js(projetoId);
     o["executor_id"] = json::js(executorId);
@@ -475,11 +477,10 @@ QCoro::Task<> MissoesLongas::carregar() {
         falhaDaCopia = QString::fromUtf8(falha.what());
     }
     if (!falhaDaCopia.isEmpty())
-        std::fprintf(stderr, "[missoes-longas] não foi possível preservar o estado inválido: %s\n",
-                     falhaDaCopia.toUtf8().constData());
+        depuracao::escrever(u"[missoes-longas] não foi possível preservar o estado inválido: "_s + falhaDaCopia);
     QString linha = u"[missoes-longas] estado não carregado: "_s + erro;
     if (!copia.isEmpty()) linha += u" (cópia: "_s + copia + u")"_s;
-    std::fprintf(stderr, "%s\n", linha.toUtf8().constData());
+    depuracao::escrever(linha);
 }
 
 QCoro::Task<> MissoesLongas::_preservarEstadoInvalido() {
@@ -512,7 +513,7 @@ QCoro::Task<> MissoesLongas::_persistir() {
                     rodada->falha = std::current_exception();
                     const QString linha =
                         u"[missoes-longas] falha ao persistir: "_s + depuracao::textoDoErro(rodada->falha);
-                    std::fprintf(stderr, "%s\n", linha.toUtf8().constData());
+                    depuracao::escrever(linha);
                 }
                 rodada->fim->completar();
             }

@@ -2,6 +2,7 @@
 
 #include "core/ferramentas/ferramentas.h"
 #include "core/texto/contexto_interno.h"
+#include "core/texto/redator.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -58,7 +59,8 @@ RegistroDoDiario iniciarNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerrame
     e.id = pedido.id;
     e.assinatura = assinaturaDuravel(pedido);
     e.ferramenta = pedido.nome;
-    e.rotulo = rotulo.trimmed().isEmpty() ? pedido.nome : rotulo.trimmed();
+    // The journal is stored with the conversation: a label that quotes a command keeps no secret.
+    e.rotulo = rotulo.trimmed().isEmpty() ? pedido.nome : RedatorDeSegredos::redigir(rotulo.trimmed());
     e.estado = u"iniciada"_s;
     e.iniciouEm = agora;
     e.temEfeito = ferramentas::ferramentaTemEfeito(pedido.nome);
@@ -89,11 +91,13 @@ void concluirNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido
     e.estado = r.ok ? u"concluida"_s : u"falhou"_s;
     e.concluiuEm = agora;
     e.ok = r.ok;
-    if (!r.rotulo.isEmpty()) e.rotulo = r.rotulo;
-    e.saida = AcaoDaIa::cortar(r.saida);
-    e.detalhe = AcaoDaIa::cortar(r.detalhe);
-    e.diferenca = r.diferenca;
-    e.diff = AcaoDaIa::cortar(r.diff);
+    // What a call printed is stored and handed to a resumed turn: redacted, before the cut so
+    // no secret is cut short of its shape.
+    if (!r.rotulo.isEmpty()) e.rotulo = RedatorDeSegredos::redigir(r.rotulo);
+    e.saida = AcaoDaIa::cortar(RedatorDeSegredos::redigir(r.saida));
+    e.detalhe = AcaoDaIa::cortar(RedatorDeSegredos::redigir(r.detalhe));
+    e.diferenca = RedatorDeSegredos::redigir(r.diferenca);
+    e.diff = AcaoDaIa::cortar(RedatorDeSegredos::redigir(r.diff));
     execucao.substituirNoDiario(alvo, e, agora);
 }
 

@@ -10,7 +10,7 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "core/projetos/fluxo_git.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "plataforma/pastas.h"
 
 #include <QCoreApplication>

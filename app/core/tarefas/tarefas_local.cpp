@@ -22,7 +22,7 @@
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/tarefas/tarefas_ssh.h"
 #include "core/terminal/saida_de_comando.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "plataforma/pastas.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"

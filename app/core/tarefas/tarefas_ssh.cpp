@@ -15,7 +15,7 @@
 #include "core/tarefas/recursos_da_arvore.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/cliente_ssh.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"

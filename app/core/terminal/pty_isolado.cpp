@@ -20,6 +20,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ struct PtyIsolado::Trabalhador {
     std::deque<Pedido> pedidos;
     int acordar[2] = {-1, -1}; // a pipe that wakes the worker's poll
     std::atomic<bool> parar{false};
+    std::atomic<bool> entradaOculta{false};
     std::thread fio;
     // Bytes sent to the interface side and not yet handled there. Above the limit the worker
     // stops reading (the shell then waits on its full terminal), so a flood never piles up
@@ -165,6 +167,8 @@ void PtyIsolado::Trabalhador::trabalhar(QByteArray shell, QList<QByteArray> ambi
         // Output held back for the interface side is not lost to the end's limit.
         if (codigo && !saidaAcabou && cheio()) esperaDoFim = agora + std::chrono::seconds(1);
         if (codigo && (saidaAcabou || agora >= *esperaDoFim)) break;
+        if (termios modos {}; ::tcgetattr(mestre, &modos) == 0)
+            entradaOculta = !(modos.c_lflag & ECHO) && (modos.c_lflag & ICANON);
         if (parar) {
             if (!codigo) {
                 ::kill(-pid, SIGKILL);
@@ -301,6 +305,10 @@ PtyIsolado::~PtyIsolado() {
 
 void PtyIsolado::write(const QByteArray& bytes) {
     if (!terminou() && !bytes.isEmpty()) _trabalhador->pedir(Pedido{Pedido::escrever, bytes, 0, 0});
+}
+
+bool PtyIsolado::entradaOculta() const {
+    return !terminou() && _trabalhador->entradaOculta.load();
 }
 
 void PtyIsolado::resize(int linhas, int colunas) {

@@ -32,6 +32,9 @@ public:
 
     void write(const QByteArray& bytes);
     void resize(int linhas, int colunas);
+    // What is typed is not shown and is read a line at a time (echo off, canonical mode): a
+    // prompt for a password. Read from the terminal's modes every 50 ms at most.
+    bool entradaOculta() const;
     // Ends the shell and everything it started in its terminal: the hang-up a closing
     // terminal sends to its process group, then KILL when they are still there 0.5 s later.
     // The worker signals its own unreaped child, so the signal never reaches another process.

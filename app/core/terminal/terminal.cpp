@@ -7,7 +7,7 @@
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/cliente_ssh.h"
 #include "core/terminal/saida_de_comando.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/terminal/terminal_estado.h"
 #include "core/base/assincrono.h"
 #include "core/base/espera_com_prazo.h"

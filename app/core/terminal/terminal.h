@@ -2,11 +2,11 @@
 
 // The conversations' terminals: the registry (where a conversation's terminal runs,
 // terminals made on first use), the local interactive shell in its pseudo-terminal, the
-// AI's commands typed into that shell with an exit marker, an SSH connection of a
-// terminal (key file or password, the host identity checked against the known keys, the
-// failure kinds, its interactive shell, its own reconnection after a drop and the
-// liveness check of an automatic one); the AI's commands are typed into the shell in
-// either place.
+// AI's commands run in that shell with an exit marker, an SSH connection of a terminal
+// (key file or password, the host identity checked against the known keys, the failure
+// kinds, its interactive shell, its own reconnection after a drop and the liveness check
+// of an automatic one); the AI's commands run in the shell in either place, through the
+// shell input of the safety kernel (core/nucleo/entrada_shell).
 
 #include "core/permissoes/zona.h"
 #include "core/terminal/chaves_conhecidas.h"
@@ -48,9 +48,10 @@ struct SaidaDoComando {
     // The command went silent on what looks like a prompt and is still running.
     bool esperandoResposta = false;
 
-    // What was typed into the shell for this run (the command line, its marker and the CR;
-    // sent as a bracketed paste where the shell's line editor asks for one) and the
-    // marker's id; empty and none for a run that typed nothing.
+    // What was typed into the shell for this run (the fixed line that sources the command's
+    // private file and prints the marker, and the CR; sent as a bracketed paste where the
+    // shell's line editor asks for one) and the marker's id; empty and none for a run that
+    // typed nothing.
     QString digitado;
     std::optional<QString> marca;
 
@@ -348,21 +349,26 @@ public:
 
     // Runs one shell command for the AI in `pasta` after the terminal door's check of the
     // command line (`Permissoes::exigirComando`, with `escopo`). Inside a companion's fence
-    // only local folders of the fence serve. On this computer it is typed into the
-    // terminal's own interactive shell (opened on demand, in `pasta`), as the person sees
-    // it: "cd -- '<pasta>' && <comando>" with an exit marker under an id nobody can guess;
-    // it ends at the marker, when the shell ends, or by the silence rule (Ctrl-C, or a wait
-    // for an answer at what looks like a prompt). A shell whose terminal another program
-    // holds is not typed into: the AI's own earlier command still waiting gets Ctrl-C first,
-    // anything else fails the run. Over SSH the command runs over the connection. None for
-    // an empty command or when the terminal cannot be opened.
+    // only local folders of the fence serve. It runs in the terminal's own interactive shell
+    // (opened on demand, in `pasta`; on a server, the connection's shell): "cd -- '<pasta>' &&
+    // <comando>" goes byte for byte into a private file on the shell's side (the private
+    // run folder here, /tmp on a server), the person's screen shows it in grey, and a fixed
+    // line sources it and prints an exit marker under an id nobody can guess; neither lands
+    // in the shell's history (see entrada_shell). It ends at the marker, when the shell
+    // ends, or by the silence rule (Ctrl-C, or a wait for an answer at what looks like a
+    // prompt). A shell whose terminal another program holds is not typed into: the AI's own
+    // earlier command still waiting gets Ctrl-C first, anything else fails the run. None for
+    // an empty command or when the terminal cannot be opened; a file that cannot be made
+    // fails the run (EntradaRecusada).
     QCoro::Task<std::optional<SaidaDoComando>> rodar(Zona zona, QString comando, std::optional<QString> pasta,
                                                      QString escopo = {});
-    // Types into the local shell and answers what it printed next, without the echo of the
-    // typed text (after 0.9 s of quiet, at most 20 s and 40,000 characters; at once when the
-    // AI's command that waited for the answer reaches its marker). Text that lands at the
-    // shell's prompt or in an interpreter passes the terminal door's command check first.
-    // "O terminal não está aberto." when no shell is open.
+    // Types into the shell and answers what it printed next, without the echo of the typed
+    // text (after 0.9 s of quiet, at most 20 s and 40,000 characters; at once when the AI's
+    // command that waited for the answer reaches its marker). Text holding a control
+    // character is refused (EntradaRecusada) and nothing is typed; so is every answer to a
+    // password prompt (ErroDeEstado). Text that lands at the shell's prompt or in an
+    // interpreter passes the terminal door's command check first. "O terminal não está
+    // aberto." when no shell is open.
     QCoro::Task<QString> responder(Zona zona, QString texto, bool enter, QString escopo);
     // What reads the local shell's input runs it as code (its prompt, an interpreter).
     bool shellEsperaCodigo() const;
@@ -391,6 +397,9 @@ private:
     // Drops the ticket of an earlier run that never showed its exit code.
     void _esquecerTicket();
     QCoro::Task<QString> _responderNoShell(Zona zona, QString texto, bool enter, QString escopo);
+    // The shell asks for a password: its terminal hides what is typed (this computer), or
+    // the screen's last line asks for one.
+    bool _pedeSenha();
     QCoro::Task<> _liberarShell();
     void _morreu(const std::shared_ptr<PtyIsolado>& qual);
     void _morreuSsh(const std::shared_ptr<SessaoSsh>& qual);

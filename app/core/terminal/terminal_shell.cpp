@@ -1,6 +1,7 @@
 // A terminal's own shell: the screen model and its paced delivery, opening and closing the
 // local shell in its pseudo-terminal, the notices written on the screen, and the AI's
-// commands typed into that shell with an exit marker.
+// commands run in that shell with an exit marker (through the shell input of the safety
+// kernel: a private file the shell sources, and only checked text typed).
 
 #include "core/terminal/terminal.h"
 #include "core/terminal/terminal_estado.h"
@@ -9,16 +10,19 @@
 #include "core/base/fila_serial.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/nucleo/entrada_shell.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/ambiente.h"
+#include "core/terminal/canal_sftp.h"
 #include "core/terminal/cliente_ssh.h"
 #include "core/terminal/pty_isolado.h"
 #include "core/terminal/sessao_ssh.h"
 #include "core/terminal/terminal_entrega.h"
 #include "core/texto/idioma.h"
+#include "plataforma/pastas.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
@@ -373,6 +377,44 @@ QCoro::Task<> Terminal::fechar() {
 
 namespace {
 
+// What the program types into the shell: only what the shell input's checks made.
+bool digitar(Terminal& t, const entrada_shell::Digitavel& texto) {
+    return t.emulador().digitar(texto.texto());
+}
+
+// The server's side of an SSH shell, over the connection's file channel. /tmp is there on
+// every server; the folder made in it is private all the same.
+class LadoSftp final : public entrada_shell::LadoDoShell {
+public:
+    explicit LadoSftp(std::shared_ptr<ClienteSsh> cliente) : _cliente(std::move(cliente)) {}
+    QCoro::Task<> criarPasta(QString caminho) override {
+        co_await canal_sftp::criarUmaPasta(_cliente, caminho, 0700);
+    }
+    QCoro::Task<> criarArquivo(QString caminho, QByteArray bytes) override {
+        // Opened create|exclusive: an entry already there, a link too, fails it.
+        co_await canal_sftp::criarArquivo(_cliente, caminho, bytes, 0600);
+    }
+    QCoro::Task<std::optional<entrada_shell::EntradaNoDisco>> entrada(QString caminho) override {
+        const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(_cliente, caminho);
+        if (!a) co_return std::nullopt;
+        using Tipo = entrada_shell::EntradaNoDisco::Tipo;
+        entrada_shell::EntradaNoDisco e;
+        e.tipo = a->link ? Tipo::outro : a->pasta ? Tipo::pasta : a->arquivo ? Tipo::arquivo : Tipo::outro;
+        // A server that sends no mode proves nothing private.
+        e.modo = a->modo.value_or(0777);
+        co_return e;
+    }
+    QCoro::Task<> removerArquivo(QString caminho) override { co_await canal_sftp::remover(_cliente, caminho); }
+    QCoro::Task<> removerPasta(QString caminho) override {
+        co_await canal_sftp::removerPastaVazia(_cliente, caminho);
+    }
+
+    static constexpr char16_t base[] = u"/tmp";
+
+private:
+    std::shared_ptr<ClienteSsh> _cliente;
+};
+
 // A marker id nobody can guess: output that prints a marker line cannot end the run.
 QString idDaMarca() {
     QString id;
@@ -419,7 +461,7 @@ QCoro::Task<> Terminal::_liberarShell() {
     if (e->marcaPendente) {
         // The AI's own earlier command still waits for an answer: it is given up.
         e->marcaPendente.reset();
-        emulador().digitar(QString(QChar(3)));
+        digitar(*this, entrada_shell::interrupcao());
         co_await esperarPasso(e, nullptr);
         for (int i = 0; i < 10 && e->dono == this && shellRodando && !shellNaFrente(); ++i)
             co_await esperarPasso(e, nullptr);
@@ -492,19 +534,56 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
         semTicket();
         co_return std::nullopt;
     }
+    // The ticket's id when the project was kept, else one of its own.
+    const QString id = ticket ? ticket->id : idDaMarca();
+    // The command is never typed: a line editor would take its controls for keys and the
+    // shell's history would keep it. It waits in a private file on the shell's side, and a
+    // fixed line sources it.
+    const bool remoto = bool(e->sessaoSsh);
+    const std::shared_ptr<ClienteSsh> cliente = _cliente;
+    std::optional<entrada_shell::ComandoGuardado> guardado;
+    std::shared_ptr<entrada_shell::LadoDoShell> lado;
+    std::exception_ptr semArquivo;
+    try {
+        QString base;
+        if (remoto) {
+            lado = std::make_shared<LadoSftp>(cliente);
+            base = QString::fromUtf16(LadoSftp::base);
+        } else {
+            lado = entrada_shell::ladoLocal();
+            base = pastas::execucaoPrivada();
+        }
+        guardado = co_await entrada_shell::guardarComando(lado, base, id, linha);
+    } catch (const entrada_shell::EntradaRecusada&) {
+        semArquivo = std::current_exception();
+    } catch (const std::exception& x) {
+        semArquivo = std::make_exception_ptr(entrada_shell::EntradaRecusada(
+            idioma::t(u"Não consegui preparar o comando num arquivo privado: "_s) + QString::fromUtf8(x.what())));
+    }
+    if (semArquivo) {
+        semTicket();
+        std::rethrow_exception(semArquivo);
+    }
+    // The shell ended or its connection changed while the file was written: nothing types.
+    if (e->dono != this || !shellRodando || bool(e->sessaoSsh) != remoto || (remoto && _cliente != cliente)) {
+        co_await entrada_shell::descartar(lado, *guardado);
+        semTicket();
+        co_return std::nullopt;
+    }
+    // Typed as a paste where the line editor takes one, so no typing widget of the editor
+    // rewrites it.
+    const entrada_shell::Digitavel digitado = e->colagemProtegida ? entrada_shell::colagem(guardado->linha, true)
+                                                                  : entrada_shell::linha(guardado->linha, true);
     auto captura = std::make_shared<CapturaDeComando>(400'000);
     e->captura = captura;
     ultimoComando = linha;
-    // The ticket's id when the project was kept, else one of its own.
-    const QString id = ticket ? ticket->id : idDaMarca();
-    const QString marcado = terminal::comandoComMarca(linha, id);
     SaidaDoComando saida;
-    saida.digitado = marcado + u"\r"_s;
-    // A command the shell would read as unfinished goes without a marker.
-    if (marcado != linha) saida.marca = id;
-    // Typed as a paste where the line editor takes one, so that a tab or a line of a
-    // here-document reaches the shell as written.
-    emulador().digitar(e->colagemProtegida ? u"\x1b[200~"_s + marcado + u"\x1b[201~\r"_s : saida.digitado);
+    saida.digitado = guardado->linha + u"\r"_s;
+    saida.marca = id;
+    // The person's screen shows what runs, its controls as visible symbols; the shell's echo
+    // of the fixed line follows.
+    escreverNaTela(entrada_shell::visivel(linha), 90);
+    if (!digitar(*this, digitado)) co_await entrada_shell::descartar(lado, *guardado);
 
     const qint64 enviadoUs = relogio::agoraUs();
     qint64 silencioDesdeUs = enviadoUs;
@@ -534,7 +613,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
                 if (saida.marca) e->marcaPendente = id;
                 break;
             }
-            emulador().digitar(QString(QChar(3)));
+            digitar(*this, entrada_shell::interrupcao());
             saida.estourouOTempo = true;
             break;
         }
@@ -584,8 +663,20 @@ bool Terminal::shellEsperaCodigo() const {
     return false;
 }
 
+bool Terminal::_pedeSenha() {
+    if (_e->pty && _e->pty->entradaOculta()) return true;
+    // A server's terminal modes cannot be seen from here: its prompt's words tell.
+    entrega().descarregar();
+    return entrada_shell::pedeSenha(emulador().ultimasLinhasDeTexto(3).join(u'\n'));
+}
+
 QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool enter, QString escopo) {
     if (!shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
+    // Refused before anyone is asked to approve it: its controls would be keys to the line editor.
+    const entrada_shell::Digitavel digitado = entrada_shell::linha(texto, enter);
+    if (_pedeSenha())
+        throw ErroDeEstado(idioma::t(u"O terminal está pedindo uma senha. A IA não responde senhas: peça à pessoa "
+                                     u"para digitá-la no terminal."_s));
     // What is typed at the shell's prompt, or into an interpreter, runs as code.
     if (shellEsperaCodigo()) {
         const Capacidade porta = capacidade();
@@ -599,8 +690,7 @@ QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool 
     bool terminouOPendente = false;
     auto captura = std::make_shared<CapturaDeComando>(40'000);
     e->captura = captura;
-    const QString digitado = enter ? texto + u"\r"_s : texto;
-    emulador().digitar(digitado);
+    digitar(*this, digitado);
     const qint64 enviado = relogio::agoraMs();
     qint64 ultimaMudanca = enviado;
     qint64 visto = captura->total();
@@ -628,5 +718,5 @@ QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool 
         e->ticketPendente.reset();
         co_await CheckpointsComandos::instance().finalizarComando(ticket->chave);
     }
-    co_return terminal::saidaSemEco(captura->toString(), digitado, pendente);
+    co_return terminal::saidaSemEco(captura->toString(), digitado.texto(), pendente);
 }

@@ -1,7 +1,7 @@
 #include "core/turno/contexto_mencionado.h"
 
 #include "core/base/json.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 
 #include <QHash>
 #include <QRegularExpression>

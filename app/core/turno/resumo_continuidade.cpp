@@ -1,7 +1,7 @@
 #include "core/turno/resumo_continuidade.h"
 
 #include "core/base/json.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/texto/contexto_interno.h"
 
 #include <QRegularExpression>
@@ -129,18 +129,8 @@ QStringList titulos(const QString& idioma) {
 }
 
 QString seguro(const QString& texto, int limite) {
-    QString t = contexto_interno::textoPublicoDoModelo(texto);
-    static const QRegularExpression membro(
-        QStringLiteral("(\"(?:api[_-]?key|access[_-]?token|refresh[_-]?token|client[_-]?secret|secret|token|"
-                       "password|passwd|senha|authorization|cookie)\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""),
-        QRegularExpression::CaseInsensitiveOption);
-    t.replace(membro, u"\\1\""_qs + QString::fromUtf16(RedatorDeSegredos::kMarca) + u"\""_qs);
-    t = RedatorDeSegredos::redigir(t);
-    static const QRegularExpression pem(
-        QStringLiteral("-----BEGIN [A-Z0-9 ]*(?:PRIVATE KEY|CERTIFICATE)-----"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (const auto achado = pem.match(t); achado.hasMatch())
-        t = t.left(achado.capturedStart()) + QString::fromUtf16(RedatorDeSegredos::kMarca);
+    // Before the cut, so no secret is cut short of its shape.
+    QString t = RedatorDeSegredos::redigir(contexto_interno::textoPublicoDoModelo(texto));
     t = t.trimmed();
     if (limite < 1) return {};
     if (t.size() > limite) return t.left(limite - 1) + u"…"_qs;

@@ -5,7 +5,7 @@
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/mcp/estado_mcp.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"

@@ -12,7 +12,7 @@
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/mencoes_do_projeto.h"
 #include "core/projetos/projeto.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "plataforma/recursos.h"

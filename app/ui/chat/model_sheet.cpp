@@ -7,7 +7,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/provedores/presets.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "plataforma/recursos.h"

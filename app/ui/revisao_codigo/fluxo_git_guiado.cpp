@@ -2,7 +2,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/projetos/git_mensagens.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_literal.h"
 #include "plataforma/recursos.h"

@@ -1,7 +1,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/erro_para_tela.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 
 #include "apoio/impressao.h"
 

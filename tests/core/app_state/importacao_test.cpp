@@ -4,7 +4,7 @@
 #include "core/app_state/importacao.h"
 
 #include "core/app_state/estado_apoio.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 
 #include <QDir>
 #include <QUuid>

@@ -1,6 +1,7 @@
 #include "core/diagnostico/log_local.h"
 
 #include "core/base/relogio.h"
+#include "core/texto/redator.h"
 #include "plataforma/pastas.h"
 
 #include <QCoreApplication>
@@ -65,23 +66,28 @@ TEST_F(LogLocalTest, WritesOneObjectPerLineWithKeysInOrder) {
                   std::to_string(pid) + R"(,"dados":{"destino":"olá","n":3,"ok":true,"x":null}})");
 }
 
+// Lines carry the one redactor's mark, in the event and in every detail (a detail named for a
+// secret whatever its value), and a text is cut after it is redacted.
 TEST_F(LogLocalTest, RemovesSecretsAndCutsLongTexts) {
+    const QString m = QString::fromUtf16(RedatorDeSegredos::kMarca);
     struct Caso {
         const char* nome;
         QString entrada;
         QString saida;
     };
     const QList<Caso> casos = {
-        {"authorization header", u"Authorization: Bearer abc.def-123"_qs, u"[segredo removido]"_qs},
-        {"bare bearer token", u"usei bearer xyz+/= agora"_qs, u"usei [segredo removido] agora"_qs},
-        {"senha assignment keeps what follows", u"senha=abc123; depois"_qs, u"senha[removido]; depois"_qs},
-        {"upper-case API_KEY", u"API_KEY: sk-1"_qs, u"API_KEY[removido]"_qs},
-        {"password inside a URL", u"https://ana:segredo@host.com/x"_qs,
-         u"https://ana:[removido]host.com/x"_qs},
+        {"authorization header", u"Authorization: Bearer abc.def-123"_qs, u"Authorization: "_qs + m},
+        {"bearer token", u"usei bearer xyz+/=abcdefghij agora"_qs, u"usei bearer "_qs + m + u" agora"_qs},
+        {"senha assignment keeps what follows", u"senha=abc123; depois"_qs, u"senha="_qs + m + u"; depois"_qs},
+        {"upper-case API_KEY", u"API_KEY: sk-1"_qs, u"API_KEY: "_qs + m},
+        {"password inside a URL", u"https://ana:segredo@host.com/x"_qs, u"https://ana:"_qs + m + u"@host.com/x"_qs},
         {"plain text", u"nada a esconder"_qs, u"nada a esconder"_qs},
-        {"JSON-quoted key", uR"({"api_key": "sk-abc123", "n": 1})"_qs, uR"({"api_key[removido], "n": 1})"_qs},
+        {"JSON-quoted key", uR"({"api_key": "sk-abc123", "n": 1})"_qs, uR"({"api_key": ")"_qs + m + uR"(", "n": 1})"_qs},
         {"exactly 4000", QString(4000, u'a'), QString(4000, u'a')},
         {"5000 cut", QString(5000, u'b'), QString(4000, u'b') + QChar(0x2026)},
+        // The secret sits past the cut's start: it is taken whole before the cut.
+        {"secret across the cut", QString(3990, u'c') + u" token=abcdefghijklmnop"_qs,
+         QString(QString(3990, u'c') + u" token="_qs + m).left(4000) + QChar(0x2026)},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -89,12 +95,13 @@ TEST_F(LogLocalTest, RemovesSecretsAndCutsLongTexts) {
     }
 
     log.registrar(u"evento Authorization: Bearer t0k"_qs, u"erro"_qs,
-                  Json{{"lista", {"token=1", "ok"}}, {"mapa", {{"senha", "senha: 2"}}}})
+                  Json{{"lista", {"token=1", "ok"}}, {"mapa", {{"senha", "nada de formato"}, {"n", 2}}}, {"token", 7}})
         .waitForFinished();
     const Json l = linhas().last();
-    EXPECT_EQ(l["evento"], "evento [segredo removido]");
-    EXPECT_EQ(json::compacto(l["dados"]),
-              R"({"lista":["token[removido]","ok"],"mapa":{"senha":"senha[removido]"}})");
+    EXPECT_EQ(json::qs(l["evento"]), u"evento Authorization: "_qs + m);
+    const std::string ms = m.toStdString();
+    EXPECT_EQ(json::compacto(l["dados"]), R"({"lista":["token=)" + ms + R"(","ok"],"mapa":{"senha":")" + ms +
+                                              R"(","n":2},"token":")" + ms + R"("})");
 }
 
 TEST_F(LogLocalTest, RotatesAtFourMebibytesBeforeTheLine) {

@@ -1,4 +1,5 @@
 #include "core/diagnostico/relato_automatico.h"
+#include "core/texto/redator.h"
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/servidor_simulado.h"
@@ -167,10 +168,9 @@ TEST_F(RelatoAutomaticoTest, SendsACleanedRedactedReportToTheAccountServer) {
     EXPECT_EQ(chaves, (QStringList{u"tipo"_qs, u"resumo"_qs, u"onde"_qs, u"versao"_qs, u"plataforma"_qs,
                                    u"pilha"_qs}));
     const QString resumo = json::qs(corpo["resumo"]);
-    EXPECT_EQ(resumo.size(), 200);
-    EXPECT_TRUE(
-        resumo.startsWith(u"falhou ao ler <caminho.json> com api_key[removido] e [segredo removido] xxx"))
-        << resumo.toStdString();
+    // An unquoted secret assignment takes the rest of its line: what followed it goes too.
+    EXPECT_EQ(resumo, u"falhou ao ler <caminho.json> com api_key="_qs + QString::fromUtf16(RedatorDeSegredos::kMarca));
+    EXPECT_FALSE(resumo.contains(u"sk-abc"_qs) || resumo.contains(u"tok.en"_qs)) << resumo.toStdString();
     EXPECT_EQ(corpo["tipo"], "crash");
     EXPECT_EQ(corpo["onde"], "processo");
     EXPECT_EQ(corpo["plataforma"], "linux");

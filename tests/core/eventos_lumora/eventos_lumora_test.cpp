@@ -1,8 +1,10 @@
 #include "core/eventos_lumora/eventos_lumora.h"
 
+#include "apoio/formas_de_segredo.h"
 #include "apoio/tarefa.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/texto/redator.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -97,6 +99,33 @@ TEST_F(Barramento, DetailsAreSanitisedOnceAndTheTimeIsStamped) {
     e.dados = Json{{"Prompt", "…"}, {"codigo_saida", 1}, {"ferramenta", "ler_arquivo"}, {"lista", Json::array({1})}};
     aguardar(bus.emitir(Zona{}, e));
     EXPECT_EQ(ouvidos[1].dados, Json({{"ferramenta", "ler_arquivo"}}));
+}
+
+// What a hook receives holds the one redactor's mark in place of every secret: one written
+// in a detail's text (redacted before the text is cut) and the whole value of a detail named
+// for a secret, whatever its shape.
+TEST_F(Barramento, SecretsInDetailsCarryTheRedactorsMark) {
+    const std::string marca = QString::fromUtf16(RedatorDeSegredos::kMarca).toStdString();
+    for (const apoio::FormaDeSegredo& f : apoio::formasDeSegredo()) {
+        SCOPED_TRACE(f.nome);
+        const Json limpo = eventos_lumora::sanitizarDados(Json{{"comando", json::js(f.texto)}});
+        const std::string texto = limpo.value("comando", std::string());
+        EXPECT_EQ(texto.find(f.segredo.toStdString()), std::string::npos) << texto;
+        EXPECT_NE(texto.find(marca), std::string::npos) << texto;
+    }
+    const Json limpo = eventos_lumora::sanitizarDados(Json{{"Token", "curto"},
+                                                           {"api_key", 12345},
+                                                           {"DEPLOY_TOKEN", ""},
+                                                           {"senha_usada", true},
+                                                           {"tokens", 12},
+                                                           {"longo", std::string(150, 'x') + " token=abcdefghijklmnop"}});
+    EXPECT_EQ(limpo["token"], marca);
+    EXPECT_EQ(limpo["api_key"], marca);
+    EXPECT_EQ(limpo["deploy_token"], marca);
+    EXPECT_EQ(limpo["senha_usada"], true);
+    EXPECT_EQ(limpo["tokens"], 12);
+    const std::string longo = limpo["longo"];
+    EXPECT_EQ(longo.find("abcdefghijklmnop"), std::string::npos) << longo;
 }
 
 TEST_F(Barramento, HooksMatchByKindConversationAndProject) {

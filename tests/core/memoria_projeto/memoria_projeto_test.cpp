@@ -6,12 +6,14 @@
 
 #include "core/memoria_projeto/memoria_projeto.h"
 
+#include "apoio/formas_de_segredo.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "core/turno/resumo_continuidade.h"
 
 #include <QCryptographicHash>
@@ -362,7 +364,8 @@ TEST_F(MemoriaDoProjeto, FactsAreShortCleanAndCut) {
         {"two lines", u"primeira\nsegunda"_s, u"[conteúdo omitido]"_s},
         {"e-mail", u"avisar ana@exemplo.com.br amanhã"_s, u"avisar [e-mail omitido] amanhã"_s},
         {"closed fence", u"rodou ```rm -rf x``` ok"_s, u"rodou [conteúdo omitido] ok"_s},
-        {"assignment", u"deploy com password=hunter2; depois"_s, u"deploy com [credencial omitida]; depois"_s},
+        {"assignment", u"deploy com password=hunter2; depois"_s,
+         u"deploy com password="_s + QString::fromUtf16(RedatorDeSegredos::kMarca) + u"; depois"_s},
         {"raw output label", u"resultado terminal output: tudo isto"_s, u"resultado [conteúdo omitido]"_s},
         {"tags", u"usa <b>negrito</b>"_s, u"usa  negrito"_s},
     };
@@ -388,6 +391,41 @@ TEST_F(MemoriaDoProjeto, FactsAreShortCleanAndCut) {
         EXPECT_EQ(MemoriaProjeto::_rotulo(u"Não registrado."_s), esperado);
     }
     Idioma::reiniciarParaTeste();
+}
+
+// Secrets in facts are the one redactor's: its mark in place of each, never the secret; a
+// journal written with the older mark reads and summarises as before.
+TEST_F(MemoriaDoProjeto, SecretsInFactsCarryTheRedactorsMarkAndOldMarksStillRead) {
+    const QString marca = QString::fromUtf16(RedatorDeSegredos::kMarca);
+    for (const apoio::FormaDeSegredo& f : apoio::formasDeSegredo()) {
+        SCOPED_TRACE(f.nome);
+        const QString fato = MemoriaProjeto::_factual(f.texto);
+        EXPECT_FALSE(fato.contains(f.segredo)) << fato.toStdString();
+        EXPECT_TRUE(fato.contains(marca)) << fato.toStdString();
+    }
+    MemoriaProjeto m = memoria();
+    naEscrita([&](Zona z) {
+        return m.registrarSessao(z, {}, {u"deploy com token=abc123secret"_s}, u"s-segredo"_s, u"Publicar"_s, {}, {});
+    });
+    const QString diario = QString::fromUtf8(lerArquivo(diarioDeHoje()));
+    EXPECT_FALSE(diario.contains(u"abc123secret"_s));
+    EXPECT_TRUE(diario.contains(u"**Feito:** deploy com token="_s + marca + u"\n"_s)) << diario.toStdString();
+
+    // An older journal and summary, with the mark this module wrote before.
+    escrever(arquivo(u".lumora/historico/2024-01-02.md"_s),
+             "# 2024-01-02\n## Objetivo: deploy\n**Feito:** deploy com [credencial omitida]; depois\n");
+    const EstadoMemoriaProjeto e = aguardar(m.carregar(Zona{}));
+    const QString contexto = MemoriaProjeto::_contextoDe(e, true);
+    EXPECT_TRUE(contexto.contains(u"**Feito:** deploy com [credencial omitida]; depois"_s)) << contexto.toStdString();
+    EXPECT_EQ(MemoriaProjeto::_factual(u"deploy com [credencial omitida]; depois"_s),
+              u"deploy com [credencial omitida]; depois"_s);
+    naEscrita([&](Zona z) {
+        return m.salvarResumoPortavel(
+            z, u"r-antigo"_s, QString(kResumoValido).replace(u"- Criou a tabela"_s, u"- Usou [credencial omitida]"_s));
+    });
+    const EstadoMemoriaProjeto depois = aguardar(m.carregar(Zona{}));
+    ASSERT_FALSE(depois.resumos.isEmpty());
+    EXPECT_TRUE(depois.resumos.first().texto.contains(u"- Usou [credencial omitida]"_s));
 }
 
 TEST_F(MemoriaDoProjeto, PortableSummariesAreCheckedStrictlyAndStoredOnce) {

@@ -4,7 +4,11 @@
 
 #include "core/permissoes/permissoes_apoio.h"
 
+#include "apoio/formas_de_segredo.h"
+#include "core/texto/redator.h"
+
 #include <QCryptographicHash>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
@@ -187,6 +191,43 @@ TEST_F(PermissoesModelo, TheHistoryKeepsTheNewest200Decisions) {
     EXPECT_EQ(p().historico(Zona{}), historico);
 }
 
+// The history is kept in the preferences: every request in it, from any door, holds the one
+// redactor's mark in place of a secret, in memory, in the stored row and in the file; a row
+// stored in clear before is redacted when it is read.
+TEST_F(PermissoesModelo, TheHistoryHoldsTheRedactorsMarkInPlaceOfEverySecret) {
+    const QString marca = QString::fromUtf16(RedatorDeSegredos::kMarca);
+    aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    const QList<apoio::FormaDeSegredo> formas = apoio::formasDeSegredo();
+    for (const apoio::FormaDeSegredo& f : formas)
+        EXPECT_FALSE(aguardar(p().autorizar(Zona{}, Capacidade::terminalLocal, f.texto))) << f.nome;
+    const QList<Registro> historico = p().historico(Zona{});
+    ASSERT_EQ(historico.size(), formas.size());
+    const QString guardado = *preferencia(Store::instance().chaveDasPermissoes(QString()));
+    ASSERT_TRUE(apoio::girarAte([] { return Preferencias::gravacoesEmCurso() == 0; }, 5'000));
+    QFile arquivo(Store::instance().preferencias().caminho());
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QString noArquivo = QString::fromUtf8(arquivo.readAll());
+    for (qsizetype i = 0; i < formas.size(); ++i) {
+        SCOPED_TRACE(formas[i].nome);
+        const Registro& r = historico[formas.size() - 1 - i];
+        EXPECT_TRUE(r.pedido.contains(marca)) << r.pedido.toStdString();
+        EXPECT_FALSE(r.pedido.contains(formas[i].segredo)) << r.pedido.toStdString();
+        EXPECT_FALSE(guardado.contains(formas[i].segredo));
+        EXPECT_FALSE(noArquivo.contains(formas[i].segredo));
+    }
+
+    // Written in clear by an older version: redacted on the way in, and gone from the preference
+    // with the next change; a remembered approval that quoted one keeps no secret either.
+    preferir(Store::instance().chaveDasPermissoes(QString()),
+             uR"({"historico":[{"c":"mcp","p":"srv: eco {\"q\":\"token=abc123secret\"}","d":"negado","q":1}],)"
+             uR"("sempre":["terminal_local|export token=abc123secret"]})"_s);
+    p().carregar();
+    ASSERT_EQ(p().historico(Zona{}).size(), 1);
+    EXPECT_FALSE(p().historico(Zona{}).first().pedido.contains(u"abc123secret"_s));
+    aguardar(p().ligarCerca(Zona{}, false));
+    EXPECT_FALSE(preferencia(Store::instance().chaveDasPermissoes(QString()))->contains(u"abc123secret"_s));
+}
+
 TEST_F(PermissoesModelo, RememberedApprovalsSignTheFirstTwoWordsAndGoWhenTheDoorCloses) {
     aguardar(p().lembrarSempre(Zona{}, Capacidade::terminalLocal, u"git push origin main"_s));
     EXPECT_TRUE(p()._estado(Zona{}).sempre.contains(u"terminal_local|git push"_s));
@@ -235,6 +276,14 @@ TEST_F(PermissoesModelo, SignaturesOfComplexOrOpenEndedRequestsCoverOnlyThemselv
         EXPECT_EQ(Permissoes::assinatura(u"  "_s + c.pedido + u"  "_s), a);
     }
     EXPECT_NE(Permissoes::assinatura(u"rm -f a"_s), Permissoes::assinatura(u"rm -f b"_s));
+    // Two words that hold a secret are stored redacted; a longer command that the redaction
+    // would shorten keeps its own hash, so it never signs like another.
+    const QString comSegredo = Permissoes::assinatura(u"export TOKEN=abc123secret && ./deploy"_s);
+    EXPECT_TRUE(comSegredo.startsWith(u"complex:"_s));
+    EXPECT_NE(comSegredo, Permissoes::assinatura(u"export TOKEN=abc123secret && rm -rf ~"_s));
+    const QString simples = Permissoes::assinatura(u"curl https://ana:s3cr3tpw@api.test/x"_s);
+    EXPECT_FALSE(simples.contains(u"s3cr3tpw"_s)) << simples.toStdString();
+    EXPECT_EQ(simples, Permissoes::assinatura(u"curl https://ana:outra123@api.test/x"_s));
 }
 
 TEST_F(PermissoesModelo, FoldersOfTheFenceAreKeptCanonicalAndOnce) {

@@ -5,6 +5,7 @@
 
 #include "core/projetos/checkpoints_comandos.h"
 
+#include "apoio/formas_de_segredo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -16,6 +17,7 @@
 #include "core/projetos/checkpoint_runtime.h"
 #include "core/projetos/checkpoints_git_projeto.h"
 #include "core/projetos/snapshots_projeto.h"
+#include "core/texto/redator.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,6 +174,32 @@ TEST_F(CheckpointsComandosDoTurno, ACommandThatChangesNothingPublicLeavesTheTurn
     ASSERT_TRUE(doTurno);
     ASSERT_EQ(doTurno->arquivos.size(), 1);
     EXPECT_EQ(doTurno->arquivos.first().caminho, repo + u"/redigido.json"_s);
+}
+
+// The one redactor decides what is a secret: a file carrying any of its shapes stays out of the
+// checkpoint, and the same file with its mark in place of the secret is kept.
+TEST_F(CheckpointsComandosDoTurno, FilesWithASecretShapeStayOutAndTheirRedactedFormIsKept) {
+    const QList<apoio::FormaDeSegredo> formas = apoio::formasDeSegredo();
+    ASSERT_TRUE(rodar([&] {
+        for (qsizetype i = 0; i < formas.size(); ++i)
+            apoio::escreverArquivo(repo + u"/segredo%1.txt"_s.arg(i), formas[i].texto.toUtf8());
+    }));
+    EXPECT_FALSE(doTurno) << "a file with a secret was kept";
+    ASSERT_TRUE(rodar([&] {
+        for (qsizetype i = 0; i < formas.size(); ++i)
+            apoio::escreverArquivo(repo + u"/redigido%1.txt"_s.arg(i),
+                                   RedatorDeSegredos::redigir(formas[i].texto).toUtf8());
+    }));
+    ASSERT_TRUE(doTurno);
+    QStringList guardados;
+    for (const ArquivoDoCheckpoint& a : doTurno->arquivos)
+        guardados << QDir(repo).relativeFilePath(a.caminho);
+    guardados.sort();
+    QStringList esperados;
+    for (qsizetype i = 0; i < formas.size(); ++i)
+        esperados << u"redigido%1.txt"_s.arg(i);
+    esperados.sort();
+    EXPECT_EQ(guardados, esperados);
 }
 
 TEST_F(CheckpointsComandosDoTurno, WithoutFileWritingTheCaptureKeepsNothing) {

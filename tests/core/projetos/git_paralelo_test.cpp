@@ -180,7 +180,7 @@ protected:
 TEST_F(GitGravado, EveryGitCommandGetsThePrefixAndConfigurationQueriesGetNoExtras) {
     rodar(u"git"_s, {u"status"_s}, falsos.pasta(), {{u"EXTRA"_s, u"sim"_s}});
     const QStringList prefixo = git_paralelo::prefixoSeguroGit();
-    ASSERT_EQ(prefixo.size(), 17);
+    ASSERT_EQ(prefixo.size(), 25);
     EXPECT_EQ(prefixo.first(), u"--no-pager"_s);
     auto c = chamadas();
     // One configuration query (filters and drivers), then the command itself.
@@ -282,6 +282,37 @@ TEST_F(RepositorioHostil, SignedCommitsAreRefusedBeforeCommittingButAnAbortRuns)
     // A configuration git cannot read runs nothing.
     escreverArquivo(repo + u"/.git/config"_s, "[core\nquebrado");
     EXPECT_EQ(codigoDe([&] { rodar(u"git"_s, {u"status"_s}, repo); }), u"config_git"_s);
+}
+
+// A repository that asks for signatures in every log, with a signature program of its own,
+// and a signed commit to show: reading its log runs none of it.
+TEST_F(RepositorioHostil, ALogNeverRunsTheRepositorysSignatureProgram) {
+    const QString programa = pasta.path() + u"/verificar.sh"_s;
+    escreverArquivo(programa, "#!/bin/sh\necho gpg >> '" + marca.toUtf8() + "'\nexit 1\n");
+    QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A commit that carries a signature block, made without any signing program.
+    const QString arvore = git(repo, {u"rev-parse"_s, u"HEAD^{tree}"_s});
+    const QString pai = git(repo, {u"rev-parse"_s, u"HEAD"_s});
+    const QByteArray objeto = "tree " + arvore.toUtf8() + "\nparent " + pai.toUtf8() +
+                              "\nauthor T <t@x.invalid> 1700000000 +0000\ncommitter T <t@x.invalid> 1700000000 +0000\n"
+                              "gpgsig -----BEGIN PGP SIGNATURE-----\n \n AAAA\n -----END PGP SIGNATURE-----\n\nassinado\n";
+    QTemporaryDir tmp;
+    escreverArquivo(tmp.path() + u"/c"_s, objeto);
+    const QString commit = git(repo, {u"hash-object"_s, u"-t"_s, u"commit"_s, u"-w"_s, tmp.path() + u"/c"_s});
+    git(repo, {u"update-ref"_s, u"HEAD"_s, commit});
+    for (const auto& [chave, valor] : QList<std::pair<QString, QString>>{{u"log.showSignature"_s, u"true"_s},
+                                                                         {u"gpg.program"_s, programa},
+                                                                         {u"gpg.format"_s, u"openpgp"_s}})
+        git(repo, {u"config"_s, chave, valor});
+    for (const QStringList& args : {QStringList{u"log"_s, u"-2"_s}, QStringList{u"show"_s, u"-s"_s, u"HEAD"_s},
+                                    QStringList{u"log"_s, u"-1"_s, u"--format=%G? %s"_s}}) {
+        const ResultadoDeProcesso r = rodar(u"git"_s, args, repo);
+        EXPECT_EQ(r.codigo, 0) << args.join(u' ').toStdString() << r.erro.toStdString();
+    }
+    const git_paralelo::ResultadoBrutoDeGit bruto = aguardar(git_paralelo::executarGitBruto({u"log"_s, u"-1"_s}, repo));
+    EXPECT_EQ(bruto.codigo, 0);
+    EXPECT_TRUE(bruto.saida.contains("assinado"));
+    EXPECT_EQ(rodados(), QString()) << "the repository's signature program ran";
 }
 
 TEST_F(RepositorioHostil, ASnapshotBeforeACommandRunsNothingOfTheRepository) {

@@ -7,7 +7,7 @@
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/tarefas/recursos_da_arvore.h"
 #include "core/tarefas/tarefas.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 
 #include "core/permissoes/permissoes_apoio.h"
 

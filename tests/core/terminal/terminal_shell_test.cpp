@@ -1,16 +1,20 @@
 #include "core/terminal/terminal.h"
 
 #include "apoio/impressao.h"
+#include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/entrada_shell.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/ambiente.h"
+#include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
 #include "data/store.h"
+#include "plataforma/pastas.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,10 +204,15 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
     EXPECT_EQ(falso->codigo, 1);
     EXPECT_FALSE(falso->deuCerto());
     EXPECT_EQ(t->ultimoComando, u"cd -- '"_s + raiz.path() + u"/it'\"'\"'s here' && false"_s);
-    // What was typed: the line, its marker under the run's id, and CR.
+    // What was typed: the fixed line that sources the command's private file and prints the
+    // marker under the run's id, and CR; never the command itself.
     ASSERT_TRUE(falso->marca);
-    EXPECT_EQ(falso->digitado, *t->ultimoComando + u"; printf '\\n[lumora id="_s + *falso->marca +
-                                   u" rc=%s]\\n' \"$?\"\r"_s);
+    const QString arquivo = pastas::execucaoPrivada() + u"/lumora-"_s + *falso->marca + u"/comando"_s;
+    EXPECT_EQ(falso->digitado, entrada_shell::linhaQueRoda(arquivo, *falso->marca) + u'\r');
+    EXPECT_FALSE(falso->digitado.contains(u"cd --"_s));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(arquivo).path())) << "the file and its folder are gone";
+    // The person's screen shows the command that ran.
+    EXPECT_TRUE(t->emulador().texto().contains(u"/it's here' && false"_s)) << t->emulador().texto().toStdString();
     // The echo of the typed line stays in the text; only the marker line goes.
     EXPECT_TRUE(falso->texto.contains(u"rc=%s]"_s)) << falso->texto.toStdString();
     EXPECT_FALSE(falso->textoLimpo().contains(QRegularExpression(u"\\[lumora id=\\w+ rc=1\\]"_s)));
@@ -225,33 +234,22 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
     EXPECT_TRUE(h.contains(std::pair<QString, QString>{u"cd -- '"_s + raiz.path() + u"/it'\"'\"'s here' && pwd"_s, u"executado pela IA"_s}));
 }
 
-// A command the shell would read as unfinished is sent without a marker and ends by the
-// silence rule (on the manual clock).
-TEST_F(TerminalLocal, AnUnfinishedCommandEndsBySilence) {
+// A command the shell would read as unfinished ends at once with the shell's own syntax
+// error and its code: read from its file, it cannot swallow the marker's line.
+TEST_F(TerminalLocal, AnUnfinishedCommandFailsAtOnce) {
     liberar();
     const auto t = Terminais::instance().de(u"c4"_s);
-    ASSERT_TRUE(aguardar(t->abrir(Zona{}, QDir::tempPath())));
-    relogio::RelogioManual& relogioManual = relogio::RelogioManual::instalar();
-    std::optional<std::optional<SaidaDoComando>> resultado;
-    auto rodar = [](std::shared_ptr<Terminal> t, std::optional<std::optional<SaidaDoComando>>& r) -> QCoro::Task<> {
-        const Zona zona;
-        const QString comando = u"echo a |"_s;
-        const std::optional<QString> pasta;
-        const QString escopo;
-        r = co_await t->rodar(zona, comando, pasta, escopo);
-    };
-    auto tarefa = rodar(t, resultado);
-    // The clock runs a second per turn of the loop until the run ends.
-    apoio::girarAte([&] {
-        relogioManual.avancar(1'000);
-        return resultado.has_value();
-    });
-    relogio::RelogioManual::desinstalar();
-    ASSERT_TRUE(resultado && *resultado);
-    const SaidaDoComando& s = **resultado;
-    EXPECT_EQ(s.codigo, std::nullopt);
-    EXPECT_TRUE(s.esperandoResposta || s.estourouOTempo);
-    EXPECT_FALSE(s.texto.contains(u"printf"_s)) << s.texto.toStdString();
+    for (const QString& comando : {u"echo a |"_s, u"echo a \\"_s, u"cat <<'FIM'\nsem fim"_s}) {
+        const auto s = aguardar(t->rodar(Zona{}, comando, std::nullopt, QString()));
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(s->codigo) << comando.toStdString();
+        EXPECT_FALSE(s->esperandoResposta || s->estourouOTempo);
+    }
+    const auto s = aguardar(t->rodar(Zona{}, u"echo a |"_s, std::nullopt, QString()));
+    ASSERT_TRUE(s && s->codigo);
+    EXPECT_NE(*s->codigo, 0);
+    EXPECT_FALSE(s->deuCerto());
+    EXPECT_TRUE(s->textoDoComando().contains(u"syntax error"_s)) << s->texto.toStdString();
 }
 
 // Runs `comando` on the manual clock, a second per turn of the event loop, until it ends.
@@ -407,6 +405,180 @@ TEST_F(TerminalLocal, ClosingAllAndDiscardingOne) {
     // Both shells really end.
     EXPECT_TRUE(apoio::girarAte([&] { return !QFileInfo::exists(u"/proc/"_s + QString::number(pidA)); }));
     EXPECT_TRUE(apoio::girarAte([&] { return !QFileInfo::exists(u"/proc/"_s + QString::number(pidC)); }));
+}
+
+QString cru(const char* bytes) {
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray lido(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<nenhum>");
+}
+
+// The AI's commands holding keys a line editor would act on run exactly as approved (proved
+// by what they wrote) and the screen shows each key as a symbol; the AI's answers holding
+// them are refused before a byte is typed.
+TEST_F(TerminalLocal, LineEditorKeysRunExactlyInCommandsAndAreRefusedInAnswers) {
+    liberar();
+    QTemporaryDir pasta;
+    const QString saida = pasta.filePath(u"saida"_s);
+    const auto t = Terminais::instance().de(u"c10"_s);
+    struct Caso {
+        const char* nome;
+        QString comando;
+        int codigo;
+        QByteArray escrito;
+    };
+    const Caso casos[] = {
+        {"^A", cru("echo echo X\x01 > saida"), 0, "echo X\x01\n"},
+        {"five ^D", cru("echo fim\x04\x04\x04\x04\x04 > saida"), 0, "fim\x04\x04\x04\x04\x04\n"},
+        {"^E", cru("echo X\x05 > saida"), 0, "X\x05\n"},
+        {"a leading ESC[201~", cru("\x1b[201~echo X > saida"), 127, ""},
+        {"^U", cru("echo harmless\x15" "echo X > saida"), 0, "harmless\x15" "echo X\n"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(saida);
+        const auto s = aguardar(t->rodar(Zona{}, c.comando, pasta.path(), QString()));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->codigo, c.codigo) << s->texto.toStdString();
+        EXPECT_EQ(lido(saida), c.escrito);
+        EXPECT_TRUE(t->emulador().texto().contains(entrada_shell::visivel(c.comando).left(12)))
+            << t->emulador().texto().right(600).toStdString();
+    }
+    EXPECT_TRUE(t->aberto());
+
+    // A question waits for the answer: every answer with a key in it is refused, and the
+    // question then reads exactly the one answer typed.
+    const auto pergunta =
+        rodarComRelogio(t, u"printf 'Continuar? [s/n] '; read r; printf '[%s]' \"$r\" > resposta"_s, pasta.path());
+    ASSERT_TRUE(pergunta && pergunta->esperandoResposta);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_THROW(aguardar(t->responder(Zona{}, c.comando, true, QString())), entrada_shell::EntradaRecusada);
+    }
+    EXPECT_THROW(aguardar(t->responder(Zona{}, u"s\rrm -rf x"_s, false, QString())), entrada_shell::EntradaRecusada);
+    aguardar(t->responder(Zona{}, u"s"_s, true, QString()));
+    EXPECT_TRUE(apoio::girarAte([&] { return lido(pasta.filePath(u"resposta"_s)) == "[s]"; }))
+        << lido(pasta.filePath(u"resposta"_s)).toStdString();
+}
+
+// A command of several lines with tabs runs exactly.
+TEST_F(TerminalLocal, SeveralLinesWithTabsRunExactly) {
+    liberar();
+    QTemporaryDir pasta;
+    const auto t = Terminais::instance().de(u"c11"_s);
+    const auto s = aguardar(t->rodar(Zona{}, u"printf '%s\\n' \"a\tb\" > saida\nprintf '\tc\\n' >> saida\n\n"_s,
+                                     pasta.path(), QString()));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->codigo, 0);
+    EXPECT_EQ(lido(pasta.filePath(u"saida"_s)), "a\tb\n\tc\n");
+}
+
+// The AI's command, a secret in it, never reaches the shell's history file, nor does the line
+// that ran it; the person's own lines stay.
+TEST_F(TerminalLocal, TheAIsCommandStaysOutOfTheShellsHistory) {
+    liberar();
+    QTemporaryDir casa;
+    const QString historico = casa.filePath(u"historico"_s);
+    const QByteArray antes = qgetenv("HISTFILE");
+    const QByteArray controle = qgetenv("HISTCONTROL");
+    qputenv("HISTFILE", QFile::encodeName(historico));
+    qunsetenv("HISTCONTROL");
+    const auto t = Terminais::instance().de(u"c12"_s);
+    const auto s = aguardar(t->rodar(Zona{}, u"echo token=abc"_s, casa.path(), QString()));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->textoDoComando(), u"token=abc"_s);
+    t->emulador().digitar(u"echo pessoa\r"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(u"\npessoa"_s); }));
+    t->emulador().digitar(u"exit\r"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return !t->aberto(); }));
+    qputenv("HISTFILE", antes);
+    qputenv("HISTCONTROL", controle);
+    const QByteArray h = lido(historico);
+    EXPECT_TRUE(h.contains("echo pessoa")) << h.toStdString();
+    EXPECT_FALSE(h.contains("token=abc")) << h.toStdString();
+    EXPECT_FALSE(h.contains("lumora")) << h.toStdString();
+}
+
+// The AI never answers a password prompt: one that hides what is typed, and one whose words
+// ask for it; what the prompt would have read never arrives. A plain question still gets
+// its answer.
+TEST_F(TerminalLocal, APasswordPromptIsNeverAnswered) {
+    liberar();
+    QTemporaryDir pasta;
+    const auto t = Terminais::instance().de(u"c13"_s);
+    const QString frase = u"O terminal está pedindo uma senha. A IA não responde senhas: peça à pessoa para "
+                          u"digitá-la no terminal."_s;
+    for (const QString& comando : {u"read -s -p 'Token: ' v; echo \"[$v]\" > lido"_s,
+                                   u"printf 'Senha: '; read v; echo \"[$v]\" > lido"_s}) {
+        SCOPED_TRACE(comando.toStdString());
+        const auto s = rodarComRelogio(t, comando, pasta.path());
+        ASSERT_TRUE(s && s->esperandoResposta) << (s ? s->texto.toStdString() : "");
+        try {
+            aguardar(t->responder(Zona{}, u"segredo"_s, true, QString()));
+            ADD_FAILURE() << "answered a password prompt";
+        } catch (const ErroDeEstado& e) {
+            EXPECT_EQ(e.mensagem(), frase);
+        }
+        EXPECT_THROW(aguardar(t->responder(Zona{}, QString(), true, QString())), ErroDeEstado);
+        // The next run gives the waiting command up.
+        const auto depois = aguardar(t->rodar(Zona{}, u"echo depois"_s, pasta.path(), QString()));
+        ASSERT_TRUE(depois);
+        EXPECT_EQ(depois->textoDoComando(), u"depois"_s);
+        EXPECT_FALSE(QFileInfo::exists(pasta.filePath(u"lido"_s)));
+    }
+}
+
+// The same over a real sshd on loopback: the command file is made on the server, commands
+// with keys and lines run exactly, and the server's history keeps nothing of them.
+class TerminalSshEntrada : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        ChavesConhecidas::reiniciarParaTeste();
+        Permissoes::reiniciarParaTeste();
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+        sshd.usarCasaPrivada();
+        ASSERT_TRUE(sshd.iniciar());
+    }
+    void TearDown() override {
+        aguardar(Terminais::instance().fecharTodos());
+        ChavesConhecidas::reiniciarParaTeste();
+        Permissoes::reiniciarParaTeste();
+    }
+    apoio::SshdLocal sshd;
+};
+
+TEST_F(TerminalSshEntrada, TheServersShellRunsTheApprovedTextAndKeepsNoHistoryOfIt) {
+    const auto t = Terminais::instance().de(u"ssh1"_s);
+    aguardar(t->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    ASSERT_TRUE(t->aberto());
+    const QString pasta = sshd.casa();
+    const auto segredo = aguardar(t->rodar(Zona{}, u"echo token=abc"_s, pasta, QString()));
+    ASSERT_TRUE(segredo) << t->emulador().texto().toStdString();
+    EXPECT_EQ(segredo->codigo, 0);
+    EXPECT_EQ(segredo->textoDoComando(), u"token=abc"_s) << segredo->texto.toStdString();
+    ASSERT_TRUE(segredo->marca);
+    EXPECT_FALSE(QFileInfo::exists(u"/tmp/lumora-"_s + *segredo->marca)) << "the server's file and folder are gone";
+
+    const auto teclas = aguardar(t->rodar(Zona{}, cru("echo harmless\x15" "echo X > saida\nprintf '\\tb\\n' >> saida"),
+                                          pasta, QString()));
+    ASSERT_TRUE(teclas);
+    EXPECT_EQ(teclas->codigo, 0);
+    EXPECT_EQ(lido(pasta + u"/saida"_s), "harmless\x15" "echo X\n\tb\n");
+    EXPECT_THROW(aguardar(t->responder(Zona{}, cru("y\x04"), true, QString())), entrada_shell::EntradaRecusada);
+
+    t->emulador().digitar(u"echo pessoa\r"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(u"\npessoa"_s); }));
+    t->emulador().digitar(u"exit\r"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return !t->aberto(); }));
+    const QString historico = sshd.casa() + u"/.bash_history"_s;
+    ASSERT_TRUE(apoio::girarAte([&] { return lido(historico).contains("echo pessoa"); })) << lido(historico).toStdString();
+    const QByteArray h = lido(historico);
+    EXPECT_FALSE(h.contains("token=abc")) << h.toStdString();
+    EXPECT_FALSE(h.contains("lumora")) << h.toStdString();
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/sessao_ssh.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/base/assincrono.h"
 #include "core/base/sinal_de_fim.h"
 

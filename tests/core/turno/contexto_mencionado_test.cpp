@@ -6,7 +6,7 @@
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
 #include "core/base/json.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "apoio/programas_falsos.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/largura.h"
 

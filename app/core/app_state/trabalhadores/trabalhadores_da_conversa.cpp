@@ -19,7 +19,7 @@
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "equipe/coordenador_equipes.h"

@@ -1,7 +1,7 @@
 #include "core/app_state/turno/pedido_da_rota.h"
 
 #include "core/permissoes/modo_plano.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 

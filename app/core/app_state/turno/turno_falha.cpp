@@ -10,7 +10,7 @@
 #include "core/diagnostico/log_local.h"
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/registros/ids.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 #include "data/db.h"
 
 #include <QCoro/QCoroFuture>

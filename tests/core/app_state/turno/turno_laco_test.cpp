@@ -4,7 +4,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/servidor_simulado.h"
-#include "core/terminal/seguranca_coding.h"
+#include "core/texto/redator.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;

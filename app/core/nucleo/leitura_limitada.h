@@ -1,0 +1,85 @@
+#pragma once
+
+// Reads of bytes that came from outside, each with a ceiling its caller gives (there is no
+// default): from a descriptor (the fence's), from an open QIODevice read to its end, and an
+// accumulator for pieces that arrive one at a time (process output, WebSocket messages,
+// SSE). More than the ceiling is an error (LeituraExcedida, or the accumulator's explicit
+// "excedeu" state), never a shorter text the caller would take for the whole.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <stdexcept>
+
+class QIODevice;
+
+namespace nucleo {
+
+// A read that met more than its ceiling allows.
+class LeituraExcedida : public std::runtime_error {
+public:
+    LeituraExcedida(qint64 teto, QString origem);
+    qint64 teto() const { return _teto; }
+    // What was being read (a path, a channel's name), as the caller named it.
+    const QString& origem() const { return _origem; }
+    // For people (interface thread).
+    QString frase() const;
+
+private:
+    qint64 _teto;
+    QString _origem;
+};
+
+// A read the system refused, or one that would have had to wait for a writer.
+class FalhaDeLeitura : public std::runtime_error {
+public:
+    FalhaDeLeitura(QString origem, int erro);
+    const QString& origem() const { return _origem; }
+    // The system's error number (EAGAIN: nothing to read yet on a non-blocking descriptor).
+    int erro() const { return _erro; }
+    QString frase() const;
+
+private:
+    QString _origem;
+    int _erro;
+};
+
+// Every byte of `fd` from where it stands to its end, at most `teto` (0 or more). More throws
+// LeituraExcedida (at most teto + 1 bytes are read to know it). A non-blocking descriptor
+// with nothing to read yet throws FalhaDeLeitura(EAGAIN): the read never waits for a writer.
+QByteArray lerDescritor(int fd, qint64 teto, const QString& origem = {});
+
+// Everything an open device holds, read to its end (a file, a buffer, the channel of a
+// finished process, a finished reply), at most `teto`. A sequential device that is still
+// receiving is read as far as it holds now: streams belong to the Acumulador.
+QByteArray lerDispositivo(QIODevice& dispositivo, qint64 teto, const QString& origem = {});
+
+// Pieces collected under a ceiling. Once a piece would pass it the accumulator keeps what it
+// had, refuses every later piece and says so; the caller then stops the source.
+class Acumulador {
+public:
+    explicit Acumulador(qint64 teto, QString origem = {});
+
+    // Adds the piece; false once the ceiling has been passed (this piece included).
+    bool acrescentar(QByteArrayView pedaco);
+    // Reads what the device holds now, never more than one byte past the ceiling; false once
+    // passed. Qt may still hold more in the device's own buffer: the caller closes it.
+    bool lerDe(QIODevice& dispositivo);
+
+    bool excedeu() const { return _excedeu; }
+    qint64 teto() const { return _teto; }
+    qint64 tamanho() const { return _bytes.size(); }
+    // The bytes kept so far; after excedeu(), only a beginning.
+    const QByteArray& parcial() const { return _bytes; }
+    // The whole bytes, taken out; throws LeituraExcedida when the ceiling was passed.
+    QByteArray tomar();
+    void limpar();
+
+private:
+    qint64 _teto;
+    QString _origem;
+    QByteArray _bytes;
+    bool _excedeu = false;
+};
+
+} // namespace nucleo

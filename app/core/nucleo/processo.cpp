@@ -1,0 +1,555 @@
+#include "core/nucleo/processo.h"
+
+#include "core/base/espera_com_prazo.h"
+#include "core/base/relogio.h"
+#include "core/texto/idioma.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace nucleo {
+
+namespace {
+
+constexpr qint64 kPassoMs = 20;
+// What is read of a member's command line to name it.
+constexpr qsizetype kLinhaDeComando = 300;
+// How often the orphan reaper looks for adopted children that ended.
+constexpr int kColheitaMs = 500;
+
+int pidfdAbrir(qint64 pid) {
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+bool pidfdSinalizar(int fd, int sinal) {
+#ifdef SYS_pidfd_send_signal
+    return ::syscall(SYS_pidfd_send_signal, fd, sinal, nullptr, 0) == 0;
+#else
+    errno = ENOSYS;
+    return false;
+#endif
+}
+
+// What /proc/<pid>/stat says of a process.
+struct Estado {
+    qint64 pid = 0;
+    qint64 ppid = 0;
+    qint64 grupo = 0;
+    quint64 inicio = 0;
+    char estado = '?';
+};
+
+std::optional<Estado> lerEstado(qint64 pid) {
+    QFile f(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    // The command name between parentheses may hold anything, ')' included: the fields
+    // start after the last one.
+    const QByteArray linha = f.read(4096);
+    const qsizetype fim = linha.lastIndexOf(')');
+    if (fim < 0) return std::nullopt;
+    const QList<QByteArray> campos = linha.mid(fim + 2).split(' ');
+    // state(3) ppid(4) pgrp(5) ... starttime(22), counted from the state.
+    if (campos.size() < 20) return std::nullopt;
+    Estado e;
+    e.pid = pid;
+    e.estado = campos[0].isEmpty() ? '?' : campos[0][0];
+    e.ppid = campos[1].toLongLong();
+    e.grupo = campos[2].toLongLong();
+    e.inicio = campos[19].toULongLong();
+    return e;
+}
+
+QList<Estado> todosOsProcessos() {
+    QList<Estado> lista;
+    const QStringList nomes = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& nome : nomes) {
+        bool ok = false;
+        const qint64 pid = nome.toLongLong(&ok);
+        if (!ok) continue;
+        if (auto e = lerEstado(pid)) lista << *e;
+    }
+    return lista;
+}
+
+QString linhaDeComando(qint64 pid) {
+    QFile f(u"/proc/"_s + QString::number(pid) + u"/cmdline"_s);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray b = f.read(kLinhaDeComando);
+    while (b.endsWith('\0'))
+        b.chop(1);
+    b.replace('\0', ' ');
+    return QString::fromUtf8(b);
+}
+
+bool temMarca(qint64 pid, const QByteArray& marca) {
+    QFile f(u"/proc/"_s + QString::number(pid) + u"/environ"_s);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    // The environment is small; a ceiling keeps a hostile one from costing more.
+    const QByteArray env = f.read(1 << 20);
+    for (qsizetype i = 0; i < env.size();) {
+        qsizetype fim = env.indexOf('\0', i);
+        if (fim < 0) fim = env.size();
+        if (QByteArrayView(env).sliced(i, fim - i) == marca) return true;
+        i = fim + 1;
+    }
+    return false;
+}
+
+bool vivo(const Estado& e) {
+    return e.estado != 'Z' && e.estado != 'X' && e.estado != 'x';
+}
+
+// The process-wide registry: the children this program started itself (their exits are
+// theirs to collect) and the live trees that must not outlive the program.
+struct Registro {
+    QMutex trava;
+    QSet<qint64> filhosDiretos;
+    QHash<Processo*, bool> vivos;
+    QSet<qint64> zumbisVistos;
+    bool colhedor = false;
+};
+
+Registro& registro() {
+    static Registro* r = new Registro; // never destroyed: reached from exit handlers
+    return *r;
+}
+
+// Reaps adopted orphans that ended: a zombie child of ours that no one here started, seen
+// on two passes in a row (a direct child that Qt collects is gone by the second).
+void colher() {
+    Registro& r = registro();
+    QSet<qint64> filhos;
+    const QStringList tarefas = QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& t : tarefas) {
+        QFile f(u"/proc/self/task/"_s + t + u"/children"_s);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& p : f.read(1 << 16).split(' '))
+            if (const qint64 pid = p.trimmed().toLongLong(); pid > 0) filhos.insert(pid);
+    }
+    QSet<qint64> zumbis;
+    {
+        QMutexLocker l(&r.trava);
+        for (const qint64 pid : std::as_const(filhos)) {
+            if (r.filhosDiretos.contains(pid)) continue;
+            const auto e = lerEstado(pid);
+            if (!e || e->estado != 'Z') continue;
+            if (r.zumbisVistos.contains(pid)) {
+                ::waitpid(pid_t(pid), nullptr, WNOHANG);
+            } else {
+                zumbis.insert(pid);
+            }
+        }
+        r.zumbisVistos = zumbis;
+    }
+}
+
+// Reaps, right away, members of a stopped tree that became our zombies after their parent
+// died: they were adopted, so only the reaper would collect them.
+void colherAdotados(const QList<qint64>& pids) {
+    Registro& r = registro();
+    QMutexLocker l(&r.trava);
+    const qint64 eu = ::getpid();
+    for (const qint64 pid : pids) {
+        if (r.filhosDiretos.contains(pid)) continue;
+        const auto e = lerEstado(pid);
+        if (e && e->ppid == eu && e->estado == 'Z') ::waitpid(pid_t(pid), nullptr, WNOHANG);
+    }
+}
+
+QList<Membro> membrosDaArvore(qint64 raiz, quint64 inicio, const QByteArray& marca) {
+    const QList<Estado> todos = todosOsProcessos();
+    QHash<qint64, QList<qint64>> filhos;
+    QHash<qint64, const Estado*> porPid;
+    for (const Estado& e : todos) {
+        filhos[e.ppid] << e.pid;
+        porPid.insert(e.pid, &e);
+    }
+    QSet<qint64> membros;
+    // The child itself, when it is still the one that was started.
+    const Estado* r = porPid.value(raiz);
+    const bool raizPropria = r && r->inicio == inicio;
+    QList<qint64> aVisitar;
+    if (raizPropria) aVisitar << raiz;
+    // Its group: a group id is not given to a new process while the group has members.
+    if (raizPropria || !r)
+        for (const Estado& e : todos)
+            if (e.grupo == raiz) aVisitar << e.pid;
+    // The marked descendants of this program: those that left the group and were adopted.
+    if (!marca.isEmpty()) {
+        QList<qint64> nossos = filhos.value(::getpid());
+        for (qsizetype i = 0; i < nossos.size(); ++i) {
+            const qint64 p = nossos[i];
+            nossos << filhos.value(p);
+            if (temMarca(p, marca)) aVisitar << p;
+        }
+    }
+    for (qsizetype i = 0; i < aVisitar.size(); ++i) {
+        const qint64 p = aVisitar[i];
+        if (membros.contains(p)) continue;
+        membros.insert(p);
+        aVisitar << filhos.value(p);
+    }
+    QList<Membro> lista;
+    auto juntar = [&](qint64 p) {
+        const Estado* e = porPid.value(p);
+        if (!e || !vivo(*e) || p == ::getpid()) return;
+        lista << Membro{p, e->inicio, linhaDeComando(p)};
+    };
+    if (membros.contains(raiz)) juntar(raiz);
+    for (const qint64 p : std::as_const(membros))
+        if (p != raiz) juntar(p);
+    return lista;
+}
+
+void sinalizarTodos(const QList<Membro>& membros, int sinal) {
+    for (const Membro& m : membros)
+        sinalizarSeMesmo(m.pid, m.inicio, sinal);
+}
+
+QList<qint64> pidsDe(const QList<Membro>& membros) {
+    QList<qint64> pids;
+    for (const Membro& m : membros)
+        pids << m.pid;
+    return pids;
+}
+
+QString novaMarca() {
+    const quint64 a = QRandomGenerator::system()->generate64();
+    return QString::number(::getpid()) + u'-' + QString::number(a, 16);
+}
+
+} // namespace
+
+QMap<QString, QString> ambienteBase() {
+    QMap<QString, QString> m;
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& nome : env.keys())
+        m.insert(nome, env.value(nome));
+    return ambienteBase(m);
+}
+
+QMap<QString, QString> ambienteBase(const QMap<QString, QString>& aplicacao) {
+    static const QSet<QString> permitidas{u"PATH"_s, u"HOME"_s, u"TMP"_s,  u"TEMP"_s,
+                                          u"TMPDIR"_s, u"LANG"_s, u"LANGUAGE"_s, u"TZ"_s};
+    QMap<QString, QString> base;
+    for (auto i = aplicacao.cbegin(); i != aplicacao.cend(); ++i) {
+        const QString maiusculo = i.key().toUpper();
+        if (permitidas.contains(maiusculo) || maiusculo.startsWith(u"LC_"_s)) base.insert(i.key(), i.value());
+    }
+    return base;
+}
+
+QString ResultadoDaParada::frase() const {
+    if (todosEncerrados) return idioma::t(u"O processo e todos os filhos foram encerrados."_s);
+    QStringList nomes;
+    for (const Membro& m : restantes)
+        nomes << QString::number(m.pid) + u' ' + m.linhaDeComando;
+    return idioma::t(u"Ainda rodando: %1"_s).arg(nomes.join(u"; "_s));
+}
+
+Processo::Processo(Pedido pedido, QObject* pai)
+    : QObject(pai), _pedido(std::move(pedido)), _processo(std::make_unique<QProcess>()), _marca(novaMarca()) {
+    QProcessEnvironment env;
+    for (auto i = _pedido.ambiente.cbegin(); i != _pedido.ambiente.cend(); ++i)
+        env.insert(i.key(), i.value());
+    env.insert(QString::fromUtf16(kVariavelDaMarca), _marca);
+    _processo->setProcessEnvironment(env);
+    _processo->setProgram(_pedido.programa);
+    _processo->setArguments(_pedido.argumentos);
+    if (!_pedido.pasta.isEmpty()) _processo->setWorkingDirectory(_pedido.pasta);
+    _processo->setProcessChannelMode(_pedido.canais);
+    if (_pedido.entradaNula) _processo->setStandardInputFile(QProcess::nullDevice());
+    // Runs in the child between fork and exec: only async-signal-safe calls.
+    _processo->setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        // Every descriptor above 2 closes at exec (Qt's own start pipe is already
+        // close-on-exec, so it still reports a failed exec).
+        if (::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
+            for (int fd = 3; fd < 65536; ++fd) {
+                const int f = ::fcntl(fd, F_GETFD);
+                if (f >= 0) ::fcntl(fd, F_SETFD, f | FD_CLOEXEC);
+            }
+        }
+        // The child does not inherit ignored or blocked signals from this program.
+        ::signal(SIGPIPE, SIG_DFL);
+        sigset_t vazio;
+        sigemptyset(&vazio);
+        ::sigprocmask(SIG_SETMASK, &vazio, nullptr);
+    });
+    connect(_processo.get(), &QProcess::finished, this, [this](int codigo, QProcess::ExitStatus status) {
+        {
+            Registro& r = registro();
+            QMutexLocker l(&r.trava);
+            r.filhosDiretos.remove(_pid);
+        }
+        Q_EMIT terminou(codigo, status);
+    });
+}
+
+Processo::~Processo() {
+    if (!_pedido.sobreviveASaida && _pid > 0) pararJa();
+    {
+        Registro& r = registro();
+        QMutexLocker l(&r.trava);
+        r.vivos.remove(this);
+    }
+    if (_pidfd >= 0) ::close(_pidfd);
+    // QProcess's own destructor kills and waits for a child still running.
+}
+
+QCoro::Task<bool> Processo::iniciar() {
+    {
+        // Registered before the fork can finish, so the reaper never takes it.
+        Registro& r = registro();
+        QMutexLocker l(&r.trava);
+        _processo->start();
+        _pid = _processo->processId();
+        if (_pid > 0) {
+            r.filhosDiretos.insert(_pid);
+            r.vivos.insert(this, _pedido.sobreviveASaida);
+        }
+    }
+    if (_pid > 0) {
+        // Not yet collected (Qt collects it from the event loop), so the pid is still it.
+        _pidfd = pidfdAbrir(_pid);
+        _inicio = inicioDoProcesso(_pid).value_or(0);
+    }
+    if (_processo->state() == QProcess::Starting) {
+        espera_com_prazo::Gatilho pronto;
+        connect(_processo.get(), &QProcess::started, &pronto, &espera_com_prazo::Gatilho::disparou);
+        connect(_processo.get(), &QProcess::errorOccurred, &pronto, &espera_com_prazo::Gatilho::disparou);
+        connect(_processo.get(), &QProcess::finished, &pronto, &espera_com_prazo::Gatilho::disparou);
+        co_await espera_com_prazo::proximo(pronto);
+    }
+    if (_processo->error() == QProcess::FailedToStart || (_pid <= 0)) {
+        _erroDeInicio = _processo->errorString();
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> Processo::esperarFim(qint64 ms) {
+    co_return co_await espera_com_prazo::fimDoProcessoOuPrazo(_processo.get(), ms);
+}
+
+QList<Membro> Processo::membrosVivos() const {
+    if (_pid <= 0) return {};
+    return membrosDaArvore(_pid, _inicio, _marca.toUtf8().prepend(QByteArray("LUMORA_ARVORE=")));
+}
+
+QCoro::Task<ResultadoDaParada> Processo::parar(qint64 gracaMs, qint64 prazoMs) {
+    if (_pid <= 0) co_return ResultadoDaParada{true, {}};
+    co_return co_await pararArvore(_pid, _inicio, _marca, gracaMs, prazoMs);
+}
+
+ResultadoDaParada Processo::pararJa(qint64 prazoMs) {
+    ResultadoDaParada r;
+    if (_pid <= 0) {
+        r.todosEncerrados = true;
+        return r;
+    }
+    QElapsedTimer relogioLocal;
+    relogioLocal.start();
+    QList<Membro> membros = membrosVivos();
+    while (!membros.isEmpty()) {
+        sinalizarTodos(membros, SIGKILL);
+        colherAdotados(pidsDe(membros));
+        if (relogioLocal.elapsed() >= prazoMs) break;
+        ::usleep(kPassoMs * 1000);
+        membros = membrosVivos();
+    }
+    if (_processo->state() != QProcess::NotRunning) _processo->waitForFinished(int(qMax<qint64>(0, prazoMs - relogioLocal.elapsed())));
+    membros = membrosVivos();
+    r.todosEncerrados = membros.isEmpty();
+    r.restantes = membros;
+    return r;
+}
+
+QCoro::Task<Resultado> executar(Pedido pedido, Limites limites, QByteArray entrada,
+                                std::function<void(const QByteArray&)> aoPedaco) {
+    Resultado r;
+    pedido.entradaNula = entrada.isNull();
+    // Released from the event loop: the coroutine may end inside one of its signals.
+    std::shared_ptr<Processo> p(new Processo(std::move(pedido)), [](Processo* x) { x->deleteLater(); });
+    QProcess& q = p->qprocess();
+    espera_com_prazo::Gatilho excedeu;
+    auto receber = [&](QByteArray& destino, QProcess::ProcessChannel canal) {
+        q.setReadChannel(canal);
+        while (true) {
+            const qint64 cabe = limites.tetoDeBytes - destino.size();
+            const QByteArray pedaco = q.read(qMax<qint64>(1, qMin<qint64>(cabe + 1, 65536)));
+            if (pedaco.isEmpty()) break;
+            if (pedaco.size() > cabe) {
+                destino.append(pedaco.left(cabe));
+                if (!r.saidaExcedeu) {
+                    r.saidaExcedeu = true;
+                    Q_EMIT excedeu.disparou();
+                }
+                break;
+            }
+            destino.append(pedaco);
+            if (canal == QProcess::StandardOutput && aoPedaco) aoPedaco(pedaco);
+        }
+    };
+    QObject::connect(&q, &QProcess::readyReadStandardOutput, &excedeu,
+                     [&] { if (!r.saidaExcedeu) receber(r.saida, QProcess::StandardOutput); });
+    QObject::connect(&q, &QProcess::readyReadStandardError, &excedeu,
+                     [&] { if (!r.saidaExcedeu) receber(r.erro, QProcess::StandardError); });
+    r.iniciou = co_await p->iniciar();
+    if (!r.iniciou) {
+        r.erroDeInicio = p->erroDeInicio();
+        co_return r;
+    }
+    if (!entrada.isNull()) {
+        q.write(entrada);
+        q.closeWriteChannel();
+    }
+    // Ends on the first of: the child's end, the ceiling, the limit of time.
+    espera_com_prazo::Gatilho fim;
+    QObject::connect(&q, &QProcess::finished, &fim, &espera_com_prazo::Gatilho::disparou);
+    QObject::connect(&excedeu, &espera_com_prazo::Gatilho::disparou, &fim, &espera_com_prazo::Gatilho::disparou);
+    relogio::Temporizador prazo;
+    bool esgotou = false;
+    QObject::connect(&prazo, &relogio::Temporizador::disparou, &fim, [&] {
+        esgotou = true;
+        Q_EMIT fim.disparou();
+    });
+    if (q.state() != QProcess::NotRunning) {
+        prazo.iniciar(limites.prazoMs);
+        co_await espera_com_prazo::proximo(fim);
+        prazo.parar();
+    }
+    r.prazoEsgotado = esgotou && q.state() != QProcess::NotRunning;
+    if (r.prazoEsgotado || r.saidaExcedeu) {
+        QObject::disconnect(&q, nullptr, &excedeu, nullptr);
+        r.parada = co_await p->parar(300, 3000);
+    } else {
+        // Detached descendants of a run that ended do not outlive it either.
+        r.parada = co_await p->parar(300, 3000);
+        if (!r.saidaExcedeu) {
+            receber(r.saida, QProcess::StandardOutput);
+            receber(r.erro, QProcess::StandardError);
+        }
+    }
+    if (q.state() != QProcess::NotRunning) q.waitForFinished(1000);
+    r.saiuNormalmente = !r.prazoEsgotado && !r.saidaExcedeu && q.exitStatus() == QProcess::NormalExit;
+    r.codigo = r.saiuNormalmente ? q.exitCode() : -1;
+    co_return r;
+}
+
+std::optional<quint64> inicioDoProcesso(qint64 pid) {
+    const auto e = lerEstado(pid);
+    if (!e || !vivo(*e)) return std::nullopt;
+    return e->inicio;
+}
+
+bool sinalizarSeMesmo(qint64 pid, quint64 inicio, int sinal) {
+    if (pid <= 1 || pid == ::getpid()) return false;
+    const int fd = pidfdAbrir(pid);
+    if (fd < 0) return false;
+    // Checked after the pidfd is held: from here the pid cannot name another process.
+    const auto e = lerEstado(pid);
+    const bool mesmo = e && e->inicio == inicio;
+    const bool ok = mesmo && pidfdSinalizar(fd, sinal);
+    ::close(fd);
+    return ok;
+}
+
+QList<Membro> membrosDe(qint64 pid, quint64 inicio, const QString& marca) {
+    QByteArray m;
+    if (!marca.isEmpty()) m = QByteArray("LUMORA_ARVORE=") + marca.toUtf8();
+    return membrosDaArvore(pid, inicio, m);
+}
+
+QCoro::Task<ResultadoDaParada> pararArvore(qint64 pid, quint64 inicio, QString marca, qint64 gracaMs,
+                                           qint64 prazoMs) {
+    ResultadoDaParada r;
+    QList<Membro> membros = membrosDe(pid, inicio, marca);
+    if (!membros.isEmpty()) {
+        sinalizarTodos(membros, SIGTERM);
+        sinalizarTodos(membros, SIGCONT);
+        for (qint64 esperado = 0; esperado < gracaMs; esperado += kPassoMs) {
+            co_await relogio::esperar(kPassoMs);
+            colherAdotados(pidsDe(membros));
+            membros = membrosDe(pid, inicio, marca);
+            if (membros.isEmpty()) break;
+        }
+        for (qint64 esperado = 0; !membros.isEmpty() && esperado < prazoMs; esperado += kPassoMs) {
+            sinalizarTodos(membros, SIGKILL);
+            co_await relogio::esperar(kPassoMs);
+            colherAdotados(pidsDe(membros));
+            membros = membrosDe(pid, inicio, marca);
+        }
+    }
+    r.todosEncerrados = membros.isEmpty();
+    r.restantes = membros;
+    co_return r;
+}
+
+void tornarColhedor() {
+    Registro& r = registro();
+    {
+        QMutexLocker l(&r.trava);
+        if (r.colhedor) return;
+        r.colhedor = true;
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    if (auto* app = QCoreApplication::instance()) {
+        auto* vez = new QTimer(app);
+        QObject::connect(vez, &QTimer::timeout, app, colher);
+        vez->start(kColheitaMs);
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, encerrarTodos);
+    }
+    std::atexit(encerrarTodos);
+}
+
+void encerrarTodos() {
+    Registro& r = registro();
+    QList<Processo*> parar;
+    {
+        QMutexLocker l(&r.trava);
+        for (auto i = r.vivos.cbegin(); i != r.vivos.cend(); ++i)
+            if (!i.value()) parar << i.key();
+    }
+    for (Processo* p : std::as_const(parar))
+        p->pararJa(500);
+}
+
+void registrarFilhoDireto(qint64 pid) {
+    Registro& r = registro();
+    QMutexLocker l(&r.trava);
+    r.filhosDiretos.insert(pid);
+}
+
+void esquecerFilhoDireto(qint64 pid) {
+    Registro& r = registro();
+    QMutexLocker l(&r.trava);
+    r.filhosDiretos.remove(pid);
+}
+
+} // namespace nucleo

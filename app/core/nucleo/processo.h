@@ -1,0 +1,167 @@
+#pragma once
+
+// The one way this program starts a child process (a task, a tool, a hook, a language
+// server, an MCP server, git, an agent). Every child starts in a process group of its own,
+// with every descriptor above 2 closed at exec and the environment its caller built from
+// ambienteBase(); it carries a mark in its environment that its descendants inherit. The
+// program is a child subreaper, so descendants that detach ( `( sleep 9 & )` ) stay under
+// it. A stop finds the whole tree (the group, the descendants, the marked ones that left
+// the group), signals each by a pidfd checked against its start time, never a stored pid
+// alone, and says "every process ended" only after it has seen the tree gone. Nothing a
+// Processo started outlives it unless its Pedido says so.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace nucleo {
+
+// The application's variables a child may see: PATH, HOME, TMP, TEMP, TMPDIR, LANG,
+// LANGUAGE, TZ (any case of the name) and every LC_ one. Secrets go in only where the
+// caller puts them.
+QMap<QString, QString> ambienteBase();
+QMap<QString, QString> ambienteBase(const QMap<QString, QString>& aplicacao);
+
+// The variable that marks a tree's members.
+inline constexpr char16_t kVariavelDaMarca[] = u"LUMORA_ARVORE";
+
+struct Pedido {
+    QString programa;
+    QStringList argumentos;
+    // Empty: the program's own working folder.
+    QString pasta;
+    // Everything the child sees (the mark is added).
+    QMap<QString, QString> ambiente = ambienteBase();
+    QProcess::ProcessChannelMode canais = QProcess::SeparateChannels;
+    // Standard input from /dev/null; off when the caller writes to it.
+    bool entradaNula = true;
+    // Only a detached long task keeps running after this program ends.
+    bool sobreviveASaida = false;
+};
+
+// One live member of a tree, as read from /proc.
+struct Membro {
+    qint64 pid = 0;
+    quint64 inicio = 0; // start time in clock ticks since boot
+    QString linhaDeComando;
+};
+
+struct ResultadoDaParada {
+    // The whole tree was seen gone.
+    bool todosEncerrados = false;
+    // What still ran when the stop gave up.
+    QList<Membro> restantes;
+    // "every process ended", or which are still running, in the person's words.
+    QString frase() const;
+};
+
+// A started child and the tree below it. Lives on the thread that created it.
+class Processo : public QObject {
+    Q_OBJECT
+public:
+    explicit Processo(Pedido pedido, QObject* pai = nullptr);
+    ~Processo() override;
+
+    // Starts the child and awaits its start: false when it could not start (erroDeInicio()
+    // says why).
+    QCoro::Task<bool> iniciar();
+    QString erroDeInicio() const { return _erroDeInicio; }
+
+    // The child's channels and state. Start it only through iniciar().
+    QProcess& qprocess() { return *_processo; }
+    const QProcess& qprocess() const { return *_processo; }
+    qint64 pid() const { return _pid; }
+    quint64 inicio() const { return _inicio; }
+    QString marca() const { return _marca; }
+    bool rodando() const { return _processo->state() != QProcess::NotRunning; }
+
+    // True when the child ends (or was never running) before `ms` pass.
+    QCoro::Task<bool> esperarFim(qint64 ms);
+
+    // The tree's members alive now (zombies are gone), the child first when it lives.
+    QList<Membro> membrosVivos() const;
+
+    // SIGTERM (and SIGCONT) to every member, SIGKILL to what is left after `gracaMs`, then
+    // waits up to `prazoMs` for the tree to be gone.
+    QCoro::Task<ResultadoDaParada> parar(qint64 gracaMs, qint64 prazoMs);
+    QCoro::Task<ResultadoDaParada> parar() { return parar(600, 3000); }
+    // SIGKILL to the whole tree at once, waiting at most `prazoMs` on this thread (for
+    // exits and destructors).
+    ResultadoDaParada pararJa(qint64 prazoMs = 1000);
+
+Q_SIGNALS:
+    void terminou(int codigo, QProcess::ExitStatus status);
+
+private:
+    Pedido _pedido;
+    std::unique_ptr<QProcess> _processo;
+    QString _marca;
+    QString _erroDeInicio;
+    qint64 _pid = 0;
+    quint64 _inicio = 0;
+    int _pidfd = -1;
+};
+
+// Limits of a collected run: both must be given.
+struct Limites {
+    qint64 tetoDeBytes; // of each output channel
+    qint64 prazoMs;
+};
+
+struct Resultado {
+    bool iniciou = false;
+    QString erroDeInicio;
+    int codigo = -1;
+    bool saiuNormalmente = false;
+    QByteArray saida;
+    QByteArray erro;
+    // A channel passed the ceiling: the run was stopped there and the output is not whole.
+    bool saidaExcedeu = false;
+    // The limit of time ran out: the run was stopped.
+    bool prazoEsgotado = false;
+    // How the tree ended when it had to be stopped.
+    ResultadoDaParada parada;
+    bool completo() const { return iniciou && !saidaExcedeu && !prazoEsgotado; }
+};
+
+// Runs the request to its end, collecting both channels up to the ceiling. `entrada` is
+// written to its standard input (then closed) when given; `aoPedaco` sees the standard
+// output's pieces as they come.
+QCoro::Task<Resultado> executar(Pedido pedido, Limites limites, QByteArray entrada,
+                                std::function<void(const QByteArray&)> aoPedaco);
+inline QCoro::Task<Resultado> executar(Pedido pedido, Limites limites) {
+    return executar(std::move(pedido), limites, {}, {});
+}
+
+// The start time of a live process (clock ticks since boot), none when it is gone.
+std::optional<quint64> inicioDoProcesso(qint64 pid);
+// Signals `pid` only when it is still the process that started at `inicio` (through a
+// pidfd, so a reused pid is never signalled). False when it is gone or another process.
+bool sinalizarSeMesmo(qint64 pid, quint64 inicio, int sinal);
+// The members alive now of the tree a stored identity names: the process itself (when it
+// is still the one), its group and its descendants, and the processes that carry `marca`.
+QList<Membro> membrosDe(qint64 pid, quint64 inicio, const QString& marca);
+// Stops such a tree as Processo::parar does.
+QCoro::Task<ResultadoDaParada> pararArvore(qint64 pid, quint64 inicio, QString marca, qint64 gracaMs,
+                                           qint64 prazoMs);
+
+// Makes this program a child subreaper and reaps the orphans it adopts; at the end of the
+// application, stops every tree still running that may not outlive it. Idempotent; call
+// at start (the program's entry and the test programs' main).
+void tornarColhedor();
+// Stops, at once, every tree still running that may not outlive the program.
+void encerrarTodos();
+// A direct child started elsewhere (the terminal's forkpty): its exit is its starter's to
+// collect, not the orphan reaper's.
+void registrarFilhoDireto(qint64 pid);
+void esquecerFilhoDireto(qint64 pid);
+
+} // namespace nucleo

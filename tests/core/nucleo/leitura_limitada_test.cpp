@@ -1,0 +1,174 @@
+// Bounded reads against real peers: files at and past the ceiling, /dev/zero, pipes with and
+// without a writer, a QFile, a buffer and a finished process's channel, and the accumulator
+// fed by a real process that never stops writing.
+
+#include "core/nucleo/leitura_limitada.h"
+
+#include "core/base/erros.h"
+#include "core/texto/idioma.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using nucleo::Acumulador;
+using nucleo::LeituraExcedida;
+
+namespace {
+
+// "ok:<size>", "excedeu:<ceiling>" or "falha:<errno>".
+template <typename F> std::string resultado(F&& f) {
+    try {
+        return "ok:" + std::to_string(f().size());
+    } catch (const LeituraExcedida& e) {
+        return "excedeu:" + std::to_string(e.teto());
+    } catch (const nucleo::FalhaDeLeitura& e) {
+        return "falha:" + std::to_string(e.erro());
+    }
+}
+
+int abrir(const QString& caminho, int flags = O_RDONLY) {
+    return ::open(QFile::encodeName(caminho).constData(), flags | O_CLOEXEC);
+}
+
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+} // namespace
+
+TEST(LeituraLimitada, FilesAreReadWholeUpToTheCeilingAndRefusedPastIt) {
+    QTemporaryDir d;
+    const auto arquivo = [&](const char* nome, qint64 tamanho) {
+        QFile f(d.filePath(QString::fromUtf8(nome)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(tamanho, 'x'));
+        return f.fileName();
+    };
+    const struct {
+        const char* nome;
+        qint64 tamanho;
+        qint64 teto;
+        std::string esperado;
+    } casos[] = {
+        {"vazio", 0, 0, "ok:0"},
+        {"um", 1, 0, "excedeu:0"},
+        {"exato", 4096, 4096, "ok:4096"},
+        {"um-a-mais", 4097, 4096, "excedeu:4096"},
+        // Past the growth step, in more than one read.
+        {"grande", 3'000'001, 3'000'001, "ok:3000001"},
+        {"grande-demais", 3'000'002, 3'000'001, "excedeu:3000001"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString caminho = arquivo(c.nome, c.tamanho);
+        const Fd f{abrir(caminho)};
+        EXPECT_EQ(resultado([&] { return nucleo::lerDescritor(f.fd, c.teto, caminho); }), c.esperado);
+        QFile q(caminho);
+        ASSERT_TRUE(q.open(QIODevice::ReadOnly));
+        EXPECT_EQ(resultado([&] { return nucleo::lerDispositivo(q, c.teto, caminho); }), c.esperado);
+    }
+    EXPECT_THROW(nucleo::lerDescritor(0, -1), ErroDeArgumento) << "there is no default ceiling";
+    EXPECT_THROW(Acumulador(-1), ErroDeArgumento);
+}
+
+TEST(LeituraLimitada, DevZeroEndsAtTheCeiling) {
+    const Fd zero{abrir(u"/dev/zero"_s)};
+    ASSERT_GE(zero.fd, 0);
+    EXPECT_EQ(resultado([&] { return nucleo::lerDescritor(zero.fd, 5'000'000); }), "excedeu:5000000");
+    QFile q(u"/dev/zero"_s);
+    ASSERT_TRUE(q.open(QIODevice::ReadOnly));
+    EXPECT_EQ(resultado([&] { return nucleo::lerDispositivo(q, 100'000); }), "excedeu:100000");
+}
+
+TEST(LeituraLimitada, APipeEndsWithItsWriterAndNeverWaitsForASilentOne) {
+    int canos[2];
+    ASSERT_EQ(::pipe2(canos, O_CLOEXEC | O_NONBLOCK), 0);
+    Fd leitura{canos[0]};
+    Fd escrita{canos[1]};
+    EXPECT_EQ(resultado([&] { return nucleo::lerDescritor(leitura.fd, 10); }), "falha:" + std::to_string(EAGAIN));
+    ASSERT_EQ(::write(escrita.fd, "0123456789", 10), 10);
+    ::close(std::exchange(escrita.fd, -1));
+    EXPECT_EQ(resultado([&] { return nucleo::lerDescritor(leitura.fd, 10); }), "ok:10");
+
+    ASSERT_EQ(::pipe2(canos, O_CLOEXEC | O_NONBLOCK), 0);
+    leitura.fd = canos[0];
+    escrita.fd = canos[1];
+    ASSERT_EQ(::write(escrita.fd, "0123456789A", 11), 11);
+    // Past the ceiling is known before the writer ends, from the one byte too many.
+    EXPECT_EQ(resultado([&] { return nucleo::lerDescritor(leitura.fd, 10); }), "excedeu:10");
+    EXPECT_EQ(resultado([&] { return nucleo::lerDescritor(-1, 10); }), "falha:" + std::to_string(EBADF));
+}
+
+TEST(LeituraLimitada, DevicesReadToTheirEnd) {
+    QBuffer buffer;
+    buffer.setData(QByteArray(300, 'b'));
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(resultado([&] { return nucleo::lerDispositivo(buffer, 300); }), "ok:300");
+    buffer.seek(0);
+    EXPECT_EQ(resultado([&] { return nucleo::lerDispositivo(buffer, 299); }), "excedeu:299");
+
+    // A finished process: everything it wrote waits in the channel.
+    QProcess p;
+    p.start(u"head"_s, {u"-c"_s, u"70000"_s, u"/dev/zero"_s});
+    ASSERT_TRUE(p.waitForFinished(60'000));
+    EXPECT_EQ(resultado([&] { return nucleo::lerDispositivo(p, 69'999); }), "excedeu:69999");
+    QProcess q;
+    q.start(u"head"_s, {u"-c"_s, u"70000"_s, u"/dev/zero"_s});
+    ASSERT_TRUE(q.waitForFinished(60'000));
+    EXPECT_EQ(resultado([&] { return nucleo::lerDispositivo(q, 70'000); }), "ok:70000");
+}
+
+TEST(LeituraLimitada, TheAccumulatorSaysItPassedTheCeilingAndGivesNoShorterWhole) {
+    Acumulador a(10, u"saida"_s);
+    EXPECT_TRUE(a.acrescentar("01234"));
+    EXPECT_TRUE(a.acrescentar("56789"));
+    EXPECT_FALSE(a.excedeu());
+    EXPECT_FALSE(a.acrescentar("X"));
+    EXPECT_TRUE(a.excedeu());
+    EXPECT_FALSE(a.acrescentar("")) << "nothing is taken after the ceiling was passed";
+    EXPECT_EQ(a.parcial(), "0123456789");
+    try {
+        a.tomar();
+        ADD_FAILURE() << "a passed ceiling gave a whole";
+    } catch (const LeituraExcedida& e) {
+        EXPECT_EQ(e.teto(), 10);
+        EXPECT_EQ(e.origem(), u"saida"_s);
+        EXPECT_EQ(e.frase(), u"\"saida\" passou do limite de 10 bytes e não foi lido."_s);
+        Idioma::aplicar(u"en"_s);
+        EXPECT_EQ(e.frase(), u"\"saida\" went past the limit of 10 bytes and was not read."_s);
+        Idioma::aplicar(u"pt"_s);
+    }
+    a.limpar();
+    EXPECT_TRUE(a.acrescentar("ok"));
+    EXPECT_EQ(a.tomar(), "ok");
+    EXPECT_EQ(a.tamanho(), 0);
+}
+
+TEST(LeituraLimitada, AStreamThatNeverEndsStopsAtTheCeiling) {
+    // A real process writing zeros forever, read piece by piece as its output arrives.
+    QProcess p;
+    Acumulador a(1'000'000, u"cat"_s);
+    QObject::connect(&p, &QProcess::readyReadStandardOutput, [&] {
+        if (!a.lerDe(p)) p.kill();
+    });
+    QSignalSpy fim(&p, &QProcess::finished);
+    p.start(u"cat"_s, {u"/dev/zero"_s});
+    ASSERT_TRUE(p.waitForStarted(60'000));
+    ASSERT_TRUE(fim.wait(60'000));
+    EXPECT_TRUE(a.excedeu());
+    EXPECT_LE(a.tamanho(), 1'000'000);
+    EXPECT_THROW(a.tomar(), LeituraExcedida);
+}

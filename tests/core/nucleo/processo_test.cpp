@@ -1,0 +1,218 @@
+#include "core/nucleo/processo.h"
+
+#include "apoio/tarefa.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using nucleo::Limites;
+using nucleo::Pedido;
+using nucleo::Processo;
+
+namespace {
+
+Pedido sh(const QString& script) {
+    Pedido p;
+    p.programa = u"/bin/sh"_s;
+    p.argumentos = {u"-c"_s, script};
+    return p;
+}
+
+// Live processes of this user whose command line holds `trecho` (a number no other test
+// uses), read straight from /proc.
+QStringList processosCom(const QString& trecho) {
+    QStringList achados;
+    const QStringList nomes = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& nome : nomes) {
+        bool ok = false;
+        nome.toLongLong(&ok);
+        if (!ok) continue;
+        QFile stat(u"/proc/"_s + nome + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray s = stat.read(4096);
+        const qsizetype fim = s.lastIndexOf(')');
+        if (fim < 0 || s.mid(fim + 2, 1) == "Z") continue;
+        QFile f(u"/proc/"_s + nome + u"/cmdline"_s);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        QByteArray c = f.read(4096);
+        c.replace('\0', ' ');
+        if (QString::fromUtf8(c).contains(trecho)) achados << nome + u' ' + QString::fromUtf8(c);
+    }
+    return achados;
+}
+
+// Waits (on the event loop) until `pronto` holds or ~5 s pass.
+bool ate(const std::function<bool()>& pronto) {
+    for (int i = 0; i < 250; ++i) {
+        if (pronto()) return true;
+        apoio::aguardar(relogio::esperar(20));
+    }
+    return pronto();
+}
+
+} // namespace
+
+TEST(ProcessoExecutar, CollectsBothChannelsAndTheExitCode) {
+    const auto r = apoio::aguardar(nucleo::executar(sh(u"printf ola; printf erro >&2; exit 3"_s), Limites{1024, 10'000}));
+    EXPECT_TRUE(r.iniciou);
+    EXPECT_TRUE(r.completo());
+    EXPECT_EQ(r.codigo, 3);
+    EXPECT_EQ(r.saida, "ola");
+    EXPECT_EQ(r.erro, "erro");
+}
+
+TEST(ProcessoExecutar, StandardInputIsWrittenWhenGiven) {
+    const auto r = apoio::aguardar(nucleo::executar(sh(u"tr a-z A-Z"_s), Limites{1024, 10'000}, "abc\n", {}));
+    EXPECT_EQ(r.saida, "ABC\n");
+}
+
+TEST(ProcessoExecutar, AProgramThatDoesNotExistDoesNotStart) {
+    Pedido p;
+    p.programa = u"/nao/existe/programa"_s;
+    const auto r = apoio::aguardar(nucleo::executar(p, Limites{1024, 10'000}));
+    EXPECT_FALSE(r.iniciou);
+    EXPECT_FALSE(r.erroDeInicio.isEmpty());
+    EXPECT_FALSE(r.completo());
+}
+
+// Endless output (from /dev/zero, from `yes`) stops at the ceiling: the run is stopped and
+// says its output is not whole, instead of growing until memory runs out.
+TEST(ProcessoExecutar, EndlessOutputStopsAtTheCeilingAndSaysSo) {
+    for (const QString& script : {u"cat /dev/zero"_s, u"yes"_s, u"cat /dev/zero >&2"_s}) {
+        SCOPED_TRACE(script.toStdString());
+        const auto r = apoio::aguardar(nucleo::executar(sh(script), Limites{100'000, 20'000}));
+        EXPECT_TRUE(r.iniciou);
+        EXPECT_TRUE(r.saidaExcedeu);
+        EXPECT_FALSE(r.completo());
+        EXPECT_LE(r.saida.size(), 100'000);
+        EXPECT_LE(r.erro.size(), 100'000);
+        EXPECT_EQ(r.saida.size() + r.erro.size() >= 100'000, true);
+        EXPECT_TRUE(r.parada.todosEncerrados);
+    }
+}
+
+TEST(ProcessoExecutar, TheLimitOfTimeStopsTheWholeTree) {
+    const auto r = apoio::aguardar(nucleo::executar(sh(u"sleep 981 & sleep 982"_s), Limites{1024, 300}));
+    EXPECT_TRUE(r.prazoEsgotado);
+    EXPECT_FALSE(r.completo());
+    EXPECT_EQ(r.codigo, -1);
+    EXPECT_TRUE(r.parada.todosEncerrados) << r.parada.frase().toStdString();
+    EXPECT_TRUE(processosCom(u"sleep 981"_s).isEmpty());
+    EXPECT_TRUE(processosCom(u"sleep 982"_s).isEmpty());
+}
+
+// A run that ends leaves nothing behind: not a background job, not a detached one, not one
+// that left the process group with setsid.
+TEST(ProcessoExecutar, ARunThatEndsLeavesNoDescendantBehind) {
+    const auto r = apoio::aguardar(
+        nucleo::executar(sh(u"( sleep 983 & ); sleep 984 & setsid sleep 985 & echo feito"_s), Limites{1024, 10'000}));
+    EXPECT_TRUE(r.completo());
+    EXPECT_EQ(r.saida, "feito\n");
+    EXPECT_TRUE(r.parada.todosEncerrados) << r.parada.frase().toStdString();
+    for (const QString& s : {u"sleep 983"_s, u"sleep 984"_s, u"sleep 985"_s})
+        EXPECT_TRUE(processosCom(s).isEmpty()) << s.toStdString();
+}
+
+// The child starts in a process group of its own, sees none of this program's descriptors
+// above 2, and none of its environment but the base one.
+TEST(ProcessoInicio, OwnGroupNoInheritedDescriptorsCleanEnvironment) {
+    int canos[2];
+    ASSERT_EQ(::pipe(canos), 0); // inheritable on purpose: no close-on-exec
+    qputenv("LUMORA_SEGREDO_DE_TESTE", "nao-deve-chegar");
+    const QString script = u"[ -e /proc/$$/fd/%1 ] && echo herdou; [ -e /proc/$$/fd/%2 ] && echo herdou; "
+                           u"echo grupo $(cut -d' ' -f5 /proc/$$/stat) pid $$; env"_s.arg(canos[0])
+                               .arg(canos[1]);
+    const auto r = apoio::aguardar(nucleo::executar(sh(script), Limites{1 << 20, 10'000}));
+    qunsetenv("LUMORA_SEGREDO_DE_TESTE");
+    ::close(canos[0]);
+    ::close(canos[1]);
+    const QString saida = QString::fromUtf8(r.saida);
+    EXPECT_FALSE(saida.contains(u"herdou"_s)) << saida.toStdString();
+    EXPECT_FALSE(saida.contains(u"nao-deve-chegar"_s));
+    EXPECT_TRUE(saida.contains(u"\nPATH="_s));
+    EXPECT_TRUE(saida.contains(u"\nLUMORA_ARVORE="_s));
+    const QStringList partes = saida.section(u'\n', 0, 0).split(u' ');
+    ASSERT_EQ(partes.size(), 4);
+    EXPECT_EQ(partes[1], partes[3]);
+}
+
+TEST(ProcessoBase, KeepsOnlyTheBaseVariables) {
+    const QMap<QString, QString> app{{u"PATH"_s, u"/bin"_s},      {u"HOME"_s, u"/h"_s},
+                                     {u"LC_ALL"_s, u"C"_s},        {u"tmpdir"_s, u"/t"_s},
+                                     {u"OPENAI_API_KEY"_s, u"sk"_s}, {u"SSH_AUTH_SOCK"_s, u"/s"_s},
+                                     {u"LD_PRELOAD"_s, u"/x.so"_s}};
+    const auto base = nucleo::ambienteBase(app);
+    EXPECT_EQ(base.keys(), (QStringList{u"HOME"_s, u"LC_ALL"_s, u"PATH"_s, u"tmpdir"_s}));
+}
+
+// A stop of a long child finds what it left in the background and what detached from it,
+// and says every process ended only once they are gone.
+TEST(ProcessoParar, StopsDetachedAndBackgroundDescendants) {
+    Processo p(sh(u"( sleep 997 & ); sleep 991 & setsid sleep 992 & trap '' TERM; sleep 993"_s));
+    ASSERT_TRUE(apoio::aguardar(p.iniciar()));
+    ASSERT_TRUE(ate([&] { return p.membrosVivos().size() >= 5; })) << p.membrosVivos().size();
+    const auto r = apoio::aguardar(p.parar(200, 3000));
+    EXPECT_TRUE(r.todosEncerrados) << r.frase().toStdString();
+    EXPECT_TRUE(p.membrosVivos().isEmpty());
+    for (const QString& s : {u"sleep 997"_s, u"sleep 991"_s, u"sleep 992"_s, u"sleep 993"_s})
+        EXPECT_TRUE(processosCom(s).isEmpty()) << s.toStdString();
+}
+
+// A stored identity whose pid now names another process (its start time differs) is not
+// signalled; the real one is.
+TEST(ProcessoIdentidade, AReusedPidIsNeverSignalled) {
+    Processo p(sh(u"sleep 994"_s));
+    ASSERT_TRUE(apoio::aguardar(p.iniciar()));
+    ASSERT_GT(p.inicio(), 0u);
+    EXPECT_EQ(nucleo::inicioDoProcesso(p.pid()), p.inicio());
+    EXPECT_FALSE(nucleo::sinalizarSeMesmo(p.pid(), p.inicio() + 1, SIGKILL));
+    EXPECT_TRUE(p.rodando());
+    EXPECT_TRUE(nucleo::membrosDe(p.pid(), p.inicio() + 1, {}).isEmpty());
+    EXPECT_FALSE(nucleo::sinalizarSeMesmo(0, 0, SIGKILL));
+    EXPECT_FALSE(nucleo::sinalizarSeMesmo(::getpid(), *nucleo::inicioDoProcesso(::getpid()), SIGKILL));
+    EXPECT_TRUE(nucleo::sinalizarSeMesmo(p.pid(), p.inicio(), SIGKILL));
+    EXPECT_TRUE(apoio::aguardar(p.esperarFim(5000)));
+}
+
+// A Processo that goes away takes its tree with it.
+TEST(ProcessoParar, TheDestructorStopsTheTree) {
+    {
+        Processo p(sh(u"( sleep 995 & ); sleep 996"_s));
+        ASSERT_TRUE(apoio::aguardar(p.iniciar()));
+        ASSERT_TRUE(ate([&] { return !processosCom(u"sleep 995"_s).isEmpty(); }));
+    }
+    EXPECT_TRUE(processosCom(u"sleep 995"_s).isEmpty());
+    EXPECT_TRUE(processosCom(u"sleep 996"_s).isEmpty());
+}
+
+// The orphans this program adopts are reaped: none stays a zombie under it.
+TEST(ProcessoColheita, AdoptedOrphansDoNotStayZombies) {
+    const auto r = apoio::aguardar(nucleo::executar(sh(u"( sleep 0.1 & ); echo"_s), Limites{1024, 10'000}));
+    ASSERT_TRUE(r.completo());
+    auto zumbis = [] {
+        int n = 0;
+        const QStringList tarefas = QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& t : tarefas) {
+            QFile f(u"/proc/self/task/"_s + t + u"/children"_s);
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& pid : f.read(1 << 16).split(' ')) {
+                if (pid.trimmed().isEmpty()) continue;
+                QFile s(u"/proc/"_s + QString::fromLatin1(pid.trimmed()) + u"/stat"_s);
+                if (s.open(QIODevice::ReadOnly)) {
+                    const QByteArray l = s.read(4096);
+                    if (l.mid(l.lastIndexOf(')') + 2, 1) == "Z") ++n;
+                }
+            }
+        }
+        return n;
+    };
+    EXPECT_TRUE(ate([&] { return zumbis() == 0; }));
+}

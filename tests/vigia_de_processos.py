@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Runs one test program (its arguments follow) as a child subreaper, as ctest's command for
+each suite. Whatever the suite leaves running is adopted here once the program ends: each is
+named by its command line, stopped, and the suite fails, so a test that leaks a process is
+seen where it leaked instead of running on under init after the run."""
+
+import ctypes
+import os
+import signal
+import subprocess
+import sys
+import time
+
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def filhos():
+    """This process's children that are alive, with their command lines; zombies reaped."""
+    vivos = {}
+    for tarefa in os.listdir("/proc/self/task"):
+        try:
+            with open(f"/proc/self/task/{tarefa}/children") as f:
+                pids = [int(p) for p in f.read().split()]
+        except OSError:
+            continue
+        for pid in pids:
+            try:
+                with open(f"/proc/{pid}/stat", "rb") as f:
+                    estado = f.read().rsplit(b")", 1)[1].split()[0]
+            except (OSError, IndexError):
+                continue
+            if estado == b"Z":
+                try:
+                    os.waitpid(pid, os.WNOHANG)
+                except ChildProcessError:
+                    pass
+                continue
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    linha = f.read(300).rstrip(b"\0").replace(b"\0", b" ").decode(errors="replace")
+            except OSError:
+                linha = "?"
+            vivos[pid] = linha
+    return vivos
+
+
+def main():
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    programa = subprocess.Popen(sys.argv[1:])
+    # ctest stops a suite past its limit with a signal to this process: it goes on to the
+    # program, and what it leaves is still collected below.
+    for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(s, lambda n, _: programa.send_signal(n))
+    while True:
+        try:
+            rc = programa.wait()
+            break
+        except InterruptedError:
+            continue
+    # Orphans are handed over at their parent's exit; a brief wait lets a descendant that was
+    # being started finish its exec so its command line is readable.
+    time.sleep(0.05)
+    deixados = filhos()
+    if not deixados:
+        return rc
+    for pid, linha in sorted(deixados.items()):
+        print(f"processo deixado rodando pela suíte: {pid} {linha}", file=sys.stderr)
+    # Stop them and whatever they hand over in turn, until nothing is left.
+    fim = time.monotonic() + 10
+    while deixados and time.monotonic() < fim:
+        for pid in deixados:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.05)
+        deixados = filhos()
+    return rc if rc != 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
