@@ -36,10 +36,8 @@ QCoro::Task<> iniciarJanelas(modos::Escolha escolha) {
     try {
         co_await inicio::iniciarJanelas(std::move(escolha));
     } catch (...) {
-        const QByteArray linha =
-            (u"[inicio] o app não conseguiu abrir: " + depuracao::textoDoErro(std::current_exception()))
-                .toUtf8();
-        std::fprintf(stderr, "%s\n", linha.constData());
+        depuracao::escrever(u"[inicio] o app não conseguiu abrir: " +
+                            depuracao::textoDoErro(std::current_exception()));
         QCoreApplication::exit(1);
     }
 }
@@ -60,10 +58,8 @@ QCoro::Task<> iniciarMascote(QString caminho) {
         co_await mascote_desktop::iniciarJanelaDoMascote(caminho, painel.data());
     } catch (...) {
         delete painel.data();
-        const QByteArray linha = (u"[sinapse-mascote] " + depuracao::textoDoErro(std::current_exception()) +
-                                  u'\n' + ganchos_de_erro::pilha())
-                                     .toUtf8();
-        std::fprintf(stderr, "%s\n", linha.constData());
+        depuracao::escrever(u"[sinapse-mascote] " + depuracao::textoDoErro(std::current_exception()) + u'\n' +
+                            ganchos_de_erro::pilha());
         std::fflush(stderr);
         QCoreApplication::exit(modos::saidaFalhaDoMascote);
     }

@@ -224,6 +224,10 @@ Json AnthropicTransport::_corpo(const QList<OutMessage>& historico, const QStrin
     return corpo;
 }
 
+std::unique_ptr<transport::LeitorDeLinhas> AnthropicTransport::_leitorDoFluxo() {
+    return std::make_unique<LeitorDoFluxo>();
+}
+
 QCoro::AsyncGenerator<LlmEvent>
 AnthropicTransport::chat(QString apiKey, QList<OutMessage> historico, QString modelo, ChatOptions opcoes,
                          ProviderProfile perfil, QList<FerramentaSpec> ferramentas,
@@ -232,7 +236,7 @@ AnthropicTransport::chat(QString apiKey, QList<OutMessage> historico, QString mo
     Json corpo = _corpo(historico, modelo, opcoes, ferramentas, system, temperature);
     return transport::fluxoDeEventosDoProvedor(_headers(apiKey, true),
                                                _url(perfil, QStringLiteral("/messages")), std::move(corpo),
-                                               std::move(opcoes), std::make_unique<LeitorDoFluxo>());
+                                               std::move(opcoes), _leitorDoFluxo());
 }
 
 QCoro::Task<QStringList> AnthropicTransport::models(QString apiKey, ProviderProfile& perfil) {

@@ -10,6 +10,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <memory>
+
+namespace transport {
+class LeitorDeLinhas;
+}
 
 class AnthropicTransport : public TransporteDeFerramentas {
 public:
@@ -30,6 +35,9 @@ public:
     static bool aceitaDocumento(const QString& modelo);
     // The key is the access token of a subscription account.
     static bool porConta(const QString& apiKey);
+
+    // The reader of one streamed answer's lines (also the fuzz target's way in).
+    static std::unique_ptr<transport::LeitorDeLinhas> _leitorDoFluxo();
 
     using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
     Cabecalhos _headers(const QString& apiKey, bool sse = false) const;

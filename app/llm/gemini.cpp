@@ -158,6 +158,10 @@ Json GeminiTransport::_corpo(const QList<OutMessage>& historico, const QString& 
     return corpo;
 }
 
+std::unique_ptr<transport::LeitorDeLinhas> GeminiTransport::_leitorDoFluxo() {
+    return std::make_unique<LeitorDoFluxo>();
+}
+
 QCoro::AsyncGenerator<LlmEvent>
 GeminiTransport::chat(QString apiKey, QList<OutMessage> historico, QString modelo, ChatOptions opcoes,
                       ProviderProfile perfil, QList<FerramentaSpec> ferramentas,
@@ -165,7 +169,7 @@ GeminiTransport::chat(QString apiKey, QList<OutMessage> historico, QString model
     // Everything the stream needs is made here; it keeps nothing of this object.
     Json corpo = _corpo(historico, modelo, opcoes, ferramentas, system, temperature);
     return transport::fluxoDeEventosDoProvedor(_headers(apiKey), _urlDoChat(perfil, modelo), std::move(corpo),
-                                               std::move(opcoes), std::make_unique<LeitorDoFluxo>());
+                                               std::move(opcoes), _leitorDoFluxo());
 }
 
 QCoro::Task<QStringList> GeminiTransport::models(QString apiKey, ProviderProfile& perfil) {

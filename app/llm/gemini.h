@@ -9,6 +9,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <memory>
+
+namespace transport {
+class LeitorDeLinhas;
+}
 
 class GeminiTransport : public TransporteDeFerramentas {
 public:
@@ -32,6 +37,9 @@ public:
     static Json _corpo(const QList<OutMessage>& historico, const QString& modelo, const ChatOptions& opcoes,
                        const QList<FerramentaSpec>& ferramentas, const std::optional<QString>& system,
                        std::optional<double> temperature);
+
+    // The reader of one streamed answer's lines (also the fuzz target's way in).
+    static std::unique_ptr<transport::LeitorDeLinhas> _leitorDoFluxo();
 
     using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
     Cabecalhos _headers(const QString& apiKey) const;

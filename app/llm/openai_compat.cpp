@@ -4,6 +4,8 @@
 #include "core/base/json_fora.h"
 #include "core/provedores/presets.h"
 #include "core/registros/status_de_geracao.h"
+#include "core/rede/transport_http.h"
+#include "core/texto/texto_traduzivel.h"
 #include "data/store.h"
 #include "llm/raciocinio_provedor.h"
 #include "plataforma/plataforma.h"
@@ -377,6 +379,7 @@ QList<LlmEvent> OpenAiCompat::LeitorDoFluxo::linha(const QString& bruta) {
         // The blank line ends the event.
         const QString dados = _dados.size() == 1 ? _dados.first() : _dados.join(u'\n');
         _dados.clear();
+        _tamanhoDosDados = 0;
         evento(dados, eventos);
         return eventos;
     }
@@ -387,14 +390,22 @@ QList<LlmEvent> OpenAiCompat::LeitorDoFluxo::linha(const QString& bruta) {
         _terminou = true;
         return eventos;
     }
-    if (!_dados.isEmpty()) {
+    // A server that leaves the blank line out sends one value per line: only a short event is
+    // tried as a whole value at each new line, so a long event of many lines is joined once,
+    // at its blank line, not once per line.
+    if (!_dados.isEmpty() && _dados.size() <= kLinhasTentadas && _tamanhoDosDados <= kTamanhoTentado) {
         const QString juntos = _dados.join(u'\n');
         if (juntos.trimmed() == u"[DONE]" || json::tentarLer(juntos)) {
             _dados.clear();
+            _tamanhoDosDados = 0;
             evento(juntos, eventos);
             if (_terminou) return eventos;
         }
     }
+    _tamanhoDosDados += parte.size() + 1;
+    if (_tamanhoDosDados > transport::kMaiorLinhaDeEventos)
+        throw LlmException(
+            QStringLiteral(TEXTO_TRADUZIVEL("O provedor mandou uma linha de eventos grande demais (mais de 64 MB).")));
     _dados << parte;
     return eventos;
 }

@@ -79,9 +79,13 @@ public:
         // The slot of a tool-call fragment: its "index", else its place in the list, moved
         // to a new slot when it names a call other than the one already there.
         int slotDaChamada(const Json& chamada, int posicao);
+        // The lines and characters of an event still tried as a whole value at a new line.
+        static constexpr qsizetype kLinhasTentadas = 16;
+        static constexpr qsizetype kTamanhoTentado = 4 * 1024 * 1024;
         bool _daCasa;
         bool _terminou = false;
         QStringList _dados;
+        qsizetype _tamanhoDosDados = 0;
         MontadorDeChamadas _montador;
         std::map<int, qint64> _linhasInformadas;
         std::map<int, QString> _idDoSlot;

@@ -6,6 +6,9 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/executar_por_linhas.h"
+#include "core/nucleo/leitura_limitada.h"
+#include "core/nucleo/processo.h"
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
 #include "llm/registry.h"
@@ -31,6 +34,10 @@ constexpr qint64 kLimiteDoLogoutMs = 30'000;
 constexpr qint64 kLimiteDaInstalacaoMs = 900'000;
 // A browser sign-in needs the client's app server alive until the browser comes back.
 constexpr qint64 kVidaDoLoginMs = 600'000;
+// Of a client's output: a status, a version, an installer's progress.
+constexpr qint64 kTetoDaSaida = 8'388'608;
+// One JSON line of the app server.
+constexpr qint64 kTetoDaLinha = 4'194'304;
 
 QString t(const char16_t* texto) {
     return idioma::t(QString::fromUtf16(texto));
@@ -44,14 +51,89 @@ struct Saida {
 };
 
 // Runs a client with an argument list, both output channels merged; each complete line
-// goes to `aoLinha`. `registrar` receives the process while it runs (for cancelling).
+// goes to `aoLinha`. npm fetches from the registry itself, so it sees the proxy settings.
 // (A coroutine: no default arguments, see core/base/gcc12.h.)
 QCoro::Task<Saida> rodar(QString caminho, QStringList argumentos, qint64 limiteMs,
-                         std::function<void(QString)> aoLinha, std::function<void(QProcess*)> registrar) {
-    const espera_com_prazo::SaidaPorLinhas r = co_await espera_com_prazo::rodarPorLinhas(
-        std::move(caminho), std::move(argumentos), limiteMs, std::move(aoLinha), std::move(registrar));
-    Saida s{.iniciou = r.iniciou, .terminou = r.noPrazo && r.terminouSozinho, .texto = r.texto};
+                         std::function<void(QString)> aoLinha, bool rede) {
+    nucleo::Pedido pedido;
+    pedido.programa = std::move(caminho);
+    pedido.argumentos = std::move(argumentos);
+    pedido.canais = QProcess::MergedChannels;
+    if (rede) pedido.ambiente = nucleo::ambienteComProxy();
+    QStringList linhas;
+    std::function<void(QString)> guardar = [&linhas, aoLinha](QString linha) {
+        linhas << linha;
+        if (aoLinha) aoLinha(linha);
+    };
+    const nucleo::Resultado r = co_await nucleo::executarPorLinhas(
+        std::move(pedido), nucleo::Limites{kTetoDaSaida, limiteMs}, std::move(guardar));
+    Saida s{.iniciou = r.iniciou, .terminou = r.completo() && r.saiuNormalmente, .texto = linhas.join(u'\n')};
     s.codigo = s.terminou ? r.codigo : -1;
+    co_return s;
+}
+
+// The installer (npm): as rodar, and stopped with its whole tree by a cancel, which
+// finds it in `registrar` while it runs.
+QCoro::Task<Saida> rodarInstalacao(QString npm, QStringList argumentos, qint64 limiteMs,
+                                   std::function<void(QString)> aoLinha,
+                                   std::function<void(nucleo::Processo*)> registrar) {
+    nucleo::Pedido pedido;
+    pedido.programa = std::move(npm);
+    pedido.argumentos = std::move(argumentos);
+    pedido.canais = QProcess::MergedChannels;
+    pedido.ambiente = nucleo::ambienteComProxy();
+    // Released from the event loop: the run may end inside one of its signals.
+    std::shared_ptr<nucleo::Processo> processo(new nucleo::Processo(std::move(pedido)),
+                                               [](nucleo::Processo* p) { p->deleteLater(); });
+    QProcess& q = processo->qprocess();
+    QObject contexto;
+    QStringList linhas;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString pendente;
+    qint64 lidos = 0;
+    bool excedeu = false;
+    auto entregar = [&](bool fim) {
+        qsizetype i;
+        while ((i = pendente.indexOf(u'\n')) >= 0) {
+            const QString linha = pendente.left(i).trimmed();
+            pendente.remove(0, i + 1);
+            if (linha.isEmpty()) continue;
+            linhas << linha;
+            if (aoLinha) aoLinha(linha);
+        }
+        if (fim && !pendente.trimmed().isEmpty()) {
+            linhas << pendente.trimmed();
+            if (aoLinha) aoLinha(linhas.last());
+        }
+    };
+    QObject::connect(&q, &QProcess::readyReadStandardOutput, &contexto, [&] {
+        while (!excedeu) {
+            const QByteArray pedaco = q.read(65'536);
+            if (pedaco.isEmpty()) break;
+            lidos += pedaco.size();
+            if (lidos > kTetoDaSaida) {
+                // No installer's progress is this long: the run stops here.
+                excedeu = true;
+                processo->pararJa(1000);
+                break;
+            }
+            pendente += utf8.decode(pedaco);
+            entregar(false);
+        }
+    });
+    Saida s;
+    if (registrar) registrar(processo.get());
+    s.iniciou = co_await processo->iniciar();
+    if (s.iniciou) {
+        const bool terminou = co_await processo->esperarFim(limiteMs);
+        // Whatever it left running ends with it.
+        co_await processo->parar(300, 3000);
+        s.terminou = terminou && !excedeu && q.exitStatus() == QProcess::NormalExit;
+        s.codigo = s.terminou ? q.exitCode() : -1;
+    }
+    if (registrar) registrar(nullptr);
+    entregar(true);
+    s.texto = linhas.join(u'\n');
     co_return s;
 }
 
@@ -82,23 +164,25 @@ QString conectadoComo(const QString& email, const QString& plano) {
 // each request answered by a line with the same id.
 class SessaoAppServer : public QObject {
 public:
-    explicit SessaoAppServer(const QString& caminho) {
-        _processo.setProgram(caminho);
-        _processo.setArguments({QStringLiteral("app-server")});
-        _processo.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&_processo, &QProcess::readyReadStandardOutput, this, [this] { _ler(); });
-        QObject::connect(&_processo, &QProcess::finished, &_chegou, &espera_com_prazo::Gatilho::disparou);
-        QObject::connect(&_processo, &QProcess::errorOccurred, &_chegou,
-                         &espera_com_prazo::Gatilho::disparou);
-        _processo.start();
+    explicit SessaoAppServer(const QString& caminho)
+        : _processo(pedidoDoAppServer(caminho)), _linha(kTetoDaLinha, QStringLiteral("app server")) {
+        QProcess& q = _processo.qprocess();
+        QObject::connect(&q, &QProcess::readyReadStandardOutput, this, [this] { _ler(); });
+        QObject::connect(&_processo, &nucleo::Processo::terminou, &_chegou, &espera_com_prazo::Gatilho::disparou);
     }
     ~SessaoAppServer() override { encerrar(); }
 
+    // Starts the client; throws when it cannot.
+    QCoro::Task<> abrir() {
+        QPointer<SessaoAppServer> eu(this);
+        const bool iniciou = co_await _processo.iniciar();
+        if (!eu || !iniciou) throw FalhaRuntimeOficial(t(u"O cliente oficial não pôde ser aberto."));
+    }
+
+    // The client and everything it started end.
     void encerrar() {
-        if (_processo.state() == QProcess::NotRunning) return;
-        _processo.closeWriteChannel();
-        _processo.kill();
-        _processo.waitForFinished(1000);
+        if (_processo.rodando()) _processo.qprocess().closeWriteChannel();
+        _processo.pararJa(1000);
     }
 
     void notificar(const char* metodo) { _escrever(Json{{"jsonrpc", "2.0"}, {"method", metodo}}); }
@@ -122,8 +206,8 @@ public:
                 const Json* r = json::campo(resposta, "result");
                 co_return r ? *r : Json();
             }
-            if (_processo.state() == QProcess::NotRunning)
-                throw FalhaRuntimeOficial(t(u"o cliente encerrou antes de responder."));
+            if (_excedeu) throw FalhaRuntimeOficial(_motivo);
+            if (!_processo.rodando()) throw FalhaRuntimeOficial(t(u"o cliente encerrou antes de responder."));
             const qint64 resta = fim - relogio::agoraMs();
             if (resta <= 0) throw FalhaRuntimeOficial(t(u"o cliente não respondeu a tempo."));
             co_await espera_com_prazo::sinalOuPrazo(&_chegou, &espera_com_prazo::Gatilho::disparou, resta);
@@ -132,32 +216,67 @@ public:
     }
 
 private:
-    void _escrever(const Json& j) { _processo.write(QByteArray::fromStdString(json::compacto(j)) + '\n'); }
+    static nucleo::Pedido pedidoDoAppServer(const QString& caminho) {
+        nucleo::Pedido pedido;
+        pedido.programa = caminho;
+        pedido.argumentos = {QStringLiteral("app-server")};
+        // It speaks on its standard input.
+        pedido.entradaNula = false;
+        return pedido;
+    }
+    void _escrever(const Json& j) {
+        if (_processo.rodando())
+            _processo.qprocess().write(QByteArray::fromStdString(json::compacto(j)) + '\n');
+    }
     void _ler() {
-        _pendente += _processo.readAllStandardOutput();
-        qsizetype i;
+        if (_excedeu) return;
+        QProcess& q = _processo.qprocess();
         bool algum = false;
-        while ((i = _pendente.indexOf('\n')) >= 0) {
-            const QByteArray linha = _pendente.left(i).trimmed();
-            _pendente.remove(0, i + 1);
-            const auto valor = json::tentarLer(QString::fromUtf8(linha));
-            if (!valor || !valor->is_object()) continue;
-            const Json* id = json::campo(*valor, "id");
-            if (!id || !id->is_number_integer()) continue;
-            _respostas[id->get<qint64>()] = *valor;
-            algum = true;
+        while (true) {
+            const QByteArray pedaco = q.read(65'536);
+            if (pedaco.isEmpty()) break;
+            const QByteArrayView vista(pedaco);
+            qsizetype de = 0;
+            while (de < vista.size()) {
+                const qsizetype i = vista.indexOf('\n', de);
+                const qsizetype ate = i < 0 ? vista.size() : i;
+                if (!_linha.acrescentar(vista.sliced(de, ate - de))) {
+                    // A line past the ceiling is no answer: the client is cut off there.
+                    try {
+                        _linha.tomar();
+                    } catch (const nucleo::LeituraExcedida& e) {
+                        _motivo = e.frase();
+                    }
+                    _excedeu = true;
+                    _processo.pararJa(1000);
+                    Q_EMIT _chegou.disparou();
+                    return;
+                }
+                if (i < 0) break;
+                de = i + 1;
+                const QByteArray linha = _linha.tomar().trimmed();
+                const auto valor = json::tentarLer(QString::fromUtf8(linha));
+                if (!valor || !valor->is_object()) continue;
+                const Json* id = json::campo(*valor, "id");
+                if (!id || !id->is_number_integer()) continue;
+                _respostas[id->get<qint64>()] = *valor;
+                algum = true;
+            }
         }
         if (algum) Q_EMIT _chegou.disparou();
     }
 
-    QProcess _processo;
-    QByteArray _pendente;
+    nucleo::Processo _processo;
+    nucleo::Acumulador _linha;
+    bool _excedeu = false;
+    QString _motivo;
     std::map<qint64, Json> _respostas;
     espera_com_prazo::Gatilho _chegou;
     qint64 _ultimoId = 0;
 };
 
 QCoro::Task<> iniciarSessao(SessaoAppServer& sessao) {
+    co_await sessao.abrir();
     Json cliente{{"clientInfo", {{"name", "lumora"}, {"version", json::utf8(registry::versaoDoApp())}}}};
     co_await sessao.pedir("initialize", std::move(cliente), kLimiteDoClienteMs);
     sessao.notificar("initialized");
@@ -205,7 +324,7 @@ QCoro::Task<EstadoRuntimeOficial> estadoClaude(QString caminho) {
     e.instalado = true;
     e.podeInformarLogin = true;
     QStringList argumentos{QStringLiteral("auth"), QStringLiteral("status")};
-    const Saida s = co_await rodar(caminho, std::move(argumentos), kLimiteDoClienteMs, {}, {});
+    const Saida s = co_await rodar(caminho, std::move(argumentos), kLimiteDoClienteMs, {}, false);
     if (!s.terminou) {
         e.mensagem = s.iniciou ? t(u"O cliente oficial não respondeu a tempo.")
                                : t(u"O cliente oficial não pôde ser aberto.");
@@ -229,7 +348,7 @@ QCoro::Task<EstadoRuntimeOficial> estadoPelaVersao(QString caminho) {
     EstadoRuntimeOficial e;
     e.instalado = true;
     QStringList argumentos{QStringLiteral("--version")};
-    const Saida s = co_await rodar(caminho, std::move(argumentos), kLimiteDoClienteMs, {}, {});
+    const Saida s = co_await rodar(caminho, std::move(argumentos), kLimiteDoClienteMs, {}, false);
     if (!s.terminou) {
         e.podeInformarLogin = true;
         e.mensagem = s.iniciou ? t(u"O cliente oficial não respondeu a tempo.")
@@ -265,6 +384,8 @@ bool abrirNoTerminal(const QString& caminho) {
     for (const Terminal& term : terminais) {
         const QString programa = QStandardPaths::findExecutable(QString::fromLatin1(term.nome));
         if (programa.isEmpty()) continue;
+        // A terminal window of the person's desktop, with their session's environment: it is
+        // theirs to use and close, and outlives this program.
         if (QProcess::startDetached(programa, {QString::fromLatin1(term.antes), caminho})) return true;
     }
     return false;
@@ -298,7 +419,7 @@ QStringList argumentosDeLogout(const QString& id) {
 struct Instalacao {
     bool emCurso = false;
     bool cancelada = false;
-    QPointer<QProcess> processo;
+    QPointer<nucleo::Processo> processo;
 };
 Instalacao& instalacao() {
     static Instalacao i;
@@ -445,6 +566,8 @@ QCoro::Task<InicioLoginOficial> RuntimeOficial::iniciarLogin(QString runtimeId) 
               u"volte e toque em Testar.");
         co_return r;
     }
+    // The client's own sign-in opens the person's browser and waits for it: it runs detached
+    // with their session's environment, and is theirs to finish.
     if (!QProcess::startDetached(caminho, argumentosDeLogin(runtimeId)))
         throw FalhaRuntimeOficial(t(u"O cliente oficial não pôde ser aberto."));
     r.mensagem = t(u"Autenticação iniciada pelo cliente oficial. Ao concluir, volte e toque em Testar.");
@@ -471,7 +594,7 @@ QCoro::Task<ResultadoLogoutRuntime> RuntimeOficial::desconectar(QString runtimeI
     }
     if (runtimeId == u"codex") sessaoDeLogin().reset();
     QStringList argumentos = argumentosDeLogout(runtimeId);
-    const Saida s = co_await rodar(*caminho, std::move(argumentos), kLimiteDoLogoutMs, {}, {});
+    const Saida s = co_await rodar(*caminho, std::move(argumentos), kLimiteDoLogoutMs, {}, false);
     if (!s.terminou || s.codigo != 0) {
         const QString saida = s.texto.trimmed();
         if (!saida.isEmpty()) throw FalhaRuntimeOficial(saida);
@@ -491,7 +614,8 @@ void RuntimeOficial::cancelarInstalacao() {
     Instalacao& i = instalacao();
     if (!i.emCurso) return;
     i.cancelada = true;
-    if (i.processo) i.processo->kill();
+    // SIGKILL to npm and everything it started.
+    if (i.processo) i.processo->pararJa(1000);
 }
 
 QCoro::Task<ResultadoInstalacaoRuntime>
@@ -534,10 +658,10 @@ RuntimeOficial::instalar(QString runtimeId, std::function<void(ProgressoInstalac
     std::function<void(QString)> aoLinha = [avisar](QString linha) {
         avisar(u"Instalando", linha, std::nullopt);
     };
-    std::function<void(QProcess*)> registrar = [](QProcess* p) { instalacao().processo = p; };
+    std::function<void(nucleo::Processo*)> registrar = [](nucleo::Processo* p) { instalacao().processo = p; };
     try {
-        s = co_await rodar(npm, std::move(argumentos), kLimiteDaInstalacaoMs, std::move(aoLinha),
-                           std::move(registrar));
+        s = co_await rodarInstalacao(npm, std::move(argumentos), kLimiteDaInstalacaoMs, std::move(aoLinha),
+                                     std::move(registrar));
     } catch (...) {
         inst = Instalacao{};
         throw;

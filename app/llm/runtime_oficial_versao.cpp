@@ -1,8 +1,7 @@
 #include "llm/runtime_oficial_versao.h"
 
-#include "core/base/espera_com_prazo.h"
+#include "core/nucleo/executar_por_linhas.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -15,6 +14,9 @@ constexpr qint64 kVersaoMs = 8'000;
 constexpr qint64 kRegistroMs = 20'000;
 constexpr qint64 kInstalacaoMs = 600'000;
 
+// A version line, a registry answer, an installer's progress: more is not one of them.
+constexpr qint64 kTetoDaSaida = 8'388'608;
+
 bool atualizando = false;
 
 struct Saida {
@@ -23,17 +25,29 @@ struct Saida {
 };
 
 // Runs a program found on PATH with a limit on the system clock; each output line (both
-// channels) goes to `aoLinha` as it comes.
+// channels) goes to `aoLinha` as it comes. npm fetches from the registry itself, so it sees
+// the proxy settings too.
 QCoro::Task<Saida> rodar(QString programa, QStringList argumentos, qint64 limiteMs,
                          std::function<void(QString)> aoLinha = {}) {
     Saida s;
-    const QString caminho = programa == u"npm" ? QStandardPaths::findExecutable(programa)
-                                               : runtime_oficial::localizarExecutavel(programa);
+    const bool npm = programa == u"npm";
+    const QString caminho = npm ? QStandardPaths::findExecutable(programa)
+                                : runtime_oficial::localizarExecutavel(programa);
     if (caminho.isEmpty()) co_return s;
-    const espera_com_prazo::SaidaPorLinhas r = co_await espera_com_prazo::rodarPorLinhas(
-        caminho, std::move(argumentos), limiteMs, std::move(aoLinha), std::function<void(QProcess*)>());
-    s.ok = r.noPrazo && r.terminouSozinho && r.codigo == 0;
-    s.texto = r.texto;
+    nucleo::Pedido pedido;
+    pedido.programa = caminho;
+    pedido.argumentos = std::move(argumentos);
+    pedido.canais = QProcess::MergedChannels;
+    if (npm) pedido.ambiente = nucleo::ambienteComProxy();
+    QStringList linhas;
+    std::function<void(QString)> guardar = [&linhas, aoLinha](QString linha) {
+        linhas << linha;
+        if (aoLinha) aoLinha(linha);
+    };
+    const nucleo::Resultado r = co_await nucleo::executarPorLinhas(
+        std::move(pedido), nucleo::Limites{kTetoDaSaida, limiteMs}, std::move(guardar));
+    s.ok = r.completo() && r.saiuNormalmente && r.codigo == 0;
+    s.texto = linhas.join(u'\n');
     co_return s;
 }
 

@@ -2,11 +2,7 @@
 
 #include "core/base/json.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
 #include <cerrno>
-#include <fcntl.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -14,41 +10,21 @@ namespace argumentos_herdados {
 
 namespace {
 constexpr char variavel[] = "LUMORA_ARGUMENTOS_FD";
-constexpr qsizetype maiorCarga = 16 * 1024; // far below a pipe's buffer, so writing never blocks
+// Far below a pipe's buffer, so the starter's write never waits for the child.
+constexpr qsizetype maiorCarga = 16 * 1024;
 } // namespace
 
-int anexar(QProcess& processo, const QStringList& secretos) {
+QByteArray carga(const QStringList& secretos) {
     Json lista = Json::array();
     for (const QString& a : secretos)
         lista.push_back(json::js(a));
-    const QByteArray carga = json::bytes(lista);
-    if (carga.size() > maiorCarga) throw std::runtime_error("argumentos herdados grandes demais");
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe indisponível");
-    qsizetype escritos = 0;
-    while (escritos < carga.size()) {
-        const ssize_t n = ::write(fds[1], carga.constData() + escritos, size_t(carga.size() - escritos));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fds[0]);
-            ::close(fds[1]);
-            throw std::runtime_error("pipe recusou os argumentos");
-        }
-        escritos += n;
-    }
-    ::close(fds[1]);
-    const int leitura = fds[0];
-    QProcessEnvironment ambiente = processo.processEnvironment();
-    if (ambiente.isEmpty()) ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QString::fromLatin1(variavel), QString::number(leitura));
-    processo.setProcessEnvironment(ambiente);
-    // Only this child inherits the read end: it is close-on-exec everywhere else.
-    processo.setChildProcessModifier([leitura] { ::fcntl(leitura, F_SETFD, 0); });
-    return leitura;
+    QByteArray bytes = json::bytes(lista);
+    if (bytes.size() > maiorCarga) throw std::runtime_error("argumentos herdados grandes demais");
+    return bytes;
 }
 
-void fecharNoPai(int descritor) {
-    if (descritor >= 0) ::close(descritor);
+void marcar(QMap<QString, QString>& ambiente) {
+    ambiente.insert(QString::fromLatin1(variavel), QStringLiteral("0"));
 }
 
 QStringList ler() {
@@ -57,19 +33,19 @@ QStringList ler() {
     if (lido) return argumentos;
     lido = true;
     bool ok = false;
+    // Only standard input carries them: a number naming another descriptor is not followed.
     const int fd = qEnvironmentVariable(variavel).toInt(&ok);
     qunsetenv(variavel);
-    if (!ok || fd < 0) return argumentos;
-    QByteArray carga;
+    if (!ok || fd != 0) return argumentos;
+    QByteArray bytes;
     char buf[4096];
-    while (carga.size() <= maiorCarga) {
+    while (bytes.size() <= maiorCarga) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        carga.append(buf, n);
+        bytes.append(buf, n);
     }
-    ::close(fd);
-    if (const auto lista = json::tentarLer(carga); lista && lista->is_array())
+    if (const auto lista = json::tentarLer(bytes); lista && lista->is_array())
         for (const Json& a : *lista)
             if (a.is_string()) argumentos << json::qs(a);
     return argumentos;

@@ -1,12 +1,8 @@
 #include "plataforma/sonda_de_hardware.h"
 
-#include "core/base/relogio.h"
+#include "core/nucleo/processo.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QStringDecoder>
-#include <coroutine>
-#include <memory>
 #include <utility>
 
 namespace hardware_tarefa_longa {
@@ -23,66 +19,20 @@ const QString scriptHardware =
 namespace {
 
 constexpr qint64 limiteDoComandoMs = 4000;
-
-// Resumes the waiting coroutine on the next turn of the event loop the first time
-// any of the process's endings is announced, never from inside a QProcess signal.
-struct Fim {
-    std::coroutine_handle<> espera;
-    bool chegou = false;
-
-    void avisar() {
-        if (chegou) return;
-        chegou = true;
-        if (auto h = std::exchange(espera, {})) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-        }
-    }
-};
-
-// Awaits a Fim through a pointer: the awaiter may be copied, the Fim must not be.
-struct EsperaPeloFim {
-    Fim* fim;
-    bool await_ready() const noexcept { return fim->chegou; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { fim->espera = h; }
-    void await_resume() const noexcept {}
-};
+// Two numbers on a line: anything longer is not the probe's answer.
+constexpr qint64 tetoDaSaida = 4096;
 
 } // namespace
 
 QCoro::Task<std::optional<QString>> comandoHardware(QStringList argumentos) {
-    auto processo = std::make_unique<QProcess>();
-    processo->setProgram(QStringLiteral("/bin/sh"));
-    processo->setArguments(argumentos);
-    processo->setProcessChannelMode(QProcess::SeparateChannels);
-    processo->setStandardInputFile(QProcess::nullDevice());
-
-    Fim fim;
-    bool esgotou = false;
-    relogio::Temporizador limite;
-    QObject::connect(processo.get(), &QProcess::finished, processo.get(), [&fim] { fim.avisar(); });
-    QObject::connect(processo.get(), &QProcess::errorOccurred, processo.get(),
-                     [&fim](QProcess::ProcessError e) {
-                         if (e == QProcess::FailedToStart) fim.avisar();
-                     });
-    QObject::connect(&limite, &relogio::Temporizador::disparou, processo.get(), [&] {
-        esgotou = true;
-        processo->terminate();
-        fim.avisar();
-    });
-    limite.iniciar(limiteDoComandoMs);
-    processo->start();
-    co_await EsperaPeloFim{&fim};
-    limite.parar();
-
-    if (esgotou || processo->state() != QProcess::NotRunning ||
-        processo->exitStatus() != QProcess::NormalExit || processo->exitCode() != 0 ||
-        processo->error() == QProcess::FailedToStart) {
-        co_return std::nullopt;
-    }
-    processo->readAllStandardError();
+    nucleo::Pedido pedido;
+    pedido.programa = QStringLiteral("/bin/sh");
+    pedido.argumentos = std::move(argumentos);
+    const nucleo::Resultado r =
+        co_await nucleo::executar(std::move(pedido), nucleo::Limites{tetoDaSaida, limiteDoComandoMs});
+    if (!r.completo() || !r.saiuNormalmente || r.codigo != 0) co_return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString saida = utf8(processo->readAllStandardOutput());
+    QString saida = utf8(r.saida);
     if (utf8.hasError()) co_return std::nullopt;
     co_return saida;
 }

@@ -199,6 +199,44 @@ TEST_F(SegredosTeste, ARefusedMcpTokenWritesNoListAndKeepsEarlierTokens) {
     EXPECT_FALSE(store().tokensMcp().contains(QStringLiteral("a")));
 }
 
+// An MCP list written by an older version kept an address's credentials in clear: the
+// opening moves the whole address into the vault and leaves the list without them; with the
+// vault refusing it stays as it was, still usable, until an opening where the vault answers.
+TEST_F(SegredosTeste, AnMcpAddressWithCredentialsMovesFromTheListToTheVault) {
+    const QString url = QStringLiteral("https://ana:pw0rdsecret@mcp.test/sse?token=tok3nsecret&x=1");
+    const QString nome = QStringLiteral("mcp_url_") + Store::digest(QStringLiteral("docs"));
+    Json antiga = Json::array();
+    antiga.push_back(Json{{"slug", "docs"}, {"url", json::js(url)}});
+    antiga.push_back(Json{{"slug", "limpo"}, {"url", "https://b.test/mcp"}});
+    semear(Json{{"mcp_servidores", json::js(json::texto(antiga))}});
+    novoStore();
+    cofre->falharGravacoes = true;
+    abrir();
+    EXPECT_FALSE(cofre->itens.contains(nome));
+    EXPECT_EQ(json::qs(json::ler(store().servidoresMcp().value())[0]["url"]), url);
+
+    novoStore();
+    abrir();
+    EXPECT_EQ(cofre->itens.value(nome), url);
+    EXPECT_EQ(store().urlsMcp().value(QStringLiteral("docs")), url);
+    EXPECT_FALSE(store().urlsMcp().contains(QStringLiteral("limpo")));
+    const QByteArray disco = json::bytes(noDisco());
+    EXPECT_FALSE(disco.contains("pw0rdsecret")) << disco.toStdString();
+    EXPECT_FALSE(disco.contains("tok3nsecret")) << disco.toStdString();
+    const Json guardada = json::ler(store().servidoresMcp().value());
+    EXPECT_EQ(json::qs(guardada[0]["url"]), QStringLiteral("https://mcp.test/sse?x=1"));
+    EXPECT_EQ(guardada[0]["url_no_cofre"], true);
+    EXPECT_EQ(json::qs(guardada[1]["url"]), QStringLiteral("https://b.test/mcp"));
+    EXPECT_FALSE(guardada[1].contains("url_no_cofre"));
+
+    // Later openings read it back from the vault; a list saved with it in clear keeps none.
+    reabrir();
+    EXPECT_EQ(store().urlsMcp().value(QStringLiteral("docs")), url);
+    aguardar(store().setServidoresMcp(json::texto(antiga)));
+    EXPECT_FALSE(json::bytes(noDisco()).contains("pw0rdsecret"));
+    EXPECT_EQ(cofre->itens.value(nome), url);
+}
+
 TEST_F(SegredosTeste, TheMcpSyncQueueKeepsAHundredEntriesWithoutTokens) {
     std::vector<Json> entradas;
     for (int i = 0; i < 150; ++i) {

@@ -29,6 +29,11 @@ TEST(SondaDeHardware, TheCommandGivesNoneOnFailureOrAfterFourSeconds) {
     relogio.avancar(3999);
     EXPECT_FALSE(lenta.isReady());
     relogio.avancar(1);
+    // The stop that follows waits on the same clock until the tree is seen gone.
+    EXPECT_TRUE(apoio::girarAte([&] {
+        relogio.avancar(20);
+        return lenta.isReady();
+    }));
     EXPECT_FALSE(apoio::aguardar(std::move(lenta), 10'000).has_value());
     relogio::RelogioManual::desinstalar();
 }

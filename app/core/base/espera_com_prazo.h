@@ -1,7 +1,8 @@
 #pragma once
 
 // Waiting with a limit on the system clock: for a task, or for a signal. The limit is a
-// duration the system defines, so it runs on app/core/relogio and tests advance it.
+// duration the system defines, so it runs on app/core/relogio and tests advance it. Waits on
+// child processes are the kernel's (core/nucleo/espera_de_processo.h).
 
 #include "core/base/relogio.h"
 
@@ -15,8 +16,6 @@
 
 #include <QString>
 #include <QStringList>
-
-class QProcess;
 
 namespace espera_com_prazo {
 
@@ -97,25 +96,5 @@ QCoro::Task<bool> sinalOuPrazo(Emissor* emissor, Sinal sinal, qint64 ms) {
     co_await proximo(gatilho);
     co_return veio;
 }
-
-// True when the started process ends, or failed to start, before `ms` pass; the process
-// is left as it is either way.
-QCoro::Task<bool> fimDoProcessoOuPrazo(QProcess* processo, qint64 ms);
-
-// What a program run by `rodarPorLinhas` left.
-struct SaidaPorLinhas {
-    bool iniciou = false;
-    bool noPrazo = false;         // ended, or failed to start, before the limit
-    bool terminouSozinho = false; // exited normally (not killed, not crashed)
-    int codigo = -1;
-    QString texto; // every line trimmed and ended by a newline, the unfinished last one as it came
-};
-// Runs `caminho` with an argument list, both output channels merged and no input; each
-// complete non-empty line goes to `aoLinha` as it comes. Past `ms` the program is killed.
-// `registrar` receives the process while it runs and none after (for cancelling); either
-// function may be empty. (A coroutine: no default arguments, see core/base/gcc12.h.)
-QCoro::Task<SaidaPorLinhas> rodarPorLinhas(QString caminho, QStringList argumentos, qint64 ms,
-                                           std::function<void(QString)> aoLinha,
-                                           std::function<void(QProcess*)> registrar);
 
 } // namespace espera_com_prazo

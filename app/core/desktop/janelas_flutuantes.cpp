@@ -3,6 +3,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
+#include "core/nucleo/processo.h"
 #include "plataforma/argumentos_herdados.h"
 #include "plataforma/pastas.h"
 #include "plataforma/plataforma.h"
@@ -11,7 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,19 +30,20 @@ QCoro::Task<> semFalha(JanelasFlutuantes::AcaoFinal acao) {
     }
 }
 
-// Waits until the process has started or failed to.
-QCoro::Task<> aguardarInicio(QProcess* p) {
-    espera_com_prazo::Gatilho mudou;
-    QObject::connect(p, &QProcess::started, &mudou, &espera_com_prazo::Gatilho::disparou);
-    QObject::connect(p, &QProcess::errorOccurred, &mudou, &espera_com_prazo::Gatilho::disparou);
-    QObject::connect(p, &QProcess::finished, &mudou, &espera_com_prazo::Gatilho::disparou);
-    while (p->state() == QProcess::Starting)
-        co_await espera_com_prazo::proximo(mudou);
+// The child stopped with everything it started: SIGTERM, SIGKILL after `ms`.
+QCoro::Task<> aguardarFim(std::shared_ptr<nucleo::Processo> p, qint64 ms) {
+    if (!p) co_return;
+    co_await p->parar(ms, 3'000);
 }
 
-QCoro::Task<> aguardarFim(std::shared_ptr<QProcess> p, qint64 ms) {
-    if (!p || p->state() == QProcess::NotRunning) co_return;
-    co_await espera_com_prazo::sinalOuPrazo(p.get(), &QProcess::finished, ms);
+// A child window is this program again: it sees this program's whole environment (its
+// display, its session bus), as any window of it does.
+QMap<QString, QString> ambienteDoFilho() {
+    QMap<QString, QString> m;
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& nome : env.keys())
+        m.insert(nome, env.value(nome));
+    return m;
 }
 } // namespace
 
@@ -101,8 +105,7 @@ QCoro::Task<ResultadoJanelaFlutuante> JanelasFlutuantes::_abrirPreparada(QString
         if (_reservas.contains(chave) && _reservas.value(chave) == token) _reservas.remove(chave);
     };
 
-    std::shared_ptr<QProcess> processo;
-    int descritor = -1;
+    std::shared_ptr<nucleo::Processo> processo;
     try {
         const LancamentoDoFilho lancamento = co_await construir();
         if (!valida()) {
@@ -110,21 +113,31 @@ QCoro::Task<ResultadoJanelaFlutuante> JanelasFlutuantes::_abrirPreparada(QString
             co_await semFalha(aoEncerrar);
             co_return ResultadoJanelaFlutuante::falhou;
         }
-        processo = std::shared_ptr<QProcess>(new QProcess(), [](QProcess* p) { p->deleteLater(); });
+        nucleo::Pedido pedido;
+        pedido.programa = _programa.isEmpty() ? QCoreApplication::applicationFilePath() : _programa;
+        pedido.argumentos = _argumentosIniciais + lancamento.argumentos;
+        pedido.ambiente = ambienteDoFilho();
+        QByteArray secretos;
+        if (!lancamento.argumentosSecretos.isEmpty()) {
+            secretos = argumentos_herdados::carga(lancamento.argumentosSecretos);
+            argumentos_herdados::marcar(pedido.ambiente);
+            pedido.entradaNula = false;
+        }
+        // Released from the event loop: it may end inside one of its own signals.
+        processo = std::shared_ptr<nucleo::Processo>(new nucleo::Processo(std::move(pedido)),
+                                                     [](nucleo::Processo* p) { p->deleteLater(); });
+        QProcess& q = processo->qprocess();
         // A child that writes a lot must never block on a full pipe: its output goes nowhere.
-        processo->setStandardOutputFile(QProcess::nullDevice());
-        processo->setStandardErrorFile(QProcess::nullDevice());
-        processo->setProgram(_programa.isEmpty() ? QCoreApplication::applicationFilePath() : _programa);
-        processo->setArguments(_argumentosIniciais + lancamento.argumentos);
-        if (!lancamento.argumentosSecretos.isEmpty())
-            descritor = argumentos_herdados::anexar(*processo, lancamento.argumentosSecretos);
-        processo->start();
-        argumentos_herdados::fecharNoPai(std::exchange(descritor, -1));
-        co_await aguardarInicio(processo.get());
-        if (processo->state() != QProcess::Running) throw ErroDeEstado(QStringLiteral("janela não iniciou"));
+        q.setStandardOutputFile(QProcess::nullDevice());
+        q.setStandardErrorFile(QProcess::nullDevice());
+        if (!co_await processo->iniciar()) throw ErroDeEstado(QStringLiteral("janela não iniciou"));
+        if (!secretos.isEmpty()) {
+            q.write(secretos);
+            q.closeWriteChannel();
+        }
+        if (!processo->rodando()) throw ErroDeEstado(QStringLiteral("janela não iniciou"));
 
         if (!valida()) {
-            processo->terminate();
             co_await aguardarFim(processo, esperaDoFimMs);
             soltarReserva();
             co_await semFalha(aoEncerrar);
@@ -135,18 +148,19 @@ QCoro::Task<ResultadoJanelaFlutuante> JanelasFlutuantes::_abrirPreparada(QString
         if (marcarConversa) _conversas.insert(chave);
         if (aoEncerrar) _aoEncerrar.insert(chave, aoEncerrar);
         if (emAtividade) _emAtividade.insert(chave, emAtividade);
-        QProcess* bruto = processo.get();
-        connect(bruto, &QProcess::finished, this, [this, chave, bruto] { _aoTerminar(chave, bruto); });
+        nucleo::Processo* bruto = processo.get();
+        connect(bruto, &nucleo::Processo::terminou, this, [this, chave, bruto] { _aoTerminar(chave, bruto); });
         co_return ResultadoJanelaFlutuante::abriu;
     } catch (...) {
-        argumentos_herdados::fecharNoPai(descritor);
         soltarReserva();
     }
+    // A child that started and was not kept ends here, with everything it started.
+    if (processo) co_await aguardarFim(processo, esperaDoFimMs);
     co_await semFalha(aoEncerrar);
     co_return ResultadoJanelaFlutuante::falhou;
 }
 
-void JanelasFlutuantes::_aoTerminar(const QString& chave, QProcess* processo) {
+void JanelasFlutuantes::_aoTerminar(const QString& chave, nucleo::Processo* processo) {
     const auto it = _processos.constFind(chave);
     if (it == _processos.constEnd() || it->get() != processo) return;
     _processos.remove(chave);
@@ -215,8 +229,10 @@ QCoro::Task<> JanelasFlutuantes::fecharTodas() {
     const auto finais = std::exchange(_aoEncerrar, {});
     for (const auto& acao : finais)
         co_await semFalha(acao);
+    // Every child and whatever it started: SIGTERM to all at once, then each is waited for.
     for (const auto& p : processos)
-        if (p->state() != QProcess::NotRunning) p->terminate();
+        for (const nucleo::Membro& m : p->membrosVivos())
+            nucleo::sinalizarSeMesmo(m.pid, m.inicio, SIGTERM);
     for (const auto& p : processos)
         co_await aguardarFim(p, esperaDoFimMs);
     if (_pulso) {
@@ -233,12 +249,12 @@ void JanelasFlutuantes::_definirProgramaParaTeste(QString programa, QStringList 
 
 qint64 JanelasFlutuantes::_pidDe(const QString& chave) const {
     const auto p = _processos.value(chave);
-    return p ? p->processId() : 0;
+    return p ? p->pid() : 0;
 }
 
 void JanelasFlutuantes::reiniciarParaTeste() {
     for (const auto& p : std::as_const(_processos))
-        p->kill();
+        p->pararJa();
     _processos.clear();
     _reservas.clear();
     _aoEncerrar.clear();

@@ -7,7 +7,7 @@
 //
 // A floating chat child also needs the main process's heartbeat file, rewritten every
 // 2 s, and the database single-writer channel, whose port and token reach it through
-// the hooks below. Secret launch arguments (tokens) travel through an inherited pipe,
+// the hooks below. Secret launch arguments (tokens) travel on the child's standard input,
 // never on the command line.
 
 #include "core/base/relogio.h"
@@ -24,7 +24,9 @@
 #include <memory>
 #include <optional>
 
-class QProcess;
+namespace nucleo {
+class Processo;
+}
 
 enum class ResultadoJanelaFlutuante { abriu, jaAberta, limite, indisponivel, falhou };
 
@@ -89,12 +91,12 @@ public:
 private:
     JanelasFlutuantes();
     struct Filho;
-    void _aoTerminar(const QString& chave, QProcess* processo);
+    void _aoTerminar(const QString& chave, nucleo::Processo* processo);
     static void _bater(const QString& caminho);
     void _aoPulsar();
     QCoro::Task<QPair<quint16, QString>> _garantirCanalDoBanco();
 
-    QHash<QString, std::shared_ptr<QProcess>> _processos;
+    QHash<QString, std::shared_ptr<nucleo::Processo>> _processos;
     QHash<QString, quint64> _reservas;
     QHash<QString, AcaoFinal> _aoEncerrar;
     QHash<QString, std::function<bool()>> _emAtividade;

@@ -4,6 +4,7 @@
 #include "core/documentos/brancos.h"
 #include "core/documentos/pacote_zip.h"
 #include "core/documentos/pdf_texto.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/texto/idioma.h"
 
@@ -20,6 +21,8 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <cmath>
 #include <memory>
 
@@ -66,6 +69,18 @@ QString enxugar(QString texto) {
     return brancos::linhasEnxutas(texto);
 }
 
+// A package passed one of its reading's ceilings (Documentos::kMaiorTexto, kMaisCelulas): its
+// reading stops there and fails with its own reason.
+struct LeituraGrandeDemais {};
+
+// Cells of all sheets of one workbook a reading walks.
+constexpr qint64 kMaisCelulas = 5'000'000;
+
+// Every part of a package's text goes through here as it grows.
+void conferirTeto(const QString& texto) {
+    if (texto.size() > Documentos::kMaiorTexto) throw LeituraGrandeDemais{};
+}
+
 Documentos::Leitura fim(const QString& texto) {
     if (aparado(texto).isEmpty()) return {{}, QStringLiteral("o arquivo não tem texto dentro")};
     return {texto, std::nullopt};
@@ -89,11 +104,13 @@ QString textoDoDocx(PacoteZip& pacote) {
             else if (nome == u"t") paragrafo += leitor.readElementText();
             else if (nome == u"tab") paragrafo += u'\t';
             else if (nome == u"br" || nome == u"cr") paragrafo += u'\n';
+            conferirTeto(paragrafo);
         } else if (leitor.isEndElement()) {
             if (ehPropriedade(nome)) --emPropriedades;
             else if (nome == u"p") {
                 r += semBrancoNoFim(paragrafo) + u'\n';
                 paragrafo.clear();
+                conferirTeto(r);
             }
         }
     }
@@ -109,6 +126,7 @@ QString textoDoPptx(PacoteZip& pacote) {
     const QStringList partes = pacote.partes(slide);
     for (qsizetype i = 0; i < partes.size(); ++i) {
         r += u"## "_qs + idioma::t(u"Slide"_qs) + u' ' + QString::number(i + 1) + u'\n';
+        conferirTeto(r);
         QXmlStreamReader leitor(pacote.entrada(partes[i]));
         QStringList abertos;
         while (!leitor.atEnd()) {
@@ -118,9 +136,11 @@ QString textoDoPptx(PacoteZip& pacote) {
                 abertos << QString();
             } else if (leitor.isStartElement() && nome == u"t" && !abertos.isEmpty()) {
                 abertos.back() += leitor.readElementText();
+                conferirTeto(abertos.back());
             } else if (leitor.isEndElement() && nome == u"p" && !abertos.isEmpty()) {
                 const QString texto = abertos.takeLast();
                 if (!aparado(texto).isEmpty()) r += texto + u'\n';
+                conferirTeto(r);
             }
         }
         if (leitor.hasError()) throw std::runtime_error("xml");
@@ -145,7 +165,10 @@ QStringList textosCompartilhados(PacoteZip& pacote) {
         else if (leitor.isEndElement() && leitor.name() == u"rPh")
             fonetica = false;
         else if (leitor.isStartElement() && leitor.name() == u"t" && !fonetica)
+        {
             atual += leitor.readElementText();
+            conferirTeto(atual);
+        }
         else if (leitor.isEndElement() && leitor.name() == u"si")
             r << atual;
     }
@@ -246,11 +269,13 @@ std::optional<QString> dataDoSerial(const QString& valor, bool de1904) {
     return r;
 }
 
-// One sheet's rows: cells joined with " | " in their columns (a cell the sheet leaves out
-// stands as an empty one), trailing blank cells dropped, a row of blank cells left out.
-QString linhasDaAba(const QByteArray& xml, const QStringList& compartilhados, const DatasDoLivro& datas) {
-    QString r;
-    QStringList linha;
+// One sheet's rows, appended to `r`: cells joined with " | " in their columns (a cell the sheet
+// leaves out stands as an empty one), trailing blank cells dropped, a row of blank cells left
+// out. A row's cells are kept by column, so a cell far to the right costs its text, not the
+// empty cells before it; `celulas` counts the cells of the whole workbook.
+void linhasDaAba(const QByteArray& xml, const QStringList& compartilhados, const DatasDoLivro& datas, QString& r,
+                 qint64& celulas) {
+    std::map<int, QString> linha;
     QXmlStreamReader leitor(xml);
     QString tipo;
     int coluna = -1;
@@ -265,13 +290,16 @@ QString linhasDaAba(const QByteArray& xml, const QStringList& compartilhados, co
         if (leitor.isStartElement() && nome == u"row") {
             linha.clear();
         } else if (leitor.isStartElement() && nome == u"c") {
+            if (++celulas > kMaisCelulas) throw LeituraGrandeDemais{};
             emCelula = true;
             tipo = leitor.attributes().value(u"t"_qs).toString();
             bool temEstilo = false;
             const int estilo = leitor.attributes().value(u"s"_qs).toInt(&temEstilo);
             ehData = temEstilo && datas.estilosDeData.contains(estilo);
             const auto ref = leitor.attributes().value(u"r"_qs);
-            coluna = ref.isEmpty() ? int(linha.size()) : colunaDe(ref);
+            coluna = !ref.isEmpty() ? colunaDe(ref) : linha.empty() ? 0 : linha.rbegin()->first + 1;
+            // A cell without a reference past the last column a sheet can have is not one.
+            if (coluna >= 16'384) coluna = -1;
             valor.clear();
             embutido.clear();
         } else if (emCelula && leitor.isStartElement() && nome == u"is") {
@@ -282,6 +310,7 @@ QString linhasDaAba(const QByteArray& xml, const QStringList& compartilhados, co
             valor = leitor.readElementText();
         } else if (emEmbutido && leitor.isStartElement() && nome == u"t") {
             embutido += leitor.readElementText();
+            conferirTeto(embutido);
         } else if (leitor.isEndElement() && nome == u"c") {
             emCelula = false;
             QString texto = valor;
@@ -296,18 +325,26 @@ QString linhasDaAba(const QByteArray& xml, const QStringList& compartilhados, co
                 if (const auto data = dataDoSerial(valor, datas.de1904)) texto = *data;
             }
             if (coluna < 0) continue;
-            while (linha.size() < coluna)
-                linha << QString();
-            if (linha.size() == coluna) linha << texto;
-            else linha[coluna] = texto;
+            linha.insert_or_assign(coluna, std::move(texto));
         } else if (leitor.isEndElement() && nome == u"row") {
-            while (!linha.isEmpty() && aparado(linha.back()).isEmpty())
-                linha.removeLast();
-            if (!linha.isEmpty()) r += linha.join(u" | "_qs) + u'\n';
+            while (!linha.empty() && aparado(linha.rbegin()->second).isEmpty())
+                linha.erase(std::prev(linha.end()));
+            if (linha.empty()) continue;
+            // The row's length is known before it is joined: one past the ceiling is never built.
+            const int colunas = linha.rbegin()->first + 1;
+            qsizetype tamanho = 3 * qsizetype(colunas - 1) + 1;
+            for (const auto& [c, texto] : linha)
+                tamanho += texto.size();
+            if (r.size() + tamanho > Documentos::kMaiorTexto) throw LeituraGrandeDemais{};
+            auto it = linha.cbegin();
+            for (int c = 0; c < colunas; ++c) {
+                if (c) r += u" | "_qs;
+                if (it != linha.cend() && it->first == c) r += (it++)->second;
+            }
+            r += u'\n';
         }
     }
     if (leitor.hasError()) throw std::runtime_error("xlsx");
-    return r;
 }
 
 // Each sheet part in the order of its number under "## <name>": the name the workbook gives
@@ -349,12 +386,16 @@ QString textoDoXlsx(PacoteZip& pacote) {
     const DatasDoLivro datas = datasDoLivro(pacote);
     const QStringList partes = pacote.partes(folha);
     QString r;
+    qint64 celulas = 0;
     for (qsizetype i = 0; i < partes.size(); ++i) {
         QString nome;
         if (nomeDaParte.contains(partes[i])) nome = nomeDaParte.value(partes[i]);
         else if (nomeDaParte.isEmpty() && i < nomes.size()) nome = nomes[i];
         else nome = u"Planilha "_qs + QString::number(i + 1);
-        r += u"## "_qs + nome + u'\n' + linhasDaAba(pacote.entrada(partes[i]), compartilhados, datas) + u'\n';
+        r += u"## "_qs + nome + u'\n';
+        linhasDaAba(pacote.entrada(partes[i]), compartilhados, datas, r, celulas);
+        r += u'\n';
+        conferirTeto(r);
     }
     return enxugar(r);
 }
@@ -447,7 +488,15 @@ Documentos::Leitura Documentos::ler(const QString& caminho) {
     if (info.size() > tetoDeTamanho) return {{}, QStringLiteral("passa do teto de tamanho")};
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("não consegui abrir o arquivo")};
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    try {
+        // A file that grew after its size was looked at is still read only to the ceiling.
+        bytes = nucleo::lerDispositivo(f, tetoDeTamanho, caminho);
+    } catch (const nucleo::LeituraExcedida&) {
+        return {{}, QStringLiteral("passa do teto de tamanho")};
+    } catch (const std::exception&) {
+        return {{}, QStringLiteral("não consegui abrir o arquivo")};
+    }
     if (f.error() != QFileDevice::NoError) return {{}, QStringLiteral("não consegui abrir o arquivo")};
     return lerBytes(bytes, caminho);
 }
@@ -475,6 +524,8 @@ Documentos::Leitura Documentos::lerBytes(const QByteArray& bytes, const QString&
             return fim(textoDoPptx(pacote));
         }
         if (textuais().contains(e)) return fim(comoTexto(bytes));
+    } catch (const LeituraGrandeDemais&) {
+        return {{}, QStringLiteral("o documento passa do teto do que o app lê de uma vez")};
     } catch (...) {
         return {{}, QStringLiteral("o arquivo parece danificado")};
     }

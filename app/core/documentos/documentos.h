@@ -23,6 +23,10 @@ public:
     // A document's text as the model reads it: between an opening and a closing line
     // that name it, cut at kTextoParaOModelo characters.
     static constexpr qsizetype kTextoParaOModelo = 60'000;
+    // Characters of text a Word, Excel or PowerPoint file may give (a few thousand pages): a
+    // small package whose cells repeat one long shared string would otherwise give gigabytes.
+    // Past it the reading fails with "o texto do documento passa do teto de caracteres".
+    static constexpr qsizetype kMaiorTexto = 4'194'304;
 
     // The path's extension without the dot, lower-cased; for a file without one, its
     // lower-cased name when it is "dockerfile", "makefile" or "gitignore", else empty.

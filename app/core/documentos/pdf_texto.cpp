@@ -52,7 +52,8 @@ struct MapaDeCaracteres {
 };
 
 const QRegularExpression& reObjeto() {
-    static const QRegularExpression re(u"(\\d+)\\s+(\\d+)\\s+obj\\b"_s);
+    // Never from inside a run of digits: each start there would walk the rest of the run again.
+    static const QRegularExpression re(u"(?<!\\d)(\\d+)\\s+(\\d+)\\s+obj\\b"_s);
     return re;
 }
 const QRegularExpression& reFontesNoDicionario() {
@@ -67,6 +68,9 @@ const QRegularExpression& reToUnicode() {
     static const QRegularExpression re(u"/ToUnicode\\s+(\\d+)\\s+\\d+\\s+R"_s);
     return re;
 }
+
+// A file passed one of the reading's ceilings (PdfTexto::kMaiorTexto, kMaisCodigos).
+struct LeituraGrandeDemais {};
 
 qint64 numeroDe(const QString& digitos) {
     bool ok = false;
@@ -106,9 +110,10 @@ private:
     std::optional<QByteArray> descomprimir(const QString& dicionario, const QByteArray& bruto);
     void abrirObjStm(const Obj& obj);
     static std::optional<qint64> inteiroDe(const QString& dicionario, const QString& chave);
-    static MapaDeCaracteres lerCMap(const QString& texto);
+    MapaDeCaracteres lerCMap(const QString& texto);
     static QString utf16(const QString& hex);
-    bool lerConteudo(const QString& texto, QString& saida) const;
+    bool lerConteudo(const QString& texto, QString& saida);
+    const MapaDeCaracteres* mapaDoObjeto(qint64 numero);
 
     const QByteArray& _bytes;
     const QString _texto;
@@ -118,6 +123,9 @@ private:
     QHash<QString, const MapaDeCaracteres*> _mapaDaFonte;
     QSet<QString> _naoConfiaveis;
     MapaDeCaracteres _vazio2{2, {}};
+    // Codes defined by every map read so far, and characters of text written so far.
+    qsizetype _codigos = 0;
+    qsizetype _escritos = 0;
 };
 
 std::optional<QByteArray> Leitor::descomprimir(const QString& dicionario, const QByteArray& bruto) {
@@ -139,13 +147,19 @@ void Leitor::lerObjetos() {
     // Every search below looks its word up in these lists: many headers without a stream
     // never rescan the rest of the file.
     const QList<qsizetype> fluxos = ocorrencias(_texto, "stream"_L1);
-    auto it = reObjeto().globalMatch(_texto);
-    while (it.hasNext()) {
+    // An object ends at its "endobj", and never past the next object's header: a file of
+    // headers without ends holds each text once, not once per header before it.
+    QList<std::pair<qint64, std::pair<qsizetype, qsizetype>>> cabecalhos;
+    for (auto it = reObjeto().globalMatch(_texto); it.hasNext();) {
         const auto m = it.next();
-        const qint64 numero = numeroDe(m.captured(1));
-        const qsizetype inicio = m.capturedEnd(0);
+        cabecalhos.append({numeroDe(m.captured(1)), {m.capturedStart(0), m.capturedEnd(0)}});
+    }
+    for (qsizetype k = 0; k < cabecalhos.size(); ++k) {
+        const qint64 numero = cabecalhos[k].first;
+        const qsizetype inicio = cabecalhos[k].second.second;
         qsizetype fim = proximo(fimDeObjeto, inicio);
         if (fim < 0) fim = _texto.size();
+        if (k + 1 < cabecalhos.size()) fim = std::min(fim, cabecalhos[k + 1].second.first);
         const qsizetype fluxo = proximo(fluxos, inicio);
         Obj obj;
         if (fluxo < 0 || fluxo >= fim) {
@@ -191,11 +205,24 @@ void Leitor::abrirObjStm(const Obj& obj) {
         if (!okN || !okO) continue;
         pares.append({num, pos});
     }
+    // Each object runs to the next offset above its own: offsets out of order or repeated
+    // never make one stream's text be held once per object.
+    QList<qint64> deslocamentos;
+    for (const auto& par : pares)
+        deslocamentos.append(*par.second);
+    std::sort(deslocamentos.begin(), deslocamentos.end());
+    QSet<qint64> vistos;
     for (qsizetype i = 0; i < pares.size(); ++i) {
-        const qint64 inicio = first + *pares[i].second;
-        if (inicio < 0 || inicio >= dados.size()) continue;
+        const qint64 proprio = *pares[i].second;
+        if (proprio < 0 || proprio > dados.size() - first) continue;
+        const qint64 inicio = first + proprio;
+        if (inicio >= dados.size()) continue;
+        if (vistos.contains(proprio)) continue;
+        vistos.insert(proprio);
         qint64 fim = dados.size();
-        if (i + 1 < pares.size() && pares[i + 1].second) fim = first + *pares[i + 1].second;
+        if (const auto prox = std::upper_bound(deslocamentos.cbegin(), deslocamentos.cend(), proprio);
+            prox != deslocamentos.cend())
+            fim = first + *prox;
         fim = std::clamp<qint64>(fim, inicio, dados.size());
         if (_objetos.tem(pares[i].first)) continue;
         _objetos.por(pares[i].first, Obj{dados.mid(qsizetype(inicio), qsizetype(fim - inicio)), std::nullopt});
@@ -226,6 +253,7 @@ MapaDeCaracteres Leitor::lerCMap(const QString& texto) {
     static const QRegularExpression espaco(u"begincodespacerange([\\s\\S]*?)endcodespacerange"_s);
     bool acimaDe255 = false;
     auto mapear = [&](quint32 codigo, const QString& destino) {
+        if (++_codigos > PdfTexto::kMaisCodigos) throw LeituraGrandeDemais{};
         r.mapa.insert(codigo, destino);
         if (codigo > 255) acimaDe255 = true;
     };
@@ -265,7 +293,9 @@ MapaDeCaracteres Leitor::lerCMap(const QString& texto) {
             const QString destino = utf16(m.captured(3));
             m.captured(3).toUInt(&ok3, 16);
             if (!ok1 || !ok2 || !ok3 || ultimo < primeiro || ultimo - primeiro > 65'535) continue;
-            for (quint32 codigo = primeiro; codigo <= ultimo; ++codigo) {
+            // Counted wide: a range that ends at the largest code still ends.
+            for (quint64 largo = primeiro; largo <= ultimo; ++largo) {
+                const quint32 codigo = quint32(largo);
                 const quint32 d = codigo - primeiro;
                 if (destino.size() == 1) {
                     const char32_t ponto = char32_t(destino[0].unicode() + d);
@@ -290,7 +320,7 @@ MapaDeCaracteres Leitor::lerCMap(const QString& texto) {
 
 // The text of one content stream; true when a string was shown with a font that has no
 // usable map.
-bool Leitor::lerConteudo(const QString& texto, QString& saida) const {
+bool Leitor::lerConteudo(const QString& texto, QString& saida) {
     const MapaDeCaracteres* mapa = nullptr;
     int bytesPorCodigo = 1;
     bool semMapa = false;
@@ -307,6 +337,8 @@ bool Leitor::lerConteudo(const QString& texto, QString& saida) const {
     auto alturaViva = [&] { return std::clamp(std::abs(tamanho * escala), 1.0, 200.0); };
     auto escrever = [&](const QString& pedaco) {
         if (pedaco.isEmpty()) return;
+        _escritos += pedaco.size();
+        if (_escritos > PdfTexto::kMaiorTexto) throw LeituraGrandeDemais{};
         saida += pedaco;
         const QChar u = pedaco.back();
         terminaEmBranco = u == u' ' || u == u'\n';
@@ -567,30 +599,54 @@ ResultadoPdf Leitor::extrair() {
     lerObjetos();
     if (_objetos.vazia()) return {{}, u"não consegui abrir o miolo do arquivo"_s};
 
+    // Each map is read once, however many objects name it.
+    QSet<qint64> lidos;
     for (const auto& [numero, obj] : _objetos.itens()) {
         const auto m = reToUnicode().match(obj.dicionario);
         if (!m.hasMatch()) continue;
         const qint64 alvo = numeroDe(m.captured(1));
+        if (lidos.contains(alvo)) continue;
+        lidos.insert(alvo);
         const Obj* mapa = _objetos.de(alvo);
         if (!mapa || !mapa->dados) continue;
         MapaDeCaracteres lido = lerCMap(QString::fromLatin1(*mapa->dados));
         if (!lido.mapa.isEmpty()) _mapas.insert(alvo, std::move(lido));
     }
+    // What a font object tells, looked at once per object however many resources name it.
+    struct Fonte {
+        bool ehFonte = false;
+        const MapaDeCaracteres* mapa = nullptr;
+        bool tipo0 = false;
+        bool incerta = false;
+    };
+    QHash<qint64, Fonte> fontes;
+    auto fonteDe = [&](qint64 numero) -> const Fonte& {
+        if (const auto it = fontes.constFind(numero); it != fontes.constEnd()) return *it;
+        Fonte f;
+        const Obj* objeto = _objetos.de(numero);
+        const QString dic = objeto ? objeto->dicionario : QString();
+        f.ehFonte = dic.contains(u"/Font"_s);
+        if (f.ehFonte) {
+            const auto ref = reToUnicode().match(dic);
+            const auto mapa = ref.hasMatch() ? _mapas.constFind(numeroDe(ref.captured(1))) : _mapas.constEnd();
+            if (mapa != _mapas.constEnd()) f.mapa = &*mapa;
+            f.tipo0 = dic.contains(u"/Type0"_s);
+            f.incerta = dic.contains(u"/Differences"_s) || reSubconjunto().match(dic).hasMatch();
+        }
+        return *fontes.insert(numero, f);
+    };
     for (const auto& [numero, obj] : _objetos.itens()) {
         for (auto it = reFontesNoDicionario().globalMatch(obj.dicionario); it.hasNext();) {
             const auto m = it.next();
-            const Obj* fonte = _objetos.de(numeroDe(m.captured(2)));
-            const QString dic = fonte ? fonte->dicionario : QString();
-            if (!dic.contains(u"/Font"_s)) continue;
+            const Fonte& fonte = fonteDe(numeroDe(m.captured(2)));
+            if (!fonte.ehFonte) continue;
             const QString chave = u'/' + m.captured(1);
-            const auto ref = reToUnicode().match(dic);
-            const auto mapa = ref.hasMatch() ? _mapas.constFind(numeroDe(ref.captured(1))) : _mapas.constEnd();
-            if (mapa != _mapas.constEnd()) {
-                _mapaDaFonte.insert(chave, &*mapa);
-            } else if (dic.contains(u"/Type0"_s)) {
+            if (fonte.mapa) {
+                _mapaDaFonte.insert(chave, fonte.mapa);
+            } else if (fonte.tipo0) {
                 _mapaDaFonte.insert(chave, &_vazio2);
                 _naoConfiaveis.insert(chave);
-            } else if (dic.contains(u"/Differences"_s) || reSubconjunto().match(dic).hasMatch()) {
+            } else if (fonte.incerta) {
                 _naoConfiaveis.insert(chave);
             }
         }
@@ -653,5 +709,12 @@ std::optional<QByteArray> PdfTexto::inflar(const QByteArray& dados, qsizetype te
 }
 
 ResultadoPdf PdfTexto::extrair(const QByteArray& bytes) {
-    return Leitor(bytes).extrair();
+    try {
+        return Leitor(bytes).extrair();
+    } catch (const LeituraGrandeDemais&) {
+        return {{}, u"o documento passa do teto do que o app lê de uma vez"_s};
+    } catch (const std::runtime_error&) {
+        // An object number too large to be one.
+        return {{}, u"o arquivo parece danificado"_s};
+    }
 }

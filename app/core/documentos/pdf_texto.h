@@ -22,6 +22,11 @@ public:
     // dropped: a small file that inflates to gigabytes never reaches memory.
     static constexpr qsizetype kMaiorFluxo = 64 * 1024 * 1024;
     static constexpr qsizetype kMaiorTotal = 256 * 1024 * 1024;
+    // Characters of text one file may give, and character codes its fonts' maps may define
+    // (a range in a map defines a code per entry): past either the reading fails with
+    // "o documento passa do teto do que o app lê de uma vez" instead of running for hours.
+    static constexpr qsizetype kMaiorTexto = 4'194'304;
+    static constexpr qsizetype kMaisCodigos = 1'000'000;
 
     static ResultadoPdf extrair(const QByteArray& bytes);
 

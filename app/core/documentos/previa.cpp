@@ -130,6 +130,8 @@ std::optional<QString> Previa::arquivoAusente(const QUrl& endereco, const std::o
 std::function<bool(QString, QStringList, QUrl)>& Previa::abridor() {
     static std::function<bool(QString, QStringList, QUrl)> f = [](QString programa, QStringList argumentos, QUrl url) {
         if (programa.isEmpty()) return abrir_externo::abrir(url);
+        // The person's own browser, opened detached with their environment and given only a
+        // checked web address: it is theirs and outlives this program.
         return QProcess::startDetached(programa, argumentos);
     };
     return f;

@@ -1,12 +1,14 @@
-#include "core/nucleo/processo.h"
 #include "core/documentos/servidor_previa.h"
+
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/processo.h"
 
 #include "core/base/cifra.h"
 #include "core/base/relogio.h"
 #include "core/rede/servidor_http.h"
 
-#include <QCoroFuture>
 #include <QCoroAbstractSocket>
+#include <QCoroFuture>
 #include <QCoroIODevice>
 #include <QDir>
 #include <QFile>
@@ -15,8 +17,8 @@
 #include <QMessageAuthenticationCode>
 #include <QPointer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QPromise>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -48,9 +50,25 @@ QUrl enderecoDe(quint16 porta, const QString& token, const QString& relativo) {
 
 // Some segment names a dot file or dot folder (".env", ".git/config").
 bool temSegmentoOculto(const QString& relativo) {
+    if (relativo == u".") return false;
     for (const QString& s : relativo.split(u'/', Qt::SkipEmptyParts))
         if (s.startsWith(u'.')) return true;
     return false;
+}
+
+// What a browser hears for each refusal of the fence: a climb or a link out is forbidden;
+// hidden files, special files and what is not there are simply not found.
+int statusDaRecusa(nucleo::MotivoDaRecusa motivo) {
+    switch (motivo) {
+    case nucleo::MotivoDaRecusa::fora:
+    case nucleo::MotivoDaRecusa::link:
+        return 403;
+    case nucleo::MotivoDaRecusa::sistema:
+    case nucleo::MotivoDaRecusa::raizIndisponivel:
+        return 500;
+    default:
+        return 404;
+    }
 }
 
 QByteArray valorDoCookie(const QByteArray& cabecalho, const QByteArray& nome) {
@@ -65,11 +83,11 @@ QByteArray valorDoCookie(const QByteArray& cabecalho, const QByteArray& nome) {
 // Streams one file into a reply, a piece at a time while the network takes it.
 class Fluxo : public QObject {
 public:
-    Fluxo(servidor_http::Resposta* resposta, const QString& caminho) : QObject(resposta), _resposta(resposta) {
-        _arquivo.setFileName(caminho);
-    }
+    // `arquivo`: a file the fence opened, owned from here on.
+    Fluxo(servidor_http::Resposta* resposta, nucleo::Descritor arquivo)
+        : QObject(resposta), _resposta(resposta), _fd(std::move(arquivo)) {}
     bool iniciar(const QByteArray& tipo) {
-        if (!_arquivo.open(QIODevice::ReadOnly)) return false;
+        if (!_arquivo.open(_fd.liberar(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return false;
         _resposta->iniciarCorpo(200, _arquivo.size(), tipo);
         QObject::connect(_resposta, &servidor_http::Resposta::enviou, this, [this] { _encher(); });
         _encher();
@@ -89,6 +107,7 @@ private:
         }
     }
     QPointer<servidor_http::Resposta> _resposta;
+    nucleo::Descritor _fd;
     QFile _arquivo;
 };
 
@@ -96,6 +115,9 @@ private:
 
 struct ServidorPrevia::Estatico {
     QString raiz;
+    // The root's fence: every served path is resolved and opened beneath it, hidden names
+    // refused as written and as a link leads to them.
+    std::unique_ptr<nucleo::Cerca> cerca;
     servidor_http::ServidorHttp http;
     QString token;
     QString cookie;
@@ -147,13 +169,6 @@ QString ServidorPrevia::_nomeCookie(quint16 porta) {
     return u"lumora_preview_"_s + QString::number(porta);
 }
 
-bool ServidorPrevia::_dentroDaRaiz(const QString& raiz, const QString& caminho) {
-    const QString r = QFileInfo(raiz).canonicalFilePath();
-    const QString c = QFileInfo(caminho).canonicalFilePath();
-    if (r.isEmpty() || c.isEmpty()) return false;
-    return c == r || c.startsWith(r.endsWith(u'/') ? r : r + u'/');
-}
-
 QString ServidorPrevia::_mime(const QString& caminho) {
     const QString e = QFileInfo(caminho).suffix().toLower();
     if (e == u"html" || e == u"htm" || e == u"xhtml") return u"text/html; charset=utf-8"_s;
@@ -172,7 +187,7 @@ QString ServidorPrevia::_mime(const QString& caminho) {
 
 namespace {
 
-void atenderEstatico(const QString& raiz, const QString& token, const QString& cookie,
+void atenderEstatico(const nucleo::Cerca& cerca, const QString& token, const QString& cookie,
                      const QHash<QString, QString>& sobreposicoes, const servidor_http::Pedido& pedido,
                      servidor_http::Resposta* resposta) {
     // The raw target, split into segments before decoding: "%2F" inside a segment stays in it.
@@ -191,50 +206,59 @@ void atenderEstatico(const QString& raiz, const QString& token, const QString& c
         resposta->responder(404, "", "text/plain; charset=utf-8");
         return;
     }
-    resposta->definirCabecalho("Set-Cookie", cookie.toLatin1() + '=' + tokenBytes + "; Path=/; HttpOnly; SameSite=Strict");
+    resposta->definirCabecalho("Set-Cookie",
+                               cookie.toLatin1() + '=' + tokenBytes + "; Path=/; HttpOnly; SameSite=Strict");
     resposta->definirCabecalho("Cache-Control", "no-store");
     if (pedido.metodo != "GET" && pedido.metodo != "HEAD") {
         resposta->responder(405, "", "text/plain; charset=utf-8");
         return;
     }
     if (noCaminho) segmentos.removeFirst();
-    const QString relativo = segmentos.isEmpty() ? u"index.html"_s : segmentos.join(u'/');
-    QString alvoAbs = QDir::cleanPath(raiz + u'/' + relativo);
-    const bool dentroLexico = alvoAbs == raiz || alvoAbs.startsWith(raiz + u'/');
-    if (!dentroLexico || (QFileInfo::exists(alvoAbs) && !ServidorPrevia::_dentroDaRaiz(raiz, alvoAbs))) {
-        resposta->responder(403, "", "text/plain; charset=utf-8");
-        return;
-    }
-    if (QFileInfo(alvoAbs).isDir()) alvoAbs += u"/index.html"_s;
-    if (QFileInfo::exists(alvoAbs)) {
-        if (!ServidorPrevia::_dentroDaRaiz(raiz, alvoAbs)) {
-            resposta->responder(403, "", "text/plain; charset=utf-8");
-            return;
+    const auto vazia = [resposta](int status) {
+        resposta->responder(status, "", "text/plain; charset=utf-8");
+    };
+    QString relativo;
+    QString real;
+    try {
+        relativo = cerca.relativo(segmentos.isEmpty() ? u"index.html"_s : segmentos.join(u'/'));
+        try {
+            real = cerca.real(relativo);
+            if (QFileInfo(cerca.raizReal() + u'/' + real).isDir()) {
+                relativo = relativo == u"." ? u"index.html"_s : relativo + u"/index.html"_s;
+                real = cerca.real(relativo);
+            }
+        } catch (const nucleo::ForaDaCerca& e) {
+            // An unsaved edit of a file that is gone since is still served where it was.
+            if (e.codigo() != nucleo::MotivoDaRecusa::ausente) throw;
+            real = relativo;
         }
-        alvoAbs = QFileInfo(alvoAbs).canonicalFilePath();
-    }
-    // The project's hidden files (".env", ".git/…") are never served.
-    if (temSegmentoOculto(alvoAbs.mid(raiz.size()))) {
-        resposta->responder(404, "", "text/plain; charset=utf-8");
+    } catch (const nucleo::ForaDaCerca& e) {
+        vazia(statusDaRecusa(e.codigo()));
         return;
     }
+    const QString alvoAbs = real == u"." ? cerca.raizReal() : cerca.raizReal() + u'/' + real;
     const QByteArray tipo = ServidorPrevia::_mime(alvoAbs).toLatin1();
     if (const auto it = sobreposicoes.constFind(alvoAbs); it != sobreposicoes.constEnd()) {
         resposta->responder(200, pedido.metodo == "HEAD" ? QByteArray() : it->toUtf8(), tipo);
         return;
     }
-    if (!QFileInfo(alvoAbs).isFile()) {
-        resposta->responder(404, "", "text/plain; charset=utf-8");
+    // Opened by the fence again: a link swapped in since the look above is refused here, and
+    // a FIFO or device is never opened for a browser.
+    nucleo::Descritor arquivo;
+    try {
+        arquivo = cerca.abrirParaLer(relativo);
+    } catch (const nucleo::ForaDaCerca& e) {
+        vazia(statusDaRecusa(e.codigo()));
         return;
     }
     if (pedido.metodo == "HEAD") {
         resposta->responder(200, "", tipo);
         return;
     }
-    auto* fluxo = new Fluxo(resposta, alvoAbs);
+    auto* fluxo = new Fluxo(resposta, std::move(arquivo));
     if (!fluxo->iniciar(tipo)) {
         delete fluxo;
-        if (!resposta->iniciada()) resposta->responder(500, "", "text/plain; charset=utf-8");
+        if (!resposta->iniciada()) vazia(500);
     }
 }
 
@@ -245,6 +269,11 @@ QCoro::Task<std::shared_ptr<ServidorPrevia::Estatico>> ServidorPrevia::_servidor
     // Listening is immediate: no start is ever pending.
     auto s = std::make_shared<Estatico>();
     s->raiz = raiz;
+    try {
+        s->cerca = std::make_unique<nucleo::Cerca>(raiz, temSegmentoOculto);
+    } catch (const nucleo::ForaDaCerca&) {
+        throw FalhaServidorPrevia(u"raiz_inexistente"_s);
+    }
     if (!s->http.ouvir(QHostAddress::LocalHost, 0))
         throw std::runtime_error("o servidor local de prévia não conseguiu ouvir em 127.0.0.1");
     s->token = _novoSegredo();
@@ -252,7 +281,7 @@ QCoro::Task<std::shared_ptr<ServidorPrevia::Estatico>> ServidorPrevia::_servidor
     Estatico* cru = s.get();
     s->http.rotaPadrao([cru](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
         try {
-            atenderEstatico(cru->raiz, cru->token, cru->cookie, cru->sobreposicoes, p, r);
+            atenderEstatico(*cru->cerca, cru->token, cru->cookie, cru->sobreposicoes, p, r);
         } catch (...) {
             if (!r->iniciada()) r->responder(500, "", "text/plain; charset=utf-8");
         }
@@ -269,18 +298,31 @@ QCoro::Task<ServidorPrevia::Aberta> ServidorPrevia::abrir(QString arquivo, QStri
 QCoro::Task<ServidorPrevia::Aberta> ServidorPrevia::abrir(QString arquivo, QString raiz,
                                                           std::optional<QString> conteudoAtual) {
     const QString raizAbs = QDir::cleanPath(QFileInfo(raiz).absoluteFilePath());
-    if (!QFileInfo(raizAbs).isDir()) throw FalhaServidorPrevia(u"raiz_inexistente"_s);
-    const QString raizReal = QFileInfo(raizAbs).canonicalFilePath();
+    std::optional<nucleo::Cerca> cerca;
+    try {
+        cerca.emplace(raizAbs);
+    } catch (const nucleo::ForaDaCerca&) {
+        throw FalhaServidorPrevia(u"raiz_inexistente"_s);
+    }
+    const QString raizReal = cerca->raizReal();
     const QString arquivoAbs = QDir::cleanPath(QFileInfo(arquivo).absoluteFilePath());
-    if (!QFileInfo(arquivoAbs).isFile()) throw FalhaServidorPrevia(u"arquivo_inexistente"_s);
-    const QString real = QFileInfo(arquivoAbs).canonicalFilePath();
-    if (!_dentroDaRaiz(raizReal, real)) throw FalhaServidorPrevia(u"arquivo_fora_do_projeto"_s);
-    const QString relativo = real.mid(raizReal.size() + 1);
+    QString relativo;
+    try {
+        relativo = cerca->real(arquivoAbs);
+        cerca->abrirParaLer(relativo);
+    } catch (const nucleo::ForaDaCerca& e) {
+        if (e.codigo() == nucleo::MotivoDaRecusa::fora || e.codigo() == nucleo::MotivoDaRecusa::link)
+            throw FalhaServidorPrevia(u"arquivo_fora_do_projeto"_s);
+        throw FalhaServidorPrevia(u"arquivo_inexistente"_s);
+    }
+    const QString real = raizReal + u'/' + relativo;
     const QString extensao = QFileInfo(real).suffix().toLower();
     if (extensao != u"php"_s && extensao != u"phtml"_s) {
         const auto s = co_await _servidorEstatico(raizReal);
-        if (conteudoAtual) s->sobreposicoes.insert(real, *conteudoAtual);
-        else s->sobreposicoes.remove(real);
+        if (conteudoAtual)
+            s->sobreposicoes.insert(real, *conteudoAtual);
+        else
+            s->sobreposicoes.remove(real);
         co_return Aberta{enderecoDe(s->http.porta(), s->token, relativo)};
     }
     if (conteudoAtual) throw FalhaServidorPrevia(u"php_nao_salvo"_s);
@@ -324,7 +366,8 @@ QCoro::Task<bool> ServidorPrevia::_portaAtiva(std::shared_ptr<Php> php) {
     const QByteArray desafio = cifra::aleatorios(16).toHex();
     const QHostAddress local(QHostAddress::LocalHost);
     auto socket = qCoro(s);
-    const bool ligou = co_await socket.connectToHost(local, php->porta, QIODevice::ReadWrite, std::chrono::milliseconds(250));
+    const bool ligou = co_await socket.connectToHost(local, php->porta, QIODevice::ReadWrite,
+                                                     std::chrono::milliseconds(250));
     if (!ligou) co_return false;
     const QByteArray pedido = "GET /.lumora-ping?n=" + desafio + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
     s.write(pedido);
@@ -336,9 +379,11 @@ QCoro::Task<bool> ServidorPrevia::_portaAtiva(std::shared_ptr<Php> php) {
         if (s.state() != QAbstractSocket::ConnectedState) break;
     }
     s.abort();
-    const QByteArray esperado = QMessageAuthenticationCode::hash(desafio, php->sinal, QCryptographicHash::Sha256).toHex();
+    const QByteArray esperado =
+        QMessageAuthenticationCode::hash(desafio, php->sinal, QCryptographicHash::Sha256).toHex();
     const qsizetype corpo = resposta.indexOf("\r\n\r\n");
-    co_return corpo >= 0 && servidor_previa::iguaisEmTempoConstante(resposta.mid(corpo + 4).trimmed(), esperado);
+    co_return corpo >= 0 &&
+        servidor_previa::iguaisEmTempoConstante(resposta.mid(corpo + 4).trimmed(), esperado);
 }
 
 QCoro::Task<> ServidorPrevia::_pararPhp(std::shared_ptr<Php> php) {
@@ -362,7 +407,8 @@ QCoro::Task<std::shared_ptr<ServidorPrevia::Php>> ServidorPrevia::_criarOuReusar
     // The router lives in a folder only this user can enter: no other user of the computer
     // can swap it before PHP reads it.
     QByteArray modelo = QFile::encodeName(QDir::tempPath() + u"/lumora-preview-XXXXXX"_s);
-    if (!::mkdtemp(modelo.data())) throw std::runtime_error("não consegui criar a pasta do roteador da prévia");
+    if (!::mkdtemp(modelo.data()))
+        throw std::runtime_error("não consegui criar a pasta do roteador da prévia");
     ::chmod(modelo.constData(), 0700);
     php->pasta = QFile::decodeName(modelo);
     php->roteador = php->pasta + u"/lumora-preview-"_s + _novoSegredo() + u".php"_s;
@@ -387,7 +433,8 @@ QCoro::Task<std::shared_ptr<ServidorPrevia::Php>> ServidorPrevia::_criarOuReusar
     }
     nucleo::Pedido pedido;
     pedido.programa = *programa;
-    pedido.argumentos = {u"-S"_s, u"127.0.0.1:"_s + QString::number(php->porta), u"-t"_s, raiz, php->roteador};
+    pedido.argumentos = {u"-S"_s, u"127.0.0.1:"_s + QString::number(php->porta), u"-t"_s, raiz,
+                         php->roteador};
     pedido.pasta = raiz;
     pedido.ambiente.insert(u"LUMORA_PREVIEW_TOKEN"_s, php->token);
     pedido.ambiente.insert(u"LUMORA_PREVIEW_COOKIE"_s, _nomeCookie(php->porta));
@@ -423,9 +470,11 @@ QCoro::Task<> ServidorPrevia::encerrar() {
     }
     _phpsIniciando.clear();
     const auto estaticos = std::exchange(_estaticos, {});
-    for (const auto& s : estaticos) s->http.fechar();
+    for (const auto& s : estaticos)
+        s->http.fechar();
     const auto phps = std::exchange(_phps, {});
-    for (const auto& php : phps) co_await _pararPhp(php);
+    for (const auto& php : phps)
+        co_await _pararPhp(php);
 }
 
 QList<qint64> ServidorPrevia::_processosPhp() const {
@@ -437,7 +486,8 @@ QList<qint64> ServidorPrevia::_processosPhp() const {
 
 QStringList ServidorPrevia::_roteadores() const {
     QStringList r;
-    for (const auto& php : _phps) r << php->roteador;
+    for (const auto& php : _phps)
+        r << php->roteador;
     return r;
 }
 
@@ -510,7 +560,8 @@ namespace servidor_previa {
 bool iguaisEmTempoConstante(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size()) return false;
     unsigned char diferenca = 0;
-    for (qsizetype i = 0; i < a.size(); ++i) diferenca |= static_cast<unsigned char>(a[i] ^ b[i]);
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diferenca |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diferenca == 0;
 }
 

@@ -52,8 +52,6 @@ public:
     static QString _novoSegredo();
     static QString _nomeCookie(quint16 porta);
     static QString _mime(const QString& caminho);
-    // Both canonical; equal, or the second below the first.
-    static bool _dentroDaRaiz(const QString& raiz, const QString& caminho);
     static QString _textoDoRoteador();
     // The PHP processes and router files alive now (for the tests of `encerrar`).
     QList<qint64> _processosPhp() const;

@@ -10,6 +10,8 @@
 #include "core/base/depuracao.h"
 #include "core/base/json_fora.h"
 #include "core/documentos/documentos.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/rede/transport_erro.h"
 #include "core/registros/ids.h"
@@ -36,11 +38,36 @@ QString ultimoSegmento(const QString& caminho) {
 // Only files the app keeps for itself leave the device: the library (where the composer
 // copies attachments and generated and cached media live) and Application Support. A
 // part pointing anywhere else (a tool's or a model's doing) is never uploaded.
+// The program's own folder that holds `caminho` (its support folder or the library): the root
+// every read of the part is fenced in, so a link there never leads the upload elsewhere.
+std::optional<QString> raizDoApp(const QString& caminho) {
+    for (const QString& raiz : {casa_lumora::pastaLocalDaBiblioteca(), pastas::suporteDoApp()}) {
+        try {
+            if (!raiz.isEmpty() && nucleo::Cerca(raiz).relativo(caminho) != u".") return raiz;
+        } catch (const nucleo::ForaDaCerca&) {
+        }
+    }
+    return std::nullopt;
+}
+
 bool podeSubir(const QString& caminho) {
-    if (casa_lumora::dentroDaBiblioteca(caminho)) return true;
-    const QString suporte = QFileInfo(pastas::suporteDoApp()).canonicalFilePath();
-    const QString alvo = QFileInfo(caminho).canonicalFilePath();
-    return !suporte.isEmpty() && !alvo.isEmpty() && alvo.startsWith(suporte + u'/');
+    return raizDoApp(caminho).has_value();
+}
+
+// The most of one image part read for the mirror.
+constexpr qint64 kMaiorImagemLida = 64LL * 1024 * 1024;
+
+// The file of a part opened beneath its root by the fence (worker thread); the refusal's text
+// in `erro` otherwise.
+nucleo::Descritor abrirDoApp(const QString& caminho, QString& erro) {
+    try {
+        const std::optional<QString> raiz = raizDoApp(caminho);
+        if (!raiz) throw nucleo::ForaDaCerca(nucleo::MotivoDaRecusa::fora, caminho);
+        return nucleo::Cerca(*raiz).abrirParaLer(caminho);
+    } catch (const nucleo::ForaDaCerca& e) {
+        erro = QString::fromUtf8(e.what());
+        return {};
+    }
 }
 
 // The conflict of a failed deletion; none when it answered 404 (gone: done). Anything
@@ -136,11 +163,17 @@ QCoro::Task<> EspelhoDaConta::_finalizarEspelhoRemoto(ProviderProfile perfil, Co
     // Named first (see core/base/gcc12.h).
     const std::function<void()> ler = [&lidos, &caminhos] {
         for (const QString& c : caminhos) {
-            QFile f(c);
-            if (!f.open(QIODevice::ReadOnly))
-                lidos.append({{}, f.errorString()});
-            else
-                lidos.append({f.readAll(), {}});
+            QString erro;
+            const nucleo::Descritor d = abrirDoApp(c, erro);
+            if (!d.valido()) {
+                lidos.append({{}, erro});
+                continue;
+            }
+            try {
+                lidos.append({nucleo::lerDescritor(d.fd(), kMaiorImagemLida, c), {}});
+            } catch (const std::runtime_error& e) {
+                lidos.append({{}, QString::fromUtf8(e.what())});
+            }
         }
     };
     co_await json_fora::_fora(QStringLiteral("anexos"), ler);
@@ -452,9 +485,11 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
         QString falhaDeLeitura;
         const std::function<void()> codificar = [&] {
             for (qsizetype k = 0; k < caminhos.size(); ++k) {
-                QFile f(caminhos[k]);
-                if (!f.open(QIODevice::ReadOnly)) {
-                    falhaDeLeitura = caminhos[k] + u": " + f.errorString();
+                QString erro;
+                QFile f;
+                if (!f.open(abrirDoApp(caminhos[k], erro).liberar(), QIODevice::ReadOnly,
+                            QFileDevice::AutoCloseHandle)) {
+                    falhaDeLeitura = caminhos[k] + u": " + (erro.isEmpty() ? f.errorString() : erro);
                     return;
                 }
                 const ContentPart& p = mensagem.parts[posicoes[k]];
@@ -466,7 +501,15 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
                 // on their own) into the one text the body keeps.
                 std::string base64;
                 base64.reserve(std::size_t((f.size() + 2) / 3 * 4));
+                qint64 lidos = 0;
                 for (QByteArray pedaco = f.read(3 << 20); !pedaco.isEmpty(); pedaco = f.read(3 << 20)) {
+                    // A file that grew past the limit since it was looked at is not sent cut.
+                    lidos += pedaco.size();
+                    if (lidos > tetoDoAnexo) {
+                        falhaDeLeitura = caminhos[k] + u": " +
+                                         QString::fromUtf8(nucleo::LeituraExcedida(tetoDoAnexo, caminhos[k]).what());
+                        return;
+                    }
                     const QByteArray codificado = pedaco.toBase64();
                     base64.append(codificado.constData(), std::size_t(codificado.size()));
                 }

@@ -1,13 +1,13 @@
 #include "core/ferramentas/captura_local.h"
 
-#include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
+#include "core/nucleo/processo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -19,7 +19,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype kMaiorErroGuardado = 8'000;
-constexpr qint64 kEsperaDoErroMs = 2'000;
+// Of each output channel of the browser: more is no capture's diagnostics.
+constexpr qint64 kTetoDaSaida = 4'194'304;
+// The picture the browser wrote.
+constexpr qint64 kMaiorImagem = 67'108'864;
 constexpr qint64 kAssentarMs = 10'000;
 constexpr qint64 kIntervaloMs = 250;
 
@@ -135,37 +138,24 @@ QCoro::Task<CapturaDePagina> _rodar(QString navegador, QString url, int largura,
     if (esperarMs > 0) argumentos << u"--virtual-time-budget="_s + QString::number(esperarMs);
     argumentos << url.trimmed();
 
-    auto processo = std::make_unique<QProcess>();
-    processo->setStandardOutputFile(QProcess::nullDevice());
-    auto erros = std::make_shared<QString>();
-    auto decodificador = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
-    QProcess* p = processo.get();
-    QObject::connect(p, &QProcess::readyReadStandardError, p, [p, erros, decodificador] {
-        const QString pedaco = decodificador->decode(p->readAllStandardError());
-        if (erros->size() < kMaiorErroGuardado) *erros += pedaco;
-    });
+    nucleo::Pedido pedido;
+    pedido.programa = navegador;
+    pedido.argumentos = argumentos;
+    // The browser and every helper process it starts are one tree: the run stops it whole at
+    // its limit, and nothing of it outlives the capture.
+    const nucleo::Resultado r =
+        co_await nucleo::executar(std::move(pedido), nucleo::Limites{kTetoDaSaida, tempoPermitidoMs});
 
     CapturaDePagina resultado;
     resultado.semSandbox = semSandbox;
     std::optional<int> codigo;
     QString falhaAoIniciar;
-    processo->start(navegador, argumentos);
-    const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, tempoPermitidoMs);
-    if (p->error() == QProcess::FailedToStart) {
-        falhaAoIniciar = p->errorString();
-    } else if (terminou && p->exitStatus() == QProcess::NormalExit) {
-        codigo = p->exitCode();
-    } else if (terminou) {
-        codigo = p->exitCode();
+    if (!r.iniciou) {
+        falhaAoIniciar = r.erroDeInicio;
+    } else if (!r.prazoEsgotado) {
+        codigo = r.codigo;
     }
-    if (p->state() != QProcess::NotRunning) {
-        p->kill();
-        co_await espera_com_prazo::fimDoProcessoOuPrazo(p, kEsperaDoErroMs);
-    }
-    // What the error output still holds.
-    if (const QByteArray resto = p->readAllStandardError();
-        !resto.isEmpty() && erros->size() < kMaiorErroGuardado)
-        *erros += decodificador->decode(resto);
+    const QString erros = QString::fromUtf8(r.erro.left(kMaiorErroGuardado));
 
     if (codigo == 0) {
         qint64 anterior = -1;
@@ -177,17 +167,26 @@ QCoro::Task<CapturaDePagina> _rodar(QString navegador, QString url, int largura,
         }
     }
 
-    QFile arquivo(imagem);
-    if (falhaAoIniciar.isEmpty() && arquivo.size() > 0 && arquivo.open(QIODevice::ReadOnly)) {
-        resultado.bytes = arquivo.readAll();
-        arquivo.close();
-    } else if (!falhaAoIniciar.isEmpty()) {
+    // The picture is read beneath the capture's own folder: a link the browser left there
+    // leads nowhere.
+    if (falhaAoIniciar.isEmpty()) {
+        try {
+            QByteArray bytes = nucleo::Cerca(pasta).ler(u"pagina.png"_s, kMaiorImagem);
+            if (!bytes.isEmpty()) resultado.bytes = std::move(bytes);
+        } catch (const nucleo::LeituraExcedida& e) {
+            resultado.erro = e.frase();
+        } catch (const nucleo::ForaDaCerca&) {
+            // No picture.
+        }
+    }
+    if (resultado.bytes || resultado.erro) co_return resultado;
+    if (!falhaAoIniciar.isEmpty()) {
         resultado.erro = u"Não consegui iniciar "_s + navegador + u": "_s + falhaAoIniciar;
     } else if (!codigo) {
         resultado.erro = u"O navegador não terminou em "_s + QString::number(tempoPermitidoMs / 1000) +
                          u"s e não gerou o print. Confira se o servidor local está no ar."_s;
     } else {
-        const QString guardado = erros->trimmed();
+        const QString guardado = erros.trimmed();
         resultado.erro =
             u"O navegador saiu com código "_s + QString::number(*codigo) + u" sem gerar o print."_s;
         if (!guardado.isEmpty()) *resultado.erro += u'\n' + _ultimasLinhas(guardado);

@@ -174,10 +174,15 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
         co_return ferramentas::acaoDe(
             c, fim.estado == models::EstadoTarefa::terminou && fim.codigoDeSaida.value_or(-1) == 0,
             tarefas::rotuloDaConsultaDeTarefa(fim), recorte, comando);
+    // The stop at the limit is told as it ended: "every process ended" only once the whole
+    // tree was seen gone (this check stops whatever is still left of it), else what still runs.
+    const Tarefas::ParadaDaArvore parada = co_await Tarefas::pararArvoreLocal(fim);
+    QString comoParou = parada.frase.trimmed();
+    if (!comoParou.endsWith(u'.')) comoParou += u'.';
     co_return ferramentas::acaoDe(
         c, false, idioma::t(u"Tempo esgotado: "_s) + resumo,
-        QString(u"[tempo esgotado: "_s + *limite +
-                u". O processo e todos os filhos foram encerrados. Se ele esperava entrada, um "
+        QString(u"[tempo esgotado: "_s + *limite + u". "_s + comoParou +
+                u" Se ele esperava entrada, um "
                 u"servidor ou uma tecla, rode de outro jeito: comando que termina sozinho e não fica "
                 u"escutando]\n"_s +
                 recorte)

@@ -4,14 +4,19 @@
 #include "core/base/erros.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/leitor_de_pagina.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
+#include "core/projetos/checkpoint.h"
 #include "core/texto/idioma.h"
 
 #include <QCoro/QCoroAsyncGenerator>
+#include <QCoro/QCoroFuture>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -47,32 +52,84 @@ struct MovimentoDeArquivo {
     QByteArray bytes;
 };
 
-// The files a move of `de` to `para` carries (every file of a folder). A file that cannot
-// be read, or a folder with more files than undo keeps, stops the move before it happens.
-QList<MovimentoDeArquivo> arquivosMovidos(const QString& de, const QString& para, bool ehPasta) {
-    constexpr int kMaximoDeArquivos = 1'000;
+// What the walk of a move found, or why it stops the move.
+struct Colheita {
     QList<MovimentoDeArquivo> lista;
-    auto incluir = [&lista](const QString& origem, const QString& destino) {
-        QFile f(origem);
-        if (!f.open(QIODevice::ReadOnly))
-            throw ErroDeEstado(u"Não consegui ler "_s + origem +
-                               u" para guardar o desfazer. Nada foi movido."_s);
-        lista << MovimentoDeArquivo{origem, destino, f.readAll()};
-    };
-    if (!ehPasta) {
-        if (QFileInfo(de).isFile()) incluir(de, para);
-        return lista;
+    enum class Falha { nenhuma, cerca, grande, muitos, entradaEspecial } falha = Falha::nenhuma;
+    std::optional<nucleo::ForaDaCerca> recusa;
+    QString caminho;
+};
+
+constexpr int kMaximoDeArquivosMovidos = 1'000;
+
+// The files a move of `de` to `para` carries (every file of a folder), read beneath the
+// project by the fence. Runs on a worker: a folder of many files, or a FIFO, never holds the
+// interface. A link, a FIFO, a socket or a device in a moved folder stops the move (undo keeps
+// the bytes of files only, and a link's target is not the folder's to keep); so do a file the
+// fence refuses, one larger than undo keeps, and more files than it keeps.
+Colheita colherMovidos(const QString& raiz, const QString& de, const QString& para, bool ehPasta) {
+    Colheita c;
+    try {
+        const nucleo::Cerca cerca(raiz);
+        const auto incluir = [&](const QString& origem, const QString& destino) {
+            c.caminho = origem;
+            c.lista << MovimentoDeArquivo{origem, destino, cerca.ler(origem, Checkpoints::kLimiteDeBytes)};
+        };
+        if (!ehPasta) {
+            if (cerca.existe(de)) incluir(de, para);
+            return c;
+        }
+        QDirIterator it(de, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString origem = it.next();
+            const QFileInfo info = it.fileInfo();
+            if (info.isSymLink() || !(info.isDir() || info.isFile())) {
+                c.falha = Colheita::Falha::entradaEspecial;
+                c.caminho = origem;
+                return c;
+            }
+            if (info.isDir()) continue;
+            if (c.lista.size() >= kMaximoDeArquivosMovidos) {
+                c.falha = Colheita::Falha::muitos;
+                return c;
+            }
+            incluir(origem, para + origem.mid(de.size()));
+        }
+    } catch (const nucleo::ForaDaCerca& e) {
+        c.falha = Colheita::Falha::cerca;
+        c.recusa = e;
+    } catch (const nucleo::LeituraExcedida&) {
+        c.falha = Colheita::Falha::grande;
+    } catch (const nucleo::FalhaDeLeitura&) {
+        c.falha = Colheita::Falha::entradaEspecial;
     }
-    QDirIterator it(de, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString origem = it.next();
-        if (lista.size() >= kMaximoDeArquivos)
-            throw ErroDeEstado(u"A pasta tem mais de 1000 arquivos e o desfazer não os guardaria. Mova-a em "
-                               u"partes. Nada foi movido."_s);
-        incluir(origem, para + origem.mid(de.size()));
+    return c;
+}
+
+QCoro::Task<QList<MovimentoDeArquivo>> arquivosMovidos(QString raiz, QString de, QString para, bool ehPasta) {
+    // Named first (see core/base/gcc12.h).
+    QFuture<Colheita> trabalho = QtConcurrent::run(colherMovidos, raiz, de, para, ehPasta);
+    Colheita c = co_await trabalho;
+    switch (c.falha) {
+    case Colheita::Falha::nenhuma:
+        co_return std::move(c.lista);
+    case Colheita::Falha::cerca:
+        throw ErroDeEstado(c.recusa->frase() + u' ' + idioma::t(u"Nada foi movido."_s));
+    case Colheita::Falha::grande:
+        throw ErroDeEstado(
+            idioma::t(u"\"{caminho}\" passa do tamanho que o desfazer guarda. Nada foi movido."_s)
+                .replace(u"{caminho}"_s, c.caminho));
+    case Colheita::Falha::muitos:
+        throw ErroDeEstado(u"A pasta tem mais de 1000 arquivos e o desfazer não os guardaria. Mova-a em "
+                           u"partes. Nada foi movido."_s);
+    case Colheita::Falha::entradaEspecial:
+        throw ErroDeEstado(
+            idioma::t(
+                u"\"{caminho}\" é um link ou um arquivo especial, que o desfazer não guardaria. Nada foi movido."_s)
+                .replace(u"{caminho}"_s, c.caminho));
     }
-    return lista;
+    co_return {};
 }
 
 QCoro::Task<Acao> arquivoEstrutura(ChamadaDeFerramenta c) {
@@ -125,7 +182,7 @@ QCoro::Task<Acao> arquivoEstrutura(ChamadaDeFerramenta c) {
     // Both paths of every file moved go into the turn checkpoint, so undo puts them back.
     const bool local = !projeto->remoto() && !projeto->naRede();
     const QList<MovimentoDeArquivo> movidos =
-        local ? arquivosMovidos(de, para, ehPasta) : QList<MovimentoDeArquivo>{};
+        local ? co_await arquivosMovidos(projeto->caminho, de, para, ehPasta) : QList<MovimentoDeArquivo>{};
     for (const MovimentoDeArquivo& m : movidos) {
         co_await c.guardarAntes(m.de, true, m.bytes);
         co_await c.guardarAntes(m.para, false, QByteArray());

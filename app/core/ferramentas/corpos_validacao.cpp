@@ -2,6 +2,7 @@
 
 #include "core/base/erros.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/nucleo/cerca.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/inteligencia_projeto.h"
 #include "core/projetos/resumo_de_testes.h"
@@ -27,12 +28,18 @@ int prioridade(const QString& comando) {
     return 3;
 }
 
+// The most of a marker file (package.json, Makefile…) read.
+constexpr qint64 kMaiorMarcador = 4 * 1024 * 1024;
+
 // A local project's marker, read as UTF-8 with malformed sequences replaced.
 std::function<QCoro::Task<std::optional<QString>>(QString)> leitorLocal(const QString& raiz) {
     return [raiz](QString marcador) -> QCoro::Task<std::optional<QString>> {
-        QFile f(raiz + u'/' + marcador);
-        if (!f.open(QIODevice::ReadOnly)) co_return std::nullopt;
-        co_return QString::fromUtf8(f.readAll());
+        // Beneath the project: a marker that is a link out, a FIFO or past the ceiling is none.
+        try {
+            co_return QString::fromUtf8(nucleo::Cerca(raiz).ler(marcador, kMaiorMarcador));
+        } catch (const std::runtime_error&) {
+            co_return std::nullopt;
+        }
     };
 }
 

@@ -3,6 +3,7 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
 #include "core/projetos/atalhos_compositor.h"
 
 #include <QCoro/QCoroFuture>
@@ -32,8 +33,16 @@ bool binario(const QString& caminho) {
     return false;
 }
 
-bool dentro(const QString& raiz, const QString& caminho) {
-    return caminho == raiz || caminho.startsWith(raiz.endsWith(u'/') ? raiz : raiz + u'/');
+// The fence's rule for references: the root itself, or a path that may be shown, as written
+// and once links are resolved.
+bool naoPublicavel(const QString& relativo) {
+    return relativo != u"." && !BuscaDeMencoes::caminhoPublicavel(relativo);
+}
+
+// The real path under the root the fence resolves `caminho` to (absolute), or a refusal.
+QString realNaCerca(const nucleo::Cerca& cerca, const QString& caminho) {
+    const QString rel = cerca.real(caminho);
+    return rel == u"." ? cerca.raizReal() : cerca.raizReal() + u'/' + rel;
 }
 
 [[noreturn]] void esgotado() {
@@ -61,7 +70,13 @@ QCoro::Task<LeitorLocalDeReferencias> LeitorLocalDeReferencias::abrir(QString ra
     LeitorLocalDeReferencias leitor;
     leitor._abertoEm = relogio::agoraMs();
     leitor._raiz = QDir::cleanPath(r);
-    auto resolver = [r = leitor._raiz] { return QFileInfo(r).canonicalFilePath(); };
+    auto resolver = [r = leitor._raiz]() -> QString {
+        try {
+            return nucleo::Cerca(r).raizReal();
+        } catch (const nucleo::ForaDaCerca&) {
+            return {};
+        }
+    };
     leitor._raizCanonica = co_await noPrazo(leitor.restante(), resolver);
     if (leitor._raizCanonica.isEmpty()) falhar("reference_outside_project");
     co_return leitor;
@@ -75,15 +90,12 @@ qint64 LeitorLocalDeReferencias::restante() const {
 
 QString LeitorLocalDeReferencias::canonico(const QString& caminho) const {
     if (!BuscaDeMencoes::caminhoPublicavel(caminho) && caminho != u"."_s) falhar("reference_blocked");
-    const QString absoluto = QDir::cleanPath(QDir(_raizCanonica).filePath(caminho));
-    const QString resolvido = QFileInfo(absoluto).canonicalFilePath();
-    if (resolvido.isEmpty()) falhar("reference_outside_project");
-    if (!dentro(_raizCanonica, resolvido)) falhar("reference_outside_project");
-    // Once links are resolved the real path must still be one that may be shown.
-    const QString relativo = QDir(_raizCanonica).relativeFilePath(resolvido);
-    if (relativo != u"."_s && !BuscaDeMencoes::caminhoPublicavel(relativo))
+    // Links are followed only inside the root, and to a real path that may be shown too.
+    try {
+        return realNaCerca(nucleo::Cerca(_raizCanonica, naoPublicavel), caminho);
+    } catch (const nucleo::ForaDaCerca&) {
         falhar("reference_outside_project");
-    return resolvido;
+    }
 }
 
 std::function<void(const QString&)>& LeitorLocalDeReferencias::_depoisDaLeitura() {
@@ -107,15 +119,32 @@ QCoro::Task<QString> LeitorLocalDeReferencias::ler(QString caminho, qint64 maxBy
         const qint64 tamanho = antes.size();
         const QDateTime modificado = antes.lastModified();
         const QDateTime metadados = antes.fileTime(QFileDevice::FileMetadataChangeTime);
-        QFile f(real);
-        if (!f.open(QIODevice::ReadOnly)) return {{}, "reference_changed"};
+        // Opened beneath the root by the fence: a link or a FIFO swapped in since is refused
+        // instead of followed or waited on.
+        QFile f;
+        try {
+            const nucleo::Cerca cerca(raizCanonica, naoPublicavel);
+            if (!f.open(cerca.abrirParaLer(real).liberar(), QIODevice::ReadOnly,
+                        QFileDevice::AutoCloseHandle))
+                return {{}, "reference_changed"};
+        } catch (const nucleo::ForaDaCerca&) {
+            return {{}, "reference_changed"};
+        }
         QByteArray bytes = f.read(maxBytes + 1);
         if (bytes.size() > maxBytes) return {{}, "reference_too_large"};
         if (gancho) gancho(real);
         const QFileInfo depois(real);
-        const bool igual = QFileInfo(raiz).canonicalFilePath() == raizCanonica &&
-                           QFileInfo(absoluto).canonicalFilePath() == real && depois.isFile() &&
-                           !depois.isSymLink() && depois.size() == tamanho && bytes.size() == tamanho &&
+        const auto realAgora = [&]() -> QString {
+            try {
+                const nucleo::Cerca cerca(raiz, naoPublicavel);
+                if (cerca.raizReal() != raizCanonica) return {};
+                return realNaCerca(cerca, absoluto);
+            } catch (const nucleo::ForaDaCerca&) {
+                return {};
+            }
+        };
+        const bool igual = realAgora() == real && depois.isFile() && !depois.isSymLink() &&
+                           depois.size() == tamanho && bytes.size() == tamanho &&
                            depois.lastModified() == modificado &&
                            depois.fileTime(QFileDevice::FileMetadataChangeTime) == metadados;
         if (!igual) return {{}, "reference_changed"};
@@ -140,6 +169,13 @@ QCoro::Task<QList<ReferenciaLocal>> LeitorLocalDeReferencias::listar(QString pas
         QStringList esperando{inicio};
         int visitadas = 0, examinadas = 0;
         const QDir base(raiz);
+        std::optional<nucleo::Cerca> aberta;
+        try {
+            aberta.emplace(raiz);
+        } catch (const nucleo::ForaDaCerca&) {
+            return saida;
+        }
+        const nucleo::Cerca& cerca = *aberta;
         while (!esperando.isEmpty() && visitadas < kPastasVisitadas && saida.size() < kEntradas &&
                examinadas < kExaminadas) {
             const QString atual = esperando.takeFirst();
@@ -148,10 +184,15 @@ QCoro::Task<QList<ReferenciaLocal>> LeitorLocalDeReferencias::listar(QString pas
                 QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::DirsFirst);
             for (const QFileInfo& e : entradas) {
                 if (++examinadas > kExaminadas || saida.size() >= kEntradas) break;
-                // A link is listed only when it stays inside the root.
-                const QString real = e.isSymLink() ? e.canonicalFilePath() : e.absoluteFilePath();
-                if (real.isEmpty() || !dentro(raiz, real)) continue;
                 const QString relativo = base.relativeFilePath(e.absoluteFilePath());
+                // A link is listed only when it stays inside the root.
+                if (e.isSymLink()) {
+                    try {
+                        cerca.real(relativo);
+                    } catch (const nucleo::ForaDaCerca&) {
+                        continue;
+                    }
+                }
                 if (!BuscaDeMencoes::caminhoPublicavel(relativo)) continue;
                 const bool ehPasta = e.isDir();
                 saida << ReferenciaLocal{relativo, ehPasta, ehPasta ? 0 : e.size()};

@@ -1,7 +1,7 @@
 #include "core/lsp/ides_externas.h"
 
 #include "core/base/erros.h"
-#include "core/base/espera_com_prazo.h"
+#include "core/nucleo/processo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +47,8 @@ QStringList IdeExterna::argumentosPara(const std::optional<QString>& arquivo, co
 }
 
 void IdeExterna::abrir(const std::optional<QString>& arquivo, const QString& pasta) const {
+    // The person's own editor, opened detached with their whole environment (its display,
+    // its session): it is theirs and outlives this program, so it is not one of its children.
     QProcess p;
     p.setProgram(lancador);
     p.setArguments(argumentosPara(arquivo, pasta));
@@ -58,15 +60,13 @@ void IdeExterna::abrir(const std::optional<QString>& arquivo, const QString& pas
 namespace IdeExternas {
 
 QCoro::Task<std::optional<QString>> _noPath(QString comando) {
-    const QStringList argumentos{comando};
-    std::function<void(QString)> aoLinha;
-    std::function<void(QProcess*)> registrar;
-    QCoro::Task<espera_com_prazo::SaidaPorLinhas> rodando =
-        espera_com_prazo::rodarPorLinhas(u"which"_s, argumentos, 2'000, aoLinha, registrar);
-    const espera_com_prazo::SaidaPorLinhas s = co_await std::move(rodando);
-    if (!s.iniciou || !s.noPrazo || !s.terminouSozinho || s.codigo != 0) co_return std::nullopt;
+    nucleo::Pedido pedido;
+    pedido.programa = u"which"_s;
+    pedido.argumentos = {comando};
+    const nucleo::Resultado s = co_await nucleo::executar(std::move(pedido), nucleo::Limites{65'536, 2'000});
+    if (!s.completo() || !s.saiuNormalmente || s.codigo != 0) co_return std::nullopt;
     static const QRegularExpression quebras(u"[\r\n]+"_s);
-    for (const QString& linha : s.texto.split(quebras)) {
+    for (const QString& linha : QString::fromUtf8(s.saida).split(quebras)) {
         const QString t = linha.trimmed();
         if (!t.isEmpty() && QFileInfo(t).isFile()) co_return t;
     }

@@ -21,7 +21,9 @@
 #include <optional>
 #include <vector>
 
-class QProcess;
+namespace nucleo {
+class Processo;
+}
 
 // The server chosen for a file.
 struct ServidorLsp {
@@ -72,10 +74,13 @@ public:
     void abrirDocumento(const QString& raiz, const QString& caminho);
     // The diagnostics published for the file, waited for at most 3 s (empty after that).
     QCoro::Task<Json> esperarDiagnosticos(QString caminho);
-    // shutdown (2 s), exit, then the process is killed and waited for at most 2 s. Never fails.
+    // shutdown (2 s), exit, then the server's whole tree is stopped (SIGTERM, SIGKILL after
+    // 2 s) and seen gone. Never fails.
     QCoro::Task<> fechar();
 
     const Json& capacidades() const { return _capacidades; }
+    // The server's process tree; null when it never started.
+    const nucleo::Processo* processo() const { return _processo.get(); }
     const QString& ultimoErro() const { return _ultimoErro; }
     qint64 proximoId() const { return _proximoId; }
 
@@ -96,9 +101,12 @@ private:
     void _enviar(const Json& mensagem);
     void _lerSaida();
     void _receber(const Json& mensagem);
+    void _lerErros();
     void _terminou();
+    // Ends the session for `motivo` (waiting requests fail with it) and kills the tree.
+    void _cortar(const QString& motivo);
 
-    std::unique_ptr<QProcess> _processo;
+    std::unique_ptr<nucleo::Processo> _processo;
     qint64 _limiteMs = 12'000;
     QHash<qint64, std::shared_ptr<Pendente>> _pendentes;
     QHash<QString, Json> _diagnosticos;
@@ -184,6 +192,8 @@ QString uriDe(const QString& caminho, bool pasta = false);
 QString normalizado(const QString& caminho);
 // What is read of a project file for a server (the opened document, a rename's files).
 inline constexpr qint64 kMaiorDocumento = 8'388'608;
+// The largest message a server may send; one that passes it ends the session.
+inline constexpr qint64 kMaiorMensagem = 33'554'432;
 // The bytes of a project file opened through the fence beneath `raiz` and read within
 // `teto`. Throws ErroDeEstado in the person's words: "Arquivo fora da pasta do projeto." for
 // a path or link that leaves it, "Arquivo não encontrado: …" for nothing there or anything

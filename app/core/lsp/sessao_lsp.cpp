@@ -5,7 +5,10 @@
 
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
+#include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/leitura_limitada.h"
+#include "core/nucleo/processo.h"
 #include "core/texto/idioma.h"
 
 #include <QCoreApplication>
@@ -14,8 +17,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
-
-#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +28,15 @@ constexpr std::size_t kProfundidadeMaxima = 512;
 QString naoRespondeu(const QString& metodo) {
     return idioma::t(u"O servidor de linguagem não respondeu a %1."_s).arg(metodo);
 }
+
+QString mensagemLongaDemais() {
+    return idioma::t(u"O servidor de linguagem mandou uma mensagem maior que o limite de %1 MB; a sessão foi encerrada."_s)
+        .arg(lsp::kMaiorMensagem / 1'048'576);
+}
+
+// Of each burst of the server's diagnostics, this much is kept; the rest is read and dropped.
+constexpr qint64 kTetoDoErro = 4'000;
+constexpr qint64 kPedaco = 65'536;
 
 } // namespace
 
@@ -44,10 +54,11 @@ struct _SessaoLsp::Pendente {
 };
 
 _SessaoLsp::~_SessaoLsp() {
-    if (_processo && _processo->state() != QProcess::NotRunning) {
+    if (_processo) {
+        _processo->qprocess().disconnect(this);
         _processo->disconnect(this);
-        _processo->kill();
-        _processo->waitForFinished(2'000);
+        // The server and whatever it started end with the session.
+        _processo->pararJa(2'000);
     }
     _terminou();
 }
@@ -134,27 +145,24 @@ QString _SessaoLsp::_textoDoErro(const Json& erro) {
 QCoro::Task<std::shared_ptr<_SessaoLsp>> _SessaoLsp::iniciar(ServidorLsp servidor, QString raiz, qint64 limiteMs) {
     std::shared_ptr<_SessaoLsp> s(new _SessaoLsp());
     s->_limiteMs = limiteMs;
-    s->_processo = std::make_unique<QProcess>();
-    QProcess* p = s->_processo.get();
-    p->setProcessChannelMode(QProcess::SeparateChannels);
-    p->setWorkingDirectory(raiz);
-    p->setProgram(servidor.executavel);
-    p->setArguments(servidor.argumentos);
+    nucleo::Pedido pedido;
+    pedido.programa = servidor.executavel;
+    pedido.argumentos = servidor.argumentos;
+    pedido.pasta = raiz;
+    // The server speaks on its standard input; it sees the base environment (its PATH
+    // included) and nothing of this program's secrets.
+    pedido.entradaNula = false;
+    s->_processo = std::make_unique<nucleo::Processo>(std::move(pedido));
+    QProcess& q = s->_processo->qprocess();
     _SessaoLsp* eu = s.get();
-    connect(p, &QProcess::readyReadStandardOutput, eu, &_SessaoLsp::_lerSaida);
-    auto erros = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
-    connect(p, &QProcess::readyReadStandardError, eu, [eu, erros] {
-        const QString texto = QString(erros->decode(eu->_processo->readAllStandardError())).trimmed();
-        if (!texto.isEmpty()) eu->_ultimoErro = texto;
-    });
-    connect(p, &QProcess::finished, eu, [eu, erros] {
-        const QString texto = QString(erros->decode(eu->_processo->readAllStandardError())).trimmed();
-        if (!texto.isEmpty()) eu->_ultimoErro = texto;
+    connect(&q, &QProcess::readyReadStandardOutput, eu, &_SessaoLsp::_lerSaida);
+    connect(&q, &QProcess::readyReadStandardError, eu, &_SessaoLsp::_lerErros);
+    connect(s->_processo.get(), &nucleo::Processo::terminou, eu, [eu] {
+        eu->_lerErros();
         eu->_terminou();
     });
-    p->start();
-    if (!p->waitForStarted(10'000)) {
-        const QString motivo = p->errorString();
+    if (!co_await s->_processo->iniciar()) {
+        const QString motivo = s->_processo->erroDeInicio();
         s->_acabou = true;
         throw ErroDeEstado(motivo);
     }
@@ -181,11 +189,9 @@ QCoro::Task<std::shared_ptr<_SessaoLsp>> _SessaoLsp::iniciar(ServidorLsp servido
         resposta = co_await s->pedir(u"initialize"_s, std::move(params));
     } catch (...) {
         // Nothing is left running after a failed start.
-        if (p->state() != QProcess::NotRunning) {
-            p->disconnect(eu);
-            p->kill();
-            p->waitForFinished(2'000);
-        }
+        s->_processo->qprocess().disconnect(eu);
+        s->_processo->disconnect(eu);
+        s->_processo->pararJa(2'000);
         s->_terminou();
         throw;
     }
@@ -197,7 +203,7 @@ QCoro::Task<std::shared_ptr<_SessaoLsp>> _SessaoLsp::iniciar(ServidorLsp servido
 
 void _SessaoLsp::_enviar(const Json& mensagem) {
     if (!_processo || _acabou) throw ErroDeEstado(idioma::t(u"O servidor de linguagem encerrou antes de responder."_s));
-    _processo->write(_enquadrar(mensagem));
+    _processo->qprocess().write(_enquadrar(mensagem));
 }
 
 QCoro::Task<Json> _SessaoLsp::pedir(QString metodo, Json params) {
@@ -232,12 +238,24 @@ void _SessaoLsp::notificar(const QString& metodo, Json params) {
 }
 
 void _SessaoLsp::_lerSaida() {
-    if (!_processo) return;
-    _buffer += _processo->readAllStandardOutput();
+    if (!_processo || _acabou) return;
+    QProcess& q = _processo->qprocess();
+    q.setReadChannel(QProcess::StandardOutput);
     if (_quebrado) {
+        while (!q.read(kPedaco).isEmpty()) {
+        }
         _buffer.clear();
         return;
     }
+    // The buffer holds at most one unfinished message (with its header): all that arrived
+    // beyond the largest message is never read.
+    nucleo::Acumulador chegada(qMax<qint64>(0, lsp::kMaiorMensagem + kPedaco - _buffer.size()),
+                               u"saída do servidor de linguagem"_s);
+    if (!chegada.lerDe(q)) {
+        _cortar(mensagemLongaDemais());
+        return;
+    }
+    _buffer += chegada.tomar();
     std::vector<Json> mensagens = _extrair(_buffer, _quebrado);
     if (_quebrado) _buffer.clear();
     QPointer<_SessaoLsp> eu(this);
@@ -279,9 +297,37 @@ void _SessaoLsp::_receber(const Json& m) {
     }
 }
 
+void _SessaoLsp::_lerErros() {
+    if (!_processo) return;
+    QProcess& q = _processo->qprocess();
+    q.setReadChannel(QProcess::StandardError);
+    const QByteArray bytes = q.read(kTetoDoErro);
+    while (!q.read(kPedaco).isEmpty()) {
+    }
+    q.setReadChannel(QProcess::StandardOutput);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString texto = QString(utf8.decode(bytes)).trimmed();
+    if (!texto.isEmpty()) _ultimoErro = texto;
+}
+
+void _SessaoLsp::_cortar(const QString& motivo) {
+    if (_acabou) return;
+    _ultimoErro = motivo;
+    // Nothing more is read of it.
+    _quebrado = true;
+    _buffer.clear();
+    depuracao::escrever(u"[lsp] "_s + motivo);
+    _processo->qprocess().disconnect(this);
+    _processo->disconnect(this);
+    _terminou();
+    // SIGKILL to the whole tree: a server that floods its output is not asked to end.
+    _processo->pararJa(1'000);
+}
+
 void _SessaoLsp::_terminou() {
     if (_acabou && _pendentes.isEmpty()) return;
-    if (_processo && _processo->state() == QProcess::NotRunning && !_acabou) _lerSaida();
+    if (_processo && !_processo->rodando() && !_acabou) _lerSaida();
+    if (_acabou && _pendentes.isEmpty()) return;
     _acabou = true;
     const QString texto =
         _ultimoErro.isEmpty() ? idioma::t(u"O servidor de linguagem encerrou antes de responder."_s) : _ultimoErro;
@@ -351,20 +397,14 @@ QCoro::Task<> _SessaoLsp::fechar() {
         } catch (...) {
         }
     }
-    QProcess* p = _processo.get();
-    // A server told to exit gets a moment to do so before the signal.
-    if (sair && p->state() != QProcess::NotRunning) {
-        co_await espera_com_prazo::fimDoProcessoOuPrazo(p, 500);
+    // A server told to exit gets a moment to do so before the signals.
+    if (sair && _processo->rodando()) {
+        co_await _processo->esperarFim(500);
         if (!eu) co_return;
     }
-    if (p->state() != QProcess::NotRunning) {
-        p->terminate();
-        const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, 2'000);
-        if (!eu) co_return;
-        if (!terminou) {
-            p->kill();
-            p->waitForFinished(500);
-        }
-    }
+    // The server and everything it started: a stop says so only once the tree is gone.
+    const nucleo::ResultadoDaParada parada = co_await _processo->parar(2'000, 2'000);
+    if (!eu) co_return;
+    if (!parada.todosEncerrados) depuracao::escrever(u"[lsp] "_s + parada.frase());
     _terminou();
 }

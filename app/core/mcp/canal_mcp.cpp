@@ -3,8 +3,10 @@
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/processo.h"
 #include "core/rede/transport_cancelamento.h"
 #include "core/rede/transport_http.h"
+#include "core/texto/idioma.h"
 #include "core/texto/redator.h"
 #include "llm/registry.h"
 
@@ -13,9 +15,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
-
-#include <csignal>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +50,16 @@ QByteArray utf8Valido(QByteArray bytes) {
 const QString& processoTerminou() {
     static const QString t = u"O processo MCP terminou."_s;
     return t;
+}
+
+// Output is taken from the pipe in pieces of this size, never all at once.
+constexpr qint64 kPedacoDaSaida = 65'536;
+// Of each burst of diagnostics, this much reaches the log; the rest is read and dropped.
+constexpr qint64 kTetoDoDiagnostico = 4'000;
+
+QString linhaLongaDemais() {
+    return idioma::t(u"O servidor MCP mandou uma linha maior que o limite de %1 MB; a sessão foi encerrada."_s)
+        .arg(mcp::kTetoDaLinha / 1'048'576);
 }
 
 } // namespace
@@ -116,49 +125,45 @@ struct CanalProcessoMcp::Pendente {
     }
 };
 
-CanalProcessoMcp::CanalProcessoMcp(ServidorMcp servidor) : CanalMcp(std::move(servidor)) {}
+CanalProcessoMcp::CanalProcessoMcp(ServidorMcp servidor)
+    : CanalMcp(std::move(servidor)), _linha(mcp::kTetoDaLinha, u"saída do servidor MCP"_s) {}
 
 CanalProcessoMcp::~CanalProcessoMcp() {
     aoNotificar = nullptr;
-    if (_processo && _processo->state() != QProcess::NotRunning) {
+    if (_processo) {
+        _processo->qprocess().disconnect(this);
         _processo->disconnect(this);
-        _encerrarGrupo(SIGKILL);
-        _processo->waitForFinished(2'000);
+        // The shell, the server under it and anything they started end with the channel.
+        _processo->pararJa(2'000);
     }
     // Requests still waiting must end too, not hang with the channel gone.
     _terminou();
 }
 
 qint64 CanalProcessoMcp::pid() const {
-    return _processo ? _processo->processId() : 0;
-}
-
-void CanalProcessoMcp::_encerrarGrupo(int sinal) {
-    // The shell runs in a process group of its own: pipelines and "cd … && node …" end too.
-    if (_pidDoGrupo > 0) ::kill(pid_t(-_pidDoGrupo), sinal);
+    return _processo ? _processo->pid() : 0;
 }
 
 QCoro::Task<> CanalProcessoMcp::abrir() {
-    _processo = std::make_unique<QProcess>();
-    QProcess* p = _processo.get();
-    p->setProcessChannelMode(QProcess::SeparateChannels);
-    p->setChildProcessModifier([] { ::setsid(); });
-    connect(p, &QProcess::readyReadStandardOutput, this, &CanalProcessoMcp::_lerSaida);
-    connect(p, &QProcess::readyReadStandardError, this, [this] {
-        // Servers print tokens in their diagnostics: redacted before they reach the log.
-        const QString texto = QString::fromUtf8(_processo->readAllStandardError()).trimmed();
-        if (!texto.isEmpty())
-            depuracao::escrever(u"[mcp "_s + _servidor.slug() + u"] "_s +
-                                RedatorDeSegredos::redigir(texto.left(4'000)));
-    });
-    connect(p, &QProcess::finished, this, &CanalProcessoMcp::_terminou);
-    connect(p, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) _terminou();
-    });
-    p->start(u"/bin/sh"_s, {u"-c"_s, _servidor.comando});
-    _pidDoGrupo = p->processId();
-
+    nucleo::Pedido pedido;
+    pedido.programa = u"/bin/sh"_s;
+    pedido.argumentos = {u"-c"_s, _servidor.comando};
+    // The server speaks on its standard input; it sees the base environment only (variables
+    // it needs are set on its command line).
+    pedido.entradaNula = false;
+    _processo = std::make_unique<nucleo::Processo>(std::move(pedido));
+    QProcess& q = _processo->qprocess();
+    connect(&q, &QProcess::readyReadStandardOutput, this, &CanalProcessoMcp::_lerSaida);
+    connect(&q, &QProcess::readyReadStandardError, this, &CanalProcessoMcp::_lerErros);
+    connect(_processo.get(), &nucleo::Processo::terminou, this, &CanalProcessoMcp::_terminou);
     QPointer<CanalProcessoMcp> eu(this);
+    const bool iniciou = co_await _processo->iniciar();
+    if (!eu) throw falha(processoTerminou());
+    if (!iniciou) {
+        _terminou();
+        throw falha(processoTerminou());
+    }
+
     Json resposta;
     bool recusou = false;
     try {
@@ -207,30 +212,54 @@ QCoro::Task<Json> CanalProcessoMcp::_chamarCru(QString metodo, Json params) {
 
 void CanalProcessoMcp::_mandar(const Json& mensagem) {
     if (!_processo || _acabou) return;
-    _processo->write(json::bytes(mensagem) + '\n');
+    _processo->qprocess().write(json::bytes(mensagem) + '\n');
 }
 
 void CanalProcessoMcp::_lerSaida() {
-    if (!_processo) return;
-    _saida += _processo->readAllStandardOutput();
+    // Nothing more is read of a session that was cut.
+    if (!_processo || _acabou || !_motivoDoFim.isEmpty()) return;
+    QProcess& q = _processo->qprocess();
+    q.setReadChannel(QProcess::StandardOutput);
     QList<QByteArray> linhas;
-    qsizetype fim;
-    while ((fim = _saida.indexOf('\n')) >= 0) {
-        QByteArray linha = _saida.left(fim);
-        _saida.remove(0, fim + 1);
-        if (std::exchange(_descartandoLinha, false) || linha.size() > mcp::kTetoDaLinha) continue;
-        linhas << std::move(linha);
-    }
-    if (_saida.size() > mcp::kTetoDaLinha) {
-        // The rest of an endless line goes unread up to its end.
-        _saida.clear();
-        _descartandoLinha = true;
+    bool excedeu = false;
+    while (!excedeu) {
+        const QByteArray pedaco = q.read(kPedacoDaSaida);
+        if (pedaco.isEmpty()) break;
+        const QByteArrayView vista(pedaco);
+        qsizetype de = 0;
+        while (de < vista.size()) {
+            const qsizetype fim = vista.indexOf('\n', de);
+            const qsizetype ate = fim < 0 ? vista.size() : fim;
+            if (!_linha.acrescentar(vista.sliced(de, ate - de))) {
+                excedeu = true;
+                break;
+            }
+            if (fim < 0) break;
+            linhas << _linha.tomar();
+            de = fim + 1;
+        }
     }
     QPointer<CanalProcessoMcp> eu(this);
     for (const QByteArray& linha : std::as_const(linhas)) {
-        if (!eu) return;
+        if (!eu || _acabou) return;
         _chegou(linha);
     }
+    // A line past the ceiling is no answer: the server is cut off there, the rest unread.
+    if (eu && excedeu) _cortar(linhaLongaDemais());
+}
+
+void CanalProcessoMcp::_lerErros() {
+    if (!_processo) return;
+    QProcess& q = _processo->qprocess();
+    q.setReadChannel(QProcess::StandardError);
+    const QByteArray bytes = q.read(kTetoDoDiagnostico);
+    while (!q.read(kPedacoDaSaida).isEmpty()) {
+    }
+    q.setReadChannel(QProcess::StandardOutput);
+    // Servers print tokens in their diagnostics: redacted before they reach the log.
+    const QString texto = QString::fromUtf8(bytes).trimmed();
+    if (!texto.isEmpty())
+        depuracao::escrever(u"[mcp "_s + _servidor.slug() + u"] "_s + RedatorDeSegredos::redigir(texto));
 }
 
 void CanalProcessoMcp::_chegou(const QByteArray& bruta) {
@@ -265,31 +294,45 @@ void CanalProcessoMcp::_chegou(const QByteArray& bruta) {
 
 void CanalProcessoMcp::_terminou() {
     if (_acabou) return;
-    if (_processo && _processo->state() == QProcess::NotRunning) _lerSaida();
+    if (_processo && !_processo->rodando()) _lerSaida();
+    if (_acabou) return;
     _acabou = true;
+    const QString motivo = _motivoDoFim.isEmpty() ? processoTerminou() : _motivoDoFim;
     const auto pendentes = std::exchange(_pendentes, {});
     for (const auto& p : pendentes) {
         if (p->fim) continue;
-        p->erro = std::make_exception_ptr(falha(processoTerminou()));
+        p->erro = std::make_exception_ptr(falha(motivo));
         p->concluir();
     }
 }
 
+void CanalProcessoMcp::_cortar(const QString& motivo) {
+    if (_acabou) return;
+    _motivoDoFim = motivo;
+    depuracao::escrever(u"[mcp "_s + _servidor.slug() + u"] "_s + motivo);
+    _processo->qprocess().disconnect(this);
+    _processo->disconnect(this);
+    _terminou();
+    // SIGKILL to the whole tree: a server that floods its output is not asked to end.
+    _processo->pararJa(1'000);
+}
+
 QCoro::Task<> CanalProcessoMcp::fechar() {
     if (!_processo) co_return;
-    QProcess* p = _processo.get();
-    disconnect(p, &QProcess::readyReadStandardOutput, this, nullptr);
-    if (p->state() != QProcess::NotRunning) {
-        _encerrarGrupo(SIGTERM);
-        p->closeWriteChannel();
-        QPointer<CanalProcessoMcp> eu(this);
-        const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, 3'000);
+    QProcess& q = _processo->qprocess();
+    disconnect(&q, &QProcess::readyReadStandardOutput, this, nullptr);
+    QPointer<CanalProcessoMcp> eu(this);
+    if (_processo->rodando()) {
+        // The end of its input asks a server to leave; then the whole tree is stopped (the
+        // shell under a "cd … &&", the server, anything they started).
+        q.closeWriteChannel();
+        co_await _processo->esperarFim(300);
         if (!eu) co_return;
-        if (!terminou) {
-            _encerrarGrupo(SIGKILL);
-            p->waitForFinished(2'000);
-        }
     }
+    const nucleo::ResultadoDaParada parada = co_await _processo->parar(2'000, 3'000);
+    if (!eu) co_return;
+    if (!parada.todosEncerrados)
+        depuracao::escrever(u"[mcp "_s + _servidor.slug() + u"] "_s + parada.frase());
     _terminou();
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/base/json.h"
 #include "core/mcp/mcp.h"
+#include "core/nucleo/leitura_limitada.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -19,7 +20,9 @@
 
 class CancelamentoDaResposta;
 class QNetworkAccessManager;
-class QProcess;
+namespace nucleo {
+class Processo;
+}
 
 namespace mcp {
 
@@ -27,7 +30,8 @@ inline constexpr char kVersaoAtual[] = "2025-06-18";
 inline constexpr char kVersaoAntiga[] = "2024-11-05";
 // A whole HTTP answer may not pass this.
 inline constexpr qint64 kTetoDaResposta = 4'194'304;
-// A process output line longer than this is dropped: no server answer is that long.
+// No server answer is a process output line longer than this: one that passes it ends the
+// session with that reason, and the rest of the line is never read.
 inline constexpr qsizetype kTetoDaLinha = 2 * kTetoDaResposta;
 
 // tools/call, resources/read and prompts/get: the server's limit clamped to 30 .. 1,800 s;
@@ -89,23 +93,27 @@ public:
     QCoro::Task<> fechar() override;
     QCoro::Task<Json> _chamarCru(QString metodo, Json params);
 
-    // The process id of the shell, 0 when none runs (tests follow the process group).
+    // The process id of the shell, 0 when none was started.
     qint64 pid() const;
+    // The server's process tree (the shell and everything below it); null before abrir().
+    const nucleo::Processo* processo() const { return _processo.get(); }
 
 private:
     struct Pendente;
     void _mandar(const Json& mensagem);
     void _lerSaida();
+    void _lerErros();
     void _chegou(const QByteArray& linha);
     void _terminou();
-    void _encerrarGrupo(int sinal);
+    // Ends the session for `motivo` (the waiting requests fail with it) and kills the tree.
+    void _cortar(const QString& motivo);
 
-    std::unique_ptr<QProcess> _processo;
-    qint64 _pidDoGrupo = 0;
+    std::unique_ptr<nucleo::Processo> _processo;
     QHash<qint64, std::shared_ptr<Pendente>> _pendentes;
     qint64 _ultimoId = 0;
-    QByteArray _saida;
-    bool _descartandoLinha = false;
+    // The line being received, never more than kTetoDaLinha.
+    nucleo::Acumulador _linha;
+    QString _motivoDoFim;
     bool _acabou = false;
 };
 

@@ -1,7 +1,7 @@
 #include "core/mcp/instalador_mcp_local.h"
 
-#include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/executar_por_linhas.h"
 #include "core/rede/transport_http.h"
 #include "plataforma/pastas.h"
 
@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -120,6 +119,23 @@ std::pair<QByteArray, QByteArray> resumos(const QString& caminho) {
     return {h512.result(), h256.result()};
 }
 
+// More output than this from node or npm is no installer's progress: the run stops there.
+constexpr qint64 kTetoDaSaida = 8'388'608;
+
+// Runs node or npm to its end with both channels merged; each complete non-empty line goes
+// to `aoLinha` as it comes.
+QCoro::Task<nucleo::Resultado> rodarPorLinhas(QString programa, QStringList argumentos, qint64 prazoMs,
+                                              std::function<void(QString)> aoLinha) {
+    nucleo::Pedido pedido;
+    pedido.programa = std::move(programa);
+    pedido.argumentos = std::move(argumentos);
+    pedido.canais = QProcess::MergedChannels;
+    // npm fetches the package's dependencies itself: it needs the proxy settings.
+    pedido.ambiente = nucleo::ambienteComProxy();
+    co_return co_await nucleo::executarPorLinhas(std::move(pedido), nucleo::Limites{kTetoDaSaida, prazoMs},
+                                                 std::move(aoLinha));
+}
+
 QCoro::Task<> npmInstall(QString prefixo, QString arquivo, InstaladorMcpLocal::AoProgresso aoProgresso) {
     auto ultima = std::make_shared<QString>();
     const QStringList argumentos = {u"install"_s,        u"--prefix"_s,        prefixo,
@@ -131,11 +147,10 @@ QCoro::Task<> npmInstall(QString prefixo, QString arquivo, InstaladorMcpLocal::A
         *ultima = linha.left(180);
         avisar(aoProgresso, u"Instalando dependências"_s, *ultima);
     };
-    std::function<void(QProcess*)> semRegistro;
-    const auto saida = co_await espera_com_prazo::rodarPorLinhas(InstaladorMcpLocal::programaNpm(), argumentos,
-                                                                30 * 60'000, aoLinha, semRegistro);
+    const nucleo::Resultado saida =
+        co_await rodarPorLinhas(InstaladorMcpLocal::programaNpm(), argumentos, 30 * 60'000, aoLinha);
     if (!saida.iniciou) throw ErroDoInstalador(u"Node.js/npm não foi encontrado neste computador."_s);
-    if (!saida.noPrazo || !saida.terminouSozinho || saida.codigo != 0) {
+    if (!saida.completo() || !saida.saiuNormalmente || saida.codigo != 0) {
         const QString codigo = QString::number(saida.codigo);
         QString mensagem = u"npm terminou com código "_s + codigo;
         mensagem += ultima->isEmpty() ? u"."_s : u": "_s + *ultima;
@@ -218,17 +233,16 @@ bool InstaladorMcpLocal::_iguais(const QByteArray& a, const QByteArray& b) {
 
 QCoro::Task<> InstaladorMcpLocal::_validarNode() {
     const QStringList argumentos = {u"--version"_s};
-    std::function<void(QString)> semLinhas;
-    std::function<void(QProcess*)> semRegistro;
-    const auto saida =
-        co_await espera_com_prazo::rodarPorLinhas(programaNode(), argumentos, 8'000, semLinhas, semRegistro);
-    if (!saida.iniciou || !saida.noPrazo)
+    QString texto;
+    std::function<void(QString)> guardar = [&texto](QString linha) { texto += linha + u'\n'; };
+    const nucleo::Resultado saida = co_await rodarPorLinhas(programaNode(), argumentos, 8'000, guardar);
+    if (!saida.iniciou || !saida.completo())
         throw ErroDoInstalador(u"Instale o Node.js 20 ou mais recente para usar este MCP."_s);
-    const QString texto = saida.texto.trimmed();
+    texto = texto.trimmed();
     static const QRegularExpression versao(u"v?(\\d+)"_s);
     const auto m = versao.match(texto);
     const int maior = m.hasMatch() ? m.captured(1).toInt() : -1;
-    if (saida.terminouSozinho && saida.codigo == 0 && maior >= 20) co_return;
+    if (saida.saiuNormalmente && saida.codigo == 0 && maior >= 20) co_return;
     throw ErroDoInstalador(u"Este MCP exige Node.js 20 ou mais recente. Encontrado: "_s +
                            (texto.isEmpty() ? u"não instalado"_s : texto) + u"."_s);
 }

@@ -48,7 +48,11 @@ int openat2(int base, const QByteArray& caminho, int flags, mode_t modo, quint64
     como.resolve = resolucao;
     return int(::syscall(SYS_openat2, base, caminho.constData(), &como, sizeof como));
 #else
-    Q_UNUSED(base) Q_UNUSED(caminho) Q_UNUSED(flags) Q_UNUSED(modo) Q_UNUSED(resolucao);
+    Q_UNUSED(base)
+    Q_UNUSED(caminho)
+    Q_UNUSED(flags)
+    Q_UNUSED(modo)
+    Q_UNUSED(resolucao);
     errno = ENOSYS;
     return -1;
 #endif
@@ -211,10 +215,12 @@ QString ForaDaCerca::frase() const {
     case MotivoDaRecusa::fora:
         return idioma::t(u"O caminho \"{caminho}\" sai da pasta permitida."_s).replace(u"{caminho}"_s, c);
     case MotivoDaRecusa::link:
-        return idioma::t(u"O caminho \"{caminho}\" passa por um link que leva para fora da pasta permitida."_s)
+        return idioma::t(
+                   u"O caminho \"{caminho}\" passa por um link que leva para fora da pasta permitida."_s)
             .replace(u"{caminho}"_s, c);
     case MotivoDaRecusa::eLink:
-        return idioma::t(u"\"{caminho}\" é um link, e esta operação não passa por links."_s).replace(u"{caminho}"_s, c);
+        return idioma::t(u"\"{caminho}\" é um link, e esta operação não passa por links."_s)
+            .replace(u"{caminho}"_s, c);
     case MotivoDaRecusa::especial:
         return idioma::t(u"\"{caminho}\" não é um arquivo comum (é um FIFO, um soquete ou um dispositivo)."_s)
             .replace(u"{caminho}"_s, c);
@@ -339,7 +345,11 @@ void Cerca::_exigirRegra(const QString& relativo, const QString& caminho) const 
 }
 
 QString Cerca::relativo(const QString& caminho) const {
-    const QString rel = relativo(_raiz, caminho);
+    // An absolute path may name the root by its real form (a caller that resolved the
+    // project's folder itself).
+    const bool peloReal = caminho.startsWith(u'/') && _raizReal != _raiz && !dentro(_raiz, caminho) &&
+                          dentro(_raizReal, caminho);
+    const QString rel = relativo(peloReal ? _raizReal : _raiz, caminho);
     _exigirRegra(rel, caminho);
     return rel;
 }
@@ -378,13 +388,14 @@ struct Caminhada {
             }
             const QByteArray n = nativo(nome);
             const bool ultimo = faltam.isEmpty();
-            const int f = ultimo ? (flags | O_NOFOLLOW | O_CLOEXEC) : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int f =
+                ultimo ? (flags | O_NOFOLLOW | O_CLOEXEC) : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             Descritor fd(::openat(atual(), n.constData(), f, mode_t(0)));
             const int e = errno;
             struct stat st {};
             // O_PATH with O_NOFOLLOW opens a link itself: it is followed below like any other.
-            const bool linkAberto =
-                fd.valido() && ultimo && (flags & O_PATH) && ::fstat(fd.fd(), &st) == 0 && S_ISLNK(st.st_mode);
+            const bool linkAberto = fd.valido() && ultimo && (flags & O_PATH) && ::fstat(fd.fd(), &st) == 0 &&
+                                    S_ISLNK(st.st_mode);
             if (fd.valido() && !linkAberto) {
                 real << nome;
                 if (ultimo) return {std::move(fd), real};
@@ -430,7 +441,8 @@ Cerca::Aberto Cerca::_abrir(const QString& caminho, int flags) const {
     const Caminhada caminhada{_fd, _raiz, _raizReal, caminho};
     bool andar = porComponentes || semOpenat2;
     if (!andar) {
-        const int fd = openat2(_fd, nativo(rel), flags | O_CLOEXEC, 0, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+        const int fd =
+            openat2(_fd, nativo(rel), flags | O_CLOEXEC, 0, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
         if (fd >= 0) {
             aberto.fd = Descritor(fd);
             const QString real = caminhoDoDescritor(fd);
@@ -574,7 +586,8 @@ void Cerca::gravar(const QString& caminho, QByteArrayView bytes, const OpcoesDeG
     int fd = -1;
     for (int tentativa = 0; tentativa < 8 && fd < 0; ++tentativa) {
         temporario = nativo(nomeTemporario());
-        fd = ::openat(pasta.fd(), temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::openat(pasta.fd(), temporario.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) recusar(motivoDoErro(errno), caminho, errno);
@@ -609,7 +622,8 @@ void Cerca::gravar(const QString& caminho, QByteArrayView bytes, const OpcoesDeG
             if (e != EINVAL && e != ENOSYS) desfazer(e);
             // A file system without RENAME_NOREPLACE: a hard link fails the same way on an
             // existing name.
-            if (::linkat(pasta.fd(), temporario.constData(), pasta.fd(), n.constData(), 0) != 0) desfazer(errno);
+            if (::linkat(pasta.fd(), temporario.constData(), pasta.fd(), n.constData(), 0) != 0)
+                desfazer(errno);
             ::unlinkat(pasta.fd(), temporario.constData(), 0);
         }
     } else if (::renameat(pasta.fd(), temporario.constData(), pasta.fd(), n.constData()) != 0) {
@@ -658,13 +672,14 @@ void Cerca::renomear(const QString& de, const QString& para, bool substituir) co
 
 // ---- over SFTP
 
-QString resolverRemoto(const QString& raiz, const QString& caminho, const SistemaRemoto& sistema, UsoRemoto uso,
-                       const RegraDaCerca& regra) {
+QString resolverRemoto(const QString& raiz, const QString& caminho, const SistemaRemoto& sistema,
+                       UsoRemoto uso, const RegraDaCerca& regra) {
     const QString r = QDir::cleanPath(raiz);
     if (r.isEmpty() || !r.startsWith(u'/')) recusar(MotivoDaRecusa::raizIndisponivel, raiz);
     const QString rel = Cerca::relativo(r, caminho);
     if (regra && regra(rel)) recusar(MotivoDaRecusa::regra, caminho);
-    if (uso != UsoRemoto::ler && uso != UsoRemoto::listar && rel == u".") recusar(MotivoDaRecusa::raiz, caminho);
+    if (uso != UsoRemoto::ler && uso != UsoRemoto::listar && rel == u".")
+        recusar(MotivoDaRecusa::raiz, caminho);
     const auto absolutoDe = [&r](const QStringList& partes) -> QString {
         if (partes.isEmpty()) return r;
         return (r == u"/" ? QString() : r) + u'/' + partes.join(u'/');
@@ -719,12 +734,14 @@ QString resolverRemoto(const QString& raiz, const QString& caminho, const Sistem
         if (ultimo) {
             if ((uso == UsoRemoto::ler || uso == UsoRemoto::gravar) && *tipo == TipoRemoto::pasta)
                 recusar(MotivoDaRecusa::naoEArquivo, caminho);
-            if (uso == UsoRemoto::listar && *tipo != TipoRemoto::pasta) recusar(MotivoDaRecusa::naoEPasta, caminho);
+            if (uso == UsoRemoto::listar && *tipo != TipoRemoto::pasta)
+                recusar(MotivoDaRecusa::naoEPasta, caminho);
         }
         real = aqui;
     }
     if (uso == UsoRemoto::ler && real.isEmpty()) recusar(MotivoDaRecusa::naoEArquivo, caminho);
-    if (uso != UsoRemoto::ler && uso != UsoRemoto::listar && real.isEmpty()) recusar(MotivoDaRecusa::raiz, caminho);
+    if (uso != UsoRemoto::ler && uso != UsoRemoto::listar && real.isEmpty())
+        recusar(MotivoDaRecusa::raiz, caminho);
     const QString relReal = juntar(real);
     if (regra && regra(relReal)) recusar(MotivoDaRecusa::regra, caminho);
     return absolutoDe(real);

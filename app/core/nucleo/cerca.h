@@ -132,7 +132,8 @@ public:
     // The root as given (cleaned, absolute) and its real form.
     const QString& raiz() const { return _raiz; }
     const QString& raizReal() const { return _raizReal; }
-    // The lexical check and the caller's rule.
+    // The lexical check and the caller's rule. An absolute path may be under the root as given
+    // or under its real form.
     QString relativo(const QString& caminho) const;
     // The absolute form of `caminho` under the root as given (checked as relativo()).
     QString absoluto(const QString& caminho) const;

@@ -2,6 +2,7 @@
 
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/espera_de_processo.h"
 #include "core/texto/idioma.h"
 
 #include <QCoreApplication>
@@ -191,12 +192,13 @@ QList<Membro> membrosDaArvore(qint64 raiz, quint64 inicio, const QByteArray& mar
     }
     QSet<qint64> membros;
     // The child itself, when it is still the one that was started.
-    const Estado* r = porPid.value(raiz);
+    // No root (0 or less): only the marked ones; group 0 is the kernel's own threads.
+    const Estado* r = raiz > 0 ? porPid.value(raiz) : nullptr;
     const bool raizPropria = r && r->inicio == inicio;
     QList<qint64> aVisitar;
     if (raizPropria) aVisitar << raiz;
     // Its group: a group id is not given to a new process while the group has members.
-    if (raizPropria || !r)
+    if (raiz > 0 && (raizPropria || !r))
         for (const Estado& e : todos)
             if (e.grupo == raiz) aVisitar << e.pid;
     // The marked descendants of this program: those that left the group and were adopted.
@@ -354,7 +356,7 @@ QCoro::Task<bool> Processo::iniciar() {
 }
 
 QCoro::Task<bool> Processo::esperarFim(qint64 ms) {
-    co_return co_await espera_com_prazo::fimDoProcessoOuPrazo(_processo.get(), ms);
+    co_return co_await fimDoProcessoOuPrazo(_processo.get(), ms);
 }
 
 QList<Membro> Processo::membrosVivos() const {
@@ -401,7 +403,9 @@ QCoro::Task<Resultado> executar(Pedido pedido, Limites limites, QByteArray entra
     auto receber = [&](QByteArray& destino, QProcess::ProcessChannel canal) {
         q.setReadChannel(canal);
         while (true) {
-            const qint64 cabe = limites.tetoDeBytes - destino.size();
+            const qint64 teto = canal == QProcess::StandardError && limites.tetoDoErro >= 0 ? limites.tetoDoErro
+                                                                                         : limites.tetoDeBytes;
+            const qint64 cabe = teto - destino.size();
             const QByteArray pedaco = q.read(qMax<qint64>(1, qMin<qint64>(cabe + 1, 65536)));
             if (pedaco.isEmpty()) break;
             if (pedaco.size() > cabe) {
@@ -421,6 +425,7 @@ QCoro::Task<Resultado> executar(Pedido pedido, Limites limites, QByteArray entra
     QObject::connect(&q, &QProcess::readyReadStandardError, &excedeu,
                      [&] { if (!r.saidaExcedeu) receber(r.erro, QProcess::StandardError); });
     r.iniciou = co_await p->iniciar();
+    r.pid = p->pid();
     if (!r.iniciou) {
         r.erroDeInicio = p->erroDeInicio();
         co_return r;
@@ -493,15 +498,19 @@ QCoro::Task<ResultadoDaParada> pararArvore(qint64 pid, quint64 inicio, QString m
     if (!membros.isEmpty()) {
         sinalizarTodos(membros, SIGTERM);
         sinalizarTodos(membros, SIGCONT);
-        for (qint64 esperado = 0; esperado < gracaMs; esperado += kPassoMs) {
-            co_await relogio::esperar(kPassoMs);
+        // Each step ends as soon as the members seen last are gone (their pidfds), so a tree
+        // that obeys ends the stop at once, whatever the clock.
+        const qint64 desde = relogio::agoraMs();
+        while (relogio::agoraMs() - desde < gracaMs) {
+            co_await esperarFimDosPids(pidsDe(membros), kPassoMs);
             colherAdotados(pidsDe(membros));
             membros = membrosDe(pid, inicio, marca);
             if (membros.isEmpty()) break;
         }
-        for (qint64 esperado = 0; !membros.isEmpty() && esperado < prazoMs; esperado += kPassoMs) {
+        const qint64 desdeKill = relogio::agoraMs();
+        while (!membros.isEmpty() && relogio::agoraMs() - desdeKill < prazoMs) {
             sinalizarTodos(membros, SIGKILL);
-            co_await relogio::esperar(kPassoMs);
+            co_await esperarFimDosPids(pidsDe(membros), kPassoMs);
             colherAdotados(pidsDe(membros));
             membros = membrosDe(pid, inicio, marca);
         }

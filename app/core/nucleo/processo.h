@@ -114,10 +114,14 @@ private:
 struct Limites {
     qint64 tetoDeBytes; // of each output channel
     qint64 prazoMs;
+    // Of standard error when it differs (a run whose errors are only looked at); -1: the same.
+    qint64 tetoDoErro = -1;
 };
 
 struct Resultado {
     bool iniciou = false;
+    // The child's pid once it started.
+    qint64 pid = 0;
     QString erroDeInicio;
     int codigo = -1;
     bool saiuNormalmente = false;

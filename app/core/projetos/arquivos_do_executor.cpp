@@ -1,6 +1,7 @@
 #include "core/projetos/arquivos_do_executor.h"
 
 #include "core/base/arquivo_atomico.h"
+#include "core/nucleo/cerca.h"
 #include "core/permissoes/permissoes.h"
 #include "core/terminal/canal_sftp.h"
 
@@ -13,6 +14,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+
+#include <dirent.h>
 
 using namespace Qt::StringLiterals;
 
@@ -37,41 +40,80 @@ void exigirLeitura(const Zona& zona, const QString& absoluto) {
     if (!Permissoes::instance().dentroDaCerca(zona, absoluto)) recusar("path_outside_allowed_folders");
 }
 
-bool dentroDaRaiz(const QString& raiz, const QString& caminho) {
-    const QString r = QDir::cleanPath(raiz);
-    const QString c = QDir::cleanPath(caminho);
-    return c == r || c.startsWith(r == u"/" ? r : r + u'/');
+// The project's sensitive places, asked by the fence about the path as written and about the
+// real one a link leads to.
+bool sensivelNaCerca(const QString& relativo) {
+    return relativo != u"." && ArquivosDoExecutor::sensivel(relativo);
 }
 
-// The real form of an entry inside the project: (real path, is folder, is file, size).
+// A refusal of the fence as the channel's code; `naoEPasta` names a path whose folder is a file.
+[[noreturn]] void recusarPelaCerca(const nucleo::ForaDaCerca& e, const char* naoEPasta = "path_not_found") {
+    switch (e.codigo()) {
+    case nucleo::MotivoDaRecusa::regra:
+        recusar("sensitive_path");
+    case nucleo::MotivoDaRecusa::ausente:
+        recusar("path_not_found");
+    case nucleo::MotivoDaRecusa::naoEPasta:
+        recusar(naoEPasta);
+    case nucleo::MotivoDaRecusa::naoEArquivo:
+    case nucleo::MotivoDaRecusa::especial:
+        recusar("path_not_file");
+    case nucleo::MotivoDaRecusa::vazio:
+    case nucleo::MotivoDaRecusa::nulo:
+    case nucleo::MotivoDaRecusa::controle:
+        recusar("invalid_relative_path");
+    default:
+        recusar("path_outside_project");
+    }
+}
+
+nucleo::Cerca cercaDoProjeto(const Projeto& projeto) {
+    try {
+        return nucleo::Cerca(projeto.caminho, sensivelNaCerca);
+    } catch (const nucleo::ForaDaCerca&) {
+        throw ErroDeArquivo(u"A pasta do projeto não existe."_s, projeto.caminho);
+    }
+}
+
+// What the fence found at a relative path: its real absolute path, its kind and size.
 struct Resolvido {
     QString caminho;
-    QString relativoReal;
     bool pasta = false;
     bool arquivo = false;
     qint64 tamanho = 0;
 };
 
-Resolvido resolver(const Projeto& projeto, const QString& relativo) {
-    if (!relativo.isEmpty() && ArquivosDoExecutor::sensivel(relativo)) recusar("sensitive_path");
-    const QString raiz = QFileInfo(projeto.caminho).canonicalFilePath();
-    if (raiz.isEmpty()) throw ErroDeArquivo(u"A pasta do projeto não existe."_s, projeto.caminho);
-    const QString candidato = relativo.isEmpty() ? raiz : raiz + u'/' + relativo;
-    const QFileInfo info(candidato);
-    if (!info.exists()) recusar("path_not_found");
-    const QString real = info.canonicalFilePath();
-    if (real.isEmpty()) recusar("path_not_found");
-    if (!dentroDaRaiz(raiz, real)) recusar("path_outside_project");
+// The entry at `relativo` (empty: the root) resolved beneath the project by the fence: links
+// followed only inside it, and only to places that may be shown themselves.
+Resolvido resolver(const nucleo::Cerca& cerca, const QString& relativo) {
+    const QString rel = relativo.isEmpty() ? u"."_s : relativo;
+    QString real;
+    try {
+        real = cerca.real(rel);
+    } catch (const nucleo::ForaDaCerca& e) {
+        recusarPelaCerca(e);
+    }
     Resolvido r;
-    r.caminho = real;
-    r.relativoReal = real == raiz ? QString() : real.mid(raiz.size() + 1);
-    // A link inside the project is followed only to a place that may be shown itself.
-    if (!r.relativoReal.isEmpty() && ArquivosDoExecutor::sensivel(r.relativoReal)) recusar("sensitive_path");
-    const QFileInfo alvo(real);
-    r.pasta = alvo.isDir();
-    r.arquivo = alvo.isFile();
+    r.caminho = real == u"." ? cerca.raizReal() : cerca.raizReal() + u'/' + real;
+    const QFileInfo alvo(r.caminho);
+    r.pasta = alvo.isDir() && !alvo.isSymLink();
+    r.arquivo = alvo.isFile() && !alvo.isSymLink();
     r.tamanho = r.arquivo ? alvo.size() : 0;
     return r;
+}
+
+// The names in a folder opened by the fence, "." and ".." left out.
+QStringList nomesDaPasta(nucleo::Descritor pasta) {
+    QStringList nomes;
+    DIR* d = ::fdopendir(pasta.fd());
+    if (!d) return nomes;
+    pasta.liberar();
+    while (const dirent* e = ::readdir(d)) {
+        const QString nome = QFile::decodeName(e->d_name);
+        if (nome != u"." && nome != u"..") nomes << nome;
+    }
+    ::closedir(d);
+    return nomes;
 }
 
 // The content part of a read: at most the limit, cut at a character boundary, NUL refused,
@@ -136,23 +178,26 @@ QString caminhoRemoto(const Projeto& projeto, const QString& relativo) {
     return relativo.isEmpty() ? raiz : QDir::cleanPath(raiz + u'/' + relativo);
 }
 
-// Every level below the root, looked at without following it, must not be a link.
-QCoro::Task<> exigirSemLinkRemoto(Projeto projeto, QString relativo, std::shared_ptr<ClienteSsh> sftp) {
-    if (relativo.isEmpty()) co_return;
-    QString atual = raizRemota(projeto);
-    for (const QString& parte : relativo.split(u'/')) {
-        atual = atual == u"/" ? QString(atual + parte) : QString(atual + u'/' + parte);
-        const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(sftp, atual);
-        if (!a) throw ErroDeArquivo(u"Arquivo não encontrado."_s, atual);
-        if (a->link) recusar("path_outside_project");
+// The path walked on the server by the fence. Links below the root are not followed over SSH
+// at all: one that stays inside is refused like one that leads out.
+QCoro::Task<QString> resolverRemoto(Projeto projeto, QString relativo, std::shared_ptr<ClienteSsh> sftp,
+                                    nucleo::UsoRemoto uso) {
+    const QString escrito = caminhoRemoto(projeto, relativo);
+    QString real;
+    try {
+        real = co_await canal_sftp::resolverNaCerca(
+            sftp, raizRemota(projeto), relativo.isEmpty() ? u"."_s : relativo, uso, sensivelNaCerca);
+    } catch (const nucleo::ForaDaCerca& e) {
+        recusarPelaCerca(e, uso == nucleo::UsoRemoto::listar ? "path_not_directory" : "path_not_found");
     }
+    if (real != escrito) recusar("path_outside_project");
+    co_return real;
 }
 
 QCoro::Task<Json> lerRemoto(Projeto projeto, QString caminho, std::shared_ptr<ClienteSsh> sftp) {
     const QString relativo = ArquivosDoExecutor::normalizarRelativo(caminho);
     if (!ArquivosDoExecutor::textoPermitido(relativo)) recusar("file_type_not_readable");
-    co_await exigirSemLinkRemoto(projeto, relativo, sftp);
-    const QString remoto = caminhoRemoto(projeto, relativo);
+    const QString remoto = co_await resolverRemoto(projeto, relativo, sftp, nucleo::UsoRemoto::ler);
     const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(sftp, remoto);
     if (!a || a->link || a->pasta || !a->arquivo) recusar("path_not_file");
     const std::optional<QByteArray> bytes =
@@ -166,8 +211,7 @@ QCoro::Task<Json> lerRemoto(Projeto projeto, QString caminho, std::shared_ptr<Cl
 QCoro::Task<Json> listarRemoto(Projeto projeto, QString caminho, std::shared_ptr<ClienteSsh> sftp) {
     const QString relativo = ArquivosDoExecutor::normalizarRelativo(caminho);
     if (!relativo.isEmpty() && ArquivosDoExecutor::sensivel(relativo)) recusar("sensitive_path");
-    co_await exigirSemLinkRemoto(projeto, relativo, sftp);
-    const QString remoto = caminhoRemoto(projeto, relativo);
+    const QString remoto = co_await resolverRemoto(projeto, relativo, sftp, nucleo::UsoRemoto::listar);
     const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(sftp, remoto);
     if (!a || !a->pasta || !a->modo) recusar("path_not_directory");
     const QList<canal_sftp::ItemRemoto> entradas = co_await canal_sftp::listar(sftp, remoto);
@@ -207,9 +251,9 @@ QString ArquivosDoExecutor::normalizarRelativo(const QString& caminho) {
 bool ArquivosDoExecutor::segmentoSensivel(const QString& segmento) {
     const QString s = segmento.toLower();
     if (s.isEmpty()) return false;
-    static const QSet<QString> pastas = {u".aws"_s,    u".azure"_s, u".git"_s,    u".gnupg"_s,    u".kube"_s,
-                                         u".ssh"_s,    u".claude"_s, u".codex"_s, u".gemini"_s, u"auth.json"_s,
-                                         u"key.properties"_s, u"local.properties"_s};
+    static const QSet<QString> pastas = {
+        u".aws"_s,    u".azure"_s, u".git"_s,    u".gnupg"_s,    u".kube"_s,          u".ssh"_s,
+        u".claude"_s, u".codex"_s, u".gemini"_s, u"auth.json"_s, u"key.properties"_s, u"local.properties"_s};
     if (pastas.contains(s)) return true;
     // These names also with any extension ("id_rsa.pub", "credentials.json", ".npmrc.bak").
     static const QSet<QString> nomes = {u".git-credentials"_s, u".netrc"_s,      u".npmrc"_s,  u".pypirc"_s,
@@ -221,7 +265,7 @@ bool ArquivosDoExecutor::segmentoSensivel(const QString& segmento) {
     // ".env", ".env.local", ".envrc" and the like hold a project's secrets.
     if (s.startsWith(u".env"_s)) return true;
     if (s.contains(u"secret"_s) || s.contains(u"credential"_s)) return true;
-    static const QStringList extensoes = {u".jks"_s, u".kdbx"_s,     u".key"_s, u".p12"_s,    u".pem"_s,
+    static const QStringList extensoes = {u".jks"_s, u".kdbx"_s,     u".key"_s, u".p12"_s,   u".pem"_s,
                                           u".pfx"_s, u".keystore"_s, u".db"_s,  u".sqlite"_s};
     const qsizetype ultimo = s.lastIndexOf(u'.');
     return ultimo > 0 && extensoes.contains(s.mid(ultimo));
@@ -237,17 +281,20 @@ bool ArquivosDoExecutor::sensivel(const QString& relativo) {
 
 bool ArquivosDoExecutor::textoPermitido(const QString& relativo) {
     if (relativo.isEmpty() || sensivel(relativo)) return false;
-    static const QStringList nomes{u".dockerignore"_s, u".editorconfig"_s, u".gitattributes"_s, u".gitignore"_s,
-                                   u"dockerfile"_s,    u"gemfile"_s,       u"makefile"_s,       u"procfile"_s};
+    static const QStringList nomes{u".dockerignore"_s, u".editorconfig"_s, u".gitattributes"_s,
+                                   u".gitignore"_s,    u"dockerfile"_s,    u"gemfile"_s,
+                                   u"makefile"_s,      u"procfile"_s};
     static const QStringList extensoes{
-        u".bat"_s,  u".c"_s,        u".cjs"_s,   u".conf"_s,  u".cpp"_s,        u".cs"_s,   u".css"_s,  u".csv"_s,
-        u".dart"_s, u".diff"_s,     u".dockerfile"_s, u".gql"_s, u".go"_s,      u".gradle"_s, u".graphql"_s,
-        u".h"_s,    u".hpp"_s,      u".htm"_s,   u".html"_s,  u".ini"_s,        u".java"_s, u".js"_s,   u".json"_s,
-        u".jsonc"_s, u".jsx"_s,     u".kt"_s,    u".kts"_s,   u".less"_s,       u".log"_s,  u".lua"_s,
-        u".markdown"_s, u".md"_s,   u".mjs"_s,   u".patch"_s, u".php"_s,        u".pl"_s,   u".properties"_s,
-        u".ps1"_s,  u".py"_s,       u".r"_s,     u".rb"_s,    u".rs"_s,         u".rtf"_s,  u".scss"_s, u".sh"_s,
-        u".sql"_s,  u".srt"_s,      u".svg"_s,   u".swift"_s, u".toml"_s,       u".ts"_s,   u".tsv"_s,  u".tsx"_s,
-        u".txt"_s,  u".vtt"_s,      u".vue"_s,   u".xml"_s,   u".yaml"_s,       u".yml"_s};
+        u".bat"_s,        u".c"_s,      u".cjs"_s,     u".conf"_s,  u".cpp"_s,        u".cs"_s,
+        u".css"_s,        u".csv"_s,    u".dart"_s,    u".diff"_s,  u".dockerfile"_s, u".gql"_s,
+        u".go"_s,         u".gradle"_s, u".graphql"_s, u".h"_s,     u".hpp"_s,        u".htm"_s,
+        u".html"_s,       u".ini"_s,    u".java"_s,    u".js"_s,    u".json"_s,       u".jsonc"_s,
+        u".jsx"_s,        u".kt"_s,     u".kts"_s,     u".less"_s,  u".log"_s,        u".lua"_s,
+        u".markdown"_s,   u".md"_s,     u".mjs"_s,     u".patch"_s, u".php"_s,        u".pl"_s,
+        u".properties"_s, u".ps1"_s,    u".py"_s,      u".r"_s,     u".rb"_s,         u".rs"_s,
+        u".rtf"_s,        u".scss"_s,   u".sh"_s,      u".sql"_s,   u".srt"_s,        u".svg"_s,
+        u".swift"_s,      u".toml"_s,   u".ts"_s,      u".tsv"_s,   u".tsx"_s,        u".txt"_s,
+        u".vtt"_s,        u".vue"_s,    u".xml"_s,     u".yaml"_s,  u".yml"_s};
     const QString nome = base(relativo).toLower();
     if (nomes.contains(nome)) return true;
     const qsizetype ponto = nome.lastIndexOf(u'.');
@@ -277,12 +324,22 @@ QCoro::Task<Json> ArquivosDoExecutor::ler(Zona zona, Projeto projeto, QString ca
     }
     const QString relativo = normalizarRelativo(caminho);
     if (!textoPermitido(relativo)) recusar("file_type_not_readable");
-    const Resolvido r = resolver(projeto, relativo);
+    const nucleo::Cerca cerca = cercaDoProjeto(projeto);
+    const Resolvido r = resolver(cerca, relativo);
     if (!r.arquivo) recusar("path_not_file");
     exigirLeitura(zona, r.caminho);
-    QFile f(r.caminho);
-    if (!f.open(QIODevice::ReadOnly)) throw ErroDeArquivo(f.errorString(), r.caminho);
+    // Opened by the fence again: a link swapped in since the look above is refused here.
+    nucleo::Descritor d;
+    try {
+        d = cerca.abrirParaLer(relativo);
+    } catch (const nucleo::ForaDaCerca& e) {
+        recusarPelaCerca(e);
+    }
+    QFile f;
+    if (!f.open(d.liberar(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw ErroDeArquivo(f.errorString(), r.caminho);
     const qint64 tamanho = f.size();
+    // One byte past the limit tells the answer it was cut.
     const QByteArray lidos = f.read(kLimiteDeLeitura + 1);
     f.close();
     bool truncado = false;
@@ -298,26 +355,35 @@ QCoro::Task<Json> ArquivosDoExecutor::listar(Zona zona, Projeto projeto, QString
         co_return co_await listarRemoto(projeto, caminho, sftp);
     }
     const QString relativo = normalizarRelativo(caminho);
-    const Resolvido pasta = resolver(projeto, relativo);
+    const nucleo::Cerca cerca = cercaDoProjeto(projeto);
+    const Resolvido pasta = resolver(cerca, relativo);
     if (!pasta.pasta) recusar("path_not_directory");
     exigirLeitura(zona, pasta.caminho);
-    QList<Item> itens;
-    bool truncado = false;
-    const QFileInfoList entradas = QDir(pasta.caminho).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& e : entradas) {
-        const QString nome = e.fileName();
+    nucleo::Descritor aberta;
+    try {
+        aberta = cerca.abrirPasta(relativo.isEmpty() ? u"."_s : relativo);
+    } catch (const nucleo::ForaDaCerca& e) {
+        recusarPelaCerca(e, "path_not_directory");
+    }
+    QStringList nomes = nomesDaPasta(std::move(aberta));
+    // Folders first, then by name, letter case aside.
+    QList<std::pair<QString, Resolvido>> entradas;
+    for (const QString& nome : nomes) {
         const QString rel = relativo.isEmpty() ? nome : relativo + u'/' + nome;
         if (sensivel(rel)) continue;
-        Resolvido alvo;
         try {
-            alvo = resolver(projeto, rel);
+            entradas.append({nome, resolver(cerca, rel)});
         } catch (const json::ErroDeFormato&) {
-            continue;
-        } catch (const ErroDeArquivo&) {
-            continue;
         }
+    }
+    std::sort(entradas.begin(), entradas.end(), [](const auto& a, const auto& b) {
+        if (a.second.pasta != b.second.pasta) return a.second.pasta;
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
+    QList<Item> itens;
+    bool truncado = false;
+    for (const auto& [nome, alvo] : entradas) {
+        const QString rel = relativo.isEmpty() ? nome : relativo + u'/' + nome;
         if (itens.size() >= kLimiteDeItens) {
             truncado = true;
             break;

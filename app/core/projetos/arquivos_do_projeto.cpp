@@ -1,10 +1,12 @@
 #include "core/projetos/arquivos_do_projeto.h"
 
 #include "core/base/arquivo_atomico.h"
-#include "core/base/erros.h"
 #include "core/base/depuracao.h"
+#include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/formato_texto.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
@@ -156,14 +158,41 @@ std::shared_ptr<ClienteDePasta> redeDe(const Zona& zona, const std::optional<Pro
     return PastasEmRede::instance().de(Projetos::instance().resolverProjeto(zona, projeto));
 }
 
+// A path on an SSH project's server walked by the fence from the project's folder (every
+// component looked at with lstat, links followed only while they stay inside, special files
+// refused), right before it is read, written, renamed or removed: the real path to use. A
+// path with nothing there is answered as it was written, for the caller's own "not found".
+QCoro::Task<QString> naCercaDoServidor(Zona zona, std::optional<Projeto> projeto,
+                                       std::shared_ptr<ClienteSsh> cliente, QString caminho,
+                                       nucleo::UsoRemoto uso) {
+    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
+    try {
+        co_return co_await canal_sftp::resolverNaCerca(cliente, QDir::cleanPath(alvo->caminho.trimmed()),
+                                                       caminho, uso);
+    } catch (const nucleo::ForaDaCerca& e) {
+        if (e.codigo() == nucleo::MotivoDaRecusa::ausente) co_return caminho;
+        throw ErroDeEstado(e.frase());
+    }
+}
+
 const QString kArquivosBloqueados = u"Arquivos bloqueados. Libere em Ajustes → Permissões."_s;
 const QString kEscreverBloqueado = u"Escrever em arquivo precisa de permissão liberada."_s;
 const QString kRemoverBloqueado = u"Remover arquivo precisa de permissão liberada."_s;
 
+// A local file's bytes, none when no file is there (or a folder is). A FIFO, socket or device
+// is refused instead of waited on or replaced, and a file past the ceiling is an error.
 std::optional<QByteArray> bytesDe(const QString& caminho) {
-    QFile f(caminho);
-    if (!QFileInfo(caminho).isFile() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return f.readAll();
+    try {
+        return nucleo::Cerca(u"/"_s).ler(caminho, kMaiorArquivoDaRede);
+    } catch (const nucleo::ForaDaCerca& e) {
+        if (e.codigo() == nucleo::MotivoDaRecusa::ausente ||
+            e.codigo() == nucleo::MotivoDaRecusa::naoEArquivo)
+            return std::nullopt;
+        throw ErroDeEstado(e.frase());
+    } catch (const nucleo::LeituraExcedida&) {
+        throw ErroDeEstado(u"O arquivo passa de 256 MiB; não o leio inteiro: "_s + caminho);
+    }
 }
 
 void conferirEstado(const QString& caminho, const std::optional<QByteArray>& atual,
@@ -191,12 +220,16 @@ QCoro::Task<std::optional<QByteArray>> bytesEm(std::shared_ptr<ClienteSsh> clien
         try {
             co_return co_await rede->lerBytesSeExistir(caminho, kMaiorArquivoDaRede);
         } catch (const LimiteDeLeituraDaPasta&) {
-            throw ErroDeEstado(u"O arquivo no outro aparelho passa de 256 MiB; não o leio inteiro: "_s + caminho);
+            throw ErroDeEstado(u"O arquivo no outro aparelho passa de 256 MiB; não o leio inteiro: "_s +
+                               caminho);
         }
     }
     if (!cliente) co_return bytesDe(caminho);
-    const qint64 tudo = -1;
-    co_return co_await canal_sftp::ler(cliente, caminho, tudo);
+    try {
+        co_return co_await canal_sftp::lerInteiro(cliente, caminho, kMaiorArquivoDaRede);
+    } catch (const nucleo::LeituraExcedida&) {
+        throw ErroDeEstado(u"O arquivo no servidor passa de 256 MiB; não o leio inteiro: "_s + caminho);
+    }
 }
 
 QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
@@ -230,7 +263,8 @@ void conferirNivelRemoto(const Zona& zona) {
     Permissoes::instance().validarEscopoDeEscrita(zona);
 }
 
-QCoro::Task<> criarNiveisRemotos(Zona zona, std::shared_ptr<ClienteSsh> cliente, QString raiz, QString caminho) {
+QCoro::Task<> criarNiveisRemotos(Zona zona, std::shared_ptr<ClienteSsh> cliente, QString raiz,
+                                 QString caminho) {
     if (!cliente) co_return;
     const QString base = QDir::cleanPath(raiz);
     const QString pasta = QFileInfo(QDir::cleanPath(caminho)).path();
@@ -295,12 +329,12 @@ QCoro::Task<bool> aprovarSePedido(Zona zona, QString caminho, bool porIA, QStrin
 
 const QStringList& pastasIgnoradas() {
     static const QStringList nomes{
-        u".git"_s,         u".dart_tool"_s, u".gradle"_s,    u".idea"_s,
-        u".next"_s,        u"build"_s,      u"dist"_s,       u"node_modules"_s,
-        u"target"_s,       u".cache"_s,     u".npm"_s,       u".npm-global"_s,
-        u".pub-cache"_s,   u".local"_s,     u".cargo"_s,     u".rustup"_s,
-        u".nvm"_s,         u".venv"_s,      u"venv"_s,       u"__pycache__"_s,
-        u"vendor"_s,       u"Pods"_s,       u".terraform"_s, u".lumora-snapshots"_s,
+        u".git"_s,          u".dart_tool"_s,   u".gradle"_s,    u".idea"_s,
+        u".next"_s,         u"build"_s,        u"dist"_s,       u"node_modules"_s,
+        u"target"_s,        u".cache"_s,       u".npm"_s,       u".npm-global"_s,
+        u".pub-cache"_s,    u".local"_s,       u".cargo"_s,     u".rustup"_s,
+        u".nvm"_s,          u".venv"_s,        u"venv"_s,       u"__pycache__"_s,
+        u"vendor"_s,        u"Pods"_s,         u".terraform"_s, u".lumora-snapshots"_s,
         u".lumora-trash"_s, u"site-packages"_s};
     return nomes;
 }
@@ -346,7 +380,10 @@ QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Proje
     const QString alvo =
         co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura, true);
     const auto cliente = clienteDe(zona, projeto);
-    const auto bytes = co_await bytesEm(cliente, alvo, redeDe(zona, projeto));
+    const QString lido =
+        cliente && porIA ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::ler)
+                         : alvo;
+    const auto bytes = co_await bytesEm(cliente, lido, redeDe(zona, projeto));
     if (!bytes) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
     co_return *bytes;
 }
@@ -369,8 +406,10 @@ QCoro::Task<BytesLimitados> lerBytesAte(Zona zona, QString caminho, std::optiona
         co_return r;
     }
     if (const auto cliente = clienteDe(zona, projeto)) {
+        const QString real =
+            porIA ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::ler) : alvo;
         // One byte past the limit tells a file that is too large without reading it all.
-        const std::optional<QByteArray> lidos = co_await canal_sftp::ler(cliente, alvo, limite + 1);
+        const std::optional<QByteArray> lidos = co_await canal_sftp::ler(cliente, real, limite + 1);
         if (!lidos) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
         r.grandeDemais = lidos->size() > limite;
         if (!r.grandeDemais) r.bytes = *lidos;
@@ -428,7 +467,9 @@ QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> proj
         }
     } else if (const auto cliente = clienteDe(zona, projeto)) {
         const qint64 limite = kMaiorLeitura + 1;
-        const auto lidos = co_await canal_sftp::ler(cliente, alvo, limite);
+        const QString real =
+            porIA ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::ler) : alvo;
+        const auto lidos = co_await canal_sftp::ler(cliente, real, limite);
         if (!lidos) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
         bytes = *lidos;
     } else {
@@ -466,7 +507,8 @@ QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<P
         // Only the folder's own entries, as the device named them.
         const QString base = QDir::cleanPath(alvo);
         itens.removeIf([&](const ItemArquivo& i) {
-            return i.nome.isEmpty() || i.nome.contains(u'/') || QDir::cleanPath(i.caminho) != base + u'/' + i.nome;
+            return i.nome.isEmpty() || i.nome.contains(u'/') ||
+                   QDir::cleanPath(i.caminho) != base + u'/' + i.nome;
         });
         ordenar(itens);
         co_return itens;
@@ -503,9 +545,13 @@ QCoro::Task<QString> padraoParaArquivoNovo(Zona zona, QString caminho, std::opti
     if (projeto::caminhoPareceWindows(resolvido)) co_return formato_texto::kCrLf;
     const QString raiz = alvo ? alvo->caminho : QFileInfo(resolvido).absolutePath();
     formato_texto::Leitor leitor = [](const QString& c) -> QCoro::Task<std::optional<QString>> {
-        QFile f(c);
-        if (!f.open(QIODevice::ReadOnly) || f.size() > 1'048'576) co_return std::nullopt;
-        const QByteArray b = f.readAll();
+        QByteArray b;
+        try {
+            b = nucleo::Cerca(u"/"_s).ler(c, 1'048'576);
+        } catch (const std::runtime_error&) {
+            // Past the ceiling, a FIFO, nothing there: no sample of the project's line breaks.
+            co_return std::nullopt;
+        }
         if (b.contains('\0')) co_return std::nullopt;
         co_return QString::fromUtf8(b);
     };
@@ -525,8 +571,12 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
     const bool adaptar = opcoes.adaptarFormato.value_or(opcoes.porIA);
     const auto cliente = clienteDe(zona, projeto);
     const auto rede = redeDe(zona, projeto);
-    const std::optional<QByteArray> atual = co_await bytesEm(cliente, alvo, rede);
-    if (atual.has_value() == false && co_await ehPastaEm(cliente, alvo, rede))
+    // On a server, the path the fence walked is the one read and written.
+    const QString noDisco = cliente && opcoes.porIA ? co_await naCercaDoServidor(zona, projeto, cliente, alvo,
+                                                                                 nucleo::UsoRemoto::gravar)
+                                                    : alvo;
+    const std::optional<QByteArray> atual = co_await bytesEm(cliente, noDisco, rede);
+    if (atual.has_value() == false && co_await ehPastaEm(cliente, noDisco, rede))
         throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
     conferirEstado(alvo, atual, opcoes.estadoEsperado);
     QString preparado = texto;
@@ -551,16 +601,20 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
     // The file may have changed while the person looked at the approval, and the scope
     // that allowed the write may have ended.
     if (aprovado || adaptar || opcoes.estadoEsperado) {
-        co_await semLinksNoCaminho(cliente, rede, alvo);
-        const std::optional<QByteArray> agora = co_await bytesEm(cliente, alvo, rede);
+        co_await semLinksNoCaminho(cliente, rede, noDisco);
+        const std::optional<QByteArray> agora = co_await bytesEm(cliente, noDisco, rede);
         ContextoDeEdicao::conferir(zona);
         conferirEstado(alvo, agora, tomado);
         conferirEstado(alvo, agora, opcoes.estadoEsperado);
     }
     const Projeto projetoDoAlvo = *Projetos::instance().resolverProjeto(zona, projeto);
     conferirEscrita(zona, alvo, projetoDoAlvo, opcoes.porIA, kEscreverBloqueado);
-    co_await criarNiveisRemotos(zona, cliente, projetoDoAlvo.caminho, alvo);
-    co_await escreverEm(cliente, alvo, preparado.toUtf8(), rede);
+    co_await criarNiveisRemotos(zona, cliente, projetoDoAlvo.caminho, noDisco);
+    // Walked again right before the write: a link put in since refuses it.
+    if (cliente && opcoes.porIA &&
+        co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::gravar) != noDisco)
+        throw ErroDeEstado(kMudouNaAprovacao);
+    co_await escreverEm(cliente, noDisco, preparado.toUtf8(), rede);
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
 
@@ -584,7 +638,11 @@ QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::opt
     const bool comModos = modos.modoPosix || modos.modoPosixEsperado;
     // A paired device's protocol has no modes: they are never silently dropped there.
     if (comModos && rede) throw ErroDeArgumento(u"modoPosix"_s);
-    if (co_await ehPastaEm(cliente, alvo, rede))
+    // On a server, the path the fence walked is the one written.
+    const QString noDisco =
+        cliente && porIA ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::gravar)
+                         : alvo;
+    if (co_await ehPastaEm(cliente, noDisco, rede))
         throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
     ContextoDeEdicao::conferir(zona);
     const Projeto projetoDoAlvo = *Projetos::instance().resolverProjeto(zona, projeto);
@@ -609,11 +667,15 @@ QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::opt
         if (QFileInfo(alvo).size() != bytes.size())
             throw ErroDeEstado(u"O arquivo não chegou inteiro ao disco: "_s + alvo);
     } else {
-        co_await criarNiveisRemotos(zona, cliente, projetoDoAlvo.caminho, alvo);
+        co_await criarNiveisRemotos(zona, cliente, projetoDoAlvo.caminho, noDisco);
         // The turn and the write scope are checked again right before the swap.
         ContextoDeEdicao::conferir(zona);
         conferirEscrita(zona, alvo, projetoDoAlvo, porIA, kEscreverBloqueado);
-        co_await escreverEm(cliente, alvo, bytes, rede, modos);
+        // Walked again right before the write: a link put in since refuses it.
+        if (cliente && porIA &&
+            co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::gravar) != noDisco)
+            throw ErroDeEstado(kMudouNaAprovacao);
+        co_await escreverEm(cliente, noDisco, bytes, rede, modos);
     }
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
@@ -625,19 +687,27 @@ QCoro::Task<QByteArray> editarBytes(Zona zona, QString caminho,
         co_await acessar(zona, caminho, projeto, true, kArquivosBloqueados, Operacao::escrita, true);
     const auto cliente = clienteDe(zona, projeto);
     const auto rede = redeDe(zona, projeto);
-    const std::optional<QByteArray> bytes = co_await bytesEm(cliente, alvo, rede);
+    // On a server, the path the fence walked is the one read and written.
+    const QString noDisco =
+        cliente ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::gravar) : alvo;
+    const std::optional<QByteArray> bytes = co_await bytesEm(cliente, noDisco, rede);
     if (!bytes) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
     if (antesDeGravar) co_await antesDeGravar(true, *bytes);
     const QByteArray novos = co_await transformar(QByteArray(*bytes));
     co_await aprovarSePedido(zona, alvo, true, QString::fromUtf8(*bytes), QString::fromUtf8(novos));
     ContextoDeEdicao::conferir(zona);
-    co_await semLinksNoCaminho(cliente, rede, alvo);
+    co_await semLinksNoCaminho(cliente, rede, noDisco);
     // The file the transform saw is the one replaced.
-    const std::optional<QByteArray> agora = co_await bytesEm(cliente, alvo, rede);
+    const std::optional<QByteArray> agora = co_await bytesEm(cliente, noDisco, rede);
     ContextoDeEdicao::conferir(zona);
     if (agora != bytes) throw ErroDeEstado(kMudouNaAprovacao);
-    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), true, kArquivosBloqueados);
-    co_await escreverEm(cliente, alvo, novos, rede);
+    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), true,
+                    kArquivosBloqueados);
+    // Walked again right before the write: a link put in since refuses it.
+    if (cliente && true &&
+        co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::gravar) != noDisco)
+        throw ErroDeEstado(kMudouNaAprovacao);
+    co_await escreverEm(cliente, noDisco, novos, rede);
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
     co_return novos;
 }
@@ -791,9 +861,15 @@ QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString dest
     ContextoDeEdicao::conferir(zona);
     if (rede)
         co_await rede->mover(de, para);
-    else if (cliente)
-        co_await canal_sftp::renomear(cliente, de, para);
-    else if (!QDir().rename(de, para))
+    else if (cliente) {
+        // Both ends walked by the fence right before the rename: the entry itself moves, and
+        // nothing on either way leads out of the project.
+        const QString real =
+            co_await naCercaDoServidor(zona, projeto, cliente, de, nucleo::UsoRemoto::trocar);
+        const QString novo =
+            co_await naCercaDoServidor(zona, projeto, cliente, para, nucleo::UsoRemoto::gravar);
+        co_await canal_sftp::renomear(cliente, real, novo);
+    } else if (!QDir().rename(de, para))
         throw ErroDeEstado(u"Não consegui mover "_s + de + u" para "_s + para);
     co_await permissoes.anotar(zona, Capacidade::arquivos, de + u" → "_s + para, u"movido"_s);
     co_return para;
@@ -876,13 +952,15 @@ QCoro::Task<> limparLixeiraDistante(std::shared_ptr<ClienteSsh> cliente, std::sh
     } catch (const ErroDeEstado& e) {
         depuracao::escrever(u"[lixeira] nao consegui esvaziar "_s + lixeira + u": "_s + e.mensagem());
     } catch (const std::exception& e) {
-        depuracao::escrever(u"[lixeira] nao consegui esvaziar "_s + lixeira + u": "_s + QString::fromUtf8(e.what()));
+        depuracao::escrever(u"[lixeira] nao consegui esvaziar "_s + lixeira + u": "_s +
+                            QString::fromUtf8(e.what()));
     }
 }
 
 } // namespace
 
-QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, std::optional<Projeto> projeto) {
+QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta,
+                                      std::optional<Projeto> projeto) {
     const QString de = caminhoDeEstrutura(zona, caminho, projeto, u"Excluir item"_s);
     exigirForaDaRaiz(zona, de, projeto);
     const Projeto alvo = *Projetos::instance().resolverProjeto(zona, projeto);
@@ -895,8 +973,7 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, 
     const bool haLixeira = co_await ehPastaEm(cliente, lixeira, rede);
     if (!haLixeira) {
         const bool ocupada = co_await existeNo(cliente, lixeira, rede);
-        if (ocupada)
-            throw ErroDeEstado(u"Já existe um item com esse nome no destino."_s);
+        if (ocupada) throw ErroDeEstado(u"Já existe um item com esse nome no destino."_s);
         ContextoDeEdicao::conferir(zona);
         if (rede)
             co_await rede->criarPasta(lixeira);
@@ -910,8 +987,8 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta, 
     for (int n = 1;; ++n) {
         const bool tomado = co_await existeNo(cliente, destino, rede);
         if (!tomado) break;
-        destino = lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + QString::number(n) + u'-' +
-                  nome;
+        destino =
+            lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + QString::number(n) + u'-' + nome;
     }
     const QString movido = co_await mover(zona, de, ehPasta, destino, projeto);
     if (!cliente && !rede)
@@ -979,10 +1056,20 @@ QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto
     const auto rede = redeDe(zona, projeto);
     // A link is refused like a folder: removing it would record its target's bytes as the
     // removed file's, and undo would then write a file where a link was.
-    const bool pasta = co_await ehPastaEm(cliente, alvo, rede);
-    if (pasta || (!cliente && !rede && QFileInfo(alvo).isSymLink()))
-        throw ErroDeEstado(u"Só é seguro remover arquivos, não pastas: "_s + alvo);
-    const auto atual = co_await bytesEm(cliente, alvo, rede);
+    // On a server the entry itself is walked to by the fence (its folders' links followed only
+    // while inside), and a link there is refused as it is here.
+    const QString noDisco =
+        cliente && porIA ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::trocar)
+                         : alvo;
+    bool link = !cliente && !rede && QFileInfo(alvo).isSymLink();
+    if (cliente) {
+        const std::optional<canal_sftp::AtributosRemotos> a =
+            co_await canal_sftp::atributos(cliente, noDisco);
+        link = a && a->link;
+    }
+    const bool pasta = co_await ehPastaEm(cliente, noDisco, rede);
+    if (pasta || link) throw ErroDeEstado(u"Só é seguro remover arquivos, não pastas: "_s + alvo);
+    const auto atual = co_await bytesEm(cliente, noDisco, rede);
     conferirEstado(alvo, atual, estadoEsperado);
     if (!atual) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
     const QByteArray velhos = atual.value_or(QByteArray());
@@ -995,9 +1082,13 @@ QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto
                     kRemoverBloqueado);
     if (rede)
         co_await rede->remover(alvo);
-    else if (cliente)
-        co_await canal_sftp::remover(cliente, alvo);
-    else if (!QFile::remove(alvo))
+    else if (cliente) {
+        // Walked again right before the removal: a link put in since refuses it.
+        if (porIA &&
+            co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::trocar) != noDisco)
+            throw ErroDeEstado(kMudouNaAprovacao);
+        co_await canal_sftp::remover(cliente, noDisco);
+    } else if (!QFile::remove(alvo))
         throw ErroDeEstado(u"Não consegui remover "_s + alvo);
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"removido"_s);
 }
@@ -1022,8 +1113,7 @@ AcessoAosArquivos acessoParaDesfazer(const Zona& zona, const std::optional<Proje
     acesso.projeto = projeto;
     if (projeto->naRede()) {
         const std::shared_ptr<ClienteDePasta> rede = PastasEmRede::instance().de(projeto);
-        if (!rede)
-            throw ErroDeEstado(idioma::t(u"Sem ligação com o outro aparelho. Nada foi restaurado."_s));
+        if (!rede) throw ErroDeEstado(idioma::t(u"Sem ligação com o outro aparelho. Nada foi restaurado."_s));
         // The device resolves links on its side and has no permission bits.
         acesso.ler = [rede](QString caminho) -> QCoro::Task<std::optional<QByteArray>> {
             std::optional<QByteArray> bytes;
@@ -1056,7 +1146,8 @@ AcessoAosArquivos acessoParaDesfazer(const Zona& zona, const std::optional<Proje
     return acessoPorSftp(zona, *projeto, terminal->clienteSsh());
 }
 
-AcessoAosArquivos acessoPorSftp(const Zona& zona, const Projeto& projeto, std::shared_ptr<ClienteSsh> cliente) {
+AcessoAosArquivos acessoPorSftp(const Zona& zona, const Projeto& projeto,
+                                std::shared_ptr<ClienteSsh> cliente) {
     AcessoAosArquivos acesso;
     acesso.zona = zona;
     acesso.projeto = projeto;
@@ -1127,7 +1218,8 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
     const auto rede = naRede ? PastasEmRede::instance().de(alvo) : nullptr;
     if (naRede && !rede) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
     const auto cliente = alvo && alvo->remoto() ? clienteDe(zona, alvo) : nullptr;
-    if (!cliente && !rede && !QFileInfo(inicio).isDir()) throw ErroDeEstado(u"Pasta não encontrada: "_s + inicio);
+    if (!cliente && !rede && !QFileInfo(inicio).isDir())
+        throw ErroDeEstado(u"Pasta não encontrada: "_s + inicio);
 
     // A pattern without "/" names files at any depth; one with "/" is a path pattern.
     QString limpo = padrao.trimmed();
@@ -1149,9 +1241,8 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
             if (!caminhoDoItem.startsWith(base)) continue;
             const QString relativo = caminhoDoItem.mid(base.size());
             const QStringList partes = relativo.split(u'/');
-            const bool ignorado = std::any_of(partes.begin(), partes.end() - 1, [&](const QString& parte) {
-                return pastaIgnorada(parte);
-            });
+            const bool ignorado = std::any_of(partes.begin(), partes.end() - 1,
+                                              [&](const QString& parte) { return pastaIgnorada(parte); });
             if (!ignorado && !r.caminhos.contains(relativo) &&
                 expressao.match(porCaminho ? relativo : partes.last()).hasMatch())
                 r.caminhos << relativo;

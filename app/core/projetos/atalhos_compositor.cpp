@@ -1,4 +1,5 @@
 #include "core/projetos/atalhos_compositor.h"
+#include "core/nucleo/cerca.h"
 
 #include "core/projetos/arquivos_do_executor.h"
 
@@ -89,10 +90,18 @@ std::optional<ComandoSalvo> ComandoSalvo::deConteudo(const QString& nomeDoArquiv
     return c;
 }
 
+// The most of one saved command's file read.
+constexpr qint64 kMaiorComandoSalvo = 1024 * 1024;
+
 std::optional<ComandoSalvo> ComandoSalvo::deArquivo(const QString& caminho, bool doProjeto) {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(json::utf8(u"não li "_s + caminho));
-    const QString conteudo = QString::fromUtf8(f.readAll()).replace(u"\r\n"_s, u"\n"_s);
+    // A project's command file is the project's bytes: a FIFO or a huge file is refused.
+    QByteArray bytes;
+    try {
+        bytes = nucleo::Cerca(u"/"_s).ler(caminho, kMaiorComandoSalvo);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error(json::utf8(u"não li "_s + caminho));
+    }
+    const QString conteudo = QString::fromUtf8(bytes).replace(u"\r\n"_s, u"\n"_s);
     return deConteudo(QFileInfo(caminho).fileName(), conteudo, doProjeto);
 }
 

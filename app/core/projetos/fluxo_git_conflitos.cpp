@@ -4,6 +4,8 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/fluxo_git.h"
 
@@ -104,11 +106,16 @@ QCoro::Task<ResultadoGit> FluxoGit::resolverConflito(QString caminho, QString co
     if (!relativo || conteudo.size() > kLimiteDaResolucao || temMarcador(conteudo))
         co_return recusa(u"Arquivo ou resultado de conflito inválido."_s);
     const QStringList marcados = co_await conflitos();
-    if (!marcados.contains(*relativo)) co_return recusa(u"O arquivo não está marcado como conflito pelo Git."_s);
+    if (!marcados.contains(*relativo))
+        co_return recusa(u"O arquivo não está marcado como conflito pelo Git."_s);
     const std::optional<ConteudoConflitoGit> versoes = co_await carregarConflito(*relativo);
-    if (!versoes) co_return recusa(u"Conflito binário ou incompleto. Resolva com uma ferramenta apropriada."_s);
+    if (!versoes)
+        co_return recusa(u"Conflito binário ou incompleto. Resolva com uma ferramenta apropriada."_s);
     co_return co_await _resolver(*relativo, conteudo);
 }
+
+// The most of a conflicted file's old bytes kept for its backup and for putting it back.
+constexpr qint64 kMaiorAnterior = 64LL * 1024 * 1024;
 
 QCoro::Task<ResultadoGit> FluxoGit::_resolver(QString relativo, QString conteudo) const {
     // Containment: the nearest existing folder up from the target is the project or inside
@@ -125,9 +132,16 @@ QCoro::Task<ResultadoGit> FluxoGit::_resolver(QString relativo, QString conteudo
 
     Anterior anterior;
     if (QFileInfo::exists(alvo)) {
-        QFile f(alvo);
-        if (!f.open(QIODevice::ReadOnly)) co_return recusa(f.errorString());
-        anterior.bytes = f.readAll();
+        // Read beneath the project, under a ceiling: a FIFO or a link swapped in is refused.
+        try {
+            anterior.bytes = nucleo::Cerca(_pasta).ler(relativo, kMaiorAnterior);
+        } catch (const nucleo::ForaDaCerca& e) {
+            co_return recusa(e.frase());
+        } catch (const nucleo::LeituraExcedida& e) {
+            co_return recusa(e.frase());
+        } catch (const nucleo::FalhaDeLeitura& e) {
+            co_return recusa(e.frase());
+        }
         anterior.modo = modoDe(alvo);
     }
     const QByteArray novos = conteudo.toUtf8();

@@ -1,14 +1,12 @@
 #include "core/projetos/git_paralelo.h"
 
-#include "core/base/espera_com_prazo.h"
+#include "core/nucleo/git.h"
 #include "core/nucleo/processo.h"
 #include "core/texto/idioma.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <memory>
@@ -114,6 +112,7 @@ QCoro::Task<Bruto> executarProcessoBruto(QString executavel, QStringList argumen
     if (!r.iniciou) throw std::runtime_error(QString(executavel + u": "_s + r.erroDeInicio).toStdString());
     if (r.prazoEsgotado) throw PrazoDoGitEsgotado(prazoMs);
     Bruto b;
+    b.pid = r.pid;
     b.codigo = r.codigo;
     b.saida = r.saida;
     b.erro = r.erro;
@@ -153,55 +152,13 @@ QMap<QString, QString> ambienteBaseGit() {
 
 QString resolverExecutavelGit(const QString& nome, const QMap<QString, QString>& ambiente) {
     if (nome != u"git" && nome != u"gh" && nome != u"glab") return nome;
-    QString path;
-    for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
-        if (i.key().toUpper() == u"PATH") {
-            path = i.value();
-            break;
-        }
-    for (QString entrada : path.split(u':')) {
-        if (entrada.size() >= 2 && entrada.startsWith(u'"') && entrada.endsWith(u'"'))
-            entrada = entrada.mid(1, entrada.size() - 2);
-        if (!QDir::isAbsolutePath(entrada)) continue;
-        const QString candidato = QDir(entrada).filePath(nome);
-        if (!QFileInfo::exists(candidato)) continue;
-        const QString real = QFileInfo(candidato).canonicalFilePath();
-        if (real.isEmpty()) continue;
-        const QFileInfo info(real);
-        if (info.isFile() && (info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)))
-            return real;
-    }
-    throw FalhaGitParalelo(u"cli_git_ausente"_s, nome);
+    const QString real = nucleo::localizarPrograma(nome, ambiente);
+    if (real.isEmpty()) throw FalhaGitParalelo(u"cli_git_ausente"_s, nome);
+    return real;
 }
 
 QStringList prefixoSeguroGit() {
-    return {u"--no-pager"_s,
-            u"-c"_s,
-            u"core.hooksPath=/dev/null"_s,
-            u"-c"_s,
-            u"core.fsmonitor=false"_s,
-            u"-c"_s,
-            u"core.untrackedCache=false"_s,
-            u"-c"_s,
-            u"submodule.recurse=false"_s,
-            u"-c"_s,
-            u"fetch.recurseSubmodules=false"_s,
-            u"-c"_s,
-            u"push.recurseSubmodules=no"_s,
-            u"-c"_s,
-            u"credential.helper="_s,
-            u"-c"_s,
-            u"core.askPass="_s,
-            // A repository's own signature programs never run: not to show a signature in a
-            // log, not to check one.
-            u"-c"_s,
-            u"log.showSignature=false"_s,
-            u"-c"_s,
-            u"gpg.program=false"_s,
-            u"-c"_s,
-            u"gpg.ssh.program=false"_s,
-            u"-c"_s,
-            u"gpg.x509.program=false"_s};
+    return nucleo::opcoesFixasDoGit();
 }
 
 ResultadoDeProcesso resultadoProcessoGit(qint64 pid, int codigo, QString saida, QString erro, bool truncada,
@@ -217,65 +174,64 @@ ResultadoDeProcesso resultadoProcessoGit(qint64 pid, int codigo, QString saida, 
 }
 
 QStringList perguntaDosProgramasDoRepositorio() {
-    return {u"config"_s, u"--null"_s, u"--name-only"_s, u"--get-regexp"_s,
-            u"^(filter\\..*\\.(clean|smudge|process)|merge\\..*\\.driver|core\\.sshcommand)$"_s};
+    return nucleo::perguntaDosProgramasDoGit();
 }
 
 QStringList neutralizadoresDe(const QString& nomes) {
-    QStringList prefixo;
-    QStringList vistos;
-    for (const QString& nome : nomes.split(QChar(0), Qt::SkipEmptyParts)) {
-        // A repository's own ssh command would run with every fetch or push over SSH:
-        // the plain ssh program runs instead.
-        if (nome.compare(u"core.sshCommand"_s, Qt::CaseInsensitive) == 0) {
-            if (!vistos.contains(nome)) prefixo << u"-c"_s << u"core.sshCommand=ssh"_s;
-            vistos << nome;
-            continue;
-        }
-        if (nome.startsWith(u"merge."_s)) {
-            const QString par = nome + u"=false"_s;
-            if (!vistos.contains(par)) prefixo << u"-c"_s << par;
-            vistos << par;
-            continue;
-        }
-        const QString driver = nome.left(nome.lastIndexOf(u'.'));
-        if (vistos.contains(driver)) continue;
-        vistos << driver;
-        for (const char16_t* fim : {u".clean=", u".smudge=", u".process=", u".required=true"})
-            prefixo << u"-c"_s << driver + QString::fromUtf16(fim);
-    }
-    return prefixo;
+    return nucleo::neutralizadoresDoGit(nomes);
 }
 
 namespace {
 
-// The safety prefix for one git command: the fixed options, after the signing check, with
-// the repository's filters, merge drivers and ssh command switched off.
-QCoro::Task<QStringList> prefixoPara(QStringList argumentos, QString pasta, QMap<QString, QString> base,
-                                     QElapsedTimer relogio, qint64 prazoMs) {
-    QStringList prefixo = prefixoSeguroGit();
-    const bool assina = !argumentos.contains(u"--abort"_s) &&
-                        std::any_of(argumentos.cbegin(), argumentos.cend(),
-                                    [](const QString& a) { return comandosQueAssinam().contains(a); });
-    if (assina) {
-        const QStringList pergunta = prefixo + QStringList{u"config"_s, u"--bool"_s, u"--get"_s, u"commit.gpgSign"_s};
-        const qint64 ms = restante(relogio, prazoMs);
-        const ResultadoDeProcesso r = co_await executarProcessoGit(u"git"_s, pergunta, pasta, base, ms, prazoMs);
-        if (r.codigo != 0 && r.codigo != 1) throw FalhaGitParalelo(u"config_git"_s);
-        if (r.saida.trimmed() == u"true") throw FalhaGitParalelo(u"assinatura_git"_s);
-    }
-    const QStringList pergunta = prefixo + perguntaDosProgramasDoRepositorio();
-    const qint64 ms = restante(relogio, prazoMs);
-    const ResultadoDeProcesso r = co_await executarProcessoGit(u"git"_s, pergunta, pasta, base, ms, prazoMs);
-    if ((r.codigo != 0 && r.codigo != 1) || r.saidaGitTruncada || r.utf8GitInvalido)
-        throw FalhaGitParalelo(u"config_git"_s);
-    prefixo << neutralizadoresDe(r.saida);
-    co_return prefixo;
-}
-
 const QRegularExpression& filtroRecusado() {
     static const QRegularExpression filtro(u"(?:clean|smudge) filter '.+' failed"_s);
     return filtro;
+}
+
+// One git run through the kernel's executor, its failures as this runner's: the time as
+// PrazoDoGitEsgotado, a configuration that could not be read as "config_git". Output past
+// `teto` comes back marked (`saidaExcedeu`).
+QCoro::Task<nucleo::ResultadoGit> rodarGit(QStringList argumentos, QString pasta, QMap<QString, QString> ambiente,
+                                           std::optional<QStringList> neutralizadores, QElapsedTimer relogio,
+                                           qint64 prazoMs, qint64 teto) {
+    nucleo::PedidoGit pedido;
+    pedido.argumentos = std::move(argumentos);
+    pedido.pasta = std::move(pasta);
+    pedido.ambiente = std::move(ambiente);
+    pedido.neutralizadores = std::move(neutralizadores);
+    pedido.limites = nucleo::Limites{teto, restante(relogio, prazoMs)};
+    nucleo::ResultadoGit r = co_await nucleo::executarGit(std::move(pedido));
+    switch (r.falha) {
+    case nucleo::FalhaDoGit::nenhuma:
+    case nucleo::FalhaDoGit::saidaExcedeu:
+        break;
+    case nucleo::FalhaDoGit::ausente:
+        throw FalhaGitParalelo(u"cli_git_ausente"_s, u"git"_s);
+    case nucleo::FalhaDoGit::naoIniciou:
+        throw std::runtime_error(QString(u"git: "_s + r.erroDeInicio).toStdString());
+    case nucleo::FalhaDoGit::configuracao:
+        throw FalhaGitParalelo(u"config_git"_s);
+    case nucleo::FalhaDoGit::prazoEsgotado:
+        throw PrazoDoGitEsgotado(prazoMs);
+    }
+    co_return r;
+}
+
+// A command that may sign asks first whether the repository wants signed commits, which
+// this runner cannot make.
+QCoro::Task<> conferirAssinatura(const QStringList& argumentos, QString pasta, QElapsedTimer relogio,
+                                 qint64 prazoMs) {
+    const bool assina = !argumentos.contains(u"--abort"_s) &&
+                        std::any_of(argumentos.cbegin(), argumentos.cend(),
+                                    [](const QString& a) { return comandosQueAssinam().contains(a); });
+    if (!assina) co_return;
+    // A configuration read runs no program of the repository: no query before it.
+    const QStringList pergunta{u"config"_s, u"--bool"_s, u"--get"_s, u"commit.gpgSign"_s};
+    const nucleo::ResultadoGit r =
+        co_await rodarGit(pergunta, pasta, {}, QStringList{}, relogio, prazoMs, kLimiteDeBytes);
+    if (r.falha != nucleo::FalhaDoGit::nenhuma || (r.codigo != 0 && r.codigo != 1))
+        throw FalhaGitParalelo(u"config_git"_s);
+    if (QString::fromUtf8(r.saida).trimmed() == u"true") throw FalhaGitParalelo(u"assinatura_git"_s);
 }
 
 } // namespace
@@ -284,15 +240,22 @@ QCoro::Task<ResultadoDeProcesso> executarGitLocalCom(QString executavel, QString
                                                      QMap<QString, QString> ambiente, qint64 prazoMs) {
     QElapsedTimer relogio;
     relogio.start();
-    const QMap<QString, QString> base = ambienteBaseGit();
-    QStringList prefixo;
-    if (executavel == u"git") prefixo = co_await prefixoPara(argumentos, pasta, base, relogio, prazoMs);
-    QMap<QString, QString> env = base;
-    for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
-        env.insert(i.key(), i.value());
-    const QStringList tudo = prefixo + argumentos;
-    const qint64 ms = restante(relogio, prazoMs);
-    ResultadoDeProcesso r = co_await executarProcessoGit(executavel, tudo, pasta, env, ms, prazoMs);
+    if (executavel != u"git") {
+        QMap<QString, QString> env = ambienteBaseGit();
+        for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
+            env.insert(i.key(), i.value());
+        const qint64 ms = restante(relogio, prazoMs);
+        co_return co_await executarProcessoGit(executavel, argumentos, pasta, env, ms, prazoMs);
+    }
+    co_await conferirAssinatura(argumentos, pasta, relogio, prazoMs);
+    const nucleo::ResultadoGit g =
+        co_await rodarGit(argumentos, pasta, ambiente, std::nullopt, relogio, prazoMs, kLimiteDeBytes);
+    ResultadoDeProcesso r;
+    r.pid = g.pid;
+    r.codigo = g.codigo;
+    r.saida = decodificar(g.saida, r.utf8GitInvalido);
+    r.erro = decodificar(g.erro, r.utf8GitInvalido);
+    r.saidaGitTruncada = g.falha == nucleo::FalhaDoGit::saidaExcedeu;
     if (r.codigo != 0 && filtroRecusado().match(r.erro).hasMatch()) throw FalhaGitParalelo(u"filtro_git"_s);
     co_return r;
 }
@@ -301,20 +264,18 @@ QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QStrin
                                                  QHash<QString, QString> ambiente) {
     QElapsedTimer relogio;
     relogio.start();
-    const QMap<QString, QString> base = ambienteBaseGit();
-    const QStringList prefixo = co_await prefixoPara(argumentos, pasta, base, relogio, kPrazoMs);
-    QMap<QString, QString> env = base;
+    QMap<QString, QString> env;
     for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
         env.insert(i.key(), i.value());
-    const QStringList tudo = prefixo + argumentos;
-    const qint64 ms = restante(relogio, kPrazoMs);
-    const Bruto b = co_await executarProcessoBruto(u"git"_s, tudo, pasta, env, ms, kPrazoMs, kLimiteBrutoDeBytes);
+    co_await conferirAssinatura(argumentos, pasta, relogio, kPrazoMs);
+    const nucleo::ResultadoGit g =
+        co_await rodarGit(argumentos, pasta, env, std::nullopt, relogio, kPrazoMs, kLimiteBrutoDeBytes);
     // A blob or listing cut short would be taken for the whole one.
-    if (b.cortado) throw FalhaGitParalelo(u"saida_git_incompleta"_s);
+    if (g.falha == nucleo::FalhaDoGit::saidaExcedeu) throw FalhaGitParalelo(u"saida_git_incompleta"_s);
     ResultadoBrutoDeGit r;
-    r.codigo = b.codigo;
-    r.saida = b.saida;
-    r.erro = QString::fromUtf8(b.erro);
+    r.codigo = g.codigo;
+    r.saida = g.saida;
+    r.erro = QString::fromUtf8(g.erro);
     if (r.codigo != 0 && filtroRecusado().match(r.erro).hasMatch()) throw FalhaGitParalelo(u"filtro_git"_s);
     co_return r;
 }

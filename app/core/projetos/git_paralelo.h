@@ -1,9 +1,9 @@
 #pragma once
 
-// The one place where git and the forges' command lines (gh, glab) are started on this
-// computer: a child gets a small base environment instead of the application's, a
-// repository's own configuration may not run anything (hooks, filters, merge drivers,
-// fsmonitor, credential helpers) and nothing may stop to ask (prompts, editors, pagers).
+// git work of the projects wing on this computer: git runs through the kernel's one git
+// executor (core/nucleo/git.h: the base environment, none of a repository's own programs,
+// nothing that stops to ask), the forges' command lines (gh, glab) on the process runner with
+// the same base environment.
 // Both output streams are drained at once and capped, and the result says whether its
 // text is complete. Beside the runner: the parallel work areas of worker tasks, the
 // exclusive section every change of their repositories runs in, and the snapshot a
@@ -100,7 +100,8 @@ QStringList perguntaDosProgramasDoRepositorio();
 QStringList neutralizadoresDe(const QString& nomes);
 
 // Runs `executavel` in `pasta` with the base environment, `ambiente` laid over it (its
-// values win; it never reaches the configuration queries), within `prazoMs`. A non-zero
+// values win; of them only those that choose the repository or its configuration reach the
+// configuration query), within `prazoMs`. A non-zero
 // exit code is a result. Throws PrazoDoGitEsgotado, FalhaGitParalelo "config_git",
 // "assinatura_git", "filtro_git" or "cli_git_ausente", or the failure to start.
 QCoro::Task<ResultadoDeProcesso> executarGitLocalCom(QString executavel, QStringList argumentos, QString pasta,

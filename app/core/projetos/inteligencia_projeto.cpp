@@ -7,10 +7,10 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
-#include "core/base/espera_com_prazo.h"
 #include "core/base/fila_serial.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/cerca.h"
+#include "core/nucleo/git.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "plataforma/pastas.h"
 
@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QtConcurrent>
 #include <algorithm>
 #include <cerrno>
@@ -391,21 +390,16 @@ QCoro::Task<> InteligenciaProjeto::_atividadeGitParaTeste(QString raiz) {
 
 QCoro::Task<> InteligenciaProjeto::_atualizarAtividadeGit(QString raiz, MapaDoProjeto mapa, QString arquivo) {
     if (!QFileInfo(raiz + u"/.git"_s).isDir()) co_return;
-    auto processo = std::make_unique<QProcess>();
-    processo->setWorkingDirectory(raiz);
-    processo->setStandardInputFile(QProcess::nullDevice());
-    processo->setStandardErrorFile(QProcess::nullDevice());
-    processo->start(_programaGit(), {u"log"_s, u"-n"_s, QString::number(kCommitsDoGit), u"--name-only"_s,
-                                     u"--pretty=format:"_s});
-    const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), kLimiteDoGitMs);
-    if (processo->error() == QProcess::FailedToStart) co_return;
-    if (!terminou) {
-        processo->kill();
-        processo->waitForFinished(1'000);
-        co_return;
-    }
-    if (processo->exitStatus() != QProcess::NormalExit || processo->exitCode() != 0) co_return;
-    const QString saida = QString::fromUtf8(processo->readAllStandardOutput());
+    nucleo::PedidoGit pedido;
+    pedido.programa = _programaGit() == u"git" ? QString() : _programaGit();
+    pedido.pasta = raiz;
+    pedido.argumentos = QStringList{u"log"_s, u"-n"_s, QString::number(kCommitsDoGit), u"--name-only"_s,
+                                    u"--pretty=format:"_s};
+    pedido.limites = nucleo::Limites{kLimiteDaSaidaDoGit, kLimiteDoGitMs};
+    const nucleo::ResultadoGit r = co_await nucleo::executarGit(std::move(pedido));
+    // A git that failed, was stopped or said more than the index keeps changes nothing.
+    if (!r.ok() || r.codigo != 0) co_return;
+    const QString saida = QString::fromUtf8(r.saida);
     const auto contagens = _contarAtividade(saida, mapa);
     if (contagens.empty() || mesmasContagens(contagens, mapa.atividadeGit)) co_return;
 

@@ -134,6 +134,8 @@ inline constexpr int kMaximoDeSimbolos = 40;
 inline constexpr int kMaximoDeImportacoes = 80;
 inline constexpr qint64 kFrescorMs = 120'000;
 inline constexpr qint64 kLimiteDoGitMs = 2'000;
+// What the activity's git log may print: names of 120 commits' files, far past a real one.
+inline constexpr qint64 kLimiteDaSaidaDoGit = 8'388'608;
 inline constexpr int kCommitsDoGit = 120;
 inline constexpr int kMaximoDeRelevantes = 18;
 

@@ -1,15 +1,13 @@
 #include "core/projetos/isolamento_git_privado.h"
 
 #include "core/base/erros.h"
-#include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/git.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <memory>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -22,30 +20,6 @@ namespace {
     throw ErroDeEstado(QString::fromLatin1(codigo));
 }
 
-// One stream of a run: its chunks while they fit the cap. A chunk that would pass it
-// fails the stream; after the stream failed, further chunks are dropped.
-struct Fluxo {
-    QByteArray bytes;
-    qint64 limite = 0;
-    bool estourou = false;
-    // False when the chunk made the stream pass its cap.
-    bool receber(const QByteArray& pedaco) {
-        if (estourou) return false;
-        if (bytes.size() + pedaco.size() > limite) {
-            estourou = true;
-            bytes.clear();
-            return false;
-        }
-        bytes.append(pedaco);
-        return true;
-    }
-};
-
-struct Execucao {
-    Fluxo saida{{}, kLimiteDaSaidaPrivada};
-    Fluxo erro{{}, kLimiteDosErrosPrivados};
-};
-
 qint64 restanteAte(qint64 prazoMs) {
     return std::max<qint64>(0, prazoMs - relogio::agoraMs());
 }
@@ -54,56 +28,27 @@ qint64 restanteAte(qint64 prazoMs) {
 
 QCoro::Task<GitResult> _gitPrivadoLimitado(QString pasta, QStringList argumentos, qint64 prazoMs) {
     const GitResult falhou;
-    if (relogio::agoraMs() >= prazoMs) co_return falhou;
-    auto processo = std::make_unique<QProcess>();
-    QProcess* p = processo.get();
-    p->setWorkingDirectory(pasta);
-    // Git's standard input is closed from the start: nothing can wait on it.
-    p->setStandardInputFile(QProcess::nullDevice());
-    auto estado = std::make_shared<Execucao>();
-    // A stream over its cap kills git at once (SIGKILL).
-    QObject::connect(p, &QProcess::readyReadStandardOutput, p, [p, estado] {
-        if (!estado->saida.receber(p->readAllStandardOutput())) p->kill();
-    });
-    QObject::connect(p, &QProcess::readyReadStandardError, p, [p, estado] {
-        if (!estado->erro.receber(p->readAllStandardError())) p->kill();
-    });
-    p->start(u"git"_s, QStringList{u"--literal-pathspecs"_s} + argumentos, QIODevice::ReadOnly);
     const qint64 restante = restanteAte(prazoMs);
-    const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, restante);
-    if (p->error() == QProcess::FailedToStart) co_return falhou;
-    bool ok = terminou && p->state() == QProcess::NotRunning;
-    if (ok) {
-        estado->saida.receber(p->readAllStandardOutput());
-        estado->erro.receber(p->readAllStandardError());
-        ok = !estado->saida.estourou && !estado->erro.estourou && p->exitStatus() == QProcess::NormalExit;
-    }
-    QString texto;
-    if (ok) {
-        QStringDecoder estrito(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        texto = estrito.decode(estado->saida.bytes);
-        ok = !estrito.hasError();
-    }
-    if (ok) {
-        GitResult r;
-        r.codigo = p->exitCode();
-        r.ok = *r.codigo == 0;
-        r.saida = texto;
-        co_return r;
-    }
-    QObject::disconnect(p, &QProcess::readyReadStandardOutput, nullptr, nullptr);
-    QObject::disconnect(p, &QProcess::readyReadStandardError, nullptr, nullptr);
-    if (p->state() != QProcess::NotRunning) {
-        p->kill();
-        const bool morreu = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, kEsperaDoGitMortoMs);
-        if (!morreu) {
-            // Destroying a running QProcess would wait for it: it goes when it finally ends.
-            QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
-            processo.release();
-            falha("checkpoint_private_git_not_terminated");
-        }
-    }
-    co_return falhou;
+    if (restante <= 0) co_return falhou;
+    nucleo::PedidoGit pedido;
+    pedido.pasta = std::move(pasta);
+    pedido.argumentos = QStringList{u"--literal-pathspecs"_s} + argumentos;
+    pedido.limites = nucleo::Limites{kLimiteDaSaidaPrivada, restante, kLimiteDosErrosPrivados};
+    // Its commands (listings, rev-parse, add, write-tree) start no merge driver, diff program
+    // or ssh command, and the refresh switches the filters of its staging off itself: the
+    // fixed options are all they need, with no query before each run.
+    pedido.neutralizadores = QStringList{};
+    const nucleo::ResultadoGit g = co_await nucleo::executarGit(std::move(pedido));
+    if (!g.parada.todosEncerrados) falha("checkpoint_private_git_not_terminated");
+    if (!g.ok() || g.codigo < 0) co_return falhou;
+    QStringDecoder estrito(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = estrito.decode(g.saida);
+    if (estrito.hasError()) co_return falhou;
+    GitResult r;
+    r.codigo = g.codigo;
+    r.ok = g.codigo == 0;
+    r.saida = texto;
+    co_return r;
 }
 
 QList<QStringList> lotesDeAdicao(qsizetype tamanhoDoPrefixo, const QStringList& entradas) {

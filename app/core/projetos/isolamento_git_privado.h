@@ -21,20 +21,18 @@ namespace IsolamentoGit {
 // Bytes of standard output and of standard error one run keeps.
 inline constexpr qint64 kLimiteDaSaidaPrivada = 8'388'608;
 inline constexpr qint64 kLimiteDosErrosPrivados = 65'536;
-// Time a killed git has to end.
-inline constexpr qint64 kEsperaDoGitMortoMs = 2'000;
 // Characters of the shared option prefix (joined with single spaces).
 inline constexpr qsizetype kLimiteDoPrefixoPrivado = 8'000;
 // Budget of one staging command: the prefix plus, per path, its length plus 4.
 inline constexpr qsizetype kLimiteDoLoteDeAdicao = 16'000;
 
-// Runs "git --literal-pathspecs <argumentos>" in `pasta` (the environment inherited, no
-// input) until `prazoMs` (milliseconds since the epoch on app/core/relogio). `ok` for exit
+// Runs "git --literal-pathspecs <argumentos>" through the kernel's git executor in `pasta`
+// (its base environment and fixed options, no input) until `prazoMs` (milliseconds since the epoch on app/core/relogio). `ok` for exit
 // code 0, `codigo` the exit code, `saida` the standard output as UTF-8 (standard error is
 // read and capped but never returned). A deadline already past starts nothing; a run past
 // the deadline, over a cap, with output that is not UTF-8 or that could not start gives
-// `ok` false, no code and empty `saida` (a started git is killed with SIGKILL). Throws only
-// "checkpoint_private_git_not_terminated", when a killed git did not end within 2 seconds.
+// `ok` false, no code and empty `saida` (a started git's whole tree is stopped). Throws only
+// "checkpoint_private_git_not_terminated", when a stopped tree was not seen gone.
 QCoro::Task<GitResult> _gitPrivadoLimitado(QString pasta, QStringList argumentos, qint64 prazoMs);
 
 // The staging batches of `entradas` after a prefix of `tamanhoDoPrefixo` characters: in

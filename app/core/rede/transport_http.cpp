@@ -3,6 +3,7 @@
 #include "core/base/despertador.h"
 #include "core/base/relogio.h"
 #include "core/rede/transport_erro.h"
+#include "core/texto/texto_traduzivel.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -270,6 +271,11 @@ void DivisorDeLinhas::dividir(const QString& texto, QStringList& linhas) {
             ++fim;
         if (fim == v.size()) {
             _linha += v.mid(i);
+            if (_linha.size() > kMaiorLinhaDeEventos) {
+                _linha.clear();
+                throw LlmException(
+                    QStringLiteral(TEXTO_TRADUZIVEL("O provedor mandou uma linha de eventos grande demais (mais de 64 MB).")));
+            }
             return;
         }
         QString linha = std::exchange(_linha, {});

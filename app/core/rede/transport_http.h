@@ -111,7 +111,12 @@ QCoro::AsyncGenerator<QString> sseLines(QCoro::AsyncGenerator<QByteArray> bytes)
 // turns several lines of one read into events hands them on in one pass.
 QCoro::AsyncGenerator<QStringList> sseLinhasPorLeitura(QCoro::AsyncGenerator<QByteArray> bytes);
 
-// The same, fed piece by piece.
+// Characters one line of an event stream may have (an image's base64 fits many times): past
+// it the stream fails with LlmException instead of holding an endless line in memory.
+inline constexpr qsizetype kMaiorLinhaDeEventos = 64 * 1024 * 1024;
+
+// The same, fed piece by piece; alimentar throws LlmException for a line past
+// kMaiorLinhaDeEventos.
 class DivisorDeLinhas {
 public:
     QStringList alimentar(const QByteArray& pedaco);

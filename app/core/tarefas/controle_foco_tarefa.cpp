@@ -1,6 +1,6 @@
 #include "core/tarefas/controle_foco_tarefa.h"
 
-#include "core/base/espera_com_prazo.h"
+#include "core/nucleo/processo.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,6 +16,8 @@ namespace {
 
 constexpr qint64 kPrazoLocalMs = 4'000;
 constexpr qint64 kGracaDoRollbackMs = 2'000;
+// What the control script may print: a few status lines.
+constexpr qint64 kTetoDaSaidaDoControle = 65'536;
 
 // Placeholders: @PID@ @ID@ @NICE@ @UNIT@ @PAUSE@ @MEMBYTES@ @MEMMB@ @QUOTA@ @THREADS@.
 // With a unit (an SSH task started as a transient systemd unit) the unit's freezer does the
@@ -531,28 +533,28 @@ QString scriptControleFocoPosix(int cpuPercentual, qint64 memoriaMb, int nice, i
 }
 
 QCoro::Task<std::optional<QString>> _executarControlePosix(QStringList argumentos) {
-    auto processo = std::make_unique<QProcess>();
-    processo->setProgram(u"/bin/sh"_s);
-    processo->setArguments(argumentos);
-    processo->setStandardInputFile(QProcess::nullDevice());
-    processo->start();
-    const bool noPrazo = co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), kPrazoLocalMs);
-    if (processo->error() == QProcess::FailedToStart) co_return std::nullopt;
+    nucleo::Pedido pedido;
+    pedido.programa = u"/bin/sh"_s;
+    pedido.argumentos = std::move(argumentos);
+    // Released from the event loop: the wait may end inside one of its signals.
+    std::shared_ptr<nucleo::Processo> processo(new nucleo::Processo(std::move(pedido)),
+                                               [](nucleo::Processo* p) { p->deleteLater(); });
+    if (!co_await processo->iniciar()) co_return std::nullopt;
+    const bool noPrazo = co_await processo->esperarFim(kPrazoLocalMs);
     if (!noPrazo) {
-        // The script's exit handler rolls back a failed pause.
-        processo->terminate();
-        auto espera6 = espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), kGracaDoRollbackMs);
-        const auto pronto6 = co_await std::move(espera6);
-        if (!pronto6) {
-            processo->kill();
-            processo->waitForFinished(1'000);
-        }
+        // The script's exit handler rolls back a failed pause: TERM first, and time for it.
+        co_await processo->parar(kGracaDoRollbackMs, 1'000);
         co_return std::nullopt;
     }
-    processo->readAllStandardError();
-    if (processo->exitStatus() != QProcess::NormalExit || processo->exitCode() != 0) co_return std::nullopt;
+    // Nothing the script left behind outlives it.
+    co_await processo->parar(0, 1'000);
+    QProcess& q = processo->qprocess();
+    if (q.exitStatus() != QProcess::NormalExit || q.exitCode() != 0) co_return std::nullopt;
+    q.setReadChannel(QProcess::StandardOutput);
+    const QByteArray saida = q.read(kTetoDaSaidaDoControle + 1);
+    if (saida.size() > kTetoDaSaidaDoControle) co_return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString texto = utf8(processo->readAllStandardOutput());
+    QString texto = utf8(saida);
     if (utf8.hasError()) co_return std::nullopt;
     co_return texto;
 }

@@ -4,20 +4,19 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/nucleo/espera_de_processo.h"
+#include "core/nucleo/processo.h"
 #include "core/terminal/saida_de_comando.h"
 #include "core/texto/idioma.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHash>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSocketNotifier>
 #include <QStringDecoder>
 
 #include <csignal>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +31,9 @@ constexpr qsizetype kSaidaDoControle = 8'192;
 constexpr qint64 kPassoDoEncerramentoMs = 50;
 constexpr qint64 kGracaAposTermMs = 600;
 constexpr qint64 kPrazoAposKillMs = 3'000;
+// What a program run by executarProcessoComPrazo may print (a process listing of a busy
+// machine fits many times over).
+constexpr qint64 kTetoDoProcessoComPrazo = 16 * 1024 * 1024;
 
 const QString kPerl = QStringLiteral(
     "my $p = fork(); defined($p) or die \"fork\"; if($p) { waitpid($p, 0); exit(($? & 127) ? 128 + ($? & "
@@ -116,67 +118,18 @@ QList<qint64> pidsParaEncerrar(const QString& listagem, qint64 raiz) {
 QCoro::Task<std::optional<ResultadoDeProcesso>> executarProcessoComPrazo(QString programa,
                                                                        QStringList argumentos,
                                                                        qint64 prazoMs) {
-    auto processo = std::make_unique<QProcess>();
-    processo->setProgram(programa);
-    processo->setArguments(argumentos);
-    processo->setStandardInputFile(QProcess::nullDevice());
-    processo->start();
-    const bool noPrazo = co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), prazoMs);
-    if (processo->error() == QProcess::FailedToStart)
-        throw ErroDeEstado(u"Não consegui iniciar "_s + programa + u": "_s + processo->errorString());
-    if (!noPrazo) {
-        processo->kill();
-        co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), 2'000);
-        co_return std::nullopt;
-    }
-    ResultadoDeProcesso r;
-    r.codigo = processo->exitStatus() == QProcess::NormalExit ? processo->exitCode() : -1;
-    r.saida = saida_de_comando::decodificarSaidaDeComando(processo->readAllStandardOutput());
-    r.erro = saida_de_comando::decodificarSaidaDeComando(processo->readAllStandardError());
-    co_return r;
-}
-
-QCoro::Task<> esperarFimDosPids(QList<qint64> pids, qint64 ms) {
-    struct Vigia {
-        Gatilho gatilho;
-        int restantes = 0;
-        std::vector<std::unique_ptr<QSocketNotifier>> avisos;
-        std::vector<int> descritores;
-        ~Vigia() {
-            avisos.clear();
-            for (int fd : descritores)
-                ::close(fd);
-        }
-    };
-    auto vigia = std::make_shared<Vigia>();
-    for (const qint64 pid : std::as_const(pids)) {
-        if (pid <= 0) continue;
-#ifdef SYS_pidfd_open
-        const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
-#else
-        const int fd = -1;
-#endif
-        if (fd < 0) {
-            // Gone already (no such process), or no descriptors here: only the limit ends it.
-            if (errno == ESRCH) continue;
-            vigia->restantes = -1'000'000;
-            continue;
-        }
-        vigia->descritores.push_back(fd);
-        ++vigia->restantes;
-        auto aviso = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        QSocketNotifier* bruto = aviso.get();
-        QObject::connect(bruto, &QSocketNotifier::activated, &vigia->gatilho, [v = vigia.get(), bruto] {
-            bruto->setEnabled(false);
-            if (--v->restantes == 0) Q_EMIT v->gatilho.disparou();
-        });
-        vigia->avisos.push_back(std::move(aviso));
-    }
-    if (vigia->restantes == 0) co_return;
-    relogio::Temporizador prazo;
-    QObject::connect(&prazo, &relogio::Temporizador::disparou, &vigia->gatilho, &Gatilho::disparou);
-    prazo.iniciar(ms);
-    co_await espera_com_prazo::proximo(vigia->gatilho);
+    nucleo::Pedido pedido;
+    pedido.programa = programa;
+    pedido.argumentos = std::move(argumentos);
+    const nucleo::Resultado r = co_await nucleo::executar(std::move(pedido), {kTetoDoProcessoComPrazo, prazoMs});
+    if (!r.iniciou) throw ErroDeEstado(u"Não consegui iniciar "_s + programa + u": "_s + r.erroDeInicio);
+    // Out of time, or more output than any listing holds: the run was stopped, its tree with it.
+    if (!r.completo()) co_return std::nullopt;
+    ResultadoDeProcesso resultado;
+    resultado.codigo = r.saiuNormalmente ? r.codigo : -1;
+    resultado.saida = saida_de_comando::decodificarSaidaDeComando(r.saida);
+    resultado.erro = saida_de_comando::decodificarSaidaDeComando(r.erro);
+    co_return resultado;
 }
 
 } // namespace tarefas
@@ -283,7 +236,7 @@ QCoro::Task<> GrupoRuntimePosix::_encerrar() {
         while (relogio::agoraMs() - desde < prazo) {
             const qint64 resta = prazo - (relogio::agoraMs() - desde);
             // Every 50 ms, or as soon as the members seen last have all ended.
-            co_await tarefas::esperarFimDosPids(vivos, std::min(kPassoDoEncerramentoMs, resta));
+            co_await nucleo::esperarFimDosPids(vivos, std::min(kPassoDoEncerramentoMs, resta));
             vivos = co_await _membrosVivos();
             if (vivos.isEmpty()) co_return;
         }
@@ -292,21 +245,11 @@ QCoro::Task<> GrupoRuntimePosix::_encerrar() {
 }
 
 QCoro::Task<QString> GrupoRuntimePosix::controlarLocal(QString texto) {
-    auto processo = std::make_unique<QProcess>();
-    processo->setProgram(u"sh"_s);
-    processo->setArguments(QStringList{u"-c"_s, texto});
-    processo->setStandardInputFile(QProcess::nullDevice());
-    processo->start();
-    const bool noPrazo = co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), kPrazoDoControleMs);
-    if (!noPrazo) {
-        processo->kill();
-        processo->waitForFinished(1'000);
-        throw ErroDePrazo(u"controle"_s);
-    }
-    processo->readAllStandardError();
-    const QByteArray saida = processo->readAllStandardOutput();
-    if (processo->error() == QProcess::FailedToStart || processo->exitStatus() != QProcess::NormalExit ||
-        processo->exitCode() != 0 || saida.size() > kSaidaDoControle)
-        throw ErroDeEstado(u"controle"_s);
-    co_return QString::fromLatin1(saida);
+    nucleo::Pedido pedido;
+    pedido.programa = u"sh"_s;
+    pedido.argumentos = QStringList{u"-c"_s, texto};
+    const nucleo::Resultado r = co_await nucleo::executar(std::move(pedido), {kSaidaDoControle, kPrazoDoControleMs});
+    if (r.prazoEsgotado) throw ErroDePrazo(u"controle"_s);
+    if (!r.completo() || !r.saiuNormalmente || r.codigo != 0) throw ErroDeEstado(u"controle"_s);
+    co_return QString::fromLatin1(r.saida);
 }

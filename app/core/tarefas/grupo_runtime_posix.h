@@ -79,16 +79,11 @@ QString literalShell(const QString& texto);
 // depth first, the root last (also when the listing lacks it); a cycle is cut.
 QList<qint64> pidsParaEncerrar(const QString& listagem, qint64 raiz);
 
-// Runs a program directly (no shell); none when `prazoMs` passes first (the program is
-// then killed). Throws when it cannot start.
+// Runs a program directly (no shell) on the process runner; none when `prazoMs` passes first
+// or its output passes 16 MiB (its tree is then stopped). Throws when it cannot start.
 QCoro::Task<std::optional<ResultadoDeProcesso>> executarProcessoComPrazo(QString programa,
                                                                        QStringList argumentos,
                                                                        qint64 prazoMs);
-
-// Waits until every one of the pids has ended or `ms` pass, whichever comes first. Each
-// end is seen as it happens (a process descriptor per pid), so waiting costs nothing when
-// the processes end early; without descriptors it is a plain wait.
-QCoro::Task<> esperarFimDosPids(QList<qint64> pids, qint64 ms);
 
 // The group error texts.
 QString textoGrupoNaoProtegido();

@@ -5,6 +5,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
+#include "core/nucleo/processo.h"
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/base/sinal_de_fim.h"
@@ -13,10 +14,8 @@
 #include "plataforma/pastas.h"
 
 #include <algorithm>
-#include <QCoro/QCoroProcess>
 #include <QCoro/QCoroTask>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUuid>
 
 #include <csignal>
@@ -434,8 +433,10 @@ void Tarefas::esquecerParaTeste() {
     for (const auto& timer : std::as_const(_monitores))
         timer->parar();
     _monitores.clear();
-    for (const auto& processo : std::as_const(_processos))
+    for (const auto& processo : std::as_const(_processos)) {
         QObject::disconnect(processo.get(), nullptr, this, nullptr);
+        QObject::disconnect(&processo->qprocess(), nullptr, this, nullptr);
+    }
     _processos.clear();
     _grupos.clear();
     _codigosProtegidos.clear();
@@ -455,24 +456,30 @@ void Tarefas::esquecerParaTeste() {
 }
 
 void Tarefas::reiniciarParaTeste() {
-    // The processes of command tasks end with their tasks: the launcher's process group
-    // (a protected task's own group) and every process of its tree.
+    // The processes of command tasks end with their tasks: every process of the launcher's
+    // tree (a protected task's own group and detached descendants carry its mark), each
+    // signalled only while it is still the process seen.
     for (const Tarefa& t : std::as_const(_tarefas)) {
-        if (t.tipo != models::TipoTarefa::comando || !t.pid ||
+        if (t.tipo != models::TipoTarefa::comando || t.remota || !t.pid ||
             (t.estado != models::EstadoTarefa::rodando && t.estado != models::EstadoTarefa::pausada))
             continue;
-        if (const auto grupo = _grupos.value(t.id); grupo && grupo->pgid()) ::kill(-pid_t(*grupo->pgid()), SIGKILL);
-        if (!_processos.contains(t.id)) continue;
-        QProcess ps;
-        ps.start(QStringLiteral("ps"), {QStringLiteral("-axo"), QStringLiteral("pid=,ppid=")});
-        ps.waitForFinished(4'000);
-        for (const qint64 pid : tarefas::pidsParaEncerrar(QString::fromLatin1(ps.readAllStandardOutput()), *t.pid)) {
-            ::kill(pid_t(pid), SIGKILL);
-            ::kill(pid_t(pid), SIGCONT);
+        if (const auto processo = _processos.value(t.id)) {
+            processo->pararJa(3'000);
+            continue;
+        }
+        for (int vez = 0; vez < 150; ++vez) {
+            const QList<nucleo::Membro> membros = nucleo::membrosDe(*t.pid, t.inicioDoPid.value_or(0), t.marcaDaArvore);
+            if (membros.isEmpty()) break;
+            for (const nucleo::Membro& m : membros) {
+                nucleo::sinalizarSeMesmo(m.pid, m.inicio, SIGKILL);
+                nucleo::sinalizarSeMesmo(m.pid, m.inicio, SIGCONT);
+            }
+            ::usleep(20'000);
         }
     }
     for (const auto& processo : std::as_const(_processos))
-        processo->waitForFinished(2'000);
+        if (processo->rodando()) processo->qprocess().waitForFinished(2'000);
+    _paradas.clear();
     esquecerParaTeste();
     _visivel = nullptr;
     _aoTerminar = nullptr;

@@ -27,13 +27,15 @@
 #include <memory>
 #include <optional>
 
-class QProcess;
 class ClienteSsh;
 class GrupoRuntimePosix;
 struct AmostraRecursosTarefa;
 class SinalDeFim;
 namespace relogio {
 class Temporizador;
+}
+namespace nucleo {
+class Processo;
 }
 
 // One entry of a task's history.
@@ -144,6 +146,11 @@ public:
     // When its last output arrived (ms since the epoch); none before the first.
     std::optional<qint64> ultimaSaida;
     std::optional<qint64> pid;
+    // Who `pid` is on this computer: its start time (clock ticks since boot) and the mark its
+    // tree carries. A stop signals that process and its tree only, never whatever holds the
+    // pid later; without a start time it signals nothing by pid.
+    std::optional<quint64> inicioDoPid;
+    QString marcaDaArvore;
     std::optional<qint64> duracaoEstimadaSegundos;
     // Its end is confirmed by the turn that waits for it.
     bool protegerConclusao = false;
@@ -311,9 +318,22 @@ public:
     void exigirDono(const Tarefa& tarefa) const;
     // Liveness of a pid through "/proc".
     static bool pidVivo(std::optional<qint64> pid);
-    // Ends a process tree on this computer: TERM to every member (children first), KILL to
-    // the survivors 250 ms later.
-    static QCoro::Task<> pararArvoreLocal(qint64 raiz);
+    // The task's own process on this computer is alive: its pid still names the process that
+    // started at its stored start time.
+    static bool processoDaTarefaVivo(const Tarefa& tarefa);
+    // How a stop of a local task's tree ended: every process seen gone, or which still run.
+    struct ParadaDaArvore {
+        bool todosEncerrados = true;
+        // "every process ended", or which are still running (by command line).
+        QString frase;
+    };
+    // Ends a local task's process tree: TERM to every member (its group, its descendants and
+    // every process that carries its mark, detached ones included), KILL to the survivors
+    // after a grace, each signalled only while it is still the process seen, and answers
+    // whether the whole tree was seen gone.
+    static QCoro::Task<ParadaDaArvore> pararArvoreLocal(Tarefa tarefa);
+    // How the last stop of a local command task ended; none before one.
+    std::optional<ParadaDaArvore> ultimaParada(const QString& id) const;
     // Ends an SSH task's tree on its host: TERM to every descendant before its parent, while
     // `pid` is still that task's wrapper. Quiet on a time-out.
     static QCoro::Task<> pararArvoreRemota(std::shared_ptr<ClienteSsh> cliente, qint64 pid, QString id);
@@ -520,9 +540,9 @@ private:
     LimitesTarefaLonga _limitesDaMaquina(const Tarefa& tarefa) const;
     // "local", or the SSH server of the task's conversation.
     QString _maquinaDe(const Tarefa& tarefa) const;
-    static QCoro::Task<> _aguardarFimProcesso(std::shared_ptr<QProcess> processo);
+    static QCoro::Task<> _aguardarFimProcesso(std::shared_ptr<nucleo::Processo> processo);
     void _guardarPrioridadeEfetiva(Tarefa& t, const LimitesTarefaLonga& aplicados, std::optional<int> nice);
-    QCoro::Task<> _falharEsperaProtegida(QString id, quint64 instancia, std::shared_ptr<QProcess> processo,
+    QCoro::Task<> _falharEsperaProtegida(QString id, quint64 instancia, std::shared_ptr<nucleo::Processo> processo,
                                          std::shared_ptr<GrupoRuntimePosix> grupo);
     void _adicionarEvento(Tarefa& t, QString tipo, QString rotulo, QString detalhe = {});
     void _notificarConclusaoSeCanonica(const Tarefa& t);
@@ -557,7 +577,9 @@ private:
     Tarefas() = default;
     QList<Tarefa> _tarefas;
     // The launcher processes of running local command tasks.
-    QHash<QString, std::shared_ptr<QProcess>> _processos;
+    QHash<QString, std::shared_ptr<nucleo::Processo>> _processos;
+    // How each local task's last stop ended.
+    QHash<QString, ParadaDaArvore> _paradas;
     // The process groups and pending launcher exits of protected tasks.
     QHash<QString, std::shared_ptr<GrupoRuntimePosix>> _grupos;
     QHash<QString, std::shared_ptr<SinalDeFim>> _codigosProtegidos;

@@ -213,6 +213,8 @@ Json Tarefa::toJson() const {
     j["inicio"] = inicio;
     j["fim"] = fim ? Json(*fim) : Json(nullptr);
     j["pid"] = pid ? Json(*pid) : Json(nullptr);
+    if (inicioDoPid) j["pid_inicio"] = *inicioDoPid;
+    if (!marcaDaArvore.isEmpty()) j["marca_arvore"] = json::js(marcaDaArvore);
     j["saida_arquivo"] = json::js(saidaArquivo);
     j["estado_arquivo"] = json::js(estadoArquivo);
     j["pasta_trabalho"] = json::js(pastaDeTrabalho);
@@ -278,6 +280,9 @@ Tarefa Tarefa::fromJson(const Json& m) {
     t.inicio = numero(m, "inicio").value_or(0);
     t.fim = numero(m, "fim");
     t.pid = numero(m, "pid");
+    if (const auto it = m.find("pid_inicio"); it != m.end() && it->is_number_integer() && it->get<qint64>() > 0)
+        t.inicioDoPid = quint64(it->get<qint64>());
+    t.marcaDaArvore = textoOuVazio(m, "marca_arvore");
     t.saidaArquivo = textoOuVazio(m, "saida_arquivo");
     t.estadoArquivo = textoOuVazio(m, "estado_arquivo");
     t.pastaDeTrabalho = textoOuVazio(m, "pasta_trabalho");

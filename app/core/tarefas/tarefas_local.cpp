@@ -9,6 +9,10 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/espera_de_processo.h"
+#include "core/nucleo/leitura_limitada.h"
+#include "core/nucleo/processo.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/log_local.h"
@@ -88,6 +92,20 @@ struct SaidaDoIniciador {
         return saida_de_comando::textoLegivelDoPowerShell(saida_de_comando::decodificarSaidaDeComando(bytes));
     }
 };
+
+// A small file the command's shell wrote in its task folder ("exit.code", the group's pid
+// file), read through the fence: the command may have put a FIFO, a device or a link there,
+// and a read must never hang or leave the folder. None when it cannot be read so.
+std::optional<QByteArray> lerDaPastaDaTarefa(const QString& caminho, qint64 teto) {
+    try {
+        const QFileInfo info(caminho);
+        return nucleo::Cerca(info.absolutePath()).ler(info.fileName(), teto);
+    } catch (const nucleo::ForaDaCerca&) {
+    } catch (const nucleo::LeituraExcedida&) {
+    } catch (const nucleo::FalhaDeLeitura&) {
+    }
+    return std::nullopt;
+}
 
 // The last part of a file: the whole of it when small, else its last `bytes` with any
 // broken character at the cut dropped. `cortado` tells whether bytes were left out.
@@ -388,9 +406,10 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
             grupo = std::make_shared<GrupoRuntimePosix>(
                 arquivoPid, arquivoLiberacao,
                 [arquivoPid]() -> QCoro::Task<std::optional<QString>> {
-                    QFile f(arquivoPid);
-                    if (!f.exists() || !f.open(QIODevice::ReadOnly)) co_return std::nullopt;
-                    co_return QString::fromUtf8(f.readAll());
+                    if (!QFileInfo::exists(arquivoPid)) co_return std::nullopt;
+                    const std::optional<QByteArray> lido = lerDaPastaDaTarefa(arquivoPid, 64);
+                    if (!lido) co_return std::nullopt;
+                    co_return QString::fromUtf8(*lido);
                 },
                 [zona, arquivoLiberacao]() -> QCoro::Task<> {
                     ContextoDeEdicao::conferir(zona);
@@ -415,17 +434,32 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
         if (!registrada || registrada->instancia != tarefa.instancia || !ativa(registrada->estado))
             throw ErroDeEstado(u"task_replaced"_s);
 
-        // Released from the event loop: the last holder may be one of its own signal handlers.
-        std::shared_ptr<QProcess> processo(new QProcess, [](QProcess* p) { p->deleteLater(); });
-        processo->setWorkingDirectory(cwd);
-        processo->setStandardInputFile(QProcess::nullDevice());
-        processo->setProgram(programa);
-        processo->setArguments(argumentos);
+        // The launcher runs on the process runner: its own group, the base environment, a
+        // mark its whole tree carries. A durable task outlives the program (the next start
+        // recovers it). Released from the event loop: the last holder may be one of its own
+        // signal handlers.
+        nucleo::Pedido pedido;
+        pedido.programa = programa;
+        pedido.argumentos = argumentos;
+        pedido.pasta = cwd;
+        pedido.sobreviveASaida = true;
+        std::shared_ptr<nucleo::Processo> processo(new nucleo::Processo(std::move(pedido)),
+                                                   [](nucleo::Processo* p) { p->deleteLater(); });
+        QProcess* q = &processo->qprocess();
         auto captura = std::make_shared<SaidaDoIniciador>();
-        QObject::connect(processo.get(), &QProcess::readyReadStandardOutput, this,
-                         [captura, p = processo.get()] { captura->consumir(p->readAllStandardOutput()); });
-        QObject::connect(processo.get(), &QProcess::readyReadStandardError, this,
-                         [captura, p = processo.get()] { captura->consumir(p->readAllStandardError()); });
+        // The launcher's own streams are bounded: only their first bytes are kept.
+        auto lerCanal = [captura, q](QProcess::ProcessChannel canal) {
+            q->setReadChannel(canal);
+            while (true) {
+                const QByteArray pedaco = q->read(kCapturaDoIniciador);
+                if (pedaco.isEmpty()) break;
+                captura->consumir(pedaco);
+            }
+        };
+        QObject::connect(q, &QProcess::readyReadStandardOutput, this,
+                         [lerCanal] { lerCanal(QProcess::StandardOutput); });
+        QObject::connect(q, &QProcess::readyReadStandardError, this,
+                         [lerCanal] { lerCanal(QProcess::StandardError); });
         auto fimDoIniciador = std::make_shared<SinalDeFim>();
         auto codigoDoIniciador = std::make_shared<int>(-1);
         // A launcher the service let go of (its process object gone without a finish, as when
@@ -434,16 +468,17 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
                          [fim = fimDoIniciador.get()] { fim->completar(); });
         const quint64 instancia = tarefa.instancia;
         QObject::connect(
-            processo.get(), &QProcess::finished, this,
-            [this, id, instancia, captura, fimDoIniciador, codigoDoIniciador,
-             p = std::weak_ptr<QProcess>(processo)](int codigo, QProcess::ExitStatus status) {
-                if (const auto pr = p.lock()) {
-                    captura->consumir(pr->readAllStandardOutput());
-                    captura->consumir(pr->readAllStandardError());
+            processo.get(), &nucleo::Processo::terminou, this,
+            [this, id, instancia, captura, fimDoIniciador, codigoDoIniciador, lerCanal,
+             p = std::weak_ptr<nucleo::Processo>(processo)](int codigo, QProcess::ExitStatus status) {
+                if (p.lock()) {
+                    lerCanal(QProcess::StandardOutput);
+                    lerCanal(QProcess::StandardError);
                 }
                 *codigoDoIniciador = status == QProcess::NormalExit ? codigo : 128 + SIGKILL;
                 fimDoIniciador->completar();
-                auto aoFim = [](Tarefas* eu, QString id, quint64 instancia, int codigo, std::weak_ptr<QProcess> p,
+                auto aoFim = [](Tarefas* eu, QString id, quint64 instancia, int codigo,
+                                std::weak_ptr<nucleo::Processo> p,
                                 std::shared_ptr<SaidaDoIniciador> captura) -> QCoro::Task<> {
                     Tarefa referencia;
                     referencia.id = id;
@@ -459,11 +494,15 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
                 };
                 _acompanhar(id, aoFim(this, id, instancia, *codigoDoIniciador, p, captura), true);
             });
-        processo->start();
-        if (!processo->waitForStarted(10'000))
-            throw ErroDeEstado(idioma::t(u"A tarefa não começou: "_s) + processo->errorString());
+        // Registered before it can end, so its end is never taken for a stop's.
         _processos.insert(id, processo);
-        if (Tarefa* t = _porIdEditavel(id)) t->pid = processo->processId();
+        const bool iniciou = co_await processo->iniciar();
+        if (!iniciou) throw ErroDeEstado(idioma::t(u"A tarefa não começou: "_s) + processo->erroDeInicio());
+        if (Tarefa* t = _porIdEditavel(id)) {
+            t->pid = processo->pid();
+            t->inicioDoPid = processo->inicio();
+            t->marcaDaArvore = processo->marca();
+        }
         // The launcher's life is tracked until it ends (its streams are read until then).
         _acompanhar(id, [](std::shared_ptr<SinalDeFim> fim) -> QCoro::Task<> { co_await fim->aguardar(); }(fimDoIniciador),
                     true);
@@ -477,11 +516,9 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
     } catch (...) {
         erro = depuracao::textoDoErro(std::current_exception());
     }
-    // A launcher already running ends with its task.
-    if (const auto processo = _processos.take(id)) {
-        if (const auto grupo = _grupos.value(id); grupo && grupo->pgid()) ::kill(-pid_t(*grupo->pgid()), SIGKILL);
-        processo->kill();
-    }
+    // A launcher already running ends with its task, its whole tree with it (a protected
+    // group carries the mark too).
+    if (const auto processo = _processos.take(id)) co_await processo->parar(0, 3'000);
     co_await _falhouAoIniciar(id, erro);
 }
 
@@ -584,8 +621,21 @@ void Tarefas::_limparMonitor(const QString& id) {
 namespace tarefas {
 
 bool redigirArquivoDeSaidaAgora(const QString& caminho) {
-    QFile entrada(caminho);
-    if (!entrada.open(QIODevice::ReadOnly)) return false;
+    // Through the fence, as every read of the task folder: a FIFO in place of the log would
+    // hold this worker forever.
+    nucleo::Descritor fd;
+    try {
+        const QFileInfo info(caminho);
+        fd = nucleo::Cerca(info.absolutePath()).abrirParaLer(info.fileName());
+    } catch (const nucleo::ForaDaCerca&) {
+        return false;
+    }
+    QFile entrada;
+    const int bruto = fd.liberar();
+    if (!entrada.open(bruto, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(bruto);
+        return false;
+    }
     // A block ends at a line end, so a secret on one line is never split between two.
     constexpr qint64 kBloco = 1 << 20;
     QSaveFile saida(caminho);
@@ -630,8 +680,21 @@ QCoro::Task<bool> redigirArquivoDeSaida(QString caminho) {
 }
 
 std::optional<QString> lerSaidaDoArquivo(const QString& caminho) {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    // Opened through the fence: a FIFO or a link the command put in place of its log is
+    // refused instead of hanging the read or leading out of the task folder.
+    nucleo::Descritor fd;
+    try {
+        const QFileInfo info(caminho);
+        fd = nucleo::Cerca(info.absolutePath()).abrirParaLer(info.fileName());
+    } catch (const nucleo::ForaDaCerca&) {
+        return std::nullopt;
+    }
+    QFile f;
+    const int bruto = fd.liberar();
+    if (!f.open(bruto, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(bruto);
+        return std::nullopt;
+    }
     bool cortado = false;
     const QByteArray bytes = caudaDoArquivo(f, kCaudaDaSaida, cortado);
     QString texto = saida_de_comando::decodificarSaidaDeComando(bytes);
@@ -659,11 +722,11 @@ void Tarefas::_lerSaida(Tarefa& t) {
 }
 
 std::optional<int> Tarefas::_codigoPersistido(const Tarefa& t) const {
-    if (t.estadoArquivo.isEmpty()) return std::nullopt;
-    QFile f(t.estadoArquivo);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (t.estadoArquivo.isEmpty() || !QFileInfo::exists(t.estadoArquivo)) return std::nullopt;
+    const std::optional<QByteArray> lido = lerDaPastaDaTarefa(t.estadoArquivo, 64);
+    if (!lido) return std::nullopt;
     bool ok = false;
-    const int codigo = QString::fromUtf8(f.readAll()).trimmed().toInt(&ok);
+    const int codigo = QString::fromUtf8(*lido).trimmed().toInt(&ok);
     return ok ? std::optional(codigo) : std::nullopt;
 }
 
@@ -700,9 +763,9 @@ QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
     t->estado = codigo == 0 ? EstadoTarefa::terminou : EstadoTarefa::falhou;
     t->fim = relogio::agoraMs();
     // A launcher not reaped yet lives until it has ended (its exit is then the stop's no more).
-    if (const auto processo = _processos.take(id); processo && processo->state() != QProcess::NotRunning) {
-        auto guardado = std::make_shared<std::shared_ptr<QProcess>>(processo);
-        QObject::connect(processo.get(), &QProcess::finished, processo.get(), [guardado] { guardado->reset(); });
+    if (const auto processo = _processos.take(id); processo && processo->rodando()) {
+        auto guardado = std::make_shared<std::shared_ptr<nucleo::Processo>>(processo);
+        QObject::connect(processo.get(), &nucleo::Processo::terminou, processo.get(), [guardado] { guardado->reset(); });
     }
     _limparMonitor(id);
     const Tarefa copia = *t;
@@ -811,7 +874,7 @@ QCoro::Task<> Tarefas::_recuperar(QString id) {
         co_await _encerrou(id, *codigo);
         co_return;
     }
-    if (pidVivo(t->pid)) {
+    if (processoDaTarefaVivo(*t)) {
         _monitorarLocal(id);
         co_return;
     }
@@ -828,33 +891,33 @@ bool Tarefas::pidVivo(std::optional<qint64> pid) {
     return pid && *pid >= 1 && QFileInfo::exists(u"/proc/"_s + QString::number(*pid));
 }
 
-QCoro::Task<> Tarefas::pararArvoreLocal(qint64 raiz) {
-    if (raiz <= 0) co_return;
-    QList<qint64> pids{raiz};
-    try {
-        QStringList argumentos{u"-axo"_s, u"pid=,ppid="_s};
-        const auto ps = co_await tarefas::executarProcessoComPrazo(u"ps"_s, std::move(argumentos), 4'000);
-        if (ps && ps->codigo == 0) pids = tarefas::pidsParaEncerrar(ps->saida, raiz);
-    } catch (...) {
-    }
-    for (const qint64 pid : std::as_const(pids))
-        ::kill(pid_t(pid), SIGTERM);
-    // A paused tree acts on TERM only once it runs again: it gets the gentle end too.
-    for (const qint64 pid : std::as_const(pids))
-        ::kill(pid_t(pid), SIGCONT);
-    // 250 ms, or less when every member has ended already.
-    co_await tarefas::esperarFimDosPids(pids, 250);
-    for (const qint64 pid : std::as_const(pids))
-        if (pidVivo(pid)) ::kill(pid_t(pid), SIGKILL);
+bool Tarefas::processoDaTarefaVivo(const Tarefa& tarefa) {
+    if (!tarefa.pid || *tarefa.pid < 1) return false;
+    // A task written before its start time was kept is only known by its pid.
+    if (!tarefa.inicioDoPid) return pidVivo(tarefa.pid);
+    return nucleo::inicioDoProcesso(*tarefa.pid) == tarefa.inicioDoPid;
 }
 
-QCoro::Task<> Tarefas::_aguardarFimProcesso(std::shared_ptr<QProcess> processo) {
+QCoro::Task<Tarefas::ParadaDaArvore> Tarefas::pararArvoreLocal(Tarefa tarefa) {
+    nucleo::ResultadoDaParada r;
+    r.todosEncerrados = true;
+    if (tarefa.pid && *tarefa.pid > 0)
+        r = co_await nucleo::pararArvore(*tarefa.pid, tarefa.inicioDoPid.value_or(0), tarefa.marcaDaArvore, 600,
+                                         3'000);
+    co_return ParadaDaArvore{r.todosEncerrados, r.frase()};
+}
+
+std::optional<Tarefas::ParadaDaArvore> Tarefas::ultimaParada(const QString& id) const {
+    const auto it = _paradas.constFind(id);
+    if (it == _paradas.cend()) return std::nullopt;
+    return *it;
+}
+
+QCoro::Task<> Tarefas::_aguardarFimProcesso(std::shared_ptr<nucleo::Processo> processo) {
     if (!processo) co_return;
-    QProcess* p = processo.get();
-    const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, 2'000);
+    const bool terminou = co_await processo->esperarFim(2'000);
     if (terminou) co_return;
-    p->kill();
-    co_await espera_com_prazo::fimDoProcessoOuPrazo(p, 2'000);
+    co_await processo->parar(0, 2'000);
 }
 
 QCoro::Task<bool> Tarefas::parar(QString id) {
@@ -880,18 +943,25 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
         // A launcher killed here may still leave its code for the monitor to read while the
         // tree ends: that end is this stop.
         _sendoParadas.insert(id);
-        try {
-            if (!referencia.remota) co_await tarefas::pararProcessosDaTarefa(referencia, nullptr);
-        } catch (...) {
+        std::optional<ParadaDaArvore> parada;
+        if (!referencia.remota) {
+            try {
+                parada = co_await pararArvoreLocal(referencia);
+            } catch (...) {
+                parada = ParadaDaArvore{false, depuracao::textoDoErro(std::current_exception())};
+            }
         }
         co_await _aguardarFimProcesso(processo);
         _sendoParadas.remove(id);
+        if (parada) _paradas.insert(id, *parada);
         t = _porIdEditavel(id);
         if (!t || !ativa(t->estado)) co_return false;
         _lerSaida(*t);
         t->estado = EstadoTarefa::parada;
         t->fim = relogio::agoraMs();
         t->escrever(u"\n[parada por você]\n"_s);
+        // What the stop could not end is named, never called gone.
+        if (parada && !parada->todosEncerrados) t->escrever(u"["_s + parada->frase + u"]\n"_s);
         // A stopped command has no exit code to capture against.
         if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
             CheckpointsComandos::instance().abandonar(chave);
@@ -1027,6 +1097,8 @@ QCoro::Task<bool> Tarefas::_controlarFocoComando(QString id, bool pausando) {
             comUnidade ? referencia.alvoIsolamento : QString());
         r = co_await tarefas_ssh::executarControleFoco(cliente, std::move(script));
     } else {
+        // The script acts on the stored pid: only while it still names the task's process.
+        if (!processoDaTarefaVivo(referencia)) co_return false;
         r = co_await controle_foco_tarefa::controlarFocoLocalComResultado(
             l.cpuPercentual, l.memoriaMb, l.nice, Store::instance().hardwareTarefaLonga().nucleos, pausando,
             *referencia.pid, l.processosPorTarefa, id, referencia.alvoIsolamento);
@@ -1142,6 +1214,13 @@ QCoro::Task<Tarefa> Tarefas::aguardarEncerramentoProtegido(QString id, std::shar
             if (!pronto2)
                 throw ErroDePrazo(u"task_deadline"_s);
         }
+        // The group's end is not the tree's: descendants that left it (a new session)
+        // still carry the mark, and the wait goes on only once none is left.
+        if (!fim.remota) {
+            const ParadaDaArvore arvore = co_await pararArvoreLocal(fim);
+            _paradas.insert(id, arvore);
+            if (!arvore.todosEncerrados) throw CheckpointRuntimeIncompleto(u"task_tree_still_running"_s);
+        }
         conferir(atual());
         auto drenar = [](Tarefas* eu, QString id) -> QCoro::Task<bool> {
             QStringList ids{id};
@@ -1183,7 +1262,7 @@ QCoro::Task<Tarefa> Tarefas::aguardarEncerramentoProtegido(QString id, std::shar
     }
 }
 
-QCoro::Task<> Tarefas::_falharEsperaProtegida(QString id, quint64 instancia, std::shared_ptr<QProcess> processo,
+QCoro::Task<> Tarefas::_falharEsperaProtegida(QString id, quint64 instancia, std::shared_ptr<nucleo::Processo> processo,
                                               std::shared_ptr<GrupoRuntimePosix> grupo) {
     const Tarefa* t = _porIdEditavel(id);
     if (t && t->instancia == instancia && pertenceAContaAtual(*t) && ativa(t->estado)) {
@@ -1203,11 +1282,7 @@ QCoro::Task<> Tarefas::_falharEsperaProtegida(QString id, quint64 instancia, std
         }
     }
     if (processo) {
-        processo->kill();
-        try {
-            co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), 2'000);
-        } catch (...) {
-        }
+        co_await processo->parar(0, 2'000);
         if (_processos.value(id) == processo) _processos.remove(id);
     }
 }

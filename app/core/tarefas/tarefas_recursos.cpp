@@ -6,6 +6,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/log_local.h"
+#include "core/nucleo/processo.h"
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/metricas_projeto.h"
 #include "core/tarefas/grupo_runtime_posix.h"
@@ -19,7 +20,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <unistd.h>
@@ -50,6 +52,29 @@ QCoro::Task<std::optional<QString>> listarProcessos(QString colunas) {
     co_return r->saida;
 }
 
+// The lines of a "pid ppid ..." listing that belong to the task's tree as the runner sees it
+// (the launcher while it is still the process started, its group, its descendants and the
+// processes that carry its mark, detached ones included), each hung under the launcher, so
+// that a tree sum counts every one of them and nothing else.
+QString soDaArvore(const QString& listagem, const Tarefa& t) {
+    QSet<qint64> membros;
+    for (const nucleo::Membro& m : nucleo::membrosDe(*t.pid, t.inicioDoPid.value_or(0), t.marcaDaArvore))
+        membros.insert(m.pid);
+    static const QRegularExpression quebras(u"[\r\n]+"_s);
+    static const QRegularExpression brancos(u"\\s+"_s);
+    QStringList linhas;
+    for (const QString& linha : listagem.split(quebras, Qt::SkipEmptyParts)) {
+        QStringList campos = linha.trimmed().split(brancos, Qt::SkipEmptyParts);
+        if (campos.size() < 2) continue;
+        bool ok = false;
+        const qint64 pid = campos[0].toLongLong(&ok);
+        if (!ok || !membros.contains(pid)) continue;
+        campos[1] = pid == *t.pid ? u"0"_s : QString::number(*t.pid);
+        linhas << campos.join(u' ');
+    }
+    return linhas.join(u'\n');
+}
+
 // The processor count this computer's system reports (1 when it reports none).
 int processadoresDoSistema() {
     const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -73,21 +98,21 @@ QCoro::Task<std::optional<qint64>> Tarefas::_medirMemoriaArvoreLocal(Tarefa tare
     if (!tarefa.pid || *tarefa.pid <= 0) co_return std::nullopt;
     const std::optional<QString> listagem = co_await listarProcessos(u"pid=,ppid=,rss="_s);
     if (!listagem) co_return std::nullopt;
-    co_return tarefas::memoriaArvoreUnixBytes(*listagem, *tarefa.pid);
+    co_return tarefas::memoriaArvoreUnixBytes(soDaArvore(*listagem, tarefa), *tarefa.pid);
 }
 
 QCoro::Task<std::optional<int>> Tarefas::_medirProcessosArvoreLocal(Tarefa tarefa) {
     if (!tarefa.pid || *tarefa.pid <= 0) co_return std::nullopt;
     const std::optional<QString> listagem = co_await listarProcessos(u"pid=,ppid="_s);
     if (!listagem) co_return std::nullopt;
-    co_return tarefas::processosArvoreUnix(*listagem, *tarefa.pid);
+    co_return tarefas::processosArvoreUnix(soDaArvore(*listagem, tarefa), *tarefa.pid);
 }
 
 QCoro::Task<std::optional<double>> Tarefas::_medirCpuArvoreLocal(Tarefa tarefa) {
     if (!tarefa.pid || *tarefa.pid <= 0) co_return std::nullopt;
     const std::optional<QString> listagem = co_await listarProcessos(u"pid=,ppid=,%cpu="_s);
     if (!listagem) co_return std::nullopt;
-    co_return tarefas::cpuArvorePercentual(*listagem, *tarefa.pid, processadoresDoSistema());
+    co_return tarefas::cpuArvorePercentual(soDaArvore(*listagem, tarefa), *tarefa.pid, processadoresDoSistema());
 }
 
 // ---- The four checks
@@ -166,13 +191,25 @@ QCoro::Task<> Tarefas::_interromperPorRecurso(Tarefa tarefa, QString evento, QSt
     t->escrever(u"\n"_s + mensagem + u"\n"_s);
     const Tarefa referencia = *t;
     const auto processo = _processos.take(id);
+    std::optional<ParadaDaArvore> parada;
     try {
-        const std::shared_ptr<ClienteSsh> cliente = emExecucao.remota ? _clienteDaTarefa(emExecucao) : nullptr;
-        co_await tarefas::pararProcessosDaTarefa(emExecucao, cliente);
+        if (emExecucao.remota) {
+            co_await tarefas::pararProcessosDaTarefa(emExecucao, _clienteDaTarefa(emExecucao));
+        } else {
+            parada = co_await pararArvoreLocal(emExecucao);
+        }
     } catch (...) {
         // The task ends as failed whatever stopping its processes did.
     }
     co_await _aguardarFimProcesso(processo);
+    if (parada) {
+        _paradas.insert(id, *parada);
+        // What the stop could not end is named, never called gone.
+        if (!parada->todosEncerrados) {
+            mensagem += u"\n["_s + parada->frase + u"]"_s;
+            if (Tarefa* e = _porIdEditavel(id)) e->escrever(u"["_s + parada->frase + u"]\n"_s);
+        }
+    }
     // The message reaches the log on this computer too, so a person reading "output.log"
     // sees why it ended; on a host the task's output is what the monitor brought.
     if (!referencia.remota && !referencia.saidaArquivo.isEmpty()) {

@@ -553,7 +553,7 @@ namespace tarefas {
 
 QCoro::Task<> pararProcessosDaTarefa(Tarefa tarefa, std::shared_ptr<ClienteSsh> cliente) {
     if (!tarefa.remota) {
-        if (tarefa.pid && *tarefa.pid > 0) co_await Tarefas::pararArvoreLocal(*tarefa.pid);
+        co_await Tarefas::pararArvoreLocal(tarefa);
         co_return;
     }
     if (!cliente) co_return;

@@ -2,6 +2,7 @@
 
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/terminal/cliente_ssh.h"
 
 #include <QCoreApplication>
@@ -232,6 +233,8 @@ QCoro::Task<bool> passaPorLink(std::shared_ptr<ClienteSsh> cliente, QString cami
 
 QCoro::Task<std::optional<QByteArray>> ler(std::shared_ptr<ClienteSsh> cliente, QString caminho,
                                            qint64 limite) {
+    // A read without a ceiling would take whatever the server sends.
+    if (limite < 0) throw ErroDeArgumento(u"leitura SFTP sem limite: "_s + caminho);
     const QByteArray c = caminho.toUtf8();
     auto passo = [c, caminho, limite](const Sessao& s) -> Resultado<std::optional<QByteArray>> {
         sftp_attributes a = sftp_stat(s.sftp(), c.constData());
@@ -252,8 +255,9 @@ QCoro::Task<std::optional<QByteArray>> ler(std::shared_ptr<ClienteSsh> cliente, 
         QByteArray bytes;
         bytes.reserve(previsto);
         char bloco[32'768];
-        while (limite < 0 || bytes.size() < limite) {
-            const ssize_t n = sftp_read(f, bloco, sizeof bloco);
+        while (bytes.size() < limite) {
+            const ssize_t n =
+                sftp_read(f, bloco, size_t(std::min<qint64>(qint64(sizeof bloco), limite - bytes.size())));
             if (n < 0) {
                 sftp_close(f);
                 return {std::nullopt, s.erro(u"Não consegui ler"_s, caminho)};
@@ -262,10 +266,18 @@ QCoro::Task<std::optional<QByteArray>> ler(std::shared_ptr<ClienteSsh> cliente, 
             bytes.append(bloco, n);
         }
         sftp_close(f);
-        if (limite >= 0 && bytes.size() > limite) bytes.truncate(limite);
         return {std::optional<QByteArray>(bytes), {}};
     };
     co_return co_await naSessao<std::optional<QByteArray>>(cliente, passo);
+}
+
+QCoro::Task<std::optional<QByteArray>> lerInteiro(std::shared_ptr<ClienteSsh> cliente, QString caminho,
+                                                  qint64 teto) {
+    if (teto < 0) throw ErroDeArgumento(u"leitura SFTP sem limite: "_s + caminho);
+    // One byte past the ceiling tells a file that is larger from one that fits exactly.
+    std::optional<QByteArray> bytes = co_await ler(std::move(cliente), caminho, teto + 1);
+    if (bytes && bytes->size() > teto) throw nucleo::LeituraExcedida(teto, caminho);
+    co_return bytes;
 }
 
 QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QString pasta) {
@@ -275,12 +287,20 @@ QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QStri
         if (!d) return {std::nullopt, s.erro(u"Não consegui listar"_s, pasta)};
         QList<ItemRemoto> itens;
         while (sftp_attributes a = sftp_readdir(s.sftp(), d)) {
+            if (itens.size() >= kMaximoDeEntradasListadas) {
+                sftp_attributes_free(a);
+                sftp_closedir(d);
+                return {std::nullopt, u"A pasta "_s + pasta + u" tem mais de "_s +
+                                          QString::number(kMaximoDeEntradasListadas) +
+                                          u" entradas; não a listo inteira."_s};
+            }
             const QString nome = QString::fromUtf8(a->name);
             if (nome != u"."_s && nome != u".."_s)
                 itens << ItemRemoto{nome, a->type == SSH_FILEXFER_TYPE_DIRECTORY,
                                     a->type == SSH_FILEXFER_TYPE_SYMLINK, qint64(a->size),
-                                    (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS) ? std::optional<quint32>(a->permissions)
-                                                                               : std::nullopt};
+                                    (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS)
+                                        ? std::optional<quint32>(a->permissions)
+                                        : std::nullopt};
             sftp_attributes_free(a);
         }
         sftp_closedir(d);
@@ -303,8 +323,8 @@ QCoro::Task<> gravarConferindo(std::shared_ptr<ClienteSsh> cliente, QString cami
     // Hidden beside the target, named by this process and the time; opened exclusively so
     // that a file already there under that name is never written through.
     const qsizetype barra = c.lastIndexOf('/');
-    const QByteArray temporario = c.left(barra + 1) + '.' + c.mid(barra + 1) + '.' + opcoes.marca.toUtf8() + '-' +
-                                  QByteArray::number(QCoreApplication::applicationPid()) + '-' +
+    const QByteArray temporario = c.left(barra + 1) + '.' + c.mid(barra + 1) + '.' + opcoes.marca.toUtf8() +
+                                  '-' + QByteArray::number(QCoreApplication::applicationPid()) + '-' +
                                   QByteArray::number(relogio::agoraUs()) + ".tmp";
     const std::optional<int> modoPedido = opcoes.modo;
     const std::optional<int> modoEsperado = opcoes.modoEsperado;
@@ -328,7 +348,8 @@ QCoro::Task<> gravarConferindo(std::shared_ptr<ClienteSsh> cliente, QString cami
             sftp_attributes_free(a);
         }
         if (modoPedido) modo = mode_t(*modoPedido);
-        sftp_file f = sftp_open(s.sftp(), temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL, modo);
+        sftp_file f =
+            sftp_open(s.sftp(), temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL, modo);
         // Not `falha`: a temporary file that was there before is not this write's to remove.
         if (!f) return {std::nullopt, s.erro(u"Não consegui gravar"_s, caminho)};
         if (!escreverTudoSftp(f, bytes)) {
@@ -340,8 +361,8 @@ QCoro::Task<> gravarConferindo(std::shared_ptr<ClienteSsh> cliente, QString cami
             // read back through the open handle, so they are those of the file just written.
             sftp_chmod(s.sftp(), temporario.constData(), mode_t(*modoPedido));
             sftp_attributes a = sftp_fstat(f);
-            const bool certo = a && (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS) &&
-                               int(a->permissions & 07777) == *modoPedido;
+            const bool certo =
+                a && (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS) && int(a->permissions & 07777) == *modoPedido;
             if (a) sftp_attributes_free(a);
             if (!certo) {
                 sftp_close(f);
@@ -538,7 +559,8 @@ QCoro::Task<> escreverNoLugar(std::shared_ptr<ClienteSsh> cliente, QString camin
         sftp_file f = sftp_open(s.sftp(), c.constData(), O_WRONLY | O_TRUNC, 0);
         if (!f) return {std::nullopt, s.erro(u"Não consegui gravar"_s, caminho)};
         const bool escrito = escreverTudoSftp(f, bytes);
-        if (sftp_close(f) != SSH_OK || !escrito) return {std::nullopt, s.erro(u"Não consegui gravar"_s, caminho)};
+        if (sftp_close(f) != SSH_OK || !escrito)
+            return {std::nullopt, s.erro(u"Não consegui gravar"_s, caminho)};
         return {true, {}};
     };
     co_await naSessao<bool>(cliente, passo);
@@ -602,7 +624,8 @@ QCoro::Task<LeituraDeReferencia> lerReferencia(std::shared_ptr<ClienteSsh> clien
                                                std::function<bool(QString)> publicavel) {
     auto passo = [pasta, relativo, maxBytes, publicavel](const Sessao& s) -> Resultado<LeituraDeReferencia> {
         auto recusa = [](const char* codigo, const QString& real = {}) {
-            return Resultado<LeituraDeReferencia>{LeituraDeReferencia{{}, QString::fromLatin1(codigo), real}, {}};
+            return Resultado<LeituraDeReferencia>{LeituraDeReferencia{{}, QString::fromLatin1(codigo), real},
+                                                  {}};
         };
         auto real = [&s](const QString& caminho) { return realDe(s, caminho); };
         const std::optional<QString> raiz = real(pasta);
@@ -652,12 +675,73 @@ QCoro::Task<LeituraDeReferencia> lerReferencia(std::shared_ptr<ClienteSsh> clien
     co_return co_await naSessao<LeituraDeReferencia>(cliente, passo);
 }
 
+namespace {
+
+// What a walk on the worker brings back: the real path, or the fence's refusal.
+struct Resolucao {
+    QString real;
+    std::optional<nucleo::MotivoDaRecusa> recusa;
+    QString caminho;
+    int erro = 0;
+};
+
+// A failure of the server during a walk (not "nothing there").
+struct FalhaDoServidor {
+    QString texto;
+};
+
+} // namespace
+
+QCoro::Task<QString> resolverNaCerca(std::shared_ptr<ClienteSsh> cliente, QString raiz, QString caminho,
+                                     nucleo::UsoRemoto uso, nucleo::RegraDaCerca regra) {
+    auto passo = [raiz, caminho, uso, regra](const Sessao& s) -> Resultado<Resolucao> {
+        nucleo::SistemaRemoto sistema;
+        sistema.lstat = [&s](const QString& absoluto) -> std::optional<nucleo::TipoRemoto> {
+            sftp_attributes a = sftp_lstat(s.sftp(), absoluto.toUtf8().constData());
+            if (!a) {
+                if (s.naoExiste()) return std::nullopt;
+                throw FalhaDoServidor{s.erro(u"Não consegui ver"_s, absoluto)};
+            }
+            const uint8_t tipo = a->type;
+            sftp_attributes_free(a);
+            switch (tipo) {
+            case SSH_FILEXFER_TYPE_REGULAR:
+                return nucleo::TipoRemoto::arquivo;
+            case SSH_FILEXFER_TYPE_DIRECTORY:
+                return nucleo::TipoRemoto::pasta;
+            case SSH_FILEXFER_TYPE_SYMLINK:
+                return nucleo::TipoRemoto::link;
+            default:
+                return nucleo::TipoRemoto::especial;
+            }
+        };
+        sistema.readlink = [&s](const QString& absoluto) -> QString {
+            char* alvo = sftp_readlink(s.sftp(), absoluto.toUtf8().constData());
+            if (!alvo) throw FalhaDoServidor{s.erro(u"Não consegui ler o link"_s, absoluto)};
+            const QString texto = QString::fromUtf8(alvo);
+            ssh_string_free_char(alvo);
+            return texto;
+        };
+        try {
+            return {Resolucao{nucleo::resolverRemoto(raiz, caminho, sistema, uso, regra), {}, {}, 0}, {}};
+        } catch (const nucleo::ForaDaCerca& e) {
+            return {Resolucao{{}, e.codigo(), e.caminho(), e.erro()}, {}};
+        } catch (const FalhaDoServidor& f) {
+            return {std::nullopt, f.texto};
+        }
+    };
+    const Resolucao r = co_await naSessao<Resolucao>(cliente, passo);
+    if (r.recusa) throw nucleo::ForaDaCerca(*r.recusa, r.caminho, r.erro);
+    co_return r.real;
+}
+
 CanalAberto::CanalAberto(std::shared_ptr<ClienteSsh> cliente, void* sessao)
     : cliente(std::move(cliente)), _sessao(sessao) {}
 
 bool CanalAberto::aberto() const {
     if (!cliente || !_sessao) return false;
-    return cliente->naVez([this](ssh_session) { return cliente->sftpAberta == _sessao && aindaAberta(cliente->sftpAberta); });
+    return cliente->naVez(
+        [this](ssh_session) { return cliente->sftpAberta == _sessao && aindaAberta(cliente->sftpAberta); });
 }
 
 QCoro::Task<std::shared_ptr<CanalAberto>> abrirCanal(std::shared_ptr<ClienteSsh> cliente) {

@@ -6,6 +6,8 @@
 // closed it); a closed connection fails with "Sem conexão com o servidor.", any other failure
 // with the server's error and the path.
 
+#include "core/nucleo/cerca.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -44,11 +46,28 @@ QCoro::Task<std::optional<AtributosRemotos>> atributos(std::shared_ptr<ClienteSs
 QCoro::Task<std::optional<bool>> tipo(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 // Whether a folder on the way to `caminho`, or the path itself, is a symbolic link.
 QCoro::Task<bool> passaPorLink(std::shared_ptr<ClienteSsh> cliente, QString caminho);
-// The file's bytes, at most `limite` of them (below 0: all); none when there is no file.
+// The first `limite` bytes of the file (0 or more: a caller that must know whether more
+// followed asks for one byte past what it keeps); none when there is no file.
 QCoro::Task<std::optional<QByteArray>> ler(std::shared_ptr<ClienteSsh> cliente, QString caminho,
                                            qint64 limite);
-// The folder's entries without "." and ".."; fails for a missing folder.
+// The whole file, at most `teto` bytes: more throws nucleo::LeituraExcedida (never a shorter
+// file taken for the whole); none when there is no file.
+QCoro::Task<std::optional<QByteArray>> lerInteiro(std::shared_ptr<ClienteSsh> cliente, QString caminho,
+                                                  qint64 teto);
+// The most entries one listing holds; a folder with more fails instead of being cut.
+inline constexpr qsizetype kMaximoDeEntradasListadas = 100'000;
+// The folder's entries without "." and ".."; fails for a missing folder and for one with more
+// than kMaximoDeEntradasListadas entries.
 QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QString pasta);
+
+// `caminho` (relative, or absolute under `raiz`) walked on the server by the fence's rule
+// (nucleo::resolverRemoto: every component looked at with lstat, links followed only while
+// they stay beneath `raiz`, special files refused, `regra` asked about the written and the
+// real path). Answers the real absolute path to use; throws nucleo::ForaDaCerca, or
+// ErroDeEstado for a failure of the server or the connection. Called before every read,
+// write, rename and remove of a path that came from outside.
+QCoro::Task<QString> resolverNaCerca(std::shared_ptr<ClienteSsh> cliente, QString raiz, QString caminho,
+                                     nucleo::UsoRemoto uso, nucleo::RegraDaCerca regra = {});
 // Creates the missing parent folders, writes a temporary file beside the target, checks its
 // size and puts it in place: a failed write never leaves a half-written file behind. The new
 // file keeps the old one's mode, or takes `modo` (0..511, set exactly, whatever the server's

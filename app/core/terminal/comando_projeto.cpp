@@ -1,8 +1,10 @@
 #include "core/terminal/comando_projeto.h"
 
 #include "core/base/cifra.h"
-#include "core/base/espera_com_prazo.h"
 #include "core/base/erros.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/git.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/terminal/canal_sftp.h"
@@ -14,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCoro/QCoroFuture>
-#include <QProcess>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
@@ -26,10 +27,11 @@ QHash<QString, QString> ambienteFixo() {
     return {{u"GIT_TERMINAL_PROMPT"_s, u"0"_s}, {u"GIT_NO_REPLACE_OBJECTS"_s, u"1"_s}, {u"GIT_PAGER"_s, u"cat"_s}};
 }
 
+// The options of a run on a server (on this computer the executor gives its own).
 QStringList opcoesFixas() {
     return QStringList{u"--no-optional-locks"_s, u"-c"_s, u"core.fsmonitor=false"_s, u"-c"_s,
                        u"core.hooksPath=/dev/null"_s, u"-c"_s, u"core.pager=cat"_s} +
-           git_paralelo::prefixoSeguroGit();
+           nucleo::opcoesFixasDoGit();
 }
 
 ErroDeEstado indisponivel() {
@@ -102,109 +104,42 @@ QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::git(QStringList argumento
     co_return r;
 }
 
-namespace {
-
-// One output stream of a local run: what fits the ceiling is kept; a chunk past it marks the
-// run as over the limit.
-struct FluxoDoComandoProjeto {
-    QByteArray bytes;
-    qint64 teto = 0;
-    bool receber(const QByteArray& pedaco) {
-        const qint64 espaco = std::max<qint64>(0, teto - bytes.size());
-        bytes.append(pedaco.left(espaco));
-        return pedaco.size() <= espaco;
-    }
-};
-
-struct RodadaDoComandoProjeto {
-    FluxoDoComandoProjeto saida;
-    FluxoDoComandoProjeto erro;
-    bool excedeu = false;
-};
-
-} // namespace
-
 QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_local(QStringList argumentos, Opcoes opcoes) const {
-    // No variable of this process that names a repository, an index or a configuration
-    // reaches git: only the base environment of the one git runner, then the fixed additions
-    // and the caller's.
-    const QMap<QString, QString> base = git_paralelo::ambienteBaseGit();
-    const QString programa = git_paralelo::resolverExecutavelGit(u"git"_s, base);
-    auto rodar = [this, base, programa](QStringList tudo, QHash<QString, QString> ambiente,
-                                        std::optional<QByteArray> entrada, qint64 teto,
-                                        qint64 prazoMs) -> QCoro::Task<Resultado> {
-        QProcessEnvironment env;
-        for (auto i = base.cbegin(); i != base.cend(); ++i)
-            env.insert(i.key(), i.value());
-        QHash<QString, QString> adicoes = ambienteFixo();
-        for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
-            adicoes.insert(i.key(), i.value());
-        for (auto i = adicoes.cbegin(); i != adicoes.cend(); ++i)
-            env.insert(i.key(), i.value());
-        auto processo = std::make_unique<QProcess>();
-        QProcess* p = processo.get();
-        p->setWorkingDirectory(raiz());
-        p->setProcessEnvironment(env);
-        if (!entrada) p->setStandardInputFile(QProcess::nullDevice());
-        auto rodada = std::make_shared<RodadaDoComandoProjeto>();
-        rodada->saida.teto = rodada->erro.teto = teto;
-        // One byte past the ceiling on either stream kills git at once.
-        QObject::connect(p, &QProcess::readyReadStandardOutput, p, [p, rodada] {
-            if (!rodada->saida.receber(p->readAllStandardOutput()) && !rodada->excedeu) {
-                rodada->excedeu = true;
-                p->kill();
-            }
-        });
-        QObject::connect(p, &QProcess::readyReadStandardError, p, [p, rodada] {
-            if (!rodada->erro.receber(p->readAllStandardError()) && !rodada->excedeu) {
-                rodada->excedeu = true;
-                p->kill();
-            }
-        });
-        p->start(programa, tudo, entrada ? QIODevice::ReadWrite : QIODevice::ReadOnly);
-        if (entrada) {
-            p->write(*entrada);
-            p->closeWriteChannel();
-        }
-        const bool terminou = co_await espera_com_prazo::fimDoProcessoOuPrazo(p, prazoMs);
-        if (p->error() == QProcess::FailedToStart)
-            throw ErroDeEstado(u"git: "_s + p->errorString());
-        if (terminou && !rodada->excedeu) {
-            if (!rodada->saida.receber(p->readAllStandardOutput()) || !rodada->erro.receber(p->readAllStandardError()))
-                rodada->excedeu = true;
-        }
-        QObject::disconnect(p, &QProcess::readyReadStandardOutput, nullptr, nullptr);
-        QObject::disconnect(p, &QProcess::readyReadStandardError, nullptr, nullptr);
-        if (p->state() != QProcess::NotRunning) {
-            p->kill();
-            if (!co_await espera_com_prazo::fimDoProcessoOuPrazo(p, 2'000)) {
-                // Destroying a running QProcess would wait for it: it goes when it ends.
-                QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
-                processo.release();
-            }
-        }
-        if (rodada->excedeu) throw ErroDeEstado(u"project_output_limit"_s);
-        if (!terminou) throw ErroDeEstado(u"project_command_timeout"_s);
-        Resultado r;
-        r.codigo = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
-        r.saida = std::move(rodada->saida.bytes);
-        r.erro = QString::fromUtf8(rodada->erro.bytes);
-        co_return r;
-    };
-    // The repository's own programs are asked for first, as on a server, and switched off
-    // for the run itself.
-    if (!*_neutralizadores) {
-        const QStringList pergunta = opcoesFixas() + git_paralelo::perguntaDosProgramasDoRepositorio();
-        const Resultado programas =
-            co_await rodar(pergunta, {}, std::nullopt, git_paralelo::kLimiteDeBytes, kPrazoRemotoMs);
-        if (_validar) _validar();
-        if (programas.codigo != 0 && programas.codigo != 1 && programas.codigo < 128)
-            throw ErroDeEstado(u"git_operation_failed"_s);
-        *_neutralizadores = git_paralelo::neutralizadoresDe(QString::fromUtf8(programas.saida));
+    // git runs through the kernel's executor: the base environment (no variable of this
+    // process that names a repository, an index or a configuration reaches it), the fixed
+    // additions and the caller's; the repository's own programs asked for once per runner
+    // and switched off; the whole tree stopped past the ceiling or the time.
+    nucleo::PedidoGit pedido;
+    pedido.argumentos = QStringList{u"--no-optional-locks"_s, u"-c"_s, u"core.pager=cat"_s} + argumentos;
+    pedido.pasta = raiz();
+    QHash<QString, QString> adicoes = ambienteFixo();
+    for (auto i = opcoes.ambiente.cbegin(); i != opcoes.ambiente.cend(); ++i)
+        adicoes.insert(i.key(), i.value());
+    for (auto i = adicoes.cbegin(); i != adicoes.cend(); ++i)
+        pedido.ambiente.insert(i.key(), i.value());
+    pedido.limites = nucleo::Limites{opcoes.teto, prazoDe(opcoes)};
+    if (opcoes.entrada) pedido.entrada = opcoes.entrada->isNull() ? QByteArray("") : *opcoes.entrada;
+    pedido.neutralizadores = *_neutralizadores;
+    const nucleo::ResultadoGit g = co_await nucleo::executarGit(std::move(pedido));
+    switch (g.falha) {
+    case nucleo::FalhaDoGit::nenhuma:
+        break;
+    case nucleo::FalhaDoGit::ausente:
+        throw FalhaGitParalelo(u"cli_git_ausente"_s, u"git"_s);
+    case nucleo::FalhaDoGit::naoIniciou:
+        throw ErroDeEstado(u"git: "_s + g.erroDeInicio);
+    case nucleo::FalhaDoGit::saidaExcedeu:
+        throw ErroDeEstado(u"project_output_limit"_s);
+    case nucleo::FalhaDoGit::prazoEsgotado:
+        throw ErroDeEstado(u"project_command_timeout"_s);
+    case nucleo::FalhaDoGit::configuracao:
+        // 128 and above: not a repository (or none git can read), which is this run's answer
+        // too; nothing ran.
+        if (g.codigo >= 128) co_return Resultado{g.codigo, {}, QString::fromUtf8(g.erro)};
+        throw ErroDeEstado(u"git_operation_failed"_s);
     }
-    const qint64 prazo = prazoDe(opcoes);
-    co_return co_await rodar(opcoesFixas() + **_neutralizadores + argumentos, std::move(opcoes.ambiente),
-                             std::move(opcoes.entrada), opcoes.teto, prazo);
+    *_neutralizadores = g.neutralizadores;
+    co_return Resultado{g.codigo, g.saida, QString::fromUtf8(g.erro)};
 }
 
 QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_remoto(QStringList argumentos, Opcoes opcoes) const {
@@ -226,7 +161,7 @@ QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_remoto(QStringList argum
     // The repository's own programs are asked for first, as on this computer, and switched
     // off for the run itself.
     if (!*_neutralizadores) {
-        const QStringList pergunta = opcoesFixas() + git_paralelo::perguntaDosProgramasDoRepositorio();
+        const QStringList pergunta = opcoesFixas() + nucleo::perguntaDosProgramasDoGit();
         const terminal::SaidaRemota programas = co_await rodar(pergunta, semEntrada);
         if (programas.excedeu || !programas.erro.isEmpty()) throw falhou(programas);
         if (_validar) _validar();
@@ -234,9 +169,9 @@ QCoro::Task<ComandoProjeto::Resultado> ComandoProjeto::_remoto(QStringList argum
         // 1: nothing configured; 128 and above: not a repository, which the run itself will say.
         if (codigoDaPergunta != 0 && codigoDaPergunta != 1 && codigoDaPergunta < 128)
             throw ErroDeEstado(u"git_operation_failed"_s);
-        *_neutralizadores = git_paralelo::neutralizadoresDe(QString::fromUtf8(programas.saida));
+        *_neutralizadores = nucleo::neutralizadoresDoGit(QString::fromUtf8(programas.saida));
     }
-    const QStringList tudo = opcoesFixas() + **_neutralizadores + argumentos;
+    const QStringList tudo = opcoesFixas() + **_neutralizadores + nucleo::semProgramasNoComando(argumentos);
     const terminal::SaidaRemota s = co_await rodar(tudo, opcoes.entrada);
     if (s.excedeu || !s.erro.isEmpty()) throw falhou(s);
     // A server that gave no exit status: a failed run.
@@ -266,8 +201,12 @@ QCoro::Task<std::optional<QString>> ComandoProjeto::topoDoRepositorio() const {
     const QString topo = QString::fromUtf8(r.saida).trimmed();
     if (topo.isEmpty()) co_return std::nullopt;
     if (_projeto.remoto()) co_return QDir::cleanPath(topo);
-    const QString real = QFileInfo(topo).canonicalFilePath();
-    co_return real.isEmpty() ? std::nullopt : std::optional(real);
+    // The real form of the folder git named, as the fence opens it.
+    try {
+        co_return nucleo::Cerca(topo).raizReal();
+    } catch (const nucleo::ForaDaCerca&) {
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<QString> ComandoProjeto::hashDoIndice() const {
@@ -283,8 +222,14 @@ QCoro::Task<QString> ComandoProjeto::hashDoIndice() const {
         // real one.
         bytes = co_await canal_sftp::ler(_cliente, caminho, 268'435'456);
     } else {
-        QFile f(caminho);
-        if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+        // Read beneath its own folder: a link out, a FIFO or a device where the index should be
+        // is no index.
+        const QFileInfo info(caminho);
+        try {
+            bytes = nucleo::Cerca(info.path()).ler(info.fileName(), 268'435'456);
+        } catch (const nucleo::ForaDaCerca&) {
+        } catch (const nucleo::LeituraExcedida&) {
+        }
     }
     if (_validar) _validar();
     co_return bytes ? cifra::sha256Hex(*bytes) : u"-"_s;
@@ -328,16 +273,28 @@ QCoro::Task<std::optional<QByteArray>> ComandoProjeto::lerLimitado(Zona zona, Pr
             }
             if (i + 1 == partes.size() && !info.isFile()) throw ErroDeEstado(u"checkpoint_not_regular_file"_s);
         }
-        QFile f(alvo);
-        if (!f.open(QIODevice::ReadOnly)) {
+        // Opened beneath the root: a link or a FIFO swapped in after the walk is refused there.
+        QByteArray bytes;
+        try {
+            bytes = nucleo::Cerca(raiz).ler(relativo, teto);
+        } catch (const nucleo::LeituraExcedida&) {
+            throw grande;
+        } catch (const nucleo::ForaDaCerca& e) {
             checar();
-            if (!QFileInfo::exists(alvo)) co_return std::nullopt;
-            throw ErroDeEstado(f.errorString() + u": "_s + alvo);
+            switch (e.codigo()) {
+            case nucleo::MotivoDaRecusa::ausente:
+                co_return std::nullopt;
+            case nucleo::MotivoDaRecusa::link:
+            case nucleo::MotivoDaRecusa::eLink:
+                throw ErroDeEstado(u"checkpoint_symlink"_s);
+            case nucleo::MotivoDaRecusa::especial:
+            case nucleo::MotivoDaRecusa::naoEArquivo:
+                throw ErroDeEstado(u"checkpoint_not_regular_file"_s);
+            default:
+                throw ErroDeEstado(QString::fromUtf8(e.what()) + u": "_s + alvo);
+            }
         }
-        if (f.size() > teto) throw grande;
-        const QByteArray bytes = f.read(teto + 1);
         checar();
-        if (bytes.size() > teto) throw grande;
         co_return bytes;
     }
 

@@ -9,11 +9,12 @@
 // On a server git runs as "cd <root> && exec env -i "PATH=$PATH" <fixed variables> git
 // <safety options> <arguments>", every word shell-quoted, with the repository's own
 // programs (filters, merge drivers, its ssh command) switched off as on this computer (asked
-// once per runner). On this computer git gets the base environment of the one git runner (no
-// GIT_ variable of this process reaches it) and the same options. Each output stream is
-// capped (one byte more kills the run: "project_output_limit") and a run is killed after 8
-// seconds ("project_command_timeout"), longer for large inputs and ceilings (prazoDe). The validation callback runs before and
-// after every run and between the steps of a read.
+// once per runner). On this computer git runs through the kernel's git executor: its base
+// environment (no GIT_ variable of this process reaches it) and the same options. Each output
+// stream is capped (one byte more stops the run's whole tree: "project_output_limit") and a
+// run's tree is stopped after 8 seconds ("project_command_timeout"), longer for large inputs
+// and ceilings (prazoDe). The validation callback runs before and after every run and between
+// the steps of a read.
 
 #include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"

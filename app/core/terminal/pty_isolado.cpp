@@ -2,6 +2,7 @@
 
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/nucleo/pty.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFile>
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -80,55 +80,23 @@ struct PtyIsolado::Trabalhador {
         if (acordar[1] >= 0) (void)!::write(acordar[1], &c, 1);
     }
 
-    void trabalhar(QByteArray shell, QList<QByteArray> ambiente, int colunas, int linhas, QByteArray pasta);
+    void trabalhar(nucleo::PedidoDePty pedido);
 };
 
-void PtyIsolado::Trabalhador::trabalhar(QByteArray shell, QList<QByteArray> ambiente, int colunas, int linhas,
-                                        QByteArray pasta) {
+void PtyIsolado::Trabalhador::trabalhar(nucleo::PedidoDePty pedido) {
     auto falhar = [this](const QString& texto) { enviar([f = aoFalhar, texto] { f(texto); }); };
-    // A pipe closed on exec: the child writes errno there when it could not start the shell.
-    int erroDoFilho[2];
-    if (::pipe2(erroDoFilho, O_CLOEXEC) != 0) return falhar(QString::fromLocal8Bit(std::strerror(errno)));
-    std::vector<char*> env;
-    for (QByteArray& e : ambiente)
-        env.push_back(e.data());
-    env.push_back(nullptr);
-    winsize tamanho{};
-    tamanho.ws_row = ushort(linhas);
-    tamanho.ws_col = ushort(colunas);
-    int mestre = -1;
-    const pid_t pid = ::forkpty(&mestre, nullptr, nullptr, &tamanho);
-    if (pid < 0) {
-        ::close(erroDoFilho[0]);
-        ::close(erroDoFilho[1]);
-        return falhar(QString::fromLocal8Bit(std::strerror(errno)));
+    nucleo::FilhoEmPty filho;
+    try {
+        filho = nucleo::iniciarEmPty(pedido);
+    } catch (const std::exception& e) {
+        return falhar(QString::fromLocal8Bit(e.what()));
     }
-    if (pid == 0) {
-        // The child: only async-signal-safe calls from here on.
-        ::close(erroDoFilho[0]);
-        if (::chdir(pasta.constData()) != 0) {
-            const int e[2] = {0, errno};
-            (void)!::write(erroDoFilho[1], e, sizeof e);
-            ::_exit(127);
-        }
-        char* argv[] = {shell.data(), nullptr};
-        ::signal(SIGPIPE, SIG_DFL);
-        ::execve(shell.constData(), argv, env.data());
-        const int e[2] = {1, errno};
-        (void)!::write(erroDoFilho[1], e, sizeof e);
-        ::_exit(127);
-    }
-    ::close(erroDoFilho[1]);
-    int erro[2] = {0, 0}; // the step that failed (0 the folder, 1 the program) and errno
-    const ssize_t lido = ::read(erroDoFilho[0], erro, sizeof erro);
-    ::close(erroDoFilho[0]);
-    if (lido == ssize_t(sizeof erro)) {
-        ::waitpid(pid, nullptr, 0);
-        ::close(mestre);
-        const QString onde = QString::fromLocal8Bit(erro[0] == 0 ? pasta : shell);
-        return falhar(QString::fromLocal8Bit(std::strerror(erro[1])) + u": "_s + onde);
-    }
-    ::fcntl(mestre, F_SETFL, ::fcntl(mestre, F_GETFL) | O_NONBLOCK);
+    const pid_t pid = filho.pid;
+    const int mestre = filho.mestre;
+    // The wait status as the exit code a shell reports.
+    auto codigoDe = [](int estado) {
+        return estado < 0 ? -1 : WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+    };
     enviar([f = aoFicarPronto, pid] { f(pid); });
 
     QByteArray acumulado;
@@ -158,9 +126,8 @@ void PtyIsolado::Trabalhador::trabalhar(QByteArray shell, QList<QByteArray> ambi
             matarEm.reset();
         }
         if (!codigo) {
-            int estado = 0;
-            if (::waitpid(pid, &estado, WNOHANG) == pid) {
-                codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+            if (const std::optional<int> estado = nucleo::colherFilhoEmPty(pid, false)) {
+                codigo = codigoDe(*estado);
                 esperaDoFim = agora + std::chrono::seconds(1);
             }
         }
@@ -173,7 +140,7 @@ void PtyIsolado::Trabalhador::trabalhar(QByteArray shell, QList<QByteArray> ambi
             if (!codigo) {
                 ::kill(-pid, SIGKILL);
                 ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
+                nucleo::colherFilhoEmPty(pid, true);
             }
             ::close(mestre);
             return;
@@ -272,14 +239,14 @@ QCoro::Task<std::shared_ptr<PtyIsolado>> PtyIsolado::iniciar(QString shell, QHas
         inicio->falha = texto;
         Q_EMIT p->_inicio();
     };
-    QList<QByteArray> env;
+    nucleo::PedidoDePty pedido;
+    pedido.programa = shell;
+    pedido.pasta = pasta;
     for (auto it = ambiente.cbegin(); it != ambiente.cend(); ++it)
-        env << (it.key() + u'=' + it.value()).toLocal8Bit();
-    const QByteArray programa = QFile::encodeName(shell);
-    const QByteArray onde = QFile::encodeName(pasta);
-    t->fio = std::thread([t, programa, env, colunas, linhas, onde]() mutable {
-        t->trabalhar(programa, env, colunas, linhas, onde);
-    });
+        pedido.ambiente.insert(it.key(), it.value());
+    pedido.colunas = colunas;
+    pedido.linhas = linhas;
+    t->fio = std::thread([t, pedido = std::move(pedido)]() mutable { t->trabalhar(std::move(pedido)); });
     const auto sinal = std::make_shared<SinalDeFim>();
     QObject::connect(p, &PtyIsolado::_inicio, sinal.get(), &SinalDeFim::completar);
     if (!inicio->pronto && !inicio->falha) co_await sinal->aguardar();

@@ -3,7 +3,8 @@
 // A local shell in a pseudo-terminal owned by a worker thread of its own, so reading its
 // output never blocks the interface thread. The worker batches output for 8 ms and sends
 // it over as byte blocks; this handle decodes them (a character split between blocks is
-// decoded whole) and reports the shell's end once, after all of its output.
+// decoded whole) and reports the shell's end once, after all of its output. The shell starts
+// through the safety kernel (core/nucleo/pty.h): its own session, descriptors 0-2 only.
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,11 +1,10 @@
 #include "core/terminal/sonda_ambiente.h"
 
 #include "core/base/espera_com_prazo.h"
+#include "core/nucleo/execucao_bloqueante.h"
 #include "core/terminal/terminal.h"
 
 #include <QCoro/QCoroFuture>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -29,35 +28,27 @@ QThreadPool& linhasDaSonda() {
     return *linhas;
 }
 
+// A version line is short: more than this is not one.
+constexpr qint64 kTetoDaVersao = 64 * 1024;
+
 // The version line of one program on this computer; "" for any failure. Blocking, on a probe
-// thread: it waits in short steps so that an asker who stopped waiting (`desistiu`) ends it,
-// and never much past the limit on its own.
+// thread, through the runner (own group, clean descriptors and environment, the whole tree
+// stopped at the end): an asker who stopped waiting (`desistiu`) ends it, and it never runs
+// past the limit on its own.
 QString versaoNaLinhaDaSonda(const QString& id, const std::shared_ptr<std::atomic<bool>>& desistiu) {
-    QProcess processo;
+    nucleo::Pedido pedido;
     // Through the shell so the person's PATH finds it; the id goes as an argument,
-    // never into the script, and exec makes a kill reach the program itself.
-    processo.setProgram(QStringLiteral("/bin/sh"));
-    processo.setArguments({QStringLiteral("-c"), QStringLiteral("exec \"$0\" --version"), id});
-    processo.setStandardInputFile(QProcess::nullDevice());
-    processo.start();
-    if (!processo.waitForStarted(-1)) return QString();
-    QElapsedTimer tempo;
-    tempo.start();
-    while (processo.state() != QProcess::NotRunning && !processo.waitForFinished(25)) {
-        if (desistiu->load() || tempo.elapsed() > 2 * Ambiente::kLimiteLocalMs) {
-            processo.kill();
-            processo.waitForFinished(1000);
-            return QString();
-        }
-    }
-    if (processo.error() == QProcess::FailedToStart || processo.exitStatus() != QProcess::NormalExit ||
-        processo.exitCode() != 0)
-        return QString();
+    // never into the script, and exec makes a stop reach the program itself.
+    pedido.programa = QStringLiteral("/bin/sh");
+    pedido.argumentos = {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --version"), id};
+    const nucleo::Resultado r = nucleo::executarBloqueando(
+        std::move(pedido), nucleo::Limites{kTetoDaVersao, Ambiente::kLimiteLocalMs}, desistiu.get());
+    if (!r.completo() || !r.saiuNormalmente || r.codigo != 0) return QString();
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString saida = utf8.decode(processo.readAllStandardOutput());
+    QString saida = utf8.decode(r.saida);
     if (saida.trimmed().isEmpty()) {
         QStringDecoder utf8Erro(QStringDecoder::Utf8);
-        saida = utf8Erro.decode(processo.readAllStandardError());
+        saida = utf8Erro.decode(r.erro);
     }
     return ambiente::linhaDaVersao(saida);
 }

@@ -258,8 +258,9 @@ public:
     QString titulo() const;
     // The permission door of this terminal's destination.
     Capacidade capacidade() const;
-    // Opens the shell (on this computer: $SHELL, else /bin/bash, with TERM xterm-256color,
-    // in `pasta` or the working folder of the current project); true when one is open
+    // Opens the shell (on this computer: $SHELL, else /bin/bash, with the runner's clean
+    // environment (nucleo::ambienteBase) and TERM xterm-256color and SHELL, in `pasta` or the
+    // working folder of the current project); true when one is open
     // afterwards. Concurrent calls share one opening. A terminal set to "negar" opens
     // nothing, says so on the screen and in the permission history.
     QCoro::Task<bool> abrir(Zona zona, std::optional<QString> pasta);

@@ -11,6 +11,8 @@
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/nucleo/entrada_shell.h"
+#include "core/nucleo/leitura_limitada.h"
+#include "core/nucleo/processo.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/projeto.h"
@@ -205,12 +207,15 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
             if (e->dono != this) co_return false;
         } else {
         if (onde.isEmpty()) onde = Projetos::instance().pastaDeTrabalhoDe(zona, Projetos::instance().atual(zona));
-        const QProcessEnvironment sistema = QProcessEnvironment::systemEnvironment();
-        const QString shell = ambiente::shellLocal(sistema.value(u"SHELL"_s));
+        const QString shell = ambiente::shellLocal(QProcessEnvironment::systemEnvironment().value(u"SHELL"_s));
+        // The runner's clean environment and the terminal's own variables: the program's
+        // secrets and settings never reach the person's shell nor what it starts.
         QHash<QString, QString> ambiente;
-        for (const QString& k : sistema.keys())
-            ambiente.insert(k, sistema.value(k));
+        const QMap<QString, QString> base = nucleo::ambienteBase();
+        for (auto i = base.cbegin(); i != base.cend(); ++i)
+            ambiente.insert(i.key(), i.value());
         ambiente.insert(u"TERM"_s, u"xterm-256color"_s);
+        ambiente.insert(u"SHELL"_s, shell);
         EmuladorDeTerminal& tela = emulador();
         const std::shared_ptr<PtyIsolado> pty =
             co_await PtyIsolado::iniciar(shell, ambiente, tela.colunas(), tela.linhas(), onde);
@@ -377,6 +382,23 @@ QCoro::Task<> Terminal::fechar() {
 
 namespace {
 
+// A notice in an SGR colour above the shell's line, the cursor left where the line editor
+// believes it is: after the prompt (and whatever was typed after it), drawn again below the
+// notice. The editor draws a line longer than the screen again by moving up from its prompt's
+// row, so a notice written under that row would be overwritten by the redrawn line.
+void anunciarAcimaDaLinha(Terminal& t, const QString& texto, int sgr) {
+    t.entrega().descarregar();
+    EmuladorDeTerminal& tela = t.emulador();
+    const EmuladorDeTerminal::Cursor cursor = tela.cursor();
+    qsizetype inicio = 0;
+    const QStringList fim = tela.ultimasLinhasDeTexto(tela.linhas(), &inicio);
+    const qsizetype onde = cursor.linha - inicio;
+    QString linha = onde >= 0 && onde < fim.size() ? fim[onde] : QString();
+    // The line's text drops its trailing blanks ("$ " is "$"); the cursor's column does not.
+    linha = linha.left(cursor.coluna).leftJustified(cursor.coluna, u' ');
+    tela.escrever(u"\r\n\x1b["_s + QString::number(sgr) + u'm' + texto + u"\x1b[0m\r\n"_s + linha);
+}
+
 // What the program types into the shell: only what the shell input's checks made.
 bool digitar(Terminal& t, const entrada_shell::Digitavel& texto) {
     return t.emulador().digitar(texto.texto());
@@ -440,17 +462,33 @@ QCoro::Task<> esperarPasso(std::shared_ptr<Terminal::Estado> e, std::shared_ptr<
 
 } // namespace
 
+namespace {
+
+// The fields after the name of a process's line in the process table ("state ppid pgrp
+// session tty_nr tpgid …"); none when it cannot be read. The line is short: its name is at
+// most 16 bytes.
+QList<QByteArray> camposDoProcesso(qint64 pid) {
+    QFile stat(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+    if (!stat.open(QIODevice::ReadOnly)) return {};
+    QByteArray linha;
+    try {
+        linha = nucleo::lerDispositivo(stat, 4096, stat.fileName());
+    } catch (const std::exception&) {
+        return {};
+    }
+    // "pid (name) state …": the name may hold anything, ')' included.
+    return linha.mid(linha.lastIndexOf(')') + 2).split(' ');
+}
+
+} // namespace
+
 bool Terminal::shellNaFrente() const {
     // A server's processes cannot be seen from here.
     if (_e->sessaoSsh) return true;
     const auto p = _e->pty;
     if (!p) return false;
-    QFile stat(u"/proc/"_s + QString::number(p->pid()) + u"/stat"_s);
+    const QList<QByteArray> campos = camposDoProcesso(p->pid());
     // Without the process table nothing tells otherwise.
-    if (!stat.open(QIODevice::ReadOnly)) return true;
-    const QByteArray linha = stat.readAll();
-    // "pid (name) state ppid pgrp session tty_nr tpgid …": the name may hold anything.
-    const QList<QByteArray> campos = linha.mid(linha.lastIndexOf(')') + 2).split(' ');
     if (campos.size() < 6) return true;
     const qint64 frente = campos[5].toLongLong();
     return frente <= 0 || frente == p->pid();
@@ -582,7 +620,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
     saida.marca = id;
     // The person's screen shows what runs, its controls as visible symbols; the shell's echo
     // of the fixed line follows.
-    escreverNaTela(entrada_shell::visivel(linha), 90);
+    anunciarAcimaDaLinha(*this, entrada_shell::visivel(linha), 90);
     if (!digitar(*this, digitado)) co_await entrada_shell::descartar(lado, *guardado);
 
     const qint64 enviadoUs = relogio::agoraUs();
@@ -633,14 +671,7 @@ bool Terminal::shellEsperaCodigo() const {
     if (_e->sessaoSsh) return !_e->marcaPendente;
     const auto p = _e->pty;
     if (!p) return false;
-    auto campos = [](qint64 pid) -> QList<QByteArray> {
-        QFile stat(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
-        if (!stat.open(QIODevice::ReadOnly)) return {};
-        const QByteArray linha = stat.readAll();
-        // "pid (name) state ppid pgrp session tty_nr tpgid …": the name may hold anything.
-        return linha.mid(linha.lastIndexOf(')') + 2).split(' ');
-    };
-    const QList<QByteArray> doShell = campos(p->pid());
+    const QList<QByteArray> doShell = camposDoProcesso(p->pid());
     // Without the process table: treat it as code.
     if (doShell.size() < 6) return true;
     const qint64 frente = doShell[5].toLongLong();
@@ -652,11 +683,12 @@ bool Terminal::shellEsperaCodigo() const {
         bool numero = false;
         const qint64 id = pid.toLongLong(&numero);
         if (!numero) continue;
-        const QList<QByteArray> c = campos(id);
+        const QList<QByteArray> c = camposDoProcesso(id);
         if (c.size() < 3 || c[2].toLongLong() != frente) continue;
         QFile linhaDeComando(u"/proc/"_s + pid + u"/cmdline"_s);
         if (!linhaDeComando.open(QIODevice::ReadOnly)) return true;
-        const QByteArray argumentos = linhaDeComando.readAll();
+        // Only the program's path, the first word, is needed: the rest may be long.
+        const QByteArray argumentos = linhaDeComando.read(65536);
         const QString programa = QFileInfo(QString::fromUtf8(argumentos.left(argumentos.indexOf('\0')))).fileName();
         if (terminal::ehInterpretador(programa)) return true;
     }

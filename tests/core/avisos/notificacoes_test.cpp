@@ -1,10 +1,12 @@
 #include "core/avisos/notificacoes.h"
 
 #include "apoio/barramento_privado.h"
+#include "apoio/formas_de_segredo.h"
 #include "apoio/servico_de_avisos_falso.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/avisos/avisos_desktop.h"
+#include "core/texto/redator.h"
 #include "plataforma/avisos_com_foto.h"
 #include "plataforma/canal_de_metodos.h"
 
@@ -61,6 +63,33 @@ TEST_F(NotificacoesTest, ShowsAPhotoNoticeWithTheSendersPictureAndACutBody) {
     // Blank text shows nothing.
     avisar(u"   "_qs, u"Ana"_qs, 5125, ana());
     EXPECT_EQ(servico.avisos.size(), 2);
+}
+
+// What reaches the desktop's notification service (a process of another program, which keeps
+// its notices) holds no shape of secret, in the title or the body; a body past the cut keeps
+// none either, not even the part of one the cut would have kept.
+TEST_F(NotificacoesTest, NoShapeOfSecretReachesTheDesktop) {
+    const auto formas = apoio::formasDeSegredo();
+    int id = 5300;
+    for (const apoio::FormaDeSegredo& f : formas) {
+        SCOPED_TRACE(f.nome);
+        avisar(f.texto, f.texto, ++id);
+        // Cut 240 characters in, six characters into the secret.
+        const qsizetype antes = 240 - 6 - f.texto.indexOf(f.segredo);
+        avisar(QString(antes, u'z') + f.texto, u"Ana"_qs, ++id);
+    }
+    ASSERT_TRUE(apoio::girarAte([&] { return servico.avisos.size() == 2 * formas.size(); }));
+    const QString marca = QString::fromUtf16(RedatorDeSegredos::kMarca);
+    for (qsizetype i = 0; i < formas.size(); ++i) {
+        SCOPED_TRACE(formas[i].nome);
+        const auto& inteiro = servico.avisos[2 * i];
+        EXPECT_TRUE(inteiro.corpo.contains(marca)) << inteiro.corpo;
+        EXPECT_FALSE(inteiro.titulo.contains(formas[i].segredo)) << inteiro.titulo;
+        EXPECT_FALSE(inteiro.corpo.contains(formas[i].segredo)) << inteiro.corpo;
+        const auto& cortado = servico.avisos[2 * i + 1];
+        EXPECT_TRUE(cortado.corpo.endsWith(u"..."_qs)) << cortado.corpo;
+        EXPECT_FALSE(cortado.corpo.contains(formas[i].segredo.left(6))) << cortado.corpo;
+    }
 }
 
 TEST_F(NotificacoesTest, HiddenContentShowsOnlyANewMessageFromLumora) {

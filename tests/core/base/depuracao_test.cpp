@@ -3,6 +3,7 @@
 
 #include "core/base/depuracao.h"
 
+#include "apoio/formas_de_segredo.h"
 #include "apoio/impressao.h"
 #include "core/texto/redator.h"
 
@@ -50,6 +51,21 @@ TEST(Depuracao, LinesAndQtMessagesAreRedactedBeforeTheyAreWritten) {
     EXPECT_TRUE(saida.contains(u"QNetworkReply: Authorization: "_s + marca)) << saida;
     EXPECT_FALSE(saida.contains(u"s3cr3t0"_s)) << saida;
     EXPECT_FALSE(saida.contains(u"abcdefghijklmnop0123"_s)) << saida;
+}
+
+TEST(Depuracao, NoShapeOfSecretReachesTheStandardError) {
+    const auto formas = apoio::formasDeSegredo();
+    const QString saida = erroPadraoDe([&] {
+        for (const apoio::FormaDeSegredo& f : formas) {
+            depuracao::escrever(u"[tarefas] "_s + f.texto);
+            qWarning().noquote() << f.texto;
+        }
+    });
+    for (const apoio::FormaDeSegredo& f : formas) {
+        // Each line is written, redacted, not dropped.
+        EXPECT_TRUE(saida.contains(u"[tarefas] "_s + RedatorDeSegredos::redigir(f.texto))) << f.nome;
+        EXPECT_FALSE(saida.contains(f.segredo)) << f.nome << ": " << saida;
+    }
 }
 
 } // namespace

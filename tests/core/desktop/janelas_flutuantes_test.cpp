@@ -138,7 +138,7 @@ TEST_F(JanelasTest, ClosingAllAbandonsAnOpeningInFlight) {
     EXPECT_EQ(j.quantidade(), 0);
 }
 
-TEST_F(JanelasTest, ClosingAllSendsSigtermAndWaitsThreeSecondsPerChild) {
+TEST_F(JanelasTest, ClosingAllSendsSigtermAndKillsAChildStillRunningAfterThreeSeconds) {
     QTemporaryDir pasta;
     const QString pronto = pasta.filePath(u"pronto"_qs);
     qputenv("LUMORA_TESTE_FILHO", "ignorar_term");
@@ -163,8 +163,12 @@ TEST_F(JanelasTest, ClosingAllSendsSigtermAndWaitsThreeSecondsPerChild) {
         *fim = true;
     }(std::move(fechando), &terminou);
     EXPECT_FALSE(terminou);
-    relogio.avancar(1);
-    EXPECT_TRUE(apoio::girarAte([&] { return terminou; }));
+    // Past its three seconds it is killed, and the close ends once it is seen gone.
+    EXPECT_TRUE(apoio::girarAte([&] {
+        relogio.avancar(20);
+        return terminou;
+    }));
+    EXPECT_NE(::kill(pid_t(pid), 0), 0) << "o filho que ignora SIGTERM não fica para trás";
 }
 
 TEST_F(JanelasTest, SecretArgumentsNeverReachTheCommandLine) {

@@ -1,5 +1,6 @@
 #include "core/diagnostico/log_local.h"
 
+#include "apoio/formas_de_segredo.h"
 #include "core/base/relogio.h"
 #include "core/texto/redator.h"
 #include "plataforma/pastas.h"
@@ -102,6 +103,25 @@ TEST_F(LogLocalTest, RemovesSecretsAndCutsLongTexts) {
     const std::string ms = m.toStdString();
     EXPECT_EQ(json::compacto(l["dados"]), R"({"lista":["token=)" + ms + R"(","ok"],"mapa":{"senha":")" + ms +
                                               R"(","n":2},"token":")" + ms + R"("})");
+}
+
+// Every shape of secret, wherever it sits in a line (the event, a detail's text, a text deep in
+// a list, a detail named for it), is absent from the file's bytes.
+TEST_F(LogLocalTest, NoShapeOfSecretReachesTheFile) {
+    const auto formas = apoio::formasDeSegredo();
+    for (const apoio::FormaDeSegredo& f : formas) {
+        const std::string texto = f.texto.toStdString();
+        log.registrar(
+            u"falha: "_qs + f.texto, u"erro"_qs,
+            Json{{"comando", texto}, {"lista", {Json{{"x", texto}}}}, {"senha", json::js(f.segredo)}});
+    }
+    log.registrar(u"fim"_qs).waitForFinished();
+    QFile arquivo(QDir(pastaDoLog()).filePath(u"lumora.jsonl"_qs));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray bytes = arquivo.readAll();
+    ASSERT_EQ(bytes.count('\n'), formas.size() + 1);
+    for (const apoio::FormaDeSegredo& f : formas)
+        EXPECT_FALSE(bytes.contains(f.segredo.toUtf8())) << f.nome;
 }
 
 TEST_F(LogLocalTest, RotatesAtFourMebibytesBeforeTheLine) {

@@ -3,6 +3,7 @@
 #include "apoio/impressao.h"
 #include "core/base/json.h"
 #include "core/documentos/imagem_compacta.h"
+#include "core/documentos/pacote_zip.h"
 #include "core/projetos/casa_lumora.h"
 
 #include <QDir>
@@ -436,4 +437,35 @@ TEST(Documentos, SpreadsheetDatesReadAsDates) {
                                       {"xl/styles.xml", estilos},
                                       {"xl/worksheets/sheet1.xml", folha}});
     EXPECT_TRUE(Documentos::lerBytes(de1904, u"d.xlsx"_qs).texto.startsWith(u"## Datas\n2028-01-02 | "_qs));
+}
+
+// A small workbook whose cells all repeat one long shared string (about 1 GB of text unbounded)
+// stops at the text ceiling with its reason; cells far to the right of a row cost their own
+// text, and a workbook with more cells than the reading walks is refused the same way.
+TEST(Documentos, SpreadsheetBombsStopAtTheReadingsCeilings) {
+    auto livro = [](const QByteArray& compartilhadas, const QByteArray& linhas) {
+        return PacoteZip::escrever(
+            {{u"xl/sharedStrings.xml"_qs, "<sst><si><t>" + compartilhadas + "</t></si></sst>"},
+             {u"xl/worksheets/sheet1.xml"_qs, "<worksheet><sheetData>" + linhas + "</sheetData></worksheet>"}});
+    };
+    QByteArray repetidas;
+    for (int i = 0; i < 20'000; ++i)
+        repetidas += R"(<row><c t="s"><v>0</v></c><c r="B)" + QByteArray::number(i) + R"(" t="s"><v>0</v></c></row>)";
+    const QByteArray bomba = livro(QByteArray("bomba ").repeated(4'000), repetidas);
+    ASSERT_LT(bomba.size(), 100'000);
+    const Documentos::Leitura lida = Documentos::lerBytes(bomba, u"a.xlsx"_qs);
+    EXPECT_EQ(lida.motivo, u"o documento passa do teto do que o app lê de uma vez");
+    EXPECT_TRUE(lida.texto.isEmpty());
+
+    // 100,000 rows of one blank cell in the last column, then one cell there with text: the
+    // blank rows give nothing and the last one its 16,383 empty cells before the text.
+    QByteArray distantes = QByteArray(R"(<row><c r="XFD1" t="inlineStr"><is><t> </t></is></c></row>)").repeated(100'000);
+    distantes += R"(<row><c r="XFD2" t="s"><v>0</v></c></row>)";
+    const Documentos::Leitura longe = Documentos::lerBytes(livro("fim", distantes), u"a.xlsx"_qs);
+    ASSERT_TRUE(longe.ok()) << longe.motivo.value_or(QString()).toStdString();
+    EXPECT_EQ(longe.texto, u"## Planilha 1\n"_qs + QString(u" | "_qs).repeated(16'383) + u"fim"_qs);
+
+    // More cells than the reading walks, none with text.
+    const QByteArray vazias = livro("x", "<row>" + QByteArray("<c/>").repeated(5'000'001) + "</row>");
+    EXPECT_EQ(Documentos::lerBytes(vazias, u"a.xlsx"_qs).motivo, u"o documento passa do teto do que o app lê de uma vez");
 }

@@ -246,3 +246,68 @@ TEST(PdfTexto, AFileRewrittenByARealToolReadsTheSame) {
     const ResultadoPdf r = PdfTexto::extrair(reescrito);
     EXPECT_EQ(r.texto, u"Receita de bolo\nFarinha e ovos"_s) << r.erro.value_or(QString()).toStdString();
 }
+
+// Files whose structure would make the reading run for hours or take gigabytes end within the
+// reader's own ceilings: with their text when the rest of the file still reads, else with the
+// reason that names the ceiling.
+TEST(PdfTexto, HostileStructuresEndWithinTheReadersCeilings) {
+    const QString teto = u"o documento passa do teto do que o app lê de uma vez"_s;
+    // A range ending at the largest code (its walk never ended); the map's other entry reads.
+    const QByteArray ultimoCodigo = "1 beginbfrange <FFFFFFFF> <FFFFFFFF> <0041> endbfrange\n"
+                                    "1 beginbfchar <0041> <0058> endbfchar";
+    // Ranges that together define more codes than any font has.
+    QByteArray faixas;
+    for (int i = 0; i < 20; ++i)
+        faixas += "1 beginbfrange <" + QByteArray::number(i * 0x10000, 16).rightJustified(8, '0') + "> <" +
+                  QByteArray::number(i * 0x10000 + 0xFFFF, 16).rightJustified(8, '0') + "> <0041> endbfrange\n";
+    auto comMapa = [](const QByteArray& cmap, const QByteArray& conteudo) {
+        return pdfDe({{"<< /Type /Catalog >>", std::nullopt},
+                      {"<< /Type /Page /Resources << /Font << /F1 3 0 R >> >> >>", std::nullopt},
+                      {"<< /Type /Font /Subtype /Type0 /BaseFont /X /ToUnicode 4 0 R >>", std::nullopt},
+                      {"<< >>", cmap},
+                      {"<< >>", conteudo}});
+    };
+    // A content stream showing more text than the reader gives, kept small by compression.
+    const QByteArray muitoTexto =
+        comprimir("BT (" + QByteArray(PdfTexto::kMaiorTexto + 16, 'a') + ") Tj ET", Compressao::zlib);
+    ASSERT_LT(muitoTexto.size(), 100'000);
+    QByteArray textoDemais = pagina("BT (normal) Tj ET");
+    textoDemais.replace("%%EOF", QByteArray("9 0 obj\n<< /Filter /FlateDecode >>\nstream\n" + muitoTexto +
+                                            "\nendstream\nendobj\n%%EOF"));
+    // Headers without ends, each naming the same font: every dictionary ran to the end of
+    // the file, and every font reference read that whole dictionary again.
+    QByteArray semFim = "%PDF-1.7\n5 0 obj << /Type /Font /BaseFont /ABCDEF+X " + QByteArray(200'000, ' ');
+    for (int i = 0; i < 20'000; ++i)
+        semFim += QByteArray::number(6 + i) + " 0 obj << /Font << /F1 5 0 R >> ";
+    // An object stream whose offsets go back and forth: each object ran to the stream's end.
+    QByteArray pares;
+    for (int i = 0; i < 20'000; ++i)
+        pares += QByteArray::number(10 + i) + (i % 2 ? " 0 " : " 100000 ");
+    const QByteArray corpoDoFluxo = pares + QByteArray(100'000, ' ') + "<< /Type /Font >>";
+    const QByteArray idasEVindas = pagina("BT (fim) Tj ET").replace(
+        "%%EOF", QByteArray("8 0 obj\n<< /Type /ObjStm /N 20000 /First " + QByteArray::number(pares.size()) +
+                            " >>\nstream\n" + corpoDoFluxo + "\nendstream\nendobj\n%%EOF"));
+
+    struct Caso {
+        const char* nome;
+        QByteArray pdf;
+        QString texto;
+        std::optional<QString> erro;
+    };
+    const Caso casos[] = {
+        {"a range ending at the largest code", comMapa(ultimoCodigo, "BT /F1 9 Tf <0041> Tj ET"), u"X"_s, std::nullopt},
+        {"ranges defining more codes than the ceiling", comMapa(faixas, "BT /F1 9 Tf <0001> Tj ET"), {}, teto},
+        {"more text than the ceiling", textoDemais, {}, teto},
+        {"headers without ends", semFim, {}, u"este PDF não tem texto — parece digitalizado (imagem)"_s},
+        {"object stream offsets out of order", idasEVindas, u"fim"_s, std::nullopt},
+        {"a long run of digits", "%PDF-1.4\n" + QByteArray(200'000, '7') + " obj", {},
+         u"não consegui abrir o miolo do arquivo"_s},
+        {"an object number past 64 bits", "%PDF-1.4\n99999999999999999999999 0 obj << >> endobj", {},
+         u"o arquivo parece danificado"_s},
+    };
+    for (const Caso& c : casos) {
+        const ResultadoPdf r = PdfTexto::extrair(c.pdf);
+        EXPECT_EQ(r.erro, c.erro) << c.nome;
+        EXPECT_EQ(r.texto, c.texto) << c.nome;
+    }
+}

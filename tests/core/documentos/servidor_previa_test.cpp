@@ -5,6 +5,7 @@
 
 #include "core/documentos/servidor_previa.h"
 
+#include "apoio/caminhos_hostis.h"
 #include "apoio/tarefa.h"
 
 #include <QDir>
@@ -162,6 +163,65 @@ TEST_F(ServidorPreviaTeste, ClimbsLinksOutAndHiddenFilesAreNeverServed) {
                   aguardar(ServidorPrevia::instance().abrir(QFileInfo(dir.path()).canonicalFilePath() + u"/segredo.txt"_s, raiz));
               }),
               u"arquivo_fora_do_projeto"_s);
+}
+
+TEST_F(ServidorPreviaTeste, HiddenFilesStayHiddenBehindLinksAndTheHostileTableIsNeverServed) {
+    const apoio::CenaHostil cena(u"site"_s);
+    const QString r = cena.raiz();
+    const auto gravar = [&r](const QString& rel, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(r + u'/' + rel).path());
+        QFile f(r + u'/' + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    gravar(u"index.html"_s, "ok");
+    gravar(u".env"_s, "SENHA=1");
+    gravar(u"config/env.txt"_s, "SENHA=2");
+    // A harmless name leading to a hidden file, and a hidden name leading to a harmless one.
+    ASSERT_TRUE(QFile::link(u".env"_s, r + u"/publico.txt"_s));
+    ASSERT_TRUE(QFile::link(u"config/env.txt"_s, r + u"/.envrc"_s));
+    QDir().mkpath(r + u"/.git"_s);
+    ASSERT_TRUE(QFile::link(u".git"_s, r + u"/repo"_s));
+    gravar(u".git/config"_s, "[core]");
+    const auto aberta = aguardar(ServidorPrevia::instance().abrir(r + u"/index.html"_s, r));
+    const quint16 porta = aberta.url.port();
+    const QByteArray t = "/" + aberta.url.path().split(u'/').value(1).toLatin1();
+    EXPECT_EQ(pedir(porta, t + "/config/env.txt").corpo, "SENHA=2") << "the file itself is served";
+    for (const QByteArray& alvo : QByteArrayList{t + "/publico.txt", t + "/.envrc", t + "/repo/config"}) {
+        SCOPED_TRACE(alvo.toStdString());
+        const Resposta resposta = pedir(porta, alvo);
+        EXPECT_EQ(resposta.status, 404);
+        EXPECT_TRUE(resposta.corpo.isEmpty());
+    }
+
+    const struct {
+        apoio::TipoHostil tipo;
+        int status;
+    } esperados[] = {
+        {apoio::TipoHostil::linkParaArquivoFora, 403}, {apoio::TipoHostil::linkParaPastaFora, 403},
+        {apoio::TipoHostil::linkParaDevZero, 403},     {apoio::TipoHostil::linkTrocadoNaAbertura, 403},
+        {apoio::TipoHostil::lacoDeLinks, 403},         {apoio::TipoHostil::sobeComPontos, 403},
+        // An absolute path is a path under the root here, where nothing is.
+        {apoio::TipoHostil::absolutoFora, 404},        {apoio::TipoHostil::fifo, 404},
+        {apoio::TipoHostil::soquete, 404},             {apoio::TipoHostil::nomeComQuebra, 404},
+        {apoio::TipoHostil::nomeComControle, 404},
+    };
+    for (const apoio::CasoHostil& caso : cena.casos()) {
+        SCOPED_TRACE(caso.nome);
+        const auto esperado = std::find_if(std::begin(esperados), std::end(esperados),
+                                           [&](const auto& e) { return e.tipo == caso.tipo; });
+        // A large file is streamed in pieces (see StreamsALargeFileWhole).
+        if (esperado == std::end(esperados)) continue;
+        QByteArray alvo = t;
+        for (const QString& segmento : caso.caminho.split(u'/', Qt::SkipEmptyParts))
+            alvo += '/' + QUrl::toPercentEncoding(segmento);
+        const apoio::TrocaNaAbertura troca(cena);
+        const Resposta resposta = pedir(porta, alvo);
+        EXPECT_EQ(resposta.status, esperado->status);
+        EXPECT_TRUE(resposta.corpo.isEmpty()) << resposta.corpo.left(100).toStdString();
+        if (caso.tipo == apoio::TipoHostil::linkTrocadoNaAbertura) EXPECT_TRUE(troca.trocou());
+        EXPECT_TRUE(cena.foraIntacto()) << cena.conteudoDeFora().toStdString();
+    }
 }
 
 TEST_F(ServidorPreviaTeste, AnUnsavedEditIsServedUntilThePreviewWithoutIt) {

@@ -5,6 +5,7 @@
 #include "core/ferramentas/corpos_comandos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
+#include "core/nucleo/processo.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
@@ -247,6 +248,39 @@ TEST_F(CorposDeComandos, ADurableWaitStopsASilentCommandAfterThreeMinutes) {
     EXPECT_TRUE(b.ok) << b.saida.toStdString();
     EXPECT_EQ(b.rotulo, u"echo feito — concluída"_s);
     EXPECT_EQ(b.saida, u"feito\n"_s);
+}
+
+TEST_F(CorposDeComandos, ACommandStoppedAtItsLimitIsCalledEndedOnlyOnceItsWholeTreeIsGone) {
+    OpcoesDaChamada o = opcoes();
+    o.aguardarComandoDuravel = &aguardarFim;
+    // A child in a session of its own that ignores TERM: only the mark finds it, and only KILL
+    // ends it, after the stop's grace (which runs on the manual clock too).
+    QTimer relogioDoTeste;
+    int passos = 0;
+    QObject::connect(&relogioDoTeste, &QTimer::timeout, [&] {
+        const auto& todas = Tarefas::instance().tudo();
+        if (todas.isEmpty() || !Tarefas::instance().monitorando(todas.first().id)) return;
+        if (++passos <= 600) relogio::RelogioManual::atual()->avancar(1'000);
+    });
+    relogioDoTeste.start(1);
+    const Acao a = rodar(u"rodar_comando"_s,
+                         Json{{"comando", "setsid sh -c \"trap '' TERM; exec sleep 989\" & sleep 1000"}}, o);
+    relogioDoTeste.stop();
+    ASSERT_EQ(Tarefas::instance().tudo().size(), 1);
+    const Tarefa t = Tarefas::instance().tudo().first();
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.startsWith(
+        u"[tempo esgotado: sem nenhuma saída por 3 min. O processo e todos os filhos foram "
+        u"encerrados. Se ele esperava entrada"_s))
+        << a.saida.toStdString();
+    EXPECT_EQ(t.estado, models::EstadoTarefa::parada);
+    // Nothing of the tree runs when that is said: no process carries its mark.
+    ASSERT_FALSE(t.marcaDaArvore.isEmpty());
+    ASSERT_TRUE(t.pid && t.inicioDoPid);
+    EXPECT_TRUE(nucleo::membrosDe(*t.pid, *t.inicioDoPid, t.marcaDaArvore).isEmpty());
+    const auto parada = Tarefas::instance().ultimaParada(t.id);
+    ASSERT_TRUE(parada);
+    EXPECT_TRUE(parada->todosEncerrados);
 }
 
 TEST(LimitesDoComando, CeilingAndReadableDurations) {

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
 
@@ -148,6 +150,52 @@ TEST_F(CorposDeEstrutura, CreatesCopiesAndMovesInsideTheProject) {
         EXPECT_TRUE(a.saida.contains(u"Informe o argumento"_s)) << a.saida.toStdString();
     }
     EXPECT_FALSE(QFile::exists(raiz + u"/null"_s));
+}
+
+TEST_F(CorposDeEstrutura, AFolderWithALinkOrAFifoIsNotMovedAndNothingOfItsTargetIsKept) {
+    liberarArquivos();
+    QTemporaryDir fora;
+    const QString segredo = fora.filePath(u"segredo.txt"_s);
+    {
+        QFile f(segredo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("segredo de fora");
+    }
+    escrever(u"com-link/a.txt"_s, "A");
+    ASSERT_TRUE(QFile::link(segredo, raiz + u"/com-link/chave.txt"_s));
+    escrever(u"com-fila/a.txt"_s, "A");
+    // Nobody ever writes to it: a read of it would wait for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(raiz + u"/com-fila/fila"_s).constData(), 0600), 0);
+    escrever(u"grande/a.bin"_s, QByteArray(Checkpoints::kLimiteDeBytes + 1, 'g'));
+    const struct {
+        const char* origem;
+        QString motivo;
+    } casos[] = {
+        {"com-link", u"é um link ou um arquivo especial"_s},
+        {"com-fila", u"é um link ou um arquivo especial"_s},
+        {"grande", u"passa do tamanho que o desfazer guarda"_s},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.origem);
+        const QString destino = QString::fromUtf8(c.origem) + u"-movida"_s;
+        const Acao a = rodar(u"mover_arquivo"_s, Json{{"origem", c.origem}, {"destino", destino.toStdString()}});
+        EXPECT_FALSE(a.ok);
+        EXPECT_TRUE(a.saida.contains(c.motivo)) << a.saida.toStdString();
+        EXPECT_TRUE(a.saida.contains(u"Nada foi movido."_s)) << a.saida.toStdString();
+        EXPECT_TRUE(QFileInfo(raiz + u'/' + QString::fromUtf8(c.origem)).isDir());
+        EXPECT_FALSE(QFileInfo::exists(raiz + u'/' + destino));
+    }
+    // Refused before undo kept anything: the secret's bytes never reached its store.
+    if (checkpoint)
+        for (const ArquivoDoCheckpoint& guardado : checkpoint->arquivos)
+            ADD_FAILURE() << "kept for undo: " << guardado.caminho.toStdString();
+    // A single file linked out is refused as well, the link left where it was.
+    const Acao a = rodar(u"mover_arquivo"_s, Json{{"origem", "com-link/chave.txt"}, {"destino", "chave.txt"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(QFileInfo(raiz + u"/com-link/chave.txt"_s).isSymLink());
+    QFile f(segredo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(100), "segredo de fora");
 }
 
 TEST_F(CorposDeEstrutura, DownloadsUpTo25MegabytesUnderThePageFence) {

@@ -9,9 +9,11 @@
 #include "apoio/tarefa.h"
 
 #include "core/base/erros.h"
+#include "core/nucleo/processo.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -230,9 +232,11 @@ TEST(SessaoLspQuadros, ErrorsAreRenderedInTheirReceivedOrder) {
 namespace {
 
 // A scripted language server: each run follows the scenario named by its first argument
-// and logs what it received (method and id, one per line) to the file of the second.
+// and logs what it received (method and id, one per line) to the file of the second. In
+// "neto" it starts a grandchild in a session of its own and logs "neto <pid>"; asked
+// "enorme" it announces a body of 10 GB and writes it without end.
 constexpr char kServidorRoteirizado[] = R"PY(
-import json, sys, time
+import json, os, subprocess, sys, time
 cena, registro = sys.argv[1], sys.argv[2]
 entrada, saida = sys.stdin.buffer, sys.stdout.buffer
 
@@ -272,6 +276,14 @@ while True:
         if metodo == "exit":
             sys.exit(0)
         continue
+    if metodo == "initialize" and cena == "neto":
+        neto = subprocess.Popen(["sleep", "300"], start_new_session=True)
+        with open(registro, "a") as f:
+            f.write("neto %d\n" % neto.pid)
+    if metodo == "enorme":
+        mandar(b"Content-Length: 10000000000\r\n\r\n")
+        while True:
+            saida.write(b"z" * 65536)
     if metodo == "initialize":
         caps = {"callHierarchyProvider": False} if cena == "semchamadas" else {"hoverProvider": True}
         mandar(quadro({"jsonrpc": "2.0", "id": ident, "result": {"capabilities": caps}}))
@@ -358,6 +370,30 @@ TEST_F(SessaoRoteirizada, FailuresOfTheServerReachTheQuery) {
                                            [](_SessaoLsp&) -> QCoro::Task<Json> { co_return Json(); }));
               }),
               u"<sem erro>"_s);
+}
+
+TEST_F(SessaoRoteirizada, TheServersTreeIsGoneOnceTheSessionEnds) {
+    // A grandchild that left the server's group and session ends with the session.
+    aguardar(Lsp::_comSessao(servidor(u"neto"_s), pasta.path(), 10'000,
+                             [](_SessaoLsp&) -> QCoro::Task<Json> { co_return Json(); }));
+    const QStringList linhas = recebidos().filter(QRegularExpression(u"^neto "_s));
+    ASSERT_EQ(linhas.size(), 1) << recebidos().join(u'|').toStdString();
+    const QString neto = linhas[0].mid(5);
+    EXPECT_TRUE(apoio::girarAte([&] { return !QFile::exists(u"/proc/"_s + neto); }, 10'000)) << neto.toStdString();
+
+    // A message past the ceiling ends the session there, with its reason, and nothing of the
+    // endless body is kept.
+    qint64 pid = 0;
+    const QString erro = erroDe([&] {
+        aguardar(Lsp::_comSessao(servidor(u"eco"_s), pasta.path(), 60'000, [&pid](_SessaoLsp& s) -> QCoro::Task<Json> {
+            pid = s.processo()->pid();
+            Json vazio = Json::object();
+            co_return co_await s.pedir(u"enorme"_s, std::move(vazio));
+        }));
+    });
+    EXPECT_EQ(erro, u"O servidor de linguagem mandou uma mensagem maior que o limite de 32 MB; a sessão foi encerrada."_s);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(apoio::girarAte([&] { return !QFile::exists(u"/proc/"_s + QString::number(pid)); }, 10'000));
 }
 
 TEST_F(SessaoRoteirizada, AServerWithoutCallHierarchyIsRefusedAfterItStarts) {

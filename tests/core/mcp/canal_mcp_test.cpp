@@ -3,14 +3,17 @@
 #include "apoio/tarefa.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/processo.h"
 #include "servidor_mcp_apoio.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using apoio::aguardar;
@@ -95,17 +98,52 @@ TEST_F(CanalMcpTeste, AShellServerWithABannerGreetsAnswersPingsAndRefusesOtherRe
     aguardar(canal.fechar());
 }
 
-TEST_F(CanalMcpTeste, HugeLinesMalformedJsonAndOverlappingCallsStillMatchTheirAnswers) {
+TEST_F(CanalMcpTeste, MalformedJsonAndOverlappingCallsStillMatchTheirAnswers) {
     CanalProcessoMcp canal(processo(apoio_mcp::comandoStdio(pasta.path())));
     aguardar(canal.abrir());
     // Started together: each answer reaches its own request.
-    auto enorme = canal.chamar(u"tools/call"_s, Json{{"name", "enorme"}});
     auto lixo = canal.chamar(u"tools/call"_s, Json{{"name", "lixo"}});
     auto eco = canal.chamar(u"tools/call"_s, Json{{"name", "eco"}, {"arguments", {{"x", 1}}}});
     EXPECT_EQ(aguardar(std::move(eco))["content"][0]["text"], "<b>{\"x\": 1}</b>");
     EXPECT_EQ(aguardar(std::move(lixo))["content"][0]["text"], "depois do lixo");
-    EXPECT_EQ(aguardar(std::move(enorme))["content"][0]["text"], "depois da linha enorme");
     aguardar(canal.fechar());
+}
+
+TEST_F(CanalMcpTeste, ALineOverTheCeilingCutsTheServerOffWithItsReason) {
+    // "enorme" writes 20 MB and then answers; "sem_fim" never ends its line.
+    for (const char* ferramenta : {"enorme", "sem_fim"}) {
+        SCOPED_TRACE(ferramenta);
+        QStringList log;
+        depuracao::desviarParaTeste([&](const QString& l) { log << l; });
+        CanalProcessoMcp canal(processo(apoio_mcp::comandoStdio(pasta.path())));
+        aguardar(canal.abrir());
+        const qint64 pid = canal.pid();
+        auto longa = canal.chamar(u"tools/call"_s, Json{{"name", ferramenta}});
+        auto depois = canal.chamar(u"tools/call"_s, Json{{"name", "eco"}});
+        const QString esperado = u"O servidor MCP mandou uma linha maior que o limite de 8 MB; a sessão foi encerrada."_s;
+        EXPECT_EQ(falhaDe(std::move(longa)), esperado);
+        EXPECT_EQ(falhaDe(std::move(depois)), esperado);
+        EXPECT_EQ(falhaDe(canal.chamar(u"tools/list"_s, Json::object())), u"O processo MCP terminou."_s);
+        // Cut there: the server's whole tree is gone, not left writing into a pipe nobody reads.
+        EXPECT_TRUE(canal.processo()->membrosVivos().isEmpty());
+        EXPECT_NE(::kill(pid_t(pid), 0), 0);
+        depuracao::desviarParaTeste(nullptr);
+        EXPECT_TRUE(log.join(u'\n').contains(esperado)) << log.join(u'\n').toStdString();
+        aguardar(canal.fechar());
+    }
+}
+
+TEST_F(CanalMcpTeste, TheServerSeesTheBaseEnvironmentNotThisProgramsSecrets) {
+    qputenv("LUMORA_TESTE_SEGREDO", "segredo-do-processo-de-teste");
+    CanalProcessoMcp canal(processo(apoio_mcp::comandoStdio(pasta.path())));
+    aguardar(canal.abrir());
+    const Json r = aguardar(canal.chamar(u"tools/call"_s, Json{{"name", "ambiente"}}));
+    aguardar(canal.fechar());
+    qunsetenv("LUMORA_TESTE_SEGREDO");
+    const Json ambiente = Json::parse(r["content"][0]["text"].get<std::string>());
+    EXPECT_FALSE(ambiente.contains("LUMORA_TESTE_SEGREDO"));
+    EXPECT_EQ(ambiente.value("PATH", ""), qgetenv("PATH").toStdString());
+    EXPECT_TRUE(ambiente.contains("LUMORA_ARVORE"));
 }
 
 TEST_F(CanalMcpTeste, DeathErrorsSilenceAndSecretsInDiagnostics) {
@@ -144,6 +182,28 @@ TEST_F(CanalMcpTeste, ClosingEndsTheWholeProcessGroup) {
     aguardar(canal.fechar());
     // The Python server under "cd … &&" is gone with the shell.
     EXPECT_TRUE(apoio::girarAte([&] { return ::kill(pid_t(-grupo), 0) != 0; }, 10'000));
+}
+
+// On the real clock: the stop of a tree that does not leave on its own waits between signals.
+TEST(CanalMcpArvore, AGrandchildThatLeftTheGroupEndsWithTheSessionClosedOrDropped) {
+    for (const bool fechando : {true, false}) {
+        SCOPED_TRACE(fechando ? "fechar" : "destruir");
+        QTemporaryDir pasta;
+        ServidorMcp s;
+        s.nome = u"Teste"_s;
+        s.comando = apoio_mcp::comandoStdio(pasta.path());
+        auto canal = std::make_unique<CanalProcessoMcp>(s);
+        aguardar(canal->abrir());
+        const Json r = aguardar(canal->chamar(u"tools/call"_s, Json{{"name", "neto"}}));
+        const qint64 neto = QString::fromStdString(r["content"][0]["text"].get<std::string>()).toLongLong();
+        ASSERT_GT(neto, 0);
+        ASSERT_TRUE(QFile::exists(u"/proc/"_s + QString::number(neto)));
+        EXPECT_NE(::getpgid(pid_t(neto)), pid_t(canal->pid()));
+        if (fechando) aguardar(canal->fechar());
+        canal.reset();
+        // Reaped too: nothing of it is left in /proc.
+        EXPECT_TRUE(apoio::girarAte([&] { return !QFile::exists(u"/proc/"_s + QString::number(neto)); }, 10'000));
+    }
 }
 
 // ---- HTTP channel

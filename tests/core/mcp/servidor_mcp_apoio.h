@@ -16,9 +16,11 @@
 namespace apoio_mcp {
 
 // Modes are words on the command line: "sair_no_aperto" exits on initialize, "paginas"
-// serves 90, 90 and 70 resources with more behind. Every message received is appended to the
-// log file, one JSON object per line.
-inline constexpr char kServidorStdio[] = R"PY(import json, sys, time
+// serves 90, 90 and 70 resources with more behind. Besides the listed tools, "sem_fim" writes
+// one line that never ends, "neto" starts a grandchild in a session of its own and answers
+// its pid, "ambiente" answers the server's environment as a JSON object. Every message
+// received is appended to the log file, one JSON object per line.
+inline constexpr char kServidorStdio[] = R"PY(import json, os, subprocess, sys, time
 log = open(sys.argv[1], "a")
 modos = set(sys.argv[2:])
 print("servidor de teste pronto", flush=True)
@@ -80,6 +82,15 @@ for linha in sys.stdin:
         elif nome == "enorme":
             sys.stdout.write("x" * 20000000 + "\n"); sys.stdout.flush()
             responder(i, {"content": [{"type": "text", "text": "depois da linha enorme"}]})
+        elif nome == "sem_fim":
+            while True:
+                sys.stdout.write("y" * 65536)
+        elif nome == "neto":
+            # A grandchild in a session of its own, out of the server's process group.
+            neto = subprocess.Popen(["sleep", "300"], start_new_session=True)
+            responder(i, {"content": [{"type": "text", "text": str(neto.pid)}]})
+        elif nome == "ambiente":
+            responder(i, {"content": [{"type": "text", "text": json.dumps(dict(os.environ))}]})
         elif nome == "lixo":
             print('{"jsonrpc": "2.0", "id": ' + str(i) + ', "result": {', flush=True)
             print("[1, 2", flush=True)

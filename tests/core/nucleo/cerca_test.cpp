@@ -284,6 +284,10 @@ TEST_P(CercaTeste, LinksThatStayBeneathTheRootAreFollowedAndTheirRealPathIsKnown
     const Cerca pelaLigacao(d.filePath(u"atalho"_s));
     EXPECT_EQ(pelaLigacao.ler(u"absoluto.c"_s, 100), "int a;\n");
     EXPECT_EQ(pelaLigacao.real(u"relativo.c"_s), u"src/a.c"_s);
+    // An absolute path under the root's real form is under the root too.
+    EXPECT_EQ(pelaLigacao.ler(raiz + u"/src/a.c"_s, 100), "int a;\n");
+    EXPECT_EQ(pelaLigacao.absoluto(raiz + u"/src/a.c"_s), d.filePath(u"atalho/src/a.c"_s));
+    EXPECT_EQ(resultado([&] { pelaLigacao.ler(d.filePath(u"raiz2/a.c"_s), 100); }), codigo(MotivoDaRecusa::fora));
 }
 
 TEST_P(CercaTeste, TheCallersRuleIsAskedAboutTheWrittenAndTheRealPath) {

@@ -289,8 +289,16 @@ public:
     void digitar(const Digitavel& d) { pty->write(d.texto().toUtf8()); }
     // What the shell input would never type, to show what it prevents.
     void digitarCru(const QByteArray& bytes) { pty->write(bytes); }
-    bool esperar(const QString& trecho) {
-        return apoio::girarAte([&] { return terminou || saida.contains(trecho); }) && saida.contains(trecho);
+    // Waits for a line of output that starts with `trecho`. The line editor turns bracketed
+    // paste off (ESC[?2004l) just before the command runs, so the command's first line
+    // follows that sequence instead of a line break; the echo of the typed line never
+    // starts a line with the command's output.
+    bool temLinha(const QString& trecho) const {
+        const QRegularExpression r(uR"((?:^|[\r\n]|\x1b\[\?2004l))"_s + QRegularExpression::escape(trecho));
+        return r.match(saida).hasMatch();
+    }
+    bool esperarLinha(const QString& trecho) {
+        return apoio::girarAte([&] { return terminou || temLinha(trecho); }) && temLinha(trecho);
     }
     // Sources `comando` from its private file, as the terminal does; its exit code.
     std::optional<int> rodar(const QString& base, const QString& comando) {
@@ -381,7 +389,7 @@ TEST_F(BashReal, SeveralLinesWithTabsRunExactly) {
 
     ASSERT_TRUE(bash.colagemLigada());
     bash.digitar(colagem(u"cat > colada <<'FIM'\nx\n\ty\nFIM\necho fim-da-colagem"_s, true));
-    ASSERT_TRUE(bash.esperar(u"\nfim-da-colagem"_s)) << bash.saida.right(400).toStdString();
+    ASSERT_TRUE(bash.esperarLinha(u"fim-da-colagem"_s)) << bash.saida.right(400).toStdString();
     EXPECT_EQ(lido(u"colada"_s), "x\n\ty\n") << "a tab in the paste is no completion";
     EXPECT_THROW(colagem(cru("echo a\x1b[201~\rtouch fora"), true), EntradaRecusada);
 }
@@ -407,11 +415,11 @@ TEST_F(BashReal, TheHistoryFileKeepsNeitherTheCommandNorTheLineThatRanIt) {
         QFile::remove(historico);
         ShellReal bash(u"/bin/bash"_s, c.ambiente, pasta.path(), casa.path());
         bash.digitarCru("echo pessoa-antes\r");
-        ASSERT_TRUE(bash.esperar(u"\npessoa-antes"_s));
+        ASSERT_TRUE(bash.esperarLinha(u"pessoa-antes"_s));
         EXPECT_EQ(bash.rodar(base.path(), u"echo token=abc"_s), 0);
-        EXPECT_TRUE(bash.saida.contains(u"\ntoken=abc"_s));
+        EXPECT_TRUE(bash.temLinha(u"token=abc"_s));
         bash.digitarCru("echo pessoa-depois\r");
-        ASSERT_TRUE(bash.esperar(u"\npessoa-depois"_s));
+        ASSERT_TRUE(bash.esperarLinha(u"pessoa-depois"_s));
         ASSERT_TRUE(bash.sair());
         QFile f(historico);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -6,6 +6,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "apoio/vigia_da_interface.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
 
@@ -229,6 +230,25 @@ TEST_F(CofreObsidianTeste, TheTextCacheFollowsChangesAndForgetsDeletedNotes) {
     f.close();
     EXPECT_EQ(achados(rodar(u"obsidian_buscar"_s, Json{{"consulta", "novo"}}).saida), QStringList{u"a.md"_s});
     EXPECT_EQ(CofreObsidian::instance()._notasNoCache(), 1) << "a deleted note leaves the cache";
+}
+
+TEST_F(CofreObsidianTeste, SearchingFourThousandNotesNeverHoldsTheInterfaceThread) {
+    // 4,000 notes of about 3 KB in 40 folders, accented text to fold; four hold the term.
+    const QString paragrafo = QString(u"Reunião de planejamento com decisões e ações pendentes. "_s).repeated(54);
+    for (int i = 0; i < CofreObsidian::kMaximoExaminadas; ++i)
+        nota(u"pasta"_s + QString::number(i % 40) + u"/nota"_s + QString::number(i) + u".md"_s,
+             paragrafo + (i % 1000 == 7 ? u" agulha"_s : QString()));
+    for (const char* vez : {"fria", "do cache"}) {
+        SCOPED_TRACE(vez);
+        apoio::VigiaDaInterface vigia;
+        const auto r = rodar(u"obsidian_buscar"_s, Json{{"consulta", "agulha planejamento"}});
+        EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs) << vigia.resumo().toStdString();
+        QStringList a = achados(r.saida);
+        a.sort();
+        EXPECT_EQ(a, (QStringList{u"pasta7/nota1007.md"_s, u"pasta7/nota2007.md"_s, u"pasta7/nota3007.md"_s,
+                                  u"pasta7/nota7.md"_s}));
+        EXPECT_TRUE(r.saida.startsWith(u"4 nota(s) com \"agulha planejamento\" (de 4000)"_s)) << r.saida.toStdString();
+    }
 }
 
 TEST_F(CofreObsidianTeste, ListsFoldersThenNotes) {

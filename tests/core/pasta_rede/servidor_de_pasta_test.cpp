@@ -8,8 +8,11 @@
 #include "core/pasta_rede/servidor_de_pasta.h"
 
 #include "apoio/aparelho_que_compartilha.h"
+#include "apoio/caminhos_hostis.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
+#include "apoio/vigia_da_interface.h"
+#include "core/nucleo/processo.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
@@ -408,6 +411,36 @@ TEST_F(Compartilhando, TheKeyIsCheckedByExactSchemeAndBodiesWithoutItAreCappedBe
     EXPECT_EQ(QFileInfo(raiz + u"/g.bin"_s).size(), 65536);
 }
 
+TEST_F(Compartilhando, AWriteOf100MiBFromAPairedDeviceNeverHoldsTheInterfaceThread) {
+    // The device is another process (curl), so the interface thread serves the write alone.
+    QTemporaryDir origem;
+    QByteArray bytes(100 << 20, '\0');
+    for (qsizetype i = 0; i < bytes.size(); i += 4096)
+        bytes[i] = char(i / 4096);
+    apoio::escreverArquivo(origem.path() + u"/grande.bin"_s, bytes);
+    nucleo::Pedido curl;
+    curl.programa = u"curl"_s;
+    curl.argumentos = {u"-sS"_s,
+                       u"-k"_s,
+                       u"-o"_s,
+                       u"/dev/null"_s,
+                       u"-w"_s,
+                       u"%{http_code}"_s,
+                       u"-H"_s,
+                       u"Authorization: Bearer "_s + chave,
+                       u"--data-binary"_s,
+                       u"@"_s + origem.path() + u"/grande.bin"_s,
+                       u"https://127.0.0.1:%1/gravar?c=sub/grande.bin"_s.arg(servidor().porta())};
+    apoio::VigiaDaInterface vigia;
+    const nucleo::Resultado r = aguardar(nucleo::executar(curl, nucleo::Limites{4096, 300'000}), 360'000);
+    EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs) << vigia.resumo().toStdString();
+    ASSERT_TRUE(r.completo()) << r.erroDeInicio.toStdString() << r.erro.toStdString();
+    EXPECT_EQ(r.saida, "200") << r.erro.toStdString();
+    QFile gravado(raiz + u"/sub/grande.bin"_s);
+    ASSERT_TRUE(gravado.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(gravado.readAll() == bytes);
+}
+
 TEST_F(Compartilhando, EveryRouteRefusesAClimbOrALinkLeadingOut) {
     QTemporaryDir fora;
     apoio::escreverArquivo(fora.path() + u"/segredo.txt"_s, "s");
@@ -447,6 +480,53 @@ TEST_F(Compartilhando, EveryRouteRefusesAClimbOrALinkLeadingOut) {
     aguardar(cliente->remover(raiz + u"/atalho.txt"_s));
     EXPECT_FALSE(QFileInfo(raiz + u"/atalho.txt"_s).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(fora.path() + u"/segredo.txt"_s));
+}
+
+TEST_F(Compartilhando, TheHostilePathsAreRefusedOrConfinedOnEveryRoute) {
+    struct Rota {
+        QByteArray metodo;
+        QString caminho;
+        QString parametro;
+        // A read that must refuse (403/404) every hostile case but the huge file inside.
+        bool leitura = false;
+    };
+    const QList<Rota> rotas = {
+        {"GET", u"/ler"_s, u"c"_s, true},         {"GET", u"/listar"_s, u"c"_s},
+        {"GET", u"/existe"_s, u"c"_s},            {"GET", u"/buscar"_s, u"c"_s},
+        {"GET", u"/metricas"_s, u"c"_s},          {"POST", u"/gravar"_s, u"c"_s},
+        {"POST", u"/criar-arquivo"_s, u"c"_s},    {"POST", u"/criar-pasta"_s, u"c"_s},
+        {"POST", u"/mover"_s, u"de"_s},           {"POST", u"/mover"_s, u"para"_s},
+        {"DELETE", u"/remover"_s, u"c"_s},
+    };
+    for (const Rota& rota : rotas) {
+        // A scene of its own for every route: the routes that change things move its entries.
+        apoio::CenaHostil cena(u"comp"_s);
+        apoio::escreverArquivo(cena.raiz() + u"/a.txt"_s, "a");
+        aguardar(servidor().ligar(cena.raiz()));
+        const QByteArray chaveDaCena = "Bearer " + servidor()._chaveParaTeste().toUtf8();
+        const int porta = servidor().porta();
+        for (const apoio::CasoHostil& caso : cena.casos()) {
+            SCOPED_TRACE(QString(rota.caminho + u' ' + rota.parametro + u' ' + QString::fromUtf8(caso.nome)).toStdString());
+            if (caso.tipo == apoio::TipoHostil::enorme && rota.caminho == u"/ler"_s) continue;
+            std::optional<apoio::TrocaNaAbertura> troca;
+            if (caso.tipo == apoio::TipoHostil::linkTrocadoNaAbertura) troca.emplace(cena);
+            QUrlQuery consulta = q({{rota.parametro, caso.caminho}});
+            if (rota.caminho == u"/mover"_s)
+                consulta.addQueryItem(rota.parametro == u"de"_s ? u"para"_s : u"de"_s,
+                                      rota.parametro == u"de"_s ? u"movido-"_s + QString::number(int(caso.tipo)) : u"a.txt"_s);
+            if (rota.caminho == u"/buscar"_s) consulta.addQueryItem(u"re"_s, u"."_s);
+            const Cru r = pedirCru(porta, rota.metodo, rota.caminho, consulta, chaveDaCena, "x");
+            // Always answered, never with anything from outside.
+            EXPECT_NE(r.status, 0);
+            EXPECT_FALSE(r.corpo.contains(apoio::CenaHostil::bytesDoSegredo()));
+            EXPECT_FALSE(r.corpo.contains(cena.fora().toUtf8()));
+            EXPECT_FALSE(r.corpo.contains(QByteArray(64, '\0'))) << "bytes of /dev/zero";
+            if (rota.leitura && caso.tipo != apoio::TipoHostil::linkTrocadoNaAbertura)
+                EXPECT_TRUE(r.status == 403 || r.status == 404) << r.status;
+        }
+        EXPECT_TRUE(cena.foraIntacto()) << cena.conteudoDeFora().toStdString();
+        aguardar(servidor().desligar());
+    }
 }
 
 TEST_F(Compartilhando, TheRealClientWorksTheFolderThroughEveryRoute) {

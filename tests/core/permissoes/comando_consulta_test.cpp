@@ -89,9 +89,8 @@ TEST(ComandoDeConsulta, ShellWrappers) {
 TEST(ComandoDeConsulta, SplittingAndOuterQuotes) {
     const auto posix = ComandoDeConsulta::_separar(u"rg 'a b' \"c d\" e\\ f | wc -l && ls \"\""_s);
     ASSERT_TRUE(posix);
-    const QList<QStringList> esperado{{u"rg"_s, u"a b"_s, u"c d"_s, u"e f"_s},
-                                      {u"wc"_s, u"-l"_s},
-                                      {u"ls"_s, u""_s}};
+    const QList<QStringList> esperado{
+        {u"rg"_s, u"a b"_s, u"c d"_s, u"e f"_s}, {u"wc"_s, u"-l"_s}, {u"ls"_s, u""_s}};
     EXPECT_EQ(*posix, esperado);
     // The command interpreter knows neither single quotes nor backslash escapes.
     const auto cmd = ComandoDeConsulta::_separar(u"findstr 'a b' c\\ d"_s, true);
@@ -107,11 +106,84 @@ TEST(ComandoDeConsulta, SplittingAndOuterQuotes) {
     EXPECT_EQ(ComandoDeConsulta::_semAspasExternas(u"\""_s), u"\""_s);
 }
 
+// A reading program is a read only with options of its own list, matched as the programs match
+// them: a long option by its whole name or any prefix of it. Options that run a program or write
+// a file are never reads, whichever prefix names them; an option the list does not know is not
+// proven to read.
+TEST(ComandoDeConsulta, OnlyListedOptionsKeepAProgramARead) {
+    const struct {
+        QString linha;
+        bool leitura;
+    } casos[] = {
+        // git's pager and output options, whole and abbreviated.
+        {u"git grep --open-files-in-pager='touch X' a"_s, false},
+        {u"git grep --open='touch X' a"_s, false},
+        {u"git grep --op=vim a"_s, false},
+        {u"git grep -O a"_s, false},
+        {u"git log --out=f"_s, false},
+        {u"git log --output f"_s, false},
+        {u"git diff --ext-diff"_s, false},
+        {u"git diff --ext"_s, false},
+        {u"git log --show-signature"_s, false},
+        {u"git show --textconv HEAD:a"_s, false},
+        {u"git log --no-such-option"_s, false},
+        {u"git status --porcelain=v2 --untracked-files=all"_s, true},
+        {u"git log --oneline -n 5 main..feature -- src"_s, true},
+        {u"git log -20 --stat --format=%H"_s, true},
+        {u"git log --onel"_s, true},
+        {u"git diff --cached --name-only"_s, true},
+        {u"git diff --no-ext-diff --no-textconv HEAD"_s, true},
+        {u"git grep -n -e foo -- src"_s, true},
+        {u"git show HEAD:README.md"_s, true},
+        {u"git rev-parse --show-toplevel"_s, true},
+        {u"git blame -L 10,20 a.c"_s, true},
+        // sort's output file and compressor, whole and abbreviated.
+        {u"sort --out=F in.txt"_s, false},
+        {u"sort --outp F in.txt"_s, false},
+        {u"sort --compress-prog=P -S 100K big.txt"_s, false},
+        {u"sort --compress-program P big.txt"_s, false},
+        {u"sort -S 100K -k 2,2n -t , big.txt"_s, true},
+        {u"sort --rev --numeric in"_s, true},
+        // The grep family's pagers and preprocessors.
+        {u"ag --pager CMD foo"_s, false},
+        {u"ag --pag=CMD foo"_s, false},
+        {u"ack --pager=CMD foo"_s, false},
+        {u"ack --noenv --pager=CMD foo"_s, false},
+        {u"ack --noenv --output='$1' foo"_s, false},
+        {u"ack foo"_s, false},
+        {u"ack --noenv -i foo src"_s, true},
+        {u"ag -i --hidden foo src"_s, true},
+        {u"rg --pre sh foo"_s, false},
+        {u"rg --pr=sh foo"_s, false},
+        {u"rg -z foo"_s, false},
+        {u"rg --search-zip foo"_s, false},
+        {u"rg -n -g '*.c' -t cpp --max-count 3 foo"_s, true},
+        {u"grep -rn --include=*.c -A 3 foo src"_s, true},
+        {u"grep -C2 -e foo f"_s, true},
+        // Unknown options of programs that only read.
+        {u"grep --no-such-option foo f"_s, false},
+        {u"cat -Q a"_s, false},
+        {u"head -n 5 a && tail -20 b"_s, true},
+        {u"ls -la --color=auto --sort=size"_s, true},
+        {u"wc -l --files0-from=lista"_s, true},
+        {u"file --compile x"_s, false},
+        {u"file --comp x"_s, false},
+        {u"tree --out x"_s, false},
+        {u"find . -name '*.c' -newermt 2024-01-01 -print0"_s, true},
+        {u"find . -fprint out"_s, false},
+        {u"find . -execdir ls ;"_s, false},
+        {u"uniq -f 1 in"_s, true},
+        {u"uniq -f 1 in out"_s, false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(ComandoDeConsulta::somenteLeitura(c.linha), c.leitura) << c.linha.toStdString();
+}
+
 // tree writes a file with -o (and one per folder with -R): never a read.
 TEST(ComandoDeConsulta, TreeThatWrites) {
     EXPECT_TRUE(ComandoDeConsulta::somenteLeitura(u"tree -L 2 src"_s));
     EXPECT_TRUE(ComandoDeConsulta::somenteLeitura(u"tree -a -- -o"_s));
-    for (const QString l : {u"tree -o out.txt"_s, u"tree -ao out.txt"_s, u"tree -R -H . src"_s,
-                            u"tree --output=x"_s})
+    for (const QString l :
+         {u"tree -o out.txt"_s, u"tree -ao out.txt"_s, u"tree -R -H . src"_s, u"tree --output=x"_s})
         EXPECT_FALSE(ComandoDeConsulta::somenteLeitura(l)) << l.toStdString();
 }

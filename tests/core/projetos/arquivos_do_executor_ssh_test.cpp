@@ -6,6 +6,9 @@
 #include "core/projetos/arquivos_do_executor.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/checkpoint.h"
+
+#include "apoio/caminhos_hostis.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -68,6 +71,63 @@ TEST_F(ExecutorEmSsh, ReadsAndListsOverSftpAndRefusesLinks) {
     EXPECT_EQ(grande["truncated"], true);
     EXPECT_EQ(grande["size"], 409'601);
     EXPECT_EQ(json::qs(grande["content"]).size(), 409'600);
+}
+
+TEST_F(ExecutorEmSsh, TheHostilePathsAreRefusedOverSftpAndNothingOutsideChanges) {
+    const apoio::CenaHostil cena;
+    // Every call walks the server afresh: the swap is simply there when it walks.
+    ASSERT_TRUE(QDir(cena.raiz()).rename(u"troca"_s, u"troca-antes"_s));
+    ASSERT_TRUE(QFile::link(cena.fora(), cena.raiz() + u"/troca"_s));
+    Projeto hostil = projeto;
+    hostil.caminho = cena.raiz();
+    const auto sftp = terminal->clienteSsh();
+    ASSERT_TRUE(sftp);
+    const struct {
+        apoio::TipoHostil tipo;
+        const char16_t* leitura;
+    } esperados[] = {
+        {apoio::TipoHostil::linkParaArquivoFora, u"path_outside_project"},
+        {apoio::TipoHostil::linkParaPastaFora, u"path_outside_project"},
+        {apoio::TipoHostil::linkParaDevZero, u"path_outside_project"},
+        {apoio::TipoHostil::linkTrocadoNaAbertura, u"path_outside_project"},
+        {apoio::TipoHostil::lacoDeLinks, u"path_outside_project"},
+        {apoio::TipoHostil::sobeComPontos, u"invalid_relative_path"},
+        {apoio::TipoHostil::absolutoFora, u"invalid_relative_path"},
+        // Never opened on the server: a FIFO there would hold its SFTP session.
+        {apoio::TipoHostil::fifo, u"path_not_file"},
+        {apoio::TipoHostil::soquete, u"path_not_file"},
+        {apoio::TipoHostil::nomeComQuebra, u"invalid_relative_path"},
+        {apoio::TipoHostil::nomeComControle, u"invalid_relative_path"},
+        {apoio::TipoHostil::enorme, u"binary_file_not_readable"},
+    };
+    for (const apoio::CasoHostil& caso : cena.casos()) {
+        SCOPED_TRACE(caso.nome);
+        const auto esperado = std::find_if(std::begin(esperados), std::end(esperados),
+                                           [&](const auto& e) { return e.tipo == caso.tipo; });
+        ASSERT_NE(esperado, std::end(esperados));
+        EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::ler(Zona{}, hostil, caso.caminho, sftp)); }),
+                  QString::fromUtf16(esperado->leitura));
+        EXPECT_TRUE(cena.foraIntacto()) << cena.conteudoDeFora().toStdString();
+    }
+    EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::listar(Zona{}, hostil, u"ligada"_s, sftp)); }),
+              u"path_outside_project"_s);
+
+    // The model's writes, reads and removes through the file facade walk the same way.
+    for (const QString& caminho : {u"ligado.txt"_s, u"ligada/segredo.txt"_s, u"zero.txt"_s, u"troca/segredo.txt"_s,
+                                   u"laco-a.txt"_s, u"fila.txt"_s, u"soquete.txt"_s}) {
+        SCOPED_TRACE(caminho.toStdString());
+        const QString absoluto = cena.raiz() + u'/' + caminho;
+        EXPECT_NE(falha([&] { aguardar(arquivos_do_projeto::gravarBytes(Zona{}, absoluto, "novo", hostil, true)); }),
+                  QString());
+        EXPECT_NE(falha([&] { aguardar(arquivos_do_projeto::lerBytes(Zona{}, absoluto, hostil, true)); }), QString());
+        EXPECT_NE(falha([&] { aguardar(arquivos_do_projeto::remover(Zona{}, absoluto, hostil, {}, {}, true)); }),
+                  QString());
+        EXPECT_TRUE(cena.foraIntacto()) << cena.conteudoDeFora().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(cena.raiz() + u"/ligado.txt"_s).isSymLink()) << "a link is not removed as a file";
+    // Inside, the same facade reads and writes as ever.
+    aguardar(arquivos_do_projeto::gravarBytes(Zona{}, cena.raiz() + u"/novo.txt"_s, "dentro", hostil, true));
+    EXPECT_EQ(aguardar(arquivos_do_projeto::lerBytes(Zona{}, cena.raiz() + u"/novo.txt"_s, hostil, true)), "dentro");
 }
 
 TEST_F(ExecutorEmSsh, AGuardedWriteWhoseTargetChangedLeavesItAndNoTemporaryFile) {

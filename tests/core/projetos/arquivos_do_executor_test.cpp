@@ -7,6 +7,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/permissoes/permissoes_apoio.h"
 
+#include "apoio/caminhos_hostis.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 
@@ -175,6 +176,57 @@ TEST_F(ArquivosDoExecutorTeste, RefusalsBeforeAnythingIsTouched) {
     EXPECT_EQ(falhaAoListar(QString()), u"files_permission_denied"_s);
     apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
     EXPECT_EQ(falhaAoLer(u"nota.txt"_s), QString());
+}
+
+TEST_F(ArquivosDoExecutorTeste, TheHostilePathsAreRefusedOrConfinedAndNothingOutsideIsRead) {
+    const apoio::CenaHostil cena;
+    Projeto hostil = projeto;
+    hostil.caminho = cena.raiz();
+    // The executor takes clean relative paths only: "..", absolute paths and control
+    // characters stop before the fence is asked.
+    const struct {
+        apoio::TipoHostil tipo;
+        const char16_t* leitura;
+    } esperados[] = {
+        {apoio::TipoHostil::linkParaArquivoFora, u"path_outside_project"},
+        {apoio::TipoHostil::linkParaPastaFora, u"path_outside_project"},
+        {apoio::TipoHostil::linkParaDevZero, u"path_outside_project"},
+        {apoio::TipoHostil::linkTrocadoNaAbertura, u"path_outside_project"},
+        {apoio::TipoHostil::lacoDeLinks, u"path_outside_project"},
+        {apoio::TipoHostil::sobeComPontos, u"invalid_relative_path"},
+        {apoio::TipoHostil::absolutoFora, u"invalid_relative_path"},
+        {apoio::TipoHostil::fifo, u"path_not_file"},
+        {apoio::TipoHostil::soquete, u"path_not_file"},
+        {apoio::TipoHostil::nomeComQuebra, u"invalid_relative_path"},
+        {apoio::TipoHostil::nomeComControle, u"invalid_relative_path"},
+        // Only its head is read, and its zeros are no text.
+        {apoio::TipoHostil::enorme, u"binary_file_not_readable"},
+    };
+    for (const apoio::CasoHostil& caso : cena.casos()) {
+        SCOPED_TRACE(caso.nome);
+        const auto esperado = std::find_if(std::begin(esperados), std::end(esperados),
+                                           [&](const auto& e) { return e.tipo == caso.tipo; });
+        ASSERT_NE(esperado, std::end(esperados));
+        const apoio::TrocaNaAbertura troca(cena);
+        EXPECT_EQ(falhaAoLer(caso.caminho, hostil), QString::fromUtf16(esperado->leitura));
+        if (caso.tipo == apoio::TipoHostil::linkTrocadoNaAbertura) EXPECT_TRUE(troca.trocou());
+        EXPECT_TRUE(cena.foraIntacto()) << cena.conteudoDeFora().toStdString();
+    }
+
+    // A listing names no entry whose link leads out, and lists no folder reached through one.
+    for (const QString& pasta : {u"ligada"_s, u"troca"_s}) {
+        SCOPED_TRACE(pasta.toStdString());
+        const apoio::TrocaNaAbertura troca(cena);
+        EXPECT_EQ(falhaAoListar(pasta, hostil), u"path_outside_project"_s);
+    }
+    const Json lista = apoio::aguardar(ArquivosDoExecutor::listar(Zona{}, hostil, QString(), nullptr));
+    QStringList nomes;
+    for (const Json& i : lista["items"])
+        nomes << json::qs(i["name"]);
+    for (const QString& fora : {u"ligado.txt"_s, u"ligada"_s, u"zero.txt"_s, u"laco-a.txt"_s, u"troca"_s})
+        EXPECT_FALSE(nomes.contains(fora)) << fora.toStdString() << " in " << nomes.join(u", "_s).toStdString();
+    EXPECT_TRUE(nomes.contains(u"troca-antes"_s)) << nomes.join(u", "_s).toStdString();
+    EXPECT_TRUE(cena.foraIntacto()) << cena.conteudoDeFora().toStdString();
 }
 
 TEST(CaminhoDoExecutor, TextFilesAndSensitiveNames) {

@@ -9,6 +9,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/git.h"
 
 #include <QDateTime>
 #include <QProcess>
@@ -38,10 +39,17 @@ protected:
     void SetUp() override { qputenv("PATH", falsos.pasta().toUtf8() + ":/usr/bin:/bin"); }
     void TearDown() override { qputenv("PATH", pathAntes); }
 
-    // A fake git that records its pid and arguments, then runs `corpo`.
+    // A fake git that records its pid and arguments without the executor's fixed options,
+    // then runs `corpo`. The executor's configuration query, if one comes, is answered with
+    // nothing configured and not recorded.
     void fingir(const QByteArray& corpo) {
         const QByteArray dir = falsos.pasta().toUtf8();
-        falsos.criar(u"git"_s, "echo $$ > '" + dir + "/pid'\nprintf '%s\\n' \"$*\" >> '" + dir + "/args'\n" + corpo);
+        const QByteArray fixas = nucleo::opcoesFixasDoGit().join(u' ').toUtf8();
+        falsos.criar(u"git"_s, "case \"$*\" in *'--get-regexp ^(filter'*) exit 1;; esac\n"
+                               "echo $$ > '" + dir + "/pid'\n"
+                               "linha=\"$*\"; case \"$linha\" in '" + fixas + " '*) linha=\"${linha#'" + fixas +
+                                   " '}\";; *) linha=\"sem-opcoes-fixas $linha\";; esac\n"
+                               "printf '%s\\n' \"$linha\" >> '" + dir + "/args'\n" + corpo);
     }
     // The real git behind a wrapper that records each command line.
     void gravarGitReal() { fingir("exec '" + gitReal.toUtf8() + "' \"$@\""); }

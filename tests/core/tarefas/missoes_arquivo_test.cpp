@@ -3,6 +3,7 @@
 
 #include "core/tarefas/missao_longa.h"
 
+#include "apoio/formas_de_segredo.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
@@ -102,6 +103,24 @@ TEST_F(MissoesArquivo, AWriteStoresVersionTwoNewestFirstAndALoadReadsItBack) {
     // Loading records no milestone by itself.
     aguardar(missoes()._persistir());
     EXPECT_EQ(lerArquivo()["missoes"][1]["marcos"].size(), 1u);
+}
+
+// A mission's request and plan may quote a command with its secret: the file holds none of it.
+TEST_F(MissoesArquivo, TheFileKeepsNoShapeOfSecretTheRequestOrThePlanQuoted) {
+    const auto formas = apoio::formasDeSegredo();
+    qint64 quando = 1'000;
+    for (const apoio::FormaDeSegredo& f : formas) {
+        ASSERT_TRUE(aguardar(missoes().iniciarCiclo(quando += 1'000, QString::fromUtf8(f.nome),
+                                                    u"linux local"_s, u"local:x"_s, u"m1"_s, f.texto,
+                                                    {f.texto}, PoliticaTarefasLongas{}, QString(), u"p1"_s)))
+            << f.nome;
+    }
+    QFile arquivo(MissoesLongas::caminhoDoArquivo());
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray bytes = arquivo.readAll();
+    EXPECT_EQ(json::ler(bytes)["missoes"].size(), std::size_t(formas.size()));
+    for (const apoio::FormaDeSegredo& f : formas)
+        EXPECT_FALSE(bytes.contains(f.segredo.toUtf8())) << f.nome;
 }
 
 TEST_F(MissoesArquivo, ALoadKeepsTheLaterDuplicateReadsUnknownStatesAsPausedAndSkipsBadMilestones) {

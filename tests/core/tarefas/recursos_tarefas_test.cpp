@@ -17,6 +17,7 @@
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/log_local.h"
+#include "core/nucleo/processo.h"
 #include "core/projetos/metricas_projeto.h"
 #include "data/store.h"
 #include "data/store_chaves.h"
@@ -256,6 +257,23 @@ TEST_F(RecursosDasTarefas, ATreeAboveItsProcessLimitEndsAtTheFirstCountButOneAtT
     EXPECT_EQ(log[0].value("remota", true), false);
     // The end is kept.
     EXPECT_EQ(tarefas().monitorando(acima.id), false);
+}
+
+TEST_F(RecursosDasTarefas, DetachedChildrenCountAgainstTheProcessLimitAndEndWithTheTask) {
+    aguardar(Store::instance().setMaxProcessosPorTarefaLonga(16));
+    // Twenty grandchildren whose parents left: no parent link leads to the task any more, but
+    // they carry its mark (this program adopted them).
+    const Tarefa t = iniciar(u"for i in $(seq 20); do ( sleep 301 & ); done; sleep 300"_s);
+    ASSERT_TRUE(t.pid && t.inicioDoPid);
+    auto membros = [&] { return nucleo::membrosDe(*t.pid, *t.inicioDoPid, t.marcaDaArvore).size(); };
+    ASSERT_TRUE(girarAte([&] { return membros() >= 23; })) << membros();
+    EXPECT_LT(tamanhoDaArvore(*t.pid), 16);
+    avancar(10);
+    const Tarefa fim = atual(t.id);
+    EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
+    EXPECT_TRUE(fim.saida.endsWith(u"\n"_s + kProcessos + u"\n"_s)) << fim.saida.toStdString();
+    // Every one of them ended with the task, the adopted ones included.
+    EXPECT_TRUE(nucleo::membrosDe(*t.pid, *t.inicioDoPid, t.marcaDaArvore).isEmpty());
 }
 
 TEST_F(RecursosDasTarefas, MemoryExactlyAtTheLimitRunsAndOneKibibyteMoreEndsTheTask) {

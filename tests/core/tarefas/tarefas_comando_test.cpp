@@ -19,6 +19,7 @@
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/log_local.h"
+#include "core/nucleo/processo.h"
 #include "core/projetos/checkpoint.h"
 #include "data/store_chaves.h"
 
@@ -67,6 +68,28 @@ QString estadoDoProcesso(qint64 pid) {
     const qsizetype fim = stat.lastIndexOf(')');
     if (fim < 0) return {};
     return QString::fromLatin1(stat.mid(fim + 2, 1));
+}
+
+// The live processes that carry a tree's mark and whose command line is `linha` (every
+// marked one when `linha` is empty), straight from /proc.
+QList<qint64> marcados(const QString& marca, const QString& linha = {}) {
+    QList<qint64> achados;
+    const QByteArray variavel = "LUMORA_ARVORE=" + marca.toUtf8();
+    const QStringList nomes = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& nome : nomes) {
+        bool ok = false;
+        const qint64 pid = nome.toLongLong(&ok);
+        if (!ok) continue;
+        const QString estado = estadoDoProcesso(pid);
+        if (estado.isEmpty() || estado == u"Z"_s) continue;
+        if (!lerArquivo(u"/proc/"_s + nome + u"/environ"_s).split('\0').contains(variavel)) continue;
+        QByteArray c = lerArquivo(u"/proc/"_s + nome + u"/cmdline"_s);
+        while (c.endsWith('\0'))
+            c.chop(1);
+        c.replace('\0', ' ');
+        if (linha.isEmpty() || QString::fromUtf8(c) == linha) achados << pid;
+    }
+    return achados;
 }
 
 // The detail a CheckpointRuntimeIncompleto carries: its code text, or the text of its cause.
@@ -384,6 +407,97 @@ TEST_F(TarefasDeComando, PauseFreezesTheWholeTreeResumeThawsItAndStopEndsIt) {
         return true;
     }));
     EXPECT_FALSE(aguardar(tarefas().parar(t.id)));
+}
+
+TEST_F(TarefasDeComando, AStopLeavesNothingOfTheTaskBehindDetachedChildrenIncluded) {
+    // A grandchild whose parent left, a background child, and one in a session of its own.
+    const Tarefa t = iniciar(u"( sleep 997 & ); sleep 991 & setsid sleep 993 & echo pronto; wait"_s);
+    ASSERT_TRUE(t.pid && t.inicioDoPid);
+    ASSERT_FALSE(t.marcaDaArvore.isEmpty());
+    ASSERT_TRUE(girarAte([&] {
+        return marcados(t.marcaDaArvore, u"sleep 997"_s).size() == 1 &&
+               marcados(t.marcaDaArvore, u"sleep 991"_s).size() == 1 &&
+               marcados(t.marcaDaArvore, u"sleep 993"_s).size() == 1;
+    }));
+    // The stored identity is the launcher's and is kept in the catalogue.
+    EXPECT_EQ(atual(t.id).inicioDoPid, nucleo::inicioDoProcesso(*t.pid));
+    EXPECT_TRUE(Tarefas::processoDaTarefaVivo(atual(t.id)));
+    const Tarefa lida = Tarefa::fromJson(atual(t.id).toJson());
+    EXPECT_EQ(lida.inicioDoPid, t.inicioDoPid);
+    EXPECT_EQ(lida.marcaDaArvore, t.marcaDaArvore);
+
+    ASSERT_TRUE(aguardar(tarefas().parar(t.id)));
+    // Said ended only once it was seen gone: nothing of the tree runs right after the call.
+    EXPECT_TRUE(marcados(t.marcaDaArvore).isEmpty()) << marcados(t.marcaDaArvore).size();
+    const auto parada = tarefas().ultimaParada(t.id);
+    ASSERT_TRUE(parada);
+    EXPECT_TRUE(parada->todosEncerrados);
+    EXPECT_EQ(parada->frase, u"O processo e todos os filhos foram encerrados."_s);
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
+    EXPECT_TRUE(atual(t.id).saida.endsWith(u"\n[parada por você]\n"_s)) << atual(t.id).saida.toStdString();
+}
+
+TEST_F(TarefasDeComando, AFifoACommandPutsInPlaceOfItsLogHangsNoRead) {
+    // The command knows its own folder ($0 is its script there) and swaps its log for a FIFO:
+    // the mirror, the end and the redaction of the log must neither wait for a writer nor fail
+    // the end.
+    const Tarefa t = iniciar(
+        u"d=$(dirname \"$0\"); echo antes; rm -f \"$d/output.log\"; mkfifo \"$d/output.log\"; exit 4"_s);
+    ASSERT_TRUE(esperarFim(t.id));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::falhou);
+    EXPECT_EQ(atual(t.id).codigoDeSaida, 4);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(atual(t.id).saidaArquivo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(tarefas::lerSaidaDoArquivo(atual(t.id).saidaArquivo));
+    EXPECT_FALSE(tarefas::redigirArquivoDeSaidaAgora(atual(t.id).saidaArquivo));
+}
+
+TEST_F(TarefasDeComando, AStoredPidThatNoLongerNamesTheTasksProcessIsNeverSignalled) {
+    // A stranger now holds the pid the task stored: its start time is not the stored one.
+    nucleo::Pedido pedido;
+    pedido.programa = u"/bin/sh"_s;
+    pedido.argumentos = {u"-c"_s, u"sleep 979 & wait"_s};
+    nucleo::Processo estranho(pedido);
+    ASSERT_TRUE(aguardar(estranho.iniciar()));
+    ASSERT_TRUE(girarAte([&] { return marcados(estranho.marca(), u"sleep 979"_s).size() == 1; }));
+    const qint64 filho = marcados(estranho.marca(), u"sleep 979"_s).first();
+    auto tarefaCom = [&](const QString& id) {
+        Tarefa t;
+        t.id = id;
+        t.titulo = u"antiga"_s;
+        t.comando = u"sleep 10"_s;
+        t.tipo = models::TipoTarefa::comando;
+        t.estado = EstadoTarefa::rodando;
+        t.inicio = relogio::agoraMs();
+        t.pid = estranho.pid();
+        t.inicioDoPid = estranho.inicio() + 1;
+        return t;
+    };
+    tarefas()._definirParaTeste({tarefaCom(u"t-reusado"_s)});
+    EXPECT_FALSE(Tarefas::processoDaTarefaVivo(atual(u"t-reusado"_s)));
+    // A pause acts on the stored pid too: refused.
+    EXPECT_FALSE(aguardar(tarefas().pausar(u"t-reusado"_s)));
+    EXPECT_NE(estadoDoProcesso(estranho.pid()), u"T"_s);
+
+    // The task is stopped; the stranger and its child are untouched.
+    ASSERT_TRUE(aguardar(tarefas().parar(u"t-reusado"_s)));
+    EXPECT_EQ(atual(u"t-reusado"_s).estado, EstadoTarefa::parada);
+    EXPECT_TRUE(tarefas().ultimaParada(u"t-reusado"_s)->todosEncerrados);
+    girarAte([] { return false; }, 300);
+    EXPECT_TRUE(estranho.rodando());
+    EXPECT_EQ(nucleo::inicioDoProcesso(estranho.pid()), estranho.inicio());
+    EXPECT_EQ(marcados(estranho.marca(), u"sleep 979"_s), QList<qint64>{filho});
+
+    // A restart does not take the stranger for a running task either: it vanished.
+    tarefas()._definirParaTeste({tarefaCom(u"t-reiniciado"_s)});
+    aguardar(tarefas().persistir());
+    tarefas().esquecerParaTeste();
+    aguardar(tarefas().carregarComandos());
+    EXPECT_EQ(atual(u"t-reiniciado"_s).estado, EstadoTarefa::falhou);
+    EXPECT_FALSE(tarefas().monitorando(u"t-reiniciado"_s));
+    EXPECT_TRUE(estranho.rodando());
+    EXPECT_EQ(marcados(estranho.marca(), u"sleep 979"_s), QList<qint64>{filho});
 }
 
 TEST_F(TarefasDeComando, AFreezeThatMeetsAStrangersProcessUndoesItselfAndLeavesTheTaskRunning) {

@@ -159,6 +159,30 @@ TEST_F(TerminalLocal, TheShellIsTheEnvironmentsElseBash) {
     qputenv("SHELL", "/bin/bash");
 }
 
+// The person's shell gets the runner's clean environment and the terminal's own variables:
+// none of the program's other variables (a key it was given, its own folders) reaches it.
+TEST_F(TerminalLocal, TheShellGetsACleanEnvironment) {
+    liberar();
+    qputenv("LUMORA_CHAVE_DE_TESTE", "segredo-do-programa");
+    QTemporaryDir pasta;
+    const auto t = Terminais::instance().de(u"ambiente1"_s);
+    const auto s = aguardar(t->rodar(Zona{}, u"env"_s, pasta.path(), QString()));
+    qunsetenv("LUMORA_CHAVE_DE_TESTE");
+    ASSERT_TRUE(s);
+    QMap<QString, QString> vistas;
+    for (const QString& linha : s->textoDoComando().split(u'\n')) {
+        const qsizetype igual = linha.indexOf(u'=');
+        if (igual > 0) vistas.insert(linha.left(igual), linha.mid(igual + 1));
+    }
+    EXPECT_EQ(vistas.value(u"TERM"_s), u"xterm-256color"_s);
+    EXPECT_EQ(vistas.value(u"SHELL"_s), u"/bin/bash"_s);
+    EXPECT_EQ(vistas.value(u"HOME"_s), QDir::homePath());
+    EXPECT_EQ(vistas.value(u"PATH"_s), qEnvironmentVariable("PATH"));
+    for (const char* alheia : {"LUMORA_CHAVE_DE_TESTE", "XDG_CONFIG_HOME", "QT_QPA_PLATFORM", "ASAN_OPTIONS"})
+        EXPECT_FALSE(vistas.contains(QString::fromLatin1(alheia))) << alheia;
+    EXPECT_FALSE(s->texto.contains(u"segredo-do-programa"_s));
+}
+
 TEST(ShellLocal, OnlyAnExecutableLoginShellOfTheSystemsListIsTaken) {
     QTemporaryDir pasta;
     const QString lista = pasta.filePath(u"shells"_s);
@@ -212,7 +236,7 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
     EXPECT_FALSE(falso->digitado.contains(u"cd --"_s));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(arquivo).path())) << "the file and its folder are gone";
     // The person's screen shows the command that ran.
-    EXPECT_TRUE(t->emulador().texto().contains(u"/it's here' && false"_s)) << t->emulador().texto().toStdString();
+    EXPECT_TRUE(t->emulador().texto().contains(u"/it'\"'\"'s here' && false"_s)) << t->emulador().texto().toStdString();
     // The echo of the typed line stays in the text; only the marker line goes.
     EXPECT_TRUE(falso->texto.contains(u"rc=%s]"_s)) << falso->texto.toStdString();
     EXPECT_FALSE(falso->textoLimpo().contains(QRegularExpression(u"\\[lumora id=\\w+ rc=1\\]"_s)));
@@ -416,6 +440,49 @@ QByteArray lido(const QString& caminho) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<nenhum>");
 }
 
+// Commands holding keys a line editor would act on, what each must write to "saida" when it
+// runs exactly as written, and its exit code. The command named "\x1b[201~echo" does not exist.
+struct CasoDeTeclas {
+    const char* nome;
+    QString comando;
+    int codigo;
+    QByteArray escrito;
+};
+
+std::vector<CasoDeTeclas> casosDeTeclas() {
+    return {
+        {"^A", cru("echo echo X\x01 > saida"), 0, "echo X\x01\n"},
+        {"five ^D", cru("echo fim\x04\x04\x04\x04\x04 > saida"), 0, "fim\x04\x04\x04\x04\x04\n"},
+        {"^E", cru("echo X\x05 > saida"), 0, "X\x05\n"},
+        {"a leading ESC[201~", cru("\x1b[201~echo X > saida"), 127, ""},
+        {"^U", cru("echo harmless\x15" "echo X > saida"), 0, "harmless\x15" "echo X\n"},
+    };
+}
+
+// The command shown in grey stays whole on the screen: the line that runs it is longer than
+// the screen is wide, and the line editor draws such a line again by moving up from its
+// prompt's row.
+TEST_F(TerminalLocal, TheCommandShownOnTheScreenSurvivesTheLineEditorsRedraw) {
+    liberar();
+    QTemporaryDir pasta;
+    const auto t = Terminais::instance().de(u"c14"_s);
+    for (int i = 0; i < 3; ++i) {
+        const QString comando = u"echo "_s + QString(30 + 40 * i, u'x') + u" "_s + QString::number(i);
+        const auto s = aguardar(t->rodar(Zona{}, comando, pasta.path(), QString()));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->codigo, 0);
+        ASSERT_GT(s->digitado.size(), t->emulador().colunas()) << "the typed line wraps";
+        const QString inicio = (u"cd -- '"_s + pasta.path() + u"' && echo xxxxxxxxxx"_s);
+        const QStringList linhas = t->emulador().linhasDeTexto();
+        const auto achada = std::find_if(linhas.crbegin(), linhas.crend(),
+                                         [&](const QString& l) { return l.startsWith(inicio); });
+        ASSERT_NE(achada, linhas.crend()) << t->emulador().texto().right(1200).toStdString();
+        EXPECT_TRUE(t->emulador().corDe(inicio).has_value()) << "shown in grey";
+        // The shell's output follows, and the prompt drawn again under the notice took the echo.
+        EXPECT_TRUE(t->emulador().texto().contains(u"\n"_s + QString(30 + 40 * i, u'x').left(60)));
+    }
+}
+
 // The AI's commands holding keys a line editor would act on run exactly as approved (proved
 // by what they wrote) and the screen shows each key as a symbol; the AI's answers holding
 // them are refused before a byte is typed.
@@ -424,20 +491,8 @@ TEST_F(TerminalLocal, LineEditorKeysRunExactlyInCommandsAndAreRefusedInAnswers) 
     QTemporaryDir pasta;
     const QString saida = pasta.filePath(u"saida"_s);
     const auto t = Terminais::instance().de(u"c10"_s);
-    struct Caso {
-        const char* nome;
-        QString comando;
-        int codigo;
-        QByteArray escrito;
-    };
-    const Caso casos[] = {
-        {"^A", cru("echo echo X\x01 > saida"), 0, "echo X\x01\n"},
-        {"five ^D", cru("echo fim\x04\x04\x04\x04\x04 > saida"), 0, "fim\x04\x04\x04\x04\x04\n"},
-        {"^E", cru("echo X\x05 > saida"), 0, "X\x05\n"},
-        {"a leading ESC[201~", cru("\x1b[201~echo X > saida"), 127, ""},
-        {"^U", cru("echo harmless\x15" "echo X > saida"), 0, "harmless\x15" "echo X\n"},
-    };
-    for (const Caso& c : casos) {
+    const std::vector<CasoDeTeclas> casos = casosDeTeclas();
+    for (const CasoDeTeclas& c : casos) {
         SCOPED_TRACE(c.nome);
         QFile::remove(saida);
         const auto s = aguardar(t->rodar(Zona{}, c.comando, pasta.path(), QString()));
@@ -454,7 +509,7 @@ TEST_F(TerminalLocal, LineEditorKeysRunExactlyInCommandsAndAreRefusedInAnswers) 
     const auto pergunta =
         rodarComRelogio(t, u"printf 'Continuar? [s/n] '; read r; printf '[%s]' \"$r\" > resposta"_s, pasta.path());
     ASSERT_TRUE(pergunta && pergunta->esperandoResposta);
-    for (const Caso& c : casos) {
+    for (const CasoDeTeclas& c : casos) {
         SCOPED_TRACE(c.nome);
         EXPECT_THROW(aguardar(t->responder(Zona{}, c.comando, true, QString())), entrada_shell::EntradaRecusada);
     }
@@ -480,12 +535,12 @@ TEST_F(TerminalLocal, SeveralLinesWithTabsRunExactly) {
 // that ran it; the person's own lines stay.
 TEST_F(TerminalLocal, TheAIsCommandStaysOutOfTheShellsHistory) {
     liberar();
+    // The shell gets the runner's clean environment: the test's HOME reaches it, the
+    // history settings of whoever runs the tests do not.
     QTemporaryDir casa;
-    const QString historico = casa.filePath(u"historico"_s);
-    const QByteArray antes = qgetenv("HISTFILE");
-    const QByteArray controle = qgetenv("HISTCONTROL");
-    qputenv("HISTFILE", QFile::encodeName(historico));
-    qunsetenv("HISTCONTROL");
+    const QString historico = casa.filePath(u".bash_history"_s);
+    const QByteArray antes = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(casa.path()));
     const auto t = Terminais::instance().de(u"c12"_s);
     const auto s = aguardar(t->rodar(Zona{}, u"echo token=abc"_s, casa.path(), QString()));
     ASSERT_TRUE(s);
@@ -494,8 +549,7 @@ TEST_F(TerminalLocal, TheAIsCommandStaysOutOfTheShellsHistory) {
     ASSERT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(u"\npessoa"_s); }));
     t->emulador().digitar(u"exit\r"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return !t->aberto(); }));
-    qputenv("HISTFILE", antes);
-    qputenv("HISTCONTROL", controle);
+    qputenv("HOME", antes);
     const QByteArray h = lido(historico);
     EXPECT_TRUE(h.contains("echo pessoa")) << h.toStdString();
     EXPECT_FALSE(h.contains("token=abc")) << h.toStdString();
@@ -563,12 +617,21 @@ TEST_F(TerminalSshEntrada, TheServersShellRunsTheApprovedTextAndKeepsNoHistoryOf
     ASSERT_TRUE(segredo->marca);
     EXPECT_FALSE(QFileInfo::exists(u"/tmp/lumora-"_s + *segredo->marca)) << "the server's file and folder are gone";
 
-    const auto teclas = aguardar(t->rodar(Zona{}, cru("echo harmless\x15" "echo X > saida\nprintf '\\tb\\n' >> saida"),
-                                          pasta, QString()));
-    ASSERT_TRUE(teclas);
-    EXPECT_EQ(teclas->codigo, 0);
-    EXPECT_EQ(lido(pasta + u"/saida"_s), "harmless\x15" "echo X\n\tb\n");
+    for (const CasoDeTeclas& c : casosDeTeclas()) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(pasta + u"/saida"_s);
+        const auto s = aguardar(t->rodar(Zona{}, c.comando, pasta, QString()));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->codigo, c.codigo) << s->texto.toStdString();
+        EXPECT_EQ(lido(pasta + u"/saida"_s), c.escrito);
+        EXPECT_THROW(aguardar(t->responder(Zona{}, c.comando, true, QString())), entrada_shell::EntradaRecusada);
+    }
+    const auto linhas = aguardar(t->rodar(Zona{}, u"printf 'a\\n' > saida\nprintf '\\tb\\n' >> saida"_s, pasta, QString()));
+    ASSERT_TRUE(linhas);
+    EXPECT_EQ(linhas->codigo, 0);
+    EXPECT_EQ(lido(pasta + u"/saida"_s), "a\n\tb\n");
     EXPECT_THROW(aguardar(t->responder(Zona{}, cru("y\x04"), true, QString())), entrada_shell::EntradaRecusada);
+    EXPECT_TRUE(t->aberto()) << "no payload ended the server's shell";
 
     t->emulador().digitar(u"echo pessoa\r"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(u"\npessoa"_s); }));

@@ -13,6 +13,7 @@
 #include "core/base/relogio.h"
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
+#include "data/store_preferencias.h"
 #include "ui/base/tema.h"
 #include "ui/conta/onboarding_page.h"
 #include "ui/conta/seletor_de_provedor.h"
@@ -223,6 +224,62 @@ TEST_F(PaginaDoProvedor, TestListsTheModelsAndSaveStoresTheProfileWithItsKeyInTh
         EXPECT_TRUE(viva.isNull());
         pagina.release();
     }
+}
+
+// An address typed with a user and password: the test and the saved profile's requests carry
+// them, the preferences file never holds the password, the vault holds the whole address, and
+// after the next opening the stored profile's requests still carry them.
+TEST_F(PaginaDoProvedor, AnAddressWithCredentialsIsStoredInTheVaultAndItsRequestsStillCarryThem) {
+    const QByteArray basico = "Basic " + QByteArray("ana:s3nh4Forte").toBase64();
+    servidor.roteirizar("GET", u"/v1/models"_qs, [&](const apoio::PedidoGravado& pedido) {
+        if (pedido.cabecalho("authorization") == basico)
+            return apoio::Roteiro::json(200, listaDeModelos({u"m1"_qs}));
+        apoio::Roteiro negado = apoio::Roteiro::json(401, R"({"error":{"message":"credentials"}})");
+        negado.cabecalhos.append(std::pair<QByteArray, QByteArray>("WWW-Authenticate", "Basic realm=\"llm\""));
+        return negado;
+    });
+    QString url = servidor.url() + u"/v1"_qs;
+    url.replace(u"http://"_qs, u"http://ana:s3nh4Forte@"_qs);
+    auto pagina = nova("custom");
+    Fechamento fim;
+    fim.ligar(pagina.get());
+    pagina->show();
+    digitar(pagina->campoUrl(), url);
+    digitar(pagina->campoChave(), QString());
+    clicar(*pagina, u"testar"_qs);
+    ASSERT_TRUE(esperarLivre(*pagina));
+    EXPECT_TRUE(pagina->_sucesso) << status(*pagina).toStdString();
+    const QString id = pagina->_p.id;
+    clicar(*pagina, u"salvar"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
+    pagina.release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_TRUE(apoio::girarAte([] { return Preferencias::gravacoesEmCurso() == 0; }, 5'000));
+    QFile arquivo(Store::caminhoDasPreferencias());
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray noArquivo = arquivo.readAll();
+    EXPECT_FALSE(noArquivo.contains("s3nh4Forte")) << noArquivo.toStdString();
+    EXPECT_TRUE(noArquivo.contains(servidor.url().mid(7).toUtf8())) << noArquivo.toStdString();
+    EXPECT_TRUE(cofre().itens.values().contains(url)) << cofre().itens.keys().join(u' ').toStdString();
+
+    // The next opening, over the same file and vault.
+    auto outro = std::make_unique<apoio::CofreNaMemoria>();
+    outro->itens = cofre().itens;
+    Store::reiniciarParaTeste(std::move(outro));
+    apoio::aguardar(Store::instance().init());
+    const QList<ProviderProfile> lidos = Store::instance().loadProviders();
+    ASSERT_EQ(lidos.size(), 1);
+    EXPECT_EQ(lidos.first().id, id);
+    EXPECT_EQ(lidos.first().baseUrl, url);
+    servidor.limparPedidos();
+    auto denovo = std::make_unique<ProviderPage>(nullptr, lidos.first());
+    denovo->resize(1000, 900);
+    clicar(*denovo, u"testar"_qs);
+    ASSERT_TRUE(esperarLivre(*denovo));
+    EXPECT_TRUE(denovo->_sucesso) << status(*denovo).toStdString();
+    ASSERT_FALSE(servidor.pedidosEm(u"/v1/models"_qs).isEmpty());
+    EXPECT_EQ(servidor.pedidosEm(u"/v1/models"_qs).last().cabecalho("authorization"), basico);
 }
 
 TEST_F(PaginaDoProvedor, SaveRefusesAnEmptyAddressAndAVaultThatDoesNotAnswer) {

@@ -8,7 +8,6 @@
 
 #include "core/app_state/conta/dono_local.h"
 #include "core/base/erros.h"
-#include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/ferramentas_revisao.h"
@@ -20,7 +19,6 @@
 #include "data/db.h"
 #include "data/store.h"
 
-#include <QProcess>
 
 using namespace Qt::StringLiterals;
 

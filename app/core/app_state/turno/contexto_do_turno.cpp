@@ -7,6 +7,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/documentos/documentos.h"
+#include "core/nucleo/cerca.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/registros/ids.h"
 #include "core/registros/uso_do_contexto.h"
@@ -29,6 +30,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 kMaiorPdfComoArquivo = 8'388'608;
+// The most of one attachment read for a turn.
+constexpr qint64 kMaiorAnexoLido = 64LL * 1024 * 1024;
 constexpr qsizetype kImagensRecentes = 4;
 constexpr qint64 kFalhaRecenteMs = 600'000;
 constexpr qint64 kValidadeDaMarcaMs = 259'200'000;
@@ -43,12 +46,14 @@ qint64 tamanhoDecodificado(const QByteArray& b64) {
     return qint64(b64.size()) * 3 / 4;
 }
 
+// An attachment's path may come from another device's conversation: a FIFO, a device or a
+// file past the ceiling is never read.
 std::optional<QByteArray> lerArquivo(const QString& caminho) {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
+    try {
+        return nucleo::Cerca(u"/"_s).ler(caminho, kMaiorAnexoLido);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
 }
 
 // Files are read off the interface thread: a turn may carry many images and PDFs.

@@ -55,6 +55,15 @@ constexpr Entrada tabela[] = {
      u"「{origem}」にはまだ読む内容がありません。読み込みは待機しません。"},
     {u"Não foi possível ler \"{origem}\": {erro}", u"Could not read \"{origem}\": {erro}",
      u"No se pudo leer \"{origem}\": {erro}", u"「{origem}」を読めませんでした: {erro}"},
+    {u"Nada foi movido.", u"Nothing was moved.", u"No se movió nada.", u"何も移動していません。"},
+    {u"\"{caminho}\" passa do tamanho que o desfazer guarda. Nada foi movido.",
+     u"\"{caminho}\" is larger than undo keeps. Nothing was moved.",
+     u"\"{caminho}\" supera el tamaño que guarda deshacer. No se movió nada.",
+     u"「{caminho}」は元に戻すで保存できるサイズを超えています。何も移動していません。"},
+    {u"\"{caminho}\" é um link ou um arquivo especial, que o desfazer não guardaria. Nada foi movido.",
+     u"\"{caminho}\" is a link or a special file, which undo would not keep. Nothing was moved.",
+     u"\"{caminho}\" es un enlace o un archivo especial, que deshacer no guardaría. No se movió nada.",
+     u"「{caminho}」はリンクまたは特殊ファイルのため、元に戻すで保存できません。何も移動していません。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

@@ -57,6 +57,8 @@ constexpr Entrada tabela[] = {
      u"アプリが読み取れない形式です"},
     {u"o arquivo parece danificado", u"the file seems damaged", u"el archivo parece dañado",
      u"ファイルが破損しているようです"},
+    {u"o documento passa do teto do que o app lê de uma vez", u"the document is more than the app reads at once",
+     u"el documento supera lo que la app lee de una vez", u"この文書はアプリが一度に読み取れる上限を超えています"},
     {u"formato antigo do Office — precisa de conta para ler no servidor, ou salve como .docx, .xlsx ou PDF",
      u"old Office format — it needs an account to be read on the server, or save it as .docx, .xlsx or PDF",
      u"formato antiguo de Office — necesita una cuenta para leerse en el servidor, o guárdalo como .docx, .xlsx o PDF",

@@ -173,6 +173,11 @@ constexpr Entrada tabela[] = {
      u"Reanudar el informe «{nome}» de la conexión {conexao}.", u"接続 {conexao} のレポート «{nome}» を再開します。"},
     {u"Remover o relatório «{nome}» da conexão {conexao}.", u"Remove the report «{nome}» of the connection {conexao}.",
      u"Eliminar el informe «{nome}» de la conexión {conexao}.", u"接続 {conexao} のレポート «{nome}» を削除します。"},
+    // The process channel
+    {u"O servidor MCP mandou uma linha maior que o limite de %1 MB; a sessão foi encerrada.",
+     u"The MCP server sent a line over the %1 MB limit; the session was closed.",
+     u"El servidor MCP envió una línea mayor que el límite de %1 MB; la sesión se cerró.",
+     u"MCP サーバーが上限の %1 MB を超える行を送信したため、セッションを終了しました。"},
 };
 
 const Registro registro(tabela);

@@ -8,6 +8,10 @@ namespace {
 using idioma_tabelas::Entrada;
 
 constexpr Entrada tabela[] = {
+    {u"O provedor mandou uma linha de eventos grande demais (mais de 64 MB).",
+     u"The provider sent a line of events that is too long (over 64 MB).",
+     u"El proveedor envió una línea de eventos demasiado larga (más de 64 MB).",
+     u"プロバイダーが長すぎるイベント行を送ってきました (64 MB を超えています)。"},
     {u"Escolher provedor", u"Choose a provider", u"Elegir proveedor", u"プロバイダーを選ぶ"},
     {u"Escolha o provedor", u"Choose the provider", u"Elige el proveedor", u"プロバイダーを選択"},
     {u"Procurando…", u"Searching…", u"Buscando…", u"検索中…"},

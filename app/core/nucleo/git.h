@@ -1,0 +1,99 @@
+#pragma once
+
+// The one way this program runs git on this computer, on the process runner. A run gets the
+// base environment (no GIT_ variable of this program reaches it) with a few fixed variables
+// that keep git from stopping to ask (no prompt, an editor that accepts, no pager), plus only
+// what its caller adds (an index file, a private store's folder, an askpass). The
+// repository's own programs never run: hooks, the file-system monitor, the pager, signature
+// programs, credential helpers are switched off by fixed options; filters, merge drivers and
+// its ssh command, which have names of the repository's choosing, are asked for first and
+// switched off by name; external diff programs and text conversions are switched off on the
+// commands that would start them. Each output channel has the ceiling the caller gives and
+// the whole call a limit of time: past either, the whole tree is stopped and the result says
+// so.
+
+#include "core/nucleo/processo.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace nucleo {
+
+// The options put before every git command.
+QStringList opcoesFixasDoGit();
+// The configuration query whose answer (names split by NUL) names the repository's filters,
+// merge drivers and ssh command, and the options that switch off the ones it names.
+QStringList perguntaDosProgramasDoGit();
+QStringList neutralizadoresDoGit(const QString& nomes);
+// `argumentos` (global options, then the command and its own) with the options that keep a
+// diff, log, show or blame from starting an external diff program or a text conversion put
+// right after the command's name.
+QStringList semProgramasNoComando(const QStringList& argumentos);
+
+// The absolute path of `nome` on the PATH of `ambiente` (links resolved, a regular file with
+// an execute bit); empty when none qualifies.
+QString localizarPrograma(const QString& nome, const QMap<QString, QString>& ambiente);
+
+// The base environment, the fixed variables of every git run, then `adicoes` (theirs win).
+QMap<QString, QString> ambienteDoGit(const QMap<QString, QString>& adicoes = {});
+
+struct PedidoGit {
+    QStringList argumentos;
+    // Empty: the program's own working folder.
+    QString pasta;
+    // Added over ambienteDoGit's base and fixed variables. The configuration query sees only
+    // those of them that choose the repository or its configuration (GIT_DIR, GIT_CONFIG_…).
+    QMap<QString, QString> ambiente;
+    // Empty: git found on the base environment's PATH.
+    QString programa;
+    // The ceiling of each output channel of the run; the time of the whole call (the
+    // configuration query included), on app/core/relogio.
+    Limites limites;
+    // Written to standard input, which is then closed; null: standard input is /dev/null.
+    QByteArray entrada;
+    // Sees the run's standard output as it comes.
+    std::function<void(const QByteArray&)> aoPedaco;
+    // The switches for the repository's programs when the caller already asked (one runner
+    // that makes several runs in the same repository); none: asked before the run.
+    std::optional<QStringList> neutralizadores;
+};
+
+enum class FalhaDoGit {
+    nenhuma,
+    // No git on the PATH.
+    ausente,
+    // The program could not start (erroDeInicio says why).
+    naoIniciou,
+    // The configuration query failed (its exit code and error are in the result) or gave
+    // more than it may: nothing else ran.
+    configuracao,
+    // An output channel passed the ceiling: the tree was stopped, the output is not whole.
+    saidaExcedeu,
+    // The time ran out: the tree was stopped.
+    prazoEsgotado,
+};
+
+struct ResultadoGit {
+    FalhaDoGit falha = FalhaDoGit::nenhuma;
+    QString erroDeInicio;
+    // The run's pid once it started.
+    qint64 pid = 0;
+    // The run's exit code; -1 unless it ended on its own.
+    int codigo = -1;
+    QByteArray saida;
+    QByteArray erro;
+    // The switches the run was given (to hand to the next run in the same repository).
+    QStringList neutralizadores;
+    // How the last run's tree ended (all gone when nothing ran).
+    ResultadoDaParada parada;
+    bool ok() const { return falha == FalhaDoGit::nenhuma; }
+};
+
+QCoro::Task<ResultadoGit> executarGit(PedidoGit pedido);
+
+} // namespace nucleo
