@@ -2,6 +2,7 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "plataforma/pastas.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,9 @@
 namespace aprender {
 
 namespace {
+// The progress file is this program's own small JSON.
+constexpr qint64 kTetoDoProgresso = 4 << 20;
+
 constexpr std::pair<PerfilAprender, const char*> kPerfis[] = {
     {PerfilAprender::iniciante, "iniciante"},
     {PerfilAprender::trabalho, "trabalho"},
@@ -132,9 +136,16 @@ void AprenderLumora::usarConta(const QString& dono) {
     _falhouAoSalvar = false;
     _progresso = {};
     QFile arquivo(arquivoDe(conta));
-    if (arquivo.open(QIODevice::ReadOnly))
-        if (const std::optional<Json> dados = json::tentarLer(arquivo.readAll()))
-            _progresso = ProgressoAprender::deJson(*dados);
+    if (arquivo.open(QIODevice::ReadOnly)) {
+        // A file past the ceiling is not this program's: read as unreadable, as a damaged one.
+        std::optional<Json> dados;
+        try {
+            dados = json::tentarLer(
+                nucleo::lerDispositivo(arquivo, aprender::kTetoDoProgresso, arquivo.fileName()));
+        } catch (const nucleo::LeituraExcedida&) {
+        }
+        if (dados) _progresso = ProgressoAprender::deJson(*dados);
+    }
     Q_EMIT mudou();
 }
 

@@ -11,6 +11,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/log_local.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "plataforma/pastas.h"
 
 #include <QCoro/QCoroFuture>
@@ -47,6 +48,8 @@ const QString kSufixoPreservado = QStringLiteral(".problem-");
 const QStringList kCompanheiros = {QStringLiteral("-wal"), QStringLiteral("-shm")};
 
 constexpr int kBackupsGuardados = 5;
+// A restored backup is held whole in memory before it replaces the database.
+constexpr qint64 kMaiorBackup = qint64(4) << 30;
 constexpr qint64 kIntervaloDeBackupUs = 21'600'000'000;
 constexpr qint64 kEsperasMs[] = {0, 250, 750, 1500, 2500, 4000};
 constexpr int kTentativas = 6;
@@ -203,7 +206,8 @@ QCoro::Task<bool> Db::_restaurarUltimoBackup(QString caminho, std::exception_ptr
             QStringLiteral("Não foi possível ler %1: %2").arg(escolhido, backup.errorString()));
     ArquivoAtomico::Opcoes opcoes;
     opcoes.modoPosix = 0600;
-    co_await ArquivoAtomico::gravarBytes(caminho, backup.readAll(), opcoes);
+    co_await ArquivoAtomico::gravarBytes(caminho, nucleo::lerDispositivo(backup, kMaiorBackup, escolhido),
+                                         opcoes);
 
     Json dados = Json::object();
     dados["backup"] = json::js(QFileInfo(escolhido).fileName());

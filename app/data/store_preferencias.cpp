@@ -2,6 +2,7 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/depuracao.h"
+#include "core/nucleo/leitura_limitada.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -11,6 +12,10 @@
 #include <chrono>
 #include <cmath>
 
+namespace {
+constexpr qint64 kTetoDasPreferencias = 4 << 20;
+} // namespace
+
 QCoro::Task<std::unique_ptr<Preferencias>> Preferencias::abrir(QString caminho) {
     std::unique_ptr<Preferencias> p(new Preferencias(caminho));
     QFile arquivo(caminho);
@@ -18,7 +23,13 @@ QCoro::Task<std::unique_ptr<Preferencias>> Preferencias::abrir(QString caminho) 
     if (!arquivo.open(QIODevice::ReadOnly)) {
         throw ErroDeArquivo(QStringLiteral("Cannot open file: ") + arquivo.errorString(), caminho, errno);
     }
-    const std::optional<Json> lido = json::tentarLer(arquivo.readAll());
+    // The preferences are a small object of this program's; a file past the ceiling is kept
+    // aside as an unreadable one.
+    std::optional<Json> lido;
+    try {
+        lido = json::tentarLer(nucleo::lerDispositivo(arquivo, kTetoDasPreferencias, caminho));
+    } catch (const nucleo::LeituraExcedida&) {
+    }
     arquivo.close();
     if (!lido || !lido->is_object()) {
         const QString copia = co_await ArquivoAtomico::preservarInvalido(caminho);

@@ -4,6 +4,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "plataforma/pastas.h"
 
 #include <QCoro/QCoroSignal>
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr const char* schemaCatalogo = "lumora.agent-teams.v1";
+// The teams' catalogue is this program's own JSON; a larger file is not one of ours.
+constexpr qint64 kTetoDoCatalogo = 8 << 20;
 
 QString chaveDeInicio(const QString& equipeId, const QString& frenteId) {
     return equipeId + u'/' + frenteId;
@@ -66,7 +69,7 @@ QCoro::Task<> CoordenadorEquipes::carregar() {
     bool ilegivel = false;
     try {
         if (!arquivo.open(QIODevice::ReadOnly)) throw ErroDeEstado(arquivo.errorString());
-        const Json raiz = json::ler(arquivo.readAll());
+        const Json raiz = json::ler(nucleo::lerDispositivo(arquivo, kTetoDoCatalogo, caminho));
         arquivo.close();
         if (!raiz.is_object() || json::qs(raiz.value("schema", Json())) != QLatin1String(schemaCatalogo))
             throw json::ErroDeFormato("Catálogo de equipes incompatível.");

@@ -49,7 +49,7 @@ bool entregar(const QString& link, int limiteMs) {
     if (!s.waitForBytesWritten(limiteMs)) return false;
     QByteArray recebido;
     while (recebido.size() < resposta.size() && s.waitForReadyRead(limiteMs))
-        recebido += s.readAll();
+        recebido += s.read(resposta.size() - recebido.size());
     return recebido.startsWith(resposta);
 }
 

@@ -1,6 +1,7 @@
 #include "plataforma/modulo_opcional.h"
 
 #include "core/base/depuracao.h"
+#include "core/nucleo/cerca.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +28,9 @@ QString pastaDaBiblioteca() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void*>(&modulo_opcional::caminhoDe), &info) == 0 || !info.dli_fname)
         return {};
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalPath();
+    // The real folder of this very library: the optional modules lie beside it.
+    const QString real = nucleo::caminhoReal(QString::fromLocal8Bit(info.dli_fname));
+    return real.isEmpty() ? QString() : QFileInfo(real).path();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/erros.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "plataforma/pastas.h"
 
 #include <QCryptographicHash>
@@ -12,6 +13,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr qint64 kTetoDoDiario = 8 << 20;
 
 QString sha256(const QString& texto) {
     return QString::fromLatin1(QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -44,9 +47,9 @@ QString apararDiario(const QString& texto, int maximo) {
 } // namespace diario
 
 Json EntradaDoDiario::toJson() const {
-    return Json{{"id", json::js(id)},         {"quando", json::js(quando)},
-                {"resumo", json::js(resumo)}, {"proximo", json::js(proximo)},
-                {"objetivo", json::js(objetivo)}, {"concluida", concluida}};
+    return Json{
+        {"id", json::js(id)},           {"quando", json::js(quando)},     {"resumo", json::js(resumo)},
+        {"proximo", json::js(proximo)}, {"objetivo", json::js(objetivo)}, {"concluida", concluida}};
 }
 
 EntradaDoDiario EntradaDoDiario::deJson(const Json& objeto) {
@@ -78,8 +81,8 @@ DiarioDeBordo& DiarioDeBordo::instance() {
 
 QString DiarioDeBordo::caminho(const QString& contaId, const QString& sinapseId) {
     if (contaId.isEmpty()) throw ErroDeEstado(u"diary_account_required"_s);
-    return QDir(pastas::suporteDoApp()).filePath(u"sinapses-diario/"_s + sha256(contaId) + u"/"_s +
-                                                 sha256(sinapseId) + u".json"_s);
+    return QDir(pastas::suporteDoApp())
+        .filePath(u"sinapses-diario/"_s + sha256(contaId) + u"/"_s + sha256(sinapseId) + u".json"_s);
 }
 
 CadernoDaSinapse DiarioDeBordo::_lerAgora(const QString& caminho) {
@@ -87,12 +90,14 @@ CadernoDaSinapse DiarioDeBordo::_lerAgora(const QString& caminho) {
     QFile f(caminho);
     if (!f.exists()) return c;
     if (!f.open(QIODevice::ReadOnly)) throw ErroDeEstado(u"não consegui ler "_s + caminho);
-    const Json topo = json::ler(f.readAll());
+    // The diary is this program's own JSON; past the ceiling it is refused, never cut.
+    const Json topo = json::ler(nucleo::lerDispositivo(f, kTetoDoDiario, caminho));
     if (!topo.is_object()) throw json::ErroDeFormato("o diário não é um objeto");
     c.resumo = textoDe(topo, "resumo");
     const auto it = topo.find("entradas");
     if (it != topo.end() && it->is_array())
-        for (const Json& e : *it) c.entradas << EntradaDoDiario::deJson(e);
+        for (const Json& e : *it)
+            c.entradas << EntradaDoDiario::deJson(e);
     return c;
 }
 
@@ -108,13 +113,14 @@ QCoro::Task<> DiarioDeBordo::anexar(QString contaId, QString sinapseId, EntradaD
         c.entradas << nova;
         while (c.entradas.size() > diario::kEntradas) {
             const EntradaDoDiario velha = c.entradas.takeFirst();
-            const QString dobrado =
-                QString(c.resumo + u"\n"_s + velha.quando + u": "_s + velha.resumo + u" ("_s + velha.proximo + u")"_s)
-                    .trimmed();
+            const QString dobrado = QString(c.resumo + u"\n"_s + velha.quando + u": "_s + velha.resumo +
+                                            u" ("_s + velha.proximo + u")"_s)
+                                        .trimmed();
             c.resumo = finalDe(dobrado, diario::kResumo);
         }
         Json lista = Json::array();
-        for (const EntradaDoDiario& e : std::as_const(c.entradas)) lista.push_back(e.toJson());
+        for (const EntradaDoDiario& e : std::as_const(c.entradas))
+            lista.push_back(e.toJson());
         const Json topo{{"resumo", json::js(c.resumo)}, {"entradas", std::move(lista)}};
         QDir().mkpath(QFileInfo(arquivo).absolutePath());
         co_await ArquivoAtomico::gravarBytes(arquivo, json::bytes(topo));

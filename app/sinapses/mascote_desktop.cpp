@@ -2,6 +2,7 @@
 
 #include "core/base/erros.h"
 #include "core/base/json.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/recursos.h"
 
@@ -25,7 +26,9 @@ std::optional<QString> caminhoDoMascote(const QStringList& argumentos) {
 QCoro::Task<QWidget*> iniciarJanelaDoMascote(QString caminho, QWidget* janela) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) throw ErroDeEstado(u"estado do mascote ilegível: " + caminho);
-    const auto estado = json::tentarLer(f.readAll());
+    // The state the main window wrote for this one: a small object.
+    constexpr qint64 kTetoDoEstado = 1 << 20;
+    const auto estado = json::tentarLer(nucleo::lerDispositivo(f, kTetoDoEstado, caminho));
     if (!estado || !estado->is_object()) throw ErroDeEstado(u"estado do mascote inválido: " + caminho);
     auto* col = new QVBoxLayout(janela);
     col->setContentsMargins(0, 0, 0, 0);

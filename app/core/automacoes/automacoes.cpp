@@ -6,6 +6,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/log_local.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "plataforma/pastas.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The automations file is this program's own JSON; more is not one of ours.
+constexpr qint64 kTetoDoArquivo = 8 << 20;
 constexpr qint64 kMsPorMinuto = 60'000;
 constexpr qint64 kDiaMs = 86'400'000;
 constexpr qint64 kSemanaMs = 604'800'000;
@@ -166,7 +169,8 @@ std::optional<Automacao> Automacao::fromJson(const Json& o, bool recuperarInterr
 
     a.ultimaExecucao = json::inteiroTruncado(o, "ultima_execucao");
     a.execucoes = numeroDe(o, "execucoes");
-    a.intervaloMinutos = automacoes::limitarIntervalo(numeroDe(o, "intervalo_minutos", automacoes::kIntervaloPadraoMinutos));
+    a.intervaloMinutos =
+        automacoes::limitarIntervalo(numeroDe(o, "intervalo_minutos", automacoes::kIntervaloPadraoMinutos));
     a.revisao = numeroDe(o, "revisao");
     a.executarAgoraEm = numeroDe(o, "executar_agora_em");
     a.executarAgoraConfirmadoEm = numeroDe(o, "executar_agora_confirmado_em");
@@ -217,7 +221,8 @@ QString Automacoes::_raiz() const {
     QString suporte = pastas::suporteDoApp();
     if (suporte.isEmpty())
         suporte = QDir(pastas::temporaria())
-                      .filePath(u"lumora-automations-test-"_s + QString::number(QCoreApplication::applicationPid()));
+                      .filePath(u"lumora-automations-test-"_s +
+                                QString::number(QCoreApplication::applicationPid()));
     const QString pasta = QDir(suporte).filePath(u"automations"_s);
     pastas::tornarPrivada(pasta);
     return pasta;
@@ -228,8 +233,8 @@ QString Automacoes::_arquivo() const {
 }
 
 qint64 Automacoes::_proximaDepois(const Automacao& a, qint64 desde) const {
-    return automacoes::proximaDepois(a.proximaExecucao, automacoes::periodoMs(a.frequencia, a.intervaloMinutos),
-                                     desde);
+    return automacoes::proximaDepois(a.proximaExecucao,
+                                     automacoes::periodoMs(a.frequencia, a.intervaloMinutos), desde);
 }
 
 // ---- Loading and writing
@@ -245,7 +250,7 @@ QCoro::Task<> Automacoes::carregar() {
         try {
             if (!arquivo.open(QIODevice::ReadOnly))
                 throw ErroDeArquivo(u"Não consegui ler o arquivo de automações."_s, caminho);
-            const Json raiz = json::ler(arquivo.readAll());
+            const Json raiz = json::ler(nucleo::lerDispositivo(arquivo, kTetoDoArquivo, caminho));
             arquivo.close();
             if (!raiz.is_object()) throw json::ErroDeFormato("o arquivo de automações não é um objeto");
             const Json* lista = json::campo(raiz, "automacoes");
@@ -290,9 +295,8 @@ QCoro::Task<> Automacoes::carregar() {
         if (a.proximaExecucao <= agora) _vencidasAoCarregar.insert(a.id);
     _relogio = std::make_unique<relogio::Temporizador>();
     _relogio->setRepetir(true);
-    connect(_relogio.get(), &relogio::Temporizador::disparou, this, [this] {
-        assincrono::soltar(verificarVencidas(), u"[automacoes] verificação: "_s);
-    });
+    connect(_relogio.get(), &relogio::Temporizador::disparou, this,
+            [this] { assincrono::soltar(verificarVencidas(), u"[automacoes] verificação: "_s); });
     _relogio->iniciar(automacoes::kVerificacaoMs);
     Q_EMIT mudou();
 }
@@ -466,9 +470,9 @@ QCoro::Task<> Automacoes::_despachar(QString id, qint64 quando, bool manual) {
 
 // ---- Changes
 
-QCoro::Task<Automacao> Automacoes::criar(QString conversaId, FrequenciaAutomacao frequencia, QString instrucao,
-                                         QString modelo, QString perfil, qint64 primeiraExecucao,
-                                         QString provedorId, QString titulo) {
+QCoro::Task<Automacao> Automacoes::criar(QString conversaId, FrequenciaAutomacao frequencia,
+                                         QString instrucao, QString modelo, QString perfil,
+                                         qint64 primeiraExecucao, QString provedorId, QString titulo) {
     conversaId = conversaId.trimmed();
     instrucao = instrucao.trimmed();
     if (conversaId.isEmpty() || instrucao.isEmpty())
@@ -548,7 +552,8 @@ QCoro::Task<> Automacoes::registrarConclusao(QString tarefaId, QString estado) {
     if (!a) {
         // A run still waiting for its task's id finds the end here.
         if (!_emDespacho.isEmpty()) {
-            if (_conclusoesSemDono.size() >= kConclusoesGuardadas) _conclusoesSemDono.erase(_conclusoesSemDono.begin());
+            if (_conclusoesSemDono.size() >= kConclusoesGuardadas)
+                _conclusoesSemDono.erase(_conclusoesSemDono.begin());
             _conclusoesSemDono.insert(tarefaId, estado);
         }
         co_return;
@@ -668,8 +673,10 @@ QCoro::Task<QStringList> Automacoes::aplicarSincronia(Json recebidas, QString id
             }
             Json copia = e;
             copia["pendente_sync"] = false;
-            if (!json::campo(e, "sinapse_id")) copia["sinapse_id"] = json::js(local ? local->sinapseId : QString());
-            copia["intervalo_minutos"] = local ? local->intervaloMinutos : automacoes::kIntervaloPadraoMinutos;
+            if (!json::campo(e, "sinapse_id"))
+                copia["sinapse_id"] = json::js(local ? local->sinapseId : QString());
+            copia["intervalo_minutos"] =
+                local ? local->intervaloMinutos : automacoes::kIntervaloPadraoMinutos;
             std::optional<Automacao> a;
             try {
                 a = Automacao::fromJson(copia, false);
@@ -699,7 +706,8 @@ QCoro::Task<QStringList> Automacoes::aplicarSincronia(Json recebidas, QString id
                     a->proximaExecucao = local->proximaExecucao;
                 }
                 a->executarAgoraEm = std::max(local->executarAgoraEm, a->executarAgoraEm);
-                a->executarAgoraConfirmadoEm = std::max(local->executarAgoraConfirmadoEm, a->executarAgoraConfirmadoEm);
+                a->executarAgoraConfirmadoEm =
+                    std::max(local->executarAgoraConfirmadoEm, a->executarAgoraConfirmadoEm);
             }
             if (a->executarAgoraConfirmadoEm < a->executarAgoraEm) {
                 a->executarAgoraConfirmadoEm = a->executarAgoraEm;

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int maiorEndereco = 2'048;
 constexpr qint64 maiorImagem = 131'072;
+// The socket is read a piece at a time; the reader holds the ceiling of the whole answer.
+constexpr qint64 kPedacoDoSoquete = 65'536;
 constexpr int maisNoCache = 48;
 constexpr qint64 prazoResolverMs = 1'000;
 constexpr qint64 prazoConectarMs = 3'000;
@@ -218,7 +220,8 @@ QCoro::Task<std::optional<RespostaFixada>> trocar(std::shared_ptr<QSslSocket> so
     Leitor leitor(limites.maiorCorpo, limites.qualquerTipo);
     while (!leitor.fim && !leitor.redirecao && !leitor.soCabeca) {
         if (s->bytesAvailable() > 0) {
-            if (!leitor.alimentar(s->readAll()) && !leitor.redirecao && !leitor.soCabeca) co_return std::nullopt;
+            if (!leitor.alimentar(s->read(kPedacoDoSoquete)) && !leitor.redirecao && !leitor.soCabeca)
+                co_return std::nullopt;
             continue;
         }
         if (s->state() != QAbstractSocket::ConnectedState) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// A catalogue file of the support folder: {"schema": <its schema>, "<list>": [<entries>]}. Reading it refuses the
-// whole file for a wrong schema, a list that is not a list or an id seen twice; an unreadable file is kept aside
-// before its owner starts afresh, so nothing the person wrote is lost.
+// A catalogue file of the support folder: {"schema": <its schema>, "<list>": [<entries>]}. Reading it refuses
+// the whole file for a wrong schema, a list that is not a list or an id seen twice; an unreadable file is
+// kept aside before its owner starts afresh, so nothing the person wrote is lost.
 
 #include "core/base/json.h"
 
@@ -24,6 +24,9 @@ struct Nomes {
     QString singular;
 };
 
+// A catalogue is a small file this program writes; a larger one is refused as unreadable.
+inline constexpr qint64 kMaiorCatalogo = 8 << 20;
+
 [[noreturn]] void recusar(const QString& texto);
 
 // The list of a catalogue whose schema is right, or none when it has no list; throws json::ErroDeFormato.
@@ -36,8 +39,13 @@ std::optional<QList<T>> ler(const QString& caminho, const Nomes& nomes, Ler&& le
     QFile arquivo(caminho);
     if (!arquivo.exists()) return std::nullopt;
     if (!arquivo.open(QIODevice::ReadOnly)) recusar(u"Não consegui ler o catálogo de " + nomes.plural + u'.');
-    const Json raiz = json::ler(arquivo.readAll());
+    // One byte past the ceiling tells a file too large to be one of ours: refused, never cut.
+    const QByteArray bytes = arquivo.read(kMaiorCatalogo + 1);
     arquivo.close();
+    if (bytes.size() > kMaiorCatalogo)
+        recusar(u"O catálogo de " + nomes.plural + u" passou de " + QString::number(kMaiorCatalogo) +
+                u" bytes.");
+    const Json raiz = json::ler(bytes);
     QList<T> lidos;
     QSet<QString> ids;
     if (const Json* lista = listaDoCatalogo(raiz, nomes))

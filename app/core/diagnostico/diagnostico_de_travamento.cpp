@@ -109,7 +109,7 @@ QString nomeDoPrograma(const QString& linhaDeComando) {
 qint64 memoriaResidenteMb() {
     QFile f(QStringLiteral("/proc/self/statm"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> partes = f.readAll().split(' ');
+    const QList<QByteArray> partes = f.read(4096).split(' ');
     if (partes.size() < 2) return 0;
     bool ok = false;
     const qint64 paginas = partes[1].toLongLong(&ok);

@@ -4,6 +4,7 @@
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/texto_traduzivel.h"
 #include "plataforma/gravador_de_audio.h"
@@ -18,6 +19,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The largest recording the transcription service takes.
+constexpr qint64 kMaiorGravacao = 26'214'400;
 
 // The profile that transcribes: the account's, else the active provider.
 std::optional<app_state::PerfilDeSync> perfilQueTranscreve() {
@@ -184,7 +188,14 @@ QCoro::Task<QString> transcrever(QString caminho) {
     try {
         QFile arquivo(caminho);
         if (!arquivo.open(QIODevice::ReadOnly)) throw std::runtime_error("recording unreadable");
-        const QByteArray audio = arquivo.readAll();
+        QByteArray audio;
+        try {
+            audio = nucleo::lerDispositivo(arquivo, kMaiorGravacao, caminho);
+        } catch (const nucleo::LeituraExcedida&) {
+            throw ErroDoDitado(
+                QStringLiteral(TEXTO_TRADUZIVEL("A gravação passou do tamanho que a transcrição aceita (25 "
+                                                "MB). Grave um trecho mais curto.")));
+        }
         auto lendo = chaveDe(perfil->id);
         const QString chave = co_await std::move(lendo);
 

@@ -2,6 +2,7 @@
 
 #include "core/documentos/documentos.h"
 #include "core/documentos/imagem_compacta.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
@@ -104,7 +105,8 @@ QCoro::Task<std::optional<ContentPart>> _prepararDocumento(ArquivoEscolhido arqu
     const QString nome = arquivo.nome();
     qint64 tamanho = tamanhoDe(arquivo);
     if (tamanho > kTeto) throw AnexoRecusado(recusaDeTamanho(nome));
-    if (!Documentos::permitidoNaBiblioteca(nome) || !arquivoComum(arquivo)) throw AnexoRecusado(recusaDeTipo(nome));
+    if (!Documentos::permitidoNaBiblioteca(nome) || !arquivoComum(arquivo))
+        throw AnexoRecusado(recusaDeTipo(nome));
     if (aindaValido && !aindaValido()) co_return std::nullopt;
 
     const QString extensao = Documentos::extensaoDe(nome);
@@ -166,8 +168,14 @@ QCoro::Task<std::optional<ContentPart>> _prepararDocumento(ArquivoEscolhido arqu
     if (!lida.ok() && ExtratorRemoto::disponivel() && ExtratorRemoto::valeATentativa(nome, tamanho)) {
         if (etapa) etapa(idioma::t(u"lendo no servidor..."_s));
         auto lerCopia = [destino] {
+            // The copy was checked against the ceiling when made; more now reads as nothing.
             QFile f(destino);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+            try {
+                return nucleo::lerDispositivo(f, kTeto, destino);
+            } catch (const nucleo::LeituraExcedida&) {
+                return QByteArray();
+            }
         };
         const QByteArray bytes = co_await QtConcurrent::run(lerCopia);
         const LeituraDoc doServidor = co_await ExtratorRemoto::ler(bytes, nome);
@@ -205,16 +213,15 @@ QCoro::Task<std::optional<ContentPart>> _prepararDocumento(ArquivoEscolhido arqu
     co_return ContentPart(c);
 }
 
-QCoro::Task<QList<ContentPart>> prepararEscolhido(ArquivoEscolhido arquivo,
-                                                  std::function<bool()> aindaValido,
+QCoro::Task<QList<ContentPart>> prepararEscolhido(ArquivoEscolhido arquivo, std::function<bool()> aindaValido,
                                                   std::function<void(QString)> avisar,
                                                   std::function<void(QString)> etapa, bool soDocumento) {
     if (!soDocumento && ehImagemAnexavel(arquivo.nome())) {
         ContentPart imagem = co_await prepararImagemEscolhida(std::move(arquivo));
         co_return QList<ContentPart>{imagem};
     }
-    std::optional<ContentPart> doc = co_await _prepararDocumento(
-        std::move(arquivo), std::move(aindaValido), std::move(avisar), std::move(etapa));
+    std::optional<ContentPart> doc = co_await _prepararDocumento(std::move(arquivo), std::move(aindaValido),
+                                                                 std::move(avisar), std::move(etapa));
     if (!doc) co_return QList<ContentPart>{};
     co_return QList<ContentPart>{*doc};
 }

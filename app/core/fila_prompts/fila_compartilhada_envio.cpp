@@ -7,6 +7,8 @@
 #include "core/base/json_fora.h"
 #include "core/fila_prompts/anexos.h"
 #include "core/fila_prompts/anfitriao_das_filas.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/registros/ids.h"
 #include "core/registros/plano_do_turno.h"
@@ -43,9 +45,18 @@ QCoro::Task<QByteArray> lerParaFila(QString caminho, std::shared_ptr<FilaRemota>
             idioma::t(QStringLiteral("Envie anexos grandes pelo aparelho executor.")).toStdString());
     if (fila->descartada || Store::instance().chaveDoDonoDasTarefas() != dono)
         throw ConflitoNaFila(QStringLiteral("account_changed"));
-    QFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::ReadOnly)) throw json::ErroDeFormato("queue_attachment_unavailable");
-    co_return arquivo.readAll();
+    // A regular file only (a FIFO or a device never hangs the send), never past the ceiling:
+    // the file may have grown since its size was asked.
+    try {
+        co_return nucleo::Cerca(QStringLiteral("/")).ler(caminho, anexos::kMaximoInlineDaFila);
+    } catch (const nucleo::LeituraExcedida&) {
+        throw json::ErroDeFormato(
+            idioma::t(QStringLiteral("Envie anexos grandes pelo aparelho executor.")).toStdString());
+    } catch (const nucleo::ForaDaCerca&) {
+        throw json::ErroDeFormato("queue_attachment_unavailable");
+    } catch (const nucleo::FalhaDeLeitura&) {
+        throw json::ErroDeFormato("queue_attachment_unavailable");
+    }
 }
 
 } // namespace

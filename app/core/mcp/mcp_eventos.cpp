@@ -1,5 +1,8 @@
 #include "core/mcp/mcp_eventos.h"
 
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -35,8 +38,9 @@ bool espacoW(char32_t c) {
 }
 
 // One character of W, for the grammar's patterns.
-const QString kW = u"[\\x{9}-\\x{D}\\x{1C}-\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
-                   "\\x{202F}\\x{205F}\\x{3000}]"_s;
+const QString kW =
+    u"[\\x{9}-\\x{D}\\x{1C}-\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
+    "\\x{202F}\\x{205F}\\x{3000}]"_s;
 
 QRegularExpression gramatica(QString padrao) {
     padrao.replace(u"\\s"_s, kW);
@@ -80,8 +84,12 @@ AssinaturaDeEventos AssinaturaDeEventos::fromJson(const Json& v) {
 
 Json AssinaturaDeEventos::toJson() const {
     Json t = Json::array();
-    for (const QString& x : tipos) t.push_back(json::js(x));
-    return {{"id", json::js(id)}, {"conexao_slug", json::js(conexaoSlug)}, {"tipos", t}, {"estado", json::js(estado)}};
+    for (const QString& x : tipos)
+        t.push_back(json::js(x));
+    return {{"id", json::js(id)},
+            {"conexao_slug", json::js(conexaoSlug)},
+            {"tipos", t},
+            {"estado", json::js(estado)}};
 }
 
 PreferenciasDeEventos PreferenciasDeEventos::fromJson(const Json& v) {
@@ -93,13 +101,15 @@ PreferenciasDeEventos PreferenciasDeEventos::fromJson(const Json& v) {
         const double segundos = s->get<double>();
         if (!std::isfinite(segundos) || segundos < 0 || segundos > 8'640'000'000'000.0) invalido();
         if (segundos != 0)
-            p.silenciadoAte = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(segundos * 1000)), QTimeZone::utc());
+            p.silenciadoAte =
+                QDateTime::fromMSecsSinceEpoch(qint64(std::llround(segundos * 1000)), QTimeZone::utc());
     }
     if (const Json* i = campoOuNulo(o, "descanso_inicio")) p.descansoInicio = mcp_eventos::_horario(*i);
     if (const Json* f = campoOuNulo(o, "descanso_fim")) p.descansoFim = mcp_eventos::_horario(*f);
     if (const Json* d = campoOuNulo(o, "destinatarios")) {
         if (d->is_array()) {
-            for (const QString& id : mcp_eventos::_textos(*d)) p.destinatarios.append({id, true});
+            for (const QString& id : mcp_eventos::_textos(*d))
+                p.destinatarios.append({id, true});
         } else if (d->is_object()) {
             for (auto it = d->begin(); it != d->end(); ++it) {
                 const QString chave = QString::fromStdString(it.key());
@@ -115,9 +125,11 @@ PreferenciasDeEventos PreferenciasDeEventos::fromJson(const Json& v) {
 
 Json PreferenciasDeEventos::toJson() const {
     Json tipos = Json::array();
-    for (const QString& t : tiposDesligados) tipos.push_back(json::js(t));
+    for (const QString& t : tiposDesligados)
+        tipos.push_back(json::js(t));
     Json dest = Json::object();
-    for (const auto& [id, sim] : destinatarios) dest[json::utf8(id)] = sim;
+    for (const auto& [id, sim] : destinatarios)
+        dest[json::utf8(id)] = sim;
     const auto horario = [](std::optional<int> m) -> Json {
         const auto t = mcp_eventos::horarioDeEventoMcp(m);
         return t ? json::js(*t) : Json();
@@ -163,7 +175,8 @@ AgendaDeRelatorio AgendaDeRelatorio::fromJson(const Json& v) {
     if (a.freq != u"diaria" && a.freq != u"semanal" && a.freq != u"mensal") invalido();
     const Json& dias = exigido(o, "dias_semana");
     if (!dias.is_array()) invalido();
-    for (const Json& d : dias) a.diasSemana << int(mcp_eventos::_inteiro(d, 0, 6));
+    for (const Json& d : dias)
+        a.diasSemana << int(mcp_eventos::_inteiro(d, 0, 6));
     if (a.freq == u"semanal" && a.diasSemana.isEmpty()) invalido();
     if (const Json* d = campoOuNulo(o, "dia_mes")) a.diaMes = int(mcp_eventos::_inteiro(*d, 1, 31));
     if (a.freq == u"mensal" && !a.diaMes) invalido();
@@ -174,7 +187,8 @@ AgendaDeRelatorio AgendaDeRelatorio::fromJson(const Json& v) {
 
 Json AgendaDeRelatorio::toJson() const {
     Json dias = Json::array();
-    for (int d : diasSemana) dias.push_back(d);
+    for (int d : diasSemana)
+        dias.push_back(d);
     return {{"freq", json::js(freq)},
             {"dias_semana", dias},
             {"dia_mes", diaMes ? Json(*diaMes) : Json()},
@@ -193,14 +207,17 @@ QString AgendaDeRelatorio::descrever(const QString& idioma) const {
                                    u"sexta"_s,   u"sábado"_s, u"domingo"_s};
     const QStringList& nomes = idioma == u"ja" ? ja : idioma == u"en" ? en : idioma == u"es" ? es : pt;
     QStringList lista;
-    for (int d : diasSemana) lista << (d >= 0 && d < 7 ? nomes[d] : QString::number(d));
+    for (int d : diasSemana)
+        lista << (d >= 0 && d < 7 ? nomes[d] : QString::number(d));
     const QString dias = lista.join(u", "_s);
     const QString t = *mcp_eventos::horarioDeEventoMcp(hora * 60 + minuto);
     const QString d = QString::number(diaMes.value_or(0));
     const bool diaria = freq == u"diaria", semanal = freq == u"semanal";
     QString r;
     if (idioma == u"ja")
-        r = diaria ? QString(u"毎日 "_s + t) : semanal ? QString(u"毎週"_s + dias + u" "_s + t) : QString(u"毎月"_s + d + u"日 "_s + t);
+        r = diaria    ? QString(u"毎日 "_s + t)
+            : semanal ? QString(u"毎週"_s + dias + u" "_s + t)
+                      : QString(u"毎月"_s + d + u"日 "_s + t);
     else if (idioma == u"en")
         r = diaria    ? QString(u"Every day at "_s + t)
             : semanal ? QString(u"Every "_s + dias + u" at "_s + t)
@@ -271,14 +288,15 @@ QString _texto(const Json& valor) {
 QStringList _textos(const Json& valor) {
     if (!valor.is_array()) invalido();
     QStringList r;
-    for (const Json& v : valor) r << _texto(v);
+    for (const Json& v : valor)
+        r << _texto(v);
     return r;
 }
 
 qint64 _inteiro(const Json& valor, qint64 menor, qint64 maior) {
     if (!valor.is_number_integer()) invalido();
-    const qint64 n = valor.is_number_unsigned() && valor.get<quint64>() > quint64(maior) ? maior + 1
-                                                                                          : valor.get<qint64>();
+    const qint64 n =
+        valor.is_number_unsigned() && valor.get<quint64>() > quint64(maior) ? maior + 1 : valor.get<qint64>();
     if (n < menor || n > maior) invalido();
     return n;
 }
@@ -311,8 +329,10 @@ QString _normalizar(const QString& texto) {
     // Trim W at both ends, by code point.
     const QList<uint> pontos = texto.toUcs4();
     qsizetype ini = 0, fim = pontos.size();
-    while (ini < fim && espacoW(pontos[ini])) ++ini;
-    while (fim > ini && espacoW(pontos[fim - 1])) --fim;
+    while (ini < fim && espacoW(pontos[ini]))
+        ++ini;
+    while (fim > ini && espacoW(pontos[fim - 1]))
+        --fim;
     const QString minusculo =
         QString::fromUcs4(reinterpret_cast<const char32_t*>(pontos.constData()) + ini, fim - ini).toLower();
     const auto& mapa = mcp_eventos_normalizacao::mapaDeNormalizacao();
@@ -320,7 +340,8 @@ QString _normalizar(const QString& texto) {
     saida.reserve(minusculo.size());
     for (qsizetype i = 0; i < minusculo.size(); ++i) {
         char32_t c = minusculo[i].unicode();
-        const bool par = QChar::isHighSurrogate(c) && i + 1 < minusculo.size() && minusculo[i + 1].isLowSurrogate();
+        const bool par =
+            QChar::isHighSurrogate(c) && i + 1 < minusculo.size() && minusculo[i + 1].isLowSurrogate();
         if (par) c = QChar::surrogateToUcs4(minusculo[i], minusculo[i + 1]);
         const auto it = mapa.constFind(c);
         if (it != mapa.constEnd())
@@ -353,9 +374,9 @@ std::optional<std::pair<int, int>> horaDe(const QRegularExpressionMatch& m, int 
 
 int diaDaSemana(const QString& palavra) {
     static const QHash<QString, int> dias = {
-        {u"segunda"_s, 0}, {u"terca"_s, 1},   {u"quarta"_s, 2},    {u"quinta"_s, 3},   {u"sexta"_s, 4},
-        {u"sabado"_s, 5},  {u"domingo"_s, 6}, {u"monday"_s, 0},    {u"tuesday"_s, 1},  {u"wednesday"_s, 2},
-        {u"thursday"_s, 3}, {u"friday"_s, 4}, {u"saturday"_s, 5},  {u"sunday"_s, 6}};
+        {u"segunda"_s, 0},  {u"terca"_s, 1},   {u"quarta"_s, 2},   {u"quinta"_s, 3},  {u"sexta"_s, 4},
+        {u"sabado"_s, 5},   {u"domingo"_s, 6}, {u"monday"_s, 0},   {u"tuesday"_s, 1}, {u"wednesday"_s, 2},
+        {u"thursday"_s, 3}, {u"friday"_s, 4},  {u"saturday"_s, 5}, {u"sunday"_s, 6}};
     return dias.value(palavra, -1);
 }
 
@@ -371,13 +392,17 @@ std::optional<AgendaDeRelatorio> agendaNormalizada(QStringView t, bool utf16Vali
         gramatica(u"(?:todo dia|todos os dias|every day)\\s+(?:as\\s+|at\\s+)?"_s + kHora);
     static const QRegularExpression semanal =
         gramatica(u"(?:toda|todo|every)\\s+(\\w+?)(?:-feira)?\\s+(?:as\\s+|at\\s+)?"_s + kHora);
-    static const QRegularExpression mensal = gramatica(u"dia (\\d{1,2}) de cada mes\\s+(?:as\\s+)?"_s + kHora);
+    static const QRegularExpression mensal =
+        gramatica(u"dia (\\d{1,2}) de cada mes\\s+(?:as\\s+)?"_s + kHora);
     static const QRegularExpression japones = gramatica(
         u"(毎日|毎週([月火水木金土日])曜(?:日)?|毎月(\\d{1,2})日)\\s*(\\d{1,2})時(?:(\\d{1,2})分?)?"_s);
 
     const QRegularExpression::MatchOptions opcoes =
-        utf16Valido ? QRegularExpression::DontCheckSubjectStringMatchOption : QRegularExpression::NoMatchOption;
-    const auto casar = [&](const QRegularExpression& e) { return e.match(t, 0, QRegularExpression::NormalMatch, opcoes); };
+        utf16Valido ? QRegularExpression::DontCheckSubjectStringMatchOption
+                    : QRegularExpression::NoMatchOption;
+    const auto casar = [&](const QRegularExpression& e) {
+        return e.match(t, 0, QRegularExpression::NormalMatch, opcoes);
+    };
     if (const auto m = casar(diaria); m.hasMatch()) {
         const auto h = horaDe(m, 1);
         if (!h) return std::nullopt;
@@ -402,8 +427,11 @@ std::optional<AgendaDeRelatorio> agendaNormalizada(QStringView t, bool utf16Vali
         const int minuto = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
         if (hora > 23 || minuto > 59) return std::nullopt;
         if (!m.captured(2).isEmpty())
-            return AgendaDeRelatorio{
-                u"semanal"_s, {int(QStringView(u"月火水木金土日").indexOf(m.captured(2)))}, std::nullopt, hora, minuto};
+            return AgendaDeRelatorio{u"semanal"_s,
+                                     {int(QStringView(u"月火水木金土日").indexOf(m.captured(2)))},
+                                     std::nullopt,
+                                     hora,
+                                     minuto};
         if (!m.captured(3).isEmpty()) {
             const int dia = m.captured(3).toInt();
             if (dia < 1 || dia > 31) return std::nullopt;
@@ -419,7 +447,8 @@ std::optional<AgendaDeRelatorio> agendaNormalizada(QStringView t, bool utf16Vali
 bool podeTerminarAgenda(QStringView t) {
     if (t.isEmpty()) return false;
     const QChar c = t.back();
-    return c.isLowSurrogate() || c.isDigit() || c == u'h' || c == u':' || c == u'm' || c == u'時' || c == u'分';
+    return c.isLowSurrogate() || c.isDigit() || c == u'h' || c == u':' || c == u'm' || c == u'時' ||
+           c == u'分';
 }
 
 // Normalises each code point of `texto` once: the normalised form of any run of it that does
@@ -449,7 +478,8 @@ struct TextoFatiado {
             for (qsizetype j = 0; j < minusculo.size(); ++j) {
                 char32_t m = minusculo[j].unicode();
                 qsizetype mn = 1;
-                if (QChar::isHighSurrogate(m) && j + 1 < minusculo.size() && minusculo[j + 1].isLowSurrogate()) {
+                if (QChar::isHighSurrogate(m) && j + 1 < minusculo.size() &&
+                    minusculo[j + 1].isLowSurrogate()) {
                     m = QChar::surrogateToUcs4(minusculo[j], minusculo[j + 1]);
                     mn = 2;
                 }
@@ -470,8 +500,10 @@ struct TextoFatiado {
     // _normalizar of texto.left(fim).
     QStringView prefixo(qsizetype fim) const {
         qsizetype a = 0, b = fim;
-        while (a < b && ehW[a]) ++a;
-        while (b > a && ehW[b - 1]) --b;
+        while (a < b && ehW[a])
+            ++a;
+        while (b > a && ehW[b - 1])
+            --b;
         return QStringView(normalizado).mid(inicio[a], inicio[b] - inicio[a]);
     }
 };
@@ -511,7 +543,8 @@ std::optional<PedidoDeRelatorioNoChat> reconhecerPedidoDeRelatorio(const QString
     if (!m.hasMatch()) return std::nullopt;
     const QString resto = t.mid(m.capturedEnd());
     const QString r = resto.trimmed();
-    static const QRegularExpression conector(u"^\\s*(?:(?:com|with)\\s+)?"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression conector(u"^\\s*(?:(?:com|with)\\s+)?"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
     const TextoFatiado fatias(r);
     for (qsizetype i = r.size(); i >= 1; --i) {
         if (i != r.size() && r[i] != u' ') continue;
@@ -524,7 +557,8 @@ std::optional<PedidoDeRelatorioNoChat> reconhecerPedidoDeRelatorio(const QString
         // refuses a text that holds one), then cut from the request as typed.
         QString legivel = pedido;
         for (qsizetype k = 0; k < legivel.size(); ++k) {
-            const bool par = legivel[k].isHighSurrogate() && k + 1 < legivel.size() && legivel[k + 1].isLowSurrogate();
+            const bool par =
+                legivel[k].isHighSurrogate() && k + 1 < legivel.size() && legivel[k + 1].isLowSurrogate();
             if (par)
                 ++k;
             else if (legivel[k].isSurrogate())
@@ -560,7 +594,8 @@ const QHash<char32_t, QString>& mapaDeNormalizacao() {
         QHash<char32_t, QString> m;
         for (const Dobra& d : kTabela) {
             const QString para = QString::fromUcs4(d.para);
-            for (const char32_t* c = d.de; *c; ++c) m.insert(*c, para);
+            for (const char32_t* c = d.de; *c; ++c)
+                m.insert(*c, para);
         }
         return m;
     }();
@@ -590,8 +625,12 @@ QString fusoDoAparelhoMcp(const QString& localtime, const QString& timezone, int
         if (i >= 0) candidato = alvo.mid(i + 10);
     }
     if (candidato.isEmpty() && QFileInfo::exists(timezone)) {
-        QFile f(timezone);
-        if (f.open(QIODevice::ReadOnly)) candidato = QString::fromUtf8(f.readAll()).trimmed();
+        // One zone name, from a regular file (a FIFO never hangs the read); a file past the
+        // ceiling, or one that cannot be read, names none.
+        try {
+            candidato = QString::fromUtf8(nucleo::Cerca(u"/"_s).ler(timezone, 4096)).trimmed();
+        } catch (const std::exception&) {
+        }
     }
     static const QRegularExpression nome(u"^(?:[A-Za-z_+-]+/)+[A-Za-z0-9_+/-]+$|^(?:UTC|GMT)$"_s);
     if (!candidato.isEmpty() && nome.match(candidato).hasMatch()) return candidato;

@@ -3,15 +3,16 @@
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/memoria_projeto/textos_memoria_projeto.h"
+#include "core/nucleo/cerca.h"
 #include "core/projetos/checkpoint.h"
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/checkpoints_git_projeto.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/terminal/comando_projeto.h"
-#include "core/texto/redator.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "core/turno/resumo_continuidade.h"
 #include "data/store.h"
 
@@ -126,7 +127,8 @@ QString SessaoMemoriaProjeto::chave() const {
 
 bool SessaoMemoriaProjeto::valida() {
     if (invalidada) return false;
-    const std::optional<Conversation> agora = anfitriao.conversa ? anfitriao.conversa(conversa.id) : std::nullopt;
+    const std::optional<Conversation> agora =
+        anfitriao.conversa ? anfitriao.conversa(conversa.id) : std::nullopt;
     const Conversation& c = agora ? *agora : conversa;
     const std::optional<QString> id = anfitriao.contaId ? anfitriao.contaId() : std::nullopt;
     const std::optional<Projeto> registrado = Projetos::instance().porNome(projeto.nome);
@@ -159,25 +161,22 @@ std::optional<QString> SessaoMemoriaProjeto::_arquivoPortavel(const QString& cam
     return relativo;
 }
 
-QString SessaoMemoriaProjeto::_entradaDaEtapa(const QString& marca, const QString& objetivo, const QString& estado,
-                                              const QStringList& verificacoes, const QStringList& pendencias) {
+QString SessaoMemoriaProjeto::_entradaDaEtapa(const QString& marca, const QString& objetivo,
+                                              const QString& estado, const QStringList& verificacoes,
+                                              const QStringList& pendencias) {
     const QString data = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
     auto lista = [](const QStringList& l) { return l.isEmpty() ? u"—"_s : l.join(u"; "_s); };
-    return QStringList{marca,
-                       rotuloDaEtapa(u"Estado atual"_s) + u" — "_s + data,
-                       QString(),
-                       objetivo,
-                       QString(),
-                       estado,
-                       QString(),
-                       rotuloDaEtapa(u"Verificações"_s) + u": "_s + lista(verificacoes),
-                       QString(),
-                       rotuloDaEtapa(u"Próximos passos"_s) + u": "_s + lista(pendencias)}
+    return QStringList{marca,     rotuloDaEtapa(u"Estado atual"_s) + u" — "_s + data,
+                       QString(), objetivo,
+                       QString(), estado,
+                       QString(), rotuloDaEtapa(u"Verificações"_s) + u": "_s + lista(verificacoes),
+                       QString(), rotuloDaEtapa(u"Próximos passos"_s) + u": "_s + lista(pendencias)}
         .join(u'\n');
 }
 
 PreferenciasDaMemoria SessaoMemoriaProjeto::preferencias() const {
-    const PreferenciasMemoriaProjeto p = Store::instance().preferenciasMemoriaProjeto(projeto.identidadeNoCatalogo());
+    const PreferenciasMemoriaProjeto p =
+        Store::instance().preferenciasMemoriaProjeto(projeto.identidadeNoCatalogo());
     return {p.automatica, p.checkpoints};
 }
 
@@ -211,7 +210,7 @@ QCoro::Task<bool> SessaoMemoriaProjeto::_temRepositorioGit(Zona z) {
     }
     validarIO(z);
     if (!topo) co_return false;
-    if (!projeto.remoto()) co_return *topo == QFileInfo(projeto.caminho.trimmed()).canonicalFilePath();
+    if (!projeto.remoto()) co_return *topo == nucleo::caminhoReal(projeto.caminho.trimmed());
     const QStringList raiz{comando.raiz()};
     const QStringList real = co_await canal_sftp::caminhosReais(clienteSsh, raiz);
     validarIO(z);
@@ -256,14 +255,15 @@ QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem
     const std::optional<ComprovanteDaTarefa> prova = execucao.comprovante();
     const bool provaValida = prova && prova->valido();
     const QString objetivo = continuidade_projeto::_fato(execucao.pedido(), 280);
-    const QString estado = provaValida ? QString(rotuloDaEtapa(u"Etapa concluída"_s) + u": "_s +
-                                                 QString::number(prova->acoesConfirmadas) + u' ' +
-                                                 rotuloDaEtapa(u"ações confirmadas"_s))
-                                       : QString(rotuloDaEtapa(u"Estado registrado"_s) + u": "_s +
-                                                 execucao.etapaEfetiva());
+    const QString estado =
+        provaValida
+            ? QString(rotuloDaEtapa(u"Etapa concluída"_s) + u": "_s +
+                      QString::number(prova->acoesConfirmadas) + u' ' + rotuloDaEtapa(u"ações confirmadas"_s))
+            : QString(rotuloDaEtapa(u"Estado registrado"_s) + u": "_s + execucao.etapaEfetiva());
 
     std::optional<CheckpointDoTurno> checkpoint;
-    if (const Json* c = json::campo(execucao.toJson(), "checkpoint")) checkpoint = CheckpointDoTurno::deJson(*c);
+    if (const Json* c = json::campo(execucao.toJson(), "checkpoint"))
+        checkpoint = CheckpointDoTurno::deJson(*c);
     QStringList arquivos;
     // Only files that lie inside the project reach the git point, as the journal.
     QList<ArquivoDoCheckpoint> portaveis;
@@ -285,7 +285,8 @@ QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem
 
     const QStringList feitos{estado};
     const QStringList pendenciasDoRegistro = execucao.pendencias();
-    co_await memoria->registrarSessao(z, arquivos, feitos, mensagem.id, objetivo, pendenciasDoRegistro, verificacoes);
+    co_await memoria->registrarSessao(z, arquivos, feitos, mensagem.id, objetivo, pendenciasDoRegistro,
+                                      verificacoes);
     validar();
     const QString marca = u"<!-- lumora:etapa:"_s + sha(conta + QChar(0) + mensagem.id) + u" -->"_s;
     const QString entrada = _entradaDaEtapa(marca, objetivo, estado, verificacoes, pendencias);
@@ -296,7 +297,8 @@ QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem
         try {
             const bool repositorio = co_await _temRepositorioGit(z);
             if (repositorio) {
-                CheckpointsGitProjeto git(projeto, z, [eu, z] { eu->validarIO(z); }, clienteSsh);
+                CheckpointsGitProjeto git(
+                    projeto, z, [eu, z] { eu->validarIO(z); }, clienteSsh);
                 co_await git.registrar(portaveis, true, objetivo, mensagem.id, conversa.id);
             }
             validar();
@@ -305,7 +307,8 @@ QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem
             validar();
             coordenador.avisos.insert(
                 chaveDaSessao,
-                rotuloDaEtapa(u"O checkpoint Git não foi criado. Os arquivos e o diário foram preservados."_s));
+                rotuloDaEtapa(
+                    u"O checkpoint Git não foi criado. Os arquivos e o diário foram preservados."_s));
         }
     }
 
@@ -356,7 +359,7 @@ QCoro::Task<> SessaoMemoriaProjeto::salvarResumo(Message resumo) {
 }
 
 std::shared_ptr<EscopoCheckpointComando> SessaoMemoriaProjeto::escopoDeComandos(const QString& turno,
-                                                                               bool automatico) {
+                                                                                bool automatico) {
     auto eu = shared_from_this();
     auto e = std::make_shared<EscopoCheckpointComando>();
     e->turno = turno;
@@ -387,11 +390,11 @@ void CoordenadorMemoriaProjeto::reiniciarParaTeste() {
     avisos.clear();
 }
 
-QCoro::Task<std::shared_ptr<SessaoMemoriaProjeto>> CoordenadorMemoriaProjeto::abrir(AnfitriaoMemoriaProjeto anfitriao,
-                                                                                   Zona zona, Conversation conversa,
-                                                                                   Projeto projeto) {
-    std::shared_ptr<SessaoMemoriaProjeto> s(
-        new SessaoMemoriaProjeto(std::move(anfitriao), std::move(zona), std::move(conversa), std::move(projeto)));
+QCoro::Task<std::shared_ptr<SessaoMemoriaProjeto>>
+CoordenadorMemoriaProjeto::abrir(AnfitriaoMemoriaProjeto anfitriao, Zona zona, Conversation conversa,
+                                 Projeto projeto) {
+    std::shared_ptr<SessaoMemoriaProjeto> s(new SessaoMemoriaProjeto(
+        std::move(anfitriao), std::move(zona), std::move(conversa), std::move(projeto)));
     s->validar();
     const Projeto& p = s->projeto;
     if (!p.remoto() && !p.naRede() && !Projetos::instance().daquiMesmo(p))

@@ -522,6 +522,28 @@ bool Cerca::existe(const QString& caminho) const {
     }
 }
 
+bool Cerca::contem(const QString& caminho) const {
+    try {
+        QString rel = relativo(caminho);
+        while (true) {
+            try {
+                _abrir(rel, O_PATH);
+                return true;
+            } catch (const ForaDaCerca& e) {
+                if (e.codigo() != MotivoDaRecusa::ausente) return false;
+            }
+            if (rel == u".") return false;
+            // Nothing there: a link to nothing would be followed by the write itself.
+            struct stat st {};
+            if (::fstatat(_fd, nativo(rel).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                return false;
+            rel = paiENome(rel).first;
+        }
+    } catch (const ForaDaCerca&) {
+        return false;
+    }
+}
+
 QByteArray Cerca::ler(const QString& caminho, qint64 teto, Especiais especiais) const {
     const Descritor d = abrirParaLer(caminho, especiais);
     return lerDescritor(d.fd(), teto, caminho);
@@ -668,6 +690,13 @@ void Cerca::renomear(const QString& de, const QString& para, bool substituir) co
 #endif
     }
     if (r != 0) recusar(motivoDoErro(errno), de, errno);
+}
+
+// ---- identity
+
+QString caminhoReal(const QString& caminho) {
+    if (caminho.isEmpty() || caminho.contains(QChar(0))) return {};
+    return QFileInfo(caminho).canonicalFilePath();
 }
 
 // ---- over SFTP

@@ -148,6 +148,11 @@ public:
     // Whether something lies at `caminho` (false for nothing, a dangling link included);
     // a path or link the fence refuses throws as any open would.
     bool existe(const QString& caminho) const;
+    // Whether `caminho` stays beneath the root once its links are followed, for a check before
+    // a write or a move: what exists is resolved as an open would; a path not there yet is
+    // judged by its nearest existing folder, and a dangling link on the way (which a write
+    // would follow, to wherever it points) is not inside. Never throws.
+    bool contem(const QString& caminho) const;
 
     // At most `teto` bytes of a file (see leitura_limitada); more is an error, never a cut.
     QByteArray ler(const QString& caminho, qint64 teto, Especiais especiais = Especiais::recusar) const;
@@ -182,6 +187,12 @@ private:
     RegraDaCerca _regra;
 };
 
+// The real form of a path that exists (absolute, clean, every link resolved), empty when
+// nothing is there. Only for identity comparisons ("is this the same folder as that one", a
+// key that must not change with the spelling of a path). It never decides whether a path lies
+// under a root: a link swapped in after the answer changes it; containment is the fence's.
+QString caminhoReal(const QString& caminho);
+
 // ---- the same rule over SFTP
 
 enum class TipoRemoto { arquivo, pasta, link, especial };
@@ -196,11 +207,11 @@ struct SistemaRemoto {
 };
 
 enum class UsoRemoto {
-    ler,     // an existing regular file, links beneath followed
-    listar,  // an existing folder, links beneath followed
-    gravar,  // a file that may not exist yet (nor its folders); an existing one is a regular
-             // file and not a link
-    trocar,  // rename or remove: the entry itself, not followed (its folders are)
+    ler,    // an existing regular file, links beneath followed
+    listar, // an existing folder, links beneath followed
+    gravar, // a file that may not exist yet (nor its folders); an existing one is a regular
+            // file and not a link
+    trocar, // rename or remove: the entry itself, not followed (its folders are)
 };
 
 // The remote counterpart of the local fence, to be called before every remote read, write,
@@ -208,7 +219,7 @@ enum class UsoRemoto {
 // time from `raiz` with `sistema.lstat`, each link read and followed while it stays beneath
 // the root, special files refused, the rule asked about the written and the real relative
 // path. Answers the real absolute path to use. Throws ForaDaCerca.
-QString resolverRemoto(const QString& raiz, const QString& caminho, const SistemaRemoto& sistema, UsoRemoto uso,
-                       const RegraDaCerca& regra = {});
+QString resolverRemoto(const QString& raiz, const QString& caminho, const SistemaRemoto& sistema,
+                       UsoRemoto uso, const RegraDaCerca& regra = {});
 
 } // namespace nucleo

@@ -6,6 +6,7 @@
 
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/projetos/projeto.h"
 #include "core/texto/redator.h"
@@ -283,7 +284,7 @@ QString Permissoes::canonico(const QString& caminho) {
         resto.prepend(existente.mid(barra + 1));
         existente.truncate(barra);
     }
-    const QString real = QFileInfo(existente).canonicalFilePath();
+    const QString real = nucleo::caminhoReal(existente);
     if (real.isEmpty()) return absoluto;
     return resto.isEmpty() ? real : QDir::cleanPath(real + u'/' + resto.join(u'/'));
 }

@@ -48,20 +48,11 @@ constexpr int kProfundidadeSftp = 12;
 // Whether `caminho` stays inside the folder `raiz` once links are followed (for a path that
 // does not exist yet, through its nearest existing folder).
 bool dentroDaPasta(const QString& raiz, const QString& caminho) {
-    const QString base = QFileInfo(raiz).canonicalFilePath();
-    if (base.isEmpty()) return false;
-    QString existente = QDir::cleanPath(caminho);
-    QString resto;
-    while (!QFileInfo::exists(existente)) {
-        // A link to nothing would be followed by the write, to wherever it points.
-        if (QFileInfo(existente).isSymLink()) return false;
-        const qsizetype barra = existente.lastIndexOf(u'/');
-        if (barra <= 0) return false;
-        resto.prepend(existente.mid(barra));
-        existente = existente.left(barra);
+    try {
+        return nucleo::Cerca(raiz).contem(caminho);
+    } catch (const nucleo::ForaDaCerca&) {
+        return false;
     }
-    const QString real = QFileInfo(existente).canonicalFilePath() + resto;
-    return real == base || real.startsWith(base + u'/');
 }
 
 // Whether the normalised `caminho` is `raiz` or below it, by text alone.
@@ -97,6 +88,7 @@ void conferirEscrita(const Zona& zona, const QString& alvo, const Projeto& proje
 
 const QString kMudouNaAprovacao = u"O arquivo mudou durante a aprovação. Nada foi gravado."_s;
 const QString kGitProtegido = u"Por segurança, a IA não grava dentro da pasta .git do projeto."_s;
+const QString kPastaNoLugar = u"Já existe uma pasta com esse nome: "_s;
 
 enum class Operacao { leitura, escrita };
 
@@ -172,6 +164,10 @@ QCoro::Task<QString> naCercaDoServidor(Zona zona, std::optional<Projeto> projeto
                                                        caminho, uso);
     } catch (const nucleo::ForaDaCerca& e) {
         if (e.codigo() == nucleo::MotivoDaRecusa::ausente) co_return caminho;
+        // For a write, the one entry that is no file is a folder in the file's place: said
+        // so, as the local write says it.
+        if (uso == nucleo::UsoRemoto::gravar && e.codigo() == nucleo::MotivoDaRecusa::naoEArquivo)
+            throw ErroDeEstado(kPastaNoLugar + caminho);
         throw ErroDeEstado(e.frase());
     }
 }
@@ -577,7 +573,7 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
                                                     : alvo;
     const std::optional<QByteArray> atual = co_await bytesEm(cliente, noDisco, rede);
     if (atual.has_value() == false && co_await ehPastaEm(cliente, noDisco, rede))
-        throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
+        throw ErroDeEstado(kPastaNoLugar + alvo);
     conferirEstado(alvo, atual, opcoes.estadoEsperado);
     QString preparado = texto;
     QString anterior;
@@ -601,7 +597,9 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
     // The file may have changed while the person looked at the approval, and the scope
     // that allowed the write may have ended.
     if (aprovado || adaptar || opcoes.estadoEsperado) {
-        co_await semLinksNoCaminho(cliente, rede, noDisco);
+        // The path as written, not the fence's real one (whose links inside the project are
+        // already followed): a write over SSH goes through no link at all.
+        co_await semLinksNoCaminho(cliente, rede, alvo);
         const std::optional<QByteArray> agora = co_await bytesEm(cliente, noDisco, rede);
         ContextoDeEdicao::conferir(zona);
         conferirEstado(alvo, agora, tomado);
@@ -642,8 +640,7 @@ QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::opt
     const QString noDisco =
         cliente && porIA ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::gravar)
                          : alvo;
-    if (co_await ehPastaEm(cliente, noDisco, rede))
-        throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
+    if (co_await ehPastaEm(cliente, noDisco, rede)) throw ErroDeEstado(kPastaNoLugar + alvo);
     ContextoDeEdicao::conferir(zona);
     const Projeto projetoDoAlvo = *Projetos::instance().resolverProjeto(zona, projeto);
     conferirEscrita(zona, alvo, projetoDoAlvo, porIA, kEscreverBloqueado);
@@ -696,7 +693,7 @@ QCoro::Task<QByteArray> editarBytes(Zona zona, QString caminho,
     const QByteArray novos = co_await transformar(QByteArray(*bytes));
     co_await aprovarSePedido(zona, alvo, true, QString::fromUtf8(*bytes), QString::fromUtf8(novos));
     ContextoDeEdicao::conferir(zona);
-    co_await semLinksNoCaminho(cliente, rede, noDisco);
+    co_await semLinksNoCaminho(cliente, rede, alvo);
     // The file the transform saw is the one replaced.
     const std::optional<QByteArray> agora = co_await bytesEm(cliente, noDisco, rede);
     ContextoDeEdicao::conferir(zona);
@@ -740,8 +737,8 @@ void exigirForaDaRaiz(const Zona& zona, const QString& resolvido, const std::opt
     const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
     bool raiz = QDir::cleanPath(resolvido) == QDir::cleanPath(alvo->caminho);
     if (!raiz && !alvo->remoto() && !alvo->naRede()) {
-        const QString real = QFileInfo(alvo->caminho).canonicalFilePath();
-        raiz = !real.isEmpty() && QFileInfo(resolvido).canonicalFilePath() == real;
+        const QString real = nucleo::caminhoReal(alvo->caminho);
+        raiz = !real.isEmpty() && nucleo::caminhoReal(resolvido) == real;
     }
     if (raiz) throw ErroDeEstado(u"A pasta raiz do projeto é protegida."_s);
 }
@@ -999,12 +996,12 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta,
 }
 
 QStringList limparLixeira(const QString& raizDoProjeto, qint64 agoraUs) {
-    const QString raiz = QFileInfo(raizDoProjeto.trimmed()).canonicalFilePath();
+    const QString raiz = nucleo::caminhoReal(raizDoProjeto.trimmed());
     if (raiz.isEmpty()) return {};
     const QString lixeira = raiz + u"/.lumora-trash"_s;
     // The trash itself, read without following links, must be a real folder of this project.
     if (!pastaDeVerdade(lixeira)) return {};
-    if (QFileInfo(QFileInfo(lixeira).canonicalFilePath()).path() != raiz) return {};
+    if (QFileInfo(nucleo::caminhoReal(lixeira)).path() != raiz) return {};
     return removerVencidos(
         lixeira, [agoraUs](const QString& nome) { return vencidoNaLixeira(nome, agoraUs); }, u"lixeira"_s);
 }

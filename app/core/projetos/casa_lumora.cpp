@@ -4,6 +4,8 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/json_fora.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/registros/plano_do_turno.h"
 #include "core/texto/redator.h"
 #include "plataforma/pastas.h"
@@ -283,6 +285,8 @@ struct CopiaGuardada {
     quint64 uso = 0;
 };
 constexpr qsizetype kCopiasLembradas = 8;
+// The largest copy of a conversation read back to reuse its unchanged lines.
+constexpr qint64 kTetoDaCopiaNoDisco = qint64(256) << 20;
 
 size_t impressaoDe(const char* bytes, qint64 tamanho) {
     return qHashBits(bytes, size_t(tamanho), 0x4c756d6f);
@@ -296,7 +300,12 @@ std::optional<QByteArray> bytesDoArquivo(const QString& caminho) {
                                                    QFileDevice::WriteOther | QFileDevice::ExeOther;
     if (QFileInfo(caminho).isSymLink() || (f.permissions() & kDeOutros)) return std::nullopt;
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return f.readAll();
+    // A copy past the ceiling is not reused: it is written again from the conversation.
+    try {
+        return nucleo::lerDispositivo(f, kTetoDaCopiaNoDisco, caminho);
+    } catch (const nucleo::LeituraExcedida&) {
+        return std::nullopt;
+    }
 }
 
 std::atomic<quint64> copiasNoDisco{0};
@@ -459,9 +468,12 @@ QString pastaLocalDaBiblioteca(const QString& subpasta) {
 }
 
 bool dentroDaBiblioteca(const QString& caminho) {
-    const QString raiz = QFileInfo(pastaLocalDaBiblioteca()).canonicalFilePath();
-    const QString alvo = QFileInfo(caminho).canonicalFilePath();
-    return !raiz.isEmpty() && !alvo.isEmpty() && alvo.startsWith(raiz + u'/');
+    // Something beneath the library itself, every link followed staying there.
+    try {
+        return nucleo::Cerca(pastaLocalDaBiblioteca()).real(caminho) != u".";
+    } catch (const nucleo::ForaDaCerca&) {
+        return false;
+    }
 }
 
 namespace {
@@ -469,7 +481,8 @@ namespace {
 // What one gathering met and kept.
 struct Coleta {
     QString raizDoProjeto; // absolute, normalised; empty without a project
-    QString raizReal;      // its real path
+    // The project's files are read through its fence: a link out, a FIFO or a device is skipped.
+    std::optional<nucleo::Cerca> cerca;
     QSet<QString> vistos;
     QStringList blocos;
     QStringList lidos;
@@ -482,16 +495,13 @@ struct Coleta {
             const QFileInfo info(caminho);
             if (!info.exists()) return;
             const bool noProjeto = !raizDoProjeto.isEmpty() && caminho.startsWith(raizDoProjeto + u'/');
-            if (noProjeto) {
-                // A link that leads out of the project is not the project's.
-                const QString real = info.canonicalFilePath();
-                if (raizReal.isEmpty() || real.isEmpty() || !real.startsWith(raizReal + u'/')) return;
-            }
+            // A link that leads out of the project is not the project's; outside a project the
+            // file is still read as a regular file only. A refusal or a file past the ceiling
+            // skips it.
+            if (noProjeto && !cerca) return;
             if (!info.isFile() || info.size() > kMaximoPorArquivo) return;
-            QFile f(caminho);
-            if (!f.open(QIODevice::ReadOnly)) return;
-            const QByteArray bytes = f.read(kMaximoPorArquivo + 1);
-            if (bytes.size() > kMaximoPorArquivo) return;
+            const QByteArray bytes = noProjeto ? cerca->ler(caminho, kMaximoPorArquivo)
+                                               : nucleo::Cerca(u"/"_s).ler(caminho, kMaximoPorArquivo);
             QString texto = RedatorDeSegredos::redigir(QString::fromUtf8(bytes)).trimmed();
             if (texto.isEmpty()) return;
             if (texto.size() > kMaximoDeCaracteres)
@@ -538,7 +548,10 @@ QCoro::Task<QString> instrucoes(std::function<void(QString)> registrarLido, QStr
     auto coletar = [raizDaCasa, projeto, pastasRelevantes, incluirAgentsMd] {
         Coleta c;
         c.raizDoProjeto = projeto;
-        if (!projeto.isEmpty()) c.raizReal = QFileInfo(projeto).canonicalFilePath();
+        if (!projeto.isEmpty()) try {
+                c.cerca.emplace(projeto);
+            } catch (const nucleo::ForaDaCerca&) {
+            }
         c.juntar(raizDaCasa + u"/LUMORA.md"_s, u"Instruções desta máquina"_s);
         if (projeto.isEmpty()) return c;
         const QDir r(projeto);

@@ -1,5 +1,6 @@
 #include "core/projetos/checkpoint.h"
 
+#include "core/nucleo/cerca.h"
 #include "core/projetos/projeto.h"
 
 #include "core/base/arquivo_atomico.h"
@@ -130,7 +131,7 @@ QString Checkpoints::identidadeDoCaminho(const QString& caminho) {
 
 namespace {
 QString arquivoReal(const QString& c) {
-    const QString canonico = QFileInfo(c).canonicalFilePath();
+    const QString canonico = nucleo::caminhoReal(c);
     return canonico.isEmpty() ? QDir::cleanPath(c) : canonico;
 }
 bool mesmoArquivo(const QString& a, const QString& b) {
@@ -277,7 +278,8 @@ std::optional<CheckpointDoTurno> CheckpointDoTurno::deJson(const Json& o) {
             a.erro = texto(e, "erro");
             if (const Json* t = json::campo(e, "trechos_aceitos"); t && t->is_array())
                 for (const Json& k : *t)
-                    if (k.is_string() && !a.trechosAceitos.contains(json::qs(k))) a.trechosAceitos << json::qs(k);
+                    if (k.is_string() && !a.trechosAceitos.contains(json::qs(k)))
+                        a.trechosAceitos << json::qs(k);
             if (json::campo(e, "hash_depois") || json::campo(e, "referencia")) {
                 a.caminhoDestino = texto(e, "caminho_destino");
                 a.referencia = texto(e, "referencia");
@@ -291,7 +293,8 @@ std::optional<CheckpointDoTurno> CheckpointDoTurno::deJson(const Json& o) {
                 // The form earlier versions stored: digests under other names, one state per file.
                 a.caminhoDestino = texto(e, "destino");
                 a.hashAntes = texto(e, "sha256_antes");
-                a.referencia = a.existia ? referenciaAntiga(c.id, a.hashAntes) : referenciaDe(c.id, a.caminho);
+                a.referencia =
+                    a.existia ? referenciaAntiga(c.id, a.hashAntes) : referenciaDe(c.id, a.caminho);
                 const QString depois = texto(e, "sha256_depois");
                 if (!verdade(e, "existe_depois", true))
                     a.hashDepois = u"-"_qs;
@@ -299,8 +302,8 @@ std::optional<CheckpointDoTurno> CheckpointDoTurno::deJson(const Json& o) {
                     a.hashDepois = depois;
                 const QString estado = texto(e, "estado");
                 a.restaurado = estado == u"restaurado";
-                a.revisao = a.restaurado         ? u"rejeitada"_qs
-                            : estado == u"aceito" ? u"aceita"_qs
+                a.revisao = a.restaurado           ? u"rejeitada"_qs
+                            : estado == u"aceito"  ? u"aceita"_qs
                             : estado == u"parcial" ? u"parcial"_qs
                                                    : u"pendente"_qs;
             }
@@ -454,7 +457,8 @@ void guardarNoCofre(const QString& referencia, const QString& chave, const QByte
         arquivo + u".tmp-"_qs + QString::number(relogio::agoraUs()) + u'-' + QString::number(getpid());
     {
         QFile f(temporario);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(bytes) != bytes.size() ||
+            !f.flush()) {
             f.remove();
             throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
         }
@@ -574,8 +578,8 @@ QCoro::Task<> Checkpoints::gravarAtual(const AcessoAosArquivos& acesso, QString 
     validarContexto(acesso);
 }
 
-QCoro::Task<> Checkpoints::removerAtual(const AcessoAosArquivos& acesso, QString caminho, QString hashEsperado,
-                                        std::optional<int> modoEsperado) {
+QCoro::Task<> Checkpoints::removerAtual(const AcessoAosArquivos& acesso, QString caminho,
+                                        QString hashEsperado, std::optional<int> modoEsperado) {
     caminho = normalizado(caminho);
     validarContexto(acesso);
     co_await validarAlvo(acesso, caminho);
@@ -607,14 +611,19 @@ QString Checkpoints::snapshot(const ArquivoDoCheckpoint& a) {
     [[maybe_unused]] const auto invalida = [] {
         throw ErroDeEstado(idioma::t(u"Referência de checkpoint inválida."_qs));
     };
-    if (ref.isEmpty() || QDir::isAbsolutePath(ref) || ref.startsWith(u'\\') || ref.contains(QChar(0))) invalida();
+    if (ref.isEmpty() || QDir::isAbsolutePath(ref) || ref.startsWith(u'\\') || ref.contains(QChar(0)))
+        invalida();
     const QString candidato = QDir::cleanPath(raiz + u'/' + ref);
     const QString pasta = QFileInfo(candidato).path();
     if (!candidato.startsWith(raiz + u'/') || QFileInfo(pasta).path() != raiz) invalida();
     pastaProtegida(pasta, false);
-    const QString raizReal = QFileInfo(raiz).canonicalFilePath();
-    const QString real = QFileInfo(candidato).canonicalFilePath();
-    if (tipoSemSeguir(candidato) != 'f' || raizReal.isEmpty() || !real.startsWith(raizReal + u'/'))
+    // The entry itself is no link, and its folders lead nowhere outside the vault.
+    bool noCofre = false;
+    try {
+        noCofre = nucleo::Cerca(raiz).real(candidato) != u".";
+    } catch (const nucleo::ForaDaCerca&) {
+    }
+    if (tipoSemSeguir(candidato) != 'f' || !noCofre)
         throw ErroDeEstado(idioma::t(u"O conteúdo anterior expirou neste aparelho."_qs));
     protegerEntrada(candidato, false);
     return candidato;
@@ -632,11 +641,13 @@ QByteArray Checkpoints::antes(const ArquivoDoCheckpoint& a) {
 
 namespace {
 // `Checkpoints::trocarEstado` with the target state's hash already at hand.
-QCoro::Task<> trocarComHash(const AcessoAosArquivos& acesso, QString caminho, EstadoDoArquivo alvo, QString hashAlvo,
-                            QString hashEsperado, std::optional<int> modoEsperado, std::optional<int> novoModo) {
+QCoro::Task<> trocarComHash(const AcessoAosArquivos& acesso, QString caminho, EstadoDoArquivo alvo,
+                            QString hashAlvo, QString hashEsperado, std::optional<int> modoEsperado,
+                            std::optional<int> novoModo) {
     if (hashAlvo != hashEsperado || novoModo) {
         if (alvo.existe)
-            co_await Checkpoints::gravarAtual(acesso, caminho, alvo.bytes, hashEsperado, modoEsperado, novoModo);
+            co_await Checkpoints::gravarAtual(acesso, caminho, alvo.bytes, hashEsperado, modoEsperado,
+                                              novoModo);
         else
             co_await Checkpoints::removerAtual(acesso, caminho, hashEsperado, modoEsperado);
     }
@@ -644,9 +655,9 @@ QCoro::Task<> trocarComHash(const AcessoAosArquivos& acesso, QString caminho, Es
 }
 } // namespace
 
-QCoro::Task<> Checkpoints::trocarEstado(const AcessoAosArquivos& acesso, QString caminho, EstadoDoArquivo alvo,
-                                        QString hashEsperado, std::optional<int> modoEsperado,
-                                        std::optional<int> novoModo) {
+QCoro::Task<> Checkpoints::trocarEstado(const AcessoAosArquivos& acesso, QString caminho,
+                                        EstadoDoArquivo alvo, QString hashEsperado,
+                                        std::optional<int> modoEsperado, std::optional<int> novoModo) {
     const QString hashAlvo = hashEstado(alvo);
     co_await trocarComHash(acesso, std::move(caminho), std::move(alvo), hashAlvo, std::move(hashEsperado),
                            modoEsperado, novoModo);
@@ -677,7 +688,8 @@ QCoro::Task<> Checkpoints::aplicarTrocas(const AcessoAosArquivos& acesso, QList<
     if (modosAlvo || !modosAtuais.isEmpty()) {
         auto conferirMapa = [&](const QHash<QString, int>& mapa) {
             for (auto it = mapa.begin(); it != mapa.end(); ++it)
-                if (!identidades.contains(identidadeDoCaminho(it.key())) || it.value() < 0 || it.value() > 0777)
+                if (!identidades.contains(identidadeDoCaminho(it.key())) || it.value() < 0 ||
+                    it.value() > 0777)
                     modosInvalidos();
         };
         conferirMapa(modosAtuais);
@@ -734,8 +746,7 @@ QCoro::Task<> Checkpoints::aplicarTrocas(const AcessoAosArquivos& acesso, QList<
             const QString agora = hashEstado(co_await lerAtual(acesso, t.caminho));
             std::optional<int> modoAgora;
             if (modosAlvo) modoAgora = co_await modoAtual(acesso, t.caminho);
-            if (agora == hashesAtuais[i] && (!modosAlvo || modoAgora == lembrados.value(t.caminho)))
-                continue;
+            if (agora == hashesAtuais[i] && (!modosAlvo || modoAgora == lembrados.value(t.caminho))) continue;
             const std::optional<int> alvoModo = modoAlvo(t.caminho);
             if (agora != hashesAlvo[i] || (t.alvo.existe && alvoModo && modoAgora != alvoModo))
                 throw ErroDeEstado(idioma::t(u"Destino mudou durante o aceite; rollback bloqueado."_qs));
@@ -763,7 +774,8 @@ AcessoAosArquivos AcessoAosArquivos::local(Zona zona) {
     };
     acesso.modo = [](QString caminho) -> QCoro::Task<std::optional<int>> {
         struct stat s {};
-        if (::stat(QFile::encodeName(caminho).constData(), &s) != 0 || !S_ISREG(s.st_mode)) co_return std::nullopt;
+        if (::stat(QFile::encodeName(caminho).constData(), &s) != 0 || !S_ISREG(s.st_mode))
+            co_return std::nullopt;
         co_return int(s.st_mode & 0777);
     };
     acesso.semLinks = [](QString caminho) -> QCoro::Task<> {
@@ -789,8 +801,8 @@ ResultadoDeRestauracao Checkpoints::restaurar(CheckpointDoTurno& checkpoint,
                                               const std::optional<QStringList>& somente) {
     OpcoesDeRestauracao opcoes;
     opcoes.somente = somente;
-    auto envolta = [](CheckpointDoTurno& c, OpcoesDeRestauracao o, std::exception_ptr& erro)
-        -> QCoro::Task<ResultadoDeRestauracao> {
+    auto envolta = [](CheckpointDoTurno& c, OpcoesDeRestauracao o,
+                      std::exception_ptr& erro) -> QCoro::Task<ResultadoDeRestauracao> {
         try {
             co_return co_await restaurarEm(AcessoAosArquivos::local(), c, std::move(o));
         } catch (...) {

@@ -4,6 +4,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
+#include "core/nucleo/cerca.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_executor.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -12,9 +13,9 @@
 #include "core/projetos/git_paralelo.h"
 #include "core/projetos/revisao_do_checkpoint.h"
 #include "core/terminal/canal_sftp.h"
-#include "core/texto/redator.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
@@ -80,8 +81,10 @@ QCoro::Task<EstadoGitObservado> observarEstadoGit(ComandoProjeto comando) {
 // baseline: a command that committed, switched branch or staged files has no checkpoint.
 QCoro::Task<> conferirEstadoGit(ComandoProjeto comando, Json campos) {
     const EstadoGitObservado agora = co_await observarEstadoGit(comando);
-    const EstadoGitObservado doTicket{json::qs(campos["head"]), json::qs(campos["branch"]), json::qs(campos["indice"])};
-    const QStringList args{u"rev-parse"_s, u"--verify"_s, u"--end-of-options"_s, json::qs(campos["ref"]) + u"^{commit}"_s};
+    const EstadoGitObservado doTicket{json::qs(campos["head"]), json::qs(campos["branch"]),
+                                      json::qs(campos["indice"])};
+    const QStringList args{u"rev-parse"_s, u"--verify"_s, u"--end-of-options"_s,
+                           json::qs(campos["ref"]) + u"^{commit}"_s};
     const auto base = co_await comando.git(args);
     if (!(agora == doTicket) || base.codigo != 0 || linha(base.saida) != json::qs(campos["baseline"]))
         throw ErroDeEstado(u"command_checkpoint_git_changed"_s);
@@ -113,19 +116,24 @@ ComandoProjeto EscopoCheckpointComando::comando() const {
 
 QString EscopoCheckpointComando::raiz() const {
     if (projeto.remoto()) return QDir::cleanPath(projeto.caminho.trimmed());
-    return QFileInfo(projeto.caminho).canonicalFilePath();
+    return nucleo::caminhoReal(projeto.caminho);
 }
 
 QCoro::Task<std::optional<QByteArray>> EscopoCheckpointComando::lerAtual(Zona zona, QString absoluto) const {
     Permissoes::instance().validarAlvoNoEscopoDeEscrita(zona, absoluto, projeto.identidadeNoCatalogo());
     const QString base = raiz();
-    const QString limpo = QDir::cleanPath(absoluto);
-    if (base.isEmpty() || !limpo.startsWith(base + u'/')) throw ErroDeEstado(u"invalid_checkpoint_path"_s);
+    // A path beneath the project's folder, never the folder itself.
+    QString relativo;
+    try {
+        if (!base.isEmpty()) relativo = nucleo::Cerca::relativo(base, QDir::cleanPath(absoluto));
+    } catch (const nucleo::ForaDaCerca&) {
+    }
+    if (relativo.isEmpty() || relativo == u".") throw ErroDeEstado(u"invalid_checkpoint_path"_s);
     Projeto real = projeto;
     real.caminho = base;
     std::function<void()> conferirEscopo = [this] { conferir(); };
-    co_return co_await ComandoProjeto::lerLimitado(zona, real, limpo.mid(base.size() + 1), cliente,
-                                                   std::move(conferirEscopo), Checkpoints::kLimiteDeBytes);
+    co_return co_await ComandoProjeto::lerLimitado(zona, real, relativo, cliente, std::move(conferirEscopo),
+                                                   Checkpoints::kLimiteDeBytes);
 }
 
 CheckpointsComandos& CheckpointsComandos::instance() {
@@ -210,9 +218,9 @@ std::optional<QString> CheckpointsComandos::caminhoSeguro(const QString& relativ
     return limpo;
 }
 
-QCoro::Task<std::optional<TicketDeComando>> CheckpointsComandos::antes(QString idDoComando, QString turno,
-                                                                      QString pasta,
-                                                                      std::optional<SnapshotDoProjeto> snapshot) {
+QCoro::Task<std::optional<TicketDeComando>>
+CheckpointsComandos::antes(QString idDoComando, QString turno, QString pasta,
+                           std::optional<SnapshotDoProjeto> snapshot) {
     const std::shared_ptr<EscopoCheckpointComando> escopo = _escopos.value(turno);
     if (!escopo || !snapshot || snapshot->tipo != u"git") co_return std::nullopt;
     if (!escopo->permitido || !escopo->permitido()) co_return std::nullopt;
@@ -224,8 +232,9 @@ QCoro::Task<std::optional<TicketDeComando>> CheckpointsComandos::antes(QString i
     }
     const QString raizDoProjeto = escopo->raiz();
     const QString pastaPedida =
-        projeto.remoto() ? QDir::cleanPath(pasta.trimmed()) : QFileInfo(pasta.trimmed()).canonicalFilePath();
-    if (raizDoProjeto.isEmpty() || pasta.trimmed().isEmpty() || pastaPedida != raizDoProjeto) co_return std::nullopt;
+        projeto.remoto() ? QDir::cleanPath(pasta.trimmed()) : nucleo::caminhoReal(pasta.trimmed());
+    if (raizDoProjeto.isEmpty() || pasta.trimmed().isEmpty() || pastaPedida != raizDoProjeto)
+        co_return std::nullopt;
     static const QRegularExpression idValido(u"^[A-Za-z0-9_.:-]{1,300}$"_s);
     static const QRegularExpression refValida(u"^refs/lumora/checkpoints/[A-Za-z0-9_.-]+$"_s);
     if (!idValido.match(idDoComando).hasMatch() || !refValida.match(snapshot->referencia).hasMatch())
@@ -236,7 +245,8 @@ QCoro::Task<std::optional<TicketDeComando>> CheckpointsComandos::antes(QString i
     const std::optional<QString> raizDoGit = co_await comando.topoDoRepositorio();
     if (!raizDoGit) co_return std::nullopt;
     const EstadoGitObservado observado = co_await observarEstadoGit(comando);
-    const QStringList args5{u"rev-parse"_s, u"--verify"_s, u"--end-of-options"_s, snapshot->referencia + u"^{commit}"_s};
+    const QStringList args5{u"rev-parse"_s, u"--verify"_s, u"--end-of-options"_s,
+                            snapshot->referencia + u"^{commit}"_s};
     const auto base = co_await comando.git(args5);
     if (base.codigo != 0) throw invalido();
     escopo->conferir();
@@ -270,7 +280,8 @@ QCoro::Task<std::optional<TicketDeComando>> CheckpointsComandos::antes(QString i
     campos["indice"] = json::js(observado.indice);
     const QString pastaDosRegistros = CheckpointsComandos::pastaDosRegistros(*escopo);
     if (!QDir().mkpath(pastaDosRegistros)) throw ErroDeEstado(u"command_checkpoint_folder"_s);
-    QFile::setPermissions(pastaDosRegistros, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(pastaDosRegistros,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     Json aguardando = campos;
     aguardando["estado"] = "aguardando_codigo_final";
     co_await gravarRegistro(pastaDosRegistros, registro, aguardando);
@@ -323,7 +334,8 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
         arvore = co_await SnapshotsProjeto::arvoreAtual(p.raiz);
     if (!arvore) throw ErroDeEstado(u"git write-tree"_s);
     p.escopo->conferir();
-    const QStringList args1{u"diff-tree"_s, u"-r"_s, u"-z"_s, u"--raw"_s, u"--no-renames"_s, u"--no-abbrev"_s, p.baseline, *arvore};
+    const QStringList args1{u"diff-tree"_s,    u"-r"_s,          u"-z"_s,    u"--raw"_s,
+                            u"--no-renames"_s, u"--no-abbrev"_s, p.baseline, *arvore};
     ComandoProjeto::Opcoes listagem;
     listagem.teto = kLimiteDaListagem;
     const auto diff = co_await comando.git(args1, listagem);
@@ -416,9 +428,11 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     std::exception_ptr semPonto;
     try {
         const std::shared_ptr<EscopoCheckpointComando> escopo = p.escopo;
-        CheckpointsGitProjeto git(escopo->projeto, zona, [escopo] { escopo->conferir(); }, escopo->cliente);
-        ponto = co_await git.registrar(checkpoint->arquivos, true, idioma::t(u"Estado observado após comando"_s),
-                                       u"observado-"_s + p.registro, escopo->conversa);
+        CheckpointsGitProjeto git(
+            escopo->projeto, zona, [escopo] { escopo->conferir(); }, escopo->cliente);
+        ponto =
+            co_await git.registrar(checkpoint->arquivos, true, idioma::t(u"Estado observado após comando"_s),
+                                   u"observado-"_s + p.registro, escopo->conversa);
     } catch (...) {
         semPonto = std::current_exception();
     }
@@ -432,7 +446,9 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     }
     if (p.escopo->aoCapturar) {
         std::sort(alteracoes.begin(), alteracoes.end(),
-                  [](const AlteracaoArquivoRuntime& a, const AlteracaoArquivoRuntime& b) { return a.caminho < b.caminho; });
+                  [](const AlteracaoArquivoRuntime& a, const AlteracaoArquivoRuntime& b) {
+                      return a.caminho < b.caminho;
+                  });
         co_await p.escopo->aoCapturar(alteracoes);
         p.escopo->conferir();
     }
@@ -445,10 +461,10 @@ namespace {
 constexpr int kRegistrosListados = 100;
 
 const QStringList& chavesDoRegistro() {
-    static const QStringList chaves{u"v"_s,        u"id"_s,       u"conta"_s,   u"projeto"_s,   u"geracao"_s,
-                                    u"turno"_s,    u"conversa"_s, u"comando"_s, u"baseline"_s,  u"ref"_s,
-                                    u"head"_s,     u"branch"_s,   u"indice"_s,  u"estado"_s,    u"checkpoint"_s,
-                                    u"ponto"_s};
+    static const QStringList chaves{u"v"_s,        u"id"_s,     u"conta"_s,      u"projeto"_s,
+                                    u"geracao"_s,  u"turno"_s,  u"conversa"_s,   u"comando"_s,
+                                    u"baseline"_s, u"ref"_s,    u"head"_s,       u"branch"_s,
+                                    u"indice"_s,   u"estado"_s, u"checkpoint"_s, u"ponto"_s};
     return chaves;
 }
 
@@ -486,7 +502,8 @@ CheckpointsComandos::listar(std::shared_ptr<EscopoCheckpointComando> escopo) {
 }
 
 QCoro::Task<QList<RegistroCheckpointComando>>
-CheckpointsComandos::_lerRegistros(std::shared_ptr<EscopoCheckpointComando> escopo, std::optional<QString> soId) {
+CheckpointsComandos::_lerRegistros(std::shared_ptr<EscopoCheckpointComando> escopo,
+                                   std::optional<QString> soId) {
     escopo->conferir();
     const QString pasta = pastaDosRegistros(*escopo);
     QList<RegistroCheckpointComando> lista;
@@ -518,7 +535,8 @@ CheckpointsComandos::_lerRegistros(std::shared_ptr<EscopoCheckpointComando> esco
         if (!registro) continue;
         bool chavesConhecidas = true;
         for (auto it = registro->begin(); it != registro->end(); ++it)
-            chavesConhecidas = chavesConhecidas && chavesDoRegistro().contains(QString::fromStdString(it.key()));
+            chavesConhecidas =
+                chavesConhecidas && chavesDoRegistro().contains(QString::fromStdString(it.key()));
         if (!chavesConhecidas) continue;
         // A point is read only to prove it; a bad one ends the listing.
         if (const Json* ponto = json::campo(*registro, "ponto")) {
@@ -536,14 +554,16 @@ CheckpointsComandos::_lerRegistros(std::shared_ptr<EscopoCheckpointComando> esco
             texto("projeto") != identidade || texto("estado") != u"capturado")
             continue;
         const Json* bruto = json::campo(*registro, "checkpoint");
-        const std::optional<CheckpointDoTurno> checkpoint = bruto ? CheckpointDoTurno::deJson(*bruto) : std::nullopt;
+        const std::optional<CheckpointDoTurno> checkpoint =
+            bruto ? CheckpointDoTurno::deJson(*bruto) : std::nullopt;
         if (!checkpoint || checkpoint->arquivos.size() > kArquivosPorCheckpoint ||
             checkpoint->id != u"comando-"_s + id)
             continue;
         const QString pastaDoTurno = hex(checkpoint->id.toUtf8());
         for (const ArquivoDoCheckpoint& a : checkpoint->arquivos) {
             const bool dentro = a.caminhoDestino.isEmpty() && dentroDaRaiz(a.caminho, raiz);
-            const bool seguro = dentro && caminhoSeguro(QDir(raiz).relativeFilePath(QDir::cleanPath(a.caminho)));
+            const bool seguro =
+                dentro && caminhoSeguro(QDir(raiz).relativeFilePath(QDir::cleanPath(a.caminho)));
             if (!seguro || a.referencia != pastaDoTurno + u'/' + hex(a.caminho.toUtf8()) + u".bin"_s)
                 throw invalido();
         }
@@ -552,7 +572,8 @@ CheckpointsComandos::_lerRegistros(std::shared_ptr<EscopoCheckpointComando> esco
     co_return lista;
 }
 
-int CheckpointsComandos::semCapturaDoTurno(const EscopoCheckpointComando& escopo, const QString& turno) const {
+int CheckpointsComandos::semCapturaDoTurno(const EscopoCheckpointComando& escopo,
+                                           const QString& turno) const {
     const QString pasta = pastaDosRegistros(escopo);
     if (turno.isEmpty() || !QFileInfo(pasta).isDir() || QFileInfo(pasta).isSymLink()) return 0;
     QSet<QString> esperando;
@@ -562,7 +583,8 @@ int CheckpointsComandos::semCapturaDoTurno(const EscopoCheckpointComando& escopo
     const QString identidade = escopo.projeto.identidadeNoCatalogo();
     static const QRegularExpression nomeValido(u"^[a-f0-9]{64}\\.json$"_s);
     int n = 0;
-    const QStringList nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const QStringList nomes =
+        QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString& nome : nomes) {
         if (!nomeValido.match(nome).hasMatch() || esperando.contains(nome.chopped(5))) continue;
         const std::optional<QByteArray> bytes = lerRegistro(QDir(pasta).filePath(nome));
@@ -580,8 +602,8 @@ int CheckpointsComandos::semCapturaDoTurno(const EscopoCheckpointComando& escopo
     return n;
 }
 
-QCoro::Task<ResultadoDeRestauracao> CheckpointsComandos::restaurar(std::shared_ptr<EscopoCheckpointComando> escopo,
-                                                                   QString id) {
+QCoro::Task<ResultadoDeRestauracao>
+CheckpointsComandos::restaurar(std::shared_ptr<EscopoCheckpointComando> escopo, QString id) {
     escopo->conferir();
     if (escopo->projeto.naRede() || (escopo->projeto.remoto() && !escopo->cliente))
         throw ErroDeEstado(u"unknown_command_checkpoint"_s);
@@ -595,7 +617,8 @@ QCoro::Task<ResultadoDeRestauracao> CheckpointsComandos::restaurar(std::shared_p
 }
 
 QCoro::Task<ResultadoDeRestauracao>
-CheckpointsComandos::_restaurarAutorizado(std::shared_ptr<EscopoCheckpointComando> escopo, QString id, Zona zona) {
+CheckpointsComandos::_restaurarAutorizado(std::shared_ptr<EscopoCheckpointComando> escopo, QString id,
+                                          Zona zona) {
     escopo->conferir();
     std::optional<RegistroCheckpointComando> registro;
     static const QRegularExpression idValido(u"^[a-f0-9]{64}$"_s);
@@ -604,9 +627,9 @@ CheckpointsComandos::_restaurarAutorizado(std::shared_ptr<EscopoCheckpointComand
             if (r.id == id) registro = std::move(r);
     if (!registro) throw ErroDeEstado(u"unknown_command_checkpoint"_s);
 
-    AcessoAosArquivos acesso = escopo->projeto.remoto()
-                                   ? arquivos_do_projeto::acessoPorSftp(zona, escopo->projeto, escopo->cliente)
-                                   : arquivos_do_projeto::acessoParaDesfazer(zona, escopo->projeto);
+    AcessoAosArquivos acesso =
+        escopo->projeto.remoto() ? arquivos_do_projeto::acessoPorSftp(zona, escopo->projeto, escopo->cliente)
+                                 : arquivos_do_projeto::acessoParaDesfazer(zona, escopo->projeto);
     OpcoesDeRestauracao opcoes;
     opcoes.validar = [escopo, zona] {
         escopo->conferir();
@@ -625,7 +648,8 @@ CheckpointsComandos::_restaurarAutorizado(std::shared_ptr<EscopoCheckpointComand
         escopo->conferir();
         const std::optional<QByteArray> agora = co_await escopo->lerAtual(zona, caminho);
         for (const ArquivoDoCheckpoint& a : capturado.arquivos)
-            if (Checkpoints::mesmoCaminho(a.caminho, caminho) && Checkpoints::hashEstado(agora) != a.hashDepois)
+            if (Checkpoints::mesmoCaminho(a.caminho, caminho) &&
+                Checkpoints::hashEstado(agora) != a.hashDepois)
                 throw ErroDeEstado(u"command_checkpoint_restore_conflict"_s);
         co_return;
     };

@@ -2,10 +2,11 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/erros.h"
+#include "core/nucleo/cerca.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/aplicacao_bytes_exatos.h"
-#include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/arquivos_do_executor.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/texto/redator.h"
 
@@ -179,9 +180,9 @@ PontoGitProjeto PontoGitProjeto::ler(const Json& mapa) {
 
 CheckpointsGitProjeto::CheckpointsGitProjeto(Projeto projeto, Zona zona, std::function<void()> validarIO,
                                              std::shared_ptr<ClienteSsh> cliente)
-    : _projeto(std::move(projeto)), _zona(std::move(zona)), _cliente(_projeto.remoto() ? std::move(cliente) : nullptr),
-      _validarIO(std::move(validarIO)), _pasta(QDir::cleanPath(_projeto.caminho)),
-      _comandoProjeto(_projeto, _cliente, _validarIO) {}
+    : _projeto(std::move(projeto)), _zona(std::move(zona)),
+      _cliente(_projeto.remoto() ? std::move(cliente) : nullptr), _validarIO(std::move(validarIO)),
+      _pasta(QDir::cleanPath(_projeto.caminho)), _comandoProjeto(_projeto, _cliente, _validarIO) {}
 
 ComandoProjeto CheckpointsGitProjeto::_comando() const {
     return _comandoProjeto;
@@ -231,7 +232,8 @@ void CheckpointsGitProjeto::_validar() const {
     if (_validarIO) _validarIO();
 }
 
-template <typename T> QCoro::Task<T> CheckpointsGitProjeto::_exclusivo(std::function<QCoro::Task<T>()> trabalho) {
+template <typename T>
+QCoro::Task<T> CheckpointsGitProjeto::_exclusivo(std::function<QCoro::Task<T>()> trabalho) {
     const QString chave = _projeto.identidadeNoCatalogo();
     // One queue per project identity for the whole process (every object of the same project
     // waits in it); queues are few and tiny, so they stay.
@@ -251,7 +253,7 @@ void CheckpointsGitProjeto::_escrita(bool confirmado) {
     _validar();
     if (!confirmado) throw estado("checkpoint_confirmation_required");
     if (_projeto.naRede() || (_projeto.remoto() && !_cliente)) throw estado("executor_unavailable");
-    const QString raiz = _projeto.remoto() ? _pasta : QFileInfo(_pasta).canonicalFilePath();
+    const QString raiz = _projeto.remoto() ? _pasta : nucleo::caminhoReal(_pasta);
     Permissoes& p = Permissoes::instance();
     if (raiz.isEmpty() || !p.escritaDeArquivosAutorizada(_zona, raiz, _projeto.identidadeNoCatalogo()) ||
         !p.dentroDaCerca(_zona, raiz))
@@ -293,7 +295,7 @@ QCoro::Task<CheckpointsGitProjeto::Repositorio> CheckpointsGitProjeto::_raiz() {
         }
         QStringList r;
         for (const QString& c : caminhos)
-            r << QFileInfo(c).canonicalFilePath();
+            r << nucleo::caminhoReal(c);
         co_return r;
     };
     const QStringList argsTopo{u"rev-parse"_s, u"--show-toplevel"_s};
@@ -448,8 +450,9 @@ QCoro::Task<QList<PontoGitProjeto>> CheckpointsGitProjeto::_listar(const Reposit
         }
         if (ponto && co_await _publicado(*ponto)) lista << *ponto;
     }
-    std::stable_sort(lista.begin(), lista.end(),
-                     [](const PontoGitProjeto& a, const PontoGitProjeto& b) { return a.criadoEm > b.criadoEm; });
+    std::stable_sort(lista.begin(), lista.end(), [](const PontoGitProjeto& a, const PontoGitProjeto& b) {
+        return a.criadoEm > b.criadoEm;
+    });
     co_return lista;
 }
 
@@ -484,9 +487,9 @@ QCoro::Task<EstadoGitDoProjeto> CheckpointsGitProjeto::observarEstado() {
 
 // ---- Recording
 
-QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::registrar(QList<ArquivoDoCheckpoint> arquivos,
-                                                                             bool confirmado, QString descricao,
-                                                                             QString turno, QString conversa) {
+QCoro::Task<std::optional<PontoGitProjeto>>
+CheckpointsGitProjeto::registrar(QList<ArquivoDoCheckpoint> arquivos, bool confirmado, QString descricao,
+                                 QString turno, QString conversa) {
     _escrita(confirmado);
     std::function<QCoro::Task<std::optional<PontoGitProjeto>>()> trabalho = [=, this]() {
         return _registrar(arquivos, confirmado, descricao, turno, conversa);
@@ -494,9 +497,9 @@ QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::registrar(QLi
     co_return co_await _exclusivo<std::optional<PontoGitProjeto>>(std::move(trabalho));
 }
 
-QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrar(QList<ArquivoDoCheckpoint> arquivos,
-                                                                              bool confirmado, QString descricao,
-                                                                              QString turno, QString conversa) {
+QCoro::Task<std::optional<PontoGitProjeto>>
+CheckpointsGitProjeto::_registrar(QList<ArquivoDoCheckpoint> arquivos, bool confirmado, QString descricao,
+                                  QString turno, QString conversa) {
     _escrita(confirmado);
     const Repositorio repo = co_await _raiz();
     const QString id = idDoPonto(conversa, turno);
@@ -583,7 +586,8 @@ QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrar(QL
         QString guardada = RedatorDeSegredos::sanitizarDiagnostico(descricao);
         guardada.replace(u'\r', u' ').replace(u'\n', u' ');
         descricao = guardada.left(kDescricao);
-        const QStringList argsCommit{u"commit-tree"_s, arvore, u"-p"_s, pai, u"-m"_s, u"Lumora: "_s + descricao};
+        const QStringList argsCommit{u"commit-tree"_s,         arvore, u"-p"_s, pai, u"-m"_s,
+                                     u"Lumora: "_s + descricao};
         commit = co_await _texto(argsCommit, env);
     } catch (...) {
         falha = std::current_exception();
@@ -655,7 +659,8 @@ QCoro::Task<std::optional<PontoGitProjeto>> CheckpointsGitProjeto::_registrarDeN
 
 // ---- Going back
 
-QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::voltar(PontoGitProjeto ponto, bool confirmado) {
+QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::voltar(PontoGitProjeto ponto,
+                                                                            bool confirmado) {
     _escrita(confirmado);
     std::function<QCoro::Task<std::optional<CheckpointDoTurno>>()> trabalho = [=, this]() {
         _escrita(confirmado);
@@ -694,7 +699,7 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltar(Pon
 }
 
 QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTravado(PontoGitProjeto pedido,
-                                                                                   Repositorio repo) {
+                                                                                    Repositorio repo) {
     const std::optional<PontoGitProjeto> alvo = co_await _conhecido(pedido);
 
     const QList<PontoGitProjeto> pontos = co_await _listar(repo);
@@ -707,14 +712,16 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
         }
     if (!recente || repo.base != alvo->base || repo.branchUsuario != alvo->branchUsuario)
         throw estado("checkpoint_base_changed");
-    const QStringList argsIndice{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--cached"_s, u"--name-only"_s};
+    const QStringList argsIndice{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--cached"_s,
+                                 u"--name-only"_s};
     if (!(co_await _texto(argsIndice)).isEmpty()) throw estado("user_index_not_clean");
 
     QStringList caminhos = recente->arquivos.keys();
     for (const QString& c : alvo->arquivos.keys())
         if (!caminhos.contains(c)) caminhos << c;
-    QStringList argsDiff{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--name-only"_s,
-                         recente->commit, alvo->commit, u"--"_s};
+    QStringList argsDiff{u"diff"_s,        u"--no-ext-diff"_s, u"--no-textconv"_s,
+                         u"--name-only"_s, recente->commit,    alvo->commit,
+                         u"--"_s};
     argsDiff += caminhos;
     if ((co_await _texto(argsDiff)).isEmpty()) co_return std::nullopt;
 
@@ -760,7 +767,8 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
         } else {
             Checkpoints::guardarAusenciaDepois(*backup, absoluto);
         }
-        trocas << TrocaDoCheckpoint{absoluto, EstadoDoArquivo{atual.value_or(QByteArray()), atual.has_value()},
+        trocas << TrocaDoCheckpoint{absoluto,
+                                    EstadoDoArquivo{atual.value_or(QByteArray()), atual.has_value()},
                                     EstadoDoArquivo{depois.value_or(QByteArray()), depois.has_value()}};
     }
     // The backup is on disk before any file changes.
@@ -800,7 +808,8 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
     co_return backup;
 }
 
-QCoro::Task<std::optional<QByteArray>> CheckpointsGitProjeto::_lerConferindo(QString relativo, QString esperado) {
+QCoro::Task<std::optional<QByteArray>> CheckpointsGitProjeto::_lerConferindo(QString relativo,
+                                                                             QString esperado) {
     std::optional<QByteArray> bytes = co_await _ler(relativo, kLimiteDoArquivo);
     if (hashDe(bytes) != esperado) throw estado("checkpoint_changed_since_task");
     co_return bytes;
@@ -809,7 +818,8 @@ QCoro::Task<std::optional<QByteArray>> CheckpointsGitProjeto::_lerConferindo(QSt
 QCoro::Task<std::optional<int>> CheckpointsGitProjeto::_modoDe(QString absoluto) {
     if (_projeto.remoto()) {
         // The entry itself, a link not followed.
-        const std::optional<canal_sftp::AtributosRemotos> a = co_await canal_sftp::atributos(_cliente, absoluto);
+        const std::optional<canal_sftp::AtributosRemotos> a =
+            co_await canal_sftp::atributos(_cliente, absoluto);
         _validar();
         co_return a ? a->modo : std::nullopt;
     }
@@ -845,7 +855,8 @@ void CheckpointsGitProjeto::_validarBackup(const CheckpointDoTurno& b) const {
     if (!formaDoId.match(b.id).hasMatch() || b.arquivos.size() > kArquivosPorPonto) throw invalido();
     for (const ArquivoDoCheckpoint& a : b.arquivos) {
         const QString rel = relativoSeguro(QDir(_pasta).relativeFilePath(QDir::cleanPath(a.caminho)));
-        const QString referencia = sha256Hex(b.id.toUtf8()) + u'/' + sha256Hex(a.caminho.toUtf8()) + u".bin"_s;
+        const QString referencia =
+            sha256Hex(b.id.toUtf8()) + u'/' + sha256Hex(a.caminho.toUtf8()) + u".bin"_s;
         if (rel.startsWith(u".lumora/"_s) || !a.caminhoDestino.isEmpty() || a.referencia != referencia ||
             (!a.hashAntes.isEmpty() && !id64.match(a.hashAntes).hasMatch()) ||
             (a.hashDepois != u"-" && !id64.match(a.hashDepois).hasMatch()))
@@ -885,9 +896,11 @@ QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::_listarBackups() {
             continue;
         }
         const Json* projeto = json::campo(*j, "projeto");
-        if (!projeto || !projeto->is_string() || json::qs(*projeto) != _projeto.identidadeNoCatalogo()) continue;
+        if (!projeto || !projeto->is_string() || json::qs(*projeto) != _projeto.identidadeNoCatalogo())
+            continue;
         const Json* bruto = json::campo(*j, "backup");
-        const std::optional<CheckpointDoTurno> backup = bruto ? CheckpointDoTurno::deJson(*bruto) : std::nullopt;
+        const std::optional<CheckpointDoTurno> backup =
+            bruto ? CheckpointDoTurno::deJson(*bruto) : std::nullopt;
         if (!backup) continue;
         _validarBackup(*backup);
         if (const Json* modos = json::campo(*j, "modos_posix"); modos && !modos->is_null()) {
@@ -896,8 +909,9 @@ QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::_listarBackups() {
             QHash<QString, int> mapa;
             for (auto it = modos->begin(); it != modos->end(); ++it) {
                 const QString caminho = QString::fromStdString(it.key());
-                const bool doBackup = std::any_of(backup->arquivos.cbegin(), backup->arquivos.cend(),
-                                                  [&](const ArquivoDoCheckpoint& a) { return a.caminho == caminho; });
+                const bool doBackup =
+                    std::any_of(backup->arquivos.cbegin(), backup->arquivos.cend(),
+                                [&](const ArquivoDoCheckpoint& a) { return a.caminho == caminho; });
                 if (!doBackup || !it.value().is_number_integer() || it.value().get<qint64>() < 0 ||
                     it.value().get<qint64>() > 0777)
                     throw invalidos();
@@ -907,17 +921,22 @@ QCoro::Task<QList<CheckpointDoTurno>> CheckpointsGitProjeto::_listarBackups() {
         }
         lista << *backup;
     }
-    std::stable_sort(lista.begin(), lista.end(),
-                     [](const CheckpointDoTurno& a, const CheckpointDoTurno& b) { return a.criadoEm > b.criadoEm; });
+    std::stable_sort(lista.begin(), lista.end(), [](const CheckpointDoTurno& a, const CheckpointDoTurno& b) {
+        return a.criadoEm > b.criadoEm;
+    });
     co_return lista;
 }
 
-QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::restaurarBackup(CheckpointDoTurno backup, bool confirmado) {
+QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::restaurarBackup(CheckpointDoTurno backup,
+                                                                           bool confirmado) {
     _escrita(confirmado);
-    std::function<QCoro::Task<ResultadoDeRestauracao>()> trabalho = [=, this]() -> QCoro::Task<ResultadoDeRestauracao> {
+    std::function<QCoro::Task<ResultadoDeRestauracao>()> trabalho =
+        [=, this]() -> QCoro::Task<ResultadoDeRestauracao> {
         _escrita(confirmado);
         const Repositorio repo = co_await _raiz();
-        std::function<QCoro::Task<ResultadoDeRestauracao>()> acao = [this, backup]() { return _restaurarBackup(backup); };
+        std::function<QCoro::Task<ResultadoDeRestauracao>()> acao = [this, backup]() {
+            return _restaurarBackup(backup);
+        };
         co_return co_await _comTravas<ResultadoDeRestauracao>(repo, std::move(acao));
     };
     co_return co_await _exclusivo<ResultadoDeRestauracao>(std::move(trabalho));
@@ -928,7 +947,9 @@ QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::_restaurarBackup(Chec
     for (const CheckpointDoTurno& b : co_await _listarBackups())
         if (b.id == pedido.id) guardado = b;
     if (!guardado) throw estado("unknown_checkpoint_backup");
-    auto relativo = [this](const QString& caminho) { return QDir(_pasta).relativeFilePath(QDir::cleanPath(caminho)); };
+    auto relativo = [this](const QString& caminho) {
+        return QDir(_pasta).relativeFilePath(QDir::cleanPath(caminho));
+    };
     for (const ArquivoDoCheckpoint& a : std::as_const(guardado->arquivos)) {
         const QString rel = relativo(a.caminho);
         co_await _ler(rel, kLimiteDoArquivo);
@@ -988,9 +1009,9 @@ QCoro::Task<QList<QPair<QString, bool>>> CheckpointsGitProjeto::mudancasDoVoltar
     for (const QString& c : alvo->arquivos.keys())
         if (!caminhos.contains(c)) caminhos << c;
     // The same paths going back compares; NUL-separated, so no name is quoted or split.
-    QStringList args{u"diff"_s,        u"--no-ext-diff"_s, u"--no-textconv"_s, u"--no-renames"_s,
-                     u"--name-status"_s, u"-z"_s,          recente->commit,    alvo->commit,
-                     u"--"_s};
+    QStringList args{u"diff"_s,         u"--no-ext-diff"_s, u"--no-textconv"_s,
+                     u"--no-renames"_s, u"--name-status"_s, u"-z"_s,
+                     recente->commit,   alvo->commit,       u"--"_s};
     args += caminhos;
     const ComandoProjeto comando = _comando();
     const ComandoProjeto::Resultado r = co_await comando.git(args);
@@ -1131,7 +1152,8 @@ QCoro::Task<> CheckpointsGitProjeto::_removerAdmin(QString caminho) {
         co_return;
     }
     try {
-        if (co_await canal_sftp::atributos(_cliente, caminho)) co_await canal_sftp::remover(_cliente, caminho);
+        if (co_await canal_sftp::atributos(_cliente, caminho))
+            co_await canal_sftp::remover(_cliente, caminho);
     } catch (const ErroDeEstado& e) {
         // Left behind and said, so it can be found.
         qWarning().noquote() << u"[checkpoints-git] não removido:"_s << caminho << e.mensagem();
@@ -1181,7 +1203,8 @@ QCoro::Task<> CheckpointsGitProjeto::_escreverTrava(QString caminho, QByteArray 
         co_return;
     }
     QFile lock(caminho);
-    if (!lock.open(QIODevice::WriteOnly | QIODevice::Truncate) || lock.write(bytes) != bytes.size() || !lock.flush())
+    if (!lock.open(QIODevice::WriteOnly | QIODevice::Truncate) || lock.write(bytes) != bytes.size() ||
+        !lock.flush())
         throw estado("git_operation_failed");
     lock.close();
 }
@@ -1268,7 +1291,8 @@ QCoro::Task<> CheckpointsGitProjeto::_gravarIntegracao(const QString& id, Json r
     co_await _json(kPastaDosRegistros + u"/integracao-"_s + id + u".json"_s, std::move(registro), false);
 }
 
-std::optional<QString> CheckpointsGitProjeto::_registroLiteral(const QByteArray& saida, const QString& caminho) {
+std::optional<QString> CheckpointsGitProjeto::_registroLiteral(const QByteArray& saida,
+                                                               const QString& caminho) {
     if (saida.isEmpty()) return std::nullopt;
     const QList<QByteArray> partes = saida.split('\0');
     const auto invalido = [] { return estado("checkpoint_conversion_entry"); };
@@ -1312,8 +1336,8 @@ QCoro::Task<PoliticaDeConversao> CheckpointsGitProjeto::_politicaConversao(QStri
         politica.config.append({nome, valor});
     }
 
-    static const QStringList atributos{u"text"_s, u"eol"_s, u"crlf"_s, u"ident"_s, u"filter"_s,
-                                       u"working-tree-encoding"_s};
+    static const QStringList atributos{u"text"_s,  u"eol"_s,    u"crlf"_s,
+                                       u"ident"_s, u"filter"_s, u"working-tree-encoding"_s};
     QStringList args = QStringList{u"check-attr"_s, u"-z"_s} + atributos + QStringList{u"--"_s} + caminhos;
     const ComandoProjeto::Resultado r = co_await comando.git(args);
     const auto invalidos = [] { return estado("checkpoint_conversion_attributes"); };
@@ -1389,10 +1413,11 @@ QCoro::Task<> CheckpointsGitProjeto::_canonizarIndice(Repositorio repo, PontoGit
             pastas.prepend(pasta);
         }
         const bool sha256 = repo.base.size() == 64;
-        QByteArray config = "[core]\nrepositoryformatversion = " + QByteArray(sha256 ? "1" : "0") +
-                            "\nbare = false\nfilemode = false\nautocrlf = " + politica.valorDe(u"core.autocrlf"_s).toUtf8() +
-                            "\neol = " + politica.valorDe(u"core.eol"_s).toUtf8() +
-                            "\nsafecrlf = " + politica.valorDe(u"core.safecrlf"_s).toUtf8() + "\n";
+        QByteArray config =
+            "[core]\nrepositoryformatversion = " + QByteArray(sha256 ? "1" : "0") +
+            "\nbare = false\nfilemode = false\nautocrlf = " + politica.valorDe(u"core.autocrlf"_s).toUtf8() +
+            "\neol = " + politica.valorDe(u"core.eol"_s).toUtf8() +
+            "\nsafecrlf = " + politica.valorDe(u"core.safecrlf"_s).toUtf8() + "\n";
         if (sha256) config += "[extensions]\nobjectFormat = sha256\n";
         const QString nomeHead = u"HEAD"_s;
         const QByteArray head = "ref: refs/heads/lumora-canon\n";
@@ -1413,8 +1438,9 @@ QCoro::Task<> CheckpointsGitProjeto::_canonizarIndice(Repositorio repo, PontoGit
         ambienteDoRascunho.insert(u"GIT_CONFIG_SYSTEM"_s, vazio);
         ambienteDoRascunho.insert(u"GIT_CONFIG_GLOBAL"_s, vazio);
         ambienteDoRascunho.insert(u"GIT_ATTR_NOSYSTEM"_s, u"1"_s);
-        const QStringList prefixoDoRascunho{u"-C"_s, QDir(s).filePath(u"work"_s), u"-c"_s,
-                                            u"core.attributesFile="_s + vazio, u"-c"_s, u"gc.auto=0"_s,
+        const QStringList prefixoDoRascunho{u"-C"_s, QDir(s).filePath(u"work"_s),
+                                            u"-c"_s, u"core.attributesFile="_s + vazio,
+                                            u"-c"_s, u"gc.auto=0"_s,
                                             u"-c"_s, u"maintenance.auto=false"_s};
         ComandoProjeto::Opcoes rascunho;
         rascunho.ambiente = ambienteDoRascunho;
@@ -1438,7 +1464,8 @@ QCoro::Task<> CheckpointsGitProjeto::_canonizarIndice(Repositorio repo, PontoGit
             const ComandoProjeto::Resultado entrada = co_await comando.git(argsEntrada, doIndice);
             if (entrada.codigo != 0) throw estado("git_operation_failed");
             const std::optional<QString> registro = _registroLiteral(entrada.saida, p);
-            const QRegularExpressionMatch m = registro ? formaDoIndice.match(*registro) : QRegularExpressionMatch();
+            const QRegularExpressionMatch m =
+                registro ? formaDoIndice.match(*registro) : QRegularExpressionMatch();
             if (!m.hasMatch()) throw estado("checkpoint_mode_unsupported");
             const QString modo = m.captured(1);
 
@@ -1464,12 +1491,12 @@ QCoro::Task<> CheckpointsGitProjeto::_canonizarIndice(Repositorio repo, PontoGit
             const ComandoProjeto::Resultado naBase = co_await comando.git(argsBase, literal);
             if (naBase.codigo != 0) throw estado("git_operation_failed");
             const std::optional<QString> daBase = _registroLiteral(naBase.saida, p);
-            if (const QRegularExpressionMatch b = daBase ? formaDaArvore.match(*daBase) : QRegularExpressionMatch();
+            if (const QRegularExpressionMatch b =
+                    daBase ? formaDaArvore.match(*daBase) : QRegularExpressionMatch();
                 b.hasMatch()) {
-                const QStringList argsAntes = prefixoDoRascunho + QStringList{u"update-index"_s, u"--add"_s,
-                                                                              u"--cacheinfo"_s,
-                                                                              b.captured(1) + u',' + b.captured(2) +
-                                                                                  u",payload"_s};
+                const QStringList argsAntes =
+                    prefixoDoRascunho + QStringList{u"update-index"_s, u"--add"_s, u"--cacheinfo"_s,
+                                                    b.captured(1) + u',' + b.captured(2) + u",payload"_s};
                 co_await comando.texto(argsAntes, rascunho);
             }
             const QStringList argsAdd = prefixoDoRascunho + QStringList{u"add"_s, u"--"_s, u"payload"_s};
@@ -1510,7 +1537,8 @@ QCoro::Task<> CheckpointsGitProjeto::juntar(PontoGitProjeto ponto, bool confirma
 QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
     const Repositorio repo = co_await _raiz();
     const PontoGitProjeto ponto = co_await _conhecido(pedido);
-    if (repo.base != ponto.base || repo.branchUsuario != ponto.branchUsuario) throw estado("checkpoint_base_changed");
+    if (repo.base != ponto.base || repo.branchUsuario != ponto.branchUsuario)
+        throw estado("checkpoint_base_changed");
     if (co_await _ref(u"refs/heads/"_s + ponto.branch) != std::optional<QString>(ponto.commit))
         throw estado("checkpoint_not_latest");
     co_await _conferirArquivos(ponto);
@@ -1545,8 +1573,9 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
         co_await comando.texto(argsLer, comIdentidade);
 
         // The patch stays bytes: a text file need not be UTF-8.
-        QStringList argsPatch{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--binary"_s,
-                              ponto.base, ponto.commit, u"--"_s};
+        QStringList argsPatch{u"diff"_s,     u"--no-ext-diff"_s, u"--no-textconv"_s,
+                              u"--binary"_s, ponto.base,         ponto.commit,
+                              u"--"_s};
         argsPatch += caminhos;
         ComandoProjeto::Opcoes doPatch;
         doPatch.teto = kLimiteDoPatch;
@@ -1565,8 +1594,8 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
         co_await _canonizarIndice(repo, ponto, temporario, politica);
         const QStringList argsArvore{u"write-tree"_s};
         const QString arvore = co_await comando.texto(argsArvore, comIdentidade);
-        const QStringList argsCommit{u"commit-tree"_s, arvore, u"-p"_s, repo.base, u"-m"_s,
-                                     u"Lumora: "_s + ponto.descricao};
+        const QStringList argsCommit{u"commit-tree"_s, arvore,  u"-p"_s,
+                                     repo.base,        u"-m"_s, u"Lumora: "_s + ponto.descricao};
         const QString juncao = co_await comando.texto(argsCommit, comIdentidade);
         if (!ehCommit(juncao)) throw estado("git_operation_failed");
 
@@ -1690,7 +1719,8 @@ QCoro::Task<bool> CheckpointsGitProjeto::_recuperar(PontoGitProjeto pedido) {
         return v && v->is_string() ? json::qs(*v) : QString();
     };
     if (textoDe("projeto") != _projeto.identidadeNoCatalogo()) throw estado("invalid_checkpoint_transaction");
-    if (const Json* feita = json::campo(registro, "concluida"); feita && feita->is_boolean() && feita->get<bool>())
+    if (const Json* feita = json::campo(registro, "concluida");
+        feita && feita->is_boolean() && feita->get<bool>())
         co_return false;
 
     const Repositorio repo = co_await _raiz();
@@ -1713,7 +1743,8 @@ QCoro::Task<bool> CheckpointsGitProjeto::_recuperar(PontoGitProjeto pedido) {
         const QString seguinte = QDir(transacao).filePath(u"index-proximo"_s);
         const QByteArray antes = co_await _lerAdmin(anterior);
         const QByteArray proximo = co_await _lerAdmin(seguinte);
-        if (sha256Hex(antes) != textoDe("hashIndiceAntes") || sha256Hex(proximo) != textoDe("hashIndiceDepois"))
+        if (sha256Hex(antes) != textoDe("hashIndiceAntes") ||
+            sha256Hex(proximo) != textoDe("hashIndiceDepois"))
             throw conflito();
         const QString indice = QDir(repo.pastaGit).filePath(u"index"_s);
         const QByteArray lido = co_await _lerAdmin(indice);

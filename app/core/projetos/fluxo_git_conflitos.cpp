@@ -24,10 +24,6 @@ ResultadoGit recusa(const QString& saida) {
     return ResultadoGit{.ok = false, .saida = saida};
 }
 
-bool dentroOuIgual(const QString& caminho, const QString& pasta) {
-    return caminho == pasta || caminho.startsWith(pasta.endsWith(u'/') ? pasta : pasta + u'/');
-}
-
 // The file's permission bits, without following a link; none when it does not exist.
 std::optional<int> modoDe(const QString& caminho) {
     struct stat st {};
@@ -118,17 +114,15 @@ QCoro::Task<ResultadoGit> FluxoGit::resolverConflito(QString caminho, QString co
 constexpr qint64 kMaiorAnterior = 64LL * 1024 * 1024;
 
 QCoro::Task<ResultadoGit> FluxoGit::_resolver(QString relativo, QString conteudo) const {
-    // Containment: the nearest existing folder up from the target is the project or inside
-    // it, and the target itself is no link.
-    const QString pastaReal = QFileInfo(_pasta).canonicalFilePath();
+    // Containment: the target stays beneath the project once links are followed (through its
+    // nearest existing folder when it is gone), and the target itself is no link.
     const QString alvo = QDir(_pasta).filePath(relativo);
-    QString subindo = QFileInfo(alvo).path();
-    while (!QFileInfo::exists(subindo) && QDir(subindo).cdUp())
-        subindo = QFileInfo(subindo).path();
-    const QString existente = QFileInfo(subindo).canonicalFilePath();
-    if (pastaReal.isEmpty() || existente.isEmpty() || !dentroOuIgual(existente, pastaReal) ||
-        QFileInfo(alvo).isSymLink())
-        co_return recusa(u"Caminho de conflito fora do projeto."_s);
+    bool dentro = false;
+    try {
+        dentro = nucleo::Cerca(_pasta).contem(relativo);
+    } catch (const nucleo::ForaDaCerca&) {
+    }
+    if (!dentro || QFileInfo(alvo).isSymLink()) co_return recusa(u"Caminho de conflito fora do projeto."_s);
 
     Anterior anterior;
     if (QFileInfo::exists(alvo)) {

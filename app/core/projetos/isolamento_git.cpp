@@ -1,4 +1,5 @@
 #include "core/projetos/isolamento_git.h"
+#include "core/nucleo/cerca.h"
 #include "core/projetos/isolamento_git_privado.h"
 
 #include "core/base/arquivo_atomico.h"
@@ -66,7 +67,7 @@ QString resolverRaiz(const QString& raizWorktrees) {
     const QString raiz = raizWorktrees.trimmed();
     if (raiz.isEmpty()) return pastas::noSuporte(QStringLiteral("areas_de_tarefa"));
     // A folder that does not exist yet has no canonical form: keep it absolute and clean.
-    const QString canonica = QFileInfo(raiz).canonicalFilePath();
+    const QString canonica = nucleo::caminhoReal(raiz);
     return canonica.isEmpty() ? QDir::cleanPath(QFileInfo(raiz).absoluteFilePath()) : canonica;
 }
 
@@ -91,8 +92,8 @@ QCoro::Task<GitResult> _git(QString pasta, QStringList argumentos) {
 QCoro::Task<GitResult> _git(QString pasta, QStringList argumentos, QMap<QString, QString> ambiente) {
     GitResult r;
     try {
-        const ResultadoDeProcesso p = co_await git_paralelo::executarGitLocalCom(QStringLiteral("git"), argumentos,
-                                                                                 pasta, ambiente, kPrazoDoGitMs);
+        const ResultadoDeProcesso p = co_await git_paralelo::executarGitLocalCom(
+            QStringLiteral("git"), argumentos, pasta, ambiente, kPrazoDoGitMs);
         r.codigo = p.codigo;
         r.ok = p.codigo == 0;
         r.saida = QString(p.saida + p.erro).trimmed();
@@ -124,7 +125,7 @@ QCoro::Task<bool> _marcarArea(QString area) {
     if (!dir.ok || dir.saida.isEmpty()) co_return false;
     try {
         const QString marca = QDir(dir.saida).filePath(QString::fromLatin1(kMarca));
-        const QString nome = QFileInfo(area).canonicalFilePath();
+        const QString nome = nucleo::caminhoReal(area);
         co_await ArquivoAtomico::gravarTexto(marca, nome);
         co_return true;
     } catch (...) {
@@ -139,7 +140,7 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
                                                            bool limpezaAutomatica, QString raizWorktrees,
                                                            Zona zona) {
     if (projeto.remoto() || projeto.naRede()) co_return {};
-    const QString raiz = QFileInfo(projeto.caminho).canonicalFilePath();
+    const QString raiz = nucleo::caminhoReal(projeto.caminho);
     if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) co_return {};
     const QString raizDasAreas = resolverRaiz(raizWorktrees);
     if (limpezaAutomatica) co_await limparAntigas(raizDasAreas, limite);
@@ -148,7 +149,7 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
     // anything else gets a copy.
     const QStringList argsTopo{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
     const GitResult topo = co_await _git(raiz, argsTopo);
-    if (!topo.ok || QFileInfo(topo.saida).canonicalFilePath() != raiz) {
+    if (!topo.ok || nucleo::caminhoReal(topo.saida) != raiz) {
         std::shared_ptr<AreaIsoladaDeTarefa> copia =
             co_await AreaIsoladaCopia::preparar(std::move(projeto), tarefaId, raizWorktrees, zona);
         co_return copia;
@@ -257,7 +258,8 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
                     std::move(raizWorktrees), Zona{});
 }
 
-std::optional<QString> destinoRealLegado(const QString& caminho, const QString& raizDaArea, const QString& raizReal) {
+std::optional<QString> destinoRealLegado(const QString& caminho, const QString& raizDaArea,
+                                         const QString& raizReal) {
     const QString c = caminho.trimmed(), a = raizDaArea.trimmed(), r = raizReal.trimmed();
     if (c.isEmpty() || a.isEmpty() || r.isEmpty()) return std::nullopt;
     const QString absC = QDir::cleanPath(QDir(c).absolutePath());

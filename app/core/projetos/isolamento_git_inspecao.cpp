@@ -13,9 +13,12 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoint.h"
+#include "core/projetos/isolamento_git_copia.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -37,6 +40,9 @@ namespace {
 // A listing of a large area takes long.
 constexpr qint64 kPrazoDaInspecaoMs = 10 * 60 * 1000;
 constexpr qint64 kBlocoDaInspecao = 1 << 20;
+// A file copied aside for a transaction or merged back is held whole in memory: past this it
+// is refused, with the ceiling named, instead of filling the memory.
+constexpr qint64 kTetoDaCopia = qint64(512) << 20;
 const QString kNotasDaArea = u".lumora/notas.md"_s;
 const QString kPrefixoDaTransacao = u".lumora_transacao_"_s;
 
@@ -60,10 +66,12 @@ bool dentroDaPastaDaArea(const QString& caminho, const QString& raiz) {
 
 // A path relative to an area, checked: not absolute, no empty, "." or ".." segment.
 QString relativoSeguroDaArea(const QString& relativo) {
-    if (relativo.isEmpty() || relativo.startsWith(u'/') || relativo.startsWith(u'\\') || QDir::isAbsolutePath(relativo))
+    if (relativo.isEmpty() || relativo.startsWith(u'/') || relativo.startsWith(u'\\') ||
+        QDir::isAbsolutePath(relativo))
         falhaDaInspecao("checkpoint_path_outside_project");
     for (const QString& parte : relativo.split(u'/'))
-        if (parte.isEmpty() || parte == u".." || parte == u".") falhaDaInspecao("checkpoint_path_outside_project");
+        if (parte.isEmpty() || parte == u".." || parte == u".")
+            falhaDaInspecao("checkpoint_path_outside_project");
     return relativo;
 }
 
@@ -99,7 +107,8 @@ struct SaidaDaInspecao {
     QString texto;
 };
 
-QCoro::Task<SaidaDaInspecao> gitDaInspecao(QString pasta, QStringList argumentos, QMap<QString, QString> ambiente) {
+QCoro::Task<SaidaDaInspecao> gitDaInspecao(QString pasta, QStringList argumentos,
+                                           QMap<QString, QString> ambiente) {
     SaidaDaInspecao r;
     try {
         const QString git = u"git"_s;
@@ -145,23 +154,24 @@ LeituraDaArea lerSemLink(const QString& caminho, qint64 limite, const std::funct
     }
     conferir();
     if (!S_ISREG(s.st_mode) || (limite >= 0 && s.st_size > limite)) falhaDaInspecao("checkpoint_file_limit");
-    const int fd = ::open(nome.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw ErroDeArquivo(u"Não consegui ler o arquivo."_s, caminho, errno);
-    QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw ErroDeArquivo(u"Não consegui ler o arquivo."_s, caminho);
-    }
+    const nucleo::Descritor fd(::open(nome.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valido()) throw ErroDeArquivo(u"Não consegui ler o arquivo."_s, caminho, errno);
     struct stat aberto {};
-    if (::fstat(fd, &aberto) != 0 || !S_ISREG(aberto.st_mode) || aberto.st_ino != s.st_ino ||
+    if (::fstat(fd.fd(), &aberto) != 0 || !S_ISREG(aberto.st_mode) || aberto.st_ino != s.st_ino ||
         aberto.st_dev != s.st_dev)
         falhaDaInspecao("checkpoint_file_limit");
-    QByteArray bytes = limite >= 0 ? f.read(limite + 1) : f.readAll();
-    const bool erro = f.error() != QFileDevice::NoError;
-    f.close();
+    QByteArray bytes;
+    try {
+        bytes = nucleo::lerDescritor(fd.fd(), limite >= 0 ? limite : kTetoDaCopia, caminho);
+    } catch (const nucleo::LeituraExcedida&) {
+        conferir();
+        if (limite >= 0) falhaDaInspecao("checkpoint_file_limit");
+        throw;
+    } catch (const nucleo::FalhaDeLeitura& e) {
+        conferir();
+        throw ErroDeArquivo(u"Não consegui ler o arquivo."_s, caminho, e.erro());
+    }
     conferir();
-    if (erro) throw ErroDeArquivo(u"Não consegui ler o arquivo."_s, caminho);
-    if (limite >= 0 && bytes.size() > limite) falhaDaInspecao("checkpoint_file_limit");
     return LeituraDaArea{std::move(bytes), int(aberto.st_mode & 0777)};
 }
 
@@ -299,8 +309,10 @@ QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaGit::inspecionar(bool validarDesti
     const SaidaDaInspecao intencao = co_await gitDaInspecao(_caminho, argsIntencao, nada);
     conferir();
     if (!intencao.ok)
-        co_return InspecaoDaAreaIsolada{{}, false, u"Não foi possível preparar a comparação da área isolada."_s};
-    const QStringList argsDiff{u"diff"_s, u"--name-status"_s, u"--no-renames"_s, u"-z"_s, _commitBase, u"--"_s};
+        co_return InspecaoDaAreaIsolada{
+            {}, false, u"Não foi possível preparar a comparação da área isolada."_s};
+    const QStringList argsDiff{u"diff"_s, u"--name-status"_s, u"--no-renames"_s,
+                               u"-z"_s,   _commitBase,        u"--"_s};
     const SaidaDaInspecao diff = co_await gitDaInspecao(_caminho, argsDiff, nada);
     conferir();
     if (!diff.ok) falhaDaInspecao("checkpoint_inventory_unavailable");
@@ -331,7 +343,8 @@ QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaGit::inspecionar(bool validarDesti
     }
     for (auto i = agora.modos.cbegin(); i != agora.modos.cend(); ++i) {
         const auto antes = _fotoDaArea.modos.constFind(i.key());
-        if (antes == _fotoDaArea.modos.cend() || *antes == i.value() || !i.key().startsWith(prefixo)) continue;
+        if (antes == _fotoDaArea.modos.cend() || *antes == i.value() || !i.key().startsWith(prefixo))
+            continue;
         const QString relativo = i.key().mid(prefixo.size());
         if (_arquivoDaPessoa(relativo)) anotar(u"M"_s, relativo);
     }
@@ -368,8 +381,10 @@ QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaGit::inspecionar(bool validarDesti
     co_return r;
 }
 
-QCoro::Task<QList<TrocaDeBytesExatos>> AreaIsoladaGit::_trocas(QList<MudancaNaAreaIsolada> mudancas, Zona zona) const {
-    if (mudancas.size() > aplicacao_bytes_exatos::kLimiteDeTrocas) falhaDaInspecao("checkpoint_file_count_limit");
+QCoro::Task<QList<TrocaDeBytesExatos>> AreaIsoladaGit::_trocas(QList<MudancaNaAreaIsolada> mudancas,
+                                                               Zona zona) const {
+    if (mudancas.size() > aplicacao_bytes_exatos::kLimiteDeTrocas)
+        falhaDaInspecao("checkpoint_file_count_limit");
     const std::function<void()> conferir = [zona] { ContextoDeEdicao::conferir(zona); };
     const Projeto daArea = projetoDaPastaDaArea(_caminho);
     QList<TrocaDeBytesExatos> trocas;
@@ -407,8 +422,8 @@ QCoro::Task<QStringList> AreaIsoladaGit::aplicar(Zona zona) {
     if (aplicada) co_return QStringList{};
     const InspecaoDaAreaIsolada inspecao = co_await inspecionar(true, zona);
     if (!inspecao.aplicavel)
-        throw ErroDeEstado(u"O projeto real mudou durante a tarefa. A área isolada foi preservada em "_s + _caminho +
-                           u"."_s);
+        throw ErroDeEstado(u"O projeto real mudou durante a tarefa. A área isolada foi preservada em "_s +
+                           _caminho + u"."_s);
     QList<TrocaDeBytesExatos> trocas = co_await _trocas(inspecao.mudancas, zona);
     QStringList caminhos;
     for (const TrocaDeBytesExatos& t : std::as_const(trocas))
@@ -437,14 +452,19 @@ QCoro::Task<QList<AreaIsoladaCopia::_MudancaCofre>> AreaIsoladaCopia::_mudancas(
         ContextoDeEdicao::conferir(zona);
         co_return r;
     }
-    co_return _mudancasPorHashes(zona);
+    // Every file of the area hashed: on a worker, the zone checked here meanwhile.
+    QList<_MudancaCofre> r;
+    co_await IsolamentoGit::_trabalhoNaZona(
+        zona, [this, &r](nucleo::Andamento&) { r = _mudancasPorHashes(Zona{}); });
+    co_return r;
 }
 
 QCoro::Task<QList<AreaIsoladaCopia::_MudancaCofre>> AreaIsoladaCopia::_mudancasComGit() const {
     const QMap<QString, QString> ambiente = IsolamentoGit::_ambienteDoCofre();
     const QStringList argsIntencao{u"add"_s, u"-N"_s, u"."_s};
     const SaidaDaInspecao intencao = co_await gitDaInspecao(_caminho, argsIntencao, ambiente);
-    if (!intencao.ok) throw ErroDeEstado(u"Não foi possível preparar os arquivos novos do cofre: "_s + intencao.texto);
+    if (!intencao.ok)
+        throw ErroDeEstado(u"Não foi possível preparar os arquivos novos do cofre: "_s + intencao.texto);
     const QStringList argsDiff{u"diff"_s, u"--name-status"_s, u"--no-renames"_s, u"-z"_s, u"HEAD"_s, u"--"_s};
     const SaidaDaInspecao diff = co_await gitDaInspecao(_caminho, argsDiff, ambiente);
     if (!diff.ok) throw ErroDeEstado(u"Não foi possível comparar o cofre: "_s + diff.texto);
@@ -462,8 +482,8 @@ QList<AreaIsoladaCopia::_MudancaCofre> AreaIsoladaCopia::_mudancasPorHashes(cons
     while (!pendentes.isEmpty()) {
         const QString relativa = pendentes.takeLast();
         const QString aqui = relativa.isEmpty() ? _caminho : _caminho + u'/' + relativa;
-        const QStringList nomes =
-            QDir(aqui).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList nomes = QDir(aqui).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& nome : nomes) {
             ContextoDeEdicao::conferir(zona);
             const QString rel = relativa.isEmpty() ? nome : relativa + u'/' + nome;
@@ -474,7 +494,8 @@ QList<AreaIsoladaCopia::_MudancaCofre> AreaIsoladaCopia::_mudancasPorHashes(cons
             if (S_ISDIR(s.st_mode)) {
                 pendentes << rel;
             } else if (S_ISREG(s.st_mode)) {
-                if (const std::optional<QString> h = hashSemLink(_caminho + u'/' + rel)) presentes.insert(rel, *h);
+                if (const std::optional<QString> h = hashSemLink(_caminho + u'/' + rel))
+                    presentes.insert(rel, *h);
             }
         }
     }
@@ -489,7 +510,8 @@ QList<AreaIsoladaCopia::_MudancaCofre> AreaIsoladaCopia::_mudancasPorHashes(cons
     }
     for (auto i = presentes.cbegin(); i != presentes.cend(); ++i)
         r.append({u"A"_s, i.key()});
-    std::sort(r.begin(), r.end(), [](const _MudancaCofre& a, const _MudancaCofre& b) { return a.caminho < b.caminho; });
+    std::sort(r.begin(), r.end(),
+              [](const _MudancaCofre& a, const _MudancaCofre& b) { return a.caminho < b.caminho; });
     return r;
 }
 
@@ -501,12 +523,10 @@ QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaCopia::inspecionar(bool validarDes
         r.mudancas.append({m.status.left(1), m.caminho});
     if (!validarDestino) co_return r;
     QSet<QString> iniciais;
-    for (const auto& [caminho, hash] : _hashesIniciais) {
+    for (const auto& [caminho, hash] : _hashesIniciais)
         iniciais.insert(caminho);
-        if (!r.motivo.isEmpty() || ehNotasDaArea(caminho)) continue;
-        ContextoDeEdicao::conferir(zona);
-        if (hashSemLink(caminhoDaArea(_raiz, caminho)) != hash) r.motivo = u"O projeto de destino mudou durante a tarefa."_s;
-    }
+    if (co_await IsolamentoGit::_primeiroMudado(_raiz, _hashesIniciais, zona))
+        r.motivo = u"O projeto de destino mudou durante a tarefa."_s;
     if (r.motivo.isEmpty()) {
         for (const _MudancaCofre& m : mudancas) {
             if (m.status.startsWith(u'D') || iniciais.contains(m.caminho)) continue;
@@ -573,9 +593,11 @@ void restaurarDaTransacao(const QString& copia, const QString& real, const Guard
     if (!QDir().mkpath(pai)) throw ErroDeArquivo(u"mkdir"_s, pai);
     const LeituraDaArea lida = lerSemLink(copia, -1, [] {});
     if (!lida.bytes) throw ErroDeArquivo(u"Não consegui ler o arquivo."_s, copia, ENOENT);
-    const QString temporario = real + u".lumora-rollback-"_s + QString::number(relogio::agoraUs()) + u".tmp"_s;
+    const QString temporario =
+        real + u".lumora-rollback-"_s + QString::number(relogio::agoraUs()) + u".tmp"_s;
     const QByteArray nome = QFile::encodeName(temporario);
-    const int fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(lida.modo));
+    const int fd =
+        ::open(nome.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(lida.modo));
     if (fd < 0) throw ErroDeArquivo(u"Não consegui gravar o arquivo."_s, temporario, errno);
     QFile f;
     const bool aberto = f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
@@ -602,13 +624,10 @@ void restaurarDaTransacao(const QString& copia, const QString& real, const Guard
 
 QCoro::Task<QStringList> AreaIsoladaCopia::aplicar(Zona zona) {
     if (aplicada) co_return QStringList{};
-    ContextoDeEdicao::conferir(zona);
-    for (const auto& [caminho, hash] : _hashesIniciais) {
-        if (ehNotasDaArea(caminho)) continue;
-        if (hashSemLink(caminhoDaArea(_raiz, caminho)) != hash)
-            throw ErroDeEstado(u"O projeto real mudou durante a tarefa ("_s + caminho +
-                               u"). A cópia segura foi preservada em "_s + _caminho + u"."_s);
-    }
+    if (const std::optional<QString> mudado =
+            co_await IsolamentoGit::_primeiroMudado(_raiz, _hashesIniciais, zona))
+        throw ErroDeEstado(u"O projeto real mudou durante a tarefa ("_s + *mudado +
+                           u"). A cópia segura foi preservada em "_s + _caminho + u"."_s);
     const QList<_MudancaCofre> mudancas = co_await _mudancas(zona);
     QSet<QString> iniciais;
     for (const auto& [caminho, hash] : _hashesIniciais)
@@ -659,11 +678,13 @@ QCoro::Task<QStringList> AreaIsoladaCopia::aplicar(Zona zona) {
                 const LeituraDaArea atual = lerSemLink(e.real, -1, conferirNaCopia);
                 const std::optional<QString> textoReal =
                     atual.bytes ? std::optional<QString>(QString::fromUtf8(*atual.bytes)) : std::nullopt;
-                const std::optional<QString> novo =
-                    notasMescladas(_notasIniciais.value_or(QString()), QString::fromUtf8(*copia.bytes), textoReal);
+                const std::optional<QString> novo = notasMescladas(
+                    _notasIniciais.value_or(QString()), QString::fromUtf8(*copia.bytes), textoReal);
                 if (!novo) continue;
                 emCurso << e;
-                const std::function<void()> conferirReal = [&guarda, caminho = e.real] { guarda.conferir(caminho); };
+                const std::function<void()> conferirReal = [&guarda, caminho = e.real] {
+                    guarda.conferir(caminho);
+                };
                 const QByteArray bytesNovos = novo->toUtf8();
                 const std::optional<int> modoAtual =
                     atual.bytes ? std::optional<int>(atual.modo) : std::nullopt;
@@ -672,8 +693,9 @@ QCoro::Task<QStringList> AreaIsoladaCopia::aplicar(Zona zona) {
                 continue;
             }
             if (!apaga && !iniciais.contains(m.caminho) && existeSemLink(e.real))
-                throw ErroDeEstado(u"Um arquivo novo com o mesmo nome apareceu no projeto real durante a tarefa ("_s +
-                                   m.caminho + u"). A cópia segura foi preservada em "_s + _caminho + u"."_s);
+                throw ErroDeEstado(
+                    u"Um arquivo novo com o mesmo nome apareceu no projeto real durante a tarefa ("_s +
+                    m.caminho + u"). A cópia segura foi preservada em "_s + _caminho + u"."_s);
             guarda.conferir(e.real);
             if (apaga) {
                 if (existeSemLink(e.real)) {
@@ -685,7 +707,9 @@ QCoro::Task<QStringList> AreaIsoladaCopia::aplicar(Zona zona) {
                 const QString origem = naCopia(m.caminho);
                 if (!existeSemLink(origem)) continue;
                 emCurso << e;
-                const std::function<void()> conferirReal = [&guarda, caminho = e.real] { guarda.conferir(caminho); };
+                const std::function<void()> conferirReal = [&guarda, caminho = e.real] {
+                    guarda.conferir(caminho);
+                };
                 co_await copiarPorTemporario(origem, e.real, conferirReal);
             }
             resultado << e.real;
@@ -712,9 +736,11 @@ QCoro::Task<QStringList> AreaIsoladaCopia::aplicar(Zona zona) {
         }
         const QString original = textoDaFalhaDaArea(falha);
         if (!falhas.isEmpty())
-            throw ErroDeEstado(u"A aplicação falhou e o rollback não conseguiu restaurar todo o conjunto: "_s +
-                               falhas.join(u" | "_s) + u". Erro original: "_s + original);
-        throw ErroDeEstado(u"A aplicação transacional falhou e todas as mudanças foram revertidas: "_s + original);
+            throw ErroDeEstado(
+                u"A aplicação falhou e o rollback não conseguiu restaurar todo o conjunto: "_s +
+                falhas.join(u" | "_s) + u". Erro original: "_s + original);
+        throw ErroDeEstado(u"A aplicação transacional falhou e todas as mudanças foram revertidas: "_s +
+                           original);
     }
     QDir(transacao).removeRecursively();
     aplicada = true;

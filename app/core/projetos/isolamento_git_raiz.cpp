@@ -7,6 +7,7 @@
 #include "core/base/arquivo_atomico.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,14 +38,15 @@ void apagarDeVez(const QString& pasta) {
 
 } // namespace
 
-QCoro::Task<bool> limparAreaAplicadaComRetentativa(QString pasta, std::function<void(const QString&)> apagar) {
+QCoro::Task<bool> limparAreaAplicadaComRetentativa(QString pasta,
+                                                   std::function<void(const QString&)> apagar) {
     for (int tentativa = 1; tentativa <= 8; ++tentativa) {
         try {
             apagar(pasta);
             co_return true;
         } catch (const ErroDeArquivo& e) {
-            depuracao::escrever(u"[area-isolada] apagar falhou (tentativa "_s + QString::number(tentativa) + u"): "_s +
-                                e.mensagem());
+            depuracao::escrever(u"[area-isolada] apagar falhou (tentativa "_s + QString::number(tentativa) +
+                                u"): "_s + e.mensagem());
         }
         if (tentativa < 8) co_await relogio::esperar(tentativa * 160);
     }
@@ -72,7 +74,7 @@ QCoro::Task<bool> _marcada(QString pasta) {
     QFile f(marca);
     if (!f.open(QIODevice::ReadOnly)) co_return false;
     const QString nome = QString::fromUtf8(f.read(8192)).trimmed();
-    const QString esta = QFileInfo(pasta).canonicalFilePath();
+    const QString esta = nucleo::caminhoReal(pasta);
     co_return !esta.isEmpty() && nome == esta;
 }
 
@@ -92,8 +94,8 @@ QCoro::Task<QList<WorktreeGerenciada>> listar(QString raiz) {
         const QStringList argsComum{u"rev-parse"_s, u"--git-common-dir"_s};
         const GitResult comum = co_await _git(w.caminho, argsComum);
         if (comum.ok) {
-            const QString dele = QFileInfo(_absolutoGit(w.caminho, comum.saida)).canonicalFilePath();
-            w.ehWorktree = dele != QFileInfo(w.caminho + u"/.git"_s).canonicalFilePath();
+            const QString dele = nucleo::caminhoReal(_absolutoGit(w.caminho, comum.saida));
+            w.ehWorktree = dele != nucleo::caminhoReal(w.caminho + u"/.git"_s);
         }
         w.daLumora = co_await _marcada(w.caminho);
         r.append(std::move(w));
@@ -118,7 +120,8 @@ QCoro::Task<bool> remover(WorktreeGerenciada area) {
     const GitResult comum = co_await _git(area.caminho, argsComum);
     if (!comum.ok || comum.saida.isEmpty()) co_return false;
     const QString dir = _absolutoGit(area.caminho, comum.saida);
-    const QStringList argsRemocao{u"--git-dir"_s, dir, u"worktree"_s, u"remove"_s, u"--force"_s, area.caminho};
+    const QStringList argsRemocao{u"--git-dir"_s, dir,          u"worktree"_s,
+                                  u"remove"_s,    u"--force"_s, area.caminho};
     const QString semPasta;
     const GitResult remocao = co_await _git(semPasta, argsRemocao);
     if (!remocao.codigo) co_return false;

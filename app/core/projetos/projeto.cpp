@@ -6,6 +6,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 
@@ -240,8 +241,10 @@ QString normalizar(const QString& caminho, bool windows) {
     for (const QString& parte : resto.split(sep, Qt::SkipEmptyParts)) {
         if (parte == u".") continue;
         if (parte == u"..") {
-            if (!partes.isEmpty() && partes.last() != u"..") partes.removeLast();
-            else if (!absoluto) partes << parte;
+            if (!partes.isEmpty() && partes.last() != u"..")
+                partes.removeLast();
+            else if (!absoluto)
+                partes << parte;
             continue;
         }
         partes << parte;
@@ -268,7 +271,8 @@ QString resolverCaminhoDoProjeto(const QString& caminhoDado, const QString& raiz
     QString t = caminho;
     t.replace(u'\\', u'/');
     if (t.isEmpty()) return raiz.isEmpty() ? QString() : normalizar(raiz, windows);
-    if (t.startsWith(u'/') || raiz.isEmpty()) return normalizar(windows ? QString(t).replace(u'/', sep) : t, windows);
+    if (t.startsWith(u'/') || raiz.isEmpty())
+        return normalizar(windows ? QString(t).replace(u'/', sep) : t, windows);
     static const QRegularExpression pontoBarra(QStringLiteral("^\\./+"));
     while (pontoBarra.match(t).hasMatch())
         t.remove(pontoBarra);
@@ -300,28 +304,16 @@ namespace {
 constexpr char16_t kSoPastasDaSinapse[] = u"A Zerudad só usa pastas locais liberadas.";
 constexpr char16_t kPastaSumiu[] = u"A pasta do projeto não existe mais: ";
 
-// Whether a path lies in (or is) one of the companion's folders, links resolved on both
-// sides (a missing tail is joined to its nearest existing ancestor's real path).
-QString caminhoReal(const QString& caminho) {
-    QString absoluto = QDir::cleanPath(QDir(caminho).absolutePath());
-    QString resto;
-    while (true) {
-        const QString real = QFileInfo(absoluto).canonicalFilePath();
-        if (!real.isEmpty()) return resto.isEmpty() ? real : QDir::cleanPath(real + u'/' + resto);
-        const qsizetype barra = absoluto.lastIndexOf(u'/');
-        if (barra <= 0) return QDir::cleanPath(caminho);
-        resto = resto.isEmpty() ? absoluto.mid(barra + 1) : absoluto.mid(barra + 1) + u'/' + resto;
-        absoluto = absoluto.left(barra);
-    }
-}
-
+// Whether a path lies in (or is) one of the companion's folders, its links followed and
+// staying there (a path not there yet is judged by its nearest existing folder).
 bool naCercaDaZona(const Zona& zona, const QString& caminho) {
-    const QString alvo = caminhoReal(caminho);
+    const QString absoluto = QDir::cleanPath(QDir(caminho).absolutePath());
     for (const QString& pasta : zona.cercaDaSinapse.value_or(QStringList{})) {
         if (pasta.isEmpty()) continue;
-        const QString base = caminhoReal(pasta);
-        const QString prefixo = base.endsWith(u'/') ? base : QString(base + u'/');
-        if (alvo == base || alvo.startsWith(prefixo)) return true;
+        try {
+            if (nucleo::Cerca(pasta).contem(absoluto)) return true;
+        } catch (const nucleo::ForaDaCerca&) {
+        }
     }
     return false;
 }
@@ -464,7 +456,8 @@ QCoro::Task<> Projetos::carregar() {
         try {
             fichas.insert(nome, (co_await Store::instance().lerSegredo(nome)).value_or(QString()));
         } catch (const std::exception& e) {
-            depuracao::escrever(u"[projetos] nao li a ficha de uma pasta em rede: "_s + QString::fromUtf8(e.what()));
+            depuracao::escrever(u"[projetos] nao li a ficha de uma pasta em rede: "_s +
+                                QString::fromUtf8(e.what()));
         }
         if (_geracao != geracao) co_return;
     }
@@ -835,7 +828,8 @@ bool Projetos::pastaSumiu(const Projeto& projeto) const {
     return !caminho.isEmpty() && !QFileInfo(caminho).isDir();
 }
 
-QCoro::Task<> Projetos::localizarPasta(Projeto projeto, QString novoCaminho, std::function<bool()> permitido) {
+QCoro::Task<> Projetos::localizarPasta(Projeto projeto, QString novoCaminho,
+                                       std::function<bool()> permitido) {
     QPointer<Projetos> self(this);
     if (projeto.onde != u"local" || !daquiMesmo(projeto)) co_return;
     Store& store = Store::instance();

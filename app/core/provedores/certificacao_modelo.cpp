@@ -2,6 +2,8 @@
 
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
@@ -10,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -19,6 +22,10 @@
 namespace {
 
 using espera_com_prazo::Gatilho;
+
+// The persisted history holds two short turns; the probe's files hold one marker.
+constexpr qint64 kTetoDoHistorico = 1 << 20;
+constexpr qint64 kTetoDoMarcador = 64 * 1024;
 
 QString ptTexto(const char* t) {
     return QString::fromUtf8(t);
@@ -46,15 +53,18 @@ QString humano(const QString& falha) {
 // detail is the template filled in Portuguese, and the screen translates the template and
 // fills it again (`certificacao_modelo::textoParaMostrar`).
 constexpr const char* kModelosDasProvas[] = {
-    TEXTO_TRADUZIVEL("Janela mínima declarada de {limite} tokens preservou o marcador com {caracteres} caracteres "
-                     "ASCII conservadores."),
+    TEXTO_TRADUZIVEL(
+        "Janela mínima declarada de {limite} tokens preservou o marcador com {caracteres} caracteres "
+        "ASCII conservadores."),
     TEXTO_TRADUZIVEL("O limite configurado de {limite} tokens não foi comprovado."),
     TEXTO_TRADUZIVEL("Deadline de 3000 ms disparou e cancelou o stream em {ms} ms."),
     TEXTO_TRADUZIVEL("Stream cancelado em {ms} ms."),
-    TEXTO_TRADUZIVEL("Janela declarada de {limite} tokens preservou o marcador com {caracteres} caracteres ASCII "
-                     "conservadores."),
-    TEXTO_TRADUZIVEL("Sonda mínima Code preservou o marcador com {caracteres} caracteres ASCII conservadores. O "
-                     "cliente não informou o limite total de contexto."),
+    TEXTO_TRADUZIVEL(
+        "Janela declarada de {limite} tokens preservou o marcador com {caracteres} caracteres ASCII "
+        "conservadores."),
+    TEXTO_TRADUZIVEL(
+        "Sonda mínima Code preservou o marcador com {caracteres} caracteres ASCII conservadores. O "
+        "cliente não informou o limite total de contexto."),
     TEXTO_TRADUZIVEL("O ciclo de ferramentas falhou: {erro}"),
     TEXTO_TRADUZIVEL("A retomada persistida falhou: {erro}"),
     TEXTO_TRADUZIVEL("O stream falhou antes do deadline: {erro}"),
@@ -63,8 +73,20 @@ constexpr const char* kModelosDasProvas[] = {
     TEXTO_TRADUZIVEL("Cancelamento falhou: {erro}"),
 };
 
-enum Modelo { janelaMinima, limiteNaoComprovado, deadline, cancelado, janela, sondaMinima, cicloFalhou,
-              retomadaFalhou, streamFalhou, deadlineSemCancelar, timeoutFalhou, cancelamentoFalhou };
+enum Modelo {
+    janelaMinima,
+    limiteNaoComprovado,
+    deadline,
+    cancelado,
+    janela,
+    sondaMinima,
+    cicloFalhou,
+    retomadaFalhou,
+    streamFalhou,
+    deadlineSemCancelar,
+    timeoutFalhou,
+    cancelamentoFalhou
+};
 
 QString preencher(const QString& modelo, const QList<std::pair<const char*, QString>>& valores) {
     QString r = modelo;
@@ -306,17 +328,18 @@ QCoro::Task<ResultadoProvaCode> provarCicloDeFerramentas(QString apiKey, QString
             co_return falha(
                 !r1.erro.isEmpty()
                     ? r1.erro
-                    : ptTexto(TEXTO_TRADUZIVEL("A primeira rodada não pediu a ferramenta com os argumentos esperados.")));
+                    : ptTexto(TEXTO_TRADUZIVEL(
+                          "A primeira rodada não pediu a ferramenta com os argumentos esperados.")));
         historico << mensagemDaRodada(r1)
                   << resultadoDaRodada(*p1, resultadoJson(1, "proximo_desafio", desafio));
         const auto r2 = co_await coletarRodada(apiKey, marcador + QStringLiteral("-ferramenta-2"), historico,
                                                modelo, perfil, t);
         const auto p2 = CertificacaoDeModelo::_pedidoValido(r2.pedidos, 2, desafio);
         if (!p2 || p2->id == p1->id)
-            co_return falha(!r2.erro.isEmpty()
-                                ? r2.erro
-                                : ptTexto(TEXTO_TRADUZIVEL("A segunda rodada não consumiu o retorno executado da "
-                                                          "primeira.")));
+            co_return falha(!r2.erro.isEmpty() ? r2.erro
+                                               : ptTexto(TEXTO_TRADUZIVEL(
+                                                     "A segunda rodada não consumiu o retorno executado da "
+                                                     "primeira.")));
         historico << mensagemDaRodada(r2)
                   << resultadoDaRodada(*p2, resultadoJson(2, "comprovante_final", prova));
         const auto fim =
@@ -327,7 +350,8 @@ QCoro::Task<ResultadoProvaCode> provarCicloDeFerramentas(QString apiKey, QString
                 true,
                 ptTexto(TEXTO_TRADUZIVEL(
                     "Duas rodadas foram executadas, devolvidas ao modelo e finalizadas com comprovante."))};
-        co_return falha(ptTexto(TEXTO_TRADUZIVEL("O modelo não finalizou com o comprovante produzido pela segunda execução.")));
+        co_return falha(ptTexto(
+            TEXTO_TRADUZIVEL("O modelo não finalizou com o comprovante produzido pela segunda execução.")));
     } catch (...) {
         erro = textoDoErro(std::current_exception());
     }
@@ -338,14 +362,16 @@ QCoro::Task<ResultadoProvaCode> provarContextoLongo(QString apiKey, std::optiona
                                                     QString marcador, QString modelo, ProviderProfile perfil,
                                                     LlmTransport& t) {
     if (!limite || *limite < CertificacaoDeModelo::kJanelaMinima)
-        co_return falha(ptTexto(TEXTO_TRADUZIVEL("Configure context_window/context_length antes da homologação.")));
+        co_return falha(
+            ptTexto(TEXTO_TRADUZIVEL("Configure context_window/context_length antes da homologação.")));
     const QString enchimento = CertificacaoDeModelo::_contextoParaLimite(*limite, marcador);
     const auto r = co_await respostaCurta(
         apiKey, pedidoDoUsuario(enchimento + QStringLiteral("\nResponda somente ") + marcador + u'.'), modelo,
         perfil, t, comConversa({}, marcador + QStringLiteral("-contexto-") + QString::number(*limite)));
     if (r.integra() && r.texto.trimmed() == marcador)
-        co_return ResultadoProvaCode{true, frase(janelaMinima, {{"limite", QString::number(*limite)},
-                                                                {"caracteres", QString::number(enchimento.size())}})};
+        co_return ResultadoProvaCode{
+            true, frase(janelaMinima, {{"limite", QString::number(*limite)},
+                                       {"caracteres", QString::number(enchimento.size())}})};
     co_return falha(frase(limiteNaoComprovado, {{"limite", QString::number(*limite)}}));
 }
 
@@ -364,7 +390,8 @@ QCoro::Task<ResultadoProvaCode> provarRetomada(QString apiKey, QString marcador,
             co_await respostaCurta(apiKey, pedidoDoUsuario(primeira), modelo, perfil, t,
                                    comConversa({}, marcador + QStringLiteral("-instancia-original")));
         if (!r1.fim || r1.texto.trimmed() != QStringLiteral("CONFIRMADO"))
-            co_return falha(ptTexto(TEXTO_TRADUZIVEL("A instância original não confirmou o estado a persistir.")));
+            co_return falha(
+                ptTexto(TEXTO_TRADUZIVEL("A instância original não confirmou o estado a persistir.")));
         const QString caminho = pasta.filePath(QStringLiteral("historico.json"));
         {
             QFile arq(caminho);
@@ -377,8 +404,10 @@ QCoro::Task<ResultadoProvaCode> provarRetomada(QString apiKey, QString marcador,
         }
         QFile arq(caminho);
         if (!arq.open(QIODevice::ReadOnly)) throw std::runtime_error(arq.errorString().toStdString());
-        const auto lido = json::tentarLer(arq.readAll());
-        if (!lido || !lido->is_array()) co_return falha(ptTexto(TEXTO_TRADUZIVEL("O histórico persistido ficou ilegível.")));
+        // The history written just above: two short turns.
+        const auto lido = json::tentarLer(nucleo::lerDispositivo(arq, kTetoDoHistorico, caminho));
+        if (!lido || !lido->is_array())
+            co_return falha(ptTexto(TEXTO_TRADUZIVEL("O histórico persistido ficou ilegível.")));
         QList<OutMessage> historico;
         for (const auto& item : *lido) {
             if (!item.is_object()) continue;
@@ -395,7 +424,8 @@ QCoro::Task<ResultadoProvaCode> provarRetomada(QString apiKey, QString marcador,
                                                comConversa({}, marcador + QStringLiteral("-nova-instancia")));
         if (r2.integra() && r2.texto.trimmed() == marcador)
             co_return ResultadoProvaCode{
-                true, ptTexto(TEXTO_TRADUZIVEL("Histórico persistido foi recarregado por uma nova requisição independente."))};
+                true, ptTexto(TEXTO_TRADUZIVEL(
+                          "Histórico persistido foi recarregado por uma nova requisição independente."))};
         co_return falha(ptTexto(TEXTO_TRADUZIVEL("A nova requisição não recuperou o estado persistido.")));
     } catch (...) {
         erro = textoDoErro(std::current_exception());
@@ -621,11 +651,13 @@ CertificacaoCode CertificacaoDeModelo::avaliar(const ProviderProfile& perfil, co
             CertificacaoCode v{EstadoCertificacaoCode::aprovado, {}, quando, provas};
             if (!v.completa())
                 v = {EstadoCertificacaoCode::declarado,
-                     ptTexto(TEXTO_TRADUZIVEL("A aprovação antiga não contém as seis provas exigidas.")), quando, provas};
+                     ptTexto(TEXTO_TRADUZIVEL("A aprovação antiga não contém as seis provas exigidas.")),
+                     quando, provas};
             else if (!assinaturaEsperada.isEmpty() && assinaturaEsperada != texto(c, "assinatura_ambiente"))
                 v = {EstadoCertificacaoCode::declarado,
-                     ptTexto(TEXTO_TRADUZIVEL("A homologação pertence a outro ambiente ou versão do cliente.")), quando,
-                     provas};
+                     ptTexto(
+                         TEXTO_TRADUZIVEL("A homologação pertence a outro ambiente ou versão do cliente.")),
+                     quando, provas};
             else
                 v.motivo = ptTexto(TEXTO_TRADUZIVEL("Matriz Code completa comprovada neste ambiente."));
             return v;
@@ -633,8 +665,9 @@ CertificacaoCode CertificacaoDeModelo::avaliar(const ProviderProfile& perfil, co
         if (estado == QStringLiteral("reprovado")) {
             const QString motivo = texto(c, "motivo");
             return {EstadoCertificacaoCode::reprovado,
-                    c.contains("motivo") ? motivo : ptTexto(TEXTO_TRADUZIVEL("A sonda não recebeu tool calling.")), quando,
-                    provas};
+                    c.contains("motivo") ? motivo
+                                         : ptTexto(TEXTO_TRADUZIVEL("A sonda não recebeu tool calling.")),
+                    quando, provas};
         }
     }
     const Json ferramentas = entrada.contains("tools") ? entrada.at("tools") : Json();
@@ -672,14 +705,14 @@ QCoro::Task<ResultadoProvaCode> CertificacaoDeModelo::_provarTimeoutReal(QString
         };
         const bool terminou = co_await esperarAte(fluxo, terminouOuNada, kPrazoTimeoutMs);
         if (terminou) {
-            if (f->erro)
-                co_return falha(frase(streamFalhou, {{"erro", humano(textoDoErro(f->erro))}}));
+            if (f->erro) co_return falha(frase(streamFalhou, {{"erro", humano(textoDoErro(f->erro))}}));
             co_return falha(ptTexto(TEXTO_TRADUZIVEL("O stream terminou antes do deadline controlado.")));
         }
         const qint64 inicio = relogio::agoraUs();
         const bool cancelou = co_await cancelarEEsperar(f.get(), kEsperaCancelamentoMs);
         if (!cancelou)
-            co_return falha(frase(deadlineSemCancelar, {{"erro", humano(ptTexto("o cancelamento passou de 5 s."))}}));
+            co_return falha(
+                frase(deadlineSemCancelar, {{"erro", humano(ptTexto("o cancelamento passou de 5 s."))}}));
         co_return ResultadoProvaCode{
             true, frase(deadline, {{"ms", QString::number((relogio::agoraUs() - inicio) / 1000)}})};
     } catch (...) {
@@ -715,7 +748,8 @@ QCoro::Task<ResultadoProvaCode> CertificacaoDeModelo::_provarCancelamento(QStrin
             throw std::runtime_error("O stream terminou sem atividade cancelável.");
         }
         co_await relogio::esperar(0);
-        if (f->fim) co_return falha(ptTexto(TEXTO_TRADUZIVEL("O stream terminou antes de receber o cancelamento.")));
+        if (f->fim)
+            co_return falha(ptTexto(TEXTO_TRADUZIVEL("O stream terminou antes de receber o cancelamento.")));
         const qint64 inicio = relogio::agoraUs();
         const bool cancelou = co_await cancelarEEsperar(f.get(), kEsperaCancelamentoMs);
         const qint64 decorrido = relogio::agoraUs() - inicio;
@@ -744,8 +778,9 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarCompleta(QString apiKe
         pedidoDoUsuario(QStringLiteral("Responda somente com ") + marcador + ptTexto(", sem pontuação.")),
         modelo, copia, transporte);
     const ResultadoProvaCode streaming =
-        curta.integra() ? ResultadoProvaCode{true, ptTexto(TEXTO_TRADUZIVEL("Streaming entregou conteúdo e término."))}
-                        : falha(ptTexto(TEXTO_TRADUZIVEL("Streaming não entregou delta e término de forma íntegra.")));
+        curta.integra()
+            ? ResultadoProvaCode{true, ptTexto(TEXTO_TRADUZIVEL("Streaming entregou conteúdo e término."))}
+            : falha(ptTexto(TEXTO_TRADUZIVEL("Streaming não entregou delta e término de forma íntegra.")));
     const auto timeout = co_await _provarTimeoutReal(apiKey, modelo, copia, transporte);
     const auto contexto = co_await provarContextoLongo(apiKey, _limiteContextoConfigurado(copia, modelo),
                                                        marcador, modelo, copia, transporte);
@@ -774,10 +809,21 @@ ChatOptions opcoesDoRuntime(const QString& pasta, const QString& conversa = {}) 
     return o;
 }
 
+// What the client wrote into the probe's folder: a file there (never a link out, a FIFO or a
+// device) of at most a marker's size; anything else reads as nothing, so the probe fails.
 QString lerSeExiste(const QString& caminho) {
-    QFile arq(caminho);
-    if (!arq.exists() || !arq.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(arq.readAll());
+    const QFileInfo info(caminho);
+    try {
+        const nucleo::Cerca pasta(info.path());
+        if (!pasta.existe(info.fileName())) return {};
+        return QString::fromUtf8(pasta.ler(info.fileName(), kTetoDoMarcador));
+    } catch (const nucleo::ForaDaCerca&) {
+        return {};
+    } catch (const nucleo::LeituraExcedida&) {
+        return {};
+    } catch (const nucleo::FalhaDeLeitura&) {
+        return {};
+    }
 }
 
 } // namespace
@@ -848,9 +894,11 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarRuntimeOficialCompleta
         const auto configurado = _limiteContextoConfigurado(perfil, modelo);
         if (configurado && *configurado < kJanelaMinima) {
             provas = {{ProvaCode::contextoLongo,
-                       falha(ptTexto(TEXTO_TRADUZIVEL("Configure context_window/context_length antes da homologação.")))}};
-            co_return gravar(EstadoCertificacaoCode::reprovado,
-                             ptTexto(TEXTO_TRADUZIVEL("O modelo não informou um limite de contexto certificável.")));
+                       falha(ptTexto(TEXTO_TRADUZIVEL(
+                           "Configure context_window/context_length antes da homologação.")))}};
+            co_return gravar(
+                EstadoCertificacaoCode::reprovado,
+                ptTexto(TEXTO_TRADUZIVEL("O modelo não informou um limite de contexto certificável.")));
         }
         const qint64 limite = configurado.value_or(kJanelaMinima);
         const QString enchimento = _contextoParaLimite(limite, marcador);
@@ -880,16 +928,16 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarRuntimeOficialCompleta
                    r1.delta && r1.fim
                        ? ResultadoProvaCode{true, QStringLiteral("Streaming entregou conteudo e termino.")}
                        : falha(QStringLiteral("Streaming nao entregou delta e termino de forma integra.")));
-        substituir(ProvaCode::timeout, falha(ptTexto(TEXTO_TRADUZIVEL("A prova de timeout ainda não foi executada."))));
+        substituir(ProvaCode::timeout,
+                   falha(ptTexto(TEXTO_TRADUZIVEL("A prova de timeout ainda não foi executada."))));
         const QString tamanho = QString::number(enchimento.size());
-        substituir(
-            ProvaCode::contextoLongo,
-            gravado != marcador ? falha(ptTexto(TEXTO_TRADUZIVEL("O marcador final se perdeu no contexto extenso.")))
-            : configurado
-                ? ResultadoProvaCode{true, frase(janela, {{"limite", QString::number(limite)},
-                                                                         {"caracteres", tamanho}})}
-                : ResultadoProvaCode{true,
-                                     frase(sondaMinima, {{"caracteres", tamanho}})});
+        substituir(ProvaCode::contextoLongo,
+                   gravado != marcador
+                       ? falha(ptTexto(TEXTO_TRADUZIVEL("O marcador final se perdeu no contexto extenso.")))
+                   : configurado
+                       ? ResultadoProvaCode{true, frase(janela, {{"limite", QString::number(limite)},
+                                                                 {"caracteres", tamanho}})}
+                       : ResultadoProvaCode{true, frase(sondaMinima, {{"caracteres", tamanho}})});
 
         const auto r2 = co_await _respostaRuntimeOficial(
             marcador + QStringLiteral("-nova-instancia"),

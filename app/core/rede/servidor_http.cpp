@@ -10,8 +10,15 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
-#include <http_parser.h>
 #include <algorithm>
+#include <http_parser.h>
+
+namespace {
+
+// The most taken from a socket in one step.
+constexpr qint64 kPedacoDaEntrada = 65'536;
+
+} // namespace
 
 namespace servidor_http {
 
@@ -226,8 +233,9 @@ int Conexao::aoFimDosCabecalhos(http_parser* p) {
         ped.consulta.setQuery(QString::fromUtf8(ped.consultaBruta));
     }
     const Limites& limites = c->_servidor->_limites;
-    c->_corpoMaximo = limites.corpoMaximoDoPedido ? std::min(limites.corpoMaximo, limites.corpoMaximoDoPedido(ped))
-                                                  : limites.corpoMaximo;
+    c->_corpoMaximo = limites.corpoMaximoDoPedido
+                          ? std::min(limites.corpoMaximo, limites.corpoMaximoDoPedido(ped))
+                          : limites.corpoMaximo;
     if (p->content_length != ULLONG_MAX && qint64(p->content_length) > c->_corpoMaximo) {
         c->_erro = 413;
         return 1;
@@ -285,8 +293,12 @@ void Conexao::aoLer() {
         _fase = Fase::Lendo;
         if (_mensagemPronta) return despachar();
     }
-    _entrada.append(_socket->readAll());
-    processarEntrada();
+    // A piece at a time, each parsed before the next is taken: what waits here is never more
+    // than one piece, and the parser's own limits hold the head and the body.
+    while (_socket && _fase == Fase::Lendo && !_mensagemPronta && _socket->bytesAvailable() > 0) {
+        _entrada.append(_socket->read(kPedacoDaEntrada));
+        processarEntrada();
+    }
 }
 
 void Conexao::processarEntrada() {

@@ -117,11 +117,14 @@ QByteArray impressaoDe(const QSslCertificate& c) {
 }
 
 bool mesmaImpressao(const QByteArray& a, const QByteArray& b) {
-    return !a.isEmpty() && a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+    return !a.isEmpty() && a.size() == b.size() &&
+           CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
 // Set on a reply cut because its certificate was not the pinned one.
 constexpr char kCertificadoRecusado[] = "lumora_certificado_recusado";
+// A stream is handed on a piece at a time; its reader holds the ceiling of the whole.
+constexpr qint64 kPedacoDaResposta = 1 << 20;
 
 // The pin instead of the authorities: no authority is trusted, so every handshake reports
 // its certificate as unverified, and only the pinned one (or, with an empty pin, any one)
@@ -160,7 +163,7 @@ QCoro::AsyncGenerator<QByteArray> RespostaHttp::pedacos() {
                                QString::fromUtf16(kTipoRede));
         // An aborted reply is closed while it may still count bytes: they can no longer be read.
         if (reply->isOpen() && reply->bytesAvailable() > 0) {
-            co_yield reply->readAll();
+            co_yield reply->read(kPedacoDaResposta);
             continue;
         }
         if (reply->isFinished()) {
@@ -184,13 +187,15 @@ QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& cl
     const QString host = url.host();
     // A secret over clear http goes only to this computer: on a private network anyone on
     // the same network can read it.
-    if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !hostDeLoopback(host) && levaChave(pedido)) {
+    if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !hostDeLoopback(host) &&
+        levaChave(pedido)) {
         throw LlmException(u"Conexão recusada: a chave não é enviada sem criptografia (http://) para " +
                            host + u". Use um endereço https://.");
     }
     if (pedido.certificadoFixado) {
         if (url.scheme().compare(u"https", Qt::CaseInsensitive) != 0)
-            throw LlmException(u"Conexão recusada: o certificado fixado só vale com https:// (" + host + u").");
+            throw LlmException(u"Conexão recusada: o certificado fixado só vale com https:// (" + host +
+                               u").");
         QSslConfiguration tls = pedido.requisicao.sslConfiguration();
         tls.setCaCertificates({});
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -229,7 +234,8 @@ QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& cl
         });
         QObject::connect(cru, &QNetworkReply::requestSent, &limiteDaConexao, &relogio::Temporizador::parar);
         QObject::connect(cru, &QNetworkReply::encrypted, &limiteDaConexao, &relogio::Temporizador::parar);
-        QObject::connect(cru, &QNetworkReply::metaDataChanged, &limiteDaConexao, &relogio::Temporizador::parar);
+        QObject::connect(cru, &QNetworkReply::metaDataChanged, &limiteDaConexao,
+                         &relogio::Temporizador::parar);
         limiteDaConexao.iniciar(*pedido.limiteConexaoMs);
     }
     while (true) {
@@ -273,8 +279,8 @@ void DivisorDeLinhas::dividir(const QString& texto, QStringList& linhas) {
             _linha += v.mid(i);
             if (_linha.size() > kMaiorLinhaDeEventos) {
                 _linha.clear();
-                throw LlmException(
-                    QStringLiteral(TEXTO_TRADUZIVEL("O provedor mandou uma linha de eventos grande demais (mais de 64 MB).")));
+                throw LlmException(QStringLiteral(TEXTO_TRADUZIVEL(
+                    "O provedor mandou uma linha de eventos grande demais (mais de 64 MB).")));
             }
             return;
         }

@@ -15,6 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The largest script bundle evaluated whole (the largest one shipped is a few megabytes).
+constexpr qint64 kMaiorPacote = 64 << 20;
+
 // What a bundle may read of this module's other resources, as `LumoraRecursos` in its engine: a
 // slice of a file under ":/js/" by byte offset and length, read as UTF-8 (a bundle keeps large
 // texts it seldom needs there instead of in its own source, which the engine parses whole).
@@ -88,7 +91,10 @@ private:
         }
         QFile arquivo(recurso);
         if (!arquivo.open(QIODevice::ReadOnly)) return u"sem o pacote "_s + recurso;
-        const QJSValue r = _motor.evaluate(QString::fromUtf8(arquivo.readAll()), recurso);
+        // A bundle of the program's own resources; one past the ceiling is refused, not cut.
+        const QByteArray fonte = arquivo.read(kMaiorPacote + 1);
+        if (fonte.size() > kMaiorPacote) return u"pacote grande demais: "_s + recurso;
+        const QJSValue r = _motor.evaluate(QString::fromUtf8(fonte), recurso);
         if (r.isError()) return r.toString();
         // Compiling a bundle (a megabyte or more of source) leaves about ten megabytes of
         // freed parse trees in this thread's heap, which the allocator keeps until told.

@@ -2,6 +2,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/documentos/documentos.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_literal.h"
 #include "plataforma/abrir_externo.h"
@@ -34,6 +35,10 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+constexpr qint64 kMaiorTextoAoLado = 64 << 20;
+} // namespace
+
 namespace doc_viewer {
 
 std::optional<QString> carregarTexto(const ContentPart& parte) {
@@ -42,9 +47,14 @@ std::optional<QString> carregarTexto(const ContentPart& parte) {
     if (caminho.isEmpty()) return std::nullopt;
     QFile lado(parte.caminhoDoTexto());
     if (lado.exists() && lado.open(QIODevice::ReadOnly)) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString texto = utf8.decode(lado.readAll());
-        if (!utf8.hasError() && lado.error() == QFileDevice::NoError) return texto;
+        // The text kept beside the document; one past the ceiling is read again from the document.
+        try {
+            const QByteArray bytes = nucleo::lerDispositivo(lado, kMaiorTextoAoLado, lado.fileName());
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString texto = utf8.decode(bytes);
+            if (!utf8.hasError() && lado.error() == QFileDevice::NoError) return texto;
+        } catch (const nucleo::LeituraExcedida&) {
+        }
     }
     const Documentos::Leitura leitura = Documentos::ler(caminho);
     if (leitura.ok()) return leitura.texto;
@@ -209,8 +219,9 @@ void VisualizadorDoc::_mostrar(const std::optional<QString>& texto) {
             razao->setWordWrap(true);
             col->addWidget(razao);
         }
-        auto* explica = componentes::textoSimples(idioma::t(u"A IA não enxerga o conteúdo dele — só o nome do arquivo."_s),
-                                                  tema::Papel::corpo, c.naSuperficieVariante);
+        auto* explica = componentes::textoSimples(
+            idioma::t(u"A IA não enxerga o conteúdo dele — só o nome do arquivo."_s), tema::Papel::corpo,
+            c.naSuperficieVariante);
         explica->setAlignment(Qt::AlignHCenter);
         explica->setWordWrap(true);
         col->addWidget(explica);
@@ -230,7 +241,8 @@ void VisualizadorDoc::abrirFora() {
     if (visualizador_midia::extensaoExecutavel(QFileInfo(caminho).fileName()) ||
         visualizador_midia::extensaoExecutavel(_parte.nome().value_or(QString()))) {
         AvisoNoTopo::avisarNoTopo(
-            this, idioma::t(u"Este tipo de arquivo não abre aqui por segurança. Baixe se confiar na origem."_s));
+            this,
+            idioma::t(u"Este tipo de arquivo não abre aqui por segurança. Baixe se confiar na origem."_s));
         return;
     }
     abrir_externo::abrir(QUrl::fromLocalFile(QFileInfo(caminho).absoluteFilePath()));

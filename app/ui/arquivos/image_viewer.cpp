@@ -9,6 +9,8 @@
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_literal.h"
 #include "data/store.h"
@@ -20,14 +22,14 @@
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/menu_com_secoes.h"
 #include "ui/mensagem/midias_da_mensagem.h"
+#include "ui/navegacao/menu_com_secoes.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QCache>
-#include <QImageReader>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -36,13 +38,13 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QGraphicsBlurEffect>
-#include <QGridLayout>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QContextMenuEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -127,7 +129,6 @@ QImage desfocada(const QImage& imagem, double sigma) {
     cena.render(&p, QRectF(), QRectF(0, 0, imagem.width(), imagem.height()));
     return r;
 }
-
 
 } // namespace
 
@@ -218,7 +219,8 @@ std::optional<QImage> imagemLocalDaFonte(const QString& fonte) {
 QCoro::Task<ArquivoDaWeb> baixarDaWeb(QString fonte, qint64 maiorCorpo, bool soImagens) {
     QUrl url(fonte.trimmed(), QUrl::StrictMode);
     const auto aceita = [](const QUrl& u) {
-        if (!u.isValid() || u.scheme().toLower() != u"https"_s || u.host().isEmpty() || !u.userInfo().isEmpty())
+        if (!u.isValid() || u.scheme().toLower() != u"https"_s || u.host().isEmpty() ||
+            !u.userInfo().isEmpty())
             return false;
         if (u.port(443) != 443) return false;
         QHostAddress ip;
@@ -247,8 +249,8 @@ QCoro::Task<ArquivoDaWeb> baixarDaWeb(QString fonte, qint64 maiorCorpo, bool soI
             url.setFragment(QString());
             continue;
         }
-        co_return ArquivoDaWeb{r->status == 200 ? ArquivoDaWeb::Fim::recebido : ArquivoDaWeb::Fim::status, r->status,
-                               r->tipo, r->corpo};
+        co_return ArquivoDaWeb{r->status == 200 ? ArquivoDaWeb::Fim::recebido : ArquivoDaWeb::Fim::status,
+                               r->status, r->tipo, r->corpo};
     }
     co_return ArquivoDaWeb{ArquivoDaWeb::Fim::falhou};
 }
@@ -304,10 +306,12 @@ QCoro::Task<bool> salvarNaAreaPrivada(QString fonte) {
     if (!r.imagem || r.bytes.isEmpty()) co_return false;
     const QString pasta = _pastaPrivada();
     if (!QDir().mkpath(pasta)) co_return false;
-    const QString nome = QString::fromLatin1(QCryptographicHash::hash(r.bytes, QCryptographicHash::Sha256).toHex()) +
-                         _extensao(f, u"image/jpeg"_s);
+    const QString nome =
+        QString::fromLatin1(QCryptographicHash::hash(r.bytes, QCryptographicHash::Sha256).toHex()) +
+        _extensao(f, u"image/jpeg"_s);
     try {
-        co_await ArquivoAtomico::gravarBytes(QDir(pasta).filePath(nome), r.bytes, ArquivoAtomico::Opcoes{.modoPosix = 0600});
+        co_await ArquivoAtomico::gravarBytes(QDir(pasta).filePath(nome), r.bytes,
+                                             ArquivoAtomico::Opcoes{.modoPosix = 0600});
     } catch (const std::exception&) {
         co_return false;
     }
@@ -340,11 +344,16 @@ QCoro::Task<QString> arquivoDaFonteNaSessao(QString fonte, QString mime, std::op
         // checked public address, no credentials, 20 s, at most kMaiorArquivoDaWeb bytes.
         const ArquivoDaWeb r = co_await baixarDaWeb(fonte, kMaiorArquivoDaWeb, false);
         switch (r.fim) {
-        case ArquivoDaWeb::Fim::recebido: break;
-        case ArquivoDaWeb::Fim::status: throw FalhaDaFonte("HTTP " + std::to_string(r.status));
-        case ArquivoDaWeb::Fim::recusado: throw FalhaDaFonte("endereço não permitido");
-        case ArquivoDaWeb::Fim::esgotado: throw FalhaDaFonte("tempo esgotado ao baixar o arquivo");
-        case ArquivoDaWeb::Fim::falhou: throw FalhaDaFonte("não consegui baixar o arquivo");
+        case ArquivoDaWeb::Fim::recebido:
+            break;
+        case ArquivoDaWeb::Fim::status:
+            throw FalhaDaFonte("HTTP " + std::to_string(r.status));
+        case ArquivoDaWeb::Fim::recusado:
+            throw FalhaDaFonte("endereço não permitido");
+        case ArquivoDaWeb::Fim::esgotado:
+            throw FalhaDaFonte("tempo esgotado ao baixar o arquivo");
+        case ArquivoDaWeb::Fim::falhou:
+            throw FalhaDaFonte("não consegui baixar o arquivo");
         }
         bytes = r.corpo;
     } else {
@@ -383,7 +392,8 @@ QCoro::Task<bool> baixarArquivoNaSessao(QWidget* contexto, QString origem, QStri
         }
         if (vale()) {
             DescricaoDoAviso aviso = DescricaoDoAviso::deTexto(
-                destino->isEmpty() ? idioma::t(u"Arquivo salvo"_s) : idioma::t(u"Arquivo salvo"_s) + u": "_s + *destino);
+                destino->isEmpty() ? idioma::t(u"Arquivo salvo"_s)
+                                   : idioma::t(u"Arquivo salvo"_s) + u": "_s + *destino);
             aviso.duracaoMs = 2000;
             avisar(tela, aviso);
         }
@@ -407,7 +417,8 @@ QCoro::Task<bool> compartilharArquivoNaSessao(QWidget* contexto, QString origem,
         conferir(sessao, chave);
     } catch (const std::exception& e) {
         qDebug().noquote() << u"compartilharArquivo: "_s + QString::fromUtf8(e.what());
-        if (vale()) avisar(tela, DescricaoDoAviso::deTexto(idioma::t(u"Não consegui compartilhar o arquivo"_s)));
+        if (vale())
+            avisar(tela, DescricaoDoAviso::deTexto(idioma::t(u"Não consegui compartilhar o arquivo"_s)));
         co_return false;
     }
     if (!vale()) co_return false;
@@ -419,7 +430,8 @@ QCoro::Task<> abrirImagemCom(QWidget* contexto, QStringList fontes, int inicio, 
                              const SessaoDaConta& sessao, const Provedores& provedores) {
     if (!contexto || fontes.isEmpty()) co_return;
     QWidget* janela = contexto->window();
-    auto* visualizador = new VisualizadorDeImagens(std::move(fontes), inicio, std::move(opcoes), sessao, provedores, janela);
+    auto* visualizador =
+        new VisualizadorDeImagens(std::move(fontes), inicio, std::move(opcoes), sessao, provedores, janela);
     auto fim = std::make_shared<QPromise<void>>();
     fim->start();
     QFuture<void> futuro = fim->future();
@@ -435,7 +447,8 @@ QToolButton* botaoSobreOEscuro(const QString& icone, const QString& dica, const 
     auto* b = new QToolButton;
     b->setObjectName(nome);
     QIcon desenho = recursos::iconeDaInterface(icone, Qt::white);
-    desenho.addPixmap(recursos::iconeDaInterface(icone, QColor(255, 255, 255, 70)).pixmap(22, 22), QIcon::Disabled);
+    desenho.addPixmap(recursos::iconeDaInterface(icone, QColor(255, 255, 255, 70)).pixmap(22, 22),
+                      QIcon::Disabled);
     b->setIcon(desenho);
     b->setIconSize(QSize(22, 22));
     b->setToolTip(dica);
@@ -443,10 +456,11 @@ QToolButton* botaoSobreOEscuro(const QString& icone, const QString& dica, const 
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(u"QToolButton { background: transparent; border: none; border-radius: 18px; padding: 7px; }"
-                     u"QToolButton:hover { background: rgba(255,255,255,0.14); }"
-                     u"QToolButton:disabled { background: transparent; }"
-                     u"QToolButton::menu-indicator { image: none; }"_s);
+    b->setStyleSheet(
+        u"QToolButton { background: transparent; border: none; border-radius: 18px; padding: 7px; }"
+        u"QToolButton:hover { background: rgba(255,255,255,0.14); }"
+        u"QToolButton:disabled { background: transparent; }"
+        u"QToolButton::menu-indicator { image: none; }"_s);
     return b;
 }
 
@@ -473,8 +487,9 @@ int _imagensAutenticadasNaMemoria() {
 
 // ---- The authenticated picture
 
-ImagemCompartilhada::ImagemCompartilhada(QString fonte, std::optional<int> largura, const SessaoDaConta& sessao,
-                                         const Provedores& provedores, QObject* pai)
+ImagemCompartilhada::ImagemCompartilhada(QString fonte, std::optional<int> largura,
+                                         const SessaoDaConta& sessao, const Provedores& provedores,
+                                         QObject* pai)
     : QObject(pai), _fonte(std::move(fonte)), _largura(largura), _sessao(sessao), _provedores(provedores) {
     connect(&_sessao, &SessaoDaConta::mudou, this, &ImagemCompartilhada::conferirSessao);
     connect(&_provedores, &Provedores::mudou, this, &ImagemCompartilhada::conferirSessao);
@@ -508,7 +523,8 @@ void ImagemCompartilhada::conferirSessao() {
 
 std::optional<QImage> ImagemCompartilhada::imagem() const {
     if (_estado != Estado::pronta || !_bytes) return std::nullopt;
-    if (const QImage* guardada = image_viewer::imagensAutenticadas().object(_chaveDaImagem())) return *guardada;
+    if (const QImage* guardada = image_viewer::imagensAutenticadas().object(_chaveDaImagem()))
+        return *guardada;
     QBuffer dados;
     dados.setData(*_bytes);
     QImageReader leitor(&dados);
@@ -517,7 +533,7 @@ std::optional<QImage> ImagemCompartilhada::imagem() const {
     QImage imagem = leitor.read();
     if (imagem.isNull()) return std::nullopt;
     image_viewer::imagensAutenticadas().insert(_chaveDaImagem(), new QImage(imagem),
-                                 int(std::max<qint64>(1, imagem.sizeInBytes() / 1024)));
+                                               int(std::max<qint64>(1, imagem.sizeInBytes() / 1024)));
     return imagem;
 }
 
@@ -533,7 +549,8 @@ void ImagemCompartilhada::_carregar() {
         --*emCurso;
         // A load that was discarded meanwhile (another session, another source) gives nothing.
         if (!eu || eu->_pedido != pedido) co_return;
-        if (eu->_fonte != fonte || image_viewer::_sessaoDaMidia(eu->_sessao, eu->_provedores) != chave) bytes.reset();
+        if (eu->_fonte != fonte || image_viewer::_sessaoDaMidia(eu->_sessao, eu->_provedores) != chave)
+            bytes.reset();
         eu->_bytes = std::move(bytes);
         eu->_estado = eu->_bytes ? Estado::pronta : Estado::falhou;
         if (eu->_bytes && !eu->imagem()) {
@@ -548,11 +565,13 @@ void ImagemCompartilhada::_carregar() {
 
 // ---- The viewer
 
-VisualizadorDeImagens::VisualizadorDeImagens(QStringList fontes, int inicio, image_viewer::OpcoesDoVisualizador opcoes,
-                                             const SessaoDaConta& sessao, const Provedores& provedores, QWidget* pai)
-    : QWidget(pai), _fontes(std::move(fontes)), _opcoes(std::move(opcoes)), _sessao(sessao), _provedores(provedores),
-      _chave(image_viewer::_sessaoDaMidia(sessao, provedores)), _reveladas(_opcoes.reveladas),
-      _atual(std::clamp(inicio, 0, std::max(0, int(_fontes.size()) - 1))) {
+VisualizadorDeImagens::VisualizadorDeImagens(QStringList fontes, int inicio,
+                                             image_viewer::OpcoesDoVisualizador opcoes,
+                                             const SessaoDaConta& sessao, const Provedores& provedores,
+                                             QWidget* pai)
+    : QWidget(pai), _fontes(std::move(fontes)), _opcoes(std::move(opcoes)), _sessao(sessao),
+      _provedores(provedores), _chave(image_viewer::_sessaoDaMidia(sessao, provedores)),
+      _reveladas(_opcoes.reveladas), _atual(std::clamp(inicio, 0, std::max(0, int(_fontes.size()) - 1))) {
     setObjectName(u"lightbox-imagem"_s);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_StyledBackground, false);
@@ -587,7 +606,8 @@ void VisualizadorDeImagens::_montar() {
     _posicao->setObjectName(u"posicao-lightbox"_s);
     topo->addWidget(_posicao);
     topo->addStretch();
-    _baixar = image_viewer::botaoSobreOEscuro(u"baixar"_s, idioma::t(u"Baixar imagem"_s), u"baixar-imagem-lightbox"_s);
+    _baixar = image_viewer::botaoSobreOEscuro(u"baixar"_s, idioma::t(u"Baixar imagem"_s),
+                                              u"baixar-imagem-lightbox"_s);
     connect(_baixar, &QToolButton::clicked, this, &VisualizadorDeImagens::baixar);
     topo->addWidget(_baixar);
     coluna->addWidget(_barraDoTopo);
@@ -645,19 +665,24 @@ void VisualizadorDeImagens::_montar() {
     baixo->addWidget(_legenda);
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
-    auto* menos = image_viewer::botaoSobreOEscuro(u"reduzir"_s, idioma::t(u"Diminuir zoom"_s), u"diminuir-zoom-lightbox"_s);
+    auto* menos = image_viewer::botaoSobreOEscuro(u"reduzir"_s, idioma::t(u"Diminuir zoom"_s),
+                                                  u"diminuir-zoom-lightbox"_s);
     connect(menos, &QToolButton::clicked, this, [this] { ampliar(0.8); });
     botoes->addWidget(menos);
-    auto* mais = image_viewer::botaoSobreOEscuro(u"ampliar"_s, idioma::t(u"Aumentar zoom"_s), u"aumentar-zoom-lightbox"_s);
+    auto* mais = image_viewer::botaoSobreOEscuro(u"ampliar"_s, idioma::t(u"Aumentar zoom"_s),
+                                                 u"aumentar-zoom-lightbox"_s);
     connect(mais, &QToolButton::clicked, this, [this] { ampliar(1.25); });
     botoes->addWidget(mais);
-    _copiar = image_viewer::botaoSobreOEscuro(u"copiar"_s, idioma::t(u"Copiar"_s), u"copiar-imagem-lightbox"_s);
+    _copiar =
+        image_viewer::botaoSobreOEscuro(u"copiar"_s, idioma::t(u"Copiar"_s), u"copiar-imagem-lightbox"_s);
     connect(_copiar, &QToolButton::clicked, this, &VisualizadorDeImagens::copiar);
     botoes->addWidget(_copiar);
-    _abrirArquivo = image_viewer::botaoSobreOEscuro(u"play"_s, idioma::t(u"Abrir arquivo"_s), u"abrir-arquivo-lightbox"_s);
+    _abrirArquivo = image_viewer::botaoSobreOEscuro(u"play"_s, idioma::t(u"Abrir arquivo"_s),
+                                                    u"abrir-arquivo-lightbox"_s);
     connect(_abrirArquivo, &QToolButton::clicked, this, &VisualizadorDeImagens::abrirArquivo);
     botoes->addWidget(_abrirArquivo);
-    _abrirOrigem = image_viewer::botaoSobreOEscuro(u"abrirFora"_s, idioma::t(u"Abrir origem"_s), u"origem-imagem-lightbox"_s);
+    _abrirOrigem = image_viewer::botaoSobreOEscuro(u"abrirFora"_s, idioma::t(u"Abrir origem"_s),
+                                                   u"origem-imagem-lightbox"_s);
     connect(_abrirOrigem, &QToolButton::clicked, this, &VisualizadorDeImagens::abrirOrigem);
     botoes->addWidget(_abrirOrigem);
     botoes->addStretch();
@@ -675,7 +700,8 @@ QString VisualizadorDeImagens::_mimeAtual() const {
 }
 
 bool VisualizadorDeImagens::sinalizadaSensivel(int indice) const {
-    return _opcoes.sensiveis && indice >= 0 && indice < _opcoes.sensiveis->size() && _opcoes.sensiveis->at(indice);
+    return _opcoes.sensiveis && indice >= 0 && indice < _opcoes.sensiveis->size() &&
+           _opcoes.sensiveis->at(indice);
 }
 
 bool VisualizadorDeImagens::protegida(int indice) const {
@@ -685,7 +711,8 @@ bool VisualizadorDeImagens::protegida(int indice) const {
 void VisualizadorDeImagens::_mostrarPagina() {
     const bool varias = _fontes.size() > 1;
     _posicao->setVisible(varias && !_fechado);
-    _posicao->setText(QString::number(_atual + 1) + u' ' + idioma::t(u"de"_s) + u' ' + QString::number(_fontes.size()));
+    _posicao->setText(QString::number(_atual + 1) + u' ' + idioma::t(u"de"_s) + u' ' +
+                      QString::number(_fontes.size()));
     if (_fechado) {
         for (QWidget* w : {static_cast<QWidget*>(_baixar), static_cast<QWidget*>(_anterior),
                            static_cast<QWidget*>(_proxima), static_cast<QWidget*>(_area),
@@ -712,7 +739,8 @@ void VisualizadorDeImagens::_mostrarPagina() {
     _revelar->setVisible(escondida);
     const QSize caixa = _area->viewport()->size().isEmpty() ? QSize(640, 480) : _area->viewport()->size();
     if (fonte.isEmpty()) {
-        _imagem->setPixmap(recursos::iconeDaInterface(u"arquivo"_s, QColor(255, 255, 255, 200)).pixmap(96, 96));
+        _imagem->setPixmap(
+            recursos::iconeDaInterface(u"arquivo"_s, QColor(255, 255, 255, 200)).pixmap(96, 96));
         return;
     }
     const QString semMarca = image_viewer::_fonteSemMarcaSensivel(fonte);
@@ -738,11 +766,13 @@ void VisualizadorDeImagens::_mostrarPagina() {
     }
     _imagem->setText(QString());
     if (!imagem) {
-        _imagem->setPixmap(recursos::iconeDaInterface(u"imagemRiscada"_s, QColor(255, 255, 255, 110)).pixmap(48, 48));
+        _imagem->setPixmap(
+            recursos::iconeDaInterface(u"imagemRiscada"_s, QColor(255, 255, 255, 110)).pixmap(48, 48));
         return;
     }
     QImage vista = imagem->scaled(caixa, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (_escala != 1.0) vista = imagem->scaled(vista.size() * _escala, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (_escala != 1.0)
+        vista = imagem->scaled(vista.size() * _escala, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (escondida) {
         vista = image_viewer::desfocada(vista, 28);
         QPainter p(&vista);
@@ -760,7 +790,8 @@ void VisualizadorDeImagens::_carregarDaWeb(const QString& fonte) {
         if (!eu || eu->_fechado || eu->_chave != chave) co_return;
         eu->_carregando.remove(fonte);
         if (!r.imagem) eu->_errosDaWeb.insert(fonte, r.erro);
-        if (image_viewer::_fonteSemMarcaSensivel(eu->_fontes.value(eu->_atual)) == fonte) eu->_mostrarPagina();
+        if (image_viewer::_fonteSemMarcaSensivel(eu->_fontes.value(eu->_atual)) == fonte)
+            eu->_mostrarPagina();
     };
     assincrono::soltar(carregar(this, fonte, _chave), u"[visualizador] imagem da web"_s);
 }
@@ -770,7 +801,8 @@ ImagemCompartilhada* VisualizadorDeImagens::_autenticadaDe(const QString& fonte)
     auto* nova = new ImagemCompartilhada(fonte, std::nullopt, _sessao, _provedores, this);
     _autenticadas.insert(fonte, nova);
     connect(nova, &ImagemCompartilhada::mudou, this, [this, fonte] {
-        if (!_fechado && image_viewer::_fonteSemMarcaSensivel(_fontes.value(_atual)) == fonte) _mostrarPagina();
+        if (!_fechado && image_viewer::_fonteSemMarcaSensivel(_fontes.value(_atual)) == fonte)
+            _mostrarPagina();
     });
     return nova;
 }
@@ -819,13 +851,16 @@ void VisualizadorDeImagens::baixar() {
     if (_fechado || sinalizadaSensivel(_atual)) return;
     // The file behind the entry (a video shown by its cover), else the picture on show.
     const QString arquivo = _em(_opcoes.arquivos, QString());
-    const QString fonte = image_viewer::_fonteSemMarcaSensivel(arquivo.isEmpty() ? _fontes.value(_atual) : arquivo);
+    const QString fonte =
+        image_viewer::_fonteSemMarcaSensivel(arquivo.isEmpty() ? _fontes.value(_atual) : arquivo);
     const SessaoDaConta* sessao = &_sessao;
     const Provedores* provedores = &_provedores;
     auto chave = [sessao, provedores] { return image_viewer::_sessaoDaMidia(*sessao, *provedores); };
-    auto salvar = [](QPointer<QWidget> tela, QString f, QString mime, std::function<QString()> k) -> QCoro::Task<> {
+    auto salvar = [](QPointer<QWidget> tela, QString f, QString mime,
+                     std::function<QString()> k) -> QCoro::Task<> {
         const QString semNome;
-        co_await image_viewer::baixarArquivoNaSessao(tela, std::move(f), std::move(mime), semNome, std::move(k));
+        co_await image_viewer::baixarArquivoNaSessao(tela, std::move(f), std::move(mime), semNome,
+                                                     std::move(k));
     };
     assincrono::soltar(salvar(this, fonte, _mimeAtual(), chave), u"[visualizador]"_s);
 }
@@ -836,9 +871,11 @@ void VisualizadorDeImagens::abrirArquivo() {
     if (arquivo.isEmpty()) return;
     // The file behind an entry comes with the content of a message: a program is not handed
     // to the system to run.
-    if (visualizador_midia::extensaoExecutavel(QUrl(arquivo).path().isEmpty() ? arquivo : QUrl(arquivo).path())) {
+    if (visualizador_midia::extensaoExecutavel(QUrl(arquivo).path().isEmpty() ? arquivo
+                                                                              : QUrl(arquivo).path())) {
         AvisoNoTopo::avisarNoTopo(
-            this, idioma::t(u"Este tipo de arquivo não abre aqui por segurança. Baixe se confiar na origem."_s));
+            this,
+            idioma::t(u"Este tipo de arquivo não abre aqui por segurança. Baixe se confiar na origem."_s));
         return;
     }
     const QUrl url = arquivo.contains(u"://"_s) ? QUrl(arquivo) : QUrl::fromLocalFile(arquivo);
@@ -874,10 +911,18 @@ void VisualizadorDeImagens::fechar() {
 
 void VisualizadorDeImagens::keyPressEvent(QKeyEvent* evento) {
     switch (evento->key()) {
-    case Qt::Key_Left: mover(-1); break;
-    case Qt::Key_Right: mover(1); break;
-    case Qt::Key_Escape: fechar(); break;
-    default: QWidget::keyPressEvent(evento); return;
+    case Qt::Key_Left:
+        mover(-1);
+        break;
+    case Qt::Key_Right:
+        mover(1);
+        break;
+    case Qt::Key_Escape:
+        fechar();
+        break;
+    default:
+        QWidget::keyPressEvent(evento);
+        return;
     }
     evento->accept();
 }
@@ -890,7 +935,8 @@ void VisualizadorDeImagens::resizeEvent(QResizeEvent* evento) {
 bool VisualizadorDeImagens::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == parentWidget() && evento->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     // The picture is fitted to the page it is shown in.
-    if (_area && objeto == _area->viewport() && evento->type() == QEvent::Resize && !_fechado) _mostrarPagina();
+    if (_area && objeto == _area->viewport() && evento->type() == QEvent::Resize && !_fechado)
+        _mostrarPagina();
     return QWidget::eventFilter(objeto, evento);
 }
 
@@ -904,10 +950,11 @@ void VisualizadorDeImagens::paintEvent(QPaintEvent*) {
 ImagemDaConversa::ImagemDaConversa(QStringList fontes, int indice, QString mime, bool sensivel,
                                    std::optional<QList<bool>> sensiveis, SalvarPrivado salvarPrivado,
                                    const SessaoDaConta& sessao, const Provedores& provedores, QWidget* pai)
-    : QFrame(pai), _fontes(std::move(fontes)), _indice(std::clamp(indice, 0, std::max(0, int(_fontes.size()) - 1))),
-      _mime(mime.isEmpty() ? u"image/jpeg"_s : std::move(mime)), _sensivel(sensivel), _sensiveis(std::move(sensiveis)),
-      _salvarPrivado(std::move(salvarPrivado)), _sessao(sessao), _provedores(provedores),
-      _chave(image_viewer::_sessaoDaMidia(sessao, provedores)) {
+    : QFrame(pai), _fontes(std::move(fontes)),
+      _indice(std::clamp(indice, 0, std::max(0, int(_fontes.size()) - 1))),
+      _mime(mime.isEmpty() ? u"image/jpeg"_s : std::move(mime)), _sensivel(sensivel),
+      _sensiveis(std::move(sensiveis)), _salvarPrivado(std::move(salvarPrivado)), _sessao(sessao),
+      _provedores(provedores), _chave(image_viewer::_sessaoDaMidia(sessao, provedores)) {
     setObjectName(u"abrir-imagem-"_s + fonte());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -933,11 +980,13 @@ ImagemDaConversa::ImagemDaConversa(QStringList fontes, int indice, QString mime,
                            u"border-radius: 11px; padding: 3px 9px; font-size: 11px; font-weight: 700; }"_s);
     connect(_pilula, &QToolButton::clicked, this, &ImagemDaConversa::salvarPrivado);
 
-    _baixar = image_viewer::botaoSobreOEscuro(u"baixar"_s, idioma::t(u"Baixar imagem"_s), u"baixar-imagem-"_s + fonte());
+    _baixar = image_viewer::botaoSobreOEscuro(u"baixar"_s, idioma::t(u"Baixar imagem"_s),
+                                              u"baixar-imagem-"_s + fonte());
     _baixar->setParent(this);
     _baixar->setIconSize(QSize(16, 16));
-    _baixar->setStyleSheet(u"QToolButton { background: rgba(0,0,0,0.55); border: none; border-radius: 14px; padding: 6px; }"
-                           u"QToolButton:hover { background: rgba(0,0,0,0.72); }"_s);
+    _baixar->setStyleSheet(
+        u"QToolButton { background: rgba(0,0,0,0.55); border: none; border-radius: 14px; padding: 6px; }"
+        u"QToolButton:hover { background: rgba(0,0,0,0.72); }"_s);
     connect(_baixar, &QToolButton::clicked, this, &ImagemDaConversa::baixar);
 
     _carregar();
@@ -1012,7 +1061,8 @@ void ImagemDaConversa::_carregar() {
     }
     if (image_viewer::_fonteAutenticada(f)) {
         // An account's picture follows the media session: another account's never lands here.
-        _autenticada = new ImagemCompartilhada(f, maiorMiniatura(1000).width() * 2, _sessao, _provedores, this);
+        _autenticada =
+            new ImagemCompartilhada(f, maiorMiniatura(1000).width() * 2, _sessao, _provedores, this);
         auto mostrar = [this] {
             switch (_autenticada->estado()) {
             case ImagemCompartilhada::Estado::carregando:
@@ -1021,8 +1071,12 @@ void ImagemDaConversa::_carregar() {
                 _falhou = false;
                 _atualizar();
                 break;
-            case ImagemCompartilhada::Estado::pronta: _definirImagem(_autenticada->imagem().value_or(QImage())); break;
-            case ImagemCompartilhada::Estado::falhou: _definirImagem(QImage()); break;
+            case ImagemCompartilhada::Estado::pronta:
+                _definirImagem(_autenticada->imagem().value_or(QImage()));
+                break;
+            case ImagemCompartilhada::Estado::falhou:
+                _definirImagem(QImage());
+                break;
             }
         };
         connect(_autenticada, &ImagemCompartilhada::mudou, this, mostrar);
@@ -1080,7 +1134,8 @@ void ImagemDaConversa::paintEvent(QPaintEvent*) {
         const QRect onde(QPoint((width() - alvo.width()) / 2, (height() - alvo.height()) / 2), alvo);
         if (desfocada()) {
             if (_desfocada.isNull())
-                _desfocada = image_viewer::desfocada(_imagem.scaled(alvo, Qt::KeepAspectRatio, Qt::SmoothTransformation), 22);
+                _desfocada = image_viewer::desfocada(
+                    _imagem.scaled(alvo, Qt::KeepAspectRatio, Qt::SmoothTransformation), 22);
             p.drawImage(onde, _desfocada);
             p.fillRect(rect(), QColor(0, 0, 0, int(255 * 0.38)));
         } else {
@@ -1119,8 +1174,9 @@ void ImagemDaConversa::ativar() {
     opcoes.mime = _mime;
     opcoes.sensiveis = flags;
     if (_revelada) opcoes.reveladas = {_indice};
-    assincrono::soltar(image_viewer::abrirImagemCom(this, semMarca, _indice, std::move(opcoes), _sessao, _provedores),
-                       u"[imagem da conversa] visualizador"_s);
+    assincrono::soltar(
+        image_viewer::abrirImagemCom(this, semMarca, _indice, std::move(opcoes), _sessao, _provedores),
+        u"[imagem da conversa] visualizador"_s);
 }
 
 void ImagemDaConversa::baixar() {
@@ -1151,20 +1207,23 @@ void ImagemDaConversa::copiar() {
                 QApplication::clipboard()->setImage(*r.imagem);
                 co_return;
             }
-            const QString local = co_await image_viewer::arquivoDaFonteNaSessao(f, mime, std::nullopt, sessao);
+            const QString local =
+                co_await image_viewer::arquivoDaFonteNaSessao(f, mime, std::nullopt, sessao);
             if (!eu || !eu->_aindaValida(chave)) co_return;
             // A picture this large is not put on the clipboard; nothing is said.
             if (QFileInfo(local).size() > ImagemDaConversa::kMaiorCopia) co_return;
-            QFile arquivo(local);
+            // Read as a regular file only (a FIFO or device never hangs the copy), within the ceiling.
             QImage imagem;
-            if (!arquivo.open(QIODevice::ReadOnly) || !imagem.loadFromData(arquivo.readAll())) co_return falhou();
+            if (!imagem.loadFromData(nucleo::Cerca(u"/"_s).ler(local, ImagemDaConversa::kMaiorCopia)))
+                co_return falhou();
             QApplication::clipboard()->setImage(imagem);
         } catch (const std::exception&) {
             falhou();
         }
     };
     auto sessao = [s = &_sessao, p = &_provedores] { return image_viewer::_sessaoDaMidia(*s, *p); };
-    assincrono::soltar(tarefa(this, fonteSemMarca(), _mime, _chaveAgora(), sessao), u"[imagem da conversa] copiar"_s);
+    assincrono::soltar(tarefa(this, fonteSemMarca(), _mime, _chaveAgora(), sessao),
+                       u"[imagem da conversa] copiar"_s);
 }
 
 void ImagemDaConversa::salvarPrivado() {
@@ -1184,8 +1243,9 @@ void ImagemDaConversa::salvarPrivado() {
         if (!eu->isVisible()) co_return;
         AvisoNoTopo::esconderAvisos();
         AvisoNoTopo::avisarNoTopo(
-            eu.data(), ok ? idioma::t(u"Salva só neste aparelho, na área privada do Lumora."_s)
-                          : idioma::t(u"Não consegui salvar: o link desta imagem já expirou ou a conexão caiu."_s));
+            eu.data(),
+            ok ? idioma::t(u"Salva só neste aparelho, na área privada do Lumora."_s)
+               : idioma::t(u"Não consegui salvar: o link desta imagem já expirou ou a conexão caiu."_s));
     };
     assincrono::soltar(tarefa(this, _salvarPrivado), u"[imagem da conversa] salvar privado"_s);
 }
@@ -1224,7 +1284,8 @@ void ImagemDaConversa::mouseReleaseEvent(QMouseEvent* evento) {
 }
 
 void ImagemDaConversa::contextMenuEvent(QContextMenuEvent* evento) {
-    abrirMenu(evento->reason() == QContextMenuEvent::Mouse ? evento->globalPos() : mapToGlobal(rect().center()));
+    abrirMenu(evento->reason() == QContextMenuEvent::Mouse ? evento->globalPos()
+                                                           : mapToGlobal(rect().center()));
     evento->accept();
 }
 

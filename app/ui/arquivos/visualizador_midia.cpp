@@ -3,6 +3,8 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/documentos/previa_pdf.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_literal.h"
 #include "data/store.h"
@@ -54,14 +56,15 @@ TipoDeMidia tipoDaMidia(const QString& mime, const QString& nome) {
     if (m.startsWith(u"text/"_s)) return TipoDeMidia::texto;
     static const QSet<QString> textos{u"txt"_s, u"md"_s,  u"csv"_s,  u"json"_s,
                                       u"xml"_s, u"log"_s, u"yaml"_s, u"yml"_s};
-    if (m == u"application/json"_s || m == u"application/xml"_s || textos.contains(e)) return TipoDeMidia::texto;
+    if (m == u"application/json"_s || m == u"application/xml"_s || textos.contains(e))
+        return TipoDeMidia::texto;
     return TipoDeMidia::documento;
 }
 
 bool extensaoExecutavel(const QString& nome) {
     static const QSet<QString> executaveis{
-        u"exe"_s, u"msi"_s, u"bat"_s, u"cmd"_s, u"com"_s, u"scr"_s,     u"pif"_s,      u"ps1"_s, u"vbs"_s, u"vbe"_s,
-        u"js"_s,  u"jse"_s, u"wsf"_s, u"wsh"_s, u"hta"_s, u"lnk"_s,     u"reg"_s,      u"cpl"_s, u"jar"_s, u"sh"_s,
+        u"exe"_s, u"msi"_s, u"bat"_s, u"cmd"_s, u"com"_s, u"scr"_s, u"pif"_s, u"ps1"_s, u"vbs"_s, u"vbe"_s,
+        u"js"_s, u"jse"_s, u"wsf"_s, u"wsh"_s, u"hta"_s, u"lnk"_s, u"reg"_s, u"cpl"_s, u"jar"_s, u"sh"_s,
         u"command"_s, u"app"_s, u"apk"_s, u"appimage"_s, u"deb"_s, u"rpm"_s, u"dmg"_s, u"pkg"_s, u"run"_s,
         // Launchers and scripts the Linux desktop runs when asked to open them.
         u"desktop"_s, u"py"_s, u"pl"_s};
@@ -132,8 +135,8 @@ QCoro::Task<> abrirVisualizadorDeMidiaCom(QWidget* contexto, QList<MidiaVisualiz
     co_await futuro;
 }
 
-QCoro::Task<> abrirMidiaNaGaleriaCom(QWidget* contexto, MidiaVisualizavel clicada, std::function<bool()> valido,
-                                     const SessaoDaConta& sessao) {
+QCoro::Task<> abrirMidiaNaGaleriaCom(QWidget* contexto, MidiaVisualizavel clicada,
+                                     std::function<bool()> valido, const SessaoDaConta& sessao) {
     const EscopoGaleriaDeMidia* escopo = EscopoGaleriaDeMidia::de(contexto);
     QList<MidiaVisualizavel> itens = escopo ? escopo->galeria() : QList<MidiaVisualizavel>{};
     int inicio = -1;
@@ -167,12 +170,18 @@ namespace {
 
 QString iconeDo(TipoDeMidia tipo) {
     switch (tipo) {
-    case TipoDeMidia::imagem: return u"imagem"_s;
-    case TipoDeMidia::pdf: return u"pdf"_s;
-    case TipoDeMidia::video: return u"filme"_s;
-    case TipoDeMidia::audio: return u"microfone"_s;
-    case TipoDeMidia::texto: return u"artigo"_s;
-    case TipoDeMidia::documento: return u"documento"_s;
+    case TipoDeMidia::imagem:
+        return u"imagem"_s;
+    case TipoDeMidia::pdf:
+        return u"pdf"_s;
+    case TipoDeMidia::video:
+        return u"filme"_s;
+    case TipoDeMidia::audio:
+        return u"microfone"_s;
+    case TipoDeMidia::texto:
+        return u"artigo"_s;
+    case TipoDeMidia::documento:
+        return u"documento"_s;
     }
     return u"documento"_s;
 }
@@ -189,9 +198,12 @@ struct AcaoDaMidia {
 
 const QList<AcaoDaMidia>& acoes() {
     static const QList<AcaoDaMidia> lista{
-        {u"menos"_s, u"Reduzir"_s, u"reduzir"_s, true},          {u"mais"_s, u"Ampliar"_s, u"ampliar"_s, true},
-        {u"copiar"_s, u"Copiar"_s, u"copiar"_s, false},          {u"compartilhar"_s, u"Compartilhar"_s, u"setaNordeste"_s, false},
-        {u"baixar"_s, u"Baixar"_s, u"baixar"_s, false},          {u"abrir-com"_s, u"Abrir com…"_s, u"abrirFora"_s, false},
+        {u"menos"_s, u"Reduzir"_s, u"reduzir"_s, true},
+        {u"mais"_s, u"Ampliar"_s, u"ampliar"_s, true},
+        {u"copiar"_s, u"Copiar"_s, u"copiar"_s, false},
+        {u"compartilhar"_s, u"Compartilhar"_s, u"setaNordeste"_s, false},
+        {u"baixar"_s, u"Baixar"_s, u"baixar"_s, false},
+        {u"abrir-com"_s, u"Abrir com…"_s, u"abrirFora"_s, false},
     };
     return lista;
 }
@@ -230,8 +242,12 @@ PaginasPdf::PaginasPdf(QString arquivo, std::function<void()> abrirCom, QWidget*
     const QString caminho = _arquivo;
     // Each page reaches the screen as it is drawn; the worker stops when the page goes away.
     auto trabalho = [eu, parar, caminho] {
-        QFile f(caminho);
-        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        // A regular file only (a FIFO or device never hangs the worker), within the ceiling.
+        QByteArray bytes;
+        try {
+            bytes = nucleo::Cerca(u"/"_s).ler(caminho, visualizador_midia::kMaiorPdf);
+        } catch (const std::exception&) {
+        }
         const bool algo = previa_pdf::renderizarPaginas(
             bytes, 110, visualizador_midia::kMaisPaginas,
             [eu](const QImage& pagina) {
@@ -300,8 +316,9 @@ void PaginasPdf::_falhar() {
 
 // ---- The viewer
 
-VisualizadorDeMidia::VisualizadorDeMidia(QList<MidiaVisualizavel> itens, int inicio, std::function<bool()> valido,
-                                         const SessaoDaConta& sessao, QWidget* pai)
+VisualizadorDeMidia::VisualizadorDeMidia(QList<MidiaVisualizavel> itens, int inicio,
+                                         std::function<bool()> valido, const SessaoDaConta& sessao,
+                                         QWidget* pai)
     : QWidget(pai), _itens(std::move(itens)), _valido(std::move(valido)), _sessaoDaConta(sessao),
       _chave(visualizador_midia::_sessao(sessao)),
       _atual(std::clamp(inicio, 0, std::max(0, int(_itens.size()) - 1))) {
@@ -343,7 +360,8 @@ void VisualizadorDeMidia::_montar() {
     auto* topo = new QHBoxLayout(_barra);
     topo->setContentsMargins(tema::espaco::p, tema::espaco::xs, tema::espaco::p, tema::espaco::xs);
     topo->setSpacing(tema::espaco::p);
-    auto* fechar = image_viewer::botaoSobreOEscuro(u"fechar"_s, idioma::t(u"Fechar"_s), u"visualizador-midia-fechar"_s);
+    auto* fechar =
+        image_viewer::botaoSobreOEscuro(u"fechar"_s, idioma::t(u"Fechar"_s), u"visualizador-midia-fechar"_s);
     connect(fechar, &QToolButton::clicked, this, &VisualizadorDeMidia::fechar);
     topo->addWidget(fechar);
     _icone = new QLabel;
@@ -361,21 +379,29 @@ void VisualizadorDeMidia::_montar() {
     linhaDeAcoes->setContentsMargins(0, 0, 0, 0);
     linhaDeAcoes->setSpacing(0);
     for (const AcaoDaMidia& a : acoes()) {
-        auto* b = image_viewer::botaoSobreOEscuro(a.icone, idioma::t(a.rotulo), u"visualizador-midia-"_s + a.chave);
+        auto* b =
+            image_viewer::botaoSobreOEscuro(a.icone, idioma::t(a.rotulo), u"visualizador-midia-"_s + a.chave);
         b->setProperty("soImagem", a.soImagem);
         const QString chave = a.chave;
         connect(b, &QToolButton::clicked, this, [this, chave] {
-            if (chave == u"menos"_s) ampliar(2.0 / 3.0);
-            else if (chave == u"mais"_s) ampliar(1.5);
-            else if (chave == u"copiar"_s) assincrono::soltar(copiar(), u"[visualizador-midia]"_s);
-            else if (chave == u"compartilhar"_s) assincrono::soltar(compartilhar(), u"[visualizador-midia]"_s);
-            else if (chave == u"baixar"_s) assincrono::soltar(baixar(), u"[visualizador-midia]"_s);
-            else assincrono::soltar(abrirCom(), u"[visualizador-midia]"_s);
+            if (chave == u"menos"_s)
+                ampliar(2.0 / 3.0);
+            else if (chave == u"mais"_s)
+                ampliar(1.5);
+            else if (chave == u"copiar"_s)
+                assincrono::soltar(copiar(), u"[visualizador-midia]"_s);
+            else if (chave == u"compartilhar"_s)
+                assincrono::soltar(compartilhar(), u"[visualizador-midia]"_s);
+            else if (chave == u"baixar"_s)
+                assincrono::soltar(baixar(), u"[visualizador-midia]"_s);
+            else
+                assincrono::soltar(abrirCom(), u"[visualizador-midia]"_s);
         });
         linhaDeAcoes->addWidget(b);
     }
     topo->addWidget(_acoes);
-    _menu = image_viewer::botaoSobreOEscuro(u"pontos"_s, idioma::t(u"Mais ações"_s), u"visualizador-midia-acoes"_s);
+    _menu = image_viewer::botaoSobreOEscuro(u"pontos"_s, idioma::t(u"Mais ações"_s),
+                                            u"visualizador-midia-acoes"_s);
     _menu->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(_menu);
     _menu->setMenu(menu);
@@ -384,8 +410,8 @@ void VisualizadorDeMidia::_montar() {
         const bool imagem = _itens.value(_atual).tipo() == TipoDeMidia::imagem;
         for (const AcaoDaMidia& a : acoes()) {
             if (a.soImagem && !imagem) continue;
-            auto* acao = menu->addAction(recursos::iconeDaInterface(a.icone, tema::atual().cores().naSuperficie),
-                                         idioma::t(a.rotulo));
+            auto* acao = menu->addAction(
+                recursos::iconeDaInterface(a.icone, tema::atual().cores().naSuperficie), idioma::t(a.rotulo));
             const QString nome = u"visualizador-midia-"_s + a.chave;
             connect(acao, &QAction::triggered, this, [this, nome] {
                 if (auto* b = _acoes->findChild<QToolButton*>(nome)) b->click();
@@ -398,14 +424,16 @@ void VisualizadorDeMidia::_montar() {
     auto* meio = new QWidget;
     auto* linha = new QHBoxLayout(meio);
     linha->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 0);
-    _anterior = image_viewer::botaoSobreOEscuro(u"voltar"_s, idioma::t(u"Anterior"_s), u"visualizador-midia-anterior"_s);
+    _anterior = image_viewer::botaoSobreOEscuro(u"voltar"_s, idioma::t(u"Anterior"_s),
+                                                u"visualizador-midia-anterior"_s);
     connect(_anterior, &QToolButton::clicked, this, [this] { ir(-1); });
     linha->addWidget(_anterior, 0, Qt::AlignVCenter);
     _corpo = new QWidget;
     _colunaDoCorpo = new QVBoxLayout(_corpo);
     _colunaDoCorpo->setContentsMargins(0, 0, 0, 0);
     linha->addWidget(_corpo, 1);
-    _proximo = image_viewer::botaoSobreOEscuro(u"avancar"_s, idioma::t(u"Próximo"_s), u"visualizador-midia-proximo"_s);
+    _proximo = image_viewer::botaoSobreOEscuro(u"avancar"_s, idioma::t(u"Próximo"_s),
+                                               u"visualizador-midia-proximo"_s);
     connect(_proximo, &QToolButton::clicked, this, [this] { ir(1); });
     linha->addWidget(_proximo, 0, Qt::AlignVCenter);
     coluna->addWidget(meio, 1);
@@ -450,7 +478,8 @@ QWidget* VisualizadorDeMidia::_aviso(const QString& icone, const QString& texto,
     if (comAbrirCom) {
         auto* abrir = componentes::botao(idioma::t(u"Abrir com…"_s), "preenchido");
         abrir->setObjectName(u"visualizador-midia-abrir-com-central"_s);
-        connect(abrir, &QPushButton::clicked, this, [this] { assincrono::soltar(abrirCom(), u"[visualizador-midia]"_s); });
+        connect(abrir, &QPushButton::clicked, this,
+                [this] { assincrono::soltar(abrirCom(), u"[visualizador-midia]"_s); });
         col->addWidget(abrir, 0, Qt::AlignHCenter);
     }
     col->addStretch();
@@ -493,13 +522,16 @@ void VisualizadorDeMidia::_mostrar() {
             auto* t = new QToolButton;
             t->setObjectName(u"visualizador-midia-miniatura-"_s + QString::number(i));
             t->setFixedSize(56, 64);
-            t->setIcon(recursos::iconeDaInterface(iconeDo(_itens[i].tipo()), QColor(255, 255, 255, aqui ? 255 : 130)));
+            t->setIcon(recursos::iconeDaInterface(iconeDo(_itens[i].tipo()),
+                                                  QColor(255, 255, 255, aqui ? 255 : 130)));
             t->setIconSize(QSize(24, 24));
             t->setToolTip(texto_literal::dicaLiteral(_itens[i].nome));
             t->setCursor(Qt::PointingHandCursor);
             t->setFocusPolicy(Qt::NoFocus);
-            t->setStyleSheet(aqui ? u"QToolButton { background: rgba(255,255,255,0.10); border: 2px solid white; border-radius: 8px; }"_s
-                                  : u"QToolButton { background: rgba(255,255,255,0.04); border: 1px solid rgba(255,255,255,0.25); border-radius: 8px; }"_s);
+            t->setStyleSheet(
+                aqui
+                    ? u"QToolButton { background: rgba(255,255,255,0.10); border: 2px solid white; border-radius: 8px; }"_s
+                    : u"QToolButton { background: rgba(255,255,255,0.04); border: 1px solid rgba(255,255,255,0.25); border-radius: 8px; }"_s);
             connect(t, &QToolButton::clicked, this, [this, i] { ir(i - _atual); });
             linha->addWidget(t);
         }
@@ -564,7 +596,9 @@ QCoro::Task<> VisualizadorDeMidia::_montarPagina(int indice, quint64 geracao) {
             conteudo = area;
             break;
         }
-        case TipoDeMidia::pdf: conteudo = new PaginasPdf(*arquivo, abrirCom); break;
+        case TipoDeMidia::pdf:
+            conteudo = new PaginasPdf(*arquivo, abrirCom);
+            break;
         case TipoDeMidia::texto: {
             const QString caminho = *arquivo;
             auto ler = [caminho] { return visualizador_midia::_lerTexto(caminho); };
@@ -576,9 +610,10 @@ QCoro::Task<> VisualizadorDeMidia::_montarPagina(int indice, quint64 geracao) {
             leitor->setReadOnly(true);
             leitor->setPlainText(texto);
             leitor->setMaximumWidth(900);
-            leitor->setStyleSheet(u"QPlainTextEdit { background: rgba(255,255,255,0.06); color: white; border: none; "
-                                  u"border-radius: 10px; padding: 12px; font-family: '"_s +
-                                  tema::familiaMonoespacada() + u"'; font-size: 13px; }"_s);
+            leitor->setStyleSheet(
+                u"QPlainTextEdit { background: rgba(255,255,255,0.06); color: white; border: none; "
+                u"border-radius: 10px; padding: 12px; font-family: '"_s +
+                tema::familiaMonoespacada() + u"'; font-size: 13px; }"_s);
             conteudo = leitor;
             break;
         }
@@ -594,7 +629,8 @@ QCoro::Task<> VisualizadorDeMidia::_montarPagina(int indice, quint64 geracao) {
             connect(reprodutor, &ReprodutorDoVideo::estadoMudou, this, [this, alvo, reprodutor] {
                 if (!alvo || !reprodutor->falhou()) return;
                 reprodutor->hide();
-                auto* aviso = _aviso(u"filme"_s, idioma::t(u"O vídeo abre no reprodutor do sistema."_s), false);
+                auto* aviso =
+                    _aviso(u"filme"_s, idioma::t(u"O vídeo abre no reprodutor do sistema."_s), false);
                 auto* tocar = componentes::botao(idioma::t(u"Reproduzir"_s), "preenchido");
                 tocar->setObjectName(u"visualizador-midia-video-sistema"_s);
                 tocar->setIcon(recursos::iconeDaInterface(u"play"_s, tema::atual().cores().naPrimaria));
@@ -608,9 +644,13 @@ QCoro::Task<> VisualizadorDeMidia::_montarPagina(int indice, quint64 geracao) {
             conteudo = caixa;
             break;
         }
-        case TipoDeMidia::audio: conteudo = new PaginaDeAudio(*arquivo, item.mime); break;
+        case TipoDeMidia::audio:
+            conteudo = new PaginaDeAudio(*arquivo, item.mime);
+            break;
         case TipoDeMidia::documento:
-            conteudo = _aviso(u"documento"_s, item.nome + u'\n' + idioma::t(u"Sem prévia para este tipo de arquivo."_s), true);
+            conteudo =
+                _aviso(u"documento"_s,
+                       item.nome + u'\n' + idioma::t(u"Sem prévia para este tipo de arquivo."_s), true);
             break;
         }
     }
@@ -734,13 +774,15 @@ QCoro::Task<> VisualizadorDeMidia::compartilhar() {
 QCoro::Task<> VisualizadorDeMidia::abrirCom() {
     const MidiaVisualizavel item = _itens.value(_atual);
     if (visualizador_midia::extensaoExecutavel(item.nome)) {
-        _avisar(idioma::t(u"Este tipo de arquivo não abre aqui por segurança. Baixe se confiar na origem."_s));
+        _avisar(
+            idioma::t(u"Este tipo de arquivo não abre aqui por segurança. Baixe se confiar na origem."_s));
         co_return;
     }
     QPointer<VisualizadorDeMidia> eu = this;
     const std::optional<QString> arquivo = co_await _arquivoAtual();
     if (!eu || !arquivo) co_return;
-    if (!abrir_externo::abrir(QUrl::fromLocalFile(*arquivo))) _avisar(idioma::t(u"Não consegui abrir o arquivo"_s));
+    if (!abrir_externo::abrir(QUrl::fromLocalFile(*arquivo)))
+        _avisar(idioma::t(u"Não consegui abrir o arquivo"_s));
 }
 
 void VisualizadorDeMidia::fechar() {
@@ -759,13 +801,25 @@ bool VisualizadorDeMidia::eventFilter(QObject* objeto, QEvent* evento) {
 
 void VisualizadorDeMidia::keyPressEvent(QKeyEvent* evento) {
     switch (evento->key()) {
-    case Qt::Key_Left: ir(-1); break;
-    case Qt::Key_Right: ir(1); break;
+    case Qt::Key_Left:
+        ir(-1);
+        break;
+    case Qt::Key_Right:
+        ir(1);
+        break;
     case Qt::Key_Equal:
-    case Qt::Key_Plus: ampliar(1.5); break;
-    case Qt::Key_Minus: ampliar(2.0 / 3.0); break;
-    case Qt::Key_Escape: fechar(); break;
-    default: QWidget::keyPressEvent(evento); return;
+    case Qt::Key_Plus:
+        ampliar(1.5);
+        break;
+    case Qt::Key_Minus:
+        ampliar(2.0 / 3.0);
+        break;
+    case Qt::Key_Escape:
+        fechar();
+        break;
+    default:
+        QWidget::keyPressEvent(evento);
+        return;
     }
     evento->accept();
 }

@@ -2,8 +2,9 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
-#include "core/documentos/servidor_previa.h"
 #include "core/documentos/previa.h"
+#include "core/documentos/servidor_previa.h"
+#include "core/nucleo/cerca.h"
 #include "core/registros/leitura_da_execucao.h"
 #include "core/texto/idioma.h"
 #include "plataforma/abrir_externo.h"
@@ -52,16 +53,17 @@ QString semAspas(QString c) {
     return c;
 }
 
-bool dentro(const QString& raiz, const QString& caminho) {
-    return caminho == raiz || caminho.startsWith(raiz.endsWith(u'/') ? raiz : raiz + u'/');
-}
-
 // The page to preview among the candidates: "index" pages first, then the newest.
 // Paths are compared after resolving links, so a link inside the project cannot lead
 // the preview outside it.
 std::optional<QString> escolherPrevia(const QString& pasta, const std::set<QString>& candidatos) {
-    const QString raiz = QFileInfo(pasta).canonicalFilePath();
-    if (raiz.isEmpty()) return std::nullopt;
+    std::optional<nucleo::Cerca> cerca;
+    try {
+        cerca.emplace(pasta);
+    } catch (const nucleo::ForaDaCerca&) {
+        return std::nullopt;
+    }
+    const QString raiz = cerca->raizReal();
     struct Guardado {
         QString caminho;
         bool index;
@@ -72,12 +74,16 @@ std::optional<QString> escolherPrevia(const QString& pasta, const std::set<QStri
         const QString c = semAspas(bruto);
         if (c.isEmpty() || !Previa::ehArquivoVisivel(c)) continue;
         const QString junto = QDir::cleanPath(QDir::isAbsolutePath(c) ? c : raiz + u'/' + c);
-        if (!dentro(QDir::cleanPath(QFileInfo(pasta).absoluteFilePath()), junto) && !dentro(raiz, junto))
+        // Beneath the folder as given or as it really is, every link followed staying there.
+        QString relativoReal;
+        try {
+            relativoReal = cerca->real(junto);
+        } catch (const nucleo::ForaDaCerca&) {
             continue;
+        }
         const QFileInfo info(junto);
         if (!info.exists() || !info.isFile()) continue;
-        const QString real = info.canonicalFilePath();
-        if (real.isEmpty() || !dentro(raiz, real)) continue;
+        const QString real = relativoReal == u"." ? raiz : raiz + u'/' + relativoReal;
         const QDateTime quando = info.lastModified();
         if (!quando.isValid()) continue;
         guardados << Guardado{real, info.completeBaseName().toLower() == u"index"_s,
@@ -150,7 +156,8 @@ QCoro::Task<> EntregaDaTarefa::abrirPrevia(EntregaDaTarefa entrega, QWidget* con
     try {
         endereco = (co_await ServidorPrevia::instance().abrir(arquivo, entrega.projeto.caminho)).url;
     } catch (const FalhaServidorPrevia& falha) {
-        if (guarda) AvisoNoTopo::avisarNoTopo(guarda, idioma::t(servidor_previa::mensagemFalhaServidorPrevia(falha)));
+        if (guarda)
+            AvisoNoTopo::avisarNoTopo(guarda, idioma::t(servidor_previa::mensagemFalhaServidorPrevia(falha)));
         co_return;
     } catch (const std::exception& e) {
         if (guarda)

@@ -2,6 +2,7 @@
 
 #include "core/base/sinal_de_fim.h"
 #include "core/ferramentas/referencia_arquivo.h"
+#include "core/nucleo/cerca.h"
 #include "core/texto/idioma.h"
 #include "core/texto/links_no_texto.h"
 #include "plataforma/abrir_externo.h"
@@ -55,11 +56,6 @@ const QSet<QString>& nomesDeBanco() {
     static const QSet<QString> s{u"mysql"_qs,   u"postgres"_qs, u"postgresql"_qs,
                                  u"mongodb"_qs, u"sqlite"_qs,   u"supabase"_qs};
     return s;
-}
-
-// `caminho` is `raiz` or lies inside it (both real paths).
-bool dentro(const QString& caminho, const QString& raiz) {
-    return caminho == raiz || caminho.startsWith(raiz == u"/" ? raiz : raiz + u'/');
 }
 
 void avisar(QWidget* contexto, const QString& texto) {
@@ -174,18 +170,13 @@ std::optional<QString> _caminhoLocalDoLink(const QString& destino, const std::op
     if (!raiz) return std::nullopt;
     const auto candidato = referencia_arquivo::referenciaDentroDoProjeto(destino, *raiz);
     if (!candidato) return std::nullopt;
-    const QString raizReal = QFileInfo(*raiz).canonicalFilePath();
-    if (raizReal.isEmpty()) return std::nullopt;
     // The deepest part of the path that exists says where the file really is, so a
     // folder linked out of the project is caught before its file exists.
-    QString existente = *candidato;
-    while (!QFileInfo::exists(existente)) {
-        const QString acima = QFileInfo(existente).absolutePath();
-        if (acima == existente) return std::nullopt;
-        existente = acima;
+    try {
+        if (!nucleo::Cerca(*raiz).contem(*candidato)) return std::nullopt;
+    } catch (const nucleo::ForaDaCerca&) {
+        return std::nullopt;
     }
-    const QString real = QFileInfo(existente).canonicalFilePath();
-    if (real.isEmpty() || !dentro(real, raizReal)) return std::nullopt;
     return candidato;
 }
 

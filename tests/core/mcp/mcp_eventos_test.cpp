@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -40,10 +41,12 @@ TEST(EventosMcpLeitores, Preferences) {
     EXPECT_EQ(p.descansoInicio, 540);
     EXPECT_EQ(p.descansoFim, 540);
     EXPECT_EQ(p.destinatarios, (QList<std::pair<QString, bool>>{{u"a"_s, true}, {u"b"_s, false}}));
-    EXPECT_EQ(json::compacto(p.toJson()),
-              R"({"tipos_desligados":["x"],"silenciado_ate":1.5,"descanso_inicio":"09:00","descanso_fim":"09:00","destinatarios":{"a":true,"b":false}})");
-    EXPECT_EQ(json::compacto(PreferenciasDeEventos{}.toJson()),
-              R"({"tipos_desligados":[],"silenciado_ate":0,"descanso_inicio":null,"descanso_fim":null,"destinatarios":{}})");
+    EXPECT_EQ(
+        json::compacto(p.toJson()),
+        R"({"tipos_desligados":["x"],"silenciado_ate":1.5,"descanso_inicio":"09:00","descanso_fim":"09:00","destinatarios":{"a":true,"b":false}})");
+    EXPECT_EQ(
+        json::compacto(PreferenciasDeEventos{}.toJson()),
+        R"({"tipos_desligados":[],"silenciado_ate":0,"descanso_inicio":null,"descanso_fim":null,"destinatarios":{}})");
     EXPECT_FALSE(PreferenciasDeEventos::fromJson(Json{{"silenciado_ate", 0}}).silenciadoAte);
     EXPECT_EQ(PreferenciasDeEventos::fromJson(Json{{"destinatarios", Json::array({"a", "b"})}}).destinatarios,
               (QList<std::pair<QString, bool>>{{u"a"_s, true}, {u"b"_s, true}}));
@@ -69,16 +72,21 @@ TEST(EventosMcpLeitores, Preferences) {
 }
 
 TEST(EventosMcpLeitores, TypesSubscriptionsAndReports) {
-    EXPECT_EQ(TipoDeEventoMcp::fromJson(Json{{"id", "p"}, {"nome", "Pedido"}, {"descricao", ""}, {"severidade_padrao", "info"}})
+    EXPECT_EQ(TipoDeEventoMcp::fromJson(
+                  Json{{"id", "p"}, {"nome", "Pedido"}, {"descricao", ""}, {"severidade_padrao", "info"}})
                   .descricao,
               QString());
-    EXPECT_EQ(falhaDe([] { TipoDeEventoMcp::fromJson(Json{{"id", "p"}, {"nome", "P"}, {"severidade_padrao", "info"}}); }),
-              kInvalido);
     EXPECT_EQ(falhaDe([] {
-                  TipoDeEventoMcp::fromJson(Json{{"id", "p"}, {"nome", "P"}, {"descricao", ""}, {"severidade_padrao", "x"}});
+                  TipoDeEventoMcp::fromJson(Json{{"id", "p"}, {"nome", "P"}, {"severidade_padrao", "info"}});
               }),
               kInvalido);
-    const Json a = {{"id", "s1"}, {"conexao_slug", "loja"}, {"estado", "ativa"}, {"tipos", Json::array({"p"})}};
+    EXPECT_EQ(falhaDe([] {
+                  TipoDeEventoMcp::fromJson(
+                      Json{{"id", "p"}, {"nome", "P"}, {"descricao", ""}, {"severidade_padrao", "x"}});
+              }),
+              kInvalido);
+    const Json a = {
+        {"id", "s1"}, {"conexao_slug", "loja"}, {"estado", "ativa"}, {"tipos", Json::array({"p"})}};
     EXPECT_EQ(json::compacto(AssinaturaDeEventos::fromJson(a).toJson()),
               R"({"id":"s1","conexao_slug":"loja","tipos":["p"],"estado":"ativa"})");
     for (const auto& mudar : QList<std::function<void(Json&)>>{[](Json& j) { j["tipos"] = Json::array(); },
@@ -89,17 +97,20 @@ TEST(EventosMcpLeitores, TypesSubscriptionsAndReports) {
         EXPECT_EQ(falhaDe([&] { AssinaturaDeEventos::fromJson(j); }), kInvalido) << j.dump();
     }
 
-    const Json r = {{"estado", "pausada"},
-                    {"id", "r1"},
-                    {"conexao_slug", "loja"},
-                    {"nome", "Vendas"},
-                    {"pedido", "o resumo"},
-                    {"agenda", {{"freq", "mensal"}, {"dias_semana", Json::array()}, {"dia_mes", 9}, {"hora", 8}, {"minuto", 0}}},
-                    {"fuso", "America/Sao_Paulo"}};
+    const Json r = {
+        {"estado", "pausada"},
+        {"id", "r1"},
+        {"conexao_slug", "loja"},
+        {"nome", "Vendas"},
+        {"pedido", "o resumo"},
+        {"agenda",
+         {{"freq", "mensal"}, {"dias_semana", Json::array()}, {"dia_mes", 9}, {"hora", 8}, {"minuto", 0}}},
+        {"fuso", "America/Sao_Paulo"}};
     const RelatorioProgramado lido = RelatorioProgramado::fromJson(r);
     EXPECT_TRUE(lido.pausado);
-    EXPECT_EQ(json::compacto(lido.toJson()),
-              R"({"id":"r1","conexao_slug":"loja","nome":"Vendas","pedido":"o resumo","agenda":{"freq":"mensal","dias_semana":[],"dia_mes":9,"hora":8,"minuto":0},"fuso":"America/Sao_Paulo","estado":"pausada","motivo":null})");
+    EXPECT_EQ(
+        json::compacto(lido.toJson()),
+        R"({"id":"r1","conexao_slug":"loja","nome":"Vendas","pedido":"o resumo","agenda":{"freq":"mensal","dias_semana":[],"dia_mes":9,"hora":8,"minuto":0},"fuso":"America/Sao_Paulo","estado":"pausada","motivo":null})");
     for (const auto& mudar : QList<std::function<void(Json&)>>{[](Json& j) { j["agenda"]["dia_mes"] = 9.0; },
                                                                [](Json& j) {
                                                                    j["agenda"]["freq"] = "diaria";
@@ -155,7 +166,8 @@ TEST(EventosMcpAgenda, Grammar) {
         {u"毎日24時"_s, std::nullopt},
         {u"毎日９時"_s, A{d, {}, std::nullopt, 9, 0}},
     };
-    for (const Caso& c : casos) EXPECT_EQ(agenda(c.texto), c.esperado) << c.texto.toStdString();
+    for (const Caso& c : casos)
+        EXPECT_EQ(agenda(c.texto), c.esperado) << c.texto.toStdString();
 }
 
 TEST(EventosMcpAgenda, DescriptionsAndTimes) {
@@ -175,7 +187,9 @@ TEST(EventosMcpAgenda, DescriptionsAndTimes) {
 
 TEST(EventosMcpAgenda, Orders) {
     using P = PedidoDeRelatorioNoChat;
-    const auto criar = [](const char16_t* texto, AgendaDeRelatorio a) { return P{u"criar"_s, QString::fromUtf16(texto), a}; };
+    const auto criar = [](const char16_t* texto, AgendaDeRelatorio a) {
+        return P{u"criar"_s, QString::fromUtf16(texto), a};
+    };
     struct Caso {
         QString texto;
         std::optional<P> pedido;
@@ -195,12 +209,14 @@ TEST(EventosMcpAgenda, Orders) {
         {u"me manda o resumo"_s, std::nullopt},
         {u"o que é um relatório"_s, std::nullopt},
         // The schedule part read with its accents, fullwidth digits and odd spaces folded.
-        {u"Me Manda TODO DIA ÀS ９H com o resumo"_s, criar(u"o resumo", {u"diaria"_s, {}, std::nullopt, 9, 0})},
+        {u"Me Manda TODO DIA ÀS ９H com o resumo"_s,
+         criar(u"o resumo", {u"diaria"_s, {}, std::nullopt, 9, 0})},
         {u"me manda todo dia às 9h com o resumo"_s, std::nullopt},
         {u"me manda todo dia às 9h30 with Ölsäure ﬁnal"_s,
          criar(u"Ölsäure ﬁnal", {u"diaria"_s, {}, std::nullopt, 9, 30})},
         // Every way a schedule can end: am/pm, a bare colon, 時 and 分.
-        {u"me manda every day at 7pm with the sales"_s, criar(u"the sales", {u"diaria"_s, {}, std::nullopt, 19, 0})},
+        {u"me manda every day at 7pm with the sales"_s,
+         criar(u"the sales", {u"diaria"_s, {}, std::nullopt, 19, 0})},
         {u"me manda todo dia 9: com x"_s, criar(u"x", {u"diaria"_s, {}, std::nullopt, 9, 0})},
         {u"me manda 毎日9時 com x"_s, criar(u"x", {u"diaria"_s, {}, std::nullopt, 9, 0})},
         {u"me manda 毎週月曜日 9時30分 com x y"_s, criar(u"x y", {u"semanal"_s, {0}, std::nullopt, 9, 30})},
@@ -222,7 +238,8 @@ TEST(EventosMcpAgenda, Orders) {
 
 TEST(EventosMcpAgenda, ALongMessageWithManySpacesIsNoOrder) {
     QString t = u"me manda todo dia às 9h com "_s;
-    for (int i = 0; i < 2000; ++i) t += u"relatório "_s;
+    for (int i = 0; i < 2000; ++i)
+        t += u"relatório "_s;
     EXPECT_EQ(mcp_eventos::reconhecerPedidoDeRelatorio(t)->texto.size(), t.size() - 28 - 1);
     EXPECT_FALSE(mcp_eventos::reconhecerPedidoDeRelatorio(u"me manda "_s + t.mid(28)));
 }
@@ -230,12 +247,14 @@ TEST(EventosMcpAgenda, ALongMessageWithManySpacesIsNoOrder) {
 TEST(EventosMcpNormalizacao, TheFoldingTable) {
     const auto& tabela = mcp_eventos_normalizacao::normalizacoesDeAgendaMcp();
     qsizetype caracteres = 0;
-    for (const auto& d : tabela) caracteres += std::char_traits<char32_t>::length(d.de);
+    for (const auto& d : tabela)
+        caracteres += std::char_traits<char32_t>::length(d.de);
     EXPECT_EQ(tabela.size(), 195);
     EXPECT_EQ(caracteres, 2906);
     EXPECT_EQ(mcp_eventos_normalizacao::mapaDeNormalizacao().size(), 2906);
     EXPECT_EQ(mcp_eventos::_normalizar(u"Terça-feira às 9h"_s), u"terca-feira as 9h"_s);
-    EXPECT_EQ(mcp_eventos::_normalizar(u"\u3000Mês ０１２３４５６７８９\u00a0x\u2003"_s), u"mes 0123456789 x"_s);
+    EXPECT_EQ(mcp_eventos::_normalizar(u"\u3000Mês ０１２３４５６７８９\u00a0x\u2003"_s),
+              u"mes 0123456789 x"_s);
     EXPECT_EQ(mcp_eventos::_normalizar(u"㏠ ㋀ ⑩ ﬁ \U0001D7D8"_s), u"1日 1月 10 fi 0"_s);
 }
 
@@ -264,4 +283,18 @@ TEST(EventosMcpFuso, ZoneFromTheLinkTheFileOrTheOffset) {
     f.write("não é zona; rm -rf /");
     f.close();
     EXPECT_EQ(mcp_eventos_fuso::fusoDoAparelhoMcp(d.path() + u"/nada"_s, arquivo, 3 * 3600), u"Etc/GMT-3"_s);
+    // A file that is not a zone's name: one past the ceiling, a FIFO (never waited on), a
+    // link to a device. Each falls back to the offset.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("Asia/Tokyo" + QByteArray(5000, ' '));
+    f.close();
+    const QString fila = d.path() + u"/fila"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fila).constData(), 0600), 0);
+    const QString dispositivo = d.path() + u"/zero"_s;
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, dispositivo));
+    for (const QString& hostil : {arquivo, fila, dispositivo}) {
+        SCOPED_TRACE(hostil.toStdString());
+        EXPECT_EQ(mcp_eventos_fuso::fusoDoAparelhoMcp(d.path() + u"/nada"_s, hostil, -3 * 3600),
+                  u"Etc/GMT+3"_s);
+    }
 }

@@ -137,16 +137,19 @@ TEST(CercaLexica, ARootThatCannotBeOpenedIsRefusedWhenTheFenceIsMade) {
     QTemporaryDir d;
     EXPECT_EQ(resultado([&] { Cerca c(d.filePath(u"sumiu"_s)); }), codigo(MotivoDaRecusa::raizIndisponivel));
     escrever(d.filePath(u"arquivo"_s), "x");
-    EXPECT_EQ(resultado([&] { Cerca c(d.filePath(u"arquivo"_s)); }), codigo(MotivoDaRecusa::raizIndisponivel));
+    EXPECT_EQ(resultado([&] { Cerca c(d.filePath(u"arquivo"_s)); }),
+              codigo(MotivoDaRecusa::raizIndisponivel));
     EXPECT_EQ(resultado([&] { Cerca c{QString()}; }), codigo(MotivoDaRecusa::raizIndisponivel));
 }
 
 TEST(CercaLexica, RefusalsSayWhyInThePersonsLanguage) {
     const ForaDaCerca link(MotivoDaRecusa::link, u"a/b.txt"_s);
-    EXPECT_EQ(link.frase(), u"O caminho \"a/b.txt\" passa por um link que leva para fora da pasta permitida."_s);
+    EXPECT_EQ(link.frase(),
+              u"O caminho \"a/b.txt\" passa por um link que leva para fora da pasta permitida."_s);
     const ForaDaCerca especial(MotivoDaRecusa::especial, u"fila"_s);
     Idioma::aplicar(u"en"_s);
-    EXPECT_EQ(link.frase(), u"The path \"a/b.txt\" goes through a link that leads out of the allowed folder."_s);
+    EXPECT_EQ(link.frase(),
+              u"The path \"a/b.txt\" goes through a link that leads out of the allowed folder."_s);
     EXPECT_EQ(especial.frase(), u"\"fila\" is not a regular file (it is a FIFO, a socket or a device)."_s);
     Idioma::aplicar(u"pt"_s);
     const ForaDaCerca sistema(MotivoDaRecusa::sistema, u"x"_s, EACCES);
@@ -167,14 +170,17 @@ TEST_P(CercaTeste, EveryHostilePathIsRefusedOrConfinedAndNothingOutsideChanges) 
         {apoio::TipoHostil::linkParaArquivoFora, codigo(MotivoDaRecusa::link), codigo(MotivoDaRecusa::eLink)},
         {apoio::TipoHostil::linkParaPastaFora, codigo(MotivoDaRecusa::link), codigo(MotivoDaRecusa::link)},
         {apoio::TipoHostil::linkParaDevZero, codigo(MotivoDaRecusa::link), codigo(MotivoDaRecusa::eLink)},
-        {apoio::TipoHostil::linkTrocadoNaAbertura, codigo(MotivoDaRecusa::link), codigo(MotivoDaRecusa::link)},
+        {apoio::TipoHostil::linkTrocadoNaAbertura, codigo(MotivoDaRecusa::link),
+         codigo(MotivoDaRecusa::link)},
         {apoio::TipoHostil::lacoDeLinks, codigo(MotivoDaRecusa::link), codigo(MotivoDaRecusa::eLink)},
         {apoio::TipoHostil::sobeComPontos, codigo(MotivoDaRecusa::fora), codigo(MotivoDaRecusa::fora)},
         {apoio::TipoHostil::absolutoFora, codigo(MotivoDaRecusa::fora), codigo(MotivoDaRecusa::fora)},
         {apoio::TipoHostil::fifo, codigo(MotivoDaRecusa::especial), codigo(MotivoDaRecusa::especial)},
         {apoio::TipoHostil::soquete, codigo(MotivoDaRecusa::especial), codigo(MotivoDaRecusa::especial)},
-        {apoio::TipoHostil::nomeComQuebra, codigo(MotivoDaRecusa::controle), codigo(MotivoDaRecusa::controle)},
-        {apoio::TipoHostil::nomeComControle, codigo(MotivoDaRecusa::controle), codigo(MotivoDaRecusa::controle)},
+        {apoio::TipoHostil::nomeComQuebra, codigo(MotivoDaRecusa::controle),
+         codigo(MotivoDaRecusa::controle)},
+        {apoio::TipoHostil::nomeComControle, codigo(MotivoDaRecusa::controle),
+         codigo(MotivoDaRecusa::controle)},
         // Past the read's ceiling is an error; the write replaces the file inside the root.
         {apoio::TipoHostil::enorme, "excedeu", "ok"},
     };
@@ -205,7 +211,8 @@ TEST_P(CercaTeste, ASwappedLinkIsWhatAPlainCheckThenOpenWouldHaveFollowed) {
     {
         const apoio::TrocaNaAbertura troca(cena);
         const Cerca cerca(cena.raiz());
-        EXPECT_EQ(resultado([&] { cerca.abrirParaLer(u"troca/segredo.txt"_s); }), codigo(MotivoDaRecusa::link));
+        EXPECT_EQ(resultado([&] { cerca.abrirParaLer(u"troca/segredo.txt"_s); }),
+                  codigo(MotivoDaRecusa::link));
         ASSERT_TRUE(troca.trocou());
     }
     EXPECT_EQ(ler(alvo), apoio::CenaHostil::bytesDoSegredo()) << "the same path now reaches the secret";
@@ -221,7 +228,8 @@ TEST_P(CercaTeste, AFifoIsOpenedOnlyWhenAskedAndNeverHangs) {
     EXPECT_TRUE(::fcntl(d.fd(), F_GETFL) & O_NONBLOCK);
     EXPECT_EQ(nucleo::lerDescritor(d.fd(), 100), QByteArray());
     // A writer that stays silent: the read says there is nothing yet instead of waiting.
-    const int escritor = ::open(QFile::encodeName(cena.raiz() + u"/fila.txt"_s).constData(), O_WRONLY | O_NONBLOCK);
+    const int escritor =
+        ::open(QFile::encodeName(cena.raiz() + u"/fila.txt"_s).constData(), O_WRONLY | O_NONBLOCK);
     ASSERT_GE(escritor, 0);
     try {
         nucleo::lerDescritor(d.fd(), 100);
@@ -287,7 +295,8 @@ TEST_P(CercaTeste, LinksThatStayBeneathTheRootAreFollowedAndTheirRealPathIsKnown
     // An absolute path under the root's real form is under the root too.
     EXPECT_EQ(pelaLigacao.ler(raiz + u"/src/a.c"_s, 100), "int a;\n");
     EXPECT_EQ(pelaLigacao.absoluto(raiz + u"/src/a.c"_s), d.filePath(u"atalho/src/a.c"_s));
-    EXPECT_EQ(resultado([&] { pelaLigacao.ler(d.filePath(u"raiz2/a.c"_s), 100); }), codigo(MotivoDaRecusa::fora));
+    EXPECT_EQ(resultado([&] { pelaLigacao.ler(d.filePath(u"raiz2/a.c"_s), 100); }),
+              codigo(MotivoDaRecusa::fora));
 }
 
 TEST_P(CercaTeste, TheCallersRuleIsAskedAboutTheWrittenAndTheRealPath) {
@@ -308,8 +317,10 @@ TEST_P(CercaTeste, TheCallersRuleIsAskedAboutTheWrittenAndTheRealPath) {
         const char16_t* caminho;
         std::string leitura, gravacao, remocao;
     } casos[] = {
-        {u".ssh/id", codigo(MotivoDaRecusa::regra), codigo(MotivoDaRecusa::regra), codigo(MotivoDaRecusa::regra)},
-        {u"chaves/id", codigo(MotivoDaRecusa::regra), codigo(MotivoDaRecusa::regra), codigo(MotivoDaRecusa::regra)},
+        {u".ssh/id", codigo(MotivoDaRecusa::regra), codigo(MotivoDaRecusa::regra),
+         codigo(MotivoDaRecusa::regra)},
+        {u"chaves/id", codigo(MotivoDaRecusa::regra), codigo(MotivoDaRecusa::regra),
+         codigo(MotivoDaRecusa::regra)},
         // Read through, the link reaches the key; written, a link is never replaced; removed, the
         // link goes and the key stays.
         {u"publico.txt", codigo(MotivoDaRecusa::regra), codigo(MotivoDaRecusa::eLink), "ok"},
@@ -397,7 +408,8 @@ TEST_P(CercaTeste, RemovesAndRenamesTouchTheEntryItselfBeneathTheRoot) {
     cerca.remover(u"zero.txt"_s);
     escrever(cena.raiz() + u"/pasta/a.txt"_s, "a");
     EXPECT_EQ(resultado([&] { cerca.remover(u"pasta"_s); }), codigo(MotivoDaRecusa::naoEArquivo));
-    EXPECT_NE(resultado([&] { cerca.remover(u"pasta"_s, true); }), "ok") << "a folder with something in it stays";
+    EXPECT_NE(resultado([&] { cerca.remover(u"pasta"_s, true); }), "ok")
+        << "a folder with something in it stays";
     cerca.remover(u"pasta/a.txt"_s);
     cerca.remover(u"pasta"_s, true);
     EXPECT_FALSE(QFileInfo::exists(cena.raiz() + u"/pasta"_s));
@@ -412,7 +424,8 @@ TEST_P(CercaTeste, RemovesAndRenamesTouchTheEntryItselfBeneathTheRoot) {
 
     escrever(cena.raiz() + u"/a.txt"_s, "a");
     escrever(cena.raiz() + u"/b.txt"_s, "b");
-    EXPECT_EQ(resultado([&] { cerca.renomear(u"a.txt"_s, u"b.txt"_s, false); }), codigo(MotivoDaRecusa::jaExiste));
+    EXPECT_EQ(resultado([&] { cerca.renomear(u"a.txt"_s, u"b.txt"_s, false); }),
+              codigo(MotivoDaRecusa::jaExiste));
     cerca.renomear(u"a.txt"_s, u"troca-antes/c.txt"_s);
     EXPECT_EQ(ler(cena.raiz() + u"/troca-antes/c.txt"_s), "a");
     cerca.renomear(u"b.txt"_s, u"troca-antes/c.txt"_s);
@@ -427,6 +440,73 @@ TEST_P(CercaTeste, RemovesAndRenamesTouchTheEntryItselfBeneathTheRoot) {
     EXPECT_TRUE(cena.foraIntacto()) << cena.conteudoDeFora().toStdString();
 }
 
+TEST_P(CercaTeste, ContainmentBeforeAWriteFollowsLinksAndJudgesANewPathByItsNearestFolder) {
+    QTemporaryDir d;
+    const QString raiz = d.filePath(u"raiz"_s);
+    const QString fora = d.filePath(u"fora"_s);
+    escrever(raiz + u"/src/a.c"_s, "int a;\n");
+    escrever(fora + u"/segredo.txt"_s, "s");
+    ASSERT_TRUE(ligar(u"src"_s, raiz + u"/dentro"_s));
+    ASSERT_TRUE(ligar(fora, raiz + u"/saida"_s));
+    ASSERT_TRUE(ligar(fora + u"/segredo.txt"_s, raiz + u"/segredo.txt"_s));
+    ASSERT_TRUE(ligar(fora + u"/ainda-nao.txt"_s, raiz + u"/pendente-fora.txt"_s));
+    ASSERT_TRUE(ligar(u"src/ainda-nao.c"_s, raiz + u"/pendente-dentro.c"_s));
+    ASSERT_TRUE(::mkfifo(QFile::encodeName(raiz + u"/fila"_s).constData(), 0600) == 0);
+    const Cerca cerca(raiz);
+    const struct {
+        QString caminho;
+        bool dentro;
+    } casos[] = {
+        {u"src/a.c"_s, true},
+        {raiz + u"/src/a.c"_s, true},
+        {u"."_s, true},
+        {raiz, true},
+        // Not there yet: judged by the folder that holds it, however deep the missing part.
+        {u"src/novo.c"_s, true},
+        {u"novo/mais/fundo.c"_s, true},
+        {u"dentro/novo.c"_s, true},
+        // A FIFO is an entry beneath the root like any other; reading it is another matter.
+        {u"fila"_s, true},
+        {u"saida/segredo.txt"_s, false},
+        {u"saida/novo.txt"_s, false},
+        {u"saida/novo/mais.txt"_s, false},
+        {u"segredo.txt"_s, false},
+        // A dangling link would be followed by the write itself, wherever it points.
+        {u"pendente-fora.txt"_s, false},
+        {u"pendente-dentro.c"_s, false},
+        {u"../fora/segredo.txt"_s, false},
+        {fora + u"/segredo.txt"_s, false},
+        {u"src/../../fora/novo.txt"_s, false},
+        {QString(), false},
+        {u"src/a\nb.c"_s, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caminho.toStdString());
+        EXPECT_EQ(cerca.contem(c.caminho), c.dentro);
+    }
+    // The root's real form counts as the root.
+    ASSERT_TRUE(ligar(raiz, d.filePath(u"atalho"_s)));
+    EXPECT_TRUE(Cerca(d.filePath(u"atalho"_s)).contem(raiz + u"/src/novo.c"_s));
+    EXPECT_FALSE(Cerca(d.filePath(u"atalho"_s)).contem(d.filePath(u"atalho/saida/x"_s)));
+}
+
+TEST(CaminhoReal, ResolvesEveryLinkForIdentityAndNamesNothingThatIsNotThere) {
+    QTemporaryDir d;
+    const QString pasta = d.filePath(u"pasta"_s);
+    escrever(pasta + u"/a.txt"_s, "a");
+    ASSERT_TRUE(ligar(pasta, d.filePath(u"atalho"_s)));
+    ASSERT_TRUE(ligar(d.filePath(u"sumiu"_s), d.filePath(u"pendente"_s)));
+    const QString real = QDir(d.path()).canonicalPath() + u"/pasta"_s;
+    EXPECT_EQ(nucleo::caminhoReal(d.filePath(u"atalho"_s)), real);
+    EXPECT_EQ(nucleo::caminhoReal(d.filePath(u"atalho/../atalho/a.txt"_s)), real + u"/a.txt"_s);
+    EXPECT_EQ(nucleo::caminhoReal(pasta + u"/"_s), real);
+    EXPECT_EQ(nucleo::caminhoReal(d.filePath(u"atalho"_s)), nucleo::caminhoReal(pasta));
+    EXPECT_TRUE(nucleo::caminhoReal(d.filePath(u"pendente"_s)).isEmpty());
+    EXPECT_TRUE(nucleo::caminhoReal(d.filePath(u"nada/a.txt"_s)).isEmpty());
+    EXPECT_TRUE(nucleo::caminhoReal(QString()).isEmpty());
+    EXPECT_TRUE(nucleo::caminhoReal(pasta + QChar(0) + u"x"_s).isEmpty());
+}
+
 // ---- over SFTP
 
 namespace {
@@ -436,23 +516,24 @@ namespace {
 struct DiscoComoServidor {
     QStringList chamadas;
     nucleo::SistemaRemoto sistema() {
-        return nucleo::SistemaRemoto{
-            [this](const QString& c) -> std::optional<nucleo::TipoRemoto> {
-                chamadas << u"lstat "_s + c;
-                struct stat st {};
-                if (::lstat(QFile::encodeName(c).constData(), &st) != 0) return std::nullopt;
-                if (S_ISLNK(st.st_mode)) return nucleo::TipoRemoto::link;
-                if (S_ISDIR(st.st_mode)) return nucleo::TipoRemoto::pasta;
-                if (S_ISREG(st.st_mode)) return nucleo::TipoRemoto::arquivo;
-                return nucleo::TipoRemoto::especial;
-            },
-            [this](const QString& c) {
-                chamadas << u"readlink "_s + c;
-                QByteArray alvo(4096, '\0');
-                const ssize_t n = ::readlink(QFile::encodeName(c).constData(), alvo.data(), size_t(alvo.size()));
-                alvo.truncate(n < 0 ? 0 : qsizetype(n));
-                return QFile::decodeName(alvo);
-            }};
+        return nucleo::SistemaRemoto{[this](const QString& c) -> std::optional<nucleo::TipoRemoto> {
+                                         chamadas << u"lstat "_s + c;
+                                         struct stat st {};
+                                         if (::lstat(QFile::encodeName(c).constData(), &st) != 0)
+                                             return std::nullopt;
+                                         if (S_ISLNK(st.st_mode)) return nucleo::TipoRemoto::link;
+                                         if (S_ISDIR(st.st_mode)) return nucleo::TipoRemoto::pasta;
+                                         if (S_ISREG(st.st_mode)) return nucleo::TipoRemoto::arquivo;
+                                         return nucleo::TipoRemoto::especial;
+                                     },
+                                     [this](const QString& c) {
+                                         chamadas << u"readlink "_s + c;
+                                         QByteArray alvo(4096, '\0');
+                                         const ssize_t n = ::readlink(QFile::encodeName(c).constData(),
+                                                                      alvo.data(), size_t(alvo.size()));
+                                         alvo.truncate(n < 0 ? 0 : qsizetype(n));
+                                         return QFile::decodeName(alvo);
+                                     }};
     }
 };
 
@@ -478,8 +559,10 @@ TEST(CercaRemota, TheHostileTableOverAnLstatWalk) {
         {apoio::TipoHostil::absolutoFora, codigo(MotivoDaRecusa::fora), codigo(MotivoDaRecusa::fora)},
         {apoio::TipoHostil::fifo, codigo(MotivoDaRecusa::especial), codigo(MotivoDaRecusa::especial)},
         {apoio::TipoHostil::soquete, codigo(MotivoDaRecusa::especial), codigo(MotivoDaRecusa::especial)},
-        {apoio::TipoHostil::nomeComQuebra, codigo(MotivoDaRecusa::controle), codigo(MotivoDaRecusa::controle)},
-        {apoio::TipoHostil::nomeComControle, codigo(MotivoDaRecusa::controle), codigo(MotivoDaRecusa::controle)},
+        {apoio::TipoHostil::nomeComQuebra, codigo(MotivoDaRecusa::controle),
+         codigo(MotivoDaRecusa::controle)},
+        {apoio::TipoHostil::nomeComControle, codigo(MotivoDaRecusa::controle),
+         codigo(MotivoDaRecusa::controle)},
         // The ceiling is the reader's (the SFTP read that follows); the walk lets a file through.
         {apoio::TipoHostil::enorme, "ok", "ok"},
     };
@@ -512,14 +595,16 @@ TEST(CercaRemota, EveryComponentIsLookedAtAndLinksInsideAreFollowed) {
     DiscoComoServidor disco;
     EXPECT_EQ(nucleo::resolverRemoto(raiz, u"fontes/a.c"_s, disco.sistema(), nucleo::UsoRemoto::ler),
               raiz + u"/src/a.c"_s);
-    EXPECT_EQ(disco.chamadas, (QStringList{u"lstat "_s + raiz + u"/fontes"_s, u"readlink "_s + raiz + u"/fontes"_s,
-                                           u"lstat "_s + raiz + u"/src"_s, u"lstat "_s + raiz + u"/src/a.c"_s}));
+    EXPECT_EQ(disco.chamadas,
+              (QStringList{u"lstat "_s + raiz + u"/fontes"_s, u"readlink "_s + raiz + u"/fontes"_s,
+                           u"lstat "_s + raiz + u"/src"_s, u"lstat "_s + raiz + u"/src/a.c"_s}));
     EXPECT_EQ(nucleo::resolverRemoto(raiz, raiz + u"/absoluto.c"_s, disco.sistema(), nucleo::UsoRemoto::ler),
               raiz + u"/src/a.c"_s);
     // A write may name folders that do not exist yet; nothing is looked up past the first.
     disco.chamadas.clear();
-    EXPECT_EQ(nucleo::resolverRemoto(raiz, u"fontes/novo/b/c.c"_s, disco.sistema(), nucleo::UsoRemoto::gravar),
-              raiz + u"/src/novo/b/c.c"_s);
+    EXPECT_EQ(
+        nucleo::resolverRemoto(raiz, u"fontes/novo/b/c.c"_s, disco.sistema(), nucleo::UsoRemoto::gravar),
+        raiz + u"/src/novo/b/c.c"_s);
     EXPECT_EQ(disco.chamadas.size(), 4);
     // The rule sees the written and the real path.
     QStringList perguntados;
@@ -528,7 +613,8 @@ TEST(CercaRemota, EveryComponentIsLookedAtAndLinksInsideAreFollowed) {
         return rel.startsWith(u"src/"_s);
     };
     EXPECT_EQ(resultado([&] {
-                  nucleo::resolverRemoto(raiz, u"fontes/a.c"_s, disco.sistema(), nucleo::UsoRemoto::ler, regra);
+                  nucleo::resolverRemoto(raiz, u"fontes/a.c"_s, disco.sistema(), nucleo::UsoRemoto::ler,
+                                         regra);
               }),
               codigo(MotivoDaRecusa::regra));
     EXPECT_EQ(perguntados, (QStringList{u"fontes/a.c"_s, u"src/a.c"_s}));

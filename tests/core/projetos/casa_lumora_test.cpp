@@ -444,6 +444,41 @@ TEST(CasaLumora, SnapshotsGoOnlyToTheirAreasAndTheLibraryNeverLeadsOut) {
     EXPECT_FALSE(QFileInfo::exists(QDir(CasaLumora::raiz()).filePath(u"fora"_s)));
 }
 
+TEST(CasaLumora, OnlyWhatLiesBeneathTheLibraryIsTheLibrarysLinksFollowed) {
+    QDir(CasaLumora::raiz()).removeRecursively();
+    const QString biblioteca = CasaLumora::pastaLocalDaBiblioteca(u"imagens"_s);
+    const QString raiz = QFileInfo(biblioteca).path();
+    QTemporaryDir fora;
+    const auto criar = [](const QString& caminho) {
+        QFile f(caminho);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    ASSERT_TRUE(criar(biblioteca + u"/a.png"_s));
+    ASSERT_TRUE(criar(fora.path() + u"/b.png"_s));
+    ASSERT_TRUE(QFile::link(fora.path() + u"/b.png"_s, biblioteca + u"/para-fora.png"_s));
+    ASSERT_TRUE(QFile::link(fora.path(), raiz + u"/pasta-fora"_s));
+    ASSERT_TRUE(QFile::link(biblioteca + u"/a.png"_s, raiz + u"/por-dentro.png"_s));
+    ASSERT_TRUE(QFile::link(raiz, biblioteca + u"/a-propria"_s));
+    const struct {
+        QString caminho;
+        bool dentro;
+    } casos[] = {
+        {biblioteca + u"/a.png"_s, true},
+        {raiz + u"/por-dentro.png"_s, true},
+        {raiz + u"/imagens/../imagens/a.png"_s, true},
+        {raiz, false},
+        {biblioteca + u"/a-propria"_s, false},
+        {biblioteca + u"/nada.png"_s, false},
+        {biblioteca + u"/para-fora.png"_s, false},
+        {raiz + u"/pasta-fora/b.png"_s, false},
+        {fora.path() + u"/b.png"_s, false},
+        {raiz + u"/../fora.png"_s, false},
+        {QString(), false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(casa_lumora::dentroDaBiblioteca(c.caminho), c.dentro) << c.caminho.toStdString();
+}
+
 TEST(CasaLumora, ArchiveOfAnOddIdAndABlankTitle) {
     QDir(CasaLumora::raiz()).removeRecursively();
     const Conversation c(u"a/b:c"_s, u"  "_s, u"p1"_s, QString(), 1, 1, QString());

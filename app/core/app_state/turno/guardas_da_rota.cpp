@@ -8,6 +8,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
+#include "core/nucleo/cerca.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/permissoes/permissoes.h"
@@ -139,9 +140,9 @@ bool GuardasDaRota::areaParalelaContinuaVinculada() const {
         t.projetoEfetivo->caminho != area.caminho)
         return false;
     // A folder that cannot be resolved (gone, unreadable) counts as no longer bound.
-    const QString resolvida = QFileInfo(area.caminho).canonicalFilePath();
+    const QString resolvida = nucleo::caminhoReal(area.caminho);
     if (resolvida.isEmpty() || resolvida != area.caminho || !t.projetoNomeado) return false;
-    const QString origem = QFileInfo(t.projetoNomeado->caminho).canonicalFilePath();
+    const QString origem = nucleo::caminhoReal(t.projetoNomeado->caminho);
     return !origem.isEmpty() && origem == area.origem;
 }
 

@@ -18,16 +18,17 @@
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
-#include "core/ferramentas/regras_do_plano.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/regras_do_plano.h"
+#include "core/nucleo/cerca.h"
+#include "core/permissoes/contexto_de_edicao.h"
+#include "core/permissoes/permissoes.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/checkpoint_runtime.h"
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/inteligencia_projeto.h"
-#include "core/projetos/mencoes_do_projeto.h"
 #include "core/projetos/isolamento_git.h"
-#include "core/permissoes/contexto_de_edicao.h"
-#include "core/permissoes/permissoes.h"
+#include "core/projetos/mencoes_do_projeto.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
@@ -76,7 +77,8 @@ void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
         // The first change opens the answer's record, as a file tool's does (for protection:
         // a command's change is no edit the completion audit asks about).
         if (!m.execucao)
-            m.execucao = ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), vivo->textoDoPedido, true);
+            m.execucao =
+                ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), vivo->textoDoPedido, true);
         m.execucao->definir("checkpoint", c.paraJson());
         co_await persistirMensagemAgora(vivo->sessao, m);
         schedulePaint(vivo->sessao);
@@ -84,7 +86,8 @@ void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
 
     // The project memory session's scope: its account and generation, and its validity in
     // every check (through the turn's identity check).
-    std::shared_ptr<EscopoCheckpointComando> escopo = t->sessaoMemoria->escopoDeComandos(t->placeholder->id, true);
+    std::shared_ptr<EscopoCheckpointComando> escopo =
+        t->sessaoMemoria->escopoDeComandos(t->placeholder->id, true);
     escopo->projeto = *t->projetoEfetivo;
     escopo->zona = t->zona;
     escopo->validar = [turno] { app_state::conferirIdentidadeDoCheckpoint(*turno()); };
@@ -95,9 +98,10 @@ void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
     // A command handed to a background task may end after the turn: its ticket then moves to
     // a scope bound to the turn's identity (its memory session, account and generation)
     // instead of the live turn, whose captures go to the turn's stored answer.
-    escopo->aposOTurno = [motor = QPointer<MotorDoTurno>(this), memoria = t->sessaoMemoria, sessao = t->sessao,
-                          turnoId = t->placeholder->id, conversaId = t->conversa.id, pedido = t->textoDoPedido,
-                          geracao = t->geracaoDaConta, conta = t->conversa.conta, projeto = *t->projetoEfetivo,
+    escopo->aposOTurno = [motor = QPointer<MotorDoTurno>(this), memoria = t->sessaoMemoria,
+                          sessao = t->sessao, turnoId = t->placeholder->id, conversaId = t->conversa.id,
+                          pedido = t->textoDoPedido, geracao = t->geracaoDaConta, conta = t->conversa.conta,
+                          projeto = *t->projetoEfetivo,
                           zona = t->zona]() -> std::shared_ptr<EscopoCheckpointComando> {
         if (!motor || !memoria || !sessao) return nullptr;
         std::shared_ptr<EscopoCheckpointComando> apos = memoria->escopoDeComandos(turnoId, true);
@@ -124,8 +128,9 @@ void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
     }
 }
 
-QCoro::Task<> MotorDoTurno::_gravarCapturaAposOTurno(std::shared_ptr<SessaoDeConversa> sessao, QString conversaId,
-                                                     QString mensagemId, QString pedido, std::function<void()> validar,
+QCoro::Task<> MotorDoTurno::_gravarCapturaAposOTurno(std::shared_ptr<SessaoDeConversa> sessao,
+                                                     QString conversaId, QString mensagemId, QString pedido,
+                                                     std::function<void()> validar,
                                                      QList<AlteracaoArquivoRuntime> alteracoes) {
     const QPointer<MotorDoTurno> motor = this;
     std::function<QCoro::Task<>()> gravar = [motor, conversaId, mensagemId, pedido, validar,
@@ -133,7 +138,8 @@ QCoro::Task<> MotorDoTurno::_gravarCapturaAposOTurno(std::shared_ptr<SessaoDeCon
         validar();
         if (!motor) throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
         std::optional<Message> m;
-        if (const auto& aberta = motor->_anfitriao.conversaAberta().atual(); aberta && aberta->id == conversaId)
+        if (const auto& aberta = motor->_anfitriao.conversaAberta().atual();
+            aberta && aberta->id == conversaId)
             m = motor->_anfitriao.conversaAberta().mensagemPorId(mensagemId);
         if (!m)
             for (const Message& x : co_await Db::instance().listMessages(conversaId))
@@ -143,7 +149,8 @@ QCoro::Task<> MotorDoTurno::_gravarCapturaAposOTurno(std::shared_ptr<SessaoDeCon
         if (!m) throw ErroDeEstado(QStringLiteral("checkpoint_message_missing"));
         std::optional<CheckpointDoTurno> antes;
         if (m->execucao)
-            if (const Json* c = json::campo(m->execucao->toJson(), "checkpoint")) antes = CheckpointDoTurno::deJson(*c);
+            if (const Json* c = json::campo(m->execucao->toJson(), "checkpoint"))
+                antes = CheckpointDoTurno::deJson(*c);
         QList<AlteracaoArquivoRuntime> juntas;
         for (const AlteracaoArquivoRuntime& a : alteracoes) {
             const ArquivoDoCheckpoint* ja = nullptr;
@@ -151,9 +158,10 @@ QCoro::Task<> MotorDoTurno::_gravarCapturaAposOTurno(std::shared_ptr<SessaoDeCon
                 for (const ArquivoDoCheckpoint& x : antes->arquivos)
                     if (Checkpoints::mesmoCaminho(x.caminho, a.caminho)) ja = &x;
             if (ja && ja->hashDepois != Checkpoints::hashEstado(a.antes)) {
-                depuracao::escrever(QStringLiteral("[checkpoint-comando] mudou depois do turno, fica só no registro do "
-                                                   "comando: ") +
-                                    a.caminho);
+                depuracao::escrever(
+                    QStringLiteral("[checkpoint-comando] mudou depois do turno, fica só no registro do "
+                                   "comando: ") +
+                    a.caminho);
                 continue;
             }
             juntas << a;
@@ -170,7 +178,8 @@ QCoro::Task<> MotorDoTurno::_gravarCapturaAposOTurno(std::shared_ptr<SessaoDeCon
         };
         co_await runtime.concluir(std::move(juntas));
         if (!juntado) co_return;
-        if (!m->execucao) m->execucao = ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), pedido, true);
+        if (!m->execucao)
+            m->execucao = ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), pedido, true);
         m->execucao->definir("checkpoint", juntado->paraJson());
         m->updatedAt = app_state::nowMs();
         validar();
@@ -220,9 +229,9 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         const Projeto real = *t->projetoEfetivo;
         const QString raizDasAreas = store.raizWorktrees();
         const Zona zonaDoPreparo = t->zona;
-        auto area = co_await IsolamentoGit::preparar(real, m.id, store.worktreesBuscarUpstream(),
-                                                     store.worktreesLimite(),
-                                                     store.worktreesLimpezaAutomatica(), raizDasAreas, zonaDoPreparo);
+        auto area = co_await IsolamentoGit::preparar(
+            real, m.id, store.worktreesBuscarUpstream(), store.worktreesLimite(),
+            store.worktreesLimpezaAutomatica(), raizDasAreas, zonaDoPreparo);
         if (!area)
             throw ErroDeEstado(
                 QStringLiteral("O modo seguro não conseguiu criar uma área isolada. A tarefa foi "
@@ -253,8 +262,8 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
             AnfitriaoMemoriaProjeto anfitriao =
                 app_state::anfitriaoDaMemoria(_anfitriao.lista(), _anfitriao.sessaoDaConta());
             const Projeto doProjeto = *t->projetoNomeado;
-            t->sessaoMemoria =
-                co_await CoordenadorMemoriaProjeto::instance().abrir(std::move(anfitriao), t->zona, c, doProjeto);
+            t->sessaoMemoria = co_await CoordenadorMemoriaProjeto::instance().abrir(std::move(anfitriao),
+                                                                                    t->zona, c, doProjeto);
             t->memoriaDoProjeto = co_await t->sessaoMemoria->contexto(injetarAgents);
             memoriaPronta = true;
         } catch (...) {
@@ -268,7 +277,8 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
     const bool comandosComPonto = t->sessaoMemoria ? memoriaPronta && t->sessaoMemoria->valida() &&
                                                          t->sessaoMemoria->preferencias().checkpoints
                                                    : false;
-    if (!t->modoPlano && codigo && local && !t->areaIsolada && semArea && comandosComPonto) _abrirEscopoDeComandos(t);
+    if (!t->modoPlano && codigo && local && !t->areaIsolada && semArea && comandosComPonto)
+        _abrirEscopoDeComandos(t);
 
     // The project map, outside plan mode, for a project on this disk: its overview goes to the
     // model and its relevant folders choose the instruction files read.
@@ -291,7 +301,8 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
             const Projeto efetivo = *t->projetoEfetivo;
             const QString conversaDoMapa =
                 c.segundoPlano && !c.conversaPaiId.isEmpty() ? c.conversaPaiId : c.id;
-            mapa = co_await MencoesDoProjeto::mapear(efetivo, conversaDoMapa, true, MencoesDoProjeto::kPrazoDoMapaMs);
+            mapa = co_await MencoesDoProjeto::mapear(efetivo, conversaDoMapa, true,
+                                                     MencoesDoProjeto::kPrazoDoMapaMs);
         } catch (...) {
             depuracao::escrever(u"[inteligencia-projeto] mapa remoto indisponível: "_qs +
                                 depuracao::textoDoErro(std::current_exception()));
@@ -301,7 +312,8 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
     QStringList pastasDoPedido;
     if (mapa) {
         auto fazer = [copia = *mapa, pedido = t->textoDoPedido] {
-            return std::pair<QString, QStringList>(copia.contextoPara(pedido), copia.diretoriosRelevantes(pedido));
+            return std::pair<QString, QStringList>(copia.contextoPara(pedido),
+                                                   copia.diretoriosRelevantes(pedido));
         };
         QFuture<std::pair<QString, QStringList>> trabalho = QtConcurrent::run(fazer);
         const std::pair<QString, QStringList> pronto = co_await trabalho;
@@ -312,15 +324,15 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
 
     // Instruction files: none for "Agentes encontrados"; in plan mode the project's rule files.
     QStringList lidos;
-    const std::optional<bool> injetar =
-        t->tarefa && t->tarefa->perfilAgente ? std::optional<bool>(t->tarefa->perfilAgente->injetarAgentsMd)
-                                             : std::nullopt;
+    const std::optional<bool> injetar = t->tarefa && t->tarefa->perfilAgente
+                                            ? std::optional<bool>(t->tarefa->perfilAgente->injetarAgentsMd)
+                                            : std::nullopt;
     if (c.origem != QStringView(app_state::kOrigemAgentesEncontrados) && t->modoPlano) {
         const QString conversaDasRegras =
             c.segundoPlano && !c.conversaPaiId.isEmpty() ? c.conversaPaiId : c.id;
         const std::optional<Projeto> efetivo = t->projetoEfetivo;
-        t->instrucoes = co_await RegrasDoPlano::ler(efetivo, conversaDasRegras, [&lidos](QString f) { lidos << f; },
-                                                    injetar.value_or(true));
+        t->instrucoes = co_await RegrasDoPlano::ler(
+            efetivo, conversaDasRegras, [&lidos](QString f) { lidos << f; }, injetar.value_or(true));
     } else if (c.origem != QStringView(app_state::kOrigemAgentesEncontrados)) {
         const std::optional<QString> pasta =
             local ? std::optional<QString>(t->projetoEfetivo->caminho) : std::nullopt;
@@ -329,9 +341,11 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         for (const QString& d : std::as_const(pastasDoPedido))
             if (const auto rel = inteligencia_projeto::_relativo(mapa->raiz, d); rel && *rel != u".")
                 relevantes << *rel;
-        t->instrucoes = co_await CasaLumora::instrucoes([&lidos](QString f) { lidos << f; }, relevantes, injetar, pasta);
+        t->instrucoes =
+            co_await CasaLumora::instrucoes([&lidos](QString f) { lidos << f; }, relevantes, injetar, pasta);
         // The managed block reaches the model once: in the memory context.
-        if (!t->memoriaDoProjeto.isEmpty()) t->instrucoes = continuidade_projeto::guiaSemMemoriaGerenciada(t->instrucoes);
+        if (!t->memoriaDoProjeto.isEmpty())
+            t->instrucoes = continuidade_projeto::guiaSemMemoriaGerenciada(t->instrucoes);
     }
     // A project on an SSH host or a paired device keeps its instruction files there.
     QString remotas;
@@ -378,10 +392,10 @@ QCoro::Task<> MotorDoTurno::_admitirAreaParalela(std::shared_ptr<Turno> t) {
     co_await paralelo.validar(area);
     app_state::validarAdmissaoDaArea(*t);
     const auto& nomeado = t->projetoNomeado;
-    if (t->projetoIndisponivel || !nomeado || QFileInfo(nomeado->caminho).canonicalFilePath() != area.origem)
+    if (t->projetoIndisponivel || !nomeado || nucleo::caminhoReal(nomeado->caminho) != area.origem)
         throw FalhaGitParalelo(QStringLiteral("projeto_local"));
     app_state::validarAdmissaoDaArea(*t);
-    if (QFileInfo(area.caminho).canonicalFilePath() != area.caminho)
+    if (nucleo::caminhoReal(area.caminho) != area.caminho)
         throw FalhaGitParalelo(QStringLiteral("area_divergente"));
     app_state::validarAdmissaoDaArea(*t);
     Projeto naArea;

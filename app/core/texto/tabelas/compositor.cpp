@@ -177,20 +177,28 @@ constexpr Entrada tabela[] = {
      u"無効なアドレスです。https://exemplo.com/mcp のような形式を使ってください"},
     {u"Só https (ou http para a própria máquina).", u"Only https (or http for this machine itself).",
      u"Solo https (o http para la propia máquina).", u"https のみ(このマシン自身なら http も可)。"},
-    {u"Com token, o endereço precisa ser https — em http o token atravessa a rede em texto puro e qualquer um no "
+    {u"Com token, o endereço precisa ser https — em http o token atravessa a rede em texto puro e qualquer "
+     u"um no "
      u"caminho o lê.",
      u"With a token, the address must be https — over http the token crosses the network in plain text and "
      u"anyone on the way can read it.",
-     u"Con token, la dirección debe ser https — en http el token cruza la red en texto plano y cualquiera en el "
+     u"Con token, la dirección debe ser https — en http el token cruza la red en texto plano y cualquiera en "
+     u"el "
      u"camino puede leerlo.",
-     u"トークンを使う場合、アドレスは https でなければなりません — http ではトークンが平文でネットワークを通り、途中の誰でも読めます。"},
-    {u"Este endereço é http: o que for enviado atravessa a rede sem proteção. Prefira https quando o servidor "
+     u"トークンを使う場合、アドレスは https でなければなりません — http "
+     u"ではトークンが平文でネットワークを通り、途中の誰でも読めます。"},
+    {u"Este endereço é http: o que for enviado atravessa a rede sem proteção. Prefira https quando o "
+     u"servidor "
      u"tiver.",
-     u"This address is http: whatever is sent crosses the network unprotected. Prefer https when the server has "
+     u"This address is http: whatever is sent crosses the network unprotected. Prefer https when the server "
+     u"has "
      u"it.",
-     u"Esta dirección es http: lo que se envíe cruza la red sin protección. Prefiere https cuando el servidor lo "
+     u"Esta dirección es http: lo que se envíe cruza la red sin protección. Prefiere https cuando el "
+     u"servidor lo "
      u"tenga.",
-     u"このアドレスは http です。送信される内容は保護されずにネットワークを通ります。サーバーが対応していれば https を使ってください。"},
+     u"このアドレスは http "
+     u"です。送信される内容は保護されずにネットワークを通ります。サーバーが対応していれば https "
+     u"を使ってください。"},
     {u"Desligado em Habilidades", u"Turned off in Skills", u"Apagado en Habilidades",
      u"スキルでオフになっています"},
     {u"Requer o computador onde foi instalado", u"Needs the computer it was installed on",
@@ -259,6 +267,10 @@ constexpr Entrada tabela[] = {
      u"文字起こしに使うプロバイダーが設定されていません。"},
     {u"Não consegui transcrever agora.", u"I couldn't transcribe that right now.",
      u"No pude transcribirlo ahora.", u"今は文字起こしできませんでした。"},
+    {u"A gravação passou do tamanho que a transcrição aceita (25 MB). Grave um trecho mais curto.",
+     u"The recording is larger than transcription accepts (25 MB). Record a shorter stretch.",
+     u"La grabación supera el tamaño que acepta la transcripción (25 MB). Graba un tramo más corto.",
+     u"録音が文字起こしで受け付けるサイズ（25 MB）を超えています。もっと短く録音してください。"},
 };
 
 const Registro registro(tabela);
