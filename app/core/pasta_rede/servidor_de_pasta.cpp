@@ -1,12 +1,14 @@
 #include "core/pasta_rede/servidor_de_pasta.h"
 
-#include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
 #include "core/base/cifra.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
+#include "core/nucleo/trabalho.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/pasta_rede/troca_de_codigo.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -16,7 +18,6 @@
 #include "core/tarefas/missao_longa.h"
 #include "data/store.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,10 +28,13 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QUdpSocket>
-#include <QtConcurrent>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using servidor_http::Pedido;
@@ -57,45 +61,17 @@ bool dentroDe(const QString& caminho, const QString& raiz) {
 
 namespace {
 
+using nucleo::Cerca;
+using nucleo::Descritor;
+using nucleo::ForaDaCerca;
+using nucleo::MotivoDaRecusa;
 using pasta_rede::canonico;
 using pasta_rede::dentroDe;
-
-// Anything at the path, links not followed (a dangling link exists).
-bool existeSemSeguir(const QString& caminho) {
-    struct stat st;
-    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0;
-}
-
-bool ehLink(const QString& caminho) {
-    struct stat st;
-    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-// The real path of the longest part of `caminho` that exists (links resolved), with the
-// rest joined as it is.
-QString realDoQueExiste(const QString& caminho) {
-    QString parte = caminho;
-    QString resto;
-    while (true) {
-        const QString real = QFileInfo(parte).canonicalFilePath();
-        if (!real.isEmpty()) return resto.isEmpty() ? real : QDir::cleanPath(real + u'/' + resto);
-        const qsizetype barra = parte.lastIndexOf(u'/');
-        if (barra <= 0) return QDir::cleanPath(u"/"_s + (resto.isEmpty() ? QString() : resto));
-        const QString nome = parte.mid(barra + 1);
-        resto = resto.isEmpty() ? nome : nome + u'/' + resto;
-        parte = parte.left(barra);
-    }
-}
 
 QString ultimoSegmento(const QString& caminho) {
     const QString limpo = QDir::cleanPath(caminho);
     const qsizetype barra = limpo.lastIndexOf(u'/');
     return barra < 0 ? limpo : limpo.mid(barra + 1);
-}
-
-QString paiDe(const QString& caminho) {
-    const qsizetype barra = caminho.lastIndexOf(u'/');
-    return barra <= 0 ? u"/"_s : caminho.left(barra);
 }
 
 // Equal texts compared in a time that does not depend on where they differ.
@@ -125,9 +101,84 @@ struct Falha : std::runtime_error {
     explicit Falha(int s) : std::runtime_error("status " + std::to_string(s)), status(s) {}
 };
 
+// The status answered for a path the fence refused: nothing there (or the wrong kind of
+// entry) is 404, an entry in the way 409, anything that leads out or may not be touched 403.
+int statusDaRecusa(const ForaDaCerca& e) {
+    switch (e.codigo()) {
+    case MotivoDaRecusa::ausente:
+    case MotivoDaRecusa::naoEArquivo:
+    case MotivoDaRecusa::naoEPasta:
+        return 404;
+    case MotivoDaRecusa::jaExiste:
+        return 409;
+    case MotivoDaRecusa::raizIndisponivel:
+    case MotivoDaRecusa::sistema:
+        return 500;
+    case MotivoDaRecusa::vazio:
+    case MotivoDaRecusa::nulo:
+    case MotivoDaRecusa::controle:
+    case MotivoDaRecusa::fora:
+    case MotivoDaRecusa::link:
+    case MotivoDaRecusa::eLink:
+    case MotivoDaRecusa::especial:
+    case MotivoDaRecusa::raiz:
+    case MotivoDaRecusa::regra:
+        return 403;
+    }
+    return 403;
+}
+
 // The lower-case hexadecimal SHA-256 of a text's UTF-8 bytes.
 QByteArray sha256(const QString& texto) {
     return QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+// ---- Paths under the fence (worker threads)
+
+// The folder and the name of a relative form other than ".".
+std::pair<QString, QString> paiENome(const QString& relativo) {
+    const qsizetype barra = relativo.lastIndexOf(u'/');
+    if (barra < 0) return {u"."_s, relativo};
+    return {relativo.left(barra), relativo.mid(barra + 1)};
+}
+
+// `relativo` (a checked relative form) as an absolute path under `raiz`.
+QString absolutoSob(const QString& raiz, const QString& relativo) {
+    if (relativo == u".") return raiz;
+    return raiz == u"/" ? QString(u'/' + relativo) : QString(raiz + u'/' + relativo);
+}
+
+// The entry itself at `relativo`, a link not followed, its folder opened through the fence;
+// none when nothing is there.
+std::optional<struct stat> entradaSemSeguir(const Cerca& cerca, const QString& relativo) {
+    struct stat st {};
+    if (relativo == u".") {
+        const Descritor raiz = cerca.abrirPasta(relativo);
+        if (::fstat(raiz.fd(), &st) != 0) throw ForaDaCerca(MotivoDaRecusa::sistema, relativo, errno);
+        return st;
+    }
+    const auto [pai, nome] = paiENome(relativo);
+    const Descritor pasta = cerca.abrirPasta(pai);
+    if (::fstatat(pasta.fd(), QFile::encodeName(nome).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) return st;
+    if (errno == ENOENT) return std::nullopt;
+    throw ForaDaCerca(MotivoDaRecusa::sistema, relativo, errno);
+}
+
+// The entries of a folder the fence opened (taken over and closed here), each as it is
+// itself, links not followed.
+QList<std::pair<QString, struct stat>> entradasDe(Descritor pasta) {
+    QList<std::pair<QString, struct stat>> r;
+    DIR* d = ::fdopendir(pasta.fd());
+    if (!d) throw ForaDaCerca(MotivoDaRecusa::sistema, QString(), errno);
+    pasta.liberar();
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        r.append({QFile::decodeName(e->d_name), st});
+    }
+    ::closedir(d);
+    return r;
 }
 
 // ---- The reference budget: every step runs on a worker thread under the time left.
@@ -142,7 +193,10 @@ public:
         using T = decltype(f());
         const qint64 resta = restanteMs();
         if (resta <= 0) throw ErroDePrazo(u"reference_timeout"_s);
-        auto tarefa = [](F g) -> QCoro::Task<T> { co_return co_await QtConcurrent::run(std::move(g)); }(std::move(f));
+        auto tarefa = [](F g) -> QCoro::Task<T> {
+            co_return co_await nucleo::executar(
+                [g = std::move(g)](nucleo::Andamento&) mutable { return g(); });
+        }(std::move(f));
         std::optional<T> r = co_await espera_com_prazo::comPrazo(std::move(tarefa), resta);
         if (!r) throw ErroDePrazo(u"reference_timeout"_s);
         co_return std::move(*r);
@@ -157,65 +211,108 @@ private:
     throw json::ErroDeFormato(codigo);
 }
 
-// A relative path with "/" separators, or none when `caminho` is not inside `raiz`.
-std::optional<QString> relativoDentro(const QString& caminho, const QString& raiz) {
-    if (caminho == raiz) return QString();
-    if (!dentroDe(caminho, raiz)) return std::nullopt;
-    const QString prefixo = raiz.endsWith(u'/') ? raiz : raiz + u'/';
-    return caminho.mid(prefixo.size());
-}
-
 struct Estado {
-    bool existe = false;
     bool regular = false;
     qint64 tamanho = 0;
     qint64 modificadoNs = 0;
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
     bool operator==(const Estado&) const = default;
 };
 
-Estado estadoDe(const QString& caminho) {
-    struct stat st;
+Estado estadoDe(const Descritor& d) {
+    struct stat st {};
     Estado e;
-    if (::stat(QFile::encodeName(caminho).constData(), &st) != 0) return e;
-    e.existe = true;
+    if (::fstat(d.fd(), &st) != 0) return e;
     e.regular = S_ISREG(st.st_mode);
     e.tamanho = qint64(st.st_size);
     e.modificadoNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    e.dispositivo = st.st_dev;
+    e.inode = st.st_ino;
     return e;
+}
+
+// The fence of a reference root inside the share: the root as the device wrote it must lie
+// in the share and resolve, through the share's fence, to a folder there; beneath it only
+// publishable paths are reached. `alvo` (as the device wrote it, under the share) is given
+// back relative to the reference root.
+struct CercaDaReferencia {
+    std::shared_ptr<const Cerca> cerca;
+    // The reference root's real path relative to the share, and `alvo` relative to the root.
+    QString raizReal;
+    QString alvo;
+};
+
+CercaDaReferencia cercaDaReferencia(const Cerca& compartilhada, const QString& raizDaReferencia,
+                                    const QString& alvo) {
+    try {
+        const QString escrita = compartilhada.relativo(raizDaReferencia);
+        const QString doAlvo = compartilhada.relativo(alvo);
+        QString dentro;
+        if (doAlvo == escrita)
+            dentro = u"."_s;
+        else if (escrita == u".")
+            dentro = doAlvo;
+        else if (doAlvo.startsWith(escrita + u'/'))
+            dentro = doAlvo.mid(escrita.size() + 1);
+        else
+            recusarReferencia("reference_outside_project");
+        CercaDaReferencia r;
+        r.raizReal = compartilhada.real(escrita);
+        // Opened as a folder beneath the share first: the root of the new fence is then a
+        // real folder of the share, and is proved to be one again once opened.
+        compartilhada.abrirPasta(r.raizReal);
+        const auto publicavel = [](const QString& relativo) {
+            return relativo != u"." && !BuscaDeMencoes::caminhoPublicavel(relativo);
+        };
+        r.cerca =
+            std::make_shared<const Cerca>(absolutoSob(compartilhada.raizReal(), r.raizReal), publicavel);
+        if (!Cerca::dentro(compartilhada.raizReal(), r.cerca->raizReal()))
+            recusarReferencia("reference_outside_project");
+        r.alvo = dentro;
+        return r;
+    } catch (const ForaDaCerca&) {
+        recusarReferencia("reference_outside_project");
+    }
 }
 
 // ---- The search walk
 
 struct Busca {
     QRegularExpression re;
+    // The searched folder as the device named it; results are paths under it.
     QString base;
     int teto;
     int entradas = 0;
     QStringList achados;
 };
 
-QString relativo(QString caminho, QString base) {
-    caminho.replace(u'\\', u'/');
-    base.replace(u'\\', u'/');
-    if (!base.endsWith(u'/')) base += u'/';
-    return caminho.startsWith(base) ? caminho.mid(base.size()) : caminho;
-}
-
-void andar(const QString& pasta, Busca& b) {
+// `pasta` was opened beneath the fence; every folder below it is opened from it without
+// following a link, so the walk never leaves it.
+void andar(Descritor pasta, const QString& relativo, Busca& b) {
     if (b.achados.size() >= b.teto) return;
-    const QFileInfoList entradas =
-        QDir(pasta).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo& e : entradas) {
-        if (b.achados.size() >= b.teto || ++b.entradas > ServidorDePasta::kEntradasDaBusca) return;
-        const QString completo = QString(e.filePath()).replace(u'\\', u'/');
-        if (e.isSymLink()) continue;
-        if (e.isDir()) {
+    const int fd = pasta.fd();
+    DIR* d = ::fdopendir(fd);
+    if (!d) return;
+    pasta.liberar();
+    QList<std::pair<QString, bool>> entradas;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (b.achados.size() >= b.teto || ++b.entradas > ServidorDePasta::kEntradasDaBusca) break;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const QString nome = QFile::decodeName(e->d_name);
+        const QString rel = relativo.isEmpty() ? nome : relativo + u'/' + nome;
+        if (S_ISDIR(st.st_mode)) {
             // The folders every other search of the system skips.
-            if (!arquivos_do_projeto::pastaIgnorada(e.fileName())) andar(e.filePath(), b);
-        } else if (e.isFile()) {
-            if (b.re.match(relativo(completo, b.base)).hasMatch()) b.achados << e.filePath();
+            if (arquivos_do_projeto::pastaIgnorada(nome)) continue;
+            Descritor filha(::openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (filha.valido()) andar(std::move(filha), rel, b);
+        } else if (S_ISREG(st.st_mode)) {
+            if (b.re.match(rel).hasMatch()) b.achados << b.base + u'/' + rel;
         }
     }
+    ::closedir(d);
 }
 
 } // namespace
@@ -304,6 +401,13 @@ QCoro::Task<QString> ServidorDePasta::ligar(QString pasta) {
     const QString dono = _fonte.donoDasTarefas ? _fonte.donoDasTarefas() : QString();
     if (!QFileInfo(pasta).isDir()) throw ErroDePasta(u"Essa pasta não existe mais aqui."_s);
     const QString raiz = canonico(pasta);
+    // Every path a device names is resolved beneath this folder, opened once for the share.
+    std::shared_ptr<const Cerca> cerca;
+    try {
+        cerca = std::make_shared<const Cerca>(raiz);
+    } catch (const ForaDaCerca&) {
+        throw ErroDePasta(u"Essa pasta não existe mais aqui."_s);
+    }
     if (_opcoes.identidade) {
         _identidade = _opcoes.identidade;
     } else if (!_identidade) {
@@ -331,6 +435,7 @@ QCoro::Task<QString> ServidorDePasta::ligar(QString pasta) {
     if (!servidor->ouvir(_opcoes.enderecoHttp, 0))
         throw ErroDePasta(u"Não consegui abrir a porta do compartilhamento neste computador."_s);
     _raiz = raiz;
+    _cerca = std::move(cerca);
     // One key for the whole share: a new code (run out, used, or replaced after wrong
     // ones) never cuts the devices already paired.
     _chave = QString::fromLatin1(
@@ -356,6 +461,7 @@ QCoro::Task<> ServidorDePasta::desligar() {
         _udp.reset();
     }
     _raiz.clear();
+    _cerca.reset();
     _codigo.clear();
     _vencimentoDoCodigo.parar();
     _codigoVenceEm = 0;
@@ -418,8 +524,8 @@ QByteArray base64(const QByteArray& b) {
 std::optional<QByteArray> bytesDoCampo(const Json& corpo, const char* nome) {
     const Json* v = json::campo(corpo, nome);
     if (!v || !v->is_string()) return std::nullopt;
-    const auto r = QByteArray::fromBase64Encoding(json::qs(*v).toLatin1(),
-                                                  QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto r = QByteArray::fromBase64Encoding(
+        json::qs(*v).toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!r) return std::nullopt;
     return *r;
 }
@@ -466,7 +572,8 @@ void ServidorDePasta::_parear(const Pedido& pedido, Resposta* r) {
     if (_trocas.size() >= kTrocasAbertas) return responderVazio(r, 429);
     _renovarSeVenceu();
     auto aberta = std::make_shared<TrocaAberta>();
-    aberta->troca = std::make_unique<pasta_rede::TrocaDeCodigo>(pasta_rede::TrocaDeCodigo::Papel::servidor, _codigo);
+    aberta->troca =
+        std::make_unique<pasta_rede::TrocaDeCodigo>(pasta_rede::TrocaDeCodigo::Papel::servidor, _codigo);
     aberta->venceEm = agora + kPrazoDaTrocaMs;
     if (!aberta->troca->concluir(*dele, _identidade->impressao())) return responderVazio(r, 400);
     // Every exchange tests one guess of the code, whether or not its device confirms: each
@@ -486,19 +593,6 @@ void ServidorDePasta::_parear(const Pedido& pedido, Resposta* r) {
     r->responder(200, comoJson(j));
 }
 
-std::optional<QString> ServidorDePasta::_dentro(const QString& parametro, bool soOPai) const {
-    if (_raiz.isEmpty()) return std::nullopt;
-    QString c = parametro.isEmpty() ? _raiz : parametro;
-    if (QDir::isRelativePath(c)) c = _raiz + u'/' + c;
-    c = canonico(c);
-    if (!dentroDe(c, _raiz)) return std::nullopt;
-    const QString realDaRaiz = QFileInfo(_raiz).canonicalFilePath();
-    if (realDaRaiz.isEmpty()) return std::nullopt;
-    const QString alvo = (soOPai && c != _raiz) ? paiDe(c) : c;
-    if (!dentroDe(realDoQueExiste(alvo), realDaRaiz)) return std::nullopt;
-    return c;
-}
-
 QCoro::Task<> ServidorDePasta::_atender(Pedido pedido, QPointer<Resposta> r) {
     if (pedido.caminho == u"/parear"_s) {
         if (r) _parear(pedido, r);
@@ -512,21 +606,30 @@ QCoro::Task<> ServidorDePasta::_atender(Pedido pedido, QPointer<Resposta> r) {
         co_await _rota(pedido, r);
     } catch (const Falha& f) {
         responderVazio(r, f.status);
+    } catch (const ForaDaCerca& e) {
+        if (r && !r->iniciada())
+            responderVazio(r, statusDaRecusa(e));
+        else if (r)
+            r->fecharSemResposta();
     } catch (...) {
         depuracao::escrever(u"[pasta-rede] "_s + pedido.caminho + u": "_s +
                             depuracao::textoDoErro(std::current_exception()));
-        if (r && !r->iniciada()) responderVazio(r, 500);
-        else if (r) r->fecharSemResposta();
+        if (r && !r->iniciada())
+            responderVazio(r, 500);
+        else if (r)
+            r->fecharSemResposta();
     }
 }
 
 QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
     const QString rota = p.caminho;
-    const auto confinar = [this](const QString& v, bool soOPai) {
-        const std::optional<QString> c = _dentro(v, soOPai);
-        if (!c) throw Falha(403);
-        return *c;
-    };
+    // The share's fence as it was when the request came: a share stopped or moved meanwhile
+    // never receives what this request does.
+    const std::shared_ptr<const Cerca> cerca = _cerca;
+    if (!cerca) throw Falha(403);
+    // The checked relative form of a parameter (empty: the folder itself); a path that
+    // leads out is refused here, a link that leads out when the worker opens it.
+    const auto confinar = [&cerca](const QString& v) { return cerca->relativo(v.isEmpty() ? u"."_s : v); };
     const auto ok = [&r](Json extra = Json::object()) {
         Json j = Json::object();
         j["ok"] = true;
@@ -534,7 +637,6 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
             j[it.key()] = it.value();
         if (r) r->responder(200, comoJson(j));
     };
-    const QString chaveAtual = _chave;
 
     if (rota == u"/ola"_s) {
         Json j = Json::object();
@@ -549,13 +651,13 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
         const Json j = co_await _recursosDasTarefas();
         if (r) r->responder(200, comoJson(j));
     } else if (rota == u"/listar"_s) {
-        const QString c = confinar(parametro(p, u"c"_s), false);
+        const QString c = confinar(parametro(p, u"c"_s));
         if (p.consulta.hasQueryItem(u"reference_max_items"_s)) {
             bool numero = false;
             const int n = parametro(p, u"reference_max_items"_s).toInt(&numero);
             const QString raizDaReferencia = parametro(p, u"reference_root"_s);
             if (!numero || n < 1 || n > kItensDaReferencia || raizDaReferencia.isEmpty()) throw Falha(400);
-            const Json itens = co_await _listarReferenciaLimitada(c, raizDaReferencia, n);
+            const Json itens = co_await _listarReferenciaLimitada(cerca->absoluto(c), raizDaReferencia, n);
             if (!r) co_return;
             r->definirCabecalho("X-Lumora-Reference-Checked", "1");
             r->definirCabecalho("X-Lumora-Reference-Root", sha256(raizDaReferencia));
@@ -564,104 +666,143 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
             r->responder(200, comoJson(j));
             co_return;
         }
-        auto listar = [c]() -> std::optional<Json> {
-            const QFileInfo info(c);
-            if (!info.isDir()) return std::nullopt;
+        auto listar = [cerca, c](nucleo::Andamento&) {
+            const QString base = cerca->absoluto(c);
             Json itens = Json::array();
-            const QFileInfoList entradas =
-                QDir(c).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                      QDir::NoSort);
-            for (const QFileInfo& e : entradas) {
+            for (const auto& [nome, st] : entradasDe(cerca->abrirPasta(c))) {
                 Json item = Json::object();
-                item["nome"] = json::js(e.fileName());
-                item["caminho"] = json::js(e.filePath());
-                const bool pasta = e.isDir() && !e.isSymLink();
+                item["nome"] = json::js(nome);
+                item["caminho"] = json::js(absolutoSob(base, nome));
+                const bool pasta = S_ISDIR(st.st_mode);
                 item["pasta"] = pasta;
-                // A link to a file counts with its target's length.
-                item["tamanho"] = pasta ? qint64(0) : std::max<qint64>(0, QFileInfo(e.filePath()).size());
+                qint64 tamanho = pasta ? 0 : qint64(st.st_size);
+                // A link counts with its target's length while the fence reaches a file there.
+                if (S_ISLNK(st.st_mode)) {
+                    tamanho = 0;
+                    try {
+                        const Descritor alvo = cerca->abrirParaLer(c == u"." ? nome : c + u'/' + nome);
+                        struct stat doAlvo {};
+                        if (::fstat(alvo.fd(), &doAlvo) == 0) tamanho = qint64(doAlvo.st_size);
+                    } catch (const ForaDaCerca&) {
+                    }
+                }
+                item["tamanho"] = tamanho;
                 itens.push_back(std::move(item));
             }
             return itens;
         };
-        const std::optional<Json> itens = co_await QtConcurrent::run(listar);
-        if (!itens) throw std::runtime_error("pasta ausente");
+        const Json itens = co_await nucleo::executar(std::move(listar));
         Json j = Json::object();
-        j["itens"] = *itens;
+        j["itens"] = itens;
         if (r) r->responder(200, comoJson(j));
     } else if (rota == u"/metricas"_s) {
-        const QString c = confinar(parametro(p, u"c"_s), false);
-        const std::optional<MetricasProjeto> m = co_await metricas_projeto::coletarMetricasProjetoLocal(c);
+        const QString c = confinar(parametro(p, u"c"_s));
+        const QString real = co_await nucleo::executar(
+            [cerca, c](nucleo::Andamento&) { return absolutoSob(cerca->raizReal(), cerca->real(c)); });
+        const std::optional<MetricasProjeto> m = co_await metricas_projeto::coletarMetricasProjetoLocal(real);
         if (!m) throw std::runtime_error("pasta ausente");
         if (r) r->responder(200, comoJson(m->paraMapa()));
     } else if (rota == u"/existe"_s) {
-        const QString c = confinar(parametro(p, u"c"_s), true);
+        const QString c = confinar(parametro(p, u"c"_s));
+        // The entry itself: a link inside the folder exists whatever it points at.
+        const bool existe = co_await nucleo::executar([cerca, c](nucleo::Andamento&) {
+            try {
+                return entradaSemSeguir(*cerca, c).has_value();
+            } catch (const ForaDaCerca& e) {
+                if (e.codigo() == MotivoDaRecusa::ausente || e.codigo() == MotivoDaRecusa::naoEPasta)
+                    return false;
+                throw;
+            }
+        });
         Json j = Json::object();
-        j["existe"] = existeSemSeguir(c);
+        j["existe"] = existe;
         if (r) r->responder(200, comoJson(j));
     } else if (rota == u"/ler"_s) {
-        const QString c = confinar(parametro(p, u"c"_s), false);
+        const QString c = confinar(parametro(p, u"c"_s));
         if (p.consulta.hasQueryItem(u"reference_max"_s)) {
             bool numero = false;
             const qint64 n = parametro(p, u"reference_max"_s).toLongLong(&numero);
             const QString raizDaReferencia = parametro(p, u"reference_root"_s);
             if (!numero || n < 1 || n > kBytesDaReferencia || raizDaReferencia.isEmpty()) throw Falha(400);
-            const QByteArray bytes = co_await _lerReferenciaLimitada(c, raizDaReferencia, n);
+            const QByteArray bytes = co_await _lerReferenciaLimitada(cerca->absoluto(c), raizDaReferencia, n);
             if (!r) co_return;
             r->definirCabecalho("X-Lumora-Reference-Checked", "1");
             r->definirCabecalho("X-Lumora-Reference-Root", sha256(raizDaReferencia));
             r->responder(200, bytes, "application/octet-stream");
             co_return;
         }
-        if (!QFileInfo(c).isFile()) throw Falha(404);
-        co_await _ler(c, r);
+        co_await _ler(cerca, c, r);
     } else if (rota == u"/gravar"_s) {
-        const QString c = confinar(parametro(p, u"c"_s), false);
-        QDir().mkpath(paiDe(c));
-        co_await ArquivoAtomico::gravarBytes(c, p.corpo);
+        const QString c = confinar(parametro(p, u"c"_s));
+        const QByteArray corpo = p.corpo;
+        // The write and its fsync take as long as the disk does: never on this thread.
+        co_await nucleo::executar([cerca, c, corpo](nucleo::Andamento&) {
+            nucleo::OpcoesDeGravacao opcoes;
+            opcoes.criarPastas = true;
+            cerca->gravar(c, corpo, opcoes);
+        });
         Json extra = Json::object();
-        extra["bytes"] = qint64(p.corpo.size());
+        extra["bytes"] = qint64(corpo.size());
         ok(extra);
     } else if (rota == u"/criar-arquivo"_s) {
-        const QString c = confinar(parametro(p, u"c"_s), false);
-        if (existeSemSeguir(c)) throw Falha(409);
-        QFile f(c);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) throw std::runtime_error("não criei o arquivo");
-        f.close();
+        const QString c = confinar(parametro(p, u"c"_s));
+        co_await nucleo::executar([cerca, c](nucleo::Andamento&) {
+            // Anything there, a link included, is in the way.
+            if (entradaSemSeguir(*cerca, c)) throw Falha(409);
+            nucleo::OpcoesDeGravacao opcoes;
+            opcoes.somenteNovo = true;
+            cerca->gravar(c, QByteArrayView(), opcoes);
+        });
         ok();
     } else if (rota == u"/criar-pasta"_s) {
-        const QString c = confinar(parametro(p, u"c"_s), false);
-        if (existeSemSeguir(c)) throw Falha(409);
-        if (!QDir().mkdir(c)) throw std::runtime_error("não criei a pasta");
+        const QString c = confinar(parametro(p, u"c"_s));
+        co_await nucleo::executar([cerca, c](nucleo::Andamento&) {
+            if (entradaSemSeguir(*cerca, c)) throw Falha(409);
+            // One folder: a missing parent is not made.
+            const auto [pai, nome] = paiENome(c);
+            Descritor pasta;
+            try {
+                pasta = cerca->abrirPasta(pai);
+            } catch (const ForaDaCerca& e) {
+                if (e.codigo() == MotivoDaRecusa::ausente) throw std::runtime_error("não criei a pasta");
+                throw;
+            }
+            if (::mkdirat(pasta.fd(), QFile::encodeName(nome).constData(), 0777) != 0) {
+                if (errno == EEXIST) throw Falha(409);
+                throw std::runtime_error(std::string("não criei a pasta: ") + std::strerror(errno));
+            }
+        });
         ok();
     } else if (rota == u"/mover"_s) {
-        const QString de = confinar(parametro(p, u"de"_s), true);
-        const QString para = confinar(parametro(p, u"para"_s), true);
-        if (de == _raiz) throw Falha(403);
-        if (!existeSemSeguir(de)) throw Falha(404);
-        if (existeSemSeguir(para)) throw Falha(409);
-        if (!QFileInfo(paiDe(para)).isDir()) throw Falha(404);
-        const bool pasta = QFileInfo(de).isDir() && !ehLink(de);
-        if (pasta && dentroDe(para, de)) throw Falha(400);
-        struct stat st;
-        if (::lstat(QFile::encodeName(de).constData(), &st) != 0) throw Falha(404);
-        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
-            throw std::runtime_error("tipo de item não suportado");
-        // rename(2) moves the entry itself: a link stays a link, whatever it points at.
-        if (::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) != 0)
-            throw std::runtime_error(std::string("não movi: ") + std::strerror(errno));
+        const QString de = confinar(parametro(p, u"de"_s));
+        const QString para = confinar(parametro(p, u"para"_s));
+        if (de == u".") throw Falha(403);
+        co_await nucleo::executar([cerca, de, para](nucleo::Andamento&) {
+            const std::optional<struct stat> st = entradaSemSeguir(*cerca, de);
+            if (!st) throw Falha(404);
+            if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode) && !S_ISLNK(st->st_mode))
+                throw std::runtime_error("tipo de item não suportado");
+            if (S_ISDIR(st->st_mode) && (para == de || para.startsWith(de + u'/'))) throw Falha(400);
+            // The entry itself moves: a link stays a link, whatever it points at; an entry
+            // already at the target is never replaced.
+            cerca->renomear(de, para, false);
+        });
         ok();
     } else if (rota == u"/remover"_s) {
-        const QString c = confinar(parametro(p, u"c"_s), true);
-        struct stat st;
+        const QString c = confinar(parametro(p, u"c"_s));
         // A file (or a link, removed itself). Nothing there is 404 and a folder, never
         // removed, is 409: neither is answered as done.
-        if (::lstat(QFile::encodeName(c).constData(), &st) != 0) throw Falha(404);
-        if (S_ISDIR(st.st_mode)) throw Falha(409);
-        if (::unlink(QFile::encodeName(c).constData()) != 0)
-            throw std::runtime_error(std::string("não removi: ") + std::strerror(errno));
+        co_await nucleo::executar([cerca, c](nucleo::Andamento&) {
+            try {
+                cerca->remover(c);
+            } catch (const ForaDaCerca& e) {
+                if (e.codigo() == MotivoDaRecusa::naoEArquivo) throw Falha(409);
+                throw;
+            }
+        });
         ok();
     } else if (rota == u"/buscar"_s) {
-        const QString c = confinar(parametro(p, u"c"_s), false);
+        const QString c = confinar(parametro(p, u"c"_s));
         const QString re = parametro(p, u"re"_s);
         bool numero = false;
         int teto = parametro(p, u"teto"_s).toInt(&numero);
@@ -673,13 +814,13 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
             if (!expressao.isValid()) throw std::runtime_error("expressão inválida");
             // The walk and the peer's expression run off the interface thread, bounded in
             // found files and in entries looked at.
-            auto buscar = [c, expressao, teto] {
-                Busca b{expressao, c, teto};
-                andar(c, b);
+            auto buscar = [cerca, c, expressao, teto](nucleo::Andamento&) {
+                Busca b{expressao, cerca->absoluto(c), teto};
+                andar(cerca->abrirPasta(c), QString(), b);
                 std::sort(b.achados.begin(), b.achados.end());
                 return b.achados;
             };
-            const QStringList achados = co_await QtConcurrent::run(buscar);
+            const QStringList achados = co_await nucleo::executar(std::move(buscar));
             for (const QString& a : achados) {
                 Json item = Json::object();
                 item["nome"] = json::js(ultimoSegmento(a));
@@ -693,19 +834,28 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
     } else {
         throw Falha(404);
     }
-    (void)chaveAtual;
 }
 
-QCoro::Task<> ServidorDePasta::_ler(QString caminho, QPointer<Resposta> r) {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) throw Falha(404);
-    const qint64 tamanho = f.size();
+QCoro::Task<> ServidorDePasta::_ler(std::shared_ptr<const Cerca> cerca, QString relativo,
+                                    QPointer<Resposta> r) {
+    struct Aberto {
+        std::shared_ptr<Descritor> fd;
+        qint64 tamanho = 0;
+    };
+    const Aberto aberto = co_await nucleo::executar([cerca, relativo](nucleo::Andamento&) {
+        Aberto a;
+        a.fd = std::make_shared<Descritor>(cerca->abrirParaLer(relativo));
+        struct stat st {};
+        if (::fstat(a.fd->fd(), &st) != 0) throw ForaDaCerca(MotivoDaRecusa::sistema, relativo, errno);
+        a.tamanho = qint64(st.st_size);
+        return a;
+    });
     if (!r) co_return;
-    r->iniciarCorpo(200, tamanho, "application/octet-stream");
+    r->iniciarCorpo(200, aberto.tamanho, "application/octet-stream");
     constexpr qint64 kPedaco = 256 * 1024;
     constexpr qint64 kPendentesMaximos = 1024 * 1024;
     qint64 enviados = 0;
-    while (enviados < tamanho) {
+    while (enviados < aberto.tamanho) {
         if (!r) co_return;
         // Waits for the network while the client is slower than the disk: the file is never
         // held whole, whatever its size.
@@ -715,7 +865,22 @@ QCoro::Task<> ServidorDePasta::_ler(QString caminho, QPointer<Resposta> r) {
                 co_return;
             }
         if (!r) co_return;
-        const QByteArray pedaco = f.read(std::min(kPedaco, tamanho - enviados));
+        const qint64 desejado = std::min(kPedaco, aberto.tamanho - enviados);
+        const QByteArray pedaco =
+            co_await nucleo::executar([fd = aberto.fd, desejado, enviados](nucleo::Andamento&) {
+                QByteArray b(desejado, Qt::Uninitialized);
+                qint64 lidos = 0;
+                while (lidos < desejado) {
+                    const ssize_t k =
+                        ::pread(fd->fd(), b.data() + lidos, size_t(desejado - lidos), enviados + lidos);
+                    if (k < 0 && errno == EINTR) continue;
+                    if (k <= 0) break;
+                    lidos += k;
+                }
+                b.truncate(lidos);
+                return b;
+            });
+        if (!r) co_return;
         if (pedaco.isEmpty()) {
             // The file shrank under the read: the declared length cannot be kept.
             r->fecharSemResposta();
@@ -731,105 +896,100 @@ QCoro::Task<> ServidorDePasta::_ler(QString caminho, QPointer<Resposta> r) {
 
 QCoro::Task<Json> ServidorDePasta::_listarReferenciaLimitada(QString pasta, QString raizDaReferencia, int n) {
     Prazo prazo(kPrazoDaReferenciaMs);
-    const std::optional<QString> r = _dentro(raizDaReferencia, false);
-    if (!r) recusarReferencia("reference_outside_project");
-    const QString raiz = _raiz;
-    const QString ref = *r;
+    const std::shared_ptr<const Cerca> cerca = _cerca;
+    if (!cerca) recusarReferencia("reference_outside_project");
     struct Resultado {
-        QString r0, rr, t;
+        CercaDaReferencia ref;
+        QString real;
         Json itens = Json::array();
-        bool fora = false;
     };
-    auto inicio = [raiz, ref, pasta, n] {
+    auto inicio = [cerca, raizDaReferencia, pasta, n] {
         Resultado s;
-        s.r0 = QFileInfo(raiz).canonicalFilePath();
-        s.rr = QFileInfo(ref).canonicalFilePath();
-        s.t = QFileInfo(pasta).canonicalFilePath();
-        if (s.r0.isEmpty() || s.rr.isEmpty() || s.t.isEmpty() || !dentroDe(s.rr, s.r0) || !QFileInfo(s.rr).isDir()) {
-            s.fora = true;
-            return s;
+        s.ref = cercaDaReferencia(*cerca, raizDaReferencia, pasta);
+        Descritor d;
+        try {
+            s.real = s.ref.cerca->real(s.ref.alvo);
+            d = s.ref.cerca->abrirPasta(s.real);
+        } catch (const ForaDaCerca&) {
+            recusarReferencia("reference_outside_project");
         }
-        const std::optional<QString> rel = relativoDentro(s.t, s.rr);
-        if (!rel || (!rel->isEmpty() && !BuscaDeMencoes::caminhoPublicavel(*rel)) || !QFileInfo(s.t).isDir()) {
-            s.fora = true;
-            return s;
-        }
-        QDir dir(s.t);
-        const QFileInfoList entradas =
-            dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
-        for (const QFileInfo& e : entradas) {
+        const QString base = absolutoSob(s.ref.cerca->raizReal(), s.real);
+        for (const auto& [nome, st] : entradasDe(std::move(d))) {
             if (int(s.itens.size()) >= n) break;
-            if (e.isSymLink()) continue;
-            if (!BuscaDeMencoes::caminhoPublicavel(e.fileName())) continue;
+            // Links are never listed.
+            if (S_ISLNK(st.st_mode) || !BuscaDeMencoes::caminhoPublicavel(nome)) continue;
+            const bool ehPasta = S_ISDIR(st.st_mode);
             Json item = Json::object();
-            item["nome"] = json::js(e.fileName());
-            item["caminho"] = json::js(s.t + u'/' + e.fileName());
-            item["pasta"] = e.isDir();
-            item["tamanho"] = e.isDir() ? qint64(0) : e.size();
+            item["nome"] = json::js(nome);
+            item["caminho"] = json::js(absolutoSob(base, nome));
+            item["pasta"] = ehPasta;
+            item["tamanho"] = ehPasta ? qint64(0) : qint64(st.st_size);
             s.itens.push_back(std::move(item));
         }
         return s;
     };
     Resultado s = co_await prazo.fazer(inicio);
-    if (s.fora) recusarReferencia("reference_outside_project");
-    auto denovo = [raiz, ref, pasta] {
-        return QStringList{QFileInfo(raiz).canonicalFilePath(), QFileInfo(ref).canonicalFilePath(),
-                           QFileInfo(pasta).canonicalFilePath()};
+    // The same real folders once more, when the listing is done.
+    auto denovo = [cerca, raizDaReferencia, pasta] {
+        try {
+            const CercaDaReferencia ref = cercaDaReferencia(*cerca, raizDaReferencia, pasta);
+            return QStringList{ref.raizReal, ref.cerca->real(ref.alvo)};
+        } catch (const std::exception&) {
+            return QStringList();
+        }
     };
     const QStringList depois = co_await prazo.fazer(denovo);
-    if (depois != QStringList{s.r0, s.rr, s.t}) recusarReferencia("reference_changed");
+    if (depois != QStringList{s.ref.raizReal, s.real}) recusarReferencia("reference_changed");
     co_return s.itens;
 }
 
-QCoro::Task<QByteArray> ServidorDePasta::_lerReferenciaLimitada(QString arquivo, QString raizDaReferencia, qint64 n) {
+QCoro::Task<QByteArray> ServidorDePasta::_lerReferenciaLimitada(QString arquivo, QString raizDaReferencia,
+                                                                qint64 n) {
     Prazo prazo(kPrazoDaReferenciaMs);
-    const std::optional<QString> r = _dentro(raizDaReferencia, false);
-    if (!r) recusarReferencia("reference_outside_project");
-    const QString raiz = _raiz;
-    const QString ref = *r;
+    const std::shared_ptr<const Cerca> cerca = _cerca;
+    if (!cerca) recusarReferencia("reference_outside_project");
     struct Resultado {
-        QString r0, rr, t;
-        const char* recusa = nullptr;
+        CercaDaReferencia ref;
+        QString real;
         Estado antes;
         QByteArray bytes;
     };
-    auto ler = [raiz, ref, arquivo, n] {
+    auto ler = [cerca, raizDaReferencia, arquivo, n] {
         Resultado s;
-        s.r0 = QFileInfo(raiz).canonicalFilePath();
-        s.rr = QFileInfo(ref).canonicalFilePath();
-        s.t = QFileInfo(arquivo).canonicalFilePath();
-        if (s.r0.isEmpty() || s.rr.isEmpty() || s.t.isEmpty() || !dentroDe(s.rr, s.r0)) {
-            s.recusa = "reference_outside_project";
-            return s;
+        s.ref = cercaDaReferencia(*cerca, raizDaReferencia, arquivo);
+        if (s.ref.alvo == u".") recusarReferencia("reference_outside_project");
+        Descritor d;
+        try {
+            s.real = s.ref.cerca->real(s.ref.alvo);
+            d = s.ref.cerca->abrirParaLer(s.real);
+        } catch (const ForaDaCerca& e) {
+            const bool arquivoErrado =
+                e.codigo() == MotivoDaRecusa::naoEArquivo || e.codigo() == MotivoDaRecusa::especial;
+            recusarReferencia(arquivoErrado ? "reference_too_large" : "reference_outside_project");
         }
-        const std::optional<QString> rel = relativoDentro(s.t, s.rr);
-        if (!rel || rel->isEmpty() || !BuscaDeMencoes::caminhoPublicavel(*rel)) {
-            s.recusa = "reference_outside_project";
-            return s;
+        s.antes = estadoDe(d);
+        if (!s.antes.regular || s.antes.tamanho > n) recusarReferencia("reference_too_large");
+        try {
+            s.bytes = nucleo::lerDescritor(d.fd(), n, s.real);
+        } catch (const nucleo::LeituraExcedida&) {
+            recusarReferencia("reference_too_large");
         }
-        s.antes = estadoDe(s.t);
-        if (!s.antes.regular || s.antes.tamanho > n) {
-            s.recusa = "reference_too_large";
-            return s;
-        }
-        QFile f(s.t);
-        if (!f.open(QIODevice::ReadOnly)) {
-            s.recusa = "reference_changed";
-            return s;
-        }
-        s.bytes = f.read(n + 1);
-        if (s.bytes.size() > n) s.recusa = "reference_too_large";
         return s;
     };
     Resultado s = co_await prazo.fazer(ler);
-    if (s.recusa) recusarReferencia(s.recusa);
-    auto denovo = [raiz, ref, t = s.t] {
-        return std::pair{QStringList{QFileInfo(raiz).canonicalFilePath(), QFileInfo(ref).canonicalFilePath(),
-                                     QFileInfo(t).canonicalFilePath()},
-                         estadoDe(t)};
+    // The same real paths and the same file once the bytes are read.
+    auto denovo = [cerca, raizDaReferencia, arquivo] {
+        try {
+            const CercaDaReferencia ref = cercaDaReferencia(*cerca, raizDaReferencia, arquivo);
+            const QString real = ref.cerca->real(ref.alvo);
+            return std::pair{QStringList{ref.raizReal, real}, estadoDe(ref.cerca->abrirParaLer(real))};
+        } catch (const std::exception&) {
+            return std::pair{QStringList(), Estado{}};
+        }
     };
     const auto [caminhos, depois] = co_await prazo.fazer(denovo);
-    if (caminhos != QStringList{s.r0, s.rr, s.t} || !(depois == s.antes)) recusarReferencia("reference_changed");
+    if (caminhos != QStringList{s.ref.raizReal, s.real} || !(depois == s.antes))
+        recusarReferencia("reference_changed");
     co_return s.bytes;
 }
 
@@ -849,11 +1009,17 @@ QCoro::Task<Json> ServidorDePasta::_recursosDasTarefas() {
     if (!permitido() || k != _donoDasTarefas || _raiz.isEmpty()) co_return desligado();
     const QString raiz = _raiz;
     const QString chave = _chave;
-    auto realDe = [](QString c) { return QFileInfo(c).canonicalFilePath(); };
-    const auto realComPrazo = [&realDe](QString c, qint64 ms) -> QCoro::Task<QString> {
-        auto t = [](decltype(realDe) f, QString c) -> QCoro::Task<QString> {
-            co_return co_await QtConcurrent::run(f, c);
-        }(realDe, c);
+    const std::shared_ptr<const Cerca> cerca = _cerca;
+    if (!cerca) co_return desligado();
+    // The real path of a task's folder through the share's fence; empty when it leads out.
+    const auto realComPrazo = [cerca](QString c, qint64 ms) -> QCoro::Task<QString> {
+        auto t = nucleo::executar([cerca, c](nucleo::Andamento&) {
+            try {
+                return absolutoSob(cerca->raizReal(), cerca->real(c));
+            } catch (const ForaDaCerca&) {
+                return QString();
+            }
+        });
         const std::optional<QString> r = co_await espera_com_prazo::comPrazo(std::move(t), ms);
         co_return r.value_or(QString());
     };
@@ -867,20 +1033,22 @@ QCoro::Task<Json> ServidorDePasta::_recursosDasTarefas() {
     QList<Tarefa> daConta;
     if (fonte.tarefasDaConta) daConta = fonte.tarefasDaConta();
     for (const Tarefa& t : std::as_const(daConta))
-        if (!t.pastaDeTrabalho.isEmpty() && _dentro(t.pastaDeTrabalho, false)) candidatas << t;
+        if (!t.pastaDeTrabalho.isEmpty() && Cerca::dentro(raiz, t.pastaDeTrabalho)) candidatas << t;
     candidatas = tarefas::tarefasParaAcompanhar(candidatas, false, 32);
 
     Json tarefasJson = Json::array();
     for (const Tarefa& t : std::as_const(candidatas)) {
         if (tarefasJson.size() >= 4 || relogioDoLaco.nsecsElapsed() >= 2'000'000'000LL) break;
-        if (t.tipo != models::TipoTarefa::comando || t.pastaDeTrabalho.isEmpty() || !_dentro(t.pastaDeTrabalho, false))
+        if (t.tipo != models::TipoTarefa::comando || t.pastaDeTrabalho.isEmpty() ||
+            !Cerca::dentro(raiz, t.pastaDeTrabalho))
             continue;
         const QString real = co_await realComPrazo(t.pastaDeTrabalho, 300);
         if (real.isEmpty() || !dentroDe(real, r0)) continue;
         Json item = Json::object();
         item["state"] = json::js(models::nomeDe(t.estado).section(u'.', -1));
         Json amostras = Json::array();
-        const QList<AmostraRecursosTarefa> lista = fonte.amostras ? fonte.amostras(t) : QList<AmostraRecursosTarefa>{};
+        const QList<AmostraRecursosTarefa> lista =
+            fonte.amostras ? fonte.amostras(t) : QList<AmostraRecursosTarefa>{};
         for (qsizetype i = 0; i < lista.size(); i += 3)
             amostras.push_back(lista[i].paraPainelPareado());
         item["resources"] = std::move(amostras);

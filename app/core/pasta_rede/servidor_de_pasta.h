@@ -14,11 +14,14 @@
 // each pause twice the last; the key stays, so nobody can cut off the paired devices by
 // guessing.
 //
-// Every route but "/parear" needs the bearer key handed out at pairing; every path is
-// confined to the shared folder, lexically and through its real path (a link that leads
-// out is never followed). Request bodies are capped from their head before they are read:
-// a few KiB for pairing and for anyone without the key. Plain reads stream the file; the
-// reference reads of a mention re-check real paths and caps within 5 seconds.
+// Every route but "/parear" needs the bearer key handed out at pairing; every path goes
+// through the fence of the shared folder (nucleo::Cerca), resolved beneath it when it is
+// opened: a link that leads out, a FIFO, a device or a name with control characters is
+// refused. Request bodies are capped from their head before they are read: a few KiB for
+// pairing and for anyone without the key. Every touch of the disk (reads, writes and their
+// fsync, listings, searches) runs on a worker (nucleo::executar); the interface thread only
+// routes. Plain reads stream the file; the reference reads of a mention re-check real paths
+// and caps within 5 seconds.
 
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -39,9 +42,12 @@
 #include <memory>
 #include <optional>
 
-#include <QUdpSocket>
 #include "core/rede/servidor_http.h"
+#include <QUdpSocket>
 
+namespace nucleo {
+class Cerca;
+}
 
 // A milestone of a long mission and the mission as the paired long-task page reads it.
 struct MarcoDaMissaoNaPasta {
@@ -149,10 +155,8 @@ private:
     QCoro::Task<> _atender(servidor_http::Pedido pedido, QPointer<servidor_http::Resposta> resposta);
     QCoro::Task<> _rota(const servidor_http::Pedido& pedido, QPointer<servidor_http::Resposta> resposta);
     void _parear(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta);
-    // The confined path of a parameter; none when it leads out. With `soOPai` only the
-    // parent's real path is checked (routes that act on the entry itself).
-    std::optional<QString> _dentro(const QString& parametro, bool soOPai) const;
-    QCoro::Task<> _ler(QString caminho, QPointer<servidor_http::Resposta> resposta);
+    QCoro::Task<> _ler(std::shared_ptr<const nucleo::Cerca> cerca, QString relativo,
+                       QPointer<servidor_http::Resposta> resposta);
 
 public:
     // Reference variants (also reached by tests without HTTP). Throw json::ErroDeFormato
@@ -170,6 +174,8 @@ private:
     std::unique_ptr<servidor_http::ServidorHttp> _servidorHttp;
     std::unique_ptr<QUdpSocket> _udp;
     QString _raiz;
+    // The fence of the shared folder, opened when the share starts; workers share it.
+    std::shared_ptr<const nucleo::Cerca> _cerca;
     QString _codigo;
     qint64 _codigoVenceEm = 0;
     relogio::Temporizador _vencimentoDoCodigo;
