@@ -1,6 +1,7 @@
 #include "core/obsidian/cofre_obsidian.h"
 
 #include "core/base/relogio.h"
+#include "core/nucleo/trabalho.h"
 #include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
@@ -539,26 +540,39 @@ QCoro::Task<CofreObsidian::Resultado> CofreObsidian::_buscar(ArmazemDoCofre& arm
         int pontos = 0;
         QString trecho;
     };
-    QList<Achado> achados;
-    for (const ItemDoCofre& i : examinadas) {
-        const QString texto = co_await _textoCacheado(armazem, i);
-        const QString caminhoDobrado = obsidian::normalizar(i.caminho);
-        const QString textoDobrado = obsidian::normalizar(texto);
-        if (!tag.isEmpty() && !obsidian::temTag(texto.toLower(), tag)) continue;
-        int pontos = 0;
-        bool faltou = false;
-        for (const QString& t : termos) {
-            const bool noCaminho = caminhoDobrado.contains(t);
-            if (noCaminho) pontos += 5;
-            int vezes = 0;
-            for (qsizetype p = textoDobrado.indexOf(t); p >= 0 && vezes < 20; p = textoDobrado.indexOf(t, p + t.size()))
-                ++vezes;
-            pontos += vezes;
-            if (!noCaminho && vezes == 0) faltou = true;
+    // The texts come from the cache or the vault here; folding and scoring thousands of them
+    // runs on a worker.
+    QList<std::pair<QString, QString>> textos;
+    textos.reserve(examinadas.size());
+    for (const ItemDoCofre& i : examinadas)
+        textos.append({i.caminho, co_await _textoCacheado(armazem, i)});
+    auto pontuar = [textos = std::move(textos), termos, tag](nucleo::Andamento& andamento) {
+        QList<Achado> achados;
+        for (const auto& [caminho, texto] : textos) {
+            andamento.conferir();
+            const QString caminhoDobrado = obsidian::normalizar(caminho);
+            const QString textoDobrado = obsidian::normalizar(texto);
+            if (!tag.isEmpty() && !obsidian::temTag(texto.toLower(), tag)) continue;
+            int pontos = 0;
+            bool faltou = false;
+            for (const QString& t : termos) {
+                const bool noCaminho = caminhoDobrado.contains(t);
+                if (noCaminho) pontos += 5;
+                int vezes = 0;
+                for (qsizetype p = textoDobrado.indexOf(t); p >= 0 && vezes < 20;
+                     p = textoDobrado.indexOf(t, p + t.size()))
+                    ++vezes;
+                pontos += vezes;
+                if (!noCaminho && vezes == 0) faltou = true;
+            }
+            if (pontos == 0 || faltou) continue;
+            achados << Achado{caminho, pontos, obsidian::trechoEm(texto, termos)};
         }
-        if (pontos == 0 || faltou) continue;
-        achados << Achado{i.caminho, pontos, obsidian::trechoEm(texto, termos)};
-    }
+        return achados;
+    };
+    nucleo::OpcoesDoTrabalho opcoes;
+    opcoes.dono = this;
+    QList<Achado> achados = co_await nucleo::executar(std::move(pontuar), std::move(opcoes));
     std::stable_sort(achados.begin(), achados.end(),
                      [](const Achado& a, const Achado& b) { return a.pontos > b.pontos; });
     const QString rotulo = com(idioma::t(u"Buscou \"{consulta}\" no Obsidian"_s), consulta);
