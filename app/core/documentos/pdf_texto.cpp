@@ -53,7 +53,8 @@ struct MapaDeCaracteres {
 
 const QRegularExpression& reObjeto() {
     // Never from inside a run of digits: each start there would walk the rest of the run again.
-    static const QRegularExpression re(u"(?<!\\d)(\\d+)\\s+(\\d+)\\s+obj\\b"_s);
+    // A generation number is at most 65535, five digits: a longer run before "obj" is no header.
+    static const QRegularExpression re(u"(?<!\\d)(\\d+)\\s+(\\d{1,5})\\s+obj\\b"_s);
     return re;
 }
 const QRegularExpression& reFontesNoDicionario() {
@@ -79,8 +80,8 @@ qint64 numeroDe(const QString& digitos) {
     return n;
 }
 
-using brancos::ehBranco;
 using brancos::aparado;
+using brancos::ehBranco;
 
 bool ehHex(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
@@ -225,7 +226,8 @@ void Leitor::abrirObjStm(const Obj& obj) {
             fim = first + *prox;
         fim = std::clamp<qint64>(fim, inicio, dados.size());
         if (_objetos.tem(pares[i].first)) continue;
-        _objetos.por(pares[i].first, Obj{dados.mid(qsizetype(inicio), qsizetype(fim - inicio)), std::nullopt});
+        _objetos.por(pares[i].first,
+                     Obj{dados.mid(qsizetype(inicio), qsizetype(fim - inicio)), std::nullopt});
     }
 }
 
@@ -355,19 +357,44 @@ bool Leitor::lerConteudo(const QString& texto, QString& saida) {
     // The fallback of a code without a map entry, appended to `saida` without a text of its own.
     auto reserva = [](quint32 codigo, QString& saida) {
         switch (codigo) {
-        case 128: saida += u'€'; return;
-        case 133: saida += u'…'; return;
-        case 138: saida += u'Š'; return;
-        case 145: saida += u'‘'; return;
-        case 146: saida += u'’'; return;
-        case 147: saida += u'“'; return;
-        case 148: saida += u'”'; return;
-        case 149: saida += u'•'; return;
-        case 150: saida += u'–'; return;
-        case 151: saida += u'—'; return;
-        case 153: saida += u'™'; return;
-        case 154: saida += u'š'; return;
-        default: break;
+        case 128:
+            saida += u'€';
+            return;
+        case 133:
+            saida += u'…';
+            return;
+        case 138:
+            saida += u'Š';
+            return;
+        case 145:
+            saida += u'‘';
+            return;
+        case 146:
+            saida += u'’';
+            return;
+        case 147:
+            saida += u'“';
+            return;
+        case 148:
+            saida += u'”';
+            return;
+        case 149:
+            saida += u'•';
+            return;
+        case 150:
+            saida += u'–';
+            return;
+        case 151:
+            saida += u'—';
+            return;
+        case 153:
+            saida += u'™';
+            return;
+        case 154:
+            saida += u'š';
+            return;
+        default:
+            break;
         }
         if (codigo < 32 && codigo != 9 && codigo != 10) return;
         if (codigo < 0x10000) {
@@ -409,8 +436,8 @@ bool Leitor::lerConteudo(const QString& texto, QString& saida) {
 
     const qsizetype n = texto.size();
     auto ehDeNome = [](QChar c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'#' ||
-               c == u'_' || c == u'.' || c == u'+' || c == u'-';
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+               c == u'#' || c == u'_' || c == u'.' || c == u'+' || c == u'-';
     };
     auto ehDeOperador = [](QChar c) {
         return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'*' || c == u'\'' || c == u'"';
@@ -433,11 +460,16 @@ bool Leitor::lerConteudo(const QString& texto, QString& saida) {
                         break;
                     }
                     const QChar e = texto[j + 1];
-                    if (e == u'n') b += '\n';
-                    else if (e == u'r') b += '\r';
-                    else if (e == u't') b += '\t';
-                    else if (e == u'b') b += '\b';
-                    else if (e == u'f') b += '\f';
+                    if (e == u'n')
+                        b += '\n';
+                    else if (e == u'r')
+                        b += '\r';
+                    else if (e == u't')
+                        b += '\t';
+                    else if (e == u'b')
+                        b += '\b';
+                    else if (e == u'f')
+                        b += '\f';
                     else if (e >= u'0' && e <= u'7') {
                         qsizetype k = j + 1;
                         int valor = 0;
@@ -453,8 +485,10 @@ bool Leitor::lerConteudo(const QString& texto, QString& saida) {
                     j += 2;
                     continue;
                 }
-                if (d == u'(') ++nivel;
-                else if (d == u')' && --nivel == 0) break;
+                if (d == u'(')
+                    ++nivel;
+                else if (d == u')' && --nivel == 0)
+                    break;
                 b += char(d.unicode() & 0xFF);
                 ++j;
             }
@@ -628,7 +662,8 @@ ResultadoPdf Leitor::extrair() {
         f.ehFonte = dic.contains(u"/Font"_s);
         if (f.ehFonte) {
             const auto ref = reToUnicode().match(dic);
-            const auto mapa = ref.hasMatch() ? _mapas.constFind(numeroDe(ref.captured(1))) : _mapas.constEnd();
+            const auto mapa =
+                ref.hasMatch() ? _mapas.constFind(numeroDe(ref.captured(1))) : _mapas.constEnd();
             if (mapa != _mapas.constEnd()) f.mapa = &*mapa;
             f.tipo0 = dic.contains(u"/Type0"_s);
             f.incerta = dic.contains(u"/Differences"_s) || reSubconjunto().match(dic).hasMatch();

@@ -23,6 +23,15 @@ struct EmuladorDeTerminal::Interno {
     qint64 descartadas = 0;
     VTermScreenCallbacks callbacks{};
     bool cursorVisivel = true;
+    // Where the output stream stands between writes, for the repeat guard below.
+    enum class Fluxo { texto, escape, csi, csiDescartado, cadeia, escapeNaCadeia };
+    Fluxo fluxo = Fluxo::texto;
+    bool escapeComIntermediario = false;
+    int separadoresDoCsi = 0;
+    // Whether the last character the screen drew surely took one column or more. libvterm
+    // repeats that character for "CSI n b" by stepping its width: with none drawn yet, or a
+    // mark of width 0 drawn alone, the step is 0 and the repeat never ends.
+    bool ultimoTemLargura = false;
 };
 
 namespace {
@@ -114,12 +123,156 @@ QString textoDasCelulas(const std::vector<VTermScreenCell>& celulas) {
     return t;
 }
 
+// A wide character needs two cells: libvterm writes the second one past a one-column
+// screen's edge.
+constexpr int kMenosColunas = 2;
+
+// Whether libvterm surely draws the character one column wide or more. Marks, format
+// characters, the Hangul vowels and finals that join a syllable, unassigned and private
+// code points are not counted: for them the answer depends on libvterm's own tables.
+bool temLargura(char32_t c) {
+    if (c >= 0x20 && c < 0x7F) return true;
+    if (c < 0xA0) return false;
+    if (c < 0x300) return c != 0xAD;
+    if ((c >= 0x1160 && c <= 0x11FF) || (c >= 0xD7B0 && c <= 0xD7FF)) return false;
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+    case QChar::Symbol_Modifier:
+    case QChar::Symbol_Other:
+    case QChar::Separator_Space:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The most parameters libvterm keeps for one control sequence; it writes more past its array.
+constexpr int kMaisParametrosDoCsi = 16;
+
+// The bytes libvterm is given for `texto`. C1 control characters (U+0080 to U+009F) become
+// U+FFFD: libvterm's reading of them inside UTF-8 is its own (half a sequence drawn with no
+// width, then a control). A repeat ("CSI n b", whatever its parameters) after no character
+// of a sure width has its final byte replaced by CAN, which ends the sequence unrun; a
+// sequence with more parameters than libvterm keeps is ended by CAN at the separator past
+// them and the rest of it, up to its final byte, is left out. The stream's state carries
+// over between writes: a sequence may be cut anywhere.
+QByteArray comRepeticaoSegura(EmuladorDeTerminal::Interno& d, const QString& texto) {
+    using Fluxo = EmuladorDeTerminal::Interno::Fluxo;
+    constexpr char32_t esc = 0x1B;
+    constexpr char32_t can = 0x18;
+    constexpr char32_t sub = 0x1A;
+    std::u32string saida;
+    const QList<uint> pontos = texto.toUcs4();
+    saida.reserve(size_t(pontos.size()));
+    for (const uint p : pontos) {
+        char32_t c = (p >= 0x80 && p < 0xA0) ? char32_t(0xFFFD) : char32_t(p);
+        bool manter = true;
+        bool denovo = true;
+        while (denovo) {
+            denovo = false;
+            switch (d.fluxo) {
+            case Fluxo::texto:
+                if (c == esc) {
+                    d.fluxo = Fluxo::escape;
+                    d.escapeComIntermediario = false;
+                } else if (c >= 0x20 && c != 0x7F) {
+                    d.ultimoTemLargura = temLargura(c);
+                }
+                break;
+            case Fluxo::escape:
+                if (c == esc) {
+                    d.escapeComIntermediario = false;
+                } else if (c == can || c == sub) {
+                    d.fluxo = Fluxo::texto;
+                } else if (c >= 0x20 && c <= 0x2F) {
+                    d.escapeComIntermediario = true;
+                } else if (!d.escapeComIntermediario && c == u'[') {
+                    d.fluxo = Fluxo::csi;
+                    d.separadoresDoCsi = 0;
+                } else if (!d.escapeComIntermediario && (c == u']' || c == u'P')) {
+                    d.fluxo = Fluxo::cadeia;
+                } else if (c >= 0x30 && c <= 0x7E) {
+                    d.fluxo = Fluxo::texto;
+                } else if (c >= 0x80) {
+                    // Not part of a sequence: libvterm drops the escape and draws it.
+                    d.fluxo = Fluxo::texto;
+                    d.ultimoTemLargura = false;
+                }
+                break;
+            case Fluxo::csi:
+                if (c == esc) {
+                    d.fluxo = Fluxo::escape;
+                    d.escapeComIntermediario = false;
+                } else if (c == can || c == sub) {
+                    d.fluxo = Fluxo::texto;
+                } else if (c == u';' || c == u':') {
+                    if (++d.separadoresDoCsi >= kMaisParametrosDoCsi) {
+                        d.fluxo = Fluxo::csiDescartado;
+                        c = can;
+                    }
+                } else if (c >= 0x40 && c <= 0x7E) {
+                    d.fluxo = Fluxo::texto;
+                    if (c == u'b' && !d.ultimoTemLargura) c = can;
+                } else if (c >= 0x80) {
+                    d.fluxo = Fluxo::texto;
+                    d.ultimoTemLargura = false;
+                }
+                break;
+            case Fluxo::csiDescartado:
+                // What is left of a sequence already ended: libvterm would read it as text.
+                if (c == esc || c == can || c == sub) {
+                    d.fluxo = Fluxo::texto;
+                    denovo = true;
+                } else if (c >= 0x20) {
+                    manter = false;
+                    if ((c >= 0x40 && c <= 0x7E) || c >= 0x80) d.fluxo = Fluxo::texto;
+                }
+                break;
+            case Fluxo::cadeia:
+                if (c == 0x07 || c == can || c == sub)
+                    d.fluxo = Fluxo::texto;
+                else if (c == esc)
+                    d.fluxo = Fluxo::escapeNaCadeia;
+                break;
+            case Fluxo::escapeNaCadeia:
+                // ESC \ ends the string; any other escape ends it and starts anew.
+                d.fluxo = Fluxo::escape;
+                d.escapeComIntermediario = false;
+                if (c == u'\\')
+                    d.fluxo = Fluxo::texto;
+                else
+                    denovo = true;
+                break;
+            }
+        }
+        if (manter) saida.push_back(c);
+    }
+    return QString::fromUcs4(saida.data(), qsizetype(saida.size())).toUtf8();
+}
+
 } // namespace
 
 EmuladorDeTerminal::EmuladorDeTerminal(int colunas, int linhas, int rolagem)
-    : _d(std::make_unique<Interno>()), _colunas(colunas), _linhas(linhas) {
+    : _d(std::make_unique<Interno>()), _colunas(std::max(colunas, kMenosColunas)),
+      _linhas(std::max(linhas, 1)) {
     _d->rolagem = rolagem;
-    _d->vt = vterm_new(linhas, colunas);
+    _d->vt = vterm_new(_linhas, _colunas);
     vterm_set_utf8(_d->vt, 1);
     _d->tela = vterm_obtain_screen(_d->vt);
     _d->callbacks.sb_pushline = &empurrarLinha;
@@ -133,7 +286,7 @@ EmuladorDeTerminal::~EmuladorDeTerminal() {
 }
 
 void EmuladorDeTerminal::escrever(const QString& texto) {
-    const QByteArray bytes = texto.toUtf8();
+    const QByteArray bytes = comRepeticaoSegura(*_d, texto);
     vterm_input_write(_d->vt, bytes.constData(), size_t(bytes.size()));
     _avisar();
 }
@@ -169,10 +322,10 @@ void EmuladorDeTerminal::colocarCursor(int linha, int coluna) {
 }
 
 void EmuladorDeTerminal::redimensionar(int colunas, int linhas) {
-    _colunas = colunas;
-    _linhas = linhas;
-    vterm_set_size(_d->vt, linhas, colunas);
-    if (aoRedimensionar) aoRedimensionar(colunas, linhas);
+    _colunas = std::max(colunas, kMenosColunas);
+    _linhas = std::max(linhas, 1);
+    vterm_set_size(_d->vt, _linhas, _colunas);
+    if (aoRedimensionar) aoRedimensionar(_colunas, _linhas);
     _avisar();
 }
 
